@@ -1,0 +1,66 @@
+# add_module(<target> <folder> [LINK <libs...>] [EXCLUDE <regex>])
+# A static library made of every .cpp directly inside <folder> (subfolders are modules of their own).
+# A folder that has no source yet still yields a library, so dependants link from the start.
+function(add_module target folder)
+  cmake_parse_arguments(M "" "EXCLUDE" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.c")
+  if(M_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${M_EXCLUDE}")
+  endif()
+  if(NOT sources)
+    set(stub "${CMAKE_BINARY_DIR}/stubs/${target}_stub.cpp")
+    if(NOT EXISTS "${stub}")
+      file(WRITE "${stub}" "// ${target} has no sources yet.\nnamespace { [[maybe_unused]] int ${target}_stub = 0; }\n")
+    endif()
+    set(sources "${stub}")
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/${folder}")
+  if(M_LINK)
+    target_link_libraries(${target} PUBLIC ${M_LINK})
+  endif()
+endfunction()
+
+# add_tool(<name> [LINK <libs...>]): an executable from every .cpp in tools/<name>.
+function(add_tool name)
+  cmake_parse_arguments(T "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/${name}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${T_LINK})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# add_test_suite(<target> SOURCES <files...> LINK <libs...> [PREFIX <p>] [LABELS <l...>] [FIXTURES]
+#                [PROPERTIES <single-valued test properties...>])
+# A GoogleTest executable whose tests are discovered by CTest. The first label is the suite's own; further
+# labels (such as "slow") are given to every test of the calling folder, so a folder holds suites that
+# share them. FIXTURES makes every test depend on the generated media fixtures (label it "media").
+function(add_test_suite target)
+  cmake_parse_arguments(S "FIXTURES" "PREFIX" "SOURCES;LINK;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${target} ${S_SOURCES})
+  target_link_libraries(${target} PRIVATE ${S_LINK} test_main)
+  target_compile_definitions(${target} PRIVATE
+    TEST_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures"
+    TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    TEST_GOLDEN_DIR="${CMAKE_SOURCE_DIR}/tests/golden"
+    TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(props "")
+  if(S_LABELS)
+    set(extra_labels ${S_LABELS})
+    list(POP_FRONT extra_labels labels)
+    if(extra_labels)
+      set_property(DIRECTORY APPEND PROPERTY LABELS ${extra_labels})
+    endif()
+    list(APPEND props LABELS "${labels}")
+  endif()
+  if(S_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED media_fixtures)
+  endif()
+  list(APPEND props ${S_PROPERTIES})
+  set(prefix "")
+  if(S_PREFIX)
+    set(prefix "${S_PREFIX}")
+  endif()
+  gtest_discover_tests(${target} TEST_PREFIX "${prefix}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()

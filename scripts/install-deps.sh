@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs to build, test and run.
+# Idempotent: when every package is already present it does no apt work at all.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config ccache
+  # media libraries (loaded at run time) with their headers, and the command-line tools
+  libavcodec-extra libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libswresample-dev libavfilter-dev libpostproc-dev ffmpeg ffmpeg-doc
+  libsdl1.2-dev
+  # graphics, text and images
+  zlib1g-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libjpeg62-turbo-dev libgif-dev
+  fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core
+  # display
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev xvfb xauth x11-apps
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev imagemagick file
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then SUDO=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+APT=("${SUDO[@]}" apt-get -y -q -o DPkg::Lock::Timeout=600 -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold)
+"${APT[@]}" update
+"${APT[@]}" install --no-install-recommends "${missing[@]}"

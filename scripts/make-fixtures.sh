@@ -1,0 +1,61 @@
+#!/bin/sh
+# make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
+set -eu
+DIR=${1:?usage: make-fixtures.sh DIR}
+STAMP=fixtures-v1
+mkdir -p "$DIR"; cd "$DIR"
+[ -f "$STAMP" ] && exit 0
+ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
+V() { echo "-f lavfi -i testsrc=size=$1:rate=$2:duration=$3"; }
+A() { echo "-f lavfi -i sine=frequency=${2:-440}:sample_rate=${3:-44100}:duration=$1"; }
+
+ff $(V 320x240 25 5) $(A 5) -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 -shortest av.mp4
+ff -i av.mp4 -c:v libx264 -preset ultrafast -g 25 -c:a copy av_g25.mp4
+ff $(V 320x240 30000/1001 3) -c:v mpeg2video -an ntsc.mpg
+ff $(V 320x240 24000/1001 3) -c:v mpeg4 -an film.avi
+ff $(A 5 1000) -c:a libmp3lame -b:a 128k -id3v2_version 3 -metadata title=T1 -metadata artist=A1 -metadata album=B1 tagged.mp3
+ff $(A 3) -c:a pcm_s16le -ac 2 pcm.wav
+ff $(A 3) -ac 6 -c:a ac3 -b:a 384k surround.mkv
+ff $(A 3 440 8000) -c:a pcm_s16le -ac 1 mono8k.wav
+printf '1\n00:00:00,500 --> 00:00:02,000\nHello\n\n2\n00:00:02,500 --> 00:00:04,000\nWorld\n' > s.srt
+ff -i av.mp4 -i s.srt -map 0 -map 1 -c copy -c:s srt -metadata:s:s:0 language=eng subs.mkv
+ff -i s.srt -c:s srt subonly.mkv
+printf ';FFMETADATA1\ntitle=Chap\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=one\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=5000\ntitle=two\n' > ch.txt
+ff -i av.mp4 -i ch.txt -map_metadata 1 -map_chapters 1 -c copy chapters.mkv
+ff -i av.mp4 -i ntsc.mpg -map 0:v -map 0:a -map 1:v -c:v mpeg2video -c:a mp2 \
+   -program title=A:st=0:st=1 -program title=B:st=2 -f mpegts programs.ts
+ff $(V 320x240 25 2) -c:v mpeg2video -f mpegts p1.ts
+ff $(V 640x480 25 2) -c:v mpeg2video -f mpegts p2.ts
+cat p1.ts p2.ts > sizechange.ts; rm p1.ts p2.ts
+ff $(V 160x120 25 1) $(A 1) -map 0:v $(i=0; while [ $i -lt 24 ]; do printf -- '-map 1:a '; i=$((i+1)); done) \
+   -c:v mpeg4 -c:a pcm_s16le many.mkv
+for i in 0 1 2; do ff $(V 320x240 25 2) $(A 2) -c:v mpeg4 -c:a mp2 part$i.avi; done
+ff $(V 160x120 25 2) -itsoffset 0.5 $(A 2) -c:v mpeg4 -c:a mp2 late_audio.avi
+ff $(V 320x240 25 60) $(A 60) -c:v mpeg4 -c:a mp2 long.avi
+ff $(V 720x576 50 2) -vf tinterlace=mode=interleave_top,setfield=tff -c:v mpeg2video -flags +ilme+ildct -an interlaced.mpg
+ff $(V 320x240 25 2) $(A 2) -c:v mpeg4 -c:a mp2 small.avi
+for d in 2 10; do
+  ff $(V 320x240 25 $d) $(A $d) -ac 2 -c:v mpeg4 -c:a libmp3lame clip$d.avi
+  ff $(V 320x240 25 $d) $(A $d) -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac clip$d.mp4
+  ff $(V 320x240 25 $d) $(A $d) -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac clip$d.mkv
+done
+ff $(V 320x240 25 1) $(A 1) -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac src.mkv
+ff $(V 640x480 25 2) $(A 2) -c:v libxvid -c:a libmp3lame xvid.avi
+ff $(V 320x240 25 2) $(A 2) -c:v flv -c:a libmp3lame in.flv
+ff $(V 320x240 25 2) $(A 2) -c:v wmv2 -c:a wmav2 in.wmv
+ff $(V 176x144 15 2) $(A 2) -c:v h263 -c:a aac -ar 8000 -ac 1 in.3gp
+ff $(V 320x240 25 2) $(A 2) -c:v libtheora -c:a libvorbis in.ogv
+ff $(V 320x240 25 2) $(A 2) -c:v msmpeg4v2 -c:a mp2 ms.avi
+ff $(V 320x240 25 2) $(A 2) -c:v rv10 -c:a ac3 in.rm
+ff $(V 320x240 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a ac3 -ac 2 in.mpg
+ff $(V 320x240 25 2) $(A 2 440 48000) -vf scale=720:576 -c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -ac 2 in.dv
+if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
+  ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
+  ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp
+fi
+: > empty.mp4; echo "not media" > text.mp4; head -c 60000 av.mp4 > truncated.mp4
+ff $(V 320x240 1 1) -frames:v 1 still.png
+ff $(V 320x240 1 1) -frames:v 1 still.jpg
+cp av.mp4 "测试 视频.mp4"; cp av.mp4 "测试 视频 a:b.mp4"
+cp av.mp4 "a:b.mp4"; cp av.mp4 "http:local.mp4"
+touch "$STAMP"
