@@ -61,6 +61,33 @@ public:
     virtual void SetEnabled(bool Enabled) = 0;
 };
 
+// An option combo held in memory, for code that works without windows (the engine driver, benchmarks):
+// it behaves as the skinned combo does towards the catalogue.
+class TMemoryOptionCombo : public IOptionCombo {
+public:
+    void ClearItems() override { Items.clear(); }
+    void AddItem(std::string_view Text) override { Items.emplace_back(Text); }
+    void SetItemIndex(int Index) override
+    {
+        FItemIndex = Index;
+        if (Index >= 0 && Index < int(Items.size()) && Items[Index] != Text) {
+            Text = Items[Index];
+            if (OnChange) OnChange();
+        }
+    }
+    int GetItemIndex() const override { return FItemIndex; }
+    std::string GetText() const override { return Text; }
+    void SetEnabled(bool Value) override { Enabled = Value; }
+
+    std::vector<std::string> Items;
+    std::string Text;
+    bool Enabled = true;
+    std::function<void()> OnChange;
+
+private:
+    int FItemIndex = -1;
+};
+
 // What the catalogue needs of an office-style combo box (the group and format combos).
 class IOfficeCombo {
 public:

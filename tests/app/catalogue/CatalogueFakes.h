@@ -1,7 +1,6 @@
 // Recording stand-ins for the skinned combos the catalogue fills.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,40 +9,34 @@
 // The events of all fakes, in the order they happened.
 using TEventLog = std::vector<std::string>;
 
-// A fixed-style combo: clearing keeps the text, selecting copies the item's text and fires OnChange only
-// when the shown text changed.
-class TFakeOptionCombo : public IOptionCombo {
+// A memory combo that records what is done to it.
+class TFakeOptionCombo : public TMemoryOptionCombo {
 public:
     TFakeOptionCombo(std::string Name, TEventLog* Log) : FName(std::move(Name)), FLog(Log) {}
 
     void ClearItems() override
     {
-        Items.clear();
+        TMemoryOptionCombo::ClearItems();
         Record("clear");
     }
-    void AddItem(std::string_view Text) override { Items.emplace_back(Text); }
     void SetItemIndex(int Index) override
     {
-        FIndex = Index;
         Record("index " + std::to_string(Index));
-        if (Index >= 0 && Index < int(Items.size()) && Items[Index] != Text) {
-            Text = Items[Index];
+        std::string before = Text;
+        auto handler = OnChange;
+        OnChange = nullptr;
+        TMemoryOptionCombo::SetItemIndex(Index);
+        OnChange = handler;
+        if (Text != before) {
             Record("change \"" + Text + "\"");
             if (OnChange) OnChange();
         }
     }
-    int GetItemIndex() const override { return FIndex; }
-    std::string GetText() const override { return Text; }
     void SetEnabled(bool Value) override
     {
-        Enabled = Value;
+        TMemoryOptionCombo::SetEnabled(Value);
         Record(Value ? "enable" : "disable");
     }
-
-    std::vector<std::string> Items;
-    std::string Text;
-    bool Enabled = true;
-    std::function<void()> OnChange;
 
 private:
     void Record(const std::string& What)
@@ -52,7 +45,6 @@ private:
     }
     std::string FName;
     TEventLog* FLog;
-    int FIndex = -1;
 };
 
 // The six option combos of one window.
