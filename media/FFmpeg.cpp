@@ -250,8 +250,7 @@ void TCustomFFmpeg::Stop(bool AWaitFor)
     FPauseGate.Wake();
     if (!FThread)
         return;
-    if (!FThread->Started())
-        FThread->Start();
+    FThread->Resume();   // a worker not yet started runs and ends at once
     if (!AWaitFor)
         return;
     const bool onMain = TThread::CurrentThreadIsMain();
@@ -320,18 +319,19 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
         AOut.oc = nullptr;
     }
     if (AOut.io) {
+        // An empty output is deleted: only a regular file this conversion created or emptied, and only while
+        // the name still refers to it (never a device, a FIFO or someone else's file).
+        const std::string path = LocalFileName(AOut.file_name);
+        const bool ours = AOut.io->IsRegularFile() && (AOut.io->Created() || AOut.io->Truncated()) &&
+                          AOut.io->SameFile(path);
         int err = AOut.io->Close();
         if (err < 0 && AOut.header_written && !FFatalException) {
             FFatalException = true;
             FFatalMessage = Format("Error writing output file '%s': %s", AOut.file_name, ErrorText(err));
             Log(llError, FFatalMessage);
         }
-        // An empty output is deleted: only a regular file this conversion created or emptied, and only while
-        // the name still refers to it (never a device, a FIFO or someone else's file).
-        const std::string path = LocalFileName(AOut.file_name);
         struct stat sb;
-        if (ADeleteEmpty && AOut.io->IsRegularFile() && (AOut.io->Created() || AOut.io->Truncated()) &&
-            AOut.io->SameFile(path) && stat(path.c_str(), &sb) == 0 && sb.st_size == 0)
+        if (ADeleteEmpty && ours && stat(path.c_str(), &sb) == 0 && sb.st_size == 0)
             unlink(path.c_str());
         AOut.io.reset();
     }

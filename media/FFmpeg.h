@@ -253,6 +253,7 @@ private:
 };
 
 class TCustomFFmpeg : public TObject, public TOptionState {
+    DECLARE_CLASS(TCustomFFmpeg, TObject)
     friend class TConvertThread;
     friend class TDoTerminateThread;
     friend class TTranscodeState;
@@ -479,6 +480,7 @@ private:
     int64_t FTotalOutputDuration = -1;
     std::string FLastErrMsg;
     int64_t Ftimer_start = 0;
+    double FLastReportTime = 0;
     FILE* Fvstats_file = nullptr;
 
     std::unique_ptr<TConvertThread> FThread;

@@ -590,6 +590,7 @@ void TCustomFFmpeg::NewSubtitleStream(TOutputFile& AOut)
         throw;
     }
     TOutputStreamSetup& s = *sp;
+    s.enc->time_base = AVRational{1, 1000};
     if (!Fsubtitle_language.empty()) {
         ff::av_dict_set(&s.st->metadata, "language", Fsubtitle_language.c_str(), 0);
         Fsubtitle_language.clear();

@@ -258,10 +258,13 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
     if (APkt && APkt->dts != AV_NOPTS_VALUE)
         AIst->pts = AIst->next_pts = ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase);
 
+    // A joined segment writes through the first segment's record, following its own input's clock.
     auto forEachOutput = [&](auto&& AFn) {
         for (auto& p : S.ost_table)
-            if (p->source_index == AIstIndex)
+            if (p->source_index == AIstIndex) {
+                p->primary->sync_ist = p->sync_ist;
                 AFn(p->primary);
+            }
     };
 
     if (!AIst->decoding_needed) {
@@ -427,6 +430,7 @@ void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
             }
             ff::av_samples_set_silence(f->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
             ff::av_audio_fifo_read(AOst->fifo, reinterpret_cast<void**>(f->extended_data), left);
+            AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
             f->pts = AOst->sync_opts;
             AOst->sync_opts += n;
             try {
@@ -596,8 +600,12 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
             Raise("Out of memory in do_audio_out");
         }
         ff::av_audio_fifo_read(AOst->fifo, reinterpret_cast<void**>(f->extended_data), n);
+        // The clock may place a chunk over samples already given (a joined input starts where the output
+        // ended, the encoder's delay aside): frames never go back in time.
+        AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
         f->pts = AOst->sync_opts;
         AOst->sync_opts += n;
+        AOst->next_audio_pts = AOst->sync_opts;
         try {
             EncodeAndWrite(AOst, f);
         } catch (...) {
@@ -917,8 +925,11 @@ void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsL
         if (t < ti && t > 0)
             ti = t;
     }
-    // No stream has a time yet: the report says 0; the bit rate divides by at least 0.01 s.
-    const double reportTime = ti >= 1e10 ? 0.0 : ti;
+    // No stream has a time yet: the report says 0; the bit rate divides by at least 0.01 s. A stream that
+    // starts late does not move the reported time backwards.
+    double reportTime = ti >= 1e10 ? 0.0 : ti;
+    reportTime = std::max(reportTime, FLastReportTime);
+    FLastReportTime = reportTime;
     const double rateTime = std::max(reportTime, 0.01);
     if (OnProgress.Assigned() || Fverbose > 0 || AIsLastReport) {
         const double bitrate = double(totalSize) * 8 / rateTime / 1000.0;

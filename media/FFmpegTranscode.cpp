@@ -750,6 +750,7 @@ void TCustomFFmpeg::Transcode()
 
     const int width = S.first_file_streams;
     Ftimer_start = ff::av_gettime();
+    FLastReportTime = 0;
     int64_t lastReport = Ftimer_start;
     int fileIndex = 0;
     ClearNoPacket(S);

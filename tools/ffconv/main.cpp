@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ConvertCommand.h"
 #include "ProfileCommand.h"
 
 namespace {
@@ -12,7 +13,8 @@ const char* const Usage =
     "\n"
     "commands:\n"
     "  help        print this text\n"
-    "  profile     the output profile catalogue: presets of a format, jobs of formats\n";
+    "  profile     the output profile catalogue: presets of a format, jobs of formats\n"
+    "  convert     one conversion: options, inputs, output, progress, pause, resume, stop\n";
 
 }  // namespace
 
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (std::strcmp(argv[1], "profile") == 0) return ProfileCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "convert") == 0) return ConvertCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "ffconv: unknown command '%s'\n\n%s", argv[1], Usage);
     return 2;
 }
