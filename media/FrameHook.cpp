@@ -130,6 +130,42 @@ void SetPictureOf(AVFrame* AFrame, const TAVPicture& APicture)
     }
 }
 
+int PrepareHookPicture(AVFrame* AHookFrame, AVFrame* AFrame, bool ADeinterlace)
+{
+    if (AHookFrame->width != AFrame->width || AHookFrame->height != AFrame->height ||
+        AHookFrame->format != AFrame->format || !AHookFrame->buf[0]) {
+        ff::av_frame_unref(AHookFrame);
+        AHookFrame->width = AFrame->width;
+        AHookFrame->height = AFrame->height;
+        AHookFrame->format = AFrame->format;
+        if (ff::av_frame_get_buffer(AHookFrame, 0) < 0) {
+            ff::av_frame_unref(AHookFrame);
+            return -1;
+        }
+    } else if (ff::av_frame_make_writable(AHookFrame) < 0) {
+        // Still held by a picture further down the path: a buffer of its own.
+        return -1;
+    }
+    TAVPicture buffer = PictureOf(AHookFrame);
+    if (ADeinterlace) {
+        if (DeinterlacePicture(buffer, PictureOf(AFrame), AFrame->format, AFrame->width, AFrame->height) < 0)
+            return ff::av_frame_make_writable(AFrame) < 0 ? -1 : 1;
+    } else {
+        ff::av_image_copy(AHookFrame->data, AHookFrame->linesize, const_cast<const uint8_t**>(AFrame->data),
+            AFrame->linesize, AVPixelFormat(AFrame->format), AFrame->width, AFrame->height);
+    }
+    // AFrame's properties go with the hook buffer's picture; the decoder's picture is let go.
+    AVFrame* hooked = ff::av_frame_alloc();
+    if (!hooked || ff::av_frame_copy_props(AHookFrame, AFrame) < 0 || ff::av_frame_ref(hooked, AHookFrame) < 0) {
+        ff::av_frame_free(&hooked);
+        return -1;
+    }
+    ff::av_frame_unref(AFrame);
+    ff::av_frame_move_ref(AFrame, hooked);
+    ff::av_frame_free(&hooked);
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Deinterlacer: two temporal taps and three spatial taps. The lines of the top field are copied; each line
 // of the bottom field is (-m2 + 4 m1 + 2 c + 4 p1 - p2 + 4) / 8 over the lines around it, clipped to 0..255.

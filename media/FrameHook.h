@@ -35,6 +35,13 @@ void ReleaseFrameHooks(TFrameHookEntry*& AFirst);
 TAVPicture PictureOf(const AVFrame* AFrame);
 void SetPictureOf(AVFrame* AFrame, const TAVPicture& APicture);
 
+// The picture of the hook step. The decoded picture AFrame is deinterlaced (ADeinterlace) or copied into
+// the hook buffer AHookFrame, which is reused while it has the picture's size and format and nothing else
+// holds it; AFrame then refers to the hook buffer instead of the decoder's picture, keeping its own
+// properties. Results: 0 AFrame holds the hook buffer's picture; 1 the picture could not be deinterlaced,
+// AFrame keeps its own picture, made writable for the hooks; -1 no memory, AFrame unchanged.
+int PrepareHookPicture(AVFrame* AHookFrame, AVFrame* AFrame, bool ADeinterlace);
+
 // Deinterlaces a planar YUV 4:2:0, 4:2:2, 4:4:4 or 4:1:1 picture whose width and height are multiples of
 // 4: the top field is kept, every line of the bottom field becomes a 5-tap vertical low-pass of its
 // neighbourhood. ADst may be ASrc itself (in place). -1 for any other format or size, ADst untouched.

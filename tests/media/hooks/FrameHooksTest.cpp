@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -193,6 +194,76 @@ TEST_F(FrameHooks, DeinterlacingRefusesOtherFormatsAndSizes)
             EXPECT_EQ(dst.At(0, 0, 0), 7) << "a refused picture is not touched";
         }
     }
+}
+
+// A decoded picture as the decoder hands it out: 4:2:0, luma of line y = ALine(y), chroma 128, and a second
+// reference that stands for the decoder's own.
+struct TDecodedPicture {
+    AVFrame* Frame = ff::av_frame_alloc();
+    AVFrame* Decoder = ff::av_frame_alloc();
+    TDecodedPicture(int AWidth, int AHeight, int (*ALine)(int), AVPixelFormat AFormat = AV_PIX_FMT_YUV420P)
+    {
+        Frame->width = AWidth;
+        Frame->height = AHeight;
+        Frame->format = AFormat;
+        EXPECT_GE(ff::av_frame_get_buffer(Frame, 0), 0);
+        for (int y = 0; y < AHeight; ++y)
+            std::memset(Frame->data[0] + y * Frame->linesize[0], ALine(y), size_t(Frame->linesize[0]));
+        for (int p = 1; p < 3 && Frame->data[p]; ++p)
+            std::memset(Frame->data[p], 128, size_t(Frame->linesize[p]) * AHeight / 2);
+        Frame->pts = 1234;
+        EXPECT_GE(ff::av_frame_ref(Decoder, Frame), 0);
+    }
+    ~TDecodedPicture()
+    {
+        ff::av_frame_free(&Frame);
+        ff::av_frame_free(&Decoder);
+    }
+};
+
+TEST_F(FrameHooks, TheHookPictureLeavesTheDecodersPictureAlone)
+{
+    AVFrame* hook = ff::av_frame_alloc();
+    auto fields = [](int y) { return y % 2 ? 0 : 100; };
+    {
+        TDecodedPicture picture(16, 8, fields);
+        ASSERT_EQ(PrepareHookPicture(hook, picture.Frame, true), 0);
+        EXPECT_EQ(picture.Frame->data[0], hook->data[0]);
+        EXPECT_EQ(picture.Frame->pts, 1234);
+        EXPECT_EQ(picture.Frame->data[0][picture.Frame->linesize[0]], 88) << "deinterlaced";
+        EXPECT_EQ(picture.Decoder->data[0][picture.Decoder->linesize[0]], 0) << "the decoder's picture is untouched";
+        // A module edits the hook picture in place.
+        ASSERT_EQ(Add({ModulePath("negate")}), 0);
+        TAVPicture planes = PictureOf(picture.Frame);
+        RunFrameHooks(FChain, &planes, picture.Frame->format, 16, 8, 0);
+        EXPECT_EQ(picture.Frame->data[0][0], 155);
+        EXPECT_EQ(picture.Decoder->data[0][0], 100);
+    }
+    {
+        // The buffer is reused once the previous picture has let go of it, and copied without deinterlacing.
+        uint8_t* previous = hook->data[0];
+        TDecodedPicture picture(16, 8, fields);
+        ASSERT_EQ(PrepareHookPicture(hook, picture.Frame, false), 0);
+        EXPECT_EQ(hook->data[0], previous);
+        EXPECT_EQ(picture.Frame->data[0][picture.Frame->linesize[0]], 0) << "copied as it is";
+        // While a picture further down still holds it, the next one gets a buffer of its own.
+        AVFrame* held = ff::av_frame_alloc();
+        ASSERT_GE(ff::av_frame_ref(held, picture.Frame), 0);
+        TDecodedPicture next(16, 8, [](int) { return 50; });
+        ASSERT_EQ(PrepareHookPicture(hook, next.Frame, false), 0);
+        EXPECT_NE(next.Frame->data[0], held->data[0]);
+        EXPECT_EQ(held->data[0][0], 100);
+        EXPECT_EQ(next.Frame->data[0][0], 50);
+        ff::av_frame_free(&held);
+    }
+    {
+        // A size of its own: a new buffer. A picture the deinterlacer refuses stays the caller's, writable.
+        TDecodedPicture picture(18, 8, fields);
+        EXPECT_EQ(PrepareHookPicture(hook, picture.Frame, true), 1);
+        EXPECT_NE(picture.Frame->data[0], picture.Decoder->data[0]) << "made writable: a copy of its own";
+        EXPECT_EQ(picture.Frame->data[0][picture.Frame->linesize[0]], 0);
+    }
+    ff::av_frame_free(&hook);
 }
 
 }  // namespace
