@@ -124,6 +124,7 @@ struct TInputFile {
 };
 
 struct TAVInputFile;
+struct TFrameHookEntry;
 struct TAVInputStream;
 struct TAVOutputStream;
 class TTranscodeState;
@@ -491,6 +492,8 @@ private:
     std::vector<TAVOutputStream*> FEncoderList;   // opened encoders (a stopped run closes what is left)
     std::vector<TAVInputStream*> FDecoderList;
     TTranscodeState* FState = nullptr;            // the working tables of the run under way
+    TFrameHookEntry* FFirstHook = nullptr;        // the frame-hook modules ("vhook")
+    AVFrame* FHookFrame = nullptr;                // the picture buffer of the hook step
 };
 
 // Process-wide: serialises the opening and closing of codecs (defined by the loader unit).

@@ -37,14 +37,6 @@ bool IsMpegProgramMuxer(const char* AName)
     return false;
 }
 
-bool IsMovFamily(const char* AName)
-{
-    for (const char* n : {"mp4", "mov", "3gp", "3g2", "ipod", "psp"})
-        if (std::strcmp(AName, n) == 0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------

@@ -371,9 +371,13 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
                     return;
                 if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
                     DoAudioOut(ost, AIst, frame);
-                } else if (FEnableFilter && ost->graph) {
+                } else if (FEnableFilter && ost->filter_graph.Graph) {
                     // Pictures pass the stream's filter graph, which may give 0..n pictures for one.
-                    if (GetFilteredVideoFrame(ost, frame) < 0)
+                    const int64_t pts = frame->pts;
+                    frame->pts = AIst->pts;
+                    const int added = GetFilteredVideoFrame(ost, frame);
+                    frame->pts = pts;
+                    if (added < 0)
                         return;
                     while (GetFilteredVideoFrame(ost, nullptr) > 0) {
                         if (ost->filtered->sample_aspect_ratio.num)
@@ -398,7 +402,18 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
                 CopyPacket(ost, AIst, APkt);
         });
     if (!APkt && AFlushEncoders)
-        forEachOutput([&](TAVOutputStream* ost) { FlushEncoder(ost); });
+        forEachOutput([&](TAVOutputStream* ost) {
+            // Pictures a filter graph still holds come out first.
+            if (ost->encoding_needed && ost->filter_graph.Graph && !ost->flushed &&
+                AddVideoFilterFrame(ost->filter_graph, nullptr) >= 0)
+                while (GetFilteredVideoFrame(ost, nullptr) > 0) {
+                    int size = DoVideoOut(ost, AIst, ost->filtered);
+                    if (!Fvstats_filename.empty() && size)
+                        DoVideoStats(ost, size);
+                    ff::av_frame_unref(ost->filtered);
+                }
+            FlushEncoder(ost);
+        });
     return 0;
 }
 

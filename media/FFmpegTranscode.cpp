@@ -57,8 +57,7 @@ void TTranscodeState::FreeStreamTables()
             ff::sws_freeContext(ost->img_resample_ctx);
         ost->img_resample_ctx = nullptr;
         ost->video_resample = 0;
-        if (ost->graph)
-            ff::avfilter_graph_free(&ost->graph);
+        FreeVideoFilterGraph(ost->filter_graph);
         for (AVBSFContext*& b : ost->bsfs)
             ff::av_bsf_free(&b);
         ost->bsfs.clear();
@@ -87,6 +86,16 @@ unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
     }
     ff::av_dict_free(&d);
     return flags;
+}
+
+std::string TagText(uint32_t ATag)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        char c = char((ATag >> (8 * i)) & 0xFF);
+        s += (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
 }
 
 }  // namespace
@@ -457,6 +466,13 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
         if (!codec)
             FailSetUp(S, Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)", int(enc->codec_id),
                              ost->file_index, ost->index, type));
+        // A tag the muxer's table does not give to this codec is dropped: the muxer writes its own.
+        const AVOutputFormat* ofmt = ost->file->oc->oformat;
+        if (enc->codec_tag && ofmt->codec_tag && ff::av_codec_get_id(ofmt->codec_tag, enc->codec_tag) != enc->codec_id) {
+            LogSubstitution(Format("Tag %s is not used with codec %s in format '%s'", TagText(enc->codec_tag),
+                codec->name, ofmt->name));
+            enc->codec_tag = 0;
+        }
         int r;
         {
             TLockGuard lock(CodecLock());

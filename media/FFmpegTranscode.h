@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FFmpeg.h"
+#include "FilterGraph.h"
 
 #include <cstdio>
 #include <memory>
@@ -65,10 +66,8 @@ struct TAVOutputStream {
     int last_quality = 0;                  // quality of the last encoded picture (lambda)
     int last_pict_type = 0;
     uint64_t last_error[4] = {0, 0, 0, 0};
-    AVFilterGraph* graph = nullptr;        // this stream's video filter graph
-    AVFilterContext* buffersrc = nullptr;
-    AVFilterContext* buffersink = nullptr;
-    AVFrame* filtered = nullptr;
+    TVideoFilterGraph filter_graph;        // this stream's video filter graph (with a filter description)
+    AVFrame* filtered = nullptr;           // the picture taken from the graph
 
     // Audio.
     int audio_resample = 0;
