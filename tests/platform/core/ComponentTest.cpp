@@ -473,7 +473,7 @@ TEST(LoadingScope, LoadedMayFreeOtherComponentsAndAnAbandonedScopeClearsTheState
     EXPECT_EQ(first->LoadedCount, 1);
     EXPECT_EQ(form->ComponentCount(), 1);
 
-    TFreer* half;
+    TFreer* half = nullptr;
     try {
         TLoadingScope scope(form);
         half = new TFreer(form);
