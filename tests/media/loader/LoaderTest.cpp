@@ -17,6 +17,14 @@ namespace {
 const char* const SystemLibraryFolder = "/usr/lib/x86_64-linux-gnu";
 
 // Every test starts and ends with nothing loaded and no library folder.
+// True when the library was loaded from the system's folder.
+bool FromSystem(TLibrary ALibrary)
+{
+    std::error_code error;
+    return fs::equivalent(FFLoader.LoadedPath(ALibrary),
+                          std::string(SystemLibraryFolder) + "/" + FFLoader.LibFileName(ALibrary), error);
+}
+
 class Loader : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
@@ -95,7 +103,7 @@ TEST_F(Loader, PlayerSetFromTheSystemBindsEveryEntryAndUnloadClearsThem)
     EXPECT_NE(ff::SDL_getenv, nullptr);
 
     // Loaded by bare name from the system's search path, with the versions of the compiled headers.
-    EXPECT_EQ(FFLoader.LoadedPath(avCodec).rfind(SystemLibraryFolder, 0), 0u) << FFLoader.LoadedPath(avCodec);
+    EXPECT_TRUE(FromSystem(avCodec)) << FFLoader.LoadedPath(avCodec);
     EXPECT_EQ(FFLoader.LoadedVersion(avUtil).rfind("57.", 0), 0u);
     EXPECT_EQ(FFLoader.LoadedVersion(lbSDL).rfind("1.2.", 0), 0u);
 
@@ -112,7 +120,7 @@ TEST_F(Loader, FolderWithoutTheFilesFallsBackToTheSystem)
 {
     FFLoader.SetLibraryPath(Folder());
     ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg();
-    EXPECT_EQ(FFLoader.LoadedPath(avFormat).rfind(SystemLibraryFolder, 0), 0u);
+    EXPECT_TRUE(FromSystem(avFormat)) << FFLoader.LoadedPath(avFormat);
 }
 
 TEST_F(Loader, FolderWithAStubLoadsFromTheFolderAndKeepsWhatOtherSetsUse)
