@@ -172,9 +172,11 @@ int TDispatcher::ProcessPending()
             error = std::current_exception();
         }
         if (item.Wait) {
+            // The caller alone keeps the result from here on, so its exception ends on its own thread.
             std::lock_guard<std::mutex> lock(FImpl->Lock);
-            item.Wait->Error = error;
+            item.Wait->Error = std::move(error);
             item.Wait->Done = true;
+            item.Wait.reset();
         } else if (error) {
             FImpl->HandleException(error);
         }
