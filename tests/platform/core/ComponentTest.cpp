@@ -5,6 +5,7 @@
 #include "Classes.h"
 #include "Exceptions.h"
 #include "Streams.h"
+#include "Threads.h"
 
 #include <string>
 #include <vector>
@@ -269,6 +270,27 @@ TEST(Component, ReceiversMayFreeComponentsDuringNotification)
     c->Free();
     EXPECT_EQ(owner->ComponentCount(), 2);
     owner->Free();
+}
+
+TEST(Component, ReleaseLaterFreesFromTheDispatcherQueueOnce)
+{
+    TLog log;
+    auto* form = new TRecorder(nullptr, "Form", &log);
+    auto* a = new TRecorder(form, "A", &log);
+    auto* b = new TRecorder(form, "B", &log);
+    a->ReleaseLater();
+    a->ReleaseLater(); // asking twice frees once
+    b->ReleaseLater();
+    EXPECT_EQ(form->ComponentCount(), 2) << "nothing happens before the queue runs";
+    b->Free(); // freed another way first: its queued free must not touch it
+    auto* c = new TRecorder(form, "C", &log); // may reuse b's memory; it was not asked to go
+    log.clear();
+    while (Dispatcher().ProcessPending() > 0) {
+    }
+    EXPECT_EQ(Join(log), "Form:remove:A|C:remove:A|A:remove:A|~A");
+    ASSERT_EQ(form->ComponentCount(), 1);
+    EXPECT_EQ(form->Components(0), c);
+    form->Free();
 }
 
 TEST(Persistent, AssignFallsBackToAssignToAndNamesBothClasses)
