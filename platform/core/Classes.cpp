@@ -122,9 +122,13 @@ void TComponent::FreeOwnedComponents()
 
 void TComponent::UnlinkAllFreeNotifications()
 {
-    for (TComponent* partner : FFreeNotifies)
+    for (TComponent* partner : FFreeNotifies) {
         EraseOne(partner->FFreeNotifies, this);
+        if (partner->FFreeNotifies.empty())
+            partner->FComponentState &= ~csFreeNotification;
+    }
     FFreeNotifies.clear();
+    FComponentState &= ~csFreeNotification;
 }
 
 TComponent* TComponent::Components(int Index) const

@@ -452,6 +452,7 @@ TEST(LoadingScope, ResolvesReferencesWhileLoadingThenCallsLoadedInCreationOrder)
                          "Loaded:Form+A+B+C|Loaded:A|Loaded:B|Loaded:C+Nested|Loaded:Nested");
     EXPECT_EQ(a->Ref, c);
     EXPECT_EQ(b->Ref, target);
+    EXPECT_FALSE(form->ComponentState() & csFreeNotification) << "the scope's own watching leaves no trace";
     EXPECT_EQ(before->Ref, nullptr);
     for (TComponent* x : {static_cast<TComponent*>(form), static_cast<TComponent*>(a), static_cast<TComponent*>(c)})
         EXPECT_FALSE(x->ComponentState() & (csLoading | csReading)) << x->Name();
