@@ -392,6 +392,8 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
         Raise("Could not alloc stream");
     s.enc->codec_type = AType;
     s.enc->codec_id = copy ? AV_CODEC_ID_NONE : (codec ? codec->id : id);
+    st->codecpar->codec_type = AType;
+    st->codecpar->codec_id = s.enc->codec_id;
     s.enc->thread_count = Fthread_count;
     if (ATag)
         s.enc->codec_tag = ATag;

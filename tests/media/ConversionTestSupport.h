@@ -8,11 +8,14 @@
 #include "Threads.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
+#include <thread>
 #include <string>
 #include <vector>
 

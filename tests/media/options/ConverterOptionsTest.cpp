@@ -192,9 +192,11 @@ TEST_F(ConverterOptions, SettersStoreWhatTheyParse)
     FF->ParseOption("timestamp", "1970-01-01T00:01:40Z");
     EXPECT_EQ(FF->Frecording_timestamp, 100);
 
-    FF->ParseOption("r", "29.97");
+    FF->ParseOption("r", "ntsc");
     EXPECT_EQ(FF->Fframe_rate.num, 30000);
     EXPECT_EQ(FF->Fframe_rate.den, 1001);
+    FF->ParseOption("r", "29.97");
+    EXPECT_DOUBLE_EQ(av_q2d(FF->Fframe_rate), 29.97);
 
     FF->ParseOption("vbsf", "h264_mp4toannexb=some args");
     FF->ParseOption("vbsf", "=ignored");

@@ -215,7 +215,7 @@ TEST_F(Transcode, SetUpFailuresEndTheTaskWithTheirText)
         {{"map=0:1", "map=0:0", "vcodec=mpeg4"}, "t.avi",
             "Codec type mismatch for mapping #0.1 (Audio) -> #0.0 (Video)"},
         {{"map=0:0", "map=0:2", "vcodec=mpeg4"}, "u.avi", "Could not find input stream #0.2"},
-        {{"map_meta_data=2:0", "vcodec=mpeg4"}, "w.avi", "Invalid output file index 2 map_meta_data(2,2,0)"},
+        {{"map_meta_data=2:0", "vcodec=mpeg4"}, "w.avi", "Invalid output file index 2 map_meta_data(2,0)"},
     };
     for (const Case& c : cases) {
         TRun run = Convert(Fixture("av.mp4"), Temp(c.output), c.options);
@@ -322,11 +322,14 @@ TEST_F(AudioPath, ResamplesConvertsAndScalesVolume)
 
 TEST_F(AudioPath, LateAudioIsPaddedWithSilenceWithAsync)
 {
+    // The audio input starts half a second after the video.
     const std::string out = Temp("late.avi");
-    TRun run = Convert(Fixture("late_audio.avi"), out, {"vcodec=mpeg4", "acodec=pcm_s16le", "async=1", "v=3"});
+    TRun run = Convert({{{}, Fixture("clip2.avi")}, {{"itsoffset=0.5"}, Fixture("pcm.wav")}}, out,
+        {"map=0:0", "map=1:0", "vcodec=mpeg4", "acodec=pcm_s16le", "async=1", "v=3"});
     ASSERT_TRUE(run.Opened) << run.Error;
     EXPECT_TRUE(run.Finished) << run.Message;
-    EXPECT_TRUE(LogCapture().Contains("audio samples of silence")) << LogCapture().All();
+    EXPECT_TRUE(LogCapture().Contains("adding 22050 audio samples of silence")) << LogCapture().All();
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 3.5, 0.05);
 }
 
 // ---------------------------------------------------------------------------------------------------------
