@@ -472,11 +472,11 @@ private:
 
     // Lifecycle.
     bool FJoinMode = false;
-    bool FConverting = false;
+    std::atomic<bool> FConverting{false};
     std::atomic<bool> FBroken{false};
-    bool FFinished = false;
-    bool FTerminated = false;
-    bool FFatalException = false;
+    std::atomic<bool> FFinished{false};
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFatalException{false};
     std::string FFatalMessage;
     int64_t FTotalOutputDuration = -1;
     std::string FLastErrMsg;

@@ -639,7 +639,7 @@ void TCustomFFmpeg::CopyAllChapters(TTranscodeState&)
         int64_t shift = 0;
         for (int i = 0; i < Fnb_input_files; ++i) {
             if (Finput_files[i].ic->nb_chapters)
-                CopyChapters(i, 0, -shift);
+                CopyChapters(i, 0, shift);
             if (Finput_files[i].ic->duration != AV_NOPTS_VALUE)
                 shift += Finput_files[i].ic->duration;
         }

@@ -1,6 +1,7 @@
 // Opening files and converting the short fixtures from end to end.
 #include "../ConversionTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -304,6 +305,19 @@ TEST_F(Transcode, ChaptersInTheStartAndLengthWindow)
     ASSERT_TRUE(run.Opened) << run.Error;
     EXPECT_TRUE(run.Finished) << run.Message;
     EXPECT_EQ(Probe("-show_entries chapter=start_time,end_time", out), "0.000000,1.000000\n1.000000,3.000000");
+}
+
+TEST_F(Transcode, JoinedChaptersFollowTheirInput)
+{
+    const std::string out = Temp("jc.mkv");
+    TRun run = Convert({{{}, Fixture("chapters.mkv")}, {{}, Fixture("chapters.mkv")}}, out,
+        {"vcodec=mpeg4", "acodec=mp2"}, true);
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    const std::string chapters = Probe("-show_entries chapter=start_time", out);
+    ASSERT_EQ(std::count(chapters.begin(), chapters.end(), '\n'), 3) << chapters;
+    EXPECT_EQ(chapters.substr(0, chapters.find('\n')), "0.000000");
+    EXPECT_NEAR(std::stod(chapters.substr(chapters.rfind('\n') + 1)), 7.0, 0.1) << "moved behind the first input";
 }
 
 // ---------------------------------------------------------------------------------------------------------
