@@ -20,6 +20,7 @@
 #include "Method.h"
 
 #include "FFmpegLogger.h"
+#include "FFOptions.h"
 #include "FFUtils.h"
 #include "UnicodeProtocol.h"
 
@@ -405,7 +406,7 @@ private:
     void CloseInputFile(TInputFile& AIn);
     void FreeOutputStreamSetup(TOutputStreamSetup& AStream);
     bool IsSameAsAnInput(const std::string& AFileName, std::string& AInput);
-    AVDictionary* CodecOptions(AVMediaType AType, const void* AClassObj, int AFlags);
+    AVDictionary* CodecOptions(AVMediaType AType, int AFlags);
 
     // Options.
     void SetCodecName(std::string& AName, int& ACopy, const std::string& AValue);

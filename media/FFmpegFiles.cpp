@@ -59,9 +59,9 @@ bool TCustomFFmpeg::FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFil
     return false;
 }
 
-AVDictionary* TCustomFFmpeg::CodecOptions(AVMediaType AType, const void* AClassObj, int AFlags)
+AVDictionary* TCustomFFmpeg::CodecOptions(AVMediaType AType, int AFlags)
 {
-    return BuildLibOptions(FOptions, AType, AClassObj, AFlags);
+    return ApplyLibOptions(FOptions, AType, AFlags);
 }
 
 bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
@@ -84,7 +84,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     std::unique_ptr<TFFFileIO> io;
 
     // Demuxer parameters: only raw and capture demuxers read them; the rest leave them unused.
-    AVDictionary* opts = BuildLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, ic, AV_OPT_FLAG_DECODING_PARAM);
+    AVDictionary* opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
     if (Faudio_sample_rate > 0)
         ff::av_dict_set_int(&opts, "sample_rate", Faudio_sample_rate, 0);
     if (Faudio_channels > 0) {
@@ -202,8 +202,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
         AVCodecParameters* par = st->codecpar;
         switch (par->codec_type) {
         case AVMEDIA_TYPE_VIDEO: {
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_VIDEO, ff::avcodec_find_decoder(par->codec_id),
-                AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
             Fframe_height = par->height;
             Fframe_width = par->width;
             double sar = st->sample_aspect_ratio.num ? av_q2d(st->sample_aspect_ratio)
@@ -237,8 +236,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
             break;
         }
         case AVMEDIA_TYPE_AUDIO:
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_AUDIO, ff::avcodec_find_decoder(par->codec_id),
-                AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
             Fchannel_layout = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? int64_t(par->ch_layout.u.mask) : 0;
             Faudio_channels = par->ch_layout.nb_channels;
             Faudio_sample_rate = par->sample_rate;
@@ -249,8 +247,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
                 st->discard = AVDISCARD_ALL;
             break;
         case AVMEDIA_TYPE_SUBTITLE:
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_SUBTITLE, ff::avcodec_find_decoder(par->codec_id),
-                AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
             if (!Fsubtitle_codec_name.empty())
                 in.codecs[i] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
             if (Fsubtitle_disable)
@@ -404,7 +401,7 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
         const int flags = AV_OPT_FLAG_ENCODING_PARAM | (AType == AVMEDIA_TYPE_VIDEO   ? AV_OPT_FLAG_VIDEO_PARAM
                                                            : AType == AVMEDIA_TYPE_AUDIO ? AV_OPT_FLAG_AUDIO_PARAM
                                                                                          : AV_OPT_FLAG_SUBTITLE_PARAM);
-        AVDictionary* opts = CodecOptions(AType, codec, flags);
+        AVDictionary* opts = CodecOptions(AType, flags);
         AVDictionaryEntry* e = nullptr;
         while ((e = ff::av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX)))
             if (ff::av_opt_set(s.enc, e->key, e->value, AV_OPT_SEARCH_CHILDREN) < 0)
@@ -773,7 +770,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     }
 
     // Muxer settings go to the header call.
-    out->muxer_opts = BuildLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, oc, AV_OPT_FLAG_ENCODING_PARAM);
+    out->muxer_opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_ENCODING_PARAM);
     ff::av_dict_set_int(&out->muxer_opts, "preload", int64_t(Fmux_preload * 1000000), AV_DICT_DONT_OVERWRITE);
     oc->max_delay = int(Fmux_max_delay * 1000000);
     if (Floop_output >= 0)

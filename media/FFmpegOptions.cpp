@@ -639,7 +639,7 @@ int TCustomFFmpeg::StrictOf(AVMediaType AType)
 {
     // The standard compliance the recorded "strict" option gives a codec context of that type.
     int strict = FF_COMPLIANCE_NORMAL;
-    AVDictionary* opts = CodecOptions(AType, nullptr, 0);
+    AVDictionary* opts = CodecOptions(AType, 0);
     if (AVDictionaryEntry* e = ff::av_dict_get(opts, "strict", nullptr, 0)) {
         if (AVCodecContext* ctx = ff::avcodec_alloc_context3(nullptr)) {
             if (ff::av_opt_set(ctx, "strict", e->value, 0) >= 0)

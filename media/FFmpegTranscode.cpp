@@ -75,7 +75,7 @@ namespace {
 unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
 {
     unsigned flags = ADefault;
-    AVDictionary* d = BuildLibOptions(AOptions, AVMEDIA_TYPE_NB, nullptr, 0);
+    AVDictionary* d = ApplyLibOptions(AOptions, AVMEDIA_TYPE_NB, 0);
     if (AVDictionaryEntry* e = ff::av_dict_get(d, "sws_flags", nullptr, 0)) {
         if (SwsContext* sws = ff::sws_alloc_context()) {
             int64_t v = 0;

@@ -337,7 +337,7 @@ TEST_F(AudioPath, ResamplesConvertsAndScalesVolume)
 TEST_F(AudioPath, LateAudioIsPaddedWithSilenceWithAsync)
 {
     // The audio input starts half a second after the video.
-    const std::string out = Temp("late.avi");
+    const std::string out = Temp("late.mkv");
     TRun run = Convert({{{}, Fixture("clip2.avi")}, {{"itsoffset=0.5"}, Fixture("pcm.wav")}}, out,
         {"map=0:0", "map=1:0", "vcodec=mpeg4", "acodec=pcm_s16le", "async=1", "v=3"});
     ASSERT_TRUE(run.Opened) << run.Error;
