@@ -5,8 +5,17 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits>
+#include <mutex>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
+#include <vector>
 
 #include "Exceptions.h"
 
@@ -1014,4 +1023,453 @@ std::string FormatDateTime(std::string_view Pattern, TDateTime T)
         }
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Files and paths
+
+namespace {
+
+// Path views are not NUL-terminated: system calls get a copy.
+inline std::string Z(std::string_view S)
+{
+    return std::string(S);
+}
+
+bool StatPath(std::string_view Path, struct stat& St)
+{
+    return !Path.empty() && ::stat(Z(Path).c_str(), &St) == 0;
+}
+
+} // namespace
+
+bool FileExists(std::string_view Path)
+{
+    struct stat st;
+    return StatPath(Path, st) && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view Path)
+{
+    struct stat st;
+    return StatPath(Path, st) && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(std::string_view Path)
+{
+    std::string p = ExcludeTrailingPathDelimiter(Path);
+    if (p.empty())
+        return false;
+    if (DirectoryExists(p))
+        return true;
+    std::string parent = ExtractFileDir(p);
+    if (!parent.empty() && parent != p && !ForceDirectories(parent))
+        return false;
+    if (::mkdir(p.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && DirectoryExists(p);
+}
+
+std::string ExtractFilePath(std::string_view Path)
+{
+    size_t i = Path.rfind('/');
+    return i == std::string_view::npos ? std::string() : std::string(Path.substr(0, i + 1));
+}
+
+std::string ExtractFileDir(std::string_view Path)
+{
+    size_t i = Path.rfind('/');
+    if (i == std::string_view::npos)
+        return {};
+    return i == 0 ? std::string("/") : std::string(Path.substr(0, i));
+}
+
+std::string ExtractFileName(std::string_view Path)
+{
+    size_t i = Path.rfind('/');
+    return std::string(i == std::string_view::npos ? Path : Path.substr(i + 1));
+}
+
+namespace {
+
+// Byte offset of the extension's dot in Path, or npos.
+size_t ExtPos(std::string_view Path)
+{
+    size_t nameStart = Path.rfind('/');
+    nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+    size_t dot = Path.rfind('.');
+    if (dot == std::string_view::npos || dot <= nameStart)
+        return std::string_view::npos;
+    return dot;
+}
+
+} // namespace
+
+std::string ExtractFileExt(std::string_view Path)
+{
+    size_t dot = ExtPos(Path);
+    return dot == std::string_view::npos ? std::string() : std::string(Path.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view Path, std::string_view Ext)
+{
+    size_t dot = ExtPos(Path);
+    std::string r(dot == std::string_view::npos ? Path : Path.substr(0, dot));
+    r += Ext;
+    return r;
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view Path)
+{
+    std::string r(Path);
+    if (r.empty() || r.back() != '/')
+        r += '/';
+    return r;
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view Path)
+{
+    if (Path.size() > 1 && Path.back() == '/')
+        Path.remove_suffix(1);
+    return std::string(Path);
+}
+
+std::string JoinPath(std::string_view A, std::string_view B)
+{
+    if (A.empty())
+        return std::string(B);
+    if (B.empty())
+        return std::string(A);
+    std::string r(A);
+    if (r.back() == '/' && B.front() == '/')
+        B.remove_prefix(1);
+    else if (r.back() != '/' && B.front() != '/')
+        r += '/';
+    r += B;
+    return r;
+}
+
+std::string ExpandFileName(std::string_view Path, std::string_view Base)
+{
+    std::string full = !Path.empty() && Path.front() == '/' ? std::string(Path) : JoinPath(Base, Path);
+    const bool trailing = !full.empty() && full.back() == '/';
+    const bool absolute = !full.empty() && full.front() == '/';
+    std::vector<std::string_view> parts;
+    std::string_view rest(full);
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part); // a relative base keeps what it cannot resolve
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string r = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            r += '/';
+        r += parts[i];
+    }
+    if (trailing && !parts.empty())
+        r += '/';
+    return r;
+}
+
+int64_t FileSize(std::string_view Path)
+{
+    struct stat st;
+    return StatPath(Path, st) && S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
+}
+
+int64_t FileAge(std::string_view Path)
+{
+    struct stat st;
+    return StatPath(Path, st) ? int64_t(st.st_mtime) : -1;
+}
+
+int FileSetDate(std::string_view Path, int64_t Age)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(Age);
+    times[1].tv_nsec = 0;
+    if (Path.empty())
+        return ENOENT;
+    return ::utimensat(AT_FDCWD, Z(Path).c_str(), times, 0) == 0 ? 0 : errno;
+}
+
+bool DeleteFile(std::string_view Path)
+{
+    return FileExists(Path) && ::unlink(Z(Path).c_str()) == 0;
+}
+
+bool RenameFile(std::string_view OldName, std::string_view NewName)
+{
+    if (OldName.empty() || NewName.empty())
+        return false;
+    std::string from = Z(OldName), to = Z(NewName);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the no-replace flag: check, then rename.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0)
+        return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+namespace {
+
+inline char32_t FoldCp(char32_t c)
+{
+    return c >= U'a' && c <= U'z' ? c - 32 : c;
+}
+
+// Matches a "[...]" set that starts at M[Mi] ('['); on success Mi moves past the closing "]". A "["
+// without a closing "]" is an ordinary character (returns -1).
+int MatchSet(const std::u32string& M, size_t& Mi, char32_t C)
+{
+    size_t i = Mi + 1;
+    bool negate = i < M.size() && M[i] == U'!';
+    if (negate)
+        ++i;
+    bool hit = false;
+    size_t first = i;
+    for (; i < M.size() && (M[i] != U']' || i == first); ++i) {
+        char32_t lo = FoldCp(M[i]), hi = lo;
+        if (i + 2 < M.size() && M[i + 1] == U'-' && M[i + 2] != U']') {
+            hi = FoldCp(M[i + 2]);
+            i += 2;
+        }
+        if (lo <= C && C <= hi)
+            hit = true;
+    }
+    if (i >= M.size())
+        return -1;
+    Mi = i + 1;
+    return hit != negate ? 1 : 0;
+}
+
+bool MatchOne(const std::u32string& N, const std::u32string& M)
+{
+    // Iterative glob with backtracking to the last "*".
+    size_t n = 0, m = 0, starM = std::u32string::npos, starN = 0;
+    while (n < N.size()) {
+        if (m < M.size() && M[m] == U'*') {
+            starM = m++;
+            starN = n;
+            continue;
+        }
+        if (m < M.size()) {
+            char32_t c = FoldCp(N[n]);
+            if (M[m] == U'[') {
+                size_t next = m;
+                int r = MatchSet(M, next, c);
+                if (r == 1) {
+                    m = next;
+                    ++n;
+                    continue;
+                }
+                if (r == -1 && c == U'[') {
+                    ++m;
+                    ++n;
+                    continue;
+                }
+            } else if (M[m] == U'?' || FoldCp(M[m]) == c) {
+                ++m;
+                ++n;
+                continue;
+            }
+        }
+        if (starM == std::u32string::npos)
+            return false;
+        m = starM + 1;
+        n = ++starN;
+    }
+    while (m < M.size() && M[m] == U'*')
+        ++m;
+    return m == M.size();
+}
+
+} // namespace
+
+bool MatchesMask(std::string_view Name, std::string_view Mask)
+{
+    const std::u32string name = Utf8Decode(Name);
+    for (;;) {
+        size_t semi = Mask.find(';');
+        std::string part = Trim(Mask.substr(0, semi));
+        if (MatchOne(name, Utf8Decode(part)))
+            return true;
+        if (semi == std::string_view::npos)
+            return false;
+        Mask.remove_prefix(semi + 1);
+    }
+}
+
+struct TSearchState {
+    struct TEntry {
+        std::string Name;
+        int64_t Size;
+        int Attr;
+        TDateTime Time;
+    };
+    std::vector<TEntry> Entries;
+    size_t Next = 0;
+};
+
+TSearchRec::~TSearchRec()
+{
+    delete FindHandle;
+}
+
+namespace {
+
+int FillNext(TSearchRec& F)
+{
+    TSearchState* s = F.FindHandle;
+    if (!s || s->Next >= s->Entries.size())
+        return ENOENT;
+    TSearchState::TEntry& e = s->Entries[s->Next++];
+    F.Name = e.Name;
+    F.Size = e.Size;
+    F.Attr = e.Attr;
+    F.Time = e.Time;
+    return 0;
+}
+
+} // namespace
+
+int FindFirst(std::string_view PathAndMask, int Attr, TSearchRec& F)
+{
+    FindClose(F);
+    std::string folder = ExtractFilePath(PathAndMask);
+    std::string mask = ExtractFileName(PathAndMask);
+    if (mask == "*.*")
+        mask = "*";
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return errno ? errno : ENOENT;
+    const int dirFd = ::dirfd(dir);
+    const int excluded = ~Attr & (faHidden | faSysFile | faDirectory);
+    auto* state = new TSearchState;
+    while (dirent* d = ::readdir(dir)) {
+        std::string_view name = d->d_name;
+        if (name == "." || name == ".." || !MatchesMask(name, mask))
+            continue;
+        struct stat lst, st;
+        if (::fstatat(dirFd, d->d_name, &lst, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        bool isLink = S_ISLNK(lst.st_mode);
+        if (!isLink || ::fstatat(dirFd, d->d_name, &st, 0) != 0)
+            st = lst; // a dangling link describes itself
+        int attr = 0;
+        if (S_ISDIR(st.st_mode))
+            attr |= faDirectory;
+        else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            attr |= faSysFile;
+        if (name.front() == '.')
+            attr |= faHidden;
+        if (isLink)
+            attr |= faSymLink;
+        if ((st.st_mode & 0222) == 0 || ::faccessat(dirFd, d->d_name, W_OK, 0) != 0)
+            attr |= faReadOnly;
+        if (attr & excluded)
+            continue;
+        state->Entries.push_back({std::string(name), S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0, attr,
+                                  FileDateToDateTime(int64_t(st.st_mtime))});
+    }
+    ::closedir(dir);
+    std::sort(state->Entries.begin(), state->Entries.end(), [](const auto& a, const auto& b) {
+        int c = CompareText(a.Name, b.Name);
+        return c != 0 ? c < 0 : CompareStr(a.Name, b.Name) < 0;
+    });
+    F.FindHandle = state;
+    int r = FillNext(F);
+    if (r != 0)
+        FindClose(F);
+    return r;
+}
+
+int FindNext(TSearchRec& F)
+{
+    return FillNext(F);
+}
+
+void FindClose(TSearchRec& F)
+{
+    delete F.FindHandle;
+    F.FindHandle = nullptr;
+}
+
+namespace {
+
+std::mutex& AppFolderLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& AppFolderOverride()
+{
+    static std::string s;
+    return s;
+}
+
+} // namespace
+
+std::string AppFileName()
+{
+    std::string buf(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return {};
+        if (size_t(n) < buf.size()) {
+            buf.resize(size_t(n));
+            return buf;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string AppFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock(AppFolderLock());
+        if (!AppFolderOverride().empty())
+            return AppFolderOverride();
+    }
+    return ExtractFilePath(AppFileName());
+}
+
+void SetAppFolderOverride(std::string_view Path)
+{
+    std::lock_guard<std::mutex> lock(AppFolderLock());
+    AppFolderOverride() = Path.empty() ? std::string() : IncludeTrailingPathDelimiter(Path);
+}
+
+std::string GetEnv(std::string_view Name)
+{
+    const char* v = ::getenv(Z(Name).c_str());
+    return v ? std::string(v) : std::string();
+}
+
+bool SetEnv(std::string_view Name, std::string_view Value)
+{
+    return ::setenv(Z(Name).c_str(), Z(Value).c_str(), 1) == 0;
+}
+
+bool UnsetEnv(std::string_view Name)
+{
+    return ::unsetenv(Z(Name).c_str()) == 0;
 }

@@ -199,3 +199,88 @@ TDateTime FileDateToDateTime(int64_t FileDate);
 // Tokens (any letter case): yyyy yy mm m dd d hh h nn n ss s zzz; text in '...' or "..." is copied
 // without its quotes; every other character is copied as is.
 std::string FormatDateTime(std::string_view Pattern, TDateTime T);
+
+// ---------------------------------------------------------------------------------------------------
+// Files and paths. "/" is the only separator; ":" and "\" are ordinary characters. Nothing here reads
+// or changes the process's current folder.
+
+// True only for a regular file (symbolic links followed).
+bool FileExists(std::string_view Path);
+bool DirectoryExists(std::string_view Path);
+// Creates every missing level; false on failure (or for an empty path).
+bool ForceDirectories(std::string_view Path);
+// Up to and including the last "/" ("" when there is none).
+std::string ExtractFilePath(std::string_view Path);
+// Up to the last "/", without it; the root keeps its "/".
+std::string ExtractFileDir(std::string_view Path);
+std::string ExtractFileName(std::string_view Path);
+// From the last "." of the file name, with the dot; "" when none. A dot that begins the file name
+// begins no extension (".bashrc" has none).
+std::string ExtractFileExt(std::string_view Path);
+// Replaces the extension (as ExtractFileExt finds it) with Ext, or appends Ext when there is none.
+std::string ChangeFileExt(std::string_view Path, std::string_view Ext);
+std::string IncludeTrailingPathDelimiter(std::string_view Path);
+// Removes one trailing "/"; the root "/" stays.
+std::string ExcludeTrailingPathDelimiter(std::string_view Path);
+// A + "/" + B without ever doubling the "/".
+std::string JoinPath(std::string_view A, std::string_view B);
+// An absolute, normalised name ("." and ".." resolved, repeated "/" joined) of Path against the folder
+// Base; an absolute Path ignores Base.
+std::string ExpandFileName(std::string_view Path, std::string_view Base);
+// Size in bytes of a regular file, -1 when it is missing or not a regular file.
+int64_t FileSize(std::string_view Path);
+// Modification time of a file in seconds since the epoch, -1 when missing.
+int64_t FileAge(std::string_view Path);
+// Sets the modification time; 0 on success, otherwise the system error number.
+int FileSetDate(std::string_view Path, int64_t Age);
+// Deletes a regular file (or a link to one); never a device or a folder.
+bool DeleteFile(std::string_view Path);
+// Renames; fails when NewName exists.
+bool RenameFile(std::string_view OldName, std::string_view NewName);
+// "*", "?", "[set]", "[a-z]", "[!set]" over code points, ASCII case ignored; "a;b" matches when any part
+// matches (blanks around parts are ignored).
+bool MatchesMask(std::string_view Name, std::string_view Mask);
+
+enum : int {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+    faSymLink = 0x40,
+    faAnyFile = 0x3F,
+};
+
+struct TSearchState;
+
+struct TSearchRec {
+    std::string Name;
+    int64_t Size = 0;
+    int Attr = 0;
+    TDateTime Time = 0;
+    TSearchState* FindHandle = nullptr; // owned until FindClose (or the record's destruction)
+
+    TSearchRec() = default;
+    TSearchRec(const TSearchRec&) = delete;
+    TSearchRec& operator=(const TSearchRec&) = delete;
+    ~TSearchRec();
+};
+
+// Entries of one folder whose names match the mask part of PathAndMask ("*.*" matches every name) and
+// pass the attribute filter: hidden entries, system entries (devices, pipes, sockets) and folders only
+// when Attr asks for them. Never "." or "..". Names come in CompareText order. Returns 0 when an entry
+// was found, otherwise a system error number (ENOENT when there are no more entries).
+int FindFirst(std::string_view PathAndMask, int Attr, TSearchRec& F);
+int FindNext(TSearchRec& F);
+void FindClose(TSearchRec& F);
+
+// The program's own file, from /proc/self/exe, and its folder with a trailing "/" (or the override).
+std::string AppFileName();
+std::string AppFolder();
+// Tests run program logic against a temporary folder; an empty path removes the override.
+void SetAppFolderOverride(std::string_view Path);
+
+// Environment: "" for a missing variable. SetEnv/UnsetEnv return false on failure (an invalid name).
+std::string GetEnv(std::string_view Name);
+bool SetEnv(std::string_view Name, std::string_view Value);
+bool UnsetEnv(std::string_view Name);

@@ -1,0 +1,126 @@
+#include "FFUtils.h"
+
+#include "FFmpegEntries.h"
+#include "SysUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+std::string DurationToText(int64_t AValue)
+{
+    if (AValue == AV_NOPTS_VALUE)
+        return "N/A";
+    const int64_t seconds = AValue / 1000000;
+    return Format("%.2d:%.2d:%.2d.%.3d", seconds / 3600, (seconds / 60) % 60, seconds % 60,
+                  (AValue % 1000000) * 1000 / 1000000);
+}
+
+int64_t FrameDuration(AVRational ARate)
+{
+    if (ARate.num == 0 || ARate.den == 0)
+        return 40000;
+    return int64_t(1000000) * ARate.den / ARate.num;
+}
+
+std::string LibErrorText(const std::string& AName, int ACode)
+{
+    struct TErrorText {
+        int Code;
+        const char* Text;
+    };
+    static const TErrorText Texts[] = {
+        {AVERROR_PATCHWELCOME, "Not yet implemented in FFmpeg"},
+        {AVERROR_PROTOCOL_NOT_FOUND, "Unsupported network protocol"},
+        {AVERROR_DEMUXER_NOT_FOUND, "Unknown format"},
+        {AVERROR(EDOM), "Number syntax expected in filename"},
+        {AVERROR_EOF, "End of file"},
+        {AVERROR_INVALIDDATA, "Invalid data found when processing input"},
+        {AVERROR(ENOMEM), "Not enough memory"},
+        {AVERROR(EIO), "I/O error"},
+        {AVERROR(ENOENT), "No such file or directory"},
+    };
+    for (const TErrorText& entry : Texts)
+        if (entry.Code == ACode)
+            return AName + ": " + entry.Text;
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (ff::av_strerror && ff::av_strerror(ACode, text, sizeof text) == 0 && text[0])
+        return AName + ": " + text;
+    return AName + ": " + Format("Error number %d occurred", ACode);
+}
+
+int ReadWholeFile(const std::string& AFileName, std::string& ABuf, int& ASize)
+{
+    FILE* file = std::fopen(AFileName.c_str(), "rb");
+    if (!file)
+        return -1;
+    int result = 0;
+    off_t size = -1;
+    if (fseeko(file, 0, SEEK_END) == 0)
+        size = ftello(file);
+    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+        result = -1;
+    } else if (size >= std::numeric_limits<int>::max()) {
+        result = -12;
+    } else {
+        try {
+            ABuf.assign(static_cast<size_t>(size) + 1, '\0');
+            const size_t read = std::fread(ABuf.data(), 1, static_cast<size_t>(size), file);
+            ABuf[read] = '\0';
+            ABuf.resize(read + 1);
+            ASize = static_cast<int>(read) + 1;
+        } catch (const std::bad_alloc&) {
+            result = -12;
+        }
+    }
+    std::fclose(file);
+    return result;
+}
+
+std::string MetadataValue(const AVDictionary* AMetadata, const std::string& AKey, const std::string& ADefault)
+{
+    const AVDictionaryEntry* entry = AMetadata ? ff::av_dict_get(AMetadata, AKey.c_str(), nullptr, 0) : nullptr;
+    return entry && entry->value ? std::string(entry->value) : ADefault;
+}
+
+std::string CodecDescription(AVCodecID ACodecId, uint32_t ACodecTag, bool AEncoder)
+{
+    const AVCodec* codec = AEncoder ? ff::avcodec_find_encoder(ACodecId) : ff::avcodec_find_decoder(ACodecId);
+    if (codec) {
+        const std::string longName = Trim(codec->long_name ? codec->long_name : "");
+        return longName.empty() ? std::string(codec->name) : Format("%s(%s)", codec->name, longName);
+    }
+    if (ACodecId == AV_CODEC_ID_MPEG2TS)
+        return "mpeg2ts";
+    if (ACodecId != AV_CODEC_ID_NONE)
+        if (const AVCodecDescriptor* descriptor = ff::avcodec_descriptor_get(ACodecId))
+            if (descriptor->name && *descriptor->name)
+                return Trim(descriptor->name);
+    bool printable = true;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned c = (ACodecTag >> (8 * i)) & 0xff;
+        printable = printable && c >= 32 && c <= 126;
+    }
+    if (printable) {
+        const std::string chars{char(ACodecTag & 0xff), char((ACodecTag >> 8) & 0xff), char((ACodecTag >> 16) & 0xff),
+                                char((ACodecTag >> 24) & 0xff)};
+        return chars + " / 0x" + IntToHex(ACodecTag, 4);
+    }
+    return "0x" + LowerCase(IntToHex(ACodecTag, 4));
+}
+
+std::string CodecDescription(const AVCodecParameters* AParameters, bool AEncoder)
+{
+    return CodecDescription(AParameters->codec_id, AParameters->codec_tag, AEncoder);
+}
+
+std::string CodecDescription(const AVCodecContext* AContext, bool AEncoder)
+{
+    return CodecDescription(AContext->codec_id, AContext->codec_tag, AEncoder);
+}
+
+std::string MediaTypeName(int AType)
+{
+    static const char* const Names[] = {"Video", "Audio", "Data", "Subtitle", "Attachment"};
+    return AType >= 0 && AType < 5 ? Names[AType] : "Unknown";
+}

@@ -1,0 +1,245 @@
+// ffconv profile: the output profile catalogue without a window.
+//
+//   profile presets --group-pos P --format-pos F
+//       the option presets of one format, as the six option combos show them, and their read-back.
+//   profile convert (--all | --key K ...) --input FILE --folder DIR [-j N] [--overwrite]
+//                   [--preset-code CODE] [--dry-run]
+//       builds one job per key as a freshly added job row stands when a run starts, prints it, and
+//       converts the jobs.
+#include "ProfileCommand.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Catalogue.h"
+#include "Exceptions.h"
+#include "SysUtils.h"
+
+namespace {
+
+const char* const ProfileUsage =
+    "usage: ffconv profile presets --group-pos P --format-pos F\n"
+    "       ffconv profile convert (--all | --key K ...) --input FILE --folder DIR [-j N] [--overwrite]\n"
+    "                              [--preset-code CODE] [--dry-run]\n";
+
+struct TMemoryCombos {
+    std::array<TMemoryOptionCombo, OptionComboCount> Combo;
+    TOptionCombos All()
+    {
+        TOptionCombos all{};
+        for (int c = 0; c < OptionComboCount; ++c) all[c] = &Combo[c];
+        return all;
+    }
+};
+
+// Parses a whole decimal number; false for anything else.
+bool ParseInt(const char* Text, int& Value) { return TryStrToInt(Text, Value); }
+
+int UsageError(const std::string& Message)
+{
+    std::fprintf(stderr, "ffconv profile: %s\n\n%s", Message.c_str(), ProfileUsage);
+    return 2;
+}
+
+std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+
+int PresetsCommand(int argc, char** argv)
+{
+    int groupPos = 0, formatPos = 0;
+    bool haveGroup = false, haveFormat = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--group-pos" || arg == "--format-pos") && i + 1 < argc) {
+            int& target = arg == "--group-pos" ? groupPos : formatPos;
+            if (!ParseInt(argv[++i], target)) return UsageError("not a number: " + std::string(argv[i]));
+            (arg == "--group-pos" ? haveGroup : haveFormat) = true;
+        } else {
+            return UsageError("unknown argument '" + arg + "'");
+        }
+    }
+    if (!haveGroup || !haveFormat) return UsageError("presets needs --group-pos and --format-pos");
+
+    TMemoryCombos combos;
+    TCurrentFileSettings settings;
+    int key = ApplyOptionPresets(MainCatalogue, groupPos, formatPos, combos.All(), settings);
+    std::printf("key=%d category=%s presetcode=%s\n", key, CategoryCode(groupPos, formatPos).c_str(),
+                PresetCodeOfCombos(combos.All()).c_str());
+    for (TOptionCombo c : PresetFillOrder) {
+        const TMemoryOptionCombo& combo = combos.Combo[c];
+        std::printf("%s index=%d count=%d enabled=%d text=%s\n", std::string(OptionComboNames[c]).c_str(),
+                    combo.GetItemIndex(), int(combo.Items.size()), combo.Enabled ? 1 : 0, Quoted(combo.Text).c_str());
+    }
+    try {
+        ReadBackOptions(combos.All(), settings);
+    } catch (const Exception& e) {
+        std::printf("readback error=%s\n", Quoted(e.Message()).c_str());
+        return 1;
+    }
+    std::printf("readback FrameSize=%s FrameRate=%s VideoBitrate=%d AudioSampleRate=%s AudioBitrate=%d "
+                "FrameAspectRatio=%s\n",
+                Quoted(settings.Video_FrameSize).c_str(), Quoted(settings.Video_FrameRate).c_str(),
+                settings.Video_VideoBitrate, Quoted(settings.Video_AudioSampleRate).c_str(), settings.Video_AudioBitrate,
+                Quoted(settings.Video_FrameAspectRatio).c_str());
+    return 0;
+}
+
+const char* TargetName(TOptionTargetType Target)
+{
+    switch (Target) {
+    case ttVCD: return "vcd";
+    case ttSVCD: return "svcd";
+    case ttDVD: return "dvd";
+    default: return "";
+    }
+}
+
+const char* NormName(TOptionNormType Norm)
+{
+    switch (Norm) {
+    case ntPAL: return "PAL";
+    case ntNTSC: return "NTSC";
+    default: return "auto";
+    }
+}
+
+struct TConvertArgs {
+    std::vector<int> Keys;
+    std::string Input;
+    std::string Folder;
+    int Threads = 1;
+    bool Overwrite = false;
+    std::string PresetCode;
+    bool DryRun = false;
+};
+
+// One job as a freshly added row stands when a run starts.
+struct TProfileJob {
+    int Key = 0;
+    TInputOptions Input;
+    TOutputOptions Output;
+    std::string OutputPath;
+};
+
+// The add: reset, input name, settings map, read-back, the settings copy. Then the row's first selection
+// rewrites columns 11 to 24 from the map and lets every option combo whose text is not its default write
+// its own column; the run rebuilds the record from those columns. The output name takes the extension the
+// format caption shows and stays unique against the disk and the names given before.
+TProfileJob BuildJob(const TConvertArgs& Args, int Key, std::set<std::string>& Given)
+{
+    int groupPos = -1, formatPos = -1;
+    if (!KeyPositions(MainCatalogue, Key, groupPos, formatPos)) throw Exception(Format("No format has the key %d", Key));
+    TMemoryCombos combos;
+    TCurrentFileSettings settings;
+    ApplyOptionPresets(MainCatalogue, groupPos, formatPos, combos.All(), settings);
+    std::array<std::string, OptionComboCount> defaults;
+    for (int c = 0; c < OptionComboCount; ++c) defaults[c] = combos.Combo[c].Text;
+    if (!Args.PresetCode.empty()) {
+        TPresetPositions positions{};
+        if (!DecodePresetCode(MainCatalogue, Key, Args.PresetCode, positions))
+            throw Exception(Format("Preset code %s does not fit the key %d", Args.PresetCode.c_str(), Key));
+        for (int c = 0; c < OptionComboCount; ++c) combos.Combo[c].SetItemIndex(positions[c]);
+    }
+
+    auto taken = [&Given](std::string_view name) { return Given.count(std::string(name)) > 0; };
+    TOutputNameContext context{ExcludeTrailingPathDelimiter(Args.Folder), Args.Overwrite, taken};
+    ResetCurrentFileSettings(settings);
+    settings.Video_AddFileName = Args.Input;
+    ApplyProfileSettings(MainCatalogue, groupPos, formatPos, context, settings);
+    TRowColumns row = SettingsToRowColumns(settings);
+    ReadBackOptions(combos.All(), settings);
+
+    TProfileJob job;
+    job.Key = Key;
+    InitInputOptions(job.Input);
+    job.Input.FileName = Args.Input;
+    InitOutputOptions(job.Output);
+    TAdaptationLog log([Key](const std::string& line) { std::fprintf(stderr, "ffconv: key %d: %s\n", Key, line.c_str()); });
+    CopySettingsToOutputOptions(settings, job.Output);
+    AdaptOutputOptions(job.Output, settings.Video_OutPutFileName, log);
+
+    for (int c = 0; c < OptionComboCount; ++c) {
+        TOptionCombo combo = TOptionCombo(c);
+        if (combos.Combo[c].Text == defaults[c]) continue;
+        ApplyOptionText(combo, combos.Combo[c].Text, orHandler, settings);
+        RowColumn(row, OptionColumn(combo)) = OptionColumnText(combo, settings);
+    }
+    std::string name = ChangeFileExt(ExtractFileName(settings.Video_OutPutFileName), FormatExtension(FormatCaption(Key)));
+    job.OutputPath = MakeUniqueOutputName(context.Folder + "/" + name, Args.Overwrite, taken);
+    UpdateOutputOptionsFromRow(row, job.Output);
+    AdaptOutputOptions(job.Output, job.OutputPath, log);
+    Given.insert(ExtractFileName(job.OutputPath));
+    return job;
+}
+
+void PrintJob(int Task, const TProfileJob& Job)
+{
+    const TOutputOptions& o = Job.Output;
+    std::printf("job task=%d key=%d output=%s vcodec=%s preset=%s tag=%s acodec=%s size=%s rate=%s vbitrate=%d "
+                "abitrate=%d samplerate=%d channels=%d target=%s norm=%s novideo=%d\n",
+                Task, Job.Key, Quoted(ExtractFileName(Job.OutputPath)).c_str(), o.VideoCodec.c_str(),
+                o.VideoPreset.c_str(), o.VideoTag.c_str(), o.AudioCodec.c_str(), o.FrameSize.c_str(),
+                o.FrameRate.c_str(), o.VideoBitrate, o.AudioBitrate, o.AudioSampleRate, o.AudioChannels,
+                TargetName(o.TargetType), NormName(o.NormType), o.DisableVideo ? 1 : 0);
+}
+
+int ConvertCommand(int argc, char** argv)
+{
+    TConvertArgs args;
+    bool all = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "--all") {
+            all = true;
+        } else if (arg == "--key" && hasValue) {
+            int key = 0;
+            if (!ParseInt(argv[++i], key)) return UsageError("not a key: " + std::string(argv[i]));
+            args.Keys.push_back(key);
+        } else if (arg == "--input" && hasValue) {
+            args.Input = argv[++i];
+        } else if (arg == "--folder" && hasValue) {
+            args.Folder = argv[++i];
+        } else if (arg == "-j" && hasValue) {
+            if (!ParseInt(argv[++i], args.Threads) || args.Threads < 0)
+                return UsageError("not a thread count: " + std::string(argv[i]));
+        } else if (arg == "--overwrite") {
+            args.Overwrite = true;
+        } else if (arg == "--preset-code" && hasValue) {
+            args.PresetCode = argv[++i];
+        } else if (arg == "--dry-run") {
+            args.DryRun = true;
+        } else {
+            return UsageError("unknown argument '" + arg + "'");
+        }
+    }
+    if (all == !args.Keys.empty()) return UsageError("convert needs either --all or one or more --key");
+    if (args.Input.empty() || args.Folder.empty()) return UsageError("convert needs --input and --folder");
+    if (all) args.Keys.assign(CatalogueKeys().begin(), CatalogueKeys().end());
+
+    std::vector<TProfileJob> jobs;
+    std::set<std::string> given;
+    for (int key : args.Keys) {
+        try {
+            jobs.push_back(BuildJob(args, key, given));
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "ffconv profile: %s\n", e.Message().c_str());
+            return 2;
+        }
+        PrintJob(int(jobs.size()) - 1, jobs.back());
+    }
+    std::fflush(stdout);
+    if (args.DryRun) return 0;
+    std::fprintf(stderr, "ffconv profile: the task component is not available in this build; use --dry-run\n");
+    return 3;
+}
+
+}  // namespace
+
+int ProfileCommand(int argc, char** argv)
+{
+    if (argc >= 1 && std::string(argv[0]) == "presets") return PresetsCommand(argc - 1, argv + 1);
+    if (argc >= 1 && std::string(argv[0]) == "convert") return ConvertCommand(argc - 1, argv + 1);
+    return UsageError(argc >= 1 ? "unknown subcommand '" + std::string(argv[0]) + "'" : "missing subcommand");
+}
