@@ -151,4 +151,13 @@ DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 COLORREF ColorToRGB(TColor c);
 
+// Per-pixel alpha drawing of a surface (the stretch mapping when scaled); alpha from the plane `alpha`
+// (one byte per source pixel) or, when null, from the top byte of 32-bit source pixels.
+//   amStraight: colour = (src * a + dst * (255 - a) + 127) / 255, alpha 0 (PNG pictures);
+//   amPremultiplied: every channel = src + dst * (255 - a) / 255 (icons with alpha);
+//   amMaskedCopy: pixels with a >= 128 are copied with alpha 0 (masked icons).
+enum class TAlphaMode { amStraight, amPremultiplied, amMaskedCopy };
+BOOL AlphaDraw(HDC dst, int x, int y, int w, int h, const TSurface& src, const uint8_t* alpha, int sx, int sy,
+               int sw, int sh, TAlphaMode mode);
+
 // Text calls (DrawText, TextOut, ...) are declared in TextEngine.h.

@@ -227,3 +227,8 @@ void FillTargetRect(TDC& dc, const TRect& r, const TPaint& paint, int rop2);
 void Frame3DRing(HDC dc, const TRect& r, COLORREF top, COLORREF bottom, UINT sides);
 // Pen drawing of a segment in target coordinates, end excluded. dashPos carries the dash phase.
 void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos);
+
+// Copies src (source pixel coordinates) to the DC through the stretch mapping, skipping pixels whose
+// B, G, R equal `transparent` (0x00RRGGBB). Written pixels get alpha 0.
+BOOL TransparentCopy(HDC dst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
+                     uint32_t transparent);
