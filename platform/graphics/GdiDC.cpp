@@ -43,8 +43,9 @@ std::shared_ptr<TDC> LookupDC(HDC h) { return DCs().Get(h); }
 
 TSurface* TDC::Target() const
 {
+    // The shared 1x1 stock bitmap of a fresh memory DC is never drawn on.
     if (Kind == TDCKind::dkMemory)
-        return S.Bitmap ? S.Bitmap->Surface.get() : nullptr;
+        return S.Bitmap && !S.Bitmap->Stock ? S.Bitmap->Surface.get() : nullptr;
     return FixedTarget.get();
 }
 

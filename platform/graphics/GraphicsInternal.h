@@ -14,7 +14,7 @@ TBytes ReadRest(TStream* stream, F bad)
     int64_t n = size - pos;
     if (n <= 0 || n > int64_t(MaxSurfaceBytes) + (int64_t(1) << 20))
         throw bad();
-    TBytes data(size_t(n));
+    TBytes data(static_cast<size_t>(n));
     stream->ReadBuffer(data.data(), n);
     return data;
 }
