@@ -1,0 +1,154 @@
+// The media probe: what one media file holds (format, size, duration, start time, bit rate, tags,
+// programs and streams) and a text report of it. It opens the file itself (LoadFile) or reads a format
+// context another component opened (FileHandle), which it then never closes.
+#pragma once
+
+#include "FFBaseComponent.h"
+#include "FFmpegHeaders.h"
+#include "FFmpegLoader.h"
+#include "FFmpegLogger.h"
+#include "UnicodeProtocol.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The file as a whole. Times in microseconds, -1 when unset.
+struct TFileStreamInfo {
+    int64_t StartTime = -1;
+    int64_t Duration = -1;
+    int BitRate = -1;
+    int64_t TimeStamp = -1; // seconds since 1970-01-01 UTC
+    int Year = -1;
+    int Track = -1;
+    std::string Title, Author, Copyright, Comment, Album, Genre;
+};
+
+// StartTime and Duration in the stream's time base (AV_NOPTS_VALUE when unset); the scaled forms in
+// microseconds, -1 when unset.
+struct TAudioStreamInfo {
+    std::string Language;
+    std::string CodecName;
+    int64_t StartTime = -1;
+    int64_t StartTimeScaled = -1;
+    int64_t Duration = -1;
+    int64_t DurationScaled = -1;
+    int BitRate = -1;
+    int Channels = -1;
+    int SampleRate = -1;
+    AVSampleFormat SampleFormat = AV_SAMPLE_FMT_NONE;
+};
+
+struct TVideoStreamInfo {
+    std::string Language;
+    std::string CodecName;
+    int64_t StartTime = -1;
+    int64_t StartTimeScaled = -1;
+    int64_t Duration = -1;
+    int64_t DurationScaled = -1;
+    int BitRate = -1;
+    int Height = -1;
+    int Width = -1;
+    float AspectRatio = -1.0f; // display aspect ratio
+    AVPixelFormat PixFmt = AV_PIX_FMT_NONE;
+    AVRational FrameRate{-1, -1};
+};
+
+struct TSubtitleStreamInfo {
+    std::string Language;
+    std::string CodecName;
+};
+
+class TCustomAVProbe : public TFFBaseComponent {
+    DECLARE_CLASS(TCustomAVProbe, TFFBaseComponent)
+
+public:
+    explicit TCustomAVProbe(TComponent* AOwner);
+    ~TCustomAVProbe() override;
+
+    bool AVLibLoaded() const;
+    bool LoadAVLib(const std::string& APath);
+    void UnloadAVLib();
+
+    // Opens and examines a file; AFormatName forces an input format. False with LastErrMsg on failure
+    // (the probe is then empty); raises when a needed library is not loaded.
+    bool LoadFile(const std::string& AFileName, const std::string& AFormatName = {});
+    virtual void CloseFile();
+
+    AVFormatContext* FileHandle() const { return FFileHandle; }
+    // Examines a context opened by someone else (never closed here); nullptr empties the probe.
+    virtual void SetFileHandle(AVFormatContext* AValue);
+
+    bool IsAudioStream(int AStreamIndex);
+    bool IsVideoStream(int AStreamIndex);
+    bool IsSubtitleStream(int AStreamIndex);
+
+    std::string FileName();
+    int64_t FileSize() const { return FFileSize; }
+    std::string ForceFormat() const { return FForceFormat; }
+    std::string FormatName();
+    std::string FormatLongName();
+    int StreamCount() const { return FStreamCount; }
+    int ProgramCount() const { return FProgramCount; }
+    int AudioStreamCount() const { return FAudioStreamCount; }
+    int VideoStreamCount() const { return FVideoStreamCount; }
+    int SubtitleStreamCount() const { return FSubtitleStreamCount; }
+    int FirstAudioStreamIndex() const { return FFirstAudioStreamIndex; }
+    int FirstVideoStreamIndex() const { return FFirstVideoStreamIndex; }
+    int FirstSubtitleStreamIndex() const { return FFirstSubtitleStreamIndex; }
+
+    TFileStreamInfo FileStreamInfo();
+    TAudioStreamInfo FirstAudioStreamInfo();
+    TVideoStreamInfo FirstVideoStreamInfo();
+    TSubtitleStreamInfo FirstSubtitleStreamInfo();
+    // A negative index means the first stream of that kind.
+    TAudioStreamInfo AudioStreamInfo(int AStreamIndex);
+    TVideoStreamInfo VideoStreamInfo(int AStreamIndex);
+    TSubtitleStreamInfo SubtitleStreamInfo(int AStreamIndex);
+    // The report, every line ending with CR LF.
+    std::string FileInfoText();
+
+    std::string LastErrMsg() const { return FLastErrMsg; }
+
+protected:
+    // Lets go of the file (the most derived CloseFile) before the component ends.
+    void BeforeDestruction() override;
+    virtual void RefreshFileInfo();
+    void LogMessage(TLogLevel ALevel, const std::string& AText);
+    // Raises "LibAVCodec not loaded." (or the first other missing library).
+    void CheckLibraries() const;
+
+    AVFormatContext* FFileHandle = nullptr;
+    bool FOwnHandle = false;
+    std::string FLastErrMsg;
+
+private:
+    // The stream at AStreamIndex (a negative index: the first of AType) when it is of AType; else logs why.
+    AVStream* StreamOfType(int AStreamIndex, AVMediaType AType);
+    void AddMetadataLines(std::vector<std::string>& ALines, const AVDictionary* AMetadata, const std::string& APrefix);
+    void AddStreamLine(std::vector<std::string>& ALines, int AStreamIndex);
+
+    std::unique_ptr<TFFFileIO> FFileIO;
+    std::string FForceFormat;
+    int64_t FFileSize = -1;
+    int FStreamCount = -1;
+    int FProgramCount = -1;
+    int FAudioStreamCount = -1;
+    int FVideoStreamCount = -1;
+    int FSubtitleStreamCount = -1;
+    int FFirstAudioStreamIndex = -1;
+    int FFirstVideoStreamIndex = -1;
+    int FFirstSubtitleStreamIndex = -1;
+};
+
+// The probe every component creates; frame access comes with it.
+class TAVProbe : public TCustomAVProbe {
+    DECLARE_CLASS(TAVProbe, TCustomAVProbe)
+
+public:
+    using TCustomAVProbe::TCustomAVProbe;
+};
+
+// An ID3v2 frame identifier as its tag name ("TIT2" -> "title"); any other key as it is.
+std::string ID3TagName(const std::string& AKey);
