@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -313,6 +315,40 @@ TEST_F(FrameAccess, ATruncatedFileEndsAfterItsLastWholePicture)
     EXPECT_LT(pictures, 1000);
     EXPECT_TRUE(FProbe->Eof());
     EXPECT_EQ(FProbe->LastErrMsg(), "stream eof reached.");
+}
+
+// The driver's output of one call.
+std::string Driver(const std::string& AArgs)
+{
+    const std::string command = std::string(TEST_BINARY_DIR) + "/bin/ffconv frames " + AArgs + " 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, pipe))
+            out += buf;
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(FrameAccess, TheDriverPrintsOneLinePerResult)
+{
+    const std::string f = Fixtures + "/";
+    EXPECT_EQ(Driver(f + "av_g25.mp4 --seek 2000000 --decode 1 --prev --seek 100000000 --seek 0 --byte"),
+              "seek ok=1 eof=0\n"
+              "decode ok=1 pts=2000000 key=1 type=I pos=72778 w=320 h=240 eof=0\n"
+              "prev ok=1 pts=1960000 key=0 type=P pos=71502 w=320 h=240 eof=0\n"
+              "seek ok=0 msg=\"could not seek to position 100.000 seconds\" eof=0\n"
+              "seek ok=0 msg=\"could not seek to position 0 bytes\" eof=0\n");
+    EXPECT_EQ(Driver(f + "still.png --decode 2 --seek 0"),
+              "decode ok=1 pts=0 key=1 type=I pos=0 w=320 h=240 eof=0\n"
+              "decode ok=1 pts=0 key=1 type=I pos=0 w=320 h=240 eof=0\n"
+              "seek ok=0 msg=\"\\\"image2\\\" format cannot to be seeked.\" eof=0\n");
+    EXPECT_EQ(Driver(f + "tagged.mp3 --decode 3"), "decode ok=0 msg=\"no video stream.\" eof=0\n");
+    // "--decode N" stops at its first failure.
+    const std::string all = Driver(f + "av_g25.mp4 --decode 200");
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 126);
+    EXPECT_NE(all.find("decode ok=0 msg=\"stream eof reached.\" eof=1\n"), std::string::npos);
 }
 
 }  // namespace
