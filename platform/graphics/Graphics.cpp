@@ -10,6 +10,7 @@
 #include "GdiInternal.h"
 #include "GraphicsInternal.h"
 #include "SysUtils.h"
+#include "TextEngine.h"
 
 // ---- TGraphicsObject ----
 
@@ -1062,3 +1063,34 @@ void TPicture::AssignTo(TPersistent* Dest)
     }
     TPersistent::AssignTo(Dest);
 }
+
+// ---- TCanvas text ----
+
+void TCanvas::TextOut(int x, int y, const std::string& text)
+{
+    Changing();
+    RequiredState(true, false, true);
+    ::TextOut(FHandle, x, y, text);
+    MoveTo(x + TextWidth(text), y);
+    Changed();
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text)
+{
+    Changing();
+    RequiredState(true, false, true);
+    UINT options = ETO_CLIPPED | (FBrush->Style() != bsClear ? ETO_OPAQUE : 0);
+    ::ExtTextOut(FHandle, x, y, options, &r, text, nullptr);
+    Changed();
+}
+
+TSize TCanvas::TextExtent(const std::string& text)
+{
+    RequiredState(true, false, false);
+    TSize s;
+    GetTextExtentPoint32(FHandle, text, &s);
+    return s;
+}
+
+int TCanvas::TextWidth(const std::string& text) { return TextExtent(text).cx; }
+int TCanvas::TextHeight(const std::string& text) { return TextExtent(text).cy; }
