@@ -9,6 +9,8 @@
 #include "Exceptions.h"
 #include "GdiInternal.h"
 #include "GraphicsInternal.h"
+#include "Icon.h"
+#include "PngImage.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
 
@@ -966,6 +968,8 @@ std::map<std::string, TGraphicClass>& Formats()
     static auto* f = [] {
         auto* m = new std::map<std::string, TGraphicClass>();
         (*m)["bmp"] = [] { return std::unique_ptr<TGraphic>(new TBitmap()); };
+        (*m)["png"] = [] { return std::unique_ptr<TGraphic>(new TPngImage()); };
+        (*m)["ico"] = [] { return std::unique_ptr<TGraphic>(new TIcon()); };
         return m;
     }();
     return *f;
@@ -1027,6 +1031,20 @@ TBitmap* TPicture::Bitmap()
     if (!dynamic_cast<TBitmap*>(FGraphic.get()))
         Take(std::make_unique<TBitmap>());
     return static_cast<TBitmap*>(FGraphic.get());
+}
+
+TPngImage* TPicture::Png()
+{
+    if (!dynamic_cast<TPngImage*>(FGraphic.get()))
+        Take(std::make_unique<TPngImage>());
+    return static_cast<TPngImage*>(FGraphic.get());
+}
+
+TIcon* TPicture::Icon()
+{
+    if (!dynamic_cast<TIcon*>(FGraphic.get()))
+        Take(std::make_unique<TIcon>());
+    return static_cast<TIcon*>(FGraphic.get());
 }
 
 void TPicture::LoadFromFile(const std::string& fileName)
