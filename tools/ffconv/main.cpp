@@ -17,7 +17,8 @@ const char* const Usage =
     "  help        print this text\n"
     "  profile     the output profile catalogue: presets of a format, jobs of formats\n"
     "  libs        load library sets: [--libdir DIR] --set converter|probe|player [--set ...]\n"
-    "  probe       what media files hold: [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...\n";
+    "  probe       what media files hold: [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...\n"
+    "  frames      seek and decode pictures: [--libdir DIR] FILE [--stream I] OP... (see ffconv frames)\n";
 
 }  // namespace
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "profile") == 0) return ProfileCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "libs") == 0) return LibsCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "probe") == 0) return ProbeCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "frames") == 0) return FramesCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "ffconv: unknown command '%s'\n\n%s", argv[1], Usage);
     return 2;
 }
