@@ -6,6 +6,7 @@
 #include "FFBaseComponent.h"
 #include "FFmpegHeaders.h"
 #include "FFmpegLoader.h"
+#include "FFUtils.h"
 #include "FFmpegLogger.h"
 #include "FrameHookModule.h"
 #include "UnicodeProtocol.h"
@@ -179,6 +180,10 @@ public:
     bool DecodeNextKeyFrame(int AStreamIndex = -1);
     bool DecodePreviousFrame(int AStreamIndex = -1);
     bool DecodePreviousKeyFrame(int AStreamIndex = -1);
+    // A 24-bit copy of the picture held. False without one, and when it cannot be converted (the bitmap
+    // is then black, of the picture's size).
+    bool CopyToBitmap(TBitmap* ABitmap);
+
     bool Eof() const { return FEOF; }
     const TFrameInfo& FrameInfo() const { return FPicture; }
     int64_t Position();
@@ -201,6 +206,7 @@ private:
     AVCodecContext* FCodec = nullptr;      // the open decoder of FCodecIndex (the probe's own context)
     int FCodecIndex = -1;
     bool FDraining = false;                // the end of the input was sent to the decoder
+    TRGBConvertContext FRGBContext;
     int FSeekIndex = -1;
     int64_t FStartTime = -1;
     int FDecodeIndex = -1;

@@ -1,5 +1,5 @@
 // AVProbe: frame access of TAVProbe (seeking, decoding and stepping through the pictures of a video
-// stream of a file the probe opened itself,).
+// stream of a file the probe opened itself, and copying a picture into a bitmap).
 #include "AVProbe.h"
 
 #include "Exceptions.h"
@@ -44,6 +44,7 @@ TAVProbe::~TAVProbe()
         ff::av_free(FPicture.Buffer);
     FPicture.Buffer = nullptr;
     FPicture.Size = 0;
+    ResetRGBConvertContext(FRGBContext);
     if (FFrame)
         ff::av_frame_free(&FFrame);
     if (FPacket)
@@ -71,6 +72,7 @@ void TAVProbe::CloseFile()
     FLastPTS = AV_NOPTS_VALUE;
     FLastPos = -1;
     CloseDecoder();
+    ResetRGBConvertContext(FRGBContext);
     TCustomAVProbe::CloseFile();
 }
 
@@ -425,4 +427,24 @@ bool TAVProbe::DecodePreviousFrame(int AStreamIndex)
         if (!Decode(index))
             return false;
     return true;
+}
+
+bool TAVProbe::CopyToBitmap(TBitmap* ABitmap)
+{
+    if (!FPicture.Ready) {
+        LogMessage(llError, "picture not ready, please decode first");
+        return false;
+    }
+    if (FrameToBitmap(FRGBContext, FPicture.Picture, FPicture.PixFmt, FPicture.Width, FPicture.Height)) {
+        ABitmap->Assign(FRGBContext.Bitmap);
+        return true;
+    }
+    ABitmap->SetPixelFormat(pf24bit);
+    ABitmap->SetSize(FPicture.Width, FPicture.Height);
+    TCanvas* canvas = ABitmap->Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(0);
+    canvas->FillRect(canvas->ClipRect());
+    ff::av_log(nullptr, AV_LOG_ERROR, "convert picture to bitmap failed\n");
+    return false;
 }

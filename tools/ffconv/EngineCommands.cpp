@@ -3,6 +3,7 @@
 
 #include "AVProbe.h"
 #include "FFmpegLoader.h"
+#include "Graphics.h"
 #include "FFmpegLogger.h"
 #include "SysUtils.h"
 #include "Threads.h"
@@ -28,7 +29,8 @@ const char* const Usage =
     "usage: ffconv libs [--libdir DIR] --set converter|probe|player [--set ...]\n"
     "       ffconv probe [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...\n"
     "       ffconv frames [--libdir DIR] [--loglevel NAME] FILE [--stream I] OP...\n"
-    "         OP: --seek US [--byte] [--backward] [--any] | --decode N | --next-key | --prev | --prev-key\n";
+    "         OP: --seek US [--byte] [--backward] [--any] | --decode N | --next-key | --prev | --prev-key |\n"
+    "             --bmp PATH\n";
 
 constexpr int ExitUsage = 3;
 
@@ -246,6 +248,7 @@ struct TFrameOp {
     std::string Name;
     int64_t Value = 0;
     TSeekFlags Flags;
+    std::string Path;
 };
 
 // A message between double quotes, with quotes and backslashes escaped.
@@ -279,6 +282,23 @@ void PrintFrameResult(TAVProbe& AProbe, const std::string& AOp, bool AOk, const 
                 static_cast<long long>(f.Position), f.Width, f.Height, AProbe.Eof() ? 1 : 0);
 }
 
+// The picture held as a 24-bit BMP file (the black picture of a failed conversion too).
+bool SaveFrameBitmap(TAVProbe& AProbe, const std::string& APath)
+{
+    TBitmap* bitmap = new TBitmap();
+    bool ok = AProbe.CopyToBitmap(bitmap);
+    if (!bitmap->Empty()) {
+        try {
+            bitmap->SaveToFile(APath);
+        } catch (...) {
+            bitmap->Free();
+            throw;
+        }
+    }
+    bitmap->Free();
+    return ok;
+}
+
 int RunFrames(TArguments& AArgs)
 {
     std::string folder = DefaultLibraryFolder();
@@ -295,9 +315,11 @@ int RunFrames(TArguments& AArgs)
         } else if (arg == "--stream") {
             stream = StrToInt(AArgs.Value(arg));
         } else if (arg == "--seek" || arg == "--decode") {
-            ops.push_back({arg.substr(2), StrToInt64(AArgs.Value(arg)), {}});
+            ops.push_back({arg.substr(2), StrToInt64(AArgs.Value(arg)), {}, {}});
+        } else if (arg == "--bmp") {
+            ops.push_back({"bmp", 1, {}, AArgs.Value(arg)});
         } else if (arg == "--next-key" || arg == "--prev" || arg == "--prev-key") {
-            ops.push_back({arg.substr(2), 1, {}});
+            ops.push_back({arg.substr(2), 1, {}, {}});
         } else if ((arg == "--byte" || arg == "--backward" || arg == "--any") && !ops.empty() &&
                    ops.back().Name == "seek") {
             const TSeekFlag flag = arg == "--byte" ? sfByte : arg == "--backward" ? sfBackward : sfAny;
@@ -340,6 +362,8 @@ int RunFrames(TArguments& AArgs)
                         ok = probe->DecodeNextKeyFrame(stream);
                     else if (op.Name == "prev")
                         ok = probe->DecodePreviousFrame(stream);
+                    else if (op.Name == "bmp")
+                        ok = SaveFrameBitmap(*probe, op.Path);
                     else
                         ok = probe->DecodePreviousKeyFrame(stream);
                     error = probe->LastErrMsg();

@@ -2,6 +2,7 @@
 // by byte, stepping to key frames and back, the end of the input, still images, and every refusal.
 #include "AVProbe.h"
 #include "Exceptions.h"
+#include "Graphics.h"
 #include "Threads.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,62 @@ TEST_F(FrameAccess, RefusalsAndTheirTexts)
     owner->Free();
 }
 
+TEST_F(FrameAccess, CopyToBitmapGivesA24BitCopyOfThePicture)
+{
+    Load(Fixtures + "/av.mp4");
+    TBitmap* bitmap = new TBitmap();
+    struct TFree {
+        TBitmap* B;
+        ~TFree() { B->Free(); }
+    } freeBitmap{bitmap};
+    EXPECT_FALSE(FProbe->CopyToBitmap(bitmap));
+    EXPECT_EQ(FProbe->LastErrMsg(), "picture not ready, please decode first");
+    EXPECT_TRUE(LoggedAt(llError, "picture not ready, please decode first"));
+
+    ASSERT_TRUE(FProbe->Decode());
+    ASSERT_TRUE(FProbe->CopyToBitmap(bitmap));
+    EXPECT_EQ(bitmap->Width(), 320);
+    EXPECT_EQ(bitmap->Height(), 240);
+    EXPECT_EQ(bitmap->PixelFormat(), pf24bit);
+    // The first picture as the ffmpeg tool converts it to 24-bit BGR.
+    const std::string raw = std::string(TEST_BINARY_DIR) + "/tests/media/frames/first.bgr";
+    const std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -i \"" + Fixtures +
+                                "/av.mp4\" -frames:v 1 -pix_fmt bgr24 -f rawvideo \"" + raw + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string expected;
+    if (FILE* f = std::fopen(raw.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            expected.append(buf, n);
+        std::fclose(f);
+    }
+    ASSERT_EQ(expected.size(), 320u * 240 * 3);
+    int far = 0;
+    for (int y = 0; y < 240; ++y) {
+        const uint8_t* row = bitmap->ScanLine(y);
+        for (int x = 0; x < 320 * 3; ++x)
+            far += std::abs(int(row[x]) - int(uint8_t(expected[size_t(y) * 960 + x]))) > 24;
+    }
+    EXPECT_LT(far, 320 * 240 * 3 / 100) << "more than 1 % of the samples differ";
+
+    // The copy is the caller's: a later picture does not change it.
+    auto rows = [](TBitmap* ABitmap) {
+        std::string bytes;
+        for (int y = 0; y < ABitmap->Height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(ABitmap->ScanLine(y)), size_t(ABitmap->Width()) * 3);
+        return bytes;
+    };
+    const std::string first = rows(bitmap);
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE(FProbe->Decode());
+    TBitmap* second = new TBitmap();
+    TFree freeSecond{second};
+    ASSERT_TRUE(FProbe->CopyToBitmap(second));
+    EXPECT_NE(rows(second), first) << "the test pattern moves";
+    EXPECT_EQ(rows(bitmap), first);
+}
+
 TEST_F(FrameAccess, ATruncatedFileEndsAfterItsLastWholePicture)
 {
     const std::string cut = std::string(TEST_BINARY_DIR) + "/tests/media/frames/truncated.avi";
@@ -345,6 +402,17 @@ TEST_F(FrameAccess, TheDriverPrintsOneLinePerResult)
               "decode ok=1 pts=0 key=1 type=I pos=0 w=320 h=240 eof=0\n"
               "seek ok=0 msg=\"\\\"image2\\\" format cannot to be seeked.\" eof=0\n");
     EXPECT_EQ(Driver(f + "tagged.mp3 --decode 3"), "decode ok=0 msg=\"no video stream.\" eof=0\n");
+    const std::string bmp = std::string(TEST_BINARY_DIR) + "/tests/media/frames/prev.bmp";
+    EXPECT_EQ(Driver(f + "av_g25.mp4 --bmp " + bmp + " --decode 1 --bmp " + bmp),
+              "bmp ok=0 msg=\"picture not ready, please decode first\" eof=0\n"
+              "decode ok=1 pts=0 key=1 type=I pos=386 w=320 h=240 eof=0\n"
+              "bmp ok=1 pts=0 key=1 type=I pos=386 w=320 h=240 eof=0\n");
+    TBitmap* saved = new TBitmap();
+    saved->LoadFromFile(bmp);
+    EXPECT_EQ(saved->Width(), 320);
+    EXPECT_EQ(saved->Height(), 240);
+    EXPECT_EQ(saved->PixelFormat(), pf24bit);
+    saved->Free();
     // "--decode N" stops at its first failure.
     const std::string all = Driver(f + "av_g25.mp4 --decode 200");
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 126);
