@@ -6,7 +6,9 @@
 #include "FFBaseComponent.h"
 #include "FFmpegHeaders.h"
 #include "FFmpegLoader.h"
+#include "FFUtils.h"
 #include "FFmpegLogger.h"
+#include "FrameHookModule.h"
 #include "UnicodeProtocol.h"
 
 #include <cstdint>
@@ -142,12 +144,78 @@ private:
     int FFirstSubtitleStreamIndex = -1;
 };
 
-// The probe every component creates; frame access comes with it.
+// One decoded picture of a probe's frame access.
+struct TFrameInfo {
+    AVPixelFormat PixFmt = AV_PIX_FMT_NONE;
+    int Width = -1;
+    int Height = -1;
+    bool IsKeyFrame = false;
+    TPictureType PictureType = ptUnknown;
+    int64_t PTS = AV_NOPTS_VALUE;         // microseconds from the decode stream's start time
+    int64_t OriginalDTS = AV_NOPTS_VALUE; // as the library gave them (stream time base)
+    int64_t OriginalPTS = AV_NOPTS_VALUE;
+    int StreamIndex = -1;
+    int64_t Position = -1;                // byte position of the picture's packet; -1 when none
+    bool Ready = false;
+    TAVPicture Picture{};                 // planes inside Buffer
+    uint8_t* Buffer = nullptr;            // picture memory (av_malloc), grows only
+    int Size = 0;
+};
+
+// The probe every component creates: the file's information, and for a file it opened itself, seeking
+// and decoding the pictures of a video stream one at a time. A probe that reads another component's
+// context raises on every operation that would move that owner's reading position.
 class TAVProbe : public TCustomAVProbe {
     DECLARE_CLASS(TAVProbe, TCustomAVProbe)
 
 public:
-    using TCustomAVProbe::TCustomAVProbe;
+    explicit TAVProbe(TComponent* AOwner);
+    ~TAVProbe() override;
+
+    void CloseFile() override;
+    // APTS: microseconds from the start of the file, or a byte position with sfByte.
+    bool Seek(int64_t APTS, TSeekFlags ASeekFlags = {});
+    // A negative stream index means the current decode stream, else the first video stream.
+    bool Decode(int AStreamIndex = -1);
+    bool DecodeNextKeyFrame(int AStreamIndex = -1);
+    bool DecodePreviousFrame(int AStreamIndex = -1);
+    bool DecodePreviousKeyFrame(int AStreamIndex = -1);
+    // A 24-bit copy of the picture held. False without one, and when it cannot be converted (the bitmap
+    // is then black, of the picture's size).
+    bool CopyToBitmap(TBitmap* ABitmap);
+
+    bool Eof() const { return FEOF; }
+    const TFrameInfo& FrameInfo() const { return FPicture; }
+    int64_t Position();
+
+protected:
+    void RefreshFileInfo() override;
+
+private:
+    void ResetFrameInfo();
+    bool CheckOwnHandle();
+    bool CheckSeekable();
+    bool IsStillImage() const;
+    int SelectDecodeStream(int AStreamIndex);
+    AVCodecContext* OpenDecoder(int AStreamIndex);
+    void CloseDecoder();
+    void StoreFrame(const AVFrame* AFrame, int64_t APosition);
+    // Logs a line that reports progress only (LastErrMsg keeps the last failure).
+    void LogDebug(const std::string& AText);
+
+    AVCodecContext* FCodec = nullptr;      // the open decoder of FCodecIndex (the probe's own context)
+    int FCodecIndex = -1;
+    bool FDraining = false;                // the end of the input was sent to the decoder
+    TRGBConvertContext FRGBContext;
+    int FSeekIndex = -1;
+    int64_t FStartTime = -1;
+    int FDecodeIndex = -1;
+    bool FEOF = false;
+    TFrameInfo FPicture;
+    int64_t FLastPTS = AV_NOPTS_VALUE;
+    int64_t FLastPos = -1;
+    AVFrame* FFrame = nullptr;
+    AVPacket* FPacket = nullptr;
 };
 
 // An ID3v2 frame identifier as its tag name ("TIT2" -> "title"); any other key as it is.

@@ -14,7 +14,9 @@ namespace {
 
 const std::string UnicodePrefix = "unicode:utf8:";
 const std::string FilePrefix = "file:";
-constexpr int IOBufferSize = 65536;
+// The libraries' own buffer size for files: larger buffers make the demuxers' many short seeks re-read
+// more and analyse measurably slower.
+constexpr int IOBufferSize = 32768;
 
 // The scheme of a URL: letters before the first ":", which comes before any "/".
 std::string SchemeOf(const std::string& AName)

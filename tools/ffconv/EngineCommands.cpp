@@ -3,6 +3,7 @@
 
 #include "AVProbe.h"
 #include "FFmpegLoader.h"
+#include "Graphics.h"
 #include "FFmpegLogger.h"
 #include "SysUtils.h"
 #include "Threads.h"
@@ -26,7 +27,10 @@ namespace {
 
 const char* const Usage =
     "usage: ffconv libs [--libdir DIR] --set converter|probe|player [--set ...]\n"
-    "       ffconv probe [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...\n";
+    "       ffconv probe [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...\n"
+    "       ffconv frames [--libdir DIR] [--loglevel NAME] FILE [--stream I] OP...\n"
+    "         OP: --seek US [--byte] [--backward] [--any] | --decode N | --next-key | --prev | --prev-key |\n"
+    "             --bmp PATH\n";
 
 constexpr int ExitUsage = 3;
 
@@ -239,6 +243,144 @@ int RunProbe(TArguments& AArgs)
     return exitCode;
 }
 
+// One operation of "ffconv frames": its name as printed, what it does, and how often.
+struct TFrameOp {
+    std::string Name;
+    int64_t Value = 0;
+    TSeekFlags Flags;
+    std::string Path;
+};
+
+// A message between double quotes, with quotes and backslashes escaped.
+std::string Quoted(const std::string& AText)
+{
+    std::string quoted = "\"";
+    for (char c : AText) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// "OP ok=1 pts=N key=K type=T pos=N w=W h=H eof=E" for the picture held, "OP ok=1 eof=E" without one,
+// "OP ok=0 msg=\"...\" eof=E" for a failure.
+void PrintFrameResult(TAVProbe& AProbe, const std::string& AOp, bool AOk, const std::string& AError)
+{
+    if (!AOk) {
+        std::printf("%s ok=0 msg=%s eof=%d\n", AOp.c_str(), Quoted(AError).c_str(), AProbe.Eof() ? 1 : 0);
+        return;
+    }
+    const TFrameInfo& f = AProbe.FrameInfo();
+    if (!f.Ready) {
+        std::printf("%s ok=1 eof=%d\n", AOp.c_str(), AProbe.Eof() ? 1 : 0);
+        return;
+    }
+    const std::string pts = f.PTS == AV_NOPTS_VALUE ? "N/A" : std::to_string(f.PTS);
+    std::printf("%s ok=1 pts=%s key=%d type=%c pos=%lld w=%d h=%d eof=%d\n", AOp.c_str(), pts.c_str(),
+                f.IsKeyFrame ? 1 : 0, ff::av_get_picture_type_char(AVPictureType(f.PictureType)),
+                static_cast<long long>(f.Position), f.Width, f.Height, AProbe.Eof() ? 1 : 0);
+}
+
+// The picture held as a 24-bit BMP file (the black picture of a failed conversion too).
+bool SaveFrameBitmap(TAVProbe& AProbe, const std::string& APath)
+{
+    TBitmap* bitmap = new TBitmap();
+    bool ok = AProbe.CopyToBitmap(bitmap);
+    if (!bitmap->Empty()) {
+        try {
+            bitmap->SaveToFile(APath);
+        } catch (...) {
+            bitmap->Free();
+            throw;
+        }
+    }
+    bitmap->Free();
+    return ok;
+}
+
+int RunFrames(TArguments& AArgs)
+{
+    std::string folder = DefaultLibraryFolder();
+    std::string logLevel;
+    std::string file;
+    int stream = -1;
+    std::vector<TFrameOp> ops;
+    while (!AArgs.AtEnd()) {
+        const std::string arg = AArgs.Take();
+        if (arg == "--libdir") {
+            folder = AArgs.Value(arg);
+        } else if (arg == "--loglevel") {
+            logLevel = AArgs.Value(arg);
+        } else if (arg == "--stream") {
+            stream = StrToInt(AArgs.Value(arg));
+        } else if (arg == "--seek" || arg == "--decode") {
+            ops.push_back({arg.substr(2), StrToInt64(AArgs.Value(arg)), {}, {}});
+        } else if (arg == "--bmp") {
+            ops.push_back({"bmp", 1, {}, AArgs.Value(arg)});
+        } else if (arg == "--next-key" || arg == "--prev" || arg == "--prev-key") {
+            ops.push_back({arg.substr(2), 1, {}, {}});
+        } else if ((arg == "--byte" || arg == "--backward" || arg == "--any") && !ops.empty() &&
+                   ops.back().Name == "seek") {
+            const TSeekFlag flag = arg == "--byte" ? sfByte : arg == "--backward" ? sfBackward : sfAny;
+            ops.back().Flags = TSeekFlags::FromBits(ops.back().Flags.Bits() | (1u << flag));
+        } else if (file.empty() && !arg.empty() && (arg[0] != '-' || arg == "-")) {
+            file = arg;
+        } else {
+            throw TUsageError();
+        }
+    }
+    if (file.empty() || ops.empty())
+        throw TUsageError();
+
+    InstallLogWriter();
+    try {
+        GetFFLogger()->OptLogLevel(logLevel.empty() ? "quiet" : logLevel);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ffconv: %s\n", e.what());
+        return ExitUsage;
+    }
+    TAVProbe* probe = new TAVProbe(nullptr);
+    int exitCode = 0;
+    if (!probe->LoadAVLib(folder) || !probe->LoadFile(file)) {
+        FlushPostedLines();
+        std::fprintf(stderr, "%s\n", probe->LastErrMsg().c_str());
+        exitCode = 1;
+    } else {
+        for (const TFrameOp& op : ops) {
+            // "--decode N" decodes N pictures and stops at its first failure.
+            const int64_t times = op.Name == "decode" ? op.Value : 1;
+            for (int64_t i = 0; i < times; ++i) {
+                bool ok = false;
+                std::string error;
+                try {
+                    if (op.Name == "seek")
+                        ok = probe->Seek(op.Value, op.Flags);
+                    else if (op.Name == "decode")
+                        ok = probe->Decode(stream);
+                    else if (op.Name == "next-key")
+                        ok = probe->DecodeNextKeyFrame(stream);
+                    else if (op.Name == "prev")
+                        ok = probe->DecodePreviousFrame(stream);
+                    else if (op.Name == "bmp")
+                        ok = SaveFrameBitmap(*probe, op.Path);
+                    else
+                        ok = probe->DecodePreviousKeyFrame(stream);
+                    error = probe->LastErrMsg();
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                PrintFrameResult(*probe, op.Name, ok, error);
+                if (!ok)
+                    break;
+            }
+        }
+    }
+    probe->Free();
+    FlushPostedLines();
+    return exitCode;
+}
+
 
 // Runs one command with its arguments; a usage error prints the usage and gives exit code 3.
 int RunCommand(int (*ACommand)(TArguments&), int argc, char** argv)
@@ -266,4 +408,9 @@ int LibsCommand(int argc, char** argv)
 int ProbeCommand(int argc, char** argv)
 {
     return RunCommand(RunProbe, argc, argv);
+}
+
+int FramesCommand(int argc, char** argv)
+{
+    return RunCommand(RunFrames, argc, argv);
 }

@@ -6,3 +6,6 @@
 int LibsCommand(int argc, char** argv);
 // "ffconv probe [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...": the probe's report.
 int ProbeCommand(int argc, char** argv);
+// "ffconv frames [--libdir DIR] [--loglevel NAME] FILE [--stream I] OP...": the probe's frame access, one
+// result line per operation.
+int FramesCommand(int argc, char** argv);
