@@ -234,6 +234,22 @@ TEST_F(ConverterOptions, LogOnlyAndLibraryOptions)
     FF->ParseOption("ab", "128k");
     EXPECT_FALSE(LogCapture().Contains("WARNING: The bitrate parameter is set too low"));
 
+    // The bit rates keep their older meaning: "b"/"vb" for video, "ab" for audio.
+    auto value = [&](int AType, const char* AKey) {
+        AVDictionaryEntry* e = ff::av_dict_get(FF->FOptions.codec_opts[AType], AKey, nullptr, 0);
+        return std::string(e ? e->value : "");
+    };
+    EXPECT_EQ(value(0, "b"), "1000");
+    EXPECT_EQ(value(1, "b"), "128k");
+    FF->ParseOption("maxrate", "2M");
+    EXPECT_EQ(value(0, "maxrate"), "2M");
+    EXPECT_EQ(value(1, "maxrate"), "");
+    FF->ParseOption("g", "12");
+    EXPECT_EQ(value(0, "g"), "12");
+    EXPECT_FALSE(FF->SetLibOption("g", "twelve"));
+    EXPECT_TRUE(LogCapture().Contains("Invalid value \"twelve\" for option \"g\""));
+    EXPECT_FALSE(FF->SetLibOption("g", " "));
+
     FF->ParseOption("pix_fmt", "list");
     EXPECT_TRUE(LogCapture().Contains("yuv420p"));
     EXPECT_EQ(FF->Fframe_pix_fmt, -1);
