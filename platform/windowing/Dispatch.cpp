@@ -69,6 +69,12 @@ void ReportException()
     }
 }
 
+HWND CurrentMessageWindow()
+{
+    const auto& st = WinState().DispatchStack;
+    return st.empty() ? 0 : st.back();
+}
+
 void SetWindowExceptionHandler(std::function<void()> handler) { WinState().ExceptionHandler = std::move(handler); }
 
 void GuardedCall(const std::function<void()>& fn)
@@ -94,6 +100,7 @@ LRESULT DispatchTo(const TWindowPtr& w, TMessage& m)
         return 0;
     }
     ++s.SendDepth;
+    s.DispatchStack.push_back(w->Handle);
     try {
         if (w->Hooks.empty())
             CallProcedure(*w, m);
@@ -105,6 +112,7 @@ LRESULT DispatchTo(const TWindowPtr& w, TMessage& m)
     } catch (...) {
         ReportException();
     }
+    s.DispatchStack.pop_back();
     if (--s.SendDepth == 0)
         DepthLogged = false;
     return m.Result;

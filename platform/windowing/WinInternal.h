@@ -119,6 +119,7 @@ struct TWinState {
     TPoint PointerPos;
     HWND UnderPointer = 0;
     int SendDepth = 0;
+    std::vector<HWND> DispatchStack;  // the windows whose messages are being handled, innermost last
     THookToken NextHookToken = 1;
     std::map<THookToken, HWND> HookOwners;
 

@@ -102,6 +102,8 @@ LRESULT SendMessageToProc(HWND h, TMessage& m);
 BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l);
 void PostQuitMessage(int code);
 UINT RegisterWindowMessage(const std::string& name);
+// The window whose message is being handled (innermost dispatch), 0 outside any dispatch.
+HWND CurrentMessageWindow();
 // The deepest nesting of sends; a deeper send returns 0 and logs one line.
 constexpr int MaxSendDepth = 512;
 // Installs the handler of exceptions that escape a window procedure (the application's HandleException);
