@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "GdiTypes.h"
 #include "Method.h"
@@ -299,3 +300,8 @@ constexpr int IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CROSS 
 
 // ---- layered windows ----
 constexpr DWORD LWA_COLORKEY = 1, LWA_ALPHA = 2, ULW_ALPHA = 2;
+
+// The conventional name of a message number ("WM_PAINT"), or its number in hexadecimal ("0xB123").
+std::string MessageName(UINT msg);
+// The number of a named message (0 when unknown).
+UINT MessageNumber(const std::string& name);

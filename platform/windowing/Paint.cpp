@@ -417,13 +417,16 @@ void PaintWindowNow(const TWindowPtr& w)
             return;
     }
     if (!w->Update.IsEmpty() || w->InternalPaint) {
+        w->BeganPaint = false;
         SendMessage(h, WM_PAINT, 0, 0);
         if (!IsWindow(h))
             return;
         // A procedure that neither painted nor called the default must not make the loop spin.
-        w->Update.Clear();
-        w->InternalPaint = false;
-        w->Erase = false;
+        if (!w->BeganPaint) {
+            w->Update.Clear();
+            w->InternalPaint = false;
+            w->Erase = false;
+        }
     }
 }
 
@@ -512,6 +515,7 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps)
     TRegion update = w->Update;
     update.IntersectRect(Rect(0, 0, w->ClientWidth(), w->ClientHeight()));
     const bool erase = w->Erase;
+    w->BeganPaint = true;
     w->Update.Clear();
     w->Erase = false;
     w->InternalPaint = false;

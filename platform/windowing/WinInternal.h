@@ -62,6 +62,7 @@ struct TWindow {
     bool InternalPaint = false;
     bool RedrawOff = false;          // WM_SETREDRAW FALSE
     bool InPaint = false;
+    bool BeganPaint = false;         // BeginPaint ran during the current WM_PAINT
     std::optional<TRegion> Shape;    // window region, window coordinates
     TSurfacePtr BackBuffer;          // top-levels only
     TRegion Dirty;                   // back-buffer pixels changed since the last presentation
