@@ -290,6 +290,14 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             return SendMessage(w->Parent, msg, wp, lp);
         return 0;
     case WM_QUERYENDSESSION: return TRUE;
+    case WM_ACTIVATE:
+        // The window itself takes the focus unless a handler gave it to something inside.
+        if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && !w->IsChild()) {
+            HWND f = GetFocus();
+            if (!f || (f != h && !IsChild(h, f)))
+                SetFocus(h);
+        }
+        return 0;
     case WM_MOUSEACTIVATE:
         if (w->IsChild()) {
             LRESULT pr = SendMessage(w->Parent, msg, wp, lp);

@@ -182,6 +182,7 @@ struct TMoveSize {
     WPARAM Command = 0;
     TPoint StartPt;
     TRect StartRect;
+    TPoint LastPt;
     bool Ended = false;
     bool Cancelled = false;
 };
@@ -204,6 +205,9 @@ void TrackSizes(HWND h, TPoint& minT, TPoint& maxT)
 
 void MoveSizeTo(TMoveSize& ms, TPoint pt)
 {
+    if (pt == ms.LastPt)
+        return;
+    ms.LastPt = pt;
     HWND h = ms.Window;
     TWindowPtr w = FindWindowObj(h);
     if (!w)
@@ -301,6 +305,7 @@ void RunMoveSizeLoop(HWND h, WPARAM command, TPoint start)
     ms.Window = h;
     ms.Command = command;
     ms.StartPt = start;
+    ms.LastPt = start;
     ms.StartRect = w->Bounds;
     if (s.Capture && s.Capture != h)
         SendMessage(s.Capture, WM_CANCELMODE, 0, 0);
