@@ -84,6 +84,15 @@ bool IsOneOf(std::string_view Ext, std::initializer_list<std::string_view> List)
 
 }  // namespace
 
+// The key of a format that the group's list shows; -1 for a position outside the list, which would
+// otherwise name a format of the next group.
+static int ShownKey(const TCatalogueVariant& Variant, int GroupPos, int FormatPos)
+{
+    int code = GroupCode(Variant, GroupPos);
+    if (code < 0 || FormatPos < 0 || FormatPos >= int(FormatList(code).size())) return -1;
+    return CatalogueKey(Variant, GroupPos, FormatPos);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Keys
 
@@ -237,7 +246,7 @@ int ApplyOptionPresets(const TCatalogueVariant& Variant, int GroupPos, int Forma
     int key = CatalogueKey(Variant, GroupPos, FormatPos);
     Settings.Video_DisableVideo = false;
     TOptionPresets presets;
-    if (key < 0 || !GetOptionPresets(Variant, key, presets)) return key;
+    if (ShownKey(Variant, GroupPos, FormatPos) < 0 || !GetOptionPresets(Variant, key, presets)) return key;
     for (TOptionCombo c : PresetFillOrder) {
         const TPresetCell& cell = presets.Cells[c];
         for (std::string_view item : PresetLists()[cell.List].Items) Combos[c]->AddItem(item);
@@ -332,7 +341,7 @@ bool ApplyProfileSettings(const TCatalogueVariant& Variant, int GroupPos, int Fo
     int key = CatalogueKey(Variant, GroupPos, FormatPos);
     S.Video_DisableVideo = false;
     TProfileSettings e;
-    bool found = key >= 0 && GetProfileSettings(Variant, key, e);
+    bool found = ShownKey(Variant, GroupPos, FormatPos) >= 0 && GetProfileSettings(Variant, key, e);
     if (found) {
         std::string name = ExtractFileName(S.Video_AddFileName);
         name.resize(name.size() - ExtractFileExt(name).size());

@@ -1,6 +1,8 @@
 // FFConverterTypes: the records through which an application describes a conversion task to the task
 // component: one TInputOptions per input file, one TOutputOptions (with its metadata TStreamInfo) for the
-// output, the enumerations used in them and the routines that fill them with their defaults.
+// output, the enumerations used in them and the routines that fill them with their defaults; and the
+// records and event types through which the component reports back (progress, end of a task or of the
+// run, preview pictures, custom frame hooks).
 //
 // Text is UTF-8. Media times are int64_t microseconds; a time that is not set holds INT64_MIN. An integer
 // option that is not set holds -1.
@@ -9,6 +11,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+
+#include "Method.h"
+#include "Object.h"
+
+class TBitmap;
 
 constexpr int64_t TimeNotSet = std::numeric_limits<int64_t>::min();
 
@@ -103,3 +110,56 @@ using POutputOptions = TOutputOptions*;
 // Every field to its default; the texts the record held are released.
 inline void InitInputOptions(TInputOptions& AOptions) { AOptions = TInputOptions(); }
 inline void InitOutputOptions(TOutputOptions& AOptions) { AOptions = TOutputOptions(); }
+
+// Argument of OnProgress: the component's one record, filled anew under its progress lock for each report.
+struct TProgressInfo {
+    int32_t TaskIndex = 0;         // position of the reporting task in the list at the time of the report
+    int32_t FileIndex = 0;         // input the last packet came from; -1 in the task's last report
+    int32_t FrameNumber = 0;       // video frames encoded so far; -1 without a video output
+    int32_t FPS = 0;
+    float Quality = 0;             // the video encoder's current quantiser
+    float BitRate = 0;             // kbit/s
+    int64_t CurrentSize = 0;       // bytes written so far
+    int64_t CurrentDuration = 0;   // microseconds converted so far
+    int64_t TotalDuration = -1;    // expected output length in microseconds; -1 when unknown
+};
+using PProgressInfo = TProgressInfo*;
+
+// Argument of OnTerminate. TaskIndex -1 is the final report of a run (Finished True, Exception False).
+// A task broken off by Stop, or met by Stop before it ran, reports Finished and Exception both False.
+struct TTerminateInfo {
+    int32_t TaskIndex = 0;
+    bool Finished = false;
+    bool Exception = false;
+    std::string ExceptionMsg;
+};
+
+// Argument of OnPreviewBitmap. The bitmap belongs to the conversion and is valid only during the call.
+struct TPreviewInfo {
+    int32_t TaskIndex = 0;
+    TBitmap* Bitmap = nullptr;
+    int32_t FrameNumber = 0;
+    int64_t PTS = 0;               // presentation time of the frame, microseconds
+};
+
+// Argument of OnCustomHook. Update is True on entry: still True after the handler, the bitmap is written
+// back into the frame. StopHook is False on entry: the handler sets it to end the hook calls of the task.
+struct THookInfo {
+    int32_t TaskIndex = 0;
+    TBitmap* Bitmap = nullptr;
+    int32_t FrameNumber = 0;
+    int64_t PTS = 0;
+    bool Update = true;
+    bool StopHook = false;
+};
+using PHookInfo = THookInfo*;
+
+// The task component's event types. The conversion object has events of the same names with the values as
+// separate parameters; these are the component's own, so they live in the component's unit namespace.
+// The sender is always the task component.
+namespace FFConverter {
+using TProgressEvent = TMethod<void(TObject* Sender, PProgressInfo AProgressInfo)>;
+using TTerminateEvent = TMethod<void(TObject* Sender, const TTerminateInfo& ATerminateInfo)>;
+using TPreviewBitmapEvent = TMethod<void(TObject* Sender, const TPreviewInfo& APreviewInfo)>;
+using TCustomHookEvent = TMethod<void(TObject* Sender, PHookInfo AHookInfo)>;
+}  // namespace FFConverter

@@ -143,6 +143,12 @@ public:
             FBits = sizeof(T) <= 4 ? 32 : 64;
         }
     }
+    // Enumeration values format as their numbers.
+    template <class T>
+        requires std::is_enum_v<T>
+    TFormatArg(T V) noexcept : TFormatArg(static_cast<std::underlying_type_t<T>>(V))
+    {
+    }
     template <class T>
         requires std::is_floating_point_v<T>
     TFormatArg(T V) noexcept : FKind(fkFloat), FFloat(static_cast<double>(V))
@@ -196,6 +202,8 @@ int64_t DateTimeToUnix(TDateTime T);
 TDateTime UnixToDateTime(int64_t Seconds);
 // A file time (seconds since the epoch, UTC) as a local TDateTime.
 TDateTime FileDateToDateTime(int64_t FileDate);
+// The date-time text of file lists.
+inline constexpr std::string_view FileListDateTimeFormat = "yyyy-mm-dd hh:nn";
 // Tokens (any letter case): yyyy yy mm m dd d hh h nn n ss s zzz; text in '...' or "..." is copied
 // without its quotes; every other character is copied as is.
 std::string FormatDateTime(std::string_view Pattern, TDateTime T);

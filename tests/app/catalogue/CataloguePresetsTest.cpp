@@ -130,7 +130,7 @@ TEST(CataloguePresets, AVideoFormatAfterAnAudioOnlyOneEnablesEverything)
 
 TEST(CataloguePresets, NoEntryLeavesSixEmptyEnabledCombosWithTheirTexts)
 {
-    for (auto [group, format] : {std::pair{16, -1}, {16, 15}, {18, 0}, {-1, 0}}) {
+    for (auto [group, format] : {std::pair{16, -1}, {16, 15}, {16, 100}, {18, 0}, {-1, 0}}) {
         TFakeOptionCombos combos;
         TCurrentFileSettings settings;
         ApplyOptionPresets(MainCatalogue, 17, 0, combos.All(), settings);

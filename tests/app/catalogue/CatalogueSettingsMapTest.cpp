@@ -152,7 +152,7 @@ TEST_F(CatalogueSettingsMap, InvalidUtf8AndAMissingFolderPassUnchanged)
 
 TEST_F(CatalogueSettingsMap, NoEntryAssignsNothingAndNamesTheFolderAlone)
 {
-    for (auto [group, format] : {std::pair{16, -1}, {16, 15}, {18, 0}, {-1, 0}}) {
+    for (auto [group, format] : {std::pair{16, -1}, {16, 15}, {16, 100}, {18, 0}, {-1, 0}}) {
         TCurrentFileSettings s;
         s.Video_AddFileName = "/clips/a.avi";
         s.Video_VideoCodec = "stale";

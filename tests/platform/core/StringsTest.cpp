@@ -9,6 +9,9 @@
 
 namespace {
 
+enum class TFormatMode : uint8_t { fmSmall = 1, fmLarge = 7 };
+constexpr TFormatMode fmLarge = TFormatMode::fmLarge;
+
 TEST(SysUtilsText, TrimCaseAndCompare)
 {
     EXPECT_EQ(Trim(" \t\r\nab c\x01 "), "ab c");
@@ -267,6 +270,7 @@ TEST(SysUtilsFormat, DirectivesTable)
         {Format("%s: %d%% of %s", "a", 50, "b"), "a: 50% of b"},
         {Format("%D %S", 1, "x"), "1 x"},
         {Format("no directives"), "no directives"},
+        {Format("%d|%d", rfIgnoreCase, fmLarge), "2|7"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.result, c.expected);

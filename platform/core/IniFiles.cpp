@@ -1,0 +1,599 @@
+#include "IniFiles.h"
+
+#include "Classes.h"
+#include "Exceptions.h"
+#include "SysUtils.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------------------
+// The parsed text
+
+namespace {
+
+enum TLineKind : uint8_t { lkOther, lkSection, lkEntry };
+
+struct TIniLine {
+    std::string_view Raw; // without its line break
+    TLineKind Kind = lkOther;
+    std::string_view Name; // section name or key, trimmed
+    std::string_view Value; // entry value, trimmed
+};
+
+bool IsBlank(char C)
+{
+    return C == ' ' || C == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view S)
+{
+    while (!S.empty() && IsBlank(S.front()))
+        S.remove_prefix(1);
+    while (!S.empty() && IsBlank(S.back()))
+        S.remove_suffix(1);
+    return S;
+}
+
+TIniLine ParseLine(std::string_view Raw, bool InSection)
+{
+    TIniLine line;
+    line.Raw = Raw;
+    size_t p = 0;
+    while (p < Raw.size() && IsBlank(Raw[p]))
+        ++p;
+    if (p < Raw.size() && Raw[p] == '[') {
+        size_t close = Raw.find(']', p + 1);
+        if (close != std::string_view::npos) {
+            line.Kind = lkSection;
+            line.Name = TrimBlanks(Raw.substr(p + 1, close - p - 1));
+            return line;
+        }
+    }
+    if (p < Raw.size() && Raw[p] == ';')
+        return line;
+    size_t eq = Raw.find('=');
+    if (InSection && eq != std::string_view::npos) {
+        line.Kind = lkEntry;
+        line.Name = TrimBlanks(Raw.substr(0, eq));
+        line.Value = TrimBlanks(Raw.substr(eq + 1));
+    }
+    return line;
+}
+
+// CR and LF would break the line structure of the file.
+std::string OneLine(std::string_view S)
+{
+    std::string r(S);
+    for (char& c : r)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return r;
+}
+
+} // namespace
+
+// The lines of an ini text, as views into the loaded text and into the lines added since. Neither is
+// ever moved, so the views stay valid for the life of the object.
+class TIniText {
+public:
+    explicit TIniText(bool KeepLayout) : FKeepLayout(KeepLayout) {}
+    TIniText(const TIniText&) = delete;
+    TIniText& operator=(const TIniText&) = delete;
+
+    std::vector<TIniLine> Lines;
+    std::string Eol = "\n"; // the file's line ending, from its first line break
+    bool Bom = false;
+    bool FinalBreak = true; // the last line ends with a line break
+
+    void Parse(std::string Text)
+    {
+        Lines.clear();
+        FAdded.clear();
+        FText = std::move(Text);
+        std::string_view t(FText);
+        Bom = t.substr(0, 3) == "\xEF\xBB\xBF";
+        if (Bom)
+            t.remove_prefix(3);
+        bool eolKnown = false;
+        bool inSection = false;
+        FinalBreak = true;
+        size_t start = 0;
+        while (start < t.size()) {
+            size_t end = start;
+            while (end < t.size() && t[end] != '\r' && t[end] != '\n')
+                ++end;
+            TIniLine line = ParseLine(t.substr(start, end - start), inSection);
+            if (line.Kind == lkSection)
+                inSection = true;
+            if (FKeepLayout || line.Kind != lkOther)
+                Lines.push_back(line);
+            size_t brk = 0;
+            if (end < t.size())
+                brk = (t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n') ? 2 : 1;
+            if (brk && !eolKnown) {
+                Eol = std::string(t.substr(end, brk));
+                eolKnown = true;
+            }
+            FinalBreak = brk != 0;
+            start = end + brk;
+        }
+    }
+
+    // The file form: kept mark, every line with the file's line ending (the last one only when it had one).
+    std::string Serialize() const
+    {
+        std::string out;
+        if (Bom)
+            out = "\xEF\xBB\xBF";
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            out += Lines[i].Raw;
+            if (i + 1 < Lines.size() || FinalBreak)
+                out += Eol;
+        }
+        return out;
+    }
+
+    int FindSection(std::string_view Section) const
+    {
+        for (size_t i = 0; i < Lines.size(); ++i)
+            if (Lines[i].Kind == lkSection && SameText(Lines[i].Name, Section))
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // One past the last line of the section whose header is at Header.
+    int SectionEnd(int Header) const
+    {
+        size_t i = static_cast<size_t>(Header) + 1;
+        while (i < Lines.size() && Lines[i].Kind != lkSection)
+            ++i;
+        return static_cast<int>(i);
+    }
+
+    int FindEntry(std::string_view Section, std::string_view Ident) const
+    {
+        int h = FindSection(Section);
+        if (h < 0)
+            return -1;
+        for (int i = h + 1, end = SectionEnd(h); i < end; ++i)
+            if (Lines[static_cast<size_t>(i)].Kind == lkEntry && SameText(Lines[static_cast<size_t>(i)].Name, Ident))
+                return i;
+        return -1;
+    }
+
+    void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value)
+    {
+        std::string section = OneLine(Section);
+        std::string key = OneLine(Ident);
+        TIniLine entry = ParseLine(Store(key + "=" + OneLine(Value)), true);
+        int e = FindEntry(section, key);
+        if (e >= 0) {
+            Lines[static_cast<size_t>(e)] = entry;
+            return;
+        }
+        int h = FindSection(section);
+        if (h >= 0) {
+            // After the last entry of the section (or its header), before the blank lines that end it.
+            int at = h;
+            for (int i = h + 1, end = SectionEnd(h); i < end; ++i)
+                if (Lines[static_cast<size_t>(i)].Kind == lkEntry)
+                    at = i;
+            Insert(at + 1, entry);
+            return;
+        }
+        if (FKeepLayout && !Lines.empty() && !TrimBlanks(Lines.back().Raw).empty())
+            Insert(static_cast<int>(Lines.size()), ParseLine(std::string_view(), true));
+        Insert(static_cast<int>(Lines.size()), ParseLine(Store("[" + section + "]"), false));
+        Insert(static_cast<int>(Lines.size()), entry);
+    }
+
+    bool EraseSection(std::string_view Section)
+    {
+        bool changed = false;
+        for (int h; (h = FindSection(Section)) >= 0;) {
+            Lines.erase(Lines.begin() + h, Lines.begin() + SectionEnd(h));
+            changed = true;
+        }
+        return changed;
+    }
+
+    bool DeleteKey(std::string_view Section, std::string_view Ident)
+    {
+        int e = FindEntry(Section, Ident);
+        if (e < 0)
+            return false;
+        Lines.erase(Lines.begin() + e);
+        return true;
+    }
+
+    void ReadSection(std::string_view Section, TStrings* Strings, bool WithValues) const
+    {
+        if (!Strings)
+            return;
+        Strings->BeginUpdate();
+        try {
+            Strings->Clear();
+            if (int h = FindSection(Section); h >= 0)
+                for (int i = h + 1, end = SectionEnd(h); i < end; ++i) {
+                    const TIniLine& l = Lines[static_cast<size_t>(i)];
+                    if (l.Kind == lkEntry)
+                        Strings->Add(WithValues ? std::string(l.Name) + "=" + std::string(l.Value) : std::string(l.Name));
+                }
+        } catch (...) {
+            Strings->EndUpdate();
+            throw;
+        }
+        Strings->EndUpdate();
+    }
+
+    // Section names in file order, each once (in its first spelling).
+    void ReadSections(TStrings* Strings) const
+    {
+        if (!Strings)
+            return;
+        Strings->BeginUpdate();
+        try {
+            Strings->Clear();
+            for (size_t i = 0; i < Lines.size(); ++i)
+                if (Lines[i].Kind == lkSection && FindSection(Lines[i].Name) == static_cast<int>(i))
+                    Strings->Add(std::string(Lines[i].Name));
+        } catch (...) {
+            Strings->EndUpdate();
+            throw;
+        }
+        Strings->EndUpdate();
+    }
+
+    std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const
+    {
+        int e = FindEntry(Section, Ident);
+        return std::string(e >= 0 ? Lines[static_cast<size_t>(e)].Value : Default);
+    }
+
+private:
+    std::string_view Store(std::string S)
+    {
+        FAdded.push_back(std::move(S));
+        return FAdded.back();
+    }
+
+    void Insert(int At, const TIniLine& Line)
+    {
+        if (At >= static_cast<int>(Lines.size()))
+            FinalBreak = true; // a line added at the end ends with a break, and so does the one before
+        Lines.insert(Lines.begin() + At, Line);
+    }
+
+    bool FKeepLayout;
+    std::string FText;
+    std::deque<std::string> FAdded;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Files
+
+namespace {
+
+// Reads the whole file. Returns 0, or the errno of the failure.
+int ReadWholeFile(const std::string& FileName, std::string& Out)
+{
+    Out.clear();
+    int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char buf[64 * 1024];
+    int err = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = errno;
+        if (n <= 0)
+            break;
+        Out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return err;
+}
+
+bool WriteAll(int Fd, std::string_view Data)
+{
+    while (!Data.empty()) {
+        ssize_t n = ::write(Fd, Data.data(), Data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        Data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Replaces FileName with Data: a temporary file in the same folder, then rename. The folder is never
+// created; on any failure the old file stays as it was and EIniFileException is raised.
+void ReplaceFile(const std::string& FileName, std::string_view Data)
+{
+    std::string target = FileName;
+    struct stat st;
+    bool exists = ::lstat(target.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        // Replace the file the link points to, not the link.
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        exists = ::stat(target.c_str(), &st) == 0;
+    }
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw EIniFileException::UnableToWrite(FileName);
+    bool ok = WriteAll(fd, Data);
+    if (ok && exists)
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw EIniFileException::UnableToWrite(FileName);
+    }
+}
+
+// The text of an ini file for reading: a missing or unreadable file is empty.
+std::string TextForReading(const std::string& FileName)
+{
+    std::string text;
+    if (ReadWholeFile(FileName, text) != 0)
+        text.clear();
+    return text;
+}
+
+// The text of an ini file about to be changed: only a missing file may count as empty, never one that
+// exists but cannot be read (its content would be lost).
+std::string TextForWriting(const std::string& FileName)
+{
+    std::string text;
+    int err = ReadWholeFile(FileName, text);
+    if (err != 0 && err != ENOENT && err != ENOTDIR)
+        throw EIniFileException::UnableToWrite(FileName);
+    if (err != 0)
+        text.clear();
+    return text;
+}
+
+// Parses the file, applies Change and, when the text differs, replaces the file.
+template <class F>
+void ModifyFile(const std::string& FileName, F&& Change)
+{
+    std::string old = TextForWriting(FileName);
+    TIniText text(true);
+    text.Parse(old);
+    Change(text);
+    std::string updated = text.Serialize();
+    if (updated != old)
+        ReplaceFile(FileName, updated);
+}
+
+bool ParseIniInteger(std::string_view S, int& Value)
+{
+    // TryStrToInt also takes a bare "x" prefix; an ini value takes only "0x", "0X" and "$".
+    std::string_view digits = S;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-'))
+        digits.remove_prefix(1);
+    if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X'))
+        return false;
+    if (S.empty() || IsBlank(S[0]))
+        return false;
+    return TryStrToInt(S, Value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TCustomIniFile
+
+int TCustomIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int Default)
+{
+    int value;
+    return ParseIniInteger(ReadString(Section, Ident, ""), value) ? value : Default;
+}
+
+void TCustomIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int Value)
+{
+    WriteString(Section, Ident, IntToStr(Value));
+}
+
+bool TCustomIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default)
+{
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteBool(std::string_view Section, std::string_view Ident, bool Value)
+{
+    WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TIniFile
+
+namespace {
+
+struct TLoadedIni {
+    explicit TLoadedIni(const std::string& FileName) : Text(true) { Text.Parse(TextForReading(FileName)); }
+    TIniText Text;
+};
+
+} // namespace
+
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default)
+{
+    return TLoadedIni(FileName()).Text.ReadString(Section, Ident, Default);
+}
+
+void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value)
+{
+    ModifyFile(FileName(), [&](TIniText& t) { t.WriteString(Section, Ident, Value); });
+}
+
+void TIniFile::ReadSection(std::string_view Section, TStrings* Strings)
+{
+    TLoadedIni(FileName()).Text.ReadSection(Section, Strings, false);
+}
+
+void TIniFile::ReadSections(TStrings* Strings)
+{
+    TLoadedIni(FileName()).Text.ReadSections(Strings);
+}
+
+void TIniFile::ReadSectionValues(std::string_view Section, TStrings* Strings)
+{
+    TLoadedIni(FileName()).Text.ReadSection(Section, Strings, true);
+}
+
+void TIniFile::EraseSection(std::string_view Section)
+{
+    ModifyFile(FileName(), [&](TIniText& t) { t.EraseSection(Section); });
+}
+
+void TIniFile::DeleteKey(std::string_view Section, std::string_view Ident)
+{
+    ModifyFile(FileName(), [&](TIniText& t) { t.DeleteKey(Section, Ident); });
+}
+
+bool TIniFile::SectionExists(std::string_view Section)
+{
+    return TLoadedIni(FileName()).Text.FindSection(Section) >= 0;
+}
+
+bool TIniFile::ValueExists(std::string_view Section, std::string_view Ident)
+{
+    return TLoadedIni(FileName()).Text.FindEntry(Section, Ident) >= 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TMemIniFile
+
+TMemIniFile::TMemIniFile(std::string FileName)
+    : TCustomIniFile(std::move(FileName)), FText(std::make_unique<TIniText>(false))
+{
+    if (!this->FileName().empty())
+        FText->Parse(TextForReading(this->FileName()));
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+std::string TMemIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default)
+{
+    return FText->ReadString(Section, Ident, Default);
+}
+
+void TMemIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value)
+{
+    FText->WriteString(Section, Ident, Value);
+}
+
+void TMemIniFile::ReadSection(std::string_view Section, TStrings* Strings)
+{
+    FText->ReadSection(Section, Strings, false);
+}
+
+void TMemIniFile::ReadSections(TStrings* Strings)
+{
+    FText->ReadSections(Strings);
+}
+
+void TMemIniFile::ReadSectionValues(std::string_view Section, TStrings* Strings)
+{
+    FText->ReadSection(Section, Strings, true);
+}
+
+void TMemIniFile::EraseSection(std::string_view Section)
+{
+    FText->EraseSection(Section);
+}
+
+void TMemIniFile::DeleteKey(std::string_view Section, std::string_view Ident)
+{
+    FText->DeleteKey(Section, Ident);
+}
+
+bool TMemIniFile::SectionExists(std::string_view Section)
+{
+    return FText->FindSection(Section) >= 0;
+}
+
+bool TMemIniFile::ValueExists(std::string_view Section, std::string_view Ident)
+{
+    return FText->FindEntry(Section, Ident) >= 0;
+}
+
+void TMemIniFile::GetStrings(TStrings* List)
+{
+    if (!List)
+        return;
+    List->BeginUpdate();
+    try {
+        List->Clear();
+        bool open = false;
+        for (const TIniLine& l : FText->Lines) {
+            if (l.Kind == lkSection) {
+                if (open)
+                    List->Add("");
+                List->Add("[" + std::string(l.Name) + "]");
+                open = true;
+            } else if (l.Kind == lkEntry) {
+                List->Add(std::string(l.Name) + "=" + std::string(l.Value));
+            }
+        }
+        if (open)
+            List->Add("");
+    } catch (...) {
+        List->EndUpdate();
+        throw;
+    }
+    List->EndUpdate();
+}
+
+void TMemIniFile::SetStrings(TStrings* List)
+{
+    std::string text;
+    if (List)
+        for (int i = 0, n = List->Count(); i < n; ++i) {
+            text += List->Strings(i);
+            text += '\n';
+        }
+    std::string eol = FText->Eol;
+    FText->Parse(std::move(text));
+    FText->Eol = eol;
+}
+
+void TMemIniFile::UpdateFile()
+{
+    if (FileName().empty())
+        return;
+    TStringList list;
+    GetStrings(&list);
+    list.SetLineBreak(FText->Eol);
+    ReplaceFile(FileName(), list.Text());
+}

@@ -1,0 +1,229 @@
+// The video filter graph: which filters a stream's graph holds, the size and format the encoder gets, the
+// area a crop plus scale takes, the pictures' times and flags, and the texts of a graph that cannot be built.
+#include "../BindEntries.h"
+#include "FilterGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FilterGraph : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = BindConverterEntries();
+        ASSERT_EQ(error, "");
+        FFrame = ff::av_frame_alloc();
+        FOut = ff::av_frame_alloc();
+        // Library lines (the name of an unknown filter, ...) are collected, not printed.
+        ff::av_log_set_level(AV_LOG_ERROR);
+        ff::av_log_set_callback(&FilterGraph::CollectLog);
+        LogLines().clear();
+    }
+    void TearDown() override
+    {
+        FreeVideoFilterGraph(FGraph);
+        ff::av_frame_free(&FFrame);
+        ff::av_frame_free(&FOut);
+        ff::av_log_set_callback(ff::av_log_default_callback);
+    }
+
+    static std::vector<std::string>& LogLines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void CollectLog(void*, int ALevel, const char* AFormat, va_list AArgs)
+    {
+        if ((ALevel & 0xff) > AV_LOG_ERROR)
+            return;
+        char text[1024];
+        vsnprintf(text, sizeof text, AFormat, AArgs);
+        LogLines().push_back(text);
+    }
+
+    static TVideoFilterSpec Spec(int AOutWidth = 320, int AOutHeight = 240, const std::string& AChain = {})
+    {
+        TVideoFilterSpec spec;
+        spec.InWidth = 320;
+        spec.InHeight = 240;
+        spec.InPixFmt = AV_PIX_FMT_YUV420P;
+        spec.OutWidth = AOutWidth;
+        spec.OutHeight = AOutHeight;
+        spec.OutPixFmt = AV_PIX_FMT_YUV420P;
+        spec.Chain = AChain;
+        return spec;
+    }
+
+    int Build(const TVideoFilterSpec& ASpec)
+    {
+        return BuildVideoFilterGraph(FGraph, ASpec, FWidth, FHeight, FError);
+    }
+
+    // The filters the graph holds besides source and sink, in the graph's order.
+    std::string Filters() const
+    {
+        std::string names;
+        for (unsigned i = 0; i < FGraph.Graph->nb_filters; ++i) {
+            const std::string name = FGraph.Graph->filters[i]->filter->name;
+            if (name != "buffer" && name != "buffersink")
+                names += (names.empty() ? "" : ",") + name;
+        }
+        return names;
+    }
+
+    // A 4:2:0 picture whose luma at x, y is ALuma(x, y), chroma neutral.
+    void MakePicture(int AWidth, int AHeight, const std::function<int(int, int)>& ALuma, int64_t APts = 0)
+    {
+        ff::av_frame_unref(FFrame);
+        FFrame->format = AV_PIX_FMT_YUV420P;
+        FFrame->width = AWidth;
+        FFrame->height = AHeight;
+        ASSERT_GE(ff::av_frame_get_buffer(FFrame, 0), 0);
+        for (int y = 0; y < AHeight; ++y)
+            for (int x = 0; x < AWidth; ++x)
+                FFrame->data[0][y * FFrame->linesize[0] + x] = uint8_t(ALuma(x, y));
+        for (int p = 1; p < 3; ++p)
+            for (int y = 0; y < AHeight / 2; ++y)
+                for (int x = 0; x < AWidth / 2; ++x)
+                    FFrame->data[p][y * FFrame->linesize[p] + x] = 128;
+        FFrame->pts = APts;
+    }
+
+    int Luma(const AVFrame* AFrame, int AX, int AY) const { return AFrame->data[0][AY * AFrame->linesize[0] + AX]; }
+
+    TVideoFilterGraph FGraph;
+    AVFrame* FFrame = nullptr;
+    AVFrame* FOut = nullptr;
+    int FWidth = 0, FHeight = 0;
+    std::string FError;
+};
+
+TEST_F(FilterGraph, BuildsOnlyTheFiltersTheStreamNeeds)
+{
+    const struct {
+        const char* Name;
+        bool Crop;
+        int Top, Bottom, Left, Right, OutWidth, OutHeight;
+        const char* Chain;
+        const char* Filters;
+        int Width, Height;
+    } cases[] = {
+        {"same size, no chain", false, 0, 0, 0, 0, 320, 240, "", "", 320, 240},
+        {"same size, a chain", false, 0, 0, 0, 0, 320, 240, "hflip", "hflip", 320, 240},
+        {"crop to the encoder's size", true, 20, 20, 0, 0, 320, 200, "", "crop", 320, 200},
+        {"crop, then scale", true, 20, 20, 0, 0, 160, 120, "", "crop,scale", 160, 120},
+        {"scale only", false, 0, 0, 0, 0, 160, 120, "", "scale", 160, 120},
+        {"the chain sets the size", false, 0, 0, 0, 0, 320, 240, "scale=160:120", "scale", 160, 120},
+        {"scale, then the chain", false, 0, 0, 0, 0, 160, 120, "crop=w=80:h=60", "scale,crop", 80, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVideoFilterSpec spec = Spec(c.OutWidth, c.OutHeight, c.Chain);
+        spec.Crop = c.Crop;
+        spec.TopBand = c.Top, spec.BottomBand = c.Bottom, spec.LeftBand = c.Left, spec.RightBand = c.Right;
+        ASSERT_EQ(Build(spec), 0) << FError;
+        EXPECT_EQ(Filters(), c.Filters);
+        EXPECT_EQ(FWidth, c.Width);
+        EXPECT_EQ(FHeight, c.Height);
+        EXPECT_EQ(ff::av_buffersink_get_format(FGraph.Sink), AV_PIX_FMT_YUV420P);
+        EXPECT_STREQ(FGraph.Graph->scale_sws_opts, "flags=0x4");
+        FreeVideoFilterGraph(FGraph);
+    }
+}
+
+TEST_F(FilterGraph, CropAndScaleTakeTheAreaInsideTheBands)
+{
+    // Bands of 20 lines at the top and bottom hold 0; inside, the left half is 60 and the right half 200.
+    TVideoFilterSpec spec = Spec(160, 120);
+    spec.Crop = true;
+    spec.TopBand = spec.BottomBand = 20;
+    ASSERT_EQ(Build(spec), 0) << FError;
+    MakePicture(320, 240, [](int x, int y) { return y < 20 || y >= 220 ? 0 : x < 160 ? 60 : 200; });
+    ASSERT_GE(AddVideoFilterFrame(FGraph, FFrame), 0);
+    ASSERT_EQ(GetVideoFilterFrame(FGraph, FOut), 1);
+    EXPECT_EQ(FOut->width, 160);
+    EXPECT_EQ(FOut->height, 120);
+    for (int y : {0, 60, 119}) {
+        EXPECT_NEAR(Luma(FOut, 10, y), 60, 3) << y;
+        EXPECT_NEAR(Luma(FOut, 150, y), 200, 3) << y;
+    }
+}
+
+TEST_F(FilterGraph, PicturesKeepTheirTimesFlagsAndAspectAndTheEndDrainsTheGraph)
+{
+    TVideoFilterSpec spec = Spec(160, 120);
+    spec.InSampleAspect = {4, 3};
+    ASSERT_EQ(Build(spec), 0) << FError;
+    for (int i = 0; i < 3; ++i) {
+        MakePicture(320, 240, [](int, int) { return 100; }, i * 40000);
+        FFrame->interlaced_frame = 1;
+        FFrame->top_field_first = 1;
+        FFrame->sample_aspect_ratio = {4, 3};
+        ASSERT_GE(AddVideoFilterFrame(FGraph, FFrame), 0);
+        // The caller keeps its own reference.
+        EXPECT_NE(FFrame->data[0], nullptr);
+    }
+    ASSERT_GE(AddVideoFilterFrame(FGraph, nullptr), 0);
+    std::vector<int64_t> times;
+    while (GetVideoFilterFrame(FGraph, FOut) == 1) {
+        times.push_back(FOut->pts);
+        EXPECT_EQ(FOut->interlaced_frame, 1);
+        EXPECT_EQ(FOut->top_field_first, 1);
+        EXPECT_EQ(FOut->sample_aspect_ratio.num * 3, FOut->sample_aspect_ratio.den * 4);
+        ff::av_frame_unref(FOut);
+    }
+    EXPECT_EQ(times, (std::vector<int64_t>{0, 40000, 80000}));
+    EXPECT_EQ(GetVideoFilterFrame(FGraph, FOut), -1);
+}
+
+TEST_F(FilterGraph, AChainThatChangesTheFormatStillGivesTheEncodersFormat)
+{
+    ASSERT_EQ(Build(Spec(320, 240, "format=gray")), 0) << FError;
+    MakePicture(320, 240, [](int, int) { return 100; });
+    ASSERT_GE(AddVideoFilterFrame(FGraph, FFrame), 0);
+    ASSERT_EQ(GetVideoFilterFrame(FGraph, FOut), 1);
+    EXPECT_EQ(FOut->format, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(GetVideoFilterFrame(FGraph, FOut), 0); // nothing more yet, the input goes on
+}
+
+TEST_F(FilterGraph, AGraphThatCannotBeBuiltGivesTheLibrarysText)
+{
+    const struct {
+        const char* Name;
+        const char* Chain;
+        int Top;
+        const char* Error;
+        const char* LogLine;
+    } cases[] = {
+        {"unknown filter", "nosuchfilter", 0, "Invalid argument", "No such filter: 'nosuchfilter'"},
+        {"bad argument", "scale=w=abc", 0, "Invalid argument", ""},
+        {"two outputs", "split[a][b]", 0, "Invalid argument", ""},
+        {"crop larger than the picture", "", 300, "Invalid argument", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LogLines().clear();
+        TVideoFilterSpec spec = Spec(320, 240, c.Chain);
+        spec.Crop = c.Top != 0;
+        spec.TopBand = c.Top;
+        EXPECT_EQ(Build(spec), -1);
+        EXPECT_EQ(FError, c.Error);
+        if (*c.LogLine) {
+            bool found = false;
+            for (const std::string& line : LogLines())
+                found = found || line.find(c.LogLine) != std::string::npos;
+            EXPECT_TRUE(found) << c.LogLine;
+        }
+        // What was built stays for the caller to free.
+        EXPECT_NE(FGraph.Graph, nullptr);
+        FreeVideoFilterGraph(FGraph);
+        EXPECT_EQ(FGraph.Graph, nullptr);
+    }
+}
+
+}  // namespace
