@@ -299,7 +299,10 @@ void TWinControl::RemoveControl(TControl* c)
 {
     if (c->FParent != this)
         return;
-    Perform(CM_CONTROLCHANGE, WPARAM(c), 0);
+    // A parent tearing itself down sends itself nothing (its procedure may belong to parts already gone).
+    const bool notify = !(ComponentState() & csDestroying);
+    if (notify)
+        Perform(CM_CONTROLCHANGE, WPARAM(c), 0);
     if (auto* w = dynamic_cast<TWinControl*>(c)) {
         if (TCustomForm* form = GetParentForm())
             form->DefocusControl(w, true);
@@ -314,9 +317,10 @@ void TWinControl::RemoveControl(TControl* c)
         FControls.erase(std::remove(FControls.begin(), FControls.end(), c), FControls.end());
     }
     c->FParent = nullptr;
-    Perform(CM_CONTROLLISTCHANGE, WPARAM(c), 0);
-    if (!(ComponentState() & csDestroying))
+    if (notify) {
+        Perform(CM_CONTROLLISTCHANGE, WPARAM(c), 0);
         Realign();
+    }
 }
 
 // ---- focus and tabs ----

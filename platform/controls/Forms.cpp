@@ -393,7 +393,11 @@ void TCustomForm::Close()
     }
 }
 
-void TCustomForm::Release() { ReleaseLater(); }
+void TCustomForm::Release()
+{
+    // Freed after the current message: the post dies with the window if something frees the form first.
+    PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
 
 TModalResult TCustomForm::ShowModal()
 {
@@ -512,7 +516,7 @@ void TCustomForm::Dispatch(TMessage& Message)
     switch (Message.Msg) {
     case WM_ACTIVATE: WMActivate(Message); break;
     case WM_CLOSE: WMClose(Message); break;
-    case CM_RELEASE: Release(); break;
+    case CM_RELEASE: Free(); break;
     case CM_DIALOGKEY: CMDialogKey(Message); break;
     case CM_DIALOGCHAR: CMDialogChar(Message); break;
     case CM_ACTIVATE: Activate(); break;
