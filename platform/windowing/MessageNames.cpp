@@ -167,8 +167,13 @@ std::string MessageName(UINT msg)
                                [](const TMessageName& n, UINT m) { return n.Msg < m; });
     if (it != std::end(Names) && it->Msg == msg)
         return it->Name;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%04X", msg);
+    char buf[24];
+    if (msg == WM_USER)
+        return "WM_USER";
+    if (msg > WM_USER && msg <= 0x7FFF)
+        std::snprintf(buf, sizeof buf, "WM_USER+%u", msg - WM_USER);
+    else
+        std::snprintf(buf, sizeof buf, "0x%04X", msg);
     return buf;
 }
 
