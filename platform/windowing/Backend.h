@@ -101,8 +101,9 @@ public:
     // Installs the backend (replacing and shutting down any earlier one). Windows must all be destroyed
     // before a backend is replaced.
     static void Init(std::unique_ptr<IDisplayBackend> backend);
-    // The headless backend on the virtual clock (tests and renderer tools).
-    static void InitHeadless();
+    // The headless backend on the virtual clock (tests and renderer tools); with realClock false the
+    // installed clock stays and the loop sleeps in poll() when idle.
+    static void InitHeadless(bool virtualClock = true);
     static void Shutdown();
     static IDisplayBackend& Backend();
     static bool Initialized();

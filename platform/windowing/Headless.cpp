@@ -316,13 +316,15 @@ void TPlatform::Init(std::unique_ptr<IDisplayBackend> backend)
     s.PointerPos = s.Backend->PointerPos();
 }
 
-void TPlatform::InitHeadless()
+void TPlatform::InitHeadless(bool virtualClock)
 {
-    if (!dynamic_cast<TVirtualClock*>(&Clock())) {
+    if (virtualClock && !dynamic_cast<TVirtualClock*>(&Clock())) {
         PlatformClock() = std::make_unique<TVirtualClock>(0);
         SetClock(PlatformClock().get());
     }
-    Init(std::make_unique<THeadlessBackend>());
+    auto backend = std::make_unique<THeadlessBackend>();
+    backend->SetMayBlock(!virtualClock);
+    Init(std::move(backend));
 }
 
 void TPlatform::Shutdown()

@@ -574,8 +574,7 @@ int RunRealClock(int workers, int sync, int post)
 {
     TRealClock clock;
     SetClock(&clock);
-    TPlatform::InitHeadless();
-    Headless()->SetMayBlock(true);
+    TPlatform::InitHeadless(false);
     InitApplication();
     std::atomic<int> synced{0};
     int posted = 0;
