@@ -3,7 +3,9 @@
 #include "FFmpegEntries.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 
@@ -123,4 +125,87 @@ std::string MediaTypeName(int AType)
 {
     static const char* const Names[] = {"Video", "Audio", "Data", "Subtitle", "Attachment"};
     return AType >= 0 && AType < 5 ? Names[AType] : "Unknown";
+}
+
+// Pictures as bitmaps
+
+TRGBConvertContext::~TRGBConvertContext()
+{
+    ResetRGBConvertContext(*this);
+}
+
+void ResetRGBConvertContext(TRGBConvertContext& AContext)
+{
+    if (AContext.Bitmap) {
+        AContext.Bitmap->Free();
+        AContext.Bitmap = nullptr;
+    }
+    if (AContext.RGBBuf && ff::av_freep)
+        ff::av_freep(&AContext.RGBBuf);
+    if (ff::sws_freeContext) {
+        ff::sws_freeContext(AContext.toRGB_convert_ctx);
+        ff::sws_freeContext(AContext.fromRGB_convert_ctx);
+    }
+    AContext.toRGB_convert_ctx = AContext.fromRGB_convert_ctx = nullptr;
+    AContext.RGBPixFmt = AV_PIX_FMT_BGR24;
+    AContext.BMPPixFmt = pf24bit;
+    AContext.RGBBufSize = 0;
+    AContext.RGBPicture = {};
+    AContext.RGBPictureRef = {};
+}
+
+TBitmap* CreateFrameBitmap(int AWidth, int AHeight, TPixelFormat APixelFormat)
+{
+    auto* bitmap = new TBitmap();
+    bitmap->SetPixelFormat(APixelFormat);
+    bitmap->SetSize(AWidth, AHeight);
+    bitmap->Canvas()->Brush()->SetStyle(bsClear);
+    return bitmap;
+}
+
+bool FrameToBitmap(TRGBConvertContext& AContext, const TAVPicture& APicture, int APixFmt, int AWidth, int AHeight)
+{
+    // The scaler aborts the process on a format number it does not know: refuse those here.
+    if (AWidth <= 0 || AHeight <= 0 || !APicture.data[0] ||
+        !ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(APixFmt)))
+        return false;
+    if (!AContext.Bitmap)
+        AContext.Bitmap = CreateFrameBitmap(AWidth, AHeight, AContext.BMPPixFmt);
+    AContext.Bitmap->SetSize(AWidth, AHeight);
+
+    // A 24-bit row padded to 4 bytes: the bitmap's own row layout.
+    const int rowBytes = AWidth * 3;
+    const int paddedRow = (rowBytes + 3) & ~3;
+    if (APixFmt == AContext.RGBPixFmt && AWidth % 2 == 0 && AHeight % 2 == 0 && APicture.linesize[0] == paddedRow) {
+        AContext.RGBPictureRef = APicture;
+    } else {
+        const int size = ff::av_image_get_buffer_size(AContext.RGBPixFmt, AWidth, AHeight, 1);
+        if (size <= 0)
+            return false;
+        if (!AContext.RGBBuf || AContext.RGBBufSize < size) {
+            ff::av_freep(&AContext.RGBBuf);
+            AContext.RGBBufSize = 0;
+            AContext.RGBBuf = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
+            if (!AContext.RGBBuf)
+                return false;
+            AContext.RGBBufSize = size;
+        }
+        AContext.RGBPicture = {};
+        ff::av_image_fill_arrays(AContext.RGBPicture.data, AContext.RGBPicture.linesize, AContext.RGBBuf,
+                                 AContext.RGBPixFmt, AWidth, AHeight, 1);
+        AContext.toRGB_convert_ctx = ff::sws_getCachedContext(
+            AContext.toRGB_convert_ctx, AWidth, AHeight, static_cast<AVPixelFormat>(APixFmt), AWidth, AHeight,
+            AContext.RGBPixFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!AContext.toRGB_convert_ctx)
+            return false;
+        ff::sws_scale(AContext.toRGB_convert_ctx, APicture.data, APicture.linesize, 0, AHeight,
+                      AContext.RGBPicture.data, AContext.RGBPicture.linesize);
+        AContext.RGBPictureRef = AContext.RGBPicture;
+    }
+
+    const TAVPicture& source = AContext.RGBPictureRef;
+    const int copy = std::min(rowBytes, std::abs(source.linesize[0]));
+    for (int y = 0; y < AHeight; ++y)
+        std::memcpy(AContext.Bitmap->ScanLine(y), source.data[0] + static_cast<ptrdiff_t>(y) * source.linesize[0], copy);
+    return true;
 }

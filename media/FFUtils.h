@@ -1,8 +1,11 @@
 // Media support routines shared by the conversion, the probe and the player: time and error texts, frame
-// durations, reading a whole file, metadata lookups, codec descriptions and media type names.
+// durations, reading a whole file, metadata lookups, codec descriptions, media type names, and decoded
+// pictures as 24-bit bitmaps.
 #pragma once
 
 #include "FFmpegHeaders.h"
+#include "FrameHookModule.h"
+#include "Graphics.h"
 
 #include <cstdint>
 #include <string>
@@ -24,3 +27,31 @@ std::string CodecDescription(const AVCodecParameters* AParameters, bool AEncoder
 std::string CodecDescription(const AVCodecContext* AContext, bool AEncoder);
 // "Video", "Audio", "Data", "Subtitle", "Attachment", else "Unknown".
 std::string MediaTypeName(int AType);
+
+// Turns decoded pictures into a 24-bit BGR bitmap (rows padded to 4 bytes). It keeps its bitmap, buffer and
+// scaler between pictures (they only grow) and copies directly when a picture already has the bitmap's
+// layout. Used by one object on one thread at a time.
+struct TRGBConvertContext {
+    TRGBConvertContext() = default;
+    TRGBConvertContext(const TRGBConvertContext&) = delete;
+    TRGBConvertContext& operator=(const TRGBConvertContext&) = delete;
+    ~TRGBConvertContext();
+
+    AVPixelFormat RGBPixFmt = AV_PIX_FMT_BGR24;
+    TPixelFormat BMPPixFmt = pf24bit;
+    TBitmap* Bitmap = nullptr; // owned
+    uint8_t* RGBBuf = nullptr;
+    int RGBBufSize = 0;
+    TAVPicture RGBPicture{};
+    TAVPicture RGBPictureRef{}; // the rows last copied into the bitmap
+    SwsContext* toRGB_convert_ctx = nullptr;
+    SwsContext* fromRGB_convert_ctx = nullptr;
+};
+
+// Frees the bitmap, the buffer and the scalers, and sets the bitmap side back to 24-bit BGR.
+void ResetRGBConvertContext(TRGBConvertContext& AContext);
+// A new bitmap of that size and format with a clear canvas brush.
+TBitmap* CreateFrameBitmap(int AWidth, int AHeight, TPixelFormat APixelFormat);
+// Draws APicture (of APixFmt, AWidth x AHeight) into AContext.Bitmap. False when the picture cannot be
+// converted (no scaler or buffer for it); the bitmap then keeps its size and old rows.
+bool FrameToBitmap(TRGBConvertContext& AContext, const TAVPicture& APicture, int APixFmt, int AWidth, int AHeight);

@@ -7,10 +7,13 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/avfft.h>
 #include <libavcodec/bsf.h>
+#include <libavcodec/version.h>
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavfilter/version.h>
 #include <libavformat/avformat.h>
+#include <libavformat/version.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -19,7 +22,9 @@ extern "C" {
 #include <libavutil/time.h>
 #include <libpostproc/postprocess.h>
 #include <libswresample/swresample.h>
+#include <libswresample/version.h>
 #include <libswscale/swscale.h>
+#include <libswscale/version.h>
 
 #include <SDL/SDL.h>
 }

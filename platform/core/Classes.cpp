@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Streams.h"
 #include "SysUtils.h"
+#include "Threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -121,9 +122,13 @@ void TComponent::FreeOwnedComponents()
 
 void TComponent::UnlinkAllFreeNotifications()
 {
-    for (TComponent* partner : FFreeNotifies)
+    for (TComponent* partner : FFreeNotifies) {
         EraseOne(partner->FFreeNotifies, this);
+        if (partner->FFreeNotifies.empty())
+            partner->FComponentState &= ~csFreeNotification;
+    }
     FFreeNotifies.clear();
+    FComponentState &= ~csFreeNotification;
 }
 
 TComponent* TComponent::Components(int Index) const
@@ -534,4 +539,30 @@ void TLoadingScope::End()
     // 4. Whatever was deferred while loading (the control layer's alignment).
     if (FRoot && AfterLoadHook)
         AfterLoadHook(FRoot);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Deferred free
+
+void TComponent::ReleaseLater()
+{
+    auto& pending = PendingReleases();
+    {
+        std::lock_guard<std::mutex> lock(pending.Lock);
+        if (!pending.Items.emplace(this, FSerial).second)
+            return; // already asked for
+    }
+    TComponent* self = this;
+    uint64_t serial = FSerial;
+    Dispatcher().Post([self, serial] {
+        auto& p = PendingReleases();
+        {
+            std::lock_guard<std::mutex> lock(p.Lock);
+            auto it = p.Items.find(self);
+            if (it == p.Items.end() || it->second != serial)
+                return; // freed some other way meanwhile
+            p.Items.erase(it);
+        }
+        self->Free();
+    });
 }

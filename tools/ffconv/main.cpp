@@ -1,9 +1,12 @@
-// ffconv: the engine driver. Runs the media engine without a window, one command per call.
+// ffconv: the engine driver. Runs the media engine without a window, one command per call. Its main thread
+// is the engine's main thread and runs the dispatcher.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "EngineCommands.h"
 #include "ProfileCommand.h"
+#include "Threads.h"
 
 namespace {
 
@@ -12,7 +15,10 @@ const char* const Usage =
     "\n"
     "commands:\n"
     "  help        print this text\n"
-    "  profile     the output profile catalogue: presets of a format, jobs of formats\n";
+    "  profile     the output profile catalogue: presets of a format, jobs of formats\n"
+    "  libs        load library sets: [--libdir DIR] --set converter|probe|player [--set ...]\n"
+    "  probe       what media files hold: [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...\n"
+    "  frames      seek and decode pictures: [--libdir DIR] FILE [--stream I] OP... (see ffconv frames)\n";
 
 }  // namespace
 
@@ -22,7 +28,11 @@ int main(int argc, char** argv)
         std::fputs(Usage, stdout);
         return 0;
     }
+    Dispatcher().SetMainThread();
     if (std::strcmp(argv[1], "profile") == 0) return ProfileCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "libs") == 0) return LibsCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "probe") == 0) return ProbeCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "frames") == 0) return FramesCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "ffconv: unknown command '%s'\n\n%s", argv[1], Usage);
     return 2;
 }

@@ -1,7 +1,9 @@
 // The video filter graph: which filters a stream's graph holds, the size and format the encoder gets, the
 // area a crop plus scale takes, the pictures' times and flags, and the texts of a graph that cannot be built.
-#include "../BindEntries.h"
+#include "FFmpegLoader.h"
+#include "FFmpegLogger.h"
 #include "FilterGraph.h"
+#include "Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +17,20 @@ class FilterGraph : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string error = BindConverterEntries();
-        ASSERT_EQ(error, "");
+        ASSERT_TRUE(FFLoader.Load(ConverterLibraries)) << FFLoader.LastErrMsg();
         FFrame = ff::av_frame_alloc();
         FOut = ff::av_frame_alloc();
         // Library lines (the name of an unknown filter, ...) are collected, not printed.
-        ff::av_log_set_level(AV_LOG_ERROR);
-        ff::av_log_set_callback(&FilterGraph::CollectLog);
-        LogLines().clear();
+        GetFFLogger()->OnLog = TLogEvent::FromCallable(
+            [this](TObject*, uint32_t, TLogLevel, const std::string& AText) { FLogLines.push_back(AText); });
     }
     void TearDown() override
     {
         FreeVideoFilterGraph(FGraph);
         ff::av_frame_free(&FFrame);
         ff::av_frame_free(&FOut);
-        ff::av_log_set_callback(ff::av_log_default_callback);
-    }
-
-    static std::vector<std::string>& LogLines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static void CollectLog(void*, int ALevel, const char* AFormat, va_list AArgs)
-    {
-        if ((ALevel & 0xff) > AV_LOG_ERROR)
-            return;
-        char text[1024];
-        vsnprintf(text, sizeof text, AFormat, AArgs);
-        LogLines().push_back(text);
+        Dispatcher().ProcessPending();
+        GetFFLogger()->OnLog = nullptr;
     }
 
     static TVideoFilterSpec Spec(int AOutWidth = 320, int AOutHeight = 240, const std::string& AChain = {})
@@ -101,6 +88,7 @@ protected:
     AVFrame* FOut = nullptr;
     int FWidth = 0, FHeight = 0;
     std::string FError;
+    std::vector<std::string> FLogLines;
 };
 
 TEST_F(FilterGraph, BuildsOnlyTheFiltersTheStreamNeeds)
@@ -207,7 +195,7 @@ TEST_F(FilterGraph, AGraphThatCannotBeBuiltGivesTheLibrarysText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        LogLines().clear();
+        FLogLines.clear();
         TVideoFilterSpec spec = Spec(320, 240, c.Chain);
         spec.Crop = c.Top != 0;
         spec.TopBand = c.Top;
@@ -215,7 +203,7 @@ TEST_F(FilterGraph, AGraphThatCannotBeBuiltGivesTheLibrarysText)
         EXPECT_EQ(FError, c.Error);
         if (*c.LogLine) {
             bool found = false;
-            for (const std::string& line : LogLines())
+            for (const std::string& line : FLogLines)
                 found = found || line.find(c.LogLine) != std::string::npos;
             EXPECT_TRUE(found) << c.LogLine;
         }

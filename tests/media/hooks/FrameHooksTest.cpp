@@ -1,6 +1,8 @@
 // Frame-hook modules (loading, their refusals, the chain) and the deinterlacer.
-#include "../BindEntries.h"
+#include "FFmpegLoader.h"
+#include "FFmpegLogger.h"
 #include "FrameHook.h"
+#include "Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +25,10 @@ class FrameHooks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(BindConverterEntries(), "");
-        ff::av_log_set_level(AV_LOG_ERROR);
-        ff::av_log_set_callback(&FrameHooks::CollectLog);
-        LogLines().clear();
+        ASSERT_TRUE(FFLoader.Load(ConverterLibraries)) << FFLoader.LastErrMsg();
+        GetFFLogger()->OnLog = TLogEvent::FromCallable([this](TObject*, uint32_t, TLogLevel ALevel, const std::string& AText) {
+            FLogLines.push_back(std::to_string(int(ALevel)) + " " + AText);
+        });
         // The negate module's own call log, read through its exported helpers.
         void* handle = dlopen(ModulePath("negate").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
@@ -38,19 +40,8 @@ protected:
     void TearDown() override
     {
         ReleaseFrameHooks(FChain);
-        ff::av_log_set_callback(ff::av_log_default_callback);
-    }
-
-    static std::vector<std::string>& LogLines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static void CollectLog(void*, int ALevel, const char* AFormat, va_list AArgs)
-    {
-        char text[1024];
-        vsnprintf(text, sizeof text, AFormat, AArgs);
-        LogLines().push_back(std::to_string(ALevel & 0xff) + " " + text);
+        Dispatcher().ProcessPending();
+        GetFFLogger()->OnLog = nullptr;
     }
 
     int Add(std::vector<std::string> AWords)
@@ -71,6 +62,7 @@ protected:
     }
 
     TFrameHookEntry* FChain = nullptr;
+    std::vector<std::string> FLogLines;
     const char* (*FCallLog)() = nullptr;
 };
 
@@ -82,31 +74,30 @@ TEST_F(FrameHooks, AddFrameHookResultsAndLogLines)
         const char* Name;
         std::vector<std::string> Words;
         int Result;
-        std::string LogLine; // at error level (16), followed by a line feed
+        std::string LogLine; // a whole line of the libraries at error level
     } cases[] = {
         {"no words", {}, -2, ""},
-        {"missing module", {"/nonexistent/none.so"}, -1, "16 /nonexistent/none.so: cannot open shared object file"},
-        {"not a shared object", {notShared}, -1, "16 " + notShared + ": "},
-        {"no Process", {ModulePath("noprocess")}, -2, "16 Failed to find Process entrypoint in " + ModulePath("noprocess") + "\n"},
+        {"missing module", {"/nonexistent/none.so"}, -1, "3 /nonexistent/none.so: cannot open shared object file"},
+        {"not a shared object", {notShared}, -1, "3 " + notShared + ": "},
+        {"no Process", {ModulePath("noprocess")}, -2, "3 Failed to find Process entrypoint in " + ModulePath("noprocess") },
         {"no Configure, arguments", {ModulePath("noconfigure"), "x"}, -2,
-         "16 Failed to find Configure entrypoint in " + ModulePath("noconfigure") + "\n"},
-        {"Configure refuses", {ModulePath("refuse")}, -22, "16 Failed to Configure " + ModulePath("refuse") + "\n"},
+         "3 Failed to find Configure entrypoint in " + ModulePath("noconfigure") },
+        {"Configure refuses", {ModulePath("refuse")}, -22, "3 Failed to Configure " + ModulePath("refuse") },
         {"no Configure, no arguments", {ModulePath("noconfigure")}, 0, ""},
         {"a complete module", {ModulePath("negate"), "a"}, 0, ""},
     };
     int added = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        LogLines().clear();
+        FLogLines.clear();
         EXPECT_EQ(Add(c.Words), c.Result);
         added += c.Result == 0;
         EXPECT_EQ(ChainLength(), added);
         if (c.LogLine.empty()) {
-            EXPECT_TRUE(LogLines().empty());
+            EXPECT_TRUE(FLogLines.empty());
         } else {
-            ASSERT_EQ(LogLines().size(), 1u);
-            EXPECT_EQ(LogLines()[0].rfind(c.LogLine, 0), 0u) << LogLines()[0];
-            EXPECT_EQ(LogLines()[0].back(), '\n');
+            ASSERT_EQ(FLogLines.size(), 1u);
+            EXPECT_EQ(FLogLines[0].rfind(c.LogLine, 0), 0u) << FLogLines[0];
         }
     }
     std::remove(notShared.c_str());

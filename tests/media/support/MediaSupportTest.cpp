@@ -1,11 +1,13 @@
 // Time and error texts, frame durations, whole-file reads, codec descriptions and media type names.
 #include "FFUtils.h"
+#include "FFmpegLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,90 @@ TEST(MediaSupport, ReadWholeFileCountsTheTerminatingZero)
     EXPECT_EQ(buffer, std::string("abc\0", 4));
     std::remove(name.c_str());
     EXPECT_EQ(ReadWholeFile(name, buffer, size), -1);
+}
+
+// The routines that call into the libraries.
+class MediaSupportLibraries : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg(); }
+};
+
+TEST_F(MediaSupportLibraries, LibErrorTextTakesOtherTextsFromTheLibrary)
+{
+    EXPECT_EQ(LibErrorText("a.avi", -7), "a.avi: Argument list too long");
+    EXPECT_EQ(LibErrorText("a.avi", AVERROR(EINVAL)), "a.avi: Invalid argument");
+    EXPECT_EQ(LibErrorText("dir", AVERROR(EISDIR)), "dir: Is a directory");
+    EXPECT_EQ(LibErrorText("a.avi", -123456789), "a.avi: Error number -123456789 occurred");
+}
+
+TEST_F(MediaSupportLibraries, CodecDescription)
+{
+    EXPECT_EQ(CodecDescription(AV_CODEC_ID_H264, 0, false), "h264(H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10)");
+    EXPECT_EQ(CodecDescription(AV_CODEC_ID_MPEG2TS, 0, false), "mpeg2ts");
+    EXPECT_EQ(CodecDescription(AV_CODEC_ID_NONE, MKTAG('X', 'V', 'I', 'D'), false), "XVID / 0x44495658");
+    EXPECT_EQ(CodecDescription(AV_CODEC_ID_NONE, 1, false), "0x0001");
+    EXPECT_EQ(CodecDescription(AV_CODEC_ID_NONE, 0xABCDE, true), "0xabcde");
+}
+
+// A picture of one colour in BGR24 rows of the given line size.
+struct TTestPicture {
+    TTestPicture(int AWidth, int AHeight, int ALineSize, uint8_t AB, uint8_t AG, uint8_t AR)
+        : Bytes(static_cast<size_t>(ALineSize) * AHeight, 0)
+    {
+        for (int y = 0; y < AHeight; ++y)
+            for (int x = 0; x < AWidth; ++x) {
+                uint8_t* p = &Bytes[static_cast<size_t>(y) * ALineSize + 3 * x];
+                p[0] = AB, p[1] = AG, p[2] = AR;
+            }
+        Picture.data[0] = Bytes.data();
+        Picture.linesize[0] = ALineSize;
+    }
+    std::vector<uint8_t> Bytes;
+    TAVPicture Picture{};
+};
+
+void ExpectBitmapColour(TBitmap* ABitmap, int AWidth, int AHeight, uint8_t AB, uint8_t AG, uint8_t AR, int ATolerance)
+{
+    ASSERT_EQ(ABitmap->Width(), AWidth);
+    ASSERT_EQ(ABitmap->Height(), AHeight);
+    for (int y = 0; y < AHeight; ++y)
+        for (int x = 0; x < AWidth; ++x) {
+            const uint8_t* p = ABitmap->ScanLine(y) + 3 * x;
+            ASSERT_NEAR(p[0], AB, ATolerance) << x << "," << y;
+            ASSERT_NEAR(p[1], AG, ATolerance) << x << "," << y;
+            ASSERT_NEAR(p[2], AR, ATolerance) << x << "," << y;
+        }
+}
+
+TEST_F(MediaSupportLibraries, FrameToBitmap)
+{
+    TRGBConvertContext context;
+    // The bitmap's own layout (even size, rows padded to 4 bytes) is copied directly.
+    TTestPicture direct(6, 4, 20, 10, 20, 30);
+    ASSERT_TRUE(FrameToBitmap(context, direct.Picture, AV_PIX_FMT_BGR24, 6, 4));
+    EXPECT_EQ(context.RGBBuf, nullptr);
+    EXPECT_EQ(context.Bitmap->PixelFormat(), pf24bit);
+    ExpectBitmapColour(context.Bitmap, 6, 4, 10, 20, 30, 0);
+
+    // Odd sizes and other row lengths go through the buffer and the scaler.
+    TTestPicture odd(5, 3, 15, 40, 50, 60);
+    ASSERT_TRUE(FrameToBitmap(context, odd.Picture, AV_PIX_FMT_BGR24, 5, 3));
+    ASSERT_NE(context.RGBBuf, nullptr);
+    ExpectBitmapColour(context.Bitmap, 5, 3, 40, 50, 60, 1);
+
+    // A grey YUV picture; the buffer does not shrink for a smaller picture.
+    std::vector<uint8_t> y(16 * 16, 128), u(8 * 8, 128), v(8 * 8, 128);
+    TAVPicture yuv{{y.data(), u.data(), v.data(), nullptr}, {16, 8, 8, 0}};
+    ASSERT_TRUE(FrameToBitmap(context, yuv, AV_PIX_FMT_YUV420P, 16, 16));
+    const int grown = context.RGBBufSize;
+    ExpectBitmapColour(context.Bitmap, 16, 16, 128, 128, 128, 4);
+    ASSERT_TRUE(FrameToBitmap(context, odd.Picture, AV_PIX_FMT_BGR24, 5, 3));
+    EXPECT_EQ(context.RGBBufSize, grown);
+
+    EXPECT_FALSE(FrameToBitmap(context, odd.Picture, AV_PIX_FMT_NONE, 5, 3));
+    ResetRGBConvertContext(context);
+    EXPECT_EQ(context.Bitmap, nullptr);
+    EXPECT_EQ(context.RGBBuf, nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Classes.h"
 #include "Exceptions.h"
 #include "Streams.h"
+#include "Threads.h"
 
 #include <string>
 #include <vector>
@@ -271,6 +272,27 @@ TEST(Component, ReceiversMayFreeComponentsDuringNotification)
     owner->Free();
 }
 
+TEST(Component, ReleaseLaterFreesFromTheDispatcherQueueOnce)
+{
+    TLog log;
+    auto* form = new TRecorder(nullptr, "Form", &log);
+    auto* a = new TRecorder(form, "A", &log);
+    auto* b = new TRecorder(form, "B", &log);
+    a->ReleaseLater();
+    a->ReleaseLater(); // asking twice frees once
+    b->ReleaseLater();
+    EXPECT_EQ(form->ComponentCount(), 2) << "nothing happens before the queue runs";
+    b->Free(); // freed another way first: its queued free must not touch it
+    auto* c = new TRecorder(form, "C", &log); // may reuse b's memory; it was not asked to go
+    log.clear();
+    while (Dispatcher().ProcessPending() > 0) {
+    }
+    EXPECT_EQ(Join(log), "Form:remove:A|C:remove:A|A:remove:A|~A");
+    ASSERT_EQ(form->ComponentCount(), 1);
+    EXPECT_EQ(form->Components(0), c);
+    form->Free();
+}
+
 TEST(Persistent, AssignFallsBackToAssignToAndNamesBothClasses)
 {
     class TPoint3 : public TPersistent {
@@ -430,6 +452,7 @@ TEST(LoadingScope, ResolvesReferencesWhileLoadingThenCallsLoadedInCreationOrder)
                          "Loaded:Form+A+B+C|Loaded:A|Loaded:B|Loaded:C+Nested|Loaded:Nested");
     EXPECT_EQ(a->Ref, c);
     EXPECT_EQ(b->Ref, target);
+    EXPECT_FALSE(form->ComponentState() & csFreeNotification) << "the scope's own watching leaves no trace";
     EXPECT_EQ(before->Ref, nullptr);
     for (TComponent* x : {static_cast<TComponent*>(form), static_cast<TComponent*>(a), static_cast<TComponent*>(c)})
         EXPECT_FALSE(x->ComponentState() & (csLoading | csReading)) << x->Name();
@@ -473,7 +496,7 @@ TEST(LoadingScope, LoadedMayFreeOtherComponentsAndAnAbandonedScopeClearsTheState
     EXPECT_EQ(first->LoadedCount, 1);
     EXPECT_EQ(form->ComponentCount(), 1);
 
-    TFreer* half;
+    TFreer* half = nullptr;
     try {
         TLoadingScope scope(form);
         half = new TFreer(form);

@@ -18,6 +18,10 @@
 
 namespace {
 
+// Waits below end as soon as their condition holds; the bound only turns a fault into a failure instead
+// of a hang.
+constexpr uint32_t kFailAfterMs = 60000;
+
 // A dispatcher of its own for each test, bound to the test's thread.
 class DispatcherTest : public ::testing::Test {
 protected:
@@ -49,7 +53,7 @@ TEST_F(DispatcherTest, ContendedInvokeAndPostRunOnceInFifoOrderPerThread)
             ++workersDone;
         });
     EXPECT_TRUE(D.WaitFor([&] { return workersDone == kThreads && ran.size() == size_t(kThreads * kCalls); },
-                          INFINITE));
+                          kFailAfterMs));
     for (auto& w : workers)
         w.join();
     EXPECT_EQ(D.ProcessPending(), 0);
@@ -74,7 +78,7 @@ TEST_F(DispatcherTest, InvokeReraisesInTheCallerAndPostReportsToTheHandler)
         }
         done = true;
     });
-    EXPECT_TRUE(D.WaitFor([&] { return done.load(); }, INFINITE));
+    EXPECT_TRUE(D.WaitFor([&] { return done.load(); }, kFailAfterMs));
     worker.join();
     EXPECT_EQ(workerSaw, "'x' is not a valid integer value");
 
@@ -147,10 +151,10 @@ TEST_F(DispatcherTest, WorkerWaitForSeesStateSetByTheUiThread)
     std::atomic<bool> done{false};
     std::thread worker([&] {
         D.Post([&] { flag = true; });
-        workerResult = D.WaitFor([&] { return flag.load(); }, INFINITE);
+        workerResult = D.WaitFor([&] { return flag.load(); }, kFailAfterMs);
         done = true;
     });
-    EXPECT_TRUE(D.WaitFor([&] { return done.load(); }, INFINITE));
+    EXPECT_TRUE(D.WaitFor([&] { return done.load(); }, kFailAfterMs));
     worker.join();
     EXPECT_TRUE(workerResult);
 }
@@ -301,7 +305,7 @@ TEST_F(ThreadTest, FreeOnTerminateDeletesItselfAndRefusesWaitFor)
     }
     release.SetEvent();
     // OnTerminate needs the UI thread; the object is gone once the flag is set.
-    EXPECT_TRUE(Dispatcher().WaitFor([&] { return destroyed == 1; }, INFINITE));
+    EXPECT_TRUE(Dispatcher().WaitFor([&] { return destroyed == 1; }, kFailAfterMs));
     EXPECT_EQ(rec.Calls, 1);
     EXPECT_TRUE(rec.OnUiThread);
 }
@@ -318,7 +322,7 @@ TEST_F(ThreadTest, FreeEndsARunningThreadAfterTerminate)
             self.Synchronize([] {}); // keeps needing the UI thread until told to stop
     };
     t->Start();
-    EXPECT_TRUE(Dispatcher().WaitFor([&] { return started.load(); }, INFINITE));
+    EXPECT_TRUE(Dispatcher().WaitFor([&] { return started.load(); }, kFailAfterMs));
     t->Free();
     EXPECT_EQ(destroyed, 1);
 

@@ -1,0 +1,553 @@
+#include "AVProbe.h"
+
+#include "Exceptions.h"
+#include "FFUtils.h"
+#include "MyUtils.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+namespace {
+
+struct TID3TagName {
+    const char* FrameID;
+    const char* TagName;
+};
+
+const TID3TagName ID3TagNames[] = {
+    {"TALB", "album"},     {"TAL", "album"},      {"TCOM", "composer"},   {"TCON", "genre"},
+    {"TCO", "genre"},      {"TCOP", "copyright"}, {"TDRL", "date"},       {"TENC", "encoder"},
+    {"TEN", "encoder"},    {"TIT2", "title"},     {"TT2", "title"},       {"TLAN", "language"},
+    {"TPE1", "artist"},    {"TP1", "artist"},     {"TPOS", "disc"},       {"TPUB", "publisher"},
+    {"TRCK", "track"},     {"TRK", "track"},      {"TSOA", "albumsort"},  {"TSOP", "authorsort"},
+    {"TSOT", "titlesort"}, {"TYER", "year"},
+};
+
+// Rescales a stream time to microseconds; -1 when it is unset.
+int64_t ScaledTime(int64_t AValue, AVRational ATimeBase)
+{
+    return AValue == AV_NOPTS_VALUE ? -1 : ff::av_rescale_q(AValue, ATimeBase, MicrosecondTimeBase);
+}
+
+// The leading integer of a tag text ("2024-05-01" -> 2024, "3/12" -> 3); -1 when it has none.
+int LeadingInteger(const std::string& AText)
+{
+    const char* begin = AText.c_str();
+    char* end = nullptr;
+    const long value = std::strtol(begin, &end, 10);
+    return end == begin || value < INT32_MIN || value > INT32_MAX ? -1 : static_cast<int>(value);
+}
+
+// "S.ffffff": whole seconds and the rest of a microsecond time.
+std::string SecondsText(int64_t AMicroseconds)
+{
+    return Format("%d.%.6d", AMicroseconds / 1000000, std::llabs(AMicroseconds % 1000000));
+}
+
+// ", 29.97 fps", ", 25 tbr", ", 90k tbn".
+std::string RateText(double AValue, const char* AUnit)
+{
+    const int64_t v = RoundHalfEven(AValue * 100);
+    if (v % 100 != 0)
+        return Format(", %3.2f %s", AValue, AUnit);
+    if (v % 100000 != 0)
+        return Format(", %1.0f %s", AValue, AUnit);
+    return Format(", %1.0fk %s", AValue / 1000, AUnit);
+}
+
+std::string ProgramTag(const AVDictionary* AMetadata, const char* AKey, const char* AOldKey)
+{
+    return MetadataValue(AMetadata, AKey, MetadataValue(AMetadata, AOldKey, "N/A"));
+}
+
+}  // namespace
+
+std::string ID3TagName(const std::string& AKey)
+{
+    for (const TID3TagName& entry : ID3TagNames)
+        if (AKey == entry.FrameID)
+            return entry.TagName;
+    return AKey;
+}
+
+TCustomAVProbe::TCustomAVProbe(TComponent* AOwner) : TFFBaseComponent(AOwner)
+{
+    RefreshFileInfo();
+}
+
+TCustomAVProbe::~TCustomAVProbe()
+{
+    TCustomAVProbe::CloseFile();
+}
+
+void TCustomAVProbe::BeforeDestruction()
+{
+    CloseFile();
+    TFFBaseComponent::BeforeDestruction();
+}
+
+bool TCustomAVProbe::AVLibLoaded() const
+{
+    return FFLoader.Loaded(ProbeLibraries);
+}
+
+bool TCustomAVProbe::LoadAVLib(const std::string& APath)
+{
+    FFLoader.SetLibraryPath(APath);
+    if (FFLoader.Load(ProbeLibraries))
+        return true;
+    FLastErrMsg = FFLoader.LastErrMsg();
+    return false;
+}
+
+void TCustomAVProbe::UnloadAVLib()
+{
+    FFLoader.Unload(ProbeLibraries);
+}
+
+void TCustomAVProbe::CheckLibraries() const
+{
+    static const struct {
+        TLibrary Library;
+        const char* Text;
+    } Needed[] = {
+        {avCodec, "LibAVCodec not loaded."},
+        {avFormat, "LibAVFormat not loaded."},
+        {avUtil, "LibAVUtil not loaded."},
+        {swScale, "LibSwScale not loaded."},
+    };
+    for (const auto& needed : Needed)
+        if (!FFLoader.Loaded(needed.Library))
+            throw Exception(needed.Text);
+}
+
+void TCustomAVProbe::LogMessage(TLogLevel ALevel, const std::string& AText)
+{
+    GetFFLogger()->Log(this, ALevel, AText);
+    FLastErrMsg = AText;
+}
+
+bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& AFormatName)
+{
+    CheckLibraries();
+    CloseFile();
+
+    const AVInputFormat* format = nullptr;
+    if (!AFormatName.empty()) {
+        format = ff::av_find_input_format(AFormatName.c_str());
+        if (!format) {
+            FLastErrMsg = Format("Unknown input format: %s", AFormatName);
+            return false;
+        }
+    }
+
+    AVFormatContext* context = ff::avformat_alloc_context();
+    if (context)
+        context->flags |= AVFMT_FLAG_NONBLOCK;
+    const int result = OpenMediaInput(&context, AFileName, format, nullptr, FFileIO);
+    if (result < 0) {
+        LogMessage(llError, LibErrorText(AFileName, result));
+        CloseFile();
+        return false;
+    }
+    FFileHandle = context;
+    FOwnHandle = true;
+
+    // The libraries serialise the set-up of codecs that are not thread-safe themselves.
+    if (ff::avformat_find_stream_info(FFileHandle, nullptr) < 0) {
+        FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
+        CloseFile();
+        return false;
+    }
+    RefreshFileInfo();
+    FForceFormat = AFormatName;
+    return true;
+}
+
+void TCustomAVProbe::SetFileHandle(AVFormatContext* AValue)
+{
+    CheckLibraries();
+    CloseFile();
+    FOwnHandle = false;
+    FFileHandle = AValue;
+    RefreshFileInfo();
+}
+
+void TCustomAVProbe::CloseFile()
+{
+    FForceFormat.clear();
+    if (FFileHandle) {
+        if (FOwnHandle)
+            CloseMediaInput(&FFileHandle, FFileIO);
+        FFileHandle = nullptr;
+    }
+    FFileIO.reset();
+    RefreshFileInfo();
+}
+
+void TCustomAVProbe::RefreshFileInfo()
+{
+    FFileSize = -1;
+    FStreamCount = FProgramCount = -1;
+    FAudioStreamCount = FVideoStreamCount = FSubtitleStreamCount = -1;
+    FFirstAudioStreamIndex = FFirstVideoStreamIndex = FFirstSubtitleStreamIndex = -1;
+    if (!FFileHandle)
+        return;
+
+    const int64_t librarySize = FFileHandle->pb ? ff::avio_size(FFileHandle->pb) : 0;
+    if (librarySize > 0) {
+        FFileSize = librarySize;
+    } else {
+        // No size from the I/O context (formats that open their own files): the file system's.
+        const std::string name = WidenFileName(FFileHandle->url ? FFileHandle->url : "");
+        FFileSize = FileSizeByName(name) >= 0 ? FileSizeByName(name) : librarySize;
+    }
+
+    FStreamCount = static_cast<int>(FFileHandle->nb_streams);
+    FProgramCount = static_cast<int>(FFileHandle->nb_programs);
+    FAudioStreamCount = FVideoStreamCount = FSubtitleStreamCount = 0;
+    for (int i = 0; i < FStreamCount; ++i) {
+        switch (FFileHandle->streams[i]->codecpar->codec_type) {
+        case AVMEDIA_TYPE_VIDEO:
+            ++FVideoStreamCount;
+            if (FFirstVideoStreamIndex < 0)
+                FFirstVideoStreamIndex = i;
+            break;
+        case AVMEDIA_TYPE_AUDIO:
+            ++FAudioStreamCount;
+            if (FFirstAudioStreamIndex < 0)
+                FFirstAudioStreamIndex = i;
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            ++FSubtitleStreamCount;
+            if (FFirstSubtitleStreamIndex < 0)
+                FFirstSubtitleStreamIndex = i;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool TCustomAVProbe::IsAudioStream(int AStreamIndex)
+{
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return false;
+    }
+    if (AStreamIndex < 0 || AStreamIndex >= FStreamCount) {
+        LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
+        return false;
+    }
+    return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+}
+
+bool TCustomAVProbe::IsVideoStream(int AStreamIndex)
+{
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return false;
+    }
+    if (AStreamIndex < 0 || AStreamIndex >= FStreamCount) {
+        LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
+        return false;
+    }
+    return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+}
+
+bool TCustomAVProbe::IsSubtitleStream(int AStreamIndex)
+{
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return false;
+    }
+    if (AStreamIndex < 0 || AStreamIndex >= FStreamCount) {
+        LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
+        return false;
+    }
+    return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+}
+
+std::string TCustomAVProbe::FileName()
+{
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return {};
+    }
+    return WidenFileName(FFileHandle->url ? FFileHandle->url : "");
+}
+
+std::string TCustomAVProbe::FormatName()
+{
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return {};
+    }
+    return FFileHandle->iformat && FFileHandle->iformat->name ? FFileHandle->iformat->name : "";
+}
+
+std::string TCustomAVProbe::FormatLongName()
+{
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return {};
+    }
+    return FFileHandle->iformat && FFileHandle->iformat->long_name ? FFileHandle->iformat->long_name : "";
+}
+
+TFileStreamInfo TCustomAVProbe::FileStreamInfo()
+{
+    TFileStreamInfo info;
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return info;
+    }
+    const AVFormatContext* ic = FFileHandle;
+    const AVDictionary* tags = ic->metadata;
+    info.StartTime = ic->start_time == AV_NOPTS_VALUE ? -1 : ic->start_time;
+    info.Duration = ic->duration == AV_NOPTS_VALUE ? -1 : ic->duration;
+    info.BitRate = static_cast<int>(std::min<int64_t>(ic->bit_rate, INT32_MAX));
+    info.TimeStamp = 0;
+    const std::string created = MetadataValue(tags, "creation_time", "");
+    int64_t createdUs = 0;
+    if (!created.empty() && ff::av_parse_time(&createdUs, created.c_str(), 0) >= 0)
+        info.TimeStamp = createdUs / 1000000;
+    info.Year = std::max(0, LeadingInteger(MetadataValue(tags, "date", MetadataValue(tags, "year", ""))));
+    info.Track = std::max(0, LeadingInteger(MetadataValue(tags, "track", "")));
+    info.Title = MetadataValue(tags, "title", "");
+    info.Author = MetadataValue(tags, "artist", MetadataValue(tags, "author", ""));
+    info.Copyright = MetadataValue(tags, "copyright", "");
+    info.Comment = MetadataValue(tags, "comment", "");
+    info.Album = MetadataValue(tags, "album", "");
+    info.Genre = MetadataValue(tags, "genre", "");
+    return info;
+}
+
+AVStream* TCustomAVProbe::StreamOfType(int AStreamIndex, AVMediaType AType)
+{
+    static const char* const KindNames[] = {"video", "audio", "data", "subtitle"};
+    const char* kind = KindNames[AType];
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return nullptr;
+    }
+    if (AStreamIndex < 0) {
+        AStreamIndex = AType == AVMEDIA_TYPE_AUDIO   ? FFirstAudioStreamIndex
+                       : AType == AVMEDIA_TYPE_VIDEO ? FFirstVideoStreamIndex
+                                                     : FFirstSubtitleStreamIndex;
+        if (AStreamIndex < 0) {
+            LogMessage(llError, Format("no %s stream.", kind));
+            return nullptr;
+        }
+    } else if (AStreamIndex >= FStreamCount) {
+        LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
+        return nullptr;
+    }
+    AVStream* st = FFileHandle->streams[AStreamIndex];
+    if (st->codecpar->codec_type != AType) {
+        LogMessage(llError, Format("stream #%d is not %s stream.", AStreamIndex, kind));
+        return nullptr;
+    }
+    if (AType != AVMEDIA_TYPE_SUBTITLE) {
+        // A time base with a zero denominator cannot rescale: repaired in the stream record, for good.
+        if (st->time_base.den == 0)
+            st->time_base.den = st->time_base.num;
+        if (st->time_base.den == 0)
+            st->time_base.den = 1;
+    }
+    return st;
+}
+
+TAudioStreamInfo TCustomAVProbe::AudioStreamInfo(int AStreamIndex)
+{
+    TAudioStreamInfo info;
+    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO);
+    if (!st)
+        return info;
+    const AVCodecParameters* par = st->codecpar;
+    info.Language = MetadataValue(st->metadata, "language", "");
+    info.CodecName = CodecDescription(par, false);
+    info.StartTime = st->start_time;
+    info.StartTimeScaled = ScaledTime(st->start_time, st->time_base);
+    info.Duration = st->duration;
+    info.DurationScaled = ScaledTime(st->duration, st->time_base);
+    info.BitRate = static_cast<int>(std::min<int64_t>(par->bit_rate, INT32_MAX));
+    info.Channels = par->ch_layout.nb_channels;
+    info.SampleRate = par->sample_rate;
+    info.SampleFormat = static_cast<AVSampleFormat>(par->format);
+    return info;
+}
+
+TVideoStreamInfo TCustomAVProbe::VideoStreamInfo(int AStreamIndex)
+{
+    TVideoStreamInfo info;
+    AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_VIDEO);
+    if (!st)
+        return info;
+    const AVCodecParameters* par = st->codecpar;
+    info.Language = MetadataValue(st->metadata, "language", "");
+    info.CodecName = CodecDescription(par, false);
+    info.StartTime = st->start_time;
+    info.StartTimeScaled = ScaledTime(st->start_time, st->time_base);
+    info.Duration = st->duration;
+    info.DurationScaled = ScaledTime(st->duration, st->time_base);
+    info.BitRate = static_cast<int>(std::min<int64_t>(par->bit_rate, INT32_MAX));
+    info.Height = par->height;
+    info.Width = par->width;
+    AVRational sar = par->sample_aspect_ratio;
+    if (sar.num == 0)
+        sar = ff::av_guess_sample_aspect_ratio(FFileHandle, st, nullptr);
+    // No ratio, no height or no denominator: 0 rather than a value that is not a number.
+    info.AspectRatio = sar.num == 0 || sar.den == 0 || par->height == 0
+                           ? 0.0f
+                           : static_cast<float>(par->width * (static_cast<double>(sar.num) / sar.den) / par->height);
+    info.PixFmt = static_cast<AVPixelFormat>(par->format);
+    info.FrameRate = st->r_frame_rate;
+    return info;
+}
+
+TSubtitleStreamInfo TCustomAVProbe::SubtitleStreamInfo(int AStreamIndex)
+{
+    TSubtitleStreamInfo info;
+    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_SUBTITLE);
+    if (!st)
+        return info;
+    info.Language = MetadataValue(st->metadata, "language", "");
+    info.CodecName = CodecDescription(st->codecpar, false);
+    return info;
+}
+
+TAudioStreamInfo TCustomAVProbe::FirstAudioStreamInfo()
+{
+    return AudioStreamInfo(-1);
+}
+
+TVideoStreamInfo TCustomAVProbe::FirstVideoStreamInfo()
+{
+    return VideoStreamInfo(-1);
+}
+
+TSubtitleStreamInfo TCustomAVProbe::FirstSubtitleStreamInfo()
+{
+    return SubtitleStreamInfo(-1);
+}
+
+void TCustomAVProbe::AddMetadataLines(std::vector<std::string>& ALines, const AVDictionary* AMetadata,
+                                      const std::string& APrefix)
+{
+    if (!AMetadata)
+        return;
+    // A block that would hold only the language is left out.
+    if (ff::av_dict_count(AMetadata) == 1 && ff::av_dict_get(AMetadata, "language", nullptr, 0))
+        return;
+    ALines.push_back(APrefix + "Metadata:");
+    const AVDictionaryEntry* tag = nullptr;
+    while ((tag = ff::av_dict_get(AMetadata, "", tag, AV_DICT_IGNORE_SUFFIX))) {
+        if (std::string(tag->key) == "language")
+            continue;
+        ALines.push_back(Format("%s  %-16s: %s", APrefix, ID3TagName(tag->key), tag->value ? tag->value : ""));
+    }
+}
+
+void TCustomAVProbe::AddStreamLine(std::vector<std::string>& ALines, int AStreamIndex)
+{
+    const AVStream* st = FFileHandle->streams[AStreamIndex];
+    const AVCodecParameters* par = st->codecpar;
+    std::string line = Format("Stream #%d", AStreamIndex);
+    if (FFileHandle->iformat && (FFileHandle->iformat->flags & AVFMT_SHOW_IDS))
+        line += "[0x" + LowerCase(IntToHex(st->id, 1)) + "]";
+    const std::string language = MetadataValue(st->metadata, "language", "");
+    if (!language.empty())
+        line += "(" + language + ")";
+    int divisor = std::gcd(st->time_base.num, st->time_base.den);
+    if (divisor == 0)
+        divisor = 1;
+    line += Format(", %d/%d", st->time_base.num / divisor, st->time_base.den / divisor);
+
+    char description[256] = {};
+    if (AVCodecContext* context = ff::avcodec_alloc_context3(nullptr)) {
+        if (ff::avcodec_parameters_to_context(context, par) >= 0)
+            ff::avcodec_string(description, sizeof description, context, 0);
+        ff::avcodec_free_context(&context);
+    }
+    line += std::string(": ") + description;
+
+    const AVRational sar = st->sample_aspect_ratio;
+    if (sar.num != 0 && int64_t(sar.num) * par->sample_aspect_ratio.den != int64_t(par->sample_aspect_ratio.num) * sar.den) {
+        AVRational dar{0, 1};
+        ff::av_reduce(&dar.num, &dar.den, int64_t(par->width) * sar.num, int64_t(par->height) * sar.den, 1024 * 1024);
+        line = Format("%s, PAR %d:%d DAR %d:%d", line, sar.num, sar.den, dar.num, dar.den);
+    }
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        const AVRational codecTimeBase = ff::av_stream_get_codec_timebase(st);
+        const struct {
+            AVRational Rate;
+            const char* Unit;
+        } rates[] = {
+            {st->avg_frame_rate, "fps"},
+            {st->r_frame_rate, "tbr"},
+            {{st->time_base.den, st->time_base.num}, "tbn"},
+            {{codecTimeBase.den, codecTimeBase.num}, "tbc"},
+        };
+        for (const auto& rate : rates)
+            if (rate.Rate.num != 0 && rate.Rate.den != 0)
+                line += RateText(av_q2d(rate.Rate), rate.Unit);
+    }
+    if (st->start_time != AV_NOPTS_VALUE)
+        line += ", StartTime: " + SecondsText(ScaledTime(st->start_time, st->time_base));
+    if (st->duration == AV_NOPTS_VALUE)
+        line += ", Duration: N/A";
+    else
+        line += ", Duration: " + DurationToText(ScaledTime(st->duration, st->time_base));
+    ALines.push_back(line);
+    AddMetadataLines(ALines, st->metadata, "  ");
+}
+
+std::string TCustomAVProbe::FileInfoText()
+{
+    if (!FFileHandle) {
+        LogMessage(llWarning, "file not loaded.");
+        return {};
+    }
+    std::vector<std::string> lines;
+    std::vector<bool> shown(FStreamCount, false);
+    lines.push_back("File Name: " + FileName());
+    lines.push_back("Format Name: " + FormatName());
+    lines.push_back("Format Long Name: " + FormatLongName());
+    lines.push_back("File Size: " + SizeToText(FFileSize));
+    const TFileStreamInfo info = FileStreamInfo();
+    lines.push_back("Duration: " + (info.Duration >= 0 ? DurationToText(info.Duration) : std::string("N/A")));
+    if (info.StartTime >= 0)
+        lines.push_back("StartTime: " + SecondsText(info.StartTime));
+    lines.push_back(info.BitRate >= 1 ? Format("Bit Rate: %d kb/s", info.BitRate / 1000) : "Bit Rate: N/A");
+    if (info.TimeStamp > 0)
+        lines.push_back("Time Stamp: " +
+                        DateTimeToText("yyyy-mm-dd hh:nn:ss", UnixToLocalDateTime(info.TimeStamp)));
+    AddMetadataLines(lines, FFileHandle->metadata, "");
+
+    for (unsigned p = 0; p < FFileHandle->nb_programs; ++p) {
+        const AVProgram* program = FFileHandle->programs[p];
+        lines.push_back(Format("Program %d %s@%s", program->id,
+                               ProgramTag(program->metadata, "service_provider", "provider_name"),
+                               ProgramTag(program->metadata, "service_name", "name")));
+        AddMetadataLines(lines, program->metadata, "  ");
+        for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {
+            const unsigned index = program->stream_index[k];
+            if (index >= static_cast<unsigned>(FStreamCount))
+                continue;
+            AddStreamLine(lines, static_cast<int>(index));
+            shown[index] = true;
+        }
+    }
+    for (int i = 0; i < FStreamCount; ++i)
+        if (!shown[i])
+            AddStreamLine(lines, i);
+
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}

@@ -1,0 +1,93 @@
+// File names and file I/O for the libraries. Local files are opened by the engine itself and handed to the
+// libraries as custom I/O contexts (TFFFileIO), so any name works: one with blanks, quotes, Chinese
+// characters, a ":" before its first "/", or a local file named like a URL ("http:x.mp4"). Names of the
+// libraries' network protocols go to the libraries unchanged.
+#pragma once
+
+#include "FFmpegHeaders.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+class TStream;
+
+// The text the libraries get for a name: a network URL unchanged, a local file as "file:" + its name.
+// A "unicode:utf8:<name>" text means the local file <name>. A fresh string per call.
+std::string NarrowFileName(const std::string& AFileName);
+// The name a text of the libraries stands for: "file:" stripped, "unicode:utf8:" decoded.
+std::string WidenFileName(const std::string& AText);
+// Every UTF-8 name reaches its file: always false.
+bool NeedsUnicodeProtocol(const std::string& AFileName);
+std::string MakeUnicodeURL(const std::string& AFileName);
+bool IsUnicodeURL(const std::string& AText);
+std::string UnicodeURLToFileName(const std::string& AText);
+// Protocols cannot be registered with the 5.1 libraries; local files use TFFFileIO instead.
+void RegisterUnicodeProtocol();
+
+// True when the libraries open the name themselves: one of the kept network schemes (http, https, rtp,
+// tcp, udp, pipe) that does not name an existing local file. Stream names ("stream:%d:%s") are not local
+// files either.
+bool IsNetworkName(const std::string& AFileName);
+// The local file a name stands for (the name itself, or the file of a "unicode:utf8:" text).
+std::string LocalFileName(const std::string& AFileName);
+
+// One open file (a descriptor, or a stream object) and the libraries' I/O context over it.
+class TFFFileIO {
+public:
+    TFFFileIO() = default;
+    TFFFileIO(const TFFFileIO&) = delete;
+    TFFFileIO& operator=(const TFFFileIO&) = delete;
+    ~TFFFileIO();
+
+    // 0, or a library error code: AVERROR(errno) of the failing call; a folder gives AVERROR(EISDIR).
+    int OpenRead(const std::string& APath);
+    // Opens or creates without truncating; remembers whether it created the file, its type and identity.
+    int OpenWrite(const std::string& APath);
+    // The same over a stream object (not owned), read or write.
+    int OpenStream(TStream* AStream, bool AWrite);
+    // Empties a regular file opened for writing (when its conversion writes the header).
+    int Truncate();
+    // Flushes a writer and checks its error state, then frees the context and closes the file. 0 or the
+    // first error.
+    int Close();
+
+    AVIOContext* Context() const { return FContext; }
+    bool Writing() const { return FWrite; }
+    bool Created() const { return FCreated; }
+    bool Truncated() const { return FTruncated; }
+    mode_t FileType() const { return FFileType; }
+    bool IsRegularFile() const { return S_ISREG(FFileType); }
+    dev_t Device() const { return FDevice; }
+    ino_t Inode() const { return FInode; }
+    // True when APath names this very file (device and inode compared).
+    bool SameFile(const std::string& APath) const;
+
+private:
+    int Attach(bool AWrite);
+    static int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize);
+    static int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize);
+    static int64_t SeekPacket(void* AOpaque, int64_t AOffset, int AWhence);
+
+    int FHandle = -1;
+    TStream* FStream = nullptr;
+    AVIOContext* FContext = nullptr;
+    bool FWrite = false;
+    bool FCreated = false;
+    bool FTruncated = false;
+    mode_t FFileType = 0;
+    dev_t FDevice = 0;
+    ino_t FInode = 0;
+};
+
+// Opens AFileName for demuxing into *AContext, which the caller may have allocated beforehand to set flags
+// and its interrupt callback (else it is allocated here). Local files go through a TFFFileIO kept in
+// AFileIO, with "file:" + name as the URL and only the file protocol allowed for nested opens; formats
+// that open their files themselves get that URL. Returns 0, or a library error code with *AContext freed
+// and null, as avformat_open_input does.
+int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, const AVInputFormat* AFormat,
+                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO);
+// Closes what OpenMediaInput opened.
+void CloseMediaInput(AVFormatContext** AContext, std::unique_ptr<TFFFileIO>& AFileIO);

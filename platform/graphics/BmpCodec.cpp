@@ -1,0 +1,258 @@
+// The BMP codec. Every field is checked against the real length of the data (bfSize is not trusted)
+// before anything the size of the picture is allocated; RLE streams are walked once to prove they stay
+// inside the picture before the picture is made.
+#include <climits>
+#include <cstring>
+
+#include "Codecs.h"
+#include "Exceptions.h"
+
+namespace {
+
+[[noreturn]] void Bad() { throw EInvalidGraphic::InvalidBitmap(); }
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
+
+struct TMask {
+    uint32_t Mask = 0;
+    int Shift = 0, Bits = 0;
+    void Set(uint32_t m)
+    {
+        Mask = m;
+        Shift = Bits = 0;
+        if (!m)
+            return;
+        while (!((m >> Shift) & 1))
+            ++Shift;
+        while (Shift + Bits < 32 && ((m >> (Shift + Bits)) & 1))
+            ++Bits;
+    }
+    // The channel scaled to 0...255.
+    uint8_t Get(uint32_t v) const
+    {
+        if (!Mask)
+            return 0;
+        uint32_t c = (v & Mask) >> Shift;
+        if (Bits >= 8)
+            return uint8_t(c >> (Bits - 8));
+        uint32_t max = (1u << Bits) - 1;
+        return uint8_t((c * 255 + max / 2) / max);
+    }
+};
+
+// Walks an RLE stream; with `out` null only checks it. Returns false for a malformed stream.
+bool RunRle(const uint8_t* p, size_t n, int width, int height, int bpp, TSurface* out)
+{
+    size_t i = 0;
+    int x = 0, y = 0;   // y counts rows from the bottom
+    auto put = [&](int px, int value) {
+        if (out)
+            out->SetIndex(px, height - 1 - y, uint32_t(value));
+    };
+    while (true) {
+        if (i + 2 > n)
+            return false;   // no end-of-bitmap before the data ends
+        int count = p[i], value = p[i + 1];
+        i += 2;
+        if (count > 0) {
+            if (y >= height || x + count > width)
+                return false;
+            for (int k = 0; k < count; ++k, ++x)
+                put(x, bpp == 8 ? value : ((k & 1) ? (value & 0x0F) : (value >> 4)));
+            continue;
+        }
+        switch (value) {
+        case 0: x = 0; ++y; break;   // end of line
+        case 1: return true;         // end of bitmap
+        case 2:
+            if (i + 2 > n)
+                return false;
+            x += p[i];
+            y += p[i + 1];
+            i += 2;
+            if (x > width || y > height || (y == height && x > 0))
+                return false;
+            break;
+        default: {
+            int pixels = value;
+            size_t bytes = bpp == 8 ? size_t(pixels) : size_t(pixels + 1) / 2;
+            if (i + bytes > n || y >= height || x + pixels > width)
+                return false;
+            for (int k = 0; k < pixels; ++k, ++x)
+                put(x, bpp == 8 ? p[i + size_t(k)] : ((k & 1) ? (p[i + size_t(k) / 2] & 0x0F) : (p[i + size_t(k) / 2] >> 4)));
+            i += bytes + (bytes & 1);   // word aligned
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+TSurfacePtr DecodeBmp(const uint8_t* data, size_t size)
+{
+    if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+        Bad();
+    uint32_t offBits = U32(data + 10);
+    const uint8_t* h = data + 14;
+    uint32_t hsize = U32(h);
+    if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 && hsize != 108 && hsize != 124)
+        Bad();
+    if (14 + uint64_t(hsize) > size)
+        Bad();
+    int64_t width, height;
+    int planes, bpp;
+    uint32_t compression = 0, clrUsed = 0;
+    bool topDown = false;
+    if (hsize == 12) {
+        width = U16(h + 4);
+        height = U16(h + 6);
+        planes = U16(h + 8);
+        bpp = U16(h + 10);
+        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24)
+            Bad();
+    } else {
+        width = I32(h + 4);
+        int32_t hh = I32(h + 8);
+        if (hh == INT_MIN)
+            Bad();
+        topDown = hh < 0;
+        height = hh < 0 ? -int64_t(hh) : hh;
+        planes = U16(h + 12);
+        bpp = U16(h + 14);
+        compression = U32(h + 16);
+        clrUsed = U32(h + 32);
+    }
+    if (width < 1 || width > MaxSurfaceSide || height < 1 || height > MaxSurfaceSide || planes != 1)
+        Bad();
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        Bad();
+    switch (compression) {
+    case BI_RGB: break;
+    case BI_RLE8: if (bpp != 8 || topDown) Bad(); break;
+    case BI_RLE4: if (bpp != 4 || topDown) Bad(); break;
+    case BI_BITFIELDS: if (bpp != 16 && bpp != 32) Bad(); break;
+    default: Bad();
+    }
+    // Colour masks: inside the larger headers, or after a 40-byte one.
+    uint64_t afterHeader = 14 + uint64_t(hsize);
+    TMask mr, mg, mb, ma;
+    bool customMasks = false;
+    if (compression == BI_BITFIELDS) {
+        const uint8_t* m;
+        if (hsize == 40) {
+            if (afterHeader + 12 > size)
+                Bad();
+            m = data + afterHeader;
+            afterHeader += 12;
+        } else {
+            m = h + 40;
+        }
+        mr.Set(U32(m));
+        mg.Set(U32(m + 4));
+        mb.Set(U32(m + 8));
+        if (hsize >= 56)
+            ma.Set(U32(m + 12));
+        customMasks = !(bpp == 32 && mr.Mask == 0xFF0000 && mg.Mask == 0xFF00 && mb.Mask == 0xFF);
+        if (!mr.Mask && !mg.Mask && !mb.Mask)
+            Bad();
+    } else if (bpp == 16) {
+        mr.Set(0x7C00);
+        mg.Set(0x03E0);
+        mb.Set(0x001F);
+        customMasks = true;
+    }
+    // Palette: biClrUsed entries (0 = all) after the header, never more than the depth allows.
+    std::vector<RGBQUAD> palette;
+    if (bpp <= 8) {
+        uint64_t maxColors = uint64_t(1) << bpp;
+        uint64_t count = clrUsed ? clrUsed : maxColors;
+        if (count > maxColors)
+            Bad();
+        size_t entry = hsize == 12 ? 3 : 4;
+        if (afterHeader + count * entry > size)
+            Bad();
+        palette.resize(size_t(count));
+        for (size_t i = 0; i < palette.size(); ++i) {
+            const uint8_t* e = data + afterHeader + i * entry;
+            palette[i] = RGBQUAD{e[0], e[1], e[2], 0};
+        }
+    }
+    if (offBits >= size || offBits < afterHeader)
+        Bad();
+    const uint8_t* pixels = data + offBits;
+    size_t avail = size - offBits;
+    int outBpp = bpp == 16 ? 24 : (customMasks && bpp == 32 ? 32 : bpp);
+    int w = int(width), hgt = int(height);
+    if (compression == BI_RLE8 || compression == BI_RLE4) {
+        if (!RunRle(pixels, avail, w, hgt, bpp, nullptr))
+            Bad();
+        TSurfacePtr s = TSurface::Create(w, hgt, bpp, false);
+        if (!s)
+            Bad();
+        s->Palette() = palette;
+        RunRle(pixels, avail, w, hgt, bpp, s.get());
+        return s;
+    }
+    size_t srcRow = TSurface::RowBytes(w, bpp);
+    if (uint64_t(srcRow) * uint64_t(hgt) > avail)
+        Bad();
+    TSurfacePtr s = TSurface::Create(w, hgt, outBpp, topDown);
+    if (!s)
+        Bad();
+    if (bpp <= 8)
+        s->Palette() = palette;
+    // Stored row k is at memory row k of a surface of the same orientation.
+    for (int k = 0; k < hgt; ++k) {
+        const uint8_t* src = pixels + srcRow * size_t(k);
+        uint8_t* dst = s->Bits() + s->Stride() * size_t(k);
+        if (!customMasks) {
+            std::memcpy(dst, src, srcRow);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = bpp == 16 ? U16(src + 2 * size_t(x)) : U32(src + 4 * size_t(x));
+            uint8_t* d = dst + size_t(x) * (outBpp / 8);
+            d[0] = mb.Get(v);
+            d[1] = mg.Get(v);
+            d[2] = mr.Get(v);
+            if (outBpp == 32)
+                d[3] = ma.Get(v);
+        }
+    }
+    return s;
+}
+
+TBytes EncodeBmp(const TSurface& s)
+{
+    size_t row = s.Stride();
+    size_t paletteBytes = s.BitCount() <= 8 ? s.Palette().size() * 4 : 0;
+    size_t off = 14 + 40 + paletteBytes;
+    size_t total = off + row * size_t(s.Height());
+    TBytes out(total, 0);
+    auto put16 = [&](size_t at, uint16_t v) { out[at] = uint8_t(v); out[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i)); };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, uint32_t(total));
+    put32(10, uint32_t(off));
+    put32(14, 40);
+    put32(18, uint32_t(s.Width()));
+    put32(22, uint32_t(s.Height()));
+    put16(26, 1);
+    put16(28, uint16_t(s.BitCount()));
+    put32(30, BI_RGB);
+    put32(34, uint32_t(row * size_t(s.Height())));
+    put32(46, s.BitCount() <= 8 ? uint32_t(s.Palette().size()) : 0);
+    for (size_t i = 0; i < paletteBytes / 4; ++i) {
+        const RGBQUAD& q = s.Palette()[i];
+        out[54 + 4 * i] = q.rgbBlue;
+        out[54 + 4 * i + 1] = q.rgbGreen;
+        out[54 + 4 * i + 2] = q.rgbRed;
+    }
+    for (int y = 0; y < s.Height(); ++y)   // bottom-up: the last visible row first
+        std::memcpy(out.data() + off + row * size_t(y), s.ScanLine(s.Height() - 1 - y), row);
+    return out;
+}

@@ -1,0 +1,676 @@
+// Blits: raster operations, depth conversion, the one stretch mapping, AlphaBlend on pixman and the
+// device-independent bits calls. Every copy is cut silently to the source surface, the destination
+// surface and the destination clip.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include <pixman.h>
+
+#include "GdiInternal.h"
+
+namespace {
+
+constexpr int64_t MaxExtent = int64_t(1) << 30;
+
+bool KnownRop(DWORD rop)
+{
+    switch (rop) {
+    case SRCCOPY: case SRCPAINT: case SRCAND: case SRCINVERT: case SRCERASE: case NOTSRCCOPY:
+    case MERGEPAINT: case PATCOPY: case PATINVERT: case DSTINVERT: case BLACKNESS: case WHITENESS:
+        return true;
+    default: return false;
+    }
+}
+
+bool RopUsesSource(DWORD rop)
+{
+    return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT || rop == SRCERASE ||
+           rop == NOTSRCCOPY || rop == MERGEPAINT;
+}
+
+inline uint32_t ApplyRop(DWORD rop, uint32_t p, uint32_t s, uint32_t d, uint32_t mask)
+{
+    switch (rop) {
+    case SRCCOPY: return s & mask;
+    case SRCPAINT: return (s | d) & mask;
+    case SRCAND: return (s & d) & mask;
+    case SRCINVERT: return (s ^ d) & mask;
+    case SRCERASE: return (s & ~d) & mask;
+    case NOTSRCCOPY: return ~s & mask;
+    case MERGEPAINT: return (~s | d) & mask;
+    case PATCOPY: return p & mask;
+    case PATINVERT: return (p ^ d) & mask;
+    case DSTINVERT: return ~d & mask;
+    case BLACKNESS: return 0;
+    default: return mask;   // WHITENESS
+    }
+}
+
+// How source pixels become destination values.
+struct TConvert {
+    const TSurface* Src = nullptr;
+    int DstBpp = 32;
+    const TSurface* Dst = nullptr;
+    bool MonoUsesDCColors = true;   // 1-bit sources take the destination's text/background colours
+    uint32_t TextPixel = 0, BkPixel = 0xFFFFFF;   // destination DC colours (pixels)
+    uint32_t SrcBkPixel = 0xFFFFFF;               // source DC background (colour -> mono)
+    uint32_t Lut[256] = {};                        // indexed source -> destination value
+
+    void Prepare()
+    {
+        if (Src->BitCount() > 8)
+            return;
+        int n = 1 << Src->BitCount();
+        for (int i = 0; i < n; ++i) {
+            uint32_t rgb;
+            if (Src->BitCount() == 1 && MonoUsesDCColors)
+                rgb = i ? BkPixel : TextPixel;
+            else
+                rgb = size_t(i) < Src->Palette().size() ? QuadToRGB(Src->Palette()[size_t(i)]) : 0;
+            Lut[i] = ToDst(rgb, uint32_t(i));
+        }
+    }
+
+    // A colour (and, for indexed sources, its index) as a destination value.
+    uint32_t ToDst(uint32_t rgb, uint32_t index) const
+    {
+        if (DstBpp >= 24)
+            return rgb & 0xFFFFFF;
+        if (DstBpp == 1) {
+            if (Src && Src->BitCount() == 1)
+                return index;
+            return (rgb & 0xFFFFFF) == SrcBkPixel ? 1 : 0;
+        }
+        return Dst->NearestIndex(rgb);
+    }
+
+    // Converts source columns [x0, x1) of visible row y into out[0 ...].
+    void Row(int y, int x0, int x1, uint32_t* out) const
+    {
+        const uint8_t* row = Src->ScanLine(y);
+        switch (Src->BitCount()) {
+        case 32:
+            if (DstBpp >= 24) {
+                std::memcpy(out, row + 4 * size_t(x0), 4 * size_t(x1 - x0));
+            } else {
+                const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
+                for (int x = x0; x < x1; ++x)
+                    out[x - x0] = ToDst(p[x], 0);
+            }
+            break;
+        case 24:
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = row + 3 * size_t(x);
+                uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+                out[x - x0] = DstBpp >= 24 ? v : ToDst(v, 0);
+            }
+            break;
+        default:
+            for (int x = x0; x < x1; ++x)
+                out[x - x0] = Lut[Src->GetIndex(x, y) & 0xFF];
+            break;
+        }
+    }
+};
+
+struct TBlitArgs {
+    int X, Y, W, H;          // destination, target coordinates
+    int SX, SY, SW, SH;      // source, source target coordinates
+    DWORD Rop;
+};
+
+// Builds the source offset of each destination offset along one axis: -1 where the source lies outside.
+// Returns the covered destination range [d0, d1) in target coordinates.
+void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vector<int>& map, int& d0, int& d1)
+{
+    int64_t left = std::min<int64_t>(x, int64_t(x) + w), right = std::max<int64_t>(x, int64_t(x) + w);
+    int64_t sLeft = std::min<int64_t>(sx, int64_t(sx) + sw);
+    int aw = w < 0 ? -w : w;
+    bool mirror = (w < 0) != (sw < 0);
+    d0 = int(std::max<int64_t>(left, lo));
+    d1 = int(std::min<int64_t>(right, hi));
+    map.clear();
+    if (d0 >= d1)
+        return;
+    map.resize(size_t(d1 - d0));
+    for (int d = d0; d < d1; ++d) {
+        int i = int(d - left);
+        int j = StretchMap(mirror ? aw - 1 - i : i, w, sw);
+        int64_t s = sLeft + j;
+        map[size_t(d - d0)] = (s >= 0 && s < srcSize) ? int(s) : -1;
+    }
+}
+
+bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
+{
+    TSurface* target = dst.Target();
+    if (!target)
+        return true;   // a DC without pixels (the screen DC) clips everything away
+    bool needSrc = RopUsesSource(a.Rop);
+    if (needSrc && !src)
+        return false;
+    const TRect clipBox = dst.Clip().Box();
+    if (clipBox.IsEmpty())
+        return true;
+
+    std::vector<int> colMap, rowMap;
+    int dx0, dx1, dy0, dy1;
+    if (needSrc) {
+        AxisMap(a.X, a.W, a.SX, a.SW, src->Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1);
+        AxisMap(a.Y, a.H, a.SY, a.SH, src->Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
+    } else {
+        dx0 = int(std::max<int64_t>(std::min<int64_t>(a.X, int64_t(a.X) + a.W), clipBox.Left));
+        dx1 = int(std::min<int64_t>(std::max<int64_t>(a.X, int64_t(a.X) + a.W), clipBox.Right));
+        dy0 = int(std::max<int64_t>(std::min<int64_t>(a.Y, int64_t(a.Y) + a.H), clipBox.Top));
+        dy1 = int(std::min<int64_t>(std::max<int64_t>(a.Y, int64_t(a.Y) + a.H), clipBox.Bottom));
+    }
+    if (dx0 >= dx1 || dy0 >= dy1)
+        return true;
+
+    // A copy within one surface reads from a snapshot, so overlapping areas copy as a whole.
+    std::shared_ptr<TSurface> snapshot;
+    if (needSrc && src == target) {
+        snapshot = src->Clone();
+        if (!snapshot)
+            return false;
+        src = snapshot.get();
+        conv.Src = src;
+    }
+
+    const int bpp = target->BitCount();
+    const uint32_t mask = bpp >= 24 ? 0xFFFFFFu : (1u << bpp) - 1;
+    const bool keepAlpha = a.Rop == SRCCOPY && src && src->BitCount() == 32 && bpp == 32;
+    TPaint pat = BrushPaint(dst, dst.S.Brush.get());
+    const bool patIndexed = bpp < 24;
+
+    // The range of source columns the destination reads, to convert each source row once.
+    int sc0 = INT_MAX, sc1 = INT_MIN;
+    for (int c : colMap)
+        if (c >= 0) {
+            sc0 = std::min(sc0, c);
+            sc1 = std::max(sc1, c + 1);
+        }
+    if (needSrc && sc0 >= sc1)
+        return true;
+    std::vector<uint32_t> srcRow(needSrc ? size_t(sc1 - sc0) : 0);
+    int cachedRow = -1;
+    const bool identityCols = needSrc && colMap.size() == size_t(sc1 - sc0) && colMap.front() == sc0 &&
+                              colMap.back() == sc1 - 1 && (colMap.size() < 2 || colMap[1] == sc0 + 1);
+    bool straight = identityCols;
+    if (straight)
+        for (size_t i = 0; i < colMap.size(); ++i)
+            if (colMap[i] != sc0 + int(i)) {
+                straight = false;
+                break;
+            }
+
+    ForEachClipBox(dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
+        for (int ty = box.Top; ty < box.Bottom; ++ty) {
+            int sy = needSrc ? rowMap[size_t(ty - dy0)] : 0;
+            if (needSrc && sy < 0)
+                continue;
+            if (needSrc && sy != cachedRow) {
+                conv.Row(sy, sc0, sc1, srcRow.data());
+                cachedRow = sy;
+            }
+            uint8_t* drow = target->ScanLine(ty);
+            if (bpp == 32 && a.Rop == SRCCOPY && straight) {
+                // Unscaled copy: one row segment at a time.
+                int first = box.Left, last = box.Right;
+                const uint32_t* s = srcRow.data() + (colMap[size_t(first - dx0)] - sc0);
+                uint32_t* d = reinterpret_cast<uint32_t*>(drow) + first;
+                if (keepAlpha)
+                    std::memcpy(d, s, 4 * size_t(last - first));
+                else
+                    for (int i = 0; i < last - first; ++i)
+                        d[i] = s[i] & 0xFFFFFF;
+                continue;
+            }
+            for (int tx = box.Left; tx < box.Right; ++tx) {
+                uint32_t s = 0;
+                if (needSrc) {
+                    int sc = colMap[size_t(tx - dx0)];
+                    if (sc < 0)
+                        continue;
+                    s = srcRow[size_t(sc - sc0)];
+                }
+                uint32_t p = 0;
+                if (a.Rop == PATCOPY || a.Rop == PATINVERT) {
+                    if (!pat.At(tx, ty, p))
+                        continue;
+                    if (patIndexed)
+                        p = target->NearestIndex(p);
+                }
+                switch (bpp) {
+                case 32: {
+                    uint32_t* d = reinterpret_cast<uint32_t*>(drow) + tx;
+                    uint32_t v = ApplyRop(a.Rop, p, s, *d, mask);
+                    *d = keepAlpha ? (v | (s & 0xFF000000u)) : v;
+                    break;
+                }
+                case 24: {
+                    uint8_t* d = drow + 3 * size_t(tx);
+                    uint32_t dv = uint32_t(d[0]) | (uint32_t(d[1]) << 8) | (uint32_t(d[2]) << 16);
+                    uint32_t v = ApplyRop(a.Rop, p, s, dv, mask);
+                    d[0] = uint8_t(v);
+                    d[1] = uint8_t(v >> 8);
+                    d[2] = uint8_t(v >> 16);
+                    break;
+                }
+                default: {
+                    uint32_t v;
+                    if (a.Rop == BLACKNESS)
+                        v = target->NearestIndex(0);
+                    else if (a.Rop == WHITENESS)
+                        v = target->NearestIndex(0xFFFFFF);
+                    else
+                        v = ApplyRop(a.Rop, p, s, target->GetIndex(tx, ty), mask);
+                    target->SetIndex(tx, ty, v);
+                    break;
+                }
+                }
+            }
+        }
+    });
+    return true;
+}
+
+bool ExtentsOk(int64_t w, int64_t h)
+{
+    return w != 0 && h != 0 && w > -MaxExtent && w < MaxExtent && h > -MaxExtent && h < MaxExtent;
+}
+
+BOOL DCBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, DWORD rop)
+{
+    if (!KnownRop(rop) || !ExtentsOk(w, h))
+        return FALSE;
+    auto dst = LookupDC(hdst);
+    if (!dst)
+        return FALSE;
+    TConvert conv;
+    std::shared_ptr<TDC> src;
+    TBlitArgs a{dst->TX(x), dst->TY(y), w, h, 0, 0, sw, sh, rop};
+    if (RopUsesSource(rop)) {
+        if (!ExtentsOk(sw, sh))
+            return FALSE;
+        src = LookupDC(hsrc);
+        if (!src)
+            return FALSE;
+        if (!src->Target())
+            return src->Kind == TDCKind::dkScreen ? TRUE : FALSE;
+        a.SX = src->TX(sx);
+        a.SY = src->TY(sy);
+        conv.Src = src->Target();
+        conv.SrcBkPixel = ColorRefToPixel(src->S.BkColor);
+    }
+    if (TSurface* t = dst->Target()) {
+        conv.Dst = t;
+        conv.DstBpp = t->BitCount();
+    }
+    conv.TextPixel = ColorRefToPixel(dst->S.TextColor);
+    conv.BkPixel = ColorRefToPixel(dst->S.BkColor);
+    if (conv.Src)
+        conv.Prepare();
+    return DoBlit(*dst, a, conv.Src, conv) ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop)
+{
+    if (w < 0 || h < 0)
+        return FALSE;
+    return DCBlit(dst, x, y, w, h, src, sx, sy, w, h, rop);
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop)
+{
+    return DCBlit(dst, x, y, w, h, src, sx, sy, sw, sh, rop);
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop)
+{
+    if (RopUsesSource(rop))
+        return FALSE;
+    return DCBlit(dc, x, y, w, h, 0, 0, 0, w, h, rop);
+}
+
+bool IsTransparentBltAvailable() { return false; }
+
+BOOL TransparentBlt(HDC, int, int, int, int, HDC, int, int, int, int, UINT) { return FALSE; }
+
+// ---- AlphaBlend ----
+
+namespace {
+
+pixman_image_t* SurfaceImage(TSurface& s, pixman_format_code_t format)
+{
+    // Bottom-up surfaces are described from their top row with a negative stride.
+    int stride = int(s.Stride());
+    return pixman_image_create_bits(format, s.Width(), s.Height(), reinterpret_cast<uint32_t*>(s.ScanLine(0)),
+                                    s.TopDown() ? stride : -stride);
+}
+
+} // namespace
+
+BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, BLENDFUNCTION bf)
+{
+    if (bf.BlendOp != AC_SRC_OVER || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || w >= MaxExtent || h >= MaxExtent ||
+        sw >= MaxExtent || sh >= MaxExtent)
+        return FALSE;
+    auto dst = LookupDC(hdst);
+    auto src = LookupDC(hsrc);
+    if (!dst || !src)
+        return FALSE;
+    TSurface* ss = src->Target();
+    if (!ss || ss->BitCount() != 32)
+        return FALSE;
+    TSurface* ds = dst->Target();
+    if (!ds)
+        return TRUE;
+    if (ds->BitCount() != 32)
+        return FALSE;
+    const TRect clipBox = dst->Clip().Box();
+    std::vector<int> colMap, rowMap;
+    int dx0, dx1, dy0, dy1;
+    AxisMap(dst->TX(x), w, src->TX(sx), sw, ss->Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1);
+    AxisMap(dst->TY(y), h, src->TY(sy), sh, ss->Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
+    // The mapping is monotonic: the columns with a source form one range.
+    while (dx0 < dx1 && colMap[0] < 0) { colMap.erase(colMap.begin()); ++dx0; }
+    while (dx0 < dx1 && colMap.back() < 0) { colMap.pop_back(); --dx1; }
+    while (dy0 < dy1 && rowMap[0] < 0) { rowMap.erase(rowMap.begin()); ++dy0; }
+    while (dy0 < dy1 && rowMap.back() < 0) { rowMap.pop_back(); --dy1; }
+    if (dx0 >= dx1 || dy0 >= dy1)
+        return TRUE;
+    int cw = dx1 - dx0, ch = dy1 - dy0;
+
+    pixman_format_code_t srcFormat = (bf.AlphaFormat & AC_SRC_ALPHA) ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8;
+    // The source as seen at destination scale: the stretch mapping first, never pixman's filters.
+    std::vector<uint32_t> scaled(size_t(cw) * size_t(ch));
+    for (int j = 0; j < ch; ++j) {
+        const uint32_t* srow = reinterpret_cast<const uint32_t*>(ss->ScanLine(rowMap[size_t(j)]));
+        uint32_t* out = scaled.data() + size_t(j) * size_t(cw);
+        for (int i = 0; i < cw; ++i)
+            out[i] = srow[colMap[size_t(i)]];
+    }
+    pixman_image_t* srcImg = pixman_image_create_bits(srcFormat, cw, ch, scaled.data(), cw * 4);
+    pixman_image_t* dstImg = SurfaceImage(*ds, PIXMAN_a8r8g8b8);
+    pixman_image_t* maskImg = nullptr;
+    if (bf.SourceConstantAlpha != 255) {
+        pixman_color_t c{0, 0, 0, uint16_t(bf.SourceConstantAlpha * 257)};
+        maskImg = pixman_image_create_solid_fill(&c);
+    }
+    bool ok = srcImg && dstImg;
+    if (ok) {
+        TRegion clip(dst->Clip());
+        clip.IntersectRect(TRect{dx0, dy0, dx1, dy1});
+        pixman_image_set_clip_region32(dstImg, clip.Raw());
+        pixman_image_composite32(PIXMAN_OP_OVER, srcImg, maskImg, dstImg, 0, 0, 0, 0, dx0, dy0, cw, ch);
+    }
+    if (maskImg)
+        pixman_image_unref(maskImg);
+    if (srcImg)
+        pixman_image_unref(srcImg);
+    if (dstImg)
+        pixman_image_unref(dstImg);
+    return ok ? TRUE : FALSE;
+}
+
+// ---- device-independent bits ----
+
+int GetDIBits(HDC, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPINFO* bmi, UINT usage)
+{
+    auto bmp = LookupBitmap(hbmp);
+    if (!bmp || !bmp->Surface || !bmi || usage != DIB_RGB_COLORS)
+        return 0;
+    const TSurface& s = *bmp->Surface;
+    BITMAPINFOHEADER& h = bmi->bmiHeader;
+    if (h.biSize < 40)
+        return 0;
+    if (!bits) {
+        if (h.biBitCount == 0)
+            h.biBitCount = WORD(s.BitCount());
+        if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 32)
+            return 0;
+        h.biWidth = s.Width();
+        h.biHeight = s.TopDown() ? -s.Height() : s.Height();
+        h.biPlanes = 1;
+        h.biCompression = BI_RGB;
+        h.biSizeImage = DWORD(TSurface::RowBytes(s.Width(), h.biBitCount) * size_t(s.Height()));
+        h.biClrUsed = h.biBitCount <= 8 ? (1u << h.biBitCount) : 0;
+        if (h.biBitCount == s.BitCount() && s.BitCount() <= 8)
+            for (size_t i = 0; i < s.Palette().size(); ++i)
+                bmi->bmiColors[i] = s.Palette()[i];
+        return s.Height();
+    }
+    int bpp = h.biBitCount;
+    if (h.biPlanes != 1 || h.biCompression != BI_RGB || h.biWidth != s.Width() || h.biHeight == 0 ||
+        h.biHeight == INT_MIN)
+        return 0;
+    if (bpp != 24 && bpp != 32 && !(bpp <= 8 && bpp == s.BitCount()))
+        return 0;
+    int height = s.Height();
+    if (start >= UINT(height))
+        return 0;
+    int count = int(std::min<int64_t>(lines, int64_t(height) - start));
+    if (count <= 0)
+        return 0;
+    bool topDown = h.biHeight < 0;
+    size_t stride = TSurface::RowBytes(s.Width(), bpp);
+    std::vector<uint32_t> row(size_t(s.Width()));
+    for (int k = 0; k < count; ++k) {
+        int scan = int(start) + k;
+        int visible = topDown ? scan : height - 1 - scan;
+        uint8_t* out = static_cast<uint8_t*>(bits) + stride * size_t(k);
+        if (bpp <= 8) {
+            std::memcpy(out, s.ScanLine(visible), stride);
+            continue;
+        }
+        s.ReadRow(visible, row.data());
+        if (bpp == 32) {
+            if (s.BitCount() == 32)
+                std::memcpy(out, row.data(), 4 * row.size());
+            else
+                for (size_t x = 0; x < row.size(); ++x) {
+                    uint32_t v = row[x] & 0xFFFFFF;
+                    std::memcpy(out + 4 * x, &v, 4);
+                }
+        } else {
+            for (size_t x = 0; x < row.size(); ++x) {
+                out[3 * x] = uint8_t(row[x]);
+                out[3 * x + 1] = uint8_t(row[x] >> 8);
+                out[3 * x + 2] = uint8_t(row[x] >> 16);
+            }
+            std::memset(out + 3 * row.size(), 0, stride - 3 * row.size());
+        }
+    }
+    if (bpp <= 8)
+        for (size_t i = 0; i < s.Palette().size(); ++i)
+            bmi->bmiColors[i] = s.Palette()[i];
+    return count;
+}
+
+namespace {
+
+// Blits a DIB (bmi + bits holding `lines` scan lines from scan line `start`) to a DC. Source coordinates
+// are those of the whole picture with its top row at 0.
+int DibBlit(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, UINT start, UINT lines,
+            const void* bits, const BITMAPINFO* bmi, UINT usage, DWORD rop)
+{
+    int bw, bh, bpp, count;
+    bool topDown;
+    const RGBQUAD* pal;
+    if (!bits || usage != DIB_RGB_COLORS || !CheckDibInfo(bmi, bw, bh, topDown, bpp, &pal, count))
+        return 0;
+    if (!KnownRop(rop) || !ExtentsOk(w, h) || !ExtentsOk(sw, sh) || lines == 0 || start >= UINT(bh))
+        return 0;
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return 0;
+    int avail = int(std::min<int64_t>(lines, int64_t(bh) - start));
+    auto src = TSurface::Wrap(bw, avail, bpp, topDown, const_cast<void*>(bits), pal, count);
+    if (!src)
+        return 0;
+    int rowOffset = topDown ? int(start) : bh - int(start) - avail;   // visible row of the wrapped top row
+    TConvert conv;
+    conv.Src = src.get();
+    conv.MonoUsesDCColors = false;
+    if (TSurface* t = dc->Target()) {
+        conv.Dst = t;
+        conv.DstBpp = t->BitCount();
+    }
+    conv.SrcBkPixel = ColorRefToPixel(dc->S.BkColor);
+    conv.Prepare();
+    TBlitArgs a{dc->TX(x), dc->TY(y), w, h, sx, sy - rowOffset, sw, sh, rop};
+    if (!DoBlit(*dc, a, src.get(), conv))
+        return 0;
+    return avail;
+}
+
+} // namespace
+
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int sx, int sy, UINT start, UINT lines,
+                      const void* bits, const BITMAPINFO* bmi, UINT usage)
+{
+    if (w == 0 || h == 0 || w >= DWORD(MaxExtent) || h >= DWORD(MaxExtent))
+        return 0;
+    return DibBlit(dc, x, y, int(w), int(h), sx, sy, int(w), int(h), start, lines, bits, bmi, usage, SRCCOPY);
+}
+
+int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
+                  const BITMAPINFO* bmi, UINT usage, DWORD rop)
+{
+    if (!bmi)
+        return 0;
+    LONG bh = bmi->bmiHeader.biHeight;
+    if (bh == 0 || bh == INT_MIN)
+        return 0;
+    int r = DibBlit(dc, x, y, w, h, sx, sy, sw, sh, 0, UINT(bh < 0 ? -bh : bh), bits, bmi, usage, rop);
+    return r ? std::abs(h) : 0;
+}
+
+// ---- the platform's own kernels over surfaces ----
+
+BOOL TransparentCopy(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
+                     uint32_t transparent)
+{
+    if (!ExtentsOk(w, h) || !ExtentsOk(sw, sh))
+        return FALSE;
+    auto dst = LookupDC(hdst);
+    if (!dst)
+        return FALSE;
+    TSurface* target = dst->Target();
+    if (!target)
+        return TRUE;
+    const TRect clipBox = dst->Clip().Box();
+    std::vector<int> colMap, rowMap;
+    int dx0, dx1, dy0, dy1;
+    AxisMap(dst->TX(x), w, sx, sw, src.Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1);
+    AxisMap(dst->TY(y), h, sy, sh, src.Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
+    if (dx0 >= dx1 || dy0 >= dy1)
+        return TRUE;
+    std::vector<uint32_t> row(size_t(src.Width()));
+    int cached = -1;
+    const int bpp = target->BitCount();
+    ForEachClipBox(*dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
+        for (int ty = box.Top; ty < box.Bottom; ++ty) {
+            int sr = rowMap[size_t(ty - dy0)];
+            if (sr < 0)
+                continue;
+            if (sr != cached) {
+                src.ReadRow(sr, row.data());
+                cached = sr;
+            }
+            for (int tx = box.Left; tx < box.Right; ++tx) {
+                int sc = colMap[size_t(tx - dx0)];
+                if (sc < 0)
+                    continue;
+                uint32_t v = row[size_t(sc)] & 0xFFFFFF;
+                if (v == (transparent & 0xFFFFFF))
+                    continue;
+                if (bpp == 32)
+                    reinterpret_cast<uint32_t*>(target->ScanLine(ty))[tx] = v;
+                else
+                    PutPixel(*target, tx, ty, v, R2_COPYPEN);
+            }
+        }
+    });
+    return TRUE;
+}
+
+BOOL AlphaDraw(HDC hdst, int x, int y, int w, int h, const TSurface& src, const uint8_t* alpha, int sx, int sy,
+               int sw, int sh, TAlphaMode mode)
+{
+    if (!ExtentsOk(w, h) || !ExtentsOk(sw, sh))
+        return FALSE;
+    auto dst = LookupDC(hdst);
+    if (!dst)
+        return FALSE;
+    TSurface* target = dst->Target();
+    if (!target)
+        return TRUE;
+    const TRect clipBox = dst->Clip().Box();
+    std::vector<int> colMap, rowMap;
+    int dx0, dx1, dy0, dy1;
+    AxisMap(dst->TX(x), w, sx, sw, src.Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1);
+    AxisMap(dst->TY(y), h, sy, sh, src.Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
+    if (dx0 >= dx1 || dy0 >= dy1)
+        return TRUE;
+    std::vector<uint32_t> row(size_t(src.Width()));
+    int cached = -1;
+    const int bpp = target->BitCount();
+    ForEachClipBox(*dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
+        for (int ty = box.Top; ty < box.Bottom; ++ty) {
+            int sr = rowMap[size_t(ty - dy0)];
+            if (sr < 0)
+                continue;
+            if (sr != cached) {
+                src.ReadRow(sr, row.data());
+                cached = sr;
+            }
+            for (int tx = box.Left; tx < box.Right; ++tx) {
+                int sc = colMap[size_t(tx - dx0)];
+                if (sc < 0)
+                    continue;
+                uint32_t s = row[size_t(sc)];
+                uint32_t a = alpha ? alpha[size_t(sr) * size_t(src.Width()) + size_t(sc)] : (s >> 24);
+                if (a == 0 && mode != TAlphaMode::amMaskedCopy)
+                    continue;
+                uint32_t d = bpp == 32 ? reinterpret_cast<uint32_t*>(target->ScanLine(ty))[tx] : target->GetPixelBGRA(tx, ty);
+                uint32_t out;
+                switch (mode) {
+                case TAlphaMode::amStraight: {
+                    // dst = (src * a + dst * (255 - a) + 127) / 255 per colour channel; alpha 0.
+                    out = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
+                        out |= ((sc8 * a + dc8 * (255 - a) + 127) / 255) << shift;
+                    }
+                    break;
+                }
+                case TAlphaMode::amPremultiplied: {
+                    // src + dst * (255 - srcA) / 255 on all four channels.
+                    out = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
+                        uint32_t v = sc8 + (dc8 * (255 - a) + 127) / 255;
+                        out |= std::min<uint32_t>(v, 255) << shift;
+                    }
+                    break;
+                }
+                default:   // masked copy: visible pixels (alpha >= 128) are copied with alpha 0
+                    if (a < 128)
+                        continue;
+                    out = s & 0xFFFFFF;
+                    break;
+                }
+                if (bpp == 32)
+                    reinterpret_cast<uint32_t*>(target->ScanLine(ty))[tx] = out;
+                else
+                    PutPixel(*target, tx, ty, out & 0xFFFFFF, R2_COPYPEN);
+            }
+        }
+    });
+    return TRUE;
+}

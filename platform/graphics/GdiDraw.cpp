@@ -1,0 +1,595 @@
+// Primitives: the clipped pixel writers, brushes and pens, lines, rectangles, polygons, ellipses, pixels,
+// focus rectangles and edges. Every call maps logical to target coordinates and clips to the DC's clip.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "GdiInternal.h"
+
+// ---- paints ----
+
+bool TPaint::At(int x, int y, uint32_t& c) const
+{
+    switch (Kind) {
+    case pkSolid: c = Color; return true;
+    case pkHatch: {
+        int px = (x - Org.X) & 7, py = (y - Org.Y) & 7;
+        bool on = false;
+        switch (Hatch) {
+        case HS_HORIZONTAL: on = py == 0; break;
+        case HS_VERTICAL: on = px == 0; break;
+        case HS_FDIAGONAL: on = px == py; break;
+        case HS_BDIAGONAL: on = px + py == 7; break;
+        case HS_CROSS: on = px == 0 || py == 0; break;
+        case HS_DIAGCROSS: on = px == py || px + py == 7; break;
+        default: break;
+        }
+        if (on) {
+            c = Color;
+            return true;
+        }
+        if (Opaque) {
+            c = Bk;
+            return true;
+        }
+        return false;
+    }
+    case pkPattern: {
+        int w = Pattern->Width(), h = Pattern->Height();
+        int px = ((x - Org.X) % w + w) % w, py = ((y - Org.Y) % h + h) % h;
+        c = Pattern->GetPixelBGRA(px, py) & 0xFFFFFF;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+TPaint SolidPaint(COLORREF c)
+{
+    TPaint p;
+    p.Kind = TPaint::pkSolid;
+    p.Color = ColorRefToPixel(c);
+    return p;
+}
+
+TPaint BrushPaint(TDC& dc, const TBrushObj* brush)
+{
+    TPaint p;
+    if (!brush)
+        return p;
+    p.Org = TPoint{dc.S.BrushOrg.X + dc.Origin.X, dc.S.BrushOrg.Y + dc.Origin.Y};
+    switch (brush->Style) {
+    case BS_SOLID: p.Kind = TPaint::pkSolid; break;
+    case BS_HATCHED: p.Kind = TPaint::pkHatch; break;
+    case BS_PATTERN:
+        if (brush->Pattern) {
+            p.Kind = TPaint::pkPattern;
+            p.Pattern = brush->Pattern.get();
+        }
+        break;
+    default: break;
+    }
+    p.Color = ColorRefToPixel(brush->Color);
+    p.Hatch = brush->Hatch;
+    p.Bk = ColorRefToPixel(dc.S.BkColor);
+    p.Opaque = dc.S.BkMode == OPAQUE;
+    return p;
+}
+
+// ---- pixel writers ----
+
+void PutPixel(TSurface& s, int x, int y, uint32_t c, int rop2)
+{
+    uint8_t* row = s.ScanLine(y);
+    switch (s.BitCount()) {
+    case 32: {
+        uint32_t* p = reinterpret_cast<uint32_t*>(row) + x;
+        *p = ApplyRop2(rop2, c, *p, 0xFFFFFF);
+        break;
+    }
+    case 24: {
+        uint8_t* p = row + 3 * size_t(x);
+        uint32_t d = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        uint32_t v = ApplyRop2(rop2, c, d, 0xFFFFFF);
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        break;
+    }
+    default: {
+        uint32_t mask = (1u << s.BitCount()) - 1;
+        uint32_t pi = rop2 == R2_NOP || rop2 == R2_NOT || rop2 == R2_BLACK || rop2 == R2_WHITE ? 0 : s.NearestIndex(c);
+        uint32_t d = s.GetIndex(x, y);
+        // Black and white on indexed surfaces mean the darkest and brightest entries only through the
+        // palette; the bitwise modes act on indexes as the hardware did.
+        s.SetIndex(x, y, ApplyRop2(rop2, pi, d, mask));
+        break;
+    }
+    }
+}
+
+void PlotPixel(TDC& dc, int x, int y, uint32_t c, int rop2)
+{
+    TSurface* s = dc.Target();
+    if (!s || !dc.Clip().Contains(x, y))
+        return;
+    PutPixel(*s, x, y, c, rop2);
+}
+
+void FillSpan(TDC& dc, int y, int x0, int x1, const TPaint& paint, int rop2)
+{
+    TSurface* s = dc.Target();
+    if (!s || paint.Kind == TPaint::pkNone || rop2 == R2_NOP)
+        return;
+    ForEachClipSpan(dc, y, x0, x1, [&](int a, int b) {
+        if (paint.Kind == TPaint::pkSolid && rop2 == R2_COPYPEN && s->BitCount() == 32) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(s->ScanLine(y));
+            std::fill(p + a, p + b, paint.Color & 0xFFFFFF);
+            return;
+        }
+        uint32_t c = paint.Color;
+        for (int x = a; x < b; ++x)
+            if (paint.At(x, y, c))
+                PutPixel(*s, x, y, c, rop2);
+    });
+}
+
+void FillTargetRect(TDC& dc, const TRect& r, const TPaint& paint, int rop2)
+{
+    TSurface* s = dc.Target();
+    if (!s || r.IsEmpty() || paint.Kind == TPaint::pkNone || rop2 == R2_NOP)
+        return;
+    ForEachClipBox(dc, r, [&](const TRect& c) {
+        for (int y = c.Top; y < c.Bottom; ++y) {
+            if (paint.Kind == TPaint::pkSolid && rop2 == R2_COPYPEN && s->BitCount() == 32) {
+                uint32_t* p = reinterpret_cast<uint32_t*>(s->ScanLine(y));
+                std::fill(p + c.Left, p + c.Right, paint.Color & 0xFFFFFF);
+                continue;
+            }
+            uint32_t v = paint.Color;
+            for (int x = c.Left; x < c.Right; ++x)
+                if (paint.At(x, y, v))
+                    PutPixel(*s, x, y, v, rop2);
+        }
+    });
+}
+
+// ---- lines ----
+
+static int FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return int(q);
+}
+
+// The minor-axis offset of step i: i*minor/major rounded to nearest, halves toward the start.
+static int MinorOffset(int64_t i, int64_t minor, int64_t major)
+{
+    // ceil((2*i*minor - major) / (2*major))
+    return -FloorDiv(-(2 * i * minor - major), 2 * major);
+}
+
+static const int* DashPattern(int style, int& count)
+{
+    static const int dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6}, dashdotdot[] = {9, 3, 3, 3, 3, 3};
+    switch (style) {
+    case PS_DASH: count = 2; return dash;
+    case PS_DOT: count = 2; return dot;
+    case PS_DASHDOT: count = 4; return dashdot;
+    case PS_DASHDOTDOT: count = 6; return dashdotdot;
+    default: count = 0; return nullptr;
+    }
+}
+
+void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos)
+{
+    if (pen.Style == PS_NULL)
+        return;
+    int dx = b.X - a.X, dy = b.Y - a.Y;
+    int adx = std::abs(dx), ady = std::abs(dy);
+    int steps = std::max(adx, ady);
+    if (steps == 0)
+        return;
+    int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    bool xMajor = adx >= ady;
+    uint32_t color = ColorRefToPixel(pen.Color);
+    uint32_t bk = ColorRefToPixel(dc.S.BkColor);
+    int rop2 = dc.S.Rop2;
+    int dashCount = 0;
+    const int* dashes = pen.Width <= 1 ? DashPattern(pen.Style, dashCount) : nullptr;
+    int period = 0;
+    for (int i = 0; i < dashCount; ++i)
+        period += dashes[i];
+    int before = (pen.Width - 1) / 2, after = pen.Width / 2;
+    for (int i = 0; i < steps; ++i) {
+        int x, y;
+        if (xMajor) {
+            x = a.X + sx * i;
+            y = a.Y + sy * MinorOffset(i, ady, adx);
+        } else {
+            y = a.Y + sy * i;
+            x = a.X + sx * MinorOffset(i, adx, ady);
+        }
+        uint32_t c = color;
+        if (dashes) {
+            int pos = dashPos++ % period, seg = 0;
+            while (pos >= dashes[seg]) {
+                pos -= dashes[seg];
+                ++seg;
+            }
+            if (seg & 1) {   // a gap
+                if (dc.S.BkMode != OPAQUE)
+                    continue;
+                c = bk;
+            }
+        }
+        if (pen.Width <= 1) {
+            PlotPixel(dc, x, y, c, rop2);
+        } else if (xMajor) {
+            for (int k = y - before; k <= y + after; ++k)
+                PlotPixel(dc, x, k, c, rop2);
+        } else {
+            FillSpan(dc, y, x - before, x + after + 1, SolidPaint(PixelToColorRef(c)), rop2);
+        }
+    }
+}
+
+static void PenPolyline(TDC& dc, const TPoint* pts, int count, bool closed)
+{
+    if (!dc.S.Pen)
+        return;
+    int dash = 0;
+    for (int i = 0; i + 1 < count; ++i)
+        DrawPenLine(dc, TPoint{dc.TX(pts[i].X), dc.TY(pts[i].Y)}, TPoint{dc.TX(pts[i + 1].X), dc.TY(pts[i + 1].Y)}, *dc.S.Pen, dash);
+    if (closed && count > 1)
+        DrawPenLine(dc, TPoint{dc.TX(pts[count - 1].X), dc.TY(pts[count - 1].Y)}, TPoint{dc.TX(pts[0].X), dc.TY(pts[0].Y)}, *dc.S.Pen, dash);
+}
+
+BOOL LineTo(HDC h, int x, int y)
+{
+    auto dc = LookupDC(h);
+    if (!dc)
+        return FALSE;
+    TPoint pts[2] = {dc->S.CurPos, TPoint{x, y}};
+    PenPolyline(*dc, pts, 2, false);
+    dc->S.CurPos = TPoint{x, y};
+    return TRUE;
+}
+
+BOOL Polyline(HDC h, const TPoint* pts, int count)
+{
+    auto dc = LookupDC(h);
+    if (!dc || !pts || count < 2)
+        return FALSE;
+    PenPolyline(*dc, pts, count, false);
+    return TRUE;
+}
+
+// Fills the even-odd interior of a polygon given in target coordinates, sampling pixel centres.
+static void FillPolygonTarget(TDC& dc, const std::vector<TPoint>& p, const TPaint& paint)
+{
+    if (p.size() < 3 || paint.Kind == TPaint::pkNone)
+        return;
+    int ymin = p[0].Y, ymax = p[0].Y;
+    for (const TPoint& q : p) {
+        ymin = std::min(ymin, q.Y);
+        ymax = std::max(ymax, q.Y);
+    }
+    const TRect clipBox = dc.Clip().Box();
+    ymin = std::max(ymin, clipBox.Top);
+    ymax = std::min(ymax, clipBox.Bottom);
+    std::vector<double> xs;
+    for (int y = ymin; y < ymax; ++y) {
+        double yc = y + 0.5;
+        xs.clear();
+        for (size_t i = 0; i < p.size(); ++i) {
+            const TPoint& a = p[i];
+            const TPoint& b = p[(i + 1) % p.size()];
+            if (a.Y == b.Y)
+                continue;
+            double y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
+            if (yc < y0 || yc >= y1)
+                continue;
+            xs.push_back(a.X + (yc - a.Y) * double(b.X - a.X) / double(b.Y - a.Y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            int x0 = int(std::ceil(xs[i] - 0.5)), x1 = int(std::ceil(xs[i + 1] - 0.5));
+            FillSpan(dc, y, x0, x1, paint, dc.S.Rop2);
+        }
+    }
+}
+
+BOOL Polygon(HDC h, const TPoint* pts, int count)
+{
+    auto dc = LookupDC(h);
+    if (!dc || !pts || count < 2)
+        return FALSE;
+    std::vector<TPoint> t(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        t[size_t(i)] = TPoint{dc->TX(pts[i].X), dc->TY(pts[i].Y)};
+    FillPolygonTarget(*dc, t, BrushPaint(*dc, dc->S.Brush.get()));
+    PenPolyline(*dc, pts, count, true);
+    return TRUE;
+}
+
+BOOL Rectangle(HDC h, int l, int t, int r, int b)
+{
+    auto dc = LookupDC(h);
+    if (!dc)
+        return FALSE;
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    if (r - l < 1 || b - t < 1)
+        return TRUE;
+    TRect inner{dc->TX(l + 1), dc->TY(t + 1), dc->TX(r - 1), dc->TY(b - 1)};
+    FillTargetRect(*dc, inner, BrushPaint(*dc, dc->S.Brush.get()), dc->S.Rop2);
+    TPoint pts[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
+    if (r - l == 1 || b - t == 1) {
+        // A one-pixel-wide outline degenerates to a line covering every pixel once.
+        if (dc->S.Pen && dc->S.Pen->Style != PS_NULL)
+            for (int y = t; y < b; ++y)
+                FillSpan(*dc, dc->TY(y), dc->TX(l), dc->TX(r), SolidPaint(dc->S.Pen->Color), dc->S.Rop2);
+        return TRUE;
+    }
+    PenPolyline(*dc, pts, 4, true);
+    return TRUE;
+}
+
+BOOL Ellipse(HDC h, int l, int t, int r, int b)
+{
+    auto dc = LookupDC(h);
+    if (!dc)
+        return FALSE;
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    if (r - l < 1 || b - t < 1)
+        return TRUE;
+    // Pixel (x, y) is inside when its centre lies in the ellipse through the outer edges of the box;
+    // doubled coordinates keep everything integral and the shape symmetric in both axes.
+    int64_t cx2 = int64_t(l) + r - 1, cy2 = int64_t(t) + b - 1;
+    int64_t A = int64_t(r) - l, B = int64_t(b) - t;   // doubled radii + 1
+    auto inside = [&](int x, int y) {
+        if (x < l || x >= r || y < t || y >= b)
+            return false;
+        int64_t xx = 2 * int64_t(x) - cx2, yy = 2 * int64_t(y) - cy2;
+        return xx * xx * B * B + yy * yy * A * A <= A * A * B * B;
+    };
+    TPaint brush = BrushPaint(*dc, dc->S.Brush.get());
+    bool pen = dc->S.Pen && dc->S.Pen->Style != PS_NULL;
+    uint32_t penColor = pen ? ColorRefToPixel(dc->S.Pen->Color) : 0;
+    for (int y = t; y < b; ++y) {
+        // Row extent by search from the centre column outwards.
+        int xl = -1, xr = -2;
+        for (int x = l; x < r; ++x)
+            if (inside(x, y)) {
+                xl = x;
+                break;
+            }
+        if (xl < 0)
+            continue;
+        xr = int(cx2 - xl);   // symmetric
+        for (int x = xl; x <= xr; ++x) {
+            bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            int tx = dc->TX(x), ty = dc->TY(y);
+            if (edge && pen) {
+                PlotPixel(*dc, tx, ty, penColor, dc->S.Rop2);
+            } else if (!edge) {
+                uint32_t c;
+                if (brush.Kind != TPaint::pkNone && brush.At(tx, ty, c))
+                    PlotPixel(*dc, tx, ty, c, dc->S.Rop2);
+            }
+        }
+    }
+    return TRUE;
+}
+
+// ---- rectangles, pixels, focus, edges ----
+
+static TRect ToTarget(TDC& dc, const TRect& r)
+{
+    return TRect{dc.TX(r.Left), dc.TY(r.Top), dc.TX(r.Right), dc.TY(r.Bottom)};
+}
+
+int FillRect(HDC h, const TRect* r, HBRUSH brush)
+{
+    auto dc = LookupDC(h);
+    auto b = LookupBrush(brush);
+    if (!dc || !r || !b)
+        return 0;
+    FillTargetRect(*dc, ToTarget(*dc, *r), BrushPaint(*dc, b.get()), dc->S.Rop2);
+    return 1;
+}
+
+static void FrameTarget(TDC& dc, const TRect& t, const TPaint& paint, int rop2, int w, int hgt)
+{
+    if (t.IsEmpty())
+        return;
+    w = std::min(w, t.Width());
+    hgt = std::min(hgt, t.Height());
+    FillTargetRect(dc, TRect{t.Left, t.Top, t.Right, t.Top + hgt}, paint, rop2);
+    if (t.Height() > hgt)
+        FillTargetRect(dc, TRect{t.Left, std::max(t.Bottom - hgt, t.Top + hgt), t.Right, t.Bottom}, paint, rop2);
+    int top = t.Top + hgt, bottom = std::max(t.Bottom - hgt, top);
+    FillTargetRect(dc, TRect{t.Left, top, t.Left + w, bottom}, paint, rop2);
+    if (t.Width() > w)
+        FillTargetRect(dc, TRect{std::max(t.Right - w, t.Left + w), top, t.Right, bottom}, paint, rop2);
+}
+
+int FrameRect(HDC h, const TRect* r, HBRUSH brush)
+{
+    auto dc = LookupDC(h);
+    auto b = LookupBrush(brush);
+    if (!dc || !r || !b)
+        return 0;
+    FrameTarget(*dc, ToTarget(*dc, *r), BrushPaint(*dc, b.get()), dc->S.Rop2, 1, 1);
+    return 1;
+}
+
+BOOL InvertRect(HDC h, const TRect* r)
+{
+    auto dc = LookupDC(h);
+    if (!dc || !r)
+        return FALSE;
+    FillTargetRect(*dc, ToTarget(*dc, *r), SolidPaint(0), R2_NOT);
+    return TRUE;
+}
+
+COLORREF SetPixel(HDC h, int x, int y, COLORREF c)
+{
+    auto dc = LookupDC(h);
+    if (!dc)
+        return CLR_INVALID;
+    TSurface* s = dc->Target();
+    int tx = dc->TX(x), ty = dc->TY(y);
+    if (!s || !dc->Clip().Contains(tx, ty))
+        return CLR_INVALID;
+    PutPixel(*s, tx, ty, ColorRefToPixel(c), dc->S.Rop2);
+    return PixelToColorRef(s->GetPixelBGRA(tx, ty) & 0xFFFFFF);
+}
+
+COLORREF GetPixel(HDC h, int x, int y)
+{
+    auto dc = LookupDC(h);
+    if (!dc)
+        return CLR_INVALID;
+    TSurface* s = dc->Target();
+    int tx = dc->TX(x), ty = dc->TY(y);
+    if (!s || !dc->Clip().Contains(tx, ty))
+        return CLR_INVALID;
+    return PixelToColorRef(s->GetPixelBGRA(tx, ty) & 0xFFFFFF);
+}
+
+BOOL DrawFocusRect(HDC h, const TRect* r)
+{
+    auto dc = LookupDC(h);
+    if (!dc || !r)
+        return FALSE;
+    TRect t = ToTarget(*dc, *r);
+    if (t.IsEmpty())
+        return TRUE;
+    auto dot = [&](int x, int y) {
+        if (((x - t.Left) + (y - t.Top)) % 2 == 0)
+            PlotPixel(*dc, x, y, 0xFFFFFF, R2_XORPEN);
+    };
+    for (int x = t.Left; x < t.Right; ++x) {
+        dot(x, t.Top);
+        if (t.Bottom - 1 > t.Top)
+            dot(x, t.Bottom - 1);
+    }
+    for (int y = t.Top + 1; y < t.Bottom - 1; ++y) {
+        dot(t.Left, y);
+        if (t.Right - 1 > t.Left)
+            dot(t.Right - 1, y);
+    }
+    return TRUE;
+}
+
+// One ring of a 3D frame (logical rectangle r, inclusive corner r' = (Right-1, Bottom-1)).
+void Frame3DRing(HDC h, const TRect& r, COLORREF top, COLORREF bottom, UINT sides)
+{
+    auto dc = LookupDC(h);
+    if (!dc || r.IsEmpty())
+        return;
+    int rr = r.Right - 1, bb = r.Bottom - 1;
+    TPaint pt = SolidPaint(top), pb = SolidPaint(bottom);
+    int rop2 = dc->S.Rop2;
+    if (sides & BF_TOP)
+        FillTargetRect(*dc, ToTarget(*dc, TRect{r.Left, r.Top, rr, r.Top + 1}), pt, rop2);
+    if (sides & BF_LEFT)
+        FillTargetRect(*dc, ToTarget(*dc, TRect{r.Left, r.Top, r.Left + 1, bb}), pt, rop2);
+    if (sides & BF_RIGHT)
+        FillTargetRect(*dc, ToTarget(*dc, TRect{rr, r.Top, rr + 1, bb + 1}), pb, rop2);
+    if (sides & BF_BOTTOM)
+        FillTargetRect(*dc, ToTarget(*dc, TRect{r.Left, bb, rr + 1, bb + 1}), pb, rop2);
+}
+
+BOOL DrawEdge(HDC h, TRect* r, UINT edge, UINT flags)
+{
+    if (!LookupDC(h) || !r)
+        return FALSE;
+    TRect rc = *r;
+    UINT sides = flags & BF_RECT;
+    auto ring = [&](COLORREF top, COLORREF bottom) {
+        Frame3DRing(h, rc, top, bottom, sides);
+        if (sides & BF_LEFT) ++rc.Left;
+        if (sides & BF_TOP) ++rc.Top;
+        if (sides & BF_RIGHT) --rc.Right;
+        if (sides & BF_BOTTOM) --rc.Bottom;
+    };
+    if (edge & BDR_RAISEDOUTER)
+        ring(ColorToRGB(cl3DLight), ColorToRGB(cl3DDkShadow));
+    else if (edge & BDR_SUNKENOUTER)
+        ring(ColorToRGB(clBtnShadow), ColorToRGB(clBtnHighlight));
+    if (edge & BDR_RAISEDINNER)
+        ring(ColorToRGB(clBtnHighlight), ColorToRGB(clBtnShadow));
+    else if (edge & BDR_SUNKENINNER)
+        ring(ColorToRGB(cl3DDkShadow), ColorToRGB(cl3DLight));
+    if (flags & BF_ADJUST)
+        *r = rc;
+    return TRUE;
+}
+
+// ---- regions drawn ----
+
+BOOL FillRgn(HDC h, HRGN rgn, HBRUSH brush)
+{
+    auto dc = LookupDC(h);
+    auto r = LookupRegion(rgn);
+    auto b = LookupBrush(brush);
+    if (!dc || !r || !b)
+        return FALSE;
+    TPaint p = BrushPaint(*dc, b.get());
+    for (const TRect& rc : r->Rgn.Rects())
+        FillTargetRect(*dc, ToTarget(*dc, rc), p, dc->S.Rop2);
+    return TRUE;
+}
+
+BOOL PaintRgn(HDC h, HRGN rgn)
+{
+    auto dc = LookupDC(h);
+    if (!dc || !dc->S.Brush)
+        return FALSE;
+    return FillRgn(h, rgn, dc->S.Brush->Handle);
+}
+
+BOOL InvertRgn(HDC h, HRGN rgn)
+{
+    auto dc = LookupDC(h);
+    auto r = LookupRegion(rgn);
+    if (!dc || !r)
+        return FALSE;
+    for (const TRect& rc : r->Rgn.Rects())
+        FillTargetRect(*dc, ToTarget(*dc, rc), SolidPaint(0), R2_NOT);
+    return TRUE;
+}
+
+BOOL FrameRgn(HDC h, HRGN rgn, HBRUSH brush, int w, int hgt)
+{
+    auto dc = LookupDC(h);
+    auto r = LookupRegion(rgn);
+    auto b = LookupBrush(brush);
+    if (!dc || !r || !b || w < 1 || hgt < 1)
+        return FALSE;
+    // The frame is the region minus the region shrunk by (w, hgt): the intersection of its copies
+    // shifted by every offset up to the frame width in each direction.
+    TRegion inner(r->Rgn);
+    for (int dx = -w; dx <= w; ++dx)
+        for (int dy = -hgt; dy <= hgt; ++dy) {
+            TRegion s(r->Rgn);
+            s.Offset(dx, dy);
+            inner.Intersect(s);
+        }
+    TRegion frame(r->Rgn);
+    frame.Subtract(inner);
+    TPaint p = BrushPaint(*dc, b.get());
+    for (const TRect& rc : frame.Rects())
+        FillTargetRect(*dc, ToTarget(*dc, rc), p, dc->S.Rop2);
+    return TRUE;
+}

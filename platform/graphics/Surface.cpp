@@ -1,0 +1,163 @@
+#include "Surface.h"
+
+#include <cstdlib>
+#include <cstring>
+
+bool TSurface::ValidSize(int width, int height, int bitCount)
+{
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
+        return false;
+    if (width < 1 || height < 1 || width > MaxSurfaceSide || height > MaxSurfaceSide)
+        return false;
+    return uint64_t(RowBytes(width, bitCount)) * uint64_t(height) <= MaxSurfaceBytes;
+}
+
+std::shared_ptr<TSurface> TSurface::Create(int width, int height, int bitCount, bool topDown)
+{
+    if (!ValidSize(width, height, bitCount))
+        return nullptr;
+    std::shared_ptr<TSurface> s(new TSurface());
+    s->FWidth = width;
+    s->FHeight = height;
+    s->FBitCount = bitCount;
+    s->FTopDown = topDown;
+    s->FStride = RowBytes(width, bitCount);
+    s->FBits = static_cast<uint8_t*>(std::calloc(s->FStride * size_t(height), 1));
+    if (!s->FBits)
+        return nullptr;
+    if (bitCount <= 8) {
+        int n = 1 << bitCount;
+        s->FPalette.resize(n);
+        for (int i = 0; i < n; ++i) {
+            BYTE v = BYTE(i * 255 / (n - 1));
+            s->FPalette[i] = RGBQUAD{v, v, v, 0};
+        }
+    }
+    return s;
+}
+
+TSurface::~TSurface()
+{
+    if (FOwned)
+        std::free(FBits);
+}
+
+std::shared_ptr<TSurface> TSurface::Wrap(int width, int height, int bitCount, bool topDown, void* bits,
+                                         const RGBQUAD* palette, int paletteCount)
+{
+    if (!bits || !ValidSize(width, height, bitCount))
+        return nullptr;
+    std::shared_ptr<TSurface> s(new TSurface());
+    s->FWidth = width;
+    s->FHeight = height;
+    s->FBitCount = bitCount;
+    s->FTopDown = topDown;
+    s->FStride = RowBytes(width, bitCount);
+    s->FBits = static_cast<uint8_t*>(bits);
+    s->FOwned = false;
+    if (bitCount <= 8) {
+        s->FPalette.assign(size_t(1) << bitCount, RGBQUAD{});
+        for (int i = 0; i < paletteCount && i < (1 << bitCount); ++i)
+            s->FPalette[size_t(i)] = palette[i];
+    }
+    return s;
+}
+
+uint32_t TSurface::GetIndex(int x, int y) const
+{
+    const uint8_t* row = ScanLine(y);
+    switch (FBitCount) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case 8: return row[x];
+    default: return 0;
+    }
+}
+
+void TSurface::SetIndex(int x, int y, uint32_t index)
+{
+    uint8_t* row = ScanLine(y);
+    switch (FBitCount) {
+    case 1: {
+        uint8_t bit = uint8_t(0x80 >> (x & 7));
+        row[x >> 3] = (index & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+        break;
+    }
+    case 4:
+        if (x & 1)
+            row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (index & 0x0F));
+        else
+            row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | ((index & 0x0F) << 4));
+        break;
+    case 8: row[x] = uint8_t(index); break;
+    default: break;
+    }
+}
+
+uint32_t TSurface::GetPixelBGRA(int x, int y) const
+{
+    const uint8_t* row = ScanLine(y);
+    switch (FBitCount) {
+    case 32: {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * size_t(x), 4);
+        return v;
+    }
+    case 24: {
+        const uint8_t* p = row + 3 * size_t(x);
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    }
+    default: {
+        uint32_t i = GetIndex(x, y);
+        return i < FPalette.size() ? QuadToRGB(FPalette[i]) : 0;
+    }
+    }
+}
+
+uint32_t TSurface::NearestIndex(uint32_t rgb) const
+{
+    int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    uint32_t best = 0;
+    int bestD = 1 << 30;
+    for (size_t i = 0; i < FPalette.size(); ++i) {
+        int dr = r - FPalette[i].rgbRed, dg = g - FPalette[i].rgbGreen, db = b - FPalette[i].rgbBlue;
+        int d = dr * dr + dg * dg + db * db;
+        if (d < bestD) {
+            bestD = d;
+            best = uint32_t(i);
+            if (d == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+void TSurface::ReadRow(int y, uint32_t* out) const
+{
+    const uint8_t* row = ScanLine(y);
+    switch (FBitCount) {
+    case 32: std::memcpy(out, row, 4 * size_t(FWidth)); break;
+    case 24:
+        for (int x = 0; x < FWidth; ++x, row += 3)
+            out[x] = uint32_t(row[0]) | (uint32_t(row[1]) << 8) | (uint32_t(row[2]) << 16);
+        break;
+    default: {
+        uint32_t lut[256];
+        for (size_t i = 0; i < 256; ++i)
+            lut[i] = i < FPalette.size() ? QuadToRGB(FPalette[i]) : 0;
+        for (int x = 0; x < FWidth; ++x)
+            out[x] = lut[GetIndex(x, y) & 0xFF];
+        break;
+    }
+    }
+}
+
+std::shared_ptr<TSurface> TSurface::Clone() const
+{
+    auto s = Create(FWidth, FHeight, FBitCount, FTopDown);
+    if (!s)
+        return nullptr;
+    std::memcpy(s->FBits, FBits, ByteSize());
+    s->FPalette = FPalette;
+    return s;
+}

@@ -1,0 +1,2 @@
+/* A shared library that exports none of the entries its file name promises. */
+int x;

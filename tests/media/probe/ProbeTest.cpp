@@ -1,0 +1,323 @@
+// The media probe against the fixtures: records compared with ffprobe, the report's lines, every failure
+// text, and the probe's three states (empty, owning, sharing).
+#include "AVProbe.h"
+#include "Exceptions.h"
+#include "FFUtils.h"
+#include "MyUtils.h"
+#include "SysUtils.h"
+#include "Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <regex>
+
+namespace {
+
+const std::string Fixtures = TEST_FIXTURES_DIR;
+
+// "key=value" lines of ffprobe's format and first streams of a file.
+std::map<std::string, std::string> FFprobe(const std::string& AFile, const std::string& AEntries)
+{
+    const std::string command = "ffprobe -v error -of default=noprint_wrappers=1 " + AEntries + " \"file:" + AFile +
+                                "\" 2>/dev/null";
+    std::map<std::string, std::string> values;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return values;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const size_t eq = text.find('=');
+        if (eq != std::string::npos && !values.count(text.substr(0, eq)))
+            values[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    pclose(pipe);
+    return values;
+}
+
+std::vector<std::string> Lines(const std::string& AText)
+{
+    std::vector<std::string> lines;
+    size_t start = 0, end;
+    while ((end = AText.find("\r\n", start)) != std::string::npos) {
+        lines.push_back(AText.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, AText.size()) << "the report ends with CR LF";
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& ALines, const std::string& ALine)
+{
+    return std::find(ALines.begin(), ALines.end(), ALine) != ALines.end();
+}
+
+struct TLogged {
+    TLogLevel Level;
+    std::string Text;
+};
+
+class Probe : public ::testing::Test, public TObject {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg();
+        GetFFLogger()->OnLog = TLogEvent(this, &Probe::OnLog);
+        GetFFLogger()->SetLogLevel(llInfo);
+        FProbe = new TAVProbe(nullptr);
+    }
+    void TearDown() override
+    {
+        FProbe->Free();
+        Dispatcher().ProcessPending();
+        GetFFLogger()->OnLog = nullptr;
+    }
+
+    void OnLog(TObject* Sender, uint32_t, TLogLevel ALevel, const std::string& AText)
+    {
+        if (Sender == FProbe)
+            FLogged.push_back({ALevel, AText});
+    }
+
+    TAVProbe* FProbe = nullptr;
+    std::vector<TLogged> FLogged;
+};
+
+TEST_F(Probe, NewProbeIsEmpty)
+{
+    EXPECT_EQ(FProbe->StreamCount(), -1);
+    EXPECT_EQ(FProbe->FileSize(), -1);
+    EXPECT_EQ(FProbe->FirstAudioStreamIndex(), -1);
+    EXPECT_EQ(FProbe->FirstVideoStreamIndex(), -1);
+    EXPECT_EQ(FProbe->FirstSubtitleStreamIndex(), -1);
+    EXPECT_EQ(FProbe->FileInfoText(), "");
+    EXPECT_EQ(FProbe->LastErrMsg(), "file not loaded.");
+    ASSERT_EQ(FLogged.size(), 1u);
+    EXPECT_EQ(FLogged[0].Level, llWarning);
+    const TVideoStreamInfo video = FProbe->FirstVideoStreamInfo();
+    EXPECT_EQ(video.Width, -1);
+    EXPECT_FLOAT_EQ(video.AspectRatio, -1.0f);
+    EXPECT_EQ(video.FrameRate.num, -1);
+}
+
+TEST_F(Probe, RecordsMatchFFprobe)
+{
+    const std::string file = Fixtures + "/av.mp4";
+    ASSERT_TRUE(FProbe->LoadFile(file)) << FProbe->LastErrMsg();
+    auto format = FFprobe(file, "-show_entries format=format_name,duration,bit_rate,size,start_time");
+    const TFileStreamInfo info = FProbe->FileStreamInfo();
+    EXPECT_EQ(FProbe->FormatName(), format["format_name"]);
+    EXPECT_EQ(info.Duration, std::llround(std::stod(format["duration"]) * 1e6));
+    EXPECT_EQ(info.StartTime, std::llround(std::stod(format["start_time"]) * 1e6));
+    EXPECT_EQ(info.BitRate, std::stoi(format["bit_rate"]));
+    EXPECT_EQ(FProbe->FileSize(), std::stoll(format["size"]));
+    EXPECT_EQ(FProbe->StreamCount(), 2);
+    EXPECT_EQ(FProbe->VideoStreamCount(), 1);
+    EXPECT_EQ(FProbe->AudioStreamCount(), 1);
+
+    auto video = FFprobe(file, "-select_streams v:0 -show_entries stream=width,height,r_frame_rate,bit_rate,pix_fmt");
+    const TVideoStreamInfo v = FProbe->FirstVideoStreamInfo();
+    EXPECT_EQ(v.Width, std::stoi(video["width"]));
+    EXPECT_EQ(v.Height, std::stoi(video["height"]));
+    EXPECT_EQ(Format("%d/%d", v.FrameRate.num, v.FrameRate.den), video["r_frame_rate"]);
+    EXPECT_EQ(v.BitRate, std::stoi(video["bit_rate"]));
+    EXPECT_NEAR(v.AspectRatio, 320.0 / 240.0, 1e-6);
+    EXPECT_EQ(v.CodecName.rfind("h264", 0), 0u) << v.CodecName;
+    EXPECT_EQ(v.Language, "und");
+
+    auto audio = FFprobe(file, "-select_streams a:0 -show_entries stream=sample_rate,channels,bit_rate");
+    const TAudioStreamInfo a = FProbe->FirstAudioStreamInfo();
+    EXPECT_EQ(a.SampleRate, std::stoi(audio["sample_rate"]));
+    EXPECT_EQ(a.Channels, std::stoi(audio["channels"]));
+    EXPECT_EQ(a.BitRate, std::stoi(audio["bit_rate"]));
+    EXPECT_EQ(a.SampleFormat, AV_SAMPLE_FMT_FLTP);
+    EXPECT_EQ(a.StartTimeScaled, 0);
+    EXPECT_GT(a.DurationScaled, 4900000);
+}
+
+TEST_F(Probe, ReportLines)
+{
+    const std::string file = Fixtures + "/av.mp4";
+    ASSERT_TRUE(FProbe->LoadFile(file));
+    const auto lines = Lines(FProbe->FileInfoText());
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "File Name: " + file);
+    EXPECT_EQ(lines[1], "Format Name: mov,mp4,m4a,3gp,3g2,mj2");
+    EXPECT_EQ(lines[2], "Format Long Name: QuickTime / MOV");
+    EXPECT_EQ(lines[3], "File Size: " + SizeToText(FileSize(file)));
+    EXPECT_EQ(lines[4], "Duration: 00:00:05.000");
+    EXPECT_EQ(lines[5], "StartTime: 0.000000");
+    EXPECT_TRUE(std::regex_match(lines[6], std::regex("Bit Rate: [0-9]+ kb/s"))) << lines[6];
+    int streamLines = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("Stream #0[0x1](und), 1/12800: Video: h264", 0) == 0) {
+            ++streamLines;
+            EXPECT_NE(line.find(", 25 fps, 25 tbr, 12800 tbn"), std::string::npos) << line;
+        }
+        if (line.rfind("Stream #1[0x2](und), 1/44100: Audio: aac", 0) == 0)
+            ++streamLines;
+    }
+    EXPECT_EQ(streamLines, 2);
+}
+
+TEST_F(Probe, TagsProgramsAndManyStreams)
+{
+    ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/tagged.mp3"));
+    auto lines = Lines(FProbe->FileInfoText());
+    EXPECT_TRUE(HasLine(lines, "Metadata:"));
+    EXPECT_TRUE(HasLine(lines, "  title           : T1"));
+    EXPECT_EQ(FProbe->FileStreamInfo().Author, "A1");
+    EXPECT_EQ(FProbe->FileStreamInfo().Album, "B1");
+
+    ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/programs.ts"));
+    EXPECT_EQ(FProbe->ProgramCount(), 2);
+    lines = Lines(FProbe->FileInfoText());
+    EXPECT_TRUE(HasLine(lines, "Program 1 FFmpeg@A"));
+    EXPECT_TRUE(HasLine(lines, "Program 2 FFmpeg@B"));
+
+    ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/many.mkv"));
+    EXPECT_EQ(FProbe->StreamCount(), 25);
+    EXPECT_EQ(FProbe->AudioStreamCount(), 24);
+    EXPECT_EQ(FProbe->FirstAudioStreamIndex(), 1);
+    lines = Lines(FProbe->FileInfoText());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Stream #", 0) == 0; }),
+              25);
+    EXPECT_EQ(FProbe->AudioStreamInfo(24).SampleRate, 44100);
+}
+
+TEST_F(Probe, FailuresLeaveTheProbeEmpty)
+{
+    const struct {
+        std::string File;
+        std::string Format;
+        std::string Message;
+        bool Logged;
+    } cases[] = {
+        {Fixtures + "/none.mp4", "", Fixtures + "/none.mp4: No such file or directory", true},
+        {Fixtures + "/text.mp4", "", Fixtures + "/text.mp4: Invalid data found when processing input", true},
+        {Fixtures + "/empty.mp4", "", Fixtures + "/empty.mp4: Invalid data found when processing input", true},
+        {Fixtures, "", Fixtures + ": Is a directory", true},
+        {Fixtures + "/av.mp4", "nosuch", "Unknown input format: nosuch", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/av.mp4"));
+        FLogged.clear();
+        EXPECT_FALSE(FProbe->LoadFile(c.File, c.Format)) << c.File;
+        EXPECT_EQ(FProbe->LastErrMsg(), c.Message);
+        EXPECT_EQ(FLogged.size(), c.Logged ? 1u : 0u) << c.File;
+        if (c.Logged && !FLogged.empty()) {
+            EXPECT_EQ(FLogged[0].Level, llError);
+        }
+        EXPECT_EQ(FProbe->FileHandle(), nullptr);
+        EXPECT_EQ(FProbe->StreamCount(), -1);
+        EXPECT_EQ(FProbe->ForceFormat(), "");
+    }
+    // A truncated file either opens or fails with a text, never crashes.
+    if (!FProbe->LoadFile(Fixtures + "/truncated.mp4")) {
+        EXPECT_FALSE(FProbe->LastErrMsg().empty());
+    }
+}
+
+TEST_F(Probe, ForcedFormatAndOddNames)
+{
+    ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/av.mp4", "mp4"));
+    EXPECT_EQ(FProbe->ForceFormat(), "mp4");
+    for (const char* name : {"测试 视频.mp4", "测试 视频 a:b.mp4", "a:b.mp4", "http:local.mp4"}) {
+        const std::string file = Fixtures + "/" + name;
+        ASSERT_TRUE(FProbe->LoadFile(file)) << name << ": " << FProbe->LastErrMsg();
+        EXPECT_EQ(FProbe->FileName(), file);
+        EXPECT_EQ(FProbe->StreamCount(), 2);
+    }
+    ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/still.png"));
+    EXPECT_EQ(FProbe->VideoStreamCount(), 1);
+    EXPECT_EQ(FProbe->FileSize(), FileSize(Fixtures + "/still.png"));
+}
+
+TEST_F(Probe, StreamIndexMessages)
+{
+    ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/av.mp4"));
+    FLogged.clear();
+    EXPECT_FALSE(FProbe->IsVideoStream(-1));
+    EXPECT_EQ(FProbe->LastErrMsg(), "stream index #-1 is invalid.");
+    EXPECT_FALSE(FProbe->IsAudioStream(2));
+    EXPECT_EQ(FProbe->LastErrMsg(), "stream index #2 is invalid.");
+    ASSERT_EQ(FLogged.size(), 2u);
+    EXPECT_EQ(FLogged[1].Level, llError);
+    // Asking about a stream of another kind is no failure.
+    EXPECT_FALSE(FProbe->IsSubtitleStream(0));
+    EXPECT_TRUE(FProbe->IsVideoStream(0));
+    EXPECT_TRUE(FProbe->IsAudioStream(1));
+    EXPECT_EQ(FLogged.size(), 2u);
+
+    EXPECT_EQ(FProbe->AudioStreamInfo(0).SampleRate, -1);
+    EXPECT_EQ(FProbe->LastErrMsg(), "stream #0 is not audio stream.");
+    EXPECT_EQ(FProbe->VideoStreamInfo(1).Width, -1);
+    EXPECT_EQ(FProbe->LastErrMsg(), "stream #1 is not video stream.");
+    EXPECT_EQ(FProbe->SubtitleStreamInfo(5).CodecName, "");
+    EXPECT_EQ(FProbe->LastErrMsg(), "stream index #5 is invalid.");
+    EXPECT_EQ(FProbe->FirstSubtitleStreamInfo().Language, "");
+    EXPECT_EQ(FProbe->LastErrMsg(), "no subtitle stream.");
+}
+
+TEST_F(Probe, MissingLibrariesRaiseAndLeaveTheProbeAsItWas)
+{
+    ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/av.mp4"));
+    FFLoader.Unload(avFormat);
+    try {
+        FProbe->LoadFile(Fixtures + "/av.mp4");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "LibAVFormat not loaded.");
+    }
+    EXPECT_EQ(FProbe->StreamCount(), 2);
+    ASSERT_TRUE(FFLoader.Load(avFormat));
+}
+
+TEST_F(Probe, SharedContextIsNeverClosed)
+{
+    AVFormatContext* context = nullptr;
+    std::unique_ptr<TFFFileIO> io;
+    ASSERT_EQ(OpenMediaInput(&context, Fixtures + "/av.mp4", nullptr, nullptr, io), 0);
+    ASSERT_GE(ff::avformat_find_stream_info(context, nullptr), 0);
+    FProbe->SetFileHandle(context);
+    EXPECT_EQ(FProbe->StreamCount(), 2);
+    EXPECT_EQ(FProbe->FileSize(), FileSize(Fixtures + "/av.mp4"));
+    ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/tagged.mp3"));
+    FProbe->SetFileHandle(context);
+    FProbe->SetFileHandle(nullptr);
+    EXPECT_EQ(FProbe->StreamCount(), -1);
+    FProbe->SetFileHandle(context);
+    FProbe->CloseFile();
+    // Still open: the opener closes it.
+    EXPECT_EQ(context->nb_streams, 2u);
+    CloseMediaInput(&context, io);
+}
+
+TEST_F(Probe, GuardsAgainstBrokenStreamRecords)
+{
+    // A context made by hand: a video stream without height, and a time base without denominator.
+    AVFormatContext* context = ff::avformat_alloc_context();
+    AVStream* st = ff::avformat_new_stream(context, nullptr);
+    st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    st->codecpar->width = 320;
+    st->codecpar->height = 0;
+    st->codecpar->sample_aspect_ratio = {1, 1};
+    st->time_base = {0, 0};
+    st->start_time = AV_NOPTS_VALUE;
+    FProbe->SetFileHandle(context);
+    const TVideoStreamInfo info = FProbe->FirstVideoStreamInfo();
+    EXPECT_EQ(info.AspectRatio, 0.0f);
+    EXPECT_EQ(info.StartTime, AV_NOPTS_VALUE);
+    EXPECT_EQ(info.StartTimeScaled, -1);
+    EXPECT_EQ(st->time_base.den, 1);
+    FProbe->SetFileHandle(nullptr);
+    ff::avformat_free_context(context);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "GfxTestUtil.h"
+
+namespace {
+
+// The source column read by each destination column of row 0 (R of a coordinate-coded source).
+std::vector<int> Columns(TTestDC& d, int x0, int n)
+{
+    std::vector<int> out;
+    for (int x = x0; x < x0 + n; ++x)
+        out.push_back(int((d.Px(x, 0) >> 16) & 0xFF));
+    return out;
+}
+
+TEST(GfxBlit, StretchMappingAndMirroring)
+{
+    struct Case {
+        int sw, w, dx;
+        std::vector<int> cols;
+    } cases[] = {
+        {3, 5, 0, {0, 0, 1, 1, 2}},
+        {5, 3, 0, {0, 1, 3}},
+        {3, -5, 5, {2, 1, 1, 0, 0}},
+        {-3, 5, 0, {2, 1, 1, 0, 0}},   // source extent negative: from sx-3 to sx, mirrored
+        {4, 4, 0, {0, 1, 2, 3}},
+        {7, 2, 0, {0, 3}},
+        {1, 4, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TTestDC src(8, 1), dst(8, 1);
+        src.CoordCode(7);
+        dst.Fill(0);
+        int sx = c.sw < 0 ? 3 : 0;
+        ASSERT_TRUE(StretchBlt(dst.DC, c.dx, 0, c.w, 1, src.DC, sx, 0, c.sw, 1, SRCCOPY));
+        int left = std::min(c.dx, c.dx + c.w);
+        EXPECT_EQ(Columns(dst, left, int(c.cols.size())), c.cols) << "sw=" << c.sw << " w=" << c.w;
+    }
+}
+
+TEST(GfxBlit, VerticalMappingAndHalftoneUseTheSameRule)
+{
+    for (int mode : {BLACKONWHITE, COLORONCOLOR, HALFTONE}) {
+        TTestDC src(1, 3), dst(1, 5);
+        src.CoordCode(1);
+        SetStretchBltMode(dst.DC, mode);
+        ASSERT_TRUE(StretchBlt(dst.DC, 0, 5, 1, -5, src.DC, 0, 0, 1, 3, SRCCOPY));
+        std::vector<int> rows;
+        for (int y = 0; y < 5; ++y)
+            rows.push_back(int((dst.Px(0, y) >> 8) & 0xFF));
+        EXPECT_EQ(rows, (std::vector<int>{2, 1, 1, 0, 0}));
+    }
+}
+
+TEST(GfxBlit, ClippingIsSilentAtSourceDestinationAndClip)
+{
+    TTestDC src(4, 4), dst(6, 6), big(8, 8);
+    src.CoordCode(9);
+    big.CoordCode(9);
+    dst.Fill(0x11223344);
+    // Source rectangle hanging off the source's left and top: those destination pixels stay unchanged.
+    ASSERT_TRUE(BitBlt(dst.DC, 0, 0, 4, 4, src.DC, -2, -1, SRCCOPY));
+    EXPECT_EQ(dst.Px(0, 0), 0x11223344u);
+    EXPECT_EQ(dst.Px(1, 3), 0x11223344u);
+    EXPECT_EQ(dst.Px(2, 1), 0xFF000009u);          // source (0, 0)
+    EXPECT_EQ(dst.Px(3, 3), 0xFF010209u);          // source (1, 2)
+    EXPECT_EQ(dst.Px(2, 0), 0x11223344u);
+    // Destination outside the surface and a clip rectangle.
+    dst.Fill(0);
+    IntersectClipRect(dst.DC, 1, 1, 3, 3);
+    ASSERT_TRUE(BitBlt(dst.DC, -2, -2, 10, 10, big.DC, 0, 0, SRCCOPY));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            bool in = x >= 1 && x < 3 && y >= 1 && y < 3;
+            uint32_t want = in ? (0xFF000009u | uint32_t(x + 2) << 16 | uint32_t(y + 2) << 8) : 0u;
+            EXPECT_EQ(dst.Px(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(GfxBlit, OriginsMoveSourceAndDestination)
+{
+    TTestDC src(4, 4), dst(4, 4);
+    src.CoordCode(0);
+    dst.Fill(0);
+    SetWindowOrgEx(src.DC, 1, 1, nullptr);         // logical (1, 1) is source pixel (0, 0)
+    SetViewportOrgEx(dst.DC, 2, 0, nullptr);       // logical (0, 0) is destination pixel (2, 0)
+    ASSERT_TRUE(BitBlt(dst.DC, 0, 0, 1, 1, src.DC, 2, 3, SRCCOPY));
+    EXPECT_EQ(dst.Px(2, 0), 0xFF010200u);
+}
+
+TEST(GfxBlit, RasterOperationsTable)
+{
+    const uint32_t S = 0x00F0CC33, D = 0x0055AAFF, P = 0x000F0F0F;   // pixels 0x00RRGGBB
+    struct Case {
+        DWORD rop;
+        uint32_t want;
+    } cases[] = {
+        {SRCCOPY, S}, {SRCPAINT, S | D}, {SRCAND, S & D}, {SRCINVERT, S ^ D}, {SRCERASE, S & ~D & 0xFFFFFF},
+        {NOTSRCCOPY, ~S & 0xFFFFFF}, {MERGEPAINT, (~S | D) & 0xFFFFFF}, {PATCOPY, P}, {PATINVERT, P ^ D},
+        {DSTINVERT, ~D & 0xFFFFFF}, {BLACKNESS, 0}, {WHITENESS, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        TTestDC src(1, 1), dst(1, 1);
+        src.Fill(0x80000000u | S);
+        dst.Fill(0x40000000u | D);
+        HBRUSH brush = CreateSolidBrush(PixelToColorRef(P));
+        HGDIOBJ old = SelectObject(dst.DC, brush);
+        ASSERT_TRUE(BitBlt(dst.DC, 0, 0, 1, 1, src.DC, 0, 0, c.rop)) << std::hex << c.rop;
+        // The alpha byte: only a 32->32 copy keeps the source's; every other operation writes 0.
+        uint32_t alpha = c.rop == SRCCOPY ? 0x80000000u : 0;
+        EXPECT_EQ(dst.Px(0, 0), alpha | c.want) << std::hex << c.rop;
+        SelectObject(dst.DC, old);
+        DeleteObject(brush);
+    }
+    TTestDC src(1, 1), dst(1, 1);
+    dst.Fill(0x123456);
+    EXPECT_FALSE(BitBlt(dst.DC, 0, 0, 1, 1, src.DC, 0, 0, 0x00AA0029));   // a valid code, not offered
+    EXPECT_FALSE(BitBlt(dst.DC, 0, 0, 0, 1, src.DC, 0, 0, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(dst.DC, 0, 0, 1, 1, src.DC, 0, 0, 0, 1, SRCCOPY));
+    EXPECT_FALSE(BitBlt(dst.DC, 0, 0, 1, 1, 0x20100001, 0, 0, SRCCOPY));
+    EXPECT_FALSE(BitBlt(dst.Bitmap, 0, 0, 1, 1, src.DC, 0, 0, SRCCOPY));   // a bitmap is not a DC
+    EXPECT_EQ(dst.Px(0, 0), 0x123456u);
+}
+
+TEST(GfxBlit, DepthConversions)
+{
+    // 1 bpp to colour: 0 bits take the destination's text colour, 1 bits its background colour.
+    TTestDC mono(2, 1, 1, true, {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}});
+    static_cast<uint8_t*>(mono.Bits)[0] = 0x40;   // pixel 0 = 0, pixel 1 = 1
+    TTestDC dst(2, 1);
+    SetTextColor(dst.DC, RGB(1, 2, 3));
+    SetBkColor(dst.DC, RGB(4, 5, 6));
+    ASSERT_TRUE(BitBlt(dst.DC, 0, 0, 2, 1, mono.DC, 0, 0, SRCCOPY));
+    EXPECT_EQ(dst.Px(0, 0), 0x00010203u);
+    EXPECT_EQ(dst.Px(1, 0), 0x00040506u);
+
+    // Colour to 1 bpp: the source's background colour becomes 1, everything else 0.
+    TTestDC colour(3, 1), mask(3, 1, 1, true, {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}});
+    auto s = colour.Surface();
+    reinterpret_cast<uint32_t*>(s->ScanLine(0))[0] = 0xFF00FF;
+    reinterpret_cast<uint32_t*>(s->ScanLine(0))[1] = 0x123456;
+    reinterpret_cast<uint32_t*>(s->ScanLine(0))[2] = 0xFFFF00FF;   // alpha is not compared
+    SetBkColor(colour.DC, RGB(255, 0, 255));
+    ASSERT_TRUE(BitBlt(mask.DC, 0, 0, 3, 1, colour.DC, 0, 0, SRCCOPY));
+    EXPECT_EQ(mask.Surface()->GetIndex(0, 0), 1u);
+    EXPECT_EQ(mask.Surface()->GetIndex(1, 0), 0u);
+    EXPECT_EQ(mask.Surface()->GetIndex(2, 0), 1u);
+
+    // 8 bpp through the palette; 24 -> 32 gives alpha 0; 32 -> 24 drops alpha.
+    TTestDC pal(2, 1, 8, false, {RGBQUAD{10, 20, 30, 0}, RGBQUAD{40, 50, 60, 0}});
+    static_cast<uint8_t*>(pal.Bits)[1] = 1;
+    TTestDC d32(2, 1);
+    d32.Fill(0xFFFFFFFF);
+    ASSERT_TRUE(BitBlt(d32.DC, 0, 0, 2, 1, pal.DC, 0, 0, SRCCOPY));
+    EXPECT_EQ(d32.Px(0, 0), 0x001E140Au);
+    EXPECT_EQ(d32.Px(1, 0), 0x003C3228u);
+    TTestDC d24(2, 1, 24);
+    d32.Fill(0x80A1B2C3);
+    ASSERT_TRUE(BitBlt(d24.DC, 0, 0, 2, 1, d32.DC, 0, 0, SRCCOPY));
+    EXPECT_EQ(d24.Px(1, 0), 0x00A1B2C3u);
+    d32.Fill(0xFFFFFFFF);
+    ASSERT_TRUE(BitBlt(d32.DC, 0, 0, 2, 1, d24.DC, 0, 0, SRCCOPY));
+    EXPECT_EQ(d32.Px(0, 0), 0x00A1B2C3u);
+}
+
+TEST(GfxBlit, CopyWithinOneSurfaceOverlaps)
+{
+    TTestDC d(6, 1);
+    d.CoordCode(0);
+    ASSERT_TRUE(BitBlt(d.DC, 1, 0, 5, 1, d.DC, 0, 0, SRCCOPY));
+    EXPECT_EQ(Columns(d, 0, 6), (std::vector<int>{0, 0, 1, 2, 3, 4}));
+}
+
+TEST(GfxBlit, AlphaBlendMatchesPremultipliedOver)
+{
+    TTestDC src(2, 1), dst(2, 1);
+    auto s = src.Surface();
+    // Premultiplied source: alpha 128, colour channels at most alpha.
+    reinterpret_cast<uint32_t*>(s->ScanLine(0))[0] = 0x80406080;
+    reinterpret_cast<uint32_t*>(s->ScanLine(0))[1] = 0x00000000;
+    dst.Fill(0x00C8C8C8);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(AlphaBlend(dst.DC, 0, 0, 2, 1, src.DC, 0, 0, 2, 1, bf));
+    // channel = src + dst * (255 - 128) / 255: 200 * 127 / 255 = 99.6 -> 100
+    auto ch = [](uint32_t v, int shift) { return int((v >> shift) & 0xFF); };
+    EXPECT_EQ(ch(dst.Px(0, 0), 24), 0x80 + 0);      // dst alpha 0: 128 + 0
+    EXPECT_NEAR(ch(dst.Px(0, 0), 16), 0x40 + 100, 1);
+    EXPECT_NEAR(ch(dst.Px(0, 0), 8), 0x60 + 100, 1);
+    EXPECT_NEAR(ch(dst.Px(0, 0), 0), 0x80 + 100, 1);
+    EXPECT_EQ(dst.Px(1, 0), 0x00C8C8C8u);           // a transparent source pixel changes nothing
+
+    // Constant alpha without AC_SRC_ALPHA: source treated as opaque, scaled by 51/255 = 0.2.
+    src.Fill(0x00FF0000);
+    dst.Fill(0x000000FF);
+    BLENDFUNCTION cbf{AC_SRC_OVER, 0, 51, 0};
+    ASSERT_TRUE(AlphaBlend(dst.DC, 0, 0, 2, 1, src.DC, 0, 0, 1, 1, cbf));
+    EXPECT_EQ(ch(dst.Px(1, 0), 16), 51);
+    EXPECT_EQ(ch(dst.Px(1, 0), 0), 204);
+    EXPECT_EQ(ch(dst.Px(1, 0), 24), 51);
+
+    TTestDC src24(1, 1, 24);
+    EXPECT_FALSE(AlphaBlend(dst.DC, 0, 0, 1, 1, src24.DC, 0, 0, 1, 1, bf));
+    EXPECT_FALSE(AlphaBlend(dst.DC, 0, 0, -1, 1, src.DC, 0, 0, 1, 1, bf));
+    EXPECT_FALSE(IsTransparentBltAvailable());
+    EXPECT_FALSE(TransparentBlt(dst.DC, 0, 0, 1, 1, src.DC, 0, 0, 1, 1, 0));
+}
+
+TEST(GfxBlit, AlphaBlendOnBottomUpTargetUnderClip)
+{
+    TTestDC src(3, 3), dst(3, 3, 32, false);
+    src.Fill(0xFF102030);
+    dst.Fill(0);
+    IntersectClipRect(dst.DC, 0, 0, 3, 1);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(AlphaBlend(dst.DC, 0, 0, 3, 3, src.DC, 0, 0, 3, 3, bf));
+    EXPECT_EQ(dst.Px(2, 0), 0xFF102030u);
+    EXPECT_EQ(dst.Px(2, 1), 0u);
+}
+
+TEST(GfxBlit, GetDIBitsConvertsEveryDepth)
+{
+    // A 1-bit mask whose palette lists white first still reads as black and white.
+    TTestDC mask(2, 2, 1, false, {RGBQUAD{255, 255, 255, 0}, RGBQUAD{0, 0, 0, 0}});
+    auto ms = mask.Surface();
+    ms->SetIndex(0, 0, 1);   // black, top-left
+    BITMAPINFO256 bi{};
+    bi.bmiHeader.biWidth = 2;
+    bi.bmiHeader.biHeight = -2;
+    bi.bmiHeader.biBitCount = 24;
+    uint8_t rows[2 * 8];
+    std::memset(rows, 0xEE, sizeof rows);
+    ASSERT_EQ(GetDIBits(mask.DC, mask.Bitmap, 0, 2, rows, bi.Info(), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(rows[0] | rows[1] | rows[2], 0);
+    EXPECT_EQ(rows[3] & rows[4] & rows[5], 255);
+    EXPECT_EQ(rows[8] & rows[9] & rows[10], 255);
+
+    // Bottom-up request of one line: scan line 0 is the bottom row.
+    TTestDC c(2, 2);
+    c.CoordCode(5);
+    BITMAPINFO256 b2{};
+    b2.bmiHeader.biWidth = 2;
+    b2.bmiHeader.biHeight = 2;
+    b2.bmiHeader.biBitCount = 32;
+    uint32_t one[2] = {0, 0};
+    ASSERT_EQ(GetDIBits(c.DC, c.Bitmap, 0, 1, one, b2.Info(), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(one[1], 0xFF010105u);
+    // Lines past the end are cut; depth requests below 24 need the bitmap's own depth.
+    uint32_t two[4];
+    EXPECT_EQ(GetDIBits(c.DC, c.Bitmap, 1, 50, two, b2.Info(), DIB_RGB_COLORS), 1);
+    b2.bmiHeader.biBitCount = 8;
+    EXPECT_EQ(GetDIBits(c.DC, c.Bitmap, 0, 2, two, b2.Info(), DIB_RGB_COLORS), 0);
+    b2.bmiHeader.biBitCount = 16;
+    EXPECT_EQ(GetDIBits(c.DC, c.Bitmap, 0, 2, two, b2.Info(), DIB_RGB_COLORS), 0);
+    // The header query.
+    BITMAPINFO256 q{};
+    ASSERT_NE(GetDIBits(c.DC, c.Bitmap, 0, 0, nullptr, q.Info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(q.bmiHeader.biBitCount, 32);
+    EXPECT_EQ(q.bmiHeader.biSizeImage, 16u);
+    EXPECT_EQ(GetDIBits(c.DC, 0x30100001, 0, 1, one, b2.Info(), DIB_RGB_COLORS), 0);
+}
+
+TEST(GfxBlit, DibsToDeviceFollowOrientation)
+{
+    // Two rows of a 24-bit bottom-up DIB: memory row 0 is the picture's bottom row.
+    uint8_t bits[2 * 4] = {1, 2, 3, 0, 4, 5, 6, 0};
+    BITMAPINFO256 bi{};
+    bi.bmiHeader.biWidth = 1;
+    bi.bmiHeader.biHeight = 2;
+    bi.bmiHeader.biBitCount = 24;
+    TTestDC d(1, 2);
+    ASSERT_EQ(SetDIBitsToDevice(d.DC, 0, 0, 1, 2, 0, 0, 0, 2, bits, bi.Info(), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(d.Px(0, 0), 0x00060504u);
+    EXPECT_EQ(d.Px(0, 1), 0x00030201u);
+    bi.bmiHeader.biHeight = -2;
+    d.Fill(0);
+    ASSERT_NE(StretchDIBits(d.DC, 0, 2, 1, -2, 0, 0, 1, 2, bits, bi.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(d.Px(0, 0), 0x00060504u);   // top-down source, mirrored destination
+    bi.bmiHeader.biCompression = BI_RLE8;
+    EXPECT_EQ(StretchDIBits(d.DC, 0, 0, 1, 2, 0, 0, 1, 2, bits, bi.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+    bi.bmiHeader.biCompression = BI_RGB;
+    bi.bmiHeader.biWidth = 20000;
+    EXPECT_EQ(StretchDIBits(d.DC, 0, 0, 1, 2, 0, 0, 1, 2, bits, bi.Info(), DIB_RGB_COLORS, SRCCOPY), 0);
+}
+
+TEST(GfxBlit, PatBltUsesTheBrushOnTheBrushOrigin)
+{
+    TTestDC d(8, 2);
+    d.Fill(0x00FFFFFF);
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(0, 0, 0));
+    SelectObject(d.DC, hatch);
+    SetBkMode(d.DC, TRANSPARENT);
+    SetBrushOrgEx(d.DC, 3, 0, nullptr);
+    ASSERT_TRUE(PatBlt(d.DC, 0, 0, 8, 2, PATCOPY));
+    EXPECT_EQ(d.Art(), JoinArt({"...#....", "...#...."}));
+    EXPECT_FALSE(PatBlt(d.DC, 0, 0, 8, 2, SRCCOPY));
+    SelectObject(d.DC, GetStockObject(WHITE_BRUSH));
+    DeleteObject(hatch);
+}
+
+} // namespace

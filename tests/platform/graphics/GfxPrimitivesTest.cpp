@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "GfxTestUtil.h"
+
+namespace {
+
+struct TInk {
+    TTestDC D;
+    HPEN Pen;
+    TInk(int w, int h, int style = PS_SOLID, int width = 1) : D(w, h)
+    {
+        D.Fill(0xFFFFFF);
+        Pen = CreatePen(style, width, 0);
+        SelectObject(D.DC, Pen);
+        SelectObject(D.DC, GetStockObject(NULL_BRUSH));
+    }
+    ~TInk()
+    {
+        SelectObject(D.DC, GetStockObject(BLACK_PEN));
+        DeleteObject(Pen);
+    }
+};
+
+TEST(GfxPrimitives, LinesExcludeTheirEndPoint)
+{
+    struct Case {
+        TPoint a, b;
+        std::string art;
+    } cases[] = {
+        {{0, 0}, {5, 0}, JoinArt({"#####.", "......", "......", "......"})},
+        {{0, 0}, {5, 2}, JoinArt({"##....", "..##..", "....#.", "......"})},
+        {{5, 3}, {0, 0}, JoinArt({"......", ".##...", "...##.", ".....#"})},
+        {{1, 0}, {1, 3}, JoinArt({".#....", ".#....", ".#....", "......"})},
+        {{0, 0}, {3, 3}, JoinArt({"#.....", ".#....", "..#...", "......"})},
+        {{2, 2}, {2, 2}, JoinArt({"......", "......", "......", "......"})},
+    };
+    for (const Case& c : cases) {
+        TInk ink(6, 4);
+        MoveToEx(ink.D.DC, c.a.X, c.a.Y, nullptr);
+        ASSERT_TRUE(LineTo(ink.D.DC, c.b.X, c.b.Y));
+        EXPECT_EQ(ink.D.Art(), c.art) << c.a.X << "," << c.a.Y << " -> " << c.b.X << "," << c.b.Y;
+        TPoint p;
+        GetCurrentPositionEx(ink.D.DC, &p);
+        EXPECT_EQ(p, c.b);
+    }
+}
+
+TEST(GfxPrimitives, DashesWidePensAndPolyline)
+{
+    TInk dot(8, 1, PS_DOT);
+    SetBkMode(dot.D.DC, TRANSPARENT);
+    MoveToEx(dot.D.DC, 0, 0, nullptr);
+    LineTo(dot.D.DC, 8, 0);
+    EXPECT_EQ(dot.D.Art(), "###...##\n");
+    SetBkMode(dot.D.DC, OPAQUE);
+    SetBkColor(dot.D.DC, RGB(255, 0, 0));
+    dot.D.Fill(0xFFFFFF);
+    MoveToEx(dot.D.DC, 0, 0, nullptr);
+    LineTo(dot.D.DC, 8, 0);
+    EXPECT_EQ(dot.D.Art(), "###???##\n");   // gaps in the background colour when opaque
+
+    TInk wide(5, 5, PS_SOLID, 2);
+    MoveToEx(wide.D.DC, 0, 2, nullptr);
+    LineTo(wide.D.DC, 4, 2);
+    EXPECT_EQ(wide.D.Art(), JoinArt({".....", ".....", "####.", "####.", "....."}));
+    TInk wide3(5, 5, PS_SOLID, 3);
+    MoveToEx(wide3.D.DC, 2, 0, nullptr);
+    LineTo(wide3.D.DC, 2, 3);
+    EXPECT_EQ(wide3.D.Art(), JoinArt({".###.", ".###.", ".###.", ".....", "....."}));
+
+    TInk poly(5, 4);
+    TPoint pts[] = {{0, 0}, {4, 0}, {4, 3}};
+    ASSERT_TRUE(Polyline(poly.D.DC, pts, 3));
+    EXPECT_EQ(poly.D.Art(), JoinArt({"#####", "....#", "....#", "....."}));
+}
+
+TEST(GfxPrimitives, RectangleEllipsePolygon)
+{
+    TInk r(6, 5);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    SelectObject(r.D.DC, red);
+    ASSERT_TRUE(Rectangle(r.D.DC, 0, 0, 5, 4));
+    EXPECT_EQ(r.D.Art(), JoinArt({"#####.", "#???#.", "#???#.", "#####.", "......"}));
+
+    TInk e(7, 5);
+    ASSERT_TRUE(Ellipse(e.D.DC, 0, 0, 7, 5));
+    EXPECT_EQ(e.D.Art(), JoinArt({".#####.", "#.....#", "#.....#", "#.....#", ".#####."}));
+
+    TInk p(6, 5);
+    SelectObject(p.D.DC, red);
+    SelectObject(p.D.DC, GetStockObject(NULL_PEN));
+    TPoint tri[] = {{0, 0}, {5, 0}, {0, 5}};
+    ASSERT_TRUE(Polygon(p.D.DC, tri, 3));
+    // Pixel centres inside, right and bottom edges excluded.
+    EXPECT_EQ(p.D.Art(0xFF0000), JoinArt({"####..", "###...", "##....", "#.....", "......"}));
+    SelectObject(p.D.DC, GetStockObject(WHITE_BRUSH));
+    SelectObject(r.D.DC, GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+}
+
+TEST(GfxPrimitives, FillFrameInvertAndRop2)
+{
+    TTestDC d(5, 4);
+    d.Fill(0xFFFFFF);
+    TRect r{1, 1, 4, 3};
+    HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
+    FrameRect(d.DC, &r, black);
+    EXPECT_EQ(d.Art(), JoinArt({".....", ".###.", ".###.", "....."}));
+    TRect inverted{4, 3, 1, 1};
+    FillRect(d.DC, &inverted, black);   // nothing
+    EXPECT_EQ(d.Art(), JoinArt({".....", ".###.", ".###.", "....."}));
+    TRect all{0, 0, 5, 4};
+    InvertRect(d.DC, &all);
+    EXPECT_EQ(d.Art(), JoinArt({"#####", "#...#", "#...#", "#####"}));
+    SetROP2(d.DC, R2_NOT);
+    FillRect(d.DC, &all, black);
+    EXPECT_EQ(d.Art(), JoinArt({".....", ".###.", ".###.", "....."}));
+    SetROP2(d.DC, R2_COPYPEN);
+    // Every write of a primitive leaves alpha 0.
+    d.Fill(0xFF000000);
+    FillRect(d.DC, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(d.Px(0, 0), 0x00FFFFFFu);
+}
+
+TEST(GfxPrimitives, PixelsAndFocusRect)
+{
+    TTestDC d(6, 4);
+    d.Fill(0xFFFFFF);
+    EXPECT_EQ(SetPixel(d.DC, 1, 1, RGB(0, 0, 0)), 0u);
+    EXPECT_EQ(GetPixel(d.DC, 1, 1), 0u);
+    EXPECT_EQ(GetPixel(d.DC, 6, 0), CLR_INVALID);
+    EXPECT_EQ(GetPixel(d.DC, -1, 0), CLR_INVALID);
+    EXPECT_EQ(TColor(GetPixel(d.DC, 0, 4)), -1);
+    IntersectClipRect(d.DC, 0, 0, 2, 2);
+    EXPECT_EQ(GetPixel(d.DC, 3, 3), CLR_INVALID);
+    EXPECT_EQ(SetPixel(d.DC, 3, 3, 0), CLR_INVALID);
+    SelectClipRgn(d.DC, 0);
+    d.Fill(0xFFFFFF);
+    TRect r{0, 0, 6, 4};
+    DrawFocusRect(d.DC, &r);
+    EXPECT_EQ(d.Art(), JoinArt({"#.#.#.", ".....#", "#.....", ".#.#.#"}));
+    DrawFocusRect(d.DC, &r);
+    EXPECT_EQ(d.Art(), JoinArt({"......", "......", "......", "......"}));
+}
+
+TEST(GfxPrimitives, DrawEdgeRings)
+{
+    TTestDC d(4, 4);
+    d.Fill(0x0000FF);
+    TRect r{0, 0, 4, 4};
+    ASSERT_TRUE(DrawEdge(d.DC, &r, EDGE_RAISED, BF_RECT | BF_ADJUST));
+    EXPECT_EQ(r, (TRect{2, 2, 2, 2}));
+    // Outer ring: cl3DLight top-left, cl3DDkShadow bottom-right; inner: highlight / shadow.
+    EXPECT_EQ(d.Px(0, 0), 0xD4D0C8u);
+    EXPECT_EQ(d.Px(3, 0), 0x404040u);
+    EXPECT_EQ(d.Px(0, 3), 0x404040u);
+    EXPECT_EQ(d.Px(1, 1), 0xFFFFFFu);
+    EXPECT_EQ(d.Px(2, 2), 0x808080u);
+}
+
+TEST(GfxPrimitives, SystemColours)
+{
+    EXPECT_EQ(ColorToRGB(clBtnFace), RGB(212, 208, 200));
+    EXPECT_EQ(ColorToRGB(TColor(-16777201)), RGB(212, 208, 200));
+    EXPECT_EQ(ColorToRGB(TColor(0x8000000F)), RGB(212, 208, 200));
+    EXPECT_EQ(ColorToRGB(clInfoBk), RGB(255, 255, 225));
+    EXPECT_EQ(ColorToRGB(clRed), 0x0000FFu);
+    EXPECT_EQ(GetSysColor(25), 0u);
+    EXPECT_EQ(GetSysColor(99), 0u);
+    HBRUSH b = GetSysColorBrush(COLOR_BTNFACE);
+    EXPECT_EQ(b, GetSysColorBrush(COLOR_BTNFACE));
+    EXPECT_TRUE(DeleteObject(b));   // shared stock brushes survive
+    LOGBRUSH lb;
+    ASSERT_EQ(GetObject(b, sizeof lb, &lb), int(sizeof lb));
+    EXPECT_EQ(lb.lbColor, RGB(212, 208, 200));
+}
+
+} // namespace
