@@ -48,10 +48,6 @@ struct TGifIn {
 
 [[noreturn]] void Bad() { throw EInvalidGraphic::InvalidGif(); }
 
-struct TBox {
-    size_t Begin, End;   // range in the colour list
-};
-
 int Channel(uint32_t c, int ch) { return int((c >> (16 - 8 * ch)) & 0xFF); }   // 0 R, 1 G, 2 B
 
 } // namespace
@@ -133,54 +129,67 @@ TGifData DecodeGif(const uint8_t* data, size_t size)
 std::vector<uint32_t> MedianCutPalette(const std::vector<std::pair<uint32_t, uint32_t>>& colorCounts, int maxColors)
 {
     std::vector<std::pair<uint32_t, uint32_t>> colors = colorCounts;
-    std::vector<TBox> boxes{TBox{0, colors.size()}};
-    auto range = [&](const TBox& b, int ch) {
-        int lo = 255, hi = 0;
-        for (size_t i = b.Begin; i < b.End; ++i) {
-            int v = Channel(colors[i].first, ch);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        return hi - lo;
+    struct TCutBox {
+        size_t Begin, End;
+        int Lo[3], Hi[3];
     };
-    while (int(boxes.size()) < maxColors) {
-        // The box with the widest channel range (ties: R, then G, then B) is split at its median.
-        int best = -1, bestCh = 0, bestRange = 0;
-        for (size_t b = 0; b < boxes.size(); ++b) {
-            if (boxes[b].End - boxes[b].Begin < 2)
-                continue;
+    auto measure = [&](TCutBox& b) {
+        for (int ch = 0; ch < 3; ++ch) {
+            b.Lo[ch] = 255;
+            b.Hi[ch] = 0;
+        }
+        for (size_t i = b.Begin; i < b.End; ++i)
             for (int ch = 0; ch < 3; ++ch) {
-                int rg = range(boxes[b], ch);
+                int v = Channel(colors[i].first, ch);
+                b.Lo[ch] = std::min(b.Lo[ch], v);
+                b.Hi[ch] = std::max(b.Hi[ch], v);
+            }
+    };
+    std::vector<TCutBox> boxes(1);
+    boxes[0].Begin = 0;
+    boxes[0].End = colors.size();
+    measure(boxes[0]);
+    while (int(boxes.size()) < maxColors) {
+        // The box with the widest channel range (ties: R, then G, then B) is split at the weighted
+        // median of that channel; colours of one value stay together.
+        int best = -1, bestCh = 0, bestRange = 0;
+        for (size_t b = 0; b < boxes.size(); ++b)
+            for (int ch = 0; ch < 3; ++ch) {
+                int rg = boxes[b].Hi[ch] - boxes[b].Lo[ch];
                 if (rg > bestRange) {
                     bestRange = rg;
                     best = int(b);
                     bestCh = ch;
                 }
             }
-        }
         if (best < 0)
             break;
-        TBox box = boxes[size_t(best)];
-        std::sort(colors.begin() + long(box.Begin), colors.begin() + long(box.End), [&](const auto& a, const auto& b) {
-            int va = Channel(a.first, bestCh), vb = Channel(b.first, bestCh);
-            return va != vb ? va < vb : a.first < b.first;
-        });
+        TCutBox box = boxes[size_t(best)];
+        uint64_t hist[256] = {};
         uint64_t total = 0;
-        for (size_t i = box.Begin; i < box.End; ++i)
+        for (size_t i = box.Begin; i < box.End; ++i) {
+            hist[Channel(colors[i].first, bestCh)] += colors[i].second;
             total += colors[i].second;
+        }
+        int cut = box.Lo[bestCh];
         uint64_t acc = 0;
-        size_t cut = box.Begin + 1;
-        for (size_t i = box.Begin; i < box.End - 1; ++i) {
-            acc += colors[i].second;
-            cut = i + 1;
+        for (int v = box.Lo[bestCh]; v < box.Hi[bestCh]; ++v) {
+            acc += hist[v];
+            cut = v;
             if (acc * 2 >= total)
                 break;
         }
-        boxes[size_t(best)] = TBox{box.Begin, cut};
-        boxes.push_back(TBox{cut, box.End});
+        auto mid = std::stable_partition(colors.begin() + long(box.Begin), colors.begin() + long(box.End),
+                                         [&](const auto& c) { return Channel(c.first, bestCh) <= cut; });
+        size_t m = size_t(mid - colors.begin());
+        TCutBox a{box.Begin, m, {}, {}}, b{m, box.End, {}, {}};
+        measure(a);
+        measure(b);
+        boxes[size_t(best)] = a;
+        boxes.push_back(b);
     }
     std::vector<uint32_t> palette;
-    for (const TBox& b : boxes) {
+    for (const TCutBox& b : boxes) {
         double sum[3] = {0, 0, 0};
         double n = 0;
         for (size_t i = b.Begin; i < b.End; ++i) {
@@ -196,20 +205,79 @@ std::vector<uint32_t> MedianCutPalette(const std::vector<std::pair<uint32_t, uin
     return palette;
 }
 
+namespace {
+
+// Nearest palette entry (squared distance; the lowest index wins ties), searching outwards from the
+// colour's red value in a palette sorted by red.
+class TNearest {
+public:
+    explicit TNearest(const std::vector<uint32_t>& palette) : FPalette(palette)
+    {
+        for (size_t i = 0; i < palette.size(); ++i)
+            FByRed.push_back(int(i));
+        std::sort(FByRed.begin(), FByRed.end(), [&](int a, int b) {
+            int ra = Channel(palette[size_t(a)], 0), rb = Channel(palette[size_t(b)], 0);
+            return ra != rb ? ra < rb : a < b;
+        });
+        for (int i : FByRed)
+            FRed.push_back(Channel(palette[size_t(i)], 0));
+    }
+
+    int Find(uint32_t c) const
+    {
+        int r = Channel(c, 0), g = Channel(c, 1), b = Channel(c, 2);
+        int start = int(std::lower_bound(FRed.begin(), FRed.end(), r) - FRed.begin());
+        int best = -1, bestD = 1 << 30;
+        auto consider = [&](int k) {
+            int i = FByRed[size_t(k)];
+            uint32_t p = FPalette[size_t(i)];
+            int dr = r - Channel(p, 0), dg = g - Channel(p, 1), db = b - Channel(p, 2);
+            int d = dr * dr + dg * dg + db * db;
+            if (d < bestD || (d == bestD && i < best)) {
+                bestD = d;
+                best = i;
+            }
+        };
+        for (int k = start; k < int(FRed.size()); ++k) {
+            int dr = FRed[size_t(k)] - r;
+            if (dr * dr > bestD)
+                break;
+            consider(k);
+        }
+        for (int k = start - 1; k >= 0; --k) {
+            int dr = r - FRed[size_t(k)];
+            if (dr * dr > bestD)
+                break;
+            consider(k);
+        }
+        return best < 0 ? 0 : best;
+    }
+
+private:
+    const std::vector<uint32_t>& FPalette;
+    std::vector<int> FByRed;
+    std::vector<int> FRed;
+};
+
+} // namespace
+
 TSurfacePtr Quantize(const TSurface& s)
 {
     // Distinct colours in order of first appearance, with their pixel counts.
     std::unordered_map<uint32_t, uint32_t> index;
+    index.reserve(size_t(s.Width()) * size_t(s.Height()) / 4 + 16);
     std::vector<std::pair<uint32_t, uint32_t>> colors;
     std::vector<uint32_t> row(size_t(s.Width()));
+    std::vector<uint32_t> slot(size_t(s.Width()) * size_t(s.Height()));
     for (int y = 0; y < s.Height(); ++y) {
         s.ReadRow(y, row.data());
-        for (uint32_t v : row) {
-            v &= 0xFFFFFF;
+        for (int x = 0; x < s.Width(); ++x) {
+            uint32_t v = row[size_t(x)] & 0xFFFFFF;
             auto [it, added] = index.emplace(v, uint32_t(colors.size()));
             if (added)
                 colors.emplace_back(v, 0);
             ++colors[it->second].second;
+            slot[size_t(y) * size_t(s.Width()) + size_t(x)] = it->second;
         }
     }
     std::vector<uint32_t> palette;
@@ -226,30 +294,15 @@ TSurfacePtr Quantize(const TSurface& s)
     for (size_t i = 0; i < palette.size(); ++i)
         out->Palette()[i] = RGBToQuad(palette[i]);
     // Each distinct colour maps once: exactly, or to the nearest palette entry (no dithering).
-    std::unordered_map<uint32_t, uint8_t> mapped;
-    mapped.reserve(colors.size());
-    for (const auto& c : colors) {
-        if (exact) {
-            mapped[c.first] = uint8_t(index[c.first]);
-            continue;
-        }
-        int best = 0, bestD = 1 << 30;
-        for (size_t i = 0; i < palette.size(); ++i) {
-            int dr = Channel(c.first, 0) - Channel(palette[i], 0), dg = Channel(c.first, 1) - Channel(palette[i], 1),
-                db = Channel(c.first, 2) - Channel(palette[i], 2);
-            int d = dr * dr + dg * dg + db * db;
-            if (d < bestD) {
-                bestD = d;
-                best = int(i);
-            }
-        }
-        mapped[c.first] = uint8_t(best);
-    }
+    std::vector<uint8_t> mapped(colors.size());
+    TNearest nearest(palette);
+    for (size_t i = 0; i < colors.size(); ++i)
+        mapped[i] = uint8_t(exact ? i : size_t(nearest.Find(colors[i].first)));
     for (int y = 0; y < s.Height(); ++y) {
-        s.ReadRow(y, row.data());
         uint8_t* o = out->ScanLine(y);
+        const uint32_t* sl = slot.data() + size_t(y) * size_t(s.Width());
         for (int x = 0; x < s.Width(); ++x)
-            o[x] = mapped[row[size_t(x)] & 0xFFFFFF];
+            o[x] = mapped[sl[x]];
     }
     return out;
 }
