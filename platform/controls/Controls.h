@@ -1,0 +1,493 @@
+// The control base: TControl (bounds, visibility, text, font, colour, mouse, change notifications),
+// TWinControl (a window, children, alignment, focus and the key path), TGraphicControl and
+// TCustomControl. Controls belong to the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "Graphics.h"
+#include "Method.h"
+#include "Window.h"
+
+class TWinControl;
+class TCustomForm;
+class TPopupMenu;
+class TBasicAction;
+class TActionLink;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+
+enum TAnchorKind : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = uint8_t;
+constexpr TAnchors DefaultAnchors = akLeft | akTop;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum : uint16_t {
+    ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+};
+using TShiftState = uint16_t;
+
+enum : uint32_t {
+    csAcceptsControls = 1u << 0, csCaptureMouse = 1u << 1, csClickEvents = 1u << 2, csSetCaption = 1u << 3,
+    csOpaque = 1u << 4, csDoubleClicks = 1u << 5, csReplicatable = 1u << 6, csNoDesignVisible = 1u << 7,
+    csFixedWidth = 1u << 8, csFixedHeight = 1u << 9
+};
+using TControlStyle = uint32_t;
+
+enum : uint32_t {
+    csClicked = 1u << 0, csPaintCopy = 1u << 1, csFocusing = 1u << 2, csAlignmentNeeded = 1u << 3,
+    csCreating = 1u << 4
+};
+using TControlState = uint32_t;
+
+// The platform's own message carrying WM_MOUSEWHEEL through the control chain.
+constexpr UINT CM_MOUSEWHEEL_PRIVATE = 0xB801;
+
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+                  crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12,
+                  crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18,
+                  crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22;
+// The system cursor shape (IDC_*) of a cursor constant (0 for crNone).
+int CursorToIdc(TCursor c);
+
+using TMouseEvent = TMethod<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = TMethod<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = TMethod<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = TMethod<void(TObject* Sender, char32_t& Key)>;
+using TMouseWheelEvent =
+    TMethod<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = TMethod<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+using TConstrainedResizeEvent =
+    TMethod<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
+
+// The shift state of key messages and of the key state bits of mouse messages.
+TShiftState KeyDataToShiftState(LPARAM keyData);
+TShiftState KeysToShiftState(WPARAM keys);
+
+class TSizeConstraints : public TPersistent {
+    DECLARE_CLASS(TSizeConstraints, TPersistent)
+public:
+    explicit TSizeConstraints(class TControl* Control) : FControl(Control) {}
+    int MinWidth() const { return FMinWidth; }
+    int MaxWidth() const { return FMaxWidth; }
+    int MinHeight() const { return FMinHeight; }
+    int MaxHeight() const { return FMaxHeight; }
+    void SetMinWidth(int v);
+    void SetMaxWidth(int v);
+    void SetMinHeight(int v);
+    void SetMaxHeight(int v);
+    void Assign(TPersistent* Source) override;
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+    class TControl* FControl;
+    int FMinWidth = 0, FMaxWidth = 0, FMinHeight = 0, FMaxHeight = 0;
+};
+
+struct TCreateParams {
+    std::string Caption;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    HWND WndParent = 0;
+    void* Param = nullptr;
+    struct {
+        UINT style = 0;
+    } WindowClass;
+    std::string WinClassName;
+};
+
+class TControl : public TComponent {
+    DECLARE_CLASS(TControl, TComponent)
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    // ---- properties ----
+    TWinControl* Parent() const { return FParent; }
+    virtual void SetParent(TWinControl* AParent);
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int v) { SetBounds(v, FTop, FWidth, FHeight); }
+    void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
+    void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
+    void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
+    TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+    void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+    virtual TRect ClientRect();
+    int ClientWidth() { return ClientRect().Width(); }
+    int ClientHeight() { return ClientRect().Height(); }
+    void SetClientWidth(int v);
+    void SetClientHeight(int v);
+    TPoint ClientOrigin();
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign v);
+    TAnchors Anchors() const { return FAnchors; }
+    void SetAnchors(TAnchors v);
+    TSizeConstraints* Constraints() const { return FConstraints.get(); }
+    bool AutoSize() const { return FAutoSize; }
+    virtual void SetAutoSize(bool v);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool v);
+    virtual bool Enabled() const { return FEnabled; }
+    virtual void SetEnabled(bool v);
+    const std::string& Caption() const { return FText; }
+    void SetCaption(const std::string& v) { SetText(v); }
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& v);
+    TFont* Font() const { return FFont.get(); }
+    void SetFont(TFont* v) { FFont->Assign(v); }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool v);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor v);
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool v);
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor v);
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& v) { FHint = v; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool v);
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool v);
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* v);
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* v);
+    TControlStyle ControlStyle() const { return FControlStyle; }
+    void SetControlStyle(TControlStyle v) { FControlStyle = v; }
+    TControlState ControlState() const { return FControlState; }
+    void SetControlState(TControlState v) { FControlState = v; }
+    bool MouseInClient() const { return FMouseInClient; }
+    // True when the control and its parents are visible (and the top one has a visible window).
+    bool Showing() const;
+    // Visible and enabled up the chain.
+    bool IsEnabledChain() const;
+
+    // The procedure messages go through; read, replaced and restored by assignment.
+    const TWndMethod& WindowProc() const { return FWindowProc; }
+    void SetWindowProc(const TWndMethod& v) { FWindowProc = v; }
+
+    // ---- methods ----
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+    virtual void Click();
+    virtual void DblClick();
+    void BringToFront();
+    void SendToBack();
+    virtual void Invalidate();
+    virtual void Update();
+    virtual void Repaint();
+    void Refresh() { Repaint(); }
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    TPoint ClientToScreen(TPoint p);
+    TPoint ScreenToClient(TPoint p);
+    TCustomForm* GetParentForm() const;
+    virtual void InitiateAction();
+    void ActionChange(TObject* Sender, bool CheckDefaults);
+
+    // ---- events ----
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TNotifyEvent OnResize;
+    TConstrainedResizeEvent OnConstrainedResize;
+
+    // True for controls without a window of their own.
+    virtual bool IsWindowless() const { return true; }
+
+    // The control's own message handling (the initial WindowProc).
+    virtual void WndProc(TMessage& Message);
+    // Finds the handler of a message number; unhandled numbers reach DefaultHandler.
+    virtual void Dispatch(TMessage& Message);
+    virtual void DefaultHandler(TMessage& Message);
+
+protected:
+    friend class TWinControl;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+    virtual void Resize();
+    virtual void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
+    virtual bool CanResize(int& NewWidth, int& NewHeight);
+    virtual bool CanAutoSize(int& NewWidth, int& NewHeight);
+    void AdjustSize();
+    void DoConstraints(int& w, int& h);
+    virtual void RequestAlign();
+    virtual void VisibleChanging() {}
+    virtual void SetParentComponent(TWinControl* p) { SetParent(p); }
+    virtual void FontChanged(TObject* Sender);
+    virtual void TextChanged() {}
+    void UpdateAnchorRules();
+    void InvalidateControl(bool IsVisible, bool IsOpaque);
+    // Whether a control's text is its window text (windowed controls).
+    virtual void SetTextInternal(const std::string& v);
+    // Message handlers.
+    void WMMouse(TMessage& Message);
+    void WMContextMenu(TMessage& Message);
+    virtual void CMEnabledChanged(TMessage& Message);
+    virtual void CMVisibleChanged(TMessage& Message);
+    virtual void CMTextChanged(TMessage& Message);
+    virtual void CMFontChanged(TMessage& Message);
+    virtual void CMColorChanged(TMessage& Message);
+    virtual void CMMouseEnter(TMessage& Message);
+    virtual void CMMouseLeave(TMessage& Message);
+    virtual void CMParentFontChanged(TMessage& Message);
+    virtual void CMParentColorChanged(TMessage& Message);
+    virtual void CMParentShowHintChanged(TMessage& Message);
+    virtual void CMHitTest(TMessage& Message) { Message.Result = HTCLIENT; }
+    virtual void CMCancelMode(TMessage&) {}
+    virtual void CMHintShow(TMessage&) {}
+    virtual void CMDialogChar(TMessage&) {}
+    virtual void CMDialogKey(TMessage&) {}
+    virtual void CMFocusChanged(TMessage&) {}
+    virtual void CMMouseWheel(TMessage& Message);
+
+    TWinControl* FParent = nullptr;
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    TAlign FAlign = alNone;
+    TAnchors FAnchors = DefaultAnchors;
+    TPoint FAnchorOrigin;
+    TRect FAnchorRect;             // bounds and parent client size when the control was last placed
+    TSize FOriginalParentSize;     // (anchors follow the parent's size from there)
+    bool FAnchoring = false;
+    std::unique_ptr<TSizeConstraints> FConstraints;
+    bool FAutoSize = false;
+    bool FVisible = true;
+    bool FEnabled = true;
+    std::string FText;
+    std::unique_ptr<TFont> FFont;
+    bool FParentFont = true;
+    TColor FColor = clWindow;
+    bool FParentColor = true;
+    TCursor FCursor = crDefault;
+    std::string FHint;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
+    TPopupMenu* FPopupMenu = nullptr;
+    std::unique_ptr<TActionLink> FActionLink;
+    TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+    TControlState FControlState = 0;
+    bool FMouseInClient = false;
+    TWndMethod FWindowProc;
+    bool FUpdatingFont = false;
+};
+
+using TControlClass = TControl;
+
+class TWinControl : public TControl {
+    DECLARE_CLASS(TWinControl, TControl)
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    bool IsWindowless() const override { return false; }
+
+    // ---- the window ----
+    HWND Handle();
+    bool HandleAllocated() const { return FHandle != 0; }
+    void HandleNeeded();
+    void RecreateWnd();
+    // A hook on the control's window that survives RecreateWnd (it lives on the control).
+    THookToken PushHook(TWindowHook Hook);
+    void RemoveHook(THookToken Token);
+    HWND ParentWindow() const { return FParentWindow; }
+    void SetParentWindow(HWND h);
+
+    // ---- children ----
+    int ControlCount() const { return int(FControls.size() + FWinControls.size()); }
+    TControl* Controls(int Index) const;
+    int IndexOfControl(const TControl* c) const;
+    bool ContainsControl(const TControl* c) const;
+    TControl* ControlAtPos(TPoint Pos, bool AllowDisabled, bool AllowWinControls = false);
+    void Broadcast(TMessage& Message);
+    void InsertControl(TControl* c);
+    void RemoveControl(TControl* c);
+
+    // ---- focus and tabs ----
+    int TabOrder() const;
+    void SetTabOrder(int v);
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool v);
+    virtual bool CanFocus();
+    bool Focused() const;
+    virtual void SetFocus();
+    void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+    TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
+    void GetTabOrderList(std::vector<TWinControl*>& List);
+
+    // ---- layout ----
+    virtual void AdjustClientRect(TRect& Rect);
+    virtual void AlignControls(TControl* AControl, TRect& Rect);
+    void Realign();
+    void DisableAlign();
+    void EnableAlign();
+    bool AlignDisabled() const { return FAlignLevel > 0; }
+    void ScrollBy(int DeltaX, int DeltaY);
+    TRect ClientRect() override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    // ---- painting ----
+    virtual void PaintWindow(HDC DC);
+    void PaintControls(HDC DC, TControl* First);
+    void PaintHandler(TMessage& Message);
+    void Invalidate() override;
+    void Update() override;
+    void Repaint() override;
+
+    // ---- scroll state ----
+    BOOL GetScrollInfo(int Bar, SCROLLINFO* si) { return ::GetScrollInfo(Handle(), Bar, si); }
+    int SetScrollInfo(int Bar, const SCROLLINFO* si, bool Redraw) { return ::SetScrollInfo(Handle(), Bar, si, Redraw); }
+
+    // ---- events ----
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void DefaultHandler(TMessage& Message) override;
+    // The window's method: runs WindowProc.
+    void MainWndProc(TMessage& Message);
+
+    // Finds the control a window belongs to (also for inner windows of a control).
+    static TWinControl* FindControl(HWND h);
+
+protected:
+    virtual void CreateParams(TCreateParams& Params);
+    virtual void CreateWnd();
+    virtual void CreateWindowHandle(const TCreateParams& Params);
+    virtual void DestroyWnd();
+    virtual void CreateHandle();
+    void DestroyHandle();
+    virtual void UpdateShowing();
+    void UpdateBounds();
+    void SetTextInternal(const std::string& v) override;
+    friend class TControl;
+    void Loaded() override;
+    void RequestAlign() override;
+    virtual void KeyDown(WORD& Key, TShiftState Shift);
+    virtual void KeyUp(WORD& Key, TShiftState Shift);
+    virtual void KeyPress(char32_t& Key);
+    bool DoKeyDown(TMessage& Message);
+    bool DoKeyUp(TMessage& Message);
+    bool DoKeyPress(TMessage& Message);
+    virtual void DoEnter();
+    virtual void DoExit();
+    void AlignControl(TControl* AControl);
+    virtual bool CustomAlignPosition(TControl* Control, int& NewLeft, int& NewTop, int& NewWidth, int& NewHeight);
+    // Message handlers.
+    virtual void WMPaint(TMessage& Message);
+    virtual void WMEraseBkgnd(TMessage& Message);
+    virtual void WMSetFocus(TMessage& Message);
+    virtual void WMKillFocus(TMessage& Message);
+    virtual void WMWindowPosChanged(TMessage& Message);
+    virtual void WMSetCursor(TMessage& Message);
+    virtual void WMNCDestroy(TMessage& Message);
+    virtual void CNKeyDown(TMessage& Message);
+    virtual void CNKeyUp(TMessage& Message);
+    virtual void CNChar(TMessage& Message);
+    virtual void CNSysChar(TMessage& Message);
+    virtual void CMChildKey(TMessage&) {}
+    virtual void CMEnter(TMessage& Message);
+    virtual void CMExit(TMessage& Message);
+    virtual void CMInvalidate(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message) override;
+    void CMVisibleChanged(TMessage& Message) override;
+    void CMColorChanged(TMessage& Message) override;
+    void CMFontChanged(TMessage& Message) override;
+    void CMDialogKey(TMessage& Message) override { Broadcast(Message); }
+    void CMDialogChar(TMessage& Message) override { Broadcast(Message); }
+    void CMFocusChanged(TMessage& Message) override;
+
+    HWND FHandle = 0;
+    HWND FParentWindow = 0;
+    std::vector<TControl*> FControls;      // windowless, paint order
+    std::vector<TWinControl*> FWinControls; // windowed, creation order
+    std::vector<TWinControl*> FTabList;
+    bool FTabStop = false;
+    int FAlignLevel = 0;
+    struct THookRec {
+        THookToken Token;      // the control's own token
+        TWindowHook Fn;
+        THookToken WindowToken;
+    };
+    std::vector<THookRec> FHooks;
+    THookToken FNextHookToken = 1;
+    bool FRecreating = false;
+    bool FInUpdateBounds = false;
+};
+
+class TGraphicControl : public TControl {
+    DECLARE_CLASS(TGraphicControl, TControl)
+public:
+    explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
+    TCanvas* Canvas() const { return FCanvas.get(); }
+
+protected:
+    virtual void Paint() {}
+    void Dispatch(TMessage& Message) override;
+    virtual void WMPaint(TMessage& Message);
+    std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+class TCustomControl : public TWinControl {
+    DECLARE_CLASS(TCustomControl, TWinControl)
+public:
+    explicit TCustomControl(TComponent* AOwner);
+    ~TCustomControl() override;
+    TCanvas* Canvas() const { return FCanvas.get(); }
+
+protected:
+    virtual void Paint() {}
+    void PaintWindow(HDC DC) override;
+    std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+// Tells whether a component was freed meanwhile (code that pumps messages re-checks its object).
+class TComponentGuard {
+public:
+    explicit TComponentGuard(TComponent* Target);
+    ~TComponentGuard();
+    TComponentGuard(const TComponentGuard&) = delete;
+    TComponentGuard& operator=(const TComponentGuard&) = delete;
+    bool Alive() const;
+
+private:
+    class TWatcher;
+    TWatcher* FWatcher;
+};
+
+// The windowless control holding the mouse (through its parent window's capture).
+TControl* GetCaptureControl();
+void SetCaptureControl(TControl* c);
+// The control under the pointer as the enter/leave tracking last saw it.
+TControl* MouseControl();
+// Runs fn with csPaintCopy set on the control, cleared also when an exception passes.
+void WithPaintCopy(TControl* c, const std::function<void()>& fn);
+// Paints the parent's look below a control into DC (the control's own coordinates).
+void PaintParentBackground(TControl* c, HDC DC);

@@ -1,0 +1,1101 @@
+// TWinControl: the window, children, alignment and anchors, painting, focus and the key path;
+// TCustomControl.
+#include <algorithm>
+
+#include "Controls.h"
+#include "Exceptions.h"
+#include "Forms.h"
+#include "Menus.h"
+
+namespace {
+
+HBRUSH ColorBrush(TColor c) { return CreateSolidBrush(ColorToRGB(c)); }
+
+bool IsDialogKey(WORD key)
+{
+    return key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN ||
+           key == VK_RETURN || key == VK_ESCAPE;
+}
+
+}   // namespace
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl()
+{
+    // Children first, last in Controls[] first.
+    while (!FWinControls.empty() || !FControls.empty()) {
+        TControl* c = !FWinControls.empty() ? static_cast<TControl*>(FWinControls.back()) : FControls.back();
+        RemoveControl(c);
+        c->Free();
+    }
+    if (FHandle) {
+        HWND h = FHandle;
+        FHandle = 0;
+        SetWindowMethod(h, TWndMethod());
+        SetWindowControl(h, nullptr);
+        DestroyWindow(h);
+    }
+}
+
+TWinControl* TWinControl::FindControl(HWND h)
+{
+    for (HWND w = h; w; w = GetAncestor(w, GA_PARENT)) {
+        if (TObject* o = GetWindowControl(w))
+            if (auto* c = dynamic_cast<TWinControl*>(o))
+                return c;
+        if (!(GetWindowLongPtr(w, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    return nullptr;
+}
+
+// ---- the window ----
+
+HWND TWinControl::Handle()
+{
+    HandleNeeded();
+    return FHandle;
+}
+
+void TWinControl::HandleNeeded()
+{
+    if (FHandle)
+        return;
+    if (FParent)
+        FParent->HandleNeeded();
+    if (!FHandle)
+        CreateHandle();
+}
+
+void TWinControl::CreateHandle()
+{
+    if (FHandle)
+        return;
+    CreateWnd();
+}
+
+void TWinControl::CreateParams(TCreateParams& Params)
+{
+    Params.Caption = FText;
+    Params.Style = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    if (FVisible)
+        Params.Style |= WS_VISIBLE;
+    if (!FEnabled)
+        Params.Style |= WS_DISABLED;
+    if (FTabStop)
+        Params.Style |= WS_TABSTOP;
+    Params.X = FLeft;
+    Params.Y = FTop;
+    Params.Width = FWidth;
+    Params.Height = FHeight;
+    if (FParent)
+        Params.WndParent = FParent->Handle();
+    else
+        Params.WndParent = FParentWindow;
+    Params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    Params.WinClassName = ClassName();
+}
+
+void TWinControl::CreateWnd()
+{
+    TCreateParams params;
+    CreateParams(params);
+    if ((params.Style & WS_CHILD) && !params.WndParent)
+        throw EInvalidOperation::NoParentWindow(Name());
+    RegisterClass(params.WinClassName, params.WindowClass.style, nullptr, 0);
+    FControlState |= csCreating;
+    try {
+        CreateWindowHandle(params);
+    } catch (...) {
+        FControlState &= ~csCreating;
+        throw;
+    }
+    FControlState &= ~csCreating;
+    if (!FHandle)
+        throw EOutOfResources();
+    for (auto& hook : FHooks)
+        hook.WindowToken = PushWindowHook(FHandle, hook.Fn);
+    // The windowed children get their windows, bottom first.
+    std::vector<TWinControl*> children = FWinControls;
+    for (TWinControl* c : children)
+        if (!c->FHandle)
+            c->CreateHandle();
+    Realign();
+}
+
+void TWinControl::CreateWindowHandle(const TCreateParams& Params)
+{
+    HWND h = CreateWindowWithMethod(Params.ExStyle, Params.WinClassName, Params.Caption, Params.Style, Params.X,
+                                    Params.Y, Params.Width, Params.Height, Params.WndParent,
+                                    TWndMethod(this, &TWinControl::MainWndProc), this);
+    if (h)
+        FHandle = h;
+}
+
+void TWinControl::DestroyWnd()
+{
+    if (!FHandle)
+        return;
+    HWND h = FHandle;
+    DestroyWindow(h);
+    FHandle = 0;
+}
+
+void TWinControl::DestroyHandle()
+{
+    if (FHandle)
+        DestroyWnd();
+}
+
+void TWinControl::RecreateWnd()
+{
+    if (!FHandle || FRecreating)
+        return;
+    FRecreating = true;
+    HWND focus = GetFocus();
+    TWinControl* focused = focus ? FindControl(focus) : nullptr;
+    if (focused && focused != this && !ContainsControl(focused))
+        focused = nullptr;
+    DestroyHandle();
+    try {
+        CreateHandle();
+    } catch (...) {
+        FRecreating = false;
+        throw;
+    }
+    FRecreating = false;
+    if (focused && focused->HandleAllocated() && IsWindowVisible(focused->FHandle))
+        ::SetFocus(focused->FHandle);
+}
+
+THookToken TWinControl::PushHook(TWindowHook Hook)
+{
+    THookRec rec{FNextHookToken++, std::move(Hook), 0};
+    if (FHandle)
+        rec.WindowToken = PushWindowHook(FHandle, rec.Fn);
+    FHooks.push_back(rec);
+    return rec.Token;
+}
+
+void TWinControl::RemoveHook(THookToken Token)
+{
+    for (auto it = FHooks.begin(); it != FHooks.end(); ++it)
+        if (it->Token == Token) {
+            if (it->WindowToken)
+                RemoveWindowHook(it->WindowToken);
+            FHooks.erase(it);
+            return;
+        }
+}
+
+void TWinControl::SetParentWindow(HWND h)
+{
+    if (FParent || h == FParentWindow)
+        return;
+    FParentWindow = h;
+    if (FHandle)
+        ::SetParent(FHandle, h);
+}
+
+void TWinControl::MainWndProc(TMessage& Message)
+{
+    if (!FHandle && (FControlState & csCreating))
+        FHandle = CurrentMessageWindow();
+    if (FWindowProc.Assigned())
+        FWindowProc(Message);
+    else
+        WndProc(Message);
+}
+
+// ---- children ----
+
+TControl* TWinControl::Controls(int Index) const
+{
+    if (Index < 0 || Index >= ControlCount())
+        throw EListError::IndexOutOfBounds(Index);
+    if (size_t(Index) < FControls.size())
+        return FControls[size_t(Index)];
+    return FWinControls[size_t(Index) - FControls.size()];
+}
+
+int TWinControl::IndexOfControl(const TControl* c) const
+{
+    for (int i = 0; i < ControlCount(); ++i)
+        if (Controls(i) == c)
+            return i;
+    return -1;
+}
+
+bool TWinControl::ContainsControl(const TControl* c) const
+{
+    for (const TControl* p = c; p; p = p->Parent())
+        if (p == this)
+            return true;
+    return false;
+}
+
+TControl* TWinControl::ControlAtPos(TPoint Pos, bool AllowDisabled, bool AllowWinControls)
+{
+    auto hit = [&](TControl* c) {
+        return c->Visible() && (AllowDisabled || c->Enabled()) && c->BoundsRect().Contains(Pos) &&
+               c->Perform(CM_HITTEST, 0, MAKELPARAM(Pos.X - c->Left(), Pos.Y - c->Top())) != 0;
+    };
+    if (AllowWinControls)
+        for (auto it = FWinControls.rbegin(); it != FWinControls.rend(); ++it)
+            if (hit(*it))
+                return *it;
+    for (auto it = FControls.rbegin(); it != FControls.rend(); ++it)
+        if (hit(*it))
+            return *it;
+    return nullptr;
+}
+
+void TWinControl::Broadcast(TMessage& Message)
+{
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        TMessage m = Message;
+        m.Result = 0;
+        c->WindowProc()(m);
+        if (m.Result != 0) {
+            Message.Result = m.Result;
+            return;
+        }
+    }
+}
+
+void TWinControl::InsertControl(TControl* c)
+{
+    c->FParent = this;
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+        FWinControls.push_back(w);
+        FTabList.push_back(w);
+    } else
+        FControls.push_back(c);
+    Perform(CM_CONTROLCHANGE, WPARAM(c), 1);
+    Perform(CM_CONTROLLISTCHANGE, WPARAM(c), 1);
+    if (!(c->ComponentState() & csLoading)) {
+        if (c->FParentFont)
+            c->Perform(CM_PARENTFONTCHANGED, 0, 0);
+        if (c->FParentColor)
+            c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+        if (c->FParentShowHint)
+            c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+    }
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+        if (FHandle && !w->FHandle)
+            w->CreateHandle();
+        else if (FHandle && w->FHandle && ::GetParent(w->FHandle) != FHandle)
+            ::SetParent(w->FHandle, FHandle);
+    } else
+        c->Invalidate();
+    c->UpdateAnchorRules();
+    if (c->Visible())
+        AlignControl(c);
+}
+
+void TWinControl::RemoveControl(TControl* c)
+{
+    if (c->FParent != this)
+        return;
+    // A parent tearing itself down sends itself nothing (its procedure may belong to parts already gone).
+    const bool notify = !(ComponentState() & csDestroying);
+    if (notify)
+        Perform(CM_CONTROLCHANGE, WPARAM(c), 0);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+        if (TCustomForm* form = GetParentForm())
+            form->DefocusControl(w, true);
+        FWinControls.erase(std::remove(FWinControls.begin(), FWinControls.end(), w), FWinControls.end());
+        FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+        if (w->FHandle && !(w->ComponentState() & csDestroying)) {
+            // The window leaves with the control: it is made again under the new parent.
+            w->DestroyHandle();
+        }
+    } else {
+        c->Invalidate();
+        FControls.erase(std::remove(FControls.begin(), FControls.end(), c), FControls.end());
+    }
+    c->FParent = nullptr;
+    if (notify) {
+        Perform(CM_CONTROLLISTCHANGE, WPARAM(c), 0);
+        Realign();
+    }
+}
+
+// ---- focus and tabs ----
+
+int TWinControl::TabOrder() const
+{
+    if (!FParent)
+        return -1;
+    auto& list = FParent->FTabList;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : int(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int v)
+{
+    if (!FParent)
+        return;
+    auto& list = FParent->FTabList;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end())
+        return;
+    list.erase(it);
+    v = std::clamp(v, 0, int(list.size()));
+    list.insert(list.begin() + v, this);
+}
+
+void TWinControl::SetTabStop(bool v)
+{
+    if (v == FTabStop)
+        return;
+    FTabStop = v;
+    if (FHandle) {
+        DWORD st = DWORD(GetWindowLongPtr(FHandle, GWL_STYLE));
+        SetWindowLongPtr(FHandle, GWL_STYLE, v ? (st | WS_TABSTOP) : (st & ~DWORD(WS_TABSTOP)));
+    }
+    Perform(CM_TABSTOPCHANGED, 0, 0);
+}
+
+bool TWinControl::CanFocus()
+{
+    TCustomForm* form = GetParentForm();
+    if (form && !form->Visible())
+        return false;
+    for (TControl* c = this; c; c = c->Parent())
+        if (!c->Visible() || !c->Enabled())
+            return false;
+    return true;
+}
+
+bool TWinControl::Focused() const { return FHandle && GetFocus() == FHandle; }
+
+void TWinControl::SetFocus()
+{
+    TCustomForm* form = GetParentForm();
+    if (form && form != this) {
+        form->FocusControl(this);
+        return;
+    }
+    if (!CanFocus())
+        throw EInvalidOperation::CannotFocus();
+    ::SetFocus(Handle());
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List)
+{
+    for (TWinControl* c : FTabList) {
+        List.push_back(c);
+        c->GetTabOrderList(List);
+    }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                          bool CheckParent)
+{
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (list.empty())
+        return nullptr;
+    auto it = std::find(list.begin(), list.end(), CurControl);
+    int start = it == list.end() ? (GoForward ? int(list.size()) - 1 : 0) : int(it - list.begin());
+    int n = int(list.size());
+    for (int step = 1; step <= n; ++step) {
+        int i = GoForward ? (start + step) % n : (start - step + n) % n;
+        TWinControl* c = list[size_t(i)];
+        if (c == CurControl)
+            break;
+        if ((!CheckTabStop || c->TabStop()) && (!CheckParent || c->Parent() == this) && c->CanFocus())
+            return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop)
+{
+    TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop);
+    if (next)
+        next->SetFocus();
+}
+
+void TWinControl::DoEnter() { OnEnter(this); }
+void TWinControl::DoExit() { OnExit(this); }
+void TWinControl::CMEnter(TMessage&) { DoEnter(); }
+void TWinControl::CMExit(TMessage&) { DoExit(); }
+
+// ---- layout ----
+
+TRect TWinControl::ClientRect()
+{
+    if (FHandle) {
+        TRect r;
+        ::GetClientRect(FHandle, &r);
+        return r;
+    }
+    return TControl::ClientRect();
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    DoConstraints(AWidth, AHeight);
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
+        return;
+    if (!CanResize(AWidth, AHeight))
+        return;
+    const bool sized = AWidth != FWidth || AHeight != FHeight;
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    if (FHandle && !FInUpdateBounds) {
+        FInUpdateBounds = true;
+        SetWindowPos(FHandle, 0, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+        FInUpdateBounds = false;
+    }
+    if (!(ComponentState() & csLoading) && !FAnchoring)
+        UpdateAnchorRules();
+    RequestAlign();
+    if (sized && !(ComponentState() & csLoading)) {
+        Realign();
+        Resize();
+    }
+}
+
+void TWinControl::UpdateBounds()
+{
+    if (!FHandle || FInUpdateBounds)
+        return;
+    TRect r;
+    GetWindowBounds(FHandle, &r);
+    if (r == BoundsRect())
+        return;
+    const bool sized = r.Width() != FWidth || r.Height() != FHeight;
+    FLeft = r.Left;
+    FTop = r.Top;
+    FWidth = r.Width();
+    FHeight = r.Height();
+    if (!FAnchoring)
+        UpdateAnchorRules();
+    if (sized) {
+        Realign();
+        Resize();
+    }
+}
+
+void TWinControl::WMWindowPosChanged(TMessage& Message)
+{
+    UpdateBounds();
+    DefaultHandler(Message);
+}
+
+void TWinControl::AdjustClientRect(TRect& Rect) { (void)Rect; }
+
+void TWinControl::RequestAlign()
+{
+    TControl::RequestAlign();
+}
+
+void TWinControl::AlignControl(TControl* AControl)
+{
+    if (ComponentState() & (csLoading | csDestroying)) {
+        FControlState |= csAlignmentNeeded;
+        return;
+    }
+    if (FAlignLevel > 0) {
+        FControlState |= csAlignmentNeeded;
+        return;
+    }
+    TRect r = ClientRect();
+    AdjustClientRect(r);
+    AlignControls(AControl, r);
+}
+
+void TWinControl::Realign() { AlignControl(nullptr); }
+
+void TWinControl::DisableAlign() { ++FAlignLevel; }
+
+void TWinControl::EnableAlign()
+{
+    if (FAlignLevel > 0 && --FAlignLevel == 0 && (FControlState & csAlignmentNeeded))
+        Realign();
+}
+
+bool TWinControl::CustomAlignPosition(TControl*, int&, int&, int&, int&) { return false; }
+
+void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
+{
+    FControlState &= ~csAlignmentNeeded;
+    ++FAlignLevel;   // placing children re-enters through their SetBounds
+    std::vector<TControl*> all;
+    for (int i = 0; i < ControlCount(); ++i)
+        all.push_back(Controls(i));
+    for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient, alCustom}) {
+        std::vector<TControl*> list;
+        for (TControl* c : all)
+            if (c->Align() == align && c->Visible())
+                list.push_back(c);
+        // Order within a side; the control being moved takes the place its position asks for (stable sort
+        // keeps Controls[] order for ties, and the moved control wins a tie by coming first).
+        auto key = [align](TControl* c) {
+            switch (align) {
+            case alTop: return c->Top();
+            case alBottom: return -(c->Top() + c->Height());
+            case alLeft: return c->Left();
+            case alRight: return -(c->Left() + c->Width());
+            default: return 0;
+            }
+        };
+        std::stable_sort(list.begin(), list.end(), [&](TControl* a, TControl* b) {
+            int ka = key(a), kb = key(b);
+            if (ka != kb)
+                return ka < kb;
+            return a == AControl && b != AControl;
+        });
+        for (TControl* c : list) {
+            int l = Rect.Left, t = Rect.Top, w = Rect.Width(), h = Rect.Height();
+            switch (align) {
+            case alTop: h = c->Height(); break;
+            case alBottom: h = c->Height(); t = Rect.Bottom - h; break;
+            case alLeft: w = c->Width(); break;
+            case alRight: w = c->Width(); l = Rect.Right - w; break;
+            case alClient: break;
+            case alCustom:
+                l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+                CustomAlignPosition(c, l, t, w, h);
+                break;
+            default: break;
+            }
+            c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
+            // The rest of the rectangle shrinks by what the control got (constraints applied).
+            switch (align) {
+            case alTop: Rect.Top = std::min(Rect.Bottom, Rect.Top + c->Height()); break;
+            case alBottom: Rect.Bottom = std::max(Rect.Top, Rect.Bottom - c->Height()); break;
+            case alLeft: Rect.Left = std::min(Rect.Right, Rect.Left + c->Width()); break;
+            case alRight: Rect.Right = std::max(Rect.Left, Rect.Right - c->Width()); break;
+            default: break;
+            }
+        }
+    }
+    // Anchored controls follow the parent's size.
+    TRect client = ClientRect();
+    for (TControl* c : all) {
+        if (c->Align() != alNone || (c->FOriginalParentSize.cx == 0 && c->FOriginalParentSize.cy == 0))
+            continue;
+        TAnchors a = c->Anchors();
+        if (a == DefaultAnchors)
+            continue;
+        const int dx = client.Width() - c->FOriginalParentSize.cx, dy = client.Height() - c->FOriginalParentSize.cy;
+        TRect r = c->FAnchorRect;
+        int l = r.Left, t = r.Top, w = r.Width(), h = r.Height();
+        if (a & akRight) {
+            if (a & akLeft)
+                w += dx;
+            else
+                l += dx;
+        } else if (!(a & akLeft))
+            l += dx / 2;
+        if (a & akBottom) {
+            if (a & akTop)
+                h += dy;
+            else
+                t += dy;
+        } else if (!(a & akTop))
+            t += dy / 2;
+        c->FAnchoring = true;
+        c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
+        c->FAnchoring = false;
+    }
+    --FAlignLevel;
+}
+
+void TWinControl::Loaded()
+{
+    TControl::Loaded();
+    if (FControlState & csAlignmentNeeded)
+        Realign();
+}
+
+void TWinControl::ScrollBy(int DeltaX, int DeltaY)
+{
+    if (!DeltaX && !DeltaY)
+        return;
+    DisableAlign();
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        c->SetBounds(c->Left() + DeltaX, c->Top() + DeltaY, c->Width(), c->Height());
+    }
+    EnableAlign();
+    if (FHandle)
+        InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+// ---- painting ----
+
+void TWinControl::PaintWindow(HDC) {}
+
+void TWinControl::PaintControls(HDC DC, TControl* First)
+{
+    size_t start = 0;
+    if (First) {
+        auto it = std::find(FControls.begin(), FControls.end(), First);
+        start = it == FControls.end() ? 0 : size_t(it - FControls.begin()) + 1;
+    }
+    TRect clip;
+    GetClipBox(DC, &clip);
+    std::vector<TControl*> list(FControls.begin() + std::ptrdiff_t(std::min(start, FControls.size())), FControls.end());
+    for (TControl* c : list) {
+        if (!c->Visible())
+            continue;
+        TRect r = c->BoundsRect(), x;
+        if (!IntersectRect(x, r, clip))
+            continue;
+        int saved = SaveDC(DC);
+        try {
+            OffsetViewportOrgEx(DC, c->Left(), c->Top(), nullptr);
+            IntersectClipRect(DC, 0, 0, c->Width(), c->Height());
+            c->Perform(WM_PAINT, WPARAM(DC), 0);
+        } catch (...) {
+            RestoreDC(DC, saved);
+            throw;
+        }
+        RestoreDC(DC, saved);
+    }
+}
+
+void TWinControl::PaintHandler(TMessage& Message)
+{
+    if (Message.WParam) {
+        HDC dc = HDC(Message.WParam);
+        PaintWindow(dc);
+        if (!(FControlState & csPaintCopy))
+            PaintControls(dc, nullptr);
+        return;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(FHandle, &ps);
+    if (!dc)
+        return;
+    try {
+        PaintWindow(dc);
+        PaintControls(dc, nullptr);
+    } catch (...) {
+        EndPaint(FHandle, &ps);
+        throw;
+    }
+    EndPaint(FHandle, &ps);
+}
+
+void TWinControl::WMPaint(TMessage& Message) { PaintHandler(Message); }
+
+void TWinControl::WMEraseBkgnd(TMessage& Message)
+{
+    HDC dc = HDC(Message.WParam);
+    if (!dc)
+        return;
+    HBRUSH b = ColorBrush(FColor);
+    TRect r = ClientRect();
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    Message.Result = 1;
+}
+
+void TWinControl::Invalidate()
+{
+    if (FHandle)
+        InvalidateRect(FHandle, nullptr, (FControlStyle & csOpaque) ? FALSE : TRUE);
+}
+
+void TWinControl::CMInvalidate(TMessage&)
+{
+    if (FHandle)
+        RedrawWindow(FHandle, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void TWinControl::Update()
+{
+    if (FHandle)
+        UpdateWindow(FHandle);
+}
+
+void TWinControl::Repaint()
+{
+    Invalidate();
+    Update();
+}
+
+void PaintParentBackground(TControl* c, HDC DC)
+{
+    TWinControl* p = c->Parent();
+    if (!p)
+        return;
+    int saved = SaveDC(DC);
+    try {
+        OffsetViewportOrgEx(DC, -c->Left(), -c->Top(), nullptr);
+        TRect pc = p->ClientRect();
+        IntersectClipRect(DC, pc.Left, pc.Top, pc.Right, pc.Bottom);
+        WithPaintCopy(p, [&] {
+            p->Perform(WM_ERASEBKGND, WPARAM(DC), 0);
+            p->Perform(WM_PAINT, WPARAM(DC), 0);
+        });
+        // The windowless siblings below the control.
+        for (int i = 0; i < p->ControlCount(); ++i) {
+            TControl* s = p->Controls(i);
+            if (s == c || !s->IsWindowless())
+                break;
+            if (!s->Visible())
+                continue;
+            int inner = SaveDC(DC);
+            OffsetViewportOrgEx(DC, s->Left(), s->Top(), nullptr);
+            IntersectClipRect(DC, 0, 0, s->Width(), s->Height());
+            WithPaintCopy(s, [&] { s->Perform(WM_PAINT, WPARAM(DC), 0); });
+            RestoreDC(DC, inner);
+        }
+    } catch (...) {
+        RestoreDC(DC, saved);
+        throw;
+    }
+    RestoreDC(DC, saved);
+}
+
+// ---- showing and enabling ----
+
+void TWinControl::UpdateShowing()
+{
+    if (!FHandle)
+        return;
+    if (FVisible)
+        ShowWindow(FHandle, SW_SHOWNA);
+    else
+        ShowWindow(FHandle, SW_HIDE);
+}
+
+void TWinControl::CMVisibleChanged(TMessage& Message)
+{
+    if (FHandle)
+        UpdateShowing();
+    else if (FVisible && FParent && FParent->HandleAllocated())
+        CreateHandle();
+    (void)Message;
+}
+
+void TWinControl::CMEnabledChanged(TMessage& Message)
+{
+    if (!FEnabled && FParent) {
+        if (TCustomForm* form = GetParentForm())
+            form->DefocusControl(this, false);
+    }
+    if (FHandle)
+        EnableWindow(FHandle, FEnabled ? TRUE : FALSE);
+    TControl::CMEnabledChanged(Message);
+}
+
+void TWinControl::CMColorChanged(TMessage& Message)
+{
+    TControl::CMColorChanged(Message);
+    TMessage m;
+    m.Msg = CM_PARENTCOLORCHANGED;
+    for (int i = 0; i < ControlCount(); ++i)
+        Controls(i)->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+}
+
+void TWinControl::CMFontChanged(TMessage& Message)
+{
+    TControl::CMFontChanged(Message);
+    for (int i = 0; i < ControlCount(); ++i)
+        Controls(i)->Perform(CM_PARENTFONTCHANGED, 0, 0);
+}
+
+void TWinControl::SetTextInternal(const std::string& v)
+{
+    FText = v;
+    if (FHandle)
+        SetWindowText(FHandle, v);
+}
+
+void TWinControl::CMFocusChanged(TMessage& Message)
+{
+    for (int i = 0; i < ControlCount(); ++i)
+        Controls(i)->Perform(CM_FOCUSCHANGED, Message.WParam, Message.LParam);
+}
+
+// ---- focus messages ----
+
+void TWinControl::WMSetFocus(TMessage& Message)
+{
+    DefaultHandler(Message);
+    if (TCustomForm* form = GetParentForm())
+        if (form != this || !form->ActiveControl())
+            form->SetFocusedControl(this);
+}
+
+void TWinControl::WMKillFocus(TMessage& Message) { DefaultHandler(Message); }
+
+void TWinControl::WMSetCursor(TMessage& Message)
+{
+    if (HWND(Message.WParam) == FHandle && SHORT(LOWORD(uintptr_t(Message.LParam))) == HTCLIENT) {
+        TCursor cursor = Screen ? Screen->Cursor() : crDefault;
+        if (cursor == crDefault) {
+            cursor = FCursor;
+            TPoint p;
+            GetCursorPos(&p);
+            p = ScreenToClient(p);
+            if (TControl* c = ControlAtPos(p, false))
+                if (c->Cursor() != crDefault)
+                    cursor = c->Cursor();
+        }
+        if (cursor != crDefault) {
+            ::SetCursor(LoadCursor(0, CursorToIdc(cursor)));
+            Message.Result = 1;
+            return;
+        }
+    }
+    DefaultHandler(Message);
+}
+
+void TWinControl::WMNCDestroy(TMessage& Message)
+{
+    DefaultHandler(Message);
+    for (auto& hook : FHooks)
+        hook.WindowToken = 0;
+    FHandle = 0;
+}
+
+// ---- keys ----
+
+void TWinControl::KeyDown(WORD& Key, TShiftState Shift) { OnKeyDown(this, Key, Shift); }
+void TWinControl::KeyUp(WORD& Key, TShiftState Shift) { OnKeyUp(this, Key, Shift); }
+void TWinControl::KeyPress(char32_t& Key) { OnKeyPress(this, Key); }
+
+// The key-down handling of the control itself: the form's preview first when the control is not the form.
+bool TWinControl::DoKeyDown(TMessage& Message)
+{
+    WORD key = WORD(Message.WParam);
+    TShiftState shift = KeyDataToShiftState(Message.LParam);
+    TCustomForm* form = GetParentForm();
+    if (form && form != this && form->KeyPreview()) {
+        form->KeyDown(key, shift);
+        if (key == 0)
+            return true;
+    }
+    KeyDown(key, shift);
+    Message.WParam = key;
+    return key == 0;
+}
+
+bool TWinControl::DoKeyUp(TMessage& Message)
+{
+    WORD key = WORD(Message.WParam);
+    TShiftState shift = KeyDataToShiftState(Message.LParam);
+    TCustomForm* form = GetParentForm();
+    if (form && form != this && form->KeyPreview()) {
+        form->KeyUp(key, shift);
+        if (key == 0)
+            return true;
+    }
+    KeyUp(key, shift);
+    Message.WParam = key;
+    return key == 0;
+}
+
+bool TWinControl::DoKeyPress(TMessage& Message)
+{
+    char32_t key = char32_t(Message.WParam);
+    TCustomForm* form = GetParentForm();
+    if (form && form != this && form->KeyPreview()) {
+        form->KeyPress(key);
+        if (key == 0)
+            return true;
+    }
+    KeyPress(key);
+    Message.WParam = WPARAM(key);
+    return key == 0;
+}
+
+void TWinControl::CNKeyDown(TMessage& Message)
+{
+    Message.Result = 1;
+    WORD key = WORD(Message.WParam);
+    TShiftState shift = KeyDataToShiftState(Message.LParam);
+    TCustomForm* form = GetParentForm();
+    // 1. The form's preview.
+    if (form && form->KeyPreview()) {
+        WORD k = key;
+        form->KeyDown(k, shift);
+        if (k == 0)
+            return;
+        key = k;
+        Message.WParam = k;
+    }
+    // 2. Short-cuts: the form's own, its menu, then the main form's menu.
+    TWMKey wm;
+    wm.Msg = Message.Msg == CN_SYSKEYDOWN ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    wm.CharCode = key;
+    wm.KeyData = Message.LParam;
+    if (form && form->IsShortCut(wm))
+        return;
+    if (Application && Application->MainForm() && Application->MainForm() != form &&
+        Application->MainForm()->Menu() && Application->MainForm()->Menu()->IsShortCut(wm))
+        return;
+    // 3. Dialog keys.
+    if (IsDialogKey(key) && !(shift & (ssAlt | ssCtrl))) {
+        LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
+        bool wants = false;
+        if (code & DLGC_WANTALLKEYS)
+            wants = true;
+        else if (key == VK_TAB)
+            wants = (code & DLGC_WANTTAB) != 0;
+        else if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)
+            wants = (code & DLGC_WANTARROWS) != 0 || Perform(CM_WANTSPECIALKEY, key, 0) == 1;
+        if (!wants) {
+            for (TWinControl* c = this; c; c = c->Parent())
+                if (c->Perform(CM_CHILDKEY, key, LPARAM(this)) != 0)
+                    return;
+            if (form && form->Perform(CM_DIALOGKEY, key, Message.LParam) != 0)
+                return;
+        }
+    }
+    // 4. The control's own handling (WM_KEYDOWN is dispatched).
+    Message.Result = 0;
+}
+
+void TWinControl::CNKeyUp(TMessage& Message) { Message.Result = 0; }
+
+void TWinControl::CNChar(TMessage& Message)
+{
+    Message.Result = 0;
+    TCustomForm* form = GetParentForm();
+    if (form && form != this && form->KeyPreview()) {
+        char32_t key = char32_t(Message.WParam);
+        form->KeyPress(key);
+        if (key == 0)
+            Message.Result = 1;
+        else
+            Message.WParam = key;
+    }
+}
+
+void TWinControl::CNSysChar(TMessage& Message)
+{
+    TCustomForm* form = GetParentForm();
+    Message.Result = form ? form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) : 0;
+}
+
+// ---- message handling ----
+
+void TWinControl::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK: {
+        // Forward to the windowless child holding the mouse or under the point.
+        TPoint p = LParamToPoint(Message.LParam);
+        TControl* target = nullptr;
+        TControl* cap = GetCaptureControl();
+        if (cap && cap->Parent() == this)
+            target = cap;
+        else if (!cap)
+            target = ControlAtPos(p, false);
+        if (target && target->IsWindowless()) {
+            Message.Result =
+                target->Perform(Message.Msg, Message.WParam, MAKELPARAM(p.X - target->Left(), p.Y - target->Top()));
+            return;
+        }
+        break;
+    }
+    case WM_MOUSEWHEEL: {
+        TControl* c = this;
+        Message.Result = c->Perform(CM_MOUSEWHEEL_PRIVATE, Message.WParam, Message.LParam);
+        if (Message.Result)
+            return;
+        break;
+    }
+    default: break;
+    }
+    TControl::WndProc(Message);
+}
+
+void TWinControl::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_PAINT: WMPaint(Message); break;
+    case WM_ERASEBKGND: WMEraseBkgnd(Message); break;
+    case WM_SETFOCUS: WMSetFocus(Message); break;
+    case WM_KILLFOCUS: WMKillFocus(Message); break;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); break;
+    case WM_SETCURSOR: WMSetCursor(Message); break;
+    case WM_NCDESTROY: WMNCDestroy(Message); break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (!DoKeyDown(Message))
+            DefaultHandler(Message);
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (!DoKeyUp(Message))
+            DefaultHandler(Message);
+        break;
+    case WM_CHAR:
+        if (!DoKeyPress(Message))
+            DefaultHandler(Message);
+        break;
+    case WM_GETDLGCODE: Message.Result = 0; break;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN: CNKeyDown(Message); break;
+    case CN_KEYUP: CNKeyUp(Message); break;
+    case CN_CHAR: CNChar(Message); break;
+    case CN_SYSCHAR: CNSysChar(Message); break;
+    case CM_CHILDKEY: CMChildKey(Message); break;
+    case CM_ENTER: CMEnter(Message); break;
+    case CM_EXIT: CMExit(Message); break;
+    case CM_INVALIDATE: CMInvalidate(Message); break;
+    default: TControl::Dispatch(Message); break;
+    }
+}
+
+void TWinControl::DefaultHandler(TMessage& Message)
+{
+    if (FHandle)
+        Message.Result = DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
+}
+
+// ---- TCustomControl ----
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner)
+{
+    FCanvas = std::make_unique<TControlCanvas>();
+    FCanvas->OnCreateDC = [this]() -> HDC { return FHandle ? GetDC(FHandle) : 0; };
+    FCanvas->OnFreeDC = [this](HDC dc) {
+        if (FHandle)
+            ReleaseDC(FHandle, dc);
+    };
+}
+
+TCustomControl::~TCustomControl() { FCanvas->FreeHandle(); }
+
+void TCustomControl::PaintWindow(HDC DC)
+{
+    FCanvas->FreeHandle();
+    FCanvas->Lock();
+    try {
+        FCanvas->SetHandle(DC);
+        Paint();
+    } catch (...) {
+        FCanvas->SetHandle(0);
+        FCanvas->Unlock();
+        throw;
+    }
+    FCanvas->SetHandle(0);
+    FCanvas->Unlock();
+}

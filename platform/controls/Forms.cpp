@@ -1,0 +1,537 @@
+// TCustomForm: styles, showing and positioning, activation, focus within the form, closing and modal
+// loops.
+#include "Forms.h"
+
+#include <algorithm>
+
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "Menus.h"
+
+TCustomForm* GetParentForm(TControl* Control) { return Control ? Control->GetParentForm() : nullptr; }
+
+bool IsAccel(char32_t Key, const std::string& Caption)
+{
+    auto lower = [](char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+    for (size_t i = 0; i + 1 < Caption.size(); ++i) {
+        if (Caption[i] != '&')
+            continue;
+        if (Caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>(Caption[i + 1]);
+        char32_t cp = c;
+        if (c >= 0x80) {
+            // Decode one UTF-8 sequence.
+            int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+            cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+            for (int k = 1; k < len && i + 1 + size_t(k) < Caption.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(Caption[i + 1 + size_t(k)]) & 0x3F);
+        }
+        return lower(cp) == lower(Key);
+    }
+    return false;
+}
+
+std::string GetShortHint(const std::string& Hint)
+{
+    size_t p = Hint.find('|');
+    return p == std::string::npos ? Hint : Hint.substr(0, p);
+}
+
+std::string GetLongHint(const std::string& Hint)
+{
+    size_t p = Hint.find('|');
+    return p == std::string::npos ? Hint : Hint.substr(p + 1);
+}
+
+// ---- TCustomForm ----
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
+{
+    FVisible = false;
+    FColor = clBtnFace;
+    FParentColor = false;
+    FParentFont = false;
+    FControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+    FCanvas = std::make_unique<TControlCanvas>();
+    FCanvas->OnCreateDC = [this]() -> HDC { return FHandle ? GetDC(FHandle) : 0; };
+    FCanvas->OnFreeDC = [this](HDC dc) {
+        if (FHandle)
+            ReleaseDC(FHandle, dc);
+    };
+    if (Screen)
+        Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm()
+{
+    FCanvas->FreeHandle();
+    if (Screen)
+        Screen->RemoveForm(this);
+    if (Application && Application->FMainForm == this)
+        Application->FMainForm = nullptr;
+}
+
+void TCustomForm::BeforeDestruction()
+{
+    GuardedCall([this] { OnDestroy(this); });
+    TWinControl::BeforeDestruction();
+}
+
+void TCustomForm::DoCreate()
+{
+    if (FCreated)
+        return;
+    FCreated = true;
+    OnCreate(this);
+    if (FVisible && !FHandle)
+        UpdateShowing();
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove) {
+        if (AComponent == FMenu)
+            FMenu = nullptr;
+        if (AComponent == FActiveControl)
+            FActiveControl = nullptr;
+        if (AComponent == FFocusedControl)
+            FFocusedControl = nullptr;
+    }
+}
+
+void TCustomForm::SetMenu(TMainMenu* v)
+{
+    if (FMenu)
+        FMenu->RemoveFreeNotification(this);
+    FMenu = v;
+    if (v)
+        v->FreeNotification(this);
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    Params.Style &= ~DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+    Params.ExStyle = 0;
+    switch (FBorderStyle) {
+    case bsNone: Params.Style |= WS_POPUP; break;
+    case bsSingle: Params.Style |= WS_CAPTION | WS_SYSMENU; break;
+    case bsSizeable: Params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME; break;
+    case bsDialog:
+        Params.Style |= WS_CAPTION | WS_SYSMENU;
+        Params.ExStyle |= WS_EX_DLGMODALFRAME;
+        break;
+    case bsToolWindow:
+        Params.Style |= WS_CAPTION | WS_SYSMENU;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case bsSizeToolWin:
+        Params.Style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    }
+    if (FBorderStyle != bsNone && FBorderStyle != bsDialog && FBorderStyle != bsToolWindow &&
+        FBorderStyle != bsSizeToolWin) {
+        if (FBorderIcons & biMinimize)
+            Params.Style |= WS_MINIMIZEBOX;
+        if (FBorderIcons & biMaximize)
+            Params.Style |= WS_MAXIMIZEBOX;
+    }
+    if (!(FBorderIcons & biSystemMenu))
+        Params.Style &= ~DWORD(WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    if (FFormStyle == fsStayOnTop)
+        Params.ExStyle |= WS_EX_TOPMOST;
+    Params.WndParent = (Application && !Application->MainFormOnTaskBar()) ? Application->Handle() : 0;
+    if (FParentWindow)
+        Params.WndParent = FParentWindow;
+}
+
+void TCustomForm::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    if (FWindowState == wsMaximized)
+        SetWindowLongPtr(FHandle, GWL_STYLE, GetWindowLongPtr(FHandle, GWL_STYLE));
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle v)
+{
+    if (v == FBorderStyle)
+        return;
+    FBorderStyle = v;
+    RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons v)
+{
+    if (v == FBorderIcons)
+        return;
+    FBorderIcons = v;
+    RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle v)
+{
+    if (v == FFormStyle)
+        return;
+    FFormStyle = v;
+    if (FHandle)
+        SetWindowPos(FHandle, v == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TCustomForm::SetWindowState(TWindowState v)
+{
+    if (v == FWindowState)
+        return;
+    FWindowState = v;
+    if (FHandle && FVisible)
+        ShowWindow(FHandle, v == wsMaximized ? SW_SHOWMAXIMIZED : v == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* v)
+{
+    if (v == FActiveControl)
+        return;
+    if (v && !(ComponentState() & csLoading) && FVisible && FActive) {
+        FocusControl(v);
+        return;
+    }
+    FActiveControl = v;
+}
+
+void TCustomForm::SetWindowToMonitor()
+{
+    TRect area;
+    auto centre = [this](const TRect& r) {
+        SetBounds(r.Left + (r.Width() - FWidth) / 2, r.Top + (r.Height() - FHeight) / 2, FWidth, FHeight);
+    };
+    switch (FPosition) {
+    case poScreenCenter:
+    case poDesktopCenter:
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+        centre(area);
+        break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+        TCustomForm* ref = FPosition == poOwnerFormCenter ? dynamic_cast<TCustomForm*>(Owner()) : nullptr;
+        if (!ref && Application)
+            ref = Application->MainForm();
+        if (ref && ref != this)
+            centre(ref->BoundsRect());
+        else {
+            SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+            centre(area);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void TCustomForm::DoShow() { OnShow(this); }
+void TCustomForm::DoHide() { OnHide(this); }
+void TCustomForm::Activate() { OnActivate(this); }
+void TCustomForm::Deactivate() { OnDeactivate(this); }
+void TCustomForm::DoClose(TCloseAction& Action) { OnClose(this, Action); }
+void TCustomForm::Paint() { OnPaint(this); }
+
+void TCustomForm::PaintWindow(HDC DC)
+{
+    if (!OnPaint.Assigned())
+        return;
+    FCanvas->FreeHandle();
+    FCanvas->Lock();
+    try {
+        FCanvas->SetHandle(DC);
+        Paint();
+    } catch (...) {
+        FCanvas->SetHandle(0);
+        FCanvas->Unlock();
+        throw;
+    }
+    FCanvas->SetHandle(0);
+    FCanvas->Unlock();
+}
+
+void TCustomForm::UpdateShowing()
+{
+    if (FVisible) {
+        HandleNeeded();
+        if (!FPositioned) {
+            FPositioned = true;
+            SetWindowToMonitor();
+        }
+        DoShow();
+        if (!FVisible || !FHandle)
+            return;
+        int cmd = FWindowState == wsMaximized ? SW_SHOWMAXIMIZED : FWindowState == wsMinimized ? SW_SHOWMINIMIZED
+                                                                                                : SW_SHOWNORMAL;
+        ShowWindow(FHandle, cmd);
+    } else if (FHandle) {
+        DoHide();
+        ShowWindow(FHandle, SW_HIDE);
+    }
+}
+
+void TCustomForm::CMVisibleChanged(TMessage&)
+{
+    if (ComponentState() & csLoading)
+        return;
+    if (FVisible || FHandle)
+        UpdateShowing();
+}
+
+void TCustomForm::Show()
+{
+    SetVisible(true);
+    if (FHandle)
+        SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void TCustomForm::Hide() { SetVisible(false); }
+
+void TCustomForm::SetFocus()
+{
+    if (!CanFocus())
+        throw EInvalidOperation::CannotFocus();
+    ::SetFocus(Handle());
+}
+
+void TCustomForm::FocusControl(TWinControl* Control)
+{
+    if (!Control->CanFocus())
+        throw EInvalidOperation::CannotFocus();
+    if (FHandle && IsWindowVisible(FHandle))
+        ::SetFocus(Control->Handle());
+    else
+        FActiveControl = Control;
+}
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing)
+{
+    auto inside = [Control](TWinControl* c) { return c && (c == Control || Control->ContainsControl(c)); };
+    if (inside(FActiveControl))
+        FActiveControl = (Removing || Control->Parent() == this) ? nullptr : Control->Parent();
+    if (inside(FFocusedControl)) {
+        FFocusedControl = nullptr;
+        if (Control->HandleAllocated() && GetFocus() && (GetFocus() == Control->Handle() ||
+                                                          IsChild(Control->Handle(), GetFocus())))
+            ::SetFocus(FHandle);
+    }
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* Control)
+{
+    TWinControl* old = FFocusedControl;
+    FActiveControl = Control == this ? nullptr : Control;
+    if (Screen)
+        Screen->SetActiveControlOf(this, Control);
+    if (Control == old)
+        return true;
+    FFocusedControl = Control;
+    // The common parent of the old and new focus.
+    std::vector<TWinControl*> newChain;
+    for (TWinControl* c = Control; c; c = c->Parent())
+        newChain.push_back(c);
+    TWinControl* common = nullptr;
+    for (TWinControl* c = old; c && !common; c = c->Parent())
+        if (std::find(newChain.begin(), newChain.end(), c) != newChain.end())
+            common = c;
+    for (TWinControl* c = old; c && c != common && c != this; c = c->Parent())
+        c->Perform(CM_EXIT, 0, 0);
+    std::vector<TWinControl*> enter;
+    for (TWinControl* c = Control; c && c != common && c != this; c = c->Parent())
+        enter.push_back(c);
+    for (auto it = enter.rbegin(); it != enter.rend(); ++it)
+        (*it)->Perform(CM_ENTER, 0, 0);
+    Perform(CM_FOCUSCHANGED, 0, LPARAM(static_cast<TControl*>(Control)));
+    return true;
+}
+
+bool TCustomForm::IsShortCut(TWMKey& Message)
+{
+    bool handled = false;
+    OnShortCut(Message, handled);
+    if (handled)
+        return true;
+    return FMenu && FMenu->IsShortCut(Message);
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool can = true;
+    OnCloseQuery(this, can);
+    return can;
+}
+
+void TCustomForm::Close()
+{
+    if (!CloseQuery())
+        return;
+    if (FModal) {
+        if (FModalResult == mrNone)
+            FModalResult = mrCancel;
+        return;
+    }
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone)
+        return;
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case caHide: Hide(); break;
+    case caFree: Release(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    default: break;
+    }
+}
+
+void TCustomForm::Release()
+{
+    // Freed after the current message: the post dies with the window if something frees the form first.
+    PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
+
+TModalResult TCustomForm::ShowModal()
+{
+    if (FVisible || !FEnabled || FModal)
+        throw EInvalidOperation::CannotShowModal();
+    if (HWND cap = GetCapture()) {
+        SendMessage(cap, WM_CANCELMODE, 0, 0);
+        ReleaseCapture();
+    }
+    HWND activeWnd = GetActiveWindow();
+    HandleNeeded();
+    std::vector<HWND> disabled;
+    for (HWND t : TopLevelWindows())
+        if (t != FHandle && IsWindowVisible(t) && IsWindowEnabled(t)) {
+            disabled.push_back(t);
+            EnableWindow(t, FALSE);
+        }
+    FModal = true;
+    FModalResult = mrNone;
+    TComponentGuard guard(this);
+    try {
+        Show();
+        if (guard.Alive() && FHandle)
+            SetForegroundWindow(FHandle);
+        while (guard.Alive()) {
+            RunMessageLoop([&] { return !guard.Alive() || FModalResult != mrNone; });
+            if (!guard.Alive())
+                break;
+            if (LoopTerminated() || FModalResult == mrNone) {
+                // Ending the program, or nothing left that could end the loop (a headless script ran out).
+                FModalResult = mrCancel;
+                break;
+            }
+            if (!CloseQuery()) {
+                FModalResult = mrNone;
+                continue;
+            }
+            TCloseAction action = caHide;
+            DoClose(action);
+            if (action == caNone) {
+                FModalResult = mrNone;
+                continue;
+            }
+            break;
+        }
+    } catch (...) {
+        for (HWND t : disabled)
+            EnableWindow(t, TRUE);
+        if (guard.Alive())
+            FModal = false;
+        throw;
+    }
+    TModalResult result = guard.Alive() ? FModalResult : mrCancel;
+    if (guard.Alive()) {
+        FModal = false;
+        Hide();
+    }
+    for (HWND t : disabled)
+        EnableWindow(t, TRUE);
+    if (activeWnd && IsWindow(activeWnd) && IsWindowVisible(activeWnd))
+        SetActiveWindow(activeWnd);
+    return result;
+}
+
+void TCustomForm::WMActivate(TMessage& Message)
+{
+    const bool active = LOWORD(Message.WParam) != WA_INACTIVE;
+    if (active) {
+        FActive = true;
+        if (Screen)
+            Screen->FormActivated(this);
+        Perform(CM_ACTIVATE, 0, 0);
+        if (FActiveControl && FActiveControl->HandleAllocated() && FActiveControl->CanFocus())
+            ::SetFocus(FActiveControl->Handle());
+        else if (FHandle && GetActiveWindow() == FHandle && !IsIconic(FHandle))
+            ::SetFocus(FHandle);
+    } else {
+        FActive = false;
+        Perform(CM_DEACTIVATE, 0, 0);
+    }
+}
+
+void TCustomForm::WMClose(TMessage&) { Close(); }
+
+void TCustomForm::CMDialogKey(TMessage& Message)
+{
+    const WORD key = WORD(Message.WParam);
+    const TShiftState shift = KeyDataToShiftState(Message.LParam);
+    if (shift & (ssAlt | ssCtrl)) {
+        Message.Result = 0;
+        return;
+    }
+    switch (key) {
+    case VK_TAB:
+        SelectNext(FActiveControl, !(shift & ssShift), true);
+        Message.Result = 1;
+        return;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        if (FActiveControl && FActiveControl->Parent()) {
+            FActiveControl->Parent()->SelectNext(FActiveControl, key == VK_RIGHT || key == VK_DOWN, false);
+            Message.Result = 1;
+        }
+        return;
+    default: break;
+    }
+    Broadcast(Message);
+}
+
+void TCustomForm::CMDialogChar(TMessage& Message) { Broadcast(Message); }
+
+void TCustomForm::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_ACTIVATE: WMActivate(Message); break;
+    case WM_CLOSE: WMClose(Message); break;
+    case CM_RELEASE: Free(); break;
+    case CM_DIALOGKEY: CMDialogKey(Message); break;
+    case CM_DIALOGCHAR: CMDialogChar(Message); break;
+    case CM_ACTIVATE: Activate(); break;
+    case CM_DEACTIVATE: Deactivate(); break;
+    case WM_SYSCOMMAND:
+        if ((Message.WParam & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this) {
+            Application->Minimize();
+            return;
+        }
+        if ((Message.WParam & 0xFFF0) == SC_MAXIMIZE)
+            FWindowState = wsMaximized;
+        else if ((Message.WParam & 0xFFF0) == SC_RESTORE)
+            FWindowState = wsNormal;
+        TWinControl::Dispatch(Message);
+        break;
+    default: TWinControl::Dispatch(Message); break;
+    }
+}

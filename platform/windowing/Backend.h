@@ -1,0 +1,117 @@
+// The display backend: the only part of the window system that differs between the headless backend
+// (tests and renderer tools) and X11 (the program). The window system owns every window, message and
+// pixel; a backend shows top-levels, reports raw input and answers a few questions about the display.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Messages.h"
+#include "Surface.h"
+
+class TRegion;
+
+enum class TRawKind {
+    rkMotion, rkButtonDown, rkButtonUp, rkWheel, rkKeyDown, rkKeyUp, rkText, rkFocusIn, rkFocusOut,
+    rkConfigure, rkExpose, rkCloseRequest, rkIconify, rkRestore, rkDisplayChange, rkLeave
+};
+
+enum TMouseButtonId { mbiLeft = 1, mbiMiddle = 2, mbiRight = 3 };
+
+// One raw event: pointer positions in screen coordinates, keys as virtual key + scan code + text.
+struct TRawEvent {
+    TRawKind Kind = TRawKind::rkMotion;
+    HWND Window = 0;          // the top-level concerned (focus, configure, expose, close, iconify)
+    TPoint Pt;
+    int Button = 0;           // TMouseButtonId
+    int Delta = 0;            // wheel: +-120 per notch
+    WORD Vk = 0;
+    WORD Scan = 0;
+    bool Repeat = false;
+    std::string Text;         // UTF-8 text of a key press or of input-method text
+    TRect Bounds;             // configure
+};
+
+enum class TNativeKind { nkNormal, nkTool, nkPopup };
+
+struct TNativeWindowInfo {
+    TNativeKind Kind = TNativeKind::nkNormal;
+    HWND Owner = 0;
+    bool Topmost = false;
+    bool Modal = false;
+    std::string Title;
+    TRect Bounds;
+};
+
+struct TMonitorDesc {
+    TRect Bounds;
+    TRect WorkArea;
+    bool Primary = false;
+};
+
+class IDisplayBackend {
+public:
+    virtual ~IDisplayBackend() = default;
+    virtual const char* Name() const = 0;
+
+    // Native top-levels.
+    virtual void CreateNative(HWND h, const TNativeWindowInfo& info) = 0;
+    virtual void DestroyNative(HWND h) = 0;
+    virtual void SetNativeBounds(HWND h, const TRect& bounds) = 0;
+    virtual void SetNativeTitle(HWND h, const std::string& title) = 0;
+    virtual void ShowNative(HWND h, bool visible, bool activate) = 0;
+    virtual void IconifyNative(HWND h, bool iconic) = 0;
+    virtual void RaiseNative(HWND h) = 0;
+    virtual void SetNativeTopmost(HWND h, bool topmost) = 0;
+    // Null removes the shape.
+    virtual void SetNativeShape(HWND h, const TRegion* shape) = 0;
+    virtual void Present(HWND h, const TSurface& surface, const TRegion& dirty) = 0;
+    virtual void RequestFocus(HWND h) = 0;
+
+    // Pointer and cursor.
+    virtual void GrabPointer(HWND h) = 0;            // 0 releases
+    virtual void SetCursorShape(int idc) = 0;
+    virtual TPoint PointerPos() = 0;
+    virtual void SetPointerPos(TPoint p) = 0;
+
+    virtual std::vector<TMonitorDesc> Monitors() = 0;
+    virtual bool LayeredWindowsAvailable() = 0;
+
+    virtual void SetClipboardText(const std::string& text) = 0;
+    virtual std::string ClipboardText() = 0;
+    virtual void Beep() = 0;
+
+    // A native child window over a control (the player's surface); 0 where there is none.
+    virtual uintptr_t CreateNativeChildHost(HWND parent, const TRect& bounds) = 0;
+    virtual void SetNativeChildHostBounds(uintptr_t host, const TRect& bounds, bool visible) = 0;
+    virtual void DestroyNativeChildHost(uintptr_t host) = 0;
+
+    // Waiting: descriptors to poll, whether the loop may block at all, and reading what arrived.
+    virtual std::vector<int> Fds() = 0;
+    virtual bool MayBlock() = 0;
+    virtual void Flush() = 0;
+    // Moves every pending native event into `out`.
+    virtual void ReadEvents(std::vector<TRawEvent>& out) = 0;
+};
+
+// The installed backend and the window system's start and end.
+class TPlatform {
+public:
+    // Installs the backend (replacing and shutting down any earlier one). Windows must all be destroyed
+    // before a backend is replaced.
+    static void Init(std::unique_ptr<IDisplayBackend> backend);
+    // The headless backend on the virtual clock (tests and renderer tools); with realClock false the
+    // installed clock stays and the loop sleeps in poll() when idle.
+    static void InitHeadless(bool virtualClock = true);
+    static void Shutdown();
+    static IDisplayBackend& Backend();
+    static bool Initialized();
+};
+
+// Pushes a raw event into the input queue (the backends and the headless input calls).
+void QueueRawEvent(const TRawEvent& ev);
+// Re-reads the backend's monitors and sends WM_DISPLAYCHANGE to every top-level when they changed.
+void NotifyDisplayChange();
+// Installs the descriptor of the program's signal pipe: readable means SIGINT/SIGTERM arrived.
+void SetSignalFd(int fd);

@@ -1,0 +1,310 @@
+// Window procedures, the hook chain, SendMessage, PostMessage and the general part of DefWindowProc.
+#include "WinInternal.h"
+
+#include <cstring>
+
+#include "CoreGlue.h"
+#include "Exceptions.h"
+
+void DefWindowPosChanged(HWND h, const WINDOWPOS* wp);
+
+namespace {
+
+bool DepthLogged = false;
+
+// The state of one dispatch through a window's hook chain: a snapshot of the hooks, so hooks pushed or
+// removed meanwhile change later dispatches only (a removed hook is skipped at once).
+struct TChainCall {
+    TWindow* Window;
+    const std::vector<std::shared_ptr<THookEntry>>* Hooks;
+};
+
+void CallProcedure(TWindow& w, TMessage& m)
+{
+    if (w.Method.Assigned())
+        w.Method(m);
+    else if (w.Class && w.Class->Proc)
+        m.Result = w.Class->Proc(w.Handle, m.Msg, m.WParam, m.LParam);
+    else
+        m.Result = DefWindowProc(w.Handle, m.Msg, m.WParam, m.LParam);
+}
+
+void CallChain(const TChainCall& call, size_t index, TMessage& m)
+{
+    // Hooks run most recently pushed first: index counts down from the end of the snapshot.
+    while (index > 0) {
+        const auto& hook = (*call.Hooks)[index - 1];
+        if (!hook->Removed) {
+            const TChainCall* c = &call;
+            size_t nextIndex = index - 1;
+            hook->Fn(m, TWindowHookNext([c, nextIndex](TMessage& mm) { CallChain(*c, nextIndex, mm); }));
+            return;
+        }
+        --index;
+    }
+    CallProcedure(*call.Window, m);
+}
+
+std::mutex RegisteredLock;
+
+}   // namespace
+
+void ReportException()
+{
+    TWinState& s = WinState();
+    if (s.ExceptionHandler) {
+        try {
+            s.ExceptionHandler();
+        } catch (...) {
+            LogLine("exception in the exception handler");
+        }
+        return;
+    }
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        LogLine(std::string("unhandled exception: ") + e.what());
+    } catch (...) {
+        LogLine("unhandled exception: Unknown exception");
+    }
+}
+
+HWND CurrentMessageWindow()
+{
+    const auto& st = WinState().DispatchStack;
+    return st.empty() ? 0 : st.back();
+}
+
+void SetWindowExceptionHandler(std::function<void()> handler) { WinState().ExceptionHandler = std::move(handler); }
+
+void GuardedCall(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (...) {
+        ReportException();
+    }
+}
+
+LRESULT DispatchTo(const TWindowPtr& w, TMessage& m)
+{
+    TWinState& s = WinState();
+    if (!w)
+        return 0;
+    if (s.SendDepth >= MaxSendDepth) {
+        if (!DepthLogged) {
+            DepthLogged = true;
+            LogLine("SendMessage: nesting deeper than 512 dispatches; message " + std::to_string(m.Msg) +
+                    " dropped");
+        }
+        return 0;
+    }
+    ++s.SendDepth;
+    s.DispatchStack.push_back(w->Handle);
+    try {
+        if (w->Hooks.empty())
+            CallProcedure(*w, m);
+        else {
+            std::vector<std::shared_ptr<THookEntry>> snapshot = w->Hooks;
+            TChainCall call{w.get(), &snapshot};
+            CallChain(call, snapshot.size(), m);
+        }
+    } catch (...) {
+        ReportException();
+    }
+    s.DispatchStack.pop_back();
+    if (--s.SendDepth == 0)
+        DepthLogged = false;
+    return m.Result;
+}
+
+LRESULT DispatchTo(HWND h, TMessage& m) { return DispatchTo(FindWindowObj(h), m); }
+
+THookToken PushWindowHook(HWND h, TWindowHook hook)
+{
+    TWinState& s = WinState();
+    TWindowPtr w = FindWindowObj(h);
+    if (!w || !hook)
+        return 0;
+    auto entry = std::make_shared<THookEntry>();
+    entry->Token = s.NextHookToken++;
+    entry->Fn = std::move(hook);
+    w->Hooks.push_back(entry);
+    s.HookOwners[entry->Token] = h;
+    return entry->Token;
+}
+
+BOOL RemoveWindowHook(THookToken token)
+{
+    TWinState& s = WinState();
+    auto it = s.HookOwners.find(token);
+    if (it == s.HookOwners.end())
+        return FALSE;
+    HWND h = it->second;
+    s.HookOwners.erase(it);
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return FALSE;
+    for (auto i = w->Hooks.begin(); i != w->Hooks.end(); ++i)
+        if ((*i)->Token == token) {
+            (*i)->Removed = true;
+            w->Hooks.erase(i);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (!OnUIThread()) {
+        if (!IsWindow(h))
+            return 0;
+        LRESULT result = 0;
+        try {
+            InvokeOnUIThread([&] { result = SendMessage(h, msg, w, l); });
+        } catch (const EThread&) {
+            return 0;
+        } catch (...) {
+            return 0;
+        }
+        return result;
+    }
+    TWindowPtr win = FindWindowObj(h);
+    if (!win)
+        return 0;
+    TMessage m;
+    m.Msg = msg;
+    m.WParam = w;
+    m.LParam = l;
+    return DispatchTo(win, m);
+}
+
+LRESULT SendMessageToProc(HWND h, TMessage& m)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return 0;
+    CallProcedure(*w, m);
+    return m.Result;
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (!proc)
+        return 0;
+    return proc(h, msg, w, l);
+}
+
+BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    TWinState& s = WinState();
+    if (h && !IsWindow(h))
+        return FALSE;
+    TMsg m;
+    m.hwnd = h;
+    m.message = msg;
+    m.wParam = w;
+    m.lParam = l;
+    m.time = DWORD(NowUs() / 1000);
+    {
+        std::lock_guard<std::mutex> guard(s.QueueLock);
+        m.pt = s.PointerPos;
+        s.Posted.push_back(m);
+    }
+    WakeUILoop();
+    return TRUE;
+}
+
+void PostQuitMessage(int) { TerminateLoop(); }
+
+UINT RegisterWindowMessage(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    std::lock_guard<std::mutex> guard(RegisteredLock);
+    auto& reg = WinState().RegisteredMessages;
+    std::string key;
+    for (char c : name)
+        key += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    auto it = reg.find(key);
+    if (it != reg.end())
+        return it->second;
+    UINT id = UINT(WM_REGISTERED_FIRST + reg.size());
+    if (id > WM_REGISTERED_LAST)
+        return 0;
+    reg[key] = id;
+    return id;
+}
+
+LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return 0;
+    bool handled = false;
+    LRESULT r = DefNonClient(h, msg, wp, lp, handled);
+    if (handled)
+        return r;
+    switch (msg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_GETTEXT:
+        if (lp)
+            *reinterpret_cast<std::string*>(lp) = w->Text;
+        return LRESULT(w->Text.size());
+    case WM_GETTEXTLENGTH: return LRESULT(w->Text.size());
+    case WM_SETTEXT: {
+        const char* text = reinterpret_cast<const char*>(lp);
+        w->Text = text ? text : "";
+        if (w->NativeCreated)
+            WinState().Backend->SetNativeTitle(h, w->Text);
+        if (w->Style & WS_CAPTION)
+            InvalidateFrame(h);
+        return TRUE;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_SYNCPAINT:
+        RedrawWindow(h, nullptr, 0, RDW_FRAME | RDW_ERASE | RDW_ERASENOW | RDW_INVALIDATE);
+        return 0;
+    case WM_ERASEBKGND: return 0;
+    case WM_WINDOWPOSCHANGED:
+        DefWindowPosChanged(h, reinterpret_cast<const WINDOWPOS*>(lp));
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(h);
+        return 0;
+    case WM_SETREDRAW:
+        w->RedrawOff = wp == 0;
+        return 0;
+    case WM_CANCELMODE:
+        if (WinState().Capture == h)
+            ReleaseCapture();
+        return 0;
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+        if (w->IsChild())
+            return SendMessage(w->Parent, msg, wp, lp);
+        return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ACTIVATE:
+        // The window itself takes the focus unless a handler gave it to something inside.
+        if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && !w->IsChild()) {
+            HWND f = GetFocus();
+            if (!f || (f != h && !IsChild(h, f)))
+                SetFocus(h);
+        }
+        return 0;
+    case WM_MOUSEACTIVATE:
+        if (w->IsChild()) {
+            LRESULT pr = SendMessage(w->Parent, msg, wp, lp);
+            if (pr)
+                return pr;
+        }
+        return MA_ACTIVATE;
+    default: return 0;
+    }
+}

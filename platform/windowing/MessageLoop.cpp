@@ -1,0 +1,487 @@
+// The queue, the application message filters, the timers and the loop.
+#include "WinInternal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "CoreGlue.h"
+
+namespace {
+
+bool TakePosted(TMsg& m)
+{
+    TWinState& s = WinState();
+    if (!s.Front.empty()) {
+        m = s.Front.front();
+        s.Front.pop_front();
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(s.QueueLock);
+    while (!s.Posted.empty()) {
+        m = s.Posted.front();
+        s.Posted.pop_front();
+        // A hand-posted WM_QUIT is dropped (termination is a flag), and so is a message whose window died.
+        if (m.message == WM_QUIT)
+            continue;
+        if (m.hwnd && !s.Windows.Valid(m.hwnd))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+void ReadBackendEvents()
+{
+    TWinState& s = WinState();
+    if (!s.Backend)
+        return;
+    std::vector<TRawEvent> events;
+    s.Backend->ReadEvents(events);
+    if (events.empty())
+        return;
+    std::lock_guard<std::mutex> guard(s.QueueLock);
+    for (auto& e : events)
+        s.RawInput.push_back(std::move(e));
+}
+
+bool TakeRaw(TRawEvent& ev)
+{
+    TWinState& s = WinState();
+    std::lock_guard<std::mutex> guard(s.QueueLock);
+    if (s.RawInput.empty())
+        return false;
+    ev = std::move(s.RawInput.front());
+    s.RawInput.pop_front();
+    // Consecutive pointer motions with nothing between them are merged.
+    if (ev.Kind == TRawKind::rkMotion)
+        while (!s.RawInput.empty() && s.RawInput.front().Kind == TRawKind::rkMotion) {
+            ev = std::move(s.RawInput.front());
+            s.RawInput.pop_front();
+        }
+    return true;
+}
+
+// One step of the loop in the fixed order; false when nothing was pending.
+bool PumpStep(bool oncePerPass)
+{
+    if (ProcessDispatcherItems() > 0)
+        return true;
+    TMsg m;
+    if (TakePosted(m)) {
+        FilterAndDispatch(m);
+        return true;
+    }
+    ReadBackendEvents();
+    TRawEvent ev;
+    if (TakeRaw(ev)) {
+        RouteRawEvent(ev);
+        return true;
+    }
+    if (TakePaintWork(oncePerPass))
+        return true;
+    if (TakeTimerWork(oncePerPass))
+        return true;
+    return false;
+}
+
+bool AnythingPending()
+{
+    TWinState& s = WinState();
+    {
+        std::lock_guard<std::mutex> guard(s.QueueLock);
+        if (!s.Posted.empty() || !s.RawInput.empty())
+            return true;
+    }
+    if (!s.Front.empty())
+        return true;
+    int64_t due = NextTimerDueUs();
+    return due != INT64_MAX && due <= NowUs();
+}
+
+void RunIdle()
+{
+    TWinState& s = WinState();
+    PresentAll();
+    if (s.IdleHandler)
+        GuardedCall(s.IdleHandler);
+}
+
+}   // namespace
+
+// ---- filters ----
+
+TFilterToken AddMessageFilter(TMessageFilter filter)
+{
+    TWinState& s = WinState();
+    if (!filter)
+        return 0;
+    auto e = std::make_shared<TFilterEntry>();
+    e->Token = s.NextFilterToken++;
+    e->Fn = std::move(filter);
+    s.Filters.push_back(e);
+    return e->Token;
+}
+
+void RemoveMessageFilter(TFilterToken token)
+{
+    auto& filters = WinState().Filters;
+    for (auto it = filters.begin(); it != filters.end(); ++it)
+        if ((*it)->Token == token) {
+            (*it)->Removed = true;
+            filters.erase(it);
+            return;
+        }
+}
+
+void SetIdleHandler(std::function<void()> handler) { WinState().IdleHandler = std::move(handler); }
+void SetKeyPreprocessor(std::function<bool(TMsg&)> handler) { WinState().KeyPreprocessor = std::move(handler); }
+void SetMouseTrackHandler(std::function<void(HWND, TPoint)> handler) { WinState().MouseTrack = std::move(handler); }
+
+void FilterAndDispatch(TMsg& msg)
+{
+    TWinState& s = WinState();
+    bool handled = false;
+    if (!s.Filters.empty()) {
+        std::vector<std::shared_ptr<TFilterEntry>> snapshot = s.Filters;
+        for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+            if ((*it)->Removed)
+                continue;
+            TFilterChain chain = fcContinue;
+            try {
+                chain = (*it)->Fn(msg, handled);
+            } catch (...) {
+                ReportException();
+            }
+            if (handled || chain == fcStop)
+                break;
+        }
+    }
+    if (handled || msg.message == WM_NULL) {
+        s.PendingText.clear();
+        return;
+    }
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && s.KeyPreprocessor) {
+        bool consumed = false;
+        s.CurrentMsg = msg;
+        try {
+            consumed = s.KeyPreprocessor(msg);
+        } catch (...) {
+            ReportException();
+            consumed = true;
+        }
+        if (consumed) {
+            s.PendingText.clear();
+            return;
+        }
+    }
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+}
+
+BOOL TranslateMessage(const TMsg& msg)
+{
+    TWinState& s = WinState();
+    if ((msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) || s.PendingText.empty()) {
+        s.PendingText.clear();
+        return FALSE;
+    }
+    std::u32string text;
+    // Decode the UTF-8 text into code points (invalid bytes become U+FFFD).
+    const std::string& t = s.PendingText;
+    for (size_t i = 0; i < t.size();) {
+        unsigned char c = t[i];
+        char32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80)
+            cp = c;
+        else if ((c & 0xE0) == 0xC0 && i + 1 < t.size())
+            cp = ((c & 0x1F) << 6) | (t[i + 1] & 0x3F), len = 2;
+        else if ((c & 0xF0) == 0xE0 && i + 2 < t.size())
+            cp = ((c & 0x0F) << 12) | ((t[i + 1] & 0x3F) << 6) | (t[i + 2] & 0x3F), len = 3;
+        else if ((c & 0xF8) == 0xF0 && i + 3 < t.size())
+            cp = ((c & 0x07) << 18) | ((t[i + 1] & 0x3F) << 12) | ((t[i + 2] & 0x3F) << 6) | (t[i + 3] & 0x3F),
+            len = 4;
+        text.push_back(cp);
+        i += len;
+    }
+    UINT charMsg = (msg.message == WM_SYSKEYDOWN || s.PendingSys) ? WM_SYSCHAR : WM_CHAR;
+    size_t at = 0;
+    for (char32_t cp : text) {
+        TMsg c = msg;
+        c.message = charMsg;
+        c.wParam = WPARAM(cp);
+        s.Front.insert(s.Front.begin() + std::ptrdiff_t(at++), c);
+    }
+    s.PendingText.clear();
+    return TRUE;
+}
+
+LRESULT DispatchMessage(const TMsg& msg)
+{
+    TWinState& s = WinState();
+    TMsg saved = s.CurrentMsg;
+    s.CurrentMsg = msg;
+    LRESULT r = 0;
+    if (msg.message == WM_TIMER && msg.lParam) {
+        TIMERPROC proc = reinterpret_cast<TIMERPROC>(msg.lParam);
+        GuardedCall([&] { proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time); });
+    } else if (msg.hwnd)
+        r = SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    s.CurrentMsg = saved;
+    return r;
+}
+
+BOOL PeekMessage(TMsg* out, HWND h, UINT first, UINT last, bool remove)
+{
+    TWinState& s = WinState();
+    auto matches = [&](const TMsg& m) {
+        if (h && m.hwnd != h)
+            return false;
+        if (first == 0 && last == 0)
+            return true;
+        return m.message >= first && m.message <= last;
+    };
+    for (auto it = s.Front.begin(); it != s.Front.end(); ++it)
+        if (matches(*it)) {
+            if (out)
+                *out = *it;
+            if (remove)
+                s.Front.erase(it);
+            return TRUE;
+        }
+    std::lock_guard<std::mutex> guard(s.QueueLock);
+    for (auto it = s.Posted.begin(); it != s.Posted.end(); ++it)
+        if (matches(*it) && it->message != WM_QUIT && (!it->hwnd || s.Windows.Valid(it->hwnd))) {
+            if (out)
+                *out = *it;
+            if (remove)
+                s.Posted.erase(it);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+// ---- timers ----
+
+uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc)
+{
+    TWinState& s = WinState();
+    if (h && !IsWindow(h))
+        return 0;
+    if (ms < 1)
+        ms = 1;
+    if (!h)
+        id = s.NextThreadTimerId++;
+    for (auto& t : s.Timers)
+        if (t->Window == h && t->Id == id && !t->Dead) {
+            t->Interval = ms;
+            t->Proc = proc;
+            t->DueUs = NowUs() + int64_t(ms) * 1000;
+            return id ? id : 1;
+        }
+    auto t = std::make_shared<TTimerRec>();
+    t->Window = h;
+    t->Id = id;
+    t->Interval = ms;
+    t->Proc = proc;
+    t->DueUs = NowUs() + int64_t(ms) * 1000;
+    t->Seq = s.NextTimerSeq++;
+    s.Timers.push_back(t);
+    return id ? id : 1;
+}
+
+BOOL KillTimer(HWND h, uintptr_t id)
+{
+    auto& timers = WinState().Timers;
+    for (auto it = timers.begin(); it != timers.end(); ++it)
+        if ((*it)->Window == h && (*it)->Id == id && !(*it)->Dead) {
+            (*it)->Dead = true;
+            timers.erase(it);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+void KillWindowTimers(HWND h)
+{
+    auto& timers = WinState().Timers;
+    for (auto& t : timers)
+        if (t->Window == h)
+            t->Dead = true;
+    std::erase_if(timers, [h](const std::shared_ptr<TTimerRec>& t) { return t->Window == h; });
+}
+
+UINT GetDoubleClickTime() { return 500; }
+
+int64_t NextTimerDueUs()
+{
+    int64_t best = INT64_MAX;
+    for (auto& t : WinState().Timers)
+        if (!t->Dead && !t->Busy)
+            best = std::min(best, t->DueUs);
+    return best;
+}
+
+bool TakeTimerWork(bool oncePerPass)
+{
+    TWinState& s = WinState();
+    if (s.Timers.empty())
+        return false;
+    int64_t now = NowUs();
+    std::shared_ptr<TTimerRec> best;
+    for (auto& t : s.Timers) {
+        if (t->Dead || t->Busy || t->DueUs > now)
+            continue;
+        if (oncePerPass && t->ServedPass == s.PassSerial)
+            continue;
+        if (!best || t->DueUs < best->DueUs || (t->DueUs == best->DueUs && t->Seq < best->Seq))
+            best = t;
+    }
+    if (!best)
+        return false;
+    best->DueUs = now + int64_t(best->Interval) * 1000;
+    best->ServedPass = s.PassSerial;
+    best->Busy = true;
+    TMsg m;
+    m.hwnd = best->Window;
+    m.message = WM_TIMER;
+    m.wParam = best->Id;
+    m.lParam = LPARAM(reinterpret_cast<intptr_t>(best->Proc));
+    m.time = DWORD(now / 1000);
+    m.pt = s.PointerPos;
+    FilterAndDispatch(m);
+    best->Busy = false;
+    return true;
+}
+
+// ---- the loop ----
+
+bool PumpOneMessage() { return PumpStep(false); }
+
+void ProcessPendingMessages()
+{
+    TWinState& s = WinState();
+    ++s.PassSerial;
+    while (PumpStep(true)) {
+    }
+    PresentAll();
+}
+
+void WaitForWork(int timeoutMs)
+{
+    TWinState& s = WinState();
+    if (!s.Backend)
+        return;
+    if (!s.Backend->MayBlock() || IsVirtualClock()) {
+        ReadBackendEvents();
+        return;
+    }
+    if (AnythingPending())
+        return;
+    s.Backend->Flush();
+    std::vector<pollfd> fds;
+    for (int fd : s.Backend->Fds())
+        fds.push_back(pollfd{fd, POLLIN, 0});
+    int wake = UILoopWakeFd();
+    if (wake >= 0)
+        fds.push_back(pollfd{wake, POLLIN, 0});
+    if (s.SignalFd >= 0)
+        fds.push_back(pollfd{s.SignalFd, POLLIN, 0});
+    int timeout = timeoutMs;
+    int64_t due = NextTimerDueUs();
+    if (due != INT64_MAX) {
+        int64_t waitMs = std::max<int64_t>(0, (due - NowUs() + 999) / 1000);
+        if (timeout < 0 || waitMs < timeout)
+            timeout = int(std::min<int64_t>(waitMs, INT_MAX));
+    }
+    ::poll(fds.data(), fds.size(), timeout);
+    for (auto& p : fds)
+        if (p.revents && p.fd == s.SignalFd) {
+            char buf[64];
+            while (::read(s.SignalFd, buf, sizeof buf) > 0) {
+            }
+            TerminateLoop();
+        }
+    DrainUILoopWake();
+    ReadBackendEvents();
+}
+
+// On the virtual clock a loop with nothing to do moves time to the next due timer; false when there is
+// none either (nothing can ever happen: the loop gives up instead of spinning).
+static bool StepVirtualTime()
+{
+    int64_t due = NextTimerDueUs();
+    if (due == INT64_MAX)
+        return false;
+    if (due > NowUs())
+        SetVirtualNowUs(due);
+    return true;
+}
+
+void HandleOneMessage()
+{
+    if (PumpStep(false))
+        return;
+    RunIdle();
+    if (IsVirtualClock()) {
+        if (!AnythingPending())
+            StepVirtualTime();
+    } else
+        WaitForWork();
+    PumpStep(false);
+}
+
+void RunMessageLoop(const std::function<bool()>& done)
+{
+    TWinState& s = WinState();
+    while (!s.Terminated && !(done && done())) {
+        if (PumpStep(false))
+            continue;
+        RunIdle();
+        if (s.Terminated || (done && done()))
+            break;
+        if (IsVirtualClock() || !s.Backend->MayBlock()) {
+            ReadBackendEvents();
+            if (AnythingPending())
+                continue;
+            if (!StepVirtualTime())
+                return;   // nothing pending and no timer: nothing can end the loop
+        } else
+            WaitForWork();
+    }
+}
+
+void TerminateLoop()
+{
+    WinState().Terminated = true;
+    WakeUILoop();
+}
+
+bool LoopTerminated() { return WinState().Terminated; }
+void ResetLoopTermination() { WinState().Terminated = false; }
+
+void AdvanceTime(uint32_t ms)
+{
+    if (!IsVirtualClock()) {
+        ProcessPendingMessages();
+        return;
+    }
+    const int64_t end = NowUs() + int64_t(ms) * 1000;
+    ProcessPendingMessages();
+    for (;;) {
+        int64_t due = NextTimerDueUs();
+        if (due > end)
+            break;
+        if (due > NowUs())
+            SetVirtualNowUs(due);
+        ProcessPendingMessages();
+    }
+    if (end > NowUs())
+        SetVirtualNowUs(end);
+    ProcessPendingMessages();
+}
+
+void SetSignalFd(int fd) { WinState().SignalFd = fd; }

@@ -1,0 +1,661 @@
+// Invalidation and painting: one back buffer per top-level, children as clipped rectangles of it, update
+// regions, the paint step, window and client device contexts, window regions and presentation.
+#include "WinInternal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CoreGlue.h"
+#if __has_include("TextEngine.h")
+#include "TextEngine.h"
+#define WINDOWING_HAS_TEXT 1
+#endif
+
+namespace {
+
+// A window's rectangle (whole or client) in its top-level's window coordinates.
+TRect RectInTop(const TWindow& w, bool client)
+{
+    HWND top = TopLevelOf(w.Handle);
+    TWindowPtr t = FindWindowObj(top);
+    TPoint to = t ? WindowOriginOnScreen(*t) : TPoint{0, 0};
+    TPoint o = client ? ClientOriginOnScreen(w) : WindowOriginOnScreen(w);
+    int width = client ? w.ClientWidth() : w.Bounds.Width();
+    int height = client ? w.ClientHeight() : w.Bounds.Height();
+    return Bounds(o.X - to.X, o.Y - to.Y, width, height);
+}
+
+// The window's own shape-clipped outer area in top coordinates.
+TRegion OuterArea(const TWindow& w)
+{
+    TRect r = RectInTop(w, false);
+    TRegion rgn(r);
+    if (w.Shape) {
+        TRegion shape = *w.Shape;
+        shape.Offset(r.Left, r.Top);
+        rgn.Intersect(shape);
+    }
+    return rgn;
+}
+
+struct TOwnedDC {
+    HDC Dc = 0;
+    HWND Window = 0;
+    bool Client = false;
+    std::optional<TRegion> Extra;   // client coordinates (the update region of BeginPaint)
+    TRegion Area;                   // top coordinates: what the DC may have changed
+};
+
+std::vector<TOwnedDC>& OwnedDCs()
+{
+    static std::vector<TOwnedDC>* list = new std::vector<TOwnedDC>();
+    return *list;
+}
+
+// The origin and base clip of a window DC as the window stands now.
+void DCBase(const TWindow& w, bool client, const TRegion* extraClip, TPoint& origin, TRegion& device, TRegion& area)
+{
+    TRect r = RectInTop(w, client);
+    area = VisibleRegion(w, client, true);
+    if (extraClip) {
+        TRegion e = *extraClip;
+        e.Offset(r.Left, r.Top);
+        area.Intersect(e);
+    }
+    device = area;
+    device.Offset(-r.Left, -r.Top);
+    origin = TPoint{r.Left, r.Top};
+}
+
+HDC MakeWindowDC(const TWindowPtr& w, bool client, const TRegion* extraClip, TDCKind kind)
+{
+    HWND top = TopLevelOf(w->Handle);
+    TWindowPtr t = FindWindowObj(top);
+    if (!t)
+        return 0;
+    TPoint origin;
+    TRegion device, area;
+    DCBase(*w, client, extraClip, origin, device, area);
+    HDC dc = CreateOwnedDC(t->BackBuffer, origin, &device, kind, w->Handle);
+    if (dc) {
+        TOwnedDC owned;
+        owned.Dc = dc;
+        owned.Window = w->Handle;
+        owned.Client = client;
+        if (extraClip)
+            owned.Extra = *extraClip;
+        owned.Area = area;
+        OwnedDCs().push_back(std::move(owned));
+    }
+    return dc;
+}
+
+void FreeOwnedDC(HDC dc)
+{
+    auto& list = OwnedDCs();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->Dc == dc) {
+            HWND top = TopLevelOf(it->Window);
+            if (TWindowPtr t = FindWindowObj(top))
+                t->Dirty.Union(it->Area);
+            list.erase(it);
+            break;
+        }
+    DeleteOwnedDC(dc);
+}
+
+bool NeedsPaint(const TWindow& w)
+{
+    return !w.RedrawOff && (w.FramePending || !w.Update.IsEmpty() || w.InternalPaint);
+}
+
+// The first window (top-levels in z-order, parents first) that needs painting and was not yet served in
+// this pass when oncePerPass is set.
+TWindowPtr FindPaintable(const TWindowPtr& w, bool oncePerPass)
+{
+    if (!(w->Style & WS_VISIBLE) || (w->Style & WS_MINIMIZE))
+        return nullptr;
+    if (NeedsPaint(*w) && !(oncePerPass && w->PaintPass == WinState().PassSerial))
+        return w;
+    for (HWND c : w->Children)
+        if (TWindowPtr cw = FindWindowObj(c))
+            if (TWindowPtr found = FindPaintable(cw, oncePerPass))
+                return found;
+    return nullptr;
+}
+
+void ApplyRedraw(const TWindowPtr& w, const TRegion* area, UINT flags)
+{
+    TRegion client(Rect(0, 0, w->ClientWidth(), w->ClientHeight()));
+    TRegion a = area ? *area : client;
+    a.Intersect(client);
+    if (flags & RDW_INVALIDATE) {
+        if (!a.IsEmpty())
+            w->Update.Union(a);
+        if ((flags & RDW_ERASE) && !a.IsEmpty())
+            w->Erase = true;
+        if (flags & RDW_FRAME)
+            w->FramePending = true;
+        if (flags & RDW_INTERNALPAINT)
+            w->InternalPaint = true;
+    }
+    if (flags & RDW_VALIDATE) {
+        w->Update.Subtract(a);
+        if (flags & RDW_NOERASE)
+            w->Erase = false;
+        if (flags & RDW_NOFRAME)
+            w->FramePending = false;
+        if (flags & RDW_NOINTERNALPAINT)
+            w->InternalPaint = false;
+        if (w->Update.IsEmpty())
+            w->Erase = false;
+    }
+    if ((flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN)) {
+        for (HWND c : w->Children) {
+            TWindowPtr cw = FindWindowObj(c);
+            if (!cw)
+                continue;
+            TRegion ca = area ? *area : client;
+            // Into the child's client coordinates.
+            ca.Offset(-(cw->Client.Left), -(cw->Client.Top));
+            TRegion outer(Rect(cw->Bounds.Left - cw->Client.Left, cw->Bounds.Top - cw->Client.Top,
+                               cw->Bounds.Right - cw->Client.Left, cw->Bounds.Bottom - cw->Client.Top));
+            TRegion hit = ca;
+            hit.Intersect(outer);
+            if (hit.IsEmpty())
+                continue;
+            UINT childFlags = flags;
+            if (!area)
+                ApplyRedraw(cw, nullptr, childFlags);
+            else
+                ApplyRedraw(cw, &ca, childFlags);
+        }
+    }
+}
+
+void PaintTree(const TWindowPtr& w)
+{
+    if (!(w->Style & WS_VISIBLE))
+        return;
+    PaintWindowNow(w);
+    for (HWND c : std::vector<HWND>(w->Children))
+        if (TWindowPtr cw = FindWindowObj(c))
+            PaintTree(cw);
+}
+
+// Invalidates, with erase, the part of `screenArea` inside w and its descendants (except `except`).
+void InvalidateScreenArea(const TWindowPtr& w, const TRegion& screenArea, HWND except)
+{
+    if (!w || w->Handle == except || !(w->Style & WS_VISIBLE))
+        return;
+    TPoint wo = WindowOriginOnScreen(*w);
+    TRegion outer(Bounds(wo.X, wo.Y, w->Bounds.Width(), w->Bounds.Height()));
+    outer.Intersect(screenArea);
+    if (outer.IsEmpty())
+        return;
+    TPoint co = ClientOriginOnScreen(*w);
+    TRegion client(Bounds(co.X, co.Y, w->ClientWidth(), w->ClientHeight()));
+    TRegion frame = outer;
+    frame.Subtract(client);
+    if (!frame.IsEmpty())
+        w->FramePending = true;
+    TRegion inClient = outer;
+    inClient.Intersect(client);
+    if (!inClient.IsEmpty()) {
+        inClient.Offset(-co.X, -co.Y);
+        w->Update.Union(inClient);
+        w->Erase = true;
+    }
+    for (HWND c : w->Children)
+        InvalidateScreenArea(FindWindowObj(c), screenArea, except);
+}
+
+}   // namespace
+
+TRegion VisibleRegion(const TWindow& w, bool clientOnly, bool excludeChildren)
+{
+    if (!IsWindowVisible(w.Handle))
+        return TRegion();
+    TRegion rgn(RectInTop(w, clientOnly));
+    rgn.Intersect(OuterArea(w));
+    // Up the tree: the ancestors' client areas and shapes, and the siblings above each level.
+    const TWindow* cur = &w;
+    TWindowPtr hold;
+    while (cur->IsChild()) {
+        TWindowPtr parent = FindWindowObj(cur->Parent);
+        if (!parent)
+            return TRegion();
+        for (HWND sib : parent->Children) {
+            if (sib == cur->Handle)
+                break;
+            TWindowPtr sw = FindWindowObj(sib);
+            if (sw && (sw->Style & WS_VISIBLE))
+                rgn.Subtract(OuterArea(*sw));
+        }
+        rgn.IntersectRect(RectInTop(*parent, true));
+        rgn.Intersect(OuterArea(*parent));
+        hold = parent;
+        cur = hold.get();
+    }
+    if (excludeChildren)
+        for (HWND c : w.Children) {
+            TWindowPtr cw = FindWindowObj(c);
+            if (cw && (cw->Style & WS_VISIBLE))
+                rgn.Subtract(OuterArea(*cw));
+        }
+    return rgn;
+}
+
+void ResizeBackBuffer(TWindow& w)
+{
+    const int width = w.Bounds.Width(), height = w.Bounds.Height();
+    if (w.BackBuffer && w.BackBuffer->Width() == width && w.BackBuffer->Height() == height)
+        return;
+    TSurfacePtr nb = (width > 0 && height > 0) ? TSurface::Create(width, height, 32, true) : nullptr;
+    if (nb && w.BackBuffer) {
+        const int cw = std::min(width, w.BackBuffer->Width()), ch = std::min(height, w.BackBuffer->Height());
+        for (int y = 0; y < ch; ++y)
+            std::memcpy(nb->ScanLine(y), w.BackBuffer->ScanLine(y), size_t(cw) * 4);
+    }
+    w.BackBuffer = nb;
+    w.Dirty.SetRect(Rect(0, 0, width, height));
+    // DCs given out over the old buffer now draw into the new one.
+    for (auto& owned : OwnedDCs()) {
+        if (TopLevelOf(owned.Window) != w.Handle)
+            continue;
+        TWindowPtr ow = FindWindowObj(owned.Window);
+        if (!ow)
+            continue;
+        TPoint origin;
+        TRegion device;
+        DCBase(*ow, owned.Client, owned.Extra ? &*owned.Extra : nullptr, origin, device, owned.Area);
+        SetOwnedDCBase(owned.Dc, nb, origin, &device);
+    }
+}
+
+TSurfacePtr GetWindowSurface(HWND h)
+{
+    TWindowPtr w = FindWindowObj(h);
+    return w && !w->IsChild() ? w->BackBuffer : nullptr;
+}
+
+void ReleaseWindowDCs(TWindow& w)
+{
+    std::vector<HDC> dcs = w.DCs;
+    for (HDC dc : dcs)
+        FreeOwnedDC(dc);
+    w.DCs.clear();
+    if (w.PaintDC) {
+        FreeOwnedDC(w.PaintDC);
+        w.PaintDC = 0;
+    }
+}
+
+void InvalidateWindowArea(HWND h, const TRegion& area, bool erase, bool frame)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return;
+    ApplyRedraw(w, &area, RDW_INVALIDATE | (erase ? RDW_ERASE : 0) | (frame ? RDW_FRAME : 0));
+}
+
+void InvalidateUncovered(HWND parent, const TRect& oldScreen, HWND except)
+{
+    TRegion area(oldScreen);
+    if (parent) {
+        InvalidateScreenArea(FindWindowObj(parent), area, except);
+        return;
+    }
+    for (HWND t : WinState().TopLevels)
+        if (t != except)
+            InvalidateScreenArea(FindWindowObj(t), area, except);
+}
+
+void InvalidateFrame(HWND h)
+{
+    if (TWindowPtr w = FindWindowObj(h))
+        w->FramePending = true;
+}
+
+BOOL InvalidateRect(HWND h, const TRect* r, BOOL erase)
+{
+    if (!h) {
+        for (HWND t : WinState().TopLevels)
+            RedrawWindow(t, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return TRUE;
+    }
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return FALSE;
+    if (r) {
+        TRegion a(*r);
+        ApplyRedraw(w, &a, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+    } else
+        ApplyRedraw(w, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND h, HRGN rgn, BOOL erase)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return FALSE;
+    if (!rgn)
+        return InvalidateRect(h, nullptr, erase);
+    auto obj = GetRegionObject(rgn);
+    if (!obj)
+        return FALSE;
+    TRegion a = *obj;
+    ApplyRedraw(w, &a, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND h, const TRect* r)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return FALSE;
+    if (r) {
+        TRegion a(*r);
+        ApplyRedraw(w, &a, RDW_VALIDATE);
+    } else
+        ApplyRedraw(w, nullptr, RDW_VALIDATE | RDW_NOINTERNALPAINT);
+    return TRUE;
+}
+
+BOOL ValidateRgn(HWND h, HRGN rgn)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return FALSE;
+    if (!rgn)
+        return ValidateRect(h, nullptr);
+    auto obj = GetRegionObject(rgn);
+    if (!obj)
+        return FALSE;
+    TRegion a = *obj;
+    ApplyRedraw(w, &a, RDW_VALIDATE);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND h, TRect* r, BOOL erase)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return FALSE;
+    if (r)
+        *r = w->Update.IsEmpty() ? TRect{} : w->Update.Box();
+    if (erase && w->Erase && !w->Update.IsEmpty()) {
+        HDC dc = GetDC(h);
+        w->Erase = false;
+        SendMessage(h, WM_ERASEBKGND, WPARAM(dc), 0);
+        ReleaseDC(h, dc);
+    }
+    return w->Update.IsEmpty() ? FALSE : TRUE;
+}
+
+int GetUpdateRgn(HWND h, HRGN rgn, BOOL)
+{
+    TWindowPtr w = FindWindowObj(h);
+    auto obj = GetRegionObject(rgn);
+    if (!w || !obj)
+        return ERROR;
+    *obj = w->Update;
+    return obj->Type();
+}
+
+void PaintWindowNow(const TWindowPtr& w)
+{
+    HWND h = w->Handle;
+    if (!IsWindowVisible(h) || w->RedrawOff)
+        return;
+    w->PaintPass = WinState().PassSerial;
+    if (w->FramePending) {
+        w->FramePending = false;
+        SendMessage(h, WM_NCPAINT, 1, 0);
+        if (!IsWindow(h))
+            return;
+    }
+    if (!w->Update.IsEmpty() || w->InternalPaint) {
+        w->BeganPaint = false;
+        SendMessage(h, WM_PAINT, 0, 0);
+        if (!IsWindow(h))
+            return;
+        // A procedure that neither painted nor called the default must not make the loop spin.
+        if (!w->BeganPaint) {
+            w->Update.Clear();
+            w->InternalPaint = false;
+            w->Erase = false;
+        }
+    }
+}
+
+bool TakePaintWork(bool oncePerPass)
+{
+    for (HWND t : std::vector<HWND>(WinState().TopLevels)) {
+        TWindowPtr w = FindWindowObj(t);
+        if (!w)
+            continue;
+        if (TWindowPtr p = FindPaintable(w, oncePerPass)) {
+            PaintWindowNow(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PaintAllWindows()
+{
+    TWinState& s = WinState();
+    ++s.PassSerial;
+    while (TakePaintWork(true)) {
+    }
+    PresentAll();
+}
+
+void PresentAll()
+{
+    TWinState& s = WinState();
+    if (!s.Backend)
+        return;
+    for (HWND t : s.TopLevels) {
+        TWindowPtr w = FindWindowObj(t);
+        if (!w || !w->BackBuffer || w->Dirty.IsEmpty() || !(w->Style & WS_VISIBLE))
+            continue;
+        s.Backend->Present(t, *w->BackBuffer, w->Dirty);
+        w->Dirty.Clear();
+    }
+}
+
+BOOL UpdateWindow(HWND h)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return FALSE;
+    if (!w->Update.IsEmpty() || w->FramePending)
+        PaintWindowNow(w);
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND h, const TRect* r, HRGN rgn, UINT flags)
+{
+    if (!h) {
+        for (HWND t : std::vector<HWND>(WinState().TopLevels))
+            RedrawWindow(t, r, rgn, flags | RDW_ALLCHILDREN);
+        return TRUE;
+    }
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return FALSE;
+    if (rgn) {
+        auto obj = GetRegionObject(rgn);
+        if (!obj)
+            return FALSE;
+        TRegion a = *obj;
+        ApplyRedraw(w, &a, flags);
+    } else if (r) {
+        TRegion a(*r);
+        ApplyRedraw(w, &a, flags);
+    } else
+        ApplyRedraw(w, nullptr, flags);
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+        if ((flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN))
+            PaintTree(w);
+        else
+            PaintWindowNow(w);
+    }
+    return TRUE;
+}
+
+HDC BeginPaint(HWND h, PAINTSTRUCT* ps)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w || !ps)
+        return 0;
+    TRegion update = w->Update;
+    update.IntersectRect(Rect(0, 0, w->ClientWidth(), w->ClientHeight()));
+    const bool erase = w->Erase;
+    w->BeganPaint = true;
+    w->Update.Clear();
+    w->Erase = false;
+    w->InternalPaint = false;
+    if (w->PaintDC) {
+        FreeOwnedDC(w->PaintDC);
+        w->PaintDC = 0;
+    }
+    HDC dc = MakeWindowDC(w, true, &update, TDCKind::dkPaint);
+    w->PaintDC = dc;
+    ps->hdc = dc;
+    ps->rcPaint = update.IsEmpty() ? TRect{} : update.Box();
+    ps->fErase = FALSE;
+    if (erase && dc) {
+        LRESULT r = SendMessage(h, WM_ERASEBKGND, WPARAM(dc), 0);
+        ps->fErase = r == 0 ? TRUE : FALSE;
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND h, const PAINTSTRUCT* ps)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w || !ps || !ps->hdc || ps->hdc != w->PaintDC)
+        return FALSE;
+    FreeOwnedDC(w->PaintDC);
+    w->PaintDC = 0;
+    return TRUE;
+}
+
+HDC GetDC(HWND h)
+{
+    if (!h)
+        return GetScreenDC();
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return 0;
+    HDC dc = MakeWindowDC(w, true, nullptr, TDCKind::dkClient);
+    if (dc)
+        w->DCs.push_back(dc);
+    return dc;
+}
+
+HDC GetWindowDC(HWND h)
+{
+    if (!h)
+        return GetScreenDC();
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return 0;
+    HDC dc = MakeWindowDC(w, false, nullptr, TDCKind::dkWindow);
+    if (dc)
+        w->DCs.push_back(dc);
+    return dc;
+}
+
+int ReleaseDC(HWND h, HDC dc)
+{
+    if (!h && dc == GetScreenDC())
+        return 1;
+    TWindowPtr w = FindWindowObj(h);
+    if (!w || !dc)
+        return 0;
+    auto it = std::find(w->DCs.begin(), w->DCs.end(), dc);
+    if (it == w->DCs.end())
+        return 0;
+    w->DCs.erase(it);
+    FreeOwnedDC(dc);
+    return 1;
+}
+
+// ---- window regions and layered windows ----
+
+int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw)
+{
+    TWinState& s = WinState();
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return 0;
+    std::optional<TRegion> shape;
+    if (rgn) {
+        auto obj = GetRegionObject(rgn);
+        if (!obj)
+            return 0;
+        shape = *obj;   // the window keeps a copy; the caller keeps its handle
+    }
+    TRect oldScreen;
+    GetWindowRect(h, &oldScreen);
+    w->Shape = shape;
+    if (!w->IsChild() && w->NativeCreated)
+        s.Backend->SetNativeShape(h, w->Shape ? &*w->Shape : nullptr);
+    if (!w->IsChild() && w->BackBuffer)
+        w->Dirty.SetRect(Rect(0, 0, w->BackBuffer->Width(), w->BackBuffer->Height()));
+    if (redraw && IsWindowVisible(h)) {
+        RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        InvalidateUncovered(w->IsChild() ? w->Parent : 0, oldScreen, h);
+    }
+    CheckPointerTarget();
+    return 1;
+}
+
+int GetWindowRgn(HWND h, HRGN dst)
+{
+    TWindowPtr w = FindWindowObj(h);
+    auto obj = GetRegionObject(dst);
+    if (!w || !obj || !w->Shape)
+        return ERROR;
+    *obj = *w->Shape;
+    return obj->Type();
+}
+
+bool IsLayeredWindowsAvailable()
+{
+    TWinState& s = WinState();
+    return s.Backend && s.Backend->LayeredWindowsAvailable();
+}
+
+BOOL SetLayeredWindowAttributes(HWND h, COLORREF, BYTE alpha, DWORD)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w || !(w->ExStyle & WS_EX_LAYERED) || !IsLayeredWindowsAvailable())
+        return FALSE;
+    w->LayeredAlpha = alpha;
+    return TRUE;
+}
+
+BOOL UpdateLayeredWindow(HWND h, HDC, const TPoint*, const TSize*, HDC, const TPoint*, COLORREF,
+                         const BLENDFUNCTION*, DWORD)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w || !(w->ExStyle & WS_EX_LAYERED) || !IsLayeredWindowsAvailable())
+        return FALSE;
+    return FALSE;
+}
+
+int DrawTextUtf8(HDC dc, const std::string& text, TRect rect, UINT flags)
+{
+#ifdef WINDOWING_HAS_TEXT
+    return DrawText(dc, text.c_str(), int(text.size()), &rect, flags);
+#else
+    (void)dc, (void)text, (void)rect, (void)flags;
+    return 0;
+#endif
+}

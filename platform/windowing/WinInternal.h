@@ -1,0 +1,226 @@
+// The window system's own state: window objects, classes, the queue and the timers. Internal to
+// platform/windowing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+#include "Handles.h"
+#include "MessageLoop.h"
+#include "Region.h"
+#include "Surface.h"
+#include "Window.h"
+
+struct TWindowClass {
+    std::string Name;
+    UINT Style = 0;
+    WNDPROC Proc = nullptr;
+    HCURSOR Cursor = 0;
+};
+
+struct THookEntry {
+    THookToken Token = 0;
+    TWindowHook Fn;
+    bool Removed = false;
+};
+
+struct TScrollState {
+    int Min = 0, Max = 100, Pos = 0, TrackPos = 0;
+    UINT Page = 0;
+};
+
+struct TWindow {
+    HWND Handle = 0;
+    std::shared_ptr<TWindowClass> Class;
+    std::string ClassName;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    HWND Parent = 0;                 // children
+    HWND Owner = 0;                  // top-levels
+    std::vector<HWND> Children;      // top first
+    TRect Bounds;                    // window rectangle in the parent's client coordinates (screen: top-levels)
+    TRect Client;                    // client rectangle in the same coordinates
+    std::string Text;
+    intptr_t UserData = 0;
+    intptr_t Id = 0;
+    TWndMethod Method;
+    TObject* Control = nullptr;
+    std::vector<std::shared_ptr<THookEntry>> Hooks;
+
+    // Painting.
+    TRegion Update;                  // client coordinates
+    bool Erase = false;
+    bool FramePending = false;
+    bool InternalPaint = false;
+    bool RedrawOff = false;          // WM_SETREDRAW FALSE
+    bool InPaint = false;
+    bool BeganPaint = false;         // BeginPaint ran during the current WM_PAINT
+    std::optional<TRegion> Shape;    // window region, window coordinates
+    TSurfacePtr BackBuffer;          // top-levels only
+    TRegion Dirty;                   // back-buffer pixels changed since the last presentation
+    std::vector<HDC> DCs;            // window and client DCs given out by GetDC/GetWindowDC
+    HDC PaintDC = 0;
+
+    // State.
+    bool Destroying = false;
+    bool NoActivate = false;         // shown with a no-activate command
+    TRect RestoreBounds;             // bounds before maximize/minimize
+    bool HasRestoreBounds = false;
+    bool NativeCreated = false;
+    HWND LastFocus = 0;              // the focus to give back when the window is activated again
+    TScrollState Scroll[2];
+    BYTE LayeredAlpha = 255;
+    uint32_t PaintPass = 0;          // ProcessMessages call that last painted it
+    bool NcActive = false;           // the frame's look as WM_NCACTIVATE last set it
+
+    bool IsChild() const { return (Style & WS_CHILD) != 0; }
+    TPoint ClientOrigin() const { return TPoint{Client.Left, Client.Top}; }
+    int ClientWidth() const { return Client.Width(); }
+    int ClientHeight() const { return Client.Height(); }
+};
+
+using TWindowPtr = std::shared_ptr<TWindow>;
+
+struct TTimerRec {
+    HWND Window = 0;
+    uintptr_t Id = 0;
+    UINT Interval = 1;
+    int64_t DueUs = 0;
+    uint64_t Seq = 0;
+    TIMERPROC Proc = nullptr;
+    bool Busy = false;               // its WM_TIMER is being handled
+    bool Dead = false;
+    uint32_t ServedPass = 0;         // ProcessMessages call that last served it
+};
+
+struct TFilterEntry {
+    TFilterToken Token = 0;
+    TMessageFilter Fn;
+    bool Removed = false;
+};
+
+// Everything the window system keeps, one instance for the program.
+struct TWinState {
+    THandleTable<TWindow> Windows{THandleKind::hkWindow};
+    std::map<std::string, std::shared_ptr<TWindowClass>> Classes;
+    std::vector<HWND> TopLevels;     // top first; topmost band before the normal band
+    HWND Active = 0;
+    HWND Focus = 0;
+    HWND Capture = 0;
+    bool AppFocused = true;
+    HCURSOR Cursor = 0;
+    TPoint PointerPos;
+    HWND UnderPointer = 0;
+    int SendDepth = 0;
+    std::vector<HWND> DispatchStack;  // the windows whose messages are being handled, innermost last
+    THookToken NextHookToken = 1;
+    std::map<THookToken, HWND> HookOwners;
+
+    // Queue.
+    std::mutex QueueLock;
+    std::deque<TMsg> Posted;         // guarded by QueueLock
+    std::deque<TRawEvent> RawInput;  // guarded by QueueLock
+    std::deque<TMsg> Front;          // WM_CHAR messages queued at the front (UI thread only)
+
+    // Filters and handlers.
+    std::vector<std::shared_ptr<TFilterEntry>> Filters;
+    TFilterToken NextFilterToken = 1;
+    std::function<void()> IdleHandler;
+    std::function<bool(TMsg&)> KeyPreprocessor;
+    std::function<void(HWND, TPoint)> MouseTrack;
+    std::function<void()> ExceptionHandler;
+    bool Terminated = false;
+
+    // Timers.
+    std::vector<std::shared_ptr<TTimerRec>> Timers;
+    uint64_t NextTimerSeq = 1;
+    uintptr_t NextThreadTimerId = 1;
+    uint32_t PassSerial = 1;         // ProcessMessages call number (timers and paints served once per call)
+
+    // Input state.
+    uint8_t KeyDown[256] = {};
+    uint8_t KeyToggle[256] = {};
+    bool AltAlone = false;           // Alt pressed and nothing else since
+    struct {
+        HWND Window = 0;
+        UINT Button = 0;
+        uint32_t TimeMs = 0;
+        TPoint Pt;
+        bool Valid = false;
+    } LastClick;
+    std::string PendingText;         // the text of the key-down being dispatched
+    bool PendingSys = false;
+    TMsg CurrentMsg;                 // the message being processed (GetMessagePos, GetKeyState)
+    bool InMoveSize = false;
+
+    std::map<std::string, UINT> RegisteredMessages;
+    int SignalFd = -1;
+    std::unique_ptr<IDisplayBackend> Backend;
+    std::vector<TMonitorDesc> MonitorCache;
+    std::string Clipboard;
+};
+
+TWinState& WinState();
+TWindowPtr FindWindowObj(HWND h);
+bool OnUIThread();
+
+UINT ClassStyleOf(const TWindow& w);
+// Puts a top-level (with the windows it owns) at the top of its band.
+void RaiseTopLevel(HWND h);
+
+// Geometry helpers.
+TPoint ClientOriginOnScreen(const TWindow& w);
+TPoint WindowOriginOnScreen(const TWindow& w);
+HWND TopLevelOf(HWND h);
+// The window's visible area in its top-level's window coordinates (ancestors' clients, region, siblings
+// above and, for the client only, its own children excluded).
+TRegion VisibleRegion(const TWindow& w, bool clientOnly, bool excludeChildren);
+
+// Dispatch to one window (hooks, procedure, guarded); returns the result.
+LRESULT DispatchTo(HWND h, TMessage& m);
+LRESULT DispatchTo(const TWindowPtr& w, TMessage& m);
+void ReportException();
+
+// Painting internals.
+void InvalidateWindowArea(HWND h, const TRegion& area, bool erase, bool frame);
+void InvalidateUncovered(HWND parent, const TRect& oldScreen, HWND except);
+void PaintWindowNow(const TWindowPtr& w);
+bool TakePaintWork(bool oncePerPass);
+void PresentAll();
+void ResizeBackBuffer(TWindow& w);
+void ReleaseWindowDCs(TWindow& w);
+void InvalidateFrame(HWND h);
+
+// Non-client internals.
+LRESULT DefNonClient(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& handled);
+void CalcClient(const TWindowPtr& w, bool sendMessage);
+
+// Input internals.
+void RouteRawEvent(const TRawEvent& ev);
+void ActivateWindow(HWND h, WPARAM how);
+void WindowHiddenOrDestroyed(HWND h);
+void CaptureLost(HWND h);
+void CheckPointerTarget();
+
+// Timers.
+bool TakeTimerWork(bool oncePerPass);
+void KillWindowTimers(HWND h);
+int64_t NextTimerDueUs();
+
+// Monitors.
+const std::vector<TMonitorDesc>& MonitorList();
+HMONITOR MonitorHandle(size_t index);
+int MonitorIndex(HMONITOR m);
+TRect WorkAreaOfWindow(HWND h, TRect* monitorBounds = nullptr);
+
+void LogLine(const std::string& text);
+// DrawText over a UTF-8 string (0 where the text engine is missing).
+int DrawTextUtf8(HDC dc, const std::string& text, TRect rect, UINT flags);

@@ -1,0 +1,216 @@
+// The window system: window objects behind validated handles, classes, procedures and hooks, sending and
+// posting, painting, the non-client model, activation, focus, capture, cursors, keys, monitors, regions
+// and capabilities. Windows belong to the UI thread; PostMessage and SendMessage may be called from any
+// thread. Every call on a stale or foreign handle fails harmlessly (0, FALSE or an empty answer).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Gdi.h"
+#include "Messages.h"
+
+class TObject;
+
+// ---- classes ----
+// Registers (or replaces) a class of plain windows. Returns a non-zero atom.
+ATOM RegisterClass(const std::string& name, UINT style, WNDPROC proc, HCURSOR cursor = 0);
+uintptr_t GetClassLongPtr(HWND h, int index);
+uintptr_t SetClassLongPtr(HWND h, int index, uintptr_t value);
+int GetClassName(HWND h, std::string& name);
+
+// ---- creation and destruction ----
+// `className` names a registered class; an unregistered name makes a window whose procedure is
+// DefWindowProc (control windows use their class names this way and receive their messages through the
+// window's method, see SetWindowMethod).
+HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::string& text, DWORD style, int x,
+                    int y, int w, int h, HWND parentOrOwner, void* data = nullptr);
+// Like CreateWindowEx, but every message goes to `method` from the first one on (WM_GETMINMAXINFO,
+// WM_NCCREATE ...). The control layer and AllocateHWnd create their windows this way.
+HWND CreateWindowWithMethod(DWORD exStyle, const std::string& className, const std::string& text, DWORD style,
+                            int x, int y, int w, int h, HWND parentOrOwner, const TWndMethod& method,
+                            TObject* control);
+BOOL DestroyWindow(HWND h);
+BOOL IsWindow(HWND h);
+// A hidden utility window of the program whose messages go to `method`; never shown or activated.
+HWND AllocateHWnd(const TWndMethod& method);
+void DeallocateHWnd(HWND h);
+
+// The control a window belongs to (null for plain windows) and its method.
+TObject* GetWindowControl(HWND h);
+void SetWindowControl(HWND h, TObject* control);
+void SetWindowMethod(HWND h, const TWndMethod& method);
+HWND FindWindowOfControl(const TObject* control);
+
+// ---- attributes ----
+intptr_t GetWindowLongPtr(HWND h, int index);
+intptr_t SetWindowLongPtr(HWND h, int index, intptr_t value);
+int GetWindowText(HWND h, std::string& text);
+BOOL SetWindowText(HWND h, const std::string& text);
+// The text as stored, without sending WM_GETTEXT (DefWindowProc's answer).
+std::string GetWindowTextRaw(HWND h);
+
+// ---- tree ----
+HWND SetParent(HWND h, HWND parent);
+HWND GetParent(HWND h);
+HWND GetAncestor(HWND h, UINT flags);
+HWND GetWindow(HWND h, UINT cmd);
+HWND GetTopWindow(HWND parent);
+BOOL IsChild(HWND parent, HWND h);
+// Every descendant, depth first in z-order; the callback returns FALSE to stop.
+BOOL EnumChildWindows(HWND parent, const std::function<BOOL(HWND)>& fn);
+// Top-level windows of the program, top first.
+std::vector<HWND> TopLevelWindows();
+std::vector<HWND> ChildWindows(HWND parent);   // direct children, top first
+
+// ---- geometry ----
+BOOL GetWindowRect(HWND h, TRect* r);          // screen
+BOOL GetClientRect(HWND h, TRect* r);          // (0, 0, w, h)
+// The window's rectangle in its parent's client coordinates (screen for top-levels).
+BOOL GetWindowBounds(HWND h, TRect* r);
+BOOL ClientToScreen(HWND h, TPoint* p);
+BOOL ScreenToClient(HWND h, TPoint* p);
+int MapWindowPoints(HWND from, HWND to, TPoint* pts, UINT count);
+BOOL MoveWindow(HWND h, int x, int y, int w, int h2, BOOL repaint);
+BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL ShowWindow(HWND h, int cmd);
+BOOL IsWindowVisible(HWND h);
+BOOL IsIconic(HWND h);
+BOOL IsZoomed(HWND h);
+BOOL EnableWindow(HWND h, BOOL enable);
+BOOL IsWindowEnabled(HWND h);
+BOOL BringWindowToTop(HWND h);
+// The insets of the window's frame: client rectangle minus window rectangle, per side.
+TRect GetFrameInsets(HWND h);
+
+// ---- procedures, hooks and messages ----
+using TWindowHookNext = std::function<void(TMessage&)>;
+using TWindowHook = std::function<void(TMessage& Msg, const TWindowHookNext& Next)>;
+using THookToken = uint64_t;
+// Hooks run most recently pushed first, before the window's procedure; a hook calls Next to pass the
+// message on. Removing is safe at any time, also from inside the chain.
+THookToken PushWindowHook(HWND h, TWindowHook hook);
+BOOL RemoveWindowHook(THookToken token);
+
+LRESULT DefWindowProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+LRESULT CallWindowProc(WNDPROC proc, HWND h, UINT msg, WPARAM w, LPARAM l);
+LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l);
+// Sends without hooks to the window's own procedure chain from step 2 on (for code that already ran them).
+LRESULT SendMessageToProc(HWND h, TMessage& m);
+BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l);
+void PostQuitMessage(int code);
+UINT RegisterWindowMessage(const std::string& name);
+// The window whose message is being handled (innermost dispatch), 0 outside any dispatch.
+HWND CurrentMessageWindow();
+// The deepest nesting of sends; a deeper send returns 0 and logs one line.
+constexpr int MaxSendDepth = 512;
+// Installs the handler of exceptions that escape a window procedure (the application's HandleException);
+// null restores the default (one line on standard error).
+void SetWindowExceptionHandler(std::function<void()> handler);
+// Runs fn; an exception escaping it goes to the handler above (used by every guarded step of the loop).
+void GuardedCall(const std::function<void()>& fn);
+
+// ---- timers ----
+uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc);
+BOOL KillTimer(HWND h, uintptr_t id);
+UINT GetDoubleClickTime();
+
+// ---- painting ----
+BOOL InvalidateRect(HWND h, const TRect* r, BOOL erase);
+BOOL InvalidateRgn(HWND h, HRGN rgn, BOOL erase);
+BOOL ValidateRect(HWND h, const TRect* r);
+BOOL ValidateRgn(HWND h, HRGN rgn);
+BOOL GetUpdateRect(HWND h, TRect* r, BOOL erase);
+int GetUpdateRgn(HWND h, HRGN rgn, BOOL erase);
+BOOL UpdateWindow(HWND h);
+BOOL RedrawWindow(HWND h, const TRect* r, HRGN rgn, UINT flags);
+HDC BeginPaint(HWND h, PAINTSTRUCT* ps);
+BOOL EndPaint(HWND h, const PAINTSTRUCT* ps);
+HDC GetDC(HWND h);
+HDC GetWindowDC(HWND h);
+int ReleaseDC(HWND h, HDC dc);
+// The back buffer of a top-level window (null for children and invalid handles).
+TSurfacePtr GetWindowSurface(HWND h);
+// Paints every window that needs it now (the loop's paint step, all at once) and presents.
+void PaintAllWindows();
+
+// ---- non-client model ----
+// The frame of DefWindowProc for a style: insets per side (Left, Top = caption included, Right, Bottom).
+TRect DefaultFrameInsets(DWORD style, DWORD exStyle);
+// The modal move/size loop of SC_MOVE/SC_SIZE; returns when it ends.
+void RunMoveSizeLoop(HWND h, WPARAM command, TPoint start);
+BOOL IsInMoveSizeLoop();
+
+// ---- activation, focus, capture ----
+HWND SetActiveWindow(HWND h);
+HWND GetActiveWindow();
+BOOL SetForegroundWindow(HWND h);
+HWND GetForegroundWindow();
+HWND SetFocus(HWND h);
+HWND GetFocus();
+HWND SetCapture(HWND h);
+BOOL ReleaseCapture();
+HWND GetCapture();
+// The program gaining or losing the display's focus (the backend's focus events).
+void SetApplicationFocus(bool active);
+bool ApplicationHasFocus();
+
+// ---- pointer ----
+BOOL GetCursorPos(TPoint* p);
+BOOL SetCursorPos(int x, int y);
+DWORD GetMessagePos();
+DWORD GetMessageTime();
+HWND WindowFromPoint(TPoint p);
+HWND ChildWindowFromPoint(HWND parent, TPoint clientPt);
+
+// ---- cursors ----
+HCURSOR LoadCursor(HINSTANCE inst, int id);
+HCURSOR SetCursor(HCURSOR c);
+HCURSOR GetCursor();
+// The shape id of a cursor handle (IDC_*), 0 for none.
+int CursorShape(HCURSOR c);
+struct ICONINFO {
+    BOOL fIcon = FALSE;
+    DWORD xHotspot = 0, yHotspot = 0;
+    HBITMAP hbmMask = 0, hbmColor = 0;
+};
+BOOL GetIconInfo(HANDLE icon, ICONINFO* info);
+
+// ---- keyboard ----
+SHORT GetKeyState(int vk);
+SHORT GetAsyncKeyState(int vk);
+
+// ---- monitors, metrics, capabilities ----
+HMONITOR MonitorFromWindow(HWND h, DWORD flags);
+HMONITOR MonitorFromPoint(TPoint p, DWORD flags);
+HMONITOR MonitorFromRect(const TRect* r, DWORD flags);
+BOOL GetMonitorInfo(HMONITOR m, MONITORINFO* info);
+BOOL EnumDisplayMonitors(HDC dc, const TRect* clip, const std::function<BOOL(HMONITOR, const TRect&)>& fn);
+BOOL SystemParametersInfo(UINT action, UINT param, void* pv, UINT winIni);
+int GetSystemMetrics(int index);
+DWORD GetVersion();
+bool IsLayeredWindowsAvailable();
+bool IsCompositionEnabled();
+int GetScrollBarInfo(HWND h, long idObject, void* info);
+
+// ---- regions and layered windows ----
+int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw);
+int GetWindowRgn(HWND h, HRGN dst);
+BOOL SetLayeredWindowAttributes(HWND h, COLORREF key, BYTE alpha, DWORD flags);
+BOOL UpdateLayeredWindow(HWND h, HDC dst, const TPoint* pos, const TSize* size, HDC src, const TPoint* srcPos,
+                         COLORREF key, const BLENDFUNCTION* blend, DWORD flags);
+
+// ---- scroll state (no scroll bar is drawn) ----
+BOOL GetScrollInfo(HWND h, int bar, SCROLLINFO* si);
+int SetScrollInfo(HWND h, int bar, const SCROLLINFO* si, BOOL redraw);
+int GetScrollPos(HWND h, int bar);
+int SetScrollPos(HWND h, int bar, int pos, BOOL redraw);
+BOOL GetScrollRange(HWND h, int bar, int* mn, int* mx);
+BOOL SetScrollRange(HWND h, int bar, int mn, int mx, BOOL redraw);
+
+// ---- clipboard and beep ----
+BOOL SetClipboardText(const std::string& text);
+std::string GetClipboardText();
+BOOL MessageBeep(UINT type);

@@ -1,0 +1,412 @@
+// Forms: focus sequences and the key path, buttons, modal forms, closing, Screen.Forms, message boxes.
+#include "CtlTestSupport.h"
+
+#include <stdexcept>
+
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+
+namespace {
+
+class TLoggingEdit : public TCustomControl {
+    DECLARE_CLASS(TLoggingEdit, TCustomControl)
+public:
+    explicit TLoggingEdit(TComponent* AOwner) : TCustomControl(AOwner) { FTabStop = true; }
+    TEventLog* Log = nullptr;
+    LRESULT DlgCode = 0;
+
+protected:
+    void DoEnter() override
+    {
+        if (Log)
+            Log->Add("OnEnter:" + Name());
+        TCustomControl::DoEnter();
+    }
+    void DoExit() override
+    {
+        if (Log)
+            Log->Add("OnExit:" + Name());
+        TCustomControl::DoExit();
+    }
+    void KeyDown(WORD& Key, TShiftState Shift) override
+    {
+        if (Log)
+            Log->Add("KeyDown:" + Name() + ":" + std::to_string(Key));
+        TCustomControl::KeyDown(Key, Shift);
+    }
+    void KeyPress(char32_t& Key) override
+    {
+        if (Log)
+            Log->Add("KeyPress:" + Name() + ":" + std::to_string(uint32_t(Key)));
+        TCustomControl::KeyPress(Key);
+    }
+    void CMFocusChanged(TMessage& m) override
+    {
+        if (Log)
+            Log->Add("FocusChanged:" + Name());
+        TCustomControl::CMFocusChanged(m);
+    }
+
+public:
+    void Dispatch(TMessage& m) override
+    {
+        if (m.Msg == WM_GETDLGCODE) {
+            m.Result = DlgCode;
+            return;
+        }
+        TCustomControl::Dispatch(m);
+    }
+};
+
+class TPanel2 : public TCustomControl {
+    DECLARE_CLASS(TPanel2, TCustomControl)
+public:
+    explicit TPanel2(TComponent* AOwner) : TCustomControl(AOwner) {}
+    TEventLog* Log = nullptr;
+
+protected:
+    void DoEnter() override
+    {
+        if (Log)
+            Log->Add("OnEnter:" + Name());
+    }
+    void DoExit() override
+    {
+        if (Log)
+            Log->Add("OnExit:" + Name());
+    }
+};
+
+using CtlForm = TCtlFixture;
+
+struct TFocusForm {
+    TFormHolder<> F;
+    TEventLog Log;
+    TPanel2* P1;
+    TPanel2* P2;
+    TLoggingEdit* E1;
+    TLoggingEdit* E2;
+    TLoggingEdit* E3;
+    TFocusForm()
+    {
+        F->SetBounds(0, 0, 300, 200);
+        P1 = new TPanel2(F.Form);
+        P1->SetName("P1");
+        P1->SetParent(F.Form);
+        P1->SetBounds(0, 0, 150, 200);
+        P2 = new TPanel2(F.Form);
+        P2->SetName("P2");
+        P2->SetParent(F.Form);
+        P2->SetBounds(150, 0, 150, 200);
+        E1 = Edit("E1", P1, 10);
+        E2 = Edit("E2", P1, 40);
+        E3 = Edit("E3", P2, 10);
+        for (TPanel2* p : {P1, P2})
+            p->Log = &Log;
+    }
+    TLoggingEdit* Edit(const char* name, TWinControl* parent, int top)
+    {
+        auto* e = new TLoggingEdit(F.Form);
+        e->SetName(name);
+        e->SetParent(parent);
+        e->SetBounds(10, top, 100, 20);
+        e->Log = &Log;
+        return e;
+    }
+};
+
+TEST_F(CtlForm, FocusMovesWithExitEnterAndFocusChanged)
+{
+    TFocusForm t;
+    t.F->Show();
+    t.E1->SetFocus();
+    EXPECT_EQ(t.F->ActiveControl(), t.E1);
+    t.Log.Clear();
+    t.E3->SetFocus();
+    // Exit innermost first up to the common parent, enter outermost first, then the broadcast.
+    EXPECT_EQ(t.Log.Text.substr(0, t.Log.Text.find("|FocusChanged")), "OnExit:E1|OnExit:P1|OnEnter:P2|OnEnter:E3");
+    EXPECT_NE(t.Log.Text.find("FocusChanged:E1"), std::string::npos);
+    EXPECT_EQ(t.F->ActiveControl(), t.E3);
+    EXPECT_EQ(Screen->ActiveControl(), t.E3);
+    t.E2->SetFocus();
+    t.Log.Clear();
+    t.E1->SetFocus();   // same parent: no panel exit or enter
+    EXPECT_EQ(t.Log.Text.find("P1"), std::string::npos) << t.Log.Text;
+    // Focusing a hidden or disabled control raises the fixed text.
+    t.E2->SetEnabled(false);
+    try {
+        t.E2->SetFocus();
+        FAIL();
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "Cannot focus a disabled or invisible window");
+    }
+}
+
+TEST_F(CtlForm, TabOrderAndArrowsMoveTheFocus)
+{
+    TFocusForm t;
+    t.F->Show();
+    t.E1->SetFocus();
+    H().Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), t.E2);
+    H().Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), t.E3);
+    H().Key(VK_TAB, true);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), t.E2);
+    t.E2->SetTabStop(false);
+    t.E1->SetFocus();
+    H().Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), t.E3);
+    // Arrows stay within the parent; a control asking for arrows keeps them.
+    t.E1->SetFocus();
+    H().Key(VK_DOWN);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), t.E2);
+    t.E2->DlgCode = DLGC_WANTARROWS;
+    t.Log.Clear();
+    H().Key(VK_DOWN);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), t.E2);
+    EXPECT_NE(t.Log.Text.find("KeyDown:E2:40"), std::string::npos);
+}
+
+TEST_F(CtlForm, KeyPreviewShortCutsAndCharacters)
+{
+    TFocusForm t;
+    auto* menu = new TMainMenu(t.F.Form);
+    auto* item = new TMenuItem(t.F.Form);
+    item->SetCaption("Close");
+    item->SetShortCut(ShortCut(VK_F4, ssCtrl));
+    int clicks = 0;
+    item->OnClick = TNotifyEvent::FromCallable([&](TObject*) { ++clicks; });
+    menu->Items()->Add(item);
+    t.F->SetMenu(menu);
+    t.F->Show();
+    t.E1->SetFocus();
+    H().Key(VK_F4, false, true);
+    Pump();
+    EXPECT_EQ(clicks, 1);
+    t.Log.Clear();
+    H().Key('X');
+    Pump();
+    EXPECT_EQ(t.Log.Text, "KeyDown:E1:88|KeyPress:E1:120");
+    // The form's preview can eat a key before the control sees it.
+    t.F->SetKeyPreview(true);
+    t.F->OnKeyDown = TKeyEvent::FromCallable([](TObject*, WORD& key, TShiftState) {
+        if (key == 'Q')
+            key = 0;
+    });
+    t.Log.Clear();
+    H().Key('Q');
+    H().Key('W');
+    Pump();
+    EXPECT_EQ(t.Log.Text, "KeyDown:E1:87|KeyPress:E1:119");
+    // OnShortCut comes first and can take the key.
+    t.F->OnShortCut = TShortCutEvent::FromCallable([](TWMKey& m, bool& handled) { handled = m.CharCode == VK_F4; });
+    H().Key(VK_F4, false, true);
+    Pump();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(CtlForm, EnterAndEscClickTheDefaultAndCancelButtons)
+{
+    TFormHolder<> f;
+    auto* edit = new TLoggingEdit(f.Form);
+    edit->SetParent(f.Form);
+    auto* ok = new TButton(f.Form);
+    ok->SetParent(f.Form);
+    ok->SetCaption("&OK");
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto* cancel = new TButton(f.Form);
+    cancel->SetParent(f.Form);
+    cancel->SetCaption("Cancel");
+    cancel->SetCancel(true);
+    std::string clicked;
+    ok->OnClick = TNotifyEvent::FromCallable([&](TObject*) { clicked += "ok,"; });
+    cancel->OnClick = TNotifyEvent::FromCallable([&](TObject*) { clicked += "cancel,"; });
+    f->Show();
+    edit->SetFocus();
+    H().Key(VK_RETURN);
+    H().Key(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(clicked, "ok,cancel,");
+    EXPECT_EQ(f->ModalResult(), mrOk);
+    // A focused button is the one Enter clicks.
+    clicked.clear();
+    cancel->SetFocus();
+    EXPECT_TRUE(cancel->IsActive());
+    EXPECT_FALSE(ok->IsActive());
+    H().Key(VK_RETURN);
+    H().Key(VK_SPACE);
+    Pump();
+    EXPECT_EQ(clicked, "cancel,cancel,");
+    // Alt+letter clicks the button with that accelerator.
+    clicked.clear();
+    H().Key('O', false, false, true);
+    Pump();
+    EXPECT_EQ(clicked, "ok,");
+    // A programmatic click runs OnClick whatever Enabled says.
+    ok->SetEnabled(false);
+    ok->Click();
+    EXPECT_EQ(clicked, "ok,ok,");
+}
+
+TEST_F(CtlForm, NestedModalFormsReturnInnerThenOuter)
+{
+    auto* a = new TForm(Application);
+    auto* b = new TForm(Application);
+    TFormHolder<> mainForm;
+    mainForm->Show();
+    std::string order;
+    TModalResult ra = -1, rb = -1;
+    a->OnShow = TNotifyEvent::FromCallable([&](TObject*) {
+        PostMessage(a->Handle(), WM_USER + 1, 0, 0);
+    });
+    a->SetWindowProc(TWndMethod::FromCallable([&](TMessage& m) {
+        if (m.Msg == WM_USER + 1) {
+            EXPECT_FALSE(IsWindowEnabled(mainForm->Handle()));
+            rb = b->ShowModal();
+            order += "b,";
+            a->SetModalResult(2);
+            return;
+        }
+        a->WndProc(m);
+    }));
+    b->OnShow = TNotifyEvent::FromCallable([&](TObject*) { PostMessage(b->Handle(), WM_USER + 2, 0, 0); });
+    b->SetWindowProc(TWndMethod::FromCallable([&](TMessage& m) {
+        if (m.Msg == WM_USER + 2) {
+            EXPECT_FALSE(IsWindowEnabled(a->Handle()));
+            b->SetModalResult(1);
+            return;
+        }
+        b->WndProc(m);
+    }));
+    ra = a->ShowModal();
+    order += "a,";
+    EXPECT_EQ(order, "b,a,");
+    EXPECT_EQ(rb, 1);
+    EXPECT_EQ(ra, 2);
+    EXPECT_TRUE(IsWindowEnabled(mainForm->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(a->Handle()));
+    EXPECT_FALSE(a->Visible());
+    EXPECT_EQ(GetActiveWindow(), mainForm->Handle());
+    // A visible form cannot go modal.
+    a->Show();
+    try {
+        a->ShowModal();
+        FAIL();
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "Cannot make a visible window modal");
+    }
+    a->Free();
+    b->Free();
+}
+
+TEST_F(CtlForm, CloseQueryRefusalAndTerminationEndModalLoops)
+{
+    auto* f = new TForm(Application);
+    int asks = 0;
+    f->OnCloseQuery = TCloseQueryEvent::FromCallable([&](TObject*, bool& can) { can = ++asks > 1; });
+    f->OnShow = TNotifyEvent::FromCallable([&](TObject*) {
+        PostMessage(f->Handle(), WM_CLOSE, 0, 0);   // refused
+        PostMessage(f->Handle(), WM_CLOSE, 0, 0);   // accepted: mrCancel
+    });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    EXPECT_EQ(asks, 3);   // the close command asks once, the modal end asks again
+    f->OnCloseQuery = nullptr;
+    f->OnShow = TNotifyEvent::FromCallable([&](TObject*) { Application->Terminate(); });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    f->Free();
+}
+
+TEST_F(CtlForm, ScreenFormsOrderFollowsActivation)
+{
+    TFormHolder<> a, b, c;
+    EXPECT_EQ(Screen->FormCount(), 3);
+    EXPECT_EQ(Screen->Forms(0), a.Form);
+    a->Show();
+    b->Show();
+    c->Show();
+    EXPECT_EQ(Screen->Forms(0), c.Form);
+    EXPECT_EQ(Screen->ActiveForm(), c.Form);
+    a->SetFocus();
+    EXPECT_EQ(Screen->Forms(0), a.Form);
+    EXPECT_EQ(Screen->Forms(1), c.Form);
+}
+
+TEST_F(CtlForm, CloseHidesFreesOrEndsTheProgram)
+{
+    TFormHolder<> mainForm;
+    Application->CreateForm(mainForm.Form);
+    auto* other = new TForm(Application);
+    TComponentGuard guard(other);
+    other->Show();
+    other->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& a) { a = caFree; });
+    other->Close();
+    EXPECT_TRUE(guard.Alive());   // freed after the current message
+    Pump();
+    EXPECT_FALSE(guard.Alive());
+    TApplication* app = Application;
+    TForm* mf = nullptr;
+    app->CreateForm(mf);
+    EXPECT_NE(app->MainForm(), mf);   // the first CreateForm made the main form
+}
+
+TEST_F(CtlForm, ExceptionsInHandlersReachHandleExceptionAsABox)
+{
+    struct TRecorder : TMessageBoxHandler {
+        std::vector<std::string> Seen;
+        TMessageBoxHandler* Old = SetMessageBoxHandler(this);
+        ~TRecorder() override { SetMessageBoxHandler(Old); }
+        int Show(HWND, const std::string& text, const std::string& caption, UINT flags) override
+        {
+            Seen.push_back(text + "/" + caption + "/" + std::to_string(flags));
+            return IDOK;
+        }
+    } rec;
+    Application->SetTitle("格式转换器");
+    TFormHolder<> f;
+    auto* b = new TButton(f.Form);
+    b->SetParent(f.Form);
+    b->SetBounds(0, 0, 50, 20);
+    b->OnClick = TNotifyEvent::FromCallable([](TObject*) { throw std::runtime_error("boom"); });
+    f->SetBorderStyle(bsNone);
+    f->SetBounds(0, 0, 100, 100);
+    f->Show();
+    Pump();
+    H().Click(TPoint{10, 10});
+    PostMessage(f->Handle(), WM_USER, 0, 0);
+    Pump();
+    ASSERT_EQ(rec.Seen.size(), 1u);
+    EXPECT_EQ(rec.Seen[0], "boom/格式转换器/16");
+}
+
+TEST_F(CtlForm, PlainMessageBoxesAnswerTheirKeys)
+{
+    struct TCase {
+        UINT Flags;
+        std::vector<WORD> Keys;
+        int Result;
+    } cases[] = {
+        {MB_OK | MB_ICONWARNING, {VK_ESCAPE}, IDOK},
+        {MB_YESNO, {VK_ESCAPE, VK_RETURN}, IDYES},
+        {MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
+        {MB_OKCANCEL | MB_DEFBUTTON2, {VK_RETURN}, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, {'R'}, IDRETRY},
+    };
+    for (const auto& c : cases) {
+        for (WORD k : c.Keys)
+            H().Key(k, false, false, k == 'R');
+        EXPECT_EQ(MessageBox(0, "文件无法转换", "格式视频转换器", c.Flags), c.Result) << c.Flags;
+    }
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+}   // namespace

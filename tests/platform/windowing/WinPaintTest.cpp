@@ -1,0 +1,213 @@
+// Painting: back buffers, paint order, clipping of children and siblings, erase, foreign DCs, redraw.
+#include "WinTestSupport.h"
+
+#include <map>
+
+namespace {
+
+// Windows of class "Fill" paint their client in the colour kept in their user data and log the paint.
+std::vector<std::string> Order;
+std::map<HWND, std::string> Names;
+int Erases = 0;
+
+LRESULT FillProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (msg == WM_ERASEBKGND) {
+        ++Erases;
+        return 1;
+    }
+    if (msg == WM_PAINT) {
+        Order.push_back(Names[h]);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(COLORREF(GetWindowLongPtr(h, GWLP_USERDATA)));
+        TRect r;
+        GetClientRect(h, &r);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProc(h, msg, w, l);
+}
+
+uint32_t Pixel(const TSurfacePtr& s, int x, int y)
+{
+    const uint8_t* p = s->ScanLine(y) + x * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];   // 0xRRGGBB
+}
+
+class WinPaint : public TWinFixture {
+protected:
+    void SetUp() override
+    {
+        TWinFixture::SetUp();
+        RegisterClass("Fill", 0, FillProc);
+        Order.clear();
+        Names.clear();
+        Erases = 0;
+    }
+    HWND Make(const std::string& name, COLORREF c, DWORD style, TRect r, HWND parent = 0)
+    {
+        HWND h = CreateWindowEx(0, "Fill", name, style & ~WS_VISIBLE, r.Left, r.Top, r.Width(), r.Height(), parent);
+        Names[h] = name;
+        SetWindowLongPtr(h, GWLP_USERDATA, intptr_t(c));
+        if (style & WS_VISIBLE)
+            ShowWindow(h, SW_SHOWNA);
+        return h;
+    }
+};
+
+TEST_F(WinPaint, ParentsPaintFirstAndChildrenAreClippedOut)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 40, 30));
+    HWND b = Make("B", RGB(0, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(5, 5, 20, 10), a);
+    Make("C", RGB(0, 0, 255), WS_CHILD | WS_VISIBLE, Bounds(15, 8, 20, 10), a);   // above B
+    Make("D", RGB(255, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(2, 2, 4, 4), b);
+    Pump();
+    EXPECT_EQ(Order, (std::vector<std::string>{"A", "C", "B", "D"}));
+    TSurfacePtr s = CaptureWindowSurface(a);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(Pixel(s, 1, 1), 0xFF0000u);
+    EXPECT_EQ(Pixel(s, 6, 6), 0x00FF00u);     // B
+    EXPECT_EQ(Pixel(s, 16, 9), 0x0000FFu);    // C is above B where they overlap
+    EXPECT_EQ(Pixel(s, 8, 8), 0xFFFF00u);     // D inside B
+    EXPECT_EQ(Pixel(s, 34, 17), 0x0000FFu);   // C clipped to A's client
+    // Repainting the parent alone leaves its children's pixels alone.
+    Order.clear();
+    InvalidateRect(a, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(Order, (std::vector<std::string>{"A"}));
+    s = CaptureWindowSurface(a);
+    EXPECT_EQ(Pixel(s, 6, 6), 0x00FF00u);
+    // RDW_ALLCHILDREN reaches the children too.
+    Order.clear();
+    RedrawWindow(a, nullptr, 0, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(Order.size(), 4u);
+}
+
+TEST_F(WinPaint, MovingAChildRepaintsWhatItUncovered)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 40, 30));
+    HWND b = Make("B", RGB(0, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(0, 0, 10, 10), a);
+    Pump();
+    MoveWindow(b, 20, 10, 10, 10, TRUE);
+    Pump();
+    TSurfacePtr s = CaptureWindowSurface(a);
+    EXPECT_EQ(Pixel(s, 2, 2), 0xFF0000u);
+    EXPECT_EQ(Pixel(s, 22, 12), 0x00FF00u);
+    ShowWindow(b, SW_HIDE);
+    Pump();
+    s = CaptureWindowSurface(a);
+    EXPECT_EQ(Pixel(s, 22, 12), 0xFF0000u);
+}
+
+TEST_F(WinPaint, SetRedrawStopsPaintingUntilTurnedOnAgain)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 10, 10));
+    Pump();
+    Order.clear();
+    SendMessage(a, WM_SETREDRAW, FALSE, 0);
+    InvalidateRect(a, nullptr, TRUE);
+    Pump();
+    EXPECT_TRUE(Order.empty());
+    SendMessage(a, WM_SETREDRAW, TRUE, 0);   // resumes without invalidating by itself; the old one waits
+    Pump();
+    EXPECT_EQ(Order, (std::vector<std::string>{"A"}));
+}
+
+TEST_F(WinPaint, BeginPaintErasesOnlyWhenAskedAndValidates)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 10, 10));
+    Pump();
+    Erases = 0;
+    InvalidateRect(a, nullptr, FALSE);
+    Pump();
+    EXPECT_EQ(Erases, 0);
+    TRect r = Rect(1, 1, 3, 3);
+    InvalidateRect(a, &r, TRUE);
+    TRect u;
+    EXPECT_TRUE(GetUpdateRect(a, &u, FALSE));
+    EXPECT_EQ(u, r);
+    Pump();
+    EXPECT_EQ(Erases, 1);
+    EXPECT_FALSE(GetUpdateRect(a, &u, FALSE));
+    ValidateRect(a, nullptr);
+}
+
+TEST_F(WinPaint, DeviceContextsAreReleasedOnlyByTheirOwners)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 10, 10));
+    HWND b = Make("B", RGB(0, 0, 255), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 10, 10));
+    HDC dc = GetDC(a);
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(ReleaseDC(b, dc), 0);   // not b's
+    HDC mem = CreateCompatibleDC(0);
+    EXPECT_EQ(ReleaseDC(a, mem), 0);   // not a window DC at all
+    EXPECT_EQ(ReleaseDC(a, dc), 1);
+    EXPECT_EQ(ReleaseDC(a, dc), 0);    // twice
+    DeleteDC(mem);
+    PAINTSTRUCT ps{};
+    ps.hdc = GetWindowDC(a);
+    EXPECT_FALSE(EndPaint(a, &ps));    // EndPaint frees only its own BeginPaint DC
+    EXPECT_EQ(ReleaseDC(a, ps.hdc), 1);
+    // A DC left unreleased dies with its window.
+    GetDC(b);
+    DestroyWindow(b);
+}
+
+TEST_F(WinPaint, NonClientPaintComesBeforeTheClientAndTheFrameIsDrawn)
+{
+    HWND a = CreateWindowEx(0, "Fill", "Frame", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 120, 60, 0);
+    Names[a] = "A";
+    SetWindowLongPtr(a, GWLP_USERDATA, RGB(255, 255, 255));
+    TTracer t;
+    t.IgnoredMsgs.clear();
+    t.Watch(a, "A", {WM_NCPAINT, WM_PAINT, WM_ERASEBKGND});
+    ShowWindow(a, SW_SHOW);
+    Pump();
+    EXPECT_EQ(t.Names(), "A:WM_NCPAINT|A:WM_PAINT|A:WM_ERASEBKGND");
+    TSurfacePtr s = CaptureWindowSurface(a);
+    EXPECT_EQ(Pixel(s, 0, 0), 0x000000u);                 // clWindowFrame outline
+    EXPECT_EQ(Pixel(s, 60, 5), 0x0A246Au);                // active caption
+    EXPECT_EQ(Pixel(s, 60, 40), 0xFFFFFFu);               // client
+}
+
+TEST_F(WinPaint, WindowRegionsAreCopiedAndShapeTheBuffer)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 20, 20));
+    HRGN rgn = CreateRectRgn(5, 5, 15, 15);
+    EXPECT_NE(SetWindowRgn(a, rgn, TRUE), 0);
+    DeleteObject(rgn);   // the caller keeps its handle; the window keeps a copy
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(a, out), SIMPLEREGION);
+    TRect box;
+    GetRgnBox(out, &box);
+    EXPECT_EQ(box, Rect(5, 5, 15, 15));
+    DeleteObject(out);
+    TSurfacePtr s = CaptureWindowSurface(a);
+    EXPECT_EQ(s->ScanLine(0)[3], 0);        // outside: alpha 0
+    EXPECT_EQ(s->ScanLine(10)[10 * 4 + 3], 255);
+    EXPECT_EQ(WindowFromPoint(TPoint{1, 1}), 0u);
+    EXPECT_EQ(WindowFromPoint(TPoint{10, 10}), a);
+    EXPECT_TRUE(H().Native(a)->Shaped);
+    SetWindowRgn(a, 0, TRUE);
+    EXPECT_EQ(GetWindowRgn(a, out), ERROR);
+}
+
+TEST_F(WinPaint, RenderWindowPngWritesTheBuffer)
+{
+    HWND a = Make("A", RGB(10, 20, 30), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 8, 6));
+    std::string path = std::string(TEST_BINARY_DIR) + "/winpaint_render.png";
+    ASSERT_TRUE(RenderWindowPng(a, path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(f);
+    unsigned char sig[8] = {};
+    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(sig[1], 'P');
+    EXPECT_FALSE(RenderWindowPng(0x12345678u, path));
+}
+
+}   // namespace

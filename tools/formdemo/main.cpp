@@ -1,0 +1,292 @@
+// formdemo: builds a small form in code on the headless backend and saves it as PNG, lists its paint
+// order, or shows a plain message box answered by scripted keys.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Headless.h"
+#include "StdCtrls.h"
+
+#if __has_include("TextEngine.h")
+#include "TextEngine.h"
+#define FORMDEMO_HAS_TEXT 1
+#endif
+
+namespace {
+
+const char* Usage =
+    "usage: formdemo [--test-font] [--region round] [--trace] [--out FILE.png]\n"
+    "       formdemo --messagebox TEXT [--caption C] [--flags N] [--press KEY]...\n"
+    "  --test-font   every font is the built-in test font (pixels independent of the installed fonts)\n"
+    "  --region round  the form gets a window region with rounded corners\n"
+    "  --trace       prints the paint order (parents before children, windowless in Controls[] order)\n"
+    "  --press KEY   Escape, Enter, Tab, Space, Left, Right or a letter, queued before the box shows\n";
+
+bool Trace = false;
+
+void Painted(const std::string& name)
+{
+    if (Trace)
+        std::printf("paint %s\n", name.c_str());
+}
+
+void DrawCaption(HDC dc, const std::string& text, TRect r, UINT flags)
+{
+#ifdef FORMDEMO_HAS_TEXT
+    DrawText(dc, text.c_str(), int(text.size()), &r, flags);
+#else
+    (void)dc, (void)text, (void)r, (void)flags;
+#endif
+}
+
+// A windowed panel: a fill, a frame and a caption.
+class TDemoPanel : public TCustomControl {
+    DECLARE_CLASS(TDemoPanel, TCustomControl)
+public:
+    explicit TDemoPanel(TComponent* AOwner) : TCustomControl(AOwner)
+    {
+        FControlStyle |= csAcceptsControls | csOpaque;
+        FParentColor = false;
+    }
+
+protected:
+    void Paint() override
+    {
+        Painted(Name());
+        TRect r = ClientRect();
+        Canvas()->Brush()->SetColor(Color());
+        Canvas()->FillRect(r);
+        TRect e = r;
+        DrawEdge(Canvas()->Handle(), &e, BDR_RAISEDOUTER, BF_RECT);
+        SetBkMode(Canvas()->Handle(), TRANSPARENT);
+        SelectObject(Canvas()->Handle(), Font()->Handle());
+        SetTextColor(Canvas()->Handle(), ColorToRGB(clBtnText));
+        DrawCaption(Canvas()->Handle(), Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    void Dispatch(TMessage& m) override
+    {
+        if (m.Msg == WM_ERASEBKGND) {
+            m.Result = 1;
+            return;
+        }
+        TCustomControl::Dispatch(m);
+    }
+};
+
+// A windowless shape: a filled rectangle with a frame and a text line.
+class TDemoShape : public TGraphicControl {
+    DECLARE_CLASS(TDemoShape, TGraphicControl)
+public:
+    explicit TDemoShape(TComponent* AOwner) : TGraphicControl(AOwner) { FParentColor = false; }
+
+protected:
+    void Paint() override
+    {
+        Painted(Name());
+        TRect r = ClientRect();
+        Canvas()->Brush()->SetColor(Color());
+        Canvas()->FillRect(r);
+        Canvas()->Brush()->SetColor(clWindowFrame);
+        Canvas()->FrameRect(r);
+        SetBkMode(Canvas()->Handle(), TRANSPARENT);
+        SelectObject(Canvas()->Handle(), Font()->Handle());
+        SetTextColor(Canvas()->Handle(), ColorToRGB(clWindowText));
+        TRect t = r;
+        InflateRect(t, -4, -2);
+        DrawCaption(Canvas()->Handle(), Caption(), t, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    }
+};
+
+class TDemoForm : public TForm {
+    DECLARE_CLASS(TDemoForm, TForm)
+public:
+    explicit TDemoForm(TComponent* AOwner) : TForm(AOwner)
+    {
+        TLoadingScope scope(this);
+        SetName("DemoForm");
+        SetBounds(40, 30, 320, 220);
+        SetCaption("Form demo");
+        SetBorderStyle(bsSizeable);
+        Top = new TDemoPanel(this);
+        Top->SetName("TopPanel");
+        Top->SetParent(this);
+        Top->SetBounds(0, 0, 100, 48);
+        Top->SetAlign(alTop);
+        Top->SetColor(clSkyBlue);
+        Top->SetCaption("Windowed panel");
+        Badge = new TDemoShape(this);
+        Badge->SetName("Badge");
+        Badge->SetParent(Top);
+        Badge->SetBounds(8, 8, 70, 32);
+        Badge->SetColor(clCream);
+        Badge->SetCaption("Shape");
+        Client = new TDemoPanel(this);
+        Client->SetName("ClientArea");
+        Client->SetParent(this);
+        Client->SetAlign(alClient);
+        Client->SetColor(clBtnFace);
+        Under = new TDemoShape(this);
+        Under->SetName("Under");
+        Under->SetParent(Client);
+        Under->SetBounds(16, 16, 180, 70);
+        Under->SetColor(clMoneyGreen);
+        Under->SetCaption("Windowless below");
+        Over = new TDemoPanel(this);
+        Over->SetName("Over");
+        Over->SetParent(Client);
+        Over->SetBounds(120, 40, 160, 60);
+        Over->SetColor(clYellow);
+        Over->SetCaption("Windowed above");
+        Ok = new TButton(this);
+        Ok->SetName("OkButton");
+        Ok->SetParent(Client);
+        Ok->SetBounds(210, 115, 75, 25);
+        Ok->SetCaption("&OK");
+        Ok->SetDefault(true);
+        scope.Ref(this, [this](TComponent* c) { SetActiveControl(dynamic_cast<TWinControl*>(c)); }, "OkButton");
+        scope.End();
+    }
+    TDemoPanel* Top;
+    TDemoShape* Badge;
+    TDemoPanel* Client;
+    TDemoShape* Under;
+    TDemoPanel* Over;
+    TButton* Ok;
+
+protected:
+    void PaintWindow(HDC dc) override
+    {
+        Painted(Name());
+        TForm::PaintWindow(dc);
+    }
+};
+
+WORD KeyOf(const std::string& k)
+{
+    static const std::map<std::string, WORD> named{{"Escape", VK_ESCAPE}, {"Enter", VK_RETURN}, {"Tab", VK_TAB},
+                                                   {"Space", VK_SPACE},   {"Left", VK_LEFT},    {"Right", VK_RIGHT}};
+    auto it = named.find(k);
+    if (it != named.end())
+        return it->second;
+    if (k.size() == 1 && k[0] >= 'a' && k[0] <= 'z')
+        return WORD(k[0] - 32);
+    if (k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= '0' && k[0] <= '9')))
+        return WORD(k[0]);
+    return 0;
+}
+
+// A region with corners rounded by radius r, as rows of rectangles.
+HRGN RoundRegion(int w, int h, int r)
+{
+    std::vector<TRect> rows;
+    for (int y = 0; y < h; ++y) {
+        int inset = 0;
+        int dy = y < r ? r - y : (y >= h - r ? y - (h - r - 1) : 0);
+        if (dy > 0) {
+            double dx = r - std::sqrt(double(r * r - (dy - 0.5) * (dy - 0.5)));
+            inset = int(dx + 0.5);
+        }
+        rows.push_back(Rect(inset, y, w - inset, y + 1));
+    }
+    std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + rows.size() * sizeof(TRect));
+    auto* rd = reinterpret_cast<RGNDATA*>(data.data());
+    rd->rdh.dwSize = sizeof(RGNDATAHEADER);
+    rd->rdh.iType = RDH_RECTANGLES;
+    rd->rdh.nCount = DWORD(rows.size());
+    rd->rdh.nRgnSize = DWORD(rows.size() * sizeof(TRect));
+    rd->rdh.rcBound = Rect(0, 0, w, h);
+    std::memcpy(data.data() + sizeof(RGNDATAHEADER), rows.data(), rows.size() * sizeof(TRect));
+    return ExtCreateRegion(nullptr, DWORD(data.size()), rd);
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    std::string out, boxText, boxCaption;
+    bool testFont = false, round = false, box = false;
+    UINT flags = 0;
+    std::vector<std::string> presses;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fputs(Usage, stderr);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--out")
+            out = next();
+        else if (a == "--test-font")
+            testFont = true;
+        else if (a == "--region") {
+            if (next() != "round") {
+                std::fputs(Usage, stderr);
+                return 2;
+            }
+            round = true;
+        } else if (a == "--trace")
+            Trace = true;
+        else if (a == "--messagebox") {
+            box = true;
+            boxText = next();
+        } else if (a == "--caption")
+            boxCaption = next();
+        else if (a == "--flags")
+            flags = UINT(std::strtoul(next().c_str(), nullptr, 0));
+        else if (a == "--press")
+            presses.push_back(next());
+        else if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else {
+            std::fputs(Usage, stderr);
+            return 2;
+        }
+    }
+    TPlatform::InitHeadless();
+    InitApplication();
+#ifdef FORMDEMO_HAS_TEXT
+    if (testFont)
+        SetFontSubstitute("*", "PlatformTest");
+#else
+    (void)testFont;
+#endif
+    int rc = 0;
+    if (box) {
+        for (const auto& p : presses) {
+            WORD k = KeyOf(p);
+            if (!k) {
+                std::fprintf(stderr, "formdemo: unknown key %s\n", p.c_str());
+                return 2;
+            }
+            Headless()->Key(k);
+        }
+        int result = MessageBox(0, boxText, boxCaption, flags);
+        std::printf("result=%d\n", result);
+    } else {
+        TDemoForm* form = nullptr;
+        Application->CreateForm(form);
+        form->Show();
+        if (round) {
+            HRGN rgn = RoundRegion(form->Width(), form->Height(), 16);
+            SetWindowRgn(form->Handle(), rgn, TRUE);
+            DeleteObject(rgn);
+        }
+        ProcessPendingMessages();
+        if (!out.empty() && !RenderWindowPng(form->Handle(), out)) {
+            std::fprintf(stderr, "formdemo: cannot write %s\n", out.c_str());
+            rc = 1;
+        }
+    }
+    DoneApplication();
+    TPlatform::Shutdown();
+    return rc;
+}
