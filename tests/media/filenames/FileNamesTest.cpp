@@ -1,6 +1,8 @@
 // File names handed to the libraries, and the engine's own file I/O under them.
 #include "FFmpegLoader.h"
 #include "FFUtils.h"
+#include "Streams.h"
+#include "SysUtils.h"
 #include "UnicodeProtocol.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +169,29 @@ TEST_F(FileIO, OpenMediaInputByAnyName)
         EXPECT_EQ(context, nullptr);
         EXPECT_EQ(io, nullptr);
     }
+}
+
+TEST_F(FileIO, StreamNamesReadTheirRegisteredStream)
+{
+    auto* stream = new TMemoryStream();
+    stream->LoadFromFile(Fixtures + "/av.mp4");
+    const std::string name = Format("stream:%d:%s", reinterpret_cast<uintptr_t>(stream), "private data");
+    AVFormatContext* context = nullptr;
+    std::unique_ptr<TFFFileIO> io;
+    // Not registered: the name stands for nothing.
+    EXPECT_EQ(OpenMediaInput(&context, name, nullptr, nullptr, io), AVERROR_PROTOCOL_NOT_FOUND);
+    EXPECT_EQ(FindMediaStream("stream:12:x"), nullptr);
+    EXPECT_EQ(FindMediaStream("stream:abc"), nullptr);
+
+    RegisterMediaStream(stream);
+    EXPECT_EQ(FindMediaStream(name), stream);
+    ASSERT_EQ(OpenMediaInput(&context, name, nullptr, nullptr, io), 0);
+    EXPECT_EQ(std::string(context->iformat->name), "mov,mp4,m4a,3gp,3g2,mj2");
+    EXPECT_EQ(ff::avio_size(context->pb), stream->Size());
+    CloseMediaInput(&context, io);
+    UnregisterMediaStream(stream);
+    EXPECT_EQ(FindMediaStream(name), nullptr);
+    stream->Free();
 }
 
 }  // namespace
