@@ -232,7 +232,7 @@ void TCustomAVProbe::RefreshFileInfo()
     }
 }
 
-bool TCustomAVProbe::IsAudioStream(int AStreamIndex)
+bool TCustomAVProbe::IsStreamOfType(int AStreamIndex, AVMediaType AType)
 {
     if (!FFileHandle) {
         LogMessage(llWarning, "file not loaded.");
@@ -242,33 +242,22 @@ bool TCustomAVProbe::IsAudioStream(int AStreamIndex)
         LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
         return false;
     }
-    return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AType;
+}
+
+bool TCustomAVProbe::IsAudioStream(int AStreamIndex)
+{
+    return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO);
 }
 
 bool TCustomAVProbe::IsVideoStream(int AStreamIndex)
 {
-    if (!FFileHandle) {
-        LogMessage(llWarning, "file not loaded.");
-        return false;
-    }
-    if (AStreamIndex < 0 || AStreamIndex >= FStreamCount) {
-        LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
-        return false;
-    }
-    return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_VIDEO);
 }
 
 bool TCustomAVProbe::IsSubtitleStream(int AStreamIndex)
 {
-    if (!FFileHandle) {
-        LogMessage(llWarning, "file not loaded.");
-        return false;
-    }
-    if (AStreamIndex < 0 || AStreamIndex >= FStreamCount) {
-        LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
-        return false;
-    }
-    return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_SUBTITLE);
 }
 
 std::string TCustomAVProbe::FileName()

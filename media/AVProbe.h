@@ -126,6 +126,8 @@ protected:
     std::string FLastErrMsg;
 
 private:
+    // True when the stream at AStreamIndex is of AType; logs why when there is no such stream.
+    bool IsStreamOfType(int AStreamIndex, AVMediaType AType);
     // The stream at AStreamIndex (a negative index: the first of AType) when it is of AType; else logs why.
     AVStream* StreamOfType(int AStreamIndex, AVMediaType AType);
     void AddMetadataLines(std::vector<std::string>& ALines, const AVDictionary* AMetadata, const std::string& APrefix);

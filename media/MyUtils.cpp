@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FFmpegHeaders.h"
+#include "MessageLoop.h"
 #include "Threads.h"
 
 #include <dlfcn.h>
@@ -145,6 +146,17 @@ void* BindEntry(const std::string& ALibName, void* AHandle, const char* AEntryNa
 void* BindVariable(const std::string& ALibName, void* AHandle, const char* AEntryName, bool AOptional)
 {
     return BindSymbol("Load variable %s@%s error: %s", ALibName, AHandle, AEntryName, AOptional);
+}
+
+bool ProcessOneMessage()
+{
+    return PumpOneMessage();
+}
+
+void PumpMessages()
+{
+    // Each timer and paint at most once, so a timer that is always due cannot keep the caller here.
+    ProcessPendingMessages();
 }
 
 void CallInMainThread(const std::function<void()>& AMethod)

@@ -41,6 +41,13 @@ void* BindEntry(const std::string& ALibName, void* AHandle, const char* AEntryNa
 // The same for an exported variable: "Load variable %s@%s error: %s".
 void* BindVariable(const std::string& ALibName, void* AHandle, const char* AEntryName, bool AOptional = false);
 
+// Takes and handles one pending piece of the calling thread's window work (a posted message translated and
+// dispatched, input, a paint, a timer, a dispatcher item); false when nothing was pending. A posted quit
+// message is dropped, never handled or posted again. Main thread only.
+bool ProcessOneMessage();
+// Handles everything pending in the main thread's queue, then returns; never waits.
+void PumpMessages();
+
 // Runs AMethod on the main thread: directly when called there, else queued with the caller waiting until
 // it ran; an exception of AMethod is raised again in the caller.
 void CallInMainThread(const std::function<void()>& AMethod);

@@ -7,14 +7,8 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 
-#if __has_include("TextEngine.h")
 #include "TextEngine.h"
-#define DIALOGS_HAS_TEXT 1
-#endif
-#if __has_include("Icons.h")
-#include "Icons.h"
-#define DIALOGS_HAS_ICONS 1
-#endif
+#include "Icon.h"
 
 namespace {
 
@@ -39,14 +33,7 @@ std::vector<TButtonDef> ButtonsOf(UINT flags)
 
 int TextLayout(HDC dc, const std::string& text, TRect& r)
 {
-#ifdef DIALOGS_HAS_TEXT
     return DrawText(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-#else
-    (void)dc;
-    r.Right = r.Left + std::min(480, int(text.size()) * 7);
-    r.Bottom = r.Top + 13;
-    return 13;
-#endif
 }
 
 // The box: icon and text painted by the form, buttons as controls.
@@ -113,7 +100,6 @@ public:
 protected:
     void PaintWindow(HDC dc) override
     {
-#ifdef DIALOGS_HAS_ICONS
         if (FFlags & MB_ICONMASK) {
             int id = (FFlags & MB_ICONMASK) == MB_ICONSTOP       ? IDI_HAND
                      : (FFlags & MB_ICONMASK) == MB_ICONQUESTION ? IDI_QUESTION
@@ -121,17 +107,12 @@ protected:
                                                                  : IDI_ASTERISK;
             DrawIconEx(dc, 12, 12, LoadIcon(0, id), 32, 32, 0, 0, DI_NORMAL);
         }
-#endif
-#ifdef DIALOGS_HAS_TEXT
         HGDIOBJ old = SelectObject(dc, Font()->Handle());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ColorToRGB(clWindowText));
         TRect r = FTextRect;
         DrawText(dc, FText.c_str(), int(FText.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
         SelectObject(dc, old);
-#else
-        (void)dc;
-#endif
     }
 
 private:

@@ -8,10 +8,7 @@
 #include "Forms.h"
 #include "Threads.h"
 
-#if __has_include("TextEngine.h")
 #include "TextEngine.h"
-#define CONTROLS_HAS_TEXT 1
-#endif
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -22,16 +19,7 @@ constexpr uintptr_t HintTimerId = 1;
 
 int DrawTextOn(HDC dc, const std::string& text, TRect& r, UINT flags)
 {
-#ifdef CONTROLS_HAS_TEXT
     return DrawText(dc, text.c_str(), int(text.size()), &r, flags);
-#else
-    (void)dc, (void)text, (void)flags;
-    if (flags & DT_CALCRECT) {
-        r.Right = r.Left + int(text.size()) * 7;
-        r.Bottom = r.Top + 13;
-    }
-    return 13;
-#endif
 }
 
 // The control under a screen point: the window's control, or its windowless child there.

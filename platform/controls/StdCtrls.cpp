@@ -1,10 +1,7 @@
 // TButton.
 #include "StdCtrls.h"
 
-#if __has_include("TextEngine.h")
 #include "TextEngine.h"
-#define STDCTRLS_HAS_TEXT 1
-#endif
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {}
 
@@ -152,7 +149,6 @@ void TButton::Paint()
     TRect text = r;
     if (FDown)
         OffsetRect(text, 1, 1);
-#ifdef STDCTRLS_HAS_TEXT
     HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
     SetBkMode(dc, TRANSPARENT);
     const UINT flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
@@ -168,7 +164,6 @@ void TButton::Paint()
         DrawText(dc, Caption().c_str(), int(Caption().size()), &text, flags);
     }
     SelectObject(dc, oldFont);
-#endif
     if (Focused()) {
         TRect f = r;
         InflateRect(f, -3, -3);

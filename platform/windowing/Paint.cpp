@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "CoreGlue.h"
-#if __has_include("TextEngine.h")
 #include "TextEngine.h"
-#define WINDOWING_HAS_TEXT 1
-#endif
 
 namespace {
 
@@ -652,10 +649,5 @@ BOOL UpdateLayeredWindow(HWND h, HDC, const TPoint*, const TSize*, HDC, const TP
 
 int DrawTextUtf8(HDC dc, const std::string& text, TRect rect, UINT flags)
 {
-#ifdef WINDOWING_HAS_TEXT
     return DrawText(dc, text.c_str(), int(text.size()), &rect, flags);
-#else
-    (void)dc, (void)text, (void)rect, (void)flags;
-    return 0;
-#endif
 }

@@ -17,9 +17,7 @@
 #include "MessageLoop.h"
 #include "Threads.h"
 #include "Window.h"
-#if __has_include("TextEngine.h")
 #include "TextEngine.h"
-#endif
 
 static void WakeUILoopForBench() { Dispatcher().Wake(); }
 
@@ -152,12 +150,8 @@ BENCHMARK(BM_EventfdPingPong)->UseRealTime();
 // The text line of a benchmark control (once the text engine is there).
 void DrawLine(TCanvas* c, const char* text)
 {
-#if __has_include("TextEngine.h")
     TRect r = Rect(2, 2, 78, 20);
     DrawText(c->Handle(), text, -1, &r, DT_SINGLELINE | DT_NOPREFIX);
-#else
-    (void)c, (void)text;
-#endif
 }
 
 // A form of 827 x 489 with 60 controls, half of them windowed, each a fill, a frame and a text line.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ConvertCommand.h"
 #include "EngineCommands.h"
 #include "ProfileCommand.h"
 #include "Threads.h"
@@ -18,7 +19,8 @@ const char* const Usage =
     "  profile     the output profile catalogue: presets of a format, jobs of formats\n"
     "  libs        load library sets: [--libdir DIR] --set converter|probe|player [--set ...]\n"
     "  probe       what media files hold: [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...\n"
-    "  frames      seek and decode pictures: [--libdir DIR] FILE [--stream I] OP... (see ffconv frames)\n";
+    "  frames      seek and decode pictures: [--libdir DIR] FILE [--stream I] OP... (see ffconv frames)\n"
+    "  convert     one conversion: options, inputs, output, progress, pause, resume, stop (see ffconv convert)\n";
 
 }  // namespace
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "libs") == 0) return LibsCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "probe") == 0) return ProbeCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "frames") == 0) return FramesCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "convert") == 0) return ConvertCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "ffconv: unknown command '%s'\n\n%s", argv[1], Usage);
     return 2;
 }

@@ -13,10 +13,12 @@
 #include "Headless.h"
 #include "StdCtrls.h"
 
-#if __has_include("TextEngine.h")
 #include "TextEngine.h"
-#define FORMDEMO_HAS_TEXT 1
-#endif
+
+extern "C" {
+// The font configuration's caches live as long as the process (sanitizer builds).
+const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+}
 
 namespace {
 
@@ -38,11 +40,7 @@ void Painted(const std::string& name)
 
 void DrawCaption(HDC dc, const std::string& text, TRect r, UINT flags)
 {
-#ifdef FORMDEMO_HAS_TEXT
     DrawText(dc, text.c_str(), int(text.size()), &r, flags);
-#else
-    (void)dc, (void)text, (void)r, (void)flags;
-#endif
 }
 
 // A windowed panel: a fill, a frame and a caption.
@@ -253,12 +251,8 @@ int main(int argc, char** argv)
     }
     TPlatform::InitHeadless();
     InitApplication();
-#ifdef FORMDEMO_HAS_TEXT
     if (testFont)
         SetFontSubstitute("*", "PlatformTest");
-#else
-    (void)testFont;
-#endif
     int rc = 0;
     if (box) {
         for (const auto& p : presses) {
@@ -269,7 +263,21 @@ int main(int argc, char** argv)
             }
             Headless()->Key(k);
         }
+        // With --out the box is saved once it shows (a thread message taken by its modal loop).
+        TFilterToken snap = 0;
+        if (!out.empty()) {
+            PostMessage(0, WM_USER + 77, 0, 0);
+            snap = AddMessageFilter([&](TMsg& m, bool& handled) {
+                if (m.hwnd == 0 && m.message == WM_USER + 77) {
+                    handled = true;
+                    if (!RenderWindowPng(GetActiveWindow(), out))
+                        rc = 1;
+                }
+                return fcContinue;
+            });
+        }
         int result = MessageBox(0, boxText, boxCaption, flags);
+        RemoveMessageFilter(snap);
         std::printf("result=%d\n", result);
     } else {
         TDemoForm* form = nullptr;

@@ -1,7 +1,9 @@
 // Support routines: seek flags, sizes as text, option-text splitting, local times with the real time-zone
 // rules, loading and binding libraries, and running work on the main thread.
 #include "Exceptions.h"
+#include "MessageLoop.h"
 #include "MyUtils.h"
+#include "Window.h"
 #include "Threads.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -183,6 +186,24 @@ TEST(SupportRoutines, CallInMainThread)
     worker.join();
     EXPECT_EQ(ranOn, static_cast<int>(gettid()));
     EXPECT_EQ(caught, "from the main thread");
+}
+
+TEST(SupportRoutines, PumpMessagesEmptiesTheQueueAndDropsQuit)
+{
+    std::vector<UINT> seen;
+    const TFilterToken token = AddMessageFilter([&](TMsg& AMsg, bool&) {
+        seen.push_back(AMsg.message);
+        return fcContinue;
+    });
+    PostMessage(0, WM_USER + 1, 0, 0);
+    PostMessage(0, WM_QUIT, 0, 0);
+    PostMessage(0, WM_USER + 2, 0, 0);
+    PumpMessages();
+    RemoveMessageFilter(token);
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+    EXPECT_FALSE(PeekMessage(nullptr, 0, 0, 0, false));
+    EXPECT_FALSE(ProcessOneMessage());
+    EXPECT_FALSE(LoopTerminated());
 }
 
 }  // namespace

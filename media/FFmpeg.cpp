@@ -1,0 +1,434 @@
+// FFmpeg: construction, defaults, start, run, stop, pause and clean-up of a conversion.
+#include "FFmpeg.h"
+
+#include "FFmpegLoader.h"
+#include "FFmpegTranscode.h"
+#include "MyUtils.h"
+#include "UnicodeProtocol.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------------------------------------
+// Pause gate
+
+void TPauseGate::Pause()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FPaused = true;
+}
+
+void TPauseGate::Resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FPaused = false;
+    }
+    FCond.notify_all();
+}
+
+bool TPauseGate::Paused() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FPaused;
+}
+
+void TPauseGate::Wait(const std::atomic<bool>& ABroken)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    FCond.wait(lock, [&] { return !FPaused || ABroken.load(); });
+}
+
+void TPauseGate::Wake()
+{
+    { std::lock_guard<std::mutex> lock(FLock); }
+    FCond.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Threads
+
+TConvertThread::TConvertThread(TCustomFFmpeg* AOwner, TThreadPriority APriority) : TThread(true), FOwner(AOwner)
+{
+    SetPriority(APriority);
+}
+
+void TConvertThread::Execute()
+{
+    if (!FOwner)
+        return;
+    FOwner->FStopEvent.ResetEvent();
+    FOwner->RunConversion();
+    FOwner->FStopEvent.SetEvent();
+}
+
+TDoTerminateThread::TDoTerminateThread(TCustomFFmpeg* AOwner) : TThread(true), FOwner(AOwner) {}
+
+void TDoTerminateThread::Execute()
+{
+    try {
+        FOwner->FinishConversion();
+    } catch (const std::exception& e) {
+        FOwner->FFatalException = true;
+        FOwner->FFatalMessage = e.what();
+    } catch (...) {
+        FOwner->FFatalException = true;
+    }
+    FOwner->FTermEvent.SetEvent();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Construction
+
+namespace {
+
+bool ConverterLoaded()
+{
+    return FFLoader.Loaded(ConverterLibraries);
+}
+
+}  // namespace
+
+TCustomFFmpeg::TCustomFFmpeg(int AMaxFiles)
+{
+    if (AMaxFiles < 1 || AMaxFiles > MAX_FILES_LIMIT)
+        throw EAssertionFailed();
+    FMaxFiles = AMaxFiles;
+    ClearLibOptions(FOptions);
+    SetConversionDefaults();
+}
+
+TCustomFFmpeg::~TCustomFFmpeg()
+{
+    Stop(true);
+    if (FTermThread) {
+        FTermEvent.WaitFor(INFINITE);
+        FTermThread->WaitFor();
+    }
+    CleanupConversion();
+}
+
+void TCustomFFmpeg::SetConversionDefaults()
+{
+    static_cast<TOptionState&>(*this) = TOptionState{};
+    Finput_files_ts_scale.assign(FMaxFiles, std::array<double, MAX_STREAMS>{});
+    Fnb_input_files = 0;
+    Fnb_output_files = 0;
+    FTotalOutputDuration = -1;
+    FPostHooks = 0;
+    FFatalException = false;
+}
+
+void TCustomFFmpeg::PrepareConversion()
+{
+    if (!ConverterLoaded())
+        return;
+    CleanupConversion();
+    SetConversionDefaults();
+    FJoinMode = false;
+    FConverting = false;
+    FBroken = false;
+    FFinished = false;
+    FTerminated = false;
+    FTotalOutputDuration = -1;
+    FLoggedSubstitutions.clear();
+    AllocLibOptions(FOptions, Fsws_flags);
+}
+
+void TCustomFFmpeg::Log(TLogLevel ALevel, const std::string& AMsg)
+{
+    GetFFLogger()->Log(this, ALevel, AMsg);
+}
+
+void TCustomFFmpeg::Raise(const std::string& AMsg)
+{
+    throw FFmpegException(AMsg);
+}
+
+AVFormatContext* TCustomFFmpeg::InputFile(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < Fnb_input_files ? Finput_files[AIndex].ic : nullptr;
+}
+
+AVFormatContext* TCustomFFmpeg::OutputFile(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < int(Foutput_files.size()) ? Foutput_files[AIndex]->oc : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Start, run, finish
+
+TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
+{
+    if (FConverting || FTerminated)
+        return nullptr;
+    try {
+        if (Fnb_output_files <= 0) {
+            CleanupConversion();
+            Raise("At least one output file must be specified");
+        }
+        if (Fnb_input_files == 0) {
+            CleanupConversion();
+            Raise("At least one input file must be specified");
+        }
+    } catch (const std::exception& e) {
+        Log(llQuiet, e.what());
+        FFatalException = true;
+        FFatalMessage = e.what();
+        FinishConversion();
+        return nullptr;
+    }
+    FConverting = true;
+    FBroken = false;
+    FFinished = false;
+    FTerminated = false;
+    if (AUseThread) {
+        FStopEvent.ResetEvent();
+        FThread = std::make_unique<TConvertThread>(this, APriority);
+        return FThread.get();
+    }
+    RunConversion();
+    return nullptr;
+}
+
+void TCustomFFmpeg::RunConversion()
+{
+    auto guarded = [this](auto&& AStep) {
+        try {
+            AStep();
+        } catch (const std::exception& e) {
+            Log(llQuiet, e.what());
+            FFatalException = true;
+            FFatalMessage = e.what();
+        } catch (...) {
+            Log(llQuiet, "Unknown error");
+            FFatalException = true;
+            FFatalMessage = "Unknown error";
+        }
+    };
+    FFinished = false;
+    guarded([this] { Transcode(); });
+    guarded([this] { CloseListedCodecs(); });
+    guarded([this] { CleanupConversion(); });
+    guarded([this] { FinishConversion(); });
+}
+
+void TCustomFFmpeg::FinishConversion()
+{
+    FConverting = false;
+    FTerminated = true;
+    OnTerminate(this);
+}
+
+void TCustomFFmpeg::CloseListedCodecs()
+{
+    // Codecs that a broken-off run left open (the run closes what it opened on its normal way).
+    for (TAVOutputStream* ost : FEncoderList) {
+        if (ost->enc) {
+            ff::av_freep(&ost->enc->stats_in);
+            TLockGuard lock(CodecLock());
+            ff::avcodec_free_context(&ost->setup->enc);
+            ost->enc = nullptr;
+        }
+    }
+    FEncoderList.clear();
+    for (TAVInputStream* ist : FDecoderList) {
+        TLockGuard lock(CodecLock());
+        ff::avcodec_free_context(&ist->dec);
+    }
+    FDecoderList.clear();
+    delete FState;
+    FState = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Stop, pause, resume
+
+void TCustomFFmpeg::Stop(bool AWaitFor)
+{
+    FBroken = true;
+    FPauseGate.Wake();
+    if (!FThread)
+        return;
+    FThread->Resume();   // a worker not yet started runs and ends at once
+    if (!AWaitFor)
+        return;
+    const bool onMain = TThread::CurrentThreadIsMain();
+    while (FStopEvent.WaitFor(20) != wrSignaled) {
+        if (onMain) {
+            TThread::CheckSynchronize();
+        }
+    }
+    FThread->WaitFor();
+    FThread.reset();
+}
+
+void TCustomFFmpeg::StopOrFinish(bool AWaitFor)
+{
+    if (FConverting) {
+        Stop(AWaitFor);
+        return;
+    }
+    if (FTerminated || FTermThread)
+        return;
+    FTermEvent.ResetEvent();
+    FTermThread = std::make_unique<TDoTerminateThread>(this);
+    FTermThread->Start();
+    if (AWaitFor)
+        FTermEvent.WaitFor(INFINITE);
+}
+
+void TCustomFFmpeg::Pause()
+{
+    if (FThread)
+        FPauseGate.Pause();
+}
+
+void TCustomFFmpeg::Resume()
+{
+    if (FThread)
+        FPauseGate.Resume();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Clean-up
+
+void TCustomFFmpeg::FreeOutputStreamSetup(TOutputStreamSetup& AStream)
+{
+    if (AStream.enc) {
+        ff::av_freep(&AStream.enc->stats_in);
+        TLockGuard lock(CodecLock());
+        ff::avcodec_free_context(&AStream.enc);
+    }
+    ff::av_dict_free(&AStream.codec_opts);
+}
+
+void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
+{
+    for (TOutputStreamSetup& s : AOut.streams)
+        FreeOutputStreamSetup(s);
+    AOut.streams.clear();
+    ff::av_dict_free(&AOut.muxer_opts);
+    if (AOut.oc) {
+        if (AOut.oc->pb && !AOut.io && !(AOut.oc->oformat->flags & AVFMT_NOFILE))
+            ff::avio_closep(&AOut.oc->pb);
+        else if (AOut.io)
+            AOut.oc->pb = nullptr;
+        ff::avformat_free_context(AOut.oc);
+        AOut.oc = nullptr;
+    }
+    if (AOut.io) {
+        // An empty output is deleted: only a regular file this conversion created or emptied, and only while
+        // the name still refers to it (never a device, a FIFO or someone else's file).
+        const std::string path = LocalFileName(AOut.file_name);
+        const bool ours = AOut.io->IsRegularFile() && (AOut.io->Created() || AOut.io->Truncated()) &&
+                          AOut.io->SameFile(path);
+        int err = AOut.io->Close();
+        if (err < 0 && AOut.header_written && !FFatalException) {
+            FFatalException = true;
+            FFatalMessage = Format("Error writing output file '%s': %s", AOut.file_name, ErrorText(err));
+            Log(llError, FFatalMessage);
+        }
+        struct stat sb;
+        if (ADeleteEmpty && ours && stat(path.c_str(), &sb) == 0 && sb.st_size == 0)
+            unlink(path.c_str());
+        AOut.io.reset();
+    }
+}
+
+void TCustomFFmpeg::CloseInputFile(TInputFile& AIn)
+{
+    for (AVDictionary*& d : AIn.codec_opts)
+        ff::av_dict_free(&d);
+    AIn.codec_opts.clear();
+    AIn.codecs.clear();
+    if (AIn.ic)
+        CloseMediaInput(&AIn.ic, AIn.io);
+    AIn.io.reset();
+}
+
+void TCustomFFmpeg::CleanupConversion()
+{
+    if (!ConverterLoaded())
+        return;
+    FreeLibOptions(FOptions);
+    // In join mode every entry is the same output: it is closed once.
+    std::vector<TOutputFile*> closed;
+    for (auto& out : Foutput_files) {
+        if (std::find(closed.begin(), closed.end(), out.get()) != closed.end())
+            continue;
+        closed.push_back(out.get());
+        CloseOutputFile(*out, true);
+    }
+    Foutput_files.clear();
+    Fnb_output_files = 0;
+    for (TInputFile& in : Finput_files)
+        CloseInputFile(in);
+    Finput_files.clear();
+    Finput_files_ts_offset.clear();
+    Fnb_input_files = 0;
+    Fintra_matrix.clear();
+    Finter_matrix.clear();
+    if (Fvstats_file) {
+        std::fclose(Fvstats_file);
+        Fvstats_file = nullptr;
+    }
+    Fvstats_filename.clear();
+    Fvideo_codec_name.clear();
+    Faudio_codec_name.clear();
+    Fsubtitle_codec_name.clear();
+    Fvideo_standard.clear();
+    Fvideo_rc_override_string.clear();
+    Fvideo_language.clear();
+    Faudio_language.clear();
+    Fsubtitle_language.clear();
+    Fsubtitle_codec_tag = 0;
+    FSubtitleBuffer.clear();
+    FSubtitleBuffer.shrink_to_fit();
+    ReleaseFrameHooks();
+    ReleasePreviewer();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Codec parameter choice
+
+void TCustomFFmpeg::ChooseSampleFormat(AVCodecContext* AContext, const AVCodec* ACodec)
+{
+    if (!ACodec || !ACodec->sample_fmts)
+        return;
+    for (const AVSampleFormat* p = ACodec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
+        if (*p == AContext->sample_fmt)
+            return;
+    AContext->sample_fmt = ACodec->sample_fmts[0];
+}
+
+void TCustomFFmpeg::ChooseSampleRate(AVCodecContext* AContext, const AVCodec* ACodec)
+{
+    if (!ACodec || !ACodec->supported_samplerates)
+        return;
+    int best = ACodec->supported_samplerates[0];
+    int bestDist = INT32_MAX;
+    for (const int* p = ACodec->supported_samplerates; *p; ++p) {
+        int dist = std::abs(AContext->sample_rate - *p);
+        if (dist < bestDist) {
+            best = *p;
+            bestDist = dist;
+        }
+    }
+    if (bestDist != 0)
+        Log(llWarning, Format("Requested sampling rate unsupported using closest supported (%d)", best));
+    AContext->sample_rate = best;
+}
+
+void TCustomFFmpeg::ChoosePixelFormat(AVCodecContext* AContext, const AVCodec* ACodec)
+{
+    if (!ACodec || !ACodec->pix_fmts)
+        return;
+    for (const AVPixelFormat* p = ACodec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == AContext->pix_fmt)
+            return;
+    if (AContext->codec_id == AV_CODEC_ID_MJPEG && AContext->strict_std_compliance <= FF_COMPLIANCE_UNOFFICIAL &&
+        (AContext->pix_fmt == AV_PIX_FMT_YUV420P || AContext->pix_fmt == AV_PIX_FMT_YUV422P))
+        return;
+    AContext->pix_fmt = ACodec->pix_fmts[0];
+}

@@ -1,0 +1,501 @@
+// FFmpeg: one conversion (TCustomFFmpeg). It takes the converter's options by name in command-line order,
+// opens its input and output files and transcodes on a worker thread of its own (or on the caller's
+// thread), with progress, pause, resume and stop.
+//
+// The unit is split by subject into several sources sharing this header:
+//   FFmpeg.cpp           construction, defaults, start, run, stop, pause, clean-up, codec lists
+//   FFmpegOptions.cpp    ParseOption and the option setters, FindCodecId
+//   FFmpegFiles.cpp      OpenInputFile, OpenOutputFile, the output stream routines, join set-up
+//   FFmpegTranscode.cpp  Transcode: tables, mapping, stream set-up, codecs, headers, packet loop
+//   FFmpegPacket.cpp     OutputPacket, audio, video and subtitle paths, WriteOutputPacket, progress
+//   FFmpegHooks.cpp      the picture hooks, the preview and the video filter graph
+#pragma once
+
+#include "FFmpegHeaders.h"
+
+#include "Exceptions.h"
+#include "Threads.h"
+#include "SyncObjs.h"
+#include "Object.h"
+#include "Method.h"
+
+#include "FFmpegLogger.h"
+#include "FFOptions.h"
+#include "FFUtils.h"
+#include "UnicodeProtocol.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Every error the conversion's set-up and run raise carries the converter's message text.
+class FFmpegException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+constexpr int MAX_STREAMS = 20;            // stream identifiers and time-stamp scales per file
+constexpr int MAX_FILES_LIMIT = 512;       // largest file capacity of one conversion
+constexpr int64_t NO_TIME = INT64_MIN;     // the libraries' "no time stamp"
+constexpr int64_t MAX_TIME = INT64_MAX;    // recording time without limit
+
+struct TAVStreamMap {
+    int file_index;
+    int stream_index;
+    int sync_file_index;
+    int sync_stream_index;
+};
+
+struct TAVMetaDataMap {
+    int out_file;
+    int in_file;
+};
+
+struct TAVMetadataTag {
+    std::string key;
+    std::string value;
+};
+
+enum TPostHook { phPreview, phBitmap, phHBITMAP };
+using TPostHooks = unsigned;               // a set of TPostHook, bit n = element n
+constexpr TPostHooks PostHookBit(TPostHook h) { return 1u << h; }
+
+// Progress figures of one report: file index, frame number, frames per second, quality, bit rate
+// (kbit/s), current size (bytes), current and total duration (microseconds).
+using TProgressEvent = TMethod<void(TObject* Sender, int AFileIndex, int AFrameNumber, int AFPS,
+    float AQuality, float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration, int64_t ATotalDuration)>;
+using TCustomHookEvent = TMethod<void(TObject* Sender, void* ABitmap, int AFrameNumber, int64_t APTS,
+    bool& AUpdate, bool& AStopHook)>;
+using TPreviewBitmapEvent = TMethod<void(TObject* Sender, void* ABitmap, int AFrameNumber, int64_t APTS)>;
+
+// The cooperative pause of a conversion: the worker waits here between packets; Pause and Resume return
+// at once; a stop opens the gate.
+class TPauseGate {
+public:
+    void Pause();
+    void Resume();
+    bool Paused() const;
+    // Blocks while paused and not broken.
+    void Wait(const std::atomic<bool>& ABroken);
+    // Wakes a waiting worker so that it can look at the broken flag.
+    void Wake();
+
+private:
+    mutable std::mutex FLock;
+    std::condition_variable FCond;
+    bool FPaused = false;
+};
+
+// Per output stream set-up, made when the stream is created (NewVideoStream & co.) and kept until the
+// output is closed: the engine owns the encoder context of each stream.
+struct TOutputStreamSetup {
+    AVStream* st = nullptr;
+    AVCodecContext* enc = nullptr;         // encoder context (also the parameter holder of a copied stream)
+    const AVCodec* codec = nullptr;        // encoder named for the stream (nullptr: the default for its id)
+    bool stream_copy = false;
+    float quality = 0;                     // fixed quality (lambda) of the stream
+    std::vector<std::string> bitstream_filters;
+    AVDictionary* codec_opts = nullptr;    // library options for the encoder
+    std::string passlog_x264;              // two-pass statistics file given to libx264 itself
+};
+
+// One output of the conversion: its muxer context, its file and its streams.
+struct TOutputFile {
+    AVFormatContext* oc = nullptr;
+    std::unique_ptr<TFFFileIO> io;         // local file written by the engine (none: no file or network)
+    AVDictionary* muxer_opts = nullptr;
+    std::vector<TOutputStreamSetup> streams;
+    std::string file_name;                 // as the caller gave it
+    bool header_written = false;
+};
+
+// One input of the conversion.
+struct TInputFile {
+    AVFormatContext* ic = nullptr;
+    std::unique_ptr<TFFFileIO> io;
+    std::string file_name;
+    std::vector<const AVCodec*> codecs;    // decoder forced per stream (nullptr: the default)
+    std::vector<AVDictionary*> codec_opts; // decoder options per stream
+};
+
+struct TAVInputFile;
+struct TFrameHookEntry;
+struct TAVInputStream;
+struct TAVOutputStream;
+class TTranscodeState;
+
+class TCustomFFmpeg;
+
+// The converter's option state: the fields the option routines set and the file routines and the
+// transcoder read. SetConversionDefaults gives every field its default by assigning a fresh TOptionState.
+struct TOptionState {
+    std::string Flast_asked_format;
+    int Fpgmyuv_compatibility_hack = 0;
+    int64_t Frecording_time = MAX_TIME;
+    int64_t Fstart_time = 0;
+    int64_t Finput_ts_offset = 0;
+    int64_t Frecording_timestamp = 0;
+    int64_t Flimit_filesize = 0;
+    std::vector<TAVStreamMap> Fstream_maps;
+    std::vector<TAVMetaDataMap> Fmeta_data_maps;
+    std::vector<std::array<double, MAX_STREAMS>> Finput_files_ts_scale;
+    int Fopt_programid = 0;
+    bool Floop_input = false;
+    int Floop_output = -1;
+    bool Frate_emu = false;
+    bool Fcopy_ts = false;
+    bool Fopt_shortest = false;
+    bool Finput_sync = false;
+    bool Fexit_on_error = false;
+    float Fdts_delta_threshold = 10.0f;
+    bool Fdo_pkt_dump = false;
+    bool Fdo_hex_dump = false;
+    float Fmux_preload = 0.5f;
+    float Fmux_max_delay = 0.7f;
+    int Fdo_pass = 0;
+    std::string Fpass_logfilename_prefix;
+    std::string Fvstats_filename;
+    std::array<int, MAX_STREAMS> Fstreamid_map{};
+    int Fverbose = 1;
+    int Fthread_count = 1;
+
+    int Fframe_width = 0;
+    int Fframe_height = 0;
+    float Fframe_aspect_ratio = 0;
+    int Fframe_pix_fmt = -1;
+    int Fframe_topBand = 0, Fframe_bottomBand = 0, Fframe_leftBand = 0, Fframe_rightBand = 0;
+    std::array<int, 4> Fmax_frames{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    AVRational Fframe_rate{0, 0};
+    float Fvideo_qscale = 0;
+    std::vector<uint16_t> Fintra_matrix;   // 64 coefficients when set
+    std::vector<uint16_t> Finter_matrix;
+    std::string Fvideo_rc_override_string;
+    bool Fvideo_disable = false;
+    int Fvideo_discard = 0;
+    std::string Fvideo_codec_name;
+    int Fvideo_stream_copy = 0;
+    uint32_t Fvideo_codec_tag = 0;
+    std::string Fvideo_language;
+    bool Fsame_quality = false;
+    bool Fdo_deinterlace = false;
+    int Ftop_field_first = -1;
+    int Fme_threshold = 0;
+    int Fintra_dc_precision = 8;
+    bool Fintra_only = false;
+    bool Fqp_hist = false;
+    bool Fdo_psnr = false;
+    bool Fforce_fps = false;
+    int Fvideo_global_header = 0;
+    int Fcopy_initial_nonkeyframes = 0;
+    std::string Fvfilters;
+    int Fvideo_sync_method = -1;
+    int Fvideo_channel = 0;
+    std::string Fvideo_standard;
+    bool Fusing_vhook = false;
+    std::vector<std::string> Fvideo_bitstream_filters;
+
+    int Faudio_sample_rate = 44100;
+    int Faudio_channels = 2;
+    int Faudio_sample_fmt = -1;
+    int64_t Fchannel_layout = 0;
+    float Faudio_qscale = -99999.0f;
+    bool Faudio_disable = false;
+    std::string Faudio_codec_name;
+    int Faudio_stream_copy = 0;
+    uint32_t Faudio_codec_tag = 0;
+    std::string Faudio_language;
+    int Faudio_volume = 256;
+    int Faudio_sync_method = 0;
+    float Faudio_drift_threshold = 0.1f;
+    std::vector<std::string> Faudio_bitstream_filters;
+
+    bool Fsubtitle_disable = false;
+    std::string Fsubtitle_codec_name;
+    int Fsubtitle_stream_copy = 0;
+    uint32_t Fsubtitle_codec_tag = 0;
+    std::string Fsubtitle_language;
+    std::vector<std::string> Fsubtitle_bitstream_filters;
+
+    bool FEnableFilter = false;
+    int Fdo_benchmark = 0;
+    int64_t Fvideo_size = 0, Faudio_size = 0, Fextra_size = 0;
+    int Fnb_frames_dup = 0, Fnb_frames_drop = 0;
+    bool FShowDupOrDrop = false;
+    unsigned Fsws_flags = SWS_BICUBIC;
+};
+
+// The worker of one conversion.
+class TConvertThread : public TThread {
+public:
+    TConvertThread(TCustomFFmpeg* AOwner, TThreadPriority APriority);
+
+protected:
+    void Execute() override;
+
+private:
+    TCustomFFmpeg* FOwner;
+};
+
+// Reports the end of a conversion that never ran, on a thread of its own.
+class TDoTerminateThread : public TThread {
+public:
+    explicit TDoTerminateThread(TCustomFFmpeg* AOwner);
+
+protected:
+    void Execute() override;
+
+private:
+    TCustomFFmpeg* FOwner;
+};
+
+class TCustomFFmpeg : public TObject, public TOptionState {
+    DECLARE_CLASS(TCustomFFmpeg, TObject)
+    friend class TConvertThread;
+    friend class TDoTerminateThread;
+    friend class TTranscodeState;
+
+public:
+    explicit TCustomFFmpeg(int AMaxFiles);
+    ~TCustomFFmpeg() override;
+
+    // Life cycle.
+    void PrepareConversion();
+    TThread* StartConvert(bool AUseThread, TThreadPriority APriority = tpNormal);
+    void Stop(bool AWaitFor);
+    void StopOrFinish(bool AWaitFor);
+    void Pause();
+    void Resume();
+    bool Paused() const { return FPauseGate.Paused(); }
+
+    // Files.
+    bool OpenInputFile(const std::string& AFileName);
+    int OpenOutputFile(const std::string& AFileName, bool AJoin);
+    void OptNewVideoStream();
+    void OptNewAudioStream();
+    void OptNewSubtitleStream();
+    void OptStreamId(const std::string& AOpt, const std::string& AArg);
+
+    // Options.
+    void ParseOption(const std::string& AName, const std::string& AValue);
+    void SetFormat(const std::string& AValue);
+    bool SetLibOption(const std::string& AName, const std::string& AValue);
+    bool SetLibOptionInt(const std::string& AName, int AValue);
+    bool SetBitrate(const std::string& AName, const std::string& AValue);
+    void SetFrameRate(const std::string& AValue);
+    void SetFrameSize(const std::string& AValue);
+    void SetAspectRatio(const std::string& AValue);
+    void SetCropTop(int AValue);
+    void SetCropBottom(int AValue);
+    void SetCropLeft(int AValue);
+    void SetCropRight(int AValue);
+    void SetPixelFormat(const std::string& AValue);
+    void SetSampleFormat(const std::string& AValue);
+    void AddMetadataOption(const std::string& AValue);
+    void AddMetadata(const std::string& AKey, const std::string& AValue);
+    void SetQScale(double AValue);
+    void SetVideoCodec(const std::string& AValue);
+    void SetAudioCodec(const std::string& AValue);
+    void SetSubtitleCodec(const std::string& AValue);
+    void SetVideoTag(const std::string& AValue);
+    void SetAudioTag(const std::string& AValue);
+    void SetSubtitleTag(const std::string& AValue);
+    void SetVideoFilters(const std::string& AValue);
+    void AddVideoHook(const std::string& AValue);
+    void AddStreamMap(const std::string& AValue);
+    void AddMetadataMap(const std::string& AValue);
+    void SetInputTsScale(const std::string& AValue);
+    int64_t ParseTime(const std::string& AOption, const std::string& AValue, bool AIsDuration);
+    void SetRecordingTime(int64_t AValue);
+    void SetStartTime(int64_t AValue);
+    void SetProgramId(int AValue);
+    void SetPass(int AValue);
+    void SetIntraMatrix(const std::string& AValue);
+    void SetInterMatrix(const std::string& AValue);
+    void SetVstats(bool AValue);
+    void SetVstatsFile(const std::string& AValue);
+    void AddBitstreamFilter(const std::string& AOpt, const std::string& AValue);
+    // Targets ("vcd", "pal-dvd", ...) and named presets set whole groups of options.
+    void SetTarget(const std::string& AValue);
+    void ApplyPreset(const std::string& AOpt, const std::string& AValue);
+    void SetVerbose(int AValue) { Fverbose = AValue; }
+    void SetMeThreshold(int AValue) { Fme_threshold = AValue; }
+    void SetTopFieldFirst(int AValue) { Ftop_field_first = AValue; }
+    void SetVideoChannel(int AValue) { Fvideo_channel = AValue; }
+    void SetVideoStandard(const std::string& AValue) { Fvideo_standard = AValue; }
+    void SetRcOverride(const std::string& AValue) { Fvideo_rc_override_string = AValue; }
+    void SetAudioSampleRate(int AValue) { if (AValue > 0) Faudio_sample_rate = AValue; }
+    void SetAudioChannels(int AValue) { if (AValue > 0) Faudio_channels = AValue; }
+    void SetAudioVolume(int AValue) { if (AValue >= 0) Faudio_volume = AValue; }
+    void SetAudioSyncMethod(int AValue) { Faudio_sync_method = AValue; }
+    void SetVideoSyncMethod(int AValue) { Fvideo_sync_method = AValue; }
+    void SetMuxMaxDelay(double AValue) { if (AValue > 0) Fmux_max_delay = float(AValue); }
+    void SetMuxPreload(double AValue) { if (AValue > 0) Fmux_preload = float(AValue); }
+    bool FindCodecId(const std::string& AName, AVMediaType AType, bool AEncoder, int AStrict, AVCodecID& AId);
+
+    // The post-hook set is read by the worker for every picture: an atomic value, written without a lock.
+    void SetPostHooks(TPostHooks AValue);
+    TPostHooks PostHooks() const { return FPostHooks.load(); }
+
+    // Codec choice helpers for a new encoder context.
+    void ChooseSampleFormat(AVCodecContext* AContext, const AVCodec* ACodec);
+    void ChooseSampleRate(AVCodecContext* AContext, const AVCodec* ACodec);
+    void ChoosePixelFormat(AVCodecContext* AContext, const AVCodec* ACodec);
+
+    // State.
+    int nb_input_files() const { return Fnb_input_files; }
+    int nb_output_files() const { return Fnb_output_files; }
+    bool Finished() const { return FFinished; }
+    bool FatalException() const { return FFatalException; }
+    const std::string& FatalMessage() const { return FFatalMessage; }
+    const std::string& LastErrMsg() const { return FLastErrMsg; }
+    bool Converting() const { return FConverting; }
+    bool Terminated() const { return FTerminated; }
+    int MaxFiles() const { return FMaxFiles; }
+    int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
+    AVFormatContext* InputFile(int AIndex) const;
+    AVFormatContext* OutputFile(int AIndex) const;
+
+    // Events and intervals.
+    TProgressEvent OnProgress;
+    TNotifyEvent OnTerminate;
+    TCustomHookEvent OnCustomHook;
+    TPreviewBitmapEvent OnPreviewBitmap;
+    int64_t ReportInterval = 500000;
+    int64_t PreviewInterval = 100000;
+
+    // Tags written into the next output (not reset by the defaults).
+    std::vector<TAVMetadataTag> Fmetadata;
+    TFFOptions FOptions;
+
+protected:
+    // Seams of the picture hooks, the preview and the filter graph (FFmpegHooks.cpp).
+    virtual bool AddFrameHook(const std::vector<std::string>& AWords);
+    virtual void ReleaseFrameHooks();
+    virtual int BuildFilterGraph(TAVInputStream* AIst, TAVOutputStream* AOst);
+    virtual int GetFilteredVideoFrame(TAVOutputStream* AOst, AVFrame* AFrame);
+    virtual void PreprocessVideoFrame(TAVInputStream* AIst, AVFrame* AFrame);
+    virtual void RunPostHooks(AVFrame* AFrame, AVCodecContext* AEnc);
+    virtual void ReleasePreviewer();
+
+    void SetConversionDefaults();
+    void CleanupConversion();
+    void RunConversion();
+    void FinishConversion();
+    void Log(TLogLevel ALevel, const std::string& AMsg);
+    [[noreturn]] void Raise(const std::string& AMsg);
+
+private:
+    // Files.
+    bool FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO);
+    void CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool AJoin, bool& AHasSubtitle);
+    TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
+        uint32_t ATag, const std::string& ACodecName);
+    void NewVideoStream(TOutputFile& AOut);
+    void NewAudioStream(TOutputFile& AOut);
+    void NewSubtitleStream(TOutputFile& AOut);
+    void ApplySubstitutions(TOutputFile& AOut, AVMediaType AType, std::string& ACodecName);
+    void LogSubstitution(const std::string& AText);
+    void SetUpJoin();
+    void CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty);
+    void CloseInputFile(TInputFile& AIn);
+    void FreeOutputStreamSetup(TOutputStreamSetup& AStream);
+    bool IsSameAsAnInput(const std::string& AFileName, std::string& AInput);
+    AVDictionary* CodecOptions(AVMediaType AType, int AFlags);
+
+    // Options.
+    void SetCodecName(std::string& AName, int& ACopy, const std::string& AValue);
+    uint32_t PackTag(const std::string& AValue, const char* AWhat);
+    void ParseMatrix(std::vector<uint16_t>& AMatrix, const std::string& AValue);
+    void ListPixelFormats();
+    void ListSampleFormats();
+    void SetCrop(int AValue, bool AVertical, int& ABand);
+    int StrictOf(AVMediaType AType);
+
+    // The run (FFmpegTranscode.cpp).
+    void Transcode();
+    void CloseListedCodecs();
+    void BuildInputTables(TTranscodeState& S);
+    void BuildOutputTables(TTranscodeState& S);
+    void AssignOutputStreams(TTranscodeState& S);
+    void FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst);
+    void SetUpOutputStreams(TTranscodeState& S);
+    void SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst);
+    void SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStream* AOst, TAVInputStream* AIst);
+    void OpenPassLogFile(int AIndex, TAVOutputStream* AOst);
+    [[noreturn]] void FailSetUp(TTranscodeState& S, const std::string& AMsg);
+    void OpenEncoders(TTranscodeState& S);
+    void OpenDecoders(TTranscodeState& S);
+    void InitBitstreamFilters(TTranscodeState& S);
+    void InitInputPts(TTranscodeState& S);
+    void MapMetadata(TTranscodeState& S);
+    void CopyChapters(int AInput, int AOutput, int64_t AShift);
+    void CopyAllChapters(TTranscodeState& S);
+    void WriteHeaders(TTranscodeState& S);
+    void DumpOutput(int AIndex);
+    void DumpStreamMapping(TTranscodeState& S);
+    void CloseCodecs(TTranscodeState& S);
+    void ClearNoPacket(TTranscodeState& S);
+    int MaxFrames(const TAVOutputStream* AOst) const;
+    bool SwitchSegment(TTranscodeState& S, int& AFileIndex);
+
+    // Per packet (FFmpegPacket.cpp).
+    int OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt,
+        bool AFlushEncoders = true);
+    void CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, const AVPacket* APkt);
+    void FlushEncoder(TAVOutputStream* AOst);
+    int EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame);
+    void DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
+    int DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
+    void DoVideoStats(TAVOutputStream* AOst, int AFrameSize);
+    void DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVSubtitle* ASub, int64_t APts);
+    void WriteOutputPacket(TAVOutputStream* AOst, AVPacket* APkt);
+    void FilterAndMux(TAVOutputStream* AOst, AVPacket* APkt, size_t AFilter);
+    void Mux(TAVOutputStream* AOst, AVPacket* APkt);
+    void FlushBitstreamFilters(TTranscodeState& S);
+    void ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsLastReport);
+
+    int FMaxFiles;
+    std::vector<TInputFile> Finput_files;
+    std::vector<int64_t> Finput_files_ts_offset;
+    int Fnb_input_files = 0;
+    std::vector<std::shared_ptr<TOutputFile>> Foutput_files;  // join mode: one entry per input, one context
+    int Fnb_output_files = 0;
+
+    std::atomic<TPostHooks> FPostHooks{0};
+    std::vector<std::string> FLoggedSubstitutions;
+    std::vector<uint8_t> FSubtitleBuffer;     // one per conversion
+
+    // Lifecycle.
+    bool FJoinMode = false;
+    std::atomic<bool> FConverting{false};
+    std::atomic<bool> FBroken{false};
+    std::atomic<bool> FFinished{false};
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFatalException{false};
+    std::string FFatalMessage;
+    int64_t FTotalOutputDuration = -1;
+    std::string FLastErrMsg;
+    int64_t Ftimer_start = 0;
+    double FLastReportTime = 0;
+    FILE* Fvstats_file = nullptr;
+
+    std::unique_ptr<TConvertThread> FThread;
+    std::unique_ptr<TDoTerminateThread> FTermThread;
+    TEvent FStopEvent{true, true};
+    TEvent FTermEvent{true, true};
+    TPauseGate FPauseGate;
+    std::vector<TAVOutputStream*> FEncoderList;   // opened encoders (a stopped run closes what is left)
+    std::vector<TAVInputStream*> FDecoderList;
+    TTranscodeState* FState = nullptr;            // the working tables of the run under way
+    TFrameHookEntry* FFirstHook = nullptr;        // the frame-hook modules ("vhook")
+    AVFrame* FHookFrame = nullptr;                // the picture buffer of the hook step
+};
+
+// Process-wide: serialises the opening and closing of codecs (defined by the loader unit).
+TCriticalSection& CodecLock();

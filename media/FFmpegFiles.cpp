@@ -1,0 +1,801 @@
+// FFmpeg: opening the inputs and outputs of a conversion and making the output streams from the options.
+#include "FFmpeg.h"
+
+#include "FFmpegLoader.h"
+#include "FFUtils.h"
+#include "MyUtils.h"
+#include "UnicodeProtocol.h"
+
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// Inputs answer the stop request, so that a blocked read ends at once.
+int InputInterrupt(void* AOpaque)
+{
+    return static_cast<const std::atomic<bool>*>(AOpaque)->load() ? 1 : 0;
+}
+
+// A fraction with both terms at most 255 for a ratio.
+AVRational Fraction255(double AValue)
+{
+    AVRational r{0, 1};
+    if (!(AValue > 0) || !std::isfinite(AValue))
+        return r;
+    const int64_t scale = int64_t(1) << 24;
+    ff::av_reduce(&r.num, &r.den, int64_t(std::nearbyint(AValue * double(scale))), scale, 255);
+    return r;
+}
+
+bool IsMpegProgramMuxer(const char* AName)
+{
+    for (const char* n : {"mpeg", "vob", "dvd", "svcd", "vcd"})
+        if (std::strcmp(AName, n) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Inputs
+
+bool TCustomFFmpeg::FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO)
+{
+    Fvideo_codec_name.clear();
+    Faudio_codec_name.clear();
+    Fsubtitle_codec_name.clear();
+    Fvideo_channel = 0;
+    if (AContext && AIO) {
+        CloseMediaInput(&AContext, AIO);
+    } else if (AContext) {
+        ff::avformat_close_input(&AContext);
+        ff::avformat_free_context(AContext);
+        AContext = nullptr;
+    }
+    AIO.reset();
+    return false;
+}
+
+AVDictionary* TCustomFFmpeg::CodecOptions(AVMediaType AType, int AFlags)
+{
+    return ApplyLibOptions(FOptions, AType, AFlags);
+}
+
+bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
+{
+    const AVInputFormat* fmt = nullptr;
+    if (!Flast_asked_format.empty()) {
+        fmt = ff::av_find_input_format(Flast_asked_format.c_str());
+        if (!fmt)
+            Raise(Format("Unknown input format: \"%s\"", Flast_asked_format));
+        Flast_asked_format.clear();
+    }
+    if (Fnb_input_files >= FMaxFiles) {
+        FLastErrMsg = "Assertion failure";
+        return false;
+    }
+
+    AVFormatContext* ic = ff::avformat_alloc_context();
+    if (!ic)
+        Raise("avformat_alloc_context failed");
+    std::unique_ptr<TFFFileIO> io;
+
+    // Demuxer parameters: only raw and capture demuxers read them; the rest leave them unused.
+    AVDictionary* opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
+    if (Faudio_sample_rate > 0)
+        ff::av_dict_set_int(&opts, "sample_rate", Faudio_sample_rate, 0);
+    if (Faudio_channels > 0) {
+        AVChannelLayout layout{};
+        ff::av_channel_layout_default(&layout, Faudio_channels);
+        char text[128];
+        if (ff::av_channel_layout_describe(&layout, text, sizeof(text)) > 0)
+            ff::av_dict_set(&opts, "ch_layout", text, 0);
+        ff::av_channel_layout_uninit(&layout);
+    }
+    if (Fframe_rate.num > 0 && Fframe_rate.den > 0)
+        ff::av_dict_set(&opts, "framerate", Format("%d/%d", Fframe_rate.num, Fframe_rate.den).c_str(), 0);
+    if (Fframe_width > 0 && Fframe_height > 0)
+        ff::av_dict_set(&opts, "video_size", Format("%dx%d", Fframe_width, Fframe_height).c_str(), 0);
+    if (Fframe_pix_fmt >= 0)
+        if (const char* name = ff::av_get_pix_fmt_name(AVPixelFormat(Fframe_pix_fmt)))
+            ff::av_dict_set(&opts, "pixel_format", name, 0);
+    if (Fvideo_channel)
+        ff::av_dict_set_int(&opts, "channel", Fvideo_channel, 0);
+    if (!Fvideo_standard.empty())
+        ff::av_dict_set(&opts, "standard", Fvideo_standard.c_str(), 0);
+    if (Floop_input)
+        ff::av_dict_set(&opts, "loop", "1", 0);
+
+    // Forced decoders.
+    const struct {
+        const std::string& name;
+        AVMediaType type;
+    } forced[] = {{Fvideo_codec_name, AVMEDIA_TYPE_VIDEO},
+        {Faudio_codec_name, AVMEDIA_TYPE_AUDIO},
+        {Fsubtitle_codec_name, AVMEDIA_TYPE_SUBTITLE}};
+    for (const auto& f : forced) {
+        AVCodecID id = AV_CODEC_ID_NONE;
+        if (!FindCodecId(f.name, f.type, false, StrictOf(f.type), id)) {
+            ff::av_dict_free(&opts);
+            return FailInput(ic, io);
+        }
+        const AVCodec* codec = id != AV_CODEC_ID_NONE ? ff::avcodec_find_decoder_by_name(f.name.c_str()) : nullptr;
+        if (f.type == AVMEDIA_TYPE_VIDEO) {
+            ic->video_codec_id = id;
+            ic->video_codec = codec;
+        } else if (f.type == AVMEDIA_TYPE_AUDIO) {
+            ic->audio_codec_id = id;
+            ic->audio_codec = codec;
+        } else {
+            ic->subtitle_codec_id = id;
+            ic->subtitle_codec = codec;
+        }
+    }
+    ic->flags |= AVFMT_FLAG_NONBLOCK;
+    if (Fpgmyuv_compatibility_hack)
+        ic->video_codec_id = AV_CODEC_ID_PGMYUV;
+    ic->interrupt_callback = {InputInterrupt, &FBroken};
+
+    // Local files are read by the engine itself; network names go to the libraries' protocols.
+    const std::string url = NarrowFileName(AFileName);
+    int ret = OpenMediaInput(&ic, AFileName, fmt, &opts, io);
+    ff::av_dict_free(&opts);
+    if (ret < 0) {
+        FLastErrMsg = LibErrorText(AFileName, ret);
+        return FailInput(ic, io);   // the library has freed the context
+    }
+
+    if (Fopt_programid) {
+        bool found = false;
+        for (unsigned i = 0; i < ic->nb_streams; ++i)
+            ic->streams[i]->discard = AVDISCARD_ALL;
+        for (unsigned p = 0; p < ic->nb_programs; ++p) {
+            AVProgram* prog = ic->programs[p];
+            if (prog->id != Fopt_programid) {
+                prog->discard = AVDISCARD_ALL;
+                continue;
+            }
+            found = true;
+            for (unsigned k = 0; k < prog->nb_stream_indexes; ++k)
+                if (prog->stream_index[k] < ic->nb_streams)
+                    ic->streams[prog->stream_index[k]]->discard = AVDISCARD_DEFAULT;
+        }
+        if (!found) {
+            FLastErrMsg = "Specified program id not found";
+            return FailInput(ic, io);
+        }
+        Fopt_programid = 0;
+    }
+
+    int analysed;
+    {
+        TLockGuard lock(CodecLock());
+        analysed = ff::avformat_find_stream_info(ic, nullptr);
+    }
+    if (analysed < 0 && Fverbose >= 0) {
+        FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
+        Log(llVerbose, FLastErrMsg);
+        return FailInput(ic, io);
+    }
+
+    int64_t timestamp = Fstart_time;
+    if (ic->start_time != AV_NOPTS_VALUE)
+        timestamp += ic->start_time;
+    if (Fstart_time != 0) {
+        int r = ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+        if (r < 0 && Fverbose > 0)
+            Log(llVerbose, Format("%s: could not seek to position %0.3f", AFileName, double(timestamp) / 1000000.0));
+        Fstart_time = 0;
+    }
+
+    TInputFile in;
+    in.ic = ic;
+    in.io = std::move(io);
+    in.file_name = AFileName;
+    in.codecs.assign(ic->nb_streams, nullptr);
+    in.codec_opts.assign(ic->nb_streams, nullptr);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream* st = ic->streams[i];
+        AVCodecParameters* par = st->codecpar;
+        switch (par->codec_type) {
+        case AVMEDIA_TYPE_VIDEO: {
+            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+            Fframe_height = par->height;
+            Fframe_width = par->width;
+            double sar = st->sample_aspect_ratio.num ? av_q2d(st->sample_aspect_ratio)
+                                                     : av_q2d(par->sample_aspect_ratio);
+            if (!std::isfinite(sar))
+                sar = 0;
+            if (par->width && par->height)
+                Fframe_aspect_ratio = float(sar != 0 ? par->width * sar / par->height : double(par->width) / par->height);
+            else if (sar == 0)
+                Fframe_aspect_ratio = 4.0f / 3.0f;
+            if (par->format < 0)
+                par->format = AV_PIX_FMT_YUV420P;
+            Fframe_pix_fmt = par->format;
+            AVRational rfps = st->r_frame_rate;
+            AVRational ctb = ff::av_stream_get_codec_timebase(st);
+            if (ctb.num && rfps.num && Fverbose >= 0) {
+                int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
+                if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
+                    Log(llInfo, Format("Seems stream %d codec frame rate differs from container frame rate: "
+                                       "%2.2f (%d/%d) -> %2.2f (%d/%d)",
+                                    int(i), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num,
+                                    rfps.den));
+            }
+            Fframe_rate = rfps;
+            if (!Fvideo_codec_name.empty())
+                in.codecs[i] = ff::avcodec_find_decoder_by_name(Fvideo_codec_name.c_str());
+            if (Fvideo_disable)
+                st->discard = AVDISCARD_ALL;
+            else if (Fvideo_discard)
+                st->discard = AVDiscard(Fvideo_discard);
+            break;
+        }
+        case AVMEDIA_TYPE_AUDIO:
+            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+            Fchannel_layout = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? int64_t(par->ch_layout.u.mask) : 0;
+            Faudio_channels = par->ch_layout.nb_channels;
+            Faudio_sample_rate = par->sample_rate;
+            Faudio_sample_fmt = par->format;
+            if (!Faudio_codec_name.empty())
+                in.codecs[i] = ff::avcodec_find_decoder_by_name(Faudio_codec_name.c_str());
+            if (Faudio_disable)
+                st->discard = AVDISCARD_ALL;
+            break;
+        case AVMEDIA_TYPE_SUBTITLE:
+            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+            if (!Fsubtitle_codec_name.empty())
+                in.codecs[i] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
+            if (Fsubtitle_disable)
+                st->discard = AVDISCARD_ALL;
+            break;
+        case AVMEDIA_TYPE_DATA:
+        case AVMEDIA_TYPE_ATTACHMENT:
+        case AVMEDIA_TYPE_UNKNOWN:
+            break;
+        default:
+            CloseInputFile(in);
+            Fvideo_codec_name.clear();
+            Faudio_codec_name.clear();
+            Fsubtitle_codec_name.clear();
+            Fvideo_channel = 0;
+            Raise("invalid codec_type");
+        }
+    }
+
+    if (ic->duration != AV_NOPTS_VALUE && ic->duration > FTotalOutputDuration)
+        FTotalOutputDuration = ic->duration;
+    Finput_files_ts_offset.push_back(Fcopy_ts ? Finput_ts_offset : Finput_ts_offset - timestamp);
+    if (Fverbose >= 0)
+        ff::av_dump_format(ic, Fnb_input_files, url.c_str(), 0);
+    Finput_files.push_back(std::move(in));
+    ++Fnb_input_files;
+    Fvideo_channel = 0;
+    Fvideo_codec_name.clear();
+    Faudio_codec_name.clear();
+    Fsubtitle_codec_name.clear();
+    return true;
+}
+
+void TCustomFFmpeg::CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool AJoin, bool& AHasSubtitle)
+{
+    AHasVideo = AHasAudio = AHasSubtitle = false;
+    int count = AJoin ? std::min(Fnb_input_files, 1) : Fnb_input_files;
+    for (int j = 0; j < count; ++j) {
+        AVFormatContext* ic = Finput_files[j].ic;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            switch (ic->streams[i]->codecpar->codec_type) {
+            case AVMEDIA_TYPE_VIDEO: AHasVideo = true; break;
+            case AVMEDIA_TYPE_AUDIO: AHasAudio = true; break;
+            case AVMEDIA_TYPE_SUBTITLE: AHasSubtitle = true; break;
+            case AVMEDIA_TYPE_DATA:
+            case AVMEDIA_TYPE_ATTACHMENT:
+            case AVMEDIA_TYPE_UNKNOWN: break;
+            default: Raise("invalid codec_type of input file");
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Output streams
+
+void TCustomFFmpeg::LogSubstitution(const std::string& AText)
+{
+    if (std::find(FLoggedSubstitutions.begin(), FLoggedSubstitutions.end(), AText) != FLoggedSubstitutions.end())
+        return;
+    FLoggedSubstitutions.push_back(AText);
+    Log(llInfo, AText);
+}
+
+// The encoders and defaults of the older library generation that this one lacks get their closest equal.
+void TCustomFFmpeg::ApplySubstitutions(TOutputFile& AOut, AVMediaType AType, std::string& ACodecName)
+{
+    const char* muxer = AOut.oc->oformat->name;
+    auto replace = [&](const char* AFrom, const char* ATo) {
+        if (ACodecName == AFrom && !ff::avcodec_find_encoder_by_name(AFrom)) {
+            LogSubstitution(Format("Encoder '%s' is not available, using '%s'", AFrom, ATo));
+            ACodecName = ATo;
+        }
+    };
+    if (AType == AVMEDIA_TYPE_AUDIO) {
+        replace("libfaac", "aac");
+        // MPEG program streams cannot carry AAC.
+        if (IsMpegProgramMuxer(muxer)) {
+            AVCodecID id = AV_CODEC_ID_NONE;
+            if (!ACodecName.empty()) {
+                if (const AVCodec* c = ff::avcodec_find_encoder_by_name(ACodecName.c_str()))
+                    id = c->id;
+            } else {
+                id = ff::av_guess_codec(AOut.oc->oformat, nullptr, AOut.oc->url, nullptr, AVMEDIA_TYPE_AUDIO);
+            }
+            if (id == AV_CODEC_ID_AAC) {
+                LogSubstitution(Format("Encoder '%s' is not available, using '%s'",
+                    ACodecName.empty() ? "aac" : ACodecName, "mp2"));
+                ACodecName = "mp2";
+            }
+        }
+    } else if (AType == AVMEDIA_TYPE_VIDEO) {
+        replace("msmpeg4v1", "msmpeg4v2");
+        if (ACodecName.empty() && (std::strcmp(muxer, "mp4") == 0 || std::strcmp(muxer, "mov") == 0 ||
+                                      std::strcmp(muxer, "psp") == 0)) {
+            LogSubstitution(Format("Default video encoder of '%s' is 'mpeg4'", muxer));
+            ACodecName = "mpeg4";
+        }
+    }
+}
+
+TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaType AType,
+    std::vector<std::string>& AFilters, uint32_t ATag, const std::string& ACodecName)
+{
+    AVFormatContext* oc = AOut.oc;
+    unsigned index = oc->nb_streams;
+    AVStream* st = ff::avformat_new_stream(oc, nullptr);
+    if (!st)
+        Raise("Could not alloc stream");
+    if (index < unsigned(MAX_STREAMS) && Fstreamid_map[index])
+        st->id = Fstreamid_map[index];
+    AOut.streams.emplace_back();
+    TOutputStreamSetup& s = AOut.streams.back();
+    s.st = st;
+    s.bitstream_filters = std::move(AFilters);
+    AFilters.clear();
+
+    std::string name = ACodecName;
+    ApplySubstitutions(AOut, AType, name);
+    AVCodecID id = AV_CODEC_ID_NONE;
+    const AVCodec* codec = nullptr;
+    const bool copy = (AType == AVMEDIA_TYPE_VIDEO && Fvideo_stream_copy) ||
+                      (AType == AVMEDIA_TYPE_AUDIO && Faudio_stream_copy) ||
+                      (AType == AVMEDIA_TYPE_SUBTITLE && Fsubtitle_stream_copy);
+    if (!copy) {
+        if (!name.empty()) {
+            if (!FindCodecId(name, AType, true, StrictOf(AType), id))
+                Raise(FLastErrMsg);
+            codec = ff::avcodec_find_encoder_by_name(name.c_str());
+            s.codec = codec;
+        } else {
+            id = ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AType);
+            codec = ff::avcodec_find_encoder(id);
+        }
+    }
+    s.stream_copy = copy;
+    s.enc = ff::avcodec_alloc_context3(codec);
+    if (!s.enc)
+        Raise("Could not alloc stream");
+    s.enc->codec_type = AType;
+    s.enc->codec_id = copy ? AV_CODEC_ID_NONE : (codec ? codec->id : id);
+    st->codecpar->codec_type = AType;
+    st->codecpar->codec_id = s.enc->codec_id;
+    s.enc->thread_count = Fthread_count;
+    if (ATag)
+        s.enc->codec_tag = ATag;
+    if (!copy) {
+        // Library options recorded for this type, set now so that the stream's own settings below follow
+        // them (as options given before an output always did); what the context does not take waits for
+        // the encoder's opening.
+        const int flags = AV_OPT_FLAG_ENCODING_PARAM | (AType == AVMEDIA_TYPE_VIDEO   ? AV_OPT_FLAG_VIDEO_PARAM
+                                                           : AType == AVMEDIA_TYPE_AUDIO ? AV_OPT_FLAG_AUDIO_PARAM
+                                                                                         : AV_OPT_FLAG_SUBTITLE_PARAM);
+        AVDictionary* opts = CodecOptions(AType, flags);
+        AVDictionaryEntry* e = nullptr;
+        while ((e = ff::av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX)))
+            if (ff::av_opt_set(s.enc, e->key, e->value, AV_OPT_SEARCH_CHILDREN) < 0)
+                ff::av_dict_set(&s.codec_opts, e->key, e->value, 0);
+        ff::av_dict_free(&opts);
+    }
+    return s;
+}
+
+void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
+{
+    TOutputStreamSetup* sp;
+    try {
+        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_VIDEO, Fvideo_bitstream_filters, Fvideo_codec_tag, Fvideo_codec_name);
+    } catch (...) {
+        Fvideo_codec_name.clear();
+        throw;
+    }
+    TOutputStreamSetup& s = *sp;
+    AVCodecContext* enc = s.enc;
+    AVFormatContext* oc = AOut.oc;
+    if ((Fvideo_global_header & 1) || (Fvideo_global_header == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER)))
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (Fvideo_global_header & 2)
+        enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+
+    auto aspect = [&](int w, int h) {
+        double r = (w && h) ? double(Fframe_aspect_ratio) * h / w : double(Fframe_aspect_ratio) * 3 / 4;
+        return Fraction255(r);
+    };
+
+    if (s.stream_copy) {
+        enc->sample_aspect_ratio = s.st->sample_aspect_ratio = aspect(Fframe_width, Fframe_height);
+    } else {
+        AVRational rate = Fframe_rate.num ? Fframe_rate : AVRational{25, 1};
+        const AVCodec* codec = ff::avcodec_find_encoder(enc->codec_id);
+        if (s.codec)
+            codec = s.codec;
+        if (codec && codec->supported_framerates && !Fforce_fps)
+            rate = codec->supported_framerates[ff::av_find_nearest_q_idx(rate, codec->supported_framerates)];
+        enc->time_base = AVRational{rate.den, rate.num};
+        enc->framerate = rate;
+        enc->width = Fframe_width;
+        enc->height = Fframe_height;
+        enc->sample_aspect_ratio = aspect(enc->width, enc->height);
+        enc->pix_fmt = AVPixelFormat(Fframe_pix_fmt);
+        s.st->sample_aspect_ratio = enc->sample_aspect_ratio;
+        ChoosePixelFormat(enc, codec);
+        if (Fintra_only)
+            enc->gop_size = 0;
+        if (Fvideo_qscale != 0) {
+            enc->flags |= AV_CODEC_FLAG_QSCALE;
+            s.quality = FF_QP2LAMBDA * Fvideo_qscale;
+            enc->global_quality = int(s.quality);
+        }
+        if (!Fintra_matrix.empty())
+            enc->intra_matrix = static_cast<uint16_t*>(ff::av_memdup(Fintra_matrix.data(), 64 * sizeof(uint16_t)));
+        if (!Finter_matrix.empty())
+            enc->inter_matrix = static_cast<uint16_t*>(ff::av_memdup(Finter_matrix.data(), 64 * sizeof(uint16_t)));
+
+        // Rate-control overrides: "start,end,q/start,end,q/...".
+        const std::string& rc = Fvideo_rc_override_string;
+        size_t pos = 0;
+        while (!rc.empty() && pos < rc.size()) {
+            const char* p = rc.c_str() + pos;
+            char* end;
+            long start = std::strtol(p, &end, 10);
+            if (end == p || !*end) {
+                Fvideo_codec_name.clear();
+                Raise("error parsing rc_override");
+            }
+            p = end + 1;
+            long endFrame = std::strtol(p, &end, 10);
+            if (end == p || !*end) {
+                Fvideo_codec_name.clear();
+                Raise("error parsing rc_override");
+            }
+            p = end + 1;
+            long q = std::strtol(p, &end, 10);
+            RcOverride* grown = static_cast<RcOverride*>(
+                ff::av_realloc_array(enc->rc_override, enc->rc_override_count + 1, sizeof(RcOverride)));
+            if (!grown)
+                Raise("error parsing rc_override");
+            enc->rc_override = grown;
+            RcOverride& o = enc->rc_override[enc->rc_override_count++];
+            o.start_frame = int(start);
+            o.end_frame = int(endFrame);
+            if (q > 0) {
+                o.qscale = int(q);
+                o.quality_factor = 1.0f;
+            } else {
+                o.qscale = 0;
+                o.quality_factor = float(-q) / 100.0f;
+            }
+            const char* slash = std::strchr(end, '/');
+            if (!slash)
+                break;
+            pos = size_t(slash + 1 - rc.c_str());
+        }
+        if (enc->rc_initial_buffer_occupancy == 0)
+            enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
+        enc->intra_dc_precision = Fintra_dc_precision - 8;
+        if (Fdo_psnr)
+            enc->flags |= AV_CODEC_FLAG_PSNR;
+        if (Fdo_pass == 1)
+            enc->flags |= AV_CODEC_FLAG_PASS1;
+        else if (Fdo_pass)
+            enc->flags |= AV_CODEC_FLAG_PASS2;
+    }
+    if (!Fvideo_language.empty()) {
+        ff::av_dict_set(&s.st->metadata, "language", Fvideo_language.c_str(), 0);
+        Fvideo_language.clear();
+    }
+    Fvideo_disable = false;
+    Fvideo_codec_name.clear();
+    Fvideo_stream_copy = 0;
+    Fframe_pix_fmt = -1;
+}
+
+void TCustomFFmpeg::NewAudioStream(TOutputFile& AOut)
+{
+    TOutputStreamSetup* sp;
+    try {
+        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_AUDIO, Faudio_bitstream_filters, Faudio_codec_tag, Faudio_codec_name);
+    } catch (...) {
+        Faudio_codec_name.clear();
+        Faudio_language.clear();
+        throw;
+    }
+    TOutputStreamSetup& s = *sp;
+    AVCodecContext* enc = s.enc;
+    if (AOut.oc->oformat->flags & AVFMT_GLOBALHEADER)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int channels = std::max(Faudio_channels, 1);
+    if (s.stream_copy) {
+        ff::av_channel_layout_default(&enc->ch_layout, channels);
+        enc->sample_rate = Faudio_sample_rate;
+    } else {
+        const AVCodec* codec = s.codec ? s.codec : ff::avcodec_find_encoder(enc->codec_id);
+        if (Faudio_qscale > -99999) {
+            enc->flags |= AV_CODEC_FLAG_QSCALE;
+            s.quality = FF_QP2LAMBDA * Faudio_qscale;
+            enc->global_quality = int(s.quality);
+        }
+        ff::av_channel_layout_uninit(&enc->ch_layout);
+        AVChannelLayout layout{};
+        if (Fchannel_layout && ff::av_channel_layout_from_mask(&layout, uint64_t(Fchannel_layout)) == 0 &&
+            layout.nb_channels == channels)
+            ff::av_channel_layout_copy(&enc->ch_layout, &layout);
+        else
+            ff::av_channel_layout_default(&enc->ch_layout, channels);
+        ff::av_channel_layout_uninit(&layout);
+        enc->sample_fmt = AVSampleFormat(Faudio_sample_fmt);
+        enc->sample_rate = Faudio_sample_rate;
+        ChooseSampleFormat(enc, codec);
+        ChooseSampleRate(enc, codec);
+    }
+    enc->time_base = AVRational{1, std::max(enc->sample_rate, 1)};
+    if (!Faudio_language.empty()) {
+        ff::av_dict_set(&s.st->metadata, "language", Faudio_language.c_str(), 0);
+        Faudio_language.clear();
+    }
+    Faudio_disable = false;
+    Faudio_codec_name.clear();
+    Faudio_stream_copy = 0;
+}
+
+void TCustomFFmpeg::NewSubtitleStream(TOutputFile& AOut)
+{
+    TOutputStreamSetup* sp;
+    try {
+        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_SUBTITLE, Fsubtitle_bitstream_filters, Fsubtitle_codec_tag,
+            Fsubtitle_codec_name);
+    } catch (...) {
+        Fsubtitle_codec_name.clear();
+        Fsubtitle_language.clear();
+        throw;
+    }
+    TOutputStreamSetup& s = *sp;
+    s.enc->time_base = AVRational{1, 1000};
+    if (!Fsubtitle_language.empty()) {
+        ff::av_dict_set(&s.st->metadata, "language", Fsubtitle_language.c_str(), 0);
+        Fsubtitle_language.clear();
+    }
+    Fsubtitle_disable = false;
+    Fsubtitle_codec_name.clear();
+    Fsubtitle_stream_copy = 0;
+}
+
+void TCustomFFmpeg::OptNewVideoStream()
+{
+    if (Foutput_files.empty())
+        Raise("At least one output file must be specified");
+    NewVideoStream(*Foutput_files.back());
+}
+
+void TCustomFFmpeg::OptNewAudioStream()
+{
+    if (Foutput_files.empty())
+        Raise("At least one output file must be specified");
+    NewAudioStream(*Foutput_files.back());
+}
+
+void TCustomFFmpeg::OptNewSubtitleStream()
+{
+    if (Foutput_files.empty())
+        Raise("At least one output file must be specified");
+    NewSubtitleStream(*Foutput_files.back());
+}
+
+void TCustomFFmpeg::OptStreamId(const std::string& AOpt, const std::string& AArg)
+{
+    if (AOpt.empty() || AArg.empty())
+        return;
+    size_t colon = AArg.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= AArg.size())
+        Raise(Format("Invalid value \"%s\" for option \"%s\", required syntax is \"index:value\"", AArg, AOpt));
+    int index = StrToInt(AArg.substr(0, colon));
+    int value = StrToInt(AArg.substr(colon + 1));
+    if (index < 0 || index >= MAX_STREAMS)
+        Raise(Format("stream index over MAX_STREAMS(%d)", MAX_STREAMS));
+    Fstreamid_map[index] = value;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Outputs
+
+bool TCustomFFmpeg::IsSameAsAnInput(const std::string& AFileName, std::string& AInput)
+{
+    struct stat so;
+    if (stat(AFileName.c_str(), &so) != 0)
+        return false;
+    for (int i = 0; i < Fnb_input_files; ++i) {
+        struct stat si;
+        if (stat(Finput_files[i].file_name.c_str(), &si) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino) {
+            AInput = Finput_files[i].file_name;
+            return true;
+        }
+    }
+    return false;
+}
+
+int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
+{
+    if (FJoinMode) {
+        FLastErrMsg = "Cannot join more than one output file.";
+        return -1;
+    }
+    std::string sameInput;
+    if (IsSameAsAnInput(AFileName, sameInput)) {
+        FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", AFileName, sameInput);
+        return -1;
+    }
+    FEnableFilter = !Fvfilters.empty();
+
+    auto out = std::make_shared<TOutputFile>();
+    out->file_name = AFileName;
+    const std::string url = NarrowFileName(AFileName);
+    const AVOutputFormat* ofmt = nullptr;
+    if (!Flast_asked_format.empty()) {
+        ofmt = ff::av_guess_format(Flast_asked_format.c_str(), nullptr, nullptr);
+        if (!ofmt) {
+            FLastErrMsg = Format("Requested output format '%s' is not a suitable output format", Flast_asked_format);
+            return -1;
+        }
+        Flast_asked_format.clear();
+    } else {
+        if (SameText(ExtractFileExt(AFileName), ".vob"))
+            ofmt = ff::av_guess_format("vob", nullptr, nullptr);
+        if (!ofmt)
+            ofmt = ff::av_guess_format(nullptr, url.c_str(), nullptr);
+        if (!ofmt) {
+            FLastErrMsg = Format("Unable to find a suitable output format for '%s'", AFileName);
+            return -1;
+        }
+    }
+    if (ff::avformat_alloc_output_context2(&out->oc, ofmt, nullptr, url.c_str()) < 0 || !out->oc)
+        Raise("avformat_alloc_context failed");
+    AVFormatContext* oc = out->oc;
+
+    auto fail = [&](const std::string& AMsg) {
+        FLastErrMsg = AMsg;
+        CloseOutputFile(*out, true);
+        return -1;
+    };
+
+    // Which streams the output gets.
+    bool useVideo = ofmt->video_codec != AV_CODEC_ID_NONE || Fvideo_stream_copy || !Fvideo_codec_name.empty();
+    bool useAudio = ofmt->audio_codec != AV_CODEC_ID_NONE || Faudio_stream_copy || !Faudio_codec_name.empty();
+    bool useSubtitle =
+        ofmt->subtitle_codec != AV_CODEC_ID_NONE || Fsubtitle_stream_copy || !Fsubtitle_codec_name.empty();
+    // Audio-only formats list a picture codec for cover art: they get no automatic video stream.
+    if (ofmt->video_codec == AV_CODEC_ID_PNG && !Fvideo_stream_copy && Fvideo_codec_name.empty())
+        useVideo = false;
+    if (Fnb_input_files > 0) {
+        bool hasVideo, hasAudio, hasSubtitle;
+        try {
+            CheckInputStreamTypes(hasVideo, hasAudio, AJoin, hasSubtitle);
+        } catch (const std::exception& e) {
+            return fail(Format("check_audio_video_sub_inputs fail: %s", e.what()));
+        }
+        useVideo = useVideo && hasVideo;
+        useAudio = useAudio && hasAudio;
+        useSubtitle = useSubtitle && hasSubtitle;
+    }
+    if (Fvideo_disable)
+        useVideo = false;
+    if (Faudio_disable)
+        useAudio = false;
+    if (Fsubtitle_disable)
+        useSubtitle = false;
+
+    if (useVideo) {
+        try {
+            NewVideoStream(*out);
+        } catch (const std::exception& e) {
+            return fail(Format("new_video_stream fail: %s", e.what()));
+        }
+    }
+    if (useAudio) {
+        try {
+            NewAudioStream(*out);
+        } catch (const std::exception& e) {
+            return fail(Format("new_audio_stream fail: %s", e.what()));
+        }
+    }
+    if (useSubtitle) {
+        try {
+            NewSubtitleStream(*out);
+        } catch (const std::exception& e) {
+            return fail(Format("new_subtitle_stream fail: %s", e.what()));
+        }
+    }
+
+    if (Frecording_timestamp) {
+        std::time_t t = std::time_t(Frecording_timestamp);
+        std::tm tmv{};
+        gmtime_r(&t, &tmv);
+        char text[32];
+        std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S.000000Z", &tmv);
+        ff::av_dict_set(&oc->metadata, "creation_time", text, 0);
+    }
+    for (auto it = Fmetadata.rbegin(); it != Fmetadata.rend(); ++it)
+        ff::av_dict_set(&oc->metadata, it->key.c_str(), it->value.c_str(), 0);
+    Fmetadata.clear();
+
+    if ((ofmt->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(oc->url))
+        return fail(LibErrorText(AFileName, AVERROR(EDOM)));
+
+    // The file is created now but emptied only when its conversion writes the header.
+    if (!(ofmt->flags & AVFMT_NOFILE)) {
+        if (IsNetworkName(AFileName)) {
+            int r = ff::avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
+            if (r < 0)
+                return fail(LibErrorText(AFileName, r));
+        } else {
+            out->io = std::make_unique<TFFFileIO>();
+            int r = out->io->OpenWrite(LocalFileName(AFileName));
+            if (r < 0) {
+                out->io.reset();
+                return fail(LibErrorText(AFileName, r));
+            }
+            oc->pb = out->io->Context();
+            oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+        }
+    }
+
+    // Muxer settings go to the header call.
+    out->muxer_opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_ENCODING_PARAM);
+    ff::av_dict_set_int(&out->muxer_opts, "preload", int64_t(Fmux_preload * 1000000), AV_DICT_DONT_OVERWRITE);
+    oc->max_delay = int(Fmux_max_delay * 1000000);
+    if (Floop_output >= 0)
+        ff::av_dict_set_int(&out->muxer_opts, "loop", Floop_output, AV_DICT_DONT_OVERWRITE);
+    oc->flags |= AVFMT_FLAG_NONBLOCK;
+
+    Foutput_files.push_back(out);
+    ++Fnb_output_files;
+    Fstreamid_map.fill(0);
+    if (AJoin && Fnb_input_files > 1) {
+        FJoinMode = true;
+        SetUpJoin();
+    }
+    return Fnb_output_files;
+}
+
+void TCustomFFmpeg::SetUpJoin()
+{
+    int64_t sum = 0;
+    for (int i = 0; i < Fnb_input_files; ++i)
+        if (Finput_files[i].ic->duration != AV_NOPTS_VALUE)
+            sum += Finput_files[i].ic->duration;
+    FTotalOutputDuration = sum == 0 ? -1 : sum;
+    auto last = Foutput_files.back();
+    for (int i = 1; i < Fnb_input_files; ++i)
+        Foutput_files.push_back(last);
+    Fnb_output_files = int(Foutput_files.size());
+}

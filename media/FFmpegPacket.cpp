@@ -1,0 +1,977 @@
+// FFmpeg: the per-packet work of a conversion. OutputPacket decodes a packet (or copies it) and hands every
+// frame to the audio, video or subtitle path of each output stream it feeds; WriteOutputPacket is the one
+// door to the muxer; ReportProgress measures and reports.
+#include "FFmpegTranscode.h"
+
+#include "FFmpegLoader.h"
+#include "FFUtils.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The process-wide quantiser histogram of the progress line.
+std::atomic<int> QpHistogram[52];
+
+// Volume on decoded samples, by sample format: integers (x * vol + 128) >> 8 with clamping, floats
+// scaled by vol / 256.
+template <class T>
+void ScaleInt(uint8_t* AData, int ACount, int AVolume, int64_t ALow, int64_t AHigh, int64_t AOffset = 0)
+{
+    T* p = reinterpret_cast<T*>(AData);
+    for (int i = 0; i < ACount; ++i) {
+        int64_t v = (int64_t(p[i]) - AOffset) * AVolume + 128;
+        v = v >= 0 ? v >> 8 : -((-v) >> 8);
+        v += AOffset;
+        p[i] = T(std::clamp(v, ALow, AHigh));
+    }
+}
+
+template <class T>
+void ScaleFloat(uint8_t* AData, int ACount, int AVolume)
+{
+    T* p = reinterpret_cast<T*>(AData);
+    const T k = T(AVolume) / T(256);
+    for (int i = 0; i < ACount; ++i)
+        p[i] *= k;
+}
+
+void ApplyVolume(AVFrame* AFrame, int AVolume)
+{
+    const AVSampleFormat fmt = AVSampleFormat(AFrame->format);
+    const bool planar = ff::av_sample_fmt_is_planar(fmt);
+    const int channels = AFrame->ch_layout.nb_channels;
+    const int planes = planar ? channels : 1;
+    const int count = planar ? AFrame->nb_samples : AFrame->nb_samples * channels;
+    for (int p = 0; p < planes; ++p) {
+        uint8_t* d = AFrame->extended_data[p];
+        switch (fmt) {
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P: ScaleInt<uint8_t>(d, count, AVolume, 0, 255, 128); break;
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P: ScaleInt<int16_t>(d, count, AVolume, INT16_MIN, INT16_MAX); break;
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P: ScaleInt<int32_t>(d, count, AVolume, INT32_MIN, INT32_MAX); break;
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: ScaleFloat<float>(d, count, AVolume); break;
+        case AV_SAMPLE_FMT_DBL:
+        case AV_SAMPLE_FMT_DBLP: ScaleFloat<double>(d, count, AVolume); break;
+        default: break;
+        }
+    }
+}
+
+// The quality, picture type and errors an encoder attached to a packet.
+void ReadQualityStats(const AVPacket* APkt, TAVOutputStream* AOst)
+{
+    size_t size = 0;
+    const uint8_t* sd = ff::av_packet_get_side_data(APkt, AV_PKT_DATA_QUALITY_STATS, &size);
+    if (!sd || size < 6)
+        return;
+    AOst->last_quality = int(uint32_t(sd[0]) | uint32_t(sd[1]) << 8 | uint32_t(sd[2]) << 16 | uint32_t(sd[3]) << 24);
+    AOst->last_pict_type = sd[4];
+    const int errors = std::min<int>(sd[5], 4);
+    for (int i = 0; i < errors && 8 + size_t(i + 1) * 8 <= size; ++i) {
+        uint64_t v = 0;
+        std::memcpy(&v, sd + 8 + i * 8, 8);
+        AOst->last_error[i] = v;
+    }
+}
+
+// A view of AFrame without the crop bands (no pixels are copied); false for formats that cannot be cut.
+bool CropView(AVFrame* ADst, const AVFrame* ASrc, int ATop, int ALeft, int ABottom, int ARight)
+{
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(AVPixelFormat(ASrc->format));
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)))
+        return false;
+    if (ff::av_frame_ref(ADst, ASrc) < 0)
+        return false;
+    for (int p = 0; p < 4 && ADst->data[p]; ++p) {
+        const bool chroma = p == 1 || p == 2;
+        const int shiftW = chroma ? desc->log2_chroma_w : 0;
+        const int shiftH = chroma ? desc->log2_chroma_h : 0;
+        int step = 0;
+        for (int c = 0; c < desc->nb_components; ++c)
+            if (desc->comp[c].plane == p)
+                step = std::max(step, int(desc->comp[c].step));
+        ADst->data[p] += (ATop >> shiftH) * ADst->linesize[p] + (ALeft >> shiftW) * step;
+    }
+    ADst->width = ASrc->width - ALeft - ARight;
+    ADst->height = ASrc->height - ATop - ABottom;
+    return ADst->width > 0 && ADst->height > 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Packet output
+
+void TCustomFFmpeg::Mux(TAVOutputStream* AOst, AVPacket* APkt)
+{
+    AVFormatContext* oc = AOst->file->oc;
+    APkt->stream_index = AOst->index;
+    // The end of the last muxed packet is the stream's output time.
+    int64_t ts = APkt->dts != AV_NOPTS_VALUE ? APkt->dts : APkt->pts;
+    if (ts != AV_NOPTS_VALUE) {
+        int64_t end = ff::av_rescale_q(ts + std::max<int64_t>(APkt->duration, 0), AOst->st->time_base,
+            MicrosecondTimeBase);
+        if (end > AOst->last_end_us)
+            AOst->last_end_us = end;
+    }
+    int r = ff::av_interleaved_write_frame(oc, APkt);
+    if (oc->pb && oc->pb->error < 0)
+        Raise(Format("Error writing output file '%s': %s", AOst->file->file_name, ErrorText(oc->pb->error)));
+    if (r < 0)
+        Raise(LibErrorText("av_interleaved_write_frame()", r));
+}
+
+void TCustomFFmpeg::FilterAndMux(TAVOutputStream* AOst, AVPacket* APkt, size_t AFilter)
+{
+    if (AFilter >= AOst->bsfs.size()) {
+        if (APkt)
+            Mux(AOst, APkt);
+        return;
+    }
+    AVBSFContext* bsf = AOst->bsfs[AFilter];
+    int r = ff::av_bsf_send_packet(bsf, APkt);
+    if (r < 0) {
+        const std::string msg = LibErrorText(Format("%s failed for stream %d, codec %s", bsf->filter->name,
+                                                 AOst->index, (AOst->enc && AOst->enc->codec) ? AOst->enc->codec->name : "copy"),
+            r);
+        if (Fexit_on_error)
+            Raise(msg);
+        Log(llError, msg);
+        FilterAndMux(AOst, APkt, AFilter + 1);
+        return;
+    }
+    AVPacket* out = ff::av_packet_alloc();
+    while (out && (r = ff::av_bsf_receive_packet(bsf, out)) >= 0) {
+        try {
+            FilterAndMux(AOst, out, AFilter + 1);
+        } catch (...) {
+            ff::av_packet_free(&out);
+            throw;
+        }
+        ff::av_packet_unref(out);
+    }
+    ff::av_packet_free(&out);
+    if (!APkt)
+        FilterAndMux(AOst, nullptr, AFilter + 1);
+}
+
+void TCustomFFmpeg::WriteOutputPacket(TAVOutputStream* AOst, AVPacket* APkt)
+{
+    APkt->stream_index = AOst->index;
+    FilterAndMux(AOst, APkt, 0);
+}
+
+void TCustomFFmpeg::FlushBitstreamFilters(TTranscodeState& S)
+{
+    for (auto& p : S.ost_table)
+        if (!p->bsfs.empty())
+            FilterAndMux(p.get(), nullptr, 0);
+}
+
+// Sends one frame (or none: drain) to an encoder and writes what comes out. The size of the last packet.
+int TCustomFFmpeg::EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame)
+{
+    AVCodecContext* enc = AOst->enc;
+    int r = ff::avcodec_send_frame(enc, AFrame);
+    if (r < 0 && r != AVERROR_EOF)
+        Raise(enc->codec_type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
+    int lastSize = 0;
+    AVPacket* pkt = ff::av_packet_alloc();
+    if (!pkt)
+        Raise("av_mallocz fail");
+    try {
+        while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
+            lastSize = pkt->size;
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+                ReadQualityStats(pkt, AOst);
+                Fvideo_size += pkt->size;
+                if (AOst->logfile && enc->stats_out)
+                    std::fprintf(AOst->logfile, "%s", enc->stats_out);
+            } else {
+                Faudio_size += pkt->size;
+            }
+            ff::av_packet_rescale_ts(pkt, enc->time_base, AOst->st->time_base);
+            WriteOutputPacket(AOst, pkt);
+            ff::av_packet_unref(pkt);
+        }
+    } catch (...) {
+        ff::av_packet_free(&pkt);
+        throw;
+    }
+    ff::av_packet_free(&pkt);
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+        Raise(enc->codec_type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
+    return lastSize;
+}
+
+void TCustomFFmpeg::CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, const AVPacket* APkt)
+{
+    if (AOst->frame_number == 0 && !(APkt->flags & AV_PKT_FLAG_KEY) && !Fcopy_initial_nonkeyframes)
+        return;
+    const AVRational itb = AIst->st->time_base;
+    const AVRational otb = AOst->st->time_base;
+    const int64_t start = ff::av_rescale_q(Fstart_time, MicrosecondTimeBase, otb);
+    const AVMediaType type = AIst->st->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_AUDIO)
+        Faudio_size += APkt->size;
+    else if (type == AVMEDIA_TYPE_VIDEO) {
+        Fvideo_size += APkt->size;
+        ++AOst->sync_opts;
+    }
+    AVPacket* opkt = ff::av_packet_alloc();
+    if (!opkt || ff::av_packet_ref(opkt, APkt) < 0) {
+        ff::av_packet_free(&opkt);
+        Raise("av_mallocz fail");
+    }
+    opkt->pts = APkt->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->pts, itb, otb) - start : AV_NOPTS_VALUE;
+    opkt->dts = (APkt->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->dts, itb, otb)
+                                              : ff::av_rescale_q(AIst->pts, MicrosecondTimeBase, otb)) -
+                start;
+    opkt->duration = ff::av_rescale_q(APkt->duration, itb, otb);
+    opkt->pos = -1;
+    try {
+        WriteOutputPacket(AOst, opkt);
+    } catch (...) {
+        ff::av_packet_free(&opkt);
+        throw;
+    }
+    ff::av_packet_free(&opkt);
+    ++AOst->frame_number;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Decoding and dispatch
+
+int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt,
+    bool AFlushEncoders)
+{
+    const AVCodecParameters* par = AIst->st->codecpar;
+    if (AIst->next_pts == AV_NOPTS_VALUE)
+        AIst->next_pts = AIst->pts;
+    if (APkt && APkt->dts != AV_NOPTS_VALUE)
+        AIst->pts = AIst->next_pts = ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase);
+
+    // A joined segment writes through the first segment's record, following its own input's clock.
+    auto forEachOutput = [&](auto&& AFn) {
+        for (auto& p : S.ost_table)
+            if (p->source_index == AIstIndex) {
+                p->primary->sync_ist = p->sync_ist;
+                AFn(p->primary);
+            }
+    };
+
+    if (!AIst->decoding_needed) {
+        if (!APkt)
+            return 0;
+        AIst->pts = AIst->next_pts;
+        // Advance the clock by the packet's length.
+        int64_t step = 0;
+        if (APkt->duration > 0)
+            step = ff::av_rescale_q(APkt->duration, AIst->st->time_base, MicrosecondTimeBase);
+        else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
+            step = int64_t(par->frame_size) * 1000000 / par->sample_rate;
+        else if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst->st->avg_frame_rate.num > 0)
+            step = FrameDuration(AIst->st->avg_frame_rate);
+        AIst->next_pts += step;
+        if (Fstart_time == 0 || AIst->pts >= Fstart_time)
+            forEachOutput([&](TAVOutputStream* ost) {
+                if (!ost->encoding_needed)
+                    CopyPacket(ost, AIst, APkt);
+            });
+        return 0;
+    }
+
+    AVCodecContext* dec = AIst->dec;
+    if (par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        if (APkt) {
+            AIst->pts = AIst->next_pts;
+            AVSubtitle sub{};
+            int got = 0;
+            AVPacket* work = ff::av_packet_alloc();
+            ff::av_packet_ref(work, APkt);
+            int r = ff::avcodec_decode_subtitle2(dec, &sub, &got, work);
+            ff::av_packet_free(&work);
+            if (r < 0)
+                return -1;
+            if (got) {
+                try {
+                    if (Fstart_time == 0 || AIst->pts >= Fstart_time)
+                        forEachOutput([&](TAVOutputStream* ost) {
+                            if (ost->encoding_needed)
+                                DoSubtitleOut(ost, AIst, &sub, APkt->pts);
+                        });
+                } catch (...) {
+                    ff::avsubtitle_free(&sub);
+                    throw;
+                }
+                ff::avsubtitle_free(&sub);
+            }
+            if (Fstart_time == 0 || AIst->pts >= Fstart_time)
+                forEachOutput([&](TAVOutputStream* ost) {
+                    if (!ost->encoding_needed)
+                        CopyPacket(ost, AIst, APkt);
+                });
+        }
+        return 0;
+    }
+
+    // Audio and video: send the packet (none: drain), then take every frame it gives.
+    int r = ff::avcodec_send_packet(dec, APkt);
+    if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
+        return -1;
+    int frames = 0;
+    AVFrame* frame = AIst->frame;
+    for (;;) {
+        r = ff::avcodec_receive_frame(dec, frame);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            break;
+        if (r < 0)
+            return -1;
+        ++frames;
+        if (frames == 2 && APkt && ((!AIst->showed_multi_packet_warning && Fverbose > 0) || Fverbose > 1) &&
+            par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            Log(llError, Format("Multiple frames in a packet from stream %d", APkt->stream_index));
+            AIst->showed_multi_packet_warning = 1;
+        }
+        // The input clock.
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            AIst->pts = AIst->next_pts;
+            if (frame->sample_rate > 0)
+                AIst->next_pts += int64_t(frame->nb_samples) * 1000000 / frame->sample_rate;
+        } else {
+            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                AIst->next_pts = ff::av_rescale_q(frame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
+            AIst->pts = AIst->next_pts;
+            AVRational rate = dec->framerate.num > 0 ? dec->framerate
+                                                     : (AIst->st->avg_frame_rate.num ? AIst->st->avg_frame_rate
+                                                                                     : AIst->st->r_frame_rate);
+            if (rate.num > 0 && rate.den > 0)
+                AIst->next_pts += int64_t(1000000) * rate.den / rate.num * (2 + frame->repeat_pict) / 2;
+            AIst->quality = float(frame->quality);
+            PreprocessVideoFrame(AIst, frame);
+        }
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && Faudio_volume != 256 &&
+            ff::av_frame_make_writable(frame) >= 0)
+            ApplyVolume(frame, Faudio_volume);
+        if (Frate_emu) {
+            int64_t now = ff::av_gettime() - AIst->start;
+            if (AIst->pts - now > 1000)
+                std::this_thread::sleep_for(std::chrono::microseconds(AIst->pts - now));
+        }
+        if (Fstart_time == 0 || AIst->pts >= Fstart_time) {
+            forEachOutput([&](TAVOutputStream* ost) {
+                if (!ost->encoding_needed)
+                    return;
+                if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+                    DoAudioOut(ost, AIst, frame);
+                } else if (FEnableFilter && ost->filter_graph.Graph) {
+                    // Pictures pass the stream's filter graph, which may give 0..n pictures for one.
+                    const int64_t pts = frame->pts;
+                    frame->pts = AIst->pts;
+                    const int added = GetFilteredVideoFrame(ost, frame);
+                    frame->pts = pts;
+                    if (added < 0)
+                        return;
+                    while (GetFilteredVideoFrame(ost, nullptr) > 0) {
+                        if (ost->filtered->sample_aspect_ratio.num)
+                            ost->enc->sample_aspect_ratio = ost->filtered->sample_aspect_ratio;
+                        int size = DoVideoOut(ost, AIst, ost->filtered);
+                        if (!Fvstats_filename.empty() && size)
+                            DoVideoStats(ost, size);
+                        ff::av_frame_unref(ost->filtered);
+                    }
+                } else {
+                    int size = DoVideoOut(ost, AIst, frame);
+                    if (!Fvstats_filename.empty() && size)
+                        DoVideoStats(ost, size);
+                }
+            });
+        }
+        ff::av_frame_unref(frame);
+    }
+    if (APkt && (Fstart_time == 0 || AIst->pts >= Fstart_time))
+        forEachOutput([&](TAVOutputStream* ost) {
+            if (!ost->encoding_needed)
+                CopyPacket(ost, AIst, APkt);
+        });
+    if (!APkt && AFlushEncoders)
+        forEachOutput([&](TAVOutputStream* ost) {
+            // Pictures a filter graph still holds come out first.
+            if (ost->encoding_needed && ost->filter_graph.Graph && !ost->flushed &&
+                AddVideoFilterFrame(ost->filter_graph, nullptr) >= 0)
+                while (GetFilteredVideoFrame(ost, nullptr) > 0) {
+                    int size = DoVideoOut(ost, AIst, ost->filtered);
+                    if (!Fvstats_filename.empty() && size)
+                        DoVideoStats(ost, size);
+                    ff::av_frame_unref(ost->filtered);
+                }
+            FlushEncoder(ost);
+        });
+    return 0;
+}
+
+void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
+{
+    if (!AOst->encoding_needed || AOst->flushed || !AOst->enc)
+        return;
+    AOst->flushed = true;
+    AVCodecContext* enc = AOst->enc;
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+        // What is left in the FIFO: one short last frame, padded with silence for encoders that need whole
+        // frames.
+        int left = AOst->fifo ? ff::av_audio_fifo_size(AOst->fifo) : 0;
+        if (left > 0) {
+            const bool variable = (enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME |
+                                                                AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) ||
+                                  enc->frame_size <= 0;
+            const int n = variable ? left : enc->frame_size;
+            AVFrame* f = ff::av_frame_alloc();
+            if (!f)
+                Raise("frame_bytes invalid.");
+            f->nb_samples = n;
+            f->format = enc->sample_fmt;
+            f->sample_rate = enc->sample_rate;
+            ff::av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
+            if (ff::av_frame_get_buffer(f, 0) < 0) {
+                ff::av_frame_free(&f);
+                Raise("frame_bytes invalid.");
+            }
+            ff::av_samples_set_silence(f->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
+            ff::av_audio_fifo_read(AOst->fifo, reinterpret_cast<void**>(f->extended_data), left);
+            AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
+            f->pts = AOst->sync_opts;
+            AOst->sync_opts += n;
+            try {
+                EncodeAndWrite(AOst, f);
+            } catch (...) {
+                ff::av_frame_free(&f);
+                throw;
+            }
+            ff::av_frame_free(&f);
+        }
+        EncodeAndWrite(AOst, nullptr);
+    } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+        EncodeAndWrite(AOst, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Audio
+
+void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame)
+{
+    AVCodecContext* enc = AOst->enc;
+    const int outRate = enc->sample_rate;
+    const int outChannels = enc->ch_layout.nb_channels;
+    if (outRate <= 0 || outChannels <= 0 || AFrame->nb_samples <= 0 || AFrame->sample_rate <= 0)
+        return;
+
+    // The frame's layout; an unspecified order counts as the default layout of its channel count.
+    AVChannelLayout inLayout{};
+    if (AFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        ff::av_channel_layout_default(&inLayout, AFrame->ch_layout.nb_channels);
+    else
+        ff::av_channel_layout_copy(&inLayout, &AFrame->ch_layout);
+    const bool sameLayout = ff::av_channel_layout_compare(&inLayout, &enc->ch_layout) == 0;
+    if (!sameLayout)
+        AOst->audio_resample = 1;
+    const bool needSwr = AOst->audio_resample || AFrame->format != enc->sample_fmt || AFrame->sample_rate != outRate;
+    if (needSwr && (!AOst->swr || AOst->swr_in_fmt != AFrame->format || AOst->swr_in_rate != AFrame->sample_rate ||
+                       ff::av_channel_layout_compare(&AOst->swr_in_layout, &inLayout) != 0)) {
+        ff::swr_free(&AOst->swr);
+        int r = ff::swr_alloc_set_opts2(&AOst->swr, &enc->ch_layout, enc->sample_fmt, outRate, &inLayout,
+            AVSampleFormat(AFrame->format), AFrame->sample_rate, 0, nullptr);
+        if (r >= 0) {
+            ff::av_opt_set_int(AOst->swr, "filter_size", 16, 0);
+            ff::av_opt_set_int(AOst->swr, "phase_shift", 10, 0);
+            ff::av_opt_set_int(AOst->swr, "linear_interp", 0, 0);
+            ff::av_opt_set_double(AOst->swr, "cutoff", 0.8, 0);
+            r = ff::swr_init(AOst->swr);
+        }
+        if (r < 0) {
+            ff::swr_free(&AOst->swr);
+            ff::av_channel_layout_uninit(&inLayout);
+            if (AOst->audio_resample || AFrame->sample_rate != outRate)
+                Raise(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
+                    AFrame->ch_layout.nb_channels, AFrame->sample_rate, outChannels, outRate));
+            Raise(Format("Cannot convert %s sample format to %s sample format",
+                ff::av_get_sample_fmt_name(AVSampleFormat(AFrame->format)), ff::av_get_sample_fmt_name(enc->sample_fmt)));
+        }
+        AOst->swr_in_fmt = AFrame->format;
+        AOst->swr_in_rate = AFrame->sample_rate;
+        ff::av_channel_layout_uninit(&AOst->swr_in_layout);
+        ff::av_channel_layout_copy(&AOst->swr_in_layout, &inLayout);
+    }
+    ff::av_channel_layout_uninit(&inLayout);
+
+    // Keeping the output in step with the input clock, in output samples.
+    const double ipts = double(AOst->sync_ist->pts - Fstart_time) / 1000000.0;
+    const int fifoSize = ff::av_audio_fifo_size(AOst->fifo);
+    int64_t drop = 0, silence = 0;
+    if (Faudio_sync_method != 0) {
+        const double delta = ipts * outRate - double(AOst->sync_opts) - fifoSize;
+        if (std::fabs(delta) > 50) {
+            if (AIst->is_start || std::fabs(delta) > double(Faudio_drift_threshold) * outRate) {
+                if (delta < 0) {
+                    drop = int64_t(-delta);
+                    if (Fverbose > 2)
+                        Log(llVerbose, Format("discarding %d audio samples", int(-delta)));
+                } else {
+                    silence = int64_t(delta);
+                    AIst->is_start = 0;
+                    if (Fverbose > 2)
+                        Log(llVerbose, Format("adding %d audio samples of silence", int(delta)));
+                }
+            } else if (Faudio_sync_method > 1 && AOst->swr) {
+                int comp = int(std::clamp<double>(std::trunc(delta), -Faudio_sync_method, Faudio_sync_method));
+                if (Fverbose > 2)
+                    Log(llVerbose, Format("compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
+                                       outRate));
+                ff::swr_set_compensation(AOst->swr, comp, outRate);
+            }
+        }
+    } else {
+        AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize;
+    }
+
+    // Conversion into the encoder's format, rate and layout.
+    uint8_t** data = AFrame->extended_data;
+    int count = AFrame->nb_samples;
+    if (AOst->swr) {
+        int room = ff::swr_get_out_samples(AOst->swr, AFrame->nb_samples);
+        if (room > AOst->conv_samples) {
+            if (AOst->conv) {
+                ff::av_freep(&AOst->conv[0]);
+                ff::av_freep(&AOst->conv);
+            }
+            int linesize = 0;
+            AOst->conv = static_cast<uint8_t**>(ff::av_mallocz(sizeof(uint8_t*) * std::max(outChannels, 1)));
+            if (!AOst->conv || ff::av_samples_alloc(AOst->conv, &linesize, outChannels, room, enc->sample_fmt, 0) < 0) {
+                ff::av_freep(&AOst->conv);
+                AOst->conv_samples = 0;
+                Raise("Out of memory in do_audio_out");
+            }
+            AOst->conv_samples = room;
+        }
+        count = ff::swr_convert(AOst->swr, AOst->conv, AOst->conv_samples,
+            const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
+        if (count < 0) {
+            if (Fexit_on_error)
+                Raise("av_audio_convert() failed");
+            Log(llError, "av_audio_convert() failed");
+            return;
+        }
+        data = AOst->conv;
+    }
+
+    if (drop > 0) {
+        if (drop >= count)
+            return;   // the whole chunk is dropped; the stream still counts as starting
+        AIst->is_start = 0;
+    }
+    const bool planar = ff::av_sample_fmt_is_planar(enc->sample_fmt);
+    const int bps = ff::av_get_bytes_per_sample(enc->sample_fmt);
+    const int nplanes = planar ? outChannels : 1;
+    std::vector<uint8_t*> planes(nplanes);
+    for (int p = 0; p < nplanes; ++p)
+        planes[p] = data[p] + drop * bps * (planar ? 1 : outChannels);
+    count -= int(drop);
+
+    if (silence > 0) {
+        std::vector<uint8_t*> buf(nplanes);
+        int linesize = 0;
+        if (ff::av_samples_alloc(buf.data(), &linesize, outChannels, int(silence), enc->sample_fmt, 0) >= 0) {
+            ff::av_samples_set_silence(buf.data(), 0, int(silence), outChannels, enc->sample_fmt);
+            ff::av_audio_fifo_write(AOst->fifo, reinterpret_cast<void**>(buf.data()), int(silence));
+            ff::av_freep(&buf[0]);
+        }
+    }
+    if (ff::av_audio_fifo_write(AOst->fifo, reinterpret_cast<void**>(planes.data()), count) < count)
+        Raise("av_fifo_realloc2() failed");
+
+    // Whole encoder frames out of the FIFO.
+    const bool anySize = enc->frame_size <= 1 || (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    for (;;) {
+        int avail = ff::av_audio_fifo_size(AOst->fifo);
+        int n = anySize ? avail : enc->frame_size;
+        if (avail <= 0 || avail < n)
+            break;
+        AVFrame* f = ff::av_frame_alloc();
+        if (!f)
+            Raise("Out of memory in do_audio_out");
+        f->nb_samples = n;
+        f->format = enc->sample_fmt;
+        f->sample_rate = outRate;
+        ff::av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
+        if (ff::av_frame_get_buffer(f, 0) < 0) {
+            ff::av_frame_free(&f);
+            Raise("Out of memory in do_audio_out");
+        }
+        ff::av_audio_fifo_read(AOst->fifo, reinterpret_cast<void**>(f->extended_data), n);
+        // The clock may place a chunk over samples already given (a joined input starts where the output
+        // ended, the encoder's delay aside): frames never go back in time.
+        AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
+        f->pts = AOst->sync_opts;
+        AOst->sync_opts += n;
+        AOst->next_audio_pts = AOst->sync_opts;
+        try {
+            EncodeAndWrite(AOst, f);
+        } catch (...) {
+            ff::av_frame_free(&f);
+            throw;
+        }
+        ff::av_frame_free(&f);
+        ++AOst->frame_number;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Video
+
+int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame)
+{
+    AVCodecContext* enc = AOst->enc;
+    if (enc->time_base.num <= 0 || enc->time_base.den <= 0)
+        return 0;
+    const double syncIpts = (double(AOst->sync_ist->pts - Fstart_time) / 1000000.0) / av_q2d(enc->time_base);
+    int nbFrames = 1;
+    if (Fvideo_sync_method != 0) {
+        const double vdelta = syncIpts - double(AOst->sync_opts);
+        const bool variable = Fvideo_sync_method == 2 ||
+                              (Fvideo_sync_method < 0 && (AOst->file->oc->oformat->flags & AVFMT_VARIABLE_FPS));
+        if (vdelta < -1.1)
+            nbFrames = 0;
+        else if (variable) {
+            if (vdelta <= -0.6)
+                nbFrames = 0;
+            else if (vdelta > 0.6)
+                AOst->sync_opts = std::llrint(syncIpts);
+        } else if (vdelta > 1.1) {
+            nbFrames = int(std::llrint(vdelta));
+        }
+        if (nbFrames == 0) {
+            ++Fnb_frames_drop;
+            FShowDupOrDrop = true;
+            if (Fverbose > 2)
+                Log(llVerbose, "*** drop!");
+        } else if (nbFrames > 1) {
+            Fnb_frames_dup += nbFrames - 1;
+            FShowDupOrDrop = true;
+            if (Fverbose > 2)
+                Log(llVerbose, Format("*** %d dup!", nbFrames - 1));
+        }
+    } else {
+        AOst->sync_opts = std::llrint(syncIpts);
+    }
+    nbFrames = std::min(nbFrames, Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
+    if (nbFrames <= 0)
+        return 0;
+
+    AVFrame* picture = AFrame;
+    AVFrame* cropped = nullptr;
+    struct Cleanup {
+        AVFrame*& f;
+        ~Cleanup() { ff::av_frame_free(&f); }
+    } cleanup{cropped};
+
+    if (!FEnableFilter) {
+        // A change of the input picture: the bands keep their proportion (made even) and the scaler is
+        // rebuilt for the new size.
+        const int inW = AFrame->width, inH = AFrame->height;
+        if (AOst->resample_pix_fmt != AFrame->format ||
+            AOst->resample_width != inW - (AOst->leftBand + AOst->rightBand) ||
+            AOst->resample_height != inH - (AOst->topBand + AOst->bottomBand)) {
+            if (AOst->resample_width != inW - (AOst->leftBand + AOst->rightBand) ||
+                AOst->resample_height != inH - (AOst->topBand + AOst->bottomBand) ||
+                AOst->resample_pix_fmt != AFrame->format) {
+                const char* name = ff::av_get_pix_fmt_name(AVPixelFormat(AFrame->format));
+                Log(llQuiet, Format("Input Stream #%d.%d frame size changed to %dx%d, %s", AIst->file_index,
+                                 AIst->index, inW, inH, name ? name : "none"));
+            }
+            if (AOst->original_height > 0 && AOst->original_width > 0) {
+                AOst->topBand = int(int64_t(inH) * AOst->original_topBand / AOst->original_height) & ~1;
+                AOst->bottomBand = int(int64_t(inH) * AOst->original_bottomBand / AOst->original_height) & ~1;
+                AOst->leftBand = int(int64_t(inW) * AOst->original_leftBand / AOst->original_width) & ~1;
+                AOst->rightBand = int(int64_t(inW) * AOst->original_rightBand / AOst->original_width) & ~1;
+            }
+            AOst->resample_width = inW - (AOst->leftBand + AOst->rightBand);
+            AOst->resample_height = inH - (AOst->topBand + AOst->bottomBand);
+            AOst->resample_pix_fmt = AFrame->format;
+            AOst->video_resample = (AOst->resample_width != enc->width || AOst->resample_height != enc->height ||
+                                       AOst->resample_pix_fmt != enc->pix_fmt)
+                                       ? 1
+                                       : 0;
+            if (AOst->img_resample_ctx) {
+                ff::sws_freeContext(AOst->img_resample_ctx);
+                AOst->img_resample_ctx = nullptr;
+            }
+            if (AOst->original_height == 0) {
+                AOst->original_height = inH;
+                AOst->original_width = inW;
+            }
+        }
+        if (AOst->video_crop || AOst->topBand || AOst->bottomBand || AOst->leftBand || AOst->rightBand) {
+            cropped = ff::av_frame_alloc();
+            if (!cropped || !CropView(cropped, AFrame, AOst->topBand, AOst->leftBand, AOst->bottomBand, AOst->rightBand)) {
+                if (Fexit_on_error)
+                    Raise("error cropping picture");
+                Log(llError, "error cropping picture");
+                return 0;
+            }
+            picture = cropped;
+        }
+        if (AOst->video_resample) {
+            if (AOst->resample_width <= 0 || AOst->resample_height <= 0)
+                return 0;
+            if (!AOst->img_resample_ctx) {
+                Fsws_flags = Fsws_flags ? Fsws_flags : SWS_BICUBIC;
+                AOst->img_resample_ctx = ff::sws_getContext(AOst->resample_width, AOst->resample_height,
+                    AVPixelFormat(AOst->resample_pix_fmt), enc->width, enc->height, enc->pix_fmt, int(Fsws_flags),
+                    nullptr, nullptr, nullptr);
+                if (!AOst->img_resample_ctx)
+                    Raise("Cannot get resampling context");
+            }
+            if (!AOst->pict_tmp) {
+                AOst->pict_tmp = ff::av_frame_alloc();
+                if (!AOst->pict_tmp)
+                    Raise("Cannot allocate temp picture, check pix fmt");
+                AOst->pict_tmp->format = enc->pix_fmt;
+                AOst->pict_tmp->width = enc->width;
+                AOst->pict_tmp->height = enc->height;
+                if (ff::av_frame_get_buffer(AOst->pict_tmp, 0) < 0)
+                    Raise("Cannot allocate temp picture, check pix fmt");
+            }
+            // The encoder may still hold the previous picture.
+            if (ff::av_frame_make_writable(AOst->pict_tmp) < 0)
+                Raise("Cannot allocate temp picture, check pix fmt");
+            ff::sws_scale(AOst->img_resample_ctx, picture->data, picture->linesize, 0, AOst->resample_height,
+                AOst->pict_tmp->data, AOst->pict_tmp->linesize);
+            ff::av_frame_copy_props(AOst->pict_tmp, AFrame);
+            picture = AOst->pict_tmp;
+        }
+    }
+
+    int frameSize = 0;
+    for (int i = 0; i < nbFrames; ++i) {
+        if (i > 0)
+            FPauseGate.Wait(FBroken);
+        if (FBroken)
+            return frameSize;
+        AVFrame* f = AOst->enc_frame;
+        if (ff::av_frame_ref(f, picture) < 0)
+            Raise("Video encoding failed");
+        f->width = enc->width;
+        f->height = enc->height;
+        f->interlaced_frame = AFrame->interlaced_frame;
+        if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
+            f->top_field_first = Ftop_field_first == -1 ? AFrame->top_field_first : Ftop_field_first;
+        f->quality = int(std::nearbyint(AOst->setup->quality));
+        f->pict_type = AV_PICTURE_TYPE_NONE;
+        f->pts = AOst->sync_opts;
+        f->sample_aspect_ratio = enc->sample_aspect_ratio;
+        int size;
+        try {
+            size = EncodeAndWrite(AOst, f);
+        } catch (...) {
+            ff::av_frame_unref(f);
+            throw;
+        }
+        if (size > 0) {
+            frameSize = size;
+            if (PostHooks() != 0)
+                RunPostHooks(f, enc);
+        }
+        ff::av_frame_unref(f);
+        ++AOst->sync_opts;
+        ++AOst->frame_number;
+    }
+    return frameSize;
+}
+
+void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)
+{
+    if (!Fvstats_file) {
+        Fvstats_file = std::fopen(Fvstats_filename.c_str(), "w");
+        if (!Fvstats_file)
+            Raise("fopen fail: " + Fvstats_filename);
+    }
+    AVCodecContext* enc = AOst->enc;
+    if (enc->codec_type != AVMEDIA_TYPE_VIDEO)
+        return;
+    std::fprintf(Fvstats_file, "frame= %5d q= %2.1f ", AOst->frame_number, float(AOst->last_quality) / FF_QP2LAMBDA);
+    if (enc->flags & AV_CODEC_FLAG_PSNR) {
+        double scale = double(enc->width) * enc->height * 255.0 * 255.0;
+        std::fprintf(Fvstats_file, "PSNR= %6.2f ", -10.0 * std::log10(double(AOst->last_error[0]) / scale));
+    }
+    std::fprintf(Fvstats_file, "f_size= %6d ", AFrameSize);
+    double ti1 = std::max(double(AOst->sync_opts) * av_q2d(enc->time_base), 0.01);
+    double bitrate = double(AFrameSize) * 8 / av_q2d(enc->time_base) / 1000.0;
+    double avg = double(Fvideo_size) * 8 / ti1 / 1000.0;
+    std::fprintf(Fvstats_file, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
+        double(Fvideo_size) / 1024, ti1, bitrate, avg);
+    std::fprintf(Fvstats_file, "type= %c\n", ff::av_get_picture_type_char(AVPictureType(AOst->last_pict_type)));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Subtitles
+
+void TCustomFFmpeg::DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVSubtitle* ASub, int64_t APts)
+{
+    if (APts == AV_NOPTS_VALUE) {
+        if (Fexit_on_error)
+            Raise("Subtitle packets must have a pts");
+        Log(llError, "Subtitle packets must have a pts");
+        return;
+    }
+    const size_t bufferSize = 1024 * 1024;
+    if (FSubtitleBuffer.size() < bufferSize)
+        FSubtitleBuffer.resize(bufferSize);
+    AVCodecContext* enc = AOst->enc;
+    const int n = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE ? 2 : 1;
+    for (int i = 0; i < n; ++i) {
+        ASub->pts = ff::av_rescale_q(APts, AIst->st->time_base, MicrosecondTimeBase) +
+                    ff::av_rescale_q(ASub->start_display_time, AVRational{1, 1000}, MicrosecondTimeBase);
+        ASub->end_display_time -= ASub->start_display_time;
+        ASub->start_display_time = 0;
+        int size = ff::avcodec_encode_subtitle(enc, FSubtitleBuffer.data(), int(bufferSize), ASub);
+        if (size < 0)
+            Raise("Subtitle encoding failed");
+        AVPacket* pkt = ff::av_packet_alloc();
+        if (!pkt || ff::av_new_packet(pkt, size) < 0) {
+            ff::av_packet_free(&pkt);
+            Raise("Subtitle encoding failed");
+        }
+        std::memcpy(pkt->data, FSubtitleBuffer.data(), size_t(size));
+        pkt->pts = ff::av_rescale_q(ASub->pts, MicrosecondTimeBase, AOst->st->time_base);
+        if (enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE)
+            pkt->pts += ff::av_rescale_q(i == 0 ? ASub->start_display_time : ASub->end_display_time, AVRational{1, 1000},
+                AOst->st->time_base);
+        pkt->dts = pkt->pts;
+        pkt->duration = ff::av_rescale_q(ASub->end_display_time, AVRational{1, 1000}, AOst->st->time_base);
+        try {
+            WriteOutputPacket(AOst, pkt);
+        } catch (...) {
+            ff::av_packet_free(&pkt);
+            throw;
+        }
+        ff::av_packet_free(&pkt);
+        ++AOst->frame_number;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Progress
+
+void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsLastReport)
+{
+    char buf[1024] = {0};
+    size_t len = 0;
+    auto append = [&](const char* AFmt, auto... AArgs) {
+        if (len < sizeof(buf) - 1) {
+            int n = std::snprintf(buf + len, sizeof(buf) - len, AFmt, AArgs...);
+            if (n > 0)
+                len = std::min(sizeof(buf) - 1, len + size_t(n));
+        }
+    };
+
+    AVFormatContext* oc = Foutput_files.empty() ? nullptr : Foutput_files[0]->oc;
+    int64_t totalSize = 0;
+    if (oc && oc->pb) {
+        totalSize = ff::avio_size(oc->pb);
+        if (totalSize < 0)
+            totalSize = ff::avio_seek(oc->pb, 0, SEEK_CUR);
+        if (totalSize < 0)
+            totalSize = 0;
+    }
+    int frameNumber = -1, fps = -1;
+    float quality = -1.0f;
+    bool found = false;
+    double ti = 1e10;
+    const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
+    for (int n = 0; n < count; ++n) {
+        TAVOutputStream* ost = S.ost_table[n].get();
+        const AVMediaType type = ost->st->codecpar->codec_type;
+        const float q = ost->encoding_needed ? float(ost->last_quality) / FF_QP2LAMBDA : -1.0f;
+        if (found && type == AVMEDIA_TYPE_VIDEO)
+            append("q=%2.1f ", double(q));
+        if (!found && type == AVMEDIA_TYPE_VIDEO && ost->show_fps == 1) {
+            const float t = float(ff::av_gettime() - Ftimer_start) / 1000000.0f;
+            frameNumber = ost->frame_number;
+            if (frameNumber < 1)
+                return;
+            fps = t > 1 ? int(float(frameNumber) / t + 0.5f) : 0;
+            quality = q;
+            found = true;
+            append("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, double(quality));
+            if (AIsLastReport)
+                append("L");
+            if (Fqp_hist) {
+                int qp = int(std::nearbyint(quality));
+                if (qp >= 0 && qp < 52)
+                    ++QpHistogram[qp];
+                for (int j = 0; j < 32; ++j)
+                    append("%X", unsigned(std::nearbyint(std::log2(double(QpHistogram[j].load()) + 1))));
+            }
+            if (ost->enc && (ost->enc->flags & AV_CODEC_FLAG_PSNR)) {
+                double errSum = 0, scaleSum = 0;
+                append("PSNR=");
+                for (int j = 0; j < 3; ++j) {
+                    double error = double(AIsLastReport ? ost->enc->error[j] : ost->last_error[j]);
+                    double scale = double(ost->enc->width) * ost->enc->height * 255.0 * 255.0;
+                    if (AIsLastReport)
+                        scale *= frameNumber;
+                    if (j)
+                        scale /= 4;
+                    errSum += error;
+                    scaleSum += scale;
+                    append("%c:%2.2f ", "YUV"[j], -10.0 * std::log10(error / scale));
+                }
+                append("*:%2.2f ", -10.0 * std::log10(errSum / scaleSum));
+            }
+        }
+        const double t = double(ost->last_end_us) / 1000000.0;
+        if (t < ti && t > 0)
+            ti = t;
+    }
+    // No stream has a time yet: the report says 0; the bit rate divides by at least 0.01 s. A stream that
+    // starts late does not move the reported time backwards.
+    double reportTime = ti >= 1e10 ? 0.0 : ti;
+    reportTime = std::max(reportTime, FLastReportTime);
+    FLastReportTime = reportTime;
+    const double rateTime = std::max(reportTime, 0.01);
+    if (OnProgress.Assigned() || Fverbose > 0 || AIsLastReport) {
+        const double bitrate = double(totalSize) * 8 / rateTime / 1000.0;
+        append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", double(totalSize) / 1024, reportTime, bitrate);
+        if (Fnb_frames_dup || Fnb_frames_drop) {
+            append(" dup=%d drop=%d", Fnb_frames_dup, Fnb_frames_drop);
+            if (FShowDupOrDrop && Fverbose >= 0 && OnProgress.Assigned()) {
+                FShowDupOrDrop = false;
+                Log(llVerbose, buf);
+            }
+        }
+        if (OnProgress.Assigned())
+            OnProgress(this, AFileIndex, frameNumber, fps, quality, float(bitrate), totalSize,
+                int64_t(reportTime * 1000000), FTotalOutputDuration);
+        else if (Fverbose >= 0)
+            Log(llVerbose, buf);
+    }
+    if (AIsLastReport && Fverbose >= 0) {
+        const int64_t raw = Faudio_size + Fvideo_size + Fextra_size;
+        char summary[256];
+        if (raw > 0)
+            std::snprintf(summary, sizeof(summary),
+                "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %.2f%%", double(Fvideo_size) / 1024,
+                double(Faudio_size) / 1024, double(Fextra_size) / 1024, double(totalSize - raw) * 100 / double(raw));
+        else
+            std::snprintf(summary, sizeof(summary), "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB",
+                double(Fvideo_size) / 1024, double(Faudio_size) / 1024, double(Fextra_size) / 1024);
+        Log(llVerbose, summary);
+    }
+}

@@ -1,0 +1,980 @@
+// FFmpeg: the body of a conversion. The set-up builds the stream tables, maps input streams to output
+// streams, prepares stream copy and encoding, opens the codecs and writes the headers; the packet loop reads
+// the inputs in output-time order; the end steps flush, write the trailers and close the codecs.
+#include "FFmpegTranscode.h"
+
+#include "FFmpegLoader.h"
+#include "FFUtils.h"
+#include "MyUtils.h"
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+std::string ErrorText(int ACode)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    if (ff::av_strerror(ACode, buf, sizeof(buf)) < 0)
+        return Format("Error number %d occurred", ACode);
+    return buf;
+}
+
+TTranscodeState::~TTranscodeState()
+{
+    FreeStreamTables();
+}
+
+void TTranscodeState::FreeStreamTables()
+{
+    if (pkt)
+        ff::av_packet_free(&pkt);
+    files.clear();
+    for (auto& ist : ist_table) {
+        ff::av_frame_free(&ist->frame);
+        if (ist->dec) {
+            TLockGuard lock(CodecLock());
+            ff::avcodec_free_context(&ist->dec);
+        }
+    }
+    for (auto& ost : ost_table) {
+        if (ost->logfile) {
+            std::fclose(ost->logfile);
+            ost->logfile = nullptr;
+        }
+        if (ost->fifo)
+            ff::av_audio_fifo_free(ost->fifo);
+        ost->fifo = nullptr;
+        if (ost->conv) {
+            ff::av_freep(&ost->conv[0]);
+            ff::av_freep(&ost->conv);
+        }
+        ff::swr_free(&ost->swr);
+        ff::av_channel_layout_uninit(&ost->swr_in_layout);
+        ff::av_frame_free(&ost->pict_tmp);
+        ff::av_frame_free(&ost->enc_frame);
+        ff::av_frame_free(&ost->filtered);
+        if (ost->img_resample_ctx)
+            ff::sws_freeContext(ost->img_resample_ctx);
+        ost->img_resample_ctx = nullptr;
+        ost->video_resample = 0;
+        FreeVideoFilterGraph(ost->filter_graph);
+        for (AVBSFContext*& b : ost->bsfs)
+            ff::av_bsf_free(&b);
+        ost->bsfs.clear();
+    }
+    ost_table.clear();
+    ist_table.clear();
+    // Opened codecs leave the lists with their records.
+    F->FEncoderList.clear();
+    F->FDecoderList.clear();
+}
+
+namespace {
+
+// The scaler flags: the recorded "sws_flags" option when there is one, else the conversion's own.
+unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
+{
+    unsigned flags = ADefault;
+    AVDictionary* d = ApplyLibOptions(AOptions, AVMEDIA_TYPE_NB, 0);
+    if (AVDictionaryEntry* e = ff::av_dict_get(d, "sws_flags", nullptr, 0)) {
+        if (SwsContext* sws = ff::sws_alloc_context()) {
+            int64_t v = 0;
+            if (ff::av_opt_set(sws, "sws_flags", e->value, 0) >= 0 && ff::av_opt_get_int(sws, "sws_flags", 0, &v) >= 0)
+                flags = unsigned(v);
+            ff::sws_freeContext(sws);
+        }
+    }
+    ff::av_dict_free(&d);
+    return flags;
+}
+
+std::string TagText(uint32_t ATag)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        char c = char((ATag >> (8 * i)) & 0xFF);
+        s += (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Set-up, first half: tables, mapping, stream preparation
+
+void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
+{
+    int count = 0;
+    S.files.resize(Fnb_input_files);
+    for (int i = 0; i < Fnb_input_files; ++i) {
+        S.files[i].ist_index = count;
+        S.files[i].nb_streams = int(Finput_files[i].ic->nb_streams);
+        count += S.files[i].nb_streams;
+    }
+    for (int i = 0; i < Fnb_input_files; ++i) {
+        AVFormatContext* ic = Finput_files[i].ic;
+        for (unsigned k = 0; k < ic->nb_streams; ++k) {
+            auto ist = std::make_unique<TAVInputStream>();
+            ist->st = ic->streams[k];
+            ist->file_index = i;
+            ist->index = int(k);
+            ist->discard = 1;
+            if (Frate_emu)
+                ist->start = ff::av_gettime();
+            ist->frame = ff::av_frame_alloc();
+            if (!ist->frame)
+                Raise("av_mallocz fail");
+            S.ist_table.push_back(std::move(ist));
+        }
+    }
+}
+
+void TCustomFFmpeg::DumpOutput(int AIndex)
+{
+    AVFormatContext* oc = Foutput_files[AIndex]->oc;
+    ff::av_dump_format(oc, AIndex, oc->url, 1);
+}
+
+void TCustomFFmpeg::BuildOutputTables(TTranscodeState& S)
+{
+    int total = 0;
+    for (int i = 0; i < int(Foutput_files.size()); ++i) {
+        int n = int(Foutput_files[i]->streams.size());
+        if (n == 0) {
+            DumpOutput(i);
+            Raise(Format("Output file #%d does not contain any stream", i));
+        }
+        total += n;
+    }
+    S.first_file_streams = int(Foutput_files[0]->streams.size());
+    if (!Fstream_maps.empty() && int(Fstream_maps.size()) != total)
+        Raise("Number of stream maps must match number of output streams");
+    for (const TAVStreamMap& m : Fstream_maps) {
+        if (m.file_index < 0 || m.file_index >= Fnb_input_files || m.stream_index < 0 ||
+            m.stream_index >= S.files[m.file_index].nb_streams)
+            Raise(Format("Could not find input stream #%d.%d", m.file_index, m.stream_index));
+        if (m.sync_file_index < 0 || m.sync_file_index >= Fnb_input_files || m.sync_stream_index < 0 ||
+            m.sync_stream_index >= S.files[m.sync_file_index].nb_streams)
+            Raise(Format("Could not find sync stream #%d.%d", m.sync_file_index, m.sync_stream_index));
+    }
+    for (int i = 0; i < int(Foutput_files.size()); ++i) {
+        TOutputFile* file = Foutput_files[i].get();
+        for (int k = 0; k < int(file->streams.size()); ++k) {
+            auto ost = std::make_unique<TAVOutputStream>();
+            ost->file_index = i;
+            ost->index = k;
+            ost->file = file;
+            ost->setup = &file->streams[k];
+            ost->st = ost->setup->st;
+            ost->enc = ost->setup->enc;
+            S.ost_table.push_back(std::move(ost));
+        }
+    }
+    // A joined output: every segment encodes and writes through the first segment's records.
+    if (FJoinMode)
+        for (int n = S.first_file_streams; n < S.nb_ostreams(); ++n)
+            S.ost_table[n]->primary = S.ost_table[n % S.first_file_streams].get();
+    AssignOutputStreams(S);
+    SetUpOutputStreams(S);
+}
+
+void TCustomFFmpeg::AssignOutputStreams(TTranscodeState& S)
+{
+    for (int n = 0; n < S.nb_ostreams(); ++n) {
+        TAVOutputStream* ost = S.ost_table[n].get();
+        if (!Fstream_maps.empty()) {
+            const TAVStreamMap& m = Fstream_maps[n];
+            ost->source_index = S.files[m.file_index].ist_index + m.stream_index;
+            TAVInputStream* ist = S.ist_table[ost->source_index].get();
+            if (ist->st->codecpar->codec_type != ost->enc->codec_type) {
+                DumpOutput(ost->file_index);
+                Raise(Format("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", m.file_index,
+                    m.stream_index, MediaTypeName(ist->st->codecpar->codec_type), ost->file_index, ost->index,
+                    MediaTypeName(ost->enc->codec_type)));
+            }
+        } else {
+            FindSourceStream(S, ost);
+        }
+        S.ist_table[ost->source_index]->discard = 0;
+        if (!Fstream_maps.empty()) {
+            const TAVStreamMap& m = Fstream_maps[n];
+            ost->sync_ist = S.ist_table[S.files[m.sync_file_index].ist_index + m.sync_stream_index].get();
+        } else {
+            ost->sync_ist = S.ist_table[ost->source_index].get();
+        }
+        ost->show_fps = 1;
+    }
+}
+
+void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
+{
+    const AVMediaType type = AOst->enc->codec_type;
+    int found = -1;
+    int firstCandidate = -1;
+    for (int j = 0; j < S.nb_istreams(); ++j) {
+        TAVInputStream* ist = S.ist_table[j].get();
+        AVFormatContext* ic = Finput_files[ist->file_index].ic;
+        if (!ist->discard || ist->st->discard == AVDISCARD_ALL || ist->st->codecpar->codec_type != type)
+            continue;
+        if (FJoinMode && ist->file_index != AOst->file_index)
+            continue;
+        if (Fopt_programid) {
+            bool inProgram = false;
+            for (unsigned p = 0; p < ic->nb_programs && !inProgram; ++p) {
+                AVProgram* prog = ic->programs[p];
+                if (prog->id != Fopt_programid)
+                    continue;
+                for (unsigned k = 0; k < prog->nb_stream_indexes; ++k)
+                    if (int(prog->stream_index[k]) == ist->index)
+                        inProgram = true;
+            }
+            if (!inProgram)
+                continue;
+        }
+        if (firstCandidate < 0)
+            firstCandidate = j;
+        // The libraries' own choice of the file's best stream of that type wins.
+        if (ff::av_find_best_stream(ic, type, -1, -1, nullptr, 0) == ist->index) {
+            found = j;
+            break;
+        }
+    }
+    if (found < 0)
+        found = firstCandidate;
+    if (found < 0 && !Fopt_programid && !FJoinMode) {
+        for (int j = 0; j < S.nb_istreams(); ++j) {
+            TAVInputStream* ist = S.ist_table[j].get();
+            if (ist->st->codecpar->codec_type == type && ist->st->discard != AVDISCARD_ALL)
+                found = j;
+        }
+    }
+    if (found < 0) {
+        DumpOutput(AOst->file_index);
+        Raise(Format("Could not find input stream matching output stream #%d.%d (%s)", AOst->file_index, AOst->index,
+            MediaTypeName(type)));
+    }
+    AOst->source_index = found;
+}
+
+void TCustomFFmpeg::SetUpOutputStreams(TTranscodeState& S)
+{
+    for (int n = 0; n < S.nb_ostreams(); ++n) {
+        TAVOutputStream* ost = S.ost_table[n].get();
+        TAVInputStream* ist = S.ist_table[ost->source_index].get();
+        // In join mode the later segments share the first segment's streams: they are set up once.
+        if (FJoinMode && n >= S.first_file_streams) {
+            ost->encoding_needed = S.ost_table[n % S.first_file_streams]->encoding_needed;
+            ist->decoding_needed |= ost->encoding_needed;
+            continue;
+        }
+        AVDictionaryEntry* tag = nullptr;
+        while ((tag = ff::av_dict_get(ist->st->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+            ff::av_dict_set(&ost->st->metadata, tag->key, tag->value, AV_DICT_DONT_OVERWRITE);
+        ost->st->disposition = ist->st->disposition;
+        ost->enc->bits_per_raw_sample = ist->st->codecpar->bits_per_raw_sample;
+        ost->enc->chroma_sample_location = ist->st->codecpar->chroma_location;
+        if (ost->setup->stream_copy)
+            SetUpStreamCopy(ost, ist);
+        else
+            SetUpEncoding(S, n, ost, ist);
+    }
+}
+
+void TCustomFFmpeg::SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst)
+{
+    const AVCodecParameters* ipar = AIst->st->codecpar;
+    AVCodecParameters* par = AOst->st->codecpar;
+    if (int64_t(ipar->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE > INT32_MAX)
+        Raise("icodec.extradata_size is invalid (too large)");
+    switch (ipar->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        if (Faudio_volume != 256)
+            Raise("-acodec copy and -vol are incompatible (frames are not decoded)");
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        if (OnCustomHook.Assigned())
+            Raise("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
+        if (Fusing_vhook)
+            Raise("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+        if (PostHooks() != 0)
+            Raise("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        break;
+    default:
+        Raise("invalid codec_type of output stream");
+    }
+    const uint32_t wantedTag = AOst->enc->codec_tag;
+    if (ff::avcodec_parameters_copy(par, ipar) < 0)
+        Raise("av_mallocz fail");
+    // The input's tag is kept only where the muxer's tag table agrees with it (or has none).
+    const AVOutputFormat* ofmt = AOst->file->oc->oformat;
+    if (wantedTag) {
+        par->codec_tag = wantedTag;
+    } else if (ofmt->codec_tag && ff::av_codec_get_id(ofmt->codec_tag, ipar->codec_tag) != ipar->codec_id &&
+               ff::av_codec_get_tag(ofmt->codec_tag, ipar->codec_id) != 0) {
+        par->codec_tag = 0;
+    } else if (ofmt->codec_tag && ff::av_codec_get_id(ofmt->codec_tag, ipar->codec_tag) != ipar->codec_id) {
+        par->codec_tag = 0;
+    }
+    AVRational ctb = ff::av_stream_get_codec_timebase(AIst->st);
+    AVRational stb = AIst->st->time_base;
+    AOst->st->time_base = (ctb.num && av_q2d(ctb) > av_q2d(stb) && av_q2d(stb) < 0.001) ? ctb : stb;
+    if (ipar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if ((par->block_align == 1 && par->codec_id == AV_CODEC_ID_MP3) || par->codec_id == AV_CODEC_ID_AC3)
+            par->block_align = 0;
+    } else if (ipar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (!ipar->sample_aspect_ratio.num && AIst->st->sample_aspect_ratio.num)
+            par->sample_aspect_ratio = AIst->st->sample_aspect_ratio;
+        AOst->st->sample_aspect_ratio = par->sample_aspect_ratio;
+    }
+    AOst->st->avg_frame_rate = AIst->st->avg_frame_rate;
+    AOst->st->r_frame_rate = AIst->st->r_frame_rate;
+}
+
+void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStream* AOst, TAVInputStream* AIst)
+{
+    AVCodecContext* enc = AOst->enc;
+    const AVCodecParameters* ipar = AIst->st->codecpar;
+    const int T = Fframe_topBand, B = Fframe_bottomBand, L = Fframe_leftBand, R = Fframe_rightBand;
+    switch (enc->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        AOst->audio_resample = (ipar->sample_rate != enc->sample_rate || Faudio_sync_method > 1) ? 1 : 0;
+        break;
+    case AVMEDIA_TYPE_VIDEO: {
+        // Without a size of its own the output takes the (cropped) input's.
+        if (enc->width <= 0 || enc->height <= 0) {
+            enc->width = ipar->width - (L + R);
+            enc->height = ipar->height - (T + B);
+        }
+        if (enc->pix_fmt == AV_PIX_FMT_NONE)
+            Raise("Video pixel format is unknown, stream cannot be encoded");
+        AOst->video_crop = (T + B + L + R) != 0;
+        AOst->video_resample = (ipar->width - (L + R) != enc->width || ipar->height - (T + B) != enc->height ||
+                                   ipar->format != enc->pix_fmt)
+                                   ? 1
+                                   : 0;
+        if (AOst->video_crop) {
+            AOst->topBand = AOst->original_topBand = T;
+            AOst->bottomBand = AOst->original_bottomBand = B;
+            AOst->leftBand = AOst->original_leftBand = L;
+            AOst->rightBand = AOst->original_rightBand = R;
+        }
+        if (AOst->video_resample && !FEnableFilter) {
+            AOst->pict_tmp = ff::av_frame_alloc();
+            if (!AOst->pict_tmp)
+                Raise("Cannot allocate temp picture, check pix fmt");
+            AOst->pict_tmp->format = enc->pix_fmt;
+            AOst->pict_tmp->width = enc->width;
+            AOst->pict_tmp->height = enc->height;
+            if (ff::av_frame_get_buffer(AOst->pict_tmp, 0) < 0)
+                Raise("Cannot allocate temp picture, check pix fmt");
+            Fsws_flags = ScalerFlags(FOptions, Fsws_flags);
+            AOst->img_resample_ctx = ff::sws_getContext(ipar->width - (L + R), ipar->height - (T + B),
+                AVPixelFormat(ipar->format), enc->width, enc->height, enc->pix_fmt, int(Fsws_flags), nullptr,
+                nullptr, nullptr);
+            if (!AOst->img_resample_ctx)
+                Raise("Cannot get resampling context");
+            AOst->original_height = ipar->height;
+            AOst->original_width = ipar->width;
+            enc->bits_per_raw_sample = 0;
+        }
+        AOst->resample_height = ipar->height - (T + B);
+        AOst->resample_width = ipar->width - (L + R);
+        AOst->resample_pix_fmt = ipar->format;
+        AOst->enc_frame = ff::av_frame_alloc();
+        FLastErrMsg.clear();
+        if (FEnableFilter && BuildFilterGraph(AIst, AOst) != 0) {
+            FLastErrMsg = FLastErrMsg.empty() ? "Error opening filters!" : "Error opening filters: " + FLastErrMsg;
+            Raise(FLastErrMsg);
+        }
+        break;
+    }
+    case AVMEDIA_TYPE_SUBTITLE:
+        break;
+    default:
+        Raise("invalid codec_type of output stream");
+    }
+    AOst->encoding_needed = 1;
+    AIst->decoding_needed = 1;
+    if (enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))
+        OpenPassLogFile(AIndex, AOst);
+    (void)S;
+}
+
+void TCustomFFmpeg::OpenPassLogFile(int AIndex, TAVOutputStream* AOst)
+{
+    AVCodecContext* enc = AOst->enc;
+    std::string name = Format("%s-%d.log", Fpass_logfilename_prefix.empty() ? std::string("ffmpeg2pass")
+                                                                              : Fpass_logfilename_prefix,
+        AIndex);
+    if (name.size() >= 1024)
+        name.resize(1023);
+    const AVCodec* codec = AOst->setup->codec ? AOst->setup->codec : ff::avcodec_find_encoder(enc->codec_id);
+    const bool x264 = codec && std::strcmp(codec->name, "libx264") == 0;
+    if (enc->flags & AV_CODEC_FLAG_PASS1) {
+        if (x264) {
+            // libx264 writes its own statistics (and the macroblock-tree file beside them).
+            ff::av_dict_set(&AOst->setup->codec_opts, "stats", name.c_str(), 0);
+            return;
+        }
+        AOst->logfile = std::fopen(name.c_str(), "wb");
+        if (!AOst->logfile)
+            Raise(Format("Cannot write log file %s for pass-1 encoding", name));
+        return;
+    }
+    std::string buf;
+    int size = 0;
+    int r = ReadWholeFile(name, buf, size);
+    if (r == -12)
+        Raise(Format("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding", name));
+    if (r != 0)
+        Raise(Format("Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name));
+    if (x264) {
+        ff::av_dict_set(&AOst->setup->codec_opts, "stats", name.c_str(), 0);
+        return;
+    }
+    ff::av_freep(&enc->stats_in);
+    enc->stats_in = static_cast<char*>(ff::av_malloc(buf.size() + 1));
+    if (!enc->stats_in)
+        Raise(Format("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding", name));
+    std::memcpy(enc->stats_in, buf.c_str(), buf.size() + 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Set-up, second half: codecs, time stamps, metadata, chapters, headers
+
+void TCustomFFmpeg::FailSetUp(TTranscodeState& S, const std::string& AMsg)
+{
+    DumpStreamMapping(S);
+    Log(llError, AMsg);
+    Raise(AMsg);
+}
+
+void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
+{
+    for (int n = 0; n < S.nb_ostreams(); ++n) {
+        TAVOutputStream* ost = S.ost_table[n].get();
+        if (FJoinMode && n >= S.first_file_streams)
+            break;
+        if (!ost->encoding_needed)
+            continue;
+        AVCodecContext* enc = ost->enc;
+        const AVCodec* codec = ost->setup->codec ? ost->setup->codec : ff::avcodec_find_encoder(enc->codec_id);
+        const std::string type = MediaTypeName(enc->codec_type);
+        if (!codec)
+            FailSetUp(S, Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)", int(enc->codec_id),
+                             ost->file_index, ost->index, type));
+        // A tag the muxer's table does not give to this codec is dropped: the muxer writes its own.
+        const AVOutputFormat* ofmt = ost->file->oc->oformat;
+        if (enc->codec_tag && ofmt->codec_tag && ff::av_codec_get_id(ofmt->codec_tag, enc->codec_tag) != enc->codec_id) {
+            LogSubstitution(Format("Tag %s is not used with codec %s in format '%s'", TagText(enc->codec_tag),
+                codec->name, ofmt->name));
+            enc->codec_tag = 0;
+        }
+        int r;
+        {
+            TLockGuard lock(CodecLock());
+            ost->codec_id = enc->codec_id;
+            r = ff::avcodec_open2(enc, codec, &ost->setup->codec_opts);
+            if (r >= 0)
+                FEncoderList.push_back(ost);
+        }
+        if (r < 0)
+            FailSetUp(S, Format("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
+                                "parameters such as bit_rate, rate, width or height. Please check error log "
+                                "message to find out more detail information.",
+                             ost->file_index, ost->index, type));
+        AVDictionaryEntry* e = nullptr;
+        while ((e = ff::av_dict_get(ost->setup->codec_opts, "", e, AV_DICT_IGNORE_SUFFIX)))
+            Log(llVerbose, Format("Option %s not used by encoder %s", e->key, codec->name));
+        if (ff::avcodec_parameters_from_context(ost->st->codecpar, enc) < 0)
+            Raise("av_mallocz fail");
+        ost->st->time_base = enc->time_base;
+        if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ost->st->avg_frame_rate = enc->framerate;
+        } else if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ost->fifo = ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
+            if (!ost->fifo)
+                Raise("av_fifo_alloc fail");
+        }
+        Fextra_size += enc->extradata_size;
+    }
+}
+
+void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
+{
+    for (auto& p : S.ist_table) {
+        TAVInputStream* ist = p.get();
+        if (!ist->decoding_needed)
+            continue;
+        TInputFile& in = Finput_files[ist->file_index];
+        const AVCodecParameters* par = ist->st->codecpar;
+        const AVCodec* codec = in.codecs[ist->index] ? in.codecs[ist->index] : ff::avcodec_find_decoder(par->codec_id);
+        const std::string type = MediaTypeName(par->codec_type);
+        if (!codec)
+            FailSetUp(S, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)", int(par->codec_id),
+                             ist->file_index, ist->index, type));
+        ist->dec = ff::avcodec_alloc_context3(codec);
+        if (!ist->dec || ff::avcodec_parameters_to_context(ist->dec, par) < 0)
+            FailSetUp(S, Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file_index,
+                             ist->index, type));
+        ist->dec->pkt_timebase = ist->st->time_base;
+        ist->dec->thread_count = Fthread_count;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+            ist->dec->framerate = ist->st->avg_frame_rate.num ? ist->st->avg_frame_rate : ist->st->r_frame_rate;
+        AVDictionary* opts = nullptr;
+        ff::av_dict_copy(&opts, in.codec_opts[ist->index], 0);
+        int r;
+        {
+            TLockGuard lock(CodecLock());
+            r = ff::avcodec_open2(ist->dec, codec, &opts);
+            if (r >= 0)
+                FDecoderList.push_back(ist);
+        }
+        ff::av_dict_free(&opts);
+        if (r < 0)
+            FailSetUp(S, Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file_index,
+                             ist->index, type));
+    }
+}
+
+void TCustomFFmpeg::InitBitstreamFilters(TTranscodeState& S)
+{
+    for (int n = 0; n < S.nb_ostreams(); ++n) {
+        TAVOutputStream* ost = S.ost_table[n].get();
+        if (FJoinMode && n >= S.first_file_streams) {
+            // The joined segments write through the first segment's chains.
+            continue;
+        }
+        for (const std::string& name : ost->setup->bitstream_filters) {
+            const AVBitStreamFilter* filter = ff::av_bsf_get_by_name(name.c_str());
+            AVBSFContext* bsf = nullptr;
+            if (!filter || ff::av_bsf_alloc(filter, &bsf) < 0)
+                Raise("Unknown bitstream filter " + name);
+            const AVCodecParameters* from = ost->bsfs.empty() ? ost->st->codecpar : ost->bsfs.back()->par_out;
+            ff::avcodec_parameters_copy(bsf->par_in, from);
+            bsf->time_base_in = ost->st->time_base;
+            int r = ff::av_bsf_init(bsf);
+            ost->bsfs.push_back(bsf);
+            if (r < 0)
+                Raise(LibErrorText(Format("%s failed for stream %d, codec %s", name, ost->index,
+                                       ff::avcodec_get_name(ost->st->codecpar->codec_id)),
+                    r));
+        }
+        if (!ost->bsfs.empty())
+            ff::avcodec_parameters_copy(ost->st->codecpar, ost->bsfs.back()->par_out);
+    }
+}
+
+void TCustomFFmpeg::InitInputPts(TTranscodeState& S)
+{
+    for (auto& p : S.ist_table) {
+        TAVInputStream* ist = p.get();
+        AVRational r = ist->st->avg_frame_rate;
+        if (r.num && r.den) {
+            int h = ist->st->codecpar->video_delay;
+            ist->pts = -std::llrint(double(h * 1000000) / (double(r.num) / r.den));
+        } else {
+            ist->pts = 0;
+        }
+        ist->next_pts = NO_TIME;
+        ist->is_start = 1;
+    }
+}
+
+void TCustomFFmpeg::MapMetadata(TTranscodeState& S)
+{
+    for (const TAVMetaDataMap& m : Fmeta_data_maps) {
+        if (m.out_file < 0 || m.out_file >= int(Foutput_files.size()))
+            FailSetUp(S, Format("Invalid output file index %d map_meta_data(%d,%d)", m.out_file, m.out_file, m.in_file));
+        if (m.in_file < 0 || m.in_file >= Fnb_input_files)
+            FailSetUp(S, Format("Invalid input file index %d map_meta_data(%d,%d)", m.in_file, m.out_file, m.in_file));
+        AVFormatContext* oc = Foutput_files[m.out_file]->oc;
+        AVDictionaryEntry* tag = nullptr;
+        while ((tag = ff::av_dict_get(Finput_files[m.in_file].ic->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+            ff::av_dict_set(&oc->metadata, tag->key, tag->value, AV_DICT_DONT_OVERWRITE);
+    }
+}
+
+void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
+{
+    AVFormatContext* is = Finput_files[AInput].ic;
+    AVFormatContext* os = Foutput_files[AOutput]->oc;
+    for (unsigned i = 0; i < is->nb_chapters; ++i) {
+        const AVChapter* in = is->chapters[i];
+        const int64_t ts_off =
+            ff::av_rescale_q(Fstart_time - Finput_files_ts_offset[AInput] - AShift, MicrosecondTimeBase, in->time_base);
+        const int64_t rt = Frecording_time == MAX_TIME ? MAX_TIME
+                                                       : ff::av_rescale_q(Frecording_time, MicrosecondTimeBase, in->time_base);
+        if (in->end < ts_off)
+            continue;
+        if (rt != MAX_TIME && in->start > rt + ts_off)
+            break;
+        AVChapter* out = static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter)));
+        if (!out)
+            Raise("av_mallocz fail");
+        out->id = in->id;
+        out->time_base = in->time_base;
+        out->start = std::max<int64_t>(0, in->start - ts_off);
+        out->end = std::min(rt, in->end - ts_off);
+        ff::av_dict_copy(&out->metadata, in->metadata, 0);
+        AVChapter** grown =
+            static_cast<AVChapter**>(ff::av_realloc_array(os->chapters, os->nb_chapters + 1, sizeof(AVChapter*)));
+        if (!grown) {
+            ff::av_dict_free(&out->metadata);
+            ff::av_free(out);
+            Raise("av_realloc fail");
+        }
+        os->chapters = grown;
+        os->chapters[os->nb_chapters++] = out;
+    }
+}
+
+void TCustomFFmpeg::CopyAllChapters(TTranscodeState&)
+{
+    if (FJoinMode) {
+        // One output: each input's chapters once, moved behind the inputs before it.
+        int64_t shift = 0;
+        for (int i = 0; i < Fnb_input_files; ++i) {
+            if (Finput_files[i].ic->nb_chapters)
+                CopyChapters(i, 0, shift);
+            if (Finput_files[i].ic->duration != AV_NOPTS_VALUE)
+                shift += Finput_files[i].ic->duration;
+        }
+        return;
+    }
+    for (int i = 0; i < Fnb_input_files; ++i)
+        if (Finput_files[i].ic->nb_chapters)
+            for (int j = 0; j < int(Foutput_files.size()); ++j)
+                CopyChapters(i, j, 0);
+}
+
+void TCustomFFmpeg::WriteHeaders(TTranscodeState& S)
+{
+    bool sdp = true;
+    for (int i = 0; i < int(Foutput_files.size()); ++i) {
+        TOutputFile& out = *Foutput_files[i];
+        if (out.io && out.io->Truncate() < 0)
+            FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
+        int r = ff::avformat_write_header(out.oc, &out.muxer_opts);
+        if (r < 0)
+            FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
+        out.header_written = true;
+        AVDictionaryEntry* e = nullptr;
+        while ((e = ff::av_dict_get(out.muxer_opts, "", e, AV_DICT_IGNORE_SUFFIX)))
+            Log(llVerbose, Format("Option %s not used by muxer %s", e->key, out.oc->oformat->name));
+        if (std::strcmp(out.oc->oformat->name, "rtp") != 0)
+            sdp = false;
+        if (FJoinMode)
+            break;
+    }
+    if (sdp) {
+        std::vector<AVFormatContext*> list;
+        for (auto& f : Foutput_files)
+            list.push_back(f->oc);
+        char text[2048] = {0};
+        ff::av_sdp_create(list.data(), int(list.size()), text, sizeof(text));
+        Log(llInfo, "SDP:\r\n" + Trim(text));
+    }
+}
+
+void TCustomFFmpeg::DumpStreamMapping(TTranscodeState& S)
+{
+    for (int i = 0; i < int(Foutput_files.size()); ++i) {
+        DumpOutput(i);
+        if (FJoinMode)
+            break;
+    }
+    if (Fverbose < 0)
+        return;
+    Log(llVerbose, "Stream mapping:");
+    for (auto& p : S.ost_table) {
+        TAVOutputStream* ost = p.get();
+        TAVInputStream* ist = S.ist_table[ost->source_index].get();
+        const std::string type = MediaTypeName(ost->enc->codec_type);
+        Log(llVerbose, Format("  Stream #%d.%d -> #%d.%d (%s)", ist->file_index, ist->index,
+                           FJoinMode ? 0 : ost->file_index, ost->index, type));
+        if (ost->sync_ist != ist)
+            Log(llVerbose, Format(" [sync #%d.%d (%s)]", ost->sync_ist->file_index, ost->sync_ist->index, type));
+    }
+}
+
+void TCustomFFmpeg::CloseCodecs(TTranscodeState& S)
+{
+    for (int n = 0; n < S.nb_ostreams(); ++n) {
+        TAVOutputStream* ost = S.ost_table[n].get();
+        if (FJoinMode && n >= S.first_file_streams)
+            break;
+        if (!ost->encoding_needed || !ost->setup->enc)
+            continue;
+        ff::av_freep(&ost->setup->enc->stats_in);
+        TLockGuard lock(CodecLock());
+        ff::avcodec_free_context(&ost->setup->enc);
+        FEncoderList.erase(std::remove(FEncoderList.begin(), FEncoderList.end(), ost), FEncoderList.end());
+    }
+    for (auto& p : S.ist_table) {
+        if (!p->dec)
+            continue;
+        TLockGuard lock(CodecLock());
+        ff::avcodec_free_context(&p->dec);
+        FDecoderList.erase(std::remove(FDecoderList.begin(), FDecoderList.end(), p.get()), FDecoderList.end());
+    }
+    for (auto& p : S.ost_table)
+        p->enc = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The packet loop
+
+int TCustomFFmpeg::MaxFrames(const TAVOutputStream* AOst) const
+{
+    const int type = AOst->st->codecpar->codec_type;
+    return type >= 0 && type < int(Fmax_frames.size()) ? Fmax_frames[type] : INT32_MAX;
+}
+
+void TCustomFFmpeg::ClearNoPacket(TTranscodeState& S)
+{
+    std::fill(S.no_packet.begin(), S.no_packet.end(), false);
+    S.no_packet_count = 0;
+}
+
+void TCustomFFmpeg::Transcode()
+{
+    FState = new TTranscodeState(this);
+    TTranscodeState& S = *FState;
+    S.no_packet.assign(FMaxFiles, false);
+    try {
+        BuildInputTables(S);
+        BuildOutputTables(S);
+        OpenEncoders(S);
+        OpenDecoders(S);
+        InitBitstreamFilters(S);
+        InitInputPts(S);
+        MapMetadata(S);
+        CopyAllChapters(S);
+        WriteHeaders(S);
+        DumpStreamMapping(S);
+    } catch (...) {
+        S.FreeStreamTables();
+        throw;
+    }
+    S.pkt = ff::av_packet_alloc();
+    if (!S.pkt)
+        Raise("av_mallocz fail");
+
+    const int width = S.first_file_streams;
+    Ftimer_start = ff::av_gettime();
+    FLastReportTime = 0;
+    int64_t lastReport = Ftimer_start;
+    int fileIndex = 0;
+    ClearNoPacket(S);
+
+    while (!FBroken) {
+        FPauseGate.Wait(FBroken);
+        if (FBroken)
+            break;
+
+        // 1. The input to read next: the one feeding the output stream that is furthest behind.
+        if (FJoinMode) {
+            for (int n = fileIndex * width; n < (fileIndex + 1) * width && n < S.nb_ostreams(); ++n) {
+                TAVOutputStream* ost = S.ost_table[n]->primary;
+                if (ost->frame_number >= MaxFrames(ost)) {
+                    fileIndex = -1;
+                    break;
+                }
+            }
+        } else {
+            fileIndex = -1;
+            double opts_min = 1e100, ipts_min = 1e100;
+            for (auto& p : S.ost_table) {
+                TAVOutputStream* ost = p.get();
+                TAVInputStream* ist = S.ist_table[ost->source_index].get();
+                if (ist->is_past_recording_time || S.no_packet[ist->file_index])
+                    continue;
+                const double opts = double(ost->last_end_us) / 1000000.0;
+                const double ipts = double(ist->pts);
+                if (!S.files[ist->file_index].eof_reached) {
+                    if (ipts < ipts_min) {
+                        ipts_min = ipts;
+                        if (Finput_sync)
+                            fileIndex = ist->file_index;
+                    }
+                    if (opts < opts_min) {
+                        opts_min = opts;
+                        if (!Finput_sync)
+                            fileIndex = ist->file_index;
+                    }
+                }
+                if (ost->frame_number >= MaxFrames(ost)) {
+                    fileIndex = -1;
+                    break;
+                }
+            }
+        }
+        // 2. Nothing to read.
+        if (fileIndex < 0) {
+            if (FJoinMode || S.no_packet_count == 0)
+                break;
+            ClearNoPacket(S);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        // 3. Size limit.
+        if (Flimit_filesize != 0) {
+            AVIOContext* pb = Foutput_files[0]->oc->pb;
+            if (pb && ff::avio_seek(pb, 0, SEEK_CUR) > Flimit_filesize)
+                break;
+        }
+        // 4. Read.
+        AVFormatContext* ic = Finput_files[fileIndex].ic;
+        int r = ff::av_read_frame(ic, S.pkt);
+        if (r == AVERROR(EAGAIN)) {
+            S.no_packet[fileIndex] = true;
+            ++S.no_packet_count;
+            if (FJoinMode)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (r < 0) {
+            if (r == AVERROR(EIO) || (ic->pb && ic->pb->error < 0 && ic->pb->error != AVERROR_EOF)) {
+                int code = r == AVERROR(EIO) ? r : ic->pb->error;
+                Raise(Format("Error while reading input file #%d: %s", fileIndex, ErrorText(code)));
+            }
+            if (r != AVERROR_EOF && !FBroken)
+                Log(llError, Format("Error while reading input file #%d: %s", fileIndex, ErrorText(r)));
+            S.files[fileIndex].eof_reached = 1;
+            if (!FJoinMode) {
+                if (Fopt_shortest)
+                    break;
+                continue;
+            }
+            if (!SwitchSegment(S, fileIndex))
+                break;
+            continue;
+        }
+
+        // 7. A packet.
+        ClearNoPacket(S);
+        AVPacket* pkt = S.pkt;
+        if (Fdo_pkt_dump)
+            ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Fdo_hex_dump, ic->streams[pkt->stream_index]);
+        if (pkt->stream_index >= S.files[fileIndex].nb_streams) {
+            ff::av_packet_unref(pkt);
+            continue;
+        }
+        const int istIndex = S.files[fileIndex].ist_index + pkt->stream_index;
+        TAVInputStream* ist = S.ist_table[istIndex].get();
+        if (ist->discard) {
+            ff::av_packet_unref(pkt);
+            continue;
+        }
+        const AVRational tb = ist->st->time_base;
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts += ff::av_rescale_q(Finput_files_ts_offset[fileIndex], MicrosecondTimeBase, tb);
+        if (pkt->pts != AV_NOPTS_VALUE)
+            pkt->pts += ff::av_rescale_q(Finput_files_ts_offset[fileIndex], MicrosecondTimeBase, tb);
+        if (pkt->stream_index < MAX_STREAMS && fileIndex < int(Finput_files_ts_scale.size())) {
+            double scale = Finput_files_ts_scale[fileIndex][pkt->stream_index];
+            if (scale != 0) {
+                if (pkt->pts != AV_NOPTS_VALUE)
+                    pkt->pts = std::llrint(double(pkt->pts) * scale);
+                if (pkt->dts != AV_NOPTS_VALUE)
+                    pkt->dts = std::llrint(double(pkt->dts) * scale);
+            }
+        }
+        if (pkt->dts != AV_NOPTS_VALUE && ist->next_pts != AV_NOPTS_VALUE && (ic->iformat->flags & AVFMT_TS_DISCONT)) {
+            int64_t pkt_dts = ff::av_rescale_q(pkt->dts, tb, MicrosecondTimeBase);
+            int64_t delta = pkt_dts - ist->next_pts;
+            if ((std::llabs(delta) > int64_t(double(Fdts_delta_threshold) * 1000000.0) || pkt_dts + 1 < ist->pts) &&
+                !Fcopy_ts) {
+                Finput_files_ts_offset[fileIndex] -= delta;
+                if (Fverbose > 2)
+                    Log(llVerbose, Format("timestamp discontinuity %d, new offset= %d", delta,
+                                       Finput_files_ts_offset[fileIndex]));
+                int64_t shift = ff::av_rescale_q(delta, MicrosecondTimeBase, tb);
+                pkt->dts -= shift;
+                if (pkt->pts != AV_NOPTS_VALUE)
+                    pkt->pts -= shift;
+            }
+        }
+        if (Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
+            ff::av_compare_ts(pkt->pts, tb, Frecording_time + Fstart_time, MicrosecondTimeBase) >= 0) {
+            ist->is_past_recording_time = 1;
+            ff::av_packet_unref(pkt);
+            continue;
+        }
+        if (OutputPacket(S, ist, istIndex, pkt) < 0) {
+            const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist->file_index, ist->index,
+                MediaTypeName(ist->st->codecpar->codec_type));
+            ff::av_packet_unref(pkt);
+            if (Fexit_on_error) {
+                S.FreeStreamTables();
+                Raise(msg);
+            }
+            if (Fverbose >= 0)
+                Log(llVerbose, msg);
+            continue;
+        }
+        ff::av_packet_unref(pkt);
+        int64_t now = ff::av_gettime();
+        if (now - lastReport > ReportInterval) {
+            lastReport = now;
+            ReportProgress(S, fileIndex, false);
+        }
+    }
+
+    // End: drain the decoders and encoders, write the trailers, report, close.
+    for (int j = 0; j < S.nb_istreams(); ++j) {
+        TAVInputStream* ist = S.ist_table[j].get();
+        if (ist->decoding_needed && !ist->decoder_flushed)
+            OutputPacket(S, ist, j, nullptr);
+    }
+    FlushBitstreamFilters(S);
+    std::string writeError;
+    for (int i = 0; i < int(Foutput_files.size()); ++i) {
+        TOutputFile& out = *Foutput_files[i];
+        int r = ff::av_write_trailer(out.oc);
+        if (r >= 0 && out.oc->pb) {
+            ff::avio_flush(out.oc->pb);
+            r = out.oc->pb->error;
+        }
+        if (r < 0 && writeError.empty())
+            writeError = Format("Error writing output file '%s': %s", out.file_name, ErrorText(r));
+        if (FJoinMode)
+            break;
+    }
+    ReportProgress(S, -1, true);
+    CloseCodecs(S);
+    FFinished = !FBroken && writeError.empty();
+    S.FreeStreamTables();
+    if (!writeError.empty())
+        Raise(writeError);
+}
+
+bool TCustomFFmpeg::SwitchSegment(TTranscodeState& S, int& AFileIndex)
+{
+    const int s = AFileIndex;
+    const int width = S.first_file_streams;
+    // The ended input's decoders are drained; the encoders stay open and go on counting.
+    for (int j = 0; j < S.nb_istreams(); ++j) {
+        TAVInputStream* ist = S.ist_table[j].get();
+        if (ist->file_index != s || !ist->decoding_needed)
+            continue;
+        OutputPacket(S, ist, j, nullptr, false);
+        if (ist->dec)
+            ff::avcodec_flush_buffers(ist->dec);
+        ist->decoder_flushed = 1;
+    }
+    // The segments share the first segment's records, whose counters simply go on; the next input starts
+    // where the output has come to.
+    int64_t end = 0;
+    for (int n = 0; n < width && n < S.nb_ostreams(); ++n)
+        end = std::max(end, S.ost_table[n]->last_end_us);
+    if (s >= Fnb_input_files - 1)
+        return false;
+    Finput_files_ts_offset[s + 1] += end;
+    AFileIndex = s + 1;
+    return true;
+}

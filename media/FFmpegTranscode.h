@@ -1,0 +1,107 @@
+// FFmpeg: the working tables of one run of Transcode, shared by the sources of the transcoder.
+#pragma once
+
+#include "FFmpeg.h"
+#include "FilterGraph.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+// The library's text for an error code.
+std::string ErrorText(int ACode);
+
+struct TAVInputFile {
+    int eof_reached = 0;
+    int ist_index = 0;                     // input stream number of the file's first stream
+    int nb_streams = 0;
+};
+
+struct TAVInputStream {
+    int file_index = 0;
+    int index = 0;
+    AVStream* st = nullptr;
+    AVCodecContext* dec = nullptr;         // decoder (engine-owned, opened by OpenDecoders)
+    int discard = 1;
+    int decoding_needed = 0;
+    int64_t start = 0;                     // wall-clock start (real-time pacing)
+    int64_t next_pts = NO_TIME;
+    int64_t pts = 0;
+    int is_start = 1;
+    int showed_multi_packet_warning = 0;
+    int is_past_recording_time = 0;
+    int decoder_flushed = 0;
+    AVFrame* frame = nullptr;              // decoded picture or samples
+    float quality = 0;                     // quality of the last decoded picture
+};
+
+struct TAVOutputStream {
+    int file_index = 0;                    // entry of the output file table
+    int index = 0;
+    int source_index = 0;
+    AVStream* st = nullptr;
+    TOutputStreamSetup* setup = nullptr;   // the stream's set-up (its encoder context)
+    AVCodecContext* enc = nullptr;
+    TOutputFile* file = nullptr;
+    int encoding_needed = 0;
+    int frame_number = 0;
+    TAVInputStream* sync_ist = nullptr;
+    int64_t sync_opts = 0;
+    int show_fps = 1;
+    TAVOutputStream* primary = this;       // join mode: the first segment's record, which encodes and writes
+    bool flushed = false;
+    int64_t last_end_us = 0;               // end time of the last packet handed to the muxer
+    AVCodecID codec_id = AV_CODEC_ID_NONE;
+
+    // Video.
+    int video_resample = 0;
+    AVFrame* pict_tmp = nullptr;
+    SwsContext* img_resample_ctx = nullptr;
+    int resample_height = 0, resample_width = 0, resample_pix_fmt = -1;
+    int original_height = 0, original_width = 0;
+    int video_crop = 0;
+    int topBand = 0, bottomBand = 0, leftBand = 0, rightBand = 0;
+    int original_topBand = 0, original_bottomBand = 0, original_leftBand = 0, original_rightBand = 0;
+    AVFrame* enc_frame = nullptr;          // the picture handed to the encoder
+    int last_quality = 0;                  // quality of the last encoded picture (lambda)
+    int last_pict_type = 0;
+    uint64_t last_error[4] = {0, 0, 0, 0};
+    TVideoFilterGraph filter_graph;        // this stream's video filter graph (with a filter description)
+    AVFrame* filtered = nullptr;           // the picture taken from the graph
+
+    // Audio.
+    int audio_resample = 0;
+    SwrContext* swr = nullptr;
+    int swr_in_fmt = -1, swr_in_rate = 0;
+    AVChannelLayout swr_in_layout{};
+    AVAudioFifo* fifo = nullptr;
+    uint8_t** conv = nullptr;              // converted samples of one chunk
+    int conv_samples = 0;                  // room of conv in samples
+    int64_t next_audio_pts = INT64_MIN;    // time stamp after the last frame given to the encoder
+
+    // Two-pass statistics file of pass 1.
+    FILE* logfile = nullptr;
+
+    // Bitstream filters in chain order.
+    std::vector<AVBSFContext*> bsfs;
+};
+
+// The tables of one Transcode call; freed with it.
+class TTranscodeState {
+public:
+    explicit TTranscodeState(TCustomFFmpeg* AOwner) : F(AOwner) {}
+    ~TTranscodeState();
+
+    TCustomFFmpeg* F;
+    std::vector<TAVInputFile> files;
+    std::vector<std::unique_ptr<TAVInputStream>> ist_table;
+    std::vector<std::unique_ptr<TAVOutputStream>> ost_table;
+    int first_file_streams = 0;
+    std::vector<bool> no_packet;
+    int no_packet_count = 0;
+    AVPacket* pkt = nullptr;
+
+    void FreeStreamTables();
+    int nb_ostreams() const { return int(ost_table.size()); }
+    int nb_istreams() const { return int(ist_table.size()); }
+};

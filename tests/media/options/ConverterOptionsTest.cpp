@@ -1,0 +1,362 @@
+// The converter's option vocabulary and its setters, and the conversion object's life cycle.
+#include "../ConversionTestSupport.h"
+
+#include "Exceptions.h"
+
+#include <cmath>
+
+namespace {
+
+class ConverterOptions : public ConversionTestBase {
+protected:
+    void SetUp() override
+    {
+        ConversionTestBase::SetUp();
+        FF = std::make_unique<TCustomFFmpeg>(20);
+        FF->PrepareConversion();
+    }
+    void TearDown() override
+    {
+        FF.reset();
+        ConversionTestBase::TearDown();
+    }
+    std::string ErrorOf(const std::string& AName, const std::string& AValue)
+    {
+        try {
+            FF->ParseOption(AName, AValue);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+    std::unique_ptr<TCustomFFmpeg> FF;
+};
+
+TEST_F(ConverterOptions, DefaultsOfANewConversion)
+{
+    TCustomFFmpeg f(1);
+    EXPECT_EQ(f.Faudio_sample_rate, 44100);
+    EXPECT_EQ(f.Faudio_channels, 2);
+    EXPECT_EQ(f.Fintra_dc_precision, 8);
+    EXPECT_EQ(f.Faudio_volume, 256);
+    EXPECT_EQ(f.Fsws_flags, 4u);
+    EXPECT_EQ(f.Frecording_time, INT64_MAX);
+    EXPECT_FLOAT_EQ(f.Fmux_max_delay, 0.7f);
+    EXPECT_FLOAT_EQ(f.Faudio_qscale, -99999.0f);
+    EXPECT_EQ(f.Fvideo_sync_method, -1);
+    for (int m : f.Fmax_frames)
+        EXPECT_EQ(m, 2147483647);
+    EXPECT_EQ(f.TotalOutputDuration(), -1);
+    EXPECT_NO_THROW(TCustomFFmpeg(512));
+    for (int bad : {0, 513}) {
+        try {
+            TCustomFFmpeg g(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EAssertionFailed& e) {
+            EXPECT_STREQ(e.what(), "Assertion failure");
+        }
+    }
+}
+
+TEST_F(ConverterOptions, FlagsAreFalseOnlyForZero)
+{
+    struct Case {
+        const char* value;
+        bool expected;
+    } cases[] = {{"", true}, {"1", true}, {"yes", true}, {"0", false}};
+    for (const Case& c : cases) {
+        FF->ParseOption("vn", c.value);
+        EXPECT_EQ(FF->Fvideo_disable, c.expected) << c.value;
+    }
+    FF->ParseOption("copyts", "0");
+    FF->ParseOption("xerror", "0");
+    EXPECT_TRUE(FF->Fcopy_ts);
+    EXPECT_TRUE(FF->Fexit_on_error);
+}
+
+TEST_F(ConverterOptions, RefusedOptionsRaiseTheirTexts)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        {"threads", "2", "TODO: option - threads"},
+        {"padcolor", "000000", "Please use vfilters=pad"},
+        {"padtop", "8", "Please use vfilters=pad"},
+        {"vframes", "12a", "'12a' is not a valid integer value"},
+        {"aq", "x", "'x' is not a valid floating point value"},
+        {"aq", "1,5", "'1,5' is not a valid floating point value"},
+        {"aspect", "4:0", "Incorrect aspect ratio specification."},
+        {"aspect", "0:3", "Incorrect aspect ratio specification."},
+        {"aspect", "wide", "Incorrect aspect ratio specification."},
+        {"aspect", "-1", "Incorrect aspect ratio specification."},
+        {"croptop", "10", "Vertical crop dimensions are outside the range of the original image.\n"
+                          "Remember to crop first and scale second."},
+        {"cropleft", "4", "Horizontal crop dimensions are outside the range of the original image.\n"
+                          "Remember to crop first and scale second."},
+        {"metadata", "novalue", "Missing ="},
+        {"qscale", "0", "qscale must be > 0.0 and <= 255"},
+        {"qscale", "256", "qscale must be > 0.0 and <= 255"},
+        {"pass", "3", "pass number can be only 1 or 2"},
+        {"itsscale", "20:2", "stream index over MAX_STREAMS(20)"},
+        {"t", "abc", "Invalid duration specification for t: abc"},
+        {"timestamp", "yesterday", "Invalid date specification for timestamp: yesterday"},
+        {"r", "fast", "Incorrect frame rate"},
+        {"s", "big", "Incorrect frame size"},
+        {"pix_fmt", "nosuch", "Unknown pixel format requested: nosuch"},
+        {"vhook", "a b", "Failed to add video hook function: a b"},
+        {"vbsf", "nosuch", "Unknown bitstream filter nosuch"},
+        {"streamid", "1:", "Invalid value \"1:\" for option \"streamid\", required syntax is \"index:value\""},
+        {"streamid", ":300", "Invalid value \":300\" for option \"streamid\", required syntax is \"index:value\""},
+        {"streamid", "1300", "Invalid value \"1300\" for option \"streamid\", required syntax is \"index:value\""},
+        {"streamid", "25:1", "stream index over MAX_STREAMS(20)"},
+        {"newvideo", "", "At least one output file must be specified"},
+        {"atag", "abc", "audio tag parameter must be 4 chars"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(c.name, c.value), c.error) << c.name << "=" << c.value;
+    }
+    EXPECT_EQ(FF->Fmax_frames[0], 2147483647) << "a refused value leaves the field unchanged";
+    EXPECT_EQ(FF->Fframe_pix_fmt, -1);
+}
+
+TEST_F(ConverterOptions, QuantiserMatricesTakeSixtyFourCoefficientsFromOneTo255)
+{
+    auto matrix = [](int ACount, int AValue) {
+        std::string s;
+        for (int i = 0; i < ACount; ++i)
+            s += (i ? "," : "") + std::to_string(AValue);
+        return s;
+    };
+    EXPECT_EQ(ErrorOf("intra_matrix", matrix(63, 16)),
+        "Syntax error in matrix \"" + matrix(63, 16) + "\" at coeff 62");
+    EXPECT_EQ(ErrorOf("inter_matrix", matrix(64, 0)), "Syntax error in matrix \"" + matrix(64, 0) + "\" at coeff 0");
+    EXPECT_EQ(ErrorOf("inter_matrix", "8," + matrix(63, 256)),
+        "Syntax error in matrix \"8," + matrix(63, 256) + "\" at coeff 1");
+    EXPECT_EQ(ErrorOf("intra_matrix", matrix(70, 17)), "");
+    ASSERT_EQ(FF->Fintra_matrix.size(), 64u);
+    EXPECT_EQ(FF->Fintra_matrix[63], 17);
+}
+
+TEST_F(ConverterOptions, SettersStoreWhatTheyParse)
+{
+    FF->ParseOption("aspect", "16:9");
+    EXPECT_NEAR(FF->Fframe_aspect_ratio, 1.7778, 1e-4);
+    FF->ParseOption("aspect", "1.5");
+    EXPECT_FLOAT_EQ(FF->Fframe_aspect_ratio, 1.5f);
+
+    FF->ParseOption("s", "640x480");
+    FF->ParseOption("croptop", "10");
+    EXPECT_EQ(FF->Fframe_topBand, 10);
+    EXPECT_EQ(FF->Fframe_height, 470);
+    EXPECT_TRUE(LogCapture().Contains("CropXXX is deprecated in favor of the crop avfilter", llWarning));
+    FF->ParseOption("s", "320*240");
+    EXPECT_EQ(FF->Fframe_width, 320);
+
+    FF->ParseOption("acodec", "copy");
+    FF->ParseOption("acodec", "mp2");
+    EXPECT_EQ(FF->Faudio_stream_copy, 1);
+    EXPECT_EQ(FF->Faudio_codec_name, "mp2");
+
+    FF->ParseOption("atag", "abcd");
+    EXPECT_EQ(FF->Faudio_codec_tag, uint32_t('a') | uint32_t('b') << 8 | uint32_t('c') << 16 | uint32_t('d') << 24);
+
+    FF->ParseOption("map", "1");
+    FF->ParseOption("map", "0:1:1:0");
+    FF->ParseOption("map", "0.1");
+    ASSERT_EQ(FF->Fstream_maps.size(), 3u);
+    auto same = [](const TAVStreamMap& m, int a, int b, int c, int d) {
+        return m.file_index == a && m.stream_index == b && m.sync_file_index == c && m.sync_stream_index == d;
+    };
+    EXPECT_TRUE(same(FF->Fstream_maps[0], 1, 0, 1, 0));
+    EXPECT_TRUE(same(FF->Fstream_maps[1], 0, 1, 1, 0));
+    EXPECT_TRUE(same(FF->Fstream_maps[2], 0, 1, 0, 1));
+
+    FF->ParseOption("metadata", "title=a=b");
+    ASSERT_EQ(FF->Fmetadata.size(), 1u);
+    EXPECT_EQ(FF->Fmetadata[0].key, "title");
+    EXPECT_EQ(FF->Fmetadata[0].value, "a=b");
+
+    FF->ParseOption("itsscale", "1:0.5");
+    EXPECT_EQ(FF->Finput_files_ts_scale[0][1], 0.5);
+
+    FF->ParseOption("streamid", "1:300");
+    EXPECT_EQ(FF->Fstreamid_map[1], 300);
+
+    FF->ParseOption("t", "00:00:10.5");
+    EXPECT_EQ(FF->Frecording_time, 10500000);
+    EXPECT_EQ(FF->TotalOutputDuration(), 10500000);
+    FF->ParseOption("ss", "2");
+    EXPECT_EQ(FF->Fstart_time, 2000000);
+    FF->ParseOption("timestamp", "1970-01-01T00:01:40Z");
+    EXPECT_EQ(FF->Frecording_timestamp, 100);
+
+    FF->ParseOption("r", "ntsc");
+    EXPECT_EQ(FF->Fframe_rate.num, 30000);
+    EXPECT_EQ(FF->Fframe_rate.den, 1001);
+    FF->ParseOption("r", "29.97");
+    EXPECT_DOUBLE_EQ(av_q2d(FF->Fframe_rate), 29.97);
+
+    FF->ParseOption("vbsf", "h264_mp4toannexb=some args");
+    FF->ParseOption("vbsf", "=ignored");
+    EXPECT_EQ(FF->Fvideo_bitstream_filters, std::vector<std::string>{"h264_mp4toannexb"});
+
+    FF->ParseOption("sample_fmt", "nosuch");
+    EXPECT_EQ(FF->Faudio_sample_fmt, -1);
+    FF->ParseOption("sample_fmt", "s16");
+    EXPECT_EQ(FF->Faudio_sample_fmt, AV_SAMPLE_FMT_S16);
+
+    FF->ParseOption("vol", "-5");
+    EXPECT_EQ(FF->Faudio_volume, -5);
+    FF->ParseOption("programid", "-3");
+    EXPECT_EQ(FF->Fopt_programid, -3);
+    FF->ParseOption("vframes", " $10");
+    EXPECT_EQ(FF->Fmax_frames[AVMEDIA_TYPE_VIDEO], 16);
+}
+
+TEST_F(ConverterOptions, LogOnlyAndLibraryOptions)
+{
+    FF->ParseOption("L", "");
+    EXPECT_TRUE(LogCapture().Contains("Do nothing: option - L", llInfo));
+    LogCapture().Clear();
+    EXPECT_NO_THROW(FF->ParseOption("l", "x"));
+    EXPECT_NO_THROW(FF->ParseOption("nosuchoption", "1"));
+    EXPECT_NO_THROW(FF->ParseOption("", "1"));
+    EXPECT_FALSE(LogCapture().Contains("Do nothing"));
+    FF->ParseOption("timelimit", "5");
+    EXPECT_TRUE(LogCapture().Contains("Warning: -timelimit not implemented on Windows", llWarning));
+
+    FF->ParseOption("b", "64");
+    EXPECT_TRUE(LogCapture().Contains("WARNING: The bitrate parameter is set too low"));
+    LogCapture().Clear();
+    FF->ParseOption("b", "1000");
+    FF->ParseOption("ab", "128k");
+    EXPECT_FALSE(LogCapture().Contains("WARNING: The bitrate parameter is set too low"));
+
+    // The bit rates keep their older meaning: "b"/"vb" for video, "ab" for audio.
+    auto value = [&](int AType, const char* AKey) {
+        AVDictionaryEntry* e = ff::av_dict_get(FF->FOptions.codec_opts[AType], AKey, nullptr, 0);
+        return std::string(e ? e->value : "");
+    };
+    EXPECT_EQ(value(0, "b"), "1000");
+    EXPECT_EQ(value(1, "b"), "128k");
+    FF->ParseOption("maxrate", "2M");
+    EXPECT_EQ(value(0, "maxrate"), "2M");
+    EXPECT_EQ(value(1, "maxrate"), "");
+    FF->ParseOption("g", "12");
+    EXPECT_EQ(value(0, "g"), "12");
+    EXPECT_FALSE(FF->SetLibOption("g", "twelve"));
+    EXPECT_TRUE(LogCapture().Contains("Invalid value \"twelve\" for option \"g\""));
+    EXPECT_FALSE(FF->SetLibOption("g", " "));
+
+    FF->ParseOption("pix_fmt", "list");
+    EXPECT_TRUE(LogCapture().Contains("yuv420p"));
+    EXPECT_EQ(FF->Fframe_pix_fmt, -1);
+    FF->ParseOption("f", "pgmyuv");
+    EXPECT_EQ(FF->Flast_asked_format, "image2");
+    EXPECT_TRUE(LogCapture().Contains("pgmyuv format is deprecated, use image2"));
+}
+
+TEST_F(ConverterOptions, FindCodecIdTexts)
+{
+    AVCodecID id;
+    EXPECT_TRUE(FF->FindCodecId("", AVMEDIA_TYPE_VIDEO, true, 0, id));
+    EXPECT_EQ(id, AV_CODEC_ID_NONE);
+    EXPECT_TRUE(FF->FindCodecId("mpeg4", AVMEDIA_TYPE_VIDEO, true, 0, id));
+    EXPECT_EQ(id, AV_CODEC_ID_MPEG4);
+    EXPECT_FALSE(FF->FindCodecId("h264", AVMEDIA_TYPE_VIDEO, true, 0, id));
+    EXPECT_EQ(FF->LastErrMsg(), "Unknown encoder 'h264'");
+    EXPECT_FALSE(FF->FindCodecId("mp2", AVMEDIA_TYPE_VIDEO, true, 0, id));
+    EXPECT_EQ(FF->LastErrMsg(), "Invalid encoder type 'mp2'");
+    EXPECT_FALSE(FF->FindCodecId("nosuch", AVMEDIA_TYPE_AUDIO, false, 0, id));
+    EXPECT_EQ(FF->LastErrMsg(), "Unknown decoder 'nosuch'");
+    EXPECT_FALSE(FF->FindCodecId("vorbis", AVMEDIA_TYPE_AUDIO, true, 0, id));
+    EXPECT_EQ(FF->LastErrMsg().rfind("encoder 'vorbis' is experimental and might produce bad results.\r\n"
+                                     "Add '-strict experimental' if you want to use it.",
+                  0),
+        0u);
+    EXPECT_TRUE(FF->FindCodecId("vorbis", AVMEDIA_TYPE_AUDIO, true, FF_COMPLIANCE_EXPERIMENTAL, id));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class ConversionObject : public ConversionTestBase {};
+
+TEST_F(ConversionObject, StartWithoutFilesReportsTheOutputFirstAndOnce)
+{
+    TCustomFFmpeg f(2);
+    f.PrepareConversion();
+    TEndRecorder end;
+    f.OnTerminate = TNotifyEvent(&end, &TEndRecorder::OnTerminate);
+    EXPECT_EQ(f.StartConvert(true), nullptr);
+    EXPECT_EQ(end.Count, 1);
+    EXPECT_TRUE(f.FatalException());
+    EXPECT_EQ(f.FatalMessage(), "At least one output file must be specified");
+    EXPECT_TRUE(LogCapture().Contains("At least one output file must be specified", llQuiet));
+    EXPECT_EQ(f.StartConvert(true), nullptr);
+    EXPECT_EQ(end.Count, 1);
+}
+
+TEST_F(ConversionObject, StopOrFinishOfATaskThatNeverRanReportsOnceOnItsOwnThread)
+{
+    TCustomFFmpeg f(2);
+    f.PrepareConversion();
+    TEndRecorder end;
+    f.OnTerminate = TNotifyEvent(&end, &TEndRecorder::OnTerminate);
+    f.Pause();
+    EXPECT_FALSE(f.Paused()) << "no worker: pause does nothing";
+    f.StopOrFinish(true);
+    EXPECT_EQ(end.Count, 1);
+    EXPECT_NE(end.ThreadId, std::this_thread::get_id());
+    f.StopOrFinish(true);
+    EXPECT_EQ(end.Count, 1);
+    EXPECT_FALSE(f.Finished());
+    EXPECT_FALSE(f.FatalException());
+}
+
+TEST_F(ConversionObject, ChooseSampleRateTakesTheFirstOfEqualDistances)
+{
+    TCustomFFmpeg f(1);
+    const AVCodec* mp2 = ff::avcodec_find_encoder(AV_CODEC_ID_MP2);
+    ASSERT_NE(mp2, nullptr);
+    AVCodecContext* ctx = ff::avcodec_alloc_context3(mp2);
+    ctx->sample_rate = 46050;   // halfway between 44100 and 48000
+    f.ChooseSampleRate(ctx, mp2);
+    EXPECT_EQ(ctx->sample_rate, 44100);
+    EXPECT_TRUE(LogCapture().Contains("Requested sampling rate unsupported using closest supported (44100)", llWarning));
+    ctx->pix_fmt = AV_PIX_FMT_YUV444P;
+    const AVCodec* mpeg4 = ff::avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    f.ChoosePixelFormat(ctx, mpeg4);
+    EXPECT_EQ(ctx->pix_fmt, AV_PIX_FMT_YUV420P);
+    ctx->sample_fmt = AV_SAMPLE_FMT_FLT;
+    f.ChooseSampleFormat(ctx, mp2);
+    EXPECT_EQ(ctx->sample_fmt, AV_SAMPLE_FMT_S16);
+    ff::avcodec_free_context(&ctx);
+}
+
+TEST_F(ConversionObject, EmptyOutputsOfThisConversionAreDeletedOthersStay)
+{
+    const std::string created = Temp("new.avi");
+    const std::string existing = Temp("old.avi");
+    {
+        FILE* f = std::fopen(existing.c_str(), "wb");
+        std::fputc('x', f);
+        std::fclose(f);
+    }
+    for (const std::string& name : {created, existing, std::string("/dev/null")}) {
+        TCustomFFmpeg f(2);
+        f.PrepareConversion();
+        ASSERT_TRUE(f.OpenInputFile(Fixture("av.mp4"))) << f.LastErrMsg();
+        if (name == "/dev/null")
+            f.ParseOption("f", "avi");
+        ASSERT_GT(f.OpenOutputFile(name, false), 0) << f.LastErrMsg();
+    }
+    EXPECT_EQ(FileSize(created), -1) << "a 0-byte file this conversion created is deleted";
+    EXPECT_EQ(FileSize(existing), 1) << "a task that never ran leaves an existing file as it was";
+    struct stat sb;
+    EXPECT_EQ(stat("/dev/null", &sb), 0);
+    EXPECT_TRUE(S_ISCHR(sb.st_mode));
+}
+
+}  // namespace

@@ -1,0 +1,403 @@
+// Opening files and converting the short fixtures from end to end.
+#include "../ConversionTestSupport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+struct TRun {
+    bool Opened = false;
+    std::string Error;
+    bool Finished = false;
+    bool Failed = false;
+    std::string Message;
+};
+
+class TProgressRecorder : public TObject {
+public:
+    void OnProgress(TObject*, int AFile, int AFrame, int, float, float, int64_t ASize, int64_t ATime, int64_t ATotal)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Reports.push_back({AFile, AFrame, ASize, ATime, ATotal});
+    }
+    struct TReport {
+        int File, Frame;
+        int64_t Size, Time, Total;
+    };
+    std::mutex Lock;
+    std::vector<TReport> Reports;
+};
+
+class TranscodeBase : public ConversionTestBase {
+protected:
+    // Opens the inputs with their options, then the output with its options, then converts on the caller's
+    // thread.
+    TRun Convert(const std::vector<std::pair<std::vector<std::string>, std::string>>& AInputs,
+        const std::string& AOutput, const std::vector<std::string>& AOutputOptions, bool AJoin = false,
+        const std::vector<std::string>& AAfter = {}, TProgressRecorder* AProgress = nullptr)
+    {
+        TRun run;
+        TCustomFFmpeg f(20);
+        f.PrepareConversion();
+        f.ReportInterval = 0;
+        if (AProgress)
+            f.OnProgress = TProgressEvent(AProgress, &TProgressRecorder::OnProgress);
+        try {
+            for (auto& [options, file] : AInputs) {
+                ApplyOptions(f, options);
+                if (!f.OpenInputFile(file)) {
+                    run.Error = f.LastErrMsg();
+                    return run;
+                }
+            }
+            ApplyOptions(f, AOutputOptions);
+            if (f.OpenOutputFile(AOutput, AJoin) < 0) {
+                run.Error = f.LastErrMsg();
+                return run;
+            }
+            ApplyOptions(f, AAfter);
+        } catch (const std::exception& e) {
+            run.Error = e.what();
+            return run;
+        }
+        run.Opened = true;
+        EXPECT_EQ(f.StartConvert(false), nullptr);
+        run.Finished = f.Finished();
+        run.Failed = f.FatalException();
+        run.Message = f.FatalMessage();
+        return run;
+    }
+    TRun Convert(const std::string& AInput, const std::string& AOutput, const std::vector<std::string>& AOptions)
+    {
+        return Convert({{{}, AInput}}, AOutput, AOptions);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------
+
+class InputOutputFiles : public TranscodeBase {};
+
+TEST_F(InputOutputFiles, AnInputGivesItsParametersToTheNextOutput)
+{
+    TCustomFFmpeg f(20);
+    f.PrepareConversion();
+    ASSERT_TRUE(f.OpenInputFile(Fixture("av.mp4"))) << f.LastErrMsg();
+    EXPECT_EQ(f.Fframe_width, 320);
+    EXPECT_EQ(f.Fframe_height, 240);
+    EXPECT_EQ(f.Fframe_rate.num, 25);
+    EXPECT_EQ(f.Faudio_sample_rate, 44100);
+    EXPECT_EQ(f.Faudio_channels, 2);
+    EXPECT_NEAR(f.Fframe_aspect_ratio, 4.0 / 3.0, 1e-4);
+    EXPECT_NEAR(double(f.TotalOutputDuration()), 5e6, 1e5);
+    ASSERT_EQ(f.OpenOutputFile(Temp("o.avi"), false), 1) << f.LastErrMsg();
+    AVFormatContext* oc = f.OutputFile(0);
+    ASSERT_EQ(oc->nb_streams, 2u);
+    EXPECT_EQ(oc->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(oc->streams[1]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
+    EXPECT_EQ(f.Fframe_pix_fmt, -1) << "the video stream consumed the pixel format";
+
+    // Disabled video stays disabled for later outputs: only a video stream resets it.
+    f.ParseOption("vn", "1");
+    ASSERT_EQ(f.OpenOutputFile(Temp("a.mkv"), false), 2) << f.LastErrMsg();
+    ASSERT_EQ(f.OutputFile(1)->nb_streams, 1u);
+    ASSERT_EQ(f.OpenOutputFile(Temp("b.mkv"), false), 3) << f.LastErrMsg();
+    EXPECT_EQ(f.OutputFile(2)->nb_streams, 1u);
+}
+
+TEST_F(InputOutputFiles, OpenFailuresAndTheirTexts)
+{
+    struct Case {
+        std::vector<std::string> inputOptions;
+        std::string input;
+        std::vector<std::string> outputOptions;
+        std::string output;
+        std::string error;
+    } cases[] = {
+        {{}, Fixture("nosuch.mp4"), {}, "", Fixture("nosuch.mp4") + ": No such file or directory"},
+        {{}, Fixture("empty.mp4"), {}, "", Fixture("empty.mp4") + ": Invalid data found when processing input"},
+        {{}, Fixture("text.mp4"), {}, "", Fixture("text.mp4") + ": Invalid data found when processing input"},
+        {{"programid=99"}, Fixture("programs.ts"), {}, "", "Specified program id not found"},
+        {{"f=nosuch"}, Fixture("av.mp4"), {}, "", "Unknown input format: \"nosuch\""},
+        {{"vcodec=nosuch"}, Fixture("av.mp4"), {}, "", "Unknown decoder 'nosuch'"},
+        {{}, Fixture("av.mp4"), {}, Temp("x.nosuchext"), "Unable to find a suitable output format for '" +
+                                                                Temp("x.nosuchext") + "'"},
+        {{}, Fixture("av.mp4"), {"f=nosuch"}, Temp("x.avi"),
+            "Requested output format 'nosuch' is not a suitable output format"},
+        {{}, Fixture("av.mp4"), {"vcodec=nosuch"}, Temp("x.avi"), "new_video_stream fail: Unknown encoder 'nosuch'"},
+        {{}, Fixture("av.mp4"), {"acodec=mpeg4"}, Temp("x.avi"), "new_audio_stream fail: Invalid encoder type 'mpeg4'"},
+        {{}, Fixture("av.mp4"), {}, Temp("missing/x.avi"), Temp("missing/x.avi") + ": No such file or directory"},
+        {{}, Fixture("av.mp4"), {}, Fixture("av.mp4"),
+            "Output file '" + Fixture("av.mp4") + "' is the same as input file '" + Fixture("av.mp4") + "'"},
+    };
+    for (const Case& c : cases) {
+        TRun run = Convert({{c.inputOptions, c.input}}, c.output.empty() ? Temp("unused.avi") : c.output, c.outputOptions);
+        EXPECT_FALSE(run.Opened) << c.error;
+        EXPECT_EQ(run.Error, c.error);
+    }
+    EXPECT_EQ(FileSize(Temp("x.avi")), -1) << "a refused output leaves no file";
+    EXPECT_EQ(FileSize(Temp("unused.avi")), -1);
+}
+
+TEST_F(InputOutputFiles, JoinMakesOneEntryPerInputAndAddsTheDurations)
+{
+    TCustomFFmpeg f(20);
+    f.PrepareConversion();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.OpenInputFile(Fixture("part" + std::to_string(i) + ".avi")));
+    int64_t sum = 0;
+    for (int i = 0; i < 3; ++i)
+        sum += f.InputFile(i)->duration;
+    EXPECT_EQ(f.OpenOutputFile(Temp("j.avi"), true), 3);
+    EXPECT_EQ(f.TotalOutputDuration(), sum);
+    EXPECT_EQ(f.OutputFile(0), f.OutputFile(2));
+    EXPECT_EQ(f.OpenOutputFile(Temp("k.avi"), true), -1);
+    EXPECT_EQ(f.LastErrMsg(), "Cannot join more than one output file.");
+}
+
+TEST_F(InputOutputFiles, StreamIdsGoToTheNextOutput)
+{
+    TCustomFFmpeg f(20);
+    f.PrepareConversion();
+    ASSERT_TRUE(f.OpenInputFile(Fixture("av.mp4")));
+    f.ParseOption("streamid", "1:300");
+    ASSERT_EQ(f.OpenOutputFile(Temp("s.ts"), false), 1);
+    EXPECT_EQ(f.OutputFile(0)->streams[1]->id, 300);
+    EXPECT_EQ(f.Fstreamid_map[1], 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class Transcode : public TranscodeBase {};
+
+TEST_F(Transcode, EncodesVideoAndAudioIntoAvi)
+{
+    const std::string out = Temp("o.avi");
+    TRun run = Convert(Fixture("av.mp4"), out, {"vcodec=mpeg4", "b=800000", "acodec=mp2", "ab=128000"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_FALSE(run.Failed) << run.Message;
+    EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=codec_name,width,height", out), "mpeg4,320,240");
+    EXPECT_EQ(Probe("-select_streams a:0 -show_entries stream=codec_name,sample_rate", out), "mp2,44100");
+    EXPECT_EQ(Probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames", out), "125");
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 5.0, 0.1);
+    EXPECT_TRUE(LogCapture().Contains("Stream mapping:"));
+    EXPECT_TRUE(LogCapture().Contains("  Stream #0.0 -> #0.0 (Video)"));
+    EXPECT_TRUE(LogCapture().Contains("video:"));
+}
+
+TEST_F(Transcode, StreamCopyKeepsEveryPacket)
+{
+    const std::string out = Temp("c.mkv");
+    TRun run = Convert(Fixture("av.mp4"), out, {"vcodec=copy", "acodec=copy"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-select_streams v:0 -count_packets -show_entries stream=codec_name,nb_read_packets", out),
+        "h264,125");
+    EXPECT_EQ(Probe("-select_streams a:0 -count_packets -show_entries stream=codec_name,nb_read_packets", out),
+        "aac,217");
+}
+
+TEST_F(Transcode, SetUpFailuresEndTheTaskWithTheirText)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {{"acodec=copy", "vol=512"}, "v.mkv", "-acodec copy and -vol are incompatible (frames are not decoded)"},
+        {{"vcodec=mpeg1video", "r=10", "force_fps=1"}, "bad.mpg",
+            "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect parameters such as "
+            "bit_rate, rate, width or height. Please check error log message to find out more detail information."},
+        {{"vcodec=mpeg4", "pass=2", "passlogfile=" + Temp("none")}, "p.avi",
+            "Cannot read file: Error reading log file \"" + Temp("none") + "-0.log\" for pass-2 encoding"},
+        {{"map=0:1", "vcodec=mpeg4"}, "m.avi", "Number of stream maps must match number of output streams"},
+        {{"map=0:1", "map=0:0", "vcodec=mpeg4"}, "t.avi",
+            "Codec type mismatch for mapping #0.1 (Audio) -> #0.0 (Video)"},
+        {{"map=0:0", "map=0:2", "vcodec=mpeg4"}, "u.avi", "Could not find input stream #0.2"},
+        {{"map_meta_data=2:0", "vcodec=mpeg4"}, "w.avi", "Invalid output file index 2 map_meta_data(2,0)"},
+    };
+    for (const Case& c : cases) {
+        TRun run = Convert(Fixture("av.mp4"), Temp(c.output), c.options);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        EXPECT_TRUE(run.Failed);
+        EXPECT_FALSE(run.Finished);
+        EXPECT_EQ(run.Message, c.message);
+        EXPECT_EQ(FileSize(Temp(c.output)), -1) << "a failed conversion leaves no empty file: " << c.output;
+    }
+}
+
+TEST_F(Transcode, NamesWithAnyCharacters)
+{
+    const std::string in = Temp("输入 a:b 'q'.mp4");
+    std::filesystem::copy_file(Fixture("av.mp4"), in);
+    const std::string out = Temp("输出 c:d \"q\".avi");
+    TRun run = Convert(in, out, {"vcodec=mpeg4", "t=1"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames", out), "25");
+}
+
+TEST_F(Transcode, OutputsThatAreNotFiles)
+{
+    TRun run = Convert(Fixture("clip2.avi"), "/dev/null", {"f=avi", "vcodec=mpeg4"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    struct stat sb;
+    ASSERT_EQ(stat("/dev/null", &sb), 0);
+    EXPECT_TRUE(S_ISCHR(sb.st_mode));
+
+    TRun full = Convert(Fixture("clip2.avi"), "/dev/full", {"f=avi", "vcodec=mpeg4"});
+    ASSERT_TRUE(full.Opened) << full.Error;
+    EXPECT_TRUE(full.Failed);
+    EXPECT_FALSE(full.Finished);
+    EXPECT_NE((full.Message + LogCapture().All()).find("No space left on device"), std::string::npos) << full.Message;
+}
+
+TEST_F(Transcode, TwoPassWritesAndReadsItsStatistics)
+{
+    const std::string prefix = Temp("pl");
+    for (int pass : {1, 2}) {
+        TRun run = Convert(Fixture("clip2.avi"), Temp("p" + std::to_string(pass) + ".avi"),
+            {"an=1", "vcodec=mpeg4", "b=200000", "pass=" + std::to_string(pass), "passlogfile=" + prefix});
+        ASSERT_TRUE(run.Opened) << run.Error;
+        EXPECT_TRUE(run.Finished) << run.Message;
+        EXPECT_GT(FileSize(prefix + "-0.log"), 0);
+    }
+}
+
+TEST_F(Transcode, JoinWritesThePartsOneAfterAnother)
+{
+    TProgressRecorder progress;
+    const std::string out = Temp("j.avi");
+    TRun run = Convert({{{}, Fixture("part0.avi")}, {{}, Fixture("part1.avi")}, {{}, Fixture("part2.avi")}}, out,
+        {"vcodec=mpeg4", "acodec=mp2"}, true, {}, &progress);
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames", out), "150");
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 6.0, 0.15);
+    ASSERT_FALSE(progress.Reports.empty());
+    EXPECT_NEAR(double(progress.Reports.back().Total), 6e6, 2e5);
+}
+
+TEST_F(Transcode, TwentyFiveStreamsCopiedIntoOneOutput)
+{
+    std::vector<std::string> options{"vcodec=copy", "acodec=copy"};
+    for (int i = 0; i < 25; ++i)
+        options.push_back("map=0:" + std::to_string(i));
+    std::vector<std::string> after;
+    for (int i = 0; i < 23; ++i) {
+        after.push_back("acodec=copy");
+        after.push_back("newaudio=");
+    }
+    const std::string out = Temp("many.mkv");
+    TRun run = Convert({{{}, Fixture("many.mkv")}}, out, options, false, after);
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-show_entries format=nb_streams", out), "25");
+}
+
+TEST_F(Transcode, ChaptersInTheStartAndLengthWindow)
+{
+    const std::string out = Temp("ch.mkv");
+    TRun run = Convert({{{}, Fixture("chapters.mkv")}}, out, {"vn=1", "acodec=copy", "ss=1", "t=3"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-show_entries chapter=start_time,end_time", out), "0.000000,1.000000\n1.000000,3.000000");
+}
+
+TEST_F(Transcode, JoinedChaptersFollowTheirInput)
+{
+    const std::string out = Temp("jc.mkv");
+    TRun run = Convert({{{}, Fixture("chapters.mkv")}, {{}, Fixture("chapters.mkv")}}, out,
+        {"vcodec=mpeg4", "acodec=mp2"}, true);
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    const std::string chapters = Probe("-show_entries chapter=start_time", out);
+    ASSERT_EQ(std::count(chapters.begin(), chapters.end(), '\n'), 3) << chapters;
+    EXPECT_EQ(chapters.substr(0, chapters.find('\n')), "0.000000");
+    EXPECT_NEAR(std::stod(chapters.substr(chapters.rfind('\n') + 1)), 7.0, 0.1) << "moved behind the first input";
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class AudioPath : public TranscodeBase {};
+
+TEST_F(AudioPath, ResamplesConvertsAndScalesVolume)
+{
+    const std::string out = Temp("a.wav");
+    TRun run = Convert(Fixture("av.mp4"), out, {"vn=1", "ar=22050", "ac=1", "acodec=pcm_s16le", "vol=512"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-show_entries stream=codec_name,sample_rate,channels", out), "pcm_s16le,22050,1");
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 5.0, 0.1);
+}
+
+TEST_F(AudioPath, LateAudioIsPaddedWithSilenceWithAsync)
+{
+    // The audio input starts half a second after the video.
+    const std::string out = Temp("late.mkv");
+    TRun run = Convert({{{}, Fixture("clip2.avi")}, {{"itsoffset=0.5"}, Fixture("pcm.wav")}}, out,
+        {"map=0:0", "map=1:0", "vcodec=mpeg4", "acodec=pcm_s16le", "async=1", "v=3"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_TRUE(LogCapture().Contains("adding 22050 audio samples of silence")) << LogCapture().All();
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 3.5, 0.05);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class VideoPath : public TranscodeBase {};
+
+TEST_F(VideoPath, AMidStreamSizeChangeRebuildsTheScaler)
+{
+    const std::string out = Temp("sc.avi");
+    TRun run = Convert(Fixture("sizechange.ts"), out, {"vcodec=mpeg4", "s=320x240"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(LogCapture().Count("frame size changed to 640x480, yuv420p"), 1) << LogCapture().All();
+    EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), "320,240");
+}
+
+TEST_F(VideoPath, FrameLimitAndDuplicationByRate)
+{
+    const std::string out = Temp("r.avi");
+    TRun run = Convert(Fixture("clip2.avi"), out, {"vcodec=mpeg4", "r=50", "vframes=60", "an=1", "v=3"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames", out), "60");
+    EXPECT_TRUE(LogCapture().Contains("*** 1 dup!"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class Progress : public TranscodeBase {};
+
+TEST_F(Progress, ReportsGrowAndTheSummaryEndsTheRun)
+{
+    TProgressRecorder progress;
+    TRun run = Convert({{{}, Fixture("clip2.avi")}}, Temp("pr.avi"), {"vcodec=mpeg4"}, false, {}, &progress);
+    ASSERT_TRUE(run.Finished) << run.Message;
+    ASSERT_GE(progress.Reports.size(), 2u);
+    int64_t last = 0;
+    for (auto& r : progress.Reports) {
+        EXPECT_GE(r.Time, last);
+        last = r.Time;
+        EXPECT_GE(r.Frame, 1);
+    }
+    EXPECT_EQ(progress.Reports.back().File, -1);
+    EXPECT_NEAR(double(progress.Reports.back().Time), 2e6, 1e5);
+    EXPECT_TRUE(LogCapture().Contains("muxing overhead"));
+}
+
+TEST_F(Progress, AudioOnlyReportsNoFrames)
+{
+    TProgressRecorder progress;
+    TRun run = Convert({{{}, Fixture("pcm.wav")}}, Temp("a.mp2"), {}, false, {}, &progress);
+    ASSERT_TRUE(run.Finished) << run.Message;
+    ASSERT_FALSE(progress.Reports.empty());
+    EXPECT_EQ(progress.Reports.back().Frame, -1);
+}
+
+}  // namespace

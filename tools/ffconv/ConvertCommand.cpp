@@ -1,0 +1,349 @@
+// ffconv convert: one conversion object driven from the command line, its events written one per line.
+#include "ConvertCommand.h"
+
+#include "AVProbe.h"
+#include "FFmpeg.h"
+#include "FFmpegLoader.h"
+#include "FFmpegLogger.h"
+#include "SysUtils.h"
+#include "Threads.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const Usage =
+    "usage: ffconv convert [--opt K=V...] -i IN [--opt K=V...] [-i IN...] -o OUT [--opt K=V...] [--join]\n"
+    "                      [--after K=V...] [--progress-interval MS] [--verbose] [--loglevel NAME]\n"
+    "                      [--priority idle|lowest|lower|normal|higher|highest|timecritical] [--no-thread]\n"
+    "                      [--pause-after-ms N] [--resume-after-ms N] [--stop-after-ms N]\n"
+    "                      [--probe-during-pause FILE]\n"
+    "Reads \"pause\", \"resume\" and \"stop\" lines on standard input.\n";
+
+enum { ExitFinished = 0, ExitError = 1, ExitStopped = 2, ExitUsage = 3 };
+
+class TUsageError {};
+
+using TClock = std::chrono::steady_clock;
+const TClock::time_point StartTime = TClock::now();
+
+int64_t ElapsedMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - StartTime).count();
+}
+
+std::mutex OutputLock;
+
+void PrintLine(const std::string& ALine)
+{
+    std::lock_guard<std::mutex> lock(OutputLock);
+    std::fputs(ALine.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Escape(const std::string& AText)
+{
+    std::string out;
+    for (char c : AText) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c == '\n' ? ' ' : c;
+    }
+    return out;
+}
+
+struct TOptionLine {
+    std::string Key, Value;
+};
+
+TOptionLine SplitOption(const std::string& AText)
+{
+    size_t eq = AText.find('=');
+    if (eq == std::string::npos || eq == 0)
+        throw TUsageError();
+    return {AText.substr(0, eq), AText.substr(eq + 1)};
+}
+
+TThreadPriority PriorityByName(const std::string& AName)
+{
+    static const char* const names[] = {"idle", "lowest", "lower", "normal", "higher", "highest", "timecritical"};
+    for (int i = 0; i < 7; ++i)
+        if (AName == names[i])
+            return TThreadPriority(i);
+    throw TUsageError();
+}
+
+// The handlers of the conversion's events.
+class TConvertEvents : public TObject {
+public:
+    std::atomic<bool> Ended{false};
+    bool Finished = false;
+    bool Failed = false;
+
+    void Progress(TObject*, int AFileIndex, int AFrameNumber, int AFPS, float AQuality, float ABitRate,
+        int64_t ACurrentSize, int64_t ACurrentDuration, int64_t ATotalDuration)
+    {
+        PrintLine(Format("progress task=0 file=%d frame=%d fps=%d q=%s kbps=%s size=%d time_us=%d total_us=%d "
+                         "t_ms=%d tid=%d",
+            AFileIndex, AFrameNumber, AFPS, FloatText(AQuality), FloatText(ABitRate), ACurrentSize, ACurrentDuration,
+            ATotalDuration, ElapsedMs(), int(gettid())));
+    }
+
+    void Terminate(TObject* Sender)
+    {
+        auto* ff = static_cast<TCustomFFmpeg*>(Sender);
+        Finished = ff->Finished();
+        Failed = ff->FatalException();
+        PrintLine(Format("end task=0 finished=%d exception=%d msg=\"%s\" t_ms=%d tid=%d", Finished ? 1 : 0,
+            Failed ? 1 : 0, Escape(ff->FatalMessage()), ElapsedMs(), int(gettid())));
+        Ended = true;
+    }
+
+    void WriteLog(TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg)
+    {
+        std::lock_guard<std::mutex> lock(OutputLock);
+        std::fprintf(stderr, "#%u.%d: %s\n", AThreadID, int(ALogLevel), ALogMsg.c_str());
+    }
+
+private:
+    static std::string FloatText(double AValue)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "%.1f", AValue);
+        return buf;
+    }
+};
+
+struct TSettings {
+    std::vector<std::pair<std::vector<TOptionLine>, std::string>> Inputs;   // options before it, file
+    std::vector<TOptionLine> OutputOptions;
+    std::vector<TOptionLine> AfterOptions;
+    std::string Output;
+    bool Join = false;
+    int64_t ProgressInterval = -1;
+    bool Verbose = false;
+    std::string LogLevel;
+    TThreadPriority Priority = tpNormal;
+    bool UseThread = true;
+    int64_t PauseAfter = -1, ResumeAfter = -1, StopAfter = -1;
+    std::string ProbeFile;
+};
+
+TSettings ParseArguments(int argc, char** argv)
+{
+    TSettings s;
+    std::vector<TOptionLine> pending;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc)
+            throw TUsageError();
+        return argv[++i];
+    };
+    auto number = [&](int& i) {
+        int64_t v = 0;
+        if (!TryStrToInt64(value(i), v) || v < 0)
+            throw TUsageError();
+        return v;
+    };
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--opt")
+            pending.push_back(SplitOption(value(i)));
+        else if (a == "-i") {
+            s.Inputs.emplace_back(std::move(pending), value(i));
+            pending.clear();
+        } else if (a == "-o") {
+            if (!s.Output.empty())
+                throw TUsageError();
+            s.Output = value(i);
+        } else if (a == "--after")
+            s.AfterOptions.push_back(SplitOption(value(i)));
+        else if (a == "--join")
+            s.Join = true;
+        else if (a == "--progress-interval")
+            s.ProgressInterval = number(i);
+        else if (a == "--verbose")
+            s.Verbose = true;
+        else if (a == "--loglevel")
+            s.LogLevel = value(i);
+        else if (a == "--priority")
+            s.Priority = PriorityByName(value(i));
+        else if (a == "--no-thread")
+            s.UseThread = false;
+        else if (a == "--pause-after-ms")
+            s.PauseAfter = number(i);
+        else if (a == "--resume-after-ms")
+            s.ResumeAfter = number(i);
+        else if (a == "--stop-after-ms")
+            s.StopAfter = number(i);
+        else if (a == "--probe-during-pause")
+            s.ProbeFile = value(i);
+        else
+            throw TUsageError();
+    }
+    if (s.Inputs.empty() || s.Output.empty())
+        throw TUsageError();
+    s.OutputOptions = std::move(pending);
+    return s;
+}
+
+// A line of standard input, when one is there.
+bool ReadCommand(std::string& ALine, bool& AEof)
+{
+    static std::string buffer;
+    if (AEof)
+        return false;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
+        char c[256];
+        ssize_t n = read(STDIN_FILENO, c, sizeof(c));
+        if (n <= 0) {
+            AEof = true;
+            break;
+        }
+        buffer.append(c, size_t(n));
+    }
+    size_t nl = buffer.find('\n');
+    if (nl == std::string::npos)
+        return false;
+    ALine = Trim(buffer.substr(0, nl));
+    buffer.erase(0, nl + 1);
+    return true;
+}
+
+}  // namespace
+
+int ConvertCommand(int argc, char** argv)
+{
+    TSettings s;
+    try {
+        s = ParseArguments(argc, argv);
+    } catch (const TUsageError&) {
+        std::fputs(Usage, stderr);
+        return ExitUsage;
+    }
+
+    Dispatcher().SetMainThread();
+    TConvertEvents events;
+    if (s.Verbose)
+        GetFFLogger()->OnLog = TLogEvent(&events, &TConvertEvents::WriteLog);
+    FFLoader.SetLibraryPath(AppFolder() + "LibAV");
+    if (!FFLoader.Load(ConverterLibraries)) {
+        std::fprintf(stderr, "%s\n", FFLoader.LastErrMsg().c_str());
+        return ExitError;
+    }
+    if (!s.LogLevel.empty()) {
+        try {
+            GetFFLogger()->OptLogLevel(s.LogLevel);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return ExitUsage;
+        }
+    }
+    auto flushLog = [] {
+        while (TThread::CheckSynchronize()) {
+        }
+    };
+
+    const int maxFiles = std::max<int>(20, int(s.Inputs.size()) + 1);
+    auto ff = std::make_unique<TCustomFFmpeg>(maxFiles);
+    ff->PrepareConversion();
+    if (s.ProgressInterval >= 0)
+        ff->ReportInterval = s.ProgressInterval * 1000;
+    ff->OnProgress = TProgressEvent(&events, &TConvertEvents::Progress);
+    ff->OnTerminate = TNotifyEvent(&events, &TConvertEvents::Terminate);
+
+    // Options before an input belong to it; the rest to the output before it opens; "after" options follow.
+    auto refuse = [&](const std::string& AText) {
+        flushLog();
+        std::fprintf(stderr, "%s\n", AText.c_str());
+        return ExitError;
+    };
+    try {
+        for (auto& [options, file] : s.Inputs) {
+            for (const TOptionLine& o : options)
+                ff->ParseOption(o.Key, o.Value);
+            if (!ff->OpenInputFile(file))
+                return refuse(ff->LastErrMsg());
+        }
+        for (const TOptionLine& o : s.OutputOptions)
+            ff->ParseOption(o.Key, o.Value);
+        if (ff->OpenOutputFile(s.Output, s.Join) < 0)
+            return refuse(ff->LastErrMsg());
+        for (const TOptionLine& o : s.AfterOptions)
+            ff->ParseOption(o.Key, o.Value);
+    } catch (const std::exception& e) {
+        return refuse(e.what());
+    }
+
+    TThread* worker = ff->StartConvert(s.UseThread, s.Priority);
+    if (worker)
+        worker->Start();
+
+    bool stdinEof = false, paused = false, stopped = false;
+    bool pauseDone = false, resumeDone = false;
+    auto pause = [&] {
+        if (paused || events.Ended)
+            return;
+        ff->Pause();
+        paused = true;
+        PrintLine(Format("paused t_ms=%d", ElapsedMs()));
+        if (!s.ProbeFile.empty()) {
+            auto* probe = new TAVProbe(nullptr);
+            bool ok = probe->LoadFile(s.ProbeFile);
+            probe->Free();
+            PrintLine(Format("probe %s t_ms=%d", ok ? "ok" : "failed", ElapsedMs()));
+        }
+    };
+    auto resume = [&] {
+        if (!paused)
+            return;
+        ff->Resume();
+        paused = false;
+        PrintLine(Format("resumed t_ms=%d", ElapsedMs()));
+    };
+    while (!events.Ended) {
+        Dispatcher().WaitFor([&] { return events.Ended.load(); }, 10);
+        const int64_t now = ElapsedMs();
+        if (s.PauseAfter >= 0 && !pauseDone && now >= s.PauseAfter) {
+            pauseDone = true;
+            pause();
+        }
+        if (s.ResumeAfter >= 0 && !resumeDone && now >= s.ResumeAfter) {
+            resumeDone = true;
+            resume();
+        }
+        if (s.StopAfter >= 0 && !stopped && now >= s.StopAfter) {
+            stopped = true;
+            ff->Stop(false);
+        }
+        std::string line;
+        while (ReadCommand(line, stdinEof)) {
+            if (line == "pause")
+                pause();
+            else if (line == "resume")
+                resume();
+            else if (line == "stop" && !stopped) {
+                stopped = true;
+                ff->Stop(false);
+            }
+        }
+    }
+    ff->Stop(true);
+    flushLog();
+    const bool finished = events.Finished, failed = events.Failed;
+    ff.reset();
+    flushLog();
+    if (failed)
+        return ExitError;
+    return finished ? ExitFinished : ExitStopped;
+}
