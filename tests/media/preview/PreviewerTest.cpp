@@ -160,6 +160,7 @@ TEST_F(Preview, AWorkerPaintsWaitingAndFreesWithoutWaiting)
 {
     TBitmap* picture = Picture(160, 120, clYellow);
     std::atomic<int> step{0};
+    std::atomic<bool> pumpEnded{false};
     bool painted = false;
     HWND h = 0;
     std::thread worker([&] {
@@ -167,11 +168,13 @@ TEST_F(Preview, AWorkerPaintsWaitingAndFreesWithoutWaiting)
         painted = previewer->PaintFrame(picture, 1, 40000);
         h = previewer->Handle();
         step = 1;
-        previewer.reset(); // posted to the main thread
-        step = 2;
+        while (!pumpEnded)
+            std::this_thread::yield();
+        previewer.reset(); // posted to the main thread, which does not pump now
     });
-    while (step < 2)
+    while (step < 1)
         TThread::CheckSynchronize();
+    pumpEnded = true;
     worker.join();
     EXPECT_TRUE(painted);
     ASSERT_TRUE(IsWindow(h)) << "freed on the main thread, not by the worker";
