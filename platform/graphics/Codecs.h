@@ -34,3 +34,22 @@ TPngData DecodePng(const uint8_t* data, size_t size);
 bool IsPng(const uint8_t* data, size_t size);
 // 8-bit RGB (alpha empty) or RGBA rows from 24- or 32-bit pixels; no interlace, default filters.
 TBytes EncodePng(const TSurface& pixels, const uint8_t* alpha, int compressionLevel);
+
+// JPEG: reading gives 24-bit B, G, R rows (greyscale as grey RGB; CMYK refused); writing is baseline (or
+// progressive) with default 4:2:0 sampling at `quality`.
+TSurfacePtr DecodeJpeg(const uint8_t* data, size_t size);
+TBytes EncodeJpeg(const TSurface& s, int quality, bool grayscale, bool progressive);
+
+// GIF: the first frame as an 8-bit picture with its colour table and transparency index (-1: none).
+struct TGifData {
+    TSurfacePtr Pixels;
+    int TransparentIndex = -1;
+};
+TGifData DecodeGif(const uint8_t* data, size_t size);
+// One frame of an 8-bit picture (its palette as the colour table, padded to a power of two).
+TBytes EncodeGif(const TSurface& indexed, int transparentIndex);
+// An 8-bit picture of s: its own colours in order of first appearance when there are at most 256, else
+// a median-cut palette of 256 colours and nearest-colour mapping without dithering.
+TSurfacePtr Quantize(const TSurface& s);
+// Median cut of (colour, pixel count) pairs (0x00RRGGBB) into at most maxColors box means.
+std::vector<uint32_t> MedianCutPalette(const std::vector<std::pair<uint32_t, uint32_t>>& colorCounts, int maxColors);

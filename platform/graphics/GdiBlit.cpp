@@ -205,26 +205,54 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
                 break;
             }
 
+    // 32-bit sources are read in place when the destination takes colour values.
+    const bool directSrc = needSrc && src->BitCount() == 32 && bpp >= 24;
+    // Unscaled 24 -> 32 copies convert straight into the destination.
+    const bool direct24 = needSrc && src->BitCount() == 24 && bpp == 32 && a.Rop == SRCCOPY && straight;
+    const uint32_t* rowPtr = nullptr;
     ForEachClipBox(dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
         for (int ty = box.Top; ty < box.Bottom; ++ty) {
             int sy = needSrc ? rowMap[size_t(ty - dy0)] : 0;
             if (needSrc && sy < 0)
                 continue;
             if (needSrc && sy != cachedRow) {
-                conv.Row(sy, sc0, sc1, srcRow.data());
+                if (directSrc) {
+                    rowPtr = reinterpret_cast<const uint32_t*>(src->ScanLine(sy)) + sc0;
+                } else if (direct24) {
+                    rowPtr = nullptr;
+                } else {
+                    conv.Row(sy, sc0, sc1, srcRow.data());
+                    rowPtr = srcRow.data();
+                }
                 cachedRow = sy;
             }
             uint8_t* drow = target->ScanLine(ty);
-            if (bpp == 32 && a.Rop == SRCCOPY && straight) {
-                // Unscaled copy: one row segment at a time.
-                int first = box.Left, last = box.Right;
-                const uint32_t* s = srcRow.data() + (colMap[size_t(first - dx0)] - sc0);
-                uint32_t* d = reinterpret_cast<uint32_t*>(drow) + first;
-                if (keepAlpha)
-                    std::memcpy(d, s, 4 * size_t(last - first));
-                else
-                    for (int i = 0; i < last - first; ++i)
-                        d[i] = s[i] & 0xFFFFFF;
+            if (bpp == 32 && a.Rop == SRCCOPY) {
+                uint32_t* d = reinterpret_cast<uint32_t*>(drow);
+                if (direct24) {
+                    const uint8_t* p = src->ScanLine(sy) + 3 * size_t(colMap[size_t(box.Left - dx0)]);
+                    for (int tx = box.Left; tx < box.Right; ++tx, p += 3)
+                        d[tx] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+                    continue;
+                }
+                if (straight) {
+                    // Unscaled copy: one row segment at a time.
+                    const uint32_t* sp = rowPtr + (colMap[size_t(box.Left - dx0)] - sc0);
+                    if (keepAlpha)
+                        std::memcpy(d + box.Left, sp, 4 * size_t(box.Right - box.Left));
+                    else
+                        for (int i = 0; i < box.Right - box.Left; ++i)
+                            d[box.Left + i] = sp[i] & 0xFFFFFF;
+                    continue;
+                }
+                const int* cm = colMap.data() - dx0;
+                const uint32_t* sp = rowPtr - sc0;
+                const uint32_t mask32 = keepAlpha ? 0xFFFFFFFFu : 0xFFFFFFu;
+                for (int tx = box.Left; tx < box.Right; ++tx) {
+                    int sc = cm[tx];
+                    if (sc >= 0)
+                        d[tx] = sp[sc] & mask32;
+                }
                 continue;
             }
             for (int tx = box.Left; tx < box.Right; ++tx) {
@@ -233,7 +261,7 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
                     int sc = colMap[size_t(tx - dx0)];
                     if (sc < 0)
                         continue;
-                    s = srcRow[size_t(sc - sc0)];
+                    s = rowPtr[sc - sc0];
                 }
                 uint32_t p = 0;
                 if (a.Rop == PATCOPY || a.Rop == PATINVERT) {
@@ -386,15 +414,30 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
     int cw = dx1 - dx0, ch = dy1 - dy0;
 
     pixman_format_code_t srcFormat = (bf.AlphaFormat & AC_SRC_ALPHA) ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8;
-    // The source as seen at destination scale: the stretch mapping first, never pixman's filters.
-    std::vector<uint32_t> scaled(size_t(cw) * size_t(ch));
-    for (int j = 0; j < ch; ++j) {
-        const uint32_t* srow = reinterpret_cast<const uint32_t*>(ss->ScanLine(rowMap[size_t(j)]));
-        uint32_t* out = scaled.data() + size_t(j) * size_t(cw);
-        for (int i = 0; i < cw; ++i)
-            out[i] = srow[colMap[size_t(i)]];
+    auto identity = [](const std::vector<int>& map) {
+        for (size_t i = 1; i < map.size(); ++i)
+            if (map[i] != map[0] + int(i))
+                return false;
+        return true;
+    };
+    // Unscaled: pixman reads the source in place. Scaled: the stretch mapping first, never pixman's filters.
+    std::vector<uint32_t> scaled;
+    pixman_image_t* srcImg;
+    int srcX = 0, srcY = 0;
+    if (identity(colMap) && identity(rowMap)) {
+        srcImg = SurfaceImage(*ss, srcFormat);
+        srcX = colMap[0];
+        srcY = rowMap[0];
+    } else {
+        scaled.resize(size_t(cw) * size_t(ch));
+        for (int j = 0; j < ch; ++j) {
+            const uint32_t* srow = reinterpret_cast<const uint32_t*>(ss->ScanLine(rowMap[size_t(j)]));
+            uint32_t* out = scaled.data() + size_t(j) * size_t(cw);
+            for (int i = 0; i < cw; ++i)
+                out[i] = srow[colMap[size_t(i)]];
+        }
+        srcImg = pixman_image_create_bits(srcFormat, cw, ch, scaled.data(), cw * 4);
     }
-    pixman_image_t* srcImg = pixman_image_create_bits(srcFormat, cw, ch, scaled.data(), cw * 4);
     pixman_image_t* dstImg = SurfaceImage(*ds, PIXMAN_a8r8g8b8);
     pixman_image_t* maskImg = nullptr;
     if (bf.SourceConstantAlpha != 255) {
@@ -403,10 +446,13 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
     }
     bool ok = srcImg && dstImg;
     if (ok) {
-        TRegion clip(dst->Clip());
-        clip.IntersectRect(TRect{dx0, dy0, dx1, dy1});
-        pixman_image_set_clip_region32(dstImg, clip.Raw());
-        pixman_image_composite32(PIXMAN_OP_OVER, srcImg, maskImg, dstImg, 0, 0, 0, 0, dx0, dy0, cw, ch);
+        // A clip of one rectangle is the composite rectangle itself.
+        if (dst->Clip().Count() > 1) {
+            TRegion clip(dst->Clip());
+            clip.IntersectRect(TRect{dx0, dy0, dx1, dy1});
+            pixman_image_set_clip_region32(dstImg, clip.Raw());
+        }
+        pixman_image_composite32(PIXMAN_OP_OVER, srcImg, maskImg, dstImg, srcX, srcY, 0, 0, dx0, dy0, cw, ch);
     }
     if (maskImg)
         pixman_image_unref(maskImg);

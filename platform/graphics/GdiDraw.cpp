@@ -140,6 +140,18 @@ void FillTargetRect(TDC& dc, const TRect& r, const TPaint& paint, int rop2)
     if (!s || r.IsEmpty() || paint.Kind == TPaint::pkNone || rop2 == R2_NOP)
         return;
     ForEachClipBox(dc, r, [&](const TRect& c) {
+        if (paint.Kind == TPaint::pkSolid && rop2 == R2_COPYPEN && s->BitCount() == 32) {
+            // Solid fills go through pixman's vector fill, one call per top-down run of rows.
+            uint32_t color = paint.Color & 0xFFFFFF;
+            int strideWords = int(s->Stride() / 4);
+            if (s->TopDown()) {
+                pixman_fill(reinterpret_cast<uint32_t*>(s->Bits()), strideWords, 32, c.Left, c.Top, c.Width(), c.Height(), color);
+            } else {
+                for (int y = c.Top; y < c.Bottom; ++y)
+                    pixman_fill(reinterpret_cast<uint32_t*>(s->ScanLine(y)), strideWords, 32, c.Left, 0, c.Width(), 1, color);
+            }
+            return;
+        }
         for (int y = c.Top; y < c.Bottom; ++y) {
             if (paint.Kind == TPaint::pkSolid && rop2 == R2_COPYPEN && s->BitCount() == 32) {
                 uint32_t* p = reinterpret_cast<uint32_t*>(s->ScanLine(y));

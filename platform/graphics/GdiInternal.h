@@ -34,8 +34,10 @@ struct TBrushObj : TGdiObject {
 
 struct TFontObj : TGdiObject {
     LOGFONT Log;
-    std::shared_ptr<void> Resolved;   // the text engine's resolved font, made on first use
-    std::mutex ResolveLock;
+    // The text engine's resolved font, made on first use under the text lock, valid for one generation
+    // of font substitutions.
+    std::shared_ptr<void> Resolved;
+    unsigned ResolvedGeneration = 0;
 };
 
 struct TBitmapObj : TGdiObject {

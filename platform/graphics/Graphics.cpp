@@ -10,6 +10,7 @@
 #include "GdiInternal.h"
 #include "GraphicsInternal.h"
 #include "Icon.h"
+#include "JpegGif.h"
 #include "PngImage.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
@@ -970,6 +971,9 @@ std::map<std::string, TGraphicClass>& Formats()
         (*m)["bmp"] = [] { return std::unique_ptr<TGraphic>(new TBitmap()); };
         (*m)["png"] = [] { return std::unique_ptr<TGraphic>(new TPngImage()); };
         (*m)["ico"] = [] { return std::unique_ptr<TGraphic>(new TIcon()); };
+        (*m)["jpg"] = [] { return std::unique_ptr<TGraphic>(new TJPEGImage()); };
+        (*m)["jpeg"] = [] { return std::unique_ptr<TGraphic>(new TJPEGImage()); };
+        (*m)["gif"] = [] { return std::unique_ptr<TGraphic>(new TGIFImage()); };
         return m;
     }();
     return *f;

@@ -61,12 +61,19 @@ struct TCtx {
         DC = LookupDC(h);
         if (!DC)
             return false;
-        LOGFONT lf;
-        if (DC->S.Font)
-            lf = DC->S.Font->Log;
-        else
+        if (TFontObj* fo = DC->S.Font.get()) {
+            if (fo->Resolved && fo->ResolvedGeneration == Lock.Generation()) {
+                F = std::static_pointer_cast<TResolvedFont>(fo->Resolved);
+            } else {
+                F = Lock.Resolve(fo->Log);
+                fo->Resolved = F;
+                fo->ResolvedGeneration = Lock.Generation();
+            }
+        } else {
+            LOGFONT lf;
             lf.lfHeight = -11;
-        F = Lock.Resolve(lf);
+            F = Lock.Resolve(lf);
+        }
         return bool(F);
     }
 
@@ -254,6 +261,18 @@ void Ellipsis(TCtx& c, TLine& line, int maxWidth, UINT flags)
             sul.assign(line.Ul.begin() + long(slash), line.Ul.end());
         }
     }
+    // The longest prefix that fits by its running width, then checked as a whole (tabs move with it).
+    int tail = c.Width(dots + suffix);
+    size_t keep = 0;
+    int x = 0;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        x = c.Advance(prefix.data() + i, 1, x);
+        if (x + tail > maxWidth)
+            break;
+        keep = i + 1;
+    }
+    prefix.resize(keep);
+    ul.resize(keep);
     while (!prefix.empty() && c.Width(prefix + dots + suffix) > maxWidth) {
         prefix.pop_back();
         ul.pop_back();
@@ -286,6 +305,8 @@ int DrawTextImpl(HDC h, std::string_view text, int count, TRect* rect, UINT flag
     }
     // 1. prefixes
     TLine all;
+    all.Text.reserve(s.size());
+    all.Ul.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (!(flags & DT_NOPREFIX) && s[i] == U'&') {
             if (i + 1 >= s.size())

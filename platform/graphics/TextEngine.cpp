@@ -80,6 +80,7 @@ struct TState {
     std::unordered_map<TGlyphKey, decltype(Lru)::iterator, TGlyphKeyHash> Glyphs;
     size_t GlyphBytes = 0;
     size_t GlyphLimit = size_t(16) << 20;
+    unsigned Generation = 1;
 };
 
 TState& State()
@@ -366,9 +367,15 @@ std::shared_ptr<TResolvedFont> TTextLock::Resolve(const LOGFONT& lf)
 
 const TCharInfo& TTextLock::CharInfo(TResolvedFont& f, char32_t c)
 {
-    auto it = f.Chars.find(c);
-    if (it != f.Chars.end())
-        return it->second;
+    size_t page = size_t(c >> 8);
+    if (f.CharPages.size() <= page)
+        f.CharPages.resize(size_t(BadByte >> 8) + 1);
+    auto& p = f.CharPages[page];
+    if (!p)
+        p = std::make_unique<std::array<TCharInfo, 256>>();
+    TCharInfo& slot = (*p)[c & 0xFF];
+    if (slot.Known)
+        return slot;
     TState& s = State();
     TCharInfo info;
     if (f.Test) {
@@ -409,7 +416,9 @@ const TCharInfo& TTextLock::CharInfo(TResolvedFont& f, char32_t c)
         }
         info.Advance = Glyph(f, info)->Advance;
     }
-    return f.Chars.emplace(c, info).first->second;
+    info.Known = true;
+    slot = info;
+    return slot;
 }
 
 std::shared_ptr<const TGlyph> TTextLock::Glyph(const TResolvedFont& f, const TCharInfo& info)
@@ -445,6 +454,8 @@ std::string TTextLock::FaceName(const TResolvedFont& f, const TCharInfo& info)
     return face->Family + " " + face->Style;
 }
 
+unsigned TTextLock::Generation() const { return State().Generation; }
+
 void SetFontSubstitute(const std::string& from, const std::string& to)
 {
     TTextLock lock;
@@ -454,6 +465,7 @@ void SetFontSubstitute(const std::string& from, const std::string& to)
     else
         s.Substitutes[from] = to;
     s.Resolved.clear();
+    ++s.Generation;
 }
 
 size_t GlyphCacheBytes()

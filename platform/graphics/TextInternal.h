@@ -2,6 +2,7 @@
 // the lock every text call holds while it measures and draws. Internal to platform/graphics.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,7 @@ struct TCharInfo {
     int Flags = 0;          // 1 synthetic bold, 2 synthetic italic
     int Advance = 0;
     int Kind = 0;           // test font: 0 empty, 1 narrow box, 2 wide box
+    bool Known = false;
 };
 
 struct TFace;
@@ -42,7 +44,8 @@ struct TResolvedFont {
     std::string FaceName;
     TFace* Primary = nullptr;
     TFontSet* Set = nullptr;
-    std::unordered_map<char32_t, TCharInfo> Chars;
+    // Per code point, in pages of 256 made on first use.
+    std::vector<std::unique_ptr<std::array<TCharInfo, 256>>> CharPages;
 };
 
 class TTextLock {
@@ -52,6 +55,8 @@ public:
     const TCharInfo& CharInfo(TResolvedFont& f, char32_t c);
     std::shared_ptr<const TGlyph> Glyph(const TResolvedFont& f, const TCharInfo& info);
     std::string FaceName(const TResolvedFont& f, const TCharInfo& info);
+    // Advanced whenever substitutions change (resolved fonts made before are stale).
+    unsigned Generation() const;
 
 private:
     std::lock_guard<std::mutex> FGuard;

@@ -6,6 +6,7 @@
 #include "GfxShot.h"
 #include "Graphics.h"
 #include "Icon.h"
+#include "JpegGif.h"
 #include "PngImage.h"
 
 namespace {
@@ -19,7 +20,7 @@ void Picture(TBitmap& b, int colors)
         for (int x = 0; x < 64; ++x) {
             uint8_t* p = b.ScanLine(y) + 3 * x;
             if (colors) {
-                int k = (x / 4 + (y / 4) * 16) % colors;
+                int k = (x / 2 + (y / 2) * 32) % colors;
                 p[0] = uint8_t(k * 37);
                 p[1] = uint8_t(k * 11);
                 p[2] = uint8_t(k);
@@ -113,6 +114,39 @@ int RoundTrip(const std::string& dir)
         TIcon back;
         back.LoadFromFile(path("icon.ico"));
         check("icon.ico", back.Data()->Frames.size() == 2 && back.Width() == 32);
+    }
+    {
+        TJPEGImage jpg;
+        jpg.Assign(&gradient);
+        jpg.SaveToFile(path("photo.jpg"));
+        TJPEGImage back;
+        back.LoadFromFile(path("photo.jpg"));
+        check("photo.jpg", back.Bitmap()->PixelFormat() == pf24bit && SamePixels(*back.Bitmap(), gradient, 24));
+        TJPEGImage grey;
+        grey.Assign(&gradient);
+        grey.SetGrayscale(true);
+        grey.SaveToFile(path("grey.jpg"));
+        back.LoadFromFile(path("grey.jpg"));
+        uint32_t v = back.Bitmap()->Surface()->GetPixelBGRA(30, 20);
+        check("grey.jpg", ((v >> 16) & 0xFF) == (v & 0xFF) && ((v >> 8) & 0xFF) == (v & 0xFF));
+    }
+    {
+        TGIFImage gif;
+        gif.Assign(&pal200);
+        gif.SaveToFile(path("pal200.gif"));
+        TGIFImage back;
+        back.LoadFromFile(path("pal200.gif"));
+        TBitmap bb;
+        bb.Assign(&back);
+        check("pal200.gif", back.Bitmap()->Surface()->Palette().size() == 256 && SamePixels(pal200, bb, 0) &&
+                                gif.Bitmap()->Surface()->Palette().size() == 200);
+        TGIFImage photo;
+        photo.Assign(&gradient);
+        photo.SaveToFile(path("photo.gif"));
+        back.LoadFromFile(path("photo.gif"));
+        TBitmap pb;
+        pb.Assign(&back);
+        check("photo.gif", back.Bitmap()->Surface()->Palette().size() == 256 && SamePixels(gradient, pb, 40));
     }
     return failures ? 1 : 0;
 }
