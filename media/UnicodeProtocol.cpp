@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -100,6 +103,54 @@ std::string UnicodeURLToFileName(const std::string& AText)
 
 void RegisterUnicodeProtocol()
 {
+}
+
+// Stream objects
+
+namespace {
+
+const std::string StreamPrefix = "stream:";
+
+struct TStreamRegistry {
+    std::mutex Lock;
+    std::set<TStream*> Streams;
+};
+
+TStreamRegistry& Registry()
+{
+    static TStreamRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+void RegisterMediaStream(TStream* AStream)
+{
+    std::lock_guard<std::mutex> lock(Registry().Lock);
+    Registry().Streams.insert(AStream);
+}
+
+void UnregisterMediaStream(TStream* AStream)
+{
+    std::lock_guard<std::mutex> lock(Registry().Lock);
+    Registry().Streams.erase(AStream);
+}
+
+TStream* FindMediaStream(const std::string& AFileName)
+{
+    if (AFileName.compare(0, StreamPrefix.size(), StreamPrefix) != 0)
+        return nullptr;
+    const char* digits = AFileName.c_str() + StreamPrefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long address = std::strtoull(digits, &end, 10);
+    if (end == digits || *end != ':' || errno != 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(Registry().Lock);
+    for (TStream* stream : Registry().Streams)
+        if (reinterpret_cast<uintptr_t>(stream) == address)
+            return stream;
+    return nullptr;
 }
 
 // TFFFileIO
@@ -290,13 +341,20 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
         *AContext = ff::avformat_alloc_context();
     if (!*AContext)
         return AVERROR(ENOMEM);
-    if (IsNetworkName(AFileName))
+    // An existing local file of that name wins over a stream object, as over a network name.
+    const bool network = IsNetworkName(AFileName);
+    const bool isStream = network && AFileName.compare(0, StreamPrefix.size(), StreamPrefix) == 0;
+    if (network && !isStream)
         return ff::avformat_open_input(AContext, AFileName.c_str(), AFormat, AOptions);
 
     const std::string path = LocalFileName(AFileName);
-    const std::string url = FilePrefix + path;
+    const std::string url = isStream ? AFileName : FilePrefix + path;
     auto io = std::make_unique<TFFFileIO>();
-    int result = io->OpenRead(path);
+    int result = AVERROR_PROTOCOL_NOT_FOUND;
+    if (!isStream)
+        result = io->OpenRead(path);
+    else if (TStream* stream = FindMediaStream(AFileName))
+        result = io->OpenStream(stream, false);
     const AVInputFormat* format = AFormat;
     if (result >= 0 && !format) {
         result = ff::av_probe_input_buffer2(io->Context(), &format, url.c_str(), nullptr, 0, 0);
@@ -314,7 +372,7 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
     if (AOptions)
         ff::av_dict_copy(&options, *AOptions, 0);
     ff::av_dict_set(&options, "protocol_whitelist", "file", 0);
-    if (format->flags & AVFMT_NOFILE) {
+    if ((format->flags & AVFMT_NOFILE) && !isStream) {
         // Such formats open their files themselves, by URL.
         io.reset();
     } else {

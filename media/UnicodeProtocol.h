@@ -34,6 +34,13 @@ bool IsNetworkName(const std::string& AFileName);
 // The local file a name stands for (the name itself, or the file of a "unicode:utf8:" text).
 std::string LocalFileName(const std::string& AFileName);
 
+// Stream objects that "stream:%d:%s" names stand for (the decimal address of the object, then any text).
+// Only registered objects are ever used: a name is never turned into an address on its own.
+void RegisterMediaStream(TStream* AStream);
+void UnregisterMediaStream(TStream* AStream);
+// The registered stream a "stream:" name stands for, or nullptr.
+TStream* FindMediaStream(const std::string& AFileName);
+
 // One open file (a descriptor, or a stream object) and the libraries' I/O context over it.
 class TFFFileIO {
 public:
@@ -85,7 +92,7 @@ private:
 // Opens AFileName for demuxing into *AContext, which the caller may have allocated beforehand to set flags
 // and its interrupt callback (else it is allocated here). Local files go through a TFFFileIO kept in
 // AFileIO, with "file:" + name as the URL and only the file protocol allowed for nested opens; formats
-// that open their files themselves get that URL. Returns 0, or a library error code with *AContext freed
+// that open their files themselves get that URL. A "stream:" name reads its registered stream object. Returns 0, or a library error code with *AContext freed
 // and null, as avformat_open_input does.
 int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, const AVInputFormat* AFormat,
                    AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO);

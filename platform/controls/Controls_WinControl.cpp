@@ -614,10 +614,36 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect)
 
 void TWinControl::Loaded()
 {
+    // The alignment deferred while loading runs once for the whole tree when the scope ends.
     TControl::Loaded();
-    if (FControlState & csAlignmentNeeded)
-        Realign();
 }
+
+namespace {
+
+void AlignLoadedTree(TWinControl* c)
+{
+    if (c->ControlState() & csAlignmentNeeded)
+        c->Realign();
+    for (int i = 0; i < c->ControlCount(); ++i)
+        if (auto* w = dynamic_cast<TWinControl*>(c->Controls(i)))
+            AlignLoadedTree(w);
+}
+
+void AfterLoad(TComponent* root)
+{
+    if (auto* w = dynamic_cast<TWinControl*>(root))
+        AlignLoadedTree(w);
+    // Windowed controls owned by the root but parented elsewhere (other forms) align on their own.
+    for (int i = 0; i < root->ComponentCount(); ++i)
+        if (auto* w = dynamic_cast<TWinControl*>(root->Components(i)); w && !w->Parent() && w != root)
+            AlignLoadedTree(w);
+}
+
+struct TAfterLoadInstaller {
+    TAfterLoadInstaller() { TLoadingScope::SetAfterLoadHook(&AfterLoad); }
+} AfterLoadInstaller;
+
+}   // namespace
 
 void TWinControl::ScrollBy(int DeltaX, int DeltaY)
 {

@@ -209,6 +209,20 @@ void TApplication::WndProc(TMessage& Message)
         HintTimerExpired();
         return;
     }
+    if (Message.Msg == WM_ACTIVATEAPP) {
+        // The program gains or loses the display's focus (every top-level hears it; this window is one).
+        const bool active = Message.WParam != 0;
+        if (active != FActive) {
+            FActive = active;
+            if (!active)
+                CancelHint();
+            if (active)
+                OnActivate(this);
+            else
+                OnDeactivate(this);
+        }
+        return;
+    }
     Message.Result = DefWindowProc(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 

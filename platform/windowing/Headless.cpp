@@ -275,6 +275,7 @@ void ResetState()
     for (auto& t : s.Timers)
         t->Dead = true;
     s.Timers.clear();
+    s.DueIndex.clear();
     s.IdleHandler = nullptr;
     s.KeyPreprocessor = nullptr;
     s.MouseTrack = nullptr;

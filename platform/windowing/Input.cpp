@@ -9,15 +9,19 @@
 
 namespace {
 
+// Whether the point (in the coordinates of the window's parent client area) lies in the window and its
+// region.
+bool ContainsPoint(const TWindow& w, TPoint local)
+{
+    if (local.X < w.Bounds.Left || local.Y < w.Bounds.Top || local.X >= w.Bounds.Right || local.Y >= w.Bounds.Bottom)
+        return false;
+    return !w.Shape || w.Shape->Contains(local.X - w.Bounds.Left, local.Y - w.Bounds.Top);
+}
+
 bool ContainsScreenPoint(const TWindow& w, TPoint pt)
 {
     TPoint o = WindowOriginOnScreen(w);
-    TPoint local{pt.X - o.X, pt.Y - o.Y};
-    if (local.X < 0 || local.Y < 0 || local.X >= w.Bounds.Width() || local.Y >= w.Bounds.Height())
-        return false;
-    if (w.Shape && !w.Shape->Contains(local.X, local.Y))
-        return false;
-    return true;
+    return ContainsPoint(w, TPoint{pt.X - o.X + w.Bounds.Left, pt.Y - o.Y + w.Bounds.Top});
 }
 
 bool InClientArea(const TWindow& w, TPoint pt)
@@ -26,19 +30,18 @@ bool InClientArea(const TWindow& w, TPoint pt)
     return pt.X >= o.X && pt.Y >= o.Y && pt.X < o.X + w.ClientWidth() && pt.Y < o.Y + w.ClientHeight();
 }
 
-HWND FindChildAt(const TWindow& parent, TPoint pt, const std::set<HWND>& skip)
+// The deepest visible child under the point; `local` is the point in parent's client coordinates.
+HWND FindChildAt(TWindow& parent, TPoint local, const std::set<HWND>& skip)
 {
-    if (!InClientArea(parent, pt))
+    if (local.X < 0 || local.Y < 0 || local.X >= parent.ClientWidth() || local.Y >= parent.ClientHeight())
         return 0;
-    for (HWND c : parent.Children) {
-        TWindowPtr cw = FindWindowObj(c);
-        if (!cw || !(cw->Style & WS_VISIBLE) || (cw->ExStyle & WS_EX_TRANSPARENT))
+    for (TWindow* cw : ChildObjects(parent)) {
+        const HWND c = cw->Handle;
+        if (!(cw->Style & WS_VISIBLE) || (cw->ExStyle & WS_EX_TRANSPARENT))
             continue;
-        if (!ContainsScreenPoint(*cw, pt))
+        if (!ContainsPoint(*cw, local) || (!skip.empty() && skip.count(c)))
             continue;
-        if (skip.count(c))
-            continue;
-        HWND deeper = FindChildAt(*cw, pt, skip);
+        HWND deeper = FindChildAt(*cw, TPoint{local.X - cw->Client.Left, local.Y - cw->Client.Top}, skip);
         return deeper ? deeper : c;
     }
     return 0;
@@ -51,11 +54,9 @@ HWND FindWindowAt(TPoint pt, const std::set<HWND>& skip)
         TWindowPtr w = FindWindowObj(t);
         if (!w || !(w->Style & WS_VISIBLE) || (w->Style & WS_MINIMIZE) || (w->ExStyle & WS_EX_TRANSPARENT))
             continue;
-        if (!ContainsScreenPoint(*w, pt))
+        if (!ContainsPoint(*w, pt) || (!skip.empty() && skip.count(t)))
             continue;
-        if (skip.count(t))
-            continue;
-        HWND c = FindChildAt(*w, pt, skip);
+        HWND c = FindChildAt(*w, TPoint{pt.X - w->Client.Left, pt.Y - w->Client.Top}, skip);
         return c ? c : t;
     }
     return 0;

@@ -266,6 +266,20 @@ BOOL PeekMessage(TMsg* out, HWND h, UINT first, UINT last, bool remove)
 
 // ---- timers ----
 
+namespace {
+
+void Unindex(TTimerRec& t) { WinState().DueIndex.erase({t.DueUs, t.Seq}); }
+
+void Schedule(const std::shared_ptr<TTimerRec>& t, int64_t due)
+{
+    TWinState& s = WinState();
+    s.DueIndex.erase({t->DueUs, t->Seq});
+    t->DueUs = due;
+    s.DueIndex[{due, t->Seq}] = t;
+}
+
+}   // namespace
+
 uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc)
 {
     TWinState& s = WinState();
@@ -279,7 +293,7 @@ uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc)
         if (t->Window == h && t->Id == id && !t->Dead) {
             t->Interval = ms;
             t->Proc = proc;
-            t->DueUs = NowUs() + int64_t(ms) * 1000;
+            Schedule(t, NowUs() + int64_t(ms) * 1000);
             return id ? id : 1;
         }
     auto t = std::make_shared<TTimerRec>();
@@ -287,8 +301,9 @@ uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc)
     t->Id = id;
     t->Interval = ms;
     t->Proc = proc;
-    t->DueUs = NowUs() + int64_t(ms) * 1000;
     t->Seq = s.NextTimerSeq++;
+    t->DueUs = NowUs() + int64_t(ms) * 1000;
+    s.DueIndex[{t->DueUs, t->Seq}] = t;
     s.Timers.push_back(t);
     return id ? id : 1;
 }
@@ -299,6 +314,7 @@ BOOL KillTimer(HWND h, uintptr_t id)
     for (auto it = timers.begin(); it != timers.end(); ++it)
         if ((*it)->Window == h && (*it)->Id == id && !(*it)->Dead) {
             (*it)->Dead = true;
+            Unindex(**it);
             timers.erase(it);
             return TRUE;
         }
@@ -309,8 +325,10 @@ void KillWindowTimers(HWND h)
 {
     auto& timers = WinState().Timers;
     for (auto& t : timers)
-        if (t->Window == h)
+        if (t->Window == h) {
             t->Dead = true;
+            Unindex(*t);
+        }
     std::erase_if(timers, [h](const std::shared_ptr<TTimerRec>& t) { return t->Window == h; });
 }
 
@@ -318,11 +336,10 @@ UINT GetDoubleClickTime() { return 500; }
 
 int64_t NextTimerDueUs()
 {
-    int64_t best = INT64_MAX;
-    for (auto& t : WinState().Timers)
-        if (!t->Dead && !t->Busy)
-            best = std::min(best, t->DueUs);
-    return best;
+    for (auto& [key, t] : WinState().DueIndex)
+        if (!t->Busy)
+            return key.first;
+    return INT64_MAX;
 }
 
 bool TakeTimerWork(bool oncePerPass)
@@ -332,17 +349,17 @@ bool TakeTimerWork(bool oncePerPass)
         return false;
     int64_t now = NowUs();
     std::shared_ptr<TTimerRec> best;
-    for (auto& t : s.Timers) {
-        if (t->Dead || t->Busy || t->DueUs > now)
+    for (auto& [key, t] : s.DueIndex) {
+        if (key.first > now)
+            break;
+        if (t->Busy || (oncePerPass && t->ServedPass == s.PassSerial))
             continue;
-        if (oncePerPass && t->ServedPass == s.PassSerial)
-            continue;
-        if (!best || t->DueUs < best->DueUs || (t->DueUs == best->DueUs && t->Seq < best->Seq))
-            best = t;
+        best = t;
+        break;
     }
     if (!best)
         return false;
-    best->DueUs = now + int64_t(best->Interval) * 1000;
+    Schedule(best, now + int64_t(best->Interval) * 1000);
     best->ServedPass = s.PassSerial;
     best->Busy = true;
     TMsg m;

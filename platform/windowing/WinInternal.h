@@ -46,6 +46,8 @@ struct TWindow {
     HWND Parent = 0;                 // children
     HWND Owner = 0;                  // top-levels
     std::vector<HWND> Children;      // top first
+    std::vector<TWindow*> ChildCache; // the children's objects in the same order (pointer routing)
+    bool ChildCacheValid = false;     // cleared whenever Children changes
     TRect Bounds;                    // window rectangle in the parent's client coordinates (screen: top-levels)
     TRect Client;                    // client rectangle in the same coordinates
     std::string Text;
@@ -141,6 +143,8 @@ struct TWinState {
 
     // Timers.
     std::vector<std::shared_ptr<TTimerRec>> Timers;
+    // Live timers by (due time, creation order): the next due timer without a scan.
+    std::map<std::pair<int64_t, uint64_t>, std::shared_ptr<TTimerRec>> DueIndex;
     uint64_t NextTimerSeq = 1;
     uintptr_t NextThreadTimerId = 1;
     uint32_t PassSerial = 1;         // ProcessMessages call number (timers and paints served once per call)
@@ -169,6 +173,8 @@ struct TWinState {
 };
 
 TWinState& WinState();
+// The children's objects of w, top first (valid until the children change).
+const std::vector<TWindow*>& ChildObjects(TWindow& w);
 TWindowPtr FindWindowObj(HWND h);
 bool OnUIThread();
 

@@ -83,6 +83,7 @@ void RestackTopLevel(HWND h, HWND after)
 
 void RestackChild(TWindow& parent, HWND h, HWND after)
 {
+    parent.ChildCacheValid = false;
     RemoveFrom(parent.Children, h);
     size_t pos = 0;
     if (after == HWND_BOTTOM)
@@ -162,6 +163,7 @@ HWND CreateWindowImpl(DWORD exStyle, const std::string& className, const std::st
     if (w->Parent) {
         TWindowPtr parent = FindWindowObj(w->Parent);
         parent->Children.insert(parent->Children.begin(), h);
+        parent->ChildCacheValid = false;
     } else {
         s.TopLevels.insert(s.TopLevels.begin(), h);
         RestackTopLevel(h, HWND_TOP);
@@ -262,8 +264,10 @@ void FreeWindow(HWND h)
     if (!w)
         return;
     if (w->Parent) {
-        if (TWindowPtr p = FindWindowObj(w->Parent))
+        if (TWindowPtr p = FindWindowObj(w->Parent)) {
             RemoveFrom(p->Children, h);
+            p->ChildCacheValid = false;
+        }
     } else {
         RemoveFrom(s.TopLevels, h);
         if (w->NativeCreated)
@@ -307,6 +311,18 @@ TWinState& WinState()
 {
     static TWinState* state = new TWinState();   // lives to the end of the process
     return *state;
+}
+
+const std::vector<TWindow*>& ChildObjects(TWindow& w)
+{
+    if (!w.ChildCacheValid) {
+        w.ChildCache.clear();
+        for (HWND c : w.Children)
+            if (TWindowPtr cw = FindWindowObj(c))
+                w.ChildCache.push_back(cw.get());
+        w.ChildCacheValid = true;
+    }
+    return w.ChildCache;
 }
 
 TWindowPtr FindWindowObj(HWND h)
@@ -579,8 +595,10 @@ HWND SetParent(HWND h, HWND parent)
     TRect oldScreen;
     GetWindowRect(h, &oldScreen);
     if (w->IsChild()) {
-        if (TWindowPtr op = FindWindowObj(w->Parent))
+        if (TWindowPtr op = FindWindowObj(w->Parent)) {
             RemoveFrom(op->Children, h);
+            op->ChildCacheValid = false;
+        }
     } else {
         RemoveFrom(s.TopLevels, h);
         if (w->NativeCreated) {
@@ -595,6 +613,7 @@ HWND SetParent(HWND h, HWND parent)
         w->Parent = parent;
         w->Owner = 0;
         np->Children.insert(np->Children.begin(), h);
+        np->ChildCacheValid = false;
         w->BackBuffer.reset();
     } else {
         w->Style &= ~WS_CHILD;

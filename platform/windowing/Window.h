@@ -210,6 +210,12 @@ int SetScrollPos(HWND h, int bar, int pos, BOOL redraw);
 BOOL GetScrollRange(HWND h, int bar, int* mn, int* mx);
 BOOL SetScrollRange(HWND h, int bar, int mn, int mx, BOOL redraw);
 
+// ---- native child hosts (a native window over a control for a foreign renderer; 0 where none) ----
+uintptr_t CreateNativeChildHost(HWND control);
+void UpdateNativeChildHost(uintptr_t host, HWND control);
+void HideNativeChildHost(uintptr_t host);
+void DestroyNativeChildHost(uintptr_t host);
+
 // ---- clipboard and beep ----
 BOOL SetClipboardText(const std::string& text);
 std::string GetClipboardText();

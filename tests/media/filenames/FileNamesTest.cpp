@@ -1,6 +1,8 @@
 // File names handed to the libraries, and the engine's own file I/O under them.
 #include "FFmpegLoader.h"
 #include "FFUtils.h"
+#include "Streams.h"
+#include "SysUtils.h"
 #include "UnicodeProtocol.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,20 @@ namespace {
 
 const std::string Fixtures = TEST_FIXTURES_DIR;
 
-TEST(FileNames, NarrowAndWiden)
+class FileNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg();
+        char folder[] = "/tmp/fileio-test-XXXXXX";
+        FFolder = mkdtemp(folder);
+    }
+    void TearDown() override { fs::remove_all(FFolder); }
+
+    std::string FFolder;
+};
+
+TEST_F(FileNames, NarrowAndWiden)
 {
     const struct {
         const char* Name;
@@ -46,7 +61,7 @@ TEST(FileNames, NarrowAndWiden)
     EXPECT_FALSE(NeedsUnicodeProtocol("plain.mp4"));
 }
 
-TEST(FileNames, ExistingLocalFileNamedLikeAUrlStaysLocal)
+TEST_F(FileNames, ExistingLocalFileNamedLikeAUrlStaysLocal)
 {
     // A relative name means the current folder.
     const std::string name = "http:file-names-test.mp4";
@@ -56,7 +71,7 @@ TEST(FileNames, ExistingLocalFileNamedLikeAUrlStaysLocal)
     fs::remove(name);
 }
 
-TEST(FileNames, UnicodeURLs)
+TEST_F(FileNames, UnicodeURLs)
 {
     EXPECT_FALSE(IsUnicodeURL("unicode:utf8:"));
     EXPECT_TRUE(IsUnicodeURL("unicode:utf8:a"));
@@ -67,20 +82,8 @@ TEST(FileNames, UnicodeURLs)
     EXPECT_EQ(WidenFileName("http://x/y"), "http://x/y");
 }
 
-class FileIO : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg();
-        char folder[] = "/tmp/fileio-test-XXXXXX";
-        FFolder = mkdtemp(folder);
-    }
-    void TearDown() override { fs::remove_all(FFolder); }
 
-    std::string FFolder;
-};
-
-TEST_F(FileIO, OpenReadFailures)
+TEST_F(FileNames, OpenReadFailures)
 {
     TFFFileIO io;
     EXPECT_EQ(io.OpenRead(FFolder + "/none.mp4"), AVERROR(ENOENT));
@@ -89,7 +92,7 @@ TEST_F(FileIO, OpenReadFailures)
     EXPECT_EQ(io.Context(), nullptr);
 }
 
-TEST_F(FileIO, ReadSeekAndSize)
+TEST_F(FileNames, ReadSeekAndSize)
 {
     const std::string name = FFolder + "/data.bin";
     std::ofstream(name, std::ios::binary) << "0123456789";
@@ -108,7 +111,7 @@ TEST_F(FileIO, ReadSeekAndSize)
     EXPECT_EQ(io.Close(), 0);
 }
 
-TEST_F(FileIO, WriterKeepsAnExistingFileUntilTruncated)
+TEST_F(FileNames, WriterKeepsAnExistingFileUntilTruncated)
 {
     const std::string name = FFolder + "/out.bin";
     std::ofstream(name) << "old content";
@@ -137,7 +140,7 @@ TEST_F(FileIO, WriterKeepsAnExistingFileUntilTruncated)
     EXPECT_FALSE(created.SameFile(name));
 }
 
-TEST_F(FileIO, WriteErrorsReachClose)
+TEST_F(FileNames, WriteErrorsReachClose)
 {
     TFFFileIO io;
     ASSERT_EQ(io.OpenWrite("/dev/full"), 0);
@@ -148,7 +151,7 @@ TEST_F(FileIO, WriteErrorsReachClose)
     EXPECT_EQ(LibErrorText("/dev/full", result), "/dev/full: No space left on device");
 }
 
-TEST_F(FileIO, OpenMediaInputByAnyName)
+TEST_F(FileNames, OpenMediaInputByAnyName)
 {
     for (const char* name : {"av.mp4", "a:b.mp4", "测试 视频.mp4", "测试 视频 a:b.mp4", "http:local.mp4", "still.jpg"}) {
         const std::string path = Fixtures + "/" + name;
@@ -167,6 +170,29 @@ TEST_F(FileIO, OpenMediaInputByAnyName)
         EXPECT_EQ(context, nullptr);
         EXPECT_EQ(io, nullptr);
     }
+}
+
+TEST_F(FileNames, StreamNamesReadTheirRegisteredStream)
+{
+    auto* stream = new TMemoryStream();
+    stream->LoadFromFile(Fixtures + "/av.mp4");
+    const std::string name = Format("stream:%d:%s", reinterpret_cast<uintptr_t>(stream), "private data");
+    AVFormatContext* context = nullptr;
+    std::unique_ptr<TFFFileIO> io;
+    // Not registered: the name stands for nothing.
+    EXPECT_EQ(OpenMediaInput(&context, name, nullptr, nullptr, io), AVERROR_PROTOCOL_NOT_FOUND);
+    EXPECT_EQ(FindMediaStream("stream:12:x"), nullptr);
+    EXPECT_EQ(FindMediaStream("stream:abc"), nullptr);
+
+    RegisterMediaStream(stream);
+    EXPECT_EQ(FindMediaStream(name), stream);
+    ASSERT_EQ(OpenMediaInput(&context, name, nullptr, nullptr, io), 0);
+    EXPECT_EQ(std::string(context->iformat->name), "mov,mp4,m4a,3gp,3g2,mj2");
+    EXPECT_EQ(ff::avio_size(context->pb), stream->Size());
+    CloseMediaInput(&context, io);
+    UnregisterMediaStream(stream);
+    EXPECT_EQ(FindMediaStream(name), nullptr);
+    stream->Free();
 }
 
 }  // namespace

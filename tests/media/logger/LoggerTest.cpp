@@ -105,7 +105,7 @@ protected:
     TRecorder FRecorder;
 };
 
-TEST(LoggerLevels, LibraryNumbersAndLevels)
+TEST_F(Logger, LibraryNumbersAndLevels)
 {
     const struct {
         int Lib;

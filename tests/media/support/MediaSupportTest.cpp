@@ -11,7 +11,12 @@
 
 namespace {
 
-TEST(MediaSupport, DurationToText)
+class MediaSupport : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg(); }
+};
+
+TEST_F(MediaSupport, DurationToText)
 {
     const struct {
         int64_t Value;
@@ -28,7 +33,7 @@ TEST(MediaSupport, DurationToText)
         EXPECT_EQ(DurationToText(c.Value), c.Text) << c.Value;
 }
 
-TEST(MediaSupport, FrameDuration)
+TEST_F(MediaSupport, FrameDuration)
 {
     EXPECT_EQ(FrameDuration({30000, 1001}), 33366);
     EXPECT_EQ(FrameDuration({25, 1}), 40000);
@@ -36,7 +41,7 @@ TEST(MediaSupport, FrameDuration)
     EXPECT_EQ(FrameDuration({25, 0}), 40000);
 }
 
-TEST(MediaSupport, LibErrorTextMapsTheEngineTextsBySymbol)
+TEST_F(MediaSupport, LibErrorTextMapsTheEngineTextsBySymbol)
 {
     const struct {
         int Code;
@@ -56,14 +61,14 @@ TEST(MediaSupport, LibErrorTextMapsTheEngineTextsBySymbol)
         EXPECT_EQ(LibErrorText("a.avi", c.Code), c.Text) << c.Code;
 }
 
-TEST(MediaSupport, MediaTypeName)
+TEST_F(MediaSupport, MediaTypeName)
 {
     const char* expected[] = {"Unknown", "Video", "Audio", "Data", "Subtitle", "Attachment", "Unknown"};
     for (int type = -1; type <= 5; ++type)
         EXPECT_EQ(MediaTypeName(type), expected[type + 1]) << type;
 }
 
-TEST(MediaSupport, ReadWholeFileCountsTheTerminatingZero)
+TEST_F(MediaSupport, ReadWholeFileCountsTheTerminatingZero)
 {
     const std::string name = std::string(TEST_BINARY_DIR) + "/read_whole_file.txt";
     std::ofstream(name, std::ios::binary) << "abc";
@@ -76,13 +81,8 @@ TEST(MediaSupport, ReadWholeFileCountsTheTerminatingZero)
     EXPECT_EQ(ReadWholeFile(name, buffer, size), -1);
 }
 
-// The routines that call into the libraries.
-class MediaSupportLibraries : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg(); }
-};
 
-TEST_F(MediaSupportLibraries, LibErrorTextTakesOtherTextsFromTheLibrary)
+TEST_F(MediaSupport, LibErrorTextTakesOtherTextsFromTheLibrary)
 {
     EXPECT_EQ(LibErrorText("a.avi", -7), "a.avi: Argument list too long");
     EXPECT_EQ(LibErrorText("a.avi", AVERROR(EINVAL)), "a.avi: Invalid argument");
@@ -90,7 +90,7 @@ TEST_F(MediaSupportLibraries, LibErrorTextTakesOtherTextsFromTheLibrary)
     EXPECT_EQ(LibErrorText("a.avi", -123456789), "a.avi: Error number -123456789 occurred");
 }
 
-TEST_F(MediaSupportLibraries, CodecDescription)
+TEST_F(MediaSupport, CodecDescription)
 {
     EXPECT_EQ(CodecDescription(AV_CODEC_ID_H264, 0, false), "h264(H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10)");
     EXPECT_EQ(CodecDescription(AV_CODEC_ID_MPEG2TS, 0, false), "mpeg2ts");
@@ -129,7 +129,7 @@ void ExpectBitmapColour(TBitmap* ABitmap, int AWidth, int AHeight, uint8_t AB, u
         }
 }
 
-TEST_F(MediaSupportLibraries, FrameToBitmap)
+TEST_F(MediaSupport, FrameToBitmap)
 {
     TRGBConvertContext context;
     // The bitmap's own layout (even size, rows padded to 4 bytes) is copied directly.

@@ -72,6 +72,12 @@ class TPanelLike : public TCustomControl {
     DECLARE_CLASS(TPanelLike, TCustomControl)
 public:
     explicit TPanelLike(TComponent* AOwner) : TCustomControl(AOwner) { FControlStyle |= csAcceptsControls; }
+    int Alignments = 0;
+    void AlignControls(TControl* c, TRect& r) override
+    {
+        ++Alignments;
+        TCustomControl::AlignControls(c, r);
+    }
 };
 
 using CtlControl = TCtlFixture;
@@ -244,6 +250,23 @@ TEST_F(CtlControl, LoadingScopeDefersAlignmentAndSuppressesChanges)
     }
     EXPECT_EQ(c->BoundsRect(), Rect(0, 0, 100, 50));
     EXPECT_FALSE(c->ComponentState() & csLoading);
+    // A container aligns its children once, after every Loaded, whatever number of them were placed.
+    TPanelLike* panel = nullptr;
+    {
+        TLoadingScope scope(f);
+        panel = new TPanelLike(f);
+        panel->SetParent(f);
+        panel->SetBounds(0, 0, 80, 40);
+        for (TAlign a : {alTop, alTop, alLeft, alClient}) {
+            auto* x = new TProbeControl(f);
+            x->SetBounds(0, 0, 10, 10);
+            x->SetAlign(a);
+            x->SetParent(panel);
+        }
+        scope.End();
+    }
+    EXPECT_EQ(panel->Alignments, 1);
+    EXPECT_EQ(panel->Controls(3)->BoundsRect(), Rect(10, 20, 80, 40));
     f->Free();
 }
 

@@ -410,3 +410,25 @@ TEST_F(CtlForm, PlainMessageBoxesAnswerTheirKeys)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(CtlForm, ApplicationHearsTheProgramGainingAndLosingTheFocus)
+{
+    TFormHolder<> f;
+    f->Show();
+    std::string seen;
+    Application->OnActivate = TNotifyEvent::FromCallable([&](TObject*) { seen += "activate,"; });
+    Application->OnDeactivate = TNotifyEvent::FromCallable([&](TObject*) { seen += "deactivate,"; });
+    H().FocusOut();
+    Pump();
+    EXPECT_FALSE(Application->Active());
+    EXPECT_FALSE(f->Active());
+    H().FocusIn(f->Handle());
+    Pump();
+    EXPECT_EQ(seen, "deactivate,activate,");
+    EXPECT_TRUE(f->Active());
+    EXPECT_EQ(CreateNativeChildHost(f->Handle()), 0u);   // no native hosts headless
+}
+
+}   // namespace
