@@ -95,8 +95,10 @@ bool Encode(TCompress& c, const TSurface& s, int quality, bool grayscale, bool p
     jpeg_mem_dest(&c.Info, &c.Buffer, &c.Size);
     c.Info.image_width = JDIMENSION(s.Width());
     c.Info.image_height = JDIMENSION(s.Height());
-    c.Info.input_components = 3;
-    c.Info.in_color_space = JCS_EXT_BGR;
+    // 24- and 32-bit rows go to libjpeg as they are; other depths are converted row by row.
+    const bool direct = s.BitCount() == 24 || s.BitCount() == 32;
+    c.Info.input_components = s.BitCount() == 32 ? 4 : 3;
+    c.Info.in_color_space = s.BitCount() == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
     jpeg_set_defaults(&c.Info);
     jpeg_set_quality(&c.Info, quality, TRUE);
     if (grayscale)
@@ -106,13 +108,18 @@ bool Encode(TCompress& c, const TSurface& s, int quality, bool grayscale, bool p
     jpeg_start_compress(&c.Info, TRUE);
     row.resize(size_t(s.Width()) * 3);
     for (int y = 0; y < s.Height(); ++y) {
-        for (int x = 0; x < s.Width(); ++x) {
-            uint32_t v = s.GetPixelBGRA(x, y);
-            row[3 * size_t(x)] = uint8_t(v);
-            row[3 * size_t(x) + 1] = uint8_t(v >> 8);
-            row[3 * size_t(x) + 2] = uint8_t(v >> 16);
+        JSAMPROW r;
+        if (direct) {
+            r = const_cast<JSAMPROW>(s.ScanLine(y));
+        } else {
+            for (int x = 0; x < s.Width(); ++x) {
+                uint32_t v = s.GetPixelBGRA(x, y);
+                row[3 * size_t(x)] = uint8_t(v);
+                row[3 * size_t(x) + 1] = uint8_t(v >> 8);
+                row[3 * size_t(x) + 2] = uint8_t(v >> 16);
+            }
+            r = row.data();
         }
-        JSAMPROW r = row.data();
         jpeg_write_scanlines(&c.Info, &r, 1);
     }
     jpeg_finish_compress(&c.Info);

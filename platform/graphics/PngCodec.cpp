@@ -146,16 +146,40 @@ bool WritePng(TPngWriter& wr, TBytes& out, const TSurface& s, const uint8_t* alp
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(wr.Png, wr.Info);
+    png_set_bgr(wr.Png);
+    // Rows of 24-bit pictures go to libpng as they are, 32-bit ones with the fourth byte stripped (or
+    // replaced by the alpha plane); other depths are converted.
+    const bool direct = !alpha && (s.BitCount() == 24 || s.BitCount() == 32);
+    if (direct && s.BitCount() == 32)
+        png_set_filler(wr.Png, 0, PNG_FILLER_AFTER);
     row.resize(size_t(s.Width()) * size_t(channels));
     for (int y = 0; y < s.Height(); ++y) {
-        for (int x = 0; x < s.Width(); ++x) {
-            uint32_t v = s.GetPixelBGRA(x, y);
-            uint8_t* d = row.data() + size_t(x) * size_t(channels);
-            d[0] = uint8_t(v >> 16);
-            d[1] = uint8_t(v >> 8);
-            d[2] = uint8_t(v);
-            if (alpha)
-                d[3] = alpha[size_t(y) * size_t(s.Width()) + size_t(x)];
+        if (direct) {
+            png_write_row(wr.Png, const_cast<png_bytep>(s.ScanLine(y)));
+            continue;
+        }
+        const uint8_t* a = alpha ? alpha + size_t(y) * size_t(s.Width()) : nullptr;
+        if (s.BitCount() == 24 || s.BitCount() == 32) {
+            const uint8_t* in = s.ScanLine(y);
+            int step = s.BitCount() / 8;
+            for (int x = 0; x < s.Width(); ++x, in += step) {
+                uint8_t* d = row.data() + size_t(x) * size_t(channels);
+                d[0] = in[0];
+                d[1] = in[1];
+                d[2] = in[2];
+                if (a)
+                    d[3] = a[x];
+            }
+        } else {
+            for (int x = 0; x < s.Width(); ++x) {
+                uint32_t v = s.GetPixelBGRA(x, y);
+                uint8_t* d = row.data() + size_t(x) * size_t(channels);
+                d[0] = uint8_t(v);
+                d[1] = uint8_t(v >> 8);
+                d[2] = uint8_t(v >> 16);
+                if (a)
+                    d[3] = a[x];
+            }
         }
         png_write_row(wr.Png, row.data());
     }

@@ -220,7 +220,8 @@ void AddToCache(TState& s, const TGlyphKey& key, std::shared_ptr<const TGlyph> g
     s.GlyphBytes += g->Bytes();
     s.Lru.emplace_front(key, std::move(g));
     s.Glyphs[key] = s.Lru.begin();
-    while (s.GlyphBytes > s.GlyphLimit && s.Lru.size() > 1) {
+    // A glyph larger than the whole bound is used once and not kept.
+    while (s.GlyphBytes > s.GlyphLimit && !s.Lru.empty()) {
         auto& last = s.Lru.back();
         s.GlyphBytes -= last.second->Bytes();
         s.Glyphs.erase(last.first);
@@ -485,7 +486,7 @@ void SetGlyphCacheLimit(size_t bytes)
     TTextLock lock;
     TState& s = State();
     s.GlyphLimit = std::max<size_t>(bytes, 4096);
-    while (s.GlyphBytes > s.GlyphLimit && s.Lru.size() > 1) {
+    while (s.GlyphBytes > s.GlyphLimit && !s.Lru.empty()) {
         auto& last = s.Lru.back();
         s.GlyphBytes -= last.second->Bytes();
         s.Glyphs.erase(last.first);

@@ -83,3 +83,124 @@ void BM_GifQuantize(benchmark::State& st)
 BENCHMARK(BM_GifQuantize)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- the bare libraries with the same settings, for comparison ----
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> PhotoRgb()
+{
+    TSurfacePtr p = Photo();
+    std::vector<uint8_t> rgb(size_t(827) * 489 * 3);
+    for (int y = 0; y < 489; ++y)
+        for (int x = 0; x < 827; ++x) {
+            uint32_t v = p->GetPixelBGRA(x, y);
+            uint8_t* o = rgb.data() + (size_t(y) * 827 + size_t(x)) * 3;
+            o[0] = uint8_t(v >> 16);
+            o[1] = uint8_t(v >> 8);
+            o[2] = uint8_t(v);
+        }
+    return rgb;
+}
+
+void Collect(png_structp png, png_bytep d, png_size_t n)
+{
+    auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    v->insert(v->end(), d, d + n);
+}
+
+void BM_BarePngEncode(benchmark::State& st)
+{
+    std::vector<uint8_t> rgb = PhotoRgb();
+    for (auto _ : st) {
+        std::vector<uint8_t> out;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_write_fn(png, &out, Collect, nullptr);
+        png_set_compression_level(png, 6);
+        png_set_IHDR(png, info, 827, 489, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < 489; ++y)
+            png_write_row(png, rgb.data() + size_t(y) * 827 * 3);
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_BarePngEncode);
+
+void BM_BarePngDecode(benchmark::State& st)
+{
+    TBytes f = EncodePng(*Photo(), nullptr, 6);
+    std::vector<uint8_t> rgb(size_t(827) * 489 * 3);
+    for (auto _ : st) {
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        png_image_begin_read_from_memory(&img, f.data(), f.size());
+        img.format = PNG_FORMAT_BGR;
+        png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr);
+        benchmark::DoNotOptimize(rgb);
+    }
+}
+BENCHMARK(BM_BarePngDecode);
+
+void BM_BareJpegEncode(benchmark::State& st)
+{
+    std::vector<uint8_t> rgb = PhotoRgb();
+    for (auto _ : st) {
+        jpeg_compress_struct c{};
+        jpeg_error_mgr err{};
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        unsigned char* buf = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&c, &buf, &size);
+        c.image_width = 827;
+        c.image_height = 489;
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 90, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        for (int y = 0; y < 489; ++y) {
+            JSAMPROW r = rgb.data() + size_t(y) * 827 * 3;
+            jpeg_write_scanlines(&c, &r, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::free(buf);
+    }
+}
+BENCHMARK(BM_BareJpegEncode);
+
+void BM_BareJpegDecode(benchmark::State& st)
+{
+    TBytes f = EncodeJpeg(*Photo(), 90, false, false);
+    std::vector<uint8_t> rgb(size_t(827) * 489 * 3);
+    for (auto _ : st) {
+        jpeg_decompress_struct d{};
+        jpeg_error_mgr err{};
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, f.data(), static_cast<unsigned long>(f.size()));
+        jpeg_read_header(&d, TRUE);
+        d.out_color_space = JCS_EXT_BGR;
+        jpeg_start_decompress(&d);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW r = rgb.data() + size_t(d.output_scanline) * 827 * 3;
+            jpeg_read_scanlines(&d, &r, 1);
+        }
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_decompress(&d);
+    }
+}
+BENCHMARK(BM_BareJpegDecode);
+
+} // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+
+#include "Codecs.h"
 
 #include "GfxTestUtil.h"
 #include "TextEngine.h"
@@ -224,6 +227,48 @@ TEST(GfxText, SubstitutesAndRealFonts)
     EXPECT_TRUE(GetTextMetrics(GetScreenDC(), &tm));
     EXPECT_GT(tm.tmHeight, 0);
     EXPECT_LE(GlyphCacheBytes(), GlyphCacheLimit());
+}
+
+} // namespace
+
+namespace {
+
+// Real fonts under the project fonts.conf: "Tahoma" (Liberation Sans) with a Chinese fallback and a
+// prefix underline, compared with the reviewed golden; on a difference the rendering is kept in the
+// build tree for a person to look at.
+TEST(GfxTextGolden, TahomaWithChineseFallback)
+{
+    TTestDC d(110, 16);
+    d.Fill(0xFFFFFF);
+    LOGFONT lf;
+    lf.lfHeight = -12;
+    std::strcpy(lf.lfFaceName, "Tahoma");
+    HFONT f = CreateFontIndirect(lf);
+    SelectObject(d.DC, f);
+    SetBkMode(d.DC, TRANSPARENT);
+    TRect r{1, 1, 110, 16};
+    DrawText(d.DC, "rOde格式 Mi&nimize", -1, &r, DT_SINGLELINE);
+    SelectObject(d.DC, GetStockObject(DEFAULT_GUI_FONT));
+    DeleteObject(f);
+
+    std::string golden = std::string(TEST_GOLDEN_DIR) + "/gfx_text_tahoma.png";
+    std::string rendered = std::string(TEST_BINARY_DIR) + "/gfx_text_tahoma.png";
+    TSurfacePtr s = d.Surface();
+    TBytes png = EncodePng(*s, nullptr, 6);
+    std::ifstream in(golden, std::ios::binary);
+    TBytes want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool same = false;
+    if (!want.empty()) {
+        TPngData g = DecodePng(want.data(), want.size());
+        same = g.Width == s->Width() && g.Height == s->Height();
+        for (int y = 0; same && y < s->Height(); ++y)
+            for (int x = 0; same && x < s->Width(); ++x)
+                same = (g.Pixels->GetPixelBGRA(x, y) & 0xFFFFFF) == (s->GetPixelBGRA(x, y) & 0xFFFFFF);
+    }
+    if (!same) {
+        std::ofstream(rendered, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        ADD_FAILURE() << "text differs from " << golden << "; rendered: " << rendered;
+    }
 }
 
 } // namespace
