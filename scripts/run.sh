@@ -8,4 +8,4 @@ if [ $# -eq 0 ]; then
   sh "$root/scripts/make-fixtures.sh" "$root/build/release/fixtures"
   set -- probe "$root/build/release/fixtures/clip2.mp4"
 fi
-exec "$root/build/release/bin/ffconv" "$@"
+exec "$root/build/release/tools/ffconv" "$@"

@@ -6,7 +6,7 @@
 set -u
 B=${1:?usage: all_formats_check.sh BUILD}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-ffconv="$B/bin/ffconv"
+ffconv="$B/tools/ffconv"
 src="$B/fixtures/src.mkv"
 table="$root/tests/app/data/all_formats.tsv"
 work=$(mktemp -d /tmp/all-formats-XXXXXX)

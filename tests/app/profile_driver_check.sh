@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # profile_driver_check.sh BUILD : "ffconv profile" prints the presets of a format and builds catalogue jobs.
 set -u
-ffconv="${1:?usage: profile_driver_check.sh BUILD}/bin/ffconv"
+ffconv="${1:?usage: profile_driver_check.sh BUILD}/tools/ffconv"
 work=$(mktemp -d /tmp/profile-driver-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail=0

@@ -5,7 +5,7 @@
 set -euo pipefail
 F=${1:?usage: filters_vs_ffmpeg.sh FIXTURES [FFCONV]}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-FFCONV=${2:-$root/build/release/bin/ffconv}
+FFCONV=${2:-$root/build/release/tools/ffconv}
 RUNS=5
 T=$(mktemp -d /tmp/filterbench-XXXXXX)
 trap 'rm -rf "$T"' EXIT

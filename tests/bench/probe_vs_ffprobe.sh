@@ -4,7 +4,7 @@
 # Run it on the optimised build (scripts/build.sh release); FFCONV overrides the driver's path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-ffconv=${FFCONV:-$root/build/release/bin/ffconv}
+ffconv=${FFCONV:-$root/build/release/tools/ffconv}
 runs=20
 [ $# -gt 0 ] || { echo "usage: probe_vs_ffprobe.sh FILE..." >&2; exit 2; }
 [ -x "$ffconv" ] || { echo "no driver at $ffconv (build it with scripts/build.sh release)" >&2; exit 2; }

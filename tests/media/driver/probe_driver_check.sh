@@ -2,7 +2,7 @@
 # probe_driver_check.sh BUILD : runs "ffconv libs" and "ffconv probe" of BUILD against its fixtures.
 set -uo pipefail
 B=$(cd "${1:?usage: probe_driver_check.sh BUILD}" && pwd)
-ffconv=$B/bin/ffconv
+ffconv=$B/tools/ffconv
 F=$B/fixtures
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT

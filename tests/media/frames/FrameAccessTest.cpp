@@ -377,7 +377,7 @@ TEST_F(FrameAccess, ATruncatedFileEndsAfterItsLastWholePicture)
 // The driver's output of one call.
 std::string Driver(const std::string& AArgs)
 {
-    const std::string command = std::string(TEST_BINARY_DIR) + "/bin/ffconv frames " + AArgs + " 2>/dev/null";
+    const std::string command = std::string(TEST_BINARY_DIR) + "/tools/ffconv frames " + AArgs + " 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buf[512];
