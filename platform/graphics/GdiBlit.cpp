@@ -539,8 +539,7 @@ int GetDIBits(HDC, HBITMAP hbmp, UINT start, UINT lines, void* bits, BITMAPINFO*
 
 namespace {
 
-// Blits a DIB (bmi + bits holding `lines` scan lines from scan line `start`) to a DC. Source coordinates
-// are those of the whole picture with its top row at 0.
+// Blits a DIB (bmi + bits holding `lines` scan lines from scan line `start`) to a DC.
 int DibBlit(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, UINT start, UINT lines,
             const void* bits, const BITMAPINFO* bmi, UINT usage, DWORD rop)
 {
@@ -568,7 +567,10 @@ int DibBlit(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
     }
     conv.SrcBkPixel = ColorRefToPixel(dc->S.BkColor);
     conv.Prepare();
-    TBlitArgs a{dc->TX(x), dc->TY(y), w, h, sx, sy - rowOffset, sw, sh, rop};
+    // For a bottom-up DIB the source y is that of the rectangle's lower-left corner, counted from the
+    // bottom row; for a top-down one it counts from the top.
+    int visibleTop = topDown ? sy : bh - sy - std::abs(sh);
+    TBlitArgs a{dc->TX(x), dc->TY(y), w, h, sx, visibleTop - rowOffset, sw, sh, rop};
     if (!DoBlit(*dc, a, src.get(), conv))
         return 0;
     return avail;

@@ -346,9 +346,48 @@ TEST_F(AudioPath, LateAudioIsPaddedWithSilenceWithAsync)
     EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 3.5, 0.05);
 }
 
+TEST_F(AudioPath, EarlyAudioIsCutWithAsync)
+{
+    // The audio input starts half a second before the video: that half second is dropped.
+    const std::string out = Temp("early.mkv");
+    TRun run = Convert({{{}, Fixture("clip2.avi")}, {{"itsoffset=-0.5"}, Fixture("pcm.wav")}}, out,
+        {"map=0:0", "map=1:0", "vcodec=mpeg4", "acodec=pcm_s16le", "async=1", "v=3"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_TRUE(LogCapture().Contains("discarding")) << LogCapture().All();
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 2.5, 0.1);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 class VideoPath : public TranscodeBase {};
+
+TEST_F(VideoPath, ALowerRateDropsFrames)
+{
+    const std::string out = Temp("d.avi");
+    TRun run = Convert(Fixture("clip2.avi"), out, {"vcodec=mpeg4", "r=10", "an=1", "v=3"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    // Within 1.1 frame periods of the input clock a frame is kept: 2 s at 10 fps keep 20 to 22 of 50.
+    const int frames = std::stoi(Probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames", out));
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 22);
+    EXPECT_TRUE(LogCapture().Contains("*** drop!"));
+}
+
+TEST_F(VideoPath, StatisticsFileAndPsnr)
+{
+    const std::string stats = Temp("vstats.log");
+    TRun run = Convert(Fixture("clip2.avi"), Temp("v.avi"), {"vcodec=mpeg4", "psnr=1", "vstats_file=" + stats});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    std::ifstream in(stats);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("frame=     1 q=", 0), 0u) << first;
+    EXPECT_NE(first.find("PSNR="), std::string::npos);
+    EXPECT_NE(first.find("type= I"), std::string::npos);
+    EXPECT_TRUE(LogCapture().Contains("PSNR=Y:"));
+}
 
 TEST_F(VideoPath, AMidStreamSizeChangeRebuildsTheScaler)
 {
@@ -368,6 +407,48 @@ TEST_F(VideoPath, FrameLimitAndDuplicationByRate)
     EXPECT_TRUE(run.Finished) << run.Message;
     EXPECT_EQ(Probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames", out), "60");
     EXPECT_TRUE(LogCapture().Contains("*** 1 dup!"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class PacketOutput : public TranscodeBase {};
+
+TEST_F(PacketOutput, BitstreamFiltersInChainOrder)
+{
+    const std::string out = Temp("b.ts");
+    TRun run = Convert(Fixture("av.mp4"), out, {"vcodec=copy", "an=1", "vbsf=h264_mp4toannexb", "vbsf=null"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    const std::string packets = Probe("-select_streams v:0 -count_packets -show_entries stream=nb_read_packets", out);
+    EXPECT_EQ(packets.substr(0, packets.find('\n')), "125");
+
+    TRun wrong = Convert(Fixture("clip2.avi"), Temp("w.avi"), {"vcodec=copy", "an=1", "vbsf=h264_mp4toannexb"});
+    ASSERT_TRUE(wrong.Opened) << wrong.Error;
+    EXPECT_TRUE(wrong.Failed);
+    EXPECT_EQ(wrong.Message.rfind("h264_mp4toannexb failed for stream 0, codec mpeg4: ", 0), 0u) << wrong.Message;
+}
+
+TEST_F(PacketOutput, SubtitlesEncodedAndCopied)
+{
+    const std::string encoded = Temp("s.mkv");
+    TRun run = Convert(Fixture("subs.mkv"), encoded, {"vcodec=copy", "acodec=copy"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-select_streams s:0 -count_packets -show_entries stream=codec_name,nb_read_packets", encoded),
+        "ass,2");
+    const std::string copied = Temp("c.mkv");
+    run = Convert(Fixture("subs.mkv"), copied, {"vcodec=copy", "acodec=copy", "scodec=copy"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-select_streams s:0 -count_packets -show_entries stream=codec_name,nb_read_packets", copied),
+        "subrip,2");
+}
+
+TEST_F(PacketOutput, CopiedPacketsMoveBehindTheStartTime)
+{
+    const std::string out = Temp("ss.mkv");
+    TRun run = Convert(Fixture("av.mp4"), out, {"vn=1", "acodec=copy", "ss=2"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 3.0, 0.1);
+    EXPECT_NEAR(std::stod(Probe("-select_streams a:0 -show_entries stream=start_time", out)), 0.0, 0.05);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -273,6 +273,10 @@ TEST(GfxBlit, DibsToDeviceFollowOrientation)
     ASSERT_EQ(SetDIBitsToDevice(d.DC, 0, 0, 1, 2, 0, 0, 0, 2, bits, bi.Info(), DIB_RGB_COLORS), 2);
     EXPECT_EQ(d.Px(0, 0), 0x00060504u);
     EXPECT_EQ(d.Px(0, 1), 0x00030201u);
+    // One row from y = 0 of a bottom-up DIB is its bottom row (the lower-left corner counts).
+    d.Fill(0);
+    ASSERT_EQ(SetDIBitsToDevice(d.DC, 0, 0, 1, 1, 0, 0, 0, 2, bits, bi.Info(), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(d.Px(0, 0), 0x00030201u);
     bi.bmiHeader.biHeight = -2;
     d.Fill(0);
     ASSERT_NE(StretchDIBits(d.DC, 0, 2, 1, -2, 0, 0, 1, 2, bits, bi.Info(), DIB_RGB_COLORS, SRCCOPY), 0);

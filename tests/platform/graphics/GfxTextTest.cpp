@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "Codecs.h"
 
@@ -269,6 +271,37 @@ TEST(GfxTextGolden, TahomaWithChineseFallback)
         std::ofstream(rendered, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         ADD_FAILURE() << "text differs from " << golden << "; rendered: " << rendered;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxText, EightThreadsDrawTextAtOnce)
+{
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t, &bad] {
+            TTestDC d(200, 20);
+            LOGFONT lf;
+            lf.lfHeight = -10 - t;   // every thread its own size: new glyphs while others draw
+            std::strcpy(lf.lfFaceName, t % 2 ? "Arial" : "宋体");
+            HFONT f = CreateFontIndirect(lf);
+            SelectObject(d.DC, f);
+            for (int i = 0; i < 30; ++i) {
+                d.Fill(0xFFFFFF);
+                TRect r{0, 0, 200, 20};
+                if (DrawText(d.DC, "格式转换 Convert " + std::to_string(i), -1, &r, DT_SINGLELINE) <= 0)
+                    ++bad;
+            }
+            SelectObject(d.DC, GetStockObject(DEFAULT_GUI_FONT));
+            DeleteObject(f);
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_LE(GlyphCacheBytes(), GlyphCacheLimit());
 }
 
 } // namespace
