@@ -250,6 +250,15 @@ void TControl::SetParent(TWinControl* AParent)
 
 TRect TControl::ClientRect() { return Rect(0, 0, FWidth, FHeight); }
 
+void TControl::SetName(const std::string& NewName)
+{
+    const std::string old = Name();
+    const bool follow = (FControlStyle & csSetCaption) && !(ComponentState() & csLoading) && FText == old;
+    TComponent::SetName(NewName);
+    if (follow)
+        SetText(NewName);
+}
+
 void TControl::SetClientWidth(int v)
 {
     SetBounds(FLeft, FTop, FWidth - ClientWidth() + v, FHeight);

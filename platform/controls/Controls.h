@@ -180,6 +180,8 @@ public:
 
     // ---- methods ----
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    // A control whose caption is its old name takes the new name as caption (csSetCaption, not loading).
+    void SetName(const std::string& NewName) override;
     LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
     virtual void Click();
     virtual void DblClick();

@@ -157,6 +157,9 @@ void TWinControl::RecreateWnd()
     TWinControl* focused = focus ? FindControl(focus) : nullptr;
     if (focused && focused != this && !ContainsControl(focused))
         focused = nullptr;
+    // The sibling above keeps its place above the new window.
+    HWND above = GetWindow(FHandle, GW_HWNDPREV);
+    const bool wasActive = GetActiveWindow() == FHandle;
     DestroyHandle();
     try {
         CreateHandle();
@@ -165,6 +168,10 @@ void TWinControl::RecreateWnd()
         throw;
     }
     FRecreating = false;
+    if (FParent && FHandle)
+        SetWindowPos(FHandle, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (FVisible && FHandle && !(GetWindowLongPtr(FHandle, GWL_STYLE) & WS_VISIBLE))
+        ShowWindow(FHandle, (!FParent && wasActive) ? SW_SHOW : SW_SHOWNA);
     if (focused && focused->HandleAllocated() && IsWindowVisible(focused->FHandle))
         ::SetFocus(focused->FHandle);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Forms.h"
+#include "Threads.h"
 #include "StdCtrls.h"
 
 #include "TextEngine.h"
@@ -135,7 +136,8 @@ int MessageBox(HWND Owner, const std::string& Text, const std::string& Caption, 
 {
     if (GHandler)
         return GHandler->Show(Owner, Text, Caption, Flags);
-    if (!Application || !Screen)
+    // Boxes belong to the UI thread; other threads hand them over with TDispatcher::Post.
+    if (!Application || !Screen || !TThread::CurrentThreadIsMain())
         return 0;
     TMessageForm* form = new TMessageForm(Application, Text, Flags);
     TComponentGuard guard(form);

@@ -301,7 +301,15 @@ void TApplication::MouseTrack(HWND h, TPoint screen)
     if (!FShowHint || !EffectiveShowHint(c))
         return;
     FHintControl = c;
-    bool shortPause = wasShowing || (FHintRecent && GetTickCount() - FLastHintHideMs < uint32_t(FHintHidePause));
+    // Moving from a shown hint onto another hinted control shows the next one at once; shortly after a
+    // hint went away, after HintShortPause.
+    if (wasShowing) {
+        TPoint p;
+        GetCursorPos(&p);
+        DoActivateHint(c, p);
+        return;
+    }
+    bool shortPause = FHintRecent && GetTickCount() - FLastHintHideMs < uint32_t(FHintShortPause);
     StartHintTimer(shortPause ? FHintShortPause : FHintPause, 1);
 }
 

@@ -1,6 +1,7 @@
 // Window procedures, the hook chain, SendMessage, PostMessage and the general part of DefWindowProc.
 #include "WinInternal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CoreGlue.h"
@@ -16,7 +17,7 @@ bool DepthLogged = false;
 // removed meanwhile change later dispatches only (a removed hook is skipped at once).
 struct TChainCall {
     TWindow* Window;
-    const std::vector<std::shared_ptr<THookEntry>>* Hooks;
+    const std::shared_ptr<THookEntry>* Hooks;
 };
 
 void CallProcedure(TWindow& w, TMessage& m)
@@ -33,7 +34,7 @@ void CallChain(const TChainCall& call, size_t index, TMessage& m)
 {
     // Hooks run most recently pushed first: index counts down from the end of the snapshot.
     while (index > 0) {
-        const auto& hook = (*call.Hooks)[index - 1];
+        const auto& hook = call.Hooks[index - 1];
         if (!hook->Removed) {
             const TChainCall* c = &call;
             size_t nextIndex = index - 1;
@@ -104,9 +105,16 @@ LRESULT DispatchTo(const TWindowPtr& w, TMessage& m)
     try {
         if (w->Hooks.empty())
             CallProcedure(*w, m);
-        else {
+        else if (w->Hooks.size() <= 8) {
+            // The usual few hooks: a snapshot without a heap allocation.
+            std::shared_ptr<THookEntry> snapshot[8];
+            const size_t n = w->Hooks.size();
+            std::copy(w->Hooks.begin(), w->Hooks.end(), snapshot);
+            TChainCall call{w.get(), snapshot};
+            CallChain(call, n, m);
+        } else {
             std::vector<std::shared_ptr<THookEntry>> snapshot = w->Hooks;
-            TChainCall call{w.get(), &snapshot};
+            TChainCall call{w.get(), snapshot.data()};
             CallChain(call, snapshot.size(), m);
         }
     } catch (...) {

@@ -216,7 +216,7 @@ void RouteMouse(const TRawEvent& ev)
             LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(code & 0xFFFF, clientMsg));
             if (!IsWindow(target))
                 return;
-            bool noActivate = (tw->ExStyle & WS_EX_NOACTIVATE) != 0;
+            bool noActivate = (tw->ExStyle & WS_EX_NOACTIVATE) != 0 || tw->NoActivate;
             if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && !noActivate)
                 ActivateWindow(top, WA_CLICKACTIVE);
             if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) {

@@ -97,10 +97,11 @@ TEST_F(CtlControl, ChangeNotificationsOnlyOnRealChange)
     c->SetName("C");
     c->Log = &log;
     c->SetParent(f.Form);
+    EXPECT_EQ(c->Caption(), "C");   // a caption equal to the old name follows the name
     log.Clear();
     c->SetEnabled(true);
     c->SetVisible(true);
-    c->SetCaption("");
+    c->SetCaption("C");
     c->SetColor(c->Color());
     c->SetCursor(crDefault);
     EXPECT_EQ(log.Text, "");

@@ -432,3 +432,36 @@ TEST_F(CtlForm, ApplicationHearsTheProgramGainingAndLosingTheFocus)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(CtlForm, RecreatingAFormKeepsItsStateAndItsChildrensOrder)
+{
+    TFormHolder<> f;
+    f->SetBounds(10, 20, 300, 200);
+    f->SetCaption("Recreated");
+    auto* a = new TButton(f.Form);
+    a->SetParent(f.Form);
+    auto* b = new TButton(f.Form);
+    b->SetParent(f.Form);
+    f->Show();
+    b->SetFocus();
+    HWND old = f->Handle();
+    std::vector<HWND> before = ChildWindows(old);
+    f->SetBorderStyle(bsDialog);
+    EXPECT_NE(f->Handle(), old);
+    EXPECT_FALSE(IsWindow(old));
+    EXPECT_TRUE(IsWindowVisible(f->Handle()));
+    EXPECT_EQ(GetActiveWindow(), f->Handle());
+    EXPECT_EQ(GetFocus(), b->Handle());
+    EXPECT_EQ(f->BoundsRect(), Bounds(10, 20, 300, 200));
+    std::string text;
+    GetWindowText(f->Handle(), text);
+    EXPECT_EQ(text, "Recreated");
+    std::vector<HWND> after = ChildWindows(f->Handle());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], b->Handle());   // b, created later, stays above a
+    EXPECT_EQ(GetWindowLongPtr(f->Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME, intptr_t(WS_EX_DLGMODALFRAME));
+}
+
+}   // namespace

@@ -125,6 +125,37 @@ TEST_F(WinInput, MoveLoopEndsWithEscAtTheStartAndKeepsAMaximizedWindow)
     EXPECT_EQ(after, r);
 }
 
+TEST_F(WinInput, AWindowDestroyedMidDragEndsTheLoopCleanly)
+{
+    HWND a = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, Bounds(100, 100, 200, 150));
+    Answers[a] = [](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == WM_ENTERSIZEMOVE)
+            PostMessage(h, WM_USER, 0, 0);   // handled inside the loop
+        if (msg == WM_USER)
+            DestroyWindow(h);
+        return false;
+    };
+    int filtersBefore = 0;
+    TFilterToken probe = AddMessageFilter([&](TMsg&, bool&) {
+        ++filtersBefore;
+        return fcContinue;
+    });
+    H().MouseDown(mbiLeft, TPoint{150, 110});
+    H().MouseMove(TPoint{170, 130});
+    H().MouseUp(mbiLeft, TPoint{170, 130});
+    Pump();
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_FALSE(IsInMoveSizeLoop());
+    EXPECT_EQ(GetCapture(), 0u);
+    EXPECT_EQ(H().PointerGrabWindow(), 0u);
+    // The loop's own filter is gone: later messages reach the remaining filters normally.
+    filtersBefore = 0;
+    H().MouseMove(TPoint{5, 5});
+    Pump();
+    EXPECT_EQ(filtersBefore, 0);   // no window there: nothing routed, nothing filtered
+    RemoveMessageFilter(probe);
+}
+
 TEST_F(WinInput, SizingHonoursTrackSizesAndTheMutableRect)
 {
     HWND a = Make(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, Bounds(100, 100, 200, 150));
