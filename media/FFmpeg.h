@@ -131,6 +131,20 @@ struct TAVOutputStream;
 class TTranscodeState;
 
 class TCustomFFmpeg;
+class TPreviewer;
+
+// The preview step's state of one run: the picture-to-bitmap converter, the preview window (made by the
+// first picture shown, used and freed only by the conversion's own thread) and the preview clock
+// (microseconds of the library clock, 0 at the start of a run).
+struct TPostHookContext {
+    TRGBConvertContext Context;
+    TPreviewer* Previewer = nullptr;
+    int64_t preview_last_time = 0;
+    int64_t preview_cur_time = 0;
+    bool PreviewClosed = false;            // the user closed the window: no window again in this run
+};
+// Frees the converter's buffers and the previewer, and restarts the clock.
+void ResetPostHookContext(TPostHookContext& AContext);
 
 // The converter's option state: the fields the option routines set and the file routines and the
 // transcoder read. SetConversionDefaults gives every field its default by assigning a fresh TOptionState.
@@ -495,7 +509,15 @@ private:
     TTranscodeState* FState = nullptr;            // the working tables of the run under way
     TFrameHookEntry* FFirstHook = nullptr;        // the frame-hook modules ("vhook")
     AVFrame* FHookFrame = nullptr;                // the picture buffer of the hook step
+    uint32_t FHookFrameNumber = 0;                // decoded pictures that reached the hook step in this run
+    TRGBConvertContext FHookContext;              // the custom hook's pictures as bitmaps
+    TPostHookContext FPostContext;                // the preview step
+
+    void CallCustomHook(AVFrame* AFrame, int64_t APts);
+    void StopHook();
 };
 
 // Process-wide: serialises the opening and closing of codecs (defined by the loader unit).
 TCriticalSection& CodecLock();
+// Process-wide: the preview steps of all conversions run one at a time.
+TCriticalSection& PostHookLock();

@@ -77,6 +77,12 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
         FLastErrMsg = "Assertion failure";
         return false;
     }
+    // An input that is one of this conversion's outputs would be read while it is written.
+    for (const auto& out : Foutput_files)
+        if (out->io && out->io->SameFile(LocalFileName(AFileName))) {
+            FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", out->file_name, AFileName);
+            return false;
+        }
 
     AVFormatContext* ic = ff::avformat_alloc_context();
     if (!ic)

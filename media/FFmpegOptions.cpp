@@ -628,11 +628,11 @@ void TCustomFFmpeg::AddBitstreamFilter(const std::string& AOpt, const std::strin
         Fsubtitle_bitstream_filters.push_back(name);
 }
 
+// The main thread never waits for a preview step (which may itself wait for the main thread): the next
+// preview step of the conversion frees a window that is no longer wanted.
 void TCustomFFmpeg::SetPostHooks(TPostHooks AValue)
 {
-    TPostHooks old = FPostHooks.exchange(AValue);
-    if ((old & PostHookBit(phPreview)) && !(AValue & PostHookBit(phPreview)))
-        ReleasePreviewer();
+    FPostHooks = AValue;
 }
 
 int TCustomFFmpeg::StrictOf(AVMediaType AType)

@@ -783,11 +783,11 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
             ff::av_frame_unref(f);
             throw;
         }
-        if (size > 0) {
+        if (size > 0)
             frameSize = size;
-            if (PostHooks() != 0)
-                RunPostHooks(f, enc);
-        }
+        // The picture just given to the encoder (which may hold it back before a packet comes out).
+        if (PostHooks() != 0)
+            RunPostHooks(f, enc);
         ff::av_frame_unref(f);
         ++AOst->sync_opts;
         ++AOst->frame_number;

@@ -140,6 +140,17 @@ TEST_F(InputOutputFiles, OpenFailuresAndTheirTexts)
     EXPECT_EQ(FileSize(Temp("unused.avi")), -1);
 }
 
+TEST_F(InputOutputFiles, AnInputThatIsTheOutputIsRefused)
+{
+    const std::string out = Temp("o.avi");
+    TCustomFFmpeg f(20);
+    f.PrepareConversion();
+    ASSERT_TRUE(f.OpenInputFile(Fixture("av.mp4")));
+    ASSERT_EQ(f.OpenOutputFile(out, false), 1);
+    EXPECT_FALSE(f.OpenInputFile(Dir + "/./o.avi"));
+    EXPECT_EQ(f.LastErrMsg(), "Output file '" + out + "' is the same as input file '" + Dir + "/./o.avi'");
+}
+
 TEST_F(InputOutputFiles, JoinMakesOneEntryPerInputAndAddsTheDurations)
 {
     TCustomFFmpeg f(20);

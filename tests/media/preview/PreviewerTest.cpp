@@ -1,0 +1,188 @@
+// The preview window on the headless backend: its style, place, size and caption, the picture it shows,
+// closing by the user, dragging by the picture, and painting and freeing from a worker.
+#include "FFUtils.h"
+#include "Forms.h"
+#include "Previewer.h"
+#include "Threads.h"
+#include "WinTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class Preview : public TWinFixture {
+protected:
+    void SetUp() override
+    {
+        TWinFixture::SetUp();
+        InitApplication();
+    }
+    void TearDown() override
+    {
+        for (TBitmap* b : FBitmaps)
+            b->Free();
+        DoneApplication();
+        TWinFixture::TearDown();
+    }
+
+    // A picture of one colour.
+    TBitmap* Picture(int AWidth, int AHeight, TColor AColor)
+    {
+        TBitmap* bitmap = CreateFrameBitmap(AWidth, AHeight, pf24bit);
+        bitmap->Canvas()->Brush()->SetStyle(bsSolid);
+        bitmap->Canvas()->Brush()->SetColor(AColor);
+        bitmap->Canvas()->FillRect(TRect(0, 0, AWidth, AHeight));
+        FBitmaps.push_back(bitmap);
+        return bitmap;
+    }
+
+    // The preview windows that exist, oldest first.
+    static std::vector<HWND> Windows()
+    {
+        std::vector<HWND> windows;
+        for (int i = 0; i < Screen->CustomFormCount(); ++i)
+            windows.push_back(Screen->CustomForms(i)->Handle());
+        return windows;
+    }
+
+    static TRect Bounds(HWND AWindow)
+    {
+        TRect r;
+        GetWindowRect(AWindow, &r);
+        return r;
+    }
+
+    static COLORREF ClientPixel(HWND AWindow, int AX, int AY)
+    {
+        HDC dc = GetDC(AWindow);
+        const COLORREF c = GetPixel(dc, AX, AY);
+        ReleaseDC(AWindow, dc);
+        return c;
+    }
+
+    std::vector<TBitmap*> FBitmaps;
+};
+
+TEST_F(Preview, TheWindowShowsTheFirstPictureCentredWithItsTime)
+{
+    auto previewer = std::make_unique<TPreviewer>();
+    EXPECT_TRUE(Windows().empty()) << "no window before the first picture";
+    ASSERT_TRUE(previewer->PaintFrame(Picture(320, 240, clRed), 1, 0));
+    ASSERT_EQ(Windows().size(), 1u);
+    const HWND h = previewer->Handle();
+    EXPECT_EQ(Windows()[0], h);
+
+    EXPECT_TRUE(IsWindowVisible(h));
+    const DWORD style = DWORD(GetWindowLongPtr(h, GWL_STYLE));
+    const DWORD exStyle = DWORD(GetWindowLongPtr(h, GWL_EXSTYLE));
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    TRect client;
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.Width(), 320);
+    EXPECT_EQ(client.Height(), 240);
+    const TRect r = Bounds(h);
+    EXPECT_EQ(r.Left, (1024 - r.Width()) / 2);
+    EXPECT_EQ(r.Top, (740 - r.Height()) / 2);
+    std::string caption;
+    GetWindowText(h, caption);
+    EXPECT_EQ(caption, "00:00:00.000");
+    EXPECT_EQ(ClientPixel(h, 0, 0), COLORREF(clRed));
+    EXPECT_EQ(ClientPixel(h, 319, 239), COLORREF(clRed));
+
+    // Later pictures are drawn at 0,0 without resizing; the caption follows their time.
+    ASSERT_TRUE(previewer->PaintFrame(Picture(400, 300, clBlue), 2, 3723456789));
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.Width(), 320);
+    GetWindowText(h, caption);
+    EXPECT_EQ(caption, "01:02:03.456");
+    EXPECT_EQ(ClientPixel(h, 10, 10), COLORREF(clBlue));
+
+    previewer.reset();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_TRUE(Windows().empty());
+}
+
+TEST_F(Preview, ClosingAWindowEndsThatPreviewOnly)
+{
+    TPreviewer first, second;
+    ASSERT_TRUE(first.PaintFrame(Picture(160, 120, clRed), 1, 0));
+    ASSERT_TRUE(second.PaintFrame(Picture(160, 120, clGreen), 1, 0));
+    const std::vector<HWND> windows = {first.Handle(), second.Handle()};
+    ASSERT_EQ(Windows().size(), 2u);
+    EXPECT_NE(windows[0], windows[1]) << "each previewer its own window";
+
+    SendMessage(windows[0], WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_TRUE(first.Closed());
+    EXPECT_FALSE(first.PaintFrame(Picture(160, 120, clBlue), 2, 40000));
+    EXPECT_FALSE(IsWindowVisible(windows[0]));
+    EXPECT_EQ(Windows().size(), 2u) << "never reopened";
+    EXPECT_TRUE(second.PaintFrame(Picture(160, 120, clBlue), 2, 40000));
+    EXPECT_EQ(ClientPixel(windows[1], 5, 5), COLORREF(clBlue));
+}
+
+TEST_F(Preview, ThePictureDragsItsWindowWhateverOrderOthersClose)
+{
+    auto a = std::make_unique<TPreviewer>();
+    auto b = std::make_unique<TPreviewer>();
+    auto c = std::make_unique<TPreviewer>();
+    for (TPreviewer* p : {a.get(), b.get(), c.get()})
+        ASSERT_TRUE(p->PaintFrame(Picture(160, 120, clRed), 1, 0));
+    const HWND ha = a->Handle(), hc = c->Handle();
+    // The middle previewer goes first, then the newest: the oldest still drags.
+    b.reset();
+    c.reset();
+    ASSERT_EQ(Windows().size(), 1u);
+    EXPECT_FALSE(IsWindow(hc));
+
+    const TRect before = Bounds(ha);
+    TPoint p{0, 0};
+    ClientToScreen(ha, &p);
+    p.X += 50;
+    p.Y += 40;
+    H().MouseDown(mbiLeft, p);
+    H().MouseMove(TPoint{p.X + 30, p.Y + 20});
+    H().MouseUp(mbiLeft, TPoint{p.X + 30, p.Y + 20});
+    Pump();
+    const TRect after = Bounds(ha);
+    EXPECT_EQ(after.Left, before.Left + 30);
+    EXPECT_EQ(after.Top, before.Top + 20);
+}
+
+TEST_F(Preview, AWorkerPaintsWaitingAndFreesWithoutWaiting)
+{
+    TBitmap* picture = Picture(160, 120, clYellow);
+    std::atomic<int> step{0};
+    std::atomic<bool> pumpEnded{false};
+    bool painted = false;
+    HWND h = 0;
+    std::thread worker([&] {
+        auto previewer = std::make_unique<TPreviewer>();
+        painted = previewer->PaintFrame(picture, 1, 40000);
+        h = previewer->Handle();
+        step = 1;
+        while (!pumpEnded)
+            std::this_thread::yield();
+        previewer.reset(); // posted to the main thread, which does not pump now
+    });
+    while (step < 1)
+        TThread::CheckSynchronize();
+    pumpEnded = true;
+    worker.join();
+    EXPECT_TRUE(painted);
+    ASSERT_TRUE(IsWindow(h)) << "freed on the main thread, not by the worker";
+    std::string caption;
+    GetWindowText(h, caption);
+    EXPECT_EQ(caption, "00:00:00.040");
+    TThread::CheckSynchronize();
+    EXPECT_FALSE(IsWindow(h));
+}
+
+}  // namespace
