@@ -5,6 +5,9 @@
 #include "FFmpeg.h"
 #include "FFmpegLoader.h"
 #include "FFmpegLogger.h"
+#include "Backend.h"
+#include "Forms.h"
+#include "Graphics.h"
 #include "SysUtils.h"
 #include "Threads.h"
 
@@ -27,7 +30,9 @@ const char* const Usage =
     "                      [--priority idle|lowest|lower|normal|higher|highest|timecritical] [--no-thread]\n"
     "                      [--pause-after-ms N] [--resume-after-ms N] [--stop-after-ms N]\n"
     "                      [--probe-during-pause FILE]\n"
-    "Reads \"pause\", \"resume\" and \"stop\" lines on standard input.\n";
+    "                      [--custom-hook black|invert|stop-after-1|raise] [--preview-bitmap DIR] [--preview]\n"
+    "Reads \"pause\", \"resume\", \"stop\", \"preview on\" and \"preview off\" lines on standard input and\n"
+    "echoes each as \"cmd <line>\" once applied.\n";
 
 enum { ExitFinished = 0, ExitError = 1, ExitStopped = 2, ExitUsage = 3 };
 
@@ -109,8 +114,35 @@ public:
         Ended = true;
     }
 
+    // The custom hook ("black", "invert", "stop-after-1", "raise"), on the conversion's thread.
+    std::string HookKind;
+    void CustomHook(TObject*, void* ABitmap, int, int64_t, bool&, bool& AStopHook)
+    {
+        auto* bitmap = static_cast<TBitmap*>(ABitmap);
+        if (HookKind == "raise")
+            throw Exception("the driver's hook raised");
+        for (int y = 0; y < bitmap->Height(); ++y) {
+            uint8_t* row = bitmap->ScanLine(y);
+            for (int x = 0; x < bitmap->Width() * 3; ++x)
+                row[x] = HookKind == "invert" ? uint8_t(255 - row[x]) : 0;
+        }
+        AStopHook = HookKind == "stop-after-1";
+    }
+
+    // Each preview picture as <dir>/<frame>.bmp.
+    std::string PreviewFolder;
+    void PreviewBitmap(TObject*, void* ABitmap, int AFrameNumber, int64_t APTS)
+    {
+        auto* bitmap = static_cast<TBitmap*>(ABitmap);
+        bitmap->SaveToFile(PreviewFolder + "/" + std::to_string(AFrameNumber) + ".bmp");
+        PrintLine(Format("preview task=0 frame=%d pts=%d t_ms=%d", AFrameNumber, APTS, ElapsedMs()));
+    }
+
+    bool Verbose = false;
     void WriteLog(TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg)
     {
+        if (!Verbose && ALogLevel > llError)
+            return;
         std::lock_guard<std::mutex> lock(OutputLock);
         std::fprintf(stderr, "#%u.%d: %s\n", AThreadID, int(ALogLevel), ALogMsg.c_str());
     }
@@ -137,6 +169,9 @@ struct TSettings {
     bool UseThread = true;
     int64_t PauseAfter = -1, ResumeAfter = -1, StopAfter = -1;
     std::string ProbeFile;
+    std::string CustomHook;
+    std::string PreviewFolder;
+    bool PreviewWindow = false;
 };
 
 TSettings ParseArguments(int argc, char** argv)
@@ -187,6 +222,15 @@ TSettings ParseArguments(int argc, char** argv)
             s.StopAfter = number(i);
         else if (a == "--probe-during-pause")
             s.ProbeFile = value(i);
+        else if (a == "--custom-hook") {
+            s.CustomHook = value(i);
+            if (s.CustomHook != "black" && s.CustomHook != "invert" && s.CustomHook != "stop-after-1" &&
+                s.CustomHook != "raise")
+                throw TUsageError();
+        } else if (a == "--preview-bitmap")
+            s.PreviewFolder = value(i);
+        else if (a == "--preview")
+            s.PreviewWindow = true;
         else
             throw TUsageError();
     }
@@ -200,10 +244,9 @@ TSettings ParseArguments(int argc, char** argv)
 bool ReadCommand(std::string& ALine, bool& AEof)
 {
     static std::string buffer;
-    if (AEof)
-        return false;
+    // Lines read before the end of the input still count.
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    while (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
+    while (!AEof && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
         char c[256];
         ssize_t n = read(STDIN_FILENO, c, sizeof(c));
         if (n <= 0) {
@@ -234,8 +277,9 @@ int ConvertCommand(int argc, char** argv)
 
     Dispatcher().SetMainThread();
     TConvertEvents events;
-    if (s.Verbose)
-        GetFFLogger()->OnLog = TLogEvent(&events, &TConvertEvents::WriteLog);
+    // Errors always reach standard error; --verbose adds every other line.
+    events.Verbose = s.Verbose;
+    GetFFLogger()->OnLog = TLogEvent(&events, &TConvertEvents::WriteLog);
     FFLoader.SetLibraryPath(AppFolder() + "LibAV");
     if (!FFLoader.Load(ConverterLibraries)) {
         std::fprintf(stderr, "%s\n", FFLoader.LastErrMsg().c_str());
@@ -261,6 +305,31 @@ int ConvertCommand(int argc, char** argv)
         ff->ReportInterval = s.ProgressInterval * 1000;
     ff->OnProgress = TProgressEvent(&events, &TConvertEvents::Progress);
     ff->OnTerminate = TNotifyEvent(&events, &TConvertEvents::Terminate);
+    if (!s.CustomHook.empty()) {
+        events.HookKind = s.CustomHook;
+        ff->OnCustomHook = TCustomHookEvent(&events, &TConvertEvents::CustomHook);
+    }
+    // The preview: bitmaps into a folder, or the window (on the headless display).
+    TPostHooks previewHooks = 0;
+    if (!s.PreviewFolder.empty()) {
+        ForceDirectories(s.PreviewFolder);
+        events.PreviewFolder = s.PreviewFolder;
+        ff->OnPreviewBitmap = TPreviewBitmapEvent(&events, &TConvertEvents::PreviewBitmap);
+        previewHooks |= PostHookBit(phBitmap);
+    }
+    auto needDisplay = [] {
+        if (!Application) {
+            TPlatform::InitHeadless(false);
+            InitApplication();
+        }
+    };
+    if (s.PreviewWindow) {
+        needDisplay();
+        previewHooks |= PostHookBit(phPreview);
+    }
+    ff->SetPostHooks(previewHooks);
+    // "preview on" without a kind on the command line shows the window.
+    const TPostHooks previewOn = previewHooks ? previewHooks : PostHookBit(phPreview);
 
     // Options before an input belong to it; the rest to the output before it opens; "after" options follow.
     auto refuse = [&](const std::string& AText) {
@@ -335,7 +404,14 @@ int ConvertCommand(int argc, char** argv)
             else if (line == "stop" && !stopped) {
                 stopped = true;
                 ff->Stop(false);
+            } else if (line == "preview on") {
+                if (previewOn & PostHookBit(phPreview))
+                    needDisplay();
+                ff->SetPostHooks(previewOn);
             }
+            else if (line == "preview off")
+                ff->SetPostHooks(0);
+            PrintLine(Format("cmd %s t_ms=%d", line, ElapsedMs()));
         }
     }
     ff->Stop(true);
@@ -343,6 +419,10 @@ int ConvertCommand(int argc, char** argv)
     const bool finished = events.Finished, failed = events.Failed;
     ff.reset();
     flushLog();
+    if (Application) {
+        DoneApplication();
+        TPlatform::Shutdown();
+    }
     if (failed)
         return ExitError;
     return finished ? ExitFinished : ExitStopped;
