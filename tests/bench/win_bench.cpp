@@ -283,3 +283,18 @@ void BM_ThousandWindowedChildren(benchmark::State& state)
 BENCHMARK(BM_ThousandWindowedChildren)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }   // namespace
+
+namespace {
+
+void BM_SendWithoutHooks(benchmark::State& state)
+{
+    TPlatformScope p;
+    TSink sink;
+    HWND h = AllocateHWnd(TWndMethod(&sink, &TSink::Proc));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessage(h, WM_USER, 1, 0));
+    DeallocateHWnd(h);
+}
+BENCHMARK(BM_SendWithoutHooks);
+
+}   // namespace
