@@ -23,6 +23,12 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl()
 {
+    // From here on the window's messages go to the default procedure: the derived parts of this control
+    // are gone, and a replaced WindowProc may belong to objects already freed.
+    if (FHandle) {
+        SetWindowMethod(FHandle, TWndMethod());
+        SetWindowControl(FHandle, nullptr);
+    }
     // Children first, last in Controls[] first.
     while (!FWinControls.empty() || !FControls.empty()) {
         TControl* c = !FWinControls.empty() ? static_cast<TControl*>(FWinControls.back()) : FControls.back();
@@ -32,8 +38,6 @@ TWinControl::~TWinControl()
     if (FHandle) {
         HWND h = FHandle;
         FHandle = 0;
-        SetWindowMethod(h, TWndMethod());
-        SetWindowControl(h, nullptr);
         DestroyWindow(h);
     }
 }
