@@ -221,7 +221,9 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
         std::lock_guard<std::mutex> guard(s.QueueLock);
         s.Posted.push_back(m);
     }
-    WakeUILoop();
+    // The UI thread looks at the queue before it sleeps; only other threads need to wake it.
+    if (!OnUIThread())
+        WakeUILoop();
     return TRUE;
 }
 
