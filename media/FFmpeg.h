@@ -336,6 +336,9 @@ public:
     void AddBitstreamFilter(const std::string& AOpt, const std::string& AValue);
     // Targets ("vcd", "pal-dvd", ...) and named presets set whole groups of options.
     void SetTarget(const std::string& AValue);
+    // ATarget "vcd", "svcd", "dvd", "dv" or "dv50"; ANorm "pal", "ntsc", "film" or anything else to detect
+    // it (from the frame rate, then the open inputs' video streams, then ADefaultNorm).
+    void ApplyTarget(const std::string& ATarget, const std::string& ANorm, const std::string& ADefaultNorm);
     void ApplyPreset(const std::string& AOpt, const std::string& AValue);
     void SetVerbose(int AValue) { Fverbose = AValue; }
     void SetMeThreshold(int AValue) { Fme_threshold = AValue; }
