@@ -432,11 +432,14 @@ TEST_F(VideoPath, StatisticsFileAndPsnr)
 TEST_F(VideoPath, AMidStreamSizeChangeRebuildsTheScaler)
 {
     const std::string out = Temp("sc.avi");
-    TRun run = Convert(Fixture("sizechange.ts"), out, {"vcodec=mpeg4", "s=320x240"});
+    TRun run = Convert(Fixture("sizechange.ts"), out, {"vcodec=mpeg4", "s=320x240", "v=3"});
     ASSERT_TRUE(run.Opened) << run.Error;
     EXPECT_TRUE(run.Finished) << run.Message;
     EXPECT_EQ(LogCapture().Count("frame size changed to 640x480, yuv420p"), 1) << LogCapture().All();
     EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), "320,240");
+    // The second part's time stamps start again: the jump back is taken out of the time line.
+    EXPECT_TRUE(LogCapture().Contains("timestamp discontinuity -2000000"));
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 4.0, 0.1);
 }
 
 TEST_F(VideoPath, FrameLimitAndDuplicationByRate)
