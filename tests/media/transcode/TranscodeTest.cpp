@@ -268,6 +268,20 @@ TEST_F(Transcode, EncodersOfTheOlderLibrariesGetTheirEqualsOncePerTask)
     }
 }
 
+TEST_F(Transcode, StartBeforeAnInputSeeksItAndTagsGoToTheOutput)
+{
+    const std::string out = Temp("ss.mkv");
+    TRun run = Convert({{{"ss=2"}, Fixture("av.mp4")}}, out,
+        {"vcodec=mpeg4", "acodec=mp2", "metadata=title=first", "metadata=title=second", "metadata=comment=a=b",
+            "timestamp=2020-01-02T03:04:05Z"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 3.0, 0.15);
+    EXPECT_EQ(Probe("-show_entries format_tags=title", out), "first") << "the first of two equal keys wins";
+    EXPECT_EQ(Probe("-show_entries format_tags=comment", out), "a=b");
+    EXPECT_EQ(Probe("-show_entries format_tags=creation_time", out).substr(0, 19), "2020-01-02T03:04:05");
+}
+
 TEST_F(Transcode, NamesWithAnyCharacters)
 {
     const std::string in = Temp("输入 a:b 'q'.mp4");
