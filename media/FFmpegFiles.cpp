@@ -340,8 +340,8 @@ void TCustomFFmpeg::ApplySubstitutions(TOutputFile& AOut, AVMediaType AType, std
                 id = ff::av_guess_codec(AOut.oc->oformat, nullptr, AOut.oc->url, nullptr, AVMEDIA_TYPE_AUDIO);
             }
             if (id == AV_CODEC_ID_AAC) {
-                LogSubstitution(Format("Encoder '%s' is not available, using '%s'",
-                    ACodecName.empty() ? "aac" : ACodecName, "mp2"));
+                LogSubstitution(Format("Encoder '%s' cannot be muxed into '%s', using '%s'",
+                    ACodecName.empty() ? "aac" : ACodecName, muxer, "mp2"));
                 ACodecName = "mp2";
             }
         }

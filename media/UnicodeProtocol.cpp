@@ -4,6 +4,7 @@
 #include "Streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,6 +276,18 @@ int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)
             return AVERROR(EIO);
         }
     }
+    // A read that may block for ever (a FIFO or socket without data) looks at the interrupt callback
+    // every 50 ms.
+    if (self->FInterrupt && self->FInterrupt->callback && !S_ISREG(self->FFileType)) {
+        for (;;) {
+            if (self->FInterrupt->callback(self->FInterrupt->opaque))
+                return AVERROR_EXIT;
+            pollfd p{self->FHandle, POLLIN, 0};
+            const int r = poll(&p, 1, 50);
+            if (r > 0 || (r < 0 && errno != EINTR))
+                break;
+        }
+    }
     ssize_t n;
     do
         n = read(self->FHandle, ABuffer, static_cast<size_t>(ASize));
@@ -355,6 +368,7 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
         result = io->OpenRead(path);
     else if (TStream* stream = FindMediaStream(AFileName))
         result = io->OpenStream(stream, false);
+    io->SetInterrupt(&(*AContext)->interrupt_callback);
     const AVInputFormat* format = AFormat;
     if (result >= 0 && !format) {
         result = ff::av_probe_input_buffer2(io->Context(), &format, url.c_str(), nullptr, 0, 0);

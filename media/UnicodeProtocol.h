@@ -71,6 +71,9 @@ public:
     ino_t Inode() const { return FInode; }
     // True when APath names this very file (device and inode compared).
     bool SameFile(const std::string& APath) const;
+    // Reads from a FIFO, socket or device wait in short steps and end with AVERROR_EXIT as soon as the
+    // callback answers non-zero (the callback belongs to the caller and outlives this object).
+    void SetInterrupt(const AVIOInterruptCB* ACallback) { FInterrupt = ACallback; }
 
 private:
     int Attach(bool AWrite);
@@ -87,6 +90,7 @@ private:
     mode_t FFileType = 0;
     dev_t FDevice = 0;
     ino_t FInode = 0;
+    const AVIOInterruptCB* FInterrupt = nullptr;
 };
 
 // Opens AFileName for demuxing into *AContext, which the caller may have allocated beforehand to set flags

@@ -187,7 +187,6 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 {
     FFont = std::make_unique<TFont>();
     FFont->OnChange = TNotifyEvent(this, &TControl::FontChanged);
-    FConstraints = std::make_unique<TSizeConstraints>(this);
     FWindowProc = TWndMethod(this, &TControl::WndProc);
 }
 
@@ -493,10 +492,22 @@ void TControl::Loaded()
     AdjustSize();
 }
 
+TSizeConstraints* TControl::Constraints() const
+{
+    if (!FConstraints)
+        FConstraints = std::make_unique<TSizeConstraints>(const_cast<TControl*>(this));
+    return FConstraints.get();
+}
+
 void TControl::DoConstraints(int& w, int& h)
 {
-    int minW = FConstraints->MinWidth(), minH = FConstraints->MinHeight(), maxW = FConstraints->MaxWidth(),
+    int minW = 0, minH = 0, maxW = 0, maxH = 0;
+    if (FConstraints) {
+        minW = FConstraints->MinWidth();
+        minH = FConstraints->MinHeight();
+        maxW = FConstraints->MaxWidth();
         maxH = FConstraints->MaxHeight();
+    }
     ConstrainedResize(minW, minH, maxW, maxH);
     if (maxW > 0 && w > maxW)
         w = maxW;
@@ -822,41 +833,52 @@ void TControl::Dispatch(TMessage& Message)
 
 // ---- TGraphicControl ----
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner)
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TControlCanvas* TGraphicControl::ControlCanvas() const
 {
-    FCanvas = std::make_unique<TControlCanvas>();
-    FCanvas->OnCreateDC = [this]() -> HDC {
-        if (!FParent || !FParent->HandleAllocated())
-            return 0;
-        HDC dc = GetDC(FParent->Handle());
-        OffsetViewportOrgEx(dc, FLeft, FTop, nullptr);
-        IntersectClipRect(dc, 0, 0, FWidth, FHeight);
-        return dc;
-    };
-    FCanvas->OnFreeDC = [this](HDC dc) {
-        if (FParent && FParent->HandleAllocated())
-            ReleaseDC(FParent->Handle(), dc);
-    };
+    if (!FCanvas) {
+        FCanvas = std::make_unique<TControlCanvas>();
+        auto* self = const_cast<TGraphicControl*>(this);
+        FCanvas->OnCreateDC = [self]() -> HDC {
+            if (!self->FParent || !self->FParent->HandleAllocated())
+                return 0;
+            HDC dc = GetDC(self->FParent->Handle());
+            OffsetViewportOrgEx(dc, self->FLeft, self->FTop, nullptr);
+            IntersectClipRect(dc, 0, 0, self->FWidth, self->FHeight);
+            return dc;
+        };
+        FCanvas->OnFreeDC = [self](HDC dc) {
+            if (self->FParent && self->FParent->HandleAllocated())
+                ReleaseDC(self->FParent->Handle(), dc);
+        };
+    }
+    return FCanvas.get();
 }
 
-TGraphicControl::~TGraphicControl() { FCanvas->FreeHandle(); }
+TGraphicControl::~TGraphicControl()
+{
+    if (FCanvas)
+        FCanvas->FreeHandle();
+}
 
 void TGraphicControl::WMPaint(TMessage& Message)
 {
     if (!Message.WParam)
         return;
-    FCanvas->FreeHandle();
-    FCanvas->Lock();
+    TControlCanvas* canvas = ControlCanvas();
+    canvas->FreeHandle();
+    canvas->Lock();
     try {
-        FCanvas->SetHandle(HDC(Message.WParam));
+        canvas->SetHandle(HDC(Message.WParam));
         Paint();
     } catch (...) {
-        FCanvas->SetHandle(0);
-        FCanvas->Unlock();
+        canvas->SetHandle(0);
+        canvas->Unlock();
         throw;
     }
-    FCanvas->SetHandle(0);
-    FCanvas->Unlock();
+    canvas->SetHandle(0);
+    canvas->Unlock();
 }
 
 void TGraphicControl::Dispatch(TMessage& Message)

@@ -133,7 +133,8 @@ public:
     void SetAlign(TAlign v);
     TAnchors Anchors() const { return FAnchors; }
     void SetAnchors(TAnchors v);
-    TSizeConstraints* Constraints() const { return FConstraints.get(); }
+    // Made on first use.
+    TSizeConstraints* Constraints() const;
     bool AutoSize() const { return FAutoSize; }
     virtual void SetAutoSize(bool v);
     bool Visible() const { return FVisible; }
@@ -274,7 +275,7 @@ protected:
     TRect FAnchorRect;             // bounds and parent client size when the control was last placed
     TSize FOriginalParentSize;     // (anchors follow the parent's size from there)
     bool FAnchoring = false;
-    std::unique_ptr<TSizeConstraints> FConstraints;
+    mutable std::unique_ptr<TSizeConstraints> FConstraints;
     bool FAutoSize = false;
     bool FVisible = true;
     bool FEnabled = true;
@@ -448,13 +449,15 @@ class TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* AOwner);
     ~TGraphicControl() override;
-    TCanvas* Canvas() const { return FCanvas.get(); }
+    // Made on first use: a control that never paints costs no canvas.
+    TCanvas* Canvas() const { return ControlCanvas(); }
 
 protected:
     virtual void Paint() {}
     void Dispatch(TMessage& Message) override;
     virtual void WMPaint(TMessage& Message);
-    std::unique_ptr<TControlCanvas> FCanvas;
+    TControlCanvas* ControlCanvas() const;
+    mutable std::unique_ptr<TControlCanvas> FCanvas;
 };
 
 class TCustomControl : public TWinControl {
@@ -462,12 +465,14 @@ class TCustomControl : public TWinControl {
 public:
     explicit TCustomControl(TComponent* AOwner);
     ~TCustomControl() override;
-    TCanvas* Canvas() const { return FCanvas.get(); }
+    // Made on first use: a control that never paints costs no canvas.
+    TCanvas* Canvas() const { return ControlCanvas(); }
 
 protected:
     virtual void Paint() {}
     void PaintWindow(HDC DC) override;
-    std::unique_ptr<TControlCanvas> FCanvas;
+    TControlCanvas* ControlCanvas() const;
+    mutable std::unique_ptr<TControlCanvas> FCanvas;
 };
 
 // Tells whether a component was freed meanwhile (code that pumps messages re-checks its object).

@@ -23,6 +23,12 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl()
 {
+    // From here on the window's messages go to the default procedure: the derived parts of this control
+    // are gone, and a replaced WindowProc may belong to objects already freed.
+    if (FHandle) {
+        SetWindowMethod(FHandle, TWndMethod());
+        SetWindowControl(FHandle, nullptr);
+    }
     // Children first, last in Controls[] first.
     while (!FWinControls.empty() || !FControls.empty()) {
         TControl* c = !FWinControls.empty() ? static_cast<TControl*>(FWinControls.back()) : FControls.back();
@@ -32,8 +38,6 @@ TWinControl::~TWinControl()
     if (FHandle) {
         HWND h = FHandle;
         FHandle = 0;
-        SetWindowMethod(h, TWndMethod());
-        SetWindowControl(h, nullptr);
         DestroyWindow(h);
     }
 }
@@ -1105,30 +1109,41 @@ void TWinControl::DefaultHandler(TMessage& Message)
 
 // ---- TCustomControl ----
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner)
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TControlCanvas* TCustomControl::ControlCanvas() const
 {
-    FCanvas = std::make_unique<TControlCanvas>();
-    FCanvas->OnCreateDC = [this]() -> HDC { return FHandle ? GetDC(FHandle) : 0; };
-    FCanvas->OnFreeDC = [this](HDC dc) {
-        if (FHandle)
-            ReleaseDC(FHandle, dc);
-    };
+    if (!FCanvas) {
+        FCanvas = std::make_unique<TControlCanvas>();
+        auto* self = const_cast<TCustomControl*>(this);
+        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
+        FCanvas->OnFreeDC = [self](HDC dc) {
+            if (self->FHandle)
+                ReleaseDC(self->FHandle, dc);
+        };
+    }
+    return FCanvas.get();
 }
 
-TCustomControl::~TCustomControl() { FCanvas->FreeHandle(); }
+TCustomControl::~TCustomControl()
+{
+    if (FCanvas)
+        FCanvas->FreeHandle();
+}
 
 void TCustomControl::PaintWindow(HDC DC)
 {
-    FCanvas->FreeHandle();
-    FCanvas->Lock();
+    TControlCanvas* canvas = ControlCanvas();
+    canvas->FreeHandle();
+    canvas->Lock();
     try {
-        FCanvas->SetHandle(DC);
+        canvas->SetHandle(DC);
         Paint();
     } catch (...) {
-        FCanvas->SetHandle(0);
-        FCanvas->Unlock();
+        canvas->SetHandle(0);
+        canvas->Unlock();
         throw;
     }
-    FCanvas->SetHandle(0);
-    FCanvas->Unlock();
+    canvas->SetHandle(0);
+    canvas->Unlock();
 }

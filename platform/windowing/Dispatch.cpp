@@ -214,12 +214,16 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
     m.wParam = w;
     m.lParam = l;
     m.time = DWORD(NowUs() / 1000);
+    // The pointer position belongs to the UI thread; posts from other threads carry none.
+    if (OnUIThread())
+        m.pt = s.PointerPos;
     {
         std::lock_guard<std::mutex> guard(s.QueueLock);
-        m.pt = s.PointerPos;
         s.Posted.push_back(m);
     }
-    WakeUILoop();
+    // The UI thread looks at the queue before it sleeps; only other threads need to wake it.
+    if (!OnUIThread())
+        WakeUILoop();
     return TRUE;
 }
 

@@ -67,6 +67,7 @@ bool TakeRaw(TRawEvent& ev)
 // One step of the loop in the fixed order; false when nothing was pending.
 bool PumpStep(bool oncePerPass)
 {
+    WinState().LastStepWasTimer = false;
     if (ProcessDispatcherItems() > 0)
         return true;
     TMsg m;
@@ -82,8 +83,10 @@ bool PumpStep(bool oncePerPass)
     }
     if (TakePaintWork(oncePerPass))
         return true;
-    if (TakeTimerWork(oncePerPass))
+    if (TakeTimerWork(oncePerPass)) {
+        WinState().LastStepWasTimer = true;
         return true;
+    }
     return false;
 }
 
@@ -454,9 +457,16 @@ void HandleOneMessage()
 void RunMessageLoop(const std::function<bool()>& done)
 {
     TWinState& s = WinState();
+    // On the virtual clock an idle loop moves time to its timers, but not without end: a loop that only
+    // ever finds timers (a caret, a clock) gives up after a minute of virtual time without other work.
+    constexpr int64_t IdleBudgetUs = 60 * 1000 * 1000;
+    int64_t idleSince = NowUs();
     while (!s.Terminated && !(done && done())) {
-        if (PumpStep(false))
+        if (PumpStep(false)) {
+            if (!s.LastStepWasTimer)
+                idleSince = NowUs();
             continue;
+        }
         RunIdle();
         if (s.Terminated || (done && done()))
             break;
@@ -464,8 +474,8 @@ void RunMessageLoop(const std::function<bool()>& done)
             ReadBackendEvents();
             if (AnythingPending())
                 continue;
-            if (!StepVirtualTime())
-                return;   // nothing pending and no timer: nothing can end the loop
+            if (NowUs() - idleSince > IdleBudgetUs || !StepVirtualTime())
+                return;   // nothing but timers, or nothing at all: nothing can end the loop
         } else
             WaitForWork();
     }

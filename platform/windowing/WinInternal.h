@@ -164,6 +164,7 @@ struct TWinState {
     bool PendingSys = false;
     TMsg CurrentMsg;                 // the message being processed (GetMessagePos, GetKeyState)
     bool InMoveSize = false;
+    bool LastStepWasTimer = false;   // the loop's last step served a timer (idle time keeps counting)
 
     std::map<std::string, UINT> RegisteredMessages;
     int SignalFd = -1;

@@ -2,6 +2,7 @@
 // pointer routing, timers and the cost of windowed children. Peers measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/eventfd.h>
 #include <poll.h>
 #include <unistd.h>
@@ -256,13 +257,8 @@ void BM_ThousandTimers(benchmark::State& state)
 }
 BENCHMARK(BM_ThousandTimers)->Unit(benchmark::kMicrosecond);
 
-long RssKb()
-{
-    std::ifstream f("/proc/self/statm");
-    long pages = 0, rss = 0;
-    f >> pages >> rss;
-    return rss * (sysconf(_SC_PAGESIZE) / 1024);
-}
+// Bytes of the heap in use.
+long HeapKb() { return long(mallinfo2().uordblks / 1024); }
 
 // What 1,000 windowed children add (KiB per thousand, reported as a counter).
 void BM_ThousandWindowedChildren(benchmark::State& state)
@@ -273,17 +269,32 @@ void BM_ThousandWindowedChildren(benchmark::State& state)
         auto* f = new TForm(Application);
         f->SetBounds(0, 0, 400, 300);
         f->Show();
-        long before = RssKb();
+        long before = HeapKb();
         for (int i = 0; i < 1000; ++i) {
             auto* c = new TBenchWinControl(f);
             c->SetBounds(i % 300, i % 200, 50, 20);
             c->SetParent(f);
         }
-        state.counters["KiB"] = double(RssKb() - before);
+        state.counters["KiB"] = double(HeapKb() - before);
         f->Free();
     }
     DoneApplication();
 }
 BENCHMARK(BM_ThousandWindowedChildren)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}   // namespace
+
+namespace {
+
+void BM_SendWithoutHooks(benchmark::State& state)
+{
+    TPlatformScope p;
+    TSink sink;
+    HWND h = AllocateHWnd(TWndMethod(&sink, &TSink::Proc));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessage(h, WM_USER, 1, 0));
+    DeallocateHWnd(h);
+}
+BENCHMARK(BM_SendWithoutHooks);
 
 }   // namespace

@@ -239,6 +239,35 @@ TEST_F(Transcode, SetUpFailuresEndTheTaskWithTheirText)
     }
 }
 
+TEST_F(Transcode, EncodersOfTheOlderLibrariesGetTheirEqualsOncePerTask)
+{
+    struct Case {
+        std::string output;
+        std::vector<std::string> options;
+        std::string logged;
+        std::string streams;
+    } cases[] = {
+        {"faac.mp4", {"acodec=libfaac", "vcodec=mpeg4"}, "Encoder 'libfaac' is not available, using 'aac'", "mpeg4;aac;"},
+        {"ps.mpg", {"acodec=aac", "vcodec=mpeg1video"}, "Encoder 'aac' cannot be muxed into 'mpeg', using 'mp2'", "mpeg1video;mp2;"},
+        {"ms.avi", {"vcodec=msmpeg4v1", "an=1"}, "Encoder 'msmpeg4v1' is not available, using 'msmpeg4v2'", "msmpeg4v2;"},
+        {"default.mp4", {"an=1"}, "Default video encoder of 'mp4' is 'mpeg4'", "mpeg4;"},
+        {"audio.mp3", {}, "", "mp3;"},
+    };
+    for (const Case& c : cases) {
+        LogCapture().Clear();
+        const std::string out = Temp(c.output);
+        TRun run = Convert(Fixture("clip2.avi"), out, c.options);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        EXPECT_TRUE(run.Finished) << c.output << ": " << run.Message;
+        if (!c.logged.empty()) {
+            EXPECT_EQ(LogCapture().Count(c.logged), 1) << c.output;
+        }
+        std::string streams = Probe("-show_entries stream=codec_name", out);
+        std::replace(streams.begin(), streams.end(), '\n', ';');
+        EXPECT_EQ(streams + ";", c.streams) << c.output;
+    }
+}
+
 TEST_F(Transcode, NamesWithAnyCharacters)
 {
     const std::string in = Temp("输入 a:b 'q'.mp4");

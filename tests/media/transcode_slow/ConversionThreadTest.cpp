@@ -2,6 +2,11 @@
 #include "../ConversionTestSupport.h"
 
 #include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +107,84 @@ TEST_F(ConversionObjectThreads, PauseHoldsTheWorkerAndResumeFinishesTheWholeInpu
     EXPECT_TRUE(f->Finished()) << f->FatalMessage();
     f.reset();
     EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 60.0, 0.1);
+}
+
+TEST_F(ConversionObjectThreads, StopEndsAReadThatWaitsForData)
+{
+    // A FIFO that gets the first part of a file and then no more: the worker waits in a read.
+    std::signal(SIGPIPE, SIG_IGN);   // as the program does: a closed reader is an error, not the end
+    const std::string fifo = Temp("in.avi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::mutex lock;
+    std::condition_variable cond;
+    bool release = false, closed = false, written = false;
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        std::ifstream in(Fixture("long.avi"), std::ios::binary);
+        std::vector<char> part(600000);
+        in.read(part.data(), std::streamsize(part.size()));
+        for (size_t done = 0; fd >= 0 && done < part.size();) {
+            ssize_t n = write(fd, part.data() + done, part.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        std::unique_lock<std::mutex> guard(lock);
+        written = true;
+        cond.notify_all();
+        // A safety net only: the test fails when the stop had to wait for this.
+        cond.wait_for(guard, std::chrono::seconds(60), [&] { return release; });
+        if (fd >= 0)
+            close(fd);
+        closed = true;
+    });
+    TProgressWaiter waiter;
+    auto f = std::make_unique<TCustomFFmpeg>(20);
+    f->PrepareConversion();
+    f->ReportInterval = 0;
+    f->OnProgress = TProgressEvent(&waiter, &TProgressWaiter::OnProgress);
+    f->OnTerminate = TNotifyEvent(&waiter, &TProgressWaiter::OnTerminate);
+    if (!f->OpenInputFile(fifo)) {
+        ADD_FAILURE() << f->LastErrMsg();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            release = true;
+        }
+        cond.notify_all();
+        writer.join();
+        return;
+    }
+    f->ParseOption("vcodec", "mpeg4");
+    ASSERT_GT(f->OpenOutputFile(Temp("out.avi"), false), 0) << f->LastErrMsg();
+    TThread* worker = f->StartConvert(true, tpNormal);
+    ASSERT_NE(worker, nullptr);
+    worker->Start();
+    waiter.WaitForReports(1);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        cond.wait(guard, [&] { return written; });
+    }
+    // Everything is written: the worker comes to wait for data that does not come (its kernel wait channel
+    // says so).
+    const std::string wchan = "/proc/self/task/" + std::to_string(worker->ThreadID()) + "/wchan";
+    auto waiting = [&] {
+        std::ifstream in(wchan);
+        std::string where;
+        in >> where;
+        return where.find("pipe_read") != std::string::npos || where.find("poll") != std::string::npos;
+    };
+    for (int i = 0; i < 10000 && !waiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    f->Stop(true);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_FALSE(closed) << "the stop waited for the writer";
+        release = true;
+    }
+    cond.notify_all();
+    writer.join();
+    EXPECT_EQ(waiter.Ends, 1);
+    EXPECT_FALSE(f->Finished());
 }
 
 }  // namespace

@@ -465,3 +465,63 @@ TEST_F(CtlForm, RecreatingAFormKeepsItsStateAndItsChildrensOrder)
 }
 
 }   // namespace
+
+namespace {
+
+class TCancelProbe : public TCustomControl {
+    DECLARE_CLASS(TCancelProbe, TCustomControl)
+public:
+    explicit TCancelProbe(TComponent* AOwner) : TCustomControl(AOwner) { FTabStop = true; }
+    std::vector<LPARAM> Cancels;
+
+protected:
+    void CMCancelMode(TMessage& m) override { Cancels.push_back(m.LParam); }
+};
+
+TEST_F(CtlForm, APressElsewhereSendsCancelModeToTheActiveControl)
+{
+    TFormHolder<> f;
+    f->SetBorderStyle(bsNone);
+    f->SetBounds(0, 0, 200, 100);
+    auto* active = new TCancelProbe(f.Form);
+    active->SetParent(f.Form);
+    active->SetBounds(0, 0, 50, 50);
+    auto* other = new TCancelProbe(f.Form);
+    other->SetParent(f.Form);
+    other->SetBounds(100, 0, 50, 50);
+    f->Show();
+    active->SetFocus();
+    H().Click(TPoint{110, 10});
+    Pump();
+    ASSERT_EQ(active->Cancels.size(), 1u);
+    EXPECT_EQ(active->Cancels[0], LPARAM(static_cast<TControl*>(other)));
+    // A press on the active control itself sends nothing.
+    AdvanceTime(1000);
+    H().Click(TPoint{10, 10});
+    Pump();
+    EXPECT_EQ(active->Cancels.size(), 1u);
+}
+
+TEST_F(CtlForm, PositionAndMinimizingTheMainForm)
+{
+    TForm* mainForm = nullptr;
+    Application->CreateForm(mainForm);
+    mainForm->SetBounds(0, 0, 200, 100);
+    mainForm->SetPosition(poScreenCenter);
+    auto* other = new TForm(Application);
+    other->SetBounds(0, 0, 50, 50);
+    mainForm->Show();
+    EXPECT_EQ(mainForm->BoundsRect(), Bounds((1024 - 200) / 2, (740 - 100) / 2, 200, 100));
+    other->Show();
+    int minimized = 0;
+    Application->OnMinimize = TNotifyEvent::FromCallable([&](TObject*) { ++minimized; });
+    SendMessage(mainForm->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_EQ(minimized, 1);
+    EXPECT_TRUE(IsIconic(mainForm->Handle()));
+    EXPECT_FALSE(IsWindowVisible(other->Handle()));
+    Application->Restore();
+    EXPECT_FALSE(IsIconic(mainForm->Handle()));
+    EXPECT_TRUE(IsWindowVisible(other->Handle()));
+}
+
+}   // namespace

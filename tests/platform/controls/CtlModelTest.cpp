@@ -50,6 +50,23 @@ TEST_F(CtlModel, TimerFollowsItsPropertiesAndSurvivesItsOwnHandler)
     EXPECT_FALSE(guard.Alive());
 }
 
+TEST_F(CtlModel, AModalLoopWithOnlyATimerGivesUpOnTheVirtualClock)
+{
+    auto* t = new TTimer(Application);
+    int ticks = 0;
+    t->SetInterval(1000);
+    t->SetOnTimer(TNotifyEvent::FromCallable([&](TObject*) { ++ticks; }));
+    auto* f = new TForm(Application);
+    EXPECT_EQ(f->ShowModal(), mrCancel);   // nothing but the timer: the loop ends instead of spinning
+    EXPECT_GE(ticks, 59);
+    EXPECT_LE(ticks, 61);
+    // A timer that closes the form ends the loop normally.
+    t->SetOnTimer(TNotifyEvent::FromCallable([&](TObject*) { f->SetModalResult(mrOk); }));
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    f->Free();
+    t->Free();
+}
+
 TEST_F(CtlModel, ShortCutTexts)
 {
     struct TCase {

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# convert_driver_check.sh BUILD quick|threads : runs "ffconv convert" of BUILD against its fixtures.
+set -uo pipefail
+B=$(cd "${1:?usage: convert_driver_check.sh BUILD quick|threads}" && pwd)
+part=${2:-quick}
+ffconv=$B/tools/ffconv
+F=$B/fixtures
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+probe() { ffprobe -v error "$@" -of csv=p=0; }
+near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
+
+if [ "$part" = quick ]; then
+  # Encoding into AVI.
+  out=$("$ffconv" convert -i "$F/av.mp4" -o "$T/o.avi" --opt vcodec=mpeg4 --opt b=800000 --opt acodec=libmp3lame --opt ab=128000)
+  [ $? = 0 ] || fail "o.avi exit code"
+  grep -qE '^end task=0 finished=1 exception=0 msg="" t_ms=[0-9]+ tid=[0-9]+$' <<<"$out" || fail "o.avi end line: $out"
+  grep -qE '^progress task=0 file=-1 frame=125 fps=[0-9]+ q=[0-9.-]+ kbps=[0-9.]+ size=[0-9]+ time_us=[0-9]+ total_us=5000000 t_ms=[0-9]+ tid=[0-9]+$' <<<"$out" ||
+    fail "o.avi final progress line: $out"
+  [ "$(probe -select_streams v:0 -show_entries stream=codec_name,width,height "$T/o.avi")" = "mpeg4,320,240" ] || fail "o.avi video"
+  [ "$(probe -select_streams a:0 -show_entries stream=codec_name,sample_rate "$T/o.avi")" = "mp3,44100" ] || fail "o.avi audio"
+  [ "$(probe -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "$T/o.avi")" = 125 ] || fail "o.avi frames"
+  near "$(probe -show_entries format=duration "$T/o.avi")" 5 0.05 || fail "o.avi duration"
+
+  # Refused encoder parameters leave no file.
+  out=$("$ffconv" convert -i "$F/av.mp4" -o "$T/bad.mpg" --opt vcodec=mpeg1video --opt r=10 --opt force_fps=1)
+  [ $? = 1 ] || fail "bad.mpg exit code"
+  grep -q '^end task=0 finished=0 exception=1 msg="Error while opening encoder for output stream #0.0 (Video) - maybe incorrect parameters' <<<"$out" ||
+    fail "bad.mpg end line: $out"
+  [ ! -e "$T/bad.mpg" ] || fail "bad.mpg left behind"
+
+  # Outputs that are not files.
+  "$ffconv" convert -i "$F/av.mp4" -o /dev/null --opt f=avi --opt vcodec=mpeg4 >/dev/null || fail "/dev/null exit code"
+  [ -c /dev/null ] || fail "/dev/null is no longer a device"
+  out=$("$ffconv" convert -i "$F/av.mp4" -o /dev/full --opt f=avi --opt vcodec=mpeg4 2>&1)
+  grep -q '^end task=0 finished=0 exception=1 msg=.*No space left on device' <<<"$out" || fail "/dev/full: $out"
+
+  # The output is the input.
+  cp "$F/av.mp4" "$T/in.mp4"
+  err=$("$ffconv" convert -i "$T/in.mp4" -o "$T/./in.mp4" --opt vcodec=mpeg4 2>&1 >/dev/null)
+  [ $? = 1 ] || fail "same file exit code"
+  [ "$err" = "Output file '$T/./in.mp4' is the same as input file '$T/in.mp4'" ] || fail "same file text: $err"
+  cmp -s "$T/in.mp4" "$F/av.mp4" || fail "the input was changed"
+
+  # Refused options.
+  err=$("$ffconv" convert -i "$F/av.mp4" -o "$T/x.avi" --opt vcodec=nosuch 2>&1 >/dev/null)
+  [ "$err" = "new_video_stream fail: Unknown encoder 'nosuch'" ] || fail "nosuch: $err"
+  out=$("$ffconv" convert -i "$F/av.mp4" -o "$T/x.avi" --opt acodec=copy --opt vol=512)
+  grep -qF 'msg="-acodec copy and -vol are incompatible (frames are not decoded)"' <<<"$out" || fail "copy and vol: $out"
+  "$ffconv" convert -i "$F/av.mp4" >/dev/null 2>&1
+  [ $? = 3 ] || fail "usage exit code"
+
+  # Stream copy keeps every packet.
+  "$ffconv" convert -i "$F/av.mp4" -o "$T/c.mkv" --opt vcodec=copy --opt acodec=copy >/dev/null || fail "c.mkv exit code"
+  [ "$(probe -count_packets -show_entries stream=codec_name,nb_read_packets "$T/c.mkv" | tr '\n' ';')" = "h264,125;aac,217;" ] ||
+    fail "c.mkv packets"
+
+  # Two passes, and a missing statistics file.
+  for n in 1 2; do
+    "$ffconv" convert -i "$F/clip2.avi" -o "$T/p$n.avi" --opt an=1 --opt vcodec=mpeg4 --opt b=200000 --opt pass=$n \
+      --opt passlogfile="$T/pl" >/dev/null || fail "pass $n exit code"
+  done
+  [ -s "$T/pl-0.log" ] || fail "no pass-1 statistics"
+  out=$("$ffconv" convert -i "$F/clip2.avi" -o "$T/p3.avi" --opt an=1 --opt vcodec=mpeg4 --opt pass=2 --opt passlogfile="$T/none")
+  grep -qF "msg=\"Cannot read file: Error reading log file \\\"$T/none-0.log\\\" for pass-2 encoding\"" <<<"$out" ||
+    fail "pass 2 without statistics: $out"
+
+  # Join.
+  out=$("$ffconv" convert -i "$F/part0.avi" -i "$F/part1.avi" -i "$F/part2.avi" -o "$T/j.avi" --join --opt vcodec=mpeg4 --opt acodec=mp2)
+  [ $? = 0 ] || fail "join exit code"
+  [ "$(probe -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "$T/j.avi")" = 150 ] || fail "join frames"
+  near "$(probe -show_entries format=duration "$T/j.avi")" 6 0.1 || fail "join duration"
+  total=0
+  for i in 0 1 2; do
+    total=$((total + $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$F/part$i.avi" | awk '{ printf "%d", $1 * 1000000 + 0.5 }')))
+  done
+  tail -2 <<<"$out" | grep -qE "total_us=($total|$((total - 1))|$((total + 1))) " || fail "join total $total: $out"
+
+  # Names of every kind.
+  cp "$F/av.mp4" "$T/输入 a:b 'q'.mp4"
+  "$ffconv" convert -i "$T/输入 a:b 'q'.mp4" -o "$T/输出 c:d \"q\".avi" --opt vcodec=mpeg4 >/dev/null || fail "odd names exit code"
+  [ "$(probe -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "file:$T/输出 c:d \"q\".avi")" = 125 ] ||
+    fail "odd names frames"
+else
+  # Stop.
+  out=$("$ffconv" convert -i "$F/long.avi" -o "$T/l.mp4" --opt vcodec=libx264 --progress-interval 100 --stop-after-ms 1500)
+  [ $? = 2 ] || fail "stop exit code"
+  [ "$(grep -c '^progress ' <<<"$out")" -ge 3 ] || fail "stop: fewer than 3 progress lines"
+  last=0
+  total=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$F/long.avi" | awk '{ printf "%d", $1 * 1000000 + 0.5 }')
+  while read -r t tu; do
+    [ "$t" -ge "$last" ] || fail "time_us decreased: $t after $last"
+    [ "$t" -le 60000000 ] || fail "time_us $t"
+    [ "$tu" -ge $((total - 1)) ] && [ "$tu" -le $((total + 1)) ] || fail "total_us $tu, expected $total"
+    last=$t
+  done < <(grep '^progress ' <<<"$out" | sed -E 's/.* time_us=([0-9]+) total_us=([0-9-]+) .*/\1 \2/')
+  grep -qE '^end task=0 finished=0 exception=0 ' <<<"$out" || fail "stop end line"
+  d=$(probe -show_entries format=duration "$T/l.mp4")
+  awk -v d="$d" 'BEGIN { exit !(d > 0 && d < 60) }' || fail "stopped output duration $d"
+
+  # Pause, a probe while paused, resume.
+  out=$("$ffconv" convert -i "$F/long.avi" -o "$T/p.mp4" --opt vcodec=libx264 --progress-interval 100 --pause-after-ms 300 \
+    --resume-after-ms 2300 --probe-during-pause "$F/av.mp4")
+  [ $? = 0 ] || fail "pause exit code"
+  [ "$(grep -oE '^(paused|probe ok|resumed)' <<<"$out" | tr '\n' ';')" = "paused;probe ok;resumed;" ] || fail "pause lines"
+  paused=$(sed -nE 's/^paused t_ms=([0-9]+)$/\1/p' <<<"$out")
+  resumed=$(sed -nE 's/^resumed t_ms=([0-9]+)$/\1/p' <<<"$out")
+  while read -r t; do
+    if [ "$t" -gt $((paused + 100)) ] && [ "$t" -lt "$resumed" ]; then fail "progress at $t while paused"; fi
+  done < <(sed -nE 's/^progress .* t_ms=([0-9]+) .*/\1/p' <<<"$out")
+  near "$(probe -show_entries format=duration "$T/p.mp4")" "$(probe -show_entries format=duration "$F/long.avi")" 0.1 ||
+    fail "paused output duration"
+fi
+
+[ $failures = 0 ] && echo "convert driver checks ($part) passed"
+exit $((failures > 0))
