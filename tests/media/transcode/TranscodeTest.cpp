@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -280,6 +281,28 @@ TEST_F(Transcode, StartBeforeAnInputSeeksItAndTagsGoToTheOutput)
     EXPECT_EQ(Probe("-show_entries format_tags=title", out), "first") << "the first of two equal keys wins";
     EXPECT_EQ(Probe("-show_entries format_tags=comment", out), "a=b");
     EXPECT_EQ(Probe("-show_entries format_tags=creation_time", out).substr(0, 19), "2020-01-02T03:04:05");
+}
+
+TEST_F(Transcode, DamagedPacketsAreSkippedOrEndTheTaskWithXerror)
+{
+    // A copy of a short clip with runs of 0xFF bytes written over it every kilobyte.
+    const std::string damaged = Temp("bad.avi");
+    {
+        std::ifstream in(Fixture("clip2.avi"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t off = 20000; off + 20040 < bytes.size(); off += 997)
+            std::fill_n(bytes.begin() + long(off), 40, char(0xFF));
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    TRun run = Convert(damaged, Temp("o.avi"), {"vcodec=mpeg4"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_TRUE(LogCapture().Contains("Error while decoding stream #0."));
+
+    run = Convert(damaged, Temp("x.avi"), {"vcodec=mpeg4", "xerror=1"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Failed);
+    EXPECT_EQ(run.Message.rfind("Error while decoding stream #0.", 0), 0u) << run.Message;
 }
 
 TEST_F(Transcode, NamesWithAnyCharacters)
