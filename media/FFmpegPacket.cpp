@@ -345,8 +345,7 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
         if (r < 0)
             return -1;
         ++frames;
-        if (frames == 2 && APkt && ((!AIst->showed_multi_packet_warning && Fverbose > 0) || Fverbose > 1) &&
-            par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (frames == 2 && APkt && ((!AIst->showed_multi_packet_warning && Fverbose > 0) || Fverbose > 1)) {
             Log(llError, Format("Multiple frames in a packet from stream %d", APkt->stream_index));
             AIst->showed_multi_packet_warning = 1;
         }
