@@ -129,6 +129,7 @@ TEST_F(InputOutputFiles, OpenFailuresAndTheirTexts)
         {{}, Fixture("av.mp4"), {"vcodec=nosuch"}, Temp("x.avi"), "new_video_stream fail: Unknown encoder 'nosuch'"},
         {{}, Fixture("av.mp4"), {"acodec=mpeg4"}, Temp("x.avi"), "new_audio_stream fail: Invalid encoder type 'mpeg4'"},
         {{}, Fixture("av.mp4"), {}, Temp("missing/x.avi"), Temp("missing/x.avi") + ": No such file or directory"},
+        {{}, Fixture("av.mp4"), {"rc_override=10"}, Temp("x.avi"), "new_video_stream fail: error parsing rc_override"},
         {{}, Fixture("av.mp4"), {}, Fixture("av.mp4"),
             "Output file '" + Fixture("av.mp4") + "' is the same as input file '" + Fixture("av.mp4") + "'"},
     };
@@ -341,6 +342,15 @@ TEST_F(Transcode, TwoPassWritesAndReadsItsStatistics)
         ASSERT_TRUE(run.Opened) << run.Error;
         EXPECT_TRUE(run.Finished) << run.Message;
         EXPECT_GT(FileSize(prefix + "-0.log"), 0);
+    }
+    // libx264 writes and reads its own statistics under the same name.
+    const std::string x264 = Temp("x");
+    for (int pass : {1, 2}) {
+        TRun run = Convert(Fixture("clip2.mp4"), Temp("x" + std::to_string(pass) + ".mp4"),
+            {"an=1", "vcodec=libx264", "b=200000", "pass=" + std::to_string(pass), "passlogfile=" + x264});
+        ASSERT_TRUE(run.Opened) << run.Error;
+        EXPECT_TRUE(run.Finished) << run.Message;
+        EXPECT_GT(FileSize(x264 + "-0.log"), 0);
     }
 }
 
