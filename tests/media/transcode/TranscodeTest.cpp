@@ -306,6 +306,17 @@ TEST_F(Transcode, DamagedPacketsAreSkippedOrEndTheTaskWithXerror)
     EXPECT_EQ(run.Message.rfind("Error while decoding stream #0.", 0), 0u) << run.Message;
 }
 
+TEST_F(Transcode, MetadataMapsCopyAnInputsTags)
+{
+    const std::string without = Temp("plain.mp3"), with = Temp("mapped.mp3");
+    TRun run = Convert(Fixture("tagged.mp3"), without, {"acodec=copy"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-show_entries format_tags=title", without), "");
+    run = Convert(Fixture("tagged.mp3"), with, {"acodec=copy", "map_meta_data=0:0"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-show_entries format_tags=title,artist", with), "T1,A1");
+}
+
 TEST_F(Transcode, NamesWithAnyCharacters)
 {
     const std::string in = Temp("输入 a:b 'q'.mp4");
