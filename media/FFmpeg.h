@@ -122,6 +122,7 @@ struct TInputFile {
     std::string file_name;
     std::vector<const AVCodec*> codecs;    // decoder forced per stream (nullptr: the default)
     std::vector<AVDictionary*> codec_opts; // decoder options per stream
+    bool start_seek = false;               // opened at a start position ("ss" before the input)
 };
 
 struct TAVInputFile;
@@ -465,6 +466,7 @@ private:
     int OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt,
         bool AFlushEncoders = true);
     void CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, const AVPacket* APkt);
+    bool InWindow(const TAVInputStream* AIst) const;
     void FlushEncoder(TAVOutputStream* AOst);
     int EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame);
     void DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);

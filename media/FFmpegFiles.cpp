@@ -190,6 +190,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     int64_t timestamp = Fstart_time;
     if (ic->start_time != AV_NOPTS_VALUE)
         timestamp += ic->start_time;
+    const bool startSeek = Fstart_time != 0;
     if (Fstart_time != 0) {
         int r = ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
         if (r < 0 && Fverbose > 0)
@@ -200,6 +201,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     TInputFile in;
     in.ic = ic;
     in.io = std::move(io);
+    in.start_seek = startSeek;
     in.file_name = AFileName;
     in.codecs.assign(ic->nb_streams, nullptr);
     in.codec_opts.assign(ic->nb_streams, nullptr);

@@ -376,9 +376,10 @@ int ConvertCommand(int argc, char** argv)
     auto resume = [&] {
         if (!paused)
             return;
-        ff->Resume();
-        paused = false;
+        // The line comes first: no progress line of the resumed worker goes before it.
         PrintLine(Format("resumed t_ms=%d", ElapsedMs()));
+        paused = false;
+        ff->Resume();
     };
     while (!events.Ended) {
         Dispatcher().WaitFor([&] { return events.Ended.load(); }, 10);

@@ -401,4 +401,37 @@ TEST_F(Preview, SwitchingTheWindowOnAndOffDuringAThreadedRunNeverWaits)
     EXPECT_TRUE(Windows().empty());
 }
 
+TEST_F(Preview, ConversionsSideBySideEachHaveTheirOwnWindow)
+{
+    std::vector<std::unique_ptr<TCustomFFmpeg>> runs;
+    for (int i = 0; i < 6; ++i) {
+        auto f = std::make_unique<TCustomFFmpeg>(20);
+        f->PrepareConversion();
+        f->PreviewInterval = -1;
+        ASSERT_TRUE(f->OpenInputFile(Fixture("long.avi")));
+        ApplyOptions(*f, {"t=2", "vcodec=mpeg4", "an=1"});
+        ASSERT_GE(f->OpenOutputFile(Temp("m" + std::to_string(i) + ".avi"), false), 0);
+        f->SetPostHooks(PostHookBit(phPreview));
+        runs.push_back(std::move(f));
+    }
+    for (auto& f : runs) {
+        TThread* worker = f->StartConvert(true, tpNormal);
+        ASSERT_NE(worker, nullptr);
+        worker->Start();
+    }
+    size_t most = 0;
+    auto allEnded = [&] {
+        most = std::max(most, Windows().size());
+        return std::all_of(runs.begin(), runs.end(), [](auto& f) { return f->Terminated(); });
+    };
+    while (!Dispatcher().WaitFor(allEnded, 1)) {
+    }
+    for (auto& f : runs)
+        EXPECT_TRUE(f->Finished()) << f->FatalMessage();
+    EXPECT_GE(most, 2u) << "the windows of several conversions at once";
+    runs.clear();
+    Dispatcher().ProcessPending();
+    EXPECT_TRUE(Windows().empty());
+}
+
 }  // namespace
