@@ -198,3 +198,36 @@ TEST_F(OutputOptions, UnwritableOutputsFailWithoutStoppingOthers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputOptions, OptionLinesAreReadByTheirRules)
+{
+    struct TCase {
+        const char* Text;
+        const char* Filters;   // the video filters afterwards
+        int Volume;            // the audio volume afterwards
+    };
+    const TCase cases[] = {
+        // Keys in any case, "<CRLF>" and every kind of line break, only the first "=" splits.
+        {"VFILTERS=scale=160:120<CRLF>VOL=100", "scale=160:120", 100},
+        {"vol=50\r\nvf=null\rvol=60", "null", 60},
+        // A line without "=" and an empty line name no option: nothing happens for them.
+        {"novalue\n\nvol=70", "", 70},
+        // The text is trimmed, its lines are not: " vol" is no option.
+        {"  vol=70\n vol=80  ", "", 70},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        C->ClearTasks();
+        TFFmpeg* t = NewTask();
+        ASSERT_NE(t, nullptr);
+        TOutputOptions o;
+        o.ExtOptions = c.Text;
+        ASSERT_TRUE(C->SetOutputFile(0, Temp("a.avi"), &o)) << C->LastErrMsg();
+        EXPECT_EQ(t->Fvfilters, c.Filters);
+        EXPECT_EQ(t->Faudio_volume, c.Volume);
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "FFmpegPresetTable.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -205,6 +206,23 @@ TEST_F(TargetsPresets, EveryTargetInEveryNormReachesTheOutput)
             c.Video);
         // A DV50 file carries its audio as two streams.
         EXPECT_EQ(FirstLine(Probe("-select_streams a -show_entries stream=codec_name,sample_rate", out)), c.Audio);
+        // The group of pictures: the second key frame follows after 15 (PAL) or 18 (NTSC) pictures.
+        if (std::string(c.Target).rfind("dv", 0) != 0) {
+            std::istringstream keys(Probe("-select_streams v -show_entries frame=key_frame", out));
+            std::vector<int> keyFrames;
+            std::string line;
+            // One line per picture ("1" or "0" first); lines of side data in between are passed over.
+            for (int i = 0; std::getline(keys, line);) {
+                line = Trim(line);
+                if (line.empty() || (line[0] != '0' && line[0] != '1'))
+                    continue;
+                if (line[0] == '1')
+                    keyFrames.push_back(i);
+                ++i;
+            }
+            ASSERT_GE(keyFrames.size(), 2u);
+            EXPECT_EQ(keyFrames[1] - keyFrames[0], std::string(c.Norm) == "pal" ? 15 : 18);
+        }
     }
 }
 
