@@ -4,6 +4,7 @@
 #include "FFmpegLoader.h"
 #include "FFUtils.h"
 #include "MyUtils.h"
+#include "UnicodeProtocol.h"
 
 #include "Exceptions.h"
 #include "Graphics.h"
@@ -27,6 +28,22 @@ TFFmpeg::~TFFmpeg()
     FAVProbes.clear();
     FInputOptions.clear();
     FOutputOptions.clear();
+    // The files are closed by the conversion's clean-up; afterwards nothing reads or writes the streams.
+    CleanupConversion();
+    for (TStream* stream : FStreams)
+        UnregisterMediaStream(stream);
+}
+
+bool TFFmpeg::UsesStream(const TStream* AStream) const
+{
+    return std::find(FStreams.begin(), FStreams.end(), AStream) != FStreams.end();
+}
+
+void TFFmpeg::UseStream(TStream* AStream)
+{
+    RegisterMediaStream(AStream);
+    if (std::find(FStreams.begin(), FStreams.end(), AStream) == FStreams.end())
+        FStreams.push_back(AStream);
 }
 
 TAVProbe* TFFmpeg::GetAVProbe(int AIndex)

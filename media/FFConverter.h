@@ -67,6 +67,10 @@ public:
     const std::vector<std::string>& OutputNames() const { return FOutputNames; }
     void AddInputName(const std::string& AName) { FInputNames.push_back(AName); }
     void AddOutputName(const std::string& AName) { FOutputNames.push_back(AName); }
+    // A stream object this task reads or writes through its "stream:" name: registered for as long as the
+    // task lives.
+    void UseStream(TStream* AStream);
+    bool UsesStream(const TStream* AStream) const;
 
 private:
     std::vector<TOwned<TAVProbe>> FAVProbes;
@@ -74,6 +78,7 @@ private:
     std::vector<std::unique_ptr<TOutputOptions>> FOutputOptions;
     std::vector<std::string> FInputNames;
     std::vector<std::string> FOutputNames;
+    std::vector<TStream*> FStreams;
 };
 
 // The task list. It owns its tasks; an index outside the list raises "List index out of bounds (%d)".
@@ -217,6 +222,9 @@ private:
     void AllTasksDone();
     bool ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions);
     bool OutputInUse(int ATaskIndex, const std::string& AFileName);
+    // Registers a stream object for the opening of its "stream:" name; after a failed opening it is
+    // withdrawn again unless a task uses it.
+    void ReleaseStream(TStream* AStream);
     void TerminateThreadDone();
 
     const std::string FVersion = "3.3";

@@ -5,6 +5,7 @@
 #include "FFConverter.h"
 
 #include "MyUtils.h"
+#include "UnicodeProtocol.h"
 
 #include "Exceptions.h"
 #include "SysUtils.h"
@@ -170,9 +171,23 @@ int TCustomFFConverter::AddTask(const std::string& AFileName, const std::string&
     return AddTask(AFileName, &options);
 }
 
+void TCustomFFConverter::ReleaseStream(TStream* AStream)
+{
+    for (int i = 0; i < TasksCount(); ++i)
+        if (Task(i)->UsesStream(AStream))
+            return;
+    UnregisterMediaStream(AStream);
+}
+
 int TCustomFFConverter::AddTask(TStream* AStream, const std::string& APrivateData, PInputOptions AOptions)
 {
-    return AddTask(StreamFileName(AStream, APrivateData), AOptions);
+    RegisterMediaStream(AStream);
+    const int task = AddTask(StreamFileName(AStream, APrivateData), AOptions);
+    if (task >= 0)
+        Task(task)->UseStream(AStream);
+    else
+        ReleaseStream(AStream);
+    return task;
 }
 
 bool TCustomFFConverter::AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions)
@@ -471,5 +486,15 @@ bool TCustomFFConverter::SetOutputFile(int ATaskIndex, const std::string& AFileN
 bool TCustomFFConverter::SetOutputStream(int ATaskIndex, TStream* AStream, const std::string& APrivateData,
     POutputOptions AOptions)
 {
-    return SetOutputFile(ATaskIndex, StreamFileName(AStream, APrivateData), AOptions);
+    CheckWorking("SetOutputFile");
+    TFFmpeg* task = FFFmpegList->Items(ATaskIndex);
+    RegisterMediaStream(AStream);
+    // A stream that was opened stays in use by the task, also when an added stream failed afterwards.
+    const int outputs = task->nb_output_files();
+    const bool result = SetOutputFile(ATaskIndex, StreamFileName(AStream, APrivateData), AOptions);
+    if (task->nb_output_files() > outputs)
+        task->UseStream(AStream);
+    else
+        ReleaseStream(AStream);
+    return result;
 }

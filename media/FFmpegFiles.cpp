@@ -761,7 +761,17 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
 
     // The file is created now but emptied only when its conversion writes the header.
     if (!(ofmt->flags & AVFMT_NOFILE)) {
-        if (IsNetworkName(AFileName)) {
+        if (TStream* stream = FindMediaStream(AFileName)) {
+            // A registered stream object is written through the engine's own I/O context.
+            out->io = std::make_unique<TFFFileIO>();
+            int r = out->io->OpenStream(stream, true);
+            if (r < 0) {
+                out->io.reset();
+                return fail(LibErrorText(AFileName, r));
+            }
+            oc->pb = out->io->Context();
+            oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+        } else if (IsNetworkName(AFileName)) {
             int r = ff::avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
             if (r < 0)
                 return fail(LibErrorText(AFileName, r));

@@ -3,6 +3,8 @@
 #include "TaskTestSupport.h"
 
 #include "Exceptions.h"
+#include "Graphics.h"
+#include "Streams.h"
 
 #include <filesystem>
 
@@ -356,6 +358,98 @@ TEST_F(TaskComponent, AnOutputOfAnotherTaskIsRefused)
     EXPECT_EQ(C->LastErrMsg(), "Output file '" + Temp("c.avi") + "' is used by task #0");
     EXPECT_EQ(C->Task(1)->nb_output_files(), 0);
     EXPECT_EQ(FileSize(Temp("b.avi")), FileSize(Fixture("small.avi")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaskComponent, StreamObjectsServeAsInputAndOutput)
+{
+    TMemoryStream input;
+    input.LoadFromFile(Fixture("small.avi"));
+    TMemoryStream output;
+    TInputOptions in;
+    ASSERT_EQ(C->AddTask(&input, "clip", &in), 0) << C->LastErrMsg();
+    EXPECT_EQ(in.FileName.rfind("stream:", 0), 0u);
+    EXPECT_EQ(in.FileName.substr(in.FileName.size() - 5), ":clip");
+    TOutputOptions o;
+    o.FileFormat = "matroska";
+    o.VideoCodec = "copy";
+    o.AudioCodec = "copy";
+    ASSERT_TRUE(C->SetOutputStream(0, &output, "out", &o)) << C->LastErrMsg();
+    C->Start(0);
+    ASSERT_NE(R.End(0), nullptr);
+    EXPECT_TRUE(R.End(0)->Finished) << R.End(0)->ExceptionMsg;
+    ASSERT_GT(output.Size(), 0);
+    output.SaveToFile(Temp("out.mkv"));
+    EXPECT_EQ(Probe("-show_entries stream=codec_name", Temp("out.mkv")), "mpeg4\nmp2");
+
+    // A stream nobody registered is never opened from its name.
+    C->ClearTasks();
+    EXPECT_EQ(C->AddTask(Format("stream:%d:clip", int64_t(reinterpret_cast<intptr_t>(&input))),
+                  static_cast<PInputOptions>(nullptr)),
+        -1);
+}
+
+}  // namespace
+
+namespace {
+
+class THookRecorder : public TObject {
+public:
+    std::mutex Lock;
+    int Calls = 0;
+    bool OffMain = true;
+    bool CanvasLocked = true;
+    int TaskIndex = -2;
+    int PreviewCalls = 0;
+    bool PreviewOnMain = true;
+
+    void Hook(TObject*, PHookInfo A)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ++Calls;
+        OffMain = OffMain && !TThread::CurrentThreadIsMain();
+        CanvasLocked = CanvasLocked && A->Bitmap && A->Bitmap->Canvas()->LockCount() > 0;
+        TaskIndex = A->TaskIndex;
+        EXPECT_TRUE(A->Update);
+        // Three pictures, then no more calls for this task.
+        A->Update = false;
+        A->StopHook = Calls >= 3;
+    }
+
+    void Preview(TObject*, const TPreviewInfo& A)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ++PreviewCalls;
+        PreviewOnMain = PreviewOnMain && TThread::CurrentThreadIsMain();
+        EXPECT_NE(A.Bitmap, nullptr);
+        EXPECT_TRUE(A.TaskIndex == 0 || A.TaskIndex == 1) << A.TaskIndex;
+    }
+};
+
+TEST_F(TaskComponent, HookAndPreviewReportsReachTheirHandlers)
+{
+    THookRecorder hooks;
+    C->OnCustomHook = FFConverter::TCustomHookEvent(&hooks, &THookRecorder::Hook);
+    C->OnPreviewBitmap = FFConverter::TPreviewBitmapEvent(&hooks, &THookRecorder::Preview);
+    // Task 0 hooks its pictures; the preview switch reaches it and the task added after it.
+    ASSERT_EQ(C->AddTask(Fixture("small.avi"), static_cast<PInputOptions>(nullptr)), 0);
+    ASSERT_TRUE(C->SetOutputFile(0, Temp("hook.avi"), std::string("CustomHook=1<CRLF>vcodec=mpeg4<CRLF>an=1")))
+        << C->LastErrMsg();
+    C->SetPreviewBitmap(true);
+    ASSERT_EQ(C->AddTask(Fixture("small.avi"), static_cast<PInputOptions>(nullptr)), 1);
+    ASSERT_TRUE(C->SetOutputFile(1, Temp("preview.avi"), std::string("vcodec=mpeg4<CRLF>an=1"))) << C->LastErrMsg();
+    C->Start(2);
+    ASSERT_TRUE(WaitFinals(1));
+    C.reset();
+    EXPECT_EQ(hooks.Calls, 3);
+    EXPECT_TRUE(hooks.OffMain);
+    EXPECT_TRUE(hooks.CanvasLocked);
+    EXPECT_EQ(hooks.TaskIndex, 0);
+    EXPECT_GT(hooks.PreviewCalls, 0);
+    EXPECT_TRUE(hooks.PreviewOnMain);
 }
 
 }  // namespace
