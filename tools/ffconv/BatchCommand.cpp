@@ -11,6 +11,7 @@
 //   record.FIELD=V        a field of the output's record (Info.Title and the like included)
 //   text-form=1           hand the options over in their option-text forms
 #include "BatchCommand.h"
+#include "ConvertCommand.h"
 
 #include "FFConverter.h"
 #include "FFmpegLoader.h"
@@ -41,8 +42,9 @@ const char* const Usage =
     "                    [--max-files N] [--verbose N] [--priority NAME] [--preview] [--preview-bitmap DIR]\n"
     "                    [--no-start] [--pause-after-ms MS] [--resume-after-ms MS]\n"
     "                    [--stop-after-ms MS [--no-wait]] [--probe-during-pause FILE]\n"
+    "                    [--custom-hook black|invert|stop-after-1|raise]\n"
     "Reads \"pause\", \"resume\", \"stop\", \"start N\", \"clear\", \"probe FILE\" and \"preview on|off\" lines\n"
-    "on standard input.\n";
+    "on standard input and echoes each as \"cmd <line>\" once applied.\n";
 
 enum { ExitFinished = 0, ExitError = 1, ExitStopped = 2, ExitUsage = 3 };
 
@@ -340,6 +342,7 @@ struct TSettings {
     int64_t PauseAfter = -1, ResumeAfter = -1, StopAfter = -1;
     bool NoWait = false;
     std::string ProbeFile;
+    std::string CustomHook;
 };
 
 TSettings ParseArguments(int argc, char** argv)
@@ -388,6 +391,10 @@ TSettings ParseArguments(int argc, char** argv)
             s.NoWait = true;
         } else if (a == "--probe-during-pause") {
             s.ProbeFile = next();
+        } else if (a == "--custom-hook") {
+            s.CustomHook = next();
+            if (!IsDriverHook(s.CustomHook))
+                throw TUsageError();
         } else if (!a.empty() && a[0] != '-' && s.JobFile.empty()) {
             s.JobFile = a;
         } else {
@@ -441,6 +448,12 @@ public:
             A.Finished ? 1 : 0, A.Exception ? 1 : 0, Escape(A.ExceptionMsg), ElapsedMs(), int(gettid())));
         if (A.TaskIndex == -1)
             ++FinalReports;
+    }
+
+    std::string HookKind;
+    void CustomHook(TObject*, PHookInfo A)
+    {
+        RunDriverHook(HookKind, A->Bitmap, A->StopHook);
     }
 
     void PreviewBitmap(TObject*, const TPreviewInfo& A)
@@ -561,7 +574,21 @@ int BatchCommand(int argc, char** argv)
         if (s.Verbose >= 0)
             converter.Verbose = s.Verbose;
         converter.ThreadPriority = s.Priority;
+        // The preview windows live on the headless display.
+        if (s.Preview)
+            NeedPreviewDisplay();
         converter.SetPreview(s.Preview);
+        if (!s.CustomHook.empty()) {
+            // Every job takes the hook, as "record.CustomHook=1" would ask.
+            events.HookKind = s.CustomHook;
+            converter.OnCustomHook = FFConverter::TCustomHookEvent(&events, &TBatchEvents::CustomHook);
+            for (TJob& job : jobs) {
+                job.Options.CustomHook = true;
+                job.Text += "CustomHook=1\n";
+            }
+        }
+        if (!s.PreviewBitmapDir.empty())
+            ForceDirectories(s.PreviewBitmapDir);
         converter.SetPreviewBitmap(!s.PreviewBitmapDir.empty());
         converter.OnProgress = FFConverter::TProgressEvent(&events, &TBatchEvents::Progress);
         converter.OnTerminate = FFConverter::TTerminateEvent(&events, &TBatchEvents::Terminate);
@@ -649,19 +676,23 @@ int BatchCommand(int argc, char** argv)
                         TOwned<TAVProbe> probe(new TAVProbe(nullptr));
                         const bool ok = probe->LoadFile(argument);
                         PrintLine(Format("probe %s t_ms=%d", ok ? "ok" : "failed", ElapsedMs()));
-                    } else if (command == "preview")
+                    } else if (command == "preview") {
+                        if (argument == "on")
+                            NeedPreviewDisplay();
                         converter.SetPreview(argument == "on");
-                    else if (!command.empty())
+                    } else if (!command.empty())
                         std::fprintf(stderr, "ffconv batch: unknown command '%s'\n", line.c_str());
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "%s\n", e.what());
                 }
+                PrintLine(Format("cmd %s t_ms=%d", line, ElapsedMs()));
             }
         }
         // Leaving the scope stops what is left and waits for every handler thread.
     }
     while (TThread::CheckSynchronize()) {
     }
+    DonePreviewDisplay();
     if (failedJob || events.AnyException)
         return ExitError;
     return stopped ? ExitStopped : ExitFinished;

@@ -4,6 +4,7 @@
 #include "../ConversionTestSupport.h"
 
 #include "AVProbe.h"
+#include "FFConverter.h"
 #include "Forms.h"
 #include "WinTestSupport.h"
 
@@ -430,6 +431,48 @@ TEST_F(Preview, ConversionsSideBySideEachHaveTheirOwnWindow)
         EXPECT_TRUE(f->Finished()) << f->FatalMessage();
     EXPECT_GE(most, 2u) << "the windows of several conversions at once";
     runs.clear();
+    Dispatcher().ProcessPending();
+    EXPECT_TRUE(Windows().empty());
+}
+
+// The task component relays each preview bitmap to the main thread while the worker holds the preview
+// lock; the main thread switches the preview of every task meanwhile, hundreds of times.
+TEST_F(Preview, TheTaskComponentSwitchesThePreviewDuringARunWithoutDeadlock)
+{
+    TOwned<TFFConverter> converter(new TFFConverter(nullptr));
+    TFFConverter& c = *converter;
+    std::atomic<int> bitmaps{0};
+    c.OnPreviewBitmap = FFConverter::TPreviewBitmapEvent::FromCallable([&](TObject*, const TPreviewInfo& A) {
+        EXPECT_TRUE(Dispatcher().IsMainThread());
+        EXPECT_NE(A.Bitmap, nullptr);
+        ++bitmaps;
+    });
+    std::atomic<int> finals{0};
+    c.OnTerminate = FFConverter::TTerminateEvent::FromCallable([&](TObject*, const TTerminateInfo& A) {
+        if (A.TaskIndex == -1)
+            ++finals;
+    });
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_GE(c.AddTask(Fixture("long.avi"), static_cast<PInputOptions>(nullptr)), 0) << c.LastErrMsg();
+        TOutputOptions o;
+        o.VideoCodec = "mpeg4";
+        o.DisableAudio = true;
+        o.ExtOptions = "t=3";
+        ASSERT_TRUE(c.SetOutputFile(i, Temp("c" + std::to_string(i) + ".avi"), &o)) << c.LastErrMsg();
+    }
+    c.SetPreviewBitmap(true);
+    c.Start(4);
+    int switches = 0;
+    while (!Dispatcher().WaitFor([&] { return finals.load() > 0; }, 1)) {
+        c.SetPreview(switches % 3 == 0);
+        c.SetPreviewBitmap(switches % 2 == 0);
+        ++switches;
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(c.Task(i)->Finished()) << c.Task(i)->FatalMessage();
+    EXPECT_GT(switches, 20);
+    EXPECT_GT(bitmaps.load(), 0);
+    converter.reset();
     Dispatcher().ProcessPending();
     EXPECT_TRUE(Windows().empty());
 }
