@@ -488,7 +488,7 @@ void TCustomFFConverter::TaskEnded(TObject* ATask, bool AFinished, bool AExcepti
         FTerminateInfo.Finished = AFinished;
         FTerminateInfo.Exception = AException;
         FTerminateInfo.ExceptionMsg = AMessage;
-        DeliverTerminate();
+        DeliverTerminate(nullptr);
     }
     ++FCompleteTasks;
     if (FPendingTasks > 0) {
@@ -500,32 +500,41 @@ void TCustomFFConverter::TaskEnded(TObject* ATask, bool AFinished, bool AExcepti
 }
 
 // Under the terminate lock: hands FTerminateInfo to the handler, on a thread of its own in thread mode.
-void TCustomFFConverter::DeliverTerminate()
+// AHanded runs once the record is handed over, before the handler can run (thread mode) or after it
+// returned (direct call).
+void TCustomFFConverter::DeliverTerminate(const std::function<void()>& AHanded)
 {
-    if (FThreadMode) {
-        ++FTerminateThreads;
-        try {
-            auto* thread = new FFConverter::TDoTerminateThread(this, FTerminateInfo, OnTerminate);
-            thread->Start();
-        } catch (...) {
-            TerminateThreadDone();
-            throw;
-        }
-    } else {
+    if (!FThreadMode) {
         OnTerminate(this, FTerminateInfo);
+        if (AHanded)
+            AHanded();
+        return;
     }
+    ++FTerminateThreads;
+    FFConverter::TDoTerminateThread* thread = nullptr;
+    try {
+        thread = new FFConverter::TDoTerminateThread(this, FTerminateInfo, OnTerminate);
+    } catch (...) {
+        --FTerminateThreads;
+        throw;
+    }
+    if (AHanded)
+        AHanded();
+    thread->Start();
 }
 
 void TCustomFFConverter::AllTasksDone()
 {
-    if (OnTerminate) {
-        FTerminateInfo.TaskIndex = -1;
-        FTerminateInfo.Finished = true;
-        FTerminateInfo.Exception = false;
-        FTerminateInfo.ExceptionMsg.clear();
-        DeliverTerminate();
+    if (!OnTerminate) {
+        FTerminated = true;
+        return;
     }
-    FTerminated = true;
+    FTerminateInfo.TaskIndex = -1;
+    FTerminateInfo.Finished = true;
+    FTerminateInfo.Exception = false;
+    FTerminateInfo.ExceptionMsg.clear();
+    // Terminated is True by the time the final report's handler runs on its thread.
+    DeliverTerminate([this] { FTerminated = true; });
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "Threads.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -218,7 +219,7 @@ private:
     void StartNextTask();
     // Counts a task's end, reports it and starts the next task or makes the final report.
     void TaskEnded(TObject* ATask, bool AFinished, bool AException, const std::string& AMessage);
-    void DeliverTerminate();
+    void DeliverTerminate(const std::function<void()>& AHanded);
     void AllTasksDone();
     bool ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions);
     bool OutputInUse(int ATaskIndex, const std::string& AFileName);

@@ -292,6 +292,7 @@ TEST_F(TaskComponent, StopBeforeAnyStartEndsTheTasksForGood)
     C->Start(2);
     ASSERT_TRUE(WaitFinals(2));
     C->ClearTasks();
+    C.reset();   // the task reports may still run on their threads
     std::lock_guard<std::mutex> lock(R.Lock);
     ASSERT_EQ(R.Ends.size(), 4u);
     for (size_t i = 2; i < 4; ++i) {
