@@ -201,10 +201,10 @@ bool TCustomFFConverter::AddInputFile(int ATaskIndex, const std::string& AFileNa
     try {
         // An input that is this task's own output would be read while it is written.
         struct stat in;
-        if (stat(AFileName.c_str(), &in) == 0)
+        if (stat(LocalFileName(AFileName).c_str(), &in) == 0)
             for (const std::string& output : task->OutputNames()) {
                 struct stat out;
-                if (stat(output.c_str(), &out) == 0 && SameFile(in, out)) {
+                if (stat(LocalFileName(output).c_str(), &out) == 0 && SameFile(in, out)) {
                     FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", output, AFileName);
                     return false;
                 }
@@ -390,7 +390,7 @@ void ApplyOutputOptions(TFFmpeg* T, const TOutputOptions& O)
 bool TCustomFFConverter::OutputInUse(int ATaskIndex, const std::string& AFileName)
 {
     struct stat target;
-    if (stat(AFileName.c_str(), &target) != 0)
+    if (stat(LocalFileName(AFileName).c_str(), &target) != 0)
         return false;
     for (int i = 0; i < TasksCount(); ++i) {
         if (i == ATaskIndex)
@@ -399,7 +399,7 @@ bool TCustomFFConverter::OutputInUse(int ATaskIndex, const std::string& AFileNam
         for (const std::vector<std::string>* names : {&other->InputNames(), &other->OutputNames()})
             for (const std::string& name : *names) {
                 struct stat sb;
-                if (stat(name.c_str(), &sb) == 0 && SameFile(sb, target)) {
+                if (stat(LocalFileName(name).c_str(), &sb) == 0 && SameFile(sb, target)) {
                     FLastErrMsg = Format("Output file '%s' is used by task #%d", AFileName, i);
                     return true;
                 }

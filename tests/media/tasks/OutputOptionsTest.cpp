@@ -231,3 +231,37 @@ TEST_F(OutputOptions, OptionLinesAreReadByTheirRules)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutputOptions, JoinedInputsBecomeOneOutput)
+{
+    ASSERT_NE(NewTask("part0.avi"), nullptr);
+    for (const char* part : {"part1.avi", "part2.avi"})
+        ASSERT_TRUE(C->AddInputFile(0, Fixture(part), static_cast<PInputOptions>(nullptr))) << C->LastErrMsg();
+    TOutputOptions o;
+    o.Join = true;
+    o.VideoCodec = "mpeg4";
+    o.AudioCodec = "mp2";
+    ASSERT_TRUE(C->SetOutputFile(0, Temp("joined.avi"), &o)) << C->LastErrMsg();
+    C->Start(0);
+    ASSERT_NE(R.End(0), nullptr);
+    EXPECT_TRUE(R.End(0)->Finished) << R.End(0)->ExceptionMsg;
+    const double duration = std::stod(Probe("-show_entries format=duration", Temp("joined.avi")));
+    EXPECT_NEAR(duration, 6.0, 0.2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutputOptions, ATasksOwnOutputIsNoInput)
+{
+    ASSERT_NE(NewTask("part0.avi"), nullptr);
+    ASSERT_TRUE(C->SetOutputFile(0, Temp("out.avi"), std::string("vcodec=mpeg4"))) << C->LastErrMsg();
+    EXPECT_FALSE(C->AddInputFile(0, Dir + "/./out.avi", std::string()));
+    EXPECT_EQ(C->LastErrMsg(), "Output file '" + Temp("out.avi") + "' is the same as input file '" + Dir + "/./out.avi'");
+    EXPECT_EQ(C->Task(0)->nb_input_files(), 1);
+}
+
+}  // namespace
