@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "FFmpegLogger.h"
 #include "SysUtils.h"
 
 namespace {
@@ -447,6 +448,13 @@ void TAdaptationLog::Add(std::string Line)
         if (line == Line) return;
     FLines.push_back(std::move(Line));
     if (FSink) FSink(FLines.back());
+}
+
+std::function<void(const std::string&)> EngineLogSink(std::string Context)
+{
+    return [Context = std::move(Context)](const std::string& Line) {
+        GetFFLogger()->Log(nullptr, llInfo, Context + Line);
+    };
 }
 
 void AdaptOutputOptions(TOutputOptions& O, std::string_view OutputName, TAdaptationLog& Log)

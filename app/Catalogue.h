@@ -377,6 +377,9 @@ private:
     std::vector<std::string> FLines;
 };
 
+// A sink for TAdaptationLog that writes each line, after Context, to the engine's log at llInfo.
+std::function<void(const std::string&)> EngineLogSink(std::string Context);
+
 // Adapts the catalogue's encoders, tags and defaults to what the current media libraries accept:
 // "libfaac" -> "aac", "msmpeg4v1" -> "msmpeg4v2", "libamr_nb" -> "libopencore_amrnb", "aac" -> "mp2" in
 // MPEG program streams, no video tag in the MP4 family, "mpeg4" for a ".mov" without video encoder.

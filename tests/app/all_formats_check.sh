@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # all_formats_check.sh BUILD : converts the fixture clip into every catalogue format with
 # "ffconv profile convert --all" and probes each output against tests/app/data/all_formats.tsv
-# (container, first video stream and size, first audio stream, sample rate and channels).
-# Exits 77 (skipped) while the driver cannot run conversions.
+# (container, first video stream and size, first audio stream, sample rate and channels); then converts
+# one choice the library refuses and checks that it fails cleanly.
 set -u
 B=${1:?usage: all_formats_check.sh BUILD}
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,10 +15,6 @@ mkdir "$work/out"
 
 "$ffconv" profile convert --all -j 8 --input "$src" --folder "$work/out" >"$work/log" 2>"$work/err"
 rc=$?
-if [ $rc -eq 3 ]; then
-  echo "skipped: $(cat "$work/err")"
-  exit 77
-fi
 fail=0
 if [ $rc -ne 0 ]; then
   echo "ffconv exited with $rc"; cat "$work/err"; fail=1
@@ -28,8 +24,10 @@ if [ "$finished" -ne 161 ]; then
   echo "$finished conversions finished, not 161:"; grep 'finished=0' "$work/log"; fail=1
 fi
 
-# The first line of ffprobe's answer, fields separated by "|" (format names hold commas).
-probe() { ffprobe -v error "$@" -of 'csv=p=0:s=|' 2>/dev/null | head -n 1 | sed 's/|*$//'; }
+# One ffprobe call per output: a line per stream ("codec_name=..|codec_type=video|width=..|height=..")
+# and one for the container ("format_name=..").
+# field NAME LINE: the value of NAME in one such line.
+field() { tr '|' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
 
 while IFS=$'\t' read -r key ext format vcodec width height acodec rate channels; do
   case "$key" in \#*|'') continue ;; esac
@@ -37,15 +35,31 @@ while IFS=$'\t' read -r key ext format vcodec width height acodec rate channels;
   file="$work/out/$name"
   if [ -z "$name" ] || [ ! -f "$file" ]; then echo "$key: no output file '$name'"; fail=1; continue; fi
   case "$name" in *"$ext") ;; *) echo "$key: '$name' does not end in $ext"; fail=1 ;; esac
-  got=$(probe -show_entries format=format_name "$file")
+  info=$(ffprobe -v error -of 'compact=p=0' \
+    -show_entries format=format_name:stream=codec_type,codec_name,width,height,sample_rate,channels "$file" 2>/dev/null)
+  got=$(field format_name "$(grep -m1 '^format_name=' <<<"$info")")
   [ "$got" = "$format" ] || { echo "$key: format $got, expected $format"; fail=1; }
-  got=$(probe -select_streams v:0 -show_entries stream=codec_name,width,height "$file")
+  line=$(grep -m1 'codec_type=video' <<<"$info")
+  got=""; [ -n "$line" ] && got="$(field codec_name "$line")|$(field width "$line")|$(field height "$line")"
   want="$vcodec|$width|$height"; [ "$vcodec" = "-" ] && want=""
   [ "$got" = "$want" ] || { echo "$key: video '$got', expected '$want'"; fail=1; }
-  got=$(probe -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels "$file")
-  IFS="|" read -r gotcodec gotrate gotchannels <<<"$got"
+  line=$(grep -m1 'codec_type=audio' <<<"$info")
+  gotcodec=$(field codec_name "$line"); gotrate=$(field sample_rate "$line"); gotchannels=$(field channels "$line")
   [ "$gotcodec" = "$acodec" ] || { echo "$key: audio codec '$gotcodec', expected '$acodec'"; fail=1; }
   [ "$rate" = "-" ] || [ "$gotrate" = "$rate" ] || { echo "$key: sample rate $gotrate, expected $rate"; fail=1; }
   [ "$channels" = "-" ] || [ "$gotchannels" = "$channels" ] || { echo "$key: $gotchannels channels, expected $channels"; fail=1; }
 done <"$table"
+
+# h263 at 320x240: the encoder refuses the size. The job ends with the engine's exception, the library's
+# reason reaches the log at llError (level 3), and no output file is left.
+mkdir "$work/refused"
+"$ffconv" profile convert --key 701 --preset-code 100900000504 --input "$src" --folder "$work/refused" \
+  >"$work/log" 2>"$work/err"
+rc=$?
+[ $rc -eq 1 ] || { echo "the refused h263 size exits with $rc, not 1"; fail=1; }
+grep -q '^end task=0 finished=0 exception=1 msg="Error while opening encoder' "$work/log" ||
+  { echo "no failed end line for the refused h263 size:"; cat "$work/log"; fail=1; }
+grep -q '^#[0-9]*\.3: .*The specified picture size of 320x240 is not valid for the H.263 codec\.' "$work/err" ||
+  { echo "the library's picture-size message is not logged:"; cat "$work/err"; fail=1; }
+[ -z "$(ls -A "$work/refused")" ] || { echo "the refused job left files:"; ls "$work/refused"; fail=1; }
 exit $fail

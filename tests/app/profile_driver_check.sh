@@ -31,6 +31,15 @@ grep -q 'output="src_1.avi"' <<<"$(job --key 300)" || { echo "an existing file d
 grep -q 'output="src.avi"' <<<"$(job --key 300 --overwrite)" || { echo "--overwrite is not honoured"; fail=1; }
 [ "$(job --all | grep -c '^job ')" -eq 161 ] || { echo "--all does not give 161 jobs"; fail=1; }
 
-job --key 701 --preset-code 999999999999 >/dev/null && { echo "a preset code outside the lists is taken"; fail=1; }
-job --key 115 >/dev/null && { echo "a key without format is taken"; fail=1; }
+# Bad arguments end with the runner's usage code.
+job --key 701 --preset-code 999999999999 >/dev/null
+[ $? -eq 3 ] || { echo "a preset code outside the lists is not refused as an argument"; fail=1; }
+job --key 115 >/dev/null
+[ $? -eq 3 ] || { echo "a key without format is not refused as an argument"; fail=1; }
+
+# Each adaptation of a job reaches the engine's log on standard error at llInfo (level 5), once.
+err=$("$ffconv" profile convert --dry-run --key 1305 --input /clips/src.mkv --folder "$work" 2>&1 >/dev/null)
+[ "$(grep -c '^#[0-9]*\.5: task 0 key 1305: Audio encoder libfaac replaced by aac$' <<<"$err")" -eq 1 ] &&
+  [ "$(grep -c '^#[0-9]*\.5: task 0 key 1305: Video tag DX50 dropped for .mp4 output$' <<<"$err")" -eq 1 ] ||
+  { echo "the adaptations of 1305 are not logged once each:"; echo "$err"; fail=1; }
 exit $fail

@@ -46,8 +46,6 @@ const char* const Usage =
     "Reads \"pause\", \"resume\", \"stop\", \"start N\", \"clear\", \"probe FILE\" and \"preview on|off\" lines\n"
     "on standard input and echoes each as \"cmd <line>\" once applied.\n";
 
-enum { ExitFinished = 0, ExitError = 1, ExitStopped = 2, ExitUsage = 3 };
-
 class TUsageError {};
 
 using TClock = std::chrono::steady_clock;
@@ -213,21 +211,6 @@ const std::map<std::string, TFieldSetter<TOutputOptions>>& OutputFields()
 // ---------------------------------------------------------------------------------------------------------
 // Jobs
 
-struct TJobInput {
-    std::string Path;
-    TInputOptions Options;
-    std::string Text;   // the option-text form: option lines, and "TimeStart" when given
-};
-
-struct TJob {
-    int Line = 0;                    // first line of the block, for messages
-    std::vector<TJobInput> Inputs;
-    std::string Output;
-    TOutputOptions Options;
-    std::string Text;
-    bool TextForm = false;
-};
-
 std::pair<std::string, std::string> SplitAt(const std::string& AText, char ASeparator)
 {
     const size_t at = AText.find(ASeparator);
@@ -237,14 +220,14 @@ std::pair<std::string, std::string> SplitAt(const std::string& AText, char ASepa
 }
 
 // Reads the job file; a line it cannot read is a usage error with its line number on standard error.
-std::vector<TJob> ReadJobs(const std::string& APath)
+std::vector<TBatchJob> ReadJobs(const std::string& APath)
 {
     std::ifstream file(APath);
     if (!file) {
         std::fprintf(stderr, "ffconv batch: cannot read '%s'\n", APath.c_str());
         throw TUsageError();
     }
-    std::vector<TJob> jobs;
+    std::vector<TBatchJob> jobs;
     bool inBlock = false;
     std::string raw;
     int lineNo = 0;
@@ -267,17 +250,17 @@ std::vector<TJob> ReadJobs(const std::string& APath)
             InitOutputOptions(jobs.back().Options);
             inBlock = true;
         }
-        TJob& job = jobs.back();
+        TBatchJob& job = jobs.back();
         auto [key, value] = SplitAt(line, '=');
         if (key == "input") {
-            TJobInput input;
+            TBatchInput input;
             input.Path = value;
             InitInputOptions(input.Options);
             job.Inputs.push_back(std::move(input));
         } else if (key == "in-opt" || key.rfind("in-record.", 0) == 0) {
             if (job.Inputs.empty())
                 fail("input options before any input");
-            TJobInput& input = job.Inputs.back();
+            TBatchInput& input = job.Inputs.back();
             if (key == "in-opt") {
                 input.Options.ExtOptions += value + "\n";
                 input.Text += value + "\n";
@@ -317,7 +300,7 @@ std::vector<TJob> ReadJobs(const std::string& APath)
             fail("unknown key");
         }
     }
-    for (const TJob& job : jobs)
+    for (const TBatchJob& job : jobs)
         if (job.Inputs.empty()) {
             lineNo = job.Line;
             fail("a block without input");
@@ -328,26 +311,9 @@ std::vector<TJob> ReadJobs(const std::string& APath)
 // ---------------------------------------------------------------------------------------------------------
 // The component and its observers
 
-struct TSettings {
-    std::string JobFile;
-    int Threads = 1;
-    int64_t ProgressInterval = -1;
-    int TriggerMainThread = -1;
-    int MaxFiles = -1;
-    int Verbose = -1;
-    TThreadPriority Priority = tpNormal;
-    bool Preview = false;
-    std::string PreviewBitmapDir;
-    bool NoStart = false;
-    int64_t PauseAfter = -1, ResumeAfter = -1, StopAfter = -1;
-    bool NoWait = false;
-    std::string ProbeFile;
-    std::string CustomHook;
-};
-
-TSettings ParseArguments(int argc, char** argv)
+TBatchSettings ParseArguments(int argc, char** argv, std::string& AJobFile)
 {
-    TSettings s;
+    TBatchSettings s;
     bool sync = false, jobs = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -395,13 +361,13 @@ TSettings ParseArguments(int argc, char** argv)
             s.CustomHook = next();
             if (!IsDriverHook(s.CustomHook))
                 throw TUsageError();
-        } else if (!a.empty() && a[0] != '-' && s.JobFile.empty()) {
-            s.JobFile = a;
+        } else if (!a.empty() && a[0] != '-' && AJobFile.empty()) {
+            AJobFile = a;
         } else {
             throw TUsageError();
         }
     }
-    if (s.JobFile.empty() || (sync && jobs) || (s.NoWait && s.StopAfter < 0))
+    if (AJobFile.empty() || (sync && jobs) || (s.NoWait && s.StopAfter < 0))
         throw TUsageError();
     if (sync)
         s.Threads = 0;
@@ -463,12 +429,6 @@ public:
         PrintLine(Format("preview task=%d frame=%d pts_us=%d t_ms=%d tid=%d", A.TaskIndex, A.FrameNumber, A.PTS,
             ElapsedMs(), int(gettid())));
     }
-
-    void WriteLog(TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg)
-    {
-        std::lock_guard<std::mutex> lock(OutputLock);
-        std::fprintf(stderr, "#%u.%d: %s\n", AThreadID, int(ALogLevel), ALogMsg.c_str());
-    }
 };
 
 // A line of standard input, when one is there.
@@ -502,12 +462,12 @@ bool ReadCommand(std::string& ALine, bool& AEof)
 }
 
 // Adds the jobs as tasks; false when any job could not be added or given its output.
-bool AddJobs(TFFConverter& AConverter, std::vector<TJob>& AJobs)
+bool AddJobs(TFFConverter& AConverter, std::vector<TBatchJob>& AJobs)
 {
     bool ok = true;
     for (size_t j = 0; j < AJobs.size(); ++j) {
-        TJob& job = AJobs[j];
-        TJobInput& first = job.Inputs[0];
+        TBatchJob& job = AJobs[j];
+        TBatchInput& first = job.Inputs[0];
         const int task = job.TextForm ? AConverter.AddTask(first.Path, first.Text)
                                       : AConverter.AddTask(first.Path, &first.Options);
         if (task < 0) {
@@ -517,7 +477,7 @@ bool AddJobs(TFFConverter& AConverter, std::vector<TJob>& AJobs)
         }
         PrintLine(Format("added task=%d", task));
         for (size_t i = 1; i < job.Inputs.size(); ++i) {
-            TJobInput& input = job.Inputs[i];
+            TBatchInput& input = job.Inputs[i];
             const bool added = job.TextForm ? AConverter.AddInputFile(task, input.Path, input.Text)
                                             : AConverter.AddInputFile(task, input.Path, &input.Options);
             if (!added) {
@@ -541,21 +501,35 @@ bool AddJobs(TFFConverter& AConverter, std::vector<TJob>& AJobs)
 
 int BatchCommand(int argc, char** argv)
 {
-    TSettings s;
-    std::vector<TJob> jobs;
+    TBatchSettings s;
+    std::vector<TBatchJob> jobs;
     try {
-        s = ParseArguments(argc, argv);
-        jobs = ReadJobs(s.JobFile);
+        std::string jobFile;
+        s = ParseArguments(argc, argv, jobFile);
+        jobs = ReadJobs(jobFile);
     } catch (const TUsageError&) {
         std::fputs(Usage, stderr);
-        return ExitUsage;
+        return BatchUsage;
     }
+    return RunBatch(s, jobs);
+}
 
+void PrintEngineLog()
+{
+    GetFFLogger()->OnLog = TLogEvent::FromCallable(
+        [](TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg) {
+            std::lock_guard<std::mutex> lock(OutputLock);
+            std::fprintf(stderr, "#%u.%d: %s\n", AThreadID, int(ALogLevel), ALogMsg.c_str());
+        });
+}
+
+int RunBatch(const TBatchSettings& s, std::vector<TBatchJob>& jobs)
+{
     Dispatcher().SetMainThread();
     TBatchEvents events;
     events.PreviewDir = s.PreviewBitmapDir;
     if (s.Verbose >= 0)
-        GetFFLogger()->OnLog = TLogEvent(&events, &TBatchEvents::WriteLog);
+        PrintEngineLog();
 
     bool failedJob = false, stopped = false;
     {
@@ -563,7 +537,7 @@ int BatchCommand(int argc, char** argv)
         TBatchConverter& converter = *owned;
         if (!converter.LoadAVLib(AppFolder() + "LibAV")) {
             std::fprintf(stderr, "%s\n", converter.LastErrMsg().c_str());
-            return ExitError;
+            return BatchError;
         }
         if (s.ProgressInterval >= 0)
             converter.SetProgressInterval(int(s.ProgressInterval));
@@ -582,7 +556,7 @@ int BatchCommand(int argc, char** argv)
             // Every job takes the hook, as "record.CustomHook=1" would ask.
             events.HookKind = s.CustomHook;
             converter.OnCustomHook = FFConverter::TCustomHookEvent(&events, &TBatchEvents::CustomHook);
-            for (TJob& job : jobs) {
+            for (TBatchJob& job : jobs) {
                 job.Options.CustomHook = true;
                 job.Text += "CustomHook=1\n";
             }
@@ -598,7 +572,7 @@ int BatchCommand(int argc, char** argv)
             failedJob = !AddJobs(converter, jobs);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            return ExitError;
+            return BatchError;
         }
 
         // Each run, and each stop of tasks that never ran, ends with one final report.
@@ -638,7 +612,8 @@ int BatchCommand(int argc, char** argv)
         if (!s.NoStart)
             start(s.Threads);
 
-        bool stdinEof = s.NoStart ? false : true;
+        // Without a start, the run waits for commands until standard input ends.
+        bool stdinEof = !(s.NoStart && s.Commands);
         bool pauseDone = false, resumeDone = false, stopDone = false;
         for (;;) {
             if (events.FinalReports.load() >= expectedReports && stdinEof)
@@ -659,7 +634,7 @@ int BatchCommand(int argc, char** argv)
             }
             std::string line;
             bool eof = false;
-            while (ReadCommand(line, s.NoStart ? stdinEof : eof)) {
+            while (s.Commands && ReadCommand(line, s.NoStart ? stdinEof : eof)) {
                 auto [command, argument] = SplitAt(line, ' ');
                 try {
                     if (command == "pause")
@@ -694,6 +669,6 @@ int BatchCommand(int argc, char** argv)
     }
     DonePreviewDisplay();
     if (failedJob || events.AnyException)
-        return ExitError;
-    return stopped ? ExitStopped : ExitFinished;
+        return BatchError;
+    return stopped ? BatchStopped : BatchFinished;
 }

@@ -5,8 +5,11 @@
 //   profile convert (--all | --key K ...) --input FILE --folder DIR [-j N] [--overwrite]
 //                   [--preset-code CODE] [--dry-run]
 //       builds one job per key as a freshly added job row stands when a run starts, prints it, and
-//       converts the jobs.
+//       converts the jobs with the runner of "ffconv batch" (N tasks at once, 0: one after another on the
+//       main thread), whose event lines and exit codes it shares. The adaptations of the jobs' encoders
+//       go to the engine's log on standard error.
 #include "ProfileCommand.h"
+#include "BatchCommand.h"
 
 #include <cstdio>
 #include <set>
@@ -22,7 +25,8 @@ namespace {
 const char* const ProfileUsage =
     "usage: ffconv profile presets --group-pos P --format-pos F\n"
     "       ffconv profile convert (--all | --key K ...) --input FILE --folder DIR [-j N] [--overwrite]\n"
-    "                              [--preset-code CODE] [--dry-run]\n";
+    "                              [--preset-code CODE] [--dry-run]\n"
+    "Exit codes of convert: 0 every job finished, 1 a job failed, 3 bad arguments.\n";
 
 struct TMemoryCombos {
     std::array<TMemoryOptionCombo, OptionComboCount> Combo;
@@ -40,7 +44,7 @@ bool ParseInt(const char* Text, int& Value) { return TryStrToInt(Text, Value); }
 int UsageError(const std::string& Message)
 {
     std::fprintf(stderr, "ffconv profile: %s\n\n%s", Message.c_str(), ProfileUsage);
-    return 2;
+    return BatchUsage;
 }
 
 std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
@@ -122,11 +126,12 @@ struct TProfileJob {
     std::string OutputPath;
 };
 
+
 // The add: reset, input name, settings map, read-back, the settings copy. Then the row's first selection
 // rewrites columns 11 to 24 from the map and lets every option combo whose text is not its default write
 // its own column; the run rebuilds the record from those columns. The output name takes the extension the
 // format caption shows and stays unique against the disk and the names given before.
-TProfileJob BuildJob(const TConvertArgs& Args, int Key, std::set<std::string>& Given)
+TProfileJob BuildJob(const TConvertArgs& Args, int Task, int Key, std::set<std::string>& Given)
 {
     int groupPos = -1, formatPos = -1;
     if (!KeyPositions(MainCatalogue, Key, groupPos, formatPos)) throw Exception(Format("No format has the key %d", Key));
@@ -155,7 +160,7 @@ TProfileJob BuildJob(const TConvertArgs& Args, int Key, std::set<std::string>& G
     InitInputOptions(job.Input);
     job.Input.FileName = Args.Input;
     InitOutputOptions(job.Output);
-    TAdaptationLog log([Key](const std::string& line) { std::fprintf(stderr, "ffconv: key %d: %s\n", Key, line.c_str()); });
+    TAdaptationLog log(EngineLogSink(Format("task %d key %d: ", Task, Key)));
     CopySettingsToOutputOptions(settings, job.Output);
     AdaptOutputOptions(job.Output, settings.Video_OutPutFileName, log);
 
@@ -218,21 +223,31 @@ int ConvertCommand(int argc, char** argv)
     if (args.Input.empty() || args.Folder.empty()) return UsageError("convert needs --input and --folder");
     if (all) args.Keys.assign(CatalogueKeys().begin(), CatalogueKeys().end());
 
+    PrintEngineLog();
     std::vector<TProfileJob> jobs;
     std::set<std::string> given;
     for (int key : args.Keys) {
         try {
-            jobs.push_back(BuildJob(args, key, given));
+            jobs.push_back(BuildJob(args, int(jobs.size()), key, given));
         } catch (const Exception& e) {
             std::fprintf(stderr, "ffconv profile: %s\n", e.Message().c_str());
-            return 2;
+            return BatchUsage;
         }
         PrintJob(int(jobs.size()) - 1, jobs.back());
     }
     std::fflush(stdout);
-    if (args.DryRun) return 0;
-    std::fprintf(stderr, "ffconv profile: the task component is not available in this build; use --dry-run\n");
-    return 3;
+    if (args.DryRun) return BatchFinished;
+
+    std::vector<TBatchJob> batch(jobs.size());
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        batch[j].Inputs.push_back(TBatchInput{args.Input, jobs[j].Input, ""});
+        batch[j].Output = jobs[j].OutputPath;
+        batch[j].Options = jobs[j].Output;
+    }
+    TBatchSettings settings;
+    settings.Threads = args.Threads;
+    settings.Commands = false;
+    return RunBatch(settings, batch);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "Catalogue.h"
 #include "Exceptions.h"
+#include "FFmpegLogger.h"
 
 namespace {
 
@@ -151,4 +152,31 @@ TEST(CatalogueRecords, EachAdaptationIsLoggedOncePerJob)
     AdaptOutputOptions(o, "/out/a.mp4", log);
     EXPECT_EQ(sunk, (std::vector<std::string>{"Audio encoder libfaac replaced by aac"}));
     EXPECT_EQ(o.AudioCodec, "aac");
+}
+
+TEST(CatalogueRecords, AdaptationsReachTheEngineLogAtInfo)
+{
+    TFFLogger* logger = GetFFLogger();
+    const bool trigger = logger->TriggerEventInMainThread();
+    logger->SetTriggerEventInMainThread(false);
+    std::vector<std::pair<TLogLevel, std::string>> logged;
+    logger->OnLog = TLogEvent::FromCallable([&](TObject*, uint32_t, TLogLevel Level, const std::string& Text) {
+        logged.emplace_back(Level, Text);
+    });
+    // The context is text, never a format: a file name may hold "%".
+    TAdaptationLog log(EngineLogSink("holiday 100%s.avi: "));
+    TOutputOptions o;
+    o.VideoCodec = "mpeg4";
+    o.VideoTag = "DX50";
+    o.AudioCodec = "libfaac";
+    AdaptOutputOptions(o, "/out/holiday.mp4", log);
+    o.AudioCodec = "libfaac";
+    AdaptOutputOptions(o, "/out/holiday.mp4", log);
+    logger->OnLog = nullptr;
+    logger->SetTriggerEventInMainThread(trigger);
+
+    const std::vector<std::pair<TLogLevel, std::string>> expected = {
+        {llInfo, "holiday 100%s.avi: Audio encoder libfaac replaced by aac"},
+        {llInfo, "holiday 100%s.avi: Video tag DX50 dropped for .mp4 output"}};
+    EXPECT_EQ(logged, expected);
 }
