@@ -26,7 +26,8 @@ const char* const ProfileUsage =
     "usage: ffconv profile presets --group-pos P --format-pos F\n"
     "       ffconv profile convert (--all | --key K ...) --input FILE --folder DIR [-j N] [--overwrite]\n"
     "                              [--preset-code CODE] [--dry-run]\n"
-    "Exit codes of convert: 0 every job finished, 1 a job failed, 3 bad arguments.\n";
+    "convert runs N jobs at once (default 1; 0: one after another on the main thread) and exits with\n"
+    "0 when every job finished, 1 when a job failed, 3 for bad arguments.\n";
 
 struct TMemoryCombos {
     std::array<TMemoryOptionCombo, OptionComboCount> Combo;
