@@ -2,6 +2,7 @@
 // platform/windowing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,10 +27,46 @@ struct TWindowClass {
     HCURSOR Cursor = 0;
 };
 
-struct THookEntry {
-    THookToken Token = 0;
-    TWindowHook Fn;
-    bool Removed = false;
+
+// The hooks of a window, oldest first. A dispatch keeps the list it started with, so hooks pushed or removed
+// meanwhile change later dispatches only (a removed hook is marked and skipped at once). Pushing or removing
+// makes a new list; the window and its running dispatches share one through a count that only the UI
+// thread touches (no atomic operations on the send path).
+struct THookList {
+    size_t Refs = 0;
+    std::vector<std::shared_ptr<THookEntry>> Owned;
+    std::vector<THookEntry*> Entries;   // Owned's objects, for the dispatch
+};
+
+class THookListRef {
+public:
+    THookListRef() noexcept = default;
+    explicit THookListRef(THookList* list) noexcept : FList(list) { Retain(); }
+    THookListRef(const THookListRef& o) noexcept : FList(o.FList) { Retain(); }
+    THookListRef& operator=(const THookListRef& o) noexcept
+    {
+        THookListRef copy(o);
+        std::swap(FList, copy.FList);
+        return *this;
+    }
+    ~THookListRef() { Reset(); }
+    void Reset() noexcept
+    {
+        THookList* l = FList;
+        FList = nullptr;
+        if (l && --l->Refs == 0)
+            delete l;
+    }
+    THookList* operator->() const noexcept { return FList; }
+    THookList* Get() const noexcept { return FList; }
+
+private:
+    void Retain() const noexcept
+    {
+        if (FList)
+            ++FList->Refs;
+    }
+    THookList* FList = nullptr;
 };
 
 struct TScrollState {
@@ -55,7 +92,9 @@ struct TWindow {
     intptr_t Id = 0;
     TWndMethod Method;
     TObject* Control = nullptr;
-    std::vector<std::shared_ptr<THookEntry>> Hooks;
+    THookListRef Hooks;
+    uint32_t Pins = 0;               // dispatches running on the window (it outlives its handle for them)
+    bool Freed = false;              // its handle is gone
 
     // Painting.
     TRegion Update;                  // client coordinates
@@ -122,9 +161,10 @@ struct TWinState {
     TPoint PointerPos;
     HWND UnderPointer = 0;
     int SendDepth = 0;
-    std::vector<HWND> DispatchStack;  // the windows whose messages are being handled, innermost last
+    HWND DispatchStack[MaxSendDepth] = {};  // the windows whose messages are being handled, SendDepth of them
     THookToken NextHookToken = 1;
     std::map<THookToken, HWND> HookOwners;
+    std::vector<TWindowPtr> PinnedDead;  // destroyed windows that dispatches still run on
 
     // Queue.
     std::mutex QueueLock;
@@ -173,11 +213,18 @@ struct TWinState {
     std::string Clipboard;
 };
 
-TWinState& WinState();
+// The one instance, made on first use and kept to the end of the process.
+TWinState& MakeWinState();
+extern TWinState* WinStateInstance;
+inline TWinState& WinState() { return WinStateInstance ? *WinStateInstance : MakeWinState(); }
 // The children's objects of w, top first (valid until the children change).
 const std::vector<TWindow*>& ChildObjects(TWindow& w);
 TWindowPtr FindWindowObj(HWND h);
-bool OnUIThread();
+// Whether the calling thread is the UI thread: the UI thread's marker is the address of its own copy of a
+// thread-local byte, so the test is one load and a compare.
+extern thread_local constinit char UIThreadMarker;
+extern std::atomic<const char*> UIThreadMarkerAddress;
+inline bool OnUIThread() { return UIThreadMarkerAddress.load(std::memory_order_relaxed) == &UIThreadMarker; }
 
 UINT ClassStyleOf(const TWindow& w);
 // Puts a top-level (with the windows it owns) at the top of its band.
@@ -193,6 +240,7 @@ TRegion VisibleRegion(const TWindow& w, bool clientOnly, bool excludeChildren);
 
 // Dispatch to one window (hooks, procedure, guarded); returns the result.
 LRESULT DispatchTo(HWND h, TMessage& m);
+LRESULT DispatchTo(TWindow& w, TMessage& m);   // the caller keeps w valid until the call starts
 LRESULT DispatchTo(const TWindowPtr& w, TMessage& m);
 void ReportException();
 

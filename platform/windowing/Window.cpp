@@ -10,8 +10,6 @@
 
 namespace {
 
-std::thread::id GUIThread;
-
 // Internal SetWindowPos flags: the client area did not move / change size.
 constexpr UINT SWP_NOCLIENTSIZE = 0x800, SWP_NOCLIENTMOVE = 0x1000;
 
@@ -278,11 +276,12 @@ void FreeWindow(HWND h)
         if (!o)
             continue;
         ReleaseWindowDCs(*o);
-        for (auto& hook : o->Hooks) {
-            hook->Removed = true;
-            s.HookOwners.erase(hook->Token);
-        }
-        o->Hooks.clear();
+        if (o->Hooks.Get())
+            for (auto& hook : o->Hooks->Owned) {
+                hook->Removed = true;
+                s.HookOwners.erase(hook->Token);
+            }
+        o->Hooks.Reset();
         KillWindowTimers(x);
         if (s.Focus == x)
             s.Focus = 0;
@@ -292,7 +291,11 @@ void FreeWindow(HWND h)
             s.Capture = 0;
         if (s.UnderPointer == x)
             s.UnderPointer = 0;
-        s.Windows.Remove(x);
+        if (TWindowPtr gone = s.Windows.Remove(x); gone && gone->Pins) {
+            // A dispatch still runs on it: kept until that dispatch ends.
+            gone->Freed = true;
+            s.PinnedDead.push_back(std::move(gone));
+        }
     }
     {
         std::lock_guard<std::mutex> guard(s.QueueLock);
@@ -307,9 +310,12 @@ void RaiseTopLevel(HWND h) { RestackTopLevel(h, HWND_TOP); }
 
 // ---- state ----
 
-TWinState& WinState()
+TWinState* WinStateInstance = nullptr;
+
+TWinState& MakeWinState()
 {
     static TWinState* state = new TWinState();   // lives to the end of the process
+    WinStateInstance = state;
     return *state;
 }
 
@@ -332,9 +338,10 @@ TWindowPtr FindWindowObj(HWND h)
     return WinState().Windows.Get(h);
 }
 
-bool OnUIThread() { return std::this_thread::get_id() == GUIThread; }
+constinit thread_local char UIThreadMarker = 0;
+std::atomic<const char*> UIThreadMarkerAddress{nullptr};
 
-void MarkUIThread() { GUIThread = std::this_thread::get_id(); }
+void MarkUIThread() { UIThreadMarkerAddress.store(&UIThreadMarker, std::memory_order_relaxed); }
 
 void LogLine(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
