@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,53 +75,70 @@ struct TScrollState {
     UINT Page = 0;
 };
 
+// The rarely used parts of a window.
+struct TWindowExtra {
+    std::optional<TRegion> Shape;    // window region, window coordinates
+    TSurfacePtr BackBuffer;          // top-levels only
+    TRegion Dirty;                   // back-buffer pixels changed since the last presentation
+    std::vector<HDC> DCs;            // window and client DCs given out by GetDC/GetWindowDC
+    TRect RestoreBounds;             // bounds before maximize/minimize
+    bool HasRestoreBounds = false;
+    TScrollState Scroll[2];
+    BYTE LayeredAlpha = 255;
+    intptr_t UserData = 0;
+    intptr_t Id = 0;
+
+    static const TWindowExtra None;  // what a window without extras reads
+};
+
 struct TWindow {
-    HWND Handle = 0;
+    // (Fields grouped by size: a window record stays small, as programs make thousands of them.)
     std::shared_ptr<TWindowClass> Class;
-    std::string ClassName;
+    const std::string* ClassName = nullptr;   // interned (TWinState::ClassNames), set at creation
+    std::vector<HWND> Children;      // top first
+    std::vector<TWindow*> ChildCache; // the children's objects in the same order (pointer routing)
+    std::string Text;
+    TWndMethod Method;
+    TObject* Control = nullptr;
+    THookListRef Hooks;
+    TRegion Update;                  // painting: client coordinates
+    TRect Bounds;                    // window rectangle in the parent's client coordinates (screen: top-levels)
+    TRect Client;                    // client rectangle in the same coordinates
+    HWND Handle = 0;
     DWORD Style = 0;
     DWORD ExStyle = 0;
     HWND Parent = 0;                 // children
     HWND Owner = 0;                  // top-levels
-    std::vector<HWND> Children;      // top first
-    std::vector<TWindow*> ChildCache; // the children's objects in the same order (pointer routing)
-    bool ChildCacheValid = false;     // cleared whenever Children changes
-    TRect Bounds;                    // window rectangle in the parent's client coordinates (screen: top-levels)
-    TRect Client;                    // client rectangle in the same coordinates
-    std::string Text;
-    intptr_t UserData = 0;
-    intptr_t Id = 0;
-    TWndMethod Method;
-    TObject* Control = nullptr;
-    THookListRef Hooks;
     uint32_t Pins = 0;               // dispatches running on the window (it outlives its handle for them)
+    HDC PaintDC = 0;
+    HWND LastFocus = 0;              // the focus to give back when the window is activated again
+    uint32_t PaintPass = 0;          // ProcessMessages call that last painted it
+    bool ChildCacheValid = false;    // cleared whenever Children changes
     bool Freed = false;              // its handle is gone
 
     // Painting.
-    TRegion Update;                  // client coordinates
     bool Erase = false;
     bool FramePending = false;
     bool InternalPaint = false;
     bool RedrawOff = false;          // WM_SETREDRAW FALSE
     bool InPaint = false;
     bool BeganPaint = false;         // BeginPaint ran during the current WM_PAINT
-    std::optional<TRegion> Shape;    // window region, window coordinates
-    TSurfacePtr BackBuffer;          // top-levels only
-    TRegion Dirty;                   // back-buffer pixels changed since the last presentation
-    std::vector<HDC> DCs;            // window and client DCs given out by GetDC/GetWindowDC
-    HDC PaintDC = 0;
 
     // State.
     bool Destroying = false;
     bool NoActivate = false;         // shown with a no-activate command
-    TRect RestoreBounds;             // bounds before maximize/minimize
-    bool HasRestoreBounds = false;
     bool NativeCreated = false;
-    HWND LastFocus = 0;              // the focus to give back when the window is activated again
-    TScrollState Scroll[2];
-    BYTE LayeredAlpha = 255;
-    uint32_t PaintPass = 0;          // ProcessMessages call that last painted it
     bool NcActive = false;           // the frame's look as WM_NCACTIVATE last set it
+
+    // What most windows never use, made on the first write: a child costs little without it.
+    std::unique_ptr<TWindowExtra> FExtra;
+    const TWindowExtra& Extra() const { return FExtra ? *FExtra : TWindowExtra::None; }
+    TWindowExtra& ExtraForWrite()
+    {
+        if (!FExtra)
+            FExtra = std::make_unique<TWindowExtra>();
+        return *FExtra;
+    }
 
     bool IsChild() const { return (Style & WS_CHILD) != 0; }
     TPoint ClientOrigin() const { return TPoint{Client.Left, Client.Top}; }
@@ -152,6 +170,7 @@ struct TFilterEntry {
 struct TWinState {
     THandleTable<TWindow> Windows{THandleKind::hkWindow};
     std::map<std::string, std::shared_ptr<TWindowClass>> Classes;
+    std::set<std::string, std::less<>> ClassNames;   // every window's class name, kept once
     std::vector<HWND> TopLevels;     // top first; topmost band before the normal band
     HWND Active = 0;
     HWND Focus = 0;
