@@ -234,8 +234,12 @@ struct TWinState {
 
 // The one instance, made on first use and kept to the end of the process.
 TWinState& MakeWinState();
-extern TWinState* WinStateInstance;
-inline TWinState& WinState() { return WinStateInstance ? *WinStateInstance : MakeWinState(); }
+extern std::atomic<TWinState*> WinStateInstance;
+inline TWinState& WinState()
+{
+    TWinState* s = WinStateInstance.load(std::memory_order_acquire);
+    return s ? *s : MakeWinState();
+}
 // The children's objects of w, top first (valid until the children change).
 const std::vector<TWindow*>& ChildObjects(TWindow& w);
 TWindowPtr FindWindowObj(HWND h);

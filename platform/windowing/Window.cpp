@@ -312,12 +312,12 @@ void RaiseTopLevel(HWND h) { RestackTopLevel(h, HWND_TOP); }
 
 const TWindowExtra TWindowExtra::None{};
 
-TWinState* WinStateInstance = nullptr;
+std::atomic<TWinState*> WinStateInstance{nullptr};
 
 TWinState& MakeWinState()
 {
     static TWinState* state = new TWinState();   // lives to the end of the process
-    WinStateInstance = state;
+    WinStateInstance.store(state, std::memory_order_release);
     return *state;
 }
 
