@@ -184,16 +184,25 @@ private:
 
     static inline const TBinding CallableBinding{&CallCallable, nullptr, nullptr, {}};
 
+    // Callables are counted out of line: the common bound methods pay one compare.
+    [[gnu::noinline]] static void RetainCallable(void* Obj) noexcept
+    {
+        static_cast<ICallable*>(Obj)->Refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    [[gnu::noinline]] static void ReleaseCallable(void* Obj) noexcept
+    {
+        if (static_cast<ICallable*>(Obj)->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete static_cast<ICallable*>(Obj);
+    }
     void Retain() const noexcept
     {
         if (FBinding == &CallableBinding)
-            static_cast<ICallable*>(FObject)->Refs.fetch_add(1, std::memory_order_relaxed);
+            RetainCallable(FObject);
     }
     void Release() noexcept
     {
-        if (FBinding == &CallableBinding &&
-            static_cast<ICallable*>(FObject)->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete static_cast<ICallable*>(FObject);
+        if (FBinding == &CallableBinding)
+            ReleaseCallable(FObject);
         FObject = nullptr;
         FBinding = nullptr;
     }

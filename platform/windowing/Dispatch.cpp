@@ -160,7 +160,7 @@ THookToken PushWindowHook(HWND h, TWindowHook hook)
     list->Owned.push_back(entry);
     for (const auto& e : list->Owned)
         list->Entries.push_back(e.get());
-    w->Hooks = THookListRef(list);
+    w->Hooks.Adopt(list);
     s.HookOwners[entry->Token] = h;
     return entry->Token;
 }
@@ -182,17 +182,16 @@ BOOL RemoveWindowHook(THookToken token)
     for (auto i = owned.begin(); i != owned.end(); ++i)
         if ((*i)->Token == token) {
             (*i)->Removed = true;
-            THookListRef rest;
+            THookList* rest = nullptr;
             if (owned.size() > 1) {
-                auto* list = new THookList();
+                rest = new THookList();
                 for (const auto& e : owned)
                     if (e->Token != token) {
-                        list->Owned.push_back(e);
-                        list->Entries.push_back(e.get());
+                        rest->Owned.push_back(e);
+                        rest->Entries.push_back(e.get());
                     }
-                rest = THookListRef(list);
             }
-            w->Hooks = rest;   // the old list lives on in the dispatches that still use it
+            w->Hooks.Adopt(rest);   // the old list lives on in the dispatches that still use it
             return TRUE;
         }
     return FALSE;

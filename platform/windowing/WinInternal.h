@@ -51,6 +51,13 @@ public:
         return *this;
     }
     ~THookListRef() { Reset(); }
+    // Shares `list` (null: none) in place of the current one.
+    void Adopt(THookList* list) noexcept
+    {
+        Reset();
+        FList = list;
+        Retain();
+    }
     void Reset() noexcept
     {
         THookList* l = FList;
