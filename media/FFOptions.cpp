@@ -20,9 +20,9 @@ const AVOption* FindOn(const AVClass* AClass, const std::string& AName, int AFla
         AV_OPT_SEARCH_FAKE_OBJ | (AChildren ? AV_OPT_SEARCH_CHILDREN : 0));
 }
 
-// A value checked on a throw-away context: generic codec options on a bare codec context, a private one on
-// a context of the first codec that owns it (string-typed private options are checked when the codec
-// opens).
+// A value checked on a throw-away context: generic codec options on a bare codec context; a private one is
+// good when any codec that owns an option of that name takes it ("preset" is an enumeration of one encoder
+// and free text of another), and string-typed private options are checked when the codec opens.
 bool CheckCodecValue(const std::string& AName, const std::string& AValue)
 {
     if (FindOn(ff::avcodec_get_class(), AName, 0, false)) {
@@ -34,20 +34,23 @@ bool CheckCodecValue(const std::string& AName, const std::string& AValue)
         return ok;
     }
     void* it = nullptr;
+    bool owned = false;
     while (const AVCodec* codec = ff::av_codec_iterate(&it)) {
         const AVOption* o = FindOn(codec->priv_class, AName, 0, false);
         if (!o)
             continue;
         if (o->type == AV_OPT_TYPE_STRING)
             return true;
+        owned = true;
         AVCodecContext* ctx = ff::avcodec_alloc_context3(codec);
         if (!ctx)
-            return false;
+            continue;
         const bool ok = ff::av_opt_set(ctx, AName.c_str(), AValue.c_str(), AV_OPT_SEARCH_CHILDREN) >= 0;
         ff::avcodec_free_context(&ctx);
-        return ok;
+        if (ok)
+            return true;
     }
-    return true;
+    return !owned;
 }
 
 bool CheckFormatValue(const std::string& AName, const std::string& AValue)

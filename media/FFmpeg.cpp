@@ -257,6 +257,7 @@ void TCustomFFmpeg::Stop(bool AWaitFor)
     while (FStopEvent.WaitFor(20) != wrSignaled) {
         if (onMain) {
             TThread::CheckSynchronize();
+            PumpMessages();
         }
     }
     FThread->WaitFor();

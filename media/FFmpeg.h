@@ -122,6 +122,7 @@ struct TInputFile {
     std::string file_name;
     std::vector<const AVCodec*> codecs;    // decoder forced per stream (nullptr: the default)
     std::vector<AVDictionary*> codec_opts; // decoder options per stream
+    bool start_seek = false;               // opened at a start position ("ss" before the input)
 };
 
 struct TAVInputFile;
@@ -336,6 +337,9 @@ public:
     void AddBitstreamFilter(const std::string& AOpt, const std::string& AValue);
     // Targets ("vcd", "pal-dvd", ...) and named presets set whole groups of options.
     void SetTarget(const std::string& AValue);
+    // ATarget "vcd", "svcd", "dvd", "dv" or "dv50"; ANorm "pal", "ntsc", "film" or anything else to detect
+    // it (from the frame rate, then the open inputs' video streams, then ADefaultNorm).
+    void ApplyTarget(const std::string& ATarget, const std::string& ANorm, const std::string& ADefaultNorm);
     void ApplyPreset(const std::string& AOpt, const std::string& AValue);
     void SetVerbose(int AValue) { Fverbose = AValue; }
     void SetMeThreshold(int AValue) { Fme_threshold = AValue; }
@@ -462,6 +466,7 @@ private:
     int OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt,
         bool AFlushEncoders = true);
     void CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, const AVPacket* APkt);
+    bool InWindow(const TAVInputStream* AIst) const;
     void FlushEncoder(TAVOutputStream* AOst);
     int EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame);
     void DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);

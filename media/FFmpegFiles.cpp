@@ -190,6 +190,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     int64_t timestamp = Fstart_time;
     if (ic->start_time != AV_NOPTS_VALUE)
         timestamp += ic->start_time;
+    const bool startSeek = Fstart_time != 0;
     if (Fstart_time != 0) {
         int r = ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
         if (r < 0 && Fverbose > 0)
@@ -200,6 +201,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     TInputFile in;
     in.ic = ic;
     in.io = std::move(io);
+    in.start_seek = startSeek;
     in.file_name = AFileName;
     in.codecs.assign(ic->nb_streams, nullptr);
     in.codec_opts.assign(ic->nb_streams, nullptr);
@@ -759,7 +761,17 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
 
     // The file is created now but emptied only when its conversion writes the header.
     if (!(ofmt->flags & AVFMT_NOFILE)) {
-        if (IsNetworkName(AFileName)) {
+        if (TStream* stream = FindMediaStream(AFileName)) {
+            // A registered stream object is written through the engine's own I/O context.
+            out->io = std::make_unique<TFFFileIO>();
+            int r = out->io->OpenStream(stream, true);
+            if (r < 0) {
+                out->io.reset();
+                return fail(LibErrorText(AFileName, r));
+            }
+            oc->pb = out->io->Context();
+            oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+        } else if (IsNetworkName(AFileName)) {
             int r = ff::avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
             if (r < 0)
                 return fail(LibErrorText(AFileName, r));

@@ -211,10 +211,11 @@ void TCustomFFmpeg::RunPostHooks(AVFrame* AFrame, AVCodecContext* AEnc)
     }
 }
 
-// The end of the run: the preview window goes (its destruction is posted to the main thread).
+// The end of the run: the preview window goes (its destruction is posted to the main thread). The run's
+// own preview step is over, so this takes no lock: the main thread may clean up a conversion while another
+// conversion's preview step holds PostHookLock and waits for the main thread.
 void TCustomFFmpeg::ReleasePreviewer()
 {
-    TLockGuard guard(PostHookLock());
     ResetPostHookContext(FPostContext);
 }
 

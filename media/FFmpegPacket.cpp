@@ -249,6 +249,16 @@ void TCustomFFmpeg::CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, cons
 // ---------------------------------------------------------------------------------------------------------
 // Decoding and dispatch
 
+// Decoded data reaches the encoders from the output's start time on; an input that was seeked to a start
+// position may give pictures and samples from before it (the seek lands on the key frame before), which
+// are decoded but not encoded.
+bool TCustomFFmpeg::InWindow(const TAVInputStream* AIst) const
+{
+    if (Fstart_time != 0 && AIst->pts < Fstart_time)
+        return false;
+    return !(Finput_files[AIst->file_index].start_seek && AIst->pts < 0);
+}
+
 int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt,
     bool AFlushEncoders)
 {
@@ -302,7 +312,7 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
                 return -1;
             if (got) {
                 try {
-                    if (Fstart_time == 0 || AIst->pts >= Fstart_time)
+                    if (InWindow(AIst))
                         forEachOutput([&](TAVOutputStream* ost) {
                             if (ost->encoding_needed)
                                 DoSubtitleOut(ost, AIst, &sub, APkt->pts);
@@ -335,8 +345,7 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
         if (r < 0)
             return -1;
         ++frames;
-        if (frames == 2 && APkt && ((!AIst->showed_multi_packet_warning && Fverbose > 0) || Fverbose > 1) &&
-            par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (frames == 2 && APkt && ((!AIst->showed_multi_packet_warning && Fverbose > 0) || Fverbose > 1)) {
             Log(llError, Format("Multiple frames in a packet from stream %d", APkt->stream_index));
             AIst->showed_multi_packet_warning = 1;
         }
@@ -365,7 +374,7 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
             if (AIst->pts - now > 1000)
                 std::this_thread::sleep_for(std::chrono::microseconds(AIst->pts - now));
         }
-        if (Fstart_time == 0 || AIst->pts >= Fstart_time) {
+        if (InWindow(AIst)) {
             forEachOutput([&](TAVOutputStream* ost) {
                 if (!ost->encoding_needed)
                     return;

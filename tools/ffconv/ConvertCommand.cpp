@@ -114,19 +114,11 @@ public:
         Ended = true;
     }
 
-    // The custom hook ("black", "invert", "stop-after-1", "raise"), on the conversion's thread.
+    // The custom hook, on the conversion's thread.
     std::string HookKind;
     void CustomHook(TObject*, void* ABitmap, int, int64_t, bool&, bool& AStopHook)
     {
-        auto* bitmap = static_cast<TBitmap*>(ABitmap);
-        if (HookKind == "raise")
-            throw Exception("the driver's hook raised");
-        for (int y = 0; y < bitmap->Height(); ++y) {
-            uint8_t* row = bitmap->ScanLine(y);
-            for (int x = 0; x < bitmap->Width() * 3; ++x)
-                row[x] = HookKind == "invert" ? uint8_t(255 - row[x]) : 0;
-        }
-        AStopHook = HookKind == "stop-after-1";
+        RunDriverHook(HookKind, static_cast<TBitmap*>(ABitmap), AStopHook);
     }
 
     // Each preview picture as <dir>/<frame>.bmp.
@@ -224,8 +216,7 @@ TSettings ParseArguments(int argc, char** argv)
             s.ProbeFile = value(i);
         else if (a == "--custom-hook") {
             s.CustomHook = value(i);
-            if (s.CustomHook != "black" && s.CustomHook != "invert" && s.CustomHook != "stop-after-1" &&
-                s.CustomHook != "raise")
+            if (!IsDriverHook(s.CustomHook))
                 throw TUsageError();
         } else if (a == "--preview-bitmap")
             s.PreviewFolder = value(i);
@@ -264,6 +255,39 @@ bool ReadCommand(std::string& ALine, bool& AEof)
 }
 
 }  // namespace
+
+bool IsDriverHook(const std::string& AKind)
+{
+    return AKind == "black" || AKind == "invert" || AKind == "stop-after-1" || AKind == "raise";
+}
+
+void RunDriverHook(const std::string& AKind, TBitmap* ABitmap, bool& AStopHook)
+{
+    if (AKind == "raise")
+        throw Exception("the driver's hook raised");
+    for (int y = 0; y < ABitmap->Height(); ++y) {
+        uint8_t* row = ABitmap->ScanLine(y);
+        for (int x = 0; x < ABitmap->Width() * 3; ++x)
+            row[x] = AKind == "invert" ? uint8_t(255 - row[x]) : 0;
+    }
+    AStopHook = AKind == "stop-after-1";
+}
+
+void NeedPreviewDisplay()
+{
+    if (!Application) {
+        TPlatform::InitHeadless(false);
+        InitApplication();
+    }
+}
+
+void DonePreviewDisplay()
+{
+    if (Application) {
+        DoneApplication();
+        TPlatform::Shutdown();
+    }
+}
 
 int ConvertCommand(int argc, char** argv)
 {
@@ -317,14 +341,8 @@ int ConvertCommand(int argc, char** argv)
         ff->OnPreviewBitmap = TPreviewBitmapEvent(&events, &TConvertEvents::PreviewBitmap);
         previewHooks |= PostHookBit(phBitmap);
     }
-    auto needDisplay = [] {
-        if (!Application) {
-            TPlatform::InitHeadless(false);
-            InitApplication();
-        }
-    };
     if (s.PreviewWindow) {
-        needDisplay();
+        NeedPreviewDisplay();
         previewHooks |= PostHookBit(phPreview);
     }
     ff->SetPostHooks(previewHooks);
@@ -376,9 +394,10 @@ int ConvertCommand(int argc, char** argv)
     auto resume = [&] {
         if (!paused)
             return;
-        ff->Resume();
-        paused = false;
+        // The line comes first: no progress line of the resumed worker goes before it.
         PrintLine(Format("resumed t_ms=%d", ElapsedMs()));
+        paused = false;
+        ff->Resume();
     };
     while (!events.Ended) {
         Dispatcher().WaitFor([&] { return events.Ended.load(); }, 10);
@@ -406,7 +425,7 @@ int ConvertCommand(int argc, char** argv)
                 ff->Stop(false);
             } else if (line == "preview on") {
                 if (previewOn & PostHookBit(phPreview))
-                    needDisplay();
+                    NeedPreviewDisplay();
                 ff->SetPostHooks(previewOn);
             }
             else if (line == "preview off")
@@ -419,10 +438,7 @@ int ConvertCommand(int argc, char** argv)
     const bool finished = events.Finished, failed = events.Failed;
     ff.reset();
     flushLog();
-    if (Application) {
-        DoneApplication();
-        TPlatform::Shutdown();
-    }
+    DonePreviewDisplay();
     if (failed)
         return ExitError;
     return finished ? ExitFinished : ExitStopped;

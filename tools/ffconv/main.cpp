@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "BatchCommand.h"
 #include "ConvertCommand.h"
 #include "EngineCommands.h"
 #include "ProfileCommand.h"
@@ -20,7 +21,8 @@ const char* const Usage =
     "  libs        load library sets: [--libdir DIR] --set converter|probe|player [--set ...]\n"
     "  probe       what media files hold: [--libdir DIR] [--format NAME] [--records] [--loglevel NAME] FILE...\n"
     "  frames      seek and decode pictures: [--libdir DIR] FILE [--stream I] OP... (see ffconv frames)\n"
-    "  convert     one conversion: options, inputs, output, progress, pause, resume, stop (see ffconv convert)\n";
+    "  convert     one conversion: options, inputs, output, progress, pause, resume, stop (see ffconv convert)\n"
+    "  batch       a job file run as tasks of the task component (see ffconv batch)\n";
 
 }  // namespace
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[1], "probe") == 0) return ProbeCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "frames") == 0) return FramesCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "convert") == 0) return ConvertCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "batch") == 0) return BatchCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "ffconv: unknown command '%s'\n\n%s", argv[1], Usage);
     return 2;
 }

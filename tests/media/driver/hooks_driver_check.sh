@@ -48,4 +48,15 @@ file "$T/prev/1.bmp" | grep -q "PC bitmap, Windows 3.x format, 320 x 240 x 24" |
   "$ffconv" convert -i "$F/long.avi" --opt vcodec=mpeg4 --opt t=4 -o "$T/t.avi" --preview-bitmap "$T/p2" >"$T/out" || fail "switching exited $?"
 [ "$(grep -c '^cmd preview' "$T/out")" = 41 ] || fail "not every command echoed"
 
+# The same options of "ffconv batch": every job takes the hook; bitmaps per task; commands echoed.
+printf 'input=%s\noutput=%s\nrecord.VideoCodec=mpeg4\nopt=t=0.4\n\ninput=%s\noutput=%s\nrecord.VideoCodec=mpeg4\nopt=t=0.4\n' \
+  "$F/av.mp4" "$T/b0.avi" "$F/av.mp4" "$T/b1.avi" >"$T/jobs.txt"
+(echo 'preview on') | "$ffconv" batch "$T/jobs.txt" -j 2 --custom-hook black --preview-bitmap "$T/bp" >"$T/out" || fail "batch exited $?"
+for i in 0 1; do
+  yavg "$T/b$i.avi" | awk '$1 > 20 { bad = 1 } END { exit bad }' || fail "batch: task $i not black"
+  grep -q "^preview task=$i frame=1 " "$T/out" || fail "batch: no first preview of task $i"
+  [ -f "$T/bp/task$i-1.bmp" ] || fail "batch: no bitmap of task $i"
+done
+grep -q '^cmd preview on t_ms=' "$T/out" || fail "batch: command not echoed"
+
 exit $((failures > 0))

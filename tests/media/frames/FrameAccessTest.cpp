@@ -151,6 +151,18 @@ TEST_F(FrameAccess, DecodingDrainsTheDecoderSoBFramePicturesAreNotLost)
     EXPECT_EQ(FProbe->LastErrMsg(), "stream eof reached.");
 }
 
+TEST_F(FrameAccess, SteppingBackFromAFirstPictureAfterTheStartGivesUp)
+{
+    // The AVI stamps its first picture one frame after the stream's start: every backward seek brings the
+    // same picture back, so the search ends once its target lies before the start.
+    Load(MakeClip("late_first.avi", "-c:v mpeg4 -bf 2 -g 12"));
+    ASSERT_TRUE(FProbe->Decode());
+    ASSERT_EQ(FProbe->FrameInfo().PTS, 40000);
+    EXPECT_FALSE(FProbe->DecodePreviousKeyFrame());
+    EXPECT_EQ(FProbe->LastErrMsg().rfind("Could not seek to the previous key-frame. ", 0), 0u) << FProbe->LastErrMsg();
+    EXPECT_FALSE(FProbe->DecodePreviousFrame());
+}
+
 TEST_F(FrameAccess, SeekByTimeAndByByte)
 {
     Load(Fixtures + "/av_g25.mp4");

@@ -4,6 +4,7 @@
 #include "../ConversionTestSupport.h"
 
 #include "AVProbe.h"
+#include "FFConverter.h"
 #include "Forms.h"
 #include "WinTestSupport.h"
 
@@ -397,6 +398,81 @@ TEST_F(Preview, SwitchingTheWindowOnAndOffDuringAThreadedRunNeverWaits)
     Dispatcher().ProcessPending();
     EXPECT_GT(switches, 10);
     F.reset();
+    Dispatcher().ProcessPending();
+    EXPECT_TRUE(Windows().empty());
+}
+
+TEST_F(Preview, ConversionsSideBySideEachHaveTheirOwnWindow)
+{
+    std::vector<std::unique_ptr<TCustomFFmpeg>> runs;
+    for (int i = 0; i < 6; ++i) {
+        auto f = std::make_unique<TCustomFFmpeg>(20);
+        f->PrepareConversion();
+        f->PreviewInterval = -1;
+        ASSERT_TRUE(f->OpenInputFile(Fixture("long.avi")));
+        ApplyOptions(*f, {"t=2", "vcodec=mpeg4", "an=1"});
+        ASSERT_GE(f->OpenOutputFile(Temp("m" + std::to_string(i) + ".avi"), false), 0);
+        f->SetPostHooks(PostHookBit(phPreview));
+        runs.push_back(std::move(f));
+    }
+    for (auto& f : runs) {
+        TThread* worker = f->StartConvert(true, tpNormal);
+        ASSERT_NE(worker, nullptr);
+        worker->Start();
+    }
+    size_t most = 0;
+    auto allEnded = [&] {
+        most = std::max(most, Windows().size());
+        return std::all_of(runs.begin(), runs.end(), [](auto& f) { return f->Terminated(); });
+    };
+    while (!Dispatcher().WaitFor(allEnded, 1)) {
+    }
+    for (auto& f : runs)
+        EXPECT_TRUE(f->Finished()) << f->FatalMessage();
+    EXPECT_GE(most, 2u) << "the windows of several conversions at once";
+    runs.clear();
+    Dispatcher().ProcessPending();
+    EXPECT_TRUE(Windows().empty());
+}
+
+// The task component relays each preview bitmap to the main thread while the worker holds the preview
+// lock; the main thread switches the preview of every task meanwhile, hundreds of times.
+TEST_F(Preview, TheTaskComponentSwitchesThePreviewDuringARunWithoutDeadlock)
+{
+    TOwned<TFFConverter> converter(new TFFConverter(nullptr));
+    TFFConverter& c = *converter;
+    std::atomic<int> bitmaps{0};
+    c.OnPreviewBitmap = FFConverter::TPreviewBitmapEvent::FromCallable([&](TObject*, const TPreviewInfo& A) {
+        EXPECT_TRUE(Dispatcher().IsMainThread());
+        EXPECT_NE(A.Bitmap, nullptr);
+        ++bitmaps;
+    });
+    std::atomic<int> finals{0};
+    c.OnTerminate = FFConverter::TTerminateEvent::FromCallable([&](TObject*, const TTerminateInfo& A) {
+        if (A.TaskIndex == -1)
+            ++finals;
+    });
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_GE(c.AddTask(Fixture("long.avi"), static_cast<PInputOptions>(nullptr)), 0) << c.LastErrMsg();
+        TOutputOptions o;
+        o.VideoCodec = "mpeg4";
+        o.DisableAudio = true;
+        o.ExtOptions = "t=3";
+        ASSERT_TRUE(c.SetOutputFile(i, Temp("c" + std::to_string(i) + ".avi"), &o)) << c.LastErrMsg();
+    }
+    c.SetPreviewBitmap(true);
+    c.Start(4);
+    int switches = 0;
+    while (!Dispatcher().WaitFor([&] { return finals.load() > 0; }, 1)) {
+        c.SetPreview(switches % 3 == 0);
+        c.SetPreviewBitmap(switches % 2 == 0);
+        ++switches;
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(c.Task(i)->Finished()) << c.Task(i)->FatalMessage();
+    EXPECT_GT(switches, 20);
+    EXPECT_GT(bitmaps.load(), 0);
+    converter.reset();
     Dispatcher().ProcessPending();
     EXPECT_TRUE(Windows().empty());
 }

@@ -249,6 +249,10 @@ TEST_F(ConverterOptions, LogOnlyAndLibraryOptions)
     EXPECT_FALSE(FF->SetLibOption("g", "twelve"));
     EXPECT_TRUE(LogCapture().Contains("Invalid value \"twelve\" for option \"g\""));
     EXPECT_FALSE(FF->SetLibOption("g", " "));
+    // A private option is checked against every encoder that owns it: "preset" is a number for one
+    // encoder and a name for another, and "veryslow" is good for the latter.
+    EXPECT_TRUE(FF->SetLibOption("preset", "veryslow"));
+    EXPECT_FALSE(FF->SetLibOption("crf", "abc"));
 
     FF->ParseOption("pix_fmt", "list");
     EXPECT_TRUE(LogCapture().Contains("yuv420p"));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -128,6 +129,7 @@ TEST_F(InputOutputFiles, OpenFailuresAndTheirTexts)
         {{}, Fixture("av.mp4"), {"vcodec=nosuch"}, Temp("x.avi"), "new_video_stream fail: Unknown encoder 'nosuch'"},
         {{}, Fixture("av.mp4"), {"acodec=mpeg4"}, Temp("x.avi"), "new_audio_stream fail: Invalid encoder type 'mpeg4'"},
         {{}, Fixture("av.mp4"), {}, Temp("missing/x.avi"), Temp("missing/x.avi") + ": No such file or directory"},
+        {{}, Fixture("av.mp4"), {"rc_override=10"}, Temp("x.avi"), "new_video_stream fail: error parsing rc_override"},
         {{}, Fixture("av.mp4"), {}, Fixture("av.mp4"),
             "Output file '" + Fixture("av.mp4") + "' is the same as input file '" + Fixture("av.mp4") + "'"},
     };
@@ -268,6 +270,53 @@ TEST_F(Transcode, EncodersOfTheOlderLibrariesGetTheirEqualsOncePerTask)
     }
 }
 
+TEST_F(Transcode, StartBeforeAnInputSeeksItAndTagsGoToTheOutput)
+{
+    const std::string out = Temp("ss.mkv");
+    TRun run = Convert({{{"ss=2"}, Fixture("av.mp4")}}, out,
+        {"vcodec=mpeg4", "acodec=mp2", "metadata=title=first", "metadata=title=second", "metadata=comment=a=b",
+            "timestamp=2020-01-02T03:04:05Z"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 3.0, 0.15);
+    EXPECT_EQ(Probe("-show_entries format_tags=title", out), "first") << "the first of two equal keys wins";
+    EXPECT_EQ(Probe("-show_entries format_tags=comment", out), "a=b");
+    EXPECT_EQ(Probe("-show_entries format_tags=creation_time", out).substr(0, 19), "2020-01-02T03:04:05");
+}
+
+TEST_F(Transcode, DamagedPacketsAreSkippedOrEndTheTaskWithXerror)
+{
+    // A copy of a short clip with runs of 0xFF bytes written over it every kilobyte.
+    const std::string damaged = Temp("bad.avi");
+    {
+        std::ifstream in(Fixture("clip2.avi"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t off = 20000; off + 20040 < bytes.size(); off += 997)
+            std::fill_n(bytes.begin() + long(off), 40, char(0xFF));
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    TRun run = Convert(damaged, Temp("o.avi"), {"vcodec=mpeg4"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    EXPECT_TRUE(LogCapture().Contains("Error while decoding stream #0."));
+
+    run = Convert(damaged, Temp("x.avi"), {"vcodec=mpeg4", "xerror=1"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Failed);
+    EXPECT_EQ(run.Message.rfind("Error while decoding stream #0.", 0), 0u) << run.Message;
+}
+
+TEST_F(Transcode, MetadataMapsCopyAnInputsTags)
+{
+    const std::string without = Temp("plain.mp3"), with = Temp("mapped.mp3");
+    TRun run = Convert(Fixture("tagged.mp3"), without, {"acodec=copy"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-show_entries format_tags=title", without), "");
+    run = Convert(Fixture("tagged.mp3"), with, {"acodec=copy", "map_meta_data=0:0"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-show_entries format_tags=title,artist", with), "T1,A1");
+}
+
 TEST_F(Transcode, NamesWithAnyCharacters)
 {
     const std::string in = Temp("输入 a:b 'q'.mp4");
@@ -304,6 +353,15 @@ TEST_F(Transcode, TwoPassWritesAndReadsItsStatistics)
         ASSERT_TRUE(run.Opened) << run.Error;
         EXPECT_TRUE(run.Finished) << run.Message;
         EXPECT_GT(FileSize(prefix + "-0.log"), 0);
+    }
+    // libx264 writes and reads its own statistics under the same name.
+    const std::string x264 = Temp("x");
+    for (int pass : {1, 2}) {
+        TRun run = Convert(Fixture("clip2.mp4"), Temp("x" + std::to_string(pass) + ".mp4"),
+            {"an=1", "vcodec=libx264", "b=200000", "pass=" + std::to_string(pass), "passlogfile=" + x264});
+        ASSERT_TRUE(run.Opened) << run.Error;
+        EXPECT_TRUE(run.Finished) << run.Message;
+        EXPECT_GT(FileSize(x264 + "-0.log"), 0);
     }
 }
 
@@ -432,11 +490,14 @@ TEST_F(VideoPath, StatisticsFileAndPsnr)
 TEST_F(VideoPath, AMidStreamSizeChangeRebuildsTheScaler)
 {
     const std::string out = Temp("sc.avi");
-    TRun run = Convert(Fixture("sizechange.ts"), out, {"vcodec=mpeg4", "s=320x240"});
+    TRun run = Convert(Fixture("sizechange.ts"), out, {"vcodec=mpeg4", "s=320x240", "v=3"});
     ASSERT_TRUE(run.Opened) << run.Error;
     EXPECT_TRUE(run.Finished) << run.Message;
     EXPECT_EQ(LogCapture().Count("frame size changed to 640x480, yuv420p"), 1) << LogCapture().All();
     EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), "320,240");
+    // The second part's time stamps start again: the jump back is taken out of the time line.
+    EXPECT_TRUE(LogCapture().Contains("timestamp discontinuity -2000000"));
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 4.0, 0.1);
 }
 
 TEST_F(VideoPath, FrameLimitAndDuplicationByRate)

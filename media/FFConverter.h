@@ -1,0 +1,266 @@
+// FFConverter: the task component. It keeps an ordered list of conversion tasks (TFFmpeg), gives each its
+// input files and output file with their options, runs them several at a time on worker threads or one
+// after another on the caller's thread, lets the caller pause, resume and stop them, and reports
+// progress, preview pictures, custom frame hooks and the end of each task and of the whole run.
+//
+// The application calls the component from its UI thread. Progress and preview reports may be moved to
+// the UI thread (TriggerEventInMainThread); in thread mode every termination report runs on a short-lived
+// thread of its own, never on the UI thread.
+#pragma once
+
+#include "AVProbe.h"
+#include "FFBaseComponent.h"
+#include "FFConverterTypes.h"
+#include "FFmpeg.h"
+
+#include "Streams.h"
+#include "SyncObjs.h"
+#include "Threads.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Owns an object and ends it with Free (components run their ordered tear-down there).
+struct TFreeDeleter {
+    void operator()(TObject* AObject) const { TObject::Free(AObject); }
+};
+template <class T>
+using TOwned = std::unique_ptr<T, TFreeDeleter>;
+
+// Normalises an option text: trimmed, every line break and every "<CRLF>" turned into a line feed.
+std::string NormaliseOptionText(const std::string& AText);
+// Splits a normalised option text into lines, each at its first "=" into key and value (a line without
+// "=" is a key with an empty value).
+std::vector<std::pair<std::string, std::string>> OptionLines(const std::string& AText);
+
+// One task: a conversion with a probe per input and kept copies of its option records.
+class TFFmpeg : public TCustomFFmpeg {
+    DECLARE_CLASS(TFFmpeg, TCustomFFmpeg)
+
+public:
+    explicit TFFmpeg(int AMaxFiles);
+    ~TFFmpeg() override;
+
+    // The probe of an input slot, created on first call; it reads the task's opened input and never
+    // closes it. Null outside the table.
+    TAVProbe* GetAVProbe(int AIndex);
+    // The probe of an input slot when it exists, else null (also outside the table).
+    TAVProbe* AVProbe(int AIndex) const;
+
+    void SetInputOptions(int AIndex, const TInputOptions& AOptions);
+    void SetOutputOptions(int AIndex, const TOutputOptions& AOptions);
+    void ClearInputOptions(int AIndex);
+    void ClearOutputOptions(int AIndex);
+    // The kept copies (null when the slot has none); the engine does not read them.
+    const TInputOptions* InputOptions(int AIndex) const;
+    const TOutputOptions* OutputOptions(int AIndex) const;
+
+    // Hands the option lines of a text to ParseOption, leaving out those other steps handle: the new
+    // stream lines, presets and filters always, and for an output the codec and frame size lines.
+    void ApplyExtOptions(const std::string& AExtOptions, bool AInput);
+
+    // The names of the files this task opened, in order (for the file identity checks of the component).
+    const std::vector<std::string>& InputNames() const { return FInputNames; }
+    const std::vector<std::string>& OutputNames() const { return FOutputNames; }
+    void AddInputName(const std::string& AName) { FInputNames.push_back(AName); }
+    void AddOutputName(const std::string& AName) { FOutputNames.push_back(AName); }
+    // A stream object this task reads or writes through its "stream:" name: registered for as long as the
+    // task lives.
+    void UseStream(TStream* AStream);
+    bool UsesStream(const TStream* AStream) const;
+
+private:
+    std::vector<TOwned<TAVProbe>> FAVProbes;
+    std::vector<std::unique_ptr<TInputOptions>> FInputOptions;
+    std::vector<std::unique_ptr<TOutputOptions>> FOutputOptions;
+    std::vector<std::string> FInputNames;
+    std::vector<std::string> FOutputNames;
+    std::vector<TStream*> FStreams;
+};
+
+// The task list. It owns its tasks; an index outside the list raises "List index out of bounds (%d)".
+// Structural changes and lookups are guarded, so a report arriving from a worker finds a consistent list;
+// a task is freed (its threads joined) after it left the list, outside that guard.
+class TFFmpegList : public TObject {
+    DECLARE_CLASS(TFFmpegList, TObject)
+
+public:
+    TFFmpegList() = default;
+    ~TFFmpegList() override;
+
+    int Add(TOwned<TFFmpeg> ATask);
+    void Clear();
+    void Delete(int AIndex);
+    void Exchange(int AIndex1, int AIndex2);
+    TFFmpeg* Items(int AIndex) const;
+    int IndexOf(const TObject* ATask) const;
+    int Count() const;
+
+    void PauseAll();
+    void ResumeAll();
+    void StopAll(bool AWaitFor);
+    void SetPreviewAll(bool AValue);
+    void SetPreviewBitmapAll(bool AValue);
+
+private:
+    // A copy of the list for walks that call into the tasks without holding the guard.
+    std::vector<TFFmpeg*> Snapshot() const;
+    void CheckIndex(int AIndex) const;
+
+    mutable std::mutex FGuard;
+    std::vector<TOwned<TFFmpeg>> FList;
+};
+
+class TCustomFFConverter;
+
+namespace FFConverter {
+
+// Runs one OnTerminate handler with its own copy of the record, then frees itself.
+class TDoTerminateThread : public TThread {
+    DECLARE_CLASS(TDoTerminateThread, TThread)
+
+public:
+    TDoTerminateThread(TCustomFFConverter* ASender, const TTerminateInfo& ATerminateInfo,
+        const TTerminateEvent& AOnTerminate);
+    ~TDoTerminateThread() override;
+
+protected:
+    void Execute() override;
+
+private:
+    TTerminateEvent FOnTerminate;
+    TCustomFFConverter* FSender;
+    TTerminateInfo FTerminateInfo;
+};
+
+}  // namespace FFConverter
+
+class TCustomFFConverter : public TFFBaseComponent {
+    DECLARE_CLASS(TCustomFFConverter, TFFBaseComponent)
+    friend class FFConverter::TDoTerminateThread;
+
+public:
+    explicit TCustomFFConverter(TComponent* AOwner);
+    ~TCustomFFConverter() override;
+
+    bool AVLibLoaded() const;
+    bool LoadAVLib(const std::string& APath);
+    void UnloadAVLib();
+
+    int AddTask(const std::string& AFileName, PInputOptions AOptions);
+    int AddTask(const std::string& AFileName, const std::string& AExtOptions);
+    int AddTask(TStream* AStream, const std::string& APrivateData, PInputOptions AOptions);
+    bool AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions);
+    bool AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions);
+    bool SetOutputFile(int ATaskIndex, const std::string& AFileName, POutputOptions AOptions);
+    bool SetOutputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions);
+    bool SetOutputStream(int ATaskIndex, TStream* AStream, const std::string& APrivateData, POutputOptions AOptions);
+    void RemoveTask(int ATaskIndex);
+    void Exchange(int ATaskIndex1, int ATaskIndex2);
+    void ClearTasks();
+    int TasksCount() const { return FFFmpegList->Count(); }
+    TAVProbe* GetTaskAVProbe(int ATaskIndex, int AFileIndex);
+    // The task object at an index (a bad index raises).
+    TFFmpeg* Task(int ATaskIndex) const { return FFFmpegList->Items(ATaskIndex); }
+
+    void Start(int AThreadCount);
+    void Pause();
+    void Resume();
+    void Stop(bool AWaitFor);
+    void CheckWorking(const std::string& AOperation);
+
+    // Properties.
+    std::string About;
+    const std::string& Version() const { return FVersion; }
+    bool Preview() const { return FPreview; }
+    void SetPreview(bool AValue);
+    bool PreviewBitmap() const { return FPreviewBitmap; }
+    void SetPreviewBitmap(bool AValue);
+    int ProgressInterval() const { return FProgressInterval; }
+    void SetProgressInterval(int AValue);
+    TThreadPriority ThreadPriority = tpNormal;
+    // Read at every report.
+    std::atomic<bool> TriggerEventInMainThread{true};
+    TAVProbe* AVProbe() const { return FAVProbe.get(); }
+    const std::string& LastErrMsg() const { return FLastErrMsg; }
+    int CustomMaxFiles = 20;
+    bool Terminated() const { return FTerminated; }
+    bool Working() const { return FWorking; }
+    void* UserData = nullptr;
+    int Verbose = 1;
+
+    FFConverter::TCustomHookEvent OnCustomHook;
+    FFConverter::TPreviewBitmapEvent OnPreviewBitmap;
+    FFConverter::TProgressEvent OnProgress;
+    FFConverter::TTerminateEvent OnTerminate;
+
+protected:
+    // Stops every task and waits for it and for every termination handler, then frees the tasks.
+    void BeforeDestruction() override;
+    // Runs on the thread that starts a task, just before its conversion starts; does nothing here. A
+    // derived class may observe task starts with it.
+    virtual void TaskStarting(int ATaskIndex);
+
+    // The relays each task's events are bound to.
+    virtual void DoCustomHook(TObject* Sender, void* ABitmap, int AFrameNumber, int64_t APTS, bool& AUpdate,
+        bool& AStopHook);
+    virtual void DoPreviewBitmap(TObject* Sender, void* ABitmap, int AFrameNumber, int64_t APTS);
+    virtual void DoProgress(TObject* Sender, int AFileIndex, int AFrameNumber, int AFPS, float AQuality,
+        float ABitRate, int64_t ACurrentSize, int64_t ACurrentDuration, int64_t ATotalDuration);
+    virtual void DoTaskTerminate(TObject* Sender);
+
+private:
+    void CallPreviewBitmap();
+    void CallProgress();
+    void StartNextTask();
+    // Counts a task's end, reports it and starts the next task or makes the final report.
+    void TaskEnded(TObject* ATask, bool AFinished, bool AException, const std::string& AMessage);
+    void DeliverTerminate(const std::function<void()>& AHanded);
+    void AllTasksDone();
+    bool ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions);
+    bool OutputInUse(int ATaskIndex, const std::string& AFileName);
+    // Registers a stream object for the opening of its "stream:" name; after a failed opening it is
+    // withdrawn again unless a task uses it.
+    void ReleaseStream(TStream* AStream);
+    void TerminateThreadDone();
+
+    const std::string FVersion = "3.3";
+    std::string FLastErrMsg;
+    bool FPreview = false;
+    bool FPreviewBitmap = false;
+    int FProgressInterval = 500;
+
+    THookInfo FHookInfo;
+    TProgressInfo FProgressInfo;
+    TTerminateInfo FTerminateInfo;
+    TPreviewInfo FPreviewInfo;
+
+    TCriticalSection FHookLock;
+    TCriticalSection FPreviewLock;
+    TCriticalSection FProgressLock;
+    TCriticalSection FTerminateLock;
+
+    TOwned<TAVProbe> FAVProbe;
+    TOwned<TFFmpegList> FFFmpegList;
+
+    int FCompleteTasks = 0;
+    int FCurrentTask = -1;
+    int FPendingTasks = 0;
+    std::atomic<bool> FTerminated{false};
+    bool FThreadMode = false;
+    std::atomic<bool> FWorking{false};
+
+    // Termination threads still running a handler; the component waits for none to be left.
+    std::atomic<int> FTerminateThreads{0};
+};
+
+class TFFConverter : public TCustomFFConverter {
+    DECLARE_CLASS(TFFConverter, TCustomFFConverter)
+
+public:
+    using TCustomFFConverter::TCustomFFConverter;
+};

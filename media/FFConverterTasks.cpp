@@ -1,0 +1,500 @@
+// FFConverter: building tasks. Option texts, the inputs of a task (AddTask, AddInputFile) and its output
+// (SetOutputFile): the option records and texts become calls on the task's conversion in a fixed order,
+// a target first, then encoders and presets, then option lines, then the record's own fields, then frame
+// size and filters, so that explicit fields win over option lines and option lines over presets.
+#include "FFConverter.h"
+
+#include "MyUtils.h"
+#include "UnicodeProtocol.h"
+
+#include "Exceptions.h"
+#include "SysUtils.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+// ---------------------------------------------------------------------------------------------------------
+// Option texts
+
+std::string NormaliseOptionText(const std::string& AText)
+{
+    const std::string trimmed = Trim(AText);
+    std::string text;
+    text.reserve(trimmed.size());
+    for (size_t i = 0; i < trimmed.size(); ++i) {
+        if (trimmed[i] == '\r') {
+            text += '\n';
+            if (i + 1 < trimmed.size() && trimmed[i + 1] == '\n')
+                ++i;
+        } else {
+            text += trimmed[i];
+        }
+    }
+    return StringReplace(text, "<CRLF>", "\n", rfReplaceAll);
+}
+
+std::vector<std::pair<std::string, std::string>> OptionLines(const std::string& AText)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    size_t start = 0;
+    while (start < AText.size()) {
+        size_t end = AText.find('\n', start);
+        if (end == std::string::npos)
+            end = AText.size();
+        const std::string line = AText.substr(start, end - start);
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            lines.emplace_back(line, std::string());
+        else
+            lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        start = end + 1;
+    }
+    return lines;
+}
+
+namespace {
+
+bool OneOf(const std::string& AKey, std::initializer_list<const char*> ANames)
+{
+    return std::any_of(ANames.begin(), ANames.end(), [&](const char* n) { return AKey == n; });
+}
+
+// A whole number, or "not set" for anything else.
+int64_t TimeValue(const std::string& AValue)
+{
+    int64_t value = 0;
+    return TryStrToInt64(AValue, value) ? value : TimeNotSet;
+}
+
+bool SameFile(const struct stat& A, const struct stat& B)
+{
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+}  // namespace
+
+void TFFmpeg::ApplyExtOptions(const std::string& AExtOptions, bool AInput)
+{
+    for (const auto& [name, value] : OptionLines(NormaliseOptionText(AExtOptions))) {
+        const std::string key = LowerCase(name);
+        // New streams, presets and filters are applied by the output's own steps; codecs and frame size
+        // of an output only feed its defaults list.
+        if (OneOf(key, {"newvideo", "newaudio", "newsubtitle", "apre", "vpre", "spre", "vfilters", "vf"}))
+            continue;
+        if (!AInput && OneOf(key, {"acodec", "vcodec", "scodec", "s"}))
+            continue;
+        ParseOption(key, value);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Inputs
+
+namespace {
+
+TInputOptions InputOptionsFromText(const std::string& AExtOptions)
+{
+    TInputOptions options;
+    InitInputOptions(options);
+    for (const auto& [key, value] : OptionLines(NormaliseOptionText(AExtOptions))) {
+        if (SameText(key, "TimeStart"))
+            options.TimeStart = TimeValue(value);
+        else
+            options.ExtOptions += key + "=" + value + "\n";
+    }
+    return options;
+}
+
+std::string StreamFileName(TStream* AStream, const std::string& APrivateData)
+{
+    return Format("stream:%d:%s", int64_t(reinterpret_cast<intptr_t>(AStream)), APrivateData);
+}
+
+}  // namespace
+
+// The option steps and the opening of one input; false with LastErrMsg when the input cannot be opened.
+bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions)
+{
+    const int slot = ATask->nb_input_files();
+    if (AOptions) {
+        if (AOptions->FileName.empty())
+            AOptions->FileName = AFileName;
+        ATask->SetInputOptions(slot, *AOptions);
+        ATask->ApplyExtOptions(AOptions->ExtOptions, true);
+        // The record's fields win over option lines of the same meaning.
+        ATask->SetFormat(AOptions->FileFormat);
+        ATask->SetStartTime(AOptions->TimeStart);
+        ATask->SetProgramId(AOptions->ProgramID);
+    } else {
+        ATask->ClearInputOptions(slot);
+    }
+    if (!ATask->OpenInputFile(AFileName)) {
+        ATask->ClearInputOptions(slot);
+        FLastErrMsg = ATask->LastErrMsg();
+        return false;
+    }
+    ATask->GetAVProbe(slot)->SetFileHandle(ATask->InputFile(slot));
+    ATask->AddInputName(AFileName);
+    return true;
+}
+
+int TCustomFFConverter::AddTask(const std::string& AFileName, PInputOptions AOptions)
+{
+    CheckWorking("AddTask");
+    TOwned<TFFmpeg> task(new TFFmpeg(CustomMaxFiles));
+    try {
+        task->PrepareConversion();
+        task->SetVerbose(Verbose);
+        TPostHooks hooks = 0;
+        if (FPreview)
+            hooks |= PostHookBit(phPreview);
+        if (FPreviewBitmap)
+            hooks |= PostHookBit(phBitmap);
+        task->SetPostHooks(hooks);
+        task->OnPreviewBitmap = TPreviewBitmapEvent(this, &TCustomFFConverter::DoPreviewBitmap);
+        if (!ApplyInput(task.get(), AFileName, AOptions))
+            return -1;
+        task->OnProgress = TProgressEvent(this, &TCustomFFConverter::DoProgress);
+        task->OnTerminate = TNotifyEvent(this, &TCustomFFConverter::DoTaskTerminate);
+    } catch (const std::exception& e) {
+        FLastErrMsg = e.what();
+        return -1;
+    }
+    return FFFmpegList->Add(std::move(task));
+}
+
+int TCustomFFConverter::AddTask(const std::string& AFileName, const std::string& AExtOptions)
+{
+    TInputOptions options = InputOptionsFromText(AExtOptions);
+    return AddTask(AFileName, &options);
+}
+
+void TCustomFFConverter::ReleaseStream(TStream* AStream)
+{
+    for (int i = 0; i < TasksCount(); ++i)
+        if (Task(i)->UsesStream(AStream))
+            return;
+    UnregisterMediaStream(AStream);
+}
+
+int TCustomFFConverter::AddTask(TStream* AStream, const std::string& APrivateData, PInputOptions AOptions)
+{
+    RegisterMediaStream(AStream);
+    const int task = AddTask(StreamFileName(AStream, APrivateData), AOptions);
+    if (task >= 0)
+        Task(task)->UseStream(AStream);
+    else
+        ReleaseStream(AStream);
+    return task;
+}
+
+bool TCustomFFConverter::AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions)
+{
+    CheckWorking("AddInputFile");
+    TFFmpeg* task = FFFmpegList->Items(ATaskIndex);
+    if (task->nb_input_files() >= task->MaxFiles()) {
+        FLastErrMsg = Format("max input files %d reached", task->MaxFiles());
+        return false;
+    }
+    try {
+        // An input that is this task's own output would be read while it is written.
+        struct stat in;
+        if (stat(LocalFileName(AFileName).c_str(), &in) == 0)
+            for (const std::string& output : task->OutputNames()) {
+                struct stat out;
+                if (stat(LocalFileName(output).c_str(), &out) == 0 && SameFile(in, out)) {
+                    FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", output, AFileName);
+                    return false;
+                }
+            }
+        return ApplyInput(task, AFileName, AOptions);
+    } catch (const std::exception& e) {
+        FLastErrMsg = e.what();
+        return false;
+    }
+}
+
+bool TCustomFFConverter::AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions)
+{
+    TInputOptions options = InputOptionsFromText(AExtOptions);
+    return AddInputFile(ATaskIndex, AFileName, &options);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Output
+
+namespace {
+
+using TDefaults = std::vector<std::pair<std::string, std::string>>;
+
+std::string DefaultOf(const TDefaults& ADefaults, const std::string& AName)
+{
+    for (const auto& [name, value] : ADefaults)
+        if (name == AName)
+            return value;
+    return {};
+}
+
+// The output's default codecs, presets, size and filters from the record's fields, then every
+// stream-specific line of the option text; a line whose field is empty is also that default.
+TDefaults BuildOutputDefaults(const TOutputOptions& AOptions)
+{
+    TDefaults defaults;
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"acodec", &AOptions.AudioCodec}, {"vcodec", &AOptions.VideoCodec}, {"scodec", &AOptions.SubtitleCodec},
+        {"apre", &AOptions.AudioPreset}, {"vpre", &AOptions.VideoPreset}, {"spre", &AOptions.SubtitlePreset},
+        {"s", &AOptions.FrameSize}, {"vf", &AOptions.VideoFilters}};
+    for (const auto& [key, field] : fields)
+        if (!field->empty())
+            defaults.emplace_back(std::string("def_") + key, *field);
+    for (const auto& [name, value] : OptionLines(NormaliseOptionText(AOptions.ExtOptions))) {
+        std::string key = LowerCase(name);
+        if (key == "vfilters")
+            key = "vf";
+        if (value.empty() || !OneOf(key, {"acodec", "vcodec", "scodec", "apre", "vpre", "spre", "s", "vf"}))
+            continue;
+        if (std::none_of(defaults.begin(), defaults.end(), [&](const auto& d) { return d.first == "def_" + key; }))
+            defaults.emplace_back("def_" + key, value);
+        defaults.emplace_back(key, value);
+    }
+    return defaults;
+}
+
+// The first line of the key is used up; without one the output's default applies.
+void TakeStreamOption(TFFmpeg* ATask, TDefaults& ADefaults, const std::string& AKey)
+{
+    auto line = std::find_if(ADefaults.begin(), ADefaults.end(), [&](const auto& d) { return d.first == AKey; });
+    if (line != ADefaults.end()) {
+        const std::string value = line->second;
+        ADefaults.erase(line);
+        ATask->ParseOption(AKey, value);
+        return;
+    }
+    const std::string value = DefaultOf(ADefaults, "def_" + AKey);
+    if (!value.empty())
+        ATask->ParseOption(AKey, value);
+}
+
+void ApplyNewStreams(TFFmpeg* ATask, const std::string& AExtOptions, TDefaults& ADefaults)
+{
+    for (const auto& [name, value] : OptionLines(NormaliseOptionText(AExtOptions))) {
+        const std::string key = LowerCase(name);
+        static const std::vector<const char*> audio{"acodec", "apre"};
+        static const std::vector<const char*> video{"vcodec", "vpre", "s", "vf"};
+        static const std::vector<const char*> subtitle{"scodec", "spre"};
+        const std::vector<const char*>* keys = key == "newaudio"      ? &audio
+                                               : key == "newvideo"    ? &video
+                                               : key == "newsubtitle" ? &subtitle
+                                                                      : nullptr;
+        if (!keys)
+            continue;
+        for (const char* k : *keys)
+            TakeStreamOption(ATask, ADefaults, k);
+        ATask->ParseOption(key, value);
+    }
+}
+
+void ApplyTargetOptions(TFFmpeg* ATask, const TOutputOptions& AOptions)
+{
+    const char* target = AOptions.TargetType == ttVCD ? "vcd"
+                         : AOptions.TargetType == ttSVCD ? "svcd"
+                         : AOptions.TargetType == ttDVD ? "dvd"
+                                                         : nullptr;
+    if (!target)
+        return;
+    const char* norm = AOptions.NormType == ntPAL ? "pal" : AOptions.NormType == ntNTSC ? "ntsc" : "auto";
+    ATask->ApplyTarget(target, norm, AOptions.NormDefault == ntPAL ? "pal" : "ntsc");
+}
+
+// The record's own fields, in their fixed order.
+void ApplyOutputOptions(TFFmpeg* T, const TOutputOptions& O)
+{
+    auto option = [T](const char* AName, const std::string& AValue) { T->ParseOption(AName, AValue); };
+    auto positive = [T](const char* AName, int32_t AValue) {
+        if (AValue > 0)
+            T->ParseOption(AName, IntToStr(AValue));
+    };
+    auto library = [T](const char* AName, int32_t AValue) {
+        if (AValue > 0)
+            T->SetLibOption(AName, IntToStr(AValue));
+    };
+    auto text = [T](const char* AName, const std::string& AValue) {
+        if (!AValue.empty())
+            T->ParseOption(AName, AValue);
+    };
+    auto flag = [T](const char* AName, bool AValue) {
+        if (AValue)
+            T->ParseOption(AName, "1");
+    };
+
+    text("f", O.FileFormat);
+    library("packetsize", O.PacketSize);
+    library("muxrate", O.MuxRate);
+    T->SetMuxMaxDelay(O.MuxDelay);
+    T->SetMuxPreload(O.MuxPreload);
+    flag("an", O.DisableAudio);
+    if (O.AudioVolume >= 0)
+        option("vol", IntToStr(O.AudioVolume));
+    positive("ac", O.AudioChannels);
+    positive("ar", O.AudioSampleRate);
+    library("ab", O.AudioBitrate);
+    library("abt", O.AudioBitRateTolerance);
+    option("alang", O.AudioLanguage);
+    option("async", IntToStr(O.AudioSyncMethod));
+    text("atag", O.AudioTag);
+    flag("vn", O.DisableVideo);
+    text("r", O.FrameRate);
+    text("aspect", O.FrameAspectRatio);
+    positive("croptop", O.CropTop);
+    positive("cropbottom", O.CropBottom);
+    positive("cropleft", O.CropLeft);
+    positive("cropright", O.CropRight);
+    library("g", O.GroupPictureSize);
+    library("vb", O.VideoBitrate);
+    library("maxrate", O.VideoMaxRate);
+    library("minrate", O.VideoMinRate);
+    library("bt", O.VideoBitRateTolerance);
+    library("bufsize", O.VideoBufSize);
+    option("vsync", IntToStr(O.VideoSyncMethod));
+    text("vtag", O.VideoTag);
+    option("vlang", O.VideoLanguage);
+    flag("sn", O.DisableSubtitle);
+    option("slang", O.SubtitleLanguage);
+    option("isync", O.InputSync ? "1" : "0");
+    flag("copyts", O.CopyTimestamp);
+    T->SetStartTime(O.TimeStart);
+    T->SetRecordingTime(O.TimeLength);
+    if (O.Info.TimeStamp == 0)
+        T->Frecording_timestamp = LocalDateTimeToUnix(Now());
+    else if (O.Info.TimeStamp > 0)
+        T->Frecording_timestamp = LocalDateTimeToUnix(O.Info.TimeStamp);
+    // The current muxers know the year as "date" and the author as "artist".
+    if (O.Info.Year > 0)
+        T->AddMetadata("date", IntToStr(O.Info.Year));
+    if (O.Info.Track > 0)
+        T->AddMetadata("track", IntToStr(O.Info.Track));
+    const std::pair<const char*, const std::string*> tags[] = {{"title", &O.Info.Title},
+        {"artist", &O.Info.Author}, {"copyright", &O.Info.Copyright}, {"comment", &O.Info.Comment},
+        {"album", &O.Info.Album}, {"genre", &O.Info.Genre}};
+    for (const auto& [key, value] : tags)
+        if (!value->empty())
+            T->AddMetadata(key, *value);
+}
+
+}  // namespace
+
+// An output that is another task's input or output would be truncated under that task or written by two
+// conversions at once: refused by file identity, before anything is opened.
+bool TCustomFFConverter::OutputInUse(int ATaskIndex, const std::string& AFileName)
+{
+    struct stat target;
+    if (stat(LocalFileName(AFileName).c_str(), &target) != 0)
+        return false;
+    for (int i = 0; i < TasksCount(); ++i) {
+        if (i == ATaskIndex)
+            continue;
+        TFFmpeg* other = FFFmpegList->Items(i);
+        for (const std::vector<std::string>* names : {&other->InputNames(), &other->OutputNames()})
+            for (const std::string& name : *names) {
+                struct stat sb;
+                if (stat(LocalFileName(name).c_str(), &sb) == 0 && SameFile(sb, target)) {
+                    FLastErrMsg = Format("Output file '%s' is used by task #%d", AFileName, i);
+                    return true;
+                }
+            }
+    }
+    return false;
+}
+
+bool TCustomFFConverter::SetOutputFile(int ATaskIndex, const std::string& AFileName, POutputOptions AOptions)
+{
+    CheckWorking("SetOutputFile");
+    TFFmpeg* task = FFFmpegList->Items(ATaskIndex);
+    if (task->nb_output_files() >= task->MaxFiles()) {
+        FLastErrMsg = Format("max output files %d reached", task->MaxFiles());
+        return false;
+    }
+    if (OutputInUse(ATaskIndex, AFileName))
+        return false;
+    const int slot = task->nb_output_files();
+    try {
+        TDefaults defaults;
+        bool join = false;
+        if (AOptions) {
+            if (AOptions->FileName.empty())
+                AOptions->FileName = AFileName;
+            task->SetOutputOptions(slot, *AOptions);
+            defaults = BuildOutputDefaults(*AOptions);
+            ApplyTargetOptions(task, *AOptions);
+            for (const char* key : {"acodec", "vcodec", "scodec"}) {
+                const std::string value = DefaultOf(defaults, std::string("def_") + key);
+                if (!value.empty())
+                    task->ParseOption(key, value);
+            }
+            for (const char* key : {"apre", "vpre", "spre"})
+                task->ApplyPreset(key, DefaultOf(defaults, std::string("def_") + key));
+            task->ApplyExtOptions(AOptions->ExtOptions, false);
+            ApplyOutputOptions(task, *AOptions);
+            const std::string size = DefaultOf(defaults, "def_s");
+            if (!size.empty())
+                task->ParseOption("s", size);
+            const std::string filters = DefaultOf(defaults, "def_vf");
+            if (!filters.empty())
+                task->ParseOption("vfilters", filters);
+            if (AOptions->CustomHook)
+                task->OnCustomHook = TCustomHookEvent(this, &TCustomFFConverter::DoCustomHook);
+            join = AOptions->Join;
+        } else {
+            task->ClearOutputOptions(slot);
+        }
+        if (task->OpenOutputFile(AFileName, join) < 0) {
+            FLastErrMsg = task->LastErrMsg();
+            task->ClearOutputOptions(slot);
+            return false;
+        }
+        task->AddOutputName(AFileName);
+        if (AOptions)
+            ApplyNewStreams(task, AOptions->ExtOptions, defaults);
+        return true;
+    } catch (const std::exception& e) {
+        FLastErrMsg = e.what();
+        return false;
+    }
+}
+
+bool TCustomFFConverter::SetOutputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions)
+{
+    TOutputOptions options;
+    InitOutputOptions(options);
+    for (const auto& [key, value] : OptionLines(NormaliseOptionText(AExtOptions))) {
+        if (SameText(key, "Hook") || SameText(key, "CustomHook"))
+            options.CustomHook = true;
+        else if (SameText(key, "Join"))
+            options.Join = true;
+        else if (SameText(key, "TimeStart"))
+            options.TimeStart = TimeValue(value);
+        else if (SameText(key, "TimeLength"))
+            options.TimeLength = TimeValue(value);
+        else
+            options.ExtOptions += key + "=" + value + "\n";
+    }
+    return SetOutputFile(ATaskIndex, AFileName, &options);
+}
+
+bool TCustomFFConverter::SetOutputStream(int ATaskIndex, TStream* AStream, const std::string& APrivateData,
+    POutputOptions AOptions)
+{
+    CheckWorking("SetOutputFile");
+    TFFmpeg* task = FFFmpegList->Items(ATaskIndex);
+    RegisterMediaStream(AStream);
+    // A stream that was opened stays in use by the task, also when an added stream failed afterwards.
+    const int outputs = task->nb_output_files();
+    const bool result = SetOutputFile(ATaskIndex, StreamFileName(AStream, APrivateData), AOptions);
+    if (task->nb_output_files() > outputs)
+        task->UseStream(AStream);
+    else
+        ReleaseStream(AStream);
+    return result;
+}

@@ -1,0 +1,456 @@
+// The task component: tasks, runs in threads and on the caller's thread, reports, stop, pause and the
+// states that allow or refuse each operation.
+#include "TaskTestSupport.h"
+
+#include "Exceptions.h"
+#include "Graphics.h"
+#include "Streams.h"
+
+#include <filesystem>
+
+namespace {
+
+class TaskComponent : public TaskTestBase {};
+
+TEST_F(TaskComponent, StartsWithTheDocumentedDefaults)
+{
+    EXPECT_EQ(C->CustomMaxFiles, 20);
+    EXPECT_EQ(C->ProgressInterval(), 500);
+    EXPECT_EQ(C->ThreadPriority, tpNormal);
+    EXPECT_TRUE(C->TriggerEventInMainThread.load());
+    EXPECT_EQ(C->Verbose, 1);
+    EXPECT_FALSE(C->Preview());
+    EXPECT_FALSE(C->PreviewBitmap());
+    EXPECT_FALSE(C->Working());
+    EXPECT_FALSE(C->Terminated());
+    EXPECT_EQ(C->Version(), "3.3");
+    EXPECT_EQ(C->TasksCount(), 0);
+    EXPECT_NE(C->AVProbe(), nullptr);
+    EXPECT_TRUE(C->AVLibLoaded());
+
+    const std::pair<int, int> intervals[] = {{50, 100}, {100, 100}, {101, 101}, {-5, 100}, {2000, 2000}};
+    for (auto [given, stored] : intervals) {
+        C->SetProgressInterval(given);
+        EXPECT_EQ(C->ProgressInterval(), stored) << given;
+    }
+}
+
+TEST_F(TaskComponent, AddTaskFillsAnEmptyFileNameAndKeepsAGivenOne)
+{
+    const std::string input = Fixture("small.avi");
+    TInputOptions empty;
+    ASSERT_EQ(C->AddTask(input, &empty), 0) << C->LastErrMsg();
+    EXPECT_EQ(empty.FileName, input);
+
+    TInputOptions named;
+    named.FileName = "caller's name";
+    ASSERT_EQ(C->AddTask(input, &named), 1) << C->LastErrMsg();
+    EXPECT_EQ(named.FileName, "caller's name");
+    EXPECT_EQ(C->Task(1)->InputOptions(0)->FileName, "caller's name");
+    EXPECT_EQ(C->TasksCount(), 2);
+
+    // The probe of each input reads the task's opened input.
+    TAVProbe* probe = C->GetTaskAVProbe(0, 0);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->FileHandle(), C->Task(0)->InputFile(0));
+    EXPECT_FALSE(probe->FileInfoText().empty());
+    EXPECT_EQ(C->GetTaskAVProbe(0, 1), nullptr);       // an empty slot
+    EXPECT_EQ(C->GetTaskAVProbe(0, 20), nullptr);      // outside the table
+    EXPECT_EQ(C->GetTaskAVProbe(0, -1), nullptr);
+    EXPECT_THROW(C->GetTaskAVProbe(2, 0), EListError);
+}
+
+TEST_F(TaskComponent, AddTaskOfAnUnreadableFileLeavesTheListAlone)
+{
+    for (const char* name : {"missing.mp4", "empty.mp4", "text.mp4", "truncated.mp4"}) {
+        SCOPED_TRACE(name);
+        C->ClearTasks();
+        EXPECT_EQ(C->AddTask(Fixture(name), static_cast<PInputOptions>(nullptr)), -1);
+        EXPECT_EQ(C->TasksCount(), 0);
+        EXPECT_FALSE(C->LastErrMsg().empty());
+        const std::string reason = C->LastErrMsg();
+        // A later success keeps the text of the failure.
+        EXPECT_EQ(C->AddTask(Fixture("small.avi"), static_cast<PInputOptions>(nullptr)), 0);
+        EXPECT_EQ(C->LastErrMsg(), reason);
+    }
+    C->ClearTasks();
+    EXPECT_TRUE(C->LastErrMsg().empty());
+}
+
+TEST_F(TaskComponent, RefusedOptionTextsLeaveNoTask)
+{
+    // The option text form: "TimeStart" in any case is the record's field, the rest are option lines.
+    EXPECT_EQ(C->AddTask(Fixture("small.avi"), std::string("vol=1x")), -1);
+    EXPECT_EQ(C->LastErrMsg(), "'1x' is not a valid integer value");
+    EXPECT_EQ(C->AddTask(Fixture("small.avi"), std::string("timestart=1000000<CRLF>f=avi")), 0) << C->LastErrMsg();
+    const TInputOptions* kept = C->Task(0)->InputOptions(0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->TimeStart, 1000000);
+    EXPECT_EQ(kept->ExtOptions, "f=avi\n");
+    EXPECT_EQ(C->AddTask(Fixture("small.avi"), std::string("TimeStart=soon")), 1);
+    EXPECT_EQ(C->Task(1)->InputOptions(0)->TimeStart, TimeNotSet);
+}
+
+TEST_F(TaskComponent, InputTablesHaveTheirLimit)
+{
+    C->CustomMaxFiles = 2;
+    ASSERT_EQ(C->AddTask(Fixture("part0.avi"), static_cast<PInputOptions>(nullptr)), 0);
+    EXPECT_TRUE(C->AddInputFile(0, Fixture("part1.avi"), static_cast<PInputOptions>(nullptr))) << C->LastErrMsg();
+    EXPECT_FALSE(C->AddInputFile(0, Fixture("part2.avi"), static_cast<PInputOptions>(nullptr)));
+    EXPECT_EQ(C->LastErrMsg(), "max input files 2 reached");
+    EXPECT_NE(C->GetTaskAVProbe(0, 1), nullptr);
+
+    // A failed input leaves the task with its earlier inputs.
+    C->CustomMaxFiles = 20;
+    ASSERT_EQ(C->AddTask(Fixture("part0.avi"), static_cast<PInputOptions>(nullptr)), 1);
+    EXPECT_FALSE(C->AddInputFile(1, Fixture("text.mp4"), std::string()));
+    EXPECT_EQ(C->Task(1)->nb_input_files(), 1);
+    try {
+        C->AddInputFile(7, Fixture("part1.avi"), std::string());
+        FAIL() << "a bad index raises";
+    } catch (const EListError& e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds (7)");
+    }
+}
+
+TEST_F(TaskComponent, RemoveAndExchangeMoveTheLaterTasks)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(C->AddTask(Fixture(Format("part%d.avi", i)), static_cast<PInputOptions>(nullptr)), i);
+    TFFmpeg* second = C->Task(1);
+    TFFmpeg* third = C->Task(2);
+    C->RemoveTask(0);
+    EXPECT_EQ(C->TasksCount(), 2);
+    EXPECT_EQ(C->Task(0), second);
+    EXPECT_EQ(C->Task(1), third);
+    C->Exchange(0, 1);
+    EXPECT_EQ(C->Task(0), third);
+    EXPECT_THROW(C->RemoveTask(2), EListError);
+    EXPECT_THROW(C->Exchange(0, -1), EListError);
+    EXPECT_EQ(C->TasksCount(), 2);
+}
+
+TEST_F(TaskComponent, ThreadedRunStartsTasksInListOrderAndReportsEachOnce)
+{
+    for (int i = 0; i < 5; ++i)
+        AddCopyTask(Fixture("small.avi"), Temp(Format("o%d.avi", i)));
+    C->Start(2);
+    EXPECT_TRUE(C->Working());
+    ASSERT_TRUE(WaitFinals(1));
+    C.reset();   // waits for the handler threads
+    EXPECT_EQ(R.Finals.load(), 1);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(R.EndCount(i), 1) << i;
+        EXPECT_TRUE(R.End(i)->Finished);
+        EXPECT_FALSE(R.End(i)->Exception) << R.End(i)->ExceptionMsg;
+        EXPECT_GT(FileSize(Temp(Format("o%d.avi", i))), 0);
+    }
+    // Progress on the main thread, terminations never there.
+    EXPECT_EQ(R.ProgressThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+    for (std::thread::id id : R.EndThreads)
+        EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_NE(R.FinalThread, std::this_thread::get_id());
+}
+
+TEST_F(TaskComponent, StartOrderAndConcurrencyFollowTheThreadCount)
+{
+    for (int i = 0; i < 5; ++i)
+        AddCopyTask(Fixture("small.avi"), Temp(Format("o%d.avi", i)));
+    C->TriggerEventInMainThread = false;
+    C->Start(2);
+    ASSERT_TRUE(WaitFinals(1));
+    EXPECT_TRUE(C->Terminated());
+    EXPECT_EQ(C->Started, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_LE(C->MaxRunning, 2);
+    // Without the main thread the progress reports stay on the workers.
+    std::lock_guard<std::mutex> lock(R.Lock);
+    EXPECT_EQ(R.ProgressThreads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(TaskComponent, ATaskWithoutOutputFailsAndTheOthersRun)
+{
+    ASSERT_EQ(C->AddTask(Fixture("small.avi"), static_cast<PInputOptions>(nullptr)), 0);
+    for (int i = 1; i < 5; ++i)
+        AddCopyTask(Fixture("small.avi"), Temp(Format("o%d.avi", i)));
+    C->Start(2);
+    ASSERT_TRUE(WaitFinals(1));
+    C.reset();
+    ASSERT_NE(R.End(0), nullptr);
+    EXPECT_TRUE(R.End(0)->Exception);
+    EXPECT_FALSE(R.End(0)->Finished);
+    EXPECT_EQ(R.End(0)->ExceptionMsg, "At least one output file must be specified");
+    for (int i = 1; i < 5; ++i) {
+        ASSERT_NE(R.End(i), nullptr) << i;
+        EXPECT_TRUE(R.End(i)->Finished) << i;
+    }
+}
+
+TEST_F(TaskComponent, ManyTasksInOneRunEachReportOnce)
+{
+    // Tasks without an output end as soon as they start: 200 of them with 19 at a time.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(C->AddTask(Fixture("small.avi"), static_cast<PInputOptions>(nullptr)), i);
+    C->Start(19);
+    ASSERT_TRUE(WaitFinals(1));
+    C.reset();
+    EXPECT_EQ(R.Finals.load(), 1);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(R.EndCount(i), 1) << i;
+}
+
+TEST_F(TaskComponent, RunOnTheCallersThreadReturnsAfterTheFinalReport)
+{
+    for (int i = 0; i < 2; ++i)
+        AddCopyTask(Fixture("small.avi"), Temp(Format("o%d.avi", i)));
+    C->Start(0);
+    EXPECT_TRUE(C->Terminated());
+    EXPECT_EQ(R.Finals.load(), 1);
+    EXPECT_EQ(R.FinalThread, std::this_thread::get_id());
+    for (std::thread::id id : R.EndThreads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(R.Ends.size(), 2u);
+    EXPECT_GT(R.Progress.load(), 0);
+}
+
+TEST_F(TaskComponent, EmptyRunMakesItsFinalReportAtOnce)
+{
+    C->Start(2);
+    ASSERT_TRUE(WaitFinals(1));
+    EXPECT_TRUE(C->Terminated());
+    EXPECT_TRUE(C->Working());
+    C->ClearTasks();
+    EXPECT_FALSE(C->Working());
+    C->Start(0);
+    EXPECT_EQ(R.Finals.load(), 2);
+}
+
+TEST_F(TaskComponent, WorkingStatesRefuseChanges)
+{
+    AddCopyTask(Fixture("long.avi"), Temp("l.avi"), "mpeg4", "mp2");
+    C->Start(1);
+    auto refused = [&](auto AOperation, const char* AText) {
+        try {
+            AOperation();
+            ADD_FAILURE() << "no exception for " << AText;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), AText);
+        }
+    };
+    refused([&] { C->ClearTasks(); }, "Cannot ClearTasks while working.");
+    refused([&] { C->AddTask(Fixture("small.avi"), std::string()); }, "Cannot AddTask while working.");
+    refused([&] { C->AddInputFile(0, Fixture("small.avi"), std::string()); }, "Cannot AddInputFile while working.");
+    refused([&] { C->SetOutputFile(0, Temp("x.avi"), std::string()); }, "Cannot SetOutputFile while working.");
+    refused([&] { C->RemoveTask(0); }, "Cannot RemoveTask while working.");
+    refused([&] { C->Exchange(0, 0); }, "Cannot Exchange while working.");
+    refused([&] { C->Start(1); }, "Cannot StartTask while working.");
+    EXPECT_EQ(C->TasksCount(), 1);
+
+    C->Stop(true);
+    ASSERT_TRUE(WaitFinals(1));
+    // Done: still refused until the tasks are cleared.
+    refused([&] { C->AddTask(Fixture("small.avi"), std::string()); }, "Cannot AddTask while working.");
+    C->ClearTasks();
+    EXPECT_EQ(C->AddTask(Fixture("small.avi"), std::string()), 0);
+}
+
+TEST_F(TaskComponent, StopBreaksOffRunningTasksAndReportsTheOthers)
+{
+    for (int i = 0; i < 3; ++i)
+        AddCopyTask(Fixture("long.avi"), Temp(Format("l%d.avi", i)), "mpeg4", "mp2");
+    C->Start(1);
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, 60000));
+    C->Stop(true);
+    ASSERT_TRUE(WaitFinals(1));
+    C.reset();
+    EXPECT_EQ(R.Finals.load(), 1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(R.EndCount(i), 1) << i;
+        EXPECT_FALSE(R.End(i)->Finished) << i;
+        EXPECT_FALSE(R.End(i)->Exception) << R.End(i)->ExceptionMsg;
+    }
+    // The broken-off task left a complete, shorter file; the never-run outputs are gone.
+    EXPECT_GT(FileSize(Temp("l0.avi")), 0);
+    EXPECT_FALSE(Probe("-show_entries format=duration", Temp("l0.avi")).empty());
+    EXPECT_FALSE(std::filesystem::exists(Temp("l1.avi")));
+    EXPECT_FALSE(std::filesystem::exists(Temp("l2.avi")));
+}
+
+TEST_F(TaskComponent, StopBeforeAnyStartEndsTheTasksForGood)
+{
+    for (int i = 0; i < 2; ++i)
+        AddCopyTask(Fixture("small.avi"), Temp(Format("o%d.avi", i)));
+    C->Stop(true);
+    ASSERT_TRUE(WaitFinals(1));
+    EXPECT_TRUE(C->Terminated());
+    EXPECT_FALSE(C->Working());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(R.EndCount(i), 1);
+        EXPECT_FALSE(R.End(i)->Finished);
+        EXPECT_FALSE(R.End(i)->Exception);
+    }
+    // Such tasks cannot run any more: each says so, and the run still ends with its final report.
+    C->Start(2);
+    ASSERT_TRUE(WaitFinals(2));
+    C->ClearTasks();
+    C.reset();   // the task reports may still run on their threads
+    std::lock_guard<std::mutex> lock(R.Lock);
+    ASSERT_EQ(R.Ends.size(), 4u);
+    for (size_t i = 2; i < 4; ++i) {
+        EXPECT_TRUE(R.Ends[i].Exception);
+        EXPECT_EQ(R.Ends[i].ExceptionMsg, "Task has already been run");
+    }
+}
+
+TEST_F(TaskComponent, PauseHoldsTheWorkersWithoutBlockingProbes)
+{
+    AddCopyTask(Fixture("long.avi"), Temp("l.avi"), "mpeg4", "mp2");
+    C->SetProgressInterval(100);
+    C->Start(1);
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, 60000));
+    C->Pause();
+    EXPECT_TRUE(C->Task(0)->Paused());
+    // The UI thread keeps working with probes while the task is paused.
+    EXPECT_TRUE(C->AVProbe()->LoadFile(Fixture("av.mp4"))) << C->AVProbe()->LastErrMsg();
+    C->AVProbe()->CloseFile();
+    C->Resume();
+    EXPECT_FALSE(C->Task(0)->Paused());
+    C->Stop(true);
+    ASSERT_TRUE(WaitFinals(1));
+}
+
+TEST_F(TaskComponent, PreviewSwitchesReachEveryTask)
+{
+    AddCopyTask(Fixture("small.avi"), Temp("a.avi"));
+    C->SetPreview(true);
+    EXPECT_TRUE(C->Task(0)->PostHooks() & PostHookBit(phPreview));
+    C->SetPreviewBitmap(true);
+    EXPECT_TRUE(C->Task(0)->PostHooks() & PostHookBit(phBitmap));
+    // Tasks added later take the switches at AddTask.
+    AddCopyTask(Fixture("small.avi"), Temp("b.avi"));
+    EXPECT_EQ(C->Task(1)->PostHooks(), PostHookBit(phPreview) | PostHookBit(phBitmap));
+    C->SetPreview(false);
+    EXPECT_EQ(C->Task(0)->PostHooks(), PostHookBit(phBitmap));
+    EXPECT_EQ(C->Task(1)->PostHooks(), PostHookBit(phBitmap));
+}
+
+TEST_F(TaskComponent, UnassignedEventsCostNothingAndReportNothing)
+{
+    C->OnProgress = nullptr;
+    C->OnTerminate = nullptr;
+    AddCopyTask(Fixture("small.avi"), Temp("a.avi"));
+    C->Start(0);
+    EXPECT_TRUE(C->Terminated());
+    EXPECT_EQ(R.Progress.load(), 0);
+    EXPECT_EQ(R.Finals.load(), 0);
+    EXPECT_GT(FileSize(Temp("a.avi")), 0);
+}
+
+TEST_F(TaskComponent, AnOutputOfAnotherTaskIsRefused)
+{
+    std::filesystem::copy_file(Fixture("small.avi"), Temp("a.avi"));
+    std::filesystem::copy_file(Fixture("small.avi"), Temp("b.avi"));
+    AddCopyTask(Temp("b.avi"), Temp("c.avi"));
+    ASSERT_EQ(C->AddTask(Temp("a.avi"), static_cast<PInputOptions>(nullptr)), 1);
+    // Another task's input, under another spelling of its name.
+    EXPECT_FALSE(C->SetOutputFile(1, Dir + "/./b.avi", std::string()));
+    EXPECT_EQ(C->LastErrMsg(), "Output file '" + Dir + "/./b.avi' is used by task #0");
+    // Another task's output.
+    EXPECT_FALSE(C->SetOutputFile(1, Temp("c.avi"), std::string()));
+    EXPECT_EQ(C->LastErrMsg(), "Output file '" + Temp("c.avi") + "' is used by task #0");
+    EXPECT_EQ(C->Task(1)->nb_output_files(), 0);
+    EXPECT_EQ(FileSize(Temp("b.avi")), FileSize(Fixture("small.avi")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaskComponent, StreamObjectsServeAsInputAndOutput)
+{
+    TMemoryStream input;
+    input.LoadFromFile(Fixture("small.avi"));
+    TMemoryStream output;
+    TInputOptions in;
+    ASSERT_EQ(C->AddTask(&input, "clip", &in), 0) << C->LastErrMsg();
+    EXPECT_EQ(in.FileName.rfind("stream:", 0), 0u);
+    EXPECT_EQ(in.FileName.substr(in.FileName.size() - 5), ":clip");
+    TOutputOptions o;
+    o.FileFormat = "matroska";
+    o.VideoCodec = "copy";
+    o.AudioCodec = "copy";
+    ASSERT_TRUE(C->SetOutputStream(0, &output, "out", &o)) << C->LastErrMsg();
+    C->Start(0);
+    ASSERT_NE(R.End(0), nullptr);
+    EXPECT_TRUE(R.End(0)->Finished) << R.End(0)->ExceptionMsg;
+    ASSERT_GT(output.Size(), 0);
+    output.SaveToFile(Temp("out.mkv"));
+    EXPECT_EQ(Probe("-show_entries stream=codec_name", Temp("out.mkv")), "mpeg4\nmp2");
+
+    // A stream nobody registered is never opened from its name.
+    C->ClearTasks();
+    EXPECT_EQ(C->AddTask(Format("stream:%d:clip", int64_t(reinterpret_cast<intptr_t>(&input))),
+                  static_cast<PInputOptions>(nullptr)),
+        -1);
+}
+
+}  // namespace
+
+namespace {
+
+class THookRecorder : public TObject {
+public:
+    std::mutex Lock;
+    int Calls = 0;
+    bool OffMain = true;
+    bool CanvasLocked = true;
+    int TaskIndex = -2;
+    int PreviewCalls = 0;
+    bool PreviewOnMain = true;
+
+    void Hook(TObject*, PHookInfo A)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ++Calls;
+        OffMain = OffMain && !TThread::CurrentThreadIsMain();
+        CanvasLocked = CanvasLocked && A->Bitmap && A->Bitmap->Canvas()->LockCount() > 0;
+        TaskIndex = A->TaskIndex;
+        EXPECT_TRUE(A->Update);
+        // Three pictures, then no more calls for this task.
+        A->Update = false;
+        A->StopHook = Calls >= 3;
+    }
+
+    void Preview(TObject*, const TPreviewInfo& A)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ++PreviewCalls;
+        PreviewOnMain = PreviewOnMain && TThread::CurrentThreadIsMain();
+        EXPECT_NE(A.Bitmap, nullptr);
+        EXPECT_TRUE(A.TaskIndex == 0 || A.TaskIndex == 1) << A.TaskIndex;
+    }
+};
+
+TEST_F(TaskComponent, HookAndPreviewReportsReachTheirHandlers)
+{
+    THookRecorder hooks;
+    C->OnCustomHook = FFConverter::TCustomHookEvent(&hooks, &THookRecorder::Hook);
+    C->OnPreviewBitmap = FFConverter::TPreviewBitmapEvent(&hooks, &THookRecorder::Preview);
+    // Task 0 hooks its pictures; the preview switch reaches it and the task added after it.
+    ASSERT_EQ(C->AddTask(Fixture("small.avi"), static_cast<PInputOptions>(nullptr)), 0);
+    ASSERT_TRUE(C->SetOutputFile(0, Temp("hook.avi"), std::string("CustomHook=1<CRLF>vcodec=mpeg4<CRLF>an=1")))
+        << C->LastErrMsg();
+    C->SetPreviewBitmap(true);
+    ASSERT_EQ(C->AddTask(Fixture("small.avi"), static_cast<PInputOptions>(nullptr)), 1);
+    ASSERT_TRUE(C->SetOutputFile(1, Temp("preview.avi"), std::string("vcodec=mpeg4<CRLF>an=1"))) << C->LastErrMsg();
+    C->Start(2);
+    ASSERT_TRUE(WaitFinals(1));
+    C.reset();
+    EXPECT_EQ(hooks.Calls, 3);
+    EXPECT_TRUE(hooks.OffMain);
+    EXPECT_TRUE(hooks.CanvasLocked);
+    EXPECT_EQ(hooks.TaskIndex, 0);
+    EXPECT_GT(hooks.PreviewCalls, 0);
+    EXPECT_TRUE(hooks.PreviewOnMain);
+}
+
+}  // namespace
