@@ -85,25 +85,21 @@ HIMAGELIST TCustomImageList::Handle()
 
 void TCustomImageList::Change() { OnChange(this); }
 
-void TCustomImageList::SetWidth(int v)
+void TCustomImageList::SetSize(int width, int height)
 {
-    v = std::clamp(v, 1, 2048);
-    if (v == FWidth)
+    width = std::clamp(width, 1, 2048);
+    height = std::clamp(height, 1, 2048);
+    if (width == FWidth && height == FHeight)
         return;
-    FWidth = v;
+    FWidth = width;
+    FHeight = height;
     FImages.clear();
     Change();
 }
 
-void TCustomImageList::SetHeight(int v)
-{
-    v = std::clamp(v, 1, 2048);
-    if (v == FHeight)
-        return;
-    FHeight = v;
-    FImages.clear();
-    Change();
-}
+void TCustomImageList::SetWidth(int v) { SetSize(v, FHeight); }
+
+void TCustomImageList::SetHeight(int v) { SetSize(FWidth, v); }
 
 std::vector<TSurfacePtr> TCustomImageList::Slice(TBitmap* image, TBitmap* mask, TColor maskColor, bool useColor)
 {
