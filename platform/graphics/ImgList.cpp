@@ -140,26 +140,21 @@ std::vector<TSurfacePtr> TCustomImageList::Slice(TBitmap* image, TBitmap* mask, 
     return out;
 }
 
-int TCustomImageList::Add(TBitmap* image, TBitmap* mask)
+int TCustomImageList::Append(const std::vector<TSurfacePtr>& images)
 {
-    auto imgs = Slice(image, mask, clNone, false);
-    if (imgs.empty())
+    if (images.empty())
         return -1;
     int first = Count();
-    FImages.insert(FImages.end(), imgs.begin(), imgs.end());
+    FImages.insert(FImages.end(), images.begin(), images.end());
     Change();
     return first;
 }
 
+int TCustomImageList::Add(TBitmap* image, TBitmap* mask) { return Append(Slice(image, mask, clNone, false)); }
+
 int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor)
 {
-    auto imgs = Slice(image, nullptr, maskColor, true);
-    if (imgs.empty())
-        return -1;
-    int first = Count();
-    FImages.insert(FImages.end(), imgs.begin(), imgs.end());
-    Change();
-    return first;
+    return Append(Slice(image, nullptr, maskColor, true));
 }
 
 int TCustomImageList::AddIcon(TIcon* icon)
