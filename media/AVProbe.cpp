@@ -350,12 +350,10 @@ AVStream* TCustomAVProbe::StreamOfType(int AStreamIndex, AVMediaType AType)
     return st;
 }
 
-TAudioStreamInfo TCustomAVProbe::AudioStreamInfo(int AStreamIndex)
+// What audio and video streams tell alike: language, codec, times and bit rate.
+template <class TInfo>
+static void FillTimedStreamInfo(TInfo& info, const AVStream* st)
 {
-    TAudioStreamInfo info;
-    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO);
-    if (!st)
-        return info;
     const AVCodecParameters* par = st->codecpar;
     info.Language = MetadataValue(st->metadata, "language", "");
     info.CodecName = CodecDescription(par, false);
@@ -364,6 +362,16 @@ TAudioStreamInfo TCustomAVProbe::AudioStreamInfo(int AStreamIndex)
     info.Duration = st->duration;
     info.DurationScaled = ScaledTime(st->duration, st->time_base);
     info.BitRate = static_cast<int>(std::min<int64_t>(par->bit_rate, INT32_MAX));
+}
+
+TAudioStreamInfo TCustomAVProbe::AudioStreamInfo(int AStreamIndex)
+{
+    TAudioStreamInfo info;
+    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO);
+    if (!st)
+        return info;
+    const AVCodecParameters* par = st->codecpar;
+    FillTimedStreamInfo(info, st);
     info.Channels = par->ch_layout.nb_channels;
     info.SampleRate = par->sample_rate;
     info.SampleFormat = static_cast<AVSampleFormat>(par->format);
@@ -377,13 +385,7 @@ TVideoStreamInfo TCustomAVProbe::VideoStreamInfo(int AStreamIndex)
     if (!st)
         return info;
     const AVCodecParameters* par = st->codecpar;
-    info.Language = MetadataValue(st->metadata, "language", "");
-    info.CodecName = CodecDescription(par, false);
-    info.StartTime = st->start_time;
-    info.StartTimeScaled = ScaledTime(st->start_time, st->time_base);
-    info.Duration = st->duration;
-    info.DurationScaled = ScaledTime(st->duration, st->time_base);
-    info.BitRate = static_cast<int>(std::min<int64_t>(par->bit_rate, INT32_MAX));
+    FillTimedStreamInfo(info, st);
     info.Height = par->height;
     info.Width = par->width;
     AVRational sar = par->sample_aspect_ratio;

@@ -722,25 +722,22 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     if (Fsubtitle_disable)
         useSubtitle = false;
 
-    if (useVideo) {
+    const struct {
+        bool Use;
+        void (TCustomFFmpeg::*NewStream)(TOutputFile&);
+        const char* Kind;
+    } streams[] = {
+        {useVideo, &TCustomFFmpeg::NewVideoStream, "video"},
+        {useAudio, &TCustomFFmpeg::NewAudioStream, "audio"},
+        {useSubtitle, &TCustomFFmpeg::NewSubtitleStream, "subtitle"},
+    };
+    for (const auto& stream : streams) {
+        if (!stream.Use)
+            continue;
         try {
-            NewVideoStream(*out);
+            (this->*stream.NewStream)(*out);
         } catch (const std::exception& e) {
-            return fail(Format("new_video_stream fail: %s", e.what()));
-        }
-    }
-    if (useAudio) {
-        try {
-            NewAudioStream(*out);
-        } catch (const std::exception& e) {
-            return fail(Format("new_audio_stream fail: %s", e.what()));
-        }
-    }
-    if (useSubtitle) {
-        try {
-            NewSubtitleStream(*out);
-        } catch (const std::exception& e) {
-            return fail(Format("new_subtitle_stream fail: %s", e.what()));
+            return fail(Format("new_%s_stream fail: %s", stream.Kind, e.what()));
         }
     }
 

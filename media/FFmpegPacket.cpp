@@ -13,6 +13,31 @@
 
 namespace {
 
+// Owners of the packets and frames made here: freed when they leave scope, thrown through or not.
+struct TPacketFree {
+    void operator()(AVPacket* APkt) const { ff::av_packet_free(&APkt); }
+};
+struct TFrameFree {
+    void operator()(AVFrame* AFrame) const { ff::av_frame_free(&AFrame); }
+};
+using TPacketOwner = std::unique_ptr<AVPacket, TPacketFree>;
+using TFrameOwner = std::unique_ptr<AVFrame, TFrameFree>;
+
+// A frame for ACount samples in the encoder's sample format and channel layout; empty when memory runs out.
+TFrameOwner NewAudioFrame(const AVCodecContext* AEnc, int ACount, int ARate)
+{
+    TFrameOwner f(ff::av_frame_alloc());
+    if (!f)
+        return f;
+    f->nb_samples = ACount;
+    f->format = AEnc->sample_fmt;
+    f->sample_rate = ARate;
+    ff::av_channel_layout_copy(&f->ch_layout, &AEnc->ch_layout);
+    if (ff::av_frame_get_buffer(f.get(), 0) < 0)
+        f.reset();
+    return f;
+}
+
 // The process-wide quantiser histogram of the progress line.
 std::atomic<int> QpHistogram[52];
 
@@ -225,24 +250,17 @@ void TCustomFFmpeg::CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, cons
         Fvideo_size += APkt->size;
         ++AOst->sync_opts;
     }
-    AVPacket* opkt = ff::av_packet_alloc();
-    if (!opkt || ff::av_packet_ref(opkt, APkt) < 0) {
-        ff::av_packet_free(&opkt);
+    TPacketOwner opkt(ff::av_packet_alloc());
+    if (!opkt || ff::av_packet_ref(opkt.get(), APkt) < 0)
         Raise("av_mallocz fail");
-    }
     opkt->pts = APkt->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->pts, itb, otb) - start : AV_NOPTS_VALUE;
     opkt->dts = (APkt->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->dts, itb, otb)
                                               : ff::av_rescale_q(AIst->pts, MicrosecondTimeBase, otb)) -
                 start;
     opkt->duration = ff::av_rescale_q(APkt->duration, itb, otb);
     opkt->pos = -1;
-    try {
-        WriteOutputPacket(AOst, opkt);
-    } catch (...) {
-        ff::av_packet_free(&opkt);
-        throw;
-    }
-    ff::av_packet_free(&opkt);
+    WriteOutputPacket(AOst, opkt.get());
+    opkt.reset();
     ++AOst->frame_number;
 }
 
@@ -441,29 +459,15 @@ void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
                                                                 AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) ||
                                   enc->frame_size <= 0;
             const int n = variable ? left : enc->frame_size;
-            AVFrame* f = ff::av_frame_alloc();
+            TFrameOwner f = NewAudioFrame(enc, n, enc->sample_rate);
             if (!f)
                 Raise("frame_bytes invalid.");
-            f->nb_samples = n;
-            f->format = enc->sample_fmt;
-            f->sample_rate = enc->sample_rate;
-            ff::av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
-            if (ff::av_frame_get_buffer(f, 0) < 0) {
-                ff::av_frame_free(&f);
-                Raise("frame_bytes invalid.");
-            }
             ff::av_samples_set_silence(f->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
             ff::av_audio_fifo_read(AOst->fifo, reinterpret_cast<void**>(f->extended_data), left);
             AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
             f->pts = AOst->sync_opts;
             AOst->sync_opts += n;
-            try {
-                EncodeAndWrite(AOst, f);
-            } catch (...) {
-                ff::av_frame_free(&f);
-                throw;
-            }
-            ff::av_frame_free(&f);
+            EncodeAndWrite(AOst, f.get());
         }
         EncodeAndWrite(AOst, nullptr);
     } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -612,17 +616,9 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
         int n = anySize ? avail : enc->frame_size;
         if (avail <= 0 || avail < n)
             break;
-        AVFrame* f = ff::av_frame_alloc();
+        TFrameOwner f = NewAudioFrame(enc, n, outRate);
         if (!f)
             Raise("Out of memory in do_audio_out");
-        f->nb_samples = n;
-        f->format = enc->sample_fmt;
-        f->sample_rate = outRate;
-        ff::av_channel_layout_copy(&f->ch_layout, &enc->ch_layout);
-        if (ff::av_frame_get_buffer(f, 0) < 0) {
-            ff::av_frame_free(&f);
-            Raise("Out of memory in do_audio_out");
-        }
         ff::av_audio_fifo_read(AOst->fifo, reinterpret_cast<void**>(f->extended_data), n);
         // The clock may place a chunk over samples already given (a joined input starts where the output
         // ended, the encoder's delay aside): frames never go back in time.
@@ -630,13 +626,8 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
         f->pts = AOst->sync_opts;
         AOst->sync_opts += n;
         AOst->next_audio_pts = AOst->sync_opts;
-        try {
-            EncodeAndWrite(AOst, f);
-        } catch (...) {
-            ff::av_frame_free(&f);
-            throw;
-        }
-        ff::av_frame_free(&f);
+        EncodeAndWrite(AOst, f.get());
+        f.reset();
         ++AOst->frame_number;
     }
 }
@@ -747,16 +738,8 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
                 if (!AOst->img_resample_ctx)
                     Raise("Cannot get resampling context");
             }
-            if (!AOst->pict_tmp) {
-                AOst->pict_tmp = ff::av_frame_alloc();
-                if (!AOst->pict_tmp)
-                    Raise("Cannot allocate temp picture, check pix fmt");
-                AOst->pict_tmp->format = enc->pix_fmt;
-                AOst->pict_tmp->width = enc->width;
-                AOst->pict_tmp->height = enc->height;
-                if (ff::av_frame_get_buffer(AOst->pict_tmp, 0) < 0)
-                    Raise("Cannot allocate temp picture, check pix fmt");
-            }
+            if (!AOst->pict_tmp && !AllocEncoderPicture(AOst))
+                Raise("Cannot allocate temp picture, check pix fmt");
             // The encoder may still hold the previous picture.
             if (ff::av_frame_make_writable(AOst->pict_tmp) < 0)
                 Raise("Cannot allocate temp picture, check pix fmt");
@@ -852,11 +835,9 @@ void TCustomFFmpeg::DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, A
         int size = ff::avcodec_encode_subtitle(enc, FSubtitleBuffer.data(), int(bufferSize), ASub);
         if (size < 0)
             Raise("Subtitle encoding failed");
-        AVPacket* pkt = ff::av_packet_alloc();
-        if (!pkt || ff::av_new_packet(pkt, size) < 0) {
-            ff::av_packet_free(&pkt);
+        TPacketOwner pkt(ff::av_packet_alloc());
+        if (!pkt || ff::av_new_packet(pkt.get(), size) < 0)
             Raise("Subtitle encoding failed");
-        }
         std::memcpy(pkt->data, FSubtitleBuffer.data(), size_t(size));
         pkt->pts = ff::av_rescale_q(ASub->pts, MicrosecondTimeBase, AOst->st->time_base);
         if (enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE)
@@ -864,13 +845,8 @@ void TCustomFFmpeg::DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, A
                 AOst->st->time_base);
         pkt->dts = pkt->pts;
         pkt->duration = ff::av_rescale_q(ASub->end_display_time, AVRational{1, 1000}, AOst->st->time_base);
-        try {
-            WriteOutputPacket(AOst, pkt);
-        } catch (...) {
-            ff::av_packet_free(&pkt);
-            throw;
-        }
-        ff::av_packet_free(&pkt);
+        WriteOutputPacket(AOst, pkt.get());
+        pkt.reset();
         ++AOst->frame_number;
     }
 }

@@ -19,6 +19,17 @@ std::string ErrorText(int ACode)
     return buf;
 }
 
+bool AllocEncoderPicture(TAVOutputStream* AOst)
+{
+    AOst->pict_tmp = ff::av_frame_alloc();
+    if (!AOst->pict_tmp)
+        return false;
+    AOst->pict_tmp->format = AOst->enc->pix_fmt;
+    AOst->pict_tmp->width = AOst->enc->width;
+    AOst->pict_tmp->height = AOst->enc->height;
+    return ff::av_frame_get_buffer(AOst->pict_tmp, 0) >= 0;
+}
+
 TTranscodeState::~TTranscodeState()
 {
     FreeStreamTables();
@@ -362,13 +373,7 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
             AOst->rightBand = AOst->original_rightBand = R;
         }
         if (AOst->video_resample && !FEnableFilter) {
-            AOst->pict_tmp = ff::av_frame_alloc();
-            if (!AOst->pict_tmp)
-                Raise("Cannot allocate temp picture, check pix fmt");
-            AOst->pict_tmp->format = enc->pix_fmt;
-            AOst->pict_tmp->width = enc->width;
-            AOst->pict_tmp->height = enc->height;
-            if (ff::av_frame_get_buffer(AOst->pict_tmp, 0) < 0)
+            if (!AllocEncoderPicture(AOst))
                 Raise("Cannot allocate temp picture, check pix fmt");
             Fsws_flags = ScalerFlags(FOptions, Fsws_flags);
             AOst->img_resample_ctx = ff::sws_getContext(ipar->width - (L + R), ipar->height - (T + B),

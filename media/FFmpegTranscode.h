@@ -86,6 +86,10 @@ struct TAVOutputStream {
     std::vector<AVBSFContext*> bsfs;
 };
 
+// Gives the stream its scaled picture (pict_tmp) in the encoder's format and size; false when memory runs
+// out (a frame allocated so far stays for the stream's clean-up).
+bool AllocEncoderPicture(TAVOutputStream* AOst);
+
 // The tables of one Transcode call; freed with it.
 class TTranscodeState {
 public:

@@ -167,16 +167,7 @@ int TFFFileIO::OpenRead(const std::string& APath)
     FHandle = open(APath.c_str(), O_RDONLY | O_CLOEXEC);
     if (FHandle < 0)
         return AVERROR(errno);
-    struct stat st;
-    if (fstat(FHandle, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        Close();
-        return AVERROR(error);
-    }
-    FFileType = st.st_mode & S_IFMT;
-    FDevice = st.st_dev;
-    FInode = st.st_ino;
-    return Attach(false);
+    return AttachFile(false);
 }
 
 int TFFFileIO::OpenWrite(const std::string& APath)
@@ -189,16 +180,21 @@ int TFFFileIO::OpenWrite(const std::string& APath)
         FHandle = open(APath.c_str(), O_WRONLY | O_CLOEXEC);
     if (FHandle < 0)
         return AVERROR(errno);
+    return AttachFile(true);
+}
+
+int TFFFileIO::AttachFile(bool AWrite)
+{
     struct stat st;
-    if (fstat(FHandle, &st) != 0) {
-        const int error = errno;
+    const int error = fstat(FHandle, &st) != 0 ? errno : !AWrite && S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (error != 0) {
         Close();
         return AVERROR(error);
     }
     FFileType = st.st_mode & S_IFMT;
     FDevice = st.st_dev;
     FInode = st.st_ino;
-    return Attach(true);
+    return Attach(AWrite);
 }
 
 int TFFFileIO::OpenStream(TStream* AStream, bool AWrite)

@@ -77,6 +77,9 @@ public:
 
 private:
     int Attach(bool AWrite);
+    // Notes the type and identity of the file just opened and attaches it; on failure (it cannot be
+    // examined, or a folder is opened for reading) closes it and returns the error.
+    int AttachFile(bool AWrite);
     static int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int64_t SeekPacket(void* AOpaque, int64_t AOffset, int AWhence);

@@ -185,8 +185,6 @@ void TSizeConstraints::Changed()
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 {
-    FFont = std::make_unique<TFont>();
-    FFont->OnChange = TNotifyEvent(this, &TControl::FontChanged);
     FWindowProc = TWndMethod(this, &TControl::WndProc);
 }
 
@@ -397,10 +395,24 @@ void TControl::SetText(const std::string& v)
     Perform(CM_TEXTCHANGED, 0, 0);
 }
 
+TFont* TControl::Font() const
+{
+    if (!FFont) {
+        auto f = std::make_unique<TFont>();
+        if (FFontFromParent && FParent)
+            f->Assign(FParent->Font());   // what the parent's font changes would have copied
+        f->OnChange = TNotifyEvent(const_cast<TControl*>(this), &TControl::FontChanged);
+        FFont = std::move(f);
+    }
+    return FFont.get();
+}
+
 void TControl::SetParentFont(bool v)
 {
     if (v == FParentFont)
         return;
+    if (!v)
+        Font();   // keeps the parent's font as it is now
     FParentFont = v;
     if (v && FParent && !(ComponentState() & csLoading))
         Perform(CM_PARENTFONTCHANGED, 0, 0);
@@ -584,7 +596,7 @@ void TControl::Repaint()
 void TControl::BringToFront()
 {
     if (FParent) {
-        auto& list = FParent->FControls;
+        auto& list = FParent->PartsForWrite().Controls;
         auto it = std::find(list.begin(), list.end(), this);
         if (it != list.end()) {
             list.erase(it);
@@ -597,7 +609,7 @@ void TControl::BringToFront()
 void TControl::SendToBack()
 {
     if (FParent) {
-        auto& list = FParent->FControls;
+        auto& list = FParent->PartsForWrite().Controls;
         auto it = std::find(list.begin(), list.end(), this);
         if (it != list.end()) {
             list.erase(it);
@@ -752,6 +764,21 @@ void TControl::CMParentFontChanged(TMessage&)
 {
     if (!FParentFont || !FParent)
         return;
+    if (!FFont) {
+        // Nothing to copy yet: the font is made from the parent's when asked for. The notification is
+        // the one the copy would give.
+        FFontFromParent = true;
+        FUpdatingFont = true;
+        try {
+            Perform(CM_FONTCHANGED, 0, 0);
+        } catch (...) {
+            FUpdatingFont = false;
+            throw;
+        }
+        FUpdatingFont = false;
+        FParentFont = true;
+        return;
+    }
     FUpdatingFont = true;
     try {
         FFont->Assign(FParent->Font());

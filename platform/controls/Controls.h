@@ -145,8 +145,9 @@ public:
     void SetCaption(const std::string& v) { SetText(v); }
     const std::string& Text() const { return FText; }
     void SetText(const std::string& v);
-    TFont* Font() const { return FFont.get(); }
-    void SetFont(TFont* v) { FFont->Assign(v); }
+    // Made on first use: a control that follows its parent's font and never asks for it keeps no copy.
+    TFont* Font() const;
+    void SetFont(TFont* v) { Font()->Assign(v); }
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool v);
     TColor Color() const { return FColor; }
@@ -267,33 +268,35 @@ protected:
     virtual void CMFocusChanged(TMessage&) {}
     virtual void CMMouseWheel(TMessage& Message);
 
+    // (Fields grouped by size: forms hold many controls.)
     TWinControl* FParent = nullptr;
+    mutable std::unique_ptr<TSizeConstraints> FConstraints;
+    mutable std::unique_ptr<TFont> FFont;
+    TPopupMenu* FPopupMenu = nullptr;
+    std::unique_ptr<TActionLink> FActionLink;
+    std::string FText;
+    std::string FHint;
+    TWndMethod FWindowProc;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
-    TAlign FAlign = alNone;
-    TAnchors FAnchors = DefaultAnchors;
     TPoint FAnchorOrigin;
     TRect FAnchorRect;             // bounds and parent client size when the control was last placed
     TSize FOriginalParentSize;     // (anchors follow the parent's size from there)
+    TColor FColor = clWindow;
+    TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+    TControlState FControlState = 0;
+    TAlign FAlign = alNone;
+    TCursor FCursor = crDefault;
+    TAnchors FAnchors = DefaultAnchors;
     bool FAnchoring = false;
-    mutable std::unique_ptr<TSizeConstraints> FConstraints;
     bool FAutoSize = false;
     bool FVisible = true;
     bool FEnabled = true;
-    std::string FText;
-    std::unique_ptr<TFont> FFont;
     bool FParentFont = true;
-    TColor FColor = clWindow;
+    bool FFontFromParent = false;   // the parent's font was taken while FFont was not made yet
     bool FParentColor = true;
-    TCursor FCursor = crDefault;
-    std::string FHint;
     bool FShowHint = false;
     bool FParentShowHint = true;
-    TPopupMenu* FPopupMenu = nullptr;
-    std::unique_ptr<TActionLink> FActionLink;
-    TControlStyle FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
-    TControlState FControlState = 0;
     bool FMouseInClient = false;
-    TWndMethod FWindowProc;
     bool FUpdatingFont = false;
 };
 
@@ -319,7 +322,7 @@ public:
     void SetParentWindow(HWND h);
 
     // ---- children ----
-    int ControlCount() const { return int(FControls.size() + FWinControls.size()); }
+    int ControlCount() const { return int(Parts().Controls.size() + Parts().WinControls.size()); }
     TControl* Controls(int Index) const;
     int IndexOfControl(const TControl* c) const;
     bool ContainsControl(const TControl* c) const;
@@ -428,18 +431,30 @@ protected:
 
     HWND FHandle = 0;
     HWND FParentWindow = 0;
-    std::vector<TControl*> FControls;      // windowless, paint order
-    std::vector<TWinControl*> FWinControls; // windowed, creation order
-    std::vector<TWinControl*> FTabList;
-    bool FTabStop = false;
     int FAlignLevel = 0;
+    bool FTabStop = false;
     struct THookRec {
         THookToken Token;      // the control's own token
         TWindowHook Fn;
         THookToken WindowToken;
     };
-    std::vector<THookRec> FHooks;
-    THookToken FNextHookToken = 1;
+    // The children and hooks, made with the first of them: a control without any costs little.
+    struct TParts {
+        std::vector<TControl*> Controls;      // windowless, paint order
+        std::vector<TWinControl*> WinControls; // windowed, creation order
+        std::vector<TWinControl*> TabList;
+        std::vector<THookRec> Hooks;
+        THookToken NextHookToken = 1;
+    };
+    static const TParts NoParts;
+    std::unique_ptr<TParts> FParts;
+    const TParts& Parts() const { return FParts ? *FParts : NoParts; }
+    TParts& PartsForWrite()
+    {
+        if (!FParts)
+            FParts = std::make_unique<TParts>();
+        return *FParts;
+    }
     bool FRecreating = false;
     bool FInUpdateBounds = false;
 };

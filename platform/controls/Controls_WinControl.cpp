@@ -19,6 +19,8 @@ bool IsDialogKey(WORD key)
 
 }   // namespace
 
+const TWinControl::TParts TWinControl::NoParts{};
+
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl()
@@ -30,8 +32,8 @@ TWinControl::~TWinControl()
         SetWindowControl(FHandle, nullptr);
     }
     // Children first, last in Controls[] first.
-    while (!FWinControls.empty() || !FControls.empty()) {
-        TControl* c = !FWinControls.empty() ? static_cast<TControl*>(FWinControls.back()) : FControls.back();
+    while (!Parts().WinControls.empty() || !Parts().Controls.empty()) {
+        TControl* c = !Parts().WinControls.empty() ? static_cast<TControl*>(Parts().WinControls.back()) : Parts().Controls.back();
         RemoveControl(c);
         c->Free();
     }
@@ -118,10 +120,11 @@ void TWinControl::CreateWnd()
     FControlState &= ~csCreating;
     if (!FHandle)
         throw EOutOfResources();
-    for (auto& hook : FHooks)
-        hook.WindowToken = PushWindowHook(FHandle, hook.Fn);
+    if (FParts)
+        for (auto& hook : FParts->Hooks)
+            hook.WindowToken = PushWindowHook(FHandle, hook.Fn);
     // The windowed children get their windows, bottom first.
-    std::vector<TWinControl*> children = FWinControls;
+    std::vector<TWinControl*> children = Parts().WinControls;
     for (TWinControl* c : children)
         if (!c->FHandle)
             c->CreateHandle();
@@ -182,20 +185,24 @@ void TWinControl::RecreateWnd()
 
 THookToken TWinControl::PushHook(TWindowHook Hook)
 {
-    THookRec rec{FNextHookToken++, std::move(Hook), 0};
+    TParts& parts = PartsForWrite();
+    THookRec rec{parts.NextHookToken++, std::move(Hook), 0};
     if (FHandle)
         rec.WindowToken = PushWindowHook(FHandle, rec.Fn);
-    FHooks.push_back(rec);
+    parts.Hooks.push_back(rec);
     return rec.Token;
 }
 
 void TWinControl::RemoveHook(THookToken Token)
 {
-    for (auto it = FHooks.begin(); it != FHooks.end(); ++it)
+    if (!FParts)
+        return;
+    auto& hooks = FParts->Hooks;
+    for (auto it = hooks.begin(); it != hooks.end(); ++it)
         if (it->Token == Token) {
             if (it->WindowToken)
                 RemoveWindowHook(it->WindowToken);
-            FHooks.erase(it);
+            hooks.erase(it);
             return;
         }
 }
@@ -225,9 +232,9 @@ TControl* TWinControl::Controls(int Index) const
 {
     if (Index < 0 || Index >= ControlCount())
         throw EListError::IndexOutOfBounds(Index);
-    if (size_t(Index) < FControls.size())
-        return FControls[size_t(Index)];
-    return FWinControls[size_t(Index) - FControls.size()];
+    if (size_t(Index) < Parts().Controls.size())
+        return Parts().Controls[size_t(Index)];
+    return Parts().WinControls[size_t(Index) - Parts().Controls.size()];
 }
 
 int TWinControl::IndexOfControl(const TControl* c) const
@@ -253,10 +260,10 @@ TControl* TWinControl::ControlAtPos(TPoint Pos, bool AllowDisabled, bool AllowWi
                c->Perform(CM_HITTEST, 0, MAKELPARAM(Pos.X - c->Left(), Pos.Y - c->Top())) != 0;
     };
     if (AllowWinControls)
-        for (auto it = FWinControls.rbegin(); it != FWinControls.rend(); ++it)
+        for (auto it = Parts().WinControls.rbegin(); it != Parts().WinControls.rend(); ++it)
             if (hit(*it))
                 return *it;
-    for (auto it = FControls.rbegin(); it != FControls.rend(); ++it)
+    for (auto it = Parts().Controls.rbegin(); it != Parts().Controls.rend(); ++it)
         if (hit(*it))
             return *it;
     return nullptr;
@@ -280,10 +287,10 @@ void TWinControl::InsertControl(TControl* c)
 {
     c->FParent = this;
     if (auto* w = dynamic_cast<TWinControl*>(c)) {
-        FWinControls.push_back(w);
-        FTabList.push_back(w);
+        PartsForWrite().WinControls.push_back(w);
+        PartsForWrite().TabList.push_back(w);
     } else
-        FControls.push_back(c);
+        PartsForWrite().Controls.push_back(c);
     Perform(CM_CONTROLCHANGE, WPARAM(c), 1);
     Perform(CM_CONTROLLISTCHANGE, WPARAM(c), 1);
     if (!(c->ComponentState() & csLoading)) {
@@ -317,16 +324,19 @@ void TWinControl::RemoveControl(TControl* c)
     if (auto* w = dynamic_cast<TWinControl*>(c)) {
         if (TCustomForm* form = GetParentForm())
             form->DefocusControl(w, true);
-        FWinControls.erase(std::remove(FWinControls.begin(), FWinControls.end(), w), FWinControls.end());
-        FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+        TParts& parts = PartsForWrite();
+        std::erase(parts.WinControls, w);
+        std::erase(parts.TabList, w);
         if (w->FHandle && !(w->ComponentState() & csDestroying)) {
             // The window leaves with the control: it is made again under the new parent.
             w->DestroyHandle();
         }
     } else {
         c->Invalidate();
-        FControls.erase(std::remove(FControls.begin(), FControls.end(), c), FControls.end());
+        std::erase(PartsForWrite().Controls, c);
     }
+    if (c->FFontFromParent && !(c->ComponentState() & csDestroying))
+        c->Font();   // the font taken from this parent stays with the control
     c->FParent = nullptr;
     if (notify) {
         Perform(CM_CONTROLLISTCHANGE, WPARAM(c), 0);
@@ -340,7 +350,7 @@ int TWinControl::TabOrder() const
 {
     if (!FParent)
         return -1;
-    auto& list = FParent->FTabList;
+    const auto& list = FParent->Parts().TabList;
     auto it = std::find(list.begin(), list.end(), this);
     return it == list.end() ? -1 : int(it - list.begin());
 }
@@ -349,7 +359,7 @@ void TWinControl::SetTabOrder(int v)
 {
     if (!FParent)
         return;
-    auto& list = FParent->FTabList;
+    auto& list = FParent->PartsForWrite().TabList;
     auto it = std::find(list.begin(), list.end(), this);
     if (it == list.end())
         return;
@@ -397,7 +407,7 @@ void TWinControl::SetFocus()
 
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List)
 {
-    for (TWinControl* c : FTabList) {
+    for (TWinControl* c : Parts().TabList) {
         List.push_back(c);
         c->GetTabOrderList(List);
     }
@@ -678,12 +688,12 @@ void TWinControl::PaintControls(HDC DC, TControl* First)
 {
     size_t start = 0;
     if (First) {
-        auto it = std::find(FControls.begin(), FControls.end(), First);
-        start = it == FControls.end() ? 0 : size_t(it - FControls.begin()) + 1;
+        auto it = std::find(Parts().Controls.begin(), Parts().Controls.end(), First);
+        start = it == Parts().Controls.end() ? 0 : size_t(it - Parts().Controls.begin()) + 1;
     }
     TRect clip;
     GetClipBox(DC, &clip);
-    std::vector<TControl*> list(FControls.begin() + std::ptrdiff_t(std::min(start, FControls.size())), FControls.end());
+    std::vector<TControl*> list(Parts().Controls.begin() + std::ptrdiff_t(std::min(start, Parts().Controls.size())), Parts().Controls.end());
     for (TControl* c : list) {
         if (!c->Visible())
             continue;
@@ -896,8 +906,9 @@ void TWinControl::WMSetCursor(TMessage& Message)
 void TWinControl::WMNCDestroy(TMessage& Message)
 {
     DefaultHandler(Message);
-    for (auto& hook : FHooks)
-        hook.WindowToken = 0;
+    if (FParts)
+        for (auto& hook : FParts->Hooks)
+            hook.WindowToken = 0;
     FHandle = 0;
 }
 

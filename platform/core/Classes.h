@@ -236,6 +236,21 @@ private:
     bool FEnded = false;
 };
 
+// Runs AWork inside AList's BeginUpdate/EndUpdate (a collection or string list): the update ends also
+// when AWork throws, and the exception goes on.
+template <class TList, class TWork>
+void WithinUpdate(TList* AList, TWork&& AWork)
+{
+    AList->BeginUpdate();
+    try {
+        AWork();
+    } catch (...) {
+        AList->EndUpdate();
+        throw;
+    }
+    AList->EndUpdate();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Collections
 

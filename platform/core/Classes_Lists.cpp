@@ -198,16 +198,11 @@ void TCollection::Assign(TPersistent* Source)
     }
     if (source == this)
         return;
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         Clear();
         for (TCollectionItem* item : source->FItems)
             Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::string TCollection::GetNamePath()
@@ -415,38 +410,28 @@ void TStrings::InsertObject(int Index, const std::string& S, TObject* AObject)
 
 void TStrings::Exchange(int Index1, int Index2)
 {
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         std::string s = Get(Index1);
         TObject* o = GetObject(Index1);
         Put(Index1, Get(Index2));
         PutObject(Index1, GetObject(Index2));
         Put(Index2, s);
         PutObject(Index2, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::Move(int CurIndex, int NewIndex)
 {
     if (CurIndex == NewIndex)
         return;
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         std::string s = Get(CurIndex);
         TObject* o = GetObject(CurIndex);
         if (NewIndex < 0 || NewIndex >= GetCount()) // check before anything moves
             Get(NewIndex);
         Delete(CurIndex);
         InsertObject(NewIndex, s, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 int TStrings::IndexOf(std::string_view S) const
@@ -480,15 +465,10 @@ void TStrings::AddStrings(TStrings* Strings)
 {
     if (!Strings)
         return;
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         for (int i = 0, n = Strings->GetCount(); i < n; ++i)
             AddObject(Strings->Get(i), Strings->GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::string TStrings::Names(int Index) const
@@ -564,8 +544,7 @@ std::string TStrings::GetTextStr() const
 
 void TStrings::SetTextStr(std::string_view Value)
 {
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         Clear();
         size_t start = 0;
         const size_t n = Value.size();
@@ -580,11 +559,7 @@ void TStrings::SetTextStr(std::string_view Value)
                 end += 1; // lone CR or lone LF
             start = end;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::LoadFromStream(TStream* Stream)
@@ -631,16 +606,11 @@ void TStrings::Assign(TPersistent* Source)
     }
     if (source == this)
         return;
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         Clear();
         FLineBreak = source->FLineBreak;
         AddStrings(source);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 TObject* TStrings::GetObject(int) const
@@ -651,15 +621,10 @@ TObject* TStrings::GetObject(int) const
 void TStrings::Put(int Index, const std::string& S)
 {
     TObject* o = GetObject(Index);
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [&] {
         Delete(Index);
         InsertObject(Index, S, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::PutObject(int, TObject*)

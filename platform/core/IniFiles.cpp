@@ -218,8 +218,7 @@ public:
     {
         if (!Strings)
             return;
-        Strings->BeginUpdate();
-        try {
+        WithinUpdate(Strings, [&] {
             Strings->Clear();
             if (int h = FindSection(Section); h >= 0)
                 for (int i = h + 1, end = SectionEnd(h); i < end; ++i) {
@@ -227,11 +226,7 @@ public:
                     if (l.Kind == lkEntry)
                         Strings->Add(WithValues ? std::string(l.Name) + "=" + std::string(l.Value) : std::string(l.Name));
                 }
-        } catch (...) {
-            Strings->EndUpdate();
-            throw;
-        }
-        Strings->EndUpdate();
+        });
     }
 
     // Section names in file order, each once (in its first spelling).
@@ -239,17 +234,12 @@ public:
     {
         if (!Strings)
             return;
-        Strings->BeginUpdate();
-        try {
+        WithinUpdate(Strings, [&] {
             Strings->Clear();
             for (size_t i = 0; i < Lines.size(); ++i)
                 if (Lines[i].Kind == lkSection && FindSection(Lines[i].Name) == static_cast<int>(i))
                     Strings->Add(std::string(Lines[i].Name));
-        } catch (...) {
-            Strings->EndUpdate();
-            throw;
-        }
-        Strings->EndUpdate();
+        });
     }
 
     std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const
@@ -552,8 +542,7 @@ void TMemIniFile::GetStrings(TStrings* List)
 {
     if (!List)
         return;
-    List->BeginUpdate();
-    try {
+    WithinUpdate(List, [&] {
         List->Clear();
         bool open = false;
         for (const TIniLine& l : FText->Lines) {
@@ -568,11 +557,7 @@ void TMemIniFile::GetStrings(TStrings* List)
         }
         if (open)
             List->Add("");
-    } catch (...) {
-        List->EndUpdate();
-        throw;
-    }
-    List->EndUpdate();
+    });
 }
 
 void TMemIniFile::SetStrings(TStrings* List)

@@ -247,12 +247,14 @@ TFileStream::~TFileStream()
         ::close(FHandle);
 }
 
-int64_t TFileStream::Read(void* Buffer, int64_t Count)
+// Repeats ::read or ::write (in pieces of at most 1 GiB, again after a signal) until Count bytes have moved
+// or the file ends or fails; the bytes moved.
+template <class TByte, class TTransfer>
+static int64_t TransferAll(int AHandle, TByte* p, int64_t Count, TTransfer transfer)
 {
     int64_t done = 0;
-    auto* p = static_cast<uint8_t*>(Buffer);
     while (done < Count) {
-        ssize_t n = ::read(FHandle, p + done, static_cast<size_t>(std::min<int64_t>(Count - done, 1 << 30)));
+        ssize_t n = transfer(AHandle, p + done, static_cast<size_t>(std::min<int64_t>(Count - done, 1 << 30)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -262,19 +264,14 @@ int64_t TFileStream::Read(void* Buffer, int64_t Count)
     return done;
 }
 
+int64_t TFileStream::Read(void* Buffer, int64_t Count)
+{
+    return TransferAll(FHandle, static_cast<uint8_t*>(Buffer), Count, ::read);
+}
+
 int64_t TFileStream::Write(const void* Buffer, int64_t Count)
 {
-    int64_t done = 0;
-    auto* p = static_cast<const uint8_t*>(Buffer);
-    while (done < Count) {
-        ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(std::min<int64_t>(Count - done, 1 << 30)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
+    return TransferAll(FHandle, static_cast<const uint8_t*>(Buffer), Count, ::write);
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin)

@@ -600,8 +600,14 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, in
 
 // ---- the platform's own kernels over surfaces ----
 
-BOOL TransparentCopy(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
-                     uint32_t transparent)
+namespace {
+
+// Walks the target pixels that src's (sx, sy, sw, sh), stretched onto (x, y, w, h) of the DC, covers inside
+// the clip region; `pixel(target, bpp, tx, ty, sr, sc, s)` gets each one with its source row, column and
+// BGRA value. FALSE for bad extents or DC; TRUE when there is nothing to draw.
+template <class Pixel>
+BOOL ForEachMappedPixel(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
+                        Pixel&& pixel)
 {
     if (!ExtentsOk(w, h) || !ExtentsOk(sw, sh))
         return FALSE;
@@ -632,93 +638,72 @@ BOOL TransparentCopy(HDC hdst, int x, int y, int w, int h, const TSurface& src, 
             }
             for (int tx = box.Left; tx < box.Right; ++tx) {
                 int sc = colMap[size_t(tx - dx0)];
-                if (sc < 0)
-                    continue;
-                uint32_t v = row[size_t(sc)] & 0xFFFFFF;
-                if (v == (transparent & 0xFFFFFF))
-                    continue;
-                if (bpp == 32)
-                    reinterpret_cast<uint32_t*>(target->ScanLine(ty))[tx] = v;
-                else
-                    PutPixel(*target, tx, ty, v, R2_COPYPEN);
+                if (sc >= 0)
+                    pixel(*target, bpp, tx, ty, sr, sc, row[size_t(sc)]);
             }
         }
     });
     return TRUE;
 }
 
+// Stores a colour (alpha dropped below 32 bpp) at (tx, ty) of the target.
+inline void StorePixel(TSurface& target, int bpp, int tx, int ty, uint32_t v)
+{
+    if (bpp == 32)
+        reinterpret_cast<uint32_t*>(target.ScanLine(ty))[tx] = v;
+    else
+        PutPixel(target, tx, ty, v & 0xFFFFFF, R2_COPYPEN);
+}
+
+} // namespace
+
+BOOL TransparentCopy(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
+                     uint32_t transparent)
+{
+    return ForEachMappedPixel(hdst, x, y, w, h, src, sx, sy, sw, sh,
+        [&](TSurface& target, int bpp, int tx, int ty, int, int, uint32_t s) {
+            uint32_t v = s & 0xFFFFFF;
+            if (v != (transparent & 0xFFFFFF))
+                StorePixel(target, bpp, tx, ty, v);
+        });
+}
+
 BOOL AlphaDraw(HDC hdst, int x, int y, int w, int h, const TSurface& src, const uint8_t* alpha, int sx, int sy,
                int sw, int sh, TAlphaMode mode)
 {
-    if (!ExtentsOk(w, h) || !ExtentsOk(sw, sh))
-        return FALSE;
-    auto dst = LookupDC(hdst);
-    if (!dst)
-        return FALSE;
-    TSurface* target = dst->Target();
-    if (!target)
-        return TRUE;
-    const TRect clipBox = dst->Clip().Box();
-    std::vector<int> colMap, rowMap;
-    int dx0, dx1, dy0, dy1;
-    AxisMap(dst->TX(x), w, sx, sw, src.Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1);
-    AxisMap(dst->TY(y), h, sy, sh, src.Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
-    if (dx0 >= dx1 || dy0 >= dy1)
-        return TRUE;
-    std::vector<uint32_t> row(size_t(src.Width()));
-    int cached = -1;
-    const int bpp = target->BitCount();
-    ForEachClipBox(*dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
-        for (int ty = box.Top; ty < box.Bottom; ++ty) {
-            int sr = rowMap[size_t(ty - dy0)];
-            if (sr < 0)
-                continue;
-            if (sr != cached) {
-                src.ReadRow(sr, row.data());
-                cached = sr;
+    return ForEachMappedPixel(hdst, x, y, w, h, src, sx, sy, sw, sh,
+        [&](TSurface& target, int bpp, int tx, int ty, int sr, int sc, uint32_t s) {
+            uint32_t a = alpha ? alpha[size_t(sr) * size_t(src.Width()) + size_t(sc)] : (s >> 24);
+            if (a == 0 && mode != TAlphaMode::amMaskedCopy)
+                return;
+            uint32_t d = bpp == 32 ? reinterpret_cast<uint32_t*>(target.ScanLine(ty))[tx] : target.GetPixelBGRA(tx, ty);
+            uint32_t out;
+            switch (mode) {
+            case TAlphaMode::amStraight: {
+                // dst = (src * a + dst * (255 - a) + 127) / 255 per colour channel; alpha 0.
+                out = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
+                    out |= ((sc8 * a + dc8 * (255 - a) + 127) / 255) << shift;
+                }
+                break;
             }
-            for (int tx = box.Left; tx < box.Right; ++tx) {
-                int sc = colMap[size_t(tx - dx0)];
-                if (sc < 0)
-                    continue;
-                uint32_t s = row[size_t(sc)];
-                uint32_t a = alpha ? alpha[size_t(sr) * size_t(src.Width()) + size_t(sc)] : (s >> 24);
-                if (a == 0 && mode != TAlphaMode::amMaskedCopy)
-                    continue;
-                uint32_t d = bpp == 32 ? reinterpret_cast<uint32_t*>(target->ScanLine(ty))[tx] : target->GetPixelBGRA(tx, ty);
-                uint32_t out;
-                switch (mode) {
-                case TAlphaMode::amStraight: {
-                    // dst = (src * a + dst * (255 - a) + 127) / 255 per colour channel; alpha 0.
-                    out = 0;
-                    for (int shift = 0; shift < 24; shift += 8) {
-                        uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
-                        out |= ((sc8 * a + dc8 * (255 - a) + 127) / 255) << shift;
-                    }
-                    break;
+            case TAlphaMode::amPremultiplied: {
+                // src + dst * (255 - srcA) / 255 on all four channels.
+                out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
+                    uint32_t v = sc8 + (dc8 * (255 - a) + 127) / 255;
+                    out |= std::min<uint32_t>(v, 255) << shift;
                 }
-                case TAlphaMode::amPremultiplied: {
-                    // src + dst * (255 - srcA) / 255 on all four channels.
-                    out = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
-                        uint32_t v = sc8 + (dc8 * (255 - a) + 127) / 255;
-                        out |= std::min<uint32_t>(v, 255) << shift;
-                    }
-                    break;
-                }
-                default:   // masked copy: visible pixels (alpha >= 128) are copied with alpha 0
-                    if (a < 128)
-                        continue;
-                    out = s & 0xFFFFFF;
-                    break;
-                }
-                if (bpp == 32)
-                    reinterpret_cast<uint32_t*>(target->ScanLine(ty))[tx] = out;
-                else
-                    PutPixel(*target, tx, ty, out & 0xFFFFFF, R2_COPYPEN);
+                break;
             }
-        }
-    });
-    return TRUE;
+            default:   // masked copy: visible pixels (alpha >= 128) are copied with alpha 0
+                if (a < 128)
+                    return;
+                out = s & 0xFFFFFF;
+                break;
+            }
+            StorePixel(target, bpp, tx, ty, out);
+        });
 }

@@ -344,7 +344,9 @@ int ExtSelectClipRgn(HDC h, HRGN rgn, int mode)
     return ClipType(*d);
 }
 
-int IntersectClipRect(HDC h, int l, int t, int r, int b)
+// Narrows the clip region (the whole device when there is none yet) by a logical rectangle: kept inside it
+// or cut out of it.
+static int ClipByRect(HDC h, int l, int t, int r, int b, bool exclude)
 {
     auto d = DCs().Get(h);
     if (!d)
@@ -352,23 +354,17 @@ int IntersectClipRect(HDC h, int l, int t, int r, int b)
     TRegion rect(TRect{d->DX(l), d->DY(t), d->DX(r), d->DY(b)});
     if (!d->S.Clip)
         d->S.Clip = DeviceClip(*d);
-    d->S.Clip->Intersect(rect);
+    if (exclude)
+        d->S.Clip->Subtract(rect);
+    else
+        d->S.Clip->Intersect(rect);
     d->Invalidate();
     return ClipType(*d);
 }
 
-int ExcludeClipRect(HDC h, int l, int t, int r, int b)
-{
-    auto d = DCs().Get(h);
-    if (!d)
-        return ERROR;
-    TRegion rect(TRect{d->DX(l), d->DY(t), d->DX(r), d->DY(b)});
-    if (!d->S.Clip)
-        d->S.Clip = DeviceClip(*d);
-    d->S.Clip->Subtract(rect);
-    d->Invalidate();
-    return ClipType(*d);
-}
+int IntersectClipRect(HDC h, int l, int t, int r, int b) { return ClipByRect(h, l, t, r, b, false); }
+
+int ExcludeClipRect(HDC h, int l, int t, int r, int b) { return ClipByRect(h, l, t, r, b, true); }
 
 int OffsetClipRgn(HDC h, int dx, int dy)
 {

@@ -327,16 +327,22 @@ BOOL Polygon(HDC h, const TPoint* pts, int count)
     return TRUE;
 }
 
+// Puts a box's corners in order (either pair may be given reversed); false when it holds no pixel.
+static bool OrderBox(int& l, int& t, int& r, int& b)
+{
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    return r - l >= 1 && b - t >= 1;
+}
+
 BOOL Rectangle(HDC h, int l, int t, int r, int b)
 {
     auto dc = LookupDC(h);
     if (!dc)
         return FALSE;
-    if (l > r)
-        std::swap(l, r);
-    if (t > b)
-        std::swap(t, b);
-    if (r - l < 1 || b - t < 1)
+    if (!OrderBox(l, t, r, b))
         return TRUE;
     TRect inner{dc->TX(l + 1), dc->TY(t + 1), dc->TX(r - 1), dc->TY(b - 1)};
     FillTargetRect(*dc, inner, BrushPaint(*dc, dc->S.Brush.get()), dc->S.Rop2);
@@ -357,11 +363,7 @@ BOOL Ellipse(HDC h, int l, int t, int r, int b)
     auto dc = LookupDC(h);
     if (!dc)
         return FALSE;
-    if (l > r)
-        std::swap(l, r);
-    if (t > b)
-        std::swap(t, b);
-    if (r - l < 1 || b - t < 1)
+    if (!OrderBox(l, t, r, b))
         return TRUE;
     // Pixel (x, y) is inside when its centre lies in the ellipse through the outer edges of the box;
     // doubled coordinates keep everything integral and the shape symmetric in both axes.

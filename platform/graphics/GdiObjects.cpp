@@ -356,36 +356,27 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
 
 int SelectClipRgn(HDC dc, HRGN rgn);
 
+// Puts an object in a DC's slot; the handle it replaces (0 when there was none), or 0 when there is no
+// object to select, the slot then left as it was.
+template <class T>
+static HGDIOBJ Reselect(TSel<T>& slot, std::shared_ptr<T> obj)
+{
+    if (!obj)
+        return 0;
+    HGDIOBJ old = slot ? slot->Handle : 0;
+    slot = TSel<T>(std::move(obj));
+    return old;
+}
+
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
 {
     auto d = LookupDC(dc);
     if (!d)
         return 0;
     switch (HandleKind(obj)) {
-    case THandleKind::hkPen: {
-        auto p = LookupPen(obj);
-        if (!p)
-            return 0;
-        HGDIOBJ old = d->S.Pen ? d->S.Pen->Handle : 0;
-        d->S.Pen = TSel<TPenObj>(p);
-        return old;
-    }
-    case THandleKind::hkBrush: {
-        auto b = LookupBrush(obj);
-        if (!b)
-            return 0;
-        HGDIOBJ old = d->S.Brush ? d->S.Brush->Handle : 0;
-        d->S.Brush = TSel<TBrushObj>(b);
-        return old;
-    }
-    case THandleKind::hkFont: {
-        auto f = LookupFont(obj);
-        if (!f)
-            return 0;
-        HGDIOBJ old = d->S.Font ? d->S.Font->Handle : 0;
-        d->S.Font = TSel<TFontObj>(f);
-        return old;
-    }
+    case THandleKind::hkPen: return Reselect(d->S.Pen, LookupPen(obj));
+    case THandleKind::hkBrush: return Reselect(d->S.Brush, LookupBrush(obj));
+    case THandleKind::hkFont: return Reselect(d->S.Font, LookupFont(obj));
     case THandleKind::hkBitmap: {
         if (d->Kind != TDCKind::dkMemory)
             return 0;
@@ -400,8 +391,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
             if (!b->Stock)
                 b->SelectedDC = dc;
         }
-        HGDIOBJ old = d->S.Bitmap ? d->S.Bitmap->Handle : 0;
-        d->S.Bitmap = TSel<TBitmapObj>(b);
+        HGDIOBJ old = Reselect(d->S.Bitmap, std::move(b));
         d->Invalidate();
         return old;
     }

@@ -39,6 +39,7 @@ public:
                 return 0;
             slot = static_cast<uint32_t>(FSlots.size());
             FSlots.push_back(Slot{});
+            FCount = static_cast<uint32_t>(FSlots.size());
         }
         FSlots[slot].Obj = std::move(obj);
         return Encode(slot, FSlots[slot].Gen);
@@ -52,6 +53,14 @@ public:
     }
 
     bool Valid(HANDLE h) const { return Get(h) != nullptr; }
+
+    // The object without locking or sharing it: only for the one thread that adds and removes this
+    // table's objects (it cannot race with itself). The pointer stays valid until that thread removes it.
+    T* GetOwned(HANDLE h) const noexcept
+    {
+        const Slot* s = Find(h);
+        return s ? s->Obj.get() : nullptr;
+    }
 
     // Frees the slot and returns its object (null for an invalid handle).
     std::shared_ptr<T> Remove(HANDLE h)
@@ -85,13 +94,13 @@ private:
 
     HANDLE Encode(uint32_t slot, uint8_t gen) const { return (FKind << 28) | (uint32_t(gen) << 20) | slot; }
 
-    const Slot* Find(HANDLE h) const
+    const Slot* Find(HANDLE h) const noexcept
     {
         if ((h >> 28) != FKind)
             return nullptr;
         uint32_t slot = h & 0xFFFFF;
         uint32_t gen = (h >> 20) & 0xFF;
-        if (slot >= FSlots.size() || FSlots[slot].Gen != gen || !FSlots[slot].Obj)
+        if (slot >= FCount || FSlots[slot].Gen != gen || !FSlots[slot].Obj)
             return nullptr;
         return &FSlots[slot];
     }
@@ -99,5 +108,6 @@ private:
     uint32_t FKind;
     mutable std::mutex FLock;
     std::vector<Slot> FSlots;
+    uint32_t FCount = 0;   // FSlots.size(), kept apart so a lookup needs no division
     std::vector<uint32_t> FFree;
 };

@@ -85,25 +85,21 @@ HIMAGELIST TCustomImageList::Handle()
 
 void TCustomImageList::Change() { OnChange(this); }
 
-void TCustomImageList::SetWidth(int v)
+void TCustomImageList::SetSize(int width, int height)
 {
-    v = std::clamp(v, 1, 2048);
-    if (v == FWidth)
+    width = std::clamp(width, 1, 2048);
+    height = std::clamp(height, 1, 2048);
+    if (width == FWidth && height == FHeight)
         return;
-    FWidth = v;
+    FWidth = width;
+    FHeight = height;
     FImages.clear();
     Change();
 }
 
-void TCustomImageList::SetHeight(int v)
-{
-    v = std::clamp(v, 1, 2048);
-    if (v == FHeight)
-        return;
-    FHeight = v;
-    FImages.clear();
-    Change();
-}
+void TCustomImageList::SetWidth(int v) { SetSize(v, FHeight); }
+
+void TCustomImageList::SetHeight(int v) { SetSize(FWidth, v); }
 
 std::vector<TSurfacePtr> TCustomImageList::Slice(TBitmap* image, TBitmap* mask, TColor maskColor, bool useColor)
 {
@@ -144,26 +140,21 @@ std::vector<TSurfacePtr> TCustomImageList::Slice(TBitmap* image, TBitmap* mask, 
     return out;
 }
 
-int TCustomImageList::Add(TBitmap* image, TBitmap* mask)
+int TCustomImageList::Append(const std::vector<TSurfacePtr>& images)
 {
-    auto imgs = Slice(image, mask, clNone, false);
-    if (imgs.empty())
+    if (images.empty())
         return -1;
     int first = Count();
-    FImages.insert(FImages.end(), imgs.begin(), imgs.end());
+    FImages.insert(FImages.end(), images.begin(), images.end());
     Change();
     return first;
 }
 
+int TCustomImageList::Add(TBitmap* image, TBitmap* mask) { return Append(Slice(image, mask, clNone, false)); }
+
 int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor)
 {
-    auto imgs = Slice(image, nullptr, maskColor, true);
-    if (imgs.empty())
-        return -1;
-    int first = Count();
-    FImages.insert(FImages.end(), imgs.begin(), imgs.end());
-    Change();
-    return first;
+    return Append(Slice(image, nullptr, maskColor, true));
 }
 
 int TCustomImageList::AddIcon(TIcon* icon)

@@ -59,6 +59,10 @@ protected:
     void Change();
 
 private:
+    // Sets both sides (each clamped to 1..2048); a change clears the list.
+    void SetSize(int width, int height);
+    // Adds images at the end: the first one's index, -1 when there are none.
+    int Append(const std::vector<TSurfacePtr>& images);
     std::vector<TSurfacePtr> Slice(TBitmap* image, TBitmap* mask, TColor maskColor, bool useColor);
     int FWidth = 16, FHeight = 16;
     TColor FBkColor = clNone;

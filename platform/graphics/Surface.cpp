@@ -12,16 +12,16 @@ bool TSurface::ValidSize(int width, int height, int bitCount)
     return uint64_t(RowBytes(width, bitCount)) * uint64_t(height) <= MaxSurfaceBytes;
 }
 
+TSurface::TSurface(int width, int height, int bitCount, bool topDown)
+    : FWidth(width), FHeight(height), FBitCount(bitCount), FTopDown(topDown), FStride(RowBytes(width, bitCount))
+{
+}
+
 std::shared_ptr<TSurface> TSurface::Create(int width, int height, int bitCount, bool topDown)
 {
     if (!ValidSize(width, height, bitCount))
         return nullptr;
-    std::shared_ptr<TSurface> s(new TSurface());
-    s->FWidth = width;
-    s->FHeight = height;
-    s->FBitCount = bitCount;
-    s->FTopDown = topDown;
-    s->FStride = RowBytes(width, bitCount);
+    std::shared_ptr<TSurface> s(new TSurface(width, height, bitCount, topDown));
     s->FBits = static_cast<uint8_t*>(std::calloc(s->FStride * size_t(height), 1));
     if (!s->FBits)
         return nullptr;
@@ -47,12 +47,7 @@ std::shared_ptr<TSurface> TSurface::Wrap(int width, int height, int bitCount, bo
 {
     if (!bits || !ValidSize(width, height, bitCount))
         return nullptr;
-    std::shared_ptr<TSurface> s(new TSurface());
-    s->FWidth = width;
-    s->FHeight = height;
-    s->FBitCount = bitCount;
-    s->FTopDown = topDown;
-    s->FStride = RowBytes(width, bitCount);
+    std::shared_ptr<TSurface> s(new TSurface(width, height, bitCount, topDown));
     s->FBits = static_cast<uint8_t*>(bits);
     s->FOwned = false;
     if (bitCount <= 8) {

@@ -56,7 +56,8 @@ public:
     std::shared_ptr<TSurface> Clone() const;
 
 private:
-    TSurface() = default;
+    // The geometry of a surface whose pixels are still to be attached.
+    TSurface(int width, int height, int bitCount, bool topDown);
     int FWidth = 0, FHeight = 0, FBitCount = 0;
     bool FTopDown = true;
     size_t FStride = 0;

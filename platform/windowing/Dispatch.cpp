@@ -13,38 +13,61 @@ namespace {
 
 bool DepthLogged = false;
 
-// The state of one dispatch through a window's hook chain: a snapshot of the hooks, so hooks pushed or
-// removed meanwhile change later dispatches only (a removed hook is skipped at once).
-struct TChainCall {
-    TWindow* Window;
-    const std::shared_ptr<THookEntry>* Hooks;
-};
-
-void CallProcedure(TWindow& w, TMessage& m)
+[[gnu::noinline]] void CallClassProcedure(TWindow& w, TMessage& m)
 {
-    if (w.Method.Assigned())
-        w.Method(m);
-    else if (w.Class && w.Class->Proc)
+    if (w.Class && w.Class->Proc)
         m.Result = w.Class->Proc(w.Handle, m.Msg, m.WParam, m.LParam);
     else
         m.Result = DefWindowProc(w.Handle, m.Msg, m.WParam, m.LParam);
 }
 
-void CallChain(const TChainCall& call, size_t index, TMessage& m)
+inline void CallProcedure(TWindow& w, TMessage& m)
 {
-    // Hooks run most recently pushed first: index counts down from the end of the snapshot.
-    while (index > 0) {
-        const auto& hook = call.Hooks[index - 1];
-        if (!hook->Removed) {
-            const TChainCall* c = &call;
-            size_t nextIndex = index - 1;
-            hook->Fn(m, TWindowHookNext([c, nextIndex](TMessage& mm) { CallChain(*c, nextIndex, mm); }));
-            return;
-        }
-        --index;
-    }
-    CallProcedure(*call.Window, m);
+    if (w.Method.Assigned())
+        w.Method(m);
+    else
+        CallClassProcedure(w, m);
 }
+
+// Runs the hooks of w on a snapshot of its list, then its procedure.
+[[gnu::noinline]] void CallHooks(TWindow& w, TMessage& m)
+{
+    THookListRef hooks = w.Hooks;
+    TWindowHookNext(w, hooks->Entries.data(), hooks->Entries.size())(m);
+}
+
+[[gnu::noinline, gnu::cold]] LRESULT TooDeep(const TMessage& m)
+{
+    if (!DepthLogged) {
+        DepthLogged = true;
+        LogLine("SendMessage: nesting deeper than 512 dispatches; message " + std::to_string(m.Msg) + " dropped");
+    }
+    return 0;
+}
+
+// Keeps a window object alive while a dispatch runs on it, without touching shared counts: a window
+// destroyed meanwhile is parked by FreeWindow until its last dispatch ends.
+class TPin {
+public:
+    explicit TPin(TWindow& w) noexcept : FWindow(w) { ++w.Pins; }
+    ~TPin()
+    {
+        if (--FWindow.Pins == 0 && FWindow.Freed) {
+            auto& parked = WinState().PinnedDead;
+            for (auto i = parked.begin(); i != parked.end(); ++i)
+                if (i->get() == &FWindow) {
+                    TWindowPtr last = std::move(*i);   // may free the window: touch nothing after
+                    parked.erase(i);
+                    return;
+                }
+        }
+    }
+    TPin(const TPin&) = delete;
+    TPin& operator=(const TPin&) = delete;
+
+private:
+    TWindow& FWindow;
+};
 
 std::mutex RegisteredLock;
 
@@ -72,8 +95,8 @@ void ReportException()
 
 HWND CurrentMessageWindow()
 {
-    const auto& st = WinState().DispatchStack;
-    return st.empty() ? 0 : st.back();
+    const TWinState& s = WinState();
+    return s.SendDepth > 0 ? s.DispatchStack[s.SendDepth - 1] : 0;
 }
 
 void SetWindowExceptionHandler(std::function<void()> handler) { WinState().ExceptionHandler = std::move(handler); }
@@ -87,46 +110,40 @@ void GuardedCall(const std::function<void()>& fn)
     }
 }
 
-LRESULT DispatchTo(const TWindowPtr& w, TMessage& m)
+void CallWindowProcedure(TWindow& Window, TMessage& Msg) { CallProcedure(Window, Msg); }
+
+[[gnu::always_inline]] inline LRESULT DispatchToInline(TWindow& w, TMessage& m)
 {
     TWinState& s = WinState();
-    if (!w)
-        return 0;
-    if (s.SendDepth >= MaxSendDepth) {
-        if (!DepthLogged) {
-            DepthLogged = true;
-            LogLine("SendMessage: nesting deeper than 512 dispatches; message " + std::to_string(m.Msg) +
-                    " dropped");
-        }
-        return 0;
-    }
-    ++s.SendDepth;
-    s.DispatchStack.push_back(w->Handle);
+    if (s.SendDepth >= MaxSendDepth) [[unlikely]]
+        return TooDeep(m);
+    TPin pin(w);
+    s.DispatchStack[s.SendDepth++] = w.Handle;
     try {
-        if (w->Hooks.empty())
-            CallProcedure(*w, m);
-        else if (w->Hooks.size() <= 8) {
-            // The usual few hooks: a snapshot without a heap allocation.
-            std::shared_ptr<THookEntry> snapshot[8];
-            const size_t n = w->Hooks.size();
-            std::copy(w->Hooks.begin(), w->Hooks.end(), snapshot);
-            TChainCall call{w.get(), snapshot};
-            CallChain(call, n, m);
-        } else {
-            std::vector<std::shared_ptr<THookEntry>> snapshot = w->Hooks;
-            TChainCall call{w.get(), snapshot.data()};
-            CallChain(call, snapshot.size(), m);
-        }
+        if (!w.Hooks.Get())
+            CallProcedure(w, m);
+        else
+            CallHooks(w, m);
     } catch (...) {
         ReportException();
     }
-    s.DispatchStack.pop_back();
     if (--s.SendDepth == 0)
         DepthLogged = false;
     return m.Result;
 }
 
-LRESULT DispatchTo(HWND h, TMessage& m) { return DispatchTo(FindWindowObj(h), m); }
+LRESULT DispatchTo(TWindow& w, TMessage& m) { return DispatchToInline(w, m); }
+
+LRESULT DispatchTo(const TWindowPtr& w, TMessage& m) { return w ? DispatchTo(*w, m) : 0; }
+
+LRESULT DispatchTo(HWND h, TMessage& m)
+{
+    if (OnUIThread()) {
+        TWindow* w = h ? WinState().Windows.GetOwned(h) : nullptr;
+        return w ? DispatchTo(*w, m) : 0;
+    }
+    return DispatchTo(FindWindowObj(h), m);
+}
 
 THookToken PushWindowHook(HWND h, TWindowHook hook)
 {
@@ -137,7 +154,13 @@ THookToken PushWindowHook(HWND h, TWindowHook hook)
     auto entry = std::make_shared<THookEntry>();
     entry->Token = s.NextHookToken++;
     entry->Fn = std::move(hook);
-    w->Hooks.push_back(entry);
+    auto* list = new THookList();
+    if (w->Hooks.Get())
+        list->Owned = w->Hooks->Owned;
+    list->Owned.push_back(entry);
+    for (const auto& e : list->Owned)
+        list->Entries.push_back(e.get());
+    w->Hooks.Adopt(list);
     s.HookOwners[entry->Token] = h;
     return entry->Token;
 }
@@ -153,38 +176,59 @@ BOOL RemoveWindowHook(THookToken token)
     TWindowPtr w = FindWindowObj(h);
     if (!w)
         return FALSE;
-    for (auto i = w->Hooks.begin(); i != w->Hooks.end(); ++i)
+    if (!w->Hooks.Get())
+        return FALSE;
+    const auto& owned = w->Hooks->Owned;
+    for (auto i = owned.begin(); i != owned.end(); ++i)
         if ((*i)->Token == token) {
             (*i)->Removed = true;
-            w->Hooks.erase(i);
+            THookList* rest = nullptr;
+            if (owned.size() > 1) {
+                rest = new THookList();
+                for (const auto& e : owned)
+                    if (e->Token != token) {
+                        rest->Owned.push_back(e);
+                        rest->Entries.push_back(e.get());
+                    }
+            }
+            w->Hooks.Adopt(rest);   // the old list lives on in the dispatches that still use it
             return TRUE;
         }
     return FALSE;
 }
 
+namespace {
+
+// A send from another thread: marshalled to the UI thread, 0 once it has ended.
+[[gnu::noinline]] LRESULT SendFromOtherThread(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+    if (!IsWindow(h))
+        return 0;
+    LRESULT result = 0;
+    try {
+        InvokeOnUIThread([&] { result = SendMessage(h, msg, w, l); });
+    } catch (const EThread&) {
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+    return result;
+}
+
+}   // namespace
+
 LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
-    if (!OnUIThread()) {
-        if (!IsWindow(h))
-            return 0;
-        LRESULT result = 0;
-        try {
-            InvokeOnUIThread([&] { result = SendMessage(h, msg, w, l); });
-        } catch (const EThread&) {
-            return 0;
-        } catch (...) {
-            return 0;
-        }
-        return result;
-    }
-    TWindowPtr win = FindWindowObj(h);
+    if (!OnUIThread()) [[unlikely]]
+        return SendFromOtherThread(h, msg, w, l);
+    TWindow* win = WinState().Windows.GetOwned(h);
     if (!win)
         return 0;
     TMessage m;
     m.Msg = msg;
     m.WParam = w;
     m.LParam = l;
-    return DispatchTo(win, m);
+    return DispatchToInline(*win, m);
 }
 
 LRESULT SendMessageToProc(HWND h, TMessage& m)

@@ -218,13 +218,13 @@ TSurfacePtr CaptureWindowSurface(HWND h)
     if (!w || w->IsChild())
         return nullptr;
     PaintAllWindows();
-    if (!w->BackBuffer)
+    if (!w->Extra().BackBuffer)
         return nullptr;
-    TSurfacePtr copy = w->BackBuffer->Clone();
+    TSurfacePtr copy = w->Extra().BackBuffer->Clone();
     for (int y = 0; y < copy->Height(); ++y) {
         uint8_t* row = copy->ScanLine(y);
         for (int x = 0; x < copy->Width(); ++x)
-            row[x * 4 + 3] = (!w->Shape || w->Shape->Contains(x, y)) ? 255 : 0;
+            row[x * 4 + 3] = (!w->Extra().Shape || w->Extra().Shape->Contains(x, y)) ? 255 : 0;
     }
     return copy;
 }

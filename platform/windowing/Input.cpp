@@ -15,7 +15,8 @@ bool ContainsPoint(const TWindow& w, TPoint local)
 {
     if (local.X < w.Bounds.Left || local.Y < w.Bounds.Top || local.X >= w.Bounds.Right || local.Y >= w.Bounds.Bottom)
         return false;
-    return !w.Shape || w.Shape->Contains(local.X - w.Bounds.Left, local.Y - w.Bounds.Top);
+    const auto& shape = w.Extra().Shape;
+    return !shape || shape->Contains(local.X - w.Bounds.Left, local.Y - w.Bounds.Top);
 }
 
 bool ContainsScreenPoint(const TWindow& w, TPoint pt)
@@ -356,8 +357,8 @@ void RouteRawEvent(const TRawEvent& ev)
                          SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     case TRawKind::rkExpose:
-        if (TWindowPtr w = FindWindowObj(ev.Window); w && w->BackBuffer)
-            w->Dirty.Union(TRegion(ev.Bounds));
+        if (TWindowPtr w = FindWindowObj(ev.Window); w && w->Extra().BackBuffer)
+            w->ExtraForWrite().Dirty.Union(TRegion(ev.Bounds));
         break;
     case TRawKind::rkCloseRequest:
         if (IsWindow(ev.Window))

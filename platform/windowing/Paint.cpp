@@ -27,8 +27,8 @@ TRegion OuterArea(const TWindow& w)
 {
     TRect r = RectInTop(w, false);
     TRegion rgn(r);
-    if (w.Shape) {
-        TRegion shape = *w.Shape;
+    if (w.Extra().Shape) {
+        TRegion shape = *w.Extra().Shape;
         shape.Offset(r.Left, r.Top);
         rgn.Intersect(shape);
     }
@@ -73,7 +73,7 @@ HDC MakeWindowDC(const TWindowPtr& w, bool client, const TRegion* extraClip, TDC
     TPoint origin;
     TRegion device, area;
     DCBase(*w, client, extraClip, origin, device, area);
-    HDC dc = CreateOwnedDC(t->BackBuffer, origin, &device, kind, w->Handle);
+    HDC dc = CreateOwnedDC(t->Extra().BackBuffer, origin, &device, kind, w->Handle);
     if (dc) {
         TOwnedDC owned;
         owned.Dc = dc;
@@ -94,7 +94,7 @@ void FreeOwnedDC(HDC dc)
         if (it->Dc == dc) {
             HWND top = TopLevelOf(it->Window);
             if (TWindowPtr t = FindWindowObj(top))
-                t->Dirty.Union(it->Area);
+                t->ExtraForWrite().Dirty.Union(it->Area);
             list.erase(it);
             break;
         }
@@ -246,16 +246,17 @@ TRegion VisibleRegion(const TWindow& w, bool clientOnly, bool excludeChildren)
 void ResizeBackBuffer(TWindow& w)
 {
     const int width = w.Bounds.Width(), height = w.Bounds.Height();
-    if (w.BackBuffer && w.BackBuffer->Width() == width && w.BackBuffer->Height() == height)
+    TWindowExtra& x = w.ExtraForWrite();
+    if (x.BackBuffer && x.BackBuffer->Width() == width && x.BackBuffer->Height() == height)
         return;
     TSurfacePtr nb = (width > 0 && height > 0) ? TSurface::Create(width, height, 32, true) : nullptr;
-    if (nb && w.BackBuffer) {
-        const int cw = std::min(width, w.BackBuffer->Width()), ch = std::min(height, w.BackBuffer->Height());
+    if (nb && x.BackBuffer) {
+        const int cw = std::min(width, x.BackBuffer->Width()), ch = std::min(height, x.BackBuffer->Height());
         for (int y = 0; y < ch; ++y)
-            std::memcpy(nb->ScanLine(y), w.BackBuffer->ScanLine(y), size_t(cw) * 4);
+            std::memcpy(nb->ScanLine(y), x.BackBuffer->ScanLine(y), size_t(cw) * 4);
     }
-    w.BackBuffer = nb;
-    w.Dirty.SetRect(Rect(0, 0, width, height));
+    x.BackBuffer = nb;
+    x.Dirty.SetRect(Rect(0, 0, width, height));
     // DCs given out over the old buffer now draw into the new one.
     for (auto& owned : OwnedDCs()) {
         if (TopLevelOf(owned.Window) != w.Handle)
@@ -273,15 +274,17 @@ void ResizeBackBuffer(TWindow& w)
 TSurfacePtr GetWindowSurface(HWND h)
 {
     TWindowPtr w = FindWindowObj(h);
-    return w && !w->IsChild() ? w->BackBuffer : nullptr;
+    return w && !w->IsChild() ? w->Extra().BackBuffer : nullptr;
 }
 
 void ReleaseWindowDCs(TWindow& w)
 {
-    std::vector<HDC> dcs = w.DCs;
-    for (HDC dc : dcs)
-        FreeOwnedDC(dc);
-    w.DCs.clear();
+    if (w.FExtra) {
+        std::vector<HDC> dcs = std::move(w.FExtra->DCs);
+        w.FExtra->DCs.clear();
+        for (HDC dc : dcs)
+            FreeOwnedDC(dc);
+    }
     if (w.PaintDC) {
         FreeOwnedDC(w.PaintDC);
         w.PaintDC = 0;
@@ -457,10 +460,11 @@ void PresentAll()
         return;
     for (HWND t : s.TopLevels) {
         TWindowPtr w = FindWindowObj(t);
-        if (!w || !w->BackBuffer || w->Dirty.IsEmpty() || !(w->Style & WS_VISIBLE))
+        if (!w || !w->Extra().BackBuffer || w->Extra().Dirty.IsEmpty() || !(w->Style & WS_VISIBLE))
             continue;
-        s.Backend->Present(t, *w->BackBuffer, w->Dirty);
-        w->Dirty.Clear();
+        TWindowExtra& x = w->ExtraForWrite();
+        s.Backend->Present(t, *x.BackBuffer, x.Dirty);
+        x.Dirty.Clear();
     }
 }
 
@@ -551,7 +555,7 @@ HDC GetDC(HWND h)
         return 0;
     HDC dc = MakeWindowDC(w, true, nullptr, TDCKind::dkClient);
     if (dc)
-        w->DCs.push_back(dc);
+        w->ExtraForWrite().DCs.push_back(dc);
     return dc;
 }
 
@@ -564,7 +568,7 @@ HDC GetWindowDC(HWND h)
         return 0;
     HDC dc = MakeWindowDC(w, false, nullptr, TDCKind::dkWindow);
     if (dc)
-        w->DCs.push_back(dc);
+        w->ExtraForWrite().DCs.push_back(dc);
     return dc;
 }
 
@@ -575,10 +579,13 @@ int ReleaseDC(HWND h, HDC dc)
     TWindowPtr w = FindWindowObj(h);
     if (!w || !dc)
         return 0;
-    auto it = std::find(w->DCs.begin(), w->DCs.end(), dc);
-    if (it == w->DCs.end())
+    if (!w->FExtra)
         return 0;
-    w->DCs.erase(it);
+    auto& dcs = w->FExtra->DCs;
+    auto it = std::find(dcs.begin(), dcs.end(), dc);
+    if (it == dcs.end())
+        return 0;
+    dcs.erase(it);
     FreeOwnedDC(dc);
     return 1;
 }
@@ -600,11 +607,12 @@ int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw)
     }
     TRect oldScreen;
     GetWindowRect(h, &oldScreen);
-    w->Shape = shape;
+    w->ExtraForWrite().Shape = shape;
     if (!w->IsChild() && w->NativeCreated)
-        s.Backend->SetNativeShape(h, w->Shape ? &*w->Shape : nullptr);
-    if (!w->IsChild() && w->BackBuffer)
-        w->Dirty.SetRect(Rect(0, 0, w->BackBuffer->Width(), w->BackBuffer->Height()));
+        s.Backend->SetNativeShape(h, w->Extra().Shape ? &*w->Extra().Shape : nullptr);
+    if (!w->IsChild() && w->Extra().BackBuffer)
+        w->ExtraForWrite().Dirty.SetRect(
+            Rect(0, 0, w->Extra().BackBuffer->Width(), w->Extra().BackBuffer->Height()));
     if (redraw && IsWindowVisible(h)) {
         RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         InvalidateUncovered(w->IsChild() ? w->Parent : 0, oldScreen, h);
@@ -617,9 +625,9 @@ int GetWindowRgn(HWND h, HRGN dst)
 {
     TWindowPtr w = FindWindowObj(h);
     auto obj = GetRegionObject(dst);
-    if (!w || !obj || !w->Shape)
+    if (!w || !obj || !w->Extra().Shape)
         return ERROR;
-    *obj = *w->Shape;
+    *obj = *w->Extra().Shape;
     return obj->Type();
 }
 
@@ -634,7 +642,7 @@ BOOL SetLayeredWindowAttributes(HWND h, COLORREF, BYTE alpha, DWORD)
     TWindowPtr w = FindWindowObj(h);
     if (!w || !(w->ExStyle & WS_EX_LAYERED) || !IsLayeredWindowsAvailable())
         return FALSE;
-    w->LayeredAlpha = alpha;
+    w->ExtraForWrite().LayeredAlpha = alpha;
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // platform/windowing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,53 @@ struct TWindowClass {
     HCURSOR Cursor = 0;
 };
 
-struct THookEntry {
-    THookToken Token = 0;
-    TWindowHook Fn;
-    bool Removed = false;
+
+// The hooks of a window, oldest first. A dispatch keeps the list it started with, so hooks pushed or removed
+// meanwhile change later dispatches only (a removed hook is marked and skipped at once). Pushing or removing
+// makes a new list; the window and its running dispatches share one through a count that only the UI
+// thread touches (no atomic operations on the send path).
+struct THookList {
+    size_t Refs = 0;
+    std::vector<std::shared_ptr<THookEntry>> Owned;
+    std::vector<THookEntry*> Entries;   // Owned's objects, for the dispatch
+};
+
+class THookListRef {
+public:
+    THookListRef() noexcept = default;
+    explicit THookListRef(THookList* list) noexcept : FList(list) { Retain(); }
+    THookListRef(const THookListRef& o) noexcept : FList(o.FList) { Retain(); }
+    THookListRef& operator=(const THookListRef& o) noexcept
+    {
+        THookListRef copy(o);
+        std::swap(FList, copy.FList);
+        return *this;
+    }
+    ~THookListRef() { Reset(); }
+    // Shares `list` (null: none) in place of the current one.
+    void Adopt(THookList* list) noexcept
+    {
+        Reset();
+        FList = list;
+        Retain();
+    }
+    void Reset() noexcept
+    {
+        THookList* l = FList;
+        FList = nullptr;
+        if (l && --l->Refs == 0)
+            delete l;
+    }
+    THookList* operator->() const noexcept { return FList; }
+    THookList* Get() const noexcept { return FList; }
+
+private:
+    void Retain() const noexcept
+    {
+        if (FList)
+            ++FList->Refs;
+    }
+    THookList* FList = nullptr;
 };
 
 struct TScrollState {
@@ -37,51 +82,70 @@ struct TScrollState {
     UINT Page = 0;
 };
 
+// The rarely used parts of a window.
+struct TWindowExtra {
+    std::optional<TRegion> Shape;    // window region, window coordinates
+    TSurfacePtr BackBuffer;          // top-levels only
+    TRegion Dirty;                   // back-buffer pixels changed since the last presentation
+    std::vector<HDC> DCs;            // window and client DCs given out by GetDC/GetWindowDC
+    TRect RestoreBounds;             // bounds before maximize/minimize
+    bool HasRestoreBounds = false;
+    TScrollState Scroll[2];
+    BYTE LayeredAlpha = 255;
+    intptr_t UserData = 0;
+    intptr_t Id = 0;
+
+    static const TWindowExtra None;  // what a window without extras reads
+};
+
 struct TWindow {
-    HWND Handle = 0;
+    // (Fields grouped by size: a window record stays small, as programs make thousands of them.)
     std::shared_ptr<TWindowClass> Class;
-    std::string ClassName;
+    const std::string* ClassName = nullptr;   // interned (TWinState::ClassNames), set at creation
+    std::vector<HWND> Children;      // top first
+    std::vector<TWindow*> ChildCache; // the children's objects in the same order (pointer routing)
+    std::string Text;
+    TWndMethod Method;
+    TObject* Control = nullptr;
+    THookListRef Hooks;
+    TRegion Update;                  // painting: client coordinates
+    TRect Bounds;                    // window rectangle in the parent's client coordinates (screen: top-levels)
+    TRect Client;                    // client rectangle in the same coordinates
+    HWND Handle = 0;
     DWORD Style = 0;
     DWORD ExStyle = 0;
     HWND Parent = 0;                 // children
     HWND Owner = 0;                  // top-levels
-    std::vector<HWND> Children;      // top first
-    std::vector<TWindow*> ChildCache; // the children's objects in the same order (pointer routing)
-    bool ChildCacheValid = false;     // cleared whenever Children changes
-    TRect Bounds;                    // window rectangle in the parent's client coordinates (screen: top-levels)
-    TRect Client;                    // client rectangle in the same coordinates
-    std::string Text;
-    intptr_t UserData = 0;
-    intptr_t Id = 0;
-    TWndMethod Method;
-    TObject* Control = nullptr;
-    std::vector<std::shared_ptr<THookEntry>> Hooks;
+    uint32_t Pins = 0;               // dispatches running on the window (it outlives its handle for them)
+    HDC PaintDC = 0;
+    HWND LastFocus = 0;              // the focus to give back when the window is activated again
+    uint32_t PaintPass = 0;          // ProcessMessages call that last painted it
+    bool ChildCacheValid = false;    // cleared whenever Children changes
+    bool Freed = false;              // its handle is gone
 
     // Painting.
-    TRegion Update;                  // client coordinates
     bool Erase = false;
     bool FramePending = false;
     bool InternalPaint = false;
     bool RedrawOff = false;          // WM_SETREDRAW FALSE
     bool InPaint = false;
     bool BeganPaint = false;         // BeginPaint ran during the current WM_PAINT
-    std::optional<TRegion> Shape;    // window region, window coordinates
-    TSurfacePtr BackBuffer;          // top-levels only
-    TRegion Dirty;                   // back-buffer pixels changed since the last presentation
-    std::vector<HDC> DCs;            // window and client DCs given out by GetDC/GetWindowDC
-    HDC PaintDC = 0;
 
     // State.
     bool Destroying = false;
     bool NoActivate = false;         // shown with a no-activate command
-    TRect RestoreBounds;             // bounds before maximize/minimize
-    bool HasRestoreBounds = false;
     bool NativeCreated = false;
-    HWND LastFocus = 0;              // the focus to give back when the window is activated again
-    TScrollState Scroll[2];
-    BYTE LayeredAlpha = 255;
-    uint32_t PaintPass = 0;          // ProcessMessages call that last painted it
     bool NcActive = false;           // the frame's look as WM_NCACTIVATE last set it
+
+    // What most windows never use, made on the first write: a child costs little without it.
+    std::unique_ptr<TWindowExtra> FExtra;
+    const TWindowExtra& Extra() const { return FExtra ? *FExtra : TWindowExtra::None; }
+    TWindowExtra& ExtraForWrite()
+    {
+        if (!FExtra)
+            FExtra = std::make_unique<TWindowExtra>();
+        return *FExtra;
+    }
 
     bool IsChild() const { return (Style & WS_CHILD) != 0; }
     TPoint ClientOrigin() const { return TPoint{Client.Left, Client.Top}; }
@@ -113,6 +177,7 @@ struct TFilterEntry {
 struct TWinState {
     THandleTable<TWindow> Windows{THandleKind::hkWindow};
     std::map<std::string, std::shared_ptr<TWindowClass>> Classes;
+    std::set<std::string, std::less<>> ClassNames;   // every window's class name, kept once
     std::vector<HWND> TopLevels;     // top first; topmost band before the normal band
     HWND Active = 0;
     HWND Focus = 0;
@@ -122,9 +187,10 @@ struct TWinState {
     TPoint PointerPos;
     HWND UnderPointer = 0;
     int SendDepth = 0;
-    std::vector<HWND> DispatchStack;  // the windows whose messages are being handled, innermost last
+    HWND DispatchStack[MaxSendDepth] = {};  // the windows whose messages are being handled, SendDepth of them
     THookToken NextHookToken = 1;
     std::map<THookToken, HWND> HookOwners;
+    std::vector<TWindowPtr> PinnedDead;  // destroyed windows that dispatches still run on
 
     // Queue.
     std::mutex QueueLock;
@@ -173,11 +239,22 @@ struct TWinState {
     std::string Clipboard;
 };
 
-TWinState& WinState();
+// The one instance, made on first use and kept to the end of the process.
+TWinState& MakeWinState();
+extern std::atomic<TWinState*> WinStateInstance;
+inline TWinState& WinState()
+{
+    TWinState* s = WinStateInstance.load(std::memory_order_acquire);
+    return s ? *s : MakeWinState();
+}
 // The children's objects of w, top first (valid until the children change).
 const std::vector<TWindow*>& ChildObjects(TWindow& w);
 TWindowPtr FindWindowObj(HWND h);
-bool OnUIThread();
+// Whether the calling thread is the UI thread: the UI thread's marker is the address of its own copy of a
+// thread-local byte, so the test is one load and a compare.
+extern thread_local constinit char UIThreadMarker;
+extern std::atomic<const char*> UIThreadMarkerAddress;
+inline bool OnUIThread() { return UIThreadMarkerAddress.load(std::memory_order_relaxed) == &UIThreadMarker; }
 
 UINT ClassStyleOf(const TWindow& w);
 // Puts a top-level (with the windows it owns) at the top of its band.
@@ -193,6 +270,7 @@ TRegion VisibleRegion(const TWindow& w, bool clientOnly, bool excludeChildren);
 
 // Dispatch to one window (hooks, procedure, guarded); returns the result.
 LRESULT DispatchTo(HWND h, TMessage& m);
+LRESULT DispatchTo(TWindow& w, TMessage& m);   // the caller keeps w valid until the call starts
 LRESULT DispatchTo(const TWindowPtr& w, TMessage& m);
 void ReportException();
 

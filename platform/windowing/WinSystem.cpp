@@ -341,7 +341,7 @@ TScrollState* ScrollOf(HWND h, int bar)
     TWindowPtr w = FindWindowObj(h);
     if (!w || (bar != SB_HORZ && bar != SB_VERT))
         return nullptr;
-    return &w->Scroll[bar];
+    return &w->ExtraForWrite().Scroll[bar];
 }
 
 void ClampScroll(TScrollState& s)

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::thread::id GUIThread;
-
 // Internal SetWindowPos flags: the client area did not move / change size.
 constexpr UINT SWP_NOCLIENTSIZE = 0x800, SWP_NOCLIENTMOVE = 0x1000;
 
@@ -105,7 +103,7 @@ void SendParentNotify(const TWindowPtr& w, UINT what)
         TWindowPtr pw = FindWindowObj(p);
         if (!pw)
             break;
-        SendMessage(p, WM_PARENTNOTIFY, MAKEWPARAM(what, uintptr_t(w->Id)), LPARAM(self));
+        SendMessage(p, WM_PARENTNOTIFY, MAKEWPARAM(what, uintptr_t(w->Extra().Id)), LPARAM(self));
         if (!pw->IsChild() || (pw->ExStyle & WS_EX_NOPARENTNOTIFY))
             break;
         p = pw->Parent;
@@ -136,7 +134,7 @@ HWND CreateWindowImpl(DWORD exStyle, const std::string& className, const std::st
     auto cls = s.Classes.find(className);
     if (cls != s.Classes.end())
         w->Class = cls->second;
-    w->ClassName = className;
+    w->ClassName = &*s.ClassNames.insert(className).first;
     w->ExStyle = exStyle;
     w->Style = style & ~WS_VISIBLE;
     w->Text = text;
@@ -278,11 +276,12 @@ void FreeWindow(HWND h)
         if (!o)
             continue;
         ReleaseWindowDCs(*o);
-        for (auto& hook : o->Hooks) {
-            hook->Removed = true;
-            s.HookOwners.erase(hook->Token);
-        }
-        o->Hooks.clear();
+        if (o->Hooks.Get())
+            for (auto& hook : o->Hooks->Owned) {
+                hook->Removed = true;
+                s.HookOwners.erase(hook->Token);
+            }
+        o->Hooks.Reset();
         KillWindowTimers(x);
         if (s.Focus == x)
             s.Focus = 0;
@@ -292,7 +291,11 @@ void FreeWindow(HWND h)
             s.Capture = 0;
         if (s.UnderPointer == x)
             s.UnderPointer = 0;
-        s.Windows.Remove(x);
+        if (TWindowPtr gone = s.Windows.Remove(x); gone && gone->Pins) {
+            // A dispatch still runs on it: kept until that dispatch ends.
+            gone->Freed = true;
+            s.PinnedDead.push_back(std::move(gone));
+        }
     }
     {
         std::lock_guard<std::mutex> guard(s.QueueLock);
@@ -307,9 +310,14 @@ void RaiseTopLevel(HWND h) { RestackTopLevel(h, HWND_TOP); }
 
 // ---- state ----
 
-TWinState& WinState()
+const TWindowExtra TWindowExtra::None{};
+
+std::atomic<TWinState*> WinStateInstance{nullptr};
+
+TWinState& MakeWinState()
 {
     static TWinState* state = new TWinState();   // lives to the end of the process
+    WinStateInstance.store(state, std::memory_order_release);
     return *state;
 }
 
@@ -332,9 +340,10 @@ TWindowPtr FindWindowObj(HWND h)
     return WinState().Windows.Get(h);
 }
 
-bool OnUIThread() { return std::this_thread::get_id() == GUIThread; }
+constinit thread_local char UIThreadMarker = 0;
+std::atomic<const char*> UIThreadMarkerAddress{nullptr};
 
-void MarkUIThread() { GUIThread = std::this_thread::get_id(); }
+void MarkUIThread() { UIThreadMarkerAddress.store(&UIThreadMarker, std::memory_order_relaxed); }
 
 void LogLine(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
@@ -373,10 +382,10 @@ uintptr_t SetClassLongPtr(HWND h, int index, uintptr_t value)
     if (!w->Class) {
         // A window of an unregistered class gets a class of its own name, shared by its namesakes.
         auto& classes = WinState().Classes;
-        auto& cls = classes[w->ClassName];
+        auto& cls = classes[*w->ClassName];
         if (!cls) {
             cls = std::make_shared<TWindowClass>();
-            cls->Name = w->ClassName;
+            cls->Name = *w->ClassName;
         }
         w->Class = cls;
     }
@@ -390,7 +399,7 @@ int GetClassName(HWND h, std::string& name)
     TWindowPtr w = FindWindowObj(h);
     if (!w)
         return 0;
-    name = w->ClassName;
+    name = *w->ClassName;
     return int(name.size());
 }
 
@@ -399,7 +408,7 @@ UINT ClassStyleOf(const TWindow& w)
     if (w.Class)
         return w.Class->Style;
     auto& classes = WinState().Classes;
-    auto it = classes.find(w.ClassName);
+    auto it = classes.find(*w.ClassName);
     return it != classes.end() ? it->second->Style : 0;
 }
 
@@ -507,8 +516,8 @@ intptr_t GetWindowLongPtr(HWND h, int index)
     switch (index) {
     case GWL_STYLE: return intptr_t(w->Style);
     case GWL_EXSTYLE: return intptr_t(w->ExStyle);
-    case GWLP_USERDATA: return w->UserData;
-    case GWLP_ID: return w->Id;
+    case GWLP_USERDATA: return w->Extra().UserData;
+    case GWLP_ID: return w->Extra().Id;
     case GWLP_HWNDPARENT: return intptr_t(w->IsChild() ? w->Parent : w->Owner);
     default: return 0;
     }
@@ -527,8 +536,8 @@ intptr_t SetWindowLongPtr(HWND h, int index, intptr_t value)
     case GWL_EXSTYLE:
         w->ExStyle = (w->ExStyle & WS_EX_TOPMOST) | (DWORD(value) & ~DWORD(WS_EX_TOPMOST));
         break;
-    case GWLP_USERDATA: w->UserData = value; break;
-    case GWLP_ID: w->Id = value; break;
+    case GWLP_USERDATA: w->ExtraForWrite().UserData = value; break;
+    case GWLP_ID: w->ExtraForWrite().Id = value; break;
     case GWLP_HWNDPARENT:
         if (!w->IsChild()) {
             HWND owner = value ? TopLevelOf(HWND(value)) : 0;
@@ -614,7 +623,8 @@ HWND SetParent(HWND h, HWND parent)
         w->Owner = 0;
         np->Children.insert(np->Children.begin(), h);
         np->ChildCacheValid = false;
-        w->BackBuffer.reset();
+        if (w->FExtra)
+            w->FExtra->BackBuffer.reset();
     } else {
         w->Style &= ~WS_CHILD;
         w->Parent = 0;
@@ -1064,8 +1074,8 @@ BOOL ShowWindow(HWND h, int cmd)
     case SW_SHOWMINNOACTIVE:
         if (!(w->Style & WS_MINIMIZE)) {
             if (!(w->Style & WS_MAXIMIZE)) {
-                w->RestoreBounds = w->Bounds;
-                w->HasRestoreBounds = true;
+                w->ExtraForWrite().RestoreBounds = w->Bounds;
+                w->ExtraForWrite().HasRestoreBounds = true;
             }
             w->Style |= WS_MINIMIZE;
             SetWindowPos(h, 0, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1079,8 +1089,8 @@ BOOL ShowWindow(HWND h, int cmd)
     case SW_SHOWMAXIMIZED:
         if (!(w->Style & WS_MAXIMIZE)) {
             if (!(w->Style & WS_MINIMIZE)) {
-                w->RestoreBounds = w->Bounds;
-                w->HasRestoreBounds = true;
+                w->ExtraForWrite().RestoreBounds = w->Bounds;
+                w->ExtraForWrite().HasRestoreBounds = true;
             }
             bool wasIconic = (w->Style & WS_MINIMIZE) != 0;
             w->Style = (w->Style | WS_MAXIMIZE) & ~WS_MINIMIZE;
@@ -1100,7 +1110,7 @@ BOOL ShowWindow(HWND h, int cmd)
             w->Style &= ~DWORD(WS_MINIMIZE | WS_MAXIMIZE);
             if (wasIconic && w->NativeCreated)
                 s.Backend->IconifyNative(h, false);
-            TRect rb = w->HasRestoreBounds ? w->RestoreBounds : w->Bounds;
+            TRect rb = w->Extra().HasRestoreBounds ? w->Extra().RestoreBounds : w->Bounds;
             if (wasIconic && !wasMax) {
                 SetWindowPos(h, HWND_TOP, rb.Left, rb.Top, rb.Width(), rb.Height(), SWP_SHOWWINDOW | extra);
                 SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->ClientWidth(), w->ClientHeight()));

@@ -86,9 +86,47 @@ BOOL BringWindowToTop(HWND h);
 TRect GetFrameInsets(HWND h);
 
 // ---- procedures, hooks and messages ----
-using TWindowHookNext = std::function<void(TMessage&)>;
-using TWindowHook = std::function<void(TMessage& Msg, const TWindowHookNext& Next)>;
+struct TWindow;
+struct THookEntry;
 using THookToken = uint64_t;
+// Passes a message on to the rest of a window's hook chain, then to its procedure. Given to each hook for
+// the length of its call (keep no copy of it past that). Inline, so passing on costs no call of its own.
+class TWindowHookNext {
+public:
+    TWindowHookNext(TWindow& Window, THookEntry* const* Hooks, size_t Index) noexcept
+        : FWindow(&Window), FHooks(Hooks), FIndex(Index)
+    {
+    }
+    void operator()(TMessage& Msg) const;
+
+private:
+    TWindow* FWindow;
+    THookEntry* const* FHooks;   // the dispatch's snapshot, oldest first
+    size_t FIndex;               // the hooks still to run: FHooks[0 .. FIndex)
+};
+using TWindowHook = std::function<void(TMessage& Msg, const TWindowHookNext& Next)>;
+
+// Internal to the window system: one hook of a window (removing marks it, so a running chain skips it).
+struct THookEntry {
+    THookToken Token = 0;
+    TWindowHook Fn;
+    bool Removed = false;
+};
+// Internal: the window's procedure, after its hooks.
+void CallWindowProcedure(TWindow& Window, TMessage& Msg);
+
+inline void TWindowHookNext::operator()(TMessage& Msg) const
+{
+    for (size_t i = FIndex; i > 0;) {
+        THookEntry& hook = *FHooks[--i];
+        if (!hook.Removed) {
+            hook.Fn(Msg, TWindowHookNext(*FWindow, FHooks, i));
+            return;
+        }
+    }
+    CallWindowProcedure(*FWindow, Msg);
+}
+
 // Hooks run most recently pushed first, before the window's procedure; a hook calls Next to pass the
 // message on. Removing is safe at any time, also from inside the chain.
 THookToken PushWindowHook(HWND h, TWindowHook hook);

@@ -125,6 +125,28 @@ TEST_F(CtlControl, ChangeNotificationsOnlyOnRealChange)
     EXPECT_NE(c->Font()->Name(), "PlatformTest");
 }
 
+// A control following its parent's font keeps that font when it leaves the parent or stops following.
+TEST_F(CtlControl, AFontTakenFromTheParentStaysWithTheControl)
+{
+    TFormHolder<> f;
+    f->Font()->SetName("First");
+    auto* leaving = new TProbeControl(f.Form);
+    leaving->SetParent(f.Form);
+    auto* stopping = new TProbeControl(f.Form);
+    stopping->SetParent(f.Form);
+    auto* fresh = new TProbeControl(f.Form);
+    fresh->SetParent(f.Form);
+    f->Font()->SetName("Second");
+    leaving->SetParent(nullptr);
+    stopping->SetParentFont(false);
+    f->Font()->SetName("Third");
+    EXPECT_EQ(leaving->Font()->Name(), "Second");
+    EXPECT_EQ(stopping->Font()->Name(), "Second");
+    EXPECT_EQ(fresh->Font()->Name(), "Third");
+    EXPECT_TRUE(leaving->ParentFont());
+    EXPECT_FALSE(stopping->ParentFont());
+}
+
 TEST_F(CtlControl, ParentChangesNotifyOldAndNewParents)
 {
     TFormHolder<> f;

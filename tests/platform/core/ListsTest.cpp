@@ -454,6 +454,19 @@ TEST(StringList, ChangeEventsFireOncePerChangeOrOncePerUpdate)
     EXPECT_EQ(log, "<>");
 }
 
+TEST(StringList, AnUpdateThatFailsStillEnds)
+{
+    TStringList l;
+    l.SetText("a\nb");
+    std::string log;
+    l.OnChange = TNotifyEvent::FromCallable([&](TObject*) { log += ">"; });
+    EXPECT_THROW(l.Move(0, 5), EStringListError);
+    EXPECT_THROW(l.Exchange(0, 5), EStringListError);
+    log.clear();
+    l.Add("c");
+    EXPECT_EQ(log, ">") << "changes are reported again after the failed updates";
+}
+
 TEST(StringList, OwnedObjectsAreFreed)
 {
     static int alive = 0;

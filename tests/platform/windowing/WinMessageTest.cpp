@@ -75,6 +75,61 @@ TEST_F(WinMessage, HooksRunNewestFirstAndCanBeRemovedInsideTheChain)
     EXPECT_EQ(order, "P");
 }
 
+// Each dispatch runs on the hooks it started with; a hook may destroy its window and still pass on.
+TEST_F(WinMessage, HooksChangedDuringADispatchAndAWindowDestroyedInsideItsChain)
+{
+    TProbe p;
+    HWND h = MakeProbe(p);
+    std::string order;
+    p.Fn = [&](TMessage& m) {
+        order += "P";
+        m.Result = 3;
+    };
+    THookToken late = 0;
+    THookToken outer = PushWindowHook(h, [&](TMessage& m, const TWindowHookNext& next) {
+        order += "O";
+        if (m.Msg == WM_USER && !late) {
+            late = PushWindowHook(h, [&](TMessage& mm, const TWindowHookNext& n2) {
+                order += "L";
+                n2(mm);
+            });
+            SendMessage(h, WM_USER + 1, 0, 0);   // a nested dispatch sees the new hook
+            order += "|";
+        }
+        next(m);   // this dispatch does not
+    });
+    EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 3);
+    EXPECT_EQ(order, "OLOP|P");
+    EXPECT_TRUE(RemoveWindowHook(late));
+    EXPECT_TRUE(RemoveWindowHook(outer));
+
+    // The window dies in the newest hook: its hooks are dropped at once, the procedure still runs on it.
+    order.clear();
+    p.Fn = [&](TMessage& m) {
+        if (m.Msg == WM_USER) {
+            order += "P";
+            m.Result = 3;
+        }
+    };
+    PushWindowHook(h, [&](TMessage& m, const TWindowHookNext& next) {
+        if (m.Msg == WM_USER)
+            order += "A";
+        next(m);
+    });
+    PushWindowHook(h, [&](TMessage& m, const TWindowHookNext& next) {
+        if (m.Msg == WM_USER) {
+            order += "D";
+            DestroyWindow(h);
+        }
+        next(m);
+    });
+    EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 3);
+    EXPECT_EQ(order, "DP");
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 0);
+    p.Handle = 0;
+}
+
 TEST_F(WinMessage, AHandlerDestroyingItsWindowAndTheSender)
 {
     TProbe a, b;
