@@ -6,6 +6,7 @@
 #include "SysUtils.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -33,15 +34,19 @@ bool CheckCodecValue(const std::string& AName, const std::string& AValue)
         ff::avcodec_free_context(&ctx);
         return ok;
     }
+    // An owner that takes free text accepts any value (checked when the codec opens); only when every
+    // owner has a typed option is the value tried on them, so no encoder logs a refusal the others cure.
+    std::vector<const AVCodec*> owners;
     void* it = nullptr;
-    bool owned = false;
     while (const AVCodec* codec = ff::av_codec_iterate(&it)) {
         const AVOption* o = FindOn(codec->priv_class, AName, 0, false);
         if (!o)
             continue;
         if (o->type == AV_OPT_TYPE_STRING)
             return true;
-        owned = true;
+        owners.push_back(codec);
+    }
+    for (const AVCodec* codec : owners) {
         AVCodecContext* ctx = ff::avcodec_alloc_context3(codec);
         if (!ctx)
             continue;
@@ -50,7 +55,7 @@ bool CheckCodecValue(const std::string& AName, const std::string& AValue)
         if (ok)
             return true;
     }
-    return !owned;
+    return owners.empty();
 }
 
 bool CheckFormatValue(const std::string& AName, const std::string& AValue)

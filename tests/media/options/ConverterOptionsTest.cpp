@@ -251,7 +251,9 @@ TEST_F(ConverterOptions, LogOnlyAndLibraryOptions)
     EXPECT_FALSE(FF->SetLibOption("g", " "));
     // A private option is checked against every encoder that owns it: "preset" is a number for one
     // encoder and a name for another, and "veryslow" is good for the latter.
+    LogCapture().Clear();
     EXPECT_TRUE(FF->SetLibOption("preset", "veryslow"));
+    EXPECT_FALSE(LogCapture().Contains("veryslow"));
     EXPECT_FALSE(FF->SetLibOption("crf", "abc"));
 
     FF->ParseOption("pix_fmt", "list");
