@@ -22,16 +22,13 @@ function(add_module target folder)
 endfunction()
 
 # add_tool(<name> [LINK <libs...>]): an executable from every .cpp in tools/<name>, built as
-# <build>/tools/<name> (the tools' CMake folders live in <build>/tools-build). <build>/bin/<name> links to it
-# for scripts written against the older place.
+# <build>/tools/<name> (the tools' CMake folders live in <build>/tools-build).
 function(add_tool name)
   cmake_parse_arguments(T "" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/${name}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_LINK})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
-  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
-  file(CREATE_LINK "../tools/${name}" "${CMAKE_BINARY_DIR}/bin/${name}" SYMBOLIC)
 endfunction()
 
 # add_test_suite(<target> SOURCES <files...> LINK <libs...> [PREFIX <p>] [LABELS <l...>] [FIXTURES]

@@ -10,7 +10,8 @@ set -euo pipefail
 N=${1:?usage: batch_vs_ffmpeg.sh N [FIXTURES] [FFCONV]}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 F=${2:-$root/build/release/fixtures}
-FFCONV=${3:-$root/build/release/bin/ffconv}
+FFCONV=${3:-$root/build/release/tools/ffconv}
+[ -x "$FFCONV" ] || { echo "batch_vs_ffmpeg.sh: no engine driver at $FFCONV (build it with scripts/build.sh release)" >&2; exit 2; }
 RUNS=3
 T=$(mktemp -d /tmp/batchbench-XXXXXX)
 trap 'rm -rf "$T"' EXIT

@@ -5,7 +5,7 @@
 set -u
 B=${1:?usage: batch_driver_check.sh BUILD quick|pause}
 MODE=${2:-quick}
-ffconv="$B/bin/ffconv"
+ffconv="$B/tools/ffconv"
 F="$B/fixtures"
 T=$(mktemp -d /tmp/batch-driver-XXXXXX)
 trap 'rm -rf "$T"' EXIT
