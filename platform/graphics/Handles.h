@@ -42,7 +42,8 @@ public:
             FCount = static_cast<uint32_t>(FSlots.size());
         }
         FSlots[slot].Obj = std::move(obj);
-        return Encode(slot, FSlots[slot].Gen);
+        FSlots[slot].Live = Encode(slot, FSlots[slot].Gen);
+        return FSlots[slot].Live;
     }
 
     std::shared_ptr<T> Get(HANDLE h) const
@@ -58,8 +59,9 @@ public:
     // table's objects (it cannot race with itself). The pointer stays valid until that thread removes it.
     T* GetOwned(HANDLE h) const noexcept
     {
-        const Slot* s = Find(h);
-        return s ? s->Obj.get() : nullptr;
+        // One compare checks kind, slot and generation; a free slot's Live is 0 and its object null.
+        const uint32_t slot = h & 0xFFFFF;
+        return slot < FCount && FSlots[slot].Live == h ? FSlots[slot].Obj.get() : nullptr;
     }
 
     // Frees the slot and returns its object (null for an invalid handle).
@@ -71,6 +73,7 @@ public:
             return nullptr;
         std::shared_ptr<T> obj = std::move(s->Obj);
         s->Obj.reset();
+        s->Live = 0;
         s->Gen = static_cast<uint8_t>(s->Gen == 255 ? 1 : s->Gen + 1);
         FFree.push_back(h & 0xFFFFF);
         return obj;
@@ -89,6 +92,7 @@ public:
 private:
     struct Slot {
         std::shared_ptr<T> Obj;
+        HANDLE Live = 0;   // the slot's handle while it holds an object, else 0
         uint8_t Gen = 1;
     };
 

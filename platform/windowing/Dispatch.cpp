@@ -29,13 +29,6 @@ inline void CallProcedure(TWindow& w, TMessage& m)
         CallClassProcedure(w, m);
 }
 
-// Runs the hooks of w on a snapshot of its list, then its procedure.
-[[gnu::noinline]] void CallHooks(TWindow& w, TMessage& m)
-{
-    THookListRef hooks = w.Hooks;
-    TWindowHookNext(w, hooks->Entries.data(), hooks->Entries.size())(m);
-}
-
 [[gnu::noinline, gnu::cold]] LRESULT TooDeep(const TMessage& m)
 {
     if (!DepthLogged) {
@@ -45,29 +38,57 @@ inline void CallProcedure(TWindow& w, TMessage& m)
     return 0;
 }
 
-// Keeps a window object alive while a dispatch runs on it, without touching shared counts: a window
-// destroyed meanwhile is parked by FreeWindow until its last dispatch ends.
-class TPin {
-public:
-    explicit TPin(TWindow& w) noexcept : FWindow(w) { ++w.Pins; }
-    ~TPin()
-    {
-        if (--FWindow.Pins == 0 && FWindow.Freed) {
-            auto& parked = WinState().PinnedDead;
-            for (auto i = parked.begin(); i != parked.end(); ++i)
-                if (i->get() == &FWindow) {
-                    TWindowPtr last = std::move(*i);   // may free the window: touch nothing after
-                    parked.erase(i);
-                    return;
-                }
-        }
-    }
-    TPin(const TPin&) = delete;
-    TPin& operator=(const TPin&) = delete;
+// Frees the parked windows and retired hook lists that no dispatch on the stack uses any more.
+[[gnu::noinline, gnu::cold]] void ReleaseDeferred(TWinState& s)
+{
+    const HWND* windows = s.DispatchStack;
+    THookList* const* lists = s.DispatchHooks;
+    const int depth = s.SendDepth;
+    // Taken out before freeing: a window's destruction may run code that parks or retires more.
+    std::vector<TWindowPtr> deadWindows;
+    std::vector<THookListRef> deadLists;
+    std::erase_if(s.PinnedDead, [&](TWindowPtr& w) {
+        if (std::find(windows, windows + depth, w->Handle) != windows + depth)
+            return false;
+        deadWindows.push_back(std::move(w));
+        return true;
+    });
+    std::erase_if(s.RetiredHooks, [&](THookListRef& l) {
+        if (std::find(lists, lists + depth, l.Get()) != lists + depth)
+            return false;
+        deadLists.push_back(std::move(l));
+        return true;
+    });
+    s.Deferred = s.PinnedDead.size() + s.RetiredHooks.size();
+}
 
-private:
-    TWindow& FWindow;
-};
+// One dispatch to w: its hooks (on the list it starts with) and its procedure, guarded. The dispatch stack
+// records the window and its list: what a running dispatch uses is freed only after it ends (FreeWindow
+// parks the window, ReplaceHooks retires the list).
+[[gnu::always_inline]] inline LRESULT DispatchIn(TWinState& s, TWindow& w, TMessage& m)
+{
+    const int depth = s.SendDepth;
+    if (depth >= MaxSendDepth) [[unlikely]]
+        return TooDeep(m);
+    THookList* hooks = w.Hooks.Get();
+    s.DispatchStack[depth] = w.Handle;
+    s.DispatchHooks[depth] = hooks;
+    s.SendDepth = depth + 1;
+    try {
+        if (hooks)
+            TWindowHookNext(hooks->Entries.data() + hooks->Entries.size())(m);
+        else
+            CallProcedure(w, m);
+    } catch (...) {
+        ReportException();
+    }
+    s.SendDepth = depth;
+    if (depth == 0)
+        DepthLogged = false;
+    if (s.Deferred) [[unlikely]]
+        ReleaseDeferred(s);
+    return m.Result;
+}
 
 std::mutex RegisteredLock;
 
@@ -112,29 +133,35 @@ void GuardedCall(const std::function<void()>& fn)
 
 void CallWindowProcedure(TWindow& Window, TMessage& Msg) { CallProcedure(Window, Msg); }
 
-[[gnu::always_inline]] inline LRESULT DispatchToInline(TWindow& w, TMessage& m)
-{
-    TWinState& s = WinState();
-    if (s.SendDepth >= MaxSendDepth) [[unlikely]]
-        return TooDeep(m);
-    TPin pin(w);
-    s.DispatchStack[s.SendDepth++] = w.Handle;
-    try {
-        if (!w.Hooks.Get())
-            CallProcedure(w, m);
-        else
-            CallHooks(w, m);
-    } catch (...) {
-        ReportException();
-    }
-    if (--s.SendDepth == 0)
-        DepthLogged = false;
-    return m.Result;
-}
+void TWindowHookNext::SkipRemoved(const THookSlot* Pos, TMessage& Msg) { TWindowHookNext{Pos}(Msg); }
 
-LRESULT DispatchTo(TWindow& w, TMessage& m) { return DispatchToInline(w, m); }
+LRESULT DispatchTo(TWindow& w, TMessage& m) { return DispatchIn(WinState(), w, m); }
 
 LRESULT DispatchTo(const TWindowPtr& w, TMessage& m) { return w ? DispatchTo(*w, m) : 0; }
+
+bool InDispatch(HWND h)
+{
+    const TWinState& s = WinState();
+    return std::find(s.DispatchStack, s.DispatchStack + s.SendDepth, h) != s.DispatchStack + s.SendDepth;
+}
+
+void ReplaceHooks(TWindow& w, THookList* list)
+{
+    TWinState& s = WinState();
+    THookList* old = w.Hooks.Get();
+    if (old && std::find(s.DispatchHooks, s.DispatchHooks + s.SendDepth, old) != s.DispatchHooks + s.SendDepth) {
+        s.RetiredHooks.push_back(w.Hooks);
+        ++s.Deferred;
+    }
+    w.Hooks.Adopt(list);
+}
+
+void ParkWindow(TWindowPtr w)
+{
+    TWinState& s = WinState();
+    s.PinnedDead.push_back(std::move(w));
+    ++s.Deferred;
+}
 
 LRESULT DispatchTo(HWND h, TMessage& m)
 {
@@ -158,9 +185,8 @@ THookToken PushWindowHook(HWND h, TWindowHook hook)
     if (w->Hooks.Get())
         list->Owned = w->Hooks->Owned;
     list->Owned.push_back(entry);
-    for (const auto& e : list->Owned)
-        list->Entries.push_back(e.get());
-    w->Hooks.Adopt(list);
+    list->Index(*w);
+    ReplaceHooks(*w, list);
     s.HookOwners[entry->Token] = h;
     return entry->Token;
 }
@@ -186,12 +212,11 @@ BOOL RemoveWindowHook(THookToken token)
             if (owned.size() > 1) {
                 rest = new THookList();
                 for (const auto& e : owned)
-                    if (e->Token != token) {
+                    if (e->Token != token)
                         rest->Owned.push_back(e);
-                        rest->Entries.push_back(e.get());
-                    }
+                rest->Index(*w);
             }
-            w->Hooks.Adopt(rest);   // the old list lives on in the dispatches that still use it
+            ReplaceHooks(*w, rest);   // the old list lives on in the dispatches that still use it
             return TRUE;
         }
     return FALSE;
@@ -221,14 +246,15 @@ LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
     if (!OnUIThread()) [[unlikely]]
         return SendFromOtherThread(h, msg, w, l);
-    TWindow* win = WinState().Windows.GetOwned(h);
-    if (!win)
-        return 0;
-    TMessage m;
+    TMessage m;   // filled first: the arguments need no registers across the lookup
     m.Msg = msg;
     m.WParam = w;
     m.LParam = l;
-    return DispatchToInline(*win, m);
+    TWinState& s = WinState();
+    TWindow* win = s.Windows.GetOwned(h);
+    if (!win)
+        return 0;
+    return DispatchIn(s, *win, m);
 }
 
 LRESULT SendMessageToProc(HWND h, TMessage& m)

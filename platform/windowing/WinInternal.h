@@ -31,12 +31,21 @@ struct TWindowClass {
 
 // The hooks of a window, oldest first. A dispatch keeps the list it started with, so hooks pushed or removed
 // meanwhile change later dispatches only (a removed hook is marked and skipped at once). Pushing or removing
-// makes a new list; the window and its running dispatches share one through a count that only the UI
-// thread touches (no atomic operations on the send path).
+// makes a new list (ReplaceHooks); a dispatch records the list it walks on the dispatch stack, and a list
+// replaced while a dispatch still walks it is kept until that dispatch ends (nothing counted per send).
 struct THookList {
     size_t Refs = 0;
     std::vector<std::shared_ptr<THookEntry>> Owned;
-    std::vector<THookEntry*> Entries;   // Owned's objects, for the dispatch
+    std::vector<THookSlot> Entries;   // what a dispatch walks, newest first: the window, null, Owned's objects
+    // Makes Entries for the window w from Owned.
+    void Index(TWindow& w)
+    {
+        Entries.clear();
+        Entries.push_back(THookSlot{.Window = &w});
+        Entries.push_back(THookSlot{.Hook = nullptr});
+        for (const auto& e : Owned)
+            Entries.push_back(THookSlot{.Hook = e.get()});
+    }
 };
 
 class THookListRef {
@@ -116,12 +125,10 @@ struct TWindow {
     DWORD ExStyle = 0;
     HWND Parent = 0;                 // children
     HWND Owner = 0;                  // top-levels
-    uint32_t Pins = 0;               // dispatches running on the window (it outlives its handle for them)
     HDC PaintDC = 0;
     HWND LastFocus = 0;              // the focus to give back when the window is activated again
     uint32_t PaintPass = 0;          // ProcessMessages call that last painted it
     bool ChildCacheValid = false;    // cleared whenever Children changes
-    bool Freed = false;              // its handle is gone
 
     // Painting.
     bool Erase = false;
@@ -188,9 +195,14 @@ struct TWinState {
     HWND UnderPointer = 0;
     int SendDepth = 0;
     HWND DispatchStack[MaxSendDepth] = {};  // the windows whose messages are being handled, SendDepth of them
+    THookList* DispatchHooks[MaxSendDepth] = {};  // the hook list each of those dispatches walks (or null)
     THookToken NextHookToken = 1;
     std::map<THookToken, HWND> HookOwners;
-    std::vector<TWindowPtr> PinnedDead;  // destroyed windows that dispatches still run on
+    // What running dispatches still use: destroyed windows and replaced hook lists, freed once no dispatch
+    // on the stack refers to them (Deferred counts both, so a send tests one number).
+    std::vector<TWindowPtr> PinnedDead;
+    std::vector<THookListRef> RetiredHooks;
+    size_t Deferred = 0;
 
     // Queue.
     std::mutex QueueLock;
@@ -272,6 +284,12 @@ TRegion VisibleRegion(const TWindow& w, bool clientOnly, bool excludeChildren);
 LRESULT DispatchTo(HWND h, TMessage& m);
 LRESULT DispatchTo(TWindow& w, TMessage& m);   // the caller keeps w valid until the call starts
 LRESULT DispatchTo(const TWindowPtr& w, TMessage& m);
+// Whether a dispatch to h is running (on the dispatch stack).
+bool InDispatch(HWND h);
+// Gives the window a new hook list (null: none); the old one stays until the dispatches walking it end.
+void ReplaceHooks(TWindow& w, THookList* list);
+// Keeps a destroyed window's object until the dispatches running on it end.
+void ParkWindow(TWindowPtr w);
 void ReportException();
 
 // Painting internals.

@@ -281,7 +281,7 @@ void FreeWindow(HWND h)
                 hook->Removed = true;
                 s.HookOwners.erase(hook->Token);
             }
-        o->Hooks.Reset();
+        ReplaceHooks(*o, nullptr);
         KillWindowTimers(x);
         if (s.Focus == x)
             s.Focus = 0;
@@ -291,11 +291,8 @@ void FreeWindow(HWND h)
             s.Capture = 0;
         if (s.UnderPointer == x)
             s.UnderPointer = 0;
-        if (TWindowPtr gone = s.Windows.Remove(x); gone && gone->Pins) {
-            // A dispatch still runs on it: kept until that dispatch ends.
-            gone->Freed = true;
-            s.PinnedDead.push_back(std::move(gone));
-        }
+        if (TWindowPtr gone = s.Windows.Remove(x); gone && InDispatch(x))
+            ParkWindow(std::move(gone));   // a dispatch still runs on it: kept until that dispatch ends
     }
     {
         std::lock_guard<std::mutex> guard(s.QueueLock);

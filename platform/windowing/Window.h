@@ -91,18 +91,24 @@ struct THookEntry;
 using THookToken = uint64_t;
 // Passes a message on to the rest of a window's hook chain, then to its procedure. Given to each hook for
 // the length of its call (keep no copy of it past that). Inline, so passing on costs no call of its own.
+// One place in a dispatch's snapshot of a window's hooks: the window, a null hook, then the hooks oldest
+// first.
+union THookSlot {
+    TWindow* Window;
+    THookEntry* Hook;
+};
 class TWindowHookNext {
 public:
-    TWindowHookNext(TWindow& Window, THookEntry* const* Hooks, size_t Index) noexcept
-        : FWindow(&Window), FHooks(Hooks), FIndex(Index)
-    {
-    }
+    // Pos points just past the next hook to look at: the hooks below Pos run newest first, then, at the
+    // null hook, the procedure of the window in the slot before it.
+    explicit TWindowHookNext(const THookSlot* Pos) noexcept : FPos(Pos) {}
     void operator()(TMessage& Msg) const;
 
 private:
-    TWindow* FWindow;
-    THookEntry* const* FHooks;   // the dispatch's snapshot, oldest first
-    size_t FIndex;               // the hooks still to run: FHooks[0 .. FIndex)
+    // Past a removed hook at Pos (out of line: rare).
+    static void SkipRemoved(const THookSlot* Pos, TMessage& Msg);
+
+    const THookSlot* FPos;
 };
 using TWindowHook = std::function<void(TMessage& Msg, const TWindowHookNext& Next)>;
 
@@ -115,16 +121,18 @@ struct THookEntry {
 // Internal: the window's procedure, after its hooks.
 void CallWindowProcedure(TWindow& Window, TMessage& Msg);
 
+// The common case, a live hook, runs straight through to its call.
 inline void TWindowHookNext::operator()(TMessage& Msg) const
 {
-    for (size_t i = FIndex; i > 0;) {
-        THookEntry& hook = *FHooks[--i];
-        if (!hook.Removed) {
-            hook.Fn(Msg, TWindowHookNext(*FWindow, FHooks, i));
-            return;
-        }
+    const THookSlot* p = FPos - 1;
+    if (THookEntry* hook = p->Hook) [[likely]] {
+        if (!hook->Removed) [[likely]]
+            hook->Fn(Msg, TWindowHookNext(p));
+        else
+            SkipRemoved(p, Msg);
+        return;
     }
-    CallWindowProcedure(*FWindow, Msg);
+    CallWindowProcedure(*p[-1].Window, Msg);
 }
 
 // Hooks run most recently pushed first, before the window's procedure; a hook calls Next to pass the
