@@ -65,13 +65,13 @@ inline void CallProcedure(TWindow& w, TMessage& m)
 // One dispatch to w: its hooks (on the list it starts with) and its procedure, guarded. The dispatch stack
 // records the window and its list: what a running dispatch uses is freed only after it ends (FreeWindow
 // parks the window, ReplaceHooks retires the list).
-[[gnu::always_inline]] inline LRESULT DispatchIn(TWinState& s, TWindow& w, TMessage& m)
+[[gnu::always_inline]] inline LRESULT DispatchIn(TWinState& s, TWindow& w, HWND h, TMessage& m)
 {
     const int depth = s.SendDepth;
     if (depth >= MaxSendDepth) [[unlikely]]
         return TooDeep(m);
     THookList* hooks = w.Hooks.Get();
-    s.DispatchStack[depth] = w.Handle;
+    s.DispatchStack[depth] = h;
     s.DispatchHooks[depth] = hooks;
     s.SendDepth = depth + 1;
     try {
@@ -135,7 +135,7 @@ void CallWindowProcedure(TWindow& Window, TMessage& Msg) { CallProcedure(Window,
 
 void TWindowHookNext::SkipRemoved(const THookSlot* Pos, TMessage& Msg) { TWindowHookNext{Pos}(Msg); }
 
-LRESULT DispatchTo(TWindow& w, TMessage& m) { return DispatchIn(WinState(), w, m); }
+LRESULT DispatchTo(TWindow& w, TMessage& m) { return DispatchIn(WinState(), w, w.Handle, m); }
 
 LRESULT DispatchTo(const TWindowPtr& w, TMessage& m) { return w ? DispatchTo(*w, m) : 0; }
 
@@ -225,8 +225,11 @@ BOOL RemoveWindowHook(THookToken token)
 namespace {
 
 // A send from another thread: marshalled to the UI thread, 0 once it has ended.
-[[gnu::noinline]] LRESULT SendFromOtherThread(HWND h, UINT msg, WPARAM w, LPARAM l)
+[[gnu::noinline]] LRESULT SendFromOtherThread(HWND h, const TMessage& m)
 {
+    const UINT msg = m.Msg;
+    const WPARAM w = m.WParam;
+    const LPARAM l = m.LParam;
     if (!IsWindow(h))
         return 0;
     LRESULT result = 0;
@@ -244,17 +247,17 @@ namespace {
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
-    if (!OnUIThread()) [[unlikely]]
-        return SendFromOtherThread(h, msg, w, l);
-    TMessage m;   // filled first: the arguments need no registers across the lookup
+    TMessage m;   // filled first: the arguments need no registers across the tests
     m.Msg = msg;
     m.WParam = w;
     m.LParam = l;
+    if (!OnUIThread()) [[unlikely]]
+        return SendFromOtherThread(h, m);
     TWinState& s = WinState();
     TWindow* win = s.Windows.GetOwned(h);
     if (!win)
         return 0;
-    return DispatchIn(s, *win, m);
+    return DispatchIn(s, *win, h, m);   // h is win's handle: the lookup compared them
 }
 
 LRESULT SendMessageToProc(HWND h, TMessage& m)

@@ -36,16 +36,10 @@ struct TWindowClass {
 struct THookList {
     size_t Refs = 0;
     std::vector<std::shared_ptr<THookEntry>> Owned;
-    std::vector<THookSlot> Entries;   // what a dispatch walks, newest first: the window, null, Owned's objects
+    // What a dispatch walks, newest first: the window, its method, null, Owned's objects.
+    std::vector<THookSlot> Entries;
     // Makes Entries for the window w from Owned.
-    void Index(TWindow& w)
-    {
-        Entries.clear();
-        Entries.push_back(THookSlot{.Window = &w});
-        Entries.push_back(THookSlot{.Hook = nullptr});
-        for (const auto& e : Owned)
-            Entries.push_back(THookSlot{.Hook = e.get()});
-    }
+    void Index(TWindow& w);
 };
 
 class THookListRef {
@@ -161,6 +155,16 @@ struct TWindow {
 };
 
 using TWindowPtr = std::shared_ptr<TWindow>;
+
+inline void THookList::Index(TWindow& w)
+{
+    Entries.clear();
+    Entries.push_back(THookSlot{.Window = &w});
+    Entries.push_back(THookSlot{.Method = &w.Method});   // read at each call: replacing it takes effect
+    Entries.push_back(THookSlot{.Hook = nullptr});
+    for (const auto& e : Owned)
+        Entries.push_back(THookSlot{.Hook = e.get()});
+}
 
 struct TTimerRec {
     HWND Window = 0;

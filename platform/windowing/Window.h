@@ -91,16 +91,17 @@ struct THookEntry;
 using THookToken = uint64_t;
 // Passes a message on to the rest of a window's hook chain, then to its procedure. Given to each hook for
 // the length of its call (keep no copy of it past that). Inline, so passing on costs no call of its own.
-// One place in a dispatch's snapshot of a window's hooks: the window, a null hook, then the hooks oldest
-// first.
+// One place in a dispatch's snapshot of a window's hooks: the window, its method, a null hook, then the
+// hooks oldest first.
 union THookSlot {
     TWindow* Window;
+    const TWndMethod* Method;
     THookEntry* Hook;
 };
 class TWindowHookNext {
 public:
     // Pos points just past the next hook to look at: the hooks below Pos run newest first, then, at the
-    // null hook, the procedure of the window in the slot before it.
+    // null hook, the window's method (or, without one, its class procedure).
     explicit TWindowHookNext(const THookSlot* Pos) noexcept : FPos(Pos) {}
     void operator()(TMessage& Msg) const;
 
@@ -132,7 +133,11 @@ inline void TWindowHookNext::operator()(TMessage& Msg) const
             SkipRemoved(p, Msg);
         return;
     }
-    CallWindowProcedure(*p[-1].Window, Msg);
+    const TWndMethod& method = *p[-1].Method;
+    if (method.Assigned()) [[likely]]
+        method(Msg);
+    else
+        CallWindowProcedure(*p[-2].Window, Msg);
 }
 
 // Hooks run most recently pushed first, before the window's procedure; a hook calls Next to pass the
