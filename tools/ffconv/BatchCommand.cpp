@@ -12,6 +12,7 @@
 //   text-form=1           hand the options over in their option-text forms
 #include "BatchCommand.h"
 #include "ConvertCommand.h"
+#include "DriverSupport.h"
 
 #include "FFConverter.h"
 #include "FFmpegLoader.h"
@@ -46,37 +47,6 @@ const char* const Usage =
     "Reads \"pause\", \"resume\", \"stop\", \"start N\", \"clear\", \"probe FILE\" and \"preview on|off\" lines\n"
     "on standard input and echoes each as \"cmd <line>\" once applied.\n";
 
-class TUsageError {};
-
-using TClock = std::chrono::steady_clock;
-const TClock::time_point StartTime = TClock::now();
-
-int64_t ElapsedMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - StartTime).count();
-}
-
-std::mutex OutputLock;
-
-void PrintLine(const std::string& ALine)
-{
-    std::lock_guard<std::mutex> lock(OutputLock);
-    std::fputs(ALine.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-std::string Escape(const std::string& AText)
-{
-    std::string out;
-    for (char c : AText) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return out;
-}
-
 std::string FloatText(double AValue)
 {
     char buf[32];
@@ -92,14 +62,6 @@ int IntArg(const std::string& AText)
     return value;
 }
 
-TThreadPriority PriorityByName(const std::string& AName)
-{
-    static const char* const names[] = {"idle", "lowest", "lower", "normal", "higher", "highest", "timecritical"};
-    for (int i = 0; i < 7; ++i)
-        if (AName == names[i])
-            return TThreadPriority(i);
-    throw TUsageError();
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Record fields by name
@@ -432,34 +394,6 @@ public:
 };
 
 // A line of standard input, when one is there.
-bool ReadCommand(std::string& ALine, bool& AEof)
-{
-    static std::string buffer;
-    for (;;) {
-        const size_t nl = buffer.find('\n');
-        if (nl != std::string::npos) {
-            ALine = Trim(buffer.substr(0, nl));
-            buffer.erase(0, nl + 1);
-            return true;
-        }
-        if (AEof) {
-            if (buffer.empty())
-                return false;
-            ALine = Trim(buffer);
-            buffer.clear();
-            return true;
-        }
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
-            return false;
-        char c[256];
-        const ssize_t n = read(STDIN_FILENO, c, sizeof(c));
-        if (n <= 0)
-            AEof = true;
-        else
-            buffer.append(c, size_t(n));
-    }
-}
 
 // Adds the jobs as tasks; false when any job could not be added or given its output.
 bool AddJobs(TFFConverter& AConverter, std::vector<TBatchJob>& AJobs)
@@ -518,8 +452,7 @@ void PrintEngineLog()
 {
     GetFFLogger()->OnLog = TLogEvent::FromCallable(
         [](TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg) {
-            std::lock_guard<std::mutex> lock(OutputLock);
-            std::fprintf(stderr, "#%u.%d: %s\n", AThreadID, int(ALogLevel), ALogMsg.c_str());
+            PrintLogLine(AThreadID, int(ALogLevel), ALogMsg);
         });
 }
 

@@ -1,5 +1,6 @@
 // ffconv convert: one conversion object driven from the command line, its events written one per line.
 #include "ConvertCommand.h"
+#include "DriverSupport.h"
 
 #include "AVProbe.h"
 #include "FFmpeg.h"
@@ -36,37 +37,6 @@ const char* const Usage =
 
 enum { ExitFinished = 0, ExitError = 1, ExitStopped = 2, ExitUsage = 3 };
 
-class TUsageError {};
-
-using TClock = std::chrono::steady_clock;
-const TClock::time_point StartTime = TClock::now();
-
-int64_t ElapsedMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - StartTime).count();
-}
-
-std::mutex OutputLock;
-
-void PrintLine(const std::string& ALine)
-{
-    std::lock_guard<std::mutex> lock(OutputLock);
-    std::fputs(ALine.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-std::string Escape(const std::string& AText)
-{
-    std::string out;
-    for (char c : AText) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c == '\n' ? ' ' : c;
-    }
-    return out;
-}
-
 struct TOptionLine {
     std::string Key, Value;
 };
@@ -79,14 +49,6 @@ TOptionLine SplitOption(const std::string& AText)
     return {AText.substr(0, eq), AText.substr(eq + 1)};
 }
 
-TThreadPriority PriorityByName(const std::string& AName)
-{
-    static const char* const names[] = {"idle", "lowest", "lower", "normal", "higher", "highest", "timecritical"};
-    for (int i = 0; i < 7; ++i)
-        if (AName == names[i])
-            return TThreadPriority(i);
-    throw TUsageError();
-}
 
 // The handlers of the conversion's events.
 class TConvertEvents : public TObject {
@@ -135,8 +97,7 @@ public:
     {
         if (!Verbose && ALogLevel > llError)
             return;
-        std::lock_guard<std::mutex> lock(OutputLock);
-        std::fprintf(stderr, "#%u.%d: %s\n", AThreadID, int(ALogLevel), ALogMsg.c_str());
+        PrintLogLine(AThreadID, int(ALogLevel), ALogMsg);
     }
 
 private:
@@ -232,27 +193,6 @@ TSettings ParseArguments(int argc, char** argv)
 }
 
 // A line of standard input, when one is there.
-bool ReadCommand(std::string& ALine, bool& AEof)
-{
-    static std::string buffer;
-    // Lines read before the end of the input still count.
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    while (!AEof && poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
-        char c[256];
-        ssize_t n = read(STDIN_FILENO, c, sizeof(c));
-        if (n <= 0) {
-            AEof = true;
-            break;
-        }
-        buffer.append(c, size_t(n));
-    }
-    size_t nl = buffer.find('\n');
-    if (nl == std::string::npos)
-        return false;
-    ALine = Trim(buffer.substr(0, nl));
-    buffer.erase(0, nl + 1);
-    return true;
-}
 
 }  // namespace
 
