@@ -538,14 +538,19 @@ void TControl::ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, i
 
 bool TControl::CanResize(int&, int&) { return true; }
 
-void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+bool TControl::AcceptBounds(int ALeft, int ATop, int& AWidth, int& AHeight)
 {
     AWidth = std::max(AWidth, 0);
     AHeight = std::max(AHeight, 0);
     DoConstraints(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
-        return;
-    if (!CanResize(AWidth, AHeight))
+        return false;
+    return CanResize(AWidth, AHeight);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    if (!AcceptBounds(ALeft, ATop, AWidth, AHeight))
         return;
     const bool sized = AWidth != FWidth || AHeight != FHeight;
     InvalidateControl(FVisible, false);

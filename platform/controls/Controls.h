@@ -238,6 +238,8 @@ protected:
     virtual bool CanAutoSize(int& NewWidth, int& NewHeight);
     void AdjustSize();
     void DoConstraints(int& w, int& h);
+    // Clamps and constrains a new size; false when the bounds stay as they are (unchanged or refused).
+    bool AcceptBounds(int ALeft, int ATop, int& AWidth, int& AHeight);
     virtual void RequestAlign();
     virtual void VisibleChanging() {}
     virtual void SetParentComponent(TWinControl* p) { SetParent(p); }

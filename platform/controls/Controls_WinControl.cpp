@@ -460,12 +460,7 @@ TRect TWinControl::ClientRect()
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
-    DoConstraints(AWidth, AHeight);
-    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
-        return;
-    if (!CanResize(AWidth, AHeight))
+    if (!AcceptBounds(ALeft, ATop, AWidth, AHeight))
         return;
     const bool sized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;

@@ -5,6 +5,8 @@
 #include "Graphics.h"
 #include "Threads.h"
 
+#include "../probe/ProbeFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +19,6 @@ namespace {
 
 const std::string Fixtures = TEST_FIXTURES_DIR;
 
-struct TLogged {
-    TLogLevel Level;
-    std::string Text;
-};
-
 // A clip made with the ffmpeg tool into the build tree once: AOptions between the generated input and the
 // output name.
 std::string MakeClip(const std::string& AName, const std::string& AOptions)
@@ -33,27 +30,8 @@ std::string MakeClip(const std::string& AName, const std::string& AOptions)
     return path;
 }
 
-class FrameAccess : public ::testing::Test, public TObject {
+class FrameAccess : public TProbeFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg();
-        GetFFLogger()->OnLog = TLogEvent(this, &FrameAccess::OnLog);
-        GetFFLogger()->SetLogLevel(llInfo);
-        FProbe = new TAVProbe(nullptr);
-    }
-    void TearDown() override
-    {
-        FProbe->Free();
-        Dispatcher().ProcessPending();
-        GetFFLogger()->OnLog = nullptr;
-    }
-    void OnLog(TObject* Sender, uint32_t, TLogLevel ALevel, const std::string& AText)
-    {
-        if (Sender == FProbe)
-            FLogged.push_back({ALevel, AText});
-    }
-
     void Load(const std::string& AFile)
     {
         ASSERT_TRUE(FProbe->LoadFile(AFile)) << FProbe->LastErrMsg();
@@ -78,9 +56,6 @@ protected:
                 return true;
         return false;
     }
-
-    TAVProbe* FProbe = nullptr;
-    std::vector<TLogged> FLogged;
 };
 
 TEST_F(FrameAccess, DecodeGivesThePicturesInOrderWithTimesTypesAndSize)

@@ -7,6 +7,8 @@
 #include "SysUtils.h"
 #include "Threads.h"
 
+#include "ProbeFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,35 +60,9 @@ bool HasLine(const std::vector<std::string>& ALines, const std::string& ALine)
     return std::find(ALines.begin(), ALines.end(), ALine) != ALines.end();
 }
 
-struct TLogged {
-    TLogLevel Level;
-    std::string Text;
-};
-
-class Probe : public ::testing::Test, public TObject {
+class Probe : public TProbeFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FFLoader.Load(ProbeLibraries)) << FFLoader.LastErrMsg();
-        GetFFLogger()->OnLog = TLogEvent(this, &Probe::OnLog);
-        GetFFLogger()->SetLogLevel(llInfo);
-        FProbe = new TAVProbe(nullptr);
-    }
-    void TearDown() override
-    {
-        FProbe->Free();
-        Dispatcher().ProcessPending();
-        GetFFLogger()->OnLog = nullptr;
-    }
 
-    void OnLog(TObject* Sender, uint32_t, TLogLevel ALevel, const std::string& AText)
-    {
-        if (Sender == FProbe)
-            FLogged.push_back({ALevel, AText});
-    }
-
-    TAVProbe* FProbe = nullptr;
-    std::vector<TLogged> FLogged;
 };
 
 TEST_F(Probe, NewProbeIsEmpty)
