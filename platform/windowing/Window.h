@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Gdi.h"
@@ -111,7 +113,77 @@ private:
 
     const THookSlot* FPos;
 };
-using TWindowHook = std::function<void(TMessage& Msg, const TWindowHookNext& Next)>;
+template <class T>
+struct IsStdFunction : std::false_type {};
+template <class Sig>
+struct IsStdFunction<std::function<Sig>> : std::true_type {};
+// A hook: anything callable as void(TMessage& Msg, const TWindowHookNext& Next). A copy copies the callable,
+// as a function object would; a call is one plain function call with its arguments in registers (the
+// chain passes the message on through every hook, so this is the hot path of every hooked send).
+class TWindowHook {
+public:
+    TWindowHook() noexcept = default;
+    TWindowHook(std::nullptr_t) noexcept {}
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, TWindowHook> &&
+                 std::is_invocable_v<std::decay_t<F>&, TMessage&, const TWindowHookNext&>)
+    TWindowHook(F&& Fn)
+    {
+        using T = std::decay_t<F>;
+        if constexpr (std::is_pointer_v<T> || IsStdFunction<T>::value) {
+            if (!Fn)
+                return;   // a null function pointer or an empty function object makes an empty hook
+        }
+        FObj = new T(std::forward<F>(Fn));
+        FInvoke = &InvokeAs<T>;
+        FOps = &OpsOf<T>;
+    }
+    TWindowHook(const TWindowHook& Other) : FInvoke(Other.FInvoke), FOps(Other.FOps)
+    {
+        if (Other.FObj)
+            FObj = FOps->Clone(Other.FObj);
+    }
+    TWindowHook(TWindowHook&& Other) noexcept : FObj(Other.FObj), FInvoke(Other.FInvoke), FOps(Other.FOps)
+    {
+        Other.FObj = nullptr;
+        Other.FInvoke = nullptr;
+        Other.FOps = nullptr;
+    }
+    TWindowHook& operator=(TWindowHook Other) noexcept
+    {
+        std::swap(FObj, Other.FObj);
+        std::swap(FInvoke, Other.FInvoke);
+        std::swap(FOps, Other.FOps);
+        return *this;
+    }
+    ~TWindowHook()
+    {
+        if (FObj)
+            FOps->Destroy(FObj);
+    }
+    explicit operator bool() const noexcept { return FInvoke != nullptr; }
+    // Calls the hook (which must not be empty).
+    void operator()(TMessage& Msg, TWindowHookNext Next) const { FInvoke(FObj, Msg, Next); }
+
+private:
+    using TInvoke = void (*)(void* Obj, TMessage& Msg, TWindowHookNext Next);
+    struct TOps {
+        void* (*Clone)(const void* Obj);
+        void (*Destroy)(void* Obj);
+    };
+    template <class T>
+    static void InvokeAs(void* Obj, TMessage& Msg, TWindowHookNext Next)
+    {
+        std::invoke(*static_cast<T*>(Obj), Msg, Next);
+    }
+    template <class T>
+    static constexpr TOps OpsOf = {[](const void* Obj) -> void* { return new T(*static_cast<const T*>(Obj)); },
+                                   [](void* Obj) { delete static_cast<T*>(Obj); }};
+
+    void* FObj = nullptr;
+    TInvoke FInvoke = nullptr;
+    const TOps* FOps = nullptr;
+};
 
 // Internal to the window system: one hook of a window (removing marks it, so a running chain skips it).
 struct THookEntry {

@@ -130,6 +130,39 @@ TEST_F(WinMessage, HooksChangedDuringADispatchAndAWindowDestroyedInsideItsChain)
     p.Handle = 0;
 }
 
+// An empty hook is refused; a hook pushed on two windows is copied, each copy keeping its own state.
+TEST_F(WinMessage, EmptyHooksAreRefusedAndPushedHooksAreCopies)
+{
+    TProbe p, q;
+    HWND a = MakeProbe(p), b = MakeProbe(q);
+    void (*none)(TMessage&, const TWindowHookNext&) = nullptr;
+    EXPECT_EQ(PushWindowHook(a, none), 0u);
+    EXPECT_EQ(PushWindowHook(a, std::function<void(TMessage&, const TWindowHookNext&)>()), 0u);
+    EXPECT_EQ(PushWindowHook(a, TWindowHook()), 0u);
+
+    p.Fn = q.Fn = [](TMessage& m) { m.Result = m.WParam; };
+    auto counter = std::make_shared<int>(0);
+    TWindowHook counting = [n = 0, counter](TMessage& m, const TWindowHookNext& next) mutable {
+        next(m);
+        if (m.Msg == WM_USER)
+            m.Result += 100 * ++n;
+    };
+    ASSERT_NE(PushWindowHook(a, counting), 0u);
+    ASSERT_NE(PushWindowHook(b, counting), 0u);
+    EXPECT_EQ(counter.use_count(), 4);   // ours, the original hook's and a copy on each window
+    EXPECT_EQ(SendMessage(a, WM_USER, 1, 0), 101);
+    EXPECT_EQ(SendMessage(a, WM_USER, 1, 0), 201);
+    EXPECT_EQ(SendMessage(b, WM_USER, 2, 0), 102);
+    TWindowHook moved = std::move(counting);
+    EXPECT_FALSE(counting);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(counter.use_count(), 4);
+    DestroyWindow(a);
+    DestroyWindow(b);
+    p.Handle = q.Handle = 0;
+    EXPECT_EQ(counter.use_count(), 2);   // a window's hooks go with it
+}
+
 TEST_F(WinMessage, AHandlerDestroyingItsWindowAndTheSender)
 {
     TProbe a, b;
