@@ -23,11 +23,15 @@ endfunction()
 
 # add_tool(<name> [LINK <libs...>]): an executable from every .cpp in tools/<name>, built as
 # <build>/tools/<name> (the tools' CMake folders live in <build>/tools-build).
+# The sanitizers' defaults (suppressions of the run-time loaded libraries), linked into every developer
+# program and test suite.
+add_library(sanitizer_options OBJECT "${CMAKE_SOURCE_DIR}/tools/support/SanitizerOptions.cpp")
+
 function(add_tool name)
   cmake_parse_arguments(T "" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/${name}/*.cpp")
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_LINK})
+  target_link_libraries(${name} PRIVATE ${T_LINK} sanitizer_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
 endfunction()
 
@@ -39,7 +43,7 @@ endfunction()
 function(add_test_suite target)
   cmake_parse_arguments(S "FIXTURES" "PREFIX" "SOURCES;LINK;LABELS;PROPERTIES" ${ARGN})
   add_executable(${target} ${S_SOURCES})
-  target_link_libraries(${target} PRIVATE ${S_LINK} test_main)
+  target_link_libraries(${target} PRIVATE ${S_LINK} test_main sanitizer_options)
   target_compile_definitions(${target} PRIVATE
     TEST_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures"
     TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"

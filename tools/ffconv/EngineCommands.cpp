@@ -13,16 +13,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-// Allocations the run-time loaded media libraries keep for the life of the process (sanitizer builds).
-const char* __lsan_default_suppressions()
-{
-    return "leak:libavcodec.so\nleak:libavformat.so\nleak:libavutil.so\nleak:libavfilter.so\n"
-           "leak:libswscale.so\nleak:libswresample.so\nleak:libpostproc.so\nleak:libSDL-1.2.so\n"
-           "leak:libx264.so\nleak:libx265.so\nleak:libgobject-2.0.so\n";
-}
-}
-
 namespace {
 
 const char* const Usage =

@@ -15,11 +15,6 @@
 
 #include "TextEngine.h"
 
-extern "C" {
-// The font configuration's caches live as long as the process (sanitizer builds).
-const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-}
-
 namespace {
 
 const char* Usage =
