@@ -612,7 +612,7 @@ TStrings* TScreen::Fonts()
 {
     if (!FFonts) {
         auto* list = new TStringList();
-        for (const char* name : {"Arial", "DejaVu Sans", "Liberation Sans", "Tahoma", "WenQuanYi Micro Hei", "宋体"})
+        for (const std::string& name : InstalledFontFamilies())
             list->Add(name);
         FFonts.reset(list);
     }

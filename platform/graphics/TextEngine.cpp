@@ -469,6 +469,34 @@ void SetFontSubstitute(const std::string& from, const std::string& to)
     ++s.Generation;
 }
 
+std::vector<std::string> InstalledFontFamilies()
+{
+    TTextLock lock;
+    TState& s = State();
+    std::vector<std::string> names;
+    if (!s.Config)
+        return names;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* props = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fs = (pat && props) ? FcFontList(s.Config, pat, props) : nullptr;
+    if (fs) {
+        for (int i = 0; i < fs->nfont; ++i) {
+            // A font may name its family in several languages: every name is one the program can ask for.
+            FcChar8* family = nullptr;
+            for (int k = 0; FcPatternGetString(fs->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+                names.emplace_back(reinterpret_cast<const char*>(family));
+        }
+        FcFontSetDestroy(fs);
+    }
+    if (props)
+        FcObjectSetDestroy(props);
+    if (pat)
+        FcPatternDestroy(pat);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 size_t GlyphCacheBytes()
 {
     TTextLock lock;

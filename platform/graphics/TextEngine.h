@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "GdiTypes.h"
 
@@ -22,6 +23,9 @@ inline UINT DrawTextBiDiModeFlags(UINT flags) { return flags; }
 // Routes a requested family (or every family, "*") to another before matching; an empty `to` removes
 // the substitution.
 void SetFontSubstitute(const std::string& from, const std::string& to);
+
+// The families of the installed fonts, each name once, in byte order.
+std::vector<std::string> InstalledFontFamilies();
 
 // The face that draws code point c with the DC's font: "Family Style" ("" for an invalid DC).
 std::string GetFontFaceForChar(HDC dc, char32_t c);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <atomic>
 #include <fstream>
@@ -229,6 +230,12 @@ TEST(GfxText, SubstitutesAndRealFonts)
     EXPECT_TRUE(GetTextMetrics(GetScreenDC(), &tm));
     EXPECT_GT(tm.tmHeight, 0);
     EXPECT_LE(GlyphCacheBytes(), GlyphCacheLimit());
+    // The installed families, each once and sorted, with the ones the program's fonts resolve to.
+    std::vector<std::string> families = InstalledFontFamilies();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    EXPECT_EQ(std::adjacent_find(families.begin(), families.end()), families.end());
+    for (const char* name : {"Liberation Sans", "WenQuanYi Micro Hei"})
+        EXPECT_TRUE(std::binary_search(families.begin(), families.end(), std::string(name))) << name;
 }
 
 } // namespace
