@@ -11,8 +11,6 @@ void DefWindowPosChanged(HWND h, const WINDOWPOS* wp);
 
 namespace {
 
-bool DepthLogged = false;
-
 [[gnu::noinline]] void CallClassProcedure(TWindow& w, TMessage& m)
 {
     if (w.Class && w.Class->Proc)
@@ -29,16 +27,18 @@ inline void CallProcedure(TWindow& w, TMessage& m)
         CallClassProcedure(w, m);
 }
 
-[[gnu::noinline, gnu::cold]] LRESULT TooDeep(const TMessage& m)
+[[gnu::noinline, gnu::cold]] LRESULT TooDeep(TWinState& s, const TMessage& m)
 {
-    if (!DepthLogged) {
-        DepthLogged = true;
+    if (!s.DepthLogged) {
+        s.DepthLogged = true;
+        ++s.Deferred;   // cleared when the outermost dispatch ends
         LogLine("SendMessage: nesting deeper than 512 dispatches; message " + std::to_string(m.Msg) + " dropped");
     }
     return 0;
 }
 
-// Frees the parked windows and retired hook lists that no dispatch on the stack uses any more.
+// Frees the parked windows and retired hook lists that no dispatch on the stack uses any more; once the
+// outermost dispatch has ended, a runaway nesting may log its line again.
 [[gnu::noinline, gnu::cold]] void ReleaseDeferred(TWinState& s)
 {
     const HWND* windows = s.DispatchStack;
@@ -59,7 +59,9 @@ inline void CallProcedure(TWindow& w, TMessage& m)
         deadLists.push_back(std::move(l));
         return true;
     });
-    s.Deferred = s.PinnedDead.size() + s.RetiredHooks.size();
+    if (depth == 0)
+        s.DepthLogged = false;
+    s.Deferred = s.PinnedDead.size() + s.RetiredHooks.size() + (s.DepthLogged ? 1 : 0);
 }
 
 // One dispatch to w: its hooks (on the list it starts with) and its procedure, guarded. The dispatch stack
@@ -69,22 +71,20 @@ inline void CallProcedure(TWindow& w, TMessage& m)
 {
     const int depth = s.SendDepth;
     if (depth >= MaxSendDepth) [[unlikely]]
-        return TooDeep(m);
-    THookList* hooks = w.Hooks.Get();
+        return TooDeep(s, m);
+    const THookSlot* top = w.HookTop;
     s.DispatchStack[depth] = h;
-    s.DispatchHooks[depth] = hooks;
+    s.DispatchHooks[depth] = w.Hooks.Get();
     s.SendDepth = depth + 1;
     try {
-        if (hooks)
-            TWindowHookNext(hooks->Entries.data() + hooks->Entries.size())(m);
+        if (top)
+            TWindowHookNext{top}(m);
         else
             CallProcedure(w, m);
     } catch (...) {
         ReportException();
     }
     s.SendDepth = depth;
-    if (depth == 0)
-        DepthLogged = false;
     if (s.Deferred) [[unlikely]]
         ReleaseDeferred(s);
     return m.Result;
@@ -133,7 +133,24 @@ void GuardedCall(const std::function<void()>& fn)
 
 void CallWindowProcedure(TWindow& Window, TMessage& Msg) { CallProcedure(Window, Msg); }
 
-void TWindowHookNext::SkipRemoved(const THookSlot* Pos, TMessage& Msg) { TWindowHookNext{Pos}(Msg); }
+namespace {
+// What a removed hook's slot calls: the rest of the chain.
+void SkipHook(void*, TMessage& Msg, TWindowHookNext Next) { Next(Msg); }
+}   // namespace
+
+void SkipHookInSnapshots(TWindow& w, const THookEntry& hook)
+{
+    const THookSlot live = hook.Fn.Slot();
+    auto skip = [&](THookList* list) {
+        for (THookSlot& slot : list->Entries)
+            if (slot.Invoke && slot.Obj == live.Obj)
+                slot.Invoke = &SkipHook;
+    };
+    if (THookList* current = w.Hooks.Get())
+        skip(current);
+    for (const THookListRef& retired : WinState().RetiredHooks)
+        skip(retired.Get());
+}
 
 LRESULT DispatchTo(TWindow& w, TMessage& m) { return DispatchIn(WinState(), w, w.Handle, m); }
 
@@ -154,6 +171,7 @@ void ReplaceHooks(TWindow& w, THookList* list)
         ++s.Deferred;
     }
     w.Hooks.Adopt(list);
+    w.HookTop = list ? list->Entries.data() + list->Entries.size() : nullptr;
 }
 
 void ParkWindow(TWindowPtr w)
@@ -207,7 +225,7 @@ BOOL RemoveWindowHook(THookToken token)
     const auto& owned = w->Hooks->Owned;
     for (auto i = owned.begin(); i != owned.end(); ++i)
         if ((*i)->Token == token) {
-            (*i)->Removed = true;
+            SkipHookInSnapshots(*w, **i);
             THookList* rest = nullptr;
             if (owned.size() > 1) {
                 rest = new THookList();

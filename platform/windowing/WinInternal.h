@@ -29,14 +29,16 @@ struct TWindowClass {
 };
 
 
-// The hooks of a window, oldest first. A dispatch keeps the list it started with, so hooks pushed or removed
-// meanwhile change later dispatches only (a removed hook is marked and skipped at once). Pushing or removing
+// The hooks of a window, oldest first. A dispatch keeps the list it started with, so hooks pushed meanwhile
+// change later dispatches only; a removed hook is skipped at once (its slot in every list a dispatch may
+// still walk is turned into one that passes the message on, see SkipHookInSnapshots). Pushing or removing
 // makes a new list (ReplaceHooks); a dispatch records the list it walks on the dispatch stack, and a list
 // replaced while a dispatch still walks it is kept until that dispatch ends (nothing counted per send).
 struct THookList {
     size_t Refs = 0;
     std::vector<std::shared_ptr<THookEntry>> Owned;
-    // What a dispatch walks, newest first: the window, its method, null, Owned's objects.
+    // What a dispatch walks from the end: Owned's hooks newest first, then the window's method, then the
+    // window itself.
     std::vector<THookSlot> Entries;
     // Makes Entries for the window w from Owned.
     void Index(TWindow& w);
@@ -111,6 +113,7 @@ struct TWindow {
     TWndMethod Method;
     TObject* Control = nullptr;
     THookListRef Hooks;
+    const THookSlot* HookTop = nullptr;   // the end of Hooks' slots, where a dispatch starts (null: no hooks)
     TRegion Update;                  // painting: client coordinates
     TRect Bounds;                    // window rectangle in the parent's client coordinates (screen: top-levels)
     TRect Client;                    // client rectangle in the same coordinates
@@ -159,11 +162,10 @@ using TWindowPtr = std::shared_ptr<TWindow>;
 inline void THookList::Index(TWindow& w)
 {
     Entries.clear();
-    Entries.push_back(THookSlot{.Window = &w});
-    Entries.push_back(THookSlot{.Method = &w.Method});   // read at each call: replacing it takes effect
-    Entries.push_back(THookSlot{.Hook = nullptr});
+    Entries.push_back(THookSlot{nullptr, &w});
+    Entries.push_back(THookSlot{nullptr, &w.Method});   // read at each call: replacing it takes effect
     for (const auto& e : Owned)
-        Entries.push_back(THookSlot{.Hook = e.get()});
+        Entries.push_back(e->Fn.Slot());
 }
 
 struct TTimerRec {
@@ -203,9 +205,11 @@ struct TWinState {
     THookToken NextHookToken = 1;
     std::map<THookToken, HWND> HookOwners;
     // What running dispatches still use: destroyed windows and replaced hook lists, freed once no dispatch
-    // on the stack refers to them (Deferred counts both, so a send tests one number).
+    // on the stack refers to them. Deferred counts both and the too-deep line logged since the outermost
+    // dispatch began, so the end of a send tests one number for all three.
     std::vector<TWindowPtr> PinnedDead;
     std::vector<THookListRef> RetiredHooks;
+    bool DepthLogged = false;
     size_t Deferred = 0;
 
     // Queue.
@@ -292,6 +296,8 @@ LRESULT DispatchTo(const TWindowPtr& w, TMessage& m);
 bool InDispatch(HWND h);
 // Gives the window a new hook list (null: none); the old one stays until the dispatches walking it end.
 void ReplaceHooks(TWindow& w, THookList* list);
+// Makes every hook list of w that a running dispatch may still walk pass the message on past the hook.
+void SkipHookInSnapshots(TWindow& w, const THookEntry& hook);
 // Keeps a destroyed window's object until the dispatches running on it end.
 void ParkWindow(TWindowPtr w);
 void ReportException();

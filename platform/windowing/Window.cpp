@@ -278,7 +278,7 @@ void FreeWindow(HWND h)
         ReleaseWindowDCs(*o);
         if (o->Hooks.Get())
             for (auto& hook : o->Hooks->Owned) {
-                hook->Removed = true;
+                SkipHookInSnapshots(*o, *hook);
                 s.HookOwners.erase(hook->Token);
             }
         ReplaceHooks(*o, nullptr);

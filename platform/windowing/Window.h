@@ -91,28 +91,28 @@ TRect GetFrameInsets(HWND h);
 struct TWindow;
 struct THookEntry;
 using THookToken = uint64_t;
+class TWindowHookNext;
+// How a hook is called: its callable's object, the message and what passes the message on.
+using THookInvoke = void (*)(void* Obj, TMessage& Msg, TWindowHookNext Next);
+// One place in a dispatch's snapshot of a window's hooks: a hook's call, or, with no call, the window's
+// method (Obj a const TWndMethod*) and, below it, the window (Obj a TWindow*).
+struct THookSlot {
+    THookInvoke Invoke;
+    void* Obj;
+};
 // Passes a message on to the rest of a window's hook chain, then to its procedure. Given to each hook for
 // the length of its call (keep no copy of it past that). Inline, so passing on costs no call of its own.
-// One place in a dispatch's snapshot of a window's hooks: the window, its method, a null hook, then the
-// hooks oldest first.
-union THookSlot {
-    TWindow* Window;
-    const TWndMethod* Method;
-    THookEntry* Hook;
-};
 class TWindowHookNext {
 public:
-    // Pos points just past the next hook to look at: the hooks below Pos run newest first, then, at the
-    // null hook, the window's method (or, without one, its class procedure).
+    // Pos points just past the next hook to look at: the hooks below Pos run newest first, then the
+    // window's method (or, without one, its class procedure).
     explicit TWindowHookNext(const THookSlot* Pos) noexcept : FPos(Pos) {}
     void operator()(TMessage& Msg) const;
 
 private:
-    // Past a removed hook at Pos (out of line: rare).
-    static void SkipRemoved(const THookSlot* Pos, TMessage& Msg);
-
     const THookSlot* FPos;
 };
+
 template <class T>
 struct IsStdFunction : std::false_type {};
 template <class Sig>
@@ -162,11 +162,11 @@ public:
             FOps->Destroy(FObj);
     }
     explicit operator bool() const noexcept { return FInvoke != nullptr; }
-    // Calls the hook (which must not be empty).
     void operator()(TMessage& Msg, TWindowHookNext Next) const { FInvoke(FObj, Msg, Next); }
+    // The slot that calls this hook in a snapshot of its window's hooks (valid while the hook lives).
+    THookSlot Slot() const noexcept { return THookSlot{FInvoke, FObj}; }
 
 private:
-    using TInvoke = void (*)(void* Obj, TMessage& Msg, TWindowHookNext Next);
     struct TOps {
         void* (*Clone)(const void* Obj);
         void (*Destroy)(void* Obj);
@@ -181,35 +181,30 @@ private:
                                    [](void* Obj) { delete static_cast<T*>(Obj); }};
 
     void* FObj = nullptr;
-    TInvoke FInvoke = nullptr;
+    THookInvoke FInvoke = nullptr;
     const TOps* FOps = nullptr;
 };
 
-// Internal to the window system: one hook of a window (removing marks it, so a running chain skips it).
+// Internal to the window system: one hook of a window.
 struct THookEntry {
     THookToken Token = 0;
     TWindowHook Fn;
-    bool Removed = false;
 };
 // Internal: the window's procedure, after its hooks.
 void CallWindowProcedure(TWindow& Window, TMessage& Msg);
 
-// The common case, a live hook, runs straight through to its call.
 inline void TWindowHookNext::operator()(TMessage& Msg) const
 {
     const THookSlot* p = FPos - 1;
-    if (THookEntry* hook = p->Hook) [[likely]] {
-        if (!hook->Removed) [[likely]]
-            hook->Fn(Msg, TWindowHookNext(p));
-        else
-            SkipRemoved(p, Msg);
+    if (p->Invoke) [[likely]] {
+        p->Invoke(p->Obj, Msg, TWindowHookNext(p));
         return;
     }
-    const TWndMethod& method = *p[-1].Method;
+    const TWndMethod& method = *static_cast<const TWndMethod*>(p->Obj);
     if (method.Assigned()) [[likely]]
         method(Msg);
     else
-        CallWindowProcedure(*p[-2].Window, Msg);
+        CallWindowProcedure(*static_cast<TWindow*>(p[-1].Obj), Msg);
 }
 
 // Hooks run most recently pushed first, before the window's procedure; a hook calls Next to pass the

@@ -73,6 +73,28 @@ TEST_F(WinMessage, HooksRunNewestFirstAndCanBeRemovedInsideTheChain)
     order.clear();
     SendMessage(h, WM_USER, 0, 0);
     EXPECT_EQ(order, "P");
+
+    // Removed after a push replaced the hooks this dispatch walks: still skipped by it.
+    auto mark = [&](char c) {
+        return [&order, c](TMessage& m, const TWindowHookNext& next) {
+            order += c;
+            next(m);
+        };
+    };
+    THookToken t4 = PushWindowHook(h, mark('4'));
+    THookToken pushed = 0;
+    PushWindowHook(h, [&](TMessage& m, const TWindowHookNext& next) {
+        order += "5";
+        if (!pushed) {
+            pushed = PushWindowHook(h, mark('N'));
+            RemoveWindowHook(t4);
+        }
+        next(m);
+    });
+    order.clear();
+    SendMessage(h, WM_USER, 0, 0);
+    SendMessage(h, WM_USER, 0, 0);
+    EXPECT_EQ(order, "5PN5P");
 }
 
 // Each dispatch runs on the hooks it started with; a hook may destroy its window and still pass on.
