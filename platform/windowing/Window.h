@@ -89,7 +89,6 @@ TRect GetFrameInsets(HWND h);
 
 // ---- procedures, hooks and messages ----
 struct TWindow;
-struct THookEntry;
 using THookToken = uint64_t;
 class TWindowHookNext;
 // How a hook is called: its callable's object, the message and what passes the message on.
