@@ -46,10 +46,32 @@ bool TX11Driver::Open(std::string* error)
 
 void TX11Driver::Sync() { XSync(FDisplay, False); }
 
-void TX11Driver::MoveTo(int x, int y)
+void TX11Driver::SyncDisplay(_XDisplay* d) { XSync(d, False); }
+
+void TX11Driver::SendDeleteWindow(unsigned long w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(FDisplay, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(FDisplay, w, False, NoEventMask, &e);
+    Sync();
+}
+
+void TX11Driver::Destroy(unsigned long w)
+{
+    XDestroyWindow(FDisplay, w);
+    Sync();
+}
+
+void TX11Driver::MoveTo(int x, int y, bool sync)
 {
     XTestFakeMotionEvent(FDisplay, -1, x, y, CurrentTime);
-    Sync();
+    if (sync)
+        Sync();
 }
 
 void TX11Driver::Button(int button, bool press)
@@ -68,6 +90,25 @@ void TX11Driver::KeyCode(int code, bool press)
 {
     XTestFakeKeyEvent(FDisplay, unsigned(code), press ? True : False, CurrentTime);
     Sync();
+}
+
+int TX11Driver::KeycodeOf(unsigned long keysym) { return XKeysymToKeycode(FDisplay, KeySym(keysym)); }
+
+void TX11Driver::FocusWindow(unsigned long w)
+{
+    XSetInputFocus(FDisplay, w, RevertToPointerRoot, CurrentTime);
+    Sync();
+}
+
+unsigned long TX11Driver::MapForeignWindow(int x, int y, int width, int height)
+{
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    Window w = XCreateWindow(FDisplay, DefaultRootWindow(FDisplay), x, y, unsigned(width), unsigned(height), 0,
+                             CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+    XMapWindow(FDisplay, w);
+    Sync();
+    return w;
 }
 
 void TX11Driver::Key(unsigned long keysym, bool press)

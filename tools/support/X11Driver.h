@@ -23,7 +23,8 @@ public:
     _XDisplay* Display() const { return FDisplay; }
 
     // ---- input (root coordinates; each call reaches the server before it returns) ----
-    void MoveTo(int x, int y);
+    // Without `sync` the motion is only queued (a burst of moves reaches the server in one go).
+    void MoveTo(int x, int y, bool sync = true);
     void Button(int button, bool press);
     void Click(int button = 1);
     void Key(unsigned long keysym, bool press);
@@ -31,6 +32,7 @@ public:
     // Gives a keycode that has no symbols the keysym (for characters no key types); 0 when none is free.
     int MapSpareKeycode(unsigned long keysym);
     void KeyCode(int code, bool press);
+    int KeycodeOf(unsigned long keysym);
 
     // ---- windows as the server sees them ----
     // The window's outer rectangle on the root; false when it does not exist.
@@ -38,6 +40,9 @@ public:
     bool Viewable(unsigned long w);
     bool OverrideRedirect(unsigned long w);
     unsigned long Focus();
+    void FocusWindow(unsigned long w);
+    // A mapped window of this connection (another client's window on the screen).
+    unsigned long MapForeignWindow(int x, int y, int width, int height);
     // The children of the root, bottom first.
     std::vector<unsigned long> Stacking();
     // The bounding shape's rectangles (window coordinates) as x, y, w, h quadruples; empty when unshaped.
@@ -65,7 +70,13 @@ public:
     // Splits the screen into monitors of the given rectangles (x, y, w, h quadruples).
     bool SetMonitors(const std::vector<int>& rects);
 
+    // What a window manager sends when the user closes a window (WM_PROTOCOLS / WM_DELETE_WINDOW).
+    void SendDeleteWindow(unsigned long w);
+    // Destroys a window, whoever made it (another client's window going away under it).
+    void Destroy(unsigned long w);
     void Sync();
+    // Waits until the server has handled every request of a connection (the program's, too).
+    static void SyncDisplay(_XDisplay* d);
 
 private:
     _XDisplay* FDisplay = nullptr;

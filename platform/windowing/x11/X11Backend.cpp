@@ -183,6 +183,10 @@ TX11Backend::~TX11Backend()
     }
     if (FIm)
         XCloseIM(FIm);
+    for (auto& [shape, cursor] : FCursors)
+        XFreeCursor(FDisplay, cursor);
+    if (FGc)
+        XFreeGC(FDisplay, FGc);
     XCloseDisplay(FDisplay);
 }
 
