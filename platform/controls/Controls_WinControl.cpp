@@ -25,6 +25,10 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl()
 {
+    // Leaves its parent while it still is a windowed control: the parent keeps windowed children in a list
+    // of their own, which the base destructor could no longer tell.
+    if (FParent)
+        FParent->RemoveControl(this);
     // From here on the window's messages go to the default procedure: the derived parts of this control
     // are gone, and a replaced WindowProc may belong to objects already freed.
     if (FHandle) {

@@ -169,6 +169,17 @@ bool TX11Driver::Viewable(unsigned long w)
     return XGetWindowAttributes(FDisplay, w, &a) && a.map_state == IsViewable;
 }
 
+unsigned long TX11Driver::Parent(unsigned long w)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(FDisplay, w, &root, &parent, &children, &n))
+        return 0;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
 bool TX11Driver::OverrideRedirect(unsigned long w)
 {
     XWindowAttributes a;
@@ -346,18 +357,52 @@ std::vector<int> TX11Driver::Monitors()
     return out;
 }
 
+void TX11Driver::SetRootWorkArea(int x, int y, int width, int height)
+{
+    long area[4] = {x, y, width, height};
+    XChangeProperty(FDisplay, DefaultRootWindow(FDisplay), XInternAtom(FDisplay, "_NET_WORKAREA", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    Sync();
+}
+
+void TX11Driver::RequestIconify(unsigned long w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(FDisplay, "WM_CHANGE_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = IconicState;
+    XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    Sync();
+}
+
+void TX11Driver::OwnSilently(const char* selection)
+{
+    Window w = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(FDisplay, XInternAtom(FDisplay, selection, False), w, CurrentTime);
+    Sync();
+}
+
 bool TX11Driver::SetMonitors(const std::vector<int>& rects)
 {
     Window root = DefaultRootWindow(FDisplay);
-    // Existing monitors first go, then one monitor per rectangle (no outputs: a split of the screen).
+    // Monitors defined earlier go; the first new one takes the screen's output (replacing the monitor the
+    // server made for it), the others are splits without an output.
     int n = 0;
+    RROutput output = None;
     if (XRRMonitorInfo* m = XRRGetMonitors(FDisplay, root, False, &n)) {
-        for (int i = 0; i < n; ++i)
-            XRRDeleteMonitor(FDisplay, root, m[i].name);
+        for (int i = 0; i < n; ++i) {
+            if (m[i].noutput > 0 && output == None)
+                output = m[i].outputs[0];
+            if (!m[i].automatic)
+                XRRDeleteMonitor(FDisplay, root, m[i].name);
+        }
         XRRFreeMonitors(m);
     }
     for (size_t i = 0; i + 3 < rects.size(); i += 4) {
-        XRRMonitorInfo* m = XRRAllocateMonitor(FDisplay, 0);
+        const bool first = i == 0 && output != None;
+        XRRMonitorInfo* m = XRRAllocateMonitor(FDisplay, first ? 1 : 0);
         if (!m)
             return false;
         std::string name = "TEST-" + std::to_string(i / 4);
@@ -370,6 +415,8 @@ bool TX11Driver::SetMonitors(const std::vector<int>& rects)
         m->height = rects[i + 3];
         m->mwidth = rects[i + 2] / 4;
         m->mheight = rects[i + 3] / 4;
+        if (first)
+            m->outputs[0] = output;
         XRRSetMonitor(FDisplay, root, m);
         XRRFreeMonitors(m);
     }
@@ -437,6 +484,13 @@ std::string ReadAll(Display* d, Window w, Atom prop, Atom& type)
         if (data) {
             if (format == 8)
                 out.append(reinterpret_cast<char*>(data), n);
+            else if (format == 32 && type == XA_ATOM)
+                for (unsigned long i = 0; i < n; ++i) {
+                    char* name = XGetAtomName(d, Atom(reinterpret_cast<long*>(data)[i]));
+                    out += (out.empty() ? "" : " ") + std::string(name ? name : "");
+                    if (name)
+                        XFree(name);
+                }
             XFree(data);
         }
         offset += long(n / 4);
@@ -548,6 +602,12 @@ void TForeignSelection::Stop()
 bool TForeignSelection::Read(const std::string& selection, std::string& text, const std::function<void()>& pump,
                              int timeoutMs)
 {
+    return ReadAs(selection, "UTF8_STRING", text, pump, timeoutMs);
+}
+
+bool TForeignSelection::ReadAs(const std::string& selection, const std::string& targetName, std::string& text,
+                               const std::function<void()>& pump, int timeoutMs)
+{
     std::atomic<bool> done{false};
     bool ok = false;
     std::string result;
@@ -556,7 +616,8 @@ bool TForeignSelection::Read(const std::string& selection, std::string& text, co
         if (peer.Open()) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
             Atom sel = XInternAtom(peer.D, selection.c_str(), False);
-            XConvertSelection(peer.D, sel, peer.Utf8, peer.Prop, peer.W, CurrentTime);
+            const Atom target = XInternAtom(peer.D, targetName.c_str(), False);
+            XConvertSelection(peer.D, sel, target, peer.Prop, peer.W, CurrentTime);
             XFlush(peer.D);
             XEvent ev;
             if (peer.Wait(ev, [&](const XEvent& e) { return e.type == SelectionNotify; }, deadline) &&

@@ -38,6 +38,7 @@ public:
     // The window's outer rectangle on the root; false when it does not exist.
     bool RootGeometry(unsigned long w, int& x, int& y, int& width, int& height);
     bool Viewable(unsigned long w);
+    unsigned long Parent(unsigned long w);
     bool OverrideRedirect(unsigned long w);
     unsigned long Focus();
     void FocusWindow(unsigned long w);
@@ -67,6 +68,12 @@ public:
     // ---- monitors ----
     // The monitors as x, y, w, h quadruples (primary first when marked).
     std::vector<int> Monitors();
+    // _NET_WORKAREA of the root (one desktop), as a window manager sets it.
+    void SetRootWorkArea(int x, int y, int width, int height);
+    // What a task bar sends to iconify another client's window (WM_CHANGE_STATE to the root).
+    void RequestIconify(unsigned long w);
+    // Takes the selection and never answers a request for it.
+    void OwnSilently(const char* selection);
     // Splits the screen into monitors of the given rectangles (x, y, w, h quadruples).
     bool SetMonitors(const std::vector<int>& rects);
 
@@ -95,6 +102,10 @@ public:
     // false when no answer came within the time-out.
     static bool Read(const std::string& selection, std::string& text, const std::function<void()>& pump,
                      int timeoutMs = 5000);
+    // The same with another target; TARGETS gives the atoms' names separated by spaces. False when the
+    // owner refused the target or did not answer.
+    static bool ReadAs(const std::string& selection, const std::string& target, std::string& text,
+                       const std::function<void()>& pump, int timeoutMs = 5000);
 
 private:
     std::thread FThread;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Clock.h"
 #include "Icon.h"
 #include "SysUtils.h"
 
@@ -234,7 +235,8 @@ void TX11Backend::Start()
             XRRSelectInput(FDisplay, FRoot, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
                                                 RROutputChangeNotifyMask | RROutputPropertyNotifyMask);
     }
-    XSelectInput(FDisplay, FRoot, PropertyChangeMask);
+    // The root's properties (work area, window manager) and its configuration (monitors defined anew).
+    XSelectInput(FDisplay, FRoot, PropertyChangeMask | StructureNotifyMask);
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(FDisplay, True, &detectable);
     int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
@@ -580,6 +582,8 @@ void TX11Backend::IconifyNative(HWND h, bool iconic)
     w->Iconic = iconic;
     if (!w->Id || !w->WantMapped)
         return;
+    if (FHasWM)
+        w->StateAskedUs = TRealClock().NowUs();
     if (iconic) {
         if (FHasWM)
             XIconifyWindow(FDisplay, w->Id, FScreen);

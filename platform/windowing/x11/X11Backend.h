@@ -49,6 +49,7 @@ struct TX11Window {
     bool WantMapped = false;        // shown by the program
     bool Mapped = false;            // MapNotify seen, no UnmapNotify since
     bool Iconic = false;            // as the program asked or the window manager reported
+    int64_t StateAskedUs = 0;       // when the program asked the window manager to (de)iconify, until it did
     bool FocusWanted = false;       // focus requested before the window was mapped
     bool ParentIsRoot = true;       // not reparented by a window manager
     // Conversion for visuals other than 32-bit TrueColor: an image in the server's format.

@@ -264,7 +264,9 @@ void TX11Backend::HandleEvent(XEvent& ev, std::vector<TRawEvent>& out)
         return;
     }
     case ConfigureNotify:
-        if (TX11Window* w = FindByX(ev.xconfigure.window))
+        if (ev.xconfigure.window == FRoot)
+            FDisplayChanged = true;
+        else if (TX11Window* w = FindByX(ev.xconfigure.window))
             HandleConfigure(ev.xconfigure, *w, out);
         return;
     case ReparentNotify:
@@ -443,6 +445,12 @@ void TX11Backend::HandleWindowState(TX11Window& w, std::vector<TRawEvent>& out)
         for (unsigned long i = 0; format == 32 && i < n; ++i)
             iconic = iconic || states[i] == A._NET_WM_STATE_HIDDEN;
         XFree(data);
+    }
+    // Until the window manager has done what the program asked, its reports are older than the request.
+    if (w.StateAskedUs) {
+        if (iconic == w.Iconic || TRealClock().NowUs() - w.StateAskedUs > 2'000'000)
+            w.StateAskedUs = 0;
+        return;
     }
     if (iconic == w.Iconic || !w.WantMapped)
         return;

@@ -45,7 +45,9 @@ void TX11Backend::SetNativeChildHostBounds(uintptr_t host, const TRect& bounds, 
             XUnmapWindow(FDisplay, h.Id);
         h.Mapped = map;
     }
-    XFlush(FDisplay);
+    // Done on the server before the control hears of its new size (another connection draws into the host
+    // and asks for its size then).
+    XSync(FDisplay, False);
 }
 
 void TX11Backend::ReparentNativeChildHost(uintptr_t host, HWND top)

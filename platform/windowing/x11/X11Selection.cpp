@@ -131,7 +131,7 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
             return false;
         std::string chunk;
         if (!ReadProperty(FHelper, prop, chunk, type, format, true))
-            return false;
+            continue;   // a notification from before the transfer began: the property is gone already
         if (chunk.empty())
             return true;
         text += chunk;
