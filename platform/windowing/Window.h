@@ -336,4 +336,7 @@ void DestroyNativeChildHost(uintptr_t host);
 // ---- clipboard and beep ----
 BOOL SetClipboardText(const std::string& text);
 std::string GetClipboardText();
+// The PRIMARY selection (what is selected now; a middle click pastes it). Headless: kept in memory.
+BOOL SetPrimarySelectionText(const std::string& text);
+std::string GetPrimarySelectionText();
 BOOL MessageBeep(UINT type);
