@@ -138,8 +138,6 @@ void ComposeSkinRegion(HRGN& Rgn, const TPoint& LTPoint, const TPoint& RTPoint, 
 // Text. One UTF-8 form serves the wide and the plain routines; characters are code points. Fonts of odd
 // height move the text one pixel up; the W rule gives a text starting with "W" two more pixels of room.
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-
 int DrawWideText(TCanvas* Cnvs, const std::string& Text, TRect& R, UINT Flags);
 int WideTextWidth(TCanvas* Cnvs, const std::string& Text);
 int WideTextHeight(TCanvas* Cnvs, const std::string& Text);

@@ -90,12 +90,6 @@ void PaintParentBackgroundRect(TWinControl* Control, const TRect& R, TCanvas* Ca
 // ---------------------------------------------------------------------------------------------------------
 // Platform services
 
-namespace {
-
-int NoScrollBarInfo(HWND, long, TbsScrollBarInfo*) { return 0; }
-
-} // namespace
-
 TbsPlatformBindings bsBindings{};
 
 void LoadDwmApi()
