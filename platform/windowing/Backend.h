@@ -88,9 +88,9 @@ public:
 
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string ClipboardText() = 0;
-    // The selection of the text last selected (a middle click pastes it).
-    virtual void SetPrimaryText(const std::string& text) = 0;
-    virtual std::string PrimaryText() = 0;
+    // The PRIMARY selection: the text last selected in any program, pasted by a middle click.
+    virtual void SetPrimarySelectionText(const std::string& text) = 0;
+    virtual std::string PrimarySelectionText() = 0;
     virtual void Beep() = 0;
     // Whether the key (a virtual key, mouse buttons included) is down right now: 1 down, 0 up, -1 when
     // the backend cannot tell (the window system then answers from its own key state).

@@ -457,14 +457,14 @@ BOOL SetPrimarySelectionText(const std::string& text)
     TWinState& s = WinState();
     if (!s.Backend)
         return FALSE;
-    s.Backend->SetPrimaryText(text);
+    s.Backend->SetPrimarySelectionText(text);
     return TRUE;
 }
 
 std::string GetPrimarySelectionText()
 {
     TWinState& s = WinState();
-    return s.Backend ? s.Backend->PrimaryText() : std::string();
+    return s.Backend ? s.Backend->PrimarySelectionText() : std::string();
 }
 
 BOOL MessageBeep(UINT)

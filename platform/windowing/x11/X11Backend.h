@@ -113,8 +113,8 @@ public:
     bool LayeredWindowsAvailable() override { return false; }
     void SetClipboardText(const std::string& text) override;
     std::string ClipboardText() override;
-    void SetPrimaryText(const std::string& text) override;
-    std::string PrimaryText() override;
+    void SetPrimarySelectionText(const std::string& text) override;
+    std::string PrimarySelectionText() override;
     void Beep() override;
     int KeyDownNow(int vk) override;
     uintptr_t CreateNativeChildHost(HWND top, const TRect& bounds) override;

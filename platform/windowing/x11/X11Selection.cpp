@@ -52,9 +52,9 @@ void TX11Backend::SetSelection(TX11Selection& sel, const std::string& text)
 }
 
 void TX11Backend::SetClipboardText(const std::string& text) { SetSelection(FClipboard, text); }
-void TX11Backend::SetPrimaryText(const std::string& text) { SetSelection(FPrimary, text); }
+void TX11Backend::SetPrimarySelectionText(const std::string& text) { SetSelection(FPrimary, text); }
 std::string TX11Backend::ClipboardText() { return ReadSelection(FClipboard); }
-std::string TX11Backend::PrimaryText() { return ReadSelection(FPrimary); }
+std::string TX11Backend::PrimarySelectionText() { return ReadSelection(FPrimary); }
 
 std::string TX11Backend::ReadSelection(TX11Selection& sel)
 {
