@@ -276,6 +276,8 @@ void TX11Backend::HandleEvent(XEvent& ev, std::vector<TRawEvent>& out)
     case MapNotify:
         if (TX11Window* w = FindByX(ev.xmap.window)) {
             w->Mapped = true;
+            if (!w->Iconic)
+                w->StateAskedUs = 0;   // the restore the program asked for is done
             if (w->FocusWanted) {
                 w->FocusWanted = false;
                 RequestFocus(w->Handle);
@@ -283,8 +285,11 @@ void TX11Backend::HandleEvent(XEvent& ev, std::vector<TRawEvent>& out)
         }
         return;
     case UnmapNotify:
-        if (TX11Window* w = FindByX(ev.xunmap.window))
+        if (TX11Window* w = FindByX(ev.xunmap.window)) {
             w->Mapped = false;
+            if (w->Iconic)
+                w->StateAskedUs = 0;   // the iconify the program asked for is done
+        }
         return;
     case PropertyNotify: {
         const Atom a = ev.xproperty.atom;
