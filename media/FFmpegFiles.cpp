@@ -181,6 +181,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
         TLockGuard lock(CodecLock());
         analysed = ff::avformat_find_stream_info(ic, nullptr);
     }
+    // A stop during the analysis interrupts its reads: what was read is no input to convert.
+    if (FBroken) {
+        FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
+        return FailInput(ic, io);
+    }
     if (analysed < 0 && Fverbose >= 0) {
         FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
         Log(llVerbose, FLastErrMsg);
