@@ -521,7 +521,6 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
 
 void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
 {
-    ChooseCodecThreads();
     for (auto& p : S.ist_table) {
         TAVInputStream* ist = p.get();
         if (!ist->decoding_needed)
@@ -762,6 +761,8 @@ void TCustomFFmpeg::Transcode()
     FState = new TTranscodeState(this);
     TTranscodeState& S = *FState;
     S.no_packet.assign(FMaxFiles, false);
+    // The codecs and filters opened below share the cores with the other conversions running now.
+    ChooseCodecThreads();
     try {
         BuildInputTables(S);
         BuildOutputTables(S);
