@@ -245,8 +245,15 @@ std::string TShellNamespace::PathFromId(const TShellId& id) const
         from = 2;
     } else
         return std::string();
+    size_t size = base.size();
     for (size_t i = from; i < id.size(); ++i)
-        base = JoinPath(base, id[i]);
+        size += id[i].size() + 1;
+    base.reserve(size);
+    for (size_t i = from; i < id.size(); ++i) {
+        if (base.empty() || base.back() != '/')
+            base.push_back('/');
+        base += id[i];
+    }
     return base;
 }
 
@@ -440,15 +447,20 @@ std::vector<TShellId> TShellNamespace::Enum(const TShellId& id, uint32_t flags)
         return out;
     }
     std::vector<std::string> names;
+    const int dirFd = ::dirfd(dir);
     while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
+        const char* name = e->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
             continue;
         if (name[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
             continue;
-        struct stat st {};
-        // A broken link is no folder.
-        const bool folder = ::stat(JoinPath(path, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        // The entry's type as the folder tells it; links (a broken one is no folder) and file systems that
+        // do not tell are asked.
+        bool folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            folder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
         if ((folder && (flags & SHCONTF_FOLDERS)) || (!folder && (flags & SHCONTF_NONFOLDERS)))
             names.push_back(name);
     }
@@ -480,9 +492,9 @@ bool TShellNamespace::FileDetails(const TShellId& id, TShellFileDetails& details
         return false;
     }
     const bool link = S_ISLNK(lst.st_mode);
-    if (::stat(path.c_str(), &st) != 0)
-        st = lst;   // a broken link: the link itself
-    const std::string name = id.back();
+    if (!link || ::stat(path.c_str(), &st) != 0)
+        st = lst;   // no link, or a broken one: the entry itself
+    const std::string& name = id.back();
     if (S_ISDIR(st.st_mode))
         details.Attr |= faDirectory;
     else {
