@@ -35,6 +35,8 @@ TWinControl::~TWinControl()
         SetWindowMethod(FHandle, TWndMethod());
         SetWindowControl(FHandle, nullptr);
     }
+    // Native hosts kept for this control while it had no window go with it.
+    DestroyNativeChildHostsOf(this);
     // Children first, last in Controls[] first.
     while (!Parts().WinControls.empty() || !Parts().Controls.empty()) {
         TControl* c = !Parts().WinControls.empty() ? static_cast<TControl*>(Parts().WinControls.back()) : Parts().Controls.back();
