@@ -1868,7 +1868,7 @@ void TCustomListView::KeyPress(char32_t& Key)
     if (count == 0)
         return;
     const uint32_t now = GetTickCount();
-    const bool extend = now - FLastKeyMs < 500;
+    const bool extend = !FFilter.empty() && now - FLastKeyMs < 500;
     if (!extend)
         FFilter.clear();
     FLastKeyMs = now;

@@ -1122,7 +1122,7 @@ void TCustomTreeView::KeyPress(char32_t& Key)
     if (rows == 0)
         return;
     const uint32_t now = GetTickCount();
-    const bool extend = now - FLastKeyMs < 500;
+    const bool extend = !FFilter.empty() && now - FLastKeyMs < 500;
     if (!extend)
         FFilter.clear();
     FLastKeyMs = now;
