@@ -126,6 +126,9 @@ private:
             } while (FindNext(rec) == 0);
             FindClose(rec);
         }
+        auto byName = [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; };
+        std::sort(folders.begin(), folders.end(), byName);
+        std::sort(files.begin(), files.end(), byName);
         for (auto& f : folders)
             FList->Items()->AddObject(f + "/", reinterpret_cast<TObject*>(1));
         for (auto& f : files)
