@@ -338,7 +338,7 @@ void TCustomPlayer::WaitForStop()
             UnlockData();
             return;
         }
-        if ((tries > 10 && is->Reading) || tries > 20) {
+        if (ForcedEndDue(tries, is->Reading != 0)) {
             // The play thread does not end the playback: end it here, between two of its events. SDL
             // is shut down once that thread has ended.
             is.reset();
@@ -651,16 +651,9 @@ void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekE
     std::shared_ptr<TVideoState> is = State();
     if (!is)
         return;
-    if (ASeekFlags.Contains(sfByte)) {
-        TEngine::RequestSeek(is.get(), ASeekFlags, AWaitForSeekEnd, APTS, 0);
-        return;
-    }
-    // Past the end means the end; an input of unknown length is not limited.
-    int64_t t = APTS;
-    if (is->Duration >= 0 && is->Duration < APTS)
-        t = is->Duration;
-    t += is->StartTime;
-    TEngine::RequestSeek(is.get(), ASeekFlags, AWaitForSeekEnd, t, APTS <= 0 ? 1 : 0);
+    const TSeekRequest request = ASeekFlags.Contains(sfByte) ? TSeekRequest{APTS, 0}
+                                                             : TimeSeekRequest(APTS, is->Duration, is->StartTime);
+    TEngine::RequestSeek(is.get(), ASeekFlags, AWaitForSeekEnd, request.Pos, request.Rel);
 }
 
 void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)
@@ -668,18 +661,16 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
     std::shared_ptr<TVideoState> is = State();
     if (!is)
         return;
+    TSeekRequest request;
     if (ASeekFlags.Contains(sfByte)) {
         AVFormatContext* ic = is->ic;
         if (!ic)
             return;
-        const double increment = ic->bit_rate ? ADelta * static_cast<double>(ic->bit_rate) / 8.0 : ADelta * 180000.0;
-        const double position = (ic->pb ? static_cast<double>(ff::avio_seek(ic->pb, 0, SEEK_CUR)) : 0.0) + increment;
-        TEngine::RequestSeek(is.get(), ASeekFlags, AWaitForSeekEnd, std::llrint(position), std::llrint(increment));
-        return;
+        request = ByteSeekRequest(ADelta, ic->bit_rate, ic->pb ? ff::avio_seek(ic->pb, 0, SEEK_CUR) : 0);
+    } else {
+        request = RelativeSeekRequest(MasterClock(is.get()), ADelta);
     }
-    const double position = MasterClock(is.get()) + ADelta;
-    TEngine::RequestSeek(is.get(), ASeekFlags, AWaitForSeekEnd, std::llrint(position * 1000000.0),
-                         std::llrint(ADelta * 1000000.0));
+    TEngine::RequestSeek(is.get(), ASeekFlags, AWaitForSeekEnd, request.Pos, request.Rel);
 }
 
 void TCustomPlayer::ToggleAudioDisplay()

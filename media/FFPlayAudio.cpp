@@ -114,12 +114,16 @@ int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
             return size;
         }
 
-        bool flush = false;
-        if (GetPacket(is->audioq, is->audio_pkt, false, flush) <= 0)
+        TPacketKind kind = pkData;
+        if (GetPacket(is->audioq, is->audio_pkt, false, kind) <= 0)
             return -1;
-        if (flush) {
+        if (kind == pkFlush) {
             ff::avcodec_flush_buffers(dec);
             is->audio_draining = false;
+            continue;
+        }
+        if (kind == pkEnd || is->audio_pkt->size == 0) {
+            ff::av_packet_unref(is->audio_pkt);
             continue;
         }
         if (is->audio_pkt->pts != AV_NOPTS_VALUE)
@@ -152,8 +156,10 @@ void TEngine::AudioOutputCallback(void* AArg, uint8_t* AStream, int ALen)
                 std::memset(is->audio_buf1.data(), 0, 1024);
                 is->audio_buf = is->audio_buf1.data();
                 is->audio_buf_size = 1024;
+                is->audio_buf_silent = true;
                 ++is->SilenceBuffers;
             } else {
+                is->audio_buf_silent = false;
                 if (is->show_audio)
                     CopyToSampleArray(is, reinterpret_cast<const int16_t*>(is->audio_buf), size);
                 is->audio_buf_size = static_cast<unsigned>(AdjustAudioSamples(is, is->audio_buf, size));

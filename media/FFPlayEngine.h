@@ -49,10 +49,13 @@ inline constexpr int ScreenUpdateEvent = SDL_USEREVENT + 3;  // 27: new surface,
 
 // ---- packet queues ----
 
-// A queued packet, or the flush mark (a consumer flushes its decoder when it takes one).
+// What a queue entry is: a packet, the flush mark (the consumer flushes its decoder: the stream was cut),
+// or the end mark (the input has ended: the consumer drains its decoder).
+enum TPacketKind { pkData, pkFlush, pkEnd };
+
 struct TPacketEntry {
     AVPacket* Packet = nullptr;
-    bool Flush = false;
+    TPacketKind Kind = pkData;
 };
 
 // A thread-safe queue of packets from the read thread to one consumer.
@@ -74,10 +77,11 @@ void FreePacketQueue(TPacketQueue& q);
 // -1 when the packet cannot be taken (nothing queued). A put after the abort still appends.
 int PutPacket(TPacketQueue& q, AVPacket* APacket);
 int PutFlushPacket(TPacketQueue& q);
+int PutEndPacket(TPacketQueue& q);
 void AbortPacketQueue(TPacketQueue& q);
-// -1 when aborted (also with packets left), 1 with the oldest entry taken (its data now the caller's,
-// AFlush telling a flush mark), 0 when empty and not blocking; blocking waits for a put or the abort.
-int GetPacket(TPacketQueue& q, AVPacket* APacket, bool ABlock, bool& AFlush);
+// -1 when aborted (also with packets left), 1 with the oldest entry taken (a packet's data is now the
+// caller's; AKind tells a mark), 0 when empty and not blocking; blocking waits for a put or the abort.
+int GetPacket(TPacketQueue& q, AVPacket* APacket, bool ABlock, TPacketKind& AKind);
 // The queue's fill, read under its lock.
 struct TQueueFill {
     int Packets = 0;
@@ -201,6 +205,7 @@ struct TVideoState {
     uint8_t* audio_buf = nullptr;
     std::atomic<unsigned> audio_buf_size{0};
     std::atomic<int> audio_buf_index{0};
+    std::atomic<bool> audio_buf_silent{false}; // silence is playing: nothing of the media is pending
     std::vector<uint8_t> audio_buf1; // silence and stretched buffers
     std::vector<uint8_t> audio_buf2; // converted samples
     AVPacket* audio_pkt = nullptr;
@@ -249,8 +254,11 @@ struct TVideoState {
     // The decoding thread ended on its own (its filter graph could not be built): the file plays on as
     // if it had no video.
     std::atomic<int> video_ended{0};
-    // Scales pictures the overlay cannot take as they are (smaller than 2 x 2).
+    // Scales pictures the overlay cannot take as they are (smaller than 2 x 2), and the aligned pictures
+    // the scaler writes before they are copied into an overlay (the scaler may write past a line's end).
     SwsContext* img_convert_ctx = nullptr;
+    AVFrame* scaled_frame = nullptr;
+    AVFrame* hook_frame = nullptr;
     std::atomic<double> video_current_pts{0};
     std::atomic<double> video_current_pts_drift{0};
     std::atomic<int64_t> video_current_pos{-1};
@@ -327,6 +335,32 @@ float PictureAspect(float AAspectRatio, int ASurfaceWidth, int ASurfaceHeight, A
                     int APictureWidth, int APictureHeight);
 // The overlay size for a picture: rounded down to even, at least 2 x 2.
 int OverlayDimension(int ASize);
+// A planar YUV 4:2:0 frame of that size with aligned, padded planes, kept in *AFrame and made again only
+// when the size changes; null when it cannot be made.
+AVFrame* WorkFrame(AVFrame** AFrame, int AWidth, int AHeight);
+
+// The room test of the read thread: true when the queues hold enough (a stream that does not play never
+// asks for more).
+bool QueuesFull(const TQueueFill& AAudio, const TQueueFill& AVideo, const TQueueFill& ASubtitle, bool AHasAudio,
+                bool AHasVideo, bool AHasSubtitle);
+
+// The waiting stop's rule: the tries that got the data lock while the playback went on; the stop ends the
+// playback itself after 10 of them while the read thread hangs in a read, after 20 in any case.
+bool ForcedEndDue(int ATries, bool AReading);
+
+// What a seek asks the read thread for: the target and the signed distance hint (a positive one bounds
+// the landing point from below, a negative one from above), microseconds or bytes.
+struct TSeekRequest {
+    int64_t Pos = 0;
+    int64_t Rel = 0;
+};
+// To a time from the file's start: limited to a known duration, the start time added, 0 or less lands
+// at or after the target.
+TSeekRequest TimeSeekRequest(int64_t APTS, int64_t ADuration, int64_t AStartTime);
+// By ADelta seconds from the master clock (media time, start included).
+TSeekRequest RelativeSeekRequest(double AMasterClock, double ADelta);
+// By the bytes ADelta seconds take at the input's bit rate (180000 bytes a second without one).
+TSeekRequest ByteSeekRequest(double ADelta, int64_t ABitRate, int64_t ACurrentPos);
 
 // The clocks (seconds of media time).
 double AudioClock(const TVideoState* is);

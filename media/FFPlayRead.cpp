@@ -239,26 +239,17 @@ int TEngine::ReadThread(void* AArg)
         const TQueueFill video = QueueFill(is->videoq);
         const TQueueFill subtitle = QueueFill(is->subtitleq);
         const bool videoReads = is->video_stream >= 0 && !is->video_ended;
-        if (audio.Size + video.Size + subtitle.Size > MaxQueueSize ||
-            ((audio.Size > MinAudioQueueSize || is->audio_stream < 0) &&
-             (video.Packets > MinFrames || !videoReads) &&
-             (subtitle.Packets > MinFrames || is->subtitle_stream < 0))) {
+        if (QueuesFull(audio, video, subtitle, is->audio_stream >= 0, videoReads, is->subtitle_stream >= 0)) {
             Sleep(10);
             continue;
         }
 
         if (is->eof) {
-            // The end of the input: empty packets tell the video decoder to drain and to report the end.
+            // The end of the input: end marks tell the video decoder to drain and to report the end.
             if (videoReads) {
                 std::lock_guard<std::mutex> lock(is->switch_lock);
-                if (is->video_stream >= 0) {
-                    AVPacket* empty = ff::av_packet_alloc();
-                    if (empty) {
-                        empty->stream_index = is->video_stream;
-                        PutPacket(is->videoq, empty);
-                        ff::av_packet_free(&empty);
-                    }
-                }
+                if (is->video_stream >= 0 && !is->video_ended)
+                    PutEndPacket(is->videoq);
             }
             Sleep(10);
             if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0)
@@ -373,6 +364,10 @@ void TEngine::ExecuteSeek(TVideoState* is)
             player->FPictEvent.ResetEvent();
         }
         is->external_clock_pending = 1;
+        // Until the sound after the cut plays, its clock stands at the target (a paused playback keeps
+        // it there, so relative seeks start from the new place).
+        if (!(flags & AVSEEK_FLAG_BYTE) && is->audio_st)
+            is->audio_clock = static_cast<double>(target) / 1000000.0;
     }
     is->ErrorEOF = 0;
     is->ReachEOF = 0;

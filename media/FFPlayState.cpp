@@ -15,6 +15,12 @@ TVideoState::TVideoState(TCustomPlayer* AOwner) : Owner(AOwner) {}
 
 TVideoState::~TVideoState()
 {
+    if (ff::av_frame_free) {
+        ff::av_frame_free(&scaled_frame);
+        ff::av_frame_free(&hook_frame);
+    }
+    if (ff::sws_freeContext)
+        ff::sws_freeContext(img_convert_ctx);
     // Normally emptied by the close; a state that never got that far may still hold packets.
     FreePacketQueue(audioq);
     FreePacketQueue(videoq);
@@ -78,13 +84,19 @@ int PutPacket(TPacketQueue& q, AVPacket* APacket)
     if (!node)
         return -1;
     ff::av_packet_move_ref(node, APacket);
-    Append(q, TPacketEntry{node, false});
+    Append(q, TPacketEntry{node, pkData});
     return 0;
 }
 
 int PutFlushPacket(TPacketQueue& q)
 {
-    Append(q, TPacketEntry{nullptr, true});
+    Append(q, TPacketEntry{nullptr, pkFlush});
+    return 0;
+}
+
+int PutEndPacket(TPacketQueue& q)
+{
+    Append(q, TPacketEntry{nullptr, pkEnd});
     return 0;
 }
 
@@ -95,9 +107,9 @@ void AbortPacketQueue(TPacketQueue& q)
     q.cond.notify_one();
 }
 
-int GetPacket(TPacketQueue& q, AVPacket* APacket, bool ABlock, bool& AFlush)
+int GetPacket(TPacketQueue& q, AVPacket* APacket, bool ABlock, TPacketKind& AKind)
 {
-    AFlush = false;
+    AKind = pkData;
     std::unique_lock<std::mutex> lock(q.mutex);
     for (;;) {
         if (q.abort_request)
@@ -107,7 +119,7 @@ int GetPacket(TPacketQueue& q, AVPacket* APacket, bool ABlock, bool& AFlush)
             q.Entries.pop_front();
             --q.nb_packets;
             q.size -= (entry.Packet ? entry.Packet->size : 0) + PacketNodeSize;
-            AFlush = entry.Flush;
+            AKind = entry.Kind;
             if (entry.Packet) {
                 ff::av_packet_move_ref(APacket, entry.Packet);
                 ff::av_packet_free(&entry.Packet);
@@ -165,13 +177,48 @@ int TPlayEventRing::Count()
     return (FTailer - FHeader + Slots) % Slots;
 }
 
+bool QueuesFull(const TQueueFill& AAudio, const TQueueFill& AVideo, const TQueueFill& ASubtitle, bool AHasAudio,
+                bool AHasVideo, bool AHasSubtitle)
+{
+    return AAudio.Size + AVideo.Size + ASubtitle.Size > MaxQueueSize ||
+           ((AAudio.Size > MinAudioQueueSize || !AHasAudio) && (AVideo.Packets > MinFrames || !AHasVideo) &&
+            (ASubtitle.Packets > MinFrames || !AHasSubtitle));
+}
+
+bool ForcedEndDue(int ATries, bool AReading)
+{
+    return (ATries > 10 && AReading) || ATries > 20;
+}
+
+// ---- seek requests ----
+
+TSeekRequest TimeSeekRequest(int64_t APTS, int64_t ADuration, int64_t AStartTime)
+{
+    // Past the end means the end; an input of unknown length is not limited.
+    int64_t pos = APTS;
+    if (ADuration >= 0 && ADuration < APTS)
+        pos = ADuration;
+    return TSeekRequest{pos + AStartTime, APTS <= 0 ? 1 : 0};
+}
+
+TSeekRequest RelativeSeekRequest(double AMasterClock, double ADelta)
+{
+    return TSeekRequest{std::llrint((AMasterClock + ADelta) * 1000000.0), std::llrint(ADelta * 1000000.0)};
+}
+
+TSeekRequest ByteSeekRequest(double ADelta, int64_t ABitRate, int64_t ACurrentPos)
+{
+    const double increment = ABitRate ? ADelta * static_cast<double>(ABitRate) / 8.0 : ADelta * 180000.0;
+    return TSeekRequest{std::llrint(static_cast<double>(ACurrentPos) + increment), std::llrint(increment)};
+}
+
 // ---- clocks ----
 
 double AudioClock(const TVideoState* is)
 {
     double pts = is->audio_clock;
     const int bytesPerSecond = is->audio_tgt_rate * 2 * is->audio_tgt_channels;
-    if (is->audio_st && bytesPerSecond > 0) {
+    if (is->audio_st && bytesPerSecond > 0 && !is->audio_buf_silent) {
         const int pending = static_cast<int>(is->audio_buf_size) - is->audio_buf_index;
         pts -= static_cast<double>(pending) / bytesPerSecond;
     }
@@ -318,6 +365,9 @@ TDisplayRect CalculateDisplayRect(int ASurfaceWidth, int ASurfaceHeight, float A
         width = ASurfaceWidth & ~1;
         height = static_cast<int>(std::nearbyint(width / aspect)) & ~1;
     }
+    // Never an empty rectangle (the scaler divides by its size): 2 pixels at least, as the surface allows.
+    width = std::max(width, std::min(2, ASurfaceWidth));
+    height = std::max(height, std::min(2, ASurfaceHeight));
     r.X = (ASurfaceWidth - width) / 2;
     r.Y = (ASurfaceHeight - height) / 2;
     r.Width = width;
@@ -348,6 +398,25 @@ float PictureAspect(float AAspectRatio, int ASurfaceWidth, int ASurfaceHeight, A
 int OverlayDimension(int ASize)
 {
     return std::max(2, ASize & ~1);
+}
+
+AVFrame* WorkFrame(AVFrame** AFrame, int AWidth, int AHeight)
+{
+    if (*AFrame && (*AFrame)->width == AWidth && (*AFrame)->height == AHeight)
+        return *AFrame;
+    ff::av_frame_free(AFrame);
+    AVFrame* frame = ff::av_frame_alloc();
+    if (!frame)
+        return nullptr;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = AWidth;
+    frame->height = AHeight;
+    if (ff::av_frame_get_buffer(frame, 0) < 0) {
+        ff::av_frame_free(&frame);
+        return nullptr;
+    }
+    *AFrame = frame;
+    return frame;
 }
 
 }  // namespace FFPlay

@@ -98,13 +98,13 @@ int TEngine::SubtitleDecodeThread(void* AArg)
     while (pkt) {
         while (is->paused && !is->subtitleq.abort_request && !is->seek_paused)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        bool flush = false;
-        if (GetPacket(is->subtitleq, pkt, true, flush) < 0)
+        TPacketKind kind = pkData;
+        if (GetPacket(is->subtitleq, pkt, true, kind) < 0)
             break;
-        if (flush) {
+        if (kind == pkFlush)
             ff::avcodec_flush_buffers(is->subtitle_dec);
+        if (kind != pkData)
             continue;
-        }
         {
             std::unique_lock<std::mutex> lock(is->subpq_mutex);
             while (is->subpq_size >= SubPictureQueueSize && !is->subtitleq.abort_request)

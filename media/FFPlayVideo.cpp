@@ -114,10 +114,10 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
         TEngine::Log(is, llVerbose, LibErrorText("video decoder", r));
 
-    bool flush = false;
-    if (GetPacket(is->videoq, ADecoder.pkt, true, flush) < 0)
+    TPacketKind kind = pkData;
+    if (GetPacket(is->videoq, ADecoder.pkt, true, kind) < 0)
         return drAborted;
-    if (flush) {
+    if (kind == pkFlush) {
         ff::avcodec_flush_buffers(dec);
         TEngine::FlushPictureQueue(is);
         is->frame_last_pts = static_cast<double>(AV_NOPTS_VALUE);
@@ -130,7 +130,7 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
         ADecoder.eofSignalled = false;
         return drFlushed;
     }
-    if (!ADecoder.pkt->data && ADecoder.pkt->size == 0) {
+    if (kind == pkEnd) {
         // The read thread's end-of-input packet: drain the decoder once, report the end while it stands.
         if (!ADecoder.drained) {
             ff::avcodec_send_packet(dec, nullptr);
@@ -141,6 +141,11 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
         }
         if (!is->EventEOF)
             TEngine::UpdatePosition(is);
+        return drNothing;
+    }
+    if (ADecoder.pkt->size == 0) {
+        // An empty packet of the file (a repeated picture in some containers) holds nothing to decode.
+        ff::av_packet_unref(ADecoder.pkt);
         return drNothing;
     }
     if (ADecoder.drained) {
@@ -329,7 +334,11 @@ int TEngine::VideoDecodeThread(void* AArg)
 
     if (!QueueAborted(is->videoq)) {
         // Ended on its own: the file goes on as one without video; whoever waits for a picture is let go.
-        is->video_ended = 1;
+        {
+            std::lock_guard<std::mutex> lock(is->switch_lock);
+            is->video_ended = 1;
+            FlushPacketQueue(is->videoq);
+        }
         player->FPictEvent.SetEvent();
         if (is->open_paused) {
             is->open_paused = 0;
@@ -403,12 +412,16 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
     if (AFrame->format == AV_PIX_FMT_YUV420P && AFrame->width >= slot.width && AFrame->height >= slot.height) {
         ff::av_image_copy(dest.data, dest.linesize, src, srcLinesize, AV_PIX_FMT_YUV420P, slot.width, slot.height);
     } else {
-        // Pictures under 2 x 2 are scaled up to the overlay.
+        // Pictures under 2 x 2 are enlarged to the overlay, pixel by pixel.
+        AVFrame* scaled = WorkFrame(&is->scaled_frame, slot.width, slot.height);
         is->img_convert_ctx = ff::sws_getCachedContext(is->img_convert_ctx, AFrame->width, AFrame->height,
-            static_cast<AVPixelFormat>(AFrame->format), slot.width, slot.height, AV_PIX_FMT_YUV420P,
-            player->sws_flags(), nullptr, nullptr, nullptr);
-        if (is->img_convert_ctx)
-            ff::sws_scale(is->img_convert_ctx, src, srcLinesize, 0, AFrame->height, dest.data, dest.linesize);
+            static_cast<AVPixelFormat>(AFrame->format), slot.width, slot.height, AV_PIX_FMT_YUV420P, SWS_POINT,
+            nullptr, nullptr, nullptr);
+        if (scaled && is->img_convert_ctx) {
+            ff::sws_scale(is->img_convert_ctx, src, srcLinesize, 0, AFrame->height, scaled->data, scaled->linesize);
+            ff::av_image_copy(dest.data, dest.linesize, const_cast<const uint8_t**>(scaled->data), scaled->linesize,
+                              AV_PIX_FMT_YUV420P, slot.width, slot.height);
+        }
     }
     DoHook(is, AFrame, dest, slot.width, slot.height, APts);
     ff::SDL_UnlockYUVOverlay(overlay);
@@ -660,7 +673,13 @@ bool TEngine::DoHook(TVideoState* is, AVFrame* /*ASource*/, TAVPicture& ADest, i
         LogError(is, "Cannot initialize the fromRGB conversion context");
         return false;
     }
-    ff::sws_scale(ctx.fromRGB_convert_ctx, ctx.RGBPicture.data, ctx.RGBPicture.linesize, 0, AHeight, ADest.data, ADest.linesize);
+    AVFrame* hooked = WorkFrame(&is->hook_frame, AWidth, AHeight);
+    if (!hooked)
+        return false;
+    ff::sws_scale(ctx.fromRGB_convert_ctx, ctx.RGBPicture.data, ctx.RGBPicture.linesize, 0, AHeight, hooked->data,
+                  hooked->linesize);
+    ff::av_image_copy(ADest.data, ADest.linesize, const_cast<const uint8_t**>(hooked->data), hooked->linesize,
+                      AV_PIX_FMT_YUV420P, AWidth, AHeight);
     return true;
 }
 
