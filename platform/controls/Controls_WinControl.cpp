@@ -25,12 +25,18 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl()
 {
+    // Leave the parent while this is still a windowed control (~TControl would take it for a windowless
+    // one and leave it in the parent's windowed list).
+    if (FParent)
+        FParent->RemoveControl(this);
     // From here on the window's messages go to the default procedure: the derived parts of this control
     // are gone, and a replaced WindowProc may belong to objects already freed.
     if (FHandle) {
         SetWindowMethod(FHandle, TWndMethod());
         SetWindowControl(FHandle, nullptr);
     }
+    // Native hosts kept for this control while it had no window go with it.
+    DestroyNativeChildHostsOf(this);
     // Children first, last in Controls[] first.
     while (!Parts().WinControls.empty() || !Parts().Controls.empty()) {
         TControl* c = !Parts().WinControls.empty() ? static_cast<TControl*>(Parts().WinControls.back()) : Parts().Controls.back();
@@ -844,8 +850,34 @@ void TWinControl::CMColorChanged(TMessage& Message)
         Controls(i)->Perform(CM_PARENTCOLORCHANGED, 0, 0);
 }
 
+void TWinControl::SendFontToWindow()
+{
+    if (FHandle)
+        SendMessage(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 1);
+}
+
+void TWinControl::WMContextMenu(TMessage& Message)
+{
+    if (Message.Result != 0)
+        return;
+    // A windowless child under the point has the first say.
+    TPoint p = LParamToPoint(Message.LParam);
+    if (!(p.X == -1 && p.Y == -1)) {
+        TControl* c = ControlAtPos(ScreenToClient(p), false);
+        if (c && c->IsWindowless()) {
+            Message.Result = c->Perform(WM_CONTEXTMENU, Message.WParam, Message.LParam);
+            if (Message.Result != 0)
+                return;
+        }
+    }
+    TControl::WMContextMenu(Message);
+}
+
 void TWinControl::CMFontChanged(TMessage& Message)
 {
+    // The window hears of its new font (hooks and the control's own procedure see WM_SETFONT).
+    if (FHandle && FFont)
+        SendFontToWindow();
     TControl::CMFontChanged(Message);
     for (int i = 0; i < ControlCount(); ++i)
         Controls(i)->Perform(CM_PARENTFONTCHANGED, 0, 0);
@@ -983,16 +1015,17 @@ void TWinControl::CNKeyDown(TMessage& Message)
     if (Application && Application->MainForm() && Application->MainForm() != form &&
         Application->MainForm()->Menu() && Application->MainForm()->Menu()->IsShortCut(wm))
         return;
-    // 3. Dialog keys.
+    // 3. Dialog keys, unless the control asks for them: Tab with DLGC_WANTTAB, the arrows with
+    //    DLGC_WANTARROWS (or CM_WANTSPECIALKEY), Enter and Esc with DLGC_WANTALLKEYS.
     if (IsDialogKey(key) && !(shift & (ssAlt | ssCtrl))) {
         LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
         bool wants = false;
-        if (code & DLGC_WANTALLKEYS)
-            wants = true;
-        else if (key == VK_TAB)
+        if (key == VK_TAB)
             wants = (code & DLGC_WANTTAB) != 0;
         else if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)
             wants = (code & DLGC_WANTARROWS) != 0 || Perform(CM_WANTSPECIALKEY, key, 0) == 1;
+        else
+            wants = (code & DLGC_WANTALLKEYS) != 0;
         if (!wants) {
             for (TWinControl* c = this; c; c = c->Parent())
                 if (c->Perform(CM_CHILDKEY, key, LPARAM(this)) != 0)

@@ -1,8 +1,12 @@
 // The queue, the application message filters, the timers and the loop.
 #include "WinInternal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <climits>
@@ -293,7 +297,7 @@ uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc)
     if (!h)
         id = s.NextThreadTimerId++;
     for (auto& t : s.Timers)
-        if (t->Window == h && t->Id == id && !t->Dead) {
+        if (t->Window == h && t->Id == id && !t->Dead && !t->Internal) {
             t->Interval = ms;
             t->Proc = proc;
             Schedule(t, NowUs() + int64_t(ms) * 1000);
@@ -315,7 +319,7 @@ BOOL KillTimer(HWND h, uintptr_t id)
 {
     auto& timers = WinState().Timers;
     for (auto it = timers.begin(); it != timers.end(); ++it)
-        if ((*it)->Window == h && (*it)->Id == id && !(*it)->Dead) {
+        if ((*it)->Window == h && (*it)->Id == id && !(*it)->Dead && !(*it)->Internal) {
             (*it)->Dead = true;
             Unindex(**it);
             timers.erase(it);
@@ -333,6 +337,29 @@ void KillWindowTimers(HWND h)
             Unindex(*t);
         }
     std::erase_if(timers, [h](const std::shared_ptr<TTimerRec>& t) { return t->Window == h; });
+}
+
+std::shared_ptr<TTimerRec> SetInternalTimer(HWND h, UINT ms, std::function<void()> fn)
+{
+    TWinState& s = WinState();
+    auto t = std::make_shared<TTimerRec>();
+    t->Window = h;
+    t->Interval = std::max<UINT>(ms, 1);
+    t->Internal = std::move(fn);
+    t->Seq = s.NextTimerSeq++;
+    t->DueUs = NowUs() + int64_t(t->Interval) * 1000;
+    s.DueIndex[{t->DueUs, t->Seq}] = t;
+    s.Timers.push_back(t);
+    return t;
+}
+
+void KillInternalTimer(const std::shared_ptr<TTimerRec>& t)
+{
+    if (!t || t->Dead)
+        return;
+    t->Dead = true;
+    Unindex(*t);
+    std::erase(WinState().Timers, t);
 }
 
 UINT GetDoubleClickTime() { return 500; }
@@ -364,6 +391,11 @@ bool TakeTimerWork(bool oncePerPass)
         return false;
     Schedule(best, now + int64_t(best->Interval) * 1000);
     best->ServedPass = s.PassSerial;
+    if (best->Internal) {
+        std::shared_ptr<TTimerRec> keep = best;
+        GuardedCall(keep->Internal);
+        return true;
+    }
     best->Busy = true;
     TMsg m;
     m.hwnd = best->Window;
@@ -401,7 +433,12 @@ void WaitForWork(int timeoutMs)
     }
     if (AnythingPending())
         return;
-    s.Backend->Flush();
+    // Events that a round trip already pulled into the backend's own queue make no descriptor readable:
+    // they are read now instead of waiting for more.
+    if (s.Backend->Flush()) {
+        ReadBackendEvents();
+        return;
+    }
     std::vector<pollfd> fds;
     for (int fd : s.Backend->Fds())
         fds.push_back(pollfd{fd, POLLIN, 0});
@@ -512,3 +549,44 @@ void AdvanceTime(uint32_t ms)
 }
 
 void SetSignalFd(int fd) { WinState().SignalFd = fd; }
+
+namespace {
+
+int SignalPipeWrite = -1;
+
+void OnTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    if (SignalPipeWrite >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(SignalPipeWrite, &byte, 1);
+    }
+    errno = saved;
+}
+
+}   // namespace
+
+void InstallTerminationSignals()
+{
+    static int readEnd = -1;
+    if (readEnd < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            LogLine("cannot make the signal pipe");
+            return;
+        }
+        readEnd = fds[0];
+        SignalPipeWrite = fds[1];
+        struct sigaction sa {};
+        sa.sa_handler = OnTerminationSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        sigaction(SIGPIPE, &ign, nullptr);
+    }
+    SetSignalFd(readEnd);
+}

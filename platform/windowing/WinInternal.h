@@ -21,6 +21,8 @@
 #include "Surface.h"
 #include "Window.h"
 
+struct TIconData;
+
 struct TWindowClass {
     std::string Name;
     UINT Style = 0;
@@ -99,6 +101,7 @@ struct TWindowExtra {
     BYTE LayeredAlpha = 255;
     intptr_t UserData = 0;
     intptr_t Id = 0;
+    std::shared_ptr<const TIconData> Icon;   // top-levels: the icon shown outside the program
 
     static const TWindowExtra None;  // what a window without extras reads
 };
@@ -177,7 +180,34 @@ struct TTimerRec {
     TIMERPROC Proc = nullptr;
     bool Busy = false;               // its WM_TIMER is being handled
     bool Dead = false;
+    // The window system's own timers (the caret's blink) call this instead of sending WM_TIMER; SetTimer
+    // and KillTimer never reach them.
+    std::function<void()> Internal;
     uint32_t ServedPass = 0;         // ProcessMessages call that last served it
+};
+
+// A native child host: the control it covers (0 while the control has no window), the object of that
+// control (which keeps the host across recreated windows), and what the backend was last told.
+struct TNativeHost {
+    HWND Control = 0;
+    const TObject* Owner = nullptr;
+    HWND Top = 0;
+    TRect Bounds;
+    bool Visible = false;
+    bool Hidden = false;             // HideNativeChildHost until UpdateNativeChildHost
+    bool Known = false;              // Bounds and Visible were sent
+};
+
+// The one caret of the program (owned by a window; shown when HideCount is 0 and the blink phase is on).
+struct TCaretState {
+    HWND Window = 0;
+    TPoint Pos;
+    int Width = 1, Height = 1;
+    int HideCount = 1;
+    bool BlinkOn = true;
+    std::shared_ptr<TTimerRec> Blink;
+    HWND ShownTop = 0;               // where the caret was last drawn for presentation, and its rectangle
+    TRect ShownRect;                 // (top-level window coordinates)
 };
 
 struct TFilterEntry {
@@ -252,11 +282,13 @@ struct TWinState {
     bool InMoveSize = false;
     bool LastStepWasTimer = false;   // the loop's last step served a timer (idle time keeps counting)
 
+    TCaretState Caret;
     std::map<std::string, UINT> RegisteredMessages;
     int SignalFd = -1;
     std::unique_ptr<IDisplayBackend> Backend;
     std::vector<TMonitorDesc> MonitorCache;
     std::string Clipboard;
+    std::map<uintptr_t, TNativeHost> Hosts;
 };
 
 // The one instance, made on first use and kept to the end of the process.
@@ -308,6 +340,11 @@ void InvalidateUncovered(HWND parent, const TRect& oldScreen, HWND except);
 void PaintWindowNow(const TWindowPtr& w);
 bool TakePaintWork(bool oncePerPass);
 void PresentAll();
+// The caret: drawn into the back buffer of `top` just for the presentation (and the captures), and taken
+// out again; CaretAreaChanged marks where it was and is as needing presentation.
+void XorCaretInto(HWND top, TSurface& surface, TPoint offset = TPoint{0, 0});
+void CaretAreaChanged();
+void CaretWindowDestroyed(HWND h);
 void ResizeBackBuffer(TWindow& w);
 void ReleaseWindowDCs(TWindow& w);
 void InvalidateFrame(HWND h);
@@ -325,8 +362,20 @@ void CheckPointerTarget();
 
 // Timers.
 bool TakeTimerWork(bool oncePerPass);
+// A timer of the window system itself on window h: fn runs every ms on the loop (no WM_TIMER, no filters).
+std::shared_ptr<TTimerRec> SetInternalTimer(HWND h, UINT ms, std::function<void()> fn);
+void KillInternalTimer(const std::shared_ptr<TTimerRec>& t);
 void KillWindowTimers(HWND h);
 int64_t NextTimerDueUs();
+
+// Native child hosts: follow their controls (called after geometry and visibility changes), leave a
+// window that goes away (kept for the control when it lives on, destroyed otherwise), take their place
+// again in a new window of their control, and leave a top-level whose native window is destroyed.
+void SyncNativeChildHosts();
+void NativeHostsWindowGone(const TWindow& w);
+void AdoptNativeChildHosts(const TWindow& w);
+void DetachNativeChildHosts(HWND top);
+void NativeHostExposed(uintptr_t host);
 
 // Monitors.
 const std::vector<TMonitorDesc>& MonitorList();

@@ -247,6 +247,10 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND h, const PAINTSTRUCT* ps);
 HDC GetDC(HWND h);
 HDC GetWindowDC(HWND h);
+// A window or client DC: with DCX_CLIPCHILDREN the windowed children are clipped out (as GetDC and
+// GetWindowDC always do), without it the DC draws over them (track lines); DCX_INTERSECTRGN and
+// DCX_EXCLUDERGN narrow it by `clip` (coordinates of the DC). Released with ReleaseDC.
+HDC GetDCEx(HWND h, HRGN clip, DWORD flags);
 int ReleaseDC(HWND h, HDC dc);
 // The back buffer of a top-level window (null for children and invalid handles).
 TSurfacePtr GetWindowSurface(HWND h);
@@ -328,12 +332,46 @@ BOOL GetScrollRange(HWND h, int bar, int* mn, int* mx);
 BOOL SetScrollRange(HWND h, int bar, int mn, int mx, BOOL redraw);
 
 // ---- native child hosts (a native window over a control for a foreign renderer; 0 where none) ----
+// The host belongs to the control: the window system moves, sizes, shows and hides it with the control
+// and its ancestors, keeps it (same native id) when the control's window or an ancestor's is recreated,
+// and destroys it with the control. An exposed host invalidates its control; a resized control gets its
+// WM_SIZE after the host has its new size. Any number of hosts may live at once.
 uintptr_t CreateNativeChildHost(HWND control);
+// Shows the host again after HideNativeChildHost (otherwise it follows its control by itself).
 void UpdateNativeChildHost(uintptr_t host, HWND control);
+// Unmaps the host, so the form's own pixels show, until UpdateNativeChildHost.
 void HideNativeChildHost(uintptr_t host);
 void DestroyNativeChildHost(uintptr_t host);
+// The control window of a host (0 when the host is unknown or its control has no window now).
+HWND NativeChildHostControl(uintptr_t host);
+// Destroys every host of a control that is going away (the control layer calls it from its destructor).
+void DestroyNativeChildHostsOf(const TObject* control);
+
+// ---- icons ----
+// The icon a top-level shows outside the program (task bar, window list); 0 removes it. The window keeps a
+// copy of the icon's frames.
+BOOL SetWindowIcon(HWND h, HICON icon);
+
+// ---- the caret (one per program; blinks every GetCaretBlinkTime ms on the UI clock) ----
+// The caret belongs to window h and starts hidden (one ShowCaret shows it); width or height 0 take the
+// border size. A new caret replaces the old one; the caret dies with its window.
+BOOL CreateCaret(HWND h, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+// Client coordinates of the caret's window; a move restarts the blink with the caret on.
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(TPoint* p);
+// Counted: every HideCaret needs its ShowCaret. h is the caret's window or 0.
+BOOL ShowCaret(HWND h);
+BOOL HideCaret(HWND h);
+UINT GetCaretBlinkTime();
+// The window owning the caret (0 for none) and whether it shows on the screen right now.
+HWND GetCaretWindow();
+bool IsCaretShown();
 
 // ---- clipboard and beep ----
 BOOL SetClipboardText(const std::string& text);
 std::string GetClipboardText();
+// The PRIMARY selection (what is selected now; a middle click pastes it). Headless: kept in memory.
+BOOL SetPrimarySelectionText(const std::string& text);
+std::string GetPrimarySelectionText();
 BOOL MessageBeep(UINT type);
