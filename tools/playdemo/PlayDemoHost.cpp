@@ -6,6 +6,10 @@
 #include "Headless.h"
 #include "PngImage.h"
 #include "Window.h"
+#include "X11Driver.h"
+#include "X11Platform.h"
+
+#include <vector>
 
 namespace {
 
@@ -58,10 +62,17 @@ std::unique_ptr<TPlayDemoHost> TPlayDemoHost::CreateHeadless(bool AWithControl, 
     return host;
 }
 
-std::unique_ptr<TPlayDemoHost> TPlayDemoHost::CreateX11(int, int, std::string& AError)
+std::unique_ptr<TPlayDemoHost> TPlayDemoHost::CreateX11(int AWidth, int AHeight, std::string& AError)
 {
-    AError = "the X11 backend is not available in this build";
-    return nullptr;
+    if (!InitX11Platform(&AError))
+        return nullptr;
+    // SIGINT and SIGTERM stay the program's (SDL would turn them into its own quit event).
+    InstallTerminationSignals();
+    std::unique_ptr<TPlayDemoHost> host(new TPlayDemoHost());
+    host->FX11 = true;
+    InitApplication();
+    host->MakeForm(AWidth, AHeight);
+    return host;
 }
 
 void TPlayDemoHost::MakeForm(int AWidth, int AHeight)
@@ -105,12 +116,36 @@ bool TPlayDemoHost::SaveHostPng(const std::string& AFile) const
 {
     if (!FControl)
         return false;
-    // Headless: the form's own pixels of the control's area (the player draws into SDL's window).
-    TSurfacePtr surface = CaptureWindowSurface(FForm->Handle());
-    if (!surface)
-        return false;
     TBitmap bitmap;
-    bitmap.SetSurface(surface);
+    if (FX11) {
+        // What the X server shows over the control, read by a connection of its own.
+        ProcessPendingMessages();
+        TRect r;
+        GetWindowRect(FControl->Handle(), &r);
+        TX11Driver driver;
+        if (!driver.Open())
+            return false;
+        const std::vector<uint32_t> pixels = driver.Pixels(0, r.Left, r.Top, r.Width(), r.Height());
+        if (pixels.size() != static_cast<size_t>(r.Width()) * r.Height())
+            return false;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(r.Width(), r.Height());
+        for (int y = 0; y < r.Height(); ++y) {
+            uint8_t* row = bitmap.ScanLine(y);
+            for (int x = 0; x < r.Width(); ++x) {
+                const uint32_t c = pixels[static_cast<size_t>(y) * r.Width() + x];
+                row[3 * x] = static_cast<uint8_t>(c);
+                row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+                row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+            }
+        }
+    } else {
+        // Headless: the form's own pixels (the player draws into SDL's window).
+        TSurfacePtr surface = CaptureWindowSurface(FForm->Handle());
+        if (!surface)
+            return false;
+        bitmap.SetSurface(surface);
+    }
     TPngImage png;
     png.Assign(&bitmap);
     png.SaveToFile(AFile);
