@@ -120,8 +120,9 @@ TEST_F(SkinGen, EveryFaceHasItsPictureGeometryAndNoNegativeValue)
         TSkinKeyViews keys;
         SD->CtrlList->Items(SD->GetControlIndex(view))->GetSkinKeys(keys);
         for (const TSkinKeyView& k : keys) {
-            if (k.Key == "bgcolor")
+            if (k.Key == "bgcolor") {
                 EXPECT_EQ(*static_cast<int*>(k.Field), 0xFFFFFF) << view;
+            }
         }
     }
     // Names between entries resolve to the kinds that read them.
