@@ -1,8 +1,9 @@
 #!/bin/sh
-# check_bad_skins.sh MAKE_BAD_SKINS SKININFO DIR: writes the damaged-skin corpus into DIR and checks that
-# skininfo exits on every file as DIR/EXPECTED says, with that first stderr line, in less than 150 MB.
+# check_bad_skins.sh MAKE_BAD_SKINS SKININFO DIR [RSS_KB]: writes the damaged-skin corpus into DIR and
+# checks that skininfo exits on every file as DIR/EXPECTED says, with that first stderr line, and with a
+# resident size below RSS_KB (default 150000; 0 reports the size without a limit).
 set -u
-make=$1 info=$2 dir=$3
+make=$1 info=$2 dir=$3 limit=${4:-150000}
 rm -rf "$dir"
 "$make" "$dir" || exit 1
 fail=0
@@ -17,7 +18,7 @@ while read -r file code message; do
   if [ "$rc" != "$code" ] || [ "$first" != "$message" ]; then
     echo "FAIL $file: exit $rc, \"$first\" (expected $code, \"$message\")"
     fail=1
-  elif [ -z "$rss" ] || [ "$rss" -ge 150000 ]; then
+  elif [ -z "$rss" ] || { [ "$limit" -gt 0 ] && [ "$rss" -ge "$limit" ]; }; then
     echo "FAIL $file: rss $rss KB"
     fail=1
   else

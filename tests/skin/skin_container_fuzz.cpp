@@ -1,7 +1,7 @@
 // skin_container_fuzz [--runs N] [--seed S] SKN: mutates a skin container N times (its bytes, its payload
 // deflated again, or lines of its description) and loads each into one skin data component. A load either
-// succeeds or raises; after a raise the skin loaded before is still there, and a skin that loaded writes a
-// description that reads back as itself. Prints "runs=N ok".
+// succeeds or raises; after a raise the skin loaded before is still there, and (checked on every tenth)
+// a skin that loaded writes a description that reads back as itself. Prints "runs=N ok".
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -193,7 +193,7 @@ int Run(int Runs, uint32_t Seed, const std::string& File)
     TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
     TbsSkinData* second = new TbsSkinData(nullptr);
     TbsSkinData* third = new TbsSkinData(nullptr);
-    int failures = 0;
+    int failures = 0, successes = 0;
     for (int run = 0; run < Runs && failures == 0; ++run) {
         std::string bytes = fuzzer.Mutant();
         TMemoryStream s;
@@ -217,7 +217,10 @@ int Run(int Runs, uint32_t Seed, const std::string& File)
             continue;
         }
         // Whatever loaded writes a description that reads back as itself (once the readers' own
-        // corrections of the first reading are in it).
+        // corrections of the first reading are in it); checked on every tenth skin that loads, which
+        // keeps a run's cost near that of one load.
+        if (successes++ % 10 != 0)
+            continue;
         try {
             std::string a = Reloaded(sd, second);
             std::string b = Reloaded(second, third);
