@@ -384,16 +384,26 @@ void TCustomFFConverter::Start(int AThreadCount)
             return;
         }
     }
-    for (;;) {
-        {
-            TLockGuard lock(FTerminateLock);
-            if (FPendingTasks <= 0)
-                break;
+    if (!FThreadMode) {
+        for (;;) {
+            {
+                TLockGuard lock(FTerminateLock);
+                if (FPendingTasks <= 0)
+                    break;
+            }
+            StartNextTask();
         }
-        StartNextTask();
-        if (FThreadMode && --AThreadCount <= 0)
-            break;
+        return;
     }
+    // The first tasks all count as running before any of them opens its codecs, so that each takes its
+    // share of the cores: their workers start together once they are all set going.
+    TLockGuard lock(FTerminateLock);
+    std::vector<TThread*> workers;
+    for (; AThreadCount > 0 && FPendingTasks > 0; --AThreadCount)
+        if (TThread* worker = StartNextTask(false))
+            workers.push_back(worker);
+    for (TThread* worker : workers)
+        worker->Start();
 }
 
 void TCustomFFConverter::TaskStarting(int) {}
@@ -420,14 +430,14 @@ private:
 
 }  // namespace
 
-void TCustomFFConverter::StartNextTask()
+TThread* TCustomFFConverter::StartNextTask(bool AStartWorker)
 {
     // Selection and start are one step under the terminate lock in thread mode, so that Stop, which
     // empties the pending count under the same lock, meets every task either started or never started.
     // Without threads the conversion runs right here: only the selection is under the lock.
     TLockHold lock(FTerminateLock);
     if (FPendingTasks <= 0)
-        return;
+        return nullptr;
     --FPendingTasks;
     const int index = FCurrentTask++;
     TFFmpeg* task = FFFmpegList->Items(index);
@@ -436,16 +446,20 @@ void TCustomFFConverter::StartNextTask()
         // A task that already ran (or that Stop ended before it started) cannot run again: it reports so,
         // and the run goes on, so that every run ends with its final report.
         TaskEnded(task, false, true, "Task has already been run");
-        return;
+        return nullptr;
     }
     TaskStarting(index);
     if (FThreadMode) {
-        if (TThread* thread = task->StartConvert(true, ThreadPriority))
+        TThread* thread = task->StartConvert(true, ThreadPriority);
+        if (thread && AStartWorker) {
             thread->Start();
-        return;
+            return nullptr;
+        }
+        return thread;
     }
     lock.Release();
     task->StartConvert(false, ThreadPriority);
+    return nullptr;
 }
 
 void TCustomFFConverter::Stop(bool AWaitFor)

@@ -216,7 +216,9 @@ protected:
 private:
     void CallPreviewBitmap();
     void CallProgress();
-    void StartNextTask();
+    // Selects and starts the next pending task. In thread mode with AStartWorker false its worker is
+    // returned unstarted (nullptr when none was made), for the caller to start.
+    TThread* StartNextTask(bool AStartWorker = true);
     // Counts a task's end, reports it and starts the next task or makes the final report.
     void TaskEnded(TObject* ATask, bool AFinished, bool AException, const std::string& AMessage);
     void DeliverTerminate(const std::function<void()>& AHanded);

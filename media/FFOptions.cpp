@@ -21,6 +21,28 @@ const AVOption* FindOn(const AVClass* AClass, const std::string& AName, int AFla
         AV_OPT_SEARCH_FAKE_OBJ | (AChildren ? AV_OPT_SEARCH_CHILDREN : 0));
 }
 
+// The number a flags option's value stands for, read back from a throw-away context of its class.
+int64_t DebugValue(const AVClass* AClass, const std::string& AName, const std::string& AValue)
+{
+    void* ctx = nullptr;
+    if (AClass == ff::avcodec_get_class())
+        ctx = ff::avcodec_alloc_context3(nullptr);
+    else
+        ctx = ff::avformat_alloc_context();
+    if (!ctx)
+        return 0;
+    int64_t v = 0;
+    if (ff::av_opt_set(ctx, AName.c_str(), AValue.c_str(), 0) < 0 || ff::av_opt_get_int(ctx, AName.c_str(), 0, &v) < 0)
+        v = 0;
+    if (AClass == ff::avcodec_get_class()) {
+        auto* codec = static_cast<AVCodecContext*>(ctx);
+        ff::avcodec_free_context(&codec);
+    } else {
+        ff::avformat_free_context(static_cast<AVFormatContext*>(ctx));
+    }
+    return v;
+}
+
 // A value checked on a throw-away context: generic codec options on a bare codec context; a private one is
 // good when any codec that owns an option of that name takes it ("preset" is an enumeration of one encoder
 // and free text of another), and string-typed private options are checked when the codec opens.
@@ -157,7 +179,9 @@ bool SetLibOption(TFFOptions& AOptions, const std::string& AName, const std::str
     if (isScaler)
         ff::av_dict_set(&AOptions.sws_opts, key.c_str(), value.c_str(), 0);
     AOptions.opt_names.push_back(key);
-    if (key == "debug")
+    // Codec or format debugging switched on (a value that is not 0) needs the libraries' debug lines.
+    if ((key == "debug" && isCodec && DebugValue(ff::avcodec_get_class(), key, value) != 0) ||
+        (key == "fdebug" && isFormat && DebugValue(ff::avformat_get_class(), key, value) != 0))
         GetFFLogger()->SetLogLevel(llDebug);
     return true;
 }

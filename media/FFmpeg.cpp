@@ -6,8 +6,11 @@
 #include "MyUtils.h"
 #include "UnicodeProtocol.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------------------------------------
 // Pause gate
@@ -75,6 +78,46 @@ void TDoTerminateThread::Execute()
         FOwner->FFatalException = true;
     }
     FOwner->FTermEvent.SetEvent();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Codec threads
+
+namespace {
+
+std::atomic<int> RunningCount{0};
+
+}  // namespace
+
+int CodecThreadCount(int ACores, int ARunning)
+{
+    if (ARunning <= 1)
+        return 0;
+    return std::max(1, ACores / ARunning);
+}
+
+int ProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+int RunningConversions()
+{
+    return RunningCount.load();
+}
+
+void TCustomFFmpeg::ChooseCodecThreads()
+{
+    const int cores = ProcessorCount();
+    const int running = std::max(1, RunningConversions());
+    Fthread_count = CodecThreadCount(cores, running);
+    Log(llInfo, Format("Codec threads: %s (%d conversion%s running on %d cores)",
+                    Fthread_count == 0 ? std::string("automatic") : Format("%d per codec", Fthread_count), running,
+                    running == 1 ? "" : "s", cores));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -182,6 +225,10 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
     FBroken = false;
     FFinished = false;
     FTerminated = false;
+    // Counted from now on, before its worker runs, so that conversions started together see each other
+    // when they open their codecs.
+    ++RunningCount;
+    FCounted = true;
     if (AUseThread) {
         FStopEvent.ResetEvent();
         FThread = std::make_unique<TConvertThread>(this, APriority);
@@ -210,6 +257,10 @@ void TCustomFFmpeg::RunConversion()
     guarded([this] { Transcode(); });
     guarded([this] { CloseListedCodecs(); });
     guarded([this] { CleanupConversion(); });
+    if (FCounted) {
+        FCounted = false;
+        --RunningCount;
+    }
     guarded([this] { FinishConversion(); });
 }
 

@@ -178,7 +178,7 @@ struct TOptionState {
     std::string Fvstats_filename;
     std::array<int, MAX_STREAMS> Fstreamid_map{};
     int Fverbose = 1;
-    int Fthread_count = 1;
+    int Fthread_count = 1;                  // codec threads, chosen by the run (CodecThreadCount); no option
 
     int Fframe_width = 0;
     int Fframe_height = 0;
@@ -187,6 +187,7 @@ struct TOptionState {
     int Fframe_topBand = 0, Fframe_bottomBand = 0, Fframe_leftBand = 0, Fframe_rightBand = 0;
     std::array<int, 4> Fmax_frames{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
     AVRational Fframe_rate{0, 0};
+    bool Fframe_rate_from_input = false;   // Fframe_rate is the last input's, not set by an option
     float Fvideo_qscale = 0;
     std::vector<uint16_t> Fintra_matrix;   // 64 coefficients when set
     std::vector<uint16_t> Finter_matrix;
@@ -449,6 +450,7 @@ private:
     [[noreturn]] void FailSetUp(TTranscodeState& S, const std::string& AMsg);
     void OpenEncoders(TTranscodeState& S);
     void OpenDecoders(TTranscodeState& S);
+    void ChooseCodecThreads();
     void InitBitstreamFilters(TTranscodeState& S);
     void InitInputPts(TTranscodeState& S);
     void MapMetadata(TTranscodeState& S);
@@ -463,11 +465,13 @@ private:
     bool SwitchSegment(TTranscodeState& S, int& AFileIndex);
 
     // Per packet (FFmpegPacket.cpp).
-    int OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt,
-        bool AFlushEncoders = true);
+    // Decodes (or copies) one packet of an input stream; without a packet, drains its decoder.
+    int OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
     void CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, const AVPacket* APkt);
     bool InWindow(const TAVInputStream* AIst) const;
     void FlushEncoder(TAVOutputStream* AOst);
+    // The end of the output: what filter graphs and encoders hold back, once per encoded stream.
+    void FlushEncoders(TTranscodeState& S);
     int EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame);
     void DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
     int DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
@@ -493,6 +497,7 @@ private:
     // Lifecycle.
     bool FJoinMode = false;
     std::atomic<bool> FConverting{false};
+    bool FCounted = false;                    // counted among the running conversions
     std::atomic<bool> FBroken{false};
     std::atomic<bool> FFinished{false};
     std::atomic<bool> FTerminated{false};
@@ -521,6 +526,15 @@ private:
     void CallCustomHook(AVFrame* AFrame, int64_t APts);
     void StopHook();
 };
+
+// Codec threads of the conversions. One conversion running alone lets the libraries choose (0: every core);
+// with ARunning conversions at once each takes about ACores / ARunning threads per codec (at least 1), so
+// that together they keep the cores busy without running many times more busy threads than cores.
+int CodecThreadCount(int ACores, int ARunning);
+// The processors this process may run on.
+int ProcessorCount();
+// Conversions of the process running now (counted from their start until their end report).
+int RunningConversions();
 
 // Process-wide: serialises the opening and closing of codecs (defined by the loader unit).
 TCriticalSection& CodecLock();

@@ -181,6 +181,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
         TLockGuard lock(CodecLock());
         analysed = ff::avformat_find_stream_info(ic, nullptr);
     }
+    // A stop during the analysis interrupts its reads: what was read is no input to convert.
+    if (FBroken) {
+        FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
+        return FailInput(ic, io);
+    }
     if (analysed < 0 && Fverbose >= 0) {
         FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
         Log(llVerbose, FLastErrMsg);
@@ -235,6 +240,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
                                     rfps.den));
             }
             Fframe_rate = rfps;
+            Fframe_rate_from_input = true;
             if (!Fvideo_codec_name.empty())
                 in.codecs[i] = ff::avcodec_find_decoder_by_name(Fvideo_codec_name.c_str());
             if (Fvideo_disable)
@@ -399,7 +405,6 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
     s.enc->codec_id = copy ? AV_CODEC_ID_NONE : (codec ? codec->id : id);
     st->codecpar->codec_type = AType;
     st->codecpar->codec_id = s.enc->codec_id;
-    s.enc->thread_count = Fthread_count;
     if (ATag)
         s.enc->codec_tag = ATag;
     if (!copy) {
@@ -721,6 +726,17 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
         useAudio = false;
     if (Fsubtitle_disable)
         useSubtitle = false;
+
+    // A joined output keeps every picture of every part: without a rate of its own it takes the highest
+    // rate among the parts (a part at a lower rate has its pictures repeated, none dropped).
+    if (AJoin && Fnb_input_files > 1 && Fframe_rate_from_input)
+        for (int i = 0; i < Fnb_input_files; ++i)
+            for (unsigned k = 0; k < Finput_files[i].ic->nb_streams; ++k) {
+                const AVStream* st = Finput_files[i].ic->streams[k];
+                if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && st->discard != AVDISCARD_ALL &&
+                    st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 && av_cmp_q(st->r_frame_rate, Fframe_rate) > 0)
+                    Fframe_rate = st->r_frame_rate;
+            }
 
     const struct {
         bool Use;

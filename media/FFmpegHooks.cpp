@@ -60,6 +60,7 @@ int TCustomFFmpeg::BuildFilterGraph(TAVInputStream* AIst, TAVOutputStream* AOst)
     spec.OutPixFmt = AOst->enc->pix_fmt;
     spec.SwsFlags = Fsws_flags;
     spec.Chain = Fvfilters;
+    spec.Threads = Fthread_count;   // as many as each codec of the conversion
     int w = 0, h = 0;
     std::string error;
     if (BuildVideoFilterGraph(AOst->filter_graph, spec, w, h, error) < 0) {

@@ -295,6 +295,7 @@ void TCustomFFmpeg::SetFrameRate(const std::string& AValue)
     if (ff::av_parse_video_rate(&rate, AValue.c_str()) < 0)
         Raise("Incorrect frame rate");
     Fframe_rate = rate;
+    Fframe_rate_from_input = false;
 }
 
 void TCustomFFmpeg::SetFrameSize(const std::string& AValue)
@@ -390,6 +391,8 @@ void TCustomFFmpeg::SetSampleFormat(const std::string& AValue)
 
 void TCustomFFmpeg::AddMetadataOption(const std::string& AValue)
 {
+    if (AValue.empty())
+        return;
     size_t eq = AValue.find('=');
     if (eq == std::string::npos)
         Raise("Missing =");

@@ -277,8 +277,7 @@ bool TCustomFFmpeg::InWindow(const TAVInputStream* AIst) const
     return !(Finput_files[AIst->file_index].start_seek && AIst->pts < 0);
 }
 
-int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt,
-    bool AFlushEncoders)
+int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
 {
     const AVCodecParameters* par = AIst->st->codecpar;
     if (AIst->next_pts == AV_NOPTS_VALUE)
@@ -428,20 +427,27 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
             if (!ost->encoding_needed)
                 CopyPacket(ost, AIst, APkt);
         });
-    if (!APkt && AFlushEncoders)
-        forEachOutput([&](TAVOutputStream* ost) {
-            // Pictures a filter graph still holds come out first.
-            if (ost->encoding_needed && ost->filter_graph.Graph && !ost->flushed &&
-                AddVideoFilterFrame(ost->filter_graph, nullptr) >= 0)
-                while (GetFilteredVideoFrame(ost, nullptr) > 0) {
-                    int size = DoVideoOut(ost, AIst, ost->filtered);
-                    if (!Fvstats_filename.empty() && size)
-                        DoVideoStats(ost, size);
-                    ff::av_frame_unref(ost->filtered);
-                }
-            FlushEncoder(ost);
-        });
     return 0;
+}
+
+void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
+{
+    // A joined output encodes through the first segment's records.
+    const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
+    for (int n = 0; n < count; ++n) {
+        TAVOutputStream* ost = S.ost_table[n].get();
+        if (!ost->encoding_needed || ost->flushed)
+            continue;
+        // Pictures a filter graph still holds come out first.
+        if (ost->filter_graph.Graph && AddVideoFilterFrame(ost->filter_graph, nullptr) >= 0)
+            while (GetFilteredVideoFrame(ost, nullptr) > 0) {
+                int size = DoVideoOut(ost, ost->sync_ist, ost->filtered);
+                if (!Fvstats_filename.empty() && size)
+                    DoVideoStats(ost, size);
+                ff::av_frame_unref(ost->filtered);
+            }
+        FlushEncoder(ost);
+    }
 }
 
 void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
@@ -550,9 +556,14 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
                 ff::swr_set_compensation(AOst->swr, comp, outRate);
             }
         }
-    } else {
+    } else if (AFrame->sample_rate == outRate || AOst->audio_clock_ist != AIst) {
+        // Without sync the output follows the input clock. Through a rate change it follows the clock only
+        // at the first chunk of each input stream and then advances by the samples actually produced: the
+        // resampler's delay and rounding would otherwise put gaps and overlaps between the chunks, which
+        // muxers that need contiguous audio (DV) refuse.
         AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize;
     }
+    AOst->audio_clock_ist = AIst;
 
     // Conversion into the encoder's format, rate and layout.
     uint8_t** data = AFrame->extended_data;

@@ -478,6 +478,17 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
                 codec->name, ofmt->name));
             enc->codec_tag = 0;
         }
+        // Text subtitles carry their styles in a header (ASS): the encoder writes the decoder's.
+        const AVCodecContext* dec = S.ist_table[ost->source_index]->dec;
+        if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE && dec && dec->subtitle_header && dec->subtitle_header_size > 0 &&
+            !enc->subtitle_header) {
+            enc->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(size_t(dec->subtitle_header_size) + 1));
+            if (!enc->subtitle_header)
+                Raise("av_mallocz fail");
+            std::memcpy(enc->subtitle_header, dec->subtitle_header, size_t(dec->subtitle_header_size));
+            enc->subtitle_header_size = dec->subtitle_header_size;
+        }
+        enc->thread_count = Fthread_count;
         int r;
         {
             TLockGuard lock(CodecLock());
@@ -750,11 +761,14 @@ void TCustomFFmpeg::Transcode()
     FState = new TTranscodeState(this);
     TTranscodeState& S = *FState;
     S.no_packet.assign(FMaxFiles, false);
+    // The codecs and filters opened below share the cores with the other conversions running now.
+    ChooseCodecThreads();
     try {
         BuildInputTables(S);
         BuildOutputTables(S);
-        OpenEncoders(S);
+        // Decoders first: a subtitle encoder starts from its decoder's header.
         OpenDecoders(S);
+        OpenEncoders(S);
         InitBitstreamFilters(S);
         InitInputPts(S);
         MapMetadata(S);
@@ -843,11 +857,15 @@ void TCustomFFmpeg::Transcode()
             continue;
         }
         if (r < 0) {
+            // A read that fails once a stop was asked for is the stop's doing (the input's interrupt answers
+            // it with AVERROR_EXIT): the loop ends as a stop does, with the end steps and the trailer.
+            if (FBroken)
+                break;
             if (r == AVERROR(EIO) || (ic->pb && ic->pb->error < 0 && ic->pb->error != AVERROR_EOF)) {
                 int code = r == AVERROR(EIO) ? r : ic->pb->error;
                 Raise(Format("Error while reading input file #%d: %s", fileIndex, ErrorText(code)));
             }
-            if (r != AVERROR_EOF && !FBroken)
+            if (r != AVERROR_EOF)
                 Log(llError, Format("Error while reading input file #%d: %s", fileIndex, ErrorText(r)));
             S.files[fileIndex].eof_reached = 1;
             if (!FJoinMode) {
@@ -930,12 +948,16 @@ void TCustomFFmpeg::Transcode()
         }
     }
 
-    // End: drain the decoders and encoders, write the trailers, report, close.
+    // End: drain the decoders not drained yet, then flush every encoder once (in join mode after the last
+    // input, since the encoders belong to the whole output), write the trailers, report, close.
     for (int j = 0; j < S.nb_istreams(); ++j) {
         TAVInputStream* ist = S.ist_table[j].get();
-        if (ist->decoding_needed && !ist->decoder_flushed)
+        if (ist->decoding_needed && !ist->decoder_flushed) {
             OutputPacket(S, ist, j, nullptr);
+            ist->decoder_flushed = 1;
+        }
     }
+    FlushEncoders(S);
     FlushBitstreamFilters(S);
     std::string writeError;
     for (int i = 0; i < int(Foutput_files.size()); ++i) {
@@ -961,25 +983,25 @@ void TCustomFFmpeg::Transcode()
 bool TCustomFFmpeg::SwitchSegment(TTranscodeState& S, int& AFileIndex)
 {
     const int s = AFileIndex;
-    const int width = S.first_file_streams;
-    // The ended input's decoders are drained; the encoders stay open and go on counting.
+    // The ended input's decoders are drained into the encoders, which stay open and go on counting: a
+    // segment switch never flushes an encoder.
     for (int j = 0; j < S.nb_istreams(); ++j) {
         TAVInputStream* ist = S.ist_table[j].get();
         if (ist->file_index != s || !ist->decoding_needed)
             continue;
-        OutputPacket(S, ist, j, nullptr, false);
-        if (ist->dec)
-            ff::avcodec_flush_buffers(ist->dec);
+        OutputPacket(S, ist, j, nullptr);
         ist->decoder_flushed = 1;
     }
-    // The segments share the first segment's records, whose counters simply go on; the next input starts
-    // where the output has come to.
-    int64_t end = 0;
-    for (int n = 0; n < width && n < S.nb_ostreams(); ++n)
-        end = std::max(end, S.ost_table[n]->last_end_us);
     if (s >= Fnb_input_files - 1)
         return false;
-    Finput_files_ts_offset[s + 1] += end;
+    // The next input starts where this one ended on the input clock: after the end of its longest stream
+    // that feeds the output. (What the muxer has received lags behind: encoders hold pictures back.)
+    int64_t end = NO_TIME;
+    for (auto& p : S.ist_table)
+        if (p->file_index == s && !p->discard && p->next_pts != NO_TIME)
+            end = std::max(end, p->next_pts);
+    if (end != NO_TIME)
+        Finput_files_ts_offset[s + 1] += end;
     AFileIndex = s + 1;
     return true;
 }

@@ -78,6 +78,7 @@ struct TAVOutputStream {
     uint8_t** conv = nullptr;              // converted samples of one chunk
     int conv_samples = 0;                  // room of conv in samples
     int64_t next_audio_pts = INT64_MIN;    // time stamp after the last frame given to the encoder
+    const TAVInputStream* audio_clock_ist = nullptr;   // the input stream of the last chunk
 
     // Two-pass statistics file of pass 1.
     FILE* logfile = nullptr;

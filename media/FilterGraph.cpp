@@ -61,8 +61,7 @@ int BuildGraph(TVideoFilterGraph& AGraph, const TVideoFilterSpec& ASpec)
     if (!AGraph.Graph)
         return AVERROR(ENOMEM);
     AVFilterGraph* graph = AGraph.Graph;
-    // One thread, like every codec of a conversion (conversions run side by side, one core each).
-    graph->nb_threads = 1;
+    graph->nb_threads = ASpec.Threads;
 
     const AVFilter* buffer = ff::avfilter_get_by_name("buffer");
     const AVFilter* buffersink = ff::avfilter_get_by_name("buffersink");

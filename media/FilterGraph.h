@@ -22,6 +22,7 @@ struct TVideoFilterSpec {
     AVPixelFormat OutPixFmt = AV_PIX_FMT_NONE;
     int64_t SwsFlags = SWS_BICUBIC;
     std::string Chain;
+    int Threads = 1;                       // the filters' threads (0: the library's choice)
 };
 
 // The graph and its two ends. The graph owns the filters; FreeVideoFilterGraph frees it.

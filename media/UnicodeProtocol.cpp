@@ -164,10 +164,49 @@ TFFFileIO::~TFFFileIO()
 int TFFFileIO::OpenRead(const std::string& APath)
 {
     Close();
-    FHandle = open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO for reading waits for a writer, a device may wait too: such files are opened without
+    // waiting, and the wait happens in WaitReadable, where the interrupt callback can end it.
+    struct stat st;
+    const bool special = stat(APath.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+    FHandle = open(APath.c_str(), O_RDONLY | O_CLOEXEC | (special ? O_NONBLOCK : 0));
+    if (FHandle < 0)
+        return AVERROR(errno);
+    if (special) {
+        int r = S_ISFIFO(st.st_mode) ? WaitReadable() : 0;
+        const int flags = fcntl(FHandle, F_GETFL);
+        if (r == 0 && (flags < 0 || fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) < 0))
+            r = AVERROR(errno);
+        if (r < 0) {
+            Close();
+            return r;
+        }
+    }
+    return AttachFile(false);
+}
+
+int TFFFileIO::OpenDescriptor(int AHandle)
+{
+    Close();
+    FHandle = fcntl(AHandle, F_DUPFD_CLOEXEC, 0);
     if (FHandle < 0)
         return AVERROR(errno);
     return AttachFile(false);
+}
+
+int TFFFileIO::WaitReadable()
+{
+    // Until data (or the writer's end) is there; a FIFO that never had a writer reports neither, so the
+    // first writer is awaited too.
+    for (;;) {
+        if (FInterrupt && FInterrupt->callback && FInterrupt->callback(FInterrupt->opaque))
+            return AVERROR_EXIT;
+        pollfd p{FHandle, POLLIN, 0};
+        const int r = poll(&p, 1, FInterrupt && FInterrupt->callback ? 50 : -1);
+        if (r > 0)
+            return 0;
+        if (r < 0 && errno != EINTR)
+            return AVERROR(errno);
+    }
 }
 
 int TFFFileIO::OpenWrite(const std::string& APath)
@@ -272,17 +311,12 @@ int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)
             return AVERROR(EIO);
         }
     }
-    // A read that may block for ever (a FIFO or socket without data) looks at the interrupt callback
-    // every 50 ms.
-    if (self->FInterrupt && self->FInterrupt->callback && !S_ISREG(self->FFileType)) {
-        for (;;) {
-            if (self->FInterrupt->callback(self->FInterrupt->opaque))
-                return AVERROR_EXIT;
-            pollfd p{self->FHandle, POLLIN, 0};
-            const int r = poll(&p, 1, 50);
-            if (r > 0 || (r < 0 && errno != EINTR))
-                break;
-        }
+    // A read that may block for ever (a FIFO, pipe, socket or device without data) looks at the interrupt
+    // callback every 50 ms.
+    if (!S_ISREG(self->FFileType)) {
+        const int r = self->WaitReadable();
+        if (r < 0)
+            return r;
     }
     ssize_t n;
     do
@@ -342,6 +376,24 @@ int64_t TFFFileIO::SeekPacket(void* AOpaque, int64_t AOffset, int AWhence)
 
 // Opening inputs
 
+namespace {
+
+const std::string PipePrefix = "pipe:";
+
+// The descriptor a "pipe:" input reads: its number, standard input without one.
+int PipeDescriptor(const std::string& AFileName)
+{
+    const char* digits = AFileName.c_str() + PipePrefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || errno != 0 || fd < 0 || fd > INT32_MAX)
+        return STDIN_FILENO;
+    return int(fd);
+}
+
+}  // namespace
+
 int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, const AVInputFormat* AFormat,
                    AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO)
 {
@@ -350,21 +402,25 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
         *AContext = ff::avformat_alloc_context();
     if (!*AContext)
         return AVERROR(ENOMEM);
-    // An existing local file of that name wins over a stream object, as over a network name.
+    // An existing local file of that name wins over a stream object or a pipe, as over a network name.
+    // Pipes are read by the engine too, so that a stop ends a read that waits for data.
     const bool network = IsNetworkName(AFileName);
     const bool isStream = network && AFileName.compare(0, StreamPrefix.size(), StreamPrefix) == 0;
-    if (network && !isStream)
+    const bool isPipe = network && AFileName.compare(0, PipePrefix.size(), PipePrefix) == 0;
+    if (network && !isStream && !isPipe)
         return ff::avformat_open_input(AContext, AFileName.c_str(), AFormat, AOptions);
 
     const std::string path = LocalFileName(AFileName);
-    const std::string url = isStream ? AFileName : FilePrefix + path;
+    const std::string url = network ? AFileName : FilePrefix + path;
     auto io = std::make_unique<TFFFileIO>();
+    io->SetInterrupt(&(*AContext)->interrupt_callback);
     int result = AVERROR_PROTOCOL_NOT_FOUND;
-    if (!isStream)
+    if (isPipe)
+        result = io->OpenDescriptor(PipeDescriptor(AFileName));
+    else if (!isStream)
         result = io->OpenRead(path);
     else if (TStream* stream = FindMediaStream(AFileName))
         result = io->OpenStream(stream, false);
-    io->SetInterrupt(&(*AContext)->interrupt_callback);
     const AVInputFormat* format = AFormat;
     if (result >= 0 && !format) {
         result = ff::av_probe_input_buffer2(io->Context(), &format, url.c_str(), nullptr, 0, 0);
@@ -382,7 +438,7 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
     if (AOptions)
         ff::av_dict_copy(&options, *AOptions, 0);
     ff::av_dict_set(&options, "protocol_whitelist", "file", 0);
-    if ((format->flags & AVFMT_NOFILE) && !isStream) {
+    if ((format->flags & AVFMT_NOFILE) && !network) {
         // Such formats open their files themselves, by URL.
         io.reset();
     } else {

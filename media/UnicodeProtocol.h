@@ -49,8 +49,11 @@ public:
     TFFFileIO& operator=(const TFFFileIO&) = delete;
     ~TFFFileIO();
 
-    // 0, or a library error code: AVERROR(errno) of the failing call; a folder gives AVERROR(EISDIR).
+    // 0, or a library error code: AVERROR(errno) of the failing call; a folder gives AVERROR(EISDIR). A FIFO
+    // without a writer waits for one, ended by the interrupt callback (AVERROR_EXIT).
     int OpenRead(const std::string& APath);
+    // Reads a descriptor the caller keeps open ("pipe:"): a duplicate of it is read and closed.
+    int OpenDescriptor(int AHandle);
     // Opens or creates without truncating; remembers whether it created the file, its type and identity.
     int OpenWrite(const std::string& APath);
     // The same over a stream object (not owned), read or write.
@@ -71,8 +74,9 @@ public:
     ino_t Inode() const { return FInode; }
     // True when APath names this very file (device and inode compared).
     bool SameFile(const std::string& APath) const;
-    // Reads from a FIFO, socket or device wait in short steps and end with AVERROR_EXIT as soon as the
-    // callback answers non-zero (the callback belongs to the caller and outlives this object).
+    // Opening a FIFO and reading from a FIFO, pipe, socket or device wait in short steps and end with
+    // AVERROR_EXIT as soon as the callback answers non-zero (the callback belongs to the caller and
+    // outlives this object). Set it before opening.
     void SetInterrupt(const AVIOInterruptCB* ACallback) { FInterrupt = ACallback; }
 
 private:
@@ -80,6 +84,8 @@ private:
     // Notes the type and identity of the file just opened and attaches it; on failure (it cannot be
     // examined, or a folder is opened for reading) closes it and returns the error.
     int AttachFile(bool AWrite);
+    // Waits until the file has data or its writer's end; AVERROR_EXIT when the interrupt callback asks.
+    int WaitReadable();
     static int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int64_t SeekPacket(void* AOpaque, int64_t AOffset, int AWhence);

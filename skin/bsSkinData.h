@@ -16,8 +16,8 @@
 #include "Graphics.h"
 #include "IniFiles.h"
 #include "Streams.h"
-
-class TbsBitmap;
+#include "bsEffects.h"
+#include "bsUtils.h"
 class TbsSkinData;
 
 // Errors of the skin model that the platform has no text for.
@@ -29,9 +29,7 @@ public:
 // ---------------------------------------------------------------------------------------------------------
 // Shared types
 
-enum TbsStretchType { bsstFull, bsstHorz, bsstVert };
-enum TbsMorphKind { mkDefault, mkGradient, mkLeftGradient, mkRightGradient, mkLeftSlide, mkRightSlide, mkPush };
-enum TbsInActiveEffect { ieBrightness, ieDarkness, ieGrayScale, ieNoise, ieSplitBlur, ieInvert };
+// TbsStretchType (bsUtils), TbsMorphKind and TbsInActiveEffect (bsEffects) are the drawing core's.
 enum TbsStdCommand { cmClose, cmMaximize, cmMinimize, cmSysMenu, cmDefault, cmRollUp, cmMinimizeToTray };
 
 // ---------------------------------------------------------------------------------------------------------

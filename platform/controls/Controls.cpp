@@ -714,22 +714,34 @@ void TControl::WMMouse(TMessage& Message)
                 Click();
         }
         MouseUp(button, shift, x, y);
-        if (button == mbRight && FPopupMenu && FPopupMenu->AutoPopup()) {
+        // A windowless control asks for its context menu itself (a windowed one gets WM_CONTEXTMENU from
+        // the default handling of the release).
+        if (button == mbRight && IsWindowless() && FVisible) {
             TPoint p = ClientToScreen(TPoint{x, y});
-            FPopupMenu->SetPopupComponent(this);
-            FPopupMenu->Popup(p.X, p.Y);
+            Perform(WM_CONTEXTMENU, 0, PointToLParam(p));
         }
     }
 }
 
+void TControl::DoContextPopup(TPoint MousePos, bool& Handled) { OnContextPopup(this, MousePos, Handled); }
+
 void TControl::WMContextMenu(TMessage& Message)
 {
+    if (Message.Result != 0)
+        return;
+    TPoint p = LParamToPoint(Message.LParam);
+    const bool keyboard = p.X == -1 && p.Y == -1;
+    bool handled = false;
+    DoContextPopup(keyboard ? p : ScreenToClient(p), handled);
+    if (handled) {
+        Message.Result = 1;
+        return;
+    }
     if (!FPopupMenu || !FPopupMenu->AutoPopup()) {
         DefaultHandler(Message);
         return;
     }
-    TPoint p = LParamToPoint(Message.LParam);
-    if (p.X == -1 && p.Y == -1)
+    if (keyboard)
         p = ClientToScreen(TPoint{0, 0});
     FPopupMenu->SetPopupComponent(this);
     FPopupMenu->Popup(p.X, p.Y);

@@ -27,6 +27,10 @@ constexpr TAnchors DefaultAnchors = akLeft | akTop;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
 enum : uint16_t {
     ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
 };
@@ -63,6 +67,7 @@ using TKeyPressEvent = TMethod<void(TObject* Sender, char32_t& Key)>;
 using TMouseWheelEvent =
     TMethod<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 using TMouseWheelUpDownEvent = TMethod<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+using TContextPopupEvent = TMethod<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TConstrainedResizeEvent =
     TMethod<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
 
@@ -214,6 +219,9 @@ public:
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TNotifyEvent OnResize;
     TConstrainedResizeEvent OnConstrainedResize;
+    // Runs on WM_CONTEXTMENU before the PopupMenu: MousePos in client coordinates, (-1, -1) from the
+    // keyboard; Handled = true keeps the menu closed.
+    TContextPopupEvent OnContextPopup;
 
     // True for controls without a window of their own.
     virtual bool IsWindowless() const { return true; }
@@ -232,6 +240,7 @@ protected:
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+    virtual void DoContextPopup(TPoint MousePos, bool& Handled);
     virtual void Resize();
     virtual void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
     virtual bool CanResize(int& NewWidth, int& NewHeight);
@@ -251,7 +260,7 @@ protected:
     virtual void SetTextInternal(const std::string& v);
     // Message handlers.
     void WMMouse(TMessage& Message);
-    void WMContextMenu(TMessage& Message);
+    virtual void WMContextMenu(TMessage& Message);
     virtual void CMEnabledChanged(TMessage& Message);
     virtual void CMVisibleChanged(TMessage& Message);
     virtual void CMTextChanged(TMessage& Message);
@@ -394,6 +403,9 @@ protected:
     virtual void UpdateShowing();
     void UpdateBounds();
     void SetTextInternal(const std::string& v) override;
+    // Sends WM_SETFONT with the control's font to its window (controls that draw text send it when their
+    // window is made; every font change sends it).
+    void SendFontToWindow();
     friend class TControl;
     void Loaded() override;
     void RequestAlign() override;
@@ -428,6 +440,7 @@ protected:
     void CMColorChanged(TMessage& Message) override;
     void CMFontChanged(TMessage& Message) override;
     void CMDialogKey(TMessage& Message) override { Broadcast(Message); }
+    void WMContextMenu(TMessage& Message) override;
     void CMDialogChar(TMessage& Message) override { Broadcast(Message); }
     void CMFocusChanged(TMessage& Message) override;
 

@@ -25,6 +25,10 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl()
 {
+    // Leave the parent while this is still a windowed control (~TControl would take it for a windowless
+    // one and leave it in the parent's windowed list).
+    if (FParent)
+        FParent->RemoveControl(this);
     // From here on the window's messages go to the default procedure: the derived parts of this control
     // are gone, and a replaced WindowProc may belong to objects already freed.
     if (FHandle) {
@@ -844,8 +848,34 @@ void TWinControl::CMColorChanged(TMessage& Message)
         Controls(i)->Perform(CM_PARENTCOLORCHANGED, 0, 0);
 }
 
+void TWinControl::SendFontToWindow()
+{
+    if (FHandle)
+        SendMessage(FHandle, WM_SETFONT, WPARAM(Font()->Handle()), 1);
+}
+
+void TWinControl::WMContextMenu(TMessage& Message)
+{
+    if (Message.Result != 0)
+        return;
+    // A windowless child under the point has the first say.
+    TPoint p = LParamToPoint(Message.LParam);
+    if (!(p.X == -1 && p.Y == -1)) {
+        TControl* c = ControlAtPos(ScreenToClient(p), false);
+        if (c && c->IsWindowless()) {
+            Message.Result = c->Perform(WM_CONTEXTMENU, Message.WParam, Message.LParam);
+            if (Message.Result != 0)
+                return;
+        }
+    }
+    TControl::WMContextMenu(Message);
+}
+
 void TWinControl::CMFontChanged(TMessage& Message)
 {
+    // The window hears of its new font (hooks and the control's own procedure see WM_SETFONT).
+    if (FHandle && FFont)
+        SendFontToWindow();
     TControl::CMFontChanged(Message);
     for (int i = 0; i < ControlCount(); ++i)
         Controls(i)->Perform(CM_PARENTFONTCHANGED, 0, 0);

@@ -59,9 +59,6 @@ protected:
 
 enum TOperation { opInsert, opRemove };
 
-// Horizontal alignment of a text in its area.
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-
 enum : uint32_t {
     csLoading = 1u << 0,
     csReading = 1u << 1,

@@ -80,6 +80,9 @@ public:
 
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string ClipboardText() = 0;
+    // The PRIMARY selection: the text last selected in any program, pasted by a middle click.
+    virtual void SetPrimarySelectionText(const std::string& text) = 0;
+    virtual std::string PrimarySelectionText() = 0;
     virtual void Beep() = 0;
 
     // A native child window over a control (the player's surface); 0 where there is none.

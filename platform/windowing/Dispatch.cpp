@@ -387,6 +387,13 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (WinState().Capture == h)
             ReleaseCapture();
         return 0;
+    case WM_RBUTTONUP: {
+        // The context menu follows the release of the right button (screen coordinates).
+        TPoint p = LParamToPoint(lp);
+        ClientToScreen(h, &p);
+        SendMessage(h, WM_CONTEXTMENU, WPARAM(h), PointToLParam(p));
+        return 0;
+    }
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
         if (w->IsChild())

@@ -221,6 +221,7 @@ TSurfacePtr CaptureWindowSurface(HWND h)
     if (!w->Extra().BackBuffer)
         return nullptr;
     TSurfacePtr copy = w->Extra().BackBuffer->Clone();
+    XorCaretInto(h, *copy);
     for (int y = 0; y < copy->Height(); ++y) {
         uint8_t* row = copy->ScanLine(y);
         for (int x = 0; x < copy->Width(); ++x)

@@ -73,6 +73,8 @@ public:
     bool LayeredWindowsAvailable() override { return false; }
     void SetClipboardText(const std::string& text) override { FClipboard = text; }
     std::string ClipboardText() override { return FClipboard; }
+    void SetPrimarySelectionText(const std::string& text) override { FPrimary = text; }
+    std::string PrimarySelectionText() override { return FPrimary; }
     void Beep() override { ++FBeeps; }
     uintptr_t CreateNativeChildHost(HWND, const TRect&) override { return 0; }
     void SetNativeChildHostBounds(uintptr_t, const TRect&, bool) override {}
@@ -92,6 +94,7 @@ private:
     int FBeeps = 0;
     TPoint FPointer;
     std::string FClipboard;
+    std::string FPrimary;
     bool FMayBlock = false;
 };
 

@@ -293,7 +293,7 @@ uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc)
     if (!h)
         id = s.NextThreadTimerId++;
     for (auto& t : s.Timers)
-        if (t->Window == h && t->Id == id && !t->Dead) {
+        if (t->Window == h && t->Id == id && !t->Dead && !t->Internal) {
             t->Interval = ms;
             t->Proc = proc;
             Schedule(t, NowUs() + int64_t(ms) * 1000);
@@ -315,7 +315,7 @@ BOOL KillTimer(HWND h, uintptr_t id)
 {
     auto& timers = WinState().Timers;
     for (auto it = timers.begin(); it != timers.end(); ++it)
-        if ((*it)->Window == h && (*it)->Id == id && !(*it)->Dead) {
+        if ((*it)->Window == h && (*it)->Id == id && !(*it)->Dead && !(*it)->Internal) {
             (*it)->Dead = true;
             Unindex(**it);
             timers.erase(it);
@@ -333,6 +333,29 @@ void KillWindowTimers(HWND h)
             Unindex(*t);
         }
     std::erase_if(timers, [h](const std::shared_ptr<TTimerRec>& t) { return t->Window == h; });
+}
+
+std::shared_ptr<TTimerRec> SetInternalTimer(HWND h, UINT ms, std::function<void()> fn)
+{
+    TWinState& s = WinState();
+    auto t = std::make_shared<TTimerRec>();
+    t->Window = h;
+    t->Interval = std::max<UINT>(ms, 1);
+    t->Internal = std::move(fn);
+    t->Seq = s.NextTimerSeq++;
+    t->DueUs = NowUs() + int64_t(t->Interval) * 1000;
+    s.DueIndex[{t->DueUs, t->Seq}] = t;
+    s.Timers.push_back(t);
+    return t;
+}
+
+void KillInternalTimer(const std::shared_ptr<TTimerRec>& t)
+{
+    if (!t || t->Dead)
+        return;
+    t->Dead = true;
+    Unindex(*t);
+    std::erase(WinState().Timers, t);
 }
 
 UINT GetDoubleClickTime() { return 500; }
@@ -364,6 +387,11 @@ bool TakeTimerWork(bool oncePerPass)
         return false;
     Schedule(best, now + int64_t(best->Interval) * 1000);
     best->ServedPass = s.PassSerial;
+    if (best->Internal) {
+        std::shared_ptr<TTimerRec> keep = best;
+        GuardedCall(keep->Internal);
+        return true;
+    }
     best->Busy = true;
     TMsg m;
     m.hwnd = best->Window;

@@ -39,6 +39,7 @@ struct TOwnedDC {
     HDC Dc = 0;
     HWND Window = 0;
     bool Client = false;
+    bool ClipChildren = true;
     std::optional<TRegion> Extra;   // client coordinates (the update region of BeginPaint)
     TRegion Area;                   // top coordinates: what the DC may have changed
 };
@@ -50,10 +51,11 @@ std::vector<TOwnedDC>& OwnedDCs()
 }
 
 // The origin and base clip of a window DC as the window stands now.
-void DCBase(const TWindow& w, bool client, const TRegion* extraClip, TPoint& origin, TRegion& device, TRegion& area)
+void DCBase(const TWindow& w, bool client, const TRegion* extraClip, TPoint& origin, TRegion& device, TRegion& area,
+            bool clipChildren = true)
 {
     TRect r = RectInTop(w, client);
-    area = VisibleRegion(w, client, true);
+    area = VisibleRegion(w, client, clipChildren);
     if (extraClip) {
         TRegion e = *extraClip;
         e.Offset(r.Left, r.Top);
@@ -64,7 +66,7 @@ void DCBase(const TWindow& w, bool client, const TRegion* extraClip, TPoint& ori
     origin = TPoint{r.Left, r.Top};
 }
 
-HDC MakeWindowDC(const TWindowPtr& w, bool client, const TRegion* extraClip, TDCKind kind)
+HDC MakeWindowDC(const TWindowPtr& w, bool client, const TRegion* extraClip, TDCKind kind, bool clipChildren = true)
 {
     HWND top = TopLevelOf(w->Handle);
     TWindowPtr t = FindWindowObj(top);
@@ -72,13 +74,14 @@ HDC MakeWindowDC(const TWindowPtr& w, bool client, const TRegion* extraClip, TDC
         return 0;
     TPoint origin;
     TRegion device, area;
-    DCBase(*w, client, extraClip, origin, device, area);
+    DCBase(*w, client, extraClip, origin, device, area, clipChildren);
     HDC dc = CreateOwnedDC(t->Extra().BackBuffer, origin, &device, kind, w->Handle);
     if (dc) {
         TOwnedDC owned;
         owned.Dc = dc;
         owned.Window = w->Handle;
         owned.Client = client;
+        owned.ClipChildren = clipChildren;
         if (extraClip)
             owned.Extra = *extraClip;
         owned.Area = area;
@@ -266,7 +269,8 @@ void ResizeBackBuffer(TWindow& w)
             continue;
         TPoint origin;
         TRegion device;
-        DCBase(*ow, owned.Client, owned.Extra ? &*owned.Extra : nullptr, origin, device, owned.Area);
+        DCBase(*ow, owned.Client, owned.Extra ? &*owned.Extra : nullptr, origin, device, owned.Area,
+               owned.ClipChildren);
         SetOwnedDCBase(owned.Dc, nb, origin, &device);
     }
 }
@@ -463,7 +467,10 @@ void PresentAll()
         if (!w || !w->Extra().BackBuffer || w->Extra().Dirty.IsEmpty() || !(w->Style & WS_VISIBLE))
             continue;
         TWindowExtra& x = w->ExtraForWrite();
+        // The caret lives on the presented pixels only: in just before, out just after.
+        XorCaretInto(t, *x.BackBuffer);
         s.Backend->Present(t, *x.BackBuffer, x.Dirty);
+        XorCaretInto(t, *x.BackBuffer);
         x.Dirty.Clear();
     }
 }
@@ -554,6 +561,33 @@ HDC GetDC(HWND h)
     if (!w)
         return 0;
     HDC dc = MakeWindowDC(w, true, nullptr, TDCKind::dkClient);
+    if (dc)
+        w->ExtraForWrite().DCs.push_back(dc);
+    return dc;
+}
+
+HDC GetDCEx(HWND h, HRGN clip, DWORD flags)
+{
+    if (!h)
+        return GetScreenDC();
+    TWindowPtr w = FindWindowObj(h);
+    if (!w)
+        return 0;
+    std::optional<TRegion> extra;
+    if (clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
+        auto obj = GetRegionObject(clip);
+        if (!obj)
+            return 0;
+        extra = *obj;
+        if (flags & DCX_EXCLUDERGN) {
+            TRegion all(Rect(-(1 << 30), -(1 << 30), 1 << 30, 1 << 30));
+            all.Subtract(*obj);
+            extra = all;
+        }
+    }
+    const bool window = (flags & DCX_WINDOW) != 0;
+    HDC dc = MakeWindowDC(w, !window, extra ? &*extra : nullptr, window ? TDCKind::dkWindow : TDCKind::dkClient,
+                          (flags & DCX_CLIPCHILDREN) != 0);
     if (dc)
         w->ExtraForWrite().DCs.push_back(dc);
     return dc;

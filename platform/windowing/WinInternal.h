@@ -177,7 +177,22 @@ struct TTimerRec {
     TIMERPROC Proc = nullptr;
     bool Busy = false;               // its WM_TIMER is being handled
     bool Dead = false;
+    // The window system's own timers (the caret's blink) call this instead of sending WM_TIMER; SetTimer
+    // and KillTimer never reach them.
+    std::function<void()> Internal;
     uint32_t ServedPass = 0;         // ProcessMessages call that last served it
+};
+
+// The one caret of the program (owned by a window; shown when HideCount is 0 and the blink phase is on).
+struct TCaretState {
+    HWND Window = 0;
+    TPoint Pos;
+    int Width = 1, Height = 1;
+    int HideCount = 1;
+    bool BlinkOn = true;
+    std::shared_ptr<TTimerRec> Blink;
+    HWND ShownTop = 0;               // where the caret was last drawn for presentation, and its rectangle
+    TRect ShownRect;                 // (top-level window coordinates)
 };
 
 struct TFilterEntry {
@@ -252,6 +267,7 @@ struct TWinState {
     bool InMoveSize = false;
     bool LastStepWasTimer = false;   // the loop's last step served a timer (idle time keeps counting)
 
+    TCaretState Caret;
     std::map<std::string, UINT> RegisteredMessages;
     int SignalFd = -1;
     std::unique_ptr<IDisplayBackend> Backend;
@@ -308,6 +324,11 @@ void InvalidateUncovered(HWND parent, const TRect& oldScreen, HWND except);
 void PaintWindowNow(const TWindowPtr& w);
 bool TakePaintWork(bool oncePerPass);
 void PresentAll();
+// The caret: drawn into the back buffer of `top` just for the presentation (and the captures), and taken
+// out again; CaretAreaChanged marks where it was and is as needing presentation.
+void XorCaretInto(HWND top, TSurface& surface, TPoint offset = TPoint{0, 0});
+void CaretAreaChanged();
+void CaretWindowDestroyed(HWND h);
 void ResizeBackBuffer(TWindow& w);
 void ReleaseWindowDCs(TWindow& w);
 void InvalidateFrame(HWND h);
@@ -325,6 +346,9 @@ void CheckPointerTarget();
 
 // Timers.
 bool TakeTimerWork(bool oncePerPass);
+// A timer of the window system itself on window h: fn runs every ms on the loop (no WM_TIMER, no filters).
+std::shared_ptr<TTimerRec> SetInternalTimer(HWND h, UINT ms, std::function<void()> fn);
+void KillInternalTimer(const std::shared_ptr<TTimerRec>& t);
 void KillWindowTimers(HWND h);
 int64_t NextTimerDueUs();
 

@@ -497,6 +497,21 @@ std::string GetClipboardText()
     return s.Backend ? s.Backend->ClipboardText() : std::string();
 }
 
+BOOL SetPrimarySelectionText(const std::string& text)
+{
+    TWinState& s = WinState();
+    if (!s.Backend)
+        return FALSE;
+    s.Backend->SetPrimarySelectionText(text);
+    return TRUE;
+}
+
+std::string GetPrimarySelectionText()
+{
+    TWinState& s = WinState();
+    return s.Backend ? s.Backend->PrimarySelectionText() : std::string();
+}
+
 BOOL MessageBeep(UINT)
 {
     TWinState& s = WinState();

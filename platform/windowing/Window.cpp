@@ -458,6 +458,8 @@ BOOL DestroyWindow(HWND h)
     SendParentNotify(w, WM_DESTROY);
     SendDestroyDown(h);
     SendNcDestroyUp(h);
+    for (HWND x : subtree)
+        CaretWindowDestroyed(x);
     FreeWindow(h);
     CheckPointerTarget();
     return TRUE;

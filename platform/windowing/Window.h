@@ -247,6 +247,10 @@ HDC BeginPaint(HWND h, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND h, const PAINTSTRUCT* ps);
 HDC GetDC(HWND h);
 HDC GetWindowDC(HWND h);
+// A window or client DC: with DCX_CLIPCHILDREN the windowed children are clipped out (as GetDC and
+// GetWindowDC always do), without it the DC draws over them (track lines); DCX_INTERSECTRGN and
+// DCX_EXCLUDERGN narrow it by `clip` (coordinates of the DC). Released with ReleaseDC.
+HDC GetDCEx(HWND h, HRGN clip, DWORD flags);
 int ReleaseDC(HWND h, HDC dc);
 // The back buffer of a top-level window (null for children and invalid handles).
 TSurfacePtr GetWindowSurface(HWND h);
@@ -333,7 +337,26 @@ void UpdateNativeChildHost(uintptr_t host, HWND control);
 void HideNativeChildHost(uintptr_t host);
 void DestroyNativeChildHost(uintptr_t host);
 
+// ---- the caret (one per program; blinks every GetCaretBlinkTime ms on the UI clock) ----
+// The caret belongs to window h and starts hidden (one ShowCaret shows it); width or height 0 take the
+// border size. A new caret replaces the old one; the caret dies with its window.
+BOOL CreateCaret(HWND h, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+// Client coordinates of the caret's window; a move restarts the blink with the caret on.
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(TPoint* p);
+// Counted: every HideCaret needs its ShowCaret. h is the caret's window or 0.
+BOOL ShowCaret(HWND h);
+BOOL HideCaret(HWND h);
+UINT GetCaretBlinkTime();
+// The window owning the caret (0 for none) and whether it shows on the screen right now.
+HWND GetCaretWindow();
+bool IsCaretShown();
+
 // ---- clipboard and beep ----
 BOOL SetClipboardText(const std::string& text);
 std::string GetClipboardText();
+// The PRIMARY selection (what is selected now; a middle click pastes it). Headless: kept in memory.
+BOOL SetPrimarySelectionText(const std::string& text);
+std::string GetPrimarySelectionText();
 BOOL MessageBeep(UINT type);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # batch_vs_ffmpeg.sh N [FIXTURES] [FFCONV] : N jobs on copies of long.avi to MP4 with libx264, the
 # "libx264-default" preset and aac, run by "ffconv batch" against the ffmpeg tool with the same options.
-# Prints three ratios (medians of 3 alternating runs):
-#   one     one job through the batch driver / one tool process              (goal <= 1.05)
-#   scale   N jobs with -j N / one job with -j 1                             (goal <= 1.2 for N <= cores)
-#   side    N jobs with -j N / N tool processes side by side                 (goal <= 1.15)
+# Both use their own default codec threads: a conversion alone uses every core, N conversions at once share
+# them. Prints (medians of 3 alternating runs):
+#   one     one job through the batch driver / one tool process              (goal <= 1.02)
+#   side    N jobs with -j N / N tool processes started together             (goal <= 1.05)
 # and what -j 1 over N jobs adds per task to N times one job                (goal < 50 ms).
 set -euo pipefail
 N=${1:?usage: batch_vs_ffmpeg.sh N [FIXTURES] [FFCONV]}
@@ -38,8 +38,7 @@ jobs_file "$N" "$T/all.txt"
 now() { date +%s.%N; }
 elapsed() { local s; s=$(now); "$@" >/dev/null 2>&1 || true; awk -v a="$s" -v b="$(now)" 'BEGIN {print b - a}'; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-tool() { ffmpeg -nostdin -loglevel error -y -threads 1 -i "$T/in$1.avi" -threads 1 -filter_threads 1 \
-  -c:v libx264 $PRESET -c:a aac "$T/t$1.mp4"; }
+tool() { ffmpeg -nostdin -loglevel error -y -i "$T/in$1.avi" -c:v libx264 $PRESET -c:a aac "$T/t$1.mp4"; }
 tools_side_by_side() { for i in $(seq 0 $((N - 1))); do tool "$i" & done; wait; }
 
 for _ in $(seq $RUNS); do
@@ -54,7 +53,7 @@ serial=$(median <"$T/serial")
 awk -v one="$one" -v tl="$tl" -v all="$all" -v side="$side" -v serial="$serial" -v n="$N" \
   'BEGIN {
      printf "one   batch %.2fs ffmpeg %.2fs ratio %.3f\n", one, tl, one / tl
-     printf "scale %d jobs %.2fs one job %.2fs ratio %.3f\n", n, all, one, all / one
      printf "side  %d jobs %.2fs %d tools %.2fs ratio %.3f\n", n, all, n, side, all / side
      printf "serial -j 1 %.2fs, %d x one job %.2fs: %.0f ms per task\n", serial, n, n * one, (serial - n * one) / n * 1000
    }'
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

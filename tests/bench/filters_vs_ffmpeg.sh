@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # filters_vs_ffmpeg.sh FIXTURES [FFCONV] : conversions through the engine's video filter graph against the
 # ffmpeg tool with the same filters, 5 alternating runs per case; prints the median wall times and their
-# ratio. Both run every codec and filter with one thread.
+# ratio. Both use their own default codec and filter threads.
 set -euo pipefail
 F=${1:?usage: filters_vs_ffmpeg.sh FIXTURES [FFCONV]}
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,8 +29,7 @@ for c in "${cases[@]}"; do
     args=()
     for o in $eopts; do args+=(--opt "$o"); done
     wall "$FFCONV" convert -i "$F/long.avi" -o "$T/e.avi" "${args[@]}" >>"$T/e"
-    wall ffmpeg -nostdin -loglevel error -y -threads 1 -i "$F/long.avi" -threads 1 -filter_threads 1 \
-      -vf "$chain" -an -c:v mpeg4 "$T/t.avi" >>"$T/t"
+    wall ffmpeg -nostdin -loglevel error -y -i "$F/long.avi" -vf "$chain" -an -c:v mpeg4 "$T/t.avi" >>"$T/t"
   done
   ew=$(median <"$T/e"); tw=$(median <"$T/t")
   awk -v n="$name" -v ew="$ew" -v tw="$tw" \

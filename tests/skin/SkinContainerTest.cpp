@@ -1,7 +1,7 @@
 // The stored skin: its container layouts, the payload it packs and unpacks, the builders, and every
 // damaged form of header, zlib data and payload (refused before anything large is allocated, the
 // previous skin kept).
-#include "SkinTestSupport.h"
+#include "SkinModelTestSupport.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // TbsSkinData: lookups, the properties that load, the broadcast to the forms (with recording headless
 // forms), loads that fail without a word, loads from inside a load, clearing, saving and fonts.
-#include "SkinTestSupport.h"
+#include "SkinModelTestSupport.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The skin description: value codecs, point and rectangle parsing, lists, "FORMINFO" with its two rules,
 // and the description writer's order and line ends.
-#include "SkinTestSupport.h"
+#include "SkinModelTestSupport.h"
 
 #include "SysUtils.h"
 

@@ -1,8 +1,9 @@
 // The window-part objects, the single entries and the control entries: defaults of a section without keys
 // against the constructors', written key order, round trips, and the quirks of single kinds.
-#include "SkinTestSupport.h"
+#include "SkinModelTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -375,6 +376,129 @@ TEST(SkinEntry, SingleEntriesReadTheirSectionsAndTheColoursWriterDoesNotErase)
     EXPECT_EQ(zero.cBtnFace(), 0);
     zero.SetColorsToDefault();
     EXPECT_EQ(zero.cBtnShadow(), clBtnShadow);
+}
+
+} // namespace
+
+namespace {
+
+// A 24-bit picture whose pixel (x, y) is red x, green y, blue Blue.
+TBitmap* CodedPicture(int w, int h, int Blue)
+{
+    TSurfacePtr s = TSurface::Create(w, h, 24, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = s->ScanLine(y) + 3 * x;
+            p[0] = uint8_t(Blue);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t(x);
+        }
+    TBitmap* b = new TBitmap;
+    b->SetSurface(s);
+    return b;
+}
+
+// A skin with picture 0 (20 x 10, coded), picture 1 (a grey mask 8 x 4: pixel (x, y) = 10x, 20y, 30),
+// picture 2 (a layer frame picture) and a layer frame with or without full border.
+TbsSkinData* AlphaSkin(bool LayerPicture, bool FullBorder)
+{
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    sd->FActivePictures->Add(CodedPicture(20, 10, 100));
+    TSurfacePtr m = TSurface::Create(8, 4, 24, true);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = m->ScanLine(y) + 3 * x;
+            p[0] = 30;
+            p[1] = uint8_t(20 * y);
+            p[2] = uint8_t(10 * x);
+        }
+    TBitmap* mask = new TBitmap;
+    mask->SetSurface(m);
+    sd->FActivePictures->Add(mask);
+    sd->FActivePictures->Add(CodedPicture(6, 6, 7));
+    sd->LayerFrame->PictureIndex = LayerPicture ? 2 : -1;
+    sd->LayerFrame->FullBorder = FullBorder;
+    return sd;
+}
+
+TEST(SkinEntry, ButtonObjectsBuildAlphaImagesOnlyForAFullLayeredFrame)
+{
+    for (auto [picture, full] : {std::pair{false, true}, {true, false}}) {
+        TbsSkinData* sd = AlphaSkin(picture, full);
+        TbsDataSkinStdButton b("b");
+        b.ActivePictureIndex = 0;
+        b.SkinRect = TRect{0, 0, 4, 4};
+        b.RestoreRect = TRect{0, 0, 4, 4};
+        b.InitAlphaImages(sd);
+        EXPECT_EQ(b.FAlphaNormalImage, nullptr);
+        EXPECT_EQ(b.FAlphaRestoreNormalImage, nullptr);
+        sd->Free();
+    }
+    TbsSkinData* sd = AlphaSkin(true, true);
+    TbsDataSkinStdButton b("b");
+    b.SkinRect = TRect{2, 1, 12, 6};
+    b.InitAlphaImages(sd); // no active picture: nothing
+    EXPECT_EQ(b.FAlphaNormalImage, nullptr);
+
+    b.ActivePictureIndex = 0;
+    b.ActiveSkinRect = TRect{0, 0, 21, 4};      // wider than the picture: nothing
+    b.DownRect = TRect{-1, 0, 3, 3};            // outside it: nothing
+    b.InActiveSkinRect = TRect{10, 4, 20, 10};  // mask index -1: opaque
+    b.RestoreRect = TRect{2, 1, 12, 6};
+    b.AlphaMaskPictureIndex = 1;
+    b.AlphaMaskInActivePictureIndex = 99;
+    b.InitAlphaImages(sd);
+    EXPECT_EQ(b.FAlphaActiveImage, nullptr);
+    EXPECT_EQ(b.FAlphaDownImage, nullptr);
+    ASSERT_NE(b.FAlphaInActiveImage, nullptr);
+    EXPECT_TRUE(b.FAlphaInActiveImage->AlphaBlend());
+    EXPECT_EQ(*b.FAlphaInActiveImage->GetPixelPtr(1, 2), bsColor(11, 6, 100, 255));
+    ASSERT_NE(b.FAlphaNormalImage, nullptr);
+    TbsBitmap* n = b.FAlphaNormalImage;
+    EXPECT_EQ(n->Width(), 10);
+    EXPECT_EQ(n->Height(), 5);
+    EXPECT_TRUE(n->AlphaBlend());
+    // Pixel (3, 2) comes from picture pixel (5, 3) (red 5, green 3, blue 100) and mask pixel (3, 2)
+    // (30, 40, 30): alpha (30 + 40 + 30 + 1) div 3 = 33, the colours premultiplied.
+    TbsColor p = *n->GetPixelPtr(3, 2);
+    EXPECT_EQ(bsAlphaOf(p), 33);
+    EXPECT_EQ(p & 0xFF, uint32_t(std::lround(100 * 33 / 255.0)));
+    // Beyond the mask's 8 x 4 pixels the alpha is 0.
+    EXPECT_EQ(bsAlphaOf(*n->GetPixelPtr(9, 0)), 0);
+    EXPECT_EQ(bsAlphaOf(*n->GetPixelPtr(0, 4)), 0);
+    ASSERT_NE(b.FAlphaRestoreNormalImage, nullptr);
+    // Without the full border again, every image goes.
+    sd->LayerFrame->FullBorder = false;
+    b.InitAlphaImages(sd);
+    EXPECT_EQ(b.FAlphaNormalImage, nullptr);
+    EXPECT_EQ(b.FAlphaInActiveImage, nullptr);
+    EXPECT_EQ(b.FAlphaRestoreNormalImage, nullptr);
+    sd->Free();
+}
+
+TEST(SkinEntry, TheLayerFrameTakesItsAlphaFromTheMaskWithoutMultiplying)
+{
+    TbsSkinData* sd = AlphaSkin(true, true);
+    TbsDataSkinLayerFrame* lf = sd->LayerFrame;
+    lf->PictureIndex = 0;
+    lf->MaskPictureIndex = 3; // not below the three pictures
+    lf->InitAlphaImages(sd);
+    EXPECT_EQ(lf->FSourceBitmap, nullptr);
+    lf->MaskPictureIndex = 1;
+    lf->InActivePictureIndex = 2;
+    lf->InitAlphaImages(sd);
+    ASSERT_NE(lf->FSourceBitmap, nullptr);
+    EXPECT_EQ(lf->FSourceInActiveBitMap, nullptr); // no inactive mask
+    TbsBitmap* s = lf->FSourceBitmap;
+    EXPECT_EQ(s->Width(), 20);
+    EXPECT_EQ(*s->GetPixelPtr(3, 2), bsColor(3, 2, 100, 33));
+    EXPECT_EQ(bsAlphaOf(*s->GetPixelPtr(15, 8)), 0);
+    EXPECT_TRUE(s->AlphaBlend());
+    // A clear removes the images.
+    sd->ClearObjects();
+    EXPECT_EQ(lf->FSourceBitmap, nullptr);
+    EXPECT_EQ(lf->PictureIndex, -1);
+    sd->Free();
 }
 
 } // namespace

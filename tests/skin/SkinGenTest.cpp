@@ -1,6 +1,6 @@
 // The default skin as the build embeds it: a fixed point of writing and reading, the frame and mask it
 // promises, faces with their geometry, and caption buttons with every look and hint.
-#include "SkinTestSupport.h"
+#include "SkinModelTestSupport.h"
 
 #include "bsDefaultSkin.h"
 #include <set>

@@ -1,5 +1,5 @@
 // The resource strings: the built-in lines, lookups by name, replacing the lines.
-#include "SkinTestSupport.h"
+#include "SkinModelTestSupport.h"
 
 namespace {
 

@@ -360,12 +360,17 @@ public:
     std::atomic<int> FinalReports{0};
     std::atomic<bool> AnyException{false};
 
+    // Run after each progress line (set for a run on the main thread, whose loop is busy meanwhile).
+    std::function<void()> OnProgressLine;
+
     void Progress(TObject*, PProgressInfo A)
     {
         PrintLine(Format("progress task=%d file=%d frame=%d fps=%d q=%s kbps=%s size=%d time_us=%d total_us=%d "
                          "t_ms=%d tid=%d",
             A->TaskIndex, A->FileIndex, A->FrameNumber, A->FPS, FloatText(A->Quality), FloatText(A->BitRate),
             A->CurrentSize, A->CurrentDuration, A->TotalDuration, ElapsedMs(), int(gettid())));
+        if (OnProgressLine)
+            OnProgressLine();
     }
 
     void Terminate(TObject*, const TTerminateInfo& A)
@@ -542,12 +547,21 @@ int RunBatch(const TBatchSettings& s, std::vector<TBatchJob>& jobs)
             PrintLine(Format("resumed t_ms=%d", ElapsedMs()));
         };
 
+        bool pauseDone = false, resumeDone = false, stopDone = false;
+        // Tasks that run on the main thread leave this loop idle until they end: the stop timer runs from
+        // their progress reports instead (without waiting: the task that reports is the one to stop).
+        if (s.Threads == 0 && s.StopAfter >= 0)
+            events.OnProgressLine = [&] {
+                if (!stopDone && ElapsedMs() >= s.StopAfter) {
+                    stopDone = true;
+                    stop(false);
+                }
+            };
         if (!s.NoStart)
             start(s.Threads);
 
         // Without a start, the run waits for commands until standard input ends.
         bool stdinEof = !(s.NoStart && s.Commands);
-        bool pauseDone = false, resumeDone = false, stopDone = false;
         for (;;) {
             if (events.FinalReports.load() >= expectedReports && stdinEof)
                 break;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -289,27 +290,59 @@ int ConvertCommand(int argc, char** argv)
     // "preview on" without a kind on the command line shows the window.
     const TPostHooks previewOn = previewHooks ? previewHooks : PostHookBit(phPreview);
 
+    // Opening an input can wait (a FIFO without a writer, a stream that stalls): the stop timer runs beside
+    // the set-up, and its stop ends the wait. A conversion stopped before it ran reports so and writes nothing.
+    std::atomic<bool> setUpDone{false}, stoppedInSetUp{false};
+    std::thread stopTimer;
+    if (s.StopAfter >= 0)
+        stopTimer = std::thread([&] {
+            while (!setUpDone) {
+                if (ElapsedMs() >= s.StopAfter) {
+                    stoppedInSetUp = true;
+                    ff->Stop(false);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
     // Options before an input belong to it; the rest to the output before it opens; "after" options follow.
-    auto refuse = [&](const std::string& AText) {
-        flushLog();
-        std::fprintf(stderr, "%s\n", AText.c_str());
-        return ExitError;
-    };
+    std::string setUpError;
     try {
+        bool ok = true;
         for (auto& [options, file] : s.Inputs) {
             for (const TOptionLine& o : options)
                 ff->ParseOption(o.Key, o.Value);
-            if (!ff->OpenInputFile(file))
-                return refuse(ff->LastErrMsg());
+            if (!(ok = ff->OpenInputFile(file)))
+                break;
         }
-        for (const TOptionLine& o : s.OutputOptions)
-            ff->ParseOption(o.Key, o.Value);
-        if (ff->OpenOutputFile(s.Output, s.Join) < 0)
-            return refuse(ff->LastErrMsg());
-        for (const TOptionLine& o : s.AfterOptions)
-            ff->ParseOption(o.Key, o.Value);
+        if (ok) {
+            for (const TOptionLine& o : s.OutputOptions)
+                ff->ParseOption(o.Key, o.Value);
+            ok = ff->OpenOutputFile(s.Output, s.Join) >= 0;
+        }
+        if (ok)
+            for (const TOptionLine& o : s.AfterOptions)
+                ff->ParseOption(o.Key, o.Value);
+        else
+            setUpError = ff->LastErrMsg();
     } catch (const std::exception& e) {
-        return refuse(e.what());
+        setUpError = e.what();
+    }
+    setUpDone = true;
+    if (stopTimer.joinable())
+        stopTimer.join();
+    if (stoppedInSetUp) {
+        ff->StopOrFinish(true);
+        flushLog();
+        ff.reset();
+        flushLog();
+        DonePreviewDisplay();
+        return ExitStopped;
+    }
+    if (!setUpError.empty()) {
+        flushLog();
+        std::fprintf(stderr, "%s\n", setUpError.c_str());
+        return ExitError;
     }
 
     TThread* worker = ff->StartConvert(s.UseThread, s.Priority);

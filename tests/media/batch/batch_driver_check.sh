@@ -72,6 +72,17 @@ if [ "$MODE" = quick ]; then
     fi
   done
 
+  # A stop in the synchronous mode: the timer runs from the progress reports of the task on the main thread.
+  for i in 0 1 2; do J "$T/y$i.mp4" "$F/long.avi"; done >"$T/jobsy.txt"
+  run syncstop "$T/jobsy.txt" --sync --progress-interval 100 --stop-after-ms 1000
+  [ "$(cat "$T/syncstop.rc")" = 2 ] || err "sync stop: exit $(cat "$T/syncstop.rc")"
+  [ "$(count syncstop 'finished=0 exception=0 ')" = 3 ] || err "sync stop: three broken-off or never-run reports"
+  [ "$(count syncstop '^end task=-1 ')" = 1 ] || err "sync stop: final report"
+  ends=$(grep '^end task=0 ' "$T/syncstop.out" | sed 's/.*t_ms=\([0-9]*\).*/\1/')
+  [ -n "$ends" ] && [ "$ends" -lt 10000 ] || err "sync stop: task 0 ended at ${ends:-never} ms"
+  [ -n "$(duration "$T/y0.mp4")" ] || err "sync stop: y0.mp4 unreadable"
+  [ ! -e "$T/y1.mp4" ] || err "sync stop: a never-run task left an output"
+
   # Nothing to do.
   run empty /dev/null -j 2
   [ "$(cat "$T/empty.out" | grep -c '^end task=-1 finished=1 exception=0 ')" = 1 ] || err "empty run"

@@ -78,6 +78,34 @@ if [ "$part" = quick ]; then
   done
   tail -2 <<<"$out" | grep -qE "total_us=($total|$((total - 1))|$((total + 1))) " || fail "join total $total: $out"
 
+  # A join through an encoder that holds pictures back keeps every picture.
+  "$ffconv" convert -i "$F/part0.avi" -i "$F/part1.avi" -i "$F/part2.avi" -o "$T/j.mkv" --join --opt vcodec=libx264 >/dev/null ||
+    fail "libx264 join exit code"
+  [ "$(probe -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "$T/j.mkv")" = 150 ] || fail "libx264 join frames"
+  [ -z "$(ffmpeg -nostdin -v error -i "$T/j.mkv" -f null - 2>&1)" ] || fail "libx264 join decodes with errors"
+
+  # A stop while the input waits for data: a stop report and a playable file.
+  mkfifo "$T/f"
+  (head -c 200000 "$F/clip10.mkv"; sleep 30) >"$T/f" &
+  feeder=$!
+  out=$("$ffconv" convert -i "$T/f" -o "$T/f.mp4" --stop-after-ms 1500)
+  [ $? = 2 ] || fail "FIFO stop exit code"
+  grep -qE '^end task=0 finished=0 exception=0 ' <<<"$out" || fail "FIFO stop end line: $out"
+  [ -n "$(probe -show_entries format=duration "$T/f.mp4")" ] || fail "FIFO stop: the output does not play"
+  kill $feeder 2>/dev/null; wait $feeder 2>/dev/null
+  # The same while the input is opened: a FIFO nobody writes to. Nothing is written.
+  rm -f "$T/f"; mkfifo "$T/f"
+  out=$("$ffconv" convert -i "$T/f" -o "$T/g.mp4" --stop-after-ms 300)
+  [ $? = 2 ] || fail "stop during the open: exit code"
+  grep -qE '^end task=0 finished=0 exception=0 ' <<<"$out" || fail "stop during the open: end line: $out"
+  [ ! -e "$T/g.mp4" ] || fail "stop during the open: an output was left"
+
+  # DV targets from a 44.1 kHz source.
+  for t in pal-dv ntsc-dv pal-dv50; do
+    "$ffconv" convert -i "$F/av.mp4" -o "$T/$t.dv" --opt target=$t >/dev/null || fail "$t exit code"
+    [ -z "$(ffmpeg -nostdin -v error -i "$T/$t.dv" -f null - 2>&1)" ] || fail "$t decodes with errors"
+  done
+
   # Names of every kind.
   cp "$F/av.mp4" "$T/输入 a:b 'q'.mp4"
   "$ffconv" convert -i "$T/输入 a:b 'q'.mp4" -o "$T/输出 c:d \"q\".avi" --opt vcodec=mpeg4 >/dev/null || fail "odd names exit code"
@@ -99,6 +127,16 @@ else
   grep -qE '^end task=0 finished=0 exception=0 ' <<<"$out" || fail "stop end line"
   d=$(probe -show_entries format=duration "$T/l.mp4")
   awk -v d="$d" 'BEGIN { exit !(d > 0 && d < 60) }' || fail "stopped output duration $d"
+
+  # DV targets convert whole inputs of every common kind.
+  for in in av.mp4 clip2.avi clip10.mp4 long.avi; do
+    length=$(probe -show_entries format=duration "$F/$in")
+    for t in pal-dv ntsc-dv pal-dv50; do
+      "$ffconv" convert -i "$F/$in" -o "$T/dv.dv" --opt target=$t >/dev/null || fail "$in $t exit code"
+      near "$(probe -show_entries format=duration "$T/dv.dv")" "$length" 0.05 || fail "$in $t duration"
+      [ -z "$(ffmpeg -nostdin -v error -i "$T/dv.dv" -f null - 2>&1)" ] || fail "$in $t decodes with errors"
+    done
+  done
 
   # Pause, a probe while paused, resume.
   out=$("$ffconv" convert -i "$F/long.avi" -o "$T/p.mp4" --opt vcodec=libx264 --progress-interval 100 --pause-after-ms 300 \

@@ -174,6 +174,7 @@ TEST_F(ConverterOptions, SettersStoreWhatTheyParse)
     EXPECT_TRUE(same(FF->Fstream_maps[2], 0, 1, 0, 1));
 
     FF->ParseOption("metadata", "title=a=b");
+    FF->ParseOption("metadata", "");   // an empty text sets nothing, as with every text setter
     ASSERT_EQ(FF->Fmetadata.size(), 1u);
     EXPECT_EQ(FF->Fmetadata[0].key, "title");
     EXPECT_EQ(FF->Fmetadata[0].value, "a=b");
@@ -255,6 +256,20 @@ TEST_F(ConverterOptions, LogOnlyAndLibraryOptions)
     EXPECT_TRUE(FF->SetLibOption("preset", "veryslow"));
     EXPECT_FALSE(LogCapture().Contains("veryslow"));
     EXPECT_FALSE(FF->SetLibOption("crf", "abc"));
+
+    // Library debugging switches the process log to debug level only when it is switched on.
+    const TLogLevel level = GetFFLogger()->LogLevel();
+    for (const char* off : {"0", "0x0"}) {
+        FF->ParseOption("debug", off);
+        FF->ParseOption("fdebug", off);
+        EXPECT_EQ(GetFFLogger()->LogLevel(), level) << off;
+    }
+    FF->ParseOption("fdebug", "ts");
+    EXPECT_EQ(GetFFLogger()->LogLevel(), llDebug);
+    GetFFLogger()->SetLogLevel(level);
+    FF->ParseOption("debug", "mb_type");
+    EXPECT_EQ(GetFFLogger()->LogLevel(), llDebug);
+    GetFFLogger()->SetLogLevel(level);
 
     FF->ParseOption("pix_fmt", "list");
     EXPECT_TRUE(LogCapture().Contains("yuv420p"));

@@ -275,6 +275,45 @@ TEST_F(TaskComponent, StopBreaksOffRunningTasksAndReportsTheOthers)
     EXPECT_FALSE(std::filesystem::exists(Temp("l2.avi")));
 }
 
+TEST(CodecThreads, OneConversionTakesEveryCoreSeveralShareThem)
+{
+    const struct {
+        int Cores, Running, Threads;
+    } cases[] = {
+        {8, 1, 0}, {8, 2, 4}, {8, 3, 2}, {8, 8, 1}, {8, 19, 1}, {2, 1, 0}, {2, 8, 1}, {1, 2, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CodecThreadCount(c.Cores, c.Running), c.Threads) << c.Cores << " cores, " << c.Running;
+    EXPECT_GE(ProcessorCount(), 1);
+}
+
+TEST_F(TaskComponent, TasksStartedTogetherShareTheCores)
+{
+    // Each task chooses its codec threads when it opens its codecs: the eight started together all count
+    // each other.
+    for (int i = 0; i < 8; ++i)
+        AddCopyTask(Fixture("long.avi"), Temp(Format("l%d.avi", i)), "mpeg4", "mp2");
+    C->Start(8);
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return LogCapture().Count("Codec threads: ") >= 8; }, 120000));
+    C->Stop(true);
+    ASSERT_TRUE(WaitFinals(1));
+    const int cores = ProcessorCount();
+    EXPECT_EQ(LogCapture().Count(Format("Codec threads: %d per codec (8 conversions running on %d cores)",
+                  CodecThreadCount(cores, 8), cores)),
+        8)
+        << LogCapture().All();
+    EXPECT_EQ(RunningConversions(), 0);
+
+    // A task alone lets the libraries choose.
+    C->ClearTasks();
+    LogCapture().Clear();
+    AddCopyTask(Fixture("small.avi"), Temp("one.avi"), "mpeg4", "mp2");
+    C->Start(8);
+    ASSERT_TRUE(WaitFinals(2));
+    EXPECT_EQ(LogCapture().Count(Format("Codec threads: automatic (1 conversion running on %d cores)", cores)), 1)
+        << LogCapture().All();
+}
+
 TEST_F(TaskComponent, StopBeforeAnyStartEndsTheTasksForGood)
 {
     for (int i = 0; i < 2; ++i)

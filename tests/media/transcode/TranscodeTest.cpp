@@ -2,8 +2,10 @@
 #include "../ConversionTestSupport.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -73,6 +75,44 @@ protected:
     TRun Convert(const std::string& AInput, const std::string& AOutput, const std::vector<std::string>& AOptions)
     {
         return Convert({{{}, AInput}}, AOutput, AOptions);
+    }
+
+    // What a command writes on standard output (its error output is dropped).
+    static std::string Output(const std::string& ACommand)
+    {
+        std::string out;
+        if (FILE* p = popen((ACommand + " 2>/dev/null").c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
+                out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    }
+    // Runs the ffmpeg tool quietly; true when it succeeded.
+    static bool Tool(const std::string& AArgs)
+    {
+        return std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y " + AArgs + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    // Decoded video frames and audio samples of a file, and the lines of errors decoding it gives.
+    struct TContent {
+        int Frames = 0;
+        int64_t Samples = 0;
+        std::string Errors;
+    };
+    static TContent Content(const std::string& AFile)
+    {
+        TContent c;
+        const std::string frames =
+            Probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames", AFile);
+        c.Frames = frames.empty() ? 0 : std::stoi(frames);
+        std::istringstream samples(Output("ffprobe -v error -select_streams a:0 -show_entries frame=nb_samples "
+                                          "-of csv=p=0 '" + AFile + "'"));
+        for (int64_t n; samples >> n;)
+            c.Samples += n;
+        c.Errors = Output("ffmpeg -nostdin -v error -i '" + AFile + "' -f null - 2>&1");
+        return c;
     }
 };
 
@@ -379,6 +419,120 @@ TEST_F(Transcode, JoinWritesThePartsOneAfterAnother)
     EXPECT_NEAR(double(progress.Reports.back().Total), 6e6, 2e5);
 }
 
+TEST_F(Transcode, ThreadedDecodingGivesTheSamePictures)
+{
+    // A conversion running alone decodes with every core (frame threads); its pictures are those of a
+    // decoder on one thread. An H.264 input with B-frames, and an MPEG-4 one.
+    const std::string h264 = Temp("b.mp4");
+    ASSERT_TRUE(Tool("-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -preset medium -bf 3 " + h264));
+    for (const std::string& in : {h264, Fixture("xvid.avi")}) {
+        const std::string out = Temp("raw.nut");
+        TRun run = Convert(in, out, {"an=1", "vcodec=rawvideo"});
+        ASSERT_TRUE(run.Finished) << in << ": " << run.Message;
+        EXPECT_TRUE(LogCapture().Contains("Codec threads: automatic (1 conversion running on ")) << LogCapture().All();
+        auto hashes = [&](const std::string& AArgs) {
+            std::istringstream lines(Output("ffmpeg -nostdin -v error " + AArgs + " -map 0:v -f framemd5 -"));
+            std::vector<std::string> list;
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty() && line[0] != '#')
+                    list.push_back(line.substr(line.rfind(',') + 1));
+            return list;
+        };
+        const std::vector<std::string> engine = hashes("-i '" + out + "'");
+        EXPECT_GE(engine.size(), 50u) << in;
+        EXPECT_EQ(engine, hashes("-threads 1 -i '" + in + "' -pix_fmt yuv420p")) << in;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class Join : public TranscodeBase {
+protected:
+    // The parts joined by the ffmpeg tool's concat demuxer with the same encoders.
+    TContent ToolConcat(const std::vector<std::string>& AParts, const std::string& AVideo, const std::string& AAudio,
+        const std::string& AOutput)
+    {
+        const std::string list = Temp("list.txt");
+        std::ofstream file(list);
+        for (const std::string& part : AParts)
+            file << "file '" << part << "'\n";
+        file.close();
+        EXPECT_TRUE(Tool("-f concat -safe 0 -i " + list + " -c:v " + AVideo + " -c:a " + AAudio + " " + AOutput));
+        return Content(AOutput);
+    }
+    TRun JoinParts(const std::vector<std::string>& AParts, const std::string& AOutput, const std::vector<std::string>& AOptions)
+    {
+        std::vector<std::pair<std::vector<std::string>, std::string>> inputs;
+        for (const std::string& part : AParts)
+            inputs.push_back({{}, part});
+        return Convert(inputs, AOutput, AOptions, true);
+    }
+};
+
+TEST_F(Join, EveryFrameAndSampleOfEveryPartAsInTheToolsConcat)
+{
+    // Encoders that hold frames back (libx264's look-ahead, the audio encoders' queues) must be flushed at
+    // the end of the whole output, and every part must start where the one before ended. Parts cut from an
+    // H.264 stream with B-frames in MPEG-TS start late and reorder their pictures.
+    const std::string source = Temp("src.ts");
+    ASSERT_TRUE(Tool("-f lavfi -i testsrc2=size=320x240:rate=25:duration=6 -f lavfi -i sine=duration=6 -c:v libx264 "
+                     "-preset medium -g 25 -c:a aac -ac 2 " + source));
+    std::vector<std::string> cut;
+    for (int i = 0; i < 3; ++i) {
+        cut.push_back(Temp(Format("cut%d.ts", i)));
+        ASSERT_TRUE(Tool(Format("-ss %d -t 2 -i %s -c:v libx264 -c:a aac %s", 2 * i, source, cut.back())));
+    }
+    const std::vector<std::string> parts{Fixture("part0.avi"), Fixture("part1.avi"), Fixture("part2.avi")};
+    const struct {
+        const std::vector<std::string>& Parts;
+        const char *Video, *Audio, *Ext;
+        int64_t AudioFrame;
+    } cases[] = {
+        {parts, "libx264", "aac", "mkv", 1024},
+        {parts, "mpeg4", "libmp3lame", "avi", 1152},
+        {cut, "libx264", "aac", "mkv", 1024},
+    };
+    for (const auto& c : cases) {
+        const std::string out = Temp(std::string("j.") + c.Ext);
+        TRun run = JoinParts(c.Parts, out, {std::string("vcodec=") + c.Video, std::string("acodec=") + c.Audio});
+        ASSERT_TRUE(run.Opened) << run.Error;
+        EXPECT_TRUE(run.Finished) << run.Message;
+        const TContent joined = Content(out);
+        const TContent tool = ToolConcat(c.Parts, c.Video, c.Audio, Temp(std::string("t.") + c.Ext));
+        const std::string what = c.Parts[0] + " " + c.Video + " " + c.Audio;
+        EXPECT_EQ(joined.Frames, 150) << what;
+        EXPECT_NEAR(joined.Frames, tool.Frames, 1) << what;
+        EXPECT_NEAR(double(joined.Samples), double(tool.Samples), double(c.AudioFrame)) << what;
+        EXPECT_EQ(joined.Errors, "") << what;
+    }
+}
+
+TEST_F(Join, PartsOfDifferentSizesRatesAndSampleRatesAreAllInTheOutput)
+{
+    // 25, 30 and 15 pictures a second: the output takes the highest rate, so no picture is dropped; sizes
+    // are scaled and sample rates resampled to the output's.
+    const std::string p1 = Temp("p1.avi"), p2 = Temp("p2.avi");
+    ASSERT_TRUE(Tool("-f lavfi -i testsrc=size=640x480:rate=30:duration=2 -f lavfi -i sine=sample_rate=48000:duration=2 "
+                     "-ac 2 -c:v mpeg4 -c:a mp2 " + p1));
+    ASSERT_TRUE(Tool("-f lavfi -i testsrc=size=176x144:rate=15:duration=2 -f lavfi -i sine=sample_rate=22050:duration=2 "
+                     "-c:v mpeg4 -c:a libmp3lame " + p2));
+    const std::string out = Temp("mixed.mkv");
+    TRun run = JoinParts({Fixture("part0.avi"), p1, p2}, out, {"vcodec=mpeg4", "acodec=aac"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Finished) << run.Message;
+    const TContent c = Content(out);
+    EXPECT_EQ(c.Frames, 50 + 60 + 30);
+    EXPECT_EQ(c.Errors, "");
+    // Every part's audio, and at most the encoder's priming and last frame more.
+    double parts = 0;
+    for (const std::string& part : {Fixture("part0.avi"), p1, p2})
+        parts += std::stod(Probe("-select_streams a:0 -show_entries stream=duration", part));
+    const int rate = std::stoi(Probe("-select_streams a:0 -show_entries stream=sample_rate", out));
+    EXPECT_GE(double(c.Samples) / rate, parts - 0.01);
+    EXPECT_LE(double(c.Samples) / rate, parts + 2048.0 / rate + 0.01);
+    EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 6.0, 0.15);
+}
+
 TEST_F(Transcode, TwentyFiveStreamsCopiedIntoOneOutput)
 {
     std::vector<std::string> options{"vcodec=copy", "acodec=copy"};
@@ -454,6 +608,41 @@ TEST_F(AudioPath, EarlyAudioIsCutWithAsync)
     EXPECT_TRUE(run.Finished) << run.Message;
     EXPECT_TRUE(LogCapture().Contains("discarding")) << LogCapture().All();
     EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 2.5, 0.1);
+}
+
+TEST_F(AudioPath, TimeStampsThroughARateChangeFollowTheSamples)
+{
+    // 44.1 kHz into 48 kHz PCM: every packet starts where the one before ended.
+    const std::string out = Temp("r.nut");
+    TRun run = Convert(Fixture("av.mp4"), out, {"vn=1", "ar=48000", "acodec=pcm_s16le"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    std::istringstream packets(Output("ffprobe -v error -select_streams a:0 -show_entries packet=pts,duration "
+                                      "-of csv=p=0 '" + out + "'"));
+    int count = 0;
+    int64_t next = 0;
+    for (std::string line; std::getline(packets, line); ++count) {
+        int64_t pts = 0, duration = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%" SCNd64 ",%" SCNd64, &pts, &duration), 2) << line;
+        if (count > 0) {
+            ASSERT_EQ(pts, next) << "packet " << count;
+        }
+        next = pts + duration;
+    }
+    EXPECT_GT(count, 100);
+    EXPECT_NEAR(double(next) / 48000, 5.0, 0.05);
+}
+
+TEST_F(AudioPath, DvTargetsFromA44kHzSourceConvertInFull)
+{
+    // The DV muxer needs contiguous audio for every picture.
+    for (const char* target : {"pal-dv", "ntsc-dv", "pal-dv50"}) {
+        const std::string out = Temp(std::string(target) + ".dv");
+        TRun run = Convert(Fixture("av.mp4"), out, {std::string("target=") + target});
+        ASSERT_TRUE(run.Opened) << run.Error;
+        EXPECT_TRUE(run.Finished) << target << ": " << run.Message;
+        EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 5.0, 0.05) << target;
+        EXPECT_EQ(Content(out).Errors, "") << target;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -541,6 +730,23 @@ TEST_F(PacketOutput, SubtitlesEncodedAndCopied)
     ASSERT_TRUE(run.Finished) << run.Message;
     EXPECT_EQ(Probe("-select_streams s:0 -count_packets -show_entries stream=codec_name,nb_read_packets", copied),
         "subrip,2");
+}
+
+TEST_F(PacketOutput, TextSubtitleEncodersGetTheDecodersHeader)
+{
+    const std::string mp4 = Temp("t.mp4");
+    TRun run = Convert(Fixture("subs.mkv"), mp4, {"vcodec=copy", "acodec=copy", "scodec=mov_text"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-select_streams s:0 -show_entries stream=codec_name", mp4), "mov_text");
+    const std::string text = Output("ffmpeg -nostdin -v error -i '" + mp4 + "' -map 0:s -f srt -");
+    EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+    EXPECT_NE(text.find("World"), std::string::npos) << text;
+    // The default ASS track of Matroska carries the header as its codec data.
+    const std::string mkv = Temp("t.mkv");
+    run = Convert(Fixture("subs.mkv"), mkv, {"vcodec=copy", "acodec=copy"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-select_streams s:0 -show_entries stream=codec_name", mkv), "ass");
+    EXPECT_GT(std::stoi(Probe("-select_streams s:0 -show_entries stream=extradata_size", mkv)), 100);
 }
 
 TEST_F(PacketOutput, CopiedPacketsMoveBehindTheStartTime)

@@ -1,11 +1,18 @@
 // Conversions on their worker thread: stop, pause and resume at any moment, on the one-minute fixture.
 #include "../ConversionTestSupport.h"
 
+#include "UnicodeProtocol.h"
+
+#include <arpa/inet.h>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -185,6 +192,286 @@ TEST_F(ConversionObjectThreads, StopEndsAReadThatWaitsForData)
     writer.join();
     EXPECT_EQ(waiter.Ends, 1);
     EXPECT_FALSE(f->Finished());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Inputs that make a read (or an open) wait: FIFOs, pipes, sockets and devices.
+
+// Feeds the first bytes of a file into a FIFO, a pipe, a local TCP connection or a pseudo-terminal, then
+// keeps its end open until released (or closes it at once, when asked), so that the reader waits for data
+// that does not come.
+class TFeeder {
+public:
+    enum TKind { kFifo, kPipe, kSocket, kDevice };
+
+    TFeeder(TKind AKind, const std::string& ADir, const std::string& ASource, size_t ABytes, bool ACloseAfter = false)
+        : FCloseAfter(ACloseAfter)
+    {
+        std::signal(SIGPIPE, SIG_IGN);   // as the program does: a closed reader is an error, not the end
+        std::ifstream in(ASource, std::ios::binary);
+        FData.resize(ABytes);
+        in.read(FData.data(), std::streamsize(ABytes));
+        FData.resize(size_t(in.gcount()));
+        switch (AKind) {
+        case kFifo: {
+            const std::string path = ADir + "/fifo";
+            EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+            Name = path;
+            FThread = std::thread([this, path] { Feed(open(path.c_str(), O_WRONLY)); });
+            break;
+        }
+        case kPipe: {
+            int fds[2];
+            EXPECT_EQ(pipe(fds), 0);
+            FReadEnd = fds[0];
+            Name = "pipe:" + std::to_string(fds[0]);
+            FThread = std::thread([this, fd = fds[1]] { Feed(fd); });
+            break;
+        }
+        case kSocket: {
+            const int listener = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof(addr);
+            EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+            EXPECT_EQ(listen(listener, 1), 0);
+            EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+            Name = "tcp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+            FThread = std::thread([this, listener] {
+                const int fd = accept(listener, nullptr, nullptr);
+                close(listener);
+                Feed(fd);
+            });
+            break;
+        }
+        case kDevice: {
+            // A pseudo-terminal in raw mode passes bytes unchanged from its master to its slave device.
+            const int master = posix_openpt(O_RDWR | O_NOCTTY);
+            EXPECT_GE(master, 0);
+            EXPECT_EQ(grantpt(master), 0);
+            EXPECT_EQ(unlockpt(master), 0);
+            Name = ptsname(master);
+            FReadEnd = open(Name.c_str(), O_RDWR | O_NOCTTY);   // holds the raw settings
+            termios t{};
+            EXPECT_EQ(tcgetattr(FReadEnd, &t), 0);
+            cfmakeraw(&t);
+            EXPECT_EQ(tcsetattr(FReadEnd, TCSANOW, &t), 0);
+            FThread = std::thread([this, master] { Feed(master); });
+            break;
+        }
+        }
+    }
+    ~TFeeder()
+    {
+        Release();
+        if (FThread.joinable())
+            FThread.join();
+        if (FReadEnd >= 0)
+            close(FReadEnd);
+    }
+    // Lets the feeder close its end.
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FReleased = true;
+        }
+        FCond.notify_all();
+    }
+    bool Closed()
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FClosed;
+    }
+    void WaitWritten()
+    {
+        std::unique_lock<std::mutex> guard(FLock);
+        FCond.wait(guard, [&] { return FWritten; });
+    }
+
+    std::string Name;   // what the engine opens
+
+private:
+    void Feed(int AHandle)
+    {
+        for (size_t done = 0; AHandle >= 0 && done < FData.size();) {
+            const ssize_t n = write(AHandle, FData.data() + done, FData.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        std::unique_lock<std::mutex> guard(FLock);
+        FWritten = true;
+        FCond.notify_all();
+        // A safety net only: a test fails when a stop had to wait for this.
+        if (!FCloseAfter)
+            FCond.wait_for(guard, std::chrono::seconds(60), [&] { return FReleased; });
+        if (AHandle >= 0)
+            close(AHandle);
+        FClosed = true;
+    }
+
+    std::vector<char> FData;
+    bool FCloseAfter;
+    std::thread FThread;
+    int FReadEnd = -1;
+    std::mutex FLock;
+    std::condition_variable FCond;
+    bool FWritten = false, FReleased = false, FClosed = false;
+};
+
+// True once the thread waits in the kernel for data (its wait channel says so).
+bool WaitsForData(pid_t AThread)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(AThread) + "/wchan");
+    std::string where;
+    in >> where;
+    return where.find("pipe_read") != std::string::npos || where.find("poll") != std::string::npos ||
+           where.find("wait_woken") != std::string::npos || where.find("n_tty_read") != std::string::npos;
+}
+
+void WaitUntilWaitingForData(pid_t AThread)
+{
+    for (int i = 0; i < 10000 && !WaitsForData(AThread); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+const char* const KindNames[] = {"FIFO", "pipe", "socket", "device"};
+
+TEST_F(ConversionObjectThreads, AStopEndsABlockedReadOfEveryInputKindAsAStop)
+{
+    // Matroska read from an input that stalls, into MP4: the stop ends the wait at once, the end steps
+    // flush the encoders and write the index, and the report is a stop, not an error.
+    for (TFeeder::TKind kind : {TFeeder::kFifo, TFeeder::kPipe, TFeeder::kSocket, TFeeder::kDevice}) {
+        SCOPED_TRACE(KindNames[kind]);
+        TFeeder feeder(kind, Dir, Fixture("clip10.mkv"), 200000);
+        TProgressWaiter waiter;
+        auto f = std::make_unique<TCustomFFmpeg>(20);
+        f->PrepareConversion();
+        f->ReportInterval = 0;
+        f->OnProgress = TProgressEvent(&waiter, &TProgressWaiter::OnProgress);
+        f->OnTerminate = TNotifyEvent(&waiter, &TProgressWaiter::OnTerminate);
+        ASSERT_TRUE(f->OpenInputFile(feeder.Name)) << f->LastErrMsg();
+        const std::string out = Temp(std::string("o") + KindNames[kind] + ".mp4");
+        ASSERT_GT(f->OpenOutputFile(out, false), 0) << f->LastErrMsg();
+        TThread* worker = f->StartConvert(true, tpNormal);
+        ASSERT_NE(worker, nullptr);
+        worker->Start();
+        waiter.WaitForReports(1);
+        feeder.WaitWritten();
+        WaitUntilWaitingForData(pid_t(worker->ThreadID()));
+        f->Stop(true);
+        EXPECT_FALSE(feeder.Closed()) << "the stop waited for the writer";
+        feeder.Release();
+        EXPECT_EQ(waiter.Ends, 1);
+        EXPECT_FALSE(f->Finished());
+        EXPECT_FALSE(f->FatalException()) << f->FatalMessage();
+        f.reset();
+        const std::string duration = Probe("-show_entries format=duration", out);
+        ASSERT_FALSE(duration.empty()) << "the stopped output has its index";
+        EXPECT_GT(std::stod(duration), 0.5);
+    }
+}
+
+TEST_F(ConversionObjectThreads, AnInputWhoseWriterClosesEarlyEndsAsAtItsEnd)
+{
+    for (TFeeder::TKind kind : {TFeeder::kFifo, TFeeder::kPipe}) {
+        SCOPED_TRACE(KindNames[kind]);
+        TFeeder feeder(kind, Dir, Fixture("clip2.mkv"), size_t(FileSize(Fixture("clip2.mkv"))), true);
+        auto f = std::make_unique<TCustomFFmpeg>(20);
+        f->PrepareConversion();
+        ASSERT_TRUE(f->OpenInputFile(feeder.Name)) << f->LastErrMsg();
+        const std::string out = Temp(std::string("w") + KindNames[kind] + ".mp4");
+        ASSERT_GT(f->OpenOutputFile(out, false), 0) << f->LastErrMsg();
+        EXPECT_EQ(f->StartConvert(false), nullptr);
+        EXPECT_TRUE(f->Finished()) << f->FatalMessage();
+        f.reset();
+        EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 2.0, 0.1);
+    }
+}
+
+TEST_F(ConversionObjectThreads, AStopEndsAnOpenThatWaits)
+{
+    // A FIFO without a writer (the open itself waits), and an MPEG program stream whose writer stalls before
+    // the stream analysis has seen enough.
+    for (bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "stalled writer" : "no writer");
+        std::unique_ptr<TFeeder> feeder;
+        std::string name = Temp("nowriter");
+        if (writer) {
+            feeder = std::make_unique<TFeeder>(TFeeder::kFifo, Dir, Fixture("in.mpg"), 100000);
+            name = feeder->Name;
+        } else {
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+        }
+        auto f = std::make_unique<TCustomFFmpeg>(20);
+        f->PrepareConversion();
+        std::atomic<pid_t> opener{0};
+        bool opened = true;
+        std::thread thread([&] {
+            opener = pid_t(syscall(SYS_gettid));
+            opened = f->OpenInputFile(name);
+        });
+        while (opener == 0)
+            std::this_thread::yield();
+        if (feeder)
+            feeder->WaitWritten();
+        WaitUntilWaitingForData(opener);
+        f->Stop(false);
+        thread.join();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(f->LastErrMsg(), name + ": Immediate exit requested");
+        if (feeder) {
+            EXPECT_FALSE(feeder->Closed()) << "the stop waited for the writer";
+            feeder->Release();
+        }
+    }
+
+    // The player opens its inputs with the same opener, with an interrupt of its own.
+    const std::string name = Temp("player");
+    ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    std::atomic<bool> abort{false};
+    std::atomic<pid_t> opener{0};
+    int result = 0;
+    std::thread thread([&] {
+        opener = pid_t(syscall(SYS_gettid));
+        AVFormatContext* ic = ff::avformat_alloc_context();
+        ic->interrupt_callback = {[](void* AFlag) { return static_cast<std::atomic<bool>*>(AFlag)->load() ? 1 : 0; },
+            &abort};
+        std::unique_ptr<TFFFileIO> io;
+        result = OpenMediaInput(&ic, name, nullptr, nullptr, io);
+        CloseMediaInput(&ic, io);
+    });
+    while (opener == 0)
+        std::this_thread::yield();
+    WaitUntilWaitingForData(opener);
+    abort = true;
+    thread.join();
+    EXPECT_EQ(result, AVERROR_EXIT);
+}
+
+TEST_F(ConversionObjectThreads, AStopDuringTheEndStepsKeepsWhatTheEncoderHeldBack)
+{
+    // The stop comes with the last picture, which a decoder on several threads gives only when it is
+    // drained at the end: libx264 still holds its look-ahead, which the end steps flush.
+    auto f = std::make_unique<TCustomFFmpeg>(20);
+    f->PrepareConversion();
+    ASSERT_TRUE(f->OpenInputFile(Fixture("av.mp4"))) << f->LastErrMsg();
+    f->ParseOption("vcodec", "libx264");
+    const std::string out = Temp("end.mp4");
+    ASSERT_GT(f->OpenOutputFile(out, false), 0) << f->LastErrMsg();
+    TCustomFFmpeg* self = f.get();
+    f->OnCustomHook = TCustomHookEvent::FromCallable(
+        [self](TObject*, void*, int AFrameNumber, int64_t, bool&, bool&) {
+            if (AFrameNumber >= 125)
+                self->Stop(false);
+        });
+    EXPECT_EQ(f->StartConvert(false), nullptr);
+    EXPECT_FALSE(f->Finished());
+    EXPECT_FALSE(f->FatalException()) << f->FatalMessage();
+    f.reset();
+    EXPECT_EQ(Probe("-select_streams v:0 -count_frames -show_entries stream=nb_read_frames", out), "124");
 }
 
 }  // namespace

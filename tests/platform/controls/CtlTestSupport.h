@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Forms.h"
+#include "TextEngine.h"
 #include "WinTestSupport.h"
 
 class TCtlFixture : public TWinFixture {
@@ -38,4 +39,47 @@ struct TFormHolder {
             Form->Free();
     }
     T* operator->() const { return Form; }
+};
+
+// A shown borderless form at (0, 0), 400 x 300, for the standard controls: every font is the test font
+// with 13-pixel cells (ascent 11, narrow advance 7, wide 13), so layouts are exact.
+class TStdFixture : public TCtlFixture {
+protected:
+    void SetUp() override
+    {
+        TCtlFixture::SetUp();
+        SetFontSubstitute("*", "PlatformTest");
+        Form = new TForm(Application);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 400, 300);
+        Form->Font()->SetHeight(-13);
+        Form->Show();
+        Pump();
+    }
+    void TearDown() override
+    {
+        SetFontSubstitute("*", "");
+        TCtlFixture::TearDown();
+    }
+    template <class T>
+    T* Make(TWinControl* parent, TRect r)
+    {
+        T* c = new T(Form);
+        c->SetParent(parent);
+        c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        return c;
+    }
+    // The form's pixel (client = screen coordinates) as shown, 0xRRGGBB.
+    uint32_t Pixel(int x, int y)
+    {
+        TSurfacePtr s = CaptureWindowSurface(Form->Handle());
+        const uint8_t* p = s->ScanLine(y) + x * 4;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    static uint32_t Rgb(TColor c)
+    {
+        COLORREF v = ColorToRGB(c);
+        return uint32_t(GetRValue(v)) << 16 | uint32_t(GetGValue(v)) << 8 | GetBValue(v);
+    }
+    TForm* Form = nullptr;
 };

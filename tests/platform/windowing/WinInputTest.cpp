@@ -537,4 +537,15 @@ TEST_F(WinInput, ScrollStateIsClamped)
     EXPECT_EQ(GetScrollPos(a, SB_VERT), 6);
 }
 
+TEST_F(WinInput, ClipboardAndPrimarySelectionAreSeparate)
+{
+    EXPECT_TRUE(SetClipboardText("剪贴板"));
+    EXPECT_TRUE(SetPrimarySelectionText("selected"));
+    EXPECT_EQ(GetClipboardText(), "剪贴板");
+    EXPECT_EQ(GetPrimarySelectionText(), "selected");
+    SetPrimarySelectionText("");
+    EXPECT_EQ(GetClipboardText(), "剪贴板");
+    EXPECT_EQ(GetPrimarySelectionText(), "");
+}
+
 }   // namespace

@@ -1,0 +1,437 @@
+// Nine-part and three-part composition, frame strips, mask region data and window regions, on
+// coordinate-coded pictures: every destination pixel names the picture pixel it came from.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "SkinTestSupport.h"
+#include "bsUtils.h"
+
+namespace {
+
+// A face of 20 x 16 at (5, 3) in a 40 x 30 picture: borders 3 (left), 2 (top), 3 (right), 3 (bottom);
+// corner pieces reach to (5, 4), (14, 4), (5, 11) and (14, 11).
+struct TFace {
+    TBitmap Picture;
+    TRect SkinRect{5, 3, 25, 19};
+    TPoint LT{5, 4}, RT{14, 4}, LB{5, 11}, RB{14, 11};
+    TRect Cl{3, 2, 17, 13};
+    TFace()
+    {
+        MakeBitmap(Picture, 40, 30);
+        CoordCode(Picture, 1);
+    }
+    int W() const { return SkinRect.Right - SkinRect.Left; }
+    int H() const { return SkinRect.Bottom - SkinRect.Top; }
+    // The picture pixel at face coordinates (x, y).
+    uint32_t Src(int x, int y) const { return CoordPixel(SkinRect.Left + x, SkinRect.Top + y, 1); }
+};
+
+// The new geometry for a face grown by (dw, dh): right points and edge moved by dw, lower ones by dh.
+struct TNewGeometry {
+    TPoint LT, RT, LB, RB;
+    TRect Cl;
+    int W, H;
+    TNewGeometry(const TFace& f, int dw, int dh)
+        : LT(f.LT), RT{f.RT.X + dw, f.RT.Y}, LB{f.LB.X, f.LB.Y + dh}, RB{f.RB.X + dw, f.RB.Y + dh},
+          Cl{f.Cl.Left, f.Cl.Top, f.Cl.Right + dw, f.Cl.Bottom + dh}, W(f.W() + dw), H(f.H() + dh)
+    {
+    }
+};
+
+void Compose(TFace& f, const TNewGeometry& n, TBitmap& b, bool drawClient, bool stretchEdges, bool stretchEffect,
+             TbsStretchType type, bool left = false)
+{
+    auto fn = left ? ComposeSkinImageLeft : ComposeSkinImage;
+    fn(f.LT, f.RT, f.LB, f.RB, f.Cl, n.LT, n.RT, n.LB, n.RB, n.Cl, &b, &f.Picture, f.SkinRect, n.W, n.H, drawClient,
+       stretchEdges, stretchEdges, stretchEdges, stretchEdges, stretchEffect, type);
+}
+
+} // namespace
+
+TEST(SkinCompose, SameSizeGivesTheFaceBackInEveryMode)
+{
+    TFace f;
+    const TNewGeometry same(f, 0, 0);
+    for (int mask = 0; mask < 64 * 3; ++mask) {
+        TBitmap b;
+        const bool flags[6] = {bool(mask & 1), bool(mask & 2), bool(mask & 4), bool(mask & 8), bool(mask & 16), bool(mask & 32)};
+        const auto type = TbsStretchType(mask / 64);
+        for (auto fn : {ComposeSkinImage, ComposeSkinImage2})
+            fn(f.LT, f.RT, f.LB, f.RB, f.Cl, same.LT, same.RT, same.LB, same.RB, same.Cl, &b, &f.Picture, f.SkinRect,
+               same.W, same.H, true, flags[0], flags[1], flags[2], flags[3], flags[4], type);
+        int differing = 0;
+        for (int y = 0; y < f.H(); ++y)
+            for (int x = 0; x < f.W(); ++x)
+                differing += Px(b, x, y) != f.Src(x, y);
+        EXPECT_EQ(differing, 0) << "mode " << mask;
+    }
+}
+
+TEST(SkinCompose, TiledEdgesStartAtTheSpanAndAreCutAtItsEnd)
+{
+    TFace f;
+    TBitmap b;
+    // Step 9 over a span of 18: tiles at 5 and 14, the third copy empty; the corner follows at 23.
+    Compose(f, TNewGeometry(f, 9, 0), b, true, false, false, bsstFull);
+    EXPECT_EQ(b.Width(), 29);
+    EXPECT_EQ(Px(b, 5, 0), f.Src(5, 0));
+    EXPECT_EQ(Px(b, 14, 1), f.Src(5, 1));
+    EXPECT_EQ(Px(b, 22, 0), f.Src(13, 0));
+    EXPECT_EQ(Px(b, 23, 0), f.Src(14, 0));
+    EXPECT_EQ(Px(b, 28, 15), f.Src(19, 15));
+    // A span shorter than one step: one tile, cut to the span.
+    Compose(f, TNewGeometry(f, -4, 0), b, true, false, false, bsstFull);
+    EXPECT_EQ(Px(b, 9, 0), f.Src(9, 0));
+    EXPECT_EQ(Px(b, 10, 0), f.Src(14, 0));
+    // Vertical edges alike; the tiled left edge takes the columns up to the new client's left.
+    Compose(f, TNewGeometry(f, 0, 7), b, true, false, false, bsstFull);
+    EXPECT_EQ(Px(b, 1, 11), f.Src(1, 4));
+    EXPECT_EQ(Px(b, 19, 17), f.Src(19, 10));
+}
+
+TEST(SkinCompose, StretchedEdgesFollowTheStretchMapping)
+{
+    TFace f;
+    TBitmap b;
+    Compose(f, TNewGeometry(f, 9, 7), b, true, true, false, bsstFull);
+    // The top edge: source columns 5..14 stretched over 5..23 (18 columns): column 5 + i takes 5 + i / 2.
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(Px(b, 5 + i, 0), f.Src(5 + i * 9 / 18, 0)) << i;
+    // The corners stay unscaled.
+    EXPECT_EQ(Px(b, 28, 22), f.Src(19, 15));
+    EXPECT_EQ(Px(b, 0, 22), f.Src(0, 15));
+}
+
+TEST(SkinCompose, ClientTilesAndStretches)
+{
+    TFace f;
+    TBitmap b;
+    // Tiled, smaller than the piece: one cut copy from the piece's top-left corner.
+    Compose(f, TNewGeometry(f, -2, -2), b, true, false, false, bsstFull);
+    EXPECT_EQ(Px(b, 14, 10), f.Src(14, 10));
+    // Tiled, larger: copies at 3 and 17, the second cut to 10 columns.
+    Compose(f, TNewGeometry(f, 10, 0), b, true, false, false, bsstFull);
+    EXPECT_EQ(Px(b, 19, 5), f.Src(5, 5));
+    EXPECT_EQ(Px(b, 26, 5), f.Src(12, 5));
+
+    // Strips across: a 10-px piece stretched to the client height and repeated at 0, 10 and 20, the
+    // third clipped to 5 px.
+    TFace g;
+    g.Cl = TRect{2, 2, 12, 8};
+    g.SkinRect = TRect{0, 0, 14, 10};
+    g.LT = {2, 2};
+    g.RT = {12, 2};
+    g.LB = {2, 8};
+    g.RB = {12, 8};
+    const TNewGeometry n(g, 15, 6);   // client 25 x 12
+    Compose(g, n, b, true, false, true, bsstHorz);
+    for (int k : {0, 10, 20})
+        EXPECT_EQ(Px(b, 2 + k + 3, 2 + 11), g.Src(2 + 3, 2 + 11 * 6 / 12)) << k;
+    EXPECT_EQ(Px(b, 2 + 24, 2), g.Src(2 + 4, 2));
+    EXPECT_EQ(Px(b, 27, 5), g.Src(12, 5)) << "the right edge";
+    // Strips down.
+    Compose(g, n, b, true, false, true, bsstVert);
+    EXPECT_EQ(Px(b, 2 + 24, 2 + 6 + 1), g.Src(2 + 24 * 10 / 25, 2 + 1));
+    // One copy both ways.
+    Compose(g, n, b, true, false, true, bsstFull);
+    EXPECT_EQ(Px(b, 2 + 24, 2 + 11), g.Src(2 + 24 * 10 / 25, 2 + 11 * 6 / 12));
+}
+
+TEST(SkinCompose, DegenerateGeometryOnlyResizes)
+{
+    TFace f;
+    TBitmap b;
+    MakeBitmap(b, 20, 16, 0xFFABCDEF);
+    TNewGeometry n(f, 0, 0);
+    // Without the client, the new client keeps what the resize left there.
+    Compose(f, n, b, false, false, false, bsstFull);
+    EXPECT_EQ(Px(b, 10, 7), 0xFFABCDEFu);
+    EXPECT_EQ(Px(b, 0, 0), f.Src(0, 0));
+    MakeBitmap(b, 20, 16, 0xFFABCDEF);
+    TFace d;
+    d.RB.X = d.LT.X;
+    ComposeSkinImage(d.LT, d.RT, d.LB, d.RB, d.Cl, n.LT, n.RT, n.LB, n.RB, n.Cl, &b, &d.Picture, d.SkinRect, 30, 16,
+                     true, false, false, false, false, false, bsstFull);
+    EXPECT_EQ(b.Width(), 30);
+    EXPECT_EQ(Px(b, 0, 0), 0xFFABCDEFu);
+    TBitmap empty;
+    ComposeSkinImage(f.LT, f.RT, f.LB, f.RB, f.Cl, n.LT, n.RT, n.LB, n.RB, n.Cl, &b, &empty, f.SkinRect, 12, 12, true,
+                     false, false, false, false, false, bsstFull);
+    EXPECT_EQ(b.Width(), 12);
+    EXPECT_EQ(Px(b, 0, 0), 0xFFABCDEFu);
+    // A tiled part of length 0 is left undrawn (here the top edge and, with an empty client, the client).
+    TFace z;
+    z.RT.X = z.LT.X;
+    MakeBitmap(b, 20, 16, 0xFFABCDEF);
+    ComposeSkinImage(z.LT, z.RT, z.LB, z.RB, z.Cl, n.LT, n.RT, n.LB, n.RB, n.Cl, &b, &z.Picture, z.SkinRect, 20, 16,
+                     true, false, false, false, false, false, bsstFull);
+    EXPECT_EQ(Px(b, 8, 0), 0xFFABCDEFu);
+}
+
+TEST(SkinCompose, LeftVariantHasNoRightSide)
+{
+    TFace f;
+    TBitmap b;
+    MakeBitmap(b, 40, 16, 0xFFABCDEF);
+    Compose(f, TNewGeometry(f, 20, 0), b, true, false, false, bsstFull, true);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_NE(Px(b, x, y), 0xFFABCDEFu) << x << "," << y;
+    // The top edge's tiles run to the right end (step 9 from 5: the tile at 32 takes columns 5..12).
+    EXPECT_EQ(Px(b, 39, 0), f.Src(12, 0));
+    EXPECT_EQ(Px(b, 39, 15), f.Src(12, 15));
+    EXPECT_EQ(Px(b, 39, 5), f.Src(11, 5)) << "client tiles at 3, 17 and 31 run to the right end";
+}
+
+TEST(SkinCompose, StretchedFaceTakesItsCornersFromTheClient)
+{
+    TFace f;
+    TBitmap b;
+    MakeBitmap(b, 30, 20);
+    ComposeStretchedSkinImage(&b, &f.Picture, f.SkinRect, f.Cl, true);
+    EXPECT_EQ(Px(b, 2, 1), f.Src(2, 1));
+    EXPECT_EQ(Px(b, 29, 19), f.Src(19, 15));
+    EXPECT_EQ(Px(b, 27, 0), f.Src(17, 0));
+    EXPECT_EQ(Px(b, 3 + 23, 2 + 14), f.Src(3 + 23 * 14 / 24, 2 + 14 * 11 / 15));
+}
+
+TEST(SkinCompose, ThreePartFaces)
+{
+    TFace f;
+    TBitmap b;
+    ComposeHorzSkinImage(4, 3, &b, &f.Picture, f.SkinRect, 7, 99, false);
+    EXPECT_EQ(b.Width(), 7);
+    EXPECT_EQ(b.Height(), 16) << "the new height is not used";
+    EXPECT_EQ(Px(b, 3, 5), f.Src(3, 5));
+    EXPECT_EQ(Px(b, 4, 5), f.Src(17, 5)) << "the caps meet";
+    ComposeHorzSkinImage(4, 3, &b, &f.Picture, f.SkinRect, 40, 0, false);
+    EXPECT_EQ(Px(b, 4 + 13, 0), f.Src(4, 0));
+    EXPECT_EQ(Px(b, 36, 0), f.Src(4 + 6, 0));
+    EXPECT_EQ(Px(b, 39, 15), f.Src(19, 15));
+    ComposeHorzSkinImage(4, 3, &b, &f.Picture, f.SkinRect, 40, 0, true);
+    EXPECT_EQ(Px(b, 36, 0), f.Src(4 + 32 * 13 / 33, 0));
+    ComposeHorzSkinImageLeft(4, 3, &b, &f.Picture, f.SkinRect, 40, 0, false);
+    EXPECT_EQ(Px(b, 39, 0), f.Src(4 + (39 - 30), 0));
+    // The middle alone: eleven tiles at 0, 10, ... 100 from a 10-px middle, the last one empty.
+    TFace m;
+    m.SkinRect = TRect{0, 0, 28, 4};
+    ComposeHorzSkinImageMiddle(15, 3, &b, &m.Picture, m.SkinRect, 100, 0, false);
+    EXPECT_EQ(Px(b, 0, 0), m.Src(15, 0));
+    EXPECT_EQ(Px(b, 99, 3), m.Src(24, 3));
+    ComposeVertSkinImage(2, 3, &b, &f.Picture, f.SkinRect, 0, 30, false);
+    EXPECT_EQ(b.Width(), 20);
+    EXPECT_EQ(b.Height(), 30);
+    EXPECT_EQ(Px(b, 7, 2 + 11), f.Src(7, 2));
+    EXPECT_EQ(Px(b, 7, 27), f.Src(7, 13));
+    EXPECT_EQ(Px(b, 7, 26), f.Src(7, 4)) << "the third middle tile at 24, cut to 3 rows";
+}
+
+// ---- frame strips ----
+
+TEST(SkinCompose, FrameStripsTileFromTheirLeftEndUnderTheCorners)
+{
+    // A 50-px face whose top edge piece is 30 px (10..40): a 100-px strip gets tiles at 0, 30, 60, 90, the
+    // last cut to 10 px, and then the corners over both ends.
+    TBitmap pic;
+    MakeBitmap(pic, 50, 40);
+    CoordCode(pic, 2);
+    const TRect skin{0, 0, 50, 40};
+    const TPoint lt{10, 8}, rt{40, 8}, lb{10, 30}, rb{40, 30};
+    const TRect cl{6, 5, 44, 33};
+    const TPoint nlt{10, 8}, nrt{90, 8}, nlb{10, 60}, nrb{90, 60};
+    const TRect ncl{6, 5, 94, 63};
+    TBitmap top, bottom, left, right;
+    ComposeSkinFrame(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &left, &top, &right, &bottom, &pic, skin, 100, 70,
+                     false, false, false, false);
+    EXPECT_EQ(top.Width(), 100);
+    EXPECT_EQ(top.Height(), 5);
+    EXPECT_EQ(Px(top, 5, 0), CoordPixel(5, 0, 2));
+    EXPECT_EQ(Px(top, 35, 4), CoordPixel(15, 4, 2));
+    EXPECT_EQ(Px(top, 89, 0), CoordPixel(39, 0, 2));
+    EXPECT_EQ(Px(top, 95, 0), CoordPixel(45, 0, 2));
+    EXPECT_EQ(bottom.Height(), 7);
+    EXPECT_EQ(Px(bottom, 35, 0), CoordPixel(15, 33, 2));
+    // Side strips fill the height between the top and bottom strips.
+    EXPECT_EQ(left.Width(), 6);
+    EXPECT_EQ(left.Height(), 70 - 5 - 7);
+    EXPECT_EQ(Px(left, 1, 0), CoordPixel(1, 5, 2)) << "the top piece, rows 5..8";
+    EXPECT_EQ(Px(left, 1, 3), CoordPixel(1, 11, 2)) << "tiles from the strip's top, under the top piece";
+    EXPECT_EQ(Px(left, 1, 57), CoordPixel(1, 32, 2)) << "the bottom piece, rows 30..33";
+    EXPECT_EQ(right.Width(), 6);
+    EXPECT_EQ(Px(right, 0, 3), CoordPixel(44, 11, 2));
+
+    // A strip whose size test fails stays as it was, and counts with its old height.
+    TBitmap oldTop;
+    MakeBitmap(oldTop, 3, 9, 0xFF123456);
+    ComposeSkinFrame(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, TRect{6, 0, 94, 63}, &left, &oldTop, &right, &bottom,
+                     &pic, skin, 100, 70, false, false, false, false);
+    EXPECT_EQ(oldTop.Width(), 3);
+    EXPECT_EQ(Px(oldTop, 2, 8), 0xFF123456u);
+    EXPECT_EQ(left.Height(), 70 - 9 - 7);
+
+    // The tiled composer of masks starts its top tiles at the new corner point.
+    TBitmap mtop, mleft, mright, mbottom;
+    ComposeSkinFrameTiled(lt, rt, lb, rb, cl, TPoint{25, 8}, TPoint{75, 8}, nlb, nrb, ncl, &pic, &mtop, &mleft, &mright,
+                          &mbottom, 100, 70);
+    EXPECT_EQ(mtop.Height(), 5);
+    EXPECT_EQ(Px(mtop, 25, 0), CoordPixel(10, 0, 2));
+    EXPECT_EQ(Px(mtop, 74, 0), CoordPixel(10 + 19, 0, 2));
+    EXPECT_EQ(Px(mtop, 75, 0), CoordPixel(40, 0, 2));
+    EXPECT_EQ(Px(mtop, 9, 0), CoordPixel(9, 0, 2));
+    EXPECT_EQ(mleft.Height(), 58);
+}
+
+// ---- regions ----
+
+namespace {
+
+// A white mask with black pixels where the art says '#'.
+void MaskFromArt(TBitmap& m, std::initializer_list<const char*> rows)
+{
+    const int h = int(rows.size()), w = int(std::strlen(*rows.begin()));
+    MakeBitmap(m, w, h, 0xFFFFFFFF);
+    int y = 0;
+    for (const char* r : rows) {
+        for (int x = 0; x < w; ++x)
+            if (r[x] == '#')
+                reinterpret_cast<uint32_t*>(m.ScanLine(y))[x] = 0;
+        ++y;
+    }
+}
+
+std::vector<TRect> DataRects(const std::vector<uint8_t>& d)
+{
+    RGNDATAHEADER h;
+    std::memcpy(&h, d.data(), sizeof h);
+    std::vector<TRect> r(h.nCount);
+    std::memcpy(r.data(), d.data() + 32, r.size() * sizeof(TRect));
+    return r;
+}
+
+} // namespace
+
+TEST(SkinCompose, MaskRegionDataHasOneRectanglePerBlackRun)
+{
+    TBitmap m;
+    MaskFromArt(m, {"..#####..", ".......##", "........."});
+    std::vector<uint8_t> d;
+    EXPECT_EQ(BuildMaskRegionData(&m, 10, 20, d), 32 + 2 * 16);
+    RGNDATAHEADER h;
+    std::memcpy(&h, d.data(), sizeof h);
+    EXPECT_EQ(h.dwSize, 32u);
+    EXPECT_EQ(h.iType, 1u);
+    EXPECT_EQ(h.nCount, 2u);
+    EXPECT_EQ(h.rcBound, (TRect{10, 20, 19, 23}));
+    EXPECT_EQ(DataRects(d), (std::vector<TRect>{{12, 20, 17, 21}, {17, 21, 19, 22}}));
+
+    TBitmap white;
+    MaskFromArt(white, {"...", "..."});
+    EXPECT_EQ(BuildMaskRegionData(&white, 0, 0, d), 32);
+    HRGN rgn = 0;
+    CreateMaskRegion(rgn, &white);
+    TRect box;
+    EXPECT_EQ(GetRgnBox(rgn, &box), NULLREGION);
+    DeleteObject(rgn);
+    TBitmap empty;
+    std::vector<uint8_t> untouched{1, 2, 3};
+    EXPECT_EQ(BuildMaskRegionData(&empty, 0, 0, untouched), 0);
+    EXPECT_EQ(untouched.size(), 3u);
+    CreateMaskRegion(rgn, &empty);
+    EXPECT_EQ(rgn, 0u);
+
+    // More runs than the old fixed table held: the table grows.
+    TBitmap checker;
+    MakeBitmap(checker, 300, 300, 0xFFFFFFFF);
+    for (int y = 0; y < 300; ++y)
+        for (int x = (y & 1); x < 300; x += 2)
+            reinterpret_cast<uint32_t*>(checker.ScanLine(y))[x] = 0;
+    EXPECT_EQ(BuildMaskRegionData(&checker, 0, 0, d), 32 + 45000 * 16);
+    CreateMaskRegion(rgn, &checker);
+    EXPECT_TRUE(PtInRegion(rgn, 0, 0));
+    EXPECT_FALSE(PtInRegion(rgn, 1, 0));
+    EXPECT_TRUE(PtInRegion(rgn, 299, 299));
+    DeleteObject(rgn);
+}
+
+TEST(SkinCompose, SkinRegionIsTheClientAndTheBlackPartsOfTheStrips)
+{
+    // A 10 x 8 mask with rounded top corners, no left border.
+    TBitmap m;
+    MaskFromArt(m, {"..######..", ".########.", "##########", "##########", "##########", "##########",
+                    "##########", "##########"});
+    const TPoint lt{0, 2}, rt{8, 2}, lb{0, 6}, rb{8, 6};
+    const TRect cl{0, 2, 8, 6};
+    HRGN rgn = 0;
+    const TPoint nlt{0, 2}, nrt{18, 2}, nlb{0, 16}, nrb{18, 16};
+    const TRect ncl{0, 2, 18, 16};
+    ComposeSkinRegion(rgn, lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &m, 20, 18);
+    ASSERT_NE(rgn, 0u);
+    TRect box;
+    GetRgnBox(rgn, &box);
+    EXPECT_EQ(box, (TRect{0, 0, 20, 18}));
+    EXPECT_FALSE(PtInRegion(rgn, 0, 0));
+    EXPECT_FALSE(PtInRegion(rgn, 1, 0));
+    EXPECT_TRUE(PtInRegion(rgn, 2, 0));
+    EXPECT_FALSE(PtInRegion(rgn, 19, 0));
+    EXPECT_FALSE(PtInRegion(rgn, 18, 0));
+    EXPECT_TRUE(PtInRegion(rgn, 15, 0));
+    EXPECT_FALSE(PtInRegion(rgn, 17, 0)) << "the last top tile is cut to the source's first two columns";
+    EXPECT_TRUE(PtInRegion(rgn, 17, 1));
+    EXPECT_TRUE(PtInRegion(rgn, 10, 10));
+    EXPECT_TRUE(PtInRegion(rgn, 19, 17));
+    DeleteObject(rgn);
+    rgn = 123;
+    ComposeSkinRegion(rgn, lt, rt, lb, rb, cl, nrt, nlt, nlb, nrb, ncl, &m, 20, 18);
+    EXPECT_EQ(rgn, 0u) << "inverted new points";
+    ComposeSkinRegion(rgn, lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, TRect{0, 2, 0, 16}, &m, 20, 18);
+    EXPECT_EQ(rgn, 0u) << "an empty client";
+}
+
+TEST(SkinCompose, RandomGeometryNeverLeavesItsBuffers)
+{
+    TFace f;
+    TBitmap mask;
+    MaskFromArt(mask, {".##.", "####", "#..#"});
+    std::mt19937 rng(7);
+    const int big = 1 << 30;
+    auto coord = [&](int around) {
+        switch (rng() % 6) {
+        case 0: return int(rng() % 2 ? big : -big);
+        case 1: return int(rng() % 3) - 1;
+        case 2: return around + int(rng() % 9) - 4;
+        default: return int(rng() % 40) - 8;
+        }
+    };
+    auto point = [&](TPoint p) { return TPoint{coord(p.X), coord(p.Y)}; };
+    auto rect = [&](TRect r) { return TRect{coord(r.Left), coord(r.Top), coord(r.Right), coord(r.Bottom)}; };
+    for (int i = 0; i < 3000; ++i) {
+        const TPoint lt = point(f.LT), rt = point(f.RT), lb = point(f.LB), rb = point(f.RB);
+        const TRect cl = rect(f.Cl), skin = rect(f.SkinRect), ncl = rect(f.Cl);
+        const TPoint nlt = point(f.LT), nrt = point(f.RT), nlb = point(f.LB), nrb = point(f.RB);
+        const int w = int(rng() % 48) - 4, h = int(rng() % 40) - 4;
+        const bool s[6] = {bool(rng() & 1), bool(rng() & 1), bool(rng() & 1), bool(rng() & 1), bool(rng() & 1),
+                           bool(rng() & 1)};
+        const auto type = TbsStretchType(rng() % 3);
+        TBitmap b, t, l, r, bt;
+        ComposeSkinImage(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &b, &f.Picture, skin, w, h, s[0], s[1], s[2],
+                         s[3], s[4], s[5], type);
+        ComposeSkinImageLeft(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &b, &f.Picture, skin, w, h, s[0], s[1],
+                             s[2], s[3], s[4], s[5], type);
+        ComposeHorzSkinImage(coord(3), coord(3), &b, &f.Picture, skin, w, h, s[0]);
+        ComposeHorzSkinImageLeft(coord(3), coord(3), &b, &f.Picture, skin, w, h, s[1]);
+        ComposeHorzSkinImageMiddle(coord(3), coord(3), &b, &f.Picture, skin, w, h, s[2]);
+        ComposeVertSkinImage(coord(3), coord(3), &b, &f.Picture, skin, w, h, s[3]);
+        if (w > 0 && h > 0) {
+            b.SetSize(w, h);
+            ComposeStretchedSkinImage(&b, &f.Picture, skin, cl, s[0]);
+        }
+        ComposeSkinFrame(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &l, &t, &r, &bt, &f.Picture, skin, w, h, s[0],
+                         s[1], s[2], s[3]);
+        HRGN rgn = 0;
+        ComposeSkinRegion(rgn, lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &mask, w, h);
+        if (rgn)
+            DeleteObject(rgn);
+    }
+}
