@@ -10,6 +10,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------------------------------------
 // Kernels
@@ -20,7 +23,20 @@ inline uint32_t Channel(TbsColor c, int shift) { return (c >> shift) & 0xFF; }
 
 void TransparentRowImpl(const TbsColor* Src, TbsColor* Dst, int Count)
 {
-    for (int i = 0; i < Count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: key-colour pixels keep the destination, the others come opaque from the source.
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), key = _mm_set1_epi32(int(bsTransparentKey & 0xFFFFFF)),
+                  opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= Count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Dst + i));
+        const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(s, rgb), key);
+        const __m128i r = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, _mm_or_si128(s, opaque)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), r);
+    }
+#endif
+    for (; i < Count; ++i)
         if ((Src[i] & 0xFFFFFF) != (bsTransparentKey & 0xFFFFFF))
             Dst[i] = Src[i] | 0xFF000000u;
 }
