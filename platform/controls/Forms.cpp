@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "Icon.h"
 #include "Menus.h"
 
 TCustomForm* GetParentForm(TControl* Control) { return Control ? Control->GetParentForm() : nullptr; }
@@ -150,9 +151,24 @@ void TCustomForm::CreateParams(TCreateParams& Params)
         Params.WndParent = FParentWindow;
 }
 
+void TCustomForm::SetIcon(TIcon* v)
+{
+    FIcon = v;
+    UpdateIcon();
+}
+
+void TCustomForm::UpdateIcon()
+{
+    if (!FHandle)
+        return;
+    TIcon* icon = (FIcon && !FIcon->Empty()) ? FIcon : Application ? Application->Icon() : nullptr;
+    SetWindowIcon(FHandle, icon && !icon->Empty() ? icon->Handle() : 0);
+}
+
 void TCustomForm::CreateWnd()
 {
     TWinControl::CreateWnd();
+    UpdateIcon();
     if (FWindowState == wsMaximized)
         SetWindowLongPtr(FHandle, GWL_STYLE, GetWindowLongPtr(FHandle, GWL_STYLE));
 }

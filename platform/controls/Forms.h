@@ -56,7 +56,10 @@ public:
     TWindowState WindowState() const { return FWindowState; }
     void SetWindowState(TWindowState v);
     TIcon* Icon() const { return FIcon; }
-    void SetIcon(TIcon* v) { FIcon = v; }
+    // The form's icon (else the application's) is what the window shows outside the program.
+    void SetIcon(TIcon* v);
+    // Hands the icon in effect to the window (after a change of the form's or the application's icon).
+    void UpdateIcon();
     TMainMenu* Menu() const { return FMenu; }
     void SetMenu(TMainMenu* v);
     bool KeyPreview() const { return FKeyPreview; }
@@ -274,7 +277,7 @@ public:
     const std::string& HelpFile() const { return FHelpFile; }
     void SetHelpFile(const std::string& v) { FHelpFile = v; }
     TIcon* Icon() const { return FIcon; }
-    void SetIcon(TIcon* v) { FIcon = v; }
+    void SetIcon(TIcon* v);
     TForm* MainForm() const { return FMainForm; }
     bool ShowMainForm() const { return FShowMainForm; }
     void SetShowMainForm(bool v) { FShowMainForm = v; }

@@ -62,6 +62,14 @@ void DoneApplication()
 
 // ---- TApplication ----
 
+void TApplication::SetIcon(TIcon* v)
+{
+    FIcon = v;
+    if (Screen)
+        for (int i = 0; i < Screen->CustomFormCount(); ++i)
+            Screen->CustomForms(i)->UpdateIcon();
+}
+
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner)
 {
     Application = this;

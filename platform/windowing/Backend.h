@@ -11,10 +11,12 @@
 #include "Surface.h"
 
 class TRegion;
+struct TIconData;
 
 enum class TRawKind {
     rkMotion, rkButtonDown, rkButtonUp, rkWheel, rkKeyDown, rkKeyUp, rkText, rkFocusIn, rkFocusOut,
-    rkConfigure, rkExpose, rkCloseRequest, rkIconify, rkRestore, rkDisplayChange, rkLeave
+    rkConfigure, rkExpose, rkCloseRequest, rkIconify, rkRestore, rkDisplayChange, rkLeave,
+    rkHostExpose   // a native child host was exposed: its control repaints
 };
 
 enum TMouseButtonId { mbiLeft = 1, mbiMiddle = 2, mbiRight = 3 };
@@ -31,6 +33,7 @@ struct TRawEvent {
     bool Repeat = false;
     std::string Text;         // UTF-8 text of a key press or of input-method text
     TRect Bounds;             // configure
+    uintptr_t Host = 0;       // the native child host of rkHostExpose
 };
 
 enum class TNativeKind { nkNormal, nkTool, nkPopup };
@@ -66,6 +69,11 @@ public:
     virtual void SetNativeTopmost(HWND h, bool topmost) = 0;
     // Null removes the shape.
     virtual void SetNativeShape(HWND h, const TRegion* shape) = 0;
+    // The window's icon (null: none); the backend keeps what it needs of it.
+    virtual void SetNativeIcon(HWND, const TIconData*) {}
+    // The back buffer of a top-level (32 bits, top-down): plain memory unless the backend can show memory
+    // of its own without a copy. Called whenever the window's size changes.
+    virtual TSurfacePtr AllocateBackBuffer(HWND h, int width, int height);
     virtual void Present(HWND h, const TSurface& surface, const TRegion& dirty) = 0;
     virtual void RequestFocus(HWND h) = 0;
 
@@ -84,16 +92,23 @@ public:
     virtual void SetPrimarySelectionText(const std::string& text) = 0;
     virtual std::string PrimarySelectionText() = 0;
     virtual void Beep() = 0;
+    // Whether the key (a virtual key, mouse buttons included) is down right now: 1 down, 0 up, -1 when
+    // the backend cannot tell (the window system then answers from its own key state).
+    virtual int KeyDownNow(int) { return -1; }
 
-    // A native child window over a control (the player's surface); 0 where there is none.
-    virtual uintptr_t CreateNativeChildHost(HWND parent, const TRect& bounds) = 0;
+    // A native child window of the top-level `top` (the player's surface), at `bounds` in the top-level's
+    // window coordinates; 0 where there is none. Reparenting to top 0 keeps it unmapped outside every
+    // window until it is given a new top-level.
+    virtual uintptr_t CreateNativeChildHost(HWND top, const TRect& bounds) = 0;
     virtual void SetNativeChildHostBounds(uintptr_t host, const TRect& bounds, bool visible) = 0;
+    virtual void ReparentNativeChildHost(uintptr_t, HWND) {}
     virtual void DestroyNativeChildHost(uintptr_t host) = 0;
 
     // Waiting: descriptors to poll, whether the loop may block at all, and reading what arrived.
     virtual std::vector<int> Fds() = 0;
     virtual bool MayBlock() = 0;
-    virtual void Flush() = 0;
+    // Sends what is buffered; true when events already wait to be read (the loop must not block then).
+    virtual bool Flush() = 0;
     // Moves every pending native event into `out`.
     virtual void ReadEvents(std::vector<TRawEvent>& out) = 0;
 };
@@ -118,3 +133,6 @@ void QueueRawEvent(const TRawEvent& ev);
 void NotifyDisplayChange();
 // Installs the descriptor of the program's signal pipe: readable means SIGINT/SIGTERM arrived.
 void SetSignalFd(int fd);
+// Makes SIGINT and SIGTERM end the message loop (a self-pipe handed to SetSignalFd) and ignores SIGPIPE.
+// The program calls it once at start, before anything else (SDL included) installs signal handlers.
+void InstallTerminationSignals();

@@ -6,6 +6,7 @@
 
 #include "Clock.h"
 #include "Codecs.h"
+#include "Icon.h"
 #include "CoreGlue.h"
 #include "WinInternal.h"
 
@@ -197,7 +198,11 @@ const THeadlessBackend::TNativeState* THeadlessBackend::Native(HWND h) const
 }
 
 void THeadlessBackend::CreateNative(HWND h, const TNativeWindowInfo& info) { FNative[h].Info = info; }
-void THeadlessBackend::DestroyNative(HWND h) { FNative.erase(h); }
+void THeadlessBackend::DestroyNative(HWND h)
+{
+    FNative.erase(h);
+    FIcons.erase(h);
+}
 void THeadlessBackend::SetNativeBounds(HWND h, const TRect& bounds) { FNative[h].Info.Bounds = bounds; }
 void THeadlessBackend::SetNativeTitle(HWND h, const std::string& title) { FNative[h].Info.Title = title; }
 void THeadlessBackend::ShowNative(HWND h, bool visible, bool) { FNative[h].Visible = visible; }
@@ -205,6 +210,20 @@ void THeadlessBackend::IconifyNative(HWND h, bool iconic) { FNative[h].Iconic = 
 void THeadlessBackend::SetNativeTopmost(HWND h, bool topmost) { FNative[h].Info.Topmost = topmost; }
 void THeadlessBackend::SetNativeShape(HWND h, const TRegion* shape) { FNative[h].Shaped = shape != nullptr; }
 void THeadlessBackend::Present(HWND h, const TSurface&, const TRegion&) { ++FNative[h].Presents; }
+
+void THeadlessBackend::SetNativeIcon(HWND h, const TIconData* icon)
+{
+    if (icon)
+        FIcons[h] = std::make_shared<TIconData>(*icon);
+    else
+        FIcons.erase(h);
+}
+
+const TIconData* THeadlessBackend::NativeIcon(HWND h) const
+{
+    auto it = FIcons.find(h);
+    return it == FIcons.end() ? nullptr : it->second.get();
+}
 
 THeadlessBackend* Headless()
 {
@@ -264,6 +283,11 @@ void ResetState()
     TWinState& s = WinState();
     for (HWND t : std::vector<HWND>(s.TopLevels))
         DestroyWindow(t);
+    // Hosts still kept for controls that outlive the backend go with it.
+    for (auto& [id, host] : s.Hosts)
+        if (s.Backend)
+            s.Backend->DestroyNativeChildHost(id);
+    s.Hosts.clear();
     {
         std::lock_guard<std::mutex> guard(s.QueueLock);
         s.Posted.clear();

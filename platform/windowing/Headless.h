@@ -47,6 +47,8 @@ public:
         int Presents = 0;
     };
     const TNativeState* Native(HWND h) const;
+    // The icon last given to the window (null: none).
+    const TIconData* NativeIcon(HWND h) const;
     int PointerGrab() const { return int(FGrab); }
     HWND PointerGrabWindow() const { return FGrab; }
     int CursorShapeId() const { return FCursorShape; }
@@ -63,6 +65,7 @@ public:
     void RaiseNative(HWND) override {}
     void SetNativeTopmost(HWND h, bool topmost) override;
     void SetNativeShape(HWND h, const TRegion* shape) override;
+    void SetNativeIcon(HWND h, const TIconData* icon) override;
     void Present(HWND h, const TSurface& surface, const TRegion& dirty) override;
     void RequestFocus(HWND h) override { FFocusRequest = h; }
     void GrabPointer(HWND h) override { FGrab = h; }
@@ -81,7 +84,7 @@ public:
     void DestroyNativeChildHost(uintptr_t) override {}
     std::vector<int> Fds() override { return {}; }
     bool MayBlock() override { return FMayBlock; }
-    void Flush() override {}
+    bool Flush() override { return false; }
     void ReadEvents(std::vector<TRawEvent>&) override {}
 
 private:
@@ -95,6 +98,7 @@ private:
     TPoint FPointer;
     std::string FClipboard;
     std::string FPrimary;
+    std::map<HWND, std::shared_ptr<const TIconData>> FIcons;
     bool FMayBlock = false;
 };
 

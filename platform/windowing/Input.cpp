@@ -377,6 +377,7 @@ void RouteRawEvent(const TRawEvent& ev)
         s.PointerPos = ev.Pt;
         TrackPointer(0);
         break;
+    case TRawKind::rkHostExpose: NativeHostExposed(ev.Host); break;
     }
 }
 
@@ -672,4 +673,11 @@ SHORT GetKeyState(int vk)
     return SHORT(v);
 }
 
-SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+SHORT GetAsyncKeyState(int vk)
+{
+    TWinState& s = WinState();
+    const int live = s.Backend ? s.Backend->KeyDownNow(vk & 0xFF) : -1;
+    if (live < 0)
+        return GetKeyState(vk);
+    return SHORT((live ? 0x8000 : 0) | (s.KeyToggle[vk & 0xFF] & 1));
+}

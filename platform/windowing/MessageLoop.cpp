@@ -1,8 +1,12 @@
 // The queue, the application message filters, the timers and the loop.
 #include "WinInternal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <climits>
@@ -429,7 +433,12 @@ void WaitForWork(int timeoutMs)
     }
     if (AnythingPending())
         return;
-    s.Backend->Flush();
+    // Events that a round trip already pulled into the backend's own queue make no descriptor readable:
+    // they are read now instead of waiting for more.
+    if (s.Backend->Flush()) {
+        ReadBackendEvents();
+        return;
+    }
     std::vector<pollfd> fds;
     for (int fd : s.Backend->Fds())
         fds.push_back(pollfd{fd, POLLIN, 0});
@@ -540,3 +549,44 @@ void AdvanceTime(uint32_t ms)
 }
 
 void SetSignalFd(int fd) { WinState().SignalFd = fd; }
+
+namespace {
+
+int SignalPipeWrite = -1;
+
+void OnTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    if (SignalPipeWrite >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(SignalPipeWrite, &byte, 1);
+    }
+    errno = saved;
+}
+
+}   // namespace
+
+void InstallTerminationSignals()
+{
+    static int readEnd = -1;
+    if (readEnd < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            LogLine("cannot make the signal pipe");
+            return;
+        }
+        readEnd = fds[0];
+        SignalPipeWrite = fds[1];
+        struct sigaction sa {};
+        sa.sa_handler = OnTerminationSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        sigaction(SIGPIPE, &ign, nullptr);
+    }
+    SetSignalFd(readEnd);
+}

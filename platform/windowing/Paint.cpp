@@ -252,7 +252,10 @@ void ResizeBackBuffer(TWindow& w)
     TWindowExtra& x = w.ExtraForWrite();
     if (x.BackBuffer && x.BackBuffer->Width() == width && x.BackBuffer->Height() == height)
         return;
-    TSurfacePtr nb = (width > 0 && height > 0) ? TSurface::Create(width, height, 32, true) : nullptr;
+    TSurfacePtr nb;
+    if (width > 0 && height > 0)
+        nb = WinState().Backend ? WinState().Backend->AllocateBackBuffer(w.Handle, width, height)
+                                : TSurface::Create(width, height, 32, true);
     if (nb && x.BackBuffer) {
         const int cw = std::min(width, x.BackBuffer->Width()), ch = std::min(height, x.BackBuffer->Height());
         for (int y = 0; y < ch; ++y)
@@ -273,6 +276,11 @@ void ResizeBackBuffer(TWindow& w)
                owned.ClipChildren);
         SetOwnedDCBase(owned.Dc, nb, origin, &device);
     }
+}
+
+TSurfacePtr IDisplayBackend::AllocateBackBuffer(HWND, int width, int height)
+{
+    return TSurface::Create(width, height, 32, true);
 }
 
 TSurfacePtr GetWindowSurface(HWND h)

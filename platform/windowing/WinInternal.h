@@ -21,6 +21,8 @@
 #include "Surface.h"
 #include "Window.h"
 
+struct TIconData;
+
 struct TWindowClass {
     std::string Name;
     UINT Style = 0;
@@ -99,6 +101,7 @@ struct TWindowExtra {
     BYTE LayeredAlpha = 255;
     intptr_t UserData = 0;
     intptr_t Id = 0;
+    std::shared_ptr<const TIconData> Icon;   // top-levels: the icon shown outside the program
 
     static const TWindowExtra None;  // what a window without extras reads
 };
@@ -181,6 +184,18 @@ struct TTimerRec {
     // and KillTimer never reach them.
     std::function<void()> Internal;
     uint32_t ServedPass = 0;         // ProcessMessages call that last served it
+};
+
+// A native child host: the control it covers (0 while the control has no window), the object of that
+// control (which keeps the host across recreated windows), and what the backend was last told.
+struct TNativeHost {
+    HWND Control = 0;
+    const TObject* Owner = nullptr;
+    HWND Top = 0;
+    TRect Bounds;
+    bool Visible = false;
+    bool Hidden = false;             // HideNativeChildHost until UpdateNativeChildHost
+    bool Known = false;              // Bounds and Visible were sent
 };
 
 // The one caret of the program (owned by a window; shown when HideCount is 0 and the blink phase is on).
@@ -273,6 +288,7 @@ struct TWinState {
     std::unique_ptr<IDisplayBackend> Backend;
     std::vector<TMonitorDesc> MonitorCache;
     std::string Clipboard;
+    std::map<uintptr_t, TNativeHost> Hosts;
 };
 
 // The one instance, made on first use and kept to the end of the process.
@@ -351,6 +367,15 @@ std::shared_ptr<TTimerRec> SetInternalTimer(HWND h, UINT ms, std::function<void(
 void KillInternalTimer(const std::shared_ptr<TTimerRec>& t);
 void KillWindowTimers(HWND h);
 int64_t NextTimerDueUs();
+
+// Native child hosts: follow their controls (called after geometry and visibility changes), leave a
+// window that goes away (kept for the control when it lives on, destroyed otherwise), take their place
+// again in a new window of their control, and leave a top-level whose native window is destroyed.
+void SyncNativeChildHosts();
+void NativeHostsWindowGone(const TWindow& w);
+void AdoptNativeChildHosts(const TWindow& w);
+void DetachNativeChildHosts(HWND top);
+void NativeHostExposed(uintptr_t host);
 
 // Monitors.
 const std::vector<TMonitorDesc>& MonitorList();

@@ -435,51 +435,6 @@ BOOL SetScrollRange(HWND h, int bar, int mn, int mx, BOOL)
     return TRUE;
 }
 
-// ---- native child hosts ----
-
-namespace {
-
-TRect HostBounds(HWND control)
-{
-    TRect r;
-    GetClientRect(control, &r);
-    TPoint o{0, 0};
-    MapWindowPoints(control, GetAncestor(control, GA_ROOT), &o, 1);
-    TRect ins = GetFrameInsets(GetAncestor(control, GA_ROOT));
-    return Bounds(o.X + ins.Left, o.Y + ins.Top, r.Width(), r.Height());
-}
-
-}   // namespace
-
-uintptr_t CreateNativeChildHost(HWND control)
-{
-    TWinState& s = WinState();
-    if (!s.Backend || !IsWindow(control))
-        return 0;
-    return s.Backend->CreateNativeChildHost(GetAncestor(control, GA_ROOT), HostBounds(control));
-}
-
-void UpdateNativeChildHost(uintptr_t host, HWND control)
-{
-    TWinState& s = WinState();
-    if (host && s.Backend && IsWindow(control))
-        s.Backend->SetNativeChildHostBounds(host, HostBounds(control), IsWindowVisible(control) != FALSE);
-}
-
-void HideNativeChildHost(uintptr_t host)
-{
-    TWinState& s = WinState();
-    if (host && s.Backend)
-        s.Backend->SetNativeChildHostBounds(host, TRect{}, false);
-}
-
-void DestroyNativeChildHost(uintptr_t host)
-{
-    TWinState& s = WinState();
-    if (host && s.Backend)
-        s.Backend->DestroyNativeChildHost(host);
-}
-
 // ---- clipboard and beep ----
 
 BOOL SetClipboardText(const std::string& text)

@@ -113,9 +113,13 @@ void SendParentNotify(const TWindowPtr& w, UINT what)
 TNativeWindowInfo NativeInfo(const TWindow& w)
 {
     TNativeWindowInfo info;
+    // Popups are the captionless WS_POPUP windows that are not forms (menus, drop-downs, hints): a form
+    // without a border is still a window the user works in.
+    const bool form = w.Control && w.Control->InheritsFrom("TCustomForm");
     info.Kind = (w.ExStyle & WS_EX_TOOLWINDOW) ? TNativeKind::nkTool
-              : ((w.Style & WS_POPUP) && !(w.Style & WS_CAPTION)) ? TNativeKind::nkPopup
-                                                                   : TNativeKind::nkNormal;
+              : ((w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form) ? TNativeKind::nkPopup
+                                                                            : TNativeKind::nkNormal;
+    info.Modal = (w.ExStyle & WS_EX_DLGMODALFRAME) != 0;
     info.Owner = w.Owner;
     info.Topmost = IsTopmost(w);
     info.Title = w.Text;
@@ -216,6 +220,8 @@ HWND CreateWindowImpl(DWORD exStyle, const std::string& className, const std::st
     if (!IsWindow(h))
         return 0;
     SendParentNotify(w, WM_CREATE);
+    if (IsWindow(h))
+        AdoptNativeChildHosts(*w);
     if (IsWindow(h) && (style & WS_VISIBLE))
         ShowWindow(h, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
     return IsWindow(h) ? h : 0;
@@ -266,10 +272,18 @@ void FreeWindow(HWND h)
             RemoveFrom(p->Children, h);
             p->ChildCacheValid = false;
         }
-    } else {
+    }
+    // Hosts leave the windows that go away before any native window is destroyed with them.
+    if (!s.Hosts.empty())
+        for (HWND x : all)
+            if (TWindowPtr o = FindWindowObj(x))
+                NativeHostsWindowGone(*o);
+    if (!w->Parent) {
         RemoveFrom(s.TopLevels, h);
-        if (w->NativeCreated)
+        if (w->NativeCreated) {
+            DetachNativeChildHosts(h);
             s.Backend->DestroyNative(h);
+        }
     }
     for (HWND x : all) {
         TWindowPtr o = FindWindowObj(x);
@@ -610,6 +624,7 @@ HWND SetParent(HWND h, HWND parent)
     } else {
         RemoveFrom(s.TopLevels, h);
         if (w->NativeCreated) {
+            DetachNativeChildHosts(h);
             s.Backend->DestroyNative(h);
             w->NativeCreated = false;
         }
@@ -632,9 +647,12 @@ HWND SetParent(HWND h, HWND parent)
         ResizeBackBuffer(*w);
         s.Backend->CreateNative(h, NativeInfo(*w));
         w->NativeCreated = true;
+        if (w->Extra().Icon)
+            s.Backend->SetNativeIcon(h, w->Extra().Icon.get());
         if (w->Style & WS_VISIBLE)
             s.Backend->ShowNative(h, true, false);
     }
+    SyncNativeChildHosts();
     if (visible && old)
         InvalidateUncovered(old, oldScreen, h);
     RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
@@ -995,6 +1013,9 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
             }
         }
     }
+    // Hosts take their new place before the window hears of its own (WM_SIZE reaches a control whose host
+    // already has the new size).
+    SyncNativeChildHosts();
     SendMessage(h, WM_WINDOWPOSCHANGED, 0, LPARAM(&wp));
     if (!IsWindow(h))
         return TRUE;

@@ -332,10 +332,25 @@ BOOL GetScrollRange(HWND h, int bar, int* mn, int* mx);
 BOOL SetScrollRange(HWND h, int bar, int mn, int mx, BOOL redraw);
 
 // ---- native child hosts (a native window over a control for a foreign renderer; 0 where none) ----
+// The host belongs to the control: the window system moves, sizes, shows and hides it with the control
+// and its ancestors, keeps it (same native id) when the control's window or an ancestor's is recreated,
+// and destroys it with the control. An exposed host invalidates its control; a resized control gets its
+// WM_SIZE after the host has its new size. Any number of hosts may live at once.
 uintptr_t CreateNativeChildHost(HWND control);
+// Shows the host again after HideNativeChildHost (otherwise it follows its control by itself).
 void UpdateNativeChildHost(uintptr_t host, HWND control);
+// Unmaps the host, so the form's own pixels show, until UpdateNativeChildHost.
 void HideNativeChildHost(uintptr_t host);
 void DestroyNativeChildHost(uintptr_t host);
+// The control window of a host (0 when the host is unknown or its control has no window now).
+HWND NativeChildHostControl(uintptr_t host);
+// Destroys every host of a control that is going away (the control layer calls it from its destructor).
+void DestroyNativeChildHostsOf(const TObject* control);
+
+// ---- icons ----
+// The icon a top-level shows outside the program (task bar, window list); 0 removes it. The window keeps a
+// copy of the icon's frames.
+BOOL SetWindowIcon(HWND h, HICON icon);
 
 // ---- the caret (one per program; blinks every GetCaretBlinkTime ms on the UI clock) ----
 // The caret belongs to window h and starts hidden (one ShowCaret shows it); width or height 0 take the

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "DemoForm.h"
 #include "Dialogs.h"
-#include "Forms.h"
 #include "Headless.h"
-#include "StdCtrls.h"
 
 #include "TextEngine.h"
 
@@ -24,141 +23,6 @@ const char* Usage =
     "  --region round  the form gets a window region with rounded corners\n"
     "  --trace       prints the paint order (parents before children, windowless in Controls[] order)\n"
     "  --press KEY   Escape, Enter, Tab, Space, Left, Right or a letter, queued before the box shows\n";
-
-bool Trace = false;
-
-void Painted(const std::string& name)
-{
-    if (Trace)
-        std::printf("paint %s\n", name.c_str());
-}
-
-void DrawCaption(HDC dc, const std::string& text, TRect r, UINT flags)
-{
-    DrawText(dc, text.c_str(), int(text.size()), &r, flags);
-}
-
-// A windowed panel: a fill, a frame and a caption.
-class TDemoPanel : public TCustomControl {
-    DECLARE_CLASS(TDemoPanel, TCustomControl)
-public:
-    explicit TDemoPanel(TComponent* AOwner) : TCustomControl(AOwner)
-    {
-        FControlStyle |= csAcceptsControls | csOpaque;
-        FParentColor = false;
-    }
-
-protected:
-    void Paint() override
-    {
-        Painted(Name());
-        TRect r = ClientRect();
-        Canvas()->Brush()->SetColor(Color());
-        Canvas()->FillRect(r);
-        TRect e = r;
-        DrawEdge(Canvas()->Handle(), &e, BDR_RAISEDOUTER, BF_RECT);
-        SetBkMode(Canvas()->Handle(), TRANSPARENT);
-        SelectObject(Canvas()->Handle(), Font()->Handle());
-        SetTextColor(Canvas()->Handle(), ColorToRGB(clBtnText));
-        DrawCaption(Canvas()->Handle(), Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    void Dispatch(TMessage& m) override
-    {
-        if (m.Msg == WM_ERASEBKGND) {
-            m.Result = 1;
-            return;
-        }
-        TCustomControl::Dispatch(m);
-    }
-};
-
-// A windowless shape: a filled rectangle with a frame and a text line.
-class TDemoShape : public TGraphicControl {
-    DECLARE_CLASS(TDemoShape, TGraphicControl)
-public:
-    explicit TDemoShape(TComponent* AOwner) : TGraphicControl(AOwner) { FParentColor = false; }
-
-protected:
-    void Paint() override
-    {
-        Painted(Name());
-        TRect r = ClientRect();
-        Canvas()->Brush()->SetColor(Color());
-        Canvas()->FillRect(r);
-        Canvas()->Brush()->SetColor(clWindowFrame);
-        Canvas()->FrameRect(r);
-        SetBkMode(Canvas()->Handle(), TRANSPARENT);
-        SelectObject(Canvas()->Handle(), Font()->Handle());
-        SetTextColor(Canvas()->Handle(), ColorToRGB(clWindowText));
-        TRect t = r;
-        InflateRect(t, -4, -2);
-        DrawCaption(Canvas()->Handle(), Caption(), t, DT_LEFT | DT_TOP | DT_SINGLELINE);
-    }
-};
-
-class TDemoForm : public TForm {
-    DECLARE_CLASS(TDemoForm, TForm)
-public:
-    explicit TDemoForm(TComponent* AOwner) : TForm(AOwner)
-    {
-        TLoadingScope scope(this);
-        SetName("DemoForm");
-        SetBounds(40, 30, 320, 220);
-        SetCaption("Form demo");
-        SetBorderStyle(bsSizeable);
-        Top = new TDemoPanel(this);
-        Top->SetName("TopPanel");
-        Top->SetParent(this);
-        Top->SetBounds(0, 0, 100, 48);
-        Top->SetAlign(alTop);
-        Top->SetColor(clSkyBlue);
-        Top->SetCaption("Windowed panel");
-        Badge = new TDemoShape(this);
-        Badge->SetName("Badge");
-        Badge->SetParent(Top);
-        Badge->SetBounds(8, 8, 70, 32);
-        Badge->SetColor(clCream);
-        Badge->SetCaption("Shape");
-        Client = new TDemoPanel(this);
-        Client->SetName("ClientArea");
-        Client->SetParent(this);
-        Client->SetAlign(alClient);
-        Client->SetColor(clBtnFace);
-        Under = new TDemoShape(this);
-        Under->SetName("Under");
-        Under->SetParent(Client);
-        Under->SetBounds(16, 16, 180, 70);
-        Under->SetColor(clMoneyGreen);
-        Under->SetCaption("Windowless below");
-        Over = new TDemoPanel(this);
-        Over->SetName("Over");
-        Over->SetParent(Client);
-        Over->SetBounds(120, 40, 160, 60);
-        Over->SetColor(clYellow);
-        Over->SetCaption("Windowed above");
-        Ok = new TButton(this);
-        Ok->SetName("OkButton");
-        Ok->SetParent(Client);
-        Ok->SetBounds(210, 115, 75, 25);
-        Ok->SetCaption("&OK");
-        Ok->SetDefault(true);
-        scope.Ref(this, [this](TComponent* c) { SetActiveControl(dynamic_cast<TWinControl*>(c)); }, "OkButton");
-        scope.End();
-    }
-    TDemoPanel* Top;
-    TDemoShape* Badge;
-    TDemoPanel* Client;
-    TDemoShape* Under;
-    TDemoPanel* Over;
-    TButton* Ok;
-
-protected:
-    void PaintWindow(HDC dc) override
-    {
-        Painted(Name());
-        TForm::PaintWindow(dc);
-    }
-};
 
 WORD KeyOf(const std::string& k)
 {
@@ -226,7 +90,7 @@ int main(int argc, char** argv)
             }
             round = true;
         } else if (a == "--trace")
-            Trace = true;
+            DemoTracePaint = true;
         else if (a == "--messagebox") {
             box = true;
             boxText = next();

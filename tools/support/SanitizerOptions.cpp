@@ -1,7 +1,8 @@
 // The sanitizers' defaults for every developer program and test suite (read only by sanitizer builds).
 extern "C" {
-// Allocations that the run-time loaded media libraries, the codecs they load and the font configuration
-// keep for the life of the process; none of the project's own code is listed.
+// Allocations that the run-time loaded media libraries, the codecs they load, the font configuration and
+// Xlib (its locale and input-method tables, and what SDL 1.2 makes through it) keep for the life of the
+// process; none of the project's own code is listed.
 const char* __lsan_default_suppressions()
 {
     return "leak:libavcodec.so\n"
@@ -12,6 +13,7 @@ const char* __lsan_default_suppressions()
            "leak:libswresample.so\n"
            "leak:libpostproc.so\n"
            "leak:libSDL-1.2.so\n"
+           "leak:libX11.so\n"
            "leak:libfontconfig.so\n"
            "leak:libx264.so\n"
            "leak:libx265.so\n"

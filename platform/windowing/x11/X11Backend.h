@@ -1,0 +1,244 @@
+// The X11 backend: one connection, used by the UI thread only. Top-levels become X windows (made when first
+// needed), back buffers live in shared memory the server reads directly, raw input comes from the event
+// queue. Internal to platform/windowing/x11.
+#pragma once
+
+// The window system's headers come before Xlib's, whose macros (None, CursorShape, Status ...) would
+// otherwise rewrite their declarations.
+#include "Backend.h"
+#include "Region.h"
+#include "Window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct TIconData;
+class TX11Backend;
+
+// One shared-memory image: the back buffer of a top-level (direct visuals) or the staging image that
+// other visuals convert into. Freed when its last user lets go.
+struct TShmImage {
+    TX11Backend* Owner = nullptr;   // null once the backend is gone (the segment is then only unmapped)
+    XShmSegmentInfo Info{};
+    XImage* Image = nullptr;
+    TSurfacePtr Surface;            // a view of the segment's memory (direct visuals)
+    ~TShmImage();
+};
+
+struct TX11Window {
+    HWND Handle = 0;
+    Window Id = 0;                  // 0 until the window is first needed
+    TNativeWindowInfo Info;
+    TRect Bounds;                   // what the program last asked for (clamped to X's limits)
+    TRect Server;                   // what the server last reported (or was last asked for)
+    std::deque<TRect> Pending;      // requests the server has not answered yet
+    long EventMask = 0;
+    XIC Ic = nullptr;
+    std::optional<TRegion> Shape;
+    std::shared_ptr<const TIconData> Icon;
+    bool WantMapped = false;        // shown by the program
+    bool Mapped = false;            // MapNotify seen, no UnmapNotify since
+    bool Iconic = false;            // as the program asked or the window manager reported
+    int64_t StateAskedUs = 0;       // when the program asked the window manager to (de)iconify, until it did
+    bool FocusWanted = false;       // focus requested before the window was mapped
+    bool ParentIsRoot = true;       // not reparented by a window manager
+    // Conversion for visuals other than 32-bit TrueColor: an image in the server's format.
+    std::shared_ptr<TShmImage> Staging;
+    XImage* PlainStaging = nullptr;
+    bool IsPopup() const { return Info.Kind == TNativeKind::nkPopup; }
+};
+
+struct TX11Host {
+    Window Id = 0;
+    HWND Top = 0;
+    TRect Bounds;
+    bool Mapped = false;
+};
+
+// A selection the program owns or reads (CLIPBOARD or PRIMARY).
+struct TX11Selection {
+    Atom Name = None;
+    std::string Text;
+    bool Owned = false;
+};
+
+// An answer to another client that is too large for one property: sent in chunks as the requestor
+// deletes each one (INCR).
+struct TIncrSend {
+    Window Requestor = 0;
+    Atom Property = None;
+    Atom Type = None;
+    std::string Data;
+    size_t Offset = 0;
+    int64_t LastUs = 0;
+};
+
+class TX11Backend : public IDisplayBackend {
+public:
+    explicit TX11Backend(Display* d);
+    ~TX11Backend() override;
+    // Everything after the connection: atoms, extensions, the visual, helper windows, the input method.
+    void Start();
+    const char* Name() const override { return "x11"; }
+
+    // ---- IDisplayBackend ----
+    void CreateNative(HWND h, const TNativeWindowInfo& info) override;
+    void DestroyNative(HWND h) override;
+    void SetNativeBounds(HWND h, const TRect& bounds) override;
+    void SetNativeTitle(HWND h, const std::string& title) override;
+    void ShowNative(HWND h, bool visible, bool activate) override;
+    void IconifyNative(HWND h, bool iconic) override;
+    void RaiseNative(HWND h) override;
+    void SetNativeTopmost(HWND h, bool topmost) override;
+    void SetNativeShape(HWND h, const TRegion* shape) override;
+    void SetNativeIcon(HWND h, const TIconData* icon) override;
+    TSurfacePtr AllocateBackBuffer(HWND h, int width, int height) override;
+    void Present(HWND h, const TSurface& surface, const TRegion& dirty) override;
+    void RequestFocus(HWND h) override;
+    void GrabPointer(HWND h) override;
+    void SetCursorShape(int idc) override;
+    TPoint PointerPos() override;
+    void SetPointerPos(TPoint p) override;
+    std::vector<TMonitorDesc> Monitors() override;
+    bool LayeredWindowsAvailable() override { return false; }
+    void SetClipboardText(const std::string& text) override;
+    std::string ClipboardText() override;
+    void SetPrimarySelectionText(const std::string& text) override;
+    std::string PrimarySelectionText() override;
+    void Beep() override;
+    int KeyDownNow(int vk) override;
+    uintptr_t CreateNativeChildHost(HWND top, const TRect& bounds) override;
+    void SetNativeChildHostBounds(uintptr_t host, const TRect& bounds, bool visible) override;
+    void ReparentNativeChildHost(uintptr_t host, HWND top) override;
+    void DestroyNativeChildHost(uintptr_t host) override;
+    std::vector<int> Fds() override { return {ConnectionNumber(FDisplay)}; }
+    bool MayBlock() override { return true; }
+    bool Flush() override;
+    void ReadEvents(std::vector<TRawEvent>& out) override;
+
+    // ---- queries for tools and tests ----
+    Display* XDisplay() const { return FDisplay; }
+    Window XWindowOf(HWND h) const;
+    const char* PresentMethod() const { return FUseShm ? "XShmPutImage" : "XPutImage"; }
+    bool HasWindowManager() const { return FHasWM; }
+
+    // Called by a shared image when its last user lets go.
+    void ReleaseImage(TShmImage* image);
+
+private:
+    friend struct TX11EventReader;
+    // Atoms, interned in one round trip.
+    struct TAtoms {
+        Atom WM_PROTOCOLS, WM_DELETE_WINDOW, WM_STATE, WM_CHANGE_STATE, _NET_WM_NAME, _NET_WM_PID,
+            _NET_WM_WINDOW_TYPE, _NET_WM_WINDOW_TYPE_NORMAL, _NET_WM_WINDOW_TYPE_DIALOG,
+            _NET_WM_WINDOW_TYPE_UTILITY, _NET_WM_WINDOW_TYPE_POPUP_MENU, _NET_WM_STATE, _NET_WM_STATE_ABOVE,
+            _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_HIDDEN, _NET_WM_ICON, _NET_ACTIVE_WINDOW,
+            _NET_SUPPORTING_WM_CHECK, _NET_WORKAREA, _NET_CURRENT_DESKTOP, _MOTIF_WM_HINTS, _NET_WM_PING,
+            UTF8_STRING, TARGETS, TEXT, INCR, MULTIPLE, TIMESTAMP, CLIPBOARD, ATOM_PAIR, PLATFORM_SELECTION;
+    };
+
+    TX11Window* Find(HWND h);
+    TX11Window* FindByX(Window id);
+    // Makes the X window of a top-level when it is first needed.
+    bool EnsureCreated(TX11Window& w);
+    void SetWindowProperties(TX11Window& w);
+    void SetStateProperty(TX11Window& w);
+    void SetIconProperty(TX11Window& w);
+    void ApplyShape(TX11Window& w);
+    void SendNetState(TX11Window& w, bool add, Atom state);
+    void RestackAll();
+    void CheckWindowManager();
+    // The input method and the input contexts of the forms.
+    void OpenInputMethod(bool builtIn);
+    void CreateInputContext(TX11Window& w);
+    static void InputMethodDestroyed(XIM im, XPointer client, XPointer);
+    // Presentation.
+    bool AttachShm(TShmImage& image, size_t bytes);
+    std::shared_ptr<TShmImage> MakeShmImage(int width, int height, int depth, bool forSurface);
+    void ConvertRows(const TSurface& surface, XImage* image, const TRect& r);
+    void PutRects(TX11Window& w, XImage* image, const TShmImage* shm, const std::vector<TRect>& rects);
+    // Waits up to timeoutMs for an event the predicate takes (other events stay queued in order); while
+    // waiting, requests for the selections the program owns are answered.
+    bool WaitForEvent(const std::function<bool(const XEvent&)>& match, XEvent* out, int timeoutMs);
+    // Selections.
+    void SetSelection(TX11Selection& sel, const std::string& text);
+    std::string ReadSelection(TX11Selection& sel);
+    bool ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text);
+    bool ReadProperty(Window w, Atom prop, std::string& data, Atom& type, int& format, bool remove);
+    void AnswerSelectionRequest(const XSelectionRequestEvent& req);
+    void ContinueIncr(const XPropertyEvent& ev);
+    TX11Selection* SelectionOf(Atom name);
+    // Events.
+    void HandleEvent(XEvent& ev, std::vector<TRawEvent>& out);
+    void HandleKey(XKeyEvent& ev, TX11Window* w, std::vector<TRawEvent>& out);
+    void HandleConfigure(const XConfigureEvent& ev, TX11Window& w, std::vector<TRawEvent>& out);
+    void HandleWindowState(TX11Window& w, std::vector<TRawEvent>& out);
+    void EndOfBatch(std::vector<TRawEvent>& out);
+    void FlushMotion(std::vector<TRawEvent>& out);
+    Time LastTime() const { return FLastTime ? FLastTime : CurrentTime; }
+
+    Display* FDisplay = nullptr;
+    int FScreen = 0;
+    Window FRoot = 0;
+    Visual* FVisual = nullptr;
+    int FDepth = 24;
+    Colormap FColormap = 0;
+    bool FDirect = false;           // the back buffer's bytes are the server's pixels
+    bool FUseShm = false;
+    bool FHasShape = false;
+    bool FHasInputShape = false;
+    bool FHasRandr = false;
+    bool FRandrMonitors = false;    // RandR 1.5
+    int FRandrEventBase = 0;
+    int FShmCompletion = 0;         // event type of ShmCompletion
+    int FXkbEventBase = 0;
+    bool FHasWM = false;
+    GC FGc = nullptr;
+    Window FHelper = 0;             // hidden: owns selections, keeps parked hosts
+    TAtoms A{};
+    Time FLastTime = 0;
+    XIM FIm = nullptr;
+    bool FImLost = false;
+    std::unordered_map<HWND, std::unique_ptr<TX11Window>> FWindows;
+    std::unordered_map<Window, TX11Window*> FByX;
+    std::unordered_map<const TSurface*, TShmImage*> FImages;
+    std::map<uintptr_t, TX11Host> FHosts;
+    std::map<int, Cursor> FCursors;
+    int FCursorShape = IDC_ARROW;
+    TX11Selection FClipboard, FPrimary;
+    std::vector<TIncrSend> FIncr;
+    // Input state of the current batch of events.
+    std::optional<TRawEvent> FMotion;
+    std::optional<TPoint> FLeave;
+    HWND FFocus = 0;                // the top-level holding the X focus (0: another client)
+    HWND FFocusReported = 0;
+    bool FFocusKnown = false;
+    bool FDisplayChanged = false;
+    std::map<uintptr_t, bool> FHostExposed;
+    uint8_t FKeysDown[256] = {};
+};
+
+// Traps the errors of the requests made while it is open (an attach refused, a window gone meanwhile)
+// instead of logging them.
+struct TX11ErrorTrap {
+    Display* D;
+    explicit TX11ErrorTrap(Display* d);
+    // Waits for the requests made meanwhile and returns the first error they caused (0: none).
+    int End();
+    ~TX11ErrorTrap();
+};
+
+void X11LogLine(const std::string& text);
+
+// The running backend (null when another backend runs).
+TX11Backend* X11Backend();

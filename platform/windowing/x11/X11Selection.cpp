@@ -1,0 +1,213 @@
+// The CLIPBOARD and PRIMARY selections: the program as owner (TARGETS, UTF8_STRING, TEXT, STRING as
+// Latin-1, large answers in INCR chunks) and as reader (UTF8_STRING, then STRING; INCR; 500 ms of silence
+// gives ""), with every other event kept in order while it waits.
+#include "X11Backend.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+
+#include "Clock.h"
+#include "SysUtils.h"
+
+namespace {
+
+constexpr int SelectionTimeoutMs = 500;
+
+std::string Utf8ToLatin1(const std::string& s)
+{
+    std::string out;
+    for (char32_t c : Utf8Decode(s))
+        out.push_back(c <= 0xFF ? char(c) : '?');
+    return out;
+}
+
+std::string Latin1ToUtf8(const std::string& s)
+{
+    std::string out;
+    for (unsigned char c : s)
+        out += Utf8Encode(char32_t(c));
+    return out;
+}
+
+int64_t NowUs() { return TRealClock().NowUs(); }
+
+}   // namespace
+
+TX11Selection* TX11Backend::SelectionOf(Atom name)
+{
+    if (name == FClipboard.Name)
+        return &FClipboard;
+    if (name == FPrimary.Name)
+        return &FPrimary;
+    return nullptr;
+}
+
+void TX11Backend::SetSelection(TX11Selection& sel, const std::string& text)
+{
+    sel.Text = text;
+    XSetSelectionOwner(FDisplay, sel.Name, FHelper, LastTime());
+    sel.Owned = true;
+    XFlush(FDisplay);
+}
+
+void TX11Backend::SetClipboardText(const std::string& text) { SetSelection(FClipboard, text); }
+void TX11Backend::SetPrimarySelectionText(const std::string& text) { SetSelection(FPrimary, text); }
+std::string TX11Backend::ClipboardText() { return ReadSelection(FClipboard); }
+std::string TX11Backend::PrimarySelectionText() { return ReadSelection(FPrimary); }
+
+std::string TX11Backend::ReadSelection(TX11Selection& sel)
+{
+    const Window owner = XGetSelectionOwner(FDisplay, sel.Name);
+    if (owner == None)
+        return std::string();
+    if (owner == FHelper)
+        return sel.Text;
+    std::string text;
+    if (ReadSelectionAs(sel, A.UTF8_STRING, text))
+        return Utf8Sanitize(text);   // another client's invalid bytes show as U+FFFD each
+    if (ReadSelectionAs(sel, XA_STRING, text))
+        return Latin1ToUtf8(text);
+    return std::string();
+}
+
+bool TX11Backend::ReadProperty(Window w, Atom prop, std::string& data, Atom& type, int& format, bool remove)
+{
+    data.clear();
+    long offset = 0;
+    for (;;) {
+        unsigned long n = 0, after = 0;
+        unsigned char* chunk = nullptr;
+        if (XGetWindowProperty(FDisplay, w, prop, offset, 1 << 20, False, AnyPropertyType, &type, &format, &n, &after,
+                               &chunk) != Success)
+            return false;
+        if (chunk) {
+            if (format == 8)
+                data.append(reinterpret_cast<char*>(chunk), n);
+            XFree(chunk);
+        }
+        if (type == None)
+            return false;
+        if (after == 0 || format != 8)
+            break;
+        offset += long(n / 4);
+    }
+    if (remove)
+        XDeleteProperty(FDisplay, w, prop);
+    return true;
+}
+
+bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text)
+{
+    const Atom prop = A.PLATFORM_SELECTION;
+    XDeleteProperty(FDisplay, FHelper, prop);
+    XConvertSelection(FDisplay, sel.Name, target, prop, FHelper, LastTime());
+    const Window self = FHelper;
+    const Atom name = sel.Name;
+    XEvent ev;
+    if (!WaitForEvent(
+            [self, name](const XEvent& e) {
+                return e.type == SelectionNotify && e.xselection.requestor == self && e.xselection.selection == name;
+            },
+            &ev, SelectionTimeoutMs))
+        return false;
+    if (ev.xselection.property == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    if (!ReadProperty(FHelper, prop, text, type, format, true))
+        return false;
+    if (type != A.INCR)
+        return format == 8;
+    // Large answers come in chunks: each deletion asks for the next; an empty chunk ends them.
+    text.clear();
+    for (;;) {
+        if (!WaitForEvent(
+                [self, prop](const XEvent& e) {
+                    return e.type == PropertyNotify && e.xproperty.window == self && e.xproperty.atom == prop &&
+                           e.xproperty.state == PropertyNewValue;
+                },
+                &ev, SelectionTimeoutMs))
+            return false;
+        std::string chunk;
+        if (!ReadProperty(FHelper, prop, chunk, type, format, true))
+            continue;   // a notification from before the transfer began: the property is gone already
+        if (chunk.empty())
+            return true;
+        text += chunk;
+    }
+}
+
+void TX11Backend::AnswerSelectionRequest(const XSelectionRequestEvent& req)
+{
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = FDisplay;
+    reply.requestor = req.requestor;
+    reply.selection = req.selection;
+    reply.target = req.target;
+    reply.time = req.time;
+    reply.property = None;
+    TX11Selection* sel = SelectionOf(req.selection);
+    const Atom prop = req.property == None ? req.target : req.property;
+    if (sel && sel->Owned && req.owner == FHelper) {
+        auto send = [&](Atom type, const std::string& data) {
+            const long maxRequest = XExtendedMaxRequestSize(FDisplay) ? XExtendedMaxRequestSize(FDisplay)
+                                                                      : XMaxRequestSize(FDisplay);
+            const size_t chunk = size_t(std::min<long>(256 * 1024, maxRequest * 4 - 1024));
+            if (data.size() <= chunk) {
+                XChangeProperty(FDisplay, req.requestor, prop, type, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+                return;
+            }
+            XSelectInput(FDisplay, req.requestor, PropertyChangeMask);
+            long size = long(data.size());
+            XChangeProperty(FDisplay, req.requestor, prop, A.INCR, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            FIncr.push_back(TIncrSend{req.requestor, prop, type, data, 0, NowUs()});
+        };
+        if (req.target == A.TARGETS) {
+            Atom targets[] = {A.TARGETS, A.UTF8_STRING, A.TEXT, XA_STRING, A.TIMESTAMP};
+            XChangeProperty(FDisplay, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(targets), 5);
+            reply.property = prop;
+        } else if (req.target == A.TIMESTAMP) {
+            long t = long(LastTime());
+            XChangeProperty(FDisplay, req.requestor, prop, XA_INTEGER, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&t), 1);
+            reply.property = prop;
+        } else if (req.target == A.UTF8_STRING || req.target == A.TEXT) {
+            send(A.UTF8_STRING, sel->Text);
+            reply.property = prop;
+        } else if (req.target == XA_STRING) {
+            send(XA_STRING, Utf8ToLatin1(sel->Text));
+            reply.property = prop;
+        }
+        // Anything else (MULTIPLE included) is refused: the property stays None.
+    }
+    XSendEvent(FDisplay, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    XFlush(FDisplay);
+}
+
+void TX11Backend::ContinueIncr(const XPropertyEvent& ev)
+{
+    if (ev.state != PropertyDelete)
+        return;
+    for (auto it = FIncr.begin(); it != FIncr.end(); ++it) {
+        if (it->Requestor != ev.window || it->Property != ev.atom)
+            continue;
+        const size_t chunk = 256 * 1024;
+        const size_t n = std::min(chunk, it->Data.size() - it->Offset);
+        XChangeProperty(FDisplay, it->Requestor, it->Property, it->Type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(it->Data.data() + it->Offset), int(n));
+        it->Offset += n;
+        it->LastUs = NowUs();
+        XFlush(FDisplay);
+        if (n == 0) {
+            // The empty chunk went out: the transfer is complete.
+            XSelectInput(FDisplay, it->Requestor, NoEventMask);
+            FIncr.erase(it);
+        }
+        return;
+    }
+}
