@@ -17,7 +17,7 @@ PACKAGES=(
   # display
   libx11-dev libxext-dev libxrandr-dev libxtst-dev xvfb xauth x11-apps
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev imagemagick file tzdata
+  libgtest-dev libgmock-dev libbenchmark-dev imagemagick file tzdata time
 )
 
 missing=()

@@ -389,7 +389,7 @@ void TControl::SetTextInternal(const std::string& v) { FText = v; }
 
 void TControl::SetText(const std::string& v)
 {
-    if (v == FText)
+    if (v == Text())
         return;
     SetTextInternal(v);
     Perform(CM_TEXTCHANGED, 0, 0);

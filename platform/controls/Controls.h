@@ -146,9 +146,10 @@ public:
     void SetVisible(bool v);
     virtual bool Enabled() const { return FEnabled; }
     virtual void SetEnabled(bool v);
-    const std::string& Caption() const { return FText; }
+    const std::string& Caption() const { return Text(); }
     void SetCaption(const std::string& v) { SetText(v); }
-    const std::string& Text() const { return FText; }
+    // The control's text (controls that keep their text elsewhere, such as the memo, answer it here).
+    virtual const std::string& Text() const { return FText; }
     void SetText(const std::string& v);
     // Made on first use: a control that follows its parent's font and never asks for it keeps no copy.
     TFont* Font() const;

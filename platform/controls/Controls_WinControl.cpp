@@ -1015,16 +1015,17 @@ void TWinControl::CNKeyDown(TMessage& Message)
     if (Application && Application->MainForm() && Application->MainForm() != form &&
         Application->MainForm()->Menu() && Application->MainForm()->Menu()->IsShortCut(wm))
         return;
-    // 3. Dialog keys.
-    if (IsDialogKey(key) && !(shift & (ssAlt | ssCtrl))) {
+    // 3. Dialog keys, unless the control asks for them: Tab with DLGC_WANTTAB, the arrows with
+    //    DLGC_WANTARROWS (or CM_WANTSPECIALKEY), Enter and Esc with DLGC_WANTALLKEYS.
+    if (IsDialogKey(key) && !(shift & ssAlt)) {
         LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
         bool wants = false;
-        if (code & DLGC_WANTALLKEYS)
-            wants = true;
-        else if (key == VK_TAB)
+        if (key == VK_TAB)
             wants = (code & DLGC_WANTTAB) != 0;
         else if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)
             wants = (code & DLGC_WANTARROWS) != 0 || Perform(CM_WANTSPECIALKEY, key, 0) == 1;
+        else
+            wants = (code & DLGC_WANTALLKEYS) != 0;
         if (!wants) {
             for (TWinControl* c = this; c; c = c->Parent())
                 if (c->Perform(CM_CHILDKEY, key, LPARAM(this)) != 0)

@@ -96,6 +96,7 @@ public:
     void Parse(std::string Text)
     {
         Lines.clear();
+        FLastSection = -1;
         FAdded.clear();
         FText = std::move(Text);
         std::string_view t(FText);
@@ -141,11 +142,18 @@ public:
         return out;
     }
 
+    // The header of the first section of that name. Reads and writes come section by section, so the
+    // header found last is tried first; headers are only ever added at the end, so it stays the first of
+    // its name until lines are removed (which forgets it).
     int FindSection(std::string_view Section) const
     {
+        if (FLastSection >= 0 && SameText(Lines[static_cast<size_t>(FLastSection)].Name, Section))
+            return FLastSection;
         for (size_t i = 0; i < Lines.size(); ++i)
-            if (Lines[i].Kind == lkSection && SameText(Lines[i].Name, Section))
-                return static_cast<int>(i);
+            if (Lines[i].Kind == lkSection && SameText(Lines[i].Name, Section)) {
+                FLastSection = static_cast<int>(i);
+                return FLastSection;
+            }
         return -1;
     }
 
@@ -200,6 +208,7 @@ public:
         bool changed = false;
         for (int h; (h = FindSection(Section)) >= 0;) {
             Lines.erase(Lines.begin() + h, Lines.begin() + SectionEnd(h));
+            FLastSection = -1;
             changed = true;
         }
         return changed;
@@ -211,6 +220,7 @@ public:
         if (e < 0)
             return false;
         Lines.erase(Lines.begin() + e);
+        FLastSection = -1;
         return true;
     }
 
@@ -260,9 +270,12 @@ private:
         if (At >= static_cast<int>(Lines.size()))
             FinalBreak = true; // a line added at the end ends with a break, and so does the one before
         Lines.insert(Lines.begin() + At, Line);
+        if (At <= FLastSection)
+            ++FLastSection;
     }
 
     bool FKeepLayout;
+    mutable int FLastSection = -1; // header line of the section found last, -1 none
     std::string FText;
     std::deque<std::string> FAdded;
 };

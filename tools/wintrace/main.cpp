@@ -22,21 +22,31 @@
 #include "MessageLoop.h"
 #include "Threads.h"
 #include "Window.h"
+#include "Trace.h"
 
-namespace {
+namespace wintrace {
 
 const char* Usage =
     "usage: wintrace --script FILE\n"
     "       wintrace --real-clock --workers N --sync M --post M\n"
     "\n"
-    "Script commands, one a line ('#' starts a comment; points are screen coordinates):\n"
+    "Script commands, one a line ('#' starts a comment; points are screen coordinates; a token in double\n"
+    "quotes may hold blanks; \\xHH, \\n, \\r, \\t and \\\\ are escapes in values and texts):\n"
     "  form NAME X Y W H [style=popup|caption|sizeable|tool] [proc=PROC]   a top-level window, shown\n"
     "  child NAME PARENT X Y W H [proc=PROC]                                a child window, shown\n"
     "  modalform NAME X Y W H                                              a form for 'modal'\n"
+    "  tform NAME X Y W H               a borderless TForm, shown (every font is the 13-pixel test font)\n"
+    "  control KIND NAME PARENT X Y W H [Prop=Value ...] [hook=HOOK]\n"
+    "                                   a standard control (kinds below) on a tform or control\n"
+    "  set NAME Prop=Value ...          sets properties of a control\n"
+    "  call NAME METHOD [ARG ...]       calls a method of a control (methods below)\n"
+    "  events NAME                      prints \"NAME: Event args\" for each event of the control\n"
     "  record NAME all|MSG,MSG,...      print the messages NAME receives (from its creation on when\n"
     "                                   given before it)\n"
-    "  move X Y | press X Y [right] | release X Y [right] | click X Y     pointer input\n"
+    "  move X Y | press X Y [right|middle] | release X Y [right|middle] | click X Y [right|middle]\n"
+    "  dblclick X Y | mclick X Y | wheel X Y DELTA                         pointer input\n"
     "  key KEY [shift] [ctrl] [alt] | type TEXT | alt                       keyboard input\n"
+    "  clipboard [TEXT]                 sets the clipboard text (without TEXT: prints it)\n"
     "  advance MS | pump                                                   time and the loop\n"
     "  send NAME MSG [W] [L] | post NAME MSG [W] [L] | destroy NAME        messages and windows\n"
     "  broadcast MSG NAME...            send MSG to each named window in turn (handles taken first)\n"
@@ -44,6 +54,8 @@ const char* Usage =
     "  modal NAME=RESULT [NAME=RESULT...]  nested modal forms: each shows the next, the innermost ends\n"
     "                                   first; prints each result and whether every window is enabled\n"
     "  print rect NAME | print pixel NAME X Y | print active | print focus | print capture\n"
+    "  print ITEM ...                   one line of: text NAME, sel NAME, items NAME, scroll NAME,\n"
+    "                                   columns NAME, header NAME, selection NAME, clipboard, primary\n"
     "Procedures (proc=):\n"
     "  ownframe       frame insets 3,22,3,3; hit code 19 on the caption; paints its frame in #FF00FF;\n"
     "                 answers WM_NCACTIVATE with 1\n"
@@ -52,22 +64,11 @@ const char* Usage =
     "  killtimer      kills its own timer in WM_TIMER\n"
     "  selfsend       sends WM_USER to itself on WM_USER, without end\n"
     "  killer:NAME    destroys window NAME on WM_USER\n"
-    "Keys: A-Z, 0-9, F1-F12, Escape, Enter, Tab, Space, Back, Delete, Left, Up, Right, Down, Home, End.\n";
+    "Keys: A-Z, 0-9, F1-F12, Escape, Enter, Tab, Space, Back, Delete, Insert, Left, Up, Right, Down, Home,\n"
+    "End, PgUp, PgDn, Add, Subtract, Multiply.\n"
+    "%s";
 
-struct TWin {
-    std::string Name;
-    HWND Handle = 0;
-    std::string Proc;
-    std::string ProcArg;
-    bool RecordAll = false;
-    std::set<UINT> Record;
-};
-
-struct TLine {
-    std::string Text;
-    LRESULT Result = 0;
-    bool Info = false;   // a line of the script's own (printed as it stands)
-};
+void PrintUsage(FILE* f) { std::fprintf(f, Usage, ControlUsage()); }
 
 std::map<std::string, std::shared_ptr<TWin>> Wins;
 std::map<HWND, std::shared_ptr<TWin>> ByHandle;
@@ -77,6 +78,9 @@ std::map<std::string, TForm*> Forms;
 
 std::string NameOf(uintptr_t h)
 {
+    std::string control = ControlNameOf(HWND(h));
+    if (!control.empty())
+        return control;
     auto it = ByHandle.find(HWND(h));
     if (it != ByHandle.end())
         return it->second->Name;
@@ -122,6 +126,15 @@ std::string Params(UINT msg, WPARAM w, LPARAM l)
     case WM_NCCALCSIZE:
         ls = w ? RectText(reinterpret_cast<const NCCALCSIZE_PARAMS*>(l)->rgrc[0])
                : RectText(*reinterpret_cast<const TRect*>(l));
+        break;
+    case WM_PARENTNOTIFY:
+        if (LOWORD(w) == WM_CREATE || LOWORD(w) == WM_DESTROY) {
+            std::string cls;
+            GetClassName(HWND(l), cls);
+            ls = NameOf(uintptr_t(l));
+            if (ls == "?")
+                ls = "\"" + cls + "\"";
+        }
         break;
     case WM_GETMINMAXINFO:
     case WM_NCCREATE:
@@ -280,7 +293,9 @@ WORD ParseKey(const std::string& k, int line)
     static const std::map<std::string, WORD> named{
         {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN}, {"Tab", VK_TAB},   {"Space", VK_SPACE}, {"Back", VK_BACK},
         {"Delete", VK_DELETE}, {"Left", VK_LEFT},   {"Up", VK_UP},     {"Right", VK_RIGHT}, {"Down", VK_DOWN},
-        {"Home", VK_HOME},     {"End", VK_END},     {"Alt", VK_MENU},  {"Shift", VK_SHIFT}, {"Ctrl", VK_CONTROL}};
+        {"Home", VK_HOME},     {"End", VK_END},     {"Alt", VK_MENU},  {"Shift", VK_SHIFT}, {"Ctrl", VK_CONTROL},
+        {"PgUp", VK_PRIOR},    {"PgDn", VK_NEXT},   {"Insert", VK_INSERT}, {"Add", VK_ADD},  {"Subtract", VK_SUBTRACT},
+        {"Multiply", VK_MULTIPLY}};
     auto it = named.find(k);
     if (it != named.end())
         return it->second;
@@ -391,13 +406,8 @@ int RunScript(const std::string& path)
     int line = 0;
     while (std::getline(in, raw)) {
         ++line;
-        size_t hash = raw.find('#');
-        if (hash != std::string::npos)
-            raw = raw.substr(0, hash);
-        std::istringstream ss(raw);
-        std::vector<std::string> t;
-        for (std::string w; ss >> w;)
-            t.push_back(w);
+        raw = StripComment(raw);
+        std::vector<std::string> t = Tokens(raw);
         if (t.empty())
             continue;
         const std::string& cmd = t[0];
@@ -434,17 +444,29 @@ int RunScript(const std::string& path)
                 for (std::string m; std::getline(list, m, ',');)
                     w->Record.insert(ParseMsg(m, line));
             }
+            RecordControl(*w);
         } else if (cmd == "move")
             hb.MouseMove(TPoint{Int(t, 1, line), Int(t, 2, line)});
-        else if (cmd == "press" || cmd == "release" || cmd == "click") {
+        else if (cmd == "press" || cmd == "release" || cmd == "click" || cmd == "dblclick" || cmd == "mclick") {
             TPoint p{Int(t, 1, line), Int(t, 2, line)};
-            int b = (t.size() > 3 && t[3] == "right") ? mbiRight : mbiLeft;
+            int b = (t.size() > 3 && t[3] == "right") ? mbiRight : (t.size() > 3 && t[3] == "middle") ? mbiMiddle : mbiLeft;
             if (cmd == "press")
                 hb.MouseDown(b, p);
             else if (cmd == "release")
                 hb.MouseUp(b, p);
+            else if (cmd == "dblclick")
+                hb.DoubleClick(p, b);
+            else if (cmd == "mclick")
+                hb.Click(p, mbiMiddle);
             else
                 hb.Click(p, b);
+        } else if (cmd == "wheel")
+            hb.Wheel(Int(t, 3, line), TPoint{Int(t, 1, line), Int(t, 2, line)});
+        else if (cmd == "clipboard") {
+            if (t.size() > 1)
+                SetClipboardText(Unescape(RestOf(raw, "clipboard")));
+            else
+                Lines.push_back(TLine{"clipboard=" + GetClipboardText(), 0, true});
         } else if (cmd == "key") {
             if (t.size() < 2)
                 Fail(line, "usage: key KEY");
@@ -456,7 +478,7 @@ int RunScript(const std::string& path)
             }
             hb.Key(ParseKey(t[1], line), shift, ctrl, alt);
         } else if (cmd == "type")
-            hb.TypeText(raw.substr(raw.find("type") + 5));
+            hb.TypeText(Unescape(RestOf(raw, "type")));
         else if (cmd == "alt")
             hb.TapAlt();
         else if (cmd == "advance")
@@ -529,15 +551,18 @@ int RunScript(const std::string& path)
             else if (what == "capture")
                 Lines.push_back(TLine{"capture " + NameOf(GetCapture()), 0, true});
             else
-                Fail(line, "unknown print " + what);
-        } else
+                Lines.push_back(TLine{PrintItems(t, 1, line), 0, true});
+        } else if (!RunControlCommand(t, raw, line))
             Fail(line, "unknown command " + cmd);
-        if (cmd != "move" && cmd != "press" && cmd != "release" && cmd != "click" && cmd != "key" && cmd != "type" &&
-            cmd != "alt" && cmd != "record" && cmd != "modalform" && cmd != "post")
+        static const std::set<std::string> queued{"move",  "press", "release", "click",     "dblclick", "mclick",
+                                                  "wheel", "key",   "type",    "alt",       "record",   "modalform",
+                                                  "post",  "tform", "control", "events",    "set",      "clipboard"};
+        if (!queued.count(cmd) || (cmd == "clipboard" && t.size() == 1))
             Flush();
     }
     ProcessPendingMessages();
     Flush();
+    EndControls();
     SetMessageBoxHandler(nullptr);
     DoneApplication();
     TPlatform::Shutdown();
@@ -607,7 +632,9 @@ int RunRealClock(int workers, int sync, int post)
     return synced.load() == wantSync && posted == wantPost ? 0 : 1;
 }
 
-}   // namespace
+}   // namespace wintrace
+
+using namespace wintrace;
 
 int main(int argc, char** argv)
 {
@@ -618,7 +645,7 @@ int main(int argc, char** argv)
         std::string a = argv[i];
         auto next = [&]() -> std::string {
             if (i + 1 >= argc) {
-                std::fputs(Usage, stderr);
+                PrintUsage(stderr);
                 std::exit(2);
             }
             return argv[++i];
@@ -634,17 +661,17 @@ int main(int argc, char** argv)
         else if (a == "--post")
             post = std::atoi(next().c_str());
         else if (a == "--help" || a == "-h") {
-            std::fputs(Usage, stdout);
+            PrintUsage(stdout);
             return 0;
         } else {
-            std::fputs(Usage, stderr);
+            PrintUsage(stderr);
             return 2;
         }
     }
     if (real)
         return RunRealClock(std::max(workers, 0), std::max(sync, 0), std::max(post, 0));
     if (script.empty()) {
-        std::fputs(Usage, stderr);
+        PrintUsage(stderr);
         return 2;
     }
     return RunScript(script);

@@ -81,5 +81,12 @@ protected:
         COLORREF v = ColorToRGB(c);
         return uint32_t(GetRValue(v)) << 16 | uint32_t(GetGValue(v)) << 8 | GetBValue(v);
     }
+    // Replaces the control's WindowProc with fn, which gets the replaced one to pass messages on (what a
+    // derived control's message handler does); kept for the test's length.
+    void Subclass(TControl* c, std::function<void(TMessage&, const TWndMethod&)> fn)
+    {
+        auto old = std::make_shared<TWndMethod>(c->WindowProc());
+        c->SetWindowProc(TWndMethod::FromCallable([old, fn](TMessage& m) { fn(m, *old); }));
+    }
     TForm* Form = nullptr;
 };

@@ -1,0 +1,308 @@
+// The sound of the player: SDL's audio callback decodes on demand (never waiting), converts every frame
+// to the device's signed 16-bit samples, feeds the audio display's ring, follows a video or external
+// master clock and mixes at the component's volume. The audio display draws the wave or the spectrum of
+// the sound when a file has no picture.
+#include "FFPlayEngine.h"
+
+#include "FFmpegEntries.h"
+#include "FFmpegLogger.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace FFPlay {
+
+namespace {
+
+// The device's layout for its channel count.
+AVChannelLayout DeviceLayout(int AChannels)
+{
+    AVChannelLayout layout{};
+    ff::av_channel_layout_default(&layout, AChannels);
+    return layout;
+}
+
+bool SameLayout(const AVChannelLayout& A, const AVChannelLayout& B)
+{
+    return ff::av_channel_layout_compare(&A, &B) == 0;
+}
+
+// Converts one decoded frame into audio_buf2; the number of bytes, or -1 when the frame is dropped.
+int ConvertFrame(TVideoState* is, const AVFrame* AFrame)
+{
+    AVChannelLayout source{};
+    if (AFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || AFrame->ch_layout.nb_channels <= 0)
+        ff::av_channel_layout_default(&source, std::max(1, AFrame->ch_layout.nb_channels));
+    else
+        ff::av_channel_layout_copy(&source, &AFrame->ch_layout);
+
+    if (!is->swr_ctx || AFrame->format != is->audio_src_fmt || AFrame->sample_rate != is->audio_src_rate ||
+        !SameLayout(source, is->audio_src_layout)) {
+        // A new converter for a new format, layout or rate (also in the middle of a stream).
+        ff::swr_free(&is->swr_ctx);
+        AVChannelLayout target = DeviceLayout(is->audio_tgt_channels);
+        int r = ff::swr_alloc_set_opts2(&is->swr_ctx, &target, AV_SAMPLE_FMT_S16, is->audio_tgt_rate, &source,
+                                        static_cast<AVSampleFormat>(AFrame->format), AFrame->sample_rate, 0, nullptr);
+        if (r >= 0)
+            r = ff::swr_init(is->swr_ctx);
+        ff::av_channel_layout_uninit(&target);
+        if (r < 0) {
+            const char* from = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(AFrame->format));
+            TEngine::LogError(is, Format("Cannot convert %s sample format to %s sample format", from ? from : "unknown",
+                                         ff::av_get_sample_fmt_name(AV_SAMPLE_FMT_S16)));
+            ff::swr_free(&is->swr_ctx);
+            ff::av_channel_layout_uninit(&source);
+            return -1;
+        }
+        is->audio_src_fmt = AFrame->format;
+        is->audio_src_rate = AFrame->sample_rate;
+        ff::av_channel_layout_uninit(&is->audio_src_layout);
+        ff::av_channel_layout_copy(&is->audio_src_layout, &source);
+    }
+    ff::av_channel_layout_uninit(&source);
+
+    const int frameBytes = 2 * is->audio_tgt_channels;
+    const int outCount = ff::swr_get_out_samples(is->swr_ctx, AFrame->nb_samples) + 32;
+    // Room for the converted samples and a stretch of up to 10 % (with one sample frame to spare).
+    const size_t needed = static_cast<size_t>(outCount) * frameBytes * 11 / 10 + frameBytes;
+    if (is->audio_buf2.size() < needed)
+        is->audio_buf2.resize(needed);
+    uint8_t* out = is->audio_buf2.data();
+    const int got = ff::swr_convert(is->swr_ctx, &out, outCount, const_cast<const uint8_t**>(AFrame->extended_data),
+                                    AFrame->nb_samples);
+    if (got < 0) {
+        TEngine::LogError(is, "av_audio_convert() failed");
+        return -1;
+    }
+    return got * frameBytes;
+}
+
+}  // namespace
+
+int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
+{
+    AVCodecContext* dec = is->audio_dec;
+    for (;;) {
+        if (is->paused || is->audioq.abort_request)
+            return -1;
+        while (is->audio_draining) {
+            const int r = ff::avcodec_receive_frame(dec, is->audio_frame);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
+                is->audio_draining = false;
+                break;
+            }
+            if (r < 0) {
+                Log(is, llInfo, "avcodec_decode_audio2() failed");
+                is->audio_draining = false;
+                break;
+            }
+            AVFrame* frame = is->audio_frame;
+            if (frame->pts != AV_NOPTS_VALUE)
+                is->audio_clock = static_cast<double>(frame->pts) * av_q2d(is->audio_st->time_base);
+            const int size = ConvertFrame(is, frame);
+            ff::av_frame_unref(frame);
+            if (size <= 0)
+                continue;
+            is->audio_buf = is->audio_buf2.data();
+            APts = is->audio_clock;
+            const int bytesPerSecond = 2 * is->audio_tgt_channels * is->audio_tgt_rate;
+            is->audio_clock = is->audio_clock + static_cast<double>(size) / bytesPerSecond;
+            if (is->external_clock_pending && !VideoPlays(is))
+                SetExternalClock(is, APts);
+            return size;
+        }
+
+        TPacketKind kind = pkData;
+        if (GetPacket(is->audioq, is->audio_pkt, false, kind) <= 0)
+            return -1;
+        if (kind == pkFlush) {
+            ff::avcodec_flush_buffers(dec);
+            is->audio_draining = false;
+            continue;
+        }
+        if (kind == pkEnd || is->audio_pkt->size == 0) {
+            ff::av_packet_unref(is->audio_pkt);
+            continue;
+        }
+        if (is->audio_pkt->pts != AV_NOPTS_VALUE)
+            is->audio_clock = static_cast<double>(is->audio_pkt->pts) * av_q2d(is->audio_st->time_base);
+        const int r = ff::avcodec_send_packet(dec, is->audio_pkt);
+        ff::av_packet_unref(is->audio_pkt);
+        if (r < 0) {
+            Log(is, llInfo, "avcodec_decode_audio2() failed");
+            continue;
+        }
+        is->audio_draining = true;
+    }
+}
+
+void TEngine::AudioOutputCallback(void* AArg, uint8_t* AStream, int ALen)
+{
+    auto* is = static_cast<TVideoState*>(AArg);
+    TCustomPlayer* player = is->Owner;
+    player->Faudio_callback_time = WallTimeUs();
+    while (ALen > 0) {
+        if (is->audio_buf_index >= static_cast<int>(is->audio_buf_size)) {
+            double pts = 0;
+            const int size = DecodeAudioFrame(is, pts);
+            if (is->audioq.abort_request)
+                return;
+            if (size < 0) {
+                // Nothing ready: silence.
+                if (is->audio_buf1.size() < 1024)
+                    is->audio_buf1.resize(1024);
+                std::memset(is->audio_buf1.data(), 0, 1024);
+                is->audio_buf = is->audio_buf1.data();
+                is->audio_buf_size = 1024;
+                is->audio_buf_silent = true;
+                ++is->SilenceBuffers;
+            } else {
+                is->audio_buf_silent = false;
+                if (is->show_audio)
+                    CopyToSampleArray(is, reinterpret_cast<const int16_t*>(is->audio_buf), size);
+                is->audio_buf_size = static_cast<unsigned>(AdjustAudioSamples(is, is->audio_buf, size));
+            }
+            is->audio_buf_index = 0;
+        }
+        const int n = std::min(static_cast<int>(is->audio_buf_size) - is->audio_buf_index, ALen);
+        if (player->FMute)
+            std::memset(AStream, 0, n);
+        else
+            ff::SDL_MixAudio(AStream, is->audio_buf + is->audio_buf_index, static_cast<Uint32>(n),
+                             std::min(128, player->FAudioVolume.load()));
+        is->audio_buf_index += n;
+        ALen -= n;
+        AStream += n;
+    }
+}
+
+// ---- audio display ----
+
+void TEngine::DisplayAudio(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    SDL_Surface* screen = player->Fscreen;
+    if (!screen || is->width <= 0 || is->height <= 0)
+        return;
+    const int width = is->width;
+    const int height = is->height;
+    const int channels = std::max(1, is->audio_tgt_channels);
+    const int bits = SpectrumBits(height);
+    const int frequencies = 1 << (bits - 1);
+    const int mode = is->show_audio;
+    const Uint32 black = ff::SDL_MapRGB(screen->format, 0, 0, 0);
+    const Uint32 white = ff::SDL_MapRGB(screen->format, 0xFF, 0xFF, 0xFF);
+    auto fill = [&](int AX, int AY, int AW, int AH, Uint32 AColor) {
+        SDL_Rect r;
+        r.x = static_cast<Sint16>(AX);
+        r.y = static_cast<Sint16>(AY);
+        r.w = static_cast<Uint16>(std::max(0, AW));
+        r.h = static_cast<Uint16>(std::max(0, AH));
+        ff::SDL_FillRect(screen, &r, AColor);
+    };
+    if (is->clear_display.exchange(0)) {
+        fill(is->xleft, is->ytop, width, height, black);
+        ff::SDL_UpdateRect(screen, is->xleft, is->ytop, width, height);
+    }
+    auto sample = [&](int APos) { return static_cast<int>(is->sample_array[((APos % SampleArraySize) + SampleArraySize) % SampleArraySize]); };
+
+    int start;
+    if (is->paused) {
+        start = is->last_i_start;
+    } else {
+        const int window = mode == saWave ? width : 2 * frequencies;
+        int64_t delay = (static_cast<int64_t>(is->audio_buf_size) - is->audio_buf_index) / (2 * channels);
+        const int64_t callbackTime = player->Faudio_callback_time;
+        if (callbackTime)
+            delay -= ff::av_rescale(WallTimeUs() - callbackTime, is->audio_tgt_rate, 1000000);
+        delay += 2 * window;
+        if (delay < window)
+            delay = window;
+        start = static_cast<int>(((is->sample_array_index - delay * channels) % SampleArraySize + SampleArraySize) % SampleArraySize);
+        if (mode == saWave) {
+            // A trigger point: a zero crossing with the steepest fall nearby, so the wave stands still.
+            int bestScore = INT_MIN;
+            int best = start;
+            for (int k = 0; k < 1000; k += channels) {
+                const int p = (start + SampleArraySize - k) % SampleArraySize;
+                const int a = sample(p + 4 * channels);
+                const int b = sample(p + 5 * channels);
+                const int score = sample(p) - sample(p + 9 * channels);
+                if (((a < 0) != (b < 0)) && score > bestScore) {
+                    bestScore = score;
+                    best = p;
+                }
+            }
+            start = best;
+        }
+        is->last_i_start = start;
+    }
+
+    if (mode == saWave) {
+        fill(is->xleft, is->ytop, width, height, black);
+        const int h = height / channels;
+        const int amplitude = h * 9 / 20;
+        for (int c = 0; c < channels; ++c) {
+            int position = start + c;
+            const int centre = is->ytop + c * h + h / 2;
+            for (int x = 0; x < width; ++x) {
+                const int y = (sample(position) * amplitude) >> 15;
+                if (y < 0)
+                    fill(is->xleft + x, centre + y, 1, -y, white);
+                else
+                    fill(is->xleft + x, centre, 1, y, white);
+                position = (position + channels) % SampleArraySize;
+            }
+        }
+        for (int c = 1; c < channels; ++c)
+            fill(is->xleft, is->ytop + c * h, width, 1, white);
+        ff::SDL_UpdateRect(screen, is->xleft, is->ytop, width, height);
+        return;
+    }
+
+    // The spectrum: one column per drawing, scrolling by overwriting the oldest.
+    const int used = std::min(channels, 2);
+    if (bits != is->rdft_bits || !is->rdft) {
+        if (is->rdft)
+            ff::av_rdft_end(is->rdft);
+        is->rdft = ff::av_rdft_init(bits, DFT_R2C);
+        is->rdft_bits = bits;
+        is->rdft_data.assign(static_cast<size_t>(4 * frequencies), 0.0f);
+    }
+    if (!is->rdft)
+        return;
+    FFTSample* data[2] = {is->rdft_data.data(), is->rdft_data.data() + 2 * frequencies};
+    for (int c = 0; c < used; ++c) {
+        int position = start + c;
+        for (int i = 0; i < 2 * frequencies; ++i) {
+            const double w = static_cast<double>(i - frequencies) / frequencies;
+            data[c][i] = static_cast<FFTSample>(sample(position) * (1.0 - w * w));
+            position = (position + channels) % SampleArraySize;
+        }
+        ff::av_rdft_calc(is->rdft, data[c]);
+    }
+    if (is->xpos >= width)
+        is->xpos = is->xleft;
+    const double norm = std::sqrt(static_cast<double>(frequencies));
+    for (int y = 0; y < height; ++y) {
+        int level[2];
+        for (int c = 0; c < 2; ++c) {
+            // A mono sound shows its one channel in both levels.
+            const FFTSample* d = data[c < used ? c : 0];
+            const double re = d[2 * y];
+            const double im = d[2 * y + 1];
+            const double m = std::sqrt(re * re + im * im);
+            level[c] = std::min(255, static_cast<int>(std::nearbyint(std::sqrt(m / norm))));
+        }
+        const Uint32 colour = ff::SDL_MapRGB(screen->format, static_cast<Uint8>(level[0]), static_cast<Uint8>(level[1]),
+                                             static_cast<Uint8>((level[0] + level[1]) / 2));
+        fill(is->xpos, is->ytop + height - 1 - y, 1, 1, colour);
+    }
+    ff::SDL_UpdateRect(screen, is->xpos, is->ytop, 1, height);
+    if (++is->xpos >= is->xleft + width)
+        is->xpos = is->xleft;
+}
+
+}  // namespace FFPlay

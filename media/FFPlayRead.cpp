@@ -1,0 +1,793 @@
+// Opening a file for playback, the read thread (stream choice, demuxing into the packet queues, pause of
+// the demuxer, seeks, the end of the input), the refresh timer, pausing, the stream components and the end
+// of playback, and the play thread's event loop.
+#include "FFPlayEngine.h"
+
+#include "FFmpegEntries.h"
+#include "FFmpegLoader.h"
+#include "FFmpegLogger.h"
+#include "MyUtils.h"
+#include "Threads.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace FFPlay {
+
+namespace {
+
+void Sleep(int AMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(AMs));
+}
+
+bool IsStillImageFormat(const AVInputFormat* AFormat)
+{
+    if (!AFormat || !AFormat->name)
+        return false;
+    const std::string name = AFormat->name;
+    return name == "image2" || name == "image2pipe" ||
+           (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+}
+
+bool IsDeviceFormat(const AVInputFormat* AFormat)
+{
+    return AFormat && AFormat->name && std::strstr(AFormat->name, "video4linux2") != nullptr;
+}
+
+// The packets of a stream that does not play are never delivered by the demuxer.
+void DiscardStream(AVFormatContext* AContext, int AIndex, AVDiscard ALevel)
+{
+    if (AIndex >= 0 && AIndex < static_cast<int>(AContext->nb_streams))
+        AContext->streams[AIndex]->discard = ALevel;
+}
+
+}  // namespace
+
+void TEngine::Log(TVideoState* is, TLogLevel ALevel, const std::string& AText)
+{
+    GetFFLogger()->Log(is ? is->Owner : nullptr, ALevel, AText);
+}
+
+// ---- opening ----
+
+bool TEngine::OpenVideoState(TCustomPlayer* APlayer, const std::shared_ptr<TVideoState>& is, bool APaused)
+{
+    if (APaused) {
+        is->paused = 1;
+        is->open_paused = 1;
+        APlayer->Fstep = false;
+    }
+    is->xleft = 0;
+    is->ytop = 0;
+    is->av_sync_type = APlayer->Fav_sync_type;
+
+    is->parse_tid = ff::SDL_CreateThread(ReadThread, is.get());
+    if (!is->parse_tid) {
+        APlayer->ReportError("SDL_CreateThread() failed.", true);
+        return false;
+    }
+    // The read thread opens the input; events it hands to the main thread are served meanwhile.
+    TCustomPlayer::WaitPumping([&] { return is->Opened != 0; });
+
+    if (is->Opened > 0 && !is->abort_request) {
+        if (!VideoPlays(is.get()) && !APlayer->Fdisplay_disable)
+            is->show_audio = static_cast<int>(APlayer->FShowAudio);
+        is->refresh_tid = ff::SDL_CreateThread(RefreshTimerThread, is.get());
+        return true;
+    }
+
+    if (is->Opened > 0) {
+        // Stopped while opening: the input was opened, the playback never starts.
+        CloseVideoState(is.get());
+        APlayer->SetLastErrMsg(LibErrorText(is->filename, AVERROR_EXIT));
+        return false;
+    }
+    TCustomPlayer::WaitPumping([&] { return is->Opened != -1; });
+    ff::SDL_WaitThread(is->parse_tid, nullptr);
+    is->parse_tid = nullptr;
+    // A stop during the opening is the reason, whatever the interrupted call reported.
+    APlayer->SetLastErrMsg(is->abort_request ? LibErrorText(is->filename, AVERROR_EXIT) : is->OpenError);
+    return false;
+}
+
+int TEngine::InterruptCallback(void* AArg)
+{
+    const auto* is = static_cast<const TVideoState*>(AArg);
+    return is && is->abort_request ? 1 : 0;
+}
+
+namespace {
+
+// The stream of each type to play: the n-th of its type when one is wanted, else the libraries' best
+// (audio related to the chosen video, subtitles to audio or video).
+void ChooseStreams(TVideoState* is, const int (&AWanted)[7], bool AAudioDisable, bool AVideoDisable,
+                   int (&AChosen)[AVMEDIA_TYPE_NB])
+{
+    AVFormatContext* ic = is->ic;
+    for (int& index : AChosen)
+        index = -1;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        ic->streams[i]->discard = AVDISCARD_ALL;
+
+    const AVMediaType types[] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE};
+    for (AVMediaType type : types) {
+        const int wanted = AWanted[type + 1];
+        int chosen = -1;
+        if (wanted >= 0) {
+            int count = 0;
+            for (unsigned i = 0; i < ic->nb_streams && chosen < 0; ++i)
+                if (ic->streams[i]->codecpar->codec_type == type && count++ == wanted)
+                    chosen = static_cast<int>(i);
+        } else {
+            int related = -1;
+            if (type == AVMEDIA_TYPE_AUDIO)
+                related = AChosen[AVMEDIA_TYPE_VIDEO];
+            else if (type == AVMEDIA_TYPE_SUBTITLE)
+                related = AChosen[AVMEDIA_TYPE_AUDIO] >= 0 ? AChosen[AVMEDIA_TYPE_AUDIO] : AChosen[AVMEDIA_TYPE_VIDEO];
+            chosen = ff::av_find_best_stream(ic, type, -1, related, nullptr, 0);
+            if (chosen < 0) {
+                for (unsigned i = 0; i < ic->nb_streams && chosen < 0; ++i)
+                    if (ic->streams[i]->codecpar->codec_type == type)
+                        chosen = static_cast<int>(i);
+            }
+        }
+        if ((type == AVMEDIA_TYPE_AUDIO && AAudioDisable) || (type != AVMEDIA_TYPE_AUDIO && AVideoDisable))
+            chosen = -1;
+        AChosen[type] = chosen;
+    }
+}
+
+}  // namespace
+
+int TEngine::ReadThread(void* AArg)
+{
+    auto* is = static_cast<TVideoState*>(AArg);
+    TCustomPlayer* player = is->Owner;
+    int result = -1;
+    AVPacket* pkt = nullptr;
+    int errorCount = 0;
+    int64_t errorPos = -1;
+
+    AVFormatContext* ic = ff::avformat_alloc_context();
+    AVDictionary* options = nullptr;
+    if (!ic) {
+        is->OpenError = LibErrorText(is->filename, AVERROR(ENOMEM));
+        goto end;
+    }
+    ic->interrupt_callback.callback = InterruptCallback;
+    ic->interrupt_callback.opaque = is;
+
+    {
+        // Size and format hints for the demuxers that read raw pictures, only when set.
+        if (player->Fframe_width > 0 && player->Fframe_height > 0) {
+            ff::av_dict_set(&options, "video_size",
+                            Format("%dx%d", player->Fframe_width, player->Fframe_height).c_str(), 0);
+            ff::av_dict_set(&options, "framerate", "25", 0);
+        }
+        if (player->Fframe_pix_fmt >= 0) {
+            if (const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(player->Fframe_pix_fmt)))
+                ff::av_dict_set(&options, "pixel_format", name, 0);
+        }
+        const int r = OpenMediaInput(&ic, is->filename, is->iformat, &options, is->FileIO);
+        ff::av_dict_free(&options);
+        if (r < 0) {
+            is->OpenError = LibErrorText(is->filename, r);
+            goto end;
+        }
+    }
+    is->ic = ic;
+    if (player->Fgenpts)
+        ic->flags |= AVFMT_FLAG_GENPTS;
+    if (ff::avformat_find_stream_info(ic, nullptr) < 0) {
+        is->OpenError = Format("%s: could not find codec parameters", is->filename);
+        goto end;
+    }
+    if (ic->pb)
+        ic->pb->eof_reached = 0;
+    if (player->Fseek_by_bytes < 0)
+        player->Fseek_by_bytes = (ic->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
+    is->IsImage2 = IsStillImageFormat(ic->iformat) ? 1 : 0;
+    is->IsDevice = IsDeviceFormat(ic->iformat) ? 1 : 0;
+    if (ic->start_time != AV_NOPTS_VALUE)
+        is->StartTime = ic->start_time;
+    is->Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
+
+    if (player->Fstart_time != AV_NOPTS_VALUE) {
+        int64_t target = player->Fstart_time;
+        if (ic->start_time != AV_NOPTS_VALUE)
+            target += ic->start_time;
+        if (ff::avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0) < 0)
+            LogError(is, Format("%s: could not seek to position %0.3f", is->filename, static_cast<double>(target) / 1000000.0));
+    }
+
+    {
+        int chosen[AVMEDIA_TYPE_NB];
+        ChooseStreams(is, player->Fwanted_stream, player->Faudio_disable, player->Fvideo_disable, chosen);
+        if (chosen[AVMEDIA_TYPE_AUDIO] >= 0)
+            OpenStreamComponent(is, chosen[AVMEDIA_TYPE_AUDIO]);
+        int r = -1;
+        if (chosen[AVMEDIA_TYPE_VIDEO] >= 0)
+            r = OpenStreamComponent(is, chosen[AVMEDIA_TYPE_VIDEO]);
+        if (r < 0 && !player->Fdisplay_disable)
+            is->show_audio = saRDFT;
+        if (chosen[AVMEDIA_TYPE_SUBTITLE] >= 0)
+            OpenStreamComponent(is, chosen[AVMEDIA_TYPE_SUBTITLE]);
+    }
+    if (is->video_stream < 0 && is->audio_stream < 0) {
+        is->OpenError = Format("%s: could not open codecs, no stream to play.", is->filename);
+        goto end;
+    }
+    is->Opened = 1;
+
+    pkt = ff::av_packet_alloc();
+    while (pkt && !is->abort_request) {
+        if (is->paused != is->last_paused) {
+            is->last_paused = is->paused;
+            if (is->paused)
+                is->read_pause_return = ff::av_read_pause(ic);
+            else
+                ff::av_read_play(ic);
+        }
+        if (is->seek_req)
+            ExecuteSeek(is);
+
+        // Room test: read on only while the queues lack packets.
+        const TQueueFill audio = QueueFill(is->audioq);
+        const TQueueFill video = QueueFill(is->videoq);
+        const TQueueFill subtitle = QueueFill(is->subtitleq);
+        const bool videoReads = is->video_stream >= 0 && !is->video_ended;
+        if (QueuesFull(audio, video, subtitle, is->audio_stream >= 0, videoReads, is->subtitle_stream >= 0)) {
+            Sleep(10);
+            continue;
+        }
+
+        if (is->eof) {
+            // The end of the input: end marks tell the video decoder to drain and to report the end.
+            if (videoReads) {
+                std::lock_guard<std::mutex> lock(is->switch_lock);
+                if (is->video_stream >= 0 && !is->video_ended)
+                    PutEndPacket(is->videoq);
+            }
+            Sleep(10);
+            if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0)
+                is->ReachEOF = 1;
+            continue;
+        }
+
+        is->Reading = 1;
+        const int r = ff::av_read_frame(ic, pkt);
+        is->Reading = 0;
+        if (is->abort_request)
+            break;
+        if (r == AVERROR(EAGAIN)) {
+            Sleep(10);
+            continue;
+        }
+        if (r < 0) {
+            if (!is->IsImage2 && !is->ErrorEOF) {
+                is->ErrorEOF = 1;
+                if (r == AVERROR_EOF)
+                    Log(is, llInfo, Format("reach end of file: %s", is->filename));
+                else
+                    LogError(is, Format("error #%d while reading file: %s", r, is->filename));
+            }
+            // The end, an I/O error (what was read still plays), or the same failure again and again at one
+            // place of damaged data: the input has ended.
+            const int64_t pos = ic->pb ? ff::avio_seek(ic->pb, 0, SEEK_CUR) : -1;
+            errorCount = pos == errorPos ? errorCount + 1 : 1;
+            errorPos = pos;
+            if (r == AVERROR_EOF || (ic->pb && (ff::avio_feof(ic->pb) || ic->pb->error)) || errorCount >= 20)
+                is->eof = true;
+            else
+                Sleep(100);
+            continue;
+        }
+        errorCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(is->switch_lock);
+            if (pkt->stream_index == is->audio_stream)
+                PutPacket(is->audioq, pkt);
+            else if (pkt->stream_index == is->video_stream && !is->video_ended)
+                PutPacket(is->videoq, pkt);
+            else if (pkt->stream_index == is->subtitle_stream)
+                PutPacket(is->subtitleq, pkt);
+        }
+        ff::av_packet_unref(pkt);
+    }
+    while (!is->abort_request)
+        Sleep(100);
+    result = 0;
+
+end:
+    if (is->Opened != 1)
+        is->Opened = -1;
+    {
+        std::lock_guard<std::mutex> lock(is->switch_lock);
+        CloseStreamComponent(is, is->audio_stream);
+        CloseStreamComponent(is, is->video_stream);
+        CloseStreamComponent(is, is->subtitle_stream);
+    }
+    if (pkt)
+        ff::av_packet_free(&pkt);
+    // An input that was never handed to the component is closed here; an opened one stays for the
+    // component, which lets its probe go of it on the main thread before closing it.
+    if (is->Opened != 1) {
+        if (is->ic)
+            CloseMediaInput(&is->ic, is->FileIO);
+        else if (ic)
+            ff::avformat_free_context(ic);
+        is->ic = nullptr;
+    }
+    if (result != 0)
+        RequestQuit(is);
+    if (is->Opened == -1)
+        is->Opened = -2;
+    return 0;
+}
+
+// ---- seeks ----
+
+void TEngine::ExecuteSeek(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    const int64_t target = is->seek_pos;
+    const int64_t rel = is->seek_rel;
+    const int flags = is->seek_flags;
+    const int64_t lower = rel > 0 ? target - rel + 2 : INT64_MIN;
+    const int64_t upper = rel < 0 ? target - rel - 2 : INT64_MAX;
+    int r = ff::avformat_seek_file(is->ic, -1, lower, target, upper, flags);
+    if (r < 0)
+        r = ff::av_seek_frame(is->ic, -1, target, flags);
+    if (r < 0)
+        r = ff::av_seek_frame(is->ic, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
+    if (r < 0) {
+        LogError(is, Format("%s: error while seeking", is->filename));
+        if (is->video_stream >= 0)
+            player->FPictEvent.SetEvent();
+    } else {
+        std::lock_guard<std::mutex> lock(is->switch_lock);
+        if (is->audio_stream >= 0) {
+            FlushPacketQueue(is->audioq);
+            PutFlushPacket(is->audioq);
+        }
+        if (is->subtitle_stream >= 0) {
+            FlushPacketQueue(is->subtitleq);
+            PutFlushPacket(is->subtitleq);
+        }
+        if (is->video_stream >= 0 && !is->video_ended) {
+            is->seek_flushed = 0;
+            FlushPacketQueue(is->videoq);
+            PutFlushPacket(is->videoq);
+            player->FPictEvent.ResetEvent();
+        }
+        is->external_clock_pending = 1;
+        // Until the sound after the cut plays, its clock stands at the target (a paused playback keeps
+        // it there, so relative seeks start from the new place).
+        if (!(flags & AVSEEK_FLAG_BYTE) && is->audio_st)
+            is->audio_clock = static_cast<double>(target) / 1000000.0;
+    }
+    is->ErrorEOF = 0;
+    is->ReachEOF = 0;
+    is->EventEOF = 0;
+    is->seek_req = 0;
+    is->seek_done = 1;
+    player->FSeekEvent.SetEvent();
+    if (!VideoPlays(is))
+        player->FSeeking = false;
+    is->eof = false;
+}
+
+void TEngine::RequestSeek(TVideoState* is, TSeekFlags AFlags, bool AWait, int64_t APos, int64_t ARel)
+{
+    if (is->seek_req || is->abort_request)
+        return;
+    TCustomPlayer* player = is->Owner;
+    player->FSeeking = true;
+    is->seek_paused = is->paused.load();
+    is->seek_pos = APos;
+    is->seek_rel = ARel;
+    is->seek_flags = SeekFlagsToLib(AFlags);
+    player->FSeekEvent.ResetEvent();
+    is->seek_req = 1;
+    if (!AWait)
+        return;
+    // Both waits end when the playback is shut down meanwhile.
+    TCustomPlayer::WaitPumping([&] { return player->FSeekEvent.WaitFor(0) == wrSignaled || is->abort_request; });
+    if (VideoPlays(is))
+        TCustomPlayer::WaitPumping([&] {
+            return player->FPictEvent.WaitFor(0) == wrSignaled || is->abort_request || is->video_ended;
+        });
+}
+
+// ---- refresh timer and pause ----
+
+int TEngine::RefreshTimerThread(void* AArg)
+{
+    auto* is = static_cast<TVideoState*>(AArg);
+    while (!is->abort_request) {
+        if (is->refresh != 1) {
+            is->refresh = 1;
+            PushEvent(RefreshEvent, is);
+        }
+        Sleep(is->audio_st && is->show_audio ? std::max(1, is->Owner->Frdftspeed) : 5);
+    }
+    return 0;
+}
+
+void TEngine::SwitchPause(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    if (player->FSeekEvent.WaitFor(250) != wrSignaled)
+        player->FSeekEvent.SetEvent();
+    if (is->abort_request)
+        return;
+    if (is->paused) {
+        is->frame_timer += WallTime() + is->video_current_pts_drift - is->video_current_pts;
+        if (is->read_pause_return != AVERROR(ENOSYS))
+            is->video_current_pts = is->video_current_pts_drift + WallTime();
+        is->video_current_pts_drift = is->video_current_pts - WallTime();
+        // The external clock goes on from where it stood.
+        is->external_clock_time = WallTimeUs();
+        is->paused = 0;
+    } else {
+        if (VideoPlays(is)) {
+            if (player->FPictEvent.WaitFor(250) != wrSignaled)
+                player->FPictEvent.SetEvent();
+            if (is->abort_request)
+                return;
+        }
+        is->external_clock = ExternalClock(is);
+        is->external_clock_time = WallTimeUs();
+        is->paused = 1;
+    }
+}
+
+// ---- stream components ----
+
+int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
+{
+    AVFormatContext* ic = is->ic;
+    if (!ic || AIndex < 0 || AIndex >= static_cast<int>(ic->nb_streams))
+        return -1;
+    TCustomPlayer* player = is->Owner;
+    AVStream* st = ic->streams[AIndex];
+    const AVCodecParameters* par = st->codecpar;
+
+    const AVCodec* codec = ff::avcodec_find_decoder(par->codec_id);
+    AVCodecContext* ctx = codec ? ff::avcodec_alloc_context3(codec) : nullptr;
+    int r = ctx ? ff::avcodec_parameters_to_context(ctx, par) : -1;
+    if (ctx && r >= 0) {
+        ctx->pkt_timebase = st->time_base;
+        ctx->debug = player->Fdebug;
+        ctx->workaround_bugs = player->Fworkaround_bugs;
+        ctx->lowres = std::min(player->Flowres, static_cast<int>(codec->max_lowres));
+        ctx->idct_algo = player->Fidct_algo;
+        if (player->Ffast)
+            ctx->flags2 |= AV_CODEC_FLAG2_FAST;
+        ctx->skip_frame = static_cast<AVDiscard>(player->Fskip_frame);
+        ctx->skip_idct = static_cast<AVDiscard>(player->Fskip_idct);
+        ctx->skip_loop_filter = static_cast<AVDiscard>(player->Fskip_loop_filter);
+        ctx->error_concealment = player->Ferror_concealment;
+        // Pictures of large files need every core; sound and subtitles are cheap.
+        ctx->thread_count = par->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : 1;
+        TLockGuard lock(CodecLock());
+        r = ff::avcodec_open2(ctx, codec, nullptr);
+    }
+    if (!ctx || r < 0) {
+        LogError(is, "avcodec_open() failed.");
+        if (ctx) {
+            TLockGuard lock(CodecLock());
+            ff::avcodec_free_context(&ctx);
+        }
+        return -1;
+    }
+
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+        SDL_AudioSpec wanted{};
+        wanted.freq = ctx->sample_rate;
+        wanted.format = AUDIO_S16SYS;
+        const int channels = ctx->ch_layout.nb_channels;
+        wanted.channels = static_cast<Uint8>(channels == 1 || channels == 2 ? channels : 2);
+        wanted.silence = 0;
+        wanted.samples = AudioDeviceSamples;
+        wanted.callback = AudioOutputCallback;
+        wanted.userdata = is;
+        if (wanted.freq <= 0 || ff::SDL_OpenAudio(&wanted, nullptr) < 0) {
+            LogError(is, std::string("SDL_OpenAudio() failed: ") + ff::SDL_GetError());
+            TLockGuard lock(CodecLock());
+            ff::avcodec_free_context(&ctx);
+            return -1;
+        }
+        is->audio_device_open = true;
+        is->audio_hw_buf_size = static_cast<int>(wanted.size);
+        is->audio_tgt_channels = wanted.channels;
+        is->audio_tgt_rate = wanted.freq;
+        is->audio_src_fmt = AV_SAMPLE_FMT_NONE;
+        is->audio_src_rate = 0;
+    }
+
+    st->discard = AVDISCARD_DEFAULT;
+    switch (par->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        is->audio_dec = ctx;
+        is->audio_st = st;
+        is->AudioDuration = st->duration != AV_NOPTS_VALUE ? ff::av_rescale_q(st->duration, st->time_base, MicrosecondTimeBase) : -1;
+        is->audio_buf_size = 0;
+        is->audio_buf_index = 0;
+        is->audio_diff_avg_coef = std::exp(std::log10(0.01) / 20);
+        is->audio_diff_avg_count = 0;
+        is->audio_diff_cum = 0;
+        is->audio_diff_threshold = 2.0 * AudioDeviceSamples / is->audio_tgt_rate;
+        is->audio_pkt = ff::av_packet_alloc();
+        is->audio_frame = ff::av_frame_alloc();
+        is->audio_draining = false;
+        InitPacketQueue(is->audioq);
+        PutFlushPacket(is->audioq);
+        is->audio_stream = AIndex;
+        ff::SDL_PauseAudio(0);
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        is->video_dec = ctx;
+        is->video_st = st;
+        is->video_ended = 0;
+        InitPacketQueue(is->videoq);
+        PutFlushPacket(is->videoq);
+        is->video_stream = AIndex;
+        is->video_tid = ff::SDL_CreateThread(VideoDecodeThread, is);
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        is->subtitle_dec = ctx;
+        is->subtitle_st = st;
+        InitPacketQueue(is->subtitleq);
+        PutFlushPacket(is->subtitleq);
+        is->subtitle_stream = AIndex;
+        is->subtitle_tid = ff::SDL_CreateThread(SubtitleDecodeThread, is);
+        break;
+    default: {
+        TLockGuard lock(CodecLock());
+        ff::avcodec_free_context(&ctx);
+        break;
+    }
+    }
+    return 0;
+}
+
+void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
+{
+    AVFormatContext* ic = is->ic;
+    if (!ic || AIndex < 0 || AIndex >= static_cast<int>(ic->nb_streams))
+        return;
+    AVCodecContext* ctx = nullptr;
+    switch (ic->streams[AIndex]->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        AbortPacketQueue(is->videoq);
+        {
+            // Wakes a decoding thread that waits for room or for an overlay.
+            std::lock_guard<std::mutex> lock(is->pictq_mutex);
+            is->pictq_cond.notify_all();
+        }
+        if (is->video_tid)
+            ff::SDL_WaitThread(is->video_tid, nullptr);
+        is->video_tid = nullptr;
+        FreePacketQueue(is->videoq);
+        ctx = is->video_dec;
+        is->video_dec = nullptr;
+        is->video_st = nullptr;
+        is->video_stream = -1;
+        break;
+    case AVMEDIA_TYPE_AUDIO:
+        AbortPacketQueue(is->audioq);
+        if (is->audio_device_open)
+            ff::SDL_CloseAudio();
+        is->audio_device_open = false;
+        FreePacketQueue(is->audioq);
+        ff::swr_free(&is->swr_ctx);
+        ff::av_channel_layout_uninit(&is->audio_src_layout);
+        ff::av_packet_free(&is->audio_pkt);
+        ff::av_frame_free(&is->audio_frame);
+        ctx = is->audio_dec;
+        is->audio_dec = nullptr;
+        is->audio_st = nullptr;
+        is->audio_stream = -1;
+        is->AudioDuration = -1;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        AbortPacketQueue(is->subtitleq);
+        {
+            std::lock_guard<std::mutex> lock(is->subpq_mutex);
+            is->subtitle_stream_changed = 1;
+            is->subpq_cond.notify_all();
+        }
+        if (is->subtitle_tid)
+            ff::SDL_WaitThread(is->subtitle_tid, nullptr);
+        is->subtitle_tid = nullptr;
+        FreePacketQueue(is->subtitleq);
+        ctx = is->subtitle_dec;
+        is->subtitle_dec = nullptr;
+        is->subtitle_st = nullptr;
+        is->subtitle_stream = -1;
+        break;
+    default:
+        break;
+    }
+    DiscardStream(ic, AIndex, AVDISCARD_ALL);
+    if (ctx) {
+        TLockGuard lock(CodecLock());
+        ff::avcodec_free_context(&ctx);
+    }
+}
+
+bool TEngine::SwitchStream(TVideoState* is, int AKind, int AIndex)
+{
+    TCustomPlayer* player = is->Owner;
+    // The read thread queues no packet while the switch frees and makes the queues again.
+    std::lock_guard<std::mutex> lock(is->switch_lock);
+    if (is->abort_request || !is->ic)
+        return false;
+    const int playing = AKind == AVMEDIA_TYPE_VIDEO   ? is->video_stream.load()
+                        : AKind == AVMEDIA_TYPE_AUDIO ? is->audio_stream.load()
+                                                      : is->subtitle_stream.load();
+    const int lowest = AKind == AVMEDIA_TYPE_SUBTITLE ? -1 : 0;
+    if (playing < lowest) {
+        player->ReportError("the current stream is not valid.", true);
+        return false;
+    }
+    if (AIndex < lowest || AIndex >= static_cast<int>(is->ic->nb_streams)) {
+        player->ReportError("the stream index is not valid.", true);
+        return false;
+    }
+    if (AIndex == playing)
+        return true;
+    if (AIndex >= 0) {
+        const AVCodecParameters* par = is->ic->streams[AIndex]->codecpar;
+        if (AKind != AVMEDIA_TYPE_VIDEO && AKind != AVMEDIA_TYPE_AUDIO && AKind != AVMEDIA_TYPE_SUBTITLE) {
+            player->ReportError("the stream type is invalid.", true);
+            return false;
+        }
+        if (par->codec_type != AKind) {
+            player->ReportError("the stream type is not matched.", true);
+            return false;
+        }
+        if (AKind == AVMEDIA_TYPE_AUDIO && (par->sample_rate == 0 || par->ch_layout.nb_channels == 0)) {
+            player->ReportError("the audio stream is not invalid.", true);
+            return false;
+        }
+    }
+    CloseStreamComponent(is, playing);
+    if (AIndex >= 0)
+        OpenStreamComponent(is, AIndex);
+    return true;
+}
+
+// ---- the end ----
+
+void TEngine::CloseVideoState(TVideoState* is)
+{
+    {
+        std::lock_guard<std::mutex> lock(is->switch_lock);
+        is->abort_request = 1;
+    }
+    if (is->parse_tid)
+        ff::SDL_WaitThread(is->parse_tid, nullptr);
+    is->parse_tid = nullptr;
+    if (is->refresh_tid)
+        ff::SDL_WaitThread(is->refresh_tid, nullptr);
+    is->refresh_tid = nullptr;
+
+    {
+        std::lock_guard<std::mutex> lock(is->pictq_mutex);
+        for (TPictureSlot& slot : is->pictq) {
+            if (slot.overlay)
+                ff::SDL_FreeYUVOverlay(slot.overlay);
+            slot = TPictureSlot{};
+        }
+        is->pictq_size = 0;
+        is->pictq_shown = -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(is->subpq_mutex);
+        for (TSubtitleSlot& slot : is->subpq)
+            FreeSubtitlePicture(slot);
+        is->subpq_size = 0;
+    }
+    if (is->rdft)
+        ff::av_rdft_end(is->rdft);
+    is->rdft = nullptr;
+
+    // The opened input goes to the component: its probe may still describe it.
+    if (is->ic) {
+        is->ic->interrupt_callback = AVIOInterruptCB{nullptr, nullptr};
+        is->Owner->KeepInput(is->ic, std::move(is->FileIO));
+        is->ic = nullptr;
+    }
+}
+
+void TEngine::ShutdownPlayback(TCustomPlayer* APlayer, bool AQuitSDL)
+{
+    std::shared_ptr<TVideoState> is;
+    {
+        std::lock_guard<std::mutex> lock(APlayer->FStateLock);
+        is = APlayer->FVideoState;
+    }
+    if (is) {
+        CloseVideoState(is.get());
+        {
+            std::lock_guard<std::mutex> lock(APlayer->FStatsLock);
+            APlayer->FStats = TPlayerStats{is->PicturesQueued, is->PicturesShown, is->PicturesDropped,
+                                           is->PicturesSkipped, is->SilenceBuffers};
+        }
+        {
+            std::lock_guard<std::mutex> lock(APlayer->FStateLock);
+            APlayer->FVideoState.reset();
+        }
+        APlayer->ResetPlayOptions();
+    }
+    if (AQuitSDL)
+        APlayer->QuitSDL();
+}
+
+// ---- the play thread's event loop ----
+
+void TEngine::RequestQuit(TVideoState* is)
+{
+    PushEvent(QuitEvent, is);
+}
+
+void TEngine::RequestScreenUpdate(TVideoState* is)
+{
+    PushEvent(ScreenUpdateEvent, is);
+}
+
+void TEngine::EventLoop(TCustomPlayer* APlayer)
+{
+    for (;;) {
+        SDL_Event event{};
+        if (!ff::SDL_WaitEvent(&event))
+            return;
+        std::unique_lock<std::timed_mutex> lock(APlayer->FDataLock);
+        std::shared_ptr<TVideoState> state = APlayer->State();
+        TVideoState* is = state.get();
+        // The waiting stop ended the playback itself: it shuts SDL down once this thread has ended.
+        if (!is)
+            return;
+        switch (event.type) {
+        case SDL_QUIT:
+        case QuitEvent:
+            state.reset();
+            ShutdownPlayback(APlayer, true);
+            return;
+        case SDL_VIDEORESIZE:
+            APlayer->Fscreen_width = event.resize.w;
+            APlayer->Fscreen_height = event.resize.h;
+            OpenVideoSurface(is, true);
+            if (is->paused)
+                RefreshVideo(is, false);
+            break;
+        case SDL_VIDEOEXPOSE:
+            if (is->paused)
+                RefreshVideo(is, false);
+            else
+                DisplayFrame(is);
+            break;
+        case AllocEvent:
+            OpenVideoSurface(is, false);
+            AllocateOverlay(is);
+            break;
+        case RefreshEvent:
+            RefreshVideo(is, true);
+            is->refresh = 0;
+            break;
+        case ScreenUpdateEvent:
+            OpenVideoSurface(is, true);
+            DisplayFrame(is);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace FFPlay

@@ -1,0 +1,726 @@
+// The video side of the player: the decoding thread with its filter graph and frame skipping, the picture
+// ring with its overlays, the refresh that shows what is due, the display on the SDL surface, the frame
+// hook and the capture of the picture on screen.
+#include "FFPlayEngine.h"
+
+#include "FFmpegEntries.h"
+#include "FFmpegLogger.h"
+#include "Graphics.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace FFPlay {
+
+namespace {
+
+bool QueueAborted(const TPacketQueue& q)
+{
+    return q.abort_request != 0;
+}
+
+// The video decoding thread's own objects.
+struct TVideoDecoder {
+    explicit TVideoDecoder(TVideoState* AState) : is(AState) {}
+    ~TVideoDecoder()
+    {
+        FreeVideoFilterGraph(graph);
+        ff::av_frame_free(&frame);
+        ff::av_frame_free(&filtered);
+        ff::av_packet_free(&pkt);
+    }
+
+    TVideoState* is;
+    AVFrame* frame = nullptr;      // decoded
+    AVFrame* filtered = nullptr;   // out of the graph
+    AVPacket* pkt = nullptr;
+    TVideoFilterGraph graph;
+    // What the graph was built for.
+    int width = 0, height = 0, format = AV_PIX_FMT_NONE;
+    AVRational sar{0, 1};
+    bool graphEnded = false;       // the end of the input went into the graph
+    bool drained = false;          // the decoder was sent the end of the input
+    bool eofSignalled = false;     // the decoder's end was passed on to the graph
+};
+
+enum TDecodeResult { drAborted = -1, drNothing = 0, drPicture = 1, drFlushed = 2, drEnded = 3 };
+
+bool BuildGraph(TVideoDecoder& ADecoder, int AWidth, int AHeight, int AFormat, AVRational ASar)
+{
+    TVideoState* is = ADecoder.is;
+    TVideoFilterSpec spec;
+    spec.InWidth = AWidth;
+    spec.InHeight = AHeight;
+    spec.InPixFmt = static_cast<AVPixelFormat>(AFormat);
+    spec.InSampleAspect = ASar;
+    spec.OutWidth = AWidth;
+    spec.OutHeight = AHeight;
+    spec.OutPixFmt = AV_PIX_FMT_YUV420P;
+    spec.SwsFlags = is->Owner->sws_flags();
+    spec.Chain = is->Owner->VideoFilters();
+    int width = 0, height = 0;
+    std::string error;
+    if (BuildVideoFilterGraph(ADecoder.graph, spec, width, height, error) < 0) {
+        TEngine::LogError(is, error.empty() ? std::string("Error opening filters!") : "Error opening filters: " + error);
+        FreeVideoFilterGraph(ADecoder.graph);
+        return false;
+    }
+    ADecoder.width = AWidth;
+    ADecoder.height = AHeight;
+    ADecoder.format = AFormat;
+    ADecoder.sar = ASar;
+    ADecoder.graphEnded = false;
+    return true;
+}
+
+// The picture's time stamp in the stream's time base as the component chooses it; 0 when unset.
+int64_t ChoosePts(const AVFrame* AFrame, int AReorder)
+{
+    int64_t pts = AV_NOPTS_VALUE;
+    if (AReorder < 0)
+        pts = AFrame->best_effort_timestamp;
+    else if (AReorder > 0)
+        pts = AFrame->pts != AV_NOPTS_VALUE ? AFrame->pts : AFrame->pkt_dts;
+    else
+        pts = AFrame->pkt_dts != AV_NOPTS_VALUE ? AFrame->pkt_dts : AFrame->pts;
+    return pts == AV_NOPTS_VALUE ? 0 : pts;
+}
+
+// Takes the next decoded picture or the next packet. A picture leaves with its pts in microseconds.
+int DecodeVideoPacket(TVideoDecoder& ADecoder)
+{
+    TVideoState* is = ADecoder.is;
+    AVCodecContext* dec = is->video_dec;
+    int r = ff::avcodec_receive_frame(dec, ADecoder.frame);
+    if (r == 0) {
+        const int64_t pts = ChoosePts(ADecoder.frame, is->Owner->decoder_reorder_pts());
+        ADecoder.frame->pts = ff::av_rescale_q(pts, is->video_st->time_base, MicrosecondTimeBase);
+        is->skip_frames_index += 1;
+        if (is->skip_frames_index >= is->skip_frames) {
+            is->skip_frames_index -= std::max(is->skip_frames, 1.0f);
+            return drPicture;
+        }
+        ++is->PicturesSkipped;
+        ff::av_frame_unref(ADecoder.frame);
+        return drNothing;
+    }
+    if (r == AVERROR_EOF && !ADecoder.eofSignalled) {
+        ADecoder.eofSignalled = true;
+        return drEnded;
+    }
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+        TEngine::Log(is, llVerbose, LibErrorText("video decoder", r));
+
+    TPacketKind kind = pkData;
+    if (GetPacket(is->videoq, ADecoder.pkt, true, kind) < 0)
+        return drAborted;
+    if (kind == pkFlush) {
+        ff::avcodec_flush_buffers(dec);
+        TEngine::FlushPictureQueue(is);
+        is->frame_last_pts = static_cast<double>(AV_NOPTS_VALUE);
+        is->frame_last_delay = 0;
+        is->frame_timer = WallTime();
+        is->skip_frames = 1.0f;
+        is->skip_frames_index = 0.0f;
+        is->seek_flushed = 1;
+        ADecoder.drained = false;
+        ADecoder.eofSignalled = false;
+        return drFlushed;
+    }
+    if (kind == pkEnd) {
+        // The read thread's end-of-input packet: drain the decoder once, report the end while it stands.
+        if (!ADecoder.drained) {
+            ff::avcodec_send_packet(dec, nullptr);
+            ADecoder.drained = true;
+        } else if (ADecoder.eofSignalled) {
+            // Every picture is out: whoever waits for the next one (a seek to the end) is let go.
+            TEngine::SignalPicture(is);
+        }
+        if (!is->EventEOF)
+            TEngine::UpdatePosition(is);
+        return drNothing;
+    }
+    if (ADecoder.pkt->size == 0) {
+        // An empty packet of the file (a repeated picture in some containers) holds nothing to decode.
+        ff::av_packet_unref(ADecoder.pkt);
+        return drNothing;
+    }
+    if (ADecoder.drained) {
+        // Reading went on after the end without a seek: the decoder takes packets again.
+        ff::avcodec_flush_buffers(dec);
+        ADecoder.drained = false;
+        ADecoder.eofSignalled = false;
+    }
+    r = ff::avcodec_send_packet(dec, ADecoder.pkt);
+    if (r < 0 && r != AVERROR(EAGAIN))
+        TEngine::Log(is, llVerbose, LibErrorText("video decoder", r));
+    ff::av_packet_unref(ADecoder.pkt);
+    return drNothing;
+}
+
+// 1 with the next filtered picture, -1 when none can be had (aborted, or the graph cannot be built).
+int TakeFilteredFrame(TVideoDecoder& ADecoder)
+{
+    TVideoState* is = ADecoder.is;
+    for (;;) {
+        if (ADecoder.graph.Sink) {
+            const int r = ff::av_buffersink_get_frame_flags(ADecoder.graph.Sink, ADecoder.filtered, 0);
+            if (r >= 0)
+                return 1;
+            if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+                return -1;
+        }
+        switch (DecodeVideoPacket(ADecoder)) {
+        case drAborted:
+            return -1;
+        case drPicture: {
+            AVFrame* frame = ADecoder.frame;
+            const bool changed = frame->width != ADecoder.width || frame->height != ADecoder.height ||
+                                 frame->format != ADecoder.format || av_cmp_q(frame->sample_aspect_ratio, ADecoder.sar) != 0;
+            if (!ADecoder.graph.Sink || ADecoder.graphEnded || changed) {
+                if (ADecoder.graph.Sink && changed)
+                    TEngine::Log(is, llVerbose, "Picture properties changed.");
+                if (!BuildGraph(ADecoder, frame->width, frame->height, frame->format, frame->sample_aspect_ratio)) {
+                    ff::av_frame_unref(frame);
+                    return -1;
+                }
+            }
+            const int r = AddVideoFilterFrame(ADecoder.graph, frame);
+            ff::av_frame_unref(frame);
+            if (r < 0) {
+                TEngine::Log(is, llVerbose, LibErrorText("video filters", r));
+                return -1;
+            }
+            break;
+        }
+        case drEnded:
+            // Pictures the filters hold come out.
+            if (ADecoder.graph.Sink && !ADecoder.graphEnded) {
+                AddVideoFilterFrame(ADecoder.graph, nullptr);
+                ADecoder.graphEnded = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The duration of one picture of the stream, in seconds.
+double FrameDelay(const TVideoState* is, const AVFrame* AFrame)
+{
+    AVRational rate = is->video_dec->framerate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = is->video_st->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = is->video_st->r_frame_rate;
+    const double delay = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0;
+    return delay + AFrame->repeat_pict * delay * 0.5;
+}
+
+int PresentPicture(TVideoState* is, AVFrame* AFrame, double APts, int64_t APos)
+{
+    if (APts != 0)
+        is->video_clock = APts;
+    else
+        APts = is->video_clock;
+    is->video_clock += FrameDelay(is, AFrame);
+    return TEngine::EnqueuePicture(is, AFrame, APts, APos);
+}
+
+// A slot neither queued nor on screen (there is always one while the queue has room).
+int FreeSlot(const TVideoState* is)
+{
+    for (int i = 0; i < PictureSlotCount; ++i) {
+        bool used = i == is->pictq_shown;
+        for (int k = 0; k < is->pictq_size; ++k)
+            used = used || is->pictq_order[k] == i;
+        if (!used)
+            return i;
+    }
+    return 0;
+}
+
+// Removes the oldest queued picture; with AShow it becomes the picture on screen.
+void PopPicture(TVideoState* is, bool AShow)
+{
+    const int slot = is->pictq_order[0];
+    for (int k = 1; k < is->pictq_size; ++k)
+        is->pictq_order[k - 1] = is->pictq_order[k];
+    --is->pictq_size;
+    if (AShow) {
+        is->pictq_shown = slot;
+        ++is->PicturesShown;
+    } else {
+        ++is->PicturesDropped;
+    }
+    is->pictq_cond.notify_all();
+}
+
+// The overlay's planes as a planar YUV 4:2:0 picture (YV12 keeps V before U).
+TAVPicture OverlayPicture(const SDL_Overlay* AOverlay)
+{
+    TAVPicture picture{};
+    picture.data[0] = AOverlay->pixels[0];
+    picture.data[1] = AOverlay->pixels[2];
+    picture.data[2] = AOverlay->pixels[1];
+    picture.linesize[0] = AOverlay->pitches[0];
+    picture.linesize[1] = AOverlay->pitches[2];
+    picture.linesize[2] = AOverlay->pitches[1];
+    return picture;
+}
+
+void Sleep10()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+// ---- the decoding thread ----
+
+int TEngine::VideoDecodeThread(void* AArg)
+{
+    auto* is = static_cast<TVideoState*>(AArg);
+    TCustomPlayer* player = is->Owner;
+    TVideoDecoder decoder(is);
+    decoder.frame = ff::av_frame_alloc();
+    decoder.filtered = ff::av_frame_alloc();
+    decoder.pkt = ff::av_packet_alloc();
+    bool ok = decoder.frame && decoder.filtered && decoder.pkt;
+    // A graph that cannot be built for the stream's pictures ends the video at once (audio plays on).
+    if (ok && is->video_dec->width > 0 && is->video_dec->height > 0 && is->video_dec->pix_fmt != AV_PIX_FMT_NONE)
+        ok = BuildGraph(decoder, is->video_dec->width, is->video_dec->height, is->video_dec->pix_fmt,
+                        is->video_dec->sample_aspect_ratio);
+
+    while (ok) {
+        while (is->paused && !QueueAborted(is->videoq) && !is->seek_paused && !is->open_paused)
+            Sleep10();
+        if (TakeFilteredFrame(decoder) < 0)
+            break;
+        AVFrame* out = decoder.filtered;
+        if (is->seek_done && is->seek_flushed) {
+            is->seek_done = 0;
+            is->seek_paused = 0;
+        }
+        const AVRational tb = ff::av_buffersink_get_time_base(decoder.graph.Sink);
+        const double pts = out->pts == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(out->pts) * av_q2d(tb);
+        if (is->external_clock_pending)
+            SetExternalClock(is, pts);
+        const int r = PresentPicture(is, out, pts, out->pkt_pos);
+        ff::av_frame_unref(out);
+        if (r < 0)
+            break;
+        // Pictures decoded before a seek's cut still come out of the decoder: only those after it count.
+        if (is->seek_flushed)
+            player->FPictEvent.SetEvent();
+        is->EventEOF = 0;
+        if (player->FSeeking && !is->seek_req)
+            player->FSeeking = false;
+        if (is->open_paused) {
+            if (is->open_paused >= 2) {
+                is->open_paused = 0;
+                player->SetPlayState(psPause);
+            } else {
+                ++is->open_paused;
+            }
+        }
+        if (player->Fstep && !is->abort_request)
+            SwitchPause(is);
+    }
+
+    if (!QueueAborted(is->videoq)) {
+        // Ended on its own: the file goes on as one without video; whoever waits for a picture is let go.
+        {
+            std::lock_guard<std::mutex> lock(is->switch_lock);
+            is->video_ended = 1;
+            FlushPacketQueue(is->videoq);
+        }
+        player->FPictEvent.SetEvent();
+        if (is->open_paused) {
+            is->open_paused = 0;
+            player->SetPlayState(psPause);
+        }
+    }
+    return 0;
+}
+
+// ---- the picture ring ----
+
+void TEngine::FlushPictureQueue(TVideoState* is)
+{
+    std::unique_lock<std::mutex> lock(is->pictq_mutex);
+    for (int k = 0; k < is->pictq_size; ++k)
+        is->pictq[is->pictq_order[k]].target_time = 0;
+    // Nothing from before the cut is shown after it: the refresh retires what is queued.
+    while (is->pictq_size > 0 && !QueueAborted(is->videoq))
+        is->pictq_cond.wait_for(lock, std::chrono::milliseconds(10));
+    is->video_current_pos = -1;
+}
+
+int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64_t APos)
+{
+    TCustomPlayer* player = is->Owner;
+    std::unique_lock<std::mutex> lock(is->pictq_mutex);
+    if (is->pictq_size >= PictureQueueSize && is->refresh != 1)
+        is->skip_frames = std::max(0.95f, is->skip_frames * 0.95f);
+    while (is->pictq_size >= PictureQueueSize && !QueueAborted(is->videoq))
+        is->pictq_cond.wait_for(lock, std::chrono::milliseconds(50));
+    if (QueueAborted(is->videoq))
+        return -1;
+
+    const int index = FreeSlot(is);
+    is->pictq_windex = index;
+    is->sink_width = AFrame->width;
+    is->sink_height = AFrame->height;
+    is->sink_format = AFrame->format;
+    TPictureSlot& slot = is->pictq[index];
+    const int width = OverlayDimension(AFrame->width);
+    const int height = OverlayDimension(AFrame->height);
+    if (!slot.overlay || slot.width != width || slot.height != height) {
+        slot.allocated = 0;
+        lock.unlock();
+        PushEvent(AllocEvent, is);
+        lock.lock();
+        while (!slot.allocated && !QueueAborted(is->videoq))
+            is->pictq_cond.wait_for(lock, std::chrono::milliseconds(50));
+        if (QueueAborted(is->videoq))
+            return -1;
+    }
+    SDL_Overlay* overlay = slot.overlay;
+    lock.unlock();
+    // Without an overlay the picture is dropped.
+    if (!overlay)
+        return 0;
+
+    ff::SDL_LockYUVOverlay(overlay);
+    TAVPicture dest = OverlayPicture(overlay);
+    // The source planes, upside down when flipped (the frame itself stays as decoded).
+    const uint8_t* src[4] = {AFrame->data[0], AFrame->data[1], AFrame->data[2], nullptr};
+    int srcLinesize[4] = {AFrame->linesize[0], AFrame->linesize[1], AFrame->linesize[2], 0};
+    if (player->FVerticalFlip && AFrame->height > 0) {
+        const int chromaHeight = (AFrame->height + 1) / 2;
+        src[0] += static_cast<ptrdiff_t>(srcLinesize[0]) * (AFrame->height - 1);
+        src[1] += static_cast<ptrdiff_t>(srcLinesize[1]) * (chromaHeight - 1);
+        src[2] += static_cast<ptrdiff_t>(srcLinesize[2]) * (chromaHeight - 1);
+        for (int i = 0; i < 3; ++i)
+            srcLinesize[i] = -srcLinesize[i];
+    }
+    if (AFrame->format == AV_PIX_FMT_YUV420P && AFrame->width >= slot.width && AFrame->height >= slot.height) {
+        ff::av_image_copy(dest.data, dest.linesize, src, srcLinesize, AV_PIX_FMT_YUV420P, slot.width, slot.height);
+    } else {
+        // Pictures under 2 x 2 are enlarged to the overlay, pixel by pixel.
+        AVFrame* scaled = WorkFrame(&is->scaled_frame, slot.width, slot.height);
+        is->img_convert_ctx = ff::sws_getCachedContext(is->img_convert_ctx, AFrame->width, AFrame->height,
+            static_cast<AVPixelFormat>(AFrame->format), slot.width, slot.height, AV_PIX_FMT_YUV420P, SWS_POINT,
+            nullptr, nullptr, nullptr);
+        if (scaled && is->img_convert_ctx) {
+            ff::sws_scale(is->img_convert_ctx, src, srcLinesize, 0, AFrame->height, scaled->data, scaled->linesize);
+            ff::av_image_copy(dest.data, dest.linesize, const_cast<const uint8_t**>(scaled->data), scaled->linesize,
+                              AV_PIX_FMT_YUV420P, slot.width, slot.height);
+        }
+    }
+    DoHook(is, AFrame, dest, slot.width, slot.height, APts);
+    ff::SDL_UnlockYUVOverlay(overlay);
+
+    lock.lock();
+    slot.pts = APts;
+    slot.byte_pos = APos;
+    slot.pic_width = AFrame->width;
+    slot.pic_height = AFrame->height;
+    slot.sar = AFrame->sample_aspect_ratio;
+    slot.target_time = TargetDisplayTime(is, APts);
+    is->pictq_order[is->pictq_size++] = index;
+    ++is->PicturesQueued;
+    return 0;
+}
+
+void TEngine::AllocateOverlay(TVideoState* is)
+{
+    std::lock_guard<std::mutex> lock(is->pictq_mutex);
+    TPictureSlot& slot = is->pictq[is->pictq_windex];
+    if (slot.overlay)
+        ff::SDL_FreeYUVOverlay(slot.overlay);
+    slot.overlay = nullptr;
+    slot.width = OverlayDimension(is->sink_width);
+    slot.height = OverlayDimension(is->sink_height);
+    slot.pix_fmt = is->sink_format;
+    if (SDL_Surface* screen = is->Owner->Fscreen)
+        slot.overlay = ff::SDL_CreateYUVOverlay(slot.width, slot.height, SDL_YV12_OVERLAY, screen);
+    slot.allocated = 1;
+    is->pictq_cond.notify_all();
+}
+
+// ---- refresh and display ----
+
+void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
+{
+    TCustomPlayer* player = is->Owner;
+    {
+        // A closed subtitle stream leaves its queued subtitles to be freed here.
+        std::lock_guard<std::mutex> lock(is->subpq_mutex);
+        if (is->subtitle_stream_changed) {
+            while (is->subpq_size > 0) {
+                FreeSubtitlePicture(is->subpq[is->subpq_rindex]);
+                is->subpq_rindex = (is->subpq_rindex + 1) % SubPictureQueueSize;
+                --is->subpq_size;
+            }
+            is->subtitle_stream_changed = 0;
+            is->subpq_cond.notify_all();
+        }
+    }
+    if (!VideoPlays(is)) {
+        if (is->audio_st) {
+            DisplayFrame(is);
+            player->UpdatePosition(is);
+        }
+        return;
+    }
+    if (!AAdvance) {
+        // A redraw: the picture on screen again, the queue untouched.
+        DisplayFrame(is);
+        return;
+    }
+
+    bool dropping = is->seek_done != 0;
+    bool shown = true;
+    std::unique_lock<std::mutex> lock(is->pictq_mutex);
+    while (is->pictq_size > 0) {
+        if (is->seek_done)
+            dropping = true;
+        const double now = WallTime();
+        TPictureSlot& slot = is->pictq[is->pictq_order[0]];
+        if (now < slot.target_time)
+            return;   // nothing is due yet
+        is->video_current_pts = slot.pts;
+        is->video_current_pts_drift = slot.pts - now;
+        is->video_current_pos = slot.byte_pos;
+        const double nextTarget = is->pictq_size > 1 ? is->pictq[is->pictq_order[1]].target_time
+                                                     : slot.target_time + is->video_clock - slot.pts;
+        if ((player->Fframedrop && now > nextTarget && !is->IsDevice) || dropping) {
+            is->skip_frames *= 1.05f;
+            if (is->pictq_size > 1 || now > nextTarget + 0.5 || dropping) {
+                PopPicture(is, false);
+                shown = false;
+                continue;
+            }
+        }
+
+        if (is->subtitle_st) {
+            std::lock_guard<std::mutex> subLock(is->subpq_mutex);
+            if (is->subpq_size > 0) {
+                TSubtitleSlot& sp = is->subpq[is->subpq_rindex];
+                TSubtitleSlot* sp2 = is->subpq_size > 1 ? &is->subpq[(is->subpq_rindex + 1) % SubPictureQueueSize] : nullptr;
+                const double current = is->video_current_pts;
+                if (current > sp.pts + static_cast<double>(sp.sub.end_display_time) / 1000 ||
+                    (sp2 && current > sp2->pts + static_cast<double>(sp2->sub.start_display_time) / 1000)) {
+                    FreeSubtitlePicture(sp);
+                    is->subpq_rindex = (is->subpq_rindex + 1) % SubPictureQueueSize;
+                    --is->subpq_size;
+                    is->subpq_cond.notify_all();
+                }
+            }
+        }
+        PopPicture(is, true);
+        lock.unlock();
+        DisplayFrame(is);
+        shown = true;
+        break;
+    }
+    if (lock.owns_lock())
+        lock.unlock();
+    if (shown)
+        player->UpdatePosition(is);
+}
+
+void TEngine::DisplayFrame(TVideoState* is)
+{
+    if (!is->Owner->Fscreen)
+        OpenVideoSurface(is, false);
+    if (is->audio_st && is->show_audio)
+        DisplayAudio(is);
+    else if (VideoPlays(is))
+        DisplayVideoImage(is);
+}
+
+void TEngine::DisplayVideoImage(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    SDL_Surface* screen = player->Fscreen;
+    if (!screen)
+        return;
+    std::unique_lock<std::mutex> lock(is->pictq_mutex);
+    if (is->pictq_shown < 0)
+        return;
+    TPictureSlot& slot = is->pictq[is->pictq_shown];
+    if (!slot.overlay)
+        return;
+    const float aspect = PictureAspect(player->FAspectRatio, screen->w, screen->h, slot.sar, slot.pic_width, slot.pic_height);
+
+    if (is->subtitle_st) {
+        std::lock_guard<std::mutex> subLock(is->subpq_mutex);
+        if (is->subpq_size > 0) {
+            const TSubtitleSlot& sp = is->subpq[is->subpq_rindex];
+            if (slot.pts >= sp.pts + static_cast<double>(sp.sub.start_display_time) / 1000) {
+                ff::SDL_LockYUVOverlay(slot.overlay);
+                const TAVPicture picture = OverlayPicture(slot.overlay);
+                for (unsigned i = 0; i < sp.sub.num_rects; ++i) {
+                    const AVSubtitleRect* rect = sp.sub.rects[i];
+                    if (rect && rect->type == SUBTITLE_BITMAP && rect->data[0] && rect->data[1])
+                        BlendSubtitleRect(picture, *rect, slot.overlay->w, slot.overlay->h);
+                }
+                ff::SDL_UnlockYUVOverlay(slot.overlay);
+            }
+        }
+    }
+
+    const TDisplayRect r = CalculateDisplayRect(screen->w, screen->h, aspect);
+    SDL_Rect rect;
+    rect.x = static_cast<Sint16>(is->xleft + r.X);
+    rect.y = static_cast<Sint16>(is->ytop + r.Y);
+    rect.w = static_cast<Uint16>(r.Width);
+    rect.h = static_cast<Uint16>(r.Height);
+    is->no_background = 0;
+    ff::SDL_DisplayYUVOverlay(slot.overlay, &rect);
+}
+
+int TEngine::OpenVideoSurface(TVideoState* is, bool AForce)
+{
+    TCustomPlayer* player = is->Owner;
+    int w = 640, h = 480;
+    if (player->Fis_full_screen && player->Ffs_screen_width > 0) {
+        w = player->Ffs_screen_width;
+        h = player->Ffs_screen_height;
+    } else if (!player->Fis_full_screen && player->Fscreen_width > 0 && player->Fscreen_height > 0) {
+        w = player->Fscreen_width;
+        h = player->Fscreen_height;
+    } else {
+        std::lock_guard<std::mutex> lock(is->pictq_mutex);
+        if (is->sink_width > 0 && is->sink_height > 0) {
+            w = OverlayDimension(is->sink_width);
+            h = OverlayDimension(is->sink_height);
+        }
+    }
+    SDL_Surface* screen = player->Fscreen;
+    if (!AForce && screen && screen->w == is->width && screen->w == w && screen->h == is->height && screen->h == h)
+        return 0;
+    const Uint32 flags = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL | (player->Fis_full_screen ? SDL_FULLSCREEN : SDL_RESIZABLE);
+    screen = ff::SDL_SetVideoMode(w, h, 0, flags);
+    // Overlays need 16 bits per pixel or more (the dummy driver's default depth is 8).
+    if (screen && screen->format && screen->format->BitsPerPixel < 16)
+        screen = ff::SDL_SetVideoMode(w, h, 32, flags);
+    player->Fscreen = screen;
+    if (!screen) {
+        LogError(is, "SDL: could not set video mode.");
+        return -1;
+    }
+    if (!player->FHostWindow)
+        ff::SDL_WM_SetCaption("FFPlayer", "FFPlayer");
+    is->width = screen->w;
+    is->height = screen->h;
+    return 0;
+}
+
+// ---- hook and capture ----
+
+bool TEngine::DoHook(TVideoState* is, AVFrame* /*ASource*/, TAVPicture& ADest, int AWidth, int AHeight, double APts)
+{
+    TCustomPlayer* player = is->Owner;
+    if (!player->FHook)
+        return false;
+    THookEvent handler;
+    {
+        std::lock_guard<std::mutex> lock(player->FHandlerLock);
+        handler = player->OnHook;
+    }
+    if (!handler.Assigned())
+        return false;
+    if (!player->FHookContext) {
+        player->FHookContext = std::make_unique<TRGBConvertContext>();
+        ResetRGBConvertContext(*player->FHookContext);
+    }
+    TRGBConvertContext& ctx = *player->FHookContext;
+    // The bitmap follows the picture's size.
+    if (!FrameToBitmap(ctx, ADest, AV_PIX_FMT_YUV420P, AWidth, AHeight) || ctx.RGBPictureRef.data[0] != ctx.RGBPicture.data[0]) {
+        LogError(is, "Cannot initialize the toRGB conversion context");
+        return false;
+    }
+    TBitmap* bitmap = ctx.Bitmap;
+    const int64_t t = std::llrint(APts * 1000000.0) - is->StartTime;
+    bitmap->Canvas()->Lock();
+    try {
+        handler(player, bitmap, t);
+    } catch (const std::exception& e) {
+        bitmap->Canvas()->Unlock();
+        LogError(is, std::string("Error occurs OnHook: ") + e.what());
+        return false;
+    } catch (...) {
+        bitmap->Canvas()->Unlock();
+        LogError(is, "Error occurs OnHook: unknown exception");
+        return false;
+    }
+    bitmap->Canvas()->Unlock();
+
+    const int rowBytes = std::min(AWidth * 3, ctx.RGBPicture.linesize[0]);
+    for (int y = 0; y < AHeight; ++y)
+        std::memcpy(ctx.RGBPicture.data[0] + static_cast<ptrdiff_t>(y) * ctx.RGBPicture.linesize[0], bitmap->ScanLine(y), rowBytes);
+    ctx.fromRGB_convert_ctx = ff::sws_getCachedContext(ctx.fromRGB_convert_ctx, AWidth, AHeight, ctx.RGBPixFmt, AWidth,
+                                                       AHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!ctx.fromRGB_convert_ctx) {
+        LogError(is, "Cannot initialize the fromRGB conversion context");
+        return false;
+    }
+    AVFrame* hooked = WorkFrame(&is->hook_frame, AWidth, AHeight);
+    if (!hooked)
+        return false;
+    ff::sws_scale(ctx.fromRGB_convert_ctx, ctx.RGBPicture.data, ctx.RGBPicture.linesize, 0, AHeight, hooked->data,
+                  hooked->linesize);
+    ff::av_image_copy(ADest.data, ADest.linesize, const_cast<const uint8_t**>(hooked->data), hooked->linesize,
+                      AV_PIX_FMT_YUV420P, AWidth, AHeight);
+    return true;
+}
+
+TBitmap* TEngine::CaptureFrame(TCustomPlayer* APlayer, TVideoState* is, int64_t& APTS)
+{
+    if (!APlayer->FRGBContext) {
+        APlayer->FRGBContext = std::make_unique<TRGBConvertContext>();
+        ResetRGBConvertContext(*APlayer->FRGBContext);
+    }
+    TRGBConvertContext& ctx = *APlayer->FRGBContext;
+    if (!ctx.Bitmap) {
+        ctx.Bitmap = new TBitmap();
+        ctx.Bitmap->SetPixelFormat(ctx.BMPPixFmt);
+    }
+    TBitmap* bitmap = ctx.Bitmap;
+    if (!is || !VideoPlays(is)) {
+        bitmap->SetSize(0, 0);
+        APTS = -1;
+        return bitmap;
+    }
+    // Black of the video's size until a picture is there.
+    bitmap->SetSize(std::max(0, is->video_dec->width), std::max(0, is->video_dec->height));
+    bitmap->Canvas()->Brush()->SetStyle(bsSolid);
+    bitmap->Canvas()->Brush()->SetColor(clBlack);
+    bitmap->Canvas()->FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
+
+    // The picture on screen, or the next one when one waits; the ring keeps it while it is read.
+    std::lock_guard<std::mutex> lock(is->pictq_mutex);
+    const int index = is->pictq_size > 0 ? is->pictq_order[0] : is->pictq_shown;
+    APTS = (index >= 0 ? std::llrint(is->pictq[index].pts * 1000000.0) : 0) - is->StartTime;
+    if (index < 0)
+        return bitmap;
+    TPictureSlot& slot = is->pictq[index];
+    if (!slot.overlay)
+        return bitmap;
+    ff::SDL_LockYUVOverlay(slot.overlay);
+    const TAVPicture picture = OverlayPicture(slot.overlay);
+    if (!FrameToBitmap(ctx, picture, AV_PIX_FMT_YUV420P, slot.width, slot.height))
+        bitmap->SetSize(0, 0);
+    ff::SDL_UnlockYUVOverlay(slot.overlay);
+    return bitmap;
+}
+
+}  // namespace FFPlay

@@ -1,0 +1,246 @@
+// The stored skin: a whole skin (pictures and description) in one zlib-compressed payload, held by
+// TbsCompressedStoredSkin, listed by TbsCompressedSkinList and carried in files and form properties as
+// version 3, length, data.
+#include "bsSkinData.h"
+
+#include <cstring>
+
+#include "Codecs.h"
+#include "SysUtils.h"
+#include "bszlibcompress.h"
+
+namespace {
+
+constexpr int32_t StoredSkinVersion = 3;
+
+// The payload's picture: flag 1 for an empty bitmap, else flag 0 and its BMP file image.
+void WritePayloadPicture(TStream* Payload, TBitmap* Bitmap)
+{
+    uint8_t flag = Bitmap->Empty() ? 1 : 0;
+    Payload->WriteBuffer(&flag, 1);
+    if (!flag)
+        Bitmap->SaveToStream(Payload);
+}
+
+// The lines of a description as the writer gives them, each ended by CR LF.
+std::string DescriptionText(TMemIniFile& Ini)
+{
+    TStringList lines;
+    Ini.GetStrings(&lines);
+    lines.SetLineBreak("\r\n");
+    return lines.Text();
+}
+
+} // namespace
+
+void ReadSkinBitmap(TStream* Stream, TBitmap* Bitmap)
+{
+    // File header (14 bytes) and the size of the info header that follows it.
+    uint8_t head[18];
+    int64_t left = Stream->Size() - Stream->Position();
+    if (left < int64_t(sizeof head) || Stream->Read(head, sizeof head) != int64_t(sizeof head))
+        throw EInvalidGraphic::InvalidBitmap();
+    uint32_t fileSize, infoSize;
+    std::memcpy(&fileSize, head + 2, 4);
+    std::memcpy(&infoSize, head + 14, 4);
+    if (uint64_t(14) + infoSize > fileSize || int64_t(fileSize) > left)
+        throw EInvalidGraphic::InvalidBitmap();
+    std::vector<uint8_t> image(fileSize);
+    std::memcpy(image.data(), head, sizeof head);
+    Stream->ReadBuffer(image.data() + sizeof head, int64_t(fileSize) - int64_t(sizeof head));
+    Bitmap->SetSurface(DecodeBmp(image.data(), image.size()));
+}
+
+// ---- TbsCompressedStoredSkin ----
+
+TbsCompressedStoredSkin::TbsCompressedStoredSkin(TComponent* AOwner)
+    : TComponent(AOwner), FCompressedStream(new TMemoryStream)
+{
+}
+
+TbsCompressedStoredSkin::~TbsCompressedStoredSkin()
+{
+    delete FCompressedStream;
+}
+
+// Component designing never happens at run time, so the file name setters only store the name.
+void TbsCompressedStoredSkin::SetFileName(const std::string& Value)
+{
+    FFileName = Value;
+}
+
+void TbsCompressedStoredSkin::SetCompressedFileName(const std::string& Value)
+{
+    FCompressedFileName = Value;
+}
+
+void TbsCompressedStoredSkin::SetPayload(TMemoryStream& Payload)
+{
+    TMemoryStream packed;
+    CompressStream(&Payload, &packed, 9);
+    FCompressedStream->Clear();
+    packed.SaveToStream(FCompressedStream);
+    FCompressedStream->SetPosition(0);
+}
+
+void TbsCompressedStoredSkin::LoadFromIniFile(const std::string& AFileName)
+{
+    TMemoryStream text;
+    text.LoadFromFile(AFileName);
+    TMemIniFile ini(AFileName);
+    CheckSkinIni(&ini);
+
+    FCompressedStream->Clear();
+    std::string folder = ExtractFilePath(AFileName);
+    TMemoryStream payload;
+    payload.WriteInt32(StoredSkinVersion);
+    TBitmap bitmap;
+    for (std::string_view key : {"picture", "inactivepicture", "mask"}) {
+        std::string name = ini.ReadString("PICTURES", key, "");
+        TBitmap picture;
+        if (!name.empty())
+            picture.LoadFromFile(folder + name);
+        WritePayloadPicture(&payload, &picture);
+    }
+    TStringList names;
+    ReadSkinStrings(&ini, "PICTURES", "activepictures", &names);
+    payload.WriteInt32(names.Count());
+    for (int i = 0; i < names.Count(); ++i) {
+        TBitmap picture;
+        picture.LoadFromFile(folder + names.Strings(i));
+        picture.SaveToStream(&payload);
+    }
+    payload.WriteBuffer(text.Memory(), text.Size());
+    SetPayload(payload);
+}
+
+void TbsCompressedStoredSkin::LoadFromSkinData(TbsSkinData* ASkinData)
+{
+    if (!ASkinData || ASkinData->Empty)
+        throw EbsSkinError("The skin is empty");
+    TMemoryStream payload;
+    payload.WriteInt32(StoredSkinVersion);
+    WritePayloadPicture(&payload, ASkinData->FPicture);
+    WritePayloadPicture(&payload, ASkinData->FInActivePicture);
+    WritePayloadPicture(&payload, ASkinData->FMask);
+    payload.WriteInt32(ASkinData->FActivePictures->Count());
+    for (int i = 0; i < ASkinData->FActivePictures->Count(); ++i)
+        ASkinData->FActivePictures->Items(i)->SaveToStream(&payload);
+    TMemIniFile ini("");
+    ASkinData->WriteSkinDescription(&ini);
+    std::string text = DescriptionText(ini);
+    payload.WriteBuffer(text.data(), int64_t(text.size()));
+    FCompressedStream->Clear();
+    SetPayload(payload);
+}
+
+void TbsCompressedStoredSkin::ReadLayout(TStream* Stream)
+{
+    FCompressedStream->Clear();
+    FHeaderVersion = Stream->ReadInt32();
+    if (FHeaderVersion > StoredSkinVersion)
+        return;
+    int32_t length = Stream->ReadInt32();
+    // The length is checked against what the stream still holds before anything is allocated for it.
+    if (length < 0 || int64_t(length) > Stream->Size() - Stream->Position())
+        throw EReadError();
+    if (length > 0) {
+        FCompressedStream->SetSize(length);
+        Stream->ReadBuffer(FCompressedStream->Memory(), length);
+    }
+    FCompressedStream->SetPosition(0);
+}
+
+void TbsCompressedStoredSkin::LoadFromCompressFile(const std::string& AFileName)
+{
+    FCompressedStream->Clear();
+    FHeaderVersion = 0;
+    TFileStream file(AFileName, fmOpenRead | fmShareDenyWrite);
+    ReadLayout(&file);
+}
+
+void TbsCompressedStoredSkin::LoadFromCompressStream(TStream* Stream)
+{
+    Stream->Seek(0, soBeginning);
+    ReadLayout(Stream);
+}
+
+void TbsCompressedStoredSkin::SaveToCompressStream(TStream* Stream)
+{
+    Stream->WriteInt32(StoredSkinVersion);
+    Stream->WriteInt32(int32_t(FCompressedStream->Size()));
+    Stream->WriteBuffer(FCompressedStream->Memory(), FCompressedStream->Size());
+}
+
+void TbsCompressedStoredSkin::SaveToCompressFile(const std::string& AFileName)
+{
+    if (Empty())
+        throw EbsSkinError("The skin is empty");
+    TMemoryStream data;
+    SaveToCompressStream(&data);
+    data.SaveToFile(AFileName);
+}
+
+void TbsCompressedStoredSkin::DeCompressToStream(TMemoryStream*& S)
+{
+    DecompressStream(S, FCompressedStream, MaxPayloadSize);
+}
+
+void TbsCompressedStoredSkin::DefineProperties(TFiler& Filer)
+{
+    TComponent::DefineProperties(Filer);
+    Filer.DefineBinaryProperty(
+        "CompressedData",
+        [this](TStream& Stream) {
+            FCompressedStream->Clear();
+            FCompressedStream->LoadFromStream(&Stream);
+        },
+        [this](TStream& Stream) { Stream.WriteBuffer(FCompressedStream->Memory(), FCompressedStream->Size()); },
+        true);
+}
+
+// ---- the skin list ----
+
+TbsSkinListItem::TbsSkinListItem(TCollection* Collection)
+    : TCollectionItem(Collection), FSkin(new TbsCompressedStoredSkin(nullptr))
+{
+    FName = Format("bsSkin%d", Index());
+}
+
+TbsSkinListItem::~TbsSkinListItem()
+{
+    FSkin->Free();
+}
+
+void TbsSkinListItem::SetFileName(const std::string& Value)
+{
+    FFileName = Value;
+}
+
+void TbsSkinListItem::SetCompressedFileName(const std::string& Value)
+{
+    FCompressedFileName = Value;
+}
+
+TbsSkinListItems::TbsSkinListItems(TbsCompressedSkinList* ASkinList)
+    : TCollection(CollectionItemClass<TbsSkinListItem>(), ASkinList), FSkinList(ASkinList)
+{
+}
+
+TbsCompressedSkinList::TbsCompressedSkinList(TComponent* AOwner) : TComponent(AOwner), FSkins(new TbsSkinListItems(this)) {}
+
+TbsCompressedSkinList::~TbsCompressedSkinList()
+{
+    delete FSkins;
+}
+
+void TbsCompressedSkinList::DefineProperties(TFiler& Filer)
+{
+    TComponent::DefineProperties(Filer);
+    for (int i = 0; i < FSkins->Count(); ++i) {
+        TbsCompressedStoredSkin* skin = FSkins->Items(i)->Skin();
+        Filer.DefineBinaryProperty(
+            "Skins[" + IntToStr(i) + "].Skin", [skin](TStream& Stream) { skin->LoadFromCompressStream(&Stream); },
+            [skin](TStream& Stream) { skin->SaveToCompressStream(&Stream); }, true);
+    }
+}

@@ -1,0 +1,16 @@
+// bszlibcompress: the compression helpers of the stored skin, thin wrappers over the platform's zlib
+// streams (TCompressionStream and TDecompressionStream of ZLib.h, which this header keeps to itself: its
+// level names would collide with the colour names of the graphics layer).
+#pragma once
+
+#include <cstdint>
+
+#include "Streams.h"
+
+// The whole of Source, from its start, deflated into Dest at Dest's position; Level 9 is the stored
+// skin's (clMax), 1 the fastest.
+void CompressStream(TStream* Source, TStream* Dest, int Level = 9);
+// The whole of Source, from its start, inflated into Dest at Dest's position. Cut or damaged data raises
+// EDecompressionError "compression error"; more than Limit bytes (0: no limit) "Decompressed data
+// exceeds the limit".
+void DecompressStream(TStream* Dest, TStream* Source, int64_t Limit = 0);

@@ -1,0 +1,587 @@
+// The player component playing the fixtures on SDL's dummy drivers: its defaults and libraries, opening
+// and its failures, the states and their order, pause, step, seeks, the play time, stream switching,
+// event delivery (threads, handler failures, calls from inside handlers) and stopping.
+#include "PlayerTestSupport.h"
+
+#include "FFmpegEntries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+using PlayerLifecycle = TPlayerFixture;
+
+// A component in the designer (the state the component library sets while designing).
+class TDesignedPlayer : public TFFPlayer {
+public:
+    using TFFPlayer::TFFPlayer;
+    void Design() { IncludeState(csDesigning); }
+};
+
+TEST_F(PlayerLifecycle, DefaultsAndTheLibraries)
+{
+    EXPECT_EQ(Player->Version(), "2.3");
+    EXPECT_EQ(Player->AudioVolume(), 128);
+    EXPECT_EQ(Player->ShowAudio(), saWave);
+    EXPECT_FALSE(Player->Mute());
+    EXPECT_EQ(Player->framedrop(), 1);
+    EXPECT_EQ(Player->rdftspeed(), 20);
+    EXPECT_EQ(Player->decoder_reorder_pts(), -1);
+    EXPECT_EQ(Player->error_concealment(), 3);
+    EXPECT_EQ(Player->sws_flags(), 4);
+    EXPECT_EQ(Player->seek_by_bytes(), -1);
+    EXPECT_EQ(Player->start_time(), AV_NOPTS_VALUE);
+    EXPECT_EQ(Player->PlayTime(), AV_NOPTS_VALUE);
+    EXPECT_EQ(Player->RepeatType(), rtStop);
+    EXPECT_EQ(Player->av_sync_type(), AV_SYNC_AUDIO_MASTER);
+    EXPECT_TRUE(Player->TriggerEventInMainThread());
+    EXPECT_EQ(Player->PlayState(), psPlay);
+    EXPECT_TRUE(Player->Paused()) << "nothing open";
+    EXPECT_EQ(Player->VideoStreamIndex(), -1);
+    EXPECT_EQ(Player->CurrentPTS(), -1);
+    Player->SetAudioVolume(200);
+    EXPECT_EQ(Player->AudioVolume(), 128);
+    EXPECT_TRUE(Player->AVLibLoaded());
+
+    // Without SDL the player refuses to open; the libraries are loaded again on request.
+    FFLoader.Unload(lbSDL);
+    EXPECT_FALSE(Player->AVLibLoaded());
+    EXPECT_FALSE(Player->Open(Fixture("clip2.avi"), 0, true));
+    EXPECT_EQ(Player->LastErrMsg(), "libav or libsdl not loaded.");
+    EXPECT_TRUE(Logged("libav or libsdl not loaded.", llError));
+    ASSERT_TRUE(Player->LoadAVLib(""));
+
+    auto* designed = new TDesignedPlayer(nullptr);
+    designed->Design();
+    EXPECT_TRUE(designed->LoadAVLib("/nowhere")) << "the designer loads nothing";
+    designed->Free();
+}
+
+TEST_F(PlayerLifecycle, OpenedPausedItShowsTwoPicturesAndHolds)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    EXPECT_EQ(Rec.Opens, 1);
+    EXPECT_EQ(Rec.Duration, 2040000);
+    EXPECT_EQ(Rec.FrameWidth, 320);
+    EXPECT_EQ(Rec.FrameHeight, 240);
+    EXPECT_EQ(Rec.StatesSeen(), (std::vector<TPlayState>{psPlay, psPause}));
+    EXPECT_TRUE(Player->Paused());
+    EXPECT_EQ(Player->FileName(), Fixture("clip2.avi"));
+    EXPECT_EQ(Player->VideoStreamIndex(), 0);
+    EXPECT_EQ(Player->AudioStreamIndex(), 1);
+    EXPECT_EQ(Player->SubtitleStreamIndex(), -1);
+    EXPECT_EQ(Player->AVProbe()->StreamCount(), 2) << "the probe describes the open file";
+    const TPlayerStats stats = Player->Stats();
+    EXPECT_EQ(stats.PicturesQueued, 2);
+    EXPECT_EQ(stats.PicturesShown, 2);
+
+    Player->Stop(true);
+    EXPECT_EQ(Rec.StatesSeen().back(), psStop) << "the stop state is delivered before Stop returns";
+    EXPECT_EQ(Player->PlayState(), psStop);
+    EXPECT_TRUE(Player->Paused());
+    EXPECT_EQ(Player->AVProbe()->StreamCount(), -1) << "the probe let go of the closed input";
+}
+
+TEST_F(PlayerLifecycle, OpenFailuresLeaveNothingRunning)
+{
+    struct TCase {
+        const char* File;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {"nosuch.mp4", "No such file or directory"},
+        {"empty.mp4", "Invalid data found when processing input"},
+        {"text.mp4", "Invalid data found when processing input"},
+        {"truncated.mp4", "Invalid data found when processing input"},
+        {"subonly.mkv", "could not open codecs, no stream to play."},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_FALSE(Player->Open(Fixture(c.File), 0, false)) << c.File;
+        EXPECT_EQ(Player->LastErrMsg(), Fixture(c.File) + ": " + c.Text);
+        EXPECT_TRUE(Player->Paused()) << c.File;
+    }
+    EXPECT_TRUE(Rec.StatesSeen().empty()) << "no playback started";
+    // SDL is free again: another player opens.
+    TPlayerRecorder other;
+    TFFPlayer* second = NewPlayer(other);
+    EXPECT_TRUE(second->Open(Fixture("clip2.avi"), 0, true)) << second->LastErrMsg();
+}
+
+TEST_F(PlayerLifecycle, OnePlayerHoldsSDLAtATime)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    TPlayerRecorder other;
+    TFFPlayer* second = NewPlayer(other);
+    EXPECT_FALSE(second->Open(Fixture("clip2.avi"), 0, true));
+    EXPECT_EQ(second->LastErrMsg(), "SDL is in use by another player.");
+    EXPECT_EQ(Rec.Count(psStop), 0) << "the first plays on";
+    Player->Stop(true);
+    EXPECT_TRUE(second->Open(Fixture("clip2.avi"), 0, true)) << second->LastErrMsg();
+}
+
+TEST_F(PlayerLifecycle, AnOpenEndsThePlaybackBeforeAndPerOpenOptionsReset)
+{
+    Player->Setstart_time(500000);
+    Player->SetPlayTime(9000000);
+    Player->SetRepeatType(rtLoop);
+    Player->SetVerticalFlip(true);
+    Player->Setseek_by_bytes(0);
+    Player->Setwanted_audio_stream(0);
+    Player->SetAudioVolume(50);
+    Player->SetMute(true);
+    Player->SetDisableDisplay(true);
+    ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true));
+    EXPECT_TRUE(Player->DisableVideo()) << "no display means no video";
+    ASSERT_TRUE(WaitState(psPlay));
+    ASSERT_TRUE(Player->Open(Fixture("pcm.wav"), 0, true));
+    ASSERT_TRUE(WaitState(psPlay, 2));
+    const std::vector<TPlayState> states = Rec.StatesSeen();
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states[states.size() - 2], psStop) << "the first playback's stop comes before the second's start";
+    EXPECT_EQ(states.back(), psPlay);
+
+    EXPECT_EQ(Player->start_time(), AV_NOPTS_VALUE);
+    EXPECT_EQ(Player->PlayTime(), AV_NOPTS_VALUE);
+    EXPECT_EQ(Player->RepeatType(), rtStop);
+    EXPECT_FALSE(Player->VerticalFlip());
+    EXPECT_EQ(Player->wanted_audio_stream(), -1);
+    EXPECT_EQ(Player->AudioVolume(), 50) << "kept";
+    EXPECT_TRUE(Player->Mute()) << "kept";
+}
+
+TEST_F(PlayerLifecycle, FormatNamesAnInputFormatOrRaises)
+{
+    EXPECT_EQ(Player->Format(), "");
+    Player->SetFormat("avi");
+    EXPECT_EQ(Player->Format(), "avi");
+    try {
+        Player->SetFormat("nosuchformat");
+        FAIL() << "an unknown format raises";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Unknown input format: nosuchformat");
+    }
+    EXPECT_EQ(Player->Format(), "avi") << "the previous format stays";
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi"))) << "the forced format opens its files";
+}
+
+TEST_F(PlayerLifecycle, FilesWithoutPicturesReportTheirKind)
+{
+    ASSERT_TRUE(Player->Open(Fixture("pcm.wav"), 0, false));
+    EXPECT_EQ(Rec.FrameWidth, -1);
+    EXPECT_EQ(Rec.FrameHeight, -1);
+    EXPECT_EQ(Rec.Duration, 3000000);
+    EXPECT_EQ(Player->VideoStreamIndex(), -1);
+    int64_t pts = 0;
+    TBitmap* frame = Player->CurrentFrame(pts);
+    EXPECT_EQ(pts, -1);
+    EXPECT_EQ(frame->Width(), 0);
+    Player->Stop(true);
+
+    // A still picture: duration 0, no positions, no end.
+    Rec.Clear();
+    ASSERT_TRUE(Player->Open(Fixture("still.png"), 0, false)) << Player->LastErrMsg();
+    EXPECT_EQ(Rec.Duration, 0);
+    ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown >= 1; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(Rec.PositionsSeen().empty());
+    EXPECT_EQ(Rec.Count(psEnd), 0);
+}
+
+TEST_F(PlayerLifecycle, DestroyingWhilePlayingStopsWithoutRunningHandlers)
+{
+    ASSERT_TRUE(Player->Open(Fixture("clip10.avi"), 0, false));
+    ASSERT_TRUE(WaitFor([&] { return Rec.PositionsSeen().size() >= 3; }));
+    const size_t states = Rec.StatesSeen().size();
+    TPlayerRecorder other;
+    FreePlayer(NewPlayer(other));   // nothing open: fine too
+    FreePlayer(Player);
+    Player = nullptr;
+    EXPECT_EQ(Rec.StatesSeen().size(), states) << "no psStop handler ran during the destruction";
+}
+
+// ---- states and transport ----
+
+using PlayerState = TPlayerFixture;
+
+TEST_F(PlayerState, PauseResumeAndToggleRaiseTheirStatesOnlyWhenTheyChangeSomething)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip10.avi")));
+    Player->Pause();
+    Player->Resume();
+    ASSERT_TRUE(WaitState(psResume));
+    EXPECT_FALSE(Player->Paused());
+    Player->Resume();
+    Player->TogglePause();
+    ASSERT_TRUE(WaitState(psPause, 2));
+    EXPECT_TRUE(Player->Paused());
+    Player->TogglePause();
+    ASSERT_TRUE(WaitState(psResume, 2));
+    EXPECT_EQ(Rec.StatesSeen(), (std::vector<TPlayState>{psPlay, psPause, psResume, psPause, psResume}));
+}
+
+TEST_F(PlayerState, StepsShowOnePictureEachAndRaiseStepOnce)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    for (int i = 0; i < 3; ++i) {
+        const int64_t shown = Player->Stats().PicturesShown;
+        Player->StepToNextFrame();
+        ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown == shown + 1 && Player->Paused(); }));
+    }
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(Player->Stats().PicturesShown, 5) << "three more pictures, then it holds";
+    EXPECT_EQ(Rec.Count(psStep), 1);
+    int64_t pts = 0;
+    Player->CurrentFrame(pts);
+    EXPECT_EQ(pts, 200000) << "0, 0.08 at the open, then 0.12, 0.16, 0.20";
+}
+
+TEST_F(PlayerState, AFileWithVideoReportsPositionsItsDurationAndTheEndOnce)
+{
+    ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
+    ASSERT_TRUE(WaitState(psEnd, 1, 30000));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Rec.Count(psEnd), 1);
+    const std::vector<int64_t> positions = Rec.PositionsSeen();
+    ASSERT_GE(positions.size(), 10u);
+    EXPECT_EQ(positions.back(), 2040000) << "the final position is the duration";
+    for (size_t i = 1; i + 1 < positions.size(); ++i)
+        EXPECT_GT(std::llabs(positions[i] - positions[i - 1]), 10000) << i;
+}
+
+TEST_F(PlayerState, AFileWithoutVideoReportsTheEndOnce)
+{
+    ASSERT_TRUE(Player->Open(Fixture("pcm.wav"), 0, false));
+    ASSERT_TRUE(WaitState(psEnd, 1, 30000));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Rec.Count(psEnd), 1) << "once per end, not at every refresh";
+    EXPECT_EQ(Rec.PositionsSeen().back(), 3000000);
+    // After a seek it can end again.
+    Player->Seek(static_cast<int64_t>(2800000), TSeekFlags{}, true);
+    ASSERT_TRUE(WaitState(psEnd, 2, 30000));
+}
+
+TEST_F(PlayerState, APlayTimeStopsOrLoops)
+{
+    Player->SetPlayTime(600000);
+    ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
+    ASSERT_TRUE(WaitState(psStop, 1, 30000)) << "rtStop ends the playback on its own";
+    EXPECT_GE(Rec.PositionsSeen().back(), 600000);
+    EXPECT_LT(Rec.PositionsSeen().back(), 1500000);
+    EXPECT_EQ(Player->PlayTime(), AV_NOPTS_VALUE) << "per open";
+    Player->Stop(true);
+
+    Rec.Clear();
+    Player->SetPlayTime(600000);
+    Player->SetRepeatType(rtLoop);
+    ASSERT_TRUE(Player->Open(Fixture("clip10.avi"), 0, false));
+    // Past the play time it returns to the start, again and again.
+    int loops = 0;
+    int64_t last = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int64_t p : Rec.PositionsSeen()) {
+            if (p < last - 300000)
+                ++loops;
+            last = p;
+        }
+        Rec.Clear();
+        return loops >= 2;
+    }, 30000));
+    EXPECT_LT(last, 1500000);
+}
+
+// ---- seeks ----
+
+using PlayerSeekPlayback = TPlayerFixture;
+
+TEST_F(PlayerSeekPlayback, AWaitingSeekShowsItsTargetWhilePaused)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    Player->Seek(static_cast<int64_t>(1000000), TSeekFlags{}, true);
+    int64_t pts = 0;
+    Player->CurrentFrame(pts);
+    EXPECT_EQ(pts, 1000000);
+    EXPECT_TRUE(Player->Paused());
+    EXPECT_FALSE(Player->Seeking());
+    // A relative seek forward lands after the current place (on the next key picture).
+    Player->Seek(0.5, TSeekFlags{}, true);
+    Player->CurrentFrame(pts);
+    EXPECT_GT(pts, 1000000);
+    EXPECT_LE(pts, 2040000);
+    // Back by 0.9 s from there lands before it.
+    const int64_t there = pts;
+    Player->Seek(-0.9, TSeekFlags{}, true);
+    Player->CurrentFrame(pts);
+    EXPECT_LT(pts, there);
+}
+
+TEST_F(PlayerSeekPlayback, PastTheEndGivesTheDurationThenTheEnd)
+{
+    ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
+    ASSERT_TRUE(WaitState(psPlay));
+    Player->Seek(static_cast<int64_t>(60000000), TSeekFlags{}, true);
+    ASSERT_TRUE(WaitState(psEnd, 1, 20000));
+    EXPECT_TRUE(WaitFor([&] { return Rec.PositionsSeen().back() == 2040000; })) << "the duration, and no further";
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(Rec.PositionsSeen().back(), 2040000);
+}
+
+TEST_F(PlayerSeekPlayback, WaitingSeeksAlwaysReturn)
+{
+    struct TCase {
+        const char* File;
+        int64_t Pos;
+        TSeekFlags Flags;
+    };
+    const TCase cases[] = {
+        {"clip2.avi", 100000000, TSeekFlags{}},
+        {"clip2.avi", 1LL << 40, TSeekFlags{sfByte}},
+        {"clip2.avi", 0, TSeekFlags{sfAny, sfBackward}},
+        {"pcm.wav", 1000000, TSeekFlags{}},
+        {"still.png", 1000000, TSeekFlags{}},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(Player->Open(Fixture(c.File), 0, true)) << c.File;
+        Player->Seek(c.Pos, c.Flags, true);
+        Player->Seek(c.Pos, c.Flags, true);
+        Player->Stop(true);
+    }
+    SUCCEED();
+}
+
+// ---- streams ----
+
+using PlayerStream = TPlayerFixture;
+
+TEST_F(PlayerStream, SwitchingChecksTheStreamAndKeepsThePlayingOneOnFailure)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("many.mkv")));
+    EXPECT_EQ(Player->VideoStreamIndex(), 0);
+    EXPECT_EQ(Player->AudioStreamIndex(), 1);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Write;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {"audio out of range", [&] { Player->SetAudioStreamIndex(99); }, "the stream index is not valid."},
+        {"video to -1", [&] { Player->SetVideoStreamIndex(-1); }, "the stream index is not valid."},
+        {"video to an audio stream", [&] { Player->SetVideoStreamIndex(3); }, "the stream type is not matched."},
+        {"audio to the video stream", [&] { Player->SetAudioStreamIndex(0); }, "the stream type is not matched."},
+    };
+    for (const TCase& c : cases) {
+        c.Write();
+        EXPECT_EQ(Player->LastErrMsg(), c.Error) << c.Name;
+        EXPECT_TRUE(Logged(c.Error, llError)) << c.Name;
+        EXPECT_EQ(Player->VideoStreamIndex(), 0) << c.Name;
+        EXPECT_EQ(Player->AudioStreamIndex(), 1) << c.Name;
+    }
+    Player->SetSubtitleStreamIndex(-1);
+    EXPECT_EQ(Player->SubtitleStreamIndex(), -1) << "subtitles off: nothing to do";
+
+    // Every audio stream in turn while playing.
+    Player->Resume();
+    for (int index = 2; index <= 24; ++index) {
+        Player->SetAudioStreamIndex(index);
+        EXPECT_EQ(Player->AudioStreamIndex(), index);
+    }
+    Player->SetAudioStreamIndex(1);
+    EXPECT_EQ(Player->AudioStreamIndex(), 1);
+    ASSERT_TRUE(WaitState(psEnd, 1, 20000));
+}
+
+TEST_F(PlayerStream, WantedStreamsCountWithinTheirType)
+{
+    Player->Setwanted_audio_stream(5);
+    ASSERT_TRUE(OpenPaused(Fixture("many.mkv")));
+    EXPECT_EQ(Player->AudioStreamIndex(), 6) << "the sixth audio stream follows the video";
+    Player->Stop(true);
+    Player->SetAudioStreamIndex(3);
+    EXPECT_EQ(Player->AudioStreamIndex(), -1) << "a write without playback is not kept";
+    Player->Setwanted_audio_stream(40);
+    ASSERT_TRUE(OpenPaused(Fixture("many.mkv")));
+    EXPECT_EQ(Player->AudioStreamIndex(), -1) << "no such stream: none of that type";
+}
+
+// ---- event delivery ----
+
+using PlayerEvents = TPlayerFixture;
+
+TEST_F(PlayerEvents, HandlersRunOnTheMainThreadOrOnTheEventThread)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    for (std::thread::id id : Rec.Threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+    Player->Stop(true);
+
+    Rec.Clear();
+    Player->SetTriggerEventInMainThread(false);
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    ASSERT_FALSE(Rec.Threads.empty());
+    for (std::thread::id id : Rec.Threads)
+        EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST_F(PlayerEvents, AHandlerThatRaisesIsLoggedAndDeliveryGoesOn)
+{
+    Rec.OnState = [](TPlayState AState) {
+        if (AState == psPause)
+            throw Exception("handler failed");
+    };
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    EXPECT_TRUE(Logged("Error occurs OnState: handler failed", llError));
+    Player->Resume();
+    ASSERT_TRUE(WaitState(psResume));
+    Player->Stop(true);
+    EXPECT_EQ(Rec.StatesSeen().back(), psStop);
+}
+
+TEST_F(PlayerEvents, StopOpenAndSeekInsideHandlersDoNotDeadlock)
+{
+    // At the end the handler rewinds with a waiting seek; at the next pause it stops and opens again.
+    std::atomic<int> phase{0};
+    Rec.OnState = [&](TPlayState AState) {
+        if (AState == psEnd && phase == 0) {
+            phase = 1;
+            Player->Seek(static_cast<int64_t>(0), TSeekFlags{sfAny}, true);
+            Player->Pause();
+        } else if (AState == psPause && phase == 1) {
+            phase = 2;
+            Player->Stop(true);
+            EXPECT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true));
+        }
+    };
+    Rec.OnPosition = [&](int64_t) {
+        if (phase == 2) {
+            phase = 3;
+            Player->Seek(static_cast<int64_t>(500000), TSeekFlags{}, true);
+        }
+    };
+    ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
+    ASSERT_TRUE(WaitFor([&] { return phase == 3; }, 30000));
+    ASSERT_TRUE(WaitState(psPause, 2));
+    const std::vector<TPlayState> states = Rec.StatesSeen();
+    // play, end, pause (handler stops and opens: stop, play), pause of the new open.
+    const std::vector<TPlayState> expected{psPlay, psEnd, psPause, psStop, psPlay, psPause};
+    ASSERT_GE(states.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), states.begin()));
+}
+
+// ---- stopping ----
+
+using PlayerStopping = TPlayerFixture;
+
+TEST_F(PlayerStopping, StopWithoutPlaybackReturnsAtOnce)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Player->Stop(true);
+    Player->Stop(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(Rec.StatesSeen().empty());
+}
+
+// A FIFO fed by a writer thread: AStall bytes, then nothing until the end of the test.
+class TFifoWriter {
+public:
+    TFifoWriter(const std::string& APath, const std::string& ASource, size_t ABytes) : FPath(APath)
+    {
+        mkfifo(APath.c_str(), 0600);
+        FThread = std::thread([=, this] {
+            const int fd = open(APath.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            std::vector<char> data(ABytes);
+            const int in = open(ASource.c_str(), O_RDONLY);
+            const ssize_t n = in >= 0 ? read(in, data.data(), data.size()) : 0;
+            if (in >= 0)
+                close(in);
+            for (ssize_t done = 0; n > 0 && done < n && !FQuit;) {
+                const ssize_t w = write(fd, data.data() + done, static_cast<size_t>(n - done));
+                if (w <= 0)
+                    break;
+                done += w;
+            }
+            while (!FQuit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            close(fd);
+        });
+    }
+    ~TFifoWriter()
+    {
+        FQuit = true;
+        // A writer still waiting for its reader is let go.
+        const int fd = open(FPath.c_str(), O_RDONLY | O_NONBLOCK);
+        FThread.join();
+        if (fd >= 0)
+            close(fd);
+    }
+
+private:
+    std::string FPath;
+    std::atomic<bool> FQuit{false};
+    std::thread FThread;
+};
+
+TEST_F(PlayerStopping, AStalledInputStopsWithinThreeSeconds)
+{
+    const std::string fifo = TempDir() + "/stall";
+    TFifoWriter writer(fifo, Fixture("long.avi"), 300000);
+    ASSERT_TRUE(Player->Open(fifo, 0, false)) << Player->LastErrMsg();
+    WaitFor([] { return false; }, 1000);
+    const auto start = std::chrono::steady_clock::now();
+    Player->Stop(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(Rec.StatesSeen().back(), psStop);
+}
+
+TEST_F(PlayerStopping, AStopEndsAnOpenThatWaitsForData)
+{
+    const std::string fifo = TempDir() + "/silent";
+    TFifoWriter writer(fifo, Fixture("long.avi"), 0);
+    // A stop from a timer while Open waits for the input.
+    std::thread timer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Dispatcher().Post([this] { Player->Stop(true); });
+    });
+    EXPECT_FALSE(Player->Open(fifo, 0, false));
+    timer.join();
+    EXPECT_EQ(Player->LastErrMsg(), fifo + ": Immediate exit requested");
+    // SDL was released: the player opens again.
+    EXPECT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true)) << Player->LastErrMsg();
+}
+
+int CountEntries(const char* AFolder)
+{
+    int n = 0;
+    if (DIR* dir = opendir(AFolder)) {
+        while (readdir(dir))
+            ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
+TEST_F(PlayerStopping, RepeatedOpenAndStopLeaveNoThreadOrDescriptor)
+{
+    // Settle what the first open makes once (SDL's and the libraries' own).
+    ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
+    Player->Stop(true);
+    const int threads = CountEntries("/proc/self/task");
+    const int descriptors = CountEntries("/proc/self/fd");
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(Player->Open(Fixture(i % 3 == 0 ? "pcm.wav" : "clip2.avi"), 0, i % 2 == 0)) << i;
+        if (i % 4 == 0)
+            WaitFor([&] { return Player->Stats().PicturesShown > 0 || i % 3 == 0; }, 2000);
+        Player->Stop(true);
+    }
+    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+    EXPECT_EQ(CountEntries("/proc/self/fd"), descriptors);
+    EXPECT_EQ(Rec.Count(psPlay), 61);
+    EXPECT_EQ(Rec.Count(psStop), 61);
+}
+
+}  // namespace

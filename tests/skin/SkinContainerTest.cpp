@@ -1,0 +1,361 @@
+// The stored skin: its container layouts, the payload it packs and unpacks, the builders, and every
+// damaged form of header, zlib data and payload (refused before anything large is allocated, the
+// previous skin kept).
+#include "SkinModelTestSupport.h"
+
+#include <cstring>
+
+#include "SysUtils.h"
+#include "bsDefaultSkin.h"
+#include "bszlibcompress.h"
+
+namespace {
+
+std::string Int32(int32_t v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), 4);
+}
+
+std::string Deflate(const std::string& Bytes, int Level = 9)
+{
+    TMemoryStream in, out;
+    in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    CompressStream(&in, &out, Level);
+    return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
+}
+
+std::string Inflate(const std::string& Bytes)
+{
+    TMemoryStream in, out;
+    in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    DecompressStream(&out, &in);
+    return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
+}
+
+// A container file's bytes: version, length, data.
+std::string Container(const std::string& Data, int32_t Version = 3)
+{
+    return Int32(Version) + Int32(int32_t(Data.size())) + Data;
+}
+
+// A payload: version, three flag-and-picture pairs (empty text: flag 1), the numbered pictures, the text.
+std::string Payload(int32_t Version, const std::string& Picture, const std::vector<std::string>& Pictures,
+                    const std::string& Text, const std::string& Extra = "")
+{
+    std::string p = Int32(Version);
+    for (const std::string& pic : {Picture, std::string(), std::string()})
+        p += pic.empty() ? std::string(1, '\1') : std::string(1, '\0') + pic;
+    p += Extra;
+    p += Int32(int32_t(Pictures.size()));
+    for (const std::string& pic : Pictures)
+        p += pic;
+    return p + Text;
+}
+
+const std::string MiniText = "[VERSION]\r\n[PICTURES]\r\nactivepicturescount=1\r\n0=a.bmp\r\n[FORMINFO]\r\n"
+                             "[SKINOBJECTS]\r\n[SKINCONTROLS]\r\ncount=1\r\n0=button:button\r\n"
+                             "[button]\r\npictureindex=0\r\nskinrect=0,0,8,8\r\n";
+
+// Loads a payload into a skin data component; returns the error text, "" on success.
+std::string LoadPayload(TbsSkinData* SD, const std::string& PayloadBytes)
+{
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    TMemoryStream s;
+    std::string c = Container(Deflate(PayloadBytes, 1));
+    s.WriteBuffer(c.data(), int64_t(c.size()));
+    std::string error;
+    try {
+        stored->LoadFromCompressStream(&s);
+        SD->LoadCompressedStoredSkin(stored);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    stored->Free();
+    return error;
+}
+
+TEST(SkinContainer, TheSkinPropertyOfAnEmptyStoredSkinIsEightBytes)
+{
+    TbsCompressedSkinList* list = new TbsCompressedSkinList(nullptr);
+    TbsSkinListItem* item = list->Skins()->Add();
+    EXPECT_EQ(item->Name(), "bsSkin0");
+    EXPECT_EQ(list->Skins()->Add()->Name(), "bsSkin1");
+    EXPECT_EQ(item->DisplayName(), "bsSkin0");
+    std::vector<uint8_t> bytes = TPropertyLoader::SaveBinary(list, "Skins[0].Skin");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), Int32(3) + Int32(0));
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    item->Skin()->LoadFromCompressStream(&s);
+    EXPECT_TRUE(item->Skin()->Empty());
+    // A non-empty collection cannot be assigned item by item.
+    TbsCompressedSkinList* other = new TbsCompressedSkinList(nullptr);
+    EXPECT_THROW(other->SetSkins(list->Skins()), EConvertError);
+    other->Free();
+    list->Free();
+}
+
+TEST(SkinContainer, HeaderVersionsAndLengths)
+{
+    TSkinTemp t;
+    std::string data = Deflate(Payload(3, "", {}, MiniText));
+    struct TCase {
+        std::string Bytes;
+        bool Empty;
+        const char* Error;      // of the stored skin's reader
+        const char* LoadError;  // of TbsSkinData::LoadFromCompressedFile
+    } cases[] = {
+        {Container(data), false, "", ""},
+        {Container(data, 2), false, "", ""},
+        {Container(data, -7), false, "", ""},
+        {Container(data, 4), true, "", "Skin version 4 is not supported"},
+        {Container(""), true, "", "The skin is empty"},
+        {Int32(3) + Int32(-1) + data, true, "Stream read error", "Stream read error"},
+        {Int32(3) + Int32(0x7FFFFFFF) + data, true, "Stream read error", "Stream read error"},
+        {Int32(3) + Int32(int32_t(data.size()) + 1) + data, true, "Stream read error", "Stream read error"},
+        {Int32(3), true, "Stream read error", "Stream read error"},
+    };
+    for (const TCase& c : cases) {
+        std::string file = t / "c.skn";
+        WriteFileBytes(file, c.Bytes);
+        TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+        std::string error;
+        try {
+            stored->LoadFromCompressFile(file);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.Error);
+        EXPECT_EQ(stored->Empty(), c.Empty);
+        stored->Free();
+
+        TbsSkinData* sd = new TbsSkinData(nullptr);
+        error.clear();
+        try {
+            sd->LoadFromCompressedFile(file);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.LoadError);
+        EXPECT_EQ(sd->Empty, !std::string(c.LoadError).empty());
+        sd->Free();
+    }
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    EXPECT_THROW(sd->LoadFromCompressedFile(t / "missing.skn"), EFOpenError);
+    sd->Free();
+}
+
+TEST(SkinContainer, DamagedPayloadsAreRefusedAndTheLoadedSkinStays)
+{
+    std::string bmp = BmpBytes(8, 8, 24, 0x123456);
+    std::string tiny = BmpBytes(2, 2, 24);
+    auto withSize = [&](std::string b, uint32_t size) {
+        std::memcpy(&b[2], &size, 4);
+        return b;
+    };
+    std::string wide = bmp;
+    int32_t w = 1000000;
+    std::memcpy(&wide[18], &w, 4);
+    std::string depth7 = bmp;
+    depth7[28] = 7;
+    std::string palette = BmpBytes(8, 8, 1);
+    int32_t many = 1000000;
+    std::memcpy(&palette[46], &many, 4);
+    struct TCase {
+        std::string Payload;
+        const char* Error;
+    } cases[] = {
+        {Payload(4, "", {bmp}, MiniText), "Skin version 4 is not supported"},
+        {Payload(3, "", {}, MiniText).replace(7, 4, Int32(-1)), "Skin data is damaged (picture count -1)"},
+        {Payload(3, "", {}, MiniText).replace(7, 4, Int32(1000000000)), "Skin data is damaged (picture count 1000000000)"},
+        {Payload(3, "", {withSize(bmp, 10)}, MiniText), "Bitmap image is not valid"},
+        {Payload(3, "", {withSize(bmp, 100000)}, MiniText), "Bitmap image is not valid"},
+        {Payload(3, "", {wide}, MiniText), "Bitmap image is not valid"},
+        {Payload(3, "", {depth7}, MiniText), "Bitmap image is not valid"},
+        {Payload(3, "", {palette}, MiniText), "Bitmap image is not valid"},
+        {Payload(3, withSize(tiny, 30), {}, MiniText), "Bitmap image is not valid"},
+        {Int32(3) + "\1\1", "Stream read error"},
+        {"", "Stream read error"},
+    };
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    ASSERT_EQ(LoadPayload(sd, Payload(3, "", {bmp}, MiniText)), "");
+    ASSERT_EQ(sd->GetControlIndex("button"), 0);
+    TbsDataSkinControl* entry = sd->CtrlList->Items(0);
+    for (const TCase& c : cases) {
+        EXPECT_EQ(LoadPayload(sd, c.Payload), c.Error);
+        // The previous skin, the very same entries, stays.
+        EXPECT_FALSE(sd->Empty);
+        EXPECT_FALSE(sd->ChangeSkinDataProcess);
+        ASSERT_EQ(sd->CtrlList->Count(), 1);
+        EXPECT_EQ(sd->CtrlList->Items(0), entry);
+        EXPECT_EQ(sd->FActivePictures->Count(), 1);
+    }
+    sd->Free();
+}
+
+TEST(SkinContainer, PayloadVersionsAndAPayloadEndingAfterItsPictures)
+{
+    std::string bmp = BmpBytes(8, 8, 24);
+    std::string pair = std::string(1, '\0') + BmpBytes(3, 3, 24);
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    // Version 2 carries two more flag-and-picture pairs, read and dropped.
+    ASSERT_EQ(LoadPayload(sd, Payload(2, bmp, {bmp}, MiniText, pair + pair)), "");
+    EXPECT_EQ(sd->FPicture->Width(), 8);
+    EXPECT_EQ(sd->FActivePictures->Count(), 1);
+    EXPECT_EQ(sd->CtrlList->Count(), 1);
+    for (int32_t v : {1, 0, -5}) {
+        ASSERT_EQ(LoadPayload(sd, Payload(v, "", {bmp, bmp}, MiniText)), "") << v;
+        EXPECT_EQ(sd->FActivePictures->Count(), 2);
+    }
+    ASSERT_EQ(LoadPayload(sd, Payload(3, bmp, {bmp}, "")), "");
+    EXPECT_FALSE(sd->Empty);
+    EXPECT_EQ(sd->CtrlList->Count(), 0);
+    EXPECT_EQ(sd->ObjectList->Count(), 0);
+    EXPECT_EQ(sd->FActivePictures->Count(), 1);
+    sd->Free();
+}
+
+TEST(SkinContainer, DamagedZlibDataAndTheInflationLimit)
+{
+    std::string good = Deflate(Payload(3, "", {}, MiniText));
+    std::string flipped = good;
+    flipped[flipped.size() - 1] ^= 0x55;
+    std::string zeros = Deflate(std::string(size_t(70) << 20, '\0'), 1);
+    struct TCase {
+        std::string Data;
+        const char* Error;
+    } cases[] = {
+        {good.substr(0, good.size() / 2), "compression error"},
+        {flipped, "compression error"},
+        {"garbage that is not zlib", "compression error"},
+        {zeros, "Decompressed data exceeds the limit"},
+    };
+    for (const TCase& c : cases) {
+        TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+        TMemoryStream s;
+        std::string bytes = Container(c.Data);
+        s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        stored->LoadFromCompressStream(&s);
+        TbsSkinData* sd = new TbsSkinData(nullptr);
+        try {
+            sd->LoadCompressedStoredSkin(stored);
+            ADD_FAILURE() << c.Error;
+        } catch (const EDecompressionError& e) {
+            EXPECT_STREQ(e.what(), c.Error);
+        }
+        EXPECT_TRUE(sd->Empty);
+        sd->Free();
+        stored->Free();
+    }
+}
+
+TEST(SkinContainer, BuildingFromAFolderKeepsTheFilesTextAndFlagsEmptyPictures)
+{
+    TSkinTemp t;
+    std::string ini = WriteMiniSkin(t.Path());
+    std::string text = ReadFileBytes(ini);
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    stored->LoadFromIniFile(ini);
+    TMemoryStream* payload = new TMemoryStream;
+    stored->DeCompressToStream(payload);
+    std::string p(reinterpret_cast<const char*>(payload->Memory()), size_t(payload->Size()));
+    delete payload;
+    EXPECT_EQ(p.substr(0, 4), Int32(3));
+    EXPECT_EQ(p[4], '\0'); // the frame picture follows
+    std::string frame = BmpBytes(40, 30, 24, 0x336699);
+    EXPECT_EQ(p.substr(5, frame.size()), frame);
+    size_t at = 5 + frame.size();
+    EXPECT_EQ(p[at], '\1'); // no inactive picture
+    EXPECT_EQ(p[at + 1], '\0');
+    std::string mask = BmpBytes(40, 30, 1, 0);
+    at += 2 + mask.size();
+    EXPECT_EQ(p.substr(at, 4), Int32(2));
+    EXPECT_EQ(p.substr(p.size() - text.size()), text); // comments and key order included
+
+    // The file form of the container, and a stored skin read back from it.
+    stored->SaveToCompressFile(t / "s.skn");
+    std::string file = ReadFileBytes(t / "s.skn");
+    EXPECT_EQ(file.substr(0, 4), Int32(3));
+    EXPECT_EQ(file.size(), 8 + size_t(stored->CompressedStream()->Size()));
+    EXPECT_EQ(Inflate(file.substr(8)), p);
+
+    // A description lacking a section leaves the stored skin as it was.
+    WriteFileBytes(t / "bad.ini", "[VERSION]\r\n[PICTURES]\r\n[FORMINFO]\r\n[SKINOBJECTS]\r\n");
+    try {
+        stored->LoadFromIniFile(t / "bad.ini");
+        ADD_FAILURE();
+    } catch (const EbsSkinError& e) {
+        EXPECT_STREQ(e.what(), "Skin description lacks section [SKINCONTROLS]");
+    }
+    EXPECT_EQ(ReadFileBytes(t / "s.skn"), file);
+    EXPECT_FALSE(stored->Empty());
+    stored->Free();
+
+    TbsCompressedStoredSkin* empty = new TbsCompressedStoredSkin(nullptr);
+    EXPECT_THROW(empty->SaveToCompressFile(t / "e.skn"), EbsSkinError);
+    EXPECT_FALSE(FileExists(t / "e.skn"));
+    empty->Free();
+}
+
+TEST(SkinContainer, BuildingFromALoadedSkinCarriesTheWrittenDescription)
+{
+    TSkinTemp t;
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    sd->LoadFromFile(WriteMiniSkin(t.Path()));
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    stored->LoadFromSkinData(sd);
+    TMemoryStream* payload = new TMemoryStream;
+    stored->DeCompressToStream(payload);
+    std::string p(reinterpret_cast<const char*>(payload->Memory()), size_t(payload->Size()));
+    delete payload;
+    TMemIniFile ini("");
+    sd->WriteSkinDescription(&ini);
+    std::string text = IniText(&ini);
+    EXPECT_EQ(p.substr(p.size() - text.size()), text);
+    EXPECT_EQ(text.find("; a test skin"), std::string::npos);
+
+    // Loading it back gives the same pictures and the same description.
+    TbsSkinData* back = new TbsSkinData(nullptr);
+    back->LoadCompressedStoredSkin(stored);
+    EXPECT_EQ(back->FActivePictures->Count(), 2);
+    EXPECT_EQ(back->FActivePictures->Items(1)->Width(), 32);
+    EXPECT_EQ(back->FMask->PixelFormat(), pf1bit);
+    TMemIniFile again("");
+    back->WriteSkinDescription(&again);
+    EXPECT_EQ(IniText(&again), text);
+    sd->SaveToCompressedFile(t / "x.skn");
+    back->LoadFromCompressedFile(t / "x.skn");
+    EXPECT_EQ(back->GetControlIndex("listbox"), 1);
+
+    TbsSkinData* blank = new TbsSkinData(nullptr);
+    EXPECT_THROW(stored->LoadFromSkinData(blank), EbsSkinError);
+    EXPECT_THROW(blank->SaveToCompressedFile(t / "y.skn"), EbsSkinError);
+    EXPECT_FALSE(FileExists(t / "y.skn"));
+    blank->Free();
+    back->Free();
+    stored->Free();
+    sd->Free();
+}
+
+TEST(SkinContainer, CompressionHelpersGiveLevelNineZlibData)
+{
+    std::string text(50000, 'a');
+    for (size_t i = 0; i < text.size(); i += 7)
+        text[i] = char('a' + i % 23);
+    std::string z = Deflate(text);
+    EXPECT_EQ(uint8_t(z[0]), 0x78);
+    EXPECT_EQ(uint8_t(z[1]), 0xDA); // maximum compression
+    EXPECT_EQ(Inflate(z), text);
+    TMemoryStream in, out;
+    in.WriteBuffer(z.data(), int64_t(z.size()));
+    EXPECT_THROW(DecompressStream(&out, &in, 1000), EDecompressionError);
+}
+
+TEST(SkinContainer, TheEmbeddedDefaultSkinIsTheDrawnContainer)
+{
+    std::span<const uint8_t> bytes = DefaultSkinData();
+    std::string file = ReadFileBytes(DefaultSknPath());
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), file);
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The default skin as the build embeds it: a fixed point of writing and reading, the frame and mask it
+// promises, faces with their geometry, and caption buttons with every look and hint.
+#include "SkinModelTestSupport.h"
+
+#include "bsDefaultSkin.h"
+#include <set>
+
+namespace {
+
+class SkinGen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SD = new TbsSkinData(nullptr);
+        Stored = new TbsCompressedStoredSkin(nullptr);
+        TMemoryStream s;
+        s.WriteBuffer(DefaultSkinData().data(), int64_t(DefaultSkinData().size()));
+        Stored->LoadFromCompressStream(&s);
+        SD->LoadCompressedStoredSkin(Stored);
+    }
+    void TearDown() override
+    {
+        Stored->Free();
+        SD->Free();
+    }
+    template <class T>
+    T* Control(const std::string& Name)
+    {
+        int i = SD->GetControlIndex(Name);
+        return i < 0 ? nullptr : dynamic_cast<T*>(SD->CtrlList->Items(i));
+    }
+    template <class T>
+    T* Object(const std::string& Name)
+    {
+        int i = SD->GetIndex(Name);
+        return i < 0 ? nullptr : dynamic_cast<T*>(SD->ObjectList->Items(i));
+    }
+    TbsSkinData* SD;
+    TbsCompressedStoredSkin* Stored;
+};
+
+TEST_F(SkinGen, TheDescriptionIsAFixedPointOfWritingAndReading)
+{
+    TMemoryStream* payload = new TMemoryStream;
+    Stored->DeCompressToStream(payload);
+    std::string p(reinterpret_cast<const char*>(payload->Memory()), size_t(payload->Size()));
+    delete payload;
+    TMemIniFile ini("");
+    SD->WriteSkinDescription(&ini);
+    std::string written = IniText(&ini);
+    ASSERT_GT(p.size(), written.size());
+    EXPECT_EQ(p.substr(p.size() - written.size()), written);
+}
+
+TEST_F(SkinGen, TheFrameItsMaskAndItsGeometry)
+{
+    ASSERT_FALSE(SD->Empty);
+    EXPECT_LE(SD->FPicture->Width(), 200);
+    EXPECT_LE(SD->FPicture->Height(), 160);
+    EXPECT_EQ(SD->FPicture->PixelFormat(), pf24bit);
+    EXPECT_TRUE(SD->FInActivePicture->Empty());
+    ASSERT_EQ(SD->FMask->PixelFormat(), pf1bit);
+    EXPECT_EQ(SD->FMask->Width(), SD->FPicture->Width());
+    EXPECT_EQ(SD->FMask->Height(), SD->FPicture->Height());
+    TSurfacePtr mask = SD->FMask->Surface();
+    int w = mask->Width(), h = mask->Height();
+    // Black (the window) inside, white where the outer corners are rounded off.
+    EXPECT_EQ(mask->GetPixelBGRA(w / 2, h / 2) & 0xFFFFFF, 0u);
+    EXPECT_EQ(mask->GetPixelBGRA(w / 2, 0) & 0xFFFFFF, 0u);
+    for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+        EXPECT_EQ(mask->GetPixelBGRA(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(SD->MaskRectArea, SD->ClRect);
+    for (TPoint p : {SD->LTPoint, SD->RTPoint, SD->LBPoint, SD->RBPoint})
+        EXPECT_TRUE(p.X >= SD->ClRect.Left && p.X <= SD->ClRect.Right && p.Y >= SD->ClRect.Top && p.Y <= SD->ClRect.Bottom);
+    EXPECT_TRUE(SD->AutoRenderingInActiveImage);
+    EXPECT_EQ(SD->LayerFrame->PictureIndex, -1);
+    EXPECT_EQ(SD->FActivePictures->Count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(SD->FActivePictures->Items(i)->PixelFormat(), pf24bit);
+    EXPECT_NE(SD->PopupWindow->WindowPictureIndex, -1);
+    EXPECT_NE(SD->HintWindow->WindowPictureIndex, -1);
+    for (TPoint p : {SD->PopupWindow->RBPoint, SD->HintWindow->RBPoint})
+        EXPECT_TRUE(p.X != 0 && p.Y != 0); // nine parts
+    TbsSkinColors* c = SD->SkinColors();
+    for (TColor colour : {c->cBtnFace(), c->cBtnText(), c->cWindow(), c->cWindowText(), c->cHighLight(),
+                          c->cHighLightText(), c->cBtnHighLight(), c->cBtnShadow()})
+        EXPECT_EQ(colour & 0xFF000000, 0); // plain colours, none left at a system colour
+}
+
+TEST_F(SkinGen, EveryFaceHasItsPictureGeometryAndNoNegativeValue)
+{
+    const std::set<std::string> faceless = {"stdlabel", "treeview", "listview", "richedit", "bevel", "slider", "grid"};
+    for (int i = 0; i < SD->CtrlList->Count(); ++i) {
+        TbsDataSkinControl* e = SD->CtrlList->Items(i);
+        TSkinKeyViews keys;
+        e->GetSkinKeys(keys);
+        for (const TSkinKeyView& k : keys) {
+            if (k.Role == TSkinRole::Picture || k.Form == TSkinForm::Colour)
+                continue;
+            std::string text = SkinKeyText(k);
+            EXPECT_EQ(text.find('-'), std::string::npos) << e->IDName << "." << k.Key << "=" << text;
+        }
+        if (faceless.count(e->IDName)) {
+            if (e->IDName != "slider" && e->IDName != "grid") {
+                EXPECT_EQ(e->PictureIndex, -1) << e->IDName;
+            }
+            continue;
+        }
+        EXPECT_NE(SD->ActivePicture(e->PictureIndex), nullptr) << e->IDName;
+        EXPECT_FALSE(e->SkinRect.IsEmpty()) << e->IDName;
+        if (auto* c = dynamic_cast<TbsDataSkinCustomControl*>(e)) {
+            bool nine = c->RBPoint.X != 0 && c->RBPoint.Y != 0;
+            if (c->Is<TbsDataSkinButtonControl>() || c->Is<TbsDataSkinEditControl>() || c->Is<TbsDataSkinComboBox>() ||
+                c->Is<TbsDataSkinListBox>() || c->Is<TbsDataSkinPanelControl>() || c->Is<TbsDataSkinScrollBarControl>()) {
+                EXPECT_TRUE(nine) << e->IDName;
+            }
+        }
+    }
+    for (const char* view : {"treeview", "listview", "richedit"}) {
+        TSkinKeyViews keys;
+        SD->CtrlList->Items(SD->GetControlIndex(view))->GetSkinKeys(keys);
+        for (const TSkinKeyView& k : keys) {
+            if (k.Key == "bgcolor") {
+                EXPECT_EQ(*static_cast<int*>(k.Field), 0xFFFFFF) << view;
+            }
+        }
+    }
+    // Names between entries resolve to the kinds that read them.
+    EXPECT_EQ(Control<TbsDataSkinComboBox>("combobox")->ListBoxName, "listbox");
+    EXPECT_EQ(Control<TbsDataSkinComboBox>("captioncombobox")->ListBoxName, "captionlistbox");
+    EXPECT_NE(Control<TbsDataSkinListBox>("captionlistbox"), nullptr);
+    EXPECT_NE(Control<TbsDataSkinScrollBarControl>(Control<TbsDataSkinListBox>("listbox")->VScrollBarName), nullptr);
+    EXPECT_NE(Control<TbsDataSkinUpDownControl>(Control<TbsDataSkinTabControl>("tab")->UpDown), nullptr);
+    auto* bar = Control<TbsDataSkinMainMenuBar>("mainmenubar");
+    EXPECT_NE(Object<TbsDataSkinMainMenuBarItem>(bar->MenuBarItem), nullptr);
+    for (const std::string& b : {bar->CloseButton, bar->MinButton, bar->MaxButton, bar->SysMenuButton})
+        EXPECT_NE(Object<TbsDataSkinMainMenuBarButton>(b), nullptr) << b;
+}
+
+TEST_F(SkinGen, CaptionButtonsHaveEveryLookAndTheResourceHints)
+{
+    TbsResourceStrData* rs = new TbsResourceStrData(nullptr);
+    struct TCase {
+        const char* Name;
+        TbsStdCommand Command;
+        const char* HintName;
+        bool Restore;
+    } cases[] = {
+        {"closebutton", cmClose, "CLOSEBUTTON_HINT", false},   {"minbutton", cmMinimize, "MINBUTTON_HINT", true},
+        {"maxbutton", cmMaximize, "MAXBUTTON_HINT", true},     {"rollupbutton", cmRollUp, "ROLLUPBUTTON_HINT", true},
+        {"sysmenubutton", cmSysMenu, "MENUBUTTON_HINT", false}, {"traybutton", cmMinimizeToTray, "TRAYBUTTON_HINT", false},
+    };
+    for (const TCase& c : cases) {
+        auto* b = Object<TbsDataSkinStdButton>(c.Name);
+        ASSERT_NE(b, nullptr) << c.Name;
+        EXPECT_FALSE(b->Is<TbsDataSkinMainMenuBarButton>());
+        EXPECT_EQ(b->Command, c.Command);
+        EXPECT_EQ(b->Hint, rs->GetResStr(c.HintName)) << c.Name;
+        EXPECT_TRUE(b->SkinRectInAPicture);
+        EXPECT_NE(SD->ActivePicture(b->ActivePictureIndex), nullptr);
+        for (const TRect& r : {b->SkinRect, b->ActiveSkinRect, b->DownRect, b->InActiveSkinRect})
+            EXPECT_FALSE(r.IsEmpty()) << c.Name;
+        for (const TRect& r : {b->RestoreRect, b->RestoreActiveRect, b->RestoreDownRect, b->RestoreInActiveRect})
+            EXPECT_EQ(r.IsEmpty(), !c.Restore) << c.Name;
+        EXPECT_EQ(b->RestoreHint, c.Restore ? rs->GetResStr("RESTORE_HINT") : "");
+    }
+    rs->Free();
+}
+
+} // namespace
