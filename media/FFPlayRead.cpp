@@ -682,6 +682,7 @@ void TEngine::CloseVideoState(TVideoState* is)
         for (TPictureSlot& slot : is->pictq) {
             if (slot.overlay)
                 ff::SDL_FreeYUVOverlay(slot.overlay);
+            ff::av_frame_free(&slot.frame);
             slot = TPictureSlot{};
         }
         is->pictq_size = 0;

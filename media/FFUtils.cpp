@@ -179,9 +179,14 @@ bool FrameToBitmap(TRGBConvertContext& AContext, const TAVPicture& APicture, int
     if (APixFmt == AContext.RGBPixFmt && AWidth % 2 == 0 && AHeight % 2 == 0 && APicture.linesize[0] == paddedRow) {
         AContext.RGBPictureRef = APicture;
     } else {
-        const int size = ff::av_image_get_buffer_size(AContext.RGBPixFmt, AWidth, AHeight, 1);
-        if (size <= 0)
+        // Rows aligned, and room after the last: the scaler writes whole vectors, also past the end of a
+        // line of a small picture.
+        constexpr int RowAlign = 32;
+        constexpr int TailRoom = 256;
+        const int pictureSize = ff::av_image_get_buffer_size(AContext.RGBPixFmt, AWidth, AHeight, RowAlign);
+        if (pictureSize <= 0)
             return false;
+        const int size = pictureSize + TailRoom;
         if (!AContext.RGBBuf || AContext.RGBBufSize < size) {
             ff::av_freep(&AContext.RGBBuf);
             AContext.RGBBufSize = 0;
@@ -192,7 +197,7 @@ bool FrameToBitmap(TRGBConvertContext& AContext, const TAVPicture& APicture, int
         }
         AContext.RGBPicture = {};
         ff::av_image_fill_arrays(AContext.RGBPicture.data, AContext.RGBPicture.linesize, AContext.RGBBuf,
-                                 AContext.RGBPixFmt, AWidth, AHeight, 1);
+                                 AContext.RGBPixFmt, AWidth, AHeight, RowAlign);
         AContext.toRGB_convert_ctx = ff::sws_getCachedContext(
             AContext.toRGB_convert_ctx, AWidth, AHeight, static_cast<AVPixelFormat>(APixFmt), AWidth, AHeight,
             AContext.RGBPixFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);

@@ -228,7 +228,8 @@ public:
             if (NowMs() >= deadline)
                 return false;
             PumpMessages();
-            Dispatcher().WaitFor(APred, 10);
+            // Deliveries wake the wait at once; what changes without one is looked at every 20 ms.
+            Dispatcher().WaitFor(APred, 20);
         }
         return true;
     }
@@ -324,10 +325,15 @@ public:
 
     void Step(int ACount)
     {
+        // Each step is done once the display took its picture.
+        const auto handled = [this] {
+            const TPlayerStats s = Player->Stats();
+            return s.PicturesShown + s.PicturesDropped;
+        };
         for (int i = 0; i < ACount && !Failed; ++i) {
-            const int64_t shown = Player->Stats().PicturesShown;
+            const int64_t before = handled();
             Player->StepToNextFrame();
-            if (!WaitUntil([&] { return Player->Stats().PicturesShown > shown || !Player->FileName().size(); }, 10000))
+            if (!WaitUntil([&] { return handled() > before && Player->Paused(); }, 10000))
                 Error("timeout waiting for a step");
         }
     }
