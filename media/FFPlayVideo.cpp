@@ -384,10 +384,16 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
     std::unique_lock<std::mutex> lock(is->pictq_mutex);
     if (is->pictq_size >= PictureQueueSize && is->refresh != 1)
         is->skip_frames = std::max(0.95f, is->skip_frames * 0.95f);
-    while (is->pictq_size >= PictureQueueSize && !QueueAborted(is->videoq))
+    // A picture decoded before a seek's cut would only be dropped: it waits for no room.
+    const auto cut = [is] { return is->seek_done && !is->seek_flushed; };
+    while (is->pictq_size >= PictureQueueSize && !QueueAborted(is->videoq) && !cut())
         is->pictq_cond.wait_for(lock, std::chrono::milliseconds(50));
     if (QueueAborted(is->videoq))
         return -1;
+    if (cut()) {
+        ++is->PicturesDropped;
+        return 0;
+    }
 
     const int index = FreeSlot(is);
     is->pictq_windex = index;

@@ -15,6 +15,7 @@
 #include "SysUtils.h"
 #include "Threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -220,18 +221,20 @@ public:
         std::fprintf(stderr, "#%u.%d: %s\n", AThreadID, static_cast<int>(ALevel), text.c_str());
     }
 
-    // Pumps the main thread until APred holds; false after the limit.
-    static bool WaitUntil(const std::function<bool()>& APred, int64_t ALimitMs = WaitLimitMs)
+    // Pumps the main thread until APred holds; false after the limit. Deliveries wake the wait at once;
+    // what changes without one is looked at every APollMs.
+    static bool WaitUntil(const std::function<bool()>& APred, int64_t ALimitMs = WaitLimitMs, int APollMs = 100)
     {
         const int64_t deadline = NowMs() + ALimitMs;
-        while (!APred()) {
-            if (NowMs() >= deadline)
+        for (;;) {
+            ProcessPendingMessages();
+            if (APred())
+                return true;
+            const int64_t left = deadline - NowMs();
+            if (left <= 0)
                 return false;
-            PumpMessages();
-            // Deliveries wake the wait at once; what changes without one is looked at every 20 ms.
-            Dispatcher().WaitFor(APred, 20);
+            WaitForWork(static_cast<int>(std::min<int64_t>(left, APollMs)));
         }
-        return true;
     }
 
     bool WaitState(TPlayState AState)
@@ -333,7 +336,7 @@ public:
         for (int i = 0; i < ACount && !Failed; ++i) {
             const int64_t before = handled();
             Player->StepToNextFrame();
-            if (!WaitUntil([&] { return handled() > before && Player->Paused(); }, 10000))
+            if (!WaitUntil([&] { return handled() > before && Player->Paused(); }, 10000, 10))
                 Error("timeout waiting for a step");
         }
     }
@@ -520,7 +523,9 @@ int main(int argc, char** argv)
         for (const auto& [name, value] : props)
             SetProperty(player, name, value);
         player->OnFileOpen = TFileOpenEvent(&demo, &TDemo::FileOpen);
-        player->OnPosition = TPositionEvent(&demo, &TDemo::Position);
+        // Positions are only reported to a handler: without --positions there is none.
+        if (positions)
+            player->OnPosition = TPositionEvent(&demo, &TDemo::Position);
         player->OnState = TPlayStateEvent(&demo, &TDemo::State);
 
         // Stops at a time after the start, also while the file still opens.
