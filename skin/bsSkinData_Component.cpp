@@ -4,6 +4,7 @@
 #include "bsSkinData.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 
 #include "Forms.h"
@@ -226,10 +227,18 @@ void TbsSkinData::TakeLoadedSkin(TbsSkinData* Fresh)
     LayerFrame->Exchange(*Fresh->LayerFrame);
     Fresh->ClearObjects();
     Empty = false;
-    OnLoadData(this);
+    // The forms are told the change is done also when the handler fails; its exception then goes on.
+    std::exception_ptr failure;
+    try {
+        OnLoadData(this);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     SendSkinDataMessage(SKINMSG_CHANGE);
     ChangeSkinDataProcess = false;
     SendSkinDataMessage(SKINMSG_AFTER_CHANGE);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TbsSkinData::LoadFromFile(const std::string& FileName)
@@ -261,6 +270,9 @@ void TbsSkinData::LoadFromCompressedFile(const std::string& FileName)
 
 void TbsSkinData::ReadDescriptionFolder(const std::string& FileName)
 {
+    {
+        TFileStream probe(FileName, fmOpenRead); // a description that cannot be read says so
+    }
     TMemIniFile ini(FileName);
     CheckSkinIni(&ini);
     ReadDescription(&ini, false, ExtractFilePath(FileName));

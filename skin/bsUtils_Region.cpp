@@ -185,25 +185,40 @@ namespace {
 // Coordinates are kept inside the region limits.
 int RegionCoord(int64_t v) { return int(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
 
-// The black runs of every row of the mask, moved by (X, Y), appended to Rects.
-void ScanBlackRuns(TBitmap* Mask, int64_t X, int64_t Y, std::vector<TRect>& Rects)
+// The black runs of rows of pixels, moved by (X, Y), appended to Rects; Black(row, x) tells a black pixel.
+template <class FRow, class FBlack>
+void ScanRows(int Width, int Height, FRow&& Row, FBlack&& Black, int64_t X, int64_t Y, std::vector<TRect>& Rects)
 {
-    TbsFBitmap scan(Mask->Handle());
-    for (int y = 0; y < scan.Height; ++y) {
-        const uint8_t* row = scan.Pixels[size_t(y)];
+    for (int y = 0; y < Height; ++y) {
+        const auto* row = Row(y);
         int x = 0;
-        while (x < scan.Width) {
-            const uint8_t* p = row + 3 * x;
-            if (p[0] | p[1] | p[2]) {
+        while (x < Width) {
+            if (!Black(row, x)) {
                 ++x;
                 continue;
             }
             const int x0 = x;
-            while (x < scan.Width && !(row[3 * x] | row[3 * x + 1] | row[3 * x + 2]))
+            while (x < Width && Black(row, x))
                 ++x;
             Rects.push_back(TRect{RegionCoord(x0 + X), RegionCoord(y + Y), RegionCoord(x + X), RegionCoord(y + Y + 1)});
         }
     }
+}
+
+// The black runs of every row of the mask, moved by (X, Y), appended to Rects: through the 24-bit scan
+// copy, or straight from the pixels of a 32-bit mask.
+void ScanBlackRuns(TBitmap* Mask, int64_t X, int64_t Y, std::vector<TRect>& Rects)
+{
+    if (Mask->PixelFormat() == pf32bit) {
+        ScanRows(
+            Mask->Width(), Mask->Height(), [Mask](int y) { return reinterpret_cast<const uint32_t*>(Mask->ScanLine(y)); },
+            [](const uint32_t* row, int x) { return (row[x] & 0xFFFFFF) == 0; }, X, Y, Rects);
+        return;
+    }
+    TbsFBitmap scan(Mask->Handle());
+    ScanRows(
+        scan.Width, scan.Height, [&scan](int y) { return static_cast<const uint8_t*>(scan.Pixels[size_t(y)]); },
+        [](const uint8_t* row, int x) { return !(row[3 * x] | row[3 * x + 1] | row[3 * x + 2]); }, X, Y, Rects);
 }
 
 // A region data block: the 32-byte header with the bounding rectangle, then the rectangles.
@@ -245,6 +260,26 @@ void ComposeSkinRegion(HRGN& Rgn, const TPoint& LTPoint, const TPoint& RTPoint, 
     Rgn = 0;
     if (NewRTPoint.X < NewLTPoint.X || NewLBPoint.Y < NewLTPoint.Y)
         return;
+    // Masks of other depths are converted once, so the strips are composed by plain 32-bit copies.
+    TBitmap mask32;
+    if (Mask && !Mask->Empty() && Mask->PixelFormat() != pf32bit) {
+        mask32.SetPixelFormat(pf32bit);
+        mask32.SetSize(Mask->Width(), Mask->Height());
+        const HDC dc = mask32.Canvas()->Handle();
+        if (Mask->PixelFormat() == pf1bit) {
+            // As a blit converts a two-colour picture: 0 bits in the text colour, 1 bits in the background.
+            const uint32_t zero = ColorRefToPixel(GetTextColor(dc)), one = ColorRefToPixel(GetBkColor(dc));
+            for (int y = 0; y < Mask->Height(); ++y) {
+                const uint8_t* src = Mask->ScanLine(y);
+                auto* dst = reinterpret_cast<uint32_t*>(mask32.ScanLine(y));
+                for (int x = 0; x < Mask->Width(); ++x)
+                    dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
+            }
+        } else {
+            BitBlt(dc, 0, 0, Mask->Width(), Mask->Height(), Mask->Canvas()->Handle(), 0, 0, SRCCOPY);
+        }
+        Mask = &mask32;
+    }
     TBitmap top, left, right, bottom;
     ComposeSkinFrameTiled(LTPoint, RTPoint, LBPoint, RBPoint, ClRect, NewLTPoint, NewRTPoint, NewLBPoint,
                           NewRBPoint, NewClRect, Mask, &top, &left, &right, &bottom, NewWidth, NewHeight);

@@ -1017,7 +1017,7 @@ void TWinControl::CNKeyDown(TMessage& Message)
         return;
     // 3. Dialog keys, unless the control asks for them: Tab with DLGC_WANTTAB, the arrows with
     //    DLGC_WANTARROWS (or CM_WANTSPECIALKEY), Enter and Esc with DLGC_WANTALLKEYS.
-    if (IsDialogKey(key) && !(shift & (ssAlt | ssCtrl))) {
+    if (IsDialogKey(key) && !(shift & ssAlt)) {
         LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
         bool wants = false;
         if (key == VK_TAB)

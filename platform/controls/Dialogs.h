@@ -1,8 +1,14 @@
-// Message boxes: a plain modal form (no skin) with an icon, the text and the buttons of the flags.
+// Message boxes: a plain modal form (no skin) with an icon, the text and the buttons of the flags; the
+// file dialogs with their provider and the plain dialog form.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Classes.h"
 #include "Messages.h"
 
 constexpr UINT MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4,
@@ -24,3 +30,103 @@ TMessageBoxHandler* SetMessageBoxHandler(TMessageBoxHandler* Handler);
 
 // Shows the box on the UI thread and returns IDOK ... IDNO.
 int MessageBox(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags);
+
+// ---- file dialogs ----
+
+enum TOpenOption : uint32_t {
+    ofReadOnly = 1u << 0, ofOverwritePrompt = 1u << 1, ofHideReadOnly = 1u << 2, ofNoChangeDir = 1u << 3,
+    ofShowHelp = 1u << 4, ofNoValidate = 1u << 5, ofAllowMultiSelect = 1u << 6, ofExtensionDifferent = 1u << 7,
+    ofPathMustExist = 1u << 8, ofFileMustExist = 1u << 9, ofCreatePrompt = 1u << 10, ofShareAware = 1u << 11,
+    ofNoReadOnlyReturn = 1u << 12, ofNoTestFileCreate = 1u << 13, ofNoNetworkButton = 1u << 14,
+    ofNoLongNames = 1u << 15, ofOldStyleDialog = 1u << 16, ofNoDereferenceLinks = 1u << 17,
+    ofEnableIncludeNotify = 1u << 18, ofEnableSizing = 1u << 19, ofDontAddToRecent = 1u << 20,
+    ofForceShowHidden = 1u << 21
+};
+using TOpenOptions = uint32_t;
+
+class TCommonDialog : public TComponent {
+    DECLARE_CLASS(TCommonDialog, TComponent)
+public:
+    explicit TCommonDialog(TComponent* AOwner) : TComponent(AOwner) {}
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& v) { FTitle = v; }
+    virtual bool Execute() = 0;
+
+private:
+    std::string FTitle;
+};
+
+// The open dialog's settings and results. Filter holds pairs of a text and a mask list ("Text|*.a;*.b|..."),
+// FilterIndex counts from 1.
+class TOpenDialog : public TCommonDialog {
+    DECLARE_CLASS(TOpenDialog, TCommonDialog)
+public:
+    explicit TOpenDialog(TComponent* AOwner);
+    ~TOpenDialog() override;
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& v) { FFileName = v; }
+    TStrings* Files() const { return FFiles.get(); }
+    const std::string& Filter() const { return FFilter; }
+    void SetFilter(const std::string& v) { FFilter = v; }
+    int FilterIndex() const { return FFilterIndex; }
+    void SetFilterIndex(int v) { FFilterIndex = v; }
+    const std::string& DefaultExt() const { return FDefaultExt; }
+    void SetDefaultExt(const std::string& v) { FDefaultExt = v; }
+    const std::string& InitialDir() const { return FInitialDir; }
+    void SetInitialDir(const std::string& v) { FInitialDir = v; }
+    TOpenOptions Options() const { return FOptions; }
+    void SetOptions(TOpenOptions v) { FOptions = v; }
+    // Asks the installed provider (the plain dialog form when none is installed).
+    bool Execute() override;
+    virtual bool IsSaveDialog() const { return false; }
+
+    TNotifyEvent OnFolderChange;
+
+private:
+    std::string FFileName;
+    std::unique_ptr<TStrings> FFiles;
+    std::string FFilter;
+    int FFilterIndex = 1;
+    std::string FDefaultExt;
+    std::string FInitialDir;
+    TOpenOptions FOptions = ofHideReadOnly | ofEnableSizing;
+};
+
+class TSaveDialog : public TOpenDialog {
+    DECLARE_CLASS(TSaveDialog, TOpenDialog)
+public:
+    using TOpenDialog::TOpenDialog;
+    bool IsSaveDialog() const override { return true; }
+};
+
+class TOpenPictureDialog : public TOpenDialog {
+    DECLARE_CLASS(TOpenPictureDialog, TOpenDialog)
+public:
+    using TOpenDialog::TOpenDialog;
+};
+
+class TSavePictureDialog : public TSaveDialog {
+    DECLARE_CLASS(TSavePictureDialog, TSaveDialog)
+public:
+    using TSaveDialog::TSaveDialog;
+};
+
+// Runs file dialogs instead of the plain form (tests install a scripted one). Execute fills the dialog's
+// FileName, Files and Options and returns true when the user confirmed.
+class TFileDialogProvider {
+public:
+    virtual ~TFileDialogProvider() = default;
+    virtual bool Execute(TOpenDialog* Dialog) = 0;
+};
+
+// Installs a provider (null restores the plain form); returns the previous one. The caller keeps ownership.
+TFileDialogProvider* SetFileDialogProvider(TFileDialogProvider* Provider);
+
+// The filter's entries: (text, mask list) pairs; a filter without "|" is one entry for every file.
+std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string& Filter);
+// The extension (with the dot) of a mask list's first mask, "" for none ("*.*", "*").
+std::string FilterExtension(const std::string& Masks);
+// The name the dialog returns for text typed in folder: the text itself when it has an extension, else
+// with the selected filter's extension, else with DefaultExt.
+std::string ResolveDialogName(const std::string& Folder, const std::string& Typed, const std::string& Masks,
+                              const std::string& DefaultExt);

@@ -502,8 +502,13 @@ void TCustomForm::CMDialogKey(TMessage& Message)
 {
     const WORD key = WORD(Message.WParam);
     const TShiftState shift = KeyDataToShiftState(Message.LParam);
-    if (shift & (ssAlt | ssCtrl)) {
+    if (shift & ssAlt) {
         Message.Result = 0;
+        return;
+    }
+    // With Ctrl the key is the controls' (Ctrl+Tab turns the pages of a page control).
+    if (shift & ssCtrl) {
+        Broadcast(Message);
         return;
     }
     switch (key) {

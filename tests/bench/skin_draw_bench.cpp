@@ -12,7 +12,9 @@
 #include "Gdi.h"
 #include "Graphics.h"
 #include "TextEngine.h"
+#include "bsDefaultSkin.h"
 #include "bsEffects.h"
+#include "bsSkinData.h"
 #include "bsUtils.h"
 
 namespace {
@@ -187,5 +189,224 @@ void BM_BuildMaskRegionDataChecker(benchmark::State& st)
         benchmark::DoNotOptimize(BuildMaskRegionData(&m, 0, 0, data));
 }
 BENCHMARK(BM_BuildMaskRegionDataChecker);
+
+// ---- the default skin: the panel face, the frame strips and the window region ----
+
+// The default skin, loaded once from the embedded container.
+TbsSkinData& DefaultSkin()
+{
+    static TbsSkinData* skin = [] {
+        auto* stored = new TbsCompressedStoredSkin(nullptr);
+        const std::span<const uint8_t> bytes = DefaultSkinData();
+        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
+        stored->LoadFromCompressStream(&s);
+        auto* data = new TbsSkinData(nullptr);
+        data->LoadCompressedStoredSkin(stored);
+        return data;
+    }();
+    return *skin;
+}
+
+// One copy of the peers: destination and source rectangle.
+struct TPiece {
+    TRect D, S;
+};
+
+// The pieces of one edge: stretched, or tiled with step S over the span A..B (the last tile cut at B).
+// Horizontal edges run along x, vertical ones along y.
+void EdgePieces(std::vector<TPiece>& Out, bool Stretch, bool Horizontal, const TRect& D, const TRect& S)
+{
+    if (Stretch) {
+        Out.push_back({D, S});
+        return;
+    }
+    const int step = Horizontal ? S.Right - S.Left : S.Bottom - S.Top;
+    const int a = Horizontal ? D.Left : D.Top, b = Horizontal ? D.Right : D.Bottom;
+    if (step <= 0)
+        return;
+    for (int x = a; x < b; x += step) {
+        const int len = std::min(step, b - x);
+        if (Horizontal)
+            Out.push_back({TRect{x, D.Top, x + len, D.Bottom}, TRect{S.Left, S.Top, S.Left + len, S.Bottom}});
+        else
+            Out.push_back({TRect{D.Left, x, D.Right, x + len}, TRect{S.Left, S.Top, S.Right, S.Top + len}});
+    }
+}
+
+// The nine-part pieces of a face grown by (dw, dh), in picture coordinates (face at Face's corner).
+std::vector<TPiece> NinePieces(const TbsDataSkinCustomControl& c, const TRect& Face, int NW, int NH)
+{
+    const int W = Face.Right - Face.Left, H = Face.Bottom - Face.Top, dw = NW - W, dh = NH - H;
+    const TPoint lt = c.LTPoint, rt = c.RTPoint, lb = c.LBPoint, rb = c.RBPoint;
+    const TRect cl = c.ClRect, ncl{cl.Left, cl.Top, cl.Right + dw, cl.Bottom + dh};
+    std::vector<TPiece> p;
+    EdgePieces(p, c.TopStretch, true, {lt.X, 0, rt.X + dw, ncl.Top}, {lt.X, 0, rt.X, cl.Top});
+    EdgePieces(p, c.BottomStretch, true, {lb.X, ncl.Bottom, rb.X + dw, NH}, {lb.X, cl.Bottom, rb.X, H});
+    EdgePieces(p, c.LeftStretch, false, {0, lt.Y, ncl.Left, lb.Y + dh}, {0, lt.Y, cl.Left, lb.Y});
+    EdgePieces(p, c.RightStretch, false, {ncl.Right, rt.Y, NW, rb.Y + dh}, {cl.Right, rt.Y, W, rb.Y});
+    const TPiece corners[8] = {{{0, 0, lt.X, ncl.Top}, {0, 0, lt.X, cl.Top}},
+                               {{0, ncl.Top, ncl.Left, lt.Y}, {0, cl.Top, cl.Left, lt.Y}},
+                               {{rt.X + dw, 0, NW, ncl.Top}, {rt.X, 0, W, cl.Top}},
+                               {{ncl.Right, ncl.Top, NW, rt.Y}, {cl.Right, cl.Top, W, rt.Y}},
+                               {{0, lb.Y + dh, ncl.Left, NH}, {0, lb.Y, cl.Left, H}},
+                               {{ncl.Left, ncl.Bottom, lb.X, NH}, {cl.Left, cl.Bottom, lb.X, H}},
+                               {{rb.X + dw, ncl.Bottom, NW, NH}, {rb.X, cl.Bottom, W, H}},
+                               {{ncl.Right, rb.Y + dh, NW, ncl.Bottom}, {cl.Right, rb.Y, W, cl.Bottom}}};
+    p.insert(p.end(), corners, corners + 8);
+    p.push_back({ncl, cl});
+    for (TPiece& q : p)
+        OffsetRect(q.S, Face.Left, Face.Top);
+    return p;
+}
+
+void Blit(HDC Dst, HDC Src, const std::vector<TPiece>& Pieces)
+{
+    for (const TPiece& q : Pieces)
+        if (!IsRectEmpty(q.D))
+            StretchBlt(Dst, q.D.Left, q.D.Top, q.D.Width(), q.D.Height(), Src, q.S.Left, q.S.Top, q.S.Width(),
+                       q.S.Height(), SRCCOPY);
+}
+
+const TbsDataSkinCustomControl& Panel()
+{
+    TbsSkinData& skin = DefaultSkin();
+    return *dynamic_cast<TbsDataSkinCustomControl*>(skin.CtrlList->Items(skin.GetControlIndex("panel")));
+}
+
+void BM_DefaultPanelFace(benchmark::State& st)
+{
+    const TbsDataSkinCustomControl& c = Panel();
+    TBitmap* picture = DefaultSkin().ActivePicture(c.PictureIndex);
+    const TRect& r = c.SkinRect;
+    const int dw = W - r.Width(), dh = H - r.Height();
+    const TPoint nrt{c.RTPoint.X + dw, c.RTPoint.Y}, nlb{c.LBPoint.X, c.LBPoint.Y + dh}, nrb{c.RBPoint.X + dw, c.RBPoint.Y + dh};
+    const TRect ncl{c.ClRect.Left, c.ClRect.Top, c.ClRect.Right + dw, c.ClRect.Bottom + dh};
+    TBitmap out;
+    for (auto _ : st)
+        ComposeSkinImage(c.LTPoint, c.RTPoint, c.LBPoint, c.RBPoint, c.ClRect, c.LTPoint, nrt, nlb, nrb, ncl, &out,
+                         picture, r, W, H, true, c.LeftStretch, c.TopStretch, c.RightStretch, c.BottomStretch,
+                         c.StretchEffect, c.StretchType);
+}
+BENCHMARK(BM_DefaultPanelFace);
+
+void BM_DefaultPanelFaceBlits(benchmark::State& st)
+{
+    const TbsDataSkinCustomControl& c = Panel();
+    TBitmap* picture = DefaultSkin().ActivePicture(c.PictureIndex);
+    const std::vector<TPiece> pieces = NinePieces(c, c.SkinRect, W, H);
+    TBitmap out;
+    out.SetSize(W, H);
+    const HDC dst = out.Canvas()->Handle(), src = picture->Canvas()->Handle();
+    for (auto _ : st)
+        Blit(dst, src, pieces);
+}
+BENCHMARK(BM_DefaultPanelFaceBlits);
+
+// The frame's geometry at the main window's size.
+struct TFrameGeometry {
+    TbsSkinData& S = DefaultSkin();
+    TBitmap* Picture = S.FPicture;
+    int DW = W - Picture->Width(), DH = H - Picture->Height();
+    TPoint NRT{S.RTPoint.X + DW, S.RTPoint.Y}, NLB{S.LBPoint.X, S.LBPoint.Y + DH}, NRB{S.RBPoint.X + DW, S.RBPoint.Y + DH};
+    TRect NCl{S.ClRect.Left, S.ClRect.Top, S.ClRect.Right + DW, S.ClRect.Bottom + DH};
+};
+
+void BM_DefaultFrameStrips(benchmark::State& st)
+{
+    TFrameGeometry g;
+    TBitmap l, t, r, b;
+    for (auto _ : st)
+        ComposeSkinFrame(g.S.LTPoint, g.S.RTPoint, g.S.LBPoint, g.S.RBPoint, g.S.ClRect, g.S.LTPoint, g.NRT, g.NLB,
+                         g.NRB, g.NCl, &l, &t, &r, &b, g.Picture, TRect{0, 0, g.Picture->Width(), g.Picture->Height()},
+                         W, H, g.S.LeftStretch, g.S.TopStretch, g.S.RightStretch, g.S.BottomStretch);
+}
+BENCHMARK(BM_DefaultFrameStrips);
+
+void BM_DefaultFrameStripsBlits(benchmark::State& st)
+{
+    // The same pieces into four strips: across, the middle band and both corners; down, the middle and
+    // the pieces at both ends.
+    TFrameGeometry g;
+    const TbsSkinData& s = g.S;
+    const int pw = g.Picture->Width(), ph = g.Picture->Height(), top = g.NCl.Top, bottom = H - g.NCl.Bottom;
+    const int side = H - top - bottom, right = W - g.NCl.Right;
+    std::vector<TPiece> tp, bp, lp, rp;
+    EdgePieces(tp, s.TopStretch, true, {s.LTPoint.X, 0, g.NRT.X, top}, {s.LTPoint.X, 0, s.RTPoint.X, top});
+    tp.push_back({{0, 0, s.LTPoint.X, top}, {0, 0, s.LTPoint.X, top}});
+    tp.push_back({{g.NRT.X, 0, W, top}, {s.RTPoint.X, 0, pw, top}});
+    EdgePieces(bp, s.BottomStretch, true, {s.LBPoint.X, 0, g.NRB.X, bottom}, {s.LBPoint.X, ph - bottom, s.RBPoint.X, ph});
+    bp.push_back({{0, 0, s.LBPoint.X, bottom}, {0, ph - bottom, s.LBPoint.X, ph}});
+    bp.push_back({{g.NRB.X, 0, W, bottom}, {s.RBPoint.X, ph - bottom, pw, ph}});
+    EdgePieces(lp, s.LeftStretch, false, {0, s.LTPoint.Y - s.ClRect.Top, g.NCl.Left, side + s.LBPoint.Y - s.ClRect.Bottom},
+               {0, s.LTPoint.Y, g.NCl.Left, s.LBPoint.Y});
+    lp.push_back({{0, 0, g.NCl.Left, s.LTPoint.Y - s.ClRect.Top}, {0, s.ClRect.Top, g.NCl.Left, s.LTPoint.Y}});
+    lp.push_back({{0, side - (s.ClRect.Bottom - s.LBPoint.Y), g.NCl.Left, side}, {0, s.LBPoint.Y, g.NCl.Left, s.ClRect.Bottom}});
+    EdgePieces(rp, s.RightStretch, false, {0, s.RTPoint.Y - s.ClRect.Top, right, side + s.RBPoint.Y - s.ClRect.Bottom},
+               {s.ClRect.Right, s.RTPoint.Y, pw, s.RBPoint.Y});
+    rp.push_back({{0, 0, right, s.RTPoint.Y - s.ClRect.Top}, {s.ClRect.Right, s.ClRect.Top, pw, s.RTPoint.Y}});
+    rp.push_back({{0, side - (s.ClRect.Bottom - s.RBPoint.Y), right, side}, {s.ClRect.Right, s.RBPoint.Y, pw, s.ClRect.Bottom}});
+    TBitmap l, t, r, b;
+    t.SetSize(W, top);
+    b.SetSize(W, bottom);
+    l.SetSize(g.NCl.Left, side);
+    r.SetSize(right, side);
+    const HDC src = g.Picture->Canvas()->Handle();
+    for (auto _ : st) {
+        Blit(t.Canvas()->Handle(), src, tp);
+        Blit(b.Canvas()->Handle(), src, bp);
+        Blit(l.Canvas()->Handle(), src, lp);
+        Blit(r.Canvas()->Handle(), src, rp);
+    }
+}
+BENCHMARK(BM_DefaultFrameStripsBlits);
+
+void BM_DefaultSkinRegion(benchmark::State& st)
+{
+    TFrameGeometry g;
+    for (auto _ : st) {
+        HRGN rgn = 0;
+        ComposeSkinRegion(rgn, g.S.LTPoint, g.S.RTPoint, g.S.LBPoint, g.S.RBPoint, g.S.ClRect, g.S.LTPoint, g.NRT, g.NLB,
+                          g.NRB, g.NCl, g.S.FMask, W, H);
+        DeleteObject(rgn);
+    }
+}
+BENCHMARK(BM_DefaultSkinRegion);
+
+// The peer: the same strips (composed once) scanned for black runs, and a bare pixman region of the
+// client and the runs.
+void BM_DefaultSkinRegionScanAndPixman(benchmark::State& st)
+{
+    TFrameGeometry g;
+    TBitmap t, l, r, b;
+    ComposeSkinFrameTiled(g.S.LTPoint, g.S.RTPoint, g.S.LBPoint, g.S.RBPoint, g.S.ClRect, g.S.LTPoint, g.NRT, g.NLB,
+                          g.NRB, g.NCl, g.S.FMask, &t, &l, &r, &b, W, H);
+    const struct {
+        TBitmap* Strip;
+        int X, Y;
+    } strips[] = {{&t, 0, 0}, {&b, 0, g.NCl.Bottom}, {&l, 0, g.NCl.Top}, {&r, g.NCl.Right, g.NCl.Top}};
+    std::vector<pixman_box32_t> boxes;
+    for (auto _ : st) {
+        boxes.assign(1, pixman_box32_t{g.NCl.Left, g.NCl.Top, g.NCl.Right, g.NCl.Bottom});
+        for (const auto& s : strips)
+            for (int y = 0; y < s.Strip->Height(); ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(s.Strip->ScanLine(y));
+                for (int x = 0; x < s.Strip->Width();) {
+                    if (row[x] & 0xFFFFFF) {
+                        ++x;
+                        continue;
+                    }
+                    const int x0 = x;
+                    while (x < s.Strip->Width() && !(row[x] & 0xFFFFFF))
+                        ++x;
+                    boxes.push_back(pixman_box32_t{x0 + s.X, y + s.Y, x + s.X, y + s.Y + 1});
+                }
+            }
+        pixman_region32_t rgn;
+        pixman_region32_init_rects(&rgn, boxes.data(), int(boxes.size()));
+        benchmark::DoNotOptimize(pixman_region32_n_rects(&rgn));
+        pixman_region32_fini(&rgn);
+    }
+}
+BENCHMARK(BM_DefaultSkinRegionScanAndPixman);
 
 } // namespace

@@ -173,10 +173,28 @@ TEST_F(SkinData, ALoadAnnouncesTheSkinOnlyWhenItIsCompleteAndInOrder)
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message(), "Cannot open file \"" + Temp / "missing.bmp" + "\". No such file or directory");
     }
+    EXPECT_THROW(sd->LoadFromFile(Temp / "none.ini"), EFOpenError);
     EXPECT_EQ(Log(), "");
     EXPECT_TRUE(states.empty());
     EXPECT_FALSE(sd->Empty);
     EXPECT_EQ(sd->CtrlList->Items(0), current);
+    sd->Free();
+}
+
+TEST_F(SkinData, AFailingLoadHandlerStillEndsTheChange)
+{
+    Form("A");
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    sd->OnLoadData = TNotifyEvent::FromCallable([](TObject*) { throw Exception("handler failed"); });
+    try {
+        sd->LoadFromFile(WriteMiniSkin(Temp.Path()));
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "handler failed");
+    }
+    EXPECT_EQ(Log(), "A:1225|A:1226|A:1227");
+    EXPECT_FALSE(sd->Empty);
+    EXPECT_FALSE(sd->ChangeSkinDataProcess);
     sd->Free();
 }
 

@@ -179,6 +179,28 @@ const std::vector<TPropDef>& PropDefs()
         }),
         P<TSplitter>("MinSize", [](TSplitter* c, auto& v, int l) { c->SetMinSize(IntOf(v, l)); }),
         P<TProgressBar>("Position", [](TProgressBar* c, auto& v, int l) { c->SetPosition(IntOf(v, l)); }),
+        P<TCustomListView>("ViewStyle", [](TCustomListView* c, auto& v, int l) {
+            c->SetViewStyle(EnumOf<TViewStyle>(v, {{"icon", vsIcon}, {"smallicon", vsSmallIcon}, {"list", vsList},
+                                                   {"report", vsReport}}, l));
+        }),
+        P<TCustomListView>("GridLines", [](TCustomListView* c, auto& v, int) { c->SetGridLines(Bool(v)); }),
+        P<TCustomListView>("RowSelect", [](TCustomListView* c, auto& v, int) { c->SetRowSelect(Bool(v)); }),
+        P<TCustomListView>("ReadOnly", [](TCustomListView* c, auto& v, int) { c->SetReadOnly(Bool(v)); }),
+        P<TCustomListView>("MultiSelect", [](TCustomListView* c, auto& v, int) { c->SetMultiSelect(Bool(v)); }),
+        P<TCustomListView>("HideSelection", [](TCustomListView* c, auto& v, int) { c->SetHideSelection(Bool(v)); }),
+        P<TCustomListView>("ShowColumnHeaders", [](TCustomListView* c, auto& v, int) { c->SetShowColumnHeaders(Bool(v)); }),
+        P<TCustomListView>("FullDrag", [](TCustomListView* c, auto& v, int) { c->SetFullDrag(Bool(v)); }),
+        P<TCustomListView>("Checkboxes", [](TCustomListView* c, auto& v, int) { c->SetCheckboxes(Bool(v)); }),
+        P<TCustomListView>("OwnerData", [](TCustomListView* c, auto& v, int) { c->SetOwnerData(Bool(v)); }),
+        P<TCustomListView>("Count", [](TCustomListView* c, auto& v, int l) { c->Items()->SetCount(IntOf(v, l)); }),
+        P<TCustomListView>("ItemIndex", [](TCustomListView* c, auto& v, int l) { c->SetItemIndex(IntOf(v, l)); }),
+        P<TCustomTreeView>("ShowLines", [](TCustomTreeView* c, auto& v, int) { c->SetShowLines(Bool(v)); }),
+        P<TCustomTreeView>("ShowButtons", [](TCustomTreeView* c, auto& v, int) { c->SetShowButtons(Bool(v)); }),
+        P<TCustomTreeView>("ShowRoot", [](TCustomTreeView* c, auto& v, int) { c->SetShowRoot(Bool(v)); }),
+        P<TCustomTreeView>("Indent", [](TCustomTreeView* c, auto& v, int l) { c->SetIndent(IntOf(v, l)); }),
+        P<TCustomTreeView>("ReadOnly", [](TCustomTreeView* c, auto& v, int) { c->SetReadOnly(Bool(v)); }),
+        P<TCustomTreeView>("RowSelect", [](TCustomTreeView* c, auto& v, int) { c->SetRowSelect(Bool(v)); }),
+        P<TCustomTreeView>("HideSelection", [](TCustomTreeView* c, auto& v, int) { c->SetHideSelection(Bool(v)); }),
     };
     return defs;
 }
@@ -221,6 +243,38 @@ std::string Arg(const std::vector<std::string>& a, size_t i, int line)
     return Unescape(a[i]);
 }
 
+// A node by its path of texts ("a/b/c").
+TTreeNode* NodeAt(TCustomTreeView* t, const std::string& path, int line)
+{
+    TTreeNode* cur = nullptr;
+    for (const std::string& part : Split(path, '/')) {
+        TTreeNode* found = nullptr;
+        const int n = cur ? cur->Count() : t->Items()->RootCount();
+        for (int i = 0; i < n && !found; ++i) {
+            TTreeNode* c = cur ? cur->Item(i) : t->Items()->Root(i);
+            if (c->Text() == part)
+                found = c;
+        }
+        if (!found)
+            Fail(line, "no node " + path);
+        cur = found;
+    }
+    if (!cur)
+        Fail(line, "no node " + path);
+    return cur;
+}
+
+std::string PathOf(TTreeNode* n)
+{
+    std::string p;
+    for (; n; n = n->Parent())
+        p = n->Text() + (p.empty() ? "" : "/" + p);
+    return p;
+}
+
+// Lazy children: expanding the node adds this many children (its OnExpanding does).
+std::map<TTreeNode*, int> LazyChildren;
+
 const std::vector<TMethodDef>& MethodDefs()
 {
     static const std::vector<TMethodDef> defs = {
@@ -245,6 +299,42 @@ const std::vector<TMethodDef>& MethodDefs()
         M<TCustomComboBox>("DropDown", [](TCustomComboBox* c, auto&, int) { c->SetDroppedDown(true); }),
         M<TCustomComboBox>("CloseUp", [](TCustomComboBox* c, auto&, int) { c->SetDroppedDown(false); }),
         M<TProgressBar>("StepIt", [](TProgressBar* c, auto&, int) { c->StepIt(); }),
+        M<TCustomListView>("Columns.Add", [](TCustomListView* c, auto& a, int l) {
+            TListColumn* col = c->Columns()->Add();
+            col->SetCaption(Arg(a, 0, l));
+            col->SetWidth(IntOf(Arg(a, 1, l), l));
+            if (a.size() > 2)
+                col->SetMaxWidth(IntOf(Arg(a, 2, l), l));
+        }),
+        M<TCustomListView>("Items.Add", [](TCustomListView* c, auto& a, int l) {
+            TListItem* item = c->Items()->Add();
+            item->SetCaption(Arg(a, 0, l));
+            for (size_t i = 1; i < a.size(); ++i)
+                item->SubItems()->Add(Unescape(a[i]));
+        }),
+        M<TCustomListView>("Items.Delete", [](TCustomListView* c, auto& a, int l) { c->Items()->Delete(IntOf(Arg(a, 0, l), l)); }),
+        M<TCustomListView>("SubItem", [](TCustomListView* c, auto& a, int l) {
+            c->Items()->Item(IntOf(Arg(a, 0, l), l))->SubItems()->SetStrings(IntOf(Arg(a, 1, l), l), Arg(a, 2, l));
+        }),
+        M<TCustomListView>("EditCaption", [](TCustomListView* c, auto& a, int l) { c->Items()->Item(IntOf(Arg(a, 0, l), l))->EditCaption(); }),
+        M<TCustomListView>("Scroll", [](TCustomListView* c, auto& a, int l) { c->Scroll(IntOf(Arg(a, 0, l), l), IntOf(Arg(a, 1, l), l)); }),
+        M<TCustomListView>("SelectAll", [](TCustomListView* c, auto&, int) { c->SelectAll(); }),
+        M<TCustomTreeView>("Add", [](TCustomTreeView* t, auto& a, int l) {
+            const std::string path = Arg(a, 0, l);
+            const size_t slash = path.rfind('/');
+            TTreeNode* parent = slash == std::string::npos ? nullptr : NodeAt(t, path.substr(0, slash), l);
+            t->Items()->AddChild(parent, slash == std::string::npos ? path : path.substr(slash + 1));
+        }),
+        M<TCustomTreeView>("Lazy", [](TCustomTreeView* t, auto& a, int l) {
+            TTreeNode* n = NodeAt(t, Arg(a, 0, l), l);
+            n->SetHasChildren(true);
+            LazyChildren[n] = IntOf(Arg(a, 1, l), l);
+        }),
+        M<TCustomTreeView>("Expand", [](TCustomTreeView* t, auto& a, int l) { NodeAt(t, Arg(a, 0, l), l)->Expand(false); }),
+        M<TCustomTreeView>("Collapse", [](TCustomTreeView* t, auto& a, int l) { NodeAt(t, Arg(a, 0, l), l)->Collapse(false); }),
+        M<TCustomTreeView>("Select", [](TCustomTreeView* t, auto& a, int l) { t->SetSelected(NodeAt(t, Arg(a, 0, l), l)); }),
+        M<TCustomTreeView>("Delete", [](TCustomTreeView* t, auto& a, int l) { NodeAt(t, Arg(a, 0, l), l)->Delete(); }),
+        M<TCustomTreeView>("EditText", [](TCustomTreeView* t, auto& a, int l) { NodeAt(t, Arg(a, 0, l), l)->EditText(); }),
         M<TProgressBar>("StepBy", [](TProgressBar* c, auto& a, int l) { c->StepBy(IntOf(Arg(a, 0, l), l)); }),
     };
     return defs;
@@ -269,6 +359,43 @@ void WatchEvents(const std::string& name, TControl* c)
     }
     if (auto* s = dynamic_cast<TSplitter*>(c))
         s->OnMoved = notify("OnMoved");
+    if (auto* tv = dynamic_cast<TCustomTreeView*>(c)) {
+        auto nodeEvent = [name](const char* ev) {
+            return TTVExpandedEvent::FromCallable([name, ev](TObject*, TTreeNode* n) { Event(name, std::string(ev) + " " + PathOf(n)); });
+        };
+        tv->OnChanging = TTVChangingEvent::FromCallable([name](TObject*, TTreeNode* n, bool&) { Event(name, "OnChanging " + PathOf(n)); });
+        tv->OnChange = nodeEvent("OnChange");
+        tv->OnExpanding = TTVExpandingEvent::FromCallable([name](TObject* s, TTreeNode* n, bool&) {
+            Event(name, "OnExpanding " + PathOf(n));
+            auto it = LazyChildren.find(n);
+            if (it != LazyChildren.end()) {
+                for (int k = 1; k <= it->second; ++k)
+                    static_cast<TCustomTreeView*>(s)->Items()->AddChild(n, n->Text() + "." + std::to_string(k));
+                LazyChildren.erase(it);
+            }
+        });
+        tv->OnExpanded = nodeEvent("OnExpanded");
+        tv->OnCollapsing = TTVCollapsingEvent::FromCallable([name](TObject*, TTreeNode* n, bool&) { Event(name, "OnCollapsing " + PathOf(n)); });
+        tv->OnCollapsed = nodeEvent("OnCollapsed");
+        tv->OnDeletion = nodeEvent("OnDeletion");
+        tv->OnEditing = TTVEditingEvent::FromCallable([name](TObject*, TTreeNode* n, bool&) { Event(name, "OnEditing " + PathOf(n)); });
+        tv->OnEdited = TTVEditedEvent::FromCallable(
+            [name](TObject*, TTreeNode* n, std::string& s) { Event(name, "OnEdited " + PathOf(n) + " " + Escape(s)); });
+    }
+    if (auto* lv = dynamic_cast<TCustomListView*>(c)) {
+        auto idx = [](TListItem* i) { return std::to_string(i ? i->Index() : -1); };
+        lv->OnChange = TLVChangeEvent::FromCallable([name, idx](TObject*, TListItem* i, TItemChange ch) {
+            Event(name, "OnChange " + idx(i) + (ch == ctText ? " text" : ch == ctImage ? " image" : ""));
+        });
+        lv->OnSelectItem = TLVSelectItemEvent::FromCallable(
+            [name, idx](TObject*, TListItem* i, bool sel) { Event(name, "OnSelectItem " + idx(i) + (sel ? " 1" : " 0")); });
+        lv->OnColumnClick = TLVColumnClickEvent::FromCallable(
+            [name](TObject*, TListColumn* col) { Event(name, "OnColumnClick " + std::to_string(col->Index())); });
+        lv->OnDeletion = TLVDeletedEvent::FromCallable([name, idx](TObject*, TListItem* i) { Event(name, "OnDeletion " + idx(i)); });
+        lv->OnEditing = TLVEditingEvent::FromCallable([name, idx](TObject*, TListItem* i, bool&) { Event(name, "OnEditing " + idx(i)); });
+        lv->OnEdited = TLVEditedEvent::FromCallable(
+            [name, idx](TObject*, TListItem* i, std::string& s) { Event(name, "OnEdited " + idx(i) + " " + Escape(s)); });
+    }
 }
 
 // ---- named hooks ----
@@ -331,6 +458,8 @@ TControl* MakeControl(const std::string& kind, TComponent* owner, int line)
         {"splitter", [](TComponent* o) { return new TSplitter(o); }},
         {"image", [](TComponent* o) { return new TImage(o); }},
         {"progressbar", [](TComponent* o) { return new TProgressBar(o); }},
+        {"listview", [](TComponent* o) { return new TListView(o); }},
+        {"treeview", [](TComponent* o) { return new TTreeView(o); }},
     };
     auto it = kinds.find(kind);
     if (it == kinds.end())
@@ -493,7 +622,21 @@ std::string PrintItems(const std::vector<std::string>& t, size_t from, int line)
                 list = cb->Items();
             else if (auto* m = dynamic_cast<TCustomMemo*>(c))
                 list = m->Lines();
-            else
+            else if (auto* tv = dynamic_cast<TCustomTreeView*>(c)) {
+                for (int k = 0; k < tv->RowCount(); ++k)
+                    items += (k ? "|" : "") + Escape(PathOf(tv->RowNode(k)));
+                add("rows=" + items);
+                continue;
+            } else if (auto* lv = dynamic_cast<TCustomListView*>(c)) {
+                for (int k = 0; k < lv->Items()->Count(); ++k) {
+                    TListItem* it = lv->Items()->Item(k);
+                    items += (k ? "|" : "") + Escape(it->Caption());
+                    for (int j = 0; j < it->SubItems()->Count(); ++j)
+                        items += "," + Escape(it->SubItems()->Strings(j));
+                }
+                add("items=" + items);
+                continue;
+            } else
                 Fail(line, "items is not for " + std::string(c->ClassName()));
             for (int k = 0; k < list->Count(); ++k)
                 items += (k ? "|" : "") + Escape(list->Strings(k));
@@ -502,6 +645,36 @@ std::string PrintItems(const std::vector<std::string>& t, size_t from, int line)
                 add("index=" + std::to_string(lb->ItemIndex()) + " top=" + std::to_string(lb->TopIndex()));
             else if (auto* cb = dynamic_cast<TCustomComboBox*>(c))
                 add("index=" + std::to_string(cb->ItemIndex()));
+        } else if (what == "columns") {
+            auto* lv = As<TCustomListView>(c, "columns", line);
+            std::string w;
+            for (int k = 0; k < lv->Columns()->Count(); ++k)
+                w += (k ? "," : "") + std::to_string(lv->Columns()->Items(k)->Width());
+            add("columns=" + w);
+        } else if (what == "header") {
+            auto* lv = As<TCustomListView>(c, "header", line);
+            TRect r;
+            GetWindowBounds(lv->HeaderHandle(), &r);
+            add("header=" + RectText(r));
+        } else if (what == "selection") {
+            auto* lv = As<TCustomListView>(c, "selection", line);
+            std::string sel;
+            for (int k = 0; k < lv->Items()->Count(); ++k)
+                if (lv->IsSelected(k))
+                    sel += (sel.empty() ? "" : ",") + std::to_string(k);
+            add("selection=" + sel + " focus=" + std::to_string(lv->FocusedIndex()) + " top=" + std::to_string(lv->TopIndex()));
+        } else if (what == "node") {
+            auto* tv = As<TCustomTreeView>(c, "node", line);
+            if (i + 1 >= t.size())
+                Fail(line, "print node needs a path");
+            TTreeNode* n = NodeAt(tv, Unescape(t[++i]), line);
+            TRect row = n->DisplayRect(false), text = n->DisplayRect(true);
+            add("node " + PathOf(n) + " expanded=" + std::to_string(n->Expanded()) + " button=" +
+                std::to_string(n->HasChildren()) + " children=" + std::to_string(n->Count()) + " row=" + RectText(row) +
+                " text=" + RectText(text));
+        } else if (what == "selected") {
+            auto* tv = As<TCustomTreeView>(c, "selected", line);
+            add("selected=" + (tv->Selected() ? PathOf(tv->Selected()) : std::string("-")));
         } else if (what == "scroll") {
             auto* wc = As<TWinControl>(c, "scroll", line);
             add("scroll=" + ScrollText(wc->Handle(), SB_VERT) + " horz=" + ScrollText(wc->Handle(), SB_HORZ));
@@ -530,7 +703,7 @@ void EndControls()
 const char* ControlUsage()
 {
     return "Control kinds: label, button, checkbox, edit, maskedit, memo, listbox, combobox, panel, bevel,\n"
-           "splitter, image, progressbar.\n"
+           "splitter, image, progressbar, listview, treeview.\n"
            "Hooks (hook=): readonly (typing but Ctrl+C, Delete and the clipboard changes dropped in the\n"
            "control's WindowProc), cxwiden (a SysHeader32 child made 25 px wider in WM_WINDOWPOSCHANGING).\n"
            "Properties (Prop=Value): Left, Top, Width, Height, Visible, Enabled, Align, FontHeight, Text,\n"
@@ -540,7 +713,15 @@ const char* ControlUsage()
            "(standard|ownerdraw); combo: Style (edit|list), DropDownCount; check box: Checked, AllowGrayed.\n"
            "Methods: SetFocus, Click; edits: SelectAll, ClearSelection, Undo, CutToClipboard, CopyToClipboard,\n"
            "PasteFromClipboard, Clear, SetSel START LENGTH; memo: Lines.Add TEXT; list and combo: Items.Add\n"
-           "TEXT; list: Items.Delete INDEX, Clear; combo: DropDown, CloseUp; progress bar: StepIt, StepBy N.\n";
+           "TEXT; list: Items.Delete INDEX, Clear; combo: DropDown, CloseUp; progress bar: StepIt, StepBy N.\n"
+           "List view: properties ViewStyle (icon|smallicon|list|report), GridLines, RowSelect, ReadOnly,\n"
+           "MultiSelect, HideSelection, ShowColumnHeaders, FullDrag, Checkboxes, OwnerData, Count, ItemIndex;\n"
+           "methods Columns.Add CAPTION WIDTH [MAXWIDTH], Items.Add CAPTION [SUB ...], Items.Delete I,\n"
+           "SubItem I K TEXT, EditCaption I, Scroll DX DY, SelectAll; prints columns, header, selection.\n"
+           "Tree view (nodes named by their path of texts, a/b/c): properties ShowLines, ShowButtons, ShowRoot,\n"
+           "Indent, ReadOnly, RowSelect, HideSelection; methods Add PATH, Lazy PATH N (its expansion adds N\n"
+           "children named TEXT.1 ...), Expand, Collapse, Select, Delete, EditText PATH; prints items (the\n"
+           "rows), node PATH, selected.\n";
 }
 
 // ---- script text ----

@@ -55,7 +55,7 @@ const char* Usage =
     "                                   first; prints each result and whether every window is enabled\n"
     "  print rect NAME | print pixel NAME X Y | print active | print focus | print capture\n"
     "  print ITEM ...                   one line of: text NAME, sel NAME, items NAME, scroll NAME,\n"
-    "                                   clipboard, primary\n"
+    "                                   columns NAME, header NAME, selection NAME, clipboard, primary\n"
     "Procedures (proc=):\n"
     "  ownframe       frame insets 3,22,3,3; hit code 19 on the caption; paints its frame in #FF00FF;\n"
     "                 answers WM_NCACTIVATE with 1\n"
