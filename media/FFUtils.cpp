@@ -179,11 +179,10 @@ bool FrameToBitmap(TRGBConvertContext& AContext, const TAVPicture& APicture, int
     if (APixFmt == AContext.RGBPixFmt && AWidth % 2 == 0 && AHeight % 2 == 0 && APicture.linesize[0] == paddedRow) {
         AContext.RGBPictureRef = APicture;
     } else {
-        // Rows aligned, and room after the last: the scaler writes whole vectors, also past the end of a
-        // line of a small picture.
-        constexpr int RowAlign = 32;
+        // Room after the last row: the scaler writes whole vectors, also past the end of a line of a small
+        // picture (within the picture that only touches the next line, before it is written).
         constexpr int TailRoom = 256;
-        const int pictureSize = ff::av_image_get_buffer_size(AContext.RGBPixFmt, AWidth, AHeight, RowAlign);
+        const int pictureSize = ff::av_image_get_buffer_size(AContext.RGBPixFmt, AWidth, AHeight, 1);
         if (pictureSize <= 0)
             return false;
         const int size = pictureSize + TailRoom;
@@ -197,7 +196,7 @@ bool FrameToBitmap(TRGBConvertContext& AContext, const TAVPicture& APicture, int
         }
         AContext.RGBPicture = {};
         ff::av_image_fill_arrays(AContext.RGBPicture.data, AContext.RGBPicture.linesize, AContext.RGBBuf,
-                                 AContext.RGBPixFmt, AWidth, AHeight, RowAlign);
+                                 AContext.RGBPixFmt, AWidth, AHeight, 1);
         AContext.toRGB_convert_ctx = ff::sws_getCachedContext(
             AContext.toRGB_convert_ctx, AWidth, AHeight, static_cast<AVPixelFormat>(APixFmt), AWidth, AHeight,
             AContext.RGBPixFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
