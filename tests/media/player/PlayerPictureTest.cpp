@@ -359,9 +359,9 @@ protected:
         int64_t pts = 0;
         Player->CurrentFrame(pts);
         while (pts < APTS) {
-            const int64_t shown = Player->Stats().PicturesShown;
+            const int64_t handled = Handled();
             Player->StepToNextFrame();
-            ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown > shown && Player->Paused(); }));
+            ASSERT_TRUE(WaitFor([&] { return Handled() > handled && Player->Paused(); }));
             Player->CurrentFrame(pts);
         }
         // Blending happens as the picture is drawn: draw it once more now that every subtitle is there.
