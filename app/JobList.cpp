@@ -155,6 +155,62 @@ TListItem* TJobList::Append(const TNewJobRow& R, const TOptionSlot& Slot)
     return row;
 }
 
+TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContext& C)
+{
+    auto block = [&](const std::string& line) {
+        C.Log("");
+        C.Log(line);
+        C.Log("");
+    };
+    TAVProbe* probe = FConverter->AVProbe();
+    if (!probe->LoadFile(FileName, "")) {
+        block("***File load error: " + probe->LastErrMsg());
+        return ajSkipped;
+    }
+    C.Settings->Video_AddFileName = FileName;
+
+    TOptionSlot slot;
+    InitInputOptions(slot.Input);
+    const int task = FConverter->AddTask(FileName, &slot.Input);
+    if (task < 0) {
+        block("***File open error: " + FConverter->LastErrMsg());
+        return ajFailed;
+    }
+    C.Log("");
+    C.Log(FConverter->GetTaskAVProbe(task, 0)->FileInfoText());
+    if (C.PreviewFileName) *C.PreviewFileName = FileName;
+
+    InitOutputOptions(slot.Output);
+    try {
+        C.ApplyProfile();
+        CopySettingsToOutputOptions(*C.Settings, slot.Output);
+        TAdaptationLog adaptations(EngineLogSink(ExtractFileName(C.Settings->Video_OutPutFileName) + ": "));
+        AdaptOutputOptions(slot.Output, C.Settings->Video_OutPutFileName, adaptations);
+    } catch (...) {
+        // No task may stay behind without its row: the rows' task numbers would point past it.
+        FConverter->RemoveTask(task);
+        throw;
+    }
+    if (!FConverter->SetOutputFile(task, C.Settings->Video_OutPutFileName, &slot.Output)) {
+        FConverter->RemoveTask(task);
+        block("***Cannot do convert, error: " + FConverter->LastErrMsg());
+        return ajFailed;
+    }
+
+    TNewJobRow row;
+    row.InputFile = slot.Input.FileName;
+    row.DurationUs = probe->FileStreamInfo().Duration;
+    row.FileSize = probe->FileSize();
+    row.OutputFile = ExtractFileName(slot.Output.FileName);
+    row.TaskIndex = task;
+    row.CategoryCode = C.CategoryCode;
+    row.PresetCode = C.PresetCode;
+    row.Settings = AddedRowSettings(slot.Output);
+    Append(row, slot);
+    block("***Can do convert.");
+    return ajAdded;
+}
+
 void TJobList::ForgetOutputFile(const std::string& FileName)
 {
     auto it = FOutputFiles.find(FileName);

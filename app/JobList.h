@@ -79,6 +79,26 @@ struct TNewJobRow {
 // The columns 11 to 21 a new row takes from its output record (22 to 24 stay empty).
 TRowColumns AddedRowSettings(const TOutputOptions& Output);
 
+// What adding one file needs of its window.
+struct TAddJobContext {
+    TCurrentFileSettings* Settings = nullptr;
+    // Turns the chosen profile into the current-file settings for Settings->Video_AddFileName: the settings
+    // map and the read-back of the option combos. May raise (a bitrate that is no number).
+    std::function<void()> ApplyProfile;
+    std::string CategoryCode;  // of the group and format combos
+    std::string PresetCode;    // of the six option combos
+    // Lines for the log; a text of several lines comes at once.
+    std::function<void(const std::string& Text)> Log;
+    // Set to the file once its task exists (the file the preview shows next).
+    std::string* PreviewFileName = nullptr;
+};
+
+enum TAddJobResult {
+    ajAdded,    // a row, a slot and a task
+    ajSkipped,  // the probe refused the file: the next file may follow
+    ajFailed,   // no task or no output: the command ends
+};
+
 class TJobList {
 public:
     TJobList(TCustomListView* ListView, TCustomFFConverter* Converter);
@@ -98,6 +118,10 @@ public:
 
     // Appends a row and its slot.
     TListItem* Append(const TNewJobRow& Row, const TOptionSlot& Slot);
+
+    // Adds one file: probe, task, output settings and output file, then the row and its slot, with the
+    // log lines of each step. A raise after the task was made removes the task again.
+    TAddJobResult AddFile(const std::string& FileName, const TAddJobContext& Context);
 
     // Column 3 of a row; every write of it goes through here, so the names given to the jobs are known.
     void SetOutputFile(TListItem* Row, const std::string& FileName);
