@@ -11,6 +11,7 @@
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "Headless.h"
+#include "IniFiles.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "StdCtrls.h"
@@ -690,6 +691,35 @@ void DropEntries(const std::vector<std::string>& Names)
     for (const std::string& n : Names)
         for (int i; (i = GSkin->GetControlIndex(n)) != -1;)
             GSkin->CtrlList->Delete(i);
+    GSkin->SendSkinDataMessage(SKINMSG_CHANGE);
+    GSkin->SendSkinDataMessage(SKINMSG_AFTER_CHANGE);
+}
+
+void ChangeEntry(const std::string& Name, const std::vector<std::string>& Assignments)
+{
+    const int i = GSkin->GetControlIndex(Name);
+    if (i == -1)
+        throw TScriptError("the skin has no entry " + Name);
+    GSkin->SendSkinDataMessage(SKINMSG_BEFORE_CHANGE);
+    TMemIniFile ini("");
+    TbsDataSkinControl* e = GSkin->CtrlList->Items(i);
+    e->SaveToFile(&ini);
+    for (const std::string& a : Assignments) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos)
+            throw TScriptError("expected key=value: " + a);
+        const std::string key = a.substr(0, eq), value = a.substr(eq + 1);
+        if (key == "kind") {
+            TbsDataSkinControl* other = CreateSkinControl(value, Name);
+            if (!other)
+                throw TScriptError("no entry kind " + value);
+            GSkin->CtrlList->Delete(i);
+            GSkin->CtrlList->Insert(i, other);
+            e = other;
+        } else
+            ini.WriteString(Name, key, value);
+    }
+    e->LoadFromFile(&ini);
     GSkin->SendSkinDataMessage(SKINMSG_CHANGE);
     GSkin->SendSkinDataMessage(SKINMSG_AFTER_CHANGE);
 }
