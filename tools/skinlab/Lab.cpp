@@ -16,6 +16,7 @@
 #include "ScriptInput.h"
 #include "StdCtrls.h"
 #include "Streams.h"
+#include "SysUtils.h"
 #include "bsDefaultSkin.h"
 
 namespace skinlab {
@@ -358,6 +359,7 @@ const std::vector<TProp>& Props()
                     c->BorderStyle(), {{"frame", TbsSkinBorderStyle::bvFrame}, {"raised", TbsSkinBorderStyle::bvRaised},
                                        {"lowered", TbsSkinBorderStyle::bvLowered}, {"none", TbsSkinBorderStyle::bvNone}});
             }));
+        d.push_back(P<TP>("NumGlyphs", [](TP* c, auto& v) { c->SetNumGlyphs(Int(v)); }, [](TP* c) { return I(c->NumGlyphs()); }));
         d.push_back(P<TP>("RibbonStyle", [](TP* c, auto& v) { c->SetRibbonStyle(Bool(v)); }, [](TP* c) { return B(c->RibbonStyle()); }));
         d.push_back(P<TP>("Checked", [](TP* c, auto& v) { c->SetChecked(Bool(v)); }, [](TP* c) { return B(c->Checked()); }));
         d.push_back(P<TP>("CheckedMode", [](TP* c, auto& v) { c->SetCheckedMode(Bool(v)); }, [](TP* c) { return B(c->CheckedMode()); }));
@@ -572,6 +574,19 @@ const std::vector<TMethodDef>& Methods()
         M<TbsSkinScrollBar>("SimplySetPosition", [](TbsSkinScrollBar* c, auto& a) { c->SimplySetPosition(Int(Arg(a, 0))); }),
         M<TbsSkinToolBar>("ScrollStep", [](TbsSkinToolBar* c, auto& a) { c->ScrollStep(Int(Arg(a, 0))); }),
         M<TbsSkinCheckRadioBox>("DoClick", [](TbsSkinCheckRadioBox* c, auto&) { c->DoClick(); }),
+        // A caption of N code points: TEXT repeated.
+        M<TControl>("LongCaption", [](TControl* c, auto& a) {
+            const int n = Int(Arg(a, 0));
+            const std::string text = Arg(a, 1);
+            const std::u32string unit = Utf8Decode(text);
+            if (unit.empty())
+                throw TScriptError("LongCaption N TEXT");
+            std::u32string s;
+            s.reserve(size_t(std::max(n, 0)));
+            for (int i = 0; i < n; ++i)
+                s += unit[size_t(i) % unit.size()];
+            c->SetCaption(Utf8Encode(s));
+        }),
     };
     return defs;
 }
