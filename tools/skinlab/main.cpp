@@ -15,6 +15,7 @@
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
+#include "X11Driver.h"
 #include "X11Platform.h"
 
 using namespace skinlab;
@@ -404,6 +405,18 @@ int main(int argc, char** argv)
             if (x11) {
                 f->SetBounds(100, 80, f->Width(), f->Height());
                 ProcessPendingMessages();
+                // On the screen and painted before the position is printed.
+                TX11Driver probe;
+                std::string error;
+                if (probe.Open(&error)) {
+                    const unsigned long xid = X11WindowOf(f->Handle());
+                    for (int i = 0; i < 200 && !probe.Viewable(xid); ++i) {
+                        ProcessPendingMessages();
+                        WaitForWork(25);
+                    }
+                }
+                ProcessPendingMessages();
+                TX11Driver::SyncDisplay(X11Display());
                 TRect r;
                 GetWindowRect(f->Handle(), &r);
                 std::printf("form=%d,%d,%d,%d\n", r.Left, r.Top, r.Width(), r.Height());
