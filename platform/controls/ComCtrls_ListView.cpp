@@ -1742,12 +1742,15 @@ void TCustomListView::PaintRow(HDC DC, int Index, const TRect& RowBounds, TCanva
         // blank); zero-width columns are skipped.
         const bool rowSel = FRowSelect && showSel;
         int x = RowBounds.Left;
-        for (int c = 0; c < FColumns->Count(); ++c) {
+        TRect clip;
+        GetClipBox(DC, &clip);
+        // Cells outside the clip box are not drawn.
+        for (int c = 0; c < FColumns->Count() && x < clip.Right; ++c) {
             TListColumn* col = FColumns->Items(c);
             const int w = col->Width();
             TRect cell = Rect(x, row.Top, x + w, row.Bottom);
             x += w;
-            if (w <= 0)
+            if (w <= 0 || cell.Right <= clip.Left)
                 continue;
             if (c == 0) {
                 cellText(item->Caption(), label, col->Alignment(), showSel ? foreRgb : normalRgb);

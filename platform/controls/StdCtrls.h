@@ -301,6 +301,8 @@ private:
     void FontMetrics();
     int UnitWidth(std::string_view s, size_t& i);
     int TextWidth(std::string_view s, size_t from, size_t to);
+    // Whether the width of s[from, to) exceeds limit (measures no further than the limit).
+    bool TextWidthBeyond(std::string_view s, size_t from, size_t to, int limit);
     // The boundary nearest to x (or, with nearest false, the start of the unit under x).
     size_t ByteAtX(std::string_view s, size_t from, size_t to, int x, bool nearest = true);
     void EnsureLayout();
@@ -344,6 +346,8 @@ private:
     std::vector<int> FFirstRow;
     bool FLayoutValid = false;
     int FWidest = -1;
+    int FWidestLine = 0;
+    bool FOneLineChange = false;   // the last Replace stayed within one line
     int FLayoutWidth = -1;
     // Metrics of the font.
     HDC FMeasureDC = 0;

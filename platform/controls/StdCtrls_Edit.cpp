@@ -34,7 +34,7 @@ private:
     // A line of the list is one line of the memo: breaks inside it are cut out.
     static std::string OneLine(const std::string& S)
     {
-        size_t cut = S.find_first_of("\r\n");
+        const size_t cut = std::min(S.find('\r'), S.find('\n'));
         return cut == std::string::npos ? S : S.substr(0, cut);
     }
     TCustomMemo* FMemo;
@@ -231,10 +231,17 @@ TEditPos TCustomEdit::Replace(TEditPos a, TEditPos b, std::string_view text, boo
         std::swap(a, b);
     std::string removed = undoable ? TextBetween(a, b) : std::string();
     TEditPos end;
+    FOneLineChange = true;
     if (!FMultiLine) {
         FText.replace(a.Byte, b.Byte - a.Byte, text);
         end = TEditPos{0, a.Byte + text.size()};
+    } else if (a.Line == b.Line && text.find_first_of("\r\n") == std::string_view::npos) {
+        // Within one line: the line is edited in place.
+        FLines[size_t(a.Line)].replace(a.Byte, b.Byte - a.Byte, text);
+        end = TEditPos{a.Line, a.Byte + text.size()};
+        InvalidateJoinedText();
     } else {
+        FOneLineChange = false;
         std::vector<std::string_view> parts = SplitLines(text);
         std::string head = FLines[size_t(a.Line)].substr(0, a.Byte);
         std::string tail = FLines[size_t(b.Line)].substr(b.Byte);
@@ -373,7 +380,11 @@ void TCustomEdit::UpdatePrimary()
 
 // ---- editing ----
 
-void TCustomEdit::ClearUndo() { FUndo = TUndoStep{}; }
+void TCustomEdit::ClearUndo()
+{
+    if (FUndo.Valid)
+        FUndo = TUndoStep{};
+}
 
 void TCustomEdit::Undo()
 {
@@ -443,7 +454,7 @@ void TCustomEdit::DeleteSelectionOr(bool forward, bool word)
 void TCustomEdit::AfterUserChange()
 {
     FModified = true;
-    TextChangedByEditor(std::min(FCaret.Line, FUndo.At.Line), true);
+    TextChangedByEditor(std::min(FCaret.Line, FUndo.At.Line), !FOneLineChange);
     Change();
 }
 
@@ -622,6 +633,15 @@ int TCustomEdit::TextWidth(std::string_view s, size_t from, size_t to)
     for (size_t i = from; i < to && i < s.size();)
         w += UnitWidth(s, i);
     return w;
+}
+
+bool TCustomEdit::TextWidthBeyond(std::string_view s, size_t from, size_t to, int limit)
+{
+    int w = 0;
+    for (size_t i = from; i < to && i < s.size();)
+        if ((w += UnitWidth(s, i)) > limit)
+            return true;
+    return false;
 }
 
 size_t TCustomEdit::ByteAtX(std::string_view s, size_t from, size_t to, int x, bool nearest)
@@ -865,12 +885,12 @@ void TCustomEdit::ScrollCaretIntoView()
         size_t first = FFirstByte;
         if (FCaret.Byte < first)
             first = firstFor(FCaret.Byte, width / 3);
-        else if (TextWidth(s, first, FCaret.Byte) > width - 1)
+        else if (TextWidthBeyond(s, first, FCaret.Byte, width - 1))
             first = firstFor(FCaret.Byte, width * 2 / 3);
         // Text shortened at the end: show as much as fits.
         while (first > 0) {
             const size_t prev = Utf8PrevPos(s, first);
-            if (TextWidth(s, prev, s.size()) > width - 1)
+            if (TextWidthBeyond(s, prev, s.size(), width - 1))
                 break;
             first = prev;
         }
@@ -923,8 +943,12 @@ void TCustomEdit::UpdateScrollState()
     ::SetScrollInfo(FHandle, SB_VERT, &si, FALSE);
     if (!FWordWrap && FWidest < 0) {
         FWidest = 0;
-        for (const std::string& l : FLines)
-            FWidest = std::max(FWidest, TextWidth(l, 0, l.size()));
+        FWidestLine = 0;
+        for (size_t l = 0; l < FLines.size(); ++l)
+            if (const int w = TextWidth(FLines[l], 0, FLines[l].size()); w > FWidest) {
+                FWidest = w;
+                FWidestLine = int(l);
+            }
     }
     si.nMax = FWordWrap ? 0 : std::max(FWidest - 1, 0);
     si.nPage = UINT(std::max(FormattingRect().Width(), 0));
@@ -967,15 +991,37 @@ void TCustomEdit::TextChangedByEditor(int fromLine, bool linesChanged)
         return;
     }
     InvalidateJoinedText();
-    FWidest = -1;
     if (!HandleAllocated() || !Showing()) {
         // A hidden memo lays out nothing and paints nothing until it is shown.
         FLayoutValid = false;
+        FWidest = -1;
         return;
     }
     const int oldRows = FLayoutValid ? FFirstRow.back() : -1;
-    FLayoutValid = false;
-    EnsureLayout();
+    if (!linesChanged && FLayoutValid && FFirstRow.size() == FLines.size() + 1 && fromLine >= 0 &&
+        fromLine < int(FLines.size()) && (!FWordWrap || FLayoutWidth == FormattingRect().Width())) {
+        // One line changed: it alone is wrapped again and the rows after it move; the widest line is
+        // measured again only when the changed line was the widest and became narrower.
+        const int before = int(FWraps[size_t(fromLine)].size());
+        WrapLine(fromLine);
+        const int delta = int(FWraps[size_t(fromLine)].size()) - before;
+        if (delta)
+            for (size_t l = size_t(fromLine) + 1; l < FFirstRow.size(); ++l)
+                FFirstRow[l] += delta;
+        if (FWidest >= 0 && !FWordWrap) {
+            const std::string& l = FLines[size_t(fromLine)];
+            const int w = TextWidth(l, 0, l.size());
+            if (w >= FWidest) {
+                FWidest = w;
+                FWidestLine = fromLine;
+            } else if (fromLine == FWidestLine)
+                FWidest = -1;
+        }
+    } else {
+        FWidest = -1;
+        FLayoutValid = false;
+        EnsureLayout();
+    }
     const int firstRow = FFirstRow[size_t(std::clamp(fromLine, 0, int(FLines.size()) - 1))];
     if (!linesChanged && oldRows == RowCount())
         InvalidateRows(firstRow, firstRow + int(FWraps[size_t(fromLine)].size()));

@@ -111,6 +111,8 @@ public:
     virtual bool Flush() = 0;
     // Moves every pending native event into `out`.
     virtual void ReadEvents(std::vector<TRawEvent>& out) = 0;
+    // The same for the events the backend holds already, without looking for more (no system call).
+    virtual void ReadHeldEvents(std::vector<TRawEvent>& out) { ReadEvents(out); }
 };
 
 // The installed backend and the window system's start and end.

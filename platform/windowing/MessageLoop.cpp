@@ -37,13 +37,18 @@ bool TakePosted(TMsg& m)
     return false;
 }
 
-void ReadBackendEvents()
+// What the backend received (with `fromConnection` false only what it holds already, which costs no
+// system call).
+void ReadBackendEvents(bool fromConnection = true)
 {
     TWinState& s = WinState();
     if (!s.Backend)
         return;
     std::vector<TRawEvent> events;
-    s.Backend->ReadEvents(events);
+    if (fromConnection)
+        s.Backend->ReadEvents(events);
+    else
+        s.Backend->ReadHeldEvents(events);
     if (events.empty())
         return;
     std::lock_guard<std::mutex> guard(s.QueueLock);
@@ -79,7 +84,8 @@ bool PumpStep(bool oncePerPass)
         FilterAndDispatch(m);
         return true;
     }
-    ReadBackendEvents();
+    // Within one pass the connection was read when the pass began.
+    ReadBackendEvents(!oncePerPass);
     TRawEvent ev;
     if (TakeRaw(ev)) {
         RouteRawEvent(ev);
@@ -417,6 +423,8 @@ void ProcessPendingMessages()
 {
     TWinState& s = WinState();
     ++s.PassSerial;
+    ReadBackendEvents(!s.ConnectionRead);
+    s.ConnectionRead = false;
     while (PumpStep(true)) {
     }
     PresentAll();
@@ -455,15 +463,19 @@ void WaitForWork(int timeoutMs)
             timeout = int(std::min<int64_t>(waitMs, INT_MAX));
     }
     ::poll(fds.data(), fds.size(), timeout);
-    for (auto& p : fds)
+    for (auto& p : fds) {
         if (p.revents && p.fd == s.SignalFd) {
             char buf[64];
             while (::read(s.SignalFd, buf, sizeof buf) > 0) {
             }
             TerminateLoop();
         }
-    DrainUILoopWake();
+        if (p.revents && p.fd == wake)
+            DrainUILoopWake();
+    }
     ReadBackendEvents();
+    // The connection was just read: the next pass need not look again before it handles this.
+    s.ConnectionRead = true;
 }
 
 // On the virtual clock a loop with nothing to do moves time to the next due timer; false when there is

@@ -281,6 +281,7 @@ struct TWinState {
     TMsg CurrentMsg;                 // the message being processed (GetMessagePos, GetKeyState)
     bool InMoveSize = false;
     bool LastStepWasTimer = false;   // the loop's last step served a timer (idle time keeps counting)
+    bool ConnectionRead = false;     // WaitForWork read the backend's connection; no pass has begun since
 
     TCaretState Caret;
     std::map<std::string, UINT> RegisteredMessages;

@@ -125,6 +125,7 @@ public:
     bool MayBlock() override { return true; }
     bool Flush() override;
     void ReadEvents(std::vector<TRawEvent>& out) override;
+    void ReadHeldEvents(std::vector<TRawEvent>& out) override;
 
     // ---- queries for tools and tests ----
     Display* XDisplay() const { return FDisplay; }
@@ -169,7 +170,9 @@ private:
     void PutRects(TX11Window& w, XImage* image, const TShmImage* shm, const std::vector<TRect>& rects);
     // Waits up to timeoutMs for an event the predicate takes (other events stay queued in order); while
     // waiting, requests for the selections the program owns are answered.
-    bool WaitForEvent(const std::function<bool(const XEvent&)>& match, XEvent* out, int timeoutMs);
+    using TEventMatch = bool (*)(const XEvent& event, const void* context);
+    bool WaitForEvent(TEventMatch match, const void* context, XEvent* out, int timeoutMs);
+    int64_t Coalesce(const TRegion& region, int width, int height);
     // Selections.
     void SetSelection(TX11Selection& sel, const std::string& text);
     std::string ReadSelection(TX11Selection& sel);
@@ -179,6 +182,7 @@ private:
     void ContinueIncr(const XPropertyEvent& ev);
     TX11Selection* SelectionOf(Atom name);
     // Events.
+    void Read(std::vector<TRawEvent>& out, int mode);
     void HandleEvent(XEvent& ev, std::vector<TRawEvent>& out);
     void HandleKey(XKeyEvent& ev, TX11Window* w, std::vector<TRawEvent>& out);
     void HandleConfigure(const XConfigureEvent& ev, TX11Window& w, std::vector<TRawEvent>& out);
@@ -214,6 +218,8 @@ private:
     std::unordered_map<const TSurface*, TShmImage*> FImages;
     std::map<uintptr_t, TX11Host> FHosts;
     std::map<int, Cursor> FCursors;
+    std::vector<TRect> FRects;          // the rectangles of the presentation being made
+    std::vector<size_t> FOpen, FNext;
     int FCursorShape = IDC_ARROW;
     TX11Selection FClipboard, FPrimary;
     std::vector<TIncrSend> FIncr;

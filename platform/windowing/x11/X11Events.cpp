@@ -108,22 +108,28 @@ std::vector<int> X11KeycodesOfVk(Display* d, int vk)
     return codes;
 }
 
-void TX11Backend::ReadEvents(std::vector<TRawEvent>& out)
+void TX11Backend::ReadEvents(std::vector<TRawEvent>& out) { Read(out, QueuedAfterReading); }
+
+void TX11Backend::ReadHeldEvents(std::vector<TRawEvent>& out) { Read(out, QueuedAlready); }
+
+void TX11Backend::Read(std::vector<TRawEvent>& out, int mode)
 {
     if (FImLost) {
         FImLost = false;
         OpenInputMethod(true);
     }
-    // Everything already received, without waiting for more.
-    while (XEventsQueued(FDisplay, QueuedAfterReading) > 0) {
-        int n = XEventsQueued(FDisplay, QueuedAlready);
+    // Everything already received, without waiting for more: one look at the connection (or none), then
+    // what Xlib holds (handling an event may read more into it).
+    bool any = false;
+    for (int n = XEventsQueued(FDisplay, mode); n > 0; n = XEventsQueued(FDisplay, QueuedAlready))
         while (n-- > 0) {
             XEvent ev;
             XNextEvent(FDisplay, &ev);
             HandleEvent(ev, out);
+            any = true;
         }
-    }
-    EndOfBatch(out);
+    if (any || !FFocusKnown || !FIncr.empty())
+        EndOfBatch(out);
 }
 
 void TX11Backend::FlushMotion(std::vector<TRawEvent>& out)

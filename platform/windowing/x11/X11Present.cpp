@@ -21,7 +21,7 @@ int64_t MonotonicMs() { return TRealClock().NowUs() / 1000; }
 
 // What one put request costs beside its pixels, in pixels: a box is put instead of several rectangles
 // when it carries fewer pixels than the rectangles plus their extra requests.
-constexpr int64_t PutOverheadPixels = 6000;
+constexpr int64_t PutOverheadPixels = 1500;
 
 int MaskShift(unsigned long mask)
 {
@@ -184,22 +184,77 @@ void TX11Backend::PutRects(TX11Window& w, XImage* image, const TShmImage* shm, c
             XPutImage(FDisplay, w.Id, FGc, image, r.Left, r.Top, r.Left, r.Top, unsigned(r.Width()),
                       unsigned(r.Height()));
     }
-    if (!shm) {
-        XSync(FDisplay, False);
+    // The round trip: when its answer is here the server has done the puts, read the memory and sent
+    // the completion (the program may draw into the memory again). A put refused on a window destroyed
+    // meanwhile sends no completion, and the wait below does not hang on it.
+    XSync(FDisplay, False);
+    if (!shm)
         return;
-    }
-    // Returns once the server has read the memory, so the program may draw into it again.
-    const Window id = w.Id;
-    const ShmSeg seg = shm->Info.shmseg;
-    const int type = FShmCompletion;
+    struct TWanted {
+        Window Id;
+        ShmSeg Seg;
+        int Type;
+    } wanted{w.Id, shm->Info.shmseg, FShmCompletion};
     XEvent ev;
     if (!WaitForEvent(
-            [id, seg, type](const XEvent& e) {
-                return e.type == type && reinterpret_cast<const XShmCompletionEvent&>(e).drawable == id &&
-                       reinterpret_cast<const XShmCompletionEvent&>(e).shmseg == seg;
+            [](const XEvent& e, const void* p) -> bool {
+                const auto* x = static_cast<const TWanted*>(p);
+                return e.type == x->Type && reinterpret_cast<const XShmCompletionEvent&>(e).drawable == x->Id &&
+                       reinterpret_cast<const XShmCompletionEvent&>(e).shmseg == x->Seg;
             },
-            &ev, 2000))
+            &wanted, &ev, 0))
         X11LogLine("presentation: no completion from the server");
+}
+
+// The region's rectangles with the bands' pieces of one rectangle joined again, clipped to the surface: a
+// region keeps its rectangles in bands, cutting each where another one begins or ends, and every piece
+// would cost a request of its own. Fills FRects; returns the pixels they hold.
+int64_t TX11Backend::Coalesce(const TRegion& region, int width, int height)
+{
+    int n = 0;
+    const pixman_box32_t* boxes = region.Boxes(&n);
+    FRects.clear();
+    FOpen.clear();
+    FNext.clear();
+    int bandTop = INT_MIN;
+    for (int i = 0; i < n; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        if (b.y1 != bandTop) {
+            // A new band: only what ended at its top may grow into it.
+            FOpen.clear();
+            for (size_t k : FNext)
+                if (FRects[k].Bottom == b.y1)
+                    FOpen.push_back(k);
+            FNext.clear();
+            bandTop = b.y1;
+        }
+        size_t j = 0;
+        while (j < FOpen.size() && !(FRects[FOpen[j]].Left == b.x1 && FRects[FOpen[j]].Right == b.x2))
+            ++j;
+        if (j < FOpen.size()) {
+            FRects[FOpen[j]].Bottom = b.y2;
+            FNext.push_back(FOpen[j]);
+            FOpen[j] = FOpen.back();
+            FOpen.pop_back();
+        } else {
+            FRects.push_back(TRect{b.x1, b.y1, b.x2, b.y2});
+            FNext.push_back(FRects.size() - 1);
+        }
+    }
+    int64_t pixels = 0;
+    size_t kept = 0;
+    for (TRect r : FRects) {
+        r.Left = std::max(r.Left, 0);
+        r.Top = std::max(r.Top, 0);
+        r.Right = std::min(r.Right, width);
+        r.Bottom = std::min(r.Bottom, height);
+        if (r.Left >= r.Right || r.Top >= r.Bottom)
+            continue;
+        pixels += int64_t(r.Width()) * r.Height();
+        FRects[kept++] = r;
+    }
+    FRects.resize(kept);
+    return pixels;
 }
 
 void TX11Backend::Present(HWND h, const TSurface& surface, const TRegion& dirty)
@@ -208,20 +263,17 @@ void TX11Backend::Present(HWND h, const TSurface& surface, const TRegion& dirty)
     // An unmapped window shows nothing; its Expose brings the pixels when it is mapped.
     if (!w || !w->Id || !w->Mapped || dirty.IsEmpty())
         return;
-    const TRect all = Rect(0, 0, surface.Width(), surface.Height());
-    std::vector<TRect> rects;
-    int64_t pixels = 0;
-    for (TRect r : dirty.Rects()) {
-        if (!IntersectRect(r, r, all))
-            continue;
-        rects.push_back(r);
-        pixels += int64_t(r.Width()) * r.Height();
-    }
+    const int64_t pixels = Coalesce(dirty, surface.Width(), surface.Height());
+    std::vector<TRect>& rects = FRects;
     if (rects.empty())
         return;
     TRect box = rects[0];
-    for (const TRect& r : rects)
-        UnionRect(box, box, r);
+    for (const TRect& r : rects) {
+        box.Left = std::min(box.Left, r.Left);
+        box.Top = std::min(box.Top, r.Top);
+        box.Right = std::max(box.Right, r.Right);
+        box.Bottom = std::max(box.Bottom, r.Bottom);
+    }
     if (rects.size() > 1 &&
         int64_t(box.Width()) * box.Height() + PutOverheadPixels <= pixels + int64_t(rects.size()) * PutOverheadPixels)
         rects.assign(1, box);
@@ -276,24 +328,34 @@ void TX11Backend::Present(HWND h, const TSurface& surface, const TRegion& dirty)
 
 // Waits for one event the predicate takes, leaving every other event queued in order. Requests for the
 // program's selections are answered meanwhile (an owner waiting on the program would otherwise wait too).
-bool TX11Backend::WaitForEvent(const std::function<bool(const XEvent&)>& match, XEvent* out, int timeoutMs)
+bool TX11Backend::WaitForEvent(TEventMatch match, const void* context, XEvent* out, int timeoutMs)
 {
     struct TArg {
-        const std::function<bool(const XEvent&)>* Match;
-        TX11Backend* Self;
-    } arg{&match, this};
+        TEventMatch Match;
+        const void* Context;
+    } arg{match, context};
     auto pred = [](Display*, XEvent* e, XPointer p) -> Bool {
         auto* a = reinterpret_cast<TArg*>(p);
         if (e->type == SelectionRequest)
             return True;
-        return (*a->Match)(*e) ? True : False;
+        return a->Match(*e, a->Context) ? True : False;
     };
     const int64_t end = MonotonicMs() + timeoutMs;
-    XFlush(FDisplay);
+    // What Xlib holds is looked through first; then the connection is waited for.
+    bool look = XEventsQueued(FDisplay, QueuedAlready) > 0;
+    if (!look)
+        XFlush(FDisplay);
     for (;;) {
         XEvent e;
+        if (!look) {
+            pollfd p{ConnectionNumber(FDisplay), POLLIN, 0};
+            const int64_t left = end - MonotonicMs();
+            if (left < 0 || ::poll(&p, 1, int(std::min<int64_t>(left, INT_MAX))) == 0)
+                return false;
+        }
+        look = false;
         while (XCheckIfEvent(FDisplay, &e, pred, reinterpret_cast<XPointer>(&arg))) {
-            if (e.type == SelectionRequest && !match(e)) {
+            if (e.type == SelectionRequest && !match(e, context)) {
                 AnswerSelectionRequest(e.xselectionrequest);
                 continue;
             }
@@ -301,11 +363,6 @@ bool TX11Backend::WaitForEvent(const std::function<bool(const XEvent&)>& match, 
                 *out = e;
             return true;
         }
-        const int64_t left = end - MonotonicMs();
-        if (left <= 0)
-            return false;
-        pollfd p{ConnectionNumber(FDisplay), POLLIN, 0};
-        ::poll(&p, 1, int(std::min<int64_t>(left, INT_MAX)));
     }
 }
 
@@ -352,6 +409,6 @@ void TX11Backend::SetNativeShape(HWND h, const TRegion* shape)
 
 bool TX11Backend::Flush()
 {
-    XFlush(FDisplay);
-    return XEventsQueued(FDisplay, QueuedAlready) > 0;
+    // Held events first (no system call); otherwise sent requests and whatever already arrived.
+    return XEventsQueued(FDisplay, QueuedAlready) > 0 || XEventsQueued(FDisplay, QueuedAfterFlush) > 0;
 }

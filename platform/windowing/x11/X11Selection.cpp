@@ -102,14 +102,17 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
     const Atom prop = A.PLATFORM_SELECTION;
     XDeleteProperty(FDisplay, FHelper, prop);
     XConvertSelection(FDisplay, sel.Name, target, prop, FHelper, LastTime());
-    const Window self = FHelper;
-    const Atom name = sel.Name;
+    struct TWanted {
+        Window Self;
+        Atom Name, Prop;
+    } wanted{FHelper, sel.Name, prop};
     XEvent ev;
     if (!WaitForEvent(
-            [self, name](const XEvent& e) {
-                return e.type == SelectionNotify && e.xselection.requestor == self && e.xselection.selection == name;
+            [](const XEvent& e, const void* p) {
+                const auto* w = static_cast<const TWanted*>(p);
+                return e.type == SelectionNotify && e.xselection.requestor == w->Self && e.xselection.selection == w->Name;
             },
-            &ev, SelectionTimeoutMs))
+            &wanted, &ev, SelectionTimeoutMs))
         return false;
     if (ev.xselection.property == None)
         return false;
@@ -123,11 +126,12 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
     text.clear();
     for (;;) {
         if (!WaitForEvent(
-                [self, prop](const XEvent& e) {
-                    return e.type == PropertyNotify && e.xproperty.window == self && e.xproperty.atom == prop &&
+                [](const XEvent& e, const void* p) {
+                    const auto* w = static_cast<const TWanted*>(p);
+                    return e.type == PropertyNotify && e.xproperty.window == w->Self && e.xproperty.atom == w->Prop &&
                            e.xproperty.state == PropertyNewValue;
                 },
-                &ev, SelectionTimeoutMs))
+                &wanted, &ev, SelectionTimeoutMs))
             return false;
         std::string chunk;
         if (!ReadProperty(FHelper, prop, chunk, type, format, true))

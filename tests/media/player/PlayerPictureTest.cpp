@@ -250,7 +250,11 @@ TEST_F(PlayerBadInput, AspectChangesResizesAndTheAudioDisplayKeepPlaying)
     Player->SetShowAudio(saWave);
     ASSERT_TRUE(Player->Open(Fixture("surround.mkv"), 0, false)) << "six channels downmixed to two";
     WaitFor([] { return false; }, 300);
-    EXPECT_EQ(Rec.Count(psPlay), 3);
+    // One channel: its spectrum fills both levels.
+    Player->SetShowAudio(saRDFT);
+    ASSERT_TRUE(Player->Open(Fixture("mono8k.wav"), 0, false));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Rec.Count(psPlay), 4);
 }
 
 // ---- subtitles ----
@@ -359,9 +363,9 @@ protected:
         int64_t pts = 0;
         Player->CurrentFrame(pts);
         while (pts < APTS) {
-            const int64_t shown = Player->Stats().PicturesShown;
+            const int64_t handled = Handled();
             Player->StepToNextFrame();
-            ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown > shown && Player->Paused(); }));
+            ASSERT_TRUE(WaitFor([&] { return Handled() > handled && Player->Paused(); }));
             Player->CurrentFrame(pts);
         }
         // Blending happens as the picture is drawn: draw it once more now that every subtitle is there.

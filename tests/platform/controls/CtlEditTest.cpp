@@ -378,4 +378,47 @@ TEST_F(CtlMemo, WordWrapMakesRows)
     EXPECT_EQ(Memo->Perform(EM_GETLINECOUNT, 0, 0), 1);
 }
 
+TEST_F(CtlMemo, TypingWithinALineKeepsRowsAndWidestLineRight)
+{
+    Memo->SetScrollBars(ssBoth);
+    Memo->SetText("aaaa bbbb\r\nxy\r\nlast");
+    Memo->SetFocus();
+    Pump();
+    EXPECT_EQ(Memo->Perform(EM_GETLINECOUNT, 0, 0), 3);
+    // Typing that wraps line 0 moves the rows of the lines after it.
+    Memo->SetSelStart(9);
+    H().TypeText(" ccccc");
+    Pump();
+    EXPECT_EQ(Memo->Perform(EM_GETLINECOUNT, 0, 0), 4);
+    Memo->SetSelStart(21);   // before "last"
+    EXPECT_EQ(Memo->CaretPoint().Y, Memo->FormattingRect().Top + 3 * Memo->LineHeight()) << "\"last\" moved a row down";
+    Memo->SetSelStart(15);
+    H().Key(VK_BACK);
+    H().Key(VK_BACK);
+    H().Key(VK_BACK);
+    H().Key(VK_BACK);
+    H().Key(VK_BACK);
+    H().Key(VK_BACK);
+    Pump();
+    EXPECT_EQ(Memo->Perform(EM_GETLINECOUNT, 0, 0), 3);
+    // Without wrapping: the widest line grows with typing and shrinks when it is shortened.
+    Memo->SetWordWrap(false);
+    Pump();
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(Memo->Handle(), SB_HORZ, &si);
+    EXPECT_EQ(si.nMax, 9 * 7 - 1);
+    Memo->SetSelStart(13);   // after "xy"
+    H().TypeText("zzzzzzzzzz");
+    Pump();
+    GetScrollInfo(Memo->Handle(), SB_HORZ, &si);
+    EXPECT_EQ(si.nMax, 12 * 7 - 1);
+    for (int i = 0; i < 8; ++i)
+        H().Key(VK_BACK);
+    Pump();
+    GetScrollInfo(Memo->Handle(), SB_HORZ, &si);
+    EXPECT_EQ(si.nMax, 9 * 7 - 1) << "\"aaaa bbbb\" is the widest again";
+    EXPECT_EQ(Memo->Text(), "aaaa bbbb\r\nxyzz\r\nlast");
+}
+
 }   // namespace

@@ -442,10 +442,10 @@ TEST_F(CtlTreeView, RowsScrollAndItemRectangles)
     SendMessage(TV->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), 0);
     TTreeNode* n = root->Item(4);   // row 5: the third row shown
     TRect r;
-    std::memcpy(&r, &n, sizeof n);
+    std::memcpy(static_cast<void*>(&r), &n, sizeof n);
     ASSERT_TRUE(SendMessage(TV->Handle(), TVM_GETITEMRECT, FALSE, LPARAM(&r)));
     EXPECT_EQ(r, Rect(0, 30, 120, 45)) << "the whole row ignores the horizontal scroll";
-    std::memcpy(&r, &n, sizeof n);
+    std::memcpy(static_cast<void*>(&r), &n, sizeof n);
     SendMessage(TV->Handle(), TVM_GETITEMRECT, TRUE, LPARAM(&r));
     EXPECT_EQ(r, Rect(38 - 10, 30, 38 - 10 + 7 * 14 + 4, 45));
     // Keys: End, Home, Left to the parent, - and + collapse and expand, * expands everything below.

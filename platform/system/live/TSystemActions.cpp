@@ -1,0 +1,48 @@
+// The program's real actions.
+#include "TSystemActions.h"
+
+#include <cstdio>
+
+bool TSystemActions::Allowed(const char* what)
+{
+    if (!InPlatformTestMode())
+        return true;
+    std::fprintf(stderr, "%s refused: PLATFORM_TEST_MODE is set\n", what);
+    return false;
+}
+
+void TSystemActions::OpenFolder(const std::string& path)
+{
+    if (Allowed("open-folder"))
+        FCommands.OpenFolder(path);
+}
+
+void TSystemActions::OpenUrl(const std::string& url)
+{
+    if (Allowed("open-url"))
+        FCommands.OpenUrl(url);
+}
+
+void TSystemActions::OpenDocument(const std::string& path, const std::string& workFolder)
+{
+    if (Allowed("open-document"))
+        FCommands.OpenDocument(path, workFolder);
+}
+
+void TSystemActions::PowerOff()
+{
+    if (Allowed("power-off"))
+        FCommands.PowerOff();
+}
+
+void TSystemActions::PlaySound(const std::string& path)
+{
+    if (Allowed("play-sound"))
+        FCommands.PlaySound(path);
+}
+
+void TSystemActions::Beep(unsigned kind)
+{
+    if (Allowed("beep"))
+        FCommands.Beep(kind);
+}

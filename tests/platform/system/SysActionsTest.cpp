@@ -1,0 +1,290 @@
+// The system actions: the installed actions and the recorder, the command table and the power-off
+// sequence over a recording spawner, and the real spawner with fake tools first on PATH.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "SysTestSupport.h"
+
+#include "SysUtils.h"
+#include "SystemActions.h"
+#include "TrayIcon.h"
+
+namespace {
+
+// Records what would be started; the scripted answers say how each program ends.
+class TRecordingSpawner : public ISpawner {
+public:
+    struct TRun {
+        std::vector<std::string> Argv;
+        std::string WorkFolder;
+    };
+    std::vector<TRun> Runs;
+    std::vector<int> Terminated;
+    std::map<std::string, int> ExitCodes;   // by program; a program missing here cannot be started
+    TVirtualClock* Clock = nullptr;         // a wait that never ends moves this clock
+    int Spawn(const std::vector<std::string>& argv, const std::string& workFolder) override
+    {
+        Runs.push_back(TRun{argv, workFolder});
+        if (!ExitCodes.count(argv[0]))
+            return 0;
+        Programs[++FNext] = argv[0];
+        return FNext;
+    }
+    int Wait(int child, int timeoutMs) override
+    {
+        if (!Programs.count(child))
+            return -2;
+        auto it = ExitCodes.find(Programs[child]);
+        const int code = it == ExitCodes.end() ? 0 : it->second;
+        if (code == -1 && Clock)
+            Clock->Advance(timeoutMs);
+        return code;
+    }
+    void Terminate(int child) override { Terminated.push_back(child); }
+    std::map<int, std::string> Programs;   // by child id
+    int FNext = 0;
+    std::string Log() const
+    {
+        std::string s;
+        for (const auto& r : Runs) {
+            for (const auto& a : r.Argv)
+                s += a + " ";
+            s += r.WorkFolder.empty() ? "|" : "@" + r.WorkFolder + "|";
+        }
+        return s;
+    }
+};
+
+class SysActions : public TSysHome {};
+
+}   // namespace
+
+TEST(SysActionsInstalled, TheRecorderTakesOverFromTheLoggingStandIn)
+{
+    EXPECT_NE(std::getenv("PLATFORM_TEST_MODE"), nullptr);
+    testing::internal::CaptureStderr();
+    SystemActions().OpenFolder("/tmp/a");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "open-folder /tmp/a\n");
+    TSystemActionsRecorder rec;
+    SetSystemActions(&rec);
+    SystemActions().OpenFolder("/x y");
+    SystemActions().OpenUrl("https://example.invalid/?a=1");
+    SystemActions().OpenDocument("/doc.txt", "/work");
+    SystemActions().PowerOff();
+    SystemActions().PlaySound("/s.wav");
+    SystemActions().Beep(48);
+    SetSystemActions(nullptr);
+    EXPECT_EQ(rec.Lines(), (std::vector<std::string>{"open-folder /x y", "open-url https://example.invalid/?a=1",
+                                                     "open-document /doc.txt", "power-off", "play-sound /s.wav",
+                                                     "beep 48"}));
+}
+
+TEST_F(SysActions, CommandsTakeEveryPathAsOneArgument)
+{
+    TRecordingSpawner sp;
+    sp.ExitCodes = {{"xdg-open", 0}, {"paplay", 0}, {"aplay", 0}};
+    TVirtualClock clock;
+    TSystemCommands cmd(sp, clock);
+    const std::string tricky = "/a b/\"q\" $(rm -rf x)\nline";
+    cmd.OpenFolder(tricky);
+    cmd.OpenDocument("-rf", H());
+    cmd.OpenUrl("https://example.invalid/?q=a&b=c d");
+    EXPECT_EQ(sp.Runs.at(0).Argv, (std::vector<std::string>{"xdg-open", tricky}));
+    EXPECT_EQ(sp.Runs.at(1).Argv, (std::vector<std::string>{"xdg-open", "./-rf"}));
+    EXPECT_EQ(sp.Runs.at(1).WorkFolder, H());
+    EXPECT_EQ(sp.Runs.at(2).Argv, (std::vector<std::string>{"xdg-open", "https://example.invalid/?q=a&b=c d"}));
+    // Sounds: nothing for a missing file; paplay, else aplay -q; one at a time.
+    sp.Runs.clear();
+    cmd.PlaySound(H("missing.wav"));
+    EXPECT_TRUE(sp.Runs.empty());
+    TTempFolder::WriteFile(H("done.wav"), "RIFF");
+    cmd.PlaySound(H("done.wav"));
+    cmd.PlaySound(H("done.wav"));
+    EXPECT_EQ(sp.Log(), "paplay " + H("done.wav") + " |paplay " + H("done.wav") + " |");
+    EXPECT_EQ(sp.Terminated, std::vector<int>{sp.FNext - 1});   // the first sound ends for the second
+    sp.ExitCodes.erase("paplay");
+    sp.Runs.clear();
+    cmd.PlaySound(H("done.wav"));
+    EXPECT_EQ(sp.Log(), "paplay " + H("done.wav") + " |aplay -q " + H("done.wav") + " |");
+}
+
+TEST_F(SysActions, PowerOffIsRefusedInTestModeAndOtherwiseAsksSystemctlThenLoginctl)
+{
+    TRecordingSpawner sp;
+    TVirtualClock clock;
+    sp.Clock = &clock;
+    TSystemCommands cmd(sp, clock);
+    sp.ExitCodes = {{"systemctl", 0}, {"loginctl", 0}};
+    testing::internal::CaptureStderr();
+    cmd.PowerOff();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+    EXPECT_TRUE(sp.Runs.empty());
+    // The sequence itself, with nothing real behind the spawner.
+    TEnvVar live("PLATFORM_TEST_MODE", nullptr);
+    const struct {
+        std::map<std::string, int> Codes;
+        std::string Log;
+    } cases[] = {
+        {{{"systemctl", 0}, {"loginctl", 0}}, "systemctl poweroff |"},
+        {{{"systemctl", 1}, {"loginctl", 0}}, "systemctl poweroff |loginctl poweroff |"},
+        {{{"loginctl", 0}}, "systemctl poweroff |loginctl poweroff |"},            // systemctl missing
+        {{{"systemctl", -1}, {"loginctl", 0}}, "systemctl poweroff |loginctl poweroff |"},   // no answer in 15 s
+    };
+    for (const auto& c : cases) {
+        sp.Runs.clear();
+        sp.ExitCodes = c.Codes;
+        const int64_t start = clock.NowUs();
+        testing::internal::CaptureStderr();
+        cmd.PowerOff();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sp.Log(), c.Log);
+        if (c.Codes.count("systemctl") && c.Codes.at("systemctl") == -1) {
+            EXPECT_GE(clock.NowUs() - start, 15'000'000);
+        }
+        for (const auto& r : sp.Runs)
+            for (const auto& a : r.Argv)
+                EXPECT_TRUE(a != "-i" && a != "--force");
+    }
+}
+
+// ---- the real spawner ----
+
+namespace {
+
+class SysSpawner : public TSysHome {
+protected:
+    void SetUp() override
+    {
+        TSysHome::SetUp();
+        ForceDirectories(H("bin"));
+        // Fake tools: each writes its arguments (one per line), its folder and whether SDL_WINDOWID reached it.
+        const std::string body = "#!/bin/sh\n"
+                                 "{ echo \"tool=$(basename \"$0\")\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done;"
+                                 " echo \"pwd=$PWD\"; echo \"sdl=${SDL_WINDOWID-unset}\"; } >> \"" + H("calls") + "\"\n";
+        TTempFolder::WriteFile(H("bin/xdg-open"), body);
+        TTempFolder::WriteFile(H("bin/paplay"), body + "trap 'exit 0' TERM\nsleep 30 & wait\n");
+        ::chmod(H("bin/xdg-open").c_str(), 0755);
+        ::chmod(H("bin/paplay").c_str(), 0755);
+    }
+    std::string Calls() { return TTempFolder::ReadFile(H("calls")); }
+    bool WaitForCalls(const std::string& text)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (Calls().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    TEnvVar FPath{"PATH", nullptr};
+    TEnvVar FSdl{"SDL_WINDOWID", "12345"};
+
+public:
+    SysSpawner() { setenv("PATH", (Home.Path() + "/bin:/usr/bin:/bin").c_str(), 1); }
+};
+
+// Children of this process that ended and were never reaped.
+int Zombies()
+{
+    int n = 0;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* e = proc ? ::readdir(proc) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() && state == 'Z')
+            ++n;
+    }
+    if (proc)
+        ::closedir(proc);
+    return n;
+}
+
+}   // namespace
+
+TEST_F(SysSpawner, FakeToolsGetOneArgumentEachInTheirOwnFolder)
+{
+    TProcessSpawner sp;
+    TRealClock clock;
+    TSystemCommands cmd(sp, clock);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const std::string tricky = "a b \"q\" $(touch pwned)\nsecond line";
+    ForceDirectories(H("work"));
+    cmd.OpenDocument(tricky, H("work"));
+    ASSERT_TRUE(WaitForCalls("sdl="));
+    EXPECT_EQ(Calls(), "tool=xdg-open\narg=" + tricky + "\npwd=" + H("work") + "\nsdl=unset\n");
+    // Only the child started there: the program's folder is the same.
+    char after[4096];
+    ASSERT_NE(::getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(after, cwd);
+    EXPECT_FALSE(TTempFolder::Exists(H("work/pwned")));
+    // A tool that is missing is a log line and nothing else.
+    TTempFolder::WriteFile(H("calls"), "");
+    TEnvVar noTools("PATH", H("nothing").c_str());
+    testing::internal::CaptureStderr();
+    cmd.OpenFolder(H());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "xdg-open: not found\n");
+}
+
+TEST_F(SysSpawner, AHundredSoundsLeaveOneChildAndAThousandSpawnsNoZombie)
+{
+    TProcessSpawner sp;
+    TRealClock clock;
+    TSystemCommands cmd(sp, clock);
+    TTempFolder::WriteFile(H("ding.wav"), "RIFF");
+    for (int i = 0; i < 100; ++i) {
+        cmd.PlaySound(H("ding.wav"));
+        EXPECT_LE(sp.Running(), 1);
+    }
+    EXPECT_EQ(sp.Running(), 1);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_GT(sp.Spawn({"true"}), 0);
+    for (int i = 0; i < 1000 && sp.Running() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(sp.Running(), 1);   // the sound still plays
+    EXPECT_EQ(Zombies(), 0);
+}
+
+TEST(SysTray, TheStateIsKeptAndNothingIsShown)
+{
+    TTrayIconService tray;
+    NOTIFYICONDATA d;
+    d.hWnd = HWND(0x1234);
+    d.uID = 7;
+    d.uFlags = NIF_MESSAGE | NIF_TIP;
+    d.uCallbackMessage = WM_USER + 1;
+    d.szTip = "转换中 50%";
+    EXPECT_EQ(tray.Notify(NIM_ADD, d), TRUE);
+    NOTIFYICONDATA change;
+    change.hWnd = d.hWnd;
+    change.uID = 7;
+    change.uFlags = NIF_INFO;
+    change.szInfo = "完成";
+    change.szInfoTitle = "转换";
+    EXPECT_EQ(tray.Notify(NIM_MODIFY, change), TRUE);
+    NOTIFYICONDATA q;
+    ASSERT_TRUE(tray.Query(d.hWnd, 7, q));
+    EXPECT_EQ(q.szTip, "转换中 50%");
+    EXPECT_EQ(q.szInfo, "完成");
+    EXPECT_EQ(q.uCallbackMessage, WM_USER + 1);
+    EXPECT_EQ(tray.Notify(NIM_DELETE, d), TRUE);
+    EXPECT_FALSE(tray.Query(d.hWnd, 7, q));
+    EXPECT_EQ(tray.Notify(NIM_MODIFY, change), TRUE);
+    EXPECT_EQ(tray.Count(), 0);
+    EXPECT_EQ(tray.Notify(99, d), FALSE);
+    const UINT created = RegisterWindowMessage("TaskbarCreated");
+    EXPECT_GE(created, 0xC000u);
+    EXPECT_EQ(RegisterWindowMessage("TaskbarCreated"), created);
+}
