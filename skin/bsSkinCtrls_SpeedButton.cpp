@@ -4,7 +4,6 @@
 
 #include "bsSkinCtrls.h"
 
-void DrawMorphedFaces(TCanvas* C, TBitmap* Normal, TBitmap* Hot, TbsMorphKind Kind, double Kf);
 void DrawMarkerPart(TCanvas* C, const TRect& R, TBitmap* Picture, const TRect& Part, TColor Transparent);
 
 TbsSkinSpeedButton::TbsSkinSpeedButton(TComponent* AOwner) : TbsGraphicSkinCustomControl(AOwner), FGlyph(new TBitmap)
@@ -369,12 +368,11 @@ void TbsSkinSpeedButton::Paint()
     int w = Width(), h = Height();
     AdjustSkinSize(w, h);
     if (CanMorphing() && Effects.Morphing() && !Transparent()) {
-        TBitmap normal, hot;
-        normal.SetSize(Width(), Height());
-        hot.SetSize(Width(), Height());
-        CreateButtonImage(&normal, SkinRect, false, false);
-        CreateButtonImage(&hot, ActiveSkinRect, false, true);
-        DrawMorphedFaces(Canvas(), &normal, &hot, MorphKind, Effects.MorphKf());
+        Effects.MorphFaces.DrawFrame(Canvas(), Width(), Height(), MorphKind, Effects.MorphKf(),
+                                     [this](TBitmap* Normal, TBitmap* Hot) {
+                                         CreateButtonImage(Normal, SkinRect, false, false);
+                                         CreateButtonImage(Hot, ActiveSkinRect, false, true);
+                                     });
     } else if (FMenuTracked || down)
         PaintButtonFace(DownSkinRect, true, true);
     else if (FMouseIn || (CanMorphing() && Effects.MorphStep == TbsButtonEffects::MorphSteps))
@@ -432,7 +430,18 @@ void TbsSkinSpeedButton::StartMorph()
         Effects.MorphTimer.Start(this, 20, [this] { MorphTimerProc(); });
 }
 
-void TbsSkinSpeedButton::StopMorph() { Effects.MorphTimer.Stop(); }
+void TbsSkinSpeedButton::StopMorph()
+{
+    Effects.MorphTimer.Stop();
+    Effects.MorphFaces.Drop();
+}
+
+void TbsSkinSpeedButton::Invalidate()
+{
+    if (!Effects.MorphFaces.InTick())
+        Effects.MorphFaces.Drop();
+    TbsGraphicSkinCustomControl::Invalidate();
+}
 
 void TbsSkinSpeedButton::MorphTimerProc()
 {
@@ -443,10 +452,10 @@ void TbsSkinSpeedButton::MorphTimerProc()
         StopMorph();
     } else if (hot && step < TbsButtonEffects::MorphSteps) {
         ++step;
-        Repaint();
+        Effects.MorphFaces.TickRepaint(this);
     } else if (!hot && step > 0) {
         --step;
-        Repaint();
+        Effects.MorphFaces.TickRepaint(this);
     } else {
         Effects.SetMorphKf(hot);
         StopMorph();

@@ -380,4 +380,64 @@ TEST_F(SkinCtlBase, AStretchedFaceTellsItsChildrenThatTheirBackgroundChanged)
     EXPECT_EQ(child->Heard, heard);
 }
 
+TEST_F(SkinCtlBase, ComposedFacesAreSharedAndRemadeAfterASkinChange)
+{
+    ClearSkinFaceCache();
+    TbsDataSkinCustomControl* e = FaceEntry(*Skin, "whole", 20, 20, 4, "LTRTLBRB");
+    TbsSkinCustomControl* a = Control("whole", Rect(10, 10, 70, 50));
+    TbsSkinCustomControl* b = Control("whole", Rect(100, 10, 160, 50));
+    Pump();
+    // One face of 60 x 40 serves both.
+    EXPECT_EQ(SkinFaceCacheCount(), 1);
+    EXPECT_EQ(At(a, 30, 20), ClientRgb);
+    EXPECT_EQ(At(b, 30, 20), ClientRgb);
+    EXPECT_EQ(At(b, 0, 0), FrameRgb);
+    // The picture changes in place and the change is announced: the faces are made anew.
+    Skin->Fill(Rect(e->SkinRect.Left + 4, e->SkinRect.Top + 4, e->SkinRect.Right - 4, e->SkinRect.Bottom - 4),
+               StateClientRgb);
+    SkinChangeWalk(Form, SKINMSG_BEFORE_CHANGE, Skin->SD);
+    SkinChangeWalk(Form, SKINMSG_CHANGE, Skin->SD);
+    EXPECT_EQ(At(a, 30, 20), StateClientRgb);
+    EXPECT_EQ(At(b, 30, 20), StateClientRgb);
+}
+
+TEST_F(SkinCtlBase, AFaceWhosePiecesLeaveGapsIsComposedEveryTime)
+{
+    ClearSkinFaceCache();
+    TbsDataSkinCustomControl* e = FaceEntry(*Skin, "gap", 20, 20, 4, "LTRTLBRB");
+    // No client width in the skin: nothing covers the client of a wider face.
+    e->ClRect = Rect(4, 4, 4, 16);
+    TbsSkinFace f;
+    f.ReadFace(e, Skin->SD);
+    ASSERT_EQ(f.ResizeMode, 1);
+    int w = 60, h = 40;
+    f.AdjustFace(w, h, true);
+    for (TColor under : {clRed, clBlue}) {
+        TBitmap bmp;
+        bmp.SetSize(60, 40);
+        bmp.Canvas()->Brush()->SetColor(under);
+        bmp.Canvas()->FillRect(Rect(0, 0, 60, 40));
+        f.ComposeFace(&bmp, f.Picture, f.SkinRect, 60, 40, false);
+        EXPECT_EQ(bmp.Canvas()->Pixels(30, 20), under);
+        EXPECT_EQ(RgbOf(bmp.Canvas()->Pixels(0, 0)), FrameRgb);
+    }
+    // A covered face comes out the same over anything.
+    TbsDataSkinCustomControl* whole = FaceEntry(*Skin, "whole", 20, 20, 4, "LTRTLBRB");
+    TbsSkinFace g;
+    g.ReadFace(whole, Skin->SD);
+    w = 60;
+    h = 40;
+    g.AdjustFace(w, h, true);
+    for (TColor under : {clRed, clBlue}) {
+        TBitmap bmp;
+        bmp.SetSize(60, 40);
+        bmp.Canvas()->Brush()->SetColor(under);
+        bmp.Canvas()->FillRect(Rect(0, 0, 60, 40));
+        g.ComposeFace(&bmp, g.Picture, g.SkinRect, 60, 40, false);
+        EXPECT_EQ(RgbOf(bmp.Canvas()->Pixels(30, 20)), ClientRgb);
+        EXPECT_EQ(RgbOf(bmp.Canvas()->Pixels(0, 0)), FrameRgb);
+    }
+    EXPECT_EQ(SkinFaceCacheCount(), 2);
+}
+
 }   // namespace
