@@ -183,15 +183,31 @@ void TbsEffectBmp::Morph(TbsEffectBmp* BMP, double Kf)
         own[v] = k0 * v;
         other[v] = Kf * v;
     }
+    // ClampByte without its branches: the sums are finite, so limiting them to 0..255 first gives the same
+    // bytes.
+    auto blend = [&own, &other](uint8_t s, uint8_t o) {
+        constexpr double Shift = 4503599627370496.0;
+        const double v = std::min(std::max(own[s] + other[o], 0.0), 255.0);
+        return uint8_t(int((v + Shift) - Shift));
+    };
     for (int y = 0; y < Height; ++y) {
         uint8_t* s = RowAddress(y);
         const uint8_t* o = BMP->RowAddress(y);
-        // ClampByte without its branches: the sums are finite, so limiting them to 0..255 first gives the
-        // same bytes.
-        for (int i = 0; i < Width * 3; ++i) {
-            constexpr double Shift = 4503599627370496.0;
-            const double v = std::min(std::max(own[s[i]] + other[o[i]], 0.0), 255.0);
-            s[i] = uint8_t(int((v + Shift) - Shift));
+        // Faces run in spans of one colour: a pixel pair like the one before takes its result.
+        uint32_t lastS = 0xFFFFFFFFu, lastO = 0xFFFFFFFFu;
+        uint8_t last[3] = {0, 0, 0};
+        for (int x = 0; x < Width; ++x, s += 3, o += 3) {
+            const uint32_t ps = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
+            const uint32_t po = uint32_t(o[0]) | uint32_t(o[1]) << 8 | uint32_t(o[2]) << 16;
+            if (ps != lastS || po != lastO) {
+                lastS = ps;
+                lastO = po;
+                for (int c = 0; c < 3; ++c)
+                    last[c] = blend(s[c], o[c]);
+            }
+            s[0] = last[0];
+            s[1] = last[1];
+            s[2] = last[2];
         }
     }
 }

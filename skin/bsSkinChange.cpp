@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "bsSkinCtrls.h"
 #include "bsSkinData.h"
 
 namespace {
@@ -26,8 +25,6 @@ void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData)
 {
     if (!Root || (Msg != SKINMSG_BEFORE_CHANGE && Msg != SKINMSG_CHANGE))
         return;
-    // The pictures may be about to change or have changed: no composed face is kept across.
-    ClearSkinFaceCache();
     std::vector<TControl*> clients;
     if (auto* client = dynamic_cast<TbsSkinChangeClient*>(Root); client && (!SkinData || client->SkinChangeData() == SkinData))
         clients.push_back(Root);

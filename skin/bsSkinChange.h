@@ -24,6 +24,6 @@ public:
 // The walk over Root and every control below it (parents before their children, each parent's controls
 // in their order): for SKINMSG_BEFORE_CHANGE every client's SkinChangeBefore, for SKINMSG_CHANGE its
 // SkinChangeApply, for the clients that draw from SkinData, or for all clients when SkinData is null.
-// The clients are listed first; one freed by an earlier client's change is skipped. The shared cache of
-// composed faces is emptied first. Other message numbers do nothing.
+// The clients are listed first; one freed by an earlier client's change is skipped. Other message numbers
+// do nothing.
 void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData);

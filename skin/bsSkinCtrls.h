@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "ActnList.h"
@@ -17,7 +16,6 @@
 #include "ImgList.h"
 #include "StdCtrls.h"
 #include "bsSkinChange.h"
-#include "bsEffects.h"
 #include "bsSkinData.h"
 #include "bsUtils.h"
 
@@ -72,14 +70,6 @@ void CopyPicturePart(TCanvas* Canvas, const TRect& R, TBitmap* Picture, const TR
 // tile or area draws nothing.
 void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& StretchArea, bool Stretch,
                TbsStretchType Type);
-
-// Composed nine-part and three-part faces are kept in a small cache shared by every control, keyed by the
-// picture (the object and its bitmap handle), the rectangle, the size, the geometry and the destination's
-// pixel format; a face whose pieces leave part of it uncovered is never kept. The skin-change walk empties
-// the cache; so must anyone who draws on a skin picture in place.
-void ClearSkinFaceCache();
-// The number of faces the cache holds (for tests).
-int SkinFaceCacheCount();
 
 // What a button face shows of an images menu (the images menu of the menus unit implements it).
 class TbsImagesMenuFace {
@@ -371,32 +361,6 @@ struct TbsButtonSkin {
     bool AnimationUsable() const { return !RectIsEmpty(AnimateSkinRect) && FrameCount >= 1 && AnimateInterval >= 1; }
 };
 
-// The two faces of a running transition, kept from one frame to the next. A frame the transition's timer
-// draws (inside TickRepaint) reuses them; any other paint makes them anew, and the control drops them
-// whenever it is invalidated from elsewhere, so a changed caption, state or size is never drawn stale.
-class TbsMorphFaces {
-public:
-    TbsMorphFaces();
-    ~TbsMorphFaces();
-    TbsMorphFaces(const TbsMorphFaces&) = delete;
-    TbsMorphFaces& operator=(const TbsMorphFaces&) = delete;
-
-    // True while the transition's timer repaints the control.
-    bool InTick() const { return FTick; }
-    void Drop();
-    // Repaints Control as the timer's frame (Control may be freed by its painting).
-    void TickRepaint(TControl* Control);
-    // Draws the frame at Kf on Canvas at (0, 0): the kept faces, or those Compose(Normal, Hot) makes on
-    // Width x Height bitmaps.
-    void DrawFrame(TCanvas* Canvas, int Width, int Height, TbsMorphKind Kind, double Kf,
-                   const std::function<void(TBitmap* Normal, TBitmap* Hot)>& Compose);
-
-private:
-    std::unique_ptr<TbsEffectBmp> FNormal, FHot;
-    int FWidth = 0, FHeight = 0;
-    bool FTick = false;
-};
-
 // The timer-driven effects of a button: the normal-to-hot transition in whole fifths, the frame animation
 // and the auto-repeat.
 struct TbsButtonEffects {
@@ -409,7 +373,6 @@ struct TbsButtonEffects {
     double MorphKf() const { return double(MorphStep) / MorphSteps; }
     void SetMorphKf(bool Hot) { MorphStep = Hot ? MorphSteps : 0; }
     bool Morphing() const { return MorphStep > 0 && MorphStep < MorphSteps; }
-    TbsMorphFaces MorphFaces;
 };
 
 class TbsSkinButton : public TbsSkinCustomControl, public TbsButtonSkin {
@@ -417,9 +380,6 @@ class TbsSkinButton : public TbsSkinCustomControl, public TbsButtonSkin {
 public:
     explicit TbsSkinButton(TComponent* AOwner);
     ~TbsSkinButton() override;
-
-    // Drops the kept transition faces unless the transition's own timer repaints.
-    void Invalidate() override;
 
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
@@ -575,9 +535,6 @@ class TbsSkinSpeedButton : public TbsGraphicSkinCustomControl, public TbsButtonS
 public:
     explicit TbsSkinSpeedButton(TComponent* AOwner);
     ~TbsSkinSpeedButton() override;
-
-    // Drops the kept transition faces unless the transition's own timer repaints.
-    void Invalidate() override;
 
     bool Transparent() const { return !(FControlStyle & csOpaque); }
     void SetTransparent(bool Value);
@@ -941,9 +898,6 @@ class TbsSkinCheckRadioBox : public TbsSkinCustomControl {
 public:
     explicit TbsSkinCheckRadioBox(TComponent* AOwner);
     ~TbsSkinCheckRadioBox() override;
-
-    // Drops the kept transition faces unless the transition's own timer repaints.
-    void Invalidate() override;
 
     bool Checked() const { return FChecked; }
     void SetChecked(bool Value);

@@ -1,12 +1,8 @@
 // The control bases: shared pieces, the face geometry, TbsSkinControl and TbsSkinCustomControl, and their
 // windowless twins TbsGraphicSkinControl and TbsGraphicSkinCustomControl.
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <memory>
-#include <vector>
 
 #include "bsSkinCtrls.h"
 
@@ -239,181 +235,32 @@ void TbsSkinFace::AdjustFace(int& AWidth, int& AHeight, bool Skinned)
     }
 }
 
-namespace {
-
-// ---- the shared cache of composed faces ----
-
-struct TFaceKey {
-    const TBitmap* Picture = nullptr;
-    HBITMAP Handle = 0;
-    std::array<int, 42> Values{};
-    bool operator==(const TFaceKey&) const = default;
-};
-
-struct TFaceEntry {
-    TFaceKey Key;
-    std::unique_ptr<TBitmap> Face;   // null: the pieces leave part of the face uncovered
-};
-
-constexpr size_t MaxCachedFaces = 64;
-constexpr int64_t MaxCachedPixels = 4 * 1024 * 1024;
-
-struct TFaceCache {
-    std::vector<TFaceEntry> Entries;   // the most recently used first
-    int64_t Pixels = 0;
-
-    static int64_t PixelsOf(const TFaceEntry& E) { return E.Face ? int64_t(E.Face->Width()) * E.Face->Height() : 0; }
-
-    TFaceEntry* Find(const TFaceKey& Key)
-    {
-        for (size_t i = 0; i < Entries.size(); ++i)
-            if (Entries[i].Key == Key) {
-                std::rotate(Entries.begin(), Entries.begin() + std::ptrdiff_t(i), Entries.begin() + std::ptrdiff_t(i) + 1);
-                return &Entries.front();
-            }
-        return nullptr;
-    }
-    void Add(TFaceEntry&& E)
-    {
-        Pixels += PixelsOf(E);
-        Entries.insert(Entries.begin(), std::move(E));
-        while (Entries.size() > 1 && (Entries.size() > MaxCachedFaces || Pixels > MaxCachedPixels)) {
-            Pixels -= PixelsOf(Entries.back());
-            Entries.pop_back();
-        }
-    }
-    void Clear()
-    {
-        Entries.clear();
-        Pixels = 0;
-    }
-};
-
-TFaceCache& FaceCache()
-{
-    static TFaceCache cache;
-    return cache;
-}
-
-bool SameBits(TBitmap* A, TBitmap* B)
-{
-    if (A->Width() != B->Width() || A->Height() != B->Height() || A->PixelFormat() != B->PixelFormat())
-        return false;
-    const TSurfacePtr sa = A->Surface(), sb = B->Surface();
-    if (!sa || !sb)
-        return !sa && !sb;
-    for (int y = 0; y < A->Height(); ++y)
-        if (std::memcmp(A->ScanLine(y), B->ScanLine(y), size_t(sa->Stride())) != 0)
-            return false;
-    return true;
-}
-
-void CopyBits(TBitmap* Dst, TBitmap* Src)
-{
-    Dst->SetSize(Src->Width(), Src->Height());
-    if (Src->Empty())
-        return;
-    const TSurfacePtr d = Dst->Surface(), s = Src->Surface();
-    // Rows of the same layout are copied as they are; anything else goes through the blit.
-    if (d && s && d->BitCount() == s->BitCount() && d->BitCount() >= 16 && d->Stride() == s->Stride()) {
-        for (int y = 0; y < Src->Height(); ++y)
-            std::memcpy(Dst->ScanLine(y), Src->ScanLine(y), s->Stride());
-        return;
-    }
-    BitBlt(Dst->Canvas()->Handle(), 0, 0, Src->Width(), Src->Height(), Src->Canvas()->Handle(), 0, 0, SRCCOPY);
-}
-
-}   // namespace
-
-void ClearSkinFaceCache() { FaceCache().Clear(); }
-
-int SkinFaceCacheCount() { return int(FaceCache().Entries.size()); }
-
 void TbsSkinFace::ComposeFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width, int Height,
                               bool ForceBackground) const
 {
     if (!SB || SB->Empty())
         return;
-    auto compose = [&](TBitmap* Dst) {
-        switch (ResizeMode) {
-        case 1:
-            ComposeSkinImage(LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint,
-                             NewClRect, Dst, SB, R, Width, Height, true, LeftStretch, TopStretch, RightStretch,
-                             BottomStretch, StretchEffect, StretchType);
-            break;
-        case 2:
-            ComposeHorzSkinImage(LTPt.X, GetRectWidth(SkinRect) - RTPt.X, Dst, SB, R, Width, Height, StretchEffect);
-            break;
-        case 3:
-            ComposeVertSkinImage(LTPt.Y, GetRectHeight(SkinRect) - LBPt.Y, Dst, SB, R, Width, Height, StretchEffect);
-            break;
-        default: break;
-        }
-    };
     switch (ResizeMode) {
     case 0:
         if (RectIsEmpty(R))
             return;
         B->SetSize(GetRectWidth(R), GetRectHeight(R));
         B->Canvas()->CopyRect(Rect(0, 0, B->Width(), B->Height()), SB->Canvas(), R);
-        return;
+        break;
     case 1:
-        if (ForceBackground)
-            return;
+        if (!ForceBackground)
+            ComposeSkinImage(LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, NewClRect,
+                             B, SB, R, Width, Height, true, LeftStretch, TopStretch, RightStretch, BottomStretch,
+                             StretchEffect, StretchType);
         break;
     case 2:
-    case 3: break;
-    default: return;
+        ComposeHorzSkinImage(LTPt.X, GetRectWidth(SkinRect) - RTPt.X, B, SB, R, Width, Height, StretchEffect);
+        break;
+    case 3:
+        ComposeVertSkinImage(LTPt.Y, GetRectHeight(SkinRect) - LBPt.Y, B, SB, R, Width, Height, StretchEffect);
+        break;
+    default: break;
     }
-    // The pieces are copied with the destination's copy mode: only a plain copy gives a face to keep.
-    if (B->Canvas()->CopyMode() != SRCCOPY) {
-        compose(B);
-        return;
-    }
-    TFaceKey key;
-    key.Picture = SB;
-    key.Handle = SB->Handle();
-    key.Values = {ResizeMode,       R.Left,          R.Top,           R.Right,          R.Bottom,        Width,
-                  Height,           LTPt.X,          LTPt.Y,          RTPt.X,           RTPt.Y,          LBPt.X,
-                  LBPt.Y,           RBPt.X,          RBPt.Y,          ClRect.Left,      ClRect.Top,      ClRect.Right,
-                  ClRect.Bottom,    NewLTPoint.X,    NewLTPoint.Y,    NewRTPoint.X,     NewRTPoint.Y,    NewLBPoint.X,
-                  NewLBPoint.Y,     NewRBPoint.X,    NewRBPoint.Y,    NewClRect.Left,   NewClRect.Top,   NewClRect.Right,
-                  NewClRect.Bottom, LeftStretch,     TopStretch,      RightStretch,     BottomStretch,   StretchEffect,
-                  int(StretchType), int(B->PixelFormat()), SkinRect.Left, SkinRect.Top, SkinRect.Right, SkinRect.Bottom};
-    TFaceCache& cache = FaceCache();
-    if (TFaceEntry* e = cache.Find(key)) {
-        if (e->Face)
-            CopyBits(B, e->Face.get());
-        else
-            compose(B);
-        return;
-    }
-    // The size the composition gives the destination; a large face is not kept.
-    const int64_t fw = ResizeMode == 3 ? int64_t(R.Right) - R.Left : Width;
-    const int64_t fh = ResizeMode == 2 ? int64_t(R.Bottom) - R.Top : Height;
-    if (fw <= 0 || fh <= 0 || fw > MaxSkinFaceSide || fh > MaxSkinFaceSide || fw * fh > MaxCachedPixels) {
-        compose(B);
-        return;
-    }
-    // A face is kept only when its pieces cover all of it: composed over black and over white it must come
-    // out the same (what they leave uncovered shows the destination's old pixels).
-    auto over = [&](TColor Fill) {
-        auto b = std::make_unique<TBitmap>();
-        b->SetPixelFormat(B->PixelFormat());
-        b->SetSize(int(fw), int(fh));
-        b->Canvas()->Brush()->SetColor(Fill);
-        b->Canvas()->FillRect(Rect(0, 0, b->Width(), b->Height()));
-        compose(b.get());
-        return b;
-    };
-    std::unique_ptr<TBitmap> dark = over(clBlack), light = over(clWhite);
-    TFaceEntry entry{key, nullptr};
-    if (SameBits(dark.get(), light.get()) && !dark->Empty()) {
-        CopyBits(B, dark.get());
-        entry.Face = std::move(dark);
-    } else
-        compose(B);
-    cache.Add(std::move(entry));
 }
 
 TRect TbsSkinFace::CalcFaceObjectRect(const TRect& R, int Width, int Height) const

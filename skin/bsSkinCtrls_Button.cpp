@@ -57,50 +57,15 @@ TRect TbsButtonSkin::GetAnimateFrameRect(int N, const TRect& SkinRect) const
     return Rect(a.Left, a.Top + (N - 1) * h, a.Right, a.Top + N * h);
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// TbsMorphFaces
-
-TbsMorphFaces::TbsMorphFaces() = default;
-TbsMorphFaces::~TbsMorphFaces() = default;
-
-void TbsMorphFaces::Drop()
+// The transition between two faces by the entry's kind, drawn at (0, 0) of the canvas.
+void DrawMorphedFaces(TCanvas* C, TBitmap* Normal, TBitmap* Hot, TbsMorphKind Kind, double Kf)
 {
-    FNormal.reset();
-    FHot.reset();
-}
-
-void TbsMorphFaces::TickRepaint(TControl* Control)
-{
-    TComponentGuard guard(Control);
-    FTick = true;
-    try {
-        Control->Repaint();
-    } catch (...) {
-        if (guard.Alive())
-            FTick = false;
-        throw;
-    }
-    if (guard.Alive())
-        FTick = false;
-}
-
-void TbsMorphFaces::DrawFrame(TCanvas* Canvas, int Width, int Height, TbsMorphKind Kind, double Kf,
-                              const std::function<void(TBitmap* Normal, TBitmap* Hot)>& Compose)
-{
-    if (!FTick || !FNormal || !FHot || FWidth != Width || FHeight != Height) {
-        Drop();
-        TBitmap normal, hot;
-        normal.SetSize(Width, Height);
-        hot.SetSize(Width, Height);
-        Compose(&normal, &hot);
-        FNormal.reset(TbsEffectBmp::CreateFromhWnd(normal.Handle()));
-        FHot.reset(TbsEffectBmp::CreateFromhWnd(hot.Handle()));
-        FWidth = Width;
-        FHeight = Height;
-    }
-    std::unique_ptr<TbsEffectBmp> frame(TbsEffectBmp::CreateCopy(FNormal.get()));
-    ApplyMorph(frame.get(), Kind, FHot.get(), Kf);
-    frame->Draw(Canvas->Handle(), 0, 0);
+    std::unique_ptr<TbsEffectBmp> a(TbsEffectBmp::CreateFromhWnd(Normal->Handle()));
+    std::unique_ptr<TbsEffectBmp> b(TbsEffectBmp::CreateFromhWnd(Hot->Handle()));
+    if (!a || !b)
+        return;
+    ApplyMorph(a.get(), Kind, b.get(), Kf);
+    a->Draw(C->Handle(), 0, 0);
 }
 
 // Draws a menu marker part of the picture made transparent with its fixed colour, centred in R.
@@ -424,16 +389,16 @@ void TbsSkinButton::Paint()
     }
     int w = Width(), h = Height();
     AdjustSkinSize(w, h);
-    if (CanMorphing() && Effects.Morphing() && Enabled()) {
-        Effects.MorphFaces.DrawFrame(Canvas(), Width(), Height(), MorphKind, Effects.MorphKf(),
-                                     [this](TBitmap* Normal, TBitmap* Hot) {
-                                         CreateButtonImage(Normal, SkinRect, false, false);
-                                         CreateButtonImage(Hot, ActiveSkinRect, false, true);
-                                     });
-        return;
-    }
     TBitmap b;
     b.SetSize(Width(), Height());
+    if (CanMorphing() && Effects.Morphing() && Enabled()) {
+        TBitmap hot;
+        hot.SetSize(Width(), Height());
+        CreateButtonImage(&b, SkinRect, false, false);
+        CreateButtonImage(&hot, ActiveSkinRect, false, true);
+        DrawMorphedFaces(Canvas(), &b, &hot, MorphKind, Effects.MorphKf());
+        return;
+    }
     const bool focused = IsFocused();
     if (!Enabled() && !RectIsEmpty(DisabledSkinRect))
         CreateButtonImage(&b, DisabledSkinRect, false, false);
@@ -509,18 +474,7 @@ void TbsSkinButton::StartMorph()
         Effects.MorphTimer.Start(this, 20, [this] { MorphTimerProc(); });
 }
 
-void TbsSkinButton::StopMorph()
-{
-    Effects.MorphTimer.Stop();
-    Effects.MorphFaces.Drop();
-}
-
-void TbsSkinButton::Invalidate()
-{
-    if (!Effects.MorphFaces.InTick())
-        Effects.MorphFaces.Drop();
-    TbsSkinCustomControl::Invalidate();
-}
+void TbsSkinButton::StopMorph() { Effects.MorphTimer.Stop(); }
 
 void TbsSkinButton::MorphTimerProc()
 {
@@ -536,10 +490,10 @@ void TbsSkinButton::MorphTimerProc()
         StopMorph();
     } else if (hot && step < TbsButtonEffects::MorphSteps) {
         ++step;
-        Effects.MorphFaces.TickRepaint(this);
+        Repaint();
     } else if (!hot && step > 0) {
         --step;
-        Effects.MorphFaces.TickRepaint(this);
+        Repaint();
     } else {
         Effects.SetMorphKf(hot);
         StopMorph();

@@ -6,6 +6,7 @@
 #include "TextEngine.h"
 #include "bsSkinCtrls.h"
 
+void DrawMorphedFaces(TCanvas* C, TBitmap* Normal, TBitmap* Hot, TbsMorphKind Kind, double Kf);
 
 TbsSkinCheckRadioBox::TbsSkinCheckRadioBox(TComponent* AOwner) : TbsSkinCustomControl(AOwner)
 {
@@ -18,13 +19,6 @@ TbsSkinCheckRadioBox::TbsSkinCheckRadioBox(TComponent* AOwner) : TbsSkinCustomCo
 }
 
 TbsSkinCheckRadioBox::~TbsSkinCheckRadioBox() { Effects.MorphTimer.Stop(); }
-
-void TbsSkinCheckRadioBox::Invalidate()
-{
-    if (!Effects.MorphFaces.InTick())
-        Effects.MorphFaces.Drop();
-    TbsSkinCustomControl::Invalidate();
-}
 
 bool TbsSkinCheckRadioBox::AcceptsEntry(TbsDataSkinControl* Entry) const
 {
@@ -405,11 +399,12 @@ void TbsSkinCheckRadioBox::Paint()
     AdjustSkinSize(w, h);
     const bool hot = FMouseIn || IsFocused();
     if (IsMorphing() && Effects.Morphing()) {
-        Effects.MorphFaces.DrawFrame(Canvas(), Width(), Height(), MorphKind, Effects.MorphKf(),
-                                     [this](TBitmap* Normal, TBitmap* Active) {
-                                         CreateFace(Normal, SkinRect, false);
-                                         CreateFace(Active, ActiveSkinRect, true);
-                                     });
+        TBitmap normal, active;
+        normal.SetSize(Width(), Height());
+        active.SetSize(Width(), Height());
+        CreateFace(&normal, SkinRect, false);
+        CreateFace(&active, ActiveSkinRect, true);
+        DrawMorphedFaces(Canvas(), &normal, &active, MorphKind, Effects.MorphKf());
         return;
     }
     TBitmap b;
@@ -452,17 +447,15 @@ void TbsSkinCheckRadioBox::MorphStep()
     if (FIndex == -1 || !IsMorphing()) {
         Effects.SetMorphKf(hot);
         Effects.MorphTimer.Stop();
-        Effects.MorphFaces.Drop();
     } else if (hot && step < TbsButtonEffects::MorphSteps) {
         ++step;
-        Effects.MorphFaces.TickRepaint(this);
+        Repaint();
     } else if (!hot && step > 0) {
         --step;
-        Effects.MorphFaces.TickRepaint(this);
+        Repaint();
     } else {
         Effects.SetMorphKf(hot);
         Effects.MorphTimer.Stop();
-        Effects.MorphFaces.Drop();
         Repaint();
     }
 }

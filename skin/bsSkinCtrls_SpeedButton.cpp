@@ -4,6 +4,7 @@
 
 #include "bsSkinCtrls.h"
 
+void DrawMorphedFaces(TCanvas* C, TBitmap* Normal, TBitmap* Hot, TbsMorphKind Kind, double Kf);
 void DrawMarkerPart(TCanvas* C, const TRect& R, TBitmap* Picture, const TRect& Part, TColor Transparent);
 
 TbsSkinSpeedButton::TbsSkinSpeedButton(TComponent* AOwner) : TbsGraphicSkinCustomControl(AOwner), FGlyph(new TBitmap)
@@ -368,11 +369,12 @@ void TbsSkinSpeedButton::Paint()
     int w = Width(), h = Height();
     AdjustSkinSize(w, h);
     if (CanMorphing() && Effects.Morphing() && !Transparent()) {
-        Effects.MorphFaces.DrawFrame(Canvas(), Width(), Height(), MorphKind, Effects.MorphKf(),
-                                     [this](TBitmap* Normal, TBitmap* Hot) {
-                                         CreateButtonImage(Normal, SkinRect, false, false);
-                                         CreateButtonImage(Hot, ActiveSkinRect, false, true);
-                                     });
+        TBitmap normal, hot;
+        normal.SetSize(Width(), Height());
+        hot.SetSize(Width(), Height());
+        CreateButtonImage(&normal, SkinRect, false, false);
+        CreateButtonImage(&hot, ActiveSkinRect, false, true);
+        DrawMorphedFaces(Canvas(), &normal, &hot, MorphKind, Effects.MorphKf());
     } else if (FMenuTracked || down)
         PaintButtonFace(DownSkinRect, true, true);
     else if (FMouseIn || (CanMorphing() && Effects.MorphStep == TbsButtonEffects::MorphSteps))
@@ -430,18 +432,7 @@ void TbsSkinSpeedButton::StartMorph()
         Effects.MorphTimer.Start(this, 20, [this] { MorphTimerProc(); });
 }
 
-void TbsSkinSpeedButton::StopMorph()
-{
-    Effects.MorphTimer.Stop();
-    Effects.MorphFaces.Drop();
-}
-
-void TbsSkinSpeedButton::Invalidate()
-{
-    if (!Effects.MorphFaces.InTick())
-        Effects.MorphFaces.Drop();
-    TbsGraphicSkinCustomControl::Invalidate();
-}
+void TbsSkinSpeedButton::StopMorph() { Effects.MorphTimer.Stop(); }
 
 void TbsSkinSpeedButton::MorphTimerProc()
 {
@@ -452,10 +443,10 @@ void TbsSkinSpeedButton::MorphTimerProc()
         StopMorph();
     } else if (hot && step < TbsButtonEffects::MorphSteps) {
         ++step;
-        Effects.MorphFaces.TickRepaint(this);
+        Repaint();
     } else if (!hot && step > 0) {
         --step;
-        Effects.MorphFaces.TickRepaint(this);
+        Repaint();
     } else {
         Effects.SetMorphKf(hot);
         StopMorph();

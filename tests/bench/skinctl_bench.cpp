@@ -1,9 +1,8 @@
 // Skinned control benchmarks on the headless backend with the default skin, each beside its peer in the
 // same run: a full repaint of the main window's size with 60 skinned controls on a skinned panel against the
 // same layout of plain controls; a button's hover repaint against a plain button's and a bare blit of its
-// pixels; a transition frame against the static face (and the transition's first frame, which makes both
-// faces); a thumb-drag step against the bar's repaint; and the memory of 1,000 skinned buttons against
-// 1,000 plain ones (bytes per button as counters).
+// pixels; a transition frame against the static face; a thumb-drag step against the bar's repaint; and the
+// memory of 1,000 skinned buttons against 1,000 plain ones (bytes per button as counters).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -194,21 +193,7 @@ void MorphingButton(TAppScope& app, TbsSkinButton*& b)
     ProcessPendingMessages();
 }
 
-// A frame as the transition's timer draws it: the two faces were made by the transition's first frame.
 void BM_MorphFrame(benchmark::State& state)
-{
-    TAppScope app;
-    TbsSkinButton* b = nullptr;
-    MorphingButton(app, b);
-    b->Effects.MorphStep = 2;
-    b->Effects.MorphFaces.TickRepaint(b);
-    for (auto _ : state)
-        b->Effects.MorphFaces.TickRepaint(b);
-}
-BENCHMARK(BM_MorphFrame)->Unit(benchmark::kMicrosecond);
-
-// The transition's first frame (and any frame after the button was invalidated): both faces made anew.
-void BM_MorphFirstFrame(benchmark::State& state)
 {
     TAppScope app;
     TbsSkinButton* b = nullptr;
@@ -217,7 +202,7 @@ void BM_MorphFirstFrame(benchmark::State& state)
     for (auto _ : state)
         b->Repaint();
 }
-BENCHMARK(BM_MorphFirstFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MorphFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_StaticFace(benchmark::State& state)
 {

@@ -211,29 +211,6 @@ TEST_F(SkinCtlButton, TheTransitionMovesInFifthsAndStops)
     EXPECT_EQ(Face(b), ActiveRgb);
 }
 
-TEST_F(SkinCtlButton, ATransitionsFramesKeepTheirFacesUntilTheButtonIsInvalidated)
-{
-    Entry->Morphing = true;
-    TbsSkinButton* b = Button();
-    b->SetCanFocused(false);
-    MoveTo(b, 5, 5);
-    Advance(20);
-    ASSERT_EQ(b->Effects.MorphStep, 1);
-    EXPECT_EQ(Face(b), 0x9A2600u);
-    // The normal face changes in place, unannounced: the timer's frames blend the faces they made.
-    Skin->Fill(Entry->SkinRect, 0x0000C0);
-    ClearSkinFaceCache();
-    Advance(20);
-    ASSERT_EQ(b->Effects.MorphStep, 2);
-    EXPECT_EQ(Face(b), 0x734D00u);
-    // Invalidated from elsewhere, the button makes them anew.
-    b->Invalidate();
-    EXPECT_EQ(Face(b), 0x004D73u);
-    Advance(20);
-    ASSERT_EQ(b->Effects.MorphStep, 3);
-    EXPECT_EQ(Face(b), 0x00734Du);
-}
-
 TEST_F(SkinCtlButton, FrameAnimationsPlayForwardAndBackAndNeedFramesAndAnInterval)
 {
     // Four 40 x 20 frames side by side, each in its own colour.
