@@ -339,8 +339,11 @@ void TbsSkinUpDown::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
 
 void TbsSkinUpDown::CMMouseEnter(TMessage& Message)
 {
-    ActiveButton = -1;
-    OldActiveButton = -1;
+    // An entry reported after a press (the press came first) keeps the pressed button's tracking.
+    if (CaptureButton == -1) {
+        ActiveButton = -1;
+        OldActiveButton = -1;
+    }
     TbsSkinCustomControl::CMMouseEnter(Message);
 }
 

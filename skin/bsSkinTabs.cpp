@@ -950,6 +950,10 @@ void TbsSkinPageControl::Dispatch(TMessage& Message)
             PaintControls(HDC(Message.WParam), nullptr);
             return;
         }
+        // Tabs added, hidden or renamed since the last size change may now need the scroller, or no
+        // longer need it.
+        if (!MultiLine() && !(ComponentState() & csDesigning))
+            CheckTabScroller();
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(Handle(), &ps);
         if (!dc)

@@ -20,6 +20,14 @@ public:
         B->SetSize(200, 200);
         Fill(Rect(0, 0, 200, 200), 0x000000);
     }
+    // A rectangle of the picture in one colour inside a one-pixel frame of the key colour 0xFF00FF (the
+    // automatic transparent colour of an image drawn transparent is its bottom-left pixel); returns it.
+    TRect Framed(const TRect& R, uint32_t Rgb)
+    {
+        Fill(R, 0xFF00FF);
+        Fill(Rect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1), Rgb);
+        return R;
+    }
     // A rectangle of the picture in one colour; returns it.
     TRect Fill(const TRect& R, uint32_t Rgb)
     {
@@ -105,8 +113,8 @@ void ApplyViewProbe(TbsSkinData* SD)
     auto* cb = Replace<TbsDataSkinCheckRadioControl>(SD, "checkbox");
     cb->PictureIndex = pic;
     cb->SkinRect = Bounds(0, 40, 26, 13);
-    cb->CheckImageRect = p.Fill(Bounds(0, 40, 13, 13), CheckOn);
-    cb->UnCheckImageRect = p.Fill(Bounds(13, 40, 13, 13), CheckOff);
+    cb->CheckImageRect = p.Framed(Bounds(0, 40, 13, 13), CheckOn);
+    cb->UnCheckImageRect = p.Framed(Bounds(13, 40, 13, 13), CheckOff);
 
     auto* tv = Replace<TbsDataSkinTreeView>(SD, "treeview");
     tv->PictureIndex = pic;
@@ -114,18 +122,22 @@ void ApplyViewProbe(TbsSkinData* SD)
     tv->FontHeight = 13;
     tv->FontColor = C(TreeFont);
     tv->BGColor = C(TreeBack);
-    tv->ExpandImageRect = p.Fill(Bounds(30, 40, 13, 13), TreeExpand);
-    tv->NoExpandImageRect = p.Fill(Bounds(43, 40, 13, 13), TreeNoExpand);
+    tv->ExpandImageRect = p.Framed(Bounds(30, 40, 13, 13), TreeExpand);
+    tv->NoExpandImageRect = p.Framed(Bounds(43, 40, 13, 13), TreeNoExpand);
 
     auto* sl = Replace<TbsDataSkinSlider>(SD, "slider");
     sl->PictureIndex = pic;
+    // The rulers are drawn transparent too: their bottom row (horizontal) or left column (vertical) is
+    // the key colour.
     sl->HRulerRect = p.Fill(Bounds(0, 60, 20, 5), SliderRuler);
-    p.Fill(Bounds(20, 60, 8, 14), SliderThumb);
-    p.Fill(Bounds(28, 60, 8, 14), SliderThumbDown);
+    p.Fill(Bounds(0, 64, 20, 1), 0xFF00FF);
+    p.Framed(Bounds(20, 60, 8, 14), SliderThumb);
+    p.Framed(Bounds(28, 60, 8, 14), SliderThumbDown);
     sl->HThumbRect = Bounds(20, 60, 16, 14);
     sl->VRulerRect = p.Fill(Bounds(40, 60, 5, 20), SliderRuler);
-    p.Fill(Bounds(50, 60, 14, 8), SliderThumb);
-    p.Fill(Bounds(64, 60, 14, 8), SliderThumbDown);
+    p.Fill(Bounds(40, 60, 1, 20), 0xFF00FF);
+    p.Framed(Bounds(50, 60, 14, 8), SliderThumb);
+    p.Framed(Bounds(64, 60, 14, 8), SliderThumbDown);
     sl->VThumbRect = Bounds(50, 60, 28, 8);
     sl->EdgeSize = 2;
     sl->BGColor = C(SliderBack);

@@ -10,7 +10,8 @@
 
 namespace viewprobe {
 
-// The colours, 0xRRGGBB.
+// The colours, 0xRRGGBB. The images drawn transparent (check marks, expand buttons, slider thumbs) have a
+// one-pixel frame of 0xFF00FF around their colour.
 constexpr uint32_t ListViewFont = 0x101010, ListViewBack = 0xFAFAF0;
 constexpr uint32_t HeaderFace = 0x2060A0, HeaderDown = 0xA02060, HeaderActive = 0x60A020, HeaderFont = 0xFFFFFF,
                    HeaderDownFont = 0xFFFF00;
