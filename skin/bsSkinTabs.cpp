@@ -657,11 +657,15 @@ void TbsSkinPageControl::FreeTabScroller()
 
 void TbsSkinPageControl::CheckTabScroller()
 {
+    // The tabs have no places before the window exists.
+    if (!HandleAllocated())
+        return;
     // The system's own scroller is never used.
     if (ScrollerHandle())
         SetUseScroller(false);
     const int n = HiddenTabCount();
-    if (n == 0 || MultiLine()) {
+    // Tabs on the sides are laid out in columns (the system tab control makes them multi-line).
+    if (n == 0 || MultiLine() || TabPosition() == tpLeft || TabPosition() == tpRight) {
         FreeTabScroller();
         return;
     }
@@ -675,7 +679,7 @@ void TbsSkinPageControl::CheckTabScroller()
 
 void TbsSkinPageControl::SyncTabScroller()
 {
-    if (!FSkinUpDown)
+    if (!FSkinUpDown || !HandleAllocated())
         return;
     FSkinUpDown->SetPosition(ScrolledTabCount());
     FSkinUpDown->Invalidate();
