@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1397,6 +1398,19 @@ protected:
     // A row fetch that failed while the view painted: reported once after the paint.
     std::exception_ptr FFetchError;
     int FPaintDepth = 0;
+    // The section faces composed for the current header entry, by size and state: a repaint copies them.
+    struct THeaderFace {
+        int W = 0, H = 0;
+        bool Pressed = false;
+        TBitmap Face;
+    };
+    std::vector<std::unique_ptr<THeaderFace>> FHeaderFaces;
+    TBitmap* FHeaderFacesPicture = nullptr;
+    int FHeaderFacesIndex = -1;
+    // The height of a line of the header's font (one caption line), measured once per header paint.
+    int FHeaderTextHeight = 0;
+    TBitmap* HeaderFace(int W, int H, bool Pressed);
+    void ForgetHeaderFaces();
 
 private:
     void DefaultFontChange(TObject* Sender);
@@ -1502,6 +1516,10 @@ protected:
     TColor FDefaultColor = clWindow;
     TbsSkinScrollBar* FVScrollBar = nullptr;
     TbsSkinScrollBar* FHScrollBar = nullptr;
+    // The fading connectors drawn so far, by width, for FFadingColor over FFadingBack: every row of a level
+    // draws the same one over the row's fill.
+    std::vector<std::pair<int, std::unique_ptr<TBitmap>>> FFadingLines;
+    TColor FFadingColor = 0, FFadingBack = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------

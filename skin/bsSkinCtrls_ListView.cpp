@@ -146,6 +146,7 @@ void TbsSkinCustomListView::Notification(TComponent* AComponent, TOperation Oper
         FIndex = -1;
         FHIndex = -1;
         HPicture = nullptr;
+        ForgetHeaderFaces();
     }
     if (AComponent == FVScrollBar)
         FVScrollBar = nullptr;
@@ -171,6 +172,7 @@ void TbsSkinCustomListView::Change(TListItem* Item, TItemChange AChange)
 
 void TbsSkinCustomListView::ChangeSkinData()
 {
+    ForgetHeaderFaces();
     FIndex = (!FSD || FSD->Empty) ? -1 : FSD->GetControlIndex(FSkinDataName);
     if (FIndex == -1) {
         SetColor(FDefaultColor);
@@ -617,8 +619,12 @@ void TbsSkinCustomListView::PaintHeader(HDC DC)
         ~TUnbind() { C.SetHandle(0); }
     } unbind{canvas};
     canvas.SetHandle(dc);
+    canvas.Font()->Assign(Font());
+    FHeaderTextHeight = canvas.TextHeight("W");
     int right = 0;
     const int count = std::min(int(SendMessage(h, HDM_GETITEMCOUNT, 0, 0)), Columns()->Count());
+    // The entry is looked up once for the whole header: it cannot change while the header paints.
+    GetHeaderSkinData();
     TComponentGuard guard(this);
     for (int i = 0; i < count; ++i) {
         const TRect r = GetHeaderSectionRect(i);
@@ -636,7 +642,6 @@ void TbsSkinCustomListView::PaintHeader(HDC DC)
 
 void TbsSkinCustomListView::DrawHeaderRest(TCanvas* Cnvs, const TRect& R)
 {
-    GetHeaderSkinData();
     if (!HeaderFaceDrawable()) {
         TRect r = R;
         Cnvs->Brush()->SetStyle(bsSolid);
@@ -669,89 +674,129 @@ void TbsSkinCustomListView::DrawHeaderRest(TCanvas* Cnvs, const TRect& R)
     }
 }
 
+void TbsSkinCustomListView::ForgetHeaderFaces()
+{
+    FHeaderFaces.clear();
+    FHeaderFacesPicture = nullptr;
+    FHeaderFacesIndex = -1;
+}
+
+TBitmap* TbsSkinCustomListView::HeaderFace(int W, int H, bool Pressed)
+{
+    if (HPicture != FHeaderFacesPicture || FHIndex != FHeaderFacesIndex) {
+        ForgetHeaderFaces();
+        FHeaderFacesPicture = HPicture;
+        FHeaderFacesIndex = FHIndex;
+    }
+    for (auto& f : FHeaderFaces)
+        if (f->W == W && f->H == H && f->Pressed == Pressed)
+            return &f->Face;
+    // A header shows a handful of sizes; a column dragged wider makes new ones, so old ones go first.
+    if (FHeaderFaces.size() >= 32)
+        FHeaderFaces.erase(FHeaderFaces.begin());
+    auto face = std::make_unique<THeaderFace>();
+    face->W = W;
+    face->H = H;
+    face->Pressed = Pressed;
+    TBitmap& b = face->Face;
+    b.SetSize(W, H);
+    const TRect src = Pressed ? HDownSkinRect : HSkinRect;
+    if (NonZero(HLBPt)) {
+        const int dW = W - GetRectWidth(HSkinRect), dH = H - GetRectHeight(HSkinRect);
+        HNewLTPoint = HLTPt;
+        HNewRTPoint = TPoint{HRTPt.X + dW, HRTPt.Y};
+        HNewLBPoint = TPoint{HLBPt.X, HLBPt.Y + dH};
+        HNewRBPoint = TPoint{HRBPt.X + dW, HRBPt.Y + dH};
+        HNewClRect = Rect(HClRect.Left, HClRect.Top, HClRect.Right + dW, HClRect.Bottom + dH);
+        ComposeSkinImage(HLTPt, HRTPt, HLBPt, HRBPt, HClRect, HNewLTPoint, HNewRTPoint, HNewLBPoint, HNewRBPoint,
+                         HNewClRect, &b, HPicture, src, W, H, true, HLeftStretch, HTopStretch, HRightStretch,
+                         HBottomStretch, HStretchEffect, HStretchType);
+    } else {
+        TBitmap strip;
+        const int sw = GetRectWidth(src), sh = GetRectHeight(src);
+        ComposeHorzSkinImage(HLTPt.X, sw - HRTPt.X, &strip, HPicture, src, W, sh, HStretchEffect);
+        if (!strip.Empty()) {
+            if (strip.Height() == H && strip.Width() == W)
+                b.Canvas()->Draw(0, 0, &strip);
+            else
+                b.Canvas()->StretchDraw(Rect(0, 0, W, H), &strip);
+        }
+    }
+    // The composition may have resized the bitmap: the face keeps the section's size.
+    if (b.Width() != W || b.Height() != H)
+        b.SetSize(W, H);
+    FHeaderFaces.push_back(std::move(face));
+    return &FHeaderFaces.back()->Face;
+}
+
 void TbsSkinCustomListView::DrawHeaderSection(TCanvas* Cnvs, TListColumn* Column, const TRect& R, bool Pressed)
 {
     const int w = R.Width(), hgt = R.Height();
     if (w <= 0 || hgt <= 0 || w > MaxSkinFaceSide || hgt > MaxSkinFaceSide)
         return;
-    TBitmap b;
-    b.SetSize(w, hgt);
-    GetHeaderSkinData();
-    TCanvas* c = b.Canvas();
-    c->Font()->Assign(Font());
-    if (!HeaderFaceDrawable()) {
-        TRect r = Rect(0, 0, w, hgt);
+    const bool skinned = HeaderFaceDrawable();
+    const TColor fontColor = !skinned ? clBtnText : Pressed ? HDownFontColor : HFontColor;
+    // With a handler the section is a bitmap of its own, handed to it; otherwise the section's face (a
+    // composed bitmap kept for its size) is copied once and the caption drawn over it.
+    TBitmap own;
+    TCanvas* c = Cnvs;
+    int ox = R.Left, oy = R.Top;
+    const bool handler = OnDrawHeaderSection.Assigned();
+    if (handler) {
+        own.SetSize(w, hgt);
+        c = own.Canvas();
+        ox = oy = 0;
+    }
+    if (!skinned) {
+        TRect r = Bounds(ox, oy, w, hgt);
         const TColor frame = Pressed ? TColor(RGB(59, 107, 183)) : clBtnShadow;
         Frame3D(c, r, frame, frame, 1);
         c->Brush()->SetStyle(bsSolid);
         c->Brush()->SetColor(Pressed ? TColor(RGB(162, 188, 228)) : clBtnFace);
         c->FillRect(r);
-        c->Font()->SetColor(clBtnText);
-    } else {
-        const TRect src = Pressed ? HDownSkinRect : HSkinRect;
-        c->Font()->SetColor(Pressed ? HDownFontColor : HFontColor);
-        if (NonZero(HLBPt)) {
-            const int dW = w - GetRectWidth(HSkinRect), dH = hgt - GetRectHeight(HSkinRect);
-            HNewLTPoint = HLTPt;
-            HNewRTPoint = TPoint{HRTPt.X + dW, HRTPt.Y};
-            HNewLBPoint = TPoint{HLBPt.X, HLBPt.Y + dH};
-            HNewRBPoint = TPoint{HRBPt.X + dW, HRBPt.Y + dH};
-            HNewClRect = Rect(HClRect.Left, HClRect.Top, HClRect.Right + dW, HClRect.Bottom + dH);
-            ComposeSkinImage(HLTPt, HRTPt, HLBPt, HRBPt, HClRect, HNewLTPoint, HNewRTPoint, HNewLBPoint, HNewRBPoint,
-                             HNewClRect, &b, HPicture, src, w, hgt, true, HLeftStretch, HTopStretch, HRightStretch,
-                             HBottomStretch, HStretchEffect, HStretchType);
-        } else {
-            TBitmap strip;
-            const int sw = GetRectWidth(src), sh = GetRectHeight(src);
-            ComposeHorzSkinImage(HLTPt.X, sw - HRTPt.X, &strip, HPicture, src, w, sh, HStretchEffect);
-            if (!strip.Empty()) {
-                if (strip.Height() == hgt && strip.Width() == w)
-                    c->Draw(0, 0, &strip);
-                else
-                    c->StretchDraw(Rect(0, 0, w, hgt), &strip);
-            }
-        }
-        // The face composition may have resized the bitmap: it keeps the section's size.
-        if (b.Width() != w || b.Height() != hgt)
-            b.SetSize(w, hgt);
+    } else
+        c->Draw(ox, oy, HeaderFace(w, hgt, Pressed));
+    if (handler || c->Font()->Color() != fontColor) {
+        c->Font()->Assign(Font());
+        c->Font()->SetColor(fontColor);
     }
-    if (OnDrawHeaderSection.Assigned())
+    if (handler) {
         OnDrawHeaderSection(c, Column, Pressed, Rect(0, 0, w, hgt));
-    else {
-        const TRect content = Rect(5, 0, w - 5, hgt);
-        c->Brush()->SetStyle(bsClear);
-        std::string caption = Column ? Column->Caption() : std::string();
-        const std::string whole = caption;
-        TCustomImageList* images = SmallImages();
-        const int imageIndex = Column ? Column->ImageIndex() : -1;
-        int x = content.Left, textX;
-        const int cw = content.Width();
-        const TAlignment align = Column ? Column->Alignment() : taLeftJustify;
-        if (images && imageIndex >= 0 && imageIndex < images->Count()) {
-            const int iw = images->Width();
-            FitTextToWidth(c, caption, cw - iw - 10);
-            const int tw = c->TextWidth(caption);
-            if (caption == whole) {
-                if (align == taRightJustify)
-                    x = content.Right - tw - iw - 10;
-                else if (align == taCenter)
-                    x = content.Left + (cw - (tw + iw + 10)) / 2;
-            }
-            images->Draw(c, x, content.Top + (content.Height() - images->Height()) / 2, imageIndex, true);
-            textX = x + iw + 10;
-        } else {
-            FitTextToWidth(c, caption, cw);
+        Cnvs->Draw(R.Left, R.Top, &own);
+        return;
+    }
+    const TRect content = Rect(ox + 5, oy, ox + w - 5, oy + hgt);
+    c->Brush()->SetStyle(bsClear);
+    std::string caption = Column ? Column->Caption() : std::string();
+    const size_t wholeSize = caption.size();
+    TCustomImageList* images = SmallImages();
+    const int imageIndex = Column ? Column->ImageIndex() : -1;
+    int x = content.Left, textX;
+    const int cw = content.Width();
+    const TAlignment align = Column ? Column->Alignment() : taLeftJustify;
+    if (images && imageIndex >= 0 && imageIndex < images->Count()) {
+        const int iw = images->Width();
+        FitTextToWidth(c, caption, cw - iw - 10);
+        // A caption that was cut fills the room from the left.
+        if (caption.size() == wholeSize && align != taLeftJustify) {
             const int tw = c->TextWidth(caption);
             if (align == taRightJustify)
-                x = content.Right - tw;
-            else if (align == taCenter)
-                x = content.Left + (cw - tw) / 2;
-            textX = x;
+                x = content.Right - tw - iw - 10;
+            else
+                x = content.Left + (cw - (tw + iw + 10)) / 2;
         }
-        int top = content.Top + content.Height() / 2 - c->TextHeight(caption) / 2;
-        if (c->Font()->Height() % 2 != 0)
-            --top;
-        c->TextRect(content, textX, top, caption);
+        images->Draw(c, x, content.Top + (content.Height() - images->Height()) / 2, imageIndex, true);
+        textX = x + iw + 10;
+    } else {
+        FitTextToWidth(c, caption, cw);
+        if (align != taLeftJustify) {
+            const int tw = c->TextWidth(caption);
+            x = align == taRightJustify ? content.Right - tw : content.Left + (cw - tw) / 2;
+        }
+        textX = x;
     }
-    Cnvs->Draw(R.Left, R.Top, &b);
+    int top = content.Top + content.Height() / 2 - FHeaderTextHeight / 2;
+    if (c->Font()->Height() % 2 != 0)
+        --top;
+    c->TextRect(content, textX, top, caption);
 }

@@ -405,7 +405,8 @@ void TbsSkinCustomTreeView::DrawNodeLines(const TRect& R, TTreeNode* Node)
             DrawFadingLine(bx + s - 1, indent + R.Left + s - 5, yc - 1);
         else
             DrawFadingLine(lx, indent + R.Left, yc - 1);
-        if (Node->AbsoluteIndex() != 0) {
+        // Every node but the tree's first (absolute index 0) has a line upwards.
+        if (Node != Items()->GetFirstNode()) {
             cv->MoveTo(lx, yc - 1);
             cv->LineTo(lx, R.Top);
         }
@@ -463,19 +464,39 @@ void TbsSkinCustomTreeView::DrawFadingLine(int X1, int X2, int Y)
     if (X1 == X2)
         return;
     const int w = X2 > X1 ? X2 - X1 : X1 - X2;
-    const COLORREF rgb = ColorToRGB(FLineColor);
-    TbsBitmap b;
-    b.SetSize(w, 1);
-    const int c = w / 2;
-    // A line of one pixel has no fading half: it stays opaque.
-    const int step = c > 0 ? bsRound(255.0 / c) : 0;
-    TbsColor* p = b.GetRowPtr(0);
-    for (int x = 0; x < w; ++x) {
-        const int64_t a = x < c ? 255 : 255 - int64_t(x - c) * step;
-        p[x] = bsColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb), int(std::max<int64_t>(a, 0)));
+    // The line is blended over the row's fill (the tree's colour), which lies under every connector: the
+    // blended pixels are made once per width and copied.
+    if (FFadingColor != FLineColor || FFadingBack != Color()) {
+        FFadingLines.clear();
+        FFadingColor = FLineColor;
+        FFadingBack = Color();
     }
-    b.SetAlphaBlend(true);
-    b.Draw(Canvas(), X1, Y);
+    TBitmap* line = nullptr;
+    for (auto& [width, b] : FFadingLines)
+        if (width == w)
+            line = b.get();
+    if (!line) {
+        if (FFadingLines.size() >= 16)
+            FFadingLines.erase(FFadingLines.begin());
+        auto b = std::make_unique<TBitmap>();
+        b->SetPixelFormat(pf32bit);
+        b->SetSize(w, 1);
+        const COLORREF rgb = ColorToRGB(FLineColor), back = ColorToRGB(Color());
+        const TbsColor under = bsColor(GetRValue(back), GetGValue(back), GetBValue(back));
+        const int c = w / 2;
+        // A line of one pixel has no fading half: it stays opaque.
+        const int step = c > 0 ? bsRound(255.0 / c) : 0;
+        auto* p = reinterpret_cast<TbsColor*>(b->ScanLine(0));
+        for (int x = 0; x < w; ++x) {
+            const int64_t a = x < c ? 255 : 255 - int64_t(x - c) * step;
+            const int alpha = int(std::max<int64_t>(a, 0));
+            const TbsColor front = bsColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb), alpha);
+            p[x] = (alpha == 255 ? front : alpha == 0 ? under : bsKernels.BlendPixel(front, under)) | 0xFF000000u;
+        }
+        line = b.get();
+        FFadingLines.emplace_back(w, std::move(b));
+    }
+    Canvas()->Draw(X1, Y, line);
 }
 
 void TbsSkinCustomTreeView::DrawNodeImage(const TRect& R, int Index)
