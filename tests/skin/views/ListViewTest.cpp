@@ -448,3 +448,170 @@ TEST_F(SkinListViewDraw, AFailingFetchIsReportedOnceAndThePaintFinishes)
 }
 
 }   // namespace
+
+namespace {
+
+class SkinListViewItems : public SkinListView {
+protected:
+    // A report of three rows drawn from the skin, columns 100, 60 (hidden 0), 80.
+    void MakeDrawn(bool Checkboxes = false)
+    {
+        LV = new TbsSkinListView(Form);
+        LV->SetParent(Form);
+        LV->SetBounds(10, 10, 400, 200);
+        LV->SetViewStyleProp(vsReport);
+        LV->SetBorderStyle(bsNone);
+        LV->SetCheckboxes(Checkboxes);
+        for (int w : {100, 60, 0, 80}) {
+            TListColumn* c = LV->Columns()->Add();
+            c->SetWidth(w);
+            if (w == 0)
+                c->SetMaxWidth(1);
+        }
+        LV->Columns()->Items(3)->SetAlignment(taRightJustify);
+        for (int r = 0; r < 3; ++r) {
+            TListItem* it = LV->Items()->Add();
+            it->SetCaption("r" + std::to_string(r));
+            for (const char* s : {"a", "hidden", "b"})
+                it->SubItems()->Add(s);
+        }
+        LV->SetSkinData(SD);
+        LV->SetDrawSkin(true);
+        Pump();
+    }
+};
+
+TEST_F(SkinListViewItems, SubItemCellsAreInsetAndHiddenColumnsSkipped)
+{
+    Probe();
+    MakeDrawn();
+    std::vector<std::pair<int, TRect>> cells;
+    LV->OnDrawSkinSubItem = TbsDrawSkinSubItemEvent::FromCallable(
+        [&](TObject*, TListItem* Item, int Sub, TCustomDrawState, TCanvas*, const TRect& R) {
+            if (Item->Index() == 0)
+                cells.push_back({Sub, R});
+        });
+    LV->Invalidate();
+    Pump();
+    const TRect b = LV->ItemDisplayRect(0, drBounds);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].first, 0);
+    EXPECT_EQ(cells[0].second, Rect(100 + 3, b.Top, 160 - 3, b.Bottom));
+    EXPECT_EQ(cells[1].first, 2);
+    EXPECT_EQ(cells[1].second, Rect(160 + 3, b.Top, 240 - 3, b.Bottom));
+}
+
+TEST_F(SkinListViewItems, SkinLinesUnderEveryRowAndAtEveryColumn)
+{
+    Probe();
+    MakeDrawn();
+    LV->SetDrawSkinLines(true);
+    LV->Invalidate();
+    const uint32_t line = Rgb(LV->LineColor());
+    const TRect r0 = LV->ItemDisplayRect(0, drBounds), r1 = LV->ItemDisplayRect(1, drBounds);
+    EXPECT_EQ(At(LV, 50, r0.Bottom - 1), line);
+    EXPECT_EQ(At(LV, 50, r1.Bottom - 1), line);
+    EXPECT_EQ(At(LV, 99, r1.Top + 3), line);
+    EXPECT_EQ(At(LV, 159, r1.Top + 3), line);
+    EXPECT_EQ(At(LV, 239, r1.Top + 3), line);
+    EXPECT_EQ(At(LV, 300, r1.Bottom - 1), line);
+    EXPECT_NE(At(LV, 50, r1.Top + 3), line);
+}
+
+TEST_F(SkinListViewItems, CheckImagesEndLeftOfTheIconAndTheViewsOwnImagesShow)
+{
+    Probe();
+    MakeDrawn(true);
+    LV->Items()->Item(1)->SetChecked(true);
+    // An image list the view holds without a component: its icons are drawn.
+    auto* il = new TImageList(Form);
+    il->SetWidth(16);
+    il->SetHeight(16);
+    TBitmap sq;
+    sq.SetPixelFormat(pf24bit);
+    sq.SetSize(16, 16);
+    sq.Canvas()->Brush()->SetColor(TColor(RGB(0x12, 0x34, 0x56)));
+    sq.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    il->Add(&sq, nullptr);
+    SendMessage(LV->Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(il->Handle()));
+    for (int i = 0; i < 3; ++i)
+        LV->Items()->Item(i)->SetImageIndex(0);
+    Pump();
+    const TRect icon = LV->ItemDisplayRect(1, drIcon), b = LV->ItemDisplayRect(1, drBounds);
+    EXPECT_EQ(At(LV, icon.Left + 8, icon.Top + 8), 0x123456u);
+    // The check image: 13 x 13, its right edge 1 px left of the icon, its top centred on the icon less
+    // one, never above the row.
+    const int y = std::max(b.Top + icon.Height() / 2 - 13 / 2 - 1, b.Top);
+    EXPECT_EQ(At(LV, icon.Left - 1 - 13 + 6, y + 6), viewprobe::CheckOn);
+    EXPECT_EQ(At(LV, icon.Left - 1 - 13 + 6, LV->ItemDisplayRect(0, drBounds).Top + 6), viewprobe::CheckOff);
+    EXPECT_EQ(At(LV, icon.Left - 1, y + 6), viewprobe::ListViewBack);
+}
+
+TEST_F(SkinListViewItems, ListStyleSelectionIsTheCaptionPlusSix)
+{
+    Probe();
+    MakeDrawn();
+    LV->SetViewStyleProp(vsList);
+    LV->Items()->Item(2)->SetCaption("");
+    LV->SetFocus();
+    LV->SetItemIndex(0);
+    Pump();
+    const TRect l0 = LV->ItemDisplayRect(0, drLabel);
+    const int captionWidth = 14;   // "r0" in the test font
+    EXPECT_EQ(At(LV, l0.Left + captionWidth + 5, l0.Top + 2), viewprobe::ItemFocus);
+    EXPECT_EQ(At(LV, l0.Left + captionWidth + 6, l0.Top + 2), viewprobe::ListViewBack);
+    LV->SetItemIndex(2);
+    Pump();
+    const TRect l2 = LV->ItemDisplayRect(2, drLabel);
+    EXPECT_EQ(At(LV, l2.Left + 21, l2.Top + 2), viewprobe::ItemFocus);
+    EXPECT_EQ(At(LV, l2.Left + 22, l2.Top + 2), viewprobe::ListViewBack);
+}
+
+TEST_F(SkinListViewItems, AnItemEntryOfAnotherKindLeavesTheDrawingToTheSystem)
+{
+    Probe();
+    MakeDrawn();
+    LV->SetItemSkinDataName("button");
+    LV->SetFocus();
+    LV->SetItemIndex(0);
+    Pump();
+    const TRect l0 = LV->ItemDisplayRect(0, drLabel);
+    EXPECT_EQ(At(LV, l0.Left + 1, l0.Top + 1), Rgb(clHighlight));
+}
+
+TEST_F(SkinListViewItems, ListStyleHorizontalBarStepsByLines)
+{
+    MakeDrawn();
+    LV->SetViewStyleProp(vsList);
+    for (int i = 0; i < 300; ++i)
+        LV->Items()->Add()->SetCaption("x" + std::to_string(i));
+    HBar = new TbsSkinScrollBar(Form);
+    HBar->SetParent(Form);
+    HBar->SetBounds(10, 210, 400, 19);
+    LV->SetHScrollBar(HBar);
+    Pump();
+    ASSERT_TRUE(HBar->Visible());
+    int lines = 0;
+    LV->PushHook([&](TMessage& m, const TWindowHookNext& next) {
+        if (m.Msg == WM_HSCROLL && LOWORD(m.WParam) == SB_LINERIGHT)
+            ++lines;
+        next(m);
+    });
+    HBar->SetPosition(3);
+    Pump();
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(GetScrollPos(LV->Handle(), SB_HORZ), 3);
+}
+
+TEST_F(SkinListViewItems, TheRowUnderTheHeaderTakesTheViewsColour)
+{
+    Probe();
+    MakeDrawn();
+    LV->SetGridLines(true);
+    Pump();
+    TRect hr;
+    GetWindowRect(LV->SkinHeaderHandle(), &hr);
+    EXPECT_EQ(At(LV, 50, hr.Height()), viewprobe::ListViewBack);
+}
+
+}   // namespace

@@ -412,3 +412,70 @@ TEST_F(SkinPageControl, OddPagesPaint)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(SkinPageControl, TheTallerActiveFaceOverlapsTheFrameAndButtonStylesUseTheButtonEntry)
+{
+    Probe();
+    MakePages(3, 300, 200, 0, true);
+    Pump();
+    const TRect t0 = Item(0), t1 = Item(1);
+    // The active face is 3 px taller: the selected tab covers the frame below it, the others do not.
+    EXPECT_EQ(At(PC, t0.Left + 4, t0.Bottom), viewprobe::TabActive);
+    EXPECT_EQ(At(PC, t1.Left + 4, t1.Bottom), viewprobe::TabFrame);
+    // Button styles draw their tabs from the "resizetoolbutton" entry.
+    PC->SetStyle(tsButtons);
+    Pump();
+    EXPECT_EQ(At(PC, Item(1).Left + 1, Item(1).Top + 1), viewprobe::ToolFace);
+    EXPECT_EQ(At(PC, Item(0).Left + 1, Item(0).Top + 1), viewprobe::ToolDown);
+    // An entry of another kind under the name counts as missing: the built-in face.
+    PC->SetButtonTabSkinDataName("listview");
+    PC->Invalidate();
+    EXPECT_EQ(At(PC, Item(1).Left + 1, Item(1).Top + 1), Rgb(clBtnFace));
+}
+
+TEST_F(SkinPageControl, PagesShowTheFramesClientPartOrTheirWallpaper)
+{
+    Probe();
+    MakePages(2, 300, 200, 0, true);
+    Pump();
+    auto* sheet = PC->SkinSheet(0);
+    EXPECT_EQ(At(sheet, 10, 10), viewprobe::TabClient);
+    TBitmap wall;
+    wall.SetPixelFormat(pf24bit);
+    wall.SetSize(8, 8);
+    wall.Canvas()->Brush()->SetColor(TColor(RGB(0x11, 0x22, 0x33)));
+    wall.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    sheet->SetWallPaper(&wall);
+    EXPECT_EQ(At(sheet, 10, 10), 0x112233u);
+    // A background picture outside the skin's list counts as none.
+    auto* e = dynamic_cast<TbsDataSkinTabControl*>(SD->CtrlList->Items(SD->GetControlIndex("tab")));
+    e->BGPictureIndex = 99;
+    PC->SkinSheet(1)->SetWallPaper(nullptr);
+    PC->SetActivePageIndex(1);
+    EXPECT_EQ(At(PC->SkinSheet(1), 10, 10), viewprobe::TabClient);
+    // A control without pages paints the client part itself.
+    PC->Free();
+    MakePages(0, 300, 200, 0, true);
+    EXPECT_EQ(At(PC, 150, 100), viewprobe::TabClient);
+}
+
+TEST_F(SkinPageControl, SkinnedCloseButtonsUseTheToolButtonFaces)
+{
+    Probe();
+    MakePages(3, 400, 200, 0, true);
+    PC->SetShowCloseButtons(true);
+    Pump();
+    auto* sheet = PC->SkinSheet(1);
+    const TRect item = Item(1);
+    const TRect b = sheet->ButtonRect;
+    ASSERT_EQ(b.Width(), 14);
+    EXPECT_EQ(At(PC, item.Left + b.Left + 1, item.Top + b.Top + 1), viewprobe::ToolFace);
+    H().MouseMove(Scr(PC, item.Left + b.Left + 7, item.Top + b.Top + 7));
+    Pump();
+    EXPECT_TRUE(sheet->ButtonMouseIn);
+    EXPECT_EQ(At(PC, item.Left + b.Left + 1, item.Top + b.Top + 1), viewprobe::ToolActive);
+}
+
+}   // namespace

@@ -384,3 +384,25 @@ TEST_F(SkinSlider, DrawsFromTheSliderEntry)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(SkinSlider, FocusRectangleAndTransparentBackground)
+{
+    TbsSkinSlider* s = MakeSlider(10, 10, 150, 40);
+    s->SetOptions({soShowFocus, soSmooth});
+    Pump();
+    const uint32_t back = At(s, 2, 2);
+    s->SetFocus();
+    Pump();
+    // The dotted rectangle 2 px inside the bounds, in the font colour.
+    EXPECT_EQ(At(s, 2, 2), Rgb(s->Font()->Color()));
+    EXPECT_EQ(At(s, 1, 1), back);
+    // Transparent: the parent shows through, also after it changed its look.
+    Form->SetColor(TColor(RGB(0x20, 0x40, 0x60)));
+    s->SetTransparent(true);
+    SendMessage(s->Handle(), SKINMSG_PARENT_BG_CHANGED, 0, 0);
+    EXPECT_EQ(At(s, 1, 1), 0x204060u);
+}
+
+}   // namespace
