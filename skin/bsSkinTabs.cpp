@@ -139,7 +139,7 @@ TbsSkinPageControl::TbsSkinPageControl(TComponent* AOwner)
 TbsSkinPageControl::~TbsSkinPageControl()
 {
     TPageControl::SetImages(nullptr);
-    delete FTempImages;
+    FTempImages->Free();
     delete FDefaultFont;
 }
 

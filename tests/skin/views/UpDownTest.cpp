@@ -173,11 +173,18 @@ TEST_F(SkinUpDown, ButtonsAndTheBuiltInLook)
     Pump();
     EXPECT_EQ(At(UD, 0, 0), Rgb(clBtnShadow));
     EXPECT_EQ(At(UD, 3, 3), Rgb(clBtnFace));
-    // The up arrow points up: its top row is narrower than its bottom row.
+    // The up arrow points up: its top row is narrower than its bottom row (one capture of the pixels).
+    Pump();
+    TSurfacePtr shot = CaptureWindowSurface(Form->Handle());
+    const TPoint o = Scr(UD, 0, 0);
+    auto black = [&](int x, int y) {
+        const uint8_t* p = shot->ScanLine(o.Y + y) + (o.X + x) * 4;
+        return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    };
     int top = -1, bottom = -1;
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 20; ++x)
-            if (At(UD, x, y) == 0) {
+            if (black(x, y)) {
                 if (top == -1)
                     top = y;
                 bottom = y;
@@ -186,7 +193,7 @@ TEST_F(SkinUpDown, ButtonsAndTheBuiltInLook)
     auto width = [&](int y) {
         int n = 0;
         for (int x = 0; x < 20; ++x)
-            n += At(UD, x, y) == 0;
+            n += black(x, y);
         return n;
     };
     EXPECT_LT(width(top), width(bottom));
