@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "ImgList.h"
 #include "TextEngine.h"
+#include "bsSkinCtrls.h"
 #include "bsSkinData.h"
 #include "bsUtils.h"
 
@@ -571,6 +572,18 @@ void TbsSkinHint::ClearTitleAndImage()
 void TbsSkinHint::SkinShowHint(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)
 {
     ClearTitleAndImage();
+    // Skinned controls add a bold title and an image to their hint.
+    auto take = [this](const std::string& Title, int Index, TCustomImageList* List) {
+        FHintTitle = Title;
+        FHintImageIndex = Index;
+        FHintImageList = List;
+        if (List)
+            List->FreeNotification(this);
+    };
+    if (auto* c = dynamic_cast<TbsSkinControl*>(HintInfo.HintControl))
+        take(c->HintTitle(), c->HintImageIndex(), c->HintImageList());
+    else if (auto* g = dynamic_cast<TbsGraphicSkinControl*>(HintInfo.HintControl))
+        take(g->HintTitle(), g->HintImageIndex(), g->HintImageList());
     OnShowHint(HintStr, CanShow, HintInfo);
 }
 

@@ -6,6 +6,7 @@
 #include "ImgList.h"
 #include "StdCtrls.h"
 #include "PeriphTestSupport.h"
+#include "bsSkinCtrls.h"
 #include "bsSkinHint.h"
 
 namespace {
@@ -82,6 +83,44 @@ TEST_F(SkinHint, TakesOverTheApplicationAndGivesItBackWhenFreed)
     MoveMouse(TPoint{130, 120});
     Advance(Application->HintPause());
     EXPECT_EQ(AppHintWindow(), nullptr);
+}
+
+TEST_F(SkinHint, SkinnedControlsAddTheirTitleAndPlainOnesStaySimple)
+{
+    MakeHint();
+    auto* sb = new TbsSkinButton(Main);
+    sb->SetParent(Main);
+    sb->SetBounds(10, 10, 80, 24);
+    sb->SetHint("转换");
+    sb->SetShowHint(true);
+    sb->SetHintTitle("开始");
+    auto* speed = new TbsSkinSpeedButton(Main);
+    speed->SetParent(Main);
+    speed->SetBounds(10, 50, 80, 24);
+    speed->SetHint("停止");
+    speed->SetShowHint(true);
+    speed->SetHintTitle("标题");
+    auto* plain = new TButton(Main);
+    plain->SetParent(Main);
+    plain->SetBounds(10, 90, 80, 24);
+    plain->SetHint("退出");
+    plain->SetShowHint(true);
+    struct TCase {
+        TPoint At;
+        bool Extended;
+        const char* Caption;
+    } cases[] = {{{130, 120}, true, "转换"}, {{130, 160}, true, "停止"}, {{130, 200}, false, "退出"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        MoveMouse(TPoint{600, 600});
+        Advance(5000);
+        MoveMouse(c.At);
+        Advance(Application->HintPause());
+        ASSERT_NE(AppHintWindow(), nullptr);
+        EXPECT_TRUE(AppHintWindow()->Visible());
+        EXPECT_EQ(AppHintWindow()->AExtendedStyle, c.Extended);
+        EXPECT_EQ(AppHintWindow()->Caption(), c.Caption);
+    }
 }
 
 TEST_F(SkinHint, OneComponentGovernsAndNoneMeansNoHint)
