@@ -2,6 +2,7 @@
 #include "AppArt.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "Graphics.h"
@@ -65,6 +66,11 @@ TColor Accent(TGlyphKind Kind)
     case gkResume: return Rgb(34, 153, 68);
     case gkMoveUp:
     case gkMoveDown: return Rgb(68, 102, 153);
+    case gkSound:
+    case gkMute:
+    case gkSnapshot:
+    case gkSettings:
+    case gkFullScreen: return Rgb(60, 72, 90);
     }
     return clBlack;
 }
@@ -111,6 +117,32 @@ TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
         break;
     case gkMoveDown:
         FillShape(c, ink, {p(9, 3), p(15, 3), p(15, 11), p(21, 11), p(12, 21), p(3, 11), p(9, 11)});
+        break;
+    case gkSound:
+    case gkMute:  // a speaker, with waves or crossed out
+        FillShape(c, ink, {p(3, 9), p(7, 9), p(13, 4), p(13, 20), p(7, 15), p(3, 15)});
+        if (Kind == gkSound) {
+            FillShape(c, ink, {p(15, 9), p(17, 8), p(17, 16), p(15, 15)});
+            FillShape(c, ink, {p(19, 6), p(21, 5), p(21, 19), p(19, 18)});
+        } else {
+            FillShape(c, ink, {p(15, 8), p(16, 7), p(22, 15), p(21, 16)});
+            FillShape(c, ink, {p(21, 7), p(22, 8), p(16, 16), p(15, 15)});
+        }
+        break;
+    case gkSnapshot:  // a camera
+        FillShape(c, ink, {p(2, 7), p(8, 7), p(10, 4), p(14, 4), p(16, 7), p(22, 7), p(22, 20), p(2, 20)});
+        FillShape(c, background, {p(9, 10), p(15, 10), p(15, 16), p(9, 16)});
+        break;
+    case gkSettings:  // a cog: a square turned over a square, with a hole
+        FillShape(c, ink, {p(5, 5), p(19, 5), p(19, 19), p(5, 19)});
+        FillShape(c, ink, {p(12, 2), p(22, 12), p(12, 22), p(2, 12)});
+        FillShape(c, background, {p(10, 10), p(14, 10), p(14, 14), p(10, 14)});
+        break;
+    case gkFullScreen:  // four corners
+        for (auto [x, y, dx, dy] : {std::tuple{3, 3, 1, 1}, std::tuple{21, 3, -1, 1}, std::tuple{3, 21, 1, -1},
+                                    std::tuple{21, 21, -1, -1}})
+            FillShape(c, ink, {p(x, y), p(x + 7 * dx, y), p(x + 7 * dx, y + 2 * dy), p(x + 2 * dx, y + 2 * dy),
+                               p(x + 2 * dx, y + 7 * dy), p(x, y + 7 * dy)});
         break;
     }
     return b;

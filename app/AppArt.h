@@ -14,6 +14,11 @@ enum TGlyphKind {
     gkResume,
     gkMoveUp,
     gkMoveDown,
+    gkSound,
+    gkMute,
+    gkSnapshot,
+    gkSettings,
+    gkFullScreen,
 };
 
 // A glyph in its on (coloured) or off (grey) look; Size is its side in pixels. The caller owns it.
