@@ -10,7 +10,7 @@
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
-#include "Trace.h"
+#include "WinScript.h"
 
 namespace wintrace {
 
@@ -488,6 +488,14 @@ std::string ScrollText(HWND h, int bar)
 }
 
 }   // namespace
+
+void RegisterForm(const std::string& name, TForm* form)
+{
+    Forms[name] = form;
+    Register(name, form);
+    if (auto w = Wins.find(name); w != Wins.end() && (w->second->RecordAll || !w->second->Record.empty()))
+        RecordControl(*w->second);
+}
 
 void RecordControl(TWin& w)
 {
