@@ -684,6 +684,9 @@ public:
     // ---- skin menus ----
     void PopupSkinMenu(TMenu* Menu, TPoint P);
     void PopupSkinMenu1(TMenu* Menu, const TRect& R, bool PopupUp);
+    // Opens Items in Menu below (or above) the screen rectangle R; when the menu shows nothing the form
+    // leaves its menu mode again at once.
+    void ShowSkinMenu(TbsSkinMenu* Menu, TbsSkinData* Data, const TRect& R, TMenuItem* Items, bool PopupUp);
     void SkinMenuOpen();
     void SkinMenuClose();
     void ExitMainMenu();
@@ -820,6 +823,7 @@ private:
     bool IsMaximizedMDIChild() const;
     // Sets the form's bounds with every size clamped to what a window can have.
     void SetFormBounds(int X, int Y, int W, int H);
+    void SetFormClientSize(int W, int H);
     // The frame's top-left on the screen (for popups and glows under objects).
     TPoint FrameScreenOrigin() const;
     TRect ObjectScreenRect(const TRect& R, bool AllowBorderWindow) const;

@@ -131,9 +131,8 @@ void TbsSkinButtonObject::PopupLinkedMenu()
         pm->PopupFromRect(r, FPopupUp);
         return;
     }
-    Parent->SkinMenuOpen();
-    Parent->SkinMenu->Popup(nullptr, Parent->MenusSkinData() ? Parent->MenusSkinData() : Parent->SkinData(), 0, r,
-                            MenuItem, FPopupUp);
+    Parent->ShowSkinMenu(Parent->SkinMenu, Parent->MenusSkinData() ? Parent->MenusSkinData() : Parent->SkinData(),
+                         r, MenuItem, FPopupUp);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -130,9 +130,13 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FSD)
+    if (AComponent == FSD) {
+        // Skin data freed while in use: the form falls back to the built-in frame at once, so nothing
+        // painted later reaches the freed skin.
         FSD = nullptr;
-    else if (AComponent == FMSD)
+        if (!(ComponentState() & (csDestroying | csDesigning)))
+            ApplySkinData();
+    } else if (AComponent == FMSD)
         FMSD = nullptr;
     else if (AComponent == FMainMenu)
         FMainMenu = nullptr;
@@ -178,6 +182,17 @@ bool TbsSkinForm::IsMaximizedMDIChild() const { return IsMDIChild() && FWindowSt
 void TbsSkinForm::SetFormBounds(int X, int Y, int W, int H)
 {
     FForm->SetBounds(X, Y, std::clamp(W, 0, bsMaxFormSize), std::clamp(H, 0, bsMaxFormSize));
+}
+
+// Sets the client width and height (each only when positive) so that the whole window stays within the
+// largest surface a form can have.
+void TbsSkinForm::SetFormClientSize(int W, int H)
+{
+    if (W > 0)
+        FForm->SetClientWidth(std::min(W, std::max(0, bsMaxFormSize - (FForm->Width() - FForm->ClientWidth()))));
+    if (H > 0)
+        FForm->SetClientHeight(
+            std::min(H, std::max(0, bsMaxFormSize - (FForm->Height() - FForm->ClientHeight()))));
 }
 
 void TbsSkinForm::StopTimers()
@@ -495,7 +510,9 @@ bool TbsSkinForm::SkinFrameUsable() const
         return false;
     const TRect& c = FSD->ClRect;
     const int w = FSD->FPicture->Width(), h = FSD->FPicture->Height();
-    return c.Left >= 0 && c.Top >= 0 && c.Left <= c.Right && c.Top <= c.Bottom && c.Right <= w && c.Bottom <= h;
+    // The client rectangle must lie inside the picture and hold some room: a skin without a description
+    // has none, and framing a form with it would leave no client at all.
+    return c.Left >= 0 && c.Top >= 0 && c.Left < c.Right && c.Top < c.Bottom && c.Right <= w && c.Bottom <= h;
 }
 
 void TbsSkinForm::ApplySkinData()
@@ -557,12 +574,8 @@ void TbsSkinForm::ApplySkinData()
         FBorderLayer->SetBoundsWithForm();
     }
     RestoreBoundsAfterBorderChange();
-    if (!FRollUpState) {
-        if (FClientWidth > 0)
-            FForm->SetClientWidth(std::min(FClientWidth, bsMaxFormSize));
-        if (FClientHeight > 0)
-            FForm->SetClientHeight(std::min(FClientHeight, bsMaxFormSize));
-    }
+    if (!FRollUpState)
+        SetFormClientSize(FClientWidth, FClientHeight);
 }
 
 bool TbsSkinForm::GetFormActive() const

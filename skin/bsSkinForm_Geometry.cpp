@@ -572,8 +572,8 @@ void TbsSkinForm::SetRollUpState(bool Value)
         if (!was)
             OldHeight = FForm->Height();
         RollUpForm();
-    } else if (FClientHeight != 0)
-        FForm->SetClientHeight(std::min(FClientHeight, bsMaxFormSize));
+    } else if (FClientHeight > 0)
+        SetFormClientSize(0, FClientHeight);
     else
         RollDownForm();
     OnChangeRollUpState(this);

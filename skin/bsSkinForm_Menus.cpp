@@ -155,12 +155,11 @@ bool TbsSkinForm::MenuTarget(TbsSkinMenu*& Menu, TbsSkinData*& Data)
 void TbsSkinForm::PopupSystemMenuFromRect(const TRect& R)
 {
     TMenuItem* items = GetSystemMenuItems();
-    SkinMenuOpen();
     TbsSkinMenu* menu = nullptr;
     TbsSkinData* data = nullptr;
     if (!MenuTarget(menu, data))
         return;
-    menu->Popup(nullptr, data, 0, R, items, false);
+    ShowSkinMenu(menu, data, R, items, false);
 }
 
 void TbsSkinForm::PopupSystemMenuAt(int X, int Y) { PopupSystemMenuFromRect(TRect{X, Y, X, Y}); }
@@ -185,8 +184,7 @@ void TbsSkinForm::DoPopupMenu(TPopupMenu* Menu, int X, int Y)
     Menu->OnPopup(this);
     if (SkinMenu->Visible())
         SkinMenuClose();
-    SkinMenuOpen();
-    SkinMenu->Popup(nullptr, FSD, 0, TRect{X, Y, X, Y}, Menu->Items(), false);
+    ShowSkinMenu(SkinMenu, FSD, TRect{X, Y, X, Y}, Menu->Items(), false);
 }
 
 TPoint TbsSkinForm::FrameScreenOrigin() const
@@ -364,16 +362,24 @@ void TbsSkinForm::PopupSkinMenu(TMenu* Menu, TPoint P)
 {
     if (!Menu)
         return;
-    SkinMenuOpen();
-    SkinMenu->Popup(nullptr, FMSD ? FMSD : FSD, 0, TRect{P.X, P.Y, P.X, P.Y}, Menu->Items(), false);
+    ShowSkinMenu(SkinMenu, FMSD ? FMSD : FSD, TRect{P.X, P.Y, P.X, P.Y}, Menu->Items(), false);
 }
 
 void TbsSkinForm::PopupSkinMenu1(TMenu* Menu, const TRect& R, bool PopupUp)
 {
     if (!Menu)
         return;
+    ShowSkinMenu(SkinMenu, FMSD ? FMSD : FSD, R, Menu->Items(), PopupUp);
+}
+
+void TbsSkinForm::ShowSkinMenu(TbsSkinMenu* Menu, TbsSkinData* Data, const TRect& R, TMenuItem* Items, bool PopupUp)
+{
     SkinMenuOpen();
-    SkinMenu->Popup(nullptr, FMSD ? FMSD : FSD, 0, R, Menu->Items(), PopupUp);
+    Menu->Popup(nullptr, Data, 0, R, Items, PopupUp);
+    // Nothing to show (no items, or none from the start index): no menu will ever close, so the form
+    // must not stay in menu mode with its message filter eating the keys.
+    if (!Menu->Visible() && InMenu)
+        SkinMenuClose();
 }
 
 void TbsSkinForm::SkinMenuOpen()

@@ -426,9 +426,8 @@ void TbsSkinAnimateObject::PopupLinkedMenu()
         pm->PopupFromRect(r, FPopupUp);
         return;
     }
-    Parent->SkinMenuOpen();
-    Parent->SkinMenu->Popup(nullptr, Parent->MenusSkinData() ? Parent->MenusSkinData() : Parent->SkinData(), 0, r,
-                            MenuItem, FPopupUp);
+    Parent->ShowSkinMenu(Parent->SkinMenu, Parent->MenusSkinData() ? Parent->MenusSkinData() : Parent->SkinData(),
+                         r, MenuItem, FPopupUp);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -524,8 +523,8 @@ void TbsSkinForm::UpdateCaptionButtons()
 {
     if (ObjectList->Count() == 0)
         return;
-    const bool dialogClose =
-        (FBorderIcons == 0 || FBorderIcons == biSystemMenu) && GetIndex("dialogclosebutton") != -1;
+    const bool hasDialogClose = GetIndex("dialogclosebutton") != -1;
+    const bool dialogClose = (FBorderIcons == 0 || FBorderIcons == biSystemMenu) && hasDialogClose;
     for (int i = 0; i < ObjectList->Count(); ++i) {
         TbsActiveSkinObject* o = Objects(i);
         auto* anim = dynamic_cast<TbsSkinAnimateObject*>(o);
@@ -562,6 +561,9 @@ void TbsSkinForm::UpdateCaptionButtons()
                 o->Enabled = o->Visible = o->IDName == "dialogclosebutton";
             else if (o->IDName == "dialogclosebutton")
                 o->Enabled = o->Visible = false;
+            else if (hasDialogClose)
+                // The dialog's close button stood in for this one under other icons: it comes back.
+                o->Enabled = o->Visible = true;
             break;
         }
     }

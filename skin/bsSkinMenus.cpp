@@ -138,8 +138,7 @@ void TbsSkinPopupMenu::PopupFromRect(const TRect& R, bool APopupUp)
         SetSkinData(f->MenusSkinData() ? f->MenusSkinData() : f->SkinData());
     if (f->SkinMenu->Visible())
         f->SkinMenuClose();
-    f->SkinMenuOpen();
-    f->SkinMenu->Popup(nullptr, FSkinData, 0, R, Items(), APopupUp);
+    f->ShowSkinMenu(f->SkinMenu, FSkinData, R, Items(), APopupUp);
     FPopupPoint = TPoint{R.Left, R.Top};
 }
 

@@ -58,19 +58,21 @@ int HitCodeAt(TbsSkinForm* Frame, TPoint WindowPoint);
 // The centre of a frame object in screen coordinates; false when the form has no such object.
 bool ObjectCentre(TbsSkinForm* Frame, const std::string& IDName, TPoint& Screen);
 
-// Saves the window as the screen would show it (alpha 0 outside its region).
-bool SaveWindowPng(HWND Window, const std::string& File);
-// Saves the hit map: one colour per hit code, alpha 0 outside the window region.
-bool SaveHitMap(TbsSkinForm* Frame, const std::string& File);
-// Compares the window with a golden picture: pixels whose channel (alpha included) is off by more than 8
+// The window as the screen would show it (32 bits, alpha 0 outside its region).
+TSurfacePtr WindowPicture(HWND Window);
+// The hit map: one colour per hit code the frame answers, alpha 0 outside the window region.
+TSurfacePtr HitMapPicture(TbsSkinForm* Frame);
+bool SavePicture(const TSurface& Picture, const std::string& File);
+// Compares a picture with a golden one: pixels with a channel (alpha included) off by more than 8
 // count; prints "differing pixels N of M" and returns whether N stays within 0.2 % of M. Error is set
 // when the golden cannot be read.
-bool CompareWithGolden(HWND Window, const std::string& Golden, std::string& Error);
+bool ComparePicture(const TSurface& Picture, const std::string& Golden, std::string& Error);
 
 // --x11: the forms on the display (formshot x11 --selftest or --hold).
 int RunX11(const TShotOptions& Options, bool SelfTest, double HoldSeconds);
-// --script FILE.
+// --script FILE, and the commands formshot adds to the script language.
 int RunShotScript(const std::string& File);
+const char* ShotScriptUsage();
 
 // Makes a window of the program the active one, so the other forms are inactive.
 HWND MakeActivationSink();

@@ -64,14 +64,27 @@ void SetProgramFonts(TbsSkinForm* F)
 }
 
 // A form nobody shows: the application's main form when a script or the command line builds another.
+const char* PlaceholderCaption = "formshot";
+
 TForm* PlaceholderMainForm()
 {
     if (!Application->MainForm()) {
         TForm* f = nullptr;
         Application->CreateForm(f);
-        f->SetCaption("formshot");
+        f->SetCaption(PlaceholderCaption);
     }
     return Application->MainForm();
+}
+
+// Where a form goes at its first show: its own rule, or the desktop's centre for a form that is to be
+// centred over a main window that is not shown.
+TPosition PositionOf(const TFormKind* Kind, const TShotOptions& O)
+{
+    if (O.Position || !Kind)
+        return poDesigned;
+    if (Kind->Position == poMainFormCenter && Application->MainForm()->Caption() == PlaceholderCaption)
+        return poDesktopCenter;
+    return Kind->Position;
 }
 
 // Images of the quick buttons: squares of distinct colours.
@@ -219,7 +232,7 @@ TShotForm BuildShotForm(const TShotOptions& O)
         s.Form->SetBorderStyle(kind ? bsSingle : bsSizeable);
         s.Form->SetBorderIcons(0);
         s.Form->SetCaption(kind ? kind->Caption : "Form");
-        s.Form->SetPosition(kind ? kind->Position : poDesigned);
+        s.Form->SetPosition(PositionOf(kind, O));
         s.Form->SetBounds(O.Position ? O.Position->X : 100, O.Position ? O.Position->Y : 80,
                           kind ? kind->ClientWidth : 400, kind ? kind->ClientHeight : 300);
         s.Skin = new TbsSkinData(s.Form);
@@ -425,17 +438,13 @@ uint32_t HitColour(int Code)
 
 }   // namespace
 
-bool SaveWindowPng(HWND Window, const std::string& File)
-{
-    TSurfacePtr s = CaptureWindowSurface(Window);
-    return s && WritePng(*s, AlphaOf(*s), File);
-}
+TSurfacePtr WindowPicture(HWND Window) { return CaptureWindowSurface(Window); }
 
-bool SaveHitMap(TbsSkinForm* Frame, const std::string& File)
+TSurfacePtr HitMapPicture(TbsSkinForm* Frame)
 {
     TSurfacePtr shot = CaptureWindowSurface(Frame->FForm->Handle());
     if (!shot)
-        return false;
+        return nullptr;
     TSurfacePtr map = TSurface::Create(shot->Width(), shot->Height(), 32, true);
     for (int y = 0; y < shot->Height(); ++y)
         for (int x = 0; x < shot->Width(); ++x) {
@@ -446,10 +455,12 @@ bool SaveHitMap(TbsSkinForm* Frame, const std::string& File)
             p[2] = uint8_t(c >> 16);
             p[3] = shot->ScanLine(y)[x * 4 + 3];
         }
-    return WritePng(*map, AlphaOf(*map), File);
+    return map;
 }
 
-bool CompareWithGolden(HWND Window, const std::string& Golden, std::string& Error)
+bool SavePicture(const TSurface& Picture, const std::string& File) { return WritePng(Picture, AlphaOf(Picture), File); }
+
+bool ComparePicture(const TSurface& Picture, const std::string& Golden, std::string& Error)
 {
     std::ifstream f(Golden, std::ios::binary);
     if (!f) {
@@ -464,11 +475,7 @@ bool CompareWithGolden(HWND Window, const std::string& Golden, std::string& Erro
         Error = Golden + ": " + e.what();
         return false;
     }
-    TSurfacePtr s = CaptureWindowSurface(Window);
-    if (!s) {
-        Error = "nothing to compare";
-        return false;
-    }
+    const TSurface* s = &Picture;
     const int w = s->Width(), h = s->Height();
     const int64_t total = int64_t(std::max(w, g.Width)) * std::max(h, g.Height);
     int64_t differing = 0;

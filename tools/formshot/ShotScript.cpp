@@ -30,6 +30,7 @@ public:
     bool Command(const std::vector<std::string>& t, const std::string& raw, int line) override;
     bool Print(const std::vector<std::string>& t, int line) override;
     void End() override { FForms.clear(); }
+    bool Describe(UINT msg, WPARAM w, LPARAM l, std::string& text) override;
 
 private:
     TShotForm& Need(const std::string& Name, int Line)
@@ -136,7 +137,8 @@ bool TShotScript::Command(const std::vector<std::string>& t, const std::string&,
         if (t.size() < 3)
             Fail(line, "usage: shot NAME FILE");
         ProcessPendingMessages();
-        if (!SaveWindowPng(Need(t[1], line).Form->Handle(), t[2]))
+        TSurfacePtr shot = WindowPicture(Need(t[1], line).Form->Handle());
+        if (!shot || !SavePicture(*shot, t[2]))
             Fail(line, "cannot write " + t[2]);
         return true;
     }
@@ -172,7 +174,23 @@ bool TShotScript::Print(const std::vector<std::string>& t, int line)
     return true;
 }
 
+// The skin's messages by their names; the skin data in wParam by the name of the form holding it.
+bool TShotScript::Describe(UINT msg, WPARAM w, LPARAM l, std::string& text)
+{
+    const TSkinMessageInfo* info = FindSkinMessage(msg);
+    if (!info)
+        return false;
+    std::string ws = Hex(w);
+    for (auto& [name, s] : FForms)
+        if (reinterpret_cast<TbsSkinData*>(w) == s.Skin)
+            ws = name + ".skin";
+    text = std::string(info->Name) + " " + ws + " " + Hex(uintptr_t(l));
+    return true;
+}
+
 }   // namespace
+
+const char* ShotScriptUsage() { return ShotUsage; }
 
 int RunShotScript(const std::string& File)
 {

@@ -18,7 +18,7 @@ namespace {
 const char* Usage =
     "usage: formshot [FORM OPTIONS] [--inactive] [--hover ID] [--press ID]\n"
     "                [--state maximized|minimized|rolledup] [--reload FILE]\n"
-    "                [--out PNG] [--hitmap PNG] [--objects] [--compare GOLDEN]\n"
+    "                [--picture window|hitmap] [--out PNG] [--hitmap PNG] [--objects] [--compare GOLDEN]\n"
     "       formshot --script FILE\n"
     "       formshot --x11 [FORM OPTIONS] (--selftest | --hold SECONDS)\n"
     "Form options:\n"
@@ -32,6 +32,7 @@ const char* Usage =
     "Prints \"window WxH client WxH\"; --objects prints \"ID L,T,R,B visible|hidden enabled|disabled\" per frame\n"
     "object; --out saves the window (alpha 0 outside its region); --hitmap saves one colour per hit code;\n"
     "--compare prints \"differing pixels N of M\" (a channel off by more than 8) and fails above 0.2 %.\n"
+    "--picture names what --out saves and --compare compares: the window (default) or the hit map.\n"
     "--hover and --press name frame objects by IDName; --reload loads a skin into the shown form's skin data.\n"
     "Exit codes: 0 done, 1 an error (on stderr), 2 a usage error.\n";
 
@@ -48,14 +49,15 @@ int UsageError(const std::string& Why = std::string())
 int main(int argc, char** argv)
 {
     TShotOptions o;
-    std::string script, hover, press, state, reload, out, hitmap, golden;
+    std::string script, hover, press, state, reload, out, hitmap, golden, picture = "window";
     bool objects = false, inactive = false, x11 = false, selftest = false;
     double hold = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(Usage, stdout);
-            std::printf("\nScript commands (--script):\n%s%s", wintrace::ScriptUsage(), wintrace::ControlUsage());
+            std::printf("\nScript commands (--script):\n%s%s%s", wintrace::ScriptUsage(), wintrace::ControlUsage(),
+                        ShotScriptUsage());
             return 0;
         }
         if (a == "--objects" || a == "--inactive" || a == "--x11" || a == "--selftest" || IsShotFlag(a)) {
@@ -91,6 +93,11 @@ int main(int argc, char** argv)
             hitmap = v;
         else if (a == "--compare")
             golden = v;
+        else if (a == "--picture") {
+            if (v != "window" && v != "hitmap")
+                return UsageError("unknown picture " + v);
+            picture = v;
+        }
         else if (a == "--hold") {
             char* end = nullptr;
             hold = std::strtod(v.c_str(), &end);
@@ -153,13 +160,17 @@ int main(int argc, char** argv)
         if (objects)
             for (const std::string& line : ObjectLines(s.Frame))
                 std::printf("%s\n", line.c_str());
-        if (!out.empty() && !SaveWindowPng(s.Form->Handle(), out))
+        TSurfacePtr map = hitmap.empty() && picture != "hitmap" ? nullptr : HitMapPicture(s.Frame);
+        TSurfacePtr shot = picture == "hitmap" ? map : WindowPicture(s.Form->Handle());
+        if (!shot)
+            throw Exception("the window has no picture");
+        if (!out.empty() && !SavePicture(*shot, out))
             throw Exception("cannot write " + out);
-        if (!hitmap.empty() && !SaveHitMap(s.Frame, hitmap))
+        if (!hitmap.empty() && !SavePicture(*map, hitmap))
             throw Exception("cannot write " + hitmap);
         if (!golden.empty()) {
             std::string error;
-            const bool same = CompareWithGolden(s.Form->Handle(), golden, error);
+            const bool same = ComparePicture(*shot, golden, error);
             if (!error.empty())
                 throw Exception(error);
             if (!same)

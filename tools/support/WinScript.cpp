@@ -139,6 +139,16 @@ std::string Params(UINT msg, WPARAM w, LPARAM l)
     return ws + " " + ls;
 }
 
+TScriptExtension* Extension = nullptr;
+
+std::string Describe(UINT msg, WPARAM w, LPARAM l)
+{
+    std::string text;
+    if (Extension && Extension->Describe(msg, w, l, text))
+        return text;
+    return MessageName(msg) + " " + Params(msg, w, l);
+}
+
 bool Records(const TWin& w, UINT msg) { return w.RecordAll || w.Record.count(msg) > 0; }
 
 // The behaviours the script can give a window.
@@ -230,7 +240,7 @@ LRESULT TraceProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     size_t index = Lines.size();
     bool rec = Records(*w, msg);
     if (rec)
-        Lines.push_back(TLine{w->Name + ": " + MessageName(msg) + " " + Params(msg, wp, lp)});
+        Lines.push_back(TLine{w->Name + ": " + Describe(msg, wp, lp)});
     LRESULT r = 0;
     struct TFinish {
         bool Rec;
@@ -395,6 +405,7 @@ int RunScript(const std::string& path, TScriptExtension* ext)
     SetMessageBoxHandler(&boxes);
     RegisterClass("Trace", CS_DBLCLKS, TraceProc);
     THeadlessBackend& hb = *Headless();
+    Extension = ext;
     if (ext)
         ext->Start();
     std::string raw;
@@ -545,6 +556,8 @@ int RunScript(const std::string& path, TScriptExtension* ext)
                 Lines.push_back(TLine{"focus " + NameOf(GetFocus()), 0, true});
             else if (what == "capture")
                 Lines.push_back(TLine{"capture " + NameOf(GetCapture()), 0, true});
+            else if (ext && ext->Print(t, line))
+                ;
             else
                 Lines.push_back(TLine{PrintItems(t, 1, line), 0, true});
         } else if (!RunControlCommand(t, raw, line) && !(ext && ext->Command(t, raw, line)))
@@ -559,6 +572,7 @@ int RunScript(const std::string& path, TScriptExtension* ext)
     Flush();
     if (ext)
         ext->End();
+    Extension = nullptr;
     EndControls();
     SetMessageBoxHandler(nullptr);
     DoneApplication();

@@ -49,6 +49,13 @@ public:
     virtual bool Print(const std::vector<std::string>& t, int line) { (void)t, (void)line; return false; }
     // After the last line, before the application ends.
     virtual void End() {}
+    // Names a message and its parameters for a recorded line ("NAME WPARAM LPARAM") when the tool knows
+    // them better than the platform (its own messages, parameters that are objects); false otherwise.
+    virtual bool Describe(UINT msg, WPARAM w, LPARAM l, std::string& text)
+    {
+        (void)msg, (void)w, (void)l, (void)text;
+        return false;
+    }
 };
 
 // Runs a script on the headless backend; 0 when it ran to its end, 2 for a file that cannot be read
@@ -64,6 +71,8 @@ std::string Hex(uintptr_t v);
 std::string RectText(const TRect& r);
 // wParam and lParam as text: window names for handles, contents for pointers, hexadecimal otherwise.
 std::string Params(UINT msg, WPARAM w, LPARAM l);
+// A recorded message as "NAME WPARAM LPARAM" (the running tool's extension may name it).
+std::string Describe(UINT msg, WPARAM w, LPARAM l);
 bool Records(const TWin& w, UINT msg);
 void Flush();
 [[noreturn]] void Fail(int line, const std::string& text);

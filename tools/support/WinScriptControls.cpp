@@ -514,7 +514,7 @@ void RecordControl(TWin& w)
             return;
         }
         const size_t index = Lines.size();
-        Lines.push_back(TLine{name + ": " + MessageName(m.Msg) + " " + Params(m.Msg, m.WParam, m.LParam)});
+        Lines.push_back(TLine{name + ": " + Describe(m.Msg, m.WParam, m.LParam)});
         next(m);
         Lines[index].Result = m.Result;
     });
