@@ -180,6 +180,21 @@ TEST_F(SkinFormStates, TheMainFormMinimizesTheApplicationAndKeepsItsState)
     EXPECT_EQ(minimized, 1);
     Application->Restore();
     EXPECT_FALSE(IsIconic(main->Handle()));
+
+    // Minimized with a dialog open, then brought back the way a task bar does (a restore command to the
+    // main window): the dialog the application hid comes back with it.
+    TFrameForm dialog = Make(ProbeSkin(), 200, 150);
+    frame->SetWindowState(wsMinimized);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(dialog->Handle()));
+    int restored = 0;
+    frame->OnRestore = TNotifyEvent::FromCallable([&](TObject*) { ++restored; });
+    SendMessage(main->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump();
+    EXPECT_FALSE(IsIconic(main->Handle()));
+    EXPECT_TRUE(IsWindowVisible(dialog->Handle()));
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(main->BoundsRect(), (TRect{100, 80, 400, 280}));
 }
 
 TEST_F(SkinFormStates, TheFirstShowPlacesTheFormOnItsMonitor)
