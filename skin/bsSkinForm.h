@@ -764,6 +764,10 @@ public:
     TPoint NewHitTestLTPoint, NewHitTestRTPoint, NewHitTestLBPoint, NewHitTestRBPoint;
     TRect NewDefCaptionRect;
     HRGN FRgn = 0;
+    // The skin's mask in 32 bits, made once per skin for the region strips (FrameMask).
+    TBitmap* FMask32;
+    TBitmap* FFrameMask = nullptr;
+    bool FFrameMaskReady = false;
     TTimer* MouseTimer;
     TTimer* MorphTimer;
     TTimer* AnimateTimer;
@@ -812,6 +816,7 @@ private:
     void WMSize(TMessage& Message);
     void WMShowWindow(TMessage& Message);
     void WMSizing(TMessage& Message);
+    void WMNCHitTest(TMessage& Message);
     void WMNCCalcSize(TMessage& Message);
     void AfterSavedProcedure(TMessage& Message);
     // Whether the skin's frame picture can frame this form: a loaded skin whose picture holds ClRect.
@@ -824,6 +829,8 @@ private:
     // Sets the form's bounds with every size clamped to what a window can have.
     void SetFormBounds(int X, int Y, int W, int H);
     void SetFormClientSize(int W, int H);
+    // The skin's mask as the region is cut from it (32 bits), or null without a mask.
+    TBitmap* FrameMask();
     // The frame's top-left on the screen (for popups and glows under objects).
     TPoint FrameScreenOrigin() const;
     TRect ObjectScreenRect(const TRect& R, bool AllowBorderWindow) const;

@@ -49,6 +49,7 @@ TbsSkinForm::TbsSkinForm(TComponent* AOwner) : TComponent(CheckedOwner(AOwner))
     RMBottom = new TBitmap;
     RMLeft = new TBitmap;
     RMRight = new TBitmap;
+    FMask32 = new TBitmap;
     BlackColor = RGB(0, 0, 0);
     ObjectList = new TObjectList<TbsActiveSkinObject>(true);
 
@@ -111,6 +112,7 @@ TbsSkinForm::~TbsSkinForm()
     delete RMBottom;
     delete RMLeft;
     delete RMRight;
+    delete FMask32;
     delete ObjectList;
     delete SkinMenu;
     if (FRgn)
@@ -517,6 +519,7 @@ bool TbsSkinForm::SkinFrameUsable() const
 
 void TbsSkinForm::ApplySkinData()
 {
+    FFrameMaskReady = false;
     if (FUseRibbon)
         FSkinnableForm = false;
     OldActiveObject = ActiveObject = MouseCaptureObject = -1;

@@ -231,6 +231,16 @@ void TbsSkinForm::ApplyFormSize(bool Replace)
     }
 }
 
+TBitmap* TbsSkinForm::FrameMask()
+{
+    if (!FFrameMaskReady) {
+        TBitmap* mask = FSD ? FSD->FMask : nullptr;
+        FFrameMask = mask && !mask->Empty() ? MaskAs32Bit(mask, *FMask32) : nullptr;
+        FFrameMaskReady = true;
+    }
+    return FFrameMask;
+}
+
 void TbsSkinForm::UpdateWindowRegion(bool Replace)
 {
     auto set = [this](HRGN Rgn) {
@@ -266,8 +276,8 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
             s->SetSize(0, 0);
         return;
     }
-    TBitmap* mask = FSD->FMask;
-    if (!mask || mask->Empty() || IsMaximizedMDIChild()) {
+    TBitmap* mask = FrameMask();
+    if (!mask || IsMaximizedMDIChild()) {
         set(rect(FFormWidth, FFormHeight));
         return;
     }
@@ -340,8 +350,12 @@ void TbsSkinForm::EnableShadow(bool AShowShadow, bool AHideFormBefore)
 bool TbsSkinForm::IsCaptionPoint(TPoint P)
 {
     for (int i = 0; i < ObjectList->Count(); ++i) {
-        auto* cap = dynamic_cast<TbsSkinCaptionObject*>(Objects(i));
-        if (!cap || !In(cap->ObjectRect, P))
+        // The rectangle first: the hit test asks this for every pointer move.
+        TbsActiveSkinObject* o = Objects(i);
+        if (!In(o->ObjectRect, P))
+            continue;
+        auto* cap = dynamic_cast<TbsSkinCaptionObject*>(o);
+        if (!cap)
             continue;
         if (FQuickButtons->Count() > 0 && FQuickImageList) {
             TRect r = cap->ObjectRect;

@@ -35,6 +35,11 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         OldWindowProc(Message);
         return;
     }
+    // The hit test comes with every pointer move and frees nothing: answered before the rest is set up.
+    if (Message.Msg == WM_NCHITTEST) {
+        WMNCHitTest(Message);
+        return;
+    }
     const std::shared_ptr<bool> alive = FAlive;
     CancelMenusOnMessage(Message);
     if (!*alive)
@@ -144,20 +149,6 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         if (skinnable)
             WMNCCalcSize(Message);
         else
-            saved();
-        break;
-    case WM_NCHITTEST:
-        if (FullBorderVisible())
-            Message.Result = HTCLIENT;
-        else if (skinnable) {
-            TPoint p = MessagePoint(Message.LParam);
-            ScreenToFramePoint(p);
-            Message.Result = FSkinSupport ? SkinHitTest(p) : DefaultHitTest(p);
-            if (!MouseTimer->Enabled() && Message.Result == 19) {
-                TrackActiveObject(p.X, p.Y, true);
-                MouseTimer->SetEnabled(true);
-            }
-        } else
             saved();
         break;
     case WM_NCPAINT:
@@ -273,6 +264,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
             RememberBounds();
             FStopPainting = true;
             FSkinSupport = false;
+            FFrameMaskReady = false;
             StopTimers();
             ClearObjects();
             NotifyBeforeSkinChange(FSD, FForm);
@@ -400,6 +392,24 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
 
 // ---------------------------------------------------------------------------------------------------------
 // Rows with several steps
+
+void TbsSkinForm::WMNCHitTest(TMessage& Message)
+{
+    if (FullBorderVisible())
+        Message.Result = HTCLIENT;
+    else if (FSkinnableForm) {
+        TPoint p = MessagePoint(Message.LParam);
+        ScreenToFramePoint(p);
+        Message.Result = FSkinSupport ? SkinHitTest(p) : DefaultHitTest(p);
+        if (!MouseTimer->Enabled() && Message.Result == 19) {
+            TrackActiveObject(p.X, p.Y, true);
+            MouseTimer->SetEnabled(true);
+        }
+    } else {
+        OldWindowProc(Message);
+        // The saved procedure may have freed the form; nothing of it is read afterwards.
+    }
+}
 
 void TbsSkinForm::WMSize(TMessage& Message)
 {
