@@ -113,6 +113,7 @@ TbsSkinForm::~TbsSkinForm()
     delete RMLeft;
     delete RMRight;
     delete FMask32;
+    delete FQuickButtons;
     delete ObjectList;
     delete SkinMenu;
     if (FRgn)

@@ -300,3 +300,25 @@ TEST_F(SkinFormButtons, TheBuiltInLookShowsTheStateOfTheWindow)
     Pump();
     EXPECT_EQ(f.Frame->WindowState(), wsMaximized);
 }
+
+TEST_F(SkinFormButtons, AFormFreedByItsOwnCloseButtonLeavesNothingBehind)
+{
+    TFrameForm f = Make(ProbeSkin(), 300, 200);
+    bool freed = false;
+    struct TWatch : TComponent {
+        bool* Flag;
+        TWatch(TComponent* Owner, bool* F) : TComponent(Owner), Flag(F) {}
+        ~TWatch() override { *Flag = true; }
+    };
+    new TWatch(f.Form, &freed);
+    f->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& Action) { Action = caFree; });
+    Owned.erase(std::find(Owned.begin(), Owned.end(), f.Form));
+    const HWND h = f->Handle();
+    Hover(f, "closebutton");
+    H().Click(CentreOf(f, "closebutton"));
+    Pump();
+    AdvanceTime(100);
+    Pump();
+    EXPECT_TRUE(freed);
+    EXPECT_FALSE(IsWindow(h));
+}
