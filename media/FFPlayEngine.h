@@ -130,11 +130,14 @@ struct TEventChannel {
 
 // ---- the state of one opened file ----
 
+// A picture of the ring. A software overlay (no display hardware) only tells the slot's size: the picture
+// stays in the slot's frame and is converted onto the surface from there. A hardware overlay holds a copy.
 struct TPictureSlot {
     double pts = 0;          // seconds
     double target_time = 0;  // wall-clock seconds at which the picture is due
     int64_t byte_pos = -1;
     SDL_Overlay* overlay = nullptr;
+    AVFrame* frame = nullptr; // planar YUV 4:2:0 of the overlay's size (software overlays)
     int width = 0;           // the overlay's size
     int height = 0;
     int allocated = 0;
@@ -228,7 +231,7 @@ struct TVideoState {
     int last_i_start = 0;
     RDFTContext* rdft = nullptr;
     int rdft_bits = 0;
-    std::vector<FFTSample> rdft_data;
+    FFTSample* rdft_data = nullptr; // the transform's buffers (the library's aligned memory)
     int xpos = 0;
 
     // ---- subtitles ----
@@ -257,7 +260,10 @@ struct TVideoState {
     // Scales pictures the overlay cannot take as they are (smaller than 2 x 2), and the aligned pictures
     // the scaler writes before they are copied into an overlay (the scaler may write past a line's end).
     SwsContext* img_convert_ctx = nullptr;
-    AVFrame* scaled_frame = nullptr;
+    // Converts pictures of software overlays onto the surface, through an aligned picture of the
+    // surface's format when it cannot write there directly.
+    SwsContext* display_convert_ctx = nullptr;
+    AVFrame* display_frame = nullptr;
     AVFrame* hook_frame = nullptr;
     std::atomic<double> video_current_pts{0};
     std::atomic<double> video_current_pts_drift{0};
@@ -333,6 +339,8 @@ TDisplayRect CalculateDisplayRect(int ASurfaceWidth, int ASurfaceHeight, float A
 // negative: the surface's, positive: that ratio); never 0 or infinite.
 float PictureAspect(float AAspectRatio, int ASurfaceWidth, int ASurfaceHeight, AVRational ASampleAspect,
                     int APictureWidth, int APictureHeight);
+// The libraries' name for a surface's pixel layout (AV_PIX_FMT_NONE for one they do not write).
+AVPixelFormat SurfacePixelFormat(const SDL_PixelFormat* AFormat);
 // The overlay size for a picture: rounded down to even, at least 2 x 2.
 int OverlayDimension(int ASize);
 // A planar YUV 4:2:0 frame of that size with aligned, padded planes, kept in *AFrame and made again only
@@ -398,9 +406,15 @@ struct TEngine {
     static void RefreshVideo(TVideoState* is, bool AAdvance);
     static void DisplayFrame(TVideoState* is);
     static void DisplayVideoImage(TVideoState* is);
+    static bool DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_Surface* AScreen, const SDL_Rect& ARect);
+    // The picture a slot shows, as the decoded frame made ready for it (flipped, cut or enlarged to the
+    // slot's size); null when it cannot be made.
+    static AVFrame* PreparePicture(TVideoState* is, const AVFrame* AFrame, int AWidth, int AHeight);
     static int OpenVideoSurface(TVideoState* is, bool AForce);
     static void FlushPictureQueue(TVideoState* is);
     static bool DoHook(TVideoState* is, AVFrame* ASource, TAVPicture& ADest, int AWidth, int AHeight, double APts);
+    // The hook is on and has a handler.
+    static bool HookWanted(TCustomPlayer* APlayer);
     static TBitmap* CaptureFrame(TCustomPlayer* APlayer, TVideoState* is, int64_t& APTS);
     // audio
     static void AudioOutputCallback(void* AArg, uint8_t* AStream, int ALen);

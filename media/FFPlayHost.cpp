@@ -101,6 +101,9 @@ int TCustomPlayer::StartSDL(uintptr_t AHost, std::string& ASDLError)
         ff::SDL_Quit();
         return 0;
     }
+    // SDL's timer thread wakes every millisecond while its subsystem runs; the player has a refresh thread
+    // of its own and no SDL timer, so the subsystem goes at once.
+    ff::SDL_QuitSubSystem(SDL_INIT_TIMER);
     SDLOwner = this;
     SDLActive = true;
     return 1;

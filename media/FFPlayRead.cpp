@@ -373,7 +373,12 @@ void TEngine::ExecuteSeek(TVideoState* is)
     is->ReachEOF = 0;
     is->EventEOF = 0;
     is->seek_req = 0;
-    is->seek_done = 1;
+    {
+        // A decoding thread waiting for room with a picture from before the cut lets it go.
+        std::lock_guard<std::mutex> lock(is->pictq_mutex);
+        is->seek_done = 1;
+        is->pictq_cond.notify_all();
+    }
     player->FSeekEvent.SetEvent();
     if (!VideoPlays(is))
         player->FSeeking = false;
@@ -682,6 +687,7 @@ void TEngine::CloseVideoState(TVideoState* is)
         for (TPictureSlot& slot : is->pictq) {
             if (slot.overlay)
                 ff::SDL_FreeYUVOverlay(slot.overlay);
+            ff::av_frame_free(&slot.frame);
             slot = TPictureSlot{};
         }
         is->pictq_size = 0;
@@ -696,6 +702,7 @@ void TEngine::CloseVideoState(TVideoState* is)
     if (is->rdft)
         ff::av_rdft_end(is->rdft);
     is->rdft = nullptr;
+    ff::av_freep(&is->rdft_data);
 
     // The opened input goes to the component: its probe may still describe it.
     if (is->ic) {

@@ -16,11 +16,15 @@ TVideoState::TVideoState(TCustomPlayer* AOwner) : Owner(AOwner) {}
 TVideoState::~TVideoState()
 {
     if (ff::av_frame_free) {
-        ff::av_frame_free(&scaled_frame);
         ff::av_frame_free(&hook_frame);
+        ff::av_frame_free(&display_frame);
+        for (TPictureSlot& slot : pictq)
+            ff::av_frame_free(&slot.frame);
     }
-    if (ff::sws_freeContext)
+    if (ff::sws_freeContext) {
         ff::sws_freeContext(img_convert_ctx);
+        ff::sws_freeContext(display_convert_ctx);
+    }
     // Normally emptied by the close; a state that never got that far may still hold packets.
     FreePacketQueue(audioq);
     FreePacketQueue(videoq);
@@ -393,6 +397,27 @@ float PictureAspect(float AAspectRatio, int ASurfaceWidth, int ASurfaceHeight, A
     if (!std::isfinite(aspect) || aspect <= 0)
         aspect = 1.0f;
     return aspect;
+}
+
+AVPixelFormat SurfacePixelFormat(const SDL_PixelFormat* AFormat)
+{
+    if (!AFormat || SDL_BYTEORDER != SDL_LIL_ENDIAN)
+        return AV_PIX_FMT_NONE;
+    // The fourth byte of a 32-bit pixel is unused by the surface; the converters fill it like alpha.
+    struct TLayout {
+        int Bits;
+        Uint32 R, G, B;
+        AVPixelFormat Format;
+    };
+    static const TLayout Layouts[] = {
+        {32, 0xFF0000, 0xFF00, 0xFF, AV_PIX_FMT_BGRA}, {32, 0xFF, 0xFF00, 0xFF0000, AV_PIX_FMT_RGBA},
+        {24, 0xFF0000, 0xFF00, 0xFF, AV_PIX_FMT_BGR24}, {24, 0xFF, 0xFF00, 0xFF0000, AV_PIX_FMT_RGB24},
+        {16, 0xF800, 0x7E0, 0x1F, AV_PIX_FMT_RGB565}, {15, 0x7C00, 0x3E0, 0x1F, AV_PIX_FMT_RGB555},
+    };
+    for (const TLayout& l : Layouts)
+        if (AFormat->BitsPerPixel == l.Bits && AFormat->Rmask == l.R && AFormat->Gmask == l.G && AFormat->Bmask == l.B)
+            return l.Format;
+    return AV_PIX_FMT_NONE;
 }
 
 int OverlayDimension(int ASize)

@@ -273,6 +273,23 @@ TAVPicture OverlayPicture(const SDL_Overlay* AOverlay)
     return picture;
 }
 
+TAVPicture FramePicture(const AVFrame* AFrame)
+{
+    TAVPicture picture{};
+    for (int i = 0; i < 3; ++i) {
+        picture.data[i] = AFrame->data[i];
+        picture.linesize[i] = AFrame->linesize[i];
+    }
+    return picture;
+}
+
+// The planes of the picture a slot holds: its frame's, else its (hardware) overlay's, which the caller
+// has locked.
+TAVPicture SlotPicture(const TPictureSlot& ASlot)
+{
+    return ASlot.frame ? FramePicture(ASlot.frame) : OverlayPicture(ASlot.overlay);
+}
+
 void Sleep10()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -367,10 +384,16 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
     std::unique_lock<std::mutex> lock(is->pictq_mutex);
     if (is->pictq_size >= PictureQueueSize && is->refresh != 1)
         is->skip_frames = std::max(0.95f, is->skip_frames * 0.95f);
-    while (is->pictq_size >= PictureQueueSize && !QueueAborted(is->videoq))
+    // A picture decoded before a seek's cut would only be dropped: it waits for no room.
+    const auto cut = [is] { return is->seek_done && !is->seek_flushed; };
+    while (is->pictq_size >= PictureQueueSize && !QueueAborted(is->videoq) && !cut())
         is->pictq_cond.wait_for(lock, std::chrono::milliseconds(50));
     if (QueueAborted(is->videoq))
         return -1;
+    if (cut()) {
+        ++is->PicturesDropped;
+        return 0;
+    }
 
     const int index = FreeSlot(is);
     is->pictq_windex = index;
@@ -396,35 +419,25 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
     if (!overlay)
         return 0;
 
-    ff::SDL_LockYUVOverlay(overlay);
-    TAVPicture dest = OverlayPicture(overlay);
-    // The source planes, upside down when flipped (the frame itself stays as decoded).
-    const uint8_t* src[4] = {AFrame->data[0], AFrame->data[1], AFrame->data[2], nullptr};
-    int srcLinesize[4] = {AFrame->linesize[0], AFrame->linesize[1], AFrame->linesize[2], 0};
-    if (player->FVerticalFlip && AFrame->height > 0) {
-        const int chromaHeight = (AFrame->height + 1) / 2;
-        src[0] += static_cast<ptrdiff_t>(srcLinesize[0]) * (AFrame->height - 1);
-        src[1] += static_cast<ptrdiff_t>(srcLinesize[1]) * (chromaHeight - 1);
-        src[2] += static_cast<ptrdiff_t>(srcLinesize[2]) * (chromaHeight - 1);
-        for (int i = 0; i < 3; ++i)
-            srcLinesize[i] = -srcLinesize[i];
+    AVFrame* picture = PreparePicture(is, AFrame, slot.width, slot.height);
+    if (!picture)
+        return 0;
+    if (HookWanted(player) && ff::av_frame_make_writable(picture) >= 0) {
+        TAVPicture planes = FramePicture(picture);
+        DoHook(is, picture, planes, slot.width, slot.height, APts);
     }
-    if (AFrame->format == AV_PIX_FMT_YUV420P && AFrame->width >= slot.width && AFrame->height >= slot.height) {
-        ff::av_image_copy(dest.data, dest.linesize, src, srcLinesize, AV_PIX_FMT_YUV420P, slot.width, slot.height);
-    } else {
-        // Pictures under 2 x 2 are enlarged to the overlay, pixel by pixel.
-        AVFrame* scaled = WorkFrame(&is->scaled_frame, slot.width, slot.height);
-        is->img_convert_ctx = ff::sws_getCachedContext(is->img_convert_ctx, AFrame->width, AFrame->height,
-            static_cast<AVPixelFormat>(AFrame->format), slot.width, slot.height, AV_PIX_FMT_YUV420P, SWS_POINT,
-            nullptr, nullptr, nullptr);
-        if (scaled && is->img_convert_ctx) {
-            ff::sws_scale(is->img_convert_ctx, src, srcLinesize, 0, AFrame->height, scaled->data, scaled->linesize);
-            ff::av_image_copy(dest.data, dest.linesize, const_cast<const uint8_t**>(scaled->data), scaled->linesize,
-                              AV_PIX_FMT_YUV420P, slot.width, slot.height);
-        }
+    if (overlay->hw_overlay) {
+        // Display hardware takes the picture from its own memory.
+        ff::SDL_LockYUVOverlay(overlay);
+        TAVPicture dest = OverlayPicture(overlay);
+        ff::av_image_copy(dest.data, dest.linesize, const_cast<const uint8_t**>(picture->data), picture->linesize,
+                          AV_PIX_FMT_YUV420P, slot.width, slot.height);
+        ff::SDL_UnlockYUVOverlay(overlay);
+        ff::av_frame_free(&picture);
     }
-    DoHook(is, AFrame, dest, slot.width, slot.height, APts);
-    ff::SDL_UnlockYUVOverlay(overlay);
+    // The slot is neither queued nor on screen: nobody else reads its frame now.
+    ff::av_frame_free(&slot.frame);
+    slot.frame = picture;
 
     lock.lock();
     slot.pts = APts;
@@ -436,6 +449,43 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
     is->pictq_order[is->pictq_size++] = index;
     ++is->PicturesQueued;
     return 0;
+}
+
+AVFrame* TEngine::PreparePicture(TVideoState* is, const AVFrame* AFrame, int AWidth, int AHeight)
+{
+    const bool flip = is->Owner->FVerticalFlip;
+    if (AFrame->format == AV_PIX_FMT_YUV420P && AFrame->width == AWidth && AFrame->height == AHeight && !flip)
+        return ff::av_frame_clone(AFrame);
+
+    AVFrame* picture = nullptr;
+    if (!WorkFrame(&picture, AWidth, AHeight))
+        return nullptr;
+    // The source planes, upside down when flipped (the decoded frame itself stays as it is).
+    const uint8_t* src[4] = {AFrame->data[0], AFrame->data[1], AFrame->data[2], nullptr};
+    int srcLinesize[4] = {AFrame->linesize[0], AFrame->linesize[1], AFrame->linesize[2], 0};
+    if (flip && AFrame->height > 0) {
+        const int chromaHeight = (AFrame->height + 1) / 2;
+        src[0] += static_cast<ptrdiff_t>(srcLinesize[0]) * (AFrame->height - 1);
+        src[1] += static_cast<ptrdiff_t>(srcLinesize[1]) * (chromaHeight - 1);
+        src[2] += static_cast<ptrdiff_t>(srcLinesize[2]) * (chromaHeight - 1);
+        for (int i = 0; i < 3; ++i)
+            srcLinesize[i] = -srcLinesize[i];
+    }
+    if (AFrame->format == AV_PIX_FMT_YUV420P && AFrame->width >= AWidth && AFrame->height >= AHeight) {
+        ff::av_image_copy(picture->data, picture->linesize, src, srcLinesize, AV_PIX_FMT_YUV420P, AWidth, AHeight);
+    } else {
+        // Pictures under 2 x 2 are enlarged to the overlay, pixel by pixel.
+        is->img_convert_ctx = ff::sws_getCachedContext(is->img_convert_ctx, AFrame->width, AFrame->height,
+            static_cast<AVPixelFormat>(AFrame->format), AWidth, AHeight, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+            nullptr, nullptr);
+        if (!is->img_convert_ctx) {
+            ff::av_frame_free(&picture);
+            return nullptr;
+        }
+        ff::sws_scale(is->img_convert_ctx, src, srcLinesize, 0, AFrame->height, picture->data, picture->linesize);
+    }
+    ff::av_frame_copy_props(picture, AFrame);
+    return picture;
 }
 
 void TEngine::AllocateOverlay(TVideoState* is)
@@ -500,7 +550,8 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         is->video_current_pos = slot.byte_pos;
         const double nextTarget = is->pictq_size > 1 ? is->pictq[is->pictq_order[1]].target_time
                                                      : slot.target_time + is->video_clock - slot.pts;
-        if ((player->Fframedrop && now > nextTarget && !is->IsDevice) || dropping) {
+        // Nothing is late while paused (the pictures of a paused open or of a step are the ones to show).
+        if ((player->Fframedrop && now > nextTarget && !is->IsDevice && !is->paused) || dropping) {
             is->skip_frames *= 1.05f;
             if (is->pictq_size > 1 || now > nextTarget + 0.5 || dropping) {
                 PopPicture(is, false);
@@ -564,15 +615,19 @@ void TEngine::DisplayVideoImage(TVideoState* is)
         std::lock_guard<std::mutex> subLock(is->subpq_mutex);
         if (is->subpq_size > 0) {
             const TSubtitleSlot& sp = is->subpq[is->subpq_rindex];
-            if (slot.pts >= sp.pts + static_cast<double>(sp.sub.start_display_time) / 1000) {
-                ff::SDL_LockYUVOverlay(slot.overlay);
-                const TAVPicture picture = OverlayPicture(slot.overlay);
+            // Blended into the picture itself (a frame the decoder may still hold is copied first).
+            if (slot.pts >= sp.pts + static_cast<double>(sp.sub.start_display_time) / 1000 &&
+                (!slot.frame || ff::av_frame_make_writable(slot.frame) >= 0)) {
+                if (!slot.frame)
+                    ff::SDL_LockYUVOverlay(slot.overlay);
+                const TAVPicture picture = SlotPicture(slot);
                 for (unsigned i = 0; i < sp.sub.num_rects; ++i) {
                     const AVSubtitleRect* rect = sp.sub.rects[i];
                     if (rect && rect->type == SUBTITLE_BITMAP && rect->data[0] && rect->data[1])
-                        BlendSubtitleRect(picture, *rect, slot.overlay->w, slot.overlay->h);
+                        BlendSubtitleRect(picture, *rect, slot.width, slot.height);
                 }
-                ff::SDL_UnlockYUVOverlay(slot.overlay);
+                if (!slot.frame)
+                    ff::SDL_UnlockYUVOverlay(slot.overlay);
             }
         }
     }
@@ -584,7 +639,75 @@ void TEngine::DisplayVideoImage(TVideoState* is)
     rect.w = static_cast<Uint16>(r.Width);
     rect.h = static_cast<Uint16>(r.Height);
     is->no_background = 0;
+    if (slot.frame && DisplaySoftwareOverlay(is, slot, screen, rect))
+        return;
+    if (slot.frame) {
+        // A surface the converter cannot write: SDL converts the picture from its overlay.
+        ff::SDL_LockYUVOverlay(slot.overlay);
+        TAVPicture dest = OverlayPicture(slot.overlay);
+        ff::av_image_copy(dest.data, dest.linesize, const_cast<const uint8_t**>(slot.frame->data),
+                          slot.frame->linesize, AV_PIX_FMT_YUV420P, slot.width, slot.height);
+        ff::SDL_UnlockYUVOverlay(slot.overlay);
+    }
     ff::SDL_DisplayYUVOverlay(slot.overlay, &rect);
+}
+
+bool TEngine::DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_Surface* AScreen, const SDL_Rect& ARect)
+{
+    // Without display hardware SDL converts overlays with plain C code; the libraries' converter does the
+    // same work several times faster, in the colour range the picture was made in.
+    const AVPixelFormat format = SurfacePixelFormat(AScreen->format);
+    if (format == AV_PIX_FMT_NONE || ARect.w == 0 || ARect.h == 0 || ARect.x + ARect.w > AScreen->w ||
+        ARect.y + ARect.h > AScreen->h)
+        return false;
+    is->display_convert_ctx = ff::sws_getCachedContext(is->display_convert_ctx, ASlot.width, ASlot.height,
+        AV_PIX_FMT_YUV420P, ARect.w, ARect.h, format, is->Owner->sws_flags(), nullptr, nullptr, nullptr);
+    if (!is->display_convert_ctx)
+        return false;
+    // The converter writes an unscaled picture in whole groups of 8 pixels, never past a line: a width of
+    // such groups goes straight onto the surface. Other pictures go through an aligned picture of their
+    // own (the converter may write past the end of a line there), then row by row onto the surface.
+    const bool direct = ARect.w == ASlot.width && ARect.h == ASlot.height && ARect.w % 8 == 0;
+    AVFrame* staged = nullptr;
+    if (!direct) {
+        staged = is->display_frame;
+        if (!staged || staged->width != ARect.w || staged->height != ARect.h || staged->format != format) {
+            ff::av_frame_free(&is->display_frame);
+            staged = ff::av_frame_alloc();
+            if (!staged)
+                return false;
+            staged->format = format;
+            staged->width = ARect.w;
+            staged->height = ARect.h;
+            if (ff::av_frame_get_buffer(staged, 0) < 0) {
+                ff::av_frame_free(&staged);
+                return false;
+            }
+            is->display_frame = staged;
+        }
+    }
+    if (SDL_MUSTLOCK(AScreen) && ff::SDL_LockSurface(AScreen) < 0)
+        return false;
+    const TAVPicture picture = FramePicture(ASlot.frame);
+    const int bytes = AScreen->format->BytesPerPixel;
+    uint8_t* origin = static_cast<uint8_t*>(AScreen->pixels) + static_cast<ptrdiff_t>(ARect.y) * AScreen->pitch +
+                      ARect.x * bytes;
+    if (direct) {
+        uint8_t* dest[4] = {origin, nullptr, nullptr, nullptr};
+        const int destLinesize[4] = {AScreen->pitch, 0, 0, 0};
+        ff::sws_scale(is->display_convert_ctx, picture.data, picture.linesize, 0, ASlot.height, dest, destLinesize);
+    } else {
+        ff::sws_scale(is->display_convert_ctx, picture.data, picture.linesize, 0, ASlot.height, staged->data,
+                      staged->linesize);
+        for (int y = 0; y < ARect.h; ++y)
+            std::memcpy(origin + static_cast<ptrdiff_t>(y) * AScreen->pitch,
+                        staged->data[0] + static_cast<ptrdiff_t>(y) * staged->linesize[0],
+                        static_cast<size_t>(ARect.w) * bytes);
+    }
+    if (SDL_MUSTLOCK(AScreen))
+        ff::SDL_UnlockSurface(AScreen);
+    ff::SDL_UpdateRect(AScreen, ARect.x, ARect.y, ARect.w, ARect.h);
+    return true;
 }
 
 int TEngine::OpenVideoSurface(TVideoState* is, bool AForce)
@@ -625,6 +748,14 @@ int TEngine::OpenVideoSurface(TVideoState* is, bool AForce)
 }
 
 // ---- hook and capture ----
+
+bool TEngine::HookWanted(TCustomPlayer* APlayer)
+{
+    if (!APlayer->FHook)
+        return false;
+    std::lock_guard<std::mutex> lock(APlayer->FHandlerLock);
+    return APlayer->OnHook.Assigned();
+}
 
 bool TEngine::DoHook(TVideoState* is, AVFrame* /*ASource*/, TAVPicture& ADest, int AWidth, int AHeight, double APts)
 {
@@ -715,11 +846,13 @@ TBitmap* TEngine::CaptureFrame(TCustomPlayer* APlayer, TVideoState* is, int64_t&
     TPictureSlot& slot = is->pictq[index];
     if (!slot.overlay)
         return bitmap;
-    ff::SDL_LockYUVOverlay(slot.overlay);
-    const TAVPicture picture = OverlayPicture(slot.overlay);
+    if (!slot.frame)
+        ff::SDL_LockYUVOverlay(slot.overlay);
+    const TAVPicture picture = SlotPicture(slot);
     if (!FrameToBitmap(ctx, picture, AV_PIX_FMT_YUV420P, slot.width, slot.height))
         bitmap->SetSize(0, 0);
-    ff::SDL_UnlockYUVOverlay(slot.overlay);
+    if (!slot.frame)
+        ff::SDL_UnlockYUVOverlay(slot.overlay);
     return bitmap;
 }
 

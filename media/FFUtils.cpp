@@ -179,9 +179,13 @@ bool FrameToBitmap(TRGBConvertContext& AContext, const TAVPicture& APicture, int
     if (APixFmt == AContext.RGBPixFmt && AWidth % 2 == 0 && AHeight % 2 == 0 && APicture.linesize[0] == paddedRow) {
         AContext.RGBPictureRef = APicture;
     } else {
-        const int size = ff::av_image_get_buffer_size(AContext.RGBPixFmt, AWidth, AHeight, 1);
-        if (size <= 0)
+        // Room after the last row: the scaler writes whole vectors, also past the end of a line of a small
+        // picture (within the picture that only touches the next line, before it is written).
+        constexpr int TailRoom = 256;
+        const int pictureSize = ff::av_image_get_buffer_size(AContext.RGBPixFmt, AWidth, AHeight, 1);
+        if (pictureSize <= 0)
             return false;
+        const int size = pictureSize + TailRoom;
         if (!AContext.RGBBuf || AContext.RGBBufSize < size) {
             ff::av_freep(&AContext.RGBBuf);
             AContext.RGBBufSize = 0;

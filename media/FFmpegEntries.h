@@ -27,7 +27,7 @@
     /* images */                                                                                                \
     X(av_image_get_buffer_size) X(av_image_fill_arrays) X(av_image_copy) X(av_image_alloc)                       \
     /* frames */                                                                                                \
-    X(av_frame_alloc) X(av_frame_free) X(av_frame_ref) X(av_frame_unref) X(av_frame_move_ref)                    \
+    X(av_frame_alloc) X(av_frame_free) X(av_frame_ref) X(av_frame_clone) X(av_frame_unref) X(av_frame_move_ref)  \
     X(av_frame_get_buffer) X(av_frame_make_writable) X(av_frame_copy_props)                                     \
     /* dictionaries */                                                                                          \
     X(av_dict_get) X(av_dict_set) X(av_dict_set_int) X(av_dict_copy) X(av_dict_count) X(av_dict_free)           \
@@ -105,9 +105,11 @@
 // SDL_LockMutex/SDL_UnlockMutex are header macros over SDL_mutexP/SDL_mutexV, so ff::SDL_LockMutex(m)
 // reaches the SDL_mutexP entry.
 #define FF_SDL_ENTRIES(X)                                                                                       \
-    X(SDL_Linked_Version) X(SDL_Init) X(SDL_Quit) X(SDL_GetError) X(SDL_AddTimer) X(SDL_RemoveTimer)             \
+    X(SDL_Linked_Version) X(SDL_Init) X(SDL_Quit) X(SDL_QuitSubSystem) X(SDL_GetError) X(SDL_AddTimer)          \
+    X(SDL_RemoveTimer)                                                                                          \
     X(SDL_OpenAudio) X(SDL_PauseAudio) X(SDL_CloseAudio) X(SDL_MixAudio) X(SDL_WaitEvent) X(SDL_PushEvent)       \
     X(SDL_EventState) X(SDL_GetVideoInfo) X(SDL_SetVideoMode) X(SDL_UpdateRect) X(SDL_WM_SetCaption)            \
+    X(SDL_LockSurface) X(SDL_UnlockSurface)                                                                     \
     X(SDL_MapRGB) X(SDL_FillRect) X(SDL_CreateYUVOverlay) X(SDL_LockYUVOverlay) X(SDL_UnlockYUVOverlay)          \
     X(SDL_DisplayYUVOverlay) X(SDL_FreeYUVOverlay) X(SDL_CreateMutex) X(SDL_mutexP) X(SDL_mutexV)                \
     X(SDL_DestroyMutex) X(SDL_CreateCond) X(SDL_DestroyCond) X(SDL_CondSignal) X(SDL_CondWait)                   \

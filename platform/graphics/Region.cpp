@@ -12,6 +12,9 @@ static TRect Normalised(const TRect& r)
     return n;
 }
 
+// Sides of a normalised rectangle: up to 2^31 between the coordinate limits, more than an int holds.
+static unsigned Span(int lo, int hi) { return unsigned(hi) - unsigned(lo); }
+
 TRegion::TRegion(const TRect& r)
 {
     pixman_region32_init(&FRgn);
@@ -38,7 +41,7 @@ void TRegion::SetRect(const TRect& r)
     if (n.IsEmpty())
         pixman_region32_init(&FRgn);
     else
-        pixman_region32_init_rect(&FRgn, n.Left, n.Top, unsigned(n.Right - n.Left), unsigned(n.Bottom - n.Top));
+        pixman_region32_init_rect(&FRgn, n.Left, n.Top, Span(n.Left, n.Right), Span(n.Top, n.Bottom));
 }
 
 void TRegion::Clear()
@@ -103,7 +106,7 @@ void TRegion::IntersectRect(const TRect& r)
         Clear();
         return;
     }
-    pixman_region32_intersect_rect(&FRgn, &FRgn, n.Left, n.Top, unsigned(n.Right - n.Left), unsigned(n.Bottom - n.Top));
+    pixman_region32_intersect_rect(&FRgn, &FRgn, n.Left, n.Top, Span(n.Left, n.Right), Span(n.Top, n.Bottom));
 }
 
 int TRegion::ContainsRect(const TRect& r) const

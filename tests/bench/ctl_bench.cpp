@@ -47,10 +47,12 @@ void Repaint(HWND h)
 
 // Page keys: 30 pages down, 30 up, so the view never reaches an end.
 WPARAM PageKey(int64_t i) { return (i / 30) % 2 == 0 ? VK_NEXT : VK_PRIOR; }
+WPARAM PageScroll(int64_t i) { return (i / 30) % 2 == 0 ? SB_PAGEDOWN : SB_PAGEUP; }
 
 // ---- owner-data report view against the bare loop ----
 
-constexpr int kRows = 10000, kCols = 25, kColWidth = 80, kViewW = 570, kViewH = 260;
+// The job list: 25 columns of which 18 are hidden (width 0), so 7 of 80 px show.
+constexpr int kRows = 10000, kCols = 25, kShownCols = 7, kColWidth = 80, kViewW = 570, kViewH = 260;
 
 std::string CellText(int row, int col)
 {
@@ -80,7 +82,7 @@ void BM_OwnerDataReportPageDown(benchmark::State& state)
     for (int c = 0; c < kCols; ++c) {
         TListColumn* col = lv->Columns()->Add();
         col->SetCaption("Column " + std::to_string(c));
-        col->SetWidth(kColWidth);
+        col->SetWidth(c < kShownCols ? kColWidth : 0);
     }
     lv->SetOwnerData(true);
     lv->OnData = TLVOwnerDataEvent(&feed, &TFeed::Data);
@@ -91,10 +93,11 @@ void BM_OwnerDataReportPageDown(benchmark::State& state)
     PaintAllWindows();
     int64_t i = 0;
     for (auto _ : state) {
-        SendMessage(lv->Handle(), WM_KEYDOWN, PageKey(i++), 0);
+        SendMessage(lv->Handle(), WM_VSCROLL, MAKEWPARAM(PageScroll(i++), 0), 0);
         Repaint(lv->Handle());
     }
-    benchmark::DoNotOptimize(lv->TopIndex());
+    if (lv->TopIndex() == 0)
+        state.SkipWithError("the view did not scroll");
 }
 BENCHMARK(BM_OwnerDataReportPageDown)->Unit(benchmark::kMicrosecond);
 
@@ -117,7 +120,7 @@ protected:
             std::vector<std::string> texts;
             for (int c = 0; c < kCols; ++c)
                 texts.push_back(row < Top ? "Column " + std::to_string(c) : CellText(row, c));
-            for (int c = 0; c * kColWidth < Width(); ++c) {
+            for (int c = 0; c < kShownCols && c * kColWidth < Width(); ++c) {
                 TRect r = Rect(c * kColWidth + 2, y, (c + 1) * kColWidth - 2, y + RowH);
                 if (row < Top || row == Top)
                     Canvas()->FillRect(r);
@@ -138,7 +141,7 @@ void BM_BareCellLoopPageDown(benchmark::State& state)
     int64_t i = 0;
     const int page = kViewH / g->RowH - 1;
     for (auto _ : state) {
-        g->Top += PageKey(i++) == VK_NEXT ? page : -page;
+        g->Top += PageScroll(i++) == SB_PAGEDOWN ? page : -page;
         Repaint(g->Handle());
     }
 }
@@ -199,8 +202,15 @@ std::string Filler(size_t bytes, bool lines)
     return s;
 }
 
+struct TChangeCount : TObject {
+    int64_t Count = 0;
+    void Changed(TObject*) { ++Count; }
+};
+
 void TypeMid(benchmark::State& state, TCustomEdit* e, size_t len)
 {
+    TChangeCount changes;
+    e->OnChange = TNotifyEvent(&changes, &TChangeCount::Changed);
     ProcessPendingMessages();
     PaintAllWindows();
     for (auto _ : state) {
@@ -215,6 +225,9 @@ void TypeMid(benchmark::State& state, TCustomEdit* e, size_t len)
         PaintAllWindows();
         state.ResumeTiming();
     }
+    if (changes.Count != 2 * state.iterations())
+        state.SkipWithError("OnChange missed");
+    e->OnChange = TNotifyEvent();
 }
 
 void BM_EditTypeMid(benchmark::State& state)

@@ -15,6 +15,7 @@
 #include "SysUtils.h"
 #include "Threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -220,17 +221,20 @@ public:
         std::fprintf(stderr, "#%u.%d: %s\n", AThreadID, static_cast<int>(ALevel), text.c_str());
     }
 
-    // Pumps the main thread until APred holds; false after the limit.
-    static bool WaitUntil(const std::function<bool()>& APred, int64_t ALimitMs = WaitLimitMs)
+    // Pumps the main thread until APred holds; false after the limit. Deliveries wake the wait at once;
+    // what changes without one is looked at every APollMs.
+    static bool WaitUntil(const std::function<bool()>& APred, int64_t ALimitMs = WaitLimitMs, int APollMs = 100)
     {
         const int64_t deadline = NowMs() + ALimitMs;
-        while (!APred()) {
-            if (NowMs() >= deadline)
+        for (;;) {
+            ProcessPendingMessages();
+            if (APred())
+                return true;
+            const int64_t left = deadline - NowMs();
+            if (left <= 0)
                 return false;
-            PumpMessages();
-            Dispatcher().WaitFor(APred, 10);
+            WaitForWork(static_cast<int>(std::min<int64_t>(left, APollMs)));
         }
-        return true;
     }
 
     bool WaitState(TPlayState AState)
@@ -324,10 +328,15 @@ public:
 
     void Step(int ACount)
     {
+        // Each step is done once the display took its picture.
+        const auto handled = [this] {
+            const TPlayerStats s = Player->Stats();
+            return s.PicturesShown + s.PicturesDropped;
+        };
         for (int i = 0; i < ACount && !Failed; ++i) {
-            const int64_t shown = Player->Stats().PicturesShown;
+            const int64_t before = handled();
             Player->StepToNextFrame();
-            if (!WaitUntil([&] { return Player->Stats().PicturesShown > shown || !Player->FileName().size(); }, 10000))
+            if (!WaitUntil([&] { return handled() > before && Player->Paused(); }, 10000, 10))
                 Error("timeout waiting for a step");
         }
     }
@@ -514,7 +523,9 @@ int main(int argc, char** argv)
         for (const auto& [name, value] : props)
             SetProperty(player, name, value);
         player->OnFileOpen = TFileOpenEvent(&demo, &TDemo::FileOpen);
-        player->OnPosition = TPositionEvent(&demo, &TDemo::Position);
+        // Positions are only reported to a handler: without --positions there is none.
+        if (positions)
+            player->OnPosition = TPositionEvent(&demo, &TDemo::Position);
         player->OnState = TPlayStateEvent(&demo, &TDemo::State);
 
         // Stops at a time after the start, also while the file still opens.

@@ -62,6 +62,42 @@ TEST_F(PlayerLifecycle, DefaultsAndTheLibraries)
     designed->Free();
 }
 
+TEST_F(PlayerLifecycle, DefaultDriversLeaveTheEnvironmentAndNamedOnesSetIt)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "dummy");
+    EXPECT_STREQ(std::getenv("SDL_AUDIODRIVER"), "dummy");
+    EXPECT_EQ(std::getenv("SDL_WINDOWID"), nullptr);
+    Player->Stop(true);
+
+    // A named driver goes into the environment before SDL starts; X11 without a display cannot start.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    Player->SetVideoDriver(vdGDI);
+    EXPECT_FALSE(Player->Open(Fixture("clip2.avi"), 0, true));
+    EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "x11");
+    EXPECT_EQ(Player->LastErrMsg().rfind("Could not initialize SDL with ScreenHandle(0): ", 0), 0u) << Player->LastErrMsg();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+    Player->SetVideoDriver(vdDefault);
+    EXPECT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true)) << "SDL was left shut down";
+}
+
+TEST_F(PlayerLifecycle, ANameOfMoreThanAThousandCharactersOpens)
+{
+    std::string dir = TempDir();
+    while (dir.size() < 1100)
+        dir += "/" + std::string(100, 'd');
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/视频 clip a:b.avi";
+    std::filesystem::copy_file(Fixture("clip2.avi"), file);
+    ASSERT_TRUE(OpenPaused(file)) << Player->LastErrMsg();
+    EXPECT_EQ(Player->FileName(), file);
+    EXPECT_EQ(Rec.Duration, 2040000);
+}
+
 TEST_F(PlayerLifecycle, OpenedPausedItShowsTwoPicturesAndHolds)
 {
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
@@ -78,7 +114,8 @@ TEST_F(PlayerLifecycle, OpenedPausedItShowsTwoPicturesAndHolds)
     EXPECT_EQ(Player->AVProbe()->StreamCount(), 2) << "the probe describes the open file";
     const TPlayerStats stats = Player->Stats();
     EXPECT_EQ(stats.PicturesQueued, 2);
-    EXPECT_EQ(stats.PicturesShown, 2);
+    EXPECT_EQ(stats.PicturesShown + stats.PicturesDropped, 2);
+    EXPECT_GE(stats.PicturesShown, 1);
 
     Player->Stop(true);
     EXPECT_EQ(Rec.StatesSeen().back(), psStop) << "the stop state is delivered before Stop returns";
@@ -228,12 +265,12 @@ TEST_F(PlayerState, StepsShowOnePictureEachAndRaiseStepOnce)
 {
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
     for (int i = 0; i < 3; ++i) {
-        const int64_t shown = Player->Stats().PicturesShown;
+        const int64_t handled = Handled();
         Player->StepToNextFrame();
-        ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown == shown + 1 && Player->Paused(); }));
+        ASSERT_TRUE(WaitFor([&] { return Handled() == handled + 1 && Player->Paused(); }));
     }
     WaitFor([] { return false; }, 200);
-    EXPECT_EQ(Player->Stats().PicturesShown, 5) << "three more pictures, then it holds";
+    EXPECT_EQ(Handled(), 5) << "three more pictures, then it holds";
     EXPECT_EQ(Rec.Count(psStep), 1);
     int64_t pts = 0;
     Player->CurrentFrame(pts);

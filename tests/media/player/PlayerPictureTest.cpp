@@ -116,7 +116,8 @@ TEST_F(PlayerCapture, TheHookDrawsIntoTheShownPictureAndFollowsItsSize)
 TEST_F(PlayerCapture, AHookThatRaisesLeavesThePictureAsDecoded)
 {
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    std::unique_ptr<TBitmap> plain(Copy(Player->CurrentFrame()));
+    int64_t plainPts = 0;
+    std::unique_ptr<TBitmap> plain(Copy(Player->CurrentFrame(plainPts)));
     Player->Stop(true);
 
     struct THook : TObject {
@@ -132,7 +133,10 @@ TEST_F(PlayerCapture, AHookThatRaisesLeavesThePictureAsDecoded)
     Rec.Clear();
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
     EXPECT_TRUE(Logged("Error occurs OnHook: boom", llError));
-    EXPECT_EQ(MeanDifference(Player->CurrentFrame(), plain.get(), [](int y) { return y; }), 0.0);
+    int64_t pts = 0;
+    TBitmap* hooked = Player->CurrentFrame(pts);
+    EXPECT_EQ(pts, plainPts);
+    EXPECT_EQ(MeanDifference(hooked, plain.get(), [](int y) { return y; }), 0.0);
 }
 
 TEST_F(PlayerCapture, AFlippedPictureIsUpsideDown)
@@ -250,7 +254,11 @@ TEST_F(PlayerBadInput, AspectChangesResizesAndTheAudioDisplayKeepPlaying)
     Player->SetShowAudio(saWave);
     ASSERT_TRUE(Player->Open(Fixture("surround.mkv"), 0, false)) << "six channels downmixed to two";
     WaitFor([] { return false; }, 300);
-    EXPECT_EQ(Rec.Count(psPlay), 3);
+    // One channel: its spectrum fills both levels.
+    Player->SetShowAudio(saRDFT);
+    ASSERT_TRUE(Player->Open(Fixture("mono8k.wav"), 0, false));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Rec.Count(psPlay), 4);
 }
 
 // ---- subtitles ----
@@ -359,9 +367,9 @@ protected:
         int64_t pts = 0;
         Player->CurrentFrame(pts);
         while (pts < APTS) {
-            const int64_t shown = Player->Stats().PicturesShown;
+            const int64_t handled = Handled();
             Player->StepToNextFrame();
-            ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown > shown && Player->Paused(); }));
+            ASSERT_TRUE(WaitFor([&] { return Handled() > handled && Player->Paused(); }));
             Player->CurrentFrame(pts);
         }
         // Blending happens as the picture is drawn: draw it once more now that every subtitle is there.

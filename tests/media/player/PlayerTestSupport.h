@@ -188,12 +188,19 @@ protected:
     {
         return WaitFor([&] { return Rec.Count(AState) >= ACount; }, ALimitMs);
     }
-    // Opened paused: the first pictures are shown and the playback holds.
+    // The pictures the display took from the queue: shown, or dropped as too late.
+    int64_t Handled()
+    {
+        const TPlayerStats s = Player->Stats();
+        return s.PicturesShown + s.PicturesDropped;
+    }
+    // Opened paused: the first two pictures are handled (the first may come too late) and the playback
+    // holds on the second.
     bool OpenPaused(const std::string& AFile)
     {
         if (!Player->Open(AFile, 0, true))
             return false;
-        return WaitState(psPause) && WaitFor([&] { return Player->Stats().PicturesShown >= 2; });
+        return WaitState(psPause) && WaitFor([&] { return Handled() >= 2; });
     }
 
     TFFPlayer* Player = nullptr;

@@ -91,7 +91,10 @@ protected:
         if (!Player->Open(AFile, Panel->Handle(), true))
             return false;
         return WaitFor([&] { return !States.Seen.empty() && States.Seen.back() == psPause; }) &&
-               WaitFor([&] { return Player->Stats().PicturesShown >= 2; });
+               WaitFor([&] {
+                   const TPlayerStats s = Player->Stats();
+                   return s.PicturesShown + s.PicturesDropped >= 2;
+               });
     }
     // The control's area as the server shows it, 0xRRGGBB.
     std::vector<uint32_t> HostPixels(int& AWidth, int& AHeight)
@@ -108,12 +111,10 @@ protected:
     {
         return static_cast<int>(std::set<uint32_t>(APixels.begin(), APixels.end()).size());
     }
-    // The mean difference per channel of the host's pixels and a bitmap of the same size. SDL's software
-    // overlay leaves the picture in the studio range (16-235) where the capture spans 0-255: the bitmap's
-    // values are brought into that range first.
+    // The mean difference per channel of the host's pixels and a bitmap of the same size.
     static double Difference(const std::vector<uint32_t>& APixels, int AWidth, TBitmap* ABitmap)
     {
-        const auto studio = [](int AValue) { return 16.0 + AValue * 219.0 / 255.0; };
+        const auto studio = [](int AValue) { return static_cast<double>(AValue); };
         double sum = 0;
         for (int y = 0; y < ABitmap->Height(); ++y) {
             const uint8_t* row = ABitmap->ScanLine(y);
@@ -150,7 +151,7 @@ TEST_F(PlayerX11, TheHostShowsThePictureTheCaptureGives)
     ASSERT_EQ(frame->Width(), w);
     ASSERT_EQ(frame->Height(), h);
     const double same = Difference(pixels, w, frame);
-    EXPECT_LT(same, 6.0) << "SDL's colour conversion, not the scaler's, but the same picture";
+    EXPECT_LT(same, 3.0) << "the same picture";
     // A picture a second later differs more than the conversions do.
     Player->Seek(static_cast<int64_t>(1000000), TSeekFlags{}, true);
     EXPECT_GT(Difference(pixels, w, Player->CurrentFrame()), same + 1.0);

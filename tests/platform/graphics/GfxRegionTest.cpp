@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GfxTestUtil.h"
+#include "Region.h"
 
 namespace {
 
@@ -120,6 +121,25 @@ TEST(GfxRegion, OffsetRectInRegionAndDrawing)
     DeleteObject(big);
     EXPECT_EQ(OffsetRgn(r, 1, 1), ERROR);   // stale
     EXPECT_FALSE(FillRgn(d.DC, r, black));
+}
+
+TEST(GfxRegion, ClipRectanglesAtTheCoordinateLimits)
+{
+    // Sides of 2^31 between the limits must neither overflow nor lose the clip.
+    TTestDC d(4, 2);
+    d.Fill(0xFFFFFF);
+    const int far = RegionCoordLimit;
+    EXPECT_EQ(IntersectClipRect(d.DC, -far, -far, far, far), SIMPLEREGION);
+    EXPECT_EQ(ExcludeClipRect(d.DC, -far, -far, 1, far), SIMPLEREGION);
+    HRGN wide = CreateRectRgn(-far, -far, far, far);
+    ASSERT_NE(wide, HRGN(0));
+    TRect box{};
+    EXPECT_EQ(GetRgnBox(wide, &box), SIMPLEREGION);
+    EXPECT_EQ(box.Right, far);
+    TRect all{0, 0, 4, 2};
+    FillRect(d.DC, &all, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(d.Art(), JoinArt({".###", ".###"}));
+    DeleteObject(wide);
 }
 
 } // namespace

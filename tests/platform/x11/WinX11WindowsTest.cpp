@@ -144,6 +144,23 @@ TEST_F(WinX11Windows, TheFormsIconOrElseTheApplicationsReachesTheWindow)
     EXPECT_TRUE(PumpUntil([&] { return X.PropertyLongs(w, "_NET_WM_ICON").empty(); }));
 }
 
+TEST_F(WinX11Windows, EveryCursorHasAShapeAndNoneIsBlank)
+{
+    HWND h = ShowPlain("cursors", 10, 10, 100, 100);
+    testing::internal::CaptureStderr();
+    for (int id : {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_UPARROW, IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE,
+                   IDC_SIZENS, IDC_SIZEALL, IDC_NO, IDC_HAND, IDC_APPSTARTING, IDC_HELP}) {
+        SetCursor(LoadCursor(0, id));
+        ProcessPendingMessages();
+    }
+    SetCursor(0);   // crNone: no picture at all
+    ProcessPendingMessages();
+    TX11Driver::SyncDisplay(X11Display());
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged.find("X error"), std::string::npos) << logged;
+    EXPECT_TRUE(IsWindow(h));
+}
+
 TEST_F(WinX11Windows, WindowRegionsBecomeBoundingAndInputShapes)
 {
     HWND below = ShowPlain("below", 50, 50, 200, 200);
