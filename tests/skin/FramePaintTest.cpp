@@ -256,3 +256,55 @@ TEST_F(SkinFormCaption, QuickButtonsCentreTheTextAndStartTheDragArea)
     const int x = 24 + 79 + (196 - 79) / 2 - 7;
     EXPECT_EQ(Pixel(f.Form, x + 1, 5 + 4), 0xFFFFFFu);
 }
+
+TEST_F(SkinFormCaption, QuickButtonFacesFromPicturesTheSkinDoesNotHaveDrawNothing)
+{
+    TbsSkinData* sd = DefaultSkin();
+    TFrameForm f = Make(sd, 400, 300);
+    auto* il = new TCustomImageList(f.Form);
+    il->SetWidth(16);
+    il->SetHeight(16);
+    TBitmap img;
+    img.SetPixelFormat(pf32bit);
+    img.SetSize(16, 16);
+    il->Add(&img, nullptr);
+    f.Frame->SetQuickImageList(il);
+    TbsQuickButtonItem* item = f.Frame->QuickButtons()->Add();
+    item->SetImageIndex(0);
+    Pump();
+    const int entry = sd->GetControlIndex("resizetoolbutton");
+    ASSERT_GE(entry, 0);
+    auto* e = dynamic_cast<TbsDataSkinButtonControl*>(sd->CtrlList->Items(entry));
+    ASSERT_NE(e, nullptr);
+    // The pixels of the button's place, lit or not.
+    auto shot = [&](bool Lit) {
+        item->Active = Lit;
+        f.Frame->UpDateFormNC();
+        std::vector<uint32_t> px;
+        const TRect r = item->ItemRect;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                px.push_back(Pixel(f.Form, x, y));
+        return px;
+    };
+    const std::vector<uint32_t> plain = shot(false);
+    ASSERT_NE(shot(true), plain);   // the skin's face under the lit button
+    const int picture = e->PictureIndex;
+    for (int bad : {-5, 99}) {
+        SCOPED_TRACE(bad);
+        e->PictureIndex = bad;
+        EXPECT_EQ(shot(true), plain);
+    }
+    e->PictureIndex = picture;
+    // A mask picture the skin does not have: the face is drawn without one, into a layered frame image too.
+    auto* cap = static_cast<TbsSkinCaptionObject*>(Object(f.Frame, "caption"));
+    for (int bad : {-5, 99}) {
+        cap->QuickButtonAlphaMaskPictureIndex = bad;
+        TbsBitmap image;
+        image.SetSize(f->Width(), 40);
+        image.Clear(0);
+        item->Active = true;
+        EXPECT_NO_THROW(cap->DrawAlpha(image.Canvas(), &image));
+        EXPECT_NE(shot(true), plain);
+    }
+}
