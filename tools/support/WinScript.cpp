@@ -24,7 +24,7 @@ namespace wintrace {
 
 const char* ScriptUsage()
 {
-    return "Script commands, one a line ('#' starts a comment; points are screen coordinates; a token in double\n"
+    static const std::string text = std::string("Script commands, one a line ('#' starts a comment; points are screen coordinates; a token in double\n"
     "quotes may hold blanks; \\xHH, \\n, \\r, \\t and \\\\ are escapes in values and texts):\n"
     "  form NAME X Y W H [style=popup|caption|sizeable|tool] [proc=PROC]   a top-level window, shown\n"
     "  child NAME PARENT X Y W H [proc=PROC]                                a child window, shown\n"
@@ -36,12 +36,9 @@ const char* ScriptUsage()
     "  call NAME METHOD [ARG ...]       calls a method of a control (methods below)\n"
     "  events NAME                      prints \"NAME: Event args\" for each event of the control\n"
     "  record NAME all|MSG,MSG,...      print the messages NAME receives (from its creation on when\n"
-    "                                   given before it)\n"
-    "  move X Y | press X Y [right|middle] | release X Y [right|middle] | click X Y [right|middle]\n"
-    "  dblclick X Y | mclick X Y | wheel X Y DELTA                         pointer input\n"
-    "  key KEY [shift] [ctrl] [alt] | type TEXT | alt                       keyboard input\n"
-    "  clipboard [TEXT]                 sets the clipboard text (without TEXT: prints it)\n"
-    "  advance MS | pump                                                   time and the loop\n"
+    "                                   given before it)\n") +
+        toolscript::InputUsage +
+        "  clipboard [TEXT]                 sets the clipboard text (without TEXT: prints it)\n"
     "  send NAME MSG [W] [L] | post NAME MSG [W] [L] | destroy NAME        messages and windows\n"
     "  broadcast MSG NAME...            send MSG to each named window in turn (handles taken first)\n"
     "  settimer NAME ID MS              a window timer\n"
@@ -60,6 +57,7 @@ const char* ScriptUsage()
     "  killer:NAME    destroys window NAME on WM_USER\n"
     "Keys: A-Z, 0-9, F1-F12, Escape, Enter, Tab, Space, Back, Delete, Insert, Left, Up, Right, Down, Home,\n"
     "End, PgUp, PgDn, Add, Subtract, Multiply.\n";
+    return text.c_str();
 }
 
 std::map<std::string, std::shared_ptr<TWin>> Wins;
@@ -293,22 +291,8 @@ UINT ParseMsg(const std::string& s, int line)
 
 WORD ParseKey(const std::string& k, int line)
 {
-    static const std::map<std::string, WORD> named{
-        {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN}, {"Tab", VK_TAB},   {"Space", VK_SPACE}, {"Back", VK_BACK},
-        {"Delete", VK_DELETE}, {"Left", VK_LEFT},   {"Up", VK_UP},     {"Right", VK_RIGHT}, {"Down", VK_DOWN},
-        {"Home", VK_HOME},     {"End", VK_END},     {"Alt", VK_MENU},  {"Shift", VK_SHIFT}, {"Ctrl", VK_CONTROL},
-        {"PgUp", VK_PRIOR},    {"PgDn", VK_NEXT},   {"Insert", VK_INSERT}, {"Add", VK_ADD},  {"Subtract", VK_SUBTRACT},
-        {"Multiply", VK_MULTIPLY}};
-    auto it = named.find(k);
-    if (it != named.end())
-        return it->second;
-    if (k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= '0' && k[0] <= '9')))
-        return WORD(k[0]);
-    if (k.size() >= 2 && k[0] == 'F') {
-        int n = std::atoi(k.c_str() + 1);
-        if (n >= 1 && n <= 12)
-            return WORD(VK_F1 + n - 1);
-    }
+    if (WORD vk = toolscript::KeyOfName(k))
+        return vk;
     Fail(line, "unknown key " + k);
 }
 
@@ -404,7 +388,6 @@ int RunScript(const std::string& path, TScriptExtension* ext)
     } boxes;
     SetMessageBoxHandler(&boxes);
     RegisterClass("Trace", CS_DBLCLKS, TraceProc);
-    THeadlessBackend& hb = *Headless();
     Extension = ext;
     if (ext)
         ext->Start();
@@ -451,46 +434,18 @@ int RunScript(const std::string& path, TScriptExtension* ext)
                     w->Record.insert(ParseMsg(m, line));
             }
             RecordControl(*w);
-        } else if (cmd == "move")
-            hb.MouseMove(TPoint{Int(t, 1, line), Int(t, 2, line)});
-        else if (cmd == "press" || cmd == "release" || cmd == "click" || cmd == "dblclick" || cmd == "mclick") {
-            TPoint p{Int(t, 1, line), Int(t, 2, line)};
-            int b = (t.size() > 3 && t[3] == "right") ? mbiRight : (t.size() > 3 && t[3] == "middle") ? mbiMiddle : mbiLeft;
-            if (cmd == "press")
-                hb.MouseDown(b, p);
-            else if (cmd == "release")
-                hb.MouseUp(b, p);
-            else if (cmd == "dblclick")
-                hb.DoubleClick(p, b);
-            else if (cmd == "mclick")
-                hb.Click(p, mbiMiddle);
-            else
-                hb.Click(p, b);
-        } else if (cmd == "wheel")
-            hb.Wheel(Int(t, 3, line), TPoint{Int(t, 1, line), Int(t, 2, line)});
-        else if (cmd == "clipboard") {
+        } else if (cmd == "clipboard") {
             if (t.size() > 1)
                 SetClipboardText(Unescape(RestOf(raw, "clipboard")));
             else
                 Lines.push_back(TLine{"clipboard=" + GetClipboardText(), 0, true});
-        } else if (cmd == "key") {
-            if (t.size() < 2)
-                Fail(line, "usage: key KEY");
-            bool shift = false, ctrl = false, alt = false;
-            for (size_t i = 2; i < t.size(); ++i) {
-                shift |= t[i] == "shift";
-                ctrl |= t[i] == "ctrl";
-                alt |= t[i] == "alt";
+        } else if (toolscript::QueuesInput(cmd) || cmd == "advance" || cmd == "pump") {
+            try {
+                toolscript::RunInputCommand(t, raw);
+            } catch (const std::invalid_argument& e) {
+                Fail(line, e.what());
             }
-            hb.Key(ParseKey(t[1], line), shift, ctrl, alt);
-        } else if (cmd == "type")
-            hb.TypeText(Unescape(RestOf(raw, "type")));
-        else if (cmd == "alt")
-            hb.TapAlt();
-        else if (cmd == "advance")
-            AdvanceTime(uint32_t(Int(t, 1, line)));
-        else if (cmd == "pump")
-            ProcessPendingMessages();
+        }
         else if (cmd == "send" || cmd == "post") {
             if (t.size() < 3)
                 Fail(line, "usage: " + cmd + " NAME MSG [W] [L]");
