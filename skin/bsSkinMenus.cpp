@@ -1,5 +1,5 @@
 // The skin menus as the form frame sees them: the engine that records what it opens and reports when it
-// closes, the popup menu that opens through its form's frame, the hint request and the tray icon state.
+// closes, the popup menu that opens through its form's frame, and the tray icon state.
 #include "bsSkinMenus.h"
 
 #include "bsSkinData.h"
@@ -140,35 +140,6 @@ void TbsSkinPopupMenu::PopupFromRect(const TRect& R, bool APopupUp)
         f->SkinMenuClose();
     f->ShowSkinMenu(f->SkinMenu, FSkinData, R, Items(), APopupUp);
     FPopupPoint = TPoint{R.Left, R.Top};
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// TbsSkinHint
-
-TbsSkinHint::TbsSkinHint(TComponent* AOwner) : TComponent(AOwner)
-{
-    FShowTimer = new TTimer(this);
-    FShowTimer->SetEnabled(false);
-    FShowTimer->SetOnTimer(TNotifyEvent(this, &TbsSkinHint::ShowTimerTick));
-}
-
-TbsSkinHint::~TbsSkinHint() = default;
-
-void TbsSkinHint::ActivateHint2(const std::string& AHint)
-{
-    FHintText = AHint;
-    FActive = true;
-    FShowTimer->SetEnabled(false);
-    FShowTimer->SetInterval(UINT(Application ? Application->HintPause() : 500));
-    FShowTimer->SetEnabled(true);
-}
-
-void TbsSkinHint::ShowTimerTick(TObject*) { FShowTimer->SetEnabled(false); }
-
-void TbsSkinHint::HideHint()
-{
-    FShowTimer->SetEnabled(false);
-    FActive = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // bsSkinMenus: the skinned menus of a form (the cascade of popup levels, the popup menu that shows itself
-// through its form's frame), the hint the frame shows over its objects, and the tray icon. This unit
-// holds what the form frame relies on of them: a menu engine that records what it is asked to open and
-// tells the form when it closes, a popup menu that finds its form's engine, a hint that keeps the text it
-// is to show, and the tray icon's state. The menu windows themselves are drawn by the menu unit's levels.
+// through its form's frame) and the tray icon. This unit holds what the form frame relies on of them: a
+// menu engine that records what it is asked to open and tells the form when it closes, a popup menu that
+// finds its form's engine, and the tray icon's state. The menu windows themselves are drawn by the menu
+// unit's levels. The hint the frame shows over its objects is bsSkinHint's.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Menus.h"
+#include "bsSkinHint.h"
 
 class TbsSkinData;
 class TbsSkinForm;
@@ -109,27 +110,6 @@ protected:
 private:
     TbsSkinForm* FindSkinForm() const;
     TbsSkinData* FSkinData = nullptr;
-};
-
-// The hint window of skinned forms. ActivateHint2 asks for a hint at the mouse after the application's
-// hint pause; HideHint cancels it.
-class TbsSkinHint : public TComponent {
-    DECLARE_CLASS(TbsSkinHint, TComponent)
-public:
-    explicit TbsSkinHint(TComponent* AOwner);
-    ~TbsSkinHint() override;
-
-    void ActivateHint2(const std::string& AHint);
-    void HideHint();
-    // The text asked for last, and whether it is waiting or showing (not hidden since).
-    const std::string& HintText() const { return FHintText; }
-    bool HintActive() const { return FActive; }
-
-private:
-    void ShowTimerTick(TObject* Sender);
-    TTimer* FShowTimer;
-    std::string FHintText;
-    bool FActive = false;
 };
 
 // The tray icon of the main form. Nothing is shown in a notification area on this platform: the icon's
