@@ -18,10 +18,28 @@ TForm1* Form1 = nullptr;
 
 std::array<std::string, 6> PlayStateNames = {"Play", "Pause", "Resume", "Step", "Stop", "End"};
 
-TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) { BuildForm1(this); }
+namespace {
+
+// The other forms refer to the main window's skin data by "Form1.bsSkinData1": roots are the screen's forms.
+TComponent* FindScreenForm(std::string_view Name)
+{
+    if (!Screen) return nullptr;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (TCustomForm* f = Screen->CustomForms(i); f && f->Name() == Name) return f;
+    return nullptr;
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
+{
+    RegisterFindGlobalComponent(&FindScreenForm);
+    BuildForm1(this);
+}
 
 TForm1::~TForm1()
 {
+    UnregisterFindGlobalComponent(&FindScreenForm);
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -113,7 +131,13 @@ void TForm1::Button17Click(TObject*)
 
 void TForm1::Button16Click(TObject*) { WriteOutputFolder(OptionFile(), FileOutPutPath); }
 
-void TForm1::Button3Click(TObject*) { bsSkinData1->SetSkinIndex(ReadSkinIndex(OptionFile())); }
+void TForm1::Button3Click(TObject*)
+{
+    bsSkinData1->SetSkinIndex(ReadSkinIndex(OptionFile()));
+    // The frame of the new skin takes its borders from the window: the client area stays as designed.
+    SetClientWidth(827);
+    SetClientHeight(489);
+}
 
 void TForm1::Button4Click(TObject*) { WriteSkinIndex(OptionFile(), bsSkinData1->SkinIndex()); }
 

@@ -31,7 +31,6 @@ class TMemo;
 class TMenuItem;
 class TOpenDialog;
 class TPanel;
-class TPopupMenu;
 class TProgressBar;
 class TSavePictureDialog;
 class TbsCompressedSkinList;
@@ -46,6 +45,7 @@ class TbsSkinListView;
 class TbsSkinMainMenuBar;
 class TbsSkinMessage;
 class TbsSkinPanel;
+class TbsSkinPopupMenu;
 class TbsSkinScrollBar;
 class TbsSkinSelectDirectoryDialog;
 class TbsSkinSlider;
@@ -67,10 +67,10 @@ constexpr int JobGroupCount = jgMove + 1;
 using TFolderAsk = std::function<bool(const std::string& Title, std::string& Folder)>;
 
 // Some of the window's parts come from skinned components that the skin library does not offer yet. Until
-// it does, the combo boxes, the folder edit, the menus and the open dialogs are the platform's own classes
-// under the members' final names; the frame, the menu bar, the tray icon, the skinned message box and the
-// skin and folder choosers stay null (the plain frame and the platform's message box serve, the folder
-// choosers go through AskFolder, the skin chooser keeps the skin). Each replaces its stand-in in place.
+// it does, the combo boxes, the folder edit, the main menu and the open dialogs are the platform's own
+// classes under the members' final names; the menu bar, the skinned message box and the skin and folder
+// choosers stay null (the platform's message box serves, the folder choosers go through AskFolder, the
+// skin chooser keeps the skin). Each replaces its stand-in in place.
 class TForm1 : public TForm {
     DECLARE_CLASS(TForm1, TForm)
 
@@ -107,9 +107,9 @@ public:
     TMenuItem *N1 = nullptr, *N7 = nullptr, *N8 = nullptr, *N9 = nullptr, *N10 = nullptr, *N11 = nullptr,
               *N23 = nullptr, *N24 = nullptr;
     TMenuItem *N2 = nullptr, *N15 = nullptr, *N16 = nullptr, *N19 = nullptr, *EMAIL1 = nullptr, *N5 = nullptr;
-    TPopupMenu* bsSkinPopupMenu1 = nullptr;  // the "添加" button's menu
+    TbsSkinPopupMenu* bsSkinPopupMenu1 = nullptr;  // the "添加" button's menu
     TMenuItem *N11111 = nullptr, *N2222 = nullptr, *N3331 = nullptr;
-    TPopupMenu* bsSkinPopupMenu2 = nullptr;  // the snapshot menu
+    TbsSkinPopupMenu* bsSkinPopupMenu2 = nullptr;  // the snapshot menu
     TMenuItem *MenuItem1 = nullptr, *MenuItem2 = nullptr, *MenuItem3 = nullptr, *N27 = nullptr, *BMP1 = nullptr,
               *JPG1 = nullptr, *GIF1 = nullptr, *PNG1 = nullptr;
 

@@ -18,7 +18,9 @@
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
 #include "bsSkinExCtrls.h"
+#include "bsSkinForm.h"
 #include "bsSkinHint.h"
+#include "bsSkinMenus.h"
 
 namespace {
 
@@ -124,8 +126,17 @@ void BuildForm1(TForm1* F)
     scope.Ref(F->bsSkinData2, &TbsSkinData::SetSkinList, "bsCompressedSkinList1");
     F->bsSkinHint1 = b.Component<TbsSkinHint>("bsSkinHint1");
     scope.Ref(F->bsSkinHint1, &TbsSkinHint::SetSkinData, "bsSkinData1");
+    F->bsTrayIcon1 = b.Component<TbsTrayIcon>("bsTrayIcon1");
 
-    // ---- menus ----
+    // ---- frame and menus ----
+    F->bsSkinForm1 = b.Component<TbsSkinForm>("bsSkinForm1");
+    F->bsSkinForm1->SetBorderIcons(biMinimize);
+    F->bsSkinForm1->SetShowIcon(false);
+    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetSkinData, "bsSkinData1");
+    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetMenusSkinData, "bsSkinData1");
+    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetSkinHint, "bsSkinHint1");
+    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetTrayIcon, "bsTrayIcon1");
+
     F->bsSkinMainMenu1 = b.Component<TMainMenu>("bsSkinMainMenu1");
     F->SetMenu(F->bsSkinMainMenu1);  // its short cuts (F1)
     TMenuItem* root = F->bsSkinMainMenu1->Items();
@@ -159,12 +170,14 @@ void BuildForm1(TForm1* F)
     F->EMAIL1 = b.Item(F->N2, "EMAIL1", "联系邮箱", &TForm1::EMAIL1Click);
     F->N5 = b.Item(F->N2, "N5", "关于软件", &TForm1::N5Click);
 
-    F->bsSkinPopupMenu1 = b.Component<TPopupMenu>("bsSkinPopupMenu1");
+    F->bsSkinPopupMenu1 = b.Component<TbsSkinPopupMenu>("bsSkinPopupMenu1");
     F->N11111 = b.Item(F->bsSkinPopupMenu1->Items(), "N11111", "添加一个文件", &TForm1::btnAddClick);
     F->N2222 = b.Item(F->bsSkinPopupMenu1->Items(), "N2222", "添加多个文件", &TForm1::N2222Click);
     F->N3331 = b.Item(F->bsSkinPopupMenu1->Items(), "N3331", "添加整个目录", &TForm1::N3331Click);
 
-    F->bsSkinPopupMenu2 = b.Component<TPopupMenu>("bsSkinPopupMenu2");
+    scope.Ref(F->bsSkinPopupMenu1, &TbsSkinPopupMenu::SetSkinData, "bsSkinData1");
+    F->bsSkinPopupMenu2 = b.Component<TbsSkinPopupMenu>("bsSkinPopupMenu2");
+    scope.Ref(F->bsSkinPopupMenu2, &TbsSkinPopupMenu::SetSkinData, "bsSkinData1");
     F->MenuItem1 = b.Item(F->bsSkinPopupMenu2->Items(), "MenuItem1", "打开快照目录", nullptr);
     F->MenuItem2 = b.Item(F->bsSkinPopupMenu2->Items(), "MenuItem2", "设置快照目录", nullptr);
     F->MenuItem3 = b.Item(F->bsSkinPopupMenu2->Items(), "MenuItem3", "-", nullptr);
@@ -309,10 +322,10 @@ void BuildForm1(TForm1* F)
     // ---- run buttons ----
     F->bsSkinButton2 = b.Button(F, "bsSkinButton2", "开始", 592, 366, 125, 111);
     F->bsSkinButton2->SetLayout(blGlyphTop);
-    F->bsSkinButton11 = b.Button(F, "bsSkinButton11", "暂停", 724, 366, 96, 52);
+    // "继续" lies under "暂停" at the same place.
     F->bsSkinButton12 = b.Button(F, "bsSkinButton12", "继续", 724, 366, 96, 52);
+    F->bsSkinButton11 = b.Button(F, "bsSkinButton11", "暂停", 724, 366, 96, 52);
     F->bsSkinButton10 = b.Button(F, "bsSkinButton10", "停止", 724, 424, 96, 52);
-    F->bsSkinButton11->BringToFront();
 
     // ---- option presets (outside the client area) ----
     F->bsSkinPanel4 = b.Skinned(b.Control<TbsSkinGroupBox>(F, "bsSkinPanel4", 1133, 99, 300, 250), "groupbox");

@@ -7,6 +7,7 @@
 #include "ExtCtrls.h"
 #include "Graphics.h"
 #include "bsSkinCtrls.h"
+#include "bsSkinForm.h"
 #include "bsSkinExCtrls.h"
 
 TForm2* Form2 = nullptr;
@@ -31,8 +32,14 @@ void BuildForm2(TForm2* Form)
     Form->Font()->SetName("Tahoma");
     Form->Font()->SetHeight(-12);
 
-    Form->SetBorderIcons(0);
-    Form->SetPosition(poDesktopCenter);
+
+    auto* frame = new TbsSkinForm(Form);
+    frame->SetName("bsSkinForm1");
+    frame->SetBorderIcons(0);
+    frame->SetPositionInMonitor(bspDesktopCenter);
+    scope.Ref(frame, &TbsSkinForm::SetSkinData, "Form1.bsSkinData1");
+    scope.Ref(frame, &TbsSkinForm::SetMenusSkinData, "Form1.bsSkinData1");
+    Form->bsSkinForm1 = frame;
 
     auto skinned = [&](auto* control, const char* entry) {
         control->SetSkinDataName(entry);

@@ -21,7 +21,7 @@ public:
     explicit TForm2(TComponent* AOwner);
     ~TForm2() override;
 
-    TbsSkinForm* bsSkinForm1 = nullptr;  // the skinned frame (the plain frame until the skin library has it)
+    TbsSkinForm* bsSkinForm1 = nullptr;
     TImage* Image1 = nullptr;
     TbsSkinStdLabel* bsSkinStdLabel1 = nullptr;  // the program title
     TbsSkinStdLabel* bsSkinStdLabel2 = nullptr;  // "Ver:1.00.102"

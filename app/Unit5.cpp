@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
+#include "bsSkinForm.h"
 #include "bsSkinTabs.h"
 
 TForm5* Form5 = nullptr;
@@ -119,6 +120,13 @@ void BuildForm5(TForm5* Form)
     Form->SetClientHeight(464);
     Form->Font()->SetName("Tahoma");
     Form->Font()->SetHeight(-12);
+
+    auto* frame = new TbsSkinForm(Form);
+    frame->SetName("bsSkinForm1");
+    frame->SetBorderIcons(0);
+    scope.Ref(frame, &TbsSkinForm::SetSkinData, "Form1.bsSkinData1");
+    scope.Ref(frame, &TbsSkinForm::SetMenusSkinData, "Form1.bsSkinData1");
+    Form->bsSkinForm1 = frame;
 
     auto skinned = [&](auto* control, const char* entry, const char* skinData = "Form1.bsSkinData1") {
         control->SetSkinDataName(entry);

@@ -27,7 +27,7 @@ public:
     explicit TForm5(TComponent* AOwner);
     ~TForm5() override;
 
-    TbsSkinForm* bsSkinForm1 = nullptr;  // the skinned frame (the plain frame until the skin library has it)
+    TbsSkinForm* bsSkinForm1 = nullptr;
     TbsSkinPageControl* bsSkinPageControl1 = nullptr;
     TbsSkinTabSheet* bsSkinTabSheet1 = nullptr;  // "CPU"
     TbsSkinTabSheet* bsSkinTabSheet2 = nullptr;  // "常规"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "AddFiles.h"
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
@@ -151,7 +152,7 @@ TEST_F(AppStartup, FirstStartWritesTheSettingsAndShowsTheStartState)
     // The options dialog read its section: "自动打开输出文件夹", normal priority, overwrite.
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox1->Checked());
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox12->Checked());
-    EXPECT_TRUE(Form5->bsSkinCheckRadioBox3->Checked());
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox6->Checked()) << "Overwrite_File=1: rename";
     EXPECT_EQ(Form5->ClientWidth(), 526);
     EXPECT_EQ(Form2->ClientWidth(), 368);
     EXPECT_EQ(Form2->ClientHeight(), 238);
@@ -186,7 +187,7 @@ TEST_F(AppStartup, ExistingSettingsAreReadAndBadOnesWrittenBack)
     EXPECT_NE(ini.find("Thread_Priority=3"), std::string::npos);
     EXPECT_EQ(Form5->bsSkinComboBox2->Text(), "5");
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox1->Checked());
-    EXPECT_TRUE(Form5->bsSkinCheckRadioBox6->Checked());
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox3->Checked()) << "Overwrite_File=0: overwrite";
 }
 
 TEST_F(AppWindow, AppLogLinesCarryThreadAndLevel)
@@ -306,7 +307,8 @@ TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
     const std::string ext = ExtractFileExt(Column(0, jcOutputFile));
     EXPECT_EQ(Form1->edt->Text() + ext, Column(0, jcOutputFile));
 
-    for (const std::string bad : {"", ".", "..", "a/b", Column(1, jcOutputFile).substr(0, Column(1, jcOutputFile).size() - ext.size())}) {
+    const std::string other = Column(1, jcOutputFile);
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", other.substr(0, other.size() - ext.size())}) {
         Form1->edt->SetText(bad);
         Form1->edtExit(nullptr);
         EXPECT_TRUE(Form1->edt->Visible()) << bad;
