@@ -96,4 +96,8 @@ void BuildForm2(TForm2* Form)
     Form->bsSkinButton1->SetCancel(true);
     Form->bsSkinButton1->OnClick = TNotifyEvent(Form, &TForm2::bsSkinButton1Click);
     scope.End();
+    // The skin frame takes its borders from the window: the client area stays as designed.
+    Form->HandleNeeded();
+    Form->SetClientWidth(368);
+    Form->SetClientHeight(238);
 }

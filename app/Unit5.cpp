@@ -238,4 +238,8 @@ void BuildForm5(TForm5* Form)
     Form->bsSkinCheckRadioBox7->OnClick = TNotifyEvent(Form, &TForm5::bsSkinCheckRadioBox7Click);
     Form->bsSkinCheckRadioBox8->OnClick = TNotifyEvent(Form, &TForm5::bsSkinCheckRadioBox8Click);
     scope.End();
+    // The skin frame takes its borders from the window: the client area stays as designed.
+    Form->HandleNeeded();
+    Form->SetClientWidth(526);
+    Form->SetClientHeight(464);
 }
