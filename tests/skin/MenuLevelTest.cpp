@@ -183,3 +183,140 @@ TEST_F(SkinMenuLevel, PaintsTheSkinnedWindowAndRowsThroughOneBitmap)
     const int right = w->Width() - (WinW - ItemsRect.Right);
     EXPECT_EQ(Pixel(h, right - 1, ItemsRect.Top + 26 + 3), Coded(Normal.Right - 1, 3, 1));
 }
+
+TEST_F(SkinMenuLevel, KeysOfTheTopLevel)
+{
+    TPopupMenu* m = MakeMenu({"!Off", "&Open", "-", "Save &as>", "JPG", "&BMP", "<", "E&xit"});
+    Menu->Popup(nullptr, nullptr, 0, TRect{100, 100, 100, 100}, m->Items(), false);
+    TbsSkinPopupWindow* w = Level(0);
+    EXPECT_EQ(w->ActiveItem, 1);   // the first enabled row that is not a separator
+    // Down skips the separator; Down on the last row wraps to the first selectable row; Up back.
+    Key(VK_DOWN);
+    EXPECT_EQ(w->ActiveItem, 3);
+    Key(VK_DOWN);
+    EXPECT_EQ(w->ActiveItem, 4);
+    Key(VK_DOWN);
+    EXPECT_EQ(w->ActiveItem, 1);
+    // Up from there finds only the disabled row above and does not search a second time.
+    Key(VK_UP);
+    EXPECT_EQ(w->ActiveItem, 1);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_UP);
+    EXPECT_EQ(w->ActiveItem, 3);
+    // A keyboard selection of a row with sub-items never opens it; Right and Enter do.
+    EXPECT_EQ(Menu->LevelCount(), 1);
+    AdvanceTime(1000);
+    EXPECT_EQ(Menu->LevelCount(), 1);
+    Key(VK_RIGHT);
+    ASSERT_EQ(Menu->LevelCount(), 2);
+    EXPECT_TRUE(w->Items(3)->Down);
+    EXPECT_EQ(Level(1)->ActiveItem, 0);
+    // Escape closes only the top level and releases the row that opened it; Left likewise.
+    Key(VK_ESCAPE);
+    EXPECT_EQ(Menu->LevelCount(), 1);
+    EXPECT_FALSE(w->Items(3)->Down);
+    Key(VK_RETURN);
+    ASSERT_EQ(Menu->LevelCount(), 2);
+    Key(VK_LEFT);
+    EXPECT_EQ(Menu->LevelCount(), 1);
+    // Left on the only level does nothing; Right on a row without sub-items neither.
+    Key(VK_LEFT);
+    Key(VK_UP);
+    Key(VK_UP);   // "&Open"
+    Key(VK_RIGHT);
+    EXPECT_EQ(Menu->LevelCount(), 1);
+    EXPECT_EQ(Log.Text(), "OnClick Save &as|OnClick Save &as");
+    // An accelerator of the submenu: "&B" chooses BMP at once.
+    Key('A');
+    ASSERT_EQ(Menu->LevelCount(), 2);
+    Log.Clear();
+    Key('B');
+    Pump();
+    EXPECT_EQ(Log.Text(), "form CLOSED|OnClick &BMP");
+    EXPECT_FALSE(Menu->Visible());
+    // Escape on the only level closes the whole menu.
+    Menu->Popup(nullptr, nullptr, 0, TRect{100, 100, 100, 100}, m->Items(), false);
+    Log.Clear();
+    Key(VK_ESCAPE);
+    EXPECT_EQ(Menu->LevelCount(), 0);
+    EXPECT_FALSE(Menu->Visible());
+    Pump();
+    // Keys reach no level once it is hidden.
+    Menu->Popup(nullptr, nullptr, 0, TRect{100, 100, 100, 100}, m->Items(), false);
+    TbsSkinPopupWindow* hidden = Level(0);
+    hidden->Hide();
+    hidden->PopupKeyDown(VK_RETURN);
+    EXPECT_EQ(Log.Text(), "");
+}
+
+TEST_F(SkinMenuLevel, DownAndUpScrollAndWrapALongLevel)
+{
+    H().SetMonitors({TMonitorDesc{TRect{0, 0, 1024, 768}, TRect{0, 0, 1024, 600}, true}});
+    TPopupMenu* m = MakeMenu(Numbered(40));
+    Menu->Popup(nullptr, nullptr, 0, TRect{300, 100, 300, 100}, m->Items(), false);
+    TbsSkinPopupWindow* w = Level(0);
+    ASSERT_TRUE(w->Scroll);
+    ASSERT_EQ(w->VisibleCount, 28);
+    // Up on the first row jumps to the last page (as the page start is computed: from the items
+    // rectangle's bottom - 10 down to an absolute 10).
+    Key(VK_UP);
+    EXPECT_EQ(w->ActiveItem, 39);
+    EXPECT_EQ(w->VisibleStartIndex, w->GetLastPageStart());
+    EXPECT_EQ(w->GetLastPageStart(), 40 - 28);
+    EXPECT_TRUE(w->Items(39)->FVisible);
+    // Down on the last row: the first row, scrolled back to the top.
+    Key(VK_DOWN);
+    EXPECT_EQ(w->ActiveItem, 0);
+    EXPECT_EQ(w->VisibleStartIndex, 0);
+    // Down through the visible rows scrolls one row at the bottom.
+    for (int i = 0; i < 28; ++i)
+        Key(VK_DOWN);
+    EXPECT_EQ(w->ActiveItem, 28);
+    EXPECT_EQ(w->VisibleStartIndex, 1);
+    EXPECT_TRUE(w->Items(28)->FVisible);
+    EXPECT_FALSE(w->Items(0)->FVisible);
+}
+
+TEST_F(SkinMenuLevel, BadInputSizesAndDepths)
+{
+    // 1,000 items: as high as the work area, Down wraps.
+    std::vector<std::string> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back("Row " + std::to_string(i));
+    TPopupMenu* m = MakeMenu(many);
+    Menu->Popup(nullptr, nullptr, 0, TRect{300, 100, 300, 100}, m->Items(), false);
+    TbsSkinPopupWindow* w = Level(0);
+    EXPECT_EQ(w->Height(), 740);
+    Key(VK_UP);
+    EXPECT_EQ(w->ActiveItem, 999);
+    Key(VK_DOWN);
+    EXPECT_EQ(w->ActiveItem, 0);
+    Menu->Hide();
+    Pump();
+    // A caption of 100,000 code points: no wider than the work area, painted clipped.
+    std::string huge;
+    for (int i = 0; i < 100000; ++i)
+        huge += i % 2 ? "字" : "a";
+    TPopupMenu* wide = MakeMenu({huge, "B"});
+    Menu->Popup(nullptr, CodedSkin(), 0, TRect{300, 100, 300, 100}, wide->Items(), false);
+    EXPECT_EQ(Level(0)->Width(), 1024);
+    EXPECT_EQ(Level(0)->Left(), 0);
+    Pump();
+    Menu->Hide();
+    Pump();
+    // 50 nested levels, each opened from the top level with Right; Escape closes them one by one.
+    std::vector<std::string> deep;
+    for (int i = 0; i < 50; ++i)
+        deep.push_back("Level " + std::to_string(i) + ">");
+    deep.push_back("Leaf");
+    TPopupMenu* d = MakeMenu(deep);
+    Menu->Popup(nullptr, nullptr, 0, TRect{0, 0, 0, 0}, d->Items(), false);
+    for (int i = 0; i < 50; ++i)
+        Key(VK_RIGHT);
+    EXPECT_EQ(Menu->LevelCount(), 51);
+    for (int i = 0; i < 51; ++i)
+        Key(VK_ESCAPE);
+    EXPECT_EQ(Menu->LevelCount(), 0);
+    Pump();
+}

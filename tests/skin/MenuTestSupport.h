@@ -262,6 +262,7 @@ protected:
     }
     void Key(WORD Vk) { Menu->TopLevel()->PopupKeyDown(Vk); }
 
+public:
     TMenuLog Log;
     TLogForm* Form = nullptr;
     TbsSkinMenu* Menu = nullptr;
