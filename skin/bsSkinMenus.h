@@ -151,6 +151,9 @@ public:
     void TrackMouse(int X, int Y);
     void SelectNextItem();
     void SelectPrevItem();
+    // The three-part face of Source at Width x its height (stretched or tiled middle), composed once per
+    // level: every row of one state shares it. Null when the picture has no such part.
+    TBitmap* CachedFace(TBitmap* Picture, const TRect& Source, int LO, int RO, int Width, bool Stretch);
     // One step of the row effects (the morph timer's tick).
     void MorphTimerProc(TObject* Sender);
     void MouseTimerProc(TObject* Sender);
@@ -211,7 +214,14 @@ private:
     TMenuItem* FItem = nullptr;
     TMenuItem* FItem2 = nullptr;
     std::vector<TMenuItem*> FWatched;
-    bool FScrollTimer = false;
+    struct TFace {
+        TBitmap* Picture;
+        TRect Source;
+        int LO, RO, Width;
+        bool Stretch;
+        std::unique_ptr<TBitmap> Bitmap;
+    };
+    std::vector<TFace> FFaces;
 };
 
 // ---------------------------------------------------------------------------------------------------------

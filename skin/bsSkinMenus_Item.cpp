@@ -349,10 +349,11 @@ void TbsSkinMenuItem::DrawFace(TCanvas* Cnvs, bool Scaled)
         return;
     TBitmap b;
     if (IsSeparator()) {
-        if (PartInPicture(ActivePicture, MI->DividerRect))
-            ComposeHorzSkinImage(MI->DividerLO, MI->DividerRO, &b, ActivePicture, MI->DividerRect, w, 0,
-                                 MI->DividerStretchEffect);
-        else
+        if (TBitmap* face = Parent->CachedFace(ActivePicture, MI->DividerRect, MI->DividerLO, MI->DividerRO, w,
+                                               MI->DividerStretchEffect)) {
+            Cnvs->Draw(ObjectRect.Left, ObjectRect.Top, face);
+            return;
+        } else
             DrawFaceBackground(&b, Cnvs, TRect{}, false, false, Scaled);
     } else {
         const bool s = Active || Down;
@@ -401,8 +402,11 @@ void TbsSkinMenuItem::DrawFaceBackground(TBitmap* B, TCanvas* Under, const TRect
         const int sw = GetRectWidth(Source), sh = GetRectHeight(Source);
         ComposeStretchedSkinImage(B, ActivePicture, Source, TRect{MI->ItemLO, sh / 4, sw - MI->ItemRO, sh - sh / 4},
                                   true);
-    } else
-        ComposeHorzSkinImage(MI->ItemLO, MI->ItemRO, B, ActivePicture, Source, w, 0, Stretch);
+    } else if (TBitmap* face = Parent->CachedFace(ActivePicture, Source, MI->ItemLO, MI->ItemRO, w, Stretch)) {
+        SizeBitmap(*B, face->Width(), face->Height());
+        B->Canvas()->CopyRect(TRect{0, 0, face->Width(), face->Height()}, face->Canvas(),
+                              TRect{0, 0, face->Width(), face->Height()});
+    }
 }
 
 void TbsSkinMenuItem::DrawItemImage(TBitmap* B, TCanvas* Under, bool AActive, const TRect* Frame, bool Scaled)

@@ -119,6 +119,24 @@ void TbsSkinPopupWindow::Notification(TComponent* AComponent, TOperation Operati
         ParentMenu->CloseToLevel(l);
 }
 
+TBitmap* TbsSkinPopupWindow::CachedFace(TBitmap* Picture, const TRect& Source, int LO, int RO, int Width, bool Stretch)
+{
+    if (!PartInPicture(Picture, Source) || Width <= 0)
+        return nullptr;
+    for (TFace& f : FFaces)
+        if (f.Picture == Picture && f.Source == Source && f.LO == LO && f.RO == RO && f.Width == Width &&
+            f.Stretch == Stretch)
+            return f.Bitmap.get();
+    // A level shows a few faces (normal, active, divider, frames): a handful of entries at most.
+    if (FFaces.size() >= 16)
+        FFaces.erase(FFaces.begin());
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf32bit);
+    ComposeHorzSkinImage(LO, RO, b.get(), Picture, Source, Width, 0, Stretch);
+    FFaces.push_back(TFace{Picture, Source, LO, RO, Width, Stretch, std::move(b)});
+    return FFaces.back().Bitmap.get();
+}
+
 int TbsSkinPopupWindow::IndexOfRow(const TbsSkinMenuItem* Row) const
 {
     for (size_t i = 0; i < ItemList.size(); ++i)
@@ -147,6 +165,7 @@ void TbsSkinPopupWindow::CreateItems(TMenuItem* AItem, TMenuItem* AItem2, int St
 {
     UnwatchAll();
     ItemList.clear();
+    FFaces.clear();
     DSMI = nullptr;
     if (SD && !SD->Empty)
         for (int i = 0; i < SD->ObjectList->Count() && !DSMI; ++i)
