@@ -16,6 +16,7 @@
 #include "Forms.h"
 #include "ImgList.h"
 #include "Menus.h"
+#include "bsSkinCtrls.h"
 #include "bsSkinData.h"
 
 class TbsSkinMenu;
@@ -396,7 +397,7 @@ public:
 
 class TbsSkinImagesMenuPopupWindow;
 
-class TbsSkinImagesMenu : public TComponent {
+class TbsSkinImagesMenu : public TComponent, public TbsImagesMenuFace {
     DECLARE_CLASS(TbsSkinImagesMenu, TComponent)
 public:
     explicit TbsSkinImagesMenu(TComponent* AOwner);
@@ -439,6 +440,11 @@ public:
     TbsImagesMenuItem* SelectedItem() const;
     // The open grid, null while closed.
     TbsSkinImagesMenuPopupWindow* PopupWindow() const { return FPopupWindow; }
+
+    // What a menu button shows of the picked cell.
+    TComponent* ImagesMenuComponent() override { return this; }
+    bool PickedItem(int& ImageIndex, std::string& Caption) override;
+    TCustomImageList* ImagesMenuImages() override { return FImages; }
 
     TNotifyEvent OnItemClick;
     TNotifyEvent OnChange;

@@ -5,16 +5,15 @@
 
 #include "Clock.h"
 #include "bsSkinMenus.h"
+#include "bsSkinMenus_Internal.h"
 
 namespace {
 
+using bsmenus::PartInPicture;
+using bsmenus::SizeBitmap;
+
 constexpr TColor FrameColor = TColor(0xB76B3B), PressedFill = TColor(0xE4BCA2), HotFill = TColor(0xF3D4C1);
 
-bool PartInPicture(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
 
 template <class T>
 T* ControlEntry(TbsSkinData* SD, std::initializer_list<const char*> Names)
@@ -177,6 +176,16 @@ TbsImagesMenuItem* TbsSkinImagesMenu::SelectedItem() const
     if (FItemIndex < 0 || FItemIndex >= FImagesItems->Count())
         return nullptr;
     return FImagesItems->Items(FItemIndex);
+}
+
+bool TbsSkinImagesMenu::PickedItem(int& ImageIndex, std::string& Caption)
+{
+    TbsImagesMenuItem* item = SelectedItem();
+    if (!item)
+        return false;
+    ImageIndex = item->ImageIndex();
+    Caption = item->Caption();
+    return true;
 }
 
 void TbsSkinImagesMenu::Popup(int X, int Y) { Open(TRect{X, Y, X, Y}); }
