@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Clock.h"
+#include "bsSkinHint.h"
 #include "bsSkinMenus.h"
 #include "bsSkinMenus_Internal.h"
 
@@ -64,9 +65,9 @@ bool ClosesGrid(UINT Msg)
     }
 }
 
-// The cell hints go through the skin hint component.
-void CellHintShow(TbsSkinHint*, const std::string&) {}
-void CellHintHide(TbsSkinHint*) {}
+// The cell hints go through the skin hint component: a timed hint at the pointer.
+void CellHintShow(TbsSkinHint* Hint, const std::string& Text) { Hint->ActivateHint2(Text); }
+void CellHintHide(TbsSkinHint* Hint) { Hint->HideHint(); }
 
 }   // namespace
 
@@ -124,7 +125,7 @@ void TbsSkinImagesMenu::Notification(TComponent* AComponent, TOperation Operatio
         FImages = nullptr;
     if (AComponent == FSD)
         FSD = nullptr;
-    if (static_cast<TObject*>(AComponent) == static_cast<TObject*>(reinterpret_cast<TComponent*>(FSkinHint)))
+    if (AComponent == FSkinHint)
         FSkinHint = nullptr;
     if (AComponent == FPopupWindow)
         FPopupWindow = nullptr;
@@ -143,15 +144,13 @@ void TbsSkinImagesMenu::SetImages(TCustomImageList* Value)
 
 void TbsSkinImagesMenu::SetSkinHint(TbsSkinHint* Value)
 {
-    auto* old = reinterpret_cast<TComponent*>(FSkinHint);
-    auto* next = reinterpret_cast<TComponent*>(Value);
-    if (old == next)
+    if (FSkinHint == Value)
         return;
-    if (old)
-        old->RemoveFreeNotification(this);
+    if (FSkinHint)
+        FSkinHint->RemoveFreeNotification(this);
     FSkinHint = Value;
-    if (next)
-        next->FreeNotification(this);
+    if (Value)
+        Value->FreeNotification(this);
 }
 
 void TbsSkinImagesMenu::SetSkinData(TbsSkinData* Value)
