@@ -1,6 +1,7 @@
 // bsSkinBoxCtrls: the skinned edit, list and combo controls. The up-down: a pair of arrow buttons drawn
 // from an "hupdown" or "vupdown" entry that steps an integer Position between Min and Max, repeating while
-// a button is held.
+// a button is held. The scroll box: a container driving two linked skinned scroll bars over children larger
+// than itself.
 #pragma once
 
 #include "bsSkinCtrls.h"
@@ -84,4 +85,72 @@ protected:
     int FIncrement = 1;
     int FPosition = 0;
     int FMin = 0, FMax = 100;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Scroll box
+
+// A container whose children may be larger than it: it drives up to two linked skinned scroll bars placed
+// beside it, ranged by the extent of its visible children, shown and hidden as needed, and scrolls the
+// children when they move. The border lies in the non-client area (the "scrollbox" entry's margins, a
+// one-pixel bevel without a skin, none with bvNone or a background picture).
+class TbsSkinScrollBox : public TbsSkinCustomControl {
+    DECLARE_CLASS(TbsSkinScrollBox, TbsSkinCustomControl)
+public:
+    explicit TbsSkinScrollBox(TComponent* AOwner);
+    ~TbsSkinScrollBox() override;
+
+    TbsSkinScrollBar* VScrollBar() const { return FVScrollBar; }
+    void SetVScrollBar(TbsSkinScrollBar* Value);
+    TbsSkinScrollBar* HScrollBar() const { return FHScrollBar; }
+    void SetHScrollBar(TbsSkinScrollBar* Value);
+    TbsSkinBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TbsSkinBorderStyle Value);
+    bool CanFocused() const { return FCanFocused; }
+    void SetCanFocused(bool Value) { FCanFocused = Value; }
+    int BGPictureIndex = -1;
+
+    // Recomputes both bars, one bar.
+    void UpDateScrollRange();
+    void GetHRange();
+    void GetVRange();
+    // Scrolls to a bar position (kept within the bar's range).
+    void HScroll(int APosition);
+    void VScroll(int APosition);
+    // Scrolls a child that lies partly outside the box into view.
+    void ScrollToControl(TControl* C);
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void ChangeSkinData() override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void AdjustClientRect(TRect& Rect) override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateParams(TCreateParams& Params) override;
+    void Paint() override;
+    void Dispatch(TMessage& Message) override;
+
+private:
+    struct TAxis;
+    void GetRange(bool Vertical);
+    void LinkBar(TbsSkinScrollBar*& Slot, TbsSkinScrollBar* Value, bool Vertical);
+    void MoveChildren(bool Vertical, int Amount);
+    void HBarChange(TObject* Sender);
+    void VBarChange(TObject* Sender);
+    void BarLastChange(TObject* Sender);
+    bool HasFrame();
+    void PaintFrame(HDC DC);
+    void PaintTile(TCanvas* C, TBitmap* Picture, const TRect& Part, const TRect& Area);
+
+    bool FClicksDisabled = false;
+    bool FCanFocused = false;
+    bool FInCheckScrollBars = false;
+    bool FDown = false;
+    TbsSkinScrollBar* FVScrollBar = nullptr;
+    TbsSkinScrollBar* FHScrollBar = nullptr;
+    int FOldVScrollBarPos = 0, FOldHScrollBarPos = 0;
+    int FVSizeOffset = 0, FHSizeOffset = 0;
+    TbsSkinBorderStyle FBorderStyle = TbsSkinBorderStyle::bvFrame;
 };
