@@ -190,9 +190,6 @@ void TForm1::ShowMessageBox(const std::string& Text)
     MessageBox(HandleAllocated() ? Handle() : HWND(), Text, "提示", MB_OK | MB_ICONINFORMATION);
 }
 
-// The add button without its menu adds one file, the menu's first command.
-void TForm1::bsSkinMenuSpeedButton1Click(TObject*) { btnAdd->Click(); }
-
 void TForm1::EmptyClick(TObject*) {}
 
 // ---------------------------------------------------------------------------------------------------------

@@ -49,7 +49,7 @@ class TbsSkinPopupMenu;
 class TbsSkinScrollBar;
 class TbsSkinSelectDirectoryDialog;
 class TbsSkinSlider;
-class TbsSkinSpeedButton;
+class TbsSkinMenuSpeedButton;
 class TbsSkinStdLabel;
 class TbsSkinToolBar;
 class TbsTrayIcon;
@@ -116,7 +116,7 @@ public:
     // Tool bar.
     TbsSkinToolBar* bsSkinToolBar2 = nullptr;
     TImage* Image19 = nullptr;
-    TbsSkinSpeedButton* bsSkinMenuSpeedButton1 = nullptr;
+    TbsSkinMenuSpeedButton* bsSkinMenuSpeedButton1 = nullptr;
     TbsSkinButton* bsSkinButton7 = nullptr;
     TbsSkinButton* bsSkinButton8 = nullptr;
     TbsSkinBevel* bsSkinBevel1 = nullptr;
@@ -299,7 +299,6 @@ public:
     void lvFilesSelectItem(TObject* Sender, TListItem* Item, bool Selected);
     void lvFilesClick(TObject* Sender);
     void bsSkinPanel1Click(TObject* Sender);
-    void bsSkinMenuSpeedButton1Click(TObject* Sender);
     void FocusJobList(TObject* Sender);
 
 private:

@@ -216,11 +216,11 @@ void BuildForm1(TForm1* F)
     F->Image19->SetAlign(alClient);
     F->Image19->SetStretch(true);
     F->bsSkinMenuSpeedButton1 =
-        b.Skinned(b.Control<TbsSkinSpeedButton>(F->bsSkinToolBar2, "bsSkinMenuSpeedButton1", 8, 4, 72, 62),
-                  "toolbutton");
+        b.Skinned(b.Control<TbsSkinMenuSpeedButton>(F->bsSkinToolBar2, "bsSkinMenuSpeedButton1", 8, 4, 72, 62),
+                  "toolmenubutton");
     F->bsSkinMenuSpeedButton1->SetCaption("添加");
     F->bsSkinMenuSpeedButton1->SetLayout(blGlyphTop);
-    F->bsSkinMenuSpeedButton1->OnClick = TNotifyEvent(F, &TForm1::bsSkinMenuSpeedButton1Click);
+    scope.Ref(F->bsSkinMenuSpeedButton1, &TbsSkinMenuSpeedButton::SetSkinPopupMenu, "bsSkinPopupMenu1");
     F->bsSkinButton7 = b.Button(F->bsSkinToolBar2, "bsSkinButton7", "删除", 84, 4, 72, 62, "toolbutton");
     F->bsSkinButton8 = b.Button(F->bsSkinToolBar2, "bsSkinButton8", "清空", 160, 4, 72, 62, "toolbutton");
     F->bsSkinBevel1 = b.Skinned(b.Control<TbsSkinBevel>(F->bsSkinToolBar2, "bsSkinBevel1", 236, 8, 8, 54), "bevel");
