@@ -26,7 +26,6 @@ class TEdit;
 class TImage;
 class TLabel;
 class TListBox;
-class TMainMenu;
 class TMemo;
 class TMenuItem;
 class TOpenDialog;
@@ -42,6 +41,7 @@ class TbsSkinData;
 class TbsSkinForm;
 class TbsSkinHint;
 class TbsSkinListView;
+class TbsSkinMainMenu;
 class TbsSkinMainMenuBar;
 class TbsSkinMessage;
 class TbsSkinPanel;
@@ -67,9 +67,8 @@ constexpr int JobGroupCount = jgMove + 1;
 using TFolderAsk = std::function<bool(const std::string& Title, std::string& Folder)>;
 
 // Some of the window's parts come from skinned components that the skin library does not offer yet. Until
-// it does, the combo boxes, the folder edit, the main menu and the open dialogs are the platform's own
-// classes under the members' final names; the menu bar, the skinned message box and the skin and folder
-// choosers stay null (the platform's message box serves, the folder choosers go through AskFolder, the
+// it does, the combo boxes, the folder edit and the open dialogs are the platform's own classes under the
+// members' final names; the skinned message box and the skin and folder choosers stay null (the platform's message box serves, the folder choosers go through AskFolder, the
 // skin chooser keeps the skin). Each replaces its stand-in in place.
 class TForm1 : public TForm {
     DECLARE_CLASS(TForm1, TForm)
@@ -99,7 +98,7 @@ public:
     TFFPlayer* FFPlayer = nullptr;
 
     // Menus.
-    TMainMenu* bsSkinMainMenu1 = nullptr;
+    TbsSkinMainMenu* bsSkinMainMenu1 = nullptr;
     TbsSkinMainMenuBar* bsSkinMainMenuBar1 = nullptr;
     TMenuItem *Item11 = nullptr, *Item111 = nullptr, *Item121 = nullptr, *N21 = nullptr, *N3 = nullptr, *N4 = nullptr;
     TMenuItem *N6 = nullptr, *N111 = nullptr, *N2221 = nullptr, *N12 = nullptr, *N13 = nullptr, *N14 = nullptr,

@@ -19,6 +19,7 @@
 #include "bsSkinData.h"
 #include "bsSkinExCtrls.h"
 #include "bsSkinForm.h"
+#include "bsSkinForm_MenuBar.h"
 #include "bsSkinHint.h"
 #include "bsSkinMenus.h"
 
@@ -134,11 +135,12 @@ void BuildForm1(TForm1* F)
     F->bsSkinForm1->SetShowIcon(false);
     scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetSkinData, "bsSkinData1");
     scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetMenusSkinData, "bsSkinData1");
+    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetMainMenuBar, "bsSkinMainMenuBar1");
     scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetSkinHint, "bsSkinHint1");
     scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetTrayIcon, "bsTrayIcon1");
 
-    F->bsSkinMainMenu1 = b.Component<TMainMenu>("bsSkinMainMenu1");
-    F->SetMenu(F->bsSkinMainMenu1);  // its short cuts (F1)
+    F->bsSkinMainMenu1 = b.Component<TbsSkinMainMenu>("bsSkinMainMenu1");
+    scope.Ref(F->bsSkinMainMenu1, &TbsSkinMainMenu::SetSkinData, "bsSkinData1");
     TMenuItem* root = F->bsSkinMainMenu1->Items();
     F->Item11 = b.Item(root, "Item11", "文件", nullptr);
     F->Item111 = b.Item(F->Item11, "Item111", "添加一个文件", &TForm1::btnAddClick);
@@ -210,7 +212,10 @@ void BuildForm1(TForm1* F)
     F->FFPlayer = b.Component<TFFPlayer>("FFPlayer");
 
     // ---- menu bar and tool bar ----
-    // The strip above the tool bar is the menu bar's.
+    F->bsSkinMainMenuBar1 = b.Skinned(b.Control<TbsSkinMainMenuBar>(F, "bsSkinMainMenuBar1", 0, 0, 827, 22), "mainmenubar");
+    F->bsSkinMainMenuBar1->SetAlign(alTop);
+    scope.Ref(F->bsSkinMainMenuBar1, &TbsSkinMainMenuBar::SetMainMenu, "bsSkinMainMenu1");
+    scope.Ref(F->bsSkinMainMenuBar1, &TbsSkinMainMenuBar::SetbsSkinForm, "bsSkinForm1");
     F->bsSkinToolBar2 = b.Skinned(b.Control<TbsSkinToolBar>(F, "bsSkinToolBar2", 0, 22, 827, 72), "toolpanel");
     F->Image19 = b.Picture(F->bsSkinToolBar2, "Image19", MakeToolBarBackground(827, 72), 0, 0);
     F->Image19->SetAlign(alClient);

@@ -17,6 +17,7 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "bsSkinCtrls.h"
+#include "bsSkinForm_MenuBar.h"
 
 namespace {
 
