@@ -269,11 +269,13 @@ void TEngine::DisplayAudio(TVideoState* is)
             ff::av_rdft_end(is->rdft);
         is->rdft = ff::av_rdft_init(bits, DFT_R2C);
         is->rdft_bits = bits;
-        is->rdft_data.assign(static_cast<size_t>(4 * frequencies), 0.0f);
+        // The transform's vector code needs its buffers aligned as the library aligns its memory.
+        ff::av_freep(&is->rdft_data);
+        is->rdft_data = static_cast<FFTSample*>(ff::av_mallocz(sizeof(FFTSample) * 4 * static_cast<size_t>(frequencies)));
     }
-    if (!is->rdft)
+    if (!is->rdft || !is->rdft_data)
         return;
-    FFTSample* data[2] = {is->rdft_data.data(), is->rdft_data.data() + 2 * frequencies};
+    FFTSample* data[2] = {is->rdft_data, is->rdft_data + 2 * frequencies};
     for (int c = 0; c < used; ++c) {
         int position = start + c;
         for (int i = 0; i < 2 * frequencies; ++i) {

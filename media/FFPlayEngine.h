@@ -231,7 +231,7 @@ struct TVideoState {
     int last_i_start = 0;
     RDFTContext* rdft = nullptr;
     int rdft_bits = 0;
-    std::vector<FFTSample> rdft_data;
+    FFTSample* rdft_data = nullptr; // the transform's buffers (the library's aligned memory)
     int xpos = 0;
 
     // ---- subtitles ----

@@ -702,6 +702,7 @@ void TEngine::CloseVideoState(TVideoState* is)
     if (is->rdft)
         ff::av_rdft_end(is->rdft);
     is->rdft = nullptr;
+    ff::av_freep(&is->rdft_data);
 
     // The opened input goes to the component: its probe may still describe it.
     if (is->ic) {

@@ -231,14 +231,15 @@ void TbsSkinScrollBar::CalcRects()
         if (horz) {
             const int d = W - GetRectWidth(SkinRect);
             NewTrackArea.Right += d;
+            // A part from the right corner point on belongs to the right end.
             for (int i = 1; i <= 2; ++i)
-                if (Buttons[i].R.Left > RTPt.X)
+                if (Buttons[i].R.Left >= RTPt.X)
                     OffsetRect(Buttons[i].R, d, 0);
         } else {
             const int d = H - GetRectHeight(SkinRect);
             NewTrackArea.Bottom += d;
             for (int i = 1; i <= 2; ++i)
-                if (Buttons[i].R.Top > LBPt.Y)
+                if (Buttons[i].R.Top >= LBPt.Y)
                     OffsetRect(Buttons[i].R, 0, d);
         }
     }
@@ -437,6 +438,10 @@ void TbsSkinScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     CalcRects();
     TimerMode = 0;
     WaitMode = true;
+    // The press is where the pointer is: the part under it is lit and the page repeat measures from it.
+    MX = X;
+    MY = Y;
+    TestActive(X, Y);
     for (int i = 0; i < 3; ++i)
         if (PartHit(i, X, Y)) {
             CaptureButton = i;

@@ -11,10 +11,12 @@
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "Headless.h"
+#include "IniFiles.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "StdCtrls.h"
 #include "Streams.h"
+#include "SysUtils.h"
 #include "bsDefaultSkin.h"
 
 namespace skinlab {
@@ -357,6 +359,7 @@ const std::vector<TProp>& Props()
                     c->BorderStyle(), {{"frame", TbsSkinBorderStyle::bvFrame}, {"raised", TbsSkinBorderStyle::bvRaised},
                                        {"lowered", TbsSkinBorderStyle::bvLowered}, {"none", TbsSkinBorderStyle::bvNone}});
             }));
+        d.push_back(P<TP>("NumGlyphs", [](TP* c, auto& v) { c->SetNumGlyphs(Int(v)); }, [](TP* c) { return I(c->NumGlyphs()); }));
         d.push_back(P<TP>("RibbonStyle", [](TP* c, auto& v) { c->SetRibbonStyle(Bool(v)); }, [](TP* c) { return B(c->RibbonStyle()); }));
         d.push_back(P<TP>("Checked", [](TP* c, auto& v) { c->SetChecked(Bool(v)); }, [](TP* c) { return B(c->Checked()); }));
         d.push_back(P<TP>("CheckedMode", [](TP* c, auto& v) { c->SetCheckedMode(Bool(v)); }, [](TP* c) { return B(c->CheckedMode()); }));
@@ -571,6 +574,19 @@ const std::vector<TMethodDef>& Methods()
         M<TbsSkinScrollBar>("SimplySetPosition", [](TbsSkinScrollBar* c, auto& a) { c->SimplySetPosition(Int(Arg(a, 0))); }),
         M<TbsSkinToolBar>("ScrollStep", [](TbsSkinToolBar* c, auto& a) { c->ScrollStep(Int(Arg(a, 0))); }),
         M<TbsSkinCheckRadioBox>("DoClick", [](TbsSkinCheckRadioBox* c, auto&) { c->DoClick(); }),
+        // A caption of N code points: TEXT repeated.
+        M<TControl>("LongCaption", [](TControl* c, auto& a) {
+            const int n = Int(Arg(a, 0));
+            const std::string text = Arg(a, 1);
+            const std::u32string unit = Utf8Decode(text);
+            if (unit.empty())
+                throw TScriptError("LongCaption N TEXT");
+            std::u32string s;
+            s.reserve(size_t(std::max(n, 0)));
+            for (int i = 0; i < n; ++i)
+                s += unit[size_t(i) % unit.size()];
+            c->SetCaption(Utf8Encode(s));
+        }),
     };
     return defs;
 }
@@ -690,6 +706,35 @@ void DropEntries(const std::vector<std::string>& Names)
     for (const std::string& n : Names)
         for (int i; (i = GSkin->GetControlIndex(n)) != -1;)
             GSkin->CtrlList->Delete(i);
+    GSkin->SendSkinDataMessage(SKINMSG_CHANGE);
+    GSkin->SendSkinDataMessage(SKINMSG_AFTER_CHANGE);
+}
+
+void ChangeEntry(const std::string& Name, const std::vector<std::string>& Assignments)
+{
+    const int i = GSkin->GetControlIndex(Name);
+    if (i == -1)
+        throw TScriptError("the skin has no entry " + Name);
+    GSkin->SendSkinDataMessage(SKINMSG_BEFORE_CHANGE);
+    TMemIniFile ini("");
+    TbsDataSkinControl* e = GSkin->CtrlList->Items(i);
+    e->SaveToFile(&ini);
+    for (const std::string& a : Assignments) {
+        const size_t eq = a.find('=');
+        if (eq == std::string::npos)
+            throw TScriptError("expected key=value: " + a);
+        const std::string key = a.substr(0, eq), value = a.substr(eq + 1);
+        if (key == "kind") {
+            TbsDataSkinControl* other = CreateSkinControl(value, Name);
+            if (!other)
+                throw TScriptError("no entry kind " + value);
+            GSkin->CtrlList->Delete(i);
+            GSkin->CtrlList->Insert(i, other);
+            e = other;
+        } else
+            ini.WriteString(Name, key, value);
+    }
+    e->LoadFromFile(&ini);
     GSkin->SendSkinDataMessage(SKINMSG_CHANGE);
     GSkin->SendSkinDataMessage(SKINMSG_AFTER_CHANGE);
 }

@@ -38,6 +38,10 @@ void ApplySkin(const std::string& What);
 // Removes the entries of these names from the skin, announced as a change.
 void DropEntries(const std::vector<std::string>& Names);
 
+// Changes a control entry of the skin, announced as a change: another kind ("kind=WORD", the skin
+// description's kind words) and values by their description keys ("pictureindex=99").
+void ChangeEntry(const std::string& Name, const std::vector<std::string>& Assignments);
+
 // A control of a kind: the skinned controls of the lab and plain platform ones.
 TControl* MakeControl(const std::string& Kind, TComponent* Owner);
 bool IsKnownKind(const std::string& Kind);

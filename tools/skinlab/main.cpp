@@ -15,6 +15,7 @@
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
+#include "X11Driver.h"
 #include "X11Platform.h"
 
 using namespace skinlab;
@@ -179,6 +180,11 @@ const std::vector<TCommand>& Commands()
              } else
                  ApplySkin(t[1]);
          }},
+        {"entry", "entry NAME [kind=WORD] [KEY=VALUE ...]   an entry of the skin changed (description keys)",
+         [](auto& t, auto&) {
+             Need(t, 3, "entry NAME [kind=WORD] [KEY=VALUE ...]");
+             ChangeEntry(t[1], Args(t, 2));
+         }},
         {"imagelist", "imagelist NAME SIZE RRGGBB,...         an image list of filled squares",
          [](auto& t, auto&) {
              Need(t, 4, "imagelist NAME SIZE RRGGBB,...");
@@ -208,12 +214,23 @@ const std::vector<TCommand>& Commands()
              Need(t, 4, "pair LIST VBAR HBAR");
              PairList(NeedControl(t[1]), NeedControl(t[2]), NeedControl(t[3]));
          }},
-        {"print", "print NAME PROP ... | print pixel NAME X Y | print focus   state (X Y: NAME's client point)",
+        {"print", "print NAME PROP ... | print pixel NAME X Y | print hittest NAME X Y | print focus\n"
+                  "                                       state (pixel: NAME's client point; hittest: the\n"
+                  "                                       window's answer for a screen point)",
          [](auto& t, auto&) {
              Need(t, 2, "print NAME PROP ... | print pixel NAME X Y | print focus");
              if (t[1] == "pixel") {
                  Need(t, 5, "print pixel NAME X Y");
                  Out("pixel " + t[2] + " " + t[3] + "," + t[4] + " " + PixelText(NeedControl(t[2]), Num(t, 3), Num(t, 4)));
+                 return;
+             }
+             if (t[1] == "hittest") {
+                 Need(t, 5, "print hittest NAME X Y");
+                 auto* w = dynamic_cast<TWinControl*>(NeedControl(t[2]));
+                 if (!w)
+                     throw TScriptError(t[2] + " has no window");
+                 const LRESULT code = SendMessage(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(Num(t, 3), Num(t, 4)));
+                 Out("hittest " + t[2] + " " + t[3] + "," + t[4] + " " + std::to_string(code));
                  return;
              }
              if (t[1] == "focus") {
@@ -388,6 +405,18 @@ int main(int argc, char** argv)
             if (x11) {
                 f->SetBounds(100, 80, f->Width(), f->Height());
                 ProcessPendingMessages();
+                // On the screen and painted before the position is printed.
+                TX11Driver probe;
+                std::string error;
+                if (probe.Open(&error)) {
+                    const unsigned long xid = X11WindowOf(f->Handle());
+                    for (int i = 0; i < 200 && !probe.Viewable(xid); ++i) {
+                        ProcessPendingMessages();
+                        WaitForWork(25);
+                    }
+                }
+                ProcessPendingMessages();
+                TX11Driver::SyncDisplay(X11Display());
                 TRect r;
                 GetWindowRect(f->Handle(), &r);
                 std::printf("form=%d,%d,%d,%d\n", r.Left, r.Top, r.Width(), r.Height());

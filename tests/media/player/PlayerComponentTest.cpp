@@ -62,6 +62,42 @@ TEST_F(PlayerLifecycle, DefaultsAndTheLibraries)
     designed->Free();
 }
 
+TEST_F(PlayerLifecycle, DefaultDriversLeaveTheEnvironmentAndNamedOnesSetIt)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "dummy");
+    EXPECT_STREQ(std::getenv("SDL_AUDIODRIVER"), "dummy");
+    EXPECT_EQ(std::getenv("SDL_WINDOWID"), nullptr);
+    Player->Stop(true);
+
+    // A named driver goes into the environment before SDL starts; X11 without a display cannot start.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    Player->SetVideoDriver(vdGDI);
+    EXPECT_FALSE(Player->Open(Fixture("clip2.avi"), 0, true));
+    EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "x11");
+    EXPECT_EQ(Player->LastErrMsg().rfind("Could not initialize SDL with ScreenHandle(0): ", 0), 0u) << Player->LastErrMsg();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+    Player->SetVideoDriver(vdDefault);
+    EXPECT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true)) << "SDL was left shut down";
+}
+
+TEST_F(PlayerLifecycle, ANameOfMoreThanAThousandCharactersOpens)
+{
+    std::string dir = TempDir();
+    while (dir.size() < 1100)
+        dir += "/" + std::string(100, 'd');
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/视频 clip a:b.avi";
+    std::filesystem::copy_file(Fixture("clip2.avi"), file);
+    ASSERT_TRUE(OpenPaused(file)) << Player->LastErrMsg();
+    EXPECT_EQ(Player->FileName(), file);
+    EXPECT_EQ(Rec.Duration, 2040000);
+}
+
 TEST_F(PlayerLifecycle, OpenedPausedItShowsTwoPicturesAndHolds)
 {
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));

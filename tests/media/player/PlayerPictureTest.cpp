@@ -250,7 +250,11 @@ TEST_F(PlayerBadInput, AspectChangesResizesAndTheAudioDisplayKeepPlaying)
     Player->SetShowAudio(saWave);
     ASSERT_TRUE(Player->Open(Fixture("surround.mkv"), 0, false)) << "six channels downmixed to two";
     WaitFor([] { return false; }, 300);
-    EXPECT_EQ(Rec.Count(psPlay), 3);
+    // One channel: its spectrum fills both levels.
+    Player->SetShowAudio(saRDFT);
+    ASSERT_TRUE(Player->Open(Fixture("mono8k.wav"), 0, false));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Rec.Count(psPlay), 4);
 }
 
 // ---- subtitles ----
