@@ -70,6 +70,8 @@ public:
     void PaintSingleColumn(TCanvas* Cnvs);
     void PaintMultiColumn(TCanvas* Cnvs);
     TOwnerDrawState GetItemState(int Index);
+    // Drawing is off (WM_SETREDRAW): the items are being changed in one update.
+    bool RedrawOff() const { return FRedrawOff; }
     // The list's own mouse move (the hover selection of a drop-down) at a client point.
     void TrackMouseMove(int X, int Y) { MouseMove(0, X, Y); }
 
@@ -96,6 +98,7 @@ private:
     void DrawItemContent(TCanvas* Cnvs, int Index, TOwnerDrawState State, const TRect& T, int ItemWidth,
                          int ItemHeight, bool Skinned, const TRect& Whole);
     int FHorizontalExtentValue = 0;
+    bool FRedrawOff = false;
 };
 
 // The skinned list box: a container of the inner list and of the skin scroll bars it creates and frees as

@@ -142,6 +142,12 @@ void TbsListBox::Dispatch(TMessage& Message)
             SkinListBox->UpDateScrollBar();
         return;
     case WM_PAINT: PaintHandler(Message); return;
+    case WM_SETREDRAW:
+        TListBox::Dispatch(Message);
+        FRedrawOff = Message.WParam == 0;
+        if (Message.WParam && SkinListBox)
+            SkinListBox->UpDateScrollBar();
+        return;
     case WM_NCCALCSIZE: return;
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
     case SKINMSG_PAINT_NC_TO_DC: Message.Result = PaintNcToDCAnswer; return;
@@ -336,6 +342,10 @@ void TbsSkinCustomListBox::SetSorted(bool Value)
 
 void TbsSkinCustomListBox::SetColumns(int Value)
 {
+    // The main bar runs down the side for one column and across the bottom for several: a bar of the
+    // other kind goes, the update makes the right one.
+    if (ScrollBar && (Value > 0) != (ListBox->Columns() > 0))
+        HideVScrollBar();
     ListBox->SetColumns(Value);
     UpDateScrollBar();
 }
@@ -682,7 +692,8 @@ int TbsSkinCustomListBox::CachedMaxTextWidth(TCanvas* Canvas)
 
 void TbsSkinCustomListBox::UpDateScrollBar()
 {
-    if (!ListBox || !ListBox->HandleAllocated())
+    // Inside an update of the items the bars follow once, when the list draws again.
+    if (!ListBox || !ListBox->HandleAllocated() || ListBox->RedrawOff())
         return;
     HWND h = ListBox->Handle();
     const int count = ListBox->Count();
