@@ -372,10 +372,10 @@ struct TbsComboFace {
     bool FMouseIn = false;       // the pointer is over the combo
     int FOldItemIndex = 0;       // the index when the list opened or was last set; shown while open
 
-    // The open list's own mouse messages, seen before the list: a left press makes the combo (window
-    // Combo) track the pointer with the capture; releases and the other buttons are dropped. True when
-    // the message was taken.
-    bool HookListMessage(TMessage& Message, HWND Combo);
+    // The open list's own mouse messages, seen before the list: a left press makes the combo track the
+    // pointer with the capture; releases and the other buttons are dropped. True when the message was
+    // taken.
+    bool HookListMessage(TMessage& Message, TWinControl* Combo);
     static bool IsArrowKey(WPARAM Key) { return Key == VK_LEFT || Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN; }
 
     // Copies the entry's fields; an empty focus rectangle is the normal item rectangle.

@@ -378,7 +378,7 @@ void TbsSkinCustomComboBox::MouseUp(TMouseButton AButton, TShiftState Shift, int
 
 void TbsSkinCustomComboBox::ListBoxWindowProcHook(TMessage& Message)
 {
-    if (HookListMessage(Message, Handle()))
+    if (HookListMessage(Message, this))
         return;
     FListBoxWindowProc(Message);
     if (Message.Msg == WM_MOUSEACTIVATE)

@@ -130,13 +130,13 @@ void TbsComboFace::AdjustFreeSize(TbsSkinFace& Face, int AWidth)
     Face.NewClRect.Right = AWidth + Face.ClRect.Right - GetRectWidth(Face.SkinRect);
 }
 
-bool TbsComboFace::HookListMessage(TMessage& Message, HWND Combo)
+bool TbsComboFace::HookListMessage(TMessage& Message, TWinControl* Combo)
 {
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
         FLBDown = true;
         WasInLB = true;
-        SetCapture(Combo);
+        SetCapture(Combo->Handle());
         return true;
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:

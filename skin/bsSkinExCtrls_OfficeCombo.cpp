@@ -352,7 +352,7 @@ void TbsSkinCustomOfficeComboBox::MouseUp(TMouseButton AButton, TShiftState Shif
 
 void TbsSkinCustomOfficeComboBox::ListBoxWindowProcHook(TMessage& Message)
 {
-    if (HookListMessage(Message, Handle()))
+    if (HookListMessage(Message, this))
         return;
     FListBoxWindowProc(Message);
     if (Message.Msg == WM_MOUSEACTIVATE)
