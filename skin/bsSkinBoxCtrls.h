@@ -617,6 +617,8 @@ protected:
     void WMContextMenu(TMessage& Message) override;
     // A buffered repaint into a memory DC of W x H that is copied to DC at (0, 0).
     void BufferedPaintInto(HDC DC, int W, int H);
+    // Makes the window again; the text and the selection stay as they were.
+    void RecreateKeepingSelection();
     void ReleaseSysPopupMenu();
     void SysMenuClick(TObject* Sender);
 

@@ -43,8 +43,17 @@ void TbsCustomEdit::CreateParams(TCreateParams& Params)
 void TbsCustomEdit::SetEditTransparent(bool Value)
 {
     FEditTransparent = Value;
-    if (HandleAllocated())
-        RecreateWnd();
+    RecreateKeepingSelection();
+}
+
+void TbsCustomEdit::RecreateKeepingSelection()
+{
+    if (!HandleAllocated())
+        return;
+    const int start = SelStart(), length = SelLength();
+    RecreateWnd();
+    SetSelStart(start);
+    SetSelLength(length);
 }
 
 void TbsCustomEdit::Change()

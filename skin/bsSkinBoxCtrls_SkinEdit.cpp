@@ -108,8 +108,7 @@ void TbsSkinCustomEdit::SetDefaultColor(TColor Value)
 void TbsSkinCustomEdit::SetButtonMode(bool Value)
 {
     FButtonMode = Value;
-    if (HandleAllocated())
-        RecreateWnd();
+    RecreateKeepingSelection();
 }
 
 void TbsSkinCustomEdit::SetDefaultFont(TFont* Value)
@@ -140,7 +139,10 @@ void TbsSkinCustomEdit::SetAlignment(TAlignment Value)
     if (Value == FAlignment)
         return;
     FAlignment = Value;
+    const int start = SelStart(), length = SelLength();
     TCustomEdit::SetAlignment(Value);
+    SetSelStart(start);
+    SetSelLength(length);
 }
 
 void TbsSkinCustomEdit::SetImages(TCustomImageList* Value)
@@ -155,18 +157,22 @@ void TbsSkinCustomEdit::SetImages(TCustomImageList* Value)
     CalcImageRects(true);
     if (!(FIndex != -1 && FUseSkinFont))
         AdjustHeight();
+    // The text moved beside the images: the frame and the client show it at once.
+    RedrawFrame();
 }
 
 void TbsSkinCustomEdit::SetLeftImageIndex(int Value)
 {
     FLeftImageIndex = Value;
     CalcImageRects(true);
+    RedrawFrame();
 }
 
 void TbsSkinCustomEdit::SetRightImageIndex(int Value)
 {
     FRightImageIndex = Value;
     CalcImageRects(true);
+    RedrawFrame();
 }
 
 void TbsSkinCustomEdit::SetButtonImageIndex(int Value)
@@ -495,8 +501,7 @@ void TbsSkinCustomEdit::ChangeSkinData()
     if (FIndex != -1)
         Font()->SetColor(Focused() ? ActiveFontColor : FontColor);
     Font()->SetCharset(SkinCharset(FSD, FDefaultFont));
-    if (HandleAllocated())
-        RecreateWnd();
+    RecreateKeepingSelection();
     Font()->SetColor(FIndex == -1 ? FDefaultFont->Color() : Focused() ? ActiveFontColor : FontColor);
     FInBounds = false;
     if (!FUseSkinFont)
@@ -723,8 +728,8 @@ void TbsSkinCustomEdit::Dispatch(TMessage& Message)
             FInBounds = true;
             AdjustHeight();
             FInBounds = false;
-            if (FIndex == -1 && HandleAllocated())
-                RecreateWnd();
+            if (FIndex == -1)
+                RecreateKeepingSelection();
         }
         return;
     case WM_NCHITTEST: {
