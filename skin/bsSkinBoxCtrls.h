@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bsSkinCtrls.h"
@@ -97,8 +98,11 @@ private:
     // The common content of the painters on the item bitmap: image and text, or OnDrawItem.
     void DrawItemContent(TCanvas* Cnvs, int Index, TOwnerDrawState State, const TRect& T, int ItemWidth,
                          int ItemHeight, bool Skinned, const TRect& Whole);
+    // The bitmap each item is drawn in, kept between items and paints.
+    TBitmap* ItemBitmap(int W, int H);
     int FHorizontalExtentValue = 0;
     bool FRedrawOff = false;
+    std::unique_ptr<TBitmap> FItemBitmap;
 };
 
 // The skinned list box: a container of the inner list and of the skin scroll bars it creates and frees as
@@ -248,6 +252,12 @@ public:
 
     // The inner list's widest item text for the horizontal bar, kept as items come and go.
     int CachedMaxTextWidth(TCanvas* Canvas);
+    // An item face composed from a part of the skin picture at W x H: across (tiled or stretched, with the
+    // item's end parts) or as a stretched nine-part face around ClientPart. Every item of a state shares
+    // it; a skin change forgets them.
+    enum class TItemFaceKind { Tiled, Stretched, NinePart };
+    TBitmap* ItemFace(const TRect& Part, int W, int H, TItemFaceKind Kind, const TRect& ClientPart);
+    void BeforeChangeSkinData() override;
     void ItemsChanging(UINT Msg, WPARAM WParam);
 
 protected:
@@ -257,6 +267,8 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    // The skinned frame's strips are composed once per size and skin and kept.
+    void Paint() override;
 
     void CalcLayout();
     void ShowVScrollBar();
@@ -310,6 +322,22 @@ private:
         std::string FontKey;
         int ZeroWidth = 0;
     } FExtent;
+    struct TItemFace {
+        TBitmap* Picture;
+        TRect Part, ClientPart;
+        int W, H;
+        TItemFaceKind Kind;
+        int Lo, Ro;
+        std::unique_ptr<TBitmap> Face;
+    };
+    std::vector<TItemFace> FItemFaces;
+    struct TFrameStrips {
+        TBitmap* Picture = nullptr;
+        TRect SkinRect;
+        int W = 0, H = 0;
+        TBitmap Left, Top, Right, Bottom, Caption;
+    };
+    std::unique_ptr<TFrameStrips> FStrips;
 };
 
 class TbsSkinListBox : public TbsSkinCustomListBox {
@@ -622,9 +650,12 @@ protected:
     void ReleaseSysPopupMenu();
     void SysMenuClick(TObject* Sender);
 
+    // After a buffered repaint the whole client shows what it should: what waited to be painted is done.
+    void EndBufferedRepaint();
     bool FReadOnly = false;
     bool FEditTransparent = false;
     TbsSkinPopupMenu* FSysPopupMenu = nullptr;
+    uint64_t FRepaints = 0;
 };
 
 class TbsSkinNumEdit : public TbsCustomEdit {
@@ -762,6 +793,14 @@ protected:
     int FRightImageIndex = -1, FRightImageHotIndex = -1, FRightImageDownIndex = -1;
     int FButtonImageIndex = -1;
     bool FInBounds = false;
+    // The client part of the face, composed once per size and state.
+    struct TClientFace {
+        TBitmap* Picture = nullptr;
+        TRect Part;
+        int W = 0, H = 0;
+        TBitmap Face;
+    };
+    TClientFace FClientFace;
 };
 
 class TbsSkinEdit : public TbsSkinCustomEdit {

@@ -275,7 +275,9 @@ void TbsSkinCustomComboBox::DropDown()
     if (FToolButtonStyle)
         Repaint();
     FListBox->SetTopIndex(FListBox->ItemIndex());
-    FListBox->SetSkinData(SkinData());
+    // The list follows every change of its skin data already; the same skin data needs no second look.
+    if (FListBox->SkinData() != SkinData())
+        FListBox->SetSkinData(SkinData());
     FListBox->Show(p);
 }
 

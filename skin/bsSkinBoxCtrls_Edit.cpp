@@ -106,6 +106,14 @@ void TbsCustomEdit::RepaintBuffered()
     ReleaseDC(h, dc);
     ShowCaret(h);
     FStopDraw = false;
+    EndBufferedRepaint();
+}
+
+void TbsCustomEdit::EndBufferedRepaint()
+{
+    ++FRepaints;
+    if (HandleAllocated())
+        ValidateRect(Handle(), nullptr);
 }
 
 void TbsCustomEdit::PaintBuffered(HDC DC)
@@ -136,9 +144,15 @@ void TbsCustomEdit::WMChar(TMessage& Message)
     }
     if (FReadOnly && c != 3)
         return;
+    const uint64_t repaints = FRepaints;
     TCustomMaskEdit::Dispatch(Message);
-    if (guard.Alive() && FEditTransparent)
-        RepaintBuffered();
+    if (!guard.Alive() || !FEditTransparent)
+        return;
+    // A change already repainted the edit; nothing since asks for another.
+    TRect pending;
+    if (repaints != FRepaints && HandleAllocated() && !GetUpdateRect(Handle(), &pending, FALSE))
+        return;
+    RepaintBuffered();
 }
 
 void TbsCustomEdit::WMPaint(TMessage& Message)

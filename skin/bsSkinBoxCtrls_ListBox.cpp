@@ -134,8 +134,10 @@ void TbsListBox::Dispatch(TMessage& Message)
         return;
     }
     case WM_ERASEBKGND:
+        // Erasing for a paint draws nothing: the paint covers every pixel (the items and the rest).
         if (Width() > 0 && Height() > 0 && Message.WParam) {
-            PaintBackgroundToDC(HDC(Message.WParam));
+            if (GetDCKind(HDC(Message.WParam)) != TDCKind::dkPaint)
+                PaintBackgroundToDC(HDC(Message.WParam));
             Message.Result = 1;
         }
         if (SkinListBox)
@@ -169,7 +171,9 @@ void TbsListBox::Dispatch(TMessage& Message)
         if (SkinListBox) {
             if ((Message.Msg == LB_ADDSTRING || Message.Msg == LB_INSERTSTRING) && Message.Result >= 0)
                 SkinListBox->ItemsChanging(Message.Msg | 0x10000, WPARAM(Message.Result));
-            if (Message.Msg != LB_RESETCONTENT)
+            // A hidden list (a closed drop-down) follows when it shows: showing erases it, and the erase
+            // updates the bars.
+            if (Message.Msg != LB_RESETCONTENT && SkinListBox->Showing())
                 SkinListBox->UpDateScrollBar();
         }
         return;
@@ -550,6 +554,8 @@ void TbsSkinCustomListBox::GetSkinData()
 
 void TbsSkinCustomListBox::ChangeSkinData()
 {
+    FItemFaces.clear();
+    FStrips.reset();
     TbsSkinCustomControl::ChangeSkinData();
     FStopUpDateHScrollBar = true;
     if (FIndex == -1) {
@@ -673,6 +679,21 @@ void TbsSkinCustomListBox::ItemsChanging(UINT Msg, WPARAM WParam)
     }
 }
 
+namespace {
+
+// Ranges a bar; a range it already has is not set again (the bar would repaint for nothing).
+void SetBarRange(TbsSkinScrollBar* Bar, int Min, int Max, int Position, int Page)
+{
+    if (!Bar)
+        return;
+    const int clamped = std::clamp(Position, Min, Page == 0 ? Max : std::max(Max - Page + 1, Min));
+    if (Bar->Min() == Min && Bar->Max() == Max && Bar->PageSize() == Page && Bar->Position() == clamped)
+        return;
+    Bar->SetRange(Min, Max, Position, Page);
+}
+
+}   // namespace
+
 int TbsSkinCustomListBox::CachedMaxTextWidth(TCanvas* Canvas)
 {
     TFont* f = Canvas->Font();
@@ -707,8 +728,7 @@ void TbsSkinCustomListBox::UpDateScrollBar()
         if (mx > mn && p <= mx && page <= mx && int64_t(ListBox->Height() / itemHeight) * page < count) {
             if (!ScrollBar)
                 ShowVScrollBar();
-            if (ScrollBar)
-                ScrollBar->SetRange(mn, mx, p, page);
+            SetBarRange(ScrollBar, mn, mx, p, page);
         } else if (ScrollBar && ScrollBar->Visible())
             HideVScrollBar();
         return;
@@ -731,7 +751,7 @@ void TbsSkinCustomListBox::UpDateScrollBar()
             if (!HScrollBar)
                 ShowHScrollBar();
             if (HScrollBar) {
-                HScrollBar->SetRange(0, m, HScrollBar->Position(), page);
+                SetBarRange(HScrollBar, 0, m, HScrollBar->Position(), page);
                 if (HScrollBar->SmallChange() != FExtent.ZeroWidth)
                     HScrollBar->SetSmallChange(FExtent.ZeroWidth);
                 if (HScrollBar->LargeChange() != FExtent.ZeroWidth)
@@ -751,7 +771,7 @@ void TbsSkinCustomListBox::UpDateScrollBar()
             if (!ScrollBar)
                 ShowVScrollBar();
             if (ScrollBar) {
-                ScrollBar->SetRange(mn, mx, p, page);
+                SetBarRange(ScrollBar, mn, mx, p, page);
                 if (ScrollBar->LargeChange() != page)
                     ScrollBar->SetLargeChange(page);
             }

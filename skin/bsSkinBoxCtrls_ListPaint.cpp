@@ -40,6 +40,23 @@ void DrawFrameAndFill(TCanvas* C, const TRect& R, TColor Frame, TColor Fill)
 // ---------------------------------------------------------------------------------------------------------
 // The inner list's painters
 
+// Moves a canvas's origin to an item's top-left corner and clips it to the item, for the item's painting.
+class TItemOrigin {
+public:
+    TItemOrigin(TCanvas* C, int X, int Y, int W, int H) : FDC(C->Handle()), FSaved(SaveDC(FDC))
+    {
+        OffsetViewportOrgEx(FDC, X, Y, nullptr);
+        IntersectClipRect(FDC, 0, 0, W, H);
+    }
+    ~TItemOrigin() { RestoreDC(FDC, FSaved); }
+    TItemOrigin(const TItemOrigin&) = delete;
+    TItemOrigin& operator=(const TItemOrigin&) = delete;
+
+private:
+    HDC FDC;
+    int FSaved;
+};
+
 void TbsListBox::DrawListItem(TCanvas* Cnvs, int Index, TOwnerDrawState State, const TRect& R)
 {
     if (!SkinListBox || Index < 0 || Index >= Count())
@@ -77,15 +94,23 @@ void TbsListBox::DrawItemContent(TCanvas* Cnvs, int Index, TOwnerDrawState State
         DrawClipTextOffset(Cnvs, text, T, offset - FHorizontalExtentValue);
 }
 
+TBitmap* TbsListBox::ItemBitmap(int W, int H)
+{
+    if (!FItemBitmap)
+        FItemBitmap = std::make_unique<TBitmap>();
+    if (FItemBitmap->Width() != W || FItemBitmap->Height() != H)
+        FItemBitmap->SetSize(W, H);
+    return FItemBitmap.get();
+}
+
 void TbsListBox::DefaultDrawItem(TCanvas* Cnvs, int Index, TOwnerDrawState State, const TRect& R)
 {
     const int w = GetRectWidth(R), h = GetRectHeight(R);
     if (w <= 0 || h <= 0)
         return;
     TbsSkinCustomListBox* l = SkinListBox;
-    TBitmap b;
-    b.SetSize(w, h);
-    TCanvas* k = b.Canvas();
+    TBitmap* b = ItemBitmap(w, h);
+    TCanvas* k = b->Canvas();
     TFont* f = l->Font();
     k->Font()->SetName(f->Name());
     k->Font()->SetStyle(f->Style());
@@ -104,7 +129,7 @@ void TbsListBox::DefaultDrawItem(TCanvas* Cnvs, int Index, TOwnerDrawState State
     DrawItemContent(k, Index, State, Rect(2, 0, w - 2, h), w, h, false, whole);
     if (State & odFocused)
         k->DrawFocusRect(whole);
-    Cnvs->Draw(R.Left, R.Top, &b);
+    Cnvs->Draw(R.Left, R.Top, b);
 }
 
 void TbsListBox::SkinDrawItem(TCanvas* Cnvs, int Index, TOwnerDrawState State, const TRect& R)
@@ -113,20 +138,20 @@ void TbsListBox::SkinDrawItem(TCanvas* Cnvs, int Index, TOwnerDrawState State, c
     const int w = GetRectWidth(R), h = GetRectHeight(R);
     if (!l->Picture || w <= 0 || h <= 0)
         return;
-    TBitmap b;
-    b.SetSize(w, h);
     const TRect& face = (State & odFocused) ? l->FocusItemRect : (State & odSelected) ? l->ActiveItemRect : l->SItemRect;
     TRect cl = l->ItemTextRect;
     InflateRect(cl, -1, -1);
-    ComposeStretchedSkinImage(&b, l->Picture, face, cl, true);
+    TBitmap* b = ItemBitmap(w, h);
+    TCanvas* k = b->Canvas();
+    if (TBitmap* f = l->ItemFace(face, w, h, TbsSkinCustomListBox::TItemFaceKind::NinePart, cl))
+        k->Draw(0, 0, f);
     TRect t = l->ItemTextRect;
     t.Right += w - GetRectWidth(l->SItemRect);
     t.Bottom += h - GetRectHeight(l->SItemRect);
-    TCanvas* k = b.Canvas();
     ApplySkinFont(k, l->UseSkinFont(), l->FontName, l->FontHeight, l->FontStyle, l->DefaultFont(), l->SkinData());
     k->Font()->SetColor((State & odFocused) ? l->FocusFontColor : (State & odSelected) ? l->ActiveFontColor : l->FontColor);
     DrawItemContent(k, Index, State, t, w, GetRectHeight(l->SItemRect), true, Rect(0, 0, w, h));
-    Cnvs->Draw(R.Left, R.Top, &b);
+    Cnvs->Draw(R.Left, R.Top, b);
 }
 
 void TbsListBox::SkinSizeDrawItem(TCanvas* Cnvs, int Index, TOwnerDrawState State, const TRect& R)
@@ -135,27 +160,59 @@ void TbsListBox::SkinSizeDrawItem(TCanvas* Cnvs, int Index, TOwnerDrawState Stat
     const int w = GetRectWidth(R), h = GetRectHeight(l->SItemRect);
     if (!l->Picture || w <= 0 || h <= 0)
         return;
-    TBitmap b;
-    TCanvas* k = b.Canvas();
     const bool focused = State & odFocused, selected = State & odSelected;
-    ApplySkinFont(k, l->UseSkinFont(), l->FontName, l->FontHeight, l->FontStyle, l->DefaultFont(), l->SkinData());
-    k->Font()->SetColor(focused && selected ? l->FocusFontColor : selected ? l->ActiveFontColor : l->FontColor);
-    const int lo = l->ItemLeftOffset, ro = l->ItemRightOffset;
-    if (focused && !selected) {
-        ComposeHorzSkinImage(lo, ro, &b, l->Picture, l->SItemRect, w, h, l->StretchEffect);
-        DrawDottedFocusRect(k, Rect(0, 0, b.Width(), b.Height()));
-    } else if (focused)
-        ComposeHorzSkinImage(lo, ro, &b, l->Picture, l->FocusItemRect, w, h, l->StretchEffect);
+    using K = TbsSkinCustomListBox::TItemFaceKind;
+    const K stretch = l->StretchEffect ? K::Stretched : K::Tiled;
+    TBitmap* face = nullptr;
+    if (focused && !selected)
+        face = l->ItemFace(l->SItemRect, w, h, stretch, NullRect());
+    else if (focused)
+        face = l->ItemFace(l->FocusItemRect, w, h, stretch, NullRect());
     else if (selected)
-        ComposeHorzSkinImage(lo, ro, &b, l->Picture, l->ActiveItemRect, w, h, l->StretchEffect);
+        face = l->ItemFace(l->ActiveItemRect, w, h, stretch, NullRect());
     else
-        ComposeHorzSkinImage(lo, ro, &b, l->Picture, l->SItemRect, w, h, false);
-    if (b.Empty())
+        face = l->ItemFace(l->SItemRect, w, h, K::Tiled, NullRect());
+    if (!face)
         return;
+    // The item is drawn in its own coordinates and clip, straight onto the list's (off-screen) surface.
+    TItemOrigin origin(Cnvs, R.Left, R.Top, face->Width(), face->Height());
+    Cnvs->Draw(0, 0, face);
+    ApplySkinFont(Cnvs, l->UseSkinFont(), l->FontName, l->FontHeight, l->FontStyle, l->DefaultFont(), l->SkinData());
+    Cnvs->Font()->SetColor(focused && selected ? l->FocusFontColor : selected ? l->ActiveFontColor : l->FontColor);
+    const TRect whole = Rect(0, 0, face->Width(), face->Height());
+    if (focused && !selected)
+        DrawDottedFocusRect(Cnvs, whole);
     TRect t = l->ItemTextRect;
     t.Right += w - GetRectWidth(l->SItemRect);
-    DrawItemContent(k, Index, State, t, b.Width(), b.Height(), true, Rect(0, 0, b.Width(), b.Height()));
-    Cnvs->Draw(R.Left, R.Top, &b);
+    DrawItemContent(Cnvs, Index, State, t, whole.Right, whole.Bottom, true, whole);
+}
+
+TBitmap* TbsSkinCustomListBox::ItemFace(const TRect& Part, int W, int H, TItemFaceKind Kind, const TRect& ClientPart)
+{
+    for (TItemFace& f : FItemFaces)
+        if (f.Picture == Picture && f.Part == Part && f.W == W && f.H == H && f.Kind == Kind &&
+            f.ClientPart == ClientPart && f.Lo == ItemLeftOffset && f.Ro == ItemRightOffset)
+            return f.Face->Empty() ? nullptr : f.Face.get();
+    // The faces of the states the list shows: a handful, made again after a skin change.
+    if (FItemFaces.size() >= 8)
+        FItemFaces.erase(FItemFaces.begin());
+    auto face = std::make_unique<TBitmap>();
+    if (Kind == TItemFaceKind::NinePart) {
+        face->SetSize(W, H);
+        ComposeStretchedSkinImage(face.get(), Picture, Part, ClientPart, true);
+    } else
+        ComposeHorzSkinImage(ItemLeftOffset, ItemRightOffset, face.get(), Picture, Part, W, H,
+                             Kind == TItemFaceKind::Stretched);
+    FItemFaces.push_back(TItemFace{Picture, Part, ClientPart, W, H, Kind, ItemLeftOffset, ItemRightOffset, std::move(face)});
+    TBitmap* made = FItemFaces.back().Face.get();
+    return made->Empty() ? nullptr : made;
+}
+
+void TbsSkinCustomListBox::BeforeChangeSkinData()
+{
+    TbsSkinCustomControl::BeforeChangeSkinData();
+    FItemFaces.clear();
+    FStrips.reset();
 }
 
 void TbsListBox::DrawSkinBackground(TCanvas* Cnvs, int X, int Y, int W, int H)
@@ -264,6 +321,47 @@ void TbsListBox::PaintWindow(HDC DC)
 
 // ---------------------------------------------------------------------------------------------------------
 // The face and the caption
+
+void TbsSkinCustomListBox::Paint()
+{
+    if (Width() < 1 || Height() < 1)
+        return;
+    GetSkinData();
+    int w = Width(), h = Height();
+    AdjustSkinSize(w, h);
+    if (FIndex == -1 || !FForceBackground || ResizeMode != 1 || w > MaxSkinFaceSide || h > MaxSkinFaceSide) {
+        TbsSkinCustomControl::Paint();
+        return;
+    }
+    // The frame as four strips around the inner list (which paints the client itself); the top strip takes
+    // the caption and its buttons on a copy, so the strips stay as composed.
+    if (!FStrips || FStrips->Picture != Picture || FStrips->SkinRect != SkinRect || FStrips->W != w || FStrips->H != h) {
+        FStrips = std::make_unique<TFrameStrips>();
+        FStrips->Picture = Picture;
+        FStrips->SkinRect = SkinRect;
+        FStrips->W = w;
+        FStrips->H = h;
+        ComposeSkinFrame(LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, NewClRect,
+                         &FStrips->Left, &FStrips->Top, &FStrips->Right, &FStrips->Bottom, Picture, SkinRect, w, h,
+                         LeftStretch, TopStretch, RightStretch, BottomStretch);
+    }
+    TCanvas* c = Canvas();
+    const TFrameStrips& s = *FStrips;
+    const int topH = s.Top.Empty() ? 0 : s.Top.Height();
+    if (!s.Top.Empty()) {
+        TBitmap& top = FStrips->Caption;
+        top.SetSize(s.Top.Width(), s.Top.Height());
+        top.Canvas()->Draw(0, 0, const_cast<TBitmap*>(&s.Top));
+        CreateControlSkinImage(&top);
+        c->Draw(0, 0, &top);
+    }
+    if (!s.Left.Empty())
+        c->Draw(0, topH, const_cast<TBitmap*>(&s.Left));
+    if (!s.Right.Empty())
+        c->Draw(w - s.Right.Width(), topH, const_cast<TBitmap*>(&s.Right));
+    if (!s.Bottom.Empty())
+        c->Draw(0, h - s.Bottom.Height(), const_cast<TBitmap*>(&s.Bottom));
+}
 
 int TbsSkinCustomListBox::CaptionContentWidth(TCanvas* Cnvs)
 {

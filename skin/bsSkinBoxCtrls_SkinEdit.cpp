@@ -328,19 +328,25 @@ void TbsSkinCustomEdit::DrawClientBackground(TCanvas* Cnvs)
     if (RectIsEmpty(FEditRect))
         return;
     const int w = GetRectWidth(FEditRect), h = GetRectHeight(FEditRect);
-    TBitmap b;
     if (FIndex == -1) {
-        b.SetSize(w, h);
-        b.Canvas()->Brush()->SetColor(FDefaultColor);
-        b.Canvas()->FillRect(Rect(0, 0, w, h));
-        Cnvs->Draw(0, 0, &b);
+        Cnvs->Brush()->SetStyle(bsSolid);
+        Cnvs->Brush()->SetColor(FDefaultColor);
+        Cnvs->FillRect(Rect(0, 0, w, h));
         return;
     }
     const TRect& face = (FMouseIn || Focused()) ? ActiveSkinRect : SkinRect;
     const TRect r = Rect(face.Left + ClRect.Left, face.Top + ClRect.Top, face.Left + ClRect.Right, face.Top + ClRect.Bottom);
-    const int lo = std::max(LOffset - ClRect.Left, 0);
-    const int ro = std::max(ClRect.Right + ROffset - GetRectWidth(SkinRect), 0);
-    ComposeHorzSkinImage(lo, ro, &b, Picture, r, w, h, StretchEffect);
+    if (FClientFace.Picture != Picture || FClientFace.Part != r || FClientFace.W != w || FClientFace.H != h) {
+        const int lo = std::max(LOffset - ClRect.Left, 0);
+        const int ro = std::max(ClRect.Right + ROffset - GetRectWidth(SkinRect), 0);
+        FClientFace.Face.SetSize(0, 0);
+        ComposeHorzSkinImage(lo, ro, &FClientFace.Face, Picture, r, w, h, StretchEffect);
+        FClientFace.Picture = Picture;
+        FClientFace.Part = r;
+        FClientFace.W = w;
+        FClientFace.H = h;
+    }
+    TBitmap& b = FClientFace.Face;
     if (b.Empty())
         return;
     if (FUseSkinFont)
@@ -478,10 +484,12 @@ void TbsSkinCustomEdit::RepaintBuffered()
     ReleaseDC(h, dc);
     ShowCaret(h);
     FStopDraw = false;
+    EndBufferedRepaint();
 }
 
 void TbsSkinCustomEdit::ChangeSkinData()
 {
+    FClientFace.Picture = nullptr;
     GetSkinData();
     TComponentGuard guard(this);
     FInBounds = true;
