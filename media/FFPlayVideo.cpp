@@ -550,10 +550,10 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         is->video_current_pos = slot.byte_pos;
         const double nextTarget = is->pictq_size > 1 ? is->pictq[is->pictq_order[1]].target_time
                                                      : slot.target_time + is->video_clock - slot.pts;
-        if ((player->Fframedrop && now > nextTarget && !is->IsDevice) || dropping) {
+        // Nothing is late while paused (the pictures of a paused open or of a step are the ones to show).
+        if ((player->Fframedrop && now > nextTarget && !is->IsDevice && !is->paused) || dropping) {
             is->skip_frames *= 1.05f;
-            // A lone late picture is kept while paused: it is the one the pause (or a step) is to show.
-            if (is->pictq_size > 1 || (now > nextTarget + 0.5 && !is->paused) || dropping) {
+            if (is->pictq_size > 1 || now > nextTarget + 0.5 || dropping) {
                 PopPicture(is, false);
                 shown = false;
                 continue;

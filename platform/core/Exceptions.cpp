@@ -1,5 +1,7 @@
 #include "Exceptions.h"
 
+#include <cstring>
+
 namespace {
 
 std::string Cat(std::initializer_list<std::string_view> Parts)
@@ -189,6 +191,13 @@ EThread EThread::SuspendNotSupported()
 EThread EThread::UIThreadEnded()
 {
     return EThread("The UI thread has ended");
+}
+
+EInOutError EInOutError::FromErrno(int Code)
+{
+    char buf[256];
+    // GNU strerror_r returns the text, which may or may not live in buf.
+    return EInOutError(strerror_r(Code, buf, sizeof buf), Code);
 }
 
 EAssertionFailed::EAssertionFailed() : Exception("Assertion failure") {}

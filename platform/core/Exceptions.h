@@ -160,6 +160,15 @@ public:
     static EThread UIThreadEnded();                // "The UI thread has ended"
 };
 
+// A failed file-system operation: ErrorCode is the system error number, the message its text
+// ("Permission denied").
+class EInOutError : public Exception {
+public:
+    EInOutError(std::string Msg, int Code) : Exception(std::move(Msg)), ErrorCode(Code) {}
+    static EInOutError FromErrno(int Code);
+    int ErrorCode;
+};
+
 class EAssertionFailed : public Exception {
 public:
     using Exception::Exception;

@@ -75,6 +75,17 @@ void TDirectoryWatch::SetOptions(const std::string& path, bool subtree, uint32_t
 
 int TDirectoryWatch::Watches() const { return int(FWatches.size()); }
 
+void TDirectoryWatch::Prepare()
+{
+    bool dirty;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        dirty = FDirty;
+    }
+    if (dirty)
+        Rebuild();
+}
+
 bool TDirectoryWatch::AddOne(const std::string& path)
 {
     if (int(FWatches.size()) >= MaxWatches) {

@@ -41,6 +41,9 @@ public:
     TWatchResult Wait(const TWakeFd& stop, int timeoutMs);
     // New options from any thread: a wait in progress is interrupted and goes on with the new watches.
     void SetOptions(const std::string& path, bool subtree, uint32_t filters);
+    // Makes the watches of the current options now when they changed (Wait does it otherwise), so changes
+    // from this moment on are reported. Only from the thread that waits, or before any wait began.
+    void Prepare();
     // The number of folders watched now.
     int Watches() const;
 

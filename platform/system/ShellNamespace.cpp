@@ -362,23 +362,16 @@ std::string TShellNamespace::DisplayName(const TShellId& id, uint32_t flags) con
     return Utf8Sanitize(name);
 }
 
-uint32_t TShellNamespace::Attributes(const TShellId& id, uint32_t requestMask) const
+namespace {
+
+// The attribute bits of an entry from its own status (lst) and, for a link, its target's (st when followed).
+uint32_t StatAttributes(const struct stat& lst, bool followed, const struct stat& st, const std::string& name,
+                        bool renamable)
 {
-    if (IsVirtual(id))
-        return SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR | (requestMask & SFGAO_VALIDATE);
-    const std::string path = PathFromId(id);
-    struct stat lst {}, st {};
-    if (::lstat(path.c_str(), &lst) != 0)
-        return 0;
-    const bool link = S_ISLNK(lst.st_mode);
-    const bool followed = ::stat(path.c_str(), &st) == 0;
     const bool dir = followed && S_ISDIR(st.st_mode);
-    const bool mount = id.size() == 2 && id[0] == "Computer";
-    const std::string parent = ExtractFileDir(path);
-    const bool parentWritable = !parent.empty() && ::access(parent.c_str(), W_OK) == 0;
     const bool writable = WritableBits(followed ? st : lst);
-    uint32_t a = SFGAO_CANCOPY | SFGAO_CANLINK | SFGAO_FILESYSTEM | (requestMask & SFGAO_VALIDATE);
-    if (!mount && id.size() > 1 && parentWritable)
+    uint32_t a = SFGAO_CANCOPY | SFGAO_CANLINK | SFGAO_FILESYSTEM;
+    if (renamable)
         a |= SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE;
     if (dir)
         a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
@@ -386,10 +379,32 @@ uint32_t TShellNamespace::Attributes(const TShellId& id, uint32_t requestMask) c
         a |= SFGAO_DROPTARGET;
     if (!writable)
         a |= SFGAO_READONLY;
-    if (link)
+    if (S_ISLNK(lst.st_mode))
         a |= SFGAO_LINK;
-    if (!id.back().empty() && id.back()[0] == '.')
+    if (!name.empty() && name[0] == '.')
         a |= SFGAO_HIDDEN | SFGAO_GHOSTED;
+    return a;
+}
+
+constexpr uint32_t VirtualAttributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR;
+
+}   // namespace
+
+uint32_t TShellNamespace::Attributes(const TShellId& id, uint32_t requestMask) const
+{
+    if (IsVirtual(id))
+        return VirtualAttributes | (requestMask & SFGAO_VALIDATE);
+    const std::string path = PathFromId(id);
+    struct stat lst {}, st {};
+    if (::lstat(path.c_str(), &lst) != 0)
+        return 0;
+    const bool followed = S_ISLNK(lst.st_mode) ? ::stat(path.c_str(), &st) == 0 : (st = lst, true);
+    const bool dir = followed && S_ISDIR(st.st_mode);
+    const bool mount = id.size() == 2 && id[0] == "Computer";
+    const std::string parent = ExtractFileDir(path);
+    const bool parentWritable = !parent.empty() && ::access(parent.c_str(), W_OK) == 0;
+    uint32_t a = StatAttributes(lst, followed, st, id.back(), !mount && id.size() > 1 && parentWritable) |
+                 (requestMask & SFGAO_VALIDATE);
     if (mount)
         if (const TMountInfo* m = MountOf(id[1]); m && m->Kind == mkRemovable)
             a |= SFGAO_REMOVABLE;
@@ -477,7 +492,54 @@ std::vector<TShellId> TShellNamespace::Enum(const TShellId& id, uint32_t flags)
     return out;
 }
 
-bool TShellNamespace::FileDetails(const TShellId& id, TShellFileDetails& details, std::string* error) const
+std::vector<TShellChild> TShellNamespace::EnumChildren(const TShellId& id, uint32_t flags)
+{
+    LastError.clear();
+    std::vector<TShellChild> out;
+    if (IsVirtual(id)) {
+        for (TShellId& child : Enum(id, flags)) {
+            const uint32_t a = Attributes(child, 0);
+            out.push_back({std::move(child.back()), a});
+        }
+        LastError.clear();
+        return out;
+    }
+    const std::string path = PathFromId(id);
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) {
+        LastError = SystemError(path, errno);
+        return out;
+    }
+    // Children of a folder may be renamed, moved and deleted when the folder is writable.
+    const bool renamable = ::access(path.c_str(), W_OK) == 0;
+    const int dirFd = ::dirfd(dir);
+    while (dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
+            continue;
+        if (name[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
+            continue;
+        struct stat lst {}, st {};
+        if (::fstatat(dirFd, name, &lst, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;   // gone meanwhile
+        const bool followed = S_ISLNK(lst.st_mode) ? ::fstatat(dirFd, name, &st, 0) == 0 : (st = lst, true);
+        const bool folder = followed && S_ISDIR(st.st_mode);
+        if ((folder && (flags & SHCONTF_FOLDERS)) || (!folder && (flags & SHCONTF_NONFOLDERS))) {
+            std::string n(name);
+            const uint32_t a = StatAttributes(lst, followed, st, n, renamable);
+            out.push_back({std::move(n), a});
+        }
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(), [](const TShellChild& a, const TShellChild& b) {
+        int c = CompareText(a.Name, b.Name);
+        return c != 0 ? c < 0 : CompareStr(a.Name, b.Name) < 0;
+    });
+    return out;
+}
+
+bool TShellNamespace::FileDetails(const TShellId& id, TShellFileDetails& details, std::string* error,
+                                  int* errorCode) const
 {
     details = TShellFileDetails{};
     if (IsVirtual(id)) {
@@ -487,20 +549,24 @@ bool TShellNamespace::FileDetails(const TShellId& id, TShellFileDetails& details
     const std::string path = PathFromId(id);
     struct stat lst {}, st {};
     if (::lstat(path.c_str(), &lst) != 0) {
+        const int err = errno;
+        if (errorCode)
+            *errorCode = err;
         if (error)
-            *error = SystemError(path, errno);
+            *error = SystemError(path, err);
         return false;
     }
     const bool link = S_ISLNK(lst.st_mode);
     if (!link || ::stat(path.c_str(), &st) != 0)
         st = lst;   // no link, or a broken one: the entry itself
     const std::string& name = id.back();
+    details.Time = FileDateToDateTime(int64_t(st.st_mtime) & ~int64_t(1));
     if (S_ISDIR(st.st_mode))
         details.Attr |= faDirectory;
     else {
         details.Size = int64_t(st.st_size);
         // Modified time in local time, truncated to even seconds.
-        details.Modified = FileDateToDateTime(int64_t(st.st_mtime) & ~int64_t(1));
+        details.Modified = details.Time;
         details.Ext = ExtractFileExt(name);
         if (S_ISREG(st.st_mode))
             details.Attr |= faArchive;

@@ -44,6 +44,13 @@ struct TShellFileDetails {
     std::string Ext;          // with the dot; "" for none
     TDateTime Modified = -1;  // local time, whole even seconds; -1.0 for folders
     int Attr = 0;             // faReadOnly, faHidden, faDirectory, faArchive (regular files), faSymLink
+    TDateTime Time = -1;      // the last write time of files and folders alike (local, even seconds)
+};
+
+// One child of a folder as an enumeration with attributes gives it.
+struct TShellChild {
+    std::string Name;         // the last component of the child's id (raw bytes)
+    uint32_t Attributes = 0;  // as Attributes gives them, without SFGAO_HASSUBFOLDER and SFGAO_VALIDATE
 };
 
 class TShellNamespace {
@@ -92,8 +99,12 @@ public:
     // The children passing the SHCONTF_ flags, in CompareText order of their names (then byte order);
     // never "." or ".."; a broken link is no folder. An unreadable folder gives none and sets LastError.
     std::vector<TShellId> Enum(const TShellId& id, uint32_t flags);
+    // The same children with their attributes, read in the same pass over the folder (one status query
+    // per entry, two for a link); an entry that vanishes meanwhile is left out.
+    std::vector<TShellChild> EnumChildren(const TShellId& id, uint32_t flags);
     // False with the reason (naming the path) when the item is gone or cannot be read.
-    bool FileDetails(const TShellId& id, TShellFileDetails& details, std::string* error = nullptr) const;
+    bool FileDetails(const TShellId& id, TShellFileDetails& details, std::string* error = nullptr,
+                     int* errorCode = nullptr) const;
     // The platform's image lists of 16 and 32 pixels (drawn by the program) and an item's index in them.
     static TCustomImageList* SystemImageList(bool large);
     int IconIndex(const TShellId& id, bool large, bool open) const;

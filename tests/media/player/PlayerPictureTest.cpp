@@ -116,7 +116,8 @@ TEST_F(PlayerCapture, TheHookDrawsIntoTheShownPictureAndFollowsItsSize)
 TEST_F(PlayerCapture, AHookThatRaisesLeavesThePictureAsDecoded)
 {
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    std::unique_ptr<TBitmap> plain(Copy(Player->CurrentFrame()));
+    int64_t plainPts = 0;
+    std::unique_ptr<TBitmap> plain(Copy(Player->CurrentFrame(plainPts)));
     Player->Stop(true);
 
     struct THook : TObject {
@@ -132,7 +133,10 @@ TEST_F(PlayerCapture, AHookThatRaisesLeavesThePictureAsDecoded)
     Rec.Clear();
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
     EXPECT_TRUE(Logged("Error occurs OnHook: boom", llError));
-    EXPECT_EQ(MeanDifference(Player->CurrentFrame(), plain.get(), [](int y) { return y; }), 0.0);
+    int64_t pts = 0;
+    TBitmap* hooked = Player->CurrentFrame(pts);
+    EXPECT_EQ(pts, plainPts);
+    EXPECT_EQ(MeanDifference(hooked, plain.get(), [](int y) { return y; }), 0.0);
 }
 
 TEST_F(PlayerCapture, AFlippedPictureIsUpsideDown)

@@ -1,0 +1,229 @@
+// bsSkinShellCtrls: the shell views of the skin set and what they share. The item model (identifier lists,
+// TbsShellFolder, roots) stands on the file-system namespace of the platform; the change notifier watches a
+// folder on a thread of its own and reports on the UI thread; the context menu offers the item's verbs. The
+// folder tree, the file list with its columns and sorting and the location combo follow below.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "DirectoryWatch.h"
+#include "Exceptions.h"
+#include "GdiTypes.h"
+#include "Method.h"
+#include "ShellNamespace.h"
+#include "SyncObjs.h"
+
+class TbsShellFolder;
+class TbsShellChangeThread;
+class TControl;
+
+// ---------------------------------------------------------------------------------------------------------
+// The namespace the views show
+
+// The namespace of this process, made on first use from the environment ($HOME, the XDG folders) and the
+// mount table; ShellControlsShutdown drops it, so the next use reads the environment again.
+TShellNamespace& ShellNamespace();
+// The mount table the namespace reads ("/proc/self/mounts" until set); the namespace is made anew.
+void SetShellMountsFile(const std::string& File);
+// Frees the desktop item and the namespace (the end of the unit's life; tests start afresh with it).
+void ShellControlsShutdown();
+
+// The unit's exception for path and detail errors.
+DECLARE_EXCEPTION(EInvalidPath, Exception);
+
+// ---------------------------------------------------------------------------------------------------------
+// Identifier lists. An id leads from the desktop ([]) to an item, one component per level; a relative id
+// leads from a parent to its child. Copies are values: nothing is allocated or released by hand.
+
+int IdListItemCount(const TShellId& List);
+TShellId IdListClone(const TShellId& List);
+// The first list followed by the second.
+TShellId IdListJoin(const TShellId& First, const TShellId& Second);
+// Ends the list before its last item (an empty list stays empty).
+void IdListDropLast(TShellId& List);
+// A one-item list of the last item ([] for the desktop).
+TShellId IdListLastItem(const TShellId& List);
+// The proper prefixes of an absolute list, shortest (the desktop) first; none for the desktop itself.
+std::vector<TShellId> IdListAncestors(const TShellId& Absolute);
+TShellId NewDesktopIdList();
+// The same item by the namespace's comparison.
+bool IdListsEqual(const TShellId& A, const TShellId& B);
+
+// ---------------------------------------------------------------------------------------------------------
+// Kinds, capabilities and properties
+
+// What a view enumerates (a set: combine with |). Shifted left by five they are the enumeration flags.
+enum TShellObjectType : uint8_t { otFolders = 1, otNonFolders = 2, otHidden = 4 };
+using TShellObjectTypes = uint8_t;
+uint32_t ObjectTypesToEnumFlags(TShellObjectTypes Types);
+
+enum TbsShellFolderCapability : uint8_t {
+    fcCanCopy = 1, fcCanDelete = 2, fcCanLink = 4, fcCanMove = 8, fcCanRename = 16, fcDropTarget = 32,
+    fcHasPropSheet = 64
+};
+using TbsShellFolderCapabilities = uint8_t;
+
+enum TbsShellFolderProperty : uint8_t {
+    fpCut = 1, fpIsLink = 2, fpReadOnly = 4, fpShared = 8, fpFileSystem = 16, fpFileSystemAncestor = 32,
+    fpRemovable = 64, fpValidate = 128
+};
+using TbsShellFolderProperties = uint8_t;
+
+TbsShellFolderCapabilities CapabilitiesOfAttributes(uint32_t Attributes);
+TbsShellFolderProperties PropertiesOfAttributes(uint32_t Attributes);
+
+// A view's root: a TRootFolder name (any letter case) or an absolute path.
+using TRoot = std::string;
+// The TRootFolder a text names (letter case ignored), -1 for none.
+int RootFolderKind(const std::string& Text);
+bool HasFlag(uint32_t Flag, uint32_t Mask);
+
+// The views' veto on every item they are about to add.
+using TAddFolderEvent = TMethod<void(TObject* Sender, TbsShellFolder* AFolder, bool& CanAdd)>;
+
+// ---------------------------------------------------------------------------------------------------------
+// One item of the namespace with its parent. Items made for a view live as long as the view shows them;
+// an item's parent outlives it (the desktop item lives until ShellControlsShutdown).
+
+class TbsShellFolder : public TObject {
+    DECLARE_CLASS(TbsShellFolder, TObject)
+public:
+    // ID relative to AParent (the desktop item when AParent is null); SF: the item binds as a folder.
+    TbsShellFolder(TbsShellFolder* AParent, const TShellId& ID, bool SF);
+    // The same with the attribute bits an enumeration read (kept until the item is made anew).
+    TbsShellFolder(TbsShellFolder* AParent, TShellId ID, bool SF, uint32_t Attributes);
+    ~TbsShellFolder() override;
+
+    const TShellId& RelativeID() const { return FPIDL; }
+    // The parent's absolute list joined with the relative one (the relative one without a parent).
+    const TShellId& AbsoluteID() const;
+    TbsShellFolder* Parent() const { return FParent; }
+    // Whether the item is a folder that can be listed (the folder interface of the item).
+    bool ShellFolder() const { return FIShellFolder; }
+    int Level() const { return FLevel; }
+    HWND ViewHandle() const { return FViewHandle; }
+    void SetViewHandle(HWND Value) { FViewHandle = Value; }
+
+    // The name shown: the file name (invalid bytes as U+FFFD) or the virtual item's name.
+    std::string DisplayName() const;
+    // The absolute path (raw bytes); a virtual item's name.
+    std::string PathName() const;
+    // The absolute path; "" for a virtual item.
+    std::string FullObjectName() const;
+    bool IsFolder() const;
+    bool SubFolders() const;
+    TbsShellFolderCapabilities Capabilities() const;
+    TbsShellFolderProperties Properties() const;
+    // The item's attribute bits (SFGAO_), read once.
+    uint32_t Attributes() const;
+    // The index in the namespace's 16- or 32-pixel image list.
+    int ImageIndex(bool LargeIcon) const;
+
+    // False without fcCanRename; the text shown now renames nothing (true); a refusal raises
+    // "Rename to %s failed".
+    bool Rename(const std::string& NewName);
+    // Opens a file with its program (started in the file's folder) or a folder; false for virtual items.
+    bool ExecuteDefault();
+    // Runs a verb of the item's menu: "open" opens, "delete" moves it to the trash (a refusal raises);
+    // "properties" and unknown verbs do nothing here.
+    void InvokeVerb(const std::string& Verb);
+
+    // Fills the detail texts 1..ColumnCount (size, type, modified, attributes) when fewer are held; a
+    // vanished item gets blank texts. Only items of a file-system folder have details.
+    void LoadColumnDetails(TbsShellFolder* RootFolder, HWND AViewHandle, int ColumnCount);
+    // Detail 1..n; raises "%s: Missing call to LoadColumnDetails" when none were loaded.
+    std::string DetailText(int Index) const;
+    int DetailCount() const { return FDetails ? int(FDetails->size()) : 0; }
+    // The item is made for listing again: attributes, details and name are read anew when next asked.
+    void Invalidate();
+
+private:
+    void InitLevel();
+    TShellId FPIDL;
+    mutable TShellId FFullPIDL;
+    TbsShellFolder* FParent = nullptr;
+    std::unique_ptr<std::vector<std::string>> FDetails;
+    mutable std::string FDisplayName;
+    HWND FViewHandle = 0;
+    int FLevel = 0;
+    mutable uint32_t FAttributes = 0;
+    bool FIShellFolder = false;
+    mutable bool FFullValid = false;
+    mutable bool FAttributesRead = false;
+    mutable bool FNameRead = false;
+    mutable int8_t FSubFolders = -1;   // -1: not asked yet
+};
+
+// The desktop item every other item hangs from; made on first use.
+TbsShellFolder* GlobalDesktopFolder();
+
+// The item of an absolute list, hanging from the desktop item (its relative list is the whole list).
+TbsShellFolder* CreateFolderFromIdList(const TShellId& ID);
+// Resolves a view's Root text (a TRootFolder name or an existing absolute folder). On success the old
+// folder is freed and the new one returned; otherwise Root is set back to OldRoot, OldFolder stays, and
+// Exception "Error setting path: "%s"" is raised.
+TbsShellFolder* CreateRootFolder(TbsShellFolder* OldFolder, const TRoot& OldRoot, TRoot& Root);
+// The id of a path typed for a view's Path: an existing absolute path (a folder when FoldersOnly), or
+// EInvalidPath "Error setting path: "%s"".
+TShellId ParsePathOrRaise(const std::string& Path, bool FoldersOnly);
+
+// ---------------------------------------------------------------------------------------------------------
+// Change notifier
+
+// The kinds of change reported (the platform's nf values).
+using TNotifyFilters = uint32_t;
+
+// The lock of every watcher's options.
+TCriticalSection& ShellWatchLock();
+
+struct TbsShellWatchLink;
+
+// Watches one folder (optionally with its subfolders) and calls OnChange on the UI thread after each
+// change; a burst of changes is one call. The watcher thread starts once OnChange is set; Root,
+// WatchSubTree and NotifyFilters re-aim it while it waits. A watcher that ended by itself (a missing or
+// removed folder) is forgotten: the next OnChange or option change starts a new one.
+class TbsCustomShellChangeNotifier : public TComponent {
+    DECLARE_CLASS(TbsCustomShellChangeNotifier, TComponent)
+public:
+    explicit TbsCustomShellChangeNotifier(TComponent* AOwner);
+    ~TbsCustomShellChangeNotifier() override;
+
+    TNotifyFilters NotifyFilters() const { return FFilters; }
+    void SetNotifyFilters(TNotifyFilters Value);
+    bool WatchSubTree() const { return FWatchSubTree; }
+    void SetWatchSubTree(bool Value);
+    const TRoot& Root() const { return FRoot; }
+    void SetRoot(const TRoot& Value);
+    const TThreadMethod& OnChange() const { return FOnChange; }
+    void SetOnChange(const TThreadMethod& Value);
+
+    // Whether a watcher thread runs now.
+    bool Watching();
+    // Ends the watcher: from inside its own change call without waiting (it ends when the call returns
+    // and nothing queued before runs), otherwise signalled and joined while the UI thread's queue is pumped.
+    void Stop();
+
+protected:
+    void BeforeDestruction() override;
+    void Start();
+    void Change();
+
+private:
+    void ForgetEnded();
+    TNotifyFilters FFilters;
+    bool FWatchSubTree = true;
+    TRoot FRoot = "/";
+    TbsShellChangeThread* FThread = nullptr;
+    std::shared_ptr<TbsShellWatchLink> FLink;
+    TThreadMethod FOnChange;
+};
+
+class TbsShellChangeNotifier : public TbsCustomShellChangeNotifier {
+    DECLARE_CLASS(TbsShellChangeNotifier, TbsCustomShellChangeNotifier)
+public:
+    using TbsCustomShellChangeNotifier::TbsCustomShellChangeNotifier;
+};

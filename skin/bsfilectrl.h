@@ -1,0 +1,45 @@
+// bsfilectrl: browsing the file system without the shell namespace. The path routines, and three linked
+// skinned controls with a filter combo: the drive combo lists the mounts, the directory list shows the
+// chain from "/" down to its folder and the subfolders, the file list box lists a folder's entries by mask
+// and kind. Every control keeps a folder of its own: nothing changes the process's current folder.
+#pragma once
+
+#include <string>
+
+#include "Mounts.h"
+
+class TCanvas;
+
+// The letter case of the drive rows' names.
+enum TTextCase { tcLowerCase, tcUpperCase };
+
+// ---------------------------------------------------------------------------------------------------------
+// Path routines ("/" is the only separator)
+
+// The path names an existing folder (links followed).
+bool IsExistingFolder(const std::string& Path);
+// Folder and Name joined with one "/" (none added after a trailing "/").
+std::string AppendPathPart(const std::string& Folder, const std::string& Name);
+// Drops the first folder of a folder text: "/a/b/" becomes "/.../b/", "/.../b/" becomes "/.../", "/"
+// becomes "".
+void DropFirstFolder(std::string& S);
+// The path shortened from the left ("/.../b/name", ".../name", "name") until it fits Width on Canvas.
+std::string ShortenPathToWidth(const std::string& Path, TCanvas* Canvas, int Width);
+// "[label]" of a mount (the brackets alone when it has none), in the letter case asked for.
+std::string DriveVolumeLabel(const TMountInfo& Mount, TTextCase Case);
+// The remote name of a network mount, else its volume label.
+std::string DriveNetworkName(const TMountInfo& Mount, TTextCase Case);
+// The longest mount point of the namespace's mount table holding Path ("/" at least).
+std::string MountPointOf(const std::string& Path);
+// A folder entered from Base: a relative Folder counts from Base; the result is the absolute path as text
+// ("." and ".." resolved, links kept). A folder that is missing, no folder or not searchable raises
+// EInOutError with the system's error.
+std::string EnterFolder(const std::string& Folder, const std::string& Base);
+// Splits a path typed by the user into the folder it leads to and a name part, resolved against Base
+// (the control's folder): "[name]" is a folder row of the file list; a last part that names no file and
+// holds no "*" or "?" is a folder too and is entered. Drive is the mount point of the folder. A folder
+// that cannot be entered raises EInOutError.
+void SplitEnteredPath(const std::string& Text, const std::string& Base, std::string& Drive, std::string& Folder,
+                      std::string& Name);
+// The number of "/" in the text.
+int CountBackslashes(const std::string& Text);
