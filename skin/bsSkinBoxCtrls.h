@@ -628,8 +628,16 @@ public:
 
     // The built-in context menu while it exists (released once the menu is done with it).
     TbsSkinPopupMenu* SysPopupMenu() const { return FSysPopupMenu; }
-    // The texts the built-in menu shows, in order (eight rows, "-" for the separators).
-    std::vector<std::string> SysMenuTexts();
+    // A row of the built-in menu: its text ("-" for a separator) and whether it can be chosen now.
+    struct TSysMenuRow {
+        std::string Text;
+        bool Enabled = false;
+    };
+    // The eight rows the built-in menu shows, in order, with their enabling for the current text,
+    // selection, clipboard and read-only state.
+    std::vector<TSysMenuRow> SysMenuRows();
+    // Runs the command of the row at Index through the window's messages (the read-only filter holds).
+    void RunSysMenuCommand(int Index);
 
     bool FDown = false;
     bool FStopDraw = false;

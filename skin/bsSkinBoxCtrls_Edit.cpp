@@ -301,12 +301,41 @@ void TbsCustomEdit::Dispatch(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // The built-in context menu
 
-std::vector<std::string> TbsCustomEdit::SysMenuTexts()
+std::vector<TbsCustomEdit::TSysMenuRow> TbsCustomEdit::SysMenuRows()
 {
-    std::vector<std::string> texts;
-    for (const TSysRow& r : SysRows)
-        texts.push_back(r.Text);
-    return texts;
+    const int length = GetTextLen(), start = SelStart(), selected = SelLength();
+    const bool any = selected > 0, writable = !FReadOnly;
+    std::vector<TSysMenuRow> rows;
+    for (const TSysRow& r : SysRows) {
+        bool enabled = false;
+        switch (r.Cmd) {
+        case TSysCmd::Undo: enabled = CanUndo() && writable; break;
+        case TSysCmd::Separator: break;
+        case TSysCmd::Cut:
+        case TSysCmd::Delete: enabled = any && writable; break;
+        case TSysCmd::Copy: enabled = any; break;
+        case TSysCmd::Paste: enabled = writable && !GetClipboardText().empty(); break;
+        case TSysCmd::SelectAll: enabled = !(start == 0 && selected == length); break;
+        }
+        rows.push_back(TSysMenuRow{r.Text, enabled});
+    }
+    return rows;
+}
+
+void TbsCustomEdit::RunSysMenuCommand(int Index)
+{
+    if (Index < 0 || Index >= int(std::size(SysRows)))
+        return;
+    switch (SysRows[Index].Cmd) {
+    // Through the window's messages, so the read-only filter holds for every command.
+    case TSysCmd::Undo: Perform(WM_UNDO, 0, 0); break;
+    case TSysCmd::Separator: break;
+    case TSysCmd::Cut: Perform(WM_CUT, 0, 0); break;
+    case TSysCmd::Copy: Perform(WM_COPY, 0, 0); break;
+    case TSysCmd::Paste: Perform(WM_PASTE, 0, 0); break;
+    case TSysCmd::Delete: Perform(WM_CLEAR, 0, 0); break;
+    case TSysCmd::SelectAll: SelectAll(); break;
+    }
 }
 
 void TbsCustomEdit::CreateSysPopupMenu() {}

@@ -68,6 +68,53 @@ TEST_F(SkinEdit, AReadOnlyEditKeepsCaretSelectionAndCopyButChangesNothing)
     EXPECT_EQ(e->Text(), "ab");
 }
 
+// The built-in context menu's rows as "Text+" (enabled) or "Text-", separated by blanks.
+std::string Rows(TbsCustomEdit* e)
+{
+    std::string s;
+    for (const auto& r : e->SysMenuRows())
+        s += (s.empty() ? "" : " ") + r.Text + (r.Text == "-" ? "" : r.Enabled ? "+" : "-");
+    return s;
+}
+
+TEST_F(SkinEdit, TheContextMenuRowsFollowSelectionClipboardAndReadOnly)
+{
+    TbsSkinEdit* e = MakeEdit(Rect(10, 10, 210, 30), "输出/视频");
+    e->SetFocus();
+    Pump();
+    SetClipboardText("");
+    e->SetSelStart(1);
+    e->SetSelLength(0);
+    EXPECT_EQ(Rows(e), "Undo- - Cut- Copy- Paste- Delete- - Select All+");
+    SetClipboardText("clip");
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    EXPECT_EQ(Rows(e), "Undo- - Cut+ Copy+ Paste+ Delete+ - Select All+");
+    e->SelectAll();
+    EXPECT_EQ(Rows(e), "Undo- - Cut+ Copy+ Paste+ Delete+ - Select All-");
+    // Read-only: only copying and selecting stay; the commands run through the filter.
+    e->SetReadOnly(true);
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    EXPECT_EQ(Rows(e), "Undo- - Cut- Copy+ Paste- Delete- - Select All+");
+    for (int i = 0; i < 8; ++i)
+        e->RunSysMenuCommand(i);
+    EXPECT_EQ(e->Text(), "输出/视频");
+    EXPECT_EQ(GetClipboardText(), "输出");
+    EXPECT_EQ(e->SelLength(), 5);
+    // Writable: a deletion can be undone; the commands act.
+    e->SetReadOnly(false);
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    e->RunSysMenuCommand(5);
+    EXPECT_EQ(e->Text(), "/视频");
+    EXPECT_EQ(Rows(e).substr(0, 5), "Undo+");
+    e->RunSysMenuCommand(0);
+    EXPECT_EQ(e->Text(), "输出/视频");
+    e->RunSysMenuCommand(99);
+    e->RunSysMenuCommand(-1);
+}
+
 TEST_F(SkinEdit, EnterAndEscapeGoToOnKeyPressAndThenToTheFormsButtons)
 {
     TbsSkinEdit* e = MakeEdit(Rect(10, 10, 210, 30), "text");
