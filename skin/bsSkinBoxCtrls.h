@@ -415,16 +415,17 @@ struct TbsComboFace {
     static void AdjustFreeSize(TbsSkinFace& Face, int AWidth);
     // The drop button: the built-in look, or the state rectangle of the combo's picture over the face.
     void DrawComboButton(TCanvas* K, bool Skinned, bool Enabled, TBitmap* Picture);
-    // The drop button from the skin's "combobutton", "editbutton" or "resizebutton" entry.
+    // The drop button from the skin's "combobutton", "editbutton" or "resizebutton" entry, its marker from
+    // the entry's picture.
     void DrawComboSkinButton(TCanvas* K, TbsSkinData* SkinData, bool Enabled, TBitmap* Picture);
     // The whole control as one flat button (frame and fill) in its built-in look.
     static void DrawDefaultToolButtonFace(TCanvas* K, int Width, int Height, bool Open, bool Hot);
     // The whole control as one skinned button; the button entry used (null: none drawn).
     static TbsDataSkinButtonControl* DrawSkinToolButtonFace(TCanvas* K, TbsSkinData* SkinData, int Width,
                                                             int Height, bool Open, bool Hot);
-    // The drop marker of a tool-button entry in R: its marker picture, or the built-in arrow.
+    // The drop marker of a tool-button entry in R: its marker from the entry's picture, or the built-in arrow.
     static void DrawToolButtonMarker(TCanvas* K, TbsSkinData* SkinData, TbsDataSkinButtonControl* E, const TRect& R,
-                                     bool Open, bool Hot, TColor ArrowColor, TBitmap* Picture);
+                                     bool Open, bool Hot, TColor ArrowColor);
     // Tracks the pointer over the drop button: true when its hover changed.
     bool TrackButtonHover(int X, int Y);
     // The background of the item bitmap B (size of CBItem.R) in the skinned looks; Face is the face drawn.

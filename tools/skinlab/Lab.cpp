@@ -647,6 +647,11 @@ std::string ButtonName(TMouseButton b) { return b == mbLeft ? "Left" : b == mbRi
 
 // ---------------------------------------------------------------------------------------------------------
 
+void PrintEvent(const std::string& Name, const std::string& EventName, const std::string& Args)
+{
+    Event(Name, EventName, Args);
+}
+
 void TLabForm::Dispatch(TMessage& Message)
 {
     if (Message.Msg == SKINMSG_BEFORE_CHANGE || Message.Msg == SKINMSG_CHANGE) {
@@ -680,8 +685,13 @@ void ApplySkin(const std::string& What)
         GSkin->ClearSkin();
         return;
     }
+    if (What == "probe") {
+        GSkin->LoadCompressedStoredSkin(GStored);
+        ApplyListProbeSkin();
+        return;
+    }
     if (What != "default" && What != "inverted")
-        throw TScriptError("skin default|none|inverted|drop NAME,... expected");
+        throw TScriptError("skin default|none|inverted|probe|drop NAME,... expected");
     GSkin->LoadCompressedStoredSkin(GStored);
     if (What == "default")
         return;
@@ -791,12 +801,17 @@ TControl* MakeControl(const std::string& Kind, TComponent* Owner)
     for (auto& [name, make] : Kinds())
         if (name == Kind)
             return make(Owner);
+    if (TControl* list = MakeListControl(Kind, Owner))
+        return list;
     throw TScriptError("unknown control kind " + Kind);
 }
 
 bool IsKnownKind(const std::string& Kind)
 {
-    return std::any_of(Kinds().begin(), Kinds().end(), [&](auto& k) { return k.first == Kind; });
+    if (std::any_of(Kinds().begin(), Kinds().end(), [&](auto& k) { return k.first == Kind; }))
+        return true;
+    const std::string lists = ", " + ListKindList() + ",";
+    return lists.find(", " + Kind + ",") != std::string::npos;
 }
 
 std::string KindList()
@@ -804,7 +819,7 @@ std::string KindList()
     std::string s;
     for (auto& k : Kinds())
         s += (s.empty() ? "" : ", ") + k.first;
-    return s;
+    return s + ", " + ListKindList();
 }
 
 void Out(const std::string& Line)
@@ -875,6 +890,7 @@ void WatchEvents(const std::string& Name, TControl* C)
         p->OnChecked = notify("OnChecked", [p] { return "Checked=" + B(p->Checked()); });
         p->OnChangeRollUpState = notify("OnChangeRollUpState", [p] { return "RollUpState=" + B(p->RollUpState()) + " Height=" + I(p->Height()); });
     }
+    WatchListEvents(Name, C);
 }
 
 void AddEventAction(const std::string& Name, const std::string& Event, const std::string& Action,
@@ -884,7 +900,7 @@ void AddEventAction(const std::string& Name, const std::string& Event, const std
         throw TScriptError("on NAME.EVENT free|disable|modal|log TARGET expected");
     TControl* c = NeedControl(Name);
     GActions[Name + "." + Event].push_back(TAction{Action, Target});
-    if (Action != "log")
+    if (Action != "log" || LogListEvent(Name, c, Event))
         return;
     // Events the lab does not print by itself are bound when asked for.
     auto notify = [Name, Event] { return TNotifyEvent::FromCallable([Name, Event](TObject*) { skinlab::Event(Name, Event, ""); }); };
@@ -907,6 +923,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
     if (eq == std::string::npos)
         throw TScriptError("expected Prop=Value: " + Assignment);
     const std::string prop = Assignment.substr(0, eq), value = toolscript::Unescape(Assignment.substr(eq + 1));
+    if (SetListProperty(C, prop, value))
+        return;
     for (const TProp& d : Props())
         if (prop == d.Name && d.Set(C, value))
             return;
@@ -916,6 +934,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
 std::string GetProperty(TControl* C, const std::string& Prop)
 {
     std::string out;
+    if (GetListProperty(C, Prop, out))
+        return out;
     for (const TProp& d : Props())
         if (Prop == d.Name && d.Get(C, out))
             return out;
@@ -924,6 +944,8 @@ std::string GetProperty(TControl* C, const std::string& Prop)
 
 void CallMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
 {
+    if (CallListMethod(C, Method, Args))
+        return;
     for (const TMethodDef& d : Methods())
         if (Method == d.Name && d.Call(C, Args))
             return;
@@ -937,6 +959,10 @@ std::string PropertyList()
     for (const TProp& d : Props())
         if (std::find(names.begin(), names.end(), d.Name) == names.end())
             names.push_back(d.Name);
+    std::istringstream lists(ListPropertyNames());
+    for (std::string n; lists >> n;)
+        if (std::find(names.begin(), names.end(), n) == names.end())
+            names.push_back(n);
     for (const std::string& n : names)
         s += (s.empty() ? "" : " ") + n;
     std::string wrapped, line = "   ";

@@ -23,14 +23,20 @@ using namespace skinlab;
 namespace {
 
 const char* UsageHead =
-    "usage: skinlab gallery [--test-font] [--skin default|none|inverted] [--drop NAME,...] --out FILE.png\n"
-    "       skinlab gallery --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
-    "       skinlab --script FILE\n"
+    "usage: skinlab gallery [lists] [--test-font] [--skin default|none|inverted|probe] [--drop NAME,...]\n"
+    "                       --out FILE.png\n"
+    "       skinlab gallery [lists] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
+    "       skinlab --x11 --selftest dropdown\n"
+    "       skinlab script FILE | skinlab --script FILE\n"
     "\n"
-    "  gallery   an 800 x 600 form of every skinned control in its telling states; --out saves it as PNG,\n"
-    "            --x11 shows it on DISPLAY, prints form=X,Y,W,H and keeps it for SECONDS\n"
-    "  --skin    the default skin (the default), none, or the default skin with every picture inverted\n"
+    "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
+    "            combo boxes, office lists and edits, two drop-downs open); --out saves it as PNG, --x11\n"
+    "            shows it on DISPLAY, prints form=X,Y,W,H and keeps it for SECONDS\n"
+    "  --skin    the default skin (the default), none, the default skin with every picture inverted, or\n"
+    "            with the lists' probe entries (each face, item state and button a colour of its own)\n"
     "  --drop    the skin without these control entries\n"
+    "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest, prints ok STEP or\n"
+    "            FAIL STEP: reason\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
@@ -133,6 +139,8 @@ const std::vector<TCommand>& Commands()
                      x->SetSkinData(LabSkin());
                  else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
                      b->SetSkinData(LabSkin());
+                 else
+                     SetListSkinData(c, LabSkin());
              }
              WatchEvents(t[2], c);
          }},
@@ -148,6 +156,10 @@ const std::vector<TCommand>& Commands()
                  "                                       SimplySetPosition P, ScrollStep 0|1, DoClick",
          [](auto& t, auto&) {
              Need(t, 3, "call NAME METHOD [ARG ...]");
+             if (t[2] == "Items.Add" || t[2] == "Items.Clear" || t[2] == "Items.Delete") {
+                 CallMethod(NeedControl(t[1]), t[2].substr(6), Args(t, 3));
+                 return;
+             }
              CallMethod(NeedControl(t[1]), t[2], Args(t, 3));
          }},
         {"on", "on NAME.EVENT free|disable|modal|log TARGET   what an event does after it is printed\n"
@@ -214,9 +226,20 @@ const std::vector<TCommand>& Commands()
              Need(t, 4, "pair LIST VBAR HBAR");
              PairList(NeedControl(t[1]), NeedControl(t[2]), NeedControl(t[3]));
          }},
+        {"save", "save FORM FILE.png                    the form's picture with its open drop-downs",
+         [](auto& t, auto&) {
+             Need(t, 3, "save FORM FILE.png");
+             auto* f = dynamic_cast<TForm*>(NeedControl(t[1]));
+             if (!f)
+                 throw TScriptError(t[1] + " is not a form");
+             if (!RenderFormWithPopups(f, t[2]))
+                 throw std::runtime_error("cannot write " + t[2]);
+         }},
         {"print", "print NAME PROP ... | print pixel NAME X Y | print hittest NAME X Y | print focus\n"
+                  "                                       | print active | print clipboard | print workarea\n"
                   "                                       state (pixel: NAME's client point; hittest: the\n"
-                  "                                       window's answer for a screen point)",
+                  "                                       window's answer for a screen point; active: the\n"
+                  "                                       active form)",
          [](auto& t, auto&) {
              Need(t, 2, "print NAME PROP ... | print pixel NAME X Y | print focus");
              if (t[1] == "pixel") {
@@ -238,6 +261,22 @@ const std::vector<TCommand>& Commands()
                  Out("focus " + NameOf(f));
                  return;
              }
+             if (t[1] == "active") {
+                 TWinControl* f = TWinControl::FindControl(GetActiveWindow());
+                 Out("active " + NameOf(f));
+                 return;
+             }
+             if (t[1] == "clipboard") {
+                 Out("clipboard=" + toolscript::Escape(GetClipboardText()));
+                 return;
+             }
+             if (t[1] == "workarea") {
+                 TRect r{};
+                 SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
+                 Out("workarea " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+                     std::to_string(r.Right) + "," + std::to_string(r.Bottom));
+                 return;
+             }
              TControl* c = NeedControl(t[1]);
              std::string line = t[1];
              for (size_t i = 2; i < t.size(); ++i)
@@ -254,7 +293,8 @@ void PrintUsage(FILE* f)
     for (const TCommand& c : Commands())
         std::fprintf(f, "  %s\n", c.Usage);
     std::fputs(toolscript::InputUsage, f);
-    std::fprintf(f, "Control kinds: %s.\nProperties:\n%s", KindList().c_str(), PropertyList().c_str());
+    std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
+                 KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
     std::fputs(UsageTail, f);
 }
 
@@ -323,9 +363,9 @@ void OnHoldEnd(HWND, UINT, uintptr_t, DWORD) { TerminateLoop(); }
 
 int main(int argc, char** argv)
 {
-    bool testFont = false, x11 = false, gallery = false;
+    bool testFont = false, x11 = false, gallery = false, lists = false;
     double hold = -1;
-    std::string out, script, skin = "default", drop;
+    std::string out, script, skin = "default", drop, selftest;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -337,6 +377,12 @@ int main(int argc, char** argv)
         };
         if (a == "gallery" && i == 1)
             gallery = true;
+        else if (a == "lists" && gallery && i == 2)
+            lists = true;
+        else if (a == "script" && i == 1)
+            script = next();
+        else if (a == "--selftest")
+            selftest = next();
         else if (a == "--test-font")
             testFont = true;
         else if (a == "--x11")
@@ -365,9 +411,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted";
-    if (gallery == !script.empty() || !skinOk || (gallery && x11 == !out.empty()) || (gallery && x11 && hold < 0) ||
-        (!gallery && (x11 || !out.empty() || hold >= 0))) {
+    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe";
+    const bool selftesting = !selftest.empty();
+    if ((selftesting && (selftest != "dropdown" || !x11 || gallery || !script.empty() || !out.empty() || hold >= 0)) ||
+        (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
+        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0))) {
         PrintUsage(stderr);
         return 2;
     }
@@ -386,7 +434,10 @@ int main(int argc, char** argv)
     try {
         if (!script.empty())
             rc = RunScript(script, true);
-        else {
+        else if (selftesting) {
+            ApplySkin(skin);
+            rc = RunDropDownSelfTest();
+        } else {
             ApplySkin(skin);
             if (!drop.empty()) {
                 std::vector<std::string> names;
@@ -401,7 +452,7 @@ int main(int argc, char** argv)
                 }
                 DropEntries(names);
             }
-            TForm* f = BuildGallery(testFont);
+            TForm* f = lists ? BuildListsGallery(testFont) : BuildGallery(testFont);
             if (x11) {
                 f->SetBounds(100, 80, f->Width(), f->Height());
                 ProcessPendingMessages();
@@ -423,7 +474,7 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
                 SetTimer(0, 0, UINT(hold * 1000), OnHoldEnd);
                 RunMessageLoop(nullptr);
-            } else if (!RenderWindowPng(f->Handle(), out)) {
+            } else if (!RenderFormWithPopups(f, out)) {
                 std::fprintf(stderr, "skinlab: cannot write %s\n", out.c_str());
                 rc = 1;
             }
