@@ -1110,6 +1110,12 @@ void TbsPopupListBox::Dispatch(TMessage& Message)
         Message.Result = MA_NOACTIVATE;
         return;
     }
+    // Another program took the display's focus: the combo lost the keyboard with it, which cancels the
+    // open list (the window system tells every top-level window, not the focused control).
+    if (Message.Msg == WM_ACTIVATEAPP && !Message.WParam) {
+        if (auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(Owner()); combo && combo->IsPopupVisible())
+            combo->CloseUp(false);
+    }
     TbsSkinListBox::Dispatch(Message);
 }
 

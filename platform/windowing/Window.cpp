@@ -113,12 +113,13 @@ void SendParentNotify(const TWindowPtr& w, UINT what)
 TNativeWindowInfo NativeInfo(const TWindow& w)
 {
     TNativeWindowInfo info;
-    // Popups are the captionless WS_POPUP windows that are not forms (menus, drop-downs, hints): a form
-    // without a border is still a window the user works in.
+    // Popups are the captionless WS_POPUP windows that are not forms (menus, drop-downs, hints), tool
+    // windows among them: a form without a border is still a window the user works in, and a tool window
+    // with a caption is a palette the window manager places.
     const bool form = w.Control && w.Control->InheritsFrom("TCustomForm");
-    info.Kind = (w.ExStyle & WS_EX_TOOLWINDOW) ? TNativeKind::nkTool
-              : ((w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form) ? TNativeKind::nkPopup
-                                                                            : TNativeKind::nkNormal;
+    info.Kind = ((w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form) ? TNativeKind::nkPopup
+              : (w.ExStyle & WS_EX_TOOLWINDOW)                                       ? TNativeKind::nkTool
+                                                                                     : TNativeKind::nkNormal;
     info.Modal = (w.ExStyle & WS_EX_DLGMODALFRAME) != 0;
     info.Owner = w.Owner;
     info.Topmost = IsTopmost(w);

@@ -387,6 +387,16 @@ TEST_F(SkinOffice, ComboCloseUpAcceptsWithEventsAndCancelsSilently)
     Release(c->FListBox, r.Left + 10, r.Top + 10);
     EXPECT_EQ(c->ItemIndex(), 4);
     EXPECT_EQ(TakeLog(), "OnDropDown|OnClick|OnChange|OnCloseUp");
+    // Another program takes the display's focus: cancelled.
+    c->DropDown();
+    c->FListBox->SetItemIndex(1);
+    H().FocusOut();
+    Pump();
+    EXPECT_FALSE(c->IsPopupVisible());
+    EXPECT_EQ(c->ItemIndex(), 4);
+    EXPECT_EQ(TakeLog(), "OnDropDown");
+    H().FocusIn(Form->Handle());
+    Pump();
 }
 
 TEST_F(SkinOffice, AStaleComboIndexRaisesNothingInTheListsMoves)

@@ -689,7 +689,7 @@ TForm* BuildListsGallery(bool TestFont)
         y += c->Height() + 12;
         return c;
     };
-    combo(12, 0);
+    auto* focused = combo(12, 0);
     combo(12, 6)->SetEnabled(false);
     combo(12, 1)->SetToolButtonStyle(true);
     auto* bare = combo(12, 2);
@@ -699,6 +699,7 @@ TForm* BuildListsGallery(bool TestFont)
     auto* open = combo(12, 4);
     f->Show();
     ProcessPendingMessages();
+    focused->SetFocus();
     open->DropDown();
     open->FListBox->SetItemIndex(6);
 
