@@ -48,6 +48,11 @@ protected:
         Probe = new TProbeSkin(Form);
         AddBoxEntries(*Probe);
     }
+    void TearDown() override
+    {
+        delete Probe;
+        TSkinCtlFixture::TearDown();
+    }
     // A combo box on the form with the six items "Alpha" ... "Foxtrot" and logging handlers.
     TLoggingCombo* MakeCombo(TRect r, int items = 6, TbsSkinData* skin = nullptr)
     {

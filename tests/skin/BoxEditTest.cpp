@@ -154,6 +154,7 @@ TEST_F(SkinEdit, TheTransparentEditShowsItsParentBehindTheTextThroughOneCopy)
     e->SetFocus();
     Pump();
     std::vector<std::string> seen;
+    const TWndMethod original = e->WindowProc();
     Subclass(e, [&](TMessage& m, const TWndMethod& next) {
         if (m.Msg == WM_ERASEBKGND || m.Msg == WM_PAINT)
             seen.push_back(std::string(m.Msg == WM_PAINT ? "paint" : "erase") + (m.WParam ? "+dc" : "") +
@@ -163,6 +164,8 @@ TEST_F(SkinEdit, TheTransparentEditShowsItsParentBehindTheTextThroughOneCopy)
     e->RepaintBuffered();
     EXPECT_EQ(seen, (std::vector<std::string>{"erase+dc+buffered", "paint+dc+buffered"}));
     EXPECT_FALSE(e->FStopDraw);
+    // The watcher refers to this test's locals: gone before they are.
+    e->SetWindowProc(original);
     // A painting that fails is reported, and the repaint's state ends with it.
     std::string reported;
     Application->OnException = TExceptionEvent::FromCallable([&](TObject*, const std::exception* x) { reported = x ? x->what() : "?"; });
