@@ -117,9 +117,14 @@ TNativeWindowInfo NativeInfo(const TWindow& w)
     // windows among them: a form without a border is still a window the user works in, and a tool window
     // with a caption is a palette the window manager places.
     const bool form = w.Control && w.Control->InheritsFrom("TCustomForm");
-    info.Kind = ((w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form) ? TNativeKind::nkPopup
-              : (w.ExStyle & WS_EX_TOOLWINDOW)                                       ? TNativeKind::nkTool
-                                                                                     : TNativeKind::nkNormal;
+    const bool popup = (w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form;
+    info.Layered = (w.ExStyle & WS_EX_LAYERED) != 0;
+    info.InputTransparent = (w.ExStyle & WS_EX_TRANSPARENT) != 0;
+    // A popup is never focused nor managed, also as a tool window (a drop-down list, a menu level, a glow
+    // or shadow beside another window).
+    info.Kind = popup                            ? TNativeKind::nkPopup
+              : (w.ExStyle & WS_EX_TOOLWINDOW) ? TNativeKind::nkTool
+                                               : TNativeKind::nkNormal;
     info.Modal = (w.ExStyle & WS_EX_DLGMODALFRAME) != 0;
     info.Owner = w.Owner;
     info.Topmost = IsTopmost(w);
@@ -547,9 +552,17 @@ intptr_t SetWindowLongPtr(HWND h, int index, intptr_t value)
     case GWL_STYLE:
         w->Style = (w->Style & ProtectedStyles) | (DWORD(value) & ~ProtectedStyles);
         break;
-    case GWL_EXSTYLE:
+    case GWL_EXSTYLE: {
+        const bool wasLayered = (w->ExStyle & WS_EX_LAYERED) != 0;
         w->ExStyle = (w->ExStyle & WS_EX_TOPMOST) | (DWORD(value) & ~DWORD(WS_EX_TOPMOST));
+        // Leaving the layered style drops a constant opacity the window was shown with.
+        if (wasLayered && !(w->ExStyle & WS_EX_LAYERED) && !w->IsChild()) {
+            w->ExtraForWrite().LayeredAlpha = 255;
+            if (TWinState& s = WinState(); s.Backend)
+                s.Backend->SetNativeOpacity(h, -1);
+        }
         break;
+    }
     case GWLP_USERDATA: w->ExtraForWrite().UserData = value; break;
     case GWLP_ID: w->ExtraForWrite().Id = value; break;
     case GWLP_HWNDPARENT:

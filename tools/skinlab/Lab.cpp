@@ -645,12 +645,12 @@ std::string ButtonName(TMouseButton b) { return b == mbLeft ? "Left" : b == mbRi
 
 }   // namespace
 
-// ---------------------------------------------------------------------------------------------------------
-
 void PrintEvent(const std::string& Name, const std::string& EventName, const std::string& Args)
 {
     Event(Name, EventName, Args);
 }
+
+// ---------------------------------------------------------------------------------------------------------
 
 void TLabForm::Dispatch(TMessage& Message)
 {
@@ -686,7 +686,8 @@ void ApplySkin(const std::string& What)
         return;
     }
     if (What == "probe") {
-        GSkin->LoadCompressedStoredSkin(GStored);
+        // The default skin with the views' probe entries, then the lists' (the views' list box entry stays).
+        ApplyProbeSkin();
         ApplyListProbeSkin();
         return;
     }
@@ -798,6 +799,8 @@ const std::vector<std::pair<std::string, std::function<TControl*(TComponent*)>>>
 
 TControl* MakeControl(const std::string& Kind, TComponent* Owner)
 {
+    if (TControl* view = MakeViewControl(Kind, Owner))
+        return view;
     for (auto& [name, make] : Kinds())
         if (name == Kind)
             return make(Owner);
@@ -810,8 +813,8 @@ bool IsKnownKind(const std::string& Kind)
 {
     if (std::any_of(Kinds().begin(), Kinds().end(), [&](auto& k) { return k.first == Kind; }))
         return true;
-    const std::string lists = ", " + ListKindList() + ",";
-    return lists.find(", " + Kind + ",") != std::string::npos;
+    const std::string others = ", " + ListKindList() + ", " + ViewKindList() + ",";
+    return others.find(", " + Kind + ",") != std::string::npos;
 }
 
 std::string KindList()
@@ -819,7 +822,7 @@ std::string KindList()
     std::string s;
     for (auto& k : Kinds())
         s += (s.empty() ? "" : ", ") + k.first;
-    return s + ", " + ListKindList();
+    return s + ", " + ListKindList() + ", " + ViewKindList();
 }
 
 void Out(const std::string& Line)
@@ -891,6 +894,7 @@ void WatchEvents(const std::string& Name, TControl* C)
         p->OnChangeRollUpState = notify("OnChangeRollUpState", [p] { return "RollUpState=" + B(p->RollUpState()) + " Height=" + I(p->Height()); });
     }
     WatchListEvents(Name, C);
+    WatchViewEvents(Name, C);
 }
 
 void AddEventAction(const std::string& Name, const std::string& Event, const std::string& Action,
@@ -900,7 +904,7 @@ void AddEventAction(const std::string& Name, const std::string& Event, const std
         throw TScriptError("on NAME.EVENT free|disable|modal|log TARGET expected");
     TControl* c = NeedControl(Name);
     GActions[Name + "." + Event].push_back(TAction{Action, Target});
-    if (Action != "log" || LogListEvent(Name, c, Event))
+    if (Action != "log" || LogListEvent(Name, c, Event) || LogViewEvent(Name, c, Event))
         return;
     // Events the lab does not print by itself are bound when asked for.
     auto notify = [Name, Event] { return TNotifyEvent::FromCallable([Name, Event](TObject*) { skinlab::Event(Name, Event, ""); }); };
@@ -928,6 +932,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
     for (const TProp& d : Props())
         if (prop == d.Name && d.Set(C, value))
             return;
+    if (SetViewProperty(C, prop, value))
+        return;
     throw TScriptError("unknown property " + prop + " of " + C->ClassName());
 }
 
@@ -939,6 +945,8 @@ std::string GetProperty(TControl* C, const std::string& Prop)
     for (const TProp& d : Props())
         if (Prop == d.Name && d.Get(C, out))
             return out;
+    if (GetViewProperty(C, Prop, out))
+        return out;
     throw TScriptError("unknown property " + Prop + " of " + C->ClassName());
 }
 
@@ -949,6 +957,8 @@ void CallMethod(TControl* C, const std::string& Method, const std::vector<std::s
     for (const TMethodDef& d : Methods())
         if (Method == d.Name && d.Call(C, Args))
             return;
+    if (CallViewMethod(C, Method, Args))
+        return;
     throw TScriptError("unknown method " + Method + " of " + C->ClassName());
 }
 
@@ -965,6 +975,7 @@ std::string PropertyList()
             names.push_back(n);
     for (const std::string& n : names)
         s += (s.empty() ? "" : " ") + n;
+    s += " " + ViewPropertyNames();
     std::string wrapped, line = "   ";
     std::istringstream words(s);
     for (std::string w; words >> w;) {

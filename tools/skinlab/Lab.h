@@ -97,7 +97,7 @@ std::string ListMethodNames();
 void WatchListEvents(const std::string& Name, TControl* C);
 // Binds an event the lab prints only when asked ("on NAME.EVENT log"); false for an unknown one.
 bool LogListEvent(const std::string& Name, TControl* C, const std::string& Event);
-// The default skin with the lists' probe entries over it, announced as a change.
+// The lists' probe entries over the skin (the views' list box entry stays), announced as a change.
 void ApplyListProbeSkin();
 // The lists gallery (800 x 600) with two drop-downs open.
 TForm* BuildListsGallery(bool TestFont);
@@ -106,6 +106,25 @@ bool RenderFormWithPopups(TForm* Form, const std::string& Path);
 // Drives drop-downs and edits on DISPLAY through XTest; prints ok STEP or FAIL STEP: reason; returns the
 // exit code.
 int RunDropDownSelfTest();
+
+// The views set (Views.cpp): the skinned list and tree views, the slider, the page control and the up-down,
+// their properties, methods and events, the probe skin, the views gallery and its display self-test.
+TControl* MakeViewControl(const std::string& Kind, TComponent* Owner);   // null for another kind
+std::string ViewKindList();
+// The skin data of a view that does not stand on the control bases; false for another control.
+bool SetViewSkinData(TControl* C, TbsSkinData* SkinData);
+bool SetViewProperty(TControl* C, const std::string& Prop, const std::string& Value);
+bool GetViewProperty(TControl* C, const std::string& Prop, std::string& Out);
+bool CallViewMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args);
+std::string ViewPropertyNames();
+void WatchViewEvents(const std::string& Name, TControl* C);
+// Binds an event the lab prints only when asked ("on NAME.EVENT log"); false for an unknown one.
+bool LogViewEvent(const std::string& Name, TControl* C, const std::string& Event);
+// The default skin with the views' probe entries over it, announced as a change.
+void ApplyProbeSkin();
+TForm* BuildViewsGallery(bool TestFont);
+// Drives the shown views gallery through XTest; prints ok STEP or FAIL STEP: reason; returns the exit code.
+int RunViewsSelfTest(TForm* Gallery);
 
 // Runs a script; returns the exit code.
 int RunScript(const std::string& Path, bool TestFont);

@@ -584,7 +584,8 @@ bool LogListEvent(const std::string& Name, TControl* C, const std::string& Event
     return true;
 }
 
-void ApplyListProbeSkin() { listprobe::ApplyListProbe(LabSkin()); }
+// The views' probe has a list box entry of its own, which the views' scripts read.
+void ApplyListProbeSkin() { listprobe::ApplyListProbe(LabSkin(), {"listbox"}); }
 
 // ---------------------------------------------------------------------------------------------------------
 // The gallery

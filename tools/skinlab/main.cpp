@@ -23,20 +23,21 @@ using namespace skinlab;
 namespace {
 
 const char* UsageHead =
-    "usage: skinlab gallery [lists] [--test-font] [--skin default|none|inverted|probe] [--drop NAME,...]\n"
-    "                       --out FILE.png\n"
-    "       skinlab gallery [lists] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
-    "       skinlab --x11 --selftest dropdown\n"
+    "usage: skinlab gallery [lists|views] [--test-font] [--skin default|none|inverted|probe]\n"
+    "                       [--drop NAME,...] --out FILE.png\n"
+    "       skinlab gallery [lists|views] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
+    "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
     "       skinlab script FILE | skinlab --script FILE\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
-    "            combo boxes, office lists and edits, two drop-downs open); --out saves it as PNG, --x11\n"
-    "            shows it on DISPLAY, prints form=X,Y,W,H and keeps it for SECONDS\n"
+    "            combo boxes, office lists and edits, two drop-downs open; views: the list and tree views,\n"
+    "            sliders, page controls and up-downs); --out saves it as PNG, --x11 shows it on DISPLAY,\n"
+    "            prints form=X,Y,W,H and keeps it for SECONDS\n"
     "  --skin    the default skin (the default), none, the default skin with every picture inverted, or\n"
-    "            with the lists' probe entries (each face, item state and button a colour of its own)\n"
+    "            with the views' and the lists' probe entries (each face, state and mark a colour of its own)\n"
     "  --drop    the skin without these control entries\n"
-    "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest, prints ok STEP or\n"
-    "            FAIL STEP: reason\n"
+    "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
+    "            gallery; prints ok STEP or FAIL STEP: reason\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
@@ -139,8 +140,8 @@ const std::vector<TCommand>& Commands()
                      x->SetSkinData(LabSkin());
                  else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
                      b->SetSkinData(LabSkin());
-                 else
-                     SetListSkinData(c, LabSkin());
+                 else if (!SetListSkinData(c, LabSkin()))
+                     SetViewSkinData(c, LabSkin());
              }
              WatchEvents(t[2], c);
          }},
@@ -363,7 +364,7 @@ void OnHoldEnd(HWND, UINT, uintptr_t, DWORD) { TerminateLoop(); }
 
 int main(int argc, char** argv)
 {
-    bool testFont = false, x11 = false, gallery = false, lists = false;
+    bool testFont = false, x11 = false, gallery = false, lists = false, views = false;
     double hold = -1;
     std::string out, script, skin = "default", drop, selftest;
     for (int i = 1; i < argc; ++i) {
@@ -379,6 +380,8 @@ int main(int argc, char** argv)
             gallery = true;
         else if (a == "lists" && gallery && i == 2)
             lists = true;
+        else if (a == "views" && gallery && i == 2)
+            views = true;
         else if (a == "script" && i == 1)
             script = next();
         else if (a == "--selftest")
@@ -413,7 +416,8 @@ int main(int argc, char** argv)
     }
     const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe";
     const bool selftesting = !selftest.empty();
-    if ((selftesting && (selftest != "dropdown" || !x11 || gallery || !script.empty() || !out.empty() || hold >= 0)) ||
+    if ((selftesting && ((selftest != "dropdown" && selftest != "views") || !x11 || gallery || !script.empty() ||
+                         !out.empty() || hold >= 0)) ||
         (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
         (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0))) {
         PrintUsage(stderr);
@@ -436,7 +440,13 @@ int main(int argc, char** argv)
             rc = RunScript(script, true);
         else if (selftesting) {
             ApplySkin(skin);
-            rc = RunDropDownSelfTest();
+            if (selftest == "dropdown")
+                rc = RunDropDownSelfTest();
+            else {
+                TForm* f = BuildViewsGallery(testFont);
+                f->SetBounds(100, 80, f->Width(), f->Height());
+                rc = RunViewsSelfTest(f);
+            }
         } else {
             ApplySkin(skin);
             if (!drop.empty()) {
@@ -452,7 +462,7 @@ int main(int argc, char** argv)
                 }
                 DropEntries(names);
             }
-            TForm* f = lists ? BuildListsGallery(testFont) : BuildGallery(testFont);
+            TForm* f = lists ? BuildListsGallery(testFont) : views ? BuildViewsGallery(testFont) : BuildGallery(testFont);
             if (x11) {
                 f->SetBounds(100, 80, f->Width(), f->Height());
                 ProcessPendingMessages();

@@ -2,6 +2,8 @@
 #include "ListProbeSkin.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "Graphics.h"
@@ -12,13 +14,20 @@ TColor Color(uint32_t rgb) { return TColor(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 
 
 namespace {
 
+// A new entry of the name in place of the skin's, or, for a name to keep, one that is filled in but never
+// joins the skin.
 template <class T>
-T* Replace(TbsSkinData* SD, int PictureIndex, const std::string& Name)
+T* Replace(TbsSkinData* SD, int PictureIndex, const std::string& Name, const std::set<std::string>& Keep,
+           std::vector<std::unique_ptr<TbsDataSkinControl>>& Unused)
 {
-    for (int i; (i = SD->GetControlIndex(Name)) != -1;)
-        SD->CtrlList->Delete(i);
     auto* e = new T(Name);
     e->PictureIndex = PictureIndex;
+    if (Keep.count(Name)) {
+        Unused.emplace_back(e);
+        return e;
+    }
+    for (int i; (i = SD->GetControlIndex(Name)) != -1;)
+        SD->CtrlList->Delete(i);
     SD->CtrlList->Add(e);
     SD->Empty = false;
     return e;
@@ -55,10 +64,11 @@ private:
 
 }   // namespace
 
-void AddEntries(TbsSkinData* SD, int PictureIndex, TSheet& P)
+void AddEntries(TbsSkinData* SD, int PictureIndex, TSheet& P, const std::set<std::string>& Keep)
 {
+    std::vector<std::unique_ptr<TbsDataSkinControl>> unused;
     {
-        auto* e = Replace<TbsDataSkinListBox>(SD, PictureIndex, "listbox");
+        auto* e = Replace<TbsDataSkinListBox>(SD, PictureIndex, "listbox", Keep, unused);
         e->SkinRect = P.Place(100, 80, ListFace);
         P.Fill(Rect(e->SkinRect.Left + 4, e->SkinRect.Top + 4, e->SkinRect.Right - 4, e->SkinRect.Bottom - 4), ListClient);
         e->LTPoint = TPoint{4, 4};
@@ -82,7 +92,7 @@ void AddEntries(TbsSkinData* SD, int PictureIndex, TSheet& P)
         e->BothScrollBarName = "bothhscrollbar";
     }
     {
-        auto* e = Replace<TbsDataSkinComboBox>(SD, PictureIndex, "combobox");
+        auto* e = Replace<TbsDataSkinComboBox>(SD, PictureIndex, "combobox", Keep, unused);
         e->SkinRect = P.Place(100, 22, ComboFace);
         P.Fill(Rect(e->SkinRect.Left + 3, e->SkinRect.Top + 3, e->SkinRect.Left + 81, e->SkinRect.Top + 19), ComboClient);
         P.Fill(Rect(e->SkinRect.Left + 81, e->SkinRect.Top + 2, e->SkinRect.Left + 98, e->SkinRect.Top + 20), ComboButton);
@@ -111,7 +121,7 @@ void AddEntries(TbsSkinData* SD, int PictureIndex, TSheet& P)
         e->ShowFocus = false;
     }
     auto edit = [&](const char* name, bool button) {
-        auto* e = Replace<TbsDataSkinEditControl>(SD, PictureIndex, name);
+        auto* e = Replace<TbsDataSkinEditControl>(SD, PictureIndex, name, Keep, unused);
         const int right = button ? 61 : 77;
         e->SkinRect = P.Place(80, 22, EditFace);
         P.Fill(Rect(e->SkinRect.Left + 3, e->SkinRect.Top + 3, e->SkinRect.Left + right, e->SkinRect.Top + 19), EditClient);
@@ -139,7 +149,7 @@ void AddEntries(TbsSkinData* SD, int PictureIndex, TSheet& P)
     edit("edit", false);
     edit("buttonedit", true);
     {
-        auto* h = Replace<TbsDataSkinLabelControl>(SD, PictureIndex, "menuheader");
+        auto* h = Replace<TbsDataSkinLabelControl>(SD, PictureIndex, "menuheader", Keep, unused);
         h->SkinRect = P.Place(40, 20, HeaderFace);
         h->LTPoint = TPoint{4, 0};
         h->RTPoint = TPoint{36, 0};
@@ -150,7 +160,7 @@ void AddEntries(TbsSkinData* SD, int PictureIndex, TSheet& P)
     }
 }
 
-void ApplyListProbe(TbsSkinData* SD)
+void ApplyListProbe(TbsSkinData* SD, const std::set<std::string>& Keep)
 {
     SD->SendSkinDataMessage(SKINMSG_BEFORE_CHANGE);
     auto* b = new TBitmap;
@@ -159,7 +169,7 @@ void ApplyListProbe(TbsSkinData* SD)
     TBitmapSheet sheet(b);
     sheet.Fill(Rect(0, 0, 512, 256), 0x404040);
     const int picture = SD->FActivePictures->Add(b);
-    AddEntries(SD, picture, sheet);
+    AddEntries(SD, picture, sheet, Keep);
     SD->SendSkinDataMessage(SKINMSG_CHANGE);
     SD->SendSkinDataMessage(SKINMSG_AFTER_CHANGE);
 }

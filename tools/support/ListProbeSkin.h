@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "bsSkinData.h"
 
@@ -32,14 +34,15 @@ public:
 };
 
 // Puts the probe entries into SD, drawn on Sheet, which is SD's picture PictureIndex; entries of the same
-// names are replaced. The listbox face is 100 x 80 with a 4-pixel frame and item faces of 60 x 18; the
-// combobox 100 x 22 with a button of 17 x 18 in its right cap; the edits 80 x 22, three-part, the
-// buttonedit with a button.
-void AddEntries(TbsSkinData* SD, int PictureIndex, TSheet& Sheet);
+// names are replaced, except those named in Keep. The listbox face is 100 x 80 with a 4-pixel frame and
+// item faces of 60 x 18; the combobox 100 x 22 with a button of 17 x 18 in its right cap; the edits 80 x 22,
+// three-part, the buttonedit with a button.
+void AddEntries(TbsSkinData* SD, int PictureIndex, TSheet& Sheet, const std::set<std::string>& Keep = {});
 
 // Lays the probe entries over the skin SD holds (the other entries, the scroll bars' among them, stay the
-// loaded skin's) in a picture of their own; the change is announced to the forms as a skin change.
-void ApplyListProbe(TbsSkinData* SD);
+// loaded skin's, as do those named in Keep) in a picture of their own; the change is announced to the forms
+// as a skin change.
+void ApplyListProbe(TbsSkinData* SD, const std::set<std::string>& Keep = {});
 
 TColor Color(uint32_t rgb);
 
