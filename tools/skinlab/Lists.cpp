@@ -242,7 +242,13 @@ const std::vector<TListProp>& Props()
                 return false;
             }});
         d.push_back(TListProp{
-            "Count", [](TControl*, const std::string&) -> bool { throw TScriptError("read-only property"); },
+            "Count",
+            [](TControl* c, const std::string&) -> bool {
+                // Read-only on the lists' controls; another set's control may have a Count of its own.
+                if (StringItemsOf(c) || OfficeItemsOf(c))
+                    throw TScriptError("read-only property");
+                return false;
+            },
             [](TControl* c, std::string& out) {
                 if (TStrings* s = StringItemsOf(c))
                     out = I(s->Count());
