@@ -40,6 +40,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 TForm1::~TForm1()
 {
     UnregisterFindGlobalComponent(&FindScreenForm);
+    // Work already posted for this window finds it gone and does nothing.
+    *FAlive = false;
+    if (FFConv) {
+        FFConv->OnProgress = nullptr;
+        FFConv->OnTerminate = nullptr;
+    }
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -83,6 +89,9 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
     FFConv->OnCustomHook = nullptr;
     FFConv->OnProgress = nullptr;
     FFConv->OnTerminate = nullptr;
+    // Reports already waiting are dropped: no box, no "100%", no after-done action.
+    FClosing = true;
+    FReports.clear();
     FFConv->Stop(true);
     FFLogger->OnLog = nullptr;
     CanClose = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -296,6 +297,22 @@ public:
     void bsSkinComboBox9Change(TObject* Sender);
     void bsSkinComboBox10Change(TObject* Sender);
     void lvFilesSelectItem(TObject* Sender, TListItem* Item, bool Selected);
+
+    // Running the conversion.
+    void btnStartClick(TObject* Sender);
+    void btnPauseClick(TObject* Sender);
+    void btnResumeClick(TObject* Sender);
+    void btnStopClick(TObject* Sender);
+    void bsSkinButton11Click(TObject* Sender);  // "暂停" and its menu item
+    void bsSkinButton12Click(TObject* Sender);  // "继续" and its menu item
+    void Button25Click(TObject* Sender);
+    void Button29Click(TObject* Sender);
+    void chkPreviewClick(TObject* Sender);
+    void FFConvProgress(TObject* Sender, PProgressInfo AProgressInfo);
+    // Runs on the converter's notification thread: hands a copy of the report to the UI thread.
+    void FFConvTerminate(TObject* Sender, const TTerminateInfo& ATerminateInfo);
+    // True from "开始" until the run's final report has been handled.
+    bool Running() const { return FRunning; }
     void lvFilesClick(TObject* Sender);
     void bsSkinPanel1Click(TObject* Sender);
     void FocusJobList(TObject* Sender);
@@ -324,6 +341,24 @@ private:
         bool On = true;
     };
     std::array<TGroupMembers, JobGroupCount> FGroups;
+
+    // The run: termination reports wait in a FIFO on the UI thread; the final report's work waits there
+    // until every task of the run has been handled, and no report's work runs inside another's.
+    void QueueReport(const TTerminateInfo& Info);
+    void HandleReports();
+    void HandleTaskReport(const TTerminateInfo& Info);
+    void HandleFinalReport();
+    void RunAfterDone();
+    void WarningBox(const std::string& Text);
+    std::deque<TTerminateInfo> FReports;
+    bool FRunning = false;
+    bool FHandlingReport = false;
+    bool FFinalReceived = false;
+    bool FClosing = false;
+    int FRunTasks = 0;
+    int FHandledTasks = 0;
+    // Work posted to the UI thread checks this before touching the window (false once it is destroyed).
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     std::unique_ptr<TJobList> FJobs;
     std::unique_ptr<IOfficeCombo> FGroupCombo, FFormatCombo;

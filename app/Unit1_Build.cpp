@@ -377,10 +377,10 @@ void BuildForm1(TForm1* F)
              THiddenButton{&F->btnAdd, "btnAdd", "Open添加一个文件", &TForm1::btnAddClick},
              THiddenButton{&F->btnRemove, "btnRemove", "Remove", &TForm1::btnRemoveClick},
              THiddenButton{&F->btnClear, "btnClear", "Clear", &TForm1::btnClearClick},
-             THiddenButton{&F->btnStart, "btnStart", "Start", nullptr},
-             THiddenButton{&F->btnStop, "btnStop", "Stop", nullptr},
-             THiddenButton{&F->btnPause, "btnPause", "Pause", nullptr},
-             THiddenButton{&F->btnResume, "btnResume", "Resume", nullptr},
+             THiddenButton{&F->btnStart, "btnStart", "Start", &TForm1::btnStartClick},
+             THiddenButton{&F->btnStop, "btnStop", "Stop", &TForm1::btnStopClick},
+             THiddenButton{&F->btnPause, "btnPause", "Pause", &TForm1::btnPauseClick},
+             THiddenButton{&F->btnResume, "btnResume", "Resume", &TForm1::btnResumeClick},
              THiddenButton{&F->Button15, "Button15", "初始化数值", &TForm1::Button15Click},
              THiddenButton{&F->button28, "button28", "新添加", &TForm1::button28Click},
              THiddenButton{&F->Button14, "Button14", "添加", &TForm1::Button14Click},
@@ -392,8 +392,8 @@ void BuildForm1(TForm1* F)
              THiddenButton{&F->Button23, "Button23", "工作完成设置为能", &TForm1::Button23Click},
              THiddenButton{&F->Button24, "Button24", "刷新皮肤", &TForm1::Button24Click},
              THiddenButton{&F->Button20, "Button20", "转换后打开文件夹", &TForm1::Button20Click},
-             THiddenButton{&F->Button25, "Button25", "关机", nullptr},
-             THiddenButton{&F->Button29, "Button29", " 播放提示音", nullptr},
+             THiddenButton{&F->Button25, "Button25", "关机", &TForm1::Button25Click},
+             THiddenButton{&F->Button29, "Button29", " 播放提示音", &TForm1::Button29Click},
              THiddenButton{&F->Button16, "Button16", "写ini文件", &TForm1::Button16Click},
              THiddenButton{&F->Button17, "Button17", "读ini文件", &TForm1::Button17Click},
              THiddenButton{&F->Button3, "Button3", "读入皮肤ini", &TForm1::Button3Click},
@@ -500,6 +500,17 @@ void BuildForm1(TForm1* F)
     F->bsSkinButton6->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton6Click);
     F->bsSkinButton1->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton19Click);
     F->bsSkinButton9->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton9Click);
+    F->bsSkinButton2->OnClick = TNotifyEvent(F, &TForm1::btnStartClick);
+    F->N7->OnClick = TNotifyEvent(F, &TForm1::btnStartClick);
+    F->bsSkinButton10->OnClick = TNotifyEvent(F, &TForm1::btnStopClick);
+    F->N8->OnClick = TNotifyEvent(F, &TForm1::btnStopClick);
+    F->bsSkinButton11->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton11Click);
+    F->N10->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton11Click);
+    F->bsSkinButton12->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton12Click);
+    F->N11->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton12Click);
+    F->chkPreview->OnClick = TNotifyEvent(F, &TForm1::chkPreviewClick);
+    F->FFConv->OnProgress = FFConverter::TProgressEvent(F, &TForm1::FFConvProgress);
+    F->FFConv->OnTerminate = FFConverter::TTerminateEvent(F, &TForm1::FFConvTerminate);
     F->Button1->OnClick = TNotifyEvent(F, &TForm1::Button1Click);
     F->Video_OutPut_Folder_Edit->OnClick = TNotifyEvent(F, &TForm1::Video_OutPut_Folder_EditClick);
     F->bsSkinPanel1->OnClick = TNotifyEvent(F, &TForm1::bsSkinPanel1Click);

@@ -1,0 +1,254 @@
+// Unit1: running the conversion. "开始" rebuilds one task per row and starts the converter; progress
+// reports arrive on the UI thread and fill the row's columns; termination reports arrive on the
+// converter's notification thread and are handed to the UI thread, where they wait in a FIFO. The final
+// report's work (the end states and the after-done action) waits until every task of the run has been
+// handled, so a power-off never runs before the last job's "100%" or warning.
+#include "Unit1.h"
+
+#include <algorithm>
+
+#include "Dialogs.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+#include "SystemActions.h"
+#include "Threads.h"
+#include "Unit5.h"
+#include "bsSkinCtrls.h"
+
+namespace {
+
+const char* const ProgramTitle = "澜岳rOde格式视频转换器";
+
+// The worker count the options ask for: "1".."19" as a decimal integer, anything else 1.
+int ThreadCountFromText(const std::string& Text)
+{
+    if (Text.empty() || Text.size() > 2) return 1;
+    for (char c : Text)
+        if (c < '0' || c > '9') return 1;
+    const int n = std::stoi(Text);
+    return n >= 1 && n <= 19 ? n : 1;
+}
+
+}  // namespace
+
+void TForm1::WarningBox(const std::string& Text)
+{
+    MessageBox(HandleAllocated() ? Handle() : HWND(), Text, ProgramTitle, MB_OK | MB_ICONWARNING);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Start
+
+void TForm1::btnStartClick(TObject*)
+{
+    if (FRunning) return;
+    if (Form5) {
+        // The last checked priority box wins; none leaves the priority as it is.
+        const std::pair<TbsSkinCheckRadioBox*, TThreadPriority> boxes[] = {
+            {Form5->bsSkinCheckRadioBox9, tpIdle},
+            {Form5->bsSkinCheckRadioBox10, tpLowest},
+            {Form5->bsSkinCheckRadioBox11, tpLower},
+            {Form5->bsSkinCheckRadioBox12, tpNormal},
+        };
+        for (const auto& [box, priority] : boxes)
+            if (box && box->Checked()) FFConv->ThreadPriority = priority;
+    }
+    try {
+        button28->Click();
+    } catch (const Exception& e) {
+        MessageBox(HandleAllocated() ? Handle() : HWND(), e.Message(), ProgramTitle, MB_OK | MB_ICONERROR);
+        return;
+    }
+    SetGroupEnabled(jgAdd, false);
+    Button22->Click();
+    SetGroupEnabled(jgRemove, false);
+    SetGroupEnabled(jgRename, false);
+    SetGroupEnabled(jgClear, false);
+    SetGroupEnabled(jgStart, false);
+    // Moving rows during a run would send progress to the wrong row.
+    SetGroupEnabled(jgMove, false);
+    const bool threadMode = chkThreadMode->Checked();
+    SetGroupEnabled(jgStop, threadMode);
+    SetGroupEnabled(jgPause, threadMode);
+    SetGroupEnabled(jgResume, false);
+    // A run always begins with "暂停" showing, even when the last one ended paused.
+    bsSkinButton11->SetVisible(true);
+    bsSkinButton12->SetVisible(false);
+
+    FReports.clear();
+    FFinalReceived = false;
+    FRunTasks = FFConv->TasksCount();
+    FHandledTasks = 0;
+    FRunning = true;
+    const bool several = Form5 && Form5->bsSkinCheckRadioBox7 && Form5->bsSkinCheckRadioBox7->Checked();
+    const int threads = several ? ThreadCountFromText(Form5->bsSkinComboBox2->Text()) : 1;
+    try {
+        FFConv->Start(threads);
+    } catch (const Exception& e) {
+        // Nothing runs: hand the window back as a finished run would.
+        FRunning = false;
+        MessageBox(HandleAllocated() ? Handle() : HWND(), e.Message(), ProgramTitle, MB_OK | MB_ICONERROR);
+        HandleFinalReport();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Progress
+
+void TForm1::FFConvProgress(TObject*, PProgressInfo A)
+{
+    if (!A || A->TaskIndex < 0 || A->TaskIndex >= FJobs->Count()) return;
+    TListItem* row = FJobs->Row(A->TaskIndex);
+    if (A->TotalDuration > 0) {
+        const int64_t percent = std::clamp<int64_t>(A->CurrentDuration * 100 / A->TotalDuration, 0, 100);
+        SetJobColumnText(row, jcProgress, std::to_string(percent) + "%");
+    } else {
+        SetJobColumnText(row, jcProgress, "N/A");
+    }
+    if (A->FPS > 0) SetJobColumnText(row, jcFps, IntToStr(A->FPS));
+    SetJobColumnText(row, jcCurrentTime, SecToDate(A->CurrentDuration / 1000000));
+    SetJobColumnText(row, jcConvertedSize, MegabyteText(A->CurrentSize));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pause, resume, stop
+
+void TForm1::btnPauseClick(TObject*)
+{
+    SetGroupEnabled(jgPause, false);
+    SetGroupEnabled(jgResume, true);
+    FFConv->Pause();
+}
+
+void TForm1::btnResumeClick(TObject*)
+{
+    SetGroupEnabled(jgPause, true);
+    SetGroupEnabled(jgResume, false);
+    FFConv->Resume();
+}
+
+void TForm1::bsSkinButton11Click(TObject* Sender)
+{
+    btnPauseClick(Sender);
+    bsSkinButton11->SetVisible(false);
+    bsSkinButton12->SetVisible(true);
+}
+
+void TForm1::bsSkinButton12Click(TObject* Sender)
+{
+    btnResumeClick(Sender);
+    bsSkinButton11->SetVisible(true);
+    bsSkinButton12->SetVisible(false);
+}
+
+void TForm1::btnStopClick(TObject*)
+{
+    SetGroupEnabled(jgStop, false);
+    // Only the skinned "开始" comes back on; the hidden button and the menu item follow the final report.
+    SetGroupEnabled(jgStart, true);
+    btnStart->SetEnabled(false);
+    N7->SetEnabled(false);
+    Button23->Click();
+    Button24->Click();
+    FFConv->Stop(true);
+    // Return only once the run's final report has been handled, so a new start never meets it. Inside a
+    // report's open box the final report cannot run yet; the box's own handler finishes the run then.
+    if (!FHandlingReport)
+        Dispatcher().WaitFor([this] { return !FRunning || FClosing; }, 30000);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Termination reports
+
+void TForm1::FFConvTerminate(TObject*, const TTerminateInfo& A)
+{
+    std::shared_ptr<bool> alive = FAlive;
+    TTerminateInfo copy = A;
+    Dispatcher().Post([this, alive, copy] {
+        if (*alive) QueueReport(copy);
+    });
+}
+
+void TForm1::QueueReport(const TTerminateInfo& Info)
+{
+    if (FClosing || !FRunning) return;
+    FReports.push_back(Info);
+    HandleReports();
+}
+
+void TForm1::HandleReports()
+{
+    // A report handled while another's box is open waits for that box: the outer loop takes it after.
+    if (FHandlingReport) return;
+    FHandlingReport = true;
+    while (!FClosing && FRunning) {
+        if (!FReports.empty()) {
+            TTerminateInfo info = FReports.front();
+            FReports.pop_front();
+            if (info.TaskIndex == -1) {
+                FFinalReceived = true;
+            } else {
+                ++FHandledTasks;
+                HandleTaskReport(info);
+            }
+            continue;
+        }
+        if (FFinalReceived && FHandledTasks >= FRunTasks) {
+            HandleFinalReport();
+            break;
+        }
+        break;
+    }
+    FHandlingReport = false;
+}
+
+void TForm1::HandleTaskReport(const TTerminateInfo& A)
+{
+    if (A.TaskIndex < 0 || A.TaskIndex >= FJobs->Count()) return;
+    if (A.Finished) {
+        SetJobColumnText(FJobs->Row(A.TaskIndex), jcProgress, "100%");
+    } else if (A.Exception) {
+        WarningBox(A.ExceptionMsg);
+    }
+}
+
+void TForm1::HandleFinalReport()
+{
+    FRunning = false;
+    FReports.clear();
+    SetGroupEnabled(jgRemove, false);
+    SetGroupEnabled(jgRename, false);
+    SetGroupEnabled(jgClear, true);
+    SetGroupEnabled(jgStop, false);
+    SetGroupEnabled(jgPause, false);
+    SetGroupEnabled(jgResume, false);
+    Button23->Click();
+    Button24->Click();
+    SetGroupEnabled(jgMove, true);
+    RunAfterDone();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// After-done actions
+
+void TForm1::RunAfterDone()
+{
+    if (!Form5) return;
+    if (Form5->bsSkinCheckRadioBox1->Checked())
+        Button20->Click();
+    else if (Form5->bsSkinCheckRadioBox2->Checked())
+        Button25->Click();
+    else if (Form5->bsSkinCheckRadioBox4->Checked())
+        Button29->Click();
+}
+
+void TForm1::Button25Click(TObject*) { SystemActions().PowerOff(); }
+
+void TForm1::Button29Click(TObject*)
+{
+    const std::string sound = AppFolder() + "sounds/ring001.wav";
+    if (FileExists(sound)) SystemActions().PlaySound(sound);
+}
+
+void TForm1::chkPreviewClick(TObject*) { FFConv->SetPreview(chkPreview->Checked()); }
