@@ -1,0 +1,443 @@
+// MainRun and MainAfterDone: the real main window runs its job list through the real task component
+// (headless, scripted open dialog and message boxes, recorded system actions).
+#include "AppTestSupport.h"
+
+#include <sched.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "ComCtrls.h"
+#include "AVProbe.h"
+#include "Dialogs.h"
+#include "JobList.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "SystemActions.h"
+#include "Threads.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "bsSkinCtrls.h"
+
+namespace {
+
+std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
+
+class TScriptedFiles : public TFileDialogProvider {
+public:
+    bool Execute(TOpenDialog* Dialog) override
+    {
+        if (Answers.empty()) return false;
+        const std::string file = Answers.front();
+        Answers.erase(Answers.begin());
+        Dialog->SetFileName(file);
+        Dialog->Files()->Clear();
+        Dialog->Files()->Add(file);
+        return true;
+    }
+    std::vector<std::string> Answers;
+};
+
+// Records each box with what the window showed and did when it opened; OnShow runs while it is open
+// (a real box pumps the queue meanwhile).
+class TBoxes : public TMessageBoxHandler {
+public:
+    int Show(HWND, const std::string& Text, const std::string& Caption, UINT Type) override
+    {
+        Boxes.push_back(Caption + ": " + Text);
+        Types.push_back(Type);
+        if (OnShow) OnShow();
+        return IDOK;
+    }
+    std::vector<std::string> Boxes;
+    std::vector<UINT> Types;
+    std::function<void()> OnShow;
+};
+
+// The recorder, also noting the job list's progress column at the moment of each action.
+class TActions : public TSystemActionsRecorder {
+public:
+    void OpenFolder(const std::string& Path) override
+    {
+        Snapshot();
+        TSystemActionsRecorder::OpenFolder(Path);
+    }
+    void PowerOff() override
+    {
+        Snapshot();
+        TSystemActionsRecorder::PowerOff();
+    }
+    void PlaySound(const std::string& Path) override
+    {
+        Snapshot();
+        TSystemActionsRecorder::PlaySound(Path);
+    }
+    void Snapshot()
+    {
+        std::vector<std::string> progress;
+        for (int i = 0; i < Form1->Jobs()->Count(); ++i) progress.push_back(JobColumnText(Form1->Jobs()->Row(i), jcProgress));
+        ProgressAtAction.push_back(progress);
+        BoxesAtAction.push_back(BoxCount ? *BoxCount : 0);
+    }
+    std::vector<std::vector<std::string>> ProgressAtAction;
+    std::vector<size_t> BoxesAtAction;
+    const size_t* BoxCount = nullptr;
+};
+
+class MainRunBase : public TAppFixture {
+protected:
+    void SetUp() override
+    {
+        TAppFixture::SetUp();
+        SetSystemActions(&Actions);
+        OldFiles = SetFileDialogProvider(&Files);
+        OldBoxes = SetMessageBoxHandler(&Boxes);
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Application->CreateForm(Form5);
+        Out = Env.OutputFolder();
+        BoxCount = 0;
+        Actions.BoxCount = &BoxCount;
+        Boxes.OnShow = [this] { BoxCount = Boxes.Boxes.size(); };
+        AfterDone(3);  // nothing, unless a test says otherwise
+    }
+    void TearDown() override
+    {
+        bool canClose = false;
+        if (Form1) Form1->FormCloseQuery(Form1, canClose);
+        DoneApplication();
+        SetFileDialogProvider(OldFiles);
+        SetMessageBoxHandler(OldBoxes);
+        SetSystemActions(nullptr);
+        TPlatform::Shutdown();
+    }
+
+    // 0 open the folder, 1 power off, 2 the chime, 3 nothing.
+    void AfterDone(int Index)
+    {
+        TbsSkinCheckRadioBox* boxes[] = {Form5->bsSkinCheckRadioBox1, Form5->bsSkinCheckRadioBox2,
+                                         Form5->bsSkinCheckRadioBox4, Form5->bsSkinCheckRadioBox5};
+        for (int i = 0; i < 4; ++i) boxes[i]->SetChecked(i == Index);
+    }
+    void Threads(const std::string& Text)
+    {
+        Form5->bsSkinCheckRadioBox7->SetChecked(true);
+        Form5->bsSkinComboBox2->SetText(Text);
+    }
+    // Copies a fixture under a new name and adds it as a row.
+    void AddCopy(const std::string& FixtureName, const std::string& Name)
+    {
+        const std::string path = Env.Temp.Path + "/in/" + Name;
+        WriteText(path, ReadText(Fixture(FixtureName)));
+        Files.Answers.push_back(path);
+        Form1->btnAdd->Click();
+    }
+    bool WaitUntil(const std::function<bool()>& Pred, uint32_t Ms = 180000)
+    {
+        return Dispatcher().WaitFor(Pred, Ms);
+    }
+    bool WaitForRunEnd() { return WaitUntil([] { return !Form1->Running(); }); }
+    std::string Column(int Row, int Col) { return JobColumnText(Form1->Jobs()->Row(Row), Col); }
+    std::vector<std::string> OutputFiles()
+    {
+        std::vector<std::string> names;
+        TSearchRec r;
+        if (FindFirst(Out + "/*", faAnyFile, r) == 0) {
+            do
+                if (r.Name != "." && r.Name != "..") names.push_back(r.Name);
+            while (FindNext(r) == 0);
+            FindClose(r);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    double ProbedSeconds(const std::string& File)
+    {
+        TAVProbe probe(nullptr);
+        if (!probe.AVLibLoaded() && !probe.LoadAVLib(AppFolder() + "LibAV")) return -1;
+        if (!probe.LoadFile(File)) return -1;
+        return double(probe.FileStreamInfo().Duration) / 1000000.0;
+    }
+
+    TActions Actions;
+    TScriptedFiles Files;
+    TBoxes Boxes;
+    size_t BoxCount = 0;
+    TFileDialogProvider* OldFiles = nullptr;
+    TMessageBoxHandler* OldBoxes = nullptr;
+    std::string Out;
+};
+
+using MainRun = MainRunBase;
+using MainAfterDone = MainRunBase;
+
+TEST_F(MainRun, ThreeRowsTwoAtOnceFinishWithOneAfterDoneAction)
+{
+    AddCopy("clip2.avi", "a.avi");
+    AddCopy("clip2.mp4", "b.mp4");
+    AddCopy("clip2.avi", "c.avi");
+    ASSERT_EQ(Form1->Jobs()->Count(), 3);
+    Threads("2");
+    AfterDone(0);
+    Form1->bsSkinButton2->Click();
+
+    // During the run: add, remove, rename, clear, start, move and the profile off; stop and pause on.
+    EXPECT_TRUE(Form1->Running());
+    for (TJobGroup g : {jgAdd, jgRemove, jgRename, jgClear, jgStart, jgMove, jgProfile, jgResume})
+        EXPECT_FALSE(Form1->GroupEnabled(g)) << g;
+    for (TJobGroup g : {jgStop, jgPause}) EXPECT_TRUE(Form1->GroupEnabled(g)) << g;
+    EXPECT_TRUE(Form1->bsSkinButton11->Visible());
+    EXPECT_FALSE(Form1->bsSkinButton12->Visible());
+
+    ASSERT_TRUE(WaitForRunEnd());
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(Column(r, jcProgress), "100%") << r;
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Out});
+    // The action ran after every row's own report.
+    ASSERT_EQ(Actions.ProgressAtAction.size(), 1u);
+    EXPECT_EQ(Actions.ProgressAtAction[0], (std::vector<std::string>{"100%", "100%", "100%"}));
+    // End states: clear and the move commands on; remove, rename, stop, pause, resume, add, start off.
+    for (TJobGroup g : {jgClear, jgMove, jgProfile}) EXPECT_TRUE(Form1->GroupEnabled(g)) << g;
+    for (TJobGroup g : {jgAdd, jgStart, jgRemove, jgRename, jgStop, jgPause, jgResume})
+        EXPECT_FALSE(Form1->GroupEnabled(g)) << g;
+    const auto outputs = OutputFiles();
+    ASSERT_EQ(outputs.size(), 3u);
+    for (const std::string& name : outputs) EXPECT_NEAR(ProbedSeconds(Out + "/" + name), 2.0, 0.15) << name;
+}
+
+TEST_F(MainRun, ProgressFillsItsOwnRowOnly)
+{
+    AddCopy("clip2.avi", "a.avi");
+    AddCopy("clip2.avi", "b.avi");
+    struct TCase {
+        int64_t Current, Total, Size;
+        int Fps;
+        const char *Progress, *Fps_, *Time, *Mb;
+    };
+    const TCase cases[] = {
+        {0, -1, 0, 0, "N/A", "", "00:00:00", "0MB"},
+        {1000000, 2000000, 1572864, 25, "50%", "25", "00:00:01", "1.5MB"},
+        {2000000, 2000000, 1237319, 0, "100%", "25", "00:00:02", "1.18MB"},  // no fps: the last one stays
+        {90000LL * 1000000, 100LL * 3600 * 1000000, 0, 0, "25%", "25", "01:00:00", "0MB"},
+        {3000000, 2000000, 0, 0, "100%", "25", "00:00:03", "0MB"},  // above the total: clamped
+        {-5000000, 2000000, 0, 0, "0%", "25", "00:00:-5", "0MB"},
+    };
+    for (const TCase& c : cases) {
+        TProgressInfo info;
+        info.TaskIndex = 1;
+        info.CurrentDuration = c.Current;
+        info.TotalDuration = c.Total;
+        info.CurrentSize = c.Size;
+        info.FPS = c.Fps;
+        Form1->FFConvProgress(nullptr, &info);
+        EXPECT_EQ(Column(1, jcProgress), c.Progress) << c.Current;
+        EXPECT_EQ(Column(1, jcFps), c.Fps_) << c.Current;
+        if (c.Current >= 0) EXPECT_EQ(Column(1, jcCurrentTime), c.Time) << c.Current;
+        EXPECT_EQ(Column(1, jcConvertedSize), c.Mb) << c.Current;
+        EXPECT_EQ(Column(0, jcProgress), "") << "row 0 untouched";
+    }
+    // A report for a row that does not exist is ignored.
+    TProgressInfo stray;
+    stray.TaskIndex = 7;
+    stray.TotalDuration = 10;
+    Form1->FFConvProgress(nullptr, &stray);
+    stray.TaskIndex = -1;
+    Form1->FFConvProgress(nullptr, &stray);
+    EXPECT_EQ(Column(0, jcProgress), "");
+}
+
+// The window's own handlers detached from the converter, so the test alone sends the reports: from
+// several threads, in random order, the final one first. The after-done action waits for every task's
+// report, and runs after the warning box, never inside it.
+TEST_F(MainRun, ReportsFromSeveralThreadsFinalFirstRunTheActionLast)
+{
+    for (const char* name : {"a.avi", "b.avi", "c.avi", "d.avi"}) AddCopy("clip2.avi", name);
+    AfterDone(1);
+    Form1->FFConv->OnTerminate = nullptr;
+    Form1->FFConv->OnProgress = nullptr;
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(Form1->Running());
+
+    std::vector<TTerminateInfo> reports;
+    reports.push_back({-1, true, false, ""});
+    for (int t : {2, 0, 3}) reports.push_back({t, true, false, ""});
+    reports.push_back({1, false, true, "cannot write b.mp4"});
+    reports.push_back({9, true, false, ""});  // no such row: ignored
+    // Final first, then the rest shuffled and sent from their own threads.
+    std::mt19937 rng(29);
+    std::shuffle(reports.begin() + 1, reports.end(), rng);
+    Form1->FFConvTerminate(nullptr, reports[0]);
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < reports.size(); ++i)
+        threads.emplace_back([&, i] { Form1->FFConvTerminate(nullptr, reports[i]); });
+    for (auto& t : threads) t.join();
+    // While the box is open the queue goes on (a real box pumps).
+    Boxes.OnShow = [this] {
+        BoxCount = Boxes.Boxes.size();
+        Dispatcher().ProcessPending();
+    };
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"澜岳rOde格式视频转换器: cannot write b.mp4"});
+    EXPECT_EQ(Boxes.Types, std::vector<UINT>{MB_OK | MB_ICONWARNING});
+    EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"power-off"});
+    EXPECT_EQ(Actions.BoxesAtAction, std::vector<size_t>{1}) << "the action after the box";
+    EXPECT_EQ(Actions.ProgressAtAction[0][0], "100%");
+    EXPECT_EQ(Actions.ProgressAtAction[0][2], "100%");
+    EXPECT_EQ(Actions.ProgressAtAction[0][3], "100%");
+    EXPECT_NE(Actions.ProgressAtAction[0][1], "100%");
+}
+
+TEST_F(MainRun, PauseAndResumeSwapTheButtonsAndStopEndsTheRunAtOnce)
+{
+    AddCopy("clip10.avi", "a.avi");
+    AddCopy("clip10.avi", "b.avi");
+    AfterDone(0);
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(Form1->Running());
+
+    Form1->bsSkinButton11->Click();
+    EXPECT_FALSE(Form1->GroupEnabled(jgPause));
+    EXPECT_TRUE(Form1->GroupEnabled(jgResume));
+    EXPECT_FALSE(Form1->bsSkinButton11->Visible());
+    EXPECT_TRUE(Form1->bsSkinButton12->Visible());
+    Form1->N11->Click();
+    EXPECT_TRUE(Form1->GroupEnabled(jgPause));
+    EXPECT_FALSE(Form1->GroupEnabled(jgResume));
+    EXPECT_TRUE(Form1->bsSkinButton11->Visible());
+    EXPECT_FALSE(Form1->bsSkinButton12->Visible());
+    // Paused again when stopped: the next run shows "暂停" all the same.
+    Form1->N10->Click();
+
+    Form1->bsSkinButton10->Click();
+    // The stop returns with the run's final report handled.
+    EXPECT_FALSE(Form1->Running());
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Out});
+    EXPECT_TRUE(Form1->bsSkinButton2->Enabled()) << "only the skinned start is on";
+    EXPECT_FALSE(Form1->btnStart->Enabled());
+    EXPECT_FALSE(Form1->N7->Enabled());
+    for (TJobGroup g : {jgStop, jgPause, jgResume, jgRemove, jgRename}) EXPECT_FALSE(Form1->GroupEnabled(g)) << g;
+    for (TJobGroup g : {jgClear, jgMove, jgProfile}) EXPECT_TRUE(Form1->GroupEnabled(g)) << g;
+
+    // A new run right away starts cleanly and shows "暂停".
+    Form1->bsSkinButton2->Click();
+    EXPECT_TRUE(Form1->Running());
+    EXPECT_TRUE(Form1->bsSkinButton11->Visible());
+    EXPECT_FALSE(Form1->bsSkinButton12->Visible());
+    Form1->btnStopClick(nullptr);
+    EXPECT_FALSE(Form1->Running());
+    EXPECT_EQ(Actions.Lines().size(), 2u);
+}
+
+TEST_F(MainRun, IdlePriorityPutsTheWorkersInTheIdleClass)
+{
+    AddCopy("clip10.avi", "a.avi");
+    Form5->bsSkinCheckRadioBox9->SetChecked(true);
+    std::atomic<int> idle{-1};
+    Form1->bsSkinButton2->Click();
+    ASSERT_EQ(Form1->FFConv->ThreadPriority, tpIdle);
+    // Look for a thread of this process in SCHED_IDLE while the run goes on.
+    ASSERT_TRUE(WaitUntil([&] {
+        TSearchRec r;
+        int found = 0;
+        if (FindFirst("/proc/self/task/*", faAnyFile, r) == 0) {
+            do {
+                const int tid = std::atoi(r.Name.c_str());
+                if (tid > 0 && sched_getscheduler(tid) == SCHED_IDLE) ++found;
+            } while (FindNext(r) == 0);
+            FindClose(r);
+        }
+        if (found) idle = found;
+        return found > 0 || !Form1->Running();
+    }));
+    EXPECT_GT(idle.load(), 0);
+    Form1->btnStopClick(nullptr);
+}
+
+TEST_F(MainRun, AnOutputThatCannotBeWrittenGivesOneWarningAndTheOthersFinish)
+{
+    AddCopy("clip2.avi", "a.avi");
+    AddCopy("clip2.avi", "b.avi");
+    AddCopy("clip2.avi", "c.avi");
+    // A folder where the second row's output goes (holds even for root).
+    ForceDirectories(Out + "/" + Column(1, jcOutputFile));
+    Threads("19");
+    AfterDone(0);
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Types[0], UINT(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(Column(0, jcProgress), "100%");
+    EXPECT_EQ(Column(2, jcProgress), "100%");
+    EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Out});
+    EXPECT_EQ(Actions.BoxesAtAction, std::vector<size_t>{1});
+}
+
+TEST_F(MainRun, AnInputGoneBeforeStartGivesTheEngineTextAndNoRun)
+{
+    AddCopy("clip2.avi", "a.avi");
+    const std::string input = Column(0, jcInputFile);
+    ASSERT_EQ(unlink(input.c_str()), 0);
+    Form1->bsSkinButton2->Click();
+    EXPECT_FALSE(Form1->Running());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_NE(Boxes.Boxes[0].find("a.avi"), std::string::npos) << Boxes.Boxes[0];
+    EXPECT_TRUE(Form1->GroupEnabled(jgAdd)) << "nothing changed";
+    EXPECT_TRUE(Form1->GroupEnabled(jgStart));
+}
+
+TEST_F(MainRun, ClosingDuringARunDropsTheReportsAndRunsNoAction)
+{
+    AddCopy("clip10.avi", "a.avi");
+    AddCopy("clip10.avi", "b.avi");
+    AddCopy("clip2.avi", "c.avi");
+    Threads("3");
+    AfterDone(0);
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(WaitUntil([&] { return Column(2, jcProgress) == "100%" || !Form1->Running(); }));
+    bool canClose = false;
+    Form1->FormCloseQuery(Form1, canClose);
+    EXPECT_TRUE(canClose);
+    Dispatcher().ProcessPending();
+    Dispatcher().ProcessPending();
+    EXPECT_EQ(Actions.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+    // The finished output is whole; the broken-off ones hold what was written up to the stop.
+    EXPECT_NEAR(ProbedSeconds(Out + "/" + Column(2, jcOutputFile)), 2.0, 0.15);
+}
+
+TEST_F(MainAfterDone, EachChoiceRunsItsOwnAction)
+{
+    TTempFolder program;
+    SetAppFolderOverride(program.Path);
+    const std::string chime = IncludeTrailingPathDelimiter(program.Path) + "sounds/ring001.wav";
+    AddCopy("clip2.avi", "a.avi");
+    struct TCase {
+        int Choice;
+        bool ChimeThere;
+        std::vector<std::string> Lines;
+    };
+    const TCase cases[] = {
+        {0, false, {"open-folder " + Out}},
+        {1, false, {"power-off"}},
+        {2, false, {}},
+        {2, true, {"play-sound " + chime}},
+        {3, true, {}},
+    };
+    for (const TCase& c : cases) {
+        if (c.ChimeThere) WriteText(chime, "RIFF");
+        Actions.Clear();
+        AfterDone(c.Choice);
+        Form1->bsSkinButton2->Click();
+        ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_EQ(Actions.Lines(), c.Lines) << c.Choice;
+        Form1->bsSkinButton2->SetEnabled(true);
+    }
+    SetAppFolderOverride("");
+}
+
+}  // namespace
