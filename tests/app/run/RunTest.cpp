@@ -236,7 +236,9 @@ TEST_F(MainRun, ProgressFillsItsOwnRowOnly)
         Form1->FFConvProgress(nullptr, &info);
         EXPECT_EQ(Column(1, jcProgress), c.Progress) << c.Current;
         EXPECT_EQ(Column(1, jcFps), c.Fps_) << c.Current;
-        if (c.Current >= 0) EXPECT_EQ(Column(1, jcCurrentTime), c.Time) << c.Current;
+        if (c.Current >= 0) {
+            EXPECT_EQ(Column(1, jcCurrentTime), c.Time) << c.Current;
+        }
         EXPECT_EQ(Column(1, jcConvertedSize), c.Mb) << c.Current;
         EXPECT_EQ(Column(0, jcProgress), "") << "row 0 untouched";
     }
