@@ -230,6 +230,7 @@ void TForm1::Button23Click(TObject*) { SetGroupEnabled(jgProfile, true); }
 
 void TForm1::Button24Click(TObject*) {}
 
-void TForm1::Button31Click(TObject*) {}
-
-void TForm1::StopPreview() {}
+void TForm1::StopPreview()
+{
+    FFPlayer->Stop(true);
+}

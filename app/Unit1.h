@@ -311,6 +311,24 @@ public:
     void FFConvProgress(TObject* Sender, PProgressInfo AProgressInfo);
     // Runs on the converter's notification thread: hands a copy of the report to the UI thread.
     void FFConvTerminate(TObject* Sender, const TTerminateInfo& ATerminateInfo);
+    // Preview of the selected job's file in Panel6.
+    void FFPlayerFileOpen(TObject* Sender, int64_t ADuration, int AFrameWidth, int AFrameHeight,
+                          int& AScreenWidth, int& AScreenHeight);
+    void FFPlayerPosition(TObject* Sender, int64_t APTS);
+    void FFPlayerState(TObject* Sender, TPlayState AState);
+    void FFPlayerHook(TObject* Sender, TBitmap* ABitmap, int64_t APTS);
+    void bsSkinSlider1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void bsSkinSlider1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void bsSkinButton13Click(TObject* Sender);  // "播放"
+    void bsSkinButton14Click(TObject* Sender);  // "暂停"
+    void bsSkinButton15Click(TObject* Sender);  // "停止": reopens the file paused at its start
+    void bsSkinButton16Click(TObject* Sender);  // "静音" on
+    void bsSkinButton20Click(TObject* Sender);  // "静音" off
+    // The form's first direct window child named AName; null when none.
+    TWinControl* FindFormControl(const std::string& AName);
+    TWinControl* FScreenControl = nullptr;
+    int64_t FDuration = 0;
+
     // True from "开始" until the run's final report has been handled.
     bool Running() const { return FRunning; }
     void lvFilesClick(TObject* Sender);

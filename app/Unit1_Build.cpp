@@ -509,6 +509,17 @@ void BuildForm1(TForm1* F)
     F->bsSkinButton12->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton12Click);
     F->N11->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton12Click);
     F->chkPreview->OnClick = TNotifyEvent(F, &TForm1::chkPreviewClick);
+    F->FFPlayer->OnFileOpen = TFileOpenEvent(F, &TForm1::FFPlayerFileOpen);
+    F->FFPlayer->OnPosition = TPositionEvent(F, &TForm1::FFPlayerPosition);
+    F->FFPlayer->OnState = TPlayStateEvent(F, &TForm1::FFPlayerState);
+    F->FFPlayer->OnHook = THookEvent(F, &TForm1::FFPlayerHook);
+    F->bsSkinSlider1->OnMouseDown = TMouseEvent(F, &TForm1::bsSkinSlider1MouseDown);
+    F->bsSkinSlider1->OnMouseUp = TMouseEvent(F, &TForm1::bsSkinSlider1MouseUp);
+    F->bsSkinButton13->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton13Click);
+    F->bsSkinButton14->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton14Click);
+    F->bsSkinButton15->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton15Click);
+    F->bsSkinButton16->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton16Click);
+    F->bsSkinButton20->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton20Click);
     F->FFConv->OnProgress = FFConverter::TProgressEvent(F, &TForm1::FFConvProgress);
     F->FFConv->OnTerminate = FFConverter::TTerminateEvent(F, &TForm1::FFConvTerminate);
     F->Button1->OnClick = TNotifyEvent(F, &TForm1::Button1Click);
