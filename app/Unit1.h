@@ -324,6 +324,18 @@ public:
     void bsSkinButton15Click(TObject* Sender);  // "停止": reopens the file paused at its start
     void bsSkinButton16Click(TObject* Sender);  // "静音" on
     void bsSkinButton20Click(TObject* Sender);  // "静音" off
+    // Snapshots of the preview's picture.
+    void bsSkinButton22Click(TObject* Sender);  // "快照"
+    void bsSkinButton23MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void bsSkinButton23Click(TObject* Sender);  // "设置": the type items follow the stored type
+    void PictureTypeClick(TObject* Sender);     // "BMP文件" ... "PNG文件"
+    void MenuItem1Click(TObject* Sender);       // "打开快照目录"
+    void MenuItem2Click(TObject* Sender);       // "设置快照目录"
+    void btnCaptureClick(TObject* Sender);
+    // The snapshot folder (created when missing) and picture type as the settings hold them; a missing
+    // or empty value is written back with its default.
+    std::string SnapshotFolder();
+    std::string SnapshotType();
     // The form's first direct window child named AName; null when none.
     TWinControl* FindFormControl(const std::string& AName);
     TWinControl* FScreenControl = nullptr;

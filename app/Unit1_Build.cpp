@@ -520,6 +520,14 @@ void BuildForm1(TForm1* F)
     F->bsSkinButton15->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton15Click);
     F->bsSkinButton16->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton16Click);
     F->bsSkinButton20->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton20Click);
+    F->bsSkinButton22->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton22Click);
+    F->bsSkinButton23->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton23Click);
+    F->bsSkinButton23->OnMouseDown = TMouseEvent(F, &TForm1::bsSkinButton23MouseDown);
+    F->MenuItem1->OnClick = TNotifyEvent(F, &TForm1::MenuItem1Click);
+    F->MenuItem2->OnClick = TNotifyEvent(F, &TForm1::MenuItem2Click);
+    for (TMenuItem* item : {F->BMP1, F->JPG1, F->GIF1, F->PNG1})
+        item->OnClick = TNotifyEvent(F, &TForm1::PictureTypeClick);
+    if (F->btnCapture) F->btnCapture->OnClick = TNotifyEvent(F, &TForm1::btnCaptureClick);
     F->FFConv->OnProgress = FFConverter::TProgressEvent(F, &TForm1::FFConvProgress);
     F->FFConv->OnTerminate = FFConverter::TTerminateEvent(F, &TForm1::FFConvTerminate);
     F->Button1->OnClick = TNotifyEvent(F, &TForm1::Button1Click);

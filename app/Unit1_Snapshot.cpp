@@ -1,0 +1,153 @@
+// Unit1: snapshots of the preview's picture, saved into the snapshot folder as "<file>_<n>.<type>" with
+// the smallest free n. The folder and the picture type live in the section "SnapShot" of the settings
+// and are read anew at every snapshot.
+#include "Unit1.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "Dialogs.h"
+#include "Graphics.h"
+#include "JpegGif.h"
+#include "Menus.h"
+#include "PngImage.h"
+#include "SysUtils.h"
+#include "SystemActions.h"
+#include "Window.h"
+#include "bsSkinMenus.h"
+
+namespace {
+
+const char* const SnapshotSection = "SnapShot";
+
+struct TSnapshotType {
+    const char* Name;
+    const char* Extension;
+};
+constexpr TSnapshotType PictureTypes[] = {{"BMP", ".bmp"}, {"JPG", ".jpg"}, {"GIF", ".gif"}, {"PNG", ".png"}};
+
+std::string DefaultSnapshotFolder() { return IncludeTrailingPathDelimiter(HomeFolder()) + "澜岳视频软件/快照"; }
+
+bool PathTaken(const std::string& Path)
+{
+    struct stat sb;
+    return lstat(Path.c_str(), &sb) == 0;
+}
+
+// Saves the bitmap as the type names, through that type's picture class with its default settings.
+void SavePicture(TBitmap* Bitmap, const std::string& Type, const std::string& FileName)
+{
+    std::unique_ptr<TGraphic> image;
+    if (Type == "JPG")
+        image = std::make_unique<TJPEGImage>();
+    else if (Type == "GIF")
+        image = std::make_unique<TGIFImage>();
+    else if (Type == "PNG")
+        image = std::make_unique<TPngImage>();
+    if (!image) {
+        Bitmap->SaveToFile(FileName);
+        return;
+    }
+    image->Assign(Bitmap);
+    image->SaveToFile(FileName);
+}
+
+}  // namespace
+
+std::string TForm1::SnapshotFolder()
+{
+    const TOptionIni ini = OptionFile();
+    const std::string fallback = DefaultSnapshotFolder();
+    std::string folder = ini.Exists() ? ini.Read(SnapshotSection, "Dir") : std::string();
+    if (IsMissingValue(folder)) {
+        folder = fallback;
+        ini.Write(SnapshotSection, "Dir", folder);
+    }
+    // A folder that cannot be made shows when the picture is written there.
+    if (!DirectoryExists(folder)) ForceDirectories(folder);
+    return folder;
+}
+
+std::string TForm1::SnapshotType()
+{
+    const TOptionIni ini = OptionFile();
+    std::string type = ini.Exists() ? ini.Read(SnapshotSection, "Picture") : std::string();
+    TMenuItem* items[] = {BMP1, JPG1, GIF1, PNG1};
+    for (int i = 0; i < 4; ++i)
+        if (type == PictureTypes[i].Name) {
+            items[i]->SetChecked(true);
+            return type;
+        }
+    ini.Write(SnapshotSection, "Picture", "BMP");
+    BMP1->SetChecked(true);
+    return "BMP";
+}
+
+void TForm1::bsSkinButton22Click(TObject*)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    if (TBitmap* frame = FFPlayer->CurrentFrame()) bitmap->Assign(frame);
+    const std::string folder = SnapshotFolder();
+    const std::string type = SnapshotType();
+    if (bitmap->Width() == 0) return;
+
+    std::string extension = ".bmp";
+    for (const TSnapshotType& t : PictureTypes)
+        if (type == t.Name) extension = t.Extension;
+    const std::string name = ExtractFileName(T_Movie_PLayer_FileName);
+    const std::string base = name.substr(0, name.size() - ExtractFileExt(name).size());
+    std::string file;
+    for (int n = 1;; ++n) {
+        file = IncludeTrailingPathDelimiter(folder) + base + "_" + IntToStr(n) + extension;
+        if (!PathTaken(file)) break;
+    }
+    try {
+        SavePicture(bitmap.get(), type, file);
+    } catch (const Exception& e) {
+        // A broken-off write must not keep its number: the half-written file goes.
+        DeleteFile(file);
+        MessageBox(HandleAllocated() ? Handle() : HWND(), e.Message(), "澜岳rOde格式视频转换器", MB_OK | MB_ICONERROR);
+    }
+}
+
+void TForm1::bsSkinButton23MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    if (Button != mbLeft) return;
+    TPoint p{};
+    GetCursorPos(&p);
+    bsSkinPopupMenu2->Popup(p.X, p.Y);
+}
+
+void TForm1::bsSkinButton23Click(TObject*) { SnapshotType(); }
+
+void TForm1::PictureTypeClick(TObject* Sender)
+{
+    TMenuItem* items[] = {BMP1, JPG1, GIF1, PNG1};
+    for (int i = 0; i < 4; ++i)
+        if (Sender == items[i]) {
+            OptionFile().Write(SnapshotSection, "Picture", PictureTypes[i].Name);
+            items[i]->SetChecked(true);
+        }
+}
+
+void TForm1::MenuItem1Click(TObject*) { SystemActions().OpenFolder(SnapshotFolder()); }
+
+void TForm1::MenuItem2Click(TObject*)
+{
+    std::string folder;
+    if (!AskFolder || !AskFolder("选择输出目录", folder)) return;
+    if (!folder.empty() && DirectoryExists(folder)) OptionFile().Write(SnapshotSection, "Dir", folder);
+}
+
+void TForm1::btnCaptureClick(TObject*)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    if (TBitmap* frame = FFPlayer->CurrentFrame()) bitmap->Assign(frame);
+    if (bitmap->Width() <= 0 || !SavePictureDialog1->Execute()) return;
+    const std::string file = SavePictureDialog1->FileName();
+    if (SameText(ExtractFileExt(file), ".bmp"))
+        bitmap->SaveToFile(file);
+    else
+        SavePicture(bitmap.get(), "JPG", file);
+}
