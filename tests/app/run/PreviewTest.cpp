@@ -1,0 +1,216 @@
+// MainPreview and MainSnapshot: the selected job plays paused in Panel6 (dummy SDL drivers); snapshots
+// of its picture go into the snapshot folder.
+#include "RunTestSupport.h"
+
+#include "ExtCtrls.h"
+#include "Graphics.h"
+#include "JpegGif.h"
+#include "PngImage.h"
+
+namespace {
+
+class MainPreview : public MainRunBase {
+protected:
+    bool Logged(const std::string& Line)
+    {
+        for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i)
+            if (Form1->mmoLog->Lines()->Strings(i) == Line) return true;
+        return false;
+    }
+    // The log lines from the first that equals First on.
+    std::vector<std::string> LogFrom(const std::string& First)
+    {
+        std::vector<std::string> lines;
+        bool on = false;
+        for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i) {
+            const std::string line = Form1->mmoLog->Lines()->Strings(i);
+            on = on || line == First;
+            if (on) lines.push_back(line);
+        }
+        return lines;
+    }
+    bool Wait(const std::function<bool()>& Pred, uint32_t Ms = 30000)
+    {
+        return Dispatcher().WaitFor([&] {
+            ProcessPendingMessages();
+            return Pred();
+        }, Ms);
+    }
+    void SliderDown() { Form1->bsSkinSlider1MouseDown(Form1->bsSkinSlider1, mbLeft, {}, 0, 0); }
+    void SliderUp() { Form1->bsSkinSlider1MouseUp(Form1->bsSkinSlider1, mbLeft, {}, 0, 0); }
+};
+
+using MainSnapshot = MainPreview;
+
+TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
+{
+    AddCopy("clip2.avi", "clip2.avi");
+    ASSERT_TRUE(Wait([&] { return Logged("Pause"); })) << "opened paused";
+    EXPECT_TRUE(Logged("duration: 2.00, frame size: 320x240"));
+    const auto lines = LogFrom("duration: 2.00, frame size: 320x240");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "Play");
+    EXPECT_EQ(lines[2], "Pause");
+    EXPECT_EQ(Form1->Label2->Caption(), "2.00");
+    EXPECT_EQ(Form1->bsSkinSlider1->MaxValue(), 218);
+    EXPECT_EQ(Form1->bsSkinSlider1->Value(), 0);
+    EXPECT_EQ(Form1->cboVideo->Items()->Count(), 1);
+    EXPECT_FALSE(Form1->cboVideo->Enabled()) << "one stream: no choice";
+
+    // "播放": playback resumes and the slider moves; at the end the preview rewinds and holds.
+    Form1->bsSkinButton13->Click();
+    ASSERT_TRUE(Wait([&] { return Form1->bsSkinSlider1->Value() > 0; }));
+    ASSERT_TRUE(Wait([&] { return Logged("End"); }));
+    const auto end = LogFrom("End");
+    ASSERT_TRUE(Wait([&] { return LogFrom("End").size() >= 2; }));
+    EXPECT_EQ(LogFrom("End")[1], "Pause");
+}
+
+TEST_F(MainPreview, TheSliderHeldIgnoresPositionsAndSeeksOnRelease)
+{
+    AddCopy("clip2.avi", "a.avi");
+    ASSERT_TRUE(Wait([&] { return Logged("Pause"); }));
+    SliderDown();
+    EXPECT_EQ(Form1->bsSkinSlider1_down_UP, "Down");
+    const std::string label = Form1->Label3->Caption();
+    Form1->FFPlayerPosition(nullptr, 1000000);
+    EXPECT_EQ(Form1->bsSkinSlider1->Value(), 0);
+    EXPECT_EQ(Form1->Label3->Caption(), label);
+    Form1->bsSkinSlider1->SetValue(218);
+    SliderUp();
+    EXPECT_EQ(Form1->bsSkinSlider1_down_UP, "UP");
+    Form1->FFPlayerPosition(nullptr, 1000000);
+    EXPECT_EQ(Form1->bsSkinSlider1->Value(), 109);
+    EXPECT_EQ(Form1->Label3->Caption(), "1.00");
+
+    // No duration: the release seeks nothing and divides by nothing.
+    Form1->FDuration = 0;
+    SliderDown();
+    SliderUp();
+    EXPECT_EQ(Form1->bsSkinSlider1_down_UP, "UP");
+}
+
+TEST_F(MainPreview, TheMuteButtonsSwapAndStopNeedsARow)
+{
+    Form1->bsSkinButton16->Click();
+    EXPECT_TRUE(Form1->FFPlayer->Mute());
+    EXPECT_TRUE(Form1->bsSkinButton20->Visible());
+    EXPECT_FALSE(Form1->bsSkinButton16->Visible());
+    Form1->bsSkinButton20->Click();
+    EXPECT_FALSE(Form1->FFPlayer->Mute());
+    EXPECT_FALSE(Form1->bsSkinButton20->Visible());
+    EXPECT_TRUE(Form1->bsSkinButton16->Visible());
+
+    const int lines = Form1->mmoLog->Lines()->Count();
+    Form1->bsSkinButton15->Click();
+    EXPECT_EQ(Form1->mmoLog->Lines()->Count(), lines) << "no row: nothing";
+}
+
+TEST_F(MainPreview, FilesWithoutPicturesLogTheErrorOrShowNothing)
+{
+    for (const char* name : {"text.mp4", "truncated.mp4"}) {
+        Form1->T_Movie_PLayer_FileName = Fixture(name);
+        const int before = Form1->mmoLog->Lines()->Count();
+        Form1->Button31->Click();
+        EXPECT_GT(Form1->mmoLog->Lines()->Count(), before) << name;
+        Form1->StopPreview();
+    }
+}
+
+TEST(MainSecToDate, HoursWrapAtADay)
+{
+    EXPECT_EQ(SecToDate(0), "00:00:00");
+    EXPECT_EQ(SecToDate(3599), "00:59:59");
+    EXPECT_EQ(SecToDate(86400), "00:00:00");
+    EXPECT_EQ(SecToDate(90061), "01:01:01");
+}
+
+std::unique_ptr<TGraphic> LoadPicture(const std::string& File)
+{
+    std::unique_ptr<TGraphic> g;
+    const std::string ext = ExtractFileExt(File);
+    if (ext == ".jpg") g = std::make_unique<TJPEGImage>();
+    else if (ext == ".gif") g = std::make_unique<TGIFImage>();
+    else if (ext == ".png") g = std::make_unique<TPngImage>();
+    else g = std::make_unique<TBitmap>();
+    g->LoadFromFile(File);
+    return g;
+}
+
+TEST_F(MainSnapshot, NumbersTypesAndFolders)
+{
+    const std::string folder = Env.Home + "/澜岳视频软件/快照";
+    // Nothing open: no picture, but the folder and both keys.
+    Form1->bsSkinButton22->Click();
+    EXPECT_TRUE(DirectoryExists(folder));
+    EXPECT_NE(ReadText(Env.IniPath()).find("[SnapShot]\nDir=" + folder + "\nPicture=BMP\n"), std::string::npos)
+        << ReadText(Env.IniPath());
+    EXPECT_EQ(OutputFilesIn(folder), std::vector<std::string>{});
+
+    AddCopy("clip2.avi", "clip2.avi");
+    ASSERT_TRUE(Wait([&] { return Logged("Pause") && Form1->FFPlayer->CurrentFrame() &&
+                                  Form1->FFPlayer->CurrentFrame()->Width() > 0; }));
+    Form1->JPG1->Click();
+    EXPECT_NE(ReadText(Env.IniPath()).find("Picture=JPG"), std::string::npos);
+    Form1->bsSkinButton22->Click();
+    Form1->bsSkinButton22->Click();
+    EXPECT_EQ(OutputFilesIn(folder), (std::vector<std::string>{"clip2_1.jpg", "clip2_2.jpg"}));
+    DeleteFile(folder + "/clip2_1.jpg");
+    Form1->bsSkinButton22->Click();
+    EXPECT_EQ(OutputFilesIn(folder), (std::vector<std::string>{"clip2_1.jpg", "clip2_2.jpg"}));
+
+    // Every type decodes to the frame's size.
+    for (TMenuItem* item : {Form1->BMP1, Form1->GIF1, Form1->PNG1}) {
+        item->Click();
+        Form1->bsSkinButton22->Click();
+    }
+    for (const char* name : {"clip2_1.bmp", "clip2_1.gif", "clip2_1.png", "clip2_1.jpg"}) {
+        auto picture = LoadPicture(folder + "/" + name);
+        EXPECT_EQ(picture->Width(), 320) << name;
+        EXPECT_EQ(picture->Height(), 240) << name;
+    }
+
+    // Another stored type is written back as "BMP"; the "设置" click follows the stored type.
+    Form1->OptionFile().Write("SnapShot", "Picture", "TIFF");
+    Form1->bsSkinButton23->Click();
+    EXPECT_NE(ReadText(Env.IniPath()).find("Picture=BMP"), std::string::npos);
+    EXPECT_TRUE(Form1->BMP1->Checked());
+
+    // A name with inner dots and odd characters keeps them.
+    Form1->T_Movie_PLayer_FileName = "/x/测试 视频 a:b.c.mp4";
+    Form1->PNG1->Click();
+    Form1->bsSkinButton22->Click();
+    EXPECT_TRUE(FileExists(folder + "/测试 视频 a:b.c_1.png"));
+
+    // Dir naming a regular file: the error box, nothing written.
+    const std::string file = Env.Temp.Path + "/plain";
+    WriteText(file, "x");
+    Form1->OptionFile().Write("SnapShot", "Dir", file);
+    Form1->bsSkinButton22->Click();
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].rfind("澜岳rOde格式视频转换器: ", 0), 0u) << Boxes.Boxes[0];
+    EXPECT_EQ(ReadText(file), "x");
+}
+
+TEST_F(MainSnapshot, TheFolderChooserWritesOnlyAnExistingFolder)
+{
+    std::string answer;
+    Form1->AskFolder = [&](const std::string& Title, std::string& Folder) {
+        EXPECT_EQ(Title, "选择输出目录");
+        if (answer.empty()) return false;
+        Folder = answer;
+        return true;
+    };
+    Form1->MenuItem2->Click();
+    EXPECT_EQ(ReadText(Env.IniPath()).find("[SnapShot]"), std::string::npos);
+    answer = Env.Temp.Path + "/nope";
+    Form1->MenuItem2->Click();
+    EXPECT_EQ(ReadText(Env.IniPath()).find("[SnapShot]"), std::string::npos);
+    answer = Env.Temp.Path;
+    Form1->MenuItem2->Click();
+    EXPECT_NE(ReadText(Env.IniPath()).find("Dir=" + Env.Temp.Path), std::string::npos);
+    Form1->MenuItem1->Click();
+    EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Env.Temp.Path});
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The main window built headless for the run, preview and snapshot suites: scripted open dialog and
+// message boxes, recorded system actions, and helpers to add copies of fixtures and wait for the run.
+#pragma once
+
+#include "AppTestSupport.h"
+
+#include <sched.h>
+#include <sys/types.h>
+
+#include <algorithm>
+
+#include "AVProbe.h"
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "JobList.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "SystemActions.h"
+#include "Threads.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "bsSkinCtrls.h"
+
+
+inline std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
+
+class TScriptedFiles : public TFileDialogProvider {
+public:
+    bool Execute(TOpenDialog* Dialog) override
+    {
+        if (Answers.empty()) return false;
+        const std::string file = Answers.front();
+        Answers.erase(Answers.begin());
+        Dialog->SetFileName(file);
+        Dialog->Files()->Clear();
+        Dialog->Files()->Add(file);
+        return true;
+    }
+    std::vector<std::string> Answers;
+};
+
+// Records each box with what the window showed and did when it opened; OnShow runs while it is open
+// (a real box pumps the queue meanwhile).
+class TBoxes : public TMessageBoxHandler {
+public:
+    int Show(HWND, const std::string& Text, const std::string& Caption, UINT Type) override
+    {
+        Boxes.push_back(Caption + ": " + Text);
+        Types.push_back(Type);
+        if (OnShow) OnShow();
+        return IDOK;
+    }
+    std::vector<std::string> Boxes;
+    std::vector<UINT> Types;
+    std::function<void()> OnShow;
+};
+
+// The recorder, also noting the job list's progress column at the moment of each action.
+class TActions : public TSystemActionsRecorder {
+public:
+    void OpenFolder(const std::string& Path) override
+    {
+        Snapshot();
+        TSystemActionsRecorder::OpenFolder(Path);
+    }
+    void PowerOff() override
+    {
+        Snapshot();
+        TSystemActionsRecorder::PowerOff();
+    }
+    void PlaySound(const std::string& Path) override
+    {
+        Snapshot();
+        TSystemActionsRecorder::PlaySound(Path);
+    }
+    void Snapshot()
+    {
+        std::vector<std::string> progress;
+        for (int i = 0; i < Form1->Jobs()->Count(); ++i) progress.push_back(JobColumnText(Form1->Jobs()->Row(i), jcProgress));
+        ProgressAtAction.push_back(progress);
+        BoxesAtAction.push_back(BoxCount ? *BoxCount : 0);
+    }
+    std::vector<std::vector<std::string>> ProgressAtAction;
+    std::vector<size_t> BoxesAtAction;
+    const size_t* BoxCount = nullptr;
+};
+
+class MainRunBase : public TAppFixture {
+protected:
+    void SetUp() override
+    {
+        TAppFixture::SetUp();
+        SetSystemActions(&Actions);
+        OldFiles = SetFileDialogProvider(&Files);
+        OldBoxes = SetMessageBoxHandler(&Boxes);
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Application->CreateForm(Form5);
+        Out = Env.OutputFolder();
+        BoxCount = 0;
+        Actions.BoxCount = &BoxCount;
+        Boxes.OnShow = [this] { BoxCount = Boxes.Boxes.size(); };
+        AfterDone(3);  // nothing, unless a test says otherwise
+    }
+    void TearDown() override
+    {
+        bool canClose = false;
+        if (Form1) Form1->FormCloseQuery(Form1, canClose);
+        DoneApplication();
+        SetFileDialogProvider(OldFiles);
+        SetMessageBoxHandler(OldBoxes);
+        SetSystemActions(nullptr);
+        TPlatform::Shutdown();
+    }
+
+    // 0 open the folder, 1 power off, 2 the chime, 3 nothing.
+    void AfterDone(int Index)
+    {
+        TbsSkinCheckRadioBox* boxes[] = {Form5->bsSkinCheckRadioBox1, Form5->bsSkinCheckRadioBox2,
+                                         Form5->bsSkinCheckRadioBox4, Form5->bsSkinCheckRadioBox5};
+        for (int i = 0; i < 4; ++i) boxes[i]->SetChecked(i == Index);
+    }
+    void Threads(const std::string& Text)
+    {
+        Form5->bsSkinCheckRadioBox7->SetChecked(true);
+        Form5->bsSkinComboBox2->SetText(Text);
+    }
+    // Copies a fixture under a new name and adds it as a row.
+    void AddCopy(const std::string& FixtureName, const std::string& Name)
+    {
+        const std::string path = Env.Temp.Path + "/in/" + Name;
+        WriteText(path, ReadText(Fixture(FixtureName)));
+        Files.Answers.push_back(path);
+        Form1->btnAdd->Click();
+    }
+    bool WaitUntil(const std::function<bool()>& Pred, uint32_t Ms = 180000)
+    {
+        return Dispatcher().WaitFor(Pred, Ms);
+    }
+    bool WaitForRunEnd() { return WaitUntil([] { return !Form1->Running(); }); }
+    std::string Column(int Row, int Col) { return JobColumnText(Form1->Jobs()->Row(Row), Col); }
+    std::vector<std::string> OutputFiles() { return OutputFilesIn(Out); }
+    static std::vector<std::string> OutputFilesIn(const std::string& Folder)
+    {
+        std::vector<std::string> names;
+        TSearchRec r;
+        if (FindFirst(Folder + "/*", faAnyFile, r) == 0) {
+            do
+                if (r.Name != "." && r.Name != "..") names.push_back(r.Name);
+            while (FindNext(r) == 0);
+            FindClose(r);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    double ProbedSeconds(const std::string& File)
+    {
+        TAVProbe probe(nullptr);
+        if (!probe.AVLibLoaded() && !probe.LoadAVLib(AppFolder() + "LibAV")) return -1;
+        if (!probe.LoadFile(File)) return -1;
+        return double(probe.FileStreamInfo().Duration) / 1000000.0;
+    }
+
+    TActions Actions;
+    TScriptedFiles Files;
+    TBoxes Boxes;
+    size_t BoxCount = 0;
+    TFileDialogProvider* OldFiles = nullptr;
+    TMessageBoxHandler* OldBoxes = nullptr;
+    std::string Out;
+};
+
