@@ -8,6 +8,7 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "SystemActions.h"
+#include "Threads.h"
 #include "Unit2.h"
 #include "Unit5.h"
 #include "bsSkinBoxCtrls.h"
@@ -40,12 +41,22 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 TForm1::~TForm1()
 {
     UnregisterFindGlobalComponent(&FindScreenForm);
-    // Work already posted for this window finds it gone and does nothing.
+    // Work already posted for this window finds it gone and does nothing. The media components stop
+    // here, while the window is whole: their queued events (log lines among them) run now, not after.
     *FAlive = false;
     if (FFConv) {
         FFConv->OnProgress = nullptr;
         FFConv->OnTerminate = nullptr;
+        FFConv->Stop(true);
     }
+    if (FFPlayer) {
+        FFPlayer->OnPosition = nullptr;
+        FFPlayer->OnState = nullptr;
+        FFPlayer->OnFileOpen = nullptr;
+        FFPlayer->Stop(true);
+    }
+    if (FFLogger) FFLogger->OnLog = nullptr;
+    Dispatcher().ProcessPending();
     if (Form1 == this) Form1 = nullptr;
 }
 

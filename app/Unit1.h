@@ -387,6 +387,7 @@ private:
     bool FClosing = false;
     int FRunTasks = 0;
     int FHandledTasks = 0;
+    std::vector<bool> FTaskHandled;  // per task of the run: its report has been handled
     // Work posted to the UI thread checks this before touching the window (false once it is destroyed).
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 

@@ -80,6 +80,7 @@ void TForm1::btnStartClick(TObject*)
     FFinalReceived = false;
     FRunTasks = FFConv->TasksCount();
     FHandledTasks = 0;
+    FTaskHandled.assign(FRunTasks, false);
     FRunning = true;
     const bool several = Form5 && Form5->bsSkinCheckRadioBox7 && Form5->bsSkinCheckRadioBox7->Checked();
     const int threads = several ? ThreadCountFromText(Form5->bsSkinComboBox2->Text()) : 1;
@@ -188,7 +189,9 @@ void TForm1::HandleReports()
             FReports.pop_front();
             if (info.TaskIndex == -1) {
                 FFinalReceived = true;
-            } else {
+            } else if (info.TaskIndex >= 0 && info.TaskIndex < FRunTasks && !FTaskHandled[info.TaskIndex]) {
+                // Each task of the run counts once; a report naming no task of the run is ignored.
+                FTaskHandled[info.TaskIndex] = true;
                 ++FHandledTasks;
                 HandleTaskReport(info);
             }

@@ -44,7 +44,7 @@ using MainSnapshot = MainPreview;
 
 TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
 {
-    AddCopy("clip2.avi", "clip2.avi");
+    AddCopy("clip2.mp4", "clip2.mp4");
     ASSERT_TRUE(Wait([&] { return Logged("Pause"); })) << "opened paused";
     EXPECT_TRUE(Logged("duration: 2.00, frame size: 320x240"));
     const auto lines = LogFrom("duration: 2.00, frame size: 320x240");
@@ -61,9 +61,16 @@ TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
     Form1->bsSkinButton13->Click();
     ASSERT_TRUE(Wait([&] { return Form1->bsSkinSlider1->Value() > 0; }));
     ASSERT_TRUE(Wait([&] { return Logged("End"); }));
-    const auto end = LogFrom("End");
-    ASSERT_TRUE(Wait([&] { return LogFrom("End").size() >= 2; }));
-    EXPECT_EQ(LogFrom("End")[1], "Pause");
+    // The next state after "End" is "Pause" (engine log lines come between).
+    auto nextState = [&] {
+        const auto lines = LogFrom("End");
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (std::find(PlayStateNames.begin(), PlayStateNames.end(), lines[i]) != PlayStateNames.end())
+                return lines[i];
+        return std::string();
+    };
+    ASSERT_TRUE(Wait([&] { return !nextState().empty(); }));
+    EXPECT_EQ(nextState(), "Pause");
 }
 
 TEST_F(MainPreview, TheSliderHeldIgnoresPositionsAndSeeksOnRelease)
@@ -80,7 +87,7 @@ TEST_F(MainPreview, TheSliderHeldIgnoresPositionsAndSeeksOnRelease)
     SliderUp();
     EXPECT_EQ(Form1->bsSkinSlider1_down_UP, "UP");
     Form1->FFPlayerPosition(nullptr, 1000000);
-    EXPECT_EQ(Form1->bsSkinSlider1->Value(), 109);
+    EXPECT_EQ(Form1->bsSkinSlider1->Value(), int(1000000LL * 218 / Form1->FDuration));
     EXPECT_EQ(Form1->Label3->Caption(), "1.00");
 
     // No duration: the release seeks nothing and divides by nothing.
@@ -117,7 +124,7 @@ TEST_F(MainPreview, FilesWithoutPicturesLogTheErrorOrShowNothing)
     }
 }
 
-TEST(MainSecToDate, HoursWrapAtADay)
+TEST_F(MainPreview, SecToDateWrapsHoursAtADay)
 {
     EXPECT_EQ(SecToDate(0), "00:00:00");
     EXPECT_EQ(SecToDate(3599), "00:59:59");

@@ -202,7 +202,10 @@ TEST_F(MainRun, AnOutputThatCannotBeWrittenGivesOneWarningAndTheOthersFinish)
     AddCopy("clip2.avi", "b.avi");
     AddCopy("clip2.avi", "c.avi");
     // A folder where the second row's output goes (holds even for root).
+    // (The add already made an empty output file there.)
+    unlink((Out + "/" + Column(1, jcOutputFile)).c_str());
     ForceDirectories(Out + "/" + Column(1, jcOutputFile));
+    WriteText(Out + "/" + Column(1, jcOutputFile) + "/keep", "x");
     Threads("19");
     AfterDone(0);
     Form1->bsSkinButton2->Click();

@@ -156,10 +156,12 @@ protected:
     }
     double ProbedSeconds(const std::string& File)
     {
-        TAVProbe probe(nullptr);
-        if (!probe.AVLibLoaded() && !probe.LoadAVLib(AppFolder() + "LibAV")) return -1;
-        if (!probe.LoadFile(File)) return -1;
-        return double(probe.FileStreamInfo().Duration) / 1000000.0;
+        TAVProbe* probe = new TAVProbe(nullptr);
+        double seconds = -1;
+        if ((probe->AVLibLoaded() || probe->LoadAVLib(AppFolder() + "LibAV")) && probe->LoadFile(File))
+            seconds = double(probe->FileStreamInfo().Duration) / 1000000.0;
+        probe->Free();
+        return seconds;
     }
 
     TActions Actions;
