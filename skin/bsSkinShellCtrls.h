@@ -227,3 +227,54 @@ class TbsShellChangeNotifier : public TbsCustomShellChangeNotifier {
 public:
     using TbsCustomShellChangeNotifier::TbsCustomShellChangeNotifier;
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// Verbs of an item and its context menu
+
+// How a view takes a command of the context menu over before it runs and learns how it ended.
+class IbsShellVerbSink {
+public:
+    virtual ~IbsShellVerbSink() = default;
+    virtual void ExecuteCommand(const std::string& Verb, bool& Handled) = 0;
+    virtual void CommandCompleted(const std::string& Verb, bool Succeeded) = 0;
+};
+
+struct TbsShellVerb {
+    std::string Verb;      // "open", "rename", "delete"
+    std::string Caption;   // "Open", "Rename", "Move to Trash"
+};
+
+// The verbs an item offers, in menu order: "open" for items with a path, "rename" with fcCanRename,
+// "delete" with fcCanDelete (to the trash). Nothing for a virtual item.
+std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder);
+// Runs a verb for a view: the view (when it is a verb sink) may take it over; otherwise "open" opens the
+// item and "delete" moves it to the trash (a refusal shows "Cannot move "%s" to the Trash: %s"); the view
+// then hears whether it succeeded.
+void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& Verb);
+
+// ---------------------------------------------------------------------------------------------------------
+// The file list's masks, search and orders
+
+// A mask split at every ";" and "|", the parts trimmed.
+std::vector<std::string> SplitListMask(const std::string& Mask);
+// Whether a file name passes one of the parts: a part with a "." that matches (letter case ignored;
+// "*.*" matches every name), or a lone "*". No part admits nothing.
+bool NameMatchesMaskParts(const std::string& FileName, const std::vector<std::string>& Parts);
+
+// The first entry from StartIndex whose shown name begins with Prefix (letter case ignored), going on at
+// the top only with Wrap; -1 when none. Every entry is looked at once at most.
+int FindFolderByPrefix(const std::vector<TbsShellFolder*>& Folders, const std::string& Prefix, int StartIndex,
+                       bool Wrap);
+
+// How a list is ordered: the basic order (folders first, then the namespace's order of names), or by a
+// column (0 name, 1 size, 2 type, 3 modified), ascending or descending (the whole order reversed).
+struct TListSortContext {
+    bool ByColumn = false;
+    TbsShellFolder* RootFolder = nullptr;
+    int Column = 0;
+    bool Descending = false;
+};
+// Sorts stably. The keys are read once per entry before anything moves: an entry whose details cannot
+// be read raises EInvalidPath "Unable to retrieve folder details for "%s". Error code $%x" and the order
+// stays as it was.
+void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortContext& Context);

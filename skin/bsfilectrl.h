@@ -4,7 +4,9 @@
 // and kind. Every control keeps a folder of its own: nothing changes the process's current folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Mounts.h"
 
@@ -43,3 +45,36 @@ void SplitEnteredPath(const std::string& Text, const std::string& Base, std::str
                       std::string& Name);
 // The number of "/" in the text.
 int CountBackslashes(const std::string& Text);
+
+// ---------------------------------------------------------------------------------------------------------
+// What the lists show
+
+// The kinds of entries the file list box shows (a set: combine with |). Each value but bsftNormal is the
+// attribute bit an entry must carry: bsftReadOnly no write permission, bsftHidden a name beginning with
+// ".", bsftSystem devices, FIFOs and sockets, bsftVolumeID none, bsftDirectory folders, bsftArchive regular
+// files; bsftNormal lists every entry the search finds.
+enum TbsFileAttr : uint8_t {
+    bsftReadOnly = 0x01, bsftHidden = 0x02, bsftSystem = 0x04, bsftVolumeID = 0x08, bsftDirectory = 0x10,
+    bsftArchive = 0x20, bsftNormal = 0x40
+};
+using TbsFileType = uint8_t;
+
+struct TbsFileEntry {
+    std::string Name;   // raw bytes; folders as "[name]", with "[.]" and "[..]"
+    int Attr = 0;
+};
+
+// The entries of Folder that match Mask (parts at ";", trimmed; letter case ignored; "*.*" every name) and
+// FileType, each once, in CompareText order of their names. Entries with the hidden, system or directory
+// attribute are searched only when FileType asks for them. Nothing is opened but the folder. A folder that
+// cannot be entered or read raises EInOutError.
+std::vector<TbsFileEntry> ListFolderEntries(const std::string& Folder, const std::string& Mask, TbsFileType FileType);
+// The folders below Folder that are not hidden, in CompareText order (raw names). A folder that cannot be
+// read raises EInOutError.
+std::vector<std::string> ReadSubfolders(const std::string& Folder);
+
+struct TbsFilterItem {
+    std::string Description, Mask;
+};
+// "desc|mask|desc|mask...": a trailing description without its mask is dropped; empty parts stay.
+std::vector<TbsFilterItem> ParseFilterText(const std::string& Filter);

@@ -6,6 +6,10 @@
 #include "ShellTestSupport.h"
 #include "bsfilectrl.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace {
 
 class FileCtl : public TShellFixture {};
@@ -114,4 +118,75 @@ TEST_F(FileCtl, TypedPathsResolveAgainstTheControlsFolder)
     EXPECT_TRUE(IsExistingFolder(P("odd/to-media")));
     EXPECT_FALSE(IsExistingFolder(P("media/a.avi")));
     EXPECT_FALSE(IsExistingFolder(""));
+}
+
+TEST_F(FileCtl, EntriesAreListedByMaskAndKindOnce)
+{
+    auto names = [&](const std::string& folder, const std::string& mask, TbsFileType type) {
+        std::string s;
+        for (const TbsFileEntry& e : ListFolderEntries(P(folder), mask, type))
+            s += (s.empty() ? "" : " ") + e.Name;
+        return s;
+    };
+    const struct {
+        std::string Folder, Mask;
+        TbsFileType Type;
+        std::string Names;
+    } cases[] = {
+        {"media", "*.*", bsftNormal, "a.avi B.MP4 x.aiff x.zip 视频.mp4 " + FFName},
+        {"media", "*.avi;*.AVI", bsftNormal, "a.avi " + FFName},                        // once each
+        {"media", "*.aif; *.aiff", bsftNormal, "x.aiff"},                               // parts trimmed
+        {"media", "*.*", bsftNormal | bsftDirectory, "a.avi B.MP4 x.aiff x.zip [..] [.] [old.zip] [sub] 视频.mp4 " + FFName},
+        {"media", "*.*", bsftDirectory, "[..] [.] [old.zip] [sub]"},
+        {"media", "*", bsftHidden, ".hidden.avi"},
+        {"media", "", bsftNormal, ""},
+        {"media", "[", bsftNormal, ""},
+        {"media", "*.avi;;", bsftNormal, "a.avi " + FFName},
+        {"odd", "*", bsftSystem, "fifo"},
+        // Devices, FIFOs and sockets only when asked for.
+        {"odd", "*", bsftNormal, "-lead.txt " + std::string(251, '0') + ".txt broken two\nlines.txt"},
+        {"odd", "*", bsftNormal | bsftSystem, "-lead.txt " + std::string(251, '0') + ".txt broken fifo two\nlines.txt"},
+        {"odd", "*", bsftArchive, "-lead.txt " + std::string(251, '0') + ".txt two\nlines.txt"},
+        {"odd", "*", bsftVolumeID, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names(c.Folder, c.Mask, c.Type), c.Names) << c.Folder << " " << c.Mask << " " << int(c.Type);
+    ::chmod(P("media/x.zip").c_str(), 0444);
+    EXPECT_EQ(names("media", "x.*", bsftReadOnly), "x.zip");
+    // The visible subfolders, links to folders among them.
+    std::string subs;
+    for (const std::string& s : ReadSubfolders(P("odd")))
+        subs += s + " ";
+    EXPECT_EQ(subs, "locked loop to-media 中文目录 ");
+    TNoDacOverride noOverride;
+    for (auto call : {std::function<void()>([&] { ListFolderEntries(P("odd/locked"), "*.*", bsftNormal); }),
+                      std::function<void()>([&] { ReadSubfolders(P("odd/locked")); }),
+                      std::function<void()>([&] { ListFolderEntries(P("missing"), "*.*", bsftNormal); })}) {
+        try {
+            call();
+            ADD_FAILURE();
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(e.Message() == "Permission denied" || e.Message() == "No such file or directory") << e.Message();
+        }
+    }
+}
+
+TEST_F(FileCtl, FilterTextsGiveDescriptionsAndMasks)
+{
+    auto rows = [](const std::string& filter) {
+        std::string s;
+        for (const TbsFilterItem& i : ParseFilterText(filter))
+            s += "<" + i.Description + "=" + i.Mask + ">";
+        return s;
+    };
+    EXPECT_EQ(rows("All files (*.*)|*.*"), "<All files (*.*)=*.*>");
+    EXPECT_EQ(rows("A|*.a|B|*.b|trailing"), "<A=*.a><B=*.b>");
+    EXPECT_EQ(rows("no bar"), "");
+    EXPECT_EQ(rows("|||"), "<=><=>");
+    EXPECT_EQ(rows("A|*.a|"), "<A=*.a>");
+    const std::string main = TTempFolder::ReadFile(TEST_DATA_DIR "/shell/main_filter.txt");
+    const auto items = ParseFilterText(main);
+    ASSERT_EQ(items.size(), 42u);
+    EXPECT_EQ(items[0].Description, "所有文件格式 (*.*)");
+    EXPECT_EQ(items[41].Mask, "*.aif; *.aiff");
 }
