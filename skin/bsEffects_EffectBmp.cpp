@@ -27,7 +27,10 @@ inline uint8_t ClampByte(double v)
         return 0;
     if (v >= 255.0)
         return 255;
-    return uint8_t(RoundHalfEven(v));
+    // Adding and taking away 2^52 leaves v rounded to an integer in the current rounding mode (to nearest,
+    // halves to even), as nearbyint does, without the call.
+    constexpr double Shift = 4503599627370496.0;
+    return uint8_t(int((v + Shift) - Shift));
 }
 
 // Kf limited to 0..1, NaN counting as 0.
@@ -174,11 +177,38 @@ void TbsEffectBmp::Morph(TbsEffectBmp* BMP, double Kf)
         return;
     Kf = LimitKf(Kf);
     const double k0 = 1.0 - Kf;
+    // The two products of every byte value, made once (the same doubles the products give byte by byte).
+    double own[256], other[256];
+    for (int v = 0; v < 256; ++v) {
+        own[v] = k0 * v;
+        other[v] = Kf * v;
+    }
+    // ClampByte without its branches: the sums are finite, so limiting them to 0..255 first gives the same
+    // bytes.
+    auto blend = [&own, &other](uint8_t s, uint8_t o) {
+        constexpr double Shift = 4503599627370496.0;
+        const double v = std::min(std::max(own[s] + other[o], 0.0), 255.0);
+        return uint8_t(int((v + Shift) - Shift));
+    };
     for (int y = 0; y < Height; ++y) {
         uint8_t* s = RowAddress(y);
         const uint8_t* o = BMP->RowAddress(y);
-        for (int i = 0; i < Width * 3; ++i)
-            s[i] = ClampByte(k0 * s[i] + Kf * o[i]);
+        // Faces run in spans of one colour: a pixel pair like the one before takes its result.
+        uint32_t lastS = 0xFFFFFFFFu, lastO = 0xFFFFFFFFu;
+        uint8_t last[3] = {0, 0, 0};
+        for (int x = 0; x < Width; ++x, s += 3, o += 3) {
+            const uint32_t ps = uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16;
+            const uint32_t po = uint32_t(o[0]) | uint32_t(o[1]) << 8 | uint32_t(o[2]) << 16;
+            if (ps != lastS || po != lastO) {
+                lastS = ps;
+                lastO = po;
+                for (int c = 0; c < 3; ++c)
+                    last[c] = blend(s[c], o[c]);
+            }
+            s[0] = last[0];
+            s[1] = last[1];
+            s[2] = last[2];
+        }
     }
 }
 

@@ -116,6 +116,7 @@ void TCustomAction::SetActionList(TActionList* v)
         return;
     if (FActionList)
         FActionList->RemoveAction(this);
+    FActionList = v;
     if (v)
         v->AddAction(this);
 }

@@ -268,6 +268,13 @@ void TControl::SetClientHeight(int v)
 
 TPoint TControl::ClientOrigin()
 {
+    // A window knows where its client area is (inside whatever frame it has).
+    if (!IsWindowless())
+        if (HWND h = static_cast<TWinControl*>(this)->FHandle) {
+            TPoint o{0, 0};
+            ::ClientToScreen(h, &o);
+            return o;
+        }
     TPoint p{FLeft, FTop};
     if (!FParent)
         return p;
@@ -848,11 +855,15 @@ void TControl::Dispatch(TMessage& Message)
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+        // A handler may free the control: afterwards only a windowed control whose window still exists
+        // (it goes with the control) is touched.
+        const HWND window = IsWindowless() ? 0 : static_cast<TWinControl*>(this)->FHandle;
         WMMouse(Message);
-        if (!IsWindowless())
+        if (window && IsWindow(window))
             DefaultHandler(Message);
         break;
+    }
     case WM_CONTEXTMENU: WMContextMenu(Message); break;
     case CM_MOUSEWHEEL_PRIVATE: CMMouseWheel(Message); break;
     case CM_ENABLEDCHANGED: CMEnabledChanged(Message); break;

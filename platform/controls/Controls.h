@@ -205,7 +205,8 @@ public:
     TPoint ScreenToClient(TPoint p);
     TCustomForm* GetParentForm() const;
     virtual void InitiateAction();
-    void ActionChange(TObject* Sender, bool CheckDefaults);
+    // The action's properties reach the control (controls that show more of an action override it).
+    virtual void ActionChange(TObject* Sender, bool CheckDefaults);
 
     // ---- events ----
     TNotifyEvent OnClick;

@@ -131,6 +131,15 @@ TEST(SkinEffect, MorphBlendsWithALimitedFactor)
     TEffect big = Solid(2, 1, 0);
     s->Morph(big.get(), 1);
     EXPECT_EQ(s->GetPixel(0, 0), 0x0A0C0A) << "a size mismatch does nothing";
+    // Each pixel of a row is blended from its own pair, however the pairs repeat or change.
+    TEffect row = Solid(5, 1, 0), with = Solid(5, 1, 0);
+    const int own[] = {10, 10, 10, 200, 200}, other[] = {200, 200, 100, 100, 100};
+    for (int x = 0; x < 5; ++x) {
+        row->SetPixel(x, 0, TColor(own[x] << 16));
+        with->SetPixel(x, 0, TColor(other[x] << 16));
+    }
+    row->Morph(with.get(), 0.25);
+    EXPECT_EQ(Reds(row), (std::vector<int>{58, 58, 32, 175, 175}));
 }
 
 TEST(SkinEffect, SlidesAndPush)

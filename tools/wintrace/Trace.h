@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Forms.h"
+#include "ScriptInput.h"
 #include "Window.h"
 
 namespace wintrace {
@@ -48,17 +49,12 @@ std::shared_ptr<TWin> Need(const std::string& name, int line);
 int Int(const std::vector<std::string>& t, size_t i, int line);
 std::shared_ptr<TWin> Declare(const std::string& name);
 
-// ---- script text ----
-// The line without its comment ('#' outside double quotes).
-std::string StripComment(const std::string& raw);
-// Blank-separated tokens; double quotes group blanks into a token and are removed.
-std::vector<std::string> Tokens(const std::string& raw);
-// \xHH, \n, \r, \t and \\ as bytes.
-std::string Unescape(const std::string& s);
-// Bytes outside valid UTF-8 and control characters as escapes (the reverse of Unescape for printing).
-std::string Escape(const std::string& s);
-// The text after the command word (one blank skipped; surrounding double quotes removed).
-std::string RestOf(const std::string& raw, const std::string& cmd);
+// ---- script text (the tools' shared language) ----
+using toolscript::Escape;
+using toolscript::RestOf;
+using toolscript::StripComment;
+using toolscript::Tokens;
+using toolscript::Unescape;
 
 // ---- standard controls ----
 // Runs tform, control, set, call and events; false for other commands.

@@ -43,11 +43,8 @@ const char* Usage =
     "  events NAME                      prints \"NAME: Event args\" for each event of the control\n"
     "  record NAME all|MSG,MSG,...      print the messages NAME receives (from its creation on when\n"
     "                                   given before it)\n"
-    "  move X Y | press X Y [right|middle] | release X Y [right|middle] | click X Y [right|middle]\n"
-    "  dblclick X Y | mclick X Y | wheel X Y DELTA                         pointer input\n"
-    "  key KEY [shift] [ctrl] [alt] | type TEXT | alt                       keyboard input\n"
+    "%s"
     "  clipboard [TEXT]                 sets the clipboard text (without TEXT: prints it)\n"
-    "  advance MS | pump                                                   time and the loop\n"
     "  send NAME MSG [W] [L] | post NAME MSG [W] [L] | destroy NAME        messages and windows\n"
     "  broadcast MSG NAME...            send MSG to each named window in turn (handles taken first)\n"
     "  settimer NAME ID MS              a window timer\n"
@@ -68,7 +65,7 @@ const char* Usage =
     "End, PgUp, PgDn, Add, Subtract, Multiply.\n"
     "%s";
 
-void PrintUsage(FILE* f) { std::fprintf(f, Usage, ControlUsage()); }
+void PrintUsage(FILE* f) { std::fprintf(f, Usage, toolscript::InputUsage, ControlUsage()); }
 
 std::map<std::string, std::shared_ptr<TWin>> Wins;
 std::map<HWND, std::shared_ptr<TWin>> ByHandle;
@@ -290,22 +287,8 @@ UINT ParseMsg(const std::string& s, int line)
 
 WORD ParseKey(const std::string& k, int line)
 {
-    static const std::map<std::string, WORD> named{
-        {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN}, {"Tab", VK_TAB},   {"Space", VK_SPACE}, {"Back", VK_BACK},
-        {"Delete", VK_DELETE}, {"Left", VK_LEFT},   {"Up", VK_UP},     {"Right", VK_RIGHT}, {"Down", VK_DOWN},
-        {"Home", VK_HOME},     {"End", VK_END},     {"Alt", VK_MENU},  {"Shift", VK_SHIFT}, {"Ctrl", VK_CONTROL},
-        {"PgUp", VK_PRIOR},    {"PgDn", VK_NEXT},   {"Insert", VK_INSERT}, {"Add", VK_ADD},  {"Subtract", VK_SUBTRACT},
-        {"Multiply", VK_MULTIPLY}};
-    auto it = named.find(k);
-    if (it != named.end())
-        return it->second;
-    if (k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= '0' && k[0] <= '9')))
-        return WORD(k[0]);
-    if (k.size() >= 2 && k[0] == 'F') {
-        int n = std::atoi(k.c_str() + 1);
-        if (n >= 1 && n <= 12)
-            return WORD(VK_F1 + n - 1);
-    }
+    if (WORD vk = toolscript::KeyOfName(k))
+        return vk;
     Fail(line, "unknown key " + k);
 }
 
@@ -401,7 +384,6 @@ int RunScript(const std::string& path)
     } boxes;
     SetMessageBoxHandler(&boxes);
     RegisterClass("Trace", CS_DBLCLKS, TraceProc);
-    THeadlessBackend& hb = *Headless();
     std::string raw;
     int line = 0;
     while (std::getline(in, raw)) {
@@ -445,46 +427,18 @@ int RunScript(const std::string& path)
                     w->Record.insert(ParseMsg(m, line));
             }
             RecordControl(*w);
-        } else if (cmd == "move")
-            hb.MouseMove(TPoint{Int(t, 1, line), Int(t, 2, line)});
-        else if (cmd == "press" || cmd == "release" || cmd == "click" || cmd == "dblclick" || cmd == "mclick") {
-            TPoint p{Int(t, 1, line), Int(t, 2, line)};
-            int b = (t.size() > 3 && t[3] == "right") ? mbiRight : (t.size() > 3 && t[3] == "middle") ? mbiMiddle : mbiLeft;
-            if (cmd == "press")
-                hb.MouseDown(b, p);
-            else if (cmd == "release")
-                hb.MouseUp(b, p);
-            else if (cmd == "dblclick")
-                hb.DoubleClick(p, b);
-            else if (cmd == "mclick")
-                hb.Click(p, mbiMiddle);
-            else
-                hb.Click(p, b);
-        } else if (cmd == "wheel")
-            hb.Wheel(Int(t, 3, line), TPoint{Int(t, 1, line), Int(t, 2, line)});
-        else if (cmd == "clipboard") {
+        } else if (cmd == "clipboard") {
             if (t.size() > 1)
                 SetClipboardText(Unescape(RestOf(raw, "clipboard")));
             else
                 Lines.push_back(TLine{"clipboard=" + GetClipboardText(), 0, true});
-        } else if (cmd == "key") {
-            if (t.size() < 2)
-                Fail(line, "usage: key KEY");
-            bool shift = false, ctrl = false, alt = false;
-            for (size_t i = 2; i < t.size(); ++i) {
-                shift |= t[i] == "shift";
-                ctrl |= t[i] == "ctrl";
-                alt |= t[i] == "alt";
+        } else if (toolscript::QueuesInput(cmd) || cmd == "advance" || cmd == "pump") {
+            try {
+                toolscript::RunInputCommand(t, raw);
+            } catch (const std::invalid_argument& e) {
+                Fail(line, e.what());
             }
-            hb.Key(ParseKey(t[1], line), shift, ctrl, alt);
-        } else if (cmd == "type")
-            hb.TypeText(Unescape(RestOf(raw, "type")));
-        else if (cmd == "alt")
-            hb.TapAlt();
-        else if (cmd == "advance")
-            AdvanceTime(uint32_t(Int(t, 1, line)));
-        else if (cmd == "pump")
-            ProcessPendingMessages();
+        }
         else if (cmd == "send" || cmd == "post") {
             if (t.size() < 3)
                 Fail(line, "usage: " + cmd + " NAME MSG [W] [L]");

@@ -1,0 +1,46 @@
+// The skin-change walk over a control tree.
+#include "bsSkinChange.h"
+
+#include <memory>
+#include <vector>
+
+#include "bsSkinData.h"
+
+namespace {
+
+void CollectClients(TWinControl* Parent, TbsSkinData* SkinData, std::vector<TControl*>& Out)
+{
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        TControl* c = Parent->Controls(i);
+        if (auto* client = dynamic_cast<TbsSkinChangeClient*>(c); client && (!SkinData || client->SkinChangeData() == SkinData))
+            Out.push_back(c);
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            CollectClients(w, SkinData, Out);
+    }
+}
+
+}   // namespace
+
+void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData)
+{
+    if (!Root || (Msg != SKINMSG_BEFORE_CHANGE && Msg != SKINMSG_CHANGE))
+        return;
+    std::vector<TControl*> clients;
+    if (auto* client = dynamic_cast<TbsSkinChangeClient*>(Root); client && (!SkinData || client->SkinChangeData() == SkinData))
+        clients.push_back(Root);
+    CollectClients(Root, SkinData, clients);
+    // A client's change may free other controls (a handler of a resize, a realign): each is watched.
+    std::vector<std::unique_ptr<TComponentGuard>> guards;
+    guards.reserve(clients.size());
+    for (TControl* c : clients)
+        guards.push_back(std::make_unique<TComponentGuard>(c));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        if (!guards[i]->Alive())
+            continue;
+        auto* client = dynamic_cast<TbsSkinChangeClient*>(clients[i]);
+        if (Msg == SKINMSG_BEFORE_CHANGE)
+            client->SkinChangeBefore();
+        else
+            client->SkinChangeApply();
+    }
+}

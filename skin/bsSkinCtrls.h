@@ -1,0 +1,1251 @@
+// bsSkinCtrls: the skinned standard controls. The two windowed control bases (TbsSkinControl,
+// TbsSkinCustomControl) and their windowless twins find a control entry of the skin by name, compose the
+// control's face from the skin's pictures at any size, fall back to a plain built-in look without an entry
+// and follow skin changes. On them: the push button, the speed button, the panel and paint panel, the
+// tool bar, the check and radio box and the scroll bar; beside them the labels and the bevel, which take
+// only a font and colours from the skin.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ActnList.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "ImgList.h"
+#include "StdCtrls.h"
+#include "bsSkinChange.h"
+#include "bsSkinData.h"
+#include "bsUtils.h"
+
+class TbsSkinToolBar;
+
+// ---------------------------------------------------------------------------------------------------------
+// Shared pieces
+
+// The built-in look of button-like parts (buttons, arrows, tool-button faces): a one-pixel frame and a fill.
+enum class TbsPartLook { Normal, Hot, Pressed };
+void DrawDefaultPart(TCanvas* Canvas, const TRect& R, TbsPartLook Look);
+TColor DefaultPartFrameColor(TbsPartLook Look);
+TColor DefaultPartFillColor(TbsPartLook Look);
+
+// Round half to even (the floating-point unit's default mode), saturated to 32 bits.
+int bsRound(double Value);
+
+// A faces's bitmap side beyond which a control draws its built-in look straight onto its canvas.
+constexpr int MaxSkinFaceSide = 16384;
+
+// A timer owned by a component that exists only while it runs.
+class TbsRunTimer {
+public:
+    TbsRunTimer() = default;
+    ~TbsRunTimer() { Stop(); }
+    TbsRunTimer(const TbsRunTimer&) = delete;
+    TbsRunTimer& operator=(const TbsRunTimer&) = delete;
+    // (Re)starts the timer: Tick runs every Interval ms until Stop.
+    void Start(TComponent* Owner, UINT Interval, std::function<void()> Tick);
+    void SetInterval(UINT Interval);
+    void Stop();
+    bool Running() const { return FTimer != nullptr; }
+
+private:
+    TTimer* FTimer = nullptr;
+};
+
+// The font of a skin entry (name, height, style) or the control's default font on a canvas, with the
+// character set the skin data's resource strings give (else the default font's).
+void ApplySkinFont(TCanvas* Canvas, bool UseSkinFont, const std::string& FontName, int FontHeight,
+                   TFontStyles FontStyle, TFont* DefaultFont, TbsSkinData* SkinData);
+// The character set of the skinned texts: the resource strings' when the skin data has them.
+uint8_t SkinCharset(TbsSkinData* SkinData, TFont* DefaultFont);
+// A part of a skin picture copied into a bitmap whose automatic transparent colour is its bottom-left
+// pixel, drawn at (X, Y); nothing for an empty part or a part outside the picture.
+void DrawPicturePartTransparent(TCanvas* Canvas, int X, int Y, TBitmap* Picture, const TRect& Part);
+// Part of Picture stretched onto R of Canvas; nothing for an empty part or no picture.
+void CopyPicturePart(TCanvas* Canvas, const TRect& R, TBitmap* Picture, const TRect& Part);
+// Covers Area with Tile: in a grid from Area's top-left corner ((width div tile width) + 1 columns by
+// (height div tile height) + 1 rows), or with Stretch one copy stretched over StretchArea (bsstFull), a strip
+// stretched to Area's height repeated across (bsstHorz) or to its width repeated down (bsstVert). An empty
+// tile or area draws nothing.
+void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& StretchArea, bool Stretch,
+               TbsStretchType Type);
+
+// What a button face shows of an images menu (the images menu of the menus unit implements it).
+class TbsImagesMenuFace {
+public:
+    virtual ~TbsImagesMenuFace() = default;
+    // The component, for free notification.
+    virtual TComponent* ImagesMenuComponent() = 0;
+    // The picked item's image and caption; false while nothing is picked.
+    virtual bool PickedItem(int& ImageIndex, std::string& Caption) = 0;
+    virtual TCustomImageList* ImagesMenuImages() = 0;
+};
+
+// The geometry a control copies from a custom control entry (Part coordinates relative to SkinRect), the
+// geometry moved for the control's size, and the face it composes from them.
+struct TbsSkinFace {
+    TPoint LTPt, RTPt, LBPt, RBPt;
+    TRect SkinRect;
+    TRect ClRect;
+    TPoint NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint;
+    TRect NewClRect;
+    TBitmap* Picture = nullptr;
+    TBitmap* MaskPicture = nullptr;
+    // -1 no geometry, 0 fixed size, 1 nine-part, 2 three-part across, 3 three-part down.
+    int ResizeMode = 0;
+    bool StretchEffect = false;
+    TbsStretchType StretchType = bsstFull;
+    bool LeftStretch = false, TopStretch = false, RightStretch = false, BottomStretch = false;
+
+    // Copies the geometry and the pictures of a custom control entry and computes the resize mode.
+    void ReadFace(TbsDataSkinCustomControl* Entry, TbsSkinData* SkinData);
+    void ForgetPictures() { Picture = MaskPicture = nullptr; }
+    // True when the face can be drawn from the picture (a picture, and a skin rectangle inside it or none).
+    bool FaceDrawable() const;
+    // The size the entry allows for a requested size, and the geometry moved for it.
+    void AdjustFace(int& AWidth, int& AHeight, bool Skinned);
+    // The face of Width x Height from rectangle R of SB (cut with the normal layout).
+    void ComposeFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width, int Height, bool ForceBackground) const;
+    // Where a rectangle of the entry (SkinRect coordinates) lies in the control at Width x Height.
+    TRect CalcFaceObjectRect(const TRect& R, int Width, int Height) const;
+
+    TRect RealClientRect() const { return NewClRect; }
+    int RealClientWidth() const { return NewClRect.Right - NewClRect.Left; }
+    int RealClientHeight() const { return NewClRect.Bottom - NewClRect.Top; }
+    int RealClientLeft() const { return NewClRect.Left; }
+    int RealClientTop() const { return NewClRect.Top; }
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The windowed bases
+
+class TbsSkinControl : public TCustomControl, public TbsSkinChangeClient {
+    DECLARE_CLASS(TbsSkinControl, TCustomControl)
+public:
+    explicit TbsSkinControl(TComponent* AOwner);
+    ~TbsSkinControl() override;
+
+    TbsSkinData* SkinData() const { return FSD; }
+    // Stores the reference; a loaded skin is applied at once (ChangeSkinData).
+    virtual void SetSkinData(TbsSkinData* Value);
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    // Stores the name only: the next paint finds the entry.
+    virtual void SetSkinDataName(const std::string& Value);
+    const std::string& HintTitle() const { return FHintTitle; }
+    void SetHintTitle(const std::string& Value) { FHintTitle = Value; }
+    int HintImageIndex() const { return FHintImageIndex; }
+    void SetHintImageIndex(int Value) { FHintImageIndex = Value; }
+    TCustomImageList* HintImageList() const { return FHintImageList; }
+    void SetHintImageList(TCustomImageList* Value);
+    // The entry's index in the skin's control list, -1 while unskinned.
+    int SkinIndex() const { return FIndex; }
+    bool Skinned() const { return FIndex != -1; }
+
+    // Finds the entry (first exact name; an entry of a kind the control cannot read counts as missing).
+    virtual void GetSkinData();
+    virtual void CreateControlDefaultImage(TBitmap* B);
+    virtual void CreateControlSkinImage(TBitmap* B);
+    virtual void ChangeSkinData();
+    virtual void BeforeChangeSkinData();
+    virtual void AfterChangeSkinData() {}
+    virtual void CheckParentBackground() {}
+
+    TbsSkinData* SkinChangeData() const override { return FSD; }
+    void SkinChangeBefore() override { BeforeChangeSkinData(); }
+    void SkinChangeApply() override { ChangeSkinData(); }
+
+    // True while the control handles WM_PAINT.
+    bool FromWMPaint = false;
+
+protected:
+    // Whether the control reads entries of this kind.
+    virtual bool AcceptsEntry(TbsDataSkinControl* Entry) const;
+    // The entry found by the last GetSkinData (null while unskinned).
+    TbsDataSkinControl* Entry() const;
+    void Paint() override;
+    // The off-screen face of the control's size drawn in one piece (the default or the skinned one).
+    void PaintFace();
+    // The built-in look straight on the canvas, for a control too large for a face bitmap.
+    void PaintBuiltInDirect();
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Dispatch(TMessage& Message) override;
+    // Nothing is erased: the face covers the whole control.
+    void WMEraseBkgnd(TMessage& Message) override { Message.Result = 1; }
+
+    TbsSkinData* FSD = nullptr;
+    std::string FSkinDataName;
+    HRGN FRgn = 0;
+    std::string FHintTitle;
+    int FHintImageIndex = 0;
+    TCustomImageList* FHintImageList = nullptr;
+    int FIndex = -1;
+};
+
+class TbsSkinCustomControl : public TbsSkinControl, public TbsSkinFace {
+    DECLARE_CLASS(TbsSkinCustomControl, TbsSkinControl)
+public:
+    explicit TbsSkinCustomControl(TComponent* AOwner);
+    ~TbsSkinCustomControl() override;
+
+    bool ForcebackGround() const { return FForceBackground; }
+    void SetForcebackGround(bool Value) { FForceBackground = Value; }
+    bool DrawbackGround() const { return FDrawbackground; }
+    void SetDrawbackGround(bool Value) { FDrawbackground = Value; }
+    int DefaultWidth() const { return FDefaultWidth; }
+    void SetDefaultWidth(int Value);
+    int DefaultHeight() const { return FDefaultHeight; }
+    void SetDefaultHeight(int Value);
+    TFont* DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(TFont* Value);
+    bool UseSkinFont() const { return FUseSkinFont; }
+    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void ChangeSkinData() override;
+    void BeforeChangeSkinData() override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    virtual void DefaultFontChanged() {}
+    virtual void AdjustSkinSize(int& AWidth, int& AHeight);
+    virtual void ApplyMaskRegion();
+    void ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R);
+    TRect CalcSkinObjectRect(const TRect& R) const;
+    void NotifyChildrenBackgroundChanged();
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Paint() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateControlRegion();
+    // The client fill of the forced-background path: the entry's client tile over R, clipped to Clip.
+    void FillClientTile(const TRect& Fill, const TRect& Clip);
+    // The vertical centre in a tool bar that keeps its controls centred.
+    void CenterInToolBar(int& ATop, int AHeight);
+
+    bool FForceBackground = false;
+    bool FDrawbackground = true;
+    int FDefaultWidth = 0;
+    int FDefaultHeight = 0;
+    TFont* FDefaultFont;
+    bool FUseSkinFont = true;
+
+private:
+    void DefaultFontChange(TObject* Sender);
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The windowless bases
+
+class TbsGraphicSkinControl : public TGraphicControl, public TbsSkinChangeClient {
+    DECLARE_CLASS(TbsGraphicSkinControl, TGraphicControl)
+public:
+    explicit TbsGraphicSkinControl(TComponent* AOwner);
+    ~TbsGraphicSkinControl() override;
+
+    TbsSkinData* SkinData() const { return FSD; }
+    virtual void SetSkinData(TbsSkinData* Value);
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+    const std::string& HintTitle() const { return FHintTitle; }
+    void SetHintTitle(const std::string& Value) { FHintTitle = Value; }
+    int HintImageIndex() const { return FHintImageIndex; }
+    void SetHintImageIndex(int Value) { FHintImageIndex = Value; }
+    TCustomImageList* HintImageList() const { return FHintImageList; }
+    void SetHintImageList(TCustomImageList* Value);
+    int SkinIndex() const { return FIndex; }
+    bool Skinned() const { return FIndex != -1; }
+
+    virtual void GetSkinData();
+    virtual void CreateControlDefaultImage(TBitmap* B);
+    virtual void CreateControlSkinImage(TBitmap* B);
+    virtual void ChangeSkinData();
+    virtual void BeforeChangeSkinData();
+
+    TbsSkinData* SkinChangeData() const override { return FSD; }
+    void SkinChangeApply() override { ChangeSkinData(); }
+
+protected:
+    virtual bool AcceptsEntry(TbsDataSkinControl* Entry) const;
+    TbsDataSkinControl* Entry() const;
+    void Paint() override;
+    void PaintFace();
+    void PaintBuiltInDirect();
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TbsSkinData* FSD = nullptr;
+    std::string FSkinDataName;
+    std::string FHintTitle;
+    int FHintImageIndex = 0;
+    TCustomImageList* FHintImageList = nullptr;
+    int FIndex = -1;
+};
+
+class TbsGraphicSkinCustomControl : public TbsGraphicSkinControl, public TbsSkinFace {
+    DECLARE_CLASS(TbsGraphicSkinCustomControl, TbsGraphicSkinControl)
+public:
+    explicit TbsGraphicSkinCustomControl(TComponent* AOwner);
+    ~TbsGraphicSkinCustomControl() override;
+
+    int DefaultWidth() const { return FDefaultWidth; }
+    void SetDefaultWidth(int Value);
+    int DefaultHeight() const { return FDefaultHeight; }
+    void SetDefaultHeight(int Value);
+    TFont* DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(TFont* Value);
+    bool UseSkinFont() const { return FUseSkinFont; }
+    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void ChangeSkinData() override;
+    void BeforeChangeSkinData() override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    virtual void DefaultFontChanged() {}
+    virtual void AdjustSkinSize(int& AWidth, int& AHeight);
+    void ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R);
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    int FDefaultWidth = 0;
+    int FDefaultHeight = 0;
+    TFont* FDefaultFont;
+    bool FUseSkinFont = true;
+
+private:
+    void DefaultFontChange(TObject* Sender);
+};
+
+// The vertical centre of a control of height AHeight in the skin client area of a tool bar parent that
+// keeps its controls centred; ATop unchanged for any other parent.
+void CenterInSkinToolBar(TControl* Control, int& ATop, int AHeight);
+
+// ---------------------------------------------------------------------------------------------------------
+// Buttons
+
+using TbsButtonPaintEvent =
+    TMethod<void(TObject* Sender, TCanvas* Cnvs, TRect R, bool ADown, bool AMouseIn, bool& DrawDefault)>;
+
+// The fields both kinds of button copy from a button entry, and the effects they run from them.
+struct TbsButtonSkin {
+    std::string FontName = "Tahoma";
+    TFontStyles FontStyle;
+    int FontHeight = 13;
+    TColor FontColor = 0, ActiveFontColor = 0, DownFontColor = 0, DisabledFontColor = 0;
+    TRect ActiveSkinRect, DownSkinRect, DisabledSkinRect, FocusedSkinRect;
+    TRect AnimateSkinRect;
+    int FrameCount = 0;
+    int AnimateInterval = 0;
+    bool Morphing = false;
+    TbsMorphKind MorphKind = mkDefault;
+    bool ShowFocus = false;
+    TRect MenuMarkerFlatRect, MenuMarkerRect, MenuMarkerActiveRect, MenuMarkerDownRect;
+    TColor MenuMarkerTransparentColor = 0;
+    int GlowLayerPictureIndex = -1, GlowLayerMaskPictureIndex = -1;
+    int GlowLayerOffsetLeft = 0, GlowLayerOffsetRight = 0, GlowLayerOffsetTop = 0, GlowLayerOffsetBottom = 0;
+    int GlowLayerShowOffsetX = 0, GlowLayerShowOffsetY = 0;
+    int GlowLayerAlphaBlendValue = 255;
+
+    // Copies the entry's fields with their fall-backs (an empty active rectangle is the normal one, an
+    // empty down rectangle the active one, a disabled colour equal to the font colour is grey).
+    void ReadButtonSkin(TbsDataSkinButtonControl* Entry, const TRect& SkinRect);
+    // Frame N (1-based) of the animation strip, side by side or stacked.
+    TRect GetAnimateFrameRect(int N, const TRect& SkinRect) const;
+    // An animation needs a strip, at least one frame and a positive interval.
+    bool AnimationUsable() const { return !RectIsEmpty(AnimateSkinRect) && FrameCount >= 1 && AnimateInterval >= 1; }
+};
+
+// The timer-driven effects of a button: the normal-to-hot transition in whole fifths, the frame animation
+// and the auto-repeat.
+struct TbsButtonEffects {
+    // 0 = the normal face, MorphSteps = the hot face.
+    static constexpr int MorphSteps = 5;
+    int MorphStep = 0;
+    int CurrentFrame = 0;
+    bool AnimateInc = true;
+    TbsRunTimer MorphTimer, AnimateTimer, RepeatTimer;
+    double MorphKf() const { return double(MorphStep) / MorphSteps; }
+    void SetMorphKf(bool Hot) { MorphStep = Hot ? MorphSteps : 0; }
+    bool Morphing() const { return MorphStep > 0 && MorphStep < MorphSteps; }
+};
+
+class TbsSkinButton : public TbsSkinCustomControl, public TbsButtonSkin {
+    DECLARE_CLASS(TbsSkinButton, TbsSkinCustomControl)
+public:
+    explicit TbsSkinButton(TComponent* AOwner);
+    ~TbsSkinButton() override;
+
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    bool CheckedMode() const { return FCheckedMode; }
+    void SetCheckedMode(bool Value);
+    TCustomImageList* ImageList() const { return FImageList; }
+    void SetImageList(TCustomImageList* Value);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value);
+    bool AlwaysShowLayeredFrame() const { return FAlwaysShowLayeredFrame; }
+    void SetAlwaysShowLayeredFrame(bool Value) { FAlwaysShowLayeredFrame = Value; }
+    bool UseSkinSize() const { return FUseSkinSize; }
+    void SetUseSkinSize(bool Value);
+    bool UseSkinFontColor() const { return FUseSkinFontColor; }
+    void SetUseSkinFontColor(bool Value);
+    bool RepeatMode() const { return FRepeatMode; }
+    void SetRepeatMode(bool Value) { FRepeatMode = Value; }
+    int RepeatInterval() const { return FRepeatInterval; }
+    // Values <= 0 are ignored.
+    void SetRepeatInterval(int Value);
+    bool AllowAllUp() const { return FAllowAllUp; }
+    void SetAllowAllUp(bool Value) { FAllowAllUp = Value; }
+    bool CanFocused() const { return FCanFocused; }
+    void SetCanFocused(bool Value);
+    bool Down() const { return FDown; }
+    virtual void SetDown(bool Value);
+    int GroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(int Value);
+    TBitmap* Glyph() const { return FGlyph; }
+    void SetGlyph(TBitmap* Value);
+    int NumGlyphs() const { return FNumGlyphs; }
+    // 1..4; other values are ignored.
+    void SetNumGlyphs(int Value);
+    int Margin() const { return FMargin; }
+    // Values below -1 are ignored.
+    void SetMargin(int Value);
+    int Spacing() const { return FSpacing; }
+    void SetSpacing(int Value);
+    TbsButtonLayout Layout() const { return FLayout; }
+    void SetLayout(TbsButtonLayout Value);
+    bool Cancel() const { return FCancel; }
+    void SetCancel(bool Value) { FCancel = Value; }
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value);
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    TbsButtonPaintEvent OnPaint;
+
+    // The images menu whose picked item the face shows (set by the menu button).
+    TbsImagesMenuFace* FSkinImagesMenu = nullptr;
+    bool FUseImagesMenuImage = false;
+    bool FUseImagesMenuCaption = false;
+
+    void RefreshButton();
+    void ShowLayer();
+    void HideLayer();
+    virtual void ButtonClick();
+    void Click() override;
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateControlSkinImage(TBitmap*) override {}
+    void ChangeSkinData() override;
+    void BeforeChangeSkinData() override;
+    void CheckParentBackground() override;
+    void AdjustSkinSize(int& AWidth, int& AHeight) override;
+    virtual void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
+    void DrawMenuMarker(TCanvas* C, const TRect& R, bool AActive, bool ADown);
+    int GetGlyphNum(bool ADown, bool AMouseIn) const;
+    bool SkinEffectsEnabled() const;
+    bool CanMorphing() const;
+    bool AnimationPossible() const;
+
+    // State, public for the form frame and the tests.
+    bool FDown = false;
+    bool FMouseIn = false;
+    bool FMouseDown = false;
+    bool FActive = false;
+    bool FDownState = false;
+    bool FStopMouseUp = false;
+    bool FAllowAllUpCheck = false;
+    bool FClicksDisabled = false;
+    bool FStopAnimate = false;
+    bool FSpaceSupport = true;
+    TbsButtonEffects Effects;
+    TbsLayerManager* FLayerManager;
+
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Paint() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateWnd() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void CMEnabledChanged(TMessage& Message) override;
+    void CMTextChanged(TMessage& Message) override;
+    void CMDialogKey(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
+    void CMFocusChanged(TMessage& Message) override;
+    void WMSetFocus(TMessage& Message) override;
+    void WMKillFocus(TMessage& Message) override;
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    // The content of the face: images menu item, image list image or glyph strip.
+    void DrawContent(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn);
+    void CreateStretchedButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
+    // Font, colour, focus rectangle, OnPaint and content of a face over its background.
+    void DrawButtonText(TBitmap* B, const TRect& TextRect, bool ADown, bool AMouseIn);
+    bool IsFocused() const;
+    bool IsHot() const { return FMouseIn || IsFocused(); }
+    void Redraw();
+    void StartMorph();
+    void StopMorph();
+    void MorphTimerProc();
+    void StartAnimate(bool AInc);
+    void StopAnimate();
+    void AnimateTimerProc();
+    void StartRepeat();
+    void StopRepeat();
+    void ReleaseGroupButtons();
+    // Ends a held press that can no longer finish (disabled, hidden, capture lost): timers stopped, no click.
+    void EndPress();
+
+    bool FTransparent = false;
+    bool FCheckedMode = false;
+    TCustomImageList* FImageList = nullptr;
+    int FImageIndex = -1;
+    bool FAlwaysShowLayeredFrame = false;
+    bool FUseSkinSize = true;
+    bool FUseSkinFontColor = true;
+    bool FRepeatMode = false;
+    int FRepeatInterval = 100;
+    bool FAllowAllUp = false;
+    bool FCanFocused = true;
+    int FGroupIndex = 0;
+    TBitmap* FGlyph;
+    int FNumGlyphs = 1;
+    int FMargin = -1;
+    int FSpacing = 1;
+    TbsButtonLayout FLayout = blGlyphLeft;
+    bool FCancel = false;
+    bool FDefault = false;
+    TModalResult FModalResult = mrNone;
+};
+
+class TbsSkinSpeedButton : public TbsGraphicSkinCustomControl, public TbsButtonSkin {
+    DECLARE_CLASS(TbsSkinSpeedButton, TbsGraphicSkinCustomControl)
+public:
+    explicit TbsSkinSpeedButton(TComponent* AOwner);
+    ~TbsSkinSpeedButton() override;
+
+    bool Transparent() const { return !(FControlStyle & csOpaque); }
+    void SetTransparent(bool Value);
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+    bool CheckedMode() const { return FCheckedMode; }
+    void SetCheckedMode(bool Value);
+    TCustomImageList* ImageList() const { return FImageList; }
+    void SetImageList(TCustomImageList* Value);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value);
+    bool UseSkinSize() const { return FUseSkinSize; }
+    void SetUseSkinSize(bool Value) { FUseSkinSize = Value; }
+    bool UseSkinFontColor() const { return FUseSkinFontColor; }
+    void SetUseSkinFontColor(bool Value) { FUseSkinFontColor = Value; }
+    bool ShowCaption() const { return FShowCaption; }
+    void SetShowCaption(bool Value);
+    int WidthWithCaption() const { return FWidthWithCaption; }
+    void SetWidthWithCaption(int Value) { FWidthWithCaption = Value; }
+    int WidthWithoutCaption() const { return FWidthWithoutCaption; }
+    void SetWidthWithoutCaption(int Value) { FWidthWithoutCaption = Value; }
+    bool RepeatMode() const { return FRepeatMode; }
+    void SetRepeatMode(bool Value) { FRepeatMode = Value; }
+    int RepeatInterval() const { return FRepeatInterval; }
+    void SetRepeatInterval(int Value);
+    bool AllowAllUp() const { return FAllowAllUp; }
+    void SetAllowAllUp(bool Value) { FAllowAllUp = Value; }
+    bool Down() const { return FDown; }
+    virtual void SetDown(bool Value);
+    int GroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(int Value) { FGroupIndex = Value; }
+    TBitmap* Glyph() const { return FGlyph; }
+    void SetGlyph(TBitmap* Value);
+    int NumGlyphs() const { return FNumGlyphs; }
+    void SetNumGlyphs(int Value);
+    int Margin() const { return FMargin; }
+    void SetMargin(int Value);
+    int Spacing() const { return FSpacing; }
+    void SetSpacing(int Value);
+    TbsButtonLayout Layout() const { return FLayout; }
+    void SetLayout(TbsButtonLayout Value);
+    TbsButtonPaintEvent OnPaint;
+
+    TbsImagesMenuFace* FSkinImagesMenu = nullptr;
+    bool FUseImagesMenuImage = false;
+    bool FUseImagesMenuCaption = false;
+
+    void RefreshButton();
+    virtual void SetTransparentNoRepaint(bool Value);
+    virtual void ButtonClick();
+    void Click() override;
+    void DrawMenuMarker(TCanvas* C, const TRect& R, bool AActive, bool ADown, bool AFlat);
+    int GetGlyphNum(bool ADown, bool AMouseIn) const;
+    bool SkinEffectsEnabled() const;
+    bool CanMorphing() const;
+    bool AnimationPossible() const;
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateControlSkinImage(TBitmap*) override {}
+    void ChangeSkinData() override;
+    void AdjustSkinSize(int& AWidth, int& AHeight) override;
+    virtual void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
+
+    bool FDown = false;
+    bool FMouseIn = false;
+    bool FMouseDown = false;
+    bool FStopMouseUp = false;
+    bool FAllowAllUpCheck = false;
+    bool FMenuTracked = false;
+    bool FStopDraw = false;
+    TbsButtonEffects Effects;
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Paint() override;
+    void Loaded() override;
+    // The faces of the button when it shows one in a bitmap of its size.
+    void PaintButtonFace(const TRect& R, bool ADown, bool AMouseIn);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void CMEnabledChanged(TMessage& Message) override;
+    void CMTextChanged(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
+    void CMVisibleChanged(TMessage& Message) override;
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    std::string CaptionText() const { return FShowCaption ? Caption() : std::string(); }
+    TbsSkinToolBar* ParentToolBar() const;
+    // The content of step 4.5: images menu item, tool-bar image list, own image list or glyph strip.
+    void DrawContent(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn, bool UseHotImages);
+    void CreateStretchedButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
+    void DrawButtonText(TBitmap* B, const TRect& TextRect, bool ADown, bool AMouseIn);
+    // The content straight onto the control's canvas without a background (a transparent idle button).
+    void PaintTransparentContent(bool Skinned);
+    bool Reacting() const { return (FGroupIndex == 0 || !FDown) && Enabled(); }
+    void Redraw();
+    void StartMorph();
+    void StopMorph();
+    void MorphTimerProc();
+    void StartAnimate(bool AInc);
+    void StopAnimate();
+    void AnimateTimerProc();
+    void StartRepeat();
+    void StopRepeat();
+    void EndPress();
+
+    bool FFlat = false;
+    bool FCheckedMode = false;
+    TCustomImageList* FImageList = nullptr;
+    int FImageIndex = 0;
+    bool FUseSkinSize = true;
+    bool FUseSkinFontColor = true;
+    bool FShowCaption = true;
+    int FWidthWithCaption = 0;
+    int FWidthWithoutCaption = 0;
+    bool FRepeatMode = false;
+    int FRepeatInterval = 100;
+    bool FAllowAllUp = false;
+    int FGroupIndex = 0;
+    TBitmap* FGlyph;
+    int FNumGlyphs = 1;
+    int FMargin = -1;
+    int FSpacing = 1;
+    TbsButtonLayout FLayout = blGlyphLeft;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Panels and the tool bar
+
+// (Scoped: the plain names bvNone, bvRaised and bvLowered are the class library's bevel cuts.)
+enum class TbsSkinBorderStyle { bvFrame, bvRaised, bvLowered, bvNone };
+enum TbsImagePosition { bsipDefault, bsipLeft };
+
+class TbsSkinPanel : public TbsSkinCustomControl {
+    DECLARE_CLASS(TbsSkinPanel, TbsSkinCustomControl)
+public:
+    explicit TbsSkinPanel(TComponent* AOwner);
+    ~TbsSkinPanel() override;
+
+    bool CaptionMode() const { return FCaptionMode; }
+    virtual void SetCaptionMode(bool Value);
+    int DefaultCaptionHeight() const { return FDefaultCaptionHeight; }
+    virtual void SetDefaultCaptionHeight(int Value);
+    TAlignment DefaultAlignment() const { return FDefaultAlignment; }
+    void SetDefaultAlignment(TAlignment Value);
+    TbsSkinBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TbsSkinBorderStyle Value);
+    bool RibbonStyle() const { return FRibbonStyle; }
+    void SetRibbonStyle(bool Value);
+    TBitmap* Glyph() const { return FGlyph; }
+    void SetGlyph(TBitmap* Value);
+    int NumGlyphs() const { return FNumGlyphs; }
+    // 1..2; other values are ignored.
+    void SetNumGlyphs(int Value);
+    int Spacing() const { return FSpacing; }
+    void SetSpacing(int Value);
+    TbsImagePosition ImagePosition() const { return FImagePosition; }
+    void SetImagePosition(TbsImagePosition Value);
+    TCustomImageList* CaptionImageList() const { return FCaptionImageList; }
+    void SetCaptionImageList(TCustomImageList* Value);
+    int CaptionImageIndex() const { return FCaptionImageIndex; }
+    void SetCaptionImageIndex(int Value);
+    bool CheckedMode() const { return FCheckedMode; }
+    void SetCheckedMode(bool Value);
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool Value);
+    bool AutoEnabledControls() const { return FAutoEnabledControls; }
+    void SetAutoEnabledControls(bool Value) { FAutoEnabledControls = Value; }
+    bool RollUpMode() const { return FRollUpMode; }
+    void SetRollUpMode(bool Value);
+    bool RollUpState() const { return FRollUpState; }
+    void SetRollUpState(bool Value);
+    int RealHeight() const { return FRealHeight; }
+    bool TransparentMode() const { return FTransparentMode; }
+    void SetTransparentMode(bool Value);
+    bool UseSkinSize() const { return FUseSkinSize; }
+    void SetUseSkinSize(bool Value) { FUseSkinSize = Value; }
+    // At run time the panel paints nothing and keeps its whole client rectangle.
+    bool EmptyDrawing = false;
+
+    TNotifyEvent OnChecked;
+    TNotifyEvent OnChangeRollUpState;
+
+    // The caption entry fields.
+    TRect CaptionRect;
+    TAlignment Alignment = taCenter;
+    std::string FontName = "Tahoma";
+    TFontStyles FontStyle;
+    int FontHeight = 13;
+    TColor FontColor = 0;
+    int BGPictureIndex = -1;
+    TRect CheckImageRect, UnCheckImageRect, MarkFrameRect, FrameRect, FrameTextRect;
+    int FrameLeftOffset = 0, FrameRightOffset = 0;
+    TRect NewCaptionRect;
+
+    TRect GetSkinClientRect();
+    void PaintskinTo(TCanvas* C, int X, int Y);
+    void DoRollUp(bool ARollUp);
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void ChangeSkinData() override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void AdjustClientRect(TRect& Rect) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Paint() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+    void CreateParams(TCreateParams& Params) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    virtual void DoPanelPaint(TCanvas*) {}
+    void CreateCaptionPanelImage(TBitmap* B);
+    void DrawSkinCaption(TBitmap* B);
+    void PaintGroupFrame(TBitmap* B);
+    void PaintClientTile();
+    void PaintBGPicture();
+    TColor GetFrameTextColor();
+    int GetCaptionContentWidth(TCanvas* C);
+    bool CaptionHit(int X, int Y) const;
+
+    bool FCaptionMode = false;
+    int FDefaultCaptionHeight = 20;
+    TAlignment FDefaultAlignment = taLeftJustify;
+    TbsSkinBorderStyle FBorderStyle = TbsSkinBorderStyle::bvFrame;
+    bool FRibbonStyle = false;
+    TBitmap* FGlyph;
+    int FNumGlyphs = 1;
+    int FSpacing = 2;
+    TbsImagePosition FImagePosition = bsipDefault;
+    TCustomImageList* FCaptionImageList = nullptr;
+    int FCaptionImageIndex = -1;
+    bool FCheckedMode = false;
+    bool FChecked = false;
+    bool FAutoEnabledControls = true;
+    bool FRollUpMode = false;
+    bool FRollUpState = false;
+    int FRealHeight = -1;
+    bool FTransparentMode = false;
+    bool FUseSkinSize = true;
+    bool FInChangingRollUp = false;
+    int FCMaxWidth = 0, FCMinWidth = 0, FCMaxHeight = 0, FCMinHeight = 0;
+    // The children's visibility saved by a roll-up.
+    std::vector<std::pair<TControl*, bool>> FRolledChildren;
+};
+
+using TbsPaintPanelEvent = TMethod<void(TObject* Sender, TCanvas* Cnvs, TRect R)>;
+
+class TbsSkinPaintPanel : public TbsSkinPanel {
+    DECLARE_CLASS(TbsSkinPaintPanel, TbsSkinPanel)
+public:
+    explicit TbsSkinPaintPanel(TComponent* AOwner);
+    TbsPaintPanelEvent OnPanelPaint;
+
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void DoPanelPaint(TCanvas* C) override;
+};
+
+class TbsSkinToolBar : public TbsSkinPanel {
+    DECLARE_CLASS(TbsSkinToolBar, TbsSkinPanel)
+public:
+    explicit TbsSkinToolBar(TComponent* AOwner);
+    ~TbsSkinToolBar() override;
+
+    bool AdjustControls = true;
+    bool CanScroll = false;
+    bool HotScroll = false;
+    int ScrollOffset() const { return FScrollOffset; }
+    // Negative values are ignored.
+    void SetScrollOffset(int Value);
+    int ScrollTimerInterval() const { return FScrollTimerInterval; }
+    // Values <= 0 are ignored.
+    void SetScrollTimerInterval(int Value);
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+    TCustomImageList* Images() const { return FImages; }
+    void SetImages(TCustomImageList* Value);
+    TCustomImageList* HotImages() const { return FHotImages; }
+    void SetHotImages(TCustomImageList* Value);
+    TCustomImageList* DisabledImages() const { return FDisabledImages; }
+    void SetDisabledImages(TCustomImageList* Value);
+    bool ShowCaptions() const { return FShowCaptions; }
+    void SetShowCaptions(bool Value);
+    bool AutoShowHideCaptions = false;
+    int WidthWithCaptions = 0;
+    int WidthWithoutCaptions = 0;
+
+    // Scroll state.
+    int SMax = 0;
+    int SPosition = 0;
+    int SPage = 0;
+    int SOldPosition = 0;
+    int FHSizeOffset = 0;
+    int TimerMode = 0;
+    bool FMouseIn = false;
+    struct TArrow {
+        TRect R;
+        bool MouseIn = false;
+        bool Down = false;
+        bool Shown = false;
+    };
+    TArrow Buttons[2];
+    bool ArrowsShown() const { return Buttons[0].Shown; }
+
+    void SetSkinData(TbsSkinData* Value) override;
+    void SetSkinDataName(const std::string& Value) override;
+    void GetSkinData() override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void AdjustClientRect(TRect& Rect) override;
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+    void CenterPlainControls();
+    void UpdateScrollRange();
+    void ScrollStep(int Index);
+    // The "resizebutton" entry that draws the arrows (null without one).
+    TbsDataSkinButtonControl* ButtonData();
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void ScrollContent(int Delta);
+    void ShowArrows(bool Value);
+    void ArrowPressed(int Index);
+    void ArrowReleased(int Index);
+    void StartScrollTimer();
+    void StopScrollTimer();
+    void ToolBarMouseEnter();
+    void ToolBarMouseLeave();
+    void DrawArrowButton(TCanvas* C, int Index);
+    void PaintArrows();
+    void ForEachSpeedButton(const std::function<void(TControl*)>& Fn);
+
+    int FScrollOffset = 0;
+    int FScrollTimerInterval = 50;
+    bool FFlat = false;
+    TCustomImageList* FImages = nullptr;
+    TCustomImageList* FHotImages = nullptr;
+    TCustomImageList* FDisabledImages = nullptr;
+    bool FShowCaptions = false;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Check and radio box
+
+class TbsSkinCheckRadioBox : public TbsSkinCustomControl {
+    DECLARE_CLASS(TbsSkinCheckRadioBox, TbsSkinCustomControl)
+public:
+    explicit TbsSkinCheckRadioBox(TComponent* AOwner);
+    ~TbsSkinCheckRadioBox() override;
+
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool Value);
+    TCheckBoxState State() const { return FState; }
+    void SetState(TCheckBoxState Value);
+    bool AllowGrayed() const { return FAllowGrayed; }
+    void SetAllowGrayed(bool Value);
+    bool Radio() const { return FRadio; }
+    void SetRadio(bool Value);
+    int GroupIndex = 0;
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    TCustomImageList* Images() const { return FImages; }
+    void SetImages(TCustomImageList* Value);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value);
+    bool UseSkinFontColor = true;
+    bool CanFocused() const { return FCanFocused; }
+    void SetCanFocused(bool Value);
+
+    // Entry fields.
+    std::string FontName = "Tahoma";
+    TFontStyles FontStyle;
+    int FontHeight = 13;
+    TColor FontColor = 0, ActiveFontColor = 0, FrameFontColor = 0, UnEnabledFontColor = 0;
+    TRect ActiveSkinRect, CheckImageArea, TextArea;
+    TRect CheckImageRect, UnCheckImageRect, ActiveCheckImageRect, ActiveUnCheckImageRect;
+    TRect UnEnabledCheckImageRect, UnEnabledUnCheckImageRect, GrayedCheckImageRect, ActiveGrayedCheckImageRect;
+    bool Morphing = false;
+    TbsMorphKind MorphKind = mkDefault;
+    TRect CIRect, NewTextArea;
+
+    bool FDown = false;
+    bool FMouseIn = false;
+    bool FClicksDisabled = false;
+    TbsButtonEffects Effects;
+
+    void PaintSkinTo(TCanvas* C, int X, int Y, bool AChecked);
+    virtual void DoClick();
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void ChangeSkinData() override;
+    void CheckParentBackground() override;
+    void AdjustSkinSize(int& AWidth, int& AHeight) override;
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Paint() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void CMEnabledChanged(TMessage& Message) override;
+    void CMTextChanged(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
+    void WMSetFocus(TMessage& Message) override;
+    void WMKillFocus(TMessage& Message) override;
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    bool IsFocused() const;
+    bool IsMorphing() const;
+    void HotStateChanged();
+    void MorphStep();
+    void UncheckGroup();
+    // The flat look into B (over the parent's background), for the given checked state.
+    void DrawFlat(TBitmap* B, bool AChecked, bool WithFocus, bool WithHover);
+    void CreateFace(TBitmap* B, const TRect& R, bool Active);
+    void CreateStateFace(TBitmap* B, const TRect& R, bool AChecked);
+    // The skinned check image for a state at (X, Y).
+    void DrawCheckImage(TCanvas* C, int X, int Y, bool AChecked, bool Hover);
+    void DrawDefaultSquare(TCanvas* C, int m, bool AChecked, bool Hover, bool WithMarks);
+
+    bool FChecked = false;
+    TCheckBoxState FState = cbUnchecked;
+    bool FAllowGrayed = false;
+    bool FRadio = false;
+    bool FFlat = true;
+    bool FWordWrap = false;
+    TCustomImageList* FImages = nullptr;
+    int FImageIndex = 0;
+    bool FCanFocused = true;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Labels and the bevel
+
+enum TbsEllipsType { bsetNone, bsetEndEllips, bsetPathEllips };
+
+// The entry lookup both labels share: the "stdlabel" font and colour.
+struct TbsLabelSkin {
+    TbsSkinData* FSD = nullptr;
+    std::string FSkinDataName = "stdlabel";
+    int FIndex = -1;
+    std::string FontName = "Tahoma";
+    TFontStyles FontStyle;
+    int FontHeight = 13;
+    TColor FontColor = 0;
+    bool FUseSkinFont = true;
+    bool FUseSkinColor = true;
+    TFont* FDefaultFont = nullptr;
+    void ReadLabelSkin();
+    // The canvas font for drawing the text (unskinned: DefaultFont or Font; skinned: the entry's).
+    void PrepareLabelFont(TCanvas* C, TFont* ControlFont);
+    // The text once (enabled) or twice in the highlight and shadow colours (disabled).
+    void DrawLabelTextOn(TCanvas* C, const std::string& Text, TRect& R, UINT Flags, bool Enabled, bool Ellipsis);
+};
+
+class TbsSkinStdLabel : public TCustomLabel, public TbsSkinChangeClient, public TbsLabelSkin {
+    DECLARE_CLASS(TbsSkinStdLabel, TCustomLabel)
+public:
+    explicit TbsSkinStdLabel(TComponent* AOwner);
+    ~TbsSkinStdLabel() override;
+
+    TbsSkinData* SkinData() const { return FSD; }
+    void SetSkinData(TbsSkinData* Value);
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+    TFont* DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
+    bool UseSkinFont() const { return FUseSkinFont; }
+    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+    bool UseSkinColor() const { return FUseSkinColor; }
+    void SetUseSkinColor(bool Value) { FUseSkinColor = Value; }
+    TbsEllipsType EllipsType() const { return FEllipsType; }
+    void SetEllipsType(TbsEllipsType Value);
+    int SkinIndex() const { return FIndex; }
+
+    void GetSkinData() { ReadLabelSkin(); }
+    void ChangeSkinData();
+    void PaintSkinTo(TCanvas* C, int X, int Y, const std::string& AText);
+    void DoDrawText(TRect& Rect, UINT Flags) override;
+
+    TbsSkinData* SkinChangeData() const override { return FSD; }
+    void SkinChangeApply() override { ChangeSkinData(); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    UINT LabelFlags(UINT Flags) const;
+
+    TbsEllipsType FEllipsType = bsetNone;
+};
+
+class TbsSkinTextLabel : public TGraphicControl, public TbsSkinChangeClient, public TbsLabelSkin {
+    DECLARE_CLASS(TbsSkinTextLabel, TGraphicControl)
+public:
+    explicit TbsSkinTextLabel(TComponent* AOwner);
+    ~TbsSkinTextLabel() override;
+
+    TbsSkinData* SkinData() const { return FSD; }
+    void SetSkinData(TbsSkinData* Value);
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+    TFont* DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
+    bool UseSkinFont() const { return FUseSkinFont; }
+    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+    bool UseSkinColor() const { return FUseSkinColor; }
+    void SetUseSkinColor(bool Value) { FUseSkinColor = Value; }
+    TStrings* Lines() const { return FLines; }
+    void SetLines(TStrings* Value);
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    TTextLayout Layout() const { return FLayout; }
+    void SetLayout(TTextLayout Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    void SetAutoSize(bool Value) override;
+    int SkinIndex() const { return FIndex; }
+
+    void GetSkinData() { ReadLabelSkin(); }
+    void ChangeSkinData();
+    virtual std::string GetLabelText() const;
+    virtual void AdjustBounds();
+    void Dispatch(TMessage& Message) override;
+
+    TbsSkinData* SkinChangeData() const override { return FSD; }
+    void SkinChangeApply() override { ChangeSkinData(); }
+
+protected:
+    void Paint() override;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void DrawLabelText(TRect& Rect, UINT Flags);
+    UINT TextFlags() const;
+    void LinesChanged(TObject* Sender);
+
+    TStringList* FLines;
+    TAlignment FAlignment = taLeftJustify;
+    TTextLayout FLayout = tlTop;
+    bool FWordWrap = false;
+};
+
+class TbsSkinBevel : public TBevel, public TbsSkinChangeClient {
+    DECLARE_CLASS(TbsSkinBevel, TBevel)
+public:
+    explicit TbsSkinBevel(TComponent* AOwner);
+    ~TbsSkinBevel() override;
+
+    TbsSkinData* SkinData() const { return FSD; }
+    // Stores and applies the skin (also for nil).
+    void SetSkinData(TbsSkinData* Value);
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+    bool DividerMode() const { return FDividerMode; }
+    void SetDividerMode(bool Value);
+    int SkinIndex() const { return FIndex; }
+    TColor LightColor = clBtnHighlight;
+    TColor DarkColor = clBtnShadow;
+
+    void ChangeSkinData();
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    TbsSkinData* SkinChangeData() const override { return FSD; }
+    void SkinChangeApply() override { ChangeSkinData(); }
+
+protected:
+    void Paint() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    TColor Color1() const override;
+    TColor Color2() const override;
+
+    TbsSkinData* FSD = nullptr;
+    std::string FSkinDataName = "bevel";
+    int FIndex = -1;
+    bool FDividerMode = false;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Scroll bar
+
+enum TScrollBarKind { sbHorizontal, sbVertical };
+
+class TbsSkinScrollBar : public TbsSkinCustomControl {
+    DECLARE_CLASS(TbsSkinScrollBar, TbsSkinCustomControl)
+public:
+    explicit TbsSkinScrollBar(TComponent* AOwner);
+    ~TbsSkinScrollBar() override;
+
+    TScrollBarKind Kind() const { return FKind; }
+    void SetKind(TScrollBarKind Value);
+    int Min() const { return FMin; }
+    void SetMin(int Value);
+    int Max() const { return FMax; }
+    void SetMax(int Value);
+    int Position() const { return FPosition; }
+    void SetPosition(int Value);
+    int PageSize() const { return FPageSize; }
+    void SetPageSize(int Value);
+    int SmallChange() const { return FSmallChange; }
+    void SetSmallChange(int Value);
+    int LargeChange() const { return FLargeChange; }
+    void SetLargeChange(int Value);
+    bool Both() const { return FBoth; }
+    void SetBoth(bool Value);
+    int BothMarkerWidth() const { return FBothMarkerWidth; }
+    void SetBothMarkerWidth(int Value);
+    std::string BothSkinDataName = "bothhscrollbar";
+    bool CanFocused() const { return FCanFocused; }
+    void SetCanFocused(bool Value);
+
+    void SetRange(int AMin, int AMax, int APosition, int APageSize);
+    void SimplySetPosition(int AValue);
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnLastChange;
+    TNotifyEvent OnUpButtonClick;
+    TNotifyEvent OnDownButtonClick;
+    TNotifyEvent OnPageUp;
+    TNotifyEvent OnPageDown;
+
+    // Parts: 0 the thumb, 1 the up part, 2 the down part.
+    struct TPart {
+        TRect R;
+        bool MouseIn = false;
+        bool Down = false;
+    };
+    TPart Buttons[3];
+    TRect NewTrackArea;
+    int Offset1 = 0, Offset2 = 0, BOffset = 0;
+    bool FDown = false;
+    int OMPos = 0, OldBOffset = 0;
+    int MX = 0, MY = 0;
+    bool MouseD = false;
+    int TimerMode = 0;
+    bool WaitMode = false;
+    int ActiveButton = -1, OldActiveButton = -1, CaptureButton = -1;
+    bool FClicksDisabled = false;
+
+    // Entry fields.
+    TRect TrackArea, UpButtonRect, ActiveUpButtonRect, DownUpButtonRect, DownButtonRect, ActiveDownButtonRect,
+        DownDownButtonRect, ThumbRect, ActiveThumbRect, DownThumbRect, GlyphRect, ActiveGlyphRect, DownGlyphRect;
+    int ThumbOffset1 = 0, ThumbOffset2 = 0;
+    bool ThumbTransparent = false;
+    TColor ThumbTransparentColor = 0;
+    bool ThumbStretchEffect = false;
+    int ThumbMinSize = 0, ThumbMinPageSize = 0;
+    bool GlyphTransparent = false;
+    TColor GlyphTransparentColor = 0;
+
+    void CalcRects();
+    int CalcValue(int Offset);
+    bool IsFocusedForKeys() const;
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void AdjustSkinSize(int& AWidth, int& AHeight) override;
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void CMEnabledChanged(TMessage& Message) override;
+    void DrawButton(TCanvas* C, int Index);
+    void TestActive(int X, int Y);
+    void ButtonDown(int Index, int X, int Y);
+    void ButtonUp(int Index);
+    void ButtonEnter(int Index);
+    void ButtonLeave(int Index);
+    void StartTimer(UINT Interval);
+    void StopTimer();
+    void StartRepeat();
+    void TimerTick();
+    // Ends a press that can no longer finish (disabled, hidden, capture lost).
+    void EndPress();
+    int64_t Clamp(int64_t Value) const;
+    bool PartHit(int Index, int X, int Y) const;
+
+    TScrollBarKind FKind = sbHorizontal;
+    int FMin = 0;
+    int FMax = 100;
+    int FPosition = 0;
+    int FPageSize = 0;
+    int FSmallChange = 1;
+    int FLargeChange = 1;
+    bool FBoth = false;
+    int FBothMarkerWidth = 19;
+    bool FCanFocused = false;
+    std::string FNormalSkinDataName;
+};

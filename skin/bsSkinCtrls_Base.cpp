@@ -1,0 +1,952 @@
+// The control bases: shared pieces, the face geometry, TbsSkinControl and TbsSkinCustomControl, and their
+// windowless twins TbsGraphicSkinControl and TbsGraphicSkinCustomControl.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "bsSkinCtrls.h"
+
+// ---------------------------------------------------------------------------------------------------------
+// Shared pieces
+
+TColor DefaultPartFrameColor(TbsPartLook Look)
+{
+    return Look == TbsPartLook::Normal ? clBtnShadow : TColor(RGB(59, 107, 183));
+}
+
+TColor DefaultPartFillColor(TbsPartLook Look)
+{
+    switch (Look) {
+    case TbsPartLook::Pressed: return TColor(RGB(162, 188, 228));
+    case TbsPartLook::Hot: return TColor(RGB(193, 212, 243));
+    default: return clBtnFace;
+    }
+}
+
+void DrawDefaultPart(TCanvas* Canvas, const TRect& R, TbsPartLook Look)
+{
+    if (RectIsEmpty(R))
+        return;
+    TRect r = R;
+    Frame3D(Canvas, r, DefaultPartFrameColor(Look), DefaultPartFrameColor(Look), 1);
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(DefaultPartFillColor(Look));
+    Canvas->FillRect(r);
+}
+
+int bsRound(double Value)
+{
+    if (!(Value == Value))
+        return 0;
+    const double r = std::nearbyint(Value);
+    if (r >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (r <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(r);
+}
+
+void TbsRunTimer::Start(TComponent* Owner, UINT Interval, std::function<void()> Tick)
+{
+    if (!FTimer)
+        FTimer = new TTimer(Owner);
+    FTimer->SetEnabled(false);
+    FTimer->SetInterval(std::max<UINT>(Interval, 1));
+    FTimer->SetOnTimer(TNotifyEvent::FromCallable([Tick = std::move(Tick)](TObject*) { Tick(); }));
+    FTimer->SetEnabled(true);
+}
+
+void TbsRunTimer::SetInterval(UINT Interval)
+{
+    if (FTimer)
+        FTimer->SetInterval(std::max<UINT>(Interval, 1));
+}
+
+void TbsRunTimer::Stop()
+{
+    // The timer may be the one whose tick is running: it is freed after the tick (the platform's timer
+    // is safe to free from inside its own event).
+    TTimer* t = FTimer;
+    FTimer = nullptr;
+    if (t)
+        t->Free();
+}
+
+uint8_t SkinCharset(TbsSkinData* SkinData, TFont* DefaultFont)
+{
+    if (SkinData && SkinData->ResourceStrData())
+        return SkinData->ResourceStrData()->CharSet();
+    return DefaultFont ? DefaultFont->Charset() : DEFAULT_CHARSET;
+}
+
+void ApplySkinFont(TCanvas* Canvas, bool UseSkinFont, const std::string& FontName, int FontHeight,
+                   TFontStyles FontStyle, TFont* DefaultFont, TbsSkinData* SkinData)
+{
+    TFont* f = Canvas->Font();
+    if (UseSkinFont) {
+        f->SetName(FontName);
+        f->SetHeight(FontHeight);
+        f->SetStyle(FontStyle);
+    } else if (DefaultFont)
+        f->Assign(DefaultFont);
+    f->SetCharset(SkinCharset(SkinData, DefaultFont));
+}
+
+namespace {
+
+bool PartInPicture(TBitmap* Picture, const TRect& Part)
+{
+    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
+           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
+}
+
+}   // namespace
+
+void DrawPicturePartTransparent(TCanvas* Canvas, int X, int Y, TBitmap* Picture, const TRect& Part)
+{
+    if (!PartInPicture(Picture, Part))
+        return;
+    TBitmap b;
+    b.SetSize(GetRectWidth(Part), GetRectHeight(Part));
+    b.Canvas()->CopyRect(Rect(0, 0, b.Width(), b.Height()), Picture->Canvas(), Part);
+    b.SetTransparent(true);
+    b.SetTransparentMode(tmAuto);
+    Canvas->Draw(X, Y, &b);
+}
+
+void CopyPicturePart(TCanvas* Canvas, const TRect& R, TBitmap* Picture, const TRect& Part)
+{
+    if (!PartInPicture(Picture, Part) || RectIsEmpty(R))
+        return;
+    Canvas->CopyRect(R, Picture->Canvas(), Part);
+}
+
+void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& StretchArea, bool Stretch,
+               TbsStretchType Type)
+{
+    if (!Tile || Tile->Empty())
+        return;
+    const int tw = Tile->Width(), th = Tile->Height();
+    const int aw = GetRectWidth(Area), ah = GetRectHeight(Area);
+    if (tw <= 0 || th <= 0 || aw <= 0 || ah <= 0)
+        return;
+    if (!Stretch) {
+        for (int y = 0; y <= ah / th; ++y)
+            for (int x = 0; x <= aw / tw; ++x)
+                Canvas->Draw(Area.Left + x * tw, Area.Top + y * th, Tile);
+        return;
+    }
+    switch (Type) {
+    case bsstFull:
+        if (!RectIsEmpty(StretchArea))
+            Canvas->StretchDraw(StretchArea, Tile);
+        break;
+    case bsstHorz: {
+        TBitmap strip;
+        strip.SetSize(tw, ah);
+        strip.Canvas()->StretchDraw(Rect(0, 0, tw, ah), Tile);
+        for (int i = 0; i <= aw / tw; ++i)
+            Canvas->Draw(Area.Left + i * tw, Area.Top, &strip);
+        break;
+    }
+    case bsstVert: {
+        TBitmap strip;
+        strip.SetSize(aw, th);
+        strip.Canvas()->StretchDraw(Rect(0, 0, aw, th), Tile);
+        for (int i = 0; i <= ah / th; ++i)
+            Canvas->Draw(Area.Left, Area.Top + i * th, &strip);
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The face geometry
+
+void TbsSkinFace::ReadFace(TbsDataSkinCustomControl* Entry, TbsSkinData* SkinData)
+{
+    LTPt = Entry->LTPoint;
+    RTPt = Entry->RTPoint;
+    LBPt = Entry->LBPoint;
+    RBPt = Entry->RBPoint;
+    SkinRect = Entry->SkinRect;
+    StretchEffect = Entry->StretchEffect;
+    StretchType = Entry->StretchType;
+    LeftStretch = Entry->LeftStretch;
+    TopStretch = Entry->TopStretch;
+    RightStretch = Entry->RightStretch;
+    BottomStretch = Entry->BottomStretch;
+    ClRect = Entry->ClRect;
+    Picture = SkinData->ActivePicture(Entry->PictureIndex);
+    MaskPicture = SkinData->ActivePicture(Entry->MaskPictureIndex);
+    if (RectIsEmpty(SkinRect))
+        ResizeMode = -1;
+    else if (RBPt.X != 0 && RBPt.Y != 0)
+        ResizeMode = 1;
+    else if (RTPt.X != 0 || RTPt.Y != 0)
+        ResizeMode = 2;
+    else if (LBPt.X != 0 || LBPt.Y != 0)
+        ResizeMode = 3;
+    else
+        ResizeMode = 0;
+}
+
+bool TbsSkinFace::FaceDrawable() const
+{
+    if (!Picture || Picture->Empty())
+        return false;
+    if (RectIsEmpty(SkinRect))
+        return true;
+    return SkinRect.Left >= 0 && SkinRect.Top >= 0 && SkinRect.Right <= Picture->Width() &&
+           SkinRect.Bottom <= Picture->Height();
+}
+
+void TbsSkinFace::AdjustFace(int& AWidth, int& AHeight, bool Skinned)
+{
+    const int dW = AWidth - GetRectWidth(SkinRect), dH = AHeight - GetRectHeight(SkinRect);
+    switch (ResizeMode) {
+    case 0:
+        if (Skinned) {
+            AWidth = GetRectWidth(SkinRect);
+            AHeight = GetRectHeight(SkinRect);
+            NewClRect = ClRect;
+        }
+        break;
+    case 1:
+        NewLTPoint = LTPt;
+        NewRTPoint = TPoint{RTPt.X + dW, RTPt.Y};
+        NewLBPoint = TPoint{LBPt.X, LBPt.Y + dH};
+        NewRBPoint = TPoint{RBPt.X + dW, RBPt.Y + dH};
+        NewClRect = Rect(ClRect.Left, ClRect.Top, ClRect.Right + dW, ClRect.Bottom + dH);
+        break;
+    case 2:
+        NewLTPoint = LTPt;
+        AHeight = GetRectHeight(SkinRect);
+        NewRTPoint = TPoint{RTPt.X + dW, RTPt.Y};
+        NewClRect = Rect(ClRect.Left, ClRect.Top, ClRect.Right + dW, ClRect.Bottom);
+        break;
+    case 3:
+        NewLTPoint = LTPt;
+        AWidth = GetRectWidth(SkinRect);
+        NewLBPoint = TPoint{LBPt.X, LBPt.Y + dH};
+        NewClRect = Rect(ClRect.Left, ClRect.Top, ClRect.Right, ClRect.Bottom + dH);
+        break;
+    default: break;
+    }
+}
+
+void TbsSkinFace::ComposeFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width, int Height,
+                              bool ForceBackground) const
+{
+    if (!SB || SB->Empty())
+        return;
+    switch (ResizeMode) {
+    case 0:
+        if (RectIsEmpty(R))
+            return;
+        B->SetSize(GetRectWidth(R), GetRectHeight(R));
+        B->Canvas()->CopyRect(Rect(0, 0, B->Width(), B->Height()), SB->Canvas(), R);
+        break;
+    case 1:
+        if (!ForceBackground)
+            ComposeSkinImage(LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, NewClRect,
+                             B, SB, R, Width, Height, true, LeftStretch, TopStretch, RightStretch, BottomStretch,
+                             StretchEffect, StretchType);
+        break;
+    case 2:
+        ComposeHorzSkinImage(LTPt.X, GetRectWidth(SkinRect) - RTPt.X, B, SB, R, Width, Height, StretchEffect);
+        break;
+    case 3:
+        ComposeVertSkinImage(LTPt.Y, GetRectHeight(SkinRect) - LBPt.Y, B, SB, R, Width, Height, StretchEffect);
+        break;
+    default: break;
+    }
+}
+
+TRect TbsSkinFace::CalcFaceObjectRect(const TRect& R, int Width, int Height) const
+{
+    const int dW = Width - GetRectWidth(SkinRect), dH = Height - GetRectHeight(SkinRect);
+    TRect r = R;
+    auto move = [&r](int dx, int dy) { OffsetRect(r, dx, dy); };
+    switch (ResizeMode) {
+    case 1: {
+        const int sw = GetRectWidth(SkinRect), sh = GetRectHeight(SkinRect);
+        const TRect TL = Rect(0, 0, LTPt.X, LTPt.Y), BL = Rect(0, LBPt.Y, LBPt.X, sh), TR = Rect(RTPt.X, 0, sw, RTPt.Y),
+                    BR = Rect(RBPt.X, RBPt.Y, sw, sh);
+        const TPoint tl{R.Left, R.Top}, br{R.Right, R.Bottom};
+        if (RectInRect(R, TL))
+            return r;
+        if (RectInRect(R, TR)) {
+            move(dW, 0);
+            return r;
+        }
+        if (RectInRect(R, BL)) {
+            move(0, dH);
+            return r;
+        }
+        if (RectInRect(R, BR)) {
+            move(dW, dH);
+            return r;
+        }
+        auto in = [](const TRect& Region, const TPoint& P) { return RectContainsPoint(Region, P); };
+        if (in(TL, tl) && in(BR, br)) {
+            r.Right += dW;
+            r.Bottom += dH;
+        } else if (in(TL, tl) && in(TR, br))
+            r.Right += dW;
+        else if (in(BL, tl) && in(BR, br)) {
+            r.Right += dW;
+            move(0, dH);
+        } else if (in(TL, tl) && in(BL, br))
+            r.Bottom += dH;
+        else if (in(TR, tl) && in(BR, br)) {
+            move(dW, 0);
+            r.Bottom += dH;
+        }
+        return r;
+    }
+    case 2:
+        if (R.Left <= LTPt.X && R.Right >= RTPt.X)
+            r.Right += dW;
+        else if (R.Left >= RTPt.X && R.Right > RTPt.X)
+            move(dW, 0);
+        return r;
+    case 3:
+        if (R.Top <= LTPt.Y && R.Bottom >= LBPt.Y)
+            r.Bottom += dH;
+        else if (R.Top >= LBPt.Y && R.Bottom > LBPt.Y)
+            move(0, dH);
+        return r;
+    default: return r;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinControl
+
+TbsSkinControl::TbsSkinControl(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+TbsSkinControl::~TbsSkinControl()
+{
+    if (FSD)
+        FSD->RemoveFreeNotification(this);
+}
+
+void TbsSkinControl::SetSkinData(TbsSkinData* Value)
+{
+    if (FSD && FSD != Value)
+        FSD->RemoveFreeNotification(this);
+    FSD = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    if (Value && !Value->Empty && !(ComponentState() & csDesigning))
+        ChangeSkinData();
+}
+
+void TbsSkinControl::SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+
+void TbsSkinControl::SetHintImageList(TCustomImageList* Value)
+{
+    if (FHintImageList && FHintImageList != Value)
+        FHintImageList->RemoveFreeNotification(this);
+    FHintImageList = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+bool TbsSkinControl::AcceptsEntry(TbsDataSkinControl*) const { return true; }
+
+TbsDataSkinControl* TbsSkinControl::Entry() const
+{
+    if (FIndex < 0 || !FSD || FIndex >= FSD->CtrlList->Count())
+        return nullptr;
+    return FSD->CtrlList->Items(FIndex);
+}
+
+void TbsSkinControl::GetSkinData()
+{
+    FIndex = -1;
+    if (!FSD || FSD->Empty)
+        return;
+    const int i = FSD->GetControlIndex(FSkinDataName);
+    if (i != -1 && AcceptsEntry(FSD->CtrlList->Items(i)))
+        FIndex = i;
+}
+
+void TbsSkinControl::CreateControlDefaultImage(TBitmap*) {}
+void TbsSkinControl::CreateControlSkinImage(TBitmap*) {}
+
+void TbsSkinControl::ChangeSkinData()
+{
+    GetSkinData();
+    Repaint();
+}
+
+void TbsSkinControl::BeforeChangeSkinData() { FIndex = -1; }
+
+void TbsSkinControl::PaintBuiltInDirect()
+{
+    TCanvas* c = Canvas();
+    TRect r = Rect(0, 0, Width(), Height());
+    Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(r);
+}
+
+void TbsSkinControl::PaintFace()
+{
+    if (Width() > MaxSkinFaceSide || Height() > MaxSkinFaceSide) {
+        PaintBuiltInDirect();
+        return;
+    }
+    TBitmap b;
+    b.SetSize(Width(), Height());
+    if (FIndex == -1)
+        CreateControlDefaultImage(&b);
+    else
+        CreateControlSkinImage(&b);
+    Canvas()->Draw(0, 0, &b);
+}
+
+void TbsSkinControl::Paint()
+{
+    if (Width() <= 0 || Height() <= 0)
+        return;
+    GetSkinData();
+    PaintFace();
+}
+
+void TbsSkinControl::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FSD) {
+        FSD = nullptr;
+        BeforeChangeSkinData();
+    }
+    if (AComponent == FHintImageList)
+        FHintImageList = nullptr;
+}
+
+void TbsSkinControl::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_PAINT: {
+        const bool was = FromWMPaint;
+        FromWMPaint = true;
+        try {
+            TCustomControl::Dispatch(Message);
+        } catch (...) {
+            FromWMPaint = was;
+            throw;
+        }
+        FromWMPaint = was;
+        return;
+    }
+    case SKINMSG_PARENT_BG_CHANGED: CheckParentBackground(); return;
+    default: TCustomControl::Dispatch(Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinCustomControl
+
+TbsSkinCustomControl::TbsSkinCustomControl(TComponent* AOwner) : TbsSkinControl(AOwner), FDefaultFont(new TFont)
+{
+    FDefaultFont->SetName("Tahoma");
+    FDefaultFont->SetHeight(13);
+    FDefaultFont->SetStyle({});
+    FDefaultFont->OnChange = TNotifyEvent(this, &TbsSkinCustomControl::DefaultFontChange);
+}
+
+TbsSkinCustomControl::~TbsSkinCustomControl()
+{
+    if (FRgn)
+        DeleteObject(FRgn);
+    delete FDefaultFont;
+}
+
+void TbsSkinCustomControl::SetDefaultWidth(int Value)
+{
+    FDefaultWidth = Value;
+    if (FIndex == -1 && Value > 0)
+        SetWidth(Value);
+}
+
+void TbsSkinCustomControl::SetDefaultHeight(int Value)
+{
+    FDefaultHeight = Value;
+    if (FIndex == -1 && Value > 0)
+        SetHeight(Value);
+}
+
+void TbsSkinCustomControl::SetDefaultFont(TFont* Value)
+{
+    FDefaultFont->Assign(Value);
+    DefaultFontChanged();
+}
+
+void TbsSkinCustomControl::DefaultFontChange(TObject*)
+{
+    DefaultFontChanged();
+    if (FIndex == -1)
+        Repaint();
+}
+
+bool TbsSkinCustomControl::AcceptsEntry(TbsDataSkinControl* Entry) const
+{
+    return dynamic_cast<TbsDataSkinCustomControl*>(Entry) != nullptr;
+}
+
+void TbsSkinCustomControl::GetSkinData()
+{
+    TbsSkinControl::GetSkinData();
+    if (FIndex == -1)
+        return;
+    ReadFace(static_cast<TbsDataSkinCustomControl*>(Entry()), FSD);
+    // A face the skin cannot give (no picture, a skin rectangle outside it) is the built-in look.
+    if (!FaceDrawable()) {
+        FIndex = -1;
+        ForgetPictures();
+    }
+}
+
+void TbsSkinCustomControl::BeforeChangeSkinData()
+{
+    TbsSkinControl::BeforeChangeSkinData();
+    ForgetPictures();
+}
+
+void TbsSkinCustomControl::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TbsSkinControl::Notification(AComponent, Operation);
+}
+
+void TbsSkinCustomControl::CreateControlDefaultImage(TBitmap* B)
+{
+    TCanvas* c = B->Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(Rect(0, 0, B->Width(), B->Height()));
+}
+
+void TbsSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeControlImage(B, Picture, SkinRect); }
+
+void TbsSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R)
+{
+    ComposeFace(B, SB, R, Width(), Height(), FForceBackground);
+}
+
+TRect TbsSkinCustomControl::CalcSkinObjectRect(const TRect& R) const { return CalcFaceObjectRect(R, Width(), Height()); }
+
+void TbsSkinCustomControl::AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, FIndex != -1); }
+
+void TbsSkinCustomControl::ChangeSkinData()
+{
+    GetSkinData();
+    bool resized = false;
+    if (FIndex == -1) {
+        if (FDefaultWidth > 0)
+            SetWidth(FDefaultWidth);
+        if (FDefaultHeight > 0)
+            SetHeight(FDefaultHeight);
+    } else {
+        int w = Width(), h = Height();
+        AdjustSkinSize(w, h);
+        if (w != Width()) {
+            SetWidth(w);
+            resized = true;
+        }
+        if (h != Height()) {
+            SetHeight(h);
+            resized = true;
+        }
+    }
+    if (!resized || FIndex == -1) {
+        ApplyMaskRegion();
+        Repaint();
+    }
+}
+
+void TbsSkinCustomControl::CenterInToolBar(int& ATop, int AHeight) { CenterInSkinToolBar(this, ATop, AHeight); }
+
+void CenterInSkinToolBar(TControl* Control, int& ATop, int AHeight)
+{
+    auto* bar = dynamic_cast<TbsSkinToolBar*>(Control->Parent());
+    if (!bar || !bar->AdjustControls)
+        return;
+    const TRect r = bar->GetSkinClientRect();
+    ATop = r.Top + GetRectHeight(r) / 2 - AHeight / 2;
+}
+
+void TbsSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    GetSkinData();
+    const bool resizing = (AWidth != Width() || AHeight != Height()) && FIndex != -1;
+    if (resizing) {
+        AdjustSkinSize(AWidth, AHeight);
+        if (ResizeMode == 0)
+            NewClRect = ClRect;
+    }
+    CenterInToolBar(ATop, AHeight);
+    TbsSkinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (resizing) {
+        ApplyMaskRegion();
+        Repaint();
+    }
+    if (FIndex != -1 && StretchEffect)
+        NotifyChildrenBackgroundChanged();
+}
+
+void TbsSkinCustomControl::NotifyChildrenBackgroundChanged()
+{
+    std::vector<TControl*> children;
+    for (int i = 0; i < ControlCount(); ++i)
+        children.push_back(Controls(i));
+    for (TControl* c : children) {
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            SendMessage(w->Handle(), SKINMSG_PARENT_BG_CHANGED, 0, 0);
+        else if (dynamic_cast<TGraphicControl*>(c))
+            c->Perform(SKINMSG_PARENT_BG_CHANGED, 0, 0);
+    }
+}
+
+void TbsSkinCustomControl::ApplyMaskRegion()
+{
+    if (!Parent())
+        return;
+    if (!MaskPicture || FIndex == -1 || ResizeMode == -1) {
+        if (FRgn) {
+            SetWindowRgn(Handle(), 0, TRUE);
+            DeleteObject(FRgn);
+            FRgn = 0;
+        }
+        return;
+    }
+    CreateControlRegion();
+}
+
+void TbsSkinCustomControl::CreateControlRegion()
+{
+    int w = Width(), h = Height();
+    AdjustSkinSize(w, h);
+    HRGN old = FRgn;
+    FRgn = 0;
+    const int W = Width(), H = Height();
+    switch (ResizeMode) {
+    case 0: CreateMaskRegion(FRgn, MaskPicture); break;
+    case 1:
+        ComposeSkinRegion(FRgn, LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint,
+                          NewClRect, MaskPicture, W, H);
+        break;
+    case 2: {
+        const TPoint nr{RTPt.X + W - GetRectWidth(SkinRect), RTPt.Y};
+        ComposeSkinRegion(FRgn, LTPt, RTPt, LTPt, RTPt, ClRect, LTPt, nr, LTPt, nr, NewClRect, MaskPicture, W, H);
+        break;
+    }
+    case 3: {
+        const TPoint nb{LBPt.X, LBPt.Y + H - GetRectHeight(SkinRect)};
+        ComposeSkinRegion(FRgn, LTPt, LTPt, LBPt, LBPt, ClRect, LTPt, LTPt, nb, nb, NewClRect, MaskPicture, W, H);
+        break;
+    }
+    default: break;
+    }
+    SetWindowRgn(Handle(), FRgn, TRUE);
+    if (old)
+        DeleteObject(old);
+}
+
+void TbsSkinCustomControl::FillClientTile(const TRect& Fill, const TRect& Clip)
+{
+    const int tw = GetRectWidth(ClRect), th = GetRectHeight(ClRect);
+    // An empty tile has nothing to repeat.
+    if (tw <= 0 || th <= 0 || RectIsEmpty(Fill) || RectIsEmpty(Clip))
+        return;
+    TRect src = ClRect;
+    OffsetRect(src, SkinRect.Left, SkinRect.Top);
+    TBitmap tile;
+    tile.SetSize(tw, th);
+    tile.Canvas()->CopyRect(Rect(0, 0, tw, th), Picture->Canvas(), src);
+    TCanvas* c = Canvas();
+    HDC dc = c->Handle();
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
+    DrawTiles(c, &tile, Fill, Fill, StretchEffect, StretchType);
+    RestoreDC(dc, saved);
+}
+
+void TbsSkinCustomControl::Paint()
+{
+    if (Width() < 1 || Height() < 1)
+        return;
+    GetSkinData();
+    int w = Width(), h = Height();
+    AdjustSkinSize(w, h);
+    if (FIndex == -1 || !FForceBackground || ResizeMode != 1) {
+        PaintFace();
+        return;
+    }
+    if (Width() > MaxSkinFaceSide || Height() > MaxSkinFaceSide) {
+        PaintBuiltInDirect();
+        return;
+    }
+    // The frame as four strips around a client fill drawn straight onto the canvas.
+    TBitmap left, top, right, bottom;
+    ComposeSkinFrame(LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, NewClRect, &left,
+                     &top, &right, &bottom, Picture, SkinRect, Width(), Height(), LeftStretch, TopStretch,
+                     RightStretch, BottomStretch);
+    if (!top.Empty())
+        CreateControlSkinImage(&top);
+    if (FDrawbackground && GetRectWidth(NewClRect) > 0 && GetRectHeight(NewClRect) > 0)
+        FillClientTile(NewClRect, NewClRect);
+    TCanvas* c = Canvas();
+    const int topH = top.Empty() ? 0 : top.Height();
+    if (!top.Empty())
+        c->Draw(0, 0, &top);
+    if (!left.Empty())
+        c->Draw(0, topH, &left);
+    if (!right.Empty())
+        c->Draw(Width() - right.Width(), topH, &right);
+    if (!bottom.Empty())
+        c->Draw(0, Height() - bottom.Height(), &bottom);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsGraphicSkinControl
+
+TbsGraphicSkinControl::TbsGraphicSkinControl(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    FControlStyle |= csOpaque;
+}
+
+TbsGraphicSkinControl::~TbsGraphicSkinControl()
+{
+    if (FSD)
+        FSD->RemoveFreeNotification(this);
+}
+
+void TbsGraphicSkinControl::SetSkinData(TbsSkinData* Value)
+{
+    if (FSD && FSD != Value)
+        FSD->RemoveFreeNotification(this);
+    FSD = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    if (Value && !Value->Empty && !(ComponentState() & csDesigning))
+        ChangeSkinData();
+}
+
+void TbsGraphicSkinControl::SetHintImageList(TCustomImageList* Value)
+{
+    if (FHintImageList && FHintImageList != Value)
+        FHintImageList->RemoveFreeNotification(this);
+    FHintImageList = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+bool TbsGraphicSkinControl::AcceptsEntry(TbsDataSkinControl*) const { return true; }
+
+TbsDataSkinControl* TbsGraphicSkinControl::Entry() const
+{
+    if (FIndex < 0 || !FSD || FIndex >= FSD->CtrlList->Count())
+        return nullptr;
+    return FSD->CtrlList->Items(FIndex);
+}
+
+void TbsGraphicSkinControl::GetSkinData()
+{
+    FIndex = -1;
+    if (!FSD || FSD->Empty)
+        return;
+    const int i = FSD->GetControlIndex(FSkinDataName);
+    if (i != -1 && AcceptsEntry(FSD->CtrlList->Items(i)))
+        FIndex = i;
+}
+
+void TbsGraphicSkinControl::CreateControlDefaultImage(TBitmap*) {}
+void TbsGraphicSkinControl::CreateControlSkinImage(TBitmap*) {}
+
+void TbsGraphicSkinControl::ChangeSkinData()
+{
+    GetSkinData();
+    Repaint();
+}
+
+void TbsGraphicSkinControl::BeforeChangeSkinData() { FIndex = -1; }
+
+void TbsGraphicSkinControl::PaintBuiltInDirect()
+{
+    TCanvas* c = Canvas();
+    TRect r = Rect(0, 0, Width(), Height());
+    Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(r);
+}
+
+void TbsGraphicSkinControl::PaintFace()
+{
+    if (Width() > MaxSkinFaceSide || Height() > MaxSkinFaceSide) {
+        PaintBuiltInDirect();
+        return;
+    }
+    TBitmap b;
+    b.SetSize(Width(), Height());
+    if (FIndex == -1)
+        CreateControlDefaultImage(&b);
+    else
+        CreateControlSkinImage(&b);
+    Canvas()->Draw(0, 0, &b);
+}
+
+void TbsGraphicSkinControl::Paint()
+{
+    if (Width() <= 0 || Height() <= 0)
+        return;
+    GetSkinData();
+    PaintFace();
+}
+
+void TbsGraphicSkinControl::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FSD) {
+        FSD = nullptr;
+        BeforeChangeSkinData();
+    }
+    if (AComponent == FHintImageList)
+        FHintImageList = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsGraphicSkinCustomControl
+
+TbsGraphicSkinCustomControl::TbsGraphicSkinCustomControl(TComponent* AOwner)
+    : TbsGraphicSkinControl(AOwner), FDefaultFont(new TFont)
+{
+    FDefaultFont->SetName("Tahoma");
+    FDefaultFont->SetHeight(13);
+    FDefaultFont->SetStyle({});
+    FDefaultFont->OnChange = TNotifyEvent(this, &TbsGraphicSkinCustomControl::DefaultFontChange);
+}
+
+TbsGraphicSkinCustomControl::~TbsGraphicSkinCustomControl() { delete FDefaultFont; }
+
+void TbsGraphicSkinCustomControl::SetDefaultWidth(int Value)
+{
+    FDefaultWidth = Value;
+    if (FIndex == -1 && Value > 0)
+        SetWidth(Value);
+}
+
+void TbsGraphicSkinCustomControl::SetDefaultHeight(int Value)
+{
+    FDefaultHeight = Value;
+    if (FIndex == -1 && Value > 0)
+        SetHeight(Value);
+}
+
+void TbsGraphicSkinCustomControl::SetDefaultFont(TFont* Value)
+{
+    FDefaultFont->Assign(Value);
+    DefaultFontChanged();
+}
+
+void TbsGraphicSkinCustomControl::DefaultFontChange(TObject*)
+{
+    DefaultFontChanged();
+    if (FIndex == -1)
+        Repaint();
+}
+
+bool TbsGraphicSkinCustomControl::AcceptsEntry(TbsDataSkinControl* Entry) const
+{
+    return dynamic_cast<TbsDataSkinCustomControl*>(Entry) != nullptr;
+}
+
+void TbsGraphicSkinCustomControl::GetSkinData()
+{
+    TbsGraphicSkinControl::GetSkinData();
+    if (FIndex == -1)
+        return;
+    ReadFace(static_cast<TbsDataSkinCustomControl*>(Entry()), FSD);
+    // A windowless control never has a window region.
+    MaskPicture = nullptr;
+    if (!FaceDrawable()) {
+        FIndex = -1;
+        ForgetPictures();
+    }
+}
+
+void TbsGraphicSkinCustomControl::BeforeChangeSkinData()
+{
+    TbsGraphicSkinControl::BeforeChangeSkinData();
+    ForgetPictures();
+}
+
+void TbsGraphicSkinCustomControl::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TbsGraphicSkinControl::Notification(AComponent, Operation);
+}
+
+void TbsGraphicSkinCustomControl::CreateControlDefaultImage(TBitmap* B)
+{
+    TCanvas* c = B->Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(Rect(0, 0, B->Width(), B->Height()));
+}
+
+void TbsGraphicSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeControlImage(B, Picture, SkinRect); }
+
+void TbsGraphicSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R)
+{
+    ComposeFace(B, SB, R, Width(), Height(), false);
+}
+
+void TbsGraphicSkinCustomControl::AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, FIndex != -1); }
+
+void TbsGraphicSkinCustomControl::ChangeSkinData()
+{
+    GetSkinData();
+    bool resized = false;
+    if (FIndex == -1) {
+        if (FDefaultWidth > 0)
+            SetWidth(FDefaultWidth);
+        if (FDefaultHeight > 0)
+            SetHeight(FDefaultHeight);
+    } else {
+        int w = Width(), h = Height();
+        AdjustSkinSize(w, h);
+        if (w != Width()) {
+            SetWidth(w);
+            resized = true;
+        }
+        if (h != Height()) {
+            SetHeight(h);
+            resized = true;
+        }
+    }
+    if (!resized || FIndex == -1)
+        Repaint();
+}
+
+void TbsGraphicSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    GetSkinData();
+    const bool resizing = (AWidth != Width() || AHeight != Height()) && FIndex != -1;
+    if (resizing) {
+        AdjustSkinSize(AWidth, AHeight);
+        if (ResizeMode == 0)
+            NewClRect = ClRect;
+    }
+    CenterInSkinToolBar(this, ATop, AHeight);
+    TbsGraphicSkinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (resizing)
+        Repaint();
+}

@@ -1,0 +1,986 @@
+// TbsSkinButton: the skinned push button, its faces, and how it answers the mouse, the keys, the focus and
+// time (transition, frame animation, glow frame, auto-repeat). The entry fields and effects it shares with
+// the speed button are here too.
+#include <algorithm>
+#include <memory>
+
+#include "bsSkinCtrls.h"
+
+// ---------------------------------------------------------------------------------------------------------
+// The button entry
+
+void TbsButtonSkin::ReadButtonSkin(TbsDataSkinButtonControl* E, const TRect& SkinRect)
+{
+    FontName = E->FontName;
+    FontStyle = E->FontStyle;
+    FontHeight = E->FontHeight;
+    FontColor = E->FontColor;
+    ActiveFontColor = E->ActiveFontColor;
+    DownFontColor = E->DownFontColor;
+    ActiveSkinRect = RectIsEmpty(E->ActiveSkinRect) ? SkinRect : E->ActiveSkinRect;
+    DownSkinRect = RectIsEmpty(E->DownSkinRect) ? ActiveSkinRect : E->DownSkinRect;
+    DisabledSkinRect = E->DisabledSkinRect;
+    FocusedSkinRect = E->FocusedSkinRect;
+    DisabledFontColor = E->DisabledFontColor == E->FontColor ? clGray : E->DisabledFontColor;
+    Morphing = E->Morphing;
+    MorphKind = E->MorphKind;
+    AnimateSkinRect = E->AnimateSkinRect;
+    FrameCount = E->FrameCount;
+    AnimateInterval = E->AnimateInterval;
+    ShowFocus = E->ShowFocus;
+    MenuMarkerFlatRect = E->MenuMarkerFlatRect;
+    MenuMarkerRect = E->MenuMarkerRect;
+    MenuMarkerActiveRect = RectIsEmpty(E->MenuMarkerActiveRect) ? MenuMarkerRect : E->MenuMarkerActiveRect;
+    MenuMarkerDownRect = RectIsEmpty(E->MenuMarkerDownRect) ? MenuMarkerActiveRect : E->MenuMarkerDownRect;
+    MenuMarkerTransparentColor = E->MenuMarkerTransparentColor;
+    GlowLayerPictureIndex = E->GlowLayerPictureIndex;
+    GlowLayerMaskPictureIndex = E->GlowLayerMaskPictureIndex;
+    GlowLayerOffsetLeft = E->GlowLayerOffsetLeft;
+    GlowLayerOffsetRight = E->GlowLayerOffsetRight;
+    GlowLayerOffsetTop = E->GlowLayerOffsetTop;
+    GlowLayerOffsetBottom = E->GlowLayerOffsetBottom;
+    GlowLayerShowOffsetX = E->GlowLayerShowOffsetX;
+    GlowLayerShowOffsetY = E->GlowLayerShowOffsetY;
+    GlowLayerAlphaBlendValue = E->GlowLayerAlphaBlendValue;
+}
+
+TRect TbsButtonSkin::GetAnimateFrameRect(int N, const TRect& SkinRect) const
+{
+    const TRect& a = AnimateSkinRect;
+    if (FrameCount < 1)
+        return a;
+    if (GetRectWidth(a) > GetRectWidth(SkinRect)) {
+        const int w = GetRectWidth(a) / FrameCount;
+        return Rect(a.Left + (N - 1) * w, a.Top, a.Left + N * w, a.Bottom);
+    }
+    const int h = GetRectHeight(a) / FrameCount;
+    return Rect(a.Left, a.Top + (N - 1) * h, a.Right, a.Top + N * h);
+}
+
+// The transition between two faces by the entry's kind, drawn at (0, 0) of the canvas.
+void DrawMorphedFaces(TCanvas* C, TBitmap* Normal, TBitmap* Hot, TbsMorphKind Kind, double Kf)
+{
+    std::unique_ptr<TbsEffectBmp> a(TbsEffectBmp::CreateFromhWnd(Normal->Handle()));
+    std::unique_ptr<TbsEffectBmp> b(TbsEffectBmp::CreateFromhWnd(Hot->Handle()));
+    if (!a || !b)
+        return;
+    ApplyMorph(a.get(), Kind, b.get(), Kf);
+    a->Draw(C->Handle(), 0, 0);
+}
+
+// Draws a menu marker part of the picture made transparent with its fixed colour, centred in R.
+void DrawMarkerPart(TCanvas* C, const TRect& R, TBitmap* Picture, const TRect& Part, TColor Transparent)
+{
+    if (!Picture || RectIsEmpty(Part) || Part.Left < 0 || Part.Top < 0 || Part.Right > Picture->Width() ||
+        Part.Bottom > Picture->Height())
+        return;
+    TBitmap b;
+    b.SetSize(GetRectWidth(Part), GetRectHeight(Part));
+    b.Canvas()->CopyRect(Rect(0, 0, b.Width(), b.Height()), Picture->Canvas(), Part);
+    b.SetTransparentMode(tmFixed);
+    b.SetTransparentColor(Transparent);
+    b.SetTransparent(true);
+    C->Draw(R.Left + GetRectWidth(R) / 2 - b.Width() / 2, R.Top + GetRectHeight(R) / 2 - b.Height() / 2, &b);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinButton: properties
+
+TbsSkinButton::TbsSkinButton(TComponent* AOwner)
+    : TbsSkinCustomControl(AOwner), FLayerManager(new TbsLayerManager(this)), FGlyph(new TBitmap)
+{
+    // Clicks come from ButtonClick only.
+    FControlStyle = (FControlStyle & ~csClickEvents) | csOpaque;
+    FSkinDataName = "button";
+    FWidth = 75;
+    FHeight = 25;
+    FTabStop = true;
+}
+
+TbsSkinButton::~TbsSkinButton()
+{
+    Effects.MorphTimer.Stop();
+    Effects.RepeatTimer.Stop();
+    Effects.AnimateTimer.Stop();
+    delete FGlyph;
+}
+
+bool TbsSkinButton::AcceptsEntry(TbsDataSkinControl* Entry) const
+{
+    return dynamic_cast<TbsDataSkinButtonControl*>(Entry) != nullptr;
+}
+
+void TbsSkinButton::SetTransparent(bool Value)
+{
+    if (Value == FTransparent)
+        return;
+    FTransparent = Value;
+    Repaint();
+}
+
+void TbsSkinButton::SetCheckedMode(bool Value)
+{
+    if (Value == FCheckedMode)
+        return;
+    FCheckedMode = Value;
+    if (Value)
+        SetGroupIndex(-1);
+    else if (FGroupIndex == -1)
+        SetGroupIndex(0);
+}
+
+void TbsSkinButton::SetImageList(TCustomImageList* Value)
+{
+    if (FImageList && FImageList != Value)
+        FImageList->RemoveFreeNotification(this);
+    FImageList = Value;
+    if (Value)
+        Value->FreeNotification(this);
+    Repaint();
+}
+
+void TbsSkinButton::SetImageIndex(int Value)
+{
+    if (Value == FImageIndex)
+        return;
+    FImageIndex = Value;
+    Repaint();
+}
+
+void TbsSkinButton::SetUseSkinSize(bool Value)
+{
+    FUseSkinSize = Value;
+    Repaint();
+}
+
+void TbsSkinButton::SetUseSkinFontColor(bool Value)
+{
+    FUseSkinFontColor = Value;
+    Repaint();
+}
+
+void TbsSkinButton::SetRepeatInterval(int Value)
+{
+    if (Value > 0)
+        FRepeatInterval = Value;
+}
+
+void TbsSkinButton::SetCanFocused(bool Value)
+{
+    FCanFocused = Value;
+    SetTabStop(Value);
+}
+
+void TbsSkinButton::SetGroupIndex(int Value)
+{
+    FGroupIndex = Value;
+    if (Value != 0)
+        SetCanFocused(false);
+}
+
+void TbsSkinButton::SetGlyph(TBitmap* Value)
+{
+    FGlyph->Assign(Value);
+    Repaint();
+}
+
+void TbsSkinButton::SetNumGlyphs(int Value)
+{
+    if (Value < 1 || Value > 4)
+        return;
+    FNumGlyphs = Value;
+    Repaint();
+}
+
+void TbsSkinButton::SetMargin(int Value)
+{
+    if (Value < -1 || Value == FMargin)
+        return;
+    FMargin = Value;
+    Repaint();
+}
+
+void TbsSkinButton::SetSpacing(int Value)
+{
+    if (Value == FSpacing)
+        return;
+    FSpacing = Value;
+    Repaint();
+}
+
+void TbsSkinButton::SetLayout(TbsButtonLayout Value)
+{
+    if (Value == FLayout)
+        return;
+    FLayout = Value;
+    Repaint();
+}
+
+void TbsSkinButton::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TbsSkinCustomControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (FSkinImagesMenu && AComponent == FSkinImagesMenu->ImagesMenuComponent())
+        FSkinImagesMenu = nullptr;
+    if (AComponent == FImageList)
+        FImageList = nullptr;
+}
+
+bool TbsSkinButton::SkinEffectsEnabled() const { return FSD && !FSD->Empty && FSD->EnableSkinEffects(); }
+bool TbsSkinButton::CanMorphing() const { return Morphing && SkinEffectsEnabled(); }
+bool TbsSkinButton::AnimationPossible() const { return FIndex != -1 && SkinEffectsEnabled() && AnimationUsable(); }
+
+bool TbsSkinButton::IsFocused() const { return FCanFocused && Focused(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinButton: faces
+
+void TbsSkinButton::GetSkinData()
+{
+    TbsSkinCustomControl::GetSkinData();
+    if (FIndex == -1) {
+        AnimateSkinRect = NullRect();
+        return;
+    }
+    auto* e = static_cast<TbsDataSkinButtonControl*>(Entry());
+    // A freely sized button gets no window region.
+    if (!FUseSkinSize && e->MaskPictureIndex != -1)
+        MaskPicture = nullptr;
+    ReadButtonSkin(e, SkinRect);
+    if (SkinEffectsEnabled() && Effects.AnimateTimer.Running() && Effects.CurrentFrame >= 1 &&
+        Effects.CurrentFrame <= FrameCount) {
+        const TRect frame = GetAnimateFrameRect(Effects.CurrentFrame, SkinRect);
+        if (Effects.AnimateInc)
+            ActiveSkinRect = frame;
+        else
+            SkinRect = frame;
+    }
+}
+
+void TbsSkinButton::AdjustSkinSize(int& AWidth, int& AHeight)
+{
+    if (FUseSkinSize || ResizeMode == 1) {
+        TbsSkinCustomControl::AdjustSkinSize(AWidth, AHeight);
+        return;
+    }
+    NewClRect = Rect(ClRect.Left, ClRect.Top, ClRect.Right + AWidth - GetRectWidth(SkinRect),
+                     ClRect.Bottom + AHeight - GetRectHeight(SkinRect));
+}
+
+int TbsSkinButton::GetGlyphNum(bool ADown, bool AMouseIn) const
+{
+    if (ADown && AMouseIn && FNumGlyphs > 2)
+        return 3;
+    if (AMouseIn && FNumGlyphs > 3)
+        return 4;
+    if (!Enabled() && FNumGlyphs > 1)
+        return 2;
+    return 1;
+}
+
+void TbsSkinButton::DrawContent(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn)
+{
+    C->Brush()->SetStyle(bsClear);
+    int index = -1;
+    std::string caption;
+    if (FSkinImagesMenu && FUseImagesMenuImage && FSkinImagesMenu->PickedItem(index, caption)) {
+        DrawImageAndText(C, R, FMargin, FSpacing, FLayout, FUseImagesMenuCaption ? caption : Caption(), index,
+                         FSkinImagesMenu->ImagesMenuImages(), false, Enabled(), false, 0);
+        return;
+    }
+    if (FImageList && FImageIndex >= 0 && FImageIndex < FImageList->Count()) {
+        DrawImageAndText(C, R, FMargin, FSpacing, FLayout, Caption(), FImageIndex, FImageList, false, Enabled(),
+                         false, 0);
+        return;
+    }
+    DrawGlyphAndText(C, R, FMargin, FSpacing, FLayout, Caption(), FGlyph, FNumGlyphs, GetGlyphNum(ADown, AMouseIn),
+                     false, false, 0);
+}
+
+void TbsSkinButton::DrawButtonText(TBitmap* B, const TRect& TextRect, bool ADown, bool AMouseIn)
+{
+    TCanvas* c = B->Canvas();
+    ApplySkinFont(c, FUseSkinFont, FontName, FontHeight, FontStyle, FDefaultFont, FSD);
+    TColor color;
+    if (Enabled() && !FUseSkinFontColor)
+        color = FDefaultFont->Color();
+    else if (!Enabled())
+        color = DisabledFontColor;
+    else if (ADown && AMouseIn)
+        color = DownFontColor;
+    else if (AMouseIn)
+        color = ActiveFontColor;
+    else
+        color = FontColor;
+    c->Font()->SetColor(color);
+    if (ShowFocus && Focused()) {
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(FSD ? FSD->SkinColors()->cBtnFace() : clBtnFace);
+        DrawDottedFocusRect(c, TextRect);
+        c->Brush()->SetStyle(bsClear);
+    }
+    bool drawDefault = true;
+    OnPaint(this, c, TextRect, ADown, AMouseIn, drawDefault);
+    if (drawDefault)
+        DrawContent(c, TextRect, ADown, AMouseIn);
+}
+
+void TbsSkinButton::CreateStretchedButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
+{
+    if (ADown || AMouseIn || !FTransparent) {
+        if (ResizeMode == 0)
+            B->Canvas()->CopyRect(Rect(0, 0, B->Width(), B->Height()), Picture->Canvas(), R);
+        else if (ResizeMode == 2 || ResizeMode == 3)
+            ComposeStretchedSkinImage(B, Picture, R, ClRect, true);
+    } else
+        PaintParentBackground(this, B->Canvas());
+    const TRect text = Rect(ClRect.Left, ClRect.Top, ClRect.Right + B->Width() - GetRectWidth(R),
+                            ClRect.Bottom + B->Height() - GetRectHeight(R));
+    DrawButtonText(B, text, ADown, AMouseIn);
+}
+
+void TbsSkinButton::CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
+{
+    if (!FUseSkinSize && ResizeMode != 1) {
+        CreateStretchedButtonImage(B, R, ADown, AMouseIn);
+        return;
+    }
+    if (ADown || AMouseIn || !FTransparent)
+        ComposeControlImage(B, Picture, R);
+    else
+        // A transparent button shows its parent in the normal state only.
+        PaintParentBackground(this, B->Canvas());
+    DrawButtonText(B, NewClRect, ADown, AMouseIn);
+}
+
+void TbsSkinButton::CreateControlDefaultImage(TBitmap* B)
+{
+    TCanvas* c = B->Canvas();
+    const TRect r = Rect(0, 0, B->Width(), B->Height());
+    TbsPartLook look = TbsPartLook::Normal;
+    if (FDown && (FGroupIndex != 0 || FMouseIn || (IsFocused() && !FMouseDown)))
+        look = TbsPartLook::Pressed;
+    else if (FMouseIn || IsFocused())
+        look = TbsPartLook::Hot;
+    DrawDefaultPart(c, r, look);
+    c->Font()->Assign(FDefaultFont);
+    c->Font()->SetCharset(SkinCharset(FSD, FDefaultFont));
+    if (!Enabled())
+        c->Font()->SetColor(clBtnShadow);
+    bool drawDefault = true;
+    OnPaint(this, c, r, FDown, FMouseIn, drawDefault);
+    if (drawDefault)
+        DrawContent(c, r, FDown, FMouseIn);
+}
+
+void TbsSkinButton::Paint()
+{
+    GetSkinData();
+    if (FIndex == -1) {
+        TbsSkinCustomControl::Paint();
+        return;
+    }
+    if (Width() < 1 || Height() < 1)
+        return;
+    if (Width() > MaxSkinFaceSide || Height() > MaxSkinFaceSide) {
+        PaintBuiltInDirect();
+        return;
+    }
+    int w = Width(), h = Height();
+    AdjustSkinSize(w, h);
+    TBitmap b;
+    b.SetSize(Width(), Height());
+    if (CanMorphing() && Effects.Morphing() && Enabled()) {
+        TBitmap hot;
+        hot.SetSize(Width(), Height());
+        CreateButtonImage(&b, SkinRect, false, false);
+        CreateButtonImage(&hot, ActiveSkinRect, false, true);
+        DrawMorphedFaces(Canvas(), &b, &hot, MorphKind, Effects.MorphKf());
+        return;
+    }
+    const bool focused = IsFocused();
+    if (!Enabled() && !RectIsEmpty(DisabledSkinRect))
+        CreateButtonImage(&b, DisabledSkinRect, false, false);
+    else if (FDownState || (FDown && (FGroupIndex != 0 || FMouseIn || (focused && !FMouseDown))))
+        CreateButtonImage(&b, DownSkinRect, true, true);
+    else if (focused && !RectIsEmpty(FocusedSkinRect) && !Effects.AnimateTimer.Running())
+        CreateButtonImage(&b, FocusedSkinRect, false, true);
+    else if (focused || FMouseIn)
+        CreateButtonImage(&b, ActiveSkinRect, false, true);
+    else if (CanMorphing() && Effects.MorphStep == TbsButtonEffects::MorphSteps)
+        CreateButtonImage(&b, ActiveSkinRect, false, true);
+    else
+        CreateButtonImage(&b, SkinRect, false, false);
+    Canvas()->Draw(0, 0, &b);
+}
+
+void TbsSkinButton::DrawMenuMarker(TCanvas* C, const TRect& R, bool AActive, bool ADown)
+{
+    const TRect& part = ADown ? MenuMarkerDownRect : AActive ? MenuMarkerActiveRect : MenuMarkerRect;
+    DrawMarkerPart(C, R, Picture, part, MenuMarkerTransparentColor);
+}
+
+void TbsSkinButton::RefreshButton()
+{
+    FMouseIn = false;
+    FDown = false;
+    if (CanMorphing())
+        Effects.MorphStep = 0;
+    if (SkinEffectsEnabled())
+        StopAnimate();
+    Repaint();
+}
+
+void TbsSkinButton::CheckParentBackground()
+{
+    if (FTransparent && !FDown && !FMouseIn)
+        Repaint();
+}
+
+void TbsSkinButton::BeforeChangeSkinData()
+{
+    if (FLayerManager->IsVisible)
+        FLayerManager->Hide();
+    TbsSkinCustomControl::BeforeChangeSkinData();
+}
+
+void TbsSkinButton::ChangeSkinData()
+{
+    StopMorph();
+    StopAnimate();
+    Effects.MorphStep = 0;
+    TbsSkinCustomControl::ChangeSkinData();
+    if (IsHot())
+        Effects.MorphStep = TbsButtonEffects::MorphSteps;
+    if (FMouseIn && HandleAllocated())
+        PostMessage(Handle(), SKINMSG_SHOW_BUTTON_LAYER, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinButton: effects
+
+void TbsSkinButton::Redraw()
+{
+    if (CanMorphing() && FIndex != -1)
+        StartMorph();
+    else
+        Repaint();
+}
+
+void TbsSkinButton::StartMorph()
+{
+    if (!Effects.MorphTimer.Running())
+        Effects.MorphTimer.Start(this, 20, [this] { MorphTimerProc(); });
+}
+
+void TbsSkinButton::StopMorph() { Effects.MorphTimer.Stop(); }
+
+void TbsSkinButton::MorphTimerProc()
+{
+    const bool hot = IsHot();
+    int& step = Effects.MorphStep;
+    if (FStopAnimate && Focused() && CanMorphing()) {
+        FStopAnimate = false;
+        step = TbsButtonEffects::MorphSteps;
+        StopMorph();
+        Repaint();
+    } else if (FIndex == -1 || !CanMorphing()) {
+        Effects.SetMorphKf(hot);
+        StopMorph();
+    } else if (hot && step < TbsButtonEffects::MorphSteps) {
+        ++step;
+        Repaint();
+    } else if (!hot && step > 0) {
+        --step;
+        Repaint();
+    } else {
+        Effects.SetMorphKf(hot);
+        StopMorph();
+        Repaint();
+    }
+}
+
+void TbsSkinButton::StartAnimate(bool AInc)
+{
+    StopAnimate();
+    if (!AnimationUsable())
+        return;
+    Effects.AnimateInc = AInc;
+    Effects.CurrentFrame = AInc ? 1 : FrameCount;
+    Effects.AnimateTimer.Start(this, UINT(AnimateInterval), [this] { AnimateTimerProc(); });
+}
+
+void TbsSkinButton::StopAnimate()
+{
+    Effects.CurrentFrame = 0;
+    Effects.AnimateTimer.Stop();
+}
+
+void TbsSkinButton::AnimateTimerProc()
+{
+    int& frame = Effects.CurrentFrame;
+    if (Effects.AnimateInc) {
+        if (frame <= FrameCount) {
+            ++frame;
+            Repaint();
+        }
+        if (frame > FrameCount)
+            StopAnimate();
+    } else {
+        if (frame >= 0) {
+            --frame;
+            Repaint();
+        }
+        if (frame <= 0)
+            StopAnimate();
+    }
+}
+
+void TbsSkinButton::StartRepeat()
+{
+    Effects.RepeatTimer.Start(this, 500, [this] {
+        // A press that can no longer end here (disabled, hidden, the mouse taken away) ends now.
+        if (!Enabled() || !Showing() || (FMouseDown && (!HandleAllocated() || GetCapture() != Handle()))) {
+            EndPress();
+            return;
+        }
+        Effects.RepeatTimer.Start(this, UINT(FRepeatInterval), [this] {
+            if (!Enabled() || !Showing() || (FMouseDown && (!HandleAllocated() || GetCapture() != Handle()))) {
+                EndPress();
+                return;
+            }
+            ButtonClick();
+        });
+    });
+}
+
+void TbsSkinButton::StopRepeat() { Effects.RepeatTimer.Stop(); }
+
+void TbsSkinButton::EndPress()
+{
+    const bool held = FMouseDown || Effects.RepeatTimer.Running();
+    StopRepeat();
+    if (!held)
+        return;
+    FMouseDown = false;
+    FStopMouseUp = false;
+    if (FGroupIndex == 0)
+        FDown = false;
+    Invalidate();
+}
+
+void TbsSkinButton::ShowLayer()
+{
+    if (!FSD || FSD->Empty || !IsWindows2000OrLater())
+        return;
+    if (!(FSD->ShowButtonGlowFrames() || FAlwaysShowLayeredFrame))
+        return;
+    GetSkinData();
+    if (FIndex == -1 || GlowLayerPictureIndex == -1)
+        return;
+    TBitmap* image = FSD->ActivePicture(GlowLayerPictureIndex);
+    TBitmap* mask = FSD->ActivePicture(GlowLayerMaskPictureIndex);
+    if (!image || !mask || image->Empty() || mask->Empty())
+        return;
+    auto* form = dynamic_cast<TForm*>(GetParentForm());
+    FLayerManager->TopMostMode = form && form->FormStyle() == fsStayOnTop;
+    const TPoint origin = ClientToScreen(TPoint{0, 0});
+    const int x = origin.X - GlowLayerShowOffsetX, y = origin.Y - GlowLayerShowOffsetY;
+    const int dW = Width() - GetRectWidth(SkinRect), dH = Height() - GetRectHeight(SkinRect);
+    const int iw = image->Width(), ih = image->Height();
+    if (ResizeMode == 0) {
+        FLayerManager->Show(x, y, image, mask, GlowLayerAlphaBlendValue);
+    } else if (ResizeMode == 2 && FUseSkinSize) {
+        TBitmap img, msk;
+        const TRect all = Rect(0, 0, iw, ih);
+        ComposeHorzSkinImage(GlowLayerOffsetLeft, GlowLayerOffsetRight, &img, image, all, iw + dW, ih, true);
+        ComposeHorzSkinImage(GlowLayerOffsetLeft, GlowLayerOffsetRight, &msk, mask, Rect(0, 0, mask->Width(), mask->Height()),
+                             iw + dW, ih, true);
+        FLayerManager->Show(x, y, &img, &msk, GlowLayerAlphaBlendValue);
+    } else if (ResizeMode == 1) {
+        TBitmap img, msk;
+        img.SetSize(std::max(iw + dW, 1), std::max(ih + dH, 1));
+        msk.SetSize(img.Width(), img.Height());
+        const TRect border = Rect(GlowLayerOffsetLeft, GlowLayerOffsetTop, iw - GlowLayerOffsetRight, ih - GlowLayerOffsetBottom);
+        ComposeStretchedSkinImage(&img, image, Rect(0, 0, iw, ih), border, true);
+        ComposeStretchedSkinImage(&msk, mask, Rect(0, 0, mask->Width(), mask->Height()), border, true);
+        FLayerManager->Show(x, y, &img, &msk, GlowLayerAlphaBlendValue);
+    }
+}
+
+void TbsSkinButton::HideLayer()
+{
+    if (!FSD || FSD->Empty || !IsWindows2000OrLater())
+        return;
+    if (!(FSD->ShowButtonGlowFrames() || FAlwaysShowLayeredFrame) || GlowLayerPictureIndex == -1)
+        return;
+    if (ResizeMode == 0 || (ResizeMode == 2 && FUseSkinSize) || ResizeMode == 1)
+        FLayerManager->Hide();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinButton: down, groups and the click
+
+void TbsSkinButton::SetDown(bool Value)
+{
+    FDown = Value;
+    if (CanMorphing()) {
+        Effects.MorphStep = TbsButtonEffects::MorphSteps;
+        if (!Value)
+            StartMorph();
+        else
+            StopMorph();
+    }
+    Repaint();
+    if (FGroupIndex > 0 && Value && !FAllowAllUp)
+        ReleaseGroupButtons();
+}
+
+void TbsSkinButton::ReleaseGroupButtons()
+{
+    if (!Parent())
+        return;
+    std::vector<TbsSkinButton*> partners;
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TbsSkinButton*>(Parent()->Controls(i)); b && b != this && b->FGroupIndex == FGroupIndex && b->FDown)
+            partners.push_back(b);
+    for (TbsSkinButton* b : partners)
+        b->SetDown(false);
+}
+
+void TbsSkinButton::SetDefault(bool Value)
+{
+    FDefault = Value;
+    if (HandleAllocated() && FCanFocused)
+        if (TCustomForm* form = GetParentForm())
+            form->Perform(CM_FOCUSCHANGED, 0, LPARAM(form->ActiveControl()));
+}
+
+void TbsSkinButton::ButtonClick()
+{
+    if (FCanFocused)
+        if (TCustomForm* form = GetParentForm())
+            form->SetModalResult(FModalResult);
+    TBasicAction* action = Action();
+    if (OnClick.Assigned() && action && !(action->OnExecute == OnClick)) {
+        OnClick(this);
+        return;
+    }
+    if (!(ComponentState() & csDesigning) && FActionLink && action) {
+        FActionLink->Execute(this);
+        return;
+    }
+    OnClick(this);
+}
+
+void TbsSkinButton::Click()
+{
+    if (!Action())
+        TbsSkinCustomControl::Click();
+}
+
+void TbsSkinButton::ActionChange(TObject* Sender, bool CheckDefaults)
+{
+    TbsSkinCustomControl::ActionChange(Sender, CheckDefaults);
+    auto* a = dynamic_cast<TCustomAction*>(Sender);
+    if (!a || !a->ActionList() || !a->ActionList()->Images() || !FGlyph->Empty())
+        return;
+    TCustomImageList* images = a->ActionList()->Images();
+    if (a->ImageIndex() >= 0 && a->ImageIndex() < images->Count()) {
+        SetImageList(images);
+        SetImageIndex(a->ImageIndex());
+        Repaint();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinButton: mouse
+
+void TbsSkinButton::CMMouseEnter(TMessage& Message)
+{
+    TComponentGuard alive(this);
+    TbsSkinCustomControl::CMMouseEnter(Message);
+    if (!alive.Alive() || (ComponentState() & csDesigning))
+        return;
+    FMouseIn = true;
+    const bool shown = FGroupIndex != 0 ? !FDown : (FDown || !IsFocused());
+    if (shown) {
+        if (FDown) {
+            if (CanMorphing())
+                Effects.MorphStep = TbsButtonEffects::MorphSteps;
+            Repaint();
+        } else {
+            if (AnimationPossible())
+                StartAnimate(true);
+            Redraw();
+        }
+    }
+    if (FDown && FRepeatMode && FGroupIndex == 0)
+        StartRepeat();
+    if (HandleAllocated())
+        PostMessage(Handle(), SKINMSG_SHOW_BUTTON_LAYER, 0, 0);
+}
+
+void TbsSkinButton::CMMouseLeave(TMessage& Message)
+{
+    TComponentGuard alive(this);
+    TbsSkinCustomControl::CMMouseLeave(Message);
+    if (!alive.Alive() || (ComponentState() & csDesigning))
+        return;
+    // The highlighted default button stays hot.
+    if (!(FCanFocused && FDefault && FActive && !IsFocused()))
+        FMouseIn = false;
+    const bool shown = FGroupIndex != 0 ? !FDown : (FDown || !IsFocused());
+    if (shown) {
+        if (AnimationPossible())
+            StartAnimate(false);
+        Redraw();
+    }
+    if (FDown && FRepeatMode && Effects.RepeatTimer.Running() && FGroupIndex == 0)
+        StopRepeat();
+    if (HandleAllocated())
+        PostMessage(Handle(), SKINMSG_HIDE_BUTTON_LAYER, 0, 0);
+}
+
+void TbsSkinButton::MouseMove(TShiftState Shift, int X, int Y)
+{
+    // Enter and leave follow the captured mouse by themselves: the window system reports them for the
+    // control under the pointer also while the button holds the mouse.
+    TbsSkinCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TbsSkinButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TComponentGuard alive(this);
+    TbsSkinCustomControl::MouseDown(Button, Shift, X, Y);
+    if (!alive.Alive() || Button != mbLeft)
+        return;
+    if (AnimationPossible())
+        StopAnimate();
+    FMouseDown = true;
+    if (!FDown) {
+        FMouseIn = true;
+        SetDown(true);
+        if (FCheckedMode) {
+            FStopMouseUp = true;
+            ButtonClick();
+        } else if (FRepeatMode && FGroupIndex == 0)
+            StartRepeat();
+        else if (FGroupIndex != 0)
+            ButtonClick();
+        if (!alive.Alive())
+            return;
+        FAllowAllUpCheck = false;
+    } else if (FGroupIndex != 0)
+        FAllowAllUpCheck = true;
+}
+
+void TbsSkinButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TComponentGuard alive(this);
+    if (Button == mbLeft) {
+        const bool wasPress = FMouseDown;
+        FMouseDown = false;
+        const bool wasDown = FDown;
+        if (FCheckedMode) {
+            if (FStopMouseUp)
+                FStopMouseUp = false;
+            else if (wasPress) {
+                SetDown(false);
+                ButtonClick();
+            }
+        } else if (FGroupIndex == 0) {
+            if (FMouseIn) {
+                SetDown(false);
+                StopRepeat();
+                if (wasDown && wasPress)
+                    ButtonClick();
+            } else {
+                FDown = false;
+                StopRepeat();
+            }
+        } else if (wasDown && FAllowAllUp && FAllowAllUpCheck && FMouseIn) {
+            SetDown(false);
+            ButtonClick();
+        }
+    }
+    if (alive.Alive() && HandleAllocated() && Visible())
+        TbsSkinCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinButton: keys, focus and messages
+
+void TbsSkinButton::WndProc(TMessage& Message)
+{
+    if (FCanFocused) {
+        switch (Message.Msg) {
+        case WM_KEYDOWN:
+            if (Message.WParam == VK_SPACE && FSpaceSupport) {
+                TComponentGuard alive(this);
+                if (AnimationPossible())
+                    StopAnimate();
+                SetDown(true);
+                if (FRepeatMode)
+                    ButtonClick();
+                if (!alive.Alive())
+                    return;
+            } else if (Message.WParam == VK_RETURN && FSpaceSupport) {
+                TComponentGuard alive(this);
+                ButtonClick();
+                if (!alive.Alive())
+                    return;
+            }
+            break;
+        case WM_KEYUP:
+            if (Message.WParam == VK_SPACE) {
+                TComponentGuard alive(this);
+                SetDown(false);
+                ButtonClick();
+                if (!alive.Alive())
+                    return;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (!(ComponentState() & csDesigning) && !Focused()) {
+                FClicksDisabled = true;
+                ::SetFocus(Handle());
+                FClicksDisabled = false;
+                // A button that cannot take the focus takes no press either.
+                if (!Focused())
+                    return;
+            }
+            break;
+        case CN_COMMAND:
+            if (FClicksDisabled)
+                return;
+            break;
+        default: break;
+        }
+    }
+    TbsSkinCustomControl::WndProc(Message);
+}
+
+void TbsSkinButton::WMSetFocus(TMessage& Message)
+{
+    TbsSkinCustomControl::WMSetFocus(Message);
+    if (FCanFocused && !FDownState) {
+        if (AnimationPossible())
+            StartAnimate(true);
+        Redraw();
+    }
+}
+
+void TbsSkinButton::WMKillFocus(TMessage& Message)
+{
+    StopRepeat();
+    if (FGroupIndex == 0)
+        FDown = false;
+    TbsSkinCustomControl::WMKillFocus(Message);
+    if (FCanFocused && !FDownState) {
+        if (AnimationPossible())
+            StartAnimate(false);
+        if (CanMorphing() && FIndex != -1)
+            StartMorph();
+        else
+            Invalidate();
+    }
+}
+
+void TbsSkinButton::CMFocusChanged(TMessage& Message)
+{
+    auto* sender = reinterpret_cast<TControl*>(Message.LParam);
+    const bool senderIsButton = dynamic_cast<TbsSkinButton*>(sender) != nullptr;
+    FActive = senderIsButton ? sender == this : FDefault;
+    if (FCanFocused && FDefault) {
+        if (senderIsButton && sender != this && FMouseIn) {
+            FMouseIn = false;
+            Redraw();
+        } else if (!senderIsButton && !FMouseIn) {
+            FMouseIn = true;
+            if (CanMorphing())
+                Effects.MorphStep = TbsButtonEffects::MorphSteps;
+            Redraw();
+        }
+    }
+    TbsSkinCustomControl::CMFocusChanged(Message);
+}
+
+void TbsSkinButton::CreateWnd()
+{
+    TbsSkinCustomControl::CreateWnd();
+    FActive = FDefault;
+}
+
+void TbsSkinButton::CMDialogKey(TMessage& Message)
+{
+    const WORD key = WORD(Message.WParam);
+    if (key == VK_RETURN && FActive && Enabled()) {
+        ButtonClick();
+        Message.Result = 1;
+        return;
+    }
+    if (key == VK_ESCAPE && FCancel && FCanFocused && KeyDataToShiftState(Message.LParam) == 0 && CanFocus()) {
+        ButtonClick();
+        Message.Result = 1;
+        return;
+    }
+    TbsSkinCustomControl::CMDialogKey(Message);
+}
+
+void TbsSkinButton::CMDialogChar(TMessage& Message)
+{
+    if (IsAccel(char32_t(Message.WParam), Caption()) && CanFocus() && FCanFocused) {
+        TComponentGuard alive(this);
+        SetFocus();
+        if (alive.Alive())
+            ButtonClick();
+        Message.Result = 1;
+        return;
+    }
+    TbsSkinCustomControl::CMDialogChar(Message);
+}
+
+void TbsSkinButton::CMEnabledChanged(TMessage& Message)
+{
+    TbsSkinCustomControl::CMEnabledChanged(Message);
+    if (CanMorphing()) {
+        StopMorph();
+        Effects.MorphStep = 0;
+    }
+    FMouseIn = false;
+    EndPress();
+    Repaint();
+}
+
+void TbsSkinButton::CMTextChanged(TMessage& Message)
+{
+    TbsSkinCustomControl::CMTextChanged(Message);
+    Repaint();
+}
+
+void TbsSkinButton::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_ERASEBKGND:
+        if (!FromWMPaint && Message.WParam)
+            PaintWindow(HDC(Message.WParam));
+        Message.Result = 1;
+        return;
+    case WM_CANCELMODE:
+        // A modal loop takes the mouse away: a held press ends without a click.
+        EndPress();
+        TbsSkinCustomControl::Dispatch(Message);
+        return;
+    case CM_VISIBLECHANGED:
+        TbsSkinCustomControl::Dispatch(Message);
+        if (!Visible())
+            EndPress();
+        return;
+    case SKINMSG_SHOW_BUTTON_LAYER: ShowLayer(); return;
+    case SKINMSG_HIDE_BUTTON_LAYER: HideLayer(); return;
+    default: TbsSkinCustomControl::Dispatch(Message);
+    }
+}

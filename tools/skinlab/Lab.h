@@ -1,0 +1,87 @@
+// skinlab's shared state: the lab's skin data and forms, the controls a script makes by name, the event
+// log, and the two tables the script reads (commands; properties with their setters and getters).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Forms.h"
+#include "ImgList.h"
+#include "bsSkinCtrls.h"
+
+namespace skinlab {
+
+// A script error: the line's problem (exit 2 for a bad script, reported with the line number).
+struct TScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The lab's plain form: borderless, and it answers the skin data's change messages with the walk over
+// its controls.
+class TLabForm : public TForm {
+    DECLARE_CLASS(TLabForm, TForm)
+public:
+    using TForm::TForm;
+    void Dispatch(TMessage& Message) override;
+};
+
+// The skin the controls of the lab draw from.
+TbsSkinData* LabSkin();
+void CreateLabSkin();
+void FreeLabSkin();
+// "default" (the built-in skin), "none" (cleared), "inverted" (the default skin with every picture
+// inverted), each announced to the forms as a skin change.
+void ApplySkin(const std::string& What);
+// Removes the entries of these names from the skin, announced as a change.
+void DropEntries(const std::vector<std::string>& Names);
+
+// Changes a control entry of the skin, announced as a change: another kind ("kind=WORD", the skin
+// description's kind words) and values by their description keys ("pictureindex=99").
+void ChangeEntry(const std::string& Name, const std::vector<std::string>& Assignments);
+
+// A control of a kind: the skinned controls of the lab and plain platform ones.
+TControl* MakeControl(const std::string& Kind, TComponent* Owner);
+bool IsKnownKind(const std::string& Kind);
+// The kinds, for the usage text.
+std::string KindList();
+
+// One line of output (the script's traces).
+void Out(const std::string& Line);
+// Milliseconds of the clock since the lab started.
+int64_t NowMs();
+
+// Named things of a script.
+extern std::map<std::string, TControl*> Controls;
+extern std::map<std::string, TCustomImageList*> ImageLists;
+TControl* NeedControl(const std::string& Name);
+std::string NameOf(TObject* Object);
+// Forgets a control (and its named children) that is being freed.
+void Forget(TControl* C);
+
+// Binds the events the trace prints ("MS NAME: Event args") to a new control.
+void WatchEvents(const std::string& Name, TControl* C);
+// What an event does beyond printing: free, disable or modal TARGET (from `on NAME.EVENT ACTION TARGET`),
+// or log (printing an event the lab does not print by itself, such as OnMouseEnter).
+void AddEventAction(const std::string& Name, const std::string& Event, const std::string& Action,
+                    const std::string& Target);
+
+// Properties: "Prop=Value" assignments and their text for `print`.
+void SetProperty(TControl* C, const std::string& Assignment);
+std::string GetProperty(TControl* C, const std::string& Prop);
+// Methods for `call`.
+void CallMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args);
+std::string PropertyList();
+
+// Pairs a list view with a vertical and a horizontal bar: the bars are ranged and moved from the list's
+// scroll state (SetRange, SimplySetPosition), and the list scrolls from their OnChange.
+void PairList(TControl* List, TControl* VBar, TControl* HBar);
+
+// Runs a script; returns the exit code.
+int RunScript(const std::string& Path, bool TestFont);
+// The gallery form (800 x 600) of every control in its telling states.
+TForm* BuildGallery(bool TestFont);
+
+}   // namespace skinlab

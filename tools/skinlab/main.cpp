@@ -1,0 +1,441 @@
+// skinlab: the skinned controls on the headless backend. `gallery` renders a form of every control in its
+// telling states as PNG (or shows it on an X display); `--script` runs a script of controls, skin changes,
+// input and time and prints what the controls report.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+#include "Headless.h"
+#include "Lab.h"
+#include "MessageLoop.h"
+#include "ScriptInput.h"
+#include "TextEngine.h"
+#include "X11Driver.h"
+#include "X11Platform.h"
+
+using namespace skinlab;
+
+namespace {
+
+const char* UsageHead =
+    "usage: skinlab gallery [--test-font] [--skin default|none|inverted] [--drop NAME,...] --out FILE.png\n"
+    "       skinlab gallery --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
+    "       skinlab --script FILE\n"
+    "\n"
+    "  gallery   an 800 x 600 form of every skinned control in its telling states; --out saves it as PNG,\n"
+    "            --x11 shows it on DISPLAY, prints form=X,Y,W,H and keeps it for SECONDS\n"
+    "  --skin    the default skin (the default), none, or the default skin with every picture inverted\n"
+    "  --drop    the skin without these control entries\n"
+    "\n"
+    "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
+    "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
+
+const char* UsageTail =
+    "exit codes: 0 done, 1 an error, 2 a usage or script error\n";
+
+// ---- the script ----
+
+std::vector<std::string> Args(const std::vector<std::string>& t, size_t from)
+{
+    return std::vector<std::string>(t.begin() + std::ptrdiff_t(std::min(from, t.size())), t.end());
+}
+
+void Need(const std::vector<std::string>& t, size_t n, const char* usage)
+{
+    if (t.size() < n)
+        throw TScriptError(std::string("usage: ") + usage);
+}
+
+int Num(const std::vector<std::string>& t, size_t i)
+{
+    try {
+        return toolscript::Number(t, i);
+    } catch (const std::invalid_argument& e) {
+        throw TScriptError(e.what());
+    }
+}
+
+// The client point of a control on its form's back buffer.
+std::string PixelText(TControl* c, int x, int y)
+{
+    TCustomForm* form = dynamic_cast<TCustomForm*>(c);
+    if (!form)
+        form = c->GetParentForm();
+    if (!form)
+        throw TScriptError("no form for " + NameOf(c));
+    const TPoint s = c->ClientToScreen(TPoint{x, y});
+    TRect wr;
+    GetWindowRect(form->Handle(), &wr);
+    TSurfacePtr surface = CaptureWindowSurface(form->Handle());
+    const int px = s.X - wr.Left, py = s.Y - wr.Top;
+    if (!surface || px < 0 || py < 0 || px >= surface->Width() || py >= surface->Height())
+        throw TScriptError("no such pixel");
+    const uint8_t* p = surface->ScanLine(py) + px * 4;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", p[2], p[1], p[0]);
+    return buf;
+}
+
+struct TCommand {
+    const char* Name;
+    const char* Usage;
+    std::function<void(const std::vector<std::string>& t, const std::string& raw)> Run;
+};
+
+const std::vector<TCommand>& Commands()
+{
+    static const std::vector<TCommand> commands = {
+        {"form", "form NAME X Y W H                    a borderless form of the lab, shown",
+         [](auto& t, auto&) {
+             Need(t, 6, "form NAME X Y W H");
+             auto* f = new TLabForm(Application);
+             f->SetBorderStyle(bsNone);
+             f->SetBounds(Num(t, 2), Num(t, 3), Num(t, 4), Num(t, 5));
+             f->Font()->SetHeight(-13);
+             f->SetColor(clBtnFace);
+             f->SetCaption(t[1]);
+             Controls[t[1]] = f;
+             WatchEvents(t[1], f);
+             f->Show();
+         }},
+        {"control", "control KIND NAME PARENT X Y W H [Prop=Value ...]   a control (kinds below)",
+         [](auto& t, auto&) {
+             Need(t, 8, "control KIND NAME PARENT X Y W H [Prop=Value ...]");
+             auto* parent = dynamic_cast<TWinControl*>(NeedControl(t[3]));
+             if (!parent)
+                 throw TScriptError(t[3] + " cannot hold controls");
+             TComponent* owner = parent->GetParentForm() ? static_cast<TComponent*>(parent->GetParentForm()) : Application;
+             TControl* c = MakeControl(t[1], owner);
+             Controls[t[2]] = c;
+             c->SetParent(parent);
+             c->SetBounds(Num(t, 4), Num(t, 5), Num(t, 6), Num(t, 7));
+             bool skin = true;
+             for (size_t i = 8; i < t.size(); ++i) {
+                 if (t[i] == "SkinData=none")
+                     skin = false;
+                 else
+                     SetProperty(c, t[i]);
+             }
+             // The skinned controls draw from the lab's skin unless told otherwise.
+             if (skin) {
+                 if (auto* s = dynamic_cast<TbsSkinControl*>(c))
+                     s->SetSkinData(LabSkin());
+                 else if (auto* g = dynamic_cast<TbsGraphicSkinControl*>(c))
+                     g->SetSkinData(LabSkin());
+                 else if (auto* l = dynamic_cast<TbsSkinStdLabel*>(c))
+                     l->SetSkinData(LabSkin());
+                 else if (auto* x = dynamic_cast<TbsSkinTextLabel*>(c))
+                     x->SetSkinData(LabSkin());
+                 else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
+                     b->SetSkinData(LabSkin());
+             }
+             WatchEvents(t[2], c);
+         }},
+        {"set", "set NAME Prop=Value ...              properties (below)",
+         [](auto& t, auto&) {
+             Need(t, 3, "set NAME Prop=Value ...");
+             TControl* c = NeedControl(t[1]);
+             for (size_t i = 2; i < t.size(); ++i)
+                 SetProperty(c, t[i]);
+         }},
+        {"call", "call NAME METHOD [ARG ...]           SetFocus, Click, Repaint, ButtonClick, RefreshButton,\n"
+                 "                                       ChangeSkinData, SetRange MIN MAX POS PAGE,\n"
+                 "                                       SimplySetPosition P, ScrollStep 0|1, DoClick",
+         [](auto& t, auto&) {
+             Need(t, 3, "call NAME METHOD [ARG ...]");
+             CallMethod(NeedControl(t[1]), t[2], Args(t, 3));
+         }},
+        {"on", "on NAME.EVENT free|disable|modal|log TARGET   what an event does after it is printed\n"
+               "                                       (log prints events not printed by themselves:\n"
+               "                                       OnMouseEnter, OnMouseLeave, OnUpButtonClick,\n"
+               "                                       OnDownButtonClick, OnKeyDown)",
+         [](auto& t, auto&) {
+             Need(t, 3, "on NAME.EVENT free|disable|modal|log [TARGET]");
+             const size_t dot = t[1].find('.');
+             if (dot == std::string::npos)
+                 throw TScriptError("on NAME.EVENT ...");
+             AddEventAction(t[1].substr(0, dot), t[1].substr(dot + 1), t[2], t.size() > 3 ? t[3] : std::string());
+         }},
+        {"skin", "skin default|none|inverted | skin drop NAME,...   the lab's skin, announced as a change",
+         [](auto& t, auto&) {
+             Need(t, 2, "skin default|none|inverted|drop NAME,...");
+             if (t[1] == "drop") {
+                 Need(t, 3, "skin drop NAME,...");
+                 std::vector<std::string> names;
+                 std::string cur;
+                 for (char ch : t[2] + ",") {
+                     if (ch == ',') {
+                         if (!cur.empty())
+                             names.push_back(cur);
+                         cur.clear();
+                     } else
+                         cur += ch;
+                 }
+                 DropEntries(names);
+             } else
+                 ApplySkin(t[1]);
+         }},
+        {"entry", "entry NAME [kind=WORD] [KEY=VALUE ...]   an entry of the skin changed (description keys)",
+         [](auto& t, auto&) {
+             Need(t, 3, "entry NAME [kind=WORD] [KEY=VALUE ...]");
+             ChangeEntry(t[1], Args(t, 2));
+         }},
+        {"imagelist", "imagelist NAME SIZE RRGGBB,...         an image list of filled squares",
+         [](auto& t, auto&) {
+             Need(t, 4, "imagelist NAME SIZE RRGGBB,...");
+             auto* il = new TImageList(Application);
+             const int size = Num(t, 2);
+             il->SetWidth(size);
+             il->SetHeight(size);
+             std::string cur;
+             for (char ch : t[3] + ",") {
+                 if (ch != ',') {
+                     cur += ch;
+                     continue;
+                 }
+                 const unsigned v = unsigned(std::stoul(cur, nullptr, 16));
+                 cur.clear();
+                 TBitmap b;
+                 b.SetPixelFormat(pf24bit);
+                 b.SetSize(size, size);
+                 b.Canvas()->Brush()->SetColor(TColor(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)));
+                 b.Canvas()->FillRect(Rect(0, 0, size, size));
+                 il->Add(&b, nullptr);
+             }
+             ImageLists[t[1]] = il;
+         }},
+        {"pair", "pair LIST VBAR HBAR                  a list view scrolled by two bars and moving them",
+         [](auto& t, auto&) {
+             Need(t, 4, "pair LIST VBAR HBAR");
+             PairList(NeedControl(t[1]), NeedControl(t[2]), NeedControl(t[3]));
+         }},
+        {"print", "print NAME PROP ... | print pixel NAME X Y | print hittest NAME X Y | print focus\n"
+                  "                                       state (pixel: NAME's client point; hittest: the\n"
+                  "                                       window's answer for a screen point)",
+         [](auto& t, auto&) {
+             Need(t, 2, "print NAME PROP ... | print pixel NAME X Y | print focus");
+             if (t[1] == "pixel") {
+                 Need(t, 5, "print pixel NAME X Y");
+                 Out("pixel " + t[2] + " " + t[3] + "," + t[4] + " " + PixelText(NeedControl(t[2]), Num(t, 3), Num(t, 4)));
+                 return;
+             }
+             if (t[1] == "hittest") {
+                 Need(t, 5, "print hittest NAME X Y");
+                 auto* w = dynamic_cast<TWinControl*>(NeedControl(t[2]));
+                 if (!w)
+                     throw TScriptError(t[2] + " has no window");
+                 const LRESULT code = SendMessage(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(Num(t, 3), Num(t, 4)));
+                 Out("hittest " + t[2] + " " + t[3] + "," + t[4] + " " + std::to_string(code));
+                 return;
+             }
+             if (t[1] == "focus") {
+                 TWinControl* f = TWinControl::FindControl(GetFocus());
+                 Out("focus " + NameOf(f));
+                 return;
+             }
+             TControl* c = NeedControl(t[1]);
+             std::string line = t[1];
+             for (size_t i = 2; i < t.size(); ++i)
+                 line += " " + t[i] + "=" + GetProperty(c, t[i]);
+             Out(line);
+         }},
+    };
+    return commands;
+}
+
+void PrintUsage(FILE* f)
+{
+    std::fputs(UsageHead, f);
+    for (const TCommand& c : Commands())
+        std::fprintf(f, "  %s\n", c.Usage);
+    std::fputs(toolscript::InputUsage, f);
+    std::fprintf(f, "Control kinds: %s.\nProperties:\n%s", KindList().c_str(), PropertyList().c_str());
+    std::fputs(UsageTail, f);
+}
+
+}   // namespace
+
+namespace skinlab {
+
+int RunScript(const std::string& Path, bool TestFont)
+{
+    std::ifstream in(Path);
+    if (!in) {
+        std::fprintf(stderr, "skinlab: cannot open %s\n", Path.c_str());
+        return 1;
+    }
+    if (TestFont)
+        SetFontSubstitute("*", "PlatformTest");
+    ApplySkin("default");
+    std::string raw;
+    int line = 0;
+    int rc = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        raw = toolscript::StripComment(raw);
+        const std::vector<std::string> t = toolscript::Tokens(raw);
+        if (t.empty())
+            continue;
+        try {
+            bool done = false;
+            for (const TCommand& c : Commands())
+                if (t[0] == c.Name) {
+                    c.Run(t, raw);
+                    done = true;
+                    break;
+                }
+            if (!done) {
+                try {
+                    done = toolscript::RunInputCommand(t, raw);
+                } catch (const std::invalid_argument& e) {
+                    throw TScriptError(e.what());
+                }
+            }
+            if (!done)
+                throw TScriptError("unknown command " + t[0]);
+            ProcessPendingMessages();
+        } catch (const TScriptError& e) {
+            std::fprintf(stderr, "skinlab: line %d: %s\n", line, e.what());
+            rc = 2;
+            break;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "skinlab: line %d: %s\n", line, e.what());
+            rc = 1;
+            break;
+        }
+    }
+    ProcessPendingMessages();
+    return rc;
+}
+
+}   // namespace skinlab
+
+namespace {
+
+void OnHoldEnd(HWND, UINT, uintptr_t, DWORD) { TerminateLoop(); }
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    bool testFont = false, x11 = false, gallery = false;
+    double hold = -1;
+    std::string out, script, skin = "default", drop;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                PrintUsage(stderr);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "gallery" && i == 1)
+            gallery = true;
+        else if (a == "--test-font")
+            testFont = true;
+        else if (a == "--x11")
+            x11 = true;
+        else if (a == "--out")
+            out = next();
+        else if (a == "--script")
+            script = next();
+        else if (a == "--skin")
+            skin = next();
+        else if (a == "--drop")
+            drop = next();
+        else if (a == "--hold") {
+            const std::string v = next();
+            char* end = nullptr;
+            hold = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || hold < 0) {
+                PrintUsage(stderr);
+                return 2;
+            }
+        } else if (a == "--help" || a == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        } else {
+            PrintUsage(stderr);
+            return 2;
+        }
+    }
+    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted";
+    if (gallery == !script.empty() || !skinOk || (gallery && x11 == !out.empty()) || (gallery && x11 && hold < 0) ||
+        (!gallery && (x11 || !out.empty() || hold >= 0))) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (x11) {
+        InstallTerminationSignals();
+        std::string error;
+        if (!InitX11Platform(&error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    } else
+        TPlatform::InitHeadless();
+    InitApplication();
+    CreateLabSkin();
+    int rc = 0;
+    try {
+        if (!script.empty())
+            rc = RunScript(script, true);
+        else {
+            ApplySkin(skin);
+            if (!drop.empty()) {
+                std::vector<std::string> names;
+                std::string cur;
+                for (char ch : drop + ",") {
+                    if (ch == ',') {
+                        if (!cur.empty())
+                            names.push_back(cur);
+                        cur.clear();
+                    } else
+                        cur += ch;
+                }
+                DropEntries(names);
+            }
+            TForm* f = BuildGallery(testFont);
+            if (x11) {
+                f->SetBounds(100, 80, f->Width(), f->Height());
+                ProcessPendingMessages();
+                // On the screen and painted before the position is printed.
+                TX11Driver probe;
+                std::string error;
+                if (probe.Open(&error)) {
+                    const unsigned long xid = X11WindowOf(f->Handle());
+                    for (int i = 0; i < 200 && !probe.Viewable(xid); ++i) {
+                        ProcessPendingMessages();
+                        WaitForWork(25);
+                    }
+                }
+                ProcessPendingMessages();
+                TX11Driver::SyncDisplay(X11Display());
+                TRect r;
+                GetWindowRect(f->Handle(), &r);
+                std::printf("form=%d,%d,%d,%d\n", r.Left, r.Top, r.Width(), r.Height());
+                std::fflush(stdout);
+                SetTimer(0, 0, UINT(hold * 1000), OnHoldEnd);
+                RunMessageLoop(nullptr);
+            } else if (!RenderWindowPng(f->Handle(), out)) {
+                std::fprintf(stderr, "skinlab: cannot write %s\n", out.c_str());
+                rc = 1;
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "skinlab: %s\n", e.what());
+        rc = 1;
+    }
+    Controls.clear();
+    ImageLists.clear();
+    FreeLabSkin();
+    DoneApplication();
+    TPlatform::Shutdown();
+    return rc;
+}
