@@ -3,14 +3,20 @@
 // control's face from the skin's pictures at any size, fall back to a plain built-in look without an entry
 // and follow skin changes. On them: the push button, the speed button, the panel and paint panel, the
 // tool bar, the check and radio box and the scroll bar; beside them the labels and the bevel, which take
-// only a font and colours from the skin.
+// only a font and colours from the skin. Last the list and tree views, which are the class library's views
+// with a skinned header, skinned bars and skinned items, and the slider.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ActnList.h"
+#include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "ImgList.h"
@@ -1248,4 +1254,462 @@ protected:
     int FBothMarkerWidth = 19;
     bool FCanFocused = false;
     std::string FNormalSkinDataName;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// List view: the class library's list view with its font and colours from a "listview" entry, a column
+// header painted from a button entry, no border and no system scroll bars but two external skinned bars
+// that it shows, hides, ranges and follows, and optionally items drawn from a list-box entry.
+
+// Replaces the image and text drawing of a sub-item cell while the items are drawn from the skin.
+using TbsDrawSkinSubItemEvent = TMethod<void(TObject* Sender, TListItem* Item, int SubItemIndex,
+                                             TCustomDrawState State, TCanvas* ACanvas, const TRect& ADrawRect)>;
+// Replaces the image and caption drawing of a header section (R is the section's own bitmap).
+using TbsDrawHeaderSectionEvent =
+    TMethod<void(TCanvas* Cnvs, TListColumn* Column, bool Pressed, const TRect& R)>;
+
+class TbsSkinCustomListView : public TCustomListView, public TbsSkinChangeClient {
+    DECLARE_CLASS(TbsSkinCustomListView, TCustomListView)
+public:
+    explicit TbsSkinCustomListView(TComponent* AOwner);
+    ~TbsSkinCustomListView() override;
+
+    bool DrawSkin() const { return FDrawSkin; }
+    // True installs SkinDrawItem as the OnCustomDrawItem handler and turns FullDrag off; False is only
+    // stored.
+    virtual void SetDrawSkin(bool Value);
+    bool DrawSkinLines() const { return FDrawSkinLines; }
+    void SetDrawSkinLines(bool Value) { FDrawSkinLines = Value; }
+    const std::string& ItemSkinDataName() const { return FItemSkinDataName; }
+    void SetItemSkinDataName(const std::string& Value) { FItemSkinDataName = Value; }
+    const std::string& CheckSkinDataName() const { return FCheckSkinDataName; }
+    void SetCheckSkinDataName(const std::string& Value) { FCheckSkinDataName = Value; }
+    const std::string& HeaderSkinDataName() const { return FHeaderSkinDataName; }
+    void SetHeaderSkinDataName(const std::string& Value) { FHeaderSkinDataName = Value; }
+    TFont* DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(TFont* Value);
+    TColor DefaultColor() const { return FDefaultColor; }
+    void SetDefaultColor(TColor Value);
+    bool UseSkinFont() const { return FUseSkinFont; }
+    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+    TbsSkinData* SkinData() const { return FSD; }
+    void SetSkinData(TbsSkinData* Value);
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+    TbsSkinScrollBar* VScrollBar() const { return FVScrollBar; }
+    void SetVScrollBar(TbsSkinScrollBar* Value);
+    TbsSkinScrollBar* HScrollBar() const { return FHScrollBar; }
+    void SetHScrollBar(TbsSkinScrollBar* Value);
+
+    TbsDrawSkinSubItemEvent OnDrawSkinSubItem;
+    TbsDrawHeaderSectionEvent OnDrawHeaderSection;
+
+    // Reads the skin again: font and colours, bars, header.
+    void ChangeSkinData();
+    // Shows, hides and ranges the linked bars from the view's own scroll state.
+    void UpDateScrollBars();
+    // The entry index of the "listview" entry and of the header entry (-1: the built-in look).
+    int SkinIndex() const { return FIndex; }
+    int HeaderSkinIndex() const { return FHIndex; }
+    // The subclassed header window (0: none).
+    HWND SkinHeaderHandle() const { return FHeaderHandle; }
+    TColor LineColor() const { return FLineColor; }
+    // The header section under the last press and the press flags.
+    int ActiveSection() const { return FActiveSection; }
+    bool HeaderDown() const { return FHeaderDown; }
+    bool DividerDown() const { return FDevDown; }
+
+    // The OnCustomDrawItem handler of the skinned item drawing.
+    void SkinDrawItem(TCustomListView* Sender, TListItem* Item, TCustomDrawState State, bool& DefaultDraw);
+
+    TbsSkinData* SkinChangeData() const override { return FSD; }
+    void SkinChangeApply() override { ChangeSkinData(); }
+
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    bool OwnerDataFetch(TListItem* Item, uint8_t Request) override;
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateParams(TCreateParams& Params) override;
+    void Change(TListItem* Item, TItemChange Change) override;
+
+    // The header: its procedure, painting and skin.
+    void SubclassHeader(HWND Header);
+    void ReleaseHeader();
+    void HeaderWndProc(TMessage& Message, const TWindowHookNext& Next);
+    void PaintHeader(HDC DC);
+    void DrawHeaderSection(TCanvas* Cnvs, TListColumn* Column, const TRect& R, bool Pressed);
+    void DrawHeaderRest(TCanvas* Cnvs, const TRect& R);
+    void GetHeaderSkinData();
+    bool HeaderFaceDrawable() const;
+    TRect GetHeaderSectionRect(int Index);
+    bool HeaderShown() const;
+
+    // The bars.
+    void LinkBar(TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, bool Vertical);
+    void SetBarVisible(TbsSkinScrollBar* Bar, bool Value, bool& Changed);
+    void VScrollBarChange(TObject* Sender);
+    void HScrollBarChange(TObject* Sender);
+    int ItemZeroHeight();
+
+    // The item drawing's pieces.
+    void DrawSubItems(TCanvas* Cnvs, TListItem* Item, TCustomDrawState State, const TRect& Bounds, int DY);
+    void DrawSkinLines(TCanvas* Cnvs, TListItem* Item, const TRect& Bounds);
+
+    HIMAGELIST FThirdImages = 0;
+    int FThirdImageWidth = 0, FThirdImageHeight = 0, FThirdImagesCount = 0;
+    TColor FLineColor = clGray;
+    std::string FItemSkinDataName = "listbox";
+    std::string FCheckSkinDataName = "checkbox";
+    bool FDrawSkin = false;
+    bool FDrawSkinLines = false;
+    bool FDevDown = false;
+    std::string FHeaderSkinDataName = "header";
+    bool FInCheckScrollBars = false;
+    bool FromSB = false;
+    TbsSkinData* FSD = nullptr;
+    std::string FSkinDataName = "listview";
+    int FIndex = -1;
+    TFont* FDefaultFont;
+    bool FUseSkinFont = true;
+    TColor FDefaultColor = clWindow;
+    TbsSkinScrollBar* FVScrollBar = nullptr;
+    TbsSkinScrollBar* FHScrollBar = nullptr;
+    int FOldVScrollBarPos = 0, FOldHScrollBarPos = 0;
+    HWND FHeaderHandle = 0;
+    // The header's procedure replacement: a hook on the header window (the previous procedure is the
+    // hook's next step).
+    THookToken FHeaderInstance = 0;
+    int FActiveSection = -1;
+    bool FHeaderDown = false;
+    int FHIndex = -1;
+    TPoint HLTPt, HRTPt, HLBPt, HRBPt;
+    TRect HSkinRect, HClRect;
+    TPoint HNewLTPoint, HNewRTPoint, HNewLBPoint, HNewRBPoint;
+    TRect HNewClRect;
+    TBitmap* HPicture = nullptr;
+    TColor HFontColor = 0, HActiveFontColor = 0, HDownFontColor = 0;
+    TRect HActiveSkinRect, HDownSkinRect;
+    bool HStretchEffect = false, HLeftStretch = false, HTopStretch = false, HRightStretch = false,
+         HBottomStretch = false;
+    TbsStretchType HStretchType = bsstFull;
+    // A row fetch that failed while the view painted: reported once after the paint.
+    std::exception_ptr FFetchError;
+    int FPaintDepth = 0;
+    // The section faces composed for the current header entry, by size and state: a repaint copies them.
+    struct THeaderFace {
+        int W = 0, H = 0;
+        bool Pressed = false;
+        TBitmap Face;
+    };
+    std::vector<std::unique_ptr<THeaderFace>> FHeaderFaces;
+    TBitmap* FHeaderFacesPicture = nullptr;
+    int FHeaderFacesIndex = -1;
+    // The height of a line of the header's font (one caption line), measured once per header paint.
+    int FHeaderTextHeight = 0;
+    TBitmap* HeaderFace(int W, int H, bool Pressed);
+    void ForgetHeaderFaces();
+
+private:
+    void DefaultFontChange(TObject* Sender);
+};
+
+class TbsSkinListView : public TbsSkinCustomListView {
+    DECLARE_CLASS(TbsSkinListView, TbsSkinCustomListView)
+public:
+    using TbsSkinCustomListView::TbsSkinCustomListView;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Tree view: the class library's tree view with its font, colours and expand buttons from a "treeview"
+// entry, no border and no system scroll bars but two external skinned bars, and optionally nodes drawn by
+// the control with a list-box entry for the selected node.
+
+class TbsSkinCustomTreeView : public TCustomTreeView, public TbsSkinChangeClient {
+    DECLARE_CLASS(TbsSkinCustomTreeView, TCustomTreeView)
+public:
+    explicit TbsSkinCustomTreeView(TComponent* AOwner);
+    ~TbsSkinCustomTreeView() override;
+
+    bool DrawSkin() const { return FDrawSkin; }
+    // True installs SkinDrawItem as the OnAdvancedCustomDrawItem handler; False is only stored.
+    virtual void SetDrawSkin(bool Value);
+    const std::string& ItemSkinDataName() const { return FItemSkinDataName; }
+    void SetItemSkinDataName(const std::string& Value) { FItemSkinDataName = Value; }
+    const std::string& CheckSkinDataName() const { return FCheckSkinDataName; }
+    void SetCheckSkinDataName(const std::string& Value) { FCheckSkinDataName = Value; }
+    TCustomImageList* ButtonImageList() const { return FButtonImageList; }
+    void SetButtonImageList(TCustomImageList* Value);
+    int ButtonNoExpandImageIndex() const { return FButtonNoExpandImageIndex; }
+    void SetButtonNoExpandImageIndex(int Value) { FButtonNoExpandImageIndex = Value; }
+    int ButtonExpandImageIndex() const { return FButtonExpandImageIndex; }
+    void SetButtonExpandImageIndex(int Value) { FButtonExpandImageIndex = Value; }
+    TFont* DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(TFont* Value);
+    TColor DefaultColor() const { return FDefaultColor; }
+    void SetDefaultColor(TColor Value);
+    bool UseSkinFont() const { return FUseSkinFont; }
+    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+    TbsSkinData* SkinData() const { return FSD; }
+    void SetSkinData(TbsSkinData* Value);
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+    TbsSkinScrollBar* VScrollBar() const { return FVScrollBar; }
+    void SetVScrollBar(TbsSkinScrollBar* Value);
+    TbsSkinScrollBar* HScrollBar() const { return FHScrollBar; }
+    void SetHScrollBar(TbsSkinScrollBar* Value);
+
+    virtual void ChangeSkinData();
+    void UpDateScrollBars();
+    int SkinIndex() const { return FIndex; }
+    TColor LineColor() const { return FLineColor; }
+    TColor ButtonColor() const { return FButtonColor; }
+    int ButtonSize() const { return FButtonSize; }
+    TBitmap* ExpandImage() const { return FExpandImage; }
+    TBitmap* NoExpandImage() const { return FNoExpandImage; }
+
+    // The OnAdvancedCustomDrawItem handler of the skinned node drawing.
+    void SkinDrawItem(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage,
+                      bool& PaintImages, bool& DefaultDraw);
+
+    TbsSkinData* SkinChangeData() const override { return FSD; }
+    void SkinChangeApply() override { ChangeSkinData(); }
+
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    void Change(TTreeNode* Node) override;
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateParams(TCreateParams& Params) override;
+
+    void LinkBar(TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, bool Vertical);
+    void SetBarVisible(TbsSkinScrollBar* Bar, bool Value, bool& Changed);
+    void VScrollBarChange(TObject* Sender);
+    void HScrollBarChange(TObject* Sender);
+    void DrawNodeLines(const TRect& R, TTreeNode* Node);
+    void DrawFadingLine(int X1, int X2, int Y);
+    void DrawNodeImage(const TRect& R, int Index);
+
+    TBitmap* FExpandImage;
+    TBitmap* FNoExpandImage;
+    HIMAGELIST FThirdImages = 0;
+    int FThirdImageWidth = 0, FThirdImageHeight = 0, FThirdImagesCount = 0;
+    TCustomImageList* FButtonImageList = nullptr;
+    int FButtonNoExpandImageIndex = 0;
+    int FButtonExpandImageIndex = 1;
+    std::string FItemSkinDataName = "listbox";
+    std::string FCheckSkinDataName = "checkbox";
+    TColor FLineColor = clGray;
+    TColor FButtonColor = clGray;
+    int FButtonSize = 5;
+    bool FDrawSkin = false;
+    bool FInCheckScrollBars = false;
+    TbsSkinData* FSD = nullptr;
+    std::string FSkinDataName = "treeview";
+    int FIndex = -1;
+    TFont* FDefaultFont;
+    bool FUseSkinFont = true;
+    TColor FDefaultColor = clWindow;
+    TbsSkinScrollBar* FVScrollBar = nullptr;
+    TbsSkinScrollBar* FHScrollBar = nullptr;
+    // The fading connectors drawn so far, by width, for FFadingColor over FFadingBack: every row of a level
+    // draws the same one over the row's fill.
+    std::vector<std::pair<int, std::unique_ptr<TBitmap>>> FFadingLines;
+    TColor FFadingColor = 0, FFadingBack = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Slider: a ruler and a thumb that moves between MinValue and MaxValue, optional ticks and a focus
+// rectangle, drawn from a "slider" entry, a thumb image list or four built-in images.
+
+enum TbsSliderOrientation { soHorizontal, soVertical };
+enum TbsSliderOption : uint8_t { soShowFocus, soShowPoints, soSmooth, soRulerOpaque, soThumbOpaque };
+enum TbsSliderImage : uint8_t { siHThumb, siHRuler, siVThumb, siVRuler };
+enum TbsJumpMode { jmNone, jmHome, jmEnd, jmNext, jmPrior };
+using TbsNumThumbStates = int;   // 1..2
+
+// A small set of enumeration values (options, images).
+template <class E>
+class TbsSet {
+public:
+    constexpr TbsSet() = default;
+    constexpr TbsSet(std::initializer_list<E> s)
+    {
+        for (E e : s)
+            FBits = uint8_t(FBits | (1u << e));
+    }
+    constexpr bool Contains(E e) const { return (FBits >> e) & 1; }
+    constexpr void Include(E e) { FBits = uint8_t(FBits | (1u << e)); }
+    constexpr void Exclude(E e) { FBits = uint8_t(FBits & ~(1u << e)); }
+    constexpr uint8_t Bits() const { return FBits; }
+    static constexpr TbsSet FromBits(uint8_t b)
+    {
+        TbsSet s;
+        s.FBits = b;
+        return s;
+    }
+    constexpr bool operator==(const TbsSet&) const = default;
+
+private:
+    uint8_t FBits = 0;
+};
+using TbsSliderOptions = TbsSet<TbsSliderOption>;
+using TbsSliderImages = TbsSet<TbsSliderImage>;
+
+// The built-in images' resource names, registered with the platform's resources on first use.
+extern const char* const SliderImageResourceNames[4];
+void RegisterSliderImages();
+
+class TbsSkinCustomSlider : public TbsSkinControl {
+    DECLARE_CLASS(TbsSkinCustomSlider, TbsSkinControl)
+public:
+    explicit TbsSkinCustomSlider(TComponent* AOwner);
+    ~TbsSkinCustomSlider() override;
+
+    int MinValue() const { return FMinValue; }
+    void SetMinValue(int Value);
+    int MaxValue() const { return FMaxValue; }
+    void SetMaxValue(int Value);
+    int Increment() const { return FIncrement; }
+    void SetIncrement(int Value);
+    int Value() const { return FValue; }
+    void SetValue(int Value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    bool UseSkinThumb() const { return FUseSkinThumb; }
+    void SetUseSkinThumb(bool Value) { FUseSkinThumb = Value; }
+    TCustomImageList* ThumbImageList() const { return FThumbImageList; }
+    void SetThumbImageList(TCustomImageList* Value);
+    int ThumbImageIndex() const { return FThumbImageIndex; }
+    void SetThumbImageIndex(int Value) { FThumbImageIndex = Value; }
+    int ThumbActiveImageIndex() const { return FThumbActiveImageIndex; }
+    void SetThumbActiveImageIndex(int Value) { FThumbActiveImageIndex = Value; }
+    TBitmap* Image(TbsSliderImage I) const { return FImages[I]; }
+    // A bitmap replaces image I (the user set gains I); null brings the built-in bitmap back.
+    void SetImage(TbsSliderImage I, TBitmap* B);
+    TbsSliderImages UserImages() const { return FUserImages; }
+    int EdgeSize() const { return FEdgeSize; }
+    void SetEdgeSize(int Value);
+    TbsNumThumbStates NumThumbStates() const { return FNumThumbStates; }
+    void SetNumThumbStates(TbsNumThumbStates Value);
+    TbsSliderOrientation Orientation() const { return FOrientation; }
+    void SetOrientation(TbsSliderOrientation Value);
+    TbsSliderOptions Options() const { return FOptions; }
+    void SetOptions(TbsSliderOptions Value);
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanged;
+    TNotifyEvent OnDrawPoints;
+
+    // Geometry, public for the owner and the tests.
+    int TrackLength();
+    int OffsetOfValue(int V);
+    int ValueAtOffset(int O);
+    TRect ThumbRect() const { return FThumbRect; }
+    TPoint RulerOrg() const { return FRulerOrg; }
+    TBitmap* Ruler() const { return FRuler; }
+    TRect PointsRect() const { return FPointsRect; }
+    bool Sliding() const { return FSliding; }
+    bool Tracking() const { return FTracking; }
+    // The tick positions DrawTicks uses (along the track, in control coordinates).
+    std::vector<int> TickOffsets(int PointsStep);
+
+    void GetSkinData() override;
+    void ChangeSkinData() override;
+    virtual bool IsEditable() { return true; }
+    virtual TRect SliderBounds() { return Rect(0, 0, Width(), Height()); }
+    virtual int CurrentValue() { return FValue; }
+    virtual void LayoutElements();
+    virtual void RangeUpdated() {}
+    virtual void PressThumb(int X, int Y);
+    virtual void DragThumb(int X, int Y);
+    virtual void ReleaseThumb();
+    virtual void DefaultDrawPoints(int PointsStep, int PointsHeight, int ExtremePointsHeight);
+    virtual void NotifyChange();
+    virtual void NotifyChanged();
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void DefineProperties(TFiler& Filer) override;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+
+    bool SkinnedThumb() const;
+    bool Horizontal() const { return FOrientation == soHorizontal; }
+    // The thumb image's full width (all states), its height and its number of states.
+    void ThumbImageSize(int& W, int& H, int& States);
+    int ThumbWidth();
+    int ThumbHeight();
+    int TrackStart();
+    void SnapThumbOffset(int& O, TPoint& P);
+    void PlaceThumb(int O);
+    void InvalidateThumb();
+    void BuildSkinRuler();
+    void BuildImageRuler();
+    void ApplyRange(int AMin, int AMax);
+    void JumpValue(TbsJumpMode Mode);
+    TbsJumpMode SideOfThumb(TPoint P);
+    void RepeatJump();
+    void EndRulerPress();
+    // Ends a drag or a ruler press without a release (capture taken away).
+    void CancelPress();
+    void DrawTicks(TCanvas* Cnvs, int PointsStep, int PointsHeight, int ExtremePointsHeight);
+    void DrawThumb(TCanvas* Cnvs, TPoint P);
+    void WMPaintBuffered(TMessage& Message);
+    void ImageChanged(TObject* Sender);
+    void LoadBuiltInImage(TbsSliderImage I);
+
+    TCustomImageList* FThumbImageList = nullptr;
+    int FThumbImageIndex = 0, FThumbActiveImageIndex = 1;
+    bool FUseSkinThumb = true;
+    bool FTransparent = false;
+    TbsSliderImages FUserImages;
+    TBitmap* FImages[4] = {nullptr, nullptr, nullptr, nullptr};
+    int FEdgeSize = 2;
+    TBitmap* FRuler = nullptr;
+    bool FPaintBuffered = false;
+    TPoint FRulerOrg;
+    TRect FThumbRect;
+    bool FThumbDown = false;
+    TbsNumThumbStates FNumThumbStates = 2;
+    TRect FPointsRect;
+    TbsSliderOrientation FOrientation = soHorizontal;
+    TbsSliderOptions FOptions{soShowFocus, soShowPoints, soSmooth};
+    int FMinValue = 0, FMaxValue = 100, FIncrement = 10, FValue = 0;
+    int FHit = 0;
+    bool FFocused = false;
+    bool FSliding = false;
+    bool FTracking = false;
+    bool FTimerActive = false;
+    TPoint FMousePos;
+    TbsJumpMode FStartJump = jmNone;
+    bool FCreating = true;
+    TRect HRulerRect, HThumbRect, VRulerRect, VThumbRect;
+    int SkinEdgeSize = 0;
+    TColor BGColor = clBtnFace, PointsColor = clWindowFrame;
+    TBitmap* Picture = nullptr;
+};
+
+class TbsSkinSlider : public TbsSkinCustomSlider {
+    DECLARE_CLASS(TbsSkinSlider, TbsSkinCustomSlider)
+public:
+    using TbsSkinCustomSlider::TbsSkinCustomSlider;
+    TBitmap* ImageHThumb() const { return Image(siHThumb); }
+    void SetImageHThumb(TBitmap* B) { SetImage(siHThumb, B); }
+    TBitmap* ImageHRuler() const { return Image(siHRuler); }
+    void SetImageHRuler(TBitmap* B) { SetImage(siHRuler, B); }
+    TBitmap* ImageVThumb() const { return Image(siVThumb); }
+    void SetImageVThumb(TBitmap* B) { SetImage(siVThumb, B); }
+    TBitmap* ImageVRuler() const { return Image(siVRuler); }
+    void SetImageVRuler(TBitmap* B) { SetImage(siVRuler, B); }
 };

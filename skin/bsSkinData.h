@@ -58,6 +58,7 @@ constexpr unsigned SKINMSG_AERO_BLUR_CHANGED = 1428;
 constexpr unsigned SKINMSG_QUERY_SKINNED = 0xB1B2;
 constexpr unsigned SKINMSG_SMART_SHOW_BEGIN = 0xB1B3;
 constexpr unsigned SKINMSG_SMART_SHOW_END = 0xB1B4;
+constexpr unsigned SKINMSG_PAINT_HEADER_TO_DC = 0xB1C8;
 constexpr unsigned SKINMSG_PAINT_NC_TO_DC = 0xB1C9;
 constexpr unsigned SKINMSG_PAINT_FRAME_TO_DC = 0xBC4B;
 
@@ -100,6 +101,7 @@ inline constexpr TSkinMessageInfo SkinMessages[] = {
     {SKINMSG_QUERY_SKINNED, "SKINMSG_QUERY_SKINNED", "0", "0", "12853 or 12852", TSkinMsgDelivery::Sent},
     {SKINMSG_SMART_SHOW_BEGIN, "SKINMSG_SMART_SHOW_BEGIN", "0", "0", "none", TSkinMsgDelivery::Sent},
     {SKINMSG_SMART_SHOW_END, "SKINMSG_SMART_SHOW_END", "0", "0", "none", TSkinMsgDelivery::Sent},
+    {SKINMSG_PAINT_HEADER_TO_DC, "SKINMSG_PAINT_HEADER_TO_DC", "device context", "0", "none", TSkinMsgDelivery::Sent},
     {SKINMSG_PAINT_NC_TO_DC, "SKINMSG_PAINT_NC_TO_DC", "device context", "0", "12851 when painted", TSkinMsgDelivery::Sent},
     {SKINMSG_PAINT_FRAME_TO_DC, "SKINMSG_PAINT_FRAME_TO_DC", "device context", "16802", "16802", TSkinMsgDelivery::Sent},
 };

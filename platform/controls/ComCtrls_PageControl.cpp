@@ -454,8 +454,11 @@ void TPageControl::Layout()
         int total = 0;
         for (const TSize& s : sizes)
             total += s.cx;
-        scroller = FUseScroller && total > c.Width() - 4;
-        if (!scroller)
+        // Tabs that do not fit keep their first shown tab also without the own scroller (a skin scrolls
+        // them with a scroller of its own through WM_HSCROLL).
+        const bool overflow = total > c.Width() - 4;
+        scroller = FUseScroller && overflow;
+        if (!overflow)
             FFirstTab = 0;
         FFirstTab = std::clamp(FFirstTab, 0, std::max(int(sizes.size()) - 1, 0));
         int x = 2;

@@ -645,6 +645,11 @@ std::string ButtonName(TMouseButton b) { return b == mbLeft ? "Left" : b == mbRi
 
 }   // namespace
 
+void PrintEvent(const std::string& Name, const std::string& EventName, const std::string& Args)
+{
+    Event(Name, EventName, Args);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 void TLabForm::Dispatch(TMessage& Message)
@@ -680,8 +685,12 @@ void ApplySkin(const std::string& What)
         GSkin->ClearSkin();
         return;
     }
+    if (What == "probe") {
+        ApplyProbeSkin();
+        return;
+    }
     if (What != "default" && What != "inverted")
-        throw TScriptError("skin default|none|inverted|drop NAME,... expected");
+        throw TScriptError("skin default|none|inverted|probe|drop NAME,... expected");
     GSkin->LoadCompressedStoredSkin(GStored);
     if (What == "default")
         return;
@@ -788,6 +797,8 @@ const std::vector<std::pair<std::string, std::function<TControl*(TComponent*)>>>
 
 TControl* MakeControl(const std::string& Kind, TComponent* Owner)
 {
+    if (TControl* view = MakeViewControl(Kind, Owner))
+        return view;
     for (auto& [name, make] : Kinds())
         if (name == Kind)
             return make(Owner);
@@ -796,7 +807,10 @@ TControl* MakeControl(const std::string& Kind, TComponent* Owner)
 
 bool IsKnownKind(const std::string& Kind)
 {
-    return std::any_of(Kinds().begin(), Kinds().end(), [&](auto& k) { return k.first == Kind; });
+    if (std::any_of(Kinds().begin(), Kinds().end(), [&](auto& k) { return k.first == Kind; }))
+        return true;
+    const std::string views = ", " + ViewKindList() + ",";
+    return views.find(", " + Kind + ",") != std::string::npos;
 }
 
 std::string KindList()
@@ -804,7 +818,7 @@ std::string KindList()
     std::string s;
     for (auto& k : Kinds())
         s += (s.empty() ? "" : ", ") + k.first;
-    return s;
+    return s + ", " + ViewKindList();
 }
 
 void Out(const std::string& Line)
@@ -875,6 +889,7 @@ void WatchEvents(const std::string& Name, TControl* C)
         p->OnChecked = notify("OnChecked", [p] { return "Checked=" + B(p->Checked()); });
         p->OnChangeRollUpState = notify("OnChangeRollUpState", [p] { return "RollUpState=" + B(p->RollUpState()) + " Height=" + I(p->Height()); });
     }
+    WatchViewEvents(Name, C);
 }
 
 void AddEventAction(const std::string& Name, const std::string& Event, const std::string& Action,
@@ -884,7 +899,7 @@ void AddEventAction(const std::string& Name, const std::string& Event, const std
         throw TScriptError("on NAME.EVENT free|disable|modal|log TARGET expected");
     TControl* c = NeedControl(Name);
     GActions[Name + "." + Event].push_back(TAction{Action, Target});
-    if (Action != "log")
+    if (Action != "log" || LogViewEvent(Name, c, Event))
         return;
     // Events the lab does not print by itself are bound when asked for.
     auto notify = [Name, Event] { return TNotifyEvent::FromCallable([Name, Event](TObject*) { skinlab::Event(Name, Event, ""); }); };
@@ -910,6 +925,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
     for (const TProp& d : Props())
         if (prop == d.Name && d.Set(C, value))
             return;
+    if (SetViewProperty(C, prop, value))
+        return;
     throw TScriptError("unknown property " + prop + " of " + C->ClassName());
 }
 
@@ -919,6 +936,8 @@ std::string GetProperty(TControl* C, const std::string& Prop)
     for (const TProp& d : Props())
         if (Prop == d.Name && d.Get(C, out))
             return out;
+    if (GetViewProperty(C, Prop, out))
+        return out;
     throw TScriptError("unknown property " + Prop + " of " + C->ClassName());
 }
 
@@ -927,6 +946,8 @@ void CallMethod(TControl* C, const std::string& Method, const std::vector<std::s
     for (const TMethodDef& d : Methods())
         if (Method == d.Name && d.Call(C, Args))
             return;
+    if (CallViewMethod(C, Method, Args))
+        return;
     throw TScriptError("unknown method " + Method + " of " + C->ClassName());
 }
 
@@ -939,6 +960,7 @@ std::string PropertyList()
             names.push_back(d.Name);
     for (const std::string& n : names)
         s += (s.empty() ? "" : " ") + n;
+    s += " " + ViewPropertyNames();
     std::string wrapped, line = "   ";
     std::istringstream words(s);
     for (std::string w; words >> w;) {

@@ -79,6 +79,28 @@ std::string PropertyList();
 // scroll state (SetRange, SimplySetPosition), and the list scrolls from their OnChange.
 void PairList(TControl* List, TControl* VBar, TControl* HBar);
 
+// Prints an event line ("MS NAME: Event args") and runs the actions bound to it.
+void PrintEvent(const std::string& Name, const std::string& Event, const std::string& Args);
+
+// The views set (Views.cpp): the skinned list and tree views, the slider, the page control and the up-down,
+// their properties, methods and events, the probe skin, the views gallery and its display self-test.
+TControl* MakeViewControl(const std::string& Kind, TComponent* Owner);   // null for another kind
+std::string ViewKindList();
+// The skin data of a view that does not stand on the control bases; false for another control.
+bool SetViewSkinData(TControl* C, TbsSkinData* SkinData);
+bool SetViewProperty(TControl* C, const std::string& Prop, const std::string& Value);
+bool GetViewProperty(TControl* C, const std::string& Prop, std::string& Out);
+bool CallViewMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args);
+std::string ViewPropertyNames();
+void WatchViewEvents(const std::string& Name, TControl* C);
+// Binds an event the lab prints only when asked ("on NAME.EVENT log"); false for an unknown one.
+bool LogViewEvent(const std::string& Name, TControl* C, const std::string& Event);
+// The default skin with the views' probe entries over it, announced as a change.
+void ApplyProbeSkin();
+TForm* BuildViewsGallery(bool TestFont);
+// Drives the shown views gallery through XTest; prints ok STEP or FAIL STEP: reason; returns the exit code.
+int RunViewsSelfTest(TForm* Gallery);
+
 // Runs a script; returns the exit code.
 int RunScript(const std::string& Path, bool TestFont);
 // The gallery form (800 x 600) of every control in its telling states.

@@ -23,14 +23,19 @@ using namespace skinlab;
 namespace {
 
 const char* UsageHead =
-    "usage: skinlab gallery [--test-font] [--skin default|none|inverted] [--drop NAME,...] --out FILE.png\n"
-    "       skinlab gallery --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
+    "usage: skinlab gallery [views] [--test-font] [--skin default|none|inverted|probe] [--drop NAME,...]\n"
+    "                       --out FILE.png\n"
+    "       skinlab gallery [views] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
+    "       skinlab --x11 [--test-font] --selftest views\n"
     "       skinlab --script FILE\n"
     "\n"
-    "  gallery   an 800 x 600 form of every skinned control in its telling states; --out saves it as PNG,\n"
-    "            --x11 shows it on DISPLAY, prints form=X,Y,W,H and keeps it for SECONDS\n"
-    "  --skin    the default skin (the default), none, or the default skin with every picture inverted\n"
+    "  gallery   an 800 x 600 form of every skinned control in its telling states (views: the list and tree\n"
+    "            views, sliders, page controls and up-downs); --out saves it as PNG, --x11 shows it on\n"
+    "            DISPLAY, prints form=X,Y,W,H and keeps it for SECONDS\n"
+    "  --skin    the default skin (the default), none, the default skin with every picture inverted, or\n"
+    "            with the views' probe entries (each face, state and mark a colour of its own)\n"
     "  --drop    the skin without these control entries\n"
+    "  --selftest views   drives the views gallery on DISPLAY through XTest, prints ok STEP or FAIL STEP\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
@@ -133,6 +138,8 @@ const std::vector<TCommand>& Commands()
                      x->SetSkinData(LabSkin());
                  else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
                      b->SetSkinData(LabSkin());
+                 else
+                     SetViewSkinData(c, LabSkin());
              }
              WatchEvents(t[2], c);
          }},
@@ -323,7 +330,8 @@ void OnHoldEnd(HWND, UINT, uintptr_t, DWORD) { TerminateLoop(); }
 
 int main(int argc, char** argv)
 {
-    bool testFont = false, x11 = false, gallery = false;
+    bool testFont = false, x11 = false, gallery = false, views = false;
+    std::string selftest;
     double hold = -1;
     std::string out, script, skin = "default", drop;
     for (int i = 1; i < argc; ++i) {
@@ -337,6 +345,10 @@ int main(int argc, char** argv)
         };
         if (a == "gallery" && i == 1)
             gallery = true;
+        else if (a == "views" && gallery && i == 2)
+            views = true;
+        else if (a == "--selftest")
+            selftest = next();
         else if (a == "--test-font")
             testFont = true;
         else if (a == "--x11")
@@ -365,9 +377,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted";
-    if (gallery == !script.empty() || !skinOk || (gallery && x11 == !out.empty()) || (gallery && x11 && hold < 0) ||
-        (!gallery && (x11 || !out.empty() || hold >= 0))) {
+    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe";
+    const bool selftesting = !selftest.empty();
+    if ((selftesting && (selftest != "views" || !x11 || gallery || !script.empty() || !out.empty() || hold >= 0)) ||
+        (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
+        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0))) {
         PrintUsage(stderr);
         return 2;
     }
@@ -386,7 +400,12 @@ int main(int argc, char** argv)
     try {
         if (!script.empty())
             rc = RunScript(script, true);
-        else {
+        else if (selftesting) {
+            ApplySkin(skin);
+            TForm* f = BuildViewsGallery(testFont);
+            f->SetBounds(100, 80, f->Width(), f->Height());
+            rc = RunViewsSelfTest(f);
+        } else {
             ApplySkin(skin);
             if (!drop.empty()) {
                 std::vector<std::string> names;
@@ -401,7 +420,7 @@ int main(int argc, char** argv)
                 }
                 DropEntries(names);
             }
-            TForm* f = BuildGallery(testFont);
+            TForm* f = views ? BuildViewsGallery(testFont) : BuildGallery(testFont);
             if (x11) {
                 f->SetBounds(100, 80, f->Width(), f->Height());
                 ProcessPendingMessages();

@@ -1,0 +1,229 @@
+// TbsSkinCustomListView's own item drawing: the selected item on a list-box entry's face with the entry's
+// font colours, captions, icons from the attached or the view's own image list, check images from a
+// check-box entry, the report style's sub-items and optional skin grid lines.
+#include <algorithm>
+
+#include "TextEngine.h"
+#include "bsSkinCtrls.h"
+
+namespace {
+
+bool PartInside(TBitmap* Picture, const TRect& Part)
+{
+    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
+           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
+}
+
+std::string CutText(TCanvas* Cnvs, std::string Text, int Width)
+{
+    FitTextToWidth(Cnvs, Text, Width);
+    return Text;
+}
+
+}   // namespace
+
+void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCustomDrawState State, bool& DefaultDraw)
+{
+    if ((ComponentState() & csDesigning) || !FSD || FSD->Empty || !Item || !HandleAllocated())
+        return;
+    // The item entry, read as a list box's; an entry of another kind counts as missing.
+    const int itemEntry = FSD->GetControlIndex(FItemSkinDataName);
+    auto* entry = itemEntry == -1 ? nullptr : dynamic_cast<TbsDataSkinListBox*>(FSD->CtrlList->Items(itemEntry));
+    if (!entry)
+        return;
+    DefaultDraw = false;
+    TCanvas* cv = Canvas();
+    const TViewStyle vs = ViewStyle();
+
+    // The view's own image list, read while no image-list component is attached.
+    FThirdImages = 0;
+    FThirdImageWidth = FThirdImageHeight = FThirdImagesCount = 0;
+    if (!SmallImages() && !LargeImages()) {
+        FThirdImages = HIMAGELIST(SendMessage(Handle(), LVM_GETIMAGELIST, WPARAM(vs == vsIcon ? LVSIL_NORMAL : LVSIL_SMALL), 0));
+        if (TCustomImageList* l = FThirdImages ? GetImageListObject(FThirdImages) : nullptr) {
+            FThirdImageWidth = l->Width();
+            FThirdImageHeight = l->Height();
+            FThirdImagesCount = l->Count();
+        } else
+            FThirdImages = 0;
+    }
+
+    // Rectangles: label L, icon I, bounds B and the selection S.
+    const std::string caption = Item->Caption();
+    TRect L = Item->DisplayRect(drLabel);
+    const TRect systemLabel = L;
+    if (vs == vsList) {
+        TRect cr;
+        DrawText(cv->Handle(), caption, -1, &cr, DT_CALCRECT);
+        L.Right = L.Left + cr.Width() + 2;
+    } else if (vs == vsIcon)
+        OffsetRect(L, 2, 0);
+    TRect I = Item->DisplayRect(drIcon);
+    const TRect B = Item->DisplayRect(drBounds);
+    TRect S;
+    if (vs == vsIcon)
+        S = systemLabel;
+    else if (vs == vsList) {
+        S = L;
+        S.Right = L.Right + (caption.empty() ? 20 : 4);
+    } else {
+        S = Item->DisplayRect(drSelectBounds);
+        S.Left = L.Left;
+    }
+    --S.Bottom;
+    TCustomImageList* images = vs == vsIcon ? LargeImages() : SmallImages();
+    const bool wrap = vs == vsIcon && IconWrapText();
+    const int textInset = vs == vsReport ? 3 : 2;
+
+    if ((State & cdsSelected) && S.Width() > 0 && S.Height() > 0 && S.Width() <= MaxSkinFaceSide &&
+        S.Height() <= MaxSkinFaceSide) {
+        TBitmap b;
+        b.SetSize(S.Width(), S.Height());
+        TCanvas* bc = b.Canvas();
+        TBitmap* pic = FSD->ActivePicture(entry->PictureIndex);
+        const TRect face = Focused() ? entry->FocusItemRect : entry->ActiveItemRect;
+        if (PartInside(pic, face)) {
+            ComposeStretchedSkinImage(&b, pic, face, entry->ItemTextRect, true);
+            bc->Font()->Assign(Font());
+            bc->Font()->SetColor(Focused() ? entry->FocusFontColor : entry->ActiveFontColor);
+        } else {
+            // No picture for the face: the system's selection colours.
+            bc->Brush()->SetStyle(bsSolid);
+            bc->Brush()->SetColor(clHighlight);
+            bc->FillRect(Rect(0, 0, b.Width(), b.Height()));
+            bc->Font()->Assign(Font());
+            bc->Font()->SetColor(clHighlightText);
+        }
+        bc->Brush()->SetStyle(bsClear);
+        TRect tl = L;
+        OffsetRect(tl, -S.Left, -S.Top);
+        if (wrap)
+            DrawWrappedCaption(bc, caption, Rect(tl.Left, tl.Top, tl.Right - 4, tl.Bottom), true);
+        else {
+            const int cut = vs == vsReport ? L.Width() - 3 : vs == vsList ? L.Width() : L.Width() - 2;
+            DrawLeftText(bc, CutText(bc, caption, cut), Rect(tl.Left + textInset, tl.Top, tl.Right, tl.Bottom));
+        }
+        if (vs == vsReport && RowSelect()) {
+            TRect bb = B;
+            OffsetRect(bb, -S.Left, -S.Top);
+            DrawSubItems(bc, Item, State, bb, bc->Font()->Height() % 2 != 0 ? 1 : 0);
+        }
+        cv->Draw(S.Left, S.Top, &b);
+    } else {
+        TRect fill = B;
+        --fill.Bottom;
+        cv->FillRect(fill);
+        cv->Brush()->SetStyle(bsClear);
+        if (wrap)
+            DrawWrappedCaption(cv, caption, Rect(L.Left, L.Top, L.Right - 4, L.Bottom), false);
+        else
+            DrawLeftText(cv, CutText(cv, caption, L.Width() - (vs == vsReport ? 3 : 2)),
+                         Rect(L.Left + textInset, L.Top, L.Right, L.Bottom));
+    }
+
+    // The icon.
+    const int index = Item->ImageIndex();
+    auto iconPlace = [&](int w) {
+        return vs == vsIcon ? TPoint{I.Left + (I.Width() - w) / 2, I.Top + 2} : TPoint{I.Left, I.Top};
+    };
+    if (FThirdImages) {
+        const TPoint p = iconPlace(FThirdImageWidth);
+        HBRUSH back = CreateSolidBrush(ColorToRGB(Color()));
+        FillRect(cv->Handle(), &I, back);
+        DeleteObject(back);
+        if (index >= 0 && index < FThirdImagesCount)
+            ImageList_DrawEx(FThirdImages, index, cv->Handle(), p.X, p.Y, 0, 0, CLR_NONE, CLR_NONE, ILD_NORMAL);
+        if (vs == vsIcon && Checkboxes())
+            I.Left = p.X;
+    } else if (images && index >= 0 && index < images->Count()) {
+        const TPoint p = iconPlace(images->Width());
+        images->Draw(cv, p.X, p.Y, index, true);
+        if (vs == vsIcon && Checkboxes())
+            I.Left = p.X;
+    }
+
+    // The check image, from the check entry (another kind counts as missing), never above the item.
+    if (Checkboxes()) {
+        const int checkEntry = FSD->GetControlIndex(FCheckSkinDataName);
+        auto* check =
+            checkEntry == -1 ? nullptr : dynamic_cast<TbsDataSkinCheckRadioControl*>(FSD->CtrlList->Items(checkEntry));
+        TBitmap* pic = check ? FSD->ActivePicture(check->PictureIndex) : nullptr;
+        const TRect part = check ? (Item->Checked() ? check->CheckImageRect : check->UnCheckImageRect) : TRect{};
+        if (PartInside(pic, part)) {
+            const int w = part.Width(), h = part.Height();
+            const int x = I.Left - w - 1;
+            int y = vs == vsIcon ? I.Bottom - h - 1 : B.Top + I.Height() / 2 - h / 2 - 1;
+            y = std::max(y, B.Top);
+            DrawPicturePartTransparent(cv, x, y, pic, part);
+        }
+    }
+
+    if (vs == vsReport && (!(State & cdsSelected) || !RowSelect())) {
+        cv->Brush()->SetStyle(bsSolid);
+        DrawSubItems(cv, Item, State, B, 0);
+    }
+    if (vs == vsReport && FDrawSkinLines)
+        DrawSkinLines(cv, Item, B);
+}
+
+void TbsSkinCustomListView::DrawSubItems(TCanvas* Cnvs, TListItem* Item, TCustomDrawState State, const TRect& Bounds,
+                                         int DY)
+{
+    const bool fill = Cnvs->Brush()->Style() != bsClear;
+    const TColor brush = Cnvs->Brush()->Color();
+    int x = int(SendMessage(Handle(), LVM_GETCOLUMNWIDTH, 0, 0));
+    TStrings* subs = Item->SubItems();
+    TCustomImageList* images = SmallImages();
+    const int columns = Columns()->Count();
+    for (int k = 0; k + 1 < columns; ++k) {
+        TListColumn* column = Columns()->Items(k + 1);
+        const int w = column->Width();
+        TRect cell = Rect(Bounds.Left + x, Bounds.Top, Bounds.Left + x + w, Bounds.Bottom);
+        x += w;
+        // A hidden column has no cell to draw.
+        if (w <= 0)
+            continue;
+        if (fill) {
+            Cnvs->Brush()->SetStyle(bsSolid);
+            Cnvs->Brush()->SetColor(brush);
+            Cnvs->FillRect(cell);
+        }
+        cell.Left += 3;
+        cell.Right -= 3;
+        OffsetRect(cell, 0, DY);
+        if (OnDrawSkinSubItem.Assigned()) {
+            TComponentGuard guard(this);
+            OnDrawSkinSubItem(this, Item, k, State, Cnvs, cell);
+            if (!guard.Alive())
+                return;
+            continue;
+        }
+        const int image = Item->SubItemImages(k);
+        if (images && image >= 0 && image < images->Count()) {
+            images->Draw(Cnvs, cell.Left, cell.Top, image, true);
+            cell.Left += images->Width() + 3;
+        }
+        std::string text = k < subs->Count() ? subs->Strings(k) : std::string();
+        FitTextToWidth(Cnvs, text, cell.Width());
+        Cnvs->Brush()->SetStyle(bsClear);
+        DrawAlignedText(Cnvs, text, cell, column->Alignment());
+    }
+}
+
+void TbsSkinCustomListView::DrawSkinLines(TCanvas* Cnvs, TListItem* Item, const TRect& Bounds)
+{
+    Cnvs->Pen()->SetStyle(psSolid);
+    Cnvs->Pen()->SetColor(FLineColor);
+    int x = Bounds.Left;
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        x += Columns()->Items(i)->Width();
+        Cnvs->MoveTo(x - 1, Bounds.Top);
+        Cnvs->LineTo(x - 1, Bounds.Bottom);
+    }
+    Cnvs->MoveTo(Bounds.Left, Bounds.Bottom - 1);
+    Cnvs->LineTo(Width(), Bounds.Bottom - 1);
+    if (Item->Index() == 0) {
+        Cnvs->MoveTo(Bounds.Left, Bounds.Top - 1);
+        Cnvs->LineTo(Width(), Bounds.Top - 1);
+    }
+}
