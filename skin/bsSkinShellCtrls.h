@@ -17,6 +17,9 @@
 #include "Method.h"
 #include "ShellNamespace.h"
 #include "SyncObjs.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinMenus.h"
 
 class TbsShellFolder;
 class TbsShellChangeThread;

@@ -3,6 +3,7 @@
 #include "bsSkinShellCtrls.h"
 
 #include "Forms.h"
+#include "TextEngine.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ void TbsCustomShellListView::FillFromFolder()
     if (ViewStyle() == vsList && !longest.empty() && Columns()->Count() > 0 && HandleAllocated()) {
         TRect r{0, 0, 0, 0};
         Canvas()->Font()->Assign(Font());
-        DrawText(Canvas()->Handle(), longest, r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        DrawText(Canvas()->Handle(), longest, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         Columns()->Items(0)->SetWidth(r.Width() + 32);
     }
 }
@@ -450,7 +451,10 @@ void TbsCustomShellListView::Edit(const TLVItem& Item)
         return;
     FFolders[size_t(Item.iItem)]->Rename(Item.pszText);
     if (HandleAllocated())
-        InvalidateRect(Handle(), ItemDisplayRect(Item.iItem, drBounds), TRUE);
+    {
+        const TRect r = ItemDisplayRect(Item.iItem, drBounds);
+        InvalidateRect(Handle(), &r, TRUE);
+    }
     if (FTreeView && FTreeView->Selected())
         FTreeView->Refresh(FTreeView->Selected());
 }
