@@ -354,7 +354,11 @@ void TbsCustomShellComboBox::CreateWnd()
     SetUseShellImages(FUseShellImages);
     if (FItemsEx->Count() == 0)
         RebuildItems();
+    // The strings are made anew; the selected row stays selected.
+    const int index = ItemIndex();
     SyncItemStrings();
+    if (index >= 0 && index < Items()->Count())
+        FListBox->SetItemIndex(index);
 }
 
 void TbsCustomShellComboBox::DestroyWnd()
