@@ -156,7 +156,8 @@ public:
 
     std::string GetItemPath(int Index) const;
     void OpenCurrent();
-    void Update() override;
+    // Reads the folder again (FillFolders, then FolderChanged). The window's own Update repaints.
+    void UpdateFolder();
     std::string DisplayCase(const std::string& S) const;
     int FileCompareText(const std::string& A, const std::string& B) const;
     // The drive combo chose a drive: the list goes to its mount point (silently staying when it cannot).
@@ -225,7 +226,8 @@ public:
     // Moves the list to a folder (relative to its own): EInOutError when it cannot be entered or read,
     // the list keeping its folder and rows.
     void ChangeFolder(const std::string& NewFolder);
-    void Update() override;
+    // Reads the folder again (the window's own Update repaints).
+    void UpdateFiles();
 
     virtual void ApplyFilePath(const std::string& EditText);
     virtual std::string GetFileName();

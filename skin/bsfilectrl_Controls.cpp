@@ -475,7 +475,7 @@ std::string TbsSkinDirectoryListBox::GetItemPath(int Index) const
 
 void TbsSkinDirectoryListBox::OpenCurrent() { SetDirectory(GetItemPath(ItemIndex())); }
 
-void TbsSkinDirectoryListBox::Update()
+void TbsSkinDirectoryListBox::UpdateFolder()
 {
     FillFolders();
     FolderChanged();
@@ -618,7 +618,7 @@ void TbsSkinFileListBox::FillFiles()
     SelectionChanged();
 }
 
-void TbsSkinFileListBox::Update() { FillFiles(); }
+void TbsSkinFileListBox::UpdateFiles() { FillFiles(); }
 
 std::string TbsSkinFileListBox::SelectedName() const
 {
@@ -798,7 +798,7 @@ void TbsSkinFilterComboBox::SetFilter(const std::string& Value)
 
 std::string TbsSkinFilterComboBox::Mask()
 {
-    if (ItemIndex() < 0)
+    if (ItemIndex() < 0 && Items()->Count() > 0)
         SetItemIndex(Items()->Count() - 1);
     const int i = ItemIndex();
     return i >= 0 && i < MaskList->Count() ? MaskList->Strings(i) : std::string("*.*");

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "Graphics.h"
-#include "ShellTestSupport.h"
+#include "ShellViewTestSupport.h"
 #include "bsfilectrl.h"
 
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-class FileCtl : public TShellFixture {};
+class FileCtl : public TShellViewFixture {};
 
 const TMountInfo* MountAt(const std::string& Point)
 {
@@ -189,4 +189,173 @@ TEST_F(FileCtl, FilterTextsGiveDescriptionsAndMasks)
     ASSERT_EQ(items.size(), 42u);
     EXPECT_EQ(items[0].Description, "所有文件格式 (*.*)");
     EXPECT_EQ(items[41].Mask, "*.aif; *.aiff");
+}
+
+TEST_F(FileCtl, TheDriveComboListsTheMountsAndMovesItsDirectoryList)
+{
+    auto* drives = View<TbsSkinDriveComboBox>(0, 0, 200, 22);
+    auto* dirs = View<TbsSkinDirectoryListBox>(0, 30, 200, 200);
+    drives->SetDirList(dirs);
+    Pump();
+    std::string rows;
+    for (int i = 0; i < drives->Items()->Count(); ++i)
+        rows += drives->Items()->Strings(i) + "\n";
+    EXPECT_EQ(rows, "/ []\n/data []\n/media/usb\n/media/cdrom []\n/mnt/net server:/export\n/mnt/ram []\n");
+    EXPECT_EQ(drives->Drive(), "/");
+    EXPECT_EQ(drives->ItemIndex(), 0);
+    drives->SetTextCase(tcUpperCase);
+    EXPECT_EQ(drives->Items()->Strings(4), "/mnt/net SERVER:/EXPORT");
+    // A mount that cannot be entered leaves the list where it is.
+    dirs->SetDirectory(P("media"));
+    drives->SetItemIndex(1);
+    EXPECT_EQ(drives->Drive(), "/data");
+    EXPECT_EQ(dirs->Directory(), P("media"));
+    EXPECT_EQ(dirs->Drive(), "/");
+    // Choosing the root's row again moves nothing.
+    drives->SetItemIndex(0);
+    EXPECT_EQ(drives->Drive(), "/");
+    EXPECT_EQ(dirs->Directory(), P("media"));
+}
+
+TEST_F(FileCtl, TheDirectoryListShowsTheChainAndTheSubfoldersAndOpensRows)
+{
+    auto* dirs = View<TbsSkinDirectoryListBox>(0, 0, 300, 280);
+    auto* files = View<TbsSkinFileListBox>(0, 0, 100, 100);
+    auto* label = View<TbsSkinStdLabel>(0, 285, 100, 14);
+    label->SetAutoSize(false);
+    dirs->SetFileList(files);
+    dirs->SetDirLabel(label);
+    Pump();
+    dirs->SetDirectory(P("media"));
+    auto rows = [&] {
+        std::string s;
+        for (int i = 0; i < dirs->Items()->Count(); ++i)
+            s += (i == dirs->ItemIndex() ? "*" : "") + dirs->Items()->Strings(i) + "|";
+        return s;
+    };
+    const std::string top = "/|tmp|" + ExtractFileName(P()) + "|";
+    EXPECT_EQ(rows(), top + "*media|old.zip|sub|");
+    EXPECT_EQ(dirs->GetItemPath(0), "/");
+    EXPECT_EQ(dirs->GetItemPath(2), P());
+    EXPECT_EQ(dirs->GetItemPath(3), P("media"));
+    EXPECT_EQ(dirs->GetItemPath(5), P("media/sub"));
+    EXPECT_EQ(dirs->GetItemPath(9), "");
+    EXPECT_EQ(files->Directory(), P("media"));
+    EXPECT_TRUE(dirs->PreserveCase() && dirs->CaseSensitive());
+    EXPECT_EQ(dirs->Drive(), "/");
+    // The label shows the folder shortened to its width.
+    EXPECT_EQ(label->Caption(), ShortenPathToWidth(P("media"), label->Canvas(), label->Width()));
+    EXPECT_NE(label->Caption(), P("media"));
+    // Opening a subfolder row, an ancestor row; a path ending in a file name goes to the file's folder.
+    dirs->SetItemIndex(5);
+    dirs->OpenCurrent();
+    EXPECT_EQ(rows(), top + "media|*sub|deep|");
+    EXPECT_EQ(files->Directory(), P("media/sub"));
+    dirs->SetItemIndex(2);
+    char32_t enter = U'\r';
+    dirs->ListBoxKeyPress(enter);
+    EXPECT_EQ(rows(), "/|tmp|*" + ExtractFileName(P()) + "|home|media|odd|");
+    dirs->SetDirectory(P("media/sub/clip.mkv"));
+    EXPECT_EQ(dirs->Directory(), P("media/sub"));
+    dirs->SetDirectory("..");
+    EXPECT_EQ(dirs->Directory(), P("media"));
+    dirs->SetDirectory("/");
+    EXPECT_EQ(dirs->Items()->Strings(0), "/");
+    EXPECT_EQ(dirs->ItemIndex(), 0);
+    // A folder that cannot be entered raises and the list keeps its folder and rows.
+    dirs->SetDirectory(P("odd"));
+    const std::string before = rows();
+    TNoDacOverride noOverride;
+    try {
+        dirs->SetDirectory(P("odd/locked"));
+        ADD_FAILURE();
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Permission denied");
+    }
+    EXPECT_EQ(dirs->Directory(), P("odd"));
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_F(FileCtl, TheFileListBoxFollowsMasksKindsAndTypedPaths)
+{
+    auto* files = View<TbsSkinFileListBox>(0, 0, 300, 280);
+    auto* edit = View<TEdit>(0, 285, 200, 14);
+    Pump();
+    files->SetFileEdit(edit);
+    files->ChangeFolder(P("media"));
+    auto rows = [&] {
+        std::string s;
+        for (int i = 0; i < files->Items()->Count(); ++i)
+            s += (i == files->ItemIndex() ? "*" : "") + files->Items()->Strings(i) + "|";
+        return s;
+    };
+    EXPECT_EQ(rows(), "a.avi|B.MP4|x.aiff|x.zip|视频.mp4|" + FFShown + "|");
+    EXPECT_EQ(edit->Text(), "*.*");
+    files->SetFileType(bsftNormal | bsftDirectory);
+    EXPECT_EQ(rows(), "a.avi|B.MP4|x.aiff|x.zip|[..]|[.]|[old.zip]|[sub]|视频.mp4|" + FFShown + "|");
+    files->SetFileType(bsftNormal);
+    // A pattern becomes the mask; a name is selected; a name the mask hides becomes the mask.
+    files->ApplyFilePath("*.avi");
+    EXPECT_EQ(files->Mask(), "*.avi");
+    EXPECT_EQ(rows(), "a.avi|" + FFShown + "|");
+    files->ApplyFilePath(FFName);
+    EXPECT_EQ(files->FileName(), P("media/" + FFName));
+    EXPECT_EQ(edit->Text(), FFShown);
+    files->ApplyFilePath("x.zip");
+    EXPECT_EQ(files->Mask(), "x.zip");
+    EXPECT_EQ(rows(), "*x.zip|");
+    // A full path elsewhere moves the list.
+    files->SetMask("*.*");
+    files->ApplyFilePath(P("media/sub/clip.mkv"));
+    EXPECT_EQ(files->Directory(), P("media/sub"));
+    EXPECT_EQ(files->FileName(), P("media/sub/clip.mkv"));
+    // The same name first, then one that differs in letter case.
+    TTempFolder::WriteFile(P("media/sub/CLIP.mkv"), "");
+    files->UpdateFiles();
+    files->SelectName("CLIP.mkv");
+    EXPECT_EQ(files->SelectedName(), "CLIP.mkv");
+    files->SelectName("clip.MKV");
+    EXPECT_EQ(files->SelectedName(), "CLIP.mkv");
+    // A folder row's file name is its bracketed text in the folder.
+    files->SetFileType(bsftDirectory);
+    files->SelectName("[deep]");
+    EXPECT_EQ(files->FileName(), P("media/sub/[deep]"));
+    files->ApplyFilePath("[deep]");
+    EXPECT_EQ(files->Directory(), P("media/sub/deep"));
+    // A folder that cannot be read raises and the list keeps its folder and rows.
+    files->SetFileType(bsftNormal);
+    files->ChangeFolder(P("odd"));
+    const std::string before = rows();
+    TNoDacOverride noOverride;
+    EXPECT_THROW(files->ChangeFolder(P("odd/locked")), EInOutError);
+    EXPECT_THROW(files->ApplyFilePath(P("odd/locked/secret.txt")), EInOutError);
+    EXPECT_EQ(files->Directory(), P("odd"));
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_F(FileCtl, TheFilterComboHandsItsMasksToTheFileList)
+{
+    auto* filter = View<TbsSkinFilterComboBox>(0, 0, 300, 22);
+    auto* files = View<TbsSkinFileListBox>(0, 30, 300, 200);
+    filter->SetFileList(files);
+    Pump();
+    EXPECT_EQ(filter->Items()->Count(), 1);
+    EXPECT_EQ(filter->Items()->Strings(0), "All files (*.*)");
+    EXPECT_EQ(filter->Mask(), "*.*");
+    filter->SetFilter(TTempFolder::ReadFile(TEST_DATA_DIR "/shell/main_filter.txt"));
+    EXPECT_EQ(filter->Items()->Count(), 42);
+    EXPECT_EQ(filter->ItemIndex(), 0);
+    filter->SetItemIndex(41);
+    EXPECT_EQ(files->Mask(), "*.aif; *.aiff");
+    // No row selected: the last one is.
+    filter->SetFilter("A|*.a|B|*.b|dropped");
+    filter->SetItemIndex(-1);
+    EXPECT_EQ(filter->Mask(), "*.b");
+    EXPECT_EQ(filter->ItemIndex(), 1);
+    // The same text in another letter case changes nothing; no "|" gives no rows.
+    filter->SetFilter("a|*.A|b|*.B|DROPPED");
+    EXPECT_EQ(filter->Items()->Strings(0), "A");
+    filter->SetFilter("no bar");
+    EXPECT_EQ(filter->Items()->Count(), 0);
+    EXPECT_EQ(filter->Mask(), "*.*");
 }

@@ -2,11 +2,11 @@
 // descending, stable, with every key read before anything moves.
 #include <unistd.h>
 
-#include "ShellTestSupport.h"
+#include "ShellViewTestSupport.h"
 
 namespace {
 
-class ShellSort : public TShellFixture {
+class ShellSort : public TShellViewFixture {
 protected:
     // The entries of a folder as the list makes them, in the namespace's order.
     std::vector<TbsShellFolder*> Entries(TbsShellFolder* Root)
@@ -99,4 +99,37 @@ TEST_F(ShellSort, AnEntryGoneBeforeTheSortRaisesAndNothingMoves)
     EXPECT_EQ(f.front()->DisplayName(), "old.zip");
     FreeAll(f);
     TObject::Free(root);
+}
+
+TEST_F(ShellSort, HeaderClicksSortByTheirColumnUntilTheNextFill)
+{
+    auto* l = View<TbsSkinFileListView>(0, 0, 400, 300);
+    l->SetViewStyleProp(vsReport);
+    l->SetRoot(P("media"));
+    auto names = [&] {
+        std::string s;
+        for (int i = 0; i < l->Items()->Count(); ++i)
+            s += (s.empty() ? "" : " ") + l->Items()->Item(i)->Caption();
+        return s;
+    };
+    const std::string basic = names();
+    l->ColClick(l->Columns()->Items(1));
+    EXPECT_EQ(names(), "old.zip sub " + FFShown + " x.aiff a.avi x.zip 视频.mp4 B.MP4");
+    l->ColClick(l->Columns()->Items(1));
+    EXPECT_EQ(names(), "B.MP4 视频.mp4 x.zip a.avi x.aiff " + FFShown + " sub old.zip");
+    EXPECT_TRUE(l->SortDescending());
+    l->ColClick(l->Columns()->Items(0));
+    EXPECT_EQ(names(), basic);
+    EXPECT_FALSE(l->SortDescending());
+    // A fill brings the basic order back; the column is kept, so its next click sorts descending.
+    l->ColClick(l->Columns()->Items(3));
+    l->Refresh();
+    EXPECT_EQ(names(), basic);
+    l->ColClick(l->Columns()->Items(3));
+    EXPECT_EQ(names(), "视频.mp4 B.MP4 a.avi " + FFShown + " x.aiff x.zip sub old.zip");
+    // With fewer than four columns only the first one sorts.
+    l->SetRoot("rfMyComputer");
+    ASSERT_EQ(l->Columns()->Count(), 1);
+    l->ColClick(l->Columns()->Items(0));
+    EXPECT_EQ(l->SortColumn(), 0);
 }
