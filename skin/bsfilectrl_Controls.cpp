@@ -122,8 +122,9 @@ void DrawPicture(TCanvas* C, TBitmap* B, int X, int Y)
 {
     if (!B || B->Width() == 0)
         return;
-    const TColor key = B->Canvas()->Pixels(0, B->Height() - 1);
-    C->BrushCopy({X, Y, X + B->Width(), Y + B->Height()}, B, {0, 0, B->Width(), B->Height()}, key);
+    B->SetTransparentColor(B->Canvas()->Pixels(0, B->Height() - 1));
+    B->SetTransparent(true);
+    C->Draw(X, Y, B);
 }
 
 std::string CurrentFolder()
