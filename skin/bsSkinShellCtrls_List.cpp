@@ -2,7 +2,12 @@
 // search by a typed prefix, and the orders of the entries.
 #include "bsSkinShellCtrls.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
 
 #include "Controls.h"
@@ -145,9 +150,26 @@ void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortConte
         isVirtual = p.empty() || (p.size() == 1 && p[0] == "Computer");
     }
     const int column = Context.ByColumn ? Context.Column : 0;
+    // The entries of one folder are looked up in that folder; other entries by their whole path.
+    int dirFd = -1;
+    TbsShellFolder* parent = Folders[0]->Parent();
+    if (Context.ByColumn && column >= 1 && column <= 3 && parent && !isVirtual) {
+        bool siblings = true;
+        for (TbsShellFolder* f : Folders)
+            siblings &= f->Parent() == parent && f->RelativeID().size() == 1;
+        if (siblings)
+            dirFd = ::open(parent->FullObjectName().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    struct TFdGuard {
+        int Fd;
+        ~TFdGuard()
+        {
+            if (Fd >= 0)
+                ::close(Fd);
+        }
+    } fdGuard{dirFd};
     // Every key is read before anything moves.
     std::vector<TSortKey> keys(n);
-    TShellNamespace& ns = ShellNamespace();
     for (size_t i = 0; i < n; ++i) {
         TbsShellFolder* f = Folders[i];
         TSortKey& k = keys[i];
@@ -156,43 +178,51 @@ void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortConte
         if (!f->RelativeID().empty())
             k.Raw = &f->RelativeID().back();
         if (Context.ByColumn && column >= 1 && column <= 3) {
-            TShellFileDetails d;
-            int err = 0;
-            if (!ns.FileDetails(f->AbsoluteID(), d, nullptr, &err))
-                throw EInvalidPath(
-                    Format("Unable to retrieve folder details for \"%s\". Error code $%x", k.Name, err));
-            k.Size = d.Size;
-            k.Time = d.Time;
-            k.Ext = d.Ext;
-            // The modified text carries the time separator only when the item has a time.
-            k.HasTime = d.Time >= 0;
+            // One status query per entry: the size, the last write time (in the 2-second steps of the
+            // file list's dates) and the type; an entry that is gone raises before anything moves.
+            const std::string path = dirFd >= 0 ? *k.Raw : f->FullObjectName();
+            if (path.empty())
+                continue;   // a virtual item: no details, its basic place stands
+            const int at = dirFd >= 0 ? dirFd : AT_FDCWD;
+            struct stat lst {}, st {};
+            if (::fstatat(at, path.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+                const int err = errno;
+                throw EInvalidPath(Format("Unable to retrieve folder details for \"%s\". Error code $%x", k.Name, err));
+            }
+            if (!S_ISLNK(lst.st_mode) || ::fstatat(at, path.c_str(), &st, 0) != 0)
+                st = lst;
+            const bool dir = S_ISDIR(st.st_mode);
+            k.Size = dir ? -1 : int64_t(st.st_size);
+            k.Time = double(int64_t(st.st_mtime) & ~int64_t(1));
+            if (!dir && k.Raw)
+                k.Ext = ExtractFileExt(*k.Raw);
+            k.HasTime = true;
         }
     }
     auto compare = [&](size_t a, size_t b) {
         const TSortKey& A = keys[a];
         const TSortKey& B = keys[b];
-        int r = int(B.Folder) - int(A.Folder);
-        if (r == 0)
-            r = SiblingOrder(A, B, Folders[a], Folders[b], isVirtual);
+        // The basic order: folders first, then the namespace's order of names.
+        auto basic = [&] {
+            const int r = int(B.Folder) - int(A.Folder);
+            return r != 0 ? r : SiblingOrder(A, B, Folders[a], Folders[b], isVirtual);
+        };
         if (!Context.ByColumn)
-            return r;
+            return basic();
         const int kinds = A.Folder != B.Folder ? (A.Folder ? -1 : 1) : 0;
-        switch (column) {
-        case 0: r = kinds ? kinds : AnsiCompareText(A.Name, B.Name); break;
-        case 1:
-            if (A.HasTime)
-                r = kinds ? kinds : A.Folder ? r : Sign(A.Size - B.Size);
-            break;
-        case 2:
-            if (A.HasTime)
-                r = kinds ? kinds : AnsiCompareText(A.Ext, B.Ext);
-            break;
-        case 3:
-            if (A.HasTime)
-                r = kinds ? kinds : A.Time == B.Time ? 0 : A.Time > B.Time ? 1 : -1;
-            break;
-        default: break;
-        }
+        int r;
+        if (column == 0)
+            r = kinds ? kinds : AnsiCompareText(A.Name, B.Name);
+        else if (column > 3 || !A.HasTime)
+            r = basic();
+        else if (kinds)
+            r = kinds;
+        else if (column == 1)
+            r = A.Folder ? basic() : Sign(A.Size - B.Size);
+        else if (column == 2)
+            r = AnsiCompareText(A.Ext, B.Ext);
+        else
+            r = A.Time == B.Time ? 0 : A.Time > B.Time ? 1 : -1;
         return Context.Descending ? -r : r;
     };
     std::vector<size_t> order(n);
