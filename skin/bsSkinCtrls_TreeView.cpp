@@ -32,7 +32,7 @@ TRect NodeItemRect(HWND Tree, TTreeNode* Node, bool TextOnly)
 {
     TRect r;
     HTREEITEM item = Node->ItemId();
-    std::memcpy(&r, &item, sizeof item);
+    std::memcpy(static_cast<void*>(&r), &item, sizeof item);
     if (!SendMessage(Tree, TVM_GETITEMRECT, WPARAM(TextOnly ? TRUE : FALSE), LPARAM(&r)))
         return TRect{};
     return r;

@@ -101,6 +101,10 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
             FActiveControl = nullptr;
         if (AComponent == FFocusedControl)
             FFocusedControl = nullptr;
+        if (AComponent == FActiveMDIChild)
+            FActiveMDIChild = nullptr;
+        if (AComponent == FWindowMenu)
+            FWindowMenu = nullptr;
     }
 }
 
@@ -149,6 +153,15 @@ void TCustomForm::CreateParams(TCreateParams& Params)
     Params.WndParent = (Application && !Application->MainFormOnTaskBar()) ? Application->Handle() : 0;
     if (FParentWindow)
         Params.WndParent = FParentWindow;
+    // An MDI child lives inside its main form's client window.
+    if (TCustomForm* main = MDIParentForm()) {
+        main->HandleNeeded();
+        if (main->ClientHandle()) {
+            Params.Style = (Params.Style & ~DWORD(WS_POPUP)) | WS_CHILD | WS_CLIPSIBLINGS;
+            Params.ExStyle &= ~DWORD(WS_EX_TOPMOST);
+            Params.WndParent = main->ClientHandle();
+        }
+    }
 }
 
 void TCustomForm::SetIcon(TIcon* v)
@@ -168,6 +181,7 @@ void TCustomForm::UpdateIcon()
 void TCustomForm::CreateWnd()
 {
     TWinControl::CreateWnd();
+    CreateMDIWindows();
     UpdateIcon();
     if (FWindowState == wsMaximized)
         SetWindowLongPtr(FHandle, GWL_STYLE, GetWindowLongPtr(FHandle, GWL_STYLE));
@@ -306,6 +320,8 @@ void TCustomForm::Show()
     SetVisible(true);
     if (FHandle)
         SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (TCustomForm* main = MDIParentForm(); main && FHandle && GetParent(FHandle) == main->ClientHandle())
+        main->SetActiveMDIChild(this);
 }
 
 void TCustomForm::Hide() { SetVisible(false); }

@@ -11,6 +11,7 @@
 
 class TMainMenu;
 class TMenu;
+class TMenuItem;
 class TIcon;
 class THintWindow;
 
@@ -91,6 +92,24 @@ public:
     // Runs OnCreate (Application.CreateForm calls it once the form is built).
     void DoCreate();
 
+    // ---- MDI ----
+    // The model is small: an fsMDIForm main form has a client window, a plain child window over the
+    // client area the aligned controls leave; an fsMDIChild form under such a main form is a child window
+    // of it. The main form lists its children in creation order and keeps the one last activated (by a
+    // press inside it, its Show or Next), telling the old one WM_NCACTIVATE 0 and the new one 1. Nothing
+    // else of system MDI is done: the children's frames, arranging and menus are the caller's.
+    HWND ClientHandle() const { return FClientHandle; }
+    int MDIChildCount() const;
+    // EListError for an index outside 0..MDIChildCount-1.
+    TCustomForm* MDIChildren(int I) const;
+    TCustomForm* ActiveMDIChild() const { return FActiveMDIChild; }
+    // Activates the child after the active one (the first after the last).
+    void Next();
+    TMenuItem* WindowMenu() const { return FWindowMenu; }
+    void SetWindowMenu(TMenuItem* v);
+    // The MDI main form this form is a child of (null when it is none).
+    TCustomForm* MDIParentForm() const;
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnActivate;
@@ -132,6 +151,8 @@ protected:
     void CMDialogChar(TMessage& Message) override;
     virtual void WMActivate(TMessage& Message);
     virtual void WMClose(TMessage& Message);
+    void AlignControls(TControl* AControl, TRect& Rect) override;
+    void DestroyWnd() override;
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -151,6 +172,15 @@ protected:
     bool FPositioned = false;
     bool FCreated = false;
     std::unique_ptr<TControlCanvas> FCanvas;
+
+private:
+    std::vector<TCustomForm*> MDIChildList() const;
+    void SetActiveMDIChild(TCustomForm* Child);
+    void CreateMDIWindows();
+    HWND FClientHandle = 0;
+    TMenuItem* FWindowMenu = nullptr;
+    TCustomForm* FActiveMDIChild = nullptr;
+    THookToken FMDIPressHook = 0;
 };
 
 class TForm : public TCustomForm {
@@ -320,6 +350,8 @@ public:
     TColor HintColor() const { return FHintColor; }
     void SetHintColor(TColor v) { FHintColor = v; }
     void SetHintWindowClass(THintWindowFactory f);
+    // The factory in place (empty: the plain THintWindow).
+    const THintWindowFactory& HintWindowClass() const { return FHintFactory; }
     THintWindow* HintWindow() const { return FHintWindow; }
     void CancelHint();
     void ActivateHint(TPoint CursorPos);

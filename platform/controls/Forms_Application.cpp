@@ -128,6 +128,11 @@ void TApplication::Minimize()
 {
     if (!FMainForm || !FMainForm->HandleAllocated())
         return;
+    // The application's window hears of it first: a tray icon may take the main form into the tray.
+    TComponentGuard guard(FMainForm);
+    SendMessage(FHandle, WM_SIZE, SIZE_MINIMIZED, 0);
+    if (!guard.Alive() || !FMainForm->HandleAllocated())
+        return;
     FMinimizedHidden.clear();
     for (int i = 0; Screen && i < Screen->CustomFormCount(); ++i) {
         TCustomForm* f = Screen->CustomForms(i);
@@ -136,7 +141,8 @@ void TApplication::Minimize()
             ShowWindow(f->Handle(), SW_HIDE);
         }
     }
-    ShowWindow(FMainForm->Handle(), SW_MINIMIZE);
+    if (IsWindowVisible(FMainForm->Handle()))
+        ShowWindow(FMainForm->Handle(), SW_MINIMIZE);
     OnMinimize(this);
 }
 

@@ -3,15 +3,23 @@
 
 BOOL TTrayIconService::Notify(DWORD message, const NOTIFYICONDATA& data)
 {
+    BOOL result = Apply(message, data);
+    if (OnNotify)
+        OnNotify(message, data, result);
+    return result;
+}
+
+BOOL TTrayIconService::Apply(DWORD message, const NOTIFYICONDATA& data)
+{
     const auto key = std::make_pair(data.hWnd, data.uID);
     auto it = FIcons.find(key);
     switch (message) {
     case NIM_ADD:
         FIcons[key] = data;
-        return TRUE;
+        return FHost ? BOOL(FHost->Show(FIcons[key], true)) : TRUE;
     case NIM_MODIFY: {
         if (it == FIcons.end())
-            return TRUE;   // nothing to change
+            return FHost ? FALSE : TRUE;   // nothing to change
         NOTIFYICONDATA& d = it->second;
         if (data.uFlags & NIF_MESSAGE)
             d.uCallbackMessage = data.uCallbackMessage;
@@ -27,11 +35,18 @@ BOOL TTrayIconService::Notify(DWORD message, const NOTIFYICONDATA& data)
         }
         d.dwState = (d.dwState & ~data.dwStateMask) | (data.dwState & data.dwStateMask);
         d.uFlags |= data.uFlags;
-        return TRUE;
+        if (!FHost)
+            return TRUE;
+        // The host is told of this change alone for the balloon (a change without NIF_INFO keeps it).
+        NOTIFYICONDATA shown = d;
+        shown.uFlags = data.uFlags;
+        return FHost->Show(shown, false) ? TRUE : FALSE;
     }
     case NIM_DELETE:
         if (it != FIcons.end())
             FIcons.erase(it);
+        if (FHost)
+            FHost->Remove(data.hWnd, data.uID);
         return TRUE;
     default: return FALSE;
     }

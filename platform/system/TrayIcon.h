@@ -1,7 +1,8 @@
-// The notification-area icon: its state is kept and can be asked for, but nothing is shown and no
-// callback message is ever sent (the desktop offers no tray here).
+// The notification-area icons: their state is kept and can be asked for; where the display offers a
+// notification area, a host shows them there and sends their callback messages.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,17 +27,37 @@ struct NOTIFYICONDATA {
     DWORD dwInfoFlags = 0;
 };
 
+constexpr UINT NIIF_NONE = 0, NIIF_INFO = 1, NIIF_WARNING = 2, NIIF_ERROR = 3;
+constexpr UINT NIN_BALLOONUSERCLICK = 0x0400 + 5;
+
+// Shows icons in the display's notification area. Show gets the icon's whole state after an add (Added)
+// or a change and answers whether the icon is shown; Remove takes it away.
+class ITrayIconHost {
+public:
+    virtual ~ITrayIconHost() = default;
+    virtual bool Show(const NOTIFYICONDATA& data, bool Added) = 0;
+    virtual void Remove(HWND h, UINT id) = 0;
+};
+
 class TTrayIconService {
 public:
-    // Adds, changes (the fields uFlags names) or removes the icon of (hWnd, uID); TRUE (FALSE only for an
-    // unknown message).
+    // Adds, changes (the fields uFlags names) or removes the icon of (hWnd, uID); the state is kept in any
+    // case. Without a host the result is TRUE (FALSE only for an unknown message); with one, an add or a
+    // change answers whether the host shows the icon.
     BOOL Notify(DWORD message, const NOTIFYICONDATA& data);
     // The icon's state as last set; false when there is none.
     bool Query(HWND h, UINT id, NOTIFYICONDATA& data) const;
     int Count() const { return int(FIcons.size()); }
+    // The host (null: none); the caller keeps it alive while installed.
+    void SetHost(ITrayIconHost* host) { FHost = host; }
+    ITrayIconHost* Host() const { return FHost; }
+    // Told of every call with its result (tools log them); empty for none.
+    std::function<void(DWORD message, const NOTIFYICONDATA& data, BOOL result)> OnNotify;
 
 private:
+    BOOL Apply(DWORD message, const NOTIFYICONDATA& data);
     std::map<std::pair<HWND, UINT>, NOTIFYICONDATA> FIcons;
+    ITrayIconHost* FHost = nullptr;
 };
 
 // The program's one service.

@@ -45,6 +45,10 @@ struct TNativeWindowInfo {
     bool Modal = false;
     std::string Title;
     TRect Bounds;
+    // Made WS_EX_LAYERED: shown with per-pixel alpha where the display composites (its content then comes
+    // from PresentLayered alone); WS_EX_TRANSPARENT: the pointer passes through it.
+    bool Layered = false;
+    bool InputTransparent = false;
 };
 
 struct TMonitorDesc {
@@ -85,6 +89,11 @@ public:
 
     virtual std::vector<TMonitorDesc> Monitors() = 0;
     virtual bool LayeredWindowsAvailable() = 0;
+    // A top-level's constant opacity (0..255; -1 removes it), for a compositing display.
+    virtual void SetNativeOpacity(HWND, int) {}
+    // Shows the premultiplied 32-bit pixels as the whole content of a layered top-level; false where the
+    // window shows no per-pixel alpha.
+    virtual bool PresentLayered(HWND, const TSurface&) { return false; }
 
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string ClipboardText() = 0;

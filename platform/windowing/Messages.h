@@ -375,7 +375,7 @@ constexpr int IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CROSS 
               IDC_SIZEALL = 32646, IDC_NO = 32648, IDC_HAND = 32649, IDC_APPSTARTING = 32650, IDC_HELP = 32651;
 
 // ---- layered windows ----
-constexpr DWORD LWA_COLORKEY = 1, LWA_ALPHA = 2, ULW_ALPHA = 2;
+constexpr DWORD LWA_COLORKEY = 1, LWA_ALPHA = 2, ULW_COLORKEY = 1, ULW_ALPHA = 2;
 
 // The conventional name of a message number ("WM_PAINT"), or its number in hexadecimal ("0xB123").
 std::string MessageName(UINT msg);

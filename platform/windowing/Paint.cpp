@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CoreGlue.h"
+#include "GdiInternal.h"
 #include "TextEngine.h"
 
 namespace {
@@ -679,22 +680,66 @@ bool IsLayeredWindowsAvailable()
     return s.Backend && s.Backend->LayeredWindowsAvailable();
 }
 
-BOOL SetLayeredWindowAttributes(HWND h, COLORREF, BYTE alpha, DWORD)
+BOOL SetLayeredWindowAttributes(HWND h, COLORREF, BYTE alpha, DWORD flags)
 {
     TWindowPtr w = FindWindowObj(h);
     if (!w || !(w->ExStyle & WS_EX_LAYERED) || !IsLayeredWindowsAvailable())
         return FALSE;
+    // A colour key would need a shape per colour: not offered.
+    if (flags & LWA_COLORKEY)
+        return FALSE;
+    if (!(flags & LWA_ALPHA))
+        return TRUE;
     w->ExtraForWrite().LayeredAlpha = alpha;
+    if (!w->IsChild())
+        WinState().Backend->SetNativeOpacity(h, alpha);
     return TRUE;
 }
 
-BOOL UpdateLayeredWindow(HWND h, HDC, const TPoint*, const TSize*, HDC, const TPoint*, COLORREF,
-                         const BLENDFUNCTION*, DWORD)
+BOOL UpdateLayeredWindow(HWND h, HDC, const TPoint* pos, const TSize* size, HDC src, const TPoint* srcPos,
+                         COLORREF, const BLENDFUNCTION* blend, DWORD flags)
 {
     TWindowPtr w = FindWindowObj(h);
-    if (!w || !(w->ExStyle & WS_EX_LAYERED) || !IsLayeredWindowsAvailable())
+    if (!w || w->IsChild() || !(w->ExStyle & WS_EX_LAYERED) || !IsLayeredWindowsAvailable())
         return FALSE;
-    return FALSE;
+    if (flags & ULW_COLORKEY)
+        return FALSE;
+    if (pos || size) {
+        UINT swp = SWP_NOZORDER | SWP_NOACTIVATE | (pos ? 0 : SWP_NOMOVE) | (size ? 0 : SWP_NOSIZE);
+        SetWindowPos(h, 0, pos ? pos->X : 0, pos ? pos->Y : 0, size ? size->cx : 0, size ? size->cy : 0, swp);
+    }
+    if (!src)
+        return TRUE;
+    std::shared_ptr<TDC> dc = LookupDC(src);
+    TSurface* from = dc ? dc->Target() : nullptr;
+    if (!from || from->BitCount() != 32)
+        return FALSE;
+    TRect r;
+    GetWindowRect(h, &r);
+    const int width = r.Width(), height = r.Height();
+    if (width <= 0 || height <= 0)
+        return TRUE;
+    // The source's premultiplied pixels from srcPos, scaled by the constant alpha; outside it, nothing.
+    TSurfacePtr image = TSurface::Create(width, height, 32, true);
+    const int sx = srcPos ? srcPos->X : 0, sy = srcPos ? srcPos->Y : 0;
+    const unsigned k = blend ? blend->SourceConstantAlpha : 255;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* d = image->ScanLine(y);
+        std::memset(d, 0, size_t(width) * 4);
+        const int fy = sy + y;
+        if (fy < 0 || fy >= from->Height())
+            continue;
+        const uint8_t* line = from->ScanLine(fy);
+        for (int x = 0; x < width; ++x) {
+            const int fx = sx + x;
+            if (fx < 0 || fx >= from->Width())
+                continue;
+            const uint8_t* p = line + fx * 4;
+            for (int c = 0; c < 4; ++c)
+                d[x * 4 + c] = uint8_t(k == 255 ? p[c] : (p[c] * k + 127) / 255);
+        }
+    }
+    return WinState().Backend->PresentLayered(h, *image) ? TRUE : FALSE;
 }
 
 int DrawTextUtf8(HDC dc, const std::string& text, TRect rect, UINT flags)

@@ -116,9 +116,15 @@ TNativeWindowInfo NativeInfo(const TWindow& w)
     // Popups are the captionless WS_POPUP windows that are not forms (menus, drop-downs, hints): a form
     // without a border is still a window the user works in.
     const bool form = w.Control && w.Control->InheritsFrom("TCustomForm");
-    info.Kind = (w.ExStyle & WS_EX_TOOLWINDOW) ? TNativeKind::nkTool
-              : ((w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form) ? TNativeKind::nkPopup
-                                                                            : TNativeKind::nkNormal;
+    const bool popup = (w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form;
+    info.Layered = (w.ExStyle & WS_EX_LAYERED) != 0;
+    info.InputTransparent = (w.ExStyle & WS_EX_TRANSPARENT) != 0;
+    // A layered popup (a glow or shadow beside another window) is a popup even as a tool window: it is
+    // never focused nor managed.
+    info.Kind = (popup && info.Layered)              ? TNativeKind::nkPopup
+              : (w.ExStyle & WS_EX_TOOLWINDOW) ? TNativeKind::nkTool
+              : popup                          ? TNativeKind::nkPopup
+                                               : TNativeKind::nkNormal;
     info.Modal = (w.ExStyle & WS_EX_DLGMODALFRAME) != 0;
     info.Owner = w.Owner;
     info.Topmost = IsTopmost(w);
@@ -546,9 +552,17 @@ intptr_t SetWindowLongPtr(HWND h, int index, intptr_t value)
     case GWL_STYLE:
         w->Style = (w->Style & ProtectedStyles) | (DWORD(value) & ~ProtectedStyles);
         break;
-    case GWL_EXSTYLE:
+    case GWL_EXSTYLE: {
+        const bool wasLayered = (w->ExStyle & WS_EX_LAYERED) != 0;
         w->ExStyle = (w->ExStyle & WS_EX_TOPMOST) | (DWORD(value) & ~DWORD(WS_EX_TOPMOST));
+        // Leaving the layered style drops a constant opacity the window was shown with.
+        if (wasLayered && !(w->ExStyle & WS_EX_LAYERED) && !w->IsChild()) {
+            w->ExtraForWrite().LayeredAlpha = 255;
+            if (TWinState& s = WinState(); s.Backend)
+                s.Backend->SetNativeOpacity(h, -1);
+        }
         break;
+    }
     case GWLP_USERDATA: w->ExtraForWrite().UserData = value; break;
     case GWLP_ID: w->ExtraForWrite().Id = value; break;
     case GWLP_HWNDPARENT:

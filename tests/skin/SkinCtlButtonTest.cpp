@@ -211,6 +211,32 @@ TEST_F(SkinCtlButton, TheTransitionMovesInFifthsAndStops)
     EXPECT_EQ(Face(b), ActiveRgb);
 }
 
+TEST_F(SkinCtlButton, AReleaseWithoutAPressNeitherClicksNorChecks)
+{
+    TbsSkinButton* b = Button();
+    auto* s = Make<TbsSkinSpeedButton>(Form, Rect(60, 10, 100, 30));
+    s->SetSkinData(Skin->SD);
+    b->SetCheckedMode(true);
+    s->SetCheckedMode(true);
+    int clicks = 0;
+    b->OnClick = s->OnClick = TNotifyEvent::FromCallable([&](TObject*) { ++clicks; });
+    // The pointer over each, a release arrives that no press began (pressed elsewhere, say).
+    for (TControl* c : {static_cast<TControl*>(b), static_cast<TControl*>(s)}) {
+        MoveTo(c, 5, 5);
+        c->Perform(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        Pump();
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(b->Down());
+    EXPECT_FALSE(s->Down());
+    // A real click checks at the press.
+    Click(b, 5, 5);
+    Click(s, 5, 5);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(b->Down());
+    EXPECT_TRUE(s->Down());
+}
+
 TEST_F(SkinCtlButton, FrameAnimationsPlayForwardAndBackAndNeedFramesAndAnInterval)
 {
     // Four 40 x 20 frames side by side, each in its own colour.

@@ -280,6 +280,26 @@ std::string TX11Driver::AtomName(long atom)
 
 int TX11Driver::Depth() { return DefaultDepth(FDisplay, DefaultScreen(FDisplay)); }
 
+int TX11Driver::WindowDepth(unsigned long w)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(FDisplay, w, &a) ? a.depth : 0;
+}
+
+std::vector<uint32_t> TX11Driver::RawPixels(unsigned long w, int x, int y, int width, int height)
+{
+    std::vector<uint32_t> out;
+    XImage* img = XGetImage(FDisplay, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!img)
+        return out;
+    out.reserve(size_t(width) * size_t(height));
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            out.push_back(uint32_t(XGetPixel(img, i, j)));
+    XDestroyImage(img);
+    return out;
+}
+
 std::vector<uint32_t> TX11Driver::Pixels(unsigned long w, int x, int y, int width, int height)
 {
     std::vector<uint32_t> out;

@@ -56,7 +56,11 @@ public:
     std::string AtomName(long atom);
     // Pixels of a rectangle of the window (or of the root with w 0) as 0xRRGGBB, whatever the visual.
     std::vector<uint32_t> Pixels(unsigned long w, int x, int y, int width, int height);
+    // The pixel values as the window's visual holds them (0xAARRGGBB on a 32-bit TrueColor window).
+    std::vector<uint32_t> RawPixels(unsigned long w, int x, int y, int width, int height);
     int Depth();
+    // The depth of a window (0 when it is gone).
+    int WindowDepth(unsigned long w);
 
     // ---- drawing ----
     // Eight vertical bars of BarColours over width x height.

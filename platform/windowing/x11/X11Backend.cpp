@@ -2,6 +2,8 @@
 // window creation with the properties window managers read, showing, iconifying, stacking, focus, the
 // pointer, cursors, monitors, key state and the beep.
 #include "X11Backend.h"
+#include "X11Tray.h"
+#include "TrayIcon.h"
 #include "X11Platform.h"
 
 #include <X11/Xatom.h>
@@ -172,6 +174,9 @@ TX11Backend::~TX11Backend()
 {
     if (Running == this)
         Running = nullptr;
+    if (TrayIcons().Host() == FTray.get())
+        TrayIcons().SetHost(nullptr);
+    FTray.reset();
     for (auto& [surface, image] : FImages)
         image->Owner = nullptr;
     FImages.clear();
@@ -188,6 +193,10 @@ TX11Backend::~TX11Backend()
         XFreeCursor(FDisplay, cursor);
     if (FGc)
         XFreeGC(FDisplay, FGc);
+    if (FArgbGc)
+        XFreeGC(FDisplay, FArgbGc);
+    if (FArgbColormap)
+        XFreeColormap(FDisplay, FArgbColormap);
     XCloseDisplay(FDisplay);
 }
 
@@ -255,6 +264,9 @@ void TX11Backend::Start()
     gv.graphics_exposures = False;
     FGc = XCreateGC(FDisplay, FHelper, GCGraphicsExposures, &gv);
     CheckWindowManager();
+    StartLayered();
+    FTray = MakeX11Tray(*this);
+    TrayIcons().SetHost(FTray.get());
     OpenInputMethod(false);
     XFlush(FDisplay);
 }
@@ -382,8 +394,12 @@ bool TX11Backend::EnsureCreated(TX11Window& w)
         w.EventMask |= FocusChangeMask | KeyPressMask | KeyReleaseMask;
     a.event_mask = w.EventMask;
     const TRect& b = w.Bounds;
-    w.Id = XCreateWindow(FDisplay, FRoot, b.Left, b.Top, unsigned(b.Width()), unsigned(b.Height()), 0, FDepth,
-                         InputOutput, FVisual,
+    // A layered window shows per-pixel alpha through the 32-bit visual while a compositor runs.
+    w.Argb = w.Info.Layered && LayeredWindowsAvailable();
+    if (w.Argb)
+        a.colormap = FArgbColormap;
+    w.Id = XCreateWindow(FDisplay, FRoot, b.Left, b.Top, unsigned(b.Width()), unsigned(b.Height()), 0,
+                         w.Argb ? 32 : FDepth, InputOutput, w.Argb ? FArgbVisual : FVisual,
                          CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWOverrideRedirect | CWEventMask,
                          &a);
     if (!w.Id)
@@ -391,7 +407,9 @@ bool TX11Backend::EnsureCreated(TX11Window& w)
     FByX[w.Id] = &w;
     w.Server = w.Bounds;
     SetWindowProperties(w);
-    if (w.Shape)
+    if (w.Opacity >= 0)
+        ApplyOpacity(w);
+    if (w.Shape || w.Info.InputTransparent)
         ApplyShape(w);
     if (FCursorShape != IDC_ARROW)
         SetCursorShape(FCursorShape);

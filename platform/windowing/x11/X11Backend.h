@@ -24,6 +24,7 @@
 
 struct TIconData;
 class TX11Backend;
+class ITrayIconHost;
 
 // One shared-memory image: the back buffer of a top-level (direct visuals) or the staging image that
 // other visuals convert into. Freed when its last user lets go.
@@ -55,6 +56,10 @@ struct TX11Window {
     // Conversion for visuals other than 32-bit TrueColor: an image in the server's format.
     std::shared_ptr<TShmImage> Staging;
     XImage* PlainStaging = nullptr;
+    // A layered window with the 32-bit visual: its content is the premultiplied image it was last given.
+    bool Argb = false;
+    TSurfacePtr LayeredImage;
+    int Opacity = -1;               // _NET_WM_WINDOW_OPACITY as alpha (-1: none)
     bool IsPopup() const { return Info.Kind == TNativeKind::nkPopup; }
 };
 
@@ -110,7 +115,10 @@ public:
     TPoint PointerPos() override;
     void SetPointerPos(TPoint p) override;
     std::vector<TMonitorDesc> Monitors() override;
-    bool LayeredWindowsAvailable() override { return false; }
+    // Available while a compositing manager owns _NET_WM_CM_S<screen> and a 32-bit TrueColor visual exists.
+    bool LayeredWindowsAvailable() override { return FCompositing && FArgbVisual; }
+    void SetNativeOpacity(HWND h, int alpha) override;
+    bool PresentLayered(HWND h, const TSurface& pixels) override;
     void SetClipboardText(const std::string& text) override;
     std::string ClipboardText() override;
     void SetPrimarySelectionText(const std::string& text) override;
@@ -136,6 +144,17 @@ public:
     // Called by a shared image when its last user lets go.
     void ReleaseImage(TShmImage* image);
 
+    // The backend's extensions (the notification area) see every event first; a filter that returns true
+    // has consumed it. Filters are called on the UI thread while events are read.
+    using TEventFilter = std::function<bool(XEvent& event)>;
+    int AddEventFilter(TEventFilter filter);
+    void RemoveEventFilter(int id);
+    int ScreenNumber() const { return FScreen; }
+    Window XRoot() const { return FRoot; }
+    Time LastEventTime() const { return LastTime(); }
+    // The window system's top-level under an X window of the program (0: none).
+    HWND HandleOf(Window id) { TX11Window* w = FindByX(id); return w ? w->Handle : 0; }
+
 private:
     friend struct TX11EventReader;
     // Atoms, interned in one round trip.
@@ -156,6 +175,12 @@ private:
     void SetStateProperty(TX11Window& w);
     void SetIconProperty(TX11Window& w);
     void ApplyShape(TX11Window& w);
+    // Layered windows (X11Layered.cpp): the compositor's selection, the 32-bit visual, opacity and pixels.
+    void StartLayered();
+    void CheckCompositor();
+    bool HandleLayeredEvent(const XEvent& ev);
+    void ApplyOpacity(TX11Window& w);
+    void PutLayered(TX11Window& w);
     void SendNetState(TX11Window& w, bool add, Atom state);
     void RestackAll();
     void CheckWindowManager();
@@ -232,6 +257,17 @@ private:
     bool FDisplayChanged = false;
     std::map<uintptr_t, bool> FHostExposed;
     uint8_t FKeysDown[256] = {};
+    // Layered windows.
+    Visual* FArgbVisual = nullptr;
+    Colormap FArgbColormap = 0;
+    GC FArgbGc = nullptr;
+    Atom FCmSelection = None, FManager = None, FOpacity = None;
+    Window FCmOwner = 0;
+    bool FCompositing = false;
+    std::vector<std::pair<int, TEventFilter>> FEventFilters;
+    int FNextFilter = 1;
+    // The notification area (X11Tray.cpp), installed as the tray service's host.
+    std::unique_ptr<ITrayIconHost> FTray;
 };
 
 // Traps the errors of the requests made while it is open (an attach refused, a window gone meanwhile)

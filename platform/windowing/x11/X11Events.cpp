@@ -187,6 +187,15 @@ void TX11Backend::HandleEvent(XEvent& ev, std::vector<TRawEvent>& out)
         return;
     if (ev.type == FShmCompletion && FShmCompletion)
         return;   // a completion nobody waits for any more
+    if (HandleLayeredEvent(ev))
+        return;
+    if (!FEventFilters.empty()) {
+        // A filter may add or remove filters.
+        const auto filters = FEventFilters;
+        for (const auto& f : filters)
+            if (f.second(ev))
+                return;
+    }
     if (FHasRandr && (ev.type == FRandrEventBase + RRScreenChangeNotify || ev.type == FRandrEventBase + RRNotify)) {
         XRRUpdateConfiguration(&ev);
         FDisplayChanged = true;
@@ -256,6 +265,11 @@ void TX11Backend::HandleEvent(XEvent& ev, std::vector<TRawEvent>& out)
         return;
     }
     case Expose: {
+        if (TX11Window* w = FindByX(ev.xexpose.window); w && w->Argb) {
+            if (ev.xexpose.count == 0)
+                PutLayered(*w);
+            return;
+        }
         if (TX11Window* w = FindByX(ev.xexpose.window)) {
             TRawEvent e;
             e.Kind = TRawKind::rkExpose;

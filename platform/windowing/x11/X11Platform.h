@@ -17,3 +17,6 @@ struct _XDisplay* X11Display();
 unsigned long X11WindowOf(HWND h);
 const char* X11PresentMethod();
 bool X11HasWindowManager();
+
+// The X window that shows the tray icon (h, id) in the notification area (0: none), for tests and tools.
+unsigned long X11TrayIconWindow(HWND h, UINT id);

@@ -260,8 +260,9 @@ int64_t TX11Backend::Coalesce(const TRegion& region, int width, int height)
 void TX11Backend::Present(HWND h, const TSurface& surface, const TRegion& dirty)
 {
     TX11Window* w = Find(h);
-    // An unmapped window shows nothing; its Expose brings the pixels when it is mapped.
-    if (!w || !w->Id || !w->Mapped || dirty.IsEmpty())
+    // An unmapped window shows nothing; its Expose brings the pixels when it is mapped. A layered window
+    // with alpha shows only the image it was given.
+    if (!w || !w->Id || !w->Mapped || dirty.IsEmpty() || w->Argb)
         return;
     const int64_t pixels = Coalesce(dirty, surface.Width(), surface.Height());
     std::vector<TRect>& rects = FRects;
@@ -372,9 +373,13 @@ void TX11Backend::ApplyShape(TX11Window& w)
 {
     if (!FHasShape || !w.Id)
         return;
+    // A window the pointer passes through has an empty input shape.
+    const bool noInput = w.Info.InputTransparent && FHasInputShape;
+    if (noInput)
+        XShapeCombineRectangles(FDisplay, w.Id, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
     if (!w.Shape) {
         XShapeCombineMask(FDisplay, w.Id, ShapeBounding, 0, 0, None, ShapeSet);
-        if (FHasInputShape)
+        if (FHasInputShape && !noInput)
             XShapeCombineMask(FDisplay, w.Id, ShapeInput, 0, 0, None, ShapeSet);
         return;
     }
@@ -390,7 +395,7 @@ void TX11Backend::ApplyShape(TX11Window& w)
             rects.push_back(XRectangle{short(x), short(y), (unsigned short)(r - x), (unsigned short)(b - y)});
     }
     XShapeCombineRectangles(FDisplay, w.Id, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
-    if (FHasInputShape)
+    if (FHasInputShape && !noInput)
         XShapeCombineRectangles(FDisplay, w.Id, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet,
                                 YXBanded);
 }

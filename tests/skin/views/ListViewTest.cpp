@@ -225,8 +225,9 @@ TEST_F(SkinListView, PressingADividerDrawsNoSectionPressedAndAClickPressesItsSec
     EXPECT_TRUE(LV->DividerDown());
     EXPECT_FALSE(LV->HeaderDown());
     for (int i = 0; i < 7; ++i) {
-        if (HeaderSection(i).Width() > 4)
+        if (HeaderSection(i).Width() > 4) {
             EXPECT_EQ(HeaderPixel(HeaderSection(i).Left + 2, 2), viewprobe::ToolFace) << i;
+        }
     }
     H().MouseMove(HeaderPoint(divider + 20, 8));
     H().MouseUp(mbiLeft, HeaderPoint(divider + 20, 8));

@@ -1,0 +1,163 @@
+// The forms' small MDI model: the main form's client window, its children inside it in creation order, the
+// active child (press, Show, Next) with its WM_NCACTIVATE pair, the window menu reference, and the
+// application's minimize telling its window first.
+#include "CtlTestSupport.h"
+
+#include "Exceptions.h"
+#include "ExtCtrls.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+
+namespace {
+
+class CtlMDI : public TCtlFixture {
+protected:
+    void SetUp() override
+    {
+        TCtlFixture::SetUp();
+        Application->CreateForm(Main);
+        Main->SetFormStyle(fsMDIForm);
+        Main->SetBorderStyle(bsNone);
+        Main->SetBounds(0, 0, 600, 400);
+        Main->Show();
+        Pump();
+    }
+    TForm* Child(const std::string& name, TRect r)
+    {
+        auto* f = new TForm(Application);
+        f->SetName(name);
+        f->SetFormStyle(fsMDIChild);
+        f->SetBorderStyle(bsNone);
+        f->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+        f->Show();
+        Pump();
+        return f;
+    }
+    TForm* Main = nullptr;
+};
+
+} // namespace
+
+TEST_F(CtlMDI, ChildrenLiveInTheClientWindowInCreationOrder)
+{
+    auto* top = new TPanel(Main);
+    top->SetParent(Main);
+    top->SetAlign(alTop);
+    top->SetHeight(30);
+    Pump();
+    const HWND client = Main->ClientHandle();
+    ASSERT_NE(client, HWND(0));
+    EXPECT_EQ(GetParent(client), Main->Handle());
+    TRect r;
+    GetWindowRect(client, &r);
+    EXPECT_EQ(r, (TRect{0, 30, 600, 400}));
+    TForm* a = Child("A", TRect{10, 10, 110, 90});
+    TForm* b = Child("B", TRect{50, 40, 150, 120});
+    EXPECT_EQ(GetParent(a->Handle()), client);
+    EXPECT_TRUE(GetWindowLongPtr(a->Handle(), GWL_STYLE) & WS_CHILD);
+    // Child coordinates are the client window's.
+    GetWindowRect(b->Handle(), &r);
+    EXPECT_EQ(r, (TRect{50, 70, 150, 150}));
+    ASSERT_EQ(Main->MDIChildCount(), 2);
+    EXPECT_EQ(Main->MDIChildren(0), a);
+    EXPECT_EQ(Main->MDIChildren(1), b);
+    EXPECT_THROW(Main->MDIChildren(2), EListError);
+    EXPECT_THROW(Main->MDIChildren(-1), EListError);
+    // A normal form stays a top-level and no child.
+    auto* plain = new TForm(Application);
+    plain->Show();
+    EXPECT_FALSE(GetWindowLongPtr(plain->Handle(), GWL_STYLE) & WS_CHILD);
+    EXPECT_EQ(Main->MDIChildCount(), 2);
+    b->Free();
+    EXPECT_EQ(Main->MDIChildCount(), 1);
+    // A form that is not the MDI main form has neither a client window nor children.
+    EXPECT_EQ(plain->ClientHandle(), HWND(0));
+    EXPECT_EQ(plain->MDIChildCount(), 0);
+}
+
+TEST_F(CtlMDI, TheActiveChildFollowsShowPressAndNext)
+{
+    TForm* a = Child("A", TRect{0, 0, 100, 80});
+    TForm* b = Child("B", TRect{200, 0, 300, 80});
+    TForm* c = Child("C", TRect{400, 0, 500, 80});
+    EXPECT_EQ(Main->ActiveMDIChild(), c);
+    TTracer t;
+    for (TForm* f : {a, b, c})
+        t.Watch(f->Handle(), f->Name(), {WM_NCACTIVATE});
+    // A press in a child's control activates the child; the old one hears 0 first, the new one 1.
+    auto* edit = new TEdit(a);
+    edit->SetParent(a);
+    edit->SetBounds(5, 5, 60, 20);
+    Pump();
+    H().Click(TPoint{10, 10});
+    Pump();
+    EXPECT_EQ(Main->ActiveMDIChild(), a);
+    ASSERT_EQ(t.Entries.size(), 2u);
+    EXPECT_EQ(t.Entries[0].Window, "C");
+    EXPECT_EQ(t.Entries[0].W, 0u);
+    EXPECT_EQ(t.Entries[1].Window, "A");
+    EXPECT_EQ(t.Entries[1].W, 1u);
+    // A press on the child itself, and again on the active one (nothing new is told).
+    H().Click(TPoint{250, 50});
+    Pump();
+    EXPECT_EQ(Main->ActiveMDIChild(), b);
+    t.Clear();
+    H().Click(TPoint{250, 50});
+    Pump();
+    EXPECT_TRUE(t.Entries.empty());
+    // Next goes round in creation order.
+    Main->Next();
+    EXPECT_EQ(Main->ActiveMDIChild(), c);
+    Main->Next();
+    EXPECT_EQ(Main->ActiveMDIChild(), a);
+    // Show activates; a freed active child leaves none.
+    c->Show();
+    EXPECT_EQ(Main->ActiveMDIChild(), c);
+    c->Free();
+    EXPECT_EQ(Main->ActiveMDIChild(), nullptr);
+    Main->Next();
+    EXPECT_EQ(Main->ActiveMDIChild(), a);
+}
+
+TEST_F(CtlMDI, TheWindowMenuIsAReferenceAndNoMainFormMeansNoChild)
+{
+    auto* menu = new TMainMenu(Main);
+    auto* item = new TMenuItem(menu);
+    Main->SetWindowMenu(item);
+    EXPECT_EQ(Main->WindowMenu(), item);
+    item->Free();
+    EXPECT_EQ(Main->WindowMenu(), nullptr);
+    // Without an MDI main form an fsMDIChild form is a plain top-level.
+    Main->SetFormStyle(fsNormal);
+    auto* f = new TForm(Application);
+    f->SetFormStyle(fsMDIChild);
+    f->Show();
+    EXPECT_FALSE(GetWindowLongPtr(f->Handle(), GWL_STYLE) & WS_CHILD);
+    EXPECT_EQ(f->MDIParentForm(), nullptr);
+}
+
+TEST_F(CtlMDI, MinimizeTellsTheApplicationWindowFirst)
+{
+    Main->SetFormStyle(fsNormal);
+    std::vector<std::string> seen;
+    bool hideOnMinimize = false;
+    THookToken hook = PushWindowHook(Application->Handle(), [&](TMessage& m, const TWindowHookNext& next) {
+        if (m.Msg == WM_SIZE && m.WParam == SIZE_MINIMIZED) {
+            seen.push_back(IsIconic(Main->Handle()) ? "iconic" : "normal");
+            if (hideOnMinimize)
+                Main->Hide();
+        }
+        next(m);
+    });
+    Application->Minimize();
+    ASSERT_EQ(seen, (std::vector<std::string>{"normal"}));
+    EXPECT_TRUE(IsIconic(Main->Handle()));
+    Application->Restore();
+    Pump();
+    // A listener that hides the main form (into a tray) keeps it from being iconified.
+    hideOnMinimize = true;
+    Application->Minimize();
+    EXPECT_FALSE(IsIconic(Main->Handle()));
+    EXPECT_FALSE(IsWindowVisible(Main->Handle()));
+    RemoveWindowHook(hook);
+}
