@@ -134,11 +134,23 @@ void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vec
     if (d0 >= d1)
         return;
     map.resize(size_t(d1 - d0));
+    // StretchMap(i) = i * |sw| / |w|, stepped along the axis without a division per pixel.
+    const int64_t asw = sw < 0 ? -int64_t(sw) : sw;
+    const int64_t step = aw > 0 ? asw / aw : 0, stepRest = aw > 0 ? asw % aw : 0;
+    const int first = int(d0 - left);
+    int64_t q = aw > 0 ? (int64_t(first) * asw) / aw : 0, r = aw > 0 ? (int64_t(first) * asw) % aw : 0;
     for (int d = d0; d < d1; ++d) {
-        int i = int(d - left);
-        int j = StretchMap(mirror ? aw - 1 - i : i, w, sw);
+        // q = (i * |sw|) / |w| for i = d - left.
+        const int i = d - int(left);
+        const int64_t j = mirror ? StretchMap(aw - 1 - i, w, sw) : q;
         int64_t s = sLeft + j;
         map[size_t(d - d0)] = (s >= 0 && s < srcSize) ? int(s) : -1;
+        q += step;
+        r += stepRest;
+        if (r >= aw) {
+            r -= aw;
+            ++q;
+        }
     }
 }
 
