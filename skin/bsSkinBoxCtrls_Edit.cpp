@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "Menus.h"
 #include "SysUtils.h"
 #include "bsSkinBoxCtrls.h"
+#include "bsSkinForm.h"
+#include "bsSkinMenus.h"
 
 namespace {
 
@@ -210,8 +213,16 @@ void TbsCustomEdit::WMContextMenu(TMessage& Message)
         TCustomMaskEdit::WMContextMenu(Message);
         return;
     }
+    TPoint p = LParamToPoint(Message.LParam);
+    // From the keyboard the menu opens at the edit's centre.
+    if (p.X < 0 || p.Y < 0) {
+        p = ClientToScreen(TPoint{0, 0});
+        p.X += Width() / 2;
+        p.Y += Height() / 2;
+    }
     CreateSysPopupMenu();
     Message.Result = 1;
+    FSysPopupMenu->Popup2(this, p.X, p.Y);
 }
 
 void TbsCustomEdit::Dispatch(TMessage& Message)
@@ -301,8 +312,20 @@ void TbsCustomEdit::Dispatch(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // The built-in context menu
 
+namespace {
+
+// The resource strings of the skin of the first skin form component on Control's form, or none.
+TbsResourceStrData* FormResourceStrings(TControl* Control)
+{
+    TbsSkinForm* f = GetSkinFormComponent(GetParentForm(Control));
+    return f && f->SkinData() ? f->SkinData()->ResourceStrData() : nullptr;
+}
+
+}   // namespace
+
 std::vector<TbsCustomEdit::TSysMenuRow> TbsCustomEdit::SysMenuRows()
 {
+    TbsResourceStrData* strings = FormResourceStrings(this);
     const int length = GetTextLen(), start = SelStart(), selected = SelLength();
     const bool any = selected > 0, writable = !FReadOnly;
     std::vector<TSysMenuRow> rows;
@@ -317,7 +340,10 @@ std::vector<TbsCustomEdit::TSysMenuRow> TbsCustomEdit::SysMenuRows()
         case TSysCmd::Paste: enabled = writable && !GetClipboardText().empty(); break;
         case TSysCmd::SelectAll: enabled = !(start == 0 && selected == length); break;
         }
-        rows.push_back(TSysMenuRow{r.Text, enabled});
+        // A list without the key (or with an empty text for it) keeps the built-in text: a row without a
+        // caption could not be told apart from the others.
+        std::string text = strings && *r.Key ? strings->GetResStr(r.Key) : std::string();
+        rows.push_back(TSysMenuRow{text.empty() ? std::string(r.Text) : text, enabled});
     }
     return rows;
 }
@@ -338,14 +364,41 @@ void TbsCustomEdit::RunSysMenuCommand(int Index)
     }
 }
 
-void TbsCustomEdit::CreateSysPopupMenu() {}
+void TbsCustomEdit::CreateSysPopupMenu()
+{
+    ReleaseSysPopupMenu();
+    FSysPopupMenu = new TbsSkinPopupMenu(this);
+    TCustomForm* form = GetParentForm();
+    if (form && form->FormStyle() == fsMDIChild && Application)
+        form = Application->MainForm();
+    FSysPopupMenu->SetComponentForm(form);
+    const std::vector<TSysMenuRow> rows = SysMenuRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* item = new TMenuItem(FSysPopupMenu);
+        item->SetCaption(rows[i].Text);
+        if (rows[i].Text != "-") {
+            item->SetEnabled(rows[i].Enabled);
+            item->SetTag(int(i));
+            item->OnClick = TNotifyEvent(this, &TbsCustomEdit::SysMenuClick);
+        }
+        FSysPopupMenu->Items()->Add(item);
+    }
+}
 
 void TbsCustomEdit::ReleaseSysPopupMenu()
 {
+    // The menu engine that reports a command done may still be working with the menu's items on the
+    // stack: the menu goes once the current message is over.
+    if (FSysPopupMenu)
+        FSysPopupMenu->ReleaseLater();
     FSysPopupMenu = nullptr;
 }
 
-void TbsCustomEdit::SysMenuClick(TObject*) {}
+void TbsCustomEdit::SysMenuClick(TObject* Sender)
+{
+    if (auto* item = dynamic_cast<TMenuItem*>(Sender))
+        RunSysMenuCommand(int(item->Tag()));
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // TbsSkinNumEdit
