@@ -3,7 +3,10 @@
 // non-activating popup window; the combo box shows the selected item beside a drop button and opens that
 // popup under or above itself; the inner edit adds a transparent repaint, a read-only filter, dialog keys
 // and a built-in context menu to the platform's mask edit; the numeric edit accepts numbers only; the
-// skinned edit draws its frame, button and images in the non-client area.
+// skinned edit draws its frame, button and images in the non-client area. The up-down: a pair of arrow
+// buttons drawn from an "hupdown" or "vupdown" entry that steps an integer Position between Min and Max,
+// repeating while a button is held. The scroll box: a container driving two linked skinned scroll bars over
+// children larger than itself.
 #pragma once
 
 #include <cstdint>
@@ -415,16 +418,17 @@ struct TbsComboFace {
     static void AdjustFreeSize(TbsSkinFace& Face, int AWidth);
     // The drop button: the built-in look, or the state rectangle of the combo's picture over the face.
     void DrawComboButton(TCanvas* K, bool Skinned, bool Enabled, TBitmap* Picture);
-    // The drop button from the skin's "combobutton", "editbutton" or "resizebutton" entry.
+    // The drop button from the skin's "combobutton", "editbutton" or "resizebutton" entry, its marker from
+    // the entry's picture.
     void DrawComboSkinButton(TCanvas* K, TbsSkinData* SkinData, bool Enabled, TBitmap* Picture);
     // The whole control as one flat button (frame and fill) in its built-in look.
     static void DrawDefaultToolButtonFace(TCanvas* K, int Width, int Height, bool Open, bool Hot);
     // The whole control as one skinned button; the button entry used (null: none drawn).
     static TbsDataSkinButtonControl* DrawSkinToolButtonFace(TCanvas* K, TbsSkinData* SkinData, int Width,
                                                             int Height, bool Open, bool Hot);
-    // The drop marker of a tool-button entry in R: its marker picture, or the built-in arrow.
+    // The drop marker of a tool-button entry in R: its marker from the entry's picture, or the built-in arrow.
     static void DrawToolButtonMarker(TCanvas* K, TbsSkinData* SkinData, TbsDataSkinButtonControl* E, const TRect& R,
-                                     bool Open, bool Hot, TColor ArrowColor, TBitmap* Picture);
+                                     bool Open, bool Hot, TColor ArrowColor);
     // Tracks the pointer over the drop button: true when its hover changed.
     bool TrackButtonHover(int X, int Y);
     // The background of the item bitmap B (size of CBItem.R) in the skinned looks; Face is the face drawn.
@@ -628,8 +632,16 @@ public:
 
     // The built-in context menu while it exists (released once the menu is done with it).
     TbsSkinPopupMenu* SysPopupMenu() const { return FSysPopupMenu; }
-    // The texts the built-in menu shows, in order (eight rows, "-" for the separators).
-    std::vector<std::string> SysMenuTexts();
+    // A row of the built-in menu: its text ("-" for a separator) and whether it can be chosen now.
+    struct TSysMenuRow {
+        std::string Text;
+        bool Enabled = false;
+    };
+    // The eight rows the built-in menu shows, in order, with their enabling for the current text,
+    // selection, clipboard and read-only state.
+    std::vector<TSysMenuRow> SysMenuRows();
+    // Runs the command of the row at Index through the window's messages (the read-only filter holds).
+    void RunSysMenuCommand(int Index);
 
     bool FDown = false;
     bool FStopDraw = false;
@@ -809,6 +821,9 @@ public:
     using TbsSkinCustomEdit::TbsSkinCustomEdit;
 };
 
+// ---------------------------------------------------------------------------------------------------------
+// The up-down
+
 enum TUDOrientation { udHorizontal, udVertical };
 
 class TbsSkinUpDown : public TbsSkinCustomControl {
@@ -881,4 +896,72 @@ protected:
     int FIncrement = 1;
     int FPosition = 0;
     int FMin = 0, FMax = 100;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Scroll box
+
+// A container whose children may be larger than it: it drives up to two linked skinned scroll bars placed
+// beside it, ranged by the extent of its visible children, shown and hidden as needed, and scrolls the
+// children when they move. The border lies in the non-client area (the "scrollbox" entry's margins, a
+// one-pixel bevel without a skin, none with bvNone or a background picture).
+class TbsSkinScrollBox : public TbsSkinCustomControl {
+    DECLARE_CLASS(TbsSkinScrollBox, TbsSkinCustomControl)
+public:
+    explicit TbsSkinScrollBox(TComponent* AOwner);
+    ~TbsSkinScrollBox() override;
+
+    TbsSkinScrollBar* VScrollBar() const { return FVScrollBar; }
+    void SetVScrollBar(TbsSkinScrollBar* Value);
+    TbsSkinScrollBar* HScrollBar() const { return FHScrollBar; }
+    void SetHScrollBar(TbsSkinScrollBar* Value);
+    TbsSkinBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TbsSkinBorderStyle Value);
+    bool CanFocused() const { return FCanFocused; }
+    void SetCanFocused(bool Value) { FCanFocused = Value; }
+    int BGPictureIndex = -1;
+
+    // Recomputes both bars, one bar.
+    void UpDateScrollRange();
+    void GetHRange();
+    void GetVRange();
+    // Scrolls to a bar position (kept within the bar's range).
+    void HScroll(int APosition);
+    void VScroll(int APosition);
+    // Scrolls a child that lies partly outside the box into view.
+    void ScrollToControl(TControl* C);
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void ChangeSkinData() override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void AdjustClientRect(TRect& Rect) override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateParams(TCreateParams& Params) override;
+    void Paint() override;
+    void Dispatch(TMessage& Message) override;
+
+private:
+    struct TAxis;
+    void GetRange(bool Vertical);
+    void LinkBar(TbsSkinScrollBar*& Slot, TbsSkinScrollBar* Value, bool Vertical);
+    void MoveChildren(bool Vertical, int Amount);
+    void HBarChange(TObject* Sender);
+    void VBarChange(TObject* Sender);
+    void BarLastChange(TObject* Sender);
+    bool HasFrame();
+    void PaintFrame(HDC DC);
+    void PaintTile(TCanvas* C, TBitmap* Picture, const TRect& Part, const TRect& Area);
+
+    bool FClicksDisabled = false;
+    bool FCanFocused = false;
+    bool FInCheckScrollBars = false;
+    bool FDown = false;
+    TbsSkinScrollBar* FVScrollBar = nullptr;
+    TbsSkinScrollBar* FHScrollBar = nullptr;
+    int FOldVScrollBarPos = 0, FOldHScrollBarPos = 0;
+    int FVSizeOffset = 0, FHSizeOffset = 0;
+    TbsSkinBorderStyle FBorderStyle = TbsSkinBorderStyle::bvFrame;
 };

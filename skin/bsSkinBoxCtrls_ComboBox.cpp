@@ -719,7 +719,7 @@ void TbsSkinCustomComboBox::DrawSkinToolButton(TBitmap* B, const std::string* AT
     c->Font()->SetColor(open ? e->DownFontColor : hot ? e->ActiveFontColor : Enabled() ? e->FontColor : e->DisabledFontColor);
     CBItem.State = 0;
     DrawItemContent(c, ShownIndex(), t, GetRectWidth(t), GetRectHeight(t), AText);
-    DrawToolButtonMarker(c, FSD, e, Rect(Width() - 15, 0, Width(), Height()), open, hot, c->Font()->Color(), Picture);
+    DrawToolButtonMarker(c, FSD, e, Rect(Width() - 15, 0, Width(), Height()), open, hot, c->Font()->Color());
 }
 
 void TbsSkinCustomComboBox::PaintSkinTo(TCanvas* C, int X, int Y, const std::string& AText)

@@ -208,7 +208,8 @@ void TbsComboFace::DrawComboSkinButton(TCanvas* K, TbsSkinData* SkinData, bool E
             marker = e->MenuMarkerDownRect;
         else if (Button.MouseIn && !RectIsEmpty(e->MenuMarkerActiveRect))
             marker = e->MenuMarkerActiveRect;
-        DrawMarker(c, Picture, marker, e->MenuMarkerTransparentColor, Rect(0, 0, w, h), pressed ? 1 : 0);
+        // The marker lies in the entry's own picture (the combo's picture holds other parts there).
+        DrawMarker(c, pic, marker, e->MenuMarkerTransparentColor, Rect(0, 0, w, h), pressed ? 1 : 0);
     }
     K->Draw(Button.R.Left, Button.R.Top, &b);
 }
@@ -242,8 +243,8 @@ TbsDataSkinButtonControl* TbsComboFace::DrawSkinToolButtonFace(TCanvas* K, TbsSk
     return e;
 }
 
-void TbsComboFace::DrawToolButtonMarker(TCanvas* K, TbsSkinData*, TbsDataSkinButtonControl* E, const TRect& R,
-                                        bool Open, bool Hot, TColor ArrowColor, TBitmap* Picture)
+void TbsComboFace::DrawToolButtonMarker(TCanvas* K, TbsSkinData* SkinData, TbsDataSkinButtonControl* E, const TRect& R,
+                                        bool Open, bool Hot, TColor ArrowColor)
 {
     if (RectIsEmpty(E->MenuMarkerRect)) {
         DrawDropDownArrow(K, R, Open ? E->DownFontColor : ArrowColor);
@@ -254,7 +255,7 @@ void TbsComboFace::DrawToolButtonMarker(TCanvas* K, TbsSkinData*, TbsDataSkinBut
         marker = E->MenuMarkerDownRect;
     else if (Hot && !RectIsEmpty(E->MenuMarkerActiveRect))
         marker = E->MenuMarkerActiveRect;
-    DrawMarker(K, Picture, marker, E->MenuMarkerTransparentColor, R, 0);
+    DrawMarker(K, SkinData->ActivePicture(E->PictureIndex), marker, E->MenuMarkerTransparentColor, R, 0);
 }
 
 void TbsComboFace::DrawSkinItemBackground(TBitmap* B, TBitmap* Face, TBitmap* Picture, const TRect& ClRect,

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "Menus.h"
 #include "SysUtils.h"
 #include "bsSkinBoxCtrls.h"
+#include "bsSkinForm.h"
+#include "bsSkinMenus.h"
 
 namespace {
 
@@ -210,8 +213,16 @@ void TbsCustomEdit::WMContextMenu(TMessage& Message)
         TCustomMaskEdit::WMContextMenu(Message);
         return;
     }
+    TPoint p = LParamToPoint(Message.LParam);
+    // From the keyboard the menu opens at the edit's centre.
+    if (p.X < 0 || p.Y < 0) {
+        p = ClientToScreen(TPoint{0, 0});
+        p.X += Width() / 2;
+        p.Y += Height() / 2;
+    }
     CreateSysPopupMenu();
     Message.Result = 1;
+    FSysPopupMenu->Popup2(this, p.X, p.Y);
 }
 
 void TbsCustomEdit::Dispatch(TMessage& Message)
@@ -301,22 +312,93 @@ void TbsCustomEdit::Dispatch(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // The built-in context menu
 
-std::vector<std::string> TbsCustomEdit::SysMenuTexts()
+namespace {
+
+// The resource strings of the skin of the first skin form component on Control's form, or none.
+TbsResourceStrData* FormResourceStrings(TControl* Control)
 {
-    std::vector<std::string> texts;
-    for (const TSysRow& r : SysRows)
-        texts.push_back(r.Text);
-    return texts;
+    TbsSkinForm* f = GetSkinFormComponent(GetParentForm(Control));
+    return f && f->SkinData() ? f->SkinData()->ResourceStrData() : nullptr;
 }
 
-void TbsCustomEdit::CreateSysPopupMenu() {}
+}   // namespace
+
+std::vector<TbsCustomEdit::TSysMenuRow> TbsCustomEdit::SysMenuRows()
+{
+    TbsResourceStrData* strings = FormResourceStrings(this);
+    const int length = GetTextLen(), start = SelStart(), selected = SelLength();
+    const bool any = selected > 0, writable = !FReadOnly;
+    std::vector<TSysMenuRow> rows;
+    for (const TSysRow& r : SysRows) {
+        bool enabled = false;
+        switch (r.Cmd) {
+        case TSysCmd::Undo: enabled = CanUndo() && writable; break;
+        case TSysCmd::Separator: break;
+        case TSysCmd::Cut:
+        case TSysCmd::Delete: enabled = any && writable; break;
+        case TSysCmd::Copy: enabled = any; break;
+        case TSysCmd::Paste: enabled = writable && !GetClipboardText().empty(); break;
+        case TSysCmd::SelectAll: enabled = !(start == 0 && selected == length); break;
+        }
+        // A list without the key (or with an empty text for it) keeps the built-in text: a row without a
+        // caption could not be told apart from the others.
+        std::string text = strings && *r.Key ? strings->GetResStr(r.Key) : std::string();
+        rows.push_back(TSysMenuRow{text.empty() ? std::string(r.Text) : text, enabled});
+    }
+    return rows;
+}
+
+void TbsCustomEdit::RunSysMenuCommand(int Index)
+{
+    if (Index < 0 || Index >= int(std::size(SysRows)))
+        return;
+    switch (SysRows[Index].Cmd) {
+    // Through the window's messages, so the read-only filter holds for every command.
+    case TSysCmd::Undo: Perform(WM_UNDO, 0, 0); break;
+    case TSysCmd::Separator: break;
+    case TSysCmd::Cut: Perform(WM_CUT, 0, 0); break;
+    case TSysCmd::Copy: Perform(WM_COPY, 0, 0); break;
+    case TSysCmd::Paste: Perform(WM_PASTE, 0, 0); break;
+    case TSysCmd::Delete: Perform(WM_CLEAR, 0, 0); break;
+    case TSysCmd::SelectAll: SelectAll(); break;
+    }
+}
+
+void TbsCustomEdit::CreateSysPopupMenu()
+{
+    ReleaseSysPopupMenu();
+    FSysPopupMenu = new TbsSkinPopupMenu(this);
+    TCustomForm* form = GetParentForm();
+    if (form && form->FormStyle() == fsMDIChild && Application)
+        form = Application->MainForm();
+    FSysPopupMenu->SetComponentForm(form);
+    const std::vector<TSysMenuRow> rows = SysMenuRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* item = new TMenuItem(FSysPopupMenu);
+        item->SetCaption(rows[i].Text);
+        if (rows[i].Text != "-") {
+            item->SetEnabled(rows[i].Enabled);
+            item->SetTag(int(i));
+            item->OnClick = TNotifyEvent(this, &TbsCustomEdit::SysMenuClick);
+        }
+        FSysPopupMenu->Items()->Add(item);
+    }
+}
 
 void TbsCustomEdit::ReleaseSysPopupMenu()
 {
+    // The menu engine that reports a command done may still be working with the menu's items on the
+    // stack: the menu goes once the current message is over.
+    if (FSysPopupMenu)
+        FSysPopupMenu->ReleaseLater();
     FSysPopupMenu = nullptr;
 }
 
-void TbsCustomEdit::SysMenuClick(TObject*) {}
+void TbsCustomEdit::SysMenuClick(TObject* Sender)
+{
+    if (auto* item = dynamic_cast<TMenuItem*>(Sender))
+        RunSysMenuCommand(int(item->Tag()));
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // TbsSkinNumEdit

@@ -18,6 +18,18 @@ constexpr LRESULT PaintNcToDCAnswer = 12851;
 
 int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
+// A bar skinned from an entry that stretches every way keeps whatever size it was made with (100 x 20):
+// it gets the entry's thickness, as an entry of fixed thickness gives it.
+void FitBarToEntry(TbsSkinScrollBar* Bar)
+{
+    if (Bar->SkinIndex() == -1 || Bar->ResizeMode != 1)
+        return;
+    if (Bar->Kind() == sbHorizontal)
+        Bar->SetHeight(GetRectHeight(Bar->SkinRect));
+    else
+        Bar->SetWidth(GetRectWidth(Bar->SkinRect));
+}
+
 }   // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -566,6 +578,7 @@ void TbsSkinCustomListBox::ChangeSkinData()
     if (ScrollBar) {
         ScrollBar->SetSkinDataName(FIndex == -1 ? std::string() : ListBox->Columns() < 1 ? VScrollBarName : HScrollBarName);
         ScrollBar->SetSkinData(FSD);
+        FitBarToEntry(ScrollBar);
     }
     if (HScrollBar)
         SetupHScrollBarSkin();
@@ -800,6 +813,7 @@ void TbsSkinCustomListBox::SetupHScrollBarSkin()
         HScrollBar->SetBoth(false);
     }
     HScrollBar->SetSkinData(FSD);
+    FitBarToEntry(HScrollBar);
 }
 
 void TbsSkinCustomListBox::ShowVScrollBar()
@@ -814,6 +828,7 @@ void TbsSkinCustomListBox::ShowVScrollBar()
     bar->OnChange = TNotifyEvent(this, &TbsSkinCustomListBox::VScrollBarChange);
     bar->SetSkinDataName(FIndex == -1 ? std::string() : ListBox->Columns() > 0 ? HScrollBarName : VScrollBarName);
     bar->SetSkinData(FSD);
+    FitBarToEntry(bar);
     ScrollBar = bar;
     if (HScrollBar)
         SetupHScrollBarSkin();
@@ -1094,6 +1109,12 @@ void TbsPopupListBox::Dispatch(TMessage& Message)
     if (Message.Msg == WM_MOUSEACTIVATE) {
         Message.Result = MA_NOACTIVATE;
         return;
+    }
+    // Another program took the display's focus: the combo lost the keyboard with it, which cancels the
+    // open list (the window system tells every top-level window, not the focused control).
+    if (Message.Msg == WM_ACTIVATEAPP && !Message.WParam) {
+        if (auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(Owner()); combo && combo->IsPopupVisible())
+            combo->CloseUp(false);
     }
     TbsSkinListBox::Dispatch(Message);
 }

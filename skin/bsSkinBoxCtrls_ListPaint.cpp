@@ -454,14 +454,16 @@ void TbsSkinCustomListBox::CreateControlSkinImage(TBitmap* B)
     if (FShowCaptionButtons) {
         if (CaptionRect.Right >= RTPt.X)
             NewCaptionRect.Right += dW;
+        // A button from the corner's first column on lies in the part of the face that moves with the
+        // right edge, so it moves too.
         for (int i = 0; i < 3; ++i) {
             TRect r = *src[i];
             if (r.Top <= LTPt.Y) {
-                if (RTPt.X < r.Left)
+                if (RTPt.X <= r.Left)
                     OffsetRect(r, dW, 0);
             } else {
                 OffsetRect(r, 0, dH);
-                if (RBPt.X < r.Left)
+                if (RBPt.X <= r.Left)
                     OffsetRect(r, dW, 0);
             }
             Buttons[i].R = r;

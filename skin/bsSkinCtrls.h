@@ -4,7 +4,8 @@
 // and follow skin changes. On them: the push button, the speed button, the panel and paint panel, the
 // tool bar, the check and radio box and the scroll bar; beside them the labels and the bevel, which take
 // only a font and colours from the skin. Last the list and tree views, which are the class library's views
-// with a skinned header, skinned bars and skinned items, and the slider.
+// with a skinned header, skinned bars and skinned items, and the slider; then the splitter, the group box
+// and the status bar with its size grip.
 #pragma once
 
 #include <cstdint>
@@ -671,6 +672,137 @@ protected:
     int FMargin = -1;
     int FSpacing = 1;
     TbsButtonLayout FLayout = blGlyphLeft;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Menu buttons: a button and a speed button that open a skin popup menu and/or an images menu under
+// themselves, from the whole button or, in track-button mode, from their drop part only.
+
+class TbsSkinPopupMenu;
+class TbsSkinImagesMenu;
+
+enum TbsTrackPosition { bstpRight, bstpBottom };
+
+class TbsSkinMenuButton : public TbsSkinButton {
+    DECLARE_CLASS(TbsSkinMenuButton, TbsSkinButton)
+public:
+    explicit TbsSkinMenuButton(TComponent* AOwner);
+    ~TbsSkinMenuButton() override;
+
+    TbsSkinPopupMenu* SkinPopupMenu() const { return FSkinPopupMenu; }
+    void SetSkinPopupMenu(TbsSkinPopupMenu* Value);
+    TbsSkinImagesMenu* SkinImagesMenu() const { return FImagesMenu; }
+    void SetSkinImagesMenu(TbsSkinImagesMenu* Value);
+    bool UseImagesMenuImage() const { return FUseImagesMenuImage; }
+    void SetUseImagesMenuImage(bool Value);
+    bool UseImagesMenuCaption() const { return FUseImagesMenuCaption; }
+    void SetUseImagesMenuCaption(bool Value);
+    bool TrackButtonMode() const { return FTrackButtonMode; }
+    void SetTrackButtonMode(bool Value);
+    TNotifyEvent OnShowTrackMenu;
+    TNotifyEvent OnHideTrackMenu;
+
+    // The drop part of a "toolmenubutton" entry (skin coordinates).
+    TRect TrackButtonRect;
+    // A menu opened by this button is open.
+    bool FMenuTracked = false;
+
+    // Whether a press at (X, Y) opens the menu: always without track-button mode, else in the drop part.
+    virtual bool CanMenuTrack(int X, int Y);
+    // Opens the popup menu below the button, then the images menu.
+    virtual void TrackMenu();
+    // Opens the menus with the button pressed (the ribbon's application button).
+    void DropDown();
+    TRect GetTrackButtonRect() const;
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
+
+private:
+    void CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched);
+    void MenuClosed(bool FromImagesMenu);
+    void ImagesMenuClosed(TObject* Sender);
+    void ImagesMenuChanged(TObject* Sender);
+    TbsSkinPopupMenu* FSkinPopupMenu = nullptr;
+    TbsSkinImagesMenu* FImagesMenu = nullptr;
+    bool FTrackButtonMode = false;
+};
+
+class TbsSkinMenuSpeedButton : public TbsSkinSpeedButton {
+    DECLARE_CLASS(TbsSkinMenuSpeedButton, TbsSkinSpeedButton)
+public:
+    explicit TbsSkinMenuSpeedButton(TComponent* AOwner);
+    ~TbsSkinMenuSpeedButton() override;
+
+    TbsSkinPopupMenu* SkinPopupMenu() const { return FSkinPopupMenu; }
+    void SetSkinPopupMenu(TbsSkinPopupMenu* Value);
+    TbsSkinImagesMenu* SkinImagesMenu() const { return FImagesMenu; }
+    void SetSkinImagesMenu(TbsSkinImagesMenu* Value);
+    bool UseImagesMenuImage() const { return FUseImagesMenuImage; }
+    void SetUseImagesMenuImage(bool Value);
+    bool UseImagesMenuCaption() const { return FUseImagesMenuCaption; }
+    void SetUseImagesMenuCaption(bool Value);
+    bool TrackButtonMode() const { return FTrackButtonMode; }
+    void SetTrackButtonMode(bool Value);
+    TbsTrackPosition TrackPosition() const { return FTrackPosition; }
+    void SetTrackPosition(TbsTrackPosition Value);
+    bool NewStyle() const { return FNewStyle; }
+    // True also makes the entry "resizetoolbutton".
+    void SetNewStyle(bool Value);
+    TNotifyEvent OnShowTrackMenu;
+    TNotifyEvent OnHideTrackMenu;
+
+    TRect TrackButtonRect;
+    // A small arrow of FArrowType (1 left, 2 right, 3 up, 4 down, 5 plus) in place of the menu marker.
+    bool FDrawStandardArrow = false;
+    int FArrowType = 0;
+
+    virtual bool CanMenuTrack(int X, int Y);
+    virtual void TrackMenu();
+    TRect GetTrackButtonRect() const;
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+
+private:
+    bool PlainEntryName() const;
+    TRect DropPart() const;
+    void CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched);
+    void CreateNewStyleMenuButtonImage(TBitmap* B, bool ADown, bool AMouseIn);
+    void CreateNewStyleDefaultImage(TBitmap* B);
+    void DrawDropMark(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn, TColor Color);
+    void PaintTransparentMenuContent();
+    void MenuClosed(bool FromImagesMenu);
+    void ImagesMenuClosed(TObject* Sender);
+    void ImagesMenuChanged(TObject* Sender);
+    TbsSkinPopupMenu* FSkinPopupMenu = nullptr;
+    TbsSkinImagesMenu* FImagesMenu = nullptr;
+    bool FTrackButtonMode = false;
+    TbsTrackPosition FTrackPosition = bstpRight;
+    bool FNewStyle = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1712,4 +1844,106 @@ public:
     void SetImageVThumb(TBitmap* B) { SetImage(siVThumb, B); }
     TBitmap* ImageVRuler() const { return Image(siVRuler); }
     void SetImageVRuler(TBitmap* B) { SetImage(siVRuler, B); }
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Splitter, group box and status bar
+
+// A part of a skin picture of its own size drawn at (X, Y), with the fixed transparent colour when
+// Transparent; nothing for an empty part or a part outside the picture.
+void DrawPicturePartFixed(TCanvas* Canvas, int X, int Y, TBitmap* Picture, const TRect& Part, bool Transparent,
+                          TColor TransparentColor);
+// The size grip: diagonal double lines in the bottom-right corner of R.
+void DrawGrip(TCanvas* Canvas, const TRect& R, TColor Color1, TColor Color2);
+
+// The class library's splitter drawn from a splitter entry: a three-part face along the bar and a gripper
+// centred on it. Dragging, snapping and the events stay the splitter's.
+class TbsSkinSplitter : public TSplitter, public TbsSkinChangeClient {
+    DECLARE_CLASS(TbsSkinSplitter, TSplitter)
+public:
+    explicit TbsSkinSplitter(TComponent* AOwner);
+
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    // The thickness while unskinned or transparent.
+    int DefaultSize() const { return FDefaultSize; }
+    void SetDefaultSize(int Value) { FDefaultSize = Value; }
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+    TbsSkinData* SkinData() const { return FSD; }
+    // Stores the reference and applies the skin (also for nil).
+    void SetSkinData(TbsSkinData* Value);
+    int SkinIndex() const { return FIndex; }
+
+    // Re-reads the entry, sets the thickness and repaints.
+    void ChangeSkinData();
+    // Reads the entry (an entry of another kind counts as missing).
+    void GetSkinData();
+
+    TbsSkinData* SkinChangeData() const override { return FSD; }
+    void SkinChangeApply() override { ChangeSkinData(); }
+
+    // The entry's geometry and gripper, as read last.
+    TPoint LTPt, RTPt, LBPt;
+    TRect SkinRect;
+    TBitmap* FSkinPicture = nullptr;
+    bool StretchEffect = false;
+    TRect GripperRect;
+    bool GripperTransparent = false;
+    TColor GripperTransparentColor = 0xFF00FF;
+
+protected:
+    void Paint() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void RequestAlign() override;
+
+private:
+    bool FTransparent = false;
+    int FDefaultSize = 10;
+    std::string FSkinDataName = "vsplitter";
+    TbsSkinData* FSD = nullptr;
+    int FIndex = -1;
+};
+
+// A captioned panel on the "groupbox" entry.
+class TbsSkinGroupBox : public TbsSkinPanel {
+    DECLARE_CLASS(TbsSkinGroupBox, TbsSkinPanel)
+public:
+    explicit TbsSkinGroupBox(TComponent* AOwner);
+    // An entry whose client part lies above its caption is composed as one image.
+    void GetSkinData() override;
+};
+
+// A bottom-aligned panel on the "statusbar" entry with an optional size grip in its bottom-right corner
+// that resizes the form. The grip exists while SizeGrip and ShowGrip are both on; the form frame turns
+// ShowGrip off while its form is maximized.
+class TbsSkinStatusBar : public TbsSkinPanel {
+    DECLARE_CLASS(TbsSkinStatusBar, TbsSkinPanel)
+public:
+    explicit TbsSkinStatusBar(TComponent* AOwner);
+
+    bool SizeGrip() const { return FSizeGrip; }
+    void SetSizeGrip(bool Value);
+    bool ShowGrip() const { return FShowGrip; }
+    void SetShowGrip(bool Value);
+    bool HasGrip() const { return FSizeGrip && FShowGrip; }
+    // The grip in client coordinates (edges included in its hit test).
+    TRect GetGripRect();
+
+    TRect GripperRect;
+    bool GripperTransparent = false;
+    TColor GripperTransparentColor = 0xFF00FF;
+
+    void GetSkinData() override;
+    // Hands the skin data on to every skinned child too.
+    void SetSkinData(TbsSkinData* Value) override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void AdjustClientRect(TRect& Rect) override;
+    void Dispatch(TMessage& Message) override;
+
+private:
+    bool SkinnedGripper();
+    bool FSizeGrip = false;
+    bool FShowGrip = true;
 };

@@ -698,7 +698,7 @@ void TbsSkinCustomOfficeComboBox::DrawSkinToolButton(TBitmap* B, const std::stri
     c->Font()->SetColor(open ? e->DownFontColor : hot ? e->ActiveFontColor : Enabled() ? e->FontColor : e->DisabledFontColor);
     CBItem.State = 0;
     DrawItemContent(c, ShownIndex(), Rect(3, 2, Width() - 17, Height() - 2), true, AText);
-    DrawToolButtonMarker(c, FSD, e, Rect(Width() - 15, 0, Width(), Height()), open, hot, c->Font()->Color(), Picture);
+    DrawToolButtonMarker(c, FSD, e, Rect(Width() - 15, 0, Width(), Height()), open, hot, c->Font()->Color());
 }
 
 void TbsSkinCustomOfficeComboBox::PaintSkinTo(TCanvas* C, int X, int Y, const std::string& AText)

@@ -697,6 +697,12 @@ void TbsPopupOfficeListBox::Dispatch(TMessage& Message)
         Message.Result = MA_NOACTIVATE;
         return;
     }
+    // Another program took the display's focus: the combo lost the keyboard with it, which cancels the
+    // open list (the window system tells every top-level window, not the focused control).
+    if (Message.Msg == WM_ACTIVATEAPP && !Message.WParam) {
+        if (auto* combo = dynamic_cast<TbsSkinCustomOfficeComboBox*>(Owner()); combo && combo->IsPopupVisible())
+            combo->CloseUp(false);
+    }
     TbsSkinOfficeListBox::Dispatch(Message);
 }
 

@@ -16,11 +16,13 @@
 #include "Forms.h"
 #include "ImgList.h"
 #include "Menus.h"
+#include "bsSkinCtrls.h"
 #include "bsSkinData.h"
+#include "bsSkinHint.h"
 
 class TbsSkinMenu;
 class TbsSkinPopupWindow;
-class TbsSkinHint;
+class TbsSkinForm;
 
 // ---------------------------------------------------------------------------------------------------------
 // Unit routines
@@ -260,7 +262,8 @@ public:
     TbsSkinPopupWindow* TopLevel() const { return FPopupList.empty() ? nullptr : FPopupList.back(); }
     TControl* PopupCtrl() const { return FPopupCtrl; }
     TControl* DCtrl() const { return FDCtrl; }
-    // The item lists, rectangle and skin data of the last menu opened (formshot and the tests read them).
+    // The item lists shown (null while closed), the rectangle and skin data of the last menu opened (formshot
+    // and the tests read them).
     TMenuItem* ShownItem() const { return FShownItem; }
     TMenuItem* ShownItem2() const { return FShownItem2; }
     const TRect& ShownRect() const { return FShownRect; }
@@ -335,16 +338,16 @@ public:
     void SetSkinComponent(TComponent* Value);
     TNotifyEvent OnMenuClose;
 
-    // The popup steps shared with the presenter of plain popup menus: finds the skin form component,
-    // adopts its skin data and opens Menu's items in its engine. Skin data, PopupPoint and OnMenuClose are
-    // the skin popup menu's when Menu is one.
-    static void PopupThroughForm(TPopupMenu* Menu, TControl* ACtrl, const TRect& R, bool APopupUp, bool NeedSkinData);
+    // The popup steps shared with the presenter of plain popup menus: fires OnPopup (FireOnPopup), finds the
+    // skin form component, adopts its skin data and opens Menu's items in its engine on behalf of ACtrl.
+    // Skin data, PopupPoint and OnMenuClose are the skin popup menu's when Menu is one.
+    static void PopupThroughForm(TPopupMenu* Menu, TControl* ACtrl, const TRect& R, bool APopupUp, bool NeedSkinData,
+                                 bool FireOnPopup);
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    void Show(TControl* ACtrl, const TRect& R, bool APopupUp, bool NeedSkinData);
     TbsSkinData* FSD = nullptr;
     TCustomForm* FComponentForm = nullptr;
     TComponent* FSkinComponent = nullptr;
@@ -396,7 +399,7 @@ public:
 
 class TbsSkinImagesMenuPopupWindow;
 
-class TbsSkinImagesMenu : public TComponent {
+class TbsSkinImagesMenu : public TComponent, public TbsImagesMenuFace {
     DECLARE_CLASS(TbsSkinImagesMenu, TComponent)
 public:
     explicit TbsSkinImagesMenu(TComponent* AOwner);
@@ -439,6 +442,11 @@ public:
     TbsImagesMenuItem* SelectedItem() const;
     // The open grid, null while closed.
     TbsSkinImagesMenuPopupWindow* PopupWindow() const { return FPopupWindow; }
+
+    // What a menu button shows of the picked cell.
+    TComponent* ImagesMenuComponent() override { return this; }
+    bool PickedItem(int& ImageIndex, std::string& Caption) override;
+    TCustomImageList* ImagesMenuImages() override { return FImages; }
 
     TNotifyEvent OnItemClick;
     TNotifyEvent OnChange;
@@ -529,3 +537,35 @@ private:
     bool FCaptured = false;
     bool FClosing = false;
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// The tray icon of the main form. Nothing is shown in a notification area on this platform: the icon's
+// visibility and the minimize-to-tray flag are kept for the frame that reads them.
+
+class TbsTrayIcon : public TComponent {
+    DECLARE_CLASS(TbsTrayIcon, TComponent)
+public:
+    explicit TbsTrayIcon(TComponent* AOwner);
+
+    bool IconVisible() const { return FIconVisible; }
+    void SetIconVisible(bool Value) { FIconVisible = Value; }
+    TbsSkinPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TbsSkinPopupMenu* Value);
+    bool MinimizeToTray = false;
+    TNotifyEvent OnDblClick;
+
+    // Brings the main form back from the tray (restored application, visible form) and posts
+    // SKINMSG_TRAY_RESTORE to it; hides it into the tray. Both mark the main form's Tag with -10000.
+    void ShowMainForm();
+    void HideMainForm();
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    bool FIconVisible = false;
+    TbsSkinPopupMenu* FPopupMenu = nullptr;
+};
+
+// The tray marker in a form's Tag.
+constexpr intptr_t bsTrayMarker = -10000;

@@ -304,6 +304,7 @@ void TbsSkinMenu::CloseToLevel(int ALevel)
     if (ALevel != 0)
         return;
     FVisible = false;
+    FShownItem = FShownItem2 = nullptr;
     StopWait();
     SetDCtrl(FPopupCtrl);
     TComponentGuard self(this);

@@ -4,17 +4,17 @@
 #include <algorithm>
 
 #include "Clock.h"
+#include "bsSkinHint.h"
 #include "bsSkinMenus.h"
+#include "bsSkinMenus_Internal.h"
 
 namespace {
 
+using bsmenus::PartInPicture;
+using bsmenus::SizeBitmap;
+
 constexpr TColor FrameColor = TColor(0xB76B3B), PressedFill = TColor(0xE4BCA2), HotFill = TColor(0xF3D4C1);
 
-bool PartInPicture(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
 
 template <class T>
 T* ControlEntry(TbsSkinData* SD, std::initializer_list<const char*> Names)
@@ -65,9 +65,9 @@ bool ClosesGrid(UINT Msg)
     }
 }
 
-// The cell hints go through the skin hint component.
-void CellHintShow(TbsSkinHint*, const std::string&) {}
-void CellHintHide(TbsSkinHint*) {}
+// The cell hints go through the skin hint component: a timed hint at the pointer.
+void CellHintShow(TbsSkinHint* Hint, const std::string& Text) { Hint->ActivateHint2(Text); }
+void CellHintHide(TbsSkinHint* Hint) { Hint->HideHint(); }
 
 }   // namespace
 
@@ -125,7 +125,7 @@ void TbsSkinImagesMenu::Notification(TComponent* AComponent, TOperation Operatio
         FImages = nullptr;
     if (AComponent == FSD)
         FSD = nullptr;
-    if (static_cast<TObject*>(AComponent) == static_cast<TObject*>(reinterpret_cast<TComponent*>(FSkinHint)))
+    if (AComponent == FSkinHint)
         FSkinHint = nullptr;
     if (AComponent == FPopupWindow)
         FPopupWindow = nullptr;
@@ -144,15 +144,13 @@ void TbsSkinImagesMenu::SetImages(TCustomImageList* Value)
 
 void TbsSkinImagesMenu::SetSkinHint(TbsSkinHint* Value)
 {
-    auto* old = reinterpret_cast<TComponent*>(FSkinHint);
-    auto* next = reinterpret_cast<TComponent*>(Value);
-    if (old == next)
+    if (FSkinHint == Value)
         return;
-    if (old)
-        old->RemoveFreeNotification(this);
+    if (FSkinHint)
+        FSkinHint->RemoveFreeNotification(this);
     FSkinHint = Value;
-    if (next)
-        next->FreeNotification(this);
+    if (Value)
+        Value->FreeNotification(this);
 }
 
 void TbsSkinImagesMenu::SetSkinData(TbsSkinData* Value)
@@ -177,6 +175,16 @@ TbsImagesMenuItem* TbsSkinImagesMenu::SelectedItem() const
     if (FItemIndex < 0 || FItemIndex >= FImagesItems->Count())
         return nullptr;
     return FImagesItems->Items(FItemIndex);
+}
+
+bool TbsSkinImagesMenu::PickedItem(int& ImageIndex, std::string& Caption)
+{
+    TbsImagesMenuItem* item = SelectedItem();
+    if (!item)
+        return false;
+    ImageIndex = item->ImageIndex();
+    Caption = item->Caption();
+    return true;
 }
 
 void TbsSkinImagesMenu::Popup(int X, int Y) { Open(TRect{X, Y, X, Y}); }

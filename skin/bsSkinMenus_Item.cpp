@@ -6,8 +6,12 @@
 
 #include "SysUtils.h"
 #include "bsSkinMenus.h"
+#include "bsSkinMenus_Internal.h"
 
 namespace {
+
+using bsmenus::PartInPicture;
+using bsmenus::SizeBitmap;
 
 // The built-in look of a hovered row.
 constexpr TColor DefaultActiveFill = TColor(0xF3D4C1);
@@ -22,11 +26,6 @@ std::string HeaderText(const std::string& Caption)
     return first < last ? Caption.substr(first, last - first) : std::string();
 }
 
-bool PartInPicture(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
 
 void SetFontFrom(TFont* F, TbsSkinMenu* Menu, bool Skin, const std::string& Name, int Height, TFontStyles Style)
 {
@@ -41,12 +40,6 @@ void SetFontFrom(TFont* F, TbsSkinMenu* Menu, bool Skin, const std::string& Name
                                               : Menu->DefaultMenuItemFont->Charset());
 }
 
-// A bitmap of the size, its content undefined until drawn.
-void SizeBitmap(TBitmap& B, int W, int H)
-{
-    B.SetPixelFormat(pf32bit);
-    B.SetSize(std::max(W, 0), std::max(H, 0));
-}
 
 // The item's glyph: its image from the image list, else its bitmap; false for none.
 bool GlyphSize(TMenuItem* Item, TCustomImageList* IL, int& W, int& H, bool& FromList)
@@ -523,16 +516,10 @@ void TbsSkinMenuItem::DrawCaptionAndMarks(TCanvas* C, TRect T, const TRect& Imag
 
 void TbsSkinMenuItem::DrawPicturePart(TCanvas* C, const TRect& Part, const TRect& Target)
 {
-    if (!PartInPicture(ActivePicture, Part))
-        return;
-    TBitmap b;
-    SizeBitmap(b, Part.Width(), Part.Height());
-    b.Canvas()->CopyRect(TRect{0, 0, b.Width(), b.Height()}, ActivePicture->Canvas(), Part);
-    b.SetTransparent(true);
-    b.SetTransparentMode(tmAuto);
-    const int x = std::max(Target.Left, Target.Left + Target.Width() / 2 - b.Width() / 2);
-    const int y = std::max(Target.Top, Target.Top + Target.Height() / 2 - b.Height() / 2);
-    C->Draw(x, y, &b);
+    // Centred in the target, never left of or above its top-left corner.
+    const int x = std::max(Target.Left, Target.Left + Target.Width() / 2 - Part.Width() / 2);
+    const int y = std::max(Target.Top, Target.Top + Target.Height() / 2 - Part.Height() / 2);
+    DrawPicturePartTransparent(C, x, y, ActivePicture, Part);
 }
 
 void TbsSkinMenuItem::DrawHeaderItem(TBitmap* B, bool Scaled)

@@ -8,20 +8,14 @@
 #include "Clock.h"
 #include "SysUtils.h"
 #include "bsSkinMenus.h"
+#include "bsSkinMenus_Internal.h"
 
 namespace {
 
-void SizeBitmap(TBitmap& B, int W, int H)
-{
-    B.SetPixelFormat(pf32bit);
-    B.SetSize(std::max(W, 0), std::max(H, 0));
-}
+using bsmenus::PartInPicture;
+using bsmenus::SizeBitmap;
 
-bool PartInPicture(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
+
 
 bool PointIn(const TRect& R, int X, int Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 

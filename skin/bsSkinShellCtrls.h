@@ -291,7 +291,7 @@ void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortConte
 // The context menu
 
 // Shows the verbs of Folder in a skinned popup menu at the client point (X, Y) of Control; nothing (false)
-// when the item has none. The chosen verb runs after the menu closed (RunShellVerb); Done then runs once,
+// when the item has none or Control's form has no skin form component to show menus. The chosen verb runs after the menu closed (RunShellVerb); Done then runs once,
 // whether a verb was chosen or the menu was dismissed.
 bool ShowShellContextMenu(TControl* Control, TbsShellFolder* Folder, int X, int Y, std::function<void()> Done = {});
 

@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "Threads.h"
+#include "bsSkinForm.h"
 
 namespace {
 
@@ -29,10 +30,21 @@ public:
         FMenu->OnMenuClose = TNotifyEvent(this, &TbsShellMenuSession::MenuClose);
     }
 
-    void Show(int X, int Y)
+    // Opens the menu; false (and the session gone) when nothing could show it: a form without a skin form
+    // component has no menu engine, and such a menu would never report its close.
+    bool Show(int X, int Y)
     {
+        TComponentGuard self(this);
         const TPoint p = FControl->ClientToScreen(TPoint{std::max(X, 0), std::max(Y, 0)});
         FMenu->Popup(p.X, p.Y);
+        if (!self.Alive() || FFinished)
+            return true;
+        auto* form = dynamic_cast<TbsSkinForm*>(FindSkinFormComponent(GetParentForm(FControl)));
+        if (form && form->SkinMenu && form->SkinMenu->Visible())
+            return true;
+        FFinished = true;
+        ReleaseLater();
+        return false;
     }
 
 protected:
@@ -106,6 +118,5 @@ bool ShowShellContextMenu(TControl* Control, TbsShellFolder* Folder, int X, int 
     if (verbs.empty())
         return false;
     auto* session = new TbsShellMenuSession(Control, Folder, std::move(verbs), std::move(Done));
-    session->Show(X, Y);
-    return true;
+    return session->Show(X, Y);
 }

@@ -696,7 +696,10 @@ void TControl::WMMouse(TMessage& Message)
     }
     if (dbl) {
         if (FControlStyle & csDoubleClicks) {
+            TComponentGuard guard(this);
             DblClick();
+            if (!guard.Alive())
+                return;
             shift |= ssDouble;
         }
         down = true;
@@ -717,8 +720,13 @@ void TControl::WMMouse(TMessage& Message)
             SetCaptureControl(nullptr);
         if (button == mbLeft && (FControlState & csClicked)) {
             FControlState &= ~csClicked;
-            if (ClientRect().Contains(TPoint{x, y}))
+            if (ClientRect().Contains(TPoint{x, y})) {
+                // The click's handler may free the control: nothing of it is touched afterwards.
+                TComponentGuard guard(this);
                 Click();
+                if (!guard.Alive())
+                    return;
+            }
         }
         MouseUp(button, shift, x, y);
         // A windowless control asks for its context menu itself (a windowed one gets WM_CONTEXTMENU from

@@ -269,21 +269,3 @@ void BM_TypeIntoPlatformEdit(benchmark::State& state)
 BENCHMARK(BM_TypeIntoPlatformEdit)->Unit(benchmark::kMicrosecond);
 
 }   // namespace
-namespace {
-void BM_XPlatformListBoxHiddenAdds(benchmark::State& state)
-{
-    TAppScope app;
-    auto* pop = new TbsPopupListBox(app.Form);
-    pop->SetParent(app.Form);
-    auto* l = state.range(0) ? static_cast<TListBox*>(pop->ListBox) : new TListBox(app.Form);
-    if (!state.range(0)) { l->SetParent(app.Form); l->SetVisible(false); }
-    pop->Show(TPoint{0,0}); pop->Hide();
-    ProcessPendingMessages();
-    for (auto _ : state) {
-        l->Items()->Clear();
-        for (const std::string& t : ItemTexts())
-            l->Items()->Add(t);
-    }
-}
-BENCHMARK(BM_XPlatformListBoxHiddenAdds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-}

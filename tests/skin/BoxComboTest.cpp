@@ -419,6 +419,16 @@ TEST_F(SkinCombo, APressElsewhereOrALostFocusCancels)
     Pump();
     EXPECT_FALSE(c->IsPopupVisible());
     EXPECT_EQ(TakeLog(), "OnCloseUp");
+    // Another program takes the display's focus.
+    c->SetFocus();
+    c->DropDown();
+    TakeLog();
+    H().FocusOut();
+    Pump();
+    EXPECT_FALSE(c->IsPopupVisible());
+    EXPECT_EQ(TakeLog(), "OnCloseUp");
+    H().FocusIn(Form->Handle());
+    Pump();
     // The drop-down's own parts are not "elsewhere".
     c->SetFocus();
     c->DropDown();

@@ -3,6 +3,8 @@
 // hover, skin changes and the disabled look.
 #include "BoxCtlTestSupport.h"
 #include "ExtCtrls.h"
+#include "bsSkinForm.h"
+#include "bsSkinMenus.h"
 
 namespace {
 
@@ -68,6 +70,133 @@ TEST_F(SkinEdit, AReadOnlyEditKeepsCaretSelectionAndCopyButChangesNothing)
     EXPECT_EQ(e->Text(), "ab");
 }
 
+// The built-in context menu's rows as "Text+" (enabled) or "Text-", separated by blanks.
+std::string Rows(TbsCustomEdit* e)
+{
+    std::string s;
+    for (const auto& r : e->SysMenuRows())
+        s += (s.empty() ? "" : " ") + r.Text + (r.Text == "-" ? "" : r.Enabled ? "+" : "-");
+    return s;
+}
+
+TEST_F(SkinEdit, TheContextMenuRowsFollowSelectionClipboardAndReadOnly)
+{
+    TbsSkinEdit* e = MakeEdit(Rect(10, 10, 210, 30), "输出/视频");
+    e->SetFocus();
+    Pump();
+    SetClipboardText("");
+    e->SetSelStart(1);
+    e->SetSelLength(0);
+    EXPECT_EQ(Rows(e), "Undo- - Cut- Copy- Paste- Delete- - Select All+");
+    SetClipboardText("clip");
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    EXPECT_EQ(Rows(e), "Undo- - Cut+ Copy+ Paste+ Delete+ - Select All+");
+    e->SelectAll();
+    EXPECT_EQ(Rows(e), "Undo- - Cut+ Copy+ Paste+ Delete+ - Select All-");
+    // Read-only: only copying and selecting stay; the commands run through the filter.
+    e->SetReadOnly(true);
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    EXPECT_EQ(Rows(e), "Undo- - Cut- Copy+ Paste- Delete- - Select All+");
+    for (int i = 0; i < 8; ++i)
+        e->RunSysMenuCommand(i);
+    EXPECT_EQ(e->Text(), "输出/视频");
+    EXPECT_EQ(GetClipboardText(), "输出");
+    EXPECT_EQ(e->SelLength(), 5);
+    // Writable: a deletion can be undone; the commands act.
+    e->SetReadOnly(false);
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    e->RunSysMenuCommand(5);
+    EXPECT_EQ(e->Text(), "/视频");
+    EXPECT_EQ(Rows(e).substr(0, 5), "Undo+");
+    e->RunSysMenuCommand(0);
+    EXPECT_EQ(e->Text(), "输出/视频");
+    e->RunSysMenuCommand(99);
+    e->RunSysMenuCommand(-1);
+}
+
+// The shown menu's items as "Text+" (enabled) or "Text-", separators as "-".
+std::string MenuRows(TMenuItem* items)
+{
+    std::string s;
+    for (int i = 0; i < items->Count(); ++i) {
+        TMenuItem* m = items->Items(i);
+        s += (s.empty() ? "" : " ") + m->Caption() + (m->Caption() == "-" ? "" : m->Enabled() ? "+" : "-");
+    }
+    return s;
+}
+
+TEST_F(SkinEdit, TheContextMenuOpensInTheFormsSkinMenuAndItsCommandRunsThroughTheFilter)
+{
+    // A skin form on the form, whose skin's strings name two rows (one of them empty) and miss the others:
+    // a row without a text of its own keeps the built-in one.
+    auto* frame = new TbsSkinForm(Form);
+    frame->SetSkinData(Probe->SD);
+    auto* strings = new TbsResourceStrData(Form);
+    strings->ResStrings()->Clear();
+    strings->ResStrings()->Add("EDIT_COPY=复制");
+    strings->ResStrings()->Add("EDIT_CUT=");
+    Probe->SD->SetResourceStrData(strings);
+    TbsSkinEdit* e = MakeEdit(Rect(10, 10, 210, 30), "输出/视频");
+    e->SetReadOnly(true);
+    e->SetFocus();
+    Pump();
+    SetClipboardText("");
+    e->SetSelStart(0);
+    e->SetSelLength(2);
+    // From the keyboard: at the edit's centre, on behalf of the edit.
+    SendMessage(e->Handle(), WM_CONTEXTMENU, WPARAM(e->Handle()), PointToLParam(TPoint{-1, -1}));
+    Pump();
+    TbsSkinMenu* menu = frame->SkinMenu;
+    ASSERT_TRUE(menu->Visible());
+    ASSERT_NE(e->SysPopupMenu(), nullptr);
+    EXPECT_EQ(menu->ShownItem(), e->SysPopupMenu()->Items());
+    EXPECT_EQ(MenuRows(menu->ShownItem()), "Undo- - Cut- 复制+ Paste- Delete- - Select All+");
+    const TPoint centre = e->ClientToScreen(TPoint{e->Width() / 2, e->Height() / 2});
+    EXPECT_EQ(menu->ShownRect().Left, centre.X);
+    EXPECT_EQ(menu->ShownRect().Top, centre.Y);
+    // Copy chosen with the mouse: the text reaches the clipboard, the menu is released after the command.
+    TbsSkinPopupWindow* level = menu->TopLevel();
+    ASSERT_NE(level, nullptr);
+    TbsSkinMenuItem* copy = nullptr;
+    for (int i = 0; i < level->ItemCount(); ++i)
+        if (level->Items(i)->MenuItem->Caption() == "复制")
+            copy = level->Items(i);
+    ASSERT_NE(copy, nullptr);
+    const TPoint at{level->Left() + (copy->ObjectRect.Left + copy->ObjectRect.Right) / 2,
+                    level->Top() + (copy->ObjectRect.Top + copy->ObjectRect.Bottom) / 2};
+    H().MouseMove(at);
+    H().Click(at);
+    Pump();
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_EQ(GetClipboardText(), "输出");
+    EXPECT_EQ(e->Text(), "输出/视频");
+    EXPECT_EQ(e->SysPopupMenu(), nullptr);
+    // With the mouse: at the point; a second menu replaces the first, which goes after the message.
+    e->SetReadOnly(false);
+    SendMessage(e->Handle(), WM_CONTEXTMENU, WPARAM(e->Handle()), PointToLParam(TPoint{120, 130}));
+    TbsSkinPopupMenu* first = e->SysPopupMenu();
+    TComponentGuard firstAlive(first);
+    SendMessage(e->Handle(), WM_CONTEXTMENU, WPARAM(e->Handle()), PointToLParam(TPoint{140, 150}));
+    Pump();
+    EXPECT_FALSE(firstAlive.Alive());
+    ASSERT_TRUE(menu->Visible());
+    EXPECT_EQ(menu->ShownRect().Left, 140);
+    EXPECT_EQ(MenuRows(menu->ShownItem()), "Undo- - Cut+ 复制+ Paste+ Delete+ - Select All+");
+    menu->Hide();
+    Pump();
+    // Without a skin form nothing shows; the built menu stays until the next one, with the built-in texts.
+    frame->Free();
+    Pump();
+    SendMessage(e->Handle(), WM_CONTEXTMENU, WPARAM(e->Handle()), PointToLParam(TPoint{-1, -1}));
+    Pump();
+    ASSERT_NE(e->SysPopupMenu(), nullptr);
+    EXPECT_EQ(MenuRows(e->SysPopupMenu()->Items()), "Undo- - Cut+ Copy+ Paste+ Delete+ - Select All+");
+    Probe->SD->SetResourceStrData(nullptr);
+}
+
 TEST_F(SkinEdit, EnterAndEscapeGoToOnKeyPressAndThenToTheFormsButtons)
 {
     TbsSkinEdit* e = MakeEdit(Rect(10, 10, 210, 30), "text");
@@ -107,6 +236,7 @@ TEST_F(SkinEdit, TheTransparentEditShowsItsParentBehindTheTextThroughOneCopy)
     e->SetFocus();
     Pump();
     std::vector<std::string> seen;
+    const TWndMethod original = e->WindowProc();
     Subclass(e, [&](TMessage& m, const TWndMethod& next) {
         if (m.Msg == WM_ERASEBKGND || m.Msg == WM_PAINT)
             seen.push_back(std::string(m.Msg == WM_PAINT ? "paint" : "erase") + (m.WParam ? "+dc" : "") +
@@ -116,6 +246,8 @@ TEST_F(SkinEdit, TheTransparentEditShowsItsParentBehindTheTextThroughOneCopy)
     e->RepaintBuffered();
     EXPECT_EQ(seen, (std::vector<std::string>{"erase+dc+buffered", "paint+dc+buffered"}));
     EXPECT_FALSE(e->FStopDraw);
+    // The watcher refers to this test's locals: gone before they are.
+    e->SetWindowProc(original);
     // A painting that fails is reported, and the repaint's state ends with it.
     std::string reported;
     Application->OnException = TExceptionEvent::FromCallable([&](TObject*, const std::exception* x) { reported = x ? x->what() : "?"; });

@@ -111,6 +111,30 @@ TEST_F(SkinListBox, SeveralColumnsPutTheMainBarAcrossTheBottom)
     EXPECT_EQ(l->TopIndex(), l->ListBox->RowsPerPage());
 }
 
+TEST_F(SkinListBox, BarsOfEntriesThatStretchEveryWayTakeTheEntrysThickness)
+{
+    // The default skin's bar entries are nine-part: without a fixed thickness the bars would keep the
+    // 100 x 20 they are made with.
+    TbsSkinData* skin = LoadDefaultSkin(Form);
+    TbsSkinListBox* columns = MakeList(Rect(10, 10, 250, 160), 40, skin);
+    columns->SetColumns(2);
+    Pump();
+    ASSERT_NE(columns->ScrollBar, nullptr);
+    EXPECT_EQ(columns->ScrollBar->Height(), 17);
+    EXPECT_EQ(columns->ScrollBar->Top() + 17, columns->ClientHeight() - 3);
+    TbsSkinListBox* wide = MakeList(Rect(260, 10, 400, 160), 30, skin);
+    wide->SetHorizontalExtent(true);
+    wide->Items()->Add(std::string(60, 'W'));
+    Pump();
+    ASSERT_NE(wide->ScrollBar, nullptr);
+    ASSERT_NE(wide->HScrollBar, nullptr);
+    EXPECT_EQ(wide->ScrollBar->Width(), 17);
+    EXPECT_EQ(wide->HScrollBar->Height(), 17);
+    // A skin change keeps them so.
+    columns->ChangeSkinData();
+    EXPECT_EQ(columns->ScrollBar->Height(), 17);
+}
+
 TEST_F(SkinListBox, ItemIndexOutsideTheItemsSelectsNothing)
 {
     TbsSkinListBox* l = MakeList(Rect(10, 10, 130, 130), 5);
@@ -182,6 +206,26 @@ TEST_F(SkinListBox, CaptionButtonsTakeTheirWidthFromTheCaptionHeight)
     l->Repaint();
     EXPECT_EQ(GetRectWidth(l->Buttons[0].R), 12);
     EXPECT_EQ(l->ListBox->Top(), 16);
+}
+
+TEST_F(SkinListBox, SkinnedCaptionButtonsAtTheRightCornerMoveWithTheRightEdge)
+{
+    // The default skin's caption list has its right corner start where its up button starts.
+    TbsSkinData* skin = LoadDefaultSkin(Form);
+    auto* l = Make<TbsSkinListBox>(Form, Rect(10, 10, 310, 110));
+    l->SetSkinDataName("captionlistbox");
+    l->SetSkinData(skin);
+    l->SetCaptionMode(true);
+    l->Repaint();
+    ASSERT_EQ(l->RTPt.X, l->UpButtonRect.Left);
+    const int dW = 300 - GetRectWidth(l->SkinRect);
+    TRect up = l->UpButtonRect, down = l->DownButtonRect;
+    OffsetRect(up, dW, 0);
+    OffsetRect(down, dW, 0);
+    EXPECT_EQ(l->Buttons[0].R, up);
+    EXPECT_EQ(l->Buttons[1].R, down);
+    // Nothing of the button is left at its old place: the caption strip's colour there.
+    EXPECT_EQ(At(l, l->UpButtonRect.Left + 8, l->UpButtonRect.Top + 8), At(l, l->UpButtonRect.Left - 8, l->UpButtonRect.Top + 8));
 }
 
 TEST_F(SkinListBox, AHeldStepButtonRepeatsAfter500MsEvery100MsAndPausesOffTheButton)

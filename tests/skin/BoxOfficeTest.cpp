@@ -241,6 +241,35 @@ TEST_F(SkinOffice, ItemSettersReportTheChangeDataOnlyStoresAndAssignCopiesTheFie
 
 // ---- the combo box ----
 
+TEST_F(SkinOffice, TheDropMarkerComesFromTheButtonEntrysOwnPicture)
+{
+    // The button entry lies in a picture of its own; at the marker's place the combo's picture holds
+    // something else.
+    const int pic = Probe->AddPicture(64, 32, 0x102030);
+    TCanvas* k = Probe->SD->FActivePictures->Items(pic)->Canvas();
+    k->Brush()->SetColor(TProbeSkin::Color(0xFF00FF));
+    k->FillRect(Rect(40, 0, 49, 6));
+    k->Brush()->SetColor(TProbeSkin::Color(0x00FF00));
+    k->FillRect(Rect(42, 1, 47, 5));
+    auto* e = Probe->Add<TbsDataSkinButtonControl>("combobutton");
+    e->PictureIndex = pic;
+    e->SkinRect = Rect(0, 0, 20, 18);
+    e->LTPoint = TPoint{2, 2};
+    e->RTPoint = TPoint{18, 2};
+    e->LBPoint = TPoint{2, 16};
+    e->RBPoint = TPoint{18, 16};
+    e->ClRect = Rect(2, 2, 18, 16);
+    e->MenuMarkerRect = Rect(40, 0, 49, 6);
+    e->MenuMarkerTransparentColor = TProbeSkin::Color(0xFF00FF);
+    TbsSkinOfficeComboBox* c = MakeCombo(Form, Rect(10, 10, 130, 51), 3);
+    c->SetSkinData(Probe->SD);
+    Pump();
+    const TRect r = c->Button.R;
+    ASSERT_FALSE(RectIsEmpty(r));
+    EXPECT_EQ(At(c, r.Left + r.Width() / 2, r.Top + r.Height() / 2), 0x00FF00u);
+    EXPECT_EQ(At(c, r.Left + 1, r.Top + 1), 0x102030u);
+}
+
 TEST_F(SkinOffice, ComboItemIndexFiresOnClickThenOnChangeEveryCall)
 {
     TbsSkinOfficeComboBox* c = MakeCombo(Form, Rect(10, 10, 130, 51), 6);
@@ -358,6 +387,16 @@ TEST_F(SkinOffice, ComboCloseUpAcceptsWithEventsAndCancelsSilently)
     Release(c->FListBox, r.Left + 10, r.Top + 10);
     EXPECT_EQ(c->ItemIndex(), 4);
     EXPECT_EQ(TakeLog(), "OnDropDown|OnClick|OnChange|OnCloseUp");
+    // Another program takes the display's focus: cancelled.
+    c->DropDown();
+    c->FListBox->SetItemIndex(1);
+    H().FocusOut();
+    Pump();
+    EXPECT_FALSE(c->IsPopupVisible());
+    EXPECT_EQ(c->ItemIndex(), 4);
+    EXPECT_EQ(TakeLog(), "OnDropDown");
+    H().FocusIn(Form->Handle());
+    Pump();
 }
 
 TEST_F(SkinOffice, AStaleComboIndexRaisesNothingInTheListsMoves)

@@ -2,6 +2,7 @@
 // order, keys, the capture and the filter it holds while open, and the ways it can be closed or freed.
 #include "MenuTestSupport.h"
 #include "Threads.h"
+#include "bsSkinHint.h"
 
 namespace {
 
@@ -323,4 +324,35 @@ TEST_F(SkinImagesMenu, AGridClosedWhileItFadesInTakesNoCaptureOrFilter)
     Pump();
     EXPECT_EQ(seen, 1);
     RemoveMessageFilter(probe);
+}
+
+TEST_F(SkinImagesMenu, CellHintsGoThroughTheSkinHint)
+{
+    AddCell(0)->SetHint("First cell");
+    AddCell(1);
+    auto* hint = new TbsSkinHint(Form);
+    Grid->SetSkinHint(hint);
+    Grid->Popup(200, 150);
+    H().MouseMove(CellCentre(0));
+    Pump();
+    EXPECT_TRUE(hint->TimerPending());
+    EXPECT_EQ(hint->PendingText(), "First cell");
+    // A cell without a hint hides it; so does leaving the cells.
+    H().MouseMove(CellCentre(1));
+    Pump();
+    EXPECT_FALSE(hint->TimerPending());
+    H().MouseMove(CellCentre(0));
+    Pump();
+    EXPECT_TRUE(hint->TimerPending());
+    Grid->Hide();
+    EXPECT_FALSE(hint->TimerPending());
+    // Without ShowHints nothing is asked for; a freed hint component is forgotten.
+    Grid->SetShowHints(false);
+    Grid->Popup(200, 150);
+    H().MouseMove(CellCentre(0));
+    Pump();
+    EXPECT_FALSE(hint->TimerPending());
+    Grid->Hide();
+    hint->Free();
+    EXPECT_EQ(Grid->SkinHint(), nullptr);
 }

@@ -20,6 +20,7 @@
 #include "SysUtils.h"
 #include "X11Driver.h"
 #include "X11Platform.h"
+#include "bsSkinForm.h"
 #include "bsSkinShellCtrls.h"
 
 namespace shellview {
@@ -221,6 +222,57 @@ int RunSelfTest()
         const bool ok = PumpUntilTrue([&] { return list->Items()->Count() == 1; }, 5000);
         steps.Report("auto-refresh", ok, Format("%d rows", list->Items()->Count()));
         list->SetAutoRefresh(false);
+    }
+    // right-click-menu: on a form whose skin form component has a menu engine, a right click on a file opens
+    // its verbs; "Rename" clicked in the menu edits its label once the menu has closed.
+    {
+        auto* mf = new TForm(Application);
+        mf->SetBorderStyle(bsNone);
+        mf->SetBounds(120, 120, 400, 240);
+        auto* frame = new TbsSkinForm(mf);
+        frame->SetMenusSkinData(LoadDefaultSkinData(mf));
+        auto* ml = new TbsSkinFileListView(mf);
+        ml->SetParent(mf);
+        ml->SetBounds(0, 0, 400, 240);
+        ml->SetViewStyleProp(vsReport);
+        ml->SetRoot(own.Root);
+        mf->Show();
+        bool ok = PumpUntilTrue([&] { return x.Viewable(X11WindowOf(mf->Handle())); }, 5000);
+        TX11Driver::SyncDisplay(X11Display());
+        Settle();
+        int row = -1;
+        for (int i = 0; ok && i < ml->FolderCount(); ++i)
+            if (ml->FolderAt(i)->DisplayName() == "big.mp4")
+                row = i;
+        std::string why = "no menu";
+        if (ok && row >= 0) {
+            const TRect r = ml->ItemDisplayRect(row, drLabel);
+            const TPoint p = screen(ml, r.Left + 4, (r.Top + r.Bottom) / 2);
+            click(p);
+            ml->SetFocus();
+            Settle();
+            click(p, 3);
+            ok = PumpUntilTrue([&] { return frame->SkinMenu->Visible(); }, 3000);
+        } else
+            ok = false;
+        if (ok) {
+            TbsSkinPopupWindow* level = frame->SkinMenu->TopLevel();
+            const int items = level->ItemCount();
+            if (items == 3) {
+                const TRect r = level->Items(1)->ObjectRect;
+                click(level->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+            }
+            ok = items == 3 && PumpUntilTrue([&] { return !frame->SkinMenu->Visible() && ml->IsEditing(); }, 3000);
+            why = Format("%d rows; the menu %s; the label %s edited", items,
+                         frame->SkinMenu->Visible() ? "stays open" : "closed", ml->IsEditing() ? "is" : "is not");
+            if (ml->IsEditing())
+                x.Tap(XK_Escape);
+            PumpUntilTrue([&] { return !ml->IsEditing(); }, 3000);
+            ok = ok && ml->ItemIndex() == row;
+        }
+        steps.Report("right-click-menu", ok, why);
+        mf->Release();
+        ProcessPendingMessages();
     }
     return steps.Failed ? 1 : 0;
 }

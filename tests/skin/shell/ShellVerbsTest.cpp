@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "Dialogs.h"
 #include "ShellViewTestSupport.h"
+#include "bsSkinForm.h"
 
 namespace {
 
@@ -97,4 +100,69 @@ TEST_F(ShellVerbs, TheViewsEditLabelsForRenameAndFollowDeletions)
     bool handled = false;
     list->ExecuteCommand("RENAME", handled);
     EXPECT_TRUE(handled);
+}
+
+TEST_F(ShellVerbs, TheContextMenuRunsItsChoiceOnceClosedAndTheListIsReadAgain)
+{
+    auto* frame = new TbsSkinForm(Form);
+    frame->SetSkinData(LoadDefaultSkin(Form));
+    auto* list = View<TbsSkinFileListView>(0, 0, 400, 300);
+    list->SetViewStyleProp(vsReport);
+    list->SetRoot(P("media"));
+    Pump();
+    ASSERT_EQ(list->FolderAt(2)->DisplayName(), "a.avi");
+    auto rightClick = [&](int Row) {
+        list->SetItemIndex(Row);
+        const TRect r = list->ItemDisplayRect(Row, drLabel);
+        const TPoint p = list->ClientToScreen(TPoint{r.Left + 4, (r.Top + r.Bottom) / 2});
+        list->Perform(WM_CONTEXTMENU, WPARAM(list->Handle()), PointToLParam(p));
+        Pump();
+    };
+    auto choose = [&](int Row) {
+        frame->SkinMenu->TopLevel()->Items(Row)->MouseDown(0, 0);   // a click on the row
+        Pump();
+    };
+
+    // The menu holds the item's verbs; dismissed, it runs nothing, and the list reads its folder again with
+    // the same row selected.
+    rightClick(2);
+    ASSERT_TRUE(frame->SkinMenu->Visible());
+    EXPECT_EQ(frame->SkinMenu->TopLevel()->ItemCount(), 3);
+    const int rows = list->Items()->Count();
+    std::ofstream(P("media/zz.avi")) << "z";
+    SendMessage(Form->Handle(), WM_CANCELMODE, 0, 0);
+    Pump();
+    EXPECT_FALSE(frame->SkinMenu->Visible());
+    EXPECT_TRUE(Actions.Lines().empty());
+    EXPECT_EQ(list->Items()->Count(), rows + 1);
+    EXPECT_EQ(list->ItemIndex(), 2);
+
+    // "Open" runs once the menu has closed.
+    rightClick(2);
+    choose(0);
+    EXPECT_FALSE(frame->SkinMenu->Visible());
+    ASSERT_EQ(Actions.Lines().size(), 1u);
+    EXPECT_EQ(Actions.Lines()[0], "open-document " + P("media/a.avi"));
+
+    // "Rename" edits the label of the row read anew.
+    rightClick(2);
+    choose(1);
+    EXPECT_TRUE(list->IsEditing());
+    list->EndEdit(false);
+
+    // "Move to Trash" moves the file; the list no longer shows it.
+    rightClick(2);
+    choose(2);
+    EXPECT_FALSE(TTempFolder::Exists(P("media/a.avi")));
+    EXPECT_EQ(list->Items()->Count(), rows);
+    EXPECT_NE(list->FolderAt(2)->DisplayName(), "a.avi");
+
+    // Without a skin form component on the form no menu shows and nothing is left waiting for one: a
+    // deletion afterwards still reads the folder again.
+    frame->Free();
+    Pump();
+    rightClick(2);
+    EXPECT_EQ(Actions.Lines().size(), 1u);
+    RunShellVerb(list, list->SelectedFolder(), "delete");
+    EXPECT_EQ(list->Items()->Count(), rows - 1);
 }
