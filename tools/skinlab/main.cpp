@@ -23,14 +23,15 @@ using namespace skinlab;
 namespace {
 
 const char* UsageHead =
-    "usage: skinlab gallery [views] [--test-font] [--skin default|none|inverted|probe] [--drop NAME,...]\n"
+    "usage: skinlab gallery [views|periphery] [--test-font] [--skin default|none|inverted|probe] [--drop NAME,...]\n"
     "                       --out FILE.png\n"
-    "       skinlab gallery [views] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
+    "       skinlab gallery [views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest views\n"
     "       skinlab --script FILE\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (views: the list and tree\n"
-    "            views, sliders, page controls and up-downs); --out saves it as PNG, --x11 shows it on\n"
+    "            views, sliders, page controls and up-downs; periphery: link labels, splitters, group boxes,\n"
+    "            status bars, a scroll box and the hints); --out saves it as PNG, --x11 shows it on\n"
     "            DISPLAY, prints form=X,Y,W,H and keeps it for SECONDS\n"
     "  --skin    the default skin (the default), none, the default skin with every picture inverted, or\n"
     "            with the views' probe entries (each face, state and mark a colour of its own)\n"
@@ -138,7 +139,7 @@ const std::vector<TCommand>& Commands()
                      x->SetSkinData(LabSkin());
                  else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
                      b->SetSkinData(LabSkin());
-                 else
+                 else if (!SetPeripherySkinData(c, LabSkin()))
                      SetViewSkinData(c, LabSkin());
              }
              WatchEvents(t[2], c);
@@ -260,6 +261,7 @@ void PrintUsage(FILE* f)
     std::fputs(UsageHead, f);
     for (const TCommand& c : Commands())
         std::fprintf(f, "  %s\n", c.Usage);
+    std::fputs(PeripheryCommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nProperties:\n%s", KindList().c_str(), PropertyList().c_str());
     std::fputs(UsageTail, f);
@@ -279,6 +281,7 @@ int RunScript(const std::string& Path, bool TestFont)
     if (TestFont)
         SetFontSubstitute("*", "PlatformTest");
     ApplySkin("default");
+    StartPeriphery();
     std::string raw;
     int line = 0;
     int rc = 0;
@@ -289,9 +292,9 @@ int RunScript(const std::string& Path, bool TestFont)
         if (t.empty())
             continue;
         try {
-            bool done = false;
+            bool done = RunPeripheryCommand(t);
             for (const TCommand& c : Commands())
-                if (t[0] == c.Name) {
+                if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
                     done = true;
                     break;
@@ -317,6 +320,7 @@ int RunScript(const std::string& Path, bool TestFont)
         }
     }
     ProcessPendingMessages();
+    StopPeriphery();
     return rc;
 }
 
@@ -330,7 +334,7 @@ void OnHoldEnd(HWND, UINT, uintptr_t, DWORD) { TerminateLoop(); }
 
 int main(int argc, char** argv)
 {
-    bool testFont = false, x11 = false, gallery = false, views = false;
+    bool testFont = false, x11 = false, gallery = false, views = false, periphery = false;
     std::string selftest;
     double hold = -1;
     std::string out, script, skin = "default", drop;
@@ -347,6 +351,8 @@ int main(int argc, char** argv)
             gallery = true;
         else if (a == "views" && gallery && i == 2)
             views = true;
+        else if (a == "periphery" && gallery && i == 2)
+            periphery = true;
         else if (a == "--selftest")
             selftest = next();
         else if (a == "--test-font")
@@ -420,7 +426,7 @@ int main(int argc, char** argv)
                 }
                 DropEntries(names);
             }
-            TForm* f = views ? BuildViewsGallery(testFont) : BuildGallery(testFont);
+            TForm* f = views ? BuildViewsGallery(testFont) : periphery ? BuildPeripheryGallery(testFont) : BuildGallery(testFont);
             if (x11) {
                 f->SetBounds(100, 80, f->Width(), f->Height());
                 ProcessPendingMessages();
@@ -442,7 +448,7 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
                 SetTimer(0, 0, UINT(hold * 1000), OnHoldEnd);
                 RunMessageLoop(nullptr);
-            } else if (!RenderWindowPng(f->Handle(), out)) {
+            } else if (!(periphery ? RenderPeripheryGallery(f, out) : RenderWindowPng(f->Handle(), out))) {
                 std::fprintf(stderr, "skinlab: cannot write %s\n", out.c_str());
                 rc = 1;
             }
