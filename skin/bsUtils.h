@@ -127,6 +127,10 @@ private:
 int BuildMaskRegionData(TBitmap* Mask, int X, int Y, std::vector<uint8_t>& Data);
 // The region of the black pixels of the whole mask (0 for an empty mask).
 void CreateMaskRegion(HRGN& Rgn, TBitmap* Mask);
+// The mask in 32 bits, as a blit converts it (a 1-bit mask: 0 bits in the text colour, 1 bits in the
+// background): the mask itself when it already has 32 bits or is empty, else Copy filled with it. Strips
+// composed from the 32-bit mask are plain copies, and their black runs are read straight from the pixels.
+TBitmap* MaskAs32Bit(TBitmap* Mask, TBitmap& Copy);
 // The window region of a masked face at NewWidth x NewHeight: the client rectangle and the black parts
 // of the border strips (0 when the new points are inverted or the client is empty).
 void ComposeSkinRegion(HRGN& Rgn, const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint,

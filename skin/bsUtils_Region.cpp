@@ -252,6 +252,28 @@ void CreateMaskRegion(HRGN& Rgn, TBitmap* Mask)
     Rgn = n ? ExtCreateRegion(nullptr, DWORD(n), reinterpret_cast<const RGNDATA*>(data.data())) : 0;
 }
 
+TBitmap* MaskAs32Bit(TBitmap* Mask, TBitmap& Copy)
+{
+    if (!Mask || Mask->Empty() || Mask->PixelFormat() == pf32bit)
+        return Mask;
+    Copy.SetPixelFormat(pf32bit);
+    Copy.SetSize(Mask->Width(), Mask->Height());
+    const HDC dc = Copy.Canvas()->Handle();
+    if (Mask->PixelFormat() == pf1bit) {
+        // As a blit converts a two-colour picture: 0 bits in the text colour, 1 bits in the background.
+        const uint32_t zero = ColorRefToPixel(GetTextColor(dc)), one = ColorRefToPixel(GetBkColor(dc));
+        for (int y = 0; y < Mask->Height(); ++y) {
+            const uint8_t* src = Mask->ScanLine(y);
+            auto* dst = reinterpret_cast<uint32_t*>(Copy.ScanLine(y));
+            for (int x = 0; x < Mask->Width(); ++x)
+                dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
+        }
+    } else {
+        BitBlt(dc, 0, 0, Mask->Width(), Mask->Height(), Mask->Canvas()->Handle(), 0, 0, SRCCOPY);
+    }
+    return &Copy;
+}
+
 void ComposeSkinRegion(HRGN& Rgn, const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint,
                        const TPoint& RBPoint, const TRect& ClRect, const TPoint& NewLTPoint,
                        const TPoint& NewRTPoint, const TPoint& NewLBPoint, const TPoint& NewRBPoint,
@@ -262,24 +284,7 @@ void ComposeSkinRegion(HRGN& Rgn, const TPoint& LTPoint, const TPoint& RTPoint, 
         return;
     // Masks of other depths are converted once, so the strips are composed by plain 32-bit copies.
     TBitmap mask32;
-    if (Mask && !Mask->Empty() && Mask->PixelFormat() != pf32bit) {
-        mask32.SetPixelFormat(pf32bit);
-        mask32.SetSize(Mask->Width(), Mask->Height());
-        const HDC dc = mask32.Canvas()->Handle();
-        if (Mask->PixelFormat() == pf1bit) {
-            // As a blit converts a two-colour picture: 0 bits in the text colour, 1 bits in the background.
-            const uint32_t zero = ColorRefToPixel(GetTextColor(dc)), one = ColorRefToPixel(GetBkColor(dc));
-            for (int y = 0; y < Mask->Height(); ++y) {
-                const uint8_t* src = Mask->ScanLine(y);
-                auto* dst = reinterpret_cast<uint32_t*>(mask32.ScanLine(y));
-                for (int x = 0; x < Mask->Width(); ++x)
-                    dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
-            }
-        } else {
-            BitBlt(dc, 0, 0, Mask->Width(), Mask->Height(), Mask->Canvas()->Handle(), 0, 0, SRCCOPY);
-        }
-        Mask = &mask32;
-    }
+    Mask = MaskAs32Bit(Mask, mask32);
     TBitmap top, left, right, bottom;
     ComposeSkinFrameTiled(LTPoint, RTPoint, LBPoint, RBPoint, ClRect, NewLTPoint, NewRTPoint, NewLBPoint,
                           NewRBPoint, NewClRect, Mask, &top, &left, &right, &bottom, NewWidth, NewHeight);

@@ -563,6 +563,12 @@ void TCustomForm::Dispatch(TMessage& Message)
             Application->Minimize();
             return;
         }
+        // Restoring the iconic main form restores the application: the forms it hid come back too.
+        if ((Message.WParam & 0xFFF0) == SC_RESTORE && Application && Application->MainForm() == this &&
+            HandleAllocated() && IsIconic(Handle())) {
+            Application->Restore();
+            return;
+        }
         if ((Message.WParam & 0xFFF0) == SC_MAXIMIZE)
             FWindowState = wsMaximized;
         else if ((Message.WParam & 0xFFF0) == SC_RESTORE)

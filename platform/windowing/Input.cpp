@@ -369,8 +369,9 @@ void RouteRawEvent(const TRawEvent& ev)
             ShowWindow(ev.Window, SW_SHOWMINNOACTIVE);
         break;
     case TRawKind::rkRestore:
+        // As a task bar asks: the window (a main form: its application) decides how it comes back.
         if (IsWindow(ev.Window) && IsIconic(ev.Window))
-            ShowWindow(ev.Window, SW_RESTORE);
+            SendMessage(ev.Window, WM_SYSCOMMAND, SC_RESTORE, 0);
         break;
     case TRawKind::rkDisplayChange: NotifyDisplayChange(); break;
     case TRawKind::rkLeave:

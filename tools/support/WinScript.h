@@ -1,5 +1,6 @@
-// The tracer's shared state: named windows, printed lines, script parsing, and the standard-control
-// commands (Controls.cpp).
+// The script language of the window tools (wintrace, formshot): named windows, printed lines, script
+// parsing, the standard-control commands (WinScriptControls.cpp), and the extension through which a tool
+// adds commands of its own.
 #pragma once
 
 #include <cstdio>
@@ -34,12 +35,45 @@ extern std::map<std::string, std::shared_ptr<TWin>> Wins;
 extern std::map<HWND, std::shared_ptr<TWin>> ByHandle;
 extern std::vector<TLine> Lines;
 extern std::map<std::string, TForm*> Forms;
+// The program named in messages ("wintrace: line 3: ...").
+extern std::string ToolName;
+
+// Commands a tool adds to the language.
+class TScriptExtension {
+public:
+    virtual ~TScriptExtension() = default;
+    // After the application is made, before the first line.
+    virtual void Start() {}
+    // A command of the tool's own (t[0] is its word); false when the word is not one of them.
+    virtual bool Command(const std::vector<std::string>& t, const std::string& raw, int line) = 0;
+    // "print WHAT ..." of the tool's own (t[1] is WHAT); false when WHAT is not one of them.
+    virtual bool Print(const std::vector<std::string>& t, int line) { (void)t, (void)line; return false; }
+    // After the last line, before the application ends.
+    virtual void End() {}
+    // Names a message and its parameters for a recorded line ("NAME WPARAM LPARAM") when the tool knows
+    // them better than the platform (its own messages, parameters that are objects); false otherwise.
+    virtual bool Describe(UINT msg, WPARAM w, LPARAM l, std::string& text)
+    {
+        (void)msg, (void)w, (void)l, (void)text;
+        return false;
+    }
+};
+
+// Runs a script on the headless backend; 0 when it ran to its end, 2 for a file that cannot be read
+// (a bad line ends the program with 2 after its message).
+int RunScript(const std::string& path, TScriptExtension* ext = nullptr);
+// The script commands (for a tool's usage text).
+const char* ScriptUsage();
+// Makes a form the tool built known by name (record, print rect, controls on it).
+void RegisterForm(const std::string& name, TForm* form);
 
 std::string NameOf(uintptr_t h);
 std::string Hex(uintptr_t v);
 std::string RectText(const TRect& r);
 // wParam and lParam as text: window names for handles, contents for pointers, hexadecimal otherwise.
 std::string Params(UINT msg, WPARAM w, LPARAM l);
+// A recorded message as "NAME WPARAM LPARAM" (the running tool's extension may name it).
+std::string Describe(UINT msg, WPARAM w, LPARAM l);
 bool Records(const TWin& w, UINT msg);
 void Flush();
 [[noreturn]] void Fail(int line, const std::string& text);

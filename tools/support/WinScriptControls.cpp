@@ -10,7 +10,7 @@
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
-#include "Trace.h"
+#include "WinScript.h"
 
 namespace wintrace {
 
@@ -489,6 +489,14 @@ std::string ScrollText(HWND h, int bar)
 
 }   // namespace
 
+void RegisterForm(const std::string& name, TForm* form)
+{
+    Forms[name] = form;
+    Register(name, form);
+    if (auto w = Wins.find(name); w != Wins.end() && (w->second->RecordAll || !w->second->Record.empty()))
+        RecordControl(*w->second);
+}
+
 void RecordControl(TWin& w)
 {
     auto it = Ctls.find(w.Name);
@@ -506,7 +514,7 @@ void RecordControl(TWin& w)
             return;
         }
         const size_t index = Lines.size();
-        Lines.push_back(TLine{name + ": " + MessageName(m.Msg) + " " + Params(m.Msg, m.WParam, m.LParam)});
+        Lines.push_back(TLine{name + ": " + Describe(m.Msg, m.WParam, m.LParam)});
         next(m);
         Lines[index].Result = m.Result;
     });

@@ -1,0 +1,915 @@
+// bsSkinForm: the component that makes a form wear the skin. It takes over the form's window procedure,
+// paints the frame and caption from the skin (or in a plain built-in look), keeps the frame objects
+// (caption, caption buttons, animations, objects the application paints), answers the hit test, performs
+// the window states itself, shows the system menu through the skin menus and relays skin changes to the
+// form's controls. Everything here runs on the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "ImgList.h"
+#include "Menus.h"
+#include "bsEffects.h"
+#include "bsSkinData.h"
+#include "bsSkinMenus.h"
+#include "bsUtils.h"
+
+class TbsSkinForm;
+class TbsSkinMainMenuBar;
+class TbsSkinMDITabsBar;
+class TbsSkinStatusBar;
+class TbsRibbon;
+
+// ---------------------------------------------------------------------------------------------------------
+// Types
+
+// The caption buttons a frame offers: the platform's three form icons and two of the skin's own.
+using TbsBorderIcon = TBorderIcon;
+constexpr TbsBorderIcon biRollUp = TBorderIcon(0x10);
+constexpr TbsBorderIcon biMinimizeToTray = TBorderIcon(0x20);
+using TbsBorderIcons = uint8_t;
+
+enum TbsPositionInMonitor { bspDefault, bspScreenCenter, bspDesktopCenter };
+enum TbsClientInActiveEffect { bsieSemiTransparent, bsieBlur };
+enum TTileMode { tbHorizontal, tbVertical };
+
+using TbsCaptionPaintEvent = TMethod<void(TCanvas* Cnvs, TRect R, bool AActive)>;
+using TbsMouseUpEvent = TMethod<void(const std::string& IDName, int X, int Y, TRect ObjectRect, TMouseButton Button)>;
+using TbsMouseDownEvent = TbsMouseUpEvent;
+using TbsMouseMoveEvent = TMethod<void(const std::string& IDName, int X, int Y, TRect ObjectRect)>;
+using TbsMouseEnterEvent = TMethod<void(const std::string& IDName)>;
+using TbsMouseLeaveEvent = TbsMouseEnterEvent;
+using TbsPaintEvent = TMethod<void(const std::string& IDName, TCanvas* Canvas, TRect ObjectRect)>;
+using TbsActivateCustomObjectEvent = TMethod<void(const std::string& IDName, bool& ObjectVisible)>;
+using TbsAcceptToMDITabsBarEvent = TMethod<void(bool& Accept)>;
+
+// The largest width or height the component gives a form (the surface limit of a window).
+constexpr int bsMaxFormSize = 16384;
+
+// ---------------------------------------------------------------------------------------------------------
+// Quick buttons: small image buttons at the left of the caption
+
+class TbsQuickButtonItem : public TCollectionItem {
+    DECLARE_CLASS(TbsQuickButtonItem, TCollectionItem)
+public:
+    explicit TbsQuickButtonItem(TCollection* Collection);
+    void Assign(TPersistent* Source) override;
+
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value);
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& Value) { FHint = Value; }
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    TNotifyEvent OnClick;
+    TbsSkinPopupMenu* PopupMenu = nullptr;
+
+    // Written by the caption object (place, hover) and by the frame's SkinMenuClose (press).
+    TRect ItemRect;
+    bool Active = false;
+    bool Down = false;
+
+private:
+    int FImageIndex = -1;
+    std::string FHint;
+    bool FEnabled = true;
+    bool FVisible = true;
+};
+
+class TbsQuickButtonItems : public TCollection {
+    DECLARE_CLASS(TbsQuickButtonItems, TCollection)
+public:
+    explicit TbsQuickButtonItems(TbsSkinForm* AOwner);
+    TbsQuickButtonItem* Items(int Index) const { return static_cast<TbsQuickButtonItem*>(TCollection::Items(Index)); }
+    TbsQuickButtonItem* Add() { return static_cast<TbsQuickButtonItem*>(TCollection::Add()); }
+
+protected:
+    // Any change repaints the frame, except while the component loads.
+    void Update(TCollectionItem* Item) override;
+
+private:
+    TbsSkinForm* FSkinForm;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The layered border: four layered windows around the form drawn from the skin's layer frame. Layered
+// windows are not available on this platform, so the border is prepared from the skin but never shown.
+
+class TbsFormLayerWindow : public TForm {
+    DECLARE_CLASS(TbsFormLayerWindow, TForm)
+public:
+    explicit TbsFormLayerWindow(TComponent* AOwner) : TForm(AOwner) {}
+};
+
+class TbsFormLayerBorder : public TComponent {
+    DECLARE_CLASS(TbsFormLayerBorder, TComponent)
+public:
+    explicit TbsFormLayerBorder(TComponent* AOwner);
+
+    // Binds the border to the form and to the skin's layer frame entry (when it has a picture).
+    void InitFrame(TbsSkinData* ASkinData, TCustomForm* AForm);
+    void ShowWithForm();
+    void ShowWithFormAnimation();
+    void UpdateBorder();
+    void SetBoundsWithForm();
+    void SetBoundsWithForm3(int ALeft, int ATop, int AW, int AH);
+    void MoveWithForm2(int ALeft, int ATop);
+    void CheckFormAlpha(int AFormAlpha, bool AUpdate);
+    void SetActive(bool AValue, bool AUpdate);
+    void Hide();
+
+    TbsSkinForm* BSF;
+    TCustomForm* FForm = nullptr;
+    TbsDataSkinLayerFrame* FData = nullptr;
+    bool FVisible = false;
+    bool FActive = false;
+    int LeftSize = 0, TopSize = 0, RightSize = 0, BottomSize = 0;
+    int CurrentAlpha = 255, CurrentInActiveAlpha = 255;
+    TbsFormLayerWindow* TopBorder = nullptr;
+    int MouseCaptureObject = -1;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Frame objects
+
+// One active part of the frame, built from a window-part object entry of the skin (or, for the built-in
+// frame, from nothing). ObjectRect is in window coordinates of the current frame.
+class TbsActiveSkinObject : public TObject {
+    DECLARE_CLASS(TbsActiveSkinObject, TObject)
+public:
+    TbsActiveSkinObject(TbsSkinForm* AParent, TbsDataSkinObject* AData);
+
+    // A point in object coordinates: inside unless a hover mask says its pixel is not black.
+    virtual bool PointInObject(int X, int Y);
+    virtual void ShowLayer();
+    virtual void HideLayer();
+    virtual bool CanMorphing();
+    virtual void Draw(TCanvas* Cnvs, bool UpDate);
+    virtual void DrawAlpha(TCanvas* Cnvs, TbsBitmap* ABitMap);
+    virtual void DblClick();
+    virtual void MouseDown(int X, int Y, TMouseButton Button);
+    virtual void MouseUp(int X, int Y, TMouseButton Button);
+    virtual void MouseMove(int X, int Y);
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+
+    // Morphing is on and the skin allows effects (and no full layered border carries the frame).
+    bool EnableMorphing();
+    // Starts the morph timer when morphing, else repaints the object now.
+    void ReDraw();
+    void DoMorphing();
+    double MorphKf() const { return FMorphKf; }
+    void SetMorphKf(double Value);
+
+    TbsSkinForm* Parent;
+    double FMorphKf = 0;
+    bool FMouseIn = false;
+    TBitmap* Picture = nullptr;
+    TBitmap* ActivePicture = nullptr;
+    TBitmap* ActiveMaskPicture = nullptr;
+    TbsSkinData* SD = nullptr;
+    std::string IDName;
+    std::string Hint;
+    TRect SkinRect;
+    TRect ActiveSkinRect;
+    TRect InActiveSkinRect;
+    TRect ObjectRect;
+    bool Active = false;
+    bool Morphing = false;
+    TbsMorphKind MorphKind = mkDefault;
+    bool Enabled = true;
+    bool Visible = true;
+    bool SkinRectInAPicture = false;
+    int GlowLayerPictureIndex = -1;
+    int GlowLayerMaskPictureIndex = -1;
+    int GlowLayerOffsetX = 0;
+    int GlowLayerOffsetY = 0;
+    int GlowLayerAlphaBlendValue = 255;
+
+protected:
+    // Copies the rectangle S of P stretched onto ObjectRect of Cnvs (nothing without a picture).
+    void CopyLook(TCanvas* Cnvs, TBitmap* P, const TRect& S);
+    // The blend of the look A of PA toward the look B of PB by FMorphKf, drawn at ObjectRect.
+    void DrawMorph(TCanvas* Cnvs, TBitmap* PA, const TRect& A, TBitmap* PB, const TRect& B);
+    // Shows or hides the glow of this object on a layer manager.
+    void ShowGlow(TbsLayerManager* Manager, bool AllowBorderWindow);
+    void HideGlow(TbsLayerManager* Manager);
+    bool GlowAvailable() const;
+};
+
+// An object the application paints (OnPaintEvent).
+class TbsUserObject : public TbsActiveSkinObject {
+    DECLARE_CLASS(TbsUserObject, TbsActiveSkinObject)
+public:
+    using TbsActiveSkinObject::TbsActiveSkinObject;
+    void Draw(TCanvas* Cnvs, bool UpDate) override;
+};
+
+// A button made of frames laid side by side in its picture, animated on hover.
+class TbsSkinAnimateObject : public TbsActiveSkinObject {
+    DECLARE_CLASS(TbsSkinAnimateObject, TbsActiveSkinObject)
+public:
+    TbsSkinAnimateObject(TbsSkinForm* AParent, TbsDataSkinAnimate* AData);
+
+    void ShowLayer() override;
+    void HideLayer() override;
+    void Draw(TCanvas* Cnvs, bool UpDate) override;
+    void DblClick() override;
+    void MouseDown(int X, int Y, TMouseButton Button) override;
+    void MouseUp(int X, int Y, TMouseButton Button) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+
+    void Start();
+    void Stop();
+    void ChangeFrame();
+    int Frame() const { return FFrame; }
+    void SetFrame(int Value);
+    void DoCommand();
+    void PopupLinkedMenu();
+    // The command's state is on (maximized, minimized, rolled up).
+    bool RestoreState() const;
+
+    int FFrame = 1;
+    int FInc = 25;
+    int TimerInterval = 25;
+    TMenuItem* MenuItem = nullptr;
+    bool FPopupUp = false;
+    bool FDown = false;
+    bool FMenuTracking = false;
+    int CountFrames = 0;
+    bool Cycle = false;
+    bool ButtonStyle = false;
+    bool Increment = true;
+    TbsStdCommand Command = cmClose;
+    TRect DownSkinRect;
+    TRect RestoreRect, RestoreActiveRect, RestoreInActiveRect, RestoreDownRect;
+    std::string RestoreHint;
+    std::string FTempHint;
+
+private:
+    void StartOrDraw();
+};
+
+// A skin button without a fixed command; it may open a linked menu.
+class TbsSkinButtonObject : public TbsActiveSkinObject {
+    DECLARE_CLASS(TbsSkinButtonObject, TbsActiveSkinObject)
+public:
+    TbsSkinButtonObject(TbsSkinForm* AParent, TbsDataSkinObject* AData);
+
+    void ShowLayer() override;
+    void HideLayer() override;
+    bool CanMorphing() override;
+    void Draw(TCanvas* Cnvs, bool UpDate) override;
+    void MouseDown(int X, int Y, TMouseButton Button) override;
+    void MouseUp(int X, int Y, TMouseButton Button) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+
+    bool Down() const { return FDown; }
+    void SetDown(bool Value);
+    void PopupLinkedMenu();
+
+    bool FDown = false;
+    bool FPopupUp = false;
+    TRect DisableSkinRect;
+    TRect DownRect;
+    TMenuItem* MenuItem = nullptr;
+};
+
+// A caption button with a standard command, its restore looks and the built-in look.
+class TbsSkinStdButtonObject : public TbsSkinButtonObject {
+    DECLARE_CLASS(TbsSkinStdButtonObject, TbsSkinButtonObject)
+public:
+    TbsSkinStdButtonObject(TbsSkinForm* AParent, TbsDataSkinStdButton* AData);
+
+    bool PointInObject(int X, int Y) override;
+    void ShowLayer() override;
+    void HideLayer() override;
+    bool CanMorphing() override;
+    void Draw(TCanvas* Cnvs, bool UpDate) override;
+    void DrawAlpha(TCanvas* Cnvs, TbsBitmap* ABitMap) override;
+    void DblClick() override;
+    void MouseDown(int X, int Y, TMouseButton Button) override;
+    void MouseUp(int X, int Y, TMouseButton Button) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+
+    void DefaultDraw(TCanvas* Cnvs);
+    void DoCommand();
+    void DoClose();
+    void DoMaximize();
+    void DoMinimize();
+    void DoRollUp();
+    void DoMinimizeToTray();
+    // The restore look applies (maximized, minimized form other than the main form, rolled up).
+    bool RestoreState() const;
+    // The system-menu button shows the form's icon.
+    bool IconCase() const;
+
+    TbsBitmap* FAlphaNormalImage = nullptr;
+    TbsBitmap* FAlphaActiveImage = nullptr;
+    TbsBitmap* FAlphaDownImage = nullptr;
+    TbsBitmap* FAlphaRestoreNormalImage = nullptr;
+    TbsBitmap* FAlphaRestoreActiveImage = nullptr;
+    TbsBitmap* FAlphaRestoreDownImage = nullptr;
+    TbsBitmap* FAlphaInActiveImage = nullptr;
+    TbsBitmap* FAlphaInActiveRestoreImage = nullptr;
+    bool FSkinSupport = false;
+    TbsStdCommand Command = cmClose;
+    TRect RestoreRect, RestoreActiveRect, RestoreInActiveRect, RestoreDownRect;
+    std::string RestoreHint;
+    std::string FTempHint;
+    int AlphaMaskPictureIndex = -1;
+    int AlphaMaskActivePictureIndex = -1;
+    int AlphaMaskInActivePictureIndex = -1;
+};
+
+// The caption: its face, the form's caption text with the skin's effects, animation and morph between the
+// inactive and active looks, and the quick buttons.
+class TbsSkinCaptionObject : public TbsActiveSkinObject {
+    DECLARE_CLASS(TbsSkinCaptionObject, TbsActiveSkinObject)
+public:
+    TbsSkinCaptionObject(TbsSkinForm* AParent, TbsDataSkinCaption* AData);
+
+    void Draw(TCanvas* Cnvs, bool UpDate) override;
+    void DrawAlpha(TCanvas* Cnvs, TbsBitmap* ABitMap) override;
+    void MouseDown(int X, int Y, TMouseButton Button) override;
+    void MouseUp(int X, int Y, TMouseButton Button) override;
+    void MouseMove(int X, int Y) override;
+    void MouseEnter() override;
+    void MouseLeave() override;
+
+    bool EnableAnimation();
+    void TrackQuickButtons(int X, int Y);
+    void RepaintCaption();
+    void PopupQuickButtonMenu(const TRect& R, TbsSkinPopupMenu* Menu);
+    // The caption text (the MDI form's with its maximized child's caption).
+    std::string CaptionText() const;
+
+    int ActiveQuickButton = -1;
+    int OldActiveQuickButton = -1;
+    int MouseCaptureQuickButton = -1;
+    int PopupMenuQuickButton = -1;
+    bool FDown = false;
+    std::string FontName;
+    TFontStyles FontStyle;
+    int FontHeight = 0;
+    TColor FontColor = 0, ActiveFontColor = 0;
+    TColor ShadowColor = 0, ActiveShadowColor = 0;
+    bool Shadow = false;
+    TColor LightColor = 0, ActiveLightColor = 0;
+    bool Light = false;
+    TAlignment Alignment = taLeftJustify;
+    TRect TextRct;
+    TRect FrameRect, ActiveFrameRect;
+    int FrameLeftOffset = 0, FrameRightOffset = 0;
+    TRect FrameTextRect;
+    bool StretchEffect = false;
+    bool FullFrame = false;
+    int FIncTime = 0;
+    TRect AnimateSkinRect;
+    int FrameCount = 0, AnimateInterval = 0;
+    int CurrentFrame = 0;
+    bool InActiveAnimation = false;
+    bool VistaGlowEffect = false, VistaGlowInActiveEffect = false;
+    bool GlowEffect = false, GlowInActiveEffect = false;
+    int GlowSize = 0;
+    TColor GlowColor = 0, GlowActiveColor = 0;
+    int GlowOffset = 0;
+    bool ReflectionEffect = false;
+    TColor ReflectionColor = 0, ReflectionActiveColor = 0;
+    int ReflectionOffset = 0;
+    TRect DividerRect, InActiveDividerRect;
+    bool DividerTransparent = false;
+    TColor DividerTransparentColor = 0;
+    int QuickButtonAlphaMaskPictureIndex = -1;
+
+private:
+    bool HasQuickButtons() const;
+    // Sets the caption font on the canvas with colour C.
+    void SetCaptionFont(TCanvas* Cnvs, TColor C) const;
+    // The text rectangle of Draw (object coordinates) for the object's current width.
+    TRect TextRect() const;
+    // The caption text, the face and the effects into Cnvs; OX, OY: the drawing origin.
+    void TextStep(TCanvas* Cnvs, const TRect& T, int OX, int OY, bool AActive, TCanvas* EventCanvas);
+    // The face of S in P, W wide, with the text in colour C.
+    TBitmap* FaceWithText(const TRect& S, TBitmap* P, TColor C, bool AActive);
+    TBitmap* Face(const TRect& S, TBitmap* P);
+    TRect AnimationFrame(int N) const;
+    void DrawWithInActiveEffect(TCanvas* Cnvs, TBitmap* B);
+    void DrawQuickButtons(TCanvas* Cnvs);
+    void DrawQuickButtonFace(TCanvas* Cnvs, TbsQuickButtonItem* Item);
+    // The control entry that gives quick-button faces, its picture (range-checked), or null.
+    TbsDataSkinControl* QuickButtonEntry(TBitmap*& EntryPicture) const;
+    void AlphaText(TCanvas* Cnvs, TbsBitmap* ABitMap, const std::string& Text, int X, int Y, int Effect, bool AActive);
+    void DrawAlphaDivider(TCanvas* Cnvs, TbsBitmap* ABitMap, int X, int Y);
+    void DrawAlphaQuickButton(TCanvas* Cnvs, TbsBitmap* ABitMap, TbsQuickButtonItem* Item);
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The skin form component
+
+class TbsSkinForm : public TComponent {
+    DECLARE_CLASS(TbsSkinForm, TComponent)
+public:
+    explicit TbsSkinForm(TComponent* AOwner);
+    ~TbsSkinForm() override;
+
+    // ---- published properties ----
+    TbsRibbon* SkinRibbon() const { return FSkinRibbon; }
+    void SetSkinRibbon(TbsRibbon* Value);
+    bool UseRibbon() const { return FUseRibbon; }
+    void SetUseRibbon(bool Value);
+    bool ShowMDIScrollBars() const { return FShowMDIScrollBars; }
+    void SetShowMDIScrollBars(bool Value) { FShowMDIScrollBars = Value; }
+    TWindowState WindowState() const { return FWindowStateInit; }
+    void SetWindowState(TWindowState Value);
+    TbsQuickButtonItems* QuickButtons() const { return FQuickButtons; }
+    void SetQuickButtons(TbsQuickButtonItems* Value) { FQuickButtons->Assign(Value); }
+    TCustomImageList* QuickImageList() const { return FQuickImageList; }
+    void SetQuickImageList(TCustomImageList* Value);
+    bool QuickButtonsShowHint() const { return FQuickButtonsShowHint; }
+    void SetQuickButtonsShowHint(bool Value) { FQuickButtonsShowHint = Value; }
+    bool QuickButtonsShowDivider() const { return FQuickButtonsShowDivider; }
+    void SetQuickButtonsShowDivider(bool Value) { FQuickButtonsShowDivider = Value; }
+    bool ClientInActiveEffect() const { return FClientInActiveEffect; }
+    void SetClientInActiveEffect(bool Value) { FClientInActiveEffect = Value; }
+    TbsClientInActiveEffect ClientInActiveEffectType() const { return FClientInActiveEffectType; }
+    void SetClientInActiveEffectType(TbsClientInActiveEffect Value) { FClientInActiveEffectType = Value; }
+    bool DisableSystemMenu() const { return FDisableSystemMenu; }
+    void SetDisableSystemMenu(bool Value) { FDisableSystemMenu = Value; }
+    bool AlwaysResize() const { return FAlwaysResize; }
+    void SetAlwaysResize(bool Value) { FAlwaysResize = Value; }
+    TbsPositionInMonitor PositionInMonitor() const { return FPositionInMonitor; }
+    void SetPositionInMonitor(TbsPositionInMonitor Value) { FPositionInMonitor = Value; }
+    TbsSkinStatusBar* StatusBar() const { return FStatusBar; }
+    void SetStatusBar(TbsSkinStatusBar* Value) { FStatusBar = Value; }
+    bool UseFormCursorInNCArea() const { return FUseFormCursorInNCArea; }
+    void SetUseFormCursorInNCArea(bool Value) { FUseFormCursorInNCArea = Value; }
+    int MaxMenuItemsInWindow() const { return FMaxMenuItemsInWindow; }
+    void SetMaxMenuItemsInWindow(int Value);
+    int ClientWidth() const { return FClientWidth; }
+    void SetClientWidth(int Value) { FClientWidth = Value; }
+    int ClientHeight() const { return FClientHeight; }
+    void SetClientHeight(int Value) { FClientHeight = Value; }
+    bool HideCaptionButtons() const { return FHideCaptionButtons; }
+    void SetHideCaptionButtons(bool Value) { FHideCaptionButtons = Value; }
+    bool AlwaysShowInTray() const { return FAlwaysShowInTray; }
+    void SetAlwaysShowInTray(bool Value) { FAlwaysShowInTray = Value; }
+    TBitmap* LogoBitMap() const { return FLogoBitMap; }
+    void SetLogoBitMap(TBitmap* Value) { FLogoBitMap->Assign(Value); }
+    bool LogoBitMapTransparent() const { return FLogoBitMapTransparent; }
+    void SetLogoBitMapTransparent(bool Value) { FLogoBitMapTransparent = Value; }
+    bool AlwaysMinimizeToTray() const { return FAlwaysMinimizeToTray; }
+    void SetAlwaysMinimizeToTray(bool Value) { FAlwaysMinimizeToTray = Value; }
+    bool UseSkinFontInMenu() const { return SkinMenu->UseSkinFont; }
+    void SetUseSkinFontInMenu(bool Value) { SkinMenu->UseSkinFont = Value; }
+    bool UseSkinSizeInMenu() const { return SkinMenu->UseSkinSize; }
+    void SetUseSkinSizeInMenu(bool Value) { SkinMenu->UseSkinSize = Value; }
+    bool UseSkinFontInCaption() const { return FUseSkinFontInCaption; }
+    void SetUseSkinFontInCaption(bool Value) { FUseSkinFontInCaption = Value; }
+    bool ShowIcon() const { return FShowIcon; }
+    void SetShowIcon(bool Value);
+    bool MaximizeOnFullScreen() const { return FMaximizeOnFullScreen; }
+    void SetMaximizeOnFullScreen(bool Value) { FMaximizeOnFullScreen = Value; }
+    bool AlphaBlend() const { return FAlphaBlend; }
+    void SetAlphaBlend(bool Value);
+    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
+    void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
+    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
+    void SetAlphaBlendValue(uint8_t Value);
+    TbsSkinHint* SkinHint() const { return FSkinHint; }
+    void SetSkinHint(TbsSkinHint* Value);
+    bool ShowObjectHint() const { return FShowObjectHint; }
+    void SetShowObjectHint(bool Value) { FShowObjectHint = Value; }
+    bool UseDefaultObjectHint() const { return FUseDefaultObjectHint; }
+    void SetUseDefaultObjectHint(bool Value) { FUseDefaultObjectHint = Value; }
+    bool MenusAlphaBlend() const { return FMenusAlphaBlend; }
+    void SetMenusAlphaBlend(bool Value);
+    bool MenusAlphaBlendAnimation() const { return FMenusAlphaBlendAnimation; }
+    void SetMenusAlphaBlendAnimation(bool Value);
+    uint8_t MenusAlphaBlendValue() const { return FMenusAlphaBlendValue; }
+    void SetMenusAlphaBlendValue(uint8_t Value);
+    TFont* DefCaptionFont() const { return FDefCaptionFont; }
+    void SetDefCaptionFont(TFont* Value);
+    TFont* DefInActiveCaptionFont() const { return FDefInActiveCaptionFont; }
+    void SetDefInActiveCaptionFont(TFont* Value);
+    int DefMenuItemHeight() const { return SkinMenu->DefaultMenuItemHeight; }
+    void SetDefMenuItemHeight(int Value);
+    TFont* DefMenuItemFont() const { return SkinMenu->DefaultMenuItemFont; }
+    void SetDefMenuItemFont(TFont* Value) { SkinMenu->DefaultMenuItemFont->Assign(Value); }
+    TbsTrayIcon* TrayIcon() const { return FTrayIcon; }
+    void SetTrayIcon(TbsTrayIcon* Value);
+    bool UseDefaultSysMenu() const { return FUseDefaultSysMenu; }
+    void SetUseDefaultSysMenu(bool Value) { FUseDefaultSysMenu = Value; }
+    TbsSkinMainMenuBar* MainMenuBar() const { return FMainMenuBar; }
+    void SetMainMenuBar(TbsSkinMainMenuBar* Value);
+    TbsSkinMDITabsBar* MDITabsBar() const { return FMDITabsBar; }
+    void SetMDITabsBar(TbsSkinMDITabsBar* Value);
+    TPopupMenu* SystemMenu() const { return FSystemMenu; }
+    void SetSystemMenu(TPopupMenu* Value);
+    TbsSkinData* SkinData() const { return FSD; }
+    void SetSkinData(TbsSkinData* Value);
+    TbsSkinData* MenusSkinData() const { return FMSD; }
+    void SetMenusSkinData(TbsSkinData* Value);
+    int MinHeight() const { return FMinHeight; }
+    void SetMinHeight(int Value) { FMinHeight = Value; }
+    int MinWidth() const { return FMinWidth; }
+    void SetMinWidth(int Value) { FMinWidth = Value; }
+    int MaxHeight() const { return FMaxHeight; }
+    void SetMaxHeight(int Value) { FMaxHeight = Value; }
+    int MaxWidth() const { return FMaxWidth; }
+    void SetMaxWidth(int Value) { FMaxWidth = Value; }
+    bool Magnetic() const { return FMagnetic; }
+    void SetMagnetic(bool Value) { FMagnetic = Value; }
+    uint8_t MagneticSize() const { return FMagneticSize; }
+    void SetMagneticSize(uint8_t Value) { FMagneticSize = Value; }
+    TbsBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TbsBorderIcons Value);
+    // The main menu the caption draws (a form without menu bar).
+    TMainMenu* MainMenu() const { return FMainMenu; }
+    void SetMainMenu(TMainMenu* Value);
+
+    // ---- public properties ----
+    bool RollUpState() const { return FRollUpState; }
+    void SetRollUpState(bool Value);
+    int RealHeight() const { return GetRealHeight(); }
+    bool MinimizeDefault() const { return FMinimizeDefault; }
+    void SetMinimizeDefault(bool Value) { FMinimizeDefault = Value; }
+    bool SkinnableForm() const { return GetSkinnableForm(); }
+    void SetSkinnableForm(bool Value);
+    TTileMode TileMode() const { return FTileMode; }
+    void SetTileMode(TTileMode Value) { FTileMode = Value; }
+
+    // ---- events ----
+    TbsCaptionPaintEvent OnCaptionPaint;
+    TNotifyEvent OnChangeSkinData;
+    TNotifyEvent OnBeforeChangeSkinData;
+    TNotifyEvent OnAfterChangeSkinData;
+    TbsMouseUpEvent OnMouseUpEvent;
+    TbsMouseDownEvent OnMouseDownEvent;
+    TbsMouseMoveEvent OnMouseMoveEvent;
+    TbsMouseEnterEvent OnMouseEnterEvent;
+    TbsMouseLeaveEvent OnMouseLeaveEvent;
+    TbsPaintEvent OnPaintEvent;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeActivate;
+    TNotifyEvent OnSkinMenuOpen;
+    TNotifyEvent OnSkinMenuClose;
+    TNotifyEvent OnChangeRollUpState;
+    TNotifyEvent OnMainMenuEnter;
+    TNotifyEvent OnMainMenuExit;
+    TNotifyEvent OnMinimizeToTray;
+    TNotifyEvent OnRestoreFromTray;
+    TbsActivateCustomObjectEvent OnActivateCustomObject;
+    TNotifyEvent OnMinimize;
+    TNotifyEvent OnRestore;
+    TNotifyEvent OnMaximize;
+    TShortCutEvent OnShortCut;
+    TbsAcceptToMDITabsBarEvent OnAcceptToMDITabsBar;
+
+    // ---- the component ----
+    bool GetSkinnableForm() const { return FSkinnableForm; }
+    std::string GetProductVersion() const { return "10.10"; }
+    bool CheckIconAlpha();
+    void SetFormBorderStyle(TFormBorderStyle BS);
+    void SetFormStyle(TFormStyle FS);
+
+    // ---- painting ----
+    void PaintNCSkin(HDC ADC, bool AUseExternalDC);
+    void PaintNCDefault(HDC ADC, bool AUseExternalDC);
+    void CalcDefRects();
+    void PaintBGDefault(HDC DC);
+    void PaintMDIBGDefault(HDC DC);
+    void DrawLogo(TCanvas* Canvas);
+    void DrawSkinObject(TbsActiveSkinObject* AObject);
+    int GetDefCaptionHeight() const;
+    int GetDefButtonSize() const;
+    bool IsInActiveImageRendered() const;
+    void ResetObjectsState();
+    void PaintBG(HDC DC);
+    void PaintBG2(HDC DC);
+    void PaintBG3(HDC DC);
+
+    // ---- alpha, layered border, repaint ----
+    bool IsLayeredBordersActive() const;
+    bool UseBorderFadeIn() const;
+    bool IsCollapsedWithFullBorder() const;
+    void UpDateFormNC();
+    // A full layered border is shown and carries the whole frame.
+    bool FullBorderVisible() const;
+
+    // ---- limits, roll-up, placement ----
+    int GetMinWidth() const;
+    int GetMinHeight() const;
+    int GetMaxWidth() const;
+    int GetMaxHeight() const;
+    void ApplyPositionInMonitor();
+    TPoint GetPositionInMonitor(int AX, int AY, int AW, int AH) const;
+    void GetMinimizedPosition(TPoint& P) const;
+    void RollUpForm();
+    void RollDownForm();
+    int GetRealHeight() const;
+    void ScreenToFramePoint(TPoint& P) const;
+    bool IsSizeable() const;
+
+    // ---- system menu, tray, short-cuts ----
+    TMenuItem* GetSystemMenuItems();
+    void PopupSystemMenuAt(int X, int Y);
+    void PopupSystemMenuFromRect(const TRect& R);
+    void ShowSystemMenuUnderButton();
+    void DoPopupMenu(TPopupMenu* Menu, int X, int Y);
+    void FormShortCut(TWMKey& Msg, bool& Handled);
+    void MinimizeToTray();
+    void RestoreFromTray();
+    void InstallAppHook();
+    void RemoveAppHook();
+
+    // ---- frame objects ----
+    void ClearObjects();
+    int GetIndex(const std::string& AIDName) const;
+    void SetEnabled(const std::string& AIDName, bool Value);
+    void UserObjectDraw(const std::string& AIDName);
+    void LinkMenu(const std::string& AIDName, TMenu* AMenu, bool APopupUp);
+    void CreateSkinObjects();
+    void CreateDefaultObjects();
+    void UpdateCaptionButtons();
+    void SetDefaultObjectHints();
+    void TrackActiveObject(int X, int Y, bool AllowActive);
+    void ObjectMouseMove(int X, int Y);
+    void ObjectMouseDown(TMouseButton Button, int X, int Y);
+    void ObjectMouseUp(TMouseButton Button, int X, int Y);
+    void ObjectDblClick();
+    TbsActiveSkinObject* Objects(int Index) const { return static_cast<TbsActiveSkinObject*>(ObjectList->Items(Index)); }
+    int ObjectCount() const { return ObjectList->Count(); }
+
+    // ---- geometry, region, hit test ----
+    void CalcFramePoints();
+    void PlaceObjects();
+    TRect MapSkinRect(const TRect& R) const;
+    void ApplyFormSize(bool Replace);
+    void UpdateWindowRegion(bool Replace);
+    void RefreshFormSize();
+    void EnableShadow(bool AShowShadow, bool AHideFormBefore);
+    int SkinHitTest(TPoint P);
+    int DefaultHitTest(TPoint P);
+    bool IsCaptionPoint(TPoint P);
+    bool IsNearFrameEdge(TPoint P);
+    bool PointInFrameShape(TPoint Q);
+
+    // ---- window states, snapping ----
+    void ChangeWindowState(TWindowState Value);
+    void MinimizeForm();
+    void MaximizeForm();
+    void RestoreForm();
+    void MagneticSnap(int& X, int& Y, int W, int H);
+
+    // ---- skin change ----
+    void NotifyBeforeSkinChange(TbsSkinData* ASD, TWinControl* Control);
+    void NotifySkinChange(TbsSkinData* ASD, TWinControl* Control);
+    void ApplySkinData();
+    bool GetFormActive() const;
+    void UpdateCaptionActive(bool Animate);
+    void RefreshMainMenuBar();
+    void RefreshMDITabsBar();
+
+    // ---- skin menus ----
+    void PopupSkinMenu(TMenu* Menu, TPoint P);
+    void PopupSkinMenu1(TMenu* Menu, const TRect& R, bool PopupUp);
+    // Opens Items in Menu below (or above) the screen rectangle R; when the menu shows nothing the form
+    // leaves its menu mode again at once.
+    void ShowSkinMenu(TbsSkinMenu* Menu, TbsSkinData* Data, const TRect& R, TMenuItem* Items, bool PopupUp);
+    void SkinMenuOpen();
+    void SkinMenuClose();
+    void ExitMainMenu();
+
+    // ---- the window procedure ----
+    void SkinFormWndProc(TMessage& Message);
+    void CancelMenusOnMessage(TMessage& Message);
+    // The procedure an MDI main form gives its client window (a hook in front of the window's own).
+    void MDIClientWndProc(TMessage& Message, const TWindowHookNext& Next);
+    // Puts MDIClientWndProc in front of a client window's procedure (once) and takes it away again.
+    void SubclassMDIClient(HWND Client);
+    void UnsubclassMDIClient();
+
+    // ---- timers ----
+    void MouseTimerTick(TObject* Sender);
+    void AnimateTimerTick(TObject* Sender);
+    void MorphTimerTick(TObject* Sender);
+
+    // ---- icons ----
+    void GetSmallIconSize(int& W, int& H) const;
+    void LoadFormIcon();
+    void DrawFormIcon(TCanvas* Canvas, int X, int Y);
+
+    // ---- the state of the frame (read by the frame objects, the tools and the tests) ----
+    TCustomForm* FForm = nullptr;
+    TObjectList<TbsActiveSkinObject>* ObjectList;
+    TbsSkinMenu* SkinMenu = nullptr;
+    TWndMethod OldWindowProc;
+    bool FBorderLayerChangeSize = false;
+    bool AlwaysDisableLayeredFrames = false;
+    bool PreviewMode = false;
+    bool IsAlphaIcon = false;
+    TbsLayerManager* FLayerManager;
+    TbsLayerManager* FMenuLayerManager;
+    TbsFormLayerBorder* FBorderLayer;
+    bool FSkinSupport = false;
+    bool FFormActive = false;
+    bool FIsVistaOs = false, FIsW7 = false, FIsLayerEnabled = false;
+    bool FHaveShadow = false;
+    bool FStopPainting = false;
+    bool FStartShow = true;
+    bool FSmartEffectsShow = false;
+    bool FClientInActiveDraw = false;
+    bool FMDIChildMaximized = false;
+    bool FInChangeSkinData = false;
+    bool FInShortCut = false;
+    bool FInAppHook = false;
+    bool FFullDrag = false;
+    bool FSizeMove = false, FSizing = false;
+    bool FRollUpState = false, MaxRollUpState = false;
+    bool FRollUpBeforeMaximize = false;
+    bool DisableDWMAnimation = false;
+    bool HMagnetized = false, VMagnetized = false, HMagnetized2 = false, VMagnetized2 = false;
+    TPoint FOnMouseDownCoord{-1, -1};
+    TWindowState FWindowState = wsNormal;
+    TWindowState FWindowStateInit = wsNormal;
+    TWindowState OldWindowState = wsNormal;
+    int FFormWidth = 0, FFormHeight = 0, FFormLeft = 0, FFormTop = 0, FOldFormLeft = 0, FOldFormTop = 0;
+    int FOldFullBorder = -1;
+    TRect FOldFormBounds;
+    TRect OldBoundsRect;
+    int OldHeight = 0;
+    bool MouseIn = false;
+    TBitmap* RMTop;
+    TBitmap* RMBottom;
+    TBitmap* RMLeft;
+    TBitmap* RMRight;
+    TColor BlackColor = 0;
+    TPoint NewLTPoint, NewRBPoint, NewRTPoint, NewLBPoint;
+    TRect NewClRect, NewCaptionRect, NewButtonsRect;
+    int NewButtonsOffset = 0;
+    bool NewButtonsInLeft = false;
+    bool ButtonsInLeft = false;
+    TRect NewMaskRectArea;
+    TPoint NewHitTestLTPoint, NewHitTestRTPoint, NewHitTestLBPoint, NewHitTestRBPoint;
+    TRect NewDefCaptionRect;
+    HRGN FRgn = 0;
+    // The skin's mask in 32 bits, made once per skin for the region strips (FrameMask).
+    TBitmap* FMask32;
+    TBitmap* FFrameMask = nullptr;
+    bool FFrameMaskReady = false;
+    TTimer* MouseTimer;
+    TTimer* MorphTimer;
+    TTimer* AnimateTimer;
+    bool InMenu = false;
+    bool InMainMenu = false;
+    int ActiveObject = -1;
+    int OldActiveObject = -1;
+    int MouseCaptureObject = -1;
+    TPopupMenu* FSysMenu;
+    TbsSkinPopupMenu* FSysTrayMenu;
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TbsActiveSkinObject;
+    friend class TbsSkinAnimateObject;
+    friend class TbsSkinButtonObject;
+    friend class TbsSkinStdButtonObject;
+    friend class TbsSkinCaptionObject;
+
+    // ---- helpers of this unit ----
+    void SyncFormBorderIcons();
+    void NotifyControlsParentBG();
+    void CancelModeInSkinControls();
+    void CreateTrayMenu();
+    void CreateDefaultSystemMenu();
+    void UpdateUserSystemMenu();
+    // The menu item of the system menu named AName (one of the six "BSF_" names).
+    TMenuItem* NewSystemMenuItem(TComponent* AOwner, const std::string& AName);
+    std::string ResString(const std::string& Key, const std::string& Fixed) const;
+    TFilterChain AppMessageHook(TMsg& Msg, bool& Handled);
+    void SysMenuItemClick(TObject* Sender);
+    void TrayRestoreClick(TObject* Sender);
+    void TrayCloseClick(TObject* Sender);
+    void TrayIconDblClick(TObject* Sender);
+    void AppRestore(TObject* Sender);
+    void CheckAppLayeredBorders();
+    void ActivateStayOnTopForms();
+    void RestoreBoundsAfterBorderChange();
+    // The bounds remembered before a skin or border change (SKINMSG_BEFORE_CHANGE, 1427).
+    void RememberBounds();
+    void WMNCActivate(TMessage& Message);
+    void WMTimerFadeIn(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMShowWindow(TMessage& Message);
+    void WMSizing(TMessage& Message);
+    void WMNCHitTest(TMessage& Message);
+    void WMNCCalcSize(TMessage& Message);
+    void AfterSavedProcedure(TMessage& Message);
+    // Whether the skin's frame picture can frame this form: a loaded skin whose picture holds ClRect.
+    bool SkinFrameUsable() const;
+    bool HasBorder() const;
+    bool IsMDIChild() const;
+    bool IsMDIForm() const;
+    bool IsMainForm() const;
+    bool IsMaximizedMDIChild() const;
+    // Sets the form's bounds with every size clamped to what a window can have.
+    void SetFormBounds(int X, int Y, int W, int H);
+    void SetFormClientSize(int W, int H);
+    // The skin's mask as the region is cut from it (32 bits), or null without a mask.
+    TBitmap* FrameMask();
+    // The frame's top-left on the screen (for popups and glows under objects).
+    TPoint FrameScreenOrigin() const;
+    TRect ObjectScreenRect(const TRect& R, bool AllowBorderWindow) const;
+    // The system-menu button's skin menu (an MDI child uses its main form's) and its skin data.
+    bool MenuTarget(TbsSkinMenu*& Menu, TbsSkinData*& Data);
+    void StopTimers();
+
+    // ---- the main menu bar and MDI hooks (the bar and the MDI support complete them) ----
+    void BarEnterMenuMode();
+    void BarLeaveMenuMode();
+    bool BarAcceptsAccel(TWMKey& Msg);
+    TMainMenu* BarMainMenu() const;
+    TMainMenu* BarChildMainMenu() const;
+    void ShowClientInActiveEffect();
+    void HideClientInActiveEffect();
+
+    TbsRibbon* FSkinRibbon = nullptr;
+    bool FUseRibbon = false;
+    bool FShowMDIScrollBars = true;
+    TTileMode FTileMode = tbHorizontal;
+    TbsQuickButtonItems* FQuickButtons;
+    TCustomImageList* FQuickImageList = nullptr;
+    bool FQuickButtonsShowHint = false;
+    bool FQuickButtonsShowDivider = true;
+    bool FClientInActiveEffect = false;
+    TbsClientInActiveEffect FClientInActiveEffectType = bsieSemiTransparent;
+    bool FDisableSystemMenu = false;
+    bool FAlwaysResize = false;
+    bool FSkinnableForm = true;
+    TbsPositionInMonitor FPositionInMonitor = bspDefault;
+    bool FMinimizeDefault = false;
+    TbsSkinStatusBar* FStatusBar = nullptr;
+    bool FUseFormCursorInNCArea = false;
+    int FMaxMenuItemsInWindow = 0;
+    int FClientWidth = 0, FClientHeight = 0;
+    bool FHideCaptionButtons = false;
+    bool FAlwaysShowInTray = false;
+    bool FLogoBitMapTransparent = false;
+    TBitmap* FLogoBitMap;
+    bool FAlwaysMinimizeToTray = false;
+    TIcon* FIcon = nullptr;
+    bool FShowIcon = false;
+    bool FMaximizeOnFullScreen = false;
+    bool FAlphaBlend = false;
+    bool FAlphaBlendAnimation = false;
+    uint8_t FAlphaBlendValue = 200;
+    TbsSkinHint* FSkinHint = nullptr;
+    bool FShowObjectHint = false;
+    bool FUseDefaultObjectHint = true;
+    bool FMenusAlphaBlend = false;
+    uint8_t FMenusAlphaBlendValue = 200;
+    bool FMenusAlphaBlendAnimation = false;
+    TFont* FDefCaptionFont;
+    TFont* FDefInActiveCaptionFont;
+    TbsTrayIcon* FTrayIcon = nullptr;
+    bool FUseDefaultSysMenu = true;
+    bool FUseSkinFontInCaption = true;
+    TbsSkinMainMenuBar* FMainMenuBar = nullptr;
+    TbsSkinMDITabsBar* FMDITabsBar = nullptr;
+    int FMinHeight = 0, FMinWidth = 0, FMaxHeight = 0, FMaxWidth = 0;
+    TbsSkinData* FSD = nullptr;
+    TbsSkinData* FMSD = nullptr;
+    TMainMenu* FMainMenu = nullptr;
+    TPopupMenu* FSystemMenu = nullptr;
+    bool FMagnetic = false;
+    uint8_t FMagneticSize = 5;
+    TbsBorderIcons FBorderIcons = 0;
+    TFilterToken FAppHookToken = 0;
+    // False once the component is gone: code that ran something able to free the form checks it.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    THookToken FClientHook = 0;
+    HWND FClientWindow = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Unit routines
+
+// The first component of Form (in component order) that is a TbsSkinForm; null for none or a null form.
+TbsSkinForm* GetSkinFormComponent(TComponent* Form);
+// The component of the first MDI child of the main form that is maximized (none here: no MDI children).
+TbsSkinForm* GetMaximizedMDIChildSkinForm();
+TbsSkinForm* GetActiveMDIChildSkinForm();

@@ -1,0 +1,826 @@
+// The window procedure the component gives its form: menus closed on the messages that cancel them, the
+// non-client messages answered from the skin, the form's bounds followed through moves and resizes, the
+// skin-set messages, then the frame objects given the non-client mouse. The procedure that was in place
+// before (the saved procedure) runs before, after or instead of each row's work as the row says.
+#include <algorithm>
+
+#include "Clock.h"
+#include "bsSkinForm.h"
+
+namespace {
+
+TPoint MessagePoint(LPARAM L) { return LParamToPoint(L); }
+
+}   // namespace
+
+void TbsSkinForm::CancelMenusOnMessage(TMessage& Message)
+{
+    if (!IsMenuCancelMessage(Message.Msg))
+        return;
+    if (FShowObjectHint && FSkinHint)
+        FSkinHint->HideHint();
+    if (InMainMenu && !InMenu)
+        ExitMainMenu();
+    else if (SkinMenu->Visible())
+        SkinMenu->Hide();
+    else if (InMenu)
+        SkinMenuClose();
+    CancelModeInSkinControls();
+}
+
+void TbsSkinForm::SkinFormWndProc(TMessage& Message)
+{
+    // While the form and this component are torn down the form handles its own messages.
+    if (ComponentState() & csDestroying) {
+        OldWindowProc(Message);
+        return;
+    }
+    // The hit test comes with every pointer move and frees nothing: answered before the rest is set up.
+    if (Message.Msg == WM_NCHITTEST) {
+        WMNCHitTest(Message);
+        return;
+    }
+    const std::shared_ptr<bool> alive = FAlive;
+    CancelMenusOnMessage(Message);
+    if (!*alive)
+        return;
+    const bool skinnable = FSkinnableForm;
+    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
+    auto saved = [&] { OldWindowProc(Message); };
+
+    switch (Message.Msg) {
+    case WM_DESTROY:
+        StopTimers();
+        saved();
+        break;
+    case WM_SIZE:
+        if (FSizeMove && FFullDrag) {
+            if (!FLogoBitMap->Empty() && !IsMDIForm())
+                FForm->Invalidate();
+            saved();
+        } else
+            WMSize(Message);
+        break;
+    case WM_ACTIVATE:
+        if (!skinnable) {
+            saved();
+            break;
+        }
+        saved();
+        if (!*alive)
+            return;
+        if (h)
+            SendMessage(h, WM_NCPAINT, 0, 0);
+        if (IsMaximizedMDIChild())
+            UpdateCaptionActive(false);
+        else {
+            ResetObjectsState();
+            UpdateCaptionActive(true);
+        }
+        if (IsMDIForm())
+            RefreshMainMenuBar();
+        break;
+    case WM_SETTEXT:
+        saved();
+        if (skinnable && HasBorder() && !IsMaximizedMDIChild())
+            UpDateFormNC();
+        break;
+    case WM_ERASEBKGND:
+        if (!IsMDIForm() || FClientInActiveDraw) {
+            const HDC dc = HDC(Message.WParam);
+            if (!FSkinSupport)
+                PaintBGDefault(dc);
+            else if (FUseRibbon && FSD->MDIBGPictureIndex != -1)
+                PaintBG3(dc);
+            else if (FSD->BGPictureIndex == -1)
+                PaintBG(dc);
+            else
+                PaintBG2(dc);
+        } else
+            saved();
+        break;
+    case WM_SHOWWINDOW:
+        WMShowWindow(Message);
+        break;
+    case WM_SETCURSOR:
+        if (skinnable && FUseFormCursorInNCArea) {
+            const int code = int(int16_t(LOWORD(uintptr_t(Message.LParam))));
+            if (!(code == HTCLIENT || (code >= HTLEFT && code <= HTBOTTOMRIGHT)))
+                Message.LParam = LPARAM((uintptr_t(Message.LParam) & ~uintptr_t(0xFFFF)) | HTCLIENT);
+        }
+        saved();
+        break;
+    case WM_GETMINMAXINFO:
+        if (skinnable && Message.LParam) {
+            auto* mmi = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+            mmi->ptMinTrackSize = TPoint{GetMinWidth(), GetMinHeight()};
+            mmi->ptMaxTrackSize = TPoint{GetMaxWidth(), GetMaxHeight()};
+        }
+        saved();
+        break;
+    case WM_WINDOWPOSCHANGED:
+        if (const auto* wp = reinterpret_cast<const WINDOWPOS*>(Message.LParam)) {
+            if ((wp->flags & SWP_HIDEWINDOW) && FBorderLayer->FVisible && FIsVistaOs && h &&
+                !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_LAYERED))
+                SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) | WS_EX_LAYERED);
+            FFormLeft = wp->x;
+            FFormTop = wp->y;
+            if (!FSizing && FBorderLayerChangeSize) {
+                FFormWidth = wp->cx;
+                FFormHeight = wp->cy;
+            }
+            if (FSizing && (FForm->Top() != FFormTop || FForm->Left() != FFormLeft) && IsLayeredBordersActive())
+                FBorderLayer->SetBoundsWithForm3(FFormLeft, FFormTop, FFormWidth, FFormHeight);
+            if (!FSizing && !FBorderLayerChangeSize) {
+                if (IsLayeredBordersActive())
+                    FBorderLayer->MoveWithForm2(FFormLeft, FFormTop);
+                FOldFormLeft = FFormLeft;
+                FOldFormTop = FFormTop;
+            }
+        }
+        saved();
+        break;
+    case WM_DISPLAYCHANGE:
+        if (HasBorder() && (GetMaxWidth() < FForm->Width() || GetMaxHeight() < FForm->Height()))
+            RefreshFormSize();
+        saved();
+        break;
+    case WM_NCCALCSIZE:
+        if (skinnable)
+            WMNCCalcSize(Message);
+        else
+            saved();
+        break;
+    case WM_NCPAINT:
+        if (!skinnable) {
+            saved();
+            break;
+        }
+        if (HasBorder() && !IsMaximizedMDIChild()) {
+            if (FSkinSupport) {
+                if (FullBorderVisible())
+                    Message.Result = 1;
+                else
+                    PaintNCSkin(0, false);
+            } else if (!FStopPainting)
+                PaintNCDefault(0, false);
+        }
+        break;
+    case WM_NCACTIVATE:
+        if (skinnable)
+            WMNCActivate(Message);
+        else
+            saved();
+        break;
+    case WM_SYNCPAINT:
+        if (skinnable && FRollUpState) {
+            if (h)
+                SendMessage(h, WM_NCPAINT, 0, 0);
+            Message.Result = 0;
+        } else
+            saved();
+        break;
+    case WM_SYSCOMMAND:
+        if ((Message.WParam & 0xFFF0) == SC_RESTORE) {
+            OnRestore(this);
+            if (!*alive)
+                return;
+            saved();
+            if (*alive && IsLayeredBordersActive() && Application && Application->MainFormOnTaskBar() && IsMainForm())
+                FBorderLayer->ShowWithForm();
+        } else if ((Message.WParam & 0xFFF0) == SC_KEYMENU) {
+            // The system's keyboard menu never opens: the skin's menus take the key.
+            if (!InMainMenu) {
+                if (SkinMenu->Visible())
+                    SkinMenu->Hide();
+                else if (InMenu)
+                    SkinMenuClose();
+                BarEnterMenuMode();
+            } else
+                ExitMainMenu();
+        } else
+            saved();
+        break;
+    case WM_TIMER:
+        if (Message.WParam == 1)
+            WMTimerFadeIn(Message);
+        else
+            saved();
+        break;
+    case WM_SIZING:
+        if (FSizeMove && FFullDrag)
+            WMSizing(Message);
+        else
+            saved();
+        break;
+    case WM_MOVING:
+        if (skinnable && Message.LParam) {
+            auto* r = reinterpret_cast<TRect*>(Message.LParam);
+            if (FWindowStateInit == wsMaximized && !IsMDIChild())
+                *r = FForm->BoundsRect();
+            else if (FMagnetic) {
+                int x = r->Left, y = r->Top;
+                const int w = FForm->Width(), hh = FForm->Height();
+                MagneticSnap(x, y, w, hh);
+                *r = TRect{x, y, x + w, y + hh};
+            }
+        }
+        saved();
+        break;
+    case WM_ENTERSIZEMOVE:
+        if (skinnable) {
+            GetCursorPos(&FOnMouseDownCoord);
+            ResetObjectsState();
+            MouseTimer->SetEnabled(false);
+            ActiveObject = MouseCaptureObject = -1;
+            FSizeMove = true;
+            BOOL full = FALSE;
+            SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
+            FFullDrag = full != FALSE;
+        }
+        saved();
+        break;
+    case WM_EXITSIZEMOVE:
+        if (skinnable) {
+            if (FSizing && (FForm->Width() != FFormWidth || FForm->Height() != FFormHeight)) {
+                FFormLeft = FForm->Left();
+                FFormTop = FForm->Top();
+                FFormWidth = FForm->Width();
+                FFormHeight = FForm->Height();
+                ApplyFormSize(true);
+            }
+            FSizing = FSizeMove = false;
+            MouseTimer->SetEnabled(false);
+            ActiveObject = OldActiveObject = MouseCaptureObject = -1;
+            if (FSD && !FSD->Empty && h)
+                SendMessage(h, WM_NCPAINT, 0, 0);
+            if (IsLayeredBordersActive())
+                FBorderLayer->SetBoundsWithForm();
+        }
+        saved();
+        break;
+    case SKINMSG_BEFORE_CHANGE:
+        if (Message.WParam && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD) {
+            RememberBounds();
+            FStopPainting = true;
+            FSkinSupport = false;
+            FFrameMaskReady = false;
+            StopTimers();
+            ClearObjects();
+            NotifyBeforeSkinChange(FSD, FForm);
+            OnBeforeChangeSkinData(this);
+            if (!*alive)
+                return;
+        }
+        saved();
+        break;
+    case SKINMSG_CHANGE: {
+        FStopPainting = false;
+        auto* sd = reinterpret_cast<TbsSkinData*>(Message.WParam);
+        if (sd && sd == FSD)
+            ApplySkinData();
+        if (!*alive)
+            return;
+        NotifySkinChange(sd, FForm);
+        saved();
+        break;
+    }
+    case SKINMSG_AFTER_CHANGE:
+        OnAfterChangeSkinData(this);
+        if (!*alive)
+            return;
+        saved();
+        break;
+    case SKINMSG_MENU_CLOSED:
+        SkinMenuClose();
+        saved();
+        break;
+    case SKINMSG_MDI_QUERY_MAXIMIZED:
+        Message.Result = (IsMDIForm() && FMDIChildMaximized) ? 1 : 0;
+        break;
+    case SKINMSG_RESSTRINGS_CHANGED:
+        SetDefaultObjectHints();
+        saved();
+        break;
+    case SKINMSG_SKINNABLE_CHANGED:
+        if (!FUseRibbon && FSD && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD && !IsMDIChild())
+            SetSkinnableForm(FSD->SkinnableForm());
+        if (!*alive)
+            return;
+        saved();
+        break;
+    case SKINMSG_TRAY_RESTORE:
+        if (FForm->Tag() == bsTrayMarker) {
+            if (IsLayeredBordersActive()) {
+                if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
+                    SetForegroundWindow(Application->MainForm()->Handle());
+                ActivateStayOnTopForms();
+            }
+            FForm->SetTag(0);
+        }
+        saved();
+        break;
+    case SKINMSG_LAYERED_BORDERS_CHANGED:
+        RememberBounds();
+        if (IsLayeredBordersActive() && FForm->Visible() && !FBorderLayer->FVisible) {
+            FBorderLayer->SetActive(FFormActive, false);
+            FBorderLayer->ShowWithForm();
+            RestoreBoundsAfterBorderChange();
+            FForm->Show();
+        } else if (!IsLayeredBordersActive() && FBorderLayer->FVisible) {
+            FBorderLayer->Hide();
+            RestoreBoundsAfterBorderChange();
+        }
+        if (FBorderLayer->FData && FBorderLayer->FData->FullBorder)
+            ApplySkinData();
+        saved();
+        break;
+    case SKINMSG_AERO_BLUR_CHANGED:
+        if (IsLayeredBordersActive() && FBorderLayer->FVisible) {
+            FBorderLayer->Hide();
+            FBorderLayer->ShowWithForm();
+        }
+        saved();
+        break;
+    case SKINMSG_QUERY_SKINNED: Message.Result = (!skinnable && FIsVistaOs) ? 12852 : 12853; break;
+    case SKINMSG_SMART_SHOW_BEGIN:
+        FSmartEffectsShow = true;
+        saved();
+        break;
+    case SKINMSG_SMART_SHOW_END:
+        if (FSmartEffectsShow) {
+            FSmartEffectsShow = false;
+            if ((FForm->Visible() || FForm->Tag() == bsTrayMarker) && IsLayeredBordersActive()) {
+                FBorderLayer->SetActive(true, false);
+                FBorderLayer->ShowWithFormAnimation();
+            }
+        }
+        saved();
+        break;
+    case SKINMSG_PAINT_NC_TO_DC:
+        if (!skinnable) {
+            saved();
+            break;
+        }
+        if (Message.WParam && HasBorder() && !IsMaximizedMDIChild()) {
+            if (FSkinSupport)
+                PaintNCSkin(HDC(Message.WParam), true);
+            else
+                PaintNCDefault(HDC(Message.WParam), true);
+            Message.Result = 12851;
+        }
+        break;
+    case SKINMSG_PAINT_FRAME_TO_DC:
+        if (!skinnable || Message.LParam != 16802) {
+            saved();
+            break;
+        }
+        if (Message.WParam && HasBorder() && !IsMaximizedMDIChild()) {
+            if (FSkinSupport)
+                PaintNCSkin(HDC(Message.WParam), true);
+            else
+                PaintNCDefault(HDC(Message.WParam), true);
+        }
+        Message.Result = 16802;
+        break;
+    default: saved(); break;
+    }
+    if (!*alive)
+        return;
+    AfterSavedProcedure(Message);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Rows with several steps
+
+void TbsSkinForm::WMNCHitTest(TMessage& Message)
+{
+    if (FullBorderVisible())
+        Message.Result = HTCLIENT;
+    else if (FSkinnableForm) {
+        TPoint p = MessagePoint(Message.LParam);
+        ScreenToFramePoint(p);
+        Message.Result = FSkinSupport ? SkinHitTest(p) : DefaultHitTest(p);
+        if (!MouseTimer->Enabled() && Message.Result == 19) {
+            TrackActiveObject(p.X, p.Y, true);
+            MouseTimer->SetEnabled(true);
+        }
+    } else {
+        OldWindowProc(Message);
+        // The saved procedure may have freed the form; nothing of it is read afterwards.
+    }
+}
+
+void TbsSkinForm::WMSize(TMessage& Message)
+{
+    const std::shared_ptr<bool> alive = FAlive;
+    if (!FBorderLayerChangeSize) {
+        OldWindowProc(Message);
+        if (!*alive)
+            return;
+        FFormWidth = FForm->Width();
+        FFormHeight = FForm->Height();
+    }
+    HMagnetized = VMagnetized = HMagnetized2 = VMagnetized2 = false;
+    if (!FSkinSupport) {
+        if (FSkinnableForm) {
+            UpdateWindowRegion(true);
+            if (FForm->HandleAllocated())
+                SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
+        }
+    } else if (FSD && FSkinnableForm && GetMinWidth() <= FFormWidth && GetMinHeight() <= FFormHeight) {
+        if (IsLayeredBordersActive()) {
+            if (FBorderLayerChangeSize)
+                FBorderLayer->SetBoundsWithForm3(FFormLeft, FFormTop, FFormWidth, FFormHeight);
+            else
+                FBorderLayer->SetBoundsWithForm();
+        }
+        ApplyFormSize(true);
+    }
+    if (FBorderLayerChangeSize) {
+        OldWindowProc(Message);
+        if (!*alive)
+            return;
+    }
+    if (FAlphaBlend && FAlphaBlendValue != 255 && IsWindows2000OrLater() && FForm->HandleAllocated()) {
+        SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
+        FForm->Invalidate();
+    }
+    if (!FLogoBitMap->Empty() && !IsMDIForm())
+        FForm->Invalidate();
+}
+
+void TbsSkinForm::WMNCCalcSize(TMessage& Message)
+{
+    if (IsMaximizedMDIChild() || !HasBorder())
+        return;
+    TRect* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                              : reinterpret_cast<TRect*>(Message.LParam);
+    if (!r)
+        return;
+    if (FSkinSupport) {
+        CalcFramePoints();
+        if (FullBorderVisible()) {
+            Message.Result = 1;
+            return;
+        }
+        const TRect& c = FSD->ClRect;
+        r->Left += c.Left;
+        r->Top += c.Top;
+        r->Right -= FSD->FPicture->Width() - c.Right;
+        r->Bottom -= FSD->FPicture->Height() - c.Bottom;
+    } else {
+        r->Left += 3;
+        r->Top += GetDefCaptionHeight() + 3;
+        r->Right -= 3;
+        r->Bottom -= 3;
+    }
+    r->Right = std::max(r->Right, r->Left);
+    r->Bottom = std::max(r->Bottom, r->Top);
+}
+
+void TbsSkinForm::WMSizing(TMessage& Message)
+{
+    FSizing = true;
+    FBorderLayerChangeSize = false;
+    HMagnetized = VMagnetized = HMagnetized2 = VMagnetized2 = false;
+    const std::shared_ptr<bool> alive = FAlive;
+    OldWindowProc(Message);
+    if (!*alive || !Message.LParam)
+        return;
+    const TRect& r = *reinterpret_cast<const TRect*>(Message.LParam);
+    FFormWidth = std::min(std::max(r.Width(), GetMinWidth()), bsMaxFormSize);
+    FFormHeight = std::min(std::max(r.Height(), GetMinHeight()), bsMaxFormSize);
+    if (!FSkinSupport) {
+        if (FSkinnableForm)
+            UpdateWindowRegion(true);
+        return;
+    }
+    if (FSkinnableForm && FForm->Width() >= GetMinWidth() && FForm->Height() >= GetMinHeight() &&
+        (FForm->Width() != FFormWidth || FForm->Height() != FFormHeight)) {
+        if (IsLayeredBordersActive() && FFormTop == FOldFormTop && FFormLeft == FOldFormLeft)
+            FBorderLayer->SetBoundsWithForm3(FFormLeft, FFormTop, FFormWidth, FFormHeight);
+        FOldFormTop = FFormTop;
+        FOldFormLeft = FFormLeft;
+        ApplyFormSize(true);
+    }
+}
+
+void TbsSkinForm::WMShowWindow(TMessage& Message)
+{
+    const std::shared_ptr<bool> alive = FAlive;
+    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
+    const bool showing = intptr_t(Message.WParam) > 0;
+    const bool fadeWanted =
+        IsWindows2000OrLater() && (FAlphaBlend || FAlphaBlendAnimation || (FSD && FSD->AnimationForAllWindows()));
+    auto firstPlacement = [&] {
+        if (FStartShow && FPositionInMonitor == bspDefault)
+            FStartShow = false;
+        else if (FStartShow && FWindowState == wsNormal) {
+            FStartShow = false;
+            ApplyPositionInMonitor();
+        }
+    };
+    auto subclassClient = [&] {
+        if (!IsMDIForm() || !h || FClientHook)
+            return;
+        for (HWND child : ChildWindows(h)) {
+            std::string cls;
+            GetClassName(child, cls);
+            if (cls == "MDICLIENT") {
+                SubclassMDIClient(child);
+                break;
+            }
+        }
+    };
+    if (FSkinnableForm && showing) {
+        if (IsMainForm() && !Application->OnRestore.Assigned())
+            Application->OnRestore = TNotifyEvent(this, &TbsSkinForm::AppRestore);
+        firstPlacement();
+        if (FSD && FSD->AnimationForAllWindows() && FAlphaBlendValue == 0)
+            FAlphaBlendValue = 255;
+        if (h && (fadeWanted || UseBorderFadeIn())) {
+            if (FIsVistaOs && !DisableDWMAnimation) {
+                SetDwmTransitions(h, false);
+                DisableDWMAnimation = true;
+            }
+            const intptr_t ex = GetWindowLongPtr(h, GWL_EXSTYLE);
+            if (!(ex & WS_EX_LAYERED))
+                SetWindowLongPtr(h, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+            SetWindowAlphaBlend(h, 0);
+            if (IsLayeredBordersActive() && (FForm->Visible() || FForm->Tag() == bsTrayMarker)) {
+                FBorderLayer->CheckFormAlpha(0, false);
+                FBorderLayer->ShowWithForm();
+            }
+            SetTimer(h, 1, 1, nullptr);
+        }
+        if (IsMDIForm())
+            subclassClient();
+        RefreshFormSize();
+        if (FForm->Menu())
+            FForm->SetMenu(nullptr);
+    } else if (FSkinnableForm) {
+        if (FLayerManager->IsVisible)
+            FLayerManager->Hide();
+        if (FMenuLayerManager->IsVisible)
+            FMenuLayerManager->Hide();
+        if (FBorderLayer->FVisible && FIsVistaOs && h && !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_LAYERED))
+            SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) | WS_EX_LAYERED);
+    } else if (showing) {
+        firstPlacement();
+        subclassClient();
+        if (h && fadeWanted) {
+            SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) | WS_EX_LAYERED);
+            SetWindowAlphaBlend(h, 0);
+            SetTimer(h, 1, 1, nullptr);
+        }
+    }
+    if (!*alive)
+        return;
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMNCActivate(TMessage& Message)
+{
+    FBorderLayerChangeSize = false;
+    if (SkinMenu->Visible())
+        SkinMenu->Hide();
+    if (FLayerManager->IsVisible)
+        FLayerManager->Hide();
+    if (FMenuLayerManager->IsVisible)
+        FMenuLayerManager->Hide();
+    FFormActive = Message.WParam != 0;
+    if (!FFormActive)
+        TrackActiveObject(-1, -1, false);
+    const std::shared_ptr<bool> alive = FAlive;
+    if ((IsMDIForm() && !FIsVistaOs) || (IsMDIChild() && FForm->Visible())) {
+        OldWindowProc(Message);
+        if (!*alive)
+            return;
+    } else
+        Message.Result = 1;   // the system never paints a caption of its own
+    if (IsMaximizedMDIChild() || !HasBorder())
+        UpdateCaptionActive(false);
+    else {
+        if (FForm->HandleAllocated())
+            SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
+        UpdateCaptionActive(true);
+    }
+    if (!*alive)
+        return;
+    if (FForm->Visible() && FClientInActiveEffect) {
+        if (FFormActive)
+            HideClientInActiveEffect();
+        else
+            ShowClientInActiveEffect();
+    }
+    if (IsMDIChild()) {
+        RefreshMainMenuBar();
+        RefreshMDITabsBar();
+    }
+    if (FForm->Visible() && IsLayeredBordersActive())
+        FBorderLayer->SetActive(FFormActive, true);
+    else if (!FForm->Visible() && FForm->Tag() != bsTrayMarker && FBorderLayer->FVisible)
+        FBorderLayer->Hide();
+}
+
+void TbsSkinForm::WMTimerFadeIn(TMessage& Message)
+{
+    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
+    const bool all = FSD && FSD->AnimationForAllWindows();
+    if (h && UseBorderFadeIn()) {
+        KillTimer(h, 1);
+        SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) & ~intptr_t(WS_EX_LAYERED));
+        if (IsLayeredBordersActive() && (FForm->Visible() || FForm->Tag() == bsTrayMarker)) {
+            FBorderLayer->SetActive(FFormActive, false);
+            FBorderLayer->CheckFormAlpha(255, true);
+        }
+    } else if (h && IsWindows2000OrLater() && (FAlphaBlend || FAlphaBlendAnimation || all)) {
+        KillTimer(h, 1);
+        if (IsLayeredBordersActive())
+            FBorderLayer->SetActive(FFormActive, false);
+        const bool animated = FAlphaBlendAnimation || all;
+        const int target = (animated && !FAlphaBlend) ? 255 : FAlphaBlendValue;
+        const std::shared_ptr<bool> alive = FAlive;
+        if (animated) {
+            const int step = std::max(target / 15, 1);
+            if (Application)
+                Application->ProcessMessages();
+            if (!*alive)
+                return;
+            int alpha = 0;
+            DWORD last = GetTickCount();
+            // A short rise that holds the thread: one step whenever more than 5 ms have passed.
+            while (alpha < target) {
+                const DWORD now = GetTickCount();
+                if (now - last <= 5)
+                    continue;
+                last = now;
+                alpha = std::min(alpha + step, target);
+                SetWindowAlphaBlend(h, uint8_t(alpha));
+                if (IsLayeredBordersActive())
+                    FBorderLayer->CheckFormAlpha(alpha, true);
+            }
+            if (IsLayeredBordersActive() && !FullBorderVisible())
+                FBorderLayer->SetBoundsWithForm();
+        } else if (target != 255) {
+            SetWindowAlphaBlend(h, FAlphaBlendValue);
+            if (IsLayeredBordersActive()) {
+                FBorderLayer->CheckFormAlpha(FAlphaBlendValue, true);
+                if (!FullBorderVisible())
+                    FBorderLayer->SetBoundsWithForm();
+            }
+        }
+        if (target == 255) {
+            SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) & ~intptr_t(WS_EX_LAYERED));
+            if (IsLayeredBordersActive())
+                FBorderLayer->CheckFormAlpha(255, true);
+        }
+    }
+    OldWindowProc(Message);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// After the saved procedure: the frame objects take the non-client mouse
+
+void TbsSkinForm::AfterSavedProcedure(TMessage& Message)
+{
+    const bool skinnable = FSkinnableForm;
+    auto framePoint = [&] {
+        TPoint p = MessagePoint(Message.LParam);
+        ScreenToFramePoint(p);
+        return p;
+    };
+    switch (Message.Msg) {
+    case WM_SHOWWINDOW:
+        if (intptr_t(Message.WParam) <= 0 && IsLayeredBordersActive())
+            FBorderLayer->Hide();
+        else if (intptr_t(Message.WParam) > 0 && IsWindows2000OrLater() && !FAlphaBlendAnimation && !FAlphaBlend &&
+                 !UseBorderFadeIn() && !(FSD && FSD->AnimationForAllWindows()) &&
+                 (FForm->Visible() || FForm->Tag() == bsTrayMarker) && IsLayeredBordersActive()) {
+            if (Application)
+                Application->ProcessMessages();
+            FBorderLayer->SetActive(true, false);
+            FBorderLayer->ShowWithForm();
+        }
+        break;
+    case WM_NCMOUSEMOVE:
+        if (skinnable) {
+            const TPoint p = framePoint();
+            ObjectMouseMove(p.X, p.Y);
+        }
+        break;
+    case WM_NCLBUTTONDOWN:
+        if (!skinnable)
+            break;
+        if (FSizeMove) {
+            FSizeMove = false;
+            break;
+        }
+        {
+            const TPoint p = framePoint();
+            TrackActiveObject(p.X, p.Y, true);
+            const std::shared_ptr<bool> alive = FAlive;
+            ObjectMouseDown(mbLeft, p.X, p.Y);
+            if (*alive && Message.WParam == HTCAPTION)
+                MouseCaptureObject = -1;
+        }
+        break;
+    case WM_NCLBUTTONUP:
+        if (skinnable) {
+            const TPoint p = framePoint();
+            ObjectMouseUp(mbLeft, p.X, p.Y);
+        }
+        break;
+    case WM_NCLBUTTONDBLCLK: {
+        if (!skinnable)
+            break;
+        const TPoint p = framePoint();
+        const std::shared_ptr<bool> alive = FAlive;
+        TrackActiveObject(p.X, p.Y, true);
+        ObjectMouseDown(mbLeft, p.X, p.Y);
+        if (*alive)
+            ObjectDblClick();
+        if (!*alive || Message.WParam != HTCAPTION)
+            break;
+        if (IsSizeable() && FWindowStateInit == wsMinimized)
+            SetWindowState(wsNormal);
+        else if (IsSizeable() && FWindowStateInit != wsMaximized && !FRollUpState && (FBorderIcons & biMaximize))
+            SetWindowState(wsMaximized);
+        else if (IsSizeable() && FWindowStateInit == wsMaximized && !MaxRollUpState)
+            SetWindowState(wsNormal);
+        else
+            SetRollUpState(!FRollUpState);
+        if (*alive)
+            MouseCaptureObject = -1;
+        break;
+    }
+    case WM_NCRBUTTONDOWN:
+        if (skinnable && Message.WParam == HTCAPTION) {
+            MouseCaptureObject = -1;
+            if (!FDisableSystemMenu) {
+                const TPoint p = MessagePoint(Message.LParam);
+                PopupSystemMenuAt(p.X, p.Y);
+            }
+        }
+        break;
+    case WM_NCRBUTTONDBLCLK:
+        if (skinnable && Message.WParam == HTCAPTION)
+            MouseCaptureObject = -1;
+        break;
+    case WM_LBUTTONUP: ObjectMouseUp(mbLeft, -1, -1); break;
+    case WM_RBUTTONUP: ObjectMouseUp(mbRight, -1, -1); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The MDI client window of an MDI main form
+
+void TbsSkinForm::MDIClientWndProc(TMessage& Message, const TWindowHookNext& Next)
+{
+    auto paint = [&](HDC DC) {
+        if (!FSD || FSD->Empty || !FSkinSupport)
+            PaintMDIBGDefault(DC);
+        else if (FSD->MDIBGPictureIndex != -1)
+            PaintBG3(DC);
+        else if (FSD->BGPictureIndex == -1)
+            PaintBG(DC);
+        else
+            PaintBG2(DC);
+    };
+    switch (Message.Msg) {
+    case WM_SIZE: {
+        Next(Message);
+        const bool mdiBG = FSD && !FSD->Empty && FSD->MDIBGPictureIndex != -1;
+        const bool stretch = FSkinSupport && ((FSD->StretchEffect && !mdiBG) || (FSD->MDIBGStretchEffect && mdiBG));
+        if ((!FLogoBitMap->Empty() || stretch) && FClientWindow) {
+            const TRect r{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
+            RedrawWindow(FClientWindow, &r, 0, RDW_ERASE | RDW_INVALIDATE);
+        }
+        break;
+    }
+    case WM_ERASEBKGND: paint(HDC(Message.WParam)); break;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT: break;
+    case WM_NCACTIVATE: Message.Result = 1; break;
+    default: Next(Message); break;
+    }
+}
+
+void TbsSkinForm::SubclassMDIClient(HWND Client)
+{
+    if (FClientHook || !IsWindow(Client))
+        return;
+    FClientWindow = Client;
+    FClientHook = PushWindowHook(Client, [this](TMessage& M, const TWindowHookNext& N) { MDIClientWndProc(M, N); });
+}
+
+void TbsSkinForm::UnsubclassMDIClient()
+{
+    if (!FClientHook)
+        return;
+    RemoveWindowHook(FClientHook);
+    FClientHook = 0;
+    FClientWindow = 0;
+}

@@ -1,0 +1,37 @@
+#!/bin/sh
+# check_formshot_bad_skins.sh MAKE_BAD_SKINS FORMSHOT DIR: writes the damaged-skin corpus into DIR and loads
+# each skin into the shown main window on the default skin. A skin the model refuses (DIR/bad/EXPECTED
+# says exit 1) fails the load with its error on stderr and the window keeps the look it had, pixel for
+# pixel; one the model accepts loads without an error.
+set -u
+make=$1 shot=$2 dir=$3
+rm -rf "$dir"
+"$make" "$dir/bad" >/dev/null || exit 1
+"$shot" --form main --skin default --out "$dir/good.png" >/dev/null || exit 1
+fail=0
+count=0
+while read -r file code message; do
+  count=$((count + 1))
+  f="$dir/bad/$file"
+  out=$("$shot" --form main --skin default --reload "$f" --out "$dir/reloaded.png" --compare "$dir/good.png" 2>"$dir/.err")
+  rc=$?
+  if [ "$code" = 0 ]; then
+    if [ -s "$dir/.err" ] && grep -q "^formshot: $f: " "$dir/.err"; then
+      echo "FAIL $file: the load failed: $(head -n 1 "$dir/.err")"
+      fail=1
+    else
+      echo "ok $file loads"
+    fi
+  elif ! printf '%s\n' "$out" | grep -q '^differing pixels 0 '; then
+    echo "FAIL $file: the look changed ($out)"
+    fail=1
+  else
+    first=$(head -n 1 "$dir/.err")
+    case "$rc:$first" in
+      "1:formshot: $f: $message"*) echo "ok $file keeps the look" ;;
+      *) echo "FAIL $file: exit $rc, \"$first\" (expected 1 and \"$message\")"; fail=1 ;;
+    esac
+  fi
+done < "$dir/bad/EXPECTED"
+[ "$count" -gt 0 ] || fail=1
+exit $fail
