@@ -276,7 +276,7 @@ void TbsSkinForm::MinimizeToTray()
 {
     if (!FTrayIcon)
         return;
-    FTrayIcon->MinimizeToTray = true;
+    FTrayIcon->SetMinimizeToTray(true);
     if (Application)
         Application->Minimize();
     OnMinimizeToTray(this);
@@ -286,7 +286,7 @@ void TbsSkinForm::RestoreFromTray()
 {
     if (!FTrayIcon)
         return;
-    FTrayIcon->MinimizeToTray = false;
+    FTrayIcon->SetMinimizeToTray(false);
     FTrayIcon->ShowMainForm();
     if (Application)
         Application->Restore();
@@ -305,7 +305,7 @@ void TbsSkinForm::SetTrayIcon(TbsTrayIcon* Value)
         Value->FreeNotification(this);
         if (!FAlwaysShowInTray)
             Value->SetIconVisible(false);
-        Value->MinimizeToTray = false;
+        Value->SetMinimizeToTray(false);
         if ((Value->ComponentState() & csDesigning) && !(Value->ComponentState() & csLoading))
             FBorderIcons |= biMinimizeToTray;
         if (!(Value->ComponentState() & csDesigning) && !Value->PopupMenu()) {

@@ -1,5 +1,5 @@
 // The skin menus as the form frame sees them: the engine that records what it opens and reports when it
-// closes, the popup menu that opens through its form's frame, and the tray icon state.
+// closes, the popup menu that opens through its form's frame.
 #include "bsSkinMenus.h"
 
 #include "bsSkinData.h"
@@ -142,51 +142,3 @@ void TbsSkinPopupMenu::PopupFromRect(const TRect& R, bool APopupUp)
     FPopupPoint = TPoint{R.Left, R.Top};
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// TbsTrayIcon
-
-TbsTrayIcon::TbsTrayIcon(TComponent* AOwner) : TComponent(AOwner) {}
-
-void TbsTrayIcon::SetPopupMenu(TbsSkinPopupMenu* Value)
-{
-    if (FPopupMenu == Value)
-        return;
-    if (FPopupMenu)
-        FPopupMenu->RemoveFreeNotification(this);
-    FPopupMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
-}
-
-void TbsTrayIcon::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FPopupMenu)
-        FPopupMenu = nullptr;
-}
-
-void TbsTrayIcon::ShowMainForm()
-{
-    if (!dynamic_cast<TWinControl*>(Owner()) || !Application || !Application->MainForm())
-        return;
-    TForm* main = Application->MainForm();
-    if (Application->Handle())
-        ShowWindow(Application->Handle(), SW_RESTORE);
-    main->SetVisible(true);
-    if (main->WindowState() == wsMinimized)
-        main->SetWindowState(wsNormal);
-    main->SetTag(bsTrayMarker);
-    if (main->HandleAllocated())
-        PostMessage(main->Handle(), SKINMSG_TRAY_RESTORE, 0, 0);
-}
-
-void TbsTrayIcon::HideMainForm()
-{
-    if (!dynamic_cast<TWinControl*>(Owner()) || !Application || !Application->MainForm())
-        return;
-    TForm* main = Application->MainForm();
-    main->SetVisible(false);
-    if (Application->Handle())
-        ShowWindow(Application->Handle(), SW_HIDE);
-    main->SetTag(bsTrayMarker);
-}

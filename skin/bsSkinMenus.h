@@ -1,7 +1,7 @@
 // bsSkinMenus: the skinned menus of a form (the cascade of popup levels, the popup menu that shows itself
-// through its form's frame) and the tray icon. This unit holds what the form frame relies on of them: a
+// through its form's frame). This unit holds what the form frame relies on of them: a
 // menu engine that records what it is asked to open and tells the form when it closes, a popup menu that
-// finds its form's engine, and the tray icon's state. The menu windows themselves are drawn by the menu
+// finds its form's engine; the tray icon is bsTrayIcon's. The menu windows themselves are drawn by the menu
 // unit's levels. The hint the frame shows over its objects is bsSkinHint's.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "Forms.h"
 #include "Menus.h"
 #include "bsSkinHint.h"
+#include "bsTrayIcon.h"
 
 class TbsSkinData;
 class TbsSkinForm;
@@ -112,32 +113,3 @@ private:
     TbsSkinData* FSkinData = nullptr;
 };
 
-// The tray icon of the main form. Nothing is shown in a notification area on this platform: the icon's
-// visibility and the minimize-to-tray flag are kept for the frame that reads them.
-class TbsTrayIcon : public TComponent {
-    DECLARE_CLASS(TbsTrayIcon, TComponent)
-public:
-    explicit TbsTrayIcon(TComponent* AOwner);
-
-    bool IconVisible() const { return FIconVisible; }
-    void SetIconVisible(bool Value) { FIconVisible = Value; }
-    TbsSkinPopupMenu* PopupMenu() const { return FPopupMenu; }
-    void SetPopupMenu(TbsSkinPopupMenu* Value);
-    bool MinimizeToTray = false;
-    TNotifyEvent OnDblClick;
-
-    // Brings the main form back from the tray (restored application, visible form) and posts
-    // SKINMSG_TRAY_RESTORE to it; hides it into the tray. Both mark the main form's Tag with -10000.
-    void ShowMainForm();
-    void HideMainForm();
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-
-private:
-    bool FIconVisible = false;
-    TbsSkinPopupMenu* FPopupMenu = nullptr;
-};
-
-// The tray marker in a form's Tag.
-constexpr intptr_t bsTrayMarker = -10000;

@@ -93,10 +93,7 @@ void TbsTrayIcon::HookWindows()
         });
     if (TWinControl* owner = OwnerControl()) {
         FOwnerWnd = owner->Handle();
-        FOwnerHook = PushWindowHook(FOwnerWnd, [this](TMessage& m, const TWindowHookNext& next) {
-            OwnerHook(m);
-            next(m);
-        });
+        FOwnerHook = PushWindowHook(FOwnerWnd, [this](TMessage& m, const TWindowHookNext& next) { OwnerHook(m, next); });
     }
 }
 
@@ -114,17 +111,27 @@ void TbsTrayIcon::AppHook(TMessage& Message)
         AddIcon();
 }
 
-void TbsTrayIcon::OwnerHook(TMessage& Message)
+void TbsTrayIcon::OwnerHook(TMessage& Message, const TWindowHookNext& Next)
 {
     if (Message.Msg == WM_ACTIVATE && (LOWORD(Message.WParam) == WA_ACTIVE || LOWORD(Message.WParam) == WA_CLICKACTIVE)) {
+        // The focus goes back to the screen's active control (lost to the tray menu's foreground switch).
+        // It runs once the form has taken its activation, and only while the form is still the active,
+        // shown window: focusing earlier would activate it again from inside its own activation.
+        const HWND from = HWND(Message.LParam);
+        TComponentGuard alive(this);
+        Next(Message);
+        if (!alive.Alive() || !FOwnerWnd || GetActiveWindow() != FOwnerWnd || IsIconic(FOwnerWnd))
+            return;
         TWinControl* active = Screen ? Screen->ActiveControl() : nullptr;
-        if (active) {
-            TWinControl* parent = active->Parent() ? active->Parent() : active;
-            if (!parent->HandleAllocated() || HWND(Message.LParam) != parent->Handle())
-                if (active->CanFocus())
-                    active->SetFocus();
-        }
-    } else if (Message.Msg == WM_SHOWWINDOW && Message.WParam == 1 && Message.LParam == 0) {
+        if (!active)
+            return;
+        TWinControl* parent = active->Parent() ? active->Parent() : active;
+        if ((!parent->HandleAllocated() || from != parent->Handle()) && active->CanFocus() &&
+            (!active->HandleAllocated() || GetFocus() != active->Handle()))
+            active->SetFocus();
+        return;
+    }
+    if (Message.Msg == WM_SHOWWINDOW && Message.WParam == 1 && Message.LParam == 0) {
         if (Application && Application->Handle()) {
             ShowWindow(Application->Handle(), SW_RESTORE);
             SetForegroundWindow(Application->Handle());
@@ -132,6 +139,7 @@ void TbsTrayIcon::OwnerHook(TMessage& Message)
         if (FOwnerWnd && IsWindow(FOwnerWnd))
             SetForegroundWindow(FOwnerWnd);
     }
+    Next(Message);
 }
 
 void TbsTrayIcon::Loaded()
@@ -324,7 +332,7 @@ void TbsTrayIcon::HideMainForm()
     main->SetVisible(false);
     if (Application->Handle())
         ShowWindow(Application->Handle(), SW_HIDE);
-    main->SetTag(TRAY_FORM_TAG);
+    main->SetTag(bsTrayMarker);
 }
 
 void TbsTrayIcon::ShowMainForm()
@@ -337,7 +345,7 @@ void TbsTrayIcon::ShowMainForm()
     main->SetVisible(true);
     if (main->WindowState() == wsMinimized)
         main->SetWindowState(wsNormal);
-    main->SetTag(TRAY_FORM_TAG);
+    main->SetTag(bsTrayMarker);
     PostMessage(main->Handle(), SKINMSG_TRAY_RESTORE, 0, 0);
 }
 

@@ -24,7 +24,7 @@ using TbsCycleEvent = TMethod<void(TObject* Sender, int NextIndex)>;
 // The callback message of the icon (the main form gets SKINMSG_TRAY_RESTORE when it comes back).
 constexpr UINT TRAYMSG_CALLBACK = WM_USER + 1024;
 // The marker a form shown or hidden by the tray icon carries in its Tag.
-constexpr intptr_t TRAY_FORM_TAG = -10000;
+constexpr intptr_t bsTrayMarker = -10000;
 
 class TbsTrayIcon : public TComponent {
     DECLARE_CLASS(TbsTrayIcon, TComponent)
@@ -114,7 +114,7 @@ private:
     bool Notify(DWORD Message);
     void HookWindows();
     void AppHook(TMessage& Message);
-    void OwnerHook(TMessage& Message);
+    void OwnerHook(TMessage& Message, const TWindowHookNext& Next);
     // The owner when it is a windowed control.
     TWinControl* OwnerControl() const;
 

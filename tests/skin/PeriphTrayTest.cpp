@@ -383,7 +383,7 @@ TEST_F(SkinTray, MinimizingGoesIntoTheTrayAndShowMainFormComesBack)
     EXPECT_FALSE(Main->Visible());
     EXPECT_FALSE(IsWindowVisible(Main->Handle()));
     EXPECT_FALSE(IsIconic(Main->Handle()));
-    EXPECT_EQ(Main->Tag(), TRAY_FORM_TAG);
+    EXPECT_EQ(Main->Tag(), bsTrayMarker);
     EXPECT_TRUE(t->IconVisible());
     EXPECT_EQ(Messages(), "add");
 
@@ -394,7 +394,7 @@ TEST_F(SkinTray, MinimizingGoesIntoTheTrayAndShowMainFormComesBack)
     EXPECT_TRUE(Main->Visible());
     EXPECT_TRUE(IsWindowVisible(Main->Handle()));
     EXPECT_EQ(Main->WindowState(), wsNormal);
-    EXPECT_EQ(Main->Tag(), TRAY_FORM_TAG);
+    EXPECT_EQ(Main->Tag(), bsTrayMarker);
     EXPECT_EQ(posted.size(), 1u);
     EXPECT_EQ(Messages(), "add delete");
 
