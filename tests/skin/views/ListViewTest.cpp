@@ -83,9 +83,77 @@ protected:
         return Pixel(p.X, p.Y);
     }
 
+    // An owner-data report drawn from the skin, three visible columns of 25 and the vertical bar; the rows
+    // fetched are logged and the row FailAt throws.
+    void MakeOwnerData(int Count)
+    {
+        LV = new TbsSkinListView(Form);
+        LV->SetParent(Form);
+        LV->SetBounds(10, 10, 570, 260);
+        LV->SetViewStyleProp(vsReport);
+        LV->SetOwnerData(true);
+        for (int i = 0; i < 25; ++i) {
+            TListColumn* c = LV->Columns()->Add();
+            if (i >= 3) {
+                c->SetWidth(0);
+                c->SetMaxWidth(1);
+            } else
+                c->SetWidth(150);
+        }
+        LV->OnData = TLVOwnerDataEvent::FromCallable([this](TObject*, TListItem* Item) {
+            Fetched.push_back(Item->Index());
+            if (Item->Index() == FailAt)
+                throw std::runtime_error("row " + std::to_string(FailAt) + " is gone");
+            Item->SetCaption("row " + std::to_string(Item->Index()));
+            Item->SubItems()->Add("a" + std::to_string(Item->Index()));
+            Item->SubItems()->Add("b");
+        });
+        VBar = new TbsSkinScrollBar(Form);
+        VBar->SetParent(Form);
+        VBar->SetKind(sbVertical);
+        VBar->SetSkinDataName("vscrollbar");
+        VBar->SetBounds(580, 10, 19, 260);
+        VBar->SetSkinData(SD);
+        LV->SetSkinData(SD);
+        LV->SetVScrollBar(VBar);
+        LV->SetDrawSkin(true);
+        LV->Items()->SetCount(Count);
+        Pump();
+    }
+    TRect Row(int i) { return LV->ItemDisplayRect(i, drBounds); }
+
+    // A report of three rows drawn from the skin, columns 100, 60, 0 (hidden), 80.
+    void MakeDrawn(bool Checkboxes = false)
+    {
+        LV = new TbsSkinListView(Form);
+        LV->SetParent(Form);
+        LV->SetBounds(10, 10, 400, 200);
+        LV->SetViewStyleProp(vsReport);
+        LV->SetBorderStyle(bsNone);
+        LV->SetCheckboxes(Checkboxes);
+        for (int w : {100, 60, 0, 80}) {
+            TListColumn* c = LV->Columns()->Add();
+            c->SetWidth(w);
+            if (w == 0)
+                c->SetMaxWidth(1);
+        }
+        LV->Columns()->Items(3)->SetAlignment(taRightJustify);
+        for (int r = 0; r < 3; ++r) {
+            TListItem* it = LV->Items()->Add();
+            it->SetCaption("r" + std::to_string(r));
+            for (const char* s : {"a", "hidden", "b"})
+                it->SubItems()->Add(s);
+        }
+        LV->SetSkinData(SD);
+        LV->SetDrawSkin(true);
+        Pump();
+    }
+
     TbsSkinListView* LV = nullptr;
     TbsSkinScrollBar* VBar = nullptr;
     TbsSkinScrollBar* HBar = nullptr;
+    std::vector<int> Fetched;
+    int FailAt = -1;
 };
 
 TEST_F(SkinListView, HasNoFrameNoSystemBarsAndAnswersTheFrameMessages)
@@ -318,50 +386,8 @@ TEST_F(SkinListView, OddCaptionsAndColumnSetsPaint)
 
 // ---- item drawing ----
 
-class SkinListViewDraw : public SkinListView {
-protected:
-    void MakeOwnerData(int Count)
-    {
-        LV = new TbsSkinListView(Form);
-        LV->SetParent(Form);
-        LV->SetBounds(10, 10, 570, 260);
-        LV->SetViewStyleProp(vsReport);
-        LV->SetOwnerData(true);
-        for (int i = 0; i < 25; ++i) {
-            TListColumn* c = LV->Columns()->Add();
-            if (i >= 3) {
-                c->SetWidth(0);
-                c->SetMaxWidth(1);
-            } else
-                c->SetWidth(150);
-        }
-        LV->OnData = TLVOwnerDataEvent::FromCallable([this](TObject*, TListItem* Item) {
-            Fetched.push_back(Item->Index());
-            if (Item->Index() == FailAt)
-                throw std::runtime_error("row " + std::to_string(FailAt) + " is gone");
-            Item->SetCaption("row " + std::to_string(Item->Index()));
-            Item->SubItems()->Add("a" + std::to_string(Item->Index()));
-            Item->SubItems()->Add("b");
-        });
-        VBar = new TbsSkinScrollBar(Form);
-        VBar->SetParent(Form);
-        VBar->SetKind(sbVertical);
-        VBar->SetSkinDataName("vscrollbar");
-        VBar->SetBounds(580, 10, 19, 260);
-        VBar->SetSkinData(SD);
-        LV->SetSkinData(SD);
-        LV->SetVScrollBar(VBar);
-        LV->SetDrawSkin(true);
-        LV->Items()->SetCount(Count);
-        Pump();
-    }
-    TRect Row(int i) { return LV->ItemDisplayRect(i, drBounds); }
 
-    std::vector<int> Fetched;
-    int FailAt = -1;
-};
-
-TEST_F(SkinListViewDraw, OwnerDataFetchesOnlyTheVisibleRows)
+TEST_F(SkinListView, OwnerDataFetchesOnlyTheVisibleRows)
 {
     Probe();
     MakeOwnerData(100000);
@@ -392,7 +418,7 @@ TEST_F(SkinListViewDraw, OwnerDataFetchesOnlyTheVisibleRows)
     EXPECT_EQ(VBar->Position(), top);
 }
 
-TEST_F(SkinListViewDraw, TheSelectedRowShowsTheFocusedThenTheActiveFace)
+TEST_F(SkinListView, TheSelectedRowShowsTheFocusedThenTheActiveFace)
 {
     Probe();
     MakeOwnerData(50);
@@ -410,7 +436,7 @@ TEST_F(SkinListViewDraw, TheSelectedRowShowsTheFocusedThenTheActiveFace)
     EXPECT_EQ(At(LV, label.Left + 1, r.Top + 1), viewprobe::ItemActive);
 }
 
-TEST_F(SkinListViewDraw, ShrinkingWhileScrolledClampsTopBarsAndSelection)
+TEST_F(SkinListView, ShrinkingWhileScrolledClampsTopBarsAndSelection)
 {
     MakeOwnerData(1000);
     LV->SetItemIndex(990);
@@ -430,7 +456,7 @@ TEST_F(SkinListViewDraw, ShrinkingWhileScrolledClampsTopBarsAndSelection)
     EXPECT_FALSE(VBar->Visible());
 }
 
-TEST_F(SkinListViewDraw, AFailingFetchIsReportedOnceAndThePaintFinishes)
+TEST_F(SkinListView, AFailingFetchIsReportedOnceAndThePaintFinishes)
 {
     Probe();
     int reported = 0;
@@ -448,41 +474,9 @@ TEST_F(SkinListViewDraw, AFailingFetchIsReportedOnceAndThePaintFinishes)
     EXPECT_EQ(At(LV, 145, Row(10).Top + 2), viewprobe::ListViewBack);
 }
 
-}   // namespace
 
-namespace {
 
-class SkinListViewItems : public SkinListView {
-protected:
-    // A report of three rows drawn from the skin, columns 100, 60 (hidden 0), 80.
-    void MakeDrawn(bool Checkboxes = false)
-    {
-        LV = new TbsSkinListView(Form);
-        LV->SetParent(Form);
-        LV->SetBounds(10, 10, 400, 200);
-        LV->SetViewStyleProp(vsReport);
-        LV->SetBorderStyle(bsNone);
-        LV->SetCheckboxes(Checkboxes);
-        for (int w : {100, 60, 0, 80}) {
-            TListColumn* c = LV->Columns()->Add();
-            c->SetWidth(w);
-            if (w == 0)
-                c->SetMaxWidth(1);
-        }
-        LV->Columns()->Items(3)->SetAlignment(taRightJustify);
-        for (int r = 0; r < 3; ++r) {
-            TListItem* it = LV->Items()->Add();
-            it->SetCaption("r" + std::to_string(r));
-            for (const char* s : {"a", "hidden", "b"})
-                it->SubItems()->Add(s);
-        }
-        LV->SetSkinData(SD);
-        LV->SetDrawSkin(true);
-        Pump();
-    }
-};
-
-TEST_F(SkinListViewItems, SubItemCellsAreInsetAndHiddenColumnsSkipped)
+TEST_F(SkinListView, SubItemCellsAreInsetAndHiddenColumnsSkipped)
 {
     Probe();
     MakeDrawn();
@@ -502,7 +496,7 @@ TEST_F(SkinListViewItems, SubItemCellsAreInsetAndHiddenColumnsSkipped)
     EXPECT_EQ(cells[1].second, Rect(160 + 3, b.Top, 240 - 3, b.Bottom));
 }
 
-TEST_F(SkinListViewItems, SkinLinesUnderEveryRowAndAtEveryColumn)
+TEST_F(SkinListView, SkinLinesUnderEveryRowAndAtEveryColumn)
 {
     Probe();
     MakeDrawn();
@@ -519,7 +513,7 @@ TEST_F(SkinListViewItems, SkinLinesUnderEveryRowAndAtEveryColumn)
     EXPECT_NE(At(LV, 50, r1.Top + 3), line);
 }
 
-TEST_F(SkinListViewItems, CheckImagesEndLeftOfTheIconAndTheViewsOwnImagesShow)
+TEST_F(SkinListView, CheckImagesEndLeftOfTheIconAndTheViewsOwnImagesShow)
 {
     Probe();
     MakeDrawn(true);
@@ -548,7 +542,7 @@ TEST_F(SkinListViewItems, CheckImagesEndLeftOfTheIconAndTheViewsOwnImagesShow)
     EXPECT_EQ(At(LV, icon.Left - 1, y + 6), viewprobe::ListViewBack);
 }
 
-TEST_F(SkinListViewItems, ListStyleSelectionIsTheCaptionPlusSix)
+TEST_F(SkinListView, ListStyleSelectionIsTheCaptionPlusSix)
 {
     Probe();
     MakeDrawn();
@@ -568,7 +562,7 @@ TEST_F(SkinListViewItems, ListStyleSelectionIsTheCaptionPlusSix)
     EXPECT_EQ(At(LV, l2.Left + 22, l2.Top + 2), viewprobe::ListViewBack);
 }
 
-TEST_F(SkinListViewItems, AnItemEntryOfAnotherKindLeavesTheDrawingToTheSystem)
+TEST_F(SkinListView, AnItemEntryOfAnotherKindLeavesTheDrawingToTheSystem)
 {
     Probe();
     MakeDrawn();
@@ -580,7 +574,7 @@ TEST_F(SkinListViewItems, AnItemEntryOfAnotherKindLeavesTheDrawingToTheSystem)
     EXPECT_EQ(At(LV, l0.Left + 1, l0.Top + 1), Rgb(clHighlight));
 }
 
-TEST_F(SkinListViewItems, ListStyleHorizontalBarStepsByLines)
+TEST_F(SkinListView, ListStyleHorizontalBarStepsByLines)
 {
     MakeDrawn();
     LV->SetViewStyleProp(vsList);
@@ -604,7 +598,7 @@ TEST_F(SkinListViewItems, ListStyleHorizontalBarStepsByLines)
     EXPECT_EQ(GetScrollPos(LV->Handle(), SB_HORZ), 3);
 }
 
-TEST_F(SkinListViewItems, TheRowUnderTheHeaderTakesTheViewsColour)
+TEST_F(SkinListView, TheRowUnderTheHeaderTakesTheViewsColour)
 {
     Probe();
     MakeDrawn();
