@@ -313,12 +313,12 @@ bool TbsTrayIcon::BitmapToIcon(TBitmap* Bitmap, TIcon* Icon, TColor MaskColor)
 {
     if (!Bitmap || !Icon || Bitmap->Empty())
         return false;
-    TImageList list(nullptr);
-    list.SetWidth(16);
-    list.SetHeight(16);
-    if (list.AddMasked(Bitmap, MaskColor) < 0 || list.Count() == 0)
+    std::unique_ptr<TImageList, void (*)(TImageList*)> list(new TImageList(nullptr), [](TImageList* l) { l->Free(); });
+    list->SetWidth(16);
+    list->SetHeight(16);
+    if (list->AddMasked(Bitmap, MaskColor) < 0 || list->Count() == 0)
         return false;
-    list.GetIcon(0, Icon);
+    list->GetIcon(0, Icon);
     return !Icon->Empty();
 }
 
