@@ -675,6 +675,137 @@ protected:
 };
 
 // ---------------------------------------------------------------------------------------------------------
+// Menu buttons: a button and a speed button that open a skin popup menu and/or an images menu under
+// themselves, from the whole button or, in track-button mode, from their drop part only.
+
+class TbsSkinPopupMenu;
+class TbsSkinImagesMenu;
+
+enum TbsTrackPosition { bstpRight, bstpBottom };
+
+class TbsSkinMenuButton : public TbsSkinButton {
+    DECLARE_CLASS(TbsSkinMenuButton, TbsSkinButton)
+public:
+    explicit TbsSkinMenuButton(TComponent* AOwner);
+    ~TbsSkinMenuButton() override;
+
+    TbsSkinPopupMenu* SkinPopupMenu() const { return FSkinPopupMenu; }
+    void SetSkinPopupMenu(TbsSkinPopupMenu* Value);
+    TbsSkinImagesMenu* SkinImagesMenu() const { return FImagesMenu; }
+    void SetSkinImagesMenu(TbsSkinImagesMenu* Value);
+    bool UseImagesMenuImage() const { return FUseImagesMenuImage; }
+    void SetUseImagesMenuImage(bool Value);
+    bool UseImagesMenuCaption() const { return FUseImagesMenuCaption; }
+    void SetUseImagesMenuCaption(bool Value);
+    bool TrackButtonMode() const { return FTrackButtonMode; }
+    void SetTrackButtonMode(bool Value);
+    TNotifyEvent OnShowTrackMenu;
+    TNotifyEvent OnHideTrackMenu;
+
+    // The drop part of a "toolmenubutton" entry (skin coordinates).
+    TRect TrackButtonRect;
+    // A menu opened by this button is open.
+    bool FMenuTracked = false;
+
+    // Whether a press at (X, Y) opens the menu: always without track-button mode, else in the drop part.
+    virtual bool CanMenuTrack(int X, int Y);
+    // Opens the popup menu below the button, then the images menu.
+    virtual void TrackMenu();
+    // Opens the menus with the button pressed (the ribbon's application button).
+    void DropDown();
+    TRect GetTrackButtonRect() const;
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    void CMDialogChar(TMessage& Message) override;
+
+private:
+    void CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched);
+    void MenuClosed(bool FromImagesMenu);
+    void ImagesMenuClosed(TObject* Sender);
+    void ImagesMenuChanged(TObject* Sender);
+    TbsSkinPopupMenu* FSkinPopupMenu = nullptr;
+    TbsSkinImagesMenu* FImagesMenu = nullptr;
+    bool FTrackButtonMode = false;
+};
+
+class TbsSkinMenuSpeedButton : public TbsSkinSpeedButton {
+    DECLARE_CLASS(TbsSkinMenuSpeedButton, TbsSkinSpeedButton)
+public:
+    explicit TbsSkinMenuSpeedButton(TComponent* AOwner);
+    ~TbsSkinMenuSpeedButton() override;
+
+    TbsSkinPopupMenu* SkinPopupMenu() const { return FSkinPopupMenu; }
+    void SetSkinPopupMenu(TbsSkinPopupMenu* Value);
+    TbsSkinImagesMenu* SkinImagesMenu() const { return FImagesMenu; }
+    void SetSkinImagesMenu(TbsSkinImagesMenu* Value);
+    bool UseImagesMenuImage() const { return FUseImagesMenuImage; }
+    void SetUseImagesMenuImage(bool Value);
+    bool UseImagesMenuCaption() const { return FUseImagesMenuCaption; }
+    void SetUseImagesMenuCaption(bool Value);
+    bool TrackButtonMode() const { return FTrackButtonMode; }
+    void SetTrackButtonMode(bool Value);
+    TbsTrackPosition TrackPosition() const { return FTrackPosition; }
+    void SetTrackPosition(TbsTrackPosition Value);
+    bool NewStyle() const { return FNewStyle; }
+    // True also makes the entry "resizetoolbutton".
+    void SetNewStyle(bool Value);
+    TNotifyEvent OnShowTrackMenu;
+    TNotifyEvent OnHideTrackMenu;
+
+    TRect TrackButtonRect;
+    // A small arrow of FArrowType (1 left, 2 right, 3 up, 4 down, 5 plus) in place of the menu marker.
+    bool FDrawStandardArrow = false;
+    int FArrowType = 0;
+
+    virtual bool CanMenuTrack(int X, int Y);
+    virtual void TrackMenu();
+    TRect GetTrackButtonRect() const;
+
+    void GetSkinData() override;
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+
+private:
+    bool PlainEntryName() const;
+    TRect DropPart() const;
+    void CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched);
+    void CreateNewStyleMenuButtonImage(TBitmap* B, bool ADown, bool AMouseIn);
+    void CreateNewStyleDefaultImage(TBitmap* B);
+    void DrawDropMark(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn, TColor Color);
+    void PaintTransparentMenuContent();
+    void MenuClosed(bool FromImagesMenu);
+    void ImagesMenuClosed(TObject* Sender);
+    void ImagesMenuChanged(TObject* Sender);
+    TbsSkinPopupMenu* FSkinPopupMenu = nullptr;
+    TbsSkinImagesMenu* FImagesMenu = nullptr;
+    bool FTrackButtonMode = false;
+    TbsTrackPosition FTrackPosition = bstpRight;
+    bool FNewStyle = false;
+};
+
+// ---------------------------------------------------------------------------------------------------------
 // Panels and the tool bar
 
 // (Scoped: the plain names bvNone, bvRaised and bvLowered are the class library's bevel cuts.)

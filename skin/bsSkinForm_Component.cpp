@@ -71,7 +71,7 @@ TbsSkinForm::TbsSkinForm(TComponent* AOwner) : TComponent(CheckedOwner(AOwner))
 
     FSysMenu = new TPopupMenu(this);
     FSysTrayMenu = new TbsSkinPopupMenu(this);
-    FSysTrayMenu->ComponentForm = FForm;
+    FSysTrayMenu->SetComponentForm(FForm);
     CreateTrayMenu();
     SkinMenu = new TbsSkinMenu(this, FForm);
 

@@ -48,8 +48,10 @@ public:
     void SetDefault(bool v);
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& v) { FHint = v; }
+    // Made on first use; painting asks HasBitmap first and makes none.
     TBitmap* Bitmap();
     void SetBitmap(TBitmap* v);
+    bool HasBitmap() const { return FBitmap && !FBitmap->Empty(); }
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int v);
     TBasicAction* Action() const;
@@ -134,7 +136,8 @@ public:
 };
 
 class TPopupMenu;
-// Shows a popup menu at a screen point (the skin installs one); returns when the menu closed.
+// Shows a popup menu at a screen point (the skin installs one). It returns at once: the menu lives on in
+// the message loop until a command or a cancelling event closes it.
 using TPopupPresenter = std::function<void(TPopupMenu* Menu, int X, int Y)>;
 void SetPopupPresenter(TPopupPresenter Presenter);
 

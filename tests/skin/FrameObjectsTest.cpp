@@ -322,3 +322,75 @@ TEST_F(SkinFormButtons, AFormFreedByItsOwnCloseButtonLeavesNothingBehind)
     EXPECT_TRUE(freed);
     EXPECT_FALSE(IsWindow(h));
 }
+
+TEST_F(SkinFormButtons, AGlowFadesInOverAHoveredButtonThroughTheLayeredBindingsAndGoesWithTheMouse)
+{
+    // Layered windows answered as available, and every layered update recorded.
+    struct TUpdate {
+        HWND Wnd;
+        TPoint Pos;
+        TSize Size;
+        int Opacity;
+    };
+    static std::vector<TUpdate> updates;
+    updates.clear();
+    bsBindings.LayeredWindowsAvailable = [] { return true; };
+    bsBindings.UpdateLayeredWindow = [](HWND w, HDC, const TPoint* pos, const TSize* size, HDC, const TPoint*, COLORREF,
+                                        const BLENDFUNCTION* blend, DWORD) -> BOOL {
+        updates.push_back(TUpdate{w, pos ? *pos : TPoint{}, size ? *size : TSize{}, blend ? blend->SourceConstantAlpha : -1});
+        return TRUE;
+    };
+    struct TRebind {
+        ~TRebind() { BindPlatformServices(); }
+    } rebind;
+
+    const std::string face = "command=cmdefault\r\nskinrectinapicture=1\r\nactivepictureindex=0\r\nskinrect=0,0,16,16\r\n"
+                             "activeskinrect=16,0,32,16\r\nglowlayerpictureindex=0\r\n";
+    TbsSkinData* sd = ProbeSkin("[glow]\r\n" + face +
+                                    "glowlayermaskpictureindex=1\r\nglowlayeroffsetx=4\r\nglowlayeroffsety=3\r\n"
+                                    "glowlayeralphablendvalue=200\r\n"
+                                    "[nomask]\r\n" + face,
+                                true, {"glow:stdbutton", "nomask:stdbutton"});
+    TFrameForm f = Make(sd, 300, 200, bsSingle, biSystemMenu);
+    f.Frame->OnActivateCustomObject =
+        TbsActivateCustomObjectEvent::FromCallable([](const std::string&, bool& Visible) { Visible = true; });
+    f.Frame->UpdateCaptionButtons();
+    f.Frame->UpDateFormNC();
+    ASSERT_TRUE(Object(f.Frame, "glow")->Visible);
+    ASSERT_TRUE(Object(f.Frame, "nomask")->Visible);
+
+    Hover(f, "glow");
+    TbsLayerManager* glow = f.Frame->FLayerManager;
+    ASSERT_TRUE(glow->IsVisible);
+    ASSERT_TRUE(glow->LayerWindow);
+    const TRect r = Object(f.Frame, "glow")->ObjectRect;
+    const TPoint at = ScreenOf(f.Form, r.Left - 4, r.Top - 3);
+    EXPECT_EQ(glow->LayerWindow->Left(), at.X);
+    EXPECT_EQ(glow->LayerWindow->Top(), at.Y);
+    AdvanceTime(2000);
+    ASSERT_GE(updates.size(), 3u);
+    // The picture's size at the offset position, from nothing up to the skin's opacity.
+    const HWND layer = glow->LayerWindow->Handle();
+    EXPECT_EQ(updates.front().Opacity, 0);
+    EXPECT_EQ(updates.back().Opacity, 200);
+    for (size_t i = 0; i < updates.size(); ++i) {
+        EXPECT_EQ(updates[i].Wnd, layer) << i;
+        EXPECT_EQ(updates[i].Pos.X, at.X) << i;
+        EXPECT_EQ(updates[i].Pos.Y, at.Y) << i;
+        EXPECT_EQ(updates[i].Size.cx, 64) << i;
+        EXPECT_EQ(updates[i].Size.cy, 32) << i;
+        if (i > 0) {
+            EXPECT_GE(updates[i].Opacity, updates[i - 1].Opacity) << i;
+        }
+    }
+
+    // The mouse goes on to a button whose glow has no mask: the first glow goes and none comes.
+    updates.clear();
+    Hover(f, "nomask");
+    EXPECT_FALSE(glow->IsVisible);
+    EXPECT_FALSE(glow->LayerWindow);
+    EXPECT_FALSE(IsWindow(layer));
+    AdvanceTime(500);
+    EXPECT_TRUE(updates.empty());
+    EXPECT_FALSE(glow->IsVisible);
+}
