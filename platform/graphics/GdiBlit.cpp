@@ -134,9 +134,12 @@ void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vec
     if (d0 >= d1)
         return;
     map.resize(size_t(d1 - d0));
+    // Unscaled (the common copy): the stretch map is the identity, no division per pixel.
+    const bool unscaled = int64_t(aw) == (sw < 0 ? -int64_t(sw) : int64_t(sw));
     for (int d = d0; d < d1; ++d) {
         int i = int(d - left);
-        int j = StretchMap(mirror ? aw - 1 - i : i, w, sw);
+        const int k = mirror ? aw - 1 - i : i;
+        int j = unscaled ? k : StretchMap(k, w, sw);
         int64_t s = sLeft + j;
         map[size_t(d - d0)] = (s >= 0 && s < srcSize) ? int(s) : -1;
     }
