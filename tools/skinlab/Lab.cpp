@@ -686,7 +686,9 @@ void ApplySkin(const std::string& What)
         return;
     }
     if (What == "probe") {
+        // The default skin with the views' probe entries, then the lists' (the views' list box entry stays).
         ApplyProbeSkin();
+        ApplyListProbeSkin();
         return;
     }
     if (What != "default" && What != "inverted")
@@ -804,6 +806,8 @@ TControl* MakeControl(const std::string& Kind, TComponent* Owner)
     for (auto& [name, make] : Kinds())
         if (name == Kind)
             return make(Owner);
+    if (TControl* list = MakeListControl(Kind, Owner))
+        return list;
     throw TScriptError("unknown control kind " + Kind);
 }
 
@@ -811,8 +815,8 @@ bool IsKnownKind(const std::string& Kind)
 {
     if (std::any_of(Kinds().begin(), Kinds().end(), [&](auto& k) { return k.first == Kind; }))
         return true;
-    const std::string views = ", " + ViewKindList() + ", " + PeripheryKindList() + ",";
-    return views.find(", " + Kind + ",") != std::string::npos;
+    const std::string others = ", " + ListKindList() + ", " + ViewKindList() + ", " + PeripheryKindList() + ",";
+    return others.find(", " + Kind + ",") != std::string::npos;
 }
 
 std::string KindList()
@@ -820,7 +824,7 @@ std::string KindList()
     std::string s;
     for (auto& k : Kinds())
         s += (s.empty() ? "" : ", ") + k.first;
-    return s + ", " + ViewKindList() + ", " + PeripheryKindList();
+    return s + ", " + ListKindList() + ", " + ViewKindList() + ", " + PeripheryKindList();
 }
 
 void Out(const std::string& Line)
@@ -891,6 +895,7 @@ void WatchEvents(const std::string& Name, TControl* C)
         p->OnChecked = notify("OnChecked", [p] { return "Checked=" + B(p->Checked()); });
         p->OnChangeRollUpState = notify("OnChangeRollUpState", [p] { return "RollUpState=" + B(p->RollUpState()) + " Height=" + I(p->Height()); });
     }
+    WatchListEvents(Name, C);
     WatchViewEvents(Name, C);
     WatchPeripheryEvents(Name, C);
 }
@@ -902,7 +907,7 @@ void AddEventAction(const std::string& Name, const std::string& Event, const std
         throw TScriptError("on NAME.EVENT free|disable|modal|log TARGET expected");
     TControl* c = NeedControl(Name);
     GActions[Name + "." + Event].push_back(TAction{Action, Target});
-    if (Action != "log" || LogViewEvent(Name, c, Event))
+    if (Action != "log" || LogListEvent(Name, c, Event) || LogViewEvent(Name, c, Event))
         return;
     // Events the lab does not print by itself are bound when asked for.
     auto notify = [Name, Event] { return TNotifyEvent::FromCallable([Name, Event](TObject*) { skinlab::Event(Name, Event, ""); }); };
@@ -925,6 +930,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
     if (eq == std::string::npos)
         throw TScriptError("expected Prop=Value: " + Assignment);
     const std::string prop = Assignment.substr(0, eq), value = toolscript::Unescape(Assignment.substr(eq + 1));
+    if (SetListProperty(C, prop, value))
+        return;
     for (const TProp& d : Props())
         if (prop == d.Name && d.Set(C, value))
             return;
@@ -936,6 +943,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
 std::string GetProperty(TControl* C, const std::string& Prop)
 {
     std::string out;
+    if (GetListProperty(C, Prop, out))
+        return out;
     for (const TProp& d : Props())
         if (Prop == d.Name && d.Get(C, out))
             return out;
@@ -946,6 +955,8 @@ std::string GetProperty(TControl* C, const std::string& Prop)
 
 void CallMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
 {
+    if (CallListMethod(C, Method, Args))
+        return;
     for (const TMethodDef& d : Methods())
         if (Method == d.Name && d.Call(C, Args))
             return;
@@ -961,6 +972,10 @@ std::string PropertyList()
     for (const TProp& d : Props())
         if (std::find(names.begin(), names.end(), d.Name) == names.end())
             names.push_back(d.Name);
+    std::istringstream lists(ListPropertyNames());
+    for (std::string n; lists >> n;)
+        if (std::find(names.begin(), names.end(), n) == names.end())
+            names.push_back(n);
     for (const std::string& n : names)
         s += (s.empty() ? "" : " ") + n;
     s += " " + ViewPropertyNames() + " " + PeripheryPropertyNames();
