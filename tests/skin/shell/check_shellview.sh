@@ -13,7 +13,7 @@ sh "$data/make-views-tree.sh" "$g"
 export HOME="$g/home" TZ=UTC
 m="--mounts $data/mounts.txt"
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+trap 'rm -f "$out" "$out.watch"' EXIT
 {
   echo "# list by size, descending"
   "$sv" list "$g/media" --mask '*.avi;*.mp4' --click 1 --click 1
@@ -40,9 +40,20 @@ trap 'rm -f "$out"' EXIT
   "$sv" menu "$g/media/a.avi"
   "$sv" open "$g/media/$(printf '\377').avi" | sed "s|$g|G|" | od -An -c
   echo "# watch"
+  # The changes start once the watcher has its inotify watch (a slow start under load would miss them).
   mkdir "$g/w"
-  (sleep 0.5; touch "$g/w/a" "$g/w/b"; sleep 0.5; rm -r "$g/w") &
-  "$sv" watch "$g/w" --for 2000
-  wait
+  "$sv" watch "$g/w" --for 10000 >"$out.watch" &
+  pid=$!
+  i=0
+  until grep -qs '^inotify wd' /proc/$pid/fdinfo/*; do
+    i=$((i + 1))
+    [ $i -lt 400 ] || break
+    sleep 0.05
+  done
+  touch "$g/w/a" "$g/w/b"
+  sleep 0.5
+  rm -r "$g/w"
+  wait $pid
+  cat "$out.watch"
 } >"$out"
 sed "s|$g|G|g" "$out" | diff -u "$data/shellview.expected" -
