@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "Dialog.h"
 #include "Headless.h"
 #include "Lab.h"
 #include "MessageLoop.h"
@@ -28,6 +29,7 @@ const char* UsageHead =
     "       skinlab gallery [views] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest views\n"
     "       skinlab --script FILE\n"
+    "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (views: the list and tree\n"
     "            views, sliders, page controls and up-downs); --out saves it as PNG, --x11 shows it on\n"
@@ -330,6 +332,8 @@ void OnHoldEnd(HWND, UINT, uintptr_t, DWORD) { TerminateLoop(); }
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "dialog")
+        return RunDialogCommand(argc, argv);
     bool testFont = false, x11 = false, gallery = false, views = false;
     std::string selftest;
     double hold = -1;
