@@ -495,3 +495,28 @@ TEST_F(SkinDialogSeam, SetReturnsThePreviousHandlerAndTheProgramStartsWithNone)
 }
 
 }   // namespace
+
+namespace {
+
+// The platform's part: a form given a parent control lives as a child window inside it (the skin chooser's
+// preview).
+TEST_F(SkinDialogSeam, AFormWithAParentIsAChildWindowInsideIt)
+{
+    auto* child = new TForm(Form);
+    child->SetParent(Form);
+    child->SetBounds(20, 30, 100, 80);
+    child->Show();
+    Pump();
+    const auto style = GetWindowLongPtr(child->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_FALSE(style & WS_CAPTION);
+    EXPECT_EQ(GetParent(child->Handle()), Form->Handle());
+    TRect r;
+    GetWindowRect(child->Handle(), &r);
+    const TPoint at = Form->ClientToScreen(TPoint{20, 30});
+    EXPECT_EQ(r.Left, at.X);
+    EXPECT_EQ(r.Top, at.Y);
+    EXPECT_FALSE(Application->HelpContext(5));
+}
+
+}   // namespace
