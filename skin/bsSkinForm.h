@@ -690,6 +690,11 @@ public:
     void SkinMenuOpen();
     void SkinMenuClose();
     void ExitMainMenu();
+    // The bar's open item menu closed by Escape: the bar stays in menu mode with its item selected.
+    void CloseMainMenuLevel();
+    // A key while a menu is open (WM_KEYDOWN, the key in the low 16 bits of WParam): the bar's
+    // accelerators and moves at its first level, else the top level of the open menu.
+    void SkinMenuKeyDown(TMessage& Message);
 
     // ---- the window procedure ----
     void SkinFormWndProc(TMessage& Message);

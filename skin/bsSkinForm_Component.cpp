@@ -7,6 +7,7 @@
 #include "Icon.h"
 #include "bsSkinChange.h"
 #include "bsSkinForm.h"
+#include "bsSkinForm_MenuBar.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TbsSkinForm::~TbsSkinForm()
     delete FMask32;
     delete FQuickButtons;
     delete ObjectList;
-    delete SkinMenu;
+    SkinMenu->Free();
     if (FRgn)
         DeleteObject(FRgn);
     delete FIcon;
@@ -147,6 +148,8 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FSystemMenu = nullptr;
     else if (AComponent == FTrayIcon)
         FTrayIcon = nullptr;
+    else if (static_cast<TComponent*>(FMainMenuBar) == AComponent)
+        FMainMenuBar = nullptr;
     if (AComponent == FSkinHint)
         FSkinHint = nullptr;
     if (AComponent == FQuickImageList)
@@ -297,7 +300,16 @@ void TbsSkinForm::SetDefMenuItemHeight(int Value)
         SkinMenu->DefaultMenuItemHeight = Value;
 }
 
-void TbsSkinForm::SetMainMenuBar(TbsSkinMainMenuBar* Value) { FMainMenuBar = Value; }
+void TbsSkinForm::SetMainMenuBar(TbsSkinMainMenuBar* Value)
+{
+    if (FMainMenuBar == Value)
+        return;
+    if (FMainMenuBar)
+        FMainMenuBar->RemoveFreeNotification(this);
+    FMainMenuBar = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
 void TbsSkinForm::SetMDITabsBar(TbsSkinMDITabsBar* Value) { FMDITabsBar = Value; }
 
 void TbsSkinForm::SetSystemMenu(TPopupMenu* Value)

@@ -2,6 +2,7 @@
 // the form's short-cut handler, the application message filter while a skin menu is open, and opening
 // and closing the form's skin menus.
 #include "bsSkinForm.h"
+#include "bsSkinForm_MenuBar.h"
 
 namespace {
 
@@ -341,18 +342,74 @@ void TbsSkinForm::RemoveAppHook()
 TFilterChain TbsSkinForm::AppMessageHook(TMsg& Msg, bool& Handled)
 {
     if (Msg.message == WM_KEYDOWN) {
-        // Keys go to the open menu and never to the focused control.
-        const UINT key = UINT(Msg.wParam & 0xFFFF);
+        // Keys go to the open menu and never to the focused control. The key may run a command that
+        // frees this form: nothing here touches it afterwards.
+        TMessage key{WM_KEYDOWN, Msg.wParam, Msg.lParam, 0};
         Msg.message = WM_NULL;
         Handled = true;
-        if (key == VK_ESCAPE && SkinMenu->Visible())
-            SkinMenu->Hide();
+        SkinMenuKeyDown(key);
     } else if (Msg.message == WM_MOUSEWHEEL) {
         Msg.message = WM_NULL;
         Handled = true;
     }
     // While a menu is open no older filter sees the messages.
     return fcStop;
+}
+
+void TbsSkinForm::SkinMenuKeyDown(TMessage& Message)
+{
+    const int key = int(Message.WParam & 0xFFFF);
+    if (IsMDIChild() && Application) {
+        // The main form's open menu takes the keys of its children.
+        TbsSkinForm* main = GetSkinFormComponent(Application->MainForm());
+        if (main && main != this && (main->InMenu || main->InMainMenu || main->SkinMenu->Visible())) {
+            main->SkinMenuKeyDown(Message);
+            return;
+        }
+    }
+    TComponentGuard self(this);
+    TbsSkinMainMenuBar* bar = FMainMenuBar;
+    if (InMainMenu && bar && bar->SelectAccelItem(WORD(key)))
+        return;
+    if (!self.Alive())
+        return;
+    TbsSkinPopupWindow* top = SkinMenu->TopLevel();
+    const int levels = SkinMenu->LevelCount();
+    if (key == VK_ESCAPE && InMainMenu && !InMenu) {
+        ExitMainMenu();
+        return;
+    }
+    if (key == VK_LEFT && InMainMenu && levels <= 1) {
+        if (bar)
+            bar->SelectPreviousItem();
+        return;
+    }
+    if (key == VK_RIGHT && InMainMenu) {
+        bool sub = false;
+        if (top && top->ActiveItem >= 0 && top->ActiveItem < top->ItemCount())
+            sub = top->Items(top->ActiveItem)->HasSubItems();
+        if (levels == 0 || !sub) {
+            if (bar)
+                bar->SelectNextItem();
+            return;
+        }
+    }
+    if ((key == VK_RETURN || key == VK_DOWN) && InMainMenu && bar && bar->PressActiveItem())
+        return;
+    if (!self.Alive())
+        return;
+    if (SkinMenu->Visible() && top) {
+        TComponentGuard menu(SkinMenu);
+        top->PopupKeyDown(key);
+        if (!self.Alive() || !menu.Alive())
+            return;
+    }
+    if (key == VK_ESCAPE && SkinMenu->LevelCount() == 0) {
+        if (InMainMenu)
+            CloseMainMenuLevel();
+        else if (InMenu)
+            SkinMenuClose();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -434,6 +491,14 @@ void TbsSkinForm::SkinMenuClose()
     }
 }
 
+void TbsSkinForm::CloseMainMenuLevel()
+{
+    InMenu = false;
+    if (FMainMenuBar)
+        FMainMenuBar->ItemMenuClosed();
+    OnSkinMenuClose(this);
+}
+
 void TbsSkinForm::ExitMainMenu()
 {
     InMainMenu = false;
@@ -448,12 +513,38 @@ void TbsSkinForm::ExitMainMenu()
 // The main menu bar, the MDI bars and the inactive-client overlay: the frame calls these at the places
 // where they take part; the bar classes and the overlay fill them in. Without them there is nothing to do.
 
-void TbsSkinForm::BarEnterMenuMode() {}
-void TbsSkinForm::BarLeaveMenuMode() {}
-bool TbsSkinForm::BarAcceptsAccel(TWMKey&) { return false; }
-TMainMenu* TbsSkinForm::BarMainMenu() const { return nullptr; }
-TMainMenu* TbsSkinForm::BarChildMainMenu() const { return nullptr; }
-void TbsSkinForm::RefreshMainMenuBar() {}
+void TbsSkinForm::BarEnterMenuMode()
+{
+    if (FMainMenuBar)
+        FMainMenuBar->EnterMenuMode();
+}
+
+void TbsSkinForm::BarLeaveMenuMode()
+{
+    if (FMainMenuBar)
+        FMainMenuBar->LeaveMenuMode();
+}
+
+bool TbsSkinForm::BarAcceptsAccel(TWMKey& Msg)
+{
+    return FMainMenuBar && FMainMenuBar->SelectAccelItem(Msg.CharCode);
+}
+
+TMainMenu* TbsSkinForm::BarMainMenu() const { return FMainMenuBar ? FMainMenuBar->MainMenu() : nullptr; }
+
+TMainMenu* TbsSkinForm::BarChildMainMenu() const
+{
+    return FMainMenuBar && FMainMenuBar->MainMenu() ? FMainMenuBar->GetChildMainMenu() : nullptr;
+}
+
+void TbsSkinForm::RefreshMainMenuBar()
+{
+    if (!FMainMenuBar)
+        return;
+    FMainMenuBar->UpdateMDIChildButtons();
+    FMainMenuBar->CreateMenu();
+    FMainMenuBar->Repaint();
+}
 void TbsSkinForm::RefreshMDITabsBar() {}
 void TbsSkinForm::ShowClientInActiveEffect() {}
 void TbsSkinForm::HideClientInActiveEffect() {}

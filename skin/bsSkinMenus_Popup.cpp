@@ -12,10 +12,16 @@ void PresentPlainMenu(TPopupMenu* Menu, int X, int Y)
     TbsSkinPopupMenu::PopupThroughForm(Menu, nullptr, TRect{X, Y, X, Y}, false, false, false);
 }
 
-const bool PresenterInstalled = [] {
-    SetPopupPresenter(&PresentPlainMenu);
-    return true;
-}();
+// Installed when the first skin popup menu is made (every skin form component makes one), not by a static
+// initializer, which could run before the platform's presenter slot is constructed.
+void InstallPresenter()
+{
+    static const bool installed = [] {
+        SetPopupPresenter(&PresentPlainMenu);
+        return true;
+    }();
+    (void)installed;
+}
 
 TbsSkinForm* SkinFormOf(TComponent* C)
 {
@@ -24,7 +30,7 @@ TbsSkinForm* SkinFormOf(TComponent* C)
 
 }   // namespace
 
-TbsSkinPopupMenu::TbsSkinPopupMenu(TComponent* AOwner) : TPopupMenu(AOwner) { (void)PresenterInstalled; }
+TbsSkinPopupMenu::TbsSkinPopupMenu(TComponent* AOwner) : TPopupMenu(AOwner) { InstallPresenter(); }
 
 TbsSkinPopupMenu::~TbsSkinPopupMenu() = default;
 

@@ -387,7 +387,9 @@ int TCustomListBox::InsertItem(int index, const std::string& text)
         ++FItemIndex;
     if (FAnchor >= index)
         ++FAnchor;
-    Invalidate();
+    // A hidden list is painted whole when it shows.
+    if (Showing())
+        Invalidate();
     UpdateScrollState();
     return index;
 }

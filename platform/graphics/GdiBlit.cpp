@@ -134,11 +134,26 @@ void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vec
     if (d0 >= d1)
         return;
     map.resize(size_t(d1 - d0));
+    // Unscaled (the common copy): the stretch map is the identity. Scaled: StretchMap(i) = i * |sw| / |w|,
+    // stepped along the axis without a division per pixel (a mirrored copy maps each pixel on its own).
+    const int64_t asw = sw < 0 ? -int64_t(sw) : sw;
+    const bool unscaled = int64_t(aw) == asw;
+    const int64_t step = aw > 0 ? asw / aw : 0, stepRest = aw > 0 ? asw % aw : 0;
+    const int first = int(d0 - left);
+    int64_t q = aw > 0 ? (int64_t(first) * asw) / aw : 0, r = aw > 0 ? (int64_t(first) * asw) % aw : 0;
     for (int d = d0; d < d1; ++d) {
-        int i = int(d - left);
-        int j = StretchMap(mirror ? aw - 1 - i : i, w, sw);
+        // q = (i * |sw|) / |w| for i = d - left.
+        const int i = d - int(left);
+        const int k = mirror ? aw - 1 - i : i;
+        const int64_t j = unscaled ? k : mirror ? StretchMap(k, w, sw) : q;
         int64_t s = sLeft + j;
         map[size_t(d - d0)] = (s >= 0 && s < srcSize) ? int(s) : -1;
+        q += step;
+        r += stepRest;
+        if (r >= aw) {
+            r -= aw;
+            ++q;
+        }
     }
 }
 

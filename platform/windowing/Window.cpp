@@ -113,17 +113,17 @@ void SendParentNotify(const TWindowPtr& w, UINT what)
 TNativeWindowInfo NativeInfo(const TWindow& w)
 {
     TNativeWindowInfo info;
-    // Popups are the captionless WS_POPUP windows that are not forms (menus, drop-downs, hints): a form
-    // without a border is still a window the user works in.
+    // Popups are the captionless WS_POPUP windows that are not forms (menus, drop-downs, hints), tool
+    // windows among them: a form without a border is still a window the user works in, and a tool window
+    // with a caption is a palette the window manager places.
     const bool form = w.Control && w.Control->InheritsFrom("TCustomForm");
     const bool popup = (w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form;
     info.Layered = (w.ExStyle & WS_EX_LAYERED) != 0;
     info.InputTransparent = (w.ExStyle & WS_EX_TRANSPARENT) != 0;
-    // A layered popup (a glow or shadow beside another window) is a popup even as a tool window: it is
-    // never focused nor managed.
-    info.Kind = (popup && info.Layered)              ? TNativeKind::nkPopup
+    // A popup is never focused nor managed, also as a tool window (a drop-down list, a menu level, a glow
+    // or shadow beside another window).
+    info.Kind = popup                            ? TNativeKind::nkPopup
               : (w.ExStyle & WS_EX_TOOLWINDOW) ? TNativeKind::nkTool
-              : popup                          ? TNativeKind::nkPopup
                                                : TNativeKind::nkNormal;
     info.Modal = (w.ExStyle & WS_EX_DLGMODALFRAME) != 0;
     info.Owner = w.Owner;

@@ -686,7 +686,9 @@ void ApplySkin(const std::string& What)
         return;
     }
     if (What == "probe") {
+        // The default skin with the views' probe entries, then the lists' (the views' list box entry stays).
         ApplyProbeSkin();
+        ApplyListProbeSkin();
         return;
     }
     if (What != "default" && What != "inverted")
@@ -802,6 +804,8 @@ TControl* MakeControl(const std::string& Kind, TComponent* Owner)
     for (auto& [name, make] : Kinds())
         if (name == Kind)
             return make(Owner);
+    if (TControl* list = MakeListControl(Kind, Owner))
+        return list;
     throw TScriptError("unknown control kind " + Kind);
 }
 
@@ -809,8 +813,8 @@ bool IsKnownKind(const std::string& Kind)
 {
     if (std::any_of(Kinds().begin(), Kinds().end(), [&](auto& k) { return k.first == Kind; }))
         return true;
-    const std::string views = ", " + ViewKindList() + ",";
-    return views.find(", " + Kind + ",") != std::string::npos;
+    const std::string others = ", " + ListKindList() + ", " + ViewKindList() + ",";
+    return others.find(", " + Kind + ",") != std::string::npos;
 }
 
 std::string KindList()
@@ -818,7 +822,7 @@ std::string KindList()
     std::string s;
     for (auto& k : Kinds())
         s += (s.empty() ? "" : ", ") + k.first;
-    return s + ", " + ViewKindList();
+    return s + ", " + ListKindList() + ", " + ViewKindList();
 }
 
 void Out(const std::string& Line)
@@ -889,6 +893,7 @@ void WatchEvents(const std::string& Name, TControl* C)
         p->OnChecked = notify("OnChecked", [p] { return "Checked=" + B(p->Checked()); });
         p->OnChangeRollUpState = notify("OnChangeRollUpState", [p] { return "RollUpState=" + B(p->RollUpState()) + " Height=" + I(p->Height()); });
     }
+    WatchListEvents(Name, C);
     WatchViewEvents(Name, C);
 }
 
@@ -899,7 +904,7 @@ void AddEventAction(const std::string& Name, const std::string& Event, const std
         throw TScriptError("on NAME.EVENT free|disable|modal|log TARGET expected");
     TControl* c = NeedControl(Name);
     GActions[Name + "." + Event].push_back(TAction{Action, Target});
-    if (Action != "log" || LogViewEvent(Name, c, Event))
+    if (Action != "log" || LogListEvent(Name, c, Event) || LogViewEvent(Name, c, Event))
         return;
     // Events the lab does not print by itself are bound when asked for.
     auto notify = [Name, Event] { return TNotifyEvent::FromCallable([Name, Event](TObject*) { skinlab::Event(Name, Event, ""); }); };
@@ -922,6 +927,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
     if (eq == std::string::npos)
         throw TScriptError("expected Prop=Value: " + Assignment);
     const std::string prop = Assignment.substr(0, eq), value = toolscript::Unescape(Assignment.substr(eq + 1));
+    if (SetListProperty(C, prop, value))
+        return;
     for (const TProp& d : Props())
         if (prop == d.Name && d.Set(C, value))
             return;
@@ -933,6 +940,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
 std::string GetProperty(TControl* C, const std::string& Prop)
 {
     std::string out;
+    if (GetListProperty(C, Prop, out))
+        return out;
     for (const TProp& d : Props())
         if (Prop == d.Name && d.Get(C, out))
             return out;
@@ -943,6 +952,8 @@ std::string GetProperty(TControl* C, const std::string& Prop)
 
 void CallMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
 {
+    if (CallListMethod(C, Method, Args))
+        return;
     for (const TMethodDef& d : Methods())
         if (Method == d.Name && d.Call(C, Args))
             return;
@@ -958,6 +969,10 @@ std::string PropertyList()
     for (const TProp& d : Props())
         if (std::find(names.begin(), names.end(), d.Name) == names.end())
             names.push_back(d.Name);
+    std::istringstream lists(ListPropertyNames());
+    for (std::string n; lists >> n;)
+        if (std::find(names.begin(), names.end(), n) == names.end())
+            names.push_back(n);
     for (const std::string& n : names)
         s += (s.empty() ? "" : " ") + n;
     s += " " + ViewPropertyNames();

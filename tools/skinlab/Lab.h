@@ -82,6 +82,31 @@ void PairList(TControl* List, TControl* VBar, TControl* HBar);
 // Prints an event line ("MS NAME: Event args") and runs the actions bound to it.
 void PrintEvent(const std::string& Name, const std::string& Event, const std::string& Args);
 
+// The lists set (Lists.cpp): the skinned list box, the combo box, the office list and combo box, the
+// skinned, inner and numeric edits; their properties, methods and events, the lists' probe entries, the
+// lists gallery and the drop-downs' display self-test.
+TControl* MakeListControl(const std::string& Kind, TComponent* Owner);   // null for another kind
+std::string ListKindList();
+// The skin data of a list control that does not stand on the control bases; false for another control.
+bool SetListSkinData(TControl* C, TbsSkinData* SkinData);
+bool SetListProperty(TControl* C, const std::string& Prop, const std::string& Value);
+bool GetListProperty(TControl* C, const std::string& Prop, std::string& Out);
+bool CallListMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args);
+std::string ListPropertyNames();
+std::string ListMethodNames();
+void WatchListEvents(const std::string& Name, TControl* C);
+// Binds an event the lab prints only when asked ("on NAME.EVENT log"); false for an unknown one.
+bool LogListEvent(const std::string& Name, TControl* C, const std::string& Event);
+// The lists' probe entries over the skin (the views' list box entry stays), announced as a change.
+void ApplyListProbeSkin();
+// The lists gallery (800 x 600) with two drop-downs open.
+TForm* BuildListsGallery(bool TestFont);
+// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen.
+bool RenderFormWithPopups(TForm* Form, const std::string& Path);
+// Drives drop-downs and edits on DISPLAY through XTest; prints ok STEP or FAIL STEP: reason; returns the
+// exit code.
+int RunDropDownSelfTest();
+
 // The views set (Views.cpp): the skinned list and tree views, the slider, the page control and the up-down,
 // their properties, methods and events, the probe skin, the views gallery and its display self-test.
 TControl* MakeViewControl(const std::string& Kind, TComponent* Owner);   // null for another kind

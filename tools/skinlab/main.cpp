@@ -24,20 +24,22 @@ using namespace skinlab;
 namespace {
 
 const char* UsageHead =
-    "usage: skinlab gallery [views] [--test-font] [--skin default|none|inverted|probe] [--drop NAME,...]\n"
-    "                       --out FILE.png\n"
-    "       skinlab gallery [views] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
-    "       skinlab --x11 [--test-font] --selftest views\n"
-    "       skinlab --script FILE\n"
+    "usage: skinlab gallery [lists|views] [--test-font] [--skin default|none|inverted|probe]\n"
+    "                       [--drop NAME,...] --out FILE.png\n"
+    "       skinlab gallery [lists|views] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
+    "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
+    "       skinlab script FILE | skinlab --script FILE\n"
     "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
     "\n"
-    "  gallery   an 800 x 600 form of every skinned control in its telling states (views: the list and tree\n"
-    "            views, sliders, page controls and up-downs); --out saves it as PNG, --x11 shows it on\n"
-    "            DISPLAY, prints form=X,Y,W,H and keeps it for SECONDS\n"
+    "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
+    "            combo boxes, office lists and edits, two drop-downs open; views: the list and tree views,\n"
+    "            sliders, page controls and up-downs); --out saves it as PNG, --x11 shows it on DISPLAY,\n"
+    "            prints form=X,Y,W,H and keeps it for SECONDS\n"
     "  --skin    the default skin (the default), none, the default skin with every picture inverted, or\n"
-    "            with the views' probe entries (each face, state and mark a colour of its own)\n"
+    "            with the views' and the lists' probe entries (each face, state and mark a colour of its own)\n"
     "  --drop    the skin without these control entries\n"
-    "  --selftest views   drives the views gallery on DISPLAY through XTest, prints ok STEP or FAIL STEP\n"
+    "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
+    "            gallery; prints ok STEP or FAIL STEP: reason\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
@@ -140,7 +142,7 @@ const std::vector<TCommand>& Commands()
                      x->SetSkinData(LabSkin());
                  else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
                      b->SetSkinData(LabSkin());
-                 else
+                 else if (!SetListSkinData(c, LabSkin()))
                      SetViewSkinData(c, LabSkin());
              }
              WatchEvents(t[2], c);
@@ -157,6 +159,10 @@ const std::vector<TCommand>& Commands()
                  "                                       SimplySetPosition P, ScrollStep 0|1, DoClick",
          [](auto& t, auto&) {
              Need(t, 3, "call NAME METHOD [ARG ...]");
+             if (t[2] == "Items.Add" || t[2] == "Items.Clear" || t[2] == "Items.Delete") {
+                 CallMethod(NeedControl(t[1]), t[2].substr(6), Args(t, 3));
+                 return;
+             }
              CallMethod(NeedControl(t[1]), t[2], Args(t, 3));
          }},
         {"on", "on NAME.EVENT free|disable|modal|log TARGET   what an event does after it is printed\n"
@@ -223,9 +229,20 @@ const std::vector<TCommand>& Commands()
              Need(t, 4, "pair LIST VBAR HBAR");
              PairList(NeedControl(t[1]), NeedControl(t[2]), NeedControl(t[3]));
          }},
+        {"save", "save FORM FILE.png                    the form's picture with its open drop-downs",
+         [](auto& t, auto&) {
+             Need(t, 3, "save FORM FILE.png");
+             auto* f = dynamic_cast<TForm*>(NeedControl(t[1]));
+             if (!f)
+                 throw TScriptError(t[1] + " is not a form");
+             if (!RenderFormWithPopups(f, t[2]))
+                 throw std::runtime_error("cannot write " + t[2]);
+         }},
         {"print", "print NAME PROP ... | print pixel NAME X Y | print hittest NAME X Y | print focus\n"
+                  "                                       | print active | print clipboard | print workarea\n"
                   "                                       state (pixel: NAME's client point; hittest: the\n"
-                  "                                       window's answer for a screen point)",
+                  "                                       window's answer for a screen point; active: the\n"
+                  "                                       active form)",
          [](auto& t, auto&) {
              Need(t, 2, "print NAME PROP ... | print pixel NAME X Y | print focus");
              if (t[1] == "pixel") {
@@ -247,6 +264,22 @@ const std::vector<TCommand>& Commands()
                  Out("focus " + NameOf(f));
                  return;
              }
+             if (t[1] == "active") {
+                 TWinControl* f = TWinControl::FindControl(GetActiveWindow());
+                 Out("active " + NameOf(f));
+                 return;
+             }
+             if (t[1] == "clipboard") {
+                 Out("clipboard=" + toolscript::Escape(GetClipboardText()));
+                 return;
+             }
+             if (t[1] == "workarea") {
+                 TRect r{};
+                 SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
+                 Out("workarea " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+                     std::to_string(r.Right) + "," + std::to_string(r.Bottom));
+                 return;
+             }
              TControl* c = NeedControl(t[1]);
              std::string line = t[1];
              for (size_t i = 2; i < t.size(); ++i)
@@ -263,7 +296,8 @@ void PrintUsage(FILE* f)
     for (const TCommand& c : Commands())
         std::fprintf(f, "  %s\n", c.Usage);
     std::fputs(toolscript::InputUsage, f);
-    std::fprintf(f, "Control kinds: %s.\nProperties:\n%s", KindList().c_str(), PropertyList().c_str());
+    std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
+                 KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
     std::fputs(UsageTail, f);
 }
 
@@ -334,10 +368,9 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "dialog")
         return RunDialogCommand(argc, argv);
-    bool testFont = false, x11 = false, gallery = false, views = false;
-    std::string selftest;
+    bool testFont = false, x11 = false, gallery = false, lists = false, views = false;
     double hold = -1;
-    std::string out, script, skin = "default", drop;
+    std::string out, script, skin = "default", drop, selftest;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -349,8 +382,12 @@ int main(int argc, char** argv)
         };
         if (a == "gallery" && i == 1)
             gallery = true;
+        else if (a == "lists" && gallery && i == 2)
+            lists = true;
         else if (a == "views" && gallery && i == 2)
             views = true;
+        else if (a == "script" && i == 1)
+            script = next();
         else if (a == "--selftest")
             selftest = next();
         else if (a == "--test-font")
@@ -383,7 +420,8 @@ int main(int argc, char** argv)
     }
     const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe";
     const bool selftesting = !selftest.empty();
-    if ((selftesting && (selftest != "views" || !x11 || gallery || !script.empty() || !out.empty() || hold >= 0)) ||
+    if ((selftesting && ((selftest != "dropdown" && selftest != "views") || !x11 || gallery || !script.empty() ||
+                         !out.empty() || hold >= 0)) ||
         (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
         (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0))) {
         PrintUsage(stderr);
@@ -406,9 +444,13 @@ int main(int argc, char** argv)
             rc = RunScript(script, true);
         else if (selftesting) {
             ApplySkin(skin);
-            TForm* f = BuildViewsGallery(testFont);
-            f->SetBounds(100, 80, f->Width(), f->Height());
-            rc = RunViewsSelfTest(f);
+            if (selftest == "dropdown")
+                rc = RunDropDownSelfTest();
+            else {
+                TForm* f = BuildViewsGallery(testFont);
+                f->SetBounds(100, 80, f->Width(), f->Height());
+                rc = RunViewsSelfTest(f);
+            }
         } else {
             ApplySkin(skin);
             if (!drop.empty()) {
@@ -424,7 +466,7 @@ int main(int argc, char** argv)
                 }
                 DropEntries(names);
             }
-            TForm* f = views ? BuildViewsGallery(testFont) : BuildGallery(testFont);
+            TForm* f = lists ? BuildListsGallery(testFont) : views ? BuildViewsGallery(testFont) : BuildGallery(testFont);
             if (x11) {
                 f->SetBounds(100, 80, f->Width(), f->Height());
                 ProcessPendingMessages();
@@ -446,7 +488,7 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
                 SetTimer(0, 0, UINT(hold * 1000), OnHoldEnd);
                 RunMessageLoop(nullptr);
-            } else if (!RenderWindowPng(f->Handle(), out)) {
+            } else if (!RenderFormWithPopups(f, out)) {
                 std::fprintf(stderr, "skinlab: cannot write %s\n", out.c_str());
                 rc = 1;
             }

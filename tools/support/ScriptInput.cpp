@@ -125,7 +125,7 @@ WORD KeyOfName(const std::string& k)
         {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN}, {"Tab", VK_TAB},     {"Space", VK_SPACE},   {"Back", VK_BACK},
         {"Delete", VK_DELETE}, {"Left", VK_LEFT},    {"Up", VK_UP},       {"Right", VK_RIGHT},   {"Down", VK_DOWN},
         {"Home", VK_HOME},     {"End", VK_END},      {"Alt", VK_MENU},    {"Shift", VK_SHIFT},   {"Ctrl", VK_CONTROL},
-        {"PgUp", VK_PRIOR},    {"PgDn", VK_NEXT},    {"Insert", VK_INSERT}, {"Add", VK_ADD},     {"Subtract", VK_SUBTRACT},
+        {"PgUp", VK_PRIOR},    {"PgDn", VK_NEXT},    {"Prior", VK_PRIOR},   {"Next", VK_NEXT},    {"Insert", VK_INSERT}, {"Add", VK_ADD},     {"Subtract", VK_SUBTRACT},
         {"Multiply", VK_MULTIPLY}};
     auto it = named.find(k);
     if (it != named.end())

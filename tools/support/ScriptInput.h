@@ -20,7 +20,7 @@ std::string Escape(const std::string& s);
 // The text after the command word (one blank skipped; surrounding double quotes removed).
 std::string RestOf(const std::string& raw, const std::string& cmd);
 // The virtual key of a key name (A-Z, 0-9, F1-F12, Escape, Enter, Tab, Space, Back, Delete, Insert, Left,
-// Up, Right, Down, Home, End, PgUp, PgDn, Add, Subtract, Multiply, Alt, Shift, Ctrl); 0 for other names.
+// Up, Right, Down, Home, End, PgUp or Prior, PgDn or Next, Add, Subtract, Multiply, Alt, Shift, Ctrl); 0 for other names.
 WORD KeyOfName(const std::string& name);
 // A number token (decimal or 0x hexadecimal); throws std::invalid_argument("not a number: T").
 int Number(const std::vector<std::string>& t, size_t i);

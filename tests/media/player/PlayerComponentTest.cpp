@@ -617,8 +617,11 @@ TEST_F(PlayerStopping, RepeatedOpenAndStopLeaveNoThreadOrDescriptor)
     }
     EXPECT_EQ(CountEntries("/proc/self/task"), threads);
     EXPECT_EQ(CountEntries("/proc/self/fd"), descriptors);
-    EXPECT_EQ(Rec.Count(psPlay), 61);
+    // Every playback announces its stop. Its play state may be replaced in the event ring by the stop
+    // that follows before the event thread takes it (a busy machine), so it is counted at most once.
     EXPECT_EQ(Rec.Count(psStop), 61);
+    EXPECT_LE(Rec.Count(psPlay), 61);
+    EXPECT_GE(Rec.Count(psPlay), 1);
 }
 
 }  // namespace

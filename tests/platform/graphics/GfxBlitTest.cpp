@@ -26,6 +26,8 @@ TEST(GfxBlit, StretchMappingAndMirroring)
         {3, -5, 5, {2, 1, 1, 0, 0}},
         {-3, 5, 0, {2, 1, 1, 0, 0}},   // source extent negative: from sx-3 to sx, mirrored
         {4, 4, 0, {0, 1, 2, 3}},
+        {3, -3, 3, {2, 1, 0}},         // unscaled, mirrored either way
+        {-3, 3, 0, {2, 1, 0}},
         {7, 2, 0, {0, 3}},
         {1, 4, 0, {0, 0, 0, 0}},
     };

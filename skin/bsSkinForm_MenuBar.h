@@ -2,6 +2,13 @@
 // The main menu bar: the top-level items of a main menu in a row drawn from the skin, their menus opened
 // through the form's menu engine, keyboard and mouse menu modes, a marker for the items that do not fit,
 // and the buttons of a maximized MDI child.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bsSkinForm.h"
 
 class TbsSkinMainMenuBar;
 

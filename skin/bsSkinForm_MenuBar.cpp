@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bsSkinForm.h"
+#include "bsSkinForm_MenuBar.h"
 
 namespace {
 

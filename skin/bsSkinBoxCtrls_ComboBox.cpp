@@ -1,0 +1,772 @@
+// TbsSkinCustomComboBox: the selection and its events, keys and type-ahead, the drop-down and the pointer
+// tracking over the open list, the messages; its painting follows at the end.
+#include <algorithm>
+
+#include "Clock.h"
+#include "Forms.h"
+#include "SysUtils.h"
+#include "bsSkinBoxCtrls.h"
+
+namespace {
+
+constexpr uintptr_t ScrollTimerId = 1;
+
+}   // namespace
+
+TbsSkinCustomComboBox::TbsSkinCustomComboBox(TComponent* AOwner) : TbsSkinCustomControl(AOwner)
+{
+    FTabStop = true;
+    FControlStyle = csAcceptsControls | csCaptureMouse | csOpaque | csDoubleClicks | csReplicatable;
+    TFont* f = Font();
+    f->SetName("Tahoma");
+    f->SetColor(clWindowText);
+    f->SetStyle({});
+    f->SetHeight(13);
+    SetWidth(120);
+    SetHeight(20);
+    FListBox = new TbsPopupListBox(this);
+    FListBox->SetVisible(false);
+    if (!(ComponentState() & csDesigning))
+        FListBox->SetParent(this);
+    FListBox->ListBox->SetTabStop(false);
+    FListBox->ListBox->OnMouseMove = TMouseMoveEvent(this, &TbsSkinCustomComboBox::ListMouseMove);
+    FListBoxWindowProc = FListBox->ListBox->WindowProc();
+    FListBox->ListBox->SetWindowProc(TWndMethod(this, &TbsSkinCustomComboBox::ListBoxWindowProcHook));
+    FListBox->OnCheckButtonClick = TNotifyEvent(this, &TbsSkinCustomComboBox::ListCheckButtonClick);
+    FDropDownCount = 8;
+    CalcRects();
+    FSkinDataName = "combobox";
+}
+
+TbsSkinCustomComboBox::~TbsSkinCustomComboBox()
+{
+    if (FListBox) {
+        FListBox->ListBox->SetWindowProc(FListBoxWindowProc);
+        FreeAndNil(FListBox);
+    }
+}
+
+void TbsSkinCustomComboBox::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TbsSkinCustomControl::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FListBox)
+        FListBox = nullptr;
+    else if (FListBox && AComponent == FListBox->Images())
+        FListBox->SetImages(nullptr);
+}
+
+bool TbsSkinCustomComboBox::AcceptsEntry(TbsDataSkinControl* Entry) const
+{
+    return dynamic_cast<TbsDataSkinComboBox*>(Entry) != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Properties
+
+void TbsSkinCustomComboBox::SetImages(TCustomImageList* Value)
+{
+    FListBox->SetImages(Value);
+    Repaint();
+}
+
+void TbsSkinCustomComboBox::SetImageIndex(int Value)
+{
+    FListBox->SetImageIndex(Value);
+    Repaint();
+}
+
+void TbsSkinCustomComboBox::SetToolButtonStyle(bool Value)
+{
+    if (Value == FToolButtonStyle)
+        return;
+    FToolButtonStyle = Value;
+    if (Value) {
+        FStyle = bscbFixedStyle;
+        FUseSkinSize = false;
+    }
+    Repaint();
+}
+
+void TbsSkinCustomComboBox::SetDefaultColor(TColor Value)
+{
+    FDefaultColor = Value;
+    if (FIndex == -1)
+        Invalidate();
+}
+
+void TbsSkinCustomComboBox::SetDropDownCount(int Value)
+{
+    if (Value > 0)
+        FDropDownCount = Value;
+}
+
+void TbsSkinCustomComboBox::SetOnListBoxDrawItem(const TbsDrawSkinItemEvent& Value)
+{
+    FOnListBoxDrawItem = Value;
+    FListBox->OnDrawItem = Value;
+}
+
+bool TbsSkinCustomComboBox::CanCancelDropDown() { return IsPopupVisible() && !FMouseIn; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Selection
+
+void TbsSkinCustomComboBox::SetItemIndex(int Value)
+{
+    TComponentGuard guard(this);
+    FListBox->SetItemIndex(Value);
+    const int i = FListBox->ItemIndex();
+    if (FListBox->Items()->Count() > 0 && i != -1) {
+        // The shown text follows; OnChange fires when it differs (also while loading).
+        SetText(FListBox->Items()->Strings(i));
+        if (!guard.Alive() || !FListBox)
+            return;
+    }
+    FOldItemIndex = FListBox->ItemIndex();
+    Repaint();
+    if (ComponentState() & (csDesigning | csLoading))
+        return;
+    OnClick(this);
+    if (!guard.Alive())
+        return;
+    Change();
+}
+
+void TbsSkinCustomComboBox::SelectUp(bool AChange)
+{
+    const int i = FListBox->ItemIndex();
+    if (i <= 0)
+        return;
+    if (AChange)
+        SetItemIndex(i - 1);
+    else
+        FListBox->SetItemIndex(i - 1);
+}
+
+void TbsSkinCustomComboBox::SelectDown(bool AChange)
+{
+    const int i = FListBox->ItemIndex();
+    if (i >= FListBox->Items()->Count() - 1)
+        return;
+    if (AChange)
+        SetItemIndex(i + 1);
+    else
+        FListBox->SetItemIndex(i + 1);
+}
+
+void TbsSkinCustomComboBox::SelectPageUp(bool AChange)
+{
+    const int index = std::max(int(int64_t(FListBox->ItemIndex()) - FDropDownCount - 1), 0);
+    if (AChange)
+        SetItemIndex(index);
+    else
+        FListBox->SetItemIndex(index);
+}
+
+void TbsSkinCustomComboBox::SelectPageDown(bool AChange)
+{
+    const int index = int(std::min<int64_t>(int64_t(FListBox->ItemIndex()) + FDropDownCount - 1,
+                                            FListBox->Items()->Count() - 1));
+    if (AChange)
+        SetItemIndex(index);
+    else
+        FListBox->SetItemIndex(index);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Keys
+
+void TbsSkinCustomComboBox::KeyDown(WORD& Key, TShiftState Shift)
+{
+    TComponentGuard guard(this);
+    TbsSkinCustomControl::KeyDown(Key, Shift);
+    if (!guard.Alive())
+        return;
+    const bool alt = Shift & ssAlt;
+    switch (Key) {
+    case VK_RETURN:
+        if (IsPopupVisible())
+            CloseUp(true);
+        break;
+    case VK_ESCAPE:
+        if (IsPopupVisible())
+            CloseUp(false);
+        break;
+    case VK_PRIOR: SelectPageUp(true); break;
+    case VK_NEXT: SelectPageDown(true); break;
+    case VK_LEFT:
+    case VK_UP:
+        if (alt) {
+            if (IsPopupVisible())
+                CloseUp(false);
+            Key = 0;
+        } else
+            SelectUp(true);
+        break;
+    case VK_RIGHT:
+    case VK_DOWN:
+        if (alt) {
+            if (!IsPopupVisible())
+                DropDown();
+            Key = 0;
+        } else
+            SelectDown(true);
+        break;
+    default: break;
+    }
+}
+
+void TbsSkinCustomComboBox::KeyPress(char32_t& Key)
+{
+    TComponentGuard guard(this);
+    TbsSkinCustomControl::KeyPress(Key);
+    if (guard.Alive())
+        IncrementalSearch(Key);
+}
+
+void TbsSkinCustomComboBox::IncrementalSearch(char32_t Key)
+{
+    // Control characters (Enter, Esc, Backspace) are not typed text.
+    if (!FListBox || Key < 32 || Key == 127)
+        return;
+    std::string s;
+    if (FAutoComplete) {
+        const uint32_t now = GetTickCount();
+        if (now - FLastTime >= 500)
+            FFilter.clear();
+        FLastTime = now;
+        FFilter += Utf8Encode(Key);
+        s = FFilter;
+    } else
+        s = Utf8Encode(Key);
+    const WPARAM from = Utf8Length(s) == 1 ? WPARAM(intptr_t(FListBox->ItemIndex())) : WPARAM(intptr_t(-1));
+    const LRESULT found = FListBox->ListBox->Perform(LB_FINDSTRING, from, LPARAM(s.c_str()));
+    if (found >= 0)
+        SetItemIndex(int(found));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The drop-down
+
+void TbsSkinCustomComboBox::DropDown()
+{
+    if (!FListBox || FListBox->Items()->Count() == 0)
+        return;
+    WasInLB = false;
+    if (TimerMode != 0)
+        StopTimer();
+    TComponentGuard guard(this);
+    OnDropDown(this);
+    if (!guard.Alive() || !FListBox || FListBox->Items()->Count() == 0)
+        return;
+    const int count = FListBox->Items()->Count();
+    FListBox->SetWidth(FListBoxWidth != 0 ? FListBoxWidth : Width());
+    FListBox->SetRowCount(count > FDropDownCount ? FDropDownCount : count);
+    TPoint p = Parent() ? Parent()->ClientToScreen(TPoint{Left(), Top() + Height()}) : ClientToScreen(TPoint{0, Height()});
+    TRect work;
+    GetPrimaryMonitorRect(true, work);
+    GetWindowMonitorRect(Handle(), true, work);
+    if (p.Y + FListBox->Height() > work.Bottom)
+        p.Y = p.Y - Height() - FListBox->Height();
+    FOldItemIndex = FListBox->ItemIndex();
+    FDropDown = true;
+    if (FToolButtonStyle)
+        Repaint();
+    FListBox->SetTopIndex(FListBox->ItemIndex());
+    // The list follows every change of its skin data already; the same skin data needs no second look.
+    if (FListBox->SkinData() != SkinData())
+        FListBox->SetSkinData(SkinData());
+    FListBox->Show(p);
+}
+
+void TbsSkinCustomComboBox::CloseUp(bool Accept)
+{
+    if (TimerMode != 0)
+        StopTimer();
+    if (!FListBox || !FListBox->Visible())
+        return;
+    FListBox->Hide();
+    TComponentGuard guard(this);
+    const int i = FListBox->ItemIndex();
+    if (Accept && i >= 0 && i < FListBox->Items()->Count()) {
+        SetText(FListBox->Items()->Strings(i));
+        if (!guard.Alive())
+            return;
+        Repaint();
+        OnClick(this);
+        if (!guard.Alive())
+            return;
+        Change();
+        if (!guard.Alive())
+            return;
+    } else if (FListBox)
+        FListBox->SetItemIndex(FOldItemIndex);
+    FDropDown = false;
+    Repaint();
+    OnCloseUp(this);
+}
+
+void TbsSkinCustomComboBox::ListCheckButtonClick(TObject*) { CloseUp(true); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Mouse
+
+void TbsSkinCustomComboBox::MouseDown(TMouseButton AButton, TShiftState Shift, int X, int Y)
+{
+    TComponentGuard guard(this);
+    TbsSkinCustomControl::MouseDown(AButton, Shift, X, Y);
+    if (!guard.Alive())
+        return;
+    if (!Focused() && CanFocus()) {
+        SetFocus();
+        if (!guard.Alive())
+            return;
+    }
+    if (AButton != mbLeft)
+        return;
+    const bool inItem = X >= CBItem.R.Left && X < CBItem.R.Right && Y >= CBItem.R.Top && Y < CBItem.R.Bottom;
+    if (Button.MouseIn || inItem || FToolButtonStyle) {
+        Button.Down = true;
+        Repaint();
+        if (IsPopupVisible())
+            CloseUp(false);
+        else {
+            WasInLB = false;
+            FLBDown = true;
+            DropDown();
+        }
+    } else if (IsPopupVisible())
+        CloseUp(false);
+}
+
+void TbsSkinCustomComboBox::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TComponentGuard guard(this);
+    TbsSkinCustomControl::MouseMove(Shift, X, Y);
+    if (!guard.Alive())
+        return;
+    if (FLBDown) {
+        TrackListMouse();
+        return;
+    }
+    if (TrackButtonHover(X, Y))
+        Repaint();
+}
+
+void TbsSkinCustomComboBox::MouseUp(TMouseButton AButton, TShiftState Shift, int X, int Y)
+{
+    TComponentGuard guard(this);
+    if (FLBDown && WasInLB) {
+        ReleaseCapture();
+        FLBDown = false;
+        TPoint p;
+        GetCursorPos(&p);
+        const bool overList = FListBox && FListBox->ListBox && WindowFromPoint(p) == FListBox->ListBox->Handle();
+        CloseUp(overList);
+        if (!guard.Alive())
+            return;
+    } else
+        FLBDown = false;
+    TbsSkinCustomControl::MouseUp(AButton, Shift, X, Y);
+    if (!guard.Alive())
+        return;
+    if (Button.Down) {
+        Button.Down = false;
+        Repaint();
+    }
+}
+
+void TbsSkinCustomComboBox::ListBoxWindowProcHook(TMessage& Message)
+{
+    if (HookListMessage(Message, this))
+        return;
+    FListBoxWindowProc(Message);
+    if (Message.Msg == WM_MOUSEACTIVATE)
+        Message.Result = MA_NOACTIVATE;
+}
+
+void TbsSkinCustomComboBox::ListMouseMove(TObject*, TShiftState, int X, int Y)
+{
+    if (!FListBox)
+        return;
+    const int i = FListBox->ListBox->ItemAtPos(TPoint{X, Y}, true);
+    if (i >= 0 && i < FListBox->Items()->Count() && i != FListBox->ItemIndex())
+        FListBox->SetItemIndex(i);
+}
+
+void TbsSkinCustomComboBox::TrackListMouse()
+{
+    if (!FListBox || !FListBox->Visible())
+        return;
+    TbsListBox* list = FListBox->ListBox;
+    TPoint q;
+    GetCursorPos(&q);
+    q = list->ScreenToClient(q);
+    const int h = list->Height();
+    const bool scrollable = FListBox->ScrollBar != nullptr;
+    if (q.Y < 0 && scrollable && WasInLB) {
+        if (TimerMode != 1) {
+            TimerMode = 1;
+            StartTimer();
+        }
+    } else if (q.Y > h && scrollable && WasInLB) {
+        if (TimerMode != 2) {
+            TimerMode = 2;
+            StartTimer();
+        }
+    } else if (q.Y >= 0 && q.Y <= h) {
+        if (TimerMode != 0)
+            StopTimer();
+        list->TrackMouseMove(1, q.Y);
+        WasInLB = true;
+    }
+}
+
+void TbsSkinCustomComboBox::StartTimer()
+{
+    if (!HandleAllocated())
+        return;
+    KillTimer(Handle(), ScrollTimerId);
+    SetTimer(Handle(), ScrollTimerId, 25, nullptr);
+}
+
+void TbsSkinCustomComboBox::StopTimer()
+{
+    if (HandleAllocated())
+        KillTimer(Handle(), ScrollTimerId);
+    TimerMode = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Skin and geometry
+
+void TbsSkinCustomComboBox::CalcRects() { CalcComboRects(*this, Width(), Height(), FIndex != -1, FToolButtonStyle, FUseSkinSize); }
+
+void TbsSkinCustomComboBox::GetSkinData()
+{
+    TbsSkinCustomControl::GetSkinData();
+    if (FIndex != -1)
+        ReadComboEntry(static_cast<TbsDataSkinComboBox*>(Entry()));
+}
+
+void TbsSkinCustomComboBox::AdjustSkinSize(int& AWidth, int& AHeight)
+{
+    if (FUseSkinSize) {
+        TbsSkinCustomControl::AdjustSkinSize(AWidth, AHeight);
+        return;
+    }
+    AdjustFreeSize(*this, AWidth);
+}
+
+void TbsSkinCustomComboBox::ApplyMaskRegion()
+{
+    if (FUseSkinSize)
+        TbsSkinCustomControl::ApplyMaskRegion();
+}
+
+void TbsSkinCustomComboBox::ChangeSkinData()
+{
+    TbsSkinCustomControl::ChangeSkinData();
+    CalcRects();
+    Repaint();
+    if (!FListBox)
+        return;
+    FListBox->SetSkinDataName(FIndex == -1 ? std::string() : ListBoxName);
+    FListBox->SetSkinData(SkinData());
+    FListBox->UpDateScrollBar();
+    CalcRects();
+}
+
+void TbsSkinCustomComboBox::DefaultFontChanged() { Font()->Assign(DefaultFont()); }
+
+TColor TbsSkinCustomComboBox::GetDisabledFontColor() { return ::GetDisabledFontColor(FSD, FIndex != -1); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Messages
+
+void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_SETFOCUS:
+        TbsSkinCustomControl::Dispatch(Message);
+        Repaint();
+        return;
+    case WM_KILLFOCUS: {
+        TComponentGuard guard(this);
+        TbsSkinCustomControl::Dispatch(Message);
+        if (!guard.Alive())
+            return;
+        if (IsPopupVisible())
+            CloseUp(false);
+        if (guard.Alive())
+            Repaint();
+        return;
+    }
+    case WM_SIZE:
+        TbsSkinCustomControl::Dispatch(Message);
+        CalcRects();
+        return;
+    case WM_TIMER:
+        TbsSkinCustomControl::Dispatch(Message);
+        if (Message.WParam == ScrollTimerId && FListBox) {
+            const int i = FListBox->ItemIndex();
+            if (TimerMode == 1 && i > 0)
+                FListBox->SetItemIndex(i - 1);
+            else if (TimerMode == 2 && i < FListBox->Items()->Count() - 1)
+                FListBox->SetItemIndex(i + 1);
+        }
+        return;
+    case WM_MOUSEWHEEL:
+        if (GET_WHEEL_DELTA_WPARAM(Message.WParam) > 0)
+            SelectUp(!IsPopupVisible());
+        else
+            SelectDown(!IsPopupVisible());
+        Message.Result = 1;
+        return;
+    case WM_ERASEBKGND:
+        if (!FromWMPaint && Message.WParam)
+            PaintWindow(HDC(Message.WParam));
+        Message.Result = 1;
+        return;
+    case CM_TEXTCHANGED:
+        TbsSkinCustomControl::Dispatch(Message);
+        OnChange(this);
+        return;
+    case CM_ENABLEDCHANGED:
+        TbsSkinCustomControl::Dispatch(Message);
+        Repaint();
+        return;
+    case CM_MOUSEENTER:
+        TbsSkinCustomControl::Dispatch(Message);
+        FMouseIn = true;
+        if ((FIndex != -1 && !RectIsEmpty(ActiveSkinRect)) || FToolButtonStyle)
+            Invalidate();
+        return;
+    case CM_MOUSELEAVE:
+        TbsSkinCustomControl::Dispatch(Message);
+        FMouseIn = false;
+        if (Button.MouseIn) {
+            Button.MouseIn = false;
+            Repaint();
+        }
+        if ((FIndex != -1 && !RectIsEmpty(ActiveSkinRect)) || FToolButtonStyle)
+            Invalidate();
+        return;
+    case CM_CANCELMODE: {
+        TbsSkinCustomControl::Dispatch(Message);
+        auto* sender = reinterpret_cast<TControl*>(Message.LParam);
+        const bool own = sender && (sender == this || sender == FListBox ||
+                                    (FListBox && (sender == FListBox->ScrollBar || sender == FListBox->HScrollBar ||
+                                                  sender == FListBox->ListBox)));
+        if (!own)
+            CloseUp(false);
+        return;
+    }
+    case CM_WANTSPECIALKEY:
+        TbsSkinCustomControl::Dispatch(Message);
+        if (IsArrowKey(Message.WParam))
+            Message.Result = 1;
+        return;
+    default: TbsSkinCustomControl::Dispatch(Message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Painting
+
+int TbsSkinCustomComboBox::ShownIndex() { return FDropDown ? FOldItemIndex : FListBox->ItemIndex(); }
+
+bool TbsSkinCustomComboBox::Hot() { return !RectIsEmpty(ActiveSkinRect) && (FMouseIn || Focused()); }
+
+void TbsSkinCustomComboBox::DrawItemContent(TCanvas* K, int Idx, const TRect& T, int BW, int BH,
+                                            const std::string* AText)
+{
+    const bool valid = Idx >= 0 && Idx < FListBox->Items()->Count();
+    if (!valid && !AText)
+        return;
+    if (OnComboBoxDrawItem.Assigned()) {
+        if (valid)
+            OnComboBoxDrawItem(K, Idx, BW, BH, T, CBItem.State);
+        return;
+    }
+    TRect t = T;
+    if (TCustomImageList* il = Images()) {
+        const int i = ImageIndex() < 0 ? Idx : ImageIndex();
+        if (i >= 0 && i < il->Count())
+            il->Draw(K, t.Left, t.Top + GetRectHeight(t) / 2 - il->Height() / 2, i, true);
+        t.Left += il->Width() + 2;
+    }
+    const std::string text = AText ? *AText : FListBox->Items()->Strings(Idx);
+    K->Brush()->SetStyle(bsClear);
+    if (TabWidths() && TabWidths()->Count() > 0)
+        DrawTabbedItemText(K, text, t, t.Left + 2, TabWidths());
+    else
+        DrawClipText(K, text, t);
+}
+
+void TbsSkinCustomComboBox::CreateControlDefaultImage(TBitmap* B)
+{
+    CalcRects();
+    if (FToolButtonStyle) {
+        DrawDefaultToolButton(B, nullptr);
+        return;
+    }
+    TCanvas* c = B->Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(FDefaultColor);
+    c->FillRect(Rect(0, 0, Width(), Height()));
+    TRect r = Rect(0, 0, Width(), Height());
+    Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
+    DrawComboButton(c, false, Enabled(), Picture);
+    DefaultDrawItem(c, ShownIndex());
+}
+
+void TbsSkinCustomComboBox::DefaultDrawItem(TCanvas* C, int Idx)
+{
+    const int w = GetRectWidth(CBItem.R), h = GetRectHeight(CBItem.R);
+    if (w <= 0 || h <= 0)
+        return;
+    TBitmap b;
+    b.SetSize(w, h);
+    TCanvas* k = b.Canvas();
+    k->Font()->SetName(Font()->Name());
+    k->Font()->SetStyle(Font()->Style());
+    k->Font()->SetHeight(Font()->Height());
+    k->Font()->SetCharset(SkinCharset(FSD, DefaultFont()));
+    const bool focused = Focused();
+    k->Brush()->SetStyle(bsSolid);
+    k->Brush()->SetColor(focused ? clHighlight : FDefaultColor);
+    k->Font()->SetColor(focused ? clHighlightText : DefaultFont()->Color());
+    k->FillRect(Rect(0, 0, w, h));
+    CBItem.State = focused ? TOwnerDrawState(odFocused) : TOwnerDrawState(0);
+    DrawItemContent(k, Idx, Rect(2, 0, w - 2, h), w, h, nullptr);
+    C->Draw(CBItem.R.Left, CBItem.R.Top, &b);
+}
+
+void TbsSkinCustomComboBox::CreateControlSkinImage(TBitmap* B)
+{
+    CalcRects();
+    if (FToolButtonStyle) {
+        DrawSkinToolButton(B, nullptr);
+        return;
+    }
+    const bool hot = Hot();
+    if (!FUseSkinSize) {
+        TRect c = ClRect;
+        InflateRect(c, -3, -1);
+        ComposeStretchedSkinImage(B, Picture, hot ? ActiveSkinRect : SkinRect, c, true);
+    } else if (hot)
+        ComposeHorzSkinImage(LTPt.X, GetRectWidth(ActiveSkinRect) - RTPt.X, B, Picture, ActiveSkinRect, Width(),
+                             Height(), StretchEffect);
+    else
+        TbsSkinCustomControl::CreateControlSkinImage(B);
+    if (FUseSkinSize)
+        DrawComboButton(B->Canvas(), true, Enabled(), Picture);
+    else
+        DrawComboSkinButton(B->Canvas(), FSD, Enabled(), Picture);
+    SkinDrawItem(B->Canvas(), B, ShownIndex());
+}
+
+void TbsSkinCustomComboBox::SkinDrawItem(TCanvas* C, TBitmap* Face, int Idx)
+{
+    if (GetRectWidth(CBItem.R) <= 0 || GetRectHeight(CBItem.R) <= 0)
+        return;
+    const bool focused = Focused();
+    TBitmap b;
+    DrawSkinItemBackground(&b, Face, Picture, ClRect, focused, FMouseIn, FUseSkinSize);
+    if (b.Empty())
+        return;
+    TCanvas* k = b.Canvas();
+    ApplySkinFont(k, FUseSkinFont, FontName, FontHeight, FontStyle, DefaultFont(), FSD);
+    k->Font()->SetColor(Enabled() ? SkinItemFontColor(focused, FMouseIn) : GetDisabledFontColor());
+    CBItem.State = focused ? TOwnerDrawState(odFocused) : TOwnerDrawState(0);
+    if (focused && ShowFocus)
+        DrawDottedFocusRect(k, Rect(0, 0, b.Width(), b.Height()));
+    DrawItemContent(k, Idx, SkinItemTextRect(ClRect, SkinRect, Height(), FUseSkinSize), b.Width(), b.Height(), nullptr);
+    C->Draw(CBItem.R.Left, CBItem.R.Top, &b);
+}
+
+void TbsSkinCustomComboBox::DrawDefaultToolButton(TBitmap* B, const std::string* AText)
+{
+    TCanvas* c = B->Canvas();
+    const bool open = FDropDown;
+    DrawDefaultToolButtonFace(c, Width(), Height(), open, FMouseIn || Focused());
+    TRect t = Rect(2, 2, Width() - 17, Height() - 2);
+    TRect arrow = Rect(Width() - 15, 0, Width(), Height());
+    if (open) {
+        OffsetRect(t, 2, 2);
+        OffsetRect(arrow, 2, 2);
+    }
+    c->Font()->Assign(DefaultFont());
+    CBItem.State = 0;
+    DrawItemContent(c, ShownIndex(), t, GetRectWidth(t), GetRectHeight(t), AText);
+    DrawDropDownArrow(c, arrow, c->Font()->Color());
+}
+
+void TbsSkinCustomComboBox::DrawSkinToolButton(TBitmap* B, const std::string* AText)
+{
+    if (FIndex == -1)
+        return;
+    TCanvas* c = B->Canvas();
+    const bool open = FDropDown, hot = FMouseIn || Focused();
+    TbsDataSkinButtonControl* e = DrawSkinToolButtonFace(c, FSD, Width(), Height(), open, hot);
+    if (!e)
+        return;
+    const TRect t = Rect(2, 2, Width() - 17, Height() - 2);
+    ApplySkinFont(c, FUseSkinFont, e->FontName, e->FontHeight, e->FontStyle, DefaultFont(), FSD);
+    c->Font()->SetColor(open ? e->DownFontColor : hot ? e->ActiveFontColor : Enabled() ? e->FontColor : e->DisabledFontColor);
+    CBItem.State = 0;
+    DrawItemContent(c, ShownIndex(), t, GetRectWidth(t), GetRectHeight(t), AText);
+    DrawToolButtonMarker(c, FSD, e, Rect(Width() - 15, 0, Width(), Height()), open, hot, c->Font()->Color());
+}
+
+void TbsSkinCustomComboBox::PaintSkinTo(TCanvas* C, int X, int Y, const std::string& AText)
+{
+    if (Width() <= 0 || Height() <= 0)
+        return;
+    // The text is drawn as given: the combo's own text (and its events) are left alone.
+    TBitmap b;
+    b.SetSize(Width(), Height());
+    GetSkinData();
+    CalcRects();
+    TCanvas* c = b.Canvas();
+    if (FToolButtonStyle) {
+        if (FIndex == -1)
+            DrawDefaultToolButton(&b, &AText);
+        else
+            DrawSkinToolButton(&b, &AText);
+    } else {
+        if (FIndex == -1) {
+            c->Brush()->SetColor(FDefaultColor);
+            c->FillRect(Rect(0, 0, Width(), Height()));
+            TRect r = Rect(0, 0, Width(), Height());
+            Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
+            DrawComboButton(c, false, Enabled(), Picture);
+            c->Font()->Assign(DefaultFont());
+        } else {
+            if (!FUseSkinSize) {
+                TRect cl = ClRect;
+                InflateRect(cl, -3, -1);
+                ComposeStretchedSkinImage(&b, Picture, SkinRect, cl, true);
+                DrawComboSkinButton(c, FSD, Enabled(), Picture);
+            } else {
+                int w = Width(), h = Height();
+                AdjustSkinSize(w, h);
+                TbsSkinCustomControl::CreateControlSkinImage(&b);
+                DrawComboButton(c, true, Enabled(), Picture);
+            }
+            c->Font()->SetName(FontName);
+            c->Font()->SetStyle(FontStyle);
+            c->Font()->SetHeight(FontHeight);
+            c->Font()->SetColor(FontColor);
+        }
+        c->Brush()->SetStyle(bsClear);
+        if (TabWidths() && TabWidths()->Count() > 0)
+            DrawTabbedItemText(c, AText, CBItem.R, CBItem.R.Left + 2, TabWidths());
+        else
+            DrawClipText(c, AText, CBItem.R);
+    }
+    C->Draw(X, Y, &b);
+}
