@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "Method.h"
 #include "ShellNamespace.h"
 #include "SyncObjs.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinMenus.h"
 
 class TbsShellFolder;
 class TbsShellChangeThread;
@@ -156,7 +160,11 @@ private:
     mutable bool FAttributesRead = false;
     mutable bool FNameRead = false;
     mutable int8_t FSubFolders = -1;   // -1: not asked yet
+    mutable int FIcons[2] = {-1, -1};  // small and large, -1: not asked yet
 };
+
+// Sorts the children of one folder in the namespace's order of their ids.
+void SortShellChildren(const TShellId& Parent, std::vector<TShellChild>& Children);
 
 // The desktop item every other item hangs from; made on first use.
 TbsShellFolder* GlobalDesktopFolder();
@@ -226,4 +234,398 @@ class TbsShellChangeNotifier : public TbsCustomShellChangeNotifier {
     DECLARE_CLASS(TbsShellChangeNotifier, TbsCustomShellChangeNotifier)
 public:
     using TbsCustomShellChangeNotifier::TbsCustomShellChangeNotifier;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Verbs of an item and its context menu
+
+// How a view takes a command of the context menu over before it runs and learns how it ended.
+class IbsShellVerbSink {
+public:
+    virtual ~IbsShellVerbSink() = default;
+    virtual void ExecuteCommand(const std::string& Verb, bool& Handled) = 0;
+    virtual void CommandCompleted(const std::string& Verb, bool Succeeded) = 0;
+};
+
+struct TbsShellVerb {
+    std::string Verb;      // "open", "rename", "delete"
+    std::string Caption;   // "Open", "Rename", "Move to Trash"
+};
+
+// The verbs an item offers, in menu order: "open" for items with a path, "rename" with fcCanRename,
+// "delete" with fcCanDelete (to the trash). Nothing for a virtual item.
+std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder);
+// Runs a verb for a view: the view (when it is a verb sink) may take it over; otherwise "open" opens the
+// item and "delete" moves it to the trash (a refusal shows "Cannot move "%s" to the Trash: %s"); the view
+// then hears whether it succeeded.
+void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& Verb);
+
+// ---------------------------------------------------------------------------------------------------------
+// The file list's masks, search and orders
+
+// A mask split at every ";" and "|", the parts trimmed.
+std::vector<std::string> SplitListMask(const std::string& Mask);
+// Whether a file name passes one of the parts: a part with a "." that matches (letter case ignored;
+// "*.*" matches every name), or a lone "*". No part admits nothing.
+bool NameMatchesMaskParts(const std::string& FileName, const std::vector<std::string>& Parts);
+
+// The first entry from StartIndex whose shown name begins with Prefix (letter case ignored), going on at
+// the top only with Wrap; -1 when none. Every entry is looked at once at most.
+int FindFolderByPrefix(const std::vector<TbsShellFolder*>& Folders, const std::string& Prefix, int StartIndex,
+                       bool Wrap);
+
+// How a list is ordered: the basic order (folders first, then the namespace's order of names), or by a
+// column (0 name, 1 size, 2 type, 3 modified), ascending or descending (the whole order reversed).
+struct TListSortContext {
+    bool ByColumn = false;
+    TbsShellFolder* RootFolder = nullptr;
+    int Column = 0;
+    bool Descending = false;
+};
+// Sorts stably. The keys are read once per entry before anything moves: an entry whose details cannot
+// be read raises EInvalidPath "Unable to retrieve folder details for "%s". Error code $%x" and the order
+// stays as it was.
+void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortContext& Context);
+
+// ---------------------------------------------------------------------------------------------------------
+// The context menu
+
+// Shows the verbs of Folder in a skinned popup menu at the client point (X, Y) of Control; nothing (false)
+// when the item has none or Control's form has no skin form component to show menus. The chosen verb runs after the menu closed (RunShellVerb); Done then runs once,
+// whether a verb was chosen or the menu was dismissed.
+bool ShowShellContextMenu(TControl* Control, TbsShellFolder* Folder, int X, int Y, std::function<void()> Done = {});
+
+// ---------------------------------------------------------------------------------------------------------
+// The folder tree
+
+class TbsCustomShellListView;
+class TbsCustomShellComboBox;
+
+// The namespace as a skinned tree: one top node for the root (expanded and selected), children read when
+// a node is first expanded, in the namespace's order. A linked file list and location combo follow the
+// selected folder, and moving them selects its node.
+class TbsCustomShellTreeView : public TbsSkinCustomTreeView, public IbsShellVerbSink {
+    DECLARE_CLASS(TbsCustomShellTreeView, TbsSkinCustomTreeView)
+public:
+    explicit TbsCustomShellTreeView(TComponent* AOwner);
+    ~TbsCustomShellTreeView() override;
+
+    // The selected node's path ("" without a selection); writing selects the node of an existing path
+    // (EInvalidPath "Error setting path: "%s"" otherwise).
+    std::string Path();
+    void SetPath(const std::string& Value);
+    const TRoot& Root() const { return FRoot; }
+    void SetRoot(const TRoot& Value);
+    TShellObjectTypes ObjectTypes() const { return FObjectTypes; }
+    virtual void SetObjectTypes(TShellObjectTypes Value);
+    bool UseShellImages() const { return FUseShellImages; }
+    void SetUseShellImages(bool Value);
+    bool AutoRefresh() const { return FAutoRefresh; }
+    void SetAutoRefresh(bool Value);
+    bool AutoContextMenus() const { return FAutoContext; }
+    void SetAutoContextMenus(bool Value) { FAutoContext = Value; }
+    TbsCustomShellListView* ShellListView() const { return FListView; }
+    void SetShellListView(TbsCustomShellListView* Value);
+    TbsCustomShellComboBox* ShellComboBox() const { return FComboBox; }
+    void SetShellComboBox(TbsCustomShellComboBox* Value);
+    TbsShellFolder* RootFolder() const { return FRootFolder; }
+    TbsShellFolder* SelectedFolder() const;
+    // The folder a node shows (null for none).
+    static TbsShellFolder* NodeFolder(TTreeNode* Node);
+
+    // Reads a node's subtree anew, keeping what was expanded, the selection and the top row.
+    void Refresh(TTreeNode* Node);
+    void RefreshSelected();
+    void ExpandMyComputer();
+    // Selects the node of an absolute id, expanding each ancestor on the way (none found: no selection).
+    void SelectById(const TShellId& ID);
+    // Whether a watcher follows the selected folder now.
+    bool Watching() const { return FNotifier && FNotifier->Watching(); }
+
+    TAddFolderEvent OnAddFolder;
+
+    void ExecuteCommand(const std::string& Verb, bool& Handled) override;
+    void CommandCompleted(const std::string& Verb, bool Succeeded) override;
+
+    bool CanExpand(TTreeNode* Node) override;
+    bool CanChange(TTreeNode* Node) override;
+    void Delete(TTreeNode* Node) override;
+    void Edit(const TTVItem& Item) override;
+    void GetImageIndex(TTreeNode* Node) override;
+    void GetSelectedIndex(TTreeNode* Node) override;
+    void WndProc(TMessage& Message) override;
+    virtual void ClearItems() { ClearNodes(); }
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void BeforeDestruction() override;
+    void DoContextPopup(TPoint MousePos, bool& Handled) override;
+
+private:
+    friend class TbsCustomShellListView;
+    friend class TbsCustomShellComboBox;
+    void ApplyRoot();
+    void BuildRootNode();
+    void SetupNode(TTreeNode* Node, const TShellChild& Child, TTreeNode* ParentNode);
+    void LoadChildNodes(TTreeNode* Node);
+    void ClearNodes();
+    void SetNodeImages(TTreeNode* Node, TbsShellFolder* Folder);
+    TTreeNode* FindNodeById(const TShellId& ID, TTreeNode* StartNode);
+    HIMAGELIST ImageListChoice() const;
+
+    std::string FPath;
+    TRoot FRoot = "rfDesktop";
+    TRoot FOldRoot;
+    TbsShellFolder* FRootFolder = nullptr;
+    TShellObjectTypes FObjectTypes = otFolders;
+    bool FLoadingRoot = false;
+    bool FAutoContext = true;
+    bool FUpdating = false;
+    bool FClearing = false;
+    TbsCustomShellListView* FListView = nullptr;
+    TbsCustomShellComboBox* FComboBox = nullptr;
+    bool FAutoRefresh = false;
+    bool FImageListChanging = false;
+    bool FUseShellImages = true;
+    TbsShellChangeNotifier* FNotifier = nullptr;
+    TTreeNode* FNodeToMonitor = nullptr;
+    TCustomImageList* FImages = nullptr;
+};
+
+class TbsSkinDirTreeView : public TbsCustomShellTreeView {
+    DECLARE_CLASS(TbsSkinDirTreeView, TbsCustomShellTreeView)
+public:
+    using TbsCustomShellTreeView::TbsCustomShellTreeView;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The file list
+
+// The items of one folder (its root folder) in a skinned owner-data list view: the view knows only their
+// number and asks for the rows it shows. Report style shows "Name", "Size", "Type" and "Modified" for a
+// file-system folder ("Name" alone otherwise); a header click sorts by its column, a second one
+// descending. Double click, Enter and Backspace navigate; F5 reads the folder again.
+class TbsCustomShellListView : public TbsSkinCustomListView, public IbsShellVerbSink {
+    DECLARE_CLASS(TbsCustomShellListView, TbsSkinCustomListView)
+public:
+    explicit TbsCustomShellListView(TComponent* AOwner);
+    ~TbsCustomShellListView() override;
+
+    std::string Path() const;
+    void SetPath(const std::string& Value);
+    const TRoot& Root() const { return FRoot; }
+    void SetRoot(const TRoot& Value);
+    TbsShellFolder* RootFolder() const { return FRootFolder; }
+    const std::string& Mask() const { return FMask; }
+    void SetMask(const std::string& Value);
+    TShellObjectTypes ObjectTypes() const { return FObjectTypes; }
+    void SetObjectTypes(TShellObjectTypes Value);
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool Value);
+    bool AutoRefresh() const { return FAutoRefresh; }
+    void SetAutoRefresh(bool Value);
+    bool AutoNavigate() const { return FAutoNavigate; }
+    void SetAutoNavigate(bool Value) { FAutoNavigate = Value; }
+    bool AutoContextMenus() const { return FAutoContext; }
+    void SetAutoContextMenus(bool Value) { FAutoContext = Value; }
+    TbsCustomShellTreeView* ShellTreeView() const { return FTreeView; }
+    void SetShellTreeView(TbsCustomShellTreeView* Value);
+    TbsCustomShellComboBox* ShellComboBox() const { return FComboBox; }
+    void SetShellComboBox(TbsCustomShellComboBox* Value);
+    // The sort column of the last header click (-1 before one) and whether it sorts descending.
+    int SortColumn() const { return FSortColumn; }
+    bool SortDescending() const { return FSortDirection; }
+    bool Watching() const { return FNotifier && FNotifier->Watching(); }
+
+    void Back();
+    // Reads the folder anew, keeping the selected position.
+    void Refresh();
+    void NavigateToId(const TShellId& ID);
+    void NavigateIfDifferent(const TShellId& ID);
+    void ApplyRoot();
+    void LoadRootFolder();
+    void BuildColumns();
+    // Entry Index (null outside the entries) and their number.
+    TbsShellFolder* FolderAt(int Index) const;
+    int FolderCount() const { return int(FFolders.size()); }
+    TbsShellFolder* SelectedFolder();
+    // The selected file's path (raw bytes); "" for a folder or no selection.
+    std::string GetSelectedFile();
+    // Every selected file, in row order.
+    void GetSelectedFiles(TStrings* AFiles);
+    // Opens the label editor of the selected row.
+    void BeginRename();
+
+    TAddFolderEvent OnAddFolder;
+    TNotifyEvent OnPathChanged;
+
+    void ExecuteCommand(const std::string& Verb, bool& Handled) override;
+    void CommandCompleted(const std::string& Verb, bool Succeeded) override;
+
+    void SetViewStyle(TViewStyle Value) override;
+    bool OwnerDataFetch(TListItem* Item, uint8_t Request) override;
+    int OwnerDataFind(TItemFind Find, const std::string& FindString, const TPoint& FindPosition, void* FindData,
+                      int StartIndex, TSearchDirection Direction, bool Wrap) override;
+    void ColClick(TListColumn* Column) override;
+    void Edit(const TLVItem& Item) override;
+    void DblClick() override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+    virtual void FillFromFolder();
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void BeforeDestruction() override;
+    void DoContextPopup(TPoint MousePos, bool& Handled) override;
+
+private:
+    friend class TbsCustomShellTreeView;
+    friend class TbsCustomShellComboBox;
+    void ReleaseFolders();
+    void SyncLinkedViews();
+    void AddStandardColumns(int Count);
+    void MenuDone();
+
+    int FOldSortColumn = -1;
+    int FSortColumn = -1;
+    bool FSortDirection = false;
+    bool FRootLoaded = false;
+    TRoot FOldRoot;
+    TRoot FRoot = "rfDesktop";
+    TbsShellFolder* FRootFolder = nullptr;
+    bool FAutoContext = true;
+    bool FAutoRefresh = false;
+    bool FAutoNavigate = true;
+    bool FSorted = true;
+    bool FUpdating = false;
+    TShellObjectTypes FObjectTypes = otFolders | otNonFolders;
+    std::vector<TbsShellFolder*> FFolders;
+    TbsCustomShellTreeView* FTreeView = nullptr;
+    TbsCustomShellComboBox* FComboBox = nullptr;
+    TbsShellChangeNotifier* FNotifier = nullptr;
+    bool FSettingRoot = false;
+    bool FRenamePending = false;
+    bool FInMenu = false;
+    std::string FMask = "*.*|*.*";
+};
+
+class TbsSkinFileListView : public TbsCustomShellListView {
+    DECLARE_CLASS(TbsSkinFileListView, TbsCustomShellListView)
+public:
+    using TbsCustomShellListView::TbsCustomShellListView;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The location combo
+
+// A row of the location combo: its caption, its folder (owned by the combo), its depth and icon.
+class TbsItemEx : public TCollectionItem {
+    DECLARE_CLASS(TbsItemEx, TCollectionItem)
+public:
+    using TCollectionItem::TCollectionItem;
+    // Copies the texts and numbers; the folder stays with the row it belongs to.
+    void Assign(TPersistent* Source) override;
+
+    std::string Caption;
+    TbsShellFolder* Data = nullptr;
+    int Indent = 0;
+    int ImageIndex = -1;
+    int SelectedImageIndex = 0;
+};
+
+class TbsItemsEx : public TCollection {
+    DECLARE_CLASS(TbsItemsEx, TCollection)
+public:
+    TbsItemsEx() : TCollection(CollectionItemClass<TbsItemEx>()) {}
+    TbsItemEx* Add() { return static_cast<TbsItemEx*>(TCollection::Add()); }
+    TbsItemEx* Insert(int Index) { return static_cast<TbsItemEx*>(TCollection::Insert(Index)); }
+    TbsItemEx* AddItem(const std::string& Caption, int ImageIndex, int SelectedImageIndex, int Indent,
+                       TbsShellFolder* Data);
+    // EListError "List index out of bounds (%d)" outside the rows.
+    TbsItemEx* GetItemEx(int Index) const { return static_cast<TbsItemEx*>(Items(Index)); }
+};
+
+// Where the user stands in the namespace: the root row, the root's children (under "Computer" its
+// children too when Root is "rfDesktop"), and the chain down to the current folder, each row indented by
+// its depth. Picking a row moves the linked tree and list; every folder they move to rebuilds the rows.
+class TbsCustomShellComboBox : public TbsSkinCustomComboBox {
+    DECLARE_CLASS(TbsCustomShellComboBox, TbsSkinCustomComboBox)
+public:
+    explicit TbsCustomShellComboBox(TComponent* AOwner);
+    ~TbsCustomShellComboBox() override;
+
+    TbsItemsEx* ItemsEx() const { return FItemsEx; }
+    // Drops the rows (and their folders) and copies the texts of Value's rows.
+    void SetItemsEx(TbsItemsEx* Value);
+    // The selected row's path; writing selects the row of an existing folder without moving the views.
+    std::string Path();
+    void SetPath(const std::string& Value);
+    const TRoot& Root() const { return FRoot; }
+    void SetRoot(const TRoot& Value);
+    TShellObjectTypes ObjectTypes() const { return FObjectTypes; }
+    virtual void SetObjectTypes(TShellObjectTypes Value);
+    TbsCustomShellTreeView* ShellTreeView() const { return FTreeView; }
+    void SetShellTreeView(TbsCustomShellTreeView* Value);
+    TbsCustomShellListView* ShellListView() const { return FListView; }
+    void SetShellListView(TbsCustomShellListView* Value);
+    bool UseShellImages() const { return FUseShellImages; }
+    void SetUseShellImages(bool Value);
+
+    // A linked view moved to a folder: the rows are built around it (nothing while the combo moves the
+    // views itself or when that row is selected already).
+    void SelectIfDifferent(const TShellId& AbsoluteID);
+    void SelectById(const TShellId& AbsoluteID);
+    // The folder of row Index (an index past the last row counts as the last row).
+    TbsShellFolder* ItemFolder(int Index) const;
+    // The last row whose folder is the item, -1 for none.
+    int IndexOfId(const TShellId& AbsoluteID) const;
+
+    void Change() override;
+    void Click() override;
+    virtual void FillRootItems();
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void BeforeDestruction() override;
+
+private:
+    friend class TbsCustomShellTreeView;
+    friend class TbsCustomShellListView;
+    void ApplyRoot();
+    void RebuildItems();
+    void ClearItems();
+    void SyncItemStrings();
+    void InsertChildren(int Position, TbsShellFolder* Folder);
+    TbsShellFolder* MakeChildFolder(TbsShellFolder* Parent, const TShellId& Relative);
+    void InsertFolderItem(int Index, TbsShellFolder* Folder);
+    int FolderImage(TbsShellFolder* Folder) const;
+    void DrawListItem(TCanvas* Cnvs, int Index, int ItemWidth, int ItemHeight, TRect TxtRect, TOwnerDrawState State);
+    void DrawFaceItem(TCanvas* Cnvs, int Index, int ItemWidth, int ItemHeight, TRect TxtRect, TOwnerDrawState State);
+    void DrawRow(TCanvas* Cnvs, int Index, const TRect& R, bool Indented);
+
+    TbsItemsEx* FItemsEx;
+    TCustomImageList* FImages = nullptr;
+    int FImageHeight = 16, FImageWidth = 16;
+    TRoot FOldRoot;
+    TRoot FRoot = "rfDesktop";
+    TbsShellFolder* FRootFolder = nullptr;
+    TbsCustomShellTreeView* FTreeView = nullptr;
+    TbsCustomShellListView* FListView = nullptr;
+    TShellObjectTypes FObjectTypes = otFolders;
+    bool FUseShellImages = true;
+    bool FUpdating = false;
+};
+
+class TbsSkinShellComboBox : public TbsCustomShellComboBox {
+    DECLARE_CLASS(TbsSkinShellComboBox, TbsCustomShellComboBox)
+public:
+    using TbsCustomShellComboBox::TbsCustomShellComboBox;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "SystemActions.h"
@@ -255,13 +256,17 @@ TbsShellFolderProperties TbsShellFolder::Properties() const { return PropertiesO
 
 int TbsShellFolder::ImageIndex(bool LargeIcon) const
 {
-    return ShellNamespace().IconIndex(AbsoluteID(), LargeIcon, false);
+    int& icon = FIcons[LargeIcon ? 1 : 0];
+    if (icon < 0)
+        icon = ShellNamespace().IconIndex(AbsoluteID(), LargeIcon, false);
+    return icon;
 }
 
 void TbsShellFolder::Invalidate()
 {
     FAttributesRead = false;
     FSubFolders = -1;
+    FIcons[0] = FIcons[1] = -1;
     FNameRead = false;
     FDetails.reset();
 }
@@ -338,6 +343,35 @@ std::string TbsShellFolder::DetailText(int Index) const
     if (!FDetails || FDetails->empty())
         throw Exception(Format("%s: Missing call to LoadColumnDetails", DisplayName()));
     return Index >= 1 && Index <= int(FDetails->size()) ? (*FDetails)[size_t(Index - 1)] : std::string();
+}
+
+void SortShellChildren(const TShellId& Parent, std::vector<TShellChild>& Children)
+{
+    TShellNamespace& ns = ShellNamespace();
+    if (Parent.empty() || (Parent.size() == 1 && Parent[0] == "Computer")) {
+        std::stable_sort(Children.begin(), Children.end(), [&](const TShellChild& a, const TShellChild& b) {
+            return ns.CompareIds(IdListJoin(Parent, {a.Name}), IdListJoin(Parent, {b.Name})) < 0;
+        });
+        return;
+    }
+    // Children of a folder: by the name shown without regard to case, then by the bytes shown and their own.
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(Children.size());
+    for (size_t i = 0; i < Children.size(); ++i)
+        keys.emplace_back(DisplayOfName(Children[i].Name), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        int c = CompareText(a.first, b.first);
+        if (c == 0)
+            c = CompareStr(a.first, b.first);
+        if (c == 0)
+            c = CompareStr(Children[a.second].Name, Children[b.second].Name);
+        return c < 0;
+    });
+    std::vector<TShellChild> sorted;
+    sorted.reserve(Children.size());
+    for (auto& k : keys)
+        sorted.push_back(std::move(Children[k.second]));
+    Children.swap(sorted);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -578,6 +578,9 @@ public:
     void SetHideSelection(bool v);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v) { FReadOnly = v; }
+    // A right press selects the node under it (on by default); off, the selection stays.
+    bool RightClickSelect() const { return FRightClickSelect; }
+    void SetRightClickSelect(bool v) { FRightClickSelect = v; }
     bool RowSelect() const { return FRowSelect; }
     void SetRowSelect(bool v);
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
@@ -681,6 +684,7 @@ private:
     bool FShowRoot = true;
     bool FHideSelection = true;
     bool FReadOnly = false;
+    bool FRightClickSelect = true;
     bool FRowSelect = false;
     bool FEnding = false;
     std::string FFilter;

@@ -1221,6 +1221,8 @@ void TCustomTreeView::DefaultHandler(TMessage& Message)
         }
         if (p.X < depth * FIndent - FHScroll && !FRowSelect)
             return;
+        if (Message.Msg == WM_RBUTTONDOWN && !FRightClickSelect)
+            return;
         SelectNode(node);
         if (Message.Msg == WM_LBUTTONDBLCLK && guard.Alive() && Alive(node))
             ExpandNode(node, !node->FExpanded);

@@ -402,7 +402,7 @@ uint32_t TShellNamespace::Attributes(const TShellId& id, uint32_t requestMask) c
     const bool dir = followed && S_ISDIR(st.st_mode);
     const bool mount = id.size() == 2 && id[0] == "Computer";
     const std::string parent = ExtractFileDir(path);
-    const bool parentWritable = !parent.empty() && ::access(parent.c_str(), W_OK) == 0;
+    const bool parentWritable = !parent.empty() && ::faccessat(AT_FDCWD, parent.c_str(), W_OK, AT_EACCESS) == 0;
     uint32_t a = StatAttributes(lst, followed, st, id.back(), !mount && id.size() > 1 && parentWritable) |
                  (requestMask & SFGAO_VALIDATE);
     if (mount)
@@ -510,8 +510,9 @@ std::vector<TShellChild> TShellNamespace::EnumChildren(const TShellId& id, uint3
         LastError = SystemError(path, errno);
         return out;
     }
-    // Children of a folder may be renamed, moved and deleted when the folder is writable.
-    const bool renamable = ::access(path.c_str(), W_OK) == 0;
+    // Children of a folder may be renamed, moved and deleted when the folder is writable (by the
+    // effective rights).
+    const bool renamable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
     const int dirFd = ::dirfd(dir);
     while (dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <string>
 
-#include "../platform/core/TempFolder.h"
+#include "../../platform/core/TempFolder.h"
 #include "SystemActions.h"
 #include "bsSkinShellCtrls.h"
 
@@ -73,10 +73,12 @@ private:
     bool FDropped = false;
 };
 
-class TShellFixture : public ::testing::Test {
+template <class Base>
+class TShellFixtureOf : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         const std::string cmd = "sh '" TEST_DATA_DIR "/shell/make-views-tree.sh' '" + Root.Path() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         setenv("HOME", (Root.Path() + "/home").c_str(), 1);
@@ -90,6 +92,7 @@ protected:
         ShellControlsShutdown();
         SetShellMountsFile("/proc/self/mounts");
         SetSystemActions(nullptr);
+        Base::TearDown();
     }
     // A path below the fixture's root.
     std::string P(const std::string& rest = "") const { return rest.empty() ? Root.Path() : Root.Path() + "/" + rest; }
@@ -102,6 +105,9 @@ protected:
     TSystemActionsRecorder Actions;
 };
 
+using TShellFixture = TShellFixtureOf<::testing::Test>;
+
 // The name of a file that is not UTF-8 and the way it is shown.
 inline const std::string FFName = "\xFF.avi";
 inline const std::string FFShown = "\xEF\xBF\xBD.avi";
+

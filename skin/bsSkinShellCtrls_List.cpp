@@ -1,0 +1,235 @@
+// What the file list decides without its window: the verbs of an item and how they run, masks, the
+// search by a typed prefix, and the orders of the entries.
+#include "bsSkinShellCtrls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+
+#include "Controls.h"
+#include "Dialogs.h"
+#include "SystemActions.h"
+
+// ---------------------------------------------------------------------------------------------------------
+// Verbs
+
+std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder)
+{
+    std::vector<TbsShellVerb> verbs;
+    if (!Folder || Folder->FullObjectName().empty())
+        return verbs;
+    verbs.push_back({"open", "Open"});
+    const TbsShellFolderCapabilities caps = Folder->Capabilities();
+    if (caps & fcCanRename)
+        verbs.push_back({"rename", "Rename"});
+    if (caps & fcCanDelete)
+        verbs.push_back({"delete", "Move to Trash"});
+    return verbs;
+}
+
+void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& Verb)
+{
+    if (!Folder)
+        return;
+    IbsShellVerbSink* sink = dynamic_cast<IbsShellVerbSink*>(Control);
+    bool handled = false;
+    if (sink)
+        sink->ExecuteCommand(Verb, handled);
+    bool succeeded = handled;
+    if (!handled) {
+        if (SameText(Verb, "open"))
+            succeeded = Folder->ExecuteDefault();
+        else if (SameText(Verb, "delete")) {
+            std::string error;
+            succeeded = ShellNamespace().MoveToTrash(Folder->AbsoluteID(), &error);
+            if (!succeeded)
+                MessageBox(0, Format("Cannot move \"%s\" to the Trash: %s", Folder->DisplayName(), error),
+                           "Error", MB_OK | MB_ICONSTOP);
+        }
+    }
+    if (sink)
+        sink->CommandCompleted(Verb, succeeded);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Masks
+
+std::vector<std::string> SplitListMask(const std::string& Mask)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = Mask.find_first_of(";|", at);
+        parts.push_back(Trim(Mask.substr(at, end == std::string::npos ? std::string::npos : end - at)));
+        if (end == std::string::npos)
+            return parts;
+        at = end + 1;
+    }
+}
+
+bool NameMatchesMaskParts(const std::string& FileName, const std::vector<std::string>& Parts)
+{
+    for (const std::string& p : Parts) {
+        if (p == "*" || p == "*.*")
+            return true;
+        if (p.find('.') != std::string::npos && MatchesMask(FileName, p))
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Search
+
+int FindFolderByPrefix(const std::vector<TbsShellFolder*>& Folders, const std::string& Prefix, int StartIndex,
+                       bool Wrap)
+{
+    const int n = int(Folders.size());
+    if (StartIndex < 0 || StartIndex > n)
+        return -1;
+    const std::string up = UpperCase(Prefix);
+    for (int k = 0; k < n; ++k) {
+        int i = StartIndex + k;
+        if (i >= n) {
+            if (!Wrap)
+                return -1;
+            i -= n;
+        }
+        const std::string name = Folders[size_t(i)]->DisplayName();
+        if (name.size() >= up.size() && UpperCase(std::string_view(name).substr(0, up.size())) == up)
+            return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Orders
+
+namespace {
+
+struct TSortKey {
+    std::string Name;   // as shown
+    const std::string* Raw = nullptr;
+    int64_t Size = 0;
+    TDateTime Time = -1;
+    std::string Ext;
+    bool Folder = false;
+    bool HasTime = false;
+};
+
+// The namespace's order of two children of one folder: by shown name without regard to case, then by
+// bytes. Children of the virtual folders are compared by the namespace itself.
+int SiblingOrder(const TSortKey& A, const TSortKey& B, TbsShellFolder* FA, TbsShellFolder* FB, bool Virtual)
+{
+    if (Virtual)
+        return ShellNamespace().CompareIds(FA->AbsoluteID(), FB->AbsoluteID());
+    int c = CompareText(A.Name, B.Name);
+    if (c == 0)
+        c = CompareStr(A.Name, B.Name);
+    if (c == 0 && A.Raw && B.Raw)
+        c = CompareStr(*A.Raw, *B.Raw);
+    return c;
+}
+
+int Sign(int64_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+}   // namespace
+
+void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortContext& Context)
+{
+    const size_t n = Folders.size();
+    if (n < 2)
+        return;
+    bool isVirtual = true;
+    if (TbsShellFolder* parent = Folders[0]->Parent()) {
+        const TShellId& p = parent->AbsoluteID();
+        isVirtual = p.empty() || (p.size() == 1 && p[0] == "Computer");
+    }
+    const int column = Context.ByColumn ? Context.Column : 0;
+    // The entries of one folder are looked up in that folder; other entries by their whole path.
+    int dirFd = -1;
+    TbsShellFolder* parent = Folders[0]->Parent();
+    if (Context.ByColumn && column >= 1 && column <= 3 && parent && !isVirtual) {
+        bool siblings = true;
+        for (TbsShellFolder* f : Folders)
+            siblings &= f->Parent() == parent && f->RelativeID().size() == 1;
+        if (siblings)
+            dirFd = ::open(parent->FullObjectName().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    struct TFdGuard {
+        int Fd;
+        ~TFdGuard()
+        {
+            if (Fd >= 0)
+                ::close(Fd);
+        }
+    } fdGuard{dirFd};
+    // Every key is read before anything moves.
+    std::vector<TSortKey> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        TbsShellFolder* f = Folders[i];
+        TSortKey& k = keys[i];
+        k.Folder = f->IsFolder();
+        k.Name = f->DisplayName();
+        if (!f->RelativeID().empty())
+            k.Raw = &f->RelativeID().back();
+        if (Context.ByColumn && column >= 1 && column <= 3) {
+            // One status query per entry: the size, the last write time (in the 2-second steps of the
+            // file list's dates) and the type; an entry that is gone raises before anything moves.
+            const std::string path = dirFd >= 0 ? *k.Raw : f->FullObjectName();
+            if (path.empty())
+                continue;   // a virtual item: no details, its basic place stands
+            const int at = dirFd >= 0 ? dirFd : AT_FDCWD;
+            struct stat lst {}, st {};
+            if (::fstatat(at, path.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+                const int err = errno;
+                throw EInvalidPath(Format("Unable to retrieve folder details for \"%s\". Error code $%x", k.Name, err));
+            }
+            if (!S_ISLNK(lst.st_mode) || ::fstatat(at, path.c_str(), &st, 0) != 0)
+                st = lst;
+            const bool dir = S_ISDIR(st.st_mode);
+            k.Size = dir ? -1 : int64_t(st.st_size);
+            k.Time = double(int64_t(st.st_mtime) & ~int64_t(1));
+            if (!dir && k.Raw)
+                k.Ext = ExtractFileExt(*k.Raw);
+            k.HasTime = true;
+        }
+    }
+    auto compare = [&](size_t a, size_t b) {
+        const TSortKey& A = keys[a];
+        const TSortKey& B = keys[b];
+        // The basic order: folders first, then the namespace's order of names.
+        auto basic = [&] {
+            const int r = int(B.Folder) - int(A.Folder);
+            return r != 0 ? r : SiblingOrder(A, B, Folders[a], Folders[b], isVirtual);
+        };
+        if (!Context.ByColumn)
+            return basic();
+        const int kinds = A.Folder != B.Folder ? (A.Folder ? -1 : 1) : 0;
+        int r;
+        if (column == 0)
+            r = kinds ? kinds : AnsiCompareText(A.Name, B.Name);
+        else if (column > 3 || !A.HasTime)
+            r = basic();
+        else if (kinds)
+            r = kinds;
+        else if (column == 1)
+            r = A.Folder ? basic() : Sign(A.Size - B.Size);
+        else if (column == 2)
+            r = AnsiCompareText(A.Ext, B.Ext);
+        else
+            r = A.Time == B.Time ? 0 : A.Time > B.Time ? 1 : -1;
+        return Context.Descending ? -r : r;
+    };
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
+    std::vector<TbsShellFolder*> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = Folders[order[i]];
+    Folders.swap(sorted);
+}

@@ -1,0 +1,280 @@
+// The display self-test: the gallery on a tree of its own, driven from a second connection through XTest;
+// each step checks what the views did.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <X11/keysym.h>
+
+#include "Clock.h"
+#include "Forms.h"
+#include "MessageLoop.h"
+#include "Shellview.h"
+#include "SysUtils.h"
+#include "X11Driver.h"
+#include "X11Platform.h"
+#include "bsSkinForm.h"
+#include "bsSkinShellCtrls.h"
+
+namespace shellview {
+
+namespace {
+
+bool PumpUntilTrue(const std::function<bool()>& Done, int TimeoutMs)
+{
+    const int64_t end = int64_t(GetTickCount64()) + TimeoutMs;
+    for (;;) {
+        ProcessPendingMessages();
+        if (Done())
+            return true;
+        const int64_t left = end - int64_t(GetTickCount64());
+        if (left <= 0)
+            return false;
+        WaitForWork(int(std::min<int64_t>(left, 20)));
+    }
+}
+
+void Settle() { PumpUntilTrue([] { return false; }, 150); }
+
+struct TSteps {
+    void Report(const char* Step, bool Ok, const std::string& Why)
+    {
+        if (Ok)
+            std::printf("ok %s\n", Step);
+        else {
+            std::printf("FAIL %s: %s\n", Step, Why.c_str());
+            Failed = true;
+        }
+        std::fflush(stdout);
+    }
+    bool Failed = false;
+};
+
+// A folder of the self-test's own, removed at the end.
+class TOwnTree {
+public:
+    TOwnTree()
+    {
+        char pattern[] = "/tmp/shellview_selftest_XXXXXX";
+        const char* p = ::mkdtemp(pattern);
+        Root = p ? p : "";
+        for (const char* d : {"alpha", "alpha/inner", "beta", "gamma"})
+            ::mkdir((Root + "/" + d).c_str(), 0755);
+        const struct {
+            const char* Name;
+            size_t Size;
+        } files[] = {{"big.mp4", 3000}, {"mid.avi", 2000}, {"small.mkv", 1000}, {"xray.txt", 10}};
+        for (auto& f : files)
+            std::ofstream(Root + "/" + f.Name) << std::string(f.Size, 'x');
+    }
+    ~TOwnTree()
+    {
+        std::error_code ec;
+        if (!Root.empty())
+            std::filesystem::remove_all(Root, ec);
+    }
+    std::string Root;
+};
+
+template <class T>
+T* Find(TForm* F)
+{
+    for (int i = 0; i < F->ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<T*>(F->Components(i)))
+            return c;
+    return nullptr;
+}
+
+}   // namespace
+
+int RunSelfTest()
+{
+    TSteps steps;
+    TOwnTree own;
+    if (own.Root.empty()) {
+        std::printf("FAIL tree: no folder of its own\n");
+        return 1;
+    }
+    TX11Driver x;
+    std::string error;
+    if (!x.Open(&error)) {
+        std::printf("FAIL driver: %s\n", error.c_str());
+        return 1;
+    }
+    TForm* f = BuildGallery(own.Root, own.Root, nullptr);
+    f->SetBounds(100, 80, f->Width(), f->Height());
+    auto* list = Find<TbsSkinFileListView>(f);
+    auto* tree = Find<TbsSkinDirTreeView>(f);
+    auto* combo = Find<TbsSkinShellComboBox>(f);
+    combo->CloseUp(false);
+    const unsigned long xid = X11WindowOf(f->Handle());
+    if (!PumpUntilTrue([&] { return x.Viewable(xid); }, 5000)) {
+        std::printf("FAIL show: the gallery is not on the screen\n");
+        return 1;
+    }
+    TX11Driver::SyncDisplay(X11Display());
+    Settle();
+    auto screen = [](TControl* c, int X, int Y) { return c->ClientToScreen(TPoint{X, Y}); };
+    auto click = [&](TPoint P, int Button = 1) {
+        x.MoveTo(P.X, P.Y);
+        Settle();
+        x.Click(Button);
+        Settle();
+    };
+    auto rowPoint = [&](int Index) {
+        const TRect r = list->ItemDisplayRect(Index, drLabel);
+        return screen(list, r.Left + 4, (r.Top + r.Bottom) / 2);
+    };
+    auto rowOf = [&](const std::string& Name) {
+        for (int i = 0; i < list->FolderCount(); ++i)
+            if (list->FolderAt(i)->DisplayName() == Name)
+                return i;
+        return -1;
+    };
+
+    // double-click-navigates: a double click on a folder row opens it.
+    {
+        click(rowPoint(rowOf("alpha")));
+        x.Click(1);
+        const bool ok = PumpUntilTrue([&] { return list->Path() == own.Root + "/alpha"; }, 3000);
+        steps.Report("double-click-navigates", ok, "the list shows " + list->Path());
+    }
+    // backspace-back: Backspace goes to the parent.
+    {
+        x.Tap(XK_BackSpace);
+        const bool ok = PumpUntilTrue([&] { return list->Path() == own.Root; }, 3000);
+        steps.Report("backspace-back", ok, "the list shows " + list->Path());
+    }
+    // typeahead: typing the first letters selects the row they begin.
+    {
+        x.Tap(XK_x);
+        const bool ok = PumpUntilTrue([&] { return list->ItemIndex() == rowOf("xray.txt"); }, 3000);
+        steps.Report("typeahead", ok, Format("row %d selected", list->ItemIndex()));
+    }
+    // header-sort: a click on "Size" orders the files by size, folders first.
+    {
+        TRect r;
+        SendMessage(list->SkinHeaderHandle() ? list->SkinHeaderHandle() : list->HeaderHandle(), HDM_GETITEMRECT, 1,
+                    LPARAM(&r));
+        TPoint p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        ClientToScreen(list->HeaderHandle(), &p);
+        click(p);
+        const bool ok = PumpUntilTrue(
+            [&] { return list->SortColumn() == 1 && list->FolderAt(3)->DisplayName() == "xray.txt"; }, 3000);
+        steps.Report("header-sort", ok, Format("sort column %d", list->SortColumn()));
+    }
+    // rename: F2 edits the selected row's label; Enter renames the file.
+    {
+        list->SetItemIndex(rowOf("small.mkv"));
+        list->SetFocus();
+        Settle();
+        x.Tap(XK_F2);
+        Settle();
+        for (unsigned long k : {XK_End, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_t, XK_x, XK_t, XK_Return})
+            x.Tap(k);
+        const bool ok = PumpUntilTrue([&] { return FileExists(own.Root + "/small.txt"); }, 3000);
+        steps.Report("rename", ok, "small.txt is not there");
+    }
+    // tree-expand: a click on a node's button shows its children.
+    {
+        TTreeNode* alpha = nullptr;
+        for (TTreeNode* n = tree->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == "alpha")
+                alpha = n;
+        bool ok = false;
+        if (alpha) {
+            // The button sits in the middle of the indent before the node's level.
+            const TRect r = alpha->DisplayRect(false);
+            const int depth = alpha->Level() + (tree->ShowRoot() ? 1 : 0);
+            click(screen(tree, (depth - 1) * tree->Indent() + tree->Indent() / 2 - tree->HScroll(),
+                         (r.Top + r.Bottom) / 2));
+            ok = PumpUntilTrue([&] { return alpha->Expanded() && alpha->Count() == 1; }, 3000);
+        }
+        steps.Report("tree-expand", ok, "alpha is not expanded");
+    }
+    // combo-pick: a row picked in the drop-down moves the list and the tree.
+    {
+        click(screen(combo, combo->Width() - 8, combo->Height() / 2));
+        bool ok = PumpUntilTrue([&] { return combo->IsPopupVisible(); }, 3000);
+        if (ok) {
+            const int row = combo->Items()->IndexOf("beta");
+            TbsPopupListBox* popup = combo->FListBox;
+            const TRect r = popup->ItemRect(row);
+            click(popup->ListBox->ClientToScreen(TPoint{r.Left + 10, (r.Top + r.Bottom) / 2}));
+            ok = PumpUntilTrue(
+                [&] { return list->Path() == own.Root + "/beta" && tree->Path() == own.Root + "/beta"; }, 3000);
+        }
+        steps.Report("combo-pick", ok, "the list shows " + list->Path());
+    }
+    // auto-refresh: with automatic refresh a new file appears in the list.
+    {
+        list->SetPath(own.Root + "/beta");
+        list->SetAutoRefresh(true);
+        Settle();
+        std::ofstream(own.Root + "/beta/new.txt") << "n";
+        const bool ok = PumpUntilTrue([&] { return list->Items()->Count() == 1; }, 5000);
+        steps.Report("auto-refresh", ok, Format("%d rows", list->Items()->Count()));
+        list->SetAutoRefresh(false);
+    }
+    // right-click-menu: on a form whose skin form component has a menu engine, a right click on a file opens
+    // its verbs; "Rename" clicked in the menu edits its label once the menu has closed.
+    {
+        auto* mf = new TForm(Application);
+        mf->SetBorderStyle(bsNone);
+        mf->SetBounds(120, 120, 400, 240);
+        auto* frame = new TbsSkinForm(mf);
+        frame->SetMenusSkinData(LoadDefaultSkinData(mf));
+        auto* ml = new TbsSkinFileListView(mf);
+        ml->SetParent(mf);
+        ml->SetBounds(0, 0, 400, 240);
+        ml->SetViewStyleProp(vsReport);
+        ml->SetRoot(own.Root);
+        mf->Show();
+        bool ok = PumpUntilTrue([&] { return x.Viewable(X11WindowOf(mf->Handle())); }, 5000);
+        TX11Driver::SyncDisplay(X11Display());
+        Settle();
+        int row = -1;
+        for (int i = 0; ok && i < ml->FolderCount(); ++i)
+            if (ml->FolderAt(i)->DisplayName() == "big.mp4")
+                row = i;
+        std::string why = "no menu";
+        if (ok && row >= 0) {
+            const TRect r = ml->ItemDisplayRect(row, drLabel);
+            const TPoint p = screen(ml, r.Left + 4, (r.Top + r.Bottom) / 2);
+            click(p);
+            ml->SetFocus();
+            Settle();
+            click(p, 3);
+            ok = PumpUntilTrue([&] { return frame->SkinMenu->Visible(); }, 3000);
+        } else
+            ok = false;
+        if (ok) {
+            TbsSkinPopupWindow* level = frame->SkinMenu->TopLevel();
+            const int items = level->ItemCount();
+            if (items == 3) {
+                const TRect r = level->Items(1)->ObjectRect;
+                click(level->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+            }
+            ok = items == 3 && PumpUntilTrue([&] { return !frame->SkinMenu->Visible() && ml->IsEditing(); }, 3000);
+            why = Format("%d rows; the menu %s; the label %s edited", items,
+                         frame->SkinMenu->Visible() ? "stays open" : "closed", ml->IsEditing() ? "is" : "is not");
+            if (ml->IsEditing())
+                x.Tap(XK_Escape);
+            PumpUntilTrue([&] { return !ml->IsEditing(); }, 3000);
+            ok = ok && ml->ItemIndex() == row;
+        }
+        steps.Report("right-click-menu", ok, why);
+        mf->Release();
+        ProcessPendingMessages();
+    }
+    return steps.Failed ? 1 : 0;
+}
+
+}   // namespace shellview
