@@ -28,6 +28,8 @@
 #include "bsDefaultSkin.h"
 #include "bsSkinData.h"
 #include "bsSkinMenus.h"
+#include "bsUtils.h"
+#include "bsSkinForm_MenuBar.h"
 
 // ---- a counting allocator ----
 
@@ -251,6 +253,55 @@ void BM_ScrollStep1000(benchmark::State& St)
         });
 }
 BENCHMARK(BM_ScrollStep1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_MenuBar(benchmark::State& St)
+{
+    TScope s;
+    auto* mm = new TMainMenu(s.Form);
+    std::vector<std::string> captions{"文件", "编辑", "动作", "帮助"};
+    for (const std::string& c : captions) {
+        auto* top = new TMenuItem(mm);
+        top->SetCaption(c);
+        auto* sub = new TMenuItem(mm);
+        sub->SetCaption("项目");
+        top->Add(sub);
+        mm->Items()->Add(top);
+    }
+    auto* bar = new TbsSkinMainMenuBar(s.Form);
+    bar->SetParent(s.Form);
+    bar->SetSkinData(s.Skin);
+    bar->SetMainMenu(mm);
+    bar->SetBounds(0, 0, 827, 22);
+    Present();
+    bar->GetSkinData();
+    TBitmap target;
+    target.SetPixelFormat(pf32bit);
+    target.SetSize(827, 22);
+    TBitmap face;
+    face.SetPixelFormat(pf32bit);
+    TFont* font = bar->DefItemFont();
+    Compare(
+        St, [&] { bar->PaintBar(target.Canvas()); },
+        [&] {
+            if (bar->Picture)
+                ComposeHorzSkinImage(bar->ItemsRect.Left, bar->SkinRect.Width() - bar->ItemsRect.Right, &face,
+                                     bar->Picture, bar->SkinRect, 827, 0, false);
+            else
+                face.SetSize(827, 22);
+            TCanvas* c = face.Canvas();
+            c->Font()->Assign(font);
+            c->Brush()->SetStyle(bsClear);
+            int x = 8;
+            for (const std::string& t : captions) {
+                TRect r{x, 0, x + 40, 22};
+                DrawText(c->Handle(), t, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                x += 48;
+            }
+            target.Canvas()->Draw(0, 0, &face);
+        });
+    St.counters["skinned"] = bar->Picture ? 1 : 0;
+}
+BENCHMARK(BM_MenuBar)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int CountWindows() { return int(TopLevelWindows().size()); }
 

@@ -356,3 +356,131 @@ TEST_F(SkinMenuBar, ACommandFromAnItemMenuLeavesMenuMode)
     EXPECT_FALSE(Frame->InMainMenu);
     EXPECT_FALSE(Frame->FInAppHook);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Menu buttons
+
+using SkinMenuButton = TFormMenuFixture;
+
+TEST_F(SkinMenuButton, APressOpensTheMenuBelowAndTheCloseReleasesTheButtonBeforeTheCommand)
+{
+    Frame->SetMenusSkinData(CodedSkin());
+    auto* pm = FillMenu(new TbsSkinPopupMenu(Form), {"添加文件", "添加整个目录"});
+    auto* add = new TbsSkinMenuButton(Form);
+    add->SetParent(Form);
+    add->SetBounds(10, 10, 80, 24);
+    add->SetSkinPopupMenu(pm);
+    add->OnShowTrackMenu = TNotifyEvent::FromCallable([this](TObject*) { Log.Add("OnShowTrackMenu"); });
+    add->OnHideTrackMenu = TNotifyEvent::FromCallable([this](TObject*) { Log.Add("OnHideTrackMenu"); });
+    int clicks = 0;
+    add->OnClick = TNotifyEvent::FromCallable([&](TObject*) { ++clicks; });
+    Pump();
+    const TPoint c = add->ClientToScreen(TPoint{40, 12});
+    H().MouseMove(c);
+    H().Click(c);
+    Pump();
+    ASSERT_TRUE(Engine()->Visible());
+    EXPECT_TRUE(add->Down());
+    EXPECT_TRUE(add->FMenuTracked);
+    const TPoint below = add->ClientToScreen(TPoint{0, 24});
+    EXPECT_EQ(FL(0)->Left(), below.X);
+    EXPECT_EQ(FL(0)->Top(), below.Y);
+    EXPECT_EQ(Log.Text(), "OnShowTrackMenu");
+    PointAt(TPoint{FL(0)->Left() + 20, FL(0)->Top() + FL(0)->Items(1)->ObjectRect.Top + 5});
+    H().Click(TPoint{FL(0)->Left() + 20, FL(0)->Top() + FL(0)->Items(1)->ObjectRect.Top + 5});
+    Pump();
+    EXPECT_EQ(Log.Text(), "OnShowTrackMenu|OnHideTrackMenu|form CLOSED|OnClick 添加整个目录");
+    EXPECT_FALSE(add->Down());
+    EXPECT_FALSE(add->FMenuTracked);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(Frame->InMenu);
+    // A menu with nothing to show: the button comes up at once and keys reach the form.
+    while (pm->Items()->Count() > 0) {
+        TMenuItem* i = pm->Items()->Items(0);
+        pm->Items()->Delete(0);
+        i->Free();
+    }
+    Log.Clear();
+    H().Click(c);
+    Pump();
+    EXPECT_EQ(Log.Text(), "OnShowTrackMenu|OnHideTrackMenu|form CLOSED");
+    EXPECT_FALSE(add->Down());
+    EXPECT_FALSE(Frame->InMenu);
+    EXPECT_FALSE(Frame->FInAppHook);
+}
+
+TEST_F(SkinMenuButton, InTrackModeOnlyTheDropPartOpensTheMenuAndAFreedMenuIsForgotten)
+{
+    Frame->SetMenusSkinData(CodedSkin());
+    auto* pm = FillMenu(new TbsSkinPopupMenu(Form), {"One"});
+    auto* b = new TbsSkinMenuButton(Form);
+    b->SetParent(Form);
+    b->SetBounds(10, 10, 100, 24);
+    b->SetSkinPopupMenu(pm);
+    b->SetTrackButtonMode(true);
+    int clicks = 0;
+    b->OnClick = TNotifyEvent::FromCallable([&](TObject*) { ++clicks; });
+    Pump();
+    EXPECT_FALSE(b->CanMenuTrack(10, 12));
+    EXPECT_TRUE(b->CanMenuTrack(95, 12));
+    H().Click(b->ClientToScreen(TPoint{10, 12}));
+    Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(Engine()->Visible());
+    H().Click(b->ClientToScreen(TPoint{95, 12}));
+    Pump();
+    EXPECT_TRUE(Engine()->Visible());
+    EXPECT_TRUE(b->Down());
+    EXPECT_EQ(clicks, 1);
+    // The menu freed while open: the level closes, the button comes up, and it holds no menu.
+    pm->Free();
+    Pump();
+    EXPECT_EQ(b->SkinPopupMenu(), nullptr);
+    EXPECT_FALSE(b->CanMenuTrack(95, 12));
+    PostKey(VK_ESCAPE);
+    EXPECT_FALSE(Engine()->Visible());
+    EXPECT_FALSE(b->Down());
+    EXPECT_FALSE(Frame->InMenu);
+}
+
+TEST_F(SkinMenuBar, ItemsThatDoNotFitAreDisabledBehindTheMarkerAndComeBackWithTheirState)
+{
+    TBar b = MakeBar();
+    b.Main->Items()->Items(3)->SetEnabled(false);   // 帮助
+    b.Bar->UpDateItems();
+    b.Bar->SetAlign(alNone);   // the width is the test's
+    TBitmap canvas;
+    canvas.SetPixelFormat(pf32bit);
+    canvas.SetSize(600, 22);
+    auto paint = [&](int W) {
+        b.Bar->SetBounds(0, 0, W, 22);
+        b.Bar->PaintBar(canvas.Canvas());
+    };
+    auto item = [&](int I) { return b.Bar->ItemOf(b.Bar->Objects(I)); };
+    paint(600);
+    ASSERT_EQ(b.Bar->ObjectCount(), 4);
+    EXPECT_FALSE(b.Bar->Scroll);
+    EXPECT_FALSE(item(3)->Enabled);
+    const int right1 = item(1)->ObjectRect.Right;
+    // The items area ends 2 px in, and 5 px of it stay free for the marker.
+    paint(right1 + 2 + 5);
+    EXPECT_TRUE(item(1)->Shown());
+    EXPECT_FALSE(item(2)->Shown());
+    EXPECT_FALSE(item(2)->Enabled);
+    EXPECT_TRUE(b.Bar->Scroll);
+    EXPECT_EQ(b.Bar->GetMarkerRect().Right, right1 + 5);
+    paint(right1 + 2 + 4);
+    EXPECT_FALSE(item(1)->Shown());
+    // The hidden items open from the marker, from the first hidden one.
+    b.Bar->ShowHiddenItems();
+    ASSERT_TRUE(Engine()->Visible());
+    EXPECT_EQ(Engine()->ShownItem(), b.Main->Items());
+    EXPECT_EQ(FL(0)->Items(0)->MenuItem, b.Main->Items()->Items(1));
+    Engine()->Hide();
+    Pump();
+    // Room again: each item has its own state back.
+    paint(600);
+    EXPECT_FALSE(b.Bar->Scroll);
+    EXPECT_TRUE(item(1)->Enabled && item(2)->Enabled);
+    EXPECT_FALSE(item(3)->Enabled);
+}
