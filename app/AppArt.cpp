@@ -1,0 +1,199 @@
+// AppArt: the forms' pictures, drawn with the canvas only (no picture file of any kind is read).
+#include "AppArt.h"
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "Graphics.h"
+
+namespace {
+
+constexpr TColor Rgb(int R, int G, int B) { return TColor(RGB(R, G, B)); }
+
+// A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
+TBitmap* NewBitmap(int Width, int Height, TColor Fill)
+{
+    auto* b = new TBitmap();
+    b->SetPixelFormat(pf24bit);
+    b->SetSize(Width, Height);
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(Fill);
+    c->FillRect(TRect{0, 0, Width, Height});
+    return b;
+}
+
+void FillShape(TCanvas* C, TColor Colour, const std::vector<TPoint>& Points)
+{
+    C->Pen()->SetColor(Colour);
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Colour);
+    C->Polygon(Points.data(), int(Points.size()));
+}
+
+void FillBox(TCanvas* C, TColor Colour, int L, int T, int R, int B)
+{
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Colour);
+    C->FillRect(TRect{L, T, R, B});
+}
+
+// A vertical blend from Top to Bottom over R.
+void Gradient(TCanvas* C, const TRect& R, TColor Top, TColor Bottom)
+{
+    const COLORREF a = COLORREF(Top), b = COLORREF(Bottom);
+    const int h = std::max(1, R.Bottom - R.Top);
+    for (int y = R.Top; y < R.Bottom; ++y) {
+        auto mix = [&](int shift) {
+            int from = int((a >> shift) & 0xFF), to = int((b >> shift) & 0xFF);
+            return from + (to - from) * (y - R.Top) / h;
+        };
+        FillBox(C, Rgb(mix(0), mix(8), mix(16)), R.Left, y, R.Right, y + 1);
+    }
+}
+
+// The accent colour of each glyph in its on look.
+TColor Accent(TGlyphKind Kind)
+{
+    switch (Kind) {
+    case gkRemove: return Rgb(204, 51, 51);
+    case gkRename: return Rgb(51, 119, 204);
+    case gkClear: return Rgb(204, 119, 34);
+    case gkStart: return Rgb(34, 153, 68);
+    case gkStop: return Rgb(187, 34, 34);
+    case gkPause: return Rgb(51, 102, 187);
+    case gkResume: return Rgb(34, 153, 68);
+    case gkMoveUp:
+    case gkMoveDown: return Rgb(68, 102, 153);
+    case gkSound:
+    case gkMute:
+    case gkSnapshot:
+    case gkSettings:
+    case gkFullScreen: return Rgb(60, 72, 90);
+    }
+    return clBlack;
+}
+
+// Scales a point of the 24-unit design grid to the glyph's size.
+TPoint At(int Size, int X, int Y) { return TPoint{X * Size / 24, Y * Size / 24}; }
+
+}  // namespace
+
+TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
+{
+    const TColor background = Rgb(255, 0, 255);
+    TBitmap* b = NewBitmap(Size, Size, background);
+    b->SetTransparentColor(background);
+    TCanvas* c = b->Canvas();
+    const TColor ink = On ? Accent(Kind) : Rgb(160, 160, 160);
+    auto p = [Size](int X, int Y) { return At(Size, X, Y); };
+    switch (Kind) {
+    case gkRemove:  // a cross
+        FillShape(c, ink, {p(4, 7), p(7, 4), p(12, 9), p(17, 4), p(20, 7), p(15, 12), p(20, 17), p(17, 20),
+                           p(12, 15), p(7, 20), p(4, 17), p(9, 12)});
+        break;
+    case gkRename:  // a pencil
+        FillShape(c, ink, {p(4, 20), p(5, 15), p(16, 4), p(20, 8), p(9, 19)});
+        break;
+    case gkClear:  // a bin
+        FillShape(c, ink, {p(6, 8), p(18, 8), p(17, 21), p(7, 21)});
+        FillShape(c, ink, {p(4, 5), p(20, 5), p(20, 7), p(4, 7)});
+        FillShape(c, ink, {p(10, 3), p(14, 3), p(14, 5), p(10, 5)});
+        break;
+    case gkStart:
+    case gkResume:  // a triangle pointing right
+        FillShape(c, ink, {p(6, 3), p(20, 12), p(6, 21)});
+        break;
+    case gkStop:
+        FillShape(c, ink, {p(5, 5), p(19, 5), p(19, 19), p(5, 19)});
+        break;
+    case gkPause:
+        FillShape(c, ink, {p(5, 4), p(10, 4), p(10, 20), p(5, 20)});
+        FillShape(c, ink, {p(14, 4), p(19, 4), p(19, 20), p(14, 20)});
+        break;
+    case gkMoveUp:
+        FillShape(c, ink, {p(12, 3), p(21, 13), p(15, 13), p(15, 21), p(9, 21), p(9, 13), p(3, 13)});
+        break;
+    case gkMoveDown:
+        FillShape(c, ink, {p(9, 3), p(15, 3), p(15, 11), p(21, 11), p(12, 21), p(3, 11), p(9, 11)});
+        break;
+    case gkSound:
+    case gkMute:  // a speaker, with waves or crossed out
+        FillShape(c, ink, {p(3, 9), p(7, 9), p(13, 4), p(13, 20), p(7, 15), p(3, 15)});
+        if (Kind == gkSound) {
+            FillShape(c, ink, {p(15, 9), p(17, 8), p(17, 16), p(15, 15)});
+            FillShape(c, ink, {p(19, 6), p(21, 5), p(21, 19), p(19, 18)});
+        } else {
+            FillShape(c, ink, {p(15, 8), p(16, 7), p(22, 15), p(21, 16)});
+            FillShape(c, ink, {p(21, 7), p(22, 8), p(16, 16), p(15, 15)});
+        }
+        break;
+    case gkSnapshot:  // a camera
+        FillShape(c, ink, {p(2, 7), p(8, 7), p(10, 4), p(14, 4), p(16, 7), p(22, 7), p(22, 20), p(2, 20)});
+        FillShape(c, background, {p(9, 10), p(15, 10), p(15, 16), p(9, 16)});
+        break;
+    case gkSettings:  // a cog: a square turned over a square, with a hole
+        FillShape(c, ink, {p(5, 5), p(19, 5), p(19, 19), p(5, 19)});
+        FillShape(c, ink, {p(12, 2), p(22, 12), p(12, 22), p(2, 12)});
+        FillShape(c, background, {p(10, 10), p(14, 10), p(14, 14), p(10, 14)});
+        break;
+    case gkFullScreen:  // four corners
+        for (auto [x, y, dx, dy] : {std::tuple{3, 3, 1, 1}, std::tuple{21, 3, -1, 1}, std::tuple{3, 21, 1, -1},
+                                    std::tuple{21, 21, -1, -1}})
+            FillShape(c, ink, {p(x, y), p(x + 7 * dx, y), p(x + 7 * dx, y + 2 * dy), p(x + 2 * dx, y + 2 * dy),
+                               p(x + 2 * dx, y + 7 * dy), p(x, y + 7 * dy)});
+        break;
+    }
+    return b;
+}
+
+TBitmap* MakeToolBarBackground(int Width, int Height)
+{
+    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    Gradient(b->Canvas(), TRect{0, 0, Width, Height}, Rgb(246, 249, 253), Rgb(214, 226, 242));
+    FillBox(b->Canvas(), Rgb(170, 188, 214), 0, Height - 1, Width, Height);
+    return b;
+}
+
+TBitmap* MakeSplashPicture(int Width, int Height)
+{
+    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    TCanvas* c = b->Canvas();
+    Gradient(c, TRect{0, 0, Width, Height}, Rgb(252, 253, 255), Rgb(226, 235, 247));
+    // A film strip with a plus sign: files go here.
+    const int w = std::min(Width, Height) / 2, h = w * 3 / 4;
+    const int l = (Width - w) / 2, t = (Height - h) / 2;
+    FillBox(c, Rgb(92, 112, 140), l, t, l + w, t + h);
+    for (int x = l + w / 16; x + w / 16 <= l + w; x += w / 8) {
+        FillBox(c, Rgb(236, 241, 248), x, t + h / 16, x + w / 16, t + h / 8);
+        FillBox(c, Rgb(236, 241, 248), x, t + h - h / 8, x + w / 16, t + h - h / 16);
+    }
+    FillBox(c, Rgb(236, 241, 248), l + w / 2 - w / 24, t + h / 4, l + w / 2 + w / 24, t + h * 3 / 4);
+    FillBox(c, Rgb(236, 241, 248), l + w / 2 - h / 4, t + h / 2 - w / 24, l + w / 2 + h / 4, t + h / 2 + w / 24);
+    return b;
+}
+
+TBitmap* MakePreviewPicture(int Width, int Height)
+{
+    TBitmap* b = NewBitmap(Width, Height, Rgb(24, 28, 34));
+    TCanvas* c = b->Canvas();
+    const int side = std::min(Width, Height) / 3;
+    const int l = (Width - side) / 2, t = (Height - side) / 2;
+    FillShape(c, Rgb(88, 98, 112), {TPoint{l, t}, TPoint{l + side, t + side / 2}, TPoint{l, t + side}});
+    return b;
+}
+
+TBitmap* MakeLogoPicture(int Width, int Height)
+{
+    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    TCanvas* c = b->Canvas();
+    Gradient(c, TRect{0, 0, Width, Height}, Rgb(40, 96, 168), Rgb(18, 48, 96));
+    // Two waves over a mountain line.
+    FillShape(c, Rgb(236, 244, 252),
+              {TPoint{0, Height * 3 / 4}, TPoint{Width / 3, Height / 3}, TPoint{Width / 2, Height / 2},
+               TPoint{Width * 3 / 4, Height / 4}, TPoint{Width, Height * 3 / 4}});
+    FillBox(c, Rgb(120, 184, 236), 0, Height * 3 / 4, Width, Height * 3 / 4 + Height / 12);
+    FillBox(c, Rgb(82, 150, 214), 0, Height * 3 / 4 + Height / 8, Width, Height * 3 / 4 + Height / 5);
+    return b;
+}

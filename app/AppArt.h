@@ -1,0 +1,33 @@
+// AppArt: the pictures of the program's forms, drawn in code: the job buttons' on and off glyphs, the tool
+// bar's background, the empty list's splash picture, the preview panel's picture and the About box's logo.
+#pragma once
+
+class TBitmap;
+
+enum TGlyphKind {
+    gkRemove,
+    gkRename,
+    gkClear,
+    gkStart,
+    gkStop,
+    gkPause,
+    gkResume,
+    gkMoveUp,
+    gkMoveDown,
+    gkSound,
+    gkMute,
+    gkSnapshot,
+    gkSettings,
+    gkFullScreen,
+};
+
+// A glyph in its on (coloured) or off (grey) look; Size is its side in pixels. The caller owns it.
+TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size);
+// A horizontal band of Width x Height for the tool bar.
+TBitmap* MakeToolBarBackground(int Width, int Height);
+// The picture the empty job list shows.
+TBitmap* MakeSplashPicture(int Width, int Height);
+// The picture of the preview panel while nothing plays.
+TBitmap* MakePreviewPicture(int Width, int Height);
+// The About box's logo.
+TBitmap* MakeLogoPicture(int Width, int Height);

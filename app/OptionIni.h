@@ -1,0 +1,81 @@
+// OptionIni: the program's settings file "option.ini" and its readers and writers.
+//
+// Every read and every write opens the file anew (a fresh TIniFile, released right after the access), so
+// a second running instance sees each change at once; nothing is cached and nothing is written at exit.
+// A reader that finds no file writes its defaults without reading; a value that is missing, empty or
+// "Error" counts as missing, and the reader writes that key's default back at once, each key in an
+// access of its own. A write that fails (a read-only file or folder) leaves the value in memory only and
+// reports "***Cannot write option.ini: " and the reason to the log; it never raises.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// The folder of the settings: "$XDG_CONFIG_HOME/澜岳视频软件", or "$HOME/.config/澜岳视频软件" when
+// XDG_CONFIG_HOME is unset, empty or relative.
+std::string OptionIniFolder();
+// The settings file in that folder.
+std::string OptionIniFileName();
+// The user's home folder: $HOME, else the password database's entry, else "/".
+std::string HomeFolder();
+// The default output folder: "$HOME/澜岳视频软件/输出".
+std::string DefaultOutputFolder();
+
+using TLogSink = std::function<void(const std::string& Line)>;
+
+class TOptionIni {
+public:
+    explicit TOptionIni(TLogSink Log = {}, std::string FileName = OptionIniFileName());
+
+    const std::string& FileName() const { return FFileName; }
+    bool Exists() const;
+    // The value of the key, "Error" when the key is missing (an unreadable file reads as empty).
+    std::string Read(std::string_view Section, std::string_view Key) const;
+    // Writes one key in an access of its own; the folder is created when missing. False on failure.
+    bool Write(std::string_view Section, std::string_view Key, std::string_view Value) const;
+    // Writes several keys of one section through one ini object, in order; every failed key is reported.
+    bool Write(std::string_view Section,
+               std::initializer_list<std::pair<std::string_view, std::string_view>> Values) const;
+    // A line for the program's log.
+    void Log(const std::string& Line) const;
+
+private:
+    TLogSink FLog;
+    std::string FFileName;
+};
+
+// A value that a reader takes as missing: empty or "Error".
+bool IsMissingValue(std::string_view Value);
+
+// Section "OutPath": the output folder. The stored folder is used when it is an absolute path, else the
+// default is written back and used; a folder that does not exist is created with its parents (when that
+// fails, "***Cannot create folder: " and the folder go to the log and the folder is used all the same).
+std::string ReadOutputFolder(const TOptionIni& Ini);
+// Writes the folder when it is an existing folder; false (nothing written) otherwise.
+bool WriteOutputFolder(const TOptionIni& Ini, const std::string& Folder);
+
+// Section "Skin": the skin index. No file, a missing value or a value that is no whole number: "0" is
+// written back and 0 returned.
+int ReadSkinIndex(const TOptionIni& Ini);
+void WriteSkinIndex(const TOptionIni& Ini, int Index);
+
+// Section "Options": the options dialog's settings.
+struct TConversionOptions {
+    int ThreadCountRow = 0;  // row of the thread-count combo ("1" ... "19")
+    int AfterDone = 0;       // open the output folder, shut down, play the sound, nothing
+    int ThreadPriority = 3;  // idle, lowest, lower, normal
+    bool Overwrite = false;  // "直接覆盖输出文件" (else "自动重命名输出文件")
+    bool ShowPreview = false;
+};
+constexpr int ThreadCountRows = 19;
+
+// Reads the five keys in the order Thread_Count, After_Done, Thread_Priority, Overwrite_File,
+// Show_Preview (no file: writes Thread_Count, After_Done, Show_Preview, Thread_Priority, Overwrite_File).
+// Thread_Count "0" or "1" is the first row, "2" ... "19" that row; anything else is missing.
+TConversionOptions ReadConversionOptions(const TOptionIni& Ini);
+// Writes the keys through one ini object in the order Thread_Count (the row's text, only with
+// WriteThreadCount), After_Done, Show_Preview, Thread_Priority, Overwrite_File.
+void WriteConversionOptions(const TOptionIni& Ini, const TConversionOptions& Options, bool WriteThreadCount);

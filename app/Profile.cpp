@@ -1,0 +1,116 @@
+// Profile: the profile combos' handlers over the catalogue.
+#include "Profile.h"
+
+#include "ComCtrls.h"
+#include "JobList.h"
+#include "SysUtils.h"
+
+namespace {
+
+// Restores a flag when the scope ends, also when an exception passes.
+class TFlagScope {
+public:
+    TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FOld(Flag) { FFlag = Value; }
+    ~TFlagScope() { FFlag = FOld; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+    bool FOld;
+};
+
+TListItem* SelectedRow(const TProfileTarget& Target) { return Target.Jobs ? Target.Jobs->Selected() : nullptr; }
+
+void Focus(const TProfileTarget& Target)
+{
+    if (Target.FocusJobList) Target.FocusJobList();
+}
+
+}  // namespace
+
+std::string CurrentFormatExtension(const TProfileCombos& Combos)
+{
+    int groupPos = Combos.Group->GetItemIndex();
+    int formatPos = Combos.Format->GetItemIndex();
+    int code = GroupCode(*Combos.Variant, groupPos);
+    if (code < 0 || formatPos < 0 || formatPos >= int(FormatList(code).size())) return {};
+    return FormatExtension(FormatCaption(CatalogueKey(*Combos.Variant, groupPos, formatPos)));
+}
+
+std::string ReplaceExtension(const std::string& FileName, const std::string& Ext)
+{
+    size_t dot = FileName.rfind('.');
+    return (dot == std::string::npos ? FileName : FileName.substr(0, dot)) + Ext;
+}
+
+void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target)
+{
+    const int groupPos = Combos.Group->GetItemIndex();
+    const int formatPos = Combos.Format->GetItemIndex();
+    const int key = ApplyOptionPresets(*Combos.Variant, groupPos, formatPos, Combos.Options, *Target.Settings);
+    if (Target.CatalogueKey) *Target.CatalogueKey = key;
+    const std::string ext = CurrentFormatExtension(Combos);
+    TListItem* row = SelectedRow(Target);
+    if (!row || !Target.RowWrites) return;
+
+    TJobList& jobs = *Target.Jobs;
+    TOutputNameContext names{Target.OutputFolder, Target.Overwrite,
+                             [&jobs](std::string_view name) { return jobs.OutputFileTaken(name); }};
+    ApplyProfileSettings(*Combos.Variant, groupPos, formatPos, names, *Target.Settings);
+    if (Target.CatalogueKey) *Target.CatalogueKey = key;
+    if (Combos.Variant->MayWriteRow) SetJobSettingsColumns(row, SettingsToRowColumns(*Target.Settings));
+    ReadBackOptions(Combos.Options, *Target.Settings);
+
+    // The output name takes the new extension; a name that stays as it is keeps its place even when a
+    // file of that name exists (it may be this job's own earlier output).
+    const std::string current = JobColumnText(row, jcOutputFile);
+    if (!ext.empty()) {
+        std::string renamed = ReplaceExtension(ExtractFileName(current), ext);
+        if (renamed != current) {
+            renamed = ExtractFileName(MakeUniqueOutputName(
+                Target.OutputFolder + "/" + renamed, Target.Overwrite,
+                [&jobs, row](std::string_view name) { return jobs.OutputFileTaken(name, row); }));
+            jobs.SetOutputFile(row, renamed);
+        }
+    }
+    SetJobColumnText(row, jcCategoryCode, CategoryCode(groupPos, formatPos));
+    SetJobColumnText(row, jcPresetCode, PresetCodeOfCombos(Combos.Options));
+    Focus(Target);
+}
+
+void OptionChanged(TOptionCombo Which, const TProfileCombos& Combos, TProfileTarget& Target)
+{
+    TListItem* row = SelectedRow(Target);
+    if (!row) return;
+    IOptionCombo* combo = Combos.Options[Which];
+    SetJobColumnText(row, jcPresetCode,
+                     RewritePresetCode(JobColumnText(row, jcPresetCode), Which, combo->GetItemIndex()));
+    ApplyOptionText(Which, combo->GetText(), orHandler, *Target.Settings);
+    SetJobColumnText(row, OptionColumn(Which), OptionColumnText(Which, *Target.Settings));
+    Focus(Target);
+}
+
+bool DecodeRowProfile(const TCatalogueVariant& Variant, const TListItem* Row, TRowProfile& Profile)
+{
+    TRowProfile p;
+    if (!Row || !DecodeCategoryCode(Variant, JobColumnText(Row, jcCategoryCode), p.GroupPos, p.FormatPos))
+        return false;
+    if (!DecodePresetCode(Variant, CatalogueKey(Variant, p.GroupPos, p.FormatPos), JobColumnText(Row, jcPresetCode),
+                          p.Presets))
+        return false;
+    Profile = p;
+    return true;
+}
+
+void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, TListItem* Row, bool& RowWrites)
+{
+    {
+        TFlagScope passing(RowWrites, false);
+        Combos.Group->SetItemIndex(Profile.GroupPos);
+    }
+    Combos.Format->SetItemIndex(Profile.FormatPos);
+    for (int c = 0; c < OptionComboCount; ++c) Combos.Options[c]->SetItemIndex(Profile.Presets[c]);
+    // An option whose shown text did not change fired nothing: the row names the positions shown.
+    if (Row) SetJobColumnText(Row, jcPresetCode, EncodePresetCode(Profile.Presets));
+}

@@ -1,0 +1,65 @@
+// Profile: how a window's profile combos (device group, format and the six options) drive the
+// current-file settings and the selected job row. The main window and the preset dialog both call these
+// handlers with their own combos; the catalogue's routines do the table work.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Catalogue.h"
+
+class TJobList;
+class TListItem;
+
+// One window's profile combos.
+struct TProfileCombos {
+    const TCatalogueVariant* Variant = &MainCatalogue;
+    IOfficeCombo* Group = nullptr;
+    IOfficeCombo* Format = nullptr;
+    TOptionCombos Options{};
+};
+
+// Where a window's profile changes land.
+struct TProfileTarget {
+    TCurrentFileSettings* Settings = nullptr;
+    int* CatalogueKey = nullptr;  // the key of the last applied format (written, never read)
+    TJobList* Jobs = nullptr;     // the selected row is the one written; none: nothing is written
+    std::string OutputFolder;     // the output folder as the folder edit shows it
+    bool Overwrite = false;       // "直接覆盖输出文件"
+    // False while a row selection passes through its group's first format: the presets follow, the row
+    // is left alone (it is written once, for its own format).
+    bool RowWrites = true;
+    std::function<void()> FocusJobList;
+};
+
+// The output extension of the format the combos show ("" when they show none).
+std::string CurrentFormatExtension(const TProfileCombos& Combos);
+
+// A name with its extension (the text after the last ".") replaced; a name without "." gets it appended.
+std::string ReplaceExtension(const std::string& FileName, const std::string& Ext);
+
+// The format combo's OnChange: the format's option presets (and the key); with a selected row the
+// settings map, the row's columns 11 to 24, the read-back, the output name (column 3) with the new
+// extension made unique against existing files and the other rows (an unchanged name is kept), the
+// CategoryCode (column 9) and the PresetCode of the combos (column 10); then the list gets the focus.
+void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target);
+
+// An option combo's OnChange: with a selected row, the combo's two digits of the PresetCode, the combo's
+// current-file field (handler rule) and its settings column; then the list gets the focus. A bitrate
+// text without a number raises EConvertError after the PresetCode was written.
+void OptionChanged(TOptionCombo Which, const TProfileCombos& Combos, TProfileTarget& Target);
+
+// The profile a job row keeps: its CategoryCode and PresetCode decoded.
+struct TRowProfile {
+    int GroupPos = -1;
+    int FormatPos = -1;
+    TPresetPositions Presets{};
+};
+// False, throwing nothing, when the codes are not numbers or lie outside the catalogue's lists.
+bool DecodeRowProfile(const TCatalogueVariant& Variant, const TListItem* Row, TRowProfile& Profile);
+
+// Sets the combos to a row's profile: the group (its format list is rebuilt and passes through the first
+// format with RowWrites false), the format (which writes the row for its own format), then the six options
+// in PresetCode order; each combo fires its own handlers. The row's PresetCode then names the positions
+// the combos show.
+void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, TListItem* Row, bool& RowWrites);

@@ -1,0 +1,226 @@
+// Unit1: the main window's start-up and shut-down, log, settings, command groups, links and openers.
+#include "Unit1.h"
+
+#include <cstdio>
+
+#include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "SystemActions.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinData.h"
+
+TForm1* Form1 = nullptr;
+
+std::array<std::string, 6> PlayStateNames = {"Play", "Pause", "Resume", "Step", "Stop", "End"};
+
+namespace {
+
+// The other forms refer to the main window's skin data by "Form1.bsSkinData1": roots are the screen's forms.
+TComponent* FindScreenForm(std::string_view Name)
+{
+    if (!Screen) return nullptr;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (TCustomForm* f = Screen->CustomForms(i); f && f->Name() == Name) return f;
+    return nullptr;
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
+{
+    RegisterFindGlobalComponent(&FindScreenForm);
+    BuildForm1(this);
+}
+
+TForm1::~TForm1()
+{
+    UnregisterFindGlobalComponent(&FindScreenForm);
+    if (Form1 == this) Form1 = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TForm1::FormCreate(TObject*)
+{
+    Button15->Click();
+    Button17->Click();
+    Button21->Click();
+    Button3->Click();
+    Button2->Click();
+
+    // The controls the preview can render on: the video panel, then the form's own windowed children in
+    // tab order up to the first gap.
+    TStrings* screens = cboScreens->Items();
+    screens->Clear();
+    screens->Add("Panel6");
+    for (int order = 0;; ++order) {
+        TWinControl* found = nullptr;
+        for (int i = 0; i < ControlCount() && !found; ++i)
+            if (auto* c = dynamic_cast<TWinControl*>(Controls(i)); c && c->TabOrder() == order) found = c;
+        if (!found) break;
+        screens->Add(found->Name());
+    }
+    cboScreens->SetItemIndex(0);
+
+    SavePictureDialog1->SetOptions(ofOverwritePrompt | ofHideReadOnly | ofExtensionDifferent | ofPathMustExist |
+                                   ofEnableSizing);
+    SavePictureDialog1->SetFilter("Bitmaps (*.bmp)|*.bmp|JPEG Image File |*.jpg;*.jpeg");
+    SavePictureDialog1->SetDefaultExt("bmp");
+    bsSkinSlider1_down_UP = "UP";
+}
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose)
+{
+    FFPlayer->OnPosition = nullptr;
+    FFPlayer->OnState = nullptr;
+    FFPlayer->OnHook = nullptr;
+    FFConv->OnCustomHook = nullptr;
+    FFConv->OnProgress = nullptr;
+    FFConv->OnTerminate = nullptr;
+    FFConv->Stop(true);
+    FFLogger->OnLog = nullptr;
+    CanClose = true;
+}
+
+void TForm1::N4Click(TObject*) { Close(); }
+
+void TForm1::N5Click(TObject*) { Form2->ShowModal(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Log
+
+void TForm1::Log(const std::string& Text)
+{
+    size_t start = 0;
+    for (;;) {
+        size_t end = Text.find('\n', start);
+        std::string line = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        mmoLog->Lines()->Add(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::fflush(stderr);
+}
+
+void TForm1::FFLoggerLog(TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg)
+{
+    Log("#" + UIntToStr(AThreadID) + "." + IntToStr(int(ALogLevel)) + ": " + ALogMsg);
+}
+
+TOptionIni TForm1::OptionFile()
+{
+    return TOptionIni([this](const std::string& line) { Log(line); });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Output folder and skin settings
+
+void TForm1::Button17Click(TObject*)
+{
+    FileOutPutPath = ReadOutputFolder(OptionFile());
+    Video_OutPut_Folder_Edit->SetText(FileOutPutPath);
+}
+
+void TForm1::Button16Click(TObject*) { WriteOutputFolder(OptionFile(), FileOutPutPath); }
+
+void TForm1::Button3Click(TObject*)
+{
+    bsSkinData1->SetSkinIndex(ReadSkinIndex(OptionFile()));
+    // The frame of the new skin takes its borders from the window: the client area stays as designed.
+    SetClientWidth(827);
+    SetClientHeight(489);
+}
+
+void TForm1::Button4Click(TObject*) { WriteSkinIndex(OptionFile(), bsSkinData1->SkinIndex()); }
+
+// Without a skin chooser the skin stays as it is; the writer runs as after a choice.
+void TForm1::bsSkinButton9Click(TObject*) { Button4->Click(); }
+
+void TForm1::bsSkinButton5Click(TObject*)
+{
+    std::string folder;
+    if (!AskFolder || !AskFolder("选择输出目录", folder)) return;
+    if (folder.empty() || !DirectoryExists(folder)) return;
+    Video_OutPut_Folder_Edit->SetText(folder);
+    FileOutPutPath = folder;
+    Button16->Click();
+    FocusJobList(nullptr);
+}
+
+void TForm1::bsSkinButton6Click(TObject*)
+{
+    Button20->Click();
+    FocusJobList(nullptr);
+}
+
+void TForm1::Button20Click(TObject*) { SystemActions().OpenFolder(Video_OutPut_Folder_Edit->Text()); }
+
+void TForm1::Video_OutPut_Folder_EditClick(TObject*) { FocusJobList(nullptr); }
+
+void TForm1::FocusJobList(TObject*)
+{
+    if (lvFiles->CanFocus()) lvFiles->SetFocus();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Links, options and About
+
+void TForm1::N15Click(TObject*) { SystemActions().OpenUrl(HelpPageUrl); }
+
+void TForm1::N19Click(TObject*) { SystemActions().OpenUrl(ProductSiteUrl); }
+
+void TForm1::EMAIL1Click(TObject*) { SystemActions().OpenUrl(std::string("mailto:") + SupportMailAddress); }
+
+void TForm1::Button1Click(TObject*) { SystemActions().OpenDocument(AppFolder() + "help.html"); }
+
+void TForm1::bsSkinButton19Click(TObject*) { ShowOptions(); }
+
+void TForm1::ShowOptions() { Form5->ShowModal(); }
+
+void TForm1::ShowMessageBox(const std::string& Text)
+{
+    MessageBox(HandleAllocated() ? Handle() : HWND(), Text, "提示", MB_OK | MB_ICONINFORMATION);
+}
+
+void TForm1::EmptyClick(TObject*) {}
+
+// ---------------------------------------------------------------------------------------------------------
+// Command groups
+
+void TForm1::SetGroupEnabled(TJobGroup Group, bool On)
+{
+    TGroupMembers& m = FGroups[Group];
+    m.On = On;
+    if (m.Hidden) m.Hidden->SetEnabled(On);
+    if (auto* speed = dynamic_cast<TbsSkinSpeedButton*>(m.Button)) {
+        speed->RefreshButton();
+        speed->SetEnabled(On);
+    } else if (auto* button = dynamic_cast<TbsSkinButton*>(m.Button)) {
+        const int picture = On ? m.OnGlyph : m.OffGlyph;
+        if (picture) button->SetGlyph(Images[picture]->Picture()->Bitmap());
+        button->SetEnabled(On);
+        button->RefreshButton();
+    }
+    for (TMenuItem* item : m.Items) item->SetEnabled(On);
+    for (TControl* control : m.Controls) control->SetEnabled(On);
+}
+
+bool TForm1::GroupEnabled(TJobGroup Group) const { return FGroups[Group].On; }
+
+void TForm1::Button22Click(TObject*) { SetGroupEnabled(jgProfile, false); }
+
+void TForm1::Button23Click(TObject*) { SetGroupEnabled(jgProfile, true); }
+
+void TForm1::Button24Click(TObject*) {}
+
+void TForm1::Button31Click(TObject*) {}
+
+void TForm1::StopPreview() {}

@@ -1,0 +1,338 @@
+// Unit1: the main window. It keeps the job list with one option slot per job, adds files after probing
+// them, mirrors the chosen device group, format and options into the selected job, reads and writes the
+// settings file and collects the media engine's log. Its internal procedures are click handlers of hidden
+// buttons on a command panel outside the client area; other code runs a procedure by clicking its button.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Catalogue.h"
+#include "FFConverter.h"
+#include "FFPlay.h"
+#include "FFmpegLogger.h"
+#include "Forms.h"
+#include "JobList.h"
+#include "OptionIni.h"
+#include "Profile.h"
+
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TEdit;
+class TImage;
+class TLabel;
+class TListBox;
+class TMemo;
+class TMenuItem;
+class TOpenDialog;
+class TPanel;
+class TProgressBar;
+class TSavePictureDialog;
+class TbsCompressedSkinList;
+class TbsPngImageList;
+class TbsSelectSkinDialog;
+class TbsSkinBevel;
+class TbsSkinButton;
+class TbsSkinData;
+class TbsSkinForm;
+class TbsSkinHint;
+class TbsSkinListView;
+class TbsSkinMainMenu;
+class TbsSkinMainMenuBar;
+class TbsSkinMessage;
+class TbsSkinPanel;
+class TbsSkinPopupMenu;
+class TbsSkinScrollBar;
+class TbsSkinSelectDirectoryDialog;
+class TbsSkinSlider;
+class TbsSkinMenuSpeedButton;
+class TbsSkinStdLabel;
+class TbsSkinToolBar;
+class TbsTrayIcon;
+class TListItem;
+
+// The player's state names for the log, indexed by TPlayState.
+extern std::array<std::string, 6> PlayStateNames;
+
+// The job command groups: each switches its hidden button, its skinned button (with the on or off glyph)
+// and its menu items together.
+enum TJobGroup { jgAdd, jgRemove, jgRename, jgClear, jgStart, jgStop, jgPause, jgResume, jgProfile, jgMove };
+constexpr int JobGroupCount = jgMove + 1;
+
+// Asks for a folder (Title is the chooser's caption); false when the user cancelled.
+using TFolderAsk = std::function<bool(const std::string& Title, std::string& Folder)>;
+
+// Some of the window's parts come from skinned components that the skin library does not offer yet. Until
+// it does, the combo boxes, the folder edit and the open dialogs are the platform's own classes under the
+// members' final names; the skinned message box and the skin and folder choosers stay null (the platform's message box serves, the folder choosers go through AskFolder, the
+// skin chooser keeps the skin). Each replaces its stand-in in place.
+class TForm1 : public TForm {
+    DECLARE_CLASS(TForm1, TForm)
+
+public:
+    explicit TForm1(TComponent* AOwner);
+    ~TForm1() override;
+
+    // ---- components (created by BuildForm1 in stored order) ----
+    TbsSkinForm* bsSkinForm1 = nullptr;
+    TbsCompressedSkinList* bsCompressedSkinList1 = nullptr;
+    TbsSkinData* bsSkinData1 = nullptr;
+    TbsSkinData* bsSkinData2 = nullptr;
+    TbsSkinHint* bsSkinHint1 = nullptr;
+    TbsTrayIcon* bsTrayIcon1 = nullptr;
+    TbsSkinMessage* bsSkinMessage1 = nullptr;
+    TbsSelectSkinDialog* bsSelectSkinDialog1 = nullptr;
+    TOpenDialog* OpenDialog1 = nullptr;
+    TOpenDialog* OpenDialog2 = nullptr;
+    TbsSkinSelectDirectoryDialog* bsSkinSelectDirectoryDialog1 = nullptr;
+    TbsSkinSelectDirectoryDialog* bsSkinSelectDirectoryDialog2 = nullptr;
+    TSavePictureDialog* SavePictureDialog1 = nullptr;
+    TbsPngImageList* bsPngImageList3 = nullptr;  // the format combo's pictures
+    TbsPngImageList* bsPngImageList5 = nullptr;  // the group combo's pictures
+    TFFConverter* FFConv = nullptr;
+    TFFLogger* FFLogger = nullptr;
+    TFFPlayer* FFPlayer = nullptr;
+
+    // Menus.
+    TbsSkinMainMenu* bsSkinMainMenu1 = nullptr;
+    TbsSkinMainMenuBar* bsSkinMainMenuBar1 = nullptr;
+    TMenuItem *Item11 = nullptr, *Item111 = nullptr, *Item121 = nullptr, *N21 = nullptr, *N3 = nullptr, *N4 = nullptr;
+    TMenuItem *N6 = nullptr, *N111 = nullptr, *N2221 = nullptr, *N12 = nullptr, *N13 = nullptr, *N14 = nullptr,
+              *N25 = nullptr, *N26 = nullptr;
+    TMenuItem *N1 = nullptr, *N7 = nullptr, *N8 = nullptr, *N9 = nullptr, *N10 = nullptr, *N11 = nullptr,
+              *N23 = nullptr, *N24 = nullptr;
+    TMenuItem *N2 = nullptr, *N15 = nullptr, *N16 = nullptr, *N19 = nullptr, *EMAIL1 = nullptr, *N5 = nullptr;
+    TbsSkinPopupMenu* bsSkinPopupMenu1 = nullptr;  // the "添加" button's menu
+    TMenuItem *N11111 = nullptr, *N2222 = nullptr, *N3331 = nullptr;
+    TbsSkinPopupMenu* bsSkinPopupMenu2 = nullptr;  // the snapshot menu
+    TMenuItem *MenuItem1 = nullptr, *MenuItem2 = nullptr, *MenuItem3 = nullptr, *N27 = nullptr, *BMP1 = nullptr,
+              *JPG1 = nullptr, *GIF1 = nullptr, *PNG1 = nullptr;
+
+    // Tool bar.
+    TbsSkinToolBar* bsSkinToolBar2 = nullptr;
+    TImage* Image19 = nullptr;
+    TbsSkinMenuSpeedButton* bsSkinMenuSpeedButton1 = nullptr;
+    TbsSkinButton* bsSkinButton7 = nullptr;
+    TbsSkinButton* bsSkinButton8 = nullptr;
+    TbsSkinBevel* bsSkinBevel1 = nullptr;
+    TbsSkinButton* bsSkinButton19 = nullptr;
+
+    // Job list.
+    TbsSkinPanel* bsSkinPanel1 = nullptr;
+    TbsSkinListView* lvFiles = nullptr;
+    TbsSkinScrollBar* bsSkinScrollBar1 = nullptr;
+    TbsSkinScrollBar* bsSkinScrollBar2 = nullptr;
+    TbsSkinButton* bsSkinButton3 = nullptr;
+    TbsSkinButton* bsSkinButton4 = nullptr;
+    TbsSkinButton* bsSkinButton21 = nullptr;
+    TbsSkinPanel* bsSkinPanel5 = nullptr;
+    TImage* Image1 = nullptr;
+    TEdit* edt = nullptr;
+
+    // Preview.
+    TbsSkinPanel* bsSkinPanel3 = nullptr;
+    TPanel* Panel6 = nullptr;
+    TImage* Image18 = nullptr;
+    TbsSkinSlider* bsSkinSlider1 = nullptr;
+    TbsSkinButton *bsSkinButton13 = nullptr, *bsSkinButton14 = nullptr, *bsSkinButton15 = nullptr,
+                  *bsSkinButton16 = nullptr, *bsSkinButton20 = nullptr, *bsSkinButton17 = nullptr,
+                  *bsSkinButton22 = nullptr, *bsSkinButton23 = nullptr;
+
+    // Output settings.
+    TbsSkinPanel* bsSkinPanel2 = nullptr;
+    TbsSkinStdLabel* bsSkinStdLabel1 = nullptr;  // "输出格式："
+    TComboBox* bsSkinOfficeComboBox2 = nullptr;
+    TComboBox* bsSkinOfficeComboBox1 = nullptr;
+    TbsSkinButton* bsSkinButton24 = nullptr;
+    TbsSkinStdLabel* bsSkinStdLabel2 = nullptr;  // "输出目录："
+    TEdit* Video_OutPut_Folder_Edit = nullptr;
+    TbsSkinButton* bsSkinButton5 = nullptr;
+    TbsSkinButton* bsSkinButton6 = nullptr;
+    TbsSkinButton* bsSkinButton1 = nullptr;  // "设置", invisible
+
+    // Run buttons.
+    TbsSkinButton* bsSkinButton2 = nullptr;
+    TbsSkinButton* bsSkinButton11 = nullptr;
+    TbsSkinButton* bsSkinButton12 = nullptr;
+    TbsSkinButton* bsSkinButton10 = nullptr;
+
+    // Option presets, outside the client area.
+    TbsSkinPanel* bsSkinPanel4 = nullptr;
+    TComboBox *bsSkinComboBox1 = nullptr, *bsSkinComboBox2 = nullptr, *bsSkinComboBox3 = nullptr,
+                    *bsSkinComboBox4 = nullptr, *bsSkinComboBox9 = nullptr, *bsSkinComboBox10 = nullptr;
+    TbsSkinStdLabel *bsSkinStdLabel3 = nullptr, *bsSkinStdLabel4 = nullptr, *bsSkinStdLabel5 = nullptr,
+                    *bsSkinStdLabel6 = nullptr, *bsSkinStdLabel7 = nullptr, *bsSkinStdLabel8 = nullptr;
+
+    // The command panel, outside the client area.
+    TPanel* Panel1 = nullptr;
+    TButton *btnAdd = nullptr, *btnRemove = nullptr, *btnClear = nullptr, *btnStart = nullptr, *btnStop = nullptr,
+            *btnPause = nullptr, *btnResume = nullptr;
+    TButton *Button15 = nullptr, *button28 = nullptr, *Button14 = nullptr, *Button7 = nullptr, *Button21 = nullptr,
+            *Button8 = nullptr, *Button12 = nullptr, *Button22 = nullptr, *Button23 = nullptr, *Button24 = nullptr,
+            *Button20 = nullptr, *Button25 = nullptr, *Button29 = nullptr, *Button16 = nullptr, *Button17 = nullptr,
+            *Button3 = nullptr, *Button4 = nullptr, *Button31 = nullptr, *Button2 = nullptr, *Button18 = nullptr,
+            *Button5 = nullptr, *Button13 = nullptr, *Button6 = nullptr, *Button9 = nullptr, *Button11 = nullptr,
+            *Button19 = nullptr, *Button27 = nullptr, *Button26 = nullptr;
+    TCheckBox* chkThreadMode = nullptr;
+    TCheckBox* chkPreview = nullptr;
+    TListBox* ListBox1 = nullptr;
+    TProgressBar* ProgressBar1 = nullptr;
+    // Glyphs: Image2/Image3 the move buttons, then the groups' off and on glyphs (4/5 start, 6/7 pause,
+    // 8/9 resume, 10/11 stop, 12/13 clear, 14/15 remove, 16/17 rename on/off).
+    std::array<TImage*, 18> Images{};  // index = the picture's number; 0, 1 unused
+
+    // The player's settings panel, outside the client area.
+    TPanel* Panel5 = nullptr;
+    TMemo* mmoLog = nullptr;
+    TComboBox *cboScreens = nullptr, *cboVideoDriver = nullptr, *cboAudioDriver = nullptr, *cboVideo = nullptr,
+              *cboAudio = nullptr, *cboSubtitle = nullptr, *cboAspectRatio = nullptr;
+    TCheckBox *chkOpenPaused = nullptr, *chkStayOnTop = nullptr, *chkMute = nullptr, *chkHook = nullptr,
+              *chkWaterMark = nullptr, *chkDisableDisplay = nullptr, *chkDisableAudio = nullptr,
+              *chkDisableVideo = nullptr;
+    TLabel *Label2 = nullptr, *Label3 = nullptr;
+    TButton* btnCapture = nullptr;
+
+    // The skin panel, outside the client area.
+    TPanel* Panel4 = nullptr;
+    TbsSkinButton* bsSkinButton9 = nullptr;
+    TButton* Button1 = nullptr;  // "help"
+
+    // ---- state ----
+    TJobList* Jobs() const { return FJobs.get(); }
+    TCurrentFileSettings CurrentFile;  // the current-file settings (Video_OutPutFileName ... Video_DisableVideo)
+    TOutputOptions AOO{};
+    std::string FileOutPutPath;
+    std::string T_Movie_PLayer_FileName;
+    std::string bsSkinSlider1_down_UP;
+    int All_Trant_Number = 0;
+    // Where the folder commands ask for a folder (no chooser: the commands end as on a cancel).
+    TFolderAsk AskFolder;
+
+    // The window's profile combos as the profile handlers take them.
+    const TProfileCombos& ProfileCombos() const { return FProfileCombos; }
+    // Where the window's profile changes land.
+    TProfileTarget ProfileTarget();
+    // A line (or a text of several lines) for the log memo; every line also goes to standard error.
+    void Log(const std::string& Text);
+    // The settings file with the log as its sink.
+    TOptionIni OptionFile();
+    // Switches a command group on or off.
+    void SetGroupEnabled(TJobGroup Group, bool On);
+    bool GroupEnabled(TJobGroup Group) const;
+    // Stops the preview player and waits for it (the preview is "Main window II"'s).
+    void StopPreview();
+
+    // ---- event handlers ----
+    void FormCreate(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void N4Click(TObject* Sender);
+    void N5Click(TObject* Sender);
+    void FFLoggerLog(TObject* Sender, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg);
+
+    // Internal procedures.
+    void Button15Click(TObject* Sender);
+    void button28Click(TObject* Sender);
+    void Button14Click(TObject* Sender);
+    void Button7Click(TObject* Sender);
+    void Button21Click(TObject* Sender);
+    void Button8Click(TObject* Sender);
+    void Button12Click(TObject* Sender);
+    void Button22Click(TObject* Sender);
+    void Button23Click(TObject* Sender);
+    void Button24Click(TObject* Sender);
+    void Button20Click(TObject* Sender);
+    void Button16Click(TObject* Sender);
+    void Button17Click(TObject* Sender);
+    void Button3Click(TObject* Sender);
+    void Button4Click(TObject* Sender);
+    void Button31Click(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button18Click(TObject* Sender);
+    void Button5Click(TObject* Sender);
+    void Button13Click(TObject* Sender);
+    void Button6Click(TObject* Sender);
+    void Button27Click(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void EmptyClick(TObject* Sender);
+
+    // Adding.
+    void btnAddClick(TObject* Sender);
+    void N21Click(TObject* Sender);
+    void N2222Click(TObject* Sender);
+    void N3331Click(TObject* Sender);
+
+    // Removing, clearing, moving, renaming.
+    void btnRemoveClick(TObject* Sender);
+    void btnClearClick(TObject* Sender);
+    void bsSkinButton7Click(TObject* Sender);
+    void bsSkinButton8Click(TObject* Sender);
+    void bsSkinButton3Click(TObject* Sender);
+    void bsSkinButton4Click(TObject* Sender);
+    void bsSkinButton21Click(TObject* Sender);
+    void lvFilesDblClick(TObject* Sender);
+    void edtExit(TObject* Sender);
+
+    // Output folder, options, skin, links.
+    void bsSkinButton5Click(TObject* Sender);
+    void bsSkinButton6Click(TObject* Sender);
+    void Video_OutPut_Folder_EditClick(TObject* Sender);
+    void bsSkinButton19Click(TObject* Sender);
+    void bsSkinButton9Click(TObject* Sender);
+    void N15Click(TObject* Sender);
+    void N19Click(TObject* Sender);
+    void EMAIL1Click(TObject* Sender);
+
+    // Profile.
+    void bsSkinOfficeComboBox2Change(TObject* Sender);
+    void bsSkinOfficeComboBox1Change(TObject* Sender);
+    void bsSkinComboBox1Change(TObject* Sender);
+    void bsSkinComboBox2Change(TObject* Sender);
+    void bsSkinComboBox3Change(TObject* Sender);
+    void bsSkinComboBox4Change(TObject* Sender);
+    void bsSkinComboBox9Change(TObject* Sender);
+    void bsSkinComboBox10Change(TObject* Sender);
+    void lvFilesSelectItem(TObject* Sender, TListItem* Item, bool Selected);
+    void lvFilesClick(TObject* Sender);
+    void bsSkinPanel1Click(TObject* Sender);
+    void FocusJobList(TObject* Sender);
+
+private:
+    friend void BuildForm1(TForm1* Form);
+
+    // The add commands' common frame: the file list comes from Ask; an empty list ends the command.
+    enum TAddKind { akOneFile, akSeveralFiles, akFolder };
+    void AddFiles(TAddKind Kind);
+    bool EnsureConverterLibraries();
+    // Starts editing the selected row's output name (false when no row is selected).
+    bool StartRename();
+    void MoveSelected(int Step);
+    void OptionChange(TOptionCombo Which);
+    void ShowOptions();
+    void ShowMessageBox(const std::string& Text);
+
+    struct TGroupMembers {
+        TButton* Hidden = nullptr;
+        TControl* Button = nullptr;  // the skinned button (or speed button)
+        int OnGlyph = 0, OffGlyph = 0;  // picture numbers, 0: no glyph change
+        bool RefreshBefore = false;
+        std::vector<TMenuItem*> Items;
+        std::vector<TControl*> Controls;  // further members (the profile group's combos)
+        bool On = true;
+    };
+    std::array<TGroupMembers, JobGroupCount> FGroups;
+
+    std::unique_ptr<TJobList> FJobs;
+    std::unique_ptr<IOfficeCombo> FGroupCombo, FFormatCombo;
+    std::array<std::unique_ptr<IOptionCombo>, OptionComboCount> FOptionCombos;
+    TProfileCombos FProfileCombos;
+    bool FRowWrites = true;
+};
+
+extern TForm1* Form1;
+
+// Builds the main window's components into Form (called by TForm1's constructor).
+void BuildForm1(TForm1* Form);

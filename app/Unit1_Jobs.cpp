@@ -1,0 +1,330 @@
+// Unit1: the main window's jobs: adding, removing, clearing, moving and renaming them, the profile combos'
+// handlers and the rebuilds of the conversion tasks.
+#include "Unit1.h"
+
+#include <algorithm>
+
+#include "AddFiles.h"
+#include "Dialogs.h"
+#include "ComCtrls.h"
+#include "StdCtrls.h"
+#include "Unit5.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinExCtrls.h"
+
+// ---------------------------------------------------------------------------------------------------------
+// Option slots and rebuilds
+
+void TForm1::Button15Click(TObject*) { FJobs->ClearSlots(); }
+
+void TForm1::button28Click(TObject*) { FJobs->RebuildFromRows(FileOutPutPath); }
+
+void TForm1::Button14Click(TObject*) { FJobs->RebuildFromSlots(FileOutPutPath); }
+
+void TForm1::Button7Click(TObject*)
+{
+    // The settings copy into the spare record, over what it holds: the volume only when it is not the
+    // default, the audio encoder last.
+    TOutputOptions copy = AOO;
+    const std::string volume = CurrentFile.Video_AudioVolume;
+    const std::string audio = CurrentFile.Video_AudioCodec;
+    TCurrentFileSettings settings = CurrentFile;
+    settings.Video_AudioCodec.clear();
+    const int oldVolume = copy.AudioVolume;
+    CopySettingsToOutputOptions(settings, copy);
+    if (volume == "256") copy.AudioVolume = oldVolume;
+    if (!audio.empty() && audio != "AUTO") copy.AudioCodec = audio;
+    AOO = copy;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Adding
+
+void TForm1::Button21Click(TObject*)
+{
+    const std::string filter = OpenDialogFilter();
+    OpenDialog1->SetFilter(filter);
+    OpenDialog2->SetFilter(filter);
+}
+
+void TForm1::btnAddClick(TObject*) { AddFiles(akOneFile); }
+
+void TForm1::Button8Click(TObject*) { AddFiles(akSeveralFiles); }
+
+void TForm1::Button12Click(TObject*) { AddFiles(akFolder); }
+
+void TForm1::N21Click(TObject*) { Button12->Click(); }
+
+void TForm1::N3331Click(TObject*) { Button12->Click(); }
+
+void TForm1::N2222Click(TObject*) { Button8->Click(); }
+
+bool TForm1::EnsureConverterLibraries()
+{
+    if (FFConv->AVLibLoaded() || FFConv->LoadAVLib(AppFolder() + "LibAV")) return true;
+    Log(FFConv->LastErrMsg());
+    return false;
+}
+
+namespace {
+
+// The hourglass while the files are probed, the old cursor afterwards.
+class TBusyCursor {
+public:
+    TBusyCursor() : FOld(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
+    ~TBusyCursor() { Screen->SetCursor(FOld); }
+
+private:
+    TCursor FOld;
+};
+
+}  // namespace
+
+void TForm1::AddFiles(TAddKind Kind)
+{
+    const int rowsBefore = FJobs->Count();
+    Button6->Click();
+    if (!EnsureConverterLibraries()) return;
+
+    std::vector<std::string> files;
+    switch (Kind) {
+    case akOneFile:
+        if (!OpenDialog1->Execute() || !FileExists(OpenDialog1->FileName())) return;
+        files.push_back(OpenDialog1->FileName());
+        break;
+    case akSeveralFiles:
+        if (!OpenDialog2->Execute() || !FileExists(OpenDialog2->FileName())) return;
+        for (int i = OpenDialog2->Files()->Count() - 1; i >= 0; --i) files.push_back(OpenDialog2->Files()->Strings(i));
+        break;
+    case akFolder: {
+        std::string folder;
+        if (!AskFolder || !AskFolder("选择目录", folder)) return;
+        if (folder.empty() || !DirectoryExists(folder)) return;
+        ListBox1->Items()->Clear();
+        if (auto list = GetFilenames(folder, "*.*")) ListBox1->Items()->Assign(list.get());
+        for (int i = ListBox1->Items()->Count() - 1; i >= 0; --i) files.push_back(ListBox1->Items()->Strings(i));
+        break;
+    }
+    }
+
+    TBusyCursor busy;
+    TAddJobContext context;
+    context.Settings = &CurrentFile;
+    context.ApplyProfile = [this] {
+        Button5->Click();
+        Button13->Click();
+    };
+    context.CategoryCode = CategoryCode(FGroupCombo->GetItemIndex(), FFormatCombo->GetItemIndex());
+    context.PresetCode = PresetCodeOfCombos(FProfileCombos.Options);
+    context.Log = [this](const std::string& text) { Log(text); };
+    context.PreviewFileName = &T_Movie_PLayer_FileName;
+    bool added = false;
+    for (const std::string& file : files) {
+        // A special file (pipe, socket, device) counts as missing: probing it could wait for ever.
+        if (Kind != akOneFile && !FileExists(file)) return;
+        const TAddJobResult result = FJobs->AddFile(file, context);
+        if (result == ajFailed) return;
+        if (result != ajAdded) continue;
+        added = true;
+        bsSkinPanel5->Hide();
+        if (Kind == akOneFile) FocusJobList(nullptr);
+        for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, true);
+        if (btnStart->CanFocus()) btnStart->SetFocus();
+    }
+    if (Kind == akOneFile && !added) return;
+
+    if (FJobs->Count() > 0) {
+        lvFiles->SetSelected(FJobs->Row(FJobs->Count() - 1));
+        FocusJobList(nullptr);
+    }
+    if (Kind == akFolder && FJobs->Count() <= rowsBefore) ShowMessageBox("在该目录没有发现可以用的视频或音频文件！");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Removing, clearing, moving
+
+void TForm1::bsSkinButton7Click(TObject*) { btnRemove->Click(); }
+
+void TForm1::bsSkinButton8Click(TObject*) { btnClear->Click(); }
+
+void TForm1::btnRemoveClick(TObject*)
+{
+    TListItem* row = lvFiles->Selected();
+    if (!row) {
+        ShowMessageBox("请先选择您需要删除的项目！");
+        return;
+    }
+    FJobs->Remove(row->Index());
+    const bool any = FJobs->Count() > 0;
+    for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, any);
+    FocusJobList(nullptr);
+    if (any) {
+        lvFiles->SetSelected(FJobs->Row(0));
+        FocusJobList(nullptr);
+    } else {
+        bsSkinPanel5->Show();
+        StopPreview();
+        bsSkinSlider1->SetValue(0);
+    }
+}
+
+void TForm1::btnClearClick(TObject*)
+{
+    FJobs->Clear();
+    SetGroupEnabled(jgAdd, true);
+    for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, false);
+    Button15->Click();
+    bsSkinPanel5->Show();
+    StopPreview();
+    bsSkinSlider1->SetValue(0);
+}
+
+void TForm1::MoveSelected(int Step)
+{
+    TListItem* row = lvFiles->Selected();
+    if (!row) return;
+    const int neighbour = row->Index() + Step;
+    if (!FJobs->Exchange(row->Index(), neighbour)) return;
+    lvFiles->SetSelected(FJobs->Row(neighbour));
+    FocusJobList(nullptr);
+}
+
+void TForm1::bsSkinButton3Click(TObject*) { MoveSelected(-1); }
+
+void TForm1::bsSkinButton4Click(TObject*) { MoveSelected(+1); }
+
+void TForm1::Button27Click(TObject*) { MoveSelected(-1); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Renaming
+
+bool TForm1::StartRename()
+{
+    TListItem* row = lvFiles->Selected();
+    if (!row) return false;
+    TListColumns* columns = lvFiles->Columns();
+    edt->SetParent(lvFiles);
+    edt->SetBounds(columns->Items(jcInputFile)->Width() + lvFiles->Left() + columns->Items(jcDuration)->Width() +
+                       columns->Items(jcFileSize)->Width() + 2,
+                   row->Top(), columns->Items(jcOutputFile)->Width(), edt->Height());
+    const std::string name = ExtractFileName(JobColumnText(row, jcOutputFile));
+    edt->SetText(name.substr(0, name.size() - ExtractFileExt(name).size()));
+    edt->Show();
+    if (edt->CanFocus()) edt->SetFocus();
+    return true;
+}
+
+void TForm1::bsSkinButton21Click(TObject*)
+{
+    if (lvFiles->ItemIndex() < 0)
+        ShowMessageBox("请先选中您需要重命名的项目！");
+    else
+        StartRename();
+}
+
+void TForm1::lvFilesDblClick(TObject*) { StartRename(); }
+
+void TForm1::edtExit(TObject*)
+{
+    const std::string ext = CurrentFormatExtension(FProfileCombos);
+    const std::string text = edt->Text();
+    // A name that would leave the output folder or name no file keeps the editor open, as an empty one does.
+    if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos ||
+        text.find('\0') != std::string::npos)
+        return;
+    TListItem* row = lvFiles->Selected();
+    if (!row) {
+        edt->Hide();
+        return;
+    }
+    const std::string name = text + ext;
+    if (FJobs->OutputFileTaken(name, row)) return;
+    FJobs->SetOutputFile(row, name);
+    edt->Hide();
+    if (row->Index() < int(FJobs->Slots().size()))
+        FJobs->Slots()[row->Index()].Output.FileName = Video_OutPut_Folder_Edit->Text() + "/" + name;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Profile
+
+TProfileTarget TForm1::ProfileTarget()
+{
+    TProfileTarget t;
+    t.Settings = &CurrentFile;
+    t.CatalogueKey = &All_Trant_Number;
+    t.Jobs = FJobs.get();
+    t.OutputFolder = Video_OutPut_Folder_Edit->Text();
+    t.Overwrite = Form5 && Form5->bsSkinCheckRadioBox3->Checked();
+    t.RowWrites = FRowWrites;
+    t.FocusJobList = [this] { FocusJobList(nullptr); };
+    return t;
+}
+
+void TForm1::Button2Click(TObject*) { FillFormatList(MainCatalogue, FGroupCombo->GetItemIndex(), *FFormatCombo); }
+
+void TForm1::Button18Click(TObject*)
+{
+    All_Trant_Number = ApplyOptionPresets(MainCatalogue, FGroupCombo->GetItemIndex(), FFormatCombo->GetItemIndex(),
+                                          FProfileCombos.Options, CurrentFile);
+}
+
+void TForm1::Button5Click(TObject*)
+{
+    Button6->Click();
+    TProfileTarget target = ProfileTarget();
+    TOutputNameContext names{target.OutputFolder, target.Overwrite,
+                             [this](std::string_view name) { return FJobs->OutputFileTaken(name); }};
+    const int groupPos = FGroupCombo->GetItemIndex(), formatPos = FFormatCombo->GetItemIndex();
+    ApplyProfileSettings(MainCatalogue, groupPos, formatPos, names, CurrentFile);
+    All_Trant_Number = CatalogueKey(MainCatalogue, groupPos, formatPos);
+}
+
+void TForm1::Button13Click(TObject*) { ReadBackOptions(FProfileCombos.Options, CurrentFile); }
+
+void TForm1::Button6Click(TObject*) { ResetCurrentFileSettings(CurrentFile); }
+
+void TForm1::bsSkinOfficeComboBox2Change(TObject*) { Button2->Click(); }
+
+void TForm1::bsSkinOfficeComboBox1Change(TObject*)
+{
+    TProfileTarget target = ProfileTarget();
+    FormatChanged(FProfileCombos, target);
+}
+
+void TForm1::OptionChange(TOptionCombo Which)
+{
+    TProfileTarget target = ProfileTarget();
+    OptionChanged(Which, FProfileCombos, target);
+}
+
+void TForm1::bsSkinComboBox1Change(TObject*) { OptionChange(ocResolution); }
+void TForm1::bsSkinComboBox2Change(TObject*) { OptionChange(ocVideoBitrate); }
+void TForm1::bsSkinComboBox3Change(TObject*) { OptionChange(ocAudioBitrate); }
+void TForm1::bsSkinComboBox4Change(TObject*) { OptionChange(ocAspect); }
+void TForm1::bsSkinComboBox9Change(TObject*) { OptionChange(ocFrameRate); }
+void TForm1::bsSkinComboBox10Change(TObject*) { OptionChange(ocSampleRate); }
+
+void TForm1::lvFilesSelectItem(TObject*, TListItem*, bool)
+{
+    try {
+        TListItem* row = lvFiles->Selected();
+        if (!row) return;
+        TRowProfile profile;
+        if (!DecodeRowProfile(MainCatalogue, row, profile)) return;
+        ApplyRowProfile(profile, FProfileCombos, row, FRowWrites);
+        bsSkinSlider1->SetValue(0);
+        T_Movie_PLayer_FileName = row->Caption();
+        Button31->Click();
+    } catch (...) {
+        // A row whose codes cannot be shown leaves the combos as far as they got.
+    }
+}
+
+void TForm1::lvFilesClick(TObject*)
+{
+    if (!lvFiles->Selected()) StopPreview();
+}
+
+void TForm1::bsSkinPanel1Click(TObject*) {}

@@ -1,0 +1,245 @@
+// Unit5: the options dialog, its builder, reader and writer.
+#include "Unit5.h"
+
+#include "ExtCtrls.h"
+#include "StdCtrls.h"
+#include "Unit1.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinForm.h"
+#include "bsSkinTabs.h"
+
+TForm5* Form5 = nullptr;
+
+TForm5::TForm5(TComponent* AOwner) : TForm(AOwner) { BuildForm5(this); }
+
+TForm5::~TForm5()
+{
+    if (Form5 == this) Form5 = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Settings
+
+TConversionOptions TForm5::Options() const
+{
+    TConversionOptions o;
+    o.ThreadCountRow = std::max(0, bsSkinComboBox2->ItemIndex());
+    const std::array<TbsSkinCheckRadioBox*, 4> afterDone = {bsSkinCheckRadioBox1, bsSkinCheckRadioBox2,
+                                                            bsSkinCheckRadioBox4, bsSkinCheckRadioBox5};
+    const std::array<TbsSkinCheckRadioBox*, 4> priority = {bsSkinCheckRadioBox9, bsSkinCheckRadioBox10,
+                                                           bsSkinCheckRadioBox11, bsSkinCheckRadioBox12};
+    for (int i = 0; i < 4; ++i) {
+        if (afterDone[i]->Checked()) o.AfterDone = i;
+        if (priority[i]->Checked()) o.ThreadPriority = i;
+    }
+    o.Overwrite = bsSkinCheckRadioBox3->Checked();
+    o.ShowPreview = bsSkinCheckRadioBox8->Checked();
+    return o;
+}
+
+void TForm5::ShowOptions(const TConversionOptions& o)
+{
+    bsSkinComboBox2->SetItemIndex(o.ThreadCountRow);
+    const std::array<TbsSkinCheckRadioBox*, 4> afterDone = {bsSkinCheckRadioBox1, bsSkinCheckRadioBox2,
+                                                            bsSkinCheckRadioBox4, bsSkinCheckRadioBox5};
+    const std::array<TbsSkinCheckRadioBox*, 4> priority = {bsSkinCheckRadioBox9, bsSkinCheckRadioBox10,
+                                                           bsSkinCheckRadioBox11, bsSkinCheckRadioBox12};
+    afterDone[o.AfterDone]->SetChecked(true);
+    priority[o.ThreadPriority]->SetChecked(true);
+    (o.Overwrite ? bsSkinCheckRadioBox3 : bsSkinCheckRadioBox6)->SetChecked(true);
+    bsSkinCheckRadioBox8->SetChecked(o.ShowPreview);
+}
+
+void TForm5::FormCreate(TObject*) { Button1->Click(); }
+
+void TForm5::Button1Click(TObject*) { ShowOptions(ReadConversionOptions(Form1->OptionFile())); }
+
+void TForm5::Button2Click(TObject*)
+{
+    WriteConversionOptions(Form1->OptionFile(), Options(), bsSkinCheckRadioBox7->Checked());
+}
+
+void TForm5::FormShow(TObject*)
+{
+    FShown = Options();
+    FThreadModeShown = bsSkinCheckRadioBox7->Checked();
+}
+
+void TForm5::FormClose(TObject*, TCloseAction&)
+{
+    if (ModalResult() == mrOk) return;
+    // Choices left by a cancel do not stay in force: the controls and the preview go back.
+    bsSkinCheckRadioBox7->SetChecked(FThreadModeShown);
+    ShowOptions(FShown);
+    bsSkinComboBox2->SetEnabled(FThreadModeShown);
+    if (Form1 && Form1->FFConv) Form1->FFConv->SetPreview(FShown.ShowPreview);
+}
+
+void TForm5::bsSkinButton6Click(TObject*)
+{
+    Button2->Click();
+    SetModalResult(mrOk);
+}
+
+void TForm5::bsSkinButton1Click(TObject*) { SetModalResult(mrCancel); }
+
+void TForm5::bsSkinCheckRadioBox7Click(TObject*) { bsSkinComboBox2->SetEnabled(bsSkinCheckRadioBox7->Checked()); }
+
+void TForm5::bsSkinCheckRadioBox8Click(TObject*)
+{
+    if (Form1 && Form1->FFConv) Form1->FFConv->SetPreview(bsSkinCheckRadioBox8->Checked());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Builder
+
+namespace {
+
+template <class T>
+T* Make(TForm5* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height)
+{
+    T* c = new T(Form);
+    c->SetName(Name);
+    c->SetParent(Parent);
+    c->SetBounds(Left, Top, Width, Height);
+    return c;
+}
+
+}  // namespace
+
+void BuildForm5(TForm5* Form)
+{
+    TLoadingScope scope(Form);
+    Form->SetName("Form5");
+    Form->SetBorderStyle(bsSingle);
+    Form->SetBorderIcons(0);
+    Form->SetPosition(poMainFormCenter);
+    Form->SetCaption("选项");
+    Form->SetClientWidth(526);
+    Form->SetClientHeight(464);
+    Form->Font()->SetName("Tahoma");
+    Form->Font()->SetHeight(-12);
+
+    auto* frame = new TbsSkinForm(Form);
+    frame->SetName("bsSkinForm1");
+    frame->SetBorderIcons(0);
+    scope.Ref(frame, &TbsSkinForm::SetSkinData, "Form1.bsSkinData1");
+    scope.Ref(frame, &TbsSkinForm::SetMenusSkinData, "Form1.bsSkinData1");
+    Form->bsSkinForm1 = frame;
+
+    auto skinned = [&](auto* control, const char* entry, const char* skinData = "Form1.bsSkinData1") {
+        control->SetSkinDataName(entry);
+        scope.Ref(control, [control](TComponent* c) {
+            if (auto* sd = dynamic_cast<TbsSkinData*>(c)) control->SetSkinData(sd);
+        }, skinData);
+        return control;
+    };
+
+    auto* pages = Make<TbsSkinPageControl>(Form, Form, "bsSkinPageControl1", 33, 23, 471, 378);
+    skinned(pages, "tab");
+    Form->bsSkinPageControl1 = pages;
+    auto sheet = [&](const char* name, const char* caption) {
+        auto* s = new TbsSkinTabSheet(Form);
+        s->SetName(name);
+        s->SetPageControl(pages);
+        s->SetCaption(caption);
+        return s;
+    };
+    Form->bsSkinTabSheet1 = sheet("bsSkinTabSheet1", "CPU");
+    Form->bsSkinTabSheet2 = sheet("bsSkinTabSheet2", "常规");
+
+    auto group = [&](TWinControl* parent, const char* name, const char* caption, int top, int height) {
+        auto* p = Make<TbsSkinPanel>(Form, parent, name, 16, top, 432, height);
+        skinned(p, "groupbox");
+        p->SetCaptionMode(true);
+        p->SetCaption(caption);
+        return p;
+    };
+    auto box = [&](TWinControl* parent, const char* name, const char* caption, int left, int top, int width,
+                   bool radio) {
+        auto* b = Make<TbsSkinCheckRadioBox>(Form, parent, name, left, top, width, 20);
+        b->SetRadio(radio);
+        if (radio) b->GroupIndex = 1;
+        b->SetCaption(caption);
+        if (radio)
+            skinned(b, "radiobox", "Form1.bsSkinData2");
+        else
+            skinned(b, "checkbox");
+        return b;
+    };
+
+    // Tab "CPU".
+    Form->bsSkinPanel4 = group(Form->bsSkinTabSheet1, "bsSkinPanel4", "转换时CPU利用方式", 16, 150);
+    Form->bsSkinCheckRadioBox9 = box(Form->bsSkinPanel4, "bsSkinCheckRadioBox9", "系统空闲时进行", 24, 30, 180, true);
+    Form->bsSkinCheckRadioBox10 = box(Form->bsSkinPanel4, "bsSkinCheckRadioBox10", "最低优先级进行", 24, 58, 180, true);
+    Form->bsSkinCheckRadioBox11 = box(Form->bsSkinPanel4, "bsSkinCheckRadioBox11", "较低优先级进行", 24, 86, 180, true);
+    Form->bsSkinCheckRadioBox12 = box(Form->bsSkinPanel4, "bsSkinCheckRadioBox12", "正常优先级进行", 24, 114, 180, true);
+    Form->bsSkinCheckRadioBox12->SetChecked(true);
+
+    Form->bsSkinPanel2 = group(Form->bsSkinTabSheet1, "bsSkinPanel2", "转换参数", 180, 150);
+    auto* label = Make<TbsSkinStdLabel>(Form, Form->bsSkinPanel2, "bsSkinStdLabel1", 24, 36, 160, 16);
+    skinned(label, "stdlabel");
+    label->SetCaption("同时进行转换的文件个数");
+    Form->bsSkinStdLabel1 = label;
+    auto* count = Make<TComboBox>(Form, Form->bsSkinPanel2, "bsSkinComboBox2", 200, 32, 80, 20);
+    count->SetStyle(csDropDownList);
+    for (int i = 1; i <= ThreadCountRows; ++i) count->Items()->Add(IntToStr(i));
+    count->SetItemIndex(0);
+    Form->bsSkinComboBox2 = count;
+    Form->bsSkinCheckRadioBox7 = box(Form->bsSkinPanel2, "bsSkinCheckRadioBox7",
+                                     "启用多线程模式   （同时进行转换的视频个数）", 24, 70, 380, false);
+    Form->bsSkinCheckRadioBox7->SetVisible(false);
+    Form->bsSkinCheckRadioBox7->SetChecked(true);
+    Form->bsSkinCheckRadioBox8 =
+        box(Form->bsSkinPanel2, "bsSkinCheckRadioBox8", "转换时进行实时视频预览", 24, 100, 380, false);
+
+    // Tab "常规".
+    Form->bsSkinPanel1 = group(Form->bsSkinTabSheet2, "bsSkinPanel1", "如果输出文件存在时", 16, 96);
+    Form->bsSkinCheckRadioBox3 = box(Form->bsSkinPanel1, "bsSkinCheckRadioBox3", "直接覆盖输出文件", 24, 30, 200, true);
+    Form->bsSkinCheckRadioBox6 = box(Form->bsSkinPanel1, "bsSkinCheckRadioBox6", "自动重命名输出文件", 24, 58, 200, true);
+    Form->bsSkinCheckRadioBox6->SetChecked(true);
+
+    Form->bsSkinPanel3 = group(Form->bsSkinTabSheet2, "bsSkinPanel3", "转换工作完成后", 128, 150);
+    Form->bsSkinCheckRadioBox1 = box(Form->bsSkinPanel3, "bsSkinCheckRadioBox1", "自动打开输出文件夹", 24, 30, 200, true);
+    Form->bsSkinCheckRadioBox1->SetChecked(true);
+    Form->bsSkinCheckRadioBox2 = box(Form->bsSkinPanel3, "bsSkinCheckRadioBox2", "自动关闭计算机", 24, 58, 200, true);
+    Form->bsSkinCheckRadioBox4 = box(Form->bsSkinPanel3, "bsSkinCheckRadioBox4", " 播放提示音乐", 24, 86, 200, true);
+    Form->bsSkinCheckRadioBox5 = box(Form->bsSkinPanel3, "bsSkinCheckRadioBox5", "不进行任何操作", 24, 114, 200, true);
+    pages->SetActivePage(Form->bsSkinTabSheet2);
+
+    auto button = [&](const char* name, const char* caption, int left) {
+        auto* b = Make<TbsSkinButton>(Form, Form, name, left, 415, 75, 25);
+        skinned(b, "resizebutton");
+        b->SetCaption(caption);
+        b->SetCanFocused(true);
+        return b;
+    };
+    Form->bsSkinButton6 = button("bsSkinButton6", "确定", 328);
+    Form->bsSkinButton6->SetDefault(true);
+    Form->bsSkinButton1 = button("bsSkinButton1", "取消", 423);
+    Form->bsSkinButton1->SetCancel(true);
+
+    Form->Panel1 = Make<TPanel>(Form, Form, "Panel1", 600, 0, 200, 40);
+    Form->Button1 = Make<TButton>(Form, Form->Panel1, "Button1", 4, 8, 60, 24);
+    Form->Button1->SetCaption("读取ini");
+    Form->Button2 = Make<TButton>(Form, Form->Panel1, "Button2", 68, 8, 60, 24);
+    Form->Button2->SetCaption("写ini");
+    Form->Button3 = Make<TButton>(Form, Form->Panel1, "Button3", 132, 8, 60, 24);
+    Form->Button3->SetCaption("Button3");
+
+    Form->OnCreate = TNotifyEvent(Form, &TForm5::FormCreate);
+    Form->OnShow = TNotifyEvent(Form, &TForm5::FormShow);
+    Form->OnClose = TCloseEvent(Form, &TForm5::FormClose);
+    Form->Button1->OnClick = TNotifyEvent(Form, &TForm5::Button1Click);
+    Form->Button2->OnClick = TNotifyEvent(Form, &TForm5::Button2Click);
+    Form->bsSkinButton6->OnClick = TNotifyEvent(Form, &TForm5::bsSkinButton6Click);
+    Form->bsSkinButton1->OnClick = TNotifyEvent(Form, &TForm5::bsSkinButton1Click);
+    Form->bsSkinCheckRadioBox7->OnClick = TNotifyEvent(Form, &TForm5::bsSkinCheckRadioBox7Click);
+    Form->bsSkinCheckRadioBox8->OnClick = TNotifyEvent(Form, &TForm5::bsSkinCheckRadioBox8Click);
+    scope.End();
+    // The skin frame takes its borders from the window: the client area stays as designed.
+    Form->HandleNeeded();
+    Form->SetClientWidth(526);
+    Form->SetClientHeight(464);
+}

@@ -1,0 +1,382 @@
+// The real main window, About box and options dialog, built headless: start-up and settings, the log, the
+// command groups, adding through the open dialog and the folder command, removing, moving, renaming, the
+// options dialog's save and cancel, and the menus.
+#include "AppTestSupport.h"
+
+#include <algorithm>
+
+#include "AddFiles.h"
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "JobList.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "SystemActions.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinForm_MenuBar.h"
+
+namespace {
+
+std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
+
+void CopyInto(const std::string& From, const std::string& To) { WriteText(To, ReadText(From)); }
+
+// Answers the open dialogs with the queued file lists (an empty list: cancel).
+class TScriptedFiles : public TFileDialogProvider {
+public:
+    bool Execute(TOpenDialog* Dialog) override
+    {
+        Titles.push_back(Dialog->Title());
+        if (Answers.empty()) return false;
+        std::vector<std::string> files = Answers.front();
+        Answers.erase(Answers.begin());
+        if (files.empty()) return false;
+        Dialog->SetFileName(files.front());
+        Dialog->Files()->Clear();
+        for (const std::string& f : files) Dialog->Files()->Add(f);
+        return true;
+    }
+    std::vector<std::vector<std::string>> Answers;
+    std::vector<std::string> Titles;
+};
+
+// Records the message boxes and answers OK.
+class TRecordedBoxes : public TMessageBoxHandler {
+public:
+    int Show(HWND, const std::string& Text, const std::string& Caption, UINT) override
+    {
+        Boxes.push_back(Caption + ": " + Text);
+        return IDOK;
+    }
+    std::vector<std::string> Boxes;
+};
+
+class AppWindow : public TAppFixture {
+protected:
+    void SetUp() override
+    {
+        TAppFixture::SetUp();
+        SetSystemActions(&Actions);
+        OldFiles = SetFileDialogProvider(&Files);
+        OldBoxes = SetMessageBoxHandler(&Boxes);
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Application->CreateForm(Form5);
+        Form1->AskFolder = [this](const std::string& Title, std::string& Folder) {
+            FolderTitles.push_back(Title);
+            if (FolderAnswer.empty()) return false;
+            Folder = FolderAnswer;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        bool canClose = false;
+        if (Form1) Form1->FormCloseQuery(Form1, canClose);
+        DoneApplication();
+        SetFileDialogProvider(OldFiles);
+        SetMessageBoxHandler(OldBoxes);
+        SetSystemActions(nullptr);
+        TPlatform::Shutdown();
+    }
+
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i) lines.push_back(Form1->mmoLog->Lines()->Strings(i));
+        return lines;
+    }
+    bool Logged(const std::string& Line) const
+    {
+        const auto lines = LogLines();
+        return std::find(lines.begin(), lines.end(), Line) != lines.end();
+    }
+    TJobList& Jobs() { return *Form1->Jobs(); }
+    std::string Column(int Row, int Col) { return JobColumnText(Jobs().Row(Row), Col); }
+    void AddOne(const std::string& File)
+    {
+        Files.Answers.push_back({File});
+        Form1->btnAdd->Click();
+    }
+
+    TSystemActionsRecorder Actions;
+    TScriptedFiles Files;
+    TRecordedBoxes Boxes;
+    TFileDialogProvider* OldFiles = nullptr;
+    TMessageBoxHandler* OldBoxes = nullptr;
+    std::string FolderAnswer;
+    std::vector<std::string> FolderTitles;
+};
+
+using AppStartup = AppWindow;
+
+TEST_F(AppStartup, FirstStartWritesTheSettingsAndShowsTheStartState)
+{
+    EXPECT_EQ(Application->Title(), "");  // the program sets it in main
+    EXPECT_EQ(Form1->ClientWidth(), 827);
+    EXPECT_EQ(Form1->ClientHeight(), 489);
+    EXPECT_EQ(Form1->Caption(), "澜岳rOde格式视频转换器");
+    EXPECT_EQ(Form1->lvFiles->Parent()->Left(), 5);
+    EXPECT_EQ(Form1->lvFiles->Parent()->Top(), 99);
+    EXPECT_TRUE(Form1->bsSkinPanel5->Visible()) << "the splash covers the empty list";
+
+    // The settings file: exactly the defaults, in order.
+    EXPECT_EQ(ReadText(Env.IniPath()),
+              "[OutPath]\nOutPath=" + Env.OutputFolder() +
+                  "\n\n[Skin]\nSetSkin=0\n\n[Options]\nThread_Count=0\nAfter_Done=0\nThread_Priority=3\n"
+                  "Overwrite_File=1\nShow_Preview=0\n");
+    EXPECT_TRUE(DirectoryExists(Env.OutputFolder()));
+    EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), Env.OutputFolder());
+
+    // Command groups: add and profile on; remove, rename, clear, start, stop, pause, resume off; move on.
+    EXPECT_TRUE(Form1->GroupEnabled(jgAdd));
+    EXPECT_TRUE(Form1->GroupEnabled(jgProfile));
+    EXPECT_TRUE(Form1->GroupEnabled(jgMove));
+    for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart, jgStop, jgPause, jgResume})
+        EXPECT_FALSE(Form1->GroupEnabled(g)) << g;
+    EXPECT_FALSE(Form1->bsSkinButton7->Enabled());
+    EXPECT_FALSE(Form1->N13->Enabled());
+    EXPECT_TRUE(Form1->N111->Enabled());
+
+    // The profile combos: the first group's formats, the first format's presets.
+    EXPECT_EQ(Form1->bsSkinOfficeComboBox2->ItemIndex(), 0);
+    EXPECT_GT(Form1->bsSkinOfficeComboBox1->Items()->Count(), 0);
+    EXPECT_EQ(Form1->cboScreens->Items()->Strings(0), "Panel6");
+    EXPECT_EQ(Form1->cboScreens->ItemIndex(), 0);
+    EXPECT_EQ(Form1->bsSkinSlider1_down_UP, "UP");
+    EXPECT_EQ(Form1->bsSkinData1->SkinIndex(), 0);
+
+    // The options dialog read its section: "自动打开输出文件夹", normal priority, overwrite.
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox1->Checked());
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox12->Checked());
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox6->Checked()) << "Overwrite_File=1: rename";
+    EXPECT_EQ(Form5->ClientWidth(), 526);
+    EXPECT_EQ(Form2->ClientWidth(), 368);
+    EXPECT_EQ(Form2->ClientHeight(), 238);
+}
+
+TEST_F(AppStartup, ClosingDetachesTheEngineAndIsNeverRefused)
+{
+    AddOne(Fixture("clip2.mp4"));
+    ASSERT_EQ(Jobs().Count(), 1);
+    bool canClose = false;
+    Form1->FormCloseQuery(Form1, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_FALSE(Form1->FFLogger->OnLog);
+    EXPECT_FALSE(Form1->FFConv->OnProgress);
+}
+
+TEST_F(AppStartup, ExistingSettingsAreReadAndBadOnesWrittenBack)
+{
+    // A second window over a settings file with a bad skin index and an unknown after-done action.
+    const std::string folder = Env.Temp.Path + "/elsewhere";
+    WriteText(Env.IniPath(), "[OutPath]\nOutPath=" + folder +
+                                 "\n[Skin]\nSetSkin=abc\n[Options]\nThread_Count=5\nAfter_Done=7\n"
+                                 "Thread_Priority=x\nOverwrite_File=0\nShow_Preview=0\n");
+    Form1->Button17->Click();
+    Form1->Button3->Click();
+    Form5->Button1->Click();
+    EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), folder);
+    EXPECT_TRUE(DirectoryExists(folder));
+    const std::string ini = ReadText(Env.IniPath());
+    EXPECT_NE(ini.find("SetSkin=0"), std::string::npos);
+    EXPECT_NE(ini.find("After_Done=0"), std::string::npos);
+    EXPECT_NE(ini.find("Thread_Priority=3"), std::string::npos);
+    EXPECT_EQ(Form5->bsSkinComboBox2->Text(), "5");
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox1->Checked());
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox3->Checked()) << "Overwrite_File=0: overwrite";
+}
+
+TEST_F(AppWindow, AppLogLinesCarryThreadAndLevel)
+{
+    Form1->FFLoggerLog(nullptr, 2816, llWarning, "some text");
+    EXPECT_EQ(LogLines().back(), "#2816.4: some text");
+}
+
+using AppAdd = AppWindow;
+
+TEST_F(AppAdd, AFileBecomesTheSelectedRowAndSwitchesTheGroupsOn)
+{
+    AddOne(Fixture("clip2.mp4"));
+    ASSERT_EQ(Jobs().Count(), 1);
+    EXPECT_EQ(Files.Titles, std::vector<std::string>{"打开文件"});
+    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mp4"));
+    EXPECT_EQ(Column(0, jcDuration), "00:00:02");
+    EXPECT_EQ(Column(0, jcTaskNumber), "1");
+    EXPECT_TRUE(Logged("***Can do convert."));
+    EXPECT_FALSE(Form1->bsSkinPanel5->Visible());
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
+    for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) EXPECT_TRUE(Form1->GroupEnabled(g)) << g;
+    EXPECT_EQ(Form1->OpenDialog1->Filter(), OpenDialogFilter());
+}
+
+TEST_F(AppAdd, CancelOrAMissingFileAddsNothingAndLogsNothing)
+{
+    const size_t before = LogLines().size();
+    Files.Answers.push_back({});
+    Form1->btnAdd->Click();
+    AddOne(Env.Temp.Path + "/missing.avi");
+    EXPECT_EQ(Jobs().Count(), 0);
+    EXPECT_EQ(LogLines().size(), before);
+    EXPECT_TRUE(Form1->bsSkinPanel5->Visible());
+}
+
+TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
+{
+    const std::string folder = Env.Temp.Path + "/in";
+    ForceDirectories(folder);
+    CopyInto(Fixture("clip2.mp4"), folder + "/a.mp4");
+    CopyInto(Fixture("clip2.mkv"), folder + "/b.mkv");
+    WriteText(folder + "/notes.txt", "no media");
+    FolderAnswer = folder;
+    Form1->N21->Click();
+    EXPECT_EQ(FolderTitles, std::vector<std::string>{"选择目录"});
+    ASSERT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), folder + "/b.mkv");
+    EXPECT_EQ(Column(1, jcInputFile), folder + "/a.mp4");
+    const auto lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("***File load error: ", 0) == 0; }),
+              1);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+
+    const std::string texts = Env.Temp.Path + "/texts";
+    WriteText(texts + "/only.txt", "no media");
+    FolderAnswer = texts;
+    Form1->N3331->Click();
+    EXPECT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 在该目录没有发现可以用的视频或音频文件！"});
+}
+
+using AppEdit = AppWindow;
+
+TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
+{
+    Form1->btnRemove->Click();
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 请先选择您需要删除的项目！"});
+    for (const char* f : {"clip2.mp4", "clip2.mkv", "clip2.avi"}) AddOne(Fixture(f));
+    ASSERT_EQ(Jobs().Count(), 3);
+
+    // Remove #2: rows 1 and 3 stay, numbered 1 and 2, over two tasks.
+    Form1->lvFiles->SetSelected(Jobs().Row(1));
+    Form1->bsSkinButton7->Click();
+    ASSERT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Form1->FFConv->TasksCount(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mp4"));
+    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.avi"));
+    EXPECT_EQ(Column(1, jcTaskNumber), "2");
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
+    EXPECT_EQ(Jobs().Slots().size(), 2u);
+
+    // Move the first down: whole rows and slots swap, the moved row stays selected; at the end nothing moves.
+    const std::string firstOutput = Jobs().Slots()[0].Output.FileName;
+    Form1->bsSkinButton4->Click();
+    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.mp4"));
+    EXPECT_EQ(Jobs().Slots()[1].Output.FileName, firstOutput);
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1));
+    Form1->bsSkinButton4->Click();
+    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.mp4"));
+
+    // Removing the moved row removes its own task: the other one stays task 1.
+    Form1->btnRemove->Click();
+    ASSERT_EQ(Jobs().Count(), 1);
+    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.avi"));
+    EXPECT_EQ(Form1->FFConv->TasksCount(), 1);
+
+    Form1->bsSkinButton8->Click();
+    EXPECT_EQ(Jobs().Count(), 0);
+    EXPECT_EQ(Form1->FFConv->TasksCount(), 0);
+    EXPECT_TRUE(Form1->bsSkinPanel5->Visible());
+    for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) EXPECT_FALSE(Form1->GroupEnabled(g)) << g;
+}
+
+using AppRename = AppWindow;
+
+TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
+{
+    Form1->bsSkinButton21->Click();
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 请先选中您需要重命名的项目！"});
+    AddOne(Fixture("clip2.mp4"));
+    AddOne(Fixture("clip2.mkv"));
+    Form1->lvFiles->SetSelected(Jobs().Row(0));
+    Form1->lvFilesDblClick(nullptr);
+    ASSERT_TRUE(Form1->edt->Visible());
+    const std::string ext = ExtractFileExt(Column(0, jcOutputFile));
+    EXPECT_EQ(Form1->edt->Text() + ext, Column(0, jcOutputFile));
+
+    const std::string other = Column(1, jcOutputFile);
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", other.substr(0, other.size() - ext.size())}) {
+        Form1->edt->SetText(bad);
+        Form1->edtExit(nullptr);
+        EXPECT_TRUE(Form1->edt->Visible()) << bad;
+    }
+    Form1->edt->SetText("holiday.avi");
+    Form1->edtExit(nullptr);
+    EXPECT_FALSE(Form1->edt->Visible());
+    EXPECT_EQ(Column(0, jcOutputFile), "holiday.avi" + ext);
+    EXPECT_EQ(Jobs().Slots()[0].Output.FileName, Form1->Video_OutPut_Folder_Edit->Text() + "/holiday.avi" + ext);
+}
+
+using AppOptions = AppWindow;
+
+TEST_F(AppOptions, OkWritesTheSectionAndCancelRestoresEveryChoice)
+{
+    Form5->FormShow(nullptr);
+    Form5->bsSkinCheckRadioBox2->SetChecked(true);  // "自动关闭计算机"
+    Form5->bsSkinCheckRadioBox8->SetChecked(true);
+    Form5->bsSkinCheckRadioBox8Click(nullptr);
+    Form5->SetModalResult(mrCancel);
+    TCloseAction action = caHide;
+    Form5->FormClose(nullptr, action);
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox1->Checked());
+    EXPECT_FALSE(Form5->bsSkinCheckRadioBox8->Checked());
+    EXPECT_NE(ReadText(Env.IniPath()).find("After_Done=0"), std::string::npos);
+
+    Form5->FormShow(nullptr);
+    Form5->bsSkinCheckRadioBox5->SetChecked(true);  // "不进行任何操作"
+    Form5->bsSkinCheckRadioBox10->SetChecked(true);
+    Form5->bsSkinComboBox2->SetItemIndex(3);
+    Form5->bsSkinButton6->Click();
+    Form5->FormClose(nullptr, action);
+    const std::string ini = ReadText(Env.IniPath());
+    EXPECT_NE(ini.find("After_Done=3"), std::string::npos);
+    EXPECT_NE(ini.find("Thread_Priority=1"), std::string::npos);
+    EXPECT_NE(ini.find("Thread_Count=4"), std::string::npos);
+    EXPECT_TRUE(Form5->bsSkinCheckRadioBox5->Checked());
+}
+
+using AppMenus = AppWindow;
+
+TEST_F(AppMenus, TheMenusHoldTheirEntriesAndLinksGoThroughTheSystemActions)
+{
+    int entries = 0, separators = 0;
+    TMenuItem* root = Form1->bsSkinMainMenu1->Items();
+    ASSERT_EQ(root->Count(), 4);
+    for (int i = 0; i < root->Count(); ++i)
+        for (int j = 0; j < root->Items(i)->Count(); ++j) {
+            ++entries;
+            if (root->Items(i)->Items(j)->Caption() == "-") ++separators;
+        }
+    EXPECT_EQ(entries, 24);
+    EXPECT_EQ(separators, 6);
+    for (TMenuItem* off : {Form1->N13, Form1->N14, Form1->N26, Form1->N7, Form1->N8, Form1->N10, Form1->N11})
+        EXPECT_FALSE(off->Enabled()) << off->Caption();
+    EXPECT_EQ(Form1->N15->ShortCut(), TShortCut(VK_F1));
+
+    Form1->N19->Click();
+    Form1->EMAIL1->Click();
+    Form1->Button1->Click();
+    Form1->bsSkinButton6->Click();
+    const auto lines = Actions.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string("open-url ") + ProductSiteUrl);
+    EXPECT_EQ(lines[1], std::string("open-url mailto:") + SupportMailAddress);
+    EXPECT_EQ(lines[2], "open-document " + AppFolder() + "help.html");
+    EXPECT_EQ(lines[3], "open-folder " + Env.OutputFolder());
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The main window on the headless backend, each measurement beside its peer in the same run (they alternate,
+// so a busy machine slows both alike); the counter "ratio" is ours over the peer's:
+//   StartToFirstPaint  the three forms built as the program builds them (settings read, skin loaded) and the
+//                      main window shown and painted, against a plain form holding as many platform controls
+//                      of the same kinds, shown and painted
+//   AddFolder/N        "添加整个目录" over a folder of N copies of a short clip (the log, rows, slots and
+//                      tasks included), against TAVProbe::LoadFile of each file (ratio) and against the
+//                      engine calls of the add alone: LoadFile, AddTask and SetOutputFile (ratio_engine)
+//   JobMemory          the heap a job row and its option slot take above its task, against a bare TListItem
+//                      with the same 25 texts and one option pair (counter "ratio" of bytes)
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AVProbe.h"
+#include "AddFiles.h"
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "FFConverter.h"
+#include "Forms.h"
+#include "Headless.h"
+#include "JobList.h"
+#include "MessageLoop.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+#include "SystemActions.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point A, TClock::time_point B) { return std::chrono::duration<double>(B - A).count(); }
+
+// A temporary home for the settings and the outputs, made once per process.
+const std::string& BenchHome()
+{
+    static std::string home = [] {
+        char buffer[] = "/tmp/appbench-XXXXXX";
+        std::string h = mkdtemp(buffer);
+        setenv("HOME", h.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
+        return h;
+    }();
+    static const bool cleaned = [] {
+        // Registered after the name exists, so it runs before the name goes.
+        std::atexit([] { std::system(("rm -rf '" + home + "'").c_str()); });
+        return true;
+    }();
+    (void)cleaned;
+    return home;
+}
+
+std::string ReadFile(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A folder of N copies of the short test clip (made by scripts/make-fixtures.sh next to the benchmarks).
+std::string ClipFolder(int N)
+{
+    const std::string folder = BenchHome() + "/clips" + std::to_string(N);
+    if (!DirectoryExists(folder)) {
+        std::string fixtures = AppFolder() + "../../fixtures";
+        if (!FileExists(fixtures + "/clip2.mp4"))
+            std::system(("sh '" + AppFolder() + "../../../../scripts/make-fixtures.sh' '" + fixtures + "' >/dev/null").c_str());
+        const std::string clip = ReadFile(fixtures + "/clip2.mp4");
+        ForceDirectories(folder);
+        for (int i = 0; i < N; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/clip%05d.mp4", i);
+            std::ofstream(folder + name, std::ios::binary) << clip;
+        }
+    }
+    return folder;
+}
+
+struct TProgramForms {
+    TSystemActionsRecorder Actions;
+    TProgramForms()
+    {
+        BenchHome();
+        SetSystemActions(&Actions);
+        TPlatform::InitHeadless();
+        InitApplication();
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Application->CreateForm(Form5);
+    }
+    ~TProgramForms()
+    {
+        bool canClose = true;
+        Form1->FormCloseQuery(Form1, canClose);
+        DoneApplication();
+        TPlatform::Shutdown();
+        SetSystemActions(nullptr);
+    }
+};
+
+// A platform control of the same kind as C, on Parent at C's place.
+void AddPeerControl(TWinControl* Parent, TControl* C)
+{
+    TControl* peer = nullptr;
+    if (dynamic_cast<TCustomListView*>(C))
+        peer = new TListView(Parent);
+    else if (dynamic_cast<TCustomComboBox*>(C))
+        peer = new TComboBox(Parent);
+    else if (dynamic_cast<TCustomMemo*>(C))
+        peer = new TMemo(Parent);
+    else if (dynamic_cast<TCustomEdit*>(C))
+        peer = new TEdit(Parent);
+    else if (dynamic_cast<TCustomCheckBox*>(C))
+        peer = new TCheckBox(Parent);
+    else if (dynamic_cast<TButtonControl*>(C) || C->ClassName().find("Button") != std::string::npos)
+        peer = new TButton(Parent);
+    else if (dynamic_cast<TImage*>(C))
+        peer = new TImage(Parent);
+    else if (dynamic_cast<TWinControl*>(C))
+        peer = new TPanel(Parent);
+    else
+        peer = new TLabel(Parent);
+    peer->SetParent(Parent);
+    peer->SetBounds(C->Left(), C->Top(), C->Width(), C->Height());
+    peer->SetCaption(C->Caption());
+    if (auto* w = dynamic_cast<TWinControl*>(C))
+        for (int i = 0; i < w->ControlCount(); ++i)
+            if (auto* pw = dynamic_cast<TWinControl*>(peer)) AddPeerControl(pw, w->Controls(i));
+}
+
+void StartToFirstPaint(benchmark::State& St)
+{
+    double ours = 0, peer = 0;
+    int64_t n = 0;
+    for (auto _ : St) {
+        const auto t0 = TClock::now();
+        auto forms = std::make_unique<TProgramForms>();
+        Form1->Show();
+        ProcessPendingMessages();
+        const auto t1 = TClock::now();
+        // The peer copies the main window's controls before the program's forms go.
+        TForm* plain = new TForm(Application);
+        plain->SetBounds(0, 0, Form1->Width(), Form1->Height());
+        std::vector<TControl*> controls;
+        for (int i = 0; i < Form1->ControlCount(); ++i) controls.push_back(Form1->Controls(i));
+        const auto t2 = TClock::now();
+        for (TControl* c : controls) AddPeerControl(plain, c);
+        plain->Show();
+        ProcessPendingMessages();
+        const auto t3 = TClock::now();
+        plain->Free();
+        forms.reset();
+        ours += Seconds(t0, t1);
+        peer += Seconds(t2, t3);
+        ++n;
+        St.SetIterationTime(Seconds(t0, t1));
+    }
+    St.counters["ours_us"] = 1e6 * ours / double(n);
+    St.counters["peer_us"] = 1e6 * peer / double(n);
+    St.counters["ratio"] = ours / peer;
+}
+BENCHMARK(StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void AddFolder(benchmark::State& St)
+{
+    const int count = int(St.range(0));
+    const std::string folder = ClipFolder(count);
+    double ours = 0, probe = 0, engine = 0;
+    int64_t n = 0;
+    for (auto _ : St) {
+        TProgramForms forms;
+        Form1->AskFolder = [&](const std::string&, std::string& f) {
+            f = folder;
+            return true;
+        };
+        auto files = GetFilenames(folder, "*.*");
+        const auto t0 = TClock::now();
+        Form1->Button12->Click();
+        const auto t1 = TClock::now();
+        if (Form1->Jobs()->Count() != count) St.SkipWithError("not every clip became a job");
+        {
+            std::unique_ptr<TAVProbe> p(new TAVProbe(nullptr));
+            for (int i = 0; i < files->Count(); ++i) p->LoadFile(files->Strings(i));
+        }
+        const auto t2 = TClock::now();
+        {
+            std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
+            conv->LoadAVLib(AppFolder() + "LibAV");
+            std::unique_ptr<TAVProbe> p(new TAVProbe(nullptr));
+            const std::string out = BenchHome() + "/澜岳视频软件/输出/";
+            for (int i = 0; i < files->Count(); ++i) {
+                p->LoadFile(files->Strings(i));
+                TInputOptions in;
+                InitInputOptions(in);
+                TOutputOptions o;
+                InitOutputOptions(o);
+                const int t = conv->AddTask(files->Strings(i), &in);
+                conv->SetOutputFile(t, out + ExtractFileName(files->Strings(i)), &o);
+            }
+        }
+        const auto t3 = TClock::now();
+        ours += Seconds(t0, t1);
+        probe += Seconds(t1, t2);
+        engine += Seconds(t2, t3);
+        ++n;
+        St.SetIterationTime(Seconds(t0, t1));
+    }
+    St.counters["per_file_us"] = 1e6 * ours / double(n) / count;
+    St.counters["ratio"] = ours / probe;
+    St.counters["ratio_engine"] = ours / engine;
+}
+BENCHMARK(AddFolder)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+size_t HeapInUse()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
+void JobMemory(benchmark::State& St)
+{
+    constexpr int Rows = 200;
+    const std::string folder = ClipFolder(Rows);
+    for (auto _ : St) {
+        TProgramForms forms;
+        auto files = GetFilenames(folder, "*.*");
+        // The tasks alone, then the same adds with rows and slots: the difference is the jobs' own.
+        size_t tasksOnly = 0;
+        {
+            const size_t before = HeapInUse();
+            TInputOptions in;
+            InitInputOptions(in);
+            TOutputOptions out;
+            InitOutputOptions(out);
+            const std::string folder = BenchHome() + "/tasks/";
+            ForceDirectories(folder);
+            for (int i = 0; i < files->Count(); ++i) {
+                const int t = Form1->FFConv->AddTask(files->Strings(i), &in);
+                Form1->FFConv->SetOutputFile(t, folder + ExtractFileName(files->Strings(i)), &out);
+            }
+            tasksOnly = HeapInUse() - before;
+            Form1->FFConv->ClearTasks();
+        }
+        Form1->AskFolder = [&](const std::string&, std::string& f) {
+            f = folder;
+            return true;
+        };
+        const size_t before = HeapInUse();
+        Form1->Button12->Click();
+        Form1->mmoLog->Lines()->Clear();  // the log is no part of a job
+        const size_t jobs = HeapInUse() - before;
+
+        TListView* list = new TListView(Application);
+        const size_t peerBefore = HeapInUse();
+        std::vector<TOptionSlot> pairs;
+        for (int i = 0; i < Rows; ++i) {
+            TListItem* item = list->Items()->Add();
+            item->SetCaption(JobColumnText(Form1->Jobs()->Row(i), 0));
+            for (int c = 1; c < JobColumnCount; ++c) item->SubItems()->Add(JobColumnText(Form1->Jobs()->Row(i), c));
+            pairs.push_back(Form1->Jobs()->Slots()[i]);
+        }
+        const size_t peer = HeapInUse() - peerBefore;
+        list->Free();
+        const double perJob = (double(jobs) - double(tasksOnly)) / Rows;
+        St.counters["job_bytes"] = perJob;
+        St.counters["peer_bytes"] = double(peer) / Rows;
+        St.counters["ratio"] = perJob / (double(peer) / Rows);
+    }
+}
+BENCHMARK(JobMemory)->Iterations(1);
+
+}  // namespace
