@@ -112,12 +112,15 @@ void TbsSkinScrollBox::GetRange(bool Vertical)
     int& oldPos = Vertical ? FOldVScrollBarPos : FOldHScrollBarPos;
     const TRect cr = ClientRect();
     const int V = Vertical ? cr.Height() : cr.Width();
-    int B = 0;
+    // The far edge of the farthest visible child (0 without one; a child wholly before the view counts).
+    int B = INT_MIN;
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* c = Controls(i);
         if (c->Visible())
             B = std::max(B, Vertical ? SatAdd(c->Top(), c->Height()) : SatAdd(c->Left(), c->Width()));
     }
+    if (B == INT_MIN)
+        B = 0;
     const int P = bar->Position();
     bool show;
     if (V < SatAdd(B, P)) {

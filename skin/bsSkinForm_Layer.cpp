@@ -208,8 +208,7 @@ void TbsQuickButtonItem::Assign(TPersistent* Source)
         FHint = s->FHint;
         FEnabled = s->FEnabled;
         FVisible = s->FVisible;
-        OnClick = s->OnClick;
-        PopupMenu = s->PopupMenu;
+        // The handler and the menu stay the target's own.
         Changed(false);
         return;
     }

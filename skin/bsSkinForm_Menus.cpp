@@ -277,7 +277,7 @@ void TbsSkinForm::MinimizeToTray()
 {
     if (!FTrayIcon)
         return;
-    FTrayIcon->MinimizeToTray = true;
+    FTrayIcon->SetMinimizeToTray(true);
     if (Application)
         Application->Minimize();
     OnMinimizeToTray(this);
@@ -287,7 +287,7 @@ void TbsSkinForm::RestoreFromTray()
 {
     if (!FTrayIcon)
         return;
-    FTrayIcon->MinimizeToTray = false;
+    FTrayIcon->SetMinimizeToTray(false);
     FTrayIcon->ShowMainForm();
     if (Application)
         Application->Restore();
@@ -306,7 +306,7 @@ void TbsSkinForm::SetTrayIcon(TbsTrayIcon* Value)
         Value->FreeNotification(this);
         if (!FAlwaysShowInTray)
             Value->SetIconVisible(false);
-        Value->MinimizeToTray = false;
+        Value->SetMinimizeToTray(false);
         if ((Value->ComponentState() & csDesigning) && !(Value->ComponentState() & csLoading))
             FBorderIcons |= biMinimizeToTray;
         if (!(Value->ComponentState() & csDesigning) && !Value->PopupMenu()) {

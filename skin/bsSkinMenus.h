@@ -5,7 +5,8 @@
 // and receive the keys from their form's message filter, until a command or a cancelling message closes
 // them. TbsSkinPopupMenu is the popup menu that shows itself through its form's engine, and the skin's
 // popup presenter sends every plain TPopupMenu the same way. TbsSkinImagesMenu is a grid of images in a
-// window of its own that holds the mouse capture and filters the messages itself.
+// window of its own that holds the mouse capture and filters the messages itself. The tray icon is
+// bsTrayIcon's.
 #pragma once
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
 #include "bsSkinHint.h"
+#include "bsTrayIcon.h"
 
 class TbsSkinMenu;
 class TbsSkinPopupWindow;
@@ -537,35 +539,3 @@ private:
     bool FCaptured = false;
     bool FClosing = false;
 };
-
-// ---------------------------------------------------------------------------------------------------------
-// The tray icon of the main form. Nothing is shown in a notification area on this platform: the icon's
-// visibility and the minimize-to-tray flag are kept for the frame that reads them.
-
-class TbsTrayIcon : public TComponent {
-    DECLARE_CLASS(TbsTrayIcon, TComponent)
-public:
-    explicit TbsTrayIcon(TComponent* AOwner);
-
-    bool IconVisible() const { return FIconVisible; }
-    void SetIconVisible(bool Value) { FIconVisible = Value; }
-    TbsSkinPopupMenu* PopupMenu() const { return FPopupMenu; }
-    void SetPopupMenu(TbsSkinPopupMenu* Value);
-    bool MinimizeToTray = false;
-    TNotifyEvent OnDblClick;
-
-    // Brings the main form back from the tray (restored application, visible form) and posts
-    // SKINMSG_TRAY_RESTORE to it; hides it into the tray. Both mark the main form's Tag with -10000.
-    void ShowMainForm();
-    void HideMainForm();
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-
-private:
-    bool FIconVisible = false;
-    TbsSkinPopupMenu* FPopupMenu = nullptr;
-};
-
-// The tray marker in a form's Tag.
-constexpr intptr_t bsTrayMarker = -10000;

@@ -19,6 +19,7 @@
 #include "bsDefaultSkin.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinHint.h"
+#include "bsTrayIcon.h"
 
 namespace {
 
@@ -149,19 +150,14 @@ void BM_HintAndTrayCycles(benchmark::State& state)
     TAppScope app;
     auto* hint = new TbsSkinHint(app.Form);
     hint->SetSkinData(app.Skin);
-    HWND receiver = AllocateHWnd(TWndMethod());
-    NOTIFYICONDATA d;
-    d.hWnd = receiver;
-    d.uID = 1;
-    d.uFlags = NIF_MESSAGE | NIF_TIP;
-    d.uCallbackMessage = WM_USER + 1024;
-    d.szTip = "托盘";
+    auto* tray = new TbsTrayIcon(app.Form);
+    tray->SetHint("托盘");
     auto cycle = [&] {
         for (int i = 0; i < 1000; ++i) {
             hint->ActivateHint(TPoint{100, 100}, kTwoLines);
             hint->HideHint();
-            TrayIcons().Notify(NIM_ADD, d);
-            TrayIcons().Notify(NIM_DELETE, d);
+            tray->SetIconVisible(true);
+            tray->SetIconVisible(false);
         }
         ProcessPendingMessages();
     };
@@ -178,7 +174,7 @@ void BM_HintAndTrayCycles(benchmark::State& state)
     state.counters["windows_after"] = double(windows1);
     std::printf("hint and tray cycles: heap %zu -> %zu bytes, top-level windows %zu -> %zu\n", heap0, heap1,
                 windows0, windows1);
-    DeallocateHWnd(receiver);
+    tray->Free();
 }
 BENCHMARK(BM_HintAndTrayCycles)->Iterations(3);
 

@@ -319,11 +319,11 @@ TEST_F(SkinFormMenus, TrayCommandsNeedATrayIcon)
     f.Frame->MinimizeToTray();
     Pump();
     EXPECT_EQ(toTray, 1);
-    EXPECT_TRUE(tray->MinimizeToTray);
+    EXPECT_TRUE(tray->MinimizeToTray());
     f.Frame->RestoreFromTray();
     Pump();
     EXPECT_EQ(fromTray, 1);
-    EXPECT_FALSE(tray->MinimizeToTray);
+    EXPECT_FALSE(tray->MinimizeToTray());
     EXPECT_FALSE(tray->IconVisible());
     // The tray icon freed first: the commands are no-ops again.
     tray->Free();

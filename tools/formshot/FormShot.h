@@ -57,6 +57,8 @@ std::string StateLine(TShotForm& S);
 int HitCodeAt(TbsSkinForm* Frame, TPoint WindowPoint);
 // The centre of a frame object in screen coordinates; false when the form has no such object.
 bool ObjectCentre(TbsSkinForm* Frame, const std::string& IDName, TPoint& Screen);
+// The screen centre of the caption's quick button Index; false when it has no place on the caption.
+bool QuickButtonCentre(TbsSkinForm* Frame, int Index, TPoint& Screen);
 
 // The window as the screen would show it (32 bits, alpha 0 outside its region).
 TSurfacePtr WindowPicture(HWND Window);

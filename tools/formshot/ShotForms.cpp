@@ -390,6 +390,18 @@ bool ObjectCentre(TbsSkinForm* Frame, const std::string& IDName, TPoint& Screen)
     return true;
 }
 
+bool QuickButtonCentre(TbsSkinForm* Frame, int Index, TPoint& Screen)
+{
+    TbsQuickButtonItems* items = Frame->QuickButtons();
+    if (Index < 0 || Index >= items->Count() || !items->Items(Index)->Visible())
+        return false;
+    const TRect& r = items->Items(Index)->ItemRect;
+    if (r.Width() <= 0 || r.Height() <= 0)
+        return false;
+    Screen = TPoint{Frame->FForm->Left() + (r.Left + r.Right) / 2, Frame->FForm->Top() + (r.Top + r.Bottom) / 2};
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Pictures
 

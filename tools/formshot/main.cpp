@@ -11,12 +11,13 @@
 #include "FormShot.h"
 #include "Headless.h"
 #include "MessageLoop.h"
+#include "SysUtils.h"
 #include "WinScript.h"
 
 namespace {
 
 const char* Usage =
-    "usage: formshot [FORM OPTIONS] [--inactive] [--hover ID] [--press ID]\n"
+    "usage: formshot [FORM OPTIONS] [--inactive] [--hover ID] [--press ID] [--hover-quick N] [--press-quick N]\n"
     "                [--state maximized|minimized|rolledup] [--reload FILE]\n"
     "                [--picture window|hitmap] [--out PNG] [--hitmap PNG] [--objects] [--compare GOLDEN]\n"
     "       formshot --script FILE\n"
@@ -33,7 +34,8 @@ const char* Usage =
     "object; --out saves the window (alpha 0 outside its region); --hitmap saves one colour per hit code;\n"
     "--compare prints \"differing pixels N of M\" (a channel off by more than 8) and fails above 0.2 %.\n"
     "--picture names what --out saves and --compare compares: the window (default) or the hit map.\n"
-    "--hover and --press name frame objects by IDName; --reload loads a skin into the shown form's skin data.\n"
+    "--hover and --press name frame objects by IDName, --hover-quick and --press-quick the caption's quick\n"
+    "button N (from 0); --reload loads a skin into the shown form's skin data.\n"
     "Exit codes: 0 done, 1 an error (on stderr), 2 a usage error.\n";
 
 int UsageError(const std::string& Why = std::string())
@@ -49,7 +51,7 @@ int UsageError(const std::string& Why = std::string())
 int main(int argc, char** argv)
 {
     TShotOptions o;
-    std::string script, hover, press, state, reload, out, hitmap, golden, picture = "window";
+    std::string script, hover, press, hoverQuick, pressQuick, state, reload, out, hitmap, golden, picture = "window";
     bool objects = false, inactive = false, x11 = false, selftest = false;
     double hold = -1;
     for (int i = 1; i < argc; ++i) {
@@ -81,6 +83,12 @@ int main(int argc, char** argv)
             hover = v;
         else if (a == "--press")
             press = v;
+        else if (a == "--hover-quick" || a == "--press-quick") {
+            int n = 0;
+            if (!TryStrToInt(v, n) || n < 0)
+                return UsageError("bad quick button " + v);
+            (a == "--hover-quick" ? hoverQuick : pressQuick) = v;
+        }
         else if (a == "--state") {
             if (v != "maximized" && v != "minimized" && v != "rolledup")
                 return UsageError("unknown state " + v);
@@ -143,16 +151,23 @@ int main(int argc, char** argv)
             MakeActivationSink();
             ProcessPendingMessages();
         }
-        for (const std::string* id : {&hover, &press}) {
+        for (const std::string* id : {&hover, &press, &hoverQuick, &pressQuick}) {
             if (id->empty())
                 continue;
             TPoint p;
-            if (!ObjectCentre(s.Frame, *id, p))
+            if (id == &hoverQuick || id == &pressQuick) {
+                if (!QuickButtonCentre(s.Frame, StrToInt(*id), p))
+                    throw Exception("the frame has no quick button " + *id);
+            } else if (!ObjectCentre(s.Frame, *id, p))
                 throw Exception("the frame has no object " + *id);
-            Headless()->MouseMove(p);
-            // The frame's mouse timer (50 ms) finds the object under the pointer.
+            const bool quick = id == &hoverQuick || id == &pressQuick;
+            // A quick button follows the caption's own pointer moves, which reach it once the frame's mouse
+            // timer (50 ms) has found the caption: the pointer comes in one pixel to the left.
+            Headless()->MouseMove(quick ? TPoint{p.X - 1, p.Y} : p);
             AdvanceTime(60);
-            if (id == &press)
+            if (quick)
+                Headless()->MouseMove(p);
+            if (id == &press || id == &pressQuick)
                 Headless()->MouseDown(mbiLeft, p);
             ProcessPendingMessages();
         }

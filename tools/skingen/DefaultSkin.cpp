@@ -1171,10 +1171,12 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     auto* vs = AddControl<TbsDataSkinSplitterControl>(SD, "vsplitter", 3);
     ThreeDown(vs, vsplit, 2, 2);
     vs->GripperRect = vgripper;
+    vs->GripperTransparent = true;
     vs->GripperTransparentColor = ColorOf(Magenta);
     auto* hs = AddControl<TbsDataSkinSplitterControl>(SD, "hsplitter", 3);
     ThreeAcross(hs, hsplit, 2, 2);
     hs->GripperRect = hgripper;
+    hs->GripperTransparent = true;
     hs->GripperTransparentColor = ColorOf(Magenta);
     return sheet.Render();
 }

@@ -801,6 +801,8 @@ TControl* MakeControl(const std::string& Kind, TComponent* Owner)
 {
     if (TControl* view = MakeViewControl(Kind, Owner))
         return view;
+    if (TControl* periphery = MakePeripheryControl(Kind, Owner))
+        return periphery;
     for (auto& [name, make] : Kinds())
         if (name == Kind)
             return make(Owner);
@@ -813,7 +815,7 @@ bool IsKnownKind(const std::string& Kind)
 {
     if (std::any_of(Kinds().begin(), Kinds().end(), [&](auto& k) { return k.first == Kind; }))
         return true;
-    const std::string others = ", " + ListKindList() + ", " + ViewKindList() + ",";
+    const std::string others = ", " + ListKindList() + ", " + ViewKindList() + ", " + PeripheryKindList() + ",";
     return others.find(", " + Kind + ",") != std::string::npos;
 }
 
@@ -822,7 +824,7 @@ std::string KindList()
     std::string s;
     for (auto& k : Kinds())
         s += (s.empty() ? "" : ", ") + k.first;
-    return s + ", " + ListKindList() + ", " + ViewKindList();
+    return s + ", " + ListKindList() + ", " + ViewKindList() + ", " + PeripheryKindList();
 }
 
 void Out(const std::string& Line)
@@ -895,6 +897,7 @@ void WatchEvents(const std::string& Name, TControl* C)
     }
     WatchListEvents(Name, C);
     WatchViewEvents(Name, C);
+    WatchPeripheryEvents(Name, C);
 }
 
 void AddEventAction(const std::string& Name, const std::string& Event, const std::string& Action,
@@ -932,7 +935,7 @@ void SetProperty(TControl* C, const std::string& Assignment)
     for (const TProp& d : Props())
         if (prop == d.Name && d.Set(C, value))
             return;
-    if (SetViewProperty(C, prop, value))
+    if (SetViewProperty(C, prop, value) || SetPeripheryProperty(C, prop, value))
         return;
     throw TScriptError("unknown property " + prop + " of " + C->ClassName());
 }
@@ -945,7 +948,7 @@ std::string GetProperty(TControl* C, const std::string& Prop)
     for (const TProp& d : Props())
         if (Prop == d.Name && d.Get(C, out))
             return out;
-    if (GetViewProperty(C, Prop, out))
+    if (GetViewProperty(C, Prop, out) || GetPeripheryProperty(C, Prop, out))
         return out;
     throw TScriptError("unknown property " + Prop + " of " + C->ClassName());
 }
@@ -957,7 +960,7 @@ void CallMethod(TControl* C, const std::string& Method, const std::vector<std::s
     for (const TMethodDef& d : Methods())
         if (Method == d.Name && d.Call(C, Args))
             return;
-    if (CallViewMethod(C, Method, Args))
+    if (CallViewMethod(C, Method, Args) || CallPeripheryMethod(C, Method, Args))
         return;
     throw TScriptError("unknown method " + Method + " of " + C->ClassName());
 }
@@ -975,7 +978,7 @@ std::string PropertyList()
             names.push_back(n);
     for (const std::string& n : names)
         s += (s.empty() ? "" : " ") + n;
-    s += " " + ViewPropertyNames();
+    s += " " + ViewPropertyNames() + " " + PeripheryPropertyNames();
     std::string wrapped, line = "   ";
     std::istringstream words(s);
     for (std::string w; words >> w;) {

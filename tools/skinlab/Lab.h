@@ -126,6 +126,26 @@ TForm* BuildViewsGallery(bool TestFont);
 // Drives the shown views gallery through XTest; prints ok STEP or FAIL STEP: reason; returns the exit code.
 int RunViewsSelfTest(TForm* Gallery);
 
+// The periphery set (Periphery.cpp): the hyperlink label, splitter, group box, status bar and scroll box,
+// the main form's skinned hint with its script commands, and the system actions and tray-service calls
+// written to the trace.
+void StartPeriphery();
+void StopPeriphery();
+TControl* MakePeripheryControl(const std::string& Kind, TComponent* Owner);   // null for another kind
+std::string PeripheryKindList();
+bool SetPeripherySkinData(TControl* C, TbsSkinData* SkinData);
+bool SetPeripheryProperty(TControl* C, const std::string& Prop, const std::string& Value);
+bool GetPeripheryProperty(TControl* C, const std::string& Prop, std::string& Out);
+bool CallPeripheryMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args);
+std::string PeripheryPropertyNames();
+void WatchPeripheryEvents(const std::string& Name, TControl* C);
+extern const char* PeripheryCommandUsage;
+// The periphery gallery (800 x 600) and its picture with the hint windows where they stand over it.
+TForm* BuildPeripheryGallery(bool TestFont);
+bool RenderPeripheryGallery(TForm* Form, const std::string& Path);
+// A periphery command (`hint ...`, `print hint`); false for another command.
+bool RunPeripheryCommand(const std::vector<std::string>& Tokens);
+
 // Runs a script; returns the exit code.
 int RunScript(const std::string& Path, bool TestFont);
 // The gallery form (800 x 600) of every control in its telling states.

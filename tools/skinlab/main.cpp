@@ -24,16 +24,17 @@ using namespace skinlab;
 namespace {
 
 const char* UsageHead =
-    "usage: skinlab gallery [lists|views] [--test-font] [--skin default|none|inverted|probe]\n"
+    "usage: skinlab gallery [lists|views|periphery] [--test-font] [--skin default|none|inverted|probe]\n"
     "                       [--drop NAME,...] --out FILE.png\n"
-    "       skinlab gallery [lists|views] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
+    "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
     "       skinlab script FILE | skinlab --script FILE\n"
     "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
     "            combo boxes, office lists and edits, two drop-downs open; views: the list and tree views,\n"
-    "            sliders, page controls and up-downs); --out saves it as PNG, --x11 shows it on DISPLAY,\n"
+    "            sliders, page controls and up-downs; periphery: link labels, splitters, group boxes, status\n"
+    "            bars, a scroll box and the hints); --out saves it as PNG, --x11 shows it on DISPLAY,\n"
     "            prints form=X,Y,W,H and keeps it for SECONDS\n"
     "  --skin    the default skin (the default), none, the default skin with every picture inverted, or\n"
     "            with the views' and the lists' probe entries (each face, state and mark a colour of its own)\n"
@@ -142,7 +143,7 @@ const std::vector<TCommand>& Commands()
                      x->SetSkinData(LabSkin());
                  else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
                      b->SetSkinData(LabSkin());
-                 else if (!SetListSkinData(c, LabSkin()))
+                 else if (!SetListSkinData(c, LabSkin()) && !SetPeripherySkinData(c, LabSkin()))
                      SetViewSkinData(c, LabSkin());
              }
              WatchEvents(t[2], c);
@@ -295,6 +296,7 @@ void PrintUsage(FILE* f)
     std::fputs(UsageHead, f);
     for (const TCommand& c : Commands())
         std::fprintf(f, "  %s\n", c.Usage);
+    std::fputs(PeripheryCommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
                  KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
@@ -315,6 +317,7 @@ int RunScript(const std::string& Path, bool TestFont)
     if (TestFont)
         SetFontSubstitute("*", "PlatformTest");
     ApplySkin("default");
+    StartPeriphery();
     std::string raw;
     int line = 0;
     int rc = 0;
@@ -325,9 +328,9 @@ int RunScript(const std::string& Path, bool TestFont)
         if (t.empty())
             continue;
         try {
-            bool done = false;
+            bool done = RunPeripheryCommand(t);
             for (const TCommand& c : Commands())
-                if (t[0] == c.Name) {
+                if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
                     done = true;
                     break;
@@ -353,6 +356,7 @@ int RunScript(const std::string& Path, bool TestFont)
         }
     }
     ProcessPendingMessages();
+    StopPeriphery();
     return rc;
 }
 
@@ -368,7 +372,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "dialog")
         return RunDialogCommand(argc, argv);
-    bool testFont = false, x11 = false, gallery = false, lists = false, views = false;
+    bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
     double hold = -1;
     std::string out, script, skin = "default", drop, selftest;
     for (int i = 1; i < argc; ++i) {
@@ -388,6 +392,8 @@ int main(int argc, char** argv)
             views = true;
         else if (a == "script" && i == 1)
             script = next();
+        else if (a == "periphery" && gallery && i == 2)
+            periphery = true;
         else if (a == "--selftest")
             selftest = next();
         else if (a == "--test-font")
@@ -466,7 +472,10 @@ int main(int argc, char** argv)
                 }
                 DropEntries(names);
             }
-            TForm* f = lists ? BuildListsGallery(testFont) : views ? BuildViewsGallery(testFont) : BuildGallery(testFont);
+            TForm* f = lists       ? BuildListsGallery(testFont)
+                       : views     ? BuildViewsGallery(testFont)
+                       : periphery ? BuildPeripheryGallery(testFont)
+                                   : BuildGallery(testFont);
             if (x11) {
                 f->SetBounds(100, 80, f->Width(), f->Height());
                 ProcessPendingMessages();
@@ -488,7 +497,7 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
                 SetTimer(0, 0, UINT(hold * 1000), OnHoldEnd);
                 RunMessageLoop(nullptr);
-            } else if (!RenderFormWithPopups(f, out)) {
+            } else if (!(periphery ? RenderPeripheryGallery(f, out) : RenderFormWithPopups(f, out))) {
                 std::fprintf(stderr, "skinlab: cannot write %s\n", out.c_str());
                 rc = 1;
             }

@@ -245,7 +245,11 @@ TEST_F(WinX11Tray, DockedIconsShowTheirPixelsTipAndReportPresses)
     NOTIFYICONDATA tip = Data("新提示");
     tip.uFlags = NIF_TIP;
     EXPECT_TRUE(TrayIcons().Notify(NIM_MODIFY, tip));
-    X.Sync();
+    // The program's connection sends the new name when it next flushes: wait for it to arrive.
+    EXPECT_TRUE(PumpUntil([&] {
+        X.Sync();
+        return X.PropertyText(w, "_NET_WM_NAME") == "新提示";
+    }));
     EXPECT_EQ(X.PropertyText(w, "_NET_WM_NAME"), "新提示");
 }
 

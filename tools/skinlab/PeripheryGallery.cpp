@@ -1,0 +1,228 @@
+// The periphery gallery: an 800 x 600 form with the hyperlink labels in their states, splitters both ways,
+// group boxes, status bars with and without a size grip, a scroll box with its two bars, and the skinned
+// hint in each layout (plain box, skin frame, bold title with an image, over a rectangle). The hints are
+// windows of their own: the picture shows them where they stand over the form.
+#include "Headless.h"
+#include "Lab.h"
+#include "PngImage.h"
+#include "TextEngine.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinExCtrls.h"
+#include "bsSkinHint.h"
+
+namespace skinlab {
+
+namespace {
+
+template <class T>
+T* Put(TWinControl* Parent, TComponent* Owner, const std::string& Name, int X, int Y, int W, int H)
+{
+    T* c = new T(Owner);
+    c->SetParent(Parent);
+    c->SetBounds(X, Y, W, H);
+    Controls[Name] = c;
+    return c;
+}
+
+// Pictures of windows over the form (captured while they show what the gallery wants) and where they stand.
+struct TOverlay {
+    TSurfacePtr Pixels;
+    TRect Bounds;
+};
+std::vector<TOverlay> GOverlays;
+
+} // namespace
+
+TForm* BuildPeripheryGallery(bool TestFont)
+{
+    if (TestFont)
+        SetFontSubstitute("*", "PlatformTest");
+    GOverlays.clear();
+    TLabForm* f = nullptr;
+    if (!Application->MainForm())
+        Application->CreateForm(f);
+    else
+        f = new TLabForm(Application);
+    f->SetBorderStyle(bsNone);
+    f->SetBounds(0, 0, 800, 600);
+    f->Font()->SetHeight(-13);
+    f->SetColor(clBtnFace);
+    Controls["Gallery"] = f;
+    f->Show();
+
+    // Hyperlink labels: plain, hovered, glowing while hovered, without underline, disabled; skinned and not.
+    struct TLink {
+        const char* Name;
+        bool Skinned, Hover, Glow, Underline, Enabled;
+    } links[] = {{"Link1", true, false, false, true, true},  {"Link2", true, true, false, true, true},
+                 {"Link3", true, true, true, true, true},    {"Link4", true, false, false, false, true},
+                 {"Link5", true, false, false, true, false}, {"Link6", false, false, false, true, true},
+                 {"Link7", false, true, false, true, true},  {"Link8", false, false, false, true, false}};
+    int y = 10;
+    for (const TLink& l : links) {
+        auto* link = Put<TbsSkinLinkLabel>(f, f, l.Name, 10, y, 150, 24);
+        link->SetCaption(l.Skinned ? "访问主页" : "发送邮件");
+        link->DefaultFont()->SetHeight(-13);
+        link->Font()->SetHeight(-13);
+        link->SetGlowEffect(l.Glow);
+        link->SetGlowSize(4);
+        link->SetUseUnderLine(l.Underline);
+        link->SetEnabled(l.Enabled);
+        if (l.Skinned)
+            link->SetSkinData(LabSkin());
+        if (l.Hover)
+            link->Perform(CM_MOUSEENTER, 0, 0);
+        y += l.Glow ? 30 : 24;
+    }
+
+    // Splitters both ways beside the panels they resize, skinned and (bevelled) plain.
+    auto* across = Put<TPanel>(f, f, "SplitArea1", 180, 10, 150, 200);
+    across->SetBevelOuter(bvNone);
+    auto* left = Put<TbsSkinPanel>(across, f, "SplitLeft", 0, 0, 80, 200);
+    left->SetAlign(alLeft);
+    left->SetSkinData(LabSkin());
+    auto* vs = Put<TbsSkinSplitter>(across, f, "VSplitter", 80, 0, 10, 200);
+    vs->SetAlign(alLeft);
+    vs->SetSkinData(LabSkin());
+    auto* down = Put<TPanel>(f, f, "SplitArea2", 340, 10, 160, 200);
+    down->SetBevelOuter(bvNone);
+    auto* top = Put<TbsSkinPanel>(down, f, "SplitTop", 0, 0, 160, 60);
+    top->SetAlign(alTop);
+    top->SetSkinData(LabSkin());
+    auto* hs = Put<TbsSkinSplitter>(down, f, "HSplitter", 0, 60, 160, 10);
+    hs->SetAlign(alTop);
+    hs->SetSkinDataName("hsplitter");
+    hs->SetSkinData(LabSkin());
+    auto* middle = Put<TbsSkinPanel>(down, f, "SplitMiddle", 0, 70, 160, 60);
+    middle->SetAlign(alTop);
+    middle->SetSkinData(LabSkin());
+    auto* plainSplit = Put<TbsSkinSplitter>(down, f, "PlainSplitter", 0, 130, 160, 8);
+    plainSplit->SetAlign(alTop);
+    plainSplit->SetBeveled(true);
+    plainSplit->ChangeSkinData();
+
+    // Group boxes: skinned and plain.
+    auto* g1 = Put<TbsSkinGroupBox>(f, f, "Group1", 510, 10, 280, 100);
+    g1->SetCaption("视频选项");
+    g1->SetSkinData(LabSkin());
+    auto* g2 = Put<TbsSkinGroupBox>(f, f, "Group2", 510, 120, 280, 90);
+    g2->SetCaption("音频选项");
+
+    // A scroll box with a child taller and wider than it, scrolled a little, and its two bars.
+    auto* box = Put<TbsSkinScrollBox>(f, f, "ScrollBox", 180, 230, 250, 150);
+    box->SetSkinData(LabSkin());
+    auto* vbar = Put<TbsSkinScrollBar>(f, f, "BoxV", 430, 230, 19, 150);
+    vbar->SetKind(sbVertical);
+    vbar->SetSkinDataName("vscrollbar");
+    vbar->SetSkinData(LabSkin());
+    auto* hbar = Put<TbsSkinScrollBar>(f, f, "BoxH", 180, 380, 250, 19);
+    hbar->SetSkinData(LabSkin());
+    auto* content = Put<TbsSkinPanel>(box, f, "BoxContent", 0, 0, 400, 300);
+    content->SetCaption("预览");
+    content->SetSkinData(LabSkin());
+    box->SetVScrollBar(vbar);
+    box->SetHScrollBar(hbar);
+    box->UpDateScrollRange();
+    box->VScroll(40);
+    box->HScroll(30);
+
+    // Status bars: a skinned one with its grip at the bottom of the form, a plain one above it.
+    auto* plainBar = Put<TbsSkinStatusBar>(f, f, "StatusPlain", 0, 0, 800, 21);
+    plainBar->SetSizeGrip(true);
+    plainBar->SetCaption("就绪");
+    auto* bar = Put<TbsSkinStatusBar>(f, f, "Status", 0, 0, 800, 21);
+    bar->SetSizeGrip(true);
+    bar->SetSkinData(LabSkin());
+    bar->SetTop(600);
+    auto* barText = Put<TbsSkinStdLabel>(bar, f, "StatusText", 6, 3, 200, 16);
+    barText->SetCaption("共 3 个任务");
+    barText->SetSkinData(LabSkin());
+    ProcessPendingMessages();
+
+    // The hints, one per layout, each its own component on the gallery (the lab's main form).
+    auto hint = [&](bool Skinned) {
+        auto* h = new TbsSkinHint(f);
+        h->SetActive(false);
+        h->DefaultFont()->SetHeight(-13);
+        if (Skinned)
+            h->SetSkinData(LabSkin());
+        return h;
+    };
+    TbsSkinHint* plain = hint(false);
+    TbsSkinHint* skinned = hint(true);
+    auto* images = new TImageList(f);
+    images->SetWidth(16);
+    images->SetHeight(16);
+    TBitmap icon;
+    icon.SetPixelFormat(pf24bit);
+    icon.SetSize(16, 16);
+    icon.Canvas()->Brush()->SetColor(TColor(RGB(40, 120, 200)));
+    icon.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    icon.Canvas()->Brush()->SetColor(clWhite);
+    icon.Canvas()->FillRect(Rect(5, 3, 11, 13));
+    images->Add(&icon, nullptr);
+    auto show = [&](TbsSkinHint* h, const std::function<void()>& Activate) {
+        h->SetActive(true);
+        Activate();
+        TRect r;
+        GetWindowRect(h->HW->Handle(), &r);
+        GOverlays.push_back(TOverlay{CaptureWindowSurface(h->HW->Handle()), r});
+        h->HideHint();
+        h->SetActive(false);
+    };
+    show(plain, [&] { plain->ActivateHint(TPoint{480, 240}, "开始转换@F5"); });
+    show(skinned, [&] { skinned->ActivateHint(TPoint{480, 300}, "开始转换@F5"); });
+    TbsSkinHint* titled = hint(true);
+    show(titled, [&] { titled->ActivateHintEx(TPoint{600, 240}, "转换", "把列表中的文件@转换为所选格式", 0, images); });
+    TbsSkinHint* framed = hint(true);
+    show(framed, [&] { framed->HW->ActivateHintFromRect(Rect(600, 380, 760, 400), "停止", true); });
+    TbsSkinHint* plainTitled = hint(false);
+    show(plainTitled, [&] { plainTitled->ActivateHintEx(TPoint{480, 420}, "标题", "无皮肤的提示", 0, images); });
+    ProcessPendingMessages();
+    return f;
+}
+
+bool RenderPeripheryGallery(TForm* Form, const std::string& Path)
+{
+    TSurfacePtr base = CaptureWindowSurface(Form->Handle());
+    if (!base)
+        return false;
+    TRect fr;
+    GetWindowRect(Form->Handle(), &fr);
+    // Every overlay window over the form where it stands, with the form's alpha kept.
+    for (const TOverlay& o : GOverlays) {
+        const TSurface* s = o.Pixels.get();
+        if (!s)
+            continue;
+        const TRect& r = o.Bounds;
+        for (int y = 0; y < s->Height(); ++y) {
+            const int by = r.Top - fr.Top + y;
+            if (by < 0 || by >= base->Height())
+                continue;
+            const uint8_t* src = s->ScanLine(y);
+            uint8_t* dst = base->ScanLine(by);
+            for (int x = 0; x < s->Width(); ++x) {
+                const int bx = r.Left - fr.Left + x;
+                if (bx < 0 || bx >= base->Width() || src[x * 4 + 3] == 0)
+                    continue;
+                std::copy_n(src + x * 4, 3, dst + bx * 4);
+            }
+        }
+    }
+    std::vector<uint8_t> alpha(size_t(base->Width()) * size_t(base->Height()));
+    for (int y = 0; y < base->Height(); ++y)
+        for (int x = 0; x < base->Width(); ++x)
+            alpha[size_t(y) * size_t(base->Width()) + size_t(x)] = base->ScanLine(y)[x * 4 + 3];
+    try {
+        const TBytes png = EncodePng(*base, alpha.data(), 6);
+        FILE* file = std::fopen(Path.c_str(), "wb");
+        if (!file)
+            return false;
+        const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+        return std::fclose(file) == 0 && ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace skinlab
