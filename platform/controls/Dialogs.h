@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,37 @@ constexpr UINT MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANC
                MB_ICONINFORMATION = 0x40, MB_ICONASTERISK = 0x40, MB_DEFBUTTON1 = 0, MB_DEFBUTTON2 = 0x100,
                MB_DEFBUTTON3 = 0x200, MB_TYPEMASK = 0xF, MB_ICONMASK = 0xF0, MB_DEFMASK = 0xF00;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
+
+// The kinds of message dialogs and their buttons (ordinals as stored and passed).
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp,
+                  mbClose };
+
+// A set of buttons, a 16-bit set with bit n for the button of ordinal n.
+class TMsgDlgButtons {
+public:
+    constexpr TMsgDlgButtons() = default;
+    constexpr TMsgDlgButtons(TMsgDlgBtn b) : FBits(uint16_t(1u << b)) {}
+    constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> l)
+    {
+        for (TMsgDlgBtn b : l)
+            FBits |= uint16_t(1u << b);
+    }
+    static constexpr TMsgDlgButtons FromBits(uint16_t bits)
+    {
+        TMsgDlgButtons s;
+        s.FBits = uint16_t(bits & 0x0FFF);
+        return s;
+    }
+    constexpr uint16_t Bits() const { return FBits; }
+    constexpr bool Contains(TMsgDlgBtn b) const { return (FBits >> b) & 1u; }
+    constexpr bool Empty() const { return FBits == 0; }
+    constexpr TMsgDlgButtons operator|(TMsgDlgButtons o) const { return FromBits(FBits | o.FBits); }
+    constexpr bool operator==(const TMsgDlgButtons&) const = default;
+
+private:
+    uint16_t FBits = 0;
+};
 
 // Answers message boxes instead of showing them (tests install a recording one).
 class TMessageBoxHandler {

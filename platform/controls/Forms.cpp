@@ -153,6 +153,15 @@ void TCustomForm::CreateParams(TCreateParams& Params)
     Params.WndParent = (Application && !Application->MainFormOnTaskBar()) ? Application->Handle() : 0;
     if (FParentWindow)
         Params.WndParent = FParentWindow;
+    // A form given a parent control is a child window inside it (a preview, say), without a frame.
+    if (FParent) {
+        Params.Style = (Params.Style & ~DWORD(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+                                              WS_MAXIMIZEBOX)) |
+                       WS_CHILD | WS_CLIPSIBLINGS;
+        Params.ExStyle &= ~DWORD(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW);
+        Params.WndParent = FParent->Handle();
+        return;
+    }
     // An MDI child lives inside its main form's client window.
     if (TCustomForm* main = MDIParentForm()) {
         main->HandleNeeded();

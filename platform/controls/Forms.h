@@ -76,6 +76,11 @@ public:
     void SetScaled(bool v) { FScaled = v; }
     bool Modal() const { return FModal; }
     TCanvas* Canvas() const { return FCanvas.get(); }
+    // The help topic and file the form asks the application for (there is no help system: kept only).
+    int HelpContext() const { return FHelpContext; }
+    void SetHelpContext(int v) { FHelpContext = v; }
+    const std::string& HelpFile() const { return FHelpFile; }
+    void SetHelpFile(const std::string& v) { FHelpFile = v; }
 
     void Show();
     void Hide();
@@ -171,6 +176,8 @@ protected:
     bool FModal = false;
     bool FPositioned = false;
     bool FCreated = false;
+    int FHelpContext = 0;
+    std::string FHelpFile;
     std::unique_ptr<TControlCanvas> FCanvas;
 
 private:
@@ -328,6 +335,8 @@ public:
     }
     void Run();
     void Terminate();
+    // Asks the help system for a topic; there is none here, so nothing is shown and the answer is False.
+    bool HelpContext(int Context);
     void ProcessMessages();
     void HandleMessage();
     void Minimize();

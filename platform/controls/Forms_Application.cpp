@@ -120,6 +120,8 @@ void TApplication::Run()
 
 void TApplication::Terminate() { TerminateLoop(); }
 
+bool TApplication::HelpContext(int) { return false; }
+
 void TApplication::ProcessMessages() { ProcessPendingMessages(); }
 
 void TApplication::HandleMessage() { HandleOneMessage(); }

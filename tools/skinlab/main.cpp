@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "Dialog.h"
 #include "Headless.h"
 #include "Lab.h"
 #include "MessageLoop.h"
@@ -28,6 +29,7 @@ const char* UsageHead =
     "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
     "       skinlab script FILE | skinlab --script FILE\n"
+    "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
     "            combo boxes, office lists and edits, two drop-downs open; views: the list and tree views,\n"
@@ -368,6 +370,8 @@ void OnHoldEnd(HWND, UINT, uintptr_t, DWORD) { TerminateLoop(); }
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "dialog")
+        return RunDialogCommand(argc, argv);
     bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
     double hold = -1;
     std::string out, script, skin = "default", drop, selftest;

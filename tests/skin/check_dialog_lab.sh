@@ -1,0 +1,32 @@
+#!/bin/sh
+# check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens: skinlab's dialogs on the dialog tree
+# (make_dialog_tree.sh) with the test font.
+#   keys     every row "BUTTONS KEYS RESULT" of msg_keys.txt gives result=RESULT
+#   goldens  every row "NAME ARGS" of dialogs.txt matches its reviewed picture within 100 pixels at 2 %
+set -u
+S=$1 D=$2 G=$3 W=$4 what=$5
+rm -rf "$W"
+mkdir -p "$W"
+sh "$(dirname "$0")/make_dialog_tree.sh" "$W/tree" || exit 1
+TZ=UTC
+export TZ
+H="--home $W/tree/home --mounts $W/tree/mounts --test-font"
+bad=0
+case "$what" in
+keys)
+  while read b k r; do
+    out=$("$S" dialog message $H --msg x --buttons "$b" --press "$k" </dev/null) || { echo "$b $k: exit $?"; bad=1; continue; }
+    [ "$out" = "result=$r" ] || { echo "$b $k: $out, expected result=$r"; bad=1; }
+  done <"$D/msg_keys.txt"
+  ;;
+goldens)
+  while read n a; do
+    "$S" dialog $a $H --out "$W/$n.png" </dev/null >/dev/null || { echo "$n: exit $?"; bad=1; continue; }
+    d=$(compare -metric AE -fuzz 2% "$W/$n.png" "$G/$n.png" null: 2>&1)
+    echo "$n: differing pixels $d"
+    [ "$d" -le 100 ] 2>/dev/null || bad=1
+  done <"$D/dialogs.txt"
+  ;;
+*) echo "usage: check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens" >&2; exit 2 ;;
+esac
+exit $bad
