@@ -128,15 +128,15 @@ protected:
     static void Pump() { ProcessPendingMessages(); }
     static THeadlessBackend& H() { return *Headless(); }
 
-    // A popup menu owned by the form whose items follow the spec: one item per entry, "Caption" or
+    // A popup menu owned by the form whose items follow the given entries: one item per entry, "Caption" or
     // "Caption>" (a parent of the next entries, up to "<"), "-" a separator; leading "!" disables, "*"
     // checks, "@" makes a checked radio item. Every item logs "OnClick Caption".
-    TPopupMenu* MakeMenu(const std::vector<std::string>& Spec) { return FillMenu(new TPopupMenu(Form), Spec); }
+    TPopupMenu* MakeMenu(const std::vector<std::string>& Entries) { return FillMenu(new TPopupMenu(Form), Entries); }
     template <class M>
-    M* FillMenu(M* Menu, const std::vector<std::string>& Spec)
+    M* FillMenu(M* Menu, const std::vector<std::string>& Entries)
     {
         std::vector<TMenuItem*> stack{Menu->Items()};
-        for (const std::string& s0 : Spec) {
+        for (const std::string& s0 : Entries) {
             if (s0 == "<") {
                 stack.pop_back();
                 continue;

@@ -384,7 +384,7 @@ const std::vector<TListMethod>& Methods()
         // Selects a row of the open list as the pointer would (no event).
         M<TCombo>("ListSelect", [](TCombo* c, auto& a) { c->FListBox->SetItemIndex(Int(Arg(a, 0))); }),
         M<TOfficeCombo>("ListSelect", [](TOfficeCombo* c, auto& a) { c->FListBox->SetItemIndex(Int(Arg(a, 0))); }),
-        // Items.Add TEXT (office: the item spec of Items=), Items.Clear, Items.Delete N.
+        // Items.Add TEXT (office: the item description of Items=), Items.Clear, Items.Delete N.
         TListMethod{"Add",
                     [](TControl* c, const std::vector<std::string>& a) {
                         if (TStrings* s = StringItemsOf(c))
