@@ -16,7 +16,9 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
+#include "bsSkinExCtrls.h"
 #include "bsSkinForm_MenuBar.h"
 
 namespace {
