@@ -285,6 +285,7 @@ public:
     void Video_OutPut_Folder_EditClick(TObject* Sender);
     void bsSkinButton19Click(TObject* Sender);
     void bsSkinButton9Click(TObject* Sender);
+    void N23Click(TObject* Sender);  // the skin chooser, as bsSkinButton9Click; no menu item runs it
     void N15Click(TObject* Sender);
     void N19Click(TObject* Sender);
     void EMAIL1Click(TObject* Sender);
@@ -350,6 +351,8 @@ public:
     void FocusJobList(TObject* Sender);
 
 private:
+    // Loads a skin index into bsSkinData1; the client area stays as designed.
+    void ApplySkinIndex(int Index);
     friend void BuildForm1(TForm1* Form);
 
     // The add commands' common frame: the file list comes from Ask; an empty list ends the command.

@@ -13,6 +13,7 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "bsDefaultSkin.h"
+#include "bsDialogs.h"
 #include "bsPngImageList.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
@@ -141,6 +142,11 @@ void BuildForm1(TForm1* F)
     F->bsSkinHint1 = b.Component<TbsSkinHint>("bsSkinHint1");
     scope.Ref(F->bsSkinHint1, &TbsSkinHint::SetSkinData, "bsSkinData1");
     F->bsTrayIcon1 = b.Component<TbsTrayIcon>("bsTrayIcon1");
+    F->bsSelectSkinDialog1 = b.Component<TbsSelectSkinDialog>("bsSelectSkinDialog1");
+    F->bsSelectSkinDialog1->SetTitle("Select skin");
+    scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetSkinList, "bsCompressedSkinList1");
+    scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetSkinData, "bsSkinData1");
+    scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetCtrlSkinData, "bsSkinData1");
 
     // ---- frame and menus ----
     F->bsSkinForm1 = b.Component<TbsSkinForm>("bsSkinForm1");
