@@ -1,6 +1,8 @@
 // Unit6: the legacy settings dialog, its handlers and its builder.
 #include "Unit6.h"
 
+#include <memory>
+
 #include "AppArt.h"
 #include "ComboAdapters.h"
 #include "ExtCtrls.h"
@@ -8,7 +10,6 @@
 #include "ImgList.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
-#include "bsPngImageList.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
@@ -77,19 +78,14 @@ T* Make(TForm6* Form, TWinControl* Parent, const char* Name, int Left, int Top, 
     return c;
 }
 
-// The main window's pictures of the GroupCodes 0 to 11, at 32 x 32.
-void AddGroupPictures(TImageList* List, TCustomImageList* GroupPictures)
+// The device group pictures of the GroupCodes 0 to 11, at 32 x 32.
+void AddGroupPictures(TImageList* List)
 {
     List->SetWidth(32);
     List->SetHeight(32);
-    if (!GroupPictures) return;
-    for (int code = 0; code < 12 && code < GroupPictures->Count(); ++code) {
-        TBitmap picture, scaled;
-        GroupPictures->GetBitmap(code, &picture);
-        scaled.SetPixelFormat(pf32bit);
-        scaled.SetSize(32, 32);
-        scaled.Canvas()->StretchDraw(TRect(0, 0, 32, 32), &picture);
-        List->Add(&scaled, nullptr);
+    for (int code = 0; code < 12; ++code) {
+        std::unique_ptr<TBitmap> picture(MakeGroupPicture(code, 32));
+        List->Add(picture.get(), nullptr);
     }
 }
 
@@ -200,7 +196,7 @@ void BuildForm6(TForm6* F)
     F->FFConv->SetName("FFConv");
     F->ImageList1 = new TImageList(F);
     F->ImageList1->SetName("ImageList1");
-    AddGroupPictures(F->ImageList1, Form1 ? Form1->bsPngImageList5 : nullptr);
+    AddGroupPictures(F->ImageList1);
     F->ImageList2 = new TImageList(F);
     F->ImageList2->SetName("ImageList2");
     F->ImageList2->SetWidth(32);
@@ -291,4 +287,9 @@ void BuildForm6(TForm6* F)
     F->FProfileCombos.Variant = &LegacyCatalogue;
     F->FProfileCombos.Group = F->FGroupCombo.get();
     F->FProfileCombos.Format = F->FFormatCombo.get();
+
+    // The skin frame takes its borders from the window: the client area stays as designed.
+    F->HandleNeeded();
+    F->SetClientWidth(1078);
+    F->SetClientHeight(474);
 }

@@ -2,6 +2,11 @@
 // its confirmation writing the main window's current-file settings without reset and without a row.
 #include "DialogTestSupport.h"
 
+#include <dirent.h>
+
+#include <set>
+#include <sstream>
+
 #include "FFConverter.h"
 #include "ImgList.h"
 #include "bsSkinBoxCtrls.h"
@@ -226,4 +231,47 @@ TEST_F(LegacyDialog, TheSettingsMapWritesTheVariantsEntriesWithoutResetAndNoRow)
     EXPECT_FALSE(Form6->Visible());
     Form6->bsSkinButton3->Click();
     EXPECT_EQ(RowProfile(row), profile);
+}
+
+namespace {
+
+// The entries of a /proc/self folder (threads, open files).
+int ProcEntries(const char* Folder)
+{
+    int count = 0;
+    if (DIR* d = opendir(Folder)) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++count;
+        closedir(d);
+    }
+    return count;
+}
+
+// The shared objects mapped into the process.
+std::set<std::string> LoadedLibraries()
+{
+    std::set<std::string> libraries;
+    std::istringstream maps(ReadText("/proc/self/maps"));
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(".so") != std::string::npos) libraries.insert(line.substr(line.find('/')));
+    return libraries;
+}
+
+}  // namespace
+
+TEST_F(LegacyDialog, BuildingItShowsNothingStartsNoThreadOpensNoFileAndLogsNothing)
+{
+    const int threads = ProcEntries("/proc/self/task");
+    const std::set<std::string> libraries = LoadedLibraries();
+    const int lines = Form1->mmoLog->Lines()->Count();
+    const int files = ProcEntries("/proc/self/fd");
+    TForm6* another = TCustomForm::Create<TForm6>(nullptr);
+    EXPECT_EQ(ProcEntries("/proc/self/fd"), files);
+    EXPECT_FALSE(another->Visible());
+    EXPECT_FALSE(IsWindowVisible(another->Handle()));
+    EXPECT_EQ(ProcEntries("/proc/self/task"), threads);
+    EXPECT_EQ(LoadedLibraries(), libraries);
+    EXPECT_EQ(Form1->mmoLog->Lines()->Count(), lines);
+    EXPECT_EQ(Form1->All_Trant_Number, 100) << "its creation chain ran";
+    another->Free();
 }
