@@ -5,6 +5,7 @@
 
 #include "AppArt.h"
 #include "ComboAdapters.h"
+#include "DialogBuilder.h"
 #include "ExtCtrls.h"
 #include "FFConverter.h"
 #include "ImgList.h"
@@ -45,7 +46,7 @@ void TForm6::bsSkinButton2Click(TObject*)
 
 void TForm6::bsSkinButton3Click(TObject*) { Close(); }
 
-void TForm6::Button2Click(TObject*) { FillFormatList(LegacyCatalogue, FGroupCombo->GetItemIndex(), *FFormatCombo); }
+void TForm6::Button2Click(TObject*) { FillFormatList(LegacyCatalogue, FProfileCombos.Group->GetItemIndex(), *FProfileCombos.Format); }
 
 void TForm6::Button18Click(TObject*)
 {
@@ -68,16 +69,6 @@ void TForm6::Button6Click(TObject*) { ResetCurrentFileSettings(Form1->CurrentFil
 
 namespace {
 
-template <class T>
-T* Make(TForm6* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height)
-{
-    T* c = new T(Form);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
-
 // The device group pictures of the GroupCodes 0 to 11, at 32 x 32.
 void AddGroupPictures(TImageList* List)
 {
@@ -94,39 +85,18 @@ void AddGroupPictures(TImageList* List)
 void BuildForm6(TForm6* F)
 {
     TLoadingScope scope(F);
-    F->SetName("Form6");
-    F->SetBorderStyle(bsSingle);
-    F->SetBorderIcons(0);
-    F->SetPosition(poMainFormCenter);
-    F->SetCaption("设置选项");
+    TDialogBuilder d(F, scope);
+    F->bsSkinForm1 = d.Frame("Form6", "设置选项", 1078, 474);
     F->SetLeft(197);
     F->SetTop(218);
-    F->SetClientWidth(1078);
-    F->SetClientHeight(474);
-    F->Font()->SetName("Tahoma");
-    F->Font()->SetHeight(-11);
-
-    auto skinned = [&](auto* control, const char* entry) {
-        control->SetSkinDataName(entry);
-        scope.Ref(control, [control](TComponent* c) {
-            if (auto* sd = dynamic_cast<TbsSkinData*>(c)) control->SetSkinData(sd);
-        }, "Form1.bsSkinData1");
-        return control;
-    };
-
-    F->bsSkinForm1 = new TbsSkinForm(F);
-    F->bsSkinForm1->SetName("bsSkinForm1");
-    F->bsSkinForm1->SetBorderIcons(0);
-    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetSkinData, "Form1.bsSkinData1");
-    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetMenusSkinData, "Form1.bsSkinData1");
 
     // ---- group and format ----
-    F->bsSkinPanel2 = skinned(Make<TbsSkinPanel>(F, F, "bsSkinPanel2", 157, 20, 625, 109), "panel");
-    F->bsSkinTextLabel5 = skinned(Make<TbsSkinTextLabel>(F, F->bsSkinPanel2, "bsSkinTextLabel5", 17, 48, 60, 13),
+    F->bsSkinPanel2 = d.Skinned(d.Control<TbsSkinPanel>(F, "bsSkinPanel2", 157, 20, 625, 109), "panel");
+    F->bsSkinTextLabel5 = d.Skinned(d.Control<TbsSkinTextLabel>(F->bsSkinPanel2, "bsSkinTextLabel5", 17, 48, 60, 13),
                                   "stdlabel");
     F->bsSkinTextLabel5->Lines()->SetText("输出格式：");
     auto office = [&](const char* name, int left, int width) {
-        auto* c = skinned(Make<TbsSkinOfficeComboBox>(F, F->bsSkinPanel2, name, left, 33, width, 51), "combobox");
+        auto* c = d.Skinned(d.Control<TbsSkinOfficeComboBox>(F->bsSkinPanel2, name, left, 33, width, 51), "combobox");
         c->SetShowItemTitle(true);
         c->SetShowItemImage(true);
         c->SetShowItemText(true);
@@ -172,15 +142,15 @@ void BuildForm6(TForm6* F)
     }, "ImageList1");
     F->bsSkinOfficeComboBox2 = group;
 
-    F->bsSkinButton1 = Make<TbsSkinButton>(F, F->bsSkinPanel2, "bsSkinButton1", 621, 139, 55, 51);
+    F->bsSkinButton1 = d.Control<TbsSkinButton>(F->bsSkinPanel2, "bsSkinButton1", 621, 139, 55, 51);
     F->bsSkinButton1->SetCaption("设置");
     F->bsSkinButton1->SetVisible(false);
 
     // ---- the internal procedures ----
-    F->Panel1 = Make<TPanel>(F, F, "Panel1", 704, 77, 305, 305);
+    F->Panel1 = d.Control<TPanel>(F, "Panel1", 704, 77, 305, 305);
     F->Panel1->SetCaption("Panel1");
     auto internal = [&](const char* name, const char* caption, int left, int top, int width) {
-        auto* b = Make<TButton>(F, F->Panel1, name, left, top, width, 25);
+        auto* b = d.Control<TButton>(F->Panel1, name, left, top, width, 25);
         b->SetCaption(caption);
         return b;
     };
@@ -203,7 +173,7 @@ void BuildForm6(TForm6* F)
     F->ImageList2->SetHeight(32);
 
     // ---- the pages ----
-    auto* pages = skinned(Make<TbsSkinPageControl>(F, F, "bsSkinPageControl1", 38, 175, 625, 222), "tab");
+    auto* pages = d.Skinned(d.Control<TbsSkinPageControl>(F, "bsSkinPageControl1", 38, 175, 625, 222), "tab");
     F->bsSkinPageControl1 = pages;
     // A component name is an ASCII identifier here: the sheet named by its Chinese caption has none.
     auto sheet = [&](const char* name, const char* caption) {
@@ -218,7 +188,7 @@ void BuildForm6(TForm6* F)
     F->滤镜设置 = sheet("", "滤镜设置");
 
     auto button = [&](const char* name, const char* caption, int left) {
-        auto* b = skinned(Make<TbsSkinButton>(F, F, name, left, 416, 69, 25), "button");
+        auto* b = d.Skinned(d.Control<TbsSkinButton>(F, name, left, 416, 69, 25), "button");
         b->SetCaption(caption);
         b->SetCanFocused(true);
         return b;
@@ -227,12 +197,12 @@ void BuildForm6(TForm6* F)
     F->bsSkinButton2 = button("bsSkinButton2", "确定", 480);
 
     auto label = [&](const char* name, const char* caption, int left, int top) {
-        auto* l = skinned(Make<TbsSkinTextLabel>(F, F->bsSkinTabSheet1, name, left, top, 80, 13), "stdlabel");
+        auto* l = d.Skinned(d.Control<TbsSkinTextLabel>(F->bsSkinTabSheet1, name, left, top, 80, 13), "stdlabel");
         l->Lines()->SetText(caption);
         return l;
     };
     auto option = [&](const char* name, int left, int top, int width) {
-        auto* c = skinned(Make<TbsSkinComboBox>(F, F->bsSkinTabSheet1, name, left, top, width, 20), "combobox");
+        auto* c = d.Skinned(d.Control<TbsSkinComboBox>(F->bsSkinTabSheet1, name, left, top, width, 20), "combobox");
         c->SetStyle(bscbFixedStyle);
         c->SetDropDownCount(8);
         return c;
@@ -253,7 +223,7 @@ void BuildForm6(TForm6* F)
     pages->SetActivePage(F->bsSkinTabSheet1);
 
     std::unique_ptr<TBitmap> picture(MakeLogoPicture(128, 128));
-    F->Image1 = Make<TImage>(F, F->Panel1, "Image1", 46, 158, 171, 103);
+    F->Image1 = d.Control<TImage>(F->Panel1, "Image1", 46, 158, 171, 103);
     F->Image1->Picture()->Assign(picture.get());
 
     // Tab order of the form's own controls.
@@ -275,21 +245,11 @@ void BuildForm6(TForm6* F)
     scope.End();
 
     // ---- what the handlers work on ----
-    F->FGroupCombo = std::make_unique<TOfficeComboAdapter>(group);
-    F->FFormatCombo = std::make_unique<TOfficeComboAdapter>(format);
-    const std::array<TbsSkinComboBox*, OptionComboCount> options = {F->bsSkinComboBox1, F->bsSkinComboBox2,
-                                                                    F->bsSkinComboBox3, F->bsSkinComboBox4,
-                                                                    F->bsSkinComboBox9, F->bsSkinComboBox10};
-    for (int c = 0; c < OptionComboCount; ++c) {
-        F->FOptionCombos[c] = std::make_unique<TOptionComboAdapter>(options[c]);
-        F->FProfileCombos.Options[c] = F->FOptionCombos[c].get();
-    }
+    F->FAdapters.Make(group, format,
+                      {F->bsSkinComboBox1, F->bsSkinComboBox2, F->bsSkinComboBox3, F->bsSkinComboBox4,
+                       F->bsSkinComboBox9, F->bsSkinComboBox10},
+                      F->FProfileCombos);
     F->FProfileCombos.Variant = &LegacyCatalogue;
-    F->FProfileCombos.Group = F->FGroupCombo.get();
-    F->FProfileCombos.Format = F->FFormatCombo.get();
 
-    // The skin frame takes its borders from the window: the client area stays as designed.
-    F->HandleNeeded();
-    F->SetClientWidth(1078);
-    F->SetClientHeight(474);
+    d.KeepClientSize();
 }

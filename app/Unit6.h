@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Catalogue.h"
+#include "ComboAdapters.h"
 #include "Forms.h"
 #include "Profile.h"
 
@@ -82,8 +83,7 @@ public:
 private:
     friend void BuildForm6(TForm6* Form);
 
-    std::unique_ptr<IOfficeCombo> FGroupCombo, FFormatCombo;
-    std::array<std::unique_ptr<IOptionCombo>, OptionComboCount> FOptionCombos;
+    TProfileAdapters FAdapters;
     TProfileCombos FProfileCombos;
 };
 

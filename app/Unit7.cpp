@@ -3,6 +3,7 @@
 
 #include "ComCtrls.h"
 #include "ComboAdapters.h"
+#include "DialogBuilder.h"
 #include "JobList.h"
 #include "StdCtrls.h"
 #include "bsPngImageList.h"
@@ -108,7 +109,7 @@ TProfileTarget TForm7::Target()
 
 void TForm7::FormCreate(TObject*) { Button2->Click(); }
 
-void TForm7::Button2Click(TObject*) { FillFormatList(MainCatalogue, FGroupCombo->GetItemIndex(), *FFormatCombo); }
+void TForm7::Button2Click(TObject*) { FillFormatList(MainCatalogue, FProfileCombos.Group->GetItemIndex(), *FProfileCombos.Format); }
 
 void TForm7::Button18Click(TObject*)
 {
@@ -153,70 +154,36 @@ void TForm7::bsSkinComboBox10Change(TObject*) { OptionChange(ocSampleRate); }
 // ---------------------------------------------------------------------------------------------------------
 // Builder
 
-namespace {
-
-template <class T>
-T* Make(TForm7* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height)
-{
-    T* c = new T(Form);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
-
-}  // namespace
-
 void BuildForm7(TForm7* F)
 {
     TLoadingScope scope(F);
-    F->SetName("Form7");
-    F->SetBorderStyle(bsSingle);
-    F->SetBorderIcons(0);
-    F->SetPosition(poMainFormCenter);
-    F->SetCaption("选项设置");
-    F->SetClientWidth(510);
-    F->SetClientHeight(418);
-    F->Font()->SetName("Tahoma");
-    F->Font()->SetHeight(-11);
-
-    auto skinned = [&](auto* control, const char* entry) {
-        control->SetSkinDataName(entry);
-        scope.Ref(control, [control](TComponent* c) {
-            if (auto* sd = dynamic_cast<TbsSkinData*>(c)) control->SetSkinData(sd);
-        }, "Form1.bsSkinData1");
-        return control;
-    };
-    F->bsSkinForm1 = new TbsSkinForm(F);
-    F->bsSkinForm1->SetName("bsSkinForm1");
-    F->bsSkinForm1->SetBorderIcons(0);
-    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetSkinData, "Form1.bsSkinData1");
-    scope.Ref(F->bsSkinForm1, &TbsSkinForm::SetMenusSkinData, "Form1.bsSkinData1");
+    TDialogBuilder d(F, scope);
+    F->bsSkinForm1 = d.Frame("Form7", "选项设置", 510, 418);
 
     // Device group and format, as the main window's: the format combo's one stored item goes with the
     // first fill.
-    auto* group = skinned(Make<TbsSkinOfficeComboBox>(F, F, "bsSkinOfficeComboBox2", 27, 17, 131, 51), "combobox");
+    auto* group = d.Skinned(d.Control<TbsSkinOfficeComboBox>(F, "bsSkinOfficeComboBox2", 27, 17, 131, 51), "combobox");
     SetUpGroupCombo(group, Form1->bsPngImageList5, MainCatalogue);
     F->bsSkinOfficeComboBox2 = group;
-    auto* format = skinned(Make<TbsSkinOfficeComboBox>(F, F, "bsSkinOfficeComboBox1", 164, 17, 328, 51), "combobox");
+    auto* format = d.Skinned(d.Control<TbsSkinOfficeComboBox>(F, "bsSkinOfficeComboBox1", 164, 17, 328, 51), "combobox");
     SetUpFormatCombo(format, Form1->bsPngImageList3);
     format->Items()->Add();
     format->SetItemIndex(0);
     F->bsSkinOfficeComboBox1 = format;
 
     auto panel = [&](const char* name, const char* caption, int top, int height) {
-        auto* p = skinned(Make<TbsSkinPanel>(F, F, name, 26, top, 466, height), "groupbox");
+        auto* p = d.Skinned(d.Control<TbsSkinPanel>(F, name, 26, top, 466, height), "groupbox");
         p->SetCaptionMode(true);
         p->SetCaption(caption);
         return p;
     };
     auto label = [&](TWinControl* parent, const char* name, const char* caption, int left, int top) {
-        auto* l = skinned(Make<TbsSkinTextLabel>(F, parent, name, left, top, 80, 13), "stdlabel");
+        auto* l = d.Skinned(d.Control<TbsSkinTextLabel>(parent, name, left, top, 80, 13), "stdlabel");
         l->Lines()->SetText(caption);
         return l;
     };
     auto option = [&](TWinControl* parent, const char* name, int left, int top, void (TForm7::*handler)(TObject*)) {
-        auto* c = skinned(Make<TbsSkinComboBox>(F, parent, name, left, top, 176, 20), "combobox");
+        auto* c = d.Skinned(d.Control<TbsSkinComboBox>(parent, name, left, top, 176, 20), "combobox");
         c->SetStyle(bscbFixedStyle);
         c->OnChange = TNotifyEvent(F, handler);
         return c;
@@ -239,7 +206,7 @@ void BuildForm7(TForm7* F)
     F->bsSkinComboBox10 = option(F->bsSkinPanel1, "bsSkinComboBox10", 264, 57, &TForm7::bsSkinComboBox10Change);
 
     auto button = [&](const char* name, const char* caption, int left) {
-        auto* b = skinned(Make<TbsSkinButton>(F, F, name, left, 371, 69, 25), "button");
+        auto* b = d.Skinned(d.Control<TbsSkinButton>(F, name, left, 371, 69, 25), "button");
         b->SetCaption(caption);
         b->SetCanFocused(true);
         return b;
@@ -251,7 +218,7 @@ void BuildForm7(TForm7* F)
 
     // The internal procedures, invisible, beyond the client area.
     auto hidden = [&](const char* name, const char* caption, int index, void (TForm7::*handler)(TObject*)) {
-        auto* b = Make<TButton>(F, F, name, 530, 8 + index * 28, 160, 25);
+        auto* b = d.Control<TButton>(F, name, 530, 8 + index * 28, 160, 25);
         b->SetCaption(caption);
         b->SetVisible(false);
         b->OnClick = TNotifyEvent(F, handler);
@@ -272,24 +239,14 @@ void BuildForm7(TForm7* F)
     scope.End();
 
     // ---- what the handlers work on ----
-    F->FGroupCombo = std::make_unique<TOfficeComboAdapter>(group);
-    F->FFormatCombo = std::make_unique<TOfficeComboAdapter>(format);
-    const std::array<TbsSkinComboBox*, OptionComboCount> options = {F->bsSkinComboBox1, F->bsSkinComboBox2,
-                                                                    F->bsSkinComboBox3, F->bsSkinComboBox4,
-                                                                    F->bsSkinComboBox9, F->bsSkinComboBox10};
-    for (int c = 0; c < OptionComboCount; ++c) {
-        F->FOptionCombos[c] = std::make_unique<TOptionComboAdapter>(options[c]);
-        F->FProfileCombos.Options[c] = F->FOptionCombos[c].get();
-    }
+    F->FAdapters.Make(group, format,
+                      {F->bsSkinComboBox1, F->bsSkinComboBox2, F->bsSkinComboBox3, F->bsSkinComboBox4,
+                       F->bsSkinComboBox9, F->bsSkinComboBox10},
+                      F->FProfileCombos);
     F->FProfileCombos.Variant = &MainCatalogue;
-    F->FProfileCombos.Group = F->FGroupCombo.get();
-    F->FProfileCombos.Format = F->FFormatCombo.get();
     F->FProfileCombos.PresetsButton = F->Button18;
     F->FProfileCombos.SettingsMapButton = F->Button5;
     F->FProfileCombos.ReadBackButton = F->Button13;
 
-    // The skin frame takes its borders from the window: the client area stays as designed.
-    F->HandleNeeded();
-    F->SetClientWidth(510);
-    F->SetClientHeight(418);
+    d.KeepClientSize();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Catalogue.h"
+#include "ComboAdapters.h"
 #include "Forms.h"
 #include "Profile.h"
 
@@ -94,8 +95,7 @@ private:
     void TakeSnapshot();
     void RestoreSnapshot();
 
-    std::unique_ptr<IOfficeCombo> FGroupCombo, FFormatCombo;
-    std::array<std::unique_ptr<IOptionCombo>, OptionComboCount> FOptionCombos;
+    TProfileAdapters FAdapters;
     TProfileCombos FProfileCombos;
     bool FRowWrites = true;
     std::optional<TSnapshot> FSnapshot;
