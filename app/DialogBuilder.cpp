@@ -15,8 +15,6 @@ TbsSkinForm* TDialogBuilder::Frame(const char* Name, const char* Caption, int Cl
     FForm->SetClientHeight(ClientHeight);
     FForm->Font()->SetName("Tahoma");
     FForm->Font()->SetHeight(-11);
-    FClientWidth = ClientWidth;
-    FClientHeight = ClientHeight;
 
     auto* frame = new TbsSkinForm(FForm);
     frame->SetName("bsSkinForm1");
@@ -24,13 +22,6 @@ TbsSkinForm* TDialogBuilder::Frame(const char* Name, const char* Caption, int Cl
     FScope.Ref(frame, &TbsSkinForm::SetSkinData, "Form1.bsSkinData1");
     FScope.Ref(frame, &TbsSkinForm::SetMenusSkinData, "Form1.bsSkinData1");
     return frame;
-}
-
-void TDialogBuilder::KeepClientSize()
-{
-    FForm->HandleNeeded();
-    FForm->SetClientWidth(FClientWidth);
-    FForm->SetClientHeight(FClientHeight);
 }
 
 TbsSkinData* TDialogBuilder::AsSkinData(TComponent* Component) { return dynamic_cast<TbsSkinData*>(Component); }

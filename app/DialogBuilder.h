@@ -1,6 +1,7 @@
 // DialogBuilder: what the builders of the program's dialogs share. A dialog is a fixed single-border form
 // centred on the main window, with its own skin frame; its skinned parts draw from the main window's first
-// skin data, named across forms as "Form1.bsSkinData1".
+// skin data, named across forms as "Form1.bsSkinData1". Its window is made when it is first shown: the skin
+// frame then takes its borders from the window, and the dialog sets its client area again.
 #pragma once
 
 #include "Forms.h"
@@ -33,10 +34,6 @@ public:
         return Control;
     }
 
-    // After the loading scope has ended: the window is made and the client area set again, since the skin
-    // frame takes its borders from the window.
-    void KeepClientSize();
-
 private:
     template <class T>
     static void SetSkinDataOf(T* Control, TComponent* Data)
@@ -47,5 +44,4 @@ private:
 
     TForm* FForm;
     TLoadingScope& FScope;
-    int FClientWidth = 0, FClientHeight = 0;
 };

@@ -27,6 +27,13 @@ TForm6::~TForm6()
     if (Form6 == this) Form6 = nullptr;
 }
 
+void TForm6::CreateHandle()
+{
+    TForm::CreateHandle();
+    SetClientWidth(1078);
+    SetClientHeight(474);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Handlers: the catalogue's routines on the dialog's combos, writing the main window's current-file
 // settings. The dialog writes no job row.
@@ -250,6 +257,4 @@ void BuildForm6(TForm6* F)
                        F->bsSkinComboBox9, F->bsSkinComboBox10},
                       F->FProfileCombos);
     F->FProfileCombos.Variant = &LegacyCatalogue;
-
-    d.KeepClientSize();
 }

@@ -80,6 +80,11 @@ public:
     void Button13Click(TObject* Sender);
     void Button6Click(TObject* Sender);
 
+protected:
+    // The window is made when the dialog is first shown (never, in the program): the skin frame takes its
+    // borders from it and the client area is set again.
+    void CreateHandle() override;
+
 private:
     friend void BuildForm6(TForm6* Form);
 

@@ -23,6 +23,13 @@ TForm7::~TForm7()
     if (Form7 == this) Form7 = nullptr;
 }
 
+void TForm7::CreateHandle()
+{
+    TForm::CreateHandle();
+    SetClientWidth(510);
+    SetClientHeight(418);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Opening, OK and Cancel
 
@@ -247,6 +254,4 @@ void BuildForm7(TForm7* F)
     F->FProfileCombos.PresetsButton = F->Button18;
     F->FProfileCombos.SettingsMapButton = F->Button5;
     F->FProfileCombos.ReadBackButton = F->Button13;
-
-    d.KeepClientSize();
 }

@@ -76,6 +76,11 @@ public:
     void Button13Click(TObject* Sender);
     void Button1Click(TObject* Sender);
 
+protected:
+    // The window is made when the dialog is first shown: the skin frame takes its borders from it and the
+    // client area is set again.
+    void CreateHandle() override;
+
 private:
     friend void BuildForm7(TForm7* Form);
 

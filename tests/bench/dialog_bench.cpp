@@ -3,7 +3,8 @@
 //   OpenPresetDialog  "设置..." on the selected row of 100 jobs until the dialog's first complete paint,
 //                     against showing and painting a plain form with the same controls (eight combo boxes
 //                     holding the same items, six labels, two captioned panels, two buttons); ratio_cancel is
-//                     "取消" with the restore of the row and its repaint against the same show
+//                     what follows "取消" once the dialog is hidden (the restore of the row and the settings, the
+//                     row's repaint) against the same show
 //   BuildLegacyDialog the legacy dialog built with its creation chain and freed, against the main window
 //                     built (builder and creation handler) and freed; ratio_heap compares the heap each
 //                     holds while it exists
@@ -139,12 +140,13 @@ void OpenPresetDialog(benchmark::State& St)
     AddRows(100);
     double open = 0, cancel = 0, peer = 0;
     int64_t n = 0;
+    TClock::time_point t0, t1, t2;
+    // The dialog hides as its modal loop ends; the restore and the row's repaint follow.
+    Form7->OnHide = TNotifyEvent::FromCallable([&](TObject*) { t2 = TClock::now(); });
     for (auto _ : St) {
-        TClock::time_point t0, t1, t2;
         Dispatcher().Post([&] {
             UpdateWindow(Form7->Handle());
             t1 = TClock::now();
-            t2 = TClock::now();
             Form7->bsSkinButton3->Click();
         });
         t0 = TClock::now();
@@ -181,36 +183,49 @@ size_t HeapInUse()
 
 void BuildLegacyDialog(benchmark::State& St)
 {
-    TProgram program;
+    char buffer[] = "/tmp/dialogbench-XXXXXX";
+    const std::string home = mkdtemp(buffer);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    TSystemActionsRecorder actions;
+    SetSystemActions(&actions);
     double ours = 0, peer = 0;
     size_t oursHeap = 0, peerHeap = 0;
     int64_t n = 0;
     for (auto _ : St) {
+        // One main window at a time: it is built first, the legacy dialog beside it.
+        TPlatform::InitHeadless();
+        InitApplication();
         size_t before = HeapInUse();
         const auto t0 = TClock::now();
-        TForm6* legacy = TCustomForm::Create<TForm6>(nullptr);
+        Application->CreateForm(Form1);
         const auto t1 = TClock::now();
-        oursHeap += HeapInUse() - before;
-        const auto t2 = TClock::now();
-        legacy->Free();
-        const auto t3 = TClock::now();
+        peerHeap += HeapInUse() - before;
 
         before = HeapInUse();
+        const auto t2 = TClock::now();
+        TForm6* legacy = TCustomForm::Create<TForm6>(nullptr);
+        const auto t3 = TClock::now();
+        oursHeap += HeapInUse() - before;
         const auto t4 = TClock::now();
-        TForm1* main = TCustomForm::Create<TForm1>(nullptr);
+        legacy->Free();
         const auto t5 = TClock::now();
-        peerHeap += HeapInUse() - before;
+
         const auto t6 = TClock::now();
         bool canClose = true;
-        main->FormCloseQuery(main, canClose);
-        main->Free();
+        Form1->FormCloseQuery(Form1, canClose);
+        Form1->Free();
         const auto t7 = TClock::now();
+        DoneApplication();
+        TPlatform::Shutdown();
 
-        ours += Seconds(t0, t1) + Seconds(t2, t3);
-        peer += Seconds(t4, t5) + Seconds(t6, t7);
+        ours += Seconds(t2, t3) + Seconds(t4, t5);
+        peer += Seconds(t0, t1) + Seconds(t6, t7);
         ++n;
-        St.SetIterationTime(Seconds(t0, t1) + Seconds(t2, t3));
+        St.SetIterationTime(Seconds(t2, t3) + Seconds(t4, t5));
     }
+    SetSystemActions(nullptr);
+    std::system(("rm -rf '" + home + "'").c_str());
     St.counters["ours_us"] = 1e6 * ours / double(n);
     St.counters["peer_us"] = 1e6 * peer / double(n);
     St.counters["ratio"] = ours / peer;
