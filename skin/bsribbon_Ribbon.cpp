@@ -583,7 +583,8 @@ void TbsRibbon::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
             FMDIButtons->GetItem(i)->Down = false;
         Invalidate();
         if (w && b->OnClick.Assigned()) {
-            b->OnClick(this);
+            const TNotifyEvent click = b->OnClick;
+            click(this);
             if (!self.Alive())
                 return;
         }
@@ -601,7 +602,8 @@ void TbsRibbon::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
         if (w && FActiveButton != FPopupButton && b->OnClick.Assigned()) {
             // The click may free the item or clear the collection.
             FMouseCaptureMDIButton = FMouseCaptureButton = -1;
-            b->OnClick(this);
+            const TNotifyEvent click = b->OnClick;
+            click(this);
             return;
         }
     } else if (FMouseCaptureButton >= 0 && FMouseCaptureButton < FButtons->Count()) {
@@ -818,7 +820,9 @@ void TbsRibbon::HideAppMenu(TbsAppMenuItem* Item)
     if (!self.Alive())
         return;
     if (TbsAppMenuItem* it = findItem(); it && it->OnClick.Assigned()) {
-        it->OnClick(this);
+        // A copy: the handler may free the item and its event with it.
+        const TNotifyEvent click = it->OnClick;
+        click(this);
         if (!self.Alive())
             return;
     }
