@@ -8,6 +8,7 @@
 #include "bsSkinChange.h"
 #include "bsSkinForm.h"
 #include "bsSkinForm_MenuBar.h"
+#include "bsribbon.h"
 
 namespace {
 
@@ -154,6 +155,8 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FSkinHint = nullptr;
     if (AComponent == FQuickImageList)
         FQuickImageList = nullptr;
+    if (FSkinRibbon && static_cast<TComponent*>(FSkinRibbon) == AComponent)
+        FSkinRibbon = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -211,7 +214,6 @@ void TbsSkinForm::StopTimers()
 // ---------------------------------------------------------------------------------------------------------
 // Property setters
 
-void TbsSkinForm::SetSkinRibbon(TbsRibbon* Value) { FSkinRibbon = Value; }
 
 void TbsSkinForm::SetUseRibbon(bool Value)
 {
