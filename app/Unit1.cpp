@@ -214,6 +214,8 @@ void TForm1::bsSkinButton19Click(TObject*) { ShowOptions(); }
 
 void TForm1::ShowOptions() { Form5->ShowModal(); }
 
+void TForm1::bsSkinButton24Click(TObject*) {}
+
 void TForm1::ShowMessageBox(const std::string& Text)
 {
     MessageBox(HandleAllocated() ? Handle() : HWND(), Text, "提示", MB_OK | MB_ICONINFORMATION);

@@ -219,6 +219,9 @@ public:
     const TProfileCombos& ProfileCombos() const { return FProfileCombos; }
     // Where the window's profile changes land.
     TProfileTarget ProfileTarget();
+    // Sets the profile combos to a profile as a row selection does (the selected row is written once,
+    // for the profile's own format), the options in the given order.
+    void ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order);
     // A line (or a text of several lines) for the log memo; every line also goes to standard error.
     void Log(const std::string& Text);
     // The settings file with the log as its sink.
@@ -284,6 +287,7 @@ public:
     void bsSkinButton6Click(TObject* Sender);
     void Video_OutPut_Folder_EditClick(TObject* Sender);
     void bsSkinButton19Click(TObject* Sender);
+    void bsSkinButton24Click(TObject* Sender);  // "设置...": the preset dialog
     void bsSkinButton9Click(TObject* Sender);
     void N23Click(TObject* Sender);  // the skin chooser, as bsSkinButton9Click; no menu item runs it
     void N15Click(TObject* Sender);

@@ -516,6 +516,7 @@ void BuildForm1(TForm1* F)
     F->bsSkinButton4->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton4Click);
     F->bsSkinButton21->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton21Click);
     F->bsSkinButton5->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton5Click);
+    F->bsSkinButton24->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton24Click);
     F->bsSkinButton6->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton6Click);
     F->bsSkinButton1->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton19Click);
     F->bsSkinButton9->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton9Click);
