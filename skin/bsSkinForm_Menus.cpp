@@ -546,5 +546,3 @@ void TbsSkinForm::RefreshMainMenuBar()
     FMainMenuBar->Repaint();
 }
 void TbsSkinForm::RefreshMDITabsBar() {}
-void TbsSkinForm::ShowClientInActiveEffect() {}
-void TbsSkinForm::HideClientInActiveEffect() {}
