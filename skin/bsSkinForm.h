@@ -90,7 +90,8 @@ public:
     explicit TbsQuickButtonItems(TbsSkinForm* AOwner);
     TbsQuickButtonItem* Items(int Index) const { return static_cast<TbsQuickButtonItem*>(TCollection::Items(Index)); }
     TbsQuickButtonItem* Add() { return static_cast<TbsQuickButtonItem*>(TCollection::Add()); }
-    TbsQuickButtonItem* Insert(int Index) { return static_cast<TbsQuickButtonItem*>(TCollection::Insert(Index)); }
+    // A new item at Index, with one change report.
+    TbsQuickButtonItem* Insert(int Index);
 
 protected:
     // Any change repaints the frame, except while the component loads.

@@ -219,6 +219,14 @@ TbsQuickButtonItems::TbsQuickButtonItems(TbsSkinForm* AOwner)
 {
 }
 
+TbsQuickButtonItem* TbsQuickButtonItems::Insert(int Index)
+{
+    BeginUpdate();
+    auto* item = static_cast<TbsQuickButtonItem*>(TCollection::Insert(Index));
+    EndUpdate();
+    return item;
+}
+
 void TbsQuickButtonItems::Update(TCollectionItem*)
 {
     if (FSkinForm && !(FSkinForm->ComponentState() & (csLoading | csDesigning | csDestroying)))
