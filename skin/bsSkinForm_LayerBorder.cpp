@@ -283,9 +283,16 @@ void TbsFormLayerBorder::Draw(TCanvas* C, int X, int Y, int AWidth, int AHeight)
         return;
     CreateImages(AWidth, AHeight);
     const BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    // Composed over a 32-bit copy of what the canvas holds there, so any canvas takes them.
     auto put = [&](TbsBitmap* b, int DX, int DY) {
-        if (HasPixels(b))
-            AlphaBlend(C->Handle(), DX, DY, b->Width(), b->Height(), b->DC(), 0, 0, b->Width(), b->Height(), bf);
+        if (!HasPixels(b))
+            return;
+        const int w = b->Width(), h = b->Height();
+        TbsBitmap back;
+        back.SetSize(w, h);
+        BitBlt(back.DC(), 0, 0, w, h, C->Handle(), DX, DY, SRCCOPY);
+        AlphaBlend(back.DC(), 0, 0, w, h, b->DC(), 0, 0, w, h, bf);
+        BitBlt(C->Handle(), DX, DY, w, h, back.DC(), 0, 0, SRCCOPY);
     };
     put(TopImage, X, Y);
     put(BottomImage, X, Y + AHeight - BottomImage->Height());

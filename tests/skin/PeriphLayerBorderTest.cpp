@@ -89,6 +89,28 @@ TEST_F(SkinLayerBorder, SideImagesCutAndStretchedFromThePicture)
     }
 }
 
+// Draw puts the four images with their alpha on a canvas: half-transparent frame pixels mix with what is
+// there, the form's part is left alone.
+TEST_F(SkinLayerBorder, DrawComposesTheSidesOnACanvas)
+{
+    TLayerSpec s;
+    s.Alpha = 128;
+    TFrameForm f = MakeLayered(s);
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    TBitmap pic;
+    pic.SetPixelFormat(pf24bit);
+    pic.SetSize(100, 80);
+    pic.Canvas()->Brush()->SetColor(clWhite);
+    pic.Canvas()->FillRect(TRect{0, 0, 100, 80});
+    b->Draw(pic.Canvas(), 0, 0, 100, 80);
+    // (5, 7) of the picture is RGB(20, 28, 0x80) at alpha 128, limited to its alpha, over white.
+    const COLORREF c = ColorToRGB(pic.Canvas()->Pixels(5, 7));
+    EXPECT_NEAR(GetRValue(c), 20 + 127, 2);
+    EXPECT_NEAR(GetGValue(c), 28 + 127, 2);
+    EXPECT_NEAR(GetBValue(c), 0x80 + 127 > 255 ? 255 : 0x80 + 127, 2);
+    EXPECT_EQ(ColorToRGB(pic.Canvas()->Pixels(50, 40)), ColorToRGB(clWhite));
+}
+
 TEST_F(SkinLayerBorder, WithoutALayerFrameNothingIsBuilt)
 {
     TFrameForm f = Make(ProbeSkin(), 300, 200, bsSizeable);
