@@ -30,6 +30,7 @@ const char* UsageHead =
     "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
     "       skinlab script FILE | skinlab --script FILE\n"
     "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
+    "       skinlab --scene ribbon [options]   (skinlab --scene ribbon --help)\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
     "            combo boxes, office lists and edits, two drop-downs open; views: the list and tree views,\n"
@@ -372,6 +373,9 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "dialog")
         return RunDialogCommand(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--scene")
+            return RunRibbonScene(argc, argv);
     bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
     double hold = -1;
     std::string out, script, skin = "default", drop, selftest;
