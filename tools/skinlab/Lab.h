@@ -149,6 +149,20 @@ bool RenderPeripheryGallery(TForm* Form, const std::string& Path);
 // A periphery command (`hint ...`, `print hint`); false for another command.
 bool RunPeripheryCommand(const std::vector<std::string>& Tokens);
 
+// The platform (headless, or the X display) with the application and the lab's skin; false (the reason on
+// stderr) when the display cannot be opened. CloseLab ends them.
+bool OpenLab(bool X11);
+void CloseLab();
+
+// The display self-tests: pumping until Done holds or the time is up, letting the program take what the
+// server has for it, and the steps' report lines ("ok STEP", "FAIL STEP: reason").
+bool PumpUntilTrue(const std::function<bool()>& Done, int TimeoutMs);
+void SettleEvents();
+struct TSelfTestSteps {
+    void Report(const char* Step, bool Ok, const std::string& Why);
+    bool Failed = false;
+};
+
 // The ribbon scene (Ribbon.cpp): `skinlab --scene ribbon ...`; returns the exit code. Its display self-test
 // (RibbonSelfTest.cpp) drives the shown scene; prints ok STEP or FAIL STEP: reason.
 int RunRibbonScene(int argc, char** argv);

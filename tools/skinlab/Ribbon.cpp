@@ -16,8 +16,6 @@
 #include "RibbonProbeSkin.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
-#include "X11Driver.h"
-#include "X11Platform.h"
 #include "bsSkinForm.h"
 #include "bsSkinHint.h"
 #include "bsSkinMenus.h"
@@ -635,17 +633,8 @@ int RunRibbonScene(int argc, char** argv)
         std::fputs(RibbonUsage, stderr);
         return 2;
     }
-    if (x11) {
-        InstallTerminationSignals();
-        std::string error;
-        if (!InitX11Platform(&error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-    } else
-        TPlatform::InitHeadless();
-    InitApplication();
-    CreateLabSkin();
+    if (!OpenLab(x11))
+        return 1;
     if (testFont)
         SetFontSubstitute("*", "PlatformTest");
     int rc = 0;
@@ -678,9 +667,7 @@ int RunRibbonScene(int argc, char** argv)
         S.Form->Free();
     S = TScene{};
     ProcessPendingMessages();
-    FreeLabSkin();
-    DoneApplication();
-    TPlatform::Shutdown();
+    CloseLab();
     return rc;
 }
 

@@ -19,40 +19,13 @@ namespace skinlab {
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs)
-{
-    const int64_t end = int64_t(GetTickCount64()) + TimeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (Done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 20)));
-    }
-}
-
-void Settle() { PumpUntil([] { return false; }, 150); }
-
-void Report(bool& Failed, const char* Step, bool Ok, const std::string& Why)
-{
-    if (Ok)
-        std::printf("ok %s\n", Step);
-    else {
-        std::printf("FAIL %s: %s\n", Step, Why.c_str());
-        Failed = true;
-    }
-    std::fflush(stdout);
-}
-
 TPoint Centre(TControl* C, const TRect& R) { return C->ClientToScreen(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}); }
 
 }   // namespace
 
 int RunRibbonSelfTest(TForm* Form, TbsRibbon* Ribbon, TbsAppMenu* Menu)
 {
-    bool failed = false;
+    TSelfTestSteps steps;
     TX11Driver x;
     std::string error;
     if (!x.Open(&error)) {
@@ -60,80 +33,80 @@ int RunRibbonSelfTest(TForm* Form, TbsRibbon* Ribbon, TbsAppMenu* Menu)
         return 1;
     }
     const unsigned long xid = X11WindowOf(Form->Handle());
-    if (!PumpUntil([&] { return x.Viewable(xid); }, 5000)) {
+    if (!PumpUntilTrue([&] { return x.Viewable(xid); }, 5000)) {
         std::printf("FAIL show: the form is not on the screen\n");
         return 1;
     }
     TX11Driver::SyncDisplay(X11Display());
-    Settle();
+    SettleEvents();
     x.FocusWindow(xid);
-    Settle();
+    SettleEvents();
     auto click = [&](TPoint P) {
         x.MoveTo(P.X, P.Y);
-        Settle();
+        SettleEvents();
         x.Click(1);
-        Settle();
+        SettleEvents();
     };
     // tab-click: the third tab selects its page.
     {
         click(Centre(Ribbon, Ribbon->Tabs()->GetItem(2)->ItemRect));
-        const bool ok = PumpUntil([&] { return Ribbon->TabIndex() == 2; }, 3000);
-        Report(failed, "tab-click", ok, Format("tab %d", Ribbon->TabIndex()));
+        const bool ok = PumpUntilTrue([&] { return Ribbon->TabIndex() == 2; }, 3000);
+        steps.Report("tab-click", ok, Format("tab %d", Ribbon->TabIndex()));
     }
     // menu-open: the application button opens the menu; the form keeps the X focus.
     {
         TControl* b = Ribbon->AppButton();
         click(b->ClientToScreen(TPoint{b->Width() / 2, b->Height() / 2}));
-        const bool ok = PumpUntil([&] { return Menu->Visible() && Menu->Focused(); }, 3000);
-        Report(failed, "menu-open", ok && x.Focus() == xid,
+        const bool ok = PumpUntilTrue([&] { return Menu->Visible() && Menu->Focused(); }, 3000);
+        steps.Report("menu-open", ok && x.Focus() == xid,
                Format("menu %d, focused %d", int(Menu->Visible()), int(Menu->Focused())) + ", X focus " +
                    std::to_string(x.Focus()) + " (form " + std::to_string(xid) + ")");
     }
     // escape: Escape closes the menu.
     {
         x.Tap(XK_Escape);
-        const bool ok = PumpUntil([&] { return !Menu->Visible(); }, 3000);
-        Report(failed, "escape", ok, Format("menu %d", int(Menu->Visible())));
+        const bool ok = PumpUntilTrue([&] { return !Menu->Visible(); }, 3000);
+        steps.Report("escape", ok, Format("menu %d", int(Menu->Visible())));
     }
     // page-arrow-hold: the form narrowed so the page overflows; the right arrow held scrolls to the end.
     {
         Form->SetBounds(Form->Left(), Form->Top(), 240, Form->Height());
-        Settle();
+        SettleEvents();
         TbsRibbonPage* p = Ribbon->ActivePage();
         if (!p || !p->ButtonsShown())
-            Report(failed, "page-arrow-hold", false, "the page shows no scroll buttons");
+            steps.Report("page-arrow-hold", false, "the page shows no scroll buttons");
         else {
             const TPoint o = p->ClientToScreen(TPoint{0, 0});
             x.MoveTo(o.X + p->ClientWidth() + 6, o.Y + p->ClientHeight() / 2);
-            Settle();
+            SettleEvents();
             x.Button(1, true);
-            const bool ok = PumpUntil([&] { return p->Position() == p->SMax - p->SPage + 1; }, 5000);
+            const bool ok = PumpUntilTrue([&] { return p->Position() == p->SMax - p->SPage + 1; }, 5000);
             x.Button(1, false);
-            Settle();
-            Report(failed, "page-arrow-hold", ok, Format("position %d of %d", p->Position(), p->SMax - p->SPage + 1));
+            SettleEvents();
+            steps.Report("page-arrow-hold", ok, Format("position %d of %d", p->Position(), p->SMax - p->SPage + 1));
         }
         Form->SetBounds(Form->Left(), Form->Top(), 827, Form->Height());
-        Settle();
+        SettleEvents();
     }
     // size-grip: the open menu's grip dragged 40 pixels down and right grows the form.
     {
         TControl* b = Ribbon->AppButton();
         click(b->ClientToScreen(TPoint{b->Width() / 2, b->Height() / 2}));
-        PumpUntil([&] { return Menu->Visible(); }, 3000);
+        PumpUntilTrue([&] { return Menu->Visible(); }, 3000);
         const int w = Form->Width(), h = Form->Height();
         const TPoint g = Menu->ClientToScreen(TPoint{Menu->Width() - 3, Menu->Height() - 3});
         x.MoveTo(g.X, g.Y);
-        Settle();
+        SettleEvents();
         // The press starts the platform's size loop, which runs until the release: the whole drag is sent
         // before the program takes any of it.
         x.Button(1, true);
         for (int i = 1; i <= 4; ++i)
             x.MoveTo(g.X + 10 * i, g.Y + 10 * i);
         x.Button(1, false);
-        const bool ok = PumpUntil([&] { return Form->Width() >= w + 30 && Form->Height() >= h + 30; }, 3000);
-        Report(failed, "size-grip", ok, Format("form %dx%d, was %dx%d", Form->Width(), Form->Height(), w, h));
+        const bool ok = PumpUntilTrue([&] { return Form->Width() >= w + 30 && Form->Height() >= h + 30; }, 3000);
+        steps.Report("size-grip", ok, Format("form %dx%d, was %dx%d", Form->Width(), Form->Height(), w, h));
     }
-    return failed ? 1 : 0;
+    return steps.Failed ? 1 : 0;
 }
 
 }   // namespace skinlab

@@ -16,8 +16,6 @@
 
 namespace skinlab {
 
-namespace {
-
 bool PumpUntilTrue(const std::function<bool()>& Done, int TimeoutMs)
 {
     const int64_t end = int64_t(GetTickCount64()) + TimeoutMs;
@@ -32,25 +30,26 @@ bool PumpUntilTrue(const std::function<bool()>& Done, int TimeoutMs)
     }
 }
 
-// Lets the program take every event the server holds for it.
-void Settle()
+void SettleEvents()
 {
     PumpUntilTrue([] { return false; }, 150);
 }
 
-struct TSteps {
-    void Report(const char* Step, bool Ok, const std::string& Why)
-    {
-        if (Ok)
-            std::printf("ok %s\n", Step);
-        else {
-            std::printf("FAIL %s: %s\n", Step, Why.c_str());
-            Failed = true;
-        }
-        std::fflush(stdout);
+void TSelfTestSteps::Report(const char* Step, bool Ok, const std::string& Why)
+{
+    if (Ok)
+        std::printf("ok %s\n", Step);
+    else {
+        std::printf("FAIL %s: %s\n", Step, Why.c_str());
+        Failed = true;
     }
-    bool Failed = false;
-};
+    std::fflush(stdout);
+}
+
+namespace {
+
+void Settle() { SettleEvents(); }
+using TSteps = TSelfTestSteps;
 
 template <class T>
 T* Named(const char* Name)

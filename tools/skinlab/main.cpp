@@ -308,6 +308,31 @@ void PrintUsage(FILE* f)
 
 namespace skinlab {
 
+bool OpenLab(bool X11)
+{
+    if (X11) {
+        InstallTerminationSignals();
+        std::string error;
+        if (!InitX11Platform(&error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+    } else
+        TPlatform::InitHeadless();
+    InitApplication();
+    CreateLabSkin();
+    return true;
+}
+
+void CloseLab()
+{
+    Controls.clear();
+    ImageLists.clear();
+    FreeLabSkin();
+    DoneApplication();
+    TPlatform::Shutdown();
+}
+
 int RunScript(const std::string& Path, bool TestFont)
 {
     std::ifstream in(Path);
@@ -437,17 +462,8 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
-    if (x11) {
-        InstallTerminationSignals();
-        std::string error;
-        if (!InitX11Platform(&error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-    } else
-        TPlatform::InitHeadless();
-    InitApplication();
-    CreateLabSkin();
+    if (!OpenLab(x11))
+        return 1;
     int rc = 0;
     try {
         if (!script.empty())
@@ -510,10 +526,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skinlab: %s\n", e.what());
         rc = 1;
     }
-    Controls.clear();
-    ImageLists.clear();
-    FreeLabSkin();
-    DoneApplication();
-    TPlatform::Shutdown();
+    CloseLab();
     return rc;
 }
