@@ -8,6 +8,7 @@
 #include "bsSkinChange.h"
 #include "bsSkinForm.h"
 #include "bsSkinForm_MenuBar.h"
+#include "bsSkinForm_Overlay.h"
 #include "bsribbon.h"
 
 namespace {
@@ -149,6 +150,8 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FSystemMenu = nullptr;
     else if (AComponent == FTrayIcon)
         FTrayIcon = nullptr;
+    else if (static_cast<TComponent*>(FInActivePanel) == AComponent)
+        FInActivePanel = nullptr;
     else if (static_cast<TComponent*>(FMainMenuBar) == AComponent)
         FMainMenuBar = nullptr;
     if (AComponent == FSkinHint)

@@ -548,5 +548,3 @@ void TbsSkinForm::RefreshMainMenuBar()
     FMainMenuBar->Repaint();
 }
 void TbsSkinForm::RefreshMDITabsBar() {}
-void TbsSkinForm::ShowClientInActiveEffect() {}
-void TbsSkinForm::HideClientInActiveEffect() {}
