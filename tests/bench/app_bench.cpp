@@ -244,6 +244,7 @@ void JobMemory(benchmark::State& St)
         auto files = GetFilenames(folder, "*.*");
         // The tasks alone, then the same adds with rows and slots: the difference is the jobs' own.
         size_t tasksOnly = 0;
+        Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");  // as the add does before its first file
         {
             const size_t before = HeapInUse();
             TInputOptions in;
@@ -265,7 +266,9 @@ void JobMemory(benchmark::State& St)
         };
         const size_t before = HeapInUse();
         Form1->Button12->Click();
-        Form1->mmoLog->Lines()->Clear();  // the log is no part of a job
+        // Neither the log nor the preview of the selected row is part of a job.
+        Form1->mmoLog->Lines()->Clear();
+        Form1->StopPreview();
         const size_t jobs = HeapInUse() - before;
 
         TListView* list = new TListView(Application);
