@@ -205,7 +205,10 @@ void AddFolder(benchmark::State& St)
             std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
             conv->LoadAVLib(AppFolder() + "LibAV");
             std::unique_ptr<TAVProbe> p(new TAVProbe(nullptr));
-            const std::string out = BenchHome() + "/澜岳视频软件/输出/";
+            // A folder of its own: the add's outputs are there already, and an existing output makes the
+            // engine compare it with every other task's files.
+            const std::string out = BenchHome() + "/engine" + std::to_string(count) + "/";
+            ForceDirectories(out);
             for (int i = 0; i < files->Count(); ++i) {
                 p->LoadFile(files->Strings(i));
                 TInputOptions in;
