@@ -52,6 +52,10 @@ TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
     EXPECT_EQ(lines[1], "Play");
     EXPECT_EQ(lines[2], "Pause");
     EXPECT_EQ(Form1->Label2->Caption(), "2.00");
+    // The picture is fitted into the panel, not into the desktop.
+    EXPECT_EQ(Form1->FScreenControl, Form1->Panel6);
+    EXPECT_EQ(Form1->FFPlayer->ScreenWidth(), 210);
+    EXPECT_EQ(Form1->FFPlayer->ScreenHeight(), 135);
     EXPECT_EQ(Form1->bsSkinSlider1->MaxValue(), 218);
     EXPECT_EQ(Form1->bsSkinSlider1->Value(), 0);
     EXPECT_EQ(Form1->cboVideo->Items()->Count(), 1);
