@@ -136,7 +136,9 @@ TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
         return MeanDifference(shown, first) < 14;
     }, 30000)) << MeanDifference(shown, first) << "\n" << Program.Errors();
     EXPECT_LT(MeanDifference(shown, first) + 4, MeanDifference(shown, later));
-    if (const char* shot = std::getenv("MAIN_X11_SHOT")) EXPECT_TRUE(X.SaveRootPng(shot)) << shot;
+    if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
+        EXPECT_TRUE(X.SaveRootPng(shot)) << shot;
+    }
 
     // "清空": the panel shows its own picture again.
     Main.Click(ClearX, ClearY);
