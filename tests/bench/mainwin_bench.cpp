@@ -206,13 +206,15 @@ TRunResult RunRows(const TRunArgs& A, const std::string& Scratch, TNotedBoxes& B
         Form1->ProfileCombos().Group->SetItemIndex(group);
         Form1->ProfileCombos().Format->SetItemIndex(format);
     }
+    // The output folder through "浏览...", the rows through "添加整个目录".
     fs::create_directories(A.Folder);
-    Form1->Video_OutPut_Folder_Edit->SetText(A.Folder);
-    const std::string rows = CopiesFolder(A, Scratch);
+    std::string answer = A.Folder;
     Form1->AskFolder = [&](const std::string&, std::string& Folder) {
-        Folder = rows;
+        Folder = answer;
         return true;
     };
+    Form1->bsSkinButton5->Click();
+    answer = CopiesFolder(A, Scratch);
     Form1->Button12->Click();
     if (Form1->Jobs()->Count() != A.Rows) {
         r.Error = "only " + std::to_string(Form1->Jobs()->Count()) + " of " + std::to_string(A.Rows) + " rows were added";

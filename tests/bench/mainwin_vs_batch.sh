@@ -33,7 +33,7 @@ now() { date +%s.%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for _ in $(seq $RUNS); do
   rm -rf "$T/w" "$T/b"; mkdir -p "$T/w" "$T/b"
-  "$BENCH" --rows "$N" --input "$T/clip10.avi" --key "$KEY" -j "$J" --folder "$T/w" >"$T/line"
+  "$BENCH" --rows "$N" --input "$T/clip10.avi" --key "$KEY" -j "$J" --folder "$T/w" >"$T/line" 2>"$T/log"
   sed -n 's/^wall \([0-9.]*\) .*/\1/p' "$T/line" >>"$T/window"
   s=$(now)
   "$FFCONV" profile convert "${keys[@]}" --input "$T/clip10.avi" --folder "$T/b" -j "$J" >/dev/null 2>&1

@@ -67,7 +67,9 @@ TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
     // "播放": playback resumes and the slider moves; at the end the preview rewinds and holds.
     Form1->bsSkinButton13->Click();
     ASSERT_TRUE(Wait([&] { return Form1->bsSkinSlider1->Value() > 0; }));
-    ASSERT_TRUE(Wait([&] { return Logged("End"); }));
+    ASSERT_TRUE(Wait([&] { return Logged("End"); }))
+        << "stalled at " << Form1->Label3->Caption() << " s: " << Form1->FFPlayer->Stats().PicturesShown
+        << " pictures shown, " << Form1->FFPlayer->Stats().SilenceBuffers << " silent sound buffers";
     // The next state after "End" is "Pause" (engine log lines come between).
     auto nextState = [&] {
         const auto lines = LogFrom("End");
