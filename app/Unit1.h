@@ -343,7 +343,7 @@ public:
     // or empty value is written back with its default.
     std::string SnapshotFolder();
     std::string SnapshotType();
-    // The form's first direct window child named AName; null when none.
+    // The form's window control named AName: a direct child first, else one deeper; null when none.
     TWinControl* FindFormControl(const std::string& AName);
     TWinControl* FScreenControl = nullptr;
     int64_t FDuration = 0;
