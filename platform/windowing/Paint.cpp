@@ -471,6 +471,8 @@ void PresentAll()
     TWinState& s = WinState();
     if (!s.Backend)
         return;
+    // What controls drew through their canvases outside painting becomes changed pixels here.
+    FreeControlCanvasDCs();
     for (HWND t : s.TopLevels) {
         TWindowPtr w = FindWindowObj(t);
         if (!w || !w->Extra().BackBuffer || w->Extra().Dirty.IsEmpty() || !(w->Style & WS_VISIBLE))
