@@ -238,3 +238,5 @@ BOOL TransparentCopy(HDC dst, int x, int y, int w, int h, const TSurface& src, i
 // Gives back the DCs that control canvases made for themselves outside painting (unless locked), so what
 // was drawn through them counts as changed pixels and reaches the screen; the next use makes a new one.
 void FreeControlCanvasDCs();
+// A control canvas holding this DC (its window is going) lets go of it without giving it back.
+void DropControlCanvasDC(HDC dc);

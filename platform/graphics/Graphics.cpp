@@ -503,6 +503,18 @@ void TControlCanvas::FreeHandle()
         OnFreeDC(dc);
 }
 
+void DropControlCanvasDC(HDC dc)
+{
+    auto& own = CanvasesWithOwnDC();
+    for (auto it = own.begin(); it != own.end(); ++it)
+        if ((*it)->HandleAllocated() && (*it)->Handle() == dc) {
+            TControlCanvas* c = *it;
+            own.erase(it);
+            c->SetHandle(0);
+            return;
+        }
+}
+
 void FreeControlCanvasDCs()
 {
     const std::vector<TControlCanvas*> own = CanvasesWithOwnDC();

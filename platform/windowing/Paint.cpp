@@ -295,8 +295,11 @@ void ReleaseWindowDCs(TWindow& w)
     if (w.FExtra) {
         std::vector<HDC> dcs = std::move(w.FExtra->DCs);
         w.FExtra->DCs.clear();
-        for (HDC dc : dcs)
+        for (HDC dc : dcs) {
+            // A control canvas holding one makes a new one from the control's next window.
+            DropControlCanvasDC(dc);
             FreeOwnedDC(dc);
+        }
     }
     if (w.PaintDC) {
         FreeOwnedDC(w.PaintDC);
