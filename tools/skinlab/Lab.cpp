@@ -680,7 +680,7 @@ void FreeLabSkin()
     FreeAndNil(GStored);
 }
 
-void ApplySkin(const std::string& What)
+void ApplySkin(const std::string& What, bool FullBorder)
 {
     if (What == "none") {
         GSkin->ClearSkin();
@@ -692,11 +692,18 @@ void ApplySkin(const std::string& What)
         ApplyListProbeSkin();
         return;
     }
-    if (What != "default" && What != "inverted")
-        throw TScriptError("skin default|none|inverted|probe|drop NAME,... expected");
+    if (What != "default" && What != "inverted" && What != "layer")
+        throw TScriptError("skin default|none|inverted|probe|layer [full-border]|drop NAME,... expected");
     GSkin->LoadCompressedStoredSkin(GStored);
     if (What == "default")
         return;
+    if (What == "layer") {
+        GSkin->SendSkinDataMessage(SKINMSG_BEFORE_CHANGE);
+        AddLabLayerFrame(GSkin, FullBorder);
+        GSkin->SendSkinDataMessage(SKINMSG_CHANGE);
+        GSkin->SendSkinDataMessage(SKINMSG_AFTER_CHANGE);
+        return;
+    }
     GSkin->SendSkinDataMessage(SKINMSG_BEFORE_CHANGE);
     for (int i = 0; i < GSkin->FActivePictures->Count(); ++i) {
         TBitmap* b = GSkin->FActivePictures->Items(i);

@@ -33,8 +33,11 @@ TbsSkinData* LabSkin();
 void CreateLabSkin();
 void FreeLabSkin();
 // "default" (the built-in skin), "none" (cleared), "inverted" (the default skin with every picture
-// inverted), each announced to the forms as a skin change.
-void ApplySkin(const std::string& What);
+// inverted), "layer" (the default skin with the lab's layer frame, a full border when FullBorder), each
+// announced to the forms as a skin change.
+void ApplySkin(const std::string& What, bool FullBorder = false);
+// Puts the lab's layer frame (pictures and mask made in code) into the skin data (Layer.cpp).
+void AddLabLayerFrame(TbsSkinData* Sd, bool FullBorder);
 // Removes the entries of these names from the skin, announced as a change.
 void DropEntries(const std::vector<std::string>& Names);
 

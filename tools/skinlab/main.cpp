@@ -25,7 +25,8 @@ using namespace skinlab;
 namespace {
 
 const char* UsageHead =
-    "usage: skinlab gallery [lists|views|periphery] [--test-font] [--skin default|none|inverted|probe]\n"
+    "usage: skinlab gallery [lists|views|periphery] [--test-font] [--skin default|none|inverted|probe|layer]\n"
+    "                       [--full-border]\n"
     "                       [--drop NAME,...] --out FILE.png\n"
     "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
@@ -41,7 +42,8 @@ const char* UsageHead =
     "            bars, a scroll box and the hints); --out saves it as PNG, --x11 shows it on DISPLAY,\n"
     "            prints form=X,Y,W,H and keeps it for SECONDS\n"
     "  --skin    the default skin (the default), none, the default skin with every picture inverted, or\n"
-    "            with the views' and the lists' probe entries (each face, state and mark a colour of its own)\n"
+    "            with the views' and the lists' probe entries (each face, state and mark a colour of its own),\n"
+    "            or with a layer frame made in code (--full-border: one that carries the caption)\n"
     "  --drop    the skin without these control entries\n"
     "  --scene menus   the program's menus on a skinned main window, two modal forms, a test menu and a\n"
     "            track-mode menu button; --effects keeps morphing and animation on; --out saves the screen\n"
@@ -186,9 +188,10 @@ const std::vector<TCommand>& Commands()
                  throw TScriptError("on NAME.EVENT ...");
              AddEventAction(t[1].substr(0, dot), t[1].substr(dot + 1), t[2], t.size() > 3 ? t[3] : std::string());
          }},
-        {"skin", "skin default|none|inverted | skin drop NAME,...   the lab's skin, announced as a change",
+        {"skin", "skin default|none|inverted | skin layer [full-border] | skin drop NAME,...   the lab's skin,\n"
+                 "                                       announced as a change (layer: with a layer frame)",
          [](auto& t, auto&) {
-             Need(t, 2, "skin default|none|inverted|drop NAME,...");
+             Need(t, 2, "skin default|none|inverted|layer|drop NAME,...");
              if (t[1] == "drop") {
                  Need(t, 3, "skin drop NAME,...");
                  std::vector<std::string> names;
@@ -203,7 +206,7 @@ const std::vector<TCommand>& Commands()
                  }
                  DropEntries(names);
              } else
-                 ApplySkin(t[1]);
+                 ApplySkin(t[1], t.size() > 2 && t[2] == "full-border");
          }},
         {"entry", "entry NAME [kind=WORD] [KEY=VALUE ...]   an entry of the skin changed (description keys)",
          [](auto& t, auto&) {
@@ -387,6 +390,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "dialog")
         return RunDialogCommand(argc, argv);
     bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
+    bool fullBorder = false;
     double hold = -1;
     bool effects = false;
     std::string out, script, skin = "default", drop, selftest, scene;
@@ -417,6 +421,8 @@ int main(int argc, char** argv)
             effects = true;
         else if (a == "--test-font")
             testFont = true;
+        else if (a == "--full-border")
+            fullBorder = true;
         else if (a == "--x11")
             x11 = true;
         else if (a == "--out")
@@ -443,7 +449,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe";
+    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe" ||
+                        skin == "layer";
     const bool selftesting = !selftest.empty();
     const bool sceneOk =
         scene == "menus" && !gallery && drop.empty() && (skin == "default" || skin == "none") &&
@@ -453,7 +460,8 @@ int main(int argc, char** argv)
 (selftesting && ((selftest != "dropdown" && selftest != "views") || !x11 || gallery || !script.empty() ||
                          !out.empty() || hold >= 0)) ||
         (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
-        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)))) {
+        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
+        (fullBorder && skin != "layer"))) {
         PrintUsage(stderr);
         return 2;
     }
@@ -484,7 +492,7 @@ int main(int argc, char** argv)
                 rc = RunViewsSelfTest(f);
             }
         } else {
-            ApplySkin(skin);
+            ApplySkin(skin, fullBorder);
             if (!drop.empty()) {
                 std::vector<std::string> names;
                 std::string cur;
