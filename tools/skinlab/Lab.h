@@ -38,6 +38,9 @@ void FreeLabSkin();
 void ApplySkin(const std::string& What, bool FullBorder = false);
 // Puts the lab's layer frame (pictures and mask made in code) into the skin data (Layer.cpp).
 void AddLabLayerFrame(TbsSkinData* Sd, bool FullBorder);
+// The layer commands of a script (`layer ...`, `print layer NAME`); false for another command.
+bool RunLayerCommand(const std::vector<std::string>& Tokens);
+extern const char* LayerCommandUsage;
 // Removes the entries of these names from the skin, announced as a change.
 void DropEntries(const std::vector<std::string>& Names);
 

@@ -300,6 +300,7 @@ void PrintUsage(FILE* f)
     for (const TCommand& c : Commands())
         std::fprintf(f, "  %s\n", c.Usage);
     std::fputs(PeripheryCommandUsage, f);
+    std::fputs(LayerCommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
                  KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
@@ -331,7 +332,7 @@ int RunScript(const std::string& Path, bool TestFont)
         if (t.empty())
             continue;
         try {
-            bool done = RunPeripheryCommand(t);
+            bool done = RunPeripheryCommand(t) || RunLayerCommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
