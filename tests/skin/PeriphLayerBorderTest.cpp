@@ -34,6 +34,7 @@ TEST_F(SkinLayerBorder, FourWindowsAroundTheForm)
         const intptr_t ex = GetWindowLongPtr(c.W->Handle(), GWL_EXSTYLE);
         EXPECT_TRUE(ex & WS_EX_LAYERED);
         EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+        EXPECT_TRUE(ex & WS_EX_NOACTIVATE);
         EXPECT_FALSE(ex & WS_EX_TRANSPARENT);
         EXPECT_EQ(GetWindowLongPtr(c.W->Handle(), GWL_STYLE) & WS_POPUP, WS_POPUP);
     }

@@ -41,6 +41,9 @@ void AddLabLayerFrame(TbsSkinData* Sd, bool FullBorder);
 // The layer commands of a script (`layer ...`, `print layer NAME`); false for another command.
 bool RunLayerCommand(const std::vector<std::string>& Tokens);
 extern const char* LayerCommandUsage;
+// Drives the layered border on DISPLAY without and with the compositor stand-in (PeripherySelfTest.cpp);
+// prints ok STEP or FAIL STEP: reason; returns the exit code.
+int RunPeripherySelfTest();
 // Removes the entries of these names from the skin, announced as a change.
 void DropEntries(const std::vector<std::string>& Names);
 

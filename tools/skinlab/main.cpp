@@ -28,7 +28,7 @@ const char* UsageHead =
     "                       [--full-border]\n"
     "                       [--drop NAME,...] --out FILE.png\n"
     "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
-    "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
+    "       skinlab --x11 [--test-font] --selftest dropdown|views|periphery\n"
     "       skinlab script FILE | skinlab --script FILE\n"
     "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
     "\n"
@@ -42,7 +42,8 @@ const char* UsageHead =
     "            or with a layer frame made in code (--full-border: one that carries the caption)\n"
     "  --drop    the skin without these control entries\n"
     "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
-    "            gallery; prints ok STEP or FAIL STEP: reason\n"
+    "            gallery; periphery: the layered border without and with a compositing manager; prints\n"
+    "            ok STEP or FAIL STEP: reason\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
@@ -434,7 +435,7 @@ int main(int argc, char** argv)
     const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe" ||
                         skin == "layer";
     const bool selftesting = !selftest.empty();
-    if ((selftesting && ((selftest != "dropdown" && selftest != "views") || !x11 || gallery || !script.empty() ||
+    if ((selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 || gallery || !script.empty() ||
                          !out.empty() || hold >= 0)) ||
         (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
         (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
@@ -461,6 +462,8 @@ int main(int argc, char** argv)
             ApplySkin(skin);
             if (selftest == "dropdown")
                 rc = RunDropDownSelfTest();
+            else if (selftest == "periphery")
+                rc = RunPeripherySelfTest();
             else {
                 TForm* f = BuildViewsGallery(testFont);
                 f->SetBounds(100, 80, f->Width(), f->Height());
