@@ -408,4 +408,81 @@ TEST_F(SkinLayerBorder, FullBorderCaptionDragAndDoubleClick)
     EXPECT_FALSE(f.Frame->RollUpState());
 }
 
+// A form freed while a drag step lets the application process its messages: the side window that drove
+// the step touches nothing of it afterwards (the sanitizer watches).
+TEST_F(SkinLayerBorder, AFormFreedInADragStepIsLeftAlone)
+{
+    TFrameForm f = MakeLayered();
+    TForm* form = f.Form;
+    form->OnResize = TNotifyEvent::FromCallable([form](TObject*) { form->Release(); });
+    TComponentGuard guard(form);
+    H().MouseMove(TPoint{405, 150});
+    H().MouseDown(mbiLeft, TPoint{405, 150});
+    Pump();
+    H().MouseMove(TPoint{385, 150});
+    Pump();
+    EXPECT_FALSE(guard.Alive());
+    H().MouseMove(TPoint{375, 150});
+    H().MouseUp(mbiLeft, TPoint{375, 150});
+    Pump();
+    Owned.clear();
+}
+
+// A double click on the system-menu button of a full border closes the form, which frees itself.
+TEST_F(SkinLayerBorder, ADoubleClickOnTheSystemButtonClosesTheForm)
+{
+    TLayerSpec s;
+    s.FullBorder = true;
+    TFrameForm f = MakeLayered(s, bsSingle);
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    TbsActiveSkinObject* sys = Object(f.Frame, "sysmenubutton");
+    ASSERT_TRUE(sys);
+    f->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& A) { A = caFree; });
+    TComponentGuard guard(f.Form);
+    const TPoint p{b->TopBorder->Left() + (sys->ObjectRect.Left + sys->ObjectRect.Right) / 2,
+                   b->TopBorder->Top() + (sys->ObjectRect.Top + sys->ObjectRect.Bottom) / 2};
+    H().MouseMove(p);
+    Pump();
+    ASSERT_EQ(b->ActiveObject, f.Frame->GetIndex("sysmenubutton"));
+    H().DoubleClick(p);
+    Pump();
+    Pump();
+    EXPECT_FALSE(guard.Alive());
+    Owned.clear();
+}
+
+// A caption drag with Magnetic on near the work area's left edge snaps the form's frame to the edge and
+// keeps it there while the drag pulls back within the snap distance.
+TEST_F(SkinLayerBorder, MagneticCaptionDragSnapsToTheWorkAreaEdge)
+{
+    TLayerSpec s;
+    s.FullBorder = true;
+    TFrameForm f = MakeLayered(s, bsSingle);
+    f.Frame->SetMagnetic(true);
+    f.Frame->SetMagneticSize(10);
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    f->SetBounds(30, 80, 300, 200);
+    Pump();
+    const TRect cap = Object(f.Frame, "caption")->ObjectRect;
+    TPoint p{b->TopBorder->Left() + cap.Left + 4, b->TopBorder->Top() + 16};
+    H().MouseMove(p);
+    Pump();
+    H().MouseDown(mbiLeft, p);
+    Pump();
+    // 14 to the left: the sizing border's outer edge (the form's left - 10) comes within 10 of x = 0.
+    for (int dx : {-7, -7}) {
+        p.X += dx;
+        H().MouseMove(p);
+        Pump();
+    }
+    EXPECT_EQ(f->Left(), 10);
+    // Pulling back by 4 stays snapped.
+    p.X += 4;
+    H().MouseMove(p);
+    Pump();
+    EXPECT_EQ(f->Left(), 10);
+    H().MouseUp(mbiLeft, p);
+    Pump();
+}
+
 }   // namespace
