@@ -514,7 +514,12 @@ public:
 
     // ---- published properties ----
     TbsRibbon* SkinRibbon() const { return FSkinRibbon; }
+    // Links the ribbon both ways (each side forgets the other when it is freed).
     void SetSkinRibbon(TbsRibbon* Value);
+    // The ribbon's open application menu shows its caption part in the frame's top strip.
+    bool CanDrawAppMenuCaption();
+    // Where the caption text starts while the menu's caption part is shown.
+    int GetAppMenuCaptionOffset();
     bool UseRibbon() const { return FUseRibbon; }
     void SetUseRibbon(bool Value);
     bool ShowMDIScrollBars() const { return FShowMDIScrollBars; }
@@ -952,6 +957,14 @@ private:
     bool BarAcceptsAccel(TWMKey& Msg);
     TMainMenu* BarMainMenu() const;
     TMainMenu* BarChildMainMenu() const;
+
+    // The ribbon's paths: the menu's caption part in the top strip, the menu key, Alt accelerators of the
+    // tabs and the application button's popup menu, the MDI child buttons.
+    void DrawAppMenuCaption(TBitmap& TopStrip);
+    void RibbonKeyMenu();
+    void RibbonShortCut(TWMKey& Msg, bool& Handled);
+    void MDIMaximizeAll();
+    void MDIChildRestored();
 
     TbsRibbon* FSkinRibbon = nullptr;
     bool FUseRibbon = false;

@@ -71,7 +71,8 @@ bool TbsSkinCaptionObject::EnableAnimation()
 
 bool TbsSkinCaptionObject::HasQuickButtons() const
 {
-    return Parent->QuickButtons()->Count() > 0 && Parent->QuickImageList();
+    // The application menu's caption part covers them while it is shown.
+    return Parent->QuickButtons()->Count() > 0 && Parent->QuickImageList() && !Parent->CanDrawAppMenuCaption();
 }
 
 std::string TbsSkinCaptionObject::CaptionText() const
@@ -104,7 +105,9 @@ TRect TbsSkinCaptionObject::TextRect() const
     TRect t = TextRct;
     if (!Empty(TextRct)) {
         t.Right = ObjectRect.Width() - (SkinRect.Width() - TextRct.Right);
-        if (HasQuickButtons())
+        if (Parent->CanDrawAppMenuCaption())
+            t.Left = Parent->GetAppMenuCaptionOffset() - ObjectRect.Left;
+        else if (HasQuickButtons())
             t.Left += Parent->QuickButtons()->Count() * (Parent->QuickImageList()->Width() + 8) + 5;
     }
     if (!Empty(FrameRect)) {
@@ -381,8 +384,11 @@ void TbsSkinCaptionObject::RepaintCaption()
 
 void TbsSkinCaptionObject::TrackQuickButtons(int X, int Y)
 {
-    if (!HasQuickButtons())
+    if (!HasQuickButtons()) {
+        if (Parent->CanDrawAppMenuCaption())
+            ActiveQuickButton = -1;
         return;
+    }
     TbsQuickButtonItems* items = Parent->QuickButtons();
     OldActiveQuickButton = ActiveQuickButton;
     ActiveQuickButton = -1;

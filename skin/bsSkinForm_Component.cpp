@@ -9,6 +9,7 @@
 #include "bsSkinForm.h"
 #include "bsSkinForm_MenuBar.h"
 #include "bsSkinForm_Overlay.h"
+#include "bsribbon.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FSkinHint = nullptr;
     if (AComponent == FQuickImageList)
         FQuickImageList = nullptr;
+    if (FSkinRibbon && static_cast<TComponent*>(FSkinRibbon) == AComponent)
+        FSkinRibbon = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -214,7 +217,6 @@ void TbsSkinForm::StopTimers()
 // ---------------------------------------------------------------------------------------------------------
 // Property setters
 
-void TbsSkinForm::SetSkinRibbon(TbsRibbon* Value) { FSkinRibbon = Value; }
 
 void TbsSkinForm::SetUseRibbon(bool Value)
 {

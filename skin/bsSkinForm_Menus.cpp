@@ -245,6 +245,8 @@ void TbsSkinForm::FormShortCut(TWMKey& Msg, bool& Handled)
         if (FInShortCut)
             Handled = true;
     }
+    if (FSkinRibbon)
+        RibbonShortCut(Msg, Handled);
 }
 
 // ---------------------------------------------------------------------------------------------------------

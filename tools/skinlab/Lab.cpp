@@ -12,6 +12,7 @@
 #include "ExtCtrls.h"
 #include "Headless.h"
 #include "IniFiles.h"
+#include "Menus.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "StdCtrls.h"
@@ -912,6 +913,11 @@ void AddEventAction(const std::string& Name, const std::string& Event, const std
 {
     if (Action != "free" && Action != "disable" && Action != "modal" && Action != "log")
         throw TScriptError("on NAME.EVENT free|disable|modal|log TARGET expected");
+    if (IsMenuPartName(Name)) {
+        // A menu item prints its events by itself.
+        GActions[Name + "." + Event].push_back(TAction{Action, Target});
+        return;
+    }
     TControl* c = NeedControl(Name);
     GActions[Name + "." + Event].push_back(TAction{Action, Target});
     if (Action != "log" || LogListEvent(Name, c, Event) || LogViewEvent(Name, c, Event))

@@ -13,6 +13,7 @@
 #include "Dialog.h"
 #include "Headless.h"
 #include "Lab.h"
+#include "Menus.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
@@ -30,6 +31,9 @@ const char* UsageHead =
     "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest dropdown|views|periphery\n"
     "       skinlab script FILE | skinlab --script FILE\n"
+    "       skinlab --scene menus [--skin default|none] [--effects] --script FILE [--out FILE.png]\n"
+    "       skinlab --scene menus --x11 [--skin default|none] [--effects] --script FILE [--hold SECONDS]\n"
+    "       skinlab --scene menus --x11 --selftest menus\n"
     "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
@@ -41,6 +45,11 @@ const char* UsageHead =
     "            with the views' and the lists' probe entries (each face, state and mark a colour of its own),\n"
     "            or with a layer frame made in code (--full-border: one that carries the caption)\n"
     "  --drop    the skin without these control entries\n"
+    "  --scene menus   the program's menus on a skinned main window, two modal forms, a test menu and a\n"
+    "            track-mode menu button; --effects keeps morphing and animation on; --out saves the screen\n"
+    "            (1024 x 768, black, the visible windows) after the script; --x11 plays the script on DISPLAY\n"
+    "            through XTest on the real clock and keeps the windows for --hold SECONDS; --selftest menus\n"
+    "            drives the menus on DISPLAY\n"
     "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
     "            gallery; periphery: the layered border without and with a compositing manager; prints\n"
     "            ok STEP or FAIL STEP: reason\n"
@@ -301,6 +310,7 @@ void PrintUsage(FILE* f)
     for (const TCommand& c : Commands())
         std::fprintf(f, "  %s\n", c.Usage);
     std::fputs(PeripheryCommandUsage, f);
+    std::fputs(MenuCommandUsage, f);
     std::fputs(LayerCommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
@@ -312,7 +322,7 @@ void PrintUsage(FILE* f)
 
 namespace skinlab {
 
-int RunScript(const std::string& Path, bool TestFont)
+int RunScript(const std::string& Path, bool TestFont, const std::function<void()>& Scene)
 {
     std::ifstream in(Path);
     if (!in) {
@@ -323,17 +333,21 @@ int RunScript(const std::string& Path, bool TestFont)
         SetFontSubstitute("*", "PlatformTest");
     ApplySkin("default");
     StartPeriphery();
+    if (Scene)
+        Scene();
     std::string raw;
     int line = 0;
     int rc = 0;
     while (std::getline(in, raw)) {
         ++line;
         raw = toolscript::StripComment(raw);
-        const std::vector<std::string> t = toolscript::Tokens(raw);
+        std::vector<std::string> t = toolscript::Tokens(raw);
         if (t.empty())
             continue;
         try {
-            bool done = RunPeripheryCommand(t) || RunLayerCommand(t);
+            if (toolscript::QueuesInput(t[0]) || t[0] == "popup")
+                t = ExpandCentres(t);
+            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunLayerCommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
@@ -380,7 +394,8 @@ int main(int argc, char** argv)
     bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
     bool fullBorder = false;
     double hold = -1;
-    std::string out, script, skin = "default", drop, selftest;
+    bool effects = false;
+    std::string out, script, skin = "default", drop, selftest, scene;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -402,6 +417,10 @@ int main(int argc, char** argv)
             periphery = true;
         else if (a == "--selftest")
             selftest = next();
+        else if (a == "--scene")
+            scene = next();
+        else if (a == "--effects")
+            effects = true;
         else if (a == "--test-font")
             testFont = true;
         else if (a == "--full-border")
@@ -435,11 +454,16 @@ int main(int argc, char** argv)
     const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe" ||
                         skin == "layer";
     const bool selftesting = !selftest.empty();
-    if ((selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 || gallery || !script.empty() ||
+    const bool sceneOk =
+        scene == "menus" && !gallery && drop.empty() && (skin == "default" || skin == "none") &&
+        ((selftest == "menus" && x11 && script.empty() && out.empty() && hold < 0) ||
+         (!selftesting && !script.empty() && (x11 ? out.empty() : hold < 0)));
+    if (!scene.empty() ? !sceneOk : effects || (
+(selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 || gallery || !script.empty() ||
                          !out.empty() || hold >= 0)) ||
         (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
         (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
-        (fullBorder && skin != "layer")) {
+        (fullBorder && skin != "layer"))) {
         PrintUsage(stderr);
         return 2;
     }
@@ -456,7 +480,9 @@ int main(int argc, char** argv)
     CreateLabSkin();
     int rc = 0;
     try {
-        if (!script.empty())
+        if (!scene.empty())
+            rc = RunMenusLab(script, x11, out, hold, skin, effects);
+        else if (!script.empty())
             rc = RunScript(script, true);
         else if (selftesting) {
             ApplySkin(skin);
