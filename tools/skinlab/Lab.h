@@ -12,6 +12,8 @@
 #include "ImgList.h"
 #include "bsSkinCtrls.h"
 
+class TX11Driver;
+
 namespace skinlab {
 
 // A script error: the line's problem (exit 2 for a bad script, reported with the line number).
@@ -116,6 +118,8 @@ bool RenderFormWithPopups(TForm* Form, const std::string& Path);
 // Settle lets the program take what the server has for it (input, focus, exposure) for a while.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 void Settle(int ms = 150);
+// Opens the self-tests' XTest connection; prints "FAIL driver: reason" when it cannot.
+bool OpenDriver(TX11Driver& X);
 // The self-tests' report: "ok STEP" or "FAIL STEP: reason", each on its own line.
 struct TSteps {
     void Report(const char* step, bool ok, const std::string& why);

@@ -18,31 +18,6 @@ namespace skinlab {
 
 namespace {
 
-bool Until(const std::function<bool()>& Done, int TimeoutMs = 3000)
-{
-    const int64_t end = int64_t(GetTickCount64()) + TimeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (Done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 20)));
-    }
-}
-
-void Report(bool& Failed, const char* Step, bool Ok, const std::string& Why)
-{
-    if (Ok)
-        std::printf("ok %s\n", Step);
-    else {
-        std::printf("FAIL %s: %s\n", Step, Why.c_str());
-        Failed = true;
-    }
-    std::fflush(stdout);
-}
-
 // A sizeable form at (X, Y), 300 x 200, with a skin frame on the lab skin, shown.
 TForm* LayerForm(int X, int Y)
 {
@@ -79,30 +54,28 @@ std::vector<uint32_t> Expected(TbsBitmap* B, int Alpha)
 
 int RunPeripherySelfTest()
 {
-    bool failed = false;
+    TSteps steps;
     TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
+    if (!OpenDriver(x))
         return 1;
-    }
     ApplySkin("layer");
 
     // Without a compositing manager the border stays off: no side window.
     {
         TForm* f = LayerForm(100, 100);
         TbsSkinForm* frame = GetSkinFormComponent(f);
-        const bool viewable = Until([&] { return x.Viewable(X11WindowOf(f->Handle())); });
+        const bool viewable = PumpUntil([&] { return x.Viewable(X11WindowOf(f->Handle())); }, 3000);
         TbsFormLayerBorder* b = frame->FBorderLayer;
-        Report(failed, "layered-off", viewable && !IsLayeredWindowsAvailable() && !b->FVisible && !b->TopBorder,
+        steps.Report("layered-off", viewable && !IsLayeredWindowsAvailable() && !b->FVisible && !b->TopBorder,
                viewable ? "a side window without a compositor" : "the form did not show");
         f->Free();
         ProcessPendingMessages();
     }
 
     TCompositorStandIn compositor;
-    if (!compositor.Start(&error) || !Until([] { return IsLayeredWindowsAvailable(); })) {
-        Report(failed, "layered-argb", false, "no compositor: " + error);
+    std::string error;
+    if (!compositor.Start(&error) || !PumpUntil([] { return IsLayeredWindowsAvailable(); }, 3000)) {
+        steps.Report("layered-argb", false, "no compositor: " + error);
         return 1;
     }
 
@@ -112,7 +85,7 @@ int RunPeripherySelfTest()
     TbsFormLayerBorder* b = frame->FBorderLayer;
     {
         std::string why;
-        const bool shown = Until([&] { return b->FVisible && b->FCurrentAlphaBlendValue == 200; });
+        const bool shown = PumpUntil([&] { return b->FVisible && b->FCurrentAlphaBlendValue == 200; }, 3000);
         bool ok = shown;
         if (!shown)
             why = "the border did not show";
@@ -125,10 +98,12 @@ int RunPeripherySelfTest()
             const unsigned long id = w ? X11WindowOf(w->Handle()) : 0;
             const std::vector<uint32_t> want = Expected(img, 200);
             std::vector<uint32_t> got;
-            ok = id && Until([&] {
-                     got = x.RawPixels(id, 0, 0, img->Width(), img->Height());
-                     return x.Viewable(id) && got == want;
-                 });
+            ok = id && PumpUntil(
+                           [&] {
+                               got = x.RawPixels(id, 0, 0, img->Width(), img->Height());
+                               return x.Viewable(id) && got == want;
+                           },
+                           3000);
             if (!ok)
                 why = !id ? "a side window is missing"
                       : x.WindowDepth(id) != 32 ? "a side window of depth " + std::to_string(x.WindowDepth(id))
@@ -139,7 +114,7 @@ int RunPeripherySelfTest()
                       std::to_string(x.OverrideRedirect(id));
             }
         }
-        Report(failed, "layered-argb", ok, why);
+        steps.Report("layered-argb", ok, why);
     }
 
     // The form's alpha becomes its opacity property.
@@ -148,12 +123,14 @@ int RunPeripherySelfTest()
         frame->SetAlphaBlend(true);
         const unsigned long id = X11WindowOf(f->Handle());
         std::vector<long> opacity;
-        const bool ok = Until([&] {
-            x.Sync();
-            opacity = x.PropertyLongs(id, "_NET_WM_WINDOW_OPACITY");
-            return opacity.size() == 1 && uint32_t(opacity[0]) == 0x80808080u;
-        });
-        Report(failed, "layered-opacity", ok,
+        const bool ok = PumpUntil(
+            [&] {
+                x.Sync();
+                opacity = x.PropertyLongs(id, "_NET_WM_WINDOW_OPACITY");
+                return opacity.size() == 1 && uint32_t(opacity[0]) == 0x80808080u;
+            },
+            3000);
+        steps.Report("layered-opacity", ok,
                opacity.empty() ? "no opacity property" : "opacity " + std::to_string(uint32_t(opacity[0])));
         frame->SetAlphaBlend(false);
     }
@@ -163,30 +140,30 @@ int RunPeripherySelfTest()
         const TRect before = f->BoundsRect();
         const int px = before.Right + 3, py = (before.Top + before.Bottom) / 2;
         x.MoveTo(px, py);
-        Until([] { return false; }, 150);
+        Settle(150);
         x.Button(1, true);
-        Until([] { return false; }, 100);
+        Settle(100);
         for (int i = 1; i <= 5; ++i) {
             x.MoveTo(px - 10 * i, py);
-            Until([] { return false; }, 60);
+            Settle(60);
         }
         x.Button(1, false);
-        const bool ok = Until([&] {
-            if (!b->RightBorder)
-                return false;
-            TRect r;
-            GetWindowRect(b->RightBorder->Handle(), &r);
-            int rx = 0, ry = 0, rw = 0, rh = 0;
-            const bool placed = x.RootGeometry(X11WindowOf(b->RightBorder->Handle()), rx, ry, rw, rh);
-            return f->Width() == before.Width() - 50 && f->Left() == before.Left && placed && rx == f->Left() + f->Width();
-        });
-        Report(failed, "layered-drag", ok,
+        const bool ok = PumpUntil(
+            [&] {
+                int rx = 0, ry = 0, rw = 0, rh = 0;
+                const bool placed =
+                    b->RightBorder && x.RootGeometry(X11WindowOf(b->RightBorder->Handle()), rx, ry, rw, rh);
+                return f->Width() == before.Width() - 50 && f->Left() == before.Left && placed &&
+                       rx == f->Left() + f->Width();
+            },
+            3000);
+        steps.Report("layered-drag", ok,
                "form " + std::to_string(f->Left()) + "," + std::to_string(f->Width()) + " after the drag");
     }
     f->Free();
     ProcessPendingMessages();
     compositor.Stop();
-    return failed ? 1 : 0;
+    return steps.Failed ? 1 : 0;
 }
 
 }   // namespace skinlab
