@@ -236,6 +236,44 @@ TEST_F(SkinLayerBorder, FormAlphaScalesBothAlphas)
     EXPECT_EQ(*b->TopImage->GetPixelPtr(5, 7), bsColor(20, 28, 0x80));
 }
 
+// The animated show starts the windows transparent and raises their alpha in steps of a fifteenth to the
+// active alpha (the clock's spin guard moves time while the loop waits).
+TEST_F(SkinLayerBorder, TheAnimatedShowFadesTheAlphaIn)
+{
+    TFrameForm f = MakeLayered();
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    b->Hide();
+    TLayeredRecorder::Pushes().clear();
+    b->ShowWithFormAnimation();
+    ASSERT_TRUE(b->FVisible);
+    std::vector<int> steps;
+    for (const auto& p : TLayeredRecorder::Pushes())
+        if (p.Wnd == b->TopBorder->Handle())
+            steps.push_back(p.Alpha);
+    // 0 at the show, then 13, 26, ... 195 and 200.
+    ASSERT_EQ(steps.size(), 17u);
+    EXPECT_EQ(steps.front(), 0);
+    EXPECT_EQ(steps[1], 13);
+    EXPECT_EQ(steps[15], 195);
+    EXPECT_EQ(steps.back(), 200);
+    EXPECT_EQ(b->FCurrentAlphaBlendValue, 200);
+}
+
+// Rolled up with a full border, the border takes the entry's rolled-up height for the form's.
+TEST_F(SkinLayerBorder, ARolledUpFullBorderUsesTheRolledUpHeight)
+{
+    TLayerSpec s;
+    s.FullBorder = true;
+    TFrameForm f = MakeLayered(s, bsSingle);
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    EXPECT_EQ(b->OuterRect(100, 80, 300, 200).Height(), 240);
+    f.Frame->SetRollUpState(true);
+    Pump();
+    ASSERT_TRUE(f.Frame->IsCollapsedWithFullBorder());
+    EXPECT_EQ(b->OuterRect(100, 80, 300, 200).Height(), 30 + 40);
+    EXPECT_EQ(b->OuterRect(100, 80, 300, 200, false).Height(), 240);
+}
+
 // The zones of the side windows: which part of the frame a point at the cursor sizes.
 TEST_F(SkinLayerBorder, HitZones)
 {
