@@ -185,6 +185,8 @@ public:
     void TrackActiveObject(int X, int Y);
     // The outer rectangle of the frame for a form at (L, T) of W x H (rolled-up height when RollUpTest).
     TRect OuterRect(int L, int T, int W, int H, bool RollUpTest = true) const;
+    // The four side images for an outer size of W x H, from the picture of the current activity.
+    void CreateImages(int W, int H);
 
     TbsSkinForm* BSF;
     bool FIsAeroEnabled = false;
@@ -211,7 +213,6 @@ public:
 
 private:
     void MouseTimerProc(TObject* Sender);
-    void CreateImages(int W, int H);
     void FreeImages();
     void FreeWindows();
     void PlaceCaptionObjects();

@@ -1,10 +1,13 @@
 // Periphery benchmarks, each beside its peer in the same run, headless with the default skin: a two-line
 // skinned hint shown and presented against the plain hint window, a scroll-box step over 100 children
-// against ScrollBy of a plain windowed control, and 1,000 hint shows and tray icon add/delete pairs with
-// the heap and window counts before and after (printed).
+// against ScrollBy of a plain windowed control, the layered border's side images of an 827 x 489 form
+// against stretching the same pieces into bitmaps with one pass over them, and 1,000 hint shows and tray
+// icon add/delete pairs with the heap and window counts before and after (printed).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <span>
@@ -18,6 +21,7 @@
 #include "Window.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinBoxCtrls.h"
+#include "bsSkinForm.h"
 #include "bsSkinHint.h"
 #include "bsTrayIcon.h"
 
@@ -135,6 +139,76 @@ void BM_PlainScrollByStep(benchmark::State& state)
     });
 }
 BENCHMARK(BM_PlainScrollByStep);
+
+// ---- the layered border's side images ----
+
+// A layer frame of 64 x 64 around the form's part (12, 12, 52, 52): an outline and a fading shadow.
+TbsDataSkinLayerFrame* AddLayerFrame(TbsSkinData* Skin)
+{
+    TbsDataSkinLayerFrame* l = Skin->LayerFrame;
+    delete l->FSourceBitmap;
+    l->FSourceBitmap = new TbsBitmap;
+    l->FSourceBitmap->SetSize(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int d = std::max({12 - x, x - 51, 12 - y, y - 51, 0});
+            const int a = d <= 2 ? 255 : std::max(0, 110 - 11 * (d - 2));
+            *l->FSourceBitmap->GetPixelPtr(x, y) = bsColor(0x2B, 0x57, 0x9A, a);
+        }
+    l->PictureIndex = 0;
+    l->ClRect = TRect{12, 12, 52, 52};
+    l->LTPoint = TPoint{12, 12};
+    l->RTPoint = TPoint{52, 12};
+    l->LBPoint = TPoint{12, 52};
+    l->RBPoint = TPoint{52, 52};
+    l->FullStretch = true;
+    return l;
+}
+
+void BM_LayerSideImages(benchmark::State& state)
+{
+    TAppScope app;
+    AddLayerFrame(app.Skin);
+    auto* border = new TbsFormLayerBorder(app.Form);
+    border->InitFrame(app.Skin, app.Form);
+    const TRect outer = border->OuterRect(0, 0, 827, 489);
+    for (auto _ : state)
+        border->CreateImages(outer.Width(), outer.Height());
+}
+BENCHMARK(BM_LayerSideImages);
+
+void BM_StretchedPiecesAndOnePass(benchmark::State& state)
+{
+    TAppScope app;
+    TbsDataSkinLayerFrame* l = AddLayerFrame(app.Skin);
+    TbsBitmap* s = l->FSourceBitmap;
+    const int w = 827 + 24, h = 489 + 24;
+    // The pieces the border cuts: three across the top and the bottom, one down each side.
+    struct TPiece {
+        int Image;
+        TRect Dst, Src;
+    };
+    const TPiece pieces[] = {
+        {0, {0, 0, 12, 12}, {0, 0, 12, 12}},          {0, {w - 12, 0, w, 12}, {52, 0, 64, 12}},
+        {0, {12, 0, w - 12, 12}, {12, 0, 52, 12}},    {1, {0, 0, 12, 12}, {0, 52, 12, 64}},
+        {1, {w - 12, 0, w, 12}, {52, 52, 64, 64}},    {1, {12, 0, w - 12, 12}, {12, 52, 52, 64}},
+        {2, {0, 0, 12, h - 24}, {0, 12, 12, 52}},     {3, {0, 0, 12, h - 24}, {52, 12, 64, 52}},
+    };
+    for (auto _ : state) {
+        TbsBitmap images[4];
+        images[0].SetSize(w, 12);
+        images[1].SetSize(w, 12);
+        images[2].SetSize(12, h - 24);
+        images[3].SetSize(12, h - 24);
+        for (const TPiece& p : pieces)
+            StretchBlt(images[p.Image].DC(), p.Dst.Left, p.Dst.Top, p.Dst.Width(), p.Dst.Height(), s->DC(), p.Src.Left,
+                       p.Src.Top, p.Src.Width(), p.Src.Height(), SRCCOPY);
+        for (TbsBitmap& b : images)
+            b.CheckRGBA();
+        benchmark::DoNotOptimize(images[0].Bits());
+    }
+}
+BENCHMARK(BM_StretchedPiecesAndOnePass);
 
 // ---- what 1,000 hint shows and tray add/delete pairs leave behind ----
 

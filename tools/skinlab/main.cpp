@@ -29,7 +29,7 @@ const char* UsageHead =
     "                       [--full-border]\n"
     "                       [--drop NAME,...] --out FILE.png\n"
     "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
-    "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
+    "       skinlab --x11 [--test-font] --selftest dropdown|views|periphery\n"
     "       skinlab script FILE | skinlab --script FILE\n"
     "       skinlab --scene menus [--skin default|none] [--effects] --script FILE [--out FILE.png]\n"
     "       skinlab --scene menus --x11 [--skin default|none] [--effects] --script FILE [--hold SECONDS]\n"
@@ -52,7 +52,8 @@ const char* UsageHead =
     "            through XTest on the real clock and keeps the windows for --hold SECONDS; --selftest menus\n"
     "            drives the menus on DISPLAY\n"
     "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
-    "            gallery; prints ok STEP or FAIL STEP: reason\n"
+    "            gallery; periphery: the layered border without and with a compositing manager; prints\n"
+    "            ok STEP or FAIL STEP: reason\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
@@ -311,6 +312,7 @@ void PrintUsage(FILE* f)
         std::fprintf(f, "  %s\n", c.Usage);
     std::fputs(PeripheryCommandUsage, f);
     std::fputs(MenuCommandUsage, f);
+    std::fputs(LayerCommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
                  KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
@@ -371,7 +373,7 @@ int RunScript(const std::string& Path, bool TestFont, const std::function<void()
         try {
             if (toolscript::QueuesInput(t[0]) || t[0] == "popup")
                 t = ExpandCentres(t);
-            bool done = RunPeripheryCommand(t) || RunMenuCommand(t);
+            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunLayerCommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
@@ -486,7 +488,7 @@ int main(int argc, char** argv)
         ((selftest == "menus" && x11 && script.empty() && out.empty() && hold < 0) ||
          (!selftesting && !script.empty() && (x11 ? out.empty() : hold < 0)));
     if (!scene.empty() ? !sceneOk : effects || (
-(selftesting && ((selftest != "dropdown" && selftest != "views") || !x11 || gallery || !script.empty() ||
+(selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 || gallery || !script.empty() ||
                          !out.empty() || hold >= 0)) ||
         (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
         (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
@@ -506,6 +508,8 @@ int main(int argc, char** argv)
             ApplySkin(skin);
             if (selftest == "dropdown")
                 rc = RunDropDownSelfTest();
+            else if (selftest == "periphery")
+                rc = RunPeripherySelfTest();
             else {
                 TForm* f = BuildViewsGallery(testFont);
                 f->SetBounds(100, 80, f->Width(), f->Height());
