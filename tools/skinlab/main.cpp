@@ -52,8 +52,8 @@ const char* UsageHead =
     "            through XTest on the real clock and keeps the windows for --hold SECONDS; --selftest menus\n"
     "            drives the menus on DISPLAY\n"
     "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
-    "            gallery; periphery: the layered border without and with a compositing manager; prints\n"
-    "            ok STEP or FAIL STEP: reason\n"
+    "            gallery; periphery: the hint, the status bar's grip, the tray icon with a tray manager and\n"
+    "            the layered border without and with a compositing manager; prints ok STEP or FAIL STEP: reason\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
