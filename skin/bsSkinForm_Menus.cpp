@@ -545,6 +545,5 @@ void TbsSkinForm::RefreshMainMenuBar()
     FMainMenuBar->CreateMenu();
     FMainMenuBar->Repaint();
 }
-void TbsSkinForm::RefreshMDITabsBar() {}
 void TbsSkinForm::ShowClientInActiveEffect() {}
 void TbsSkinForm::HideClientInActiveEffect() {}
