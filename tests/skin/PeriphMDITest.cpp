@@ -36,7 +36,8 @@ protected:
         SetFontSubstitute("*", "");
         TCtlFixture::TearDown();
     }
-    TForm* Child(const std::string& Name, TRect R = TRect{10, 10, 210, 160}, TFormBorderStyle Border = bsSizeable)
+    TForm* Child(const std::string& Name, TRect R = TRect{10, 10, 210, 160}, TFormBorderStyle Border = bsSizeable,
+                 bool PumpAfter = true)
     {
         auto* f = new TForm(Application);
         f->SetName(Name);
@@ -46,7 +47,8 @@ protected:
         f->SetBounds(R.Left, R.Top, R.Width(), R.Height());
         new TbsSkinForm(f);
         f->Show();
-        Pump();
+        if (PumpAfter)
+            Pump();
         return f;
     }
     static TbsSkinForm* C(TCustomForm* f) { return GetSkinFormComponent(f); }
@@ -178,7 +180,7 @@ TEST_F(SkinMDI, TileArrangesTheChildrenInColumnsBothWays)
 TEST_F(SkinMDI, TileSurvivesManyChildrenAndAnEmptyClientArea)
 {
     for (int i = 0; i < 200; ++i)
-        Child("K" + std::to_string(i), TRect{0, 0, 50, 40});
+        Child("K" + std::to_string(i), TRect{0, 0, 50, 40}, bsSizeable, false);
     Frame->Tile();
     Frame->SetTileMode(tbVertical);
     Frame->Tile();
