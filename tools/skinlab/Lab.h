@@ -146,6 +146,15 @@ bool RenderPeripheryGallery(TForm* Form, const std::string& Path);
 // A periphery command (`hint ...`, `print hint`); false for another command.
 bool RunPeripheryCommand(const std::vector<std::string>& Tokens);
 
+// The MDI scene (MDI.cpp): an MDI main form with skinned children, the family commands, a tab bar, and
+// `print tabs`, `print mdi`. A scene named by --scene is made before the script's first line.
+extern const char* MDICommandUsage;
+void SetStartScene(const std::string& Scene);
+void StartMDIScene();
+void StopMDIScene();
+// An `mdi ...` or `print tabs|mdi` command; false for another command.
+bool RunMDICommand(const std::vector<std::string>& Tokens);
+
 // Runs a script; returns the exit code.
 int RunScript(const std::string& Path, bool TestFont);
 // The gallery form (800 x 600) of every control in its telling states.

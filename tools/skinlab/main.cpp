@@ -28,7 +28,7 @@ const char* UsageHead =
     "                       [--drop NAME,...] --out FILE.png\n"
     "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
-    "       skinlab script FILE | skinlab --script FILE\n"
+    "       skinlab script FILE | skinlab --script FILE [--scene mdi]\n"
     "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
@@ -297,6 +297,7 @@ void PrintUsage(FILE* f)
     for (const TCommand& c : Commands())
         std::fprintf(f, "  %s\n", c.Usage);
     std::fputs(PeripheryCommandUsage, f);
+    std::fputs(MDICommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
                  KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
@@ -318,17 +319,23 @@ int RunScript(const std::string& Path, bool TestFont)
         SetFontSubstitute("*", "PlatformTest");
     ApplySkin("default");
     StartPeriphery();
+    int rc = 0;
+    try {
+        StartMDIScene();
+    } catch (const TScriptError& e) {
+        std::fprintf(stderr, "skinlab: %s\n", e.what());
+        rc = 2;
+    }
     std::string raw;
     int line = 0;
-    int rc = 0;
-    while (std::getline(in, raw)) {
+    while (rc == 0 && std::getline(in, raw)) {
         ++line;
         raw = toolscript::StripComment(raw);
         const std::vector<std::string> t = toolscript::Tokens(raw);
         if (t.empty())
             continue;
         try {
-            bool done = RunPeripheryCommand(t);
+            bool done = RunPeripheryCommand(t) || RunMDICommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
@@ -356,6 +363,7 @@ int RunScript(const std::string& Path, bool TestFont)
         }
     }
     ProcessPendingMessages();
+    StopMDIScene();
     StopPeriphery();
     return rc;
 }
@@ -374,7 +382,7 @@ int main(int argc, char** argv)
         return RunDialogCommand(argc, argv);
     bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
     double hold = -1;
-    std::string out, script, skin = "default", drop, selftest;
+    std::string out, script, skin = "default", drop, selftest, scene;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -408,6 +416,8 @@ int main(int argc, char** argv)
             skin = next();
         else if (a == "--drop")
             drop = next();
+        else if (a == "--scene")
+            scene = next();
         else if (a == "--hold") {
             const std::string v = next();
             char* end = nullptr;
@@ -429,7 +439,8 @@ int main(int argc, char** argv)
     if ((selftesting && ((selftest != "dropdown" && selftest != "views") || !x11 || gallery || !script.empty() ||
                          !out.empty() || hold >= 0)) ||
         (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
-        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0))) {
+        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
+        (!scene.empty() && (scene != "mdi" || script.empty()))) {
         PrintUsage(stderr);
         return 2;
     }
@@ -446,8 +457,10 @@ int main(int argc, char** argv)
     CreateLabSkin();
     int rc = 0;
     try {
-        if (!script.empty())
+        if (!script.empty()) {
+            SetStartScene(scene);
             rc = RunScript(script, true);
+        }
         else if (selftesting) {
             ApplySkin(skin);
             if (selftest == "dropdown")
