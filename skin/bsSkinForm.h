@@ -899,6 +899,11 @@ private:
     // The family as the main form lists it, a snapshot (a command may close or hide children).
     std::vector<TCustomForm*> MDIChildForms() const;
     void MDIRestoredTail();
+    void ScrollMDIChildren(int DX, int DY);
+    // Moves the children by the bar's change since Old (and takes the new position as Old).
+    void SyncMDIScroll(TbsSkinScrollBar* Bar, int& Old, bool Horizontal);
+    // Restores the family for an arrangement: its children and the client area's size; false for none.
+    bool PrepareArrange(std::vector<TCustomForm*>& Kids, int& W, int& H);
     void MDIHButtonUp(TObject* Sender);
     void MDIHButtonDown(TObject* Sender);
     void MDIVButtonUp(TObject* Sender);

@@ -256,24 +256,32 @@ void TbsSkinForm::Tile()
         TileVertical();
 }
 
-void TbsSkinForm::TileHorizontal()
+// The arrangements first restore the family; they need a child and measure the client area.
+bool TbsSkinForm::PrepareArrange(std::vector<TCustomForm*>& Kids, int& W, int& H)
 {
     if (!IsMDIForm() || FForm->MDIChildCount() == 0)
-        return;
+        return false;
     RestoreAll();
-    const std::vector<TCustomForm*> kids = MDIChildForms();
-    const int n = int(kids.size());
-    if (n == 0)
-        return;
+    Kids = MDIChildForms();
     const TRect r = GetMDIClientRect();
-    const int w = std::max(r.Width(), 0), h = std::max(r.Height(), 0);
+    W = std::max(r.Width(), 0);
+    H = std::max(r.Height(), 0);
+    return !Kids.empty();
+}
+
+void TbsSkinForm::TileHorizontal()
+{
+    std::vector<TCustomForm*> kids;
+    int w = 0, h = 0;
+    if (!PrepareArrange(kids, w, h))
+        return;
+    const int n = int(kids.size());
     int cols = std::max(int(std::trunc(std::sqrt(double(n)))), 1);
     int rows = n / cols + (n > (n / cols) * cols ? 1 : 0);
     const int cw = w / cols;
     int ch = h / rows;
     int x = w, y = h;
     for (int i = n - 1; i >= 0; --i) {
-        TComponentGuard guard(kids[size_t(i)]);
         kids[size_t(i)]->SetBounds(std::max(x - cw, 0), std::max(y - ch, 0), cw, ch);
         y -= ch;
         if (y - ch < 0) {
@@ -288,15 +296,11 @@ void TbsSkinForm::TileHorizontal()
 
 void TbsSkinForm::TileVertical()
 {
-    if (!IsMDIForm() || FForm->MDIChildCount() == 0)
+    std::vector<TCustomForm*> kids;
+    int w = 0, h = 0;
+    if (!PrepareArrange(kids, w, h))
         return;
-    RestoreAll();
-    const std::vector<TCustomForm*> kids = MDIChildForms();
     const int n = int(kids.size());
-    if (n == 0)
-        return;
-    const TRect r = GetMDIClientRect();
-    const int w = std::max(r.Width(), 0), h = std::max(r.Height(), 0);
     int rows = std::max(int(std::trunc(std::sqrt(double(n)))), 1);
     int cols = std::max(n / rows, 1);
     const int cw = w / cols;
@@ -317,28 +321,17 @@ void TbsSkinForm::TileVertical()
 
 void TbsSkinForm::Cascade()
 {
-    if (!IsMDIForm() || FForm->MDIChildCount() == 0)
+    std::vector<TCustomForm*> kids;
+    int w = 0, h = 0;
+    if (!PrepareArrange(kids, w, h))
         return;
-    RestoreAll();
-    const std::vector<TCustomForm*> kids = MDIChildForms();
     const int n = int(kids.size());
-    if (n == 0)
-        return;
-    const TRect r = GetMDIClientRect();
-    const int w = std::max(r.Width(), 0), h = std::max(r.Height(), 0);
     // A skin whose client part starts at the top edge would give a step of 0: one pixel at least.
     const int step = std::max(FSkinSupport ? NewClRect.Top : GetDefCaptionHeight() + 3, 1);
     const int m = (w - int(std::lround(w * 0.8))) / step;
-    int width, height;
-    if (m > n) {
-        width = w - (n - 1) * step;
-        height = h - (n - 1) * step;
-    } else {
-        width = w - m * step;
-        height = h - m * step;
-    }
-    width = std::max(width, GetMinWidth());
-    height = std::max(height, GetMinHeight());
+    const int steps = m > n ? n - 1 : m;
+    const int width = std::max(w - steps * step, GetMinWidth());
+    const int height = std::max(h - steps * step, GetMinHeight());
     int o = 0;
     for (int i = n - 1; i >= 0; --i) {
         TCustomForm* child = kids[size_t(i)];
@@ -531,42 +524,30 @@ void TbsSkinForm::MDIVButtonDown(TObject*)
 void TbsSkinForm::MDIHChange(TObject*) { SyncMDIHScroll(); }
 void TbsSkinForm::MDIVChange(TObject*) { SyncMDIVScroll(); }
 
-void TbsSkinForm::SyncMDIHScroll()
+void TbsSkinForm::SyncMDIHScroll() { SyncMDIScroll(FMDIHScrollBar, FOldHSrollBarPosition, true); }
+void TbsSkinForm::SyncMDIVScroll() { SyncMDIScroll(FMDIVScrollBar, FOldVSrollBarPosition, false); }
+
+void TbsSkinForm::SyncMDIScroll(TbsSkinScrollBar* Bar, int& Old, bool Horizontal)
 {
-    if (!FMDIHScrollBar)
+    if (!Bar)
         return;
-    const int pos = FMDIHScrollBar->Position();
-    if (pos != FOldHSrollBarPosition)
-        ScrollMDIChildrenH(FOldHSrollBarPosition - pos);
-    FOldHSrollBarPosition = pos;
+    const int pos = Bar->Position();
+    const int d = Old - pos;
+    Old = pos;
+    if (d != 0)
+        ScrollMDIChildren(Horizontal ? d : 0, Horizontal ? 0 : d);
 }
 
-void TbsSkinForm::SyncMDIVScroll()
-{
-    if (!FMDIVScrollBar)
-        return;
-    const int pos = FMDIVScrollBar->Position();
-    if (pos != FOldVSrollBarPosition)
-        ScrollMDIChildrenV(FOldVSrollBarPosition - pos);
-    FOldVSrollBarPosition = pos;
-}
+void TbsSkinForm::ScrollMDIChildrenH(int D) { ScrollMDIChildren(D, 0); }
+void TbsSkinForm::ScrollMDIChildrenV(int D) { ScrollMDIChildren(0, D); }
 
-void TbsSkinForm::ScrollMDIChildrenH(int D)
+void TbsSkinForm::ScrollMDIChildren(int DX, int DY)
 {
+    // The moves are the bars' own: they do not ask for new ranges.
     FStopCheckChildMove = true;
     for (TCustomForm* child : MDIChildForms())
         if (child->Visible())
-            child->SetLeft(child->Left() + D);
-    FStopCheckChildMove = false;
-    UpdateMDIScrollBars(false);
-}
-
-void TbsSkinForm::ScrollMDIChildrenV(int D)
-{
-    FStopCheckChildMove = true;
-    for (TCustomForm* child : MDIChildForms())
-        if (child->Visible())
-            child->SetTop(child->Top() + D);
+            child->SetBounds(child->Left() + DX, child->Top() + DY, child->Width(), child->Height());
     FStopCheckChildMove = false;
     UpdateMDIScrollBars(false);
 }
