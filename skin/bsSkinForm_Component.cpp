@@ -9,6 +9,8 @@
 #include "bsSkinForm.h"
 #include "bsSkinMDITabs.h"
 #include "bsSkinForm_MenuBar.h"
+#include "bsSkinForm_Overlay.h"
+#include "bsribbon.h"
 
 namespace {
 
@@ -151,6 +153,8 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FSystemMenu = nullptr;
     else if (AComponent == FTrayIcon)
         FTrayIcon = nullptr;
+    else if (static_cast<TComponent*>(FInActivePanel) == AComponent)
+        FInActivePanel = nullptr;
     else if (static_cast<TComponent*>(FMainMenuBar) == AComponent)
         FMainMenuBar = nullptr;
     else if (static_cast<TComponent*>(FMDITabsBar) == AComponent)
@@ -163,6 +167,8 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FSkinHint = nullptr;
     if (AComponent == FQuickImageList)
         FQuickImageList = nullptr;
+    if (FSkinRibbon && static_cast<TComponent*>(FSkinRibbon) == AComponent)
+        FSkinRibbon = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -216,7 +222,6 @@ void TbsSkinForm::StopTimers()
 // ---------------------------------------------------------------------------------------------------------
 // Property setters
 
-void TbsSkinForm::SetSkinRibbon(TbsRibbon* Value) { FSkinRibbon = Value; }
 
 void TbsSkinForm::SetUseRibbon(bool Value)
 {

@@ -405,7 +405,7 @@ void TbsSkinForm::RestoreAllExcept(HWND AFormHandle)
 
 void TbsSkinForm::MDIRestoredTail()
 {
-    UpDateFormNC();
+    MDIChildRestored();
     if (FMainMenuBar)
         FMainMenuBar->UpdateMDIChildButtons();
     UpdateMDIScrollBars(true);
@@ -425,8 +425,7 @@ bool TbsSkinForm::WMMDIMessage(TMessage& Message)
     case SKINMSG_MDI_MAXIMIZE_ALL:
         if (!IsMDIForm() || FInMaximizeAll)
             return true;
-        FMDIChildMaximized = true;
-        UpDateFormNC();
+        MDIMaximizeAll();
         if (FMainMenuBar)
             FMainMenuBar->ShowMDIChildButtons();
         FInMaximizeAll = true;
@@ -437,8 +436,6 @@ bool TbsSkinForm::WMMDIMessage(TMessage& Message)
     case SKINMSG_MDI_CHILD_RESTORED:
         if (!IsMDIForm() || FInRestoreAll)
             return true;
-        if (!GetMaximizedMDIChild())
-            FMDIChildMaximized = false;
         MDIRestoredTail();
         return true;
     case SKINMSG_MDI_CHILD_MOVED:

@@ -245,6 +245,8 @@ void TbsSkinForm::FormShortCut(TWMKey& Msg, bool& Handled)
         if (FInShortCut)
             Handled = true;
     }
+    if (FSkinRibbon)
+        RibbonShortCut(Msg, Handled);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -545,5 +547,3 @@ void TbsSkinForm::RefreshMainMenuBar()
     FMainMenuBar->CreateMenu();
     FMainMenuBar->Repaint();
 }
-void TbsSkinForm::ShowClientInActiveEffect() {}
-void TbsSkinForm::HideClientInActiveEffect() {}

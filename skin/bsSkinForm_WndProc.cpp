@@ -223,6 +223,8 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
                 else if (InMenu)
                     SkinMenuClose();
                 BarEnterMenuMode();
+                if (FSkinRibbon)
+                    RibbonKeyMenu();
             } else
                 ExitMainMenu();
         } else

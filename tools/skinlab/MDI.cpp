@@ -12,7 +12,6 @@ namespace skinlab {
 
 namespace {
 
-std::string StartScene;
 TForm* GMain = nullptr;
 TbsSkinForm* GFrame = nullptr;
 TMenuItem* GWindowMenu = nullptr;
@@ -173,13 +172,7 @@ const char* MDICommandUsage =
     "  mdi close-all | mdi next | mdi menu NAME   the family commands, the next child, a window-menu item\n"
     "  print tabs | print mdi               the tab bar's tabs; the children, window menu and scroll bars\n";
 
-void SetStartScene(const std::string& Scene) { StartScene = Scene; }
-
-void StartMDIScene()
-{
-    if (StartScene == "mdi")
-        MakeScene(600, 400);
-}
+void StartMDIScene() { MakeScene(600, 400); }
 
 void StopMDIScene()
 {

@@ -20,6 +20,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 
 
