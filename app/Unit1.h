@@ -409,5 +409,9 @@ private:
 
 extern TForm1* Form1;
 
+// Creates the program's forms in their order: the main window, the About box, the options dialog, the
+// legacy settings dialog and the preset dialog, each form's creation handler ending before the next.
+void CreateProgramForms();
+
 // Builds the main window's components into Form (called by TForm1's constructor).
 void BuildForm1(TForm1* Form);
