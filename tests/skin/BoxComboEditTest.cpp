@@ -102,6 +102,20 @@ TEST_F(SkinComboEdit, ArrowKeysAndTheWheelStepThroughTheItems)
     EXPECT_EQ(c->ItemIndex(), 1);
 }
 
+TEST_F(SkinComboEdit, AnItemsTextShownInTheEditIsNoTyping)
+{
+    // "Ab" is also the start of the item before it: showing it must not select that one.
+    TLoggingCombo* c = MakeEditCombo({"Abc", "Ab", "Xyz"});
+    c->SetItemIndex(0);
+    Key(VK_DOWN);
+    EXPECT_EQ(c->Edit()->Text(), "Ab");
+    EXPECT_EQ(c->ItemIndex(), 1);
+    c->SetItemIndex(1);
+    EXPECT_EQ(c->ItemIndex(), 1);
+    Key(VK_DOWN);
+    EXPECT_EQ(c->ItemIndex(), 2);
+}
+
 TEST_F(SkinComboEdit, TheOpenListTakesEnterEscapeAndPageKeysFromTheEdit)
 {
     TLoggingCombo* c = MakeEditCombo({});
