@@ -180,6 +180,14 @@ void CloseLab();
 int RunRibbonScene(int argc, char** argv);
 int RunRibbonSelfTest(TForm* Form, TbsRibbon* Ribbon, TbsAppMenu* Menu);
 
+// The MDI scene (MDI.cpp): an MDI main form with skinned children, the family commands, a tab bar, and
+// `print tabs`, `print mdi`. StartMDIScene makes the 600 x 400 scene (--scene mdi).
+extern const char* MDICommandUsage;
+void StartMDIScene();
+void StopMDIScene();
+// An `mdi ...` or `print tabs|mdi` command; false for another command.
+bool RunMDICommand(const std::vector<std::string>& Tokens);
+
 // Runs a script; returns the exit code. Scene, when given, builds the scene after the skin is applied.
 int RunScript(const std::string& Path, bool TestFont, const std::function<void()>& Scene = {});
 // The gallery form (800 x 600) of every control in its telling states.
