@@ -1,0 +1,138 @@
+// The run every skinned shell dialog shares: settings kept by the component, the form built, shown
+// modally and freed again by each Execute.
+#include <algorithm>
+
+#include "bsSkinData.h"
+#include "bsSkinForm.h"
+#include "bsSkinShellCtrls_Dialogs.h"
+
+TbsSkinShellDialog::TbsSkinShellDialog(TComponent* AOwner, std::string ATitle, int ADefaultWidth, int ADefaultHeight)
+    : TComponent(AOwner), FTitle(std::move(ATitle)), FDefaultWidth(ADefaultWidth), FDefaultHeight(ADefaultHeight)
+{
+    FDefaultFont = new TFont;
+    FDefaultFont->SetName("Tahoma");
+    FDefaultFont->SetHeight(13);
+    FDefaultFont->SetStyle({});
+}
+
+TbsSkinShellDialog::~TbsSkinShellDialog()
+{
+    SetSkinData(nullptr);
+    SetCtrlSkinData(nullptr);
+    delete FDefaultFont;
+}
+
+void TbsSkinShellDialog::Link(TComponent* Old, TComponent* Value)
+{
+    if (Old && Old != Value)
+        Old->RemoveFreeNotification(this);
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+void TbsSkinShellDialog::SetSkinData(TbsSkinData* Value)
+{
+    Link(FSD, Value);
+    FSD = Value;
+}
+
+void TbsSkinShellDialog::SetCtrlSkinData(TbsSkinData* Value)
+{
+    Link(FCtrlFSD, Value);
+    FCtrlFSD = Value;
+}
+
+void TbsSkinShellDialog::SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
+
+void TbsSkinShellDialog::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FSD)
+        FSD = nullptr;
+    if (AComponent == FCtrlFSD)
+        FCtrlFSD = nullptr;
+}
+
+std::optional<bool> TbsSkinShellDialog::AskHandler(TbsDialogRequest& Request)
+{
+    TbsDialogHandler* h = SkinDialogHandler();
+    if (!h)
+        return std::nullopt;
+    Request.Component = this;
+    Request.Title = FTitle;
+    return h->Execute(Request);
+}
+
+bool TbsSkinShellDialog::RunForm(TbsDialogKind Kind, const std::function<TForm*(TbsSkinForm*& BSF)>& Build,
+                                 const std::function<void()>& Prepare, const std::function<void()>& Confirmed)
+{
+    if (OnShow.Assigned())
+        OnShow(this);
+    TbsSkinForm* bsf = nullptr;
+    TForm* form = Build(bsf);
+    FDlgFrm = form;
+    TComponentGuard guard(form);
+    auto finish = [&] {
+        TComponentGuard self(this);
+        try {
+            if (OnClose.Assigned())
+                OnClose(this);
+        } catch (...) {
+            if (guard.Alive())
+                form->Free();
+            if (self.Alive())
+                FDlgFrm = nullptr;
+            throw;
+        }
+        if (guard.Alive())
+            form->Free();
+        if (self.Alive())
+            FDlgFrm = nullptr;
+    };
+    bool result = false;
+    try {
+        form->SetCaption(FTitle);
+        bsf->SetBorderIcons(0);
+        bsf->SetSkinData(FSD);
+        bsf->SetMenusSkinData(FCtrlFSD);
+        bsf->SetMinWidth(FDialogMinWidth);
+        bsf->SetMinHeight(FDialogMinHeight);
+        bsf->SetAlphaBlend(FAlphaBlend);
+        bsf->SetAlphaBlendAnimation(FAlphaBlendAnimation);
+        bsf->SetAlphaBlendValue(FAlphaBlendValue);
+        Prepare();
+        form->HandleNeeded();
+        int w = FDialogWidth >= 1 ? FDialogWidth : FDefaultWidth;
+        int h = FDialogHeight >= 1 ? FDialogHeight : FDefaultHeight;
+        if (FSD && !FSD->Empty) {
+            w = std::max(w, bsf->GetMinWidth());
+            h = std::max(h, bsf->GetMinHeight());
+        }
+        // A size stored from elsewhere never makes the form larger than the screen's work area.
+        if (Screen) {
+            const TRect work = Screen->WorkAreaRect();
+            if (work.Width() > 0)
+                w = std::min(w, work.Width());
+            if (work.Height() > 0)
+                h = std::min(h, work.Height());
+        }
+        form->SetClientWidth(w);
+        form->SetClientHeight(h);
+        const int modalResult = ShowSkinDialogModal(form, Kind);
+        if (guard.Alive()) {
+            FDialogWidth = form->ClientWidth();
+            FDialogHeight = form->ClientHeight();
+        }
+        if (modalResult == mrOk && guard.Alive()) {
+            Confirmed();
+            result = true;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return result;
+}
