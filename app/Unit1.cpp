@@ -14,6 +14,7 @@
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 TForm1* Form1 = nullptr;
 
@@ -166,8 +167,8 @@ void TForm1::bsSkinButton9Click(TObject*) { Button4->Click(); }
 
 void TForm1::bsSkinButton5Click(TObject*)
 {
-    std::string folder;
-    if (!AskFolder || !AskFolder("选择输出目录", folder)) return;
+    if (!bsSkinSelectDirectoryDialog2->Execute()) return;
+    const std::string folder = bsSkinSelectDirectoryDialog2->Directory();
     if (folder.empty() || !DirectoryExists(folder)) return;
     Video_OutPut_Folder_Edit->SetText(folder);
     FileOutPutPath = folder;

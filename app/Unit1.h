@@ -64,12 +64,9 @@ extern std::array<std::string, 6> PlayStateNames;
 enum TJobGroup { jgAdd, jgRemove, jgRename, jgClear, jgStart, jgStop, jgPause, jgResume, jgProfile, jgMove };
 constexpr int JobGroupCount = jgMove + 1;
 
-// Asks for a folder (Title is the chooser's caption); false when the user cancelled.
-using TFolderAsk = std::function<bool(const std::string& Title, std::string& Folder)>;
-
 // Some of the window's parts come from skinned components that the skin library does not offer yet. Until
 // it does, the combo boxes, the folder edit and the open dialogs are the platform's own classes under the
-// members' final names; the skinned message box and the skin and folder choosers stay null (the platform's message box serves, the folder choosers go through AskFolder, the
+// members' final names; the skinned message box and the skin chooser stay null (the platform's message box serves, the
 // skin chooser keeps the skin). Each replaces its stand-in in place.
 class TForm1 : public TForm {
     DECLARE_CLASS(TForm1, TForm)
@@ -210,8 +207,6 @@ public:
     std::string T_Movie_PLayer_FileName;
     std::string bsSkinSlider1_down_UP;
     int All_Trant_Number = 0;
-    // Where the folder commands ask for a folder (no chooser: the commands end as on a cancel).
-    TFolderAsk AskFolder;
 
     // The window's profile combos as the profile handlers take them.
     const TProfileCombos& ProfileCombos() const { return FProfileCombos; }

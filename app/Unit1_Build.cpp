@@ -22,6 +22,7 @@
 #include "bsSkinForm_MenuBar.h"
 #include "bsSkinHint.h"
 #include "bsSkinMenus.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 namespace {
 
@@ -203,6 +204,18 @@ void BuildForm1(TForm1* F)
     };
     F->OpenDialog1 = openDialog("OpenDialog1", false);
     F->OpenDialog2 = openDialog("OpenDialog2", true);
+    auto folderDialog = [&](const char* name, const char* title) {
+        auto* d = b.Component<TbsSkinSelectDirectoryDialog>(name);
+        d->SetTitle(title);
+        d->DefaultFont()->SetName("Arial");
+        d->DefaultFont()->SetHeight(14);
+        auto* shellDialog = static_cast<TbsSkinShellDialog*>(d);
+        scope.Ref(shellDialog, &TbsSkinShellDialog::SetSkinData, "bsSkinData1");
+        scope.Ref(shellDialog, &TbsSkinShellDialog::SetCtrlSkinData, "bsSkinData1");
+        return d;
+    };
+    F->bsSkinSelectDirectoryDialog1 = folderDialog("bsSkinSelectDirectoryDialog1", "选择目录");
+    F->bsSkinSelectDirectoryDialog2 = folderDialog("bsSkinSelectDirectoryDialog2", "选择输出目录");
     F->SavePictureDialog1 = b.Component<TSavePictureDialog>("SavePictureDialog1");
     F->bsPngImageList3 = b.Component<TbsPngImageList>("bsPngImageList3");
     F->bsPngImageList5 = b.Component<TbsPngImageList>("bsPngImageList5");

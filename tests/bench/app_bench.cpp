@@ -37,6 +37,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "bsDialogHandler.h"
 
 namespace {
 
@@ -183,10 +184,9 @@ void AddFolder(benchmark::State& St)
     int64_t n = 0;
     for (auto _ : St) {
         TProgramForms forms;
-        Form1->AskFolder = [&](const std::string&, std::string& f) {
-            f = folder;
-            return true;
-        };
+        TbsDialogRecorder dialogs;
+        TbsDialogHandlerScope dialogScope(&dialogs);
+        dialogs.AnswerFolder(folder);
         auto files = GetFilenames(folder, "*.*");
         const auto t0 = TClock::now();
         Form1->Button12->Click();
@@ -255,10 +255,9 @@ void JobMemory(benchmark::State& St)
             tasksOnly = HeapInUse() - before;
             Form1->FFConv->ClearTasks();
         }
-        Form1->AskFolder = [&](const std::string&, std::string& f) {
-            f = folder;
-            return true;
-        };
+        TbsDialogRecorder dialogs;
+        TbsDialogHandlerScope dialogScope(&dialogs);
+        dialogs.AnswerFolder(folder);
         const size_t before = HeapInUse();
         Form1->Button12->Click();
         Form1->mmoLog->Lines()->Clear();  // the log is no part of a job

@@ -16,6 +16,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "bsDialogHandler.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinForm_MenuBar.h"
 
@@ -63,15 +64,10 @@ protected:
         SetSystemActions(&Actions);
         OldFiles = SetFileDialogProvider(&Files);
         OldBoxes = SetMessageBoxHandler(&Boxes);
+        OldDialogs = SetSkinDialogHandler(&Dialogs);
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
         Application->CreateForm(Form5);
-        Form1->AskFolder = [this](const std::string& Title, std::string& Folder) {
-            FolderTitles.push_back(Title);
-            if (FolderAnswer.empty()) return false;
-            Folder = FolderAnswer;
-            return true;
-        };
     }
     void TearDown() override
     {
@@ -80,6 +76,7 @@ protected:
         DoneApplication();
         SetFileDialogProvider(OldFiles);
         SetMessageBoxHandler(OldBoxes);
+        SetSkinDialogHandler(OldDialogs);
         SetSystemActions(nullptr);
         TPlatform::Shutdown();
     }
@@ -108,8 +105,9 @@ protected:
     TRecordedBoxes Boxes;
     TFileDialogProvider* OldFiles = nullptr;
     TMessageBoxHandler* OldBoxes = nullptr;
-    std::string FolderAnswer;
-    std::vector<std::string> FolderTitles;
+    // The skinned dialogs: the folder choosers' answers and one line per call.
+    TbsDialogRecorder Dialogs;
+    TbsDialogHandler* OldDialogs = nullptr;
 };
 
 using AppStartup = AppWindow;
@@ -232,9 +230,9 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
     CopyInto(Fixture("clip2.mp4"), folder + "/a.mp4");
     CopyInto(Fixture("clip2.mkv"), folder + "/b.mkv");
     WriteText(folder + "/notes.txt", "no media");
-    FolderAnswer = folder;
+    Dialogs.AnswerFolder(folder);
     Form1->N21->Click();
-    EXPECT_EQ(FolderTitles, std::vector<std::string>{"选择目录"});
+    EXPECT_EQ(Dialogs.Lines(), std::vector<std::string>{"folder 选择目录 dir= -> 1 dir=" + folder});
     ASSERT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Column(0, jcInputFile), folder + "/b.mkv");
     EXPECT_EQ(Column(1, jcInputFile), folder + "/a.mp4");
@@ -246,10 +244,16 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
 
     const std::string texts = Env.Temp.Path + "/texts";
     WriteText(texts + "/only.txt", "no media");
-    FolderAnswer = texts;
+    Dialogs.AnswerFolder(texts);
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 在该目录没有发现可以用的视频或音频文件！"});
+    // The chooser starts where it was left; a cancel adds nothing.
+    EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + folder + " -> 1 dir=" + texts);
+    Dialogs.AnswerCancel(dkFolder);
+    Form1->N3331->Click();
+    EXPECT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + texts + " -> 0");
 }
 
 using AppEdit = AppWindow;
