@@ -1,6 +1,9 @@
 // skinlab dialog KIND: runs one skinned dialog component headless with its properties from the options,
 // drives the shown dialog with keys, typed text or a script, optionally saves its picture, and prints what
 // the component returned.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,8 @@
 #include "TextEngine.h"
 #include "bsDialogHandler.h"
 #include "bsMessages.h"
+#include "bsSkinShellCtrls.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 namespace skinlab {
 
@@ -27,7 +32,7 @@ namespace {
 
 const char* DialogUsage =
     "usage: skinlab dialog KIND [options]\n"
-    "  KIND       message (skin, folder, open, save, openpicture, savepicture: not available yet)\n"
+    "  KIND       message, folder (skin, open, save, openpicture, savepicture: not available yet)\n"
     "  --skin default|none    the skin of the dialog (default: the built-in skin)\n"
     "  --test-font            every font is the 13-pixel test font\n"
     "  --home DIR --mounts FILE   the namespace's home folder and mount list; paths under the home print as ~/...\n"
@@ -35,12 +40,16 @@ const char* DialogUsage =
     "                         Space, Shift+Escape, ...)\n"
     "  --type TEXT            text typed once the dialog is shown (before the keys)\n"
     "  --answer OK|Cancel     the answer to a question box the dialog asks\n"
-    "  --script FILE          input commands run once the dialog is shown (key, type, click, advance, pump)\n"
+    "  --script FILE          input commands run once the dialog is shown (key, type, click, advance, pump),\n"
+    "                         and fs mkdir|touch|rm PATH (a file or an empty folder)\n"
     "  --out FILE.png         the shown dialog's picture\n"
     " message:\n"
     "  --msg TEXT --caption TEXT --dlg-type mtWarning|mtError|mtInformation|mtConfirmation|mtCustom\n"
     "  --buttons mbOK,mbCancel,...  --default-button mbX  --show-again-flag  --show-again-value 0|1\n"
-    "prints result=N (and flag=0|1 with --show-again-flag)\n"
+    "  prints result=N (and flag=0|1 with --show-again-flag)\n"
+    " folder:\n"
+    "  --dir DIR --title TEXT --toolbar --width N --height N\n"
+    "  prints result=1|2, dir=DIR when confirmed, size=WxH\n"
     "exit codes: 0 done, 1 an error, 2 a usage error\n";
 
 [[noreturn]] void Usage(const std::string& why)
@@ -97,7 +106,50 @@ struct TOptions {
     std::string Home, Mounts, Press, Type, Answer, Script, Out;
     std::map<std::string, std::string> Props;
     bool ShowAgainFlag = false;
+    bool ToolBar = false;
+
+    std::string Prop(const char* Name, const std::string& Default = std::string()) const
+    {
+        auto it = Props.find(Name);
+        return it == Props.end() ? Default : it->second;
+    }
+    // A path given on the command line or in a script: "~/" stands for the home folder.
+    std::string Expand(const std::string& Path) const
+    {
+        if (!Home.empty() && (Path == "~" || Path.rfind("~/", 0) == 0))
+            return Home + Path.substr(1);
+        return Path;
+    }
+    // A path as printed: under the home folder as "~/...".
+    std::string Shown(const std::string& Path) const
+    {
+        if (!Home.empty() && (Path == Home || Path.rfind(Home + "/", 0) == 0))
+            return "~" + Path.substr(Home.size());
+        return Path;
+    }
 };
+
+// fs mkdir|touch|rm PATH: changes the file system under the shown dialog.
+bool RunFsCommand(const TOptions& O, const std::vector<std::string>& t)
+{
+    if (t.empty() || t[0] != "fs")
+        return false;
+    if (t.size() != 3)
+        throw std::invalid_argument("fs mkdir|touch|rm PATH");
+    const std::string path = O.Expand(toolscript::Unescape(t[2]));
+    bool ok;
+    if (t[1] == "mkdir")
+        ok = ::mkdir(path.c_str(), 0777) == 0;
+    else if (t[1] == "touch")
+        ok = std::ofstream(path, std::ios::app).good();
+    else if (t[1] == "rm")
+        ok = ::remove(path.c_str()) == 0;
+    else
+        throw std::invalid_argument("fs mkdir|touch|rm PATH");
+    if (!ok)
+        throw std::runtime_error("fs " + t[1] + " " + path + " failed");
+    return true;
+}
 
 // Runs the shown dialog's input: the typed text, the keys, the script; saves the picture first.
 class TDriver : public TbsDialogHandler {
@@ -154,7 +206,7 @@ public:
                 const std::vector<std::string> t = toolscript::Tokens(text);
                 if (t.empty())
                     continue;
-                if (!toolscript::RunInputCommand(t, text))
+                if (!RunFsCommand(FO, t) && !toolscript::RunInputCommand(t, text))
                     throw std::invalid_argument("line " + std::to_string(line) + ": unknown command " + t[0]);
                 ProcessPendingMessages();
             }
@@ -173,16 +225,12 @@ int RunMessage(const TOptions& O, TbsSkinData* SD)
     msg->SetSkinData(SD);
     msg->SetCtrlSkinData(SD);
     msg->SetShowAgainFlag(O.ShowAgainFlag);
-    auto prop = [&](const char* name, const std::string& def) {
-        auto it = O.Props.find(name);
-        return it == O.Props.end() ? def : it->second;
-    };
-    msg->SetShowAgainFlagValue(prop("show-again-value", "0") == "1");
-    const int type = MsgType(prop("dlg-type", "mtInformation"));
+    msg->SetShowAgainFlagValue(O.Prop("show-again-value", "0") == "1");
+    const int type = MsgType(O.Prop("dlg-type", "mtInformation"));
     if (type < 0)
         Usage("bad --dlg-type");
     TMsgDlgButtons buttons;
-    const std::string list = prop("buttons", "mbOK");
+    const std::string list = O.Prop("buttons", "mbOK");
     if (!list.empty())
         for (const std::string& b : Split(list, ',')) {
             const int k = MsgBtn(b);
@@ -190,19 +238,68 @@ int RunMessage(const TOptions& O, TbsSkinData* SD)
                 Usage("bad button " + b);
             buttons = buttons | TMsgDlgBtn(k);
         }
-    const std::string text = toolscript::Unescape(prop("msg", ""));
+    const std::string text = toolscript::Unescape(O.Prop("msg", ""));
     int result;
     if (O.Props.count("default-button")) {
-        const int d = MsgBtn(prop("default-button", ""));
+        const int d = MsgBtn(O.Prop("default-button", ""));
         if (d < 0)
             Usage("bad --default-button");
         result = msg->MessageDlg(text, TMsgDlgType(type), buttons, 0, TMsgDlgBtn(d));
     } else
-        result = msg->MessageDlg2(text, prop("caption", "提示"), TMsgDlgType(type), buttons, 0);
+        result = msg->MessageDlg2(text, O.Prop("caption", "提示"), TMsgDlgType(type), buttons, 0);
     std::printf("result=%d\n", result);
     if (O.ShowAgainFlag)
         std::printf("flag=%d\n", msg->ShowAgainFlagValue() ? 1 : 0);
     msg->Free();
+    return 0;
+}
+
+int Integer(const TOptions& O, const char* Name, int Default)
+{
+    const std::string v = O.Prop(Name);
+    if (v.empty())
+        return Default;
+    try {
+        size_t used = 0;
+        const int n = std::stoi(v, &used);
+        if (used == v.size())
+            return n;
+    } catch (const std::exception&) {
+    }
+    Usage("bad --" + std::string(Name));
+}
+
+// What every shell dialog prints after its run: the result, then its own lines, then the size.
+void PrintRun(const TbsSkinShellDialog* D, bool Confirmed, const std::vector<std::string>& Lines)
+{
+    std::printf("result=%d\n", Confirmed ? 1 : 2);
+    for (const std::string& l : Lines)
+        std::printf("%s\n", l.c_str());
+    std::printf("size=%dx%d\n", D->DialogWidth(), D->DialogHeight());
+}
+
+void ApplyShellDialogOptions(const TOptions& O, TbsSkinShellDialog* D, TbsSkinData* SD)
+{
+    D->SetSkinData(SD);
+    D->SetCtrlSkinData(SD);
+    if (O.Props.count("title"))
+        D->SetTitle(O.Prop("title"));
+    D->SetDialogWidth(Integer(O, "width", 0));
+    D->SetDialogHeight(Integer(O, "height", 0));
+}
+
+int RunFolder(const TOptions& O, TbsSkinData* SD)
+{
+    auto* d = new TbsSkinSelectDirectoryDialog(Application);
+    ApplyShellDialogOptions(O, d, SD);
+    d->SetShowToolBar(O.ToolBar);
+    d->SetDirectory(O.Expand(O.Prop("dir")));
+    const bool ok = d->Execute();
+    std::vector<std::string> lines;
+    if (ok)
+        lines.push_back("dir=" + O.Shown(d->Directory()));
+    PrintRun(d, ok, lines);
+    d->Free();
     return 0;
 }
 
@@ -219,7 +316,7 @@ int RunDialogCommand(int argc, char** argv)
     }
     o.Kind = argv[2];
     static const char* const valued[] = {"msg", "caption", "dlg-type", "buttons", "default-button",
-                                         "show-again-value"};
+                                         "show-again-value", "dir", "title", "width", "height"};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -247,6 +344,8 @@ int RunDialogCommand(int argc, char** argv)
             o.Out = next();
         else if (a == "--show-again-flag")
             o.ShowAgainFlag = true;
+        else if (a == "--toolbar")
+            o.ToolBar = true;
         else if (a.rfind("--", 0) == 0 &&
                  std::find(std::begin(valued), std::end(valued), a.substr(2)) != std::end(valued))
             o.Props[a.substr(2)] = next();
@@ -257,8 +356,18 @@ int RunDialogCommand(int argc, char** argv)
         Usage("bad --skin");
     if (!o.Answer.empty() && o.Answer != "OK" && o.Answer != "Cancel")
         Usage("bad --answer");
-    if (o.Kind != "message")
+    static const std::map<std::string, int (*)(const TOptions&, TbsSkinData*)> kinds = {
+        {"message", RunMessage}, {"folder", RunFolder}};
+    const auto kind = kinds.find(o.Kind);
+    if (kind == kinds.end())
         Usage("unknown kind " + o.Kind);
+    if (!o.Home.empty()) {
+        if (o.Home.size() > 1 && o.Home.back() == '/')
+            o.Home.pop_back();
+        ::setenv("HOME", o.Home.c_str(), 1);
+    }
+    if (!o.Mounts.empty())
+        SetShellMountsFile(o.Mounts);
 
     TPlatform::InitHeadless();
     InitApplication();
@@ -270,7 +379,7 @@ int RunDialogCommand(int argc, char** argv)
     TbsDialogHandlerScope scope(&driver);
     try {
         ApplySkin(o.Skin);
-        rc = RunMessage(o, o.Skin == "none" ? nullptr : LabSkin());
+        rc = kind->second(o, o.Skin == "none" ? nullptr : LabSkin());
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "skinlab dialog: %s\n", e.what());
         rc = 2;
@@ -280,6 +389,7 @@ int RunDialogCommand(int argc, char** argv)
     }
     FreeLabSkin();
     DoneApplication();
+    ShellControlsShutdown();
     TPlatform::Shutdown();
     return rc;
 }
