@@ -1,10 +1,14 @@
 // The run every skinned shell dialog shares: settings kept by the component, the form built, shown
 // modally and freed again by each Execute.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "bsSkinData.h"
 #include "bsSkinForm.h"
 #include "bsSkinShellCtrls_Dialogs.h"
+#include "bsfilectrl.h"
 
 TbsSkinShellDialog::TbsSkinShellDialog(TComponent* AOwner, std::string ATitle, int ADefaultWidth, int ADefaultHeight)
     : TComponent(AOwner), FTitle(std::move(ATitle)), FDefaultWidth(ADefaultWidth), FDefaultHeight(ADefaultHeight)
@@ -66,7 +70,8 @@ std::optional<bool> TbsSkinShellDialog::AskHandler(TbsDialogRequest& Request)
 }
 
 bool TbsSkinShellDialog::RunForm(TbsDialogKind Kind, const std::function<TForm*(TbsSkinForm*& BSF)>& Build,
-                                 const std::function<void()>& Prepare, const std::function<void()>& Confirmed)
+                                 const std::function<void()>& Prepare, const std::function<void()>& Confirmed,
+                                 const std::function<void()>& Closed)
 {
     if (OnShow.Assigned())
         OnShow(this);
@@ -124,6 +129,8 @@ bool TbsSkinShellDialog::RunForm(TbsDialogKind Kind, const std::function<TForm*(
         if (guard.Alive()) {
             FDialogWidth = form->ClientWidth();
             FDialogHeight = form->ClientHeight();
+            if (Closed)
+                Closed();
         }
         if (modalResult == mrOk && guard.Alive()) {
             Confirmed();
@@ -135,4 +142,25 @@ bool TbsSkinShellDialog::RunForm(TbsDialogKind Kind, const std::function<TForm*(
     }
     finish();
     return result;
+}
+
+bool MakeDialogFolder(TObject* Sender, const std::string& Path)
+{
+    try {
+        if (::mkdir(Path.c_str(), 0777) != 0)
+            throw EInOutError::FromErrno(errno);
+    } catch (...) {
+        Application->HandleException(Sender);
+        return false;
+    }
+    return true;
+}
+
+std::string TypedDialogPath(const std::string& Text, const std::string& Folder)
+{
+    if (!Text.empty() && Text.front() == '/')
+        return Text;
+    if (Text.empty() || Folder.empty() || Folder.front() != '/')
+        return std::string();
+    return AppendPathPart(Folder, Text);
 }

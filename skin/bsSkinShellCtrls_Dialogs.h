@@ -4,6 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "ComCtrls.h"
+#include "ShellNamespace.h"
 
 #include "Forms.h"
 #include "bsDialogHandler.h"
@@ -20,12 +24,27 @@ class TbsSkinSpeedButton;
 class TbsSkinEdit;
 class TCustomImageList;
 class TTreeNode;
+class TListItem;
+class TMenuItem;
+class TbsSkinFileListView;
+class TbsSkinShellComboBox;
+class TbsSkinFilterComboBox;
+class TbsSkinStdLabel;
+class TbsSkinMenuSpeedButton;
+class TbsSkinPopupMenu;
 
 // Registers the five tool glyphs as program resources ("BS_BACK_PNG", "BS_UP_PNG", "BS_NEWFOLDER_PNG",
 // "BS_LVSTYLE_PNG", "BS_STRETCH_PNG"; 16 x 16 PNG with alpha).
 void RegisterDialogGlyphs();
 // Appends the glyph of that name to a PNG image list; false for another name.
 bool AddDialogGlyph(TbsPngImageList* List, const std::string& Name);
+
+// A path typed by the user: absolute as it stands, relative in Folder (a file-system folder, never the
+// process's current one); "" for a relative text without such a folder.
+std::string TypedDialogPath(const std::string& Text, const std::string& Folder);
+// Makes the folder Path for a dialog's New folder button; a failure goes to the application's exception
+// handler (Sender its sender) and the answer is false.
+bool MakeDialogFolder(TObject* Sender, const std::string& Path);
 
 // ---------------------------------------------------------------------------------------------------------
 // What the folder chooser and the file dialogs share: the component keeps only settings and results; each
@@ -78,10 +97,11 @@ protected:
 
     // One run: OnShow; Build makes the form (its frame returned in BSF); the caption, the frame's settings,
     // Prepare (the controls' skins, fonts and start state), the client size, the modal run, the size
-    // written back whatever the result, Confirmed on a result of 1; OnClose and the form freed also when an
-    // exception passes. True when the result was 1.
+    // written back and Closed whatever the result, Confirmed on a result of 1; OnClose and the form freed
+    // also when an exception passes. True when the result was 1.
     bool RunForm(TbsDialogKind Kind, const std::function<TForm*(TbsSkinForm*& BSF)>& Build,
-                 const std::function<void()>& Prepare, const std::function<void()>& Confirmed);
+                 const std::function<void()>& Prepare, const std::function<void()>& Confirmed,
+                 const std::function<void()>& Closed = nullptr);
 
     TbsSkinData* FSD = nullptr;
     TbsSkinData* FCtrlFSD = nullptr;
@@ -181,4 +201,176 @@ private:
     bool FToolButtonsTransparent = false;
     std::string FDirectory;
     bool FShowToolBar = false;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The open and save dialog
+
+// Its form: a tool bar with the location combo, Back, Up, New folder and the view menu above the file list;
+// below it the name edit and the filter combo beside Open (or Save) and Cancel. The form closes as
+// confirmed only from its handlers, after they wrote FileName.
+class TbsOpenDlgForm : public TForm {
+    DECLARE_CLASS(TbsOpenDlgForm, TForm)
+public:
+    static TbsOpenDlgForm* CreateEx(TComponent* AOwner, bool ASaveMode, TbsSkinData* ACtrlSkinData,
+                                    bool AToolButtonsTransparent, TCustomImageList* AToolBarImageList);
+    ~TbsOpenDlgForm() override;
+
+    // Takes the name as the Open button decides: the selected file first in open mode, else the typed
+    // name (absolute as it stands, relative in the shown folder) with the supplied extension.
+    void OpenButtonClick(TObject* Sender);
+    // Enter: a mask with "*" filters the list, a path of an existing folder opens it, anything else is Open.
+    void EditKeyPress(TObject* Sender, char32_t& Key);
+    void FLVKeyPress(TObject* Sender, char32_t& Key);
+    void FLVDBLClick(TObject* Sender);
+    void FLVChange(TObject* Sender, TListItem* Item, TItemChange Change);
+    void FLVPathChange(TObject* Sender);
+    void FCBChange(TObject* Sender);
+    void InitHistory();
+    void BackToolButtonClick(TObject* Sender);
+    void UpToolButtonClick(TObject* Sender);
+    void NewFolderToolButtonClick(TObject* Sender);
+    void IconItemClick(TObject* Sender);
+    void SmallIconItemClick(TObject* Sender);
+    void ListItemClick(TObject* Sender);
+    void ReportItemClick(TObject* Sender);
+
+    // The name the dialog returns for a typed or selected name in save mode: with the filter's extension
+    // (else DefaultExt's) when it has none, as the component completes it after the form closed.
+    std::string SaveName(const std::string& Name);
+    // The extension the selected filter names ("" when its mask holds ".*").
+    std::string FilterExt();
+    void SetViewStyle(TViewStyle Style);
+    // The list's first item becomes the focused one (when it has items).
+    void FocusFirstItem();
+    // The name an overwrite question is about while it is asked.
+    std::string OverwriteName;
+
+    bool SaveMode = false;
+    std::vector<TShellId> FolderHistory;
+    bool StopAddToHistory = false;
+    TbsSkinData* CtrlSD = nullptr;
+    int NewFolderCount = 0;
+    TbsPngImageList* PngImgList = nullptr;
+    std::string DefaultExt;
+    bool OverwritePromt = false;
+    std::string FileName;
+    TbsSkinForm* BSF = nullptr;
+    TbsSkinPanel* FileListViewPanel = nullptr;
+    TbsSkinPanel* BottomPanel = nullptr;
+    TbsSkinScrollBar* FLVHScrollBar = nullptr;
+    TbsSkinScrollBar* FLVVScrollBar = nullptr;
+    TbsSkinFileListView* FileListView = nullptr;
+    TbsSkinEdit* FileNameEdit = nullptr;
+    TbsSkinFilterComboBox* FilterComboBox = nullptr;
+    TbsSkinShellComboBox* ShellBox = nullptr;
+    TbsSkinButton* OpenButton = nullptr;
+    TbsSkinButton* CancelButton = nullptr;
+    TbsSkinStdLabel* Drivelabel = nullptr;
+    TbsSkinStdLabel* OpenFileLabel = nullptr;
+    TbsSkinStdLabel* FileTypeLabel = nullptr;
+    TbsSkinToolBar* ToolPanel = nullptr;
+    TbsSkinSpeedButton* NewFolderToolButton = nullptr;
+    TbsSkinSpeedButton* UpToolButton = nullptr;
+    TbsSkinSpeedButton* BackToolButton = nullptr;
+    TbsSkinMenuSpeedButton* StyleToolButton = nullptr;
+    TbsSkinPopupMenu* StylePopupMenu = nullptr;
+    TMenuItem* IconMenuItem = nullptr;
+    TMenuItem* SmallIconMenuItem = nullptr;
+    TMenuItem* ReportMenuItem = nullptr;
+    TMenuItem* ListMenuItem = nullptr;
+    TNotifyEvent OnFolderChange;
+    bool CheckFileExists = true;
+
+private:
+    explicit TbsOpenDlgForm(TComponent* AOwner);
+    // The typed text as a full name: absolute as it stands, else in the shown folder.
+    std::string Typed(const std::string& Text);
+    // Asks the overwrite question; true for yes.
+    bool AskOverwrite(const std::string& Name);
+    void AddToHistory();
+};
+
+class TbsSkinOpenDialog : public TbsSkinShellDialog {
+    DECLARE_CLASS(TbsSkinOpenDialog, TbsSkinShellDialog)
+public:
+    explicit TbsSkinOpenDialog(TComponent* AOwner);
+    ~TbsSkinOpenDialog() override;
+
+    TCustomImageList* ToolBarImageList() const { return FToolBarImageList; }
+    void SetToolBarImageList(TCustomImageList* Value);
+    bool ShowHiddenFiles() const { return FShowHiddenFiles; }
+    void SetShowHiddenFiles(bool Value) { FShowHiddenFiles = Value; }
+    bool ToolButtonsTransparent() const { return FToolButtonsTransparent; }
+    void SetToolButtonsTransparent(bool Value) { FToolButtonsTransparent = Value; }
+    bool OverwritePromt() const { return FOverwritePromt; }
+    void SetOverwritePromt(bool Value) { FOverwritePromt = Value; }
+    const std::string& DefaultExt() const { return FDefaultExt; }
+    void SetDefaultExt(const std::string& Value) { FDefaultExt = Value; }
+    bool CheckFileExists() const { return FCheckFileExists; }
+    void SetCheckFileExists(bool Value) { FCheckFileExists = Value; }
+    bool MultiSelection() const { return FMultiSelection; }
+    void SetMultiSelection(bool Value) { FMultiSelection = Value; }
+    bool CtrlAlphaBlend() const { return FCtrlAlphaBlend; }
+    void SetCtrlAlphaBlend(bool Value) { FCtrlAlphaBlend = Value; }
+    uint8_t CtrlAlphaBlendValue() const { return FCtrlAlphaBlendValue; }
+    void SetCtrlAlphaBlendValue(uint8_t Value) { FCtrlAlphaBlendValue = Value; }
+    bool CtrlAlphaBlendAnimation() const { return FCtrlAlphaBlendAnimation; }
+    void SetCtrlAlphaBlendAnimation(bool Value) { FCtrlAlphaBlendAnimation = Value; }
+    const std::string& LVHeaderSkinDataName() const { return FLVHeaderSkinDataName; }
+    void SetLVHeaderSkinDataName(const std::string& Value) { FLVHeaderSkinDataName = Value; }
+    const std::string& InitialDir() const { return FInitialDir; }
+    void SetInitialDir(const std::string& Value) { FInitialDir = Value; }
+    const std::string& Filter() const { return FFilter; }
+    void SetFilter(const std::string& Value) { FFilter = Value; }
+    int FilterIndex() const { return FFilterIndex; }
+    void SetFilterIndex(int Value) { FFilterIndex = Value; }
+    const std::string& FileName() const { return FFileName; }
+    // Also puts the name into the running dialog's name edit.
+    void SetFileName(const std::string& Value);
+    // The full names of the files chosen by the last confirmed run.
+    TStringList* Files() const { return FFiles; }
+    // The running dialog's selected file ("" for a folder, nothing selected or no dialog).
+    std::string GetSelectedFile();
+    // The folder the next run starts in.
+    std::string StartFolder() const;
+
+    // True when the user confirmed; FileName and Files then hold the choice.
+    bool Execute();
+
+    TViewStyle ListViewStyle = vsList;
+    TNotifyEvent OnFolderChange;
+
+    TbsOpenDlgForm* DlgForm() const { return static_cast<TbsOpenDlgForm*>(FDlgFrm); }
+
+protected:
+    TbsSkinOpenDialog(TComponent* AOwner, std::string ATitle, int ADefaultWidth, int ADefaultHeight);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The kind the dialog seam is told.
+    virtual TbsDialogKind Kind() const { return FSaveMode ? dkSave : dkOpen; }
+    // Builds the form of the run (the picture dialogs build theirs).
+    virtual TbsOpenDlgForm* CreateForm();
+    // Settings of the built form before it is shown, and the results after a confirmed run.
+    virtual void PrepareForm(TbsOpenDlgForm* Form);
+    virtual void TakeResults(TbsOpenDlgForm* Form);
+
+    bool FSaveMode = false;
+
+private:
+    TCustomImageList* FToolBarImageList = nullptr;
+    bool FShowHiddenFiles = false;
+    bool FToolButtonsTransparent = false;
+    bool FOverwritePromt = false;
+    std::string FDefaultExt;
+    bool FCheckFileExists = true;
+    bool FMultiSelection = false;
+    bool FCtrlAlphaBlend = false;
+    uint8_t FCtrlAlphaBlendValue = 225;
+    bool FCtrlAlphaBlendAnimation = false;
+    std::string FLVHeaderSkinDataName = "header";
+    std::string FInitialDir;
+    std::string FFilter = "All files|*.*";
+    int FFilterIndex = 1;
+    std::string FFileName;
+    TStringList* FFiles;
 };

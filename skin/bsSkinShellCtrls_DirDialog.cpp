@@ -1,9 +1,5 @@
 // The folder chooser: a folder tree with OK and Cancel, optionally a tool bar with a folder edit and a New
 // folder button.
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "bsDialogs.h"
 #include "bsPngImageList.h"
 #include "bsSkinBoxCtrls.h"
@@ -15,14 +11,6 @@
 #include "bsfilectrl.h"
 
 namespace {
-
-// A folder typed by the user: absolute as it stands, relative from Base (never from the process's folder).
-std::string TypedFolder(const std::string& Text, const std::string& Base)
-{
-    if (Text.empty() || Text.front() == '/' || Base.empty() || Base.front() != '/')
-        return Text;
-    return AppendPathPart(Base, Text);
-}
 
 // The folder a tree node shows in the file system ("" for a node outside it).
 std::string FileSystemPath(TbsShellFolder* Folder) { return Folder ? Folder->FullObjectName() : std::string(); }
@@ -178,7 +166,7 @@ void TbsSelDirDlgForm::DirEditKeyPress(TObject*, char32_t& Key)
         return;
     // Enter belongs to the edit: it never presses OK.
     Key = 0;
-    const std::string folder = TypedFolder(DirEdit->Text(), FileSystemPath(DirTreeView->SelectedFolder()));
+    const std::string folder = TypedDialogPath(DirEdit->Text(), FileSystemPath(DirTreeView->SelectedFolder()));
     if (!folder.empty() && IsExistingFolder(folder))
         DirTreeView->SetPath(folder);
 }
@@ -198,14 +186,8 @@ void TbsSelDirDlgForm::NewFolderToolButtonClick(TObject*)
     const std::string full = AppendPathPart(parent, SkinDialogText(CtrlSD, "MSG_NEWFOLDER", "New Folder"));
     if (IsExistingFolder(full))
         return;
-    try {
-        if (::mkdir(full.c_str(), 0777) != 0)
-            throw EInOutError::FromErrno(errno);
-    } catch (...) {
-        Application->HandleException(this);
-        return;
-    }
-    DirTreeView->Refresh(node);
+    if (MakeDialogFolder(this, full))
+        DirTreeView->Refresh(node);
 }
 
 void TbsSelDirDlgForm::FormCloseQuery(TObject*, bool& CanClose)
