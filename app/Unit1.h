@@ -48,6 +48,7 @@ class TbsSkinMessage;
 class TbsSkinPanel;
 class TbsSkinPopupMenu;
 class TbsSkinScrollBar;
+class TbsSkinOpenDialog;
 class TbsSkinSelectDirectoryDialog;
 class TbsSkinSlider;
 class TbsSkinMenuSpeedButton;
@@ -65,7 +66,7 @@ enum TJobGroup { jgAdd, jgRemove, jgRename, jgClear, jgStart, jgStop, jgPause, j
 constexpr int JobGroupCount = jgMove + 1;
 
 // Some of the window's parts come from skinned components that the skin library does not offer yet. Until
-// it does, the combo boxes, the folder edit and the open dialogs are the platform's own classes under the
+// it does, the combo boxes and the folder edit are the platform's own classes under the
 // members' final names; the skinned message box and the skin chooser stay null (the platform's message box serves, the
 // skin chooser keeps the skin). Each replaces its stand-in in place.
 class TForm1 : public TForm {
@@ -84,8 +85,8 @@ public:
     TbsTrayIcon* bsTrayIcon1 = nullptr;
     TbsSkinMessage* bsSkinMessage1 = nullptr;
     TbsSelectSkinDialog* bsSelectSkinDialog1 = nullptr;
-    TOpenDialog* OpenDialog1 = nullptr;
-    TOpenDialog* OpenDialog2 = nullptr;
+    TbsSkinOpenDialog* OpenDialog1 = nullptr;
+    TbsSkinOpenDialog* OpenDialog2 = nullptr;
     TbsSkinSelectDirectoryDialog* bsSkinSelectDirectoryDialog1 = nullptr;
     TbsSkinSelectDirectoryDialog* bsSkinSelectDirectoryDialog2 = nullptr;
     TSavePictureDialog* SavePictureDialog1 = nullptr;

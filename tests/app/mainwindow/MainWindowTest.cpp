@@ -19,31 +19,13 @@
 #include "bsDialogHandler.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinForm_MenuBar.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 namespace {
 
 std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
 
 void CopyInto(const std::string& From, const std::string& To) { WriteText(To, ReadText(From)); }
-
-// Answers the open dialogs with the queued file lists (an empty list: cancel).
-class TScriptedFiles : public TFileDialogProvider {
-public:
-    bool Execute(TOpenDialog* Dialog) override
-    {
-        Titles.push_back(Dialog->Title());
-        if (Answers.empty()) return false;
-        std::vector<std::string> files = Answers.front();
-        Answers.erase(Answers.begin());
-        if (files.empty()) return false;
-        Dialog->SetFileName(files.front());
-        Dialog->Files()->Clear();
-        for (const std::string& f : files) Dialog->Files()->Add(f);
-        return true;
-    }
-    std::vector<std::vector<std::string>> Answers;
-    std::vector<std::string> Titles;
-};
 
 // Records the message boxes and answers OK.
 class TRecordedBoxes : public TMessageBoxHandler {
@@ -62,7 +44,6 @@ protected:
     {
         TAppFixture::SetUp();
         SetSystemActions(&Actions);
-        OldFiles = SetFileDialogProvider(&Files);
         OldBoxes = SetMessageBoxHandler(&Boxes);
         OldDialogs = SetSkinDialogHandler(&Dialogs);
         Application->CreateForm(Form1);
@@ -74,7 +55,6 @@ protected:
         bool canClose = false;
         if (Form1) Form1->FormCloseQuery(Form1, canClose);
         DoneApplication();
-        SetFileDialogProvider(OldFiles);
         SetMessageBoxHandler(OldBoxes);
         SetSkinDialogHandler(OldDialogs);
         SetSystemActions(nullptr);
@@ -96,14 +76,12 @@ protected:
     std::string Column(int Row, int Col) { return JobColumnText(Jobs().Row(Row), Col); }
     void AddOne(const std::string& File)
     {
-        Files.Answers.push_back({File});
+        Dialogs.AnswerFile(File);
         Form1->btnAdd->Click();
     }
 
     TSystemActionsRecorder Actions;
-    TScriptedFiles Files;
     TRecordedBoxes Boxes;
-    TFileDialogProvider* OldFiles = nullptr;
     TMessageBoxHandler* OldBoxes = nullptr;
     // The skinned dialogs: the folder choosers' answers and one line per call.
     TbsDialogRecorder Dialogs;
@@ -201,7 +179,10 @@ TEST_F(AppAdd, AFileBecomesTheSelectedRowAndSwitchesTheGroupsOn)
 {
     AddOne(Fixture("clip2.mp4"));
     ASSERT_EQ(Jobs().Count(), 1);
-    EXPECT_EQ(Files.Titles, std::vector<std::string>{"打开文件"});
+    ASSERT_EQ(Dialogs.Lines().size(), 1u);
+    EXPECT_EQ(Dialogs.Lines()[0].rfind("open 打开文件 dir=", 0), 0u) << Dialogs.Lines()[0];
+    EXPECT_NE(Dialogs.Lines()[0].find(" filter=42/1 multi=0 -> 1 file=" + Fixture("clip2.mp4")), std::string::npos)
+        << Dialogs.Lines()[0];
     EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mp4"));
     EXPECT_EQ(Column(0, jcDuration), "00:00:02");
     EXPECT_EQ(Column(0, jcTaskNumber), "1");
@@ -215,7 +196,7 @@ TEST_F(AppAdd, AFileBecomesTheSelectedRowAndSwitchesTheGroupsOn)
 TEST_F(AppAdd, CancelOrAMissingFileAddsNothingAndLogsNothing)
 {
     const size_t before = LogLines().size();
-    Files.Answers.push_back({});
+    Dialogs.AnswerCancel(dkOpen);
     Form1->btnAdd->Click();
     AddOne(Env.Temp.Path + "/missing.avi");
     EXPECT_EQ(Jobs().Count(), 0);

@@ -6,7 +6,6 @@
 #include "Graphics.h"
 #include "JpegGif.h"
 #include "PngImage.h"
-#include "bsDialogHandler.h"
 
 namespace {
 
@@ -202,8 +201,8 @@ TEST_F(MainSnapshot, NumbersTypesAndFolders)
 
 TEST_F(MainSnapshot, TheFolderChooserWritesOnlyAnExistingFolder)
 {
-    TbsDialogRecorder dialogs;
-    TbsDialogHandlerScope scope(&dialogs);
+    TbsDialogRecorder& dialogs = Dialogs;
+    dialogs.Clear();
     dialogs.AnswerCancel(dkFolder);
     Form1->MenuItem2->Click();
     EXPECT_EQ(ReadText(Env.IniPath()).find("[SnapShot]"), std::string::npos);

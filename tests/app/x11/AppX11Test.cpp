@@ -141,18 +141,14 @@ TEST(AppX11, AddOneFile)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     X.Click();
 
-    // The open dialog ("打开文件"): 420 x 312 of client; the file name edit lies at 100, 224, 310 x 21.
+    // The open dialog ("打开文件"): 450 x 290 of client; the keyboard focus starts in its file name edit.
     TWindowBox dialog;
     ASSERT_TRUE(WaitFor([&] {
         for (const TWindowBox& b : ViewableTopLevels(X))
-            if (b.Id != main.Id && b.Id != menu.Id && b.Width >= 420 && b.Height >= 312) dialog = b;
+            if (b.Id != main.Id && b.Id != menu.Id && b.Width >= 450 && b.Height >= 290) dialog = b;
         return dialog.Id != 0;
     })) << ReadFile(errFile);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const int dBorder = (dialog.Width - 420) / 2;
-    X.MoveTo(dialog.X + dBorder + 250, dialog.Y + dialog.Height - 312 - dBorder + 234);
-    X.Click();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::map<char, int> spare;
     for (char c : clip) {
         unsigned long sym = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? static_cast<unsigned long>(c)
