@@ -5,6 +5,8 @@
 #   goldens  every row "NAME ARGS" of dialogs.txt matches its reviewed picture within 100 pixels at 2 %
 set -u
 S=$1 D=$2 G=$3 W=$4 what=$5
+# Rows name files of the source tree by paths from its top.
+cd "$D/../../.." || exit 1
 rm -rf "$W"
 mkdir -p "$W"
 sh "$(dirname "$0")/make_dialog_tree.sh" "$W/tree" || exit 1

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,7 @@
 #include "bsMessages.h"
 #include "bsSkinShellCtrls.h"
 #include "bsSkinShellCtrls_Dialogs.h"
+#include "bsfilectrl.h"
 
 namespace skinlab {
 
@@ -32,7 +35,7 @@ namespace {
 
 const char* DialogUsage =
     "usage: skinlab dialog KIND [options]\n"
-    "  KIND       message, folder (skin, open, save, openpicture, savepicture: not available yet)\n"
+    "  KIND       message, folder, open, save (skin, openpicture, savepicture: not available yet)\n"
     "  --skin default|none    the skin of the dialog (default: the built-in skin)\n"
     "  --test-font            every font is the 13-pixel test font\n"
     "  --home DIR --mounts FILE   the namespace's home folder and mount list; paths under the home print as ~/...\n"
@@ -50,6 +53,12 @@ const char* DialogUsage =
     " folder:\n"
     "  --dir DIR --title TEXT --toolbar --width N --height N\n"
     "  prints result=1|2, dir=DIR when confirmed, size=WxH\n"
+    " open, save:\n"
+    "  --dir DIR (the initial folder) --file NAME --title TEXT --filter TEXT | --filter-file FILE\n"
+    "  --filter-index N --default-ext EXT --overwrite-prompt --multi --no-check-exists --hidden\n"
+    "  --view icon|smallicon|list|report --width N --height N --drop-filter (the filter list dropped)\n"
+    "  prints asked=NAME for each overwrite question, result=1|2, file=NAME, files=N and fileI=NAME,\n"
+    "  index=N (the filter index), size=WxH\n"
     "exit codes: 0 done, 1 an error, 2 a usage error\n";
 
 [[noreturn]] void Usage(const std::string& why)
@@ -107,6 +116,8 @@ struct TOptions {
     std::map<std::string, std::string> Props;
     bool ShowAgainFlag = false;
     bool ToolBar = false;
+    // Options without a value.
+    std::set<std::string> Flags;
 
     std::string Prop(const char* Name, const std::string& Default = std::string()) const
     {
@@ -159,7 +170,8 @@ public:
     {
         // A question the dialog itself asks (not the box under test): answered by --answer.
         if (FDepth > 0 && !FO.Answer.empty()) {
-            Asked.push_back(R.Text);
+            if (OnAsked)
+                OnAsked();
             return FO.Answer == "OK" ? mrOk : mrCancel;
         }
         return std::nullopt;
@@ -168,7 +180,11 @@ public:
     {
         if (FDepth++ > 0)
             return;
-        if (!FO.Out.empty() && !RenderWindowPng(Form->Handle(), FO.Out))
+        if (BeforePicture) {
+            BeforePicture(Form);
+            ProcessPendingMessages();
+        }
+        if (!FO.Out.empty() && !RenderFormWithPopups(Form, FO.Out, true))
             throw std::runtime_error("cannot write " + FO.Out);
         if (!FO.Type.empty()) {
             Headless()->TypeText(FO.Type);
@@ -212,7 +228,10 @@ public:
             }
         }
     }
-    std::vector<std::string> Asked;
+    // Called for each question the dialog asks.
+    std::function<void()> OnAsked;
+    // Runs on the shown form before its picture is taken.
+    std::function<void(TForm*)> BeforePicture;
 
 private:
     const TOptions& FO;
@@ -283,7 +302,7 @@ void ApplyShellDialogOptions(const TOptions& O, TbsSkinShellDialog* D, TbsSkinDa
     D->SetSkinData(SD);
     D->SetCtrlSkinData(SD);
     if (O.Props.count("title"))
-        D->SetTitle(O.Prop("title"));
+        D->SetTitle(toolscript::Unescape(O.Prop("title")));
     D->SetDialogWidth(Integer(O, "width", 0));
     D->SetDialogHeight(Integer(O, "height", 0));
 }
@@ -303,6 +322,60 @@ int RunFolder(const TOptions& O, TbsSkinData* SD)
     return 0;
 }
 
+// The open dialog in save mode, as the save kind shows it.
+class TLabSaveDialog : public TbsSkinOpenDialog {
+public:
+    explicit TLabSaveDialog(TComponent* AOwner) : TbsSkinOpenDialog(AOwner) { FSaveMode = true; }
+};
+
+int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save)
+{
+    TbsSkinOpenDialog* d = Save ? new TLabSaveDialog(Application) : new TbsSkinOpenDialog(Application);
+    ApplyShellDialogOptions(O, d, SD);
+    d->SetInitialDir(O.Expand(O.Prop("dir")));
+    d->SetFileName(O.Expand(O.Prop("file")));
+    if (O.Props.count("filter-file")) {
+        std::ifstream in(O.Expand(O.Prop("filter-file")));
+        if (!in)
+            throw std::runtime_error("cannot read " + O.Prop("filter-file"));
+        std::string filter((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        while (!filter.empty() && (filter.back() == '\n' || filter.back() == '\r'))
+            filter.pop_back();
+        d->SetFilter(filter);
+    } else if (O.Props.count("filter"))
+        d->SetFilter(toolscript::Unescape(O.Prop("filter")));
+    d->SetFilterIndex(Integer(O, "filter-index", 1));
+    d->SetDefaultExt(O.Prop("default-ext"));
+    d->SetOverwritePromt(O.Flags.count("overwrite-prompt") > 0);
+    d->SetMultiSelection(O.Flags.count("multi") > 0);
+    d->SetCheckFileExists(O.Flags.count("no-check-exists") == 0);
+    d->SetShowHiddenFiles(O.Flags.count("hidden") > 0);
+    static const std::map<std::string, TViewStyle> views = {
+        {"icon", vsIcon}, {"smallicon", vsSmallIcon}, {"list", vsList}, {"report", vsReport}};
+    const auto view = views.find(O.Prop("view", "list"));
+    if (view == views.end())
+        Usage("bad --view");
+    d->ListViewStyle = view->second;
+    Driver.OnAsked = [&] {
+        if (TbsOpenDlgForm* f = d->DlgForm())
+            std::printf("asked=%s\n", O.Shown(f->OverwriteName).c_str());
+    };
+    if (O.Flags.count("drop-filter"))
+        Driver.BeforePicture = [&](TForm*) { d->DlgForm()->FilterComboBox->DropDown(); };
+    const bool ok = d->Execute();
+    std::vector<std::string> lines;
+    if (ok) {
+        lines.push_back("file=" + O.Shown(d->FileName()));
+        lines.push_back("files=" + std::to_string(d->Files()->Count()));
+        for (int i = 0; i < d->Files()->Count(); ++i)
+            lines.push_back("file" + std::to_string(i + 1) + "=" + O.Shown(d->Files()->Strings(i)));
+    }
+    lines.push_back("index=" + std::to_string(d->FilterIndex()));
+    PrintRun(d, ok, lines);
+    d->Free();
+    return 0;
+}
+
 }   // namespace
 
 int RunDialogCommand(int argc, char** argv)
@@ -316,7 +389,9 @@ int RunDialogCommand(int argc, char** argv)
     }
     o.Kind = argv[2];
     static const char* const valued[] = {"msg", "caption", "dlg-type", "buttons", "default-button",
-                                         "show-again-value", "dir", "title", "width", "height"};
+                                         "show-again-value", "dir", "title", "width", "height", "file",
+                                         "filter", "filter-file", "filter-index", "default-ext", "view"};
+    static const char* const flags[] = {"overwrite-prompt", "multi", "no-check-exists", "hidden", "drop-filter"};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -346,6 +421,8 @@ int RunDialogCommand(int argc, char** argv)
             o.ShowAgainFlag = true;
         else if (a == "--toolbar")
             o.ToolBar = true;
+        else if (a.rfind("--", 0) == 0 && std::find(std::begin(flags), std::end(flags), a.substr(2)) != std::end(flags))
+            o.Flags.insert(a.substr(2));
         else if (a.rfind("--", 0) == 0 &&
                  std::find(std::begin(valued), std::end(valued), a.substr(2)) != std::end(valued))
             o.Props[a.substr(2)] = next();
@@ -356,8 +433,13 @@ int RunDialogCommand(int argc, char** argv)
         Usage("bad --skin");
     if (!o.Answer.empty() && o.Answer != "OK" && o.Answer != "Cancel")
         Usage("bad --answer");
-    static const std::map<std::string, int (*)(const TOptions&, TbsSkinData*)> kinds = {
-        {"message", RunMessage}, {"folder", RunFolder}};
+    TDriver driver(o);
+    using TKindRun = std::function<int(const TOptions&, TbsSkinData*)>;
+    const std::map<std::string, TKindRun> kinds = {
+        {"message", RunMessage},
+        {"folder", RunFolder},
+        {"open", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, false); }},
+        {"save", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, true); }}};
     const auto kind = kinds.find(o.Kind);
     if (kind == kinds.end())
         Usage("unknown kind " + o.Kind);
@@ -375,7 +457,6 @@ int RunDialogCommand(int argc, char** argv)
         SetFontSubstitute("*", "PlatformTest");
     CreateLabSkin();
     int rc = 0;
-    TDriver driver(o);
     TbsDialogHandlerScope scope(&driver);
     try {
         ApplySkin(o.Skin);

@@ -101,8 +101,9 @@ bool LogListEvent(const std::string& Name, TControl* C, const std::string& Event
 void ApplyListProbeSkin();
 // The lists gallery (800 x 600) with two drop-downs open.
 TForm* BuildListsGallery(bool TestFont);
-// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen.
-bool RenderFormWithPopups(TForm* Form, const std::string& Path);
+// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen;
+// with Grow the picture is widened to hold the drop-downs (transparent elsewhere).
+bool RenderFormWithPopups(TForm* Form, const std::string& Path, bool Grow = false);
 // Drives drop-downs and edits on DISPLAY through XTest; prints ok STEP or FAIL STEP: reason; returns the
 // exit code.
 int RunDropDownSelfTest();

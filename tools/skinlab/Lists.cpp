@@ -11,6 +11,7 @@
 #include "ListProbeSkin.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
+#include "Surface.h"
 #include "TextEngine.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinExCtrls.h"
@@ -752,7 +753,7 @@ TForm* BuildListsGallery(bool TestFont)
     return f;
 }
 
-bool RenderFormWithPopups(TForm* Form, const std::string& Path)
+bool RenderFormWithPopups(TForm* Form, const std::string& Path, bool Grow)
 {
     TSurfacePtr s = CaptureWindowSurface(Form->Handle());
     if (!s)
@@ -767,6 +768,24 @@ bool RenderFormWithPopups(TForm* Form, const std::string& Path)
             popups.push_back(combo->FListBox);
         else if (auto* office = dynamic_cast<TbsSkinCustomOfficeComboBox*>(c); office && office->IsPopupVisible())
             popups.push_back(office->FListBox);
+    }
+    if (Grow) {
+        // The picture covers the form and its drop-downs; what lies outside them is transparent.
+        TRect all = fr;
+        for (TWinControl* p : popups) {
+            TRect pr;
+            GetWindowRect(p->Handle(), &pr);
+            all = TRect{std::min(all.Left, pr.Left), std::min(all.Top, pr.Top), std::max(all.Right, pr.Right),
+                        std::max(all.Bottom, pr.Bottom)};
+        }
+        TSurfacePtr grown = TSurface::Create(all.Width(), all.Height(), 32, true);
+        for (int y = 0; y < grown->Height(); ++y)
+            std::fill(grown->ScanLine(y), grown->ScanLine(y) + grown->Width() * 4, uint8_t(0));
+        for (int y = 0; y < s->Height(); ++y)
+            std::copy(s->ScanLine(y), s->ScanLine(y) + s->Width() * 4,
+                      grown->ScanLine(fr.Top - all.Top + y) + (fr.Left - all.Left) * 4);
+        s = grown;
+        fr = all;
     }
     for (TWinControl* p : popups) {
         TSurfacePtr ps = CaptureWindowSurface(p->Handle());
@@ -783,7 +802,7 @@ bool RenderFormWithPopups(TForm* Form, const std::string& Path)
             for (int x = 0; x < ps->Width(); ++x) {
                 const int tx = pr.Left - fr.Left + x;
                 if (tx >= 0 && tx < s->Width() && src[x * 4 + 3] != 0)
-                    std::copy(src + x * 4, src + x * 4 + 3, dst + tx * 4);
+                    std::copy(src + x * 4, src + x * 4 + (Grow ? 4 : 3), dst + tx * 4);
             }
         }
     }
