@@ -3,6 +3,8 @@
 # (make_dialog_tree.sh) with the test font.
 #   keys     every row "BUTTONS KEYS RESULT" of msg_keys.txt gives result=RESULT
 #   goldens  every row "NAME ARGS" of dialogs.txt matches its reviewed picture within 100 pixels at 2 %
+#   traces   every script dlg_NAME.txt run with the options of dlg_NAME.args prints dlg_NAME.trace; the save
+#            dialog asks about the name it returns
 set -u
 S=$1 D=$2 G=$3 W=$4 what=$5
 # Rows name files of the source tree by paths from its top.
@@ -29,6 +31,21 @@ goldens)
     [ "$d" -le 100 ] 2>/dev/null || bad=1
   done <"$D/dialogs.txt"
   ;;
-*) echo "usage: check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens" >&2; exit 2 ;;
+traces)
+  # Each script's output against its hand-written trace; then the save dialog's overwrite question.
+  for s in "$D"/dlg_*.txt; do
+    # shellcheck disable=SC2046
+    "$S" dialog $(cat "${s%.txt}.args") $H --script "$s" </dev/null 2>/dev/null | diff -u "${s%.txt}.trace" - || bad=1
+  done
+  q="--dir $W/tree/home/snap --filter-file $D/bmpjpeg.txt --default-ext bmp --overwrite-prompt --filter-index 2 --type snap"
+  out=$("$S" dialog save $H $q --answer Cancel --press Return,Escape 2>/dev/null | tr '\n' ' ')
+  [ "$out" = "asked=~/snap/snap.jpg result=2 index=2 size=450x290 " ] || { echo "overwrite Cancel: $out"; bad=1; }
+  out=$("$S" dialog save $H $q --answer OK --press Return 2>/dev/null | tr '\n' ' ')
+  case "$out" in
+  "asked=~/snap/snap.jpg result=1 file=~/snap/snap.jpg "*) ;;
+  *) echo "overwrite OK: $out"; bad=1 ;;
+  esac
+  ;;
+*) echo "usage: check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens|traces" >&2; exit 2 ;;
 esac
 exit $bad
