@@ -32,6 +32,9 @@ class TbsSkinFilterComboBox;
 class TbsSkinStdLabel;
 class TbsSkinMenuSpeedButton;
 class TbsSkinPopupMenu;
+class TbsSkinScrollBox;
+class TbsSkinSplitter;
+class TImage;
 
 // Registers the five tool glyphs as program resources ("BS_BACK_PNG", "BS_UP_PNG", "BS_NEWFOLDER_PNG",
 // "BS_LVSTYLE_PNG", "BS_STRETCH_PNG"; 16 x 16 PNG with alpha).
@@ -282,8 +285,17 @@ public:
     TNotifyEvent OnFolderChange;
     bool CheckFileExists = true;
 
-private:
+protected:
     explicit TbsOpenDlgForm(TComponent* AOwner);
+    // Builds the controls of the form.
+    void Build(bool ASaveMode, TbsSkinData* ACtrlSkinData, bool AToolButtonsTransparent,
+               TCustomImageList* AToolBarImageList);
+    // A tool button with one glyph of the tool bar's images, aligned right on the tool bar at Left.
+    void MakeToolButton(TbsSkinSpeedButton* B, const char* Name, int Left, int Width, int Image,
+                        const std::string& Hint, bool Flat);
+    TCustomImageList* FToolImages = nullptr;
+
+private:
     // The typed text as a full name: absolute as it stands, else in the shown folder.
     std::string Typed(const std::string& Text);
     // Asks the overwrite question; true for yes.
@@ -350,8 +362,10 @@ protected:
     virtual TbsDialogKind Kind() const { return FSaveMode ? dkSave : dkOpen; }
     // Builds the form of the run (the picture dialogs build theirs).
     virtual TbsOpenDlgForm* CreateForm();
-    // Settings of the built form before it is shown, and the results after a confirmed run.
+    // Settings of the built form before it is shown, what is written back whatever the result, and the
+    // results after a confirmed run.
     virtual void PrepareForm(TbsOpenDlgForm* Form);
+    virtual void FormClosed(TbsOpenDlgForm* Form);
     virtual void TakeResults(TbsOpenDlgForm* Form);
 
     bool FSaveMode = false;
@@ -371,6 +385,76 @@ private:
     std::string FInitialDir;
     std::string FFilter = "All files|*.*";
     int FFilterIndex = 1;
-    std::string FFileName;
     TStringList* FFiles;
+
+protected:
+    std::string FFileName;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The picture dialogs: the open and save dialog with a preview pane right of the list
+
+class TbsOpenPictureDlgForm : public TbsOpenDlgForm {
+    DECLARE_CLASS(TbsOpenPictureDlgForm, TbsOpenDlgForm)
+public:
+    static TbsOpenPictureDlgForm* CreateEx(TComponent* AOwner, bool ASaveMode, TbsSkinData* ACtrlSkinData,
+                                           bool AToolButtonsTransparent, TCustomImageList* AToolBarImageList);
+
+    // The preview: the name edit takes the selected file's name (empty for a folder or nothing) and the
+    // image shows that file; a file that is no picture goes to the application's exception handler.
+    void PreviewChange(TObject* Sender, TListItem* Item, TItemChange Change);
+    void StretchButtonClick(TObject* Sender);
+    // Shows the picture file Name; false (and an empty image) when it cannot be read.
+    bool LoadPreview(const std::string& Name);
+    bool Stretched() const;
+
+    TbsSkinPanel* ImagePanel = nullptr;
+    TImage* Image = nullptr;
+    TbsSkinScrollBox* ScrollBox = nullptr;
+    TbsSkinScrollBar* SBVScrollBar = nullptr;
+    TbsSkinScrollBar* SBHScrollBar = nullptr;
+    TbsSkinSpeedButton* StretchButton = nullptr;
+    TbsSkinSplitter* Splitter = nullptr;
+
+private:
+    explicit TbsOpenPictureDlgForm(TComponent* AOwner) : TbsOpenDlgForm(AOwner) {}
+    // Not stretched, the image takes its picture's size and the box's range follows.
+    void FitImage();
+};
+
+// The picture open dialog. It has no DefaultExt, no OnFolderChange and no GetSelectedFile: a name without
+// extension gets the selected filter's; its FileName is a plain value.
+class TbsSkinOpenPictureDialog : public TbsSkinOpenDialog {
+    DECLARE_CLASS(TbsSkinOpenPictureDialog, TbsSkinOpenDialog)
+public:
+    explicit TbsSkinOpenPictureDialog(TComponent* AOwner);
+
+    bool StretchPicture() const { return FStretchPicture; }
+    void SetStretchPicture(bool Value) { FStretchPicture = Value; }
+    void SetFileName(const std::string& Value) { FFileName = Value; }
+    TbsOpenPictureDlgForm* DlgForm() const { return static_cast<TbsOpenPictureDlgForm*>(FDlgFrm); }
+
+    // The preview pane's width; written back after every run.
+    int ImagePanelWidth = 190;
+    // The stretch button's last state; written back after every run.
+    bool DialogStretch = false;
+
+protected:
+    TbsDialogKind Kind() const override { return FSaveMode ? dkSavePicture : dkOpenPicture; }
+    TbsOpenDlgForm* CreateForm() override;
+    void PrepareForm(TbsOpenDlgForm* Form) override;
+    void FormClosed(TbsOpenDlgForm* Form) override;
+
+private:
+    using TbsSkinOpenDialog::DefaultExt;
+    using TbsSkinOpenDialog::SetDefaultExt;
+    using TbsSkinOpenDialog::OnFolderChange;
+    using TbsSkinOpenDialog::GetSelectedFile;
+    bool FStretchPicture = false;
+};
+
+class TbsSkinSavePictureDialog : public TbsSkinOpenPictureDialog {
+    DECLARE_CLASS(TbsSkinSavePictureDialog, TbsSkinOpenPictureDialog)
+public:
+    explicit TbsSkinSavePictureDialog(TComponent* AOwner);
 };

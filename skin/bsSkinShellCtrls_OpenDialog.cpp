@@ -39,6 +39,19 @@ TbsOpenDlgForm* TbsOpenDlgForm::CreateEx(TComponent* AOwner, bool ASaveMode, Tbs
 {
     auto* f = new TbsOpenDlgForm(AOwner);
     try {
+        f->Build(ASaveMode, ACtrlSkinData, AToolButtonsTransparent, AToolBarImageList);
+    } catch (...) {
+        f->Free();
+        throw;
+    }
+    return f;
+}
+
+void TbsOpenDlgForm::Build(bool ASaveMode, TbsSkinData* ACtrlSkinData, bool AToolButtonsTransparent,
+                           TCustomImageList* AToolBarImageList)
+{
+    TbsOpenDlgForm* f = this;
+    {
         f->SaveMode = ASaveMode;
         f->PngImgList = new TbsPngImageList(f);
         for (const char* glyph : {"BS_BACK_PNG", "BS_UP_PNG", "BS_NEWFOLDER_PNG", "BS_LVSTYLE_PNG"})
@@ -56,53 +69,50 @@ TbsOpenDlgForm* TbsOpenDlgForm::CreateEx(TComponent* AOwner, bool ASaveMode, Tbs
         f->ToolPanel->SetAlign(alTop);
         f->ToolPanel->SetDefaultHeight(25);
         f->ToolPanel->SetSkinDataName("toolpanel");
-        TCustomImageList* images = AToolBarImageList ? AToolBarImageList : f->PngImgList;
-        f->ToolPanel->SetImages(images);
+        FToolImages = AToolBarImageList ? AToolBarImageList : f->PngImgList;
+        f->ToolPanel->SetImages(FToolImages);
         f->ToolPanel->SetParent(f);
 
         // Left to right: spacer, label, the combo filling the rest, Back, Up, New folder, spacer, view
-        // menu. The right-hand ones are aligned right from the right edge.
-        int right = 10000;
+        // menu; the right-hand ones are made and placed in that order against the right edge.
+        int left = 10000 - (3 * 27 + 10 + 37);
         auto rightAligned = [&](TControl* c, int Width) {
-            c->SetBounds(right -= Width, 0, Width, 25);
+            c->SetBounds(left, 0, Width, 25);
+            left += Width;
             c->SetAlign(alRight);
             c->SetParent(f->ToolPanel);
         };
-        auto spacer = [&](int Left, TAlign Align) {
+        auto spacer = [&](TAlign Align) {
             auto* b = new TbsSkinBevel(f);
             b->SetShape(bsSpacer);
-            b->SetBounds(Left, 0, 10, 25);
-            b->SetAlign(Align);
-            b->SetParent(f->ToolPanel);
+            if (Align == alRight)
+                rightAligned(b, 10);
+            else {
+                b->SetBounds(0, 0, 10, 25);
+                b->SetAlign(Align);
+                b->SetParent(f->ToolPanel);
+            }
         };
         auto tool = [&](auto* b, const char* Name, int Width, int Image, const char* Hint, const char* HintText) {
-            b->SetName(Name);
-            b->SetDefaultWidth(Width);
-            b->SetDefaultHeight(25);
-            b->SetNumGlyphs(1);
-            b->SetImageList(images);
-            b->SetImageIndex(Image);
-            b->SetHint(text(Hint, HintText));
-            b->SetShowHint(true);
-            b->SetFlat(AToolButtonsTransparent);
-            rightAligned(b, Width);
+            MakeToolButton(b, Name, left, Width, Image, text(Hint, HintText), AToolButtonsTransparent);
+            left += Width;
             return b;
         };
+        f->BackToolButton = tool(new TbsSkinSpeedButton(f), "BackToolButton", 27, 0, "MSG_BTN_BACK_HINT",
+                                 "Go To Last Folder Visited");
+        f->UpToolButton = tool(new TbsSkinSpeedButton(f), "UpToolButton", 27, 1, "MSG_BTN_UP_HINT", "Up One Level");
+        f->NewFolderToolButton = tool(new TbsSkinSpeedButton(f), "NewFolderToolButton", 27, 2,
+                                      "MSG_BTN_NEWFOLDER_HINT", "Create New Folder");
+        for (TbsSkinSpeedButton* b : {f->NewFolderToolButton, f->UpToolButton, f->BackToolButton})
+            b->SetSkinDataName("toolbutton");
+        spacer(alRight);
         f->StyleToolButton = tool(new TbsSkinMenuSpeedButton(f), "StyleToolButton", 37, 3, "MSG_BTN_VIEWMENU_HINT",
                                   "View Menu");
         f->StyleToolButton->SetSkinDataName("toolmenubutton");
-        spacer(right -= 10, alRight);
-        f->NewFolderToolButton = tool(new TbsSkinSpeedButton(f), "NewFolderToolButton", 27, 2,
-                                      "MSG_BTN_NEWFOLDER_HINT", "Create New Folder");
-        f->UpToolButton = tool(new TbsSkinSpeedButton(f), "UpToolButton", 27, 1, "MSG_BTN_UP_HINT", "Up One Level");
-        f->BackToolButton = tool(new TbsSkinSpeedButton(f), "BackToolButton", 27, 0, "MSG_BTN_BACK_HINT",
-                                 "Go To Last Folder Visited");
-        for (TbsSkinSpeedButton* b : {f->NewFolderToolButton, f->UpToolButton, f->BackToolButton})
-            b->SetSkinDataName("toolbutton");
         f->BackToolButton->OnClick = TNotifyEvent(f, &TbsOpenDlgForm::BackToolButtonClick);
         f->UpToolButton->OnClick = TNotifyEvent(f, &TbsOpenDlgForm::UpToolButtonClick);
         f->NewFolderToolButton->OnClick = TNotifyEvent(f, &TbsOpenDlgForm::NewFolderToolButtonClick);
-        spacer(0, alLeft);
+        spacer(alLeft);
         f->Drivelabel = Named<TbsSkinStdLabel>(f, "Drivelabel");
         f->Drivelabel->SetAutoSize(true);
         f->Drivelabel->SetLayout(tlCenter);
@@ -215,11 +225,24 @@ TbsOpenDlgForm* TbsOpenDlgForm::CreateEx(TComponent* AOwner, bool ASaveMode, Tbs
         f->CancelButton->SetCancel(true);
 
         f->SetActiveControl(f->FileNameEdit);
-    } catch (...) {
-        f->Free();
-        throw;
     }
-    return f;
+}
+
+void TbsOpenDlgForm::MakeToolButton(TbsSkinSpeedButton* B, const char* Name, int Left, int Width, int Image,
+                                    const std::string& Hint, bool Flat)
+{
+    B->SetName(Name);
+    B->SetDefaultWidth(Width);
+    B->SetDefaultHeight(25);
+    B->SetNumGlyphs(1);
+    B->SetImageList(FToolImages);
+    B->SetImageIndex(Image);
+    B->SetHint(Hint);
+    B->SetShowHint(true);
+    B->SetFlat(Flat);
+    B->SetBounds(Left, 0, Width, 25);
+    B->SetAlign(alRight);
+    B->SetParent(ToolPanel);
 }
 
 TbsOpenDlgForm::~TbsOpenDlgForm()
@@ -320,6 +343,9 @@ void TbsSkinOpenDialog::PrepareForm(TbsOpenDlgForm* f)
     f->HandleNeeded();
     TbsSkinFileListView* list = f->FileListView;
     list->SetRoot(StartFolder());
+    // The location combo shows the folder the list starts in.
+    if (TbsShellFolder* root = list->RootFolder())
+        f->ShellBox->SelectIfDifferent(root->AbsoluteID());
     list->SetHeaderSkinDataName(FLVHeaderSkinDataName);
     list->SetSkinData(FCtrlFSD);
     if (FCtrlFSD) {
@@ -399,9 +425,11 @@ bool TbsSkinOpenDialog::Execute()
             return f;
         },
         [&] { PrepareForm(f); },
-        [&] { TakeResults(f); },
-        [&] {
-            FFilterIndex = f->FilterComboBox->ItemIndex() + 1;
-            ListViewStyle = f->FileListView->ViewStyle();
-        });
+        [&] { TakeResults(f); }, [&] { FormClosed(f); });
+}
+
+void TbsSkinOpenDialog::FormClosed(TbsOpenDlgForm* f)
+{
+    FFilterIndex = f->FilterComboBox->ItemIndex() + 1;
+    ListViewStyle = f->FileListView->ViewStyle();
 }
