@@ -35,7 +35,7 @@ namespace {
 
 const char* DialogUsage =
     "usage: skinlab dialog KIND [options]\n"
-    "  KIND       message, folder, open, save (skin, openpicture, savepicture: not available yet)\n"
+    "  KIND       message, folder, open, save, openpicture, savepicture (skin: not available yet)\n"
     "  --skin default|none    the skin of the dialog (default: the built-in skin)\n"
     "  --test-font            every font is the 13-pixel test font\n"
     "  --home DIR --mounts FILE   the namespace's home folder and mount list; paths under the home print as ~/...\n"
@@ -59,6 +59,9 @@ const char* DialogUsage =
     "  --view icon|smallicon|list|report --width N --height N --drop-filter (the filter list dropped)\n"
     "  prints asked=NAME for each overwrite question, result=1|2, file=NAME, files=N and fileI=NAME,\n"
     "  index=N (the filter index), size=WxH\n"
+    " openpicture, savepicture: as open and save without --default-ext, and\n"
+    "  --stretch (the preview starts stretched) --pane-width N\n"
+    "  prints also pane=N and stretch=0|1 (what the next run starts with)\n"
     "exit codes: 0 done, 1 an error, 2 a usage error\n";
 
 [[noreturn]] void Usage(const std::string& why)
@@ -328,12 +331,25 @@ public:
     explicit TLabSaveDialog(TComponent* AOwner) : TbsSkinOpenDialog(AOwner) { FSaveMode = true; }
 };
 
-int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save)
+int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save, bool Picture)
 {
-    TbsSkinOpenDialog* d = Save ? new TLabSaveDialog(Application) : new TbsSkinOpenDialog(Application);
+    TbsSkinOpenPictureDialog* picture = nullptr;
+    if (Picture) {
+        picture = Save ? new TbsSkinSavePictureDialog(Application) : new TbsSkinOpenPictureDialog(Application);
+        if (O.Props.count("default-ext"))
+            Usage("the picture dialogs have no --default-ext");
+        picture->SetStretchPicture(O.Flags.count("stretch") > 0);
+        picture->ImagePanelWidth = Integer(O, "pane-width", picture->ImagePanelWidth);
+    }
+    TbsSkinOpenDialog* d = picture ? picture
+                           : Save  ? static_cast<TbsSkinOpenDialog*>(new TLabSaveDialog(Application))
+                                   : new TbsSkinOpenDialog(Application);
     ApplyShellDialogOptions(O, d, SD);
     d->SetInitialDir(O.Expand(O.Prop("dir")));
-    d->SetFileName(O.Expand(O.Prop("file")));
+    if (picture)
+        picture->SetFileName(O.Expand(O.Prop("file")));
+    else
+        d->SetFileName(O.Expand(O.Prop("file")));
     if (O.Props.count("filter-file")) {
         std::ifstream in(O.Expand(O.Prop("filter-file")));
         if (!in)
@@ -345,7 +361,8 @@ int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save
     } else if (O.Props.count("filter"))
         d->SetFilter(toolscript::Unescape(O.Prop("filter")));
     d->SetFilterIndex(Integer(O, "filter-index", 1));
-    d->SetDefaultExt(O.Prop("default-ext"));
+    if (!picture)
+        d->SetDefaultExt(O.Prop("default-ext"));
     d->SetOverwritePromt(O.Flags.count("overwrite-prompt") > 0);
     d->SetMultiSelection(O.Flags.count("multi") > 0);
     d->SetCheckFileExists(O.Flags.count("no-check-exists") == 0);
@@ -371,6 +388,10 @@ int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save
             lines.push_back("file" + std::to_string(i + 1) + "=" + O.Shown(d->Files()->Strings(i)));
     }
     lines.push_back("index=" + std::to_string(d->FilterIndex()));
+    if (picture) {
+        lines.push_back("pane=" + std::to_string(picture->ImagePanelWidth));
+        lines.push_back(std::string("stretch=") + (picture->DialogStretch ? "1" : "0"));
+    }
     PrintRun(d, ok, lines);
     d->Free();
     return 0;
@@ -390,8 +411,9 @@ int RunDialogCommand(int argc, char** argv)
     o.Kind = argv[2];
     static const char* const valued[] = {"msg", "caption", "dlg-type", "buttons", "default-button",
                                          "show-again-value", "dir", "title", "width", "height", "file",
-                                         "filter", "filter-file", "filter-index", "default-ext", "view"};
-    static const char* const flags[] = {"overwrite-prompt", "multi", "no-check-exists", "hidden", "drop-filter"};
+                                         "filter", "filter-file", "filter-index", "default-ext", "view", "pane-width"};
+    static const char* const flags[] = {"overwrite-prompt", "multi", "no-check-exists", "hidden", "drop-filter",
+                                        "stretch"};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -438,8 +460,10 @@ int RunDialogCommand(int argc, char** argv)
     const std::map<std::string, TKindRun> kinds = {
         {"message", RunMessage},
         {"folder", RunFolder},
-        {"open", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, false); }},
-        {"save", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, true); }}};
+        {"open", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, false, false); }},
+        {"save", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, true, false); }},
+        {"openpicture", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, false, true); }},
+        {"savepicture", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, true, true); }}};
     const auto kind = kinds.find(o.Kind);
     if (kind == kinds.end())
         Usage("unknown kind " + o.Kind);
