@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <span>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,7 +24,11 @@
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
+#include "Streams.h"
+#include "bsDefaultSkin.h"
 #include "bsDialogHandler.h"
+#include "bsDialogs.h"
+#include "bsSkinData.h"
 #include "bsMessages.h"
 #include "bsSkinShellCtrls.h"
 #include "bsSkinShellCtrls_Dialogs.h"
@@ -35,7 +40,7 @@ namespace {
 
 const char* DialogUsage =
     "usage: skinlab dialog KIND [options]\n"
-    "  KIND       message, folder, open, save, openpicture, savepicture (skin: not available yet)\n"
+    "  KIND       message, skin, folder, open, save, openpicture, savepicture\n"
     "  --skin default|none    the skin of the dialog (default: the built-in skin)\n"
     "  --test-font            every font is the 13-pixel test font\n"
     "  --home DIR --mounts FILE   the namespace's home folder and mount list; paths under the home print as ~/...\n"
@@ -50,6 +55,10 @@ const char* DialogUsage =
     "  --msg TEXT --caption TEXT --dlg-type mtWarning|mtError|mtInformation|mtConfirmation|mtCustom\n"
     "  --buttons mbOK,mbCancel,...  --default-button mbX  --show-again-flag  --show-again-value 0|1\n"
     "  prints result=N (and flag=0|1 with --show-again-flag)\n"
+    " skin:\n"
+    "  --index N (the skin shown first) --title TEXT: the chooser over three copies of the built-in skin\n"
+    "  named \"Default\", \"蓝色\" and \"Third\"\n"
+    "  prints result=1|2, index=N when confirmed\n"
     " folder:\n"
     "  --dir DIR --title TEXT --toolbar --width N --height N\n"
     "  prints result=1|2, dir=DIR when confirmed, size=WxH\n"
@@ -276,6 +285,33 @@ int RunMessage(const TOptions& O, TbsSkinData* SD)
     return 0;
 }
 
+int Integer(const TOptions& O, const char* Name, int Default);
+
+int RunSkinChooser(const TOptions& O, TbsSkinData* SD)
+{
+    auto* list = new TbsCompressedSkinList(Application);
+    for (const char* description : {"Default", "蓝色", "Third"}) {
+        TbsSkinListItem* item = list->Skins()->Add();
+        item->SetDescription(description);
+        const std::span<const uint8_t> bytes = DefaultSkinData();
+        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
+        item->Skin()->LoadFromCompressStream(&s);
+    }
+    auto* d = new TbsSelectSkinDialog(Application);
+    d->SetSkinList(list);
+    d->SetSkinData(SD);
+    d->SetCtrlSkinData(SD);
+    if (O.Props.count("title"))
+        d->SetTitle(toolscript::Unescape(O.Prop("title")));
+    const bool ok = d->Execute(Integer(O, "index", 0));
+    std::printf("result=%d\n", ok ? 1 : 2);
+    if (ok)
+        std::printf("index=%d\n", d->SelectedSkinIndex());
+    d->Free();
+    list->Free();
+    return 0;
+}
+
 int Integer(const TOptions& O, const char* Name, int Default)
 {
     const std::string v = O.Prop(Name);
@@ -411,7 +447,7 @@ int RunDialogCommand(int argc, char** argv)
     o.Kind = argv[2];
     static const char* const valued[] = {"msg", "caption", "dlg-type", "buttons", "default-button",
                                          "show-again-value", "dir", "title", "width", "height", "file",
-                                         "filter", "filter-file", "filter-index", "default-ext", "view", "pane-width"};
+                                         "filter", "filter-file", "filter-index", "default-ext", "view", "pane-width", "index"};
     static const char* const flags[] = {"overwrite-prompt", "multi", "no-check-exists", "hidden", "drop-filter",
                                         "stretch"};
     for (int i = 3; i < argc; ++i) {
@@ -459,6 +495,7 @@ int RunDialogCommand(int argc, char** argv)
     using TKindRun = std::function<int(const TOptions&, TbsSkinData*)>;
     const std::map<std::string, TKindRun> kinds = {
         {"message", RunMessage},
+        {"skin", RunSkinChooser},
         {"folder", RunFolder},
         {"open", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, false, false); }},
         {"save", [&](const TOptions& O, TbsSkinData* SD) { return RunFileDialog(O, SD, driver, true, false); }},
