@@ -2,6 +2,7 @@
 #include "AppArt.h"
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -196,4 +197,153 @@ TBitmap* MakeLogoPicture(int Width, int Height)
     FillBox(c, Rgb(120, 184, 236), 0, Height * 3 / 4, Width, Height * 3 / 4 + Height / 12);
     FillBox(c, Rgb(82, 150, 214), 0, Height * 3 / 4 + Height / 8, Width, Height * 3 / 4 + Height / 5);
     return b;
+}
+
+namespace {
+
+// The picture drawn on the key colour, as a 32-bit bitmap whose key pixels are transparent.
+TBitmap* KeyedToAlpha(TBitmap* Picture, TColor Key)
+{
+    std::unique_ptr<TBitmap> opaque(Picture);
+    const int w = opaque->Width(), h = opaque->Height();
+    auto* b = new TBitmap();
+    b->SetPixelFormat(pf32bit);
+    b->SetSize(w, h);
+    const uint32_t key = uint32_t(COLORREF(Key)) & 0xFFFFFF;  // magenta reads the same in either byte order
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        opaque->Surface()->ReadRow(y, row.data());
+        uint8_t* out = b->ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = row[size_t(x)] & 0xFFFFFF;
+            const bool clear = v == key;
+            out[4 * x] = clear ? 0 : uint8_t(v);
+            out[4 * x + 1] = clear ? 0 : uint8_t(v >> 8);
+            out[4 * x + 2] = clear ? 0 : uint8_t(v >> 16);
+            out[4 * x + 3] = clear ? 0 : 255;
+        }
+    }
+    return b;
+}
+
+enum TDeviceShape { dsFilm, dsNote, dsScreen, dsPlayer, dsPhone, dsHandheld, dsDisc, dsBolt };
+
+struct TGroupLook {
+    TDeviceShape Shape;
+    TColor Tile;
+};
+
+// By GroupCode; the codes without a group item look like plain video.
+TGroupLook GroupLook(int GroupCode)
+{
+    switch (GroupCode) {
+    case 0: return {dsFilm, Rgb(52, 110, 190)};
+    case 1: return {dsNote, Rgb(200, 96, 40)};
+    case 2: return {dsScreen, Rgb(30, 140, 150)};
+    case 3: return {dsPlayer, Rgb(120, 126, 138)};
+    case 4: return {dsPhone, Rgb(64, 72, 84)};
+    case 5: return {dsHandheld, Rgb(40, 60, 120)};
+    case 6: return {dsPhone, Rgb(60, 150, 80)};
+    case 7: return {dsScreen, Rgb(150, 150, 160)};
+    case 8: return {dsHandheld, Rgb(60, 140, 50)};
+    case 9: return {dsPlayer, Rgb(170, 60, 120)};
+    case 10: return {dsFilm, Rgb(90, 80, 170)};
+    case 11: return {dsBolt, Rgb(190, 40, 40)};
+    case 12: return {dsFilm, Rgb(220, 140, 20)};
+    case 13: return {dsDisc, Rgb(70, 100, 160)};
+    case 14: return {dsBolt, Rgb(200, 70, 30)};
+    case 15: return {dsFilm, Rgb(40, 120, 120)};
+    case 16: return {dsFilm, Rgb(110, 60, 150)};
+    case 19: return {dsPhone, Rgb(120, 170, 40)};
+    default: return {dsFilm, Rgb(100, 110, 130)};
+    }
+}
+
+// A white device shape on the 24-unit grid of the picture.
+void DrawDeviceShape(TCanvas* C, TDeviceShape Shape, int Size, TColor Ink, TColor Tile)
+{
+    auto p = [Size](int X, int Y) { return At(Size, X, Y); };
+    auto box = [&](TColor Colour, int L, int T, int R, int B) { FillShape(C, Colour, {p(L, T), p(R, T), p(R, B), p(L, B)}); };
+    switch (Shape) {
+    case dsFilm:
+        box(Ink, 5, 6, 19, 18);
+        for (int x = 6; x < 19; x += 3) {
+            box(Tile, x, 7, x + 1, 8);
+            box(Tile, x, 16, x + 1, 17);
+        }
+        box(Tile, 7, 9, 17, 15);
+        break;
+    case dsNote:
+        box(Ink, 13, 5, 15, 16);
+        box(Ink, 13, 5, 18, 7);
+        C->Pen()->SetColor(Ink);
+        C->Brush()->SetColor(Ink);
+        C->Ellipse(TRect{p(8, 14).X, p(8, 14).Y, p(15, 19).X, p(15, 19).Y});
+        break;
+    case dsScreen:
+        box(Ink, 4, 6, 20, 16);
+        box(Tile, 5, 7, 19, 15);
+        box(Ink, 10, 16, 14, 18);
+        box(Ink, 8, 18, 16, 19);
+        break;
+    case dsPlayer:
+        box(Ink, 7, 4, 17, 20);
+        box(Tile, 8, 5, 16, 11);
+        C->Pen()->SetColor(Tile);
+        C->Brush()->SetColor(Tile);
+        C->Ellipse(TRect{p(9, 12).X, p(9, 12).Y, p(15, 18).X, p(15, 18).Y});
+        break;
+    case dsPhone:
+        box(Ink, 8, 4, 16, 20);
+        box(Tile, 9, 6, 15, 17);
+        box(Tile, 11, 18, 13, 19);
+        break;
+    case dsHandheld:
+        box(Ink, 3, 8, 21, 16);
+        box(Tile, 7, 9, 17, 15);
+        box(Tile, 4, 11, 6, 13);
+        box(Tile, 18, 11, 20, 13);
+        break;
+    case dsDisc:
+        C->Pen()->SetColor(Ink);
+        C->Brush()->SetColor(Ink);
+        C->Ellipse(TRect{p(5, 5).X, p(5, 5).Y, p(19, 19).X, p(19, 19).Y});
+        C->Pen()->SetColor(Tile);
+        C->Brush()->SetColor(Tile);
+        C->Ellipse(TRect{p(10, 10).X, p(10, 10).Y, p(14, 14).X, p(14, 14).Y});
+        break;
+    case dsBolt:
+        FillShape(C, Ink, {p(14, 3), p(7, 13), p(11, 13), p(9, 21), p(17, 10), p(13, 10)});
+        break;
+    }
+}
+
+// A tile with cut corners in the given colour, on the key colour.
+TBitmap* Tile(int Size, TColor Colour, TColor Key)
+{
+    TBitmap* b = NewBitmap(Size, Size, Key);
+    auto p = [Size](int X, int Y) { return At(Size, X, Y); };
+    FillShape(b->Canvas(), Colour, {p(2, 1), p(22, 1), p(23, 2), p(23, 22), p(22, 23), p(2, 23), p(1, 22), p(1, 2)});
+    return b;
+}
+
+}  // namespace
+
+TBitmap* MakeGroupPicture(int GroupCode, int Size)
+{
+    const TColor key = Rgb(255, 0, 255);
+    const TGroupLook look = GroupLook(GroupCode);
+    TBitmap* b = Tile(Size, look.Tile, key);
+    DrawDeviceShape(b->Canvas(), look.Shape, Size, clWhite, look.Tile);
+    return KeyedToAlpha(b, key);
+}
+
+TBitmap* MakeFormatPicture(int Index, int Size)
+{
+    const TColor key = Rgb(255, 0, 255);
+    const TColor colours[FormatPictureCount] = {Rgb(60, 120, 200), Rgb(40, 150, 110), Rgb(200, 110, 40)};
+    const TColor tile = colours[std::clamp(Index, 0, FormatPictureCount - 1)];
+    TBitmap* b = Tile(Size, tile, key);
+    DrawDeviceShape(b->Canvas(), Index == 2 ? dsNote : dsFilm, Size, clWhite, tile);
+    return KeyedToAlpha(b, key);
 }

@@ -1,5 +1,6 @@
 // AppArt: the pictures of the program's forms, drawn in code: the job buttons' on and off glyphs, the tool
-// bar's background, the empty list's splash picture, the preview panel's picture and the About box's logo.
+// bar's background, the empty list's splash picture, the preview panel's picture, the About box's logo and
+// the pictures of the device group and format combos.
 #pragma once
 
 class TBitmap;
@@ -31,3 +32,9 @@ TBitmap* MakeSplashPicture(int Width, int Height);
 TBitmap* MakePreviewPicture(int Width, int Height);
 // The About box's logo.
 TBitmap* MakeLogoPicture(int Width, int Height);
+// The picture of a device group (by its GroupCode, 0 to GroupPictureCount - 1) and of a format item (0 to
+// FormatPictureCount - 1): 32-bit bitmaps of Size x Size whose background is transparent.
+constexpr int GroupPictureCount = 24;
+constexpr int FormatPictureCount = 3;
+TBitmap* MakeGroupPicture(int GroupCode, int Size);
+TBitmap* MakeFormatPicture(int Index, int Size);

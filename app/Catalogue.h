@@ -222,6 +222,9 @@ struct TCatalogueVariant {
 
 // The main window's catalogue (also the preset dialog's).
 extern const TCatalogueVariant MainCatalogue;
+// The legacy settings dialog's: twelve groups at the GroupCodes 0 to 11, items with a title and a
+// description, other audio settings for a few formats; its settings map neither resets nor writes a row.
+extern const TCatalogueVariant LegacyCatalogue;
 
 // ---------------------------------------------------------------------------------------------------------
 // Keys

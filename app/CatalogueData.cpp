@@ -947,3 +947,161 @@ bool GetProfileSettings(const TCatalogueVariant& Variant, int Key, TProfileSetti
     }
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The legacy settings dialog's variant: twelve groups whose positions are the GroupCodes 0 to 11, format
+// items that carry a title and a one-line description, and a few formats with other encoder settings.
+
+namespace {
+
+constexpr TGroupItem LegacyGroups[] = {
+    {"常用视频", 0}, {"常用音频", 1}, {"HD视频", 2},  {"iPod视频", 3},  {"iPhone视频", 4}, {"PSP视频", 5},
+    {"3GP视频", 6},  {"APPLE视频", 7}, {"XboX视频", 8}, {"PMP视频", 9}, {"MP4视频", 10},   {"Flash视频", 11},
+};
+
+// One legacy format item. Title is empty where the item's title is the catalogue's caption of the key.
+struct TLegacyFormatRow {
+    int16_t Key;
+    std::string_view Title;
+    std::string_view Description;
+    int8_t ImageIndex;
+};
+
+constexpr TLegacyFormatRow LegacyFormatRows[] = {
+    { 100, {}, "AVI最常用的视频格式,语音和影像同步组合在一起的文件格式", 0},
+    { 101, {}, "为网络广播和视频通信制定的压缩标准,有很小的体积和清晰的画质", 1},
+    { 102, {}, "DivX采用MPEG-4技术来压缩的数字多媒体格式,有接近DVD的画质和完美的音质", 2},
+    { 103, {}, "MOV即QuickTime影片格式，它是Apple公司开发的音频视频文件格式", 3},
+    { 104, {}, "XviD是世界上最流行的视频编码,很多电影是用XviD压制的", 4},
+    { 105, {}, "Matroska是一种新的多媒体封装格式 ，有超清晰的画面，和完美的音质", 5},
+    { 106, {}, "工业级标准而设计的压缩格式，具有VHS的画质和接近CD的音质", 6},
+    { 107, {}, "工业级标准而设计的压缩格式，具有广播级的视频画质和CD的音质", 7},
+    { 108, {}, "微软制定的高级流媒体视频格式，被广泛用于网络", 8},
+    { 109, {}, "3GP是一种3G流媒体的视频编码格式，手机支持的视频格式", 9},
+    { 110, {}, "WMV是微软推出的一种流媒体格式,WMV格式的体积非常小,很适合在网上播放和传输", 10},
+    { 111, {}, "DVD-数字视频光盘通,常用来播放标准电视机清晰度的电影,高质量的音乐", 11},
+    { 112, {}, "SVCD采用MPEG-2压缩,比VCD视频有更好的视频质量", 12},
+    { 113, {}, "可以在VCD机上直接播放,也可以在配置了光驱的电脑中播放。", 13},
+    { 114, {}, "RealNetWorks推出的一种流媒体格式,低码率,很适合在网上播放和传输", 14},
+    { 200, {}, "最流行的音频格式,具有体积小,音质高的特点,几乎成为网上音乐的代名词", 0},
+    { 201, {}, "微软公司推出的与MP3格式齐名的一种新的音频格式", 1},
+    { 202, "WAV - 波形音频格式(*.wav) ", "WAV为微软公司开发的波形声音文件格式", 2},
+    { 203, {}, "高级声音数据设计的文件压缩格式,与Mp3类似,苹果公司的ipod,iPhone支持的音频格式", 3},
+    { 204, {}, "M4A是MPEG4音频标准的文件,几乎所有支持MPEG4音频的软件都支持m4a音频", 4},
+    { 205, {}, "OGG是一种常见的格式，在音乐软件、游戏音效、便携播放器、网络浏览器上都得到广泛支持", 5},
+    { 206, {}, "RealNetworks制定的流媒体音频格式,便于网络传输的音频格式", 6},
+    { 207, {}, "杜比数字AC-3是杜比公司开发的新一代家庭影院多声道数字音频系统。", 7},
+    { 208, {}, "AIFF是音频交换文件格式是Apple公司开发的声音文件格式,广泛应用于各种专业的音频软件中", 8},
+    { 209, {}, "MPEG Layer-2音频格式，具有CD级别的音质", 9},
+    { 210, {}, "FLAC是一套著名的无损压缩编码,所以还原CD音乐光盘音质", 10},
+    { 211, "ALAC-Apple Lossless无损音频格式(*.alac) ", "ALAC是流行的Apple Lossless无损音频格,ALAC是一种无损压缩音频技术,具有完美的CD音质", 11},
+    { 212, {}, "AMR是流行的手机数字音乐文件格式之一", 12},
+    { 300, {}, "高清晰AVI视频格式(DivX视频编码)", 20},
+    { 301, {}, "高清晰AVI视频格式(XviD视频编码)", 21},
+    { 302, {}, "高清晰H264视频格式(H264 AVC视频编码)", 21},
+    { 303, {}, "高清MPEG-4视频格式)", 21},
+    { 304, {}, "高清MOV视频格式(QuickTime苹果视频格式)", 21},
+    { 305, {}, "微软高清晰ASF视频格式(高级流视频格式)", 21},
+    { 306, {}, "微软高清晰WMV视频格式(高级流视频格式)", 21},
+    { 307, {}, "高清DVD视频格式", 21},
+    { 308, {}, "高清MPEG-2视频格式", 21},
+    { 309, {}, "高清MKV视频格式", 21},
+    { 400, {}, "为iPod优化的MPEG-4视频预置方案.(320*240高质量)", 20},
+    { 401, {}, "为iPod优化的MPEG-4视频预置方案.(320*240高压缩)", 21},
+    { 402, {}, "为iPod优化的MPEG-4视频预置方案.(320*240标准)", 21},
+    { 403, {}, "为iPod优化的电视TV视频预置方案.", 21},
+    { 404, {}, "为iPod Video2优化的(640X480)视频预置方案.(640X480标准)", 21},
+    { 405, {}, "为iPod Video2优化的(640X480)视频预置方案.(640X480高清晰)", 21},
+    { 406, {}, "为iPod Video2优化的(640X480)视频预置方案.(640X480高压缩)", 21},
+    { 407, {}, "为iPod touch优化的MPEG-4视频预置方案.", 21},
+    { 408, {}, "为iPod touch优化的MPEG-4视频预置方案.(480P)", 21},
+    { 409, {}, "为iPod touch优化的MPEG-4视频预置方案.(高清晰)", 21},
+    { 410, {}, "为iPod touch优化的MPEG-4视频预置方案.(高压缩)", 21},
+    { 411, {}, "为iPod touch优化的MPEG-4视频预置方案.(宽频)", 21},
+    { 412, {}, "为iPod touch优化的MPEG-4视频预置方案.(320*240)", 21},
+    { 413, {}, "为iPod touch优化的MPEG-4视频预置方案.(480X320)", 21},
+    { 500, {}, "为iPhone优化的MPEG-4视频预置方案.", 20},
+    { 501, {}, "为iPhone优化的MPEG-4视频预置方案.(480P)", 21},
+    { 502, {}, "为iPhone优化的MPEG-4视频预置方案.(宽屏)", 20},
+    { 503, {}, "为iPhone优化的MPEG-4视频预置方案.(高清晰)", 21},
+    { 504, {}, "为iPhone优化的MPEG-4视频预置方案.(320*240)", 20},
+    { 505, {}, "为iPhone优化的MPEG-4视频预置方案.(480*320)", 21},
+    { 600, {}, "为PSP优化的MPEG-4视频预置方案.", 20},
+    { 601, {}, "为PSP优化的AVC MPEG-4视频预置方案.", 21},
+    { 602, {}, "为PSP优化的MPEG-4视频预置方案.(高清晰)", 20},
+    { 603, {}, "为PSP优化的MPEG-4视频预置方案.(高压缩)", 21},
+    { 604, {}, "为PSP优化的MPEG-4视频预置方案.(480P)", 20},
+    { 700, {}, "第三代合作伙伴项目3GPP制定的多媒体格式，手机视频格式.(AMR音频)", 20},
+    { 701, {}, "第三代合作伙伴项目3GPP制定的多媒体格式，手机视频格式.(AAC音频)", 20},
+    { 702, "3GPP2 -  第三代合作项目2-3G2视频+AMR音频(*.3g2))", "第三代合作伙伴项目2-3GPP2制定的多媒体格式，手机视频格式.(AMR音频)", 21},
+    { 703, {}, "第三代合作伙伴项目2-3GPP2制定的多媒体格式，手机视频格式.(AAC音频)", 21},
+    { 704, {}, "为黑莓手机优化的AMR音频预置方案.(AMR音频)", 20},
+    { 705, {}, "为黑莓手机优化的3GPP视频预置方案.(AAC音频)", 21},
+    { 706, {}, "为黑莓手机优化的AVI视频预置方案.", 20},
+    { 707, {}, "为黑莓手机优化的MPEG-4视频预置方案.", 21},
+    { 708, {}, "为黑莓手机优化的AMR音频格式预置方案.", 21},
+    { 709, {}, "为智能手机手机优化的MP4视频预置方案.(如诺基亚等)", 21},
+    { 710, {}, "为常用手机优化的MP4视频预置方案.(如索爱/三星/摩托罗拉等)", 21},
+    { 711, {}, "为常用手机优化的AVI视频预置方案.", 21},
+    { 712, {}, "为手机优化的MOV视频预置方案.", 21},
+    { 713, {}, "为手机优化的MP4视频预置方案.", 21},
+    { 800, {}, "为Apple TV优化的MPEG-4 H264视频预置方案.(320X240)", 22},
+    { 801, {}, "为Apple TV优化的MPEG-4 H264视频预置方案.(640X480)", 23},
+    { 802, {}, "为Apple TV优化的MPEG-4 H264视频预置方案.(1280X720)", 24},
+    { 803, {}, "为Apple TV优化的MPEG-4 H264视频预置方案.(640X480高清晰)", 25},
+    { 804, {}, "为Apple TV优化的MPEG-4视频预置方案.(640X480高压缩)", 26},
+    { 900, {}, "Xbox360支持AVC/H.264视频文件.", 22},
+    { 901, {}, "为Xbox360优化的高清晰MPEG-2视频预置方案.", 23},
+    { 902, {}, "为Xbox360优化的高清晰MPEG-2视频预置方案.", 24},
+    { 903, {}, "为Xbox360优化的MP4视频预置方案.", 25},
+    { 904, {}, "为Xbox360优化的MP4视频预置方案.(高清晰)", 26},
+    { 905, {}, "为Xbox360优化的WMV视频预置方案.", 21},
+    { 906, {}, "为Xbox360优化的WMV视频预置方案.(高清晰)", 21},
+    { 907, {}, "为Xbox360优化的AVI视频预置方案.(高清晰).", 21},
+    { 908, {}, "为Xbox360优化的AVI视频预置方案.(微软编码1).", 21},
+    { 909, {}, "为Xbox360优化的AVI视频预置方案.(微软编码2).", 21},
+    {1000, {}, "为爱可视AV500/GMini402优化的MPEG-4视频预置方案", 22},
+    {1001, {}, "为爱可视AV700优化的MPEG-4视频预置方案", 23},
+    {1002, {}, "为Creative Zen Vision优化的MPEG-4视频预置方案", 24},
+    {1003, {}, "为微软Zune优化的MPEG-4 AVC视频预置方案", 25},
+    {1004, {}, "为微软Zune优化的MPEG-4 AVC视频预置方案", 26},
+    {1005, {}, "为微软Zune优化的MPEG-4视频预置方案", 21},
+    {1006, {}, "为微软Zune优化的WMV多媒体视频预置方案", 21},
+    {1007, {}, "为iRiver PMP-100优化的MPEG-4视频预置方案", 21},
+    {1100, {}, "为各种MP4机优化的MPEG-4视频预置方案", 22},
+    {1101, {}, "为电脑上使用的MP4优化的MPEG-4视频预置方案", 23},
+    {1102, {}, "MPEG-4视频预置方案(高清晰编码格式)", 24},
+    {1103, {}, "MPEG-4 AVC视频预置方案", 25},
+    {1104, {}, "优化的MPEG-4视频预置方案(H264高清晰编码)", 26},
+    {1200, {}, "在线视频网站常用的视频预置方案如(优酷、酷六、土豆网)", 22},
+    {1201, {}, "最常用的FLASH动画视频预置方案，动画格式为SWF文件", 23},
+    {1202, {}, "在线视频网站常用的视频预置方案如(优酷、酷六、土豆网)(音频格式)", 24},
+    {1203, {}, "最常用的FLASH动画视频预置方案，动画格式为SWF文件(音频格式)", 25},
+};
+static_assert(std::size(LegacyFormatRows) == 109);
+
+TFormatItem LegacyFormatItem(int Key, int, std::string_view Caption)
+{
+    const TLegacyFormatRow* row = FindRow<TLegacyFormatRow>(LegacyFormatRows, Key);
+    if (!row) return {{}, Caption, -1};
+    return {row->Description, row->Title.empty() ? Caption : row->Title, row->ImageIndex};
+}
+
+// The 3GP formats with AMR audio offer the audio bitrates of 109 (default "12 kbps"); 708 keeps its list.
+constexpr TPresetOverride LegacyPresetOverrides[] = {
+    {700, ocAudioBitrate, {LABR02, 5}},
+    {702, ocAudioBitrate, {LABR02, 5}},
+    {704, ocAudioBitrate, {LABR02, 5}},
+};
+
+constexpr TSettingsOverride LegacySettingsOverrides[] = {
+    {211, sfFileExt, ".alac", 0},      {211, sfAudioCodec, "alac", 0},
+    {700, sfVideoCodec, "h263", 0},    {700, sfAudioCodec, "libamr_nb", 0}, {700, sfAudioBitrate, {}, 12000},
+    {702, sfOutputExt, ".3gp", 0},     {702, sfFileExt, ".3gp", 0},         {702, sfAudioCodec, "libamr_nb", 0},
+    {702, sfAudioBitrate, {}, 12000},  {704, sfAudioCodec, "libamr_nb", 0},
+};
+
+}  // namespace
+
+const TCatalogueVariant LegacyCatalogue = {LegacyGroups,         LegacyFormatItem, LegacyPresetOverrides,
+                                           LegacySettingsOverrides, false,         false};

@@ -1,40 +1,61 @@
-// ComboAdapters: the catalogue's combo interfaces over the window's combo boxes.
+// ComboAdapters: the catalogue's combo interfaces over the window's skinned combo boxes. The skinned combos
+// already fire their events as the interfaces promise; the adapters only pass the calls on.
 #include "ComboAdapters.h"
 
-#include "StdCtrls.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinExCtrls.h"
 
 void TOfficeComboAdapter::ClearItems() { FCombo->Items()->Clear(); }
 
-void TOfficeComboAdapter::AddItem(std::string_view Caption, std::string_view, int)
+void TOfficeComboAdapter::AddItem(std::string_view Caption, std::string_view Title, int ImageIndex)
 {
-    FCombo->Items()->Add(std::string(Caption));
+    TbsSkinOfficeItem* item = FCombo->Items()->Add();
+    item->SetCaption(std::string(Caption));
+    item->SetTitle(std::string(Title));
+    item->SetImageIndex(ImageIndex);
 }
 
-void TOfficeComboAdapter::RefreshAndRepaint() { FCombo->Invalidate(); }
-
-void TOfficeComboAdapter::SetItemIndex(int Index)
+void TOfficeComboAdapter::RefreshAndRepaint()
 {
-    FCombo->SetItemIndex(Index);
-    FCombo->OnClick(FCombo);
-    FCombo->OnChange(FCombo);
+    FCombo->Refresh();
+    FCombo->Repaint();
 }
+
+void TOfficeComboAdapter::SetItemIndex(int Index) { FCombo->SetItemIndex(Index); }
 
 int TOfficeComboAdapter::GetItemIndex() const { return FCombo->ItemIndex(); }
 
-// The shown text stays.
 void TOptionComboAdapter::ClearItems() { FCombo->Items()->Clear(); }
 
 void TOptionComboAdapter::AddItem(std::string_view Text) { FCombo->Items()->Add(std::string(Text)); }
 
-void TOptionComboAdapter::SetItemIndex(int Index)
-{
-    const std::string before = FCombo->Text();
-    FCombo->SetItemIndex(Index);
-    if (FCombo->Text() != before) FCombo->OnChange(FCombo);
-}
+void TOptionComboAdapter::SetItemIndex(int Index) { FCombo->SetItemIndex(Index); }
 
 int TOptionComboAdapter::GetItemIndex() const { return FCombo->ItemIndex(); }
 
 std::string TOptionComboAdapter::GetText() const { return FCombo->Text(); }
 
 void TOptionComboAdapter::SetEnabled(bool Enabled) { FCombo->SetEnabled(Enabled); }
+
+void SetUpGroupCombo(TbsSkinOfficeComboBox* Combo, TCustomImageList* Images, const TCatalogueVariant& Variant)
+{
+    Combo->SetImages(Images);
+    Combo->SetListBoxShowItemTitles(false);
+    Combo->SetListBoxWidth(130);
+    Combo->SetListBoxItemHeight(50);
+    Combo->SetDropDownCount(4);
+    TOfficeComboAdapter groups(Combo);
+    for (const TGroupItem& group : Variant.Groups) groups.AddItem(group.Caption, {}, group.GroupCode);
+    Combo->SetItemIndex(0);
+}
+
+void SetUpFormatCombo(TbsSkinOfficeComboBox* Combo, TCustomImageList* Images)
+{
+    Combo->SetImages(Images);
+    Combo->SetShowItemTitle(true);
+    Combo->SetShowItemImage(true);
+    Combo->SetShowItemText(true);
+    Combo->SetListBoxShowItemTitles(true);
+    Combo->SetListBoxItemHeight(60);
+    Combo->SetDropDownCount(4);
+}

@@ -1,37 +1,45 @@
-// ComboAdapters: the window's combo boxes as the catalogue and the profile handlers see them. The group and
-// format combos behave as office combo boxes (selecting fires OnClick and OnChange every time); the option
-// combos fire OnChange only when the shown text changes, and emptying them fires nothing.
+// ComboAdapters: the window's skinned combo boxes as the catalogue and the profile handlers see them. The
+// group and format combos are office combo boxes (selecting fires OnClick and OnChange every time); the
+// option combos fire OnChange only when the shown text changes, and emptying them fires nothing.
 #pragma once
 
 #include "Catalogue.h"
 
-class TComboBox;
+class TbsSkinOfficeComboBox;
+class TbsSkinComboBox;
+class TCustomImageList;
 
 class TOfficeComboAdapter : public IOfficeCombo {
 public:
-    explicit TOfficeComboAdapter(TComboBox* Combo) : FCombo(Combo) {}
+    explicit TOfficeComboAdapter(TbsSkinOfficeComboBox* Combo) : FCombo(Combo) {}
     void ClearItems() override;
     void AddItem(std::string_view Caption, std::string_view Title, int ImageIndex) override;
     void RefreshAndRepaint() override;
     void SetItemIndex(int Index) override;
     int GetItemIndex() const override;
-    TComboBox* Combo() const { return FCombo; }
+    TbsSkinOfficeComboBox* Combo() const { return FCombo; }
 
 private:
-    TComboBox* FCombo;
+    TbsSkinOfficeComboBox* FCombo;
 };
 
 class TOptionComboAdapter : public IOptionCombo {
 public:
-    explicit TOptionComboAdapter(TComboBox* Combo) : FCombo(Combo) {}
+    explicit TOptionComboAdapter(TbsSkinComboBox* Combo) : FCombo(Combo) {}
     void ClearItems() override;
     void AddItem(std::string_view Text) override;
     void SetItemIndex(int Index) override;
     int GetItemIndex() const override;
     std::string GetText() const override;
     void SetEnabled(bool Enabled) override;
-    TComboBox* Combo() const { return FCombo; }
+    TbsSkinComboBox* Combo() const { return FCombo; }
 
 private:
-    TComboBox* FCombo;
+    TbsSkinComboBox* FCombo;
 };
+
+// The look of a device group combo: pictures from Images (by GroupCode), no titles in its list, a list of
+// 130 pixels with four rows of 50, and the catalogue's groups as its items.
+void SetUpGroupCombo(TbsSkinOfficeComboBox* Combo, TCustomImageList* Images, const TCatalogueVariant& Variant);
+// The look of a format combo: pictures from Images, titles, pictures and texts shown, four rows of 60.
+void SetUpFormatCombo(TbsSkinOfficeComboBox* Combo, TCustomImageList* Images);

@@ -3,6 +3,7 @@
 
 #include "ComCtrls.h"
 #include "JobList.h"
+#include "StdCtrls.h"
 #include "SysUtils.h"
 
 namespace {
@@ -27,7 +28,52 @@ void Focus(const TProfileTarget& Target)
     if (Target.FocusJobList) Target.FocusJobList();
 }
 
+// Clicks a window's procedure, or runs the catalogue's step itself when the window names no button.
+template <class F>
+void Run(TButton* Button, F&& Step)
+{
+    if (Button)
+        Button->Click();
+    else
+        Step();
+}
+
+bool HasFormatItem(const TProfileCombos& Combos)
+{
+    int code = GroupCode(*Combos.Variant, Combos.Group->GetItemIndex());
+    int formatPos = Combos.Format->GetItemIndex();
+    return code >= 0 && formatPos >= 0 && formatPos < int(FormatList(code).size());
+}
+
 }  // namespace
+
+std::string OutputFolderOf(const std::string& FolderText)
+{
+    std::string folder = FolderText;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+void ApplyPresets(const TProfileCombos& Combos, TProfileTarget& Target)
+{
+    int key = ApplyOptionPresets(*Combos.Variant, Combos.Group->GetItemIndex(), Combos.Format->GetItemIndex(),
+                                 Combos.Options, *Target.Settings);
+    if (Target.CatalogueKey) *Target.CatalogueKey = key;
+}
+
+void ApplySettingsMap(const TProfileCombos& Combos, TProfileTarget& Target)
+{
+    const int groupPos = Combos.Group->GetItemIndex();
+    const int formatPos = Combos.Format->GetItemIndex();
+    TJobList* jobs = Target.Jobs;
+    TOutputNameContext names{OutputFolderOf(Target.OutputFolder), Target.Overwrite,
+                             [jobs](std::string_view name) { return jobs && jobs->OutputFileTaken(name); }};
+    ApplyProfileSettings(*Combos.Variant, groupPos, formatPos, names, *Target.Settings);
+    if (Target.CatalogueKey) *Target.CatalogueKey = CatalogueKey(*Combos.Variant, groupPos, formatPos);
+    TListItem* row = SelectedRow(Target);
+    if (row && Target.RowWrites && Combos.Variant->MayWriteRow)
+        SetJobSettingsColumns(row, SettingsToRowColumns(*Target.Settings));
+}
 
 std::string CurrentFormatExtension(const TProfileCombos& Combos)
 {
@@ -46,33 +92,29 @@ std::string ReplaceExtension(const std::string& FileName, const std::string& Ext
 
 void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target)
 {
+    Run(Combos.PresetsButton, [&] { ApplyPresets(Combos, Target); });
+    // Without a format item there is no extension and no entry: the row keeps what it has.
+    if (!HasFormatItem(Combos)) return;
     const int groupPos = Combos.Group->GetItemIndex();
     const int formatPos = Combos.Format->GetItemIndex();
-    const int key = ApplyOptionPresets(*Combos.Variant, groupPos, formatPos, Combos.Options, *Target.Settings);
-    if (Target.CatalogueKey) *Target.CatalogueKey = key;
     const std::string ext = CurrentFormatExtension(Combos);
     TListItem* row = SelectedRow(Target);
     if (!row || !Target.RowWrites) return;
+    if (Target.CheckTaskNumber) StrToInt(JobColumnText(row, jcTaskNumber));
 
-    TJobList& jobs = *Target.Jobs;
-    TOutputNameContext names{Target.OutputFolder, Target.Overwrite,
-                             [&jobs](std::string_view name) { return jobs.OutputFileTaken(name); }};
-    ApplyProfileSettings(*Combos.Variant, groupPos, formatPos, names, *Target.Settings);
-    if (Target.CatalogueKey) *Target.CatalogueKey = key;
-    if (Combos.Variant->MayWriteRow) SetJobSettingsColumns(row, SettingsToRowColumns(*Target.Settings));
-    ReadBackOptions(Combos.Options, *Target.Settings);
+    Run(Combos.SettingsMapButton, [&] { ApplySettingsMap(Combos, Target); });
+    Run(Combos.ReadBackButton, [&] { ReadBackOptions(Combos.Options, *Target.Settings); });
 
     // The output name takes the new extension; a name that stays as it is keeps its place even when a
     // file of that name exists (it may be this job's own earlier output).
+    TJobList& jobs = *Target.Jobs;
     const std::string current = JobColumnText(row, jcOutputFile);
-    if (!ext.empty()) {
-        std::string renamed = ReplaceExtension(ExtractFileName(current), ext);
-        if (renamed != current) {
-            renamed = ExtractFileName(MakeUniqueOutputName(
-                Target.OutputFolder + "/" + renamed, Target.Overwrite,
-                [&jobs, row](std::string_view name) { return jobs.OutputFileTaken(name, row); }));
-            jobs.SetOutputFile(row, renamed);
-        }
+    std::string renamed = ReplaceExtension(ExtractFileName(current), ext);
+    if (renamed != current) {
+        renamed = ExtractFileName(MakeUniqueOutputName(
+            OutputFolderOf(Target.OutputFolder) + "/" + renamed, Target.Overwrite,
+            [&jobs, row](std::string_view name) { return jobs.OutputFileTaken(name, row); }));
+        jobs.SetOutputFile(row, renamed);
     }
     SetJobColumnText(row, jcCategoryCode, CategoryCode(groupPos, formatPos));
     SetJobColumnText(row, jcPresetCode, PresetCodeOfCombos(Combos.Options));
@@ -82,7 +124,7 @@ void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target)
 void OptionChanged(TOptionCombo Which, const TProfileCombos& Combos, TProfileTarget& Target)
 {
     TListItem* row = SelectedRow(Target);
-    if (!row) return;
+    if (!row || !Target.RowWrites) return;
     IOptionCombo* combo = Combos.Options[Which];
     SetJobColumnText(row, jcPresetCode,
                      RewritePresetCode(JobColumnText(row, jcPresetCode), Which, combo->GetItemIndex()));
@@ -103,14 +145,40 @@ bool DecodeRowProfile(const TCatalogueVariant& Variant, const TListItem* Row, TR
     return true;
 }
 
-void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, TListItem* Row, bool& RowWrites)
+TRowProfile ProfileOfCombos(const TProfileCombos& Combos)
+{
+    TRowProfile p;
+    p.GroupPos = Combos.Group->GetItemIndex();
+    p.FormatPos = Combos.Format->GetItemIndex();
+    for (int c = 0; c < OptionComboCount; ++c) p.Presets[c] = Combos.Options[c]->GetItemIndex();
+    return p;
+}
+
+void FitPresetPositions(const TCatalogueVariant& Variant, TRowProfile& Profile)
+{
+    TOptionPresets presets;
+    int code = GroupCode(Variant, Profile.GroupPos);
+    bool shown = code >= 0 && Profile.FormatPos >= 0 && Profile.FormatPos < int(FormatList(code).size());
+    if (!shown || !GetOptionPresets(Variant, CatalogueKey(Variant, Profile.GroupPos, Profile.FormatPos), presets)) {
+        Profile.Presets.fill(-1);
+        return;
+    }
+    for (int c = 0; c < OptionComboCount; ++c) {
+        const TPresetCell& cell = presets.Cells[c];
+        int& position = Profile.Presets[c];
+        if (position < 0 || position >= int(PresetLists()[cell.List].Items.size())) position = cell.Default;
+    }
+}
+
+void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, TListItem* Row, bool& RowWrites,
+                     std::span<const TOptionCombo> Order)
 {
     {
         TFlagScope passing(RowWrites, false);
         Combos.Group->SetItemIndex(Profile.GroupPos);
     }
     Combos.Format->SetItemIndex(Profile.FormatPos);
-    for (int c = 0; c < OptionComboCount; ++c) Combos.Options[c]->SetItemIndex(Profile.Presets[c]);
+    for (TOptionCombo c : Order) Combos.Options[c]->SetItemIndex(Profile.Presets[c]);
     // An option whose shown text did not change fired nothing: the row names the positions shown.
     if (Row) SetJobColumnText(Row, jcPresetCode, EncodePresetCode(Profile.Presets));
 }

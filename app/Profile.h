@@ -4,19 +4,26 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "Catalogue.h"
 
+class TButton;
 class TJobList;
 class TListItem;
 
-// One window's profile combos.
+// One window's profile combos. A window that keeps the option presets, the settings map and the
+// read-back as click handlers of hidden buttons names those buttons: the format change then clicks them
+// in place of calling the catalogue (ApplyPresets, ApplySettingsMap, ReadBackOptions) itself.
 struct TProfileCombos {
     const TCatalogueVariant* Variant = &MainCatalogue;
     IOfficeCombo* Group = nullptr;
     IOfficeCombo* Format = nullptr;
     TOptionCombos Options{};
+    TButton* PresetsButton = nullptr;
+    TButton* SettingsMapButton = nullptr;
+    TButton* ReadBackButton = nullptr;
 };
 
 // Where a window's profile changes land.
@@ -29,8 +36,22 @@ struct TProfileTarget {
     // False while a row selection passes through its group's first format: the presets follow, the row
     // is left alone (it is written once, for its own format).
     bool RowWrites = true;
+    // The format change first reads the row's TaskNumber as an integer: a row whose TaskNumber is no
+    // number raises EConvertError before anything of it is written.
+    bool CheckTaskNumber = false;
     std::function<void()> FocusJobList;
 };
+
+// The output folder as names are made in it: without trailing "/" (the root stays "/" through the name's
+// own separator).
+std::string OutputFolderOf(const std::string& FolderText);
+
+// The option presets of the format the combos show into the combos, the key into the target.
+void ApplyPresets(const TProfileCombos& Combos, TProfileTarget& Target);
+// The settings map of the format the combos show into the target's settings (the output name made unique
+// against the disk and the other rows), the key into the target; with a selected row that may be written,
+// its columns 11 to 24 from the settings.
+void ApplySettingsMap(const TProfileCombos& Combos, TProfileTarget& Target);
 
 // The output extension of the format the combos show ("" when they show none).
 std::string CurrentFormatExtension(const TProfileCombos& Combos);
@@ -38,13 +59,14 @@ std::string CurrentFormatExtension(const TProfileCombos& Combos);
 // A name with its extension (the text after the last ".") replaced; a name without "." gets it appended.
 std::string ReplaceExtension(const std::string& FileName, const std::string& Ext);
 
-// The format combo's OnChange: the format's option presets (and the key); with a selected row the
+// The format combo's OnChange: the format's option presets (and the key); without a format item at the
+// format combo's position nothing more. With a selected row the
 // settings map, the row's columns 11 to 24, the read-back, the output name (column 3) with the new
 // extension made unique against existing files and the other rows (an unchanged name is kept), the
 // CategoryCode (column 9) and the PresetCode of the combos (column 10); then the list gets the focus.
 void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target);
 
-// An option combo's OnChange: with a selected row, the combo's two digits of the PresetCode, the combo's
+// An option combo's OnChange: with a selected row that may be written, the combo's two digits of the PresetCode, the combo's
 // current-file field (handler rule) and its settings column; then the list gets the focus. A bitrate
 // text without a number raises EConvertError after the PresetCode was written.
 void OptionChanged(TOptionCombo Which, const TProfileCombos& Combos, TProfileTarget& Target);
@@ -58,8 +80,22 @@ struct TRowProfile {
 // False, throwing nothing, when the codes are not numbers or lie outside the catalogue's lists.
 bool DecodeRowProfile(const TCatalogueVariant& Variant, const TListItem* Row, TRowProfile& Profile);
 
+// The profile the combos show.
+TRowProfile ProfileOfCombos(const TProfileCombos& Combos);
+// Every option position that lies outside its preset list of the profile's format (or is -1) becomes that
+// list's default; a format without presets leaves every position at -1.
+void FitPresetPositions(const TCatalogueVariant& Variant, TRowProfile& Profile);
+
+// The order in which the preset dialog copies option positions between its combos and the main window's.
+constexpr std::array<TOptionCombo, OptionComboCount> DialogCopyOrder = {
+    ocResolution, ocVideoBitrate, ocFrameRate, ocAspect, ocAudioBitrate, ocSampleRate};
+// The order of the PresetCode's pairs.
+constexpr std::array<TOptionCombo, OptionComboCount> PresetCodeOrder = {
+    ocResolution, ocVideoBitrate, ocAudioBitrate, ocAspect, ocFrameRate, ocSampleRate};
+
 // Sets the combos to a row's profile: the group (its format list is rebuilt and passes through the first
 // format with RowWrites false), the format (which writes the row for its own format), then the six options
-// in PresetCode order; each combo fires its own handlers. The row's PresetCode then names the positions
+// in the given order; each combo fires its own handlers. The row's PresetCode then names the positions
 // the combos show.
-void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, TListItem* Row, bool& RowWrites);
+void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, TListItem* Row, bool& RowWrites,
+                     std::span<const TOptionCombo> Order = PresetCodeOrder);

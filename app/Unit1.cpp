@@ -11,6 +11,7 @@
 #include "Threads.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "bsDialogs.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
@@ -152,18 +153,26 @@ void TForm1::Button17Click(TObject*)
 
 void TForm1::Button16Click(TObject*) { WriteOutputFolder(OptionFile(), FileOutPutPath); }
 
-void TForm1::Button3Click(TObject*)
+void TForm1::ApplySkinIndex(int Index)
 {
-    bsSkinData1->SetSkinIndex(ReadSkinIndex(OptionFile()));
+    bsSkinData1->SetSkinIndex(Index);
     // The frame of the new skin takes its borders from the window: the client area stays as designed.
     SetClientWidth(827);
     SetClientHeight(489);
 }
 
+void TForm1::Button3Click(TObject*) { ApplySkinIndex(ReadSkinIndex(OptionFile())); }
+
 void TForm1::Button4Click(TObject*) { WriteSkinIndex(OptionFile(), bsSkinData1->SkinIndex()); }
 
-// Without a skin chooser the skin stays as it is; the writer runs as after a choice.
-void TForm1::bsSkinButton9Click(TObject*) { Button4->Click(); }
+// The skin chooser over the skin list; the index is written back whether or not a skin was chosen.
+void TForm1::bsSkinButton9Click(TObject*)
+{
+    if (bsSelectSkinDialog1->Execute(bsSkinData1->SkinIndex())) ApplySkinIndex(bsSelectSkinDialog1->SelectedSkinIndex());
+    Button4->Click();
+}
+
+void TForm1::N23Click(TObject* Sender) { bsSkinButton9Click(Sender); }
 
 void TForm1::bsSkinButton5Click(TObject*)
 {
@@ -205,6 +214,8 @@ void TForm1::Button1Click(TObject*) { SystemActions().OpenDocument(AppFolder() +
 void TForm1::bsSkinButton19Click(TObject*) { ShowOptions(); }
 
 void TForm1::ShowOptions() { Form5->ShowModal(); }
+
+void TForm1::bsSkinButton24Click(TObject*) {}
 
 void TForm1::ShowMessageBox(const std::string& Text)
 {

@@ -29,7 +29,6 @@ class TLabel;
 class TListBox;
 class TMemo;
 class TMenuItem;
-class TOpenDialog;
 class TPanel;
 class TProgressBar;
 class TSavePictureDialog;
@@ -38,13 +37,16 @@ class TbsPngImageList;
 class TbsSelectSkinDialog;
 class TbsSkinBevel;
 class TbsSkinButton;
+class TbsSkinComboBox;
 class TbsSkinData;
+class TbsSkinEdit;
 class TbsSkinForm;
 class TbsSkinHint;
 class TbsSkinListView;
 class TbsSkinMainMenu;
 class TbsSkinMainMenuBar;
 class TbsSkinMessage;
+class TbsSkinOfficeComboBox;
 class TbsSkinPanel;
 class TbsSkinPopupMenu;
 class TbsSkinScrollBar;
@@ -65,10 +67,8 @@ extern std::array<std::string, 6> PlayStateNames;
 enum TJobGroup { jgAdd, jgRemove, jgRename, jgClear, jgStart, jgStop, jgPause, jgResume, jgProfile, jgMove };
 constexpr int JobGroupCount = jgMove + 1;
 
-// Some of the window's parts come from skinned components that the skin library does not offer yet. Until
-// it does, the combo boxes and the folder edit are the platform's own classes under the
-// members' final names; the skinned message box and the skin chooser stay null (the platform's message box serves, the
-// skin chooser keeps the skin). Each replaces its stand-in in place.
+// The skinned message box stays null (the platform's message box serves); it is replaced in place by its
+// skinned component.
 class TForm1 : public TForm {
     DECLARE_CLASS(TForm1, TForm)
 
@@ -144,11 +144,11 @@ public:
     // Output settings.
     TbsSkinPanel* bsSkinPanel2 = nullptr;
     TbsSkinStdLabel* bsSkinStdLabel1 = nullptr;  // "输出格式："
-    TComboBox* bsSkinOfficeComboBox2 = nullptr;
-    TComboBox* bsSkinOfficeComboBox1 = nullptr;
+    TbsSkinOfficeComboBox* bsSkinOfficeComboBox2 = nullptr;  // device group
+    TbsSkinOfficeComboBox* bsSkinOfficeComboBox1 = nullptr;  // format
     TbsSkinButton* bsSkinButton24 = nullptr;
     TbsSkinStdLabel* bsSkinStdLabel2 = nullptr;  // "输出目录："
-    TEdit* Video_OutPut_Folder_Edit = nullptr;
+    TbsSkinEdit* Video_OutPut_Folder_Edit = nullptr;
     TbsSkinButton* bsSkinButton5 = nullptr;
     TbsSkinButton* bsSkinButton6 = nullptr;
     TbsSkinButton* bsSkinButton1 = nullptr;  // "设置", invisible
@@ -161,7 +161,7 @@ public:
 
     // Option presets, outside the client area.
     TbsSkinPanel* bsSkinPanel4 = nullptr;
-    TComboBox *bsSkinComboBox1 = nullptr, *bsSkinComboBox2 = nullptr, *bsSkinComboBox3 = nullptr,
+    TbsSkinComboBox *bsSkinComboBox1 = nullptr, *bsSkinComboBox2 = nullptr, *bsSkinComboBox3 = nullptr,
                     *bsSkinComboBox4 = nullptr, *bsSkinComboBox9 = nullptr, *bsSkinComboBox10 = nullptr;
     TbsSkinStdLabel *bsSkinStdLabel3 = nullptr, *bsSkinStdLabel4 = nullptr, *bsSkinStdLabel5 = nullptr,
                     *bsSkinStdLabel6 = nullptr, *bsSkinStdLabel7 = nullptr, *bsSkinStdLabel8 = nullptr;
@@ -213,6 +213,9 @@ public:
     const TProfileCombos& ProfileCombos() const { return FProfileCombos; }
     // Where the window's profile changes land.
     TProfileTarget ProfileTarget();
+    // Sets the profile combos to a profile as a row selection does (the selected row is written once,
+    // for the profile's own format), the options in the given order.
+    void ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order);
     // A line (or a text of several lines) for the log memo; every line also goes to standard error.
     void Log(const std::string& Text);
     // The settings file with the log as its sink.
@@ -278,7 +281,9 @@ public:
     void bsSkinButton6Click(TObject* Sender);
     void Video_OutPut_Folder_EditClick(TObject* Sender);
     void bsSkinButton19Click(TObject* Sender);
+    void bsSkinButton24Click(TObject* Sender);  // "设置...": the preset dialog
     void bsSkinButton9Click(TObject* Sender);
+    void N23Click(TObject* Sender);  // the skin chooser, as bsSkinButton9Click; no menu item runs it
     void N15Click(TObject* Sender);
     void N19Click(TObject* Sender);
     void EMAIL1Click(TObject* Sender);
@@ -344,6 +349,8 @@ public:
     void FocusJobList(TObject* Sender);
 
 private:
+    // Loads a skin index into bsSkinData1; the client area stays as designed.
+    void ApplySkinIndex(int Index);
     friend void BuildForm1(TForm1* Form);
 
     // The add commands' common frame: the file list comes from Ask; an empty list ends the command.

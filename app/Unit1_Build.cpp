@@ -13,6 +13,7 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "bsDefaultSkin.h"
+#include "bsDialogs.h"
 #include "bsPngImageList.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
@@ -100,6 +101,19 @@ public:
     TLoadingScope& S;
 };
 
+// Fills a picture list with Count pictures of Size x Size drawn by Make.
+void AddPictures(TbsPngImageList* List, int Size, int Count, TBitmap* (*Make)(int, int))
+{
+    List->SetPngWidth(Size);
+    List->SetPngHeight(Size);
+    for (int i = 0; i < Count; ++i) {
+        std::unique_ptr<TBitmap> picture(Make(i, Size));
+        TPngImage png;
+        png.AssignAlphaBitmap(picture.get());
+        List->PngImages()->AddItem()->SetPngImage(&png);
+    }
+}
+
 }  // namespace
 
 void BuildForm1(TForm1* F)
@@ -129,6 +143,11 @@ void BuildForm1(TForm1* F)
     F->bsSkinHint1 = b.Component<TbsSkinHint>("bsSkinHint1");
     scope.Ref(F->bsSkinHint1, &TbsSkinHint::SetSkinData, "bsSkinData1");
     F->bsTrayIcon1 = b.Component<TbsTrayIcon>("bsTrayIcon1");
+    F->bsSelectSkinDialog1 = b.Component<TbsSelectSkinDialog>("bsSelectSkinDialog1");
+    F->bsSelectSkinDialog1->SetTitle("Select skin");
+    scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetSkinList, "bsCompressedSkinList1");
+    scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetSkinData, "bsSkinData1");
+    scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetCtrlSkinData, "bsSkinData1");
 
     // ---- frame and menus ----
     F->bsSkinForm1 = b.Component<TbsSkinForm>("bsSkinForm1");
@@ -222,7 +241,9 @@ void BuildForm1(TForm1* F)
     F->bsSkinSelectDirectoryDialog2 = folderDialog("bsSkinSelectDirectoryDialog2", "选择输出目录");
     F->SavePictureDialog1 = b.Component<TSavePictureDialog>("SavePictureDialog1");
     F->bsPngImageList3 = b.Component<TbsPngImageList>("bsPngImageList3");
+    AddPictures(F->bsPngImageList3, 32, FormatPictureCount, MakeFormatPicture);
     F->bsPngImageList5 = b.Component<TbsPngImageList>("bsPngImageList5");
+    AddPictures(F->bsPngImageList5, 36, GroupPictureCount, MakeGroupPicture);
     F->FFConv = b.Component<TFFConverter>("FFConv");
     F->FFLogger = b.Component<TFFLogger>("FFLogger");
     F->FFLogger->OnLog = TLogEvent(F, &TForm1::FFLoggerLog);
@@ -323,18 +344,16 @@ void BuildForm1(TForm1* F)
     // ---- output settings ----
     F->bsSkinPanel2 = b.Skinned(b.Control<TbsSkinPanel>(F, "bsSkinPanel2", 3, 367, 572, 109), "panel");
     F->bsSkinStdLabel1 = b.Label(F->bsSkinPanel2, "bsSkinStdLabel1", "输出格式：", 10, 22);
-    F->bsSkinOfficeComboBox2 =
-        b.Control<TComboBox>(F->bsSkinPanel2, "bsSkinOfficeComboBox2", 80, 16, 150, 24);
-    F->bsSkinOfficeComboBox2->SetStyle(csDropDownList);
-    for (const TGroupItem& group : MainCatalogue.Groups) F->bsSkinOfficeComboBox2->Items()->Add(std::string(group.Caption));
-    F->bsSkinOfficeComboBox2->SetItemIndex(0);
-    F->bsSkinOfficeComboBox1 =
-        b.Control<TComboBox>(F->bsSkinPanel2, "bsSkinOfficeComboBox1", 236, 16, 246, 24);
-    F->bsSkinOfficeComboBox1->SetStyle(csDropDownList);
+    F->bsSkinOfficeComboBox2 = b.Skinned(
+        b.Control<TbsSkinOfficeComboBox>(F->bsSkinPanel2, "bsSkinOfficeComboBox2", 80, 8, 150, 41), "combobox");
+    SetUpGroupCombo(F->bsSkinOfficeComboBox2, F->bsPngImageList5, MainCatalogue);
+    F->bsSkinOfficeComboBox1 = b.Skinned(
+        b.Control<TbsSkinOfficeComboBox>(F->bsSkinPanel2, "bsSkinOfficeComboBox1", 236, 8, 246, 41), "combobox");
+    SetUpFormatCombo(F->bsSkinOfficeComboBox1, F->bsPngImageList3);
     F->bsSkinButton24 = b.Button(F->bsSkinPanel2, "bsSkinButton24", "设置...", 488, 16, 76, 24);
     F->bsSkinStdLabel2 = b.Label(F->bsSkinPanel2, "bsSkinStdLabel2", "输出目录：", 10, 66);
-    F->Video_OutPut_Folder_Edit =
-        b.Control<TEdit>(F->bsSkinPanel2, "Video_OutPut_Folder_Edit", 80, 60, 300, 24);
+    F->Video_OutPut_Folder_Edit = b.Skinned(
+        b.Control<TbsSkinEdit>(F->bsSkinPanel2, "Video_OutPut_Folder_Edit", 80, 60, 300, 24), "edit");
     F->Video_OutPut_Folder_Edit->SetReadOnly(true);
     F->bsSkinButton5 = b.Button(F->bsSkinPanel2, "bsSkinButton5", "浏览...", 388, 60, 84, 24);
     F->bsSkinButton6 = b.Button(F->bsSkinPanel2, "bsSkinButton6", "打开", 480, 60, 84, 24);
@@ -353,7 +372,7 @@ void BuildForm1(TForm1* F)
     F->bsSkinPanel4 = b.Skinned(b.Control<TbsSkinGroupBox>(F, "bsSkinPanel4", 1133, 99, 300, 250), "groupbox");
     F->bsSkinPanel4->SetCaption("预置选项");
     struct TOptionRow {
-        TComboBox** Field;
+        TbsSkinComboBox** Field;
         const char* Name;
         TbsSkinStdLabel** LabelField;
         const char* LabelName;
@@ -375,8 +394,8 @@ void BuildForm1(TForm1* F)
           TOptionRow{&F->bsSkinComboBox10, "bsSkinComboBox10", &F->bsSkinStdLabel8, "bsSkinStdLabel8", "音频采样率：",
                      &TForm1::bsSkinComboBox10Change}}) {
         *o.LabelField = b.Label(F->bsSkinPanel4, o.LabelName, o.Caption, 12, 28 + row * 34);
-        *o.Field = b.Control<TComboBox>(F->bsSkinPanel4, o.Name, 110, 24 + row * 34, 176, 24);
-        (*o.Field)->SetStyle(csDropDownList);
+        *o.Field = b.Skinned(b.Control<TbsSkinComboBox>(F->bsSkinPanel4, o.Name, 110, 24 + row * 34, 176, 20),
+                             "combobox");
         (*o.Field)->OnChange = TNotifyEvent(F, o.Handler);
         ++row;
     }
@@ -514,6 +533,7 @@ void BuildForm1(TForm1* F)
     F->bsSkinButton4->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton4Click);
     F->bsSkinButton21->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton21Click);
     F->bsSkinButton5->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton5Click);
+    F->bsSkinButton24->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton24Click);
     F->bsSkinButton6->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton6Click);
     F->bsSkinButton1->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton19Click);
     F->bsSkinButton9->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton9Click);
@@ -562,7 +582,7 @@ void BuildForm1(TForm1* F)
     F->FJobs = std::make_unique<TJobList>(F->lvFiles, F->FFConv);
     F->FGroupCombo = std::make_unique<TOfficeComboAdapter>(F->bsSkinOfficeComboBox2);
     F->FFormatCombo = std::make_unique<TOfficeComboAdapter>(F->bsSkinOfficeComboBox1);
-    const std::array<TComboBox*, OptionComboCount> options = {F->bsSkinComboBox1, F->bsSkinComboBox2,
+    const std::array<TbsSkinComboBox*, OptionComboCount> options = {F->bsSkinComboBox1, F->bsSkinComboBox2,
                                                                     F->bsSkinComboBox3, F->bsSkinComboBox4,
                                                                     F->bsSkinComboBox9, F->bsSkinComboBox10};
     for (int c = 0; c < OptionComboCount; ++c) {

@@ -263,6 +263,11 @@ TProfileTarget TForm1::ProfileTarget()
     return t;
 }
 
+void TForm1::ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order)
+{
+    ApplyRowProfile(Profile, FProfileCombos, lvFiles->Selected(), FRowWrites, Order);
+}
+
 void TForm1::Button2Click(TObject*) { FillFormatList(MainCatalogue, FGroupCombo->GetItemIndex(), *FFormatCombo); }
 
 void TForm1::Button18Click(TObject*)
@@ -275,7 +280,7 @@ void TForm1::Button5Click(TObject*)
 {
     Button6->Click();
     TProfileTarget target = ProfileTarget();
-    TOutputNameContext names{target.OutputFolder, target.Overwrite,
+    TOutputNameContext names{OutputFolderOf(target.OutputFolder), target.Overwrite,
                              [this](std::string_view name) { return FJobs->OutputFileTaken(name); }};
     const int groupPos = FGroupCombo->GetItemIndex(), formatPos = FFormatCombo->GetItemIndex();
     ApplyProfileSettings(MainCatalogue, groupPos, formatPos, names, CurrentFile);

@@ -14,6 +14,7 @@
 #include "SystemActions.h"
 #include "Threads.h"
 #include "Unit5.h"
+#include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 
 namespace {

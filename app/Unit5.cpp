@@ -182,8 +182,8 @@ void BuildForm5(TForm5* Form)
     skinned(label, "stdlabel");
     label->SetCaption("同时进行转换的文件个数");
     Form->bsSkinStdLabel1 = label;
-    auto* count = Make<TComboBox>(Form, Form->bsSkinPanel2, "bsSkinComboBox2", 200, 32, 80, 20);
-    count->SetStyle(csDropDownList);
+    auto* count = skinned(Make<TbsSkinComboBox>(Form, Form->bsSkinPanel2, "bsSkinComboBox2", 200, 32, 80, 20),
+                          "combobox");
     for (int i = 1; i <= ThreadCountRows; ++i) count->Items()->Add(IntToStr(i));
     count->SetItemIndex(0);
     Form->bsSkinComboBox2 = count;

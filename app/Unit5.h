@@ -13,7 +13,7 @@ class TButton;
 class TPanel;
 class TbsSkinButton;
 class TbsSkinCheckRadioBox;
-class TComboBox;
+class TbsSkinComboBox;
 class TbsSkinForm;
 class TbsSkinPageControl;
 class TbsSkinPanel;
@@ -36,7 +36,7 @@ public:
                          *bsSkinCheckRadioBox11 = nullptr, *bsSkinCheckRadioBox12 = nullptr;
     TbsSkinPanel* bsSkinPanel2 = nullptr;  // "转换参数"
     TbsSkinStdLabel* bsSkinStdLabel1 = nullptr;
-    TComboBox* bsSkinComboBox2 = nullptr;  // the platform combo box until the skinned one is in the skin library
+    TbsSkinComboBox* bsSkinComboBox2 = nullptr;  // files converted at once, "1" to "19"
     TbsSkinCheckRadioBox* bsSkinCheckRadioBox7 = nullptr;
     TbsSkinCheckRadioBox* bsSkinCheckRadioBox8 = nullptr;
     TbsSkinPanel* bsSkinPanel1 = nullptr;  // "如果输出文件存在时"

@@ -24,6 +24,7 @@ class TbsSkinMainMenuBar;
 class TbsSkinMDITabsBar;
 class TbsSkinStatusBar;
 class TbsRibbon;
+class TbsClientInActivePanel;
 
 // ---------------------------------------------------------------------------------------------------------
 // Types
@@ -89,7 +90,8 @@ public:
     explicit TbsQuickButtonItems(TbsSkinForm* AOwner);
     TbsQuickButtonItem* Items(int Index) const { return static_cast<TbsQuickButtonItem*>(TCollection::Items(Index)); }
     TbsQuickButtonItem* Add() { return static_cast<TbsQuickButtonItem*>(TCollection::Add()); }
-    TbsQuickButtonItem* Insert(int Index) { return static_cast<TbsQuickButtonItem*>(TCollection::Insert(Index)); }
+    // A new item at Index, with one change report.
+    TbsQuickButtonItem* Insert(int Index);
 
 protected:
     // Any change repaints the frame, except while the component loads.
@@ -100,41 +102,126 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// The layered border: four layered windows around the form drawn from the skin's layer frame. Layered
-// windows are not available on this platform, so the border is prepared from the skin but never shown.
+// The layered border: four layered top-level windows around the form, drawn from the skin's layer frame
+// (soft shadows and alpha edges). With the layer frame's full border the top window also carries the
+// caption objects, and the windows size and move the form by mouse. Nothing is built or shown while the
+// skin has no layer frame or layered windows are not available.
 
+class TbsFormLayerBorder;
+
+enum TbsFormLayerBorderType { bsflLeft, bsflTop, bsflRight, bsflBottom };
+enum TbsFormLayerBorderHit {
+    bsflhNone, bsflhLeft, bsflhTop, bsflhRight, bsflhBottom, bsflhTopLeft, bsflhTopRight, bsflhBottomLeft,
+    bsflhBottomRight, bsflCaption, bsflObject
+};
+
+// One side window: shows its side image, answers which sizing zone or caption part lies under the
+// cursor, sizes or moves the form while the left button is held and passes the mouse to the caption
+// objects of a full border. It never takes the activation.
 class TbsFormLayerWindow : public TForm {
     DECLARE_CLASS(TbsFormLayerWindow, TForm)
 public:
     explicit TbsFormLayerWindow(TComponent* AOwner) : TForm(AOwner) {}
+    // A side window of ALayerBorder around AForm (hidden until the border places it).
+    static TbsFormLayerWindow* CreateEx(TbsFormLayerBorder* ALayerBorder, TCustomForm* AForm,
+                                        TbsFormLayerBorderType AType);
+    void Dispatch(TMessage& Message) override;
+
+    TbsFormLayerBorderHit HitTest(int X, int Y);
+    bool CanSize() const;
+
+    bool FDown = false;
+    TCustomForm* FForm = nullptr;
+    TbsFormLayerBorder* FLayerBorder = nullptr;
+    TPoint MousePos1{0, 0};
+    TPoint MousePos2{0, 0};
+    TbsFormLayerBorderHit FHitMode = bsflhNone;
+    bool FInProcessMessages = false;
+    TbsFormLayerBorderType BorderType = bsflLeft;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    void WMLButtonDblClk(TMessage& Message);
+    // One drag step of the sizing zone FHitMode by (DX, DY); P is the cursor.
+    void SizeStep(int DX, int DY, TPoint P);
+    void CaptionStep(int DX, int DY);
+    // Lets the application process pending messages with FInProcessMessages set; false when the form's
+    // frame went away meanwhile.
+    bool ProcessMessagesInStep();
 };
 
 class TbsFormLayerBorder : public TComponent {
     DECLARE_CLASS(TbsFormLayerBorder, TComponent)
 public:
     explicit TbsFormLayerBorder(TComponent* AOwner);
+    ~TbsFormLayerBorder() override;
 
     // Binds the border to the form and to the skin's layer frame entry (when it has a picture).
     void InitFrame(TbsSkinData* ASkinData, TCustomForm* AForm);
+    void Show(int X, int Y, int AWidth, int AHeight);
+    void Hide();
+    void SetBounds(int X, int Y, int AWidth, int AHeight);
+    void Update(int X, int Y, int AWidth, int AHeight);
+    // Builds the side images for the outer size and draws them with alpha on C at (X, Y).
+    void Draw(TCanvas* C, int X, int Y, int AWidth, int AHeight);
     void ShowWithForm();
     void ShowWithFormAnimation();
     void UpdateBorder();
     void SetBoundsWithForm();
+    void SetBoundsWithForm2(int AW, int AH);
     void SetBoundsWithForm3(int ALeft, int ATop, int AW, int AH);
+    void MoveWithForm();
     void MoveWithForm2(int ALeft, int ATop);
+    void SetAlphaBlend();
+    void SetAlphaBlend2();
     void CheckFormAlpha(int AFormAlpha, bool AUpdate);
     void SetActive(bool AValue, bool AUpdate);
-    void Hide();
+    // The caption object under (X, Y) of the top window becomes the active one (full border).
+    void TrackActiveObject(int X, int Y);
+    // The outer rectangle of the frame for a form at (L, T) of W x H (rolled-up height when RollUpTest).
+    TRect OuterRect(int L, int T, int W, int H, bool RollUpTest = true) const;
 
     TbsSkinForm* BSF;
+    bool FIsAeroEnabled = false;
+    TTimer* MouseTimer;
     TCustomForm* FForm = nullptr;
-    TbsDataSkinLayerFrame* FData = nullptr;
     bool FVisible = false;
-    bool FActive = false;
-    int LeftSize = 0, TopSize = 0, RightSize = 0, BottomSize = 0;
-    int CurrentAlpha = 255, CurrentInActiveAlpha = 255;
+    TbsSkinData* FSD = nullptr;
+    TbsDataSkinLayerFrame* FData = nullptr;
+    TbsBitmap* LeftImage = nullptr;
+    TbsBitmap* TopImage = nullptr;
+    TbsBitmap* RightImage = nullptr;
+    TbsBitmap* BottomImage = nullptr;
+    TbsFormLayerWindow* LeftBorder = nullptr;
     TbsFormLayerWindow* TopBorder = nullptr;
-    int MouseCaptureObject = -1;
+    TbsFormLayerWindow* RightBorder = nullptr;
+    TbsFormLayerWindow* BottomBorder = nullptr;
+    int FWidth = 0, FHeight = 0;
+    int LeftSize = 0, TopSize = 0, RightSize = 0, BottomSize = 0;
+    int HitTopLeftX = 0, HitTopLeftY = 0, HitTopRightX = 0, HitTopRightY = 0;
+    int HitBottomLeftX = 0, HitBottomLeftY = 0, HitBottomRightX = 0, HitBottomRightY = 0;
+    int OldActiveObject = -1, ActiveObject = -1, MouseCaptureObject = -1;
+    bool FActive = true;
+    int FCurrentAlphaBlendValue = -1, FCurrentInActiveAlphaBlendValue = 255;
+
+private:
+    void MouseTimerProc(TObject* Sender);
+    void CreateImages(int W, int H);
+    void FreeImages();
+    void FreeWindows();
+    void PlaceCaptionObjects();
+    // The window alpha for the current activity.
+    uint8_t CurrentAlpha() const;
+    // Pushes the four images into their windows; with Place also positions them at (X, Y, W, H) outer.
+    void ApplyImages();
+    void PlaceWindows(int X, int Y, int AWidth, int AHeight, UINT ExtraFlags, bool Create);
+    // The source picture for the current activity.
+    TbsBitmap* Source() const;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -426,7 +513,12 @@ public:
 
     // ---- published properties ----
     TbsRibbon* SkinRibbon() const { return FSkinRibbon; }
+    // Links the ribbon both ways (each side forgets the other when it is freed).
     void SetSkinRibbon(TbsRibbon* Value);
+    // The ribbon's open application menu shows its caption part in the frame's top strip.
+    bool CanDrawAppMenuCaption();
+    // Where the caption text starts while the menu's caption part is shown.
+    int GetAppMenuCaptionOffset();
     bool UseRibbon() const { return FUseRibbon; }
     void SetUseRibbon(bool Value);
     bool ShowMDIScrollBars() const { return FShowMDIScrollBars; }
@@ -483,6 +575,9 @@ public:
     void SetMaximizeOnFullScreen(bool Value) { FMaximizeOnFullScreen = Value; }
     bool AlphaBlend() const { return FAlphaBlend; }
     void SetAlphaBlend(bool Value);
+    // The inactive overlay: a new panel over the client area, or none.
+    void ShowClientInActiveEffect();
+    void HideClientInActiveEffect();
     bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
     void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
     uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
@@ -607,6 +702,10 @@ public:
     void UpDateFormNC();
     // A full layered border is shown and carries the whole frame.
     bool FullBorderVisible() const;
+    // Position and size given for the outer frame: a visible layered border that sizes the form is counted
+    // out of them.
+    void Move(int AX, int AY);
+    void SetBounds(int AX, int AY, int AWidth, int AHeight);
 
     // ---- limits, roll-up, placement ----
     int GetMinWidth() const;
@@ -645,6 +744,9 @@ public:
     void UpdateCaptionButtons();
     void SetDefaultObjectHints();
     void TrackActiveObject(int X, int Y, bool AllowActive);
+    // The object under (X, Y) becomes Active (the previous one kept in OldActive): the old one leaves, the
+    // new one enters, their hints hide and show. While another object holds Capture none becomes active.
+    void SwitchActiveObject(int X, int Y, bool AllowActive, int& Active, int& OldActive, int Capture);
     void ObjectMouseMove(int X, int Y);
     void ObjectMouseDown(TMouseButton Button, int X, int Y);
     void ObjectMouseUp(TMouseButton Button, int X, int Y);
@@ -736,6 +838,8 @@ public:
     bool FStartShow = true;
     bool FSmartEffectsShow = false;
     bool FClientInActiveDraw = false;
+    // The overlay that covers the client area while the form is inactive (ClientInActiveEffect).
+    TbsClientInActivePanel* FInActivePanel = nullptr;
     bool FMDIChildMaximized = false;
     bool FInChangeSkinData = false;
     bool FInShortCut = false;
@@ -795,6 +899,8 @@ private:
     friend class TbsSkinButtonObject;
     friend class TbsSkinStdButtonObject;
     friend class TbsSkinCaptionObject;
+    friend class TbsFormLayerBorder;
+    friend class TbsFormLayerWindow;
 
     // ---- helpers of this unit ----
     void SyncFormBorderIcons();
@@ -850,8 +956,14 @@ private:
     bool BarAcceptsAccel(TWMKey& Msg);
     TMainMenu* BarMainMenu() const;
     TMainMenu* BarChildMainMenu() const;
-    void ShowClientInActiveEffect();
-    void HideClientInActiveEffect();
+
+    // The ribbon's paths: the menu's caption part in the top strip, the menu key, Alt accelerators of the
+    // tabs and the application button's popup menu, the MDI child buttons.
+    void DrawAppMenuCaption(TBitmap& TopStrip);
+    void RibbonKeyMenu();
+    void RibbonShortCut(TWMKey& Msg, bool& Handled);
+    void MDIMaximizeAll();
+    void MDIChildRestored();
 
     TbsRibbon* FSkinRibbon = nullptr;
     bool FUseRibbon = false;

@@ -206,6 +206,9 @@ void TbsSkinStdButtonObject::Draw(TCanvas* Cnvs, bool UpDate)
     }
     if (!SD || SD->Empty)
         return;
+    // A button under the application menu's caption part is not drawn.
+    if (Parent->CanDrawAppMenuCaption() && ObjectRect.Left < Parent->GetAppMenuCaptionOffset())
+        return;
     if (IconCase()) {
         Parent->DrawFormIcon(Cnvs, ObjectRect.Left, ObjectRect.Top);
         FMorphKf = 0;

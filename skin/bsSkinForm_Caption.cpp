@@ -71,7 +71,8 @@ bool TbsSkinCaptionObject::EnableAnimation()
 
 bool TbsSkinCaptionObject::HasQuickButtons() const
 {
-    return Parent->QuickButtons()->Count() > 0 && Parent->QuickImageList();
+    // The application menu's caption part covers them while it is shown.
+    return Parent->QuickButtons()->Count() > 0 && Parent->QuickImageList() && !Parent->CanDrawAppMenuCaption();
 }
 
 std::string TbsSkinCaptionObject::CaptionText() const
@@ -104,7 +105,9 @@ TRect TbsSkinCaptionObject::TextRect() const
     TRect t = TextRct;
     if (!Empty(TextRct)) {
         t.Right = ObjectRect.Width() - (SkinRect.Width() - TextRct.Right);
-        if (HasQuickButtons())
+        if (Parent->CanDrawAppMenuCaption())
+            t.Left = Parent->GetAppMenuCaptionOffset() - ObjectRect.Left;
+        else if (HasQuickButtons())
             t.Left += Parent->QuickButtons()->Count() * (Parent->QuickImageList()->Width() + 8) + 5;
     }
     if (!Empty(FrameRect)) {
@@ -292,6 +295,11 @@ void TbsSkinCaptionObject::Draw(TCanvas* Cnvs, bool)
 // ---------------------------------------------------------------------------------------------------------
 // Quick buttons
 
+namespace {
+// The colour a skin gives the parts of a button face that are not the face.
+constexpr TColor QuickFaceKey = TColor(0xFF00FF);
+}   // namespace
+
 TbsDataSkinControl* TbsSkinCaptionObject::QuickButtonEntry(TBitmap*& EntryPicture) const
 {
     EntryPicture = nullptr;
@@ -325,6 +333,9 @@ void TbsSkinCaptionObject::DrawQuickButtonFace(TCanvas* Cnvs, TbsQuickButtonItem
     TBitmap face;
     face.SetSize(w, h);
     ComposeStretchedSkinImage(&face, pic, src, e->ClRect, true);
+    // The face's rounded corners are the skin's transparent colour: the caption shows through them.
+    face.SetTransparentColor(QuickFaceKey);
+    face.SetTransparent(true);
     Cnvs->Draw(Item->ItemRect.Left, Item->ItemRect.Top, &face);
 }
 
@@ -373,8 +384,11 @@ void TbsSkinCaptionObject::RepaintCaption()
 
 void TbsSkinCaptionObject::TrackQuickButtons(int X, int Y)
 {
-    if (!HasQuickButtons())
+    if (!HasQuickButtons()) {
+        if (Parent->CanDrawAppMenuCaption())
+            ActiveQuickButton = -1;
         return;
+    }
     TbsQuickButtonItems* items = Parent->QuickButtons();
     OldActiveQuickButton = ActiveQuickButton;
     ActiveQuickButton = -1;
@@ -605,6 +619,11 @@ void TbsSkinCaptionObject::DrawAlphaQuickButton(TCanvas* Cnvs, TbsBitmap* ABitMa
             TbsBitmap face;
             face.Assign(&plain);
             face.SetAlpha(255);
+            const TbsColor key = ColorToPixel(QuickFaceKey);
+            for (int y = 0; y < face.Height(); ++y)
+                for (int x = 0; x < face.Width(); ++x)
+                    if ((*face.GetPixelPtr(x, y) & 0xFFFFFF) == (key & 0xFFFFFF))
+                        *face.GetPixelPtr(x, y) = 0;
             TBitmap* maskPicture = SD->ActivePicture(QuickButtonAlphaMaskPictureIndex);
             if (maskPicture && !maskPicture->Empty()) {
                 TBitmap maskPlain;
@@ -620,8 +639,10 @@ void TbsSkinCaptionObject::DrawAlphaQuickButton(TCanvas* Cnvs, TbsBitmap* ABitMa
                 BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
                 AlphaBlend(Cnvs->Handle(), ir.Left, ir.Top, ir.Width(), ir.Height(), face.DC(), 0, 0, face.Width(),
                            face.Height(), bf);
-            } else
+            } else {
+                face.SetAlphaBlend(true);
                 face.Draw(ABitMap, ir.Left, ir.Top);
+            }
         }
     }
     TCustomImageList* il = Parent->QuickImageList();

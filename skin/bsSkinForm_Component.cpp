@@ -8,6 +8,8 @@
 #include "bsSkinChange.h"
 #include "bsSkinForm.h"
 #include "bsSkinForm_MenuBar.h"
+#include "bsSkinForm_Overlay.h"
+#include "bsribbon.h"
 
 namespace {
 
@@ -148,12 +150,16 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FSystemMenu = nullptr;
     else if (AComponent == FTrayIcon)
         FTrayIcon = nullptr;
+    else if (static_cast<TComponent*>(FInActivePanel) == AComponent)
+        FInActivePanel = nullptr;
     else if (static_cast<TComponent*>(FMainMenuBar) == AComponent)
         FMainMenuBar = nullptr;
     if (AComponent == FSkinHint)
         FSkinHint = nullptr;
     if (AComponent == FQuickImageList)
         FQuickImageList = nullptr;
+    if (FSkinRibbon && static_cast<TComponent*>(FSkinRibbon) == AComponent)
+        FSkinRibbon = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -211,7 +217,6 @@ void TbsSkinForm::StopTimers()
 // ---------------------------------------------------------------------------------------------------------
 // Property setters
 
-void TbsSkinForm::SetSkinRibbon(TbsRibbon* Value) { FSkinRibbon = Value; }
 
 void TbsSkinForm::SetUseRibbon(bool Value)
 {

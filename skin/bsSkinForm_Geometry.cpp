@@ -357,7 +357,7 @@ bool TbsSkinForm::IsCaptionPoint(TPoint P)
         auto* cap = dynamic_cast<TbsSkinCaptionObject*>(o);
         if (!cap)
             continue;
-        if (FQuickButtons->Count() > 0 && FQuickImageList) {
+        if (FQuickButtons->Count() > 0 && FQuickImageList && !CanDrawAppMenuCaption()) {
             TRect r = cap->ObjectRect;
             r.Left += FQuickButtons->Count() * (FQuickImageList->Width() + 8) + 7;
             return In(r, P);

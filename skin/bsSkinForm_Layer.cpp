@@ -1,12 +1,18 @@
-// Translucency and the layered border: the alpha setters, the tests that decide whether the layered
-// border is in use, the bounds kept across a skin change, the frame repaint request, the z-order upkeep;
-// the border component itself (prepared from the skin, never shown: layered windows are not available
-// here); and the quick-button collection.
+// Translucency and the layered border on the component's side: the alpha setters, the tests that decide
+// whether the layered border is in use, the outer-frame bounds, the bounds kept across a skin change, the
+// frame repaint request, the z-order upkeep; and the quick-button collection.
 #include "bsSkinForm.h"
 
 namespace {
 
 bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+// Not loading, streaming, designing or going away (the free-notification mark is no state of that kind).
+bool Settled(const TComponent* C)
+{
+    return !(C->ComponentState() &
+             (csLoading | csReading | csWriting | csDestroying | csDesigning | csUpdating | csFixups));
+}
 
 }   // namespace
 
@@ -18,7 +24,7 @@ void TbsSkinForm::SetAlphaBlend(bool Value)
     if (Value == FAlphaBlend)
         return;
     FAlphaBlend = Value;
-    if (ComponentState() != 0 || !IsWindows2000OrLater() || !FForm->HandleAllocated())
+    if (!Settled(this) || !IsWindows2000OrLater() || !FForm->HandleAllocated())
         return;
     const HWND h = FForm->Handle();
     const intptr_t ex = GetWindowLongPtr(h, GWL_EXSTYLE);
@@ -35,7 +41,7 @@ void TbsSkinForm::SetAlphaBlendValue(uint8_t Value)
     if (Value == FAlphaBlendValue)
         return;
     FAlphaBlendValue = Value;
-    if (FAlphaBlend && ComponentState() == 0 && IsWindows2000OrLater() && FForm->HandleAllocated())
+    if (FAlphaBlend && Settled(this) && IsWindows2000OrLater() && FForm->HandleAllocated())
         SetWindowAlphaBlend(FForm->Handle(), Value);
 }
 
@@ -73,6 +79,35 @@ void TbsSkinForm::UpDateFormNC()
         FBorderLayer->UpdateBorder();
     else if (FForm->HandleAllocated())
         SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
+}
+
+// The border's sizing band lies outside the form: outer bounds are converted to the form's own.
+static bool BorderSizesForm(const TbsSkinForm* Frame)
+{
+    const TbsFormLayerBorder* b = Frame->FBorderLayer;
+    return Frame->IsLayeredBordersActive() && b->FVisible && b->FData &&
+           !(Empty(b->FData->BorderRect) && !b->FData->FullBorder);
+}
+
+void TbsSkinForm::Move(int AX, int AY)
+{
+    if (BorderSizesForm(this)) {
+        AX += FBorderLayer->LeftSize;
+        AY += FBorderLayer->TopSize;
+    }
+    SetFormBounds(AX, AY, FForm->Width(), FForm->Height());
+}
+
+void TbsSkinForm::SetBounds(int AX, int AY, int AWidth, int AHeight)
+{
+    if (BorderSizesForm(this)) {
+        const TbsFormLayerBorder* b = FBorderLayer;
+        AX += b->LeftSize;
+        AY += b->TopSize;
+        AWidth -= b->LeftSize + b->RightSize;
+        AHeight -= b->TopSize + b->BottomSize;
+    }
+    SetFormBounds(AX, AY, AWidth, AHeight);
 }
 
 void TbsSkinForm::RememberBounds()
@@ -143,60 +178,6 @@ void TbsSkinForm::ActivateStayOnTopForms()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// TbsFormLayerBorder
-
-TbsFormLayerBorder::TbsFormLayerBorder(TComponent* AOwner) : TComponent(AOwner), BSF(dynamic_cast<TbsSkinForm*>(AOwner))
-{
-}
-
-void TbsFormLayerBorder::InitFrame(TbsSkinData* ASkinData, TCustomForm* AForm)
-{
-    FForm = AForm;
-    FData = (ASkinData && !ASkinData->Empty && ASkinData->LayerFrame && ASkinData->LayerFrame->PictureIndex != -1)
-                ? ASkinData->LayerFrame
-                : nullptr;
-    LeftSize = TopSize = RightSize = BottomSize = 0;
-    if (!FData)
-        return;
-    CurrentAlpha = FData->AlphaBlendValue;
-    CurrentInActiveAlpha = FData->InActiveAlphaBlendValue;
-    if (!Empty(FData->BorderRect)) {
-        LeftSize = FData->BorderRect.Left;
-        TopSize = FData->BorderRect.Top;
-        RightSize = FData->BorderRect.Right;
-        BottomSize = FData->BorderRect.Bottom;
-    }
-    if (FData->FullBorder)
-        MouseCaptureObject = -1;
-}
-
-// The border windows are layered windows, which this platform does not offer: showing leaves the border
-// hidden (FVisible stays False) and the form keeps its own frame.
-void TbsFormLayerBorder::ShowWithForm() {}
-void TbsFormLayerBorder::ShowWithFormAnimation() {}
-void TbsFormLayerBorder::UpdateBorder() {}
-void TbsFormLayerBorder::SetBoundsWithForm() {}
-void TbsFormLayerBorder::SetBoundsWithForm3(int, int, int, int) {}
-void TbsFormLayerBorder::MoveWithForm2(int, int) {}
-
-void TbsFormLayerBorder::CheckFormAlpha(int AFormAlpha, bool)
-{
-    if (!FData)
-        return;
-    CurrentAlpha = (FData->AlphaBlendValue * AFormAlpha + 127) / 255;
-    CurrentInActiveAlpha = (FData->InActiveAlphaBlendValue * AFormAlpha + 127) / 255;
-}
-
-void TbsFormLayerBorder::SetActive(bool AValue, bool)
-{
-    FActive = AValue;
-    if (!AValue)
-        MouseCaptureObject = -1;
-}
-
-void TbsFormLayerBorder::Hide() { FVisible = false; }
-
-// ---------------------------------------------------------------------------------------------------------
 // Quick buttons
 
 TbsQuickButtonItem::TbsQuickButtonItem(TCollection* Collection) : TCollectionItem(Collection) {}
@@ -236,6 +217,14 @@ void TbsQuickButtonItem::SetVisible(bool Value)
 TbsQuickButtonItems::TbsQuickButtonItems(TbsSkinForm* AOwner)
     : TCollection(CollectionItemClass<TbsQuickButtonItem>(), AOwner), FSkinForm(AOwner)
 {
+}
+
+TbsQuickButtonItem* TbsQuickButtonItems::Insert(int Index)
+{
+    BeginUpdate();
+    auto* item = static_cast<TbsQuickButtonItem*>(TCollection::Insert(Index));
+    EndUpdate();
+    return item;
 }
 
 void TbsQuickButtonItems::Update(TCollectionItem*)

@@ -245,6 +245,8 @@ void TbsSkinForm::FormShortCut(TWMKey& Msg, bool& Handled)
         if (FInShortCut)
             Handled = true;
     }
+    if (FSkinRibbon)
+        RibbonShortCut(Msg, Handled);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -546,5 +548,3 @@ void TbsSkinForm::RefreshMainMenuBar()
     FMainMenuBar->Repaint();
 }
 void TbsSkinForm::RefreshMDITabsBar() {}
-void TbsSkinForm::ShowClientInActiveEffect() {}
-void TbsSkinForm::HideClientInActiveEffect() {}

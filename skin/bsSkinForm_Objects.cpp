@@ -612,7 +612,12 @@ void TbsSkinForm::TrackActiveObject(int X, int Y, bool AllowActive)
     if (ObjectList->Count() == 0 || !GetFormActive() || FSizeMove || FBorderLayerChangeSize || PreviewMode ||
         IsMaximizedMDIChild() || !HasBorder() || FullBorderVisible())
         return;
-    OldActiveObject = ActiveObject;
+    SwitchActiveObject(X, Y, AllowActive, ActiveObject, OldActiveObject, MouseCaptureObject);
+}
+
+void TbsSkinForm::SwitchActiveObject(int X, int Y, bool AllowActive, int& Active, int& OldActive, int Capture)
+{
+    OldActive = Active;
     int found = -1;
     for (int i = 0; i < ObjectList->Count() && found == -1; ++i) {
         TbsActiveSkinObject* o = Objects(i);
@@ -621,24 +626,24 @@ void TbsSkinForm::TrackActiveObject(int X, int Y, bool AllowActive)
             o->PointInObject(X - r.Left, Y - r.Top))
             found = i;
     }
-    ActiveObject = (found != -1 && AllowActive) ? found : -1;
-    if (MouseCaptureObject != -1 && MouseCaptureObject != found)
-        ActiveObject = -1;
-    if (ActiveObject >= ObjectList->Count())
-        ActiveObject = -1;
-    if (ActiveObject == OldActiveObject)
+    Active = (found != -1 && AllowActive) ? found : -1;
+    if (Capture != -1 && Capture != found)
+        Active = -1;
+    if (Active >= ObjectList->Count())
+        Active = -1;
+    if (Active == OldActive)
         return;
     const int count = ObjectList->Count();
-    if (OldActiveObject >= 0 && OldActiveObject < count) {
-        TbsActiveSkinObject* old = Objects(OldActiveObject);
+    if (OldActive >= 0 && OldActive < count) {
+        TbsActiveSkinObject* old = Objects(OldActive);
         if (old->Enabled && old->Visible) {
             old->MouseLeave();
             if (FShowObjectHint && FSkinHint && !old->Hint.empty())
                 FSkinHint->HideHint();
         }
     }
-    if (ActiveObject >= 0 && ActiveObject < ObjectList->Count()) {
-        TbsActiveSkinObject* o = Objects(ActiveObject);
+    if (Active >= 0 && Active < ObjectList->Count()) {
+        TbsActiveSkinObject* o = Objects(Active);
         if (o->Enabled && o->Visible) {
             o->MouseEnter();
             if (FShowObjectHint && FSkinHint && !o->Hint.empty())

@@ -110,6 +110,7 @@ void TbsSkinForm::PaintNCSkin(HDC ADC, bool AUseExternalDC)
             o->ObjectRect = saved;
         }
     }
+    DrawAppMenuCaption(top);
     TFrameCanvas fc(FForm->HandleAllocated() ? FForm->Handle() : 0, AUseExternalDC ? ADC : 0);
     const HDC dc = fc.DC();
     if (!dc)

@@ -196,6 +196,8 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
                 else if (InMenu)
                     SkinMenuClose();
                 BarEnterMenuMode();
+                if (FSkinRibbon)
+                    RibbonKeyMenu();
             } else
                 ExitMainMenu();
         } else
@@ -294,6 +296,15 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     case SKINMSG_MENU_CLOSED:
         SkinMenuClose();
         saved();
+        break;
+    case SKINMSG_MDI_MAXIMIZE_ALL:
+        // The platform has no MDI client window: there are no children to maximize or restore.
+        if (IsMDIForm())
+            MDIMaximizeAll();
+        break;
+    case SKINMSG_MDI_CHILD_RESTORED:
+        if (IsMDIForm())
+            MDIChildRestored();
         break;
     case SKINMSG_MDI_QUERY_MAXIMIZED:
         Message.Result = (IsMDIForm() && FMDIChildMaximized) ? 1 : 0;

@@ -19,6 +19,19 @@ expect "$out" 'readback FrameSize="" FrameRate="" VideoBitrate=-1000 AudioSample
 out=$("$ffconv" profile presets --group-pos 5 --format-pos 8)
 expect "$out" 'bsSkinComboBox3 index=4 count=8 enabled=1 text="7.4 kbps"'
 
+# The legacy settings dialog's presets: its 3GP formats with AMR audio offer other audio bitrates.
+out=$("$ffconv" profile presets --variant legacy --group-pos 6 --format-pos 2)
+grep -q '^key=702 category=702 ' <<<"$out" || { echo "legacy 702: wrong key line:"; echo "$out"; fail=1; }
+expect "$out" 'bsSkinComboBox3 index=5 count=6 enabled=1 text="12 kbps"'
+out=$("$ffconv" profile presets --variant legacy --group-pos 6 --format-pos 8)
+grep -q '^key=708 ' <<<"$out" || { echo "legacy 708: wrong key line:"; echo "$out"; fail=1; }
+expect "$out" 'bsSkinComboBox3 index=4 count=8 enabled=1 text="7.4 kbps"'
+expect "$out" 'bsSkinComboBox1 index=0 count=1 enabled=0 text="该格式无视频"'
+[ "$("$ffconv" profile presets --variant main --group-pos 5 --format-pos 2 | head -1)" = \
+  "$("$ffconv" profile presets --group-pos 5 --format-pos 2 | head -1)" ] || { echo "main is not the default variant"; fail=1; }
+"$ffconv" profile presets --variant other --group-pos 0 --format-pos 0 >/dev/null 2>&1
+[ $? -eq 3 ] || { echo "an unknown variant is not refused as an argument"; fail=1; }
+
 job() { "$ffconv" profile convert --dry-run "$@" --input /clips/src.mkv --folder "$work" 2>/dev/null; }
 expect "$(job --key 409)" 'job task=0 key=409 output="src.mp4" vcodec=libx264 preset=libx264-default tag= acodec=aac size=640*480 rate=25 vbitrate=1200000 abitrate=128000 samplerate=48000 channels=2 target= norm=auto novideo=0'
 expect "$(job --key 909)" 'job task=0 key=909 output="src.avi" vcodec=msmpeg4v2 preset= tag= acodec=libmp3lame size=1280*720 rate=25 vbitrate=1200000 abitrate=128000 samplerate=48000 channels=2 target= norm=auto novideo=0'

@@ -38,6 +38,8 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "bsDialogHandler.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinExCtrls.h"
 
 namespace {
 
@@ -119,7 +121,8 @@ void AddPeerControl(TWinControl* Parent, TControl* C)
     TControl* peer = nullptr;
     if (dynamic_cast<TCustomListView*>(C))
         peer = new TListView(Parent);
-    else if (dynamic_cast<TCustomComboBox*>(C))
+    else if (dynamic_cast<TCustomComboBox*>(C) || dynamic_cast<TbsSkinCustomComboBox*>(C) ||
+             dynamic_cast<TbsSkinCustomOfficeComboBox*>(C))
         peer = new TComboBox(Parent);
     else if (dynamic_cast<TCustomMemo*>(C))
         peer = new TMemo(Parent);
@@ -138,7 +141,8 @@ void AddPeerControl(TWinControl* Parent, TControl* C)
     peer->SetParent(Parent);
     peer->SetBounds(C->Left(), C->Top(), C->Width(), C->Height());
     peer->SetCaption(C->Caption());
-    if (auto* w = dynamic_cast<TWinControl*>(C))
+    // A combo's drop-down list is its own part, not a control of the form.
+    if (auto* w = dynamic_cast<TWinControl*>(C); w && !dynamic_cast<TComboBox*>(peer))
         for (int i = 0; i < w->ControlCount(); ++i)
             if (auto* pw = dynamic_cast<TWinControl*>(peer)) AddPeerControl(pw, w->Controls(i));
 }

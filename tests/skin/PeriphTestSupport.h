@@ -57,18 +57,26 @@ struct TLayeredRecorder {
         static std::vector<HWND> calls;
         return calls;
     }
+    // UpdateLayeredWindow's window and constant alpha.
+    static std::vector<TCall>& Pushes()
+    {
+        static std::vector<TCall> calls;
+        return calls;
+    }
     TLayeredRecorder()
     {
         Alphas().clear();
         Updates().clear();
+        Pushes().clear();
         bsBindings.LayeredWindowsAvailable = [] { return true; };
         bsBindings.SetLayeredWindowAttributes = [](HWND w, COLORREF, BYTE a, DWORD f) -> BOOL {
             Alphas().push_back(TCall{w, a, f});
             return TRUE;
         };
         bsBindings.UpdateLayeredWindow = [](HWND w, HDC, const TPoint*, const TSize*, HDC, const TPoint*, COLORREF,
-                                            const BLENDFUNCTION*, DWORD) -> BOOL {
+                                            const BLENDFUNCTION* b, DWORD f) -> BOOL {
             Updates().push_back(w);
+            Pushes().push_back(TCall{w, b ? b->SourceConstantAlpha : BYTE(255), f});
             return TRUE;
         };
     }

@@ -1,7 +1,8 @@
 // ffconv profile: the output profile catalogue without a window.
 //
-//   profile presets --group-pos P --format-pos F
-//       the option presets of one format, as the six option combos show them, and their read-back.
+//   profile presets [--variant main|legacy] --group-pos P --format-pos F
+//       the option presets of one format, as the six option combos of the main window (and the preset
+//       dialog) or of the legacy settings dialog show them, and their read-back.
 //   profile convert (--all | --key K ...) --input FILE --folder DIR [-j N] [--overwrite]
 //                   [--preset-code CODE] [--dry-run]
 //       builds one job per key as a freshly added job row stands when a run starts, prints it, and
@@ -23,7 +24,7 @@
 namespace {
 
 const char* const ProfileUsage =
-    "usage: ffconv profile presets --group-pos P --format-pos F\n"
+    "usage: ffconv profile presets [--variant main|legacy] --group-pos P --format-pos F\n"
     "       ffconv profile convert (--all | --key K ...) --input FILE --folder DIR [-j N] [--overwrite]\n"
     "                              [--preset-code CODE] [--dry-run]\n"
     "convert runs N jobs at once (default 1; 0: one after another on the main thread) and exits with\n"
@@ -54,9 +55,14 @@ int PresetsCommand(int argc, char** argv)
 {
     int groupPos = 0, formatPos = 0;
     bool haveGroup = false, haveFormat = false;
+    const TCatalogueVariant* variant = &MainCatalogue;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--group-pos" || arg == "--format-pos") && i + 1 < argc) {
+        if (arg == "--variant" && i + 1 < argc) {
+            std::string name = argv[++i];
+            if (name != "main" && name != "legacy") return UsageError("unknown variant '" + name + "'");
+            variant = name == "main" ? &MainCatalogue : &LegacyCatalogue;
+        } else if ((arg == "--group-pos" || arg == "--format-pos") && i + 1 < argc) {
             int& target = arg == "--group-pos" ? groupPos : formatPos;
             if (!ParseInt(argv[++i], target)) return UsageError("not a number: " + std::string(argv[i]));
             (arg == "--group-pos" ? haveGroup : haveFormat) = true;
@@ -68,7 +74,7 @@ int PresetsCommand(int argc, char** argv)
 
     TMemoryCombos combos;
     TCurrentFileSettings settings;
-    int key = ApplyOptionPresets(MainCatalogue, groupPos, formatPos, combos.All(), settings);
+    int key = ApplyOptionPresets(*variant, groupPos, formatPos, combos.All(), settings);
     std::printf("key=%d category=%s presetcode=%s\n", key, CategoryCode(groupPos, formatPos).c_str(),
                 PresetCodeOfCombos(combos.All()).c_str());
     for (TOptionCombo c : PresetFillOrder) {

@@ -12,6 +12,7 @@
 #include "ExtCtrls.h"
 #include "Headless.h"
 #include "IniFiles.h"
+#include "Menus.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "StdCtrls.h"
@@ -679,7 +680,7 @@ void FreeLabSkin()
     FreeAndNil(GStored);
 }
 
-void ApplySkin(const std::string& What)
+void ApplySkin(const std::string& What, bool FullBorder)
 {
     if (What == "none") {
         GSkin->ClearSkin();
@@ -691,11 +692,18 @@ void ApplySkin(const std::string& What)
         ApplyListProbeSkin();
         return;
     }
-    if (What != "default" && What != "inverted")
-        throw TScriptError("skin default|none|inverted|probe|drop NAME,... expected");
+    if (What != "default" && What != "inverted" && What != "layer")
+        throw TScriptError("skin default|none|inverted|probe|layer [full-border]|drop NAME,... expected");
     GSkin->LoadCompressedStoredSkin(GStored);
     if (What == "default")
         return;
+    if (What == "layer") {
+        GSkin->SendSkinDataMessage(SKINMSG_BEFORE_CHANGE);
+        AddLabLayerFrame(GSkin, FullBorder);
+        GSkin->SendSkinDataMessage(SKINMSG_CHANGE);
+        GSkin->SendSkinDataMessage(SKINMSG_AFTER_CHANGE);
+        return;
+    }
     GSkin->SendSkinDataMessage(SKINMSG_BEFORE_CHANGE);
     for (int i = 0; i < GSkin->FActivePictures->Count(); ++i) {
         TBitmap* b = GSkin->FActivePictures->Items(i);
@@ -905,6 +913,11 @@ void AddEventAction(const std::string& Name, const std::string& Event, const std
 {
     if (Action != "free" && Action != "disable" && Action != "modal" && Action != "log")
         throw TScriptError("on NAME.EVENT free|disable|modal|log TARGET expected");
+    if (IsMenuPartName(Name)) {
+        // A menu item prints its events by itself.
+        GActions[Name + "." + Event].push_back(TAction{Action, Target});
+        return;
+    }
     TControl* c = NeedControl(Name);
     GActions[Name + "." + Event].push_back(TAction{Action, Target});
     if (Action != "log" || LogListEvent(Name, c, Event) || LogViewEvent(Name, c, Event))

@@ -33,8 +33,11 @@ TbsSkinData* LabSkin();
 void CreateLabSkin();
 void FreeLabSkin();
 // "default" (the built-in skin), "none" (cleared), "inverted" (the default skin with every picture
-// inverted), each announced to the forms as a skin change.
-void ApplySkin(const std::string& What);
+// inverted), "layer" (the default skin with the lab's layer frame, a full border when FullBorder), each
+// announced to the forms as a skin change.
+void ApplySkin(const std::string& What, bool FullBorder = false);
+// Puts the lab's layer frame (pictures and mask made in code) into the skin data (Layer.cpp).
+void AddLabLayerFrame(TbsSkinData* Sd, bool FullBorder);
 // Removes the entries of these names from the skin, announced as a change.
 void DropEntries(const std::vector<std::string>& Names);
 
@@ -104,6 +107,15 @@ TForm* BuildListsGallery(bool TestFont);
 // The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen;
 // with Grow the picture is widened to hold the drop-downs (transparent elsewhere).
 bool RenderFormWithPopups(TForm* Form, const std::string& Path, bool Grow = false);
+// The display self-tests' pumping on the real clock: until done() holds or the time is over (false);
+// Settle lets the program take what the server has for it (input, focus, exposure) for a while.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+void Settle(int ms = 150);
+// The self-tests' report: "ok STEP" or "FAIL STEP: reason", each on its own line.
+struct TSteps {
+    void Report(const char* step, bool ok, const std::string& why);
+    bool Failed = false;
+};
 // Drives drop-downs and edits on DISPLAY through XTest; prints ok STEP or FAIL STEP: reason; returns the
 // exit code.
 int RunDropDownSelfTest();
@@ -147,8 +159,8 @@ bool RenderPeripheryGallery(TForm* Form, const std::string& Path);
 // A periphery command (`hint ...`, `print hint`); false for another command.
 bool RunPeripheryCommand(const std::vector<std::string>& Tokens);
 
-// Runs a script; returns the exit code.
-int RunScript(const std::string& Path, bool TestFont);
+// Runs a script; returns the exit code. Scene, when given, builds the scene after the skin is applied.
+int RunScript(const std::string& Path, bool TestFont, const std::function<void()>& Scene = {});
 // The gallery form (800 x 600) of every control in its telling states.
 TForm* BuildGallery(bool TestFont);
 

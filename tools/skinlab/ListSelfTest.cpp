@@ -19,8 +19,6 @@
 
 namespace skinlab {
 
-namespace {
-
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const int64_t end = int64_t(GetTickCount64()) + timeoutMs;
@@ -35,23 +33,20 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     }
 }
 
-// Lets the program take what the server has for it (input, focus, exposure) for a while.
-void Settle(int ms = 150) { PumpUntil([] { return false; }, ms); }
+void Settle(int ms) { PumpUntil([] { return false; }, ms); }
 
-class TSteps {
-public:
-    void Report(const char* step, bool ok, const std::string& why)
-    {
-        if (ok)
-            std::printf("ok %s\n", step);
-        else {
-            std::printf("FAIL %s: %s\n", step, why.c_str());
-            Failed = true;
-        }
-        std::fflush(stdout);
+void TSteps::Report(const char* step, bool ok, const std::string& why)
+{
+    if (ok)
+        std::printf("ok %s\n", step);
+    else {
+        std::printf("FAIL %s: %s\n", step, why.c_str());
+        Failed = true;
     }
-    bool Failed = false;
-};
+    std::fflush(stdout);
+}
+
+namespace {
 
 TPoint ScreenOf(TControl* c, int x, int y) { return c->ClientToScreen(TPoint{x, y}); }
 

@@ -1,13 +1,15 @@
 // The periphery gallery: an 800 x 600 form with the hyperlink labels in their states, splitters both ways,
-// group boxes, status bars with and without a size grip, a scroll box with its two bars, and the skinned
-// hint in each layout (plain box, skin frame, bold title with an image, over a rectangle). The hints are
-// windows of their own: the picture shows them where they stand over the form.
+// group boxes, status bars with and without a size grip, a scroll box with its two bars, the skin's layer
+// frame active and inactive, the two inactive overlays, and the skinned hint in each layout (plain box,
+// skin frame, bold title with an image, over a rectangle). The hints are windows of their own: the picture
+// shows them where they stand over the form.
 #include "Headless.h"
 #include "Lab.h"
 #include "PngImage.h"
 #include "TextEngine.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinExCtrls.h"
+#include "bsSkinForm_Overlay.h"
 #include "bsSkinHint.h"
 
 namespace skinlab {
@@ -138,6 +140,52 @@ TForm* BuildPeripheryGallery(bool TestFont)
     barText->SetCaption("共 3 个任务");
     barText->SetSkinData(LabSkin());
     ProcessPendingMessages();
+
+    // The skin's layer frame (when it has one) drawn by the border around a 110 x 50 form, active and
+    // inactive, the form's part white.
+    if (LabSkin()->LayerFrame->PictureIndex != -1) {
+        auto* border = new TbsFormLayerBorder(f);
+        border->InitFrame(LabSkin(), f);
+        int top = 230;
+        for (bool active : {true, false}) {
+            border->SetActive(active, false);
+            const TRect outer = border->OuterRect(0, 0, 110, 50);
+            TBitmap pic;
+            pic.SetPixelFormat(pf24bit);
+            pic.SetSize(outer.Width(), outer.Height());
+            pic.Canvas()->Brush()->SetColor(f->Color());
+            pic.Canvas()->FillRect(TRect{0, 0, outer.Width(), outer.Height()});
+            pic.Canvas()->Brush()->SetColor(clWhite);
+            pic.Canvas()->FillRect(TRect{-outer.Left, -outer.Top, -outer.Left + 110, -outer.Top + 50});
+            border->Draw(pic.Canvas(), 0, 0, outer.Width(), outer.Height());
+            auto* img = Put<TImage>(f, f, active ? "LayerActive" : "LayerInActive", 10, top, outer.Width(),
+                                    outer.Height());
+            img->Picture()->Assign(&pic);
+            top += outer.Height() + 8;
+        }
+    }
+
+    // The inactive overlays over two small forms: blurred and veiled with the form's background.
+    int hostLeft = 10;
+    for (TbsClientInActiveEffect effect : {bsieBlur, bsieSemiTransparent}) {
+        auto* host = new TForm(f);
+        host->SetParent(f);
+        host->SetBorderStyle(bsNone);
+        host->SetColor(TColor(RGB(0xF0, 0xE0, 0xC0)));
+        host->SetBounds(hostLeft, 460, 75, 100);
+        Controls[effect == bsieBlur ? "OverlayBlur" : "OverlayVeil"] = host;
+        auto* inner = Put<TbsSkinPanel>(host, f, effect == bsieBlur ? "OverlayBlurPanel" : "OverlayVeilPanel", 8, 8, 59, 40);
+        inner->SetCaption("预览");
+        inner->SetSkinData(LabSkin());
+        auto* mark = Put<TPanel>(host, f, effect == bsieBlur ? "OverlayBlurMark" : "OverlayVeilMark", 8, 56, 59, 36);
+        mark->SetBevelOuter(bvNone);
+        mark->SetColor(TColor(RGB(0x20, 0x60, 0xC0)));
+        host->Show();
+        ProcessPendingMessages();
+        auto* overlay = new TbsClientInActivePanel(host);
+        overlay->ShowPanel(host, effect);
+        hostLeft += 85;
+    }
 
     // The hints, one per layout, each its own component on the gallery (the lab's main form).
     auto hint = [&](bool Skinned) {

@@ -18,40 +18,6 @@ namespace skinlab {
 
 namespace {
 
-bool PumpUntilTrue(const std::function<bool()>& Done, int TimeoutMs)
-{
-    const int64_t end = int64_t(GetTickCount64()) + TimeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (Done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 20)));
-    }
-}
-
-// Lets the program take every event the server holds for it.
-void Settle()
-{
-    PumpUntilTrue([] { return false; }, 150);
-}
-
-struct TSteps {
-    void Report(const char* Step, bool Ok, const std::string& Why)
-    {
-        if (Ok)
-            std::printf("ok %s\n", Step);
-        else {
-            std::printf("FAIL %s: %s\n", Step, Why.c_str());
-            Failed = true;
-        }
-        std::fflush(stdout);
-    }
-    bool Failed = false;
-};
-
 template <class T>
 T* Named(const char* Name)
 {
@@ -70,7 +36,7 @@ int RunViewsSelfTest(TForm* Gallery)
         return 1;
     }
     const unsigned long xid = X11WindowOf(Gallery->Handle());
-    if (!PumpUntilTrue([&] { return x.Viewable(xid); }, 5000)) {
+    if (!PumpUntil([&] { return x.Viewable(xid); }, 5000)) {
         std::printf("FAIL show: the gallery is not on the screen\n");
         return 1;
     }
@@ -106,7 +72,7 @@ int RunViewsSelfTest(TForm* Gallery)
         TPoint p{r.Right, r.Top + 8};
         ClientToScreen(jobs->SkinHeaderHandle(), &p);
         drag(p, TPoint{p.X + 20, p.Y});
-        const bool ok = PumpUntilTrue([&] { return jobs->Columns()->Items(4)->Width() == before + 20; }, 3000);
+        const bool ok = PumpUntil([&] { return jobs->Columns()->Items(4)->Width() == before + 20; }, 3000);
         steps.Report("header-divider-drag", ok && !jobs->DividerDown(),
                      Format("column 4 %d wide, was %d", jobs->Columns()->Items(4)->Width(), before));
     }
@@ -116,7 +82,7 @@ int RunViewsSelfTest(TForm* Gallery)
         click(p);
         x.Button(5, true);
         x.Button(5, false);
-        const bool ok = PumpUntilTrue([&] { return jobs->TopIndex() > 0 && jobsV->Position() == jobs->TopIndex(); }, 3000);
+        const bool ok = PumpUntil([&] { return jobs->TopIndex() > 0 && jobsV->Position() == jobs->TopIndex(); }, 3000);
         steps.Report("wheel-follows-bar", ok, Format("top %d, bar %d", jobs->TopIndex(), jobsV->Position()));
     }
     // bar-drag-scrolls: the thumb dragged back to the top scrolls the list there.
@@ -126,7 +92,7 @@ int RunViewsSelfTest(TForm* Gallery)
         const TRect thumb = jobsV->Buttons[0].R;
         const TPoint from = screen(jobsV, (thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2);
         drag(from, TPoint{from.X, from.Y - 200});
-        const bool ok = PumpUntilTrue([&] { return jobs->TopIndex() == 0 && jobsV->Position() == 0; }, 3000);
+        const bool ok = PumpUntil([&] { return jobs->TopIndex() == 0 && jobsV->Position() == 0; }, 3000);
         steps.Report("bar-drag-scrolls", ok, Format("top %d, bar %d", jobs->TopIndex(), jobsV->Position()));
     }
     // slider-drag: the seek slider's thumb 60 px to the right; the value and the order of the events.
@@ -146,7 +112,7 @@ int RunViewsSelfTest(TForm* Gallery)
         drag(from, TPoint{from.X + 60, from.Y});
         const std::string want = "OnMouseDown OnChange OnChanged OnMouseUp";
         std::string got;
-        const bool ok = PumpUntilTrue(
+        const bool ok = PumpUntil(
             [&] {
                 got.clear();
                 for (const std::string& e : events)
@@ -166,7 +132,7 @@ int RunViewsSelfTest(TForm* Gallery)
         auto* pc = Named<TbsSkinPageControl>("BottomTabs");
         const TRect r = pc->TPageControl::TabRect(0);
         click(screen(pc, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-        const bool ok = PumpUntilTrue([&] { return pc->ActivePageIndex() == 0; }, 3000);
+        const bool ok = PumpUntil([&] { return pc->ActivePageIndex() == 0; }, 3000);
         steps.Report("tab-click", ok, Format("active page %d", pc->ActivePageIndex()));
     }
     // scroller-click: the tab scroller's up button shows the tabs from the second one.
@@ -179,7 +145,7 @@ int RunViewsSelfTest(TForm* Gallery)
             s->CalcButtonRects();
             const TRect b = s->Buttons[0].R;
             click(screen(s, (b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
-            const bool ok = PumpUntilTrue([&] { return pc->FirstVisibleTab() == 1 && s->Position() == 1; }, 3000);
+            const bool ok = PumpUntil([&] { return pc->FirstVisibleTab() == 1 && s->Position() == 1; }, 3000);
             steps.Report("scroller-click", ok, Format("first tab %d, scroller %d", pc->FirstVisibleTab(), s->Position()));
         }
     }

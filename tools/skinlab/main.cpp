@@ -13,6 +13,7 @@
 #include "Dialog.h"
 #include "Headless.h"
 #include "Lab.h"
+#include "Menus.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
@@ -24,11 +25,15 @@ using namespace skinlab;
 namespace {
 
 const char* UsageHead =
-    "usage: skinlab gallery [lists|views|periphery] [--test-font] [--skin default|none|inverted|probe]\n"
+    "usage: skinlab gallery [lists|views|periphery] [--test-font] [--skin default|none|inverted|probe|layer]\n"
+    "                       [--full-border]\n"
     "                       [--drop NAME,...] --out FILE.png\n"
     "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest dropdown|views\n"
     "       skinlab script FILE | skinlab --script FILE\n"
+    "       skinlab --scene menus [--skin default|none] [--effects] --script FILE [--out FILE.png]\n"
+    "       skinlab --scene menus --x11 [--skin default|none] [--effects] --script FILE [--hold SECONDS]\n"
+    "       skinlab --scene menus --x11 --selftest menus\n"
     "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
@@ -37,8 +42,14 @@ const char* UsageHead =
     "            bars, a scroll box and the hints); --out saves it as PNG, --x11 shows it on DISPLAY,\n"
     "            prints form=X,Y,W,H and keeps it for SECONDS\n"
     "  --skin    the default skin (the default), none, the default skin with every picture inverted, or\n"
-    "            with the views' and the lists' probe entries (each face, state and mark a colour of its own)\n"
+    "            with the views' and the lists' probe entries (each face, state and mark a colour of its own),\n"
+    "            or with a layer frame made in code (--full-border: one that carries the caption)\n"
     "  --drop    the skin without these control entries\n"
+    "  --scene menus   the program's menus on a skinned main window, two modal forms, a test menu and a\n"
+    "            track-mode menu button; --effects keeps morphing and animation on; --out saves the screen\n"
+    "            (1024 x 768, black, the visible windows) after the script; --x11 plays the script on DISPLAY\n"
+    "            through XTest on the real clock and keeps the windows for --hold SECONDS; --selftest menus\n"
+    "            drives the menus on DISPLAY\n"
     "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
     "            gallery; prints ok STEP or FAIL STEP: reason\n"
     "\n"
@@ -177,9 +188,10 @@ const std::vector<TCommand>& Commands()
                  throw TScriptError("on NAME.EVENT ...");
              AddEventAction(t[1].substr(0, dot), t[1].substr(dot + 1), t[2], t.size() > 3 ? t[3] : std::string());
          }},
-        {"skin", "skin default|none|inverted | skin drop NAME,...   the lab's skin, announced as a change",
+        {"skin", "skin default|none|inverted | skin layer [full-border] | skin drop NAME,...   the lab's skin,\n"
+                 "                                       announced as a change (layer: with a layer frame)",
          [](auto& t, auto&) {
-             Need(t, 2, "skin default|none|inverted|drop NAME,...");
+             Need(t, 2, "skin default|none|inverted|layer|drop NAME,...");
              if (t[1] == "drop") {
                  Need(t, 3, "skin drop NAME,...");
                  std::vector<std::string> names;
@@ -194,7 +206,7 @@ const std::vector<TCommand>& Commands()
                  }
                  DropEntries(names);
              } else
-                 ApplySkin(t[1]);
+                 ApplySkin(t[1], t.size() > 2 && t[2] == "full-border");
          }},
         {"entry", "entry NAME [kind=WORD] [KEY=VALUE ...]   an entry of the skin changed (description keys)",
          [](auto& t, auto&) {
@@ -297,6 +309,7 @@ void PrintUsage(FILE* f)
     for (const TCommand& c : Commands())
         std::fprintf(f, "  %s\n", c.Usage);
     std::fputs(PeripheryCommandUsage, f);
+    std::fputs(MenuCommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
                  KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
@@ -307,7 +320,7 @@ void PrintUsage(FILE* f)
 
 namespace skinlab {
 
-int RunScript(const std::string& Path, bool TestFont)
+int RunScript(const std::string& Path, bool TestFont, const std::function<void()>& Scene)
 {
     std::ifstream in(Path);
     if (!in) {
@@ -318,17 +331,21 @@ int RunScript(const std::string& Path, bool TestFont)
         SetFontSubstitute("*", "PlatformTest");
     ApplySkin("default");
     StartPeriphery();
+    if (Scene)
+        Scene();
     std::string raw;
     int line = 0;
     int rc = 0;
     while (std::getline(in, raw)) {
         ++line;
         raw = toolscript::StripComment(raw);
-        const std::vector<std::string> t = toolscript::Tokens(raw);
+        std::vector<std::string> t = toolscript::Tokens(raw);
         if (t.empty())
             continue;
         try {
-            bool done = RunPeripheryCommand(t);
+            if (toolscript::QueuesInput(t[0]) || t[0] == "popup")
+                t = ExpandCentres(t);
+            bool done = RunPeripheryCommand(t) || RunMenuCommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
@@ -373,8 +390,10 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "dialog")
         return RunDialogCommand(argc, argv);
     bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
+    bool fullBorder = false;
     double hold = -1;
-    std::string out, script, skin = "default", drop, selftest;
+    bool effects = false;
+    std::string out, script, skin = "default", drop, selftest, scene;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -396,8 +415,14 @@ int main(int argc, char** argv)
             periphery = true;
         else if (a == "--selftest")
             selftest = next();
+        else if (a == "--scene")
+            scene = next();
+        else if (a == "--effects")
+            effects = true;
         else if (a == "--test-font")
             testFont = true;
+        else if (a == "--full-border")
+            fullBorder = true;
         else if (a == "--x11")
             x11 = true;
         else if (a == "--out")
@@ -424,12 +449,19 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe";
+    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe" ||
+                        skin == "layer";
     const bool selftesting = !selftest.empty();
-    if ((selftesting && ((selftest != "dropdown" && selftest != "views") || !x11 || gallery || !script.empty() ||
+    const bool sceneOk =
+        scene == "menus" && !gallery && drop.empty() && (skin == "default" || skin == "none") &&
+        ((selftest == "menus" && x11 && script.empty() && out.empty() && hold < 0) ||
+         (!selftesting && !script.empty() && (x11 ? out.empty() : hold < 0)));
+    if (!scene.empty() ? !sceneOk : effects || (
+(selftesting && ((selftest != "dropdown" && selftest != "views") || !x11 || gallery || !script.empty() ||
                          !out.empty() || hold >= 0)) ||
         (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
-        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0))) {
+        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
+        (fullBorder && skin != "layer"))) {
         PrintUsage(stderr);
         return 2;
     }
@@ -446,7 +478,9 @@ int main(int argc, char** argv)
     CreateLabSkin();
     int rc = 0;
     try {
-        if (!script.empty())
+        if (!scene.empty())
+            rc = RunMenusLab(script, x11, out, hold, skin, effects);
+        else if (!script.empty())
             rc = RunScript(script, true);
         else if (selftesting) {
             ApplySkin(skin);
@@ -458,7 +492,7 @@ int main(int argc, char** argv)
                 rc = RunViewsSelfTest(f);
             }
         } else {
-            ApplySkin(skin);
+            ApplySkin(skin, fullBorder);
             if (!drop.empty()) {
                 std::vector<std::string> names;
                 std::string cur;

@@ -700,12 +700,18 @@ void TX11Backend::RequestFocus(HWND h)
 
 void TX11Backend::GrabPointer(HWND h)
 {
+    FGrabWanted = 0;
     if (!h) {
         XUngrabPointer(FDisplay, CurrentTime);
         XFlush(FDisplay);
         return;
     }
     TX11Window* w = Find(GetAncestor(h, GA_ROOT));
+    if (w && w->Id && w->WantMapped && !w->Mapped) {
+        // Shown but not on the screen yet (a popup grabs right after its show): grabbed at its MapNotify.
+        FGrabWanted = w->Handle;
+        return;
+    }
     if (!w || !w->Id || !w->Mapped) {
         X11LogLine("pointer grab refused: the window is not on the screen");
         return;

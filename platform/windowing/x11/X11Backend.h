@@ -253,6 +253,7 @@ private:
     std::optional<TPoint> FLeave;
     HWND FFocus = 0;                // the top-level holding the X focus (0: another client)
     HWND FFocusReported = 0;
+    HWND FGrabWanted = 0;           // the top-level the pointer grab waits for (shown, not mapped yet)
     bool FFocusKnown = false;
     bool FDisplayChanged = false;
     std::map<uintptr_t, bool> FHostExposed;

@@ -302,6 +302,8 @@ void TX11Backend::HandleEvent(XEvent& ev, std::vector<TRawEvent>& out)
                 w->FocusWanted = false;
                 RequestFocus(w->Handle);
             }
+            if (w->Handle == FGrabWanted)
+                GrabPointer(w->Handle);
         }
         return;
     case UnmapNotify:

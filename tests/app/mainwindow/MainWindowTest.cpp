@@ -17,7 +17,10 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "bsDialogHandler.h"
+#include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
+#include "bsSkinData.h"
+#include "bsSkinExCtrls.h"
 #include "bsSkinForm_MenuBar.h"
 #include "bsSkinShellCtrls_Dialogs.h"
 
@@ -332,6 +335,40 @@ TEST_F(AppOptions, OkWritesTheSectionAndCancelRestoresEveryChoice)
     EXPECT_NE(ini.find("Thread_Priority=1"), std::string::npos);
     EXPECT_NE(ini.find("Thread_Count=4"), std::string::npos);
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox5->Checked());
+}
+
+using AppSkin = AppWindow;
+
+TEST_F(AppSkin, TheChooserRunsAndTheIndexIsWrittenEitherWay)
+{
+    TbsDialogRecorder dialogs;
+    TbsDialogHandlerScope scope(&dialogs);
+    struct TCase {
+        const char* What;
+        std::optional<int> Chosen;  // the chooser's answer; none: cancelled
+        void (TForm1::*Handler)(TObject*);
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {"the stored skin chosen", 0, &TForm1::bsSkinButton9Click, "skin Select skin index=0 -> 1 index=0"},
+        {"cancelled", std::nullopt, &TForm1::bsSkinButton9Click, "skin Select skin index=0 -> 0"},
+        {"the unbound menu handler", 0, &TForm1::N23Click, "skin Select skin index=0 -> 1 index=0"},
+    };
+    for (const TCase& c : cases) {
+        // Another index in the file: the writer puts the current one back in either case.
+        WriteText(Env.IniPath(), "[Skin]\nSetSkin=5\n");
+        dialogs.Clear();
+        if (c.Chosen)
+            dialogs.AnswerSkin(*c.Chosen);
+        else
+            dialogs.AnswerCancel(dkSkin);
+        (Form1->*c.Handler)(nullptr);
+        EXPECT_EQ(Form1->bsSkinData1->SkinIndex(), 0) << c.What;
+        EXPECT_EQ(ReadText(Env.IniPath()), "[Skin]\nSetSkin=0\n") << c.What;
+        EXPECT_EQ(dialogs.Lines(), std::vector<std::string>{c.Line}) << c.What;
+        EXPECT_EQ(Form1->ClientWidth(), 827) << c.What;
+        EXPECT_EQ(Form1->ClientHeight(), 489) << c.What;
+    }
 }
 
 using AppMenus = AppWindow;

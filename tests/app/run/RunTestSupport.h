@@ -21,6 +21,7 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "bsDialogHandler.h"
+#include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 
 inline std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
