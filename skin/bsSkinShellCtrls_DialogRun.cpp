@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "bsSkinData.h"
 #include "bsSkinForm.h"
@@ -158,9 +159,16 @@ bool MakeDialogFolder(TObject* Sender, const std::string& Path)
 
 std::string TypedDialogPath(const std::string& Text, const std::string& Folder)
 {
+    std::string path;
     if (!Text.empty() && Text.front() == '/')
-        return Text;
-    if (Text.empty() || Folder.empty() || Folder.front() != '/')
+        path = Text;
+    else if (Text.empty() || Folder.empty() || Folder.front() != '/')
         return std::string();
-    return AppendPathPart(Folder, Text);
+    else
+        path = AppendPathPart(Folder, Text);
+    // "." and ".." are taken by their names; a trailing "/" goes.
+    path = std::filesystem::path(path).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
 }

@@ -43,7 +43,7 @@ void RegisterDialogGlyphs();
 bool AddDialogGlyph(TbsPngImageList* List, const std::string& Name);
 
 // A path typed by the user: absolute as it stands, relative in Folder (a file-system folder, never the
-// process's current one); "" for a relative text without such a folder.
+// process's current one), "." and ".." resolved by name; "" for a relative text without such a folder.
 std::string TypedDialogPath(const std::string& Text, const std::string& Folder);
 // Makes the folder Path for a dialog's New folder button; a failure goes to the application's exception
 // handler (Sender its sender) and the answer is false.

@@ -199,6 +199,10 @@ TEST_F(SkinOpenDialog, EnterMasksOpensFoldersAndFilesAndTheListTakesDoubleClicks
         EXPECT_EQ(f->FileListView->Path(), P("media/sub"));
         Enter(f, P("nowhere") + "/");   // nothing
         EXPECT_EQ(f->FileListView->Path(), P("media/sub"));
+        Enter(f, "../../odd/./");
+        EXPECT_EQ(f->FileListView->Path(), P("odd"));
+        Enter(f, "../media/sub/");
+        EXPECT_EQ(f->FileListView->Path(), P("media/sub"));
         EXPECT_EQ(f->ModalResult(), mrNone);
         // A typed full path of a file opens it.
         Enter(f, P("media/a.avi"));
@@ -242,6 +246,53 @@ TEST_F(SkinOpenDialog, SeveralFilesInListOrderAndATypedNameAlone)
     EXPECT_EQ(Dlg->FileName(), P("media/B.MP4"));
     ASSERT_EQ(Dlg->Files()->Count(), 1);
     EXPECT_EQ(Dlg->Files()->Strings(0), P("media/B.MP4"));
+}
+
+TEST_F(SkinOpenDialog, WhileOpenTheFolderEventReadsTheSelectionAndFileNameWritesTheEdit)
+{
+    Dlg->SetInitialDir(P("media"));
+    std::vector<std::string> seen;
+    Dlg->OnFolderChange = TNotifyEvent::FromCallable([&](TObject* Sender) {
+        EXPECT_EQ(Sender, Dlg->FDlgFrm);
+        seen.push_back(Dlg->GetSelectedFile());
+    });
+    Run([&](TbsOpenDlgForm* f) {
+        SelectRow(f, "x.zip");
+        EXPECT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), P("media/x.zip"));
+        Dlg->SetFileName("typed.avi");
+        EXPECT_EQ(f->FileNameEdit->Text(), "typed.avi");
+        f->FileListView->SetPath(P("media/sub"));
+        EXPECT_EQ(seen.back(), "");
+    });
+    EXPECT_EQ(Dlg->GetSelectedFile(), "");
+}
+
+TEST_F(SkinOpenDialog, OddFiltersAndFilterIndexesStillOpenTheDialog)
+{
+    struct TCase {
+        std::string Filter;
+        int Index;
+    };
+    for (const TCase& c : {TCase{"", 1}, TCase{"no bar at all", 1}, TCase{"AVI|*.avi|odd", 2},
+                           TCase{"AVI| *.avi ; *.mp4 |All|*.*", 1}, TCase{"AVI|*.avi|All|*.*", 0},
+                           TCase{"AVI|*.avi|All|*.*", -3}, TCase{"AVI|*.avi|All|*.*", 99}}) {
+        Dlg->SetFilter(c.Filter);
+        Dlg->SetFilterIndex(c.Index);
+        Dlg->SetInitialDir(P("media"));
+        int shown = 0;
+        Run([&](TbsOpenDlgForm* f) {
+            ++shown;
+            EXPECT_FALSE(f->FileListView->Mask().empty()) << c.Filter;
+        });
+        EXPECT_EQ(shown, 1) << c.Filter;
+        EXPECT_GE(Dlg->FilterIndex(), 0) << c.Filter;
+        EXPECT_LE(Dlg->FilterIndex(), 3) << c.Filter;
+    }
+    // Blanks around the masks do not keep the files from the list.
+    Dlg->SetFilter("AVI| *.avi ; *.mp4 ");
+    Dlg->SetFilterIndex(1);
+    Run([&](TbsOpenDlgForm* f) { EXPECT_NE(Row(f, "a.avi"), -1); });
 }
 
 TEST_F(SkinOpenDialog, SaveModeNamesFilterChangesAndTheOverwriteQuestion)

@@ -5,6 +5,7 @@
 #   goldens  every row "NAME ARGS" of dialogs.txt matches its reviewed picture within 100 pixels at 2 %
 #   traces   every script dlg_NAME.txt run with the options of dlg_NAME.args prints dlg_NAME.trace; the save
 #            dialog asks about the name it returns
+#   x11      the open dialog's display self-test on a private X server
 set -u
 S=$1 D=$2 G=$3 W=$4 what=$5
 # Rows name files of the source tree by paths from its top.
@@ -46,6 +47,17 @@ traces)
   *) echo "overwrite OK: $out"; bad=1 ;;
   esac
   ;;
-*) echo "usage: check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens|traces" >&2; exit 2 ;;
+x11)
+  # The open dialog driven through XTest on a private server: every step reports ok.
+  out=$(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$S" dialog open --x11 --selftest $H --dir "$W/tree/home/clips" \
+    --title 打开文件 --filter-file tests/data/shell/main_filter.txt --multi </dev/null 2>"$W/stderr.txt")
+  rc=$?
+  echo "$out"
+  [ $rc -eq 0 ] || { cat "$W/stderr.txt"; bad=1; }
+  for step in show location-combo folder-double-click back pick-double-click pick-typed pick-multi escape overwrite-box; do
+    echo "$out" | grep -qx "ok $step" || { echo "missing: ok $step"; bad=1; }
+  done
+  ;;
+*) echo "usage: check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens|traces|x11" >&2; exit 2 ;;
 esac
 exit $bad

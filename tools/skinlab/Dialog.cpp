@@ -1,6 +1,7 @@
 // skinlab dialog KIND: runs one skinned dialog component headless with its properties from the options,
 // drives the shown dialog with keys, typed text or a script, optionally saves its picture, and prints what
 // the component returned.
+#include <X11/keysym.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
+#include "X11Driver.h"
+#include "X11Platform.h"
 #include "Streams.h"
 #include "bsDefaultSkin.h"
 #include "bsDialogHandler.h"
@@ -51,6 +54,9 @@ const char* DialogUsage =
     "  --script FILE          input commands run once the dialog is shown (key, type, click, advance, pump),\n"
     "                         and fs mkdir|touch|rm PATH (a file or an empty folder)\n"
     "  --out FILE.png         the shown dialog's picture\n"
+    "  --x11 --selftest       (open only) drives the open dialog on DISPLAY through XTest: prints ok STEP or\n"
+    "                         FAIL STEP: reason for show, location-combo, folder-double-click, back,\n"
+    "                         pick-double-click, pick-typed, pick-multi, escape, overwrite-box\n"
     " message:\n"
     "  --msg TEXT --caption TEXT --dlg-type mtWarning|mtError|mtInformation|mtConfirmation|mtCustom\n"
     "  --buttons mbOK,mbCancel,...  --default-button mbX  --show-again-flag  --show-again-value 0|1\n"
@@ -128,6 +134,7 @@ struct TOptions {
     std::map<std::string, std::string> Props;
     bool ShowAgainFlag = false;
     bool ToolBar = false;
+    bool X11 = false, SelfTest = false;
     // Options without a value.
     std::set<std::string> Flags;
 
@@ -367,7 +374,8 @@ public:
     explicit TLabSaveDialog(TComponent* AOwner) : TbsSkinOpenDialog(AOwner) { FSaveMode = true; }
 };
 
-int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save, bool Picture)
+// The file dialog of a kind with the options' properties.
+TbsSkinOpenDialog* MakeFileDialog(const TOptions& O, TbsSkinData* SD, bool Save, bool Picture)
 {
     TbsSkinOpenPictureDialog* picture = nullptr;
     if (Picture) {
@@ -409,6 +417,13 @@ int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save
     if (view == views.end())
         Usage("bad --view");
     d->ListViewStyle = view->second;
+    return d;
+}
+
+int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save, bool Picture)
+{
+    TbsSkinOpenDialog* d = MakeFileDialog(O, SD, Save, Picture);
+    auto* picture = dynamic_cast<TbsSkinOpenPictureDialog*>(d);
     Driver.OnAsked = [&] {
         if (TbsOpenDlgForm* f = d->DlgForm())
             std::printf("asked=%s\n", O.Shown(f->OverwriteName).c_str());
@@ -431,6 +446,185 @@ int RunFileDialog(const TOptions& O, TbsSkinData* SD, TDriver& Driver, bool Save
     PrintRun(d, ok, lines);
     d->Free();
     return 0;
+}
+
+// Runs the shown dialogs' steps: Step for a file dialog, Box for a message box it asks.
+struct TSelfTestHandler : TbsDialogHandler {
+    std::function<void(TbsOpenDlgForm*)> Step;
+    std::function<void(TForm*)> Box;
+    void Shown(TbsDialogKind Kind, TForm* Form) override
+    {
+        if (Kind == dkMessage) {
+            if (Box)
+                Box(Form);
+        } else if (auto* f = dynamic_cast<TbsOpenDlgForm*>(Form); f && Step)
+            Step(f);
+    }
+};
+
+// The open dialog driven on DISPLAY through XTest: showing with the focus in the name edit, the location
+// combo, folders opened by double clicks, Back, a file picked by a double click, a typed name, several files
+// with Shift, Escape and the save dialog's overwrite question.
+int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
+{
+    TSteps steps;
+    TX11Driver x;
+    std::string error;
+    if (!x.Open(&error)) {
+        std::printf("FAIL driver: %s\n", error.c_str());
+        return 1;
+    }
+    TSelfTestHandler handler;
+    TbsDialogHandlerScope scope(&handler);
+    const std::string clips = O.Expand("~/clips");
+    auto center = [](TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); };
+    auto click = [&](TPoint p) {
+        x.MoveTo(p.X, p.Y);
+        Settle(50);
+        x.Click(1);
+        Settle();
+    };
+    auto doubleClick = [&](TPoint p) {
+        x.MoveTo(p.X, p.Y);
+        Settle(50);
+        x.Click(1);
+        x.Click(1);
+        Settle();
+    };
+    auto row = [](TbsOpenDlgForm* f, const std::string& Shown) {
+        for (int i = 0; i < f->FileListView->FolderCount(); ++i)
+            if (f->FileListView->FolderAt(i)->DisplayName() == Shown) {
+                const TRect r = f->FileListView->ItemDisplayRect(i, drLabel);
+                return f->FileListView->ClientToScreen(TPoint{r.Left + 4, (r.Top + r.Bottom) / 2});
+            }
+        return TPoint{-1, -1};
+    };
+    auto type = [&](const std::string& Text) {
+        for (char c : Text)
+            x.Tap((unsigned long)(unsigned char)c);
+        Settle();
+    };
+    auto path = [](TbsOpenDlgForm* f) { return f->FileListView->Path(); };
+    // Shows the form on the screen with the keyboard focus in it.
+    auto shown = [&](TForm* f) {
+        const unsigned long xid = X11WindowOf(f->Handle());
+        PumpUntil([&] { return x.Viewable(xid); }, 5000);
+        SetForegroundWindow(f->Handle());
+        return PumpUntil([&] { return x.Focus() == xid && GetActiveWindow() == f->Handle(); }, 5000);
+    };
+    auto dialog = [&](bool Save) {
+        TbsSkinOpenDialog* d = MakeFileDialog(O, SD, Save, false);
+        return d;
+    };
+
+    // show, location-combo, folder-double-click, back, pick-double-click
+    {
+        TbsSkinOpenDialog* d = dialog(false);
+        handler.Step = [&](TbsOpenDlgForm* f) {
+            const bool on = shown(f);
+            steps.Report("show", on && GetFocus() == f->FileNameEdit->Handle(),
+                         on ? "the name edit has no focus" : "the dialog has no focus");
+            const std::string home = O.Expand("~");
+            click(center(f->ShellBox));
+            const int index = f->ShellBox->IndexOfId(ShellNamespace().IdFromPath(home));
+            if (PumpUntil([&] { return f->ShellBox->IsPopupVisible(); }, 3000) && index >= 0) {
+                const TRect r = f->ShellBox->FListBox->ItemRect(index);
+                click(f->ShellBox->FListBox->ClientToScreen(TPoint{r.Left + 30, (r.Top + r.Bottom) / 2}));
+            }
+            steps.Report("location-combo", PumpUntil([&] { return path(f) == home; }, 3000), "the list shows " + path(f));
+            doubleClick(row(f, "clips"));
+            PumpUntil([&] { return path(f) == clips; }, 3000);
+            doubleClick(row(f, "子目录"));
+            steps.Report("folder-double-click", PumpUntil([&] { return path(f) == clips + "/子目录"; }, 3000),
+                         "the list shows " + path(f));
+            click(center(f->BackToolButton));
+            steps.Report("back", PumpUntil([&] { return path(f) == clips; }, 3000), "the list shows " + path(f));
+            doubleClick(row(f, "片段 1.avi"));
+            PumpUntil([&] { return f->ModalResult() != mrNone; }, 3000);
+        };
+        const bool ok = d->Execute();
+        steps.Report("pick-double-click", ok && d->FileName() == clips + "/片段 1.avi", "file=" + d->FileName());
+        if (ok)
+            std::printf("file=%s\n", O.Shown(d->FileName()).c_str());
+        d->Free();
+    }
+    // pick-typed: "clip" under the AVI row.
+    {
+        TbsSkinOpenDialog* d = dialog(false);
+        d->SetInitialDir(clips);
+        handler.Step = [&](TbsOpenDlgForm* f) {
+            shown(f);
+            f->FilterComboBox->SetItemIndex(4);
+            f->FCBChange(f->FilterComboBox);
+            type("clip");
+            x.Tap(XK_Return);
+            PumpUntil([&] { return f->ModalResult() != mrNone; }, 3000);
+        };
+        const bool ok = d->Execute();
+        steps.Report("pick-typed", ok && d->FileName() == clips + "/clip.avi", "file=" + d->FileName());
+        d->Free();
+    }
+    // pick-multi: clip.avi, Shift+click on clip.mp4, Open.
+    {
+        TbsSkinOpenDialog* d = dialog(false);
+        d->SetInitialDir(clips);
+        d->SetMultiSelection(true);
+        handler.Step = [&](TbsOpenDlgForm* f) {
+            shown(f);
+            click(row(f, "clip.avi"));
+            x.Key(XK_Shift_L, true);
+            click(row(f, "clip.mp4"));
+            x.Key(XK_Shift_L, false);
+            click(center(f->OpenButton));
+            PumpUntil([&] { return f->ModalResult() != mrNone; }, 3000);
+        };
+        const bool ok = d->Execute();
+        steps.Report("pick-multi", ok && d->Files()->Count() == 2, "files=" + std::to_string(d->Files()->Count()));
+        if (ok)
+            std::printf("files=%d\n", d->Files()->Count());
+        d->Free();
+    }
+    // escape
+    {
+        TbsSkinOpenDialog* d = dialog(false);
+        handler.Step = [&](TbsOpenDlgForm* f) {
+            shown(f);
+            x.Tap(XK_Escape);
+            PumpUntil([&] { return f->ModalResult() != mrNone; }, 3000);
+        };
+        const bool ok = d->Execute();
+        steps.Report("escape", !ok, "confirmed");
+        std::printf("result=%d\n", ok ? 1 : 2);
+        d->Free();
+    }
+    // overwrite-box: the save dialog asks about snap.jpg; Escape answers Cancel and the dialog stays.
+    {
+        TbsSkinOpenDialog* d = dialog(true);
+        d->SetInitialDir(O.Expand("~/snap"));
+        d->SetFilter("JPEG|*.jpg");
+        d->SetFilterIndex(1);
+        d->SetOverwritePromt(true);
+        bool asked = false, stayed = false;
+        handler.Box = [&](TForm* box) {
+            asked = shown(box);
+            x.Tap(XK_Escape);
+            PumpUntil([&] { return box->ModalResult() != mrNone; }, 3000);
+        };
+        handler.Step = [&](TbsOpenDlgForm* f) {
+            shown(f);
+            type("snap");
+            x.Tap(XK_Return);
+            PumpUntil([&] { return asked; }, 5000);
+            Settle();
+            stayed = f->ModalResult() == mrNone;
+            x.Tap(XK_Escape);
+            PumpUntil([&] { return f->ModalResult() != mrNone; }, 3000);
+        };
+        const bool ok = d->Execute();
+        steps.Report("overwrite-box", asked && stayed && !ok, asked ? "the dialog closed" : "no question");
+        d->Free();
+    }
+    return steps.Failed ? 1 : 0;
 }
 
 }   // namespace
@@ -479,6 +673,10 @@ int RunDialogCommand(int argc, char** argv)
             o.ShowAgainFlag = true;
         else if (a == "--toolbar")
             o.ToolBar = true;
+        else if (a == "--x11")
+            o.X11 = true;
+        else if (a == "--selftest")
+            o.SelfTest = true;
         else if (a.rfind("--", 0) == 0 && std::find(std::begin(flags), std::end(flags), a.substr(2)) != std::end(flags))
             o.Flags.insert(a.substr(2));
         else if (a.rfind("--", 0) == 0 &&
@@ -512,7 +710,17 @@ int RunDialogCommand(int argc, char** argv)
     if (!o.Mounts.empty())
         SetShellMountsFile(o.Mounts);
 
-    TPlatform::InitHeadless();
+    if (o.X11 != o.SelfTest || (o.SelfTest && (o.Kind != "open" || !o.Out.empty() || !o.Script.empty())))
+        Usage("--x11 --selftest go together, with the open kind only");
+    if (o.X11) {
+        InstallTerminationSignals();
+        std::string error;
+        if (!InitX11Platform(&error)) {
+            std::fprintf(stderr, "skinlab dialog: %s\n", error.c_str());
+            return 1;
+        }
+    } else
+        TPlatform::InitHeadless();
     InitApplication();
     if (o.TestFont)
         SetFontSubstitute("*", "PlatformTest");
@@ -521,7 +729,8 @@ int RunDialogCommand(int argc, char** argv)
     TbsDialogHandlerScope scope(&driver);
     try {
         ApplySkin(o.Skin);
-        rc = kind->second(o, o.Skin == "none" ? nullptr : LabSkin());
+        TbsSkinData* sd = o.Skin == "none" ? nullptr : LabSkin();
+        rc = o.SelfTest ? RunOpenSelfTest(o, sd) : kind->second(o, sd);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "skinlab dialog: %s\n", e.what());
         rc = 2;
