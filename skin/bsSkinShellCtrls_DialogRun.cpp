@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bsSkinData.h"
+#include "bsSkinCtrls.h"
 #include "bsSkinForm.h"
 #include "bsSkinShellCtrls_Dialogs.h"
 #include "bsfilectrl.h"
@@ -171,4 +172,26 @@ std::string TypedDialogPath(const std::string& Text, const std::string& Folder)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+void MakeDialogScrollBars(TComponent* Owner, TWinControl* Parent, const char* VName, const char* HName,
+                          TbsSkinScrollBar*& V, TbsSkinScrollBar*& H)
+{
+    V = new TbsSkinScrollBar(Owner);
+    V->SetName(VName);
+    V->SetKind(sbVertical);
+    V->SetDefaultWidth(19);
+    V->SetSkinDataName("vscrollbar");
+    V->SetAlign(alRight);
+    V->SetEnabled(false);
+    V->SetParent(Parent);
+    H = new TbsSkinScrollBar(Owner);
+    H->SetName(HName);
+    H->SetKind(sbHorizontal);
+    H->SetDefaultHeight(19);
+    H->SetBothMarkerWidth(19);
+    H->SetSkinDataName("hscrollbar");
+    H->SetAlign(alBottom);
+    H->SetEnabled(false);
+    H->SetParent(Parent);
 }

@@ -45,6 +45,11 @@ bool AddDialogGlyph(TbsPngImageList* List, const std::string& Name);
 // A path typed by the user: absolute as it stands, relative in Folder (a file-system folder, never the
 // process's current one), "." and ".." resolved by name; "" for a relative text without such a folder.
 std::string TypedDialogPath(const std::string& Text, const std::string& Folder);
+// The two bars of a dialog's view, disabled until the view needs them: the vertical one (DefaultWidth 19,
+// "vscrollbar") at the right of Parent, the horizontal one (DefaultHeight 19, markers 19 wide,
+// "hscrollbar") at its bottom; owned by Owner and named VName and HName.
+void MakeDialogScrollBars(TComponent* Owner, TWinControl* Parent, const char* VName, const char* HName,
+                          TbsSkinScrollBar*& V, TbsSkinScrollBar*& H);
 // Makes the folder Path for a dialog's New folder button; a failure goes to the application's exception
 // handler (Sender its sender) and the answer is false.
 bool MakeDialogFolder(TObject* Sender, const std::string& Path);

@@ -114,24 +114,7 @@ TbsSelDirDlgForm* TbsSelDirDlgForm::CreateEx(TComponent* AOwner, TbsSkinData* AC
         f->DirTreeViewPanel->SetAlign(alClient);
         f->DirTreeViewPanel->SetParent(f);
 
-        f->VScrollBar = new TbsSkinScrollBar(f);
-        f->VScrollBar->SetName("VScrollBar");
-        f->VScrollBar->SetKind(sbVertical);
-        f->VScrollBar->SetDefaultWidth(19);
-        f->VScrollBar->SetSkinDataName("vscrollbar");
-        f->VScrollBar->SetAlign(alRight);
-        f->VScrollBar->SetEnabled(false);
-        f->VScrollBar->SetParent(f->DirTreeViewPanel);
-
-        f->HScrollBar = new TbsSkinScrollBar(f);
-        f->HScrollBar->SetName("HScrollBar");
-        f->HScrollBar->SetKind(sbHorizontal);
-        f->HScrollBar->SetDefaultHeight(19);
-        f->HScrollBar->SetBothMarkerWidth(19);
-        f->HScrollBar->SetSkinDataName("hscrollbar");
-        f->HScrollBar->SetAlign(alBottom);
-        f->HScrollBar->SetEnabled(false);
-        f->HScrollBar->SetParent(f->DirTreeViewPanel);
+        MakeDialogScrollBars(f, f->DirTreeViewPanel, "VScrollBar", "HScrollBar", f->VScrollBar, f->HScrollBar);
 
         f->DirTreeView = new TbsSkinDirTreeView(f);
         f->DirTreeView->SetName("DirTreeView");

@@ -152,21 +152,8 @@ void TbsOpenDlgForm::Build(bool ASaveMode, TbsSkinData* ACtrlSkinData, bool AToo
         f->FileListViewPanel = Named<TbsSkinPanel>(f, "FileListViewPanel");
         f->FileListViewPanel->SetAlign(alClient);
         f->FileListViewPanel->SetParent(f);
-        f->FLVHScrollBar = Named<TbsSkinScrollBar>(f, "FLVHScrollBar");
-        f->FLVHScrollBar->SetKind(sbHorizontal);
-        f->FLVHScrollBar->SetDefaultHeight(19);
-        f->FLVHScrollBar->SetBothMarkerWidth(19);
-        f->FLVHScrollBar->SetSkinDataName("hscrollbar");
-        f->FLVHScrollBar->SetAlign(alBottom);
-        f->FLVHScrollBar->SetEnabled(false);
-        f->FLVHScrollBar->SetParent(f->FileListViewPanel);
-        f->FLVVScrollBar = Named<TbsSkinScrollBar>(f, "FLVVScrollBar");
-        f->FLVVScrollBar->SetKind(sbVertical);
-        f->FLVVScrollBar->SetDefaultWidth(19);
-        f->FLVVScrollBar->SetSkinDataName("vscrollbar");
-        f->FLVVScrollBar->SetAlign(alRight);
-        f->FLVVScrollBar->SetEnabled(false);
-        f->FLVVScrollBar->SetParent(f->FileListViewPanel);
+        MakeDialogScrollBars(f, f->FileListViewPanel, "FLVVScrollBar", "FLVHScrollBar", f->FLVVScrollBar,
+                             f->FLVHScrollBar);
 
         f->FileListView = Named<TbsSkinFileListView>(f, "FileListView");
         f->FileListView->SetAlign(alClient);

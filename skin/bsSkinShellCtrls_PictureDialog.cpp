@@ -35,23 +35,7 @@ TbsOpenPictureDlgForm* TbsOpenPictureDlgForm::CreateEx(TComponent* AOwner, bool 
         f->Splitter->SetAlign(alRight);
         f->Splitter->SetParent(f);
 
-        f->SBVScrollBar = new TbsSkinScrollBar(f);
-        f->SBVScrollBar->SetName("SBVScrollBar");
-        f->SBVScrollBar->SetKind(sbVertical);
-        f->SBVScrollBar->SetDefaultWidth(19);
-        f->SBVScrollBar->SetSkinDataName("vscrollbar");
-        f->SBVScrollBar->SetAlign(alRight);
-        f->SBVScrollBar->SetEnabled(false);
-        f->SBVScrollBar->SetParent(f->ImagePanel);
-        f->SBHScrollBar = new TbsSkinScrollBar(f);
-        f->SBHScrollBar->SetName("SBHScrollBar");
-        f->SBHScrollBar->SetKind(sbHorizontal);
-        f->SBHScrollBar->SetDefaultHeight(19);
-        f->SBHScrollBar->SetBothMarkerWidth(19);
-        f->SBHScrollBar->SetSkinDataName("hscrollbar");
-        f->SBHScrollBar->SetAlign(alBottom);
-        f->SBHScrollBar->SetEnabled(false);
-        f->SBHScrollBar->SetParent(f->ImagePanel);
+        MakeDialogScrollBars(f, f->ImagePanel, "SBVScrollBar", "SBHScrollBar", f->SBVScrollBar, f->SBHScrollBar);
         f->ScrollBox = new TbsSkinScrollBox(f);
         f->ScrollBox->SetName("ScrollBox");
         f->ScrollBox->SetBorderStyle(TbsSkinBorderStyle::bvNone);

@@ -183,6 +183,17 @@ void ListFolder(const std::string& Folder, size_t* Heap = nullptr)
     benchmark::DoNotOptimize(rows.data());
 }
 
+// The open dialog as the main window has it, on the big folder.
+TbsSkinOpenDialog* BigFolderDialog(const TEnv& Env)
+{
+    auto* d = new TbsSkinOpenDialog(Application);
+    d->SetSkinData(Env.Skin);
+    d->SetCtrlSkinData(Env.Skin);
+    d->SetFilter(OpenDialogFilter());
+    d->SetInitialDir(BigFolder());
+    return d;
+}
+
 // Runs the open dialog once; Shown runs on the presented form, which is then closed.
 struct TShownStep : TbsDialogHandler {
     std::function<void(TForm*)> Step;
@@ -199,11 +210,7 @@ void OpenDialog(benchmark::State& St, TViewStyle Style)
     TEnv env;
     TShownStep shown;
     TbsDialogHandlerScope scope(&shown);
-    auto* d = new TbsSkinOpenDialog(Application);
-    d->SetSkinData(env.Skin);
-    d->SetCtrlSkinData(env.Skin);
-    d->SetFilter(OpenDialogFilter());
-    d->SetInitialDir(BigFolder());
+    TbsSkinOpenDialog* d = BigFolderDialog(env);
     size_t ours = 0, peer = 0;
     const size_t base = HeapInUse();
     shown.Step = [&](TForm*) { ours = HeapInUse() - base; };
@@ -225,11 +232,7 @@ void FilterChange(benchmark::State& St)
     TEnv env;
     TShownStep shown;
     TbsDialogHandlerScope scope(&shown);
-    auto* d = new TbsSkinOpenDialog(Application);
-    d->SetSkinData(env.Skin);
-    d->SetCtrlSkinData(env.Skin);
-    d->SetFilter(OpenDialogFilter());
-    d->SetInitialDir(BigFolder());
+    TbsSkinOpenDialog* d = BigFolderDialog(env);
     shown.Step = [&](TForm* Form) {
         auto* f = static_cast<TbsOpenDlgForm*>(Form);
         int row = 0;

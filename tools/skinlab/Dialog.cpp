@@ -185,7 +185,7 @@ bool RunFsCommand(const TOptions& O, const std::vector<std::string>& t)
 class TDriver : public TbsDialogHandler {
 public:
     explicit TDriver(const TOptions& O) : FO(O) {}
-    std::optional<int> Message(const TbsMessageRequest& R) override
+    std::optional<int> Message(const TbsMessageRequest&) override
     {
         // A question the dialog itself asks (not the box under test): answered by --answer.
         if (FDepth > 0 && !FO.Answer.empty()) {
@@ -712,15 +712,8 @@ int RunDialogCommand(int argc, char** argv)
 
     if (o.X11 != o.SelfTest || (o.SelfTest && (o.Kind != "open" || !o.Out.empty() || !o.Script.empty())))
         Usage("--x11 --selftest go together, with the open kind only");
-    if (o.X11) {
-        InstallTerminationSignals();
-        std::string error;
-        if (!InitX11Platform(&error)) {
-            std::fprintf(stderr, "skinlab dialog: %s\n", error.c_str());
-            return 1;
-        }
-    } else
-        TPlatform::InitHeadless();
+    if (!InitLabPlatform(o.X11, "skinlab dialog: "))
+        return 1;
     InitApplication();
     if (o.TestFont)
         SetFontSubstitute("*", "PlatformTest");

@@ -31,6 +31,8 @@ public:
 // The skin the controls of the lab draw from.
 TbsSkinData* LabSkin();
 void CreateLabSkin();
+// The platform of a run: X11 on DISPLAY (its error on standard error after Prefix, false) or headless.
+bool InitLabPlatform(bool X11, const char* Prefix);
 void FreeLabSkin();
 // "default" (the built-in skin), "none" (cleared), "inverted" (the default skin with every picture
 // inverted), "layer" (the default skin with the lab's layer frame, a full border when FullBorder), each

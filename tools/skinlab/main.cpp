@@ -465,15 +465,8 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
-    if (x11) {
-        InstallTerminationSignals();
-        std::string error;
-        if (!InitX11Platform(&error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-    } else
-        TPlatform::InitHeadless();
+    if (!InitLabPlatform(x11, ""))
+        return 1;
     InitApplication();
     CreateLabSkin();
     int rc = 0;
