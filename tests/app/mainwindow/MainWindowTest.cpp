@@ -196,6 +196,42 @@ TEST_F(AppAdd, AFileBecomesTheSelectedRowAndSwitchesTheGroupsOn)
     EXPECT_EQ(Form1->OpenDialog1->Filter(), OpenDialogFilter());
 }
 
+TEST_F(AppAdd, TheDialogsAreTheSkinnedComponentsInTheMainSkin)
+{
+    struct TCase {
+        TbsSkinSelectDirectoryDialog* Chooser;
+        const char* Title;
+    };
+    for (const TCase& c : {TCase{Form1->bsSkinSelectDirectoryDialog1, "选择目录"},
+                           TCase{Form1->bsSkinSelectDirectoryDialog2, "选择输出目录"}}) {
+        ASSERT_NE(c.Chooser, nullptr);
+        EXPECT_EQ(c.Chooser->Title(), c.Title);
+        EXPECT_FALSE(c.Chooser->ShowToolBar());
+        EXPECT_EQ(c.Chooser->DefaultFont()->Name(), "Arial");
+        EXPECT_EQ(c.Chooser->DefaultFont()->Height(), 14);
+        EXPECT_EQ(c.Chooser->SkinData(), Form1->bsSkinData1);
+        EXPECT_EQ(c.Chooser->CtrlSkinData(), Form1->bsSkinData1);
+    }
+    for (TbsSkinOpenDialog* d : {Form1->OpenDialog1, Form1->OpenDialog2}) {
+        EXPECT_EQ(d->Title(), "打开文件");
+        EXPECT_TRUE(d->CheckFileExists());
+        EXPECT_EQ(d->MultiSelection(), d == Form1->OpenDialog2);
+        EXPECT_EQ(d->FilterIndex(), 1);
+        EXPECT_EQ(d->SkinData(), Form1->bsSkinData1);
+    }
+}
+
+TEST_F(AppAdd, SeveralFilesAreAddedLastToFirst)
+{
+    Dialogs.AnswerFiles({Fixture("clip2.mp4"), Fixture("clip2.mkv")});
+    Form1->N2222->Click();
+    ASSERT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mkv"));
+    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.mp4"));
+    ASSERT_EQ(Dialogs.Lines().size(), 1u);
+    EXPECT_NE(Dialogs.Lines()[0].find(" filter=42/1 multi=1 -> 1 files=2"), std::string::npos) << Dialogs.Lines()[0];
+}
+
 TEST_F(AppAdd, CancelOrAMissingFileAddsNothingAndLogsNothing)
 {
     const size_t before = LogLines().size();
