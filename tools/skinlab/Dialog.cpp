@@ -712,12 +712,10 @@ int RunDialogCommand(int argc, char** argv)
 
     if (o.X11 != o.SelfTest || (o.SelfTest && (o.Kind != "open" || !o.Out.empty() || !o.Script.empty())))
         Usage("--x11 --selftest go together, with the open kind only");
-    if (!InitLabPlatform(o.X11, "skinlab dialog: "))
+    if (!OpenLab(o.X11))
         return 1;
-    InitApplication();
     if (o.TestFont)
         SetFontSubstitute("*", "PlatformTest");
-    CreateLabSkin();
     int rc = 0;
     TbsDialogHandlerScope scope(&driver);
     try {
@@ -731,10 +729,8 @@ int RunDialogCommand(int argc, char** argv)
         std::fprintf(stderr, "skinlab dialog: %s\n", e.what());
         rc = 1;
     }
-    FreeLabSkin();
-    DoneApplication();
     ShellControlsShutdown();
-    TPlatform::Shutdown();
+    CloseLab();
     return rc;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <sstream>
 
-#include "Backend.h"
 #include "Clock.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
@@ -19,7 +18,6 @@
 #include "StdCtrls.h"
 #include "Streams.h"
 #include "SysUtils.h"
-#include "X11Platform.h"
 #include "bsDefaultSkin.h"
 
 namespace skinlab {
@@ -665,21 +663,6 @@ void TLabForm::Dispatch(TMessage& Message)
 }
 
 TbsSkinData* LabSkin() { return GSkin; }
-
-bool InitLabPlatform(bool X11, const char* Prefix)
-{
-    if (!X11) {
-        TPlatform::InitHeadless();
-        return true;
-    }
-    InstallTerminationSignals();
-    std::string error;
-    if (!InitX11Platform(&error)) {
-        std::fprintf(stderr, "%s%s\n", Prefix, error.c_str());
-        return false;
-    }
-    return true;
-}
 
 void CreateLabSkin()
 {
