@@ -114,8 +114,9 @@ bool LogListEvent(const std::string& Name, TControl* C, const std::string& Event
 void ApplyListProbeSkin();
 // The lists gallery (800 x 600) with two drop-downs open.
 TForm* BuildListsGallery(bool TestFont);
-// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen.
-bool RenderFormWithPopups(TForm* Form, const std::string& Path);
+// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen;
+// with Grow the picture is widened to hold the drop-downs (transparent elsewhere).
+bool RenderFormWithPopups(TForm* Form, const std::string& Path, bool Grow = false);
 // The display self-tests' pumping on the real clock: until done() holds or the time is over (false);
 // Settle lets the program take what the server has for it (input, focus, exposure) for a while.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
