@@ -12,6 +12,9 @@
 #include "ImgList.h"
 #include "bsSkinCtrls.h"
 
+class TbsRibbon;
+class TbsAppMenu;
+
 namespace skinlab {
 
 // A script error: the line's problem (exit 2 for a bad script, reported with the line number).
@@ -157,6 +160,16 @@ TForm* BuildPeripheryGallery(bool TestFont);
 bool RenderPeripheryGallery(TForm* Form, const std::string& Path);
 // A periphery command (`hint ...`, `print hint`); false for another command.
 bool RunPeripheryCommand(const std::vector<std::string>& Tokens);
+
+// The platform (headless, or the X display) with the application and the lab's skin; false (the reason on
+// stderr) when the display cannot be opened. CloseLab ends them.
+bool OpenLab(bool X11);
+void CloseLab();
+
+// The ribbon scene (Ribbon.cpp): `skinlab --scene ribbon ...`; returns the exit code. Its display self-test
+// (RibbonSelfTest.cpp) drives the shown scene; prints ok STEP or FAIL STEP: reason.
+int RunRibbonScene(int argc, char** argv);
+int RunRibbonSelfTest(TForm* Form, TbsRibbon* Ribbon, TbsAppMenu* Menu);
 
 // Runs a script; returns the exit code. Scene, when given, builds the scene after the skin is applied.
 int RunScript(const std::string& Path, bool TestFont, const std::function<void()>& Scene = {});

@@ -35,6 +35,7 @@ const char* UsageHead =
     "       skinlab --scene menus --x11 [--skin default|none] [--effects] --script FILE [--hold SECONDS]\n"
     "       skinlab --scene menus --x11 --selftest menus\n"
     "       skinlab dialog KIND [options]   (skinlab dialog --help)\n"
+    "       skinlab --scene ribbon [options]   (skinlab --scene ribbon --help)\n"
     "\n"
     "  gallery   an 800 x 600 form of every skinned control in its telling states (lists: the list boxes,\n"
     "            combo boxes, office lists and edits, two drop-downs open; views: the list and tree views,\n"
@@ -320,6 +321,31 @@ void PrintUsage(FILE* f)
 
 namespace skinlab {
 
+bool OpenLab(bool X11)
+{
+    if (X11) {
+        InstallTerminationSignals();
+        std::string error;
+        if (!InitX11Platform(&error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+    } else
+        TPlatform::InitHeadless();
+    InitApplication();
+    CreateLabSkin();
+    return true;
+}
+
+void CloseLab()
+{
+    Controls.clear();
+    ImageLists.clear();
+    FreeLabSkin();
+    DoneApplication();
+    TPlatform::Shutdown();
+}
+
 int RunScript(const std::string& Path, bool TestFont, const std::function<void()>& Scene)
 {
     std::ifstream in(Path);
@@ -389,6 +415,9 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "dialog")
         return RunDialogCommand(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--scene" && std::string(argv[i + 1]) == "ribbon")
+            return RunRibbonScene(argc, argv);
     bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
     bool fullBorder = false;
     double hold = -1;
@@ -465,17 +494,8 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
-    if (x11) {
-        InstallTerminationSignals();
-        std::string error;
-        if (!InitX11Platform(&error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-    } else
-        TPlatform::InitHeadless();
-    InitApplication();
-    CreateLabSkin();
+    if (!OpenLab(x11))
+        return 1;
     int rc = 0;
     try {
         if (!scene.empty())
@@ -540,10 +560,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skinlab: %s\n", e.what());
         rc = 1;
     }
-    Controls.clear();
-    ImageLists.clear();
-    FreeLabSkin();
-    DoneApplication();
-    TPlatform::Shutdown();
+    CloseLab();
     return rc;
 }
