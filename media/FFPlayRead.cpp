@@ -430,10 +430,16 @@ void TEngine::SwitchPause(TVideoState* is)
     if (is->abort_request)
         return;
     if (is->paused) {
-        is->frame_timer += WallTime() + is->video_current_pts_drift - is->video_current_pts;
-        if (is->read_pause_return != AVERROR(ENOSYS))
-            is->video_current_pts = is->video_current_pts_drift + WallTime();
-        is->video_current_pts_drift = is->video_current_pts - WallTime();
+        if (is->video_current_pts_drift != 0) {
+            is->frame_timer += WallTime() + is->video_current_pts_drift - is->video_current_pts;
+            if (is->read_pause_return != AVERROR(ENOSYS))
+                is->video_current_pts = is->video_current_pts_drift + WallTime();
+            is->video_current_pts_drift = is->video_current_pts - WallTime();
+        } else {
+            // No picture has been on the screen since the open (a resume right after opening paused):
+            // the pictures are timed from now on, not from the clock's origin.
+            is->frame_timer = WallTime();
+        }
         // The external clock goes on from where it stood.
         is->external_clock_time = WallTimeUs();
         is->paused = 0;

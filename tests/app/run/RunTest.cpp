@@ -351,12 +351,16 @@ TEST_F(MainRun, AStopAtOnceLeavesOutputsAbsentOrWholeToTheStop)
 
 TEST_F(MainRun, ThePreviewShowsAWindowPerRunningTaskOnceSwitchedOn)
 {
-    AddCopy("clip10.avi", "a.avi");
-    AddCopy("clip10.avi", "b.avi");
+    // A minute each: the run lasts until the stop at the end.
+    AddCopy("long.avi", "a.avi");
+    AddCopy("long.avi", "b.avi");
     Threads("2");
     Form1->bsSkinButton2->Click();
     // Both tasks under way without a preview, then the switch reaches them.
-    ASSERT_TRUE(WaitUntil([&] { return !Column(0, jcFps).empty() && !Column(1, jcFps).empty(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return (!Column(0, jcProgress).empty() && !Column(1, jcProgress).empty()) || !Form1->Running();
+    }));
+    ASSERT_TRUE(Form1->Running());
     EXPECT_TRUE(PreviewWindows().empty());
     Form1->chkPreview->SetChecked(true);
     Form1->chkPreviewClick(Form1->chkPreview);

@@ -1,6 +1,7 @@
 // The player's engine without a playback: packet queues, the event ring, the clocks and the display time,
 // the audio stretch, seek requests, the room test, the stop's forced end, the display geometry and the
 // subtitle colours and blending.
+#include "FFPlay.h"
 #include "FFPlayEngine.h"
 
 #include "FFmpegEntries.h"
@@ -204,6 +205,32 @@ TEST_F(PlayerClock, TheDisplayDelayTrustsStepsUnderTenSecondsAndFollowsTheMaster
         EXPECT_NEAR(is.frame_timer, c.Timer, 1e-9) << c.Name;
         EXPECT_EQ(is.frame_last_pts, c.Pts) << c.Name;
     }
+}
+
+// A resume before any picture was on the screen (right after opening paused) times the pictures from now;
+// one after a shown picture moves their times on by the time spent paused.
+TEST_F(PlayerClock, AResumeTimesThePicturesFromNowOrByThePause)
+{
+    TFFPlayer player(nullptr);
+    TVideoState state(&player);
+    state.paused = 1;
+    state.frame_timer = 100.0;
+    state.StartTime = 0;
+    TEngine::SwitchPause(&state);
+    EXPECT_EQ(state.paused, 0);
+    EXPECT_NEAR(state.frame_timer, WallTime(), 1.0);
+    EXPECT_EQ(VideoClock(&state), 0.0) << "still before the first picture";
+
+    // A file's picture 2.0 shown, then paused five seconds ago (files cannot pause their reading).
+    state.read_pause_return = AVERROR(ENOSYS);
+    TEngine::SwitchPause(&state);
+    ASSERT_EQ(state.paused, 1);
+    state.frame_timer = 100.0;
+    state.video_current_pts = 2.0;
+    state.video_current_pts_drift = 2.0 - (WallTime() - 5.0);
+    TEngine::SwitchPause(&state);
+    EXPECT_NEAR(state.frame_timer, 105.0, 1.0);
+    EXPECT_NEAR(VideoClock(&state), 2.0, 1.0);
 }
 
 TEST_F(PlayerClock, TheClocksAndTheirMaster)
