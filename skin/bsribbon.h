@@ -580,6 +580,7 @@ private:
     void SetScrollRange(int Min, int Max, int Page);
     void ScrollBarChange(TObject* Sender);
     void WMSize(TMessage& Message);
+    bool ItemInView(const TbsAppMenuItem* I) const;
     void DrawSkinItem(TCanvas* Canvas, int Index);
     void DrawDefaultItem(TCanvas* Canvas, int Index);
     void DrawItemContent(TCanvas* Canvas, TbsAppMenuItem* I, TRect R, bool Same, int Spacing);

@@ -22,6 +22,12 @@ void ApplyMenuFont(TCanvas* C, TbsDataSkinAppMenu* E, bool UseSkinFont, TFont* M
 
 void TbsAppMenu::Paint() { PaintAppMenu(Canvas()); }
 
+// Items outside the view are laid out, not drawn.
+bool TbsAppMenu::ItemInView(const TbsAppMenuItem* I) const
+{
+    return I->Visible() && I->ItemRect.Bottom > 0 && I->ItemRect.Top < Height();
+}
+
 void TbsAppMenu::PaintAppMenu(TCanvas* Canvas)
 {
     if (Width() < 1 || Height() < 1)
@@ -34,7 +40,7 @@ void TbsAppMenu::PaintAppMenu(TCanvas* Canvas)
         Canvas->FillRect(Rect(0, 0, Width(), Height()));
         CalcItemRects();
         for (int i = 0; i < FItems->Count(); ++i)
-            if (FItems->GetItem(i)->Visible())
+            if (ItemInView(FItems->GetItem(i)))
                 DrawDefaultItem(Canvas, i);
         return;
     }
@@ -82,9 +88,7 @@ void TbsAppMenu::PaintAppMenu(TCanvas* Canvas)
         ExcludeClipRect(C->Handle(), 0, 0, FItemWidth, FBackButtonRect.Bottom + 2);
     }
     for (int i = 0; i < FItems->Count(); ++i) {
-        TbsAppMenuItem* it = FItems->GetItem(i);
-        // Items outside the view are laid out, not drawn.
-        if (it->Visible() && it->ItemRect.Bottom > 0 && it->ItemRect.Top < Height())
+        if (ItemInView(FItems->GetItem(i)))
             DrawSkinItem(C, i);
     }
     if (back)

@@ -10,15 +10,10 @@
 //                   DrawText of its captions (<= 3).
 // Reported: 1,000 open/close cycles of a popup and its submenu, with the live heap (every allocation
 // counted) and the number of windows before and after.
-#include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Forms.h"
 #include "Headless.h"
 #include "Menus.h"
@@ -31,80 +26,10 @@
 #include "bsUtils.h"
 #include "bsSkinForm_MenuBar.h"
 
-// ---- a counting allocator ----
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<int64_t> HeapNow{0};
-void Count(int64_t Delta) { HeapNow.fetch_add(Delta, std::memory_order_relaxed); }
-}   // namespace
-
-extern "C" void* malloc(size_t n)
-{
-    void* p = __libc_malloc(n);
-    if (p)
-        Count(int64_t(malloc_usable_size(p)));
-    return p;
-}
-
-extern "C" void* calloc(size_t n, size_t s)
-{
-    void* p = __libc_calloc(n, s);
-    if (p)
-        Count(int64_t(malloc_usable_size(p)));
-    return p;
-}
-
-extern "C" void* realloc(void* old, size_t n)
-{
-    const int64_t before = old ? int64_t(malloc_usable_size(old)) : 0;
-    void* p = __libc_realloc(old, n);
-    if (p)
-        Count(int64_t(malloc_usable_size(p)) - before);
-    else if (n == 0)
-        Count(-before);
-    return p;
-}
-
-extern "C" void free(void* p)
-{
-    if (p)
-        Count(-int64_t(malloc_usable_size(p)));
-    __libc_free(p);
-}
-
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-template <class TOurs, class TPeer>
-void Compare(benchmark::State& St, TOurs&& Ours, TPeer&& Peer)
-{
-    double ours = 0, peer = 0;
-    int64_t n = 0;
-    for (auto _ : St) {
-        auto t0 = TClock::now();
-        Ours();
-        auto t1 = TClock::now();
-        Peer();
-        auto t2 = TClock::now();
-        ours += Seconds(t0, t1);
-        peer += Seconds(t1, t2);
-        ++n;
-        St.SetIterationTime(Seconds(t0, t1));
-    }
-    St.counters["ours_us"] = 1e6 * ours / double(n);
-    St.counters["peer_us"] = 1e6 * peer / double(n);
-    St.counters["ratio"] = ours / peer;
-}
+using bench::Compare;
+using bench::HeapNow;
 
 // A headless application with a shown form, the default skin and the form's menu engine.
 struct TScope {

@@ -690,7 +690,7 @@ const char* MenuCommandUsage =
 
 namespace skinlab {
 
-void PasteWindow(TSurface& Base, const TPoint& BaseOrigin, HWND Window)
+void PasteWindow(TSurface& Base, const TPoint& BaseOrigin, HWND Window, bool WithAlpha)
 {
     TSurfacePtr s = CaptureWindowSurface(Window);
     if (!s)
@@ -706,7 +706,7 @@ void PasteWindow(TSurface& Base, const TPoint& BaseOrigin, HWND Window)
         for (int x = 0; x < s->Width(); ++x) {
             const int bx = r.Left - BaseOrigin.X + x;
             if (bx >= 0 && bx < Base.Width() && src[x * 4 + 3] != 0)
-                std::copy_n(src + x * 4, 3, dst + bx * 4);
+                std::copy_n(src + x * 4, WithAlpha ? 4 : 3, dst + bx * 4);
         }
     }
 }

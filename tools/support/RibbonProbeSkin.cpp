@@ -154,8 +154,8 @@ bool ApplyRibbonProbe(TbsSkinData* SD, const std::string& Variant)
     am->ActiveFontPageColor = C(MenuActivePageFont);
 
     SD->FActivePictures->Add(p);
-    SD->FActivePictures->Add(NewPicture(10, 10, MenuColumn));
-    SD->FActivePictures->Add(NewPicture(10, 10, MenuPageArea));
+    SD->FActivePictures->Add(NewPicture(64, 64, MenuColumn));
+    SD->FActivePictures->Add(NewPicture(64, 64, MenuPageArea));
     for (const char* n : {"ribbonprobe.bmp", "ribbonprobe_column.bmp", "ribbonprobe_page.bmp"})
         SD->FActivePicturesNames->Add(n);
     SD->SendSkinDataMessage(SKINMSG_CHANGE);

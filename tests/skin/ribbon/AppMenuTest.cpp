@@ -460,3 +460,36 @@ TEST_F(SkinAppMenuFaults, ARibbonFreedWhileItsMenuIsOpenLeavesNoFilterBehind)
     Pump();
     EXPECT_TRUE(M->Visible());
 }
+
+// ---- the menu pages' vertical scroller ----
+
+using SkinAppMenuPageScroll = TAppMenuFixture;
+
+TEST_F(SkinAppMenuPageScroll, APageScrollsOnlyWhileShownAndShowsBothButtonsForTallerChildren)
+{
+    Items("p");
+    TbsAppMenuPage* p = M->Items()->GetItem(0)->Page();
+    EXPECT_FALSE(p->CanScroll());
+    p->SetCanScroll(true);
+    auto* tall = new TbsSkinPanel(Form);
+    tall->SetParent(p);
+    tall->SetBounds(0, 0, 50, 80);
+    p->GetScrollInfo();
+    // Hidden with its menu: no scroll state.
+    EXPECT_TRUE(p->FStopScroll);
+    EXPECT_FALSE(p->ButtonsShown());
+    Open();
+    EXPECT_FALSE(p->FStopScroll);
+    EXPECT_FALSE(p->ButtonsShown());
+    const int ch = p->ClientHeight();
+    tall->SetHeight(ch + 1);
+    p->GetScrollInfo();
+    Pump();
+    EXPECT_TRUE(p->ButtonsShown());
+    EXPECT_EQ(p->ClientHeight(), ch - 24);
+    const TPoint o = p->ClientToScreen(TPoint{0, 0});
+    H().Click(TPoint{o.X + 20, o.Y + p->ClientHeight() + 6});
+    Pump();
+    EXPECT_EQ(p->Position(), 25);
+    EXPECT_EQ(tall->Top(), -25);
+}

@@ -150,3 +150,23 @@ TEST_F(SkinRibbonFrame, TheMDIMessagesOfAnMDIMainFormAddAndRemoveTheChildButtons
     SendMessage(Form->Handle(), SKINMSG_MDI_CHILD_RESTORED, 0, 0);
     EXPECT_EQ(R->MDIButtons()->Count(), 0);
 }
+
+TEST_F(SkinRibbonFrame, TheGripAnswersBottomRightOnlyOnASizeableUnmaximizedForm)
+{
+    F->SetSkinRibbon(R);
+    R->ShowAppMenu();
+    Pump();
+    auto hit = [&] {
+        const TPoint p = M->ClientToScreen(TPoint{M->Width() - 5, M->Height() - 5});
+        return SendMessage(M->Handle(), WM_NCHITTEST, 0, MAKELPARAM(p.X, p.Y));
+    };
+    EXPECT_TRUE(M->CanShowSizeGrip());
+    EXPECT_EQ(hit(), HTBOTTOMRIGHT);
+    Form->SetBorderStyle(bsSingle);
+    EXPECT_FALSE(M->CanShowSizeGrip());
+    EXPECT_NE(hit(), HTBOTTOMRIGHT);
+    // Without the frame's link no grip either.
+    Form->SetBorderStyle(bsSizeable);
+    F->SetSkinRibbon(nullptr);
+    EXPECT_FALSE(M->CanShowSizeGrip());
+}
