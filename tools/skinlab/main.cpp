@@ -467,8 +467,6 @@ int main(int argc, char** argv)
             skin = next();
         else if (a == "--drop")
             drop = next();
-        else if (a == "--scene")
-            scene = next();
         else if (a == "--hold") {
             const std::string v = next();
             char* end = nullptr;
@@ -494,12 +492,14 @@ int main(int argc, char** argv)
           (!selftesting && !script.empty() && (x11 ? out.empty() : hold < 0)))) ||
         (scene == "mdi" && !gallery && !selftesting && !script.empty() && !x11 && out.empty() && hold < 0 &&
          !effects && drop.empty() && skin == "default");
-    if (!scene.empty() ? !sceneOk : effects || (
-(selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 || gallery || !script.empty() ||
-                         !out.empty() || hold >= 0)) ||
-        (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
-        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
-        (fullBorder && skin != "layer"))) {
+    const bool labOk =
+        !effects &&
+        !((selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 ||
+                           gallery || !script.empty() || !out.empty() || hold >= 0)) ||
+          (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
+          (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
+          (fullBorder && skin != "layer"));
+    if (!scene.empty() ? !sceneOk : !labOk) {
         PrintUsage(stderr);
         return 2;
     }
