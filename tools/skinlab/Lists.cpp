@@ -7,6 +7,7 @@
 #include "Classes.h"
 #include "Codecs.h"
 #include "Headless.h"
+#include "SysUtils.h"
 #include "Lab.h"
 #include "ListProbeSkin.h"
 #include "Menus.h"
@@ -271,6 +272,22 @@ const std::vector<TListProp>& Props()
             [](TCombo* c) { return B(c->HorizontalExtent()); }));
         d.push_back(R<TCombo>("ListTop", [](TCombo* c) { return I(c->FListBox->TopIndex()); }));
         d.push_back(R<TCombo>("ListRows", [](TCombo* c) { return I(c->FListBox->RowCount()); }));
+        // The edit style: its inner edit's text and selected part, and the character set the key-up rule reads.
+        d.push_back(P<TCombo>(
+            "Style", [](TCombo* c, auto& v) { c->SetStyle(v == "edit" ? bscbEditStyle : bscbFixedStyle); },
+            [](TCombo* c) { return std::string(c->Style() == bscbEditStyle ? "edit" : "fixed"); }));
+        d.push_back(P<TCombo>("AutoComplete", [](TCombo* c, auto& v) { c->SetAutoComplete(Bool(v)); },
+                              [](TCombo* c) { return B(c->AutoComplete()); }));
+        d.push_back(P<TCombo>("Charset", [](TCombo* c, auto& v) { c->DefaultFont()->SetCharset(uint8_t(Int(v))); },
+                              [](TCombo* c) { return I(c->DefaultFont()->Charset()); }));
+        d.push_back(R<TCombo>("EditText", [](TCombo* c) { return toolscript::Escape(c->Edit() ? c->Edit()->Text() : ""); }));
+        d.push_back(R<TCombo>("EditSel", [](TCombo* c) {
+            TbsCustomEdit* e = c->Edit();
+            if (!e)
+                return std::string();
+            const std::string t = e->Text();
+            return toolscript::Escape(Utf8Copy(t, e->SelStart() + 1, e->SelLength()));
+        }));
         d.push_back(P<TOfficeCombo>(
             "ShowItemTitle", [](TOfficeCombo* c, auto& v) { c->SetShowItemTitle(Bool(v)); },
             [](TOfficeCombo* c) { return B(c->ShowItemTitle()); }));
