@@ -245,11 +245,13 @@ int TEngine::ReadThread(void* AArg)
         }
 
         if (is->eof) {
-            // The end of the input: end marks tell the video decoder to drain and to report the end.
+            // The end of the input: end marks tell the video decoder to drain and to report the end. A new
+            // one goes in only once the decoder took the last, so a paused decoder finds one mark waiting,
+            // not one for every round of this loop.
             if (videoReads) {
                 std::lock_guard<std::mutex> lock(is->switch_lock);
                 if (is->video_stream >= 0 && !is->video_ended)
-                    PutEndPacket(is->videoq);
+                    PutEndPacketIfEmpty(is->videoq);
             }
             Sleep(10);
             if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0)

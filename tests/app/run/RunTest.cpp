@@ -339,10 +339,10 @@ TEST_F(MainRun, AStopAtOnceLeavesOutputsAbsentOrWholeToTheStop)
     EXPECT_TRUE(Form1->bsSkinButton2->Enabled());
     Dispatcher().ProcessPending();
     EXPECT_EQ(Actions.Lines().size(), 1u) << "the final report is handled once";
-    // A task's output holds what was converted up to the stop, or nothing at all (the empty file the add
-    // opened for a task that never started).
+    // A task's output holds what was converted up to the stop, or is absent (the file the add made for a
+    // task that never started or never wrote goes with the stop).
     for (const std::string& name : OutputFiles()) {
-        if (FileSize(Out + "/" + name) == 0) continue;
+        EXPECT_GT(FileSize(Out + "/" + name), 0) << name;
         const double seconds = ProbedSeconds(Out + "/" + name);
         EXPECT_GE(seconds, 0) << name;
         EXPECT_LT(seconds, 10.2) << name;

@@ -69,6 +69,37 @@ TEST_F(PlayerQueue, CountsPacketsAndNodesAndTakesTheData)
     FreePacketQueue(q);
 }
 
+TEST_F(PlayerQueue, AnEndMarkWaitsForTheQueueToEmpty)
+{
+    // The read thread offers an end mark on every round at the end of the input; a paused decoder takes
+    // none of them, so one must stay queued, not one per round.
+    TPacketQueue q;
+    InitPacketQueue(q);
+    AVPacket* pkt = Packet(16);
+    ASSERT_EQ(PutPacket(q, pkt), 0);
+    EXPECT_FALSE(PutEndPacketIfEmpty(q)) << "a data packet still waits";
+    EXPECT_EQ(QueueFill(q).Packets, 1);
+
+    AVPacket* out = ff::av_packet_alloc();
+    TPacketKind kind = pkEnd;
+    ASSERT_EQ(GetPacket(q, out, false, kind), 1);
+    EXPECT_EQ(kind, pkData);
+    ff::av_packet_unref(out);
+    EXPECT_TRUE(PutEndPacketIfEmpty(q));
+    for (int round = 0; round < 2000; ++round)
+        EXPECT_FALSE(PutEndPacketIfEmpty(q));
+    EXPECT_EQ(QueueFill(q).Packets, 1);
+    EXPECT_EQ(QueueFill(q).Size, PacketNodeSize);
+
+    ASSERT_EQ(GetPacket(q, out, false, kind), 1);
+    EXPECT_EQ(kind, pkEnd);
+    EXPECT_TRUE(PutEndPacketIfEmpty(q)) << "once taken, the next mark goes in";
+    EXPECT_EQ(QueueFill(q).Packets, 1);
+    ff::av_packet_free(&pkt);
+    ff::av_packet_free(&out);
+    FreePacketQueue(q);
+}
+
 TEST_F(PlayerQueue, AbortWinsOverQueuedPacketsAndSurvivesAFlush)
 {
     TPacketQueue q;
