@@ -371,7 +371,8 @@ int RunScript(const std::string& Path, bool TestFont, const std::function<void()
         try {
             if (toolscript::QueuesInput(t[0]) || t[0] == "popup")
                 t = ExpandCentres(t);
-            bool done = RunPeripheryCommand(t) || RunMenuCommand(t);
+            t = ExpandRibbonPoints(t);
+            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunRibbonCommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
