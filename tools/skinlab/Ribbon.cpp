@@ -1,7 +1,7 @@
 // skinlab's ribbon scene: a sizeable form with a skin frame and a ribbon of five tabs whose pages hold
 // groups of speed buttons, three image items (with hints, one with a popup menu) and an application menu
-// of command and page items. Runs a script against it (the lab's input and time commands, points named
-// @NAME, scene commands and prints), saves its picture, or drives it on an X display.
+// of command and page items. Runs a script against it (the lab's language, points named @NAME, scene
+// commands and prints), saves its picture, or drives it on an X display.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
