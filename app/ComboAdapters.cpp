@@ -59,3 +59,16 @@ void SetUpFormatCombo(TbsSkinOfficeComboBox* Combo, TCustomImageList* Images)
     Combo->SetListBoxItemHeight(60);
     Combo->SetDropDownCount(4);
 }
+
+void TProfileAdapters::Make(TbsSkinOfficeComboBox* AGroup, TbsSkinOfficeComboBox* AFormat,
+                            const std::array<TbsSkinComboBox*, OptionComboCount>& AOptions, TProfileCombos& Combos)
+{
+    Group = std::make_unique<TOfficeComboAdapter>(AGroup);
+    Format = std::make_unique<TOfficeComboAdapter>(AFormat);
+    Combos.Group = Group.get();
+    Combos.Format = Format.get();
+    for (int c = 0; c < OptionComboCount; ++c) {
+        Options[c] = std::make_unique<TOptionComboAdapter>(AOptions[c]);
+        Combos.Options[c] = Options[c].get();
+    }
+}

@@ -3,7 +3,11 @@
 // option combos fire OnChange only when the shown text changes, and emptying them fires nothing.
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include "Catalogue.h"
+#include "Profile.h"
 
 class TbsSkinOfficeComboBox;
 class TbsSkinComboBox;
@@ -43,3 +47,12 @@ private:
 void SetUpGroupCombo(TbsSkinOfficeComboBox* Combo, TCustomImageList* Images, const TCatalogueVariant& Variant);
 // The look of a format combo: pictures from Images, titles, pictures and texts shown, four rows of 60.
 void SetUpFormatCombo(TbsSkinOfficeComboBox* Combo, TCustomImageList* Images);
+
+// The adapters of one window's profile combos.
+struct TProfileAdapters {
+    std::unique_ptr<TOfficeComboAdapter> Group, Format;
+    std::array<std::unique_ptr<TOptionComboAdapter>, OptionComboCount> Options;
+    // Makes the adapters (the options in TOptionCombo order) and names them in Combos.
+    void Make(TbsSkinOfficeComboBox* AGroup, TbsSkinOfficeComboBox* AFormat,
+              const std::array<TbsSkinComboBox*, OptionComboCount>& AOptions, TProfileCombos& Combos);
+};

@@ -66,11 +66,12 @@ void ApplySettingsMap(const TProfileCombos& Combos, TProfileTarget& Target)
     const int groupPos = Combos.Group->GetItemIndex();
     const int formatPos = Combos.Format->GetItemIndex();
     TJobList* jobs = Target.Jobs;
-    TOutputNameContext names{OutputFolderOf(Target.OutputFolder), Target.Overwrite,
-                             [jobs](std::string_view name) { return jobs && jobs->OutputFileTaken(name); }};
+    TListItem* row = SelectedRow(Target);
+    TOutputNameContext names{OutputFolderOf(Target.OutputFolder), Target.Overwrite, [jobs, row](std::string_view name) {
+                                 return jobs && jobs->OutputFileTaken(name, row);
+                             }};
     ApplyProfileSettings(*Combos.Variant, groupPos, formatPos, names, *Target.Settings);
     if (Target.CatalogueKey) *Target.CatalogueKey = CatalogueKey(*Combos.Variant, groupPos, formatPos);
-    TListItem* row = SelectedRow(Target);
     if (row && Target.RowWrites && Combos.Variant->MayWriteRow)
         SetJobSettingsColumns(row, SettingsToRowColumns(*Target.Settings));
 }

@@ -49,7 +49,7 @@ std::string OutputFolderOf(const std::string& FolderText);
 // The option presets of the format the combos show into the combos, the key into the target.
 void ApplyPresets(const TProfileCombos& Combos, TProfileTarget& Target);
 // The settings map of the format the combos show into the target's settings (the output name made unique
-// against the disk and the other rows), the key into the target; with a selected row that may be written,
+// against the disk and the rows other than the selected one), the key into the target; with a selected row that may be written,
 // its columns 11 to 24 from the settings.
 void ApplySettingsMap(const TProfileCombos& Combos, TProfileTarget& Target);
 

@@ -11,12 +11,23 @@
 #include "Threads.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "Unit6.h"
+#include "Unit7.h"
 #include "bsDialogs.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
 
 TForm1* Form1 = nullptr;
+
+void CreateProgramForms()
+{
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Application->CreateForm(Form5);
+    Application->CreateForm(Form6);
+    Application->CreateForm(Form7);
+}
 
 std::array<std::string, 6> PlayStateNames = {"Play", "Pause", "Resume", "Step", "Stop", "End"};
 
@@ -214,7 +225,10 @@ void TForm1::bsSkinButton19Click(TObject*) { ShowOptions(); }
 
 void TForm1::ShowOptions() { Form5->ShowModal(); }
 
-void TForm1::bsSkinButton24Click(TObject*) {}
+void TForm1::bsSkinButton24Click(TObject*)
+{
+    if (Form7) Form7->Open();
+}
 
 void TForm1::ShowMessageBox(const std::string& Text)
 {

@@ -343,7 +343,7 @@ public:
     // or empty value is written back with its default.
     std::string SnapshotFolder();
     std::string SnapshotType();
-    // The form's first direct window child named AName; null when none.
+    // The form's window control named AName: a direct child first, else one deeper; null when none.
     TWinControl* FindFormControl(const std::string& AName);
     TWinControl* FScreenControl = nullptr;
     int64_t FDuration = 0;
@@ -408,6 +408,10 @@ private:
 };
 
 extern TForm1* Form1;
+
+// Creates the program's forms in their order: the main window, the About box, the options dialog, the
+// legacy settings dialog and the preset dialog, each form's creation handler ending before the next.
+void CreateProgramForms();
 
 // Builds the main window's components into Form (called by TForm1's constructor).
 void BuildForm1(TForm1* Form);

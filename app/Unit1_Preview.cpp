@@ -20,7 +20,8 @@ TWinControl* TForm1::FindFormControl(const std::string& AName)
     for (int i = 0; i < ControlCount(); ++i)
         if (auto* control = dynamic_cast<TWinControl*>(Controls(i)); control && control->Name() == AName)
             return control;
-    return nullptr;
+    // The video panel lies inside the preview group box: any window control of the form serves.
+    return dynamic_cast<TWinControl*>(FindComponent(AName));
 }
 
 void TForm1::Button31Click(TObject*)

@@ -7,8 +7,6 @@
 #include "Forms.h"
 #include "SystemActions.h"
 #include "Unit1.h"
-#include "Unit2.h"
-#include "Unit5.h"
 #include "X11Platform.h"
 #include "TSystemActions.h"
 
@@ -27,9 +25,7 @@ int main()
     InitApplication();
     Application->SetTitle("澜岳rOde格式视频转换器");
     Application->SetHelpFile("help.html");
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
-    Application->CreateForm(Form5);
+    CreateProgramForms();
     Application->Run();
     // A termination signal ended the loop with the window still open: it closes as "退出" does.
     if (Form1 && Form1->Visible()) Form1->Close();

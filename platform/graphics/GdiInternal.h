@@ -234,3 +234,9 @@ void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos);
 // B, G, R equal `transparent` (0x00RRGGBB). Written pixels get alpha 0.
 BOOL TransparentCopy(HDC dst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
                      uint32_t transparent);
+
+// Gives back the DCs that control canvases made for themselves outside painting (unless locked), so what
+// was drawn through them counts as changed pixels and reaches the screen; the next use makes a new one.
+void FreeControlCanvasDCs();
+// A control canvas holding this DC (its window is going) lets go of it without giving it back.
+void DropControlCanvasDC(HDC dc);

@@ -467,25 +467,60 @@ void TCanvas::Unlock()
     FLock.unlock();
 }
 
+namespace {
+
+// The control canvases holding a DC they made themselves.
+std::vector<TControlCanvas*>& CanvasesWithOwnDC()
+{
+    static std::vector<TControlCanvas*> list;
+    return list;
+}
+
+}   // namespace
+
 TControlCanvas::~TControlCanvas() { FreeHandle(); }
 
 void TControlCanvas::CreateHandle()
 {
     if (OnCreateDC) {
         HDC dc = OnCreateDC();
-        if (dc)
+        if (dc) {
             SetHandle(dc);
+            CanvasesWithOwnDC().push_back(this);
+        }
     }
 }
 
 void TControlCanvas::FreeHandle()
 {
+    auto& own = CanvasesWithOwnDC();
+    own.erase(std::remove(own.begin(), own.end(), this), own.end());
     HDC dc = FHandle;
     if (!dc)
         return;
     SetHandle(0);
     if (OnFreeDC)
         OnFreeDC(dc);
+}
+
+void DropControlCanvasDC(HDC dc)
+{
+    auto& own = CanvasesWithOwnDC();
+    for (auto it = own.begin(); it != own.end(); ++it)
+        if ((*it)->HandleAllocated() && (*it)->Handle() == dc) {
+            TControlCanvas* c = *it;
+            own.erase(it);
+            c->SetHandle(0);
+            return;
+        }
+}
+
+void FreeControlCanvasDCs()
+{
+    const std::vector<TControlCanvas*> own = CanvasesWithOwnDC();
+    for (TControlCanvas* c : own)
+        if (c->LockCount() == 0)
+            c->FreeHandle();
 }
 
 void Frame3D(TCanvas* canvas, TRect& r, TColor top, TColor bottom, int width)

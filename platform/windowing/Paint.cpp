@@ -295,8 +295,11 @@ void ReleaseWindowDCs(TWindow& w)
     if (w.FExtra) {
         std::vector<HDC> dcs = std::move(w.FExtra->DCs);
         w.FExtra->DCs.clear();
-        for (HDC dc : dcs)
+        for (HDC dc : dcs) {
+            // A control canvas holding one makes a new one from the control's next window.
+            DropControlCanvasDC(dc);
             FreeOwnedDC(dc);
+        }
     }
     if (w.PaintDC) {
         FreeOwnedDC(w.PaintDC);
@@ -471,6 +474,8 @@ void PresentAll()
     TWinState& s = WinState();
     if (!s.Backend)
         return;
+    // What controls drew through their canvases outside painting becomes changed pixels here.
+    FreeControlCanvasDCs();
     for (HWND t : s.TopLevels) {
         TWindowPtr w = FindWindowObj(t);
         if (!w || !w->Extra().BackBuffer || w->Extra().Dirty.IsEmpty() || !(w->Style & WS_VISIBLE))

@@ -205,7 +205,10 @@ void AddFolder(benchmark::State& St)
             std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
             conv->LoadAVLib(AppFolder() + "LibAV");
             std::unique_ptr<TAVProbe> p(new TAVProbe(nullptr));
-            const std::string out = BenchHome() + "/澜岳视频软件/输出/";
+            // A folder of its own: the add's outputs are there already, and an existing output makes the
+            // engine compare it with every other task's files.
+            const std::string out = BenchHome() + "/engine" + std::to_string(count) + "/";
+            ForceDirectories(out);
             for (int i = 0; i < files->Count(); ++i) {
                 p->LoadFile(files->Strings(i));
                 TInputOptions in;
@@ -244,6 +247,7 @@ void JobMemory(benchmark::State& St)
         auto files = GetFilenames(folder, "*.*");
         // The tasks alone, then the same adds with rows and slots: the difference is the jobs' own.
         size_t tasksOnly = 0;
+        Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");  // as the add does before its first file
         {
             const size_t before = HeapInUse();
             TInputOptions in;
@@ -265,7 +269,9 @@ void JobMemory(benchmark::State& St)
         };
         const size_t before = HeapInUse();
         Form1->Button12->Click();
-        Form1->mmoLog->Lines()->Clear();  // the log is no part of a job
+        // Neither the log nor the preview of the selected row is part of a job.
+        Form1->mmoLog->Lines()->Clear();
+        Form1->StopPreview();
         const size_t jobs = HeapInUse() - before;
 
         TListView* list = new TListView(Application);

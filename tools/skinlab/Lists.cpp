@@ -9,6 +9,7 @@
 #include "Headless.h"
 #include "Lab.h"
 #include "ListProbeSkin.h"
+#include "Menus.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
@@ -760,49 +761,14 @@ bool RenderFormWithPopups(TForm* Form, const std::string& Path)
     TRect fr;
     GetWindowRect(Form->Handle(), &fr);
     // The drop-downs of the form's combo boxes that are shown, each where the screen has it.
-    std::vector<TWinControl*> popups;
     for (int i = 0; i < Form->ComponentCount(); ++i) {
         TComponent* c = Form->Components(i);
         if (auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(c); combo && combo->IsPopupVisible())
-            popups.push_back(combo->FListBox);
+            PasteWindow(*s, TPoint{fr.Left, fr.Top}, combo->FListBox->Handle());
         else if (auto* office = dynamic_cast<TbsSkinCustomOfficeComboBox*>(c); office && office->IsPopupVisible())
-            popups.push_back(office->FListBox);
+            PasteWindow(*s, TPoint{fr.Left, fr.Top}, office->FListBox->Handle());
     }
-    for (TWinControl* p : popups) {
-        TSurfacePtr ps = CaptureWindowSurface(p->Handle());
-        if (!ps)
-            continue;
-        TRect pr;
-        GetWindowRect(p->Handle(), &pr);
-        for (int y = 0; y < ps->Height(); ++y) {
-            const int ty = pr.Top - fr.Top + y;
-            if (ty < 0 || ty >= s->Height())
-                continue;
-            const uint8_t* src = ps->ScanLine(y);
-            uint8_t* dst = s->ScanLine(ty);
-            for (int x = 0; x < ps->Width(); ++x) {
-                const int tx = pr.Left - fr.Left + x;
-                if (tx >= 0 && tx < s->Width() && src[x * 4 + 3] != 0)
-                    std::copy(src + x * 4, src + x * 4 + 3, dst + tx * 4);
-            }
-        }
-    }
-    std::vector<uint8_t> alpha(size_t(s->Width()) * s->Height());
-    for (int y = 0; y < s->Height(); ++y)
-        for (int x = 0; x < s->Width(); ++x)
-            alpha[size_t(y) * s->Width() + x] = s->ScanLine(y)[x * 4 + 3];
-    TBytes png;
-    try {
-        png = EncodePng(*s, alpha.data(), 6);
-    } catch (...) {
-        return false;
-    }
-    FILE* f = std::fopen(Path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    return SaveSurfacePng(*s, Path);
 }
 
 }   // namespace skinlab

@@ -29,7 +29,7 @@ void Deliver()
 {
     GDriver->Sync();
     TX11Driver::SyncDisplay(X11Display());
-    Settle(40);
+    Settle(20);
 }
 
 unsigned long KeysymOf(WORD Vk)

@@ -1,6 +1,8 @@
 // The test client: XTest input, window queries, pixels, colour bars, monitors and a foreign selection.
 #include "X11Driver.h"
 
+#include "Codecs.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,7 +18,34 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+
+namespace {
+
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// Questions about other clients' windows: a window may go away between listing and asking, which makes the
+// call fail instead of ending the process.
+class TIgnoreXErrors {
+public:
+    explicit TIgnoreXErrors(Display* d) : FDisplay(d)
+    {
+        XSync(FDisplay, False);
+        FOld = XSetErrorHandler(IgnoreError);
+    }
+    ~TIgnoreXErrors()
+    {
+        XSync(FDisplay, False);
+        XSetErrorHandler(FOld);
+    }
+
+private:
+    Display* FDisplay;
+    XErrorHandler FOld;
+};
+
+}  // namespace
 
 const uint32_t TX11Driver::BarColours[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
                                             0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
@@ -124,6 +153,25 @@ void TX11Driver::Tap(unsigned long keysym)
     Key(keysym, false);
 }
 
+bool TX11Driver::Type(const std::string& text)
+{
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            Tap(c);
+            continue;
+        }
+        int& code = FSpareKeys[c];
+        if (!code)
+            code = MapSpareKeycode(c);
+        if (!code)
+            return false;
+        KeyCode(code, true);
+        KeyCode(code, false);
+    }
+    return true;
+}
+
 int TX11Driver::MapSpareKeycode(unsigned long keysym)
 {
     int minCode = 0, maxCode = 0, per = 0;
@@ -150,12 +198,14 @@ int TX11Driver::MapSpareKeycode(unsigned long keysym)
 
 bool TX11Driver::RootGeometry(unsigned long w, int& x, int& y, int& width, int& height)
 {
+    TIgnoreXErrors ignore(FDisplay);
     XWindowAttributes a;
     if (!XGetWindowAttributes(FDisplay, w, &a))
         return false;
     Window child = 0;
     int rx = 0, ry = 0;
-    XTranslateCoordinates(FDisplay, w, DefaultRootWindow(FDisplay), 0, 0, &rx, &ry, &child);
+    if (!XTranslateCoordinates(FDisplay, w, DefaultRootWindow(FDisplay), 0, 0, &rx, &ry, &child))
+        return false;
     x = rx;
     y = ry;
     width = a.width;
@@ -165,6 +215,7 @@ bool TX11Driver::RootGeometry(unsigned long w, int& x, int& y, int& width, int& 
 
 bool TX11Driver::Viewable(unsigned long w)
 {
+    TIgnoreXErrors ignore(FDisplay);
     XWindowAttributes a;
     return XGetWindowAttributes(FDisplay, w, &a) && a.map_state == IsViewable;
 }
@@ -254,6 +305,7 @@ std::vector<long> TX11Driver::PropertyLongs(unsigned long w, const char* name)
 
 std::string TX11Driver::PropertyText(unsigned long w, const char* name)
 {
+    TIgnoreXErrors ignore(FDisplay);
     Atom prop = XInternAtom(FDisplay, name, False), type = None;
     int format = 0;
     unsigned long n = 0, after = 0;
@@ -280,6 +332,44 @@ std::string TX11Driver::AtomName(long atom)
 
 int TX11Driver::Depth() { return DefaultDepth(FDisplay, DefaultScreen(FDisplay)); }
 
+unsigned long TX11Driver::WindowByName(const std::string& name)
+{
+    const std::vector<unsigned long> windows = Stacking();
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+        if (!Viewable(*w))
+            continue;
+        std::string title = PropertyText(*w, "_NET_WM_NAME");
+        if (title.empty())
+            title = PropertyText(*w, "WM_NAME");
+        if (title == name)
+            return *w;
+    }
+    return 0;
+}
+
+bool TX11Driver::SaveRootPng(const std::string& file)
+{
+    const int width = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
+    const int height = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
+    const std::vector<uint32_t> pixels = Pixels(0, 0, 0, width, height);
+    TSurfacePtr surface = TSurface::Create(width, height, 24, true);
+    if (pixels.size() != size_t(width) * size_t(height) || !surface)
+        return false;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = surface->ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = pixels[size_t(y) * size_t(width) + size_t(x)];
+            row[3 * x] = uint8_t(c);
+            row[3 * x + 1] = uint8_t(c >> 8);
+            row[3 * x + 2] = uint8_t(c >> 16);
+        }
+    }
+    const TBytes png = EncodePng(*surface, nullptr, 6);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return bool(out.flush());
+}
+
 int TX11Driver::WindowDepth(unsigned long w)
 {
     XWindowAttributes a{};
@@ -305,6 +395,7 @@ std::vector<uint32_t> TX11Driver::Pixels(unsigned long w, int x, int y, int widt
     std::vector<uint32_t> out;
     if (!w)
         w = DefaultRootWindow(FDisplay);
+    TIgnoreXErrors ignore(FDisplay);
     XImage* img = XGetImage(FDisplay, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!img)
         return out;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,11 +34,16 @@ public:
     int MapSpareKeycode(unsigned long keysym);
     void KeyCode(int code, bool press);
     int KeycodeOf(unsigned long keysym);
+    // Types ASCII text key by key; characters no key types go through spare keycodes (kept for reuse).
+    // False when one could not be mapped.
+    bool Type(const std::string& text);
 
     // ---- windows as the server sees them ----
     // The window's outer rectangle on the root; false when it does not exist.
     bool RootGeometry(unsigned long w, int& x, int& y, int& width, int& height);
     bool Viewable(unsigned long w);
+    // The topmost viewable child of the root whose _NET_WM_NAME (else WM_NAME) is `name`; 0 when none.
+    unsigned long WindowByName(const std::string& name);
     unsigned long Parent(unsigned long w);
     bool OverrideRedirect(unsigned long w);
     unsigned long Focus();
@@ -59,6 +65,8 @@ public:
     // The pixel values as the window's visual holds them (0xAARRGGBB on a 32-bit TrueColor window).
     std::vector<uint32_t> RawPixels(unsigned long w, int x, int y, int width, int height);
     int Depth();
+    // Writes the whole root window as an RGB PNG; false when it could not be read or written.
+    bool SaveRootPng(const std::string& file);
     // The depth of a window (0 when it is gone).
     int WindowDepth(unsigned long w);
 
@@ -91,6 +99,7 @@ public:
 
 private:
     _XDisplay* FDisplay = nullptr;
+    std::map<unsigned char, int> FSpareKeys;  // characters typed through spare keycodes
 };
 
 // The other side of a selection ("CLIPBOARD" or "PRIMARY"), on a connection and thread of its own, so the

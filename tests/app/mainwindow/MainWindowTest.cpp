@@ -1,6 +1,6 @@
 // The real main window, About box and options dialog, built headless: start-up and settings, the log, the
 // command groups, adding through the open dialog and the folder command, removing, moving, renaming, the
-// options dialog's save and cancel, and the menus.
+// options dialog's save and cancel, the skin chooser and the menus.
 #include "AppTestSupport.h"
 
 #include <algorithm>
@@ -172,6 +172,12 @@ TEST_F(AppStartup, ClosingDetachesTheEngineAndIsNeverRefused)
     EXPECT_TRUE(canClose);
     EXPECT_FALSE(Form1->FFLogger->OnLog);
     EXPECT_FALSE(Form1->FFConv->OnProgress);
+    EXPECT_FALSE(Form1->FFConv->OnTerminate);
+    EXPECT_FALSE(Form1->FFConv->OnCustomHook);
+    EXPECT_FALSE(Form1->FFPlayer->OnPosition);
+    EXPECT_FALSE(Form1->FFPlayer->OnState);
+    EXPECT_FALSE(Form1->FFPlayer->OnHook);
+    EXPECT_TRUE(Form1->FFPlayer->OnFileOpen) << "the open event stays bound";
 }
 
 TEST_F(AppStartup, ExistingSettingsAreReadAndBadOnesWrittenBack)
@@ -195,7 +201,9 @@ TEST_F(AppStartup, ExistingSettingsAreReadAndBadOnesWrittenBack)
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox3->Checked()) << "Overwrite_File=0: overwrite";
 }
 
-TEST_F(AppWindow, AppLogLinesCarryThreadAndLevel)
+using AppLog = AppWindow;
+
+TEST_F(AppLog, LinesCarryThreadAndLevel)
 {
     Form1->FFLoggerLog(nullptr, 2816, llWarning, "some text");
     EXPECT_EQ(LogLines().back(), "#2816.4: some text");

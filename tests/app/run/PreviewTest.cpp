@@ -47,11 +47,18 @@ TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
     AddCopy("clip2.mp4", "clip2.mp4");
     ASSERT_TRUE(Wait([&] { return Logged("Pause"); })) << "opened paused";
     EXPECT_TRUE(Logged("duration: 2.00, frame size: 320x240"));
-    const auto lines = LogFrom("duration: 2.00, frame size: 320x240");
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[1], "Play");
-    EXPECT_EQ(lines[2], "Pause");
+    // The states after the open (engine log lines may come between).
+    std::vector<std::string> states;
+    for (const std::string& line : LogFrom("duration: 2.00, frame size: 320x240"))
+        if (std::find(PlayStateNames.begin(), PlayStateNames.end(), line) != PlayStateNames.end()) states.push_back(line);
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[0], "Play");
+    EXPECT_EQ(states[1], "Pause");
     EXPECT_EQ(Form1->Label2->Caption(), "2.00");
+    // The picture is fitted into the panel, not into the desktop.
+    EXPECT_EQ(Form1->FScreenControl, Form1->Panel6);
+    EXPECT_EQ(Form1->FFPlayer->ScreenWidth(), 210);
+    EXPECT_EQ(Form1->FFPlayer->ScreenHeight(), 135);
     EXPECT_EQ(Form1->bsSkinSlider1->MaxValue(), 218);
     EXPECT_EQ(Form1->bsSkinSlider1->Value(), 0);
     EXPECT_EQ(Form1->cboVideo->Items()->Count(), 1);
@@ -60,7 +67,9 @@ TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
     // "播放": playback resumes and the slider moves; at the end the preview rewinds and holds.
     Form1->bsSkinButton13->Click();
     ASSERT_TRUE(Wait([&] { return Form1->bsSkinSlider1->Value() > 0; }));
-    ASSERT_TRUE(Wait([&] { return Logged("End"); }));
+    ASSERT_TRUE(Wait([&] { return Logged("End"); }))
+        << "stalled at " << Form1->Label3->Caption() << " s: " << Form1->FFPlayer->Stats().PicturesShown
+        << " pictures shown, " << Form1->FFPlayer->Stats().SilenceBuffers << " silent sound buffers";
     // The next state after "End" is "Pause" (engine log lines come between).
     auto nextState = [&] {
         const auto lines = LogFrom("End");
@@ -197,6 +206,30 @@ TEST_F(MainSnapshot, NumbersTypesAndFolders)
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].rfind("澜岳rOde格式视频转换器: ", 0), 0u) << Boxes.Boxes[0];
     EXPECT_EQ(ReadText(file), "x");
+}
+
+// Disk full (a child whose files cannot grow past 64 KiB): the broken picture is removed and the box says
+// why; the next number stays free.
+TEST_F(MainSnapshot, ADiskFullLeavesNoPartialPicture)
+{
+    testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    const std::string folder = Env.Home + "/澜岳视频软件/快照";
+    EXPECT_EXIT(
+        {
+            AddCopy("clip2.avi", "clip2.avi");
+            const bool open = Wait([&] { return Logged("Pause") && Form1->FFPlayer->CurrentFrame() &&
+                                                Form1->FFPlayer->CurrentFrame()->Width() > 0; });
+            Form1->BMP1->Click();
+            Form1->bsSkinButton22->Click();  // the folder and the keys first
+            DeleteFile(folder + "/clip2_1.bmp");
+            LimitFileSize(64 * 1024);
+            Form1->bsSkinButton22->Click();
+            std::fprintf(stderr, "open=%d boxes=%zu files=%zu\n", int(open), Boxes.Boxes.size(),
+                         OutputFilesIn(folder).size());
+            std::fflush(stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "open=1 boxes=1 files=0");
 }
 
 TEST_F(MainSnapshot, TheFolderChooserWritesOnlyAnExistingFolder)

@@ -11,6 +11,32 @@ namespace {
 using MainRun = MainRunBase;
 using MainAfterDone = MainRunBase;
 
+// Progress reports on their way to the window: each one is noted, handed on, and checked to have filled
+// its own row.
+struct TProgressWatch {
+    void Progress(TObject* Sender, PProgressInfo Info)
+    {
+        Tasks.push_back(Info->TaskIndex);
+        Form1->FFConvProgress(Sender, Info);
+        if (Info->TaskIndex >= 0 && Info->TaskIndex < Form1->Jobs()->Count() &&
+            JobColumnText(Form1->Jobs()->Row(Info->TaskIndex), jcCurrentTime) != SecToDate(Info->CurrentDuration / 1000000))
+            ++ElsewhereOrLost;
+    }
+    std::vector<int> Tasks;
+    int ElsewhereOrLost = 0;
+};
+
+// The preview windows of the running tasks: every shown form but the program's own.
+std::vector<TCustomForm*> PreviewWindows()
+{
+    std::vector<TCustomForm*> forms;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        TCustomForm* f = Screen->CustomForms(i);
+        if (f != Form1 && f != Form2 && f != Form5 && f->Visible()) forms.push_back(f);
+    }
+    return forms;
+}
+
 TEST_F(MainRun, ThreeRowsTwoAtOnceFinishWithOneAfterDoneAction)
 {
     AddCopy("clip2.avi", "a.avi");
@@ -249,6 +275,125 @@ TEST_F(MainRun, ClosingDuringARunDropsTheReportsAndRunsNoAction)
     EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
     // The finished output is whole; the broken-off ones hold what was written up to the stop.
     EXPECT_NEAR(ProbedSeconds(Out + "/" + Column(2, jcOutputFile)), 2.0, 0.15);
+}
+
+TEST_F(MainRun, HundredRowsNineteenAtOnceEachInItsOwnRow)
+{
+    for (int i = 0; i < 100; ++i) AddCopy("clip2.avi", "r" + std::to_string(100 + i) + ".avi");
+    ASSERT_EQ(Form1->Jobs()->Count(), 100);
+    TProgressWatch watch;
+    Form1->FFConv->OnProgress = FFConverter::TProgressEvent(&watch, &TProgressWatch::Progress);
+    Threads("19");
+    AfterDone(0);
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(WaitUntil([] { return !Form1->Running(); }, 900000));
+    for (int r = 0; r < 100; ++r) EXPECT_EQ(Column(r, jcProgress), "100%") << r;
+    EXPECT_EQ(OutputFiles().size(), 100u);
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Out});
+    EXPECT_FALSE(watch.Tasks.empty());
+    EXPECT_EQ(watch.ElsewhereOrLost, 0);
+}
+
+// A count the options cannot give runs one task at a time: each task's reports end before the next
+// task's begin.
+TEST_F(MainRun, AThreadCountOutsideOneToNineteenRunsOneAtATime)
+{
+    AddCopy("clip2.avi", "a.avi");
+    AddCopy("clip2.avi", "b.avi");
+    for (const char* text : {"0", "20", "-1", "abc", "", "1.5"}) {
+        TProgressWatch watch;
+        Form1->FFConv->OnProgress = FFConverter::TProgressEvent(&watch, &TProgressWatch::Progress);
+        Threads(text);
+        Form1->bsSkinButton2->Click();
+        ASSERT_TRUE(WaitForRunEnd()) << text;
+        EXPECT_TRUE(std::is_sorted(watch.Tasks.begin(), watch.Tasks.end())) << text;
+        EXPECT_EQ(Column(1, jcProgress), "100%") << text;
+        Form1->bsSkinButton2->SetEnabled(true);
+    }
+}
+
+TEST_F(MainRun, AnInputDeletedAfterStartBeforeItsTurnConvertsInFull)
+{
+    AddCopy("clip10.avi", "a.avi");
+    AddCopy("clip2.avi", "b.avi");
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(Form1->Running());
+    ASSERT_EQ(unlink(Column(1, jcInputFile).c_str()), 0);
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Column(1, jcProgress), "100%");
+    EXPECT_NEAR(ProbedSeconds(Out + "/" + Column(1, jcOutputFile)), 2.0, 0.15);
+}
+
+TEST_F(MainRun, AStopAtOnceLeavesOutputsAbsentOrWholeToTheStop)
+{
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) AddCopy("clip10.avi", name);
+    Threads("2");
+    AfterDone(0);
+    Form1->bsSkinButton2->Click();
+    Form1->bsSkinButton10->Click();
+    EXPECT_FALSE(Form1->Running());
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Out});
+    EXPECT_TRUE(Form1->bsSkinButton2->Enabled());
+    Dispatcher().ProcessPending();
+    EXPECT_EQ(Actions.Lines().size(), 1u) << "the final report is handled once";
+    // A task's output holds what was converted up to the stop, or nothing at all (the empty file the add
+    // opened for a task that never started).
+    for (const std::string& name : OutputFiles()) {
+        if (FileSize(Out + "/" + name) == 0) continue;
+        const double seconds = ProbedSeconds(Out + "/" + name);
+        EXPECT_GE(seconds, 0) << name;
+        EXPECT_LT(seconds, 10.2) << name;
+    }
+}
+
+TEST_F(MainRun, ThePreviewShowsAWindowPerRunningTaskOnceSwitchedOn)
+{
+    AddCopy("clip10.avi", "a.avi");
+    AddCopy("clip10.avi", "b.avi");
+    Threads("2");
+    Form1->bsSkinButton2->Click();
+    // Both tasks under way without a preview, then the switch reaches them.
+    ASSERT_TRUE(WaitUntil([&] { return !Column(0, jcFps).empty() && !Column(1, jcFps).empty(); }));
+    EXPECT_TRUE(PreviewWindows().empty());
+    Form1->chkPreview->SetChecked(true);
+    Form1->chkPreviewClick(Form1->chkPreview);
+    ASSERT_TRUE(WaitUntil([] { return PreviewWindows().size() == 2 || !Form1->Running(); }));
+    ASSERT_EQ(PreviewWindows().size(), 2u);
+    // One closed by the user stays closed; the other goes on showing pictures.
+    TCustomForm* closed = PreviewWindows()[0];
+    TCustomForm* open = PreviewWindows()[1];
+    closed->Close();
+    const std::string caption = open->Caption();
+    ASSERT_TRUE(WaitUntil([&] { return open->Caption() != caption || !Form1->Running(); }));
+    EXPECT_EQ(PreviewWindows(), std::vector<TCustomForm*>{open});
+    Form1->btnStopClick(nullptr);
+}
+
+// Disk full: a child process whose files cannot grow past 64 KiB; every task fails with its own box, the
+// after-done action runs once after them.
+TEST_F(MainRun, ADiskFullFailsEachTaskWithItsBoxAndRunsTheActionOnce)
+{
+    testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_EXIT(
+        {
+            for (const char* name : {"a.avi", "b.avi", "c.avi"}) AddCopy("clip2.avi", name);
+            Threads("3");
+            AfterDone(0);
+            LimitFileSize(64 * 1024);
+            Form1->bsSkinButton2->Click();
+            const bool ended = WaitForRunEnd();
+            int finished = 0;
+            for (int r = 0; r < 3; ++r) finished += Column(r, jcProgress) == "100%";
+            std::fprintf(stderr, "ended=%d boxes=%zu finished=%d actions=%zu after=%zu\n", int(ended),
+                         Boxes.Boxes.size(), finished, Actions.Lines().size(),
+                         Actions.BoxesAtAction.empty() ? size_t(0) : Actions.BoxesAtAction[0]);
+            std::fflush(stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "ended=1 boxes=3 finished=0 actions=1 after=3");
 }
 
 TEST_F(MainAfterDone, EachChoiceRunsItsOwnAction)

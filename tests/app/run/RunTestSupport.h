@@ -5,9 +5,11 @@
 #include "AppTestSupport.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "AVProbe.h"
 #include "ComCtrls.h"
@@ -23,6 +25,15 @@
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 
+
+// Files of this process cannot grow past Bytes from now on: a write past it fails (SIGXFSZ ignored). For
+// death-test children, whose end takes the limit with it.
+inline void LimitFileSize(rlim_t Bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{Bytes, Bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 inline std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
 

@@ -333,6 +333,35 @@ TEST_F(CtlControl, WindowlessChildrenPaintInOrderIntoTheParent)
     DeleteObject(bmp);
 }
 
+TEST_F(CtlControl, WhatACanvasDrawsOutsidePaintingReachesTheScreenAndSurvivesANewWindow)
+{
+    TFormHolder<> f;
+    f->SetBorderStyle(bsNone);
+    f->SetBounds(0, 0, 60, 40);
+    auto* p = new TPanelLike(f.Form);
+    p->SetParent(f.Form);
+    p->SetBounds(0, 0, 60, 40);
+    f->Show();
+    Pump();
+    const int presents = H().Native(f->Handle())->Presents;
+    // Drawn through the canvas between messages: presented when the loop comes to rest.
+    p->Canvas()->Brush()->SetColor(clRed);
+    p->Canvas()->FillRect(Rect(0, 0, 10, 10));
+    Pump();
+    EXPECT_GT(H().Native(f->Handle())->Presents, presents);
+    EXPECT_EQ(Pixel(f->Handle(), 5, 5), 0xFF0000u);
+    // A canvas used before its window was made again measures and draws on the new window.
+    const int width = p->Canvas()->TextWidth("XXXX");
+    ASSERT_GT(width, 0);
+    f->RecreateWnd();
+    EXPECT_EQ(p->Canvas()->TextWidth("XXXX"), width);
+    Pump();   // the new window's own painting first
+    p->Canvas()->Brush()->SetColor(clBlue);
+    p->Canvas()->FillRect(Rect(0, 0, 10, 10));
+    Pump();
+    EXPECT_EQ(Pixel(f->Handle(), 5, 5), 0x0000FFu);
+}
+
 TEST_F(CtlControl, PaintCopyIsClearedWhenAnExceptionPasses)
 {
     TFormHolder<> f;

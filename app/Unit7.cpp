@@ -1,0 +1,257 @@
+// Unit7: the preset dialog, its handlers and its builder.
+#include "Unit7.h"
+
+#include "ComCtrls.h"
+#include "ComboAdapters.h"
+#include "DialogBuilder.h"
+#include "JobList.h"
+#include "StdCtrls.h"
+#include "bsPngImageList.h"
+#include "Unit1.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinData.h"
+#include "bsSkinExCtrls.h"
+#include "bsSkinForm.h"
+
+TForm7* Form7 = nullptr;
+
+TForm7::TForm7(TComponent* AOwner) : TForm(AOwner) { BuildForm7(this); }
+
+TForm7::~TForm7()
+{
+    if (Form7 == this) Form7 = nullptr;
+}
+
+void TForm7::CreateHandle()
+{
+    TForm::CreateHandle();
+    SetClientWidth(510);
+    SetClientHeight(418);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Opening, OK and Cancel
+
+void TForm7::Open()
+{
+    TakeSnapshot();
+    TRowProfile profile = ProfileOfCombos(Form1->ProfileCombos());
+    FitPresetPositions(MainCatalogue, profile);
+    try {
+        ApplyRowProfile(profile, FProfileCombos, Form1->Jobs()->Selected(), FRowWrites, DialogCopyOrder);
+    } catch (...) {
+        RestoreSnapshot();
+        throw;
+    }
+    ShowModal();
+    // Every close but "确定" (the cancel button, the frame's close, the end of the program) puts the row
+    // and the settings back.
+    if (ModalResult() != mrOk) RestoreSnapshot();
+    FSnapshot.reset();
+    if (FFocusPending) {
+        FFocusPending = false;
+        Form1->FocusJobList(nullptr);
+    }
+}
+
+void TForm7::bsSkinButton2Click(TObject*)
+{
+    Form1->ShowProfile(ProfileOfCombos(FProfileCombos), DialogCopyOrder);
+    SetModalResult(mrOk);
+}
+
+void TForm7::bsSkinButton3Click(TObject*) { SetModalResult(mrCancel); }
+
+void TForm7::TakeSnapshot()
+{
+    TSnapshot s;
+    s.Settings = Form1->CurrentFile;
+    s.CatalogueKey = Form1->All_Trant_Number;
+    if (TListItem* row = Form1->Jobs()->Selected()) {
+        s.Row = row;
+        s.RowIndex = row->Index();
+        s.OutputFile = JobColumnText(row, jcOutputFile);
+        s.CategoryCode = JobColumnText(row, jcCategoryCode);
+        s.PresetCode = JobColumnText(row, jcPresetCode);
+        s.Columns = JobSettingsColumns(row);
+    }
+    FSnapshot = s;
+}
+
+void TForm7::RestoreSnapshot()
+{
+    if (!FSnapshot) return;
+    const TSnapshot& s = *FSnapshot;
+    Form1->CurrentFile = s.Settings;
+    Form1->All_Trant_Number = s.CatalogueKey;
+    TJobList* jobs = Form1->Jobs();
+    if (s.Row && s.RowIndex < jobs->Count() && jobs->Row(s.RowIndex) == s.Row) {
+        if (JobColumnText(s.Row, jcOutputFile) != s.OutputFile) jobs->SetOutputFile(s.Row, s.OutputFile);
+        SetJobColumnText(s.Row, jcCategoryCode, s.CategoryCode);
+        SetJobColumnText(s.Row, jcPresetCode, s.PresetCode);
+        SetJobSettingsColumns(s.Row, s.Columns);
+        s.Row->Update();
+    }
+    FSnapshot.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Profile handlers: the main window's, on the dialog's combos, writing the main window
+
+TProfileTarget TForm7::Target()
+{
+    TProfileTarget t = Form1->ProfileTarget();
+    t.RowWrites = FRowWrites;
+    t.CheckTaskNumber = true;
+    // The job list cannot take the keyboard while the dialog is modal: it takes it when the dialog closes.
+    t.FocusJobList = [this] {
+        if (Visible())
+            FFocusPending = true;
+        else
+            Form1->FocusJobList(nullptr);
+    };
+    return t;
+}
+
+void TForm7::FormCreate(TObject*) { Button2->Click(); }
+
+void TForm7::Button2Click(TObject*) { FillFormatList(MainCatalogue, FProfileCombos.Group->GetItemIndex(), *FProfileCombos.Format); }
+
+void TForm7::Button18Click(TObject*)
+{
+    TProfileTarget target = Target();
+    ApplyPresets(FProfileCombos, target);
+}
+
+void TForm7::Button5Click(TObject*)
+{
+    Button6->Click();
+    TProfileTarget target = Target();
+    ApplySettingsMap(FProfileCombos, target);
+}
+
+void TForm7::Button6Click(TObject*) { ResetCurrentFileSettings(Form1->CurrentFile); }
+
+void TForm7::Button13Click(TObject*) { ReadBackOptions(FProfileCombos.Options, Form1->CurrentFile); }
+
+void TForm7::Button1Click(TObject*) { bsSkinOfficeComboBox1->SetItems(Form1->bsSkinOfficeComboBox1->Items()); }
+
+void TForm7::bsSkinOfficeComboBox2Change(TObject*) { Button2->Click(); }
+
+void TForm7::bsSkinOfficeComboBox1Change(TObject*)
+{
+    TProfileTarget target = Target();
+    FormatChanged(FProfileCombos, target);
+}
+
+void TForm7::OptionChange(TOptionCombo Which)
+{
+    TProfileTarget target = Target();
+    OptionChanged(Which, FProfileCombos, target);
+}
+
+void TForm7::bsSkinComboBox1Change(TObject*) { OptionChange(ocResolution); }
+void TForm7::bsSkinComboBox2Change(TObject*) { OptionChange(ocVideoBitrate); }
+void TForm7::bsSkinComboBox3Change(TObject*) { OptionChange(ocAudioBitrate); }
+void TForm7::bsSkinComboBox4Change(TObject*) { OptionChange(ocAspect); }
+void TForm7::bsSkinComboBox9Change(TObject*) { OptionChange(ocFrameRate); }
+void TForm7::bsSkinComboBox10Change(TObject*) { OptionChange(ocSampleRate); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Builder
+
+void BuildForm7(TForm7* F)
+{
+    TLoadingScope scope(F);
+    TDialogBuilder d(F, scope);
+    F->bsSkinForm1 = d.Frame("Form7", "选项设置", 510, 418);
+
+    // Device group and format, as the main window's: the format combo's one stored item goes with the
+    // first fill.
+    auto* group = d.Skinned(d.Control<TbsSkinOfficeComboBox>(F, "bsSkinOfficeComboBox2", 27, 17, 131, 51), "combobox");
+    SetUpGroupCombo(group, Form1->bsPngImageList5, MainCatalogue);
+    F->bsSkinOfficeComboBox2 = group;
+    auto* format = d.Skinned(d.Control<TbsSkinOfficeComboBox>(F, "bsSkinOfficeComboBox1", 164, 17, 328, 51), "combobox");
+    SetUpFormatCombo(format, Form1->bsPngImageList3);
+    format->Items()->Add();
+    format->SetItemIndex(0);
+    F->bsSkinOfficeComboBox1 = format;
+
+    auto panel = [&](const char* name, const char* caption, int top, int height) {
+        auto* p = d.Skinned(d.Control<TbsSkinPanel>(F, name, 26, top, 466, height), "groupbox");
+        p->SetCaptionMode(true);
+        p->SetCaption(caption);
+        return p;
+    };
+    auto label = [&](TWinControl* parent, const char* name, const char* caption, int left, int top) {
+        auto* l = d.Skinned(d.Control<TbsSkinTextLabel>(parent, name, left, top, 80, 13), "stdlabel");
+        l->Lines()->SetText(caption);
+        return l;
+    };
+    auto option = [&](TWinControl* parent, const char* name, int left, int top, void (TForm7::*handler)(TObject*)) {
+        auto* c = d.Skinned(d.Control<TbsSkinComboBox>(parent, name, left, top, 176, 20), "combobox");
+        c->SetStyle(bscbFixedStyle);
+        c->OnChange = TNotifyEvent(F, handler);
+        return c;
+    };
+
+    F->bsSkinPanel4 = panel("bsSkinPanel4", "预置视频参数", 85, 158);
+    F->bsSkinTextLabel3 = label(F->bsSkinPanel4, "bsSkinTextLabel3", "视频分辨率：", 15, 38);
+    F->bsSkinComboBox1 = option(F->bsSkinPanel4, "bsSkinComboBox1", 15, 66, &TForm7::bsSkinComboBox1Change);
+    F->bsSkinTextLabel2 = label(F->bsSkinPanel4, "bsSkinTextLabel2", "视频比特率：", 259, 38);
+    F->bsSkinComboBox2 = option(F->bsSkinPanel4, "bsSkinComboBox2", 264, 66, &TForm7::bsSkinComboBox2Change);
+    F->bsSkinTextLabel9 = label(F->bsSkinPanel4, "bsSkinTextLabel9", "视频缩放：", 15, 96);
+    F->bsSkinComboBox4 = option(F->bsSkinPanel4, "bsSkinComboBox4", 15, 119, &TForm7::bsSkinComboBox4Change);
+    F->bsSkinTextLabel6 = label(F->bsSkinPanel4, "bsSkinTextLabel6", "视频帧率：", 259, 96);
+    F->bsSkinComboBox9 = option(F->bsSkinPanel4, "bsSkinComboBox9", 264, 119, &TForm7::bsSkinComboBox9Change);
+
+    F->bsSkinPanel1 = panel("bsSkinPanel1", "预置音频参数", 256, 97);
+    F->bsSkinTextLabel4 = label(F->bsSkinPanel1, "bsSkinTextLabel4", "音频比特率：", 15, 32);
+    F->bsSkinComboBox3 = option(F->bsSkinPanel1, "bsSkinComboBox3", 15, 56, &TForm7::bsSkinComboBox3Change);
+    F->bsSkinTextLabel7 = label(F->bsSkinPanel1, "bsSkinTextLabel7", "音频采样率：", 259, 32);
+    F->bsSkinComboBox10 = option(F->bsSkinPanel1, "bsSkinComboBox10", 264, 57, &TForm7::bsSkinComboBox10Change);
+
+    auto button = [&](const char* name, const char* caption, int left) {
+        auto* b = d.Skinned(d.Control<TbsSkinButton>(F, name, left, 371, 69, 25), "button");
+        b->SetCaption(caption);
+        b->SetCanFocused(true);
+        return b;
+    };
+    F->bsSkinButton2 = button("bsSkinButton2", "确定", 323);
+    F->bsSkinButton2->SetDefault(true);
+    F->bsSkinButton3 = button("bsSkinButton3", "取消", 419);
+    F->bsSkinButton3->SetCancel(true);
+
+    // The internal procedures, invisible, beyond the client area.
+    auto hidden = [&](const char* name, const char* caption, int index, void (TForm7::*handler)(TObject*)) {
+        auto* b = d.Control<TButton>(F, name, 530, 8 + index * 28, 160, 25);
+        b->SetCaption(caption);
+        b->SetVisible(false);
+        b->OnClick = TNotifyEvent(F, handler);
+        return b;
+    };
+    F->Button2 = hidden("Button2", "添加combox", 0, &TForm7::Button2Click);
+    F->Button18 = hidden("Button18", "根据combox添加预设选项", 1, &TForm7::Button18Click);
+    F->Button5 = hidden("Button5", "根据combox添加数据", 2, &TForm7::Button5Click);
+    F->Button6 = hidden("Button6", "初始化数据", 3, &TForm7::Button6Click);
+    F->Button13 = hidden("Button13", "确认预置选项数据", 4, &TForm7::Button13Click);
+    F->Button1 = hidden("Button1", "Button1", 5, &TForm7::Button1Click);
+
+    F->OnCreate = TNotifyEvent(F, &TForm7::FormCreate);
+    group->OnChange = TNotifyEvent(F, &TForm7::bsSkinOfficeComboBox2Change);
+    format->OnChange = TNotifyEvent(F, &TForm7::bsSkinOfficeComboBox1Change);
+    F->bsSkinButton2->OnClick = TNotifyEvent(F, &TForm7::bsSkinButton2Click);
+    F->bsSkinButton3->OnClick = TNotifyEvent(F, &TForm7::bsSkinButton3Click);
+    scope.End();
+
+    // ---- what the handlers work on ----
+    F->FAdapters.Make(group, format,
+                      {F->bsSkinComboBox1, F->bsSkinComboBox2, F->bsSkinComboBox3, F->bsSkinComboBox4,
+                       F->bsSkinComboBox9, F->bsSkinComboBox10},
+                      F->FProfileCombos);
+    F->FProfileCombos.Variant = &MainCatalogue;
+    F->FProfileCombos.PresetsButton = F->Button18;
+    F->FProfileCombos.SettingsMapButton = F->Button5;
+    F->FProfileCombos.ReadBackButton = F->Button13;
+}

@@ -1,0 +1,280 @@
+// The program itself on the test's private X server: a copy of the real `converter` (with its sounds) in
+// a home folder of its own, and its main window driven from a second connection through XTest, as a user
+// would: menus, the tool bar, the open dialog, the job list.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestDisplay.h"
+#include "X11Driver.h"
+
+inline std::string ReadFile(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline bool CopyFile(const std::string& From, const std::string& To)
+{
+    std::ifstream in(From, std::ios::binary);
+    std::ofstream out(To, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return in.good() && bool(out.flush());
+}
+
+// How often `Text` occurs in `In`.
+inline int Occurrences(const std::string& In, const std::string& Text)
+{
+    int n = 0;
+    for (size_t at = In.find(Text); at != std::string::npos; at = In.find(Text, at + Text.size())) ++n;
+    return n;
+}
+
+// Polls another process's state (its windows, its files) until the predicate holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 30000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (Done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return Done();
+}
+
+// A folder under /tmp removed with everything in it at the end of the test.
+class TScratchFolder {
+public:
+    TScratchFolder()
+    {
+        char tmp[] = "/tmp/appx11-XXXXXX";
+        if (mkdtemp(tmp)) Path = tmp;
+    }
+    ~TScratchFolder()
+    {
+        if (!Path.empty()) std::system(("rm -rf '" + Path + "'").c_str());
+    }
+    std::string Path;
+};
+
+// The real program, copied with its sounds into `<Home>/program` and run with HOME and XDG_CONFIG_HOME in
+// `Home`; its standard error goes to `<Home>/stderr.txt`. The player uses the X display (the suite's dummy
+// video driver is not passed on); system actions stay in test mode.
+class TProgram {
+public:
+    ~TProgram() { Stop(); }
+    bool Start(const std::string& AHome)
+    {
+        Home = AHome;
+        const std::string bin = std::string(TEST_BINARY_DIR) + "/bin";
+        const std::string folder = Home + "/program";
+        const std::string copy = "mkdir -p '" + folder + "' && cp '" + bin + "/converter' '" + folder + "/' && cp -r '" +
+                                 bin + "/sounds' '" + folder + "/'";
+        if (std::system(copy.c_str()) != 0) return false;
+        FPid = fork();
+        if (FPid == 0) {
+            setenv("HOME", Home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            FILE* err = std::fopen(ErrFile().c_str(), "w");
+            if (err) dup2(fileno(err), 2);
+            const std::string path = folder + "/converter";
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return FPid > 0;
+    }
+    std::string ErrFile() const { return Home + "/stderr.txt"; }
+    std::string Errors() const { return ReadFile(ErrFile()); }
+    // Waits for the program to end by itself; its exit code, or -1 when it did not end in time or not
+    // normally.
+    int WaitForExit(int TimeoutMs)
+    {
+        if (FPid <= 0) return -1;
+        int status = 0;
+        if (!WaitFor([&] { return waitpid(FPid, &status, WNOHANG) == FPid; }, TimeoutMs)) return -1;
+        FPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Sends SIGTERM and returns the exit status (-1 when it had to be killed).
+    int Stop()
+    {
+        if (FPid <= 0) return -1;
+        kill(FPid, SIGTERM);
+        const int code = WaitForExit(10000);
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+            FPid = -1;
+        }
+        return code;
+    }
+    std::string Home;
+
+private:
+    pid_t FPid = -1;
+};
+
+struct TWindowBox {
+    unsigned long Id = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+// The viewable top-level windows, bottom first.
+inline std::vector<TWindowBox> ViewableTopLevels(TX11Driver& X)
+{
+    std::vector<TWindowBox> boxes;
+    for (unsigned long w : X.Stacking()) {
+        TWindowBox b;
+        b.Id = w;
+        if (X.Viewable(w) && X.RootGeometry(w, b.X, b.Y, b.Width, b.Height) && b.Width > 1) boxes.push_back(b);
+    }
+    return boxes;
+}
+
+// A viewable top-level window found by its title.
+inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = 30000)
+{
+    return WaitFor([&] {
+        Box = TWindowBox{};
+        Box.Id = X.WindowByName(Title);
+        return Box.Id && X.RootGeometry(Box.Id, Box.X, Box.Y, Box.Width, Box.Height);
+    }, TimeoutMs);
+}
+
+// A window's client area of the given size: the skin frame's sides are equal, the caption lies on top.
+inline void ClientOrigin(const TWindowBox& Box, int ClientWidth, int ClientHeight, int& X, int& Y)
+{
+    const int border = (Box.Width - ClientWidth) / 2;
+    X = Box.X + border;
+    Y = Box.Y + Box.Height - ClientHeight - border;
+}
+
+// The main window of a running program, driven in client coordinates.
+class TMainWindowDriver {
+public:
+    static constexpr int ClientWidth = 827, ClientHeight = 489;
+    static constexpr const char* Title = "澜岳rOde格式视频转换器";
+
+    TMainWindowDriver(TX11Driver& AX, TProgram& AProgram) : X(AX), Program(AProgram) {}
+
+    // Waits for the window and for its first complete paint (the tool bar's "添加" drawn).
+    bool Find()
+    {
+        if (!FindWindow(X, Title, Box)) return false;
+        ClientOrigin(Box, ClientWidth, ClientHeight, Left, Top);
+        return WaitFor([&] { return Colours(8, 26, 72, 62) > 4; });
+    }
+    void Click(int CX, int CY)
+    {
+        X.MoveTo(Left + CX, Top + CY);
+        X.Click();
+    }
+    std::vector<uint32_t> Pixels(int CX, int CY, int Width, int Height)
+    {
+        X.Sync();
+        return X.Pixels(0, Left + CX, Top + CY, Width, Height);
+    }
+    int Colours(int CX, int CY, int Width, int Height)
+    {
+        const std::vector<uint32_t> p = Pixels(CX, CY, Width, Height);
+        return static_cast<int>(std::set<uint32_t>(p.begin(), p.end()).size());
+    }
+    // Clicks at a client point and waits for the new top-level window it opens (a menu), laid out and
+    // painted: the same rectangle and pixels twice in a row.
+    bool OpenMenu(int CX, int CY, TWindowBox& Menu)
+    {
+        std::set<unsigned long> before;
+        for (const TWindowBox& b : ViewableTopLevels(X)) before.insert(b.Id);
+        Click(CX, CY);
+        if (!WaitFor([&] {
+                for (const TWindowBox& b : ViewableTopLevels(X))
+                    if (!before.count(b.Id) && b.Height > 8) {
+                        Menu = b;
+                        return true;
+                    }
+                return false;
+            }))
+            return false;
+        std::vector<uint32_t> painted;
+        return WaitFor([&] {
+            TWindowBox now = Menu;
+            if (!X.RootGeometry(Menu.Id, now.X, now.Y, now.Width, now.Height)) return false;
+            const std::vector<uint32_t> pixels = X.Pixels(0, now.X, now.Y, now.Width, now.Height);
+            const bool same = now.X == Menu.X && now.Y == Menu.Y && now.Width == Menu.Width &&
+                              now.Height == Menu.Height && pixels == painted;
+            Menu = now;
+            painted = pixels;
+            return same && std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 2;
+        });
+    }
+    // Clicks entry `Row` of a menu whose entries are `RowHeight` high (a negative row: the last entry),
+    // once the entry under the pointer has lit up; clicks again while the menu stays open (a busy program
+    // may take the first click for the end of the one that opened the menu). False when it stays open.
+    bool ClickMenuRow(const TWindowBox& Menu, int Row, int RowHeight)
+    {
+        const int y = Row >= 0 ? Menu.Y + 3 + Row * RowHeight + RowHeight / 2 : Menu.Y + Menu.Height - 3 - RowHeight / 2;
+        const int x = Menu.X + Menu.Width / 2;
+        X.Sync();
+        const std::vector<uint32_t> unlit = X.Pixels(0, Menu.X, y - 2, Menu.Width, 5);
+        X.MoveTo(x, y);
+        WaitFor([&] { return X.Pixels(0, Menu.X, y - 2, Menu.Width, 5) != unlit; }, 1000);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            X.Click();
+            if (WaitFor([&] { return !X.Viewable(Menu.Id); }, 3000)) return true;
+        }
+        return false;
+    }
+    // "添加" on the tool bar, its menu's "添加一个文件", the full path typed into the open dialog's file name
+    // and Enter; true once the job list has taken the file as a job.
+    bool AddFile(const std::string& Path)
+    {
+        const int added = Occurrences(Program.Errors(), "***Can do convert.");
+        TWindowBox menu;
+        if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, 0, menu.Height / 3)) return false;
+        TWindowBox dialog;
+        if (!FindWindow(X, "打开文件", dialog, 10000)) return false;
+        // The file name edit of the 420 x 312 dialog lies at 100, 224, 310 x 21.
+        int dx = 0, dy = 0;
+        ClientOrigin(dialog, 420, 312, dx, dy);
+        X.MoveTo(dx + 250, dy + 234);
+        X.Click();
+        // The name the dialog shows (the last one chosen) selected, so the typed path replaces it.
+        X.Tap(XK_End);
+        X.Key(XK_Shift_L, true);
+        X.Tap(XK_Home);
+        X.Key(XK_Shift_L, false);
+        if (!X.Type(Path)) return false;
+        X.Tap(XK_Return);
+        return WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") > added; });
+    }
+    // "文件" on the menu bar, then its last entry.
+    bool FileMenuLast()
+    {
+        TWindowBox menu;
+        return OpenMenu(18, 11, menu) && ClickMenuRow(menu, -1, 20);
+    }
+
+    TX11Driver& X;
+    TProgram& Program;
+    TWindowBox Box;
+    int Left = 0, Top = 0;
+};

@@ -1,0 +1,179 @@
+// The whole road on a private X server, by XTest clicks and keys alone: clips added through the real open
+// dialog convert with "开始"; the selected row plays paused in the preview panel, "清空" gives the panel its
+// own picture back; "退出" during a run ends the program at once with the outputs whole or absent.
+#include "AppX11Support.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Where things lie in the main window's client area.
+constexpr int PanelX = 592, PanelY = 121, PanelWidth = 210, PanelHeight = 135;  // the preview panel
+constexpr int StartX = 654, StartY = 421;                                        // "开始"
+constexpr int ClearX = 196, ClearY = 57;                                         // "清空" on the tool bar
+constexpr int FirstRowX = 100, FirstRowY = 129;                                  // the job list's first row
+
+std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
+
+std::string CommandOutput(const std::string& Command)
+{
+    std::string out;
+    if (FILE* p = popen(Command.c_str(), "r")) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The duration of a media file as ffprobe reads it; -1 when it cannot be read.
+double ProbedSeconds(const std::string& File)
+{
+    const std::string text =
+        CommandOutput("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + Quoted(File));
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? -1 : seconds;
+}
+
+// The picture at `Seconds` fitted into Width x Height (its aspect kept, centred on black), as 0xRRGGBB.
+std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int Width, int Height)
+{
+    const std::string size = std::to_string(Width) + ":" + std::to_string(Height);
+    const std::string raw = CommandOutput("ffmpeg -v error -nostdin -ss " + std::to_string(Seconds) + " -i " +
+                                          Quoted(File) + " -frames:v 1 -vf " +
+                                          Quoted("scale=" + size + ":force_original_aspect_ratio=decrease,pad=" + size +
+                                                 ":(ow-iw)/2:(oh-ih)/2:black") +
+                                          " -f rawvideo -pix_fmt rgb24 -");
+    std::vector<uint32_t> pixels;
+    for (size_t i = 0; i + 2 < raw.size(); i += 3)
+        pixels.push_back(uint32_t(uint8_t(raw[i])) << 16 | uint32_t(uint8_t(raw[i + 1])) << 8 | uint8_t(raw[i + 2]));
+    return pixels;
+}
+
+// The mean difference per channel of two pictures of the same size (255 when the sizes differ).
+double MeanDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B)
+{
+    if (A.size() != B.size() || A.empty()) return 255;
+    double sum = 0;
+    for (size_t i = 0; i < A.size(); ++i)
+        for (int shift : {0, 8, 16}) sum += std::abs(int((A[i] >> shift) & 0xFF) - int((B[i] >> shift) & 0xFF));
+    return sum / (3.0 * double(A.size()));
+}
+
+std::vector<std::string> FilesIn(const std::string& Folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(Folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class MainX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(StartTestDisplay(&error)) << error;
+        ASSERT_FALSE(Home.Path.empty());
+        ASSERT_TRUE(X.Open(&error)) << error;
+    }
+    // Copies a fixture into the home folder under a name of its own.
+    std::string Clip(const std::string& Fixture, const std::string& Name)
+    {
+        const std::string path = Home.Path + "/" + Name;
+        EXPECT_TRUE(CopyFile(std::string(TEST_FIXTURES_DIR) + "/" + Fixture, path));
+        return path;
+    }
+    std::string OutputFolder() const { return Home.Path + "/澜岳视频软件/输出"; }
+    std::vector<uint32_t> Panel() { return Main.Pixels(PanelX, PanelY, PanelWidth, PanelHeight); }
+    int AfterDoneActions() { return Occurrences(Program.Errors(), "open-folder refused"); }
+
+    TScratchFolder Home;
+    TX11Driver X;
+    TProgram Program;
+    TMainWindowDriver Main{X, Program};
+};
+
+TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
+{
+    const std::vector<std::string> clips = {Clip("clip2.avi", "a.avi"), Clip("clip2.mp4", "b.mp4"),
+                                            Clip("clip2.avi", "c.avi")};
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    // The panel's own picture, once it stays the same.
+    std::vector<uint32_t> own;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<uint32_t> now = Panel();
+        const bool same = now == own;
+        own = now;
+        return same;
+    }));
+
+    for (const std::string& clip : clips) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
+    Main.Click(StartX, StartY);
+    // The run ends with the after-done action (open the output folder, refused in test mode).
+    ASSERT_TRUE(WaitFor([&] { return AfterDoneActions() > 0; }, 300000)) << Program.Errors();
+    const std::vector<std::string> outputs = FilesIn(OutputFolder());
+    ASSERT_EQ(outputs.size(), 3u) << Program.Errors();
+    for (const std::string& name : outputs) EXPECT_NEAR(ProbedSeconds(OutputFolder() + "/" + name), 2.0, 0.15) << name;
+
+    // The first row selected: its first picture fitted into the panel, clearly nearer to it than to the
+    // picture a second later (the scalers differ a little).
+    Main.Click(FirstRowX, FirstRowY);
+    const std::vector<uint32_t> first = FramePixels(clips[0], 0, PanelWidth, PanelHeight);
+    const std::vector<uint32_t> later = FramePixels(clips[0], 1, PanelWidth, PanelHeight);
+    std::vector<uint32_t> shown;
+    EXPECT_TRUE(WaitFor([&] {
+        shown = Panel();
+        return MeanDifference(shown, first) < 14;
+    }, 30000)) << MeanDifference(shown, first) << "\n" << Program.Errors();
+    EXPECT_LT(MeanDifference(shown, first) + 4, MeanDifference(shown, later));
+    if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
+        EXPECT_TRUE(X.SaveRootPng(shot)) << shot;
+    }
+
+    // "清空": the panel shows its own picture again.
+    Main.Click(ClearX, ClearY);
+    EXPECT_TRUE(WaitFor([&] { return Panel() == own; }, 10000)) << Program.Errors();
+    EXPECT_EQ(AfterDoneActions(), 1);
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
+TEST_F(MainX11, QuitDuringARunEndsAtOnceWithTheOutputsWholeOrAbsent)
+{
+    const std::vector<std::string> clips = {Clip("clip10.avi", "a.avi"), Clip("clip10.avi", "b.avi"),
+                                            Clip("clip10.avi", "c.avi")};
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    for (const std::string& clip : clips) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
+    Main.Click(StartX, StartY);
+    // Under way: the first output holds data.
+    ASSERT_TRUE(WaitFor([&] {
+        for (const std::string& name : FilesIn(OutputFolder()))
+            if (std::ifstream(OutputFolder() + "/" + name, std::ios::ate).tellg() > 4096) return true;
+        return false;
+    }, 120000)) << Program.Errors();
+
+    // "文件", "退出".
+    ASSERT_TRUE(Main.FileMenuLast());
+    EXPECT_EQ(Program.WaitForExit(5000), 0) << Program.Errors();
+    EXPECT_EQ(AfterDoneActions(), 0);
+    // The broken-off output is whole up to the stop; the outputs of tasks that never started are absent.
+    const std::vector<std::string> outputs = FilesIn(OutputFolder());
+    EXPECT_GE(outputs.size(), 1u);
+    for (const std::string& name : outputs) {
+        const double seconds = ProbedSeconds(OutputFolder() + "/" + name);
+        EXPECT_GT(seconds, 0) << name;
+        EXPECT_LT(seconds, 10.2) << name;
+    }
+}
+
+}  // namespace
