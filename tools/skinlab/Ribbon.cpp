@@ -78,7 +78,7 @@ std::string NameOfSender(TObject* Sender)
     return "?";
 }
 
-void RunAction(const std::string& Key, TObject* Self);
+void RunAction(const std::string& Key);
 
 // NAME.EVENT of the scene's parts (the ribbon, the menu, the image and menu items).
 bool IsSceneEvent(const std::string& Key)
@@ -93,7 +93,7 @@ TNotifyEvent Printer(const std::string& Name, const std::string& Event)
         if (Event == "OnChangingPage" && S.Ribbon)
             S.OldPage = S.Ribbon->ActivePage();
         Out(std::to_string(NowMs()) + " " + Name + ": " + Event + " " + NameOfSender(Sender));
-        RunAction(Name + "." + Event, Sender);
+        RunAction(Name + "." + Event);
     });
 }
 
@@ -246,7 +246,7 @@ bool SkinOk(const std::string& Skin)
     return colon == std::string::npos && (base == "default" || base == "none");
 }
 
-void RunAction(const std::string& Key, TObject* Self)
+void RunAction(const std::string& Key)
 {
     auto it = S.Actions.find(Key);
     if (it == S.Actions.end())
@@ -281,7 +281,6 @@ void RunAction(const std::string& Key, TObject* Self)
                 S.Ribbon->Buttons()->Delete(i);
         }
     }
-    (void)Self;
 }
 
 // ---- points and prints ----
