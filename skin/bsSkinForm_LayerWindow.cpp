@@ -29,7 +29,8 @@ void TbsFormLayerWindow::CreateParams(TCreateParams& Params)
 {
     TForm::CreateParams(Params);
     Params.Style = WS_POPUP;
-    Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_LAYERED;
+    // A piece of the form's frame: never activated, never placed by a window manager.
+    Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
     const TbsDataSkinLayerFrame* d = FLayerBorder ? FLayerBorder->FData : nullptr;
     if (d && IsEmptyRect(d->BorderRect))
         Params.ExStyle |= WS_EX_TRANSPARENT;

@@ -114,9 +114,10 @@ TNativeWindowInfo NativeInfo(const TWindow& w)
 {
     TNativeWindowInfo info;
     // Popups are the captionless WS_POPUP windows that are not forms (menus, drop-downs, hints), tool
-    // windows among them: a form without a border is still a window the user works in, and a tool window
-    // with a caption is a palette the window manager places.
-    const bool form = w.Control && w.Control->InheritsFrom("TCustomForm");
+    // windows among them: a form without a border is still a window the user works in, unless it never
+    // takes the activation (WS_EX_NOACTIVATE: a piece of another window's frame), and a tool window with a
+    // caption is a palette the window manager places.
+    const bool form = w.Control && w.Control->InheritsFrom("TCustomForm") && !(w.ExStyle & WS_EX_NOACTIVATE);
     const bool popup = (w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form;
     info.Layered = (w.ExStyle & WS_EX_LAYERED) != 0;
     info.InputTransparent = (w.ExStyle & WS_EX_TRANSPARENT) != 0;

@@ -1,5 +1,7 @@
 // SkinFormAlpha: the component's translucency, the test that decides whether the layered border is in
 // use, the outer-frame bounds, the bounds kept across a border change and the z-order upkeep.
+#include <algorithm>
+
 #include "Classes.h"
 #include "PeriphLayerTestSupport.h"
 
@@ -151,6 +153,38 @@ TEST_F(SkinFormAlpha, BoundsAreRestoredAfterABorderChange)
     Pump();
     EXPECT_TRUE(f.Frame->FBorderLayer->FVisible);
     EXPECT_EQ(f->BoundsRect(), (TRect{100, 80, 400, 280}));
+}
+
+// The application's restore brings the other visible forms in front of the main form's border windows,
+// then the main form; a form that is not the main one leaves the application's restore alone.
+TEST_F(SkinFormAlpha, TheMainFormKeepsOtherFormsInFrontOfItsBorder)
+{
+    TFrameForm other = MakeLayered();
+    EXPECT_FALSE(Application->OnRestore.Assigned());
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetBorderStyle(bsSizeable);
+    main->SetBounds(300, 200, 300, 200);
+    TbsSkinData* sd = ProbeSkin();
+    InstallLayerFrame(sd);
+    auto* frame = new TbsSkinForm(main);
+    frame->SetSkinData(sd);
+    main->Show();
+    AdvanceTime(100);
+    Pump();
+    ASSERT_TRUE(frame->FBorderLayer->FVisible);
+    ASSERT_TRUE(Application->OnRestore.Assigned());
+    SetWindowPos(other->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    auto rank = [](HWND H) {
+        const std::vector<HWND> z = TopLevelWindows();
+        return int(std::find(z.begin(), z.end(), H) - z.begin());
+    };
+    const HWND side = frame->FBorderLayer->LeftBorder->Handle();
+    ASSERT_GT(rank(other->Handle()), rank(side));
+    Application->OnRestore(Application);
+    Pump();
+    EXPECT_LT(rank(other->Handle()), rank(side));
+    EXPECT_LT(rank(main->Handle()), rank(other->Handle()));
 }
 
 }   // namespace

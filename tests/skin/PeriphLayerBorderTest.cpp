@@ -34,6 +34,7 @@ TEST_F(SkinLayerBorder, FourWindowsAroundTheForm)
         const intptr_t ex = GetWindowLongPtr(c.W->Handle(), GWL_EXSTYLE);
         EXPECT_TRUE(ex & WS_EX_LAYERED);
         EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+        EXPECT_TRUE(ex & WS_EX_NOACTIVATE);
         EXPECT_FALSE(ex & WS_EX_TRANSPARENT);
         EXPECT_EQ(GetWindowLongPtr(c.W->Handle(), GWL_STYLE) & WS_POPUP, WS_POPUP);
     }
@@ -235,6 +236,44 @@ TEST_F(SkinLayerBorder, FormAlphaScalesBothAlphas)
     EXPECT_EQ(*b->TopImage->GetPixelPtr(5, 7), bsColor(20, 28, 0x80));
 }
 
+// The animated show starts the windows transparent and raises their alpha in steps of a fifteenth to the
+// active alpha (the clock's spin guard moves time while the loop waits).
+TEST_F(SkinLayerBorder, TheAnimatedShowFadesTheAlphaIn)
+{
+    TFrameForm f = MakeLayered();
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    b->Hide();
+    TLayeredRecorder::Pushes().clear();
+    b->ShowWithFormAnimation();
+    ASSERT_TRUE(b->FVisible);
+    std::vector<int> steps;
+    for (const auto& p : TLayeredRecorder::Pushes())
+        if (p.Wnd == b->TopBorder->Handle())
+            steps.push_back(p.Alpha);
+    // 0 at the show, then 13, 26, ... 195 and 200.
+    ASSERT_EQ(steps.size(), 17u);
+    EXPECT_EQ(steps.front(), 0);
+    EXPECT_EQ(steps[1], 13);
+    EXPECT_EQ(steps[15], 195);
+    EXPECT_EQ(steps.back(), 200);
+    EXPECT_EQ(b->FCurrentAlphaBlendValue, 200);
+}
+
+// Rolled up with a full border, the border takes the entry's rolled-up height for the form's.
+TEST_F(SkinLayerBorder, ARolledUpFullBorderUsesTheRolledUpHeight)
+{
+    TLayerSpec s;
+    s.FullBorder = true;
+    TFrameForm f = MakeLayered(s, bsSingle);
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    EXPECT_EQ(b->OuterRect(100, 80, 300, 200).Height(), 240);
+    f.Frame->SetRollUpState(true);
+    Pump();
+    ASSERT_TRUE(f.Frame->IsCollapsedWithFullBorder());
+    EXPECT_EQ(b->OuterRect(100, 80, 300, 200).Height(), 30 + 40);
+    EXPECT_EQ(b->OuterRect(100, 80, 300, 200, false).Height(), 240);
+}
+
 // The zones of the side windows: which part of the frame a point at the cursor sizes.
 TEST_F(SkinLayerBorder, HitZones)
 {
@@ -405,6 +444,83 @@ TEST_F(SkinLayerBorder, FullBorderCaptionDragAndDoubleClick)
     H().DoubleClick(q);
     Pump();
     EXPECT_FALSE(f.Frame->RollUpState());
+}
+
+// A form freed while a drag step lets the application process its messages: the side window that drove
+// the step touches nothing of it afterwards (the sanitizer watches).
+TEST_F(SkinLayerBorder, AFormFreedInADragStepIsLeftAlone)
+{
+    TFrameForm f = MakeLayered();
+    TForm* form = f.Form;
+    form->OnResize = TNotifyEvent::FromCallable([form](TObject*) { form->Release(); });
+    TComponentGuard guard(form);
+    H().MouseMove(TPoint{405, 150});
+    H().MouseDown(mbiLeft, TPoint{405, 150});
+    Pump();
+    H().MouseMove(TPoint{385, 150});
+    Pump();
+    EXPECT_FALSE(guard.Alive());
+    H().MouseMove(TPoint{375, 150});
+    H().MouseUp(mbiLeft, TPoint{375, 150});
+    Pump();
+    Owned.clear();
+}
+
+// A double click on the system-menu button of a full border closes the form, which frees itself.
+TEST_F(SkinLayerBorder, ADoubleClickOnTheSystemButtonClosesTheForm)
+{
+    TLayerSpec s;
+    s.FullBorder = true;
+    TFrameForm f = MakeLayered(s, bsSingle);
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    TbsActiveSkinObject* sys = Object(f.Frame, "sysmenubutton");
+    ASSERT_TRUE(sys);
+    f->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& A) { A = caFree; });
+    TComponentGuard guard(f.Form);
+    const TPoint p{b->TopBorder->Left() + (sys->ObjectRect.Left + sys->ObjectRect.Right) / 2,
+                   b->TopBorder->Top() + (sys->ObjectRect.Top + sys->ObjectRect.Bottom) / 2};
+    H().MouseMove(p);
+    Pump();
+    ASSERT_EQ(b->ActiveObject, f.Frame->GetIndex("sysmenubutton"));
+    H().DoubleClick(p);
+    Pump();
+    Pump();
+    EXPECT_FALSE(guard.Alive());
+    Owned.clear();
+}
+
+// A caption drag with Magnetic on near the work area's left edge snaps the form's frame to the edge and
+// keeps it there while the drag pulls back within the snap distance.
+TEST_F(SkinLayerBorder, MagneticCaptionDragSnapsToTheWorkAreaEdge)
+{
+    TLayerSpec s;
+    s.FullBorder = true;
+    TFrameForm f = MakeLayered(s, bsSingle);
+    f.Frame->SetMagnetic(true);
+    f.Frame->SetMagneticSize(10);
+    TbsFormLayerBorder* b = f.Frame->FBorderLayer;
+    f->SetBounds(30, 80, 300, 200);
+    Pump();
+    const TRect cap = Object(f.Frame, "caption")->ObjectRect;
+    TPoint p{b->TopBorder->Left() + cap.Left + 4, b->TopBorder->Top() + 16};
+    H().MouseMove(p);
+    Pump();
+    H().MouseDown(mbiLeft, p);
+    Pump();
+    // 14 to the left: the sizing border's outer edge (the form's left - 10) comes within 10 of x = 0.
+    for (int dx : {-7, -7}) {
+        p.X += dx;
+        H().MouseMove(p);
+        Pump();
+    }
+    EXPECT_EQ(f->Left(), 10);
+    // Pulling back by 4 stays snapped.
+    p.X += 4;
+    H().MouseMove(p);
+    Pump();
+    EXPECT_EQ(f->Left(), 10);
+    H().MouseUp(mbiLeft, p);
+    Pump();
 }
 
 }   // namespace

@@ -14,6 +14,7 @@
 
 class TbsRibbon;
 class TbsAppMenu;
+class TX11Driver;
 
 namespace skinlab {
 
@@ -41,6 +42,12 @@ void FreeLabSkin();
 void ApplySkin(const std::string& What, bool FullBorder = false);
 // Puts the lab's layer frame (pictures and mask made in code) into the skin data (Layer.cpp).
 void AddLabLayerFrame(TbsSkinData* Sd, bool FullBorder);
+// The layer commands of a script (`layer ...`, `print layer NAME`); false for another command.
+bool RunLayerCommand(const std::vector<std::string>& Tokens);
+extern const char* LayerCommandUsage;
+// Drives the layered border on DISPLAY without and with the compositor stand-in (PeripherySelfTest.cpp);
+// prints ok STEP or FAIL STEP: reason; returns the exit code.
+int RunPeripherySelfTest();
 // Removes the entries of these names from the skin, announced as a change.
 void DropEntries(const std::vector<std::string>& Names);
 
@@ -107,12 +114,15 @@ bool LogListEvent(const std::string& Name, TControl* C, const std::string& Event
 void ApplyListProbeSkin();
 // The lists gallery (800 x 600) with two drop-downs open.
 TForm* BuildListsGallery(bool TestFont);
-// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen.
-bool RenderFormWithPopups(TForm* Form, const std::string& Path);
+// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen;
+// with Grow the picture is widened to hold the drop-downs (transparent elsewhere).
+bool RenderFormWithPopups(TForm* Form, const std::string& Path, bool Grow = false);
 // The display self-tests' pumping on the real clock: until done() holds or the time is over (false);
 // Settle lets the program take what the server has for it (input, focus, exposure) for a while.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 void Settle(int ms = 150);
+// Opens the self-tests' XTest connection; prints "FAIL driver: reason" when it cannot.
+bool OpenDriver(TX11Driver& X);
 // The self-tests' report: "ok STEP" or "FAIL STEP: reason", each on its own line.
 struct TSteps {
     void Report(const char* step, bool ok, const std::string& why);
@@ -173,6 +183,14 @@ int RunRibbonScene(int argc, char** argv);
 std::vector<std::string> ExpandRibbonPoints(const std::vector<std::string>& Tokens);
 bool RunRibbonCommand(const std::vector<std::string>& Tokens);
 int RunRibbonSelfTest(TForm* Form, TbsRibbon* Ribbon, TbsAppMenu* Menu);
+
+// The MDI scene (MDI.cpp): an MDI main form with skinned children, the family commands, a tab bar, and
+// `print tabs`, `print mdi`. StartMDIScene makes the 600 x 400 scene (--scene mdi).
+extern const char* MDICommandUsage;
+void StartMDIScene();
+void StopMDIScene();
+// An `mdi ...` or `print tabs|mdi` command; false for another command.
+bool RunMDICommand(const std::vector<std::string>& Tokens);
 
 // Runs a script; returns the exit code. Scene, when given, builds the scene after the skin is applied.
 int RunScript(const std::string& Path, bool TestFont, const std::function<void()>& Scene = {});

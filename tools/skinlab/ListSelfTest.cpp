@@ -35,6 +35,15 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 
 void Settle(int ms) { PumpUntil([] { return false; }, ms); }
 
+bool OpenDriver(TX11Driver& X)
+{
+    std::string error;
+    if (X.Open(&error))
+        return true;
+    std::printf("FAIL driver: %s\n", error.c_str());
+    return false;
+}
+
 void TSteps::Report(const char* step, bool ok, const std::string& why)
 {
     if (ok)
@@ -56,11 +65,8 @@ int RunDropDownSelfTest()
 {
     TSteps steps;
     TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
+    if (!OpenDriver(x))
         return 1;
-    }
     // A form low on the screen, so the combo's list has to open above it.
     auto* form = new TLabForm(Application);
     form->SetBorderStyle(bsNone);

@@ -30,11 +30,8 @@ int RunViewsSelfTest(TForm* Gallery)
 {
     TSteps steps;
     TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
+    if (!OpenDriver(x))
         return 1;
-    }
     const unsigned long xid = X11WindowOf(Gallery->Handle());
     if (!PumpUntil([&] { return x.Viewable(xid); }, 5000)) {
         std::printf("FAIL show: the gallery is not on the screen\n");
