@@ -53,8 +53,8 @@ const char* UsageHead =
     "            drives the menus on DISPLAY\n"
     "  --scene mdi     the mdi commands' MDI main form (600 x 400) made before the script's first line\n"
     "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
-    "            gallery; periphery: the layered border without and with a compositing manager; prints\n"
-    "            ok STEP or FAIL STEP: reason\n"
+    "            gallery; periphery: the hint, the status bar's grip, the tray icon with a tray manager and\n"
+    "            the layered border without and with a compositing manager; prints ok STEP or FAIL STEP: reason\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
