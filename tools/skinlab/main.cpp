@@ -375,7 +375,10 @@ int RunScript(const std::string& Path, bool TestFont, const std::function<void()
         try {
             if (toolscript::QueuesInput(t[0]) || t[0] == "popup")
                 t = ExpandCentres(t);
-            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunLayerCommand(t) || RunMDICommand(t);
+            t = ExpandRibbonPoints(t);
+            // The ribbon scene's commands first: they are taken only while the scene is up.
+            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunRibbonCommand(t) || RunLayerCommand(t) ||
+                        RunMDICommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
