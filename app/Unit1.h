@@ -31,6 +31,7 @@ class TMemo;
 class TMenuItem;
 class TPanel;
 class TProgressBar;
+class TTrackBar;
 class TSavePictureDialog;
 class TbsCompressedSkinList;
 class TbsPngImageList;
@@ -194,6 +195,8 @@ public:
               *chkDisableVideo = nullptr;
     TLabel *Label2 = nullptr, *Label3 = nullptr;
     TButton* btnCapture = nullptr;
+    TTrackBar* TrackBar1 = nullptr;  // does nothing
+    TTrackBar* TrackBar2 = nullptr;  // the preview's volume, 0 to 128
 
     // The skin panel, outside the client area.
     TPanel* Panel4 = nullptr;
@@ -325,6 +328,7 @@ public:
     void bsSkinButton15Click(TObject* Sender);  // "停止": reopens the file paused at its start
     void bsSkinButton16Click(TObject* Sender);  // "静音" on
     void bsSkinButton20Click(TObject* Sender);  // "静音" off
+    void TrackBar2Change(TObject* Sender);      // the volume slider to the player
     // Snapshots of the preview's picture.
     void bsSkinButton22Click(TObject* Sender);  // "快照"
     void bsSkinButton23MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

@@ -516,6 +516,10 @@ void BuildForm1(TForm1* F)
     F->Label3->SetCaption("N/A");
     F->btnCapture = b.Control<TButton>(F->Panel5, "btnCapture", 4, 140, 80, 24);
     F->btnCapture->SetCaption("Capture");
+    F->TrackBar2 = b.Control<TTrackBar>(F->Panel5, "TrackBar2", 180, 116, 160, 45);
+    F->TrackBar2->SetMax(128);
+    F->TrackBar2->SetPosition(128);
+    F->TrackBar1 = b.Control<TTrackBar>(F->Panel5, "TrackBar1", 180, 164, 160, 45);
 
     // ---- the skin panel (outside the client area) ----
     F->Panel4 = b.Control<TPanel>(F, "Panel4", 1200, 400, 200, 40);
@@ -557,6 +561,8 @@ void BuildForm1(TForm1* F)
     F->bsSkinButton15->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton15Click);
     F->bsSkinButton16->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton16Click);
     F->bsSkinButton20->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton20Click);
+    F->TrackBar2->OnChange = TNotifyEvent(F, &TForm1::TrackBar2Change);
+    F->TrackBar1->OnChange = TNotifyEvent(F, &TForm1::EmptyClick);
     F->bsSkinButton22->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton22Click);
     F->bsSkinButton23->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton23Click);
     F->bsSkinButton23->OnMouseDown = TMouseEvent(F, &TForm1::bsSkinButton23MouseDown);

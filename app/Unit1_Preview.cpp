@@ -1,7 +1,9 @@
 // Unit1: the preview of the selected job's input in Panel6. Row selection opens the file paused; the
-// player buttons under the panel play, pause, rewind and mute it, and the slider seeks on release.
+// player buttons under the panel play, pause, rewind and mute it, and the slider seeks on release;
+// the settings panel's volume bar sets its volume.
 #include "Unit1.h"
 
+#include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
 #include "StdCtrls.h"
@@ -201,3 +203,5 @@ void TForm1::bsSkinButton20Click(TObject*)
     bsSkinButton20->SetVisible(false);
     bsSkinButton16->SetVisible(true);
 }
+
+void TForm1::TrackBar2Change(TObject*) { FFPlayer->SetAudioVolume(TrackBar2->Position()); }

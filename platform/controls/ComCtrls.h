@@ -1,7 +1,9 @@
-// The class library's common controls: TProgressBar, the list view with its header, the tree view and
+// The class library's common controls: TProgressBar, TTrackBar, the list view with its header, the tree view and
 // the page control with its tab scroller.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,63 @@ protected:
 
 private:
     int FMin = 0, FMax = 100, FPosition = 0, FStep = 10;
+};
+
+// ---- track bar ----
+
+enum TTrackBarOrientation { trHorizontal, trVertical };
+
+// A slider over Min..Max; Position is clamped to the range. OnChange fires once per change of the
+// position, whether code or the user made it (never while loading). Keys: Left/Up step LineSize toward
+// Min, Right/Down toward Max, PgUp/PgDn by PageSize, Home/End to Min/Max. A press on the thumb drags it;
+// a press elsewhere pages once toward the press. Min lies at the left (horizontal) or the top (vertical);
+// a tick mark stands at every Frequency positions from Min and at Max.
+class TTrackBar : public TCustomControl {
+    DECLARE_CLASS(TTrackBar, TCustomControl)
+public:
+    explicit TTrackBar(TComponent* AOwner);
+    int Min() const { return FMin; }
+    void SetMin(int v);
+    int Max() const { return FMax; }
+    void SetMax(int v);
+    int Position() const { return FPosition; }
+    void SetPosition(int v);
+    TTrackBarOrientation Orientation() const { return FOrientation; }
+    void SetOrientation(TTrackBarOrientation v);
+    int Frequency() const { return FFrequency; }
+    void SetFrequency(int v);
+    int LineSize() const { return FLineSize; }
+    void SetLineSize(int v) { FLineSize = std::max(v, 1); }
+    int PageSize() const { return FPageSize; }
+    void SetPageSize(int v) { FPageSize = std::max(v, 1); }
+    // The channel the thumb slides in and the thumb, in client coordinates.
+    TRect ChannelRect();
+    TRect ThumbRect();
+
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Changed();
+    void Paint() override;
+    void Dispatch(TMessage& Message) override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    // Moves the position (clamped), repaints and fires OnChange when it changed.
+    void MoveTo(int64_t v);
+    // The thumb's offset along the channel for a position, and the position nearest an offset.
+    int OffsetOf(int Pos);
+    int PositionAtOffset(int Offset);
+    int Along(int X, int Y) const { return FOrientation == trHorizontal ? X : Y; }
+
+    int FMin = 0, FMax = 10, FPosition = 0;
+    int FFrequency = 1, FLineSize = 1, FPageSize = 2;
+    TTrackBarOrientation FOrientation = trHorizontal;
+    bool FDragging = false;
+    int FDragGrip = 0;  // where along the thumb the drag holds it
 };
 
 // ---- list view ----

@@ -2,6 +2,7 @@
 // of its picture go into the snapshot folder.
 #include "RunTestSupport.h"
 
+#include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
 #include "JpegGif.h"
@@ -120,6 +121,21 @@ TEST_F(MainPreview, TheMuteButtonsSwapAndStopNeedsARow)
     const int lines = Form1->mmoLog->Lines()->Count();
     Form1->bsSkinButton15->Click();
     EXPECT_EQ(Form1->mmoLog->Lines()->Count(), lines) << "no row: nothing";
+}
+
+TEST_F(MainPreview, TheVolumeBarSetsThePlayersVolume)
+{
+    EXPECT_EQ(Form1->TrackBar2->Min(), 0);
+    EXPECT_EQ(Form1->TrackBar2->Max(), 128);
+    EXPECT_EQ(Form1->TrackBar2->Position(), 128);
+    EXPECT_EQ(Form1->FFPlayer->AudioVolume(), 128);
+    for (int volume : {40, 0, 128, 1}) {
+        Form1->TrackBar2->SetPosition(volume);
+        EXPECT_EQ(Form1->FFPlayer->AudioVolume(), volume);
+    }
+    Form1->TrackBar1->SetPosition(7);
+    EXPECT_EQ(Form1->TrackBar1->Position(), 7);
+    EXPECT_EQ(Form1->FFPlayer->AudioVolume(), 1) << "the other bar does nothing";
 }
 
 TEST_F(MainPreview, FilesWithoutPicturesLogTheErrorOrShowNothing)
