@@ -83,6 +83,7 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
+    void SetRange(int AMin, int AMax);
     // Moves the position (clamped), repaints and fires OnChange when it changed.
     void MoveTo(int64_t v);
     // The thumb's offset along the channel for a position, and the position nearest an offset.

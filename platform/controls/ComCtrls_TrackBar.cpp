@@ -32,22 +32,16 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TCustomControl(AOwner)
     FParentColor = false;
 }
 
-void TTrackBar::SetMin(int v)
-{
-    if (v == FMin)
-        return;
-    FMin = v;
-    FMax = std::max(FMax, FMin);
-    Invalidate();
-    MoveTo(FPosition);
-}
+void TTrackBar::SetMin(int v) { SetRange(v, std::max(FMax, v)); }
 
-void TTrackBar::SetMax(int v)
+void TTrackBar::SetMax(int v) { SetRange(std::min(FMin, v), v); }
+
+void TTrackBar::SetRange(int AMin, int AMax)
 {
-    if (v == FMax)
+    if (AMin == FMin && AMax == FMax)
         return;
-    FMax = v;
-    FMin = std::min(FMin, FMax);
+    FMin = AMin;
+    FMax = AMax;
     Invalidate();
     MoveTo(FPosition);
 }
