@@ -17,6 +17,7 @@
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 TForm1* Form1 = nullptr;
 
@@ -186,8 +187,8 @@ void TForm1::N23Click(TObject* Sender) { bsSkinButton9Click(Sender); }
 
 void TForm1::bsSkinButton5Click(TObject*)
 {
-    std::string folder;
-    if (!AskFolder || !AskFolder("选择输出目录", folder)) return;
+    if (!bsSkinSelectDirectoryDialog2->Execute()) return;
+    const std::string folder = bsSkinSelectDirectoryDialog2->Directory();
     if (folder.empty() || !DirectoryExists(folder)) return;
     Video_OutPut_Folder_Edit->SetText(folder);
     FileOutPutPath = folder;

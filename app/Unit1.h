@@ -29,7 +29,6 @@ class TLabel;
 class TListBox;
 class TMemo;
 class TMenuItem;
-class TOpenDialog;
 class TPanel;
 class TProgressBar;
 class TSavePictureDialog;
@@ -51,6 +50,7 @@ class TbsSkinOfficeComboBox;
 class TbsSkinPanel;
 class TbsSkinPopupMenu;
 class TbsSkinScrollBar;
+class TbsSkinOpenDialog;
 class TbsSkinSelectDirectoryDialog;
 class TbsSkinSlider;
 class TbsSkinMenuSpeedButton;
@@ -67,12 +67,8 @@ extern std::array<std::string, 6> PlayStateNames;
 enum TJobGroup { jgAdd, jgRemove, jgRename, jgClear, jgStart, jgStop, jgPause, jgResume, jgProfile, jgMove };
 constexpr int JobGroupCount = jgMove + 1;
 
-// Asks for a folder (Title is the chooser's caption); false when the user cancelled.
-using TFolderAsk = std::function<bool(const std::string& Title, std::string& Folder)>;
-
-// The open dialogs are the platform's own classes under the members' final names; the skinned message box
-// and the folder choosers stay null (the platform's message box serves, the folder choosers go through
-// AskFolder). Each is replaced in place by its skinned component.
+// The skinned message box stays null (the platform's message box serves); it is replaced in place by its
+// skinned component.
 class TForm1 : public TForm {
     DECLARE_CLASS(TForm1, TForm)
 
@@ -89,8 +85,8 @@ public:
     TbsTrayIcon* bsTrayIcon1 = nullptr;
     TbsSkinMessage* bsSkinMessage1 = nullptr;
     TbsSelectSkinDialog* bsSelectSkinDialog1 = nullptr;
-    TOpenDialog* OpenDialog1 = nullptr;
-    TOpenDialog* OpenDialog2 = nullptr;
+    TbsSkinOpenDialog* OpenDialog1 = nullptr;
+    TbsSkinOpenDialog* OpenDialog2 = nullptr;
     TbsSkinSelectDirectoryDialog* bsSkinSelectDirectoryDialog1 = nullptr;
     TbsSkinSelectDirectoryDialog* bsSkinSelectDirectoryDialog2 = nullptr;
     TSavePictureDialog* SavePictureDialog1 = nullptr;
@@ -212,8 +208,6 @@ public:
     std::string T_Movie_PLayer_FileName;
     std::string bsSkinSlider1_down_UP;
     int All_Trant_Number = 0;
-    // Where the folder commands ask for a folder (no chooser: the commands end as on a cancel).
-    TFolderAsk AskFolder;
 
     // The window's profile combos as the profile handlers take them.
     const TProfileCombos& ProfileCombos() const { return FProfileCombos; }

@@ -23,6 +23,7 @@
 #include "bsSkinForm_MenuBar.h"
 #include "bsSkinHint.h"
 #include "bsSkinMenus.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 namespace {
 
@@ -214,14 +215,30 @@ void BuildForm1(TForm1* F)
     }
 
     // ---- dialogs, media components ----
+    // The skinned dialogs wear the main skin on their frames and controls.
+    auto skinned = [&](TbsSkinShellDialog* d, const char* title) {
+        d->SetTitle(title);
+        scope.Ref(d, &TbsSkinShellDialog::SetSkinData, "bsSkinData1");
+        scope.Ref(d, &TbsSkinShellDialog::SetCtrlSkinData, "bsSkinData1");
+    };
     auto openDialog = [&](const char* name, bool several) {
-        auto* d = b.Component<TOpenDialog>(name);
-        d->SetTitle("打开文件");
-        d->SetOptions(d->Options() | ofFileMustExist | (several ? TOpenOptions(ofAllowMultiSelect) : TOpenOptions(0)));
+        auto* d = b.Component<TbsSkinOpenDialog>(name);
+        skinned(d, "打开文件");
+        d->SetCheckFileExists(true);
+        d->SetMultiSelection(several);
         return d;
     };
     F->OpenDialog1 = openDialog("OpenDialog1", false);
     F->OpenDialog2 = openDialog("OpenDialog2", true);
+    auto folderDialog = [&](const char* name, const char* title) {
+        auto* d = b.Component<TbsSkinSelectDirectoryDialog>(name);
+        skinned(d, title);
+        d->DefaultFont()->SetName("Arial");
+        d->DefaultFont()->SetHeight(14);
+        return d;
+    };
+    F->bsSkinSelectDirectoryDialog1 = folderDialog("bsSkinSelectDirectoryDialog1", "选择目录");
+    F->bsSkinSelectDirectoryDialog2 = folderDialog("bsSkinSelectDirectoryDialog2", "选择输出目录");
     F->SavePictureDialog1 = b.Component<TSavePictureDialog>("SavePictureDialog1");
     F->bsPngImageList3 = b.Component<TbsPngImageList>("bsPngImageList3");
     AddPictures(F->bsPngImageList3, 32, FormatPictureCount, MakeFormatPicture);

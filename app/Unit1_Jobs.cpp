@@ -12,6 +12,7 @@
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinExCtrls.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Option slots and rebuilds
@@ -98,8 +99,8 @@ void TForm1::AddFiles(TAddKind Kind)
         for (int i = OpenDialog2->Files()->Count() - 1; i >= 0; --i) files.push_back(OpenDialog2->Files()->Strings(i));
         break;
     case akFolder: {
-        std::string folder;
-        if (!AskFolder || !AskFolder("选择目录", folder)) return;
+        if (!bsSkinSelectDirectoryDialog1->Execute()) return;
+        const std::string folder = bsSkinSelectDirectoryDialog1->Directory();
         if (folder.empty() || !DirectoryExists(folder)) return;
         ListBox1->Items()->Clear();
         if (auto list = GetFilenames(folder, "*.*")) ListBox1->Items()->Assign(list.get());

@@ -16,6 +16,7 @@
 #include "SystemActions.h"
 #include "Window.h"
 #include "bsSkinMenus.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ void TForm1::MenuItem1Click(TObject*) { SystemActions().OpenFolder(SnapshotFolde
 
 void TForm1::MenuItem2Click(TObject*)
 {
-    std::string folder;
-    if (!AskFolder || !AskFolder("选择输出目录", folder)) return;
+    if (!bsSkinSelectDirectoryDialog2->Execute()) return;
+    const std::string folder = bsSkinSelectDirectoryDialog2->Directory();
     if (!folder.empty() && DirectoryExists(folder)) OptionFile().Write(SnapshotSection, "Dir", folder);
 }
 

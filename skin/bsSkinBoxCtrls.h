@@ -17,6 +17,7 @@
 
 class TbsSkinCustomListBox;
 class TbsSkinCustomComboBox;
+class TbsCustomEdit;
 class TbsSkinPopupMenu;
 
 // Paints an empty list's background into the DC in wParam (lParam 16802; answered 16802).
@@ -499,13 +500,20 @@ public:
     int DropDownCount() const { return FDropDownCount; }
     void SetDropDownCount(int Value);
     TbsSkinCustomComboBoxStyle Style() const { return FStyle; }
-    void SetStyle(TbsSkinCustomComboBoxStyle Value) { FStyle = Value; }
+    // The edit style puts an inner edit over the item rectangle (made once, reused while the style stays).
+    void SetStyle(TbsSkinCustomComboBoxStyle Value);
     TEditCharCase CharCase() const { return FCharCase; }
-    void SetCharCase(TEditCharCase Value) { FCharCase = Value; }
-    int SelStart() const { return 0; }
-    void SetSelStart(int) {}
-    int SelLength() const { return 0; }
-    void SetSelLength(int) {}
+    void SetCharCase(TEditCharCase Value);
+    // The inner edit's selection (0 and ignored without it).
+    int SelStart() const;
+    void SetSelStart(int Value);
+    int SelLength() const;
+    void SetSelLength(int Value);
+    // The inner edit is a numeric edit (read when the edit is made).
+    bool NumEdit() const { return FNumEdit; }
+    void SetNumEdit(bool Value) { FNumEdit = Value; }
+    // The inner edit of the edit style (null in the fixed style).
+    TbsCustomEdit* Edit() const { return FEdit; }
     bool UseSkinSize() const { return FUseSkinSize; }
     void SetUseSkinSize(bool Value) { FUseSkinSize = Value; }
     int ListBoxWidth() const { return FListBoxWidth; }
@@ -537,6 +545,12 @@ public:
     void SelectDown(bool AChange);
     void SelectPageUp(bool AChange);
     void SelectPageDown(bool AChange);
+    // The edit style's steps through the list: one item up or down, with AChange the text, the whole
+    // text selected and OnClick.
+    void EditSelectUp(bool AChange);
+    void EditSelectDown(bool AChange);
+    // Completes the edit's text from the first item that starts with it, the added tail selected.
+    void EditAutoComplete();
 
     // ---- the look ----
     void GetSkinData() override;
@@ -553,6 +567,9 @@ public:
 
     // ---- state (public fields) ----
     TbsPopupListBox* FListBox = nullptr;
+    TbsCustomEdit* FEdit = nullptr;
+    TWndMethod FEditWindowProc;
+    bool FromEdit = false;
     uint32_t FLastTime = 0;
     std::string FFilter;
     TWndMethod FListBoxWindowProc;
@@ -567,6 +584,19 @@ protected:
     bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
 
     void CalcRects();
+    virtual void CreateEditControl();
+    void FreeEditControl();
+    // The inner edit's window procedure: keys, focus, presses and the wheel routed through the combo.
+    virtual void EditWindowProcHook(TMessage& Message);
+    void PlaceEdit();
+    int CalcEditHeight();
+    void EditChange(TObject* Sender);
+    void EditCancelMode(TControl* C);
+    void EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void EditKeyPress(TObject* Sender, char32_t& Key);
+    void EditKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+    // The edit's font colour for the combo's state (hover, focus, enabling) and a repaint.
+    void SetEditFontColor(TColor Color);
     void ListBoxWindowProcHook(TMessage& Message);
     void ListMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ListCheckButtonClick(TObject* Sender);
@@ -595,6 +625,9 @@ protected:
     bool FAlphaBlend = false, FAlphaBlendAnimation = false;
     uint8_t FAlphaBlendValue = 0;
     TbsSkinCustomComboBoxStyle FStyle = bscbFixedStyle;
+    bool FNumEdit = false;
+    // A character was typed into the edit since its last key release (the CJK key-up rule).
+    bool FEditTyped = false;
     TbsDrawSkinItemEvent FOnListBoxDrawItem;
     int FDropDownCount = 8;
 };

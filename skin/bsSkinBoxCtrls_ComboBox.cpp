@@ -40,6 +40,7 @@ TbsSkinCustomComboBox::TbsSkinCustomComboBox(TComponent* AOwner) : TbsSkinCustom
 
 TbsSkinCustomComboBox::~TbsSkinCustomComboBox()
 {
+    FreeEditControl();
     if (FListBox) {
         FListBox->ListBox->SetWindowProc(FListBoxWindowProc);
         FreeAndNil(FListBox);
@@ -92,8 +93,11 @@ void TbsSkinCustomComboBox::SetToolButtonStyle(bool Value)
 void TbsSkinCustomComboBox::SetDefaultColor(TColor Value)
 {
     FDefaultColor = Value;
-    if (FIndex == -1)
+    if (FIndex == -1) {
+        if (FEdit)
+            FEdit->SetColor(Value);
         Invalidate();
+    }
 }
 
 void TbsSkinCustomComboBox::SetDropDownCount(int Value)
@@ -125,7 +129,8 @@ void TbsSkinCustomComboBox::SetItemIndex(int Value)
             return;
     }
     FOldItemIndex = FListBox->ItemIndex();
-    Repaint();
+    if (!FEdit)
+        Repaint();
     if (ComponentState() & (csDesigning | csLoading))
         return;
     OnClick(this);
@@ -275,6 +280,8 @@ void TbsSkinCustomComboBox::DropDown()
     if (FToolButtonStyle)
         Repaint();
     FListBox->SetTopIndex(FListBox->ItemIndex());
+    if (FEdit && FEdit->CanFocus() && !FEdit->Focused())
+        FEdit->SetFocus();
     // The list follows every change of its skin data already; the same skin data needs no second look.
     if (FListBox->SkinData() != SkinData())
         FListBox->SetSkinData(SkinData());
@@ -294,6 +301,8 @@ void TbsSkinCustomComboBox::CloseUp(bool Accept)
         SetText(FListBox->Items()->Strings(i));
         if (!guard.Alive())
             return;
+        if (FEdit)
+            FEdit->SelectAll();
         Repaint();
         OnClick(this);
         if (!guard.Alive())
@@ -319,14 +328,16 @@ void TbsSkinCustomComboBox::MouseDown(TMouseButton AButton, TShiftState Shift, i
     TbsSkinCustomControl::MouseDown(AButton, Shift, X, Y);
     if (!guard.Alive())
         return;
-    if (!Focused() && CanFocus()) {
+    if (!FEdit && !Focused() && CanFocus()) {
         SetFocus();
         if (!guard.Alive())
             return;
     }
     if (AButton != mbLeft)
         return;
-    const bool inItem = X >= CBItem.R.Left && X < CBItem.R.Right && Y >= CBItem.R.Top && Y < CBItem.R.Bottom;
+    // In the edit style the edit covers the item: only the button opens the list.
+    const bool inItem =
+        !FEdit && X >= CBItem.R.Left && X < CBItem.R.Right && Y >= CBItem.R.Top && Y < CBItem.R.Bottom;
     if (Button.MouseIn || inItem || FToolButtonStyle) {
         Button.Down = true;
         Repaint();
@@ -470,6 +481,26 @@ void TbsSkinCustomComboBox::ChangeSkinData()
 {
     TbsSkinCustomControl::ChangeSkinData();
     CalcRects();
+    if (FEdit) {
+        const bool skinned = FIndex != -1;
+        TFont* f = FEdit->Font();
+        if (skinned && FUseSkinFont) {
+            f->SetStyle(FontStyle);
+            f->SetHeight(FontHeight);
+            f->SetName(FontName);
+            f->SetColor(FontColor);
+        } else {
+            f->Assign(DefaultFont());
+            if (skinned)
+                f->SetColor(FontColor);
+        }
+        if (skinned && !RectIsEmpty(ActiveSkinRect) && (FEdit->Focused() || FMouseIn))
+            f->SetColor(ActiveFontColor);
+        f->SetCharset(SkinCharset(FSD, DefaultFont()));
+        FEdit->SetEditTransparent(skinned);
+        if (!Enabled())
+            f->SetColor(GetDisabledFontColor());
+    }
     Repaint();
     if (!FListBox)
         return;
@@ -477,6 +508,15 @@ void TbsSkinCustomComboBox::ChangeSkinData()
     FListBox->SetSkinData(SkinData());
     FListBox->UpDateScrollBar();
     CalcRects();
+    if (FEdit) {
+        PlaceEdit();
+        if (FIndex != -1) {
+            int w = Width(), h = Height();
+            AdjustSkinSize(w, h);
+            if (w != Width() || h != Height())
+                SetBounds(Left(), Top(), w, h);
+        }
+    }
 }
 
 void TbsSkinCustomComboBox::DefaultFontChanged() { Font()->Assign(DefaultFont()); }
@@ -491,6 +531,14 @@ void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
     switch (Message.Msg) {
     case WM_SETFOCUS:
         TbsSkinCustomControl::Dispatch(Message);
+        if (FEdit) {
+            // The edit takes the focus the combo gets.
+            if (FIndex != -1 && !RectIsEmpty(ActiveSkinRect))
+                SetEditFontColor(ActiveFontColor);
+            if (FEdit->CanFocus())
+                FEdit->SetFocus();
+            return;
+        }
         Repaint();
         return;
     case WM_KILLFOCUS: {
@@ -498,6 +546,12 @@ void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
         TbsSkinCustomControl::Dispatch(Message);
         if (!guard.Alive())
             return;
+        if (FEdit) {
+            // The edit's own loss of focus closes the list.
+            if (FIndex != -1 && !RectIsEmpty(ActiveSkinRect))
+                SetEditFontColor(FontColor);
+            return;
+        }
         if (IsPopupVisible())
             CloseUp(false);
         if (guard.Alive())
@@ -507,6 +561,7 @@ void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
     case WM_SIZE:
         TbsSkinCustomControl::Dispatch(Message);
         CalcRects();
+        PlaceEdit();
         return;
     case WM_TIMER:
         TbsSkinCustomControl::Dispatch(Message);
@@ -519,6 +574,11 @@ void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
         }
         return;
     case WM_MOUSEWHEEL:
+        // The edit style takes the wheel in its edit.
+        if (FEdit) {
+            Message.Result = 1;
+            return;
+        }
         if (GET_WHEEL_DELTA_WPARAM(Message.WParam) > 0)
             SelectUp(!IsPopupVisible());
         else
@@ -530,22 +590,46 @@ void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
             PaintWindow(HDC(Message.WParam));
         Message.Result = 1;
         return;
-    case CM_TEXTCHANGED:
+    case CM_TEXTCHANGED: {
+        TComponentGuard guard(this);
         TbsSkinCustomControl::Dispatch(Message);
+        const bool fromEdit = FromEdit;
+        if (FEdit && !fromEdit) {
+            // The selection, an accepted list and assignments show in the edit.
+            FromEdit = true;
+            FEdit->SetText(Text());
+            if (!guard.Alive())
+                return;
+            FromEdit = false;
+        }
         OnChange(this);
+        if (fromEdit && guard.Alive())
+            Change();
         return;
+    }
     case CM_ENABLEDCHANGED:
         TbsSkinCustomControl::Dispatch(Message);
+        if (FEdit) {
+            if (!Enabled())
+                FEdit->Font()->SetColor(GetDisabledFontColor());
+            else
+                FEdit->Font()->SetColor(FIndex == -1 ? DefaultFont()->Color() : FontColor);
+            FEdit->Invalidate();
+        }
         Repaint();
         return;
     case CM_MOUSEENTER:
         TbsSkinCustomControl::Dispatch(Message);
+        if (FEdit && FIndex != -1 && !RectIsEmpty(ActiveSkinRect) && !FEdit->Focused())
+            FEdit->Font()->SetColor(ActiveFontColor);
         FMouseIn = true;
         if ((FIndex != -1 && !RectIsEmpty(ActiveSkinRect)) || FToolButtonStyle)
             Invalidate();
         return;
     case CM_MOUSELEAVE:
         TbsSkinCustomControl::Dispatch(Message);
+        if (FEdit && FIndex != -1 && !RectIsEmpty(ActiveSkinRect) && !FEdit->Focused())
+            FEdit->Font()->SetColor(FontColor);
         FMouseIn = false;
         if (Button.MouseIn) {
             Button.MouseIn = false;
@@ -620,7 +704,8 @@ void TbsSkinCustomComboBox::CreateControlDefaultImage(TBitmap* B)
     TRect r = Rect(0, 0, Width(), Height());
     Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
     DrawComboButton(c, false, Enabled(), Picture);
-    DefaultDrawItem(c, ShownIndex());
+    if (!FEdit)
+        DefaultDrawItem(c, ShownIndex());
 }
 
 void TbsSkinCustomComboBox::DefaultDrawItem(TCanvas* C, int Idx)
@@ -666,7 +751,8 @@ void TbsSkinCustomComboBox::CreateControlSkinImage(TBitmap* B)
         DrawComboButton(B->Canvas(), true, Enabled(), Picture);
     else
         DrawComboSkinButton(B->Canvas(), FSD, Enabled(), Picture);
-    SkinDrawItem(B->Canvas(), B, ShownIndex());
+    if (!FEdit)
+        SkinDrawItem(B->Canvas(), B, ShownIndex());
 }
 
 void TbsSkinCustomComboBox::SkinDrawItem(TCanvas* C, TBitmap* Face, int Idx)

@@ -136,10 +136,11 @@ void TbsCustomEdit::WMChar(TMessage& Message)
     const char32_t c = char32_t(Message.WParam);
     TComponentGuard guard(this);
     if (c == VK_RETURN || c == VK_ESCAPE) {
-        // Enter and Escape never reach the editor: the form's default and cancel buttons get them.
+        // Enter and Escape never reach the editor: the form's default and cancel buttons get them, unless
+        // the key press handler took the key (set it to 0).
         char32_t key = c;
         OnKeyPress(this, key);
-        if (!guard.Alive())
+        if (!guard.Alive() || key == 0)
             return;
         if (TCustomForm* form = GetParentForm())
             form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam);

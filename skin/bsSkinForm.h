@@ -22,6 +22,7 @@
 class TbsSkinForm;
 class TbsSkinMainMenuBar;
 class TbsSkinMDITabsBar;
+class TbsSkinScrollBar;
 class TbsSkinStatusBar;
 class TbsRibbon;
 class TbsClientInActivePanel;
@@ -785,6 +786,43 @@ public:
     void RefreshMainMenuBar();
     void RefreshMDITabsBar();
 
+    // ---- MDI: the children's window-menu items and tabs (called on a child's component, acting on the
+    // main form's), the family commands (on the main component) and the scroll bars over the client ----
+    void AddChildToMenu(TCustomForm* Child);
+    void DeleteChildFromMenu(TCustomForm* Child);
+    void UpDateChildCaptionInMenu(TCustomForm* Child);
+    void UpDateChildActiveInMenu();
+    void MDIItemClick(TObject* Sender);
+    void AddChildToBar(TCustomForm* Child);
+    void DeleteChildFromBar(TCustomForm* Child);
+    void RefreshMDIBarTab(TCustomForm* Child);
+    void Tile();
+    void TileHorizontal();
+    void TileVertical();
+    void Cascade();
+    void MinimizeAll();
+    void MaximizeAll();
+    void CloseAll();
+    void RestoreAll();
+    void RestoreAllExcept(HWND AFormHandle);
+    TCustomForm* GetMaximizedMDIChild() const;
+    bool GetMDIChildMaximized() const { return FMDIChildMaximized; }
+    void FitMDIChildren();
+    void ArrangeMinimizedChildren();
+    // The main form's client area left by its aligned controls, in its client coordinates; R unchanged
+    // without a main form.
+    void GetMDIClientRect(TRect& R) const;
+    TRect GetMDIClientRect() const;
+    void CreateMDIScrollBars();
+    void UpdateMDIScrollBars(bool UpdateRange);
+    void PlaceMDIScrollBars();
+    void SyncMDIHScroll();
+    void SyncMDIVScroll();
+    void ScrollMDIChildrenH(int D);
+    void ScrollMDIChildrenV(int D);
+    TbsSkinScrollBar* MDIHScrollBar() const { return FMDIHScrollBar; }
+    TbsSkinScrollBar* MDIVScrollBar() const { return FMDIVScrollBar; }
+
     // ---- skin menus ----
     void PopupSkinMenu(TMenu* Menu, TPoint P);
     void PopupSkinMenu1(TMenu* Menu, const TRect& R, bool PopupUp);
@@ -842,6 +880,10 @@ public:
     // The overlay that covers the client area while the form is inactive (ClientInActiveEffect).
     TbsClientInActivePanel* FInActivePanel = nullptr;
     bool FMDIChildMaximized = false;
+    bool FInMaximizeAll = false, FInRestoreAll = false;
+    bool FStopCheckChildMove = false;
+    HWND ChangeVisibleChildHanle = 0;
+    int FOldHSrollBarPosition = 0, FOldVSrollBarPosition = 0;
     bool FInChangeSkinData = false;
     bool FInShortCut = false;
     bool FInAppHook = false;
@@ -957,6 +999,26 @@ private:
     bool BarAcceptsAccel(TWMKey& Msg);
     TMainMenu* BarMainMenu() const;
     TMainMenu* BarChildMainMenu() const;
+    // The MDI messages between children and their main form (SKINMSG_MDI_*); False for other messages.
+    bool WMMDIMessage(TMessage& Message);
+    // The main form's component when it is an MDI main form, else null.
+    TbsSkinForm* MDIMainComponent() const;
+    // The family as the main form lists it, a snapshot (a command may close or hide children).
+    std::vector<TCustomForm*> MDIChildForms() const;
+    // After a child's restore: the maximized state, the frame, the menu bar's child buttons, the ribbon and
+    // the scroll bars.
+    void MDIRestoredTail();
+    void ScrollMDIChildren(int DX, int DY);
+    // Moves the children by the bar's change since Old (and takes the new position as Old).
+    void SyncMDIScroll(TbsSkinScrollBar* Bar, int& Old, bool Horizontal);
+    // Restores the family for an arrangement: its children and the client area's size; false for none.
+    bool PrepareArrange(std::vector<TCustomForm*>& Kids, int& W, int& H);
+    void MDIHButtonUp(TObject* Sender);
+    void MDIHButtonDown(TObject* Sender);
+    void MDIVButtonUp(TObject* Sender);
+    void MDIVButtonDown(TObject* Sender);
+    void MDIHChange(TObject* Sender);
+    void MDIVChange(TObject* Sender);
 
     // The ribbon's paths: the menu's caption part in the top strip, the menu key, Alt accelerators of the
     // tabs and the application button's popup menu, the MDI child buttons.
@@ -1009,6 +1071,8 @@ private:
     bool FUseSkinFontInCaption = true;
     TbsSkinMainMenuBar* FMainMenuBar = nullptr;
     TbsSkinMDITabsBar* FMDITabsBar = nullptr;
+    TbsSkinScrollBar* FMDIHScrollBar = nullptr;
+    TbsSkinScrollBar* FMDIVScrollBar = nullptr;
     int FMinHeight = 0, FMinWidth = 0, FMaxHeight = 0, FMaxWidth = 0;
     TbsSkinData* FSD = nullptr;
     TbsSkinData* FMSD = nullptr;
@@ -1029,6 +1093,7 @@ private:
 
 // The first component of Form (in component order) that is a TbsSkinForm; null for none or a null form.
 TbsSkinForm* GetSkinFormComponent(TComponent* Form);
-// The component of the first MDI child of the main form that is maximized (none here: no MDI children).
+// The component of the main form's maximized MDI child (GetMaximizedMDIChild), or null.
 TbsSkinForm* GetMaximizedMDIChildSkinForm();
+// The component of the main form's active MDI child, or null.
 TbsSkinForm* GetActiveMDIChildSkinForm();

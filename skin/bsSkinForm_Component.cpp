@@ -7,6 +7,7 @@
 #include "Icon.h"
 #include "bsSkinChange.h"
 #include "bsSkinForm.h"
+#include "bsSkinMDITabs.h"
 #include "bsSkinForm_MenuBar.h"
 #include "bsSkinForm_Overlay.h"
 #include "bsribbon.h"
@@ -88,6 +89,8 @@ TbsSkinForm::TbsSkinForm(TComponent* AOwner) : TComponent(CheckedOwner(AOwner))
             SetWindowLongPtr(FForm->Handle(), GWL_STYLE,
                              GetWindowLongPtr(FForm->Handle(), GWL_STYLE) & intptr_t(0xFF3FFFFF));
     }
+    if (IsMDIForm() && !(ComponentState() & csDesigning))
+        CreateMDIScrollBars();
 }
 
 TbsSkinForm::~TbsSkinForm()
@@ -154,6 +157,12 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FInActivePanel = nullptr;
     else if (static_cast<TComponent*>(FMainMenuBar) == AComponent)
         FMainMenuBar = nullptr;
+    else if (static_cast<TComponent*>(FMDITabsBar) == AComponent)
+        FMDITabsBar = nullptr;
+    else if (static_cast<TComponent*>(FMDIHScrollBar) == AComponent)
+        FMDIHScrollBar = nullptr;
+    else if (static_cast<TComponent*>(FMDIVScrollBar) == AComponent)
+        FMDIVScrollBar = nullptr;
     if (AComponent == FSkinHint)
         FSkinHint = nullptr;
     if (AComponent == FQuickImageList)
@@ -174,10 +183,6 @@ TbsSkinForm* GetSkinFormComponent(TComponent* Form)
             return f;
     return nullptr;
 }
-
-// No form of the program is an MDI main form with children: there is none to find.
-TbsSkinForm* GetMaximizedMDIChildSkinForm() { return nullptr; }
-TbsSkinForm* GetActiveMDIChildSkinForm() { return nullptr; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Small questions about the form
@@ -315,7 +320,16 @@ void TbsSkinForm::SetMainMenuBar(TbsSkinMainMenuBar* Value)
     if (Value)
         Value->FreeNotification(this);
 }
-void TbsSkinForm::SetMDITabsBar(TbsSkinMDITabsBar* Value) { FMDITabsBar = Value; }
+void TbsSkinForm::SetMDITabsBar(TbsSkinMDITabsBar* Value)
+{
+    if (FMDITabsBar == Value)
+        return;
+    if (FMDITabsBar)
+        FMDITabsBar->RemoveFreeNotification(this);
+    FMDITabsBar = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
 
 void TbsSkinForm::SetSystemMenu(TPopupMenu* Value)
 {

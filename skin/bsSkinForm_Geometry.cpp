@@ -669,6 +669,12 @@ void TbsSkinForm::MinimizeForm()
                           GetMinHeight());
         else
             SetFormBounds(p.X, p.Y, GetMinWidth(), GetMinHeight());
+        if (IsMDIChild() && FWindowState != wsMaximized && Application && Application->MainForm() &&
+            Application->MainForm()->HandleAllocated() && FForm->HandleAllocated()) {
+            const HWND main = Application->MainForm()->Handle();
+            SendMessage(main, SKINMSG_MDI_CHILD_RESTORED, 0, 0);
+            SendMessage(main, SKINMSG_MDI_RESTORE_ALL_EXCEPT, WPARAM(FForm->Handle()), 0);
+        }
     }
     OnMinimize(this);
 }
@@ -678,6 +684,19 @@ void TbsSkinForm::MaximizeForm()
     if (Empty(OldBoundsRect))
         OldBoundsRect = FForm->BoundsRect();
     const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
+    if (IsMDIChild()) {
+        MouseTimer->SetEnabled(false);
+        TrackActiveObject(-1, -1, false);
+        const TRect client = GetMDIClientRect();
+        const int w = FForm->Width(), hh = FForm->Height();
+        SetFormBounds(0, 0, client.Width(), client.Height());
+        if (FForm->Width() == w && FForm->Height() == hh)
+            RefreshFormSize();
+        if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
+            SendMessage(Application->MainForm()->Handle(), SKINMSG_MDI_MAXIMIZE_ALL, 0, 0);
+        OnMaximize(this);
+        return;
+    }
     TRect r{0, 0, 0, 0};
     GetWindowMonitorRect(h, !FMaximizeOnFullScreen, r);
     if (!FMaximizeOnFullScreen) {
@@ -723,6 +742,12 @@ void TbsSkinForm::RestoreForm()
         RefreshFormSize();
     if (FForm->HandleAllocated())
         FForm->Invalidate();
+    if (IsMDIChild() && FWindowState != wsMaximized && Application && Application->MainForm() &&
+        Application->MainForm()->HandleAllocated()) {
+        const HWND main = Application->MainForm()->Handle();
+        SendMessage(main, SKINMSG_MDI_CHILD_RESTORED, 0, 0);
+        SendMessage(main, SKINMSG_MDI_RESTORE_ALL, 0, 0);
+    }
     OldBoundsRect = TRect{0, 0, 0, 0};
     OnRestore(this);
 }

@@ -547,4 +547,3 @@ void TbsSkinForm::RefreshMainMenuBar()
     FMainMenuBar->CreateMenu();
     FMainMenuBar->Repaint();
 }
-void TbsSkinForm::RefreshMDITabsBar() {}

@@ -11,6 +11,13 @@ namespace {
 
 TPoint MessagePoint(LPARAM L) { return LParamToPoint(L); }
 
+// Sends an MDI bookkeeping message to the application's main form (nothing without one).
+void SendToMainForm(UINT Msg, WPARAM W)
+{
+    if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
+        SendMessage(Application->MainForm()->Handle(), Msg, W, 0);
+}
+
 }   // namespace
 
 void TbsSkinForm::CancelMenusOnMessage(TMessage& Message)
@@ -51,6 +58,17 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     switch (Message.Msg) {
     case WM_DESTROY:
         StopTimers();
+        if (IsMDIChild()) {
+            FWindowState = FWindowStateInit = wsNormal;
+            SendToMainForm(SKINMSG_MDI_CHILD_RESTORED, 0);
+            if (!*alive)
+                return;
+            RefreshMainMenuBar();
+            RefreshMDITabsBar();
+            SendToMainForm(SKINMSG_MDI_CHILD_MOVED, WPARAM(h));
+            if (!*alive)
+                return;
+        }
         saved();
         break;
     case WM_SIZE:
@@ -82,8 +100,17 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         break;
     case WM_SETTEXT:
         saved();
-        if (skinnable && HasBorder() && !IsMaximizedMDIChild())
+        if (!*alive || !skinnable)
+            break;
+        if (HasBorder() && !IsMaximizedMDIChild())
             UpDateFormNC();
+        if (IsMDIChild()) {
+            UpDateChildCaptionInMenu(FForm);
+            RefreshMDIBarTab(FForm);
+            if (IsMaximizedMDIChild())
+                if (TbsSkinForm* main = MDIMainComponent())
+                    main->UpDateFormNC();
+        }
         break;
     case WM_ERASEBKGND:
         if (!IsMDIForm() || FClientInActiveDraw) {
@@ -297,15 +324,12 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         SkinMenuClose();
         saved();
         break;
+    case SKINMSG_MDI_FIT_CHILD:
     case SKINMSG_MDI_MAXIMIZE_ALL:
-        // The platform has no MDI client window: there are no children to maximize or restore.
-        if (IsMDIForm())
-            MDIMaximizeAll();
-        break;
     case SKINMSG_MDI_CHILD_RESTORED:
-        if (IsMDIForm())
-            MDIChildRestored();
-        break;
+    case SKINMSG_MDI_CHILD_MOVED:
+    case SKINMSG_MDI_RESTORE_ALL:
+    case SKINMSG_MDI_RESTORE_ALL_EXCEPT: WMMDIMessage(Message); break;
     case SKINMSG_MDI_QUERY_MAXIMIZED:
         Message.Result = (IsMDIForm() && FMDIChildMaximized) ? 1 : 0;
         break;
@@ -568,6 +592,16 @@ void TbsSkinForm::WMShowWindow(TMessage& Message)
         if (IsMDIForm())
             subclassClient();
         RefreshFormSize();
+        if (IsMDIChild()) {
+            AddChildToMenu(FForm);
+            AddChildToBar(FForm);
+            if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated() &&
+                SendMessage(Application->MainForm()->Handle(), SKINMSG_MDI_QUERY_MAXIMIZED, 0, 0) == 1 &&
+                (FBorderIcons & biMaximize))
+                SetWindowState(wsMaximized);
+            if (!*alive)
+                return;
+        }
         if (FForm->Menu())
             FForm->SetMenu(nullptr);
     } else if (FSkinnableForm) {
@@ -575,6 +609,13 @@ void TbsSkinForm::WMShowWindow(TMessage& Message)
             FLayerManager->Hide();
         if (FMenuLayerManager->IsVisible)
             FMenuLayerManager->Hide();
+        if (IsMDIChild()) {
+            DeleteChildFromMenu(FForm);
+            DeleteChildFromBar(FForm);
+            SendToMainForm(SKINMSG_MDI_CHILD_MOVED, WPARAM(h));
+            if (!*alive)
+                return;
+        }
         if (FBorderLayer->FVisible && FIsVistaOs && h && !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_LAYERED))
             SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) | WS_EX_LAYERED);
     } else if (showing) {
@@ -703,7 +744,18 @@ void TbsSkinForm::AfterSavedProcedure(TMessage& Message)
         return p;
     };
     switch (Message.Msg) {
+    case WM_MOVE:
+    case WM_SIZE:
+        if (IsMDIChild())
+            SendToMainForm(SKINMSG_MDI_CHILD_MOVED, 0);
+        break;
     case WM_SHOWWINDOW:
+        if (intptr_t(Message.WParam) > 0 && IsMDIChild()) {
+            const std::shared_ptr<bool> alive = FAlive;
+            SendToMainForm(SKINMSG_MDI_CHILD_MOVED, 0);
+            if (!*alive)
+                break;
+        }
         if (intptr_t(Message.WParam) <= 0 && IsLayeredBordersActive())
             FBorderLayer->Hide();
         else if (intptr_t(Message.WParam) > 0 && IsWindows2000OrLater() && !FAlphaBlendAnimation && !FAlphaBlend &&
@@ -803,12 +855,17 @@ void TbsSkinForm::MDIClientWndProc(TMessage& Message, const TWindowHookNext& Nex
     switch (Message.Msg) {
     case WM_SIZE: {
         Next(Message);
+        const std::shared_ptr<bool> alive = FAlive;
+        FitMDIChildren();
+        if (!*alive)
+            return;
         const bool mdiBG = FSD && !FSD->Empty && FSD->MDIBGPictureIndex != -1;
         const bool stretch = FSkinSupport && ((FSD->StretchEffect && !mdiBG) || (FSD->MDIBGStretchEffect && mdiBG));
         if ((!FLogoBitMap->Empty() || stretch) && FClientWindow) {
             const TRect r{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
             RedrawWindow(FClientWindow, &r, 0, RDW_ERASE | RDW_INVALIDATE);
         }
+        UpdateMDIScrollBars(true);
         break;
     }
     case WM_ERASEBKGND: paint(HDC(Message.WParam)); break;

@@ -107,6 +107,8 @@ public:
     int MDIChildCount() const;
     // EListError for an index outside 0..MDIChildCount-1.
     TCustomForm* MDIChildren(int I) const;
+    // All of MDIChildren at once, in their order (empty for a form that is no MDI main form).
+    std::vector<TCustomForm*> MDIChildList() const;
     TCustomForm* ActiveMDIChild() const { return FActiveMDIChild; }
     // Activates the child after the active one (the first after the last).
     void Next();
@@ -181,7 +183,6 @@ protected:
     std::unique_ptr<TControlCanvas> FCanvas;
 
 private:
-    std::vector<TCustomForm*> MDIChildList() const;
     void SetActiveMDIChild(TCustomForm* Child);
     void CreateMDIWindows();
     HWND FClientHandle = 0;

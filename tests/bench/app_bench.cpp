@@ -37,6 +37,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "bsDialogHandler.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinExCtrls.h"
 
@@ -187,10 +188,9 @@ void AddFolder(benchmark::State& St)
     int64_t n = 0;
     for (auto _ : St) {
         TProgramForms forms;
-        Form1->AskFolder = [&](const std::string&, std::string& f) {
-            f = folder;
-            return true;
-        };
+        TbsDialogRecorder dialogs;
+        TbsDialogHandlerScope dialogScope(&dialogs);
+        dialogs.AnswerFolder(folder);
         auto files = GetFilenames(folder, "*.*");
         const auto t0 = TClock::now();
         Form1->Button12->Click();
@@ -263,10 +263,9 @@ void JobMemory(benchmark::State& St)
             tasksOnly = HeapInUse() - before;
             Form1->FFConv->ClearTasks();
         }
-        Form1->AskFolder = [&](const std::string&, std::string& f) {
-            f = folder;
-            return true;
-        };
+        TbsDialogRecorder dialogs;
+        TbsDialogHandlerScope dialogScope(&dialogs);
+        dialogs.AnswerFolder(folder);
         const size_t before = HeapInUse();
         Form1->Button12->Click();
         // Neither the log nor the preview of the selected row is part of a job.

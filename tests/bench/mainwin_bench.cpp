@@ -50,6 +50,7 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "X11Platform.h"
+#include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 
 namespace {
@@ -257,6 +258,21 @@ std::string MakeScratch()
     return made ? made : "";
 }
 
+// One run on the headless backend on the real clock, the forms' settings in a scratch home.
+TRunResult RunHeadless(const TRunArgs& A)
+{
+    const std::string scratch = MakeScratch();
+    TPlatform::InitHeadless(false);
+    TRunResult r;
+    {
+        TProgramForms forms(scratch);
+        r = RunRows(A, scratch, forms.Boxes);
+    }
+    TPlatform::Shutdown();
+    fs::remove_all(scratch);
+    return r;
+}
+
 // ---- the tool ----
 
 const char* const Usage =
@@ -297,15 +313,7 @@ int RunTool(int argc, char** argv)
     }
     a.Input = fs::absolute(a.Input).string();
     a.Folder = fs::absolute(a.Folder).string();
-    const std::string scratch = MakeScratch();
-    TPlatform::InitHeadless(false);
-    TRunResult r;
-    {
-        TProgramForms forms(scratch);
-        r = RunRows(a, scratch, forms.Boxes);
-    }
-    TPlatform::Shutdown();
-    fs::remove_all(scratch);
+    const TRunResult r = RunHeadless(a);
     for (const std::string& box : r.Boxes) std::fprintf(stderr, "box: %s\n", box.c_str());
     if (!r.Error.empty()) {
         std::fprintf(stderr, "mainwin_bench: %s\n", r.Error.c_str());
@@ -331,7 +339,7 @@ std::string Fixture(const std::string& Name)
 
 int Cores() { return std::max(1, std::min(19, int(std::thread::hardware_concurrency()))); }
 
-// One run in a fresh scratch folder, on the headless backend.
+// One run of clip10.avi rows into a folder removed afterwards.
 TRunResult BenchRun(int Rows, int Threads, bool Preview)
 {
     TRunArgs a;
@@ -339,16 +347,10 @@ TRunResult BenchRun(int Rows, int Threads, bool Preview)
     a.Input = fs::absolute(Fixture("clip10.avi")).string();
     a.Threads = Threads;
     a.Preview = Preview;
-    const std::string scratch = MakeScratch();
-    a.Folder = scratch + "/out";
-    TPlatform::InitHeadless(false);
-    TRunResult r;
-    {
-        TProgramForms forms(scratch);
-        r = RunRows(a, scratch, forms.Boxes);
-    }
-    TPlatform::Shutdown();
-    fs::remove_all(scratch);
+    const std::string out = MakeScratch();
+    a.Folder = out;
+    TRunResult r = RunHeadless(a);
+    fs::remove_all(out);
     if (r.Error.empty() && r.Finished != Rows) r.Error = std::to_string(Rows - r.Finished) + " rows did not finish";
     return r;
 }

@@ -2,7 +2,9 @@
 // skinned hint shown and presented against the plain hint window, a scroll-box step over 100 children
 // against ScrollBy of a plain windowed control, the layered border's side images of an 827 x 489 form
 // against stretching the same pieces into bitmaps with one pass over them, and 1,000 hint shows and tray
-// icon add/delete pairs with the heap and window counts before and after (printed).
+// icon add/delete pairs with the heap and window counts before and after (printed); 20 MDI tabs repainted
+// against filling and captioning 20 rectangles, tiling 50 MDI children against 50 SetBounds, and a combo
+// box's completion among 10,000 items against LB_FINDSTRING of a plain list and the repaint of a plain edit.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -12,17 +14,21 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "Forms.h"
 #include "Headless.h"
 #include "MessageLoop.h"
+#include "StdCtrls.h"
 #include "Streams.h"
+#include "TextEngine.h"
 #include "TrayIcon.h"
 #include "Window.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinForm.h"
 #include "bsSkinHint.h"
+#include "bsSkinMDITabs.h"
 #include "bsTrayIcon.h"
 
 namespace {
@@ -251,5 +257,166 @@ void BM_HintAndTrayCycles(benchmark::State& state)
     tray->Free();
 }
 BENCHMARK(BM_HintAndTrayCycles)->Iterations(3);
+
+// ---- MDI: the tab bar and tiling ----
+
+// An MDI main form of 827 x 489 with a skinned frame, optionally a tab bar with close buttons, and N
+// skinned children (the default skin).
+struct TMDIScope {
+    TForm* Main = nullptr;
+    TbsSkinForm* Frame = nullptr;
+    TbsSkinData* Skin = nullptr;
+    TbsSkinMDITabsBar* Bar = nullptr;
+    std::vector<TForm*> Children;
+    TMDIScope(int N, bool Tabs)
+    {
+        TPlatform::InitHeadless();
+        InitApplication();
+        BindPlatformServices();
+        Application->CreateForm(Main);
+        Main->SetFormStyle(fsMDIForm);
+        Main->SetBorderStyle(bsNone);
+        Main->SetBounds(0, 0, 827, 489);
+        auto* stored = new TbsCompressedStoredSkin(Main);
+        const std::span<const uint8_t> bytes = DefaultSkinData();
+        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
+        stored->LoadFromCompressStream(&s);
+        Skin = new TbsSkinData(Main);
+        Skin->LoadCompressedStoredSkin(stored);
+        Frame = new TbsSkinForm(Main);
+        Frame->SetSkinData(Skin);
+        if (Tabs) {
+            Bar = new TbsSkinMDITabsBar(Main);
+            Bar->SetParent(Main);
+            Bar->SetSkinData(Skin);
+            Bar->SetShowCloseButtons(true);
+            Frame->SetMDITabsBar(Bar);
+        }
+        Main->Show();
+        for (int i = 0; i < N; ++i) {
+            auto* f = new TForm(Application);
+            f->SetName("Child" + std::to_string(i));
+            f->SetCaption("Document " + std::to_string(i + 1));
+            f->SetFormStyle(fsMDIChild);
+            f->SetBounds(10 + i, 10 + i, 200, 150);
+            (new TbsSkinForm(f))->SetSkinData(Skin);
+            f->Show();
+            Children.push_back(f);
+        }
+        ProcessPendingMessages();
+    }
+    ~TMDIScope()
+    {
+        DoneApplication();
+        TPlatform::Shutdown();
+    }
+};
+
+void BM_MDITabsRepaint20(benchmark::State& state)
+{
+    TMDIScope app(20, true);
+    for (auto _ : state)
+        app.Bar->Repaint();
+}
+BENCHMARK(BM_MDITabsRepaint20);
+
+void BM_PlainTabCaptions20(benchmark::State& state)
+{
+    TAppScope app;
+    std::vector<std::string> captions;
+    for (int i = 0; i < 20; ++i)
+        captions.push_back("Document " + std::to_string(i + 1));
+    TBitmap face;
+    face.SetSize(827, 25);
+    for (auto _ : state) {
+        TCanvas* c = face.Canvas();
+        for (int i = 0; i < 20; ++i) {
+            TRect r{15 + i * 40, 0, 55 + i * 40, 25};
+            c->Brush()->SetColor(clBtnFace);
+            c->FillRect(r);
+            DrawText(c->Handle(), captions[size_t(i)], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+        app.Form->Canvas()->Draw(0, 0, &face);
+    }
+}
+BENCHMARK(BM_PlainTabCaptions20);
+
+void BM_MDITile50(benchmark::State& state)
+{
+    TMDIScope app(50, false);
+    int i = 0;
+    for (auto _ : state) {
+        app.Frame->SetTileMode((i++ & 1) ? tbHorizontal : tbVertical);
+        app.Frame->Tile();
+    }
+}
+BENCHMARK(BM_MDITile50);
+
+void BM_SetBounds50(benchmark::State& state)
+{
+    TMDIScope app(50, false);
+    int i = 0;
+    for (auto _ : state) {
+        // Seven across and eight down stay inside the client area, as the tiled children do.
+        const int w = (i++ & 1) ? 100 : 110;
+        for (size_t k = 0; k < app.Children.size(); ++k)
+            app.Children[k]->SetBounds(int(k % 7) * w, int(k / 7) * 60, w, 60);
+    }
+}
+BENCHMARK(BM_SetBounds50);
+
+// ---- the combo box's completion ----
+
+// The 10,000 items the completion searches, and the two texts it looks for in turn (near the end).
+void AddCompletionItems(TStrings* Items)
+{
+    Items->BeginUpdate();
+    for (int i = 0; i < 10000; ++i)
+        Items->Add("Item " + std::to_string(100000 + i));
+    Items->EndUpdate();
+}
+const char* CompletionText(int I) { return (I & 1) ? "Item 10999" : "Item 10998"; }
+
+void BM_ComboCompletion10000(benchmark::State& state)
+{
+    TAppScope app;
+    auto* combo = new TbsSkinComboBox(app.Form);
+    combo->SetParent(app.Form);
+    combo->SetBounds(10, 10, 200, 20);
+    combo->SetSkinData(app.Skin);
+    AddCompletionItems(combo->Items());
+    combo->SetStyle(bscbEditStyle);
+    ProcessPendingMessages();
+    int i = 0;
+    for (auto _ : state) {
+        combo->Edit()->SetText(CompletionText(i++));
+        combo->FLastTime = 0;
+        combo->EditAutoComplete();
+        ProcessPendingMessages();
+    }
+}
+BENCHMARK(BM_ComboCompletion10000);
+
+void BM_FindStringAndEditRepaint(benchmark::State& state)
+{
+    TAppScope app;
+    auto* list = new TListBox(app.Form);
+    list->SetParent(app.Form);
+    list->SetBounds(10, 40, 200, 100);
+    AddCompletionItems(list->Items());
+    auto* edit = new TEdit(app.Form);
+    edit->SetParent(app.Form);
+    edit->SetBounds(10, 10, 200, 20);
+    ProcessPendingMessages();
+    int i = 0;
+    for (auto _ : state) {
+        const char* text = CompletionText(i++);
+        benchmark::DoNotOptimize(list->Perform(LB_FINDSTRING, WPARAM(intptr_t(-1)), LPARAM(text)));
+        edit->SetText(text);
+        edit->Repaint();
+        ProcessPendingMessages();
+    }
+}
+BENCHMARK(BM_FindStringAndEditRepaint);
 
 } // namespace

@@ -215,6 +215,14 @@ TEST_F(SkinEdit, EnterAndEscapeGoToOnKeyPressAndThenToTheFormsButtons)
     Key(VK_ESCAPE);
     EXPECT_EQ(TakeLog(), "press27|cancel");
     EXPECT_EQ(e->Text(), "text");
+    // A handler that takes the key (sets it to 0) keeps it from the buttons.
+    e->OnKeyPress = TKeyPressEvent::FromCallable([this](TObject*, char32_t& k) {
+        Log.Add("took" + std::to_string(int(k)));
+        k = 0;
+    });
+    Key(VK_RETURN);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(TakeLog(), "took13|took27");
     // Tab still moves the focus.
     Key(VK_TAB);
     EXPECT_FALSE(e->Focused());

@@ -114,8 +114,9 @@ bool LogListEvent(const std::string& Name, TControl* C, const std::string& Event
 void ApplyListProbeSkin();
 // The lists gallery (800 x 600) with two drop-downs open.
 TForm* BuildListsGallery(bool TestFont);
-// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen.
-bool RenderFormWithPopups(TForm* Form, const std::string& Path);
+// The form's picture as PNG with the shown drop-down windows of its controls over it, as on the screen;
+// with Grow the picture is widened to hold the drop-downs (transparent elsewhere).
+bool RenderFormWithPopups(TForm* Form, const std::string& Path, bool Grow = false);
 // The display self-tests' pumping on the real clock: until done() holds or the time is over (false);
 // Settle lets the program take what the server has for it (input, focus, exposure) for a while.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
@@ -179,6 +180,14 @@ void CloseLab();
 // (RibbonSelfTest.cpp) drives the shown scene; prints ok STEP or FAIL STEP: reason.
 int RunRibbonScene(int argc, char** argv);
 int RunRibbonSelfTest(TForm* Form, TbsRibbon* Ribbon, TbsAppMenu* Menu);
+
+// The MDI scene (MDI.cpp): an MDI main form with skinned children, the family commands, a tab bar, and
+// `print tabs`, `print mdi`. StartMDIScene makes the 600 x 400 scene (--scene mdi).
+extern const char* MDICommandUsage;
+void StartMDIScene();
+void StopMDIScene();
+// An `mdi ...` or `print tabs|mdi` command; false for another command.
+bool RunMDICommand(const std::vector<std::string>& Tokens);
 
 // Runs a script; returns the exit code. Scene, when given, builds the scene after the skin is applied.
 int RunScript(const std::string& Path, bool TestFont, const std::function<void()>& Scene = {});

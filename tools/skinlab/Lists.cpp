@@ -7,11 +7,13 @@
 #include "Classes.h"
 #include "Codecs.h"
 #include "Headless.h"
+#include "SysUtils.h"
 #include "Lab.h"
 #include "ListProbeSkin.h"
 #include "Menus.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
+#include "Surface.h"
 #include "TextEngine.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinExCtrls.h"
@@ -270,6 +272,22 @@ const std::vector<TListProp>& Props()
             [](TCombo* c) { return B(c->HorizontalExtent()); }));
         d.push_back(R<TCombo>("ListTop", [](TCombo* c) { return I(c->FListBox->TopIndex()); }));
         d.push_back(R<TCombo>("ListRows", [](TCombo* c) { return I(c->FListBox->RowCount()); }));
+        // The edit style: its inner edit's text and selected part, and the character set the key-up rule reads.
+        d.push_back(P<TCombo>(
+            "Style", [](TCombo* c, auto& v) { c->SetStyle(v == "edit" ? bscbEditStyle : bscbFixedStyle); },
+            [](TCombo* c) { return std::string(c->Style() == bscbEditStyle ? "edit" : "fixed"); }));
+        d.push_back(P<TCombo>("AutoComplete", [](TCombo* c, auto& v) { c->SetAutoComplete(Bool(v)); },
+                              [](TCombo* c) { return B(c->AutoComplete()); }));
+        d.push_back(P<TCombo>("Charset", [](TCombo* c, auto& v) { c->DefaultFont()->SetCharset(uint8_t(Int(v))); },
+                              [](TCombo* c) { return I(c->DefaultFont()->Charset()); }));
+        d.push_back(R<TCombo>("EditText", [](TCombo* c) { return toolscript::Escape(c->Edit() ? c->Edit()->Text() : ""); }));
+        d.push_back(R<TCombo>("EditSel", [](TCombo* c) {
+            TbsCustomEdit* e = c->Edit();
+            if (!e)
+                return std::string();
+            const std::string t = e->Text();
+            return toolscript::Escape(Utf8Copy(t, e->SelStart() + 1, e->SelLength()));
+        }));
         d.push_back(P<TOfficeCombo>(
             "ShowItemTitle", [](TOfficeCombo* c, auto& v) { c->SetShowItemTitle(Bool(v)); },
             [](TOfficeCombo* c) { return B(c->ShowItemTitle()); }));
@@ -753,7 +771,7 @@ TForm* BuildListsGallery(bool TestFont)
     return f;
 }
 
-bool RenderFormWithPopups(TForm* Form, const std::string& Path)
+bool RenderFormWithPopups(TForm* Form, const std::string& Path, bool Grow)
 {
     TSurfacePtr s = CaptureWindowSurface(Form->Handle());
     if (!s)
@@ -761,13 +779,34 @@ bool RenderFormWithPopups(TForm* Form, const std::string& Path)
     TRect fr;
     GetWindowRect(Form->Handle(), &fr);
     // The drop-downs of the form's combo boxes that are shown, each where the screen has it.
+    std::vector<HWND> popups;
     for (int i = 0; i < Form->ComponentCount(); ++i) {
         TComponent* c = Form->Components(i);
         if (auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(c); combo && combo->IsPopupVisible())
-            PasteWindow(*s, TPoint{fr.Left, fr.Top}, combo->FListBox->Handle());
+            popups.push_back(combo->FListBox->Handle());
         else if (auto* office = dynamic_cast<TbsSkinCustomOfficeComboBox*>(c); office && office->IsPopupVisible())
-            PasteWindow(*s, TPoint{fr.Left, fr.Top}, office->FListBox->Handle());
+            popups.push_back(office->FListBox->Handle());
     }
+    if (Grow) {
+        // The picture covers the form and its drop-downs; what lies outside them is transparent.
+        TRect all = fr;
+        for (HWND p : popups) {
+            TRect pr;
+            GetWindowRect(p, &pr);
+            all = TRect{std::min(all.Left, pr.Left), std::min(all.Top, pr.Top), std::max(all.Right, pr.Right),
+                        std::max(all.Bottom, pr.Bottom)};
+        }
+        TSurfacePtr grown = TSurface::Create(all.Width(), all.Height(), 32, true);
+        for (int y = 0; y < grown->Height(); ++y)
+            std::fill(grown->ScanLine(y), grown->ScanLine(y) + grown->Width() * 4, uint8_t(0));
+        for (int y = 0; y < s->Height(); ++y)
+            std::copy(s->ScanLine(y), s->ScanLine(y) + s->Width() * 4,
+                      grown->ScanLine(fr.Top - all.Top + y) + (fr.Left - all.Left) * 4);
+        s = grown;
+        fr = all;
+    }
+    for (HWND p : popups)
+        PasteWindow(*s, TPoint{fr.Left, fr.Top}, p, Grow);
     return SaveSurfacePng(*s, Path);
 }
 

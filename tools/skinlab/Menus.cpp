@@ -97,6 +97,13 @@ TbsSkinForm* FrameOf(TCustomForm* F)
     return F ? dynamic_cast<TbsSkinForm*>(FindSkinFormComponent(F)) : nullptr;
 }
 
+// A form of the scene by name, null once it is gone.
+TCustomForm* SceneForm(const std::string& Name)
+{
+    auto it = Controls.find(Name);
+    return it == Controls.end() ? nullptr : dynamic_cast<TCustomForm*>(it->second);
+}
+
 std::vector<std::string> Fields(const std::string& s)
 {
     std::vector<std::string> f;
@@ -208,7 +215,7 @@ TImageList* SquareImages(TComponent* Owner, std::initializer_list<uint32_t> Colo
 }
 
 // A form of the scene: skinned frame on the lab's skin, its menu messages printed.
-TLabForm* SceneForm(const std::string& Name, const std::string& Caption, int X, int Y, int CW, int CH)
+TLabForm* MakeSceneForm(const std::string& Name, const std::string& Caption, int X, int Y, int CW, int CH)
 {
     auto* f = new TLabForm(Application);
     f->SetBorderStyle(bsSizeable);
@@ -232,7 +239,7 @@ TLabForm* SceneForm(const std::string& Name, const std::string& Caption, int X, 
 
 void BuildMainWindow()
 {
-    TLabForm* main = SceneForm("main", "视频转换", 20, 10, 827, 460);
+    TLabForm* main = MakeSceneForm("main", "视频转换", 20, 10, 827, 460);
     main->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& Action) {
         Ev("main", "OnClose", "");
         Action = caFree;
@@ -258,8 +265,8 @@ void BuildMainWindow()
     // 退出 closes the main window (which frees itself); the two dialogs are modal.
     static_cast<TMenuItem*>(GParts->Find("N4"))->OnClick = TNotifyEvent::FromCallable([](TObject*) {
         Ev("N4", "OnClick", "");
-        if (auto it = Controls.find("main"); it != Controls.end())
-            static_cast<TCustomForm*>(it->second)->Close();
+        if (TCustomForm* f = SceneForm("main"))
+            f->Close();
     });
     AddEventAction("N24", "OnClick", "modal", "options");
     AddEventAction("N5", "OnClick", "modal", "about");
@@ -408,7 +415,7 @@ void BuildMainWindow()
 void BuildDialogs()
 {
     for (auto [name, caption] : {std::pair{"options", "转换选项"}, std::pair{"about", "关于"}}) {
-        TLabForm* f = SceneForm(name, caption, 300, 200, 350, 230);
+        TLabForm* f = MakeSceneForm(name, caption, 300, 200, 350, 230);
         f->SetVisible(false);
     }
 }
@@ -424,7 +431,7 @@ void PrintLevels()
 {
     bool any = false;
     for (const std::string& n : GForms) {
-        auto* f = dynamic_cast<TCustomForm*>(Controls.count(n) ? Controls[n] : nullptr);
+        TCustomForm* f = SceneForm(n);
         TbsSkinForm* frame = FrameOf(f);
         if (!frame)
             continue;
@@ -500,7 +507,7 @@ std::string BarState(TbsSkinForm* Frame)
 void PrintMenuState()
 {
     for (const std::string& n : GForms) {
-        auto* f = dynamic_cast<TCustomForm*>(Controls.count(n) ? Controls[n] : nullptr);
+        TCustomForm* f = SceneForm(n);
         TbsSkinForm* frame = FrameOf(f);
         if (!frame)
             continue;
@@ -523,7 +530,7 @@ bool CentreOf(const std::string& Name, TPoint& P)
 {
     if (TComponent* part = GParts ? GParts->Find(Name) : nullptr) {
         for (const std::string& n : GForms) {
-            TbsSkinForm* frame = FrameOf(dynamic_cast<TCustomForm*>(Controls.count(n) ? Controls[n] : nullptr));
+            TbsSkinForm* frame = FrameOf(SceneForm(n));
             if (!frame)
                 continue;
             for (TbsSkinPopupWindow* w : frame->SkinMenu->FPopupList)
@@ -683,7 +690,7 @@ const char* MenuCommandUsage =
 
 namespace skinlab {
 
-void PasteWindow(TSurface& Base, const TPoint& BaseOrigin, HWND Window)
+void PasteWindow(TSurface& Base, const TPoint& BaseOrigin, HWND Window, bool WithAlpha)
 {
     TSurfacePtr s = CaptureWindowSurface(Window);
     if (!s)
@@ -699,7 +706,7 @@ void PasteWindow(TSurface& Base, const TPoint& BaseOrigin, HWND Window)
         for (int x = 0; x < s->Width(); ++x) {
             const int bx = r.Left - BaseOrigin.X + x;
             if (bx >= 0 && bx < Base.Width() && src[x * 4 + 3] != 0)
-                std::copy_n(src + x * 4, 3, dst + bx * 4);
+                std::copy_n(src + x * 4, WithAlpha ? 4 : 3, dst + bx * 4);
         }
     }
 }

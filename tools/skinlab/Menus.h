@@ -25,8 +25,8 @@ extern const char* MenuCommandUsage;
 // written.
 bool RenderScreenPng(const std::string& Path);
 // Pastes a top-level as the screen shows it (inside its region) onto a picture whose origin is BaseOrigin
-// on the screen; saves a 32-bit picture as PNG with its alpha.
-void PasteWindow(TSurface& Base, const TPoint& BaseOrigin, HWND Window);
+// on the screen (WithAlpha: its alpha too); saves a 32-bit picture as PNG with its alpha.
+void PasteWindow(TSurface& Base, const TPoint& BaseOrigin, HWND Window, bool WithAlpha = false);
 bool SaveSurfacePng(const TSurface& Picture, const std::string& Path);
 
 }   // namespace skinlab

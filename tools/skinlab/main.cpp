@@ -30,7 +30,7 @@ const char* UsageHead =
     "                       [--drop NAME,...] --out FILE.png\n"
     "       skinlab gallery [lists|views|periphery] --x11 [--test-font] [--skin ...] [--drop ...] --hold SECONDS\n"
     "       skinlab --x11 [--test-font] --selftest dropdown|views|periphery\n"
-    "       skinlab script FILE | skinlab --script FILE\n"
+    "       skinlab script FILE | skinlab --script FILE [--scene mdi]\n"
     "       skinlab --scene menus [--skin default|none] [--effects] --script FILE [--out FILE.png]\n"
     "       skinlab --scene menus --x11 [--skin default|none] [--effects] --script FILE [--hold SECONDS]\n"
     "       skinlab --scene menus --x11 --selftest menus\n"
@@ -51,6 +51,7 @@ const char* UsageHead =
     "            (1024 x 768, black, the visible windows) after the script; --x11 plays the script on DISPLAY\n"
     "            through XTest on the real clock and keeps the windows for --hold SECONDS; --selftest menus\n"
     "            drives the menus on DISPLAY\n"
+    "  --scene mdi     the mdi commands' MDI main form (600 x 400) made before the script's first line\n"
     "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
     "            gallery; periphery: the layered border without and with a compositing manager; prints\n"
     "            ok STEP or FAIL STEP: reason\n"
@@ -313,6 +314,7 @@ void PrintUsage(FILE* f)
     std::fputs(PeripheryCommandUsage, f);
     std::fputs(MenuCommandUsage, f);
     std::fputs(LayerCommandUsage, f);
+    std::fputs(MDICommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
                  KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
@@ -373,7 +375,7 @@ int RunScript(const std::string& Path, bool TestFont, const std::function<void()
         try {
             if (toolscript::QueuesInput(t[0]) || t[0] == "popup")
                 t = ExpandCentres(t);
-            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunLayerCommand(t);
+            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunLayerCommand(t) || RunMDICommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
@@ -401,6 +403,7 @@ int RunScript(const std::string& Path, bool TestFont, const std::function<void()
         }
     }
     ProcessPendingMessages();
+    StopMDIScene();
     StopPeriphery();
     return rc;
 }
@@ -464,6 +467,8 @@ int main(int argc, char** argv)
             skin = next();
         else if (a == "--drop")
             drop = next();
+        else if (a == "--scene")
+            scene = next();
         else if (a == "--hold") {
             const std::string v = next();
             char* end = nullptr;
@@ -484,9 +489,11 @@ int main(int argc, char** argv)
                         skin == "layer";
     const bool selftesting = !selftest.empty();
     const bool sceneOk =
-        scene == "menus" && !gallery && drop.empty() && (skin == "default" || skin == "none") &&
-        ((selftest == "menus" && x11 && script.empty() && out.empty() && hold < 0) ||
-         (!selftesting && !script.empty() && (x11 ? out.empty() : hold < 0)));
+        (scene == "menus" && !gallery && drop.empty() && (skin == "default" || skin == "none") &&
+         ((selftest == "menus" && x11 && script.empty() && out.empty() && hold < 0) ||
+          (!selftesting && !script.empty() && (x11 ? out.empty() : hold < 0)))) ||
+        (scene == "mdi" && !gallery && !selftesting && !script.empty() && !x11 && out.empty() && hold < 0 &&
+         !effects && drop.empty() && skin == "default");
     if (!scene.empty() ? !sceneOk : effects || (
 (selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 || gallery || !script.empty() ||
                          !out.empty() || hold >= 0)) ||
@@ -500,10 +507,10 @@ int main(int argc, char** argv)
         return 1;
     int rc = 0;
     try {
-        if (!scene.empty())
+        if (scene == "menus")
             rc = RunMenusLab(script, x11, out, hold, skin, effects);
         else if (!script.empty())
-            rc = RunScript(script, true);
+            rc = RunScript(script, true, scene == "mdi" ? std::function<void()>(StartMDIScene) : std::function<void()>());
         else if (selftesting) {
             ApplySkin(skin);
             if (selftest == "dropdown")

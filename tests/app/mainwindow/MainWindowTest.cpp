@@ -22,31 +22,13 @@
 #include "bsSkinData.h"
 #include "bsSkinExCtrls.h"
 #include "bsSkinForm_MenuBar.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 namespace {
 
 std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
 
 void CopyInto(const std::string& From, const std::string& To) { WriteText(To, ReadText(From)); }
-
-// Answers the open dialogs with the queued file lists (an empty list: cancel).
-class TScriptedFiles : public TFileDialogProvider {
-public:
-    bool Execute(TOpenDialog* Dialog) override
-    {
-        Titles.push_back(Dialog->Title());
-        if (Answers.empty()) return false;
-        std::vector<std::string> files = Answers.front();
-        Answers.erase(Answers.begin());
-        if (files.empty()) return false;
-        Dialog->SetFileName(files.front());
-        Dialog->Files()->Clear();
-        for (const std::string& f : files) Dialog->Files()->Add(f);
-        return true;
-    }
-    std::vector<std::vector<std::string>> Answers;
-    std::vector<std::string> Titles;
-};
 
 // Records the message boxes and answers OK.
 class TRecordedBoxes : public TMessageBoxHandler {
@@ -65,25 +47,19 @@ protected:
     {
         TAppFixture::SetUp();
         SetSystemActions(&Actions);
-        OldFiles = SetFileDialogProvider(&Files);
         OldBoxes = SetMessageBoxHandler(&Boxes);
+        OldDialogs = SetSkinDialogHandler(&Dialogs);
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
         Application->CreateForm(Form5);
-        Form1->AskFolder = [this](const std::string& Title, std::string& Folder) {
-            FolderTitles.push_back(Title);
-            if (FolderAnswer.empty()) return false;
-            Folder = FolderAnswer;
-            return true;
-        };
     }
     void TearDown() override
     {
         bool canClose = false;
         if (Form1) Form1->FormCloseQuery(Form1, canClose);
         DoneApplication();
-        SetFileDialogProvider(OldFiles);
         SetMessageBoxHandler(OldBoxes);
+        SetSkinDialogHandler(OldDialogs);
         SetSystemActions(nullptr);
         TPlatform::Shutdown();
     }
@@ -103,17 +79,16 @@ protected:
     std::string Column(int Row, int Col) { return JobColumnText(Jobs().Row(Row), Col); }
     void AddOne(const std::string& File)
     {
-        Files.Answers.push_back({File});
+        Dialogs.AnswerFile(File);
         Form1->btnAdd->Click();
     }
 
     TSystemActionsRecorder Actions;
-    TScriptedFiles Files;
     TRecordedBoxes Boxes;
-    TFileDialogProvider* OldFiles = nullptr;
     TMessageBoxHandler* OldBoxes = nullptr;
-    std::string FolderAnswer;
-    std::vector<std::string> FolderTitles;
+    // The skinned dialogs: the folder choosers' answers and one line per call.
+    TbsDialogRecorder Dialogs;
+    TbsDialogHandler* OldDialogs = nullptr;
 };
 
 using AppStartup = AppWindow;
@@ -215,7 +190,10 @@ TEST_F(AppAdd, AFileBecomesTheSelectedRowAndSwitchesTheGroupsOn)
 {
     AddOne(Fixture("clip2.mp4"));
     ASSERT_EQ(Jobs().Count(), 1);
-    EXPECT_EQ(Files.Titles, std::vector<std::string>{"打开文件"});
+    ASSERT_EQ(Dialogs.Lines().size(), 1u);
+    EXPECT_EQ(Dialogs.Lines()[0].rfind("open 打开文件 dir=", 0), 0u) << Dialogs.Lines()[0];
+    EXPECT_NE(Dialogs.Lines()[0].find(" filter=42/1 multi=0 -> 1 file=" + Fixture("clip2.mp4")), std::string::npos)
+        << Dialogs.Lines()[0];
     EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mp4"));
     EXPECT_EQ(Column(0, jcDuration), "00:00:02");
     EXPECT_EQ(Column(0, jcTaskNumber), "1");
@@ -226,10 +204,46 @@ TEST_F(AppAdd, AFileBecomesTheSelectedRowAndSwitchesTheGroupsOn)
     EXPECT_EQ(Form1->OpenDialog1->Filter(), OpenDialogFilter());
 }
 
+TEST_F(AppAdd, TheDialogsAreTheSkinnedComponentsInTheMainSkin)
+{
+    struct TCase {
+        TbsSkinSelectDirectoryDialog* Chooser;
+        const char* Title;
+    };
+    for (const TCase& c : {TCase{Form1->bsSkinSelectDirectoryDialog1, "选择目录"},
+                           TCase{Form1->bsSkinSelectDirectoryDialog2, "选择输出目录"}}) {
+        ASSERT_NE(c.Chooser, nullptr);
+        EXPECT_EQ(c.Chooser->Title(), c.Title);
+        EXPECT_FALSE(c.Chooser->ShowToolBar());
+        EXPECT_EQ(c.Chooser->DefaultFont()->Name(), "Arial");
+        EXPECT_EQ(c.Chooser->DefaultFont()->Height(), 14);
+        EXPECT_EQ(c.Chooser->SkinData(), Form1->bsSkinData1);
+        EXPECT_EQ(c.Chooser->CtrlSkinData(), Form1->bsSkinData1);
+    }
+    for (TbsSkinOpenDialog* d : {Form1->OpenDialog1, Form1->OpenDialog2}) {
+        EXPECT_EQ(d->Title(), "打开文件");
+        EXPECT_TRUE(d->CheckFileExists());
+        EXPECT_EQ(d->MultiSelection(), d == Form1->OpenDialog2);
+        EXPECT_EQ(d->FilterIndex(), 1);
+        EXPECT_EQ(d->SkinData(), Form1->bsSkinData1);
+    }
+}
+
+TEST_F(AppAdd, SeveralFilesAreAddedLastToFirst)
+{
+    Dialogs.AnswerFiles({Fixture("clip2.mp4"), Fixture("clip2.mkv")});
+    Form1->N2222->Click();
+    ASSERT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mkv"));
+    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.mp4"));
+    ASSERT_EQ(Dialogs.Lines().size(), 1u);
+    EXPECT_NE(Dialogs.Lines()[0].find(" filter=42/1 multi=1 -> 1 files=2"), std::string::npos) << Dialogs.Lines()[0];
+}
+
 TEST_F(AppAdd, CancelOrAMissingFileAddsNothingAndLogsNothing)
 {
     const size_t before = LogLines().size();
-    Files.Answers.push_back({});
+    Dialogs.AnswerCancel(dkOpen);
     Form1->btnAdd->Click();
     AddOne(Env.Temp.Path + "/missing.avi");
     EXPECT_EQ(Jobs().Count(), 0);
@@ -244,9 +258,9 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
     CopyInto(Fixture("clip2.mp4"), folder + "/a.mp4");
     CopyInto(Fixture("clip2.mkv"), folder + "/b.mkv");
     WriteText(folder + "/notes.txt", "no media");
-    FolderAnswer = folder;
+    Dialogs.AnswerFolder(folder);
     Form1->N21->Click();
-    EXPECT_EQ(FolderTitles, std::vector<std::string>{"选择目录"});
+    EXPECT_EQ(Dialogs.Lines(), std::vector<std::string>{"folder 选择目录 dir= -> 1 dir=" + folder});
     ASSERT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Column(0, jcInputFile), folder + "/b.mkv");
     EXPECT_EQ(Column(1, jcInputFile), folder + "/a.mp4");
@@ -258,10 +272,16 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
 
     const std::string texts = Env.Temp.Path + "/texts";
     WriteText(texts + "/only.txt", "no media");
-    FolderAnswer = texts;
+    Dialogs.AnswerFolder(texts);
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 在该目录没有发现可以用的视频或音频文件！"});
+    // The chooser starts where it was left; a cancel adds nothing.
+    EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + folder + " -> 1 dir=" + texts);
+    Dialogs.AnswerCancel(dkFolder);
+    Form1->N3331->Click();
+    EXPECT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + texts + " -> 0");
 }
 
 using AppEdit = AppWindow;

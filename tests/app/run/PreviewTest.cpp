@@ -234,23 +234,32 @@ TEST_F(MainSnapshot, ADiskFullLeavesNoPartialPicture)
 
 TEST_F(MainSnapshot, TheFolderChooserWritesOnlyAnExistingFolder)
 {
-    std::string answer;
-    Form1->AskFolder = [&](const std::string& Title, std::string& Folder) {
-        EXPECT_EQ(Title, "选择输出目录");
-        if (answer.empty()) return false;
-        Folder = answer;
-        return true;
-    };
+    TbsDialogRecorder& dialogs = Dialogs;
+    dialogs.Clear();
+    dialogs.AnswerCancel(dkFolder);
     Form1->MenuItem2->Click();
     EXPECT_EQ(ReadText(Env.IniPath()).find("[SnapShot]"), std::string::npos);
-    answer = Env.Temp.Path + "/nope";
+    dialogs.AnswerFolder(Env.Temp.Path + "/nope");
     Form1->MenuItem2->Click();
     EXPECT_EQ(ReadText(Env.IniPath()).find("[SnapShot]"), std::string::npos);
-    answer = Env.Temp.Path;
+    dialogs.AnswerFolder(Env.Temp.Path);
     Form1->MenuItem2->Click();
     EXPECT_NE(ReadText(Env.IniPath()).find("Dir=" + Env.Temp.Path), std::string::npos);
     Form1->MenuItem1->Click();
     EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Env.Temp.Path});
+    // The output folder's "浏览..." shares the chooser: it starts at the folder chosen last.
+    const std::string out = Env.Temp.Path + "/out2";
+    ForceDirectories(out);
+    dialogs.AnswerFolder(out);
+    Form1->bsSkinButton5->Click();
+    EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), out);
+    EXPECT_NE(ReadText(Env.IniPath()).find("OutPath=" + out), std::string::npos);
+    EXPECT_EQ(dialogs.Lines(), (std::vector<std::string>{
+                                   "folder 选择输出目录 dir= -> 0",
+                                   "folder 选择输出目录 dir= -> 1 dir=" + Env.Temp.Path + "/nope",
+                                   "folder 选择输出目录 dir=" + Env.Temp.Path + "/nope -> 1 dir=" + Env.Temp.Path,
+                                   "folder 选择输出目录 dir=" + Env.Temp.Path + " -> 1 dir=" + out,
+                               }));
 }
 
 }  // namespace

@@ -22,9 +22,9 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit5.h"
+#include "bsDialogHandler.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
-
 
 // Files of this process cannot grow past Bytes from now on: a write past it fails (SIGXFSZ ignored). For
 // death-test children, whose end takes the limit with it.
@@ -36,21 +36,6 @@ inline void LimitFileSize(rlim_t Bytes)
 }
 
 inline std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
-
-class TScriptedFiles : public TFileDialogProvider {
-public:
-    bool Execute(TOpenDialog* Dialog) override
-    {
-        if (Answers.empty()) return false;
-        const std::string file = Answers.front();
-        Answers.erase(Answers.begin());
-        Dialog->SetFileName(file);
-        Dialog->Files()->Clear();
-        Dialog->Files()->Add(file);
-        return true;
-    }
-    std::vector<std::string> Answers;
-};
 
 // Records each box with what the window showed and did when it opened; OnShow runs while it is open
 // (a real box pumps the queue meanwhile).
@@ -104,7 +89,7 @@ protected:
     {
         TAppFixture::SetUp();
         SetSystemActions(&Actions);
-        OldFiles = SetFileDialogProvider(&Files);
+        OldDialogs = SetSkinDialogHandler(&Dialogs);
         OldBoxes = SetMessageBoxHandler(&Boxes);
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
@@ -120,7 +105,7 @@ protected:
         bool canClose = false;
         if (Form1) Form1->FormCloseQuery(Form1, canClose);
         DoneApplication();
-        SetFileDialogProvider(OldFiles);
+        SetSkinDialogHandler(OldDialogs);
         SetMessageBoxHandler(OldBoxes);
         SetSystemActions(nullptr);
         TPlatform::Shutdown();
@@ -143,7 +128,7 @@ protected:
     {
         const std::string path = Env.Temp.Path + "/in/" + Name;
         WriteText(path, ReadText(Fixture(FixtureName)));
-        Files.Answers.push_back(path);
+        Dialogs.AnswerFile(path);
         Form1->btnAdd->Click();
     }
     bool WaitUntil(const std::function<bool()>& Pred, uint32_t Ms = 180000)
@@ -177,10 +162,11 @@ protected:
     }
 
     TActions Actions;
-    TScriptedFiles Files;
+    // The skinned dialogs: the open dialog's answers.
+    TbsDialogRecorder Dialogs;
     TBoxes Boxes;
     size_t BoxCount = 0;
-    TFileDialogProvider* OldFiles = nullptr;
+    TbsDialogHandler* OldDialogs = nullptr;
     TMessageBoxHandler* OldBoxes = nullptr;
     std::string Out;
 };

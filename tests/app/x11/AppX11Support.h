@@ -252,10 +252,10 @@ public:
         if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, 0, menu.Height / 3)) return false;
         TWindowBox dialog;
         if (!FindWindow(X, "打开文件", dialog, 10000)) return false;
-        // The file name edit of the 420 x 312 dialog lies at 100, 224, 310 x 21.
+        // The file name edit of the 450 x 290 dialog lies at 70, 220, 290 wide (the focus starts there).
         int dx = 0, dy = 0;
-        ClientOrigin(dialog, 420, 312, dx, dy);
-        X.MoveTo(dx + 250, dy + 234);
+        ClientOrigin(dialog, 450, 290, dx, dy);
+        X.MoveTo(dx + 200, dy + 230);
         X.Click();
         // The name the dialog shows (the last one chosen) selected, so the typed path replaces it.
         X.Tap(XK_End);

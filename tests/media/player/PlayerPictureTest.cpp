@@ -257,8 +257,13 @@ TEST_F(PlayerBadInput, AspectChangesResizesAndTheAudioDisplayKeepPlaying)
     // One channel: its spectrum fills both levels.
     Player->SetShowAudio(saRDFT);
     ASSERT_TRUE(Player->Open(Fixture("mono8k.wav"), 0, false));
-    WaitFor([] { return false; }, 300);
-    EXPECT_EQ(Rec.Count(psPlay), 4);
+    // The last file plays. A play state may be replaced in the event ring by the stop that follows it
+    // before the event thread takes it (a busy machine), so earlier plays are counted at most once each.
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<TPlayState> states = Rec.StatesSeen();
+        return !states.empty() && states.back() == psPlay;
+    }));
+    EXPECT_LE(Rec.Count(psPlay), 4);
 }
 
 // ---- subtitles ----

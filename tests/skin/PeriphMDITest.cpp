@@ -1,0 +1,602 @@
+// MDI support of the skin component: the children's window-menu items, tiling both ways, cascading, the
+// family commands, the client rectangle left by aligned controls, and the scroll bars over the client.
+#include "PeriphTestSupport.h"
+
+#include <memory>
+
+#include "ExtCtrls.h"
+#include "Menus.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinForm.h"
+#include "bsSkinMDITabs.h"
+
+namespace {
+
+class SkinMDI : public TCtlFixture {
+protected:
+    void SetUp() override
+    {
+        TCtlFixture::SetUp();
+        SetFontSubstitute("*", "PlatformTest");
+        Application->CreateForm(Main);
+        Main->SetFormStyle(fsMDIForm);
+        Main->SetBorderStyle(bsNone);
+        Main->SetBounds(0, 0, 600, 400);
+        Frame = new TbsSkinForm(Main);
+        Menu = new TMainMenu(Main);
+        WindowItem = new TMenuItem(Menu);
+        WindowItem->SetCaption("Window");
+        Menu->Items()->Add(WindowItem);
+        Main->SetWindowMenu(WindowItem);
+        Main->Show();
+        Pump();
+    }
+    void TearDown() override
+    {
+        SetFontSubstitute("*", "");
+        TCtlFixture::TearDown();
+    }
+    TForm* Child(const std::string& Name, TRect R = TRect{10, 10, 210, 160}, TFormBorderStyle Border = bsSizeable,
+                 bool PumpAfter = true)
+    {
+        auto* f = new TForm(Application);
+        f->SetName(Name);
+        f->SetCaption(Name + " caption");
+        f->SetFormStyle(fsMDIChild);
+        f->SetBorderStyle(Border);
+        f->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+        new TbsSkinForm(f);
+        f->Show();
+        if (PumpAfter)
+            Pump();
+        return f;
+    }
+    static TbsSkinForm* C(TCustomForm* f) { return GetSkinFormComponent(f); }
+    std::vector<std::string> ItemNames() const
+    {
+        std::vector<std::string> v;
+        for (int i = 0; i < WindowItem->Count(); ++i)
+            v.push_back(WindowItem->Items(i)->Name() + (WindowItem->Items(i)->Checked() ? "*" : ""));
+        return v;
+    }
+    TForm* Main = nullptr;
+    TbsSkinForm* Frame = nullptr;
+    TMainMenu* Menu = nullptr;
+    TMenuItem* WindowItem = nullptr;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(SkinMDI, ChildrenComeAndGoInTheWindowMenuWithTheirCaptionAndTheActiveOneChecked)
+{
+    TForm* a = Child("A");
+    TForm* b = Child("B");
+    EXPECT_EQ(ItemNames(), (Names{"A_BSFCHILDITEM", "B_BSFCHILDITEM*"}));
+    EXPECT_EQ(WindowItem->Items(0)->Caption(), "A caption");
+    a->SetCaption("Renamed");
+    Pump();
+    EXPECT_EQ(WindowItem->Items(0)->Caption(), "Renamed");
+    // Choosing an item shows its child, restoring it when minimized.
+    C(a)->SetWindowState(wsMinimized);
+    Pump();
+    WindowItem->Items(0)->Click();
+    Pump();
+    EXPECT_EQ(C(a)->WindowState(), wsNormal);
+    EXPECT_EQ(Main->ActiveMDIChild(), a);
+    EXPECT_EQ(ItemNames(), (Names{"A_BSFCHILDITEM*", "B_BSFCHILDITEM"}));
+    b->Hide();
+    Pump();
+    EXPECT_EQ(ItemNames(), (Names{"A_BSFCHILDITEM*"}));
+    a->Free();
+    Pump();
+    EXPECT_EQ(ItemNames(), Names{});
+}
+
+TEST_F(SkinMDI, ARenamedChildKeepsAStaleItemUntilItGoes)
+{
+    TForm* a = Child("A");
+    a->SetName("Other");
+    a->Hide();
+    Pump();
+    // The item no longer matches its child: hiding leaves it; it goes with the child's component.
+    ASSERT_EQ(WindowItem->Count(), 1);
+    EXPECT_EQ(WindowItem->Items(0)->Name(), "A_BSFCHILDITEM");
+    a->Free();
+    Pump();
+    EXPECT_EQ(WindowItem->Count(), 0);
+}
+
+TEST_F(SkinMDI, WithoutWindowMenuOrMainFormNothingHappens)
+{
+    Main->SetWindowMenu(nullptr);
+    TForm* a = Child("A");
+    EXPECT_EQ(WindowItem->Count(), 0);
+    TRect r{1, 2, 3, 4};
+    Frame->GetMDIClientRect(r);
+    EXPECT_EQ(r, (TRect{0, 0, 600, 400}));
+    // Commands on a form that is no MDI main form do nothing.
+    C(a)->Tile();
+    C(a)->Cascade();
+    C(a)->CloseAll();
+    EXPECT_EQ(a->BoundsRect(), (TRect{10, 10, 210, 160}));
+}
+
+TEST_F(SkinMDI, TheClientRectangleIsWhatTheAlignedControlsLeave)
+{
+    struct {
+        TAlign Align;
+        int Size;
+    } bars[] = {{alTop, 30}, {alLeft, 40}, {alBottom, 20}, {alRight, 50}};
+    for (const auto& b : bars) {
+        auto* p = new TPanel(Main);
+        p->SetParent(Main);
+        p->SetAlign(b.Align);
+        p->SetWidth(b.Size);
+        p->SetHeight(b.Size);
+    }
+    auto* hidden = new TPanel(Main);
+    hidden->SetParent(Main);
+    hidden->SetAlign(alTop);
+    hidden->SetHeight(99);
+    hidden->SetVisible(false);
+    Pump();
+    EXPECT_EQ(Frame->GetMDIClientRect(), (TRect{40, 30, 550, 380}));
+}
+
+TEST_F(SkinMDI, TileArrangesTheChildrenInColumnsBothWays)
+{
+    struct {
+        TTileMode Mode;
+        int Count;
+        std::vector<TRect> Bounds;
+    } cases[] = {
+        {tbHorizontal, 3, {{0, 1, 600, 134}, {0, 134, 600, 267}, {0, 267, 600, 400}}},
+        {tbVertical,
+         5,
+         {{0, 0, 300, 200}, {0, 200, 300, 400}, {300, 0, 600, 133}, {300, 133, 600, 266}, {300, 266, 600, 399}}},
+        {tbHorizontal, 4, {{0, 0, 300, 200}, {0, 200, 300, 400}, {300, 0, 600, 200}, {300, 200, 600, 400}}},
+        {tbVertical, 1, {{0, 0, 600, 400}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Count);
+        std::vector<TForm*> kids;
+        for (int i = 0; i < k.Count; ++i)
+            kids.push_back(Child("K" + std::to_string(i)));
+        C(kids[0])->SetWindowState(wsMaximized);
+        Pump();
+        Frame->SetTileMode(k.Mode);
+        Frame->Tile();
+        Pump();
+        for (int i = 0; i < k.Count; ++i) {
+            EXPECT_EQ(kids[size_t(i)]->BoundsRect(), k.Bounds[size_t(i)]) << i;
+            EXPECT_EQ(C(kids[size_t(i)])->WindowState(), wsNormal);
+        }
+        for (TForm* f : kids)
+            f->Free();
+        Pump();
+    }
+}
+
+TEST_F(SkinMDI, TileSurvivesManyChildrenAndAnEmptyClientArea)
+{
+    for (int i = 0; i < 200; ++i)
+        Child("K" + std::to_string(i), TRect{0, 0, 50, 40}, bsSizeable, false);
+    Frame->Tile();
+    Frame->SetTileMode(tbVertical);
+    Frame->Tile();
+    Main->SetBounds(0, 0, 0, 0);
+    Pump();
+    Frame->Tile();
+    Frame->SetTileMode(tbHorizontal);
+    Frame->Tile();
+    Frame->Cascade();
+    EXPECT_EQ(Main->MDIChildCount(), 200);
+}
+
+TEST_F(SkinMDI, CascadeStepsByTheCaptionAndRestartsAtTheCorner)
+{
+    // Unskinned: step = caption height 19 + 3; m = (600 - 480) div 22 = 5 steps, so seven children are
+    // 600 - 110 by 400 - 110. From the last child: a single-border child keeps its size; the first child
+    // would leave the client area at 132 and starts at the corner again.
+    std::vector<TForm*> kids;
+    for (int i = 0; i < 6; ++i)
+        kids.push_back(Child("K" + std::to_string(i)));
+    kids.push_back(Child("S", TRect{0, 0, 100, 80}, bsSingle));
+    Frame->Cascade();
+    const TRect expected[] = {{0, 0, 490, 290},       {110, 110, 600, 400}, {88, 88, 578, 378}, {66, 66, 556, 356},
+                              {44, 44, 534, 334}, {22, 22, 512, 312},   {0, 0, 100, 80}};
+    for (size_t i = 0; i < kids.size(); ++i)
+        EXPECT_EQ(kids[i]->BoundsRect(), expected[i]) << i;
+    // A tiny client area never makes a child smaller than the minimum size.
+    Main->SetBounds(0, 0, 30, 30);
+    Pump();
+    Frame->Cascade();
+    EXPECT_GE(kids[0]->Width(), Frame->GetMinWidth());
+    EXPECT_GE(kids[0]->Height(), Frame->GetMinHeight());
+}
+
+TEST_F(SkinMDI, CascadeWithACaptionlessSkinStepsByOnePixel)
+{
+    TForm* a = Child("A");
+    Child("B");
+    // A skin whose client part starts at the top would divide by a step of 0.
+    Frame->SetSkinData(LoadDefaultSkinData(Main));
+    Pump();
+    Frame->FSkinSupport = true;
+    Frame->NewClRect = TRect{0, 0, 600, 400};
+    Frame->Cascade();
+    Frame->FSkinSupport = false;
+    EXPECT_EQ(a->Left(), 1);
+}
+
+TEST_F(SkinMDI, FamilyCommandsReachEveryChild)
+{
+    TForm* a = Child("A");
+    TForm* b = Child("B");
+    Frame->MinimizeAll();
+    EXPECT_EQ(C(a)->WindowState(), wsMinimized);
+    EXPECT_EQ(C(b)->WindowState(), wsMinimized);
+    Frame->RestoreAllExcept(a->Handle());
+    EXPECT_EQ(C(a)->WindowState(), wsMinimized);
+    EXPECT_EQ(C(b)->WindowState(), wsNormal);
+    Frame->RestoreAll();
+    EXPECT_EQ(C(a)->WindowState(), wsNormal);
+    C(b)->SetBorderIcons(biSystemMenu);
+    Frame->MaximizeAll();
+    Pump();
+    EXPECT_EQ(C(a)->WindowState(), wsMaximized);
+    EXPECT_EQ(a->BoundsRect(), (TRect{0, 0, 600, 400}));
+    EXPECT_EQ(C(b)->WindowState(), wsNormal);
+    EXPECT_EQ(Frame->GetMaximizedMDIChild(), a);
+    EXPECT_TRUE(Frame->GetMDIChildMaximized());
+    // Restoring the maximized child clears the main form's state.
+    C(a)->SetWindowState(wsNormal);
+    Pump();
+    EXPECT_FALSE(Frame->GetMDIChildMaximized());
+    EXPECT_EQ(Frame->GetMaximizedMDIChild(), nullptr);
+}
+
+TEST_F(SkinMDI, AMaximizedChildFitsTheClientWhenItChanges)
+{
+    TForm* a = Child("A");
+    C(a)->SetWindowState(wsMaximized);
+    Pump();
+    auto* top = new TPanel(Main);
+    top->SetParent(Main);
+    top->SetAlign(alTop);
+    top->SetHeight(30);
+    Main->SetBounds(0, 0, 500, 300);
+    Pump();
+    Frame->FitMDIChildren();
+    EXPECT_EQ(a->BoundsRect(), (TRect{0, 0, 500, 270}));
+}
+
+TEST_F(SkinMDI, CloseAllSurvivesChildrenThatCloseOthers)
+{
+    TForm* a = Child("A");
+    TForm* b = Child("B");
+    TForm* c = Child("C");
+    std::vector<std::string> closed;
+    auto closing = [&](TForm* f, TForm* victim) {
+        f->OnClose = TCloseEvent::FromCallable([&closed, f, victim](TObject*, TCloseAction& Action) {
+            closed.push_back(f->Name());
+            Action = caFree;
+            if (victim)
+                victim->Free();
+        });
+    };
+    closing(a, nullptr);
+    closing(b, nullptr);
+    // The last child frees the middle one while it closes.
+    closing(c, b);
+    Frame->CloseAll();
+    Pump();
+    EXPECT_EQ(closed, (std::vector<std::string>{"C", "A"}));
+    EXPECT_EQ(Main->MDIChildCount(), 0);
+}
+
+TEST_F(SkinMDI, ScrollBarsShowForChildrenOutsideTheClientAndScrollThem)
+{
+    TbsSkinScrollBar* h = Frame->MDIHScrollBar();
+    TbsSkinScrollBar* v = Frame->MDIVScrollBar();
+    ASSERT_TRUE(h && v);
+    TForm* a = Child("A", TRect{10, 10, 210, 160});
+    EXPECT_FALSE(h->Visible());
+    EXPECT_FALSE(v->Visible());
+    // Only past the right edge: the horizontal bar, and the vertical one is not needed.
+    a->SetBounds(500, 10, 200, 150);
+    Pump();
+    EXPECT_TRUE(h->Visible());
+    EXPECT_FALSE(v->Visible());
+    EXPECT_EQ(h->BoundsRect(), (TRect{0, 383, 600, 400}));
+    EXPECT_EQ(h->Max(), 699);
+    EXPECT_EQ(h->PageSize(), 600);
+    EXPECT_EQ(h->Position(), 0);
+    // Past the bottom too: both, the horizontal bar with its corner square.
+    a->SetBounds(500, 300, 200, 150);
+    Pump();
+    EXPECT_TRUE(v->Visible());
+    EXPECT_TRUE(h->Both());
+    EXPECT_EQ(v->BoundsRect(), (TRect{583, 0, 600, 383}));
+    EXPECT_EQ(h->PageSize(), 583);
+    // Scrolling the bar moves the children by the difference.
+    h->SetPosition(40);
+    Frame->SyncMDIHScroll();
+    Pump();
+    EXPECT_EQ(a->Left(), 460);
+    // Left of the origin: the position starts there.
+    a->SetBounds(-50, 10, 100, 100);
+    Pump();
+    EXPECT_TRUE(h->Visible());
+    EXPECT_FALSE(v->Visible());
+    EXPECT_EQ(h->Position(), 50);
+    // Back inside: no bar.
+    a->SetBounds(10, 10, 100, 100);
+    Pump();
+    EXPECT_FALSE(h->Visible());
+    EXPECT_FALSE(v->Visible());
+}
+
+TEST_F(SkinMDI, ScrollBarsStayHiddenWhenSwitchedOffOrWhileAChildIsMaximized)
+{
+    Frame->SetShowMDIScrollBars(false);
+    TForm* a = Child("A", TRect{500, 300, 700, 450});
+    Frame->UpdateMDIScrollBars(true);
+    EXPECT_FALSE(Frame->MDIHScrollBar()->Visible());
+    Frame->SetShowMDIScrollBars(true);
+    Frame->UpdateMDIScrollBars(true);
+    EXPECT_TRUE(Frame->MDIHScrollBar()->Visible());
+    C(a)->SetWindowState(wsMaximized);
+    Pump();
+    EXPECT_FALSE(Frame->MDIHScrollBar()->Visible());
+    EXPECT_FALSE(Frame->MDIVScrollBar()->Visible());
+}
+
+TEST_F(SkinMDI, TabsFollowTheChildrenAndTheAcceptEvent)
+{
+    auto* bar = new TbsSkinMDITabsBar(Main);
+    bar->SetParent(Main);
+    Frame->SetMDITabsBar(bar);
+    TForm* a = Child("A");
+    bool accept = false;
+    TbsSkinForm* refusing = nullptr;
+    {
+        auto* f = new TForm(Application);
+        f->SetName("B");
+        f->SetFormStyle(fsMDIChild);
+        refusing = new TbsSkinForm(f);
+        refusing->OnAcceptToMDITabsBar = TbsAcceptToMDITabsBarEvent::FromCallable([&](bool& Accept) { Accept = accept; });
+        f->Show();
+        Pump();
+    }
+    ASSERT_EQ(bar->TabCount(), 1);
+    EXPECT_EQ(bar->Tabs(0)->Child, a);
+    // The refused child became the active one.
+    EXPECT_FALSE(bar->Tabs(0)->Active);
+    a->Hide();
+    Pump();
+    EXPECT_EQ(bar->TabCount(), 0);
+    // A bar freed while linked is forgotten.
+    bar->Free();
+    a->Show();
+    Pump();
+    EXPECT_EQ(Frame->MDITabsBar(), nullptr);
+}
+
+// ---- the tab bar ----
+
+class SkinMDITabs : public SkinMDI {
+protected:
+    void SetUp() override
+    {
+        SkinMDI::SetUp();
+        Bar = new TbsSkinMDITabsBar(Main);
+        Bar->SetAlign(alNone);
+        Bar->SetBounds(0, 0, 450, 25);
+        Bar->SetParent(Main);
+        Bar->SetbsSkinForm(Frame);
+        Frame->SetMDITabsBar(Bar);
+        Pump();
+    }
+    std::vector<TForm*> Children(int N)
+    {
+        std::vector<TForm*> v;
+        for (int i = 0; i < N; ++i)
+            v.push_back(Child(std::string(1, char('A' + i))));
+        Pump();
+        return v;
+    }
+    std::vector<TRect> TabRects() const
+    {
+        std::vector<TRect> v;
+        for (int i = 0; i < Bar->TabCount(); ++i)
+            v.push_back(Bar->Tabs(i)->ObjectRect);
+        return v;
+    }
+    std::string Order() const
+    {
+        std::string s;
+        for (int i = 0; i < Bar->TabCount(); ++i)
+            s += Bar->Tabs(i)->Child->Name();
+        return s;
+    }
+    void Down(int X, int Y)
+    {
+        H().MouseMove(TPoint{X, Y});
+        H().MouseDown(mbiLeft, TPoint{X, Y});
+        Pump();
+    }
+    void MoveTo(int X, int Y)
+    {
+        H().MouseMove(TPoint{X, Y});
+        Pump();
+    }
+    void Up(int X, int Y)
+    {
+        H().MouseUp(mbiLeft, TPoint{X, Y});
+        Pump();
+    }
+    TbsSkinMDITabsBar* Bar = nullptr;
+};
+
+TEST_F(SkinMDITabs, TabsShareTheBarUpToTheirDefaultWidth)
+{
+    struct {
+        int Count;
+        int MinTabWidth;
+        bool AddButton;
+        std::vector<TRect> Rects;
+        int Hidden;
+        TRect Add;
+    } cases[] = {
+        // Four tabs: min(435 div 4, 100) = 100 each, from 15 to 415.
+        {4, 0, false, {{15, 0, 115, 25}, {115, 0, 215, 25}, {215, 0, 315, 25}, {315, 0, 415, 25}}, 0, {417, 4, 431, 18}},
+        // Five tabs are narrower than the default: the last one reaches the end.
+        {5, 0, false, {{15, 0, 102, 25}, {102, 0, 189, 25}, {189, 0, 276, 25}, {276, 0, 363, 25}, {363, 0, 450, 25}}, 0,
+         {452, 4, 466, 18}},
+        // With the add button 19 px are kept for it.
+        {5, 0, true, {{15, 0, 98, 25}, {98, 0, 181, 25}, {181, 0, 264, 25}, {264, 0, 347, 25}, {347, 0, 431, 25}}, 0,
+         {433, 4, 447, 18}},
+        // Ten tabs below a minimum width of 80: (450 - 30) div 80 = 5 shown, 5 hidden.
+        {10, 80, false,
+         {{15, 0, 95, 25}, {95, 0, 175, 25}, {175, 0, 255, 25}, {255, 0, 335, 25}, {335, 0, 415, 25}, {}, {}, {}, {}, {}},
+         5, {417, 4, 431, 18}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Count);
+        Bar->SetMinTabWidth(k.MinTabWidth);
+        Bar->SetShowAddButton(k.AddButton);
+        std::vector<TForm*> kids = Children(k.Count);
+        Bar->CalcTabRects();
+        EXPECT_EQ(TabRects(), k.Rects);
+        EXPECT_EQ(Bar->FInVisibleCount, k.Hidden);
+        EXPECT_EQ(Bar->FAddButtonRect, k.Add);
+        EXPECT_NE(Bar->FListButton, nullptr);
+        // The bar's paint makes the right list button exactly while tabs are hidden.
+        Bar->Repaint();
+        EXPECT_EQ(Bar->FHideListButton != nullptr, k.Hidden > 0);
+        for (TForm* f : kids)
+            f->Free();
+        Pump();
+        EXPECT_EQ(Bar->TabCount(), 0);
+        EXPECT_EQ(Bar->FListButton, nullptr);
+    }
+    Bar->CalcTabRects();
+    EXPECT_EQ(Bar->FAddButtonRect, (TRect{2, 4, 16, 18}));
+}
+
+TEST_F(SkinMDITabs, ATabClickShowsItsChildAndADragReordersTheTabs)
+{
+    std::vector<TForm*> kids = Children(3);
+    C(kids[0])->SetWindowState(wsMinimized);
+    Pump();
+    Down(65, 12);
+    EXPECT_EQ(Main->ActiveMDIChild(), kids[0]);
+    EXPECT_EQ(C(kids[0])->WindowState(), wsNormal);
+    // Past the centre of the second tab (165): dropped behind it.
+    MoveTo(100, 12);
+    MoveTo(146, 12);
+    EXPECT_EQ(Bar->GetDropIndex(), 1);
+    Up(146, 12);
+    EXPECT_EQ(Order(), "BAC");
+    // Not past it: nothing moves.
+    Down(65, 12);
+    MoveTo(80, 12);
+    Up(80, 12);
+    EXPECT_EQ(Order(), "BAC");
+    // Leftwards past the centre of the tab before: in front of it.
+    Down(265, 12);
+    MoveTo(180, 12);
+    Up(180, 12);
+    EXPECT_EQ(Order(), "BCA");
+}
+
+TEST_F(SkinMDITabs, AReleaseOnACloseButtonClosesThatChildWhereverThePressBegan)
+{
+    Bar->SetShowCloseButtons(true);
+    Bar->SetMoveTabs(false);
+    std::vector<TForm*> kids = Children(3);
+    for (TForm* f : kids)
+        f->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& Action) { Action = caFree; });
+    Bar->Repaint();
+    const TRect b = Bar->Tabs(0)->ButtonRect;
+    EXPECT_EQ(b, (TRect{81, 5, 95, 19}));
+    // Pressed on the second tab, released on the first tab's close button.
+    Down(165, 12);
+    Up(15 + 88, 12);
+    EXPECT_EQ(Main->MDIChildCount(), 2);
+    EXPECT_EQ(Order(), "BC");
+    // A child that frees the bar itself while it closes.
+    kids[1]->OnClose = TCloseEvent::FromCallable([this](TObject*, TCloseAction& Action) {
+        Action = caFree;
+        Frame->SetMDITabsBar(nullptr);
+        Bar->Free();
+        Bar = nullptr;
+    });
+    Down(15 + 88, 12);
+    Up(15 + 88, 12);
+    EXPECT_EQ(Main->MDIChildCount(), 1);
+}
+
+TEST_F(SkinMDITabs, HoverEventsAndTheAddButton)
+{
+    Bar->SetShowAddButton(true);
+    std::vector<TForm*> kids = Children(2);
+    std::vector<std::string> log;
+    Bar->OnTabMouseEnter = TbsMDITabMouseEvent::FromCallable([&](TbsMDITab* t) { log.push_back("enter " + t->Child->Name()); });
+    Bar->OnTabMouseLeave = TbsMDITabMouseEvent::FromCallable([&](TbsMDITab* t) { log.push_back("leave " + t->Child->Name()); });
+    Bar->OnAddButtonClick = TNotifyEvent::FromCallable([&](TObject*) { log.push_back("add"); });
+    Bar->Repaint();
+    MoveTo(50, 12);
+    MoveTo(150, 12);
+    MoveTo(500, 200);
+    const TRect a = Bar->FAddButtonRect;
+    MoveTo(a.Left + 5, a.Top + 5);
+    EXPECT_TRUE(Bar->FAddButtonActive);
+    Down(a.Left + 5, a.Top + 5);
+    EXPECT_TRUE(Bar->FAddButtonDown);
+    Up(a.Left + 5, a.Top + 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter A", "leave A", "enter B", "leave B", "add"}));
+    // A hovered child that goes away reports its leave first.
+    log.clear();
+    MoveTo(50, 12);
+    kids[0]->Free();
+    Pump();
+    EXPECT_EQ(log, (std::vector<std::string>{"enter A", "leave A"}));
+}
+
+TEST_F(SkinMDITabs, TheCloseButtonLooksFallBackInTheBarNotInTheSkin)
+{
+    TbsSkinData* sd = LoadDefaultSkinData(Main);
+    const int i = sd->GetControlIndex("tab");
+    ASSERT_NE(i, -1);
+    auto* e = dynamic_cast<TbsDataSkinTabControl*>(sd->CtrlList->Items(i));
+    ASSERT_NE(e, nullptr);
+    e->CloseButtonRect = TRect{0, 0, 12, 12};
+    e->CloseButtonActiveRect = TRect{0, 0, 0, 0};
+    e->CloseButtonDownRect = TRect{0, 0, 0, 0};
+    Bar->SetSkinData(sd);
+    Bar->GetSkinData();
+    EXPECT_EQ(Bar->CloseButtonActiveRect, (TRect{0, 0, 12, 12}));
+    EXPECT_EQ(Bar->CloseButtonDownRect, (TRect{0, 0, 12, 12}));
+    EXPECT_EQ(Bar->GetCloseSize(), 12);
+    EXPECT_EQ(e->CloseButtonActiveRect, (TRect{0, 0, 0, 0}));
+    EXPECT_EQ(e->CloseButtonDownRect, (TRect{0, 0, 0, 0}));
+    // Skinned, a tab kind bar is as high as the skin's tab plus the strip under it.
+    Bar->ChangeSkinData();
+    EXPECT_EQ(Bar->Height(), GetRectHeight(e->TabRect) + e->ClRect.Top);
+    Bar->SetTabKind(bstkButton);
+    EXPECT_EQ(Bar->Height(), GetRectHeight(e->TabRect));
+    // Faces of every look draw without touching anything outside the pictures.
+    Children(3);
+    Bar->SetShowCloseButtons(true);
+    Bar->SetShowChildIcon(true);
+    for (TbsSkinMDITabKind kind : {bstkTab, bstkButton})
+        for (bool skinSize : {true, false}) {
+            Bar->SetTabKind(kind);
+            Bar->SetUseSkinSize(skinSize);
+            Bar->Repaint();
+        }
+}
+
+}   // namespace
