@@ -78,6 +78,9 @@ void FreePacketQueue(TPacketQueue& q);
 int PutPacket(TPacketQueue& q, AVPacket* APacket);
 int PutFlushPacket(TPacketQueue& q);
 int PutEndPacket(TPacketQueue& q);
+// Appends an end mark only when nothing is queued (looked at and appended under one lock): true when it
+// appended one.
+bool PutEndPacketIfEmpty(TPacketQueue& q);
 void AbortPacketQueue(TPacketQueue& q);
 // -1 when aborted (also with packets left), 1 with the oldest entry taken (a packet's data is now the
 // caller's; AKind tells a mark), 0 when empty and not blocking; blocking waits for a put or the abort.

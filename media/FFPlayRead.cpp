@@ -245,11 +245,13 @@ int TEngine::ReadThread(void* AArg)
         }
 
         if (is->eof) {
-            // The end of the input: end marks tell the video decoder to drain and to report the end.
+            // The end of the input: end marks tell the video decoder to drain and to report the end. A new
+            // one goes in only once the decoder took the last, so a paused decoder finds one mark waiting,
+            // not one for every round of this loop.
             if (videoReads) {
                 std::lock_guard<std::mutex> lock(is->switch_lock);
                 if (is->video_stream >= 0 && !is->video_ended)
-                    PutEndPacket(is->videoq);
+                    PutEndPacketIfEmpty(is->videoq);
             }
             Sleep(10);
             if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0)
@@ -430,10 +432,16 @@ void TEngine::SwitchPause(TVideoState* is)
     if (is->abort_request)
         return;
     if (is->paused) {
-        is->frame_timer += WallTime() + is->video_current_pts_drift - is->video_current_pts;
-        if (is->read_pause_return != AVERROR(ENOSYS))
-            is->video_current_pts = is->video_current_pts_drift + WallTime();
-        is->video_current_pts_drift = is->video_current_pts - WallTime();
+        if (is->video_current_pts_drift != 0) {
+            is->frame_timer += WallTime() + is->video_current_pts_drift - is->video_current_pts;
+            if (is->read_pause_return != AVERROR(ENOSYS))
+                is->video_current_pts = is->video_current_pts_drift + WallTime();
+            is->video_current_pts_drift = is->video_current_pts - WallTime();
+        } else {
+            // No picture has been on the screen since the open (a resume right after opening paused):
+            // the pictures are timed from now on, not from the clock's origin.
+            is->frame_timer = WallTime();
+        }
         // The external clock goes on from where it stood.
         is->external_clock_time = WallTimeUs();
         is->paused = 0;

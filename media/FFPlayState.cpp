@@ -69,13 +69,17 @@ void FreePacketQueue(TPacketQueue& q)
 
 namespace {
 
-void Append(TPacketQueue& q, const TPacketEntry& AEntry)
+// False, with nothing appended, when AOnlyWhenEmpty and entries are still queued.
+bool Append(TPacketQueue& q, const TPacketEntry& AEntry, bool AOnlyWhenEmpty = false)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
+    if (AOnlyWhenEmpty && !q.Entries.empty())
+        return false;
     q.Entries.push_back(AEntry);
     ++q.nb_packets;
     q.size += (AEntry.Packet ? AEntry.Packet->size : 0) + PacketNodeSize;
     q.cond.notify_one();
+    return true;
 }
 
 }  // namespace
@@ -102,6 +106,11 @@ int PutEndPacket(TPacketQueue& q)
 {
     Append(q, TPacketEntry{nullptr, pkEnd});
     return 0;
+}
+
+bool PutEndPacketIfEmpty(TPacketQueue& q)
+{
+    return Append(q, TPacketEntry{nullptr, pkEnd}, true);
 }
 
 void AbortPacketQueue(TPacketQueue& q)

@@ -323,6 +323,8 @@ void TCustomFFmpeg::StopOrFinish(bool AWaitFor)
     }
     if (FTerminated || FTermThread)
         return;
+    // Never started, and now never will: the files its outputs created at the add are not left behind.
+    RemoveUnwrittenOutputs();
     FTermEvent.ResetEvent();
     FTermThread = std::make_unique<TDoTerminateThread>(this);
     FTermThread->Start();
@@ -355,6 +357,35 @@ void TCustomFFmpeg::FreeOutputStreamSetup(TOutputStreamSetup& AStream)
     ff::av_dict_free(&AStream.codec_opts);
 }
 
+namespace {
+
+// True when APath still names the regular file AIO opened and this conversion created or emptied it
+// (never a device, a FIFO or someone else's file).
+bool OwnOutputFile(const TFFFileIO& AIO, const std::string& APath)
+{
+    return AIO.IsRegularFile() && (AIO.Created() || AIO.Truncated()) && AIO.SameFile(APath);
+}
+
+void RemoveIfEmpty(const std::string& APath)
+{
+    struct stat sb;
+    if (stat(APath.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size == 0)
+        unlink(APath.c_str());
+}
+
+}  // namespace
+
+void TCustomFFmpeg::RemoveUnwrittenOutputs()
+{
+    for (const auto& out : Foutput_files) {
+        if (!out->io || out->header_written || !out->io->Created())
+            continue;
+        const std::string path = LocalFileName(out->file_name);
+        if (OwnOutputFile(*out->io, path))
+            RemoveIfEmpty(path);
+    }
+}
+
 void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
 {
     for (TOutputStreamSetup& s : AOut.streams)
@@ -370,20 +401,17 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
         AOut.oc = nullptr;
     }
     if (AOut.io) {
-        // An empty output is deleted: only a regular file this conversion created or emptied, and only while
-        // the name still refers to it (never a device, a FIFO or someone else's file).
+        // An empty output is deleted: only a file of this conversion's own (see OwnOutputFile).
         const std::string path = LocalFileName(AOut.file_name);
-        const bool ours = AOut.io->IsRegularFile() && (AOut.io->Created() || AOut.io->Truncated()) &&
-                          AOut.io->SameFile(path);
+        const bool ours = OwnOutputFile(*AOut.io, path);
         int err = AOut.io->Close();
         if (err < 0 && AOut.header_written && !FFatalException) {
             FFatalException = true;
             FFatalMessage = Format("Error writing output file '%s': %s", AOut.file_name, ErrorText(err));
             Log(llError, FFatalMessage);
         }
-        struct stat sb;
-        if (ADeleteEmpty && ours && stat(path.c_str(), &sb) == 0 && sb.st_size == 0)
-            unlink(path.c_str());
+        if (ADeleteEmpty && ours)
+            RemoveIfEmpty(path);
         AOut.io.reset();
     }
 }

@@ -422,6 +422,9 @@ private:
     void LogSubstitution(const std::string& AText);
     void SetUpJoin();
     void CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty);
+    // Removes the files of outputs that this conversion created and never wrote into, for a task that ends
+    // without running. Their descriptors stay open until the clean-up; files that existed are left alone.
+    void RemoveUnwrittenOutputs();
     void CloseInputFile(TInputFile& AIn);
     void FreeOutputStreamSetup(TOutputStreamSetup& AStream);
     bool IsSameAsAnInput(const std::string& AFileName, std::string& AInput);

@@ -19,7 +19,6 @@ constexpr LPARAM FramePaintMark = 16802;
 std::string GetUniquePageName(const std::string& Format, TComponent* Form)
 {
     auto fill = [&](int i) {
-        std::string s;
         const size_t p = Format.find("%d");
         if (p == std::string::npos)
             return Format;

@@ -140,6 +140,9 @@ public:
 
 // Pushes a raw event into the input queue (the backends and the headless input calls).
 void QueueRawEvent(const TRawEvent& ev);
+// The pointer's place as a backend saw it over a window that stands for none of the program's windows (a
+// notification area icon): GetCursorPos answers it until the next pointer event. UI thread only.
+void NotePointerPos(TPoint pt);
 // Re-reads the backend's monitors and sends WM_DISPLAYCHANGE to every top-level when they changed.
 void NotifyDisplayChange();
 // Installs the descriptor of the program's signal pipe: readable means SIGINT/SIGTERM arrived.

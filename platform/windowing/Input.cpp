@@ -622,6 +622,8 @@ BOOL GetCursorPos(TPoint* p)
     return TRUE;
 }
 
+void NotePointerPos(TPoint pt) { WinState().PointerPos = pt; }
+
 BOOL SetCursorPos(int x, int y)
 {
     TWinState& s = WinState();

@@ -50,6 +50,7 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "X11Platform.h"
+#include "bsDialogHandler.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 
@@ -209,13 +210,11 @@ TRunResult RunRows(const TRunArgs& A, const std::string& Scratch, TNotedBoxes& B
     }
     // The output folder through "浏览...", the rows through "添加整个目录".
     fs::create_directories(A.Folder);
-    std::string answer = A.Folder;
-    Form1->AskFolder = [&](const std::string&, std::string& Folder) {
-        Folder = answer;
-        return true;
-    };
+    TbsDialogRecorder dialogs;
+    TbsDialogHandlerScope dialogScope(&dialogs);
+    dialogs.AnswerFolder(A.Folder);
     Form1->bsSkinButton5->Click();
-    answer = CopiesFolder(A, Scratch);
+    dialogs.AnswerFolder(CopiesFolder(A, Scratch));
     Form1->Button12->Click();
     if (Form1->Jobs()->Count() != A.Rows) {
         r.Error = "only " + std::to_string(Form1->Jobs()->Count()) + " of " + std::to_string(A.Rows) + " rows were added";

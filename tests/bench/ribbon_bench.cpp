@@ -12,7 +12,8 @@
 //                   skin popup menu of the same 20 items opened and painted (<= 2)
 //   Tabs1000        layout and paint with 1,000 tabs, against 100 tabs (<= 12)
 //   Menu10000       a 10,000-item menu painted, against a 20-item one (<= 2)
-// Reported: the ribbon's heap against five such tool bars' (every allocation counted; <= 1.2).
+// Reported: the ribbon's heap against five such tool bars' (every allocation counted, after both were made
+// and freed once; <= 1.2).
 #include <span>
 #include <string>
 
@@ -287,6 +288,15 @@ void BM_Heap(benchmark::State& St)
 {
     for (auto _ : St) {
         TScope s(St.range(0) != 0);
+        // Caches filled on first use (fonts, glyphs, skin pictures) are not charged to either side.
+        {
+            TbsRibbon* warm = s.Ribbon();
+            TbsSkinToolBar* tb = s.ToolBar(150);
+            RepaintAll(s.Form);
+            warm->Free();
+            tb->Free();
+            ProcessPendingMessages();
+        }
         const int64_t h0 = HeapNow.load();
         TbsRibbon* r = s.Ribbon();
         RepaintAll(r);

@@ -109,6 +109,8 @@ int RunSelfTest()
         return 1;
     }
     TForm* f = BuildGallery(own.Root, own.Root, nullptr);
+    // With a skin form component, as the program's forms have: it makes the form's window again.
+    (new TbsSkinForm(f))->SetMenusSkinData(LoadDefaultSkinData(f));
     f->SetBounds(100, 80, f->Width(), f->Height());
     auto* list = Find<TbsSkinFileListView>(f);
     auto* tree = Find<TbsSkinDirTreeView>(f);
@@ -224,7 +226,8 @@ int RunSelfTest()
         list->SetAutoRefresh(false);
     }
     // right-click-menu: on a form whose skin form component has a menu engine, a right click on a file opens
-    // its verbs; "Rename" clicked in the menu edits its label once the menu has closed.
+    // its verbs; "Rename" chosen in the menu (by a click, then by Down and Enter) edits its label once the menu
+    // has closed.
     {
         auto* mf = new TForm(Application);
         mf->SetBorderStyle(bsNone);
@@ -237,15 +240,18 @@ int RunSelfTest()
         ml->SetViewStyleProp(vsReport);
         ml->SetRoot(own.Root);
         mf->Show();
-        bool ok = PumpUntilTrue([&] { return x.Viewable(X11WindowOf(mf->Handle())); }, 5000);
+        bool shown = PumpUntilTrue([&] { return x.Viewable(X11WindowOf(mf->Handle())); }, 5000);
         TX11Driver::SyncDisplay(X11Display());
         Settle();
         int row = -1;
-        for (int i = 0; ok && i < ml->FolderCount(); ++i)
+        for (int i = 0; shown && i < ml->FolderCount(); ++i)
             if (ml->FolderAt(i)->DisplayName() == "big.mp4")
                 row = i;
+        bool ok = shown && row >= 0;
         std::string why = "no menu";
-        if (ok && row >= 0) {
+        for (bool keys : {false, true}) {
+            if (!ok)
+                break;
             const TRect r = ml->ItemDisplayRect(row, drLabel);
             const TPoint p = screen(ml, r.Left + 4, (r.Top + r.Bottom) / 2);
             click(p);
@@ -253,18 +259,22 @@ int RunSelfTest()
             Settle();
             click(p, 3);
             ok = PumpUntilTrue([&] { return frame->SkinMenu->Visible(); }, 3000);
-        } else
-            ok = false;
-        if (ok) {
+            if (!ok)
+                break;
             TbsSkinPopupWindow* level = frame->SkinMenu->TopLevel();
             const int items = level->ItemCount();
-            if (items == 3) {
-                const TRect r = level->Items(1)->ObjectRect;
-                click(level->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+            if (items == 3 && keys) {
+                x.Tap(XK_Down);
+                Settle();
+                x.Tap(XK_Return);
+            } else if (items == 3) {
+                const TRect ir = level->Items(1)->ObjectRect;
+                click(level->ClientToScreen(TPoint{(ir.Left + ir.Right) / 2, (ir.Top + ir.Bottom) / 2}));
             }
             ok = items == 3 && PumpUntilTrue([&] { return !frame->SkinMenu->Visible() && ml->IsEditing(); }, 3000);
             why = Format("%d rows; the menu %s; the label %s edited", items,
-                         frame->SkinMenu->Visible() ? "stays open" : "closed", ml->IsEditing() ? "is" : "is not");
+                         frame->SkinMenu->Visible() ? "stays open" : "closed", ml->IsEditing() ? "is" : "is not") +
+                  (keys ? " (keys)" : " (click)");
             if (ml->IsEditing())
                 x.Tap(XK_Escape);
             PumpUntilTrue([&] { return !ml->IsEditing(); }, 3000);

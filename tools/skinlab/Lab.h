@@ -179,6 +179,9 @@ void CloseLab();
 // The ribbon scene (Ribbon.cpp): `skinlab --scene ribbon ...`; returns the exit code. Its display self-test
 // (RibbonSelfTest.cpp) drives the shown scene; prints ok STEP or FAIL STEP: reason.
 int RunRibbonScene(int argc, char** argv);
+// While the scene is up: its points (@NAME tokens as X Y) and its commands (false for another command).
+std::vector<std::string> ExpandRibbonPoints(const std::vector<std::string>& Tokens);
+bool RunRibbonCommand(const std::vector<std::string>& Tokens);
 int RunRibbonSelfTest(TForm* Form, TbsRibbon* Ribbon, TbsAppMenu* Menu);
 
 // The MDI scene (MDI.cpp): an MDI main form with skinned children, the family commands, a tab bar, and

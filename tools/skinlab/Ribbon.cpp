@@ -1,7 +1,7 @@
 // skinlab's ribbon scene: a sizeable form with a skin frame and a ribbon of five tabs whose pages hold
 // groups of speed buttons, three image items (with hints, one with a popup menu) and an application menu
-// of command and page items. Runs a script against it (the lab's input and time commands, points named
-// @NAME, scene commands and prints), saves its picture, or drives it on an X display.
+// of command and page items. Runs a script against it (the lab's language, points named @NAME, scene
+// commands and prints), saves its picture, or drives it on an X display.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,14 +35,14 @@ const char* RibbonUsage =
     "  pages). --script runs FILE, then --out saves the form's picture. Probe variants: plain, same,\n"
     "  nomdihot.\n"
     "\n"
-    "Script: the lab's input and time commands with points written X Y or @NAME (@tabN @itemN @mdiN\n"
+    "Script: the lab's language (skinlab --help) with points also written @NAME (@tabN @itemN @mdiN\n"
     "@appbutton @mitemN @back @grip @arrow0 @arrow1 @page @caption), and:\n"
     "  print ribbon|appmenu|frame              the state\n"
     "  tab N Visible=0|1|Caption=TEXT          a tab's visibility or its page's caption\n"
     "  item N Visible=0|1|Enabled=0|1          an image item\n"
     "  mdi maximize|restore                    the MDI child buttons\n"
     "  page ScrollOffset=N|HotScroll=0|1       the shown page's scrolling\n"
-    "  skin default|none|probe[:VARIANT]       the skin, announced as a change\n"
+    "  skin probe[:VARIANT]                    the probe skin, announced as a change\n"
     "  on NAME.EVENT free form|ribbon|menu|page|self   frees a part when the event runs (page: the page\n"
     "                                          shown before the tab changed)\n"
     "  size W H                                the form's size\n"
@@ -78,7 +78,14 @@ std::string NameOfSender(TObject* Sender)
     return "?";
 }
 
-void RunAction(const std::string& Key, TObject* Self);
+void RunAction(const std::string& Key);
+
+// NAME.EVENT of the scene's parts (the ribbon, the menu, the image and menu items).
+bool IsSceneEvent(const std::string& Key)
+{
+    const std::string name = Key.substr(0, Key.find('.'));
+    return name == "ribbon" || name == "appmenu" || name.rfind("item", 0) == 0 || name.rfind("mitem", 0) == 0;
+}
 
 TNotifyEvent Printer(const std::string& Name, const std::string& Event)
 {
@@ -86,7 +93,7 @@ TNotifyEvent Printer(const std::string& Name, const std::string& Event)
         if (Event == "OnChangingPage" && S.Ribbon)
             S.OldPage = S.Ribbon->ActivePage();
         Out(std::to_string(NowMs()) + " " + Name + ": " + Event + " " + NameOfSender(Sender));
-        RunAction(Name + "." + Event, Sender);
+        RunAction(Name + "." + Event);
     });
 }
 
@@ -239,7 +246,7 @@ bool SkinOk(const std::string& Skin)
     return colon == std::string::npos && (base == "default" || base == "none");
 }
 
-void RunAction(const std::string& Key, TObject* Self)
+void RunAction(const std::string& Key)
 {
     auto it = S.Actions.find(Key);
     if (it == S.Actions.end())
@@ -274,7 +281,6 @@ void RunAction(const std::string& Key, TObject* Self)
                 S.Ribbon->Buttons()->Delete(i);
         }
     }
-    (void)Self;
 }
 
 // ---- points and prints ----
@@ -349,9 +355,13 @@ TPoint PointOf(const std::string& Name)
     throw TScriptError("no point @" + Name);
 }
 
+}   // namespace
+
 // The tokens with every @NAME replaced by its two coordinates.
-std::vector<std::string> ExpandPoints(const std::vector<std::string>& T)
+std::vector<std::string> ExpandRibbonPoints(const std::vector<std::string>& T)
 {
+    if (!S.Form)
+        return T;
     std::vector<std::string> r;
     for (const std::string& t : T)
         if (t.size() > 1 && t[0] == '@') {
@@ -362,6 +372,8 @@ std::vector<std::string> ExpandPoints(const std::vector<std::string>& T)
             r.push_back(t);
     return r;
 }
+
+namespace {
 
 std::string FocusName()
 {
@@ -442,9 +454,13 @@ void PrintState(const std::string& What)
     throw TScriptError("print ribbon|appmenu|frame");
 }
 
-// A scene command; false for another command.
-bool RunSceneCommand(const std::vector<std::string>& T)
+}   // namespace
+
+// A scene command; false for another command (the lab's own skin and `on` commands serve the rest).
+bool RunRibbonCommand(const std::vector<std::string>& T)
 {
+    if (!S.Form)
+        return false;
     auto num = [&](size_t i) {
         try {
             return toolscript::Number(T, i);
@@ -523,14 +539,13 @@ bool RunSceneCommand(const std::vector<std::string>& T)
             throw TScriptError("mdi maximize|restore");
         return true;
     }
-    if (c == "skin") {
-        need(2, "skin default|none|probe[:VARIANT]");
+    if (c == "skin" && T.size() == 2 && T[1].rfind("probe", 0) == 0) {
         if (!SkinOk(T[1]))
             throw TScriptError("unknown skin " + T[1]);
         ApplySceneSkin(T[1]);
         return true;
     }
-    if (c == "on") {
+    if (c == "on" && T.size() >= 2 && IsSceneEvent(T[1])) {
         need(4, "on NAME.EVENT free form|ribbon|menu|page|self");
         if (T[2] != "free" || (T[3] != "form" && T[3] != "ribbon" && T[3] != "menu" && T[3] != "page" && T[3] != "self"))
             throw TScriptError("on NAME.EVENT free form|ribbon|menu|page|self");
@@ -546,45 +561,6 @@ bool RunSceneCommand(const std::vector<std::string>& T)
     }
     return false;
 }
-
-int RunRibbonScript(const std::string& Path)
-{
-    std::ifstream in(Path);
-    if (!in) {
-        std::fprintf(stderr, "skinlab: cannot open %s\n", Path.c_str());
-        return 1;
-    }
-    std::string raw;
-    int line = 0;
-    while (std::getline(in, raw)) {
-        ++line;
-        raw = toolscript::StripComment(raw);
-        std::vector<std::string> t = toolscript::Tokens(raw);
-        if (t.empty())
-            continue;
-        try {
-            t = ExpandPoints(t);
-            bool done = RunSceneCommand(t);
-            if (!done) {
-                try {
-                    done = toolscript::RunInputCommand(t, raw);
-                } catch (const std::invalid_argument& e) {
-                    throw TScriptError(e.what());
-                }
-            }
-            if (!done)
-                throw TScriptError("unknown command " + t[0]);
-            ProcessPendingMessages();
-        } catch (const TScriptError& e) {
-            std::fprintf(stderr, "skinlab: line %d: %s\n", line, e.what());
-            return 2;
-        }
-    }
-    ProcessPendingMessages();
-    return 0;
-}
-
-}   // namespace
 
 int RunRibbonScene(int argc, char** argv)
 {
@@ -639,13 +615,18 @@ int RunRibbonScene(int argc, char** argv)
         SetFontSubstitute("*", "PlatformTest");
     int rc = 0;
     try {
-        ApplySceneSkin(skin);
-        BuildScene(w, h);
-        if (x11)
+        auto scene = [&] {
+            ApplySceneSkin(skin);
+            BuildScene(w, h);
+        };
+        if (x11) {
+            scene();
             rc = RunRibbonSelfTest(S.Form, S.Ribbon, S.Menu);
-        else {
+        } else {
             if (!script.empty())
-                rc = RunRibbonScript(script);
+                rc = RunScript(script, testFont, scene);
+            else
+                scene();
             if (rc == 0 && !out.empty()) {
                 if (!S.Form)
                     throw std::runtime_error("the form was freed");

@@ -53,8 +53,8 @@ const char* UsageHead =
     "            drives the menus on DISPLAY\n"
     "  --scene mdi     the mdi commands' MDI main form (600 x 400) made before the script's first line\n"
     "  --selftest dropdown   drives drop-downs and edits on DISPLAY through XTest; views: drives the views\n"
-    "            gallery; periphery: the layered border without and with a compositing manager; prints\n"
-    "            ok STEP or FAIL STEP: reason\n"
+    "            gallery; periphery: the hint, the status bar's grip, the tray icon with a tray manager and\n"
+    "            the layered border without and with a compositing manager; prints ok STEP or FAIL STEP: reason\n"
     "\n"
     "Script commands, one a line ('#' starts a comment; points are screen coordinates; the fonts are the\n"
     "13-pixel test font; events print as \"MS NAME: Event args\", MS the clock's milliseconds):\n";
@@ -375,7 +375,10 @@ int RunScript(const std::string& Path, bool TestFont, const std::function<void()
         try {
             if (toolscript::QueuesInput(t[0]) || t[0] == "popup")
                 t = ExpandCentres(t);
-            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunLayerCommand(t) || RunMDICommand(t);
+            t = ExpandRibbonPoints(t);
+            // The ribbon scene's commands first: they are taken only while the scene is up.
+            bool done = RunPeripheryCommand(t) || RunMenuCommand(t) || RunRibbonCommand(t) || RunLayerCommand(t) ||
+                        RunMDICommand(t);
             for (const TCommand& c : Commands())
                 if (!done && t[0] == c.Name) {
                     c.Run(t, raw);
@@ -467,8 +470,6 @@ int main(int argc, char** argv)
             skin = next();
         else if (a == "--drop")
             drop = next();
-        else if (a == "--scene")
-            scene = next();
         else if (a == "--hold") {
             const std::string v = next();
             char* end = nullptr;
@@ -494,12 +495,14 @@ int main(int argc, char** argv)
           (!selftesting && !script.empty() && (x11 ? out.empty() : hold < 0)))) ||
         (scene == "mdi" && !gallery && !selftesting && !script.empty() && !x11 && out.empty() && hold < 0 &&
          !effects && drop.empty() && skin == "default");
-    if (!scene.empty() ? !sceneOk : effects || (
-(selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 || gallery || !script.empty() ||
-                         !out.empty() || hold >= 0)) ||
-        (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
-        (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
-        (fullBorder && skin != "layer"))) {
+    const bool labOk =
+        !effects &&
+        !((selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 ||
+                           gallery || !script.empty() || !out.empty() || hold >= 0)) ||
+          (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
+          (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
+          (fullBorder && skin != "layer"));
+    if (!scene.empty() ? !sceneOk : !labOk) {
         PrintUsage(stderr);
         return 2;
     }

@@ -315,8 +315,11 @@ private:
         XFreeGC(D, gc);
     }
 
-    void Post(const TIconWindow& icon, UINT mouseMsg)
+    // Posts the icon's callback for a pointer event at (xRoot, yRoot); the receiver asks GetCursorPos where
+    // it happened (its menu opens there), so the pointer's place is noted first.
+    void Post(const TIconWindow& icon, UINT mouseMsg, int xRoot, int yRoot)
     {
+        NotePointerPos(TPoint{xRoot, yRoot});
         if (icon.Callback && IsWindow(icon.Wnd))
             PostMessage(icon.Wnd, icon.Callback, WPARAM(icon.Id), LPARAM(mouseMsg));
     }
@@ -371,17 +374,17 @@ private:
             icon->LastY = ev.xbutton.y_root;
             static constexpr UINT down[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
             static constexpr UINT dblclk[] = {WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_RBUTTONDBLCLK};
-            Post(*icon, dbl ? dblclk[b - Button1] : down[b - Button1]);
+            Post(*icon, dbl ? dblclk[b - Button1] : down[b - Button1], ev.xbutton.x_root, ev.xbutton.y_root);
             return true;
         }
         case ButtonRelease: {
             const unsigned b = ev.xbutton.button;
             static constexpr UINT up[] = {WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
             if (b >= Button1 && b <= Button3)
-                Post(*icon, up[b - Button1]);
+                Post(*icon, up[b - Button1], ev.xbutton.x_root, ev.xbutton.y_root);
             return true;
         }
-        case MotionNotify: Post(*icon, WM_MOUSEMOVE); return true;
+        case MotionNotify: Post(*icon, WM_MOUSEMOVE, ev.xmotion.x_root, ev.xmotion.y_root); return true;
         case Expose:
             if (ev.xexpose.count == 0)
                 Draw(*icon);

@@ -339,10 +339,10 @@ TEST_F(MainRun, AStopAtOnceLeavesOutputsAbsentOrWholeToTheStop)
     EXPECT_TRUE(Form1->bsSkinButton2->Enabled());
     Dispatcher().ProcessPending();
     EXPECT_EQ(Actions.Lines().size(), 1u) << "the final report is handled once";
-    // A task's output holds what was converted up to the stop, or nothing at all (the empty file the add
-    // opened for a task that never started).
+    // A task's output holds what was converted up to the stop, or is absent (the file the add made for a
+    // task that never started or never wrote goes with the stop).
     for (const std::string& name : OutputFiles()) {
-        if (FileSize(Out + "/" + name) == 0) continue;
+        EXPECT_GT(FileSize(Out + "/" + name), 0) << name;
         const double seconds = ProbedSeconds(Out + "/" + name);
         EXPECT_GE(seconds, 0) << name;
         EXPECT_LT(seconds, 10.2) << name;
@@ -351,12 +351,16 @@ TEST_F(MainRun, AStopAtOnceLeavesOutputsAbsentOrWholeToTheStop)
 
 TEST_F(MainRun, ThePreviewShowsAWindowPerRunningTaskOnceSwitchedOn)
 {
-    AddCopy("clip10.avi", "a.avi");
-    AddCopy("clip10.avi", "b.avi");
+    // A minute each: the run lasts until the stop at the end.
+    AddCopy("long.avi", "a.avi");
+    AddCopy("long.avi", "b.avi");
     Threads("2");
     Form1->bsSkinButton2->Click();
     // Both tasks under way without a preview, then the switch reaches them.
-    ASSERT_TRUE(WaitUntil([&] { return !Column(0, jcFps).empty() && !Column(1, jcFps).empty(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return (!Column(0, jcProgress).empty() && !Column(1, jcProgress).empty()) || !Form1->Running();
+    }));
+    ASSERT_TRUE(Form1->Running());
     EXPECT_TRUE(PreviewWindows().empty());
     Form1->chkPreview->SetChecked(true);
     Form1->chkPreviewClick(Form1->chkPreview);

@@ -1,6 +1,7 @@
 // The player's engine without a playback: packet queues, the event ring, the clocks and the display time,
 // the audio stretch, seek requests, the room test, the stop's forced end, the display geometry and the
 // subtitle colours and blending.
+#include "FFPlay.h"
 #include "FFPlayEngine.h"
 
 #include "FFmpegEntries.h"
@@ -64,6 +65,37 @@ TEST_F(PlayerQueue, CountsPacketsAndNodesAndTakesTheData)
     EXPECT_EQ(QueueFill(q).Packets, 0);
     EXPECT_EQ(QueueFill(q).Size, 0);
     EXPECT_EQ(GetPacket(q, out, false, kind), 0) << "an empty queue without blocking";
+    ff::av_packet_free(&out);
+    FreePacketQueue(q);
+}
+
+TEST_F(PlayerQueue, AnEndMarkWaitsForTheQueueToEmpty)
+{
+    // The read thread offers an end mark on every round at the end of the input; a paused decoder takes
+    // none of them, so one must stay queued, not one per round.
+    TPacketQueue q;
+    InitPacketQueue(q);
+    AVPacket* pkt = Packet(16);
+    ASSERT_EQ(PutPacket(q, pkt), 0);
+    EXPECT_FALSE(PutEndPacketIfEmpty(q)) << "a data packet still waits";
+    EXPECT_EQ(QueueFill(q).Packets, 1);
+
+    AVPacket* out = ff::av_packet_alloc();
+    TPacketKind kind = pkEnd;
+    ASSERT_EQ(GetPacket(q, out, false, kind), 1);
+    EXPECT_EQ(kind, pkData);
+    ff::av_packet_unref(out);
+    EXPECT_TRUE(PutEndPacketIfEmpty(q));
+    for (int round = 0; round < 2000; ++round)
+        EXPECT_FALSE(PutEndPacketIfEmpty(q));
+    EXPECT_EQ(QueueFill(q).Packets, 1);
+    EXPECT_EQ(QueueFill(q).Size, PacketNodeSize);
+
+    ASSERT_EQ(GetPacket(q, out, false, kind), 1);
+    EXPECT_EQ(kind, pkEnd);
+    EXPECT_TRUE(PutEndPacketIfEmpty(q)) << "once taken, the next mark goes in";
+    EXPECT_EQ(QueueFill(q).Packets, 1);
+    ff::av_packet_free(&pkt);
     ff::av_packet_free(&out);
     FreePacketQueue(q);
 }
@@ -204,6 +236,32 @@ TEST_F(PlayerClock, TheDisplayDelayTrustsStepsUnderTenSecondsAndFollowsTheMaster
         EXPECT_NEAR(is.frame_timer, c.Timer, 1e-9) << c.Name;
         EXPECT_EQ(is.frame_last_pts, c.Pts) << c.Name;
     }
+}
+
+// A resume before any picture was on the screen (right after opening paused) times the pictures from now;
+// one after a shown picture moves their times on by the time spent paused.
+TEST_F(PlayerClock, AResumeTimesThePicturesFromNowOrByThePause)
+{
+    TFFPlayer player(nullptr);
+    TVideoState state(&player);
+    state.paused = 1;
+    state.frame_timer = 100.0;
+    state.StartTime = 0;
+    TEngine::SwitchPause(&state);
+    EXPECT_EQ(state.paused, 0);
+    EXPECT_NEAR(state.frame_timer, WallTime(), 1.0);
+    EXPECT_EQ(VideoClock(&state), 0.0) << "still before the first picture";
+
+    // A file's picture 2.0 shown, then paused five seconds ago (files cannot pause their reading).
+    state.read_pause_return = AVERROR(ENOSYS);
+    TEngine::SwitchPause(&state);
+    ASSERT_EQ(state.paused, 1);
+    state.frame_timer = 100.0;
+    state.video_current_pts = 2.0;
+    state.video_current_pts_drift = 2.0 - (WallTime() - 5.0);
+    TEngine::SwitchPause(&state);
+    EXPECT_NEAR(state.frame_timer, 105.0, 1.0);
+    EXPECT_NEAR(VideoClock(&state), 2.0, 1.0);
 }
 
 TEST_F(PlayerClock, TheClocksAndTheirMaster)

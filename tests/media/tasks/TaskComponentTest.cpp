@@ -7,6 +7,7 @@
 #include "Streams.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -338,6 +339,57 @@ TEST_F(TaskComponent, StopBeforeAnyStartEndsTheTasksForGood)
         EXPECT_TRUE(R.Ends[i].Exception);
         EXPECT_EQ(R.Ends[i].ExceptionMsg, "Task has already been run");
     }
+}
+
+TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
+{
+    // However a task ends without writing, the output file its add created goes (at the latest when the
+    // task ends, not only when it is freed); a file that was there before stays as it was.
+    const std::string existing = Temp("old.avi");
+    const std::string created = Temp("new.avi");
+    const std::string unwritable = Temp("new.flv");   // the muxer takes neither codec: no header
+    struct TCase {
+        const char* Name;
+        void (*End)(TObservedConverter&, TReports&);
+    };
+    const TCase cases[] = {
+        {"remove",
+            [](TObservedConverter& C, TReports&) {
+                C.RemoveTask(2);
+                C.RemoveTask(1);
+                C.RemoveTask(0);
+            }},
+        {"clear", [](TObservedConverter& C, TReports&) { C.ClearTasks(); }},
+        {"stop before start",
+            [](TObservedConverter& C, TReports& R) {
+                C.Stop(true);
+                ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Finals.load() >= 1; }, 120000));
+            }},
+    };
+    for (const TCase& c : cases) {
+        std::ofstream(existing, std::ios::binary | std::ios::trunc) << 'x';
+        TReports reports;
+        C->OnTerminate = FFConverter::TTerminateEvent(&reports, &TReports::OnTerminate);
+        AddCopyTask(Fixture("small.avi"), created);
+        AddCopyTask(Fixture("small.avi"), existing);
+        AddCopyTask(Fixture("small.avi"), unwritable);
+        EXPECT_EQ(FileSize(created), 0) << c.Name << ": the add makes the file";
+        c.End(*C, reports);
+        EXPECT_EQ(FileSize(created), -1) << c.Name;
+        EXPECT_EQ(FileSize(unwritable), -1) << c.Name;
+        EXPECT_EQ(FileSize(existing), 1) << c.Name;
+        C->ClearTasks();
+        EXPECT_EQ(FileSize(existing), 1) << c.Name;
+        C->OnTerminate = FFConverter::TTerminateEvent(&R, &TReports::OnTerminate);
+    }
+
+    // A run that fails before writing the header leaves no file either.
+    AddCopyTask(Fixture("small.avi"), unwritable);
+    C->Start(1);
+    ASSERT_TRUE(WaitFinals(1));
+    ASSERT_NE(R.End(0), nullptr);
+    EXPECT_TRUE(R.End(0)->Exception);
+    EXPECT_EQ(FileSize(unwritable), -1);
 }
 
 TEST_F(TaskComponent, PauseHoldsTheWorkersWithoutBlockingProbes)

@@ -69,8 +69,12 @@ protected:
     {
         TX11Test::SetUp();
         Receiver = AllocateHWnd(TWndMethod::FromCallable([this](TMessage& m) {
-            if (m.Msg == CallbackMsg)
+            if (m.Msg == CallbackMsg) {
                 Seen.push_back(UINT(m.LParam));
+                TPoint p{-1, -1};
+                GetCursorPos(&p);
+                Where.push_back(p);
+            }
             else if (m.Msg == TaskbarCreated)
                 ++Created;
             else
@@ -125,6 +129,7 @@ protected:
     UINT TaskbarCreated = 0;
     HWND Receiver = 0;
     std::vector<UINT> Seen;
+    std::vector<TPoint> Where;   // GetCursorPos as each callback arrived
     int Created = 0;
     TTrayStandIn Tray;
 };
@@ -239,8 +244,11 @@ TEST_F(WinX11Tray, DockedIconsShowTheirPixelsTipAndReportPresses)
             presses.push_back(m);
     EXPECT_EQ(presses, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
                                           WM_RBUTTONDOWN, WM_RBUTTONUP}));
+    // The receiver finds the pointer where the icon was pressed (its menu opens there).
+    EXPECT_EQ(Where.back(), (TPoint{x + 5, y + 5}));
     X.MoveTo(x + 8, y + 9);
     ASSERT_TRUE(PumpUntil([&] { return Seen.back() == WM_MOUSEMOVE; }));
+    EXPECT_EQ(Where.back(), (TPoint{x + 8, y + 9}));
     // A new tip renames the window.
     NOTIFYICONDATA tip = Data("新提示");
     tip.uFlags = NIF_TIP;

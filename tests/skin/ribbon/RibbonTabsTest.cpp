@@ -265,3 +265,52 @@ TEST_F(SkinRibbonLayout, AThousandTabsAndAHugeCaptionStayInsideTheRibbon)
     }
     EXPECT_EQ(R->TabIndex(), 999);
 }
+
+// ---- properties ----
+
+using SkinRibbonProperties = TRibbonFixture;
+
+TEST_F(SkinRibbonProperties, CreateValuesAndSettersThatRefuseOrClampValues)
+{
+    EXPECT_EQ(R->Height(), 115);
+    EXPECT_EQ(R->Align(), alTop);
+    EXPECT_EQ(R->SkinDataName(), "officetab");
+    EXPECT_EQ(R->AppButtonWidth(), 54);
+    EXPECT_EQ(R->LeftOffset(), 57);
+    EXPECT_EQ(R->AppButton()->BoundsRect(), Rect(0, 1, 54, 25));
+    EXPECT_EQ(R->AppButton()->SkinDataName(), "officemenubutton");
+    EXPECT_EQ(R->AppButton()->SkinData(), SD);
+    struct {
+        int Set, Width;
+    } widths[] = {{34, 54}, {35, 35}, {80, 80}, {-1, 80}};
+    for (const auto& w : widths) {
+        R->SetAppButtonWidth(w.Set);
+        EXPECT_EQ(R->AppButtonWidth(), w.Width) << w.Set;
+        EXPECT_EQ(R->AppButton()->Width(), w.Width);
+        EXPECT_EQ(R->LeftOffset(), w.Width + 3);
+    }
+    R->SetAppButtonImageIndex(-4);
+    EXPECT_EQ(R->AppButtonImageIndex(), 0);
+    EXPECT_EQ(R->AppButton()->ImageIndex(), 0);
+    R->SetAppButtonCaption("File");
+    EXPECT_EQ(R->AppButtonCaption(), "File");
+}
+
+TEST_F(SkinRibbonProperties, ShowingTheScrollButtonsKeepsTheFocusedControlOfThePage)
+{
+    AddTabs({"A"});
+    TbsRibbonPage* p = R->ActivePage();
+    auto* c = new TbsSkinPanel(Form);
+    c->SetParent(p);
+    c->SetTabStop(true);
+    c->SetBounds(0, 0, 100, 40);
+    c->SetFocus();
+    Pump();
+    ASSERT_TRUE(c->Focused());
+    c->SetWidth(p->ClientWidth() + 50);
+    p->GetScrollInfo();
+    Pump();
+    EXPECT_TRUE(p->ButtonsShown());
+    EXPECT_TRUE(c->Focused());
+    EXPECT_FALSE(p->FMouseIn);
+}
