@@ -408,14 +408,18 @@ void TbsEffectBmp::MorphRightSlide(TbsEffectBmp* BMP, double Kf)
 
 namespace {
 
-// Applies Fn to every colour byte of the image.
+// Applies Fn, a function of the byte's value alone, to every colour byte of the image: its 256 results are
+// made once and looked up.
 template <class F>
 void ForEachByte(TbsEffectBmp& E, F&& Fn)
 {
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = Fn(uint8_t(v));
     for (int y = 0; y < E.Height; ++y) {
         uint8_t* s = E.RowAddress(y);
         for (int i = 0; i < E.Width * 3; ++i)
-            s[i] = Fn(s[i]);
+            s[i] = table[s[i]];
     }
 }
 

@@ -783,6 +783,9 @@ public:
     void ApplySkinData();
     bool GetFormActive() const;
     void UpdateCaptionActive(bool Animate);
+    // Whether a caption object's state differs from the form's: UpdateCaptionActive(true) then repaints the
+    // frame, and a repaint just before it would be painted over at once.
+    bool CaptionActiveChanges() const;
     void RefreshMainMenuBar();
     void RefreshMDITabsBar();
 

@@ -622,6 +622,15 @@ bool TbsSkinForm::GetFormActive() const
     return FForm->Active();
 }
 
+bool TbsSkinForm::CaptionActiveChanges() const
+{
+    const bool a = GetFormActive();
+    for (int i = 0; i < ObjectList->Count(); ++i)
+        if (auto* cap = dynamic_cast<TbsSkinCaptionObject*>(Objects(i)); cap && cap->Active != a)
+            return true;
+    return false;
+}
+
 void TbsSkinForm::UpdateCaptionActive(bool Animate)
 {
     const bool a = GetFormActive();

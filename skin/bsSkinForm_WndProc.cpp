@@ -87,7 +87,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         saved();
         if (!*alive)
             return;
-        if (h)
+        if (h && (IsMaximizedMDIChild() || !CaptionActiveChanges()))
             SendMessage(h, WM_NCPAINT, 0, 0);
         if (IsMaximizedMDIChild())
             UpdateCaptionActive(false);
@@ -654,7 +654,7 @@ void TbsSkinForm::WMNCActivate(TMessage& Message)
     if (IsMaximizedMDIChild() || !HasBorder())
         UpdateCaptionActive(false);
     else {
-        if (FForm->HandleAllocated())
+        if (FForm->HandleAllocated() && !CaptionActiveChanges())
             SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
         UpdateCaptionActive(true);
     }

@@ -108,6 +108,33 @@ void PutPixel(TSurface& s, int x, int y, uint32_t c, int rop2)
     }
 }
 
+// A solid colour copied over [x0, x1) of row y, done a row at a time on 32- and 24-bit surfaces; false
+// when the paint, the mode or the depth needs the pixel-by-pixel writer.
+static bool CopySolidRow(TSurface& s, int y, int x0, int x1, const TPaint& paint, int rop2)
+{
+    if (paint.Kind != TPaint::pkSolid || rop2 != R2_COPYPEN)
+        return false;
+    const uint32_t c = paint.Color & 0xFFFFFF;
+    switch (s.BitCount()) {
+    case 32: {
+        uint32_t* p = reinterpret_cast<uint32_t*>(s.ScanLine(y));
+        std::fill(p + x0, p + x1, c);
+        return true;
+    }
+    case 24: {
+        uint8_t* p = s.ScanLine(y) + 3 * size_t(x0);
+        const uint8_t b0 = uint8_t(c), b1 = uint8_t(c >> 8), b2 = uint8_t(c >> 16);
+        for (int x = x0; x < x1; ++x, p += 3) {
+            p[0] = b0;
+            p[1] = b1;
+            p[2] = b2;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
 void PlotPixel(TDC& dc, int x, int y, uint32_t c, int rop2)
 {
     TSurface* s = dc.Target();
@@ -122,11 +149,8 @@ void FillSpan(TDC& dc, int y, int x0, int x1, const TPaint& paint, int rop2)
     if (!s || paint.Kind == TPaint::pkNone || rop2 == R2_NOP)
         return;
     ForEachClipSpan(dc, y, x0, x1, [&](int a, int b) {
-        if (paint.Kind == TPaint::pkSolid && rop2 == R2_COPYPEN && s->BitCount() == 32) {
-            uint32_t* p = reinterpret_cast<uint32_t*>(s->ScanLine(y));
-            std::fill(p + a, p + b, paint.Color & 0xFFFFFF);
+        if (CopySolidRow(*s, y, a, b, paint, rop2))
             return;
-        }
         uint32_t c = paint.Color;
         for (int x = a; x < b; ++x)
             if (paint.At(x, y, c))
@@ -153,11 +177,8 @@ void FillTargetRect(TDC& dc, const TRect& r, const TPaint& paint, int rop2)
             return;
         }
         for (int y = c.Top; y < c.Bottom; ++y) {
-            if (paint.Kind == TPaint::pkSolid && rop2 == R2_COPYPEN && s->BitCount() == 32) {
-                uint32_t* p = reinterpret_cast<uint32_t*>(s->ScanLine(y));
-                std::fill(p + c.Left, p + c.Right, paint.Color & 0xFFFFFF);
+            if (CopySolidRow(*s, y, c.Left, c.Right, paint, rop2))
                 continue;
-            }
             uint32_t v = paint.Color;
             for (int x = c.Left; x < c.Right; ++x)
                 if (paint.At(x, y, v))

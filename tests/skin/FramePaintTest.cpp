@@ -72,6 +72,51 @@ TEST_F(SkinFormPaint, AnInactiveFormUsesTheActivePictureOrTheSkinsInactiveEffect
     EXPECT_EQ(Pixel(f.Form, 150, 100), client);
 }
 
+// Each activation message repaints the frame once, also when the caption's state changes with it, and the
+// frame then shows what a full repaint in the new state shows.
+TEST_F(SkinFormPaint, ActivationRepaintsTheFrameOnceAMessageInItsNewState)
+{
+    TbsSkinData* sd = ProbeSkin();
+    sd->AutoRenderingInActiveImage = true;
+    sd->InActiveEffect = ieGrayScale;
+    TFrameForm f = Make(sd, 300, 200);
+    int repaints = 0;
+    auto old = std::make_shared<TWndMethod>(f->WindowProc());
+    f->SetWindowProc(TWndMethod::FromCallable([old, &repaints](TMessage& m) {
+        if (m.Msg == WM_NCPAINT)
+            ++repaints;
+        (*old)(m);
+    }));
+    auto frame = [&] {
+        TSurfacePtr s = CaptureWindowSurface(f->Handle());
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < s->Height(); ++y)
+            bytes.insert(bytes.end(), s->ScanLine(y), s->ScanLine(y) + s->Width() * 4);
+        return bytes;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        bool Active;
+    } cases[] = {
+        {"deactivated", [] { MakeActivationSinkWindow(); }, false},
+        {"activated", [&] { SetForegroundWindow(f->Handle()); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        repaints = 0;
+        c.Change();
+        Pump();
+        ASSERT_EQ(f->Active(), c.Active);
+        // WM_NCACTIVATE and WM_ACTIVATE.
+        EXPECT_EQ(repaints, 2);
+        const std::vector<uint8_t> shown = frame();
+        SendMessage(f->Handle(), WM_NCPAINT, 0, 0);
+        EXPECT_TRUE(frame() == shown);
+    }
+    f->SetWindowProc(*old);
+}
+
 TEST_F(SkinFormPaint, AnObjectBelowTheClientIsPaintedIntoTheBottomStrip)
 {
     TbsSkinData* sd = ProbeSkin("[footer]\r\nactivepictureindex=0\r\nskinrect=2,55,12,59\r\nactiveskinrect=16,0,26,4\r\n",

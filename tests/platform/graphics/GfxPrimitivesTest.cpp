@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "GfxTestUtil.h"
 
 namespace {
@@ -120,6 +122,48 @@ TEST(GfxPrimitives, FillFrameInvertAndRop2)
     d.Fill(0xFF000000);
     FillRect(d.DC, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(d.Px(0, 0), 0x00FFFFFFu);
+}
+
+// Solid fills of rectangles and polygon spans on 24-bit surfaces: the colour lands in B, G, R order on
+// exactly the clipped pixels of both row orders, with the bytes around them (and the row padding) kept.
+TEST(GfxPrimitives, SolidFillsOn24BitSurfaces)
+{
+    struct TCase {
+        bool TopDown;
+        bool Polygon;
+    } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "top-down " << c.TopDown << " polygon " << c.Polygon);
+        TTestDC d(5, 4, 24, c.TopDown);
+        auto s = d.Surface();
+        for (int y = 0; y < d.H; ++y)
+            std::memset(s->ScanLine(y), 0xAB, s->Stride());
+        HRGN clip = CreateRectRgn(0, 0, 4, 4);
+        SelectClipRgn(d.DC, clip);
+        DeleteObject(clip);
+        HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
+        if (c.Polygon) {
+            const TPoint points[] = {{1, 1}, {7, 1}, {7, 3}, {1, 3}};
+            HGDIOBJ oldBrush = SelectObject(d.DC, brush);
+            HGDIOBJ oldPen = SelectObject(d.DC, GetStockObject(NULL_PEN));
+            Polygon(d.DC, points, 4);
+            SelectObject(d.DC, oldPen);
+            SelectObject(d.DC, oldBrush);
+        } else {
+            TRect r{1, 1, 7, 3};
+            FillRect(d.DC, &r, brush);
+        }
+        DeleteObject(brush);
+        for (int y = 0; y < d.H; ++y) {
+            const uint8_t* row = s->ScanLine(y);
+            for (int i = 0; i < int(s->Stride()); ++i) {
+                const int x = i / 3;
+                const bool inside = y >= 1 && y < 3 && x >= 1 && x < 4;
+                const uint8_t want = inside ? uint8_t(0x123456 >> (8 * (i % 3))) : 0xAB;
+                EXPECT_EQ(row[i], want) << "byte " << i << " of row " << y;
+            }
+        }
+    }
 }
 
 TEST(GfxPrimitives, PixelsAndFocusRect)
