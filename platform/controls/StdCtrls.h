@@ -512,6 +512,16 @@ private:
     void SelectionChanged(int index);
 
     std::vector<TItem> FItems;
+    // Counts the changes of FItems; the last search's result holds while it stands (typing in a combo
+    // looks the same text up on the change and again for its completion).
+    uint64_t FItemsVersion = 0;
+    struct TLastFind {
+        uint64_t Version = ~uint64_t(0);
+        int Start = 0;
+        std::string Prefix;
+        int Found = -1;
+    };
+    mutable TLastFind FLastFind;
     std::unique_ptr<TListBoxStrings> FStrings;
     mutable std::unique_ptr<TControlCanvas> FCanvas;
     int FItemIndex = -1;      // single selection: the selected item; multi-select: the focused item

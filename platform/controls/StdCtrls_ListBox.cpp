@@ -217,6 +217,7 @@ void TCustomListBox::SetSorted(bool v)
     if (v) {
         std::stable_sort(FItems.begin(), FItems.end(),
                          [](const TItem& a, const TItem& b) { return AnsiCompareText(a.Text, b.Text) < 0; });
+        ++FItemsVersion;
         FItemIndex = -1;
         for (size_t i = 0; i < FItems.size(); ++i)
             if (FItems[i].Selected && !FMultiSelect)
@@ -383,6 +384,7 @@ void TCustomListBox::MakeVisible(int index)
 int TCustomListBox::InsertItem(int index, const std::string& text)
 {
     FItems.insert(FItems.begin() + index, TItem{text, 0, false});
+    ++FItemsVersion;
     if (FItemIndex >= index)
         ++FItemIndex;
     if (FAnchor >= index)
@@ -400,13 +402,17 @@ int TCustomListBox::FindString(int after, std::string_view prefix) const
     if (n == 0)
         return -1;
     const int start = (after < 0 || after >= n) ? 0 : after + 1;
-    for (int i = start; i < n; ++i)
+    if (FLastFind.Version == FItemsVersion && FLastFind.Start == start && FLastFind.Prefix == prefix)
+        return FLastFind.Found;
+    int found = -1;
+    for (int i = start; i < n && found < 0; ++i)
         if (HasPrefix(FItems[size_t(i)].Text, prefix))
-            return i;
-    for (int i = 0; i < start; ++i)
+            found = i;
+    for (int i = 0; i < start && found < 0; ++i)
         if (HasPrefix(FItems[size_t(i)].Text, prefix))
-            return i;
-    return -1;
+            found = i;
+    FLastFind = {FItemsVersion, start, std::string(prefix), found};
+    return found;
 }
 
 // ---- selection by the user ----
@@ -676,6 +682,7 @@ void TCustomListBox::DefaultHandler(TMessage& Message)
             return;
         }
         FItems.erase(FItems.begin() + i);
+        ++FItemsVersion;
         if (FItemIndex == i)
             FItemIndex = -1;
         else if (FItemIndex > i)
@@ -690,6 +697,7 @@ void TCustomListBox::DefaultHandler(TMessage& Message)
     }
     case LB_RESETCONTENT:
         FItems.clear();
+        ++FItemsVersion;
         FItemIndex = FAnchor = -1;
         FTopIndex = 0;
         Invalidate();

@@ -87,6 +87,20 @@ TEST_F(CtlListBox, FindStringAndTypedPrefixes)
     H().TypeText("g");
     Pump();
     EXPECT_EQ(List->ItemIndex(), 6) << "a new prefix after 500 ms";
+    // The same search again answers for the items as they stand after each kind of change.
+    EXPECT_EQ(find(-1, "zz"), LB_ERR);
+    List->Items()->Add("zz1");
+    EXPECT_EQ(find(-1, "zz"), 8) << "added";
+    List->Items()->Insert(1, "zz0");
+    EXPECT_EQ(find(-1, "zz"), 1) << "inserted";
+    List->Items()->Delete(1);
+    EXPECT_EQ(find(-1, "zz"), 8) << "deleted";
+    List->Items()->SetStrings(0, "zz2");
+    EXPECT_EQ(find(-1, "zz"), 0) << "replaced";
+    List->SetSorted(true);
+    EXPECT_EQ(find(-1, "zz"), 7) << "sorted";
+    List->Items()->Clear();
+    EXPECT_EQ(find(-1, "zz"), LB_ERR) << "cleared";
 }
 
 TEST_F(CtlListBox, OwnerDrawingGetsThePreparedCanvasAndTheFocusLast)
