@@ -102,7 +102,16 @@ void TbsMDITab::Draw(TCanvas* Cnvs)
     } else {
         TbsDataSkinTabControl* e = bar->TabData;
         const TRect look = bar->TabLook(MouseIn, Active);
-        ComposeHorzSkinImage(e->TabLeftOffset, e->TabRightOffset, &b, bar->Picture, look, w, h, e->TabStretchEffect);
+        auto compose = [&](TBitmap* F) {
+            ComposeHorzSkinImage(e->TabLeftOffset, e->TabRightOffset, F, bar->Picture, look, w, h, e->TabStretchEffect);
+        };
+        if (TBitmap* shared = bar->SharedFace(look, w, h, compose)) {
+            // The composed face has the look's height, as composing into b gives it.
+            const TRect all{0, 0, shared->Width(), shared->Height()};
+            b.SetSize(all.Right, all.Bottom);
+            c->CopyRect(all, shared->Canvas(), all);
+        } else
+            compose(&b);
         SetSkinFont(c);
         textR = close ? TRect{2, 1, w - bar->FCloseSize - 5, h} : TRect{e->TabLeftOffset, 1, w - e->TabRightOffset, h};
     }
@@ -180,13 +189,20 @@ void TbsMDITab::DrawCloseButton(TCanvas* Cnvs, const TRect& R)
                                                            : bar->CloseButtonRect;
         const int y = R.Top + R.Height() / 2 - src.Height() / 2;
         ButtonRect = TRect{R.Left, y, R.Left + src.Width(), y + src.Height()};
-        TBitmap g;
-        g.SetSize(src.Width(), src.Height());
-        CopyPicturePart(g.Canvas(), TRect{0, 0, src.Width(), src.Height()}, bar->Picture, src);
-        if (bar->TabData->ButtonTransparent) {
-            g.SetTransparent(true);
-            g.SetTransparentColor(bar->TabData->ButtonTransparentColor);
+        auto make = [&](TBitmap* G) {
+            G->SetSize(src.Width(), src.Height());
+            CopyPicturePart(G->Canvas(), TRect{0, 0, src.Width(), src.Height()}, bar->Picture, src);
+            if (bar->TabData->ButtonTransparent) {
+                G->SetTransparent(true);
+                G->SetTransparentColor(bar->TabData->ButtonTransparentColor);
+            }
+        };
+        if (TBitmap* shared = bar->SharedFace(src, 0, 0, make)) {
+            Cnvs->Draw(ButtonRect.Left, ButtonRect.Top, shared);
+            return;
         }
+        TBitmap g;
+        make(&g);
         Cnvs->Draw(ButtonRect.Left, ButtonRect.Top, &g);
         return;
     }
@@ -555,8 +571,30 @@ int TbsSkinMDITabsBar::GetDropIndex() const
 
 // ---- faces ----
 
+TBitmap* TbsSkinMDITabsBar::SharedFace(const TRect& Source, int W, int H, const std::function<void(TBitmap*)>& Make)
+{
+    if (!FSharedFaces)
+        return nullptr;
+    for (TSharedFace& f : *FSharedFaces)
+        if (RectsEqual(f.Source, Source) && f.W == W && f.H == H)
+            return f.Bitmap.get();
+    TSharedFace f{Source, W, H, std::make_unique<TBitmap>()};
+    if (W > 0 && H > 0)
+        f.Bitmap->SetSize(W, H);
+    Make(f.Bitmap.get());
+    FSharedFaces->push_back(std::move(f));
+    return FSharedFaces->back().Bitmap.get();
+}
+
 void TbsSkinMDITabsBar::DrawTabs(TBitmap* B)
 {
+    // Tabs of one look and size and the close buttons of one look share their pictures during the paint.
+    std::vector<TSharedFace> shared;
+    FSharedFaces = &shared;
+    struct TReset {
+        std::vector<TSharedFace>*& P;
+        ~TReset() { P = nullptr; }
+    } reset{FSharedFaces};
     TCanvas* c = B->Canvas();
     CalcTabRects();
     DrawAddButton(c);

@@ -4,7 +4,10 @@
 // right click opens the child's system menu. The main form's skin component adds and removes the tabs.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bsSkinCtrls.h"
 #include "bsSkinMenus.h"
@@ -153,8 +156,19 @@ protected:
 
 private:
     friend class TbsMDITab;
+    // A picture the tabs of one paint share: the tab look Source composed at W x H, or the close button's
+    // look (W and H zero).
+    struct TSharedFace {
+        TRect Source;
+        int W = 0, H = 0;
+        std::unique_ptr<TBitmap> Bitmap;
+    };
     // The tabs' faces, the add button and the drop marker over the background already in B.
     void DrawTabs(TBitmap* B);
+    // The shared picture for Source at W x H, made by Make on first use within a paint of the bar; null
+    // outside one (a tab redrawn alone makes its own).
+    TBitmap* SharedFace(const TRect& Source, int W, int H, const std::function<void(TBitmap*)>& Make);
+    std::vector<TSharedFace>* FSharedFaces = nullptr;
     void DrawAddButton(TCanvas* Cnvs);
     // The control entry Name when it is a button entry (null otherwise).
     TbsDataSkinButtonControl* ButtonEntry(const char* Name) const;
