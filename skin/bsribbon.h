@@ -581,6 +581,8 @@ private:
     void ScrollBarChange(TObject* Sender);
     void WMSize(TMessage& Message);
     bool ItemInView(const TbsAppMenuItem* I) const;
+    template <class TDraw>
+    void DrawItemsInView(TDraw Draw);
     void DrawSkinItem(TCanvas* Canvas, int Index);
     void DrawDefaultItem(TCanvas* Canvas, int Index);
     void DrawItemContent(TCanvas* Canvas, TbsAppMenuItem* I, TRect R, bool Same, int Spacing);

@@ -28,6 +28,21 @@ bool TbsAppMenu::ItemInView(const TbsAppMenuItem* I) const
     return I->Visible() && I->ItemRect.Bottom > 0 && I->ItemRect.Top < Height();
 }
 
+// Draws the laid out items in view with Draw(index). The layout places the shown items top down (unless
+// the skin's item rectangles are upside down), so the first one below the view ends them.
+template <class TDraw>
+void TbsAppMenu::DrawItemsInView(TDraw Draw)
+{
+    const bool topDown = !FData || (GetRectHeight(FData->ItemRect) >= 0 && GetRectHeight(FData->PageItemRect) >= 0);
+    for (int i = 0; i < FItems->Count(); ++i) {
+        const TbsAppMenuItem* it = FItems->GetItem(i);
+        if (topDown && it->Visible() && it->ItemRect.Top >= Height())
+            return;
+        if (ItemInView(it))
+            Draw(i);
+    }
+}
+
 void TbsAppMenu::PaintAppMenu(TCanvas* Canvas)
 {
     if (Width() < 1 || Height() < 1)
@@ -39,9 +54,7 @@ void TbsAppMenu::PaintAppMenu(TCanvas* Canvas)
         Canvas->Brush()->SetColor(clBtnShadow);
         Canvas->FillRect(Rect(0, 0, Width(), Height()));
         CalcItemRects();
-        for (int i = 0; i < FItems->Count(); ++i)
-            if (ItemInView(FItems->GetItem(i)))
-                DrawDefaultItem(Canvas, i);
+        DrawItemsInView([&](int i) { DrawDefaultItem(Canvas, i); });
         return;
     }
     TBitmap A;
@@ -87,10 +100,7 @@ void TbsAppMenu::PaintAppMenu(TCanvas* Canvas)
         saved = SaveDC(C->Handle());
         ExcludeClipRect(C->Handle(), 0, 0, FItemWidth, FBackButtonRect.Bottom + 2);
     }
-    for (int i = 0; i < FItems->Count(); ++i) {
-        if (ItemInView(FItems->GetItem(i)))
-            DrawSkinItem(C, i);
-    }
+    DrawItemsInView([&](int i) { DrawSkinItem(C, i); });
     if (back)
         RestoreDC(C->Handle(), saved);
     // 8. The top line.
