@@ -66,11 +66,24 @@ void TbsMDITab::FinishFace(TBitmap* B, TRect TextR, bool WithClose, TCanvas* Cnv
         TextR.Left = ir.Right;
     }
     std::string caption = Child->Caption();
-    FitWideTextToWidth(c, caption, TextR.Width());
+    FitCaption(c, caption, TextR.Width());
     TabsBar->OnTabGetDrawParamsEvent(this, c);
     c->Brush()->SetStyle(bsClear);
     DrawWideText(c, caption, TextR, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     Cnvs->Draw(ObjectRect.Left, ObjectRect.Top, B);
+}
+
+void TbsMDITab::FitCaption(TCanvas* C, std::string& Caption, int Width)
+{
+    TFont* f = C->Font();
+    TFitted key{Caption, f->Name(), Width, f->Height(), f->Style(), f->Charset(), f->Pitch()};
+    if (key == FFitKey) {
+        Caption = FFitted;
+        return;
+    }
+    FitWideTextToWidth(C, Caption, Width);
+    FFitKey = std::move(key);
+    FFitted = Caption;
 }
 
 void TbsMDITab::Draw(TCanvas* Cnvs)

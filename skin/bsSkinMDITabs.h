@@ -48,6 +48,18 @@ private:
     // The common tail of the three looks: close button, icon column, caption fitted and drawn, the face
     // copied to the bar's canvas.
     void FinishFace(TBitmap* B, TRect TextR, bool WithClose, TCanvas* Cnvs);
+    // Caption shortened to Width in C's font; the last result stands while caption, width and font do.
+    void FitCaption(TCanvas* C, std::string& Caption, int Width);
+    struct TFitted {
+        std::string Caption, FontName;
+        int Width = -1, FontHeight = 0;
+        TFontStyles FontStyle;
+        uint8_t Charset = 0;
+        TFontPitch Pitch = fpDefault;
+        bool operator==(const TFitted&) const = default;
+    };
+    TFitted FFitKey;
+    std::string FFitted;
 };
 
 using TbsMDITabMouseEvent = TMethod<void(TbsMDITab* MDITab)>;
