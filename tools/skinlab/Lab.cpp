@@ -1,6 +1,7 @@
 // skinlab's state: the skin, the named controls and image lists, the events printed, and the property and
 // method tables.
 #include "Lab.h"
+#include "LabTables.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -132,41 +133,9 @@ void SetStrip(TBitmap* b, const std::string& v)
 
 // ---- properties ----
 
-struct TProp {
-    const char* Name;
-    std::function<bool(TControl*, const std::string&)> Set;
-    std::function<bool(TControl*, std::string&)> Get;
-};
-
-template <class C, class S, class G>
-TProp P(const char* name, S set, G get)
-{
-    return TProp{name,
-                 [set](TControl* c, const std::string& v) {
-                     if (auto* x = dynamic_cast<C*>(c)) {
-                         set(x, v);
-                         return true;
-                     }
-                     return false;
-                 },
-                 [get](TControl* c, std::string& out) {
-                     if (auto* x = dynamic_cast<C*>(c)) {
-                         out = get(x);
-                         return true;
-                     }
-                     return false;
-                 }};
-}
-
-template <class C, class S>
-TProp W(const char* name, S set)
-{
-    return P<C>(name, set, [](C*) -> std::string { throw TScriptError("write-only property"); });
-}
-
 // The skin-data properties that the bases and the labels carry each on their own.
 template <class C>
-void SkinProps(std::vector<TProp>& d)
+void SkinProps(std::vector<TLabProp>& d)
 {
     d.push_back(P<C>(
         "SkinData", [](C* c, auto& v) { c->SetSkinData(v == "none" ? nullptr : LabSkin()); },
@@ -179,7 +148,7 @@ void SkinProps(std::vector<TProp>& d)
 }
 
 template <class C>
-void ButtonProps(std::vector<TProp>& d)
+void ButtonProps(std::vector<TLabProp>& d)
 {
     d.push_back(P<C>("Down", [](C* c, auto& v) { c->SetDown(Bool(v)); }, [](C* c) { return B(c->Down()); }));
     d.push_back(P<C>("GroupIndex", [](C* c, auto& v) { c->SetGroupIndex(Int(v)); }, [](C* c) { return I(c->GroupIndex()); }));
@@ -227,7 +196,7 @@ void ButtonProps(std::vector<TProp>& d)
 }
 
 template <class C>
-void CustomProps(std::vector<TProp>& d)
+void CustomProps(std::vector<TLabProp>& d)
 {
     d.push_back(P<C>("DefaultWidth", [](C* c, auto& v) { c->SetDefaultWidth(Int(v)); }, [](C* c) { return I(c->DefaultWidth()); }));
     d.push_back(P<C>("DefaultHeight", [](C* c, auto& v) { c->SetDefaultHeight(Int(v)); }, [](C* c) { return I(c->DefaultHeight()); }));
@@ -239,10 +208,10 @@ void CustomProps(std::vector<TProp>& d)
         [](C* c) { return RectText(c->RealClientRect()); }));
 }
 
-const std::vector<TProp>& Props()
+const std::vector<TLabProp>& Props()
 {
-    static const std::vector<TProp> defs = [] {
-        std::vector<TProp> d;
+    static const std::vector<TLabProp> defs = [] {
+        std::vector<TLabProp> d;
         // Every control.
         d.push_back(P<TControl>("Left", [](TControl* c, auto& v) { c->SetLeft(Int(v)); }, [](TControl* c) { return I(c->Left()); }));
         d.push_back(P<TControl>("Top", [](TControl* c, auto& v) { c->SetTop(Int(v)); }, [](TControl* c) { return I(c->Top()); }));
@@ -533,33 +502,9 @@ const std::vector<TProp>& Props()
 
 // ---- methods ----
 
-struct TMethodDef {
-    const char* Name;
-    std::function<bool(TControl*, const std::vector<std::string>&)> Call;
-};
-
-std::string Arg(const std::vector<std::string>& a, size_t i)
+const std::vector<TLabMethod>& Methods()
 {
-    if (i >= a.size())
-        throw TScriptError("missing argument");
-    return toolscript::Unescape(a[i]);
-}
-
-template <class C, class F>
-TMethodDef M(const char* name, F f)
-{
-    return TMethodDef{name, [f](TControl* c, const std::vector<std::string>& a) {
-                          if (auto* x = dynamic_cast<C*>(c)) {
-                              f(x, a);
-                              return true;
-                          }
-                          return false;
-                      }};
-}
-
-const std::vector<TMethodDef>& Methods()
-{
-    static const std::vector<TMethodDef> defs = {
+    static const std::vector<TLabMethod> defs = {
         M<TWinControl>("SetFocus", [](TWinControl* c, auto&) { c->SetFocus(); }),
         M<TControl>("Click", [](TControl* c, auto&) { c->Click(); }),
         M<TControl>("Repaint", [](TControl* c, auto&) { c->Repaint(); }),
@@ -945,9 +890,8 @@ void SetProperty(TControl* C, const std::string& Assignment)
     const std::string prop = Assignment.substr(0, eq), value = toolscript::Unescape(Assignment.substr(eq + 1));
     if (SetListProperty(C, prop, value))
         return;
-    for (const TProp& d : Props())
-        if (prop == d.Name && d.Set(C, value))
-            return;
+    if (SetTableProperty(Props(), C, prop, value))
+        return;
     if (SetViewProperty(C, prop, value) || SetPeripheryProperty(C, prop, value))
         return;
     throw TScriptError("unknown property " + prop + " of " + C->ClassName());
@@ -958,9 +902,8 @@ std::string GetProperty(TControl* C, const std::string& Prop)
     std::string out;
     if (GetListProperty(C, Prop, out))
         return out;
-    for (const TProp& d : Props())
-        if (Prop == d.Name && d.Get(C, out))
-            return out;
+    if (GetTableProperty(Props(), C, Prop, out))
+        return out;
     if (GetViewProperty(C, Prop, out) || GetPeripheryProperty(C, Prop, out))
         return out;
     throw TScriptError("unknown property " + Prop + " of " + C->ClassName());
@@ -970,9 +913,8 @@ void CallMethod(TControl* C, const std::string& Method, const std::vector<std::s
 {
     if (CallListMethod(C, Method, Args))
         return;
-    for (const TMethodDef& d : Methods())
-        if (Method == d.Name && d.Call(C, Args))
-            return;
+    if (CallTableMethod(Methods(), C, Method, Args))
+        return;
     if (CallViewMethod(C, Method, Args) || CallPeripheryMethod(C, Method, Args))
         return;
     throw TScriptError("unknown method " + Method + " of " + C->ClassName());
@@ -982,7 +924,7 @@ std::string PropertyList()
 {
     std::string s;
     std::vector<std::string> names;
-    for (const TProp& d : Props())
+    for (const TLabProp& d : Props())
         if (std::find(names.begin(), names.end(), d.Name) == names.end())
             names.push_back(d.Name);
     std::istringstream lists(ListPropertyNames());

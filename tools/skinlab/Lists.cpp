@@ -9,6 +9,7 @@
 #include "Headless.h"
 #include "SysUtils.h"
 #include "Lab.h"
+#include "LabTables.h"
 #include "ListProbeSkin.h"
 #include "Menus.h"
 #include "MessageLoop.h"
@@ -149,38 +150,6 @@ TStrings* StringItemsOf(TControl* C)
 
 // ---- properties ----
 
-struct TListProp {
-    const char* Name;
-    std::function<bool(TControl*, const std::string&)> Set;   // false: not this control's
-    std::function<bool(TControl*, std::string&)> Get;
-};
-
-template <class C, class S, class G>
-TListProp P(const char* name, S set, G get)
-{
-    return TListProp{name,
-                     [set](TControl* c, const std::string& v) {
-                         if (auto* x = dynamic_cast<C*>(c)) {
-                             set(x, v);
-                             return true;
-                         }
-                         return false;
-                     },
-                     [get](TControl* c, std::string& out) {
-                         if (auto* x = dynamic_cast<C*>(c)) {
-                             out = get(x);
-                             return true;
-                         }
-                         return false;
-                     }};
-}
-
-template <class C, class G>
-TListProp R(const char* name, G get)
-{
-    return P<C>(name, [](C*, const std::string&) { throw TScriptError("read-only property"); }, get);
-}
-
 using TCombo = TbsSkinCustomComboBox;
 using TOfficeCombo = TbsSkinCustomOfficeComboBox;
 using TList = TbsSkinCustomListBox;
@@ -190,7 +159,7 @@ using TSkinEdit = TbsSkinCustomEdit;
 
 // What both combo boxes share.
 template <class C>
-void ComboProps(std::vector<TListProp>& d)
+void ComboProps(std::vector<TLabProp>& d)
 {
     d.push_back(P<C>("ItemIndex", [](C* c, auto& v) { c->SetItemIndex(Int(v)); }, [](C* c) { return I(c->ItemIndex()); }));
     d.push_back(P<C>("DropDownCount", [](C* c, auto& v) { c->SetDropDownCount(Int(v)); }, [](C* c) { return I(c->DropDownCount()); }));
@@ -207,12 +176,12 @@ void ComboProps(std::vector<TListProp>& d)
     d.push_back(R<C>("ListBounds", [](C* c) { return c->IsPopupVisible() ? WindowRectText(c->FListBox) : std::string("none"); }));
 }
 
-const std::vector<TListProp>& Props()
+const std::vector<TLabProp>& Props()
 {
-    static const std::vector<TListProp> defs = [] {
-        std::vector<TListProp> d;
+    static const std::vector<TLabProp> defs = [] {
+        std::vector<TLabProp> d;
         // Items of the string lists and the office lists.
-        d.push_back(TListProp{
+        d.push_back(TLabProp{
             "Items",
             [](TControl* c, const std::string& v) {
                 if (TStrings* s = StringItemsOf(c)) {
@@ -244,7 +213,7 @@ const std::vector<TListProp>& Props()
                 }
                 return false;
             }});
-        d.push_back(TListProp{
+        d.push_back(TLabProp{
             "Count",
             [](TControl* c, const std::string&) -> bool {
                 // Read-only on the lists' controls; another set's control may have a Count of its own.
@@ -369,33 +338,9 @@ const std::vector<TListProp>& Props()
 
 // ---- methods ----
 
-struct TListMethod {
-    const char* Name;
-    std::function<bool(TControl*, const std::vector<std::string>&)> Call;
-};
-
-std::string Arg(const std::vector<std::string>& a, size_t i)
+const std::vector<TLabMethod>& Methods()
 {
-    if (i >= a.size())
-        throw TScriptError("missing argument");
-    return toolscript::Unescape(a[i]);
-}
-
-template <class C, class F>
-TListMethod M(const char* name, F f)
-{
-    return TListMethod{name, [f](TControl* c, const std::vector<std::string>& a) {
-                           if (auto* x = dynamic_cast<C*>(c)) {
-                               f(x, a);
-                               return true;
-                           }
-                           return false;
-                       }};
-}
-
-const std::vector<TListMethod>& Methods()
-{
-    static const std::vector<TListMethod> defs = {
+    static const std::vector<TLabMethod> defs = {
         M<TCombo>("DropDown", [](TCombo* c, auto&) { c->DropDown(); }),
         M<TOfficeCombo>("DropDown", [](TOfficeCombo* c, auto&) { c->DropDown(); }),
         M<TCombo>("CloseUp", [](TCombo* c, auto& a) { c->CloseUp(Bool(Arg(a, 0))); }),
@@ -404,7 +349,7 @@ const std::vector<TListMethod>& Methods()
         M<TCombo>("ListSelect", [](TCombo* c, auto& a) { c->FListBox->SetItemIndex(Int(Arg(a, 0))); }),
         M<TOfficeCombo>("ListSelect", [](TOfficeCombo* c, auto& a) { c->FListBox->SetItemIndex(Int(Arg(a, 0))); }),
         // Items.Add TEXT (office: the item description of Items=), Items.Clear, Items.Delete N.
-        TListMethod{"Add",
+        TLabMethod{"Add",
                     [](TControl* c, const std::vector<std::string>& a) {
                         if (TStrings* s = StringItemsOf(c))
                             s->Add(Arg(a, 0));
@@ -414,7 +359,7 @@ const std::vector<TListMethod>& Methods()
                             return false;
                         return true;
                     }},
-        TListMethod{"Clear",
+        TLabMethod{"Clear",
                     [](TControl* c, const std::vector<std::string>&) {
                         if (TStrings* s = StringItemsOf(c))
                             s->Clear();
@@ -424,7 +369,7 @@ const std::vector<TListMethod>& Methods()
                             return false;
                         return true;
                     }},
-        TListMethod{"Delete",
+        TLabMethod{"Delete",
                     [](TControl* c, const std::vector<std::string>& a) {
                         const int i = Int(Arg(a, 0));
                         if (TStrings* s = StringItemsOf(c)) {
@@ -440,7 +385,7 @@ const std::vector<TListMethod>& Methods()
                         return true;
                     }},
         // Sets properties while the control is being loaded (as a streamed form sets them), then ends the load.
-        TListMethod{"Loading",
+        TLabMethod{"Loading",
                     [](TControl* c, const std::vector<std::string>& a) {
                         TLoadingScope scope(c);
                         for (const std::string& s : a)
@@ -493,50 +438,27 @@ bool SetListSkinData(TControl* C, TbsSkinData* SkinData)
 
 bool SetListProperty(TControl* C, const std::string& Prop, const std::string& Value)
 {
-    for (const TListProp& d : Props())
-        if (Prop == d.Name && d.Set(C, Value))
-            return true;
-    return false;
+    return SetTableProperty(Props(), C, Prop, Value);
 }
 
 bool GetListProperty(TControl* C, const std::string& Prop, std::string& Out)
 {
-    for (const TListProp& d : Props())
-        if (Prop == d.Name && d.Get(C, Out))
-            return true;
-    return false;
+    return GetTableProperty(Props(), C, Prop, Out);
 }
 
 bool CallListMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
 {
-    for (const TListMethod& d : Methods())
-        if (Method == d.Name && d.Call(C, Args))
-            return true;
-    return false;
+    return CallTableMethod(Methods(), C, Method, Args);
 }
 
 std::string ListPropertyNames()
 {
-    std::string s;
-    std::vector<std::string> names;
-    for (const TListProp& d : Props())
-        if (std::find(names.begin(), names.end(), d.Name) == names.end()) {
-            names.push_back(d.Name);
-            s += (s.empty() ? "" : " ") + std::string(d.Name);
-        }
-    return s;
+    return TableNames(Props(), " ");
 }
 
 std::string ListMethodNames()
 {
-    std::string s;
-    std::vector<std::string> names;
-    for (const TListMethod& d : Methods())
-        if (std::find(names.begin(), names.end(), d.Name) == names.end()) {
-            names.push_back(d.Name);
-            s += (s.empty() ? "" : ", ") + std::string(d.Name);
-        }
-    return s;
+    return TableNames(Methods(), ", ");
 }
 
 void WatchListEvents(const std::string& Name, TControl* C)

@@ -9,6 +9,7 @@
 #include "Icon.h"
 #include "ImgList.h"
 #include "Lab.h"
+#include "LabTables.h"
 #include "ScriptInput.h"
 #include "SystemActions.h"
 #include "TrayIcon.h"
@@ -43,32 +44,6 @@ std::string RectText(const TRect& r)
 }
 std::string Ms() { return std::to_string(NowMs()); }
 
-struct TPeriphProp {
-    const char* Name;
-    std::function<bool(TControl*, const std::string&)> Set;
-    std::function<bool(TControl*, std::string&)> Get;
-};
-
-template <class C, class S, class G>
-TPeriphProp P(const char* name, S set, G get)
-{
-    return TPeriphProp{name,
-                       [set](TControl* c, const std::string& v) {
-                           if (auto* x = dynamic_cast<C*>(c)) {
-                               set(x, v);
-                               return true;
-                           }
-                           return false;
-                       },
-                       [get](TControl* c, std::string& out) {
-                           if (auto* x = dynamic_cast<C*>(c)) {
-                               out = get(x);
-                               return true;
-                           }
-                           return false;
-                       }};
-}
-
 TbsSkinScrollBar* BarNamed(const std::string& v)
 {
     if (v == "none")
@@ -92,9 +67,9 @@ TbsSkinBorderStyle BorderStyleOf(const std::string& v)
     throw TScriptError("BorderStyle none|frame|raised|lowered");
 }
 
-const std::vector<TPeriphProp>& Props()
+const std::vector<TLabProp>& Props()
 {
-    static const std::vector<TPeriphProp> defs = {
+    static const std::vector<TLabProp> defs = {
         P<TbsSkinLinkLabel>("URL", [](auto* c, auto& v) { c->SetURL(v); }, [](auto* c) { return toolscript::Escape(c->URL()); }),
         P<TbsSkinLinkLabel>("GlowEffect", [](auto* c, auto& v) { c->SetGlowEffect(Bool(v)); }, [](auto* c) { return B(c->GlowEffect()); }),
         P<TbsSkinLinkLabel>("GlowSize", [](auto* c, auto& v) { c->SetGlowSize(Int(v)); }, [](auto* c) { return I(c->GlowSize()); }),
@@ -140,33 +115,9 @@ const std::vector<TPeriphProp>& Props()
     return defs;
 }
 
-struct TPeriphMethod {
-    const char* Name;
-    std::function<bool(TControl*, const std::vector<std::string>&)> Call;
-};
-
-template <class C, class F>
-TPeriphMethod M(const char* name, F f)
+const std::vector<TLabMethod>& Methods()
 {
-    return TPeriphMethod{name, [f](TControl* c, const std::vector<std::string>& a) {
-                             if (auto* x = dynamic_cast<C*>(c)) {
-                                 f(x, a);
-                                 return true;
-                             }
-                             return false;
-                         }};
-}
-
-std::string Arg(const std::vector<std::string>& a, size_t i)
-{
-    if (i >= a.size())
-        throw TScriptError("missing argument");
-    return toolscript::Unescape(a[i]);
-}
-
-const std::vector<TPeriphMethod>& Methods()
-{
-    static const std::vector<TPeriphMethod> defs = {
+    static const std::vector<TLabMethod> defs = {
         M<TbsSkinScrollBox>("UpDateScrollRange", [](auto* c, auto&) { c->UpDateScrollRange(); }),
         M<TbsSkinScrollBox>("VScroll", [](auto* c, auto& a) { c->VScroll(Int(Arg(a, 0))); }),
         M<TbsSkinScrollBox>("HScroll", [](auto* c, auto& a) { c->HScroll(Int(Arg(a, 0))); }),
@@ -341,39 +292,22 @@ bool SetPeripherySkinData(TControl* C, TbsSkinData* SkinData)
 
 bool SetPeripheryProperty(TControl* C, const std::string& Prop, const std::string& Value)
 {
-    for (const TPeriphProp& d : Props())
-        if (Prop == d.Name && d.Set(C, Value))
-            return true;
-    return false;
+    return SetTableProperty(Props(), C, Prop, Value);
 }
 
 bool GetPeripheryProperty(TControl* C, const std::string& Prop, std::string& Out)
 {
-    for (const TPeriphProp& d : Props())
-        if (Prop == d.Name && d.Get(C, Out))
-            return true;
-    return false;
+    return GetTableProperty(Props(), C, Prop, Out);
 }
 
 bool CallPeripheryMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
 {
-    for (const TPeriphMethod& d : Methods())
-        if (Method == d.Name && d.Call(C, Args))
-            return true;
-    return false;
+    return CallTableMethod(Methods(), C, Method, Args);
 }
 
 std::string PeripheryPropertyNames()
 {
-    std::string s;
-    for (const TPeriphProp& d : Props())
-        if (s.find(std::string(" ") + d.Name + " ") == std::string::npos)
-            s += std::string(" ") + d.Name + " ";
-    std::string out;
-    for (char c : s)
-        if (!(c == ' ' && (out.empty() || out.back() == ' ')))
-            out += c;
-    return out;
+    return TableNames(Props(), " ");
 }
 
 void WatchPeripheryEvents(const std::string& Name, TControl* C)

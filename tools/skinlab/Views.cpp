@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Lab.h"
+#include "LabTables.h"
 #include "ScriptInput.h"
 #include "ViewProbeSkin.h"
 #include "bsSkinBoxCtrls.h"
@@ -139,41 +140,9 @@ const std::vector<std::pair<std::string, std::function<TControl*(TComponent*)>>>
 
 // ---- properties ----
 
-struct TViewProp {
-    const char* Name;
-    std::function<bool(TControl*, const std::string&)> Set;
-    std::function<bool(TControl*, std::string&)> Get;
-};
-
-template <class C, class S, class G>
-TViewProp P(const char* name, S set, G get)
-{
-    return TViewProp{name,
-                     [set](TControl* c, const std::string& v) {
-                         if (auto* x = dynamic_cast<C*>(c)) {
-                             set(x, v);
-                             return true;
-                         }
-                         return false;
-                     },
-                     [get](TControl* c, std::string& out) {
-                         if (auto* x = dynamic_cast<C*>(c)) {
-                             out = get(x);
-                             return true;
-                         }
-                         return false;
-                     }};
-}
-
-template <class C, class G>
-TViewProp R(const char* name, G get)
-{
-    return P<C>(name, [](C*, const std::string&) { throw TScriptError("read-only property"); }, get);
-}
-
 // The skin properties of the views that keep their own skin data.
 template <class C>
-void SkinProps(std::vector<TViewProp>& d)
+void SkinProps(std::vector<TLabProp>& d)
 {
     d.push_back(P<C>(
         "SkinData", [](C* c, auto& v) { c->SetSkinData(v == "none" ? nullptr : LabSkin()); },
@@ -205,10 +174,10 @@ TTabPosition PositionOf(const std::string& v)
     throw TScriptError("top, bottom, left or right expected: " + v);
 }
 
-const std::vector<TViewProp>& Props()
+const std::vector<TLabProp>& Props()
 {
-    static const std::vector<TViewProp> defs = [] {
-        std::vector<TViewProp> d;
+    static const std::vector<TLabProp> defs = [] {
+        std::vector<TLabProp> d;
         // List views.
         using TL = TbsSkinCustomListView;
         SkinProps<TL>(d);
@@ -394,33 +363,9 @@ const std::vector<TViewProp>& Props()
 
 // ---- methods ----
 
-struct TViewMethod {
-    const char* Name;
-    std::function<bool(TControl*, const std::vector<std::string>&)> Call;
-};
-
-template <class C, class F>
-TViewMethod M(const char* name, F f)
+const std::vector<TLabMethod>& Methods()
 {
-    return TViewMethod{name, [f](TControl* c, const std::vector<std::string>& a) {
-                           if (auto* x = dynamic_cast<C*>(c)) {
-                               f(x, a);
-                               return true;
-                           }
-                           return false;
-                       }};
-}
-
-std::string Arg(const std::vector<std::string>& a, size_t i)
-{
-    if (i >= a.size())
-        throw TScriptError("missing argument");
-    return toolscript::Unescape(a[i]);
-}
-
-const std::vector<TViewMethod>& Methods()
-{
-    static const std::vector<TViewMethod> defs = {
+    static const std::vector<TLabMethod> defs = {
         M<TbsSkinCustomListView>("ChangeSkinData", [](TbsSkinCustomListView* c, auto&) { c->ChangeSkinData(); }),
         M<TbsSkinCustomListView>("UpDateScrollBars", [](TbsSkinCustomListView* c, auto&) { c->UpDateScrollBars(); }),
         M<TbsSkinCustomTreeView>("ChangeSkinData", [](TbsSkinCustomTreeView* c, auto&) { c->ChangeSkinData(); }),
@@ -472,38 +417,22 @@ bool SetViewSkinData(TControl* C, TbsSkinData* SkinData)
 
 bool SetViewProperty(TControl* C, const std::string& Prop, const std::string& Value)
 {
-    for (const TViewProp& d : Props())
-        if (Prop == d.Name && d.Set(C, Value))
-            return true;
-    return false;
+    return SetTableProperty(Props(), C, Prop, Value);
 }
 
 bool GetViewProperty(TControl* C, const std::string& Prop, std::string& Out)
 {
-    for (const TViewProp& d : Props())
-        if (Prop == d.Name && d.Get(C, Out))
-            return true;
-    return false;
+    return GetTableProperty(Props(), C, Prop, Out);
 }
 
 bool CallViewMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
 {
-    for (const TViewMethod& d : Methods())
-        if (Method == d.Name && d.Call(C, Args))
-            return true;
-    return false;
+    return CallTableMethod(Methods(), C, Method, Args);
 }
 
 std::string ViewPropertyNames()
 {
-    std::vector<std::string> names;
-    for (const TViewProp& d : Props())
-        if (std::find(names.begin(), names.end(), d.Name) == names.end())
-            names.push_back(d.Name);
-    std::string s;
-    for (const std::string& n : names)
-        s += (s.empty() ? "" : " ") + n;
-    return s;
+    return TableNames(Props(), " ");
 }
 
 void WatchViewEvents(const std::string& Name, TControl* C)
