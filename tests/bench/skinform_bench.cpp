@@ -29,34 +29,14 @@
 #include "bsSkinData.h"
 #include "bsSkinForm.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 constexpr int ClientW = 827, ClientH = 489;
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point A, TClock::time_point B) { return std::chrono::duration<double>(B - A).count(); }
-
-// Runs Ours and Peer alternately; the benchmark's time is ours, the counters give both and the ratio.
-template <class TOurs, class TPeer>
-void Compare(benchmark::State& St, TOurs&& Ours, TPeer&& Peer)
-{
-    double ours = 0, peer = 0;
-    int64_t n = 0;
-    for (auto _ : St) {
-        const auto t0 = TClock::now();
-        Ours();
-        const auto t1 = TClock::now();
-        Peer();
-        const auto t2 = TClock::now();
-        ours += Seconds(t0, t1);
-        peer += Seconds(t1, t2);
-        ++n;
-        St.SetIterationTime(Seconds(t0, t1));
-    }
-    St.counters["ours_us"] = 1e6 * ours / double(n);
-    St.counters["peer_us"] = 1e6 * peer / double(n);
-    St.counters["ratio"] = ours / peer;
-}
+using bench::Compare;
+using bench::Seconds;
+using bench::TClock;
 
 TbsCompressedStoredSkin* EmbeddedStoredSkin()
 {
