@@ -387,6 +387,8 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
     AddCopyTask(Fixture("small.avi"), unwritable);
     C->Start(1);
     ASSERT_TRUE(WaitFinals(1));
+    // The run's final report may come before the task's own.
+    Dispatcher().WaitFor([&] { return R.End(0) != nullptr; }, 120000);
     ASSERT_NE(R.End(0), nullptr);
     EXPECT_TRUE(R.End(0)->Exception);
     EXPECT_EQ(FileSize(unwritable), -1);
