@@ -398,6 +398,12 @@ TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
     EXPECT_EQ(pixel(c), 0x56);
     EXPECT_EQ(c->FPicture->ScanLine(0)[0], 0x99);
     EXPECT_EQ(c->CtrlList->Items(0)->SkinRect, (TRect{0, 0, 8, 8}));
+    // As in any ini, the first section of a name and the first key in it win, whatever their case.
+    setContainer(Deflate(Payload(3, "", {BmpBytes(4, 4, 24)},
+                                 MiniText + "SkinRect=7,7,7,7\r\n[BUTTON]\r\nskinrect=5,5,5,5\r\nPictureIndex=3\r\n"), 1));
+    c->LoadCompressedStoredSkin(stored);
+    EXPECT_EQ(c->CtrlList->Items(0)->SkinRect, (TRect{0, 0, 8, 8}));
+    EXPECT_EQ(c->CtrlList->Items(0)->PictureIndex, 0);
 
     // New data, read as a container or written into the stream, is decoded anew.
     setContainer(second);
