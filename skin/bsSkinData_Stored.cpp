@@ -45,6 +45,13 @@ void ReadSkinBitmap(TStream* Stream, TBitmap* Bitmap)
     std::memcpy(&infoSize, head + 14, 4);
     if (uint64_t(14) + infoSize > fileSize || int64_t(fileSize) > left)
         throw EInvalidGraphic::InvalidBitmap();
+    // A payload in memory is decoded where it lies.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(Stream)) {
+        const uint8_t* image = memory->Memory() + (memory->Position() - int64_t(sizeof head));
+        Bitmap->SetSurface(DecodeBmp(image, fileSize));
+        memory->Seek(int64_t(fileSize) - int64_t(sizeof head), soCurrent);
+        return;
+    }
     std::vector<uint8_t> image(fileSize);
     std::memcpy(image.data(), head, sizeof head);
     Stream->ReadBuffer(image.data() + sizeof head, int64_t(fileSize) - int64_t(sizeof head));
@@ -231,10 +238,7 @@ std::shared_ptr<TbsDecodedSkin> TbsCompressedStoredSkin::Decoded()
         decoded->ActivePictures.push_back(picture.Surface());
     }
     int64_t at = payload.Position();
-    TStringList lines;
-    lines.SetText(std::string_view(reinterpret_cast<const char*>(payload.Memory()) + at, size_t(payload.Size() - at)));
-    payload.Clear();
-    decoded->Description.SetStrings(&lines);
+    decoded->Description.SetText(std::string(reinterpret_cast<const char*>(payload.Memory()) + at, size_t(payload.Size() - at)));
 
     FDecodedFrom.assign(data, data + size);
     FDecoded = std::move(decoded);

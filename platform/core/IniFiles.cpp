@@ -658,8 +658,14 @@ void TMemIniFile::SetStrings(TStrings* List)
             text += List->Strings(i);
             text += '\n';
         }
+    SetText(std::move(text));
+}
+
+void TMemIniFile::SetText(std::string Text)
+{
+    // The line ending written back is not the text's.
     std::string eol = FText->Eol;
-    FText->Parse(std::move(text));
+    FText->Parse(std::move(Text));
     FText->Eol = eol;
 }
 
