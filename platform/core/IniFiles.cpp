@@ -81,7 +81,7 @@ struct TFoldHash {
     }
 };
 struct TFoldEqual {
-    bool operator()(std::string_view A, std::string_view B) const { return SameText(A, B); }
+    bool operator()(std::string_view A, std::string_view B) const { return A.size() == B.size() && (A == B || SameText(A, B)); }
 };
 // An entry key: the header line of its section and the key.
 using TEntryName = std::pair<int, std::string_view>;
@@ -89,7 +89,7 @@ struct TEntryHash {
     size_t operator()(const TEntryName& E) const { return TFoldHash()(E.second) * 31 + size_t(E.first); }
 };
 struct TEntryEqual {
-    bool operator()(const TEntryName& A, const TEntryName& B) const { return A.first == B.first && SameText(A.second, B.second); }
+    bool operator()(const TEntryName& A, const TEntryName& B) const { return A.first == B.first && TFoldEqual()(A.second, B.second); }
 };
 
 // CR and LF would break the line structure of the file.
@@ -212,10 +212,16 @@ public:
                 return FindEntry(Section, Ident);
             BuildIndex();
         }
-        auto s = FSectionIndex.find(Section);
-        if (s == FSectionIndex.end())
+        // Reads come section by section: the section found last is tried first.
+        if (!FLookUpValid || Section != FLookUpSection) {
+            auto s = FSectionIndex.find(Section);
+            FLookUpSection.assign(Section);
+            FLookUpHeader = s == FSectionIndex.end() ? -1 : s->second;
+            FLookUpValid = true;
+        }
+        if (FLookUpHeader < 0)
             return -1;
-        auto e = FEntryIndex.find(TEntryName{s->second, Ident});
+        auto e = FEntryIndex.find(TEntryName{FLookUpHeader, Ident});
         return e == FEntryIndex.end() ? -1 : e->second;
     }
 
@@ -324,6 +330,7 @@ private:
 
     void Changed()
     {
+        FLookUpValid = false;
         if (FIndexed) {
             FSectionIndex.clear();
             FEntryIndex.clear();
@@ -353,6 +360,9 @@ private:
     mutable int FReadsSinceChange = 0;
     mutable std::unordered_map<std::string_view, int, TFoldHash, TFoldEqual> FSectionIndex;
     mutable std::unordered_map<TEntryName, int, TEntryHash, TEntryEqual> FEntryIndex;
+    mutable bool FLookUpValid = false;   // FLookUpSection names the section of the last indexed read,
+    mutable std::string FLookUpSection;  // whose header is FLookUpHeader (-1: no such section)
+    mutable int FLookUpHeader = -1;
     std::string FText;
     std::deque<std::string> FAdded;
 };
