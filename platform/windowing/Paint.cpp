@@ -489,6 +489,12 @@ void PresentAll()
     }
 }
 
+BOOL IsFramePaintPending(HWND h)
+{
+    TWindowPtr w = FindWindowObj(h);
+    return w && w->FramePending && !w->RedrawOff && IsWindowVisible(h);
+}
+
 BOOL UpdateWindow(HWND h)
 {
     TWindowPtr w = FindWindowObj(h);
