@@ -920,10 +920,26 @@ public:
     TPoint NewHitTestLTPoint, NewHitTestRTPoint, NewHitTestLBPoint, NewHitTestRBPoint;
     TRect NewDefCaptionRect;
     HRGN FRgn = 0;
-    // The skin's mask in 32 bits, made once per skin for the region strips (FrameMask).
+    // The skin's mask in 32 bits, made once per skin for the region strips (FrameMask); the serial counts
+    // the masks made.
     TBitmap* FMask32;
     TBitmap* FFrameMask = nullptr;
     bool FFrameMaskReady = false;
+    uint64_t FFrameMaskSerial = 0;
+    // What a shape cut from the mask depends on: the mask, the skin's frame points and the form's size.
+    struct TFrameShapeKey {
+        uint64_t MaskSerial = 0;
+        TPoint LT, RT, LB, RB, NewLT, NewRT, NewLB, NewRB;
+        TRect Area, NewArea;
+        int Width = 0, Height = 0;
+        bool operator==(const TFrameShapeKey&) const = default;
+    };
+    // The window's shape is RMTop...RMRight with FRgn when FShapeValid. The shape before it is kept as a
+    // spare: a form set a pixel narrower and back (RefreshFormSize) gets its shape back without a new cut.
+    TFrameShapeKey FShapeKey, FSpareShapeKey;
+    bool FShapeValid = false, FSpareShapeValid = false;
+    TBitmap* FSpareStrips[4];   // top, bottom, left, right
+    HRGN FSpareRgn = 0;
     TTimer* MouseTimer;
     TTimer* MorphTimer;
     TTimer* AnimateTimer;
@@ -989,6 +1005,8 @@ private:
     void SetFormClientSize(int W, int H);
     // The skin's mask as the region is cut from it (32 bits), or null without a mask.
     TBitmap* FrameMask();
+    // Exchanges the window's shape (strips, region, what they were cut for) with the spare one.
+    void SwapFrameShapes();
     // The frame's top-left on the screen (for popups and glows under objects).
     TPoint FrameScreenOrigin() const;
     TRect ObjectScreenRect(const TRect& R, bool AllowBorderWindow) const;

@@ -53,6 +53,8 @@ TbsSkinForm::TbsSkinForm(TComponent* AOwner) : TComponent(CheckedOwner(AOwner))
     RMBottom = new TBitmap;
     RMLeft = new TBitmap;
     RMRight = new TBitmap;
+    for (TBitmap*& b : FSpareStrips)
+        b = new TBitmap;
     FMask32 = new TBitmap;
     BlackColor = RGB(0, 0, 0);
     ObjectList = new TObjectList<TbsActiveSkinObject>(true);
@@ -118,6 +120,10 @@ TbsSkinForm::~TbsSkinForm()
     delete RMBottom;
     delete RMLeft;
     delete RMRight;
+    for (TBitmap* b : FSpareStrips)
+        delete b;
+    if (FSpareRgn)
+        DeleteObject(FSpareRgn);
     delete FMask32;
     delete FQuickButtons;
     delete ObjectList;

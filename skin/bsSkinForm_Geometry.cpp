@@ -237,13 +237,26 @@ TBitmap* TbsSkinForm::FrameMask()
         TBitmap* mask = FSD ? FSD->FMask : nullptr;
         FFrameMask = mask && !mask->Empty() ? MaskAs32Bit(mask, *FMask32) : nullptr;
         FFrameMaskReady = true;
+        ++FFrameMaskSerial;
     }
     return FFrameMask;
+}
+
+void TbsSkinForm::SwapFrameShapes()
+{
+    std::swap(RMTop, FSpareStrips[0]);
+    std::swap(RMBottom, FSpareStrips[1]);
+    std::swap(RMLeft, FSpareStrips[2]);
+    std::swap(RMRight, FSpareStrips[3]);
+    std::swap(FRgn, FSpareRgn);
+    std::swap(FShapeKey, FSpareShapeKey);
+    std::swap(FShapeValid, FSpareShapeValid);
 }
 
 void TbsSkinForm::UpdateWindowRegion(bool Replace)
 {
     auto set = [this](HRGN Rgn) {
+        FShapeValid = false;
         HRGN old = FRgn;
         FRgn = Rgn;
         if (FForm->HandleAllocated())
@@ -288,6 +301,21 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
             set(r);
         return;
     }
+    const TFrameShapeKey key{FFrameMaskSerial, FSD->LTPoint, FSD->RTPoint, FSD->LBPoint, FSD->RBPoint,
+                             NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, FSD->MaskRectArea, NewMaskRectArea,
+                             FFormWidth, FFormHeight};
+    if (!(FShapeValid && FShapeKey == key) && FSpareShapeValid && FSpareShapeKey == key)
+        SwapFrameShapes();
+    if (FShapeValid && FShapeKey == key) {
+        // Cut before: the window takes it again (its handle may be new).
+        if (FForm->HandleAllocated())
+            SetWindowRgn(FForm->Handle(), FRgn, TRUE);
+        return;
+    }
+    // The shape in place becomes the spare; the spare's strips and region make room for the new one.
+    if (FShapeValid)
+        SwapFrameShapes();
+    FShapeValid = false;
     // The mask cut into strips for this size; every strip's black pixels join the always-inside area.
     try {
         ComposeSkinFrameTiled(FSD->LTPoint, FSD->RTPoint, FSD->LBPoint, FSD->RBPoint, FSD->MaskRectArea, NewLTPoint,
@@ -317,6 +345,8 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
         }
     }
     set(rgn);
+    FShapeKey = key;
+    FShapeValid = true;
 }
 
 void TbsSkinForm::RefreshFormSize()

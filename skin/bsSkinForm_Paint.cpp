@@ -52,6 +52,16 @@ private:
     TControlCanvas FCanvas;
 };
 
+// A frame the window does not show now, or one the next paint step paints whole anyway (a window just
+// shown, resized or invalidated with its frame), is left to that paint: drawn now it would be drawn over.
+bool FrameLeftToPaintStep(TCustomForm* Form, bool UseExternalDC)
+{
+    if (UseExternalDC || !Form->HandleAllocated())
+        return false;
+    const HWND h = Form->Handle();
+    return !IsWindowVisible(h) || IsFramePaintPending(h);
+}
+
 }   // namespace
 
 int TbsSkinForm::GetDefCaptionHeight() const
@@ -83,6 +93,8 @@ void TbsSkinForm::PaintNCSkin(HDC ADC, bool AUseExternalDC)
         return;
     CalcFramePoints();
     PlaceObjects();
+    if (FrameLeftToPaintStep(FForm, AUseExternalDC))
+        return;
     const bool active = GetFormActive();
     TBitmap* picture =
         (!active && FSD->FInActivePicture && !FSD->FInActivePicture->Empty()) ? FSD->FInActivePicture : FSD->FPicture;
@@ -188,6 +200,13 @@ void TbsSkinForm::PaintNCDefault(HDC ADC, bool AUseExternalDC)
     // A frame narrower than its two borders has no room for anything.
     if (bw <= 0 || FFormHeight <= 0)
         return;
+    // The buttons first: the caption text is laid out in the room they leave.
+    if (ObjectList->Count() == 0 && !FSkinSupport) {
+        CreateDefaultObjects();
+        CalcDefRects();
+    }
+    if (FrameLeftToPaintStep(FForm, AUseExternalDC))
+        return;
     TBitmap cap;
     cap.SetSize(bw, capH);
     TCanvas* c = cap.Canvas();
@@ -212,10 +231,7 @@ void TbsSkinForm::PaintNCDefault(HDC ADC, bool AUseExternalDC)
         c->FillRect(TRect{tr.Left - 2, tr.Top - 2, tr.Right + 2, tr.Bottom + 2});
         DrawWideText(c, text, tr, DT_VCENTER);
     }
-    if (ObjectList->Count() == 0 && !FSkinSupport)
-        CreateDefaultObjects();
     if (ObjectList->Count() > 0) {
-        CalcDefRects();
         for (int i = 0; i < ObjectList->Count(); ++i) {
             TbsActiveSkinObject* o = Objects(i);
             if (!o->Visible)

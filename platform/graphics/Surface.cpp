@@ -17,12 +17,13 @@ TSurface::TSurface(int width, int height, int bitCount, bool topDown)
 {
 }
 
-std::shared_ptr<TSurface> TSurface::Create(int width, int height, int bitCount, bool topDown)
+std::shared_ptr<TSurface> TSurface::Create(int width, int height, int bitCount, bool topDown, bool zeroed)
 {
     if (!ValidSize(width, height, bitCount))
         return nullptr;
     std::shared_ptr<TSurface> s(new TSurface(width, height, bitCount, topDown));
-    s->FBits = static_cast<uint8_t*>(std::calloc(s->FStride * size_t(height), 1));
+    const size_t bytes = s->FStride * size_t(height);
+    s->FBits = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!s->FBits)
         return nullptr;
     if (bitCount <= 8) {
@@ -149,10 +150,8 @@ void TSurface::ReadRow(int y, uint32_t* out) const
 
 std::shared_ptr<TSurface> TSurface::Clone() const
 {
-    std::shared_ptr<TSurface> s(new TSurface(FWidth, FHeight, FBitCount, FTopDown));
-    // Every byte is copied over, so the memory is not cleared first.
-    s->FBits = static_cast<uint8_t*>(std::malloc(ByteSize()));
-    if (!s->FBits)
+    auto s = Create(FWidth, FHeight, FBitCount, FTopDown, false);
+    if (!s)
         return nullptr;
     std::memcpy(s->FBits, FBits, ByteSize());
     s->FPalette = FPalette;

@@ -15,8 +15,9 @@ constexpr uint64_t MaxSurfaceBytes = uint64_t(1) << 30;
 class TSurface {
 public:
     // Null when the size or depth is outside the limits (width and height 1...16,384, at most 1 GiB,
-    // depth 1/4/8/24/32). Pixels are zero; indexed surfaces get a grey ramp palette of 2^bpp entries.
-    static std::shared_ptr<TSurface> Create(int width, int height, int bitCount, bool topDown);
+    // depth 1/4/8/24/32). Pixels are zero, or left as the allocator gives them without `zeroed` (for a
+    // caller that writes every byte); indexed surfaces get a grey ramp palette of 2^bpp entries.
+    static std::shared_ptr<TSurface> Create(int width, int height, int bitCount, bool topDown, bool zeroed = true);
     // A surface over memory the caller owns and keeps alive (rows padded to four bytes).
     static std::shared_ptr<TSurface> Wrap(int width, int height, int bitCount, bool topDown, void* bits,
                                           const RGBQUAD* palette, int paletteCount);

@@ -76,7 +76,7 @@ public:
     // The window's icon (null: none); the backend keeps what it needs of it.
     virtual void SetNativeIcon(HWND, const TIconData*) {}
     // The back buffer of a top-level (32 bits, top-down): plain memory unless the backend can show memory
-    // of its own without a copy. Called whenever the window's size changes.
+    // of its own without a copy. Called whenever the window's size changes; the caller writes every pixel.
     virtual TSurfacePtr AllocateBackBuffer(HWND h, int width, int height);
     virtual void Present(HWND h, const TSurface& surface, const TRegion& dirty) = 0;
     virtual void RequestFocus(HWND h) = 0;

@@ -256,11 +256,17 @@ void ResizeBackBuffer(TWindow& w)
     TSurfacePtr nb;
     if (width > 0 && height > 0)
         nb = WinState().Backend ? WinState().Backend->AllocateBackBuffer(w.Handle, width, height)
-                                : TSurface::Create(width, height, 32, true);
-    if (nb && x.BackBuffer) {
-        const int cw = std::min(width, x.BackBuffer->Width()), ch = std::min(height, x.BackBuffer->Height());
-        for (int y = 0; y < ch; ++y)
-            std::memcpy(nb->ScanLine(y), x.BackBuffer->ScanLine(y), size_t(cw) * 4);
+                                : TSurface::Create(width, height, 32, true, false);
+    if (nb) {
+        // The old pixels where both sizes overlap, zeros elsewhere; every byte is written once.
+        const int cw = x.BackBuffer ? std::min(width, x.BackBuffer->Width()) : 0;
+        const int ch = x.BackBuffer ? std::min(height, x.BackBuffer->Height()) : 0;
+        for (int y = 0; y < height; ++y) {
+            const size_t kept = y < ch ? size_t(cw) * 4 : 0;
+            if (kept)
+                std::memcpy(nb->ScanLine(y), x.BackBuffer->ScanLine(y), kept);
+            std::memset(nb->ScanLine(y) + kept, 0, nb->Stride() - kept);
+        }
     }
     x.BackBuffer = nb;
     x.Dirty.SetRect(Rect(0, 0, width, height));
@@ -281,7 +287,7 @@ void ResizeBackBuffer(TWindow& w)
 
 TSurfacePtr IDisplayBackend::AllocateBackBuffer(HWND, int width, int height)
 {
-    return TSurface::Create(width, height, 32, true);
+    return TSurface::Create(width, height, 32, true, false);
 }
 
 TSurfacePtr GetWindowSurface(HWND h)
@@ -487,6 +493,12 @@ void PresentAll()
         XorCaretInto(t, *x.BackBuffer);
         x.Dirty.Clear();
     }
+}
+
+BOOL IsFramePaintPending(HWND h)
+{
+    TWindowPtr w = FindWindowObj(h);
+    return w && w->FramePending && !w->RedrawOff && IsWindowVisible(h);
 }
 
 BOOL UpdateWindow(HWND h)

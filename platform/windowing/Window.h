@@ -242,6 +242,9 @@ BOOL ValidateRgn(HWND h, HRGN rgn);
 BOOL GetUpdateRect(HWND h, TRect* r, BOOL erase);
 int GetUpdateRgn(HWND h, HRGN rgn, BOOL erase);
 BOOL UpdateWindow(HWND h);
+// True when the next paint step paints h's whole frame anyway: h is visible, draws, and its frame is invalid
+// (shown, resized or invalidated with RDW_FRAME since its last frame paint).
+BOOL IsFramePaintPending(HWND h);
 BOOL RedrawWindow(HWND h, const TRect* r, HRGN rgn, UINT flags);
 HDC BeginPaint(HWND h, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND h, const PAINTSTRUCT* ps);

@@ -75,7 +75,8 @@ TEST_F(SkinFormGeometry, CaptionButtonsLineUpFromTheCaptionsEdges)
 TEST_F(SkinFormGeometry, TheRegionIsTheMasksShapeAtEverySize)
 {
     TFrameForm f = Make(ProbeSkin(), 300, 200);
-    for (int w : {300, 301, 250}) {
+    // Back and forth: a shape cut before comes back for its size only.
+    for (int w : {300, 301, 250, 301, 300, 250}) {
         f->SetWidth(w);
         Pump();
         HRGN r = CreateRectRgn(0, 0, 0, 0);
@@ -96,6 +97,39 @@ TEST_F(SkinFormGeometry, TheRegionIsTheMasksShapeAtEverySize)
     ASSERT_NE(GetWindowRgn(g->Handle(), r), ERROR);
     EXPECT_TRUE(PtInRegion(r, 0, 0));
     DeleteObject(r);
+}
+
+// A shape cut from one skin's mask is never given back for another's, even at a size cut before.
+TEST_F(SkinFormGeometry, TheRegionFollowsANewMaskAtSizesCutBefore)
+{
+    TbsSkinData* a = ProbeSkin();
+    TbsSkinData* b = ProbeSkin();   // the same frame; its mask cuts the top-right corner instead
+    for (int y = 0; y < probe::H; ++y)
+        for (int x = 0; x < probe::W; ++x)
+            b->FMask->Canvas()->SetPixels(x, y, (x >= probe::W - 3 && y < 3) ? clWhite : clBlack);
+    TFrameForm f = Make(a, 300, 200);
+    auto cut = [&](int X, int Y) {
+        HRGN r = CreateRectRgn(0, 0, 0, 0);
+        GetWindowRgn(f->Handle(), r);
+        const bool out = !PtInRegion(r, X, Y);
+        DeleteObject(r);
+        return out;
+    };
+    struct {
+        TbsSkinData* Skin;
+        bool LeftCut;
+    } steps[] = {{a, true}, {b, false}, {a, true}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.LeftCut ? "left corner" : "right corner");
+        f.Frame->SetSkinData(s.Skin);
+        for (int i = 0; i < 2; ++i) {
+            const int w = f->Width();
+            EXPECT_EQ(cut(0, 0), s.LeftCut);
+            EXPECT_EQ(cut(w - 1, 0), !s.LeftCut);
+            f->SetWidth(w + 1);
+            f->SetWidth(w);
+        }
+    }
 }
 
 TEST_F(SkinFormGeometry, RefreshFormSizeComesBackToTheSameWidth)

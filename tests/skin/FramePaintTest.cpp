@@ -117,6 +117,41 @@ TEST_F(SkinFormPaint, ActivationRepaintsTheFrameOnceAMessageInItsNewState)
     f->SetWindowProc(*old);
 }
 
+// A frame asked for while the form is hidden, or before the paint step paints a form just shown, is drawn
+// by that paint step alone, once, in the state the form has then; a shown and painted form draws at once.
+TEST_F(SkinFormPaint, FramesAskedForWhileHiddenOrBeforeTheShowsPaintAreLeftToThePaintStep)
+{
+    TbsSkinData* sd = ProbeSkin();
+    sd->AutoRenderingInActiveImage = true;
+    sd->InActiveEffect = ieGrayScale;
+    TFrameForm f = Make(sd, 300, 200, bsSingle, biSystemMenu | biMinimize | biMaximize | biRollUp, false);
+    std::vector<bool> draws;   // the state each frame draw paints the caption in
+    f.Frame->OnCaptionPaint = TbsCaptionPaintEvent::FromCallable([&](TCanvas*, TRect, bool A) { draws.push_back(A); });
+    auto frame = [&] {
+        TSurfacePtr s = CaptureWindowSurface(f->Handle());
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < s->Height(); ++y)
+            bytes.insert(bytes.end(), s->ScanLine(y), s->ScanLine(y) + s->Width() * 4);
+        return bytes;
+    };
+    for (const char* round : {"first show", "shown again"}) {
+        SCOPED_TRACE(round);
+        draws.clear();
+        f.Frame->UpDateFormNC();   // hidden
+        f->Show();                 // activation asks for the frame twice before the first paint
+        EXPECT_TRUE(draws.empty());
+        EXPECT_GE(f.Frame->GetIndex("caption"), 0);   // the objects are there all the same
+        Pump();
+        EXPECT_EQ(draws, (std::vector<bool>{true}));
+        const std::vector<uint8_t> shown = frame();
+        f.Frame->UpDateFormNC();
+        EXPECT_EQ(draws.size(), 2u);
+        EXPECT_TRUE(frame() == shown);
+        f->Hide();
+        EXPECT_EQ(draws.size(), 2u);
+    }
+}
+
 TEST_F(SkinFormPaint, AnObjectBelowTheClientIsPaintedIntoTheBottomStrip)
 {
     TbsSkinData* sd = ProbeSkin("[footer]\r\nactivepictureindex=0\r\nskinrect=2,55,12,59\r\nactiveskinrect=16,0,26,4\r\n",

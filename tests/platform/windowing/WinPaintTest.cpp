@@ -164,9 +164,19 @@ TEST_F(WinPaint, NonClientPaintComesBeforeTheClientAndTheFrameIsDrawn)
     TTracer t;
     t.IgnoredMsgs.clear();
     t.Watch(a, "A", {WM_NCPAINT, WM_PAINT, WM_ERASEBKGND});
+    EXPECT_FALSE(IsFramePaintPending(a));   // hidden: nothing is painted
     ShowWindow(a, SW_SHOW);
+    EXPECT_TRUE(IsFramePaintPending(a));
     Pump();
     EXPECT_EQ(t.Names(), "A:WM_NCPAINT|A:WM_PAINT|A:WM_ERASEBKGND");
+    EXPECT_FALSE(IsFramePaintPending(a));
+    RedrawWindow(a, nullptr, 0, RDW_INVALIDATE | RDW_FRAME);
+    EXPECT_TRUE(IsFramePaintPending(a));
+    SendMessage(a, WM_SETREDRAW, FALSE, 0);
+    EXPECT_FALSE(IsFramePaintPending(a));
+    SendMessage(a, WM_SETREDRAW, TRUE, 0);
+    UpdateWindow(a);
+    EXPECT_FALSE(IsFramePaintPending(a));
     TSurfacePtr s = CaptureWindowSurface(a);
     EXPECT_EQ(Pixel(s, 0, 0), 0x000000u);                 // clWindowFrame outline
     EXPECT_EQ(Pixel(s, 60, 5), 0x0A246Au);                // active caption
