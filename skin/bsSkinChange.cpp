@@ -5,30 +5,47 @@
 #include <vector>
 
 #include "bsSkinData.h"
+#include "bsSkinForm.h"
 
 namespace {
 
-void CollectClients(TWinControl* Parent, TbsSkinData* SkinData, std::vector<TControl*>& Out)
+// Whether C is a form whose skin frame walks C's own controls when SkinData broadcasts Msg: the frame walks
+// on every change, and before a change only when it draws from the skin data that changes.
+bool WalksItself(TControl* C, unsigned Msg, TbsSkinData* SkinData)
+{
+    auto* form = dynamic_cast<TCustomForm*>(C);
+    if (!form || !SkinData)
+        return false;
+    TbsSkinForm* frame = GetSkinFormComponent(form);
+    if (!frame || (frame->ComponentState() & csDesigning))
+        return false;
+    return Msg == SKINMSG_CHANGE || frame->SkinData() == SkinData;
+}
+
+void CollectClients(TWinControl* Parent, unsigned Msg, TbsSkinData* SkinData, bool OwnWalkForms,
+                    std::vector<TControl*>& Out)
 {
     for (int i = 0; i < Parent->ControlCount(); ++i) {
         TControl* c = Parent->Controls(i);
+        if (OwnWalkForms && WalksItself(c, Msg, SkinData))
+            continue;
         if (auto* client = dynamic_cast<TbsSkinChangeClient*>(c); client && (!SkinData || client->SkinChangeData() == SkinData))
             Out.push_back(c);
         if (auto* w = dynamic_cast<TWinControl*>(c))
-            CollectClients(w, SkinData, Out);
+            CollectClients(w, Msg, SkinData, OwnWalkForms, Out);
     }
 }
 
 }   // namespace
 
-void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData)
+void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData, bool OwnWalkForms)
 {
     if (!Root || (Msg != SKINMSG_BEFORE_CHANGE && Msg != SKINMSG_CHANGE))
         return;
     std::vector<TControl*> clients;
     if (auto* client = dynamic_cast<TbsSkinChangeClient*>(Root); client && (!SkinData || client->SkinChangeData() == SkinData))
         clients.push_back(Root);
-    CollectClients(Root, SkinData, clients);
+    CollectClients(Root, Msg, SkinData, OwnWalkForms, clients);
     // A client's change may free other controls (a handler of a resize, a realign): each is watched.
     std::vector<std::unique_ptr<TComponentGuard>> guards;
     guards.reserve(clients.size());

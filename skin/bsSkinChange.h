@@ -26,4 +26,7 @@ public:
 // SkinChangeApply, for the clients that draw from SkinData, or for all clients when SkinData is null.
 // The clients are listed first; one freed by an earlier client's change is skipped. Other message numbers
 // do nothing.
-void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData);
+// OwnWalkForms: the walk answers a skin data's broadcast, which every form receives. A form below Root whose
+// skin frame runs this walk over its own controls on that broadcast is left out of Root's walk, so that
+// each control takes each step once.
+void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData, bool OwnWalkForms = false);

@@ -781,6 +781,12 @@ public:
     void NotifyBeforeSkinChange(TbsSkinData* ASD, TWinControl* Control);
     void NotifySkinChange(TbsSkinData* ASD, TWinControl* Control);
     void ApplySkinData();
+    // After a skin change at an unchanged size: the window takes the new frame's client area and is
+    // painted whole, frame included.
+    void RefreshFrameAfterSkinChange();
+    // Whether a resize of the form can be seen beyond its picture: a handler of its OnResize, a control it
+    // places by its size, an MDI family.
+    bool FormResizeObservable() const;
     bool GetFormActive() const;
     void UpdateCaptionActive(bool Animate);
     // Whether a caption object's state differs from the form's: UpdateCaptionActive(true) then repaints the

@@ -521,12 +521,12 @@ void TbsSkinForm::CancelModeInSkinControls()
 
 void TbsSkinForm::NotifyBeforeSkinChange(TbsSkinData* ASD, TWinControl* Control)
 {
-    SkinChangeWalk(Control, SKINMSG_BEFORE_CHANGE, ASD);
+    SkinChangeWalk(Control, SKINMSG_BEFORE_CHANGE, ASD, true);
 }
 
 void TbsSkinForm::NotifySkinChange(TbsSkinData* ASD, TWinControl* Control)
 {
-    SkinChangeWalk(Control, SKINMSG_CHANGE, ASD);
+    SkinChangeWalk(Control, SKINMSG_CHANGE, ASD, true);
 }
 
 void TbsSkinForm::SetSkinData(TbsSkinData* Value)
@@ -596,7 +596,7 @@ void TbsSkinForm::ApplySkinData()
     else if (fw < mw)
         SetFormBounds(FForm->Left(), FForm->Top(), mw, fh);
     else
-        RefreshFormSize();
+        RefreshFrameAfterSkinChange();
     if (FRollUpState || FWindowState == wsMinimized)
         SetFormBounds(FForm->Left(), FForm->Top(), FWindowState == wsMinimized ? GetMinWidth() : FForm->Width(),
                       GetMinHeight());
@@ -617,6 +617,31 @@ void TbsSkinForm::ApplySkinData()
     RestoreBoundsAfterBorderChange();
     if (!FRollUpState)
         SetFormClientSize(FClientWidth, FClientHeight);
+}
+
+void TbsSkinForm::RefreshFrameAfterSkinChange()
+{
+    // A pixel narrower and back makes the window compute its client area with the new frame; a frame
+    // change does the same without the two resizes, their region cuts and the uncovered strip below. The
+    // resizes stay where they can be seen.
+    if (!FForm->HandleAllocated() || FormResizeObservable()) {
+        RefreshFormSize();
+        return;
+    }
+    SetWindowPos(FForm->Handle(), 0, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+bool TbsSkinForm::FormResizeObservable() const
+{
+    if (FForm->OnResize.Assigned() || IsMDIForm() || IsMDIChild())
+        return true;
+    for (int i = 0; i < FForm->ControlCount(); ++i) {
+        const TControl* c = FForm->Controls(i);
+        if (c->Align() != alNone || (c->Anchors() & (akRight | akBottom)))
+            return true;
+    }
+    return false;
 }
 
 bool TbsSkinForm::GetFormActive() const

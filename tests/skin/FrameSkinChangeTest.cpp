@@ -226,3 +226,41 @@ TEST_F(SkinFormSkinChange, ManyLoadsGoodAndDamagedLeaveNothingBehind)
     EXPECT_TRUE(f.Frame->FSkinSupport);
     EXPECT_EQ(Pixel(f.Form, 0, 0), 0xFF000000u);
 }
+
+// At an unchanged size a skin change only gives the window its new frame. Where a resize can be seen (a
+// handler of the form's OnResize, an aligned control) the form is still set a pixel narrower and back, as
+// before; elsewhere the client area follows the new frame without it.
+TEST_F(SkinFormSkinChange, ResizesOnASkinChangeAreKeptWhereTheyCanBeSeen)
+{
+    TbsSkinData* sd = ProbeSkin();
+    for (const bool handler : {true, false}) {
+        SCOPED_TRACE(handler ? "OnResize handler" : "aligned control");
+        TFrameForm f = Make(sd, 300, 200);
+        std::vector<int> widths;
+        if (handler)
+            f->OnResize = TNotifyEvent::FromCallable([&](TObject*) { widths.push_back(f->Width()); });
+        auto* panel = new TWinControl(f.Form);
+        panel->SetParent(f.Form);
+        if (!handler)
+            panel->SetAlign(alClient);
+        f.Frame->SetSkinData(nullptr);   // the built-in frame: a client of 294 x 171
+        Pump();
+        widths.clear();
+        f.Frame->SetSkinData(sd);
+        Pump();
+        EXPECT_EQ(widths, handler ? (std::vector<int>{299, 300}) : std::vector<int>{});
+        EXPECT_EQ(f->ClientWidth(), 300 - 10);
+        EXPECT_EQ(f->ClientHeight(), 200 - 30);
+        if (!handler)
+            EXPECT_EQ(panel->Width(), 300 - 10);
+    }
+    // Neither: the client area still follows the frame.
+    TFrameForm f = Make(sd, 300, 200);
+    f.Frame->SetSkinData(nullptr);
+    Pump();
+    EXPECT_EQ(f->ClientWidth(), 300 - 6);
+    f.Frame->SetSkinData(sd);
+    Pump();
+    EXPECT_EQ(f->ClientWidth(), 300 - 10);
+    EXPECT_EQ(f->ClientHeight(), 200 - 30);
+}

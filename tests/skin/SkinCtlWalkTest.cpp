@@ -7,6 +7,7 @@
 #include "CtlTestSupport.h"
 #include "bsSkinChange.h"
 #include "bsSkinData.h"
+#include "bsSkinForm.h"
 
 namespace {
 
@@ -109,6 +110,40 @@ TEST_F(SkinCtlWalk, AClientFreedByAnEarlierChangeIsSkipped)
     P1->Victim = late;
     SkinChangeWalk(Form, SKINMSG_CHANGE, A);
     EXPECT_EQ(Log, "apply:L3 apply:P1 apply:L1 ");
+}
+
+// A skin data's broadcast reaches every form; a form inside another with a skin frame of its own walks its own
+// controls, so each of them takes each step once, whatever frame the outer form and the inner one have.
+TEST_F(SkinCtlWalk, ABroadcastReachesAControlOnAnInnerFormOnce)
+{
+    struct TCase {
+        const char* Name;
+        bool OuterFrame, InnerFrame;
+        bool InnerOnB;   // the inner form's frame draws from B, its control from A
+    };
+    const TCase cases[] = {
+        {"both framed on A", true, true, false},
+        {"inner plain", true, false, false},
+        {"outer plain", false, true, false},
+        {"inner framed on B", true, true, true},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        auto* outer = new TForm(Application);
+        if (t.OuterFrame)
+            (new TbsSkinForm(outer))->SetSkinData(A);
+        auto* inner = new TForm(outer);
+        inner->SetParent(outer);
+        if (t.InnerFrame)
+            (new TbsSkinForm(inner))->SetSkinData(t.InnerOnB ? B : A);
+        Add(new TWalkPanel(inner, A), inner, "IP");
+        inner->SetVisible(true);
+        outer->Show();
+        Log.clear();
+        A->ClearSkin();
+        EXPECT_EQ(Log, "before:IP apply:IP ");
+        outer->Free();
+    }
 }
 
 }   // namespace
