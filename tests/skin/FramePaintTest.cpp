@@ -40,6 +40,23 @@ TEST_F(SkinFormPaint, TheStripsComeFromThePictureAndTheClientIsLeftAlone)
     EXPECT_EQ(At(b.get(), 4, 100) >> 16, 4u);         // the left strip: column 4 of the picture
 }
 
+// The face composed for a size is kept for the next paint; a skin loaded again with another picture of the
+// same size and frame points is painted from that picture.
+TEST_F(SkinFormPaint, ASkinLoadedAgainWithAnotherPictureIsPaintedFromIt)
+{
+    TbsSkinData* sd = ProbeSkin();
+    TFrameForm f = Make(sd, 300, 200);
+    EXPECT_EQ(At(FrameInto(f.Form).get(), 4, 1), 0x040140u);
+    const std::string ini = WriteProbeSkin();
+    TSurfacePtr grey = TSurface::Create(probe::W, probe::H, 24, true);
+    std::memset(grey->Bits(), 9, grey->ByteSize());
+    WriteBmp("frame.bmp", *grey);
+    sd->LoadFromFile(ini);
+    Pump();
+    EXPECT_EQ(At(FrameInto(f.Form).get(), 4, 1), 0x090909u);
+    EXPECT_EQ(Pixel(f.Form, 150, 1), 0x090909u);
+}
+
 TEST_F(SkinFormPaint, NothingIsPaintedBelowTheMinimumSize)
 {
     TFrameForm f = Make(ProbeSkin(), 100, 200);
