@@ -955,6 +955,15 @@ public:
     TFrameFaceKey FFaceKey;
     bool FFaceValid = false;
     std::unique_ptr<TBitmap> FFace[4];   // top, bottom, left, right
+    // The client background's tile cut from the skin's picture (PaintBG), and what it was cut from.
+    struct TClientTileKey {
+        uint64_t SkinSerial = 0;
+        const TBitmap* Picture = nullptr;
+        TRect Rect;
+        bool operator==(const TClientTileKey&) const = default;
+    };
+    TClientTileKey FClientTileKey;
+    std::unique_ptr<TBitmap> FClientTile;
     TTimer* MouseTimer;
     TTimer* MorphTimer;
     TTimer* AnimateTimer;

@@ -377,11 +377,16 @@ void TbsSkinForm::PaintBG(HDC DC)
         c.Brush()->SetColor(clBtnFace);
         c.FillRect(TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()});
     } else {
-        TBitmap t;
-        t.SetSize(cl.Width(), cl.Height());
-        t.Canvas()->CopyRect(TRect{0, 0, cl.Width(), cl.Height()}, FSD->FPicture->Canvas(), cl);
-        FillWithTile(&c, &t, FForm->ClientWidth(), FForm->ClientHeight(), FFormWidth, FFormHeight, FSD->StretchEffect,
-                     FSD->StretchType);
+        const TClientTileKey key{FSkinSerial, FSD->FPicture, cl};
+        if (!FClientTile || !(FClientTileKey == key)) {
+            auto t = std::make_unique<TBitmap>();
+            t->SetSize(cl.Width(), cl.Height());
+            t->Canvas()->CopyRect(TRect{0, 0, cl.Width(), cl.Height()}, FSD->FPicture->Canvas(), cl);
+            FClientTile = std::move(t);
+            FClientTileKey = key;
+        }
+        FillWithTile(&c, FClientTile.get(), FForm->ClientWidth(), FForm->ClientHeight(), FFormWidth, FFormHeight,
+                     FSD->StretchEffect, FSD->StretchType);
         DrawLogo(&c);
     }
     c.SetHandle(0);

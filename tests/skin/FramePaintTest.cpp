@@ -40,13 +40,14 @@ TEST_F(SkinFormPaint, TheStripsComeFromThePictureAndTheClientIsLeftAlone)
     EXPECT_EQ(At(b.get(), 4, 100) >> 16, 4u);         // the left strip: column 4 of the picture
 }
 
-// The face composed for a size is kept for the next paint; a skin loaded again with another picture of the
-// same size and frame points is painted from that picture.
+// The face composed for a size and the client's tile are kept for the next paint; a skin loaded again with
+// another picture of the same size and frame points is painted from that picture.
 TEST_F(SkinFormPaint, ASkinLoadedAgainWithAnotherPictureIsPaintedFromIt)
 {
     TbsSkinData* sd = ProbeSkin();
     TFrameForm f = Make(sd, 300, 200);
     EXPECT_EQ(At(FrameInto(f.Form).get(), 4, 1), 0x040140u);
+    EXPECT_EQ(Pixel(f.Form, 150, 100), 0x3C2840u);   // the client tiled from the picture: its pixel (60, 40)
     const std::string ini = WriteProbeSkin();
     TSurfacePtr grey = TSurface::Create(probe::W, probe::H, 24, true);
     std::memset(grey->Bits(), 9, grey->ByteSize());
@@ -55,6 +56,7 @@ TEST_F(SkinFormPaint, ASkinLoadedAgainWithAnotherPictureIsPaintedFromIt)
     Pump();
     EXPECT_EQ(At(FrameInto(f.Form).get(), 4, 1), 0x090909u);
     EXPECT_EQ(Pixel(f.Form, 150, 1), 0x090909u);
+    EXPECT_EQ(Pixel(f.Form, 150, 100), 0x090909u);
 }
 
 TEST_F(SkinFormPaint, NothingIsPaintedBelowTheMinimumSize)
