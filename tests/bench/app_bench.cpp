@@ -219,6 +219,26 @@ bool EnoughOpenFiles(int Jobs, std::string& Why)
     return false;
 }
 
+// The add's engine calls for each file: LoadFile with the converter's probe, AddTask, SetOutputFile into
+// the folder Out. False (the message in Why) when a task cannot be made.
+bool EngineCalls(TFFConverter* Conv, TStrings* Files, const std::string& Out, std::string& Why)
+{
+    TAVProbe* p = Conv->AVProbe();
+    for (int i = 0; i < Files->Count(); ++i) {
+        p->LoadFile(Files->Strings(i));
+        TInputOptions in;
+        InitInputOptions(in);
+        TOutputOptions o;
+        InitOutputOptions(o);
+        const int t = Conv->AddTask(Files->Strings(i), &in);
+        if (t < 0 || !Conv->SetOutputFile(t, Out + ExtractFileName(Files->Strings(i)), &o)) {
+            Why = "engine peer: " + Conv->LastErrMsg();
+            return false;
+        }
+    }
+    return true;
+}
+
 void AddFolder(benchmark::State& St)
 {
     const int count = int(St.range(0));
@@ -235,6 +255,18 @@ void AddFolder(benchmark::State& St)
         // The media libraries are loaded once per process, before the first add: here before both sides,
         // as the peers' loads find them loaded.
         Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+        // A folder of its own for the engine's outputs: the add's outputs are there already, and an
+        // existing output makes the engine compare it with every other task's files.
+        const std::string out = BenchHome() + "/engine" + std::to_string(count) + "/";
+        ForceDirectories(out);
+        std::string why;
+        // The first of the passes would pay alone for the pages the heap grows by: an untimed pass of the
+        // engine calls grows it first.
+        {
+            std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
+            if (!EngineCalls(conv.get(), files.get(), out, why)) St.SkipWithError(why.c_str());
+            conv->ClearTasks();
+        }
         TClock::time_point t0, t1, t2, t3, t4, t5;
         {
             TbsDialogRecorder dialogs;
@@ -255,26 +287,9 @@ void AddFolder(benchmark::State& St)
         }
         {
             std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
-            // A folder of its own: the add's outputs are there already, and an existing output makes the
-            // engine compare it with every other task's files.
-            const std::string out = BenchHome() + "/engine" + std::to_string(count) + "/";
-            ForceDirectories(out);
             t4 = TClock::now();
             conv->LoadAVLib(AppFolder() + "LibAV");
-            // The add probes with the converter's own probe, as here.
-            TAVProbe* p = conv->AVProbe();
-            for (int i = 0; i < files->Count(); ++i) {
-                p->LoadFile(files->Strings(i));
-                TInputOptions in;
-                InitInputOptions(in);
-                TOutputOptions o;
-                InitOutputOptions(o);
-                const int t = conv->AddTask(files->Strings(i), &in);
-                if (t < 0 || !conv->SetOutputFile(t, out + ExtractFileName(files->Strings(i)), &o)) {
-                    St.SkipWithError(("engine peer: " + conv->LastErrMsg()).c_str());
-                    break;
-                }
-            }
+            if (!EngineCalls(conv.get(), files.get(), out, why)) St.SkipWithError(why.c_str());
             // Closing the tasks is no part of the add, on either side.
             t5 = TClock::now();
         }
