@@ -260,14 +260,10 @@ void AddFolder(benchmark::State& St)
         const std::string out = BenchHome() + "/engine" + std::to_string(count) + "/";
         ForceDirectories(out);
         std::string why;
-        // The first of the passes would pay alone for the pages the heap grows by: an untimed pass of the
-        // engine calls grows it first.
-        {
-            std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
-            if (!EngineCalls(conv.get(), files.get(), out, why)) St.SkipWithError(why.c_str());
-            conv->ClearTasks();
-        }
         TClock::time_point t0, t1, t2, t3, t4, t5;
+        // Each pass starts with the heap's free pages given back, so that each pays for the pages it
+        // touches (else the first pays alone for the heap's growth and the others reuse its pages).
+        malloc_trim(0);
         {
             TbsDialogRecorder dialogs;
             TbsDialogHandlerScope dialogScope(&dialogs);
@@ -279,12 +275,14 @@ void AddFolder(benchmark::State& St)
         }
         // Each task keeps its input open: the add's tasks go before the peers open theirs.
         Form1->Jobs()->Clear();
+        malloc_trim(0);
         {
             t2 = TClock::now();
             std::unique_ptr<TAVProbe> p(new TAVProbe(nullptr));
             for (int i = 0; i < files->Count(); ++i) p->LoadFile(files->Strings(i));
             t3 = TClock::now();
         }
+        malloc_trim(0);
         {
             std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
             t4 = TClock::now();
