@@ -149,8 +149,10 @@ void TSurface::ReadRow(int y, uint32_t* out) const
 
 std::shared_ptr<TSurface> TSurface::Clone() const
 {
-    auto s = Create(FWidth, FHeight, FBitCount, FTopDown);
-    if (!s)
+    std::shared_ptr<TSurface> s(new TSurface(FWidth, FHeight, FBitCount, FTopDown));
+    // Every byte is copied over, so the memory is not cleared first.
+    s->FBits = static_cast<uint8_t*>(std::malloc(ByteSize()));
+    if (!s->FBits)
         return nullptr;
     std::memcpy(s->FBits, FBits, ByteSize());
     s->FPalette = FPalette;
