@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -1256,6 +1257,14 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // The stored skin
 
+// A stored skin's payload decoded: the three frame pictures (null: none), the numbered pictures and the
+// description. Shared by the loads of one stored skin and never changed; every load copies the pictures.
+struct TbsDecodedSkin {
+    TSurfacePtr Picture, InActivePicture, Mask;
+    std::vector<TSurfacePtr> ActivePictures;
+    TMemIniFile Description{""};
+};
+
 class TbsCompressedStoredSkin : public TComponent {
     DECLARE_CLASS(TbsCompressedStoredSkin, TComponent)
 public:
@@ -1287,6 +1296,10 @@ public:
     void SaveToCompressStream(TStream* Stream);
     // The inflated payload, written into S at its position.
     void DeCompressToStream(TMemoryStream*& S);
+    // The payload inflated and decoded (EbsSkinError, EReadError or EInvalidGraphic for a damaged one).
+    // Decoded once and kept while the compressed data stays byte for byte the same, so a skin loaded into
+    // several skin datas is inflated and decoded once.
+    std::shared_ptr<TbsDecodedSkin> Decoded();
 
 protected:
     void DefineProperties(TFiler& Filer) override;
@@ -1301,6 +1314,10 @@ private:
     TMemoryStream* FCompressedStream;
     std::string FDescription;
     int FHeaderVersion = 0;
+    // The last decoded payload and the compressed data it came from (the data can be changed through
+    // CompressedStream(), so it is compared, not tracked).
+    std::shared_ptr<TbsDecodedSkin> FDecoded;
+    std::vector<uint8_t> FDecodedFrom;
 };
 
 class TbsCompressedSkinList;

@@ -58,14 +58,6 @@ bool IsPlainFileName(const std::string& Name)
     return !Name.empty() && Name != "." && Name != ".." && Name.find('/') == std::string::npos;
 }
 
-void ReadPayloadPicture(TStream* Payload, TBitmap* Bitmap)
-{
-    uint8_t flag;
-    Payload->ReadBuffer(&flag, 1);
-    if (flag == 0)
-        ReadSkinBitmap(Payload, Bitmap);
-}
-
 } // namespace
 
 TbsSkinData::TbsSkinData(TComponent* AOwner) : TComponent(AOwner)
@@ -280,38 +272,25 @@ void TbsSkinData::ReadDescriptionFolder(const std::string& FileName)
 
 void TbsSkinData::ReadStoredSkin(TbsCompressedStoredSkin* AStoredSkin)
 {
-    TMemoryStream payload;
-    TMemoryStream* p = &payload;
-    AStoredSkin->DeCompressToStream(p);
-    payload.SetPosition(0);
-    int32_t version = payload.ReadInt32();
-    if (version > 3)
-        throw EbsSkinError(Format("Skin version %d is not supported", version));
-    ReadPayloadPicture(&payload, FPicture);
-    ReadPayloadPicture(&payload, FInActivePicture);
-    ReadPayloadPicture(&payload, FMask);
-    if (version == 2) {
-        TBitmap scratch;
-        ReadPayloadPicture(&payload, &scratch);
-        ReadPayloadPicture(&payload, &scratch);
-    }
-    int32_t count = payload.ReadInt32();
-    // Every BMP file image takes at least 30 bytes.
-    if (count < 0 || int64_t(count) * 30 > payload.Size() - payload.Position())
-        throw EbsSkinError(Format("Skin data is damaged (picture count %d)", count));
-    for (int i = 0; i < count; ++i) {
+    std::shared_ptr<TbsDecodedSkin> decoded = AStoredSkin->Decoded();
+    // Each picture is this skin's own copy: the decoded ones serve every load of the stored skin.
+    auto copy = [](const TSurfacePtr& Source, TBitmap* Bitmap) {
+        if (!Source)
+            return;
+        TSurfacePtr own = Source->Clone();
+        if (!own)
+            throw EOutOfResources();
+        Bitmap->SetSurface(std::move(own));
+    };
+    copy(decoded->Picture, FPicture);
+    copy(decoded->InActivePicture, FInActivePicture);
+    copy(decoded->Mask, FMask);
+    for (const TSurfacePtr& source : decoded->ActivePictures) {
         TBitmap* picture = new TBitmap;
         FActivePictures->Add(picture);
-        ReadSkinBitmap(&payload, picture);
+        copy(source, picture);
     }
-    int64_t at = payload.Position();
-    TStringList lines;
-    lines.SetText(std::string_view(reinterpret_cast<const char*>(payload.Memory()) + at, size_t(payload.Size() - at)));
-    payload.Clear();
-    TMemIniFile ini("");
-    ini.SetStrings(&lines);
-    lines.Clear();
-    ReadDescription(&ini, true, {});
+    ReadDescription(&decoded->Description, true, {});
 }
 
 void TbsSkinData::ReadDescription(TCustomIniFile* Ini, bool NamesOnly, const std::string& Folder)

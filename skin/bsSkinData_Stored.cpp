@@ -45,6 +45,13 @@ void ReadSkinBitmap(TStream* Stream, TBitmap* Bitmap)
     std::memcpy(&infoSize, head + 14, 4);
     if (uint64_t(14) + infoSize > fileSize || int64_t(fileSize) > left)
         throw EInvalidGraphic::InvalidBitmap();
+    // A payload in memory is decoded where it lies.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(Stream)) {
+        const uint8_t* image = memory->Memory() + (memory->Position() - int64_t(sizeof head));
+        Bitmap->SetSurface(DecodeBmp(image, fileSize));
+        memory->Seek(int64_t(fileSize) - int64_t(sizeof head), soCurrent);
+        return;
+    }
     std::vector<uint8_t> image(fileSize);
     std::memcpy(image.data(), head, sizeof head);
     Stream->ReadBuffer(image.data() + sizeof head, int64_t(fileSize) - int64_t(sizeof head));
@@ -184,6 +191,58 @@ void TbsCompressedStoredSkin::SaveToCompressFile(const std::string& AFileName)
 void TbsCompressedStoredSkin::DeCompressToStream(TMemoryStream*& S)
 {
     DecompressStream(S, FCompressedStream, MaxPayloadSize);
+}
+
+std::shared_ptr<TbsDecodedSkin> TbsCompressedStoredSkin::Decoded()
+{
+    const auto* data = static_cast<const uint8_t*>(FCompressedStream->Memory());
+    const size_t size = size_t(FCompressedStream->Size());
+    if (FDecoded && FDecodedFrom.size() == size && (size == 0 || std::memcmp(FDecodedFrom.data(), data, size) == 0))
+        return FDecoded;
+    FDecoded.reset();
+    FDecodedFrom.clear();
+
+    auto decoded = std::make_shared<TbsDecodedSkin>();
+    TMemoryStream payload;
+    TMemoryStream* p = &payload;
+    DeCompressToStream(p);
+    payload.SetPosition(0);
+    int32_t version = payload.ReadInt32();
+    if (version > StoredSkinVersion)
+        throw EbsSkinError(Format("Skin version %d is not supported", version));
+    // A frame picture: flag 1 for none, else flag 0 and its BMP file image.
+    auto framePicture = [&payload]() -> TSurfacePtr {
+        uint8_t flag;
+        payload.ReadBuffer(&flag, 1);
+        if (flag != 0)
+            return nullptr;
+        TBitmap picture;
+        ReadSkinBitmap(&payload, &picture);
+        return picture.Surface();
+    };
+    decoded->Picture = framePicture();
+    decoded->InActivePicture = framePicture();
+    decoded->Mask = framePicture();
+    if (version == 2) {
+        framePicture();
+        framePicture();
+    }
+    int32_t count = payload.ReadInt32();
+    // Every BMP file image takes at least 30 bytes.
+    if (count < 0 || int64_t(count) * 30 > payload.Size() - payload.Position())
+        throw EbsSkinError(Format("Skin data is damaged (picture count %d)", count));
+    decoded->ActivePictures.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        TBitmap picture;
+        ReadSkinBitmap(&payload, &picture);
+        decoded->ActivePictures.push_back(picture.Surface());
+    }
+    int64_t at = payload.Position();
+    decoded->Description.SetText(std::string(reinterpret_cast<const char*>(payload.Memory()) + at, size_t(payload.Size() - at)));
+
+    FDecodedFrom.assign(data, data + size);
+    FDecoded = std::move(decoded);
+    return FDecoded;
 }
 
 void TbsCompressedStoredSkin::DefineProperties(TFiler& Filer)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Classes.h"
@@ -269,9 +270,28 @@ std::vector<std::string> SplitListMask(const std::string& Mask);
 // "*.*" matches every name), or a lone "*". No part admits nothing.
 bool NameMatchesMaskParts(const std::string& FileName, const std::vector<std::string>& Parts);
 
+// The name an item of a file-system folder shows for its raw last component: the bytes as they stand when
+// they are UTF-8, else with every invalid sequence as U+FFFD.
+std::string ShellNameShown(std::string_view Raw);
+
+// One entry of a file list: the child's item once one was made (it then answers for the entry), before that
+// only the child's raw name and the attribute bits the enumeration read. A folder's 10,000 files cost a
+// small row each; items are made for the rows shown, selected or otherwise asked about.
+struct TbsShellListEntry {
+    TbsShellFolder* Folder = nullptr;
+    const char* Name = nullptr;   // in the list's name store; unused once Folder is made
+    uint32_t NameLength = 0;
+    uint32_t Attributes = 0;
+
+    bool IsFolder() const;
+    std::string DisplayName() const;
+    // The last component of the item's id (raw bytes).
+    std::string_view RawName() const;
+};
+
 // The first entry from StartIndex whose shown name begins with Prefix (letter case ignored), going on at
 // the top only with Wrap; -1 when none. Every entry is looked at once at most.
-int FindFolderByPrefix(const std::vector<TbsShellFolder*>& Folders, const std::string& Prefix, int StartIndex,
+int FindFolderByPrefix(const std::vector<TbsShellListEntry>& Entries, const std::string& Prefix, int StartIndex,
                        bool Wrap);
 
 // How a list is ordered: the basic order (folders first, then the namespace's order of names), or by a
@@ -286,6 +306,9 @@ struct TListSortContext {
 // be read raises EInvalidPath "Unable to retrieve folder details for "%s". Error code $%x" and the order
 // stays as it was.
 void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortContext& Context);
+// The same for the entries of a list of Parent's children (an entry without an item is a child of Parent;
+// the children of a virtual folder all have their items).
+void SortListEntries(std::vector<TbsShellListEntry>& Entries, TbsShellFolder* Parent, const TListSortContext& Context);
 
 // ---------------------------------------------------------------------------------------------------------
 // The context menu
@@ -450,7 +473,9 @@ public:
     void BuildColumns();
     // Entry Index (null outside the entries) and their number.
     TbsShellFolder* FolderAt(int Index) const;
-    int FolderCount() const { return int(FFolders.size()); }
+    int FolderCount() const { return int(FRows.size()); }
+    // Entry Index's shown name, without making its item.
+    std::string DisplayNameAt(int Index) const { return FRows.at(size_t(Index)).DisplayName(); }
     TbsShellFolder* SelectedFolder();
     // The selected file's path (raw bytes); "" for a folder or no selection.
     std::string GetSelectedFile();
@@ -504,7 +529,10 @@ private:
     bool FSorted = true;
     bool FUpdating = false;
     TShellObjectTypes FObjectTypes = otFolders | otNonFolders;
-    std::vector<TbsShellFolder*> FFolders;
+    // The entries in row order; an entry's item is made when first asked for (FolderAt).
+    mutable std::vector<TbsShellListEntry> FRows;
+    // The raw names of the entries without items made at filling, one block sized once.
+    std::string FNames;
     TbsCustomShellTreeView* FTreeView = nullptr;
     TbsCustomShellComboBox* FComboBox = nullptr;
     TbsShellChangeNotifier* FNotifier = nullptr;

@@ -85,10 +85,28 @@ bool NameMatchesMaskParts(const std::string& FileName, const std::vector<std::st
 // ---------------------------------------------------------------------------------------------------------
 // Search
 
-int FindFolderByPrefix(const std::vector<TbsShellFolder*>& Folders, const std::string& Prefix, int StartIndex,
+bool TbsShellListEntry::IsFolder() const
+{
+    return Folder ? Folder->IsFolder() : (Attributes & SFGAO_FOLDER) != 0;
+}
+
+std::string TbsShellListEntry::DisplayName() const
+{
+    return Folder ? Folder->DisplayName() : ShellNameShown(RawName());
+}
+
+std::string_view TbsShellListEntry::RawName() const
+{
+    if (!Folder)
+        return std::string_view(Name, NameLength);
+    const TShellId& id = Folder->RelativeID();
+    return id.empty() ? std::string_view() : std::string_view(id.back());
+}
+
+int FindFolderByPrefix(const std::vector<TbsShellListEntry>& Entries, const std::string& Prefix, int StartIndex,
                        bool Wrap)
 {
-    const int n = int(Folders.size());
+    const int n = int(Entries.size());
     if (StartIndex < 0 || StartIndex > n)
         return -1;
     const std::string up = UpperCase(Prefix);
@@ -99,7 +117,7 @@ int FindFolderByPrefix(const std::vector<TbsShellFolder*>& Folders, const std::s
                 return -1;
             i -= n;
         }
-        const std::string name = Folders[size_t(i)]->DisplayName();
+        const std::string name = Entries[size_t(i)].DisplayName();
         if (name.size() >= up.size() && UpperCase(std::string_view(name).substr(0, up.size())) == up)
             return i;
     }
@@ -113,11 +131,12 @@ namespace {
 
 struct TSortKey {
     std::string Name;   // as shown
-    const std::string* Raw = nullptr;
+    std::string_view Raw;
     int64_t Size = 0;
     TDateTime Time = -1;
     std::string Ext;
     bool Folder = false;
+    bool HasRaw = false;
     bool HasTime = false;
 };
 
@@ -130,8 +149,8 @@ int SiblingOrder(const TSortKey& A, const TSortKey& B, TbsShellFolder* FA, TbsSh
     int c = CompareText(A.Name, B.Name);
     if (c == 0)
         c = CompareStr(A.Name, B.Name);
-    if (c == 0 && A.Raw && B.Raw)
-        c = CompareStr(*A.Raw, *B.Raw);
+    if (c == 0 && A.HasRaw && B.HasRaw)
+        c = CompareStr(A.Raw, B.Raw);
     return c;
 }
 
@@ -139,26 +158,25 @@ int Sign(int64_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 }   // namespace
 
-void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortContext& Context)
+void SortListEntries(std::vector<TbsShellListEntry>& Entries, TbsShellFolder* Parent, const TListSortContext& Context)
 {
-    const size_t n = Folders.size();
+    const size_t n = Entries.size();
     if (n < 2)
         return;
     bool isVirtual = true;
-    if (TbsShellFolder* parent = Folders[0]->Parent()) {
-        const TShellId& p = parent->AbsoluteID();
+    if (Parent) {
+        const TShellId& p = Parent->AbsoluteID();
         isVirtual = p.empty() || (p.size() == 1 && p[0] == "Computer");
     }
     const int column = Context.ByColumn ? Context.Column : 0;
     // The entries of one folder are looked up in that folder; other entries by their whole path.
     int dirFd = -1;
-    TbsShellFolder* parent = Folders[0]->Parent();
-    if (Context.ByColumn && column >= 1 && column <= 3 && parent && !isVirtual) {
+    if (Context.ByColumn && column >= 1 && column <= 3 && Parent && !isVirtual) {
         bool siblings = true;
-        for (TbsShellFolder* f : Folders)
-            siblings &= f->Parent() == parent && f->RelativeID().size() == 1;
+        for (const TbsShellListEntry& e : Entries)
+            siblings &= !e.Folder || (e.Folder->Parent() == Parent && e.Folder->RelativeID().size() == 1);
         if (siblings)
-            dirFd = ::open(parent->FullObjectName().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            dirFd = ::open(Parent->FullObjectName().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     struct TFdGuard {
         int Fd;
@@ -168,19 +186,23 @@ void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortConte
                 ::close(Fd);
         }
     } fdGuard{dirFd};
+    auto fullName = [&](const TbsShellListEntry& e) {
+        return e.Folder ? e.Folder->FullObjectName()
+                        : ShellNamespace().PathFromId(IdListJoin(Parent->AbsoluteID(), {std::string(e.RawName())}));
+    };
     // Every key is read before anything moves.
     std::vector<TSortKey> keys(n);
     for (size_t i = 0; i < n; ++i) {
-        TbsShellFolder* f = Folders[i];
+        const TbsShellListEntry& e = Entries[i];
         TSortKey& k = keys[i];
-        k.Folder = f->IsFolder();
-        k.Name = f->DisplayName();
-        if (!f->RelativeID().empty())
-            k.Raw = &f->RelativeID().back();
+        k.Folder = e.IsFolder();
+        k.Name = e.DisplayName();
+        k.HasRaw = !e.Folder || !e.Folder->RelativeID().empty();
+        k.Raw = e.RawName();
         if (Context.ByColumn && column >= 1 && column <= 3) {
             // One status query per entry: the size, the last write time (in the 2-second steps of the
             // file list's dates) and the type; an entry that is gone raises before anything moves.
-            const std::string path = dirFd >= 0 ? *k.Raw : f->FullObjectName();
+            const std::string path = dirFd >= 0 ? std::string(k.Raw) : fullName(e);
             if (path.empty())
                 continue;   // a virtual item: no details, its basic place stands
             const int at = dirFd >= 0 ? dirFd : AT_FDCWD;
@@ -194,8 +216,8 @@ void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortConte
             const bool dir = S_ISDIR(st.st_mode);
             k.Size = dir ? -1 : int64_t(st.st_size);
             k.Time = double(int64_t(st.st_mtime) & ~int64_t(1));
-            if (!dir && k.Raw)
-                k.Ext = ExtractFileExt(*k.Raw);
+            if (!dir && k.HasRaw)
+                k.Ext = ExtractFileExt(k.Raw);
             k.HasTime = true;
         }
     }
@@ -205,7 +227,7 @@ void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortConte
         // The basic order: folders first, then the namespace's order of names.
         auto basic = [&] {
             const int r = int(B.Folder) - int(A.Folder);
-            return r != 0 ? r : SiblingOrder(A, B, Folders[a], Folders[b], isVirtual);
+            return r != 0 ? r : SiblingOrder(A, B, Entries[a].Folder, Entries[b].Folder, isVirtual);
         };
         if (!Context.ByColumn)
             return basic();
@@ -228,8 +250,20 @@ void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortConte
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
-    std::vector<TbsShellFolder*> sorted(n);
+    std::vector<TbsShellListEntry> sorted(n);
     for (size_t i = 0; i < n; ++i)
-        sorted[i] = Folders[order[i]];
-    Folders.swap(sorted);
+        sorted[i] = Entries[order[i]];
+    Entries.swap(sorted);
+}
+
+void SortListFolders(std::vector<TbsShellFolder*>& Folders, const TListSortContext& Context)
+{
+    if (Folders.size() < 2)
+        return;
+    std::vector<TbsShellListEntry> entries(Folders.size());
+    for (size_t i = 0; i < Folders.size(); ++i)
+        entries[i].Folder = Folders[i];
+    SortListEntries(entries, Folders[0]->Parent(), Context);
+    for (size_t i = 0; i < Folders.size(); ++i)
+        Folders[i] = entries[i].Folder;
 }

@@ -79,9 +79,10 @@ TbsCustomShellListView::~TbsCustomShellListView() = default;
 void TbsCustomShellListView::BeforeDestruction()
 {
     FreeAndNil(FNotifier);
-    for (TbsShellFolder* f : FFolders)
-        TObject::Free(f);
-    FFolders.clear();
+    for (TbsShellListEntry& e : FRows)
+        TObject::Free(e.Folder);
+    FRows.clear();
+    FNames.clear();
     FreeAndNil(FRootFolder);
     TbsSkinCustomListView::BeforeDestruction();
 }
@@ -173,10 +174,11 @@ void TbsCustomShellListView::ReleaseFolders()
 {
     if (!(ComponentState() & csDestroying))
         Items()->SetCount(0);
-    std::vector<TbsShellFolder*> folders;
-    folders.swap(FFolders);
-    for (TbsShellFolder* f : folders)
-        TObject::Free(f);
+    std::vector<TbsShellListEntry> rows;
+    rows.swap(FRows);
+    for (TbsShellListEntry& e : rows)
+        TObject::Free(e.Folder);
+    std::string().swap(FNames);
 }
 
 void TbsCustomShellListView::FillFromFolder()
@@ -199,10 +201,21 @@ void TbsCustomShellListView::FillFromFolder()
             const std::vector<std::string> parts = SplitListMask(FMask);
             const TShellId& rootId = FRootFolder->AbsoluteID();
             const bool virtualRoot = rootId.empty() || (rootId.size() == 1 && rootId[0] == "Computer");
+            // An item is made for every child only where a handler sees each one or the namespace names
+            // them; the children of a file-system folder are rows of raw name and attribute bits.
+            const bool items = virtualRoot || OnAddFolder.Assigned();
             const bool listStyle = ViewStyle() == vsList;
-            FFolders.reserve(children.size());
+            size_t kept = 0;
             for (TShellChild& c : children) {
                 const bool sf = (c.Attributes & SFGAO_FOLDER) != 0;
+                if (!items) {
+                    if (sf || NameMatchesMaskParts(c.Name, parts)) {
+                        if (&children[kept] != &c)
+                            children[kept] = std::move(c);
+                        ++kept;
+                    }
+                    continue;
+                }
                 auto* folder = new TbsShellFolder(FRootFolder, {std::move(c.Name)}, sf, c.Attributes);
                 bool canAdd = true;
                 if (!folder->IsFolder()) {
@@ -216,21 +229,37 @@ void TbsCustomShellListView::FillFromFolder()
                     folder->Free();
                     continue;
                 }
-                FFolders.push_back(folder);
-                if (listStyle) {
-                    const std::string shown = folder->DisplayName();
+                FRows.push_back({folder});
+            }
+            if (!items) {
+                children.resize(kept);
+                size_t bytes = 0;
+                for (const TShellChild& c : children)
+                    bytes += c.Name.size();
+                // Sized once: the rows point into it.
+                FNames.reserve(bytes);
+                FRows.reserve(kept);
+                for (const TShellChild& c : children) {
+                    const char* name = FNames.data() + FNames.size();
+                    FNames += c.Name;
+                    FRows.push_back({nullptr, name, uint32_t(c.Name.size()), c.Attributes});
+                }
+            } else
+                FRows.shrink_to_fit();
+            if (listStyle)
+                for (const TbsShellListEntry& e : FRows) {
+                    const std::string shown = e.DisplayName();
                     if (const int n = Utf8Length(shown); n > longestLength) {
                         longest = shown;
                         longestLength = n;
                     }
                 }
-            }
         }
-        Items()->SetCount(int(FFolders.size()));
+        Items()->SetCount(int(FRows.size()));
         if (FSorted) {
             TListSortContext basic;
             basic.RootFolder = FRootFolder;
-            SortListFolders(FFolders, basic);
+            SortListEntries(FRows, FRootFolder, basic);
         }
     }
     if (ViewStyle() == vsList && !longest.empty() && Columns()->Count() > 0 && HandleAllocated()) {
@@ -243,7 +272,13 @@ void TbsCustomShellListView::FillFromFolder()
 
 TbsShellFolder* TbsCustomShellListView::FolderAt(int Index) const
 {
-    return Index >= 0 && Index < int(FFolders.size()) ? FFolders[size_t(Index)] : nullptr;
+    if (Index < 0 || Index >= int(FRows.size()))
+        return nullptr;
+    TbsShellListEntry& e = FRows[size_t(Index)];
+    if (!e.Folder)
+        e.Folder = new TbsShellFolder(FRootFolder, {std::string(e.Name, e.NameLength)},
+                                      (e.Attributes & SFGAO_FOLDER) != 0, e.Attributes);
+    return e.Folder;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -276,7 +311,7 @@ int TbsCustomShellListView::OwnerDataFind(TItemFind Find, const std::string& Fin
 {
     if ((Find != ifPartialString && Find != ifExactString) || StartIndex == -1)
         return -1;
-    return FindFolderByPrefix(FFolders, FindString, StartIndex, Wrap);
+    return FindFolderByPrefix(FRows, FindString, StartIndex, Wrap);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -339,9 +374,9 @@ std::string TbsCustomShellListView::GetSelectedFile()
 void TbsCustomShellListView::GetSelectedFiles(TStrings* AFiles)
 {
     AFiles->Clear();
-    for (int i = 0; i < int(FFolders.size()); ++i)
-        if (IsSelected(i) && !FFolders[size_t(i)]->IsFolder())
-            AFiles->Add(FFolders[size_t(i)]->FullObjectName());
+    for (int i = 0; i < int(FRows.size()); ++i)
+        if (IsSelected(i) && !FRows[size_t(i)].IsFolder())
+            AFiles->Add(FolderAt(i)->FullObjectName());
 }
 
 void TbsCustomShellListView::DblClick()
@@ -432,7 +467,7 @@ void TbsCustomShellListView::ColClick(TListColumn* Column)
     FSortDirection = FSortColumn == FOldSortColumn ? !FSortDirection : false;
     TListSortContext ctx{true, FRootFolder, FSortColumn, FSortDirection};
     TItemsUpdate update(Items());
-    SortListFolders(FFolders, ctx);
+    SortListEntries(FRows, FRootFolder, ctx);
     Invalidate();
 }
 
@@ -447,9 +482,9 @@ void TbsCustomShellListView::BeginRename()
 
 void TbsCustomShellListView::Edit(const TLVItem& Item)
 {
-    if (Item.iItem < 0 || Item.iItem >= int(FFolders.size()) || !Item.pszText)
+    if (Item.iItem < 0 || Item.iItem >= int(FRows.size()) || !Item.pszText)
         return;
-    FFolders[size_t(Item.iItem)]->Rename(Item.pszText);
+    FolderAt(Item.iItem)->Rename(Item.pszText);
     if (HandleAllocated())
     {
         const TRect r = ItemDisplayRect(Item.iItem, drBounds);

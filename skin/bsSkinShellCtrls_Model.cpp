@@ -32,21 +32,15 @@ TbsShellFolder* DefaultParent()
     return Unit().MakingDesktop ? nullptr : GlobalDesktopFolder();
 }
 
-// A text that is valid UTF-8 as it stands.
-bool ValidUtf8(const std::string& S)
-{
-    for (unsigned char c : S)
-        if (c >= 0x80)
-            return Utf8Sanitize(S) == S;
-    return true;
-}
-
-std::string DisplayOfName(const std::string& Name)
-{
-    return ValidUtf8(Name) ? Name : Utf8Sanitize(Name);
-}
-
 }   // namespace
+
+std::string ShellNameShown(std::string_view Raw)
+{
+    for (unsigned char c : Raw)
+        if (c >= 0x80)
+            return Utf8Sanitize(Raw);
+    return std::string(Raw);
+}
 
 TShellNamespace& ShellNamespace()
 {
@@ -215,7 +209,7 @@ std::string TbsShellFolder::DisplayName() const
         // A file in a folder is named by its last component; the namespace names the virtual items.
         const TShellId* parentId = FParent && FPIDL.size() == 1 ? &FParent->AbsoluteID() : nullptr;
         const bool plain = parentId && !parentId->empty() && !(parentId->size() == 1 && (*parentId)[0] == "Computer");
-        FDisplayName = plain ? DisplayOfName(FPIDL[0]) : ShellNamespace().DisplayName(AbsoluteID(), SHGDN_INFOLDER);
+        FDisplayName = plain ? ShellNameShown(FPIDL[0]) : ShellNamespace().DisplayName(AbsoluteID(), SHGDN_INFOLDER);
         FNameRead = true;
     }
     return FDisplayName;
@@ -358,7 +352,7 @@ void SortShellChildren(const TShellId& Parent, std::vector<TShellChild>& Childre
     std::vector<std::pair<std::string, size_t>> keys;
     keys.reserve(Children.size());
     for (size_t i = 0; i < Children.size(); ++i)
-        keys.emplace_back(DisplayOfName(Children[i].Name), i);
+        keys.emplace_back(ShellNameShown(Children[i].Name), i);
     std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
         int c = CompareText(a.first, b.first);
         if (c == 0)

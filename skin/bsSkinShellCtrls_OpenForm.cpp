@@ -249,7 +249,7 @@ void TbsOpenDlgForm::NewFolderToolButtonClick(TObject*)
     FileListView->ApplyRoot();
     Application->ProcessMessages();
     for (int i = 0; i < FileListView->FolderCount(); ++i)
-        if (FileListView->FolderAt(i)->DisplayName() == name) {
+        if (FileListView->DisplayNameAt(i) == name) {
             FileListView->ClearSelection();
             FileListView->SetItemIndex(i);
             FileListView->BeginRename();

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -68,6 +70,28 @@ TIniLine ParseLine(std::string_view Raw, bool InSection)
     return line;
 }
 
+// Hashing and comparing names without regard to ASCII case, as SameText compares them.
+struct TFoldHash {
+    size_t operator()(std::string_view S) const
+    {
+        size_t h = 14695981039346656037ull;
+        for (char c : S)
+            h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+        return h;
+    }
+};
+struct TFoldEqual {
+    bool operator()(std::string_view A, std::string_view B) const { return A.size() == B.size() && (A == B || SameText(A, B)); }
+};
+// An entry key: the header line of its section and the key.
+using TEntryName = std::pair<int, std::string_view>;
+struct TEntryHash {
+    size_t operator()(const TEntryName& E) const { return TFoldHash()(E.second) * 31 + size_t(E.first); }
+};
+struct TEntryEqual {
+    bool operator()(const TEntryName& A, const TEntryName& B) const { return A.first == B.first && TFoldEqual()(A.second, B.second); }
+};
+
 // CR and LF would break the line structure of the file.
 std::string OneLine(std::string_view S)
 {
@@ -95,6 +119,7 @@ public:
 
     void Parse(std::string Text)
     {
+        Changed();
         Lines.clear();
         FLastSection = -1;
         FAdded.clear();
@@ -177,8 +202,32 @@ public:
         return -1;
     }
 
+    // The entry a read finds: through the index once it is built, which happens at the IndexAfterReads-th
+    // read after a change (a text read key by key pays for it many times over; reads between writes never
+    // build it).
+    int LookUpEntry(std::string_view Section, std::string_view Ident) const
+    {
+        if (!FIndexed) {
+            if (++FReadsSinceChange < IndexAfterReads)
+                return FindEntry(Section, Ident);
+            BuildIndex();
+        }
+        // Reads come section by section: the section found last is tried first.
+        if (!FLookUpValid || Section != FLookUpSection) {
+            auto s = FSectionIndex.find(Section);
+            FLookUpSection.assign(Section);
+            FLookUpHeader = s == FSectionIndex.end() ? -1 : s->second;
+            FLookUpValid = true;
+        }
+        if (FLookUpHeader < 0)
+            return -1;
+        auto e = FEntryIndex.find(TEntryName{FLookUpHeader, Ident});
+        return e == FEntryIndex.end() ? -1 : e->second;
+    }
+
     void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value)
     {
+        Changed();
         std::string section = OneLine(Section);
         std::string key = OneLine(Ident);
         TIniLine entry = ParseLine(Store(key + "=" + OneLine(Value)), true);
@@ -205,6 +254,7 @@ public:
 
     bool EraseSection(std::string_view Section)
     {
+        Changed();
         bool changed = false;
         for (int h; (h = FindSection(Section)) >= 0;) {
             Lines.erase(Lines.begin() + h, Lines.begin() + SectionEnd(h));
@@ -219,6 +269,7 @@ public:
         int e = FindEntry(Section, Ident);
         if (e < 0)
             return false;
+        Changed();
         Lines.erase(Lines.begin() + e);
         FLastSection = -1;
         return true;
@@ -254,11 +305,40 @@ public:
 
     std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const
     {
-        int e = FindEntry(Section, Ident);
+        int e = LookUpEntry(Section, Ident);
         return std::string(e >= 0 ? Lines[static_cast<size_t>(e)].Value : Default);
     }
 
 private:
+    static constexpr int IndexAfterReads = 16;
+
+    // The first header of each section name, and the first entry of each key below it.
+    void BuildIndex() const
+    {
+        FSectionIndex.clear();
+        FEntryIndex.clear();
+        int header = -1;   // the header of the section at hand when it is the first of its name, else -1
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            const TIniLine& l = Lines[i];
+            if (l.Kind == lkSection)
+                header = FSectionIndex.try_emplace(l.Name, int(i)).second ? int(i) : -1;
+            else if (l.Kind == lkEntry && header >= 0)
+                FEntryIndex.try_emplace(TEntryName{header, l.Name}, int(i));
+        }
+        FIndexed = true;
+    }
+
+    void Changed()
+    {
+        FLookUpValid = false;
+        if (FIndexed) {
+            FSectionIndex.clear();
+            FEntryIndex.clear();
+            FIndexed = false;
+        }
+        FReadsSinceChange = 0;
+    }
+
     std::string_view Store(std::string S)
     {
         FAdded.push_back(std::move(S));
@@ -276,6 +356,13 @@ private:
 
     bool FKeepLayout;
     mutable int FLastSection = -1; // header line of the section found last, -1 none
+    mutable bool FIndexed = false;
+    mutable int FReadsSinceChange = 0;
+    mutable std::unordered_map<std::string_view, int, TFoldHash, TFoldEqual> FSectionIndex;
+    mutable std::unordered_map<TEntryName, int, TEntryHash, TEntryEqual> FEntryIndex;
+    mutable bool FLookUpValid = false;   // FLookUpSection names the section of the last indexed read,
+    mutable std::string FLookUpSection;  // whose header is FLookUpHeader (-1: no such section)
+    mutable int FLookUpHeader = -1;
     std::string FText;
     std::deque<std::string> FAdded;
 };
@@ -581,8 +668,14 @@ void TMemIniFile::SetStrings(TStrings* List)
             text += List->Strings(i);
             text += '\n';
         }
+    SetText(std::move(text));
+}
+
+void TMemIniFile::SetText(std::string Text)
+{
+    // The line ending written back is not the text's.
     std::string eol = FText->Eol;
-    FText->Parse(std::move(text));
+    FText->Parse(std::move(Text));
     FText->Eol = eol;
 }
 

@@ -101,6 +101,9 @@ public:
     void GetStrings(TStrings* List);
     // Replaces the whole content with the lines of List.
     void SetStrings(TStrings* List);
+    // Replaces the whole content with the lines of Text (ended by CR LF, CR or LF), as SetStrings with
+    // those lines does.
+    void SetText(std::string Text);
 
 private:
     std::unique_ptr<TIniText> FText;

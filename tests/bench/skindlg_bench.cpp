@@ -8,7 +8,8 @@
 //                the open dialog on a folder of 10,000 files and 100 folders with the main window's 42 filter
 //                rows, from the call to the first presented paint (closed from there), in list and in report
 //                view; against listing the folder through the shell namespace alone (names and icon indexes);
-//                counters mem_ratio: the heap the shown dialog holds over the listing's
+//                counters mem_ratio: the heap the shown dialog holds over the listing's, each counted from
+//                the start of its own call (ours_kb, peer_kb)
 //   FilterChange another filter row chosen in the shown dialog (its list read anew) against the listing
 //   SkinMove     the skin chooser moving its preview to another skin against loading that skin into a bare
 //                skin data
@@ -192,16 +193,20 @@ void OpenDialog(benchmark::State& St, TViewStyle Style)
     TShownStep shown;
     TbsDialogHandlerScope scope(&shown);
     TbsSkinOpenDialog* d = BigFolderDialog(env);
-    size_t ours = 0, peer = 0;
-    const size_t base = HeapInUse();
+    // Both heaps are counted from the start of their own call, as the listing's is: what the process keeps
+    // for good after a first call (fonts, the shared icon lists) is no part of what the shown dialog holds.
+    size_t ours = 0, peer = 0, base = 0;
     shown.Step = [&](TForm*) { ours = HeapInUse() - base; };
     Compare(St,
             [&] {
                 d->ListViewStyle = Style;
+                base = HeapInUse();
                 d->Execute();
             },
             [&] { ListFolder(BigFolder(), &peer); });
     St.counters["mem_ratio"] = double(ours) / double(peer ? peer : 1);
+    St.counters["ours_kb"] = double(ours) / 1024;
+    St.counters["peer_kb"] = double(peer) / 1024;
     d->Free();
 }
 

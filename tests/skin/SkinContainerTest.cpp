@@ -350,6 +350,85 @@ TEST(SkinContainer, CompressionHelpersGiveLevelNineZlibData)
     EXPECT_THROW(DecompressStream(&out, &in, 1000), EDecompressionError);
 }
 
+// One stored skin loaded into several skin datas is decoded once, yet every skin data owns its pictures
+// and entries; the decoded form follows each change of the compressed data, also one made straight through
+// CompressedStream().
+TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
+{
+    const std::string first = Deflate(Payload(3, BmpBytes(8, 8, 24, 0x336699), {BmpBytes(8, 8, 24, 0x123456)}, MiniText), 1);
+    std::string otherText = MiniText;
+    for (std::string from : {"0=button:", "[button]"})
+        otherText.replace(otherText.find(from), from.size(), from == "[button]" ? "[other]" : "0=other:");
+    const std::string second = Deflate(Payload(3, "", {BmpBytes(4, 4, 24), BmpBytes(4, 4, 24)}, otherText), 1);
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    auto setContainer = [&](const std::string& Data) {
+        TMemoryStream s;
+        std::string c = Container(Data);
+        s.WriteBuffer(c.data(), int64_t(c.size()));
+        stored->LoadFromCompressStream(&s);
+    };
+    auto setStream = [&](const std::string& Data) {
+        stored->CompressedStream()->Clear();
+        stored->CompressedStream()->WriteBuffer(Data.data(), int64_t(Data.size()));
+    };
+    auto pixel = [](TbsSkinData* SD) { return SD->FActivePictures->Items(0)->ScanLine(0)[0]; };
+
+    setContainer(first);
+    TbsSkinData* a = new TbsSkinData(nullptr);
+    TbsSkinData* b = new TbsSkinData(nullptr);
+    a->LoadCompressedStoredSkin(stored);
+    b->LoadCompressedStoredSkin(stored);
+    EXPECT_EQ(stored->Decoded(), stored->Decoded());
+    ASSERT_EQ(b->FActivePictures->Count(), 1);
+    ASSERT_EQ(b->CtrlList->Count(), 1);
+    EXPECT_NE(a->FPicture->Surface(), b->FPicture->Surface());
+    EXPECT_NE(a->FActivePictures->Items(0)->Surface(), b->FActivePictures->Items(0)->Surface());
+    EXPECT_NE(a->FPicture->Surface(), stored->Decoded()->Picture);
+    EXPECT_EQ(pixel(b), 0x56);
+    // Changing, then freeing one leaves the other and every later load as loaded.
+    a->FActivePictures->Items(0)->ScanLine(0)[0] = 0xEE;
+    a->FPicture->Canvas()->FillRect(TRect{0, 0, 8, 8});
+    a->CtrlList->Items(0)->SkinRect = TRect{1, 2, 3, 4};
+    a->Free();
+    EXPECT_EQ(pixel(b), 0x56);
+    EXPECT_EQ(b->FPicture->ScanLine(0)[0], 0x99);
+    EXPECT_EQ(b->CtrlList->Items(0)->SkinRect, (TRect{0, 0, 8, 8}));
+    TbsSkinData* c = new TbsSkinData(nullptr);
+    c->LoadCompressedStoredSkin(stored);
+    EXPECT_EQ(pixel(c), 0x56);
+    EXPECT_EQ(c->FPicture->ScanLine(0)[0], 0x99);
+    EXPECT_EQ(c->CtrlList->Items(0)->SkinRect, (TRect{0, 0, 8, 8}));
+    // As in any ini, the first section of a name and the first key in it win, whatever their case.
+    setContainer(Deflate(Payload(3, "", {BmpBytes(4, 4, 24)},
+                                 MiniText + "SkinRect=7,7,7,7\r\n[BUTTON]\r\nskinrect=5,5,5,5\r\nPictureIndex=3\r\n"), 1));
+    c->LoadCompressedStoredSkin(stored);
+    EXPECT_EQ(c->CtrlList->Items(0)->SkinRect, (TRect{0, 0, 8, 8}));
+    EXPECT_EQ(c->CtrlList->Items(0)->PictureIndex, 0);
+
+    // New data, read as a container or written into the stream, is decoded anew.
+    setContainer(second);
+    c->LoadCompressedStoredSkin(stored);
+    EXPECT_EQ(c->FActivePictures->Count(), 2);
+    EXPECT_EQ(c->GetControlIndex("other"), 0);
+    EXPECT_TRUE(c->FPicture->Empty());
+    setStream(first);
+    c->LoadCompressedStoredSkin(stored);
+    EXPECT_EQ(c->FActivePictures->Count(), 1);
+    EXPECT_EQ(c->GetControlIndex("button"), 0);
+    // Damaged data of the same length is refused, not served from the earlier decoding.
+    std::string damaged = first;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    setStream(damaged);
+    EXPECT_THROW(c->LoadCompressedStoredSkin(stored), Exception);
+    EXPECT_EQ(c->GetControlIndex("button"), 0);
+    setStream(second);
+    c->LoadCompressedStoredSkin(stored);
+    EXPECT_EQ(c->GetControlIndex("other"), 0);
+    b->Free();
+    c->Free();
+    stored->Free();
+}
+
 TEST(SkinContainer, TheEmbeddedDefaultSkinIsTheDrawnContainer)
 {
     std::span<const uint8_t> bytes = DefaultSkinData();

@@ -243,6 +243,8 @@ TEST_F(MainSnapshot, ADiskFullLeavesNoPartialPicture)
             std::fprintf(stderr, "open=%d boxes=%zu files=%zu\n", int(open), Boxes.Boxes.size(),
                          OutputFilesIn(folder).size());
             std::fflush(stderr);
+            // The child skips every destructor: its own temporary folder goes here.
+            TTempFolder::Remove(Env.Temp.Path);
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "open=1 boxes=1 files=0");

@@ -395,6 +395,8 @@ TEST_F(MainRun, ADiskFullFailsEachTaskWithItsBoxAndRunsTheActionOnce)
                          Boxes.Boxes.size(), finished, Actions.Lines().size(),
                          Actions.BoxesAtAction.empty() ? size_t(0) : Actions.BoxesAtAction[0]);
             std::fflush(stderr);
+            // The child skips every destructor: its own temporary folder goes here.
+            TTempFolder::Remove(Env.Temp.Path);
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "ended=1 boxes=3 finished=0 actions=1 after=3");

@@ -393,3 +393,42 @@ TEST(MemIniFile, LayoutWritesAndUpdateFile)
     unwritable.WriteString("A", "k", "v");
     EXPECT_THROW(unwritable.UpdateFile(), EIniFileException);
 }
+
+// Reads looked up in the index built after many reads find what the first reads found, and follow every
+// change made after the index was built.
+TEST(MemIniFile, RepeatedReadsFollowEveryChange)
+{
+    TMemIniFile ini("");
+    TStringList list;
+    list.SetText("[A]\nk=1\nK=2\nx=\n[b]\nk=3\n[a]\nk=4\nnew=5\n[B]\ny=6\n");
+    ini.SetStrings(&list);
+    // Each read at least 20 times: the first ones scan the text, the later ones use the index.
+    auto reads = [&](std::initializer_list<std::pair<const char*, const char*>> Keys) {
+        std::string r;
+        for (int pass = 0; pass < 20; ++pass) {
+            std::string one;
+            for (auto [section, key] : Keys)
+                one += ini.ReadString(section, key, "-") + " ";
+            if (pass == 0)
+                r = one;
+            else if (one != r)
+                return "pass " + std::to_string(pass) + " read " + one + "after " + r;
+        }
+        return r;
+    };
+    auto all = {std::pair{"a", "K"}, {"A", "x"}, {"B", "k"}, {"b", "y"}, {"a", "new"}, {"C", "k"}, {"A", "none"}};
+    EXPECT_EQ(reads(all), "1  3 - - - - ");
+    ini.WriteString("A", "new", "n");   // a new key
+    EXPECT_EQ(reads(all), "1  3 - n - - ");
+    ini.WriteString("a", "K", "w");     // an existing one
+    EXPECT_EQ(reads(all), "w  3 - n - - ");
+    ini.DeleteKey("A", "k");            // the first of two
+    EXPECT_EQ(reads(all), "2  3 - n - - ");
+    ini.WriteString("C", "k", "c");     // a new section
+    EXPECT_EQ(reads(all), "2  3 - n c - ");
+    ini.EraseSection("b");              // both sections of the name
+    EXPECT_EQ(reads(all), "2  - - n c - ");
+    list.SetText("[a]\nnone=z\n");
+    ini.SetStrings(&list);
+    EXPECT_EQ(reads(all), "- - - - - - z ");
+}

@@ -133,3 +133,35 @@ TEST_F(ShellSort, HeaderClicksSortByTheirColumnUntilTheNextFill)
     l->ColClick(l->Columns()->Items(0));
     EXPECT_EQ(l->SortColumn(), 0);
 }
+
+TEST_F(ShellSort, RowsWithoutItemsSortAndMakeTheSameItemsAsRowsWithThem)
+{
+    // A header click before any row was shown sorts rows that have no item yet; one row's item is made
+    // first, so both kinds are sorted together. The items made afterwards are those of the rows' files.
+    auto* l = View<TbsSkinFileListView>(0, 0, 400, 300);
+    l->SetViewStyleProp(vsReport);
+    l->SetRoot(P("media"));
+    auto shown = [&](bool Items) {
+        std::string s;
+        for (int i = 0; i < l->FolderCount(); ++i)
+            s += (s.empty() ? "" : " ") + (Items ? l->FolderAt(i)->DisplayName() : l->DisplayNameAt(i));
+        return s;
+    };
+    TbsShellFolder* made = l->FolderAt(3);
+    const std::string madeName = made->DisplayName();
+    l->ColClick(l->Columns()->Items(1));
+    const std::string bySize = "old.zip sub " + FFShown + " x.aiff a.avi x.zip 视频.mp4 B.MP4";
+    EXPECT_EQ(shown(false), bySize);
+    EXPECT_EQ(shown(true), bySize);
+    for (int i = 0; i < l->FolderCount(); ++i) {
+        TbsShellFolder* f = l->FolderAt(i);
+        EXPECT_EQ(l->FolderAt(i), f);   // made once
+        EXPECT_EQ(f->Parent(), l->RootFolder());
+        EXPECT_EQ(f->FullObjectName(), P("media") + "/" + f->RelativeID().back());
+        EXPECT_EQ(f->IsFolder(), i < 2);
+        if (f->DisplayName() == madeName) {
+            EXPECT_EQ(f, made);
+        }
+    }
+    EXPECT_EQ(l->Items()->Item(2)->Caption(), FFShown);
+}
