@@ -25,6 +25,16 @@ uint32_t Rgb(TColor C) { return uint32_t(((C & 0xFF) << 16) | (C & 0xFF00) | ((C
 
 uint32_t At(TBitmap* B, int X, int Y) { return Rgb(TColor(ColorToRGB(B->Canvas()->Pixels(X, Y)))); }
 
+// The form's window as shown, every pixel's bytes row after row.
+std::vector<uint8_t> ShownBytes(TForm* Form)
+{
+    TSurfacePtr s = CaptureWindowSurface(Form->Handle());
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < s->Height(); ++y)
+        bytes.insert(bytes.end(), s->ScanLine(y), s->ScanLine(y) + s->Width() * 4);
+    return bytes;
+}
+
 }   // namespace
 
 TEST_F(SkinFormPaint, TheStripsComeFromThePictureAndTheClientIsLeftAlone)
@@ -106,13 +116,7 @@ TEST_F(SkinFormPaint, ActivationRepaintsTheFrameOnceAMessageInItsNewState)
             ++repaints;
         (*old)(m);
     }));
-    auto frame = [&] {
-        TSurfacePtr s = CaptureWindowSurface(f->Handle());
-        std::vector<uint8_t> bytes;
-        for (int y = 0; y < s->Height(); ++y)
-            bytes.insert(bytes.end(), s->ScanLine(y), s->ScanLine(y) + s->Width() * 4);
-        return bytes;
-    };
+    auto frame = [&] { return ShownBytes(f.Form); };
     struct TCase {
         const char* Name;
         std::function<void()> Change;
@@ -146,13 +150,7 @@ TEST_F(SkinFormPaint, FramesAskedForWhileHiddenOrBeforeTheShowsPaintAreLeftToThe
     TFrameForm f = Make(sd, 300, 200, bsSingle, biSystemMenu | biMinimize | biMaximize | biRollUp, false);
     std::vector<bool> draws;   // the state each frame draw paints the caption in
     f.Frame->OnCaptionPaint = TbsCaptionPaintEvent::FromCallable([&](TCanvas*, TRect, bool A) { draws.push_back(A); });
-    auto frame = [&] {
-        TSurfacePtr s = CaptureWindowSurface(f->Handle());
-        std::vector<uint8_t> bytes;
-        for (int y = 0; y < s->Height(); ++y)
-            bytes.insert(bytes.end(), s->ScanLine(y), s->ScanLine(y) + s->Width() * 4);
-        return bytes;
-    };
+    auto frame = [&] { return ShownBytes(f.Form); };
     for (const char* round : {"first show", "shown again"}) {
         SCOPED_TRACE(round);
         draws.clear();
