@@ -130,16 +130,19 @@ void TForm1::N5Click(TObject*) { Form2->ShowModal(); }
 
 void TForm1::Log(const std::string& Text)
 {
+    // The lines go to the error output in one write: a report of many lines costs one system call.
+    std::string echo;
     size_t start = 0;
     for (;;) {
         size_t end = Text.find('\n', start);
         std::string line = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         mmoLog->Lines()->Add(line);
-        std::fprintf(stderr, "%s\n", line.c_str());
+        echo.append(line.c_str()).push_back('\n');
         if (end == std::string::npos) break;
         start = end + 1;
     }
+    std::fwrite(echo.data(), 1, echo.size(), stderr);
     std::fflush(stderr);
 }
 

@@ -164,7 +164,36 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
     }
     RefreshFileInfo();
     FForceFormat = AFormatName;
+    FLoadedName = AFileName;
+    FUntouched = true;
     return true;
+}
+
+const AVFormatContext* TCustomAVProbe::OfferedFile(const std::string& AFileName) const
+{
+    if (!FFileHandle || !FOwnHandle || !FUntouched || !FFileIO || !FForceFormat.empty() || FLoadedName != AFileName ||
+        IsNetworkName(AFileName) || !FFileIO->UnchangedSinceOpen(LocalFileName(AFileName)))
+        return nullptr;
+    return FFileHandle;
+}
+
+bool TCustomAVProbe::HandOverFile(const std::string& AFileName, AVFormatContext*& AContext,
+                                  std::unique_ptr<TFFFileIO>& AFileIO)
+{
+    if (!OfferedFile(AFileName))
+        return false;
+    AContext = FFileHandle;
+    AFileIO = std::move(FFileIO);
+    FOwnHandle = false;
+    FLoadedName.clear();
+    FUntouched = false;
+    return true;
+}
+
+void TCustomAVProbe::ForgetFileHandle(const AVFormatContext* AContext)
+{
+    if (FFileHandle && FFileHandle == AContext && !FOwnHandle)
+        CloseFile();
 }
 
 void TCustomAVProbe::SetFileHandle(AVFormatContext* AValue)
@@ -179,6 +208,8 @@ void TCustomAVProbe::SetFileHandle(AVFormatContext* AValue)
 void TCustomAVProbe::CloseFile()
 {
     FForceFormat.clear();
+    FLoadedName.clear();
+    FUntouched = false;
     if (FFileHandle) {
         if (FOwnHandle)
             CloseMediaInput(&FFileHandle, FFileIO);

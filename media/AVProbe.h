@@ -82,6 +82,17 @@ public:
     // Examines a context opened by someone else (never closed here); nullptr empties the probe.
     virtual void SetFileHandle(AVFormatContext* AValue);
 
+    // Gives the context LoadFile opened and examined for AFileName, with its file, to a caller that would
+    // open and examine the same file again: only while nothing has been read from it since, and while the
+    // name still stands for that file with the same size and modification time. The probe goes on
+    // examining the context as another component's (FileHandle), until ForgetFileHandle or the next
+    // LoadFile. False, and nothing changes, otherwise.
+    bool HandOverFile(const std::string& AFileName, AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AFileIO);
+    // The context HandOverFile would give for AFileName, nullptr when none.
+    const AVFormatContext* OfferedFile(const std::string& AFileName) const;
+    // Empties the probe when it examines AContext as another component's (before that context goes).
+    void ForgetFileHandle(const AVFormatContext* AContext);
+
     bool IsAudioStream(int AStreamIndex);
     bool IsVideoStream(int AStreamIndex);
     bool IsSubtitleStream(int AStreamIndex);
@@ -120,6 +131,8 @@ protected:
     void LogMessage(TLogLevel ALevel, const std::string& AText);
     // Raises "LibAVCodec not loaded." (or the first other missing library).
     void CheckLibraries() const;
+    // The file LoadFile opened is being read or repositioned: it is no longer as LoadFile left it.
+    void FileTouched() { FUntouched = false; }
 
     AVFormatContext* FFileHandle = nullptr;
     bool FOwnHandle = false;
@@ -135,6 +148,8 @@ private:
 
     std::unique_ptr<TFFFileIO> FFileIO;
     std::string FForceFormat;
+    std::string FLoadedName;  // the name LoadFile opened, while the probe owns that file
+    bool FUntouched = false;  // nothing read from that file since LoadFile
     int64_t FFileSize = -1;
     int FStreamCount = -1;
     int FProgramCount = -1;

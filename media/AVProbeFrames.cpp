@@ -132,6 +132,7 @@ bool TAVProbe::CheckOwnHandle()
         LogMessage(llWarning, text);
         throw Exception(text);
     }
+    FileTouched();
     return true;
 }
 

@@ -332,9 +332,21 @@ void TCustomFFConverter::CheckWorking(const std::string& AOperation)
 // ---------------------------------------------------------------------------------------------------------
 // Tasks
 
+void TCustomFFConverter::EndProbeLoans(int AFirst, int ALast)
+{
+    if (!FAVProbe || !FAVProbe->FileHandle())
+        return;
+    for (int i = std::max(AFirst, 0); i <= ALast && i < TasksCount(); ++i) {
+        TFFmpeg* task = FFFmpegList->Items(i);
+        for (int k = 0; k < task->nb_input_files(); ++k)
+            FAVProbe->ForgetFileHandle(task->InputFile(k));
+    }
+}
+
 void TCustomFFConverter::RemoveTask(int ATaskIndex)
 {
     CheckWorking("RemoveTask");
+    EndProbeLoans(ATaskIndex, ATaskIndex);
     FFFmpegList->Delete(ATaskIndex);
 }
 
@@ -348,6 +360,7 @@ void TCustomFFConverter::ClearTasks()
 {
     if (FWorking && !FTerminated)
         throw Exception("Cannot ClearTasks while working.");
+    EndProbeLoans(0, TasksCount() - 1);
     FFFmpegList->Clear();
     TLockGuard lock(FTerminateLock);
     FCompleteTasks = 0;
@@ -370,6 +383,8 @@ TAVProbe* TCustomFFConverter::GetTaskAVProbe(int ATaskIndex, int AFileIndex)
 void TCustomFFConverter::Start(int AThreadCount)
 {
     CheckWorking("StartTask");
+    // The tasks read and close their inputs on their own threads from now on.
+    EndProbeLoans(0, TasksCount() - 1);
     {
         TLockGuard lock(FTerminateLock);
         FCompleteTasks = 0;

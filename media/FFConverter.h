@@ -224,6 +224,9 @@ private:
     void DeliverTerminate(const std::function<void()>& AHanded);
     void AllTasksDone();
     bool ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions);
+    // The probe (AVProbe) lets go of a context it examines that is an input of a task of AFirst..ALast,
+    // before those tasks close their inputs.
+    void EndProbeLoans(int AFirst, int ALast);
     bool OutputInUse(int ATaskIndex, const std::string& AFileName);
     // Registers a stream object for the opening of its "stream:" name; after a failed opening it is
     // withdrawn again unless a task uses it.

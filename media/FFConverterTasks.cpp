@@ -130,7 +130,30 @@ bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName
     } else {
         ATask->ClearInputOptions(slot);
     }
-    if (!ATask->OpenInputFile(AFileName)) {
+    // The file the probe examined a moment ago is not opened and examined a second time: the task takes
+    // the probe's context over, which the probe then goes on showing until the task lets go of it.
+    TAVProbe* probe = FAVProbe.get();
+    AVFormatContext* lent = nullptr;
+    auto examined = [&](const std::function<bool(const AVFormatContext*)>& AFits, AVFormatContext*& AContext,
+                        std::unique_ptr<TFFFileIO>& AIO) {
+        const AVFormatContext* offered = probe ? probe->OfferedFile(AFileName) : nullptr;
+        if (!offered || !AFits(offered) || !probe->HandOverFile(AFileName, AContext, AIO))
+            return false;
+        lent = AContext;
+        return true;
+    };
+    bool opened = false;
+    try {
+        opened = ATask->OpenInputFile(AFileName, examined);
+    } catch (...) {
+        // A failed open has closed the context it took over.
+        if (lent)
+            probe->ForgetFileHandle(lent);
+        throw;
+    }
+    if (!opened) {
+        if (lent)
+            probe->ForgetFileHandle(lent);
         ATask->ClearInputOptions(slot);
         FLastErrMsg = ATask->LastErrMsg();
         return false;

@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -290,7 +291,13 @@ public:
     bool Paused() const { return FPauseGate.Paused(); }
 
     // Files.
-    bool OpenInputFile(const std::string& AFileName);
+    // Hands over a context already opened and examined for a file, with its file, when AFits accepts it;
+    // false (nothing handed over) otherwise.
+    using TExaminedInput = std::function<bool(const std::function<bool(const AVFormatContext*)>& AFits,
+                                              AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AFileIO)>;
+    // Opens and examines an input. With no format, decoder, demuxer parameter or program asked for it, a
+    // context AExamined hands over for the file takes the place of both steps.
+    bool OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined = {});
     int OpenOutputFile(const std::string& AFileName, bool AJoin);
     void OptNewVideoStream();
     void OptNewAudioStream();
@@ -412,6 +419,10 @@ protected:
 private:
     // Files.
     bool FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO);
+    // The input's own open and examination (forced decoders, program choice); takes AOptions. False with
+    // LastErrMsg, the context freed.
+    bool OpenAndExamineInput(const std::string& AFileName, const AVInputFormat* AFormat, AVDictionary* AOptions,
+                             AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO);
     void CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool AJoin, bool& AHasSubtitle);
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);

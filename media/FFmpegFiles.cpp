@@ -64,7 +64,102 @@ AVDictionary* TCustomFFmpeg::CodecOptions(AVMediaType AType, int AFlags)
     return ApplyLibOptions(FOptions, AType, AFlags);
 }
 
-bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
+bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVInputFormat* AFormat,
+                                        AVDictionary* AOptions, AVFormatContext*& AContext,
+                                        std::unique_ptr<TFFFileIO>& AIO)
+{
+    AVDictionary* opts = AOptions;
+    AVFormatContext* ic = ff::avformat_alloc_context();
+    if (!ic) {
+        ff::av_dict_free(&opts);
+        Raise("avformat_alloc_context failed");
+    }
+    std::unique_ptr<TFFFileIO>& io = AIO;
+    auto fail = [&] {
+        AContext = ic;
+        return FailInput(AContext, io);
+    };
+
+    // Forced decoders.
+    const struct {
+        const std::string& name;
+        AVMediaType type;
+    } forced[] = {{Fvideo_codec_name, AVMEDIA_TYPE_VIDEO},
+        {Faudio_codec_name, AVMEDIA_TYPE_AUDIO},
+        {Fsubtitle_codec_name, AVMEDIA_TYPE_SUBTITLE}};
+    for (const auto& f : forced) {
+        AVCodecID id = AV_CODEC_ID_NONE;
+        if (!FindCodecId(f.name, f.type, false, StrictOf(f.type), id)) {
+            ff::av_dict_free(&opts);
+            return fail();
+        }
+        const AVCodec* codec = id != AV_CODEC_ID_NONE ? ff::avcodec_find_decoder_by_name(f.name.c_str()) : nullptr;
+        if (f.type == AVMEDIA_TYPE_VIDEO) {
+            ic->video_codec_id = id;
+            ic->video_codec = codec;
+        } else if (f.type == AVMEDIA_TYPE_AUDIO) {
+            ic->audio_codec_id = id;
+            ic->audio_codec = codec;
+        } else {
+            ic->subtitle_codec_id = id;
+            ic->subtitle_codec = codec;
+        }
+    }
+    ic->flags |= AVFMT_FLAG_NONBLOCK;
+    if (Fpgmyuv_compatibility_hack)
+        ic->video_codec_id = AV_CODEC_ID_PGMYUV;
+    ic->interrupt_callback = {InputInterrupt, &FBroken};
+
+    // Local files are read by the engine itself; network names go to the libraries' protocols.
+    int ret = OpenMediaInput(&ic, AFileName, AFormat, &opts, io);
+    ff::av_dict_free(&opts);
+    if (ret < 0) {
+        FLastErrMsg = LibErrorText(AFileName, ret);
+        return fail();   // the library has freed the context
+    }
+
+    if (Fopt_programid) {
+        bool found = false;
+        for (unsigned i = 0; i < ic->nb_streams; ++i)
+            ic->streams[i]->discard = AVDISCARD_ALL;
+        for (unsigned p = 0; p < ic->nb_programs; ++p) {
+            AVProgram* prog = ic->programs[p];
+            if (prog->id != Fopt_programid) {
+                prog->discard = AVDISCARD_ALL;
+                continue;
+            }
+            found = true;
+            for (unsigned k = 0; k < prog->nb_stream_indexes; ++k)
+                if (prog->stream_index[k] < ic->nb_streams)
+                    ic->streams[prog->stream_index[k]]->discard = AVDISCARD_DEFAULT;
+        }
+        if (!found) {
+            FLastErrMsg = "Specified program id not found";
+            return fail();
+        }
+        Fopt_programid = 0;
+    }
+
+    int analysed;
+    {
+        TLockGuard lock(CodecLock());
+        analysed = ff::avformat_find_stream_info(ic, nullptr);
+    }
+    // A stop during the analysis interrupts its reads: what was read is no input to convert.
+    if (FBroken) {
+        FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
+        return fail();
+    }
+    if (analysed < 0 && Fverbose >= 0) {
+        FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
+        Log(llVerbose, FLastErrMsg);
+        return fail();
+    }
+    AContext = ic;
+    return true;
+}
+
+bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined)
 {
     const AVInputFormat* fmt = nullptr;
     if (!Flast_asked_format.empty()) {
@@ -84,9 +179,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
             return false;
         }
 
-    AVFormatContext* ic = ff::avformat_alloc_context();
-    if (!ic)
-        Raise("avformat_alloc_context failed");
+    AVFormatContext* ic = nullptr;
     std::unique_ptr<TFFFileIO> io;
 
     // Demuxer parameters: only raw and capture demuxers read them; the rest leave them unused.
@@ -115,82 +208,33 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     if (Floop_input)
         ff::av_dict_set(&opts, "loop", "1", 0);
 
-    // Forced decoders.
-    const struct {
-        const std::string& name;
-        AVMediaType type;
-    } forced[] = {{Fvideo_codec_name, AVMEDIA_TYPE_VIDEO},
-        {Faudio_codec_name, AVMEDIA_TYPE_AUDIO},
-        {Fsubtitle_codec_name, AVMEDIA_TYPE_SUBTITLE}};
-    for (const auto& f : forced) {
-        AVCodecID id = AV_CODEC_ID_NONE;
-        if (!FindCodecId(f.name, f.type, false, StrictOf(f.type), id)) {
-            ff::av_dict_free(&opts);
+    // An input opened with nothing asked of it that its demuxer reads is what a plain open and examination
+    // of the file gives: one made a moment ago for the unchanged file serves instead of a second one.
+    const bool plain = !fmt && Fvideo_codec_name.empty() && Faudio_codec_name.empty() &&
+                       Fsubtitle_codec_name.empty() && !Fpgmyuv_compatibility_hack && !Fopt_programid;
+    auto fits = [opts](const AVFormatContext* AExaminedContext) {
+        const AVClass* classes[] = {ff::avformat_get_class(), AExaminedContext->iformat->priv_class};
+        const AVDictionaryEntry* e = nullptr;
+        while ((e = ff::av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX)))
+            for (const AVClass* cls : classes)
+                if (cls && ff::av_opt_find(&cls, e->key, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
+                    return false;
+        return true;
+    };
+    if (plain && AExamined && AExamined(fits, ic, io)) {
+        ff::av_dict_free(&opts);
+        ic->flags |= AVFMT_FLAG_NONBLOCK;
+        ic->interrupt_callback = {InputInterrupt, &FBroken};
+        io->SetInterrupt(&ic->interrupt_callback);
+        // A stop asked already would have interrupted an open of its own.
+        if (FBroken) {
+            FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
             return FailInput(ic, io);
         }
-        const AVCodec* codec = id != AV_CODEC_ID_NONE ? ff::avcodec_find_decoder_by_name(f.name.c_str()) : nullptr;
-        if (f.type == AVMEDIA_TYPE_VIDEO) {
-            ic->video_codec_id = id;
-            ic->video_codec = codec;
-        } else if (f.type == AVMEDIA_TYPE_AUDIO) {
-            ic->audio_codec_id = id;
-            ic->audio_codec = codec;
-        } else {
-            ic->subtitle_codec_id = id;
-            ic->subtitle_codec = codec;
-        }
+    } else if (!OpenAndExamineInput(AFileName, fmt, opts, ic, io)) {
+        return false;
     }
-    ic->flags |= AVFMT_FLAG_NONBLOCK;
-    if (Fpgmyuv_compatibility_hack)
-        ic->video_codec_id = AV_CODEC_ID_PGMYUV;
-    ic->interrupt_callback = {InputInterrupt, &FBroken};
-
-    // Local files are read by the engine itself; network names go to the libraries' protocols.
     const std::string url = NarrowFileName(AFileName);
-    int ret = OpenMediaInput(&ic, AFileName, fmt, &opts, io);
-    ff::av_dict_free(&opts);
-    if (ret < 0) {
-        FLastErrMsg = LibErrorText(AFileName, ret);
-        return FailInput(ic, io);   // the library has freed the context
-    }
-
-    if (Fopt_programid) {
-        bool found = false;
-        for (unsigned i = 0; i < ic->nb_streams; ++i)
-            ic->streams[i]->discard = AVDISCARD_ALL;
-        for (unsigned p = 0; p < ic->nb_programs; ++p) {
-            AVProgram* prog = ic->programs[p];
-            if (prog->id != Fopt_programid) {
-                prog->discard = AVDISCARD_ALL;
-                continue;
-            }
-            found = true;
-            for (unsigned k = 0; k < prog->nb_stream_indexes; ++k)
-                if (prog->stream_index[k] < ic->nb_streams)
-                    ic->streams[prog->stream_index[k]]->discard = AVDISCARD_DEFAULT;
-        }
-        if (!found) {
-            FLastErrMsg = "Specified program id not found";
-            return FailInput(ic, io);
-        }
-        Fopt_programid = 0;
-    }
-
-    int analysed;
-    {
-        TLockGuard lock(CodecLock());
-        analysed = ff::avformat_find_stream_info(ic, nullptr);
-    }
-    // A stop during the analysis interrupts its reads: what was read is no input to convert.
-    if (FBroken) {
-        FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
-        return FailInput(ic, io);
-    }
-    if (analysed < 0 && Fverbose >= 0) {
-        FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
-        Log(llVerbose, FLastErrMsg);
-        return FailInput(ic, io);
-    }
 
     int64_t timestamp = Fstart_time;
     if (ic->start_time != AV_NOPTS_VALUE)

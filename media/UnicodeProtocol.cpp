@@ -233,6 +233,8 @@ int TFFFileIO::AttachFile(bool AWrite)
     FFileType = st.st_mode & S_IFMT;
     FDevice = st.st_dev;
     FInode = st.st_ino;
+    FOpenSize = st.st_size;
+    FOpenModified = st.st_mtim;
     return Attach(AWrite);
 }
 
@@ -298,6 +300,14 @@ bool TFFFileIO::SameFile(const std::string& APath) const
 {
     struct stat st;
     return FHandle >= 0 && stat(APath.c_str(), &st) == 0 && st.st_dev == FDevice && st.st_ino == FInode;
+}
+
+bool TFFFileIO::UnchangedSinceOpen(const std::string& APath) const
+{
+    struct stat st;
+    return FHandle >= 0 && S_ISREG(FFileType) && stat(APath.c_str(), &st) == 0 && st.st_dev == FDevice &&
+           st.st_ino == FInode && st.st_size == FOpenSize && st.st_mtim.tv_sec == FOpenModified.tv_sec &&
+           st.st_mtim.tv_nsec == FOpenModified.tv_nsec;
 }
 
 int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)

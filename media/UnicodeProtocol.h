@@ -74,6 +74,8 @@ public:
     ino_t Inode() const { return FInode; }
     // True when APath names this very file (device and inode compared).
     bool SameFile(const std::string& APath) const;
+    // True when APath names this very regular file with the size and modification time it had when opened.
+    bool UnchangedSinceOpen(const std::string& APath) const;
     // Opening a FIFO and reading from a FIFO, pipe, socket or device wait in short steps and end with
     // AVERROR_EXIT as soon as the callback answers non-zero (the callback belongs to the caller and
     // outlives this object). Set it before opening.
@@ -99,6 +101,8 @@ private:
     mode_t FFileType = 0;
     dev_t FDevice = 0;
     ino_t FInode = 0;
+    off_t FOpenSize = -1;
+    timespec FOpenModified{};
     const AVIOInterruptCB* FInterrupt = nullptr;
 };
 

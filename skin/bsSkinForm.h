@@ -927,14 +927,14 @@ public:
     TRect NewDefCaptionRect;
     HRGN FRgn = 0;
     // The skin's mask in 32 bits, made once per skin for the region strips (FrameMask); the serial counts
-    // the masks made.
+    // the skins given or changed (ForgetSkinPictures).
     TBitmap* FMask32;
     TBitmap* FFrameMask = nullptr;
     bool FFrameMaskReady = false;
-    uint64_t FFrameMaskSerial = 0;
-    // What a shape cut from the mask depends on: the mask, the skin's frame points and the form's size.
+    uint64_t FSkinSerial = 0;
+    // What a shape cut from the mask depends on: the skin, its frame points and the form's size.
     struct TFrameShapeKey {
-        uint64_t MaskSerial = 0;
+        uint64_t SkinSerial = 0;
         TPoint LT, RT, LB, RB, NewLT, NewRT, NewLB, NewRB;
         TRect Area, NewArea;
         int Width = 0, Height = 0;
@@ -946,6 +946,30 @@ public:
     bool FShapeValid = false, FSpareShapeValid = false;
     TBitmap* FSpareStrips[4];   // top, bottom, left, right
     HRGN FSpareRgn = 0;
+    // The frame's face composed from the skin's picture before the objects are drawn on it, kept for the
+    // next paint at the same size with the same picture: what it was composed from, and its strips.
+    struct TFrameFaceKey {
+        uint64_t SkinSerial = 0;
+        const TBitmap* Picture = nullptr;
+        int PictureWidth = 0, PictureHeight = 0;
+        TPoint LT, RT, LB, RB, NewLT, NewRT, NewLB, NewRB;
+        TRect Client, NewClient;
+        int Width = 0, Height = 0;
+        bool LeftStretch = false, TopStretch = false, RightStretch = false, BottomStretch = false;
+        bool operator==(const TFrameFaceKey&) const = default;
+    };
+    TFrameFaceKey FFaceKey;
+    bool FFaceValid = false;
+    std::unique_ptr<TBitmap> FFace[4];   // top, bottom, left, right
+    // The client background's tile cut from the skin's picture (PaintBG), and what it was cut from.
+    struct TClientTileKey {
+        uint64_t SkinSerial = 0;
+        const TBitmap* Picture = nullptr;
+        TRect Rect;
+        bool operator==(const TClientTileKey&) const = default;
+    };
+    TClientTileKey FClientTileKey;
+    std::unique_ptr<TBitmap> FClientTile;
     TTimer* MouseTimer;
     TTimer* MorphTimer;
     TTimer* AnimateTimer;
@@ -1013,6 +1037,8 @@ private:
     TBitmap* FrameMask();
     // Exchanges the window's shape (strips, region, what they were cut for) with the spare one.
     void SwapFrameShapes();
+    // A skin given or changed: the mask is made again, shapes and faces made from the skin before are stale.
+    void ForgetSkinPictures();
     // The frame's top-left on the screen (for popups and glows under objects).
     TPoint FrameScreenOrigin() const;
     TRect ObjectScreenRect(const TRect& R, bool AllowBorderWindow) const;

@@ -557,7 +557,7 @@ bool TbsSkinForm::SkinFrameUsable() const
 
 void TbsSkinForm::ApplySkinData()
 {
-    FFrameMaskReady = false;
+    ForgetSkinPictures();
     if (FUseRibbon)
         FSkinnableForm = false;
     OldActiveObject = ActiveObject = MouseCaptureObject = -1;

@@ -237,9 +237,14 @@ TBitmap* TbsSkinForm::FrameMask()
         TBitmap* mask = FSD ? FSD->FMask : nullptr;
         FFrameMask = mask && !mask->Empty() ? MaskAs32Bit(mask, *FMask32) : nullptr;
         FFrameMaskReady = true;
-        ++FFrameMaskSerial;
     }
     return FFrameMask;
+}
+
+void TbsSkinForm::ForgetSkinPictures()
+{
+    FFrameMaskReady = false;
+    ++FSkinSerial;
 }
 
 void TbsSkinForm::SwapFrameShapes()
@@ -301,7 +306,7 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
             set(r);
         return;
     }
-    const TFrameShapeKey key{FFrameMaskSerial, FSD->LTPoint, FSD->RTPoint, FSD->LBPoint, FSD->RBPoint,
+    const TFrameShapeKey key{FSkinSerial, FSD->LTPoint, FSD->RTPoint, FSD->LBPoint, FSD->RBPoint,
                              NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, FSD->MaskRectArea, NewMaskRectArea,
                              FFormWidth, FFormHeight};
     if (!(FShapeValid && FShapeKey == key) && FSpareShapeValid && FSpareShapeKey == key)

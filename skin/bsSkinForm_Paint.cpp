@@ -98,15 +98,36 @@ void TbsSkinForm::PaintNCSkin(HDC ADC, bool AUseExternalDC)
     const bool active = GetFormActive();
     TBitmap* picture =
         (!active && FSD->FInActivePicture && !FSD->FInActivePicture->Empty()) ? FSD->FInActivePicture : FSD->FPicture;
-    TBitmap top, left, right, bottom;
-    try {
-        ComposeSkinFrame(FSD->LTPoint, FSD->RTPoint, FSD->LBPoint, FSD->RBPoint, FSD->ClRect, NewLTPoint, NewRTPoint,
-                         NewLBPoint, NewRBPoint, NewClRect, &left, &top, &right, &bottom, picture,
-                         TRect{0, 0, picture->Width(), picture->Height()}, FFormWidth, FFormHeight, FSD->LeftStretch,
-                         FSD->TopStretch, FSD->RightStretch, FSD->BottomStretch);
-    } catch (const EOutOfResources&) {
-        return;   // a frame too large for its strips is not painted
+    const TFrameFaceKey key{FSkinSerial, picture, picture->Width(), picture->Height(), FSD->LTPoint, FSD->RTPoint,
+                            FSD->LBPoint, FSD->RBPoint, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, FSD->ClRect,
+                            NewClRect, FFormWidth, FFormHeight, FSD->LeftStretch, FSD->TopStretch, FSD->RightStretch,
+                            FSD->BottomStretch};
+    if (!FFaceValid || !(FFaceKey == key)) {
+        FFaceValid = false;
+        for (auto& b : FFace)
+            b = std::make_unique<TBitmap>();
+        try {
+            ComposeSkinFrame(FSD->LTPoint, FSD->RTPoint, FSD->LBPoint, FSD->RBPoint, FSD->ClRect, NewLTPoint,
+                             NewRTPoint, NewLBPoint, NewRBPoint, NewClRect, FFace[2].get(), FFace[0].get(),
+                             FFace[3].get(), FFace[1].get(), picture, TRect{0, 0, picture->Width(), picture->Height()},
+                             FFormWidth, FFormHeight, FSD->LeftStretch, FSD->TopStretch, FSD->RightStretch,
+                             FSD->BottomStretch);
+        } catch (const EOutOfResources&) {
+            return;   // a frame too large for its strips is not painted
+        }
+        FFaceKey = key;
+        FFaceValid = true;
     }
+    // The objects are drawn on copies of the top and bottom strips; the sides are shown as composed.
+    TBitmap top, bottom;
+    try {
+        top.Assign(FFace[0].get());
+        bottom.Assign(FFace[1].get());
+    } catch (const EOutOfResources&) {
+        return;
+    }
+    TBitmap& left = *FFace[2];
+    TBitmap& right = *FFace[3];
     for (int i = 0; i < ObjectList->Count(); ++i) {
         TbsActiveSkinObject* o = Objects(i);
         if (!o->Visible)
@@ -356,11 +377,16 @@ void TbsSkinForm::PaintBG(HDC DC)
         c.Brush()->SetColor(clBtnFace);
         c.FillRect(TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()});
     } else {
-        TBitmap t;
-        t.SetSize(cl.Width(), cl.Height());
-        t.Canvas()->CopyRect(TRect{0, 0, cl.Width(), cl.Height()}, FSD->FPicture->Canvas(), cl);
-        FillWithTile(&c, &t, FForm->ClientWidth(), FForm->ClientHeight(), FFormWidth, FFormHeight, FSD->StretchEffect,
-                     FSD->StretchType);
+        const TClientTileKey key{FSkinSerial, FSD->FPicture, cl};
+        if (!FClientTile || !(FClientTileKey == key)) {
+            auto t = std::make_unique<TBitmap>();
+            t->SetSize(cl.Width(), cl.Height());
+            t->Canvas()->CopyRect(TRect{0, 0, cl.Width(), cl.Height()}, FSD->FPicture->Canvas(), cl);
+            FClientTile = std::move(t);
+            FClientTileKey = key;
+        }
+        FillWithTile(&c, FClientTile.get(), FForm->ClientWidth(), FForm->ClientHeight(), FFormWidth, FFormHeight,
+                     FSD->StretchEffect, FSD->StretchType);
         DrawLogo(&c);
     }
     c.SetHandle(0);

@@ -293,7 +293,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
             RememberBounds();
             FStopPainting = true;
             FSkinSupport = false;
-            FFrameMaskReady = false;
+            ForgetSkinPictures();
             StopTimers();
             ClearObjects();
             NotifyBeforeSkinChange(FSD, FForm);

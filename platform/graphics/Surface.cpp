@@ -150,6 +150,7 @@ void TSurface::ReadRow(int y, uint32_t* out) const
 
 std::shared_ptr<TSurface> TSurface::Clone() const
 {
+    // Every byte is copied over, so the memory is not cleared first.
     auto s = Create(FWidth, FHeight, FBitCount, FTopDown, false);
     if (!s)
         return nullptr;

@@ -22,16 +22,33 @@ void RemoveFrom(std::vector<HWND>& v, HWND h)
     v.erase(std::remove(v.begin(), v.end(), h), v.end());
 }
 
-// The owned top-levels of h, recursively, in their current z-order (top first).
-void CollectOwned(HWND h, std::vector<HWND>& out)
+// A top-level as restacking reads it: its owner and its band.
+struct TTopEntry {
+    HWND Handle;
+    HWND Owner;
+    bool Topmost;
+};
+
+// The top-levels in z-order (top first), each window read once.
+std::vector<TTopEntry> TopEntries()
 {
+    std::vector<TTopEntry> out;
+    out.reserve(WinState().TopLevels.size());
     for (HWND t : WinState().TopLevels) {
         TWindowPtr w = FindWindowObj(t);
-        if (w && w->Owner == h && std::find(out.begin(), out.end(), t) == out.end()) {
-            out.push_back(t);
-            CollectOwned(t, out);
-        }
+        out.push_back(TTopEntry{t, w ? w->Owner : HWND(0), w && IsTopmost(*w)});
     }
+    return out;
+}
+
+// Marks in `owned` the top-levels h owns, recursively.
+void MarkOwned(const std::vector<TTopEntry>& tops, HWND h, std::vector<bool>& owned)
+{
+    for (size_t i = 0; i < tops.size(); ++i)
+        if (!owned[i] && tops[i].Owner == h) {
+            owned[i] = true;
+            MarkOwned(tops, tops[i].Handle, owned);
+        }
 }
 
 // Places the top-level h (with everything it owns above it) after `after` (HWND_TOP, HWND_BOTTOM or a
@@ -42,22 +59,24 @@ void RestackTopLevel(HWND h, HWND after)
     TWindowPtr w = FindWindowObj(h);
     if (!w)
         return;
-    std::vector<HWND> owned;
-    CollectOwned(h, owned);
-    std::vector<HWND> group;
-    for (HWND t : s.TopLevels)   // keep the owned windows' own order
-        if (std::find(owned.begin(), owned.end(), t) != owned.end())
-            group.push_back(t);
+    const std::vector<TTopEntry> tops = TopEntries();
+    std::vector<bool> owned(tops.size(), false);
+    MarkOwned(tops, h, owned);
+    std::vector<HWND> group;   // the owned windows in their own order, then h
+    size_t bandEnd = 0;        // the topmost windows left once the group is out
+    for (size_t i = 0; i < tops.size(); ++i) {
+        if (tops[i].Handle == h)
+            continue;
+        if (owned[i])
+            group.push_back(tops[i].Handle);
+        else if (tops[i].Topmost)
+            ++bandEnd;
+    }
     group.push_back(h);
     for (HWND g : group)
         RemoveFrom(s.TopLevels, g);
+    size_t bandStart = 0;
     bool topmost = IsTopmost(*w);
-    size_t bandStart = 0, bandEnd = 0;
-    for (HWND t : s.TopLevels) {
-        TWindowPtr o = FindWindowObj(t);
-        if (o && IsTopmost(*o))
-            ++bandEnd;
-    }
     if (!topmost) {
         bandStart = bandEnd;
         bandEnd = s.TopLevels.size();

@@ -3,18 +3,24 @@
 //   StartToFirstPaint  the three forms built as the program builds them (settings read, skin loaded) and the
 //                      main window shown and painted, against a plain form holding as many platform controls
 //                      of the same kinds, shown and painted
-//   AddFolder/N        "添加整个目录" over a folder of N copies of a short clip (the log, rows, slots and
-//                      tasks included), against TAVProbe::LoadFile of each file (ratio) and against the
-//                      engine calls of the add alone: LoadFile, AddTask and SetOutputFile (ratio_engine)
+//   AddFolder/N        "添加整个目录" over a folder of N copies of a generated 0.2 s clip (the log, rows,
+//                      slots and tasks included; the media libraries loaded before), against
+//                      TAVProbe::LoadFile of each file (ratio) and against the engine calls of the add alone:
+//                      LoadFile, AddTask and SetOutputFile (ratio_engine), closing the tasks left out on
+//                      both sides; per_file_vs_100 is the cost per file against the folder of 100. 10,000
+//                      needs ulimit -n above 20,100 (APP_BENCH_FOLDER=N adds a folder of N)
 //   JobMemory          the heap a job row and its option slot take above its task, against a bare TListItem
 //                      with the same 25 texts and one option pair (counter "ratio" of bytes)
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -74,15 +80,30 @@ std::string ReadFile(const std::string& Path)
     return s.str();
 }
 
-// A folder of N copies of the short test clip (made by scripts/make-fixtures.sh next to the benchmarks).
+// A generated clip of 0.2 s (320×240 H.264 at 25 fps, stereo AAC), made once per process.
+const std::string& ShortClip()
+{
+    static const std::string clip = [] {
+        const std::string path = BenchHome() + "/clip0.2.mp4";
+        const std::string command =
+            "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=0.2 "
+            "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.2 -ac 2 -c:v libx264 -preset ultrafast "
+            "-pix_fmt yuv420p -c:a aac '" + path + "'";
+        if (std::system(command.c_str()) != 0 || !FileExists(path)) {
+            std::fprintf(stderr, "app_bench: cannot generate %s with ffmpeg\n", path.c_str());
+            std::exit(1);
+        }
+        return path;
+    }();
+    return clip;
+}
+
+// A folder of N copies of the short clip.
 std::string ClipFolder(int N)
 {
     const std::string folder = BenchHome() + "/clips" + std::to_string(N);
     if (!DirectoryExists(folder)) {
-        std::string fixtures = AppFolder() + "../../fixtures";
-        if (!FileExists(fixtures + "/clip2.mp4"))
-            std::system(("sh '" + AppFolder() + "../../../../scripts/make-fixtures.sh' '" + fixtures + "' >/dev/null").c_str());
-        const std::string clip = ReadFile(fixtures + "/clip2.mp4");
+        const std::string clip = ReadFile(ShortClip());
         ForceDirectories(folder);
         for (int i = 0; i < N; ++i) {
             char name[32];
@@ -180,57 +201,124 @@ void StartToFirstPaint(benchmark::State& St)
 }
 BENCHMARK(StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Each job's task keeps its input and its output open: a folder of N needs about 2N descriptors. The soft
+// limit is raised as far as the hard one allows; false when that is not enough.
+bool EnoughOpenFiles(int Jobs, std::string& Why)
+{
+    const rlim_t needed = rlim_t(2 * Jobs + 100);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;
+    if (limit.rlim_cur < needed && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min(needed, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur >= needed) return true;
+    Why = "a folder of " + std::to_string(Jobs) + " needs " + std::to_string(needed) + " open files, the limit is " +
+          std::to_string(limit.rlim_cur) + " (ulimit -Hn); APP_BENCH_FOLDER=N adds a folder of N";
+    return false;
+}
+
+// The add's engine calls for each file: LoadFile with the converter's probe, AddTask, SetOutputFile into
+// the folder Out. False (the message in Why) when a task cannot be made.
+bool EngineCalls(TFFConverter* Conv, TStrings* Files, const std::string& Out, std::string& Why)
+{
+    TAVProbe* p = Conv->AVProbe();
+    for (int i = 0; i < Files->Count(); ++i) {
+        p->LoadFile(Files->Strings(i));
+        TInputOptions in;
+        InitInputOptions(in);
+        TOutputOptions o;
+        InitOutputOptions(o);
+        const int t = Conv->AddTask(Files->Strings(i), &in);
+        if (t < 0 || !Conv->SetOutputFile(t, Out + ExtractFileName(Files->Strings(i)), &o)) {
+            Why = "engine peer: " + Conv->LastErrMsg();
+            return false;
+        }
+    }
+    return true;
+}
+
 void AddFolder(benchmark::State& St)
 {
     const int count = int(St.range(0));
+    if (std::string why; !EnoughOpenFiles(count, why)) {
+        for (auto _ : St) St.SkipWithError(why.c_str());
+        return;
+    }
     const std::string folder = ClipFolder(count);
     double ours = 0, probe = 0, engine = 0;
     int64_t n = 0;
     for (auto _ : St) {
         TProgramForms forms;
-        TbsDialogRecorder dialogs;
-        TbsDialogHandlerScope dialogScope(&dialogs);
-        dialogs.AnswerFolder(folder);
         auto files = GetFilenames(folder, "*.*");
-        const auto t0 = TClock::now();
-        Form1->Button12->Click();
-        const auto t1 = TClock::now();
-        if (Form1->Jobs()->Count() != count) St.SkipWithError("not every clip became a job");
+        // The media libraries are loaded once per process, before the first add: here before both sides,
+        // as the peers' loads find them loaded.
+        Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+        // A folder of its own for the engine's outputs: the add's outputs are there already, and an
+        // existing output makes the engine compare it with every other task's files.
+        const std::string out = BenchHome() + "/engine" + std::to_string(count) + "/";
+        ForceDirectories(out);
+        std::string why;
+        TClock::time_point t0, t1, t2, t3, t4, t5;
+        // Each pass starts with the heap's free pages given back, so that each pays for the pages it
+        // touches (else the first pays alone for the heap's growth and the others reuse its pages).
+        malloc_trim(0);
         {
+            TbsDialogRecorder dialogs;
+            TbsDialogHandlerScope dialogScope(&dialogs);
+            dialogs.AnswerFolder(folder);
+            t0 = TClock::now();
+            Form1->Button12->Click();
+            t1 = TClock::now();
+            if (Form1->Jobs()->Count() != count) St.SkipWithError("not every clip became a job");
+        }
+        // Each task keeps its input open: the add's tasks go before the peers open theirs.
+        Form1->Jobs()->Clear();
+        malloc_trim(0);
+        {
+            t2 = TClock::now();
             std::unique_ptr<TAVProbe> p(new TAVProbe(nullptr));
             for (int i = 0; i < files->Count(); ++i) p->LoadFile(files->Strings(i));
+            t3 = TClock::now();
         }
-        const auto t2 = TClock::now();
+        malloc_trim(0);
         {
             std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
+            t4 = TClock::now();
             conv->LoadAVLib(AppFolder() + "LibAV");
-            std::unique_ptr<TAVProbe> p(new TAVProbe(nullptr));
-            // A folder of its own: the add's outputs are there already, and an existing output makes the
-            // engine compare it with every other task's files.
-            const std::string out = BenchHome() + "/engine" + std::to_string(count) + "/";
-            ForceDirectories(out);
-            for (int i = 0; i < files->Count(); ++i) {
-                p->LoadFile(files->Strings(i));
-                TInputOptions in;
-                InitInputOptions(in);
-                TOutputOptions o;
-                InitOutputOptions(o);
-                const int t = conv->AddTask(files->Strings(i), &in);
-                conv->SetOutputFile(t, out + ExtractFileName(files->Strings(i)), &o);
-            }
+            if (!EngineCalls(conv.get(), files.get(), out, why)) St.SkipWithError(why.c_str());
+            // Closing the tasks is no part of the add, on either side.
+            t5 = TClock::now();
         }
-        const auto t3 = TClock::now();
         ours += Seconds(t0, t1);
-        probe += Seconds(t1, t2);
-        engine += Seconds(t2, t3);
+        probe += Seconds(t2, t3);
+        engine += Seconds(t4, t5);
         ++n;
         St.SetIterationTime(Seconds(t0, t1));
     }
-    St.counters["per_file_us"] = 1e6 * ours / double(n) / count;
+    const double perFile = 1e6 * ours / double(n) / count;
+    St.counters["per_file_us"] = perFile;
+    // The folder of 100 runs first: the larger folders' cost per file against its own.
+    static double perFileAt100 = 0;
+    if (count == 100)
+        perFileAt100 = perFile;
+    else if (perFileAt100 > 0)
+        St.counters["per_file_vs_100"] = perFile / perFileAt100;
     St.counters["ratio"] = ours / probe;
     St.counters["ratio_engine"] = ours / engine;
 }
-BENCHMARK(AddFolder)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(AddFolder)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// APP_BENCH_FOLDER=N: a folder of N besides (where the descriptor limit keeps 10,000 from running).
+const bool ExtraFolder = [] {
+    if (const char* n = std::getenv("APP_BENCH_FOLDER"); n && std::atoi(n) > 0)
+        benchmark::RegisterBenchmark("AddFolder", AddFolder)
+            ->Arg(std::atoi(n))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();
 
 size_t HeapInUse()
 {

@@ -25,6 +25,16 @@ uint32_t Rgb(TColor C) { return uint32_t(((C & 0xFF) << 16) | (C & 0xFF00) | ((C
 
 uint32_t At(TBitmap* B, int X, int Y) { return Rgb(TColor(ColorToRGB(B->Canvas()->Pixels(X, Y)))); }
 
+// The form's window as shown, every pixel's bytes row after row.
+std::vector<uint8_t> ShownBytes(TForm* Form)
+{
+    TSurfacePtr s = CaptureWindowSurface(Form->Handle());
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < s->Height(); ++y)
+        bytes.insert(bytes.end(), s->ScanLine(y), s->ScanLine(y) + s->Width() * 4);
+    return bytes;
+}
+
 }   // namespace
 
 TEST_F(SkinFormPaint, TheStripsComeFromThePictureAndTheClientIsLeftAlone)
@@ -38,6 +48,25 @@ TEST_F(SkinFormPaint, TheStripsComeFromThePictureAndTheClientIsLeftAlone)
     EXPECT_EQ(At(b.get(), 2, 199), 0x023B40u);        // bottom-left corner: picture row 59
     EXPECT_EQ(At(b.get(), 150, 100), 0x010203u);      // the client area is untouched
     EXPECT_EQ(At(b.get(), 4, 100) >> 16, 4u);         // the left strip: column 4 of the picture
+}
+
+// The face composed for a size and the client's tile are kept for the next paint; a skin loaded again with
+// another picture of the same size and frame points is painted from that picture.
+TEST_F(SkinFormPaint, ASkinLoadedAgainWithAnotherPictureIsPaintedFromIt)
+{
+    TbsSkinData* sd = ProbeSkin();
+    TFrameForm f = Make(sd, 300, 200);
+    EXPECT_EQ(At(FrameInto(f.Form).get(), 4, 1), 0x040140u);
+    EXPECT_EQ(Pixel(f.Form, 150, 100), 0x3C2840u);   // the client tiled from the picture: its pixel (60, 40)
+    const std::string ini = WriteProbeSkin();
+    TSurfacePtr grey = TSurface::Create(probe::W, probe::H, 24, true);
+    std::memset(grey->Bits(), 9, grey->ByteSize());
+    WriteBmp("frame.bmp", *grey);
+    sd->LoadFromFile(ini);
+    Pump();
+    EXPECT_EQ(At(FrameInto(f.Form).get(), 4, 1), 0x090909u);
+    EXPECT_EQ(Pixel(f.Form, 150, 1), 0x090909u);
+    EXPECT_EQ(Pixel(f.Form, 150, 100), 0x090909u);
 }
 
 TEST_F(SkinFormPaint, NothingIsPaintedBelowTheMinimumSize)
@@ -87,13 +116,7 @@ TEST_F(SkinFormPaint, ActivationRepaintsTheFrameOnceAMessageInItsNewState)
             ++repaints;
         (*old)(m);
     }));
-    auto frame = [&] {
-        TSurfacePtr s = CaptureWindowSurface(f->Handle());
-        std::vector<uint8_t> bytes;
-        for (int y = 0; y < s->Height(); ++y)
-            bytes.insert(bytes.end(), s->ScanLine(y), s->ScanLine(y) + s->Width() * 4);
-        return bytes;
-    };
+    auto frame = [&] { return ShownBytes(f.Form); };
     struct TCase {
         const char* Name;
         std::function<void()> Change;
@@ -127,13 +150,7 @@ TEST_F(SkinFormPaint, FramesAskedForWhileHiddenOrBeforeTheShowsPaintAreLeftToThe
     TFrameForm f = Make(sd, 300, 200, bsSingle, biSystemMenu | biMinimize | biMaximize | biRollUp, false);
     std::vector<bool> draws;   // the state each frame draw paints the caption in
     f.Frame->OnCaptionPaint = TbsCaptionPaintEvent::FromCallable([&](TCanvas*, TRect, bool A) { draws.push_back(A); });
-    auto frame = [&] {
-        TSurfacePtr s = CaptureWindowSurface(f->Handle());
-        std::vector<uint8_t> bytes;
-        for (int y = 0; y < s->Height(); ++y)
-            bytes.insert(bytes.end(), s->ScanLine(y), s->ScanLine(y) + s->Width() * 4);
-        return bytes;
-    };
+    auto frame = [&] { return ShownBytes(f.Form); };
     for (const char* round : {"first show", "shown again"}) {
         SCOPED_TRACE(round);
         draws.clear();

@@ -3,7 +3,11 @@
 // options dialog's save and cancel, the skin chooser and the menus.
 #include "AppTestSupport.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 
 #include "AddFiles.h"
 #include "ComCtrls.h"
@@ -282,6 +286,30 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + texts + " -> 0");
+}
+
+TEST_F(AppAdd, AFolderNeedingMoreOpenFilesThanTheSoftLimitIsAddedWhole)
+{
+    // Each job keeps two files open: 30 jobs need 60 more than are open now, the soft limit allows 20.
+    const int open = int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_GE(saved.rlim_max, rlim_t(open + 100));
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(open + 20);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const std::string folder = Env.Temp.Path + "/many";
+    ForceDirectories(folder);
+    for (int i = 0; i < 30; ++i) CopyInto(Fixture("clip2.mp4"), folder + Format("/c%02d.mp4", i));
+    Dialogs.AnswerFolder(folder);
+    Form1->N21->Click();
+    rlimit after{};
+    getrlimit(RLIMIT_NOFILE, &after);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(Jobs().Count(), 30);
+    EXPECT_EQ(after.rlim_cur, saved.rlim_max);
+    const auto lines = LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "***Can do convert."), 30);
 }
 
 using AppEdit = AppWindow;

@@ -6,8 +6,11 @@
 #include "Graphics.h"
 #include "Streams.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -547,3 +550,97 @@ TEST_F(TaskComponent, HookAndPreviewReportsReachTheirHandlers)
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// A task of the file the component's probe has just examined takes the probe's context instead of opening
+// and examining the file again; the probe shows it until the task is removed, cleared or started.
+TEST_F(TaskComponent, ATaskTakesOverTheProbesContextOfTheUnchangedFile)
+{
+    const std::string file = Temp("in.mp4");
+    std::filesystem::copy_file(Fixture("clip2.mp4"), file);
+    TAVProbe* probe = C->AVProbe();
+
+    ASSERT_TRUE(probe->LoadFile(file)) << probe->LastErrMsg();
+    AVFormatContext* examined = probe->FileHandle();
+    const int64_t duration = probe->FileStreamInfo().Duration;
+    const int64_t size = probe->FileSize();
+    const int taken = AddCopyTask(file, Temp("taken.mp4"));
+    ASSERT_EQ(taken, 0);
+    EXPECT_EQ(C->Task(taken)->InputFile(0), examined);
+    EXPECT_EQ(probe->FileHandle(), examined);
+    EXPECT_EQ(probe->FileStreamInfo().Duration, duration);
+    EXPECT_EQ(probe->FileSize(), size);
+    EXPECT_THROW(probe->Decode(), Exception);  // no longer the probe's to move
+    // The probe has given its context away: the next task opens its own.
+    const int own = AddCopyTask(file, Temp("own.mp4"));
+    ASSERT_EQ(own, 1);
+    EXPECT_NE(C->Task(own)->InputFile(0), examined);
+
+    // Both convert alike; the probe lets go of the context before the run.
+    C->Start(0);
+    EXPECT_EQ(probe->FileHandle(), nullptr);
+    ASSERT_TRUE(WaitFinals(1));
+    ASSERT_FALSE(FileBytes(Temp("taken.mp4")).empty());
+    EXPECT_EQ(FileBytes(Temp("taken.mp4")), FileBytes(Temp("own.mp4")));
+    C->ClearTasks();
+
+    // Removing or clearing the task empties the probe before the context goes.
+    for (bool remove : {true, false}) {
+        ASSERT_TRUE(probe->LoadFile(file));
+        ASSERT_EQ(C->AddTask(file, static_cast<PInputOptions>(nullptr)), 0) << C->LastErrMsg();
+        ASSERT_NE(probe->FileHandle(), nullptr);
+        if (remove)
+            C->RemoveTask(0);
+        else
+            C->ClearTasks();
+        EXPECT_EQ(probe->FileHandle(), nullptr) << remove;
+        EXPECT_EQ(probe->FileSize(), -1) << remove;
+    }
+}
+
+TEST_F(TaskComponent, AFileChangedOrReadSinceTheProbeExaminedItIsOpenedAgain)
+{
+    const std::string file = Temp("in.mp4");
+    const std::string longer = Fixture("clip10.mp4");
+    TAVProbe* probe = C->AVProbe();
+    const struct {
+        const char* Change;
+        std::function<void()> Make;
+        int64_t Seconds;  // of the task's input
+    } cases[] = {
+        {"rewritten in place", [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << FileBytes(longer); }, 10},
+        {"replaced by another file",
+            [&] {
+                std::filesystem::copy_file(longer, file + ".new");
+                std::filesystem::rename(file + ".new", file);
+            },
+            10},
+        {"touched",
+            [&] {
+                std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+            },
+            2},
+        {"read by the probe", [&] { ASSERT_TRUE(probe->Decode()); }, 2},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        std::filesystem::copy_file(Fixture("clip2.mp4"), file);
+        ASSERT_TRUE(probe->LoadFile(file)) << c.Change;
+        c.Make();
+        const int task = C->AddTask(file, static_cast<PInputOptions>(nullptr));
+        ASSERT_EQ(task, 0) << c.Change << ": " << C->LastErrMsg();
+        EXPECT_NE(C->Task(task)->InputFile(0), probe->FileHandle()) << c.Change;
+        EXPECT_EQ(C->GetTaskAVProbe(task, 0)->FileStreamInfo().Duration / 1000000, c.Seconds) << c.Change;
+        C->ClearTasks();
+        probe->CloseFile();
+    }
+}
