@@ -323,7 +323,11 @@ void InvalidateWindowArea(HWND h, const TRegion& area, bool erase, bool frame)
 
 void InvalidateUncovered(HWND parent, const TRect& oldScreen, HWND except)
 {
-    TRegion area(oldScreen);
+    InvalidateUncovered(parent, TRegion(oldScreen), except);
+}
+
+void InvalidateUncovered(HWND parent, const TRegion& area, HWND except)
+{
     if (parent) {
         InvalidateScreenArea(FindWindowObj(parent), area, except);
         return;
@@ -667,6 +671,15 @@ int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw)
     }
     TRect oldScreen;
     GetWindowRect(h, &oldScreen);
+    // What the window covered: its shape within its rectangle.
+    const TRect all = Rect(0, 0, oldScreen.Width(), oldScreen.Height());
+    auto cover = [&all](const std::optional<TRegion>& Shape) {
+        TRegion r(all);
+        if (Shape)
+            r.Intersect(*Shape);
+        return r;
+    };
+    TRegion uncovered = cover(w->Extra().Shape);
     w->ExtraForWrite().Shape = shape;
     if (!w->IsChild() && w->NativeCreated)
         s.Backend->SetNativeShape(h, w->Extra().Shape ? &*w->Extra().Shape : nullptr);
@@ -675,7 +688,12 @@ int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw)
             Rect(0, 0, w->Extra().BackBuffer->Width(), w->Extra().BackBuffer->Height()));
     if (redraw && IsWindowVisible(h)) {
         RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-        InvalidateUncovered(w->IsChild() ? w->Parent : 0, oldScreen, h);
+        // Below the window only what it no longer covers shows anew: nothing when the shape is the same.
+        uncovered.Subtract(cover(shape));
+        if (!uncovered.IsEmpty()) {
+            uncovered.Offset(oldScreen.Left, oldScreen.Top);
+            InvalidateUncovered(w->IsChild() ? w->Parent : 0, uncovered, h);
+        }
     }
     CheckPointerTarget();
     return 1;

@@ -338,6 +338,7 @@ void ReportException();
 // Painting internals.
 void InvalidateWindowArea(HWND h, const TRegion& area, bool erase, bool frame);
 void InvalidateUncovered(HWND parent, const TRect& oldScreen, HWND except);
+void InvalidateUncovered(HWND parent, const TRegion& area, HWND except);
 void PaintWindowNow(const TWindowPtr& w);
 bool TakePaintWork(bool oncePerPass);
 void PresentAll();

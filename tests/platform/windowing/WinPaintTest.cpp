@@ -205,6 +205,33 @@ TEST_F(WinPaint, WindowRegionsAreCopiedAndShapeTheBuffer)
     EXPECT_EQ(GetWindowRgn(a, out), ERROR);
 }
 
+// A child's new shape makes its parent repaint only what the child no longer covers: nothing for the same
+// shape again, the strip given up for a smaller one, and what is outside the shape when it is taken away.
+TEST_F(WinPaint, AChildsNewShapeUncoversOnlyWhatItGivesUp)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 40, 30));
+    HWND b = Make("B", RGB(0, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(10, 10, 20, 10), a);
+    auto shape = [&](HRGN Rgn) {
+        Pump();
+        SetWindowRgn(b, Rgn, TRUE);
+        if (Rgn)
+            DeleteObject(Rgn);
+        TRect u{};
+        return GetUpdateRect(a, &u, FALSE) ? u : TRect{};
+    };
+    EXPECT_EQ(shape(CreateRectRgn(0, 0, 20, 10)), TRect{});   // the whole window: nothing given up
+    EXPECT_EQ(shape(CreateRectRgn(0, 0, 20, 10)), TRect{});   // the same shape again
+    EXPECT_EQ(shape(CreateRectRgn(0, 0, 15, 10)), Rect(25, 10, 30, 20));
+    EXPECT_EQ(shape(CreateRectRgn(0, 0, 20, 10)), TRect{});   // grown back: covers more, uncovers nothing
+    EXPECT_EQ(shape(CreateRectRgn(0, 0, 15, 10)), Rect(25, 10, 30, 20));
+    EXPECT_EQ(shape(0), TRect{});
+    Pump();
+    EXPECT_EQ(Pixel(CaptureWindowSurface(a), 27, 12), 0x00FF00u);   // the child's own again
+    EXPECT_EQ(shape(CreateRectRgn(0, 0, 15, 10)), Rect(25, 10, 30, 20));
+    Pump();
+    EXPECT_EQ(Pixel(CaptureWindowSurface(a), 27, 12), 0xFF0000u);   // the parent shows through
+}
+
 TEST_F(WinPaint, RenderWindowPngWritesTheBuffer)
 {
     HWND a = Make("A", RGB(10, 20, 30), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 8, 6));
