@@ -253,6 +253,13 @@ void SkinMove(benchmark::State& St)
         auto* f = static_cast<TbsSelectSkinDlgForm*>(Form);
         int index = 0;
         auto* bare = new TbsSkinData(Application);
+        // A stored skin decodes its payload once and keeps it: both skins are decoded before the timing, so
+        // that no move of ours pays a decoding that the peer's loads are then spared.
+        for (int i : {1, 0}) {
+            bare->SetSkinIndex(i);
+            bare->SetSkinList(list);
+            bare->SetSkinList(nullptr);
+        }
         Compare(St,
                 [&] {
                     index = 1 - index;
