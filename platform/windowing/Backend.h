@@ -76,8 +76,9 @@ public:
     // The window's icon (null: none); the backend keeps what it needs of it.
     virtual void SetNativeIcon(HWND, const TIconData*) {}
     // The back buffer of a top-level (32 bits, top-down): plain memory unless the backend can show memory
-    // of its own without a copy. Called whenever the window's size changes; the caller writes every pixel.
-    virtual TSurfacePtr AllocateBackBuffer(HWND h, int width, int height);
+    // of its own without a copy. Called whenever the window's size changes; pixels are zero when `zeroed`,
+    // otherwise the caller writes every one.
+    virtual TSurfacePtr AllocateBackBuffer(HWND h, int width, int height, bool zeroed);
     virtual void Present(HWND h, const TSurface& surface, const TRegion& dirty) = 0;
     virtual void RequestFocus(HWND h) = 0;
 

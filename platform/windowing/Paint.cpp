@@ -253,14 +253,16 @@ void ResizeBackBuffer(TWindow& w)
     TWindowExtra& x = w.ExtraForWrite();
     if (x.BackBuffer && x.BackBuffer->Width() == width && x.BackBuffer->Height() == height)
         return;
+    // The old pixels where both sizes overlap, zeros elsewhere. A buffer that keeps old pixels is written
+    // once, byte by byte; a fresh one comes zeroed (memory the system zeroes costs nothing until touched).
+    const int cw = x.BackBuffer ? std::min(width, x.BackBuffer->Width()) : 0;
+    const int ch = x.BackBuffer ? std::min(height, x.BackBuffer->Height()) : 0;
+    const bool keep = cw > 0 && ch > 0;
     TSurfacePtr nb;
     if (width > 0 && height > 0)
-        nb = WinState().Backend ? WinState().Backend->AllocateBackBuffer(w.Handle, width, height)
-                                : TSurface::Create(width, height, 32, true, false);
-    if (nb) {
-        // The old pixels where both sizes overlap, zeros elsewhere; every byte is written once.
-        const int cw = x.BackBuffer ? std::min(width, x.BackBuffer->Width()) : 0;
-        const int ch = x.BackBuffer ? std::min(height, x.BackBuffer->Height()) : 0;
+        nb = WinState().Backend ? WinState().Backend->AllocateBackBuffer(w.Handle, width, height, !keep)
+                                : TSurface::Create(width, height, 32, true, !keep);
+    if (nb && keep) {
         for (int y = 0; y < height; ++y) {
             const size_t kept = y < ch ? size_t(cw) * 4 : 0;
             if (kept)
@@ -285,9 +287,9 @@ void ResizeBackBuffer(TWindow& w)
     }
 }
 
-TSurfacePtr IDisplayBackend::AllocateBackBuffer(HWND, int width, int height)
+TSurfacePtr IDisplayBackend::AllocateBackBuffer(HWND, int width, int height, bool zeroed)
 {
-    return TSurface::Create(width, height, 32, true, false);
+    return TSurface::Create(width, height, 32, true, zeroed);
 }
 
 TSurfacePtr GetWindowSurface(HWND h)

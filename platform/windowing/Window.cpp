@@ -1058,7 +1058,16 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
     if ((wp.flags & SWP_SHOWWINDOW) && !w->IsChild() && !(wp.flags & SWP_NOACTIVATE) && !w->NoActivate &&
         !(w->ExStyle & WS_EX_NOACTIVATE))
         ActivateWindow(h, WA_ACTIVE);
-    CheckPointerTarget();
+    // The window under the pointer changes only where this window was or is now, unless top-levels were
+    // restacked, shown or hidden (owned windows move with their owner, activation raises) or it is gone.
+    TRect newScreen;
+    GetWindowRect(h, &newScreen);
+    const TPoint pointer = s.PointerPos;
+    const bool stackChanged =
+        !w->IsChild() && (!(wp.flags & SWP_NOZORDER) || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)));
+    if (stackChanged || PtInRect(oldScreen, pointer) || PtInRect(newScreen, pointer) ||
+        (s.UnderPointer && !IsWindow(s.UnderPointer)))
+        CheckPointerTarget();
     return TRUE;
 }
 

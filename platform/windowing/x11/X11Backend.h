@@ -107,7 +107,7 @@ public:
     void SetNativeTopmost(HWND h, bool topmost) override;
     void SetNativeShape(HWND h, const TRegion* shape) override;
     void SetNativeIcon(HWND h, const TIconData* icon) override;
-    TSurfacePtr AllocateBackBuffer(HWND h, int width, int height) override;
+    TSurfacePtr AllocateBackBuffer(HWND h, int width, int height, bool zeroed) override;
     void Present(HWND h, const TSurface& surface, const TRegion& dirty) override;
     void RequestFocus(HWND h) override;
     void GrabPointer(HWND h) override;

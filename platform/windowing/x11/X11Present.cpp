@@ -127,13 +127,13 @@ std::shared_ptr<TShmImage> TX11Backend::MakeShmImage(int width, int height, int 
     return image;
 }
 
-TSurfacePtr TX11Backend::AllocateBackBuffer(HWND h, int width, int height)
+TSurfacePtr TX11Backend::AllocateBackBuffer(HWND h, int width, int height, bool zeroed)
 {
     if (!FDirect || !FUseShm || !TSurface::ValidSize(width, height, 32))
-        return TSurface::Create(width, height, 32, true);
+        return TSurface::Create(width, height, 32, true, zeroed);
     std::shared_ptr<TShmImage> image = MakeShmImage(width, height, FDepth, true);
     if (!image)
-        return TSurface::Create(width, height, 32, true);
+        return TSurface::Create(width, height, 32, true, zeroed);
     (void)h;
     // The surface shares ownership of its segment: the segment goes when the last user lets go.
     return TSurfacePtr(image, image->Surface.get());

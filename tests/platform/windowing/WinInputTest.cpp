@@ -549,3 +549,39 @@ TEST_F(WinInput, ClipboardAndPrimarySelectionAreSeparate)
 }
 
 }   // namespace
+
+// The window under a resting pointer follows windows moved, sized, shown and restacked over it or away
+// from it; moves elsewhere leave it alone.
+TEST_F(WinInput, TheWindowUnderARestingPointerFollowsMovesOverIt)
+{
+    HWND a = Make(WS_POPUP | WS_VISIBLE, Bounds(100, 100, 200, 150));
+    HWND child = Make(WS_CHILD | WS_VISIBLE, Bounds(150, 0, 20, 20), a);
+    HWND b = Make(WS_POPUP | WS_VISIBLE, Bounds(400, 100, 100, 100));
+    H().MouseMove(TPoint{160, 160});
+    Pump();
+    std::vector<HWND> under;
+    SetMouseTrackHandler([&](HWND w, TPoint) { under.push_back(w); });
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+        HWND Under;   // 0: no change reported
+    } steps[] = {
+        {"a child moved elsewhere", [&] { SetWindowPos(child, 0, 160, 0, 20, 20, SWP_NOZORDER); }, 0},
+        {"a child moved under it", [&] { SetWindowPos(child, 0, 50, 50, 20, 20, SWP_NOZORDER); }, child},
+        {"a child moved away", [&] { SetWindowPos(child, 0, 0, 0, 20, 20, SWP_NOZORDER); }, a},
+        {"another window moved elsewhere", [&] { SetWindowPos(b, 0, 500, 100, 100, 100, SWP_NOZORDER); }, 0},
+        {"another window moved over it", [&] { SetWindowPos(b, 0, 150, 150, 100, 100, SWP_NOZORDER); }, b},
+        {"that window put below", [&] { SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }, a},
+        {"a hidden", [&] { ShowWindow(a, SW_HIDE); }, b},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Name);
+        under.clear();
+        s.Change();
+        if (s.Under)
+            EXPECT_EQ(under, std::vector<HWND>{s.Under});
+        else
+            EXPECT_TRUE(under.empty());
+    }
+    SetMouseTrackHandler(nullptr);
+}
