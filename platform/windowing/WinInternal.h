@@ -106,7 +106,8 @@ struct TWindowExtra {
     static const TWindowExtra None;  // what a window without extras reads
 };
 
-struct TWindow {
+// Shares itself so that a UI-thread lookup (GetOwned, no lock) can hand out an owning pointer.
+struct TWindow : std::enable_shared_from_this<TWindow> {
     // (Fields grouped by size: a window record stays small, as programs make thousands of them.)
     std::shared_ptr<TWindowClass> Class;
     const std::string* ClassName = nullptr;   // interned (TWinState::ClassNames), set at creation

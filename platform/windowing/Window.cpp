@@ -374,6 +374,11 @@ TWindowPtr FindWindowObj(HWND h)
 {
     if (!h)
         return nullptr;
+    // Windows are added and removed on the UI thread only: there a lookup needs no lock.
+    if (OnUIThread()) {
+        TWindow* w = WinState().Windows.GetOwned(h);
+        return w ? w->shared_from_this() : nullptr;
+    }
     return WinState().Windows.Get(h);
 }
 
