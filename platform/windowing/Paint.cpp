@@ -257,7 +257,9 @@ void ResizeBackBuffer(TWindow& w)
     // once, byte by byte; a fresh one comes zeroed (memory the system zeroes costs nothing until touched).
     const int cw = x.BackBuffer ? std::min(width, x.BackBuffer->Width()) : 0;
     const int ch = x.BackBuffer ? std::min(height, x.BackBuffer->Height()) : 0;
-    const bool keep = cw > 0 && ch > 0;
+    // A hidden window keeps nothing: it is painted whole when shown, so old pixels would only be copied to be
+    // painted over.
+    const bool keep = cw > 0 && ch > 0 && (w.Style & WS_VISIBLE);
     TSurfacePtr nb;
     if (width > 0 && height > 0)
         nb = WinState().Backend ? WinState().Backend->AllocateBackBuffer(w.Handle, width, height, !keep)
