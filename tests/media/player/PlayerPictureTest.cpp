@@ -88,6 +88,7 @@ TEST_F(PlayerCapture, TheHookDrawsIntoTheShownPictureAndFollowsItsSize)
     };
     Player->SetHook(true);
     Player->OnHook = THookEvent(&hook, &THook::Call);
+    TStopOnExit stop{Player};
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
     int64_t pts = 0;
     TBitmap* frame = Player->CurrentFrame(pts);
@@ -130,6 +131,7 @@ TEST_F(PlayerCapture, AHookThatRaisesLeavesThePictureAsDecoded)
     } hook;
     Player->SetHook(true);
     Player->OnHook = THookEvent(&hook, &THook::Call);
+    TStopOnExit stop{Player};
     Rec.Clear();
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
     EXPECT_TRUE(Logged("Error occurs OnHook: boom", llError));

@@ -101,6 +101,17 @@ private:
 
 class TPlayerFixture : public ::testing::Test, public TObject {
 protected:
+    // Stops the player and drops its hook where a test's scope ends, so no picture reaches a hook object of
+    // the test body after it is gone (the player itself lives until TearDown).
+    struct TStopOnExit {
+        TFFPlayer* Player;
+        ~TStopOnExit()
+        {
+            Player->Stop(true);
+            Player->OnHook = THookEvent();
+        }
+    };
+
     void SetUp() override
     {
         TPlatform::InitHeadless(false);
