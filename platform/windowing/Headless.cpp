@@ -237,9 +237,10 @@ TSurfacePtr CaptureWindowSurface(HWND h)
     if (!w || w->IsChild())
         return nullptr;
     PaintAllWindows();
-    if (!w->Extra().BackBuffer)
+    TSurfacePtr buffer = GetWindowSurface(h);
+    if (!buffer)
         return nullptr;
-    TSurfacePtr copy = w->Extra().BackBuffer->Clone();
+    TSurfacePtr copy = buffer->Clone();
     XorCaretInto(h, *copy);
     for (int y = 0; y < copy->Height(); ++y) {
         uint8_t* row = copy->ScanLine(y);

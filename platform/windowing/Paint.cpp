@@ -73,6 +73,8 @@ HDC MakeWindowDC(const TWindowPtr& w, bool client, const TRegion* extraClip, TDC
     TWindowPtr t = FindWindowObj(top);
     if (!t)
         return 0;
+    if (!t->Extra().BackBuffer)
+        ResizeBackBuffer(*t, true);
     TPoint origin;
     TRegion device, area;
     DCBase(*w, client, extraClip, origin, device, area, clipChildren);
@@ -247,18 +249,37 @@ TRegion VisibleRegion(const TWindow& w, bool clientOnly, bool excludeChildren)
     return rgn;
 }
 
-void ResizeBackBuffer(TWindow& w)
+namespace {
+
+// True when a DC handed out over the top-level T's buffer is still held.
+bool HasOwnedDCs(HWND t)
+{
+    for (auto& owned : OwnedDCs())
+        if (TopLevelOf(owned.Window) == t)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void ResizeBackBuffer(TWindow& w, bool force)
 {
     const int width = w.Bounds.Width(), height = w.Bounds.Height();
     TWindowExtra& x = w.ExtraForWrite();
     if (x.BackBuffer && x.BackBuffer->Width() == width && x.BackBuffer->Height() == height)
         return;
+    // A hidden window keeps nothing and gets its buffer when it is shown or first drawn on: it is painted
+    // whole then, and a window resized again and again while it is built allocates nothing meanwhile. A DC
+    // still held over the buffer keeps it made at once, so that the DC always has pixels to draw on.
+    if (!force && !(w.Style & WS_VISIBLE) && !HasOwnedDCs(w.Handle)) {
+        x.BackBuffer.reset();
+        x.Dirty.SetRect(Rect(0, 0, width, height));
+        return;
+    }
     // The old pixels where both sizes overlap, zeros elsewhere. A buffer that keeps old pixels is written
     // once, byte by byte; a fresh one comes zeroed (memory the system zeroes costs nothing until touched).
     const int cw = x.BackBuffer ? std::min(width, x.BackBuffer->Width()) : 0;
     const int ch = x.BackBuffer ? std::min(height, x.BackBuffer->Height()) : 0;
-    // A hidden window keeps nothing: it is painted whole when shown, so old pixels would only be copied to be
-    // painted over.
     const bool keep = cw > 0 && ch > 0 && (w.Style & WS_VISIBLE);
     TSurfacePtr nb;
     if (width > 0 && height > 0)
@@ -297,7 +318,11 @@ TSurfacePtr IDisplayBackend::AllocateBackBuffer(HWND, int width, int height, boo
 TSurfacePtr GetWindowSurface(HWND h)
 {
     TWindowPtr w = FindWindowObj(h);
-    return w && !w->IsChild() ? w->Extra().BackBuffer : nullptr;
+    if (!w || w->IsChild())
+        return nullptr;
+    if (!w->Extra().BackBuffer)
+        ResizeBackBuffer(*w, true);
+    return w->Extra().BackBuffer;
 }
 
 void ReleaseWindowDCs(TWindow& w)

@@ -348,7 +348,9 @@ void PresentAll();
 void XorCaretInto(HWND top, TSurface& surface, TPoint offset = TPoint{0, 0});
 void CaretAreaChanged();
 void CaretWindowDestroyed(HWND h);
-void ResizeBackBuffer(TWindow& w);
+// Fits the top-level's back buffer to its size. A hidden window's buffer is dropped and made when the
+// window is shown or drawn on, unless Force (or a DC held over the buffer) asks for it now.
+void ResizeBackBuffer(TWindow& w, bool force = false);
 void ReleaseWindowDCs(TWindow& w);
 void InvalidateFrame(HWND h);
 

@@ -1009,7 +1009,7 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
     if (wp.flags & SWP_HIDEWINDOW)
         w->Style &= ~WS_VISIBLE;
     if (!w->IsChild()) {
-        if (sized)
+        if (sized || (wp.flags & SWP_SHOWWINDOW))
             ResizeBackBuffer(*w);
         if (w->NativeCreated) {
             if (sized || moved)

@@ -168,32 +168,60 @@ void AddPeerControl(TWinControl* Parent, TControl* C)
             if (auto* pw = dynamic_cast<TWinControl*>(peer)) AddPeerControl(pw, w->Controls(i));
 }
 
+// The program's start: its three forms built, the main window shown up to its first presented paint.
+[[gnu::noinline]] std::unique_ptr<TProgramForms> StartProgram()
+{
+    auto forms = std::make_unique<TProgramForms>();
+    Form1->Show();
+    ProcessPendingMessages();
+    return forms;
+}
+
+// The peer: a plain form holding Controls' kinds at their places, shown up to its first presented paint.
+[[gnu::noinline]] TForm* ShowPeer(int Width, int Height, const std::vector<TControl*>& Controls)
+{
+    TForm* plain = new TForm(Application);
+    plain->SetBounds(0, 0, Width, Height);
+    for (TControl* c : Controls) AddPeerControl(plain, c);
+    plain->Show();
+    ProcessPendingMessages();
+    return plain;
+}
+
+// One start, timed on both sides.
+void OneStart(double& Ours, double& Peer)
+{
+    const auto t0 = TClock::now();
+    auto forms = StartProgram();
+    const auto t1 = TClock::now();
+    // The peer copies the main window's controls before the program's forms go.
+    std::vector<TControl*> controls;
+    for (int i = 0; i < Form1->ControlCount(); ++i) controls.push_back(Form1->Controls(i));
+    const auto t2 = TClock::now();
+    TForm* plain = ShowPeer(Form1->Width(), Form1->Height(), controls);
+    const auto t3 = TClock::now();
+    plain->Free();
+    forms.reset();
+    Ours = Seconds(t0, t1);
+    Peer = Seconds(t2, t3);
+}
+
 void StartToFirstPaint(benchmark::State& St)
 {
+    // A start before the timed ones: what a process sets up once (the font configuration, the text engine,
+    // the catalogue's tables) would otherwise be charged to our side of the first start only, as the peer
+    // always comes second.
     double ours = 0, peer = 0;
+    OneStart(ours, peer);
+    ours = peer = 0;
     int64_t n = 0;
     for (auto _ : St) {
-        const auto t0 = TClock::now();
-        auto forms = std::make_unique<TProgramForms>();
-        Form1->Show();
-        ProcessPendingMessages();
-        const auto t1 = TClock::now();
-        // The peer copies the main window's controls before the program's forms go.
-        TForm* plain = new TForm(Application);
-        plain->SetBounds(0, 0, Form1->Width(), Form1->Height());
-        std::vector<TControl*> controls;
-        for (int i = 0; i < Form1->ControlCount(); ++i) controls.push_back(Form1->Controls(i));
-        const auto t2 = TClock::now();
-        for (TControl* c : controls) AddPeerControl(plain, c);
-        plain->Show();
-        ProcessPendingMessages();
-        const auto t3 = TClock::now();
-        plain->Free();
-        forms.reset();
-        ours += Seconds(t0, t1);
-        peer += Seconds(t2, t3);
+        double o = 0, p = 0;
+        OneStart(o, p);
+        ours += o;
+        peer += p;
         ++n;
-        St.SetIterationTime(Seconds(t0, t1));
+        St.SetIterationTime(o);
     }
     St.counters["ours_us"] = 1e6 * ours / double(n);
     St.counters["peer_us"] = 1e6 * peer / double(n);
