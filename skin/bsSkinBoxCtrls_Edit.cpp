@@ -95,6 +95,11 @@ void TbsCustomEdit::RepaintBuffered()
     if (!HandleAllocated())
         return;
     HWND h = Handle();
+    // Nothing shows a hidden edit: it is painted whole when it is shown.
+    if (!IsWindowVisible(h)) {
+        EndBufferedRepaint();
+        return;
+    }
     FStopDraw = true;
     HideCaret(h);
     HDC dc = GetDC(h);

@@ -470,6 +470,11 @@ void TbsSkinCustomEdit::RepaintBuffered()
     if (!HandleAllocated())
         return;
     HWND h = Handle();
+    // Nothing shows a hidden edit: it is painted whole when it is shown.
+    if (!IsWindowVisible(h)) {
+        EndBufferedRepaint();
+        return;
+    }
     FStopDraw = true;
     HideCaret(h);
     HDC dc = GetDC(h);
@@ -664,7 +669,7 @@ void TbsSkinCustomEdit::Dispatch(TMessage& Message)
         return;
     }
     case WM_NCPAINT: {
-        HDC dc = GetWindowDC(Handle());
+        HDC dc = IsWindowVisible(Handle()) ? GetWindowDC(Handle()) : HDC(0);
         if (dc) {
             try {
                 PaintFrameTo(dc, true);
