@@ -2,8 +2,10 @@
 // device-independent bits calls. Every copy is cut silently to the source surface, the destination
 // surface and the destination clip.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
+#include <numeric>
 
 #include <pixman.h>
 
@@ -45,6 +47,26 @@ inline uint32_t ApplyRop(DWORD rop, uint32_t p, uint32_t s, uint32_t d, uint32_t
     case BLACKNESS: return 0;
     default: return mask;   // WHITENESS
     }
+}
+
+// Widens n packed 24-bit pixels (B, G, R) to 32-bit values with alpha 0: four pixels from three
+// little-endian words at a time.
+void Bgr24ToPixels(const uint8_t* p, int n, uint32_t* out)
+{
+    static_assert(std::endian::native == std::endian::little);
+    int i = 0;
+    for (; i + 4 <= n; i += 4, p += 12) {
+        uint32_t w0, w1, w2;
+        std::memcpy(&w0, p, 4);
+        std::memcpy(&w1, p + 4, 4);
+        std::memcpy(&w2, p + 8, 4);
+        out[i] = w0 & 0xFFFFFF;
+        out[i + 1] = (w0 >> 24) | ((w1 & 0xFFFF) << 8);
+        out[i + 2] = (w1 >> 16) | ((w2 & 0xFF) << 16);
+        out[i + 3] = w2 >> 8;
+    }
+    for (; i < n; ++i, p += 3)
+        out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
 }
 
 // How source pixels become destination values.
@@ -100,10 +122,13 @@ struct TConvert {
             }
             break;
         case 24:
+            if (DstBpp >= 24) {
+                Bgr24ToPixels(row + 3 * size_t(x0), x1 - x0, out);
+                break;
+            }
             for (int x = x0; x < x1; ++x) {
                 const uint8_t* p = row + 3 * size_t(x);
-                uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-                out[x - x0] = DstBpp >= 24 ? v : ToDst(v, 0);
+                out[x - x0] = ToDst(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16), 0);
             }
             break;
         default:
@@ -121,8 +146,11 @@ struct TBlitArgs {
 };
 
 // Builds the source offset of each destination offset along one axis: -1 where the source lies outside.
-// Returns the covered destination range [d0, d1) in target coordinates.
-void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vector<int>& map, int& d0, int& d1)
+// Returns the covered destination range [d0, d1) in target coordinates, and in *unit whether the copy is
+// one to one along the axis (unscaled, not mirrored): its valid offsets are then one run of consecutive
+// ones.
+void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vector<int>& map, int& d0, int& d1,
+             bool* unit = nullptr)
 {
     int64_t left = std::min<int64_t>(x, int64_t(x) + w), right = std::max<int64_t>(x, int64_t(x) + w);
     int64_t sLeft = std::min<int64_t>(sx, int64_t(sx) + sw);
@@ -138,6 +166,17 @@ void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vec
     // stepped along the axis without a division per pixel (a mirrored copy maps each pixel on its own).
     const int64_t asw = sw < 0 ? -int64_t(sw) : sw;
     const bool unscaled = int64_t(aw) == asw;
+    if (unit)
+        *unit = unscaled && !mirror;
+    if (unscaled && !mirror) {
+        // Source offset = base + destination offset: -1 before and after the run the source covers.
+        const int64_t base = sLeft - left;
+        const int v0 = int(std::clamp<int64_t>(-base, d0, d1)), v1 = int(std::clamp<int64_t>(srcSize - base, v0, d1));
+        std::fill(map.begin(), map.begin() + (v0 - d0), -1);
+        std::iota(map.begin() + (v0 - d0), map.begin() + (v1 - d0), int(base + v0));
+        std::fill(map.begin() + (v1 - d0), map.end(), -1);
+        return;
+    }
     const int64_t step = aw > 0 ? asw / aw : 0, stepRest = aw > 0 ? asw % aw : 0;
     const int first = int(d0 - left);
     int64_t q = aw > 0 ? (int64_t(first) * asw) / aw : 0, r = aw > 0 ? (int64_t(first) * asw) % aw : 0;
@@ -169,12 +208,17 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     if (clipBox.IsEmpty())
         return true;
 
-    std::vector<int> colMap, rowMap;
+    // The maps and the converted source row are kept per thread: nothing a blit calls blits.
+    thread_local std::vector<int> colMap, rowMap;
+    thread_local std::vector<uint32_t> srcRow;
     int dx0, dx1, dy0, dy1;
+    bool unitCols = false;
     if (needSrc) {
-        AxisMap(a.X, a.W, a.SX, a.SW, src->Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1);
+        AxisMap(a.X, a.W, a.SX, a.SW, src->Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1, &unitCols);
         AxisMap(a.Y, a.H, a.SY, a.SH, src->Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
     } else {
+        colMap.clear();
+        rowMap.clear();
         dx0 = int(std::max<int64_t>(std::min<int64_t>(a.X, int64_t(a.X) + a.W), clipBox.Left));
         dx1 = int(std::min<int64_t>(std::max<int64_t>(a.X, int64_t(a.X) + a.W), clipBox.Right));
         dy0 = int(std::max<int64_t>(std::min<int64_t>(a.Y, int64_t(a.Y) + a.H), clipBox.Top));
@@ -199,55 +243,79 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     TPaint pat = BrushPaint(dst, dst.S.Brush.get());
     const bool patIndexed = bpp < 24;
 
-    // The range of source columns the destination reads, to convert each source row once.
+    // The range of source columns the destination reads, to convert each source row once; whether every
+    // destination column has a source column; whether the columns are copied one to one (straight).
     int sc0 = INT_MAX, sc1 = INT_MIN;
-    for (int c : colMap)
-        if (c >= 0) {
-            sc0 = std::min(sc0, c);
-            sc1 = std::max(sc1, c + 1);
+    bool allCols = true, straight = false;
+    if (unitCols) {
+        // One run of consecutive columns, with -1 only before and after it.
+        const auto first = std::find_if(colMap.begin(), colMap.end(), [](int c) { return c >= 0; });
+        if (first != colMap.end()) {
+            sc0 = *first;
+            sc1 = *std::find_if(colMap.rbegin(), colMap.rend(), [](int c) { return c >= 0; }) + 1;
         }
+        allCols = colMap.front() >= 0 && colMap.back() >= 0;
+        straight = allCols;
+    } else {
+        for (int c : colMap) {
+            if (c >= 0) {
+                sc0 = std::min(sc0, c);
+                sc1 = std::max(sc1, c + 1);
+            } else {
+                allCols = false;
+            }
+        }
+        straight = needSrc && allCols && colMap.size() == size_t(sc1 - sc0) && colMap.front() == sc0;
+        if (straight)
+            for (size_t i = 0; i < colMap.size(); ++i)
+                if (colMap[i] != sc0 + int(i)) {
+                    straight = false;
+                    break;
+                }
+    }
     if (needSrc && sc0 >= sc1)
         return true;
-    std::vector<uint32_t> srcRow(needSrc ? size_t(sc1 - sc0) : 0);
+    srcRow.resize(needSrc ? size_t(sc1 - sc0) : 0);
     int cachedRow = -1;
-    const bool identityCols = needSrc && colMap.size() == size_t(sc1 - sc0) && colMap.front() == sc0 &&
-                              colMap.back() == sc1 - 1 && (colMap.size() < 2 || colMap[1] == sc0 + 1);
-    bool straight = identityCols;
-    if (straight)
-        for (size_t i = 0; i < colMap.size(); ++i)
-            if (colMap[i] != sc0 + int(i)) {
-                straight = false;
-                break;
-            }
 
     // 32-bit sources are read in place when the destination takes colour values.
     const bool directSrc = needSrc && src->BitCount() == 32 && bpp >= 24;
     // Unscaled 24 -> 32 copies convert straight into the destination.
     const bool direct24 = needSrc && src->BitCount() == 24 && bpp == 32 && a.Rop == SRCCOPY && straight;
+    // A copy giving every column a source writes the same row for the same source row: a row repeated by
+    // a stretch is copied from the one above.
+    const bool rowRepeats = needSrc && bpp == 32 && a.Rop == SRCCOPY && allCols;
     const uint32_t* rowPtr = nullptr;
     ForEachClipBox(dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
+        int aboveRow = -1;   // the source row of the row above in this box; -1 when that row was not written
         for (int ty = box.Top; ty < box.Bottom; ++ty) {
             int sy = needSrc ? rowMap[size_t(ty - dy0)] : 0;
-            if (needSrc && sy < 0)
+            if (needSrc && sy < 0) {
+                aboveRow = -1;
                 continue;
-            if (needSrc && sy != cachedRow) {
+            }
+            uint8_t* drow = target->ScanLine(ty);
+            if (rowRepeats && sy == aboveRow) {
+                std::memcpy(reinterpret_cast<uint32_t*>(drow) + box.Left,
+                            reinterpret_cast<const uint32_t*>(target->ScanLine(ty - 1)) + box.Left,
+                            4 * size_t(box.Right - box.Left));
+                continue;
+            }
+            aboveRow = sy;
+            if (needSrc && sy != cachedRow && !direct24) {
                 if (directSrc) {
                     rowPtr = reinterpret_cast<const uint32_t*>(src->ScanLine(sy)) + sc0;
-                } else if (direct24) {
-                    rowPtr = nullptr;
                 } else {
                     conv.Row(sy, sc0, sc1, srcRow.data());
                     rowPtr = srcRow.data();
                 }
                 cachedRow = sy;
             }
-            uint8_t* drow = target->ScanLine(ty);
             if (bpp == 32 && a.Rop == SRCCOPY) {
                 uint32_t* d = reinterpret_cast<uint32_t*>(drow);
                 if (direct24) {
-                    const uint8_t* p = src->ScanLine(sy) + 3 * size_t(colMap[size_t(box.Left - dx0)]);
-                    for (int tx = box.Left; tx < box.Right; ++tx, p += 3)
-                        d[tx] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+                    Bgr24ToPixels(src->ScanLine(sy) + 3 * size_t(colMap[size_t(box.Left - dx0)]), box.Right - box.Left,
+                                  d + box.Left);
                     continue;
                 }
                 if (straight) {
@@ -263,6 +331,11 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
                 const int* cm = colMap.data() - dx0;
                 const uint32_t* sp = rowPtr - sc0;
                 const uint32_t mask32 = keepAlpha ? 0xFFFFFFFFu : 0xFFFFFFu;
+                if (allCols) {
+                    for (int tx = box.Left; tx < box.Right; ++tx)
+                        d[tx] = sp[cm[tx]] & mask32;
+                    continue;
+                }
                 for (int tx = box.Left; tx < box.Right; ++tx) {
                     int sc = cm[tx];
                     if (sc >= 0)

@@ -373,10 +373,13 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
     auto d = LookupDC(dc);
     if (!d)
         return 0;
+    // Selecting the object a slot already holds changes nothing (a selected object keeps its handle
+    // until it is let go), so it is answered without the look-up and the selection count round trip.
     switch (HandleKind(obj)) {
-    case THandleKind::hkPen: return Reselect(d->S.Pen, LookupPen(obj));
-    case THandleKind::hkBrush: return Reselect(d->S.Brush, LookupBrush(obj));
-    case THandleKind::hkFont: return Reselect(d->S.Font, LookupFont(obj));
+    case THandleKind::hkPen: return d->S.Pen && d->S.Pen->Handle == obj ? obj : Reselect(d->S.Pen, LookupPen(obj));
+    case THandleKind::hkBrush:
+        return d->S.Brush && d->S.Brush->Handle == obj ? obj : Reselect(d->S.Brush, LookupBrush(obj));
+    case THandleKind::hkFont: return d->S.Font && d->S.Font->Handle == obj ? obj : Reselect(d->S.Font, LookupFont(obj));
     case THandleKind::hkBitmap: {
         if (d->Kind != TDCKind::dkMemory)
             return 0;
