@@ -167,6 +167,56 @@ TEST(GfxBlit, DepthConversions)
     EXPECT_EQ(d32.Px(0, 0), 0x00A1B2C3u);
 }
 
+// Stretched and unscaled copies from 24- and 32-bit sources, under a clip of two boxes and with the source
+// hanging off one side, each pixel against the one mapping rule (rows repeated by a stretch included).
+TEST(GfxBlit, CopiesFollowTheMappingUnderClipsFromEveryColourDepth)
+{
+    struct Case {
+        int w, h, sx, sw, sh;
+    } cases[] = {
+        {7, 5, 0, 7, 5},     // unscaled: 24-bit rows widened in groups of four and a tail of three
+        {9, 11, 0, 4, 3},    // enlarged: rows repeat
+        {5, 4, 0, 9, 8},     // reduced
+        {8, 9, 3, 9, 2},     // source columns 7 and 8 lie off the 9-wide source: those pixels stay
+    };
+    for (int bpp : {24, 32})
+        for (const Case& c : cases) {
+            TTestDC src(9, 8, bpp), dst(12, 12);
+            auto ss = src.Surface();
+            auto code = [](int x, int y) { return 0x80000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x5A; };
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 9; ++x) {
+                    uint8_t* p = ss->ScanLine(y) + x * (bpp / 8);
+                    const uint32_t v = code(x, y);
+                    std::memcpy(p, &v, size_t(bpp / 8));
+                }
+            auto ds = dst.Surface();
+            const auto old = [](int x, int y) { return 0x11000000u | uint32_t(x) << 8 | uint32_t(y); };
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 12; ++x)
+                    reinterpret_cast<uint32_t*>(ds->ScanLine(y))[x] = old(x, y);
+            HRGN clip = CreateRectRgn(0, 0, 12, 3);
+            HRGN lower = CreateRectRgn(2, 5, 9, 12);
+            CombineRgn(clip, clip, lower, RGN_OR);
+            SelectClipRgn(dst.DC, clip);
+            ASSERT_TRUE(StretchBlt(dst.DC, 1, 1, c.w, c.h, src.DC, c.sx, 0, c.sw, c.sh, SRCCOPY));
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 12; ++x) {
+                    const bool clipped = !((y < 3) || (y >= 5 && x >= 2 && x < 9));
+                    const int i = x - 1, j = y - 1;
+                    uint32_t want = old(x, y);
+                    if (!clipped && i >= 0 && i < c.w && j >= 0 && j < c.h) {
+                        const int sc = c.sx + StretchMap(i, c.w, c.sw), sr = StretchMap(j, c.h, c.sh);
+                        if (sc < 9)
+                            want = bpp == 32 ? code(sc, sr) : code(sc, sr) & 0xFFFFFF;
+                    }
+                    EXPECT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " w " << c.w << " h " << c.h << " at " << x << "," << y;
+                }
+            DeleteObject(clip);
+            DeleteObject(lower);
+        }
+}
+
 TEST(GfxBlit, CopyWithinOneSurfaceOverlaps)
 {
     TTestDC d(6, 1);
