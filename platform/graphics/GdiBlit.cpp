@@ -2,7 +2,6 @@
 // device-independent bits calls. Every copy is cut silently to the source surface, the destination
 // surface and the destination clip.
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 #include <numeric>
@@ -47,26 +46,6 @@ inline uint32_t ApplyRop(DWORD rop, uint32_t p, uint32_t s, uint32_t d, uint32_t
     case BLACKNESS: return 0;
     default: return mask;   // WHITENESS
     }
-}
-
-// Widens n packed 24-bit pixels (B, G, R) to 32-bit values with alpha 0: four pixels from three
-// little-endian words at a time.
-void Bgr24ToPixels(const uint8_t* p, int n, uint32_t* out)
-{
-    static_assert(std::endian::native == std::endian::little);
-    int i = 0;
-    for (; i + 4 <= n; i += 4, p += 12) {
-        uint32_t w0, w1, w2;
-        std::memcpy(&w0, p, 4);
-        std::memcpy(&w1, p + 4, 4);
-        std::memcpy(&w2, p + 8, 4);
-        out[i] = w0 & 0xFFFFFF;
-        out[i + 1] = (w0 >> 24) | ((w1 & 0xFFFF) << 8);
-        out[i + 2] = (w1 >> 16) | ((w2 & 0xFF) << 16);
-        out[i + 3] = w2 >> 8;
-    }
-    for (; i < n; ++i, p += 3)
-        out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
 }
 
 // How source pixels become destination values.
@@ -123,7 +102,7 @@ struct TConvert {
             break;
         case 24:
             if (DstBpp >= 24) {
-                Bgr24ToPixels(row + 3 * size_t(x0), x1 - x0, out);
+                WidenBgr24(row + 3 * size_t(x0), x1 - x0, out);
                 break;
             }
             for (int x = x0; x < x1; ++x) {
@@ -314,7 +293,7 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
             if (bpp == 32 && a.Rop == SRCCOPY) {
                 uint32_t* d = reinterpret_cast<uint32_t*>(drow);
                 if (direct24) {
-                    Bgr24ToPixels(src->ScanLine(sy) + 3 * size_t(colMap[size_t(box.Left - dx0)]), box.Right - box.Left,
+                    WidenBgr24(src->ScanLine(sy) + 3 * size_t(colMap[size_t(box.Left - dx0)]), box.Right - box.Left,
                                   d + box.Left);
                     continue;
                 }

@@ -1,6 +1,7 @@
 // Primitives: the clipped pixel writers, brushes and pens, lines, rectangles, polygons, ellipses, pixels,
 // focus rectangles and edges. Every call maps logical to target coordinates and clips to the DC's clip.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -122,12 +123,18 @@ static bool CopySolidRow(TSurface& s, int y, int x0, int x1, const TPaint& paint
         return true;
     }
     case 24: {
+        // One pixel written, then the written part copied after itself until the span is full.
+        if (x0 >= x1)
+            return true;
         uint8_t* p = s.ScanLine(y) + 3 * size_t(x0);
-        const uint8_t b0 = uint8_t(c), b1 = uint8_t(c >> 8), b2 = uint8_t(c >> 16);
-        for (int x = x0; x < x1; ++x, p += 3) {
-            p[0] = b0;
-            p[1] = b1;
-            p[2] = b2;
+        const size_t n = 3 * size_t(x1 - x0);
+        p[0] = uint8_t(c);
+        p[1] = uint8_t(c >> 8);
+        p[2] = uint8_t(c >> 16);
+        for (size_t done = 3; done < n;) {
+            const size_t k = std::min(done, n - done);
+            std::memcpy(p + done, p, k);
+            done += k;
         }
         return true;
     }
@@ -236,6 +243,18 @@ void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos)
     for (int i = 0; i < dashCount; ++i)
         period += dashes[i];
     int before = (pen.Width - 1) / 2, after = pen.Width / 2;
+    // Thin and across-drawn wide pens plot single pixels: with the target and clip taken once, and no
+    // per-pixel clip test when the clip holds the line's whole box.
+    TSurface* target = dc.Target();
+    const TRegion& clip = dc.Clip();
+    const int64_t boxL = int64_t(std::min(a.X, b.X)) - before, boxT = int64_t(std::min(a.Y, b.Y)) - before;
+    const int64_t boxR = int64_t(std::max(a.X, b.X)) + after + 1, boxB = int64_t(std::max(a.Y, b.Y)) + after + 1;
+    const bool inside = boxL >= INT32_MIN && boxT >= INT32_MIN && boxR <= INT32_MAX && boxB <= INT32_MAX &&
+                        clip.ContainsRect(TRect{int(boxL), int(boxT), int(boxR), int(boxB)}) == 1;
+    const auto plot = [&](int x, int y, uint32_t c) {
+        if (target && (inside || clip.Contains(x, y)))
+            PutPixel(*target, x, y, c, rop2);
+    };
     for (int i = 0; i < steps; ++i) {
         int x, y;
         if (xMajor) {
@@ -259,10 +278,10 @@ void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos)
             }
         }
         if (pen.Width <= 1) {
-            PlotPixel(dc, x, y, c, rop2);
+            plot(x, y, c);
         } else if (xMajor) {
             for (int k = y - before; k <= y + after; ++k)
-                PlotPixel(dc, x, k, c, rop2);
+                plot(x, k, c);
         } else {
             FillSpan(dc, y, x - before, x + after + 1, SolidPaint(PixelToColorRef(c)), rop2);
         }

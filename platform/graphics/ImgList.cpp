@@ -1,5 +1,6 @@
 #include "ImgList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Codecs.h"
@@ -108,34 +109,42 @@ std::vector<TSurfacePtr> TCustomImageList::Slice(TBitmap* image, TBitmap* mask, 
         return out;
     TSurfacePtr src = image->Surface();
     TSurfacePtr m = mask && !mask->Empty() ? mask->Surface() : nullptr;
+    // Whole rows are read once and dealt to the slices.
+    std::vector<uint32_t> row(size_t(src->Width())), maskRow(m ? size_t(m->Width()) : 0);
     bool srcAlpha = false;
     if (src->BitCount() == 32 && !m && !useColor)
-        for (int y = 0; y < src->Height() && !srcAlpha; ++y)
-            for (int x = 0; x < src->Width(); ++x)
-                if (src->GetPixelBGRA(x, y) >> 24) {
-                    srcAlpha = true;
-                    break;
-                }
+        for (int y = 0; y < src->Height() && !srcAlpha; ++y) {
+            src->ReadRow(y, row.data());
+            srcAlpha = std::any_of(row.begin(), row.end(), [](uint32_t v) { return (v >> 24) != 0; });
+        }
     uint32_t key = useColor ? ColorRefToPixel(ColorToRGB(maskColor == clDefault ? image->TransparentColor() : maskColor)) : 0;
     int count = std::max(1, src->Width() / FWidth);
     for (int k = 0; k < count; ++k) {
         TSurfacePtr s = TSurface::Create(FWidth, FHeight, 32, true);
         if (!s)
             throw EOutOfResources();
-        for (int y = 0; y < FHeight && y < src->Height(); ++y)
+        out.push_back(s);
+    }
+    for (int y = 0; y < FHeight && y < src->Height(); ++y) {
+        src->ReadRow(y, row.data());
+        const bool masked = m && y < m->Height();
+        if (masked)
+            m->ReadRow(y, maskRow.data());
+        for (int k = 0; k < count; ++k) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(out[size_t(k)]->ScanLine(y));
             for (int x = 0; x < FWidth && k * FWidth + x < src->Width(); ++x) {
                 int sx = k * FWidth + x;
-                uint32_t v = src->GetPixelBGRA(sx, y);
+                uint32_t v = row[size_t(sx)];
                 uint32_t a = 255;
                 if (srcAlpha)
                     a = v >> 24;
                 else if (useColor)
                     a = (v & 0xFFFFFF) == key ? 0 : 255;
-                else if (m && sx < m->Width() && y < m->Height())
-                    a = (m->GetPixelBGRA(sx, y) & 0xFFFFFF) ? 0 : 255;   // mask: white is transparent
-                reinterpret_cast<uint32_t*>(s->ScanLine(y))[x] = (v & 0xFFFFFF) | (a << 24);
+                else if (masked && sx < m->Width())
+                    a = (maskRow[size_t(sx)] & 0xFFFFFF) ? 0 : 255;   // mask: white is transparent
+                d[x] = (v & 0xFFFFFF) | (a << 24);
             }
-        out.push_back(s);
+        }
     }
     return out;
 }

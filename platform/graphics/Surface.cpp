@@ -1,7 +1,27 @@
 #include "Surface.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+
+void WidenBgr24(const uint8_t* p, int n, uint32_t* out)
+{
+    // Four pixels from three little-endian words at a time.
+    static_assert(std::endian::native == std::endian::little);
+    int i = 0;
+    for (; i + 4 <= n; i += 4, p += 12) {
+        uint32_t w0, w1, w2;
+        std::memcpy(&w0, p, 4);
+        std::memcpy(&w1, p + 4, 4);
+        std::memcpy(&w2, p + 8, 4);
+        out[i] = w0 & 0xFFFFFF;
+        out[i + 1] = (w0 >> 24) | ((w1 & 0xFFFF) << 8);
+        out[i + 2] = (w1 >> 16) | ((w2 & 0xFF) << 16);
+        out[i + 3] = w2 >> 8;
+    }
+    for (; i < n; ++i, p += 3)
+        out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
 
 bool TSurface::ValidSize(int width, int height, int bitCount)
 {
@@ -133,16 +153,27 @@ void TSurface::ReadRow(int y, uint32_t* out) const
     const uint8_t* row = ScanLine(y);
     switch (FBitCount) {
     case 32: std::memcpy(out, row, 4 * size_t(FWidth)); break;
-    case 24:
-        for (int x = 0; x < FWidth; ++x, row += 3)
-            out[x] = uint32_t(row[0]) | (uint32_t(row[1]) << 8) | (uint32_t(row[2]) << 16);
-        break;
+    case 24: WidenBgr24(row, FWidth, out); break;
     default: {
+        // Indexed: through the palette (an index past its end reads black).
         uint32_t lut[256];
-        for (size_t i = 0; i < 256; ++i)
+        const size_t n = size_t(1) << FBitCount;
+        for (size_t i = 0; i < n; ++i)
             lut[i] = i < FPalette.size() ? QuadToRGB(FPalette[i]) : 0;
-        for (int x = 0; x < FWidth; ++x)
-            out[x] = lut[GetIndex(x, y) & 0xFF];
+        switch (FBitCount) {
+        case 8:
+            for (int x = 0; x < FWidth; ++x)
+                out[x] = lut[row[x]];
+            break;
+        case 4:
+            for (int x = 0; x < FWidth; ++x)
+                out[x] = lut[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
+            break;
+        default:
+            for (int x = 0; x < FWidth; ++x)
+                out[x] = lut[(row[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+        }
         break;
     }
     }
