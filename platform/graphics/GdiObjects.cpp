@@ -147,8 +147,9 @@ void GdiRelease(const std::shared_ptr<TGdiObject>& o)
     if (--o->SelectCount > 0)
         return;
     o->SelectCount = 0;
-    if (auto* bmp = dynamic_cast<TBitmapObj*>(o.get()))
-        bmp->SelectedDC = 0;
+    // The handle's kind tells a bitmap without a run-time type look-up.
+    if (HandleKind(o->Handle) == THandleKind::hkBitmap)
+        static_cast<TBitmapObj*>(o.get())->SelectedDC = 0;
     if (o->DeletePending && !o->Stock) {
         o->DeletePending = false;
         if (THandleTable<TGdiObject>* table = Tables().For(o->Handle))

@@ -121,13 +121,14 @@ void BlendRow(TDC& dc, int y, int x0, const uint8_t* cov, int n, uint32_t color,
         a0 = std::max(a0, clip->Left);
         a1 = std::min(a1, clip->Right);
     }
+    uint32_t* const row32 = s->BitCount() == 32 ? reinterpret_cast<uint32_t*>(s->ScanLine(y)) : nullptr;
     ForEachClipSpan(dc, y, a0, a1, [&](int l, int r) {
         for (int x = l; x < r; ++x) {
             uint32_t a = cov[x - x0];
             if (!a)
                 continue;
-            if (s->BitCount() == 32) {
-                uint32_t* p = reinterpret_cast<uint32_t*>(s->ScanLine(y)) + x;
+            if (row32) {
+                uint32_t* p = row32 + x;
                 *p = a == 255 ? color : Blend(*p & 0xFFFFFF, color, a);
             } else {
                 uint32_t d = s->GetPixelBGRA(x, y) & 0xFFFFFF;
