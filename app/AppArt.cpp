@@ -2,6 +2,7 @@
 #include "AppArt.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -12,16 +13,33 @@ namespace {
 
 constexpr TColor Rgb(int R, int G, int B) { return TColor(RGB(R, G, B)); }
 
+// Paints [L, R) x [T, B) of a 24-bit bitmap in one colour, as a solid brush would, by writing its rows.
+void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
+{
+    L = std::max(L, 0);
+    T = std::max(T, 0);
+    R = std::min(R, Bitmap->Width());
+    B = std::min(B, Bitmap->Height());
+    if (L >= R || T >= B)
+        return;
+    const COLORREF c = COLORREF(Colour);
+    uint8_t* first = Bitmap->ScanLine(T) + 3 * L;
+    for (int x = 0; x < R - L; ++x) {
+        first[3 * x] = GetBValue(c);
+        first[3 * x + 1] = GetGValue(c);
+        first[3 * x + 2] = GetRValue(c);
+    }
+    for (int y = T + 1; y < B; ++y)
+        std::memcpy(Bitmap->ScanLine(y) + 3 * L, first, 3 * size_t(R - L));
+}
+
 // A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
 TBitmap* NewBitmap(int Width, int Height, TColor Fill)
 {
     auto* b = new TBitmap();
     b->SetPixelFormat(pf24bit);
     b->SetSize(Width, Height);
-    TCanvas* c = b->Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(Fill);
-    c->FillRect(TRect{0, 0, Width, Height});
+    FillBox(b, Fill, 0, 0, Width, Height);
     return b;
 }
 
@@ -33,15 +51,8 @@ void FillShape(TCanvas* C, TColor Colour, const std::vector<TPoint>& Points)
     C->Polygon(Points.data(), int(Points.size()));
 }
 
-void FillBox(TCanvas* C, TColor Colour, int L, int T, int R, int B)
-{
-    C->Brush()->SetStyle(bsSolid);
-    C->Brush()->SetColor(Colour);
-    C->FillRect(TRect{L, T, R, B});
-}
-
 // A vertical blend from Top to Bottom over R.
-void Gradient(TCanvas* C, const TRect& R, TColor Top, TColor Bottom)
+void Gradient(TBitmap* Bitmap, const TRect& R, TColor Top, TColor Bottom)
 {
     const COLORREF a = COLORREF(Top), b = COLORREF(Bottom);
     const int h = std::max(1, R.Bottom - R.Top);
@@ -50,7 +61,7 @@ void Gradient(TCanvas* C, const TRect& R, TColor Top, TColor Bottom)
             int from = int((a >> shift) & 0xFF), to = int((b >> shift) & 0xFF);
             return from + (to - from) * (y - R.Top) / h;
         };
-        FillBox(C, Rgb(mix(0), mix(8), mix(16)), R.Left, y, R.Right, y + 1);
+        FillBox(Bitmap, Rgb(mix(0), mix(8), mix(16)), R.Left, y, R.Right, y + 1);
     }
 }
 
@@ -152,26 +163,25 @@ TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
 TBitmap* MakeToolBarBackground(int Width, int Height)
 {
     TBitmap* b = NewBitmap(Width, Height, clWhite);
-    Gradient(b->Canvas(), TRect{0, 0, Width, Height}, Rgb(246, 249, 253), Rgb(214, 226, 242));
-    FillBox(b->Canvas(), Rgb(170, 188, 214), 0, Height - 1, Width, Height);
+    Gradient(b, TRect{0, 0, Width, Height}, Rgb(246, 249, 253), Rgb(214, 226, 242));
+    FillBox(b, Rgb(170, 188, 214), 0, Height - 1, Width, Height);
     return b;
 }
 
 TBitmap* MakeSplashPicture(int Width, int Height)
 {
     TBitmap* b = NewBitmap(Width, Height, clWhite);
-    TCanvas* c = b->Canvas();
-    Gradient(c, TRect{0, 0, Width, Height}, Rgb(252, 253, 255), Rgb(226, 235, 247));
+    Gradient(b, TRect{0, 0, Width, Height}, Rgb(252, 253, 255), Rgb(226, 235, 247));
     // A film strip with a plus sign: files go here.
     const int w = std::min(Width, Height) / 2, h = w * 3 / 4;
     const int l = (Width - w) / 2, t = (Height - h) / 2;
-    FillBox(c, Rgb(92, 112, 140), l, t, l + w, t + h);
+    FillBox(b, Rgb(92, 112, 140), l, t, l + w, t + h);
     for (int x = l + w / 16; x + w / 16 <= l + w; x += w / 8) {
-        FillBox(c, Rgb(236, 241, 248), x, t + h / 16, x + w / 16, t + h / 8);
-        FillBox(c, Rgb(236, 241, 248), x, t + h - h / 8, x + w / 16, t + h - h / 16);
+        FillBox(b, Rgb(236, 241, 248), x, t + h / 16, x + w / 16, t + h / 8);
+        FillBox(b, Rgb(236, 241, 248), x, t + h - h / 8, x + w / 16, t + h - h / 16);
     }
-    FillBox(c, Rgb(236, 241, 248), l + w / 2 - w / 24, t + h / 4, l + w / 2 + w / 24, t + h * 3 / 4);
-    FillBox(c, Rgb(236, 241, 248), l + w / 2 - h / 4, t + h / 2 - w / 24, l + w / 2 + h / 4, t + h / 2 + w / 24);
+    FillBox(b, Rgb(236, 241, 248), l + w / 2 - w / 24, t + h / 4, l + w / 2 + w / 24, t + h * 3 / 4);
+    FillBox(b, Rgb(236, 241, 248), l + w / 2 - h / 4, t + h / 2 - w / 24, l + w / 2 + h / 4, t + h / 2 + w / 24);
     return b;
 }
 
@@ -189,13 +199,13 @@ TBitmap* MakeLogoPicture(int Width, int Height)
 {
     TBitmap* b = NewBitmap(Width, Height, clWhite);
     TCanvas* c = b->Canvas();
-    Gradient(c, TRect{0, 0, Width, Height}, Rgb(40, 96, 168), Rgb(18, 48, 96));
+    Gradient(b, TRect{0, 0, Width, Height}, Rgb(40, 96, 168), Rgb(18, 48, 96));
     // Two waves over a mountain line.
     FillShape(c, Rgb(236, 244, 252),
               {TPoint{0, Height * 3 / 4}, TPoint{Width / 3, Height / 3}, TPoint{Width / 2, Height / 2},
                TPoint{Width * 3 / 4, Height / 4}, TPoint{Width, Height * 3 / 4}});
-    FillBox(c, Rgb(120, 184, 236), 0, Height * 3 / 4, Width, Height * 3 / 4 + Height / 12);
-    FillBox(c, Rgb(82, 150, 214), 0, Height * 3 / 4 + Height / 8, Width, Height * 3 / 4 + Height / 5);
+    FillBox(b, Rgb(120, 184, 236), 0, Height * 3 / 4, Width, Height * 3 / 4 + Height / 12);
+    FillBox(b, Rgb(82, 150, 214), 0, Height * 3 / 4 + Height / 8, Width, Height * 3 / 4 + Height / 5);
     return b;
 }
 
@@ -260,10 +270,14 @@ TGroupLook GroupLook(int GroupCode)
 }
 
 // A white device shape on the 24-unit grid of the picture.
-void DrawDeviceShape(TCanvas* C, TDeviceShape Shape, int Size, TColor Ink, TColor Tile)
+void DrawDeviceShape(TBitmap* Bitmap, TDeviceShape Shape, int Size, TColor Ink, TColor Tile)
 {
+    TCanvas* C = Bitmap->Canvas();
     auto p = [Size](int X, int Y) { return At(Size, X, Y); };
-    auto box = [&](TColor Colour, int L, int T, int R, int B) { FillShape(C, Colour, {p(L, T), p(R, T), p(R, B), p(L, B)}); };
+    // A box covers its right and bottom edges too, as a polygon outlined in its own colour does.
+    auto box = [&](TColor Colour, int L, int T, int R, int B) {
+        FillBox(Bitmap, Colour, p(L, T).X, p(L, T).Y, p(R, B).X + 1, p(R, B).Y + 1);
+    };
     switch (Shape) {
     case dsFilm:
         box(Ink, 5, 6, 19, 18);
@@ -334,7 +348,7 @@ TBitmap* MakeGroupPicture(int GroupCode, int Size)
     const TColor key = Rgb(255, 0, 255);
     const TGroupLook look = GroupLook(GroupCode);
     TBitmap* b = Tile(Size, look.Tile, key);
-    DrawDeviceShape(b->Canvas(), look.Shape, Size, clWhite, look.Tile);
+    DrawDeviceShape(b, look.Shape, Size, clWhite, look.Tile);
     return KeyedToAlpha(b, key);
 }
 
@@ -344,6 +358,6 @@ TBitmap* MakeFormatPicture(int Index, int Size)
     const TColor colours[FormatPictureCount] = {Rgb(60, 120, 200), Rgb(40, 150, 110), Rgb(200, 110, 40)};
     const TColor tile = colours[std::clamp(Index, 0, FormatPictureCount - 1)];
     TBitmap* b = Tile(Size, tile, key);
-    DrawDeviceShape(b->Canvas(), Index == 2 ? dsNote : dsFilm, Size, clWhite, tile);
+    DrawDeviceShape(b, Index == 2 ? dsNote : dsFilm, Size, clWhite, tile);
     return KeyedToAlpha(b, key);
 }
