@@ -220,17 +220,13 @@ TBitmap* KeyedToAlpha(TBitmap* Picture, TColor Key)
     b->SetPixelFormat(pf32bit);
     b->SetSize(w, h);
     const uint32_t key = uint32_t(COLORREF(Key)) & 0xFFFFFF;  // magenta reads the same in either byte order
-    std::vector<uint32_t> row(static_cast<size_t>(w));
+    const TSurfacePtr picture = opaque->Surface();
     for (int y = 0; y < h; ++y) {
-        opaque->Surface()->ReadRow(y, row.data());
-        uint8_t* out = b->ScanLine(y);
+        auto* out = reinterpret_cast<uint32_t*>(b->ScanLine(y));
+        picture->ReadRow(y, out);
         for (int x = 0; x < w; ++x) {
-            const uint32_t v = row[size_t(x)] & 0xFFFFFF;
-            const bool clear = v == key;
-            out[4 * x] = clear ? 0 : uint8_t(v);
-            out[4 * x + 1] = clear ? 0 : uint8_t(v >> 8);
-            out[4 * x + 2] = clear ? 0 : uint8_t(v >> 16);
-            out[4 * x + 3] = clear ? 0 : 255;
+            const uint32_t v = out[x] & 0xFFFFFF;
+            out[x] = v == key ? 0 : v | 0xFF000000u;
         }
     }
     return b;
