@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -24,13 +26,15 @@ void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
         return;
     const COLORREF c = COLORREF(Colour);
     uint8_t* first = Bitmap->ScanLine(T) + 3 * L;
-    for (int x = 0; x < R - L; ++x) {
-        first[3 * x] = GetBValue(c);
-        first[3 * x + 1] = GetGValue(c);
-        first[3 * x + 2] = GetRValue(c);
-    }
+    first[0] = GetBValue(c);
+    first[1] = GetGValue(c);
+    first[2] = GetRValue(c);
+    // The first row by doubling what is painted so far, the others copied from it.
+    const size_t row = 3 * size_t(R - L);
+    for (size_t done = 3; done < row; done *= 2)
+        std::memcpy(first + done, first, std::min(done, row - done));
     for (int y = T + 1; y < B; ++y)
-        std::memcpy(Bitmap->ScanLine(y) + 3 * L, first, 3 * size_t(R - L));
+        std::memcpy(Bitmap->ScanLine(y) + 3 * L, first, row);
 }
 
 // A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
@@ -328,12 +332,46 @@ void DrawDeviceShape(TBitmap* Bitmap, TDeviceShape Shape, int Size, TColor Ink, 
     }
 }
 
+// Where a tile with cut corners covers a Size x Size picture (row by row, 1 = covered), as the polygon
+// outlined in its own colour covers it. The shape is the same in every colour: it is drawn once per size.
+const std::vector<uint8_t>& TileShape(int Size)
+{
+    static std::mutex lock;
+    static std::map<int, std::vector<uint8_t>> shapes;
+    std::lock_guard<std::mutex> guard(lock);
+    auto known = shapes.find(Size);
+    if (known != shapes.end())
+        return known->second;
+    std::unique_ptr<TBitmap> b(NewBitmap(Size, Size, clBlack));
+    auto p = [Size](int X, int Y) { return At(Size, X, Y); };
+    FillShape(b->Canvas(), clWhite, {p(2, 1), p(22, 1), p(23, 2), p(23, 22), p(22, 23), p(2, 23), p(1, 22), p(1, 2)});
+    const int side = b->Width();
+    std::vector<uint8_t> shape(size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y) {
+        const uint8_t* row = b->ScanLine(y);
+        for (int x = 0; x < side; ++x)
+            shape[size_t(y) * size_t(side) + size_t(x)] = row[3 * x] != 0;
+    }
+    return shapes.emplace(Size, std::move(shape)).first->second;
+}
+
 // A tile with cut corners in the given colour, on the key colour.
 TBitmap* Tile(int Size, TColor Colour, TColor Key)
 {
     TBitmap* b = NewBitmap(Size, Size, Key);
-    auto p = [Size](int X, int Y) { return At(Size, X, Y); };
-    FillShape(b->Canvas(), Colour, {p(2, 1), p(22, 1), p(23, 2), p(23, 22), p(22, 23), p(2, 23), p(1, 22), p(1, 2)});
+    const std::vector<uint8_t>& shape = TileShape(Size);
+    const COLORREF c = COLORREF(Colour);
+    const int side = b->Width();
+    for (int y = 0; y < side; ++y) {
+        uint8_t* row = b->ScanLine(y);
+        const uint8_t* covered = shape.data() + size_t(y) * size_t(side);
+        for (int x = 0; x < side; ++x)
+            if (covered[x]) {
+                row[3 * x] = GetBValue(c);
+                row[3 * x + 1] = GetGValue(c);
+                row[3 * x + 2] = GetRValue(c);
+            }
+    }
     return b;
 }
 
