@@ -234,8 +234,14 @@ void TCustomImageList::Insert(int index, TBitmap* image, TBitmap* mask)
 {
     if (index < 0 || index > Count())
         throw EListError::IndexOutOfBounds(index);
-    auto imgs = Slice(image, mask, clNone, false);
-    FImages.insert(FImages.begin() + index, imgs.begin(), imgs.end());
+    InsertImages(index, Slice(image, mask, clNone, false));
+}
+
+void TCustomImageList::InsertImages(int index, const std::vector<TSurfacePtr>& images)
+{
+    if (index < 0 || index > Count())
+        throw EListError::IndexOutOfBounds(index);
+    FImages.insert(FImages.begin() + index, images.begin(), images.end());
     Change();
 }
 
