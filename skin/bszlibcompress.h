@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "Streams.h"
 
@@ -14,3 +16,15 @@ void CompressStream(TStream* Source, TStream* Dest, int Level = 9);
 // EDecompressionError "compression error"; more than Limit bytes (0: no limit) "Decompressed data
 // exceeds the limit".
 void DecompressStream(TStream* Dest, TStream* Source, int64_t Limit = 0);
+
+// Inflated bytes in one block of memory (not cleared before inflating into it).
+struct TInflatedBytes {
+    struct TFree {
+        void operator()(uint8_t* P) const { std::free(P); }
+    };
+    std::unique_ptr<uint8_t, TFree> Data;
+    int64_t Size = 0;
+};
+// The whole of Source, from its start, inflated into memory in a few large steps (zlib then copies
+// little into its own window), with DecompressStream's errors and Limit.
+TInflatedBytes InflateStream(TStream* Source, int64_t Limit = 0);
