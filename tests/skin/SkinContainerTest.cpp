@@ -3,7 +3,9 @@
 // previous skin kept).
 #include "SkinModelTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "SysUtils.h"
 #include "bsDefaultSkin.h"
@@ -427,6 +429,105 @@ TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
     b->Free();
     c->Free();
     stored->Free();
+}
+
+// The description of a stored skin is read once; every load takes a copy of what that reading gave. Each
+// copy must equal a reading of its own: every entry of every kind, the values written and the alpha images
+// (here with a full layered frame, so that the caption buttons have them).
+TEST(SkinContainer, EveryLoadOfAStoredSkinHoldsWhatReadingItsDescriptionGives)
+{
+    // The default skin's description and pictures as files, taken from its payload as it stands.
+    TSkinTemp t;
+    TbsCompressedStoredSkin* source = new TbsCompressedStoredSkin(nullptr);
+    source->LoadFromCompressFile(DefaultSknPath());
+    std::shared_ptr<TbsDecodedSkin> decoded = source->Decoded();
+    TStringList lines;
+    decoded->Description.GetStrings(&lines);
+    TMemIniFile description("");
+    description.SetStrings(&lines);
+    for (const char* key : {"pictureindex", "maskpictureindex", "fullborder"})
+        description.WriteString("LAYERFRAME", key, std::string(key) == "fullborder" ? "1" : "0");
+    description.GetStrings(&lines);
+    lines.SetLineBreak("\r\n");
+    std::filesystem::create_directory(t / "skin");
+    WriteFileBytes(t / "skin/skin.ini", lines.Text());
+    auto savePicture = [&](const TSurfacePtr& Surface, const std::string& Name) {
+        ASSERT_FALSE(Name.empty());
+        TBitmap picture;
+        picture.SetSurface(Surface->Clone());
+        picture.SaveToFile(t / ("skin/" + Name));
+    };
+    savePicture(decoded->Picture, description.ReadString("PICTURES", "picture", ""));
+    savePicture(decoded->Mask, description.ReadString("PICTURES", "mask", ""));
+    ASSERT_EQ(decoded->InActivePicture, nullptr);
+    for (size_t i = 0; i < decoded->ActivePictures.size(); ++i)
+        savePicture(decoded->ActivePictures[i], description.ReadString("PICTURES", IntToStr(int(i)), ""));
+    decoded.reset();
+    source->Free();
+
+    TbsSkinData* read = new TbsSkinData(nullptr);
+    read->LoadFromFile(t / "skin/skin.ini");
+    TMemIniFile readIni("");
+    read->WriteSkinDescription(&readIni);
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    stored->LoadFromIniFile(t / "skin/skin.ini");
+
+    auto sameImage = [](TbsBitmap* A, TbsBitmap* B) {
+        if (!A || !B)
+            return A == B;
+        if (A->Width() != B->Width() || A->Height() != B->Height() || A->AlphaBlend() != B->AlphaBlend())
+            return false;
+        for (int y = 0; y < A->Height(); ++y)
+            if (!std::equal(A->GetRowPtr(y), A->GetRowPtr(y) + A->Width(), B->GetRowPtr(y)))
+                return false;
+        return true;
+    };
+    int alphaImages = 0;
+    for (int i = 0; i < read->ObjectList->Count(); ++i)
+        if (auto* b = dynamic_cast<TbsDataSkinButton*>(read->ObjectList->Items(i)); b && b->FAlphaNormalImage)
+            ++alphaImages;
+    EXPECT_GT(alphaImages, 0);
+    ASSERT_NE(read->LayerFrame->FSourceBitmap, nullptr);
+    ASSERT_GT(read->CtrlList->Count(), 20);
+
+    TbsSkinData* loads[] = {new TbsSkinData(nullptr), new TbsSkinData(nullptr)};
+    for (TbsSkinData* sd : loads) {
+        sd->LoadCompressedStoredSkin(stored);
+        TMemIniFile ini("");
+        sd->WriteSkinDescription(&ini);
+        EXPECT_EQ(IniText(&ini), IniText(&readIni));
+        EXPECT_TRUE(sameImage(sd->LayerFrame->FSourceBitmap, read->LayerFrame->FSourceBitmap));
+        EXPECT_NE(sd->LayerFrame->FSourceBitmap, read->LayerFrame->FSourceBitmap);
+        ASSERT_EQ(sd->ObjectList->Count(), read->ObjectList->Count());
+        for (int i = 0; i < read->ObjectList->Count(); ++i) {
+            TbsDataSkinObject* mine = sd->ObjectList->Items(i);
+            TbsDataSkinObject* theirs = read->ObjectList->Items(i);
+            EXPECT_EQ(mine->ClassInfo(), theirs->ClassInfo()) << theirs->IDName;
+            if (auto* b = dynamic_cast<TbsDataSkinStdButton*>(theirs)) {
+                auto* c = dynamic_cast<TbsDataSkinStdButton*>(mine);
+                ASSERT_NE(c, nullptr);
+                TbsBitmap* TbsDataSkinStdButton::* const images[] = {
+                    &TbsDataSkinStdButton::FAlphaNormalImage,        &TbsDataSkinStdButton::FAlphaActiveImage,
+                    &TbsDataSkinStdButton::FAlphaDownImage,          &TbsDataSkinStdButton::FAlphaInActiveImage,
+                    &TbsDataSkinStdButton::FAlphaRestoreNormalImage, &TbsDataSkinStdButton::FAlphaRestoreActiveImage,
+                    &TbsDataSkinStdButton::FAlphaRestoreDownImage,   &TbsDataSkinStdButton::FAlphaInActiveRestoreImage};
+                for (auto image : images) {
+                    EXPECT_TRUE(sameImage(c->*image, b->*image)) << b->IDName;
+                    EXPECT_TRUE(!(c->*image) || c->*image != b->*image);
+                }
+            }
+        }
+        ASSERT_EQ(sd->CtrlList->Count(), read->CtrlList->Count());
+        for (int i = 0; i < read->CtrlList->Count(); ++i)
+            EXPECT_EQ(sd->CtrlList->Items(i)->ClassInfo(), read->CtrlList->Items(i)->ClassInfo());
+    }
+    // The two loads own their entries and alpha images.
+    EXPECT_NE(loads[0]->CtrlList->Items(0), loads[1]->CtrlList->Items(0));
+    EXPECT_NE(loads[0]->LayerFrame->FSourceBitmap, loads[1]->LayerFrame->FSourceBitmap);
+    for (TbsSkinData* sd : loads)
+        sd->Free();
+    stored->Free();
+    read->Free();
 }
 
 TEST(SkinContainer, TheEmbeddedDefaultSkinIsTheDrawnContainer)
