@@ -11,6 +11,8 @@
 #include "bsDefaultSkin.h"
 #include "bszlibcompress.h"
 
+#include <zlib.h>
+
 namespace {
 
 std::string Int32(int32_t v)
@@ -216,19 +218,46 @@ TEST(SkinContainer, PayloadVersionsAndAPayloadEndingAfterItsPictures)
     sd->Free();
 }
 
+// The checksum of the inflated payload is zlib's, for any length, start value and byte values.
+TEST(SkinContainer, TheAdlerChecksumIsZlibs)
+{
+    std::vector<uint8_t> bytes(70000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245 + 12345;
+        b = uint8_t(seed >> 24);
+    }
+    std::vector<uint8_t> full(70000, 0xFF);
+    for (const std::vector<uint8_t>* data : {&bytes, &full})
+        for (size_t size : {size_t(0), size_t(1), size_t(31), size_t(32), size_t(33), size_t(5551), size_t(5552),
+                            size_t(5553), size_t(11104), size_t(69999)})
+            for (uint32_t start : {1u, 0xFFF0FFF0u, 0x12345678u}) {
+                const uint8_t* p = data->data() + (size % 3);
+                EXPECT_EQ(Adler32(start, p, size), uint32_t(adler32_z(start, p, size))) << size << " " << start;
+            }
+}
+
 TEST(SkinContainer, DamagedZlibDataAndTheInflationLimit)
 {
     std::string good = Deflate(Payload(3, "", {}, MiniText));
     std::string flipped = good;
     flipped[flipped.size() - 1] ^= 0x55;
+    // Stored (level 0) data: a changed byte leaves a well-formed stream that only its check value refuses.
+    std::string stored = Deflate(Payload(3, "", {}, MiniText), 0);
+    stored[stored.size() / 2] ^= 0x01;
     std::string zeros = Deflate(std::string(size_t(70) << 20, '\0'), 1);
+    // A header asking for a preset dictionary (there is none to give).
+    const std::string dictionary("\x78\xBB\x00\x00\x00\x01\x03\x00\x00\x00\x00\x01", 12);
     struct TCase {
         std::string Data;
         const char* Error;
     } cases[] = {
         {good.substr(0, good.size() / 2), "compression error"},
+        {good.substr(0, good.size() - 2), "compression error"},
         {flipped, "compression error"},
+        {stored, "compression error"},
         {"garbage that is not zlib", "compression error"},
+        {dictionary, "compression error"},
         {zeros, "Decompressed data exceeds the limit"},
     };
     for (const TCase& c : cases) {
