@@ -559,6 +559,30 @@ TEST(SkinContainer, EveryLoadOfAStoredSkinHoldsWhatReadingItsDescriptionGives)
     read->Free();
 }
 
+// A description that cannot be read is read again, and refused again, at every load of its stored skin.
+TEST(SkinContainer, ADescriptionThatFailsIsRefusedAtEveryLoad)
+{
+    std::string text = MiniText;
+    text.replace(text.find("skinrect=0,0,8,8"), 16, "skinrect=0,0,8");
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    TMemoryStream s;
+    std::string c = Container(Deflate(Payload(3, "", {BmpBytes(4, 4, 24)}, text), 1));
+    s.WriteBuffer(c.data(), int64_t(c.size()));
+    stored->LoadFromCompressStream(&s);
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    for (int load = 0; load < 2; ++load) {
+        try {
+            sd->LoadCompressedStoredSkin(stored);
+            ADD_FAILURE() << load;
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), "'' is not a valid integer value");
+        }
+        EXPECT_TRUE(sd->Empty);
+    }
+    sd->Free();
+    stored->Free();
+}
+
 TEST(SkinContainer, TheEmbeddedDefaultSkinIsTheDrawnContainer)
 {
     std::span<const uint8_t> bytes = DefaultSkinData();
