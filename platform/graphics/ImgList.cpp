@@ -1,7 +1,7 @@
 #include "ImgList.h"
 
-#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "Codecs.h"
 #include "Exceptions.h"
@@ -20,6 +20,47 @@ THandleTable<TListRef>& Lists()
 }
 
 constexpr int MaxStoredImages = 1 << 16;
+
+// Reads whole rows of a surface as GetPixelBGRA gives its pixels, an indexed surface's palette looked up once.
+class TRowReader {
+public:
+    explicit TRowReader(const TSurface& s) : FSurface(s), FRow(size_t(s.Width()))
+    {
+        if (s.BitCount() > 8)
+            return;
+        FLookup.resize(size_t(1) << s.BitCount());
+        for (size_t i = 0; i < FLookup.size(); ++i)
+            FLookup[i] = i < s.Palette().size() ? QuadToRGB(s.Palette()[i]) : 0;
+    }
+    uint32_t* Row(int y)
+    {
+        const uint8_t* p = FSurface.ScanLine(y);
+        const int w = FSurface.Width();
+        switch (FSurface.BitCount()) {
+        case 1:
+            for (int x = 0; x < w; ++x)
+                FRow[size_t(x)] = FLookup[(p[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x)
+                FRow[size_t(x)] = FLookup[(x & 1) ? (p[x >> 1] & 0x0F) : (p[x >> 1] >> 4)];
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x)
+                FRow[size_t(x)] = FLookup[p[x]];
+            break;
+        default:
+            FSurface.ReadRow(y, FRow.data());
+            break;
+        }
+        return FRow.data();
+    }
+
+private:
+    const TSurface& FSurface;
+    std::vector<uint32_t> FRow;
+    std::vector<uint32_t> FLookup;
+};
 
 // Draws image s at (x, y) scaled to w x h; disabled: the shape (alpha >= 128) in clBtnHighlight one pixel
 // down-right, then in clBtnShadow; blend: 50 % toward `blend` (a pixel value, when blendOn).
@@ -109,13 +150,16 @@ std::vector<TSurfacePtr> TCustomImageList::Slice(TBitmap* image, TBitmap* mask, 
         return out;
     TSurfacePtr src = image->Surface();
     TSurfacePtr m = mask && !mask->Empty() ? mask->Surface() : nullptr;
-    // Whole rows are read once and dealt to the slices.
-    std::vector<uint32_t> row(size_t(src->Width())), maskRow(m ? size_t(m->Width()) : 0);
+    TRowReader srcRows(*src);
     bool srcAlpha = false;
     if (src->BitCount() == 32 && !m && !useColor)
         for (int y = 0; y < src->Height() && !srcAlpha; ++y) {
-            src->ReadRow(y, row.data());
-            srcAlpha = std::any_of(row.begin(), row.end(), [](uint32_t v) { return (v >> 24) != 0; });
+            const uint32_t* row = srcRows.Row(y);
+            for (int x = 0; x < src->Width(); ++x)
+                if (row[x] >> 24) {
+                    srcAlpha = true;
+                    break;
+                }
         }
     uint32_t key = useColor ? ColorRefToPixel(ColorToRGB(maskColor == clDefault ? image->TransparentColor() : maskColor)) : 0;
     int count = std::max(1, src->Width() / FWidth);
@@ -125,26 +169,27 @@ std::vector<TSurfacePtr> TCustomImageList::Slice(TBitmap* image, TBitmap* mask, 
             throw EOutOfResources();
         out.push_back(s);
     }
+    std::optional<TRowReader> maskRows;
+    if (m)
+        maskRows.emplace(*m);
+    const int used = std::min(src->Width(), count * FWidth);
     for (int y = 0; y < FHeight && y < src->Height(); ++y) {
-        src->ReadRow(y, row.data());
-        const bool masked = m && y < m->Height();
-        if (masked)
-            m->ReadRow(y, maskRow.data());
-        for (int k = 0; k < count; ++k) {
-            uint32_t* d = reinterpret_cast<uint32_t*>(out[size_t(k)]->ScanLine(y));
-            for (int x = 0; x < FWidth && k * FWidth + x < src->Width(); ++x) {
-                int sx = k * FWidth + x;
-                uint32_t v = row[size_t(sx)];
-                uint32_t a = 255;
-                if (srcAlpha)
-                    a = v >> 24;
-                else if (useColor)
-                    a = (v & 0xFFFFFF) == key ? 0 : 255;
-                else if (masked && sx < m->Width())
-                    a = (maskRow[size_t(sx)] & 0xFFFFFF) ? 0 : 255;   // mask: white is transparent
-                d[x] = (v & 0xFFFFFF) | (a << 24);
-            }
+        // The row with each pixel's alpha, then cut into the images side by side.
+        uint32_t* row = srcRows.Row(y);
+        if (useColor) {
+            for (int x = 0; x < used; ++x)
+                row[x] = (row[x] & 0xFFFFFF) | ((row[x] & 0xFFFFFF) == key ? 0 : 0xFF000000u);
+        } else if (m && y < m->Height()) {
+            const uint32_t* maskRow = maskRows->Row(y);   // mask: white is transparent
+            for (int x = 0; x < used; ++x)
+                row[x] = (row[x] & 0xFFFFFF) | (x < m->Width() && (maskRow[x] & 0xFFFFFF) ? 0 : 0xFF000000u);
+        } else if (!srcAlpha) {
+            for (int x = 0; x < used; ++x)
+                row[x] |= 0xFF000000u;
         }
+        for (int k = 0; k < count && k * FWidth < used; ++k)
+            std::memcpy(out[size_t(k)]->ScanLine(y), row + size_t(k) * size_t(FWidth),
+                        sizeof(uint32_t) * size_t(std::min(FWidth, used - k * FWidth)));
     }
     return out;
 }
@@ -189,8 +234,14 @@ void TCustomImageList::Insert(int index, TBitmap* image, TBitmap* mask)
 {
     if (index < 0 || index > Count())
         throw EListError::IndexOutOfBounds(index);
-    auto imgs = Slice(image, mask, clNone, false);
-    FImages.insert(FImages.begin() + index, imgs.begin(), imgs.end());
+    InsertImages(index, Slice(image, mask, clNone, false));
+}
+
+void TCustomImageList::InsertImages(int index, const std::vector<TSurfacePtr>& images)
+{
+    if (index < 0 || index > Count())
+        throw EListError::IndexOutOfBounds(index);
+    FImages.insert(FImages.begin() + index, images.begin(), images.end());
     Change();
 }
 
