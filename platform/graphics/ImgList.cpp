@@ -29,30 +29,14 @@ public:
         if (s.BitCount() > 8)
             return;
         FLookup.resize(size_t(1) << s.BitCount());
-        for (size_t i = 0; i < FLookup.size(); ++i)
-            FLookup[i] = i < s.Palette().size() ? QuadToRGB(s.Palette()[i]) : 0;
+        s.PaletteColours(FLookup.data());
     }
     uint32_t* Row(int y)
     {
-        const uint8_t* p = FSurface.ScanLine(y);
-        const int w = FSurface.Width();
-        switch (FSurface.BitCount()) {
-        case 1:
-            for (int x = 0; x < w; ++x)
-                FRow[size_t(x)] = FLookup[(p[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
-        case 4:
-            for (int x = 0; x < w; ++x)
-                FRow[size_t(x)] = FLookup[(x & 1) ? (p[x >> 1] & 0x0F) : (p[x >> 1] >> 4)];
-            break;
-        case 8:
-            for (int x = 0; x < w; ++x)
-                FRow[size_t(x)] = FLookup[p[x]];
-            break;
-        default:
+        if (FLookup.empty())
             FSurface.ReadRow(y, FRow.data());
-            break;
-        }
+        else
+            FSurface.ReadIndexedRow(y, FLookup.data(), FRow.data());
         return FRow.data();
     }
 

@@ -155,27 +155,38 @@ void TSurface::ReadRow(int y, uint32_t* out) const
     case 32: std::memcpy(out, row, 4 * size_t(FWidth)); break;
     case 24: WidenBgr24(row, FWidth, out); break;
     default: {
-        // Indexed: through the palette (an index past its end reads black).
         uint32_t lut[256];
-        const size_t n = size_t(1) << FBitCount;
-        for (size_t i = 0; i < n; ++i)
-            lut[i] = i < FPalette.size() ? QuadToRGB(FPalette[i]) : 0;
-        switch (FBitCount) {
-        case 8:
-            for (int x = 0; x < FWidth; ++x)
-                out[x] = lut[row[x]];
-            break;
-        case 4:
-            for (int x = 0; x < FWidth; ++x)
-                out[x] = lut[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
-            break;
-        default:
-            for (int x = 0; x < FWidth; ++x)
-                out[x] = lut[(row[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
-        }
+        PaletteColours(lut);
+        ReadIndexedRow(y, lut, out);
         break;
     }
+    }
+}
+
+void TSurface::PaletteColours(uint32_t* lut) const
+{
+    const size_t n = size_t(1) << FBitCount;
+    for (size_t i = 0; i < n; ++i)
+        lut[i] = i < FPalette.size() ? QuadToRGB(FPalette[i]) : 0;
+}
+
+void TSurface::ReadIndexedRow(int y, const uint32_t* lut, uint32_t* out) const
+{
+    const uint8_t* row = ScanLine(y);
+    switch (FBitCount) {
+    case 8:
+        for (int x = 0; x < FWidth; ++x)
+            out[x] = lut[row[x]];
+        break;
+    case 4:
+        for (int x = 0; x < FWidth; ++x)
+            out[x] = lut[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
+        break;
+    case 1:
+        for (int x = 0; x < FWidth; ++x)
+            out[x] = lut[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+    default: break;
     }
 }
 

@@ -52,6 +52,10 @@ public:
     uint32_t NearestIndex(uint32_t rgb) const;
     // Converts visible row y into 32-bit BGRA values (alpha 0 unless the surface is 32-bit).
     void ReadRow(int y, uint32_t* out) const;
+    // The 2^bpp colours (0x00RRGGBB) of an indexed surface's indexes into lut, black past the palette's end.
+    void PaletteColours(uint32_t* lut) const;
+    // Visible row y of an indexed surface through lut (as PaletteColours gives it).
+    void ReadIndexedRow(int y, const uint32_t* lut, uint32_t* out) const;
 
     // A deep copy (same size, depth, orientation, palette and pixels).
     std::shared_ptr<TSurface> Clone() const;
