@@ -225,14 +225,23 @@ void ResetCurrentFileSettings(TCurrentFileSettings& S)
 
 void FillFormatList(const TCatalogueVariant& Variant, int GroupPos, IOfficeCombo& FormatCombo)
 {
-    FormatCombo.ClearItems();
-    FormatCombo.RefreshAndRepaint();
-    int code = GroupCode(Variant, GroupPos);
-    if (code >= 0) {
-        auto captions = FormatList(code);
-        for (int i = 0; i < int(captions.size()); ++i) {
-            TFormatItem item = Variant.MakeFormatItem(i + (code + 1) * 100, i, captions[i]);
-            FormatCombo.AddItem(item.Caption, item.Title, item.ImageIndex);
+    // The list is laid out once for the new items, not for the emptied list and every item on the way.
+    struct TItemUpdate {
+        IOfficeCombo& Combo;
+        explicit TItemUpdate(IOfficeCombo& C) : Combo(C) { Combo.BeginItemUpdate(); }
+        ~TItemUpdate() { Combo.EndItemUpdate(); }
+    };
+    {
+        TItemUpdate update(FormatCombo);
+        FormatCombo.ClearItems();
+        FormatCombo.RefreshAndRepaint();
+        int code = GroupCode(Variant, GroupPos);
+        if (code >= 0) {
+            auto captions = FormatList(code);
+            for (int i = 0; i < int(captions.size()); ++i) {
+                TFormatItem item = Variant.MakeFormatItem(i + (code + 1) * 100, i, captions[i]);
+                FormatCombo.AddItem(item.Caption, item.Title, item.ImageIndex);
+            }
         }
     }
     FormatCombo.RefreshAndRepaint();

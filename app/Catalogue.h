@@ -95,6 +95,10 @@ public:
     virtual void ClearItems() = 0;
     virtual void AddItem(std::string_view Caption, std::string_view Title, int ImageIndex) = 0;
     virtual void RefreshAndRepaint() = 0;
+    // Item changes between BeginItemUpdate and EndItemUpdate may be laid out once, at the end (the list's
+    // scroll range and bar); the items themselves change at once.
+    virtual void BeginItemUpdate() {}
+    virtual void EndItemUpdate() {}
     // Selects the item; fires OnClick and then OnChange every time, also for the same index.
     virtual void SetItemIndex(int Index) = 0;
     virtual int GetItemIndex() const = 0;

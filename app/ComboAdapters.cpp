@@ -21,6 +21,20 @@ void TOfficeComboAdapter::RefreshAndRepaint()
     FCombo->Repaint();
 }
 
+// The collection reports its item changes once, at the end; the list box sizes its scroll range and bar
+// then, so a refill keeps the bar it needs before and after instead of dropping and making it again.
+void TOfficeComboAdapter::BeginItemUpdate()
+{
+    FCombo->BeginUpdateItems();
+    FCombo->Items()->BeginUpdate();
+}
+
+void TOfficeComboAdapter::EndItemUpdate()
+{
+    FCombo->Items()->EndUpdate();
+    FCombo->EndUpdateItems();
+}
+
 void TOfficeComboAdapter::SetItemIndex(int Index) { FCombo->SetItemIndex(Index); }
 
 int TOfficeComboAdapter::GetItemIndex() const { return FCombo->ItemIndex(); }

@@ -198,6 +198,31 @@ TEST_F(PresetDialogLists, EveryGroupListsWhatTheMainWindowLists)
     EXPECT_EQ(Jobs().Count(), 0);
 }
 
+// A refill lays the format list out once, at its end: its scroll bar is then what laying the list out
+// again gives, after lists that needed a bar and lists that did not.
+TEST_F(PresetDialogLists, ARefilledFormatListHasTheScrollBarItsItemsNeed)
+{
+    TbsSkinOfficeListBox* list = Form1->bsSkinOfficeComboBox1->FListBox;
+    ASSERT_TRUE(list->HandleAllocated());
+    auto bar = [&] {
+        TbsSkinScrollBar* b = list->ScrollBar;
+        return b ? std::vector<int>{b->Max(), b->PageSize(), b->Position(), b->LargeChange()} : std::vector<int>{};
+    };
+    int withBar = 0, without = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int g = 0; g < Form1->bsSkinOfficeComboBox2->Items()->Count(); ++g) {
+            // The second pass makes the list tall enough for a dozen rows: shorter lists need no bar.
+            list->SetHeight(round == 0 ? 150 : list->CalcHeight(12));
+            Form1->ProfileCombos().Group->SetItemIndex(g);
+            const std::vector<int> refilled = bar();
+            list->UpdateScrollInfo();
+            EXPECT_EQ(refilled, bar()) << "group " << g << " round " << round;
+            ++(refilled.empty() ? without : withBar);
+        }
+    EXPECT_GT(withBar, 0);
+    EXPECT_GT(without, 0);
+}
+
 using PresetDialogLive = TDialogsFixture;
 
 TEST_F(PresetDialogLive, ChangesReachTheSelectedRowAndTheSettingsAtOnce)
