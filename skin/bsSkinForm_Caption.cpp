@@ -126,8 +126,8 @@ void TbsSkinCaptionObject::TextStep(TCanvas* Cnvs, const TRect& T, int OX, int O
     std::string text = CaptionText();
     if (text.empty() || Empty(TextRct))
         return;
-    FitWideTextToWidth(Cnvs, text, T.Width());
-    const int tw = WideTextWidth(Cnvs, text), th = WideTextHeight(Cnvs, text);
+    const TSize extent = FitWideTextToWidth(Cnvs, text, T.Width());
+    const int tw = extent.cx, th = extent.cy;
     int y = T.Top + T.Height() / 2 - th / 2;
     int x;
     const int centred = T.Left + T.Width() / 2 - tw / 2;
@@ -709,8 +709,8 @@ void TbsSkinCaptionObject::DrawAlpha(TCanvas* Cnvs, TbsBitmap* ABitMap)
     std::string text = CaptionText();
     if (text.empty())
         return;
-    FitWideTextToWidth(Cnvs, text, t.Width());
-    const int tw = WideTextWidth(Cnvs, text), th = WideTextHeight(Cnvs, text);
+    const TSize extent = FitWideTextToWidth(Cnvs, text, t.Width());
+    const int tw = extent.cx, th = extent.cy;
     int y = t.Top + t.Height() / 2 - th / 2;
     const int centred = t.Left + t.Width() / 2 - tw / 2;
     int x = HasQuickButtons() ? centred
