@@ -33,6 +33,7 @@ class TOptionComboAdapter : public IOptionCombo {
 public:
     explicit TOptionComboAdapter(TbsSkinComboBox* Combo) : FCombo(Combo) {}
     void ClearItems() override;
+    bool ClearItemsUnless(std::span<const std::string_view> Items) override;
     void AddItem(std::string_view Text) override;
     void SetItemIndex(int Index) override;
     int GetItemIndex() const override;

@@ -223,6 +223,38 @@ TEST_F(PresetDialogLists, ARefilledFormatListHasTheScrollBarItsItemsNeed)
     EXPECT_GT(without, 0);
 }
 
+// Option combos given the lists they hold keep their items; each then stands as one emptied and filled
+// again does: the same items, selection, first row shown and text.
+TEST_F(PresetDialogLists, OptionCombosGivenTheirOwnListsStandAsFilledAfresh)
+{
+    const TOptionCombos& combos = Form1->ProfileCombos().Options;
+    TCurrentFileSettings settings;
+    auto state = [&] {
+        std::vector<std::string> s;
+        for (TbsSkinComboBox* c : Options(Form1)) {
+            std::string line = c->Name() + ":";
+            for (const std::string& item : Items(c)) line += " " + item;
+            s.push_back(line + " index=" + IntToStr(c->ItemIndex()) + " top=" + IntToStr(c->FListBox->TopIndex()) +
+                        " text=" + c->Text());
+        }
+        return s;
+    };
+    ApplyOptionPresets(MainCatalogue, 3, 0, combos, settings);
+    const std::vector<std::string> fresh = state();
+    // Other lists: the first group whose first format has any.
+    for (int g = 0; g < int(MainCatalogue.Groups.size()) && state() == fresh; ++g)
+        ApplyOptionPresets(MainCatalogue, g, 0, combos, settings);
+    EXPECT_NE(state(), fresh);
+    ApplyOptionPresets(MainCatalogue, 3, 0, combos, settings);
+    EXPECT_EQ(state(), fresh);
+    for (TbsSkinComboBox* c : Options(Form1)) {
+        c->FListBox->SetTopIndex(3);
+        c->FListBox->SetItemIndex(2);
+    }
+    ApplyOptionPresets(MainCatalogue, 3, 0, combos, settings);
+    EXPECT_EQ(state(), fresh);
+}
+
 using PresetDialogLive = TDialogsFixture;
 
 TEST_F(PresetDialogLive, ChangesReachTheSelectedRowAndTheSettingsAtOnce)
