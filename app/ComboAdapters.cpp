@@ -53,7 +53,7 @@ bool TOptionComboAdapter::ClearItemsUnless(std::span<const std::string_view> Ite
     }
     // What emptying leaves of the list besides its items: nothing selected, the first row at the top.
     FCombo->FListBox->SetItemIndex(-1);
-    FCombo->FListBox->SetTopIndex(0);
+    if (FCombo->FListBox->TopIndex() != 0) FCombo->FListBox->SetTopIndex(0);
     return true;
 }
 
