@@ -944,6 +944,10 @@ public:
     // spare: a form set a pixel narrower and back (RefreshFormSize) gets its shape back without a new cut.
     TFrameShapeKey FShapeKey, FSpareShapeKey;
     bool FShapeValid = false, FSpareShapeValid = false;
+    // A hidden form's new shape is cut only when it is needed (shown, its region or hit test asked):
+    // FPendingShapeKey is then the window's shape, not yet cut (CutPendingShape).
+    TFrameShapeKey FPendingShapeKey;
+    bool FShapePending = false;
     TBitmap* FSpareStrips[4];   // top, bottom, left, right
     HRGN FSpareRgn = 0;
     // The frame's face composed from the skin's picture before the objects are drawn on it, kept for the
@@ -1037,6 +1041,12 @@ private:
     TBitmap* FrameMask();
     // Exchanges the window's shape (strips, region, what they were cut for) with the spare one.
     void SwapFrameShapes();
+    // Makes the shape for Key the one in place (RMTop...RMRight and FRgn): the one in place or the spare
+    // when cut for it, else cut from the mask now. The window is not told.
+    void TakeFrameShape(const TFrameShapeKey& Key);
+    // Cuts the shape left for later and gives it to the window; nothing when none waits. Called before the
+    // skin it is cut from changes or goes.
+    void CutPendingShape();
     // A skin given or changed: the mask is made again, shapes and faces made from the skin before are stale.
     void ForgetSkinPictures();
     // The frame's top-left on the screen (for popups and glows under objects).

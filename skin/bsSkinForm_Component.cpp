@@ -110,7 +110,7 @@ TbsSkinForm::~TbsSkinForm()
         // The short-cut handler points at this component.
         if (FForm->OnShortCut == TShortCutEvent(this, &TbsSkinForm::FormShortCut))
             FForm->OnShortCut = nullptr;
-        if (FRgn && FForm->HandleAllocated())
+        if ((FRgn || FShapePending) && FForm->HandleAllocated())
             SetWindowRgn(FForm->Handle(), 0, TRUE);
     }
     delete FDefCaptionFont;
@@ -148,6 +148,7 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == FSD) {
         // Skin data freed while in use: the form falls back to the built-in frame at once, so nothing
         // painted later reaches the freed skin.
+        CutPendingShape();
         FSD = nullptr;
         if (!(ComponentState() & (csDestroying | csDesigning)))
             ApplySkinData();
@@ -533,6 +534,8 @@ void TbsSkinForm::SetSkinData(TbsSkinData* Value)
 {
     if (FSD && FSD != Value && FSD != FMSD)
         FSD->RemoveFreeNotification(this);
+    if (FSD != Value)
+        CutPendingShape();
     FSD = Value;
     if (Value) {
         Value->FreeNotification(this);

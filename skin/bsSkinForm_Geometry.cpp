@@ -222,7 +222,7 @@ void TbsSkinForm::ApplyFormSize(bool Replace)
             PlaceObjects();
     }
     UpdateWindowRegion(Replace);
-    if (!FRgn && FSkinnableForm && HasBorder() && FForm->HandleAllocated())
+    if (!FRgn && !FShapePending && FSkinnableForm && HasBorder() && FForm->HandleAllocated())
         SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
     if (FSkinSupport && FSD->StretchEffect) {
         if (FForm->HandleAllocated())
@@ -243,6 +243,7 @@ TBitmap* TbsSkinForm::FrameMask()
 
 void TbsSkinForm::ForgetSkinPictures()
 {
+    CutPendingShape();
     FFrameMaskReady = false;
     ++FSkinSerial;
 }
@@ -258,10 +259,77 @@ void TbsSkinForm::SwapFrameShapes()
     std::swap(FShapeValid, FSpareShapeValid);
 }
 
+void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
+{
+    if (!(FShapeValid && FShapeKey == Key) && FSpareShapeValid && FSpareShapeKey == Key)
+        SwapFrameShapes();
+    if (FShapeValid && FShapeKey == Key)
+        return;
+    // The shape in place becomes the spare; the spare's strips and region make room for the new one.
+    if (FShapeValid)
+        SwapFrameShapes();
+    FShapeValid = false;
+    auto take = [this](HRGN Rgn) {
+        HRGN old = FRgn;
+        FRgn = Rgn;
+        if (old)
+            DeleteObject(old);
+    };
+    // The mask cut into strips for this size; every strip's black pixels join the always-inside area. A
+    // frame too large for a strip keeps the rectangle of the form.
+    TBitmap* mask = FrameMask();
+    bool cut = mask != nullptr;
+    if (cut) {
+        try {
+            ComposeSkinFrameTiled(Key.LT, Key.RT, Key.LB, Key.RB, Key.Area, Key.NewLT, Key.NewRT, Key.NewLB,
+                                  Key.NewRB, Key.NewArea, mask, RMTop, RMLeft, RMRight, RMBottom, Key.Width,
+                                  Key.Height);
+        } catch (const EOutOfResources&) {
+            cut = false;
+        }
+    }
+    if (!cut) {
+        for (TBitmap* s : {RMTop, RMBottom, RMLeft, RMRight})
+            s->SetSize(0, 0);
+        take(CreateRectRgn(0, 0, Key.Width, Key.Height));
+        return;
+    }
+    const TRect& a = Key.NewArea;
+    HRGN rgn = CreateRectRgn(a.Left, a.Top, a.Right, a.Bottom);
+    const struct {
+        TBitmap* Strip;
+        int X, Y;
+        bool Tall;
+    } strips[] = {{RMTop, 0, 0, false}, {RMBottom, 0, a.Bottom, false}, {RMLeft, 0, a.Top, true},
+                  {RMRight, a.Right, a.Top, true}};
+    for (const auto& s : strips) {
+        if (s.Strip->Empty() || (s.Tall ? s.Strip->Width() : s.Strip->Height()) < 1)
+            continue;
+        if (HRGN part = StripRegion(s.Strip, s.X, s.Y)) {
+            CombineRgn(rgn, rgn, part, RGN_OR);
+            DeleteObject(part);
+        }
+    }
+    take(rgn);
+    FShapeKey = Key;
+    FShapeValid = true;
+}
+
+void TbsSkinForm::CutPendingShape()
+{
+    if (!FShapePending)
+        return;
+    FShapePending = false;
+    TakeFrameShape(FPendingShapeKey);
+    if (FForm->HandleAllocated())
+        SetWindowRgn(FForm->Handle(), FRgn, TRUE);
+}
+
 void TbsSkinForm::UpdateWindowRegion(bool Replace)
 {
     auto set = [this](HRGN Rgn) {
         FShapeValid = false;
+        FShapePending = false;
         HRGN old = FRgn;
         FRgn = Rgn;
         if (FForm->HandleAllocated())
@@ -294,14 +362,14 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
             s->SetSize(0, 0);
         return;
     }
-    TBitmap* mask = FrameMask();
-    if (!mask || IsMaximizedMDIChild()) {
+    // (The mask is made 32-bit only for a cut: a hidden form's shape may never be cut.)
+    if (!FSD->FMask || FSD->FMask->Empty() || IsMaximizedMDIChild()) {
         set(rect(FFormWidth, FFormHeight));
         return;
     }
     if (!Replace) {
         HRGN r = 0;
-        CreateMaskRegion(r, mask);
+        CreateMaskRegion(r, FrameMask());
         if (r)
             set(r);
         return;
@@ -309,49 +377,25 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
     const TFrameShapeKey key{FSkinSerial, FSD->LTPoint, FSD->RTPoint, FSD->LBPoint, FSD->RBPoint,
                              NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, FSD->MaskRectArea, NewMaskRectArea,
                              FFormWidth, FFormHeight};
-    if (!(FShapeValid && FShapeKey == key) && FSpareShapeValid && FSpareShapeKey == key)
-        SwapFrameShapes();
-    if (FShapeValid && FShapeKey == key) {
-        // Cut before: the window takes it again (its handle may be new).
-        if (FForm->HandleAllocated())
-            SetWindowRgn(FForm->Handle(), FRgn, TRUE);
+    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
+    const bool cutBefore = (FShapeValid && FShapeKey == key) || (FSpareShapeValid && FSpareShapeKey == key);
+    if (!cutBefore && !(h && (GetWindowLongPtr(h, GWL_STYLE) & WS_VISIBLE))) {
+        // Nobody sees a hidden window's shape: it is cut when the window is shown or the shape is asked
+        // for, once for the last of the sizes the form takes meanwhile.
+        FPendingShapeKey = key;
+        FShapePending = true;
+        if (h)
+            DeferWindowRgn(h, [this, alive = std::weak_ptr<bool>(FAlive)] {
+                if (const auto a = alive.lock(); a && *a)
+                    CutPendingShape();
+            });
         return;
     }
-    // The shape in place becomes the spare; the spare's strips and region make room for the new one.
-    if (FShapeValid)
-        SwapFrameShapes();
-    FShapeValid = false;
-    // The mask cut into strips for this size; every strip's black pixels join the always-inside area.
-    try {
-        ComposeSkinFrameTiled(FSD->LTPoint, FSD->RTPoint, FSD->LBPoint, FSD->RBPoint, FSD->MaskRectArea, NewLTPoint,
-                              NewRTPoint, NewLBPoint, NewRBPoint, NewMaskRectArea, mask, RMTop, RMLeft, RMRight,
-                              RMBottom, FFormWidth, FFormHeight);
-    } catch (const EOutOfResources&) {
-        // A frame too large for a strip keeps the rectangle of the form.
-        for (TBitmap* s : {RMTop, RMBottom, RMLeft, RMRight})
-            s->SetSize(0, 0);
-        set(rect(FFormWidth, FFormHeight));
-        return;
-    }
-    const TRect& a = NewMaskRectArea;
-    HRGN rgn = CreateRectRgn(a.Left, a.Top, a.Right, a.Bottom);
-    const struct {
-        TBitmap* Strip;
-        int X, Y;
-        bool Tall;
-    } strips[] = {{RMTop, 0, 0, false}, {RMBottom, 0, a.Bottom, false}, {RMLeft, 0, a.Top, true},
-                  {RMRight, a.Right, a.Top, true}};
-    for (const auto& s : strips) {
-        if (s.Strip->Empty() || (s.Tall ? s.Strip->Width() : s.Strip->Height()) < 1)
-            continue;
-        if (HRGN part = StripRegion(s.Strip, s.X, s.Y)) {
-            CombineRgn(rgn, rgn, part, RGN_OR);
-            DeleteObject(part);
-        }
-    }
-    set(rgn);
-    FShapeKey = key;
-    FShapeValid = true;
+    // A shape cut before is given again (the window's handle may be new).
+    FShapePending = false;
+    TakeFrameShape(key);
+    if (h)
+        SetWindowRgn(h, FRgn, TRUE);
 }
 
 void TbsSkinForm::RefreshFormSize()
@@ -404,6 +448,7 @@ bool TbsSkinForm::IsCaptionPoint(TPoint P)
 
 bool TbsSkinForm::PointInFrameShape(TPoint Q)
 {
+    CutPendingShape();
     const TRect& a = NewMaskRectArea;
     if (In(a, Q))
         return true;

@@ -236,6 +236,7 @@ TSurfacePtr CaptureWindowSurface(HWND h)
     TWindowPtr w = FindWindowObj(h);
     if (!w || w->IsChild())
         return nullptr;
+    MakeDueShape(*w);
     PaintAllWindows();
     TSurfacePtr buffer = GetWindowSurface(h);
     if (!buffer)

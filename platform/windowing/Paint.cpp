@@ -691,6 +691,8 @@ int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw)
     TWindowPtr w = FindWindowObj(h);
     if (!w)
         return 0;
+    if (w->FExtra)
+        w->FExtra->ShapeDue = nullptr;
     std::optional<TRegion> shape;
     if (rgn) {
         auto obj = GetRegionObject(rgn);
@@ -728,9 +730,32 @@ int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw)
     return 1;
 }
 
+BOOL DeferWindowRgn(HWND h, std::function<void()> make)
+{
+    TWindowPtr w = FindWindowObj(h);
+    if (!w || !make)
+        return FALSE;
+    w->ExtraForWrite().ShapeDue = std::move(make);
+    if (w->Style & WS_VISIBLE)
+        MakeDueShape(*w);
+    return TRUE;
+}
+
+void MakeDueShape(TWindow& w)
+{
+    if (!w.FExtra || !w.FExtra->ShapeDue)
+        return;
+    // Taken out first: the request sets the region through SetWindowRgn, which would drop it.
+    std::function<void()> make = std::move(w.FExtra->ShapeDue);
+    w.FExtra->ShapeDue = nullptr;
+    make();
+}
+
 int GetWindowRgn(HWND h, HRGN dst)
 {
     TWindowPtr w = FindWindowObj(h);
+    if (w)
+        MakeDueShape(*w);
     auto obj = GetRegionObject(dst);
     if (!w || !obj || !w->Extra().Shape)
         return ERROR;

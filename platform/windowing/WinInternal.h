@@ -92,6 +92,7 @@ struct TScrollState {
 // The rarely used parts of a window.
 struct TWindowExtra {
     std::optional<TRegion> Shape;    // window region, window coordinates
+    std::function<void()> ShapeDue;  // sets Shape when it is first needed (DeferWindowRgn); never visible
     TSurfacePtr BackBuffer;          // top-levels only
     TRegion Dirty;                   // back-buffer pixels changed since the last presentation
     std::vector<HDC> DCs;            // window and client DCs given out by GetDC/GetWindowDC
@@ -352,6 +353,8 @@ void CaretWindowDestroyed(HWND h);
 // window is shown or drawn on, unless Force (or a DC held over the buffer) asks for it now.
 void ResizeBackBuffer(TWindow& w, bool force = false);
 void ReleaseWindowDCs(TWindow& w);
+// Runs the window's deferred region request, if any (DeferWindowRgn).
+void MakeDueShape(TWindow& w);
 void InvalidateFrame(HWND h);
 
 // Non-client internals.

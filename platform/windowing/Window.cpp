@@ -954,6 +954,13 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
         wp.flags &= ~SWP_SHOWWINDOW;
     if ((wp.flags & SWP_HIDEWINDOW) && !(w->Style & WS_VISIBLE))
         wp.flags &= ~SWP_HIDEWINDOW;
+    // A region left for later is made while the window is still hidden (a shown window's shape is read by
+    // its painting, hit tests and the native window).
+    if (wp.flags & SWP_SHOWWINDOW) {
+        MakeDueShape(*w);
+        if (!IsWindow(h))
+            return FALSE;
+    }
     if (!(wp.flags & SWP_NOSENDCHANGING)) {
         SendMessage(h, WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
         if (!IsWindow(h))

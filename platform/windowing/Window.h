@@ -322,6 +322,11 @@ int GetScrollBarInfo(HWND h, long idObject, void* info);
 // ---- regions and layered windows ----
 int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw);
 int GetWindowRgn(HWND h, HRGN dst);
+// Leaves the region of a window without WS_VISIBLE to `make`, which sets it (through SetWindowRgn) when it is
+// first needed: when the window is shown or its region is read. A window reshaped again and again while
+// hidden is cut once, or never when it is never shown nor asked. A SetWindowRgn or DeferWindowRgn before
+// then replaces the request; a window with WS_VISIBLE runs `make` at once.
+BOOL DeferWindowRgn(HWND h, std::function<void()> make);
 BOOL SetLayeredWindowAttributes(HWND h, COLORREF key, BYTE alpha, DWORD flags);
 BOOL UpdateLayeredWindow(HWND h, HDC dst, const TPoint* pos, const TSize* size, HDC src, const TPoint* srcPos,
                          COLORREF key, const BLENDFUNCTION* blend, DWORD flags);

@@ -132,6 +132,47 @@ TEST_F(SkinFormGeometry, TheRegionFollowsANewMaskAtSizesCutBefore)
     }
 }
 
+// A hidden form's shape is cut only when it is needed; it is then the shape a shown form has at that size,
+// for the hit test as for the region. A skin loaded meanwhile leaves the old skin's shape until the form
+// takes the new one.
+TEST_F(SkinFormGeometry, AHiddenFormsShapeIsCutForItsSizeWhenNeeded)
+{
+    TbsSkinData* skin = ProbeSkin();
+    TFrameForm shown = Make(skin, 300, 200, bsSizeable);
+    TFrameForm hidden = Make(skin, 300, 200, bsSizeable, biSystemMenu | biMinimize | biMaximize | biRollUp, false);
+    auto region = [](TForm* F) {
+        HRGN r = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_NE(GetWindowRgn(F->Handle(), r), ERROR);
+        return r;
+    };
+    for (int w : {301, 250, 300, 260}) {
+        SCOPED_TRACE(w);
+        shown->SetWidth(w);
+        for (int h : {190, 200})   // sizes nobody sees
+            hidden->SetBounds(hidden->Left(), hidden->Top(), w + 7, h);
+        hidden->SetWidth(w);
+        for (TPoint p : {TPoint{1, 4}, TPoint{3, 3}, TPoint{w - 2, 4}, TPoint{w - 2, 100}, TPoint{1, 196}})
+            EXPECT_EQ(hidden.Frame->SkinHitTest(p), shown.Frame->SkinHitTest(p)) << p.X << "," << p.Y;
+        HRGN a = region(shown.Form), b = region(hidden.Form);
+        EXPECT_TRUE(EqualRgn(a, b));
+        DeleteObject(a);
+        DeleteObject(b);
+    }
+    hidden->SetWidth(280);
+    bool cornerCut = false;
+    skin->OnLoadData = TNotifyEvent::FromCallable([&](TObject*) {
+        HRGN r = region(hidden.Form);
+        cornerCut = !PtInRegion(r, 0, 0) && PtInRegion(r, 279, 0);
+        DeleteObject(r);
+    });
+    skin->LoadFromFile(WriteProbeSkin("", false));
+    EXPECT_TRUE(cornerCut);
+    HRGN r = region(hidden.Form);
+    EXPECT_TRUE(PtInRegion(r, 0, 0));   // the new skin has no mask
+    DeleteObject(r);
+    skin->OnLoadData = nullptr;
+}
+
 TEST_F(SkinFormGeometry, RefreshFormSizeComesBackToTheSameWidth)
 {
     TFrameForm f = Make(ProbeSkin(), 100, 200);   // at its minimum width

@@ -205,6 +205,74 @@ TEST_F(WinPaint, WindowRegionsAreCopiedAndShapeTheBuffer)
     EXPECT_EQ(GetWindowRgn(a, out), ERROR);
 }
 
+// A region left for later is made once, when it is read or the window is shown (still hidden then), never
+// after a SetWindowRgn replaced it or the window went; a shown window makes it at once.
+TEST_F(WinPaint, ADeferredRegionIsMadeWhenReadOrShown)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP, Bounds(0, 0, 20, 20));
+    int made = 0;
+    bool madeHidden = true;
+    auto shape = [&](int Right) {
+        return [&, Right] {
+            ++made;
+            madeHidden = madeHidden && !IsWindowVisible(a);
+            HRGN r = CreateRectRgn(0, 0, Right, 20);
+            SetWindowRgn(a, r, TRUE);
+            DeleteObject(r);
+        };
+    };
+    auto right = [&] {
+        HRGN out = CreateRectRgn(0, 0, 0, 0);
+        TRect box{};
+        if (GetWindowRgn(a, out) != ERROR)
+            GetRgnBox(out, &box);
+        DeleteObject(out);
+        return box.Right;
+    };
+    ASSERT_TRUE(DeferWindowRgn(a, shape(5)));
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(right(), 5);
+    EXPECT_EQ(right(), 5);
+    EXPECT_EQ(made, 1);
+    // Replaced before it was needed: by another request, by a region set directly.
+    DeferWindowRgn(a, shape(6));
+    DeferWindowRgn(a, shape(7));
+    EXPECT_EQ(right(), 7);
+    EXPECT_EQ(made, 2);
+    DeferWindowRgn(a, shape(8));
+    HRGN direct = CreateRectRgn(0, 0, 9, 20);
+    SetWindowRgn(a, direct, TRUE);
+    DeleteObject(direct);
+    EXPECT_EQ(right(), 9);
+    EXPECT_EQ(made, 2);
+    // Shown: made before the window shows, so that its first picture and the native window have it.
+    DeferWindowRgn(a, shape(10));
+    ShowWindow(a, SW_SHOWNA);
+    EXPECT_EQ(made, 3);
+    EXPECT_TRUE(madeHidden);
+    EXPECT_TRUE(H().Native(a)->Shaped);
+    EXPECT_EQ(WindowFromPoint(TPoint{12, 5}), 0u);
+    EXPECT_EQ(right(), 10);
+    DeferWindowRgn(a, shape(11));   // visible: at once
+    EXPECT_EQ(made, 4);
+    // A captured hidden window is cut by its region; a destroyed one never asks.
+    HWND b = Make("B", RGB(0, 255, 0), WS_POPUP, Bounds(0, 0, 20, 20));
+    int bMade = 0;
+    DeferWindowRgn(b, [&] {
+        ++bMade;
+        HRGN r = CreateRectRgn(0, 0, 10, 20);
+        SetWindowRgn(b, r, TRUE);
+        DeleteObject(r);
+    });
+    TSurfacePtr s = CaptureWindowSurface(b);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->ScanLine(5)[15 * 4 + 3], 0);
+    EXPECT_EQ(s->ScanLine(5)[5 * 4 + 3], 255);
+    DeferWindowRgn(b, [&] { ++bMade; });
+    DestroyWindow(b);
+    EXPECT_EQ(bMade, 1);
+}
+
 // A child's new shape makes its parent repaint only what the child no longer covers: nothing for the same
 // shape again, the strip given up for a smaller one, and what is outside the shape when it is taken away.
 TEST_F(WinPaint, AChildsNewShapeUncoversOnlyWhatItGivesUp)
