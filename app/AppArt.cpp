@@ -2,7 +2,10 @@
 #include "AppArt.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -12,16 +15,35 @@ namespace {
 
 constexpr TColor Rgb(int R, int G, int B) { return TColor(RGB(R, G, B)); }
 
+// Paints [L, R) x [T, B) of a 24-bit bitmap in one colour, as a solid brush would, by writing its rows.
+void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
+{
+    L = std::max(L, 0);
+    T = std::max(T, 0);
+    R = std::min(R, Bitmap->Width());
+    B = std::min(B, Bitmap->Height());
+    if (L >= R || T >= B)
+        return;
+    const COLORREF c = COLORREF(Colour);
+    uint8_t* first = Bitmap->ScanLine(T) + 3 * L;
+    first[0] = GetBValue(c);
+    first[1] = GetGValue(c);
+    first[2] = GetRValue(c);
+    // The first row by doubling what is painted so far, the others copied from it.
+    const size_t row = 3 * size_t(R - L);
+    for (size_t done = 3; done < row; done *= 2)
+        std::memcpy(first + done, first, std::min(done, row - done));
+    for (int y = T + 1; y < B; ++y)
+        std::memcpy(Bitmap->ScanLine(y) + 3 * L, first, row);
+}
+
 // A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
 TBitmap* NewBitmap(int Width, int Height, TColor Fill)
 {
     auto* b = new TBitmap();
     b->SetPixelFormat(pf24bit);
     b->SetSize(Width, Height);
-    TCanvas* c = b->Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(Fill);
-    c->FillRect(TRect{0, 0, Width, Height});
+    FillBox(b, Fill, 0, 0, Width, Height);
     return b;
 }
 
@@ -33,15 +55,8 @@ void FillShape(TCanvas* C, TColor Colour, const std::vector<TPoint>& Points)
     C->Polygon(Points.data(), int(Points.size()));
 }
 
-void FillBox(TCanvas* C, TColor Colour, int L, int T, int R, int B)
-{
-    C->Brush()->SetStyle(bsSolid);
-    C->Brush()->SetColor(Colour);
-    C->FillRect(TRect{L, T, R, B});
-}
-
 // A vertical blend from Top to Bottom over R.
-void Gradient(TCanvas* C, const TRect& R, TColor Top, TColor Bottom)
+void Gradient(TBitmap* Bitmap, const TRect& R, TColor Top, TColor Bottom)
 {
     const COLORREF a = COLORREF(Top), b = COLORREF(Bottom);
     const int h = std::max(1, R.Bottom - R.Top);
@@ -50,7 +65,7 @@ void Gradient(TCanvas* C, const TRect& R, TColor Top, TColor Bottom)
             int from = int((a >> shift) & 0xFF), to = int((b >> shift) & 0xFF);
             return from + (to - from) * (y - R.Top) / h;
         };
-        FillBox(C, Rgb(mix(0), mix(8), mix(16)), R.Left, y, R.Right, y + 1);
+        FillBox(Bitmap, Rgb(mix(0), mix(8), mix(16)), R.Left, y, R.Right, y + 1);
     }
 }
 
@@ -152,26 +167,25 @@ TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
 TBitmap* MakeToolBarBackground(int Width, int Height)
 {
     TBitmap* b = NewBitmap(Width, Height, clWhite);
-    Gradient(b->Canvas(), TRect{0, 0, Width, Height}, Rgb(246, 249, 253), Rgb(214, 226, 242));
-    FillBox(b->Canvas(), Rgb(170, 188, 214), 0, Height - 1, Width, Height);
+    Gradient(b, TRect{0, 0, Width, Height}, Rgb(246, 249, 253), Rgb(214, 226, 242));
+    FillBox(b, Rgb(170, 188, 214), 0, Height - 1, Width, Height);
     return b;
 }
 
 TBitmap* MakeSplashPicture(int Width, int Height)
 {
     TBitmap* b = NewBitmap(Width, Height, clWhite);
-    TCanvas* c = b->Canvas();
-    Gradient(c, TRect{0, 0, Width, Height}, Rgb(252, 253, 255), Rgb(226, 235, 247));
+    Gradient(b, TRect{0, 0, Width, Height}, Rgb(252, 253, 255), Rgb(226, 235, 247));
     // A film strip with a plus sign: files go here.
     const int w = std::min(Width, Height) / 2, h = w * 3 / 4;
     const int l = (Width - w) / 2, t = (Height - h) / 2;
-    FillBox(c, Rgb(92, 112, 140), l, t, l + w, t + h);
+    FillBox(b, Rgb(92, 112, 140), l, t, l + w, t + h);
     for (int x = l + w / 16; x + w / 16 <= l + w; x += w / 8) {
-        FillBox(c, Rgb(236, 241, 248), x, t + h / 16, x + w / 16, t + h / 8);
-        FillBox(c, Rgb(236, 241, 248), x, t + h - h / 8, x + w / 16, t + h - h / 16);
+        FillBox(b, Rgb(236, 241, 248), x, t + h / 16, x + w / 16, t + h / 8);
+        FillBox(b, Rgb(236, 241, 248), x, t + h - h / 8, x + w / 16, t + h - h / 16);
     }
-    FillBox(c, Rgb(236, 241, 248), l + w / 2 - w / 24, t + h / 4, l + w / 2 + w / 24, t + h * 3 / 4);
-    FillBox(c, Rgb(236, 241, 248), l + w / 2 - h / 4, t + h / 2 - w / 24, l + w / 2 + h / 4, t + h / 2 + w / 24);
+    FillBox(b, Rgb(236, 241, 248), l + w / 2 - w / 24, t + h / 4, l + w / 2 + w / 24, t + h * 3 / 4);
+    FillBox(b, Rgb(236, 241, 248), l + w / 2 - h / 4, t + h / 2 - w / 24, l + w / 2 + h / 4, t + h / 2 + w / 24);
     return b;
 }
 
@@ -189,13 +203,13 @@ TBitmap* MakeLogoPicture(int Width, int Height)
 {
     TBitmap* b = NewBitmap(Width, Height, clWhite);
     TCanvas* c = b->Canvas();
-    Gradient(c, TRect{0, 0, Width, Height}, Rgb(40, 96, 168), Rgb(18, 48, 96));
+    Gradient(b, TRect{0, 0, Width, Height}, Rgb(40, 96, 168), Rgb(18, 48, 96));
     // Two waves over a mountain line.
     FillShape(c, Rgb(236, 244, 252),
               {TPoint{0, Height * 3 / 4}, TPoint{Width / 3, Height / 3}, TPoint{Width / 2, Height / 2},
                TPoint{Width * 3 / 4, Height / 4}, TPoint{Width, Height * 3 / 4}});
-    FillBox(c, Rgb(120, 184, 236), 0, Height * 3 / 4, Width, Height * 3 / 4 + Height / 12);
-    FillBox(c, Rgb(82, 150, 214), 0, Height * 3 / 4 + Height / 8, Width, Height * 3 / 4 + Height / 5);
+    FillBox(b, Rgb(120, 184, 236), 0, Height * 3 / 4, Width, Height * 3 / 4 + Height / 12);
+    FillBox(b, Rgb(82, 150, 214), 0, Height * 3 / 4 + Height / 8, Width, Height * 3 / 4 + Height / 5);
     return b;
 }
 
@@ -210,17 +224,13 @@ TBitmap* KeyedToAlpha(TBitmap* Picture, TColor Key)
     b->SetPixelFormat(pf32bit);
     b->SetSize(w, h);
     const uint32_t key = uint32_t(COLORREF(Key)) & 0xFFFFFF;  // magenta reads the same in either byte order
-    std::vector<uint32_t> row(static_cast<size_t>(w));
+    const TSurfacePtr picture = opaque->Surface();
     for (int y = 0; y < h; ++y) {
-        opaque->Surface()->ReadRow(y, row.data());
-        uint8_t* out = b->ScanLine(y);
+        auto* out = reinterpret_cast<uint32_t*>(b->ScanLine(y));
+        picture->ReadRow(y, out);
         for (int x = 0; x < w; ++x) {
-            const uint32_t v = row[size_t(x)] & 0xFFFFFF;
-            const bool clear = v == key;
-            out[4 * x] = clear ? 0 : uint8_t(v);
-            out[4 * x + 1] = clear ? 0 : uint8_t(v >> 8);
-            out[4 * x + 2] = clear ? 0 : uint8_t(v >> 16);
-            out[4 * x + 3] = clear ? 0 : 255;
+            const uint32_t v = out[x] & 0xFFFFFF;
+            out[x] = v == key ? 0 : v | 0xFF000000u;
         }
     }
     return b;
@@ -260,10 +270,14 @@ TGroupLook GroupLook(int GroupCode)
 }
 
 // A white device shape on the 24-unit grid of the picture.
-void DrawDeviceShape(TCanvas* C, TDeviceShape Shape, int Size, TColor Ink, TColor Tile)
+void DrawDeviceShape(TBitmap* Bitmap, TDeviceShape Shape, int Size, TColor Ink, TColor Tile)
 {
+    TCanvas* C = Bitmap->Canvas();
     auto p = [Size](int X, int Y) { return At(Size, X, Y); };
-    auto box = [&](TColor Colour, int L, int T, int R, int B) { FillShape(C, Colour, {p(L, T), p(R, T), p(R, B), p(L, B)}); };
+    // A box covers its right and bottom edges too, as a polygon outlined in its own colour does.
+    auto box = [&](TColor Colour, int L, int T, int R, int B) {
+        FillBox(Bitmap, Colour, p(L, T).X, p(L, T).Y, p(R, B).X + 1, p(R, B).Y + 1);
+    };
     switch (Shape) {
     case dsFilm:
         box(Ink, 5, 6, 19, 18);
@@ -318,12 +332,46 @@ void DrawDeviceShape(TCanvas* C, TDeviceShape Shape, int Size, TColor Ink, TColo
     }
 }
 
+// Where a tile with cut corners covers a Size x Size picture (row by row, 1 = covered), as the polygon
+// outlined in its own colour covers it. The shape is the same in every colour: it is drawn once per size.
+const std::vector<uint8_t>& TileShape(int Size)
+{
+    static std::mutex lock;
+    static std::map<int, std::vector<uint8_t>> shapes;
+    std::lock_guard<std::mutex> guard(lock);
+    auto known = shapes.find(Size);
+    if (known != shapes.end())
+        return known->second;
+    std::unique_ptr<TBitmap> b(NewBitmap(Size, Size, clBlack));
+    auto p = [Size](int X, int Y) { return At(Size, X, Y); };
+    FillShape(b->Canvas(), clWhite, {p(2, 1), p(22, 1), p(23, 2), p(23, 22), p(22, 23), p(2, 23), p(1, 22), p(1, 2)});
+    const int side = b->Width();
+    std::vector<uint8_t> shape(size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y) {
+        const uint8_t* row = b->ScanLine(y);
+        for (int x = 0; x < side; ++x)
+            shape[size_t(y) * size_t(side) + size_t(x)] = row[3 * x] != 0;
+    }
+    return shapes.emplace(Size, std::move(shape)).first->second;
+}
+
 // A tile with cut corners in the given colour, on the key colour.
 TBitmap* Tile(int Size, TColor Colour, TColor Key)
 {
     TBitmap* b = NewBitmap(Size, Size, Key);
-    auto p = [Size](int X, int Y) { return At(Size, X, Y); };
-    FillShape(b->Canvas(), Colour, {p(2, 1), p(22, 1), p(23, 2), p(23, 22), p(22, 23), p(2, 23), p(1, 22), p(1, 2)});
+    const std::vector<uint8_t>& shape = TileShape(Size);
+    const COLORREF c = COLORREF(Colour);
+    const int side = b->Width();
+    for (int y = 0; y < side; ++y) {
+        uint8_t* row = b->ScanLine(y);
+        const uint8_t* covered = shape.data() + size_t(y) * size_t(side);
+        for (int x = 0; x < side; ++x)
+            if (covered[x]) {
+                row[3 * x] = GetBValue(c);
+                row[3 * x + 1] = GetGValue(c);
+                row[3 * x + 2] = GetRValue(c);
+            }
+    }
     return b;
 }
 
@@ -334,7 +382,7 @@ TBitmap* MakeGroupPicture(int GroupCode, int Size)
     const TColor key = Rgb(255, 0, 255);
     const TGroupLook look = GroupLook(GroupCode);
     TBitmap* b = Tile(Size, look.Tile, key);
-    DrawDeviceShape(b->Canvas(), look.Shape, Size, clWhite, look.Tile);
+    DrawDeviceShape(b, look.Shape, Size, clWhite, look.Tile);
     return KeyedToAlpha(b, key);
 }
 
@@ -344,6 +392,6 @@ TBitmap* MakeFormatPicture(int Index, int Size)
     const TColor colours[FormatPictureCount] = {Rgb(60, 120, 200), Rgb(40, 150, 110), Rgb(200, 110, 40)};
     const TColor tile = colours[std::clamp(Index, 0, FormatPictureCount - 1)];
     TBitmap* b = Tile(Size, tile, key);
-    DrawDeviceShape(b->Canvas(), Index == 2 ? dsNote : dsFilm, Size, clWhite, tile);
+    DrawDeviceShape(b, Index == 2 ? dsNote : dsFilm, Size, clWhite, tile);
     return KeyedToAlpha(b, key);
 }

@@ -171,8 +171,7 @@ void TForm1::ApplySkinIndex(int Index)
 {
     bsSkinData1->SetSkinIndex(Index);
     // The frame of the new skin takes its borders from the window: the client area stays as designed.
-    SetClientWidth(827);
-    SetClientHeight(489);
+    SetClientSize(827, 489);
 }
 
 void TForm1::Button3Click(TObject*) { ApplySkinIndex(ReadSkinIndex(OptionFile())); }

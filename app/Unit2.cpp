@@ -98,6 +98,5 @@ void BuildForm2(TForm2* Form)
     scope.End();
     // The skin frame takes its borders from the window: the client area stays as designed.
     Form->HandleNeeded();
-    Form->SetClientWidth(368);
-    Form->SetClientHeight(238);
+    Form->SetClientSize(368, 238);
 }

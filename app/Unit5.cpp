@@ -240,6 +240,5 @@ void BuildForm5(TForm5* Form)
     scope.End();
     // The skin frame takes its borders from the window: the client area stays as designed.
     Form->HandleNeeded();
-    Form->SetClientWidth(526);
-    Form->SetClientHeight(464);
+    Form->SetClientSize(526, 464);
 }

@@ -1,6 +1,8 @@
 // The PNG image list.
 #include "bsPngImageList.h"
 
+#include <algorithm>
+
 #include "Exceptions.h"
 #include "SysUtils.h"
 
@@ -89,10 +91,13 @@ void TbsPngImageList::SetPngHeight(int Value) { SetPngSize(Width(), Value); }
 
 void TbsPngImageList::InsertPlaceholder(int Index)
 {
-    TBitmap placeholder;
-    placeholder.SetMonochrome(true);
-    placeholder.SetSize(Width(), Height());
-    Insert(Index, &placeholder, nullptr);
+    // Black and opaque, as a cleared monochrome bitmap of the list's size is cut.
+    TSurfacePtr placeholder = TSurface::Create(Width(), Height(), 32, true, false);
+    if (!placeholder)
+        throw EOutOfResources();
+    for (int y = 0; y < Height(); ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(placeholder->ScanLine(y)), Width(), 0xFF000000u);
+    InsertImages(Index, {placeholder});
 }
 
 void TbsPngImageList::DoDraw(int Index, TCanvas* Canvas, int X, int Y, UINT, bool Enabled)

@@ -13,8 +13,10 @@ namespace {
 // on every change, and before a change only when it draws from the skin data that changes.
 bool WalksItself(TControl* C, unsigned Msg, TbsSkinData* SkinData)
 {
+    if (C->IsWindowless() || !SkinData)
+        return false;
     auto* form = dynamic_cast<TCustomForm*>(C);
-    if (!form || !SkinData)
+    if (!form)
         return false;
     TbsSkinForm* frame = GetSkinFormComponent(form);
     if (!frame || (frame->ComponentState() & csDesigning))
@@ -22,17 +24,26 @@ bool WalksItself(TControl* C, unsigned Msg, TbsSkinData* SkinData)
     return Msg == SKINMSG_CHANGE || frame->SkinData() == SkinData;
 }
 
-void CollectClients(TWinControl* Parent, unsigned Msg, TbsSkinData* SkinData, bool OwnWalkForms,
-                    std::vector<TControl*>& Out)
+struct TClient {
+    TControl* Control;
+    TbsSkinChangeClient* Client;
+};
+
+void AddIfClient(TControl* C, TbsSkinData* SkinData, std::vector<TClient>& Out)
+{
+    if (auto* client = dynamic_cast<TbsSkinChangeClient*>(C); client && (!SkinData || client->SkinChangeData() == SkinData))
+        Out.push_back({C, client});
+}
+
+void CollectClients(TWinControl* Parent, unsigned Msg, TbsSkinData* SkinData, bool OwnWalkForms, std::vector<TClient>& Out)
 {
     for (int i = 0; i < Parent->ControlCount(); ++i) {
         TControl* c = Parent->Controls(i);
         if (OwnWalkForms && WalksItself(c, Msg, SkinData))
             continue;
-        if (auto* client = dynamic_cast<TbsSkinChangeClient*>(c); client && (!SkinData || client->SkinChangeData() == SkinData))
-            Out.push_back(c);
-        if (auto* w = dynamic_cast<TWinControl*>(c))
-            CollectClients(w, Msg, SkinData, OwnWalkForms, Out);
+        AddIfClient(c, SkinData, Out);
+        if (!c->IsWindowless())
+            CollectClients(static_cast<TWinControl*>(c), Msg, SkinData, OwnWalkForms, Out);
     }
 }
 
@@ -42,22 +53,20 @@ void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData, bool
 {
     if (!Root || (Msg != SKINMSG_BEFORE_CHANGE && Msg != SKINMSG_CHANGE))
         return;
-    std::vector<TControl*> clients;
-    if (auto* client = dynamic_cast<TbsSkinChangeClient*>(Root); client && (!SkinData || client->SkinChangeData() == SkinData))
-        clients.push_back(Root);
+    std::vector<TClient> clients;
+    AddIfClient(Root, SkinData, clients);
     CollectClients(Root, Msg, SkinData, OwnWalkForms, clients);
     // A client's change may free other controls (a handler of a resize, a realign): each is watched.
     std::vector<std::unique_ptr<TComponentGuard>> guards;
     guards.reserve(clients.size());
-    for (TControl* c : clients)
-        guards.push_back(std::make_unique<TComponentGuard>(c));
+    for (const TClient& c : clients)
+        guards.push_back(std::make_unique<TComponentGuard>(c.Control));
     for (size_t i = 0; i < clients.size(); ++i) {
         if (!guards[i]->Alive())
             continue;
-        auto* client = dynamic_cast<TbsSkinChangeClient*>(clients[i]);
         if (Msg == SKINMSG_BEFORE_CHANGE)
-            client->SkinChangeBefore();
+            clients[i].Client->SkinChangeBefore();
         else
-            client->SkinChangeApply();
+            clients[i].Client->SkinChangeApply();
     }
 }

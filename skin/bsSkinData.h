@@ -242,7 +242,8 @@ class TbsDataSkinButton : public TbsDataSkinObject {
 public:
     explicit TbsDataSkinButton(const std::string& AIDName);
     ~TbsDataSkinButton() override;
-    TbsDataSkinButton(const TbsDataSkinButton&) = delete;
+    // A copy of the values without the alpha images (the copy's InitAlphaImages builds its own).
+    TbsDataSkinButton(const TbsDataSkinButton& Source);
     TbsDataSkinButton& operator=(const TbsDataSkinButton&) = delete;
 
     void InitAlphaImages(TbsSkinData* ASkinData) override;
@@ -271,6 +272,9 @@ class TbsDataSkinStdButton : public TbsDataSkinButton {
 public:
     explicit TbsDataSkinStdButton(const std::string& AIDName);
     ~TbsDataSkinStdButton() override;
+    // A copy of the values without the alpha images, as the button's.
+    TbsDataSkinStdButton(const TbsDataSkinStdButton& Source);
+    TbsDataSkinStdButton& operator=(const TbsDataSkinStdButton&) = delete;
 
     void LoadFromFile(TCustomIniFile* IniFile) override;
     void InitAlphaImages(TbsSkinData* ASkinData) override;
@@ -497,6 +501,8 @@ public:
     void InitAlphaImages(TbsSkinData* ASkinData);
     // Exchanges every value and both images with Other.
     void Exchange(TbsDataSkinLayerFrame& Other);
+    // Takes every value of Source; the images are freed (InitAlphaImages builds them again).
+    void CopyValues(const TbsDataSkinLayerFrame& Source);
 
     int PictureIndex = -1;
     int MaskPictureIndex = -1;
@@ -1223,6 +1229,10 @@ std::string_view SkinControlKindWord(const TbsDataSkinControl* Entry);
 // A new entry of the kind the word selects, null for a word of no kind.
 TbsDataSkinObject* CreateSkinObject(std::string_view Kind, const std::string& IDName);
 TbsDataSkinControl* CreateSkinControl(std::string_view Kind, const std::string& IDName);
+// A new entry with the values of Source, which must be of a kind's own class (as the list readers make
+// them); a button object's copy has no alpha images yet.
+TbsDataSkinObject* CopySkinObject(const TbsDataSkinObject& Source);
+TbsDataSkinControl* CopySkinControl(const TbsDataSkinControl& Source);
 // The picture an object's face lies in: the frame picture for the parts of the frame drawn with it,
 // otherwise the object's active picture.
 bool SkinObjectFaceInFrame(const TbsDataSkinObject* Obj);
@@ -1258,11 +1268,17 @@ private:
 // The stored skin
 
 // A stored skin's payload decoded: the three frame pictures (null: none), the numbered pictures and the
-// description. Shared by the loads of one stored skin and never changed; every load copies the pictures.
+// description, and the description as the first load that read it without error left it (read by a skin
+// data without pictures, so with no alpha images). Shared by the loads of one stored skin and never
+// changed once made; every load copies the pictures and the read description.
 struct TbsDecodedSkin {
+    struct TFree {
+        void operator()(TbsSkinData* SkinData) const;
+    };
     TSurfacePtr Picture, InActivePicture, Mask;
     std::vector<TSurfacePtr> ActivePictures;
     TMemIniFile Description{""};
+    std::unique_ptr<TbsSkinData, TFree> ReadDescription;
 };
 
 class TbsCompressedStoredSkin : public TComponent {
@@ -1513,6 +1529,9 @@ private:
     void ReadDescriptionFolder(const std::string& FileName);
     void ReadStoredSkin(TbsCompressedStoredSkin* AStoredSkin);
     void ReadDescription(TCustomIniFile* Ini, bool NamesOnly, const std::string& Folder);
+    // Takes every value ReadDescription reads from Source, which read its description without pictures;
+    // this component keeps its pictures and builds its alpha images from them.
+    void CopyDescription(const TbsSkinData& Source);
     // Announces the loaded skin Fresh, takes it over and ends the change.
     void TakeLoadedSkin(TbsSkinData* Fresh);
     template <class TReader>

@@ -46,12 +46,18 @@ void ParseSkinParts(std::string_view Text, int* Out, int Count)
     std::string part;
     bool negative = false;
     int index = 0;
+    int value = 0; // the value of part while it has at most nine digits
     auto close = [&] {
-        if (index < Count)
-            Out[index] = StrToInt(negative && !part.empty() ? "-" + part : part);
+        if (index < Count) {
+            if (!part.empty() && part.size() <= 9)
+                Out[index] = negative ? -value : value;
+            else // none or too many digits: StrToInt's value or error
+                Out[index] = StrToInt(negative && !part.empty() ? "-" + part : part);
+        }
         ++index;
         part.clear();
         negative = false;
+        value = 0;
     };
     for (char c : Text) {
         if (c == ',') {
@@ -60,6 +66,8 @@ void ParseSkinParts(std::string_view Text, int* Out, int Count)
                 return; // parts beyond the form are ignored
         } else if (c >= '0' && c <= '9') {
             part += c;
+            if (part.size() <= 9)
+                value = value * 10 + (c - '0');
         } else if (c == '-' && part.empty()) {
             negative = true;
         }

@@ -290,7 +290,51 @@ void TbsSkinData::ReadStoredSkin(TbsCompressedStoredSkin* AStoredSkin)
         FActivePictures->Add(picture);
         copy(source, picture);
     }
-    ReadDescription(&decoded->Description, true, {});
+    // The description is read once per decoded skin; a description that fails is read (and fails) again
+    // at every load.
+    if (!decoded->ReadDescription) {
+        std::unique_ptr<TbsSkinData, TbsDecodedSkin::TFree> read(new TbsSkinData(nullptr));
+        read->ReadDescription(&decoded->Description, true, {});
+        decoded->ReadDescription = std::move(read);
+    }
+    CopyDescription(*decoded->ReadDescription);
+}
+
+void TbsDecodedSkin::TFree::operator()(TbsSkinData* SkinData) const
+{
+    TObject::Free(SkinData);
+}
+
+void TbsSkinData::CopyDescription(const TbsSkinData& Source)
+{
+    // The values of the content; the pictures and lists stay this component's own.
+    TBitmap* pictures[] = {FPicture, FInActivePicture, FMask};
+    TObjectList<TBitmap>* activePictures = FActivePictures;
+    TStringList* names = FActivePicturesNames;
+    TObjectList<TbsDataSkinObject>* objects = ObjectList;
+    TObjectList<TbsDataSkinControl>* controls = CtrlList;
+    static_cast<TbsSkinContent&>(*this) = static_cast<const TbsSkinContent&>(Source);
+    FPicture = pictures[0];
+    FInActivePicture = pictures[1];
+    FMask = pictures[2];
+    FActivePictures = activePictures;
+    FActivePicturesNames = names;
+    ObjectList = objects;
+    CtrlList = controls;
+
+    FActivePicturesNames->Assign(Source.FActivePicturesNames);
+    *PopupWindow = *Source.PopupWindow;
+    LayerFrame->CopyValues(*Source.LayerFrame);
+    LayerFrame->InitAlphaImages(this);
+    *HintWindow = *Source.HintWindow;
+    *FSkinColors = *Source.FSkinColors;
+    for (int i = 0; i < Source.ObjectList->Count(); ++i) {
+        TbsDataSkinObject* obj = CopySkinObject(*Source.ObjectList->Items(i));
+        ObjectList->Add(obj);
+        obj->InitAlphaImages(this);
+    }
+    for (int i = 0; i < Source.CtrlList->Count(); ++i)
+        CtrlList->Add(CopySkinControl(*Source.CtrlList->Items(i)));
 }
 
 void TbsSkinData::ReadDescription(TCustomIniFile* Ini, bool NamesOnly, const std::string& Folder)

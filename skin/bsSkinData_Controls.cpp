@@ -491,12 +491,19 @@ TbsDataSkinControl* MakeControl(const std::string& IDName)
     return new T(IDName);
 }
 
+template <class T>
+TbsDataSkinControl* CopyControl(const TbsDataSkinControl& Source)
+{
+    return new T(static_cast<const T&>(Source));
+}
+
 struct TControlKind {
     TSkinKindInfo Info;
     TbsDataSkinControl* (*Make)(const std::string&);
+    TbsDataSkinControl* (*Copy)(const TbsDataSkinControl&);
 };
 
-#define SKIN_KIND(Word, Class) {{Word, &Class::StaticClassInfo}, &MakeControl<Class>}
+#define SKIN_KIND(Word, Class) {{Word, &Class::StaticClassInfo}, &MakeControl<Class>, &CopyControl<Class>}
 
 // In the order the list reader compares the words; a derived class comes before its parent, so the
 // writer names every entry by the first class it is or inherits from in the same order.
@@ -649,6 +656,14 @@ TbsDataSkinControl* CreateSkinControl(std::string_view Kind, const std::string& 
         if (k.Info.Word == Kind)
             return k.Make(IDName);
     return nullptr;
+}
+
+TbsDataSkinControl* CopySkinControl(const TbsDataSkinControl& Source)
+{
+    for (const TControlKind& k : ControlKindTable)
+        if (Source.ClassInfo() == k.Info.Class())
+            return k.Copy(Source);
+    throw EbsSkinError("Skin control \"" + Source.IDName + "\" of class " + Source.ClassName() + " cannot be copied");
 }
 
 std::string_view SkinControlKindWord(const TbsDataSkinControl* Entry)

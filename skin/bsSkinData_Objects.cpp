@@ -171,21 +171,32 @@ TbsDataSkinObject* MakeObject(const std::string& IDName)
     return new T(IDName);
 }
 
+template <class T>
+TbsDataSkinObject* CopyObject(const TbsDataSkinObject& Source)
+{
+    return new T(static_cast<const T&>(Source));
+}
+
 struct TObjectKind {
     TSkinKindInfo Info;
     TbsDataSkinObject* (*Make)(const std::string&);
+    TbsDataSkinObject* (*Copy)(const TbsDataSkinObject&);
 };
 
+#define OBJECT_KIND(Word, Class) {{Word, &Class::StaticClassInfo}, &MakeObject<Class>, &CopyObject<Class>}
+
 const TObjectKind ObjectKindTable[] = {
-    {{"menuitem", &TbsDataSkinMenuItem::StaticClassInfo}, &MakeObject<TbsDataSkinMenuItem>},
-    {{"mainmenubaritem", &TbsDataSkinMainMenuBarItem::StaticClassInfo}, &MakeObject<TbsDataSkinMainMenuBarItem>},
-    {{"stdbutton", &TbsDataSkinStdButton::StaticClassInfo}, &MakeObject<TbsDataSkinStdButton>},
-    {{"mainmenubarbutton", &TbsDataSkinMainMenuBarButton::StaticClassInfo}, &MakeObject<TbsDataSkinMainMenuBarButton>},
-    {{"button", &TbsDataSkinButton::StaticClassInfo}, &MakeObject<TbsDataSkinButton>},
-    {{"caption", &TbsDataSkinCaption::StaticClassInfo}, &MakeObject<TbsDataSkinCaption>},
-    {{"animate", &TbsDataSkinAnimate::StaticClassInfo}, &MakeObject<TbsDataSkinAnimate>},
-    {{"userobject", &TbsDataUserObject::StaticClassInfo}, &MakeObject<TbsDataUserObject>},
+    OBJECT_KIND("menuitem", TbsDataSkinMenuItem),
+    OBJECT_KIND("mainmenubaritem", TbsDataSkinMainMenuBarItem),
+    OBJECT_KIND("stdbutton", TbsDataSkinStdButton),
+    OBJECT_KIND("mainmenubarbutton", TbsDataSkinMainMenuBarButton),
+    OBJECT_KIND("button", TbsDataSkinButton),
+    OBJECT_KIND("caption", TbsDataSkinCaption),
+    OBJECT_KIND("animate", TbsDataSkinAnimate),
+    OBJECT_KIND("userobject", TbsDataUserObject),
 };
+
+#undef OBJECT_KIND
 
 const TSkinKindInfo ObjectKindInfos[] = {
     ObjectKindTable[0].Info, ObjectKindTable[1].Info, ObjectKindTable[2].Info, ObjectKindTable[3].Info,
@@ -233,6 +244,13 @@ void TbsDataUserObject::GetSkinKeys(TSkinKeyViews& Keys)
 
 TbsDataSkinButton::TbsDataSkinButton(const std::string& AIDName) : TbsDataSkinObject(AIDName) {}
 
+TbsDataSkinButton::TbsDataSkinButton(const TbsDataSkinButton& Source)
+    : TbsDataSkinObject(Source), DownRect(Source.DownRect), DisableSkinRect(Source.DisableSkinRect),
+      AlphaMaskPictureIndex(Source.AlphaMaskPictureIndex), AlphaMaskActivePictureIndex(Source.AlphaMaskActivePictureIndex),
+      AlphaMaskInActivePictureIndex(Source.AlphaMaskInActivePictureIndex)
+{
+}
+
 TbsDataSkinButton::~TbsDataSkinButton()
 {
     TbsDataSkinButton::FreeAlphaImages();
@@ -245,6 +263,13 @@ void TbsDataSkinButton::GetSkinKeys(TSkinKeyViews& Keys)
 }
 
 TbsDataSkinStdButton::TbsDataSkinStdButton(const std::string& AIDName) : TbsDataSkinButton(AIDName) {}
+
+TbsDataSkinStdButton::TbsDataSkinStdButton(const TbsDataSkinStdButton& Source)
+    : TbsDataSkinButton(Source), Command(Source.Command), RestoreHint(Source.RestoreHint), RestoreRect(Source.RestoreRect),
+      RestoreActiveRect(Source.RestoreActiveRect), RestoreDownRect(Source.RestoreDownRect),
+      RestoreInActiveRect(Source.RestoreInActiveRect)
+{
+}
 
 TbsDataSkinStdButton::~TbsDataSkinStdButton()
 {
@@ -324,6 +349,14 @@ TbsDataSkinObject* CreateSkinObject(std::string_view Kind, const std::string& ID
         if (k.Info.Word == Kind)
             return k.Make(IDName);
     return nullptr;
+}
+
+TbsDataSkinObject* CopySkinObject(const TbsDataSkinObject& Source)
+{
+    for (const TObjectKind& k : ObjectKindTable)
+        if (Source.ClassInfo() == k.Info.Class())
+            return k.Copy(Source);
+    throw EbsSkinError("Skin object \"" + Source.IDName + "\" of class " + Source.ClassName() + " cannot be copied");
 }
 
 std::string_view SkinObjectKindWord(const TbsDataSkinObject* Obj)

@@ -147,6 +147,14 @@ void TbsDataSkinLayerFrame::Exchange(TbsDataSkinLayerFrame& Other)
     temp.FSourceInActiveBitMap = nullptr;
 }
 
+void TbsDataSkinLayerFrame::CopyValues(const TbsDataSkinLayerFrame& Source)
+{
+    FreeImages();
+    *this = Source;
+    FSourceBitmap = nullptr;
+    FSourceInActiveBitMap = nullptr;
+}
+
 void TbsSkinColors::GetSkinKeys(TSkinKeyViews& Keys) { AppendSkinKeys(Keys, this, ColorKeys); }
 void TbsSkinColors::LoadFromFile(TCustomIniFile* IniFile) { LoadKeys(IniFile, ColorsSection, this, ColorKeys); }
 void TbsSkinColors::SaveToFile(TCustomIniFile* IniFile) { SaveKeys(IniFile, ColorsSection, this, ColorKeys, false); }

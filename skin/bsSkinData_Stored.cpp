@@ -46,10 +46,15 @@ void ReadSkinBitmap(TStream* Stream, TBitmap* Bitmap)
     if (uint64_t(14) + infoSize > fileSize || int64_t(fileSize) > left)
         throw EInvalidGraphic::InvalidBitmap();
     // A payload in memory is decoded where it lies.
-    if (auto* memory = dynamic_cast<TMemoryStream*>(Stream)) {
-        const uint8_t* image = memory->Memory() + (memory->Position() - int64_t(sizeof head));
+    const uint8_t* memory = nullptr;
+    if (auto* m = dynamic_cast<TMemoryStream*>(Stream))
+        memory = m->Memory();
+    else if (auto* r = dynamic_cast<TReadOnlyMemoryStream*>(Stream))
+        memory = r->Memory();
+    if (memory) {
+        const uint8_t* image = memory + (Stream->Position() - int64_t(sizeof head));
         Bitmap->SetSurface(DecodeBmp(image, fileSize));
-        memory->Seek(int64_t(fileSize) - int64_t(sizeof head), soCurrent);
+        Stream->Seek(int64_t(fileSize) - int64_t(sizeof head), soCurrent);
         return;
     }
     std::vector<uint8_t> image(fileSize);
@@ -203,10 +208,8 @@ std::shared_ptr<TbsDecodedSkin> TbsCompressedStoredSkin::Decoded()
     FDecodedFrom.clear();
 
     auto decoded = std::make_shared<TbsDecodedSkin>();
-    TMemoryStream payload;
-    TMemoryStream* p = &payload;
-    DeCompressToStream(p);
-    payload.SetPosition(0);
+    TInflatedBytes inflated = InflateStream(FCompressedStream, MaxPayloadSize);
+    TReadOnlyMemoryStream payload(inflated.Data.get(), inflated.Size);
     int32_t version = payload.ReadInt32();
     if (version > StoredSkinVersion)
         throw EbsSkinError(Format("Skin version %d is not supported", version));
@@ -238,7 +241,7 @@ std::shared_ptr<TbsDecodedSkin> TbsCompressedStoredSkin::Decoded()
         decoded->ActivePictures.push_back(picture.Surface());
     }
     int64_t at = payload.Position();
-    decoded->Description.SetText(std::string(reinterpret_cast<const char*>(payload.Memory()) + at, size_t(payload.Size() - at)));
+    decoded->Description.SetText(std::string(reinterpret_cast<const char*>(inflated.Data.get()) + at, size_t(payload.Size() - at)));
 
     FDecodedFrom.assign(data, data + size);
     FDecoded = std::move(decoded);

@@ -266,6 +266,12 @@ void TControl::SetClientHeight(int v)
     SetBounds(FLeft, FTop, FWidth, FHeight - ClientHeight() + v);
 }
 
+void TControl::SetClientSize(int Width, int Height)
+{
+    const TRect client = ClientRect();
+    SetBounds(FLeft, FTop, FWidth - client.Width() + Width, FHeight - client.Height() + Height);
+}
+
 TPoint TControl::ClientOrigin()
 {
     // A window knows where its client area is (inside whatever frame it has).

@@ -133,6 +133,8 @@ public:
     int ClientHeight() { return ClientRect().Height(); }
     void SetClientWidth(int v);
     void SetClientHeight(int v);
+    // Both sides of the client area in one move (one resize where the two setters make two).
+    void SetClientSize(int Width, int Height);
     TPoint ClientOrigin();
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign v);

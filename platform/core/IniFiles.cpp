@@ -83,13 +83,18 @@ struct TFoldHash {
 struct TFoldEqual {
     bool operator()(std::string_view A, std::string_view B) const { return A.size() == B.size() && (A == B || SameText(A, B)); }
 };
-// An entry key: the header line of its section and the key.
-using TEntryName = std::pair<int, std::string_view>;
-struct TEntryHash {
-    size_t operator()(const TEntryName& E) const { return TFoldHash()(E.second) * 31 + size_t(E.first); }
-};
-struct TEntryEqual {
-    bool operator()(const TEntryName& A, const TEntryName& B) const { return A.first == B.first && TFoldEqual()(A.second, B.second); }
+// The hash of an entry key: the header line of its section and the key.
+size_t EntryHash(int Header, std::string_view Key)
+{
+    return TFoldHash()(Key) * 31 + size_t(Header);
+}
+
+// A place of the entry index: an open-addressed table (linear probing, at most half full) of the first
+// entry line of each key below each section header.
+struct TEntrySlot {
+    size_t Hash = 0;
+    int Header = -1;
+    int Line = -1; // -1: empty
 };
 
 // CR and LF would break the line structure of the file.
@@ -221,8 +226,8 @@ public:
         }
         if (FLookUpHeader < 0)
             return -1;
-        auto e = FEntryIndex.find(TEntryName{FLookUpHeader, Ident});
-        return e == FEntryIndex.end() ? -1 : e->second;
+        const TEntrySlot& slot = FindSlot(FLookUpHeader, Ident, EntryHash(FLookUpHeader, Ident));
+        return slot.Line;
     }
 
     void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value)
@@ -312,18 +317,40 @@ public:
 private:
     static constexpr int IndexAfterReads = 16;
 
+    // The slot of the entry Key below Header, or the empty slot where it would go.
+    const TEntrySlot& FindSlot(int Header, std::string_view Key, size_t Hash) const
+    {
+        const size_t mask = FEntrySlots.size() - 1;
+        for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+            const TEntrySlot& slot = FEntrySlots[i];
+            if (slot.Line < 0 ||
+                (slot.Hash == Hash && slot.Header == Header && TFoldEqual()(Lines[size_t(slot.Line)].Name, Key)))
+                return slot;
+        }
+    }
+
     // The first header of each section name, and the first entry of each key below it.
     void BuildIndex() const
     {
         FSectionIndex.clear();
-        FEntryIndex.clear();
+        size_t entries = 0;
+        for (const TIniLine& l : Lines)
+            entries += l.Kind == lkEntry;
+        size_t size = 16;
+        while (size < 2 * entries)
+            size *= 2;
+        FEntrySlots.assign(size, TEntrySlot{});
         int header = -1;   // the header of the section at hand when it is the first of its name, else -1
         for (size_t i = 0; i < Lines.size(); ++i) {
             const TIniLine& l = Lines[i];
             if (l.Kind == lkSection)
                 header = FSectionIndex.try_emplace(l.Name, int(i)).second ? int(i) : -1;
-            else if (l.Kind == lkEntry && header >= 0)
-                FEntryIndex.try_emplace(TEntryName{header, l.Name}, int(i));
+            else if (l.Kind == lkEntry && header >= 0) {
+                size_t hash = EntryHash(header, l.Name);
+                auto& slot = const_cast<TEntrySlot&>(FindSlot(header, l.Name, hash));
+                if (slot.Line < 0)
+                    slot = TEntrySlot{hash, header, int(i)};
+            }
         }
         FIndexed = true;
     }
@@ -333,7 +360,7 @@ private:
         FLookUpValid = false;
         if (FIndexed) {
             FSectionIndex.clear();
-            FEntryIndex.clear();
+            FEntrySlots.clear();
             FIndexed = false;
         }
         FReadsSinceChange = 0;
@@ -359,7 +386,7 @@ private:
     mutable bool FIndexed = false;
     mutable int FReadsSinceChange = 0;
     mutable std::unordered_map<std::string_view, int, TFoldHash, TFoldEqual> FSectionIndex;
-    mutable std::unordered_map<TEntryName, int, TEntryHash, TEntryEqual> FEntryIndex;
+    mutable std::vector<TEntrySlot> FEntrySlots;
     mutable bool FLookUpValid = false;   // FLookUpSection names the section of the last indexed read,
     mutable std::string FLookUpSection;  // whose header is FLookUpHeader (-1: no such section)
     mutable int FLookUpHeader = -1;

@@ -1,6 +1,7 @@
 #include "ImgList.h"
 
 #include <cstring>
+#include <optional>
 
 #include "Codecs.h"
 #include "Exceptions.h"
@@ -19,6 +20,47 @@ THandleTable<TListRef>& Lists()
 }
 
 constexpr int MaxStoredImages = 1 << 16;
+
+// Reads whole rows of a surface as GetPixelBGRA gives its pixels, an indexed surface's palette looked up once.
+class TRowReader {
+public:
+    explicit TRowReader(const TSurface& s) : FSurface(s), FRow(size_t(s.Width()))
+    {
+        if (s.BitCount() > 8)
+            return;
+        FLookup.resize(size_t(1) << s.BitCount());
+        for (size_t i = 0; i < FLookup.size(); ++i)
+            FLookup[i] = i < s.Palette().size() ? QuadToRGB(s.Palette()[i]) : 0;
+    }
+    uint32_t* Row(int y)
+    {
+        const uint8_t* p = FSurface.ScanLine(y);
+        const int w = FSurface.Width();
+        switch (FSurface.BitCount()) {
+        case 1:
+            for (int x = 0; x < w; ++x)
+                FRow[size_t(x)] = FLookup[(p[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x)
+                FRow[size_t(x)] = FLookup[(x & 1) ? (p[x >> 1] & 0x0F) : (p[x >> 1] >> 4)];
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x)
+                FRow[size_t(x)] = FLookup[p[x]];
+            break;
+        default:
+            FSurface.ReadRow(y, FRow.data());
+            break;
+        }
+        return FRow.data();
+    }
+
+private:
+    const TSurface& FSurface;
+    std::vector<uint32_t> FRow;
+    std::vector<uint32_t> FLookup;
+};
 
 // Draws image s at (x, y) scaled to w x h; disabled: the shape (alpha >= 128) in clBtnHighlight one pixel
 // down-right, then in clBtnShadow; blend: 50 % toward `blend` (a pixel value, when blendOn).
@@ -108,34 +150,46 @@ std::vector<TSurfacePtr> TCustomImageList::Slice(TBitmap* image, TBitmap* mask, 
         return out;
     TSurfacePtr src = image->Surface();
     TSurfacePtr m = mask && !mask->Empty() ? mask->Surface() : nullptr;
+    TRowReader srcRows(*src);
     bool srcAlpha = false;
     if (src->BitCount() == 32 && !m && !useColor)
-        for (int y = 0; y < src->Height() && !srcAlpha; ++y)
+        for (int y = 0; y < src->Height() && !srcAlpha; ++y) {
+            const uint32_t* row = srcRows.Row(y);
             for (int x = 0; x < src->Width(); ++x)
-                if (src->GetPixelBGRA(x, y) >> 24) {
+                if (row[x] >> 24) {
                     srcAlpha = true;
                     break;
                 }
+        }
     uint32_t key = useColor ? ColorRefToPixel(ColorToRGB(maskColor == clDefault ? image->TransparentColor() : maskColor)) : 0;
     int count = std::max(1, src->Width() / FWidth);
     for (int k = 0; k < count; ++k) {
         TSurfacePtr s = TSurface::Create(FWidth, FHeight, 32, true);
         if (!s)
             throw EOutOfResources();
-        for (int y = 0; y < FHeight && y < src->Height(); ++y)
-            for (int x = 0; x < FWidth && k * FWidth + x < src->Width(); ++x) {
-                int sx = k * FWidth + x;
-                uint32_t v = src->GetPixelBGRA(sx, y);
-                uint32_t a = 255;
-                if (srcAlpha)
-                    a = v >> 24;
-                else if (useColor)
-                    a = (v & 0xFFFFFF) == key ? 0 : 255;
-                else if (m && sx < m->Width() && y < m->Height())
-                    a = (m->GetPixelBGRA(sx, y) & 0xFFFFFF) ? 0 : 255;   // mask: white is transparent
-                reinterpret_cast<uint32_t*>(s->ScanLine(y))[x] = (v & 0xFFFFFF) | (a << 24);
-            }
         out.push_back(s);
+    }
+    std::optional<TRowReader> maskRows;
+    if (m)
+        maskRows.emplace(*m);
+    const int used = std::min(src->Width(), count * FWidth);
+    for (int y = 0; y < FHeight && y < src->Height(); ++y) {
+        // The row with each pixel's alpha, then cut into the images side by side.
+        uint32_t* row = srcRows.Row(y);
+        if (useColor) {
+            for (int x = 0; x < used; ++x)
+                row[x] = (row[x] & 0xFFFFFF) | ((row[x] & 0xFFFFFF) == key ? 0 : 0xFF000000u);
+        } else if (m && y < m->Height()) {
+            const uint32_t* maskRow = maskRows->Row(y);   // mask: white is transparent
+            for (int x = 0; x < used; ++x)
+                row[x] = (row[x] & 0xFFFFFF) | (x < m->Width() && (maskRow[x] & 0xFFFFFF) ? 0 : 0xFF000000u);
+        } else if (!srcAlpha) {
+            for (int x = 0; x < used; ++x)
+                row[x] |= 0xFF000000u;
+        }
+        for (int k = 0; k < count && k * FWidth < used; ++k)
+            std::memcpy(out[size_t(k)]->ScanLine(y), row + size_t(k) * size_t(FWidth),
+                        sizeof(uint32_t) * size_t(std::min(FWidth, used - k * FWidth)));
     }
     return out;
 }
@@ -180,8 +234,14 @@ void TCustomImageList::Insert(int index, TBitmap* image, TBitmap* mask)
 {
     if (index < 0 || index > Count())
         throw EListError::IndexOutOfBounds(index);
-    auto imgs = Slice(image, mask, clNone, false);
-    FImages.insert(FImages.begin() + index, imgs.begin(), imgs.end());
+    InsertImages(index, Slice(image, mask, clNone, false));
+}
+
+void TCustomImageList::InsertImages(int index, const std::vector<TSurfacePtr>& images)
+{
+    if (index < 0 || index > Count())
+        throw EListError::IndexOutOfBounds(index);
+    FImages.insert(FImages.begin() + index, images.begin(), images.end());
     Change();
 }
 

@@ -55,6 +55,8 @@ public:
 
 protected:
     virtual void DoDraw(int index, TCanvas* canvas, int x, int y, UINT style, bool enabled);
+    // Inserts images already cut to the list's size (32 bpp, straight alpha) at index.
+    void InsertImages(int index, const std::vector<TSurfacePtr>& images);
     void DefineProperties(TFiler& Filer) override;
     void Change();
 

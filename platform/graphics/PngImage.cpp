@@ -115,6 +115,7 @@ static TPngData FromBitmap(TBitmap* b, bool withAlpha)
         throw EOutOfResources();
     if (withAlpha)
         d.Alpha.resize(size_t(d.Width) * size_t(d.Height));
+    const bool ownAlpha = s->BitCount() == 32;
     std::vector<uint32_t> row(size_t(d.Width));
     for (int y = 0; y < d.Height; ++y) {
         s->ReadRow(y, row.data());
@@ -124,9 +125,15 @@ static TPngData FromBitmap(TBitmap* b, bool withAlpha)
             out[3 * x] = uint8_t(v);
             out[3 * x + 1] = uint8_t(v >> 8);
             out[3 * x + 2] = uint8_t(v >> 16);
-            if (withAlpha)
-                d.Alpha[size_t(y) * size_t(d.Width) + size_t(x)] = s->BitCount() == 32 ? uint8_t(v >> 24) : 255;
         }
+        if (!withAlpha)
+            continue;
+        uint8_t* alpha = d.Alpha.data() + size_t(y) * size_t(d.Width);
+        if (!ownAlpha)
+            std::memset(alpha, 255, size_t(d.Width));
+        else
+            for (int x = 0; x < d.Width; ++x)
+                alpha[x] = uint8_t(row[size_t(x)] >> 24);
     }
     return d;
 }

@@ -89,6 +89,13 @@ TEST(SkinPngList, ItemsAndPlaceholdersStayInStep)
     for (int i = 0; i < 3; ++i)
         list->PngImages()->Add();
     EXPECT_EQ(list->Count(), 3);
+    // A placeholder is a black opaque image of the list's size (what views drawing through the handle show).
+    ASSERT_NE(list->Image(2), nullptr);
+    EXPECT_EQ(list->Image(2)->Width(), 16);
+    EXPECT_EQ(list->Image(2)->BitCount(), 32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(list->Image(2)->GetPixelBGRA(x, y), 0xFF000000u) << x << "," << y;
     EXPECT_EQ(list->PngImages()->GetItem(2)->Name(), "PngImage2");
     EXPECT_EQ(list->PngImages()->GetItem(2)->DisplayName(), "PngImage2");
     EXPECT_EQ(list->PngImages()->GetOwner(), list.L);

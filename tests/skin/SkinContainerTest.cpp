@@ -3,11 +3,15 @@
 // previous skin kept).
 #include "SkinModelTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "SysUtils.h"
 #include "bsDefaultSkin.h"
 #include "bszlibcompress.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -214,19 +218,46 @@ TEST(SkinContainer, PayloadVersionsAndAPayloadEndingAfterItsPictures)
     sd->Free();
 }
 
+// The checksum of the inflated payload is zlib's, for any length, start value and byte values.
+TEST(SkinContainer, TheAdlerChecksumIsZlibs)
+{
+    std::vector<uint8_t> bytes(70000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245 + 12345;
+        b = uint8_t(seed >> 24);
+    }
+    std::vector<uint8_t> full(70000, 0xFF);
+    for (const std::vector<uint8_t>* data : {&bytes, &full})
+        for (size_t size : {size_t(0), size_t(1), size_t(31), size_t(32), size_t(33), size_t(5551), size_t(5552),
+                            size_t(5553), size_t(11104), size_t(69999)})
+            for (uint32_t start : {1u, 0xFFF0FFF0u, 0x12345678u}) {
+                const uint8_t* p = data->data() + (size % 3);
+                EXPECT_EQ(Adler32(start, p, size), uint32_t(adler32_z(start, p, size))) << size << " " << start;
+            }
+}
+
 TEST(SkinContainer, DamagedZlibDataAndTheInflationLimit)
 {
     std::string good = Deflate(Payload(3, "", {}, MiniText));
     std::string flipped = good;
     flipped[flipped.size() - 1] ^= 0x55;
+    // Stored (level 0) data: a changed byte leaves a well-formed stream that only its check value refuses.
+    std::string stored = Deflate(Payload(3, "", {}, MiniText), 0);
+    stored[stored.size() / 2] ^= 0x01;
     std::string zeros = Deflate(std::string(size_t(70) << 20, '\0'), 1);
+    // A header asking for a preset dictionary (there is none to give).
+    const std::string dictionary("\x78\xBB\x00\x00\x00\x01\x03\x00\x00\x00\x00\x01", 12);
     struct TCase {
         std::string Data;
         const char* Error;
     } cases[] = {
         {good.substr(0, good.size() / 2), "compression error"},
+        {good.substr(0, good.size() - 2), "compression error"},
         {flipped, "compression error"},
+        {stored, "compression error"},
         {"garbage that is not zlib", "compression error"},
+        {dictionary, "compression error"},
         {zeros, "Decompressed data exceeds the limit"},
     };
     for (const TCase& c : cases) {
@@ -426,6 +457,129 @@ TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
     EXPECT_EQ(c->GetControlIndex("other"), 0);
     b->Free();
     c->Free();
+    stored->Free();
+}
+
+// The description of a stored skin is read once; every load takes a copy of what that reading gave. Each
+// copy must equal a reading of its own: every entry of every kind, the values written and the alpha images
+// (here with a full layered frame, so that the caption buttons have them).
+TEST(SkinContainer, EveryLoadOfAStoredSkinHoldsWhatReadingItsDescriptionGives)
+{
+    // The default skin's description and pictures as files, taken from its payload as it stands.
+    TSkinTemp t;
+    TbsCompressedStoredSkin* source = new TbsCompressedStoredSkin(nullptr);
+    source->LoadFromCompressFile(DefaultSknPath());
+    std::shared_ptr<TbsDecodedSkin> decoded = source->Decoded();
+    TStringList lines;
+    decoded->Description.GetStrings(&lines);
+    TMemIniFile description("");
+    description.SetStrings(&lines);
+    for (const char* key : {"pictureindex", "maskpictureindex", "fullborder"})
+        description.WriteString("LAYERFRAME", key, std::string(key) == "fullborder" ? "1" : "0");
+    description.GetStrings(&lines);
+    lines.SetLineBreak("\r\n");
+    std::filesystem::create_directory(t / "skin");
+    WriteFileBytes(t / "skin/skin.ini", lines.Text());
+    auto savePicture = [&](const TSurfacePtr& Surface, const std::string& Name) {
+        ASSERT_FALSE(Name.empty());
+        TBitmap picture;
+        picture.SetSurface(Surface->Clone());
+        picture.SaveToFile(t / ("skin/" + Name));
+    };
+    savePicture(decoded->Picture, description.ReadString("PICTURES", "picture", ""));
+    savePicture(decoded->Mask, description.ReadString("PICTURES", "mask", ""));
+    ASSERT_EQ(decoded->InActivePicture, nullptr);
+    for (size_t i = 0; i < decoded->ActivePictures.size(); ++i)
+        savePicture(decoded->ActivePictures[i], description.ReadString("PICTURES", IntToStr(int(i)), ""));
+    decoded.reset();
+    source->Free();
+
+    TbsSkinData* read = new TbsSkinData(nullptr);
+    read->LoadFromFile(t / "skin/skin.ini");
+    TMemIniFile readIni("");
+    read->WriteSkinDescription(&readIni);
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    stored->LoadFromIniFile(t / "skin/skin.ini");
+
+    auto sameImage = [](TbsBitmap* A, TbsBitmap* B) {
+        if (!A || !B)
+            return A == B;
+        if (A->Width() != B->Width() || A->Height() != B->Height() || A->AlphaBlend() != B->AlphaBlend())
+            return false;
+        for (int y = 0; y < A->Height(); ++y)
+            if (!std::equal(A->GetRowPtr(y), A->GetRowPtr(y) + A->Width(), B->GetRowPtr(y)))
+                return false;
+        return true;
+    };
+    int alphaImages = 0;
+    for (int i = 0; i < read->ObjectList->Count(); ++i)
+        if (auto* b = dynamic_cast<TbsDataSkinButton*>(read->ObjectList->Items(i)); b && b->FAlphaNormalImage)
+            ++alphaImages;
+    EXPECT_GT(alphaImages, 0);
+    ASSERT_NE(read->LayerFrame->FSourceBitmap, nullptr);
+    ASSERT_GT(read->CtrlList->Count(), 20);
+
+    TbsSkinData* loads[] = {new TbsSkinData(nullptr), new TbsSkinData(nullptr)};
+    for (TbsSkinData* sd : loads) {
+        sd->LoadCompressedStoredSkin(stored);
+        TMemIniFile ini("");
+        sd->WriteSkinDescription(&ini);
+        EXPECT_EQ(IniText(&ini), IniText(&readIni));
+        EXPECT_TRUE(sameImage(sd->LayerFrame->FSourceBitmap, read->LayerFrame->FSourceBitmap));
+        EXPECT_NE(sd->LayerFrame->FSourceBitmap, read->LayerFrame->FSourceBitmap);
+        ASSERT_EQ(sd->ObjectList->Count(), read->ObjectList->Count());
+        for (int i = 0; i < read->ObjectList->Count(); ++i) {
+            TbsDataSkinObject* mine = sd->ObjectList->Items(i);
+            TbsDataSkinObject* theirs = read->ObjectList->Items(i);
+            EXPECT_EQ(mine->ClassInfo(), theirs->ClassInfo()) << theirs->IDName;
+            if (auto* b = dynamic_cast<TbsDataSkinStdButton*>(theirs)) {
+                auto* c = dynamic_cast<TbsDataSkinStdButton*>(mine);
+                ASSERT_NE(c, nullptr);
+                TbsBitmap* TbsDataSkinStdButton::* const images[] = {
+                    &TbsDataSkinStdButton::FAlphaNormalImage,        &TbsDataSkinStdButton::FAlphaActiveImage,
+                    &TbsDataSkinStdButton::FAlphaDownImage,          &TbsDataSkinStdButton::FAlphaInActiveImage,
+                    &TbsDataSkinStdButton::FAlphaRestoreNormalImage, &TbsDataSkinStdButton::FAlphaRestoreActiveImage,
+                    &TbsDataSkinStdButton::FAlphaRestoreDownImage,   &TbsDataSkinStdButton::FAlphaInActiveRestoreImage};
+                for (auto image : images) {
+                    EXPECT_TRUE(sameImage(c->*image, b->*image)) << b->IDName;
+                    EXPECT_TRUE(!(c->*image) || c->*image != b->*image);
+                }
+            }
+        }
+        ASSERT_EQ(sd->CtrlList->Count(), read->CtrlList->Count());
+        for (int i = 0; i < read->CtrlList->Count(); ++i)
+            EXPECT_EQ(sd->CtrlList->Items(i)->ClassInfo(), read->CtrlList->Items(i)->ClassInfo());
+    }
+    // The two loads own their entries and alpha images.
+    EXPECT_NE(loads[0]->CtrlList->Items(0), loads[1]->CtrlList->Items(0));
+    EXPECT_NE(loads[0]->LayerFrame->FSourceBitmap, loads[1]->LayerFrame->FSourceBitmap);
+    for (TbsSkinData* sd : loads)
+        sd->Free();
+    stored->Free();
+    read->Free();
+}
+
+// A description that cannot be read is read again, and refused again, at every load of its stored skin.
+TEST(SkinContainer, ADescriptionThatFailsIsRefusedAtEveryLoad)
+{
+    std::string text = MiniText;
+    text.replace(text.find("skinrect=0,0,8,8"), 16, "skinrect=0,0,8");
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    TMemoryStream s;
+    std::string c = Container(Deflate(Payload(3, "", {BmpBytes(4, 4, 24)}, text), 1));
+    s.WriteBuffer(c.data(), int64_t(c.size()));
+    stored->LoadFromCompressStream(&s);
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    for (int load = 0; load < 2; ++load) {
+        try {
+            sd->LoadCompressedStoredSkin(stored);
+            ADD_FAILURE() << load;
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), "'' is not a valid integer value");
+        }
+        EXPECT_TRUE(sd->Empty);
+    }
+    sd->Free();
     stored->Free();
 }
 

@@ -524,4 +524,23 @@ TEST_F(CtlForm, PositionAndMinimizingTheMainForm)
     EXPECT_TRUE(IsWindowVisible(other->Handle()));
 }
 
+TEST_F(CtlForm, ClientSizeSetsBothSidesInOneResize)
+{
+    auto* form = new TForm(Application);
+    form->SetBounds(0, 0, 200, 100);
+    form->HandleNeeded();
+    int resized = 0;
+    form->OnResize = TNotifyEvent::FromCallable([&](TObject*) { ++resized; });
+    form->SetClientSize(300, 150);
+    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(form->ClientWidth(), 300);
+    EXPECT_EQ(form->ClientHeight(), 150);
+    const TRect twoSteps = form->BoundsRect();
+    form->SetClientWidth(120);
+    form->SetClientHeight(90);
+    form->SetClientSize(300, 150);
+    EXPECT_EQ(form->BoundsRect(), twoSteps);   // the same window as the two setters give
+    form->Free();
+}
+
 }   // namespace

@@ -224,4 +224,53 @@ TEST(GfxImageList, AddDrawDisabledAndProperty)
     EXPECT_EQ(ImageList_GetImageCount(h), 0);
 }
 
+// Each kind of source is cut the same way: its alpha, a mask (white transparent; beyond the mask opaque),
+// or opaque; an indexed source through its palette; the parts beyond the source stay empty.
+TEST(GfxImageList, SlicesEverySourceKind)
+{
+    auto pixel = [](TImageList& l, int i, int x, int y) { return l.Image(i)->GetPixelBGRA(x, y); };
+    TList holder;
+    TImageList& list = *holder.L;
+    list.SetWidth(2);
+    list.SetHeight(2);
+
+    TBitmap alpha;
+    AlphaPair(alpha);   // 2x1: images are two rows high, the second row stays empty
+    list.Add(&alpha, nullptr);
+    EXPECT_EQ(pixel(list, 0, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(list, 0, 1, 0), 0x800000FFu);
+    EXPECT_EQ(pixel(list, 0, 0, 1), 0u);
+
+    TBitmap noAlpha;
+    noAlpha.SetPixelFormat(pf32bit);
+    noAlpha.SetSize(5, 2);   // two images; the fifth column is dropped
+    reinterpret_cast<uint32_t*>(noAlpha.ScanLine(1))[3] = 0x00123456;
+    list.Add(&noAlpha, nullptr);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(pixel(list, 2, 1, 1), 0xFF123456u);
+    EXPECT_EQ(pixel(list, 1, 0, 0), 0xFF000000u);
+
+    TBitmap colour, mask;
+    colour.SetPixelFormat(pf24bit);
+    colour.SetSize(2, 2);
+    colour.Canvas()->SetPixels(0, 0, clRed);
+    colour.Canvas()->SetPixels(1, 1, clLime);
+    mask.SetMonochrome(true);
+    mask.SetSize(1, 1);   // covers (0, 0) only
+    mask.Canvas()->SetPixels(0, 0, clWhite);
+    list.Add(&colour, &mask);
+    EXPECT_EQ(pixel(list, 3, 0, 0), 0x00FF0000u);
+    EXPECT_EQ(pixel(list, 3, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(pixel(list, 3, 1, 0), 0xFF000000u);
+
+    TBitmap mono;
+    mono.SetMonochrome(true);
+    mono.SetSize(1, 3);   // narrower and taller than the list
+    mono.Canvas()->SetPixels(0, 1, clWhite);
+    list.Add(&mono, nullptr);
+    EXPECT_EQ(pixel(list, 4, 0, 0), 0xFF000000u);
+    EXPECT_EQ(pixel(list, 4, 0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(list, 4, 1, 0), 0u);
+}
+
 } // namespace
