@@ -225,14 +225,23 @@ void ResetCurrentFileSettings(TCurrentFileSettings& S)
 
 void FillFormatList(const TCatalogueVariant& Variant, int GroupPos, IOfficeCombo& FormatCombo)
 {
-    FormatCombo.ClearItems();
-    FormatCombo.RefreshAndRepaint();
-    int code = GroupCode(Variant, GroupPos);
-    if (code >= 0) {
-        auto captions = FormatList(code);
-        for (int i = 0; i < int(captions.size()); ++i) {
-            TFormatItem item = Variant.MakeFormatItem(i + (code + 1) * 100, i, captions[i]);
-            FormatCombo.AddItem(item.Caption, item.Title, item.ImageIndex);
+    // The list is laid out once for the new items, not for the emptied list and every item on the way.
+    struct TItemUpdate {
+        IOfficeCombo& Combo;
+        explicit TItemUpdate(IOfficeCombo& C) : Combo(C) { Combo.BeginItemUpdate(); }
+        ~TItemUpdate() { Combo.EndItemUpdate(); }
+    };
+    {
+        TItemUpdate update(FormatCombo);
+        FormatCombo.ClearItems();
+        FormatCombo.RefreshAndRepaint();
+        int code = GroupCode(Variant, GroupPos);
+        if (code >= 0) {
+            auto captions = FormatList(code);
+            for (int i = 0; i < int(captions.size()); ++i) {
+                TFormatItem item = Variant.MakeFormatItem(i + (code + 1) * 100, i, captions[i]);
+                FormatCombo.AddItem(item.Caption, item.Title, item.ImageIndex);
+            }
         }
     }
     FormatCombo.RefreshAndRepaint();
@@ -242,15 +251,24 @@ void FillFormatList(const TCatalogueVariant& Variant, int GroupPos, IOfficeCombo
 int ApplyOptionPresets(const TCatalogueVariant& Variant, int GroupPos, int FormatPos, const TOptionCombos& Combos,
                        TCurrentFileSettings& Settings)
 {
-    for (IOptionCombo* combo : Combos) combo->ClearItems();
-    for (IOptionCombo* combo : Combos) combo->SetEnabled(true);
     int key = CatalogueKey(Variant, GroupPos, FormatPos);
-    Settings.Video_DisableVideo = false;
     TOptionPresets presets;
-    if (ShownKey(Variant, GroupPos, FormatPos) < 0 || !GetOptionPresets(Variant, key, presets)) return key;
+    const bool shown = ShownKey(Variant, GroupPos, FormatPos) >= 0 && GetOptionPresets(Variant, key, presets);
+    // A combo that holds its new list already keeps it rather than being emptied and filled again.
+    std::array<bool, OptionComboCount> kept{};
+    for (int c = 0; c < OptionComboCount; ++c) {
+        if (shown)
+            kept[c] = Combos[c]->ClearItemsUnless(PresetLists()[presets.Cells[c].List].Items);
+        else
+            Combos[c]->ClearItems();
+    }
+    for (IOptionCombo* combo : Combos) combo->SetEnabled(true);
+    Settings.Video_DisableVideo = false;
+    if (!shown) return key;
     for (TOptionCombo c : PresetFillOrder) {
         const TPresetCell& cell = presets.Cells[c];
-        for (std::string_view item : PresetLists()[cell.List].Items) Combos[c]->AddItem(item);
+        if (!kept[c])
+            for (std::string_view item : PresetLists()[cell.List].Items) Combos[c]->AddItem(item);
         Combos[c]->SetItemIndex(cell.Default);
     }
     if (presets.AudioOnly)

@@ -53,6 +53,14 @@ public:
     virtual ~IOptionCombo() = default;
     // Removes every item; keeps the shown text and fires nothing.
     virtual void ClearItems() = 0;
+    // As ClearItems, except that a combo holding exactly Items keeps them, standing as a cleared combo
+    // refilled with them does (nothing selected, scrolled to the top); returns whether it kept them.
+    virtual bool ClearItemsUnless(std::span<const std::string_view> Items)
+    {
+        (void)Items;
+        ClearItems();
+        return false;
+    }
     virtual void AddItem(std::string_view Text) = 0;
     // Selects the item and copies its text into the shown text; OnChange runs only when that text changed.
     virtual void SetItemIndex(int Index) = 0;
@@ -95,6 +103,10 @@ public:
     virtual void ClearItems() = 0;
     virtual void AddItem(std::string_view Caption, std::string_view Title, int ImageIndex) = 0;
     virtual void RefreshAndRepaint() = 0;
+    // Item changes between BeginItemUpdate and EndItemUpdate may be laid out once, at the end (the list's
+    // scroll range and bar); the items themselves change at once.
+    virtual void BeginItemUpdate() {}
+    virtual void EndItemUpdate() {}
     // Selects the item; fires OnClick and then OnChange every time, also for the same index.
     virtual void SetItemIndex(int Index) = 0;
     virtual int GetItemIndex() const = 0;

@@ -21,11 +21,41 @@ void TOfficeComboAdapter::RefreshAndRepaint()
     FCombo->Repaint();
 }
 
+// The collection reports its item changes once, at the end; the list box sizes its scroll range and bar
+// then, so a refill keeps the bar it needs before and after instead of dropping and making it again.
+void TOfficeComboAdapter::BeginItemUpdate()
+{
+    FCombo->BeginUpdateItems();
+    FCombo->Items()->BeginUpdate();
+}
+
+void TOfficeComboAdapter::EndItemUpdate()
+{
+    FCombo->Items()->EndUpdate();
+    FCombo->EndUpdateItems();
+}
+
 void TOfficeComboAdapter::SetItemIndex(int Index) { FCombo->SetItemIndex(Index); }
 
 int TOfficeComboAdapter::GetItemIndex() const { return FCombo->ItemIndex(); }
 
 void TOptionComboAdapter::ClearItems() { FCombo->Items()->Clear(); }
+
+bool TOptionComboAdapter::ClearItemsUnless(std::span<const std::string_view> Items)
+{
+    TStrings* items = FCombo->Items();
+    bool same = items->Count() == int(Items.size());
+    for (int i = 0; same && i < int(Items.size()); ++i)
+        same = items->Strings(i) == Items[size_t(i)] && items->Objects(i) == nullptr;
+    if (!same) {
+        ClearItems();
+        return false;
+    }
+    // What emptying leaves of the list besides its items: nothing selected, the first row at the top.
+    FCombo->FListBox->SetItemIndex(-1);
+    if (FCombo->FListBox->TopIndex() != 0) FCombo->FListBox->SetTopIndex(0);
+    return true;
+}
 
 void TOptionComboAdapter::AddItem(std::string_view Text) { FCombo->Items()->Add(std::string(Text)); }
 

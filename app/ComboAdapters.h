@@ -19,6 +19,8 @@ public:
     void ClearItems() override;
     void AddItem(std::string_view Caption, std::string_view Title, int ImageIndex) override;
     void RefreshAndRepaint() override;
+    void BeginItemUpdate() override;
+    void EndItemUpdate() override;
     void SetItemIndex(int Index) override;
     int GetItemIndex() const override;
     TbsSkinOfficeComboBox* Combo() const { return FCombo; }
@@ -31,6 +33,7 @@ class TOptionComboAdapter : public IOptionCombo {
 public:
     explicit TOptionComboAdapter(TbsSkinComboBox* Combo) : FCombo(Combo) {}
     void ClearItems() override;
+    bool ClearItemsUnless(std::span<const std::string_view> Items) override;
     void AddItem(std::string_view Text) override;
     void SetItemIndex(int Index) override;
     int GetItemIndex() const override;

@@ -126,8 +126,8 @@ void TbsSkinCaptionObject::TextStep(TCanvas* Cnvs, const TRect& T, int OX, int O
     std::string text = CaptionText();
     if (text.empty() || Empty(TextRct))
         return;
-    FitWideTextToWidth(Cnvs, text, T.Width());
-    const int tw = WideTextWidth(Cnvs, text), th = WideTextHeight(Cnvs, text);
+    const TSize extent = FitWideTextToWidth(Cnvs, text, T.Width());
+    const int tw = extent.cx, th = extent.cy;
     int y = T.Top + T.Height() / 2 - th / 2;
     int x;
     const int centred = T.Left + T.Width() / 2 - tw / 2;
@@ -158,10 +158,11 @@ void TbsSkinCaptionObject::TextStep(TCanvas* Cnvs, const TRect& T, int OX, int O
         }
     }
     const TColor plain = Cnvs->Font()->Color();
+    // The text's box at a place: its extent as the fitting measured it (only a colour changes between copies).
+    auto box = [&](int bx, int by) { return TRect{bx, by, bx + tw, by + th}; };
     auto copyAt = [&](int cx, int cy, TColor c) {
         Cnvs->Font()->SetColor(c);
-        TRect r{cx, cy, cx, cy};
-        DrawWideText(Cnvs, text, r, CaptionTextFlags | DT_CALCRECT);
+        TRect r = box(cx, cy);
         DrawWideText(Cnvs, text, r, CaptionTextFlags);
         Cnvs->Font()->SetColor(plain);
     };
@@ -169,8 +170,7 @@ void TbsSkinCaptionObject::TextStep(TCanvas* Cnvs, const TRect& T, int OX, int O
         copyAt(x - 1, y - 1, AActive ? ActiveLightColor : LightColor);
     if (Shadow)
         copyAt(x + 1, y + 1, AActive ? ActiveShadowColor : ShadowColor);
-    TRect r{x, y, x, y};
-    DrawWideText(Cnvs, text, r, CaptionTextFlags | DT_CALCRECT);
+    TRect r = box(x, y);
     if (ReflectionEffect)
         DrawReflectionText(Cnvs, r, text, CaptionTextFlags, ReflectionOffset,
                            AActive ? ReflectionActiveColor : ReflectionColor);
@@ -709,8 +709,8 @@ void TbsSkinCaptionObject::DrawAlpha(TCanvas* Cnvs, TbsBitmap* ABitMap)
     std::string text = CaptionText();
     if (text.empty())
         return;
-    FitWideTextToWidth(Cnvs, text, t.Width());
-    const int tw = WideTextWidth(Cnvs, text), th = WideTextHeight(Cnvs, text);
+    const TSize extent = FitWideTextToWidth(Cnvs, text, t.Width());
+    const int tw = extent.cx, th = extent.cy;
     int y = t.Top + t.Height() / 2 - th / 2;
     const int centred = t.Left + t.Width() / 2 - tw / 2;
     int x = HasQuickButtons() ? centred

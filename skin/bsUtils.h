@@ -146,7 +146,8 @@ int DrawWideText(TCanvas* Cnvs, const std::string& Text, TRect& R, UINT Flags);
 int WideTextWidth(TCanvas* Cnvs, const std::string& Text);
 int WideTextHeight(TCanvas* Cnvs, const std::string& Text);
 // The longest prefix that fits with "..." appended ("..." alone when none does); unchanged when it fits.
-void FitWideTextToWidth(TCanvas* Cnvs, std::string& Text, int Width);
+// Returns the extent of the text it leaves (WideTextWidth, WideTextHeight), measured on the way.
+TSize FitWideTextToWidth(TCanvas* Cnvs, std::string& Text, int Width);
 void FitTextToWidth(TCanvas* Cnvs, std::string& Text, int Width);
 void DrawCenteredText(TCanvas* Cnvs, const std::string& Text, const TRect& R);
 void DrawLeftAlignedText(TCanvas* Cnvs, const std::string& Text, const TRect& R);

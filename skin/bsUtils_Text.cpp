@@ -72,24 +72,37 @@ int DrawWideText(TCanvas* Cnvs, const std::string& Text, TRect& R, UINT Flags)
     return ::DrawText(Cnvs->Handle(), Text, -1, &R, Flags);
 }
 
-int WideTextWidth(TCanvas* Cnvs, const std::string& Text)
+namespace {
+
+TSize WideTextExtent(TCanvas* Cnvs, const std::string& Text)
 {
     TRect r{0, 0, 0, 0};
     DrawWideText(Cnvs, Text, r, DT_CALCRECT);
-    return r.Right - r.Left;
+    return TSize{r.Right - r.Left, r.Bottom - r.Top};
 }
 
-int WideTextHeight(TCanvas* Cnvs, const std::string& Text)
-{
-    TRect r{0, 0, 0, 0};
-    DrawWideText(Cnvs, Text, r, DT_CALCRECT);
-    return r.Bottom - r.Top;
-}
+} // namespace
 
-void FitWideTextToWidth(TCanvas* Cnvs, std::string& Text, int Width)
+int WideTextWidth(TCanvas* Cnvs, const std::string& Text) { return WideTextExtent(Cnvs, Text).cx; }
+
+int WideTextHeight(TCanvas* Cnvs, const std::string& Text) { return WideTextExtent(Cnvs, Text).cy; }
+
+TSize FitWideTextToWidth(TCanvas* Cnvs, std::string& Text, int Width)
 {
-    if (Cnvs)
-        FitToWidth(Text, Width, [Cnvs](const std::string& s) { return WideTextWidth(Cnvs, s); });
+    if (!Cnvs)
+        return TSize{};
+    // The text left is the last one measured that fits, unless nothing fit ("..." may not have been measured).
+    std::string lastFit;
+    TSize lastFitExtent{};
+    FitToWidth(Text, Width, [&](const std::string& s) {
+        const TSize e = WideTextExtent(Cnvs, s);
+        if (e.cx <= Width) {
+            lastFit = s;
+            lastFitExtent = e;
+        }
+        return e.cx;
+    });
+    return lastFit == Text ? lastFitExtent : WideTextExtent(Cnvs, Text);
 }
 
 void FitTextToWidth(TCanvas* Cnvs, std::string& Text, int Width)

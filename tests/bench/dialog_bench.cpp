@@ -134,6 +134,10 @@ TForm* PlainDialog()
     return f;
 }
 
+// The window's first complete paint: its frame, its client and every child window's, all that is waiting.
+// (UpdateWindow paints the window alone; its controls would wait for the next turn of the message loop.)
+void PaintWhole(HWND H) { RedrawWindow(H, nullptr, 0, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
 void OpenPresetDialog(benchmark::State& St)
 {
     TProgram program;
@@ -145,7 +149,7 @@ void OpenPresetDialog(benchmark::State& St)
     Form7->OnHide = TNotifyEvent::FromCallable([&](TObject*) { t2 = TClock::now(); });
     for (auto _ : St) {
         Dispatcher().Post([&] {
-            UpdateWindow(Form7->Handle());
+            PaintWhole(Form7->Handle());
             t1 = TClock::now();
             Form7->bsSkinButton3->Click();
         });
@@ -156,7 +160,7 @@ void OpenPresetDialog(benchmark::State& St)
         TForm* plain = PlainDialog();
         const auto t4 = TClock::now();
         plain->Show();
-        UpdateWindow(plain->Handle());
+        PaintWhole(plain->Handle());
         const auto t5 = TClock::now();
         plain->Free();
         ProcessPendingMessages();

@@ -88,8 +88,10 @@ TEST(SkinText, FittingKeepsTheLongestPrefixWithAnEllipsis)
         FitTextToWidth(p.C(), t, c.Width);
         EXPECT_EQ(t, c.Want) << c.Text << " in " << c.Width;
         t = c.Text;
-        FitWideTextToWidth(p.C(), t, c.Width);
+        const TSize extent = FitWideTextToWidth(p.C(), t, c.Width);
         EXPECT_EQ(t, c.Want) << c.Text << " in " << c.Width;
+        // The extent it returns is the one of the text it leaves.
+        EXPECT_EQ(extent, (TSize{WideTextWidth(p.C(), t), WideTextHeight(p.C(), t)})) << c.Text << " in " << c.Width;
     }
     std::string longText;
     for (int i = 0; i < 100000; ++i)

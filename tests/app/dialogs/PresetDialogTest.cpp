@@ -198,6 +198,63 @@ TEST_F(PresetDialogLists, EveryGroupListsWhatTheMainWindowLists)
     EXPECT_EQ(Jobs().Count(), 0);
 }
 
+// A refill lays the format list out once, at its end: its scroll bar is then what laying the list out
+// again gives, after lists that needed a bar and lists that did not.
+TEST_F(PresetDialogLists, ARefilledFormatListHasTheScrollBarItsItemsNeed)
+{
+    TbsSkinOfficeListBox* list = Form1->bsSkinOfficeComboBox1->FListBox;
+    ASSERT_TRUE(list->HandleAllocated());
+    auto bar = [&] {
+        TbsSkinScrollBar* b = list->ScrollBar;
+        return b ? std::vector<int>{b->Max(), b->PageSize(), b->Position(), b->LargeChange()} : std::vector<int>{};
+    };
+    int withBar = 0, without = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int g = 0; g < Form1->bsSkinOfficeComboBox2->Items()->Count(); ++g) {
+            // The second pass makes the list tall enough for a dozen rows: shorter lists need no bar.
+            list->SetHeight(round == 0 ? 150 : list->CalcHeight(12));
+            Form1->ProfileCombos().Group->SetItemIndex(g);
+            const std::vector<int> refilled = bar();
+            list->UpdateScrollInfo();
+            EXPECT_EQ(refilled, bar()) << "group " << g << " round " << round;
+            ++(refilled.empty() ? without : withBar);
+        }
+    EXPECT_GT(withBar, 0);
+    EXPECT_GT(without, 0);
+}
+
+// Option combos given the lists they hold keep their items; each then stands as one emptied and filled
+// again does: the same items, selection, first row shown and text.
+TEST_F(PresetDialogLists, OptionCombosGivenTheirOwnListsStandAsFilledAfresh)
+{
+    const TOptionCombos& combos = Form1->ProfileCombos().Options;
+    TCurrentFileSettings settings;
+    auto state = [&] {
+        std::vector<std::string> s;
+        for (TbsSkinComboBox* c : Options(Form1)) {
+            std::string line = c->Name() + ":";
+            for (const std::string& item : Items(c)) line += " " + item;
+            s.push_back(line + " index=" + IntToStr(c->ItemIndex()) + " top=" + IntToStr(c->FListBox->TopIndex()) +
+                        " text=" + c->Text());
+        }
+        return s;
+    };
+    ApplyOptionPresets(MainCatalogue, 3, 0, combos, settings);
+    const std::vector<std::string> fresh = state();
+    // Other lists: the first group whose first format has any.
+    for (int g = 0; g < int(MainCatalogue.Groups.size()) && state() == fresh; ++g)
+        ApplyOptionPresets(MainCatalogue, g, 0, combos, settings);
+    EXPECT_NE(state(), fresh);
+    ApplyOptionPresets(MainCatalogue, 3, 0, combos, settings);
+    EXPECT_EQ(state(), fresh);
+    for (TbsSkinComboBox* c : Options(Form1)) {
+        c->FListBox->SetTopIndex(3);
+        c->FListBox->SetItemIndex(2);
+    }
+    ApplyOptionPresets(MainCatalogue, 3, 0, combos, settings);
+    EXPECT_EQ(state(), fresh);
+}
+
 using PresetDialogLive = TDialogsFixture;
 
 TEST_F(PresetDialogLive, ChangesReachTheSelectedRowAndTheSettingsAtOnce)
