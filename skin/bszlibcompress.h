@@ -27,8 +27,7 @@ struct TInflatedBytes {
     int64_t Size = 0;
 };
 // The whole of Source, from its start, inflated into memory in a few large steps, with DecompressStream's
-// errors and Limit (a stream that asks for a preset dictionary is damaged data here). The Adler-32 check
-// of the output is computed with Adler32 after inflating.
+// errors and Limit. The Adler-32 check of the output is computed with Adler32 after inflating.
 TInflatedBytes InflateStream(TStream* Source, int64_t Limit = 0);
 
 // The Adler-32 checksum of Size bytes continued from Adler (1 to start), as zlib's adler32 gives it;

@@ -186,6 +186,10 @@ int64_t TDecompressionStream::Read(void* Buffer, int64_t Count)
         z.next_out = out + done;
         z.avail_out = room;
         int code = DCheck(inflate(&z, Z_NO_FLUSH));
+        // A stream made with a preset dictionary cannot be read (none is given): inflate would stop
+        // at the same place on every call.
+        if (code == Z_NEED_DICT)
+            throw EDecompressionError::Failed();
         done += room - z.avail_out;
         if (FOutputLimit > 0 && static_cast<int64_t>(z.total_out) > FOutputLimit)
             throw EDecompressionError::LimitExceeded();

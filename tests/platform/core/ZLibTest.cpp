@@ -94,6 +94,10 @@ TEST(ZLib, CutOffAndCorruptDataRaiseTheDecompressionError)
 
     std::vector<uint8_t> garbage = Pattern(300, false);
     EXPECT_EQ(DecompressError(garbage), "compression error");
+
+    // A header asking for a preset dictionary: there is none to give.
+    const std::vector<uint8_t> dictionary{0x78, 0xBB, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+    EXPECT_EQ(DecompressError(dictionary), "compression error");
 }
 
 TEST(ZLib, OutputLimitStopsABomb)
