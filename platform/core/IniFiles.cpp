@@ -45,40 +45,46 @@ std::string_view TrimBlanks(std::string_view S)
     return S;
 }
 
-TIniLine ParseLine(std::string_view Raw, bool InSection)
+// Fills Line, which holds no line yet, with Raw.
+void ParseLineInto(std::string_view Raw, bool InSection, TIniLine& Line)
 {
-    TIniLine line;
-    line.Raw = Raw;
+    Line.Raw = Raw;
     size_t p = 0;
     while (p < Raw.size() && IsBlank(Raw[p]))
         ++p;
     if (p < Raw.size() && Raw[p] == '[') {
         size_t close = Raw.find(']', p + 1);
         if (close != std::string_view::npos) {
-            line.Kind = lkSection;
-            line.Name = TrimBlanks(Raw.substr(p + 1, close - p - 1));
-            return line;
+            Line.Kind = lkSection;
+            Line.Name = TrimBlanks(Raw.substr(p + 1, close - p - 1));
+            return;
         }
     }
     if (p < Raw.size() && Raw[p] == ';')
-        return line;
+        return;
     if (!InSection)
-        return line;
+        return;
     size_t eq = Raw.find('=', p);
     if (eq != std::string_view::npos) {
-        line.Kind = lkEntry;
+        Line.Kind = lkEntry;
         size_t nameEnd = eq; // the leading blanks are skipped already
         while (nameEnd > p && IsBlank(Raw[nameEnd - 1]))
             --nameEnd;
-        line.Name = std::string_view(Raw.data() + p, nameEnd - p);
+        Line.Name = std::string_view(Raw.data() + p, nameEnd - p);
         size_t value = eq + 1;
         size_t valueEnd = Raw.size();
         while (value < valueEnd && IsBlank(Raw[value]))
             ++value;
         while (valueEnd > value && IsBlank(Raw[valueEnd - 1]))
             --valueEnd;
-        line.Value = std::string_view(Raw.data() + value, valueEnd - value);
+        Line.Value = std::string_view(Raw.data() + value, valueEnd - value);
     }
+}
+
+TIniLine ParseLine(std::string_view Raw, bool InSection)
+{
+    TIniLine line;
+    ParseLineInto(Raw, InSection, line);
     return line;
 }
 
@@ -90,6 +96,52 @@ size_t CountLineFeeds(std::string_view T)
          ++p)
         ++n;
     return n;
+}
+
+inline uint64_t Load8(const char* P)
+{
+    uint64_t w;
+    std::memcpy(&w, P, 8);
+    return w;
+}
+
+// The N (below eight) bytes at P as one word: four, two and one at a time.
+inline uint64_t LoadShort(const char* P, size_t N)
+{
+    uint64_t w = 0;
+    int shift = 0;
+    if (N & 4) {
+        uint32_t v;
+        std::memcpy(&v, P, 4);
+        w = v;
+        P += 4;
+        shift = 32;
+    }
+    if (N & 2) {
+        uint16_t v;
+        std::memcpy(&v, P, 2);
+        w |= uint64_t(v) << shift;
+        P += 2;
+        shift += 16;
+    }
+    if (N & 1)
+        w |= uint64_t(static_cast<unsigned char>(*P)) << shift;
+    return w;
+}
+
+// The same bytes in A and B, which are as long as each other (names are short: no library call). From
+// eight bytes on, the last word overlaps the one before.
+inline bool SameBytes(std::string_view A, std::string_view B)
+{
+    const char* a = A.data();
+    const char* b = B.data();
+    size_t n = A.size();
+    if (n < 8)
+        return LoadShort(a, n) == LoadShort(b, n);
+    for (; n > 8; a += 8, b += 8, n -= 8)
+        if (Load8(a) != Load8(b))
+            return false;
+    return Load8(a + n - 8) == Load8(b + n - 8);
 }
 
 // Hashing and comparing names without regard to ASCII case, as SameText compares them. The hash takes
@@ -104,32 +156,17 @@ struct TFoldHash {
         const char* p = S.data();
         size_t n = S.size();
         uint64_t h = Mul ^ n;
-        for (; n >= 8; p += 8, n -= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ (w | Fold)) * Mul;
-            h ^= h >> 32;
+        uint64_t last; // the last word; from eight bytes on it overlaps the one before
+        if (n < 8)
+            last = LoadShort(p, n);
+        else {
+            for (; n > 8; p += 8, n -= 8) {
+                h = (h ^ (Load8(p) | Fold)) * Mul;
+                h ^= h >> 32;
+            }
+            last = Load8(p + n - 8);
         }
-        // The last zero to seven bytes: four, two and one at a time.
-        uint64_t w = 0;
-        int shift = 0;
-        if (n & 4) {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            w = v;
-            p += 4;
-            shift = 32;
-        }
-        if (n & 2) {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            w |= uint64_t(v) << shift;
-            p += 2;
-            shift += 16;
-        }
-        if (n & 1)
-            w |= uint64_t(static_cast<unsigned char>(*p)) << shift;
-        h = (h ^ (w | Fold)) * Mul;
+        h = (h ^ (last | Fold)) * Mul;
         // Every bit of the name reaches the low bits, which pick the place in the tables.
         h ^= h >> 33;
         h *= 0xFF51AFD7ED558CCDull;
@@ -138,7 +175,10 @@ struct TFoldHash {
     }
 };
 struct TFoldEqual {
-    bool operator()(std::string_view A, std::string_view B) const { return A.size() == B.size() && (A == B || SameText(A, B)); }
+    bool operator()(std::string_view A, std::string_view B) const
+    {
+        return A.size() == B.size() && (SameBytes(A, B) || SameText(A, B));
+    }
 };
 // The hash of an entry key: the header line of its section and the key.
 size_t EntryHash(int Header, std::string_view Key)
@@ -208,11 +248,12 @@ public:
             size_t end = nextLf;
             if (const void* cr = std::memchr(t.data() + start, '\r', end - start))
                 end = size_t(static_cast<const char*>(cr) - t.data());
-            TIniLine line = ParseLine(t.substr(start, end - start), inSection);
+            TIniLine& line = Lines.emplace_back();
+            ParseLineInto(t.substr(start, end - start), inSection, line);
             if (line.Kind == lkSection)
                 inSection = true;
-            if (FKeepLayout || line.Kind != lkOther)
-                Lines.push_back(line);
+            else if (line.Kind == lkOther && !FKeepLayout)
+                Lines.pop_back();
             size_t brk = 0;
             if (end < t.size())
                 brk = (t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n') ? 2 : 1;
