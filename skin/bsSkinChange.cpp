@@ -17,21 +17,20 @@ struct TClient {
 };
 
 // What the walk asks of a control's class, found out once per class and walk: a tree holds many controls
-// of a few classes, and the casts that answer it cost more than the lookup.
+// of a few classes, and the casts that answer it cost more than the lookup. Each answer is found when first
+// asked (-1: not yet).
 class TWalkKinds {
 public:
     struct TKind {
-        bool Form, Client;
+        signed char Form = -1, Client = -1;
     };
-    TKind Of(TControl* C)
+    TKind& Of(TControl* C)
     {
         const std::type_info* t = &typeid(*C);
-        for (const auto& [type, kind] : FKinds)
+        for (auto& [type, kind] : FKinds)
             if (type == t)
                 return kind;
-        const TKind kind{dynamic_cast<TCustomForm*>(C) != nullptr, dynamic_cast<TbsSkinChangeClient*>(C) != nullptr};
-        FKinds.emplace_back(t, kind);
-        return kind;
+        return FKinds.emplace_back(t, TKind{}).second;
     }
 
 private:
@@ -49,7 +48,12 @@ struct TWalk {
     // walks on every change, and before a change only when it draws from the skin data that changes.
     bool WalksItself(TControl* C)
     {
-        if (C->IsWindowless() || !SkinData || !Kinds.Of(C).Form)
+        if (C->IsWindowless() || !SkinData)
+            return false;
+        signed char& form = Kinds.Of(C).Form;
+        if (form < 0)
+            form = dynamic_cast<TCustomForm*>(C) != nullptr;
+        if (!form)
             return false;
         TbsSkinForm* frame = GetSkinFormComponent(static_cast<TCustomForm*>(C));
         if (!frame || (frame->ComponentState() & csDesigning))
@@ -59,10 +63,12 @@ struct TWalk {
 
     void AddIfClient(TControl* C)
     {
-        if (!Kinds.Of(C).Client)
+        signed char& known = Kinds.Of(C).Client;
+        if (!known)
             return;
         auto* client = dynamic_cast<TbsSkinChangeClient*>(C);
-        if (!SkinData || client->SkinChangeData() == SkinData)
+        known = client != nullptr;
+        if (client && (!SkinData || client->SkinChangeData() == SkinData))
             Clients.push_back({C, client});
     }
 
