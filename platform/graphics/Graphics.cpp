@@ -637,11 +637,17 @@ public:
     {
         if (!FHandle)
             return;
-        // The DC is deleted with everything selected into it, which lets go of the bitmap and the tools
-        // (a tool deleted while selected goes then): nothing needs to be put back into it first.
         HDC dc = FHandle;
-        FHandle = 0;
-        FOldFont = FOldPen = FOldBrush = 0;
+        if (dc == FMadeDC) {
+            // The canvas's own DC is deleted with everything selected into it, which lets go of the
+            // bitmap and the tools (a tool deleted while selected goes then): nothing is put back first.
+            FHandle = 0;
+            FOldFont = FOldPen = FOldBrush = 0;
+        } else {
+            SetHandle(0);
+            SelectObject(dc, StockMonoBitmap());
+        }
+        FMadeDC = 0;
         DeleteDC(dc);
     }
 
@@ -652,11 +658,13 @@ protected:
         HBITMAP h = FOwner->Handle();
         if (h)
             SelectObject(dc, h);
+        FMadeDC = dc;
         SetHandle(dc);
     }
 
 private:
     TBitmap* FOwner;
+    HDC FMadeDC = 0;   // the DC CreateHandle made
 };
 
 std::mutex& ResourceLock()

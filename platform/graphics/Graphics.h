@@ -51,7 +51,9 @@ using TCopyMode = DWORD;
 
 // ---- tools ----
 
-// The base of fonts, pens and brushes: a handle made on demand and remade after every change.
+// The base of fonts, pens and brushes: a handle made on demand and remade after a change of the values
+// it stands for (a font's colour and a pen's mode are not among them). Values a stock object has take
+// that object, which is shared and never deleted. Every change is announced through OnChange.
 class TGraphicsObject : public TPersistent {
     DECLARE_CLASS(TGraphicsObject, TPersistent)
 public:
