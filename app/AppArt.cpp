@@ -42,7 +42,7 @@ TBitmap* NewBitmap(int Width, int Height, TColor Fill)
 {
     auto* b = new TBitmap();
     b->SetPixelFormat(pf24bit);
-    b->SetSize(Width, Height);
+    b->SetSizeForOverwrite(Width, Height);   // the fill writes every pixel
     FillBox(b, Fill, 0, 0, Width, Height);
     return b;
 }
@@ -222,7 +222,7 @@ TBitmap* KeyedToAlpha(TBitmap* Picture, TColor Key)
     const int w = opaque->Width(), h = opaque->Height();
     auto* b = new TBitmap();
     b->SetPixelFormat(pf32bit);
-    b->SetSize(w, h);
+    b->SetSizeForOverwrite(w, h);   // every pixel is written below
     const uint32_t key = uint32_t(COLORREF(Key)) & 0xFFFFFF;  // magenta reads the same in either byte order
     const TSurfacePtr picture = opaque->Surface();
     for (int y = 0; y < h; ++y) {
