@@ -98,7 +98,7 @@ TPoint At(int Size, int X, int Y) { return TPoint{X * Size / 24, Y * Size / 24};
 
 TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
 {
-    const TColor background = Rgb(255, 0, 255);
+    const TColor background = PictureKey;
     TBitmap* b = NewBitmap(Size, Size, background);
     b->SetTransparentColor(background);
     TCanvas* c = b->Canvas();
@@ -332,12 +332,18 @@ void DrawDeviceShape(TBitmap* Bitmap, TDeviceShape Shape, int Size, TColor Ink, 
     }
 }
 
-// Where a tile with cut corners covers a Size x Size picture (row by row, 1 = covered), as the polygon
-// outlined in its own colour covers it. The shape is the same in every colour: it is drawn once per size.
-const std::vector<uint8_t>& TileShape(int Size)
+// One row's run of covered pixels, [X0, X1) of row Y.
+struct TRun {
+    int Y, X0, X1;
+};
+
+// Where a tile with cut corners covers a Size x Size picture, as runs of covered pixels row by row, as the
+// polygon outlined in its own colour covers it. The shape is the same in every colour: it is drawn once per
+// size.
+const std::vector<TRun>& TileShape(int Size)
 {
     static std::mutex lock;
-    static std::map<int, std::vector<uint8_t>> shapes;
+    static std::map<int, std::vector<TRun>> shapes;
     std::lock_guard<std::mutex> guard(lock);
     auto known = shapes.find(Size);
     if (known != shapes.end())
@@ -346,11 +352,19 @@ const std::vector<uint8_t>& TileShape(int Size)
     auto p = [Size](int X, int Y) { return At(Size, X, Y); };
     FillShape(b->Canvas(), clWhite, {p(2, 1), p(22, 1), p(23, 2), p(23, 22), p(22, 23), p(2, 23), p(1, 22), p(1, 2)});
     const int side = b->Width();
-    std::vector<uint8_t> shape(size_t(side) * size_t(side));
+    std::vector<TRun> shape;
     for (int y = 0; y < side; ++y) {
         const uint8_t* row = b->ScanLine(y);
-        for (int x = 0; x < side; ++x)
-            shape[size_t(y) * size_t(side) + size_t(x)] = row[3 * x] != 0;
+        for (int x = 0; x < side;) {
+            if (!row[3 * x]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < side && row[3 * x])
+                ++x;
+            shape.push_back(TRun{y, from, x});
+        }
     }
     return shapes.emplace(Size, std::move(shape)).first->second;
 }
@@ -359,39 +373,32 @@ const std::vector<uint8_t>& TileShape(int Size)
 TBitmap* Tile(int Size, TColor Colour, TColor Key)
 {
     TBitmap* b = NewBitmap(Size, Size, Key);
-    const std::vector<uint8_t>& shape = TileShape(Size);
-    const COLORREF c = COLORREF(Colour);
-    const int side = b->Width();
-    for (int y = 0; y < side; ++y) {
-        uint8_t* row = b->ScanLine(y);
-        const uint8_t* covered = shape.data() + size_t(y) * size_t(side);
-        for (int x = 0; x < side; ++x)
-            if (covered[x]) {
-                row[3 * x] = GetBValue(c);
-                row[3 * x + 1] = GetGValue(c);
-                row[3 * x + 2] = GetRValue(c);
-            }
-    }
+    for (const TRun& run : TileShape(Size))
+        FillBox(b, Colour, run.X0, run.Y, run.X1, run.Y + 1);
     return b;
 }
 
 }  // namespace
 
-TBitmap* MakeGroupPicture(int GroupCode, int Size)
+TBitmap* DrawGroupPicture(int GroupCode, int Size)
 {
-    const TColor key = Rgb(255, 0, 255);
     const TGroupLook look = GroupLook(GroupCode);
-    TBitmap* b = Tile(Size, look.Tile, key);
+    TBitmap* b = Tile(Size, look.Tile, PictureKey);
     DrawDeviceShape(b, look.Shape, Size, clWhite, look.Tile);
-    return KeyedToAlpha(b, key);
+    b->SetTransparentColor(PictureKey);
+    return b;
 }
 
-TBitmap* MakeFormatPicture(int Index, int Size)
+TBitmap* DrawFormatPicture(int Index, int Size)
 {
-    const TColor key = Rgb(255, 0, 255);
     const TColor colours[FormatPictureCount] = {Rgb(60, 120, 200), Rgb(40, 150, 110), Rgb(200, 110, 40)};
     const TColor tile = colours[std::clamp(Index, 0, FormatPictureCount - 1)];
-    TBitmap* b = Tile(Size, tile, key);
+    TBitmap* b = Tile(Size, tile, PictureKey);
     DrawDeviceShape(b, Index == 2 ? dsNote : dsFilm, Size, clWhite, tile);
-    return KeyedToAlpha(b, key);
+    b->SetTransparentColor(PictureKey);
+    return b;
 }
+
+TBitmap* MakeGroupPicture(int GroupCode, int Size) { return KeyedToAlpha(DrawGroupPicture(GroupCode, Size), PictureKey); }
+
+TBitmap* MakeFormatPicture(int Index, int Size) { return KeyedToAlpha(DrawFormatPicture(Index, Size), PictureKey); }

@@ -3,7 +3,12 @@
 // the pictures of the device group and format combos.
 #pragma once
 
+#include "GdiTypes.h"
+
 class TBitmap;
+
+// The colour the glyphs and the group and format pictures are drawn on, where they are transparent.
+constexpr TColor PictureKey = TColor(RGB(255, 0, 255));
 
 enum TGlyphKind {
     gkRemove,
@@ -38,3 +43,6 @@ constexpr int GroupPictureCount = 24;
 constexpr int FormatPictureCount = 3;
 TBitmap* MakeGroupPicture(int GroupCode, int Size);
 TBitmap* MakeFormatPicture(int Index, int Size);
+// The same pictures as drawn: 24-bit, their background in PictureKey, which is their transparent colour.
+TBitmap* DrawGroupPicture(int GroupCode, int Size);
+TBitmap* DrawFormatPicture(int Index, int Size);

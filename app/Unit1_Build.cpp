@@ -101,15 +101,16 @@ public:
     TLoadingScope& S;
 };
 
-// Fills a picture list with Count pictures of Size x Size drawn by Make.
-void AddPictures(TbsPngImageList* List, int Size, int Count, TBitmap* (*Make)(int, int))
+// Fills a picture list with Count pictures of Size x Size drawn by Draw, transparent where they show their
+// transparent colour.
+void AddPictures(TbsPngImageList* List, int Size, int Count, TBitmap* (*Draw)(int, int))
 {
     List->SetPngWidth(Size);
     List->SetPngHeight(Size);
     for (int i = 0; i < Count; ++i) {
-        std::unique_ptr<TBitmap> picture(Make(i, Size));
+        std::unique_ptr<TBitmap> picture(Draw(i, Size));
         TPngImage png;
-        png.AssignAlphaBitmap(picture.get());
+        png.AssignKeyedBitmap(picture.get(), picture->TransparentColor());
         List->PngImages()->AddItem()->SetPngImage(&png);
     }
 }
@@ -241,9 +242,9 @@ void BuildForm1(TForm1* F)
     F->bsSkinSelectDirectoryDialog2 = folderDialog("bsSkinSelectDirectoryDialog2", "选择输出目录");
     F->SavePictureDialog1 = b.Component<TSavePictureDialog>("SavePictureDialog1");
     F->bsPngImageList3 = b.Component<TbsPngImageList>("bsPngImageList3");
-    AddPictures(F->bsPngImageList3, 32, FormatPictureCount, MakeFormatPicture);
+    AddPictures(F->bsPngImageList3, 32, FormatPictureCount, DrawFormatPicture);
     F->bsPngImageList5 = b.Component<TbsPngImageList>("bsPngImageList5");
-    AddPictures(F->bsPngImageList5, 36, GroupPictureCount, MakeGroupPicture);
+    AddPictures(F->bsPngImageList5, 36, GroupPictureCount, DrawGroupPicture);
     F->FFConv = b.Component<TFFConverter>("FFConv");
     F->FFLogger = b.Component<TFFLogger>("FFLogger");
     F->FFLogger->OnLog = TLogEvent(F, &TForm1::FFLoggerLog);
@@ -616,7 +617,6 @@ void BuildForm1(TForm1* F)
     g[jgMove] = {nullptr, nullptr, 0, 0, false, {F->N111, F->N2221}, {F->bsSkinButton3, F->bsSkinButton4}, true};
     for (TJobGroup group : {jgRemove, jgRename, jgClear, jgStart, jgStop, jgPause, jgResume})
         F->SetGroupEnabled(group, false);
-    std::unique_ptr<TBitmap> up(MakeGlyph(gkMoveUp, true, 16)), down(MakeGlyph(gkMoveDown, true, 16));
     F->bsSkinButton3->SetGlyph(F->Images[2]->Picture()->Bitmap());
     F->bsSkinButton4->SetGlyph(F->Images[3]->Picture()->Bitmap());
 }

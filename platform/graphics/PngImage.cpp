@@ -144,6 +144,57 @@ void TPngImage::AssignAlphaBitmap(TBitmap* bitmap)
     Changed(this);
 }
 
+// The rows of a 24-bit source are read in place: each pixel is compared with the key as its three bytes
+// and copied (or zeroed) straight into the picture's rows, its alpha set beside it.
+static TPngData FromKeyedBitmap(TBitmap* b, TColor key)
+{
+    TPngData d;
+    if (!b || b->Empty())
+        return d;
+    TSurfacePtr s = b->Surface();
+    d.Width = s->Width();
+    d.Height = s->Height();
+    d.ColorType = 6;
+    d.Pixels = TSurface::Create(d.Width, d.Height, 24, true);
+    if (!d.Pixels)
+        throw EOutOfResources();
+    d.Alpha.resize(size_t(d.Width) * size_t(d.Height));
+    const uint32_t k = ColorRefToPixel(ColorToRGB(key));
+    const uint8_t kb = uint8_t(k), kg = uint8_t(k >> 8), kr = uint8_t(k >> 16);
+    std::vector<uint32_t> wide(s->BitCount() == 24 ? 0 : size_t(d.Width));
+    for (int y = 0; y < d.Height; ++y) {
+        uint8_t* out = d.Pixels->ScanLine(y);
+        uint8_t* alpha = d.Alpha.data() + size_t(y) * size_t(d.Width);
+        if (wide.empty()) {
+            const uint8_t* in = s->ScanLine(y);
+            for (int x = 0; x < d.Width; ++x, in += 3, out += 3) {
+                const bool keyed = in[0] == kb && in[1] == kg && in[2] == kr;
+                out[0] = keyed ? 0 : in[0];
+                out[1] = keyed ? 0 : in[1];
+                out[2] = keyed ? 0 : in[2];
+                alpha[x] = keyed ? 0 : 255;
+            }
+            continue;
+        }
+        s->ReadRow(y, wide.data());
+        for (int x = 0; x < d.Width; ++x, out += 3) {
+            const uint32_t v = wide[size_t(x)] & 0xFFFFFF;
+            const bool keyed = v == k;
+            out[0] = keyed ? 0 : uint8_t(v);
+            out[1] = keyed ? 0 : uint8_t(v >> 8);
+            out[2] = keyed ? 0 : uint8_t(v >> 16);
+            alpha[x] = keyed ? 0 : 255;
+        }
+    }
+    return d;
+}
+
+void TPngImage::AssignKeyedBitmap(TBitmap* bitmap, TColor key)
+{
+    FData = FromKeyedBitmap(bitmap, key);
+    Changed(this);
+}
+
 void TPngImage::Assign(TPersistent* Source)
 {
     if (auto* p = dynamic_cast<TPngImage*>(Source)) {
