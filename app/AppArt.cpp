@@ -373,8 +373,17 @@ const std::vector<TRun>& TileShape(int Size)
 TBitmap* Tile(int Size, TColor Colour, TColor Key)
 {
     TBitmap* b = NewBitmap(Size, Size, Key);
+    // A row in the colour, drawn once, gives every run its pixels.
+    const int side = b->Width();
+    std::vector<uint8_t> row(3 * size_t(side));
+    const COLORREF c = COLORREF(Colour);
+    for (size_t i = 0; i < row.size(); i += 3) {
+        row[i] = GetBValue(c);
+        row[i + 1] = GetGValue(c);
+        row[i + 2] = GetRValue(c);
+    }
     for (const TRun& run : TileShape(Size))
-        FillBox(b, Colour, run.X0, run.Y, run.X1, run.Y + 1);
+        std::memcpy(b->ScanLine(run.Y) + 3 * size_t(run.X0), row.data(), 3 * size_t(run.X1 - run.X0));
     return b;
 }
 

@@ -370,7 +370,22 @@ static void FillPolygonTarget(TDC& dc, const std::vector<TPoint>& p, const TPain
         edges.push_back(TEdge{std::min(a.Y, b.Y), std::max(a.Y, b.Y), double(a.X), double(a.Y),
                               double(b.X - a.X), double(b.Y - a.Y)});
     }
-    const TRect clipBox = dc.Clip().Box();
+    const TRegion& clip = dc.Clip();
+    const TRect clipBox = clip.Box();
+    // A solid copy on a 24- or 32-bit target wholly inside the clip writes its spans straight into the
+    // rows, without looking the clip up for each.
+    TSurface* target = dc.Target();
+    const int rop2 = dc.S.Rop2;
+    bool direct = false;
+    if (target && paint.Kind == TPaint::pkSolid && rop2 == R2_COPYPEN &&
+        (target->BitCount() == 24 || target->BitCount() == 32)) {
+        int xmin = p[0].X, xmax = p[0].X;
+        for (const TPoint& q : p) {
+            xmin = std::min(xmin, q.X);
+            xmax = std::max(xmax, q.X);
+        }
+        direct = xmin < xmax && ymin < ymax && clip.ContainsRect(TRect{xmin, ymin, xmax, ymax}) == 1;
+    }
     ymin = std::max(ymin, clipBox.Top);
     ymax = std::min(ymax, clipBox.Bottom);
     std::vector<double> xs;
@@ -393,7 +408,10 @@ static void FillPolygonTarget(TDC& dc, const std::vector<TPoint>& p, const TPain
         }
         for (size_t i = 0; i + 1 < xs.size(); i += 2) {
             int x0 = int(std::ceil(xs[i] - 0.5)), x1 = int(std::ceil(xs[i + 1] - 0.5));
-            FillSpan(dc, y, x0, x1, paint, dc.S.Rop2);
+            if (direct)
+                CopySolidRow(*target, y, x0, x1, paint, rop2);
+            else
+                FillSpan(dc, y, x0, x1, paint, rop2);
         }
     }
 }

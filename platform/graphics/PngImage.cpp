@@ -144,8 +144,8 @@ void TPngImage::AssignAlphaBitmap(TBitmap* bitmap)
     Changed(this);
 }
 
-// The rows of a 24-bit source are read in place: each pixel is compared with the key as its three bytes
-// and copied (or zeroed) straight into the picture's rows, its alpha set beside it.
+// The rows of a 24-bit source are read in place: each is copied into the picture's rows, and the pixels
+// whose three bytes are the key's are cleared there and in the alpha beside them.
 static TPngData FromKeyedBitmap(TBitmap* b, TColor key)
 {
     TPngData d;
@@ -166,14 +166,15 @@ static TPngData FromKeyedBitmap(TBitmap* b, TColor key)
         uint8_t* out = d.Pixels->ScanLine(y);
         uint8_t* alpha = d.Alpha.data() + size_t(y) * size_t(d.Width);
         if (wide.empty()) {
+            // The row copied whole and opaque, then its key pixels cleared.
             const uint8_t* in = s->ScanLine(y);
-            for (int x = 0; x < d.Width; ++x, in += 3, out += 3) {
-                const bool keyed = in[0] == kb && in[1] == kg && in[2] == kr;
-                out[0] = keyed ? 0 : in[0];
-                out[1] = keyed ? 0 : in[1];
-                out[2] = keyed ? 0 : in[2];
-                alpha[x] = keyed ? 0 : 255;
-            }
+            std::memcpy(out, in, 3 * size_t(d.Width));
+            std::memset(alpha, 255, size_t(d.Width));
+            for (int x = 0; x < d.Width; ++x, in += 3)
+                if (in[0] == kb && in[1] == kg && in[2] == kr) {
+                    std::memset(out + 3 * size_t(x), 0, 3);
+                    alpha[x] = 0;
+                }
             continue;
         }
         s->ReadRow(y, wide.data());
