@@ -37,12 +37,19 @@ void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
         std::memcpy(Bitmap->ScanLine(y) + 3 * L, first, row);
 }
 
-// A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
-TBitmap* NewBitmap(int Width, int Height, TColor Fill)
+// A 24-bit bitmap whose every pixel is drawn next.
+TBitmap* NewBitmap(int Width, int Height)
 {
     auto* b = new TBitmap();
     b->SetPixelFormat(pf24bit);
     b->SetSize(Width, Height);
+    return b;
+}
+
+// A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
+TBitmap* NewBitmap(int Width, int Height, TColor Fill)
+{
+    TBitmap* b = NewBitmap(Width, Height);
     FillBox(b, Fill, 0, 0, Width, Height);
     return b;
 }
@@ -55,7 +62,7 @@ void FillShape(TCanvas* C, TColor Colour, const std::vector<TPoint>& Points)
     C->Polygon(Points.data(), int(Points.size()));
 }
 
-// A vertical blend from Top to Bottom over R.
+// A vertical blend from Top to Bottom over R, every pixel of it.
 void Gradient(TBitmap* Bitmap, const TRect& R, TColor Top, TColor Bottom)
 {
     const COLORREF a = COLORREF(Top), b = COLORREF(Bottom);
@@ -166,7 +173,7 @@ TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
 
 TBitmap* MakeToolBarBackground(int Width, int Height)
 {
-    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    TBitmap* b = NewBitmap(Width, Height);
     Gradient(b, TRect{0, 0, Width, Height}, Rgb(246, 249, 253), Rgb(214, 226, 242));
     FillBox(b, Rgb(170, 188, 214), 0, Height - 1, Width, Height);
     return b;
@@ -174,7 +181,7 @@ TBitmap* MakeToolBarBackground(int Width, int Height)
 
 TBitmap* MakeSplashPicture(int Width, int Height)
 {
-    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    TBitmap* b = NewBitmap(Width, Height);
     Gradient(b, TRect{0, 0, Width, Height}, Rgb(252, 253, 255), Rgb(226, 235, 247));
     // A film strip with a plus sign: files go here.
     const int w = std::min(Width, Height) / 2, h = w * 3 / 4;
@@ -201,7 +208,7 @@ TBitmap* MakePreviewPicture(int Width, int Height)
 
 TBitmap* MakeLogoPicture(int Width, int Height)
 {
-    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    TBitmap* b = NewBitmap(Width, Height);
     TCanvas* c = b->Canvas();
     Gradient(b, TRect{0, 0, Width, Height}, Rgb(40, 96, 168), Rgb(18, 48, 96));
     // Two waves over a mountain line.
