@@ -171,6 +171,29 @@ TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
     return b;
 }
 
+TBitmap* RecolourGlyph(TBitmap* Drawn, TGlyphKind Kind, bool On)
+{
+    const int w = Drawn->Width(), h = Drawn->Height();
+    TBitmap* b = NewBitmap(w, h);
+    b->SetTransparentColor(PictureKey);
+    const COLORREF key = COLORREF(PictureKey), ink = COLORREF(On ? Accent(Kind) : Rgb(160, 160, 160));
+    const uint8_t kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
+    const uint8_t ib = GetBValue(ink), ig = GetGValue(ink), ir = GetRValue(ink);
+    const TSurfacePtr drawn = Drawn->Surface();   // read only
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = static_cast<const TSurface&>(*drawn).ScanLine(y);
+        uint8_t* out = b->ScanLine(y);
+        std::memcpy(out, in, 3 * size_t(w));
+        for (int x = 0; x < w; ++x, in += 3, out += 3)
+            if (in[0] != kb || in[1] != kg || in[2] != kr) {
+                out[0] = ib;
+                out[1] = ig;
+                out[2] = ir;
+            }
+    }
+    return b;
+}
+
 TBitmap* MakeToolBarBackground(int Width, int Height)
 {
     TBitmap* b = NewBitmap(Width, Height);

@@ -29,6 +29,9 @@ enum TGlyphKind {
 
 // A glyph in its on (coloured) or off (grey) look; Size is its side in pixels. The caller owns it.
 TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size);
+// The glyph of Kind in the given look, made from Drawn, the same glyph already drawn in either look: every
+// pixel that is not PictureKey takes the look's colour (a glyph is drawn in one colour on PictureKey).
+TBitmap* RecolourGlyph(TBitmap* Drawn, TGlyphKind Kind, bool On);
 // A horizontal band of Width x Height for the tool bar.
 TBitmap* MakeToolBarBackground(int Width, int Height);
 // The picture the empty job list shows.

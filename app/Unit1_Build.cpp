@@ -464,18 +464,20 @@ void BuildForm1(TForm1* F)
         bool On;
         int Size;
     };
-    for (const TGlyphPicture& g :
-         {TGlyphPicture{2, gkMoveUp, true, 16}, TGlyphPicture{3, gkMoveDown, true, 16},
-          TGlyphPicture{4, gkStart, false, 64}, TGlyphPicture{5, gkStart, true, 64},
-          TGlyphPicture{6, gkPause, false, 32}, TGlyphPicture{7, gkPause, true, 32},
-          TGlyphPicture{8, gkResume, false, 32}, TGlyphPicture{9, gkResume, true, 32},
-          TGlyphPicture{10, gkStop, false, 32}, TGlyphPicture{11, gkStop, true, 32},
-          TGlyphPicture{12, gkClear, false, 32}, TGlyphPicture{13, gkClear, true, 32},
-          TGlyphPicture{14, gkRemove, false, 32}, TGlyphPicture{15, gkRemove, true, 32},
-          TGlyphPicture{16, gkRename, true, 16}, TGlyphPicture{17, gkRename, false, 16}}) {
+    const TGlyphPicture glyphs[] = {
+        {2, gkMoveUp, true, 16}, {3, gkMoveDown, true, 16}, {4, gkStart, false, 64},  {5, gkStart, true, 64},
+        {6, gkPause, false, 32}, {7, gkPause, true, 32},    {8, gkResume, false, 32}, {9, gkResume, true, 32},
+        {10, gkStop, false, 32}, {11, gkStop, true, 32},    {12, gkClear, false, 32}, {13, gkClear, true, 32},
+        {14, gkRemove, false, 32}, {15, gkRemove, true, 32}, {16, gkRename, true, 16}, {17, gkRename, false, 16}};
+    for (const TGlyphPicture& g : glyphs) {
         const std::string name = "Image" + std::to_string(g.Number);
-        F->Images[g.Number] = b.Picture(F->Panel1, name.c_str(), MakeGlyph(g.Kind, g.On, g.Size),
-                                        4 + (g.Number - 2) % 4 * 68, below + 110 + (g.Number - 2) / 4 * 68);
+        // The second look of a glyph is the first one recoloured.
+        const TGlyphPicture* first = &g == glyphs ? nullptr : &g - 1;
+        TBitmap* glyph = first && first->Kind == g.Kind && first->Size == g.Size
+                             ? RecolourGlyph(F->Images[first->Number]->Picture()->Bitmap(), g.Kind, g.On)
+                             : MakeGlyph(g.Kind, g.On, g.Size);
+        F->Images[g.Number] = b.Picture(F->Panel1, name.c_str(), glyph, 4 + (g.Number - 2) % 4 * 68,
+                                        below + 110 + (g.Number - 2) / 4 * 68);
     }
 
     // ---- the player's settings panel (outside the client area) ----

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include <functional>
+#include <memory>
 
 #include "AppArt.h"
 #include "Codecs.h"
@@ -117,6 +118,20 @@ TEST(AppArt, EveryPictureIsDrawnToTheRecordedPixels)
         EXPECT_EQ(HashOf(c.Make()), c.Hash) << c.Name;
     EXPECT_EQ(glyphs, 12056584175683251417ull) << "glyphs";
     EXPECT_EQ(groups, 16877701410954375687ull) << "group and format pictures";
+    TPlatform::Shutdown();
+}
+
+TEST(AppArt, AGlyphRecolouredIsTheGlyphDrawnInThatLook)
+{
+    TPlatform::InitHeadless();
+    for (int kind = gkRemove; kind <= gkFullScreen; ++kind)
+        for (bool on : {false, true})
+            for (int size : {16, 20, 32, 64, 23}) {
+                std::unique_ptr<TBitmap> other(MakeGlyph(TGlyphKind(kind), !on, size));
+                EXPECT_EQ(HashOf(RecolourGlyph(other.get(), TGlyphKind(kind), on)),
+                          HashOf(MakeGlyph(TGlyphKind(kind), on, size)))
+                    << "kind " << kind << (on ? " on" : " off") << " at " << size;
+            }
     TPlatform::Shutdown();
 }
 
