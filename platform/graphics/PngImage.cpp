@@ -100,21 +100,28 @@ void TPngImage::Resize(int w, int h)
     Changed(this);
 }
 
-// Pixels of a bitmap as 24-bit rows plus its straight alpha (when asked and 32-bit).
-static TPngData FromBitmap(TBitmap* b, bool withAlpha)
+// Picture data of the source's size: 24-bit rows, and an alpha channel when asked (type 6, else type 2).
+static TPngData NewPngData(const TSurface& s, bool withAlpha)
 {
     TPngData d;
-    if (!b || b->Empty())
-        return d;
-    TSurfacePtr s = b->Surface();
-    d.Width = s->Width();
-    d.Height = s->Height();
+    d.Width = s.Width();
+    d.Height = s.Height();
     d.ColorType = withAlpha ? 6 : 2;
     d.Pixels = TSurface::Create(d.Width, d.Height, 24, true);
     if (!d.Pixels)
         throw EOutOfResources();
     if (withAlpha)
         d.Alpha.resize(size_t(d.Width) * size_t(d.Height));
+    return d;
+}
+
+// Pixels of a bitmap as 24-bit rows plus its straight alpha (when asked and 32-bit).
+static TPngData FromBitmap(TBitmap* b, bool withAlpha)
+{
+    if (!b || b->Empty())
+        return TPngData();
+    TSurfacePtr s = b->Surface();
+    TPngData d = NewPngData(*s, withAlpha);
     const bool ownAlpha = s->BitCount() == 32;
     std::vector<uint32_t> row(size_t(d.Width));
     for (int y = 0; y < d.Height; ++y) {
@@ -148,17 +155,10 @@ void TPngImage::AssignAlphaBitmap(TBitmap* bitmap)
 // whose three bytes are the key's are cleared there and in the alpha beside them.
 static TPngData FromKeyedBitmap(TBitmap* b, TColor key)
 {
-    TPngData d;
     if (!b || b->Empty())
-        return d;
+        return TPngData();
     TSurfacePtr s = b->Surface();
-    d.Width = s->Width();
-    d.Height = s->Height();
-    d.ColorType = 6;
-    d.Pixels = TSurface::Create(d.Width, d.Height, 24, true);
-    if (!d.Pixels)
-        throw EOutOfResources();
-    d.Alpha.resize(size_t(d.Width) * size_t(d.Height));
+    TPngData d = NewPngData(*s, true);
     const uint32_t k = ColorRefToPixel(ColorToRGB(key));
     const uint8_t kb = uint8_t(k), kg = uint8_t(k >> 8), kr = uint8_t(k >> 16);
     std::vector<uint32_t> wide(s->BitCount() == 24 ? 0 : size_t(d.Width));

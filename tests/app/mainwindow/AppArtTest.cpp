@@ -137,20 +137,6 @@ TEST(AppArt, AGlyphRecolouredIsTheGlyphDrawnInThatLook)
 
 class AppArtForms : public TAppFixture {
 protected:
-    void SetUp() override
-    {
-        TAppFixture::SetUp();
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form5);
-    }
-    void TearDown() override
-    {
-        bool canClose = false;
-        if (Form1) Form1->FormCloseQuery(Form1, canClose);
-        TAppFixture::TearDown();
-    }
-
     // The names and bounds of a form's controls, in creation order.
     static uint64_t Layout(TForm* Form)
     {
@@ -188,6 +174,10 @@ protected:
 
 TEST_F(AppArtForms, TheFormsHoldTheRecordedPicturesAndLayout)
 {
+    // The program's forms, made as it makes them at start.
+    for (auto create : {+[] { Application->CreateForm(Form1); }, +[] { Application->CreateForm(Form2); },
+                        +[] { Application->CreateForm(Form5); }})
+        create();
     struct TFormCase {
         TForm* Form;
         uint64_t Layout, Pictures;
@@ -202,6 +192,8 @@ TEST_F(AppArtForms, TheFormsHoldTheRecordedPicturesAndLayout)
     Form1->Show();
     Pump();
     EXPECT_EQ(Layout(Form1), 6053593823312968983ull);
+    bool canClose = false;
+    Form1->FormCloseQuery(Form1, canClose);   // the engine let go before the forms are freed
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(CtlLabel, LoadingMeasuresTheCaptionOnceAndPlacesItAsAFitWould)
             EXPECT_EQ(l->Width(), 28) << c.Name;
             EXPECT_EQ(l->Measures, 1) << c.Name;
         }
-        delete l;
+        l->Free();
     }
 }
 
