@@ -217,6 +217,28 @@ TEST(GfxBlit, CopiesFollowTheMappingUnderClipsFromEveryColourDepth)
         }
 }
 
+TEST(GfxBlit, WidenBgr24MatchesThePortableFormAtEveryLengthAndOffset)
+{
+    // Each row sits at the very end of its own allocation, so a read past the last pixel is caught by the
+    // address sanitizer; the output is guarded on both sides.
+    for (int offset : {0, 1, 2, 3, 5}) {
+        for (int n = 0; n <= 70; ++n) {
+            std::vector<uint8_t> bytes(size_t(offset) + 3 * size_t(n));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = uint8_t(i * 37 + 11 + offset);
+            const uint8_t* p = bytes.data() + offset;
+            std::vector<uint32_t> fast(size_t(n) + 2, 0xDEADBEEFu), plain(size_t(n) + 2, 0xDEADBEEFu);
+            WidenBgr24(p, n, fast.data() + 1);
+            WidenBgr24Portable(p, n, plain.data() + 1);
+            std::vector<uint32_t> want(size_t(n) + 2, 0xDEADBEEFu);
+            for (int i = 0; i < n; ++i)
+                want[size_t(i) + 1] = uint32_t(p[3 * i]) | uint32_t(p[3 * i + 1]) << 8 | uint32_t(p[3 * i + 2]) << 16;
+            EXPECT_EQ(fast, want) << "n " << n << " offset " << offset;
+            EXPECT_EQ(plain, want) << "n " << n << " offset " << offset;
+        }
+    }
+}
+
 TEST(GfxBlit, CopyWithinOneSurfaceOverlaps)
 {
     TTestDC d(6, 1);
