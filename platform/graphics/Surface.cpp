@@ -30,14 +30,17 @@ void WidenBgr24From(int i, const uint8_t* p, int n, uint32_t* out)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Widens the leading pixels with byte shuffles and returns how many it did. Sixteen pixels are exactly
-// three 16-byte loads; a group of four reads 16 bytes for its 12, so it runs only while at least 18 bytes
-// (six pixels) remain: nothing past the last pixel is read.
-__attribute__((target("ssse3"))) int WidenBgr24Ssse3(const uint8_t* p, int n, uint32_t* out)
+// Widens n >= 6 pixels with byte shuffles. Sixteen pixels are exactly three 16-byte loads; a group of four
+// reads 16 bytes for its 12, so it runs only while at least six pixels remain; the last one to five pixels
+// come from the 16 bytes that end the row (stored again over pixels already done, with the same values).
+// Nothing outside the n pixels is read.
+__attribute__((target("ssse3"))) void WidenBgr24Ssse3(const uint8_t* p, int n, uint32_t* out)
 {
     // Byte k of the result takes byte mask[k] of the source; -128 gives the zero alpha byte.
     const __m128i first = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const __m128i fromOne = _mm_setr_epi8(1, 2, 3, -128, 4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128);
     const __m128i last = _mm_setr_epi8(4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+    const uint8_t* const end = p + 3 * size_t(n);
     int i = 0;
     for (; i + 16 <= n; i += 16, p += 48) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -52,7 +55,12 @@ __attribute__((target("ssse3"))) int WidenBgr24Ssse3(const uint8_t* p, int n, ui
     for (; i + 6 <= n; i += 4, p += 12)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first));
-    return i;
+    if (i < n) {
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        if (n - i == 5)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 5), _mm_shuffle_epi8(tail, fromOne));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), _mm_shuffle_epi8(tail, last));
+    }
 }
 #endif
 
@@ -68,7 +76,7 @@ void WidenBgr24(const uint8_t* p, int n, uint32_t* out)
 #if defined(__x86_64__) || defined(__i386__)
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     if (ssse3 && n >= 6) {
-        WidenBgr24From(WidenBgr24Ssse3(p, n, out), p, n, out);
+        WidenBgr24Ssse3(p, n, out);
         return;
     }
 #endif

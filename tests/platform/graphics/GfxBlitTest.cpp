@@ -172,12 +172,16 @@ TEST(GfxBlit, DepthConversions)
 TEST(GfxBlit, CopiesFollowTheMappingUnderClipsFromEveryColourDepth)
 {
     struct Case {
-        int w, h, sx, sw, sh;
+        int w, h, sx, sw, sh, sy = 0;
     } cases[] = {
         {7, 5, 0, 7, 5},     // unscaled: 24-bit rows widened in groups of four and a tail of three
         {9, 11, 0, 4, 3},    // enlarged: rows repeat
         {5, 4, 0, 9, 8},     // reduced
         {8, 9, 3, 9, 2},     // source columns 7 and 8 lie off the 9-wide source: those pixels stay
+        {7, 5, -2, 7, 5, -1},   // unscaled, starting left of and above the source: those pixels stay
+        {11, 9, 0, 3, 3},    // enlarged nearly fourfold: runs of one source column, cut by the clip boxes
+        {11, 4, 6, 2, 4, 6}, // enlarged columns from source columns 6 and 7, unscaled rows of which 8, 9 lie off
+        {10, 6, -3, 5, 6, 4},   // enlarged columns partly left of the source, unscaled rows partly below it
     };
     for (int bpp : {24, 32})
         for (const Case& c : cases) {
@@ -199,21 +203,52 @@ TEST(GfxBlit, CopiesFollowTheMappingUnderClipsFromEveryColourDepth)
             HRGN lower = CreateRectRgn(2, 5, 9, 12);
             CombineRgn(clip, clip, lower, RGN_OR);
             SelectClipRgn(dst.DC, clip);
-            ASSERT_TRUE(StretchBlt(dst.DC, 1, 1, c.w, c.h, src.DC, c.sx, 0, c.sw, c.sh, SRCCOPY));
+            ASSERT_TRUE(StretchBlt(dst.DC, 1, 1, c.w, c.h, src.DC, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
             for (int y = 0; y < 12; ++y)
                 for (int x = 0; x < 12; ++x) {
                     const bool clipped = !((y < 3) || (y >= 5 && x >= 2 && x < 9));
                     const int i = x - 1, j = y - 1;
                     uint32_t want = old(x, y);
                     if (!clipped && i >= 0 && i < c.w && j >= 0 && j < c.h) {
-                        const int sc = c.sx + StretchMap(i, c.w, c.sw), sr = StretchMap(j, c.h, c.sh);
-                        if (sc < 9)
+                        const int sc = c.sx + StretchMap(i, c.w, c.sw), sr = c.sy + StretchMap(j, c.h, c.sh);
+                        if (sc >= 0 && sc < 9 && sr >= 0 && sr < 8)
                             want = bpp == 32 ? code(sc, sr) : code(sc, sr) & 0xFFFFFF;
                     }
-                    EXPECT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " w " << c.w << " h " << c.h << " at " << x << "," << y;
+                    EXPECT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " w " << c.w << " h " << c.h << " sx " << c.sx << " at " << x << "," << y;
                 }
             DeleteObject(clip);
             DeleteObject(lower);
+        }
+}
+
+TEST(GfxBlit, StretchedRowsFollowTheMappingAtEveryRatio)
+{
+    // A 40-column row stretched onto 37 columns from every source width, both depths, under a clip that
+    // leaves one column out: enlarged rows repeat source columns over runs, reduced ones skip columns.
+    for (int bpp : {24, 32})
+        for (int sw = 1; sw <= 40; ++sw) {
+            TTestDC src(40, 2, bpp), dst(40, 2);
+            auto ss = src.Surface();
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const uint32_t v = 0x80000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x33;
+                    std::memcpy(ss->ScanLine(y) + x * (bpp / 8), &v, size_t(bpp / 8));
+                }
+            dst.Fill(0x01020304);
+            HRGN clip = CreateRectRgn(0, 0, 39, 2);
+            SelectClipRgn(dst.DC, clip);
+            ASSERT_TRUE(StretchBlt(dst.DC, 2, 0, 37, 2, src.DC, 0, 0, sw, 2, SRCCOPY));
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    uint32_t want = 0x01020304;
+                    if (x >= 2 && x < 39) {
+                        want = uint32_t(StretchMap(x - 2, 37, sw)) << 16 | uint32_t(y) << 8 | 0x33;
+                        if (bpp == 32)
+                            want |= 0x80000000u;
+                    }
+                    ASSERT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " sw " << sw << " at " << x << "," << y;
+                }
+            DeleteObject(clip);
         }
 }
 
