@@ -280,16 +280,17 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
         sc0 = int(dx0 + colBase);
         sc1 = int(dx1 + colBase);
         straight = true;
-    } else {
-        for (int c : colMap) {
-            if (c >= 0) {
-                sc0 = std::min(sc0, c);
-                sc1 = std::max(sc1, c + 1);
-            } else {
-                allCols = false;
-            }
+    } else if (needSrc) {
+        // The map is monotonic: the columns without a source lie at its ends, and the source columns of
+        // the ends of the rest bound them all.
+        const auto first = std::find_if(colMap.begin(), colMap.end(), [](int c) { return c >= 0; });
+        if (first != colMap.end()) {
+            const int last = *std::find_if(colMap.rbegin(), colMap.rend(), [](int c) { return c >= 0; });
+            sc0 = std::min(*first, last);
+            sc1 = std::max(*first, last) + 1;
         }
-        straight = needSrc && allCols && colMap.size() == size_t(sc1 - sc0) && colMap.front() == sc0;
+        allCols = colMap.front() >= 0 && colMap.back() >= 0;
+        straight = allCols && colMap.size() == size_t(sc1 - sc0) && colMap.front() == sc0;
         if (straight)
             for (size_t i = 0; i < colMap.size(); ++i)
                 if (colMap[i] != sc0 + int(i)) {
@@ -310,7 +311,25 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     // a stretch is copied from the one above.
     const bool rowRepeats = needSrc && bpp == 32 && a.Rop == SRCCOPY && allCols;
     const uint32_t* rowPtr = nullptr;
+    // Unscaled copies of colour rows: one row segment per row, stepping through both surfaces.
+    const bool rowSegments = unitRows && (direct24 || (straight && keepAlpha));
     ForEachClipBox(dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
+        if (rowSegments) {
+            const size_t n = size_t(box.Right - box.Left);
+            const ptrdiff_t sStep = src->TopDown() ? ptrdiff_t(src->Stride()) : -ptrdiff_t(src->Stride());
+            const ptrdiff_t dStep = target->TopDown() ? ptrdiff_t(target->Stride()) : -ptrdiff_t(target->Stride());
+            const uint8_t* const sp0 = src->ScanLine(int(box.Top + rowBase)) + size_t(srcCol(box.Left)) * (direct24 ? 3 : 4);
+            uint8_t* const dp0 = target->ScanLine(box.Top) + 4 * size_t(box.Left);
+            for (ptrdiff_t k = 0, rows = box.Bottom - box.Top; k < rows; ++k) {
+                const uint8_t* sp = sp0 + k * sStep;
+                uint8_t* dp = dp0 + k * dStep;
+                if (direct24)
+                    WidenBgr24(sp, int(n), reinterpret_cast<uint32_t*>(dp));
+                else
+                    std::memcpy(dp, sp, 4 * n);
+            }
+            return;
+        }
         int aboveRow = -1;   // the source row of the row above in this box; -1 when that row was not written
         for (int ty = box.Top; ty < box.Bottom; ++ty) {
             int sy = needSrc ? srcRowOf(ty) : 0;

@@ -42,6 +42,28 @@ TEST(GfxBlit, StretchMappingAndMirroring)
     }
 }
 
+TEST(GfxBlit, ColumnsOffTheSourceStayAtEitherEndOfMirroredAndScaledCopies)
+{
+    // 255 marks a destination column left as it was.
+    struct Case {
+        int sx, sw, w, dx;
+        std::vector<int> cols;
+    } cases[] = {
+        {3, -5, 5, 0, {2, 1, 0, 255, 255, 255, 255, 255}},        // mirrored, source from column -2
+        {6, 4, -4, 4, {255, 255, 7, 6, 255, 255, 255, 255}},      // mirrored, source past column 7
+        {6, 4, -6, 6, {255, 255, 255, 7, 6, 6, 255, 255}},        // mirrored and enlarged
+        {-2, 4, 8, 0, {255, 255, 255, 255, 0, 0, 1, 1}},          // enlarged, source from column -2
+        {5, 6, 4, 0, {5, 6, 255, 255, 255, 255, 255, 255}},       // reduced, source past column 7
+    };
+    for (const Case& c : cases) {
+        TTestDC src(8, 1), dst(8, 1);
+        src.CoordCode(7);
+        dst.Fill(0x00FF0000);
+        ASSERT_TRUE(StretchBlt(dst.DC, c.dx, 0, c.w, 1, src.DC, c.sx, 0, c.sw, 1, SRCCOPY));
+        EXPECT_EQ(Columns(dst, 0, 8), c.cols) << "sx=" << c.sx << " sw=" << c.sw << " w=" << c.w;
+    }
+}
+
 TEST(GfxBlit, VerticalMappingAndHalftoneUseTheSameRule)
 {
     for (int mode : {BLACKONWHITE, COLORONCOLOR, HALFTONE}) {
