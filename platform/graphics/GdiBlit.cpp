@@ -166,14 +166,24 @@ bool AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vec
         return false;
     map.resize(size_t(d1 - d0));
     if (!mirror) {
-        // q = (i * |sw|) / |w| for i = d - left, stepped from d0.
+        // Source offset sLeft + q with q = (i * |sw|) / |w| for i = d - left, which reaches m at
+        // i = ceil(m * |w| / |sw|): the source covers the destination offsets [v0, v1), stepped through
+        // without a division per pixel.
+        const auto reach = [&](int64_t m) {
+            if (m > 0 && asw == 0)
+                return d1;
+            const int64_t i = m <= 0 ? 0 : (m * aw + asw - 1) / asw;
+            return int(std::clamp<int64_t>(left + i, d0, d1));
+        };
+        const int v0 = reach(-sLeft), v1 = std::max(v0, reach(srcSize - sLeft));
+        std::fill(map.begin(), map.begin() + (v0 - d0), -1);
+        std::fill(map.begin() + (v1 - d0), map.end(), -1);
         const int64_t step = asw / aw, stepRest = asw % aw;
-        const int64_t first = d0 - left;
+        const int64_t first = v0 - left;
         int64_t q = (first * asw) / aw, r = (first * asw) % aw;
-        int* out = map.data();
-        for (size_t k = 0, n = map.size(); k < n; ++k) {
-            const int64_t s = sLeft + q;
-            out[k] = (s >= 0 && s < srcSize) ? int(s) : -1;
+        int* out = map.data() + (v0 - d0);
+        for (int k = 0, n = v1 - v0; k < n; ++k) {
+            out[k] = int(sLeft + q);
             q += step;
             r += stepRest;
             if (r >= aw) {

@@ -246,32 +246,36 @@ TEST(GfxBlit, CopiesFollowTheMappingUnderClipsFromEveryColourDepth)
 TEST(GfxBlit, StretchedRowsFollowTheMappingAtEveryRatio)
 {
     // A 40-column row stretched onto 37 columns from every source width, both depths, under a clip that
-    // leaves one column out: enlarged rows repeat source columns over runs, reduced ones skip columns.
+    // leaves one column out, starting inside the source or with columns off either end: enlarged rows
+    // repeat source columns over runs, reduced ones skip columns, columns without a source stay.
     for (int bpp : {24, 32})
-        for (int sw = 1; sw <= 40; ++sw) {
-            TTestDC src(40, 2, bpp), dst(40, 2);
-            auto ss = src.Surface();
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 40; ++x) {
-                    const uint32_t v = 0x80000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x33;
-                    std::memcpy(ss->ScanLine(y) + x * (bpp / 8), &v, size_t(bpp / 8));
-                }
-            dst.Fill(0x01020304);
-            HRGN clip = CreateRectRgn(0, 0, 39, 2);
-            SelectClipRgn(dst.DC, clip);
-            ASSERT_TRUE(StretchBlt(dst.DC, 2, 0, 37, 2, src.DC, 0, 0, sw, 2, SRCCOPY));
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 40; ++x) {
-                    uint32_t want = 0x01020304;
-                    if (x >= 2 && x < 39) {
-                        want = uint32_t(StretchMap(x - 2, 37, sw)) << 16 | uint32_t(y) << 8 | 0x33;
-                        if (bpp == 32)
-                            want |= 0x80000000u;
+        for (int sx : {0, -6, 9})
+            for (int sw = 1; sw <= 40; ++sw) {
+                TTestDC src(40, 2, bpp), dst(40, 2);
+                auto ss = src.Surface();
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 40; ++x) {
+                        const uint32_t v = 0x80000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x33;
+                        std::memcpy(ss->ScanLine(y) + x * (bpp / 8), &v, size_t(bpp / 8));
                     }
-                    ASSERT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " sw " << sw << " at " << x << "," << y;
-                }
-            DeleteObject(clip);
-        }
+                dst.Fill(0x01020304);
+                HRGN clip = CreateRectRgn(0, 0, 39, 2);
+                SelectClipRgn(dst.DC, clip);
+                ASSERT_TRUE(StretchBlt(dst.DC, 2, 0, 37, 2, src.DC, sx, 0, sw, 2, SRCCOPY));
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 40; ++x) {
+                        uint32_t want = 0x01020304;
+                        const int sc = sx + StretchMap(x - 2, 37, sw);
+                        if (x >= 2 && x < 39 && sc >= 0 && sc < 40) {
+                            want = uint32_t(sc) << 16 | uint32_t(y) << 8 | 0x33;
+                            if (bpp == 32)
+                                want |= 0x80000000u;
+                        }
+                        ASSERT_EQ(dst.Px(x, y), want)
+                            << "bpp " << bpp << " sx " << sx << " sw " << sw << " at " << x << "," << y;
+                    }
+                DeleteObject(clip);
+            }
 }
 
 TEST(GfxBlit, WidenBgr24MatchesThePortableFormAtEveryLengthAndOffset)
