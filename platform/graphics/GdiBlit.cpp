@@ -330,14 +330,13 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
             const ptrdiff_t dStep = target->TopDown() ? ptrdiff_t(target->Stride()) : -ptrdiff_t(target->Stride());
             const uint8_t* const sp0 = src->ScanLine(int(box.Top + rowBase)) + size_t(srcCol(box.Left)) * (direct24 ? 3 : 4);
             uint8_t* const dp0 = target->ScanLine(box.Top) + 4 * size_t(box.Left);
-            for (ptrdiff_t k = 0, rows = box.Bottom - box.Top; k < rows; ++k) {
-                const uint8_t* sp = sp0 + k * sStep;
-                uint8_t* dp = dp0 + k * dStep;
-                if (direct24)
-                    WidenBgr24(sp, int(n), reinterpret_cast<uint32_t*>(dp));
-                else
-                    std::memcpy(dp, sp, 4 * n);
+            const int rows = box.Bottom - box.Top;
+            if (direct24) {
+                WidenBgr24Rows(sp0, sStep, int(n), reinterpret_cast<uint32_t*>(dp0), dStep, rows);
+                return;
             }
+            for (ptrdiff_t k = 0; k < rows; ++k)
+                std::memcpy(dp0 + k * dStep, sp0 + k * sStep, 4 * n);
             return;
         }
         int aboveRow = -1;   // the source row of the row above in this box; -1 when that row was not written

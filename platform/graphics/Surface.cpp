@@ -71,16 +71,45 @@ void WidenBgr24Portable(const uint8_t* p, int n, uint32_t* out)
     WidenBgr24From(0, p, n, out);
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool HasSsse3()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
+} // namespace
+
 void WidenBgr24(const uint8_t* p, int n, uint32_t* out)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3 && n >= 6) {
+    if (n >= 6 && HasSsse3()) {
         WidenBgr24Ssse3(p, n, out);
         return;
     }
 #endif
     WidenBgr24From(0, p, n, out);
+}
+
+void WidenBgr24Rows(const uint8_t* p, ptrdiff_t srcStep, int n, uint32_t* out, ptrdiff_t outStep, int rows)
+{
+    // Row k starts at p + k * srcStep and out + k * outStep (bytes): no pointer is formed past the last row.
+    const auto rowOut = [&](int k) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + k * outStep); };
+#if defined(__x86_64__) || defined(__i386__)
+    if (n >= 6 && HasSsse3()) {
+        for (int k = 0; k < rows; ++k)
+            WidenBgr24Ssse3(p + k * srcStep, n, rowOut(k));
+        return;
+    }
+#endif
+    for (int k = 0; k < rows; ++k)
+        WidenBgr24From(0, p + k * srcStep, n, rowOut(k));
 }
 
 bool TSurface::ValidSize(int width, int height, int bitCount)

@@ -300,6 +300,22 @@ TEST(GfxBlit, WidenBgr24MatchesThePortableFormAtEveryLengthAndOffset)
     }
 }
 
+TEST(GfxBlit, WidenBgr24RowsStepsEitherWayThroughBothSides)
+{
+    // Three rows, the source rows 3n + 2 bytes apart and ending its allocation, the output walked upwards.
+    for (int n : {0, 1, 5, 6, 7, 16, 21, 33}) {
+        const size_t srcStride = 3 * size_t(n) + 2, outStride = size_t(n) + 1;
+        std::vector<uint8_t> bytes(2 * srcStride + 3 * size_t(n));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 53 + 7);
+        std::vector<uint32_t> got(3 * outStride, 0xDEADBEEFu), want(3 * outStride, 0xDEADBEEFu);
+        WidenBgr24Rows(bytes.data(), ptrdiff_t(srcStride), n, got.data() + 2 * outStride, -ptrdiff_t(4 * outStride), 3);
+        for (size_t k = 0; k < 3; ++k)
+            WidenBgr24Portable(bytes.data() + k * srcStride, n, want.data() + (2 - k) * outStride);
+        EXPECT_EQ(got, want) << "n " << n;
+    }
+}
+
 TEST(GfxBlit, CopyWithinOneSurfaceOverlaps)
 {
     TTestDC d(6, 1);
