@@ -223,7 +223,10 @@ void GatherColumns(uint32_t* d, const uint32_t* sp, const int* cm, int n, uint32
 {
     int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     if (avx2)
         i = GatherColumnsAvx2(d, sp, cm, n, mask);
 #endif
