@@ -8,6 +8,10 @@
 
 #include <pixman.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "GdiInternal.h"
 
 namespace {
@@ -56,7 +60,7 @@ struct TConvert {
     bool MonoUsesDCColors = true;   // 1-bit sources take the destination's text/background colours
     uint32_t TextPixel = 0, BkPixel = 0xFFFFFF;   // destination DC colours (pixels)
     uint32_t SrcBkPixel = 0xFFFFFF;               // source DC background (colour -> mono)
-    uint32_t Lut[256] = {};                        // indexed source -> destination value
+    uint32_t Lut[256];                             // indexed source -> destination value (Prepare fills it)
 
     void Prepare()
     {
@@ -125,11 +129,11 @@ struct TBlitArgs {
 };
 
 // Builds the source offset of each destination offset along one axis: -1 where the source lies outside.
-// Returns the covered destination range [d0, d1) in target coordinates, and in *unit whether the copy is
-// one to one along the axis (unscaled, not mirrored): its valid offsets are then one run of consecutive
-// ones.
-void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vector<int>& map, int& d0, int& d1,
-             bool* unit = nullptr)
+// Returns the covered destination range [d0, d1) in target coordinates. With unitBase given, an axis copied
+// one to one (unscaled, not mirrored) builds no map: [d0, d1) is cut to the run whose source lies inside,
+// destination offset d reads source offset d + *unitBase there, and the result is true.
+bool AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vector<int>& map, int& d0, int& d1,
+             int64_t* unitBase = nullptr)
 {
     int64_t left = std::min<int64_t>(x, int64_t(x) + w), right = std::max<int64_t>(x, int64_t(x) + w);
     int64_t sLeft = std::min<int64_t>(sx, int64_t(sx) + sw);
@@ -138,41 +142,96 @@ void AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vec
     d0 = int(std::max<int64_t>(left, lo));
     d1 = int(std::min<int64_t>(right, hi));
     map.clear();
-    if (d0 >= d1)
-        return;
-    map.resize(size_t(d1 - d0));
     // Unscaled (the common copy): the stretch map is the identity. Scaled: StretchMap(i) = i * |sw| / |w|,
     // stepped along the axis without a division per pixel (a mirrored copy maps each pixel on its own).
     const int64_t asw = sw < 0 ? -int64_t(sw) : sw;
     const bool unscaled = int64_t(aw) == asw;
-    if (unit)
-        *unit = unscaled && !mirror;
-    if (unscaled && !mirror) {
-        // Source offset = base + destination offset: -1 before and after the run the source covers.
+    if (d0 < d1 && unscaled && !mirror) {
+        // Source offset = base + destination offset over [v0, v1), the run the source covers.
         const int64_t base = sLeft - left;
         const int v0 = int(std::clamp<int64_t>(-base, d0, d1)), v1 = int(std::clamp<int64_t>(srcSize - base, v0, d1));
+        if (unitBase) {
+            d0 = v0;
+            d1 = v1;
+            *unitBase = base;
+            return true;
+        }
+        map.resize(size_t(d1 - d0));
         std::fill(map.begin(), map.begin() + (v0 - d0), -1);
         std::iota(map.begin() + (v0 - d0), map.begin() + (v1 - d0), int(base + v0));
         std::fill(map.begin() + (v1 - d0), map.end(), -1);
-        return;
+        return false;
     }
-    const int64_t step = aw > 0 ? asw / aw : 0, stepRest = aw > 0 ? asw % aw : 0;
-    const int first = int(d0 - left);
-    int64_t q = aw > 0 ? (int64_t(first) * asw) / aw : 0, r = aw > 0 ? (int64_t(first) * asw) % aw : 0;
-    for (int d = d0; d < d1; ++d) {
-        // q = (i * |sw|) / |w| for i = d - left.
-        const int i = d - int(left);
-        const int k = mirror ? aw - 1 - i : i;
-        const int64_t j = unscaled ? k : mirror ? StretchMap(k, w, sw) : q;
-        int64_t s = sLeft + j;
-        map[size_t(d - d0)] = (s >= 0 && s < srcSize) ? int(s) : -1;
-        q += step;
-        r += stepRest;
-        if (r >= aw) {
-            r -= aw;
-            ++q;
+    if (d0 >= d1)
+        return false;
+    map.resize(size_t(d1 - d0));
+    if (!mirror) {
+        // Source offset sLeft + q with q = (i * |sw|) / |w| for i = d - left, which reaches m at
+        // i = ceil(m * |w| / |sw|): the source covers the destination offsets [v0, v1), stepped through
+        // without a division per pixel.
+        const auto reach = [&](int64_t m) {
+            if (m > 0 && asw == 0)
+                return d1;
+            const int64_t i = m <= 0 ? 0 : (m * aw + asw - 1) / asw;
+            return int(std::clamp<int64_t>(left + i, d0, d1));
+        };
+        const int v0 = reach(-sLeft), v1 = std::max(v0, reach(srcSize - sLeft));
+        std::fill(map.begin(), map.begin() + (v0 - d0), -1);
+        std::fill(map.begin() + (v1 - d0), map.end(), -1);
+        const int64_t step = asw / aw, stepRest = asw % aw;
+        const int64_t first = v0 - left;
+        int64_t q = (first * asw) / aw, r = (first * asw) % aw;
+        int* out = map.data() + (v0 - d0);
+        for (int k = 0, n = v1 - v0; k < n; ++k) {
+            out[k] = int(sLeft + q);
+            q += step;
+            r += stepRest;
+            if (r >= aw) {
+                r -= aw;
+                ++q;
+            }
         }
+        return false;
     }
+    for (int d = d0; d < d1; ++d) {
+        const int i = d - int(left);
+        const int k = aw - 1 - i;
+        const int64_t s = sLeft + (unscaled ? k : StretchMap(k, w, sw));
+        map[size_t(d - d0)] = (s >= 0 && s < srcSize) ? int(s) : -1;
+    }
+    return false;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight columns per gather; returns how many columns it did.
+__attribute__((target("avx2"))) int GatherColumnsAvx2(uint32_t* d, const uint32_t* sp, const int* cm, int n,
+                                                      uint32_t mask)
+{
+    const __m256i m = _mm256_set1_epi32(int(mask));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i cols = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cm + i));
+        const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(sp), cols, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_and_si256(v, m));
+    }
+    return i;
+}
+#endif
+
+// d[i] = sp[cm[i]] & mask for i in [0, n): a stretched row from its source row, every column valid.
+void GatherColumns(uint32_t* d, const uint32_t* sp, const int* cm, int n, uint32_t mask)
+{
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (avx2)
+        i = GatherColumnsAvx2(d, sp, cm, n, mask);
+#endif
+    for (; i < n; ++i)
+        d[i] = sp[cm[i]] & mask;
 }
 
 bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
@@ -191,10 +250,12 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     thread_local std::vector<int> colMap, rowMap;
     thread_local std::vector<uint32_t> srcRow;
     int dx0, dx1, dy0, dy1;
-    bool unitCols = false;
+    // A one-to-one axis has no map: destination offset d reads source offset d + base.
+    bool unitCols = false, unitRows = false;
+    int64_t colBase = 0, rowBase = 0;
     if (needSrc) {
-        AxisMap(a.X, a.W, a.SX, a.SW, src->Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1, &unitCols);
-        AxisMap(a.Y, a.H, a.SY, a.SH, src->Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
+        unitCols = AxisMap(a.X, a.W, a.SX, a.SW, src->Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1, &colBase);
+        unitRows = AxisMap(a.Y, a.H, a.SY, a.SH, src->Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1, &rowBase);
     } else {
         colMap.clear();
         rowMap.clear();
@@ -205,6 +266,8 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     }
     if (dx0 >= dx1 || dy0 >= dy1)
         return true;
+    const auto srcCol = [&](int tx) { return unitCols ? int(tx + colBase) : colMap[size_t(tx - dx0)]; };
+    const auto srcRowOf = [&](int ty) { return unitRows ? int(ty + rowBase) : rowMap[size_t(ty - dy0)]; };
 
     // A copy within one surface reads from a snapshot, so overlapping areas copy as a whole.
     std::shared_ptr<TSurface> snapshot;
@@ -227,24 +290,20 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     int sc0 = INT_MAX, sc1 = INT_MIN;
     bool allCols = true, straight = false;
     if (unitCols) {
-        // One run of consecutive columns, with -1 only before and after it.
+        sc0 = int(dx0 + colBase);
+        sc1 = int(dx1 + colBase);
+        straight = true;
+    } else if (needSrc) {
+        // The map is monotonic: the columns without a source lie at its ends, and the source columns of
+        // the ends of the rest bound them all.
         const auto first = std::find_if(colMap.begin(), colMap.end(), [](int c) { return c >= 0; });
         if (first != colMap.end()) {
-            sc0 = *first;
-            sc1 = *std::find_if(colMap.rbegin(), colMap.rend(), [](int c) { return c >= 0; }) + 1;
+            const int last = *std::find_if(colMap.rbegin(), colMap.rend(), [](int c) { return c >= 0; });
+            sc0 = std::min(*first, last);
+            sc1 = std::max(*first, last) + 1;
         }
         allCols = colMap.front() >= 0 && colMap.back() >= 0;
-        straight = allCols;
-    } else {
-        for (int c : colMap) {
-            if (c >= 0) {
-                sc0 = std::min(sc0, c);
-                sc1 = std::max(sc1, c + 1);
-            } else {
-                allCols = false;
-            }
-        }
-        straight = needSrc && allCols && colMap.size() == size_t(sc1 - sc0) && colMap.front() == sc0;
+        straight = allCols && colMap.size() == size_t(sc1 - sc0) && colMap.front() == sc0;
         if (straight)
             for (size_t i = 0; i < colMap.size(); ++i)
                 if (colMap[i] != sc0 + int(i)) {
@@ -265,10 +324,27 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     // a stretch is copied from the one above.
     const bool rowRepeats = needSrc && bpp == 32 && a.Rop == SRCCOPY && allCols;
     const uint32_t* rowPtr = nullptr;
+    // Unscaled copies of colour rows: one row segment per row, stepping through both surfaces.
+    const bool rowSegments = unitRows && (direct24 || (straight && keepAlpha));
     ForEachClipBox(dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
+        if (rowSegments) {
+            const size_t n = size_t(box.Right - box.Left);
+            const ptrdiff_t sStep = src->TopDown() ? ptrdiff_t(src->Stride()) : -ptrdiff_t(src->Stride());
+            const ptrdiff_t dStep = target->TopDown() ? ptrdiff_t(target->Stride()) : -ptrdiff_t(target->Stride());
+            const uint8_t* const sp0 = src->ScanLine(int(box.Top + rowBase)) + size_t(srcCol(box.Left)) * (direct24 ? 3 : 4);
+            uint8_t* const dp0 = target->ScanLine(box.Top) + 4 * size_t(box.Left);
+            const int rows = box.Bottom - box.Top;
+            if (direct24) {
+                WidenBgr24Rows(sp0, sStep, int(n), reinterpret_cast<uint32_t*>(dp0), dStep, rows);
+                return;
+            }
+            for (ptrdiff_t k = 0; k < rows; ++k)
+                std::memcpy(dp0 + k * dStep, sp0 + k * sStep, 4 * n);
+            return;
+        }
         int aboveRow = -1;   // the source row of the row above in this box; -1 when that row was not written
         for (int ty = box.Top; ty < box.Bottom; ++ty) {
-            int sy = needSrc ? rowMap[size_t(ty - dy0)] : 0;
+            int sy = needSrc ? srcRowOf(ty) : 0;
             if (needSrc && sy < 0) {
                 aboveRow = -1;
                 continue;
@@ -293,13 +369,12 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
             if (bpp == 32 && a.Rop == SRCCOPY) {
                 uint32_t* d = reinterpret_cast<uint32_t*>(drow);
                 if (direct24) {
-                    WidenBgr24(src->ScanLine(sy) + 3 * size_t(colMap[size_t(box.Left - dx0)]), box.Right - box.Left,
-                                  d + box.Left);
+                    WidenBgr24(src->ScanLine(sy) + 3 * size_t(srcCol(box.Left)), box.Right - box.Left, d + box.Left);
                     continue;
                 }
                 if (straight) {
                     // Unscaled copy: one row segment at a time.
-                    const uint32_t* sp = rowPtr + (colMap[size_t(box.Left - dx0)] - sc0);
+                    const uint32_t* sp = rowPtr + (srcCol(box.Left) - sc0);
                     if (keepAlpha)
                         std::memcpy(d + box.Left, sp, 4 * size_t(box.Right - box.Left));
                     else
@@ -311,8 +386,7 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
                 const uint32_t* sp = rowPtr - sc0;
                 const uint32_t mask32 = keepAlpha ? 0xFFFFFFFFu : 0xFFFFFFu;
                 if (allCols) {
-                    for (int tx = box.Left; tx < box.Right; ++tx)
-                        d[tx] = sp[cm[tx]] & mask32;
+                    GatherColumns(d + box.Left, sp, cm + box.Left, box.Right - box.Left, mask32);
                     continue;
                 }
                 for (int tx = box.Left; tx < box.Right; ++tx) {
@@ -325,7 +399,7 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
             for (int tx = box.Left; tx < box.Right; ++tx) {
                 uint32_t s = 0;
                 if (needSrc) {
-                    int sc = colMap[size_t(tx - dx0)];
+                    int sc = srcCol(tx);
                     if (sc < 0)
                         continue;
                     s = rowPtr[sc - sc0];

@@ -4,11 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
-void WidenBgr24(const uint8_t* p, int n, uint32_t* out)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Widens pixels [i, n) four at a time from three little-endian words, then one at a time.
+void WidenBgr24From(int i, const uint8_t* p, int n, uint32_t* out)
 {
-    // Four pixels from three little-endian words at a time.
     static_assert(std::endian::native == std::endian::little);
-    int i = 0;
+    p += 3 * size_t(i);
     for (; i + 4 <= n; i += 4, p += 12) {
         uint32_t w0, w1, w2;
         std::memcpy(&w0, p, 4);
@@ -21,6 +27,89 @@ void WidenBgr24(const uint8_t* p, int n, uint32_t* out)
     }
     for (; i < n; ++i, p += 3)
         out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Widens n >= 6 pixels with byte shuffles. Sixteen pixels are exactly three 16-byte loads; a group of four
+// reads 16 bytes for its 12, so it runs only while at least six pixels remain; the last one to five pixels
+// come from the 16 bytes that end the row (stored again over pixels already done, with the same values).
+// Nothing outside the n pixels is read.
+__attribute__((target("ssse3"))) void WidenBgr24Ssse3(const uint8_t* p, int n, uint32_t* out)
+{
+    // Byte k of the result takes byte mask[k] of the source; -128 gives the zero alpha byte.
+    const __m128i first = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const __m128i fromOne = _mm_setr_epi8(1, 2, 3, -128, 4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128);
+    const __m128i last = _mm_setr_epi8(4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
+    const uint8_t* const end = p + 3 * size_t(n);
+    int i = 0;
+    for (; i + 16 <= n; i += 16, p += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        __m128i* o = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(o, _mm_shuffle_epi8(a, first));
+        _mm_storeu_si128(o + 1, _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), first));
+        _mm_storeu_si128(o + 2, _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), first));
+        _mm_storeu_si128(o + 3, _mm_shuffle_epi8(c, last));
+    }
+    for (; i + 6 <= n; i += 4, p += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first));
+    if (i < n) {
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        if (n - i == 5)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 5), _mm_shuffle_epi8(tail, fromOne));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), _mm_shuffle_epi8(tail, last));
+    }
+}
+#endif
+
+} // namespace
+
+void WidenBgr24Portable(const uint8_t* p, int n, uint32_t* out)
+{
+    WidenBgr24From(0, p, n, out);
+}
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool HasSsse3()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
+} // namespace
+
+void WidenBgr24(const uint8_t* p, int n, uint32_t* out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (n >= 6 && HasSsse3()) {
+        WidenBgr24Ssse3(p, n, out);
+        return;
+    }
+#endif
+    WidenBgr24From(0, p, n, out);
+}
+
+void WidenBgr24Rows(const uint8_t* p, ptrdiff_t srcStep, int n, uint32_t* out, ptrdiff_t outStep, int rows)
+{
+    // Row k starts at p + k * srcStep and out + k * outStep (bytes): no pointer is formed past the last row.
+    const auto rowOut = [&](int k) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + k * outStep); };
+#if defined(__x86_64__) || defined(__i386__)
+    if (n >= 6 && HasSsse3()) {
+        for (int k = 0; k < rows; ++k)
+            WidenBgr24Ssse3(p + k * srcStep, n, rowOut(k));
+        return;
+    }
+#endif
+    for (int k = 0; k < rows; ++k)
+        WidenBgr24From(0, p + k * srcStep, n, rowOut(k));
 }
 
 bool TSurface::ValidSize(int width, int height, int bitCount)

@@ -74,7 +74,13 @@ private:
 using TSurfacePtr = std::shared_ptr<TSurface>;
 
 // Widens n packed 24-bit pixels (B, G, R) to 32-bit values 0x00RRGGBB.
+// Uses byte shuffles where the processor has them; never reads past the n-th pixel.
 void WidenBgr24(const uint8_t* p, int n, uint32_t* out);
+// The same without vector instructions (the fallback, and the reference for the vector form).
+void WidenBgr24Portable(const uint8_t* p, int n, uint32_t* out);
+// WidenBgr24 over `rows` rows, source rows srcStep bytes apart and output rows outStep bytes apart (either
+// may be negative, as for bottom-up surfaces).
+void WidenBgr24Rows(const uint8_t* p, ptrdiff_t srcStep, int n, uint32_t* out, ptrdiff_t outStep, int rows);
 
 inline uint32_t QuadToRGB(RGBQUAD q) { return uint32_t(q.rgbBlue) | (uint32_t(q.rgbGreen) << 8) | (uint32_t(q.rgbRed) << 16); }
 inline RGBQUAD RGBToQuad(uint32_t v) { return RGBQUAD{BYTE(v), BYTE(v >> 8), BYTE(v >> 16), 0}; }

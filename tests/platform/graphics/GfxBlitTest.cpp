@@ -42,6 +42,28 @@ TEST(GfxBlit, StretchMappingAndMirroring)
     }
 }
 
+TEST(GfxBlit, ColumnsOffTheSourceStayAtEitherEndOfMirroredAndScaledCopies)
+{
+    // 255 marks a destination column left as it was.
+    struct Case {
+        int sx, sw, w, dx;
+        std::vector<int> cols;
+    } cases[] = {
+        {3, -5, 5, 0, {2, 1, 0, 255, 255, 255, 255, 255}},        // mirrored, source from column -2
+        {6, 4, -4, 4, {255, 255, 7, 6, 255, 255, 255, 255}},      // mirrored, source past column 7
+        {6, 4, -6, 6, {255, 255, 255, 7, 6, 6, 255, 255}},        // mirrored and enlarged
+        {-2, 4, 8, 0, {255, 255, 255, 255, 0, 0, 1, 1}},          // enlarged, source from column -2
+        {5, 6, 4, 0, {5, 6, 255, 255, 255, 255, 255, 255}},       // reduced, source past column 7
+    };
+    for (const Case& c : cases) {
+        TTestDC src(8, 1), dst(8, 1);
+        src.CoordCode(7);
+        dst.Fill(0x00FF0000);
+        ASSERT_TRUE(StretchBlt(dst.DC, c.dx, 0, c.w, 1, src.DC, c.sx, 0, c.sw, 1, SRCCOPY));
+        EXPECT_EQ(Columns(dst, 0, 8), c.cols) << "sx=" << c.sx << " sw=" << c.sw << " w=" << c.w;
+    }
+}
+
 TEST(GfxBlit, VerticalMappingAndHalftoneUseTheSameRule)
 {
     for (int mode : {BLACKONWHITE, COLORONCOLOR, HALFTONE}) {
@@ -172,12 +194,16 @@ TEST(GfxBlit, DepthConversions)
 TEST(GfxBlit, CopiesFollowTheMappingUnderClipsFromEveryColourDepth)
 {
     struct Case {
-        int w, h, sx, sw, sh;
+        int w, h, sx, sw, sh, sy = 0;
     } cases[] = {
         {7, 5, 0, 7, 5},     // unscaled: 24-bit rows widened in groups of four and a tail of three
         {9, 11, 0, 4, 3},    // enlarged: rows repeat
         {5, 4, 0, 9, 8},     // reduced
         {8, 9, 3, 9, 2},     // source columns 7 and 8 lie off the 9-wide source: those pixels stay
+        {7, 5, -2, 7, 5, -1},   // unscaled, starting left of and above the source: those pixels stay
+        {11, 9, 0, 3, 3},    // enlarged nearly fourfold: runs of one source column, cut by the clip boxes
+        {11, 4, 6, 2, 4, 6}, // enlarged columns from source columns 6 and 7, unscaled rows of which 8, 9 lie off
+        {10, 6, -3, 5, 6, 4},   // enlarged columns partly left of the source, unscaled rows partly below it
     };
     for (int bpp : {24, 32})
         for (const Case& c : cases) {
@@ -199,22 +225,95 @@ TEST(GfxBlit, CopiesFollowTheMappingUnderClipsFromEveryColourDepth)
             HRGN lower = CreateRectRgn(2, 5, 9, 12);
             CombineRgn(clip, clip, lower, RGN_OR);
             SelectClipRgn(dst.DC, clip);
-            ASSERT_TRUE(StretchBlt(dst.DC, 1, 1, c.w, c.h, src.DC, c.sx, 0, c.sw, c.sh, SRCCOPY));
+            ASSERT_TRUE(StretchBlt(dst.DC, 1, 1, c.w, c.h, src.DC, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
             for (int y = 0; y < 12; ++y)
                 for (int x = 0; x < 12; ++x) {
                     const bool clipped = !((y < 3) || (y >= 5 && x >= 2 && x < 9));
                     const int i = x - 1, j = y - 1;
                     uint32_t want = old(x, y);
                     if (!clipped && i >= 0 && i < c.w && j >= 0 && j < c.h) {
-                        const int sc = c.sx + StretchMap(i, c.w, c.sw), sr = StretchMap(j, c.h, c.sh);
-                        if (sc < 9)
+                        const int sc = c.sx + StretchMap(i, c.w, c.sw), sr = c.sy + StretchMap(j, c.h, c.sh);
+                        if (sc >= 0 && sc < 9 && sr >= 0 && sr < 8)
                             want = bpp == 32 ? code(sc, sr) : code(sc, sr) & 0xFFFFFF;
                     }
-                    EXPECT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " w " << c.w << " h " << c.h << " at " << x << "," << y;
+                    EXPECT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " w " << c.w << " h " << c.h << " sx " << c.sx << " at " << x << "," << y;
                 }
             DeleteObject(clip);
             DeleteObject(lower);
         }
+}
+
+TEST(GfxBlit, StretchedRowsFollowTheMappingAtEveryRatio)
+{
+    // A 40-column row stretched onto 37 columns from every source width, both depths, under a clip that
+    // leaves one column out, starting inside the source or with columns off either end: enlarged rows
+    // repeat source columns over runs, reduced ones skip columns, columns without a source stay.
+    for (int bpp : {24, 32})
+        for (int sx : {0, -6, 9})
+            for (int sw = 1; sw <= 40; ++sw) {
+                TTestDC src(40, 2, bpp), dst(40, 2);
+                auto ss = src.Surface();
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 40; ++x) {
+                        const uint32_t v = 0x80000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x33;
+                        std::memcpy(ss->ScanLine(y) + x * (bpp / 8), &v, size_t(bpp / 8));
+                    }
+                dst.Fill(0x01020304);
+                HRGN clip = CreateRectRgn(0, 0, 39, 2);
+                SelectClipRgn(dst.DC, clip);
+                ASSERT_TRUE(StretchBlt(dst.DC, 2, 0, 37, 2, src.DC, sx, 0, sw, 2, SRCCOPY));
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 40; ++x) {
+                        uint32_t want = 0x01020304;
+                        const int sc = sx + StretchMap(x - 2, 37, sw);
+                        if (x >= 2 && x < 39 && sc >= 0 && sc < 40) {
+                            want = uint32_t(sc) << 16 | uint32_t(y) << 8 | 0x33;
+                            if (bpp == 32)
+                                want |= 0x80000000u;
+                        }
+                        ASSERT_EQ(dst.Px(x, y), want)
+                            << "bpp " << bpp << " sx " << sx << " sw " << sw << " at " << x << "," << y;
+                    }
+                DeleteObject(clip);
+            }
+}
+
+TEST(GfxBlit, WidenBgr24MatchesThePortableFormAtEveryLengthAndOffset)
+{
+    // Each row sits at the very end of its own allocation, so a read past the last pixel is caught by the
+    // address sanitizer; the output is guarded on both sides.
+    for (int offset : {0, 1, 2, 3, 5}) {
+        for (int n = 0; n <= 70; ++n) {
+            std::vector<uint8_t> bytes(size_t(offset) + 3 * size_t(n));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = uint8_t(i * 37 + 11 + offset);
+            const uint8_t* p = bytes.data() + offset;
+            std::vector<uint32_t> fast(size_t(n) + 2, 0xDEADBEEFu), plain(size_t(n) + 2, 0xDEADBEEFu);
+            WidenBgr24(p, n, fast.data() + 1);
+            WidenBgr24Portable(p, n, plain.data() + 1);
+            std::vector<uint32_t> want(size_t(n) + 2, 0xDEADBEEFu);
+            for (int i = 0; i < n; ++i)
+                want[size_t(i) + 1] = uint32_t(p[3 * i]) | uint32_t(p[3 * i + 1]) << 8 | uint32_t(p[3 * i + 2]) << 16;
+            EXPECT_EQ(fast, want) << "n " << n << " offset " << offset;
+            EXPECT_EQ(plain, want) << "n " << n << " offset " << offset;
+        }
+    }
+}
+
+TEST(GfxBlit, WidenBgr24RowsStepsEitherWayThroughBothSides)
+{
+    // Three rows, the source rows 3n + 2 bytes apart and ending its allocation, the output walked upwards.
+    for (int n : {0, 1, 5, 6, 7, 16, 21, 33}) {
+        const size_t srcStride = 3 * size_t(n) + 2, outStride = size_t(n) + 1;
+        std::vector<uint8_t> bytes(2 * srcStride + 3 * size_t(n));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 53 + 7);
+        std::vector<uint32_t> got(3 * outStride, 0xDEADBEEFu), want(3 * outStride, 0xDEADBEEFu);
+        WidenBgr24Rows(bytes.data(), ptrdiff_t(srcStride), n, got.data() + 2 * outStride, -ptrdiff_t(4 * outStride), 3);
+        for (size_t k = 0; k < 3; ++k)
+            WidenBgr24Portable(bytes.data() + k * srcStride, n, want.data() + (2 - k) * outStride);
+        EXPECT_EQ(got, want) << "n " << n;
+    }
 }
 
 TEST(GfxBlit, CopyWithinOneSurfaceOverlaps)
