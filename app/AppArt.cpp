@@ -15,6 +15,12 @@ namespace {
 
 constexpr TColor Rgb(int R, int G, int B) { return TColor(RGB(R, G, B)); }
 
+// The pixels of a picture being made (not empty), written row by row while it is drawn. No row pointer
+// outlives the drawing, so the rows are taken from the pixels themselves rather than through ScanLine
+// (whose pointers may be kept, so that the pixels are never shared after it): the forms' copies of the
+// finished picture then share its pixels instead of copying them.
+TSurface& PicturePixels(TBitmap* Bitmap) { return *Bitmap->Surface(); }
+
 // Paints [L, R) x [T, B) of a 24-bit bitmap in one colour, as a solid brush would, by writing its rows.
 void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
 {
@@ -25,7 +31,8 @@ void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
     if (L >= R || T >= B)
         return;
     const COLORREF c = COLORREF(Colour);
-    uint8_t* first = Bitmap->ScanLine(T) + 3 * L;
+    TSurface& pixels = PicturePixels(Bitmap);
+    uint8_t* first = pixels.ScanLine(T) + 3 * L;
     first[0] = GetBValue(c);
     first[1] = GetGValue(c);
     first[2] = GetRValue(c);
@@ -34,7 +41,7 @@ void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
     for (size_t done = 3; done < row; done *= 2)
         std::memcpy(first + done, first, std::min(done, row - done));
     for (int y = T + 1; y < B; ++y)
-        std::memcpy(Bitmap->ScanLine(y) + 3 * L, first, row);
+        std::memcpy(pixels.ScanLine(y) + 3 * L, first, row);
 }
 
 // A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
@@ -224,9 +231,12 @@ TBitmap* KeyedToAlpha(TBitmap* Picture, TColor Key)
     b->SetPixelFormat(pf32bit);
     b->SetSize(w, h);
     const uint32_t key = uint32_t(COLORREF(Key)) & 0xFFFFFF;  // magenta reads the same in either byte order
+    if (b->Empty())
+        return b;
     const TSurfacePtr picture = opaque->Surface();
+    TSurface& pixels = PicturePixels(b);
     for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(b->ScanLine(y));
+        auto* out = reinterpret_cast<uint32_t*>(pixels.ScanLine(y));
         picture->ReadRow(y, out);
         for (int x = 0; x < w; ++x) {
             const uint32_t v = out[x] & 0xFFFFFF;
@@ -362,8 +372,11 @@ TBitmap* Tile(int Size, TColor Colour, TColor Key)
     const std::vector<uint8_t>& shape = TileShape(Size);
     const COLORREF c = COLORREF(Colour);
     const int side = b->Width();
+    if (b->Empty())
+        return b;
+    TSurface& pixels = PicturePixels(b);
     for (int y = 0; y < side; ++y) {
-        uint8_t* row = b->ScanLine(y);
+        uint8_t* row = pixels.ScanLine(y);
         const uint8_t* covered = shape.data() + size_t(y) * size_t(side);
         for (int x = 0; x < side; ++x)
             if (covered[x]) {
