@@ -44,12 +44,19 @@ void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
         std::memcpy(pixels.ScanLine(y) + 3 * L, first, row);
 }
 
-// A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
-TBitmap* NewBitmap(int Width, int Height, TColor Fill)
+// A 24-bit bitmap whose every pixel is drawn next.
+TBitmap* NewBitmap(int Width, int Height)
 {
     auto* b = new TBitmap();
     b->SetPixelFormat(pf24bit);
-    b->SetSize(Width, Height);
+    b->SetSizeForOverwrite(Width, Height);
+    return b;
+}
+
+// A 24-bit bitmap filled with one colour; the glyphs' background is their transparent colour.
+TBitmap* NewBitmap(int Width, int Height, TColor Fill)
+{
+    TBitmap* b = NewBitmap(Width, Height);
     FillBox(b, Fill, 0, 0, Width, Height);
     return b;
 }
@@ -62,7 +69,7 @@ void FillShape(TCanvas* C, TColor Colour, const std::vector<TPoint>& Points)
     C->Polygon(Points.data(), int(Points.size()));
 }
 
-// A vertical blend from Top to Bottom over R.
+// A vertical blend from Top to Bottom over R, every pixel of it.
 void Gradient(TBitmap* Bitmap, const TRect& R, TColor Top, TColor Bottom)
 {
     const COLORREF a = COLORREF(Top), b = COLORREF(Bottom);
@@ -105,7 +112,7 @@ TPoint At(int Size, int X, int Y) { return TPoint{X * Size / 24, Y * Size / 24};
 
 TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
 {
-    const TColor background = Rgb(255, 0, 255);
+    const TColor background = PictureKey;
     TBitmap* b = NewBitmap(Size, Size, background);
     b->SetTransparentColor(background);
     TCanvas* c = b->Canvas();
@@ -171,9 +178,35 @@ TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
     return b;
 }
 
+TBitmap* RecolourGlyph(TBitmap* Drawn, TGlyphKind Kind, bool On)
+{
+    const int w = Drawn->Width(), h = Drawn->Height();
+    TBitmap* b = NewBitmap(w, h);
+    b->SetTransparentColor(PictureKey);
+    const COLORREF key = COLORREF(PictureKey), ink = COLORREF(On ? Accent(Kind) : Rgb(160, 160, 160));
+    const uint8_t kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
+    const uint8_t ib = GetBValue(ink), ig = GetGValue(ink), ir = GetRValue(ink);
+    if (b->Empty())
+        return b;
+    const TSurfacePtr drawn = Drawn->Surface();   // read only
+    TSurface& pixels = PicturePixels(b);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = static_cast<const TSurface&>(*drawn).ScanLine(y);
+        uint8_t* out = pixels.ScanLine(y);
+        std::memcpy(out, in, 3 * size_t(w));
+        for (int x = 0; x < w; ++x, in += 3, out += 3)
+            if (in[0] != kb || in[1] != kg || in[2] != kr) {
+                out[0] = ib;
+                out[1] = ig;
+                out[2] = ir;
+            }
+    }
+    return b;
+}
+
 TBitmap* MakeToolBarBackground(int Width, int Height)
 {
-    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    TBitmap* b = NewBitmap(Width, Height);
     Gradient(b, TRect{0, 0, Width, Height}, Rgb(246, 249, 253), Rgb(214, 226, 242));
     FillBox(b, Rgb(170, 188, 214), 0, Height - 1, Width, Height);
     return b;
@@ -181,7 +214,7 @@ TBitmap* MakeToolBarBackground(int Width, int Height)
 
 TBitmap* MakeSplashPicture(int Width, int Height)
 {
-    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    TBitmap* b = NewBitmap(Width, Height);
     Gradient(b, TRect{0, 0, Width, Height}, Rgb(252, 253, 255), Rgb(226, 235, 247));
     // A film strip with a plus sign: files go here.
     const int w = std::min(Width, Height) / 2, h = w * 3 / 4;
@@ -208,7 +241,7 @@ TBitmap* MakePreviewPicture(int Width, int Height)
 
 TBitmap* MakeLogoPicture(int Width, int Height)
 {
-    TBitmap* b = NewBitmap(Width, Height, clWhite);
+    TBitmap* b = NewBitmap(Width, Height);
     TCanvas* c = b->Canvas();
     Gradient(b, TRect{0, 0, Width, Height}, Rgb(40, 96, 168), Rgb(18, 48, 96));
     // Two waves over a mountain line.
@@ -229,7 +262,7 @@ TBitmap* KeyedToAlpha(TBitmap* Picture, TColor Key)
     const int w = opaque->Width(), h = opaque->Height();
     auto* b = new TBitmap();
     b->SetPixelFormat(pf32bit);
-    b->SetSize(w, h);
+    b->SetSizeForOverwrite(w, h);   // every pixel is written below
     const uint32_t key = uint32_t(COLORREF(Key)) & 0xFFFFFF;  // magenta reads the same in either byte order
     if (b->Empty())
         return b;
@@ -342,12 +375,18 @@ void DrawDeviceShape(TBitmap* Bitmap, TDeviceShape Shape, int Size, TColor Ink, 
     }
 }
 
-// Where a tile with cut corners covers a Size x Size picture (row by row, 1 = covered), as the polygon
-// outlined in its own colour covers it. The shape is the same in every colour: it is drawn once per size.
-const std::vector<uint8_t>& TileShape(int Size)
+// One row's run of covered pixels, [X0, X1) of row Y.
+struct TRun {
+    int Y, X0, X1;
+};
+
+// Where a tile with cut corners covers a Size x Size picture, as runs of covered pixels row by row, as the
+// polygon outlined in its own colour covers it. The shape is the same in every colour: it is drawn once per
+// size.
+const std::vector<TRun>& TileShape(int Size)
 {
     static std::mutex lock;
-    static std::map<int, std::vector<uint8_t>> shapes;
+    static std::map<int, std::vector<TRun>> shapes;
     std::lock_guard<std::mutex> guard(lock);
     auto known = shapes.find(Size);
     if (known != shapes.end())
@@ -356,11 +395,19 @@ const std::vector<uint8_t>& TileShape(int Size)
     auto p = [Size](int X, int Y) { return At(Size, X, Y); };
     FillShape(b->Canvas(), clWhite, {p(2, 1), p(22, 1), p(23, 2), p(23, 22), p(22, 23), p(2, 23), p(1, 22), p(1, 2)});
     const int side = b->Width();
-    std::vector<uint8_t> shape(size_t(side) * size_t(side));
+    std::vector<TRun> shape;
     for (int y = 0; y < side; ++y) {
         const uint8_t* row = b->ScanLine(y);
-        for (int x = 0; x < side; ++x)
-            shape[size_t(y) * size_t(side) + size_t(x)] = row[3 * x] != 0;
+        for (int x = 0; x < side;) {
+            if (!row[3 * x]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < side && row[3 * x])
+                ++x;
+            shape.push_back(TRun{y, from, x});
+        }
     }
     return shapes.emplace(Size, std::move(shape)).first->second;
 }
@@ -369,42 +416,44 @@ const std::vector<uint8_t>& TileShape(int Size)
 TBitmap* Tile(int Size, TColor Colour, TColor Key)
 {
     TBitmap* b = NewBitmap(Size, Size, Key);
-    const std::vector<uint8_t>& shape = TileShape(Size);
-    const COLORREF c = COLORREF(Colour);
+    // A row in the colour, drawn once, gives every run its pixels.
     const int side = b->Width();
+    std::vector<uint8_t> row(3 * size_t(side));
+    const COLORREF c = COLORREF(Colour);
+    for (size_t i = 0; i < row.size(); i += 3) {
+        row[i] = GetBValue(c);
+        row[i + 1] = GetGValue(c);
+        row[i + 2] = GetRValue(c);
+    }
     if (b->Empty())
         return b;
     TSurface& pixels = PicturePixels(b);
-    for (int y = 0; y < side; ++y) {
-        uint8_t* row = pixels.ScanLine(y);
-        const uint8_t* covered = shape.data() + size_t(y) * size_t(side);
-        for (int x = 0; x < side; ++x)
-            if (covered[x]) {
-                row[3 * x] = GetBValue(c);
-                row[3 * x + 1] = GetGValue(c);
-                row[3 * x + 2] = GetRValue(c);
-            }
-    }
+    for (const TRun& run : TileShape(Size))
+        std::memcpy(pixels.ScanLine(run.Y) + 3 * size_t(run.X0), row.data(), 3 * size_t(run.X1 - run.X0));
     return b;
 }
 
 }  // namespace
 
-TBitmap* MakeGroupPicture(int GroupCode, int Size)
+TBitmap* DrawGroupPicture(int GroupCode, int Size)
 {
-    const TColor key = Rgb(255, 0, 255);
     const TGroupLook look = GroupLook(GroupCode);
-    TBitmap* b = Tile(Size, look.Tile, key);
+    TBitmap* b = Tile(Size, look.Tile, PictureKey);
     DrawDeviceShape(b, look.Shape, Size, clWhite, look.Tile);
-    return KeyedToAlpha(b, key);
+    b->SetTransparentColor(PictureKey);
+    return b;
 }
 
-TBitmap* MakeFormatPicture(int Index, int Size)
+TBitmap* DrawFormatPicture(int Index, int Size)
 {
-    const TColor key = Rgb(255, 0, 255);
     const TColor colours[FormatPictureCount] = {Rgb(60, 120, 200), Rgb(40, 150, 110), Rgb(200, 110, 40)};
     const TColor tile = colours[std::clamp(Index, 0, FormatPictureCount - 1)];
-    TBitmap* b = Tile(Size, tile, key);
+    TBitmap* b = Tile(Size, tile, PictureKey);
     DrawDeviceShape(b, Index == 2 ? dsNote : dsFilm, Size, clWhite, tile);
-    return KeyedToAlpha(b, key);
+    b->SetTransparentColor(PictureKey);
+    return b;
 }
+
+TBitmap* MakeGroupPicture(int GroupCode, int Size) { return KeyedToAlpha(DrawGroupPicture(GroupCode, Size), PictureKey); }
+
+TBitmap* MakeFormatPicture(int Index, int Size) { return KeyedToAlpha(DrawFormatPicture(Index, Size), PictureKey); }

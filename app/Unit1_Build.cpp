@@ -101,15 +101,16 @@ public:
     TLoadingScope& S;
 };
 
-// Fills a picture list with Count pictures of Size x Size drawn by Make.
-void AddPictures(TbsPngImageList* List, int Size, int Count, TBitmap* (*Make)(int, int))
+// Fills a picture list with Count pictures of Size x Size drawn by Draw, transparent where they show their
+// transparent colour.
+void AddPictures(TbsPngImageList* List, int Size, int Count, TBitmap* (*Draw)(int, int))
 {
     List->SetPngWidth(Size);
     List->SetPngHeight(Size);
     for (int i = 0; i < Count; ++i) {
-        std::unique_ptr<TBitmap> picture(Make(i, Size));
+        std::unique_ptr<TBitmap> picture(Draw(i, Size));
         TPngImage png;
-        png.AssignAlphaBitmap(picture.get());
+        png.AssignKeyedBitmap(picture.get(), picture->TransparentColor());
         List->PngImages()->AddItem()->SetPngImage(&png);
     }
 }
@@ -241,9 +242,9 @@ void BuildForm1(TForm1* F)
     F->bsSkinSelectDirectoryDialog2 = folderDialog("bsSkinSelectDirectoryDialog2", "选择输出目录");
     F->SavePictureDialog1 = b.Component<TSavePictureDialog>("SavePictureDialog1");
     F->bsPngImageList3 = b.Component<TbsPngImageList>("bsPngImageList3");
-    AddPictures(F->bsPngImageList3, 32, FormatPictureCount, MakeFormatPicture);
+    AddPictures(F->bsPngImageList3, 32, FormatPictureCount, DrawFormatPicture);
     F->bsPngImageList5 = b.Component<TbsPngImageList>("bsPngImageList5");
-    AddPictures(F->bsPngImageList5, 36, GroupPictureCount, MakeGroupPicture);
+    AddPictures(F->bsPngImageList5, 36, GroupPictureCount, DrawGroupPicture);
     F->FFConv = b.Component<TFFConverter>("FFConv");
     F->FFLogger = b.Component<TFFLogger>("FFLogger");
     F->FFLogger->OnLog = TLogEvent(F, &TForm1::FFLoggerLog);
@@ -463,18 +464,20 @@ void BuildForm1(TForm1* F)
         bool On;
         int Size;
     };
-    for (const TGlyphPicture& g :
-         {TGlyphPicture{2, gkMoveUp, true, 16}, TGlyphPicture{3, gkMoveDown, true, 16},
-          TGlyphPicture{4, gkStart, false, 64}, TGlyphPicture{5, gkStart, true, 64},
-          TGlyphPicture{6, gkPause, false, 32}, TGlyphPicture{7, gkPause, true, 32},
-          TGlyphPicture{8, gkResume, false, 32}, TGlyphPicture{9, gkResume, true, 32},
-          TGlyphPicture{10, gkStop, false, 32}, TGlyphPicture{11, gkStop, true, 32},
-          TGlyphPicture{12, gkClear, false, 32}, TGlyphPicture{13, gkClear, true, 32},
-          TGlyphPicture{14, gkRemove, false, 32}, TGlyphPicture{15, gkRemove, true, 32},
-          TGlyphPicture{16, gkRename, true, 16}, TGlyphPicture{17, gkRename, false, 16}}) {
+    const TGlyphPicture glyphs[] = {
+        {2, gkMoveUp, true, 16}, {3, gkMoveDown, true, 16}, {4, gkStart, false, 64},  {5, gkStart, true, 64},
+        {6, gkPause, false, 32}, {7, gkPause, true, 32},    {8, gkResume, false, 32}, {9, gkResume, true, 32},
+        {10, gkStop, false, 32}, {11, gkStop, true, 32},    {12, gkClear, false, 32}, {13, gkClear, true, 32},
+        {14, gkRemove, false, 32}, {15, gkRemove, true, 32}, {16, gkRename, true, 16}, {17, gkRename, false, 16}};
+    for (const TGlyphPicture& g : glyphs) {
         const std::string name = "Image" + std::to_string(g.Number);
-        F->Images[g.Number] = b.Picture(F->Panel1, name.c_str(), MakeGlyph(g.Kind, g.On, g.Size),
-                                        4 + (g.Number - 2) % 4 * 68, below + 110 + (g.Number - 2) / 4 * 68);
+        // The second look of a glyph is the first one recoloured.
+        const TGlyphPicture* first = &g == glyphs ? nullptr : &g - 1;
+        TBitmap* glyph = first && first->Kind == g.Kind && first->Size == g.Size
+                             ? RecolourGlyph(F->Images[first->Number]->Picture()->Bitmap(), g.Kind, g.On)
+                             : MakeGlyph(g.Kind, g.On, g.Size);
+        F->Images[g.Number] = b.Picture(F->Panel1, name.c_str(), glyph, 4 + (g.Number - 2) % 4 * 68,
+                                        below + 110 + (g.Number - 2) / 4 * 68);
     }
 
     // ---- the player's settings panel (outside the client area) ----
@@ -616,7 +619,6 @@ void BuildForm1(TForm1* F)
     g[jgMove] = {nullptr, nullptr, 0, 0, false, {F->N111, F->N2221}, {F->bsSkinButton3, F->bsSkinButton4}, true};
     for (TJobGroup group : {jgRemove, jgRename, jgClear, jgStart, jgStop, jgPause, jgResume})
         F->SetGroupEnabled(group, false);
-    std::unique_ptr<TBitmap> up(MakeGlyph(gkMoveUp, true, 16)), down(MakeGlyph(gkMoveDown, true, 16));
     F->bsSkinButton3->SetGlyph(F->Images[2]->Picture()->Bitmap());
     F->bsSkinButton4->SetGlyph(F->Images[3]->Picture()->Bitmap());
 }

@@ -2,6 +2,8 @@
 #include "bsSkinChange.h"
 
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "bsSkinData.h"
@@ -9,43 +11,79 @@
 
 namespace {
 
-// Whether C is a form whose skin frame walks C's own controls when SkinData broadcasts Msg: the frame walks
-// on every change, and before a change only when it draws from the skin data that changes.
-bool WalksItself(TControl* C, unsigned Msg, TbsSkinData* SkinData)
-{
-    if (C->IsWindowless() || !SkinData)
-        return false;
-    auto* form = dynamic_cast<TCustomForm*>(C);
-    if (!form)
-        return false;
-    TbsSkinForm* frame = GetSkinFormComponent(form);
-    if (!frame || (frame->ComponentState() & csDesigning))
-        return false;
-    return Msg == SKINMSG_CHANGE || frame->SkinData() == SkinData;
-}
-
 struct TClient {
     TControl* Control;
     TbsSkinChangeClient* Client;
 };
 
-void AddIfClient(TControl* C, TbsSkinData* SkinData, std::vector<TClient>& Out)
-{
-    if (auto* client = dynamic_cast<TbsSkinChangeClient*>(C); client && (!SkinData || client->SkinChangeData() == SkinData))
-        Out.push_back({C, client});
-}
-
-void CollectClients(TWinControl* Parent, unsigned Msg, TbsSkinData* SkinData, bool OwnWalkForms, std::vector<TClient>& Out)
-{
-    for (int i = 0; i < Parent->ControlCount(); ++i) {
-        TControl* c = Parent->Controls(i);
-        if (OwnWalkForms && WalksItself(c, Msg, SkinData))
-            continue;
-        AddIfClient(c, SkinData, Out);
-        if (!c->IsWindowless())
-            CollectClients(static_cast<TWinControl*>(c), Msg, SkinData, OwnWalkForms, Out);
+// What the walk asks of a control's class, found out once per class and walk: a tree holds many controls
+// of a few classes, and the casts that answer it cost more than the lookup. Each answer is found when first
+// asked (-1: not yet).
+class TWalkKinds {
+public:
+    struct TKind {
+        signed char Form = -1, Client = -1;
+    };
+    TKind& Of(TControl* C)
+    {
+        const std::type_info* t = &typeid(*C);
+        for (auto& [type, kind] : FKinds)
+            if (type == t)
+                return kind;
+        return FKinds.emplace_back(t, TKind{}).second;
     }
-}
+
+private:
+    std::vector<std::pair<const std::type_info*, TKind>> FKinds;
+};
+
+struct TWalk {
+    unsigned Msg;
+    TbsSkinData* SkinData;
+    bool OwnWalkForms;
+    TWalkKinds Kinds;
+    std::vector<TClient> Clients;
+
+    // Whether C is a form whose skin frame walks C's own controls when SkinData broadcasts Msg: the frame
+    // walks on every change, and before a change only when it draws from the skin data that changes.
+    bool WalksItself(TControl* C)
+    {
+        if (C->IsWindowless() || !SkinData)
+            return false;
+        signed char& form = Kinds.Of(C).Form;
+        if (form < 0)
+            form = dynamic_cast<TCustomForm*>(C) != nullptr;
+        if (!form)
+            return false;
+        TbsSkinForm* frame = GetSkinFormComponent(static_cast<TCustomForm*>(C));
+        if (!frame || (frame->ComponentState() & csDesigning))
+            return false;
+        return Msg == SKINMSG_CHANGE || frame->SkinData() == SkinData;
+    }
+
+    void AddIfClient(TControl* C)
+    {
+        signed char& known = Kinds.Of(C).Client;
+        if (!known)
+            return;
+        auto* client = dynamic_cast<TbsSkinChangeClient*>(C);
+        known = client != nullptr;
+        if (client && (!SkinData || client->SkinChangeData() == SkinData))
+            Clients.push_back({C, client});
+    }
+
+    void Collect(TWinControl* Parent)
+    {
+        for (int i = 0; i < Parent->ControlCount(); ++i) {
+            TControl* c = Parent->Controls(i);
+            if (OwnWalkForms && WalksItself(c))
+                continue;
+            AddIfClient(c);
+            if (!c->IsWindowless())
+                Collect(static_cast<TWinControl*>(c));
+        }
+    }
+};
 
 }   // namespace
 
@@ -53,9 +91,10 @@ void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData, bool
 {
     if (!Root || (Msg != SKINMSG_BEFORE_CHANGE && Msg != SKINMSG_CHANGE))
         return;
-    std::vector<TClient> clients;
-    AddIfClient(Root, SkinData, clients);
-    CollectClients(Root, Msg, SkinData, OwnWalkForms, clients);
+    TWalk walk{Msg, SkinData, OwnWalkForms, {}, {}};
+    walk.AddIfClient(Root);
+    walk.Collect(Root);
+    const std::vector<TClient>& clients = walk.Clients;
     // A client's change may free other controls (a handler of a resize, a realign): each is watched.
     std::vector<std::unique_ptr<TComponentGuard>> guards;
     guards.reserve(clients.size());

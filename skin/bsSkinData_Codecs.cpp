@@ -43,38 +43,36 @@ constexpr std::string_view StyleWords[] = {"fsbold", "fsitalic", "fsunderline", 
 // The parts of a point or rectangle text: Count comma-separated decimal numbers.
 void ParseSkinParts(std::string_view Text, int* Out, int Count)
 {
-    std::string part;
-    bool negative = false;
-    int index = 0;
-    int value = 0; // the value of part while it has at most nine digits
-    auto close = [&] {
-        if (index < Count) {
-            if (!part.empty() && part.size() <= 9)
-                Out[index] = negative ? -value : value;
-            else // none or too many digits: StrToInt's value or error
-                Out[index] = StrToInt(negative && !part.empty() ? "-" + part : part);
+    const size_t n = Text.size();
+    size_t i = 0;
+    for (int index = 0; index < Count; ++index) {
+        // One part: up to the next comma or the end (a part past the end holds no digit).
+        size_t begin = i;
+        size_t digits = 0;
+        bool negative = false;
+        int value = 0; // the value of the part while it has at most nine digits
+        for (; i < n && Text[i] != ','; ++i) {
+            unsigned d = unsigned(static_cast<unsigned char>(Text[i])) - '0';
+            if (d <= 9) {
+                if (++digits <= 9)
+                    value = value * 10 + int(d);
+            } else if (Text[i] == '-' && digits == 0)
+                negative = true;
         }
-        ++index;
-        part.clear();
-        negative = false;
-        value = 0;
-    };
-    for (char c : Text) {
-        if (c == ',') {
-            close();
-            if (index >= Count)
-                return; // parts beyond the form are ignored
-        } else if (c >= '0' && c <= '9') {
-            part += c;
-            if (part.size() <= 9)
-                value = value * 10 + (c - '0');
-        } else if (c == '-' && part.empty()) {
-            negative = true;
+        if (digits != 0 && digits <= 9)
+            Out[index] = negative ? -value : value;
+        else { // none or too many digits: StrToInt's value or error
+            std::string part;
+            if (digits != 0) {
+                part = negative ? "-" : "";
+                for (char c : Text.substr(begin, i - begin))
+                    if (c >= '0' && c <= '9')
+                        part += c;
+            }
+            Out[index] = StrToInt(part);
         }
+        ++i; // past the comma; parts beyond the form are never looked at
     }
-    close();
-    while (index < Count)
-        close(); // a missing part holds no digit
 }
 
 // The decimal value of a key that is a canonical non-negative number ("0", "17"), else -1.
@@ -183,7 +181,8 @@ void WriteSkinBool(TCustomIniFile* Ini, std::string_view Section, std::string_vi
 
 TPoint ReadSkinPoint(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident)
 {
-    return ParseSkinPoint(Ini->ReadString(Section, Ident, "0,0"));
+    std::optional<std::string_view> text = Ini->FindValue(Section, Ident);
+    return text ? ParseSkinPoint(*text) : TPoint{};
 }
 
 void WriteSkinPoint(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident, TPoint Value)
@@ -193,7 +192,8 @@ void WriteSkinPoint(TCustomIniFile* Ini, std::string_view Section, std::string_v
 
 TRect ReadSkinRect(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident)
 {
-    return ParseSkinRect(Ini->ReadString(Section, Ident, "0,0,0,0"));
+    std::optional<std::string_view> text = Ini->FindValue(Section, Ident);
+    return text ? ParseSkinRect(*text) : TRect{};
 }
 
 void WriteSkinRect(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident, const TRect& Value)
@@ -203,10 +203,10 @@ void WriteSkinRect(TCustomIniFile* Ini, std::string_view Section, std::string_vi
 
 TFontStyles ReadSkinFontStyles(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident)
 {
-    std::string text = Ini->ReadString(Section, Ident, "");
+    std::string_view text = Ini->FindValue(Section, Ident).value_or("");
     TFontStyles styles;
     for (size_t i = 0; i < std::size(StyleWords); ++i)
-        if (text.find(StyleWords[i]) != std::string::npos)
+        if (text.find(StyleWords[i]) != std::string_view::npos)
             styles = styles + static_cast<TFontStyle>(i);
     return styles;
 }
@@ -218,7 +218,7 @@ void WriteSkinFontStyles(TCustomIniFile* Ini, std::string_view Section, std::str
 
 TAlignment ReadSkinAlignment(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident)
 {
-    std::string word = Ini->ReadString(Section, Ident, "tacenter");
+    std::string_view word = Ini->FindValue(Section, Ident).value_or("tacenter");
     if (word == "tacenter")
         return taCenter;
     if (word == "taleftjustify")
@@ -233,7 +233,7 @@ void WriteSkinAlignment(TCustomIniFile* Ini, std::string_view Section, std::stri
 
 TbsStretchType ReadStretchType(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident)
 {
-    std::string word = Ini->ReadString(Section, Ident, "stfull");
+    std::string_view word = Ini->FindValue(Section, Ident).value_or("stfull");
     if (word == "stfull")
         return bsstFull;
     if (word == "stvert")
@@ -243,19 +243,19 @@ TbsStretchType ReadStretchType(TCustomIniFile* Ini, std::string_view Section, st
 
 TbsMorphKind ReadMorphKind(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident)
 {
-    int i = IndexOfWord(MorphWords, Ini->ReadString(Section, Ident, "mkdefault"));
+    int i = IndexOfWord(MorphWords, Ini->FindValue(Section, Ident).value_or("mkdefault"));
     return i < 0 ? mkDefault : static_cast<TbsMorphKind>(i);
 }
 
 TbsInActiveEffect ReadInActiveEffect(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident)
 {
-    int i = IndexOfWord(EffectWords, Ini->ReadString(Section, Ident, "iebrightness"));
+    int i = IndexOfWord(EffectWords, Ini->FindValue(Section, Ident).value_or("iebrightness"));
     return i < 0 ? ieGrayScale : static_cast<TbsInActiveEffect>(i);
 }
 
 TbsStdCommand ReadStdCommand(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident)
 {
-    int i = IndexOfWord(CommandWords, Ini->ReadString(Section, Ident, "cmdefault"));
+    int i = IndexOfWord(CommandWords, Ini->FindValue(Section, Ident).value_or("cmdefault"));
     return i < 0 || i > cmRollUp ? cmMinimizeToTray : static_cast<TbsStdCommand>(i);
 }
 
@@ -295,7 +295,7 @@ void ReadSkinKeys(TCustomIniFile* Ini, std::string_view Section, const TSkinKeyV
             *static_cast<int*>(k.Field) = Ini->ReadInteger(Section, k.Key, k.DefInt);
             break;
         case TSkinForm::Text:
-            *static_cast<std::string*>(k.Field) = Ini->ReadString(Section, k.Key, k.DefText);
+            static_cast<std::string*>(k.Field)->assign(Ini->FindValue(Section, k.Key).value_or(k.DefText));
             break;
         case TSkinForm::Flag:
             *static_cast<bool*>(k.Field) = ReadSkinBool(Ini, Section, k.Key);

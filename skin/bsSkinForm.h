@@ -950,6 +950,17 @@ public:
     bool FShapePending = false;
     TBitmap* FSpareStrips[4];   // top, bottom, left, right
     HRGN FSpareRgn = 0;
+    // The skin mask's black runs, read once per skin (FrameMaskRuns); null when the mask cannot be read so.
+    std::shared_ptr<const TbsMaskRuns> FMaskRuns;
+    bool FMaskRunsReady = false;
+    // A shape cut straight from the mask's runs keeps the plan of its strips and those runs instead of
+    // composed strips (RMTop...RMRight are then not the shape's); null when the strips hold the shape. The
+    // spare shape's likewise.
+    struct TFrameShapePlan {
+        TbsFrameStripPlans Plans;
+        std::shared_ptr<const TbsMaskRuns> Runs;
+    };
+    std::unique_ptr<TFrameShapePlan> FShapePlan, FSparePlan;
     // The frame's face composed from the skin's picture before the objects are drawn on it, kept for the
     // next paint at the same size with the same picture: what it was composed from, and its strips.
     struct TFrameFaceKey {
@@ -1039,6 +1050,15 @@ private:
     void SetFormClientSize(int W, int H);
     // The skin's mask as the region is cut from it (32 bits), or null without a mask.
     TBitmap* FrameMask();
+    // The black runs of the skin's mask, or null without a mask or for one of a depth not read so.
+    std::shared_ptr<const TbsMaskRuns> FrameMaskRuns();
+    // Cuts the shape for Key straight from the mask's runs when its strips are plain copies of the mask;
+    // false (nothing changed) when they are not.
+    bool CutShapeFromRuns(const TFrameShapeKey& Key);
+    // Whether the pixel (X, Y) of a strip of the shape in place is black (bsStripTop ... bsStripRight).
+    bool ShapeStripBlack(int Strip, int X, int Y);
+    // Empties the strips; the shape in place is then theirs.
+    void ClearShapeStrips();
     // Exchanges the window's shape (strips, region, what they were cut for) with the spare one.
     void SwapFrameShapes();
     // Makes the shape for Key the one in place (RMTop...RMRight and FRgn): the one in place or the spare

@@ -241,10 +241,23 @@ TBitmap* TbsSkinForm::FrameMask()
     return FFrameMask;
 }
 
+std::shared_ptr<const TbsMaskRuns> TbsSkinForm::FrameMaskRuns()
+{
+    if (!FMaskRunsReady) {
+        auto runs = std::make_shared<TbsMaskRuns>();
+        FMaskRuns = FSD && ReadMaskRuns(FSD->FMask, *runs) ? std::move(runs) : nullptr;
+        FMaskRunsReady = true;
+    }
+    return FMaskRuns;
+}
+
 void TbsSkinForm::ForgetSkinPictures()
 {
     CutPendingShape();
     FFrameMaskReady = false;
+    // A shape cut before keeps the runs it was cut from.
+    FMaskRuns.reset();
+    FMaskRunsReady = false;
     ++FSkinSerial;
 }
 
@@ -257,6 +270,51 @@ void TbsSkinForm::SwapFrameShapes()
     std::swap(FRgn, FSpareRgn);
     std::swap(FShapeKey, FSpareShapeKey);
     std::swap(FShapeValid, FSpareShapeValid);
+    std::swap(FShapePlan, FSparePlan);
+}
+
+void TbsSkinForm::ClearShapeStrips()
+{
+    for (TBitmap* s : {RMTop, RMBottom, RMLeft, RMRight})
+        s->SetSize(0, 0);
+    FShapePlan.reset();
+}
+
+bool TbsSkinForm::CutShapeFromRuns(const TFrameShapeKey& Key)
+{
+    std::shared_ptr<const TbsMaskRuns> runs = FrameMaskRuns();
+    if (!runs)
+        return false;
+    auto plan = std::make_unique<TFrameShapePlan>();
+    PlanSkinFrameTiled(Key.LT, Key.RT, Key.LB, Key.RB, Key.Area, Key.NewLT, Key.NewRT, Key.NewLB, Key.NewRB,
+                       Key.NewArea, runs->Width, runs->Height, Key.Width, plan->Plans);
+    // Every strip made and plain: what the composed strips would hold does not depend on what they held.
+    for (const TbsFrameStripPlan& p : plan->Plans)
+        if (!p.Made)
+            return false;
+    if (!FrameStripsPlain(plan->Plans, runs->Width, runs->Height))
+        return false;
+    std::vector<TRect> rects;
+    if (!AppendFrameShapeRects(plan->Plans, Key.NewArea, *runs, rects))
+        return false;
+    const HRGN rgn = CreateRectsRegion(rects);
+    if (!rgn)
+        return false;
+    plan->Runs = std::move(runs);
+    HRGN old = FRgn;
+    FRgn = rgn;
+    if (old)
+        DeleteObject(old);
+    FShapePlan = std::move(plan);
+    return true;
+}
+
+bool TbsSkinForm::ShapeStripBlack(int Strip, int X, int Y)
+{
+    if (FShapePlan)
+        return FrameStripBlack(FShapePlan->Plans[Strip], *FShapePlan->Runs, X, Y);
+    TBitmap* const strips[] = {RMTop, RMBottom, RMLeft, RMRight};
+    return StripBlack(strips[Strip], X, Y, BlackColor);
 }
 
 void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
@@ -269,6 +327,12 @@ void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
     if (FShapeValid)
         SwapFrameShapes();
     FShapeValid = false;
+    if (CutShapeFromRuns(Key)) {
+        FShapeKey = Key;
+        FShapeValid = true;
+        return;
+    }
+    FShapePlan.reset();
     auto take = [this](HRGN Rgn) {
         HRGN old = FRgn;
         FRgn = Rgn;
@@ -289,8 +353,7 @@ void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
         }
     }
     if (!cut) {
-        for (TBitmap* s : {RMTop, RMBottom, RMLeft, RMRight})
-            s->SetSize(0, 0);
+        ClearShapeStrips();
         take(CreateRectRgn(0, 0, Key.Width, Key.Height));
         return;
     }
@@ -358,8 +421,7 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
     }
     if (!FSkinSupport) {
         set(rect(FFormWidth, FFormHeight));
-        for (TBitmap* s : {RMTop, RMBottom, RMLeft, RMRight})
-            s->SetSize(0, 0);
+        ClearShapeStrips();
         return;
     }
     // (The mask is made 32-bit only for a cut: a hidden form's shape may never be cut.)
@@ -453,12 +515,12 @@ bool TbsSkinForm::PointInFrameShape(TPoint Q)
     if (In(a, Q))
         return true;
     if (Q.Y <= a.Top)
-        return StripBlack(RMTop, Q.X, Q.Y, BlackColor);
+        return ShapeStripBlack(bsStripTop, Q.X, Q.Y);
     if (Q.Y >= a.Bottom)
-        return StripBlack(RMBottom, Q.X, Q.Y - a.Bottom, BlackColor);
+        return ShapeStripBlack(bsStripBottom, Q.X, Q.Y - a.Bottom);
     if (Q.X <= a.Left)
-        return StripBlack(RMLeft, Q.X, Q.Y - a.Top, BlackColor);
-    return StripBlack(RMRight, Q.X - a.Right, Q.Y - a.Top, BlackColor);
+        return ShapeStripBlack(bsStripLeft, Q.X, Q.Y - a.Top);
+    return ShapeStripBlack(bsStripRight, Q.X - a.Right, Q.Y - a.Top);
 }
 
 bool TbsSkinForm::IsNearFrameEdge(TPoint P)

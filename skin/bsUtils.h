@@ -97,6 +97,53 @@ void ComposeSkinFrameTiled(const TPoint& LTPoint, const TPoint& RTPoint, const T
                            const TRect& NewClRect, TBitmap* Mask, TBitmap* FTop, TBitmap* FLeft, TBitmap* FRight,
                            TBitmap* FBottom, int NewWidth, int NewHeight);
 
+// The black pixels of a mask as runs per row, read straight from its rows (1, 24 or 32 bits; a 1-bit
+// mask is read as a blit converts it: 0 bits in a new canvas's text colour, 1 bits in its background).
+struct TbsMaskRuns {
+    struct TRun {
+        int X0, X1;   // columns X0 .. X1 - 1
+    };
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> RowStart;   // row y's runs are Runs[RowStart[y] .. RowStart[y + 1] - 1]
+    std::vector<TRun> Runs;
+    // True for a black pixel; a point outside the mask is not.
+    bool Black(int X, int Y) const;
+};
+// Fills Runs from Mask; false (Runs then undefined) for an empty mask or one of another depth.
+bool ReadMaskRuns(TBitmap* Mask, TbsMaskRuns& Runs);
+
+// What ComposeSkinFrameTiled copies into one strip: the strip's size and the pieces of the mask in the
+// order they are copied (a later piece covers an earlier one). Made is false for a strip it leaves alone.
+struct TbsFramePiece {
+    int64_t DL, DT, DR, DB;   // in the strip
+    int64_t SL, ST, SR, SB;   // in the mask
+};
+struct TbsFrameStripPlan {
+    bool Made = false;
+    int Width = 0, Height = 0;
+    std::vector<TbsFramePiece> Pieces;
+};
+enum { bsStripTop, bsStripBottom, bsStripLeft, bsStripRight };
+using TbsFrameStripPlans = TbsFrameStripPlan[4];   // by bsStripTop ... bsStripRight
+// The plan of ComposeSkinFrameTiled for a mask of MaskWidth x MaskHeight.
+void PlanSkinFrameTiled(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint, const TPoint& RBPoint,
+                        const TRect& ClRect, const TPoint& NewLTPoint, const TPoint& NewRTPoint,
+                        const TPoint& NewLBPoint, const TPoint& NewRBPoint, const TRect& NewClRect, int MaskWidth,
+                        int MaskHeight, int NewWidth, TbsFrameStripPlans& Plans);
+// True when every strip made is made of plain copies (same size, inside the mask and the strip) that cover
+// it whole: its pixels are then the mask's through the plan, whatever the strip held before.
+bool FrameStripsPlain(const TbsFrameStripPlans& Plans, int MaskWidth, int MaskHeight);
+// For plain strips: the region rectangles of NewClRect (when not empty) and the black pixels of the strips
+// made, placed as a masked frame places them around NewClRect (top at 0, bottom below NewClRect, the sides
+// beside it), appended to Rects in y-x bands; false (Rects untouched) when the shape leaves the region limits.
+bool AppendFrameShapeRects(const TbsFrameStripPlans& Plans, const TRect& NewClRect, const TbsMaskRuns& Runs,
+                           std::vector<TRect>& Rects);
+// For plain strips: whether the pixel (X, Y) of a strip is black (false outside the strip).
+bool FrameStripBlack(const TbsFrameStripPlan& Plan, const TbsMaskRuns& Runs, int X, int Y);
+// The region of the rectangles (overlapping ones join; an empty list gives an empty region), or 0 when a
+// rectangle leaves the region limits.
+HRGN CreateRectsRegion(const std::vector<TRect>& Rects);
+
 // A 24-bit top-down copy of a bitmap with one row pointer per row, for scanning.
 class TbsFBitmap : public TObject {
     DECLARE_CLASS(TbsFBitmap, TObject)

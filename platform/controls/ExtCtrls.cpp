@@ -4,10 +4,9 @@
 #include "Forms.h"
 #include "Window.h"
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner)
-{
-    FWindowHandle = AllocateHWnd(TWndMethod(this, &TTimer::WndProc));
-}
+// The hidden window that receives WM_TIMER is made when the timer first runs: most timers are made
+// disabled or without a handler and many never run at all.
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
 
 TTimer::~TTimer()
 {
@@ -26,13 +25,16 @@ void TTimer::Loaded()
 
 void TTimer::UpdateTimer()
 {
-    if (!FWindowHandle)
-        return;
-    KillTimer(FWindowHandle, 1);
+    if (FWindowHandle)
+        KillTimer(FWindowHandle, 1);
     FRunning = false;
     if (ComponentState() & csLoading)
         return;
-    if (FInterval != 0 && FEnabled && FOnTimer.Assigned())
+    if (FInterval == 0 || !FEnabled || !FOnTimer.Assigned())
+        return;
+    if (!FWindowHandle)
+        FWindowHandle = AllocateHWnd(TWndMethod(this, &TTimer::WndProc));
+    if (FWindowHandle)
         FRunning = SetTimer(FWindowHandle, 1, FInterval, nullptr) != 0;
 }
 

@@ -101,6 +101,9 @@ private:
     bool FShowAccelChar = true;
     TWinControl* FFocusControl = nullptr;
     bool FAdjusting = false;
+    // While Loaded runs the inherited steps, fitting waits: FFitting names the first fit they asked for.
+    enum TFitting : uint8_t { lfNone, lfWaiting, lfBounds, lfSize };
+    TFitting FFitting = lfNone;
 };
 
 class TLabel : public TCustomLabel {

@@ -150,6 +150,11 @@ void TCustomLabel::Paint()
 
 bool TCustomLabel::CanAutoSize(int& NewWidth, int& NewHeight)
 {
+    if (FFitting != lfNone) {
+        if (FFitting == lfWaiting)
+            FFitting = lfSize;
+        return false;
+    }
     HDC dc = GetDC(0);
     TControlCanvas* canvas = ControlCanvas();
     canvas->FreeHandle();
@@ -173,6 +178,11 @@ void TCustomLabel::AdjustBounds()
 {
     if (!FAutoSize || (ComponentState() & csLoading) || FAdjusting)
         return;
+    if (FFitting != lfNone) {
+        if (FFitting == lfWaiting)
+            FFitting = lfBounds;
+        return;
+    }
     int w = FWidth, h = FHeight;
     CanAutoSize(w, h);
     int left = FLeft;
@@ -190,8 +200,30 @@ void TCustomLabel::AdjustBounds()
 
 void TCustomLabel::Loaded()
 {
-    TGraphicControl::Loaded();
-    AdjustBounds();
+    if (FWordWrap) {
+        // A wrapped caption's size depends on the width it is measured in: every fit is made as asked.
+        TGraphicControl::Loaded();
+        AdjustBounds();
+        return;
+    }
+    // The inherited steps fit the label to its caption as the parent's font reaches it and again as plain
+    // auto-size; with the caption and the font final by then, the label measures once after them. The
+    // first fit asked for decides how: from the parent's font, as AdjustBounds (a right-aligned label
+    // keeps its right edge); from auto-size alone, at the same left, after which AdjustBounds changes
+    // nothing.
+    FFitting = lfWaiting;
+    try {
+        TGraphicControl::Loaded();
+    } catch (...) {
+        FFitting = lfNone;
+        throw;
+    }
+    const TFitting first = FFitting;
+    FFitting = lfNone;
+    if (first == lfSize)
+        AdjustSize();
+    else
+        AdjustBounds();
 }
 
 void TCustomLabel::CMDialogChar(TMessage& Message)

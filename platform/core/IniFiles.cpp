@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,44 +45,140 @@ std::string_view TrimBlanks(std::string_view S)
     return S;
 }
 
-TIniLine ParseLine(std::string_view Raw, bool InSection)
+// Fills Line, which holds no line yet, with Raw.
+void ParseLineInto(std::string_view Raw, bool InSection, TIniLine& Line)
 {
-    TIniLine line;
-    line.Raw = Raw;
+    Line.Raw = Raw;
     size_t p = 0;
     while (p < Raw.size() && IsBlank(Raw[p]))
         ++p;
     if (p < Raw.size() && Raw[p] == '[') {
         size_t close = Raw.find(']', p + 1);
         if (close != std::string_view::npos) {
-            line.Kind = lkSection;
-            line.Name = TrimBlanks(Raw.substr(p + 1, close - p - 1));
-            return line;
+            Line.Kind = lkSection;
+            Line.Name = TrimBlanks(Raw.substr(p + 1, close - p - 1));
+            return;
         }
     }
     if (p < Raw.size() && Raw[p] == ';')
-        return line;
-    size_t eq = Raw.find('=');
-    if (InSection && eq != std::string_view::npos) {
-        line.Kind = lkEntry;
-        line.Name = TrimBlanks(Raw.substr(0, eq));
-        line.Value = TrimBlanks(Raw.substr(eq + 1));
+        return;
+    if (!InSection)
+        return;
+    size_t eq = Raw.find('=', p);
+    if (eq != std::string_view::npos) {
+        Line.Kind = lkEntry;
+        size_t nameEnd = eq; // the leading blanks are skipped already
+        while (nameEnd > p && IsBlank(Raw[nameEnd - 1]))
+            --nameEnd;
+        Line.Name = std::string_view(Raw.data() + p, nameEnd - p);
+        size_t value = eq + 1;
+        size_t valueEnd = Raw.size();
+        while (value < valueEnd && IsBlank(Raw[value]))
+            ++value;
+        while (valueEnd > value && IsBlank(Raw[valueEnd - 1]))
+            --valueEnd;
+        Line.Value = std::string_view(Raw.data() + value, valueEnd - value);
     }
+}
+
+TIniLine ParseLine(std::string_view Raw, bool InSection)
+{
+    TIniLine line;
+    ParseLineInto(Raw, InSection, line);
     return line;
 }
 
-// Hashing and comparing names without regard to ASCII case, as SameText compares them.
+// The number of LF bytes in T.
+size_t CountLineFeeds(std::string_view T)
+{
+    size_t n = 0;
+    for (const char *p = T.data(), *end = p + T.size(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));
+         ++p)
+        ++n;
+    return n;
+}
+
+inline uint64_t Load8(const char* P)
+{
+    uint64_t w;
+    std::memcpy(&w, P, 8);
+    return w;
+}
+
+// The N (below eight) bytes at P as one word: four, two and one at a time.
+inline uint64_t LoadShort(const char* P, size_t N)
+{
+    uint64_t w = 0;
+    int shift = 0;
+    if (N & 4) {
+        uint32_t v;
+        std::memcpy(&v, P, 4);
+        w = v;
+        P += 4;
+        shift = 32;
+    }
+    if (N & 2) {
+        uint16_t v;
+        std::memcpy(&v, P, 2);
+        w |= uint64_t(v) << shift;
+        P += 2;
+        shift += 16;
+    }
+    if (N & 1)
+        w |= uint64_t(static_cast<unsigned char>(*P)) << shift;
+    return w;
+}
+
+// The same bytes in A and B, which are as long as each other (names are short: no library call). From
+// eight bytes on, the last word overlaps the one before.
+inline bool SameBytes(std::string_view A, std::string_view B)
+{
+    const char* a = A.data();
+    const char* b = B.data();
+    size_t n = A.size();
+    if (n < 8)
+        return LoadShort(a, n) == LoadShort(b, n);
+    for (; n > 8; a += 8, b += 8, n -= 8)
+        if (Load8(a) != Load8(b))
+            return false;
+    return Load8(a + n - 8) == Load8(b + n - 8);
+}
+
+// Hashing and comparing names without regard to ASCII case, as SameText compares them. The hash takes
+// eight bytes at a time with the 0x20 bit of every byte set: that makes each capital letter its small
+// one (and a few other bytes alike, which costs no more than a comparison that fails).
 struct TFoldHash {
+    static constexpr uint64_t Fold = 0x2020202020202020ull;
+    static constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
+
     size_t operator()(std::string_view S) const
     {
-        size_t h = 14695981039346656037ull;
-        for (char c : S)
-            h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
-        return h;
+        const char* p = S.data();
+        size_t n = S.size();
+        uint64_t h = Mul ^ n;
+        uint64_t last; // the last word; from eight bytes on it overlaps the one before
+        if (n < 8)
+            last = LoadShort(p, n);
+        else {
+            for (; n > 8; p += 8, n -= 8) {
+                h = (h ^ (Load8(p) | Fold)) * Mul;
+                h ^= h >> 32;
+            }
+            last = Load8(p + n - 8);
+        }
+        h = (h ^ (last | Fold)) * Mul;
+        // Every bit of the name reaches the low bits, which pick the place in the tables.
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return size_t(h);
     }
 };
 struct TFoldEqual {
-    bool operator()(std::string_view A, std::string_view B) const { return A.size() == B.size() && (A == B || SameText(A, B)); }
+    bool operator()(std::string_view A, std::string_view B) const
+    {
+        return A.size() == B.size() && (SameBytes(A, B) || SameText(A, B));
+    }
 };
 // The hash of an entry key: the header line of its section and the key.
 size_t EntryHash(int Header, std::string_view Key)
@@ -133,19 +230,30 @@ public:
         Bom = t.substr(0, 3) == "\xEF\xBB\xBF";
         if (Bom)
             t.remove_prefix(3);
+        // Room for every line of a text whose lines end with LF (each CR LF holds one).
+        Lines.reserve(CountLineFeeds(t) + 1);
         bool eolKnown = false;
         bool inSection = false;
         FinalBreak = true;
+        auto findLf = [t](size_t From) {
+            const void* lf = std::memchr(t.data() + From, '\n', t.size() - From);
+            return lf ? size_t(static_cast<const char*>(lf) - t.data()) : t.size();
+        };
         size_t start = 0;
+        size_t nextLf = findLf(0); // the first LF at or after start (t.size(): none); each LF is found once
         while (start < t.size()) {
-            size_t end = start;
-            while (end < t.size() && t[end] != '\r' && t[end] != '\n')
-                ++end;
-            TIniLine line = ParseLine(t.substr(start, end - start), inSection);
+            if (nextLf < start)
+                nextLf = findLf(start);
+            // The line ends at that LF or at a CR before it.
+            size_t end = nextLf;
+            if (const void* cr = std::memchr(t.data() + start, '\r', end - start))
+                end = size_t(static_cast<const char*>(cr) - t.data());
+            TIniLine& line = Lines.emplace_back();
+            ParseLineInto(t.substr(start, end - start), inSection, line);
             if (line.Kind == lkSection)
                 inSection = true;
-            if (FKeepLayout || line.Kind != lkOther)
-                Lines.push_back(line);
+            else if (line.Kind == lkOther && !FKeepLayout)
+                Lines.pop_back();
             size_t brk = 0;
             if (end < t.size())
                 brk = (t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n') ? 2 : 1;
@@ -217,15 +325,14 @@ public:
                 return FindEntry(Section, Ident);
             BuildIndex();
         }
-        // Reads come section by section: the section found last is tried first.
-        if (!FLookUpValid || Section != FLookUpSection) {
+        // Reads come section by section: the header found last is tried first (its name matches every
+        // spelling of the section's name).
+        if (FLookUpHeader < 0 || !TFoldEqual()(Lines[size_t(FLookUpHeader)].Name, Section)) {
             auto s = FSectionIndex.find(Section);
-            FLookUpSection.assign(Section);
-            FLookUpHeader = s == FSectionIndex.end() ? -1 : s->second;
-            FLookUpValid = true;
+            if (s == FSectionIndex.end())
+                return -1;
+            FLookUpHeader = s->second;
         }
-        if (FLookUpHeader < 0)
-            return -1;
         const TEntrySlot& slot = FindSlot(FLookUpHeader, Ident, EntryHash(FLookUpHeader, Ident));
         return slot.Line;
     }
@@ -308,10 +415,18 @@ public:
         });
     }
 
-    std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const
+    // The value read finds, as a view into the text (valid until the next change).
+    std::optional<std::string_view> FindValue(std::string_view Section, std::string_view Ident) const
     {
         int e = LookUpEntry(Section, Ident);
-        return std::string(e >= 0 ? Lines[static_cast<size_t>(e)].Value : Default);
+        if (e < 0)
+            return std::nullopt;
+        return Lines[static_cast<size_t>(e)].Value;
+    }
+
+    std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const
+    {
+        return std::string(FindValue(Section, Ident).value_or(Default));
     }
 
 private:
@@ -357,7 +472,7 @@ private:
 
     void Changed()
     {
-        FLookUpValid = false;
+        FLookUpHeader = -1;
         if (FIndexed) {
             FSectionIndex.clear();
             FEntrySlots.clear();
@@ -387,9 +502,7 @@ private:
     mutable int FReadsSinceChange = 0;
     mutable std::unordered_map<std::string_view, int, TFoldHash, TFoldEqual> FSectionIndex;
     mutable std::vector<TEntrySlot> FEntrySlots;
-    mutable bool FLookUpValid = false;   // FLookUpSection names the section of the last indexed read,
-    mutable std::string FLookUpSection;  // whose header is FLookUpHeader (-1: no such section)
-    mutable int FLookUpHeader = -1;
+    mutable int FLookUpHeader = -1; // the header the last indexed read found, -1 none
     std::string FText;
     std::deque<std::string> FAdded;
 };
@@ -514,6 +627,18 @@ void ModifyFile(const std::string& FileName, F&& Change)
 
 bool ParseIniInteger(std::string_view S, int& Value)
 {
+    // Decimals of up to nine digits after an optional sign, the usual values, are read here at once.
+    size_t sign = !S.empty() && (S[0] == '+' || S[0] == '-') ? 1 : 0;
+    if (S.size() > sign && S.size() - sign <= 9) {
+        int v = 0;
+        size_t i = sign;
+        while (i < S.size() && S[i] >= '0' && S[i] <= '9')
+            v = v * 10 + (S[i++] - '0');
+        if (i == S.size()) {
+            Value = sign && S[0] == '-' ? -v : v;
+            return true;
+        }
+    }
     // TryStrToInt also takes a bare "x" prefix; an ini value takes only "0x", "0X" and "$".
     std::string_view digits = S;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-'))
@@ -530,10 +655,18 @@ bool ParseIniInteger(std::string_view S, int& Value)
 // ---------------------------------------------------------------------------------------------------------
 // TCustomIniFile
 
+std::optional<std::string_view> TCustomIniFile::FindValue(std::string_view Section, std::string_view Ident)
+{
+    if (!ValueExists(Section, Ident))
+        return std::nullopt;
+    return KeepValue(ReadString(Section, Ident, ""));
+}
+
 int TCustomIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int Default)
 {
     int value;
-    return ParseIniInteger(ReadString(Section, Ident, ""), value) ? value : Default;
+    std::optional<std::string_view> text = FindValue(Section, Ident);
+    return text && ParseIniInteger(*text, value) ? value : Default;
 }
 
 void TCustomIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int Value)
@@ -566,6 +699,15 @@ struct TLoadedIni {
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default)
 {
     return TLoadedIni(FileName()).Text.ReadString(Section, Ident, Default);
+}
+
+std::optional<std::string_view> TIniFile::FindValue(std::string_view Section, std::string_view Ident)
+{
+    TLoadedIni ini(FileName());
+    std::optional<std::string_view> value = ini.Text.FindValue(Section, Ident);
+    if (!value)
+        return std::nullopt;
+    return KeepValue(*value);
 }
 
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value)
@@ -623,6 +765,11 @@ TMemIniFile::~TMemIniFile() = default;
 std::string TMemIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default)
 {
     return FText->ReadString(Section, Ident, Default);
+}
+
+std::optional<std::string_view> TMemIniFile::FindValue(std::string_view Section, std::string_view Ident)
+{
+    return FText->FindValue(Section, Ident);
 }
 
 void TMemIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value)

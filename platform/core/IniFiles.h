@@ -11,6 +11,7 @@
 #include "Object.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ public:
 
     // The value of an existing entry (also ""), otherwise Default.
     virtual std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) = 0;
+    // The value of an existing entry (also ""), nothing when there is none; found as ReadString finds it,
+    // without a copy where the file's text is at hand. The view is valid until the next call on this
+    // object. Readers that convert a value (numbers, points) take it from here.
+    virtual std::optional<std::string_view> FindValue(std::string_view Section, std::string_view Ident);
     // Replaces the first matching entry or adds one; CR and LF in the value become spaces.
     virtual void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) = 0;
     // Key names / section names / "key=value" lines, in file order; Strings is cleared first.
@@ -46,8 +51,17 @@ public:
     bool ReadBool(std::string_view Section, std::string_view Ident, bool Default);
     void WriteBool(std::string_view Section, std::string_view Ident, bool Value);
 
+protected:
+    // FindValue's copy of a value found in a text that is not kept: valid until the next KeepValue.
+    std::string_view KeepValue(std::string_view Value)
+    {
+        FKeptValue.assign(Value);
+        return FKeptValue;
+    }
+
 private:
     std::string FFileName;
+    std::string FKeptValue;
 };
 
 class TIniText; // parsed lines of an ini text
@@ -63,6 +77,7 @@ public:
     explicit TIniFile(std::string FileName) : TCustomIniFile(std::move(FileName)) {}
 
     std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) override;
+    std::optional<std::string_view> FindValue(std::string_view Section, std::string_view Ident) override;
     void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) override;
     void ReadSection(std::string_view Section, TStrings* Strings) override;
     void ReadSections(TStrings* Strings) override;
@@ -85,6 +100,7 @@ public:
     ~TMemIniFile() override;
 
     std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) override;
+    std::optional<std::string_view> FindValue(std::string_view Section, std::string_view Ident) override;
     void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) override;
     void ReadSection(std::string_view Section, TStrings* Strings) override;
     void ReadSections(TStrings* Strings) override;

@@ -23,11 +23,26 @@ TScreen& Screen()
     return *s;
 }
 
+// What a new DC holds. Stock objects are never deleted, so they are looked up once.
+struct TStockSelection {
+    std::shared_ptr<TPenObj> Pen = LookupPen(GetStockObject(BLACK_PEN));
+    std::shared_ptr<TBrushObj> Brush = LookupBrush(GetStockObject(WHITE_BRUSH));
+    std::shared_ptr<TFontObj> Font = StockFont();
+    std::shared_ptr<TBitmapObj> Bitmap = LookupBitmap(StockMonoBitmap());
+};
+
+const TStockSelection& StockSelection()
+{
+    static const TStockSelection* s = new TStockSelection();
+    return *s;
+}
+
 void InitState(TDCState& s)
 {
-    s.Pen = TSel<TPenObj>(LookupPen(GetStockObject(BLACK_PEN)));
-    s.Brush = TSel<TBrushObj>(LookupBrush(GetStockObject(WHITE_BRUSH)));
-    s.Font = TSel<TFontObj>(StockFont());
+    const TStockSelection& stock = StockSelection();
+    s.Pen = TSel<TPenObj>(stock.Pen);
+    s.Brush = TSel<TBrushObj>(stock.Brush);
+    s.Font = TSel<TFontObj>(stock.Font);
 }
 
 HDC AddDC(std::shared_ptr<TDC> dc)
@@ -78,7 +93,7 @@ HDC CreateCompatibleDC(HDC)
     auto dc = std::make_shared<TDC>();
     dc->Kind = TDCKind::dkMemory;
     InitState(dc->S);
-    dc->S.Bitmap = TSel<TBitmapObj>(LookupBitmap(StockMonoBitmap()));
+    dc->S.Bitmap = TSel<TBitmapObj>(StockSelection().Bitmap);
     return AddDC(dc);
 }
 

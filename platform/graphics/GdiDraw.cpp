@@ -196,21 +196,6 @@ void FillTargetRect(TDC& dc, const TRect& r, const TPaint& paint, int rop2)
 
 // ---- lines ----
 
-static int FloorDiv(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return int(q);
-}
-
-// The minor-axis offset of step i: i*minor/major rounded to nearest, halves toward the start.
-static int MinorOffset(int64_t i, int64_t minor, int64_t major)
-{
-    // ceil((2*i*minor - major) / (2*major))
-    return -FloorDiv(-(2 * i * minor - major), 2 * major);
-}
-
 static const int* DashPattern(int style, int& count)
 {
     static const int dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6}, dashdotdot[] = {9, 3, 3, 3, 3, 3};
@@ -243,6 +228,13 @@ void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos)
     for (int i = 0; i < dashCount; ++i)
         period += dashes[i];
     int before = (pen.Width - 1) / 2, after = pen.Width / 2;
+    if (!dashes && pen.Width <= 1 && rop2 != R2_NOP && (adx == 0 || ady == 0)) {
+        // A thin solid line along an axis covers a box one pixel across (its end point left out): filled
+        // through the clip's boxes at once, each pixel written once as the steps below would.
+        const int l = sx > 0 || adx == 0 ? a.X : b.X + 1, t = sy > 0 || ady == 0 ? a.Y : b.Y + 1;
+        FillTargetRect(dc, TRect{l, t, l + std::max(adx, 1), t + std::max(ady, 1)}, SolidPaint(pen.Color), rop2);
+        return;
+    }
     // Thin and across-drawn wide pens plot single pixels: with the target and clip taken once, and no
     // per-pixel clip test when the clip holds the line's whole box.
     TSurface* target = dc.Target();
@@ -255,14 +247,47 @@ void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos)
         if (target && (inside || clip.Contains(x, y)))
             PutPixel(*target, x, y, c, rop2);
     };
-    for (int i = 0; i < steps; ++i) {
+    // The minor-axis offset of step i is i * minor / major rounded to nearest, halves toward the start:
+    // q = ceil((2 * i * minor - major) / (2 * major)), kept with its remainder
+    // r = q * 2 * major - (2 * i * minor - major) in [0, 2 * major). Each step takes 2 * minor off r and
+    // moves q on by one when r falls below zero.
+    const int64_t major = std::max(adx, ady), minor = std::min(adx, ady), twiceMajor = 2 * major;
+    int64_t q = 0, r = major;
+    const auto step = [&] {
+        r -= 2 * minor;
+        if (r < 0) {
+            r += twiceMajor;
+            ++q;
+        }
+    };
+    if (!dashes && pen.Width <= 1 && inside && target && rop2 == R2_COPYPEN &&
+        (target->BitCount() == 24 || target->BitCount() == 32)) {
+        // A plain solid line wholly inside the clip, written straight into the rows.
+        const uint32_t c = color & 0xFFFFFF;
+        const bool wide = target->BitCount() == 32;
+        for (int i = 0; i < steps; ++i, step()) {
+            const int x = xMajor ? a.X + sx * i : a.X + sx * int(q);
+            const int y = xMajor ? a.Y + sy * int(q) : a.Y + sy * i;
+            uint8_t* row = target->ScanLine(y);
+            if (wide) {
+                reinterpret_cast<uint32_t*>(row)[x] = c;
+            } else {
+                uint8_t* p = row + 3 * size_t(x);
+                p[0] = uint8_t(c);
+                p[1] = uint8_t(c >> 8);
+                p[2] = uint8_t(c >> 16);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < steps; ++i, step()) {
         int x, y;
         if (xMajor) {
             x = a.X + sx * i;
-            y = a.Y + sy * MinorOffset(i, ady, adx);
+            y = a.Y + sy * int(q);
         } else {
             y = a.Y + sy * i;
-            x = a.X + sx * MinorOffset(i, adx, ady);
+            x = a.X + sx * int(q);
         }
         uint32_t c = color;
         if (dashes) {
@@ -319,37 +344,74 @@ BOOL Polyline(HDC h, const TPoint* pts, int count)
     return TRUE;
 }
 
-// Fills the even-odd interior of a polygon given in target coordinates, sampling pixel centres.
+// Fills the even-odd interior of a polygon given in target coordinates, sampling pixel centres. The edges
+// that are not horizontal are listed once with their rows; each row's crossings are found among them,
+// put in order and filled pairwise.
 static void FillPolygonTarget(TDC& dc, const std::vector<TPoint>& p, const TPaint& paint)
 {
     if (p.size() < 3 || paint.Kind == TPaint::pkNone)
         return;
+    struct TEdge {
+        int Top, Bottom;   // the rows whose centres it crosses lie in [Top, Bottom)
+        double X, Y;       // its start point
+        double Dx, Dy;     // to its end point
+    };
+    std::vector<TEdge> edges;
+    edges.reserve(p.size());
     int ymin = p[0].Y, ymax = p[0].Y;
-    for (const TPoint& q : p) {
-        ymin = std::min(ymin, q.Y);
-        ymax = std::max(ymax, q.Y);
+    for (size_t i = 0; i < p.size(); ++i) {
+        const TPoint& a = p[i];
+        const TPoint& b = p[(i + 1) % p.size()];
+        ymin = std::min(ymin, a.Y);
+        ymax = std::max(ymax, a.Y);
+        if (a.Y == b.Y)
+            continue;
+        // A centre y + 0.5 is crossed when min <= y + 0.5 < max, that is for rows min .. max - 1.
+        edges.push_back(TEdge{std::min(a.Y, b.Y), std::max(a.Y, b.Y), double(a.X), double(a.Y),
+                              double(b.X - a.X), double(b.Y - a.Y)});
     }
-    const TRect clipBox = dc.Clip().Box();
+    const TRegion& clip = dc.Clip();
+    const TRect clipBox = clip.Box();
+    // A solid copy on a 24- or 32-bit target wholly inside the clip writes its spans straight into the
+    // rows, without looking the clip up for each.
+    TSurface* target = dc.Target();
+    const int rop2 = dc.S.Rop2;
+    bool direct = false;
+    if (target && paint.Kind == TPaint::pkSolid && rop2 == R2_COPYPEN &&
+        (target->BitCount() == 24 || target->BitCount() == 32)) {
+        int xmin = p[0].X, xmax = p[0].X;
+        for (const TPoint& q : p) {
+            xmin = std::min(xmin, q.X);
+            xmax = std::max(xmax, q.X);
+        }
+        direct = xmin < xmax && ymin < ymax && clip.ContainsRect(TRect{xmin, ymin, xmax, ymax}) == 1;
+    }
     ymin = std::max(ymin, clipBox.Top);
     ymax = std::min(ymax, clipBox.Bottom);
     std::vector<double> xs;
+    xs.reserve(edges.size());
     for (int y = ymin; y < ymax; ++y) {
-        double yc = y + 0.5;
+        const double yc = y + 0.5;
         xs.clear();
-        for (size_t i = 0; i < p.size(); ++i) {
-            const TPoint& a = p[i];
-            const TPoint& b = p[(i + 1) % p.size()];
-            if (a.Y == b.Y)
+        for (const TEdge& e : edges) {
+            if (y < e.Top || y >= e.Bottom)
                 continue;
-            double y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
-            if (yc < y0 || yc >= y1)
-                continue;
-            xs.push_back(a.X + (yc - a.Y) * double(b.X - a.X) / double(b.Y - a.Y));
+            const double x = e.X + (yc - e.Y) * e.Dx / e.Dy;
+            // In order as they come: the lists are short.
+            size_t k = xs.size();
+            xs.push_back(x);
+            while (k > 0 && xs[k - 1] > x) {
+                xs[k] = xs[k - 1];
+                --k;
+            }
+            xs[k] = x;
         }
-        std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2) {
             int x0 = int(std::ceil(xs[i] - 0.5)), x1 = int(std::ceil(xs[i + 1] - 0.5));
-            FillSpan(dc, y, x0, x1, paint, dc.S.Rop2);
+            if (direct)
+                CopySolidRow(*target, y, x0, x1, paint, rop2);
+            else
+                FillSpan(dc, y, x0, x1, paint, rop2);
         }
     }
 }

@@ -58,6 +58,30 @@ std::shared_ptr<TRegionObj> LookupRegion(HGDIOBJ h);
 std::shared_ptr<TFontObj> StockFont();
 HBITMAP StockMonoBitmap();
 HRGN NewRegionHandle(std::shared_ptr<TRegionObj> r);
+// The stock object equal to what CreatePen, CreateSolidBrush or CreateFontIndirect would make of these
+// values (same GetObject answer, same drawing), or 0 when no stock object has them. Stock objects are
+// never deleted, so a tool may take one instead of a handle of its own.
+HPEN StockPenFor(int style, int width, COLORREF color);
+HBRUSH StockSolidBrushFor(COLORREF color);
+HFONT StockFontFor(const LOGFONT& lf);
+
+// What a canvas keeps selected in its DC. Applying it does what SelectObject and the Set* calls would
+// do one after the other for the parts asked for, with one look-up of the DC: the font with the text
+// colour, the pen with the raster-2 mode, the brush with the background colour and mode (the colours
+// and modes only when Modes is set).
+struct TToolState {
+    bool Font = false, Pen = false, Brush = false;
+    bool Modes = true;
+    HGDIOBJ FontHandle = 0, PenHandle = 0, BrushHandle = 0;
+    COLORREF TextColor = 0, BkColor = 0;
+    int Rop2 = R2_COPYPEN, BkMode = OPAQUE;
+};
+// The handles the font, pen and brush slots held before (as SelectObject returns them; 0 for a part not
+// asked for or not selected).
+struct TToolHandles {
+    HGDIOBJ Font = 0, Pen = 0, Brush = 0;
+};
+TToolHandles ApplyToolState(HDC dc, const TToolState& state);
 // Validates a BITMAPINFO of a DIB call (BI_RGB, or BI_BITFIELDS with the standard 32-bit masks).
 bool CheckDibInfo(const BITMAPINFO* bmi, int& width, int& height, bool& topDown, int& bpp,
                   const RGBQUAD** palette, int& paletteCount);
@@ -69,11 +93,21 @@ public:
     TSel() = default;
     explicit TSel(std::shared_ptr<T> p) : FObj(std::move(p)) { Retain(); }
     TSel(const TSel& o) : FObj(o.FObj) { Retain(); }
+    // A moved selection takes its count along: the object stays selected exactly once.
+    TSel(TSel&& o) noexcept : FObj(std::move(o.FObj)) {}
     TSel& operator=(const TSel& o)
     {
         if (this != &o) {
             TSel tmp(o);
             std::swap(FObj, tmp.FObj);
+        }
+        return *this;
+    }
+    TSel& operator=(TSel&& o) noexcept
+    {
+        if (this != &o) {
+            Release();
+            FObj = std::move(o.FObj);
         }
         return *this;
     }

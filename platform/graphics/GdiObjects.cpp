@@ -135,6 +135,55 @@ std::shared_ptr<TFontObj> StockFont() { return LookupFont(Stock().Objects[DEFAUL
 HBITMAP StockMonoBitmap() { return Stock().MonoBitmap; }
 HRGN NewRegionHandle(std::shared_ptr<TRegionObj> r) { return AddObject(Tables().Regions, std::move(r)); }
 
+HPEN StockPenFor(int style, int width, COLORREF color)
+{
+    // The values as MakePen keeps them.
+    if (style < PS_SOLID || style > PS_INSIDEFRAME || std::max(width, 1) != 1)
+        return 0;
+    style = style == PS_INSIDEFRAME ? PS_SOLID : style;
+    color &= 0xFFFFFF;
+    if (style == PS_SOLID && color == 0)
+        return Stock().Objects[BLACK_PEN];
+    if (style == PS_SOLID && color == 0xFFFFFF)
+        return Stock().Objects[WHITE_PEN];
+    if (style == PS_NULL && color == 0)
+        return Stock().Objects[NULL_PEN];
+    return 0;
+}
+
+HBRUSH StockSolidBrushFor(COLORREF color)
+{
+    color &= 0xFFFFFF;
+    const TStock& stock = Stock();
+    const BYTE greys[5] = {255, 192, 128, 64, 0};
+    for (int i = 0; i < 5; ++i)
+        if (color == RGB(greys[i], greys[i], greys[i]))
+            return stock.Objects[i];
+    for (int i = 0; i < 31; ++i)
+        if (color == SysColors[i])
+            return stock.SysBrushes[i];
+    return 0;
+}
+
+HFONT StockFontFor(const LOGFONT& lf)
+{
+    static const LOGFONT* stock = [] {
+        auto* l = new LOGFONT();
+        GetObject(Stock().Objects[DEFAULT_GUI_FONT], sizeof(LOGFONT), l);
+        return l;
+    }();
+    const LOGFONT& s = *stock;
+    // Every field GetObject gives back, the whole face array included.
+    const bool same = lf.lfHeight == s.lfHeight && lf.lfWidth == s.lfWidth && lf.lfEscapement == s.lfEscapement &&
+                      lf.lfOrientation == s.lfOrientation && lf.lfWeight == s.lfWeight && lf.lfItalic == s.lfItalic &&
+                      lf.lfUnderline == s.lfUnderline && lf.lfStrikeOut == s.lfStrikeOut &&
+                      lf.lfCharSet == s.lfCharSet && lf.lfOutPrecision == s.lfOutPrecision &&
+                      lf.lfClipPrecision == s.lfClipPrecision && lf.lfQuality == s.lfQuality &&
+                      lf.lfPitchAndFamily == s.lfPitchAndFamily &&
+                      std::memcmp(lf.lfFaceName, s.lfFaceName, sizeof lf.lfFaceName) == 0;
+    return same ? Stock().Objects[DEFAULT_GUI_FONT] : 0;
+}
+
 void GdiRetain(TGdiObject* o)
 {
     std::lock_guard<std::recursive_mutex> guard(GdiMutex());
@@ -369,18 +418,23 @@ static HGDIOBJ Reselect(TSel<T>& slot, std::shared_ptr<T> obj)
     return old;
 }
 
+// Selecting the object a slot already holds changes nothing (a selected object keeps its handle until it
+// is let go), so it is answered without the look-up and the selection count round trip.
+template <class T>
+static HGDIOBJ SelectInto(TSel<T>& slot, HGDIOBJ obj, std::shared_ptr<T> (*lookup)(HGDIOBJ))
+{
+    return slot && slot->Handle == obj ? obj : Reselect(slot, lookup(obj));
+}
+
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
 {
     auto d = LookupDC(dc);
     if (!d)
         return 0;
-    // Selecting the object a slot already holds changes nothing (a selected object keeps its handle
-    // until it is let go), so it is answered without the look-up and the selection count round trip.
     switch (HandleKind(obj)) {
-    case THandleKind::hkPen: return d->S.Pen && d->S.Pen->Handle == obj ? obj : Reselect(d->S.Pen, LookupPen(obj));
-    case THandleKind::hkBrush:
-        return d->S.Brush && d->S.Brush->Handle == obj ? obj : Reselect(d->S.Brush, LookupBrush(obj));
-    case THandleKind::hkFont: return d->S.Font && d->S.Font->Handle == obj ? obj : Reselect(d->S.Font, LookupFont(obj));
+    case THandleKind::hkPen: return SelectInto(d->S.Pen, obj, LookupPen);
+    case THandleKind::hkBrush: return SelectInto(d->S.Brush, obj, LookupBrush);
+    case THandleKind::hkFont: return SelectInto(d->S.Font, obj, LookupFont);
     case THandleKind::hkBitmap: {
         if (d->Kind != TDCKind::dkMemory)
             return 0;
@@ -405,6 +459,38 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj)
     }
     default: return 0;
     }
+}
+
+TToolHandles ApplyToolState(HDC dc, const TToolState& st)
+{
+    TToolHandles old;
+    auto d = LookupDC(dc);
+    if (!d)
+        return old;
+    // A handle of another kind goes where SelectObject would put it.
+    if (st.Font)
+        old.Font = HandleKind(st.FontHandle) == THandleKind::hkFont ? SelectInto(d->S.Font, st.FontHandle, LookupFont)
+                                                                    : SelectObject(dc, st.FontHandle);
+    if (st.Pen)
+        old.Pen = HandleKind(st.PenHandle) == THandleKind::hkPen ? SelectInto(d->S.Pen, st.PenHandle, LookupPen)
+                                                                 : SelectObject(dc, st.PenHandle);
+    if (st.Brush)
+        old.Brush = HandleKind(st.BrushHandle) == THandleKind::hkBrush
+                        ? SelectInto(d->S.Brush, st.BrushHandle, LookupBrush)
+                        : SelectObject(dc, st.BrushHandle);
+    if (!st.Modes)
+        return old;
+    // As SetTextColor, SetROP2, SetBkColor and SetBkMode take them.
+    if (st.Font)
+        d->S.TextColor = st.TextColor & 0xFFFFFF;
+    if (st.Pen && st.Rop2 >= R2_BLACK && st.Rop2 <= R2_WHITE)
+        d->S.Rop2 = st.Rop2;
+    if (st.Brush) {
+        d->S.BkColor = st.BkColor & 0xFFFFFF;
+        if (st.BkMode == TRANSPARENT || st.BkMode == OPAQUE)
+            d->S.BkMode = st.BkMode;
+    }
+    return old;
 }
 
 BOOL DeleteObject(HGDIOBJ obj)

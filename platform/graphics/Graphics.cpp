@@ -21,9 +21,17 @@ TGraphicsObject::~TGraphicsObject() { FreeHandle(); }
 
 void TGraphicsObject::FreeHandle()
 {
-    if (FHandle)
+    if (FHandle && !FStockHandle)
         DeleteObject(FHandle);   // deferred while a canvas still has it selected
     FHandle = 0;
+    FStockHandle = false;
+}
+
+bool TGraphicsObject::UseStockHandle(HGDIOBJ stock)
+{
+    FHandle = stock;
+    FStockHandle = stock != 0;
+    return FStockHandle;
 }
 
 void TGraphicsObject::Changed()
@@ -39,13 +47,20 @@ TFont::TFont() = default;
 void TFont::Assign(TPersistent* Source)
 {
     if (auto* f = dynamic_cast<TFont*>(Source)) {
+        // The handle stands for everything but the colour: it is kept when only the colour (or nothing)
+        // changes. The change is announced either way.
+        const bool same = FName == f->FName && FHeight == f->FHeight && FStyle == f->FStyle &&
+                          FCharset == f->FCharset && FPitch == f->FPitch;
         FName = f->FName;
         FHeight = f->FHeight;
         FStyle = f->FStyle;
         FColor = f->FColor;
         FCharset = f->FCharset;
         FPitch = f->FPitch;
-        Changed();
+        if (same)
+            OnChange(this);
+        else
+            Changed();
         return;
     }
     TPersistent::Assign(Source);
@@ -72,8 +87,11 @@ LOGFONT TFont::GetLogFont() const
 
 HFONT TFont::Handle()
 {
-    if (!FHandle)
-        FHandle = CreateFontIndirect(GetLogFont());
+    if (!FHandle) {
+        const LOGFONT lf = GetLogFont();
+        if (!UseStockHandle(StockFontFor(lf)))
+            FHandle = CreateFontIndirect(lf);
+    }
     return FHandle;
 }
 
@@ -111,7 +129,8 @@ void TFont::SetSize(int v)
 }
 
 void TFont::SetStyle(TFontStyles v) { if (!(v == FStyle)) { FStyle = v; Changed(); } }
-void TFont::SetColor(TColor v) { if (v != FColor) { FColor = v; Changed(); } }
+// The colour is not part of the handle (a canvas sets it as the text colour).
+void TFont::SetColor(TColor v) { if (v != FColor) { FColor = v; OnChange(this); } }
 void TFont::SetCharset(uint8_t v) { if (v != FCharset) { FCharset = v; Changed(); } }
 void TFont::SetPitch(TFontPitch v) { if (v != FPitch) { FPitch = v; Changed(); } }
 
@@ -134,7 +153,9 @@ HPEN TPen::Handle()
 {
     if (!FHandle) {
         static const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
-        FHandle = CreatePen(styles[FStyle], FWidth, ColorToRGB(FColor));
+        const COLORREF color = ColorToRGB(FColor);
+        if (!UseStockHandle(StockPenFor(styles[FStyle], FWidth, color)))
+            FHandle = CreatePen(styles[FStyle], FWidth, color);
     }
     return FHandle;
 }
@@ -142,7 +163,8 @@ HPEN TPen::Handle()
 void TPen::SetColor(TColor v) { if (v != FColor) { FColor = v; Changed(); } }
 void TPen::SetWidth(int v) { if (v < 0) v = 0; if (v != FWidth) { FWidth = v; Changed(); } }
 void TPen::SetStyle(TPenStyle v) { if (v != FStyle) { FStyle = v; Changed(); } }
-void TPen::SetMode(TPenMode v) { if (v != FMode) { FMode = v; Changed(); } }
+// The mode is not part of the handle (a canvas sets it as the raster-2 mode).
+void TPen::SetMode(TPenMode v) { if (v != FMode) { FMode = v; OnChange(this); } }
 
 int TPen::Rop2() const
 {
@@ -174,10 +196,11 @@ HBRUSH TBrush::Handle()
     if (!FHandle) {
         if (FBitmap && !FBitmap->Empty())
             FHandle = CreatePatternBrush(FBitmap->Handle());
-        else if (FStyle == bsSolid)
-            FHandle = CreateSolidBrush(ColorToRGB(FColor));
-        else if (FStyle == bsClear)
-            FHandle = GetStockObject(NULL_BRUSH);
+        else if (FStyle == bsSolid) {
+            if (!UseStockHandle(StockSolidBrushFor(ColorToRGB(FColor))))
+                FHandle = CreateSolidBrush(ColorToRGB(FColor));
+        } else if (FStyle == bsClear)
+            UseStockHandle(GetStockObject(NULL_BRUSH));
         else
             FHandle = CreateHatchBrush(int(FStyle) - int(bsHorizontal), ColorToRGB(FColor));
     }
@@ -242,9 +265,16 @@ void TCanvas::DeselectHandles()
 {
     if (!FHandle)
         return;
-    if (FOldPen) SelectObject(FHandle, FOldPen);
-    if (FOldBrush) SelectObject(FHandle, FOldBrush);
-    if (FOldFont) SelectObject(FHandle, FOldFont);
+    TToolState st;
+    st.Modes = false;
+    st.Font = FOldFont != 0;
+    st.Pen = FOldPen != 0;
+    st.Brush = FOldBrush != 0;
+    st.FontHandle = FOldFont;
+    st.PenHandle = FOldPen;
+    st.BrushHandle = FOldBrush;
+    if (st.Font || st.Pen || st.Brush)
+        ApplyToolState(FHandle, st);
     FOldPen = FOldBrush = FOldFont = 0;
 }
 
@@ -254,22 +284,28 @@ void TCanvas::RequiredState(bool font, bool pen, bool brush)
         CreateHandle();
     if (!FHandle)
         return;
+    // The tools and their colours and modes go into the DC in one call.
+    TToolState st;
     if (font) {
-        HGDIOBJ old = SelectObject(FHandle, FFont->Handle());
-        if (!FOldFont) FOldFont = old;
-        SetTextColor(FHandle, ColorToRGB(FFont->Color()));
+        st.Font = true;
+        st.FontHandle = FFont->Handle();
+        st.TextColor = ColorToRGB(FFont->Color());
     }
     if (pen) {
-        HGDIOBJ old = SelectObject(FHandle, FPen->Handle());
-        if (!FOldPen) FOldPen = old;
-        SetROP2(FHandle, FPen->Rop2());
+        st.Pen = true;
+        st.PenHandle = FPen->Handle();
+        st.Rop2 = FPen->Rop2();
     }
     if (brush) {
-        HGDIOBJ old = SelectObject(FHandle, FBrush->Handle());
-        if (!FOldBrush) FOldBrush = old;
-        SetBkColor(FHandle, ColorToRGB(FBrush->Color()));
-        SetBkMode(FHandle, FBrush->Style() == bsSolid ? OPAQUE : TRANSPARENT);
+        st.Brush = true;
+        st.BrushHandle = FBrush->Handle();
+        st.BkColor = ColorToRGB(FBrush->Color());
+        st.BkMode = FBrush->Style() == bsSolid ? OPAQUE : TRANSPARENT;
     }
+    const TToolHandles old = ApplyToolState(FHandle, st);
+    if (font && !FOldFont) FOldFont = old.Font;
+    if (pen && !FOldPen) FOldPen = old.Pen;
+    if (brush && !FOldBrush) FOldBrush = old.Brush;
 }
 
 void TCanvas::ToolChanged(TObject* sender)
@@ -602,8 +638,16 @@ public:
         if (!FHandle)
             return;
         HDC dc = FHandle;
-        SetHandle(0);
-        SelectObject(dc, StockMonoBitmap());
+        if (dc == FMadeDC) {
+            // The canvas's own DC is deleted with everything selected into it, which lets go of the
+            // bitmap and the tools (a tool deleted while selected goes then): nothing is put back first.
+            FHandle = 0;
+            FOldFont = FOldPen = FOldBrush = 0;
+        } else {
+            SetHandle(0);
+            SelectObject(dc, StockMonoBitmap());
+        }
+        FMadeDC = 0;
         DeleteDC(dc);
     }
 
@@ -614,11 +658,13 @@ protected:
         HBITMAP h = FOwner->Handle();
         if (h)
             SelectObject(dc, h);
+        FMadeDC = dc;
         SetHandle(dc);
     }
 
 private:
     TBitmap* FOwner;
+    HDC FMadeDC = 0;   // the DC CreateHandle made
 };
 
 std::mutex& ResourceLock()
@@ -731,7 +777,14 @@ void TBitmap::SetHeight(int v) { SetSize(Width(), v); }
 
 static int FBppDefault(const TSurfacePtr& s, int stored) { return s ? s->BitCount() : stored; }
 
-void TBitmap::SetSize(int w, int h)
+void TBitmap::SetSize(int w, int h) { Resize(w, h, true); }
+
+void TBitmap::SetSizeForOverwrite(int w, int h) { Resize(w, h, false); }
+
+// Sizes the bitmap; with `keep` the overlapping top-left content stays and new pixels are zero, without it
+// (24 and 32 bits only) the pixels are unspecified but each row's padding is zero, so that nothing the
+// memory held before can reach a file or a blit.
+void TBitmap::Resize(int w, int h, bool keep)
 {
     w = std::max(w, 0);
     h = std::max(h, 0);
@@ -744,10 +797,17 @@ void TBitmap::SetSize(int w, int h)
         return;
     }
     int bpp = FBppDefault(FSurface, FEmptyBpp);
-    TSurfacePtr s = TSurface::Create(w, h, bpp, true);
+    // Indexed rows share their last byte between pixels: those depths are always cleared.
+    keep = keep || bpp < 24;
+    TSurfacePtr s = TSurface::Create(w, h, bpp, true, keep);
     if (!s)
         throw EOutOfResources();
-    if (FSurface) {
+    if (!keep) {
+        const size_t used = size_t(w) * size_t(bpp / 8);
+        if (s->Stride() > used)
+            for (int y = 0; y < h; ++y)
+                std::memset(s->ScanLine(y) + used, 0, s->Stride() - used);
+    } else if (FSurface) {
         // The old pixels are only read (they may be shared with other bitmaps).
         const TSurface& old = *FSurface;
         if (bpp <= 8)

@@ -51,7 +51,9 @@ using TCopyMode = DWORD;
 
 // ---- tools ----
 
-// The base of fonts, pens and brushes: a handle made on demand and remade after every change.
+// The base of fonts, pens and brushes: a handle made on demand and remade after a change of the values
+// it stands for (a font's colour and a pen's mode are not among them). Values a stock object has take
+// that object, which is shared and never deleted. Every change is announced through OnChange.
 class TGraphicsObject : public TPersistent {
     DECLARE_CLASS(TGraphicsObject, TPersistent)
 public:
@@ -61,7 +63,11 @@ public:
 protected:
     void Changed();
     void FreeHandle();
+    // Takes `stock` as the handle when it is not 0 (a stock object with the tool's values, shared and never
+    // deleted); true when it did.
+    bool UseStockHandle(HGDIOBJ stock);
     HGDIOBJ FHandle = 0;
+    bool FStockHandle = false;
 };
 
 class TFont : public TGraphicsObject {
@@ -283,6 +289,10 @@ public:
     // Keeps the overlapping top-left content; new pixels are zero. Raises EOutOfResources beyond the
     // surface limits.
     void SetSize(int w, int h);
+    // SetSize for a caller that writes every pixel afterwards: at 24 and 32 bits the pixels are left as
+    // the memory holds them (neither kept nor cleared); the padding at the end of each row is zero. Other
+    // depths, and an unchanged size, behave as SetSize.
+    void SetSizeForOverwrite(int w, int h);
     bool Empty() const override { return !FSurface; }
     TPixelFormat PixelFormat() const;
     void SetPixelFormat(TPixelFormat v);
@@ -321,6 +331,7 @@ protected:
 
 private:
     void Rebind();
+    void Resize(int w, int h, bool keep);
     TSurfacePtr FSurface;
     HBITMAP FHandle = 0;
     std::unique_ptr<TCanvas> FCanvas;

@@ -100,21 +100,28 @@ void TPngImage::Resize(int w, int h)
     Changed(this);
 }
 
-// Pixels of a bitmap as 24-bit rows plus its straight alpha (when asked and 32-bit).
-static TPngData FromBitmap(TBitmap* b, bool withAlpha)
+// Picture data of the source's size: 24-bit rows, and an alpha channel when asked (type 6, else type 2).
+static TPngData NewPngData(const TSurface& s, bool withAlpha)
 {
     TPngData d;
-    if (!b || b->Empty())
-        return d;
-    TSurfacePtr s = b->Surface();
-    d.Width = s->Width();
-    d.Height = s->Height();
+    d.Width = s.Width();
+    d.Height = s.Height();
     d.ColorType = withAlpha ? 6 : 2;
     d.Pixels = TSurface::Create(d.Width, d.Height, 24, true);
     if (!d.Pixels)
         throw EOutOfResources();
     if (withAlpha)
         d.Alpha.resize(size_t(d.Width) * size_t(d.Height));
+    return d;
+}
+
+// Pixels of a bitmap as 24-bit rows plus its straight alpha (when asked and 32-bit).
+static TPngData FromBitmap(TBitmap* b, bool withAlpha)
+{
+    if (!b || b->Empty())
+        return TPngData();
+    TSurfacePtr s = b->Surface();
+    TPngData d = NewPngData(*s, withAlpha);
     const bool ownAlpha = s->BitCount() == 32;
     std::vector<uint32_t> row(size_t(d.Width));
     for (int y = 0; y < d.Height; ++y) {
@@ -141,6 +148,51 @@ static TPngData FromBitmap(TBitmap* b, bool withAlpha)
 void TPngImage::AssignAlphaBitmap(TBitmap* bitmap)
 {
     FData = FromBitmap(bitmap, true);
+    Changed(this);
+}
+
+// The rows of a 24-bit source are read in place: each is copied into the picture's rows, and the pixels
+// whose three bytes are the key's are cleared there and in the alpha beside them.
+static TPngData FromKeyedBitmap(TBitmap* b, TColor key)
+{
+    if (!b || b->Empty())
+        return TPngData();
+    TSurfacePtr s = b->Surface();
+    TPngData d = NewPngData(*s, true);
+    const uint32_t k = ColorRefToPixel(ColorToRGB(key));
+    const uint8_t kb = uint8_t(k), kg = uint8_t(k >> 8), kr = uint8_t(k >> 16);
+    std::vector<uint32_t> wide(s->BitCount() == 24 ? 0 : size_t(d.Width));
+    for (int y = 0; y < d.Height; ++y) {
+        uint8_t* out = d.Pixels->ScanLine(y);
+        uint8_t* alpha = d.Alpha.data() + size_t(y) * size_t(d.Width);
+        if (wide.empty()) {
+            // The row copied whole and opaque, then its key pixels cleared.
+            const uint8_t* in = s->ScanLine(y);
+            std::memcpy(out, in, 3 * size_t(d.Width));
+            std::memset(alpha, 255, size_t(d.Width));
+            for (int x = 0; x < d.Width; ++x, in += 3)
+                if (in[0] == kb && in[1] == kg && in[2] == kr) {
+                    std::memset(out + 3 * size_t(x), 0, 3);
+                    alpha[x] = 0;
+                }
+            continue;
+        }
+        s->ReadRow(y, wide.data());
+        for (int x = 0; x < d.Width; ++x, out += 3) {
+            const uint32_t v = wide[size_t(x)] & 0xFFFFFF;
+            const bool keyed = v == k;
+            out[0] = keyed ? 0 : uint8_t(v);
+            out[1] = keyed ? 0 : uint8_t(v >> 8);
+            out[2] = keyed ? 0 : uint8_t(v >> 16);
+            alpha[x] = keyed ? 0 : 255;
+        }
+    }
+    return d;
+}
+
+void TPngImage::AssignKeyedBitmap(TBitmap* bitmap, TColor key)
+{
+    FData = FromKeyedBitmap(bitmap, key);
     Changed(this);
 }
 

@@ -32,6 +32,9 @@ public:
     void CreateAlpha();
     // 32-bit pixels with straight alpha -> type 6.
     void AssignAlphaBitmap(TBitmap* bitmap);
+    // The pixels of a bitmap with those of colour key transparent -> type 6: key pixels black with alpha 0,
+    // every other one opaque (what AssignAlphaBitmap gives for the bitmap keyed to alpha, in one pass).
+    void AssignKeyedBitmap(TBitmap* bitmap, TColor key);
     int CompressionLevel() const { return FCompressionLevel; }
     void SetCompressionLevel(int v) { FCompressionLevel = v < 0 ? 0 : v > 9 ? 9 : v; }
     void Draw(TCanvas* canvas, const TRect& r) override;

@@ -194,9 +194,13 @@ void OneStart(double& Ours, double& Peer)
     const auto t0 = TClock::now();
     auto forms = StartProgram();
     const auto t1 = TClock::now();
-    // The peer copies the main window's controls before the program's forms go.
+    // The peer copies the main window's controls before the program's forms go. The main window is
+    // hidden first, outside both spans: showing the peer over it would charge the peer with the main
+    // window's deactivation (its frame repainted inactive), work that is not the plain form's own.
     std::vector<TControl*> controls;
     for (int i = 0; i < Form1->ControlCount(); ++i) controls.push_back(Form1->Controls(i));
+    Form1->Hide();
+    ProcessPendingMessages();
     const auto t2 = TClock::now();
     TForm* plain = ShowPeer(Form1->Width(), Form1->Height(), controls);
     const auto t3 = TClock::now();

@@ -2,6 +2,7 @@
 // coordinate-coded pictures: every destination pixel names the picture pixel it came from.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 
@@ -434,4 +435,143 @@ TEST(SkinCompose, RandomGeometryNeverLeavesItsBuffers)
         if (rgn)
             DeleteObject(rgn);
     }
+}
+
+namespace {
+
+// A random mask of W x H in the given depth: black pixels in runs, the others in colours near black too.
+void RandomMask(TBitmap& m, TPixelFormat Format, int W, int H, std::mt19937& Rng)
+{
+    m.SetPixelFormat(Format);
+    m.SetSize(W, H);
+    for (int y = 0; y < H; ++y) {
+        uint8_t* row = m.ScanLine(y);
+        bool black = Rng() % 2;
+        for (int x = 0; x < W; ++x) {
+            if (Rng() % 4 == 0)
+                black = !black;
+            const uint32_t colour = black ? 0 : 1u << (Rng() % 24);
+            if (Format == pf1bit) {
+                const uint8_t bit = uint8_t(0x80 >> (x & 7));
+                row[x >> 3] = uint8_t(black ? row[x >> 3] & ~bit : row[x >> 3] | bit);
+            } else if (Format == pf24bit) {
+                row[3 * x] = uint8_t(colour);
+                row[3 * x + 1] = uint8_t(colour >> 8);
+                row[3 * x + 2] = uint8_t(colour >> 16);
+            } else {
+                reinterpret_cast<uint32_t*>(row)[x] = colour | (Rng() % 2 ? 0xFF000000u : 0);
+            }
+        }
+    }
+}
+
+// The region of the composed strips: the mask made 32-bit, the strips composed from it and scanned, the
+// client rectangle and every strip's black pixels joined.
+HRGN ComposedStripsRegion(TBitmap* Mask, const TPoint (&P)[8], const TRect& Cl, const TRect& NewCl, int W, int H)
+{
+    TBitmap mask32, top, left, right, bottom;
+    TBitmap* m = MaskAs32Bit(Mask, mask32);
+    ComposeSkinFrameTiled(P[0], P[1], P[2], P[3], Cl, P[4], P[5], P[6], P[7], NewCl, m, &top, &left, &right, &bottom,
+                          W, H);
+    HRGN rgn = CreateRectRgn(NewCl.Left, NewCl.Top, NewCl.Right, NewCl.Bottom);
+    const struct {
+        TBitmap* Strip;
+        int X, Y;
+    } strips[] = {{&top, 0, 0}, {&bottom, 0, NewCl.Bottom}, {&left, 0, NewCl.Top}, {&right, NewCl.Right, NewCl.Top}};
+    for (const auto& s : strips) {
+        std::vector<uint8_t> d;
+        if (s.Strip->Empty() || BuildMaskRegionData(s.Strip, s.X, s.Y, d) == 0)
+            continue;
+        HRGN part = ExtCreateRegion(nullptr, DWORD(d.size()), reinterpret_cast<const RGNDATA*>(d.data()));
+        CombineRgn(rgn, rgn, part, RGN_OR);
+        DeleteObject(part);
+    }
+    return rgn;
+}
+
+} // namespace
+
+TEST(SkinCompose, ShapesReadThroughTheStripPlansAreTheComposedStripsShapes)
+{
+    std::mt19937 rng(11);
+    int plain = 0;
+    const int cases = 300;
+    for (int i = 0; i < cases; ++i) {
+        const TPixelFormat format = std::array{pf1bit, pf24bit, pf32bit}[size_t(i % 3)];
+        const int w = 6 + int(rng() % 40), h = 6 + int(rng() % 30);
+        TBitmap mask;
+        RandomMask(mask, format, w, h, rng);
+        const TRect cl{int(rng() % 4), int(rng() % 4), w - int(rng() % 4), h - int(rng() % 4)};
+        auto between = [&](int a, int b) { return a + int(rng() % unsigned(b - a + 1)); };
+        const TPoint lt{between(cl.Left, w / 2), between(cl.Top, h / 2)}, rt{between(w / 2, cl.Right), between(cl.Top, h / 2)};
+        const TPoint lb{between(cl.Left, w / 2), between(h / 2, cl.Bottom)}, rb{between(w / 2, cl.Right), between(h / 2, cl.Bottom)};
+        // Mostly grown or shrunk forms; now and then the right corner from a picture of another width.
+        const int dw = between(-3, 60), dh = between(-3, 60), other = rng() % 8 == 0 ? between(-2, 2) : 0;
+        const TPoint p[8] = {lt, rt, lb, rb, lt, {rt.X + dw + other, rt.Y}, {lb.X, lb.Y + dh}, {rb.X + dw + other, rb.Y + dh}};
+        const TRect ncl{cl.Left, cl.Top, cl.Right + dw, cl.Bottom + dh};
+        const int nw = w + dw, nh = h + dh;
+
+        TbsMaskRuns runs;
+        ASSERT_TRUE(ReadMaskRuns(&mask, runs));
+        TbsFrameStripPlans plans;
+        PlanSkinFrameTiled(p[0], p[1], p[2], p[3], cl, p[4], p[5], p[6], p[7], ncl, w, h, nw, plans);
+        const bool isPlain = FrameStripsPlain(plans, w, h);
+        plain += isPlain;
+
+        HRGN expected = ComposedStripsRegion(&mask, p, cl, ncl, nw, nh);
+        HRGN got = 0;
+        ComposeSkinRegion(got, p[0], p[1], p[2], p[3], cl, p[4], p[5], p[6], p[7], ncl, &mask, nw, nh);
+        const bool inverted = p[5].X < p[4].X || p[6].Y < p[4].Y;
+        if (inverted || RectIsEmpty(ncl))
+            EXPECT_EQ(got, 0u) << "case " << i;
+        else
+            EXPECT_TRUE(got && EqualRgn(got, expected)) << "case " << i << " plain " << isPlain;
+        if (got)
+            DeleteObject(got);
+        DeleteObject(expected);
+
+        // Every pixel of a plain strip is black where the composed strip is.
+        if (!isPlain)
+            continue;
+        TBitmap mask32, top, left, right, bottom;
+        ComposeSkinFrameTiled(p[0], p[1], p[2], p[3], cl, p[4], p[5], p[6], p[7], ncl, MaskAs32Bit(&mask, mask32),
+                              &top, &left, &right, &bottom, nw, nh);
+        const std::pair<int, TBitmap*> strips[] = {
+            {bsStripTop, &top}, {bsStripBottom, &bottom}, {bsStripLeft, &left}, {bsStripRight, &right}};
+        for (const auto& [index, strip] : strips)
+            for (int y = -1; y <= strip->Height(); ++y)
+                for (int x = -1; x <= strip->Width(); ++x) {
+                    const bool inside = x >= 0 && y >= 0 && x < strip->Width() && y < strip->Height();
+                    const bool black = inside && (reinterpret_cast<const uint32_t*>(strip->ScanLine(y))[x] & 0xFFFFFF) == 0;
+                    ASSERT_EQ(FrameStripBlack(plans[index], runs, x, y), black)
+                        << "case " << i << " strip " << index << " at " << x << "," << y;
+                }
+    }
+    EXPECT_GT(plain, cases / 2);
+    EXPECT_LT(plain, cases) << "some cases take the composed strips";
+}
+
+TEST(SkinCompose, MaskRunsAreTheBlackPixelsOfEveryDepth)
+{
+    std::mt19937 rng(5);
+    for (const TPixelFormat format : {pf1bit, pf24bit, pf32bit}) {
+        TBitmap mask, mask32;
+        RandomMask(mask, format, 37, 9, rng);
+        TbsMaskRuns runs;
+        ASSERT_TRUE(ReadMaskRuns(&mask, runs));
+        TBitmap* m = MaskAs32Bit(&mask, mask32);
+        for (int y = -1; y <= 9; ++y)
+            for (int x = -1; x <= 37; ++x) {
+                const bool inside = x >= 0 && y >= 0 && x < 37 && y < 9;
+                EXPECT_EQ(runs.Black(x, y), inside && (reinterpret_cast<const uint32_t*>(m->ScanLine(y))[x] & 0xFFFFFF) == 0)
+                    << format << " " << x << "," << y;
+            }
+    }
+    TBitmap empty, other;
+    TbsMaskRuns runs;
+    EXPECT_FALSE(ReadMaskRuns(&empty, runs));
+    EXPECT_FALSE(ReadMaskRuns(nullptr, runs));
+    other.SetPixelFormat(pf8bit);
+    other.SetSize(4, 4);
+    EXPECT_FALSE(ReadMaskRuns(&other, runs)) << "other depths are left to the 32-bit copy";
 }

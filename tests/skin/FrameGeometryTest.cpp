@@ -1,5 +1,8 @@
 // The frame's geometry for the form's size, the objects' places, the window region from the mask and the
 // hit test.
+#include <tuple>
+#include <utility>
+
 #include "FrameTestSupport.h"
 
 using SkinFormGeometry = TFrameFixture;
@@ -278,4 +281,51 @@ TEST_F(SkinFormHitTest, BuiltInFrame)
     TFrameForm g = Make(nullptr, 300, 200, bsSingle);
     EXPECT_EQ(Hit(g.Form, 2, 2), 19);
     EXPECT_EQ(Hit(g.Form, 100, 10), HTCAPTION);
+}
+
+TEST_F(SkinFormGeometry, TheShapeReadFromTheMaskIsTheShapeOfTheComposedStrips)
+{
+    TFrameForm f = Make(ProbeSkin(), 300, 200, bsSizeable);
+    TbsSkinForm* s = f.Frame;
+    TbsSkinData* sd = s->SkinData();
+    for (const auto& [w, h] : {std::pair{300, 200}, {301, 257}, {250, 180}, {517, 333}}) {
+        f->SetBounds(f->Left(), f->Top(), w, h);
+        Pump();
+        HRGN shape = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_EQ(GetWindowRgn(f->Handle(), shape), COMPLEXREGION);
+        ASSERT_TRUE(s->FShapePlan) << "the probe mask's strips are plain copies: the shape is read from the mask";
+        // The strips composed from the 32-bit mask, as a shape was cut from them.
+        TBitmap mask32, top, left, right, bottom;
+        ComposeSkinFrameTiled(sd->LTPoint, sd->RTPoint, sd->LBPoint, sd->RBPoint, sd->MaskRectArea, s->NewLTPoint,
+                              s->NewRTPoint, s->NewLBPoint, s->NewRBPoint, s->NewMaskRectArea,
+                              MaskAs32Bit(sd->FMask, mask32), &top, &left, &right, &bottom, w, h);
+        const TRect a = s->NewMaskRectArea;
+        HRGN composed = CreateRectRgn(a.Left, a.Top, a.Right, a.Bottom);
+        for (const auto& [strip, x, y] : {std::tuple{&top, 0, 0}, {&bottom, 0, a.Bottom}, {&left, 0, a.Top},
+                                          {&right, a.Right, a.Top}}) {
+            std::vector<uint8_t> d;
+            if (strip->Empty() || !BuildMaskRegionData(strip, x, y, d))
+                continue;
+            HRGN part = ExtCreateRegion(nullptr, DWORD(d.size()), reinterpret_cast<const RGNDATA*>(d.data()));
+            CombineRgn(composed, composed, part, RGN_OR);
+            DeleteObject(part);
+        }
+        EXPECT_TRUE(EqualRgn(shape, composed)) << w << "x" << h;
+        DeleteObject(shape);
+        DeleteObject(composed);
+        // The hit test reads the same pixels the composed strips hold.
+        auto black = [](TBitmap& B, int X, int Y) {
+            return X >= 0 && Y >= 0 && X < B.Width() && Y < B.Height() &&
+                   (reinterpret_cast<const uint32_t*>(B.ScanLine(Y))[X] & 0xFFFFFF) == 0;
+        };
+        for (int y = -2; y <= h + 1; ++y)
+            for (int x = -2; x <= w + 1; ++x) {
+                const bool in = x >= a.Left && y >= a.Top && x < a.Right && y < a.Bottom;
+                const bool expected = in || (y <= a.Top      ? black(top, x, y)
+                                             : y >= a.Bottom ? black(bottom, x, y - a.Bottom)
+                                             : x <= a.Left   ? black(left, x, y - a.Top)
+                                                             : black(right, x - a.Right, y - a.Top));
+                ASSERT_EQ(s->PointInFrameShape(TPoint{x, y}), expected) << x << "," << y << " at " << w << "x" << h;
+            }
+    }
 }

@@ -329,9 +329,14 @@ TEST_F(SkinHint, TimedHintsShowAfterThePauseAndHideAfterTheHidePause)
     EXPECT_FALSE(h->IsVisible());
     EXPECT_FALSE(h->TimerPending());
     // Asked twice within the pause: only the second text shows, once.
+    // The shows are counted while each WM_WINDOWPOSCHANGED is sent: its WINDOWPOS lives only as long.
     int shows = 0;
-    TTracer t;
-    t.Watch(h->HW->Handle(), "hint", {WM_SHOWWINDOW, WM_WINDOWPOSCHANGED});
+    const THookToken counter = PushWindowHook(h->HW->Handle(), [&shows](TMessage& m, const TWindowHookNext& next) {
+        if (m.Msg == WM_WINDOWPOSCHANGED && m.LParam &&
+            (reinterpret_cast<const WINDOWPOS*>(m.LParam)->flags & SWP_SHOWWINDOW))
+            ++shows;
+        next(m);
+    });
     h->ActivateHint2("一");
     Advance(300);
     h->ActivateHint2("二");
@@ -340,10 +345,8 @@ TEST_F(SkinHint, TimedHintsShowAfterThePauseAndHideAfterTheHidePause)
     Advance(200);
     EXPECT_TRUE(h->IsVisible());
     EXPECT_EQ(h->HW->Caption(), "二");
-    for (const auto& e : t.Of(WM_WINDOWPOSCHANGED))
-        if (reinterpret_cast<WINDOWPOS*>(e.L) && (reinterpret_cast<WINDOWPOS*>(e.L)->flags & SWP_SHOWWINDOW))
-            ++shows;
-    EXPECT_LE(shows, 1);
+    RemoveWindowHook(counter);
+    EXPECT_EQ(shows, 1);
     // HideHint while the show timer is pending: nothing shows.
     h->HideHint();
     h->ActivateHint2("三");

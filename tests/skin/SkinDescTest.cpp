@@ -21,6 +21,8 @@ TEST(SkinDesc, ParsesRectanglesKeepingOnlyDigitsAndLeadingMinus)
         {"1,2,3,4,5,6", {1, 2, 3, 4}},       // extra parts are ignored
         {"--2,+3,0,0", {-2, 3, 0, 0}},
         {"0,0,0,0", {0, 0, 0, 0}},
+        {"-1234567890,2147483647,0,0", {-1234567890, 2147483647, 0, 0}}, // ten digits
+        {"1a2b3c4d5e6f7g8h9i0,x-1y2,-0,0", {1234567890, -12, 0, 0}},
     };
     for (const TRectCase& c : cases)
         EXPECT_EQ(ParseSkinRect(c.Text), c.Expected) << c.Text;

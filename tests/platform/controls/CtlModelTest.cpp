@@ -50,6 +50,46 @@ TEST_F(CtlModel, TimerFollowsItsPropertiesAndSurvivesItsOwnHandler)
     EXPECT_FALSE(guard.Alive());
 }
 
+TEST_F(CtlModel, ATimerRunsOnceIntervalEnabledAndHandlerAreAllThere)
+{
+    // Every combination, set in both orders; the missing parts given afterwards start it.
+    struct TCase {
+        UINT Interval;
+        bool Enabled, Handler, HandlerFirst;
+    } cases[] = {
+        {100, true, true, false}, {100, true, true, true},   {100, false, true, false}, {100, false, true, true},
+        {100, true, false, false}, {0, true, true, false},   {0, true, true, true},     {0, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Interval << " " << c.Enabled << c.Handler << c.HandlerFirst);
+        int ticks = 0;
+        const TNotifyEvent tick = TNotifyEvent::FromCallable([&](TObject*) { ++ticks; });
+        auto* t = new TTimer(Application);
+        EXPECT_FALSE(t->Running());
+        if (c.Handler && c.HandlerFirst)
+            t->SetOnTimer(tick);
+        t->SetEnabled(c.Enabled);
+        t->SetInterval(c.Interval);
+        if (c.Handler && !c.HandlerFirst)
+            t->SetOnTimer(tick);
+        const bool runs = c.Interval != 0 && c.Enabled && c.Handler;
+        EXPECT_EQ(t->Running(), runs);
+        AdvanceTime(250);
+        EXPECT_EQ(ticks, runs ? 2 : 0);
+        t->SetOnTimer(tick);
+        t->SetInterval(100);
+        t->SetEnabled(true);
+        EXPECT_TRUE(t->Running());
+        AdvanceTime(100);
+        EXPECT_EQ(ticks, runs ? 3 : 1);
+        t->Free();
+        AdvanceTime(200);
+        EXPECT_EQ(ticks, runs ? 3 : 1);
+    }
+    // A timer that never ran is freed as well.
+    (new TTimer(Application))->Free();
+}
+
 TEST_F(CtlModel, AModalLoopWithOnlyATimerGivesUpOnTheVirtualClock)
 {
     auto* t = new TTimer(Application);

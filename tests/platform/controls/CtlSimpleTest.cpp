@@ -51,6 +51,68 @@ TEST_F(CtlLabel, AutoSizeFollowsTheTextButNotWhileLoading)
     EXPECT_EQ(late->Width(), 14);
 }
 
+// Counts the caption's measurements.
+class TCountingLabel : public TLabel {
+public:
+    using TLabel::TLabel;
+    void DoDrawText(TRect& Rect, UINT Flags) override
+    {
+        if (Flags & DT_CALCRECT)
+            ++Measures;
+        TLabel::DoDrawText(Rect, Flags);
+    }
+    int Measures = 0;
+};
+
+TEST_F(CtlLabel, LoadingMeasuresTheCaptionOnceAndPlacesItAsAFitWould)
+{
+    struct TCase {
+        const char* Name;
+        TAlignment Alignment;
+        bool OwnFont, WordWrap, AutoSize;
+        TRect Expected;
+        int Measures;   // -1: as many as the fits asked for
+    } cases[] = {
+        {"left, parent's font", taLeftJustify, false, false, true, Bounds(10, 100, 14, 13), 1},
+        {"right, parent's font: the right edge stays", taRightJustify, false, false, true, Bounds(46, 100, 14, 13), 1},
+        {"right, own font: sized at its left", taRightJustify, true, false, true, Bounds(10, 100, 14, 13), 1},
+        {"centred, own font", taCenter, true, false, true, Bounds(10, 100, 14, 13), 1},
+        {"wrapped", taLeftJustify, false, true, true, Bounds(10, 100, 14, 13), -1},
+        {"no auto-size", taRightJustify, false, false, false, Bounds(10, 100, 50, 50), 0},
+    };
+    for (const TCase& c : cases) {
+        TCountingLabel* l = nullptr;
+        {
+            TLoadingScope scope(Form);
+            l = new TCountingLabel(Form);
+            l->SetParent(Form);
+            l->SetBounds(10, 100, 50, 50);
+            l->SetAutoSize(c.AutoSize);
+            l->SetAlignment(c.Alignment);
+            l->SetWordWrap(c.WordWrap);
+            if (c.OwnFont) {
+                l->Font()->Assign(Form->Font());
+                l->Font()->SetColor(clRed);
+            }
+            l->SetCaption("xy");
+            EXPECT_EQ(l->Measures, 0) << c.Name;
+            scope.End();
+        }
+        EXPECT_EQ(l->ParentFont(), !c.OwnFont) << c.Name;
+        EXPECT_EQ(l->BoundsRect(), c.Expected) << c.Name;
+        if (c.Measures >= 0)
+            EXPECT_EQ(l->Measures, c.Measures) << c.Name;
+        // Later changes fit it as always.
+        l->Measures = 0;
+        l->SetCaption("wxyz");
+        if (c.AutoSize && !c.WordWrap) {
+            EXPECT_EQ(l->Width(), 28) << c.Name;
+            EXPECT_EQ(l->Measures, 1) << c.Name;
+        }
+        l->Free();
+    }
+}
+
 TEST_F(CtlLabel, DisabledTextIsDrawnTwiceAndLayoutPlacesTheText)
 {
     auto* l = Make<TLabel>(Form, Bounds(0, 0, 40, 40));

@@ -89,6 +89,10 @@ TEST_F(IniReadTest, FileTextsToReads)
             EXPECT_EQ(ini->ReadString(c.section, c.key, "<d>"), expected)
                 << (memory ? "TMemIniFile" : "TIniFile") << " text: " << c.text;
             EXPECT_EQ(ini->ValueExists(c.section, c.key), std::string(c.expected) != "<d>") << c.text;
+            std::optional<std::string_view> found = ini->FindValue(c.section, c.key);
+            EXPECT_EQ(found.has_value(), std::string(c.expected) != "<d>") << c.text;
+            if (found)
+                EXPECT_EQ(std::string(*found), expected) << c.text;
         }
     }
 }
@@ -108,7 +112,10 @@ TEST_F(IniReadTest, IntegersAndBooleans)
         {"1 2", 7, true, false},         {"2147483647", 2147483647, true, true},
         {"2147483648", 7, true, false},  {"-2147483648", -2147483647 - 1, true, true},
         {"true", 7, true, false},        {"2", 2, true, true},            {"0x", 7, true, false},
-        {"1.5", 7, true, false},
+        {"1.5", 7, true, false},         {"007", 7, true, true},          {"-0", 0, false, false},
+        {"123456789", 123456789, true, true},                            {"-987654321", -987654321, true, true},
+        {"-", 7, true, false},           {"+", 7, true, false},           {"1-", 7, true, false},
+        {"--1", 7, true, false},         {"0000000012", 12, true, true},
     };
     for (bool memory : {false, true}) {
         std::string text = "[S]\n";
@@ -407,8 +414,12 @@ TEST(MemIniFile, RepeatedReadsFollowEveryChange)
         std::string r;
         for (int pass = 0; pass < 20; ++pass) {
             std::string one;
-            for (auto [section, key] : Keys)
-                one += ini.ReadString(section, key, "-") + " ";
+            for (auto [section, key] : Keys) {
+                std::string value = ini.ReadString(section, key, "-");
+                if (std::string(ini.FindValue(section, key).value_or("-")) != value)
+                    return "pass " + std::to_string(pass) + " found another value of " + key + " than " + value;
+                one += value + " ";
+            }
             if (pass == 0)
                 r = one;
             else if (one != r)
@@ -431,4 +442,57 @@ TEST(MemIniFile, RepeatedReadsFollowEveryChange)
     list.SetText("[a]\nnone=z\n");
     ini.SetStrings(&list);
     EXPECT_EQ(reads(all), "- - - - - - z ");
+}
+
+namespace {
+
+// A kind of ini file with no FindValue of its own: it answers through a TMemIniFile.
+class TForwardingIni : public TCustomIniFile {
+public:
+    explicit TForwardingIni(std::string Text) : TCustomIniFile("") { FMem.SetText(std::move(Text)); }
+    std::string ReadString(std::string_view S, std::string_view I, std::string_view D) override { return FMem.ReadString(S, I, D); }
+    void WriteString(std::string_view S, std::string_view I, std::string_view V) override { FMem.WriteString(S, I, V); }
+    void ReadSection(std::string_view S, TStrings* L) override { FMem.ReadSection(S, L); }
+    void ReadSections(TStrings* L) override { FMem.ReadSections(L); }
+    void ReadSectionValues(std::string_view S, TStrings* L) override { FMem.ReadSectionValues(S, L); }
+    void EraseSection(std::string_view S) override { FMem.EraseSection(S); }
+    void DeleteKey(std::string_view S, std::string_view I) override { FMem.DeleteKey(S, I); }
+    bool SectionExists(std::string_view S) override { return FMem.SectionExists(S); }
+    bool ValueExists(std::string_view S, std::string_view I) override { return FMem.ValueExists(S, I); }
+    void UpdateFile() override {}
+
+private:
+    TMemIniFile FMem{""};
+};
+
+} // namespace
+
+// FindValue of every kind of file: a view of the value ReadString gives, nothing for a missing entry, and
+// the integer readers take their values through it.
+TEST(CustomIniFile, FindValueOfEveryKind)
+{
+    const std::string text = "[S]\nk = v w \ne=\nn=-42\nx=0x10\n[T]\nk=t\n";
+    TTempFolder dir;
+    std::string path = dir / "find.ini";
+    TTempFolder::WriteFile(path, text);
+    TMemIniFile mem(path);
+    TIniFile disk(path);
+    TForwardingIni forwarding(text);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value; // null: none
+        int integer;       // ReadInteger with the default 7
+    } cases[] = {
+        {"S", "k", "v w", 7}, {"s", "K", "v w", 7}, {"S", "e", "", 7},  {"S", "n", "-42", -42},
+        {"S", "x", "0x10", 16}, {"T", "k", "t", 7}, {"S", "none", nullptr, 7}, {"U", "k", nullptr, 7},
+    };
+    for (TCustomIniFile* ini : std::initializer_list<TCustomIniFile*>{&mem, &disk, &forwarding})
+        for (const Case& c : cases) {
+            std::optional<std::string_view> found = ini->FindValue(c.section, c.key);
+            EXPECT_EQ(found.has_value(), c.value != nullptr) << ini->ClassName() << " " << c.section << "/" << c.key;
+            if (found && c.value)
+                EXPECT_EQ(std::string(*found), c.value) << ini->ClassName() << " " << c.section << "/" << c.key;
+            EXPECT_EQ(ini->ReadInteger(c.section, c.key, 7), c.integer) << ini->ClassName() << " " << c.key;
+        }
 }

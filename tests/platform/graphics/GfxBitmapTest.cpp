@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "Codecs.h"
@@ -40,6 +41,58 @@ TEST(GfxBitmap, SetSizeKeepsTheOverlap)
     m.SetSize(10, 2);
     EXPECT_EQ(m.PixelFormat(), pf1bit);
     EXPECT_TRUE(m.Monochrome());
+}
+
+TEST(GfxBitmap, SizingForOverwriteGivesZeroPaddingAndTheSameFile)
+{
+    // Whatever the memory held before, a bitmap sized for overwriting and then painted whole equals one
+    // sized the usual way and painted the same: pixels, row padding and the file written from them.
+    struct TCase {
+        TPixelFormat Format;
+        int W, H;
+        bool FromOld;   // resized from an earlier size instead of from empty
+    } cases[] = {
+        {pf24bit, 1, 3, false}, {pf24bit, 2, 2, false}, {pf24bit, 3, 1, true}, {pf24bit, 5, 4, true},
+        {pf32bit, 3, 2, false}, {pf32bit, 7, 3, true},  {pf8bit, 5, 2, true},   {pf1bit, 9, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(c.Format) << ", " << c.W << " x " << c.H);
+        auto paint = [&](bool overwrite) {
+            // Freed memory full of a pattern is what a new surface most likely gets.
+            for (int i = 0; i < 4; ++i) {
+                std::vector<uint8_t> junk(TSurface::RowBytes(c.W, 32) * size_t(c.H + i), uint8_t(0xA5));
+                (void)junk;
+            }
+            TBitmap b;
+            b.SetPixelFormat(c.Format);
+            if (c.FromOld)
+                b.SetSize(c.W + 2, c.H + 1);
+            if (overwrite)
+                b.SetSizeForOverwrite(c.W, c.H);
+            else
+                b.SetSize(c.W, c.H);
+            EXPECT_EQ(b.Width(), c.W);
+            EXPECT_EQ(b.Height(), c.H);
+            EXPECT_EQ(b.PixelFormat(), c.Format);
+            b.Canvas()->Brush()->SetColor(clWhite);
+            b.Canvas()->FillRect(Rect(0, 0, c.W, c.H));
+            b.Canvas()->Pixels(0, 0);
+            TMemoryStream out;
+            b.SaveToStream(&out);
+            return std::vector<uint8_t>(static_cast<const uint8_t*>(out.Memory()),
+                                        static_cast<const uint8_t*>(out.Memory()) + out.Size());
+        };
+        EXPECT_EQ(paint(true), paint(false));
+    }
+    // An unchanged size keeps the pixels; a zero side empties the bitmap.
+    TBitmap b;
+    b.SetSize(2, 2);
+    b.Canvas()->SetPixels(1, 1, clRed);
+    b.SetSizeForOverwrite(2, 2);
+    EXPECT_EQ(Px(b, 1, 1), 0x00FF0000u);
+    b.SetSizeForOverwrite(0, 3);
+    EXPECT_TRUE(b.Empty());
+    EXPECT_THROW(b.SetSizeForOverwrite(16385, 1), EOutOfResources);
 }
 
 TEST(GfxBitmap, PixelFormatConversions)
@@ -235,6 +288,162 @@ TEST(GfxCanvas, ForeignDCAndEvents)
     EXPECT_EQ(changed, 1);
     c.SetHandle(0);
     EXPECT_EQ(GetCurrentObject(d.DC, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+}
+
+TEST(GfxCanvas, ToolsWithStockValuesShareTheStockObjects)
+{
+    // A tool whose values a stock object has takes that object: same GetObject answer as a handle made
+    // for the values, never deleted; other values make (and free) a handle of their own.
+    constexpr int Own = -1, AnyStock = -2;
+    struct TCase {
+        const char* Name;
+        std::function<void(TCanvas&)> Set;
+        UINT Type;
+        int Stock;                         // the stock object expected, or Own / AnyStock
+        std::function<HGDIOBJ()> Made;     // the same values made into a handle of their own
+    } cases[] = {
+        {"default pen", [](TCanvas&) {}, OBJ_PEN, BLACK_PEN, [] { return CreatePen(PS_SOLID, 1, 0); }},
+        {"white pen", [](TCanvas& c) { c.Pen()->SetColor(clWhite); }, OBJ_PEN, WHITE_PEN,
+         [] { return CreatePen(PS_SOLID, 1, RGB(255, 255, 255)); }},
+        {"clear pen", [](TCanvas& c) { c.Pen()->SetStyle(psClear); }, OBJ_PEN, NULL_PEN,
+         [] { return CreatePen(PS_NULL, 1, 0); }},
+        {"inside frame pen", [](TCanvas& c) { c.Pen()->SetStyle(psInsideFrame); }, OBJ_PEN, BLACK_PEN,
+         [] { return CreatePen(PS_INSIDEFRAME, 1, 0); }},
+        {"wide pen", [](TCanvas& c) { c.Pen()->SetWidth(2); }, OBJ_PEN, Own, [] { return CreatePen(PS_SOLID, 2, 0); }},
+        {"red pen", [](TCanvas& c) { c.Pen()->SetColor(clRed); }, OBJ_PEN, Own,
+         [] { return CreatePen(PS_SOLID, 1, RGB(255, 0, 0)); }},
+        {"dashed pen", [](TCanvas& c) { c.Pen()->SetStyle(psDash); }, OBJ_PEN, Own, [] { return CreatePen(PS_DASH, 1, 0); }},
+        {"default brush", [](TCanvas&) {}, OBJ_BRUSH, WHITE_BRUSH, [] { return CreateSolidBrush(RGB(255, 255, 255)); }},
+        {"grey brush", [](TCanvas& c) { c.Brush()->SetColor(TColor(RGB(128, 128, 128))); }, OBJ_BRUSH, GRAY_BRUSH,
+         [] { return CreateSolidBrush(RGB(128, 128, 128)); }},
+        {"button face brush", [](TCanvas& c) { c.Brush()->SetColor(clBtnFace); }, OBJ_BRUSH, AnyStock,
+         [] { return CreateSolidBrush(RGB(212, 208, 200)); }},
+        {"clear brush", [](TCanvas& c) { c.Brush()->SetStyle(bsClear); }, OBJ_BRUSH, NULL_BRUSH, nullptr},
+        {"odd brush", [](TCanvas& c) { c.Brush()->SetColor(TColor(RGB(1, 2, 3))); }, OBJ_BRUSH, Own,
+         [] { return CreateSolidBrush(RGB(1, 2, 3)); }},
+        {"hatched brush", [](TCanvas& c) { c.Brush()->SetStyle(bsCross); }, OBJ_BRUSH, Own,
+         [] { return CreateHatchBrush(HS_CROSS, RGB(255, 255, 255)); }},
+        {"default font", [](TCanvas&) {}, OBJ_FONT, DEFAULT_GUI_FONT, [] { return CreateFontIndirect(TFont().GetLogFont()); }},
+        {"bold font", [](TCanvas& c) { c.Font()->SetStyle({fsBold}); }, OBJ_FONT, Own, [] {
+             TFont f;
+             f.SetStyle({fsBold});
+             return CreateFontIndirect(f.GetLogFont());
+         }},
+        {"other face", [](TCanvas& c) { c.Font()->SetName("Verdana"); }, OBJ_FONT, Own, [] {
+             TFont f;
+             f.SetName("Verdana");
+             return CreateFontIndirect(f.GetLogFont());
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HGDIOBJ h = 0;
+        {
+            TBitmap b;
+            b.SetSize(4, 4);
+            TCanvas& canvas = *b.Canvas();
+            c.Set(canvas);
+            canvas.Refresh();
+            h = GetCurrentObject(canvas.Handle(), c.Type);
+            EXPECT_EQ(h, c.Type == OBJ_PEN    ? canvas.Pen()->Handle()
+                         : c.Type == OBJ_FONT ? canvas.Font()->Handle()
+                                              : canvas.Brush()->Handle());
+            if (c.Stock >= 0)
+                EXPECT_EQ(h, GetStockObject(c.Stock));
+            if (c.Made) {
+                HGDIOBJ made = c.Made();
+                std::vector<uint8_t> got(sizeof(LOGFONT)), want(sizeof(LOGFONT));
+                EXPECT_EQ(GetObject(h, int(got.size()), got.data()), GetObject(made, int(want.size()), want.data()));
+                EXPECT_EQ(got, want);
+                DeleteObject(made);
+            }
+        }
+        // The canvas and its tools are gone: their own handles with them, stock objects stay.
+        EXPECT_EQ(GetObjectType(h), c.Stock == Own ? 0u : DWORD(c.Type));
+    }
+}
+
+TEST(GfxCanvas, AToolKeepsItsHandleThroughChangesTheHandleDoesNotHold)
+{
+    // Every change is announced; only those the handle stands for make a new one.
+    struct TCase {
+        const char* Name;
+        std::function<void(TFont&, TPen&)> Change;
+        bool NewFont, NewPen;
+    } cases[] = {
+        {"font colour", [](TFont& f, TPen&) { f.SetColor(clRed); }, false, false},
+        {"font height", [](TFont& f, TPen&) { f.SetHeight(-20); }, true, false},
+        {"font style", [](TFont& f, TPen&) { f.SetStyle({fsItalic}); }, true, false},
+        {"equal font assigned", [](TFont& f, TPen&) { TFont g; g.SetName("Verdana"); f.Assign(&g); }, false, false},
+        {"font assigned, other colour", [](TFont& f, TPen&) { TFont g; g.SetName("Verdana"); g.SetColor(clLime); f.Assign(&g); }, false, false},
+        {"font assigned, other face", [](TFont& f, TPen&) { TFont g; f.Assign(&g); }, true, false},
+        {"pen mode", [](TFont&, TPen& p) { p.SetMode(pmXor); }, false, false},
+        {"pen colour", [](TFont&, TPen& p) { p.SetColor(clBlue); }, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFont font;
+        font.SetName("Verdana");   // not a stock object's values
+        TPen pen;
+        pen.SetColor(clRed);
+        int changes = 0;
+        font.OnChange = TNotifyEvent::FromCallable([&](TObject*) { ++changes; });
+        pen.OnChange = font.OnChange;
+        const HFONT f0 = font.Handle();
+        const HPEN p0 = pen.Handle();
+        c.Change(font, pen);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(font.Handle() != f0, c.NewFont);
+        EXPECT_EQ(pen.Handle() != p0, c.NewPen);
+        EXPECT_EQ(GetObjectType(f0), c.NewFont ? 0u : DWORD(OBJ_FONT));
+        // The handle holds the font's values.
+        LOGFONT lf;
+        ASSERT_EQ(GetObject(font.Handle(), sizeof lf, &lf), int(sizeof lf));
+        const LOGFONT want = font.GetLogFont();
+        EXPECT_STREQ(lf.lfFaceName, want.lfFaceName);
+        EXPECT_EQ(lf.lfHeight, want.lfHeight);
+        EXPECT_EQ(lf.lfItalic, want.lfItalic);
+    }
+}
+
+TEST(GfxCanvas, LettingGoOfADCPutsItsObjectsBack)
+{
+    TTestDC d(4, 4);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HFONT font = CreateFontIndirect(LOGFONT{});
+    SelectObject(d.DC, pen);
+    SelectObject(d.DC, font);
+    SetBkMode(d.DC, TRANSPARENT);
+    {
+        TControlCanvas c;
+        c.SetHandle(d.DC);
+        // Binding selects every tool with its colours and modes, over what the DC had.
+        EXPECT_EQ(GetCurrentObject(d.DC, OBJ_PEN), c.Pen()->Handle());
+        EXPECT_EQ(GetCurrentObject(d.DC, OBJ_FONT), c.Font()->Handle());
+        EXPECT_EQ(GetBkMode(d.DC), OPAQUE);
+        // A mode changed behind the canvas's back is set again by its next drawing.
+        SetBkMode(d.DC, TRANSPARENT);
+        SetTextColor(d.DC, RGB(1, 2, 3));
+        c.Font()->SetColor(clRed);
+        c.TextOut(0, 0, "x");
+        EXPECT_EQ(GetBkMode(d.DC), OPAQUE);
+        EXPECT_EQ(GetTextColor(d.DC), RGB(255, 0, 0));
+        c.Pen()->SetColor(clLime);
+        c.Pen()->SetMode(pmXor);
+        c.LineTo(3, 3);
+        EXPECT_EQ(GetROP2(d.DC), R2_XORPEN);
+        EXPECT_NE(GetCurrentObject(d.DC, OBJ_PEN), pen);
+        c.SetHandle(0);
+        // The objects the DC held before come back; its colours and modes stay as the canvas left them.
+        EXPECT_EQ(GetCurrentObject(d.DC, OBJ_PEN), pen);
+        EXPECT_EQ(GetCurrentObject(d.DC, OBJ_FONT), font);
+        EXPECT_EQ(GetCurrentObject(d.DC, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+        EXPECT_EQ(GetROP2(d.DC), R2_XORPEN);
+    }
+    SelectObject(d.DC, GetStockObject(BLACK_PEN));
+    SelectObject(d.DC, GetStockObject(DEFAULT_GUI_FONT));
+    DeleteObject(pen);
+    DeleteObject(font);
 }
 
 TEST(GfxPicture, GraphicsAndExtensions)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Exceptions.h"
 #include "GfxTestUtil.h"
 #include "Icon.h"
@@ -15,6 +17,60 @@ void AlphaPair(TBitmap& b)
     uint32_t* row = reinterpret_cast<uint32_t*>(b.ScanLine(0));
     row[0] = 0xFFFF0000;
     row[1] = 0x800000FF;
+}
+
+// A keyed bitmap becomes colour with alpha in one step: key pixels black and clear, every other one as it
+// is and opaque; the same as the bitmap keyed to alpha by hand and assigned with its alpha.
+TEST(GfxPngImage, KeyedBitmapsClearTheirKeyColour)
+{
+    struct TCase {
+        TPixelFormat Format;
+        TColor Key;
+    } cases[] = {{pf24bit, TColor(RGB(255, 0, 255))}, {pf24bit, TColor(RGB(10, 20, 30))},
+                 {pf32bit, TColor(RGB(255, 0, 255))}, {pf24bit, clBlack}};
+    for (const TCase& c : cases) {
+        TBitmap b;
+        b.SetPixelFormat(c.Format);
+        b.SetSize(7, 5);
+        const uint32_t key = ColorRefToPixel(COLORREF(c.Key));
+        // Key pixels on a diagonal band and in a corner; the others vary, some a byte off the key.
+        auto value = [&](int x, int y) -> uint32_t {
+            if ((x + y) % 3 == 0 || (x == 6 && y == 4))
+                return key;
+            if (x == 1 && y == 0)
+                return key ^ 0x000001;
+            if (x == 2 && y == 0)
+                return key ^ 0x010000;
+            return uint32_t(x * 37 + y * 11) | (uint32_t(y * 50) << 8) | (uint32_t(x * 30) << 16);
+        };
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                b.Canvas()->SetPixels(x, y, TColor(PixelToColorRef(value(x, y))));
+        TPngImage keyed;
+        keyed.AssignKeyedBitmap(&b, c.Key);
+        TBitmap byHand;
+        byHand.SetPixelFormat(pf32bit);
+        byHand.SetSize(7, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                reinterpret_cast<uint32_t*>(byHand.ScanLine(y))[x] =
+                    value(x, y) == key ? 0 : value(x, y) | 0xFF000000u;
+        TPngImage expected;
+        expected.AssignAlphaBitmap(&byHand);
+        ASSERT_EQ(keyed.ColorType(), 6);
+        ASSERT_EQ(keyed.Width(), 7);
+        ASSERT_EQ(keyed.Height(), 5);
+        for (int y = 0; y < 5; ++y) {
+            EXPECT_EQ(std::memcmp(keyed.Scanline(y), expected.Scanline(y), 21), 0) << "row " << y;
+            EXPECT_EQ(std::memcmp(keyed.AlphaScanline(y), expected.AlphaScanline(y), 7), 0) << "row " << y;
+        }
+        EXPECT_EQ(keyed.AlphaScanline(0)[0], 0);
+        EXPECT_EQ(keyed.AlphaScanline(0)[1], 255);
+    }
+    TPngImage empty;
+    TBitmap nothing;
+    empty.AssignKeyedBitmap(&nothing, clFuchsia);
+    EXPECT_TRUE(empty.Empty());
 }
 
 TEST(GfxPngImage, AlphaChannelDrawAndRoundTrip)

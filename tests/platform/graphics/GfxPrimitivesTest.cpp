@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "GfxTestUtil.h"
 
@@ -45,6 +47,139 @@ TEST(GfxPrimitives, LinesExcludeTheirEndPoint)
         GetCurrentPositionEx(ink.D.DC, &p);
         EXPECT_EQ(p, c.b);
     }
+}
+
+// The pixels a thin solid line from a to b sets, in the closed form: step i of max(|dx|, |dy|) moves i
+// pixels along the major axis and i * minor / major, rounded to nearest with halves toward the start, along
+// the other; the end point is left out.
+std::vector<TPoint> ReferenceLine(TPoint a, TPoint b)
+{
+    const int dx = b.X - a.X, dy = b.Y - a.Y, adx = std::abs(dx), ady = std::abs(dy);
+    const int major = std::max(adx, ady), minor = std::min(adx, ady);
+    std::vector<TPoint> points;
+    for (int i = 0; i < major; ++i) {
+        // ceil((2 i minor - major) / (2 major)) as a floor of the negated quotient.
+        const int64_t num = int64_t(major) - 2 * int64_t(i) * minor, den = 2 * int64_t(major);
+        const int64_t q = -(num >= 0 ? num / den : -((-num + den - 1) / den));
+        const int along = i, across = int(q);
+        points.push_back(adx >= ady ? TPoint{a.X + (dx < 0 ? -along : along), a.Y + (dy < 0 ? -across : across)}
+                                    : TPoint{a.X + (dx < 0 ? -across : across), a.Y + (dy < 0 ? -along : along)});
+    }
+    return points;
+}
+
+// A white DC of either depth with an optional clip of two boxes.
+struct TClippedInk {
+    TTestDC D;
+    TClippedInk(int w, int h, int bpp, bool clipped) : D(w, h, bpp)
+    {
+        TRect all{0, 0, w, h};
+        FillRect(D.DC, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        if (!clipped)
+            return;
+        HRGN a = CreateRectRgn(2, 1, 11, 7), b = CreateRectRgn(5, 9, 15, 13);
+        CombineRgn(a, a, b, RGN_OR);
+        SelectClipRgn(D.DC, a);
+        DeleteObject(a);
+        DeleteObject(b);
+    }
+    static bool InClip(bool clipped, int x, int y)
+    {
+        return !clipped || (x >= 2 && x < 11 && y >= 1 && y < 7) || (x >= 5 && x < 15 && y >= 9 && y < 13);
+    }
+    // '#' at the given pixels inside the clip, '.' elsewhere.
+    static std::string Expected(int w, int h, bool clipped, const std::vector<TPoint>& points)
+    {
+        std::string art;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool set = std::find(points.begin(), points.end(), TPoint{x, y}) != points.end();
+                art += set && InClip(clipped, x, y) ? '#' : '.';
+            }
+            art += '\n';
+        }
+        return art;
+    }
+};
+
+// Every direction and slope, straight or through a clip of two boxes, on both depths, copied or XORed:
+// each pixel of the closed form is written once and no other.
+TEST(GfxPrimitives, ThinLinesSetTheClosedFormPixelsThroughAnyClip)
+{
+    const TPoint from{8, 7};
+    std::vector<TPoint> ends;
+    for (int dx = -8; dx <= 8; dx += 2)
+        for (int dy = -7; dy <= 7; dy += 7)
+            ends.push_back(TPoint{from.X + dx, from.Y + dy});
+    for (int k = -7; k <= 7; ++k)
+        ends.push_back(TPoint{from.X + (k * 5) / 7, from.Y + k});   // steep slopes
+    ends.push_back(TPoint{0, 14});
+    ends.push_back(TPoint{16, 0});
+    for (int bpp : {24, 32})
+        for (bool clipped : {false, true})
+            for (int rop2 : {R2_COPYPEN, R2_XORPEN})
+                for (const TPoint& to : ends) {
+                    TClippedInk ink(17, 15, bpp, clipped);
+                    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+                    HGDIOBJ old = SelectObject(ink.D.DC, pen);
+                    SetROP2(ink.D.DC, rop2);
+                    MoveToEx(ink.D.DC, from.X, from.Y, nullptr);
+                    LineTo(ink.D.DC, to.X, to.Y);
+                    const uint32_t written = rop2 == R2_COPYPEN ? 0xFF0000 : 0x00FFFF;
+                    EXPECT_EQ(ink.D.Art(written), TClippedInk::Expected(17, 15, clipped, ReferenceLine(from, to)))
+                        << bpp << " bit, clipped " << clipped << ", rop " << rop2 << ", to " << to.X << "," << to.Y;
+                    SelectObject(ink.D.DC, old);
+                    DeleteObject(pen);
+                }
+}
+
+// Polygons filled by the even-odd rule at pixel centres, outlined or not, straight or through a clip.
+TEST(GfxPrimitives, PolygonsFillTheCentresInsideAndTheirOutline)
+{
+    const std::vector<std::vector<TPoint>> shapes = {
+        {{1, 1}, {15, 3}, {6, 13}},                                  // a triangle
+        {{2, 2}, {14, 2}, {14, 12}, {8, 6}, {2, 12}},                // concave
+        {{8, 0}, {11, 13}, {1, 4}, {15, 4}, {5, 13}},                // a star crossing itself
+        {{0, 0}, {16, 0}, {16, 14}, {0, 14}},                        // the whole DC
+        {{3, 3}, {13, 5}, {13, 5}, {3, 11}},                         // a repeated corner
+    };
+    for (int bpp : {24, 32})
+        for (bool clipped : {false, true})
+            for (bool outlined : {false, true})
+                for (const auto& shape : shapes) {
+                    TClippedInk ink(17, 15, bpp, clipped);
+                    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+                    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+                    HGDIOBJ oldBrush = SelectObject(ink.D.DC, brush);
+                    HGDIOBJ oldPen = SelectObject(ink.D.DC, outlined ? HGDIOBJ(pen) : GetStockObject(NULL_PEN));
+                    Polygon(ink.D.DC, shape.data(), int(shape.size()));
+                    std::vector<TPoint> covered;
+                    for (int y = 0; y < 15; ++y)
+                        for (int x = 0; x < 17; ++x) {
+                            const double xc = x + 0.5, yc = y + 0.5;
+                            int crossings = 0;
+                            for (size_t i = 0; i < shape.size(); ++i) {
+                                const TPoint& a = shape[i];
+                                const TPoint& b = shape[(i + 1) % shape.size()];
+                                if (a.Y == b.Y || yc < std::min(a.Y, b.Y) || yc >= std::max(a.Y, b.Y))
+                                    continue;
+                                crossings += a.X + (yc - a.Y) * double(b.X - a.X) / double(b.Y - a.Y) <= xc;
+                            }
+                            if (crossings % 2)
+                                covered.push_back(TPoint{x, y});
+                        }
+                    if (outlined)
+                        for (size_t i = 0; i < shape.size(); ++i)
+                            for (const TPoint& q : ReferenceLine(shape[i], shape[(i + 1) % shape.size()]))
+                                covered.push_back(q);
+                    EXPECT_EQ(ink.D.Art(0x0000FF), TClippedInk::Expected(17, 15, clipped, covered))
+                        << bpp << " bit, clipped " << clipped << ", outlined " << outlined << ", shape "
+                        << (&shape - shapes.data());
+                    SelectObject(ink.D.DC, oldBrush);
+                    SelectObject(ink.D.DC, oldPen);
+                    DeleteObject(brush);
+                    DeleteObject(pen);
+                }
 }
 
 TEST(GfxPrimitives, DashesWidePensAndPolyline)
