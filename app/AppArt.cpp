@@ -15,6 +15,12 @@ namespace {
 
 constexpr TColor Rgb(int R, int G, int B) { return TColor(RGB(R, G, B)); }
 
+// The pixels of a picture being made (not empty), written row by row while it is drawn. No row pointer
+// outlives the drawing, so the rows are taken from the pixels themselves rather than through ScanLine
+// (whose pointers may be kept, so that the pixels are never shared after it): the forms' copies of the
+// finished picture then share its pixels instead of copying them.
+TSurface& PicturePixels(TBitmap* Bitmap) { return *Bitmap->Surface(); }
+
 // Paints [L, R) x [T, B) of a 24-bit bitmap in one colour, as a solid brush would, by writing its rows.
 void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
 {
@@ -25,7 +31,8 @@ void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
     if (L >= R || T >= B)
         return;
     const COLORREF c = COLORREF(Colour);
-    uint8_t* first = Bitmap->ScanLine(T) + 3 * L;
+    TSurface& pixels = PicturePixels(Bitmap);
+    uint8_t* first = pixels.ScanLine(T) + 3 * L;
     first[0] = GetBValue(c);
     first[1] = GetGValue(c);
     first[2] = GetRValue(c);
@@ -34,7 +41,7 @@ void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
     for (size_t done = 3; done < row; done *= 2)
         std::memcpy(first + done, first, std::min(done, row - done));
     for (int y = T + 1; y < B; ++y)
-        std::memcpy(Bitmap->ScanLine(y) + 3 * L, first, row);
+        std::memcpy(pixels.ScanLine(y) + 3 * L, first, row);
 }
 
 // A 24-bit bitmap whose every pixel is drawn next.
@@ -179,10 +186,13 @@ TBitmap* RecolourGlyph(TBitmap* Drawn, TGlyphKind Kind, bool On)
     const COLORREF key = COLORREF(PictureKey), ink = COLORREF(On ? Accent(Kind) : Rgb(160, 160, 160));
     const uint8_t kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
     const uint8_t ib = GetBValue(ink), ig = GetGValue(ink), ir = GetRValue(ink);
+    if (b->Empty())
+        return b;
     const TSurfacePtr drawn = Drawn->Surface();   // read only
+    TSurface& pixels = PicturePixels(b);
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = static_cast<const TSurface&>(*drawn).ScanLine(y);
-        uint8_t* out = b->ScanLine(y);
+        uint8_t* out = pixels.ScanLine(y);
         std::memcpy(out, in, 3 * size_t(w));
         for (int x = 0; x < w; ++x, in += 3, out += 3)
             if (in[0] != kb || in[1] != kg || in[2] != kr) {
@@ -254,9 +264,12 @@ TBitmap* KeyedToAlpha(TBitmap* Picture, TColor Key)
     b->SetPixelFormat(pf32bit);
     b->SetSizeForOverwrite(w, h);   // every pixel is written below
     const uint32_t key = uint32_t(COLORREF(Key)) & 0xFFFFFF;  // magenta reads the same in either byte order
+    if (b->Empty())
+        return b;
     const TSurfacePtr picture = opaque->Surface();
+    TSurface& pixels = PicturePixels(b);
     for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(b->ScanLine(y));
+        auto* out = reinterpret_cast<uint32_t*>(pixels.ScanLine(y));
         picture->ReadRow(y, out);
         for (int x = 0; x < w; ++x) {
             const uint32_t v = out[x] & 0xFFFFFF;
@@ -412,8 +425,11 @@ TBitmap* Tile(int Size, TColor Colour, TColor Key)
         row[i + 1] = GetGValue(c);
         row[i + 2] = GetRValue(c);
     }
+    if (b->Empty())
+        return b;
+    TSurface& pixels = PicturePixels(b);
     for (const TRun& run : TileShape(Size))
-        std::memcpy(b->ScanLine(run.Y) + 3 * size_t(run.X0), row.data(), 3 * size_t(run.X1 - run.X0));
+        std::memcpy(pixels.ScanLine(run.Y) + 3 * size_t(run.X0), row.data(), 3 * size_t(run.X1 - run.X0));
     return b;
 }
 

@@ -273,11 +273,12 @@ void TbsSkinData::ReadDescriptionFolder(const std::string& FileName)
 void TbsSkinData::ReadStoredSkin(TbsCompressedStoredSkin* AStoredSkin)
 {
     std::shared_ptr<TbsDecodedSkin> decoded = AStoredSkin->Decoded();
-    // Each picture is this skin's own copy: the decoded ones serve every load of the stored skin.
+    // Each picture is this skin's own copy: the decoded ones serve every load of the stored skin. The copy
+    // shares the decoded pixels until this skin writes into it.
     auto copy = [](const TSurfacePtr& Source, TBitmap* Bitmap) {
         if (!Source)
             return;
-        TSurfacePtr own = Source->Clone();
+        TSurfacePtr own = Source->Share();
         if (!own)
             throw EOutOfResources();
         Bitmap->SetSurface(std::move(own));

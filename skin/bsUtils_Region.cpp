@@ -394,9 +394,11 @@ bool ReadMaskRuns(TBitmap* Mask, TbsMaskRuns& Runs)
     Runs.Height = h;
     Runs.Runs.clear();
     Runs.RowStart.assign(size_t(h) + 1, 0);
+    // The mask is only read, so its pixels stay shared with the skin it came from.
+    const TSurface& pixels = *Mask->Surface();
     for (int y = 0; y < h; ++y) {
         Runs.RowStart[size_t(y)] = uint32_t(Runs.Runs.size());
-        const uint8_t* row = Mask->ScanLine(y);
+        const uint8_t* row = pixels.ScanLine(y);
         if (format == pf1bit)
             AppendBitRowRuns(row, w, zeroBlack, oneBlack, Runs.Runs);
         else if (format == pf24bit)

@@ -199,7 +199,10 @@ TSurfacePtr DecodeBmp(const uint8_t* data, size_t size)
     size_t srcRow = TSurface::RowBytes(w, bpp);
     if (uint64_t(srcRow) * uint64_t(hgt) > avail)
         Bad();
-    TSurfacePtr s = TSurface::Create(w, hgt, outBpp, topDown);
+    // Every row is in the data (checked above). Rows copied as stored fill whole rows, padding included;
+    // converted rows leave the padding of rows that have some, which must stay zero.
+    const bool wholeRows = !customMasks || TSurface::RowBytes(w, outBpp) == size_t(w) * size_t(outBpp / 8);
+    TSurfacePtr s = TSurface::Create(w, hgt, outBpp, topDown, !wholeRows);
     if (!s)
         Bad();
     if (bpp <= 8)

@@ -513,12 +513,22 @@ BOOL TransparentBlt(HDC, int, int, int, int, HDC, int, int, int, int, UINT) { re
 
 namespace {
 
-pixman_image_t* SurfaceImage(TSurface& s, pixman_format_code_t format)
+// An image over the surface's pixels. A source is only read (pixman takes no const pointer), so its pixels
+// stay shared with other surfaces.
+pixman_image_t* SurfaceImage(const TSurface& s, pixman_format_code_t format)
 {
     // Bottom-up surfaces are described from their top row with a negative stride.
     int stride = int(s.Stride());
-    return pixman_image_create_bits(format, s.Width(), s.Height(), reinterpret_cast<uint32_t*>(s.ScanLine(0)),
+    return pixman_image_create_bits(format, s.Width(), s.Height(),
+                                    reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(s.ScanLine(0))),
                                     s.TopDown() ? stride : -stride);
+}
+
+// An image over the pixels of a surface drawn on: they are the surface's own from here on.
+pixman_image_t* TargetImage(TSurface& s, pixman_format_code_t format)
+{
+    s.Bits();
+    return SurfaceImage(s, format);
 }
 
 } // namespace
@@ -532,7 +542,7 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
     auto src = LookupDC(hsrc);
     if (!dst || !src)
         return FALSE;
-    TSurface* ss = src->Target();
+    const TSurface* ss = src->Target();
     if (!ss || ss->BitCount() != 32)
         return FALSE;
     TSurface* ds = dst->Target();
@@ -561,6 +571,8 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
                 return false;
         return true;
     };
+    // The target first: when it is the source too, the source is then read from the target's own pixels.
+    pixman_image_t* dstImg = TargetImage(*ds, PIXMAN_a8r8g8b8);
     // Unscaled: pixman reads the source in place. Scaled: the stretch mapping first, never pixman's filters.
     std::vector<uint32_t> scaled;
     pixman_image_t* srcImg;
@@ -579,7 +591,6 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
         }
         srcImg = pixman_image_create_bits(srcFormat, cw, ch, scaled.data(), cw * 4);
     }
-    pixman_image_t* dstImg = SurfaceImage(*ds, PIXMAN_a8r8g8b8);
     pixman_image_t* maskImg = nullptr;
     if (bf.SourceConstantAlpha != 255) {
         pixman_color_t c{0, 0, 0, uint16_t(bf.SourceConstantAlpha * 257)};

@@ -366,7 +366,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** bits, HA
     }
     HBITMAP hb = AddBitmap(s);
     if (hb && bits)
-        *bits = s->Bits();
+        *bits = s->Pin();
     return hb;
 }
 
@@ -549,13 +549,15 @@ int GetObject(HGDIOBJ obj, int size, void* out)
         auto b = LookupBitmap(obj);
         if (!b || !b->Surface)
             return 0;
+        // The caller may write the pixels through bmBits at any time from now on.
+        uint8_t* bits = b->Surface->Pin();
         const TSurface& s = *b->Surface;
         DIBSECTION ds;
         ds.dsBm.bmWidth = s.Width();
         ds.dsBm.bmHeight = s.Height();
         ds.dsBm.bmWidthBytes = LONG(s.Stride());
         ds.dsBm.bmBitsPixel = WORD(s.BitCount());
-        ds.dsBm.bmBits = const_cast<uint8_t*>(s.Bits());
+        ds.dsBm.bmBits = bits;
         ds.dsBmih.biWidth = s.Width();
         ds.dsBmih.biHeight = s.TopDown() ? -s.Height() : s.Height();
         ds.dsBmih.biBitCount = WORD(s.BitCount());

@@ -808,15 +808,17 @@ void TBitmap::Resize(int w, int h, bool keep)
             for (int y = 0; y < h; ++y)
                 std::memset(s->ScanLine(y) + used, 0, s->Stride() - used);
     } else if (FSurface) {
+        // The old pixels are only read (they may be shared with other bitmaps).
+        const TSurface& old = *FSurface;
         if (bpp <= 8)
-            s->Palette() = FSurface->Palette();
-        int cw = std::min(w, FSurface->Width()), ch = std::min(h, FSurface->Height());
+            s->Palette() = old.Palette();
+        int cw = std::min(w, old.Width()), ch = std::min(h, old.Height());
         for (int y = 0; y < ch; ++y) {
             if (bpp >= 8)
-                std::memcpy(s->ScanLine(y), FSurface->ScanLine(y), size_t(cw) * size_t(bpp / 8));
+                std::memcpy(s->ScanLine(y), old.ScanLine(y), size_t(cw) * size_t(bpp / 8));
             else
                 for (int x = 0; x < cw; ++x)
-                    s->SetIndex(x, y, FSurface->GetIndex(x, y));
+                    s->SetIndex(x, y, old.GetIndex(x, y));
         }
     } else if (bpp == 1) {
         s->Palette() = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
@@ -889,7 +891,7 @@ HBITMAP TBitmap::ReleaseHandle()
         static_cast<TBitmapCanvas*>(FCanvas.get())->FreeDC();
     FHandle = 0;
     if (FSurface)
-        FSurface = FSurface->Clone();
+        FSurface = FSurface->Share();
     return h;
 }
 
@@ -917,6 +919,8 @@ uint8_t* TBitmap::ScanLine(int y)
 {
     if (!FSurface || y < 0 || y >= FSurface->Height())
         throw EListError::IndexOutOfBounds(y);
+    // The row may be written through the pointer later on, so the pixels are no longer shared.
+    FSurface->Pin();
     return FSurface->ScanLine(y);
 }
 
@@ -1024,7 +1028,8 @@ void TBitmap::Assign(TPersistent* Source)
     if (auto* b = dynamic_cast<TBitmap*>(Source)) {
         if (b == this)
             return;
-        TSurfacePtr s = b->FSurface ? b->FSurface->Clone() : nullptr;
+        // The pixels are copied when one of the two bitmaps is first written.
+        TSurfacePtr s = b->FSurface ? b->FSurface->Share() : nullptr;
         if (b->FSurface && !s)
             throw EOutOfResources();
         FTransparent = b->FTransparent;

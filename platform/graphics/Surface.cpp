@@ -1,8 +1,19 @@
 #include "Surface.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+// Pixel memory held by more than one surface; freed with the last of them.
+struct TSurface::TSharedBits {
+    explicit TSharedBits(uint8_t* bits) : Bits(bits) {}
+    ~TSharedBits() { std::free(Bits); }
+    TSharedBits(const TSharedBits&) = delete;
+    TSharedBits& operator=(const TSharedBits&) = delete;
+    uint8_t* Bits;
+};
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -288,4 +299,37 @@ std::shared_ptr<TSurface> TSurface::Clone() const
     std::memcpy(s->FBits, FBits, ByteSize());
     s->FPalette = FPalette;
     return s;
+}
+
+std::shared_ptr<TSurface> TSurface::Share()
+{
+    if (FPinned || (!FOwned && !FShared))
+        return Clone();
+    std::shared_ptr<TSurface> s(new TSurface(FWidth, FHeight, FBitCount, FTopDown));
+    if (!FShared) {
+        FShared = std::make_shared<TSharedBits>(FBits);
+        FOwned = false;
+    }
+    s->FShared = FShared;
+    s->FBits = FBits;
+    s->FOwned = false;
+    s->FPalette = FPalette;
+    return s;
+}
+
+void TSurface::Unshare()
+{
+    if (FShared.use_count() == 1) {
+        // The others have let go: their reads of the memory are complete before it is written here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        FShared->Bits = nullptr;
+    } else {
+        auto* own = static_cast<uint8_t*>(std::malloc(ByteSize()));
+        if (!own)
+            throw std::bad_alloc();
+        std::memcpy(own, FBits, ByteSize());
+        FBits = own;
+    }
+    FShared.reset();
+    FOwned = true;
 }

@@ -1,5 +1,11 @@
 // TSurface: the pixel store behind every bitmap. 1, 4, 8, 24 or 32 bits per pixel, rows padded to four
 // bytes, a palette for the indexed depths, and an orientation fixed at creation (top-down or bottom-up).
+//
+// Surfaces made by Share() hold the same pixel memory until one of them is written: every non-const
+// access to the pixels (Bits, ScanLine, SetIndex) first gives the surface its own copy when the memory is
+// shared, so a write never shows through another surface. Read through const access to leave the memory
+// shared. A pointer from non-const access is good until the surface is next shared; pixel memory handed
+// out for writing at any later time is pinned (Pin), and a pinned surface is never shared again.
 #pragma once
 
 #include <cstddef>
@@ -33,11 +39,19 @@ public:
     int BitCount() const { return FBitCount; }
     bool TopDown() const { return FTopDown; }
     size_t Stride() const { return FStride; }
-    uint8_t* Bits() { return FBits; }              // first byte in memory (bottom row when bottom-up)
+    uint8_t* Bits()                                // first byte in memory (bottom row when bottom-up)
+    {
+        Own();
+        return FBits;
+    }
     const uint8_t* Bits() const { return FBits; }
     size_t ByteSize() const { return FStride * size_t(FHeight); }
 
-    uint8_t* ScanLine(int y) { return FBits + FStride * size_t(FTopDown ? y : FHeight - 1 - y); }
+    uint8_t* ScanLine(int y)
+    {
+        Own();
+        return FBits + FStride * size_t(FTopDown ? y : FHeight - 1 - y);
+    }
     const uint8_t* ScanLine(int y) const { return FBits + FStride * size_t(FTopDown ? y : FHeight - 1 - y); }
 
     std::vector<RGBQUAD>& Palette() { return FPalette; }
@@ -59,15 +73,38 @@ public:
 
     // A deep copy (same size, depth, orientation, palette and pixels).
     std::shared_ptr<TSurface> Clone() const;
+    // A copy that shares this surface's pixel memory until either is written; the palette is its own.
+    // Surfaces over memory of others (Wrap) and pinned ones are copied at once (as Clone).
+    std::shared_ptr<TSurface> Share();
+    // The pixel memory, for someone who may write through it at any later time (a DIB section's bits, a
+    // bitmap's scan lines): the surface takes its own copy if it shares one and is never shared again.
+    uint8_t* Pin()
+    {
+        Own();
+        FPinned = true;
+        return FBits;
+    }
+    bool Pinned() const { return FPinned; }
+    // Whether the pixel memory is held together with another surface now.
+    bool SharesPixels() const { return FShared && FShared.use_count() > 1; }
 
 private:
+    struct TSharedBits;
     // The geometry of a surface whose pixels are still to be attached.
     TSurface(int width, int height, int bitCount, bool topDown);
+    void Own()
+    {
+        if (FShared)
+            Unshare();
+    }
+    void Unshare();
     int FWidth = 0, FHeight = 0, FBitCount = 0;
     bool FTopDown = true;
     size_t FStride = 0;
     uint8_t* FBits = nullptr;
-    bool FOwned = true;
+    bool FOwned = true;     // FBits is this surface's alone and freed with it
+    bool FPinned = false;
+    std::shared_ptr<TSharedBits> FShared;   // set while FBits is held with other surfaces
     std::vector<RGBQUAD> FPalette;
 };
 

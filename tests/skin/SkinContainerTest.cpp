@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "SysUtils.h"
 #include "bsDefaultSkin.h"
@@ -415,10 +416,21 @@ TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
     EXPECT_NE(a->FPicture->Surface(), b->FPicture->Surface());
     EXPECT_NE(a->FActivePictures->Items(0)->Surface(), b->FActivePictures->Items(0)->Surface());
     EXPECT_NE(a->FPicture->Surface(), stored->Decoded()->Picture);
+    // Each load's pictures are surfaces of their own over the decoded pixels, copied when first written.
+    for (TbsSkinData* SD : {a, b}) {
+        EXPECT_TRUE(SD->FPicture->Surface()->SharesPixels());
+        EXPECT_TRUE(SD->FActivePictures->Items(0)->Surface()->SharesPixels());
+        EXPECT_EQ(std::as_const(*SD->FPicture->Surface()).Bits(), std::as_const(*stored->Decoded()->Picture).Bits());
+    }
     EXPECT_EQ(pixel(b), 0x56);
     // Changing, then freeing one leaves the other and every later load as loaded.
     a->FActivePictures->Items(0)->ScanLine(0)[0] = 0xEE;
     a->FPicture->Canvas()->FillRect(TRect{0, 0, 8, 8});
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, b->FPicture->Handle());
+    PatBlt(dc, 0, 1, 8, 7, BLACKNESS);
+    SelectObject(dc, old);
+    DeleteDC(dc);
     a->CtrlList->Items(0)->SkinRect = TRect{1, 2, 3, 4};
     a->Free();
     EXPECT_EQ(pixel(b), 0x56);
@@ -428,6 +440,8 @@ TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
     c->LoadCompressedStoredSkin(stored);
     EXPECT_EQ(pixel(c), 0x56);
     EXPECT_EQ(c->FPicture->ScanLine(0)[0], 0x99);
+    EXPECT_EQ(c->FPicture->Surface()->GetPixelBGRA(3, 5), 0x336699u);
+    EXPECT_EQ(b->FPicture->Surface()->GetPixelBGRA(3, 5), 0u);
     EXPECT_EQ(c->CtrlList->Items(0)->SkinRect, (TRect{0, 0, 8, 8}));
     // As in any ini, the first section of a name and the first key in it win, whatever their case.
     setContainer(Deflate(Payload(3, "", {BmpBytes(4, 4, 24)},

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "Codecs.h"
 #include "Exceptions.h"
@@ -120,6 +124,119 @@ TEST(GfxBmpCodec, TBitmapKeepsDepthAndPaletteThroughStreams)
     bad.SetPosition(0);
     EXPECT_THROW(c.LoadFromStream(&bad), EInvalidGraphic);
     EXPECT_EQ(c.Width(), 4);
+}
+
+// A BMP file with a 40-byte header; rows as given (bottom row first unless topDown).
+TBytes BmpFile(int w, int h, int bpp, uint32_t compression, const std::vector<uint8_t>& pixels,
+               const std::vector<uint32_t>& extra = {}, bool topDown = false)
+{
+    TBytes f(14 + 40 + 4 * extra.size(), 0);
+    auto put = [&f](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put(2, uint32_t(f.size() + pixels.size()), 4);
+    put(10, uint32_t(f.size()), 4);
+    put(14, 40, 4);
+    put(18, uint32_t(w), 4);
+    put(22, uint32_t(topDown ? -h : h), 4);
+    put(26, 1, 2);
+    put(28, uint32_t(bpp), 2);
+    put(30, compression, 4);
+    put(46, bpp <= 8 ? uint32_t(extra.size()) : 0, 4);
+    for (size_t i = 0; i < extra.size(); ++i)   // palette entries or colour masks
+        put(54 + 4 * i, extra[i], 4);
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    return f;
+}
+
+// Leaves freed blocks of the given size holding non-zero bytes, so that memory a decoder gets and does
+// not write shows.
+void DirtyFreedMemory(size_t bytes)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(std::malloc(bytes));
+        std::memset(blocks.back(), 0xA5, bytes);
+    }
+    for (void* b : blocks)
+        std::free(b);
+}
+
+// Rows copied as stored keep every byte of the file, padding included; the padding of converted rows and
+// the pixels an RLE stream skips or leaves out are zero.
+TEST(GfxBmpCodec, BytesNoRowOfTheFileWritesAreZero)
+{
+    const int w = 3, h = 5;
+    struct TCase {
+        const char* Name;
+        TBytes File;
+        int Bpp;
+        // Expected byte i of visible row y.
+        std::function<uint8_t(int y, size_t i)> Byte;
+    };
+    std::vector<uint8_t> rgb16, rgb24, masked32, rle8, rle4;
+    for (int k = 0; k < h; ++k) {
+        for (int x = 0; x < w; ++x) {
+            const uint16_t v = uint16_t((x + 1) << 10 | (k + 1) << 5 | 31);   // 5-5-5: R = x + 1, G = k + 1, B = 31
+            rgb16.push_back(uint8_t(v));
+            rgb16.push_back(uint8_t(v >> 8));
+            for (uint8_t c : {uint8_t(10 * x + k), uint8_t(0x80 | k), uint8_t(0x40 | x)})
+                rgb24.push_back(c);
+            for (uint8_t c : {uint8_t(x), uint8_t(k), uint8_t(0xEE), uint8_t(0x77)})   // R, G, B, A by the masks
+                masked32.push_back(c);
+        }
+        rgb16.insert(rgb16.end(), {0xC3, 0xC3});
+        rgb24.insert(rgb24.end(), {0xC3, 0xC3, 0xC3});
+    }
+    // Stored row 0 (the bottom one): two pixels of index 7, then a move two right and one up; row 2 starts
+    // with one pixel of 9 and the stream ends there.
+    rle8 = {2, 7, 0, 2, 2, 1, 0, 0, 1, 9, 0, 1};
+    rle4 = {2, 0x77, 0, 2, 2, 1, 0, 0, 1, 0x90, 0, 1};
+    auto rleByte = [h](int bpp) {
+        return [h, bpp](int y, size_t i) -> uint8_t {
+            const int k = h - 1 - y;   // stored row
+            if (bpp == 8)
+                return k == 0 && i < 2 ? 7 : k == 2 && i == 0 ? 9 : 0;
+            return k == 0 && i == 0 ? 0x77 : k == 2 && i == 0 ? 0x90 : 0;
+        };
+    };
+    const TCase cases[] = {
+        {"16-bit to 24-bit rows with padding", BmpFile(w, h, 16, BI_RGB, rgb16), 24,
+         [h](int y, size_t i) -> uint8_t {
+             const int k = h - 1 - y, x = int(i / 3);
+             if (i >= 9)
+                 return 0;
+             const int c[3] = {31, k + 1, x + 1};   // B, G, R of five bits, scaled to 0...255
+             return uint8_t((c[i % 3] * 255 + 15) / 31);
+         }},
+        {"24-bit rows as stored", BmpFile(w, h, 24, BI_RGB, rgb24), 24,
+         [&rgb24, h](int y, size_t i) { return rgb24[size_t(h - 1 - y) * 12 + i]; }},
+        {"32-bit rows through masks", BmpFile(w, h, 32, BI_BITFIELDS, masked32, {0xFF, 0xFF00, 0xFF0000}), 32,
+         [h](int y, size_t i) -> uint8_t {
+             const int k = h - 1 - y, x = int(i / 4);
+             const uint8_t c[4] = {0xEE, uint8_t(k), uint8_t(x), 0};   // B, G, R, and no alpha mask
+             return c[i % 4];
+         }},
+        {"RLE8 with a move and an early end", BmpFile(w + 2, h, 8, BI_RLE8, rle8, std::vector<uint32_t>(16, 0x010203)), 8,
+         rleByte(8)},
+        {"RLE4 with a move and an early end", BmpFile(w + 2, h, 4, BI_RLE4, rle4, std::vector<uint32_t>(16, 0x010203)), 4,
+         rleByte(4)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int round = 0; round < 3; ++round) {
+            DirtyFreedMemory(TSurface::RowBytes(c.Bpp == 8 || c.Bpp == 4 ? w + 2 : w, c.Bpp) * size_t(h));
+            TSurfacePtr s = DecodeBmp(c.File.data(), c.File.size());
+            ASSERT_TRUE(s);
+            ASSERT_EQ(s->BitCount(), c.Bpp);
+            for (int y = 0; y < h; ++y)
+                for (size_t i = 0; i < s->Stride(); ++i)
+                    ASSERT_EQ(int(std::as_const(*s).ScanLine(y)[i]), int(c.Byte(y, i))) << "row " << y << " byte " << i;
+        }
+    }
 }
 
 } // namespace
