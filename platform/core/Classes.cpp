@@ -89,7 +89,31 @@ TPendingReleases& PendingReleases()
     return pending;
 }
 
+// Owners with fewer components than this find names by scanning them, which is cheaper than hashing.
+constexpr size_t NameIndexMinComponents = 8;
+
+// Hashing and comparing names as SameText compares them: ASCII letters without regard to case, every
+// other byte as it is. Setting the 0x20 bit makes each capital letter its small one (and a few other
+// bytes alike, which only costs a comparison that fails).
+struct TNameHash {
+    size_t operator()(std::string_view S) const
+    {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (char c : S)
+            h = (h ^ (static_cast<unsigned char>(c) | 0x20u)) * 0x100000001B3ull;
+        return size_t(h ^ (h >> 32));
+    }
+};
+struct TNameEqual {
+    bool operator()(std::string_view A, std::string_view B) const { return SameText(A, B); }
+};
+
 } // namespace
+
+// The keys view the components' own names: a component leaves the index before its name changes.
+struct TComponent::TNameIndex {
+    std::unordered_map<std::string_view, TComponent*, TNameHash, TNameEqual> Map;
+};
 
 TComponent::TComponent(TComponent* AOwner) : FSerial(NextSerial.fetch_add(1, std::memory_order_relaxed))
 {
@@ -107,7 +131,7 @@ TComponent::~TComponent()
     FreeOwnedComponents();
     UnlinkAllFreeNotifications();
     if (FOwner) // only after a plain delete; Free() has left the owner already
-        EraseOne(FOwner->FComponents, this);
+        FOwner->DropComponent(this);
 }
 
 void TComponent::FreeOwnedComponents()
@@ -115,9 +139,61 @@ void TComponent::FreeOwnedComponents()
     while (!FComponents.empty()) {
         TComponent* c = FComponents.back();
         c->Free(); // leaves FComponents in its BeforeDestruction
-        if (!FComponents.empty() && FComponents.back() == c) // a child that did not leave: drop it
+        if (!FComponents.empty() && FComponents.back() == c) { // a child that did not leave: drop it
             FComponents.pop_back();
+            DropNameIndex(); // its entry would view a freed name
+        }
     }
+}
+
+void TComponent::DropComponent(TComponent* AComponent)
+{
+    UnindexName(AComponent);
+    EraseOne(FComponents, AComponent);
+}
+
+void TComponent::IndexName(TComponent* AComponent)
+{
+    if (AComponent->FName.empty())
+        return;
+    if (!FNameIndex) {
+        // The first name among enough components: index them all (unnamed ones need no entry).
+        if (FComponents.size() < NameIndexMinComponents || FNameIndexDropped)
+            return;
+        try {
+            FNameIndex = std::make_unique<TNameIndex>();
+        } catch (...) {
+            return; // without memory for the index the scan still finds every name
+        }
+        for (TComponent* c : FComponents)
+            if (c != AComponent && FNameIndex)
+                IndexName(c);
+        if (!FNameIndex)
+            return;
+    }
+    try {
+        // A name already there (only when a ValidateRename lets duplicates in) would need the first in
+        // Components order: the scan gives that.
+        if (!FNameIndex->Map.emplace(AComponent->FName, AComponent).second)
+            DropNameIndex();
+    } catch (...) {
+        DropNameIndex();
+    }
+}
+
+void TComponent::UnindexName(TComponent* AComponent)
+{
+    if (!FNameIndex || AComponent->FName.empty())
+        return;
+    auto it = FNameIndex->Map.find(AComponent->FName);
+    if (it != FNameIndex->Map.end() && it->second == AComponent)
+        FNameIndex->Map.erase(it);
+}
+
+void TComponent::DropNameIndex()
+{
+    FNameIndex.reset();
+    FNameIndexDropped = true;
 }
 
 void TComponent::UnlinkAllFreeNotifications()
@@ -151,6 +227,10 @@ TComponent* TComponent::FindComponent(std::string_view AName) const
 {
     if (AName.empty())
         return nullptr;
+    if (FNameIndex) {
+        auto it = FNameIndex->Map.find(AName);
+        return it == FNameIndex->Map.end() ? nullptr : it->second;
+    }
     for (TComponent* c : FComponents)
         if (SameText(c->FName, AName))
             return c;
@@ -166,6 +246,7 @@ void TComponent::InsertComponent(TComponent* AComponent)
         AComponent->FOwner->RemoveComponent(AComponent);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
+    IndexName(AComponent);
     Notification(AComponent, opInsert);
 }
 
@@ -174,7 +255,7 @@ void TComponent::RemoveComponent(TComponent* AComponent)
     if (!AComponent || AComponent->FOwner != this)
         return;
     Notification(AComponent, opRemove);
-    EraseOne(FComponents, AComponent);
+    DropComponent(AComponent);
     AComponent->FOwner = nullptr;
 }
 
@@ -188,7 +269,12 @@ void TComponent::SetName(const std::string& NewName)
         FOwner->ValidateRename(this, FName, NewName);
     else
         ValidateRename(nullptr, FName, NewName);
-    FName = NewName;
+    std::string name(NewName);
+    if (FOwner)
+        FOwner->UnindexName(this);
+    FName.swap(name);
+    if (FOwner)
+        FOwner->IndexName(this);
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName)
@@ -274,7 +360,7 @@ void TComponent::BeforeDestruction()
     // 3. Leave the owner; an owner that is tearing down its whole tree needs no notification.
     if (FOwner) {
         if (FOwner->FComponentState & csDestroying) {
-            EraseOne(FOwner->FComponents, this);
+            FOwner->DropComponent(this);
             FOwner = nullptr;
         } else {
             FOwner->RemoveComponent(this);

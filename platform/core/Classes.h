@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -144,8 +145,16 @@ protected:
 
 private:
     friend class TLoadingScope;
+    // Owned components by name, kept by owners with many components (see InsertComponent).
+    struct TNameIndex;
     void FreeOwnedComponents();
     void UnlinkAllFreeNotifications();
+    // Takes AComponent out of FComponents and the name index.
+    void DropComponent(TComponent* AComponent);
+    void IndexName(TComponent* AComponent);
+    void UnindexName(TComponent* AComponent);
+    // Gives the index up for good: FindComponent scans FComponents from then on.
+    void DropNameIndex();
 
     TComponent* FOwner = nullptr;
     std::string FName;
@@ -155,6 +164,8 @@ private:
     uint64_t FSerial; // creation order across all components
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies; // in linking order
+    std::unique_ptr<TNameIndex> FNameIndex;
+    bool FNameIndexDropped = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------

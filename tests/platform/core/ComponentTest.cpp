@@ -7,6 +7,7 @@
 #include "Streams.h"
 #include "Threads.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,126 @@ TEST(Component, NameRules)
     EXPECT_EQ(owner->ComponentCount(), 2);
     stranger->Free();
     owner->Free();
+}
+
+namespace {
+
+// "name=tag" for each name looked up in Owner, 0 for none.
+std::string Lookups(TComponent* Owner, std::initializer_list<const char*> Names)
+{
+    std::string r;
+    for (const char* name : Names) {
+        TComponent* c = Owner->FindComponent(name);
+        r += (r.empty() ? "" : " ") + std::string(name) + "=" + std::to_string(c ? c->Tag() : 0);
+    }
+    return r;
+}
+
+// Lets every name in, duplicates too.
+class TLenientOwner : public TComponent {
+    DECLARE_CLASS(TLenientOwner, TComponent)
+public:
+    using TComponent::TComponent;
+
+protected:
+    void ValidateRename(TComponent*, std::string_view, std::string_view) override {}
+};
+
+} // namespace
+
+// Owners with a few components and owners with many find the same names after every change.
+TEST(Component, FindComponentFollowsRenamesMovesAndFrees)
+{
+    for (int fillers : {0, 3, 40}) {
+        SCOPED_TRACE(fillers);
+        auto* home = new TComponent(nullptr);
+        auto* away = new TComponent(nullptr);
+        for (int i = 0; i < fillers; ++i) {
+            (new TComponent(home))->SetName("Home" + std::to_string(i));
+            (new TComponent(away))->SetName("Away" + std::to_string(i));
+        }
+        auto* a = new TComponent(home);
+        a->SetName("Alpha");
+        a->SetTag(1);
+        auto* b = new TComponent(home);
+        b->SetName("Beta");
+        b->SetTag(2);
+
+        struct Step {
+            const char* what;
+            std::function<void()> run;
+            const char* error; // "" when accepted
+            const char* home;  // lookups of alpha, BETA, Gamma and alph\xE1 in home
+            const char* away;  // the same in away
+        };
+        const Step steps[] = {
+            {"no change", [] {}, "", "alpha=1 BETA=2 Gamma=0 alph\xE1=0", "alpha=0 BETA=0 Gamma=0 alph\xE1=0"},
+            {"a to another case", [&] { a->SetName("ALPHA"); }, "", "alpha=1 BETA=2 Gamma=0 alph\xE1=0",
+             "alpha=0 BETA=0 Gamma=0 alph\xE1=0"},
+            {"b to none", [&] { b->SetName(""); }, "", "alpha=1 BETA=0 Gamma=0 alph\xE1=0",
+             "alpha=0 BETA=0 Gamma=0 alph\xE1=0"},
+            {"b back", [&] { b->SetName("beta"); }, "", "alpha=1 BETA=2 Gamma=0 alph\xE1=0",
+             "alpha=0 BETA=0 Gamma=0 alph\xE1=0"},
+            {"b to a's name", [&] { b->SetName("alpha"); }, "A component named alpha already exists",
+             "alpha=1 BETA=2 Gamma=0 alph\xE1=0", "alpha=0 BETA=0 Gamma=0 alph\xE1=0"},
+            {"a moves away", [&] { away->InsertComponent(a); }, "", "alpha=0 BETA=2 Gamma=0 alph\xE1=0",
+             "alpha=1 BETA=0 Gamma=0 alph\xE1=0"},
+            {"b takes a's name", [&] { b->SetName("Alpha"); }, "", "alpha=2 BETA=0 Gamma=0 alph\xE1=0",
+             "alpha=1 BETA=0 Gamma=0 alph\xE1=0"},
+            {"a cannot come home", [&] { home->InsertComponent(a); }, "A component named ALPHA already exists",
+             "alpha=2 BETA=0 Gamma=0 alph\xE1=0", "alpha=1 BETA=0 Gamma=0 alph\xE1=0"},
+            {"b freed", [&] { b->Free(); b = nullptr; }, "", "alpha=0 BETA=0 Gamma=0 alph\xE1=0",
+             "alpha=1 BETA=0 Gamma=0 alph\xE1=0"},
+            {"a renamed away", [&] { a->SetName("Gamma"); }, "", "alpha=0 BETA=0 Gamma=0 alph\xE1=0",
+             "alpha=0 BETA=0 Gamma=1 alph\xE1=0"},
+            {"a removed", [&] { away->RemoveComponent(a); }, "", "alpha=0 BETA=0 Gamma=0 alph\xE1=0",
+             "alpha=0 BETA=0 Gamma=0 alph\xE1=0"},
+            {"a comes home", [&] { home->InsertComponent(a); }, "", "alpha=0 BETA=0 Gamma=1 alph\xE1=0",
+             "alpha=0 BETA=0 Gamma=0 alph\xE1=0"},
+            {"a freed", [&] { a->Free(); a = nullptr; }, "", "alpha=0 BETA=0 Gamma=0 alph\xE1=0",
+             "alpha=0 BETA=0 Gamma=0 alph\xE1=0"},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            std::string error;
+            try {
+                step.run();
+            } catch (const EComponentError& e) {
+                error = e.Message();
+            }
+            EXPECT_EQ(error, step.error);
+            EXPECT_EQ(Lookups(home, {"alpha", "BETA", "Gamma", "alph\xE1"}), step.home);
+            EXPECT_EQ(Lookups(away, {"alpha", "BETA", "Gamma", "alph\xE1"}), step.away);
+            if (fillers > 0) {
+                EXPECT_EQ(home->FindComponent("home0"), home->Components(0));
+                EXPECT_EQ(away->FindComponent("AWAY" + std::to_string(fillers - 1)), away->Components(fillers - 1));
+            }
+        }
+        EXPECT_EQ(home->FindComponent(""), nullptr);
+        home->Free();
+        away->Free();
+    }
+}
+
+// When an owner lets equal names in, the first in creation order is found, as before any index.
+TEST(Component, FindComponentPrefersTheFirstOfEqualNames)
+{
+    for (int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        auto* owner = new TLenientOwner(nullptr);
+        for (int i = 0; i < count; ++i)
+            (new TComponent(owner))->SetTag(i + 1);
+        owner->Components(count - 1)->SetName("Same");
+        EXPECT_EQ(owner->FindComponent("SAME"), owner->Components(count - 1));
+        owner->Components(1)->SetName("same");
+        EXPECT_EQ(owner->FindComponent("SAME"), owner->Components(1));
+        owner->Components(1)->Free();
+        EXPECT_EQ(owner->FindComponent("SAME"), owner->Components(count - 2));
+        auto* late = new TComponent(owner);
+        late->SetName("sAmE");
+        EXPECT_EQ(owner->FindComponent("Same"), owner->Components(count - 2));
+        owner->Free();
+    }
 }
 
 TEST(Component, FreeRunsTheOrderedTearDown)
