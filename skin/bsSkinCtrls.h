@@ -1743,7 +1743,8 @@ public:
     int ValueAtOffset(int O);
     TRect ThumbRect() const { return FThumbRect; }
     TPoint RulerOrg() const { return FRulerOrg; }
-    TBitmap* Ruler() const { return FRuler; }
+    // The ruler picture, built now if the last layout left it for the first paint.
+    TBitmap* Ruler() const;
     TRect PointsRect() const { return FPointsRect; }
     bool Sliding() const { return FSliding; }
     bool Tracking() const { return FTracking; }
@@ -1786,8 +1787,14 @@ protected:
     void SnapThumbOffset(int& O, TPoint& P);
     void PlaceThumb(int O);
     void InvalidateThumb();
-    void BuildSkinRuler();
-    void BuildImageRuler();
+    void BuildSkinRuler(const TRect& Bounds);
+    void BuildImageRuler(const TRect& Bounds, bool Horz);
+    // Sizes the image ruler for Bounds and leaves its pixels for the first paint or read.
+    void PlanImageRuler(const TRect& Bounds);
+    // Builds the ruler the last layout left for later.
+    void FlushRuler();
+    // Forgets the ruler the last layout left for later: the bitmap is then as that build's bitmap emptied.
+    void DropPendingRuler();
     void ApplyRange(int AMin, int AMax);
     void JumpValue(TbsJumpMode Mode);
     TbsJumpMode SideOfThumb(TPoint P);
@@ -1809,6 +1816,13 @@ protected:
     TBitmap* FImages[4] = {nullptr, nullptr, nullptr, nullptr};
     int FEdgeSize = 2;
     TBitmap* FRuler = nullptr;
+    // The ruler's size from the last layout; when FRulerPending its pixels are built from FRulerBounds and
+    // FRulerHorz (the image ruler's only inputs besides the images and FEdgeSize, which lay out again when
+    // they change) on the first paint or read, so that layouts replaced before that build nothing.
+    int FRulerWidth = 0, FRulerHeight = 0;
+    bool FRulerPending = false;
+    bool FRulerHorz = true;
+    TRect FRulerBounds;
     bool FPaintBuffered = false;
     TPoint FRulerOrg;
     TRect FThumbRect;

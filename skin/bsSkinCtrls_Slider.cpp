@@ -421,7 +421,7 @@ int TbsSkinCustomSlider::TrackStart()
 
 int TbsSkinCustomSlider::TrackLength()
 {
-    const int ruler = FRuler->Empty() ? 0 : (Horizontal() ? FRuler->Width() : FRuler->Height());
+    const int ruler = Horizontal() ? FRulerWidth : FRulerHeight;
     return ruler - (Horizontal() ? ThumbWidth() : ThumbHeight());
 }
 
@@ -488,17 +488,52 @@ void TbsSkinCustomSlider::PlaceThumb(int O)
     }
 }
 
-void TbsSkinCustomSlider::BuildSkinRuler()
+TBitmap* TbsSkinCustomSlider::Ruler() const
 {
-    const TRect r = SliderBounds();
+    const_cast<TbsSkinCustomSlider*>(this)->FlushRuler();
+    return FRuler;
+}
+
+void TbsSkinCustomSlider::FlushRuler()
+{
+    if (!FRulerPending)
+        return;
+    FRulerPending = false;
+    BuildImageRuler(FRulerBounds, FRulerHorz);
+}
+
+void TbsSkinCustomSlider::DropPendingRuler()
+{
+    if (!FRulerPending)
+        return;
+    FRulerPending = false;
+    // The built ruler would have had pixels: emptied, the bitmap takes 32 bits when sized again.
+    FRuler->Assign(nullptr);
+    FRuler->SetPixelFormat(pf32bit);
+}
+
+void TbsSkinCustomSlider::BuildSkinRuler(const TRect& Bounds)
+{
+    const TRect& r = Bounds;
     const TRect& src = Horizontal() ? HRulerRect : VRulerRect;
     const int length = Horizontal() ? r.Width() - 12 : r.Height() - 12;
     if (length <= 0 || length > MaxSkinFaceSide) {
+        DropPendingRuler();
         FRuler->Assign(nullptr);
         return;
     }
     const int along = Horizontal() ? src.Width() : src.Height();
     const int edge = std::clamp(SkinEdgeSize, 0, along / 2);
+    if (FRulerPending) {
+        // The skin ruler is composed over the image ruler's 24-bit bitmap. Without a middle part the
+        // composition leaves pixels between the ends as they were: that bitmap is then really built.
+        if (along - 2 * edge <= 0) {
+            FlushRuler();
+        } else {
+            DropPendingRuler();
+            FRuler->SetPixelFormat(pf24bit);
+        }
+    }
     FRuler->SetTransparentMode(tmAuto);
     if (Horizontal())
         ComposeHorzSkinImage(edge, edge, FRuler, Picture, src, length, src.Height(), false);
@@ -506,20 +541,48 @@ void TbsSkinCustomSlider::BuildSkinRuler()
         ComposeVertSkinImage(edge, edge, FRuler, Picture, src, src.Width(), length, false);
 }
 
-void TbsSkinCustomSlider::BuildImageRuler()
+void TbsSkinCustomSlider::PlanImageRuler(const TRect& Bounds)
 {
-    const TRect r = SliderBounds();
     TBitmap* image = FImages[Horizontal() ? siHRuler : siVRuler];
-    const int length = std::max(Horizontal() ? r.Width() - 12 : r.Height() - 12, 0);
-    const int imageLength = Horizontal() ? image->Width() : image->Height();
+    const int length = std::max(Horizontal() ? Bounds.Width() - 12 : Bounds.Height() - 12, 0);
     const int thickness = Horizontal() ? image->Height() : image->Width();
+    if (length <= 0 || thickness <= 0 || length > MaxSkinFaceSide) {
+        DropPendingRuler();
+        FRuler->Assign(nullptr);
+        FRulerWidth = FRulerHeight = 0;
+        return;
+    }
+    const int w = Horizontal() ? length : thickness, h = Horizontal() ? thickness : length;
+    if (!TSurface::ValidSize(w, h, 24)) {
+        // A size the bitmap cannot take fails here, during the layout.
+        FRulerPending = false;
+        FRulerWidth = FRulerHeight = 0;
+        BuildImageRuler(Bounds, Horizontal());
+        FRulerWidth = FRuler->Empty() ? 0 : FRuler->Width();
+        FRulerHeight = FRuler->Empty() ? 0 : FRuler->Height();
+        return;
+    }
+    FRulerPending = true;
+    FRulerBounds = Bounds;
+    FRulerHorz = Horizontal();
+    FRulerWidth = w;
+    FRulerHeight = h;
+}
+
+void TbsSkinCustomSlider::BuildImageRuler(const TRect& Bounds, bool Horz)
+{
+    const TRect& r = Bounds;
+    TBitmap* image = FImages[Horz ? siHRuler : siVRuler];
+    const int length = std::max(Horz ? r.Width() - 12 : r.Height() - 12, 0);
+    const int imageLength = Horz ? image->Width() : image->Height();
+    const int thickness = Horz ? image->Height() : image->Width();
     if (length <= 0 || thickness <= 0 || length > MaxSkinFaceSide) {
         FRuler->Assign(nullptr);
         return;
     }
     FRuler->Assign(nullptr);
     FRuler->SetPixelFormat(pf24bit);
-    if (Horizontal())
+    if (Horz)
         FRuler->SetSize(length, thickness);
     else
         FRuler->SetSize(thickness, length);
@@ -533,7 +596,7 @@ void TbsSkinCustomSlider::BuildImageRuler()
     auto copy = [&](int From, int To, int At) {
         if (To <= From)
             return;
-        if (Horizontal())
+        if (Horz)
             c->CopyRect(Rect(At, 0, At + To - From, thickness), image->Canvas(), Rect(From, 0, To, thickness));
         else
             c->CopyRect(Rect(0, At, thickness, At + To - From), image->Canvas(), Rect(0, From, thickness, To));
@@ -557,15 +620,18 @@ void TbsSkinCustomSlider::LayoutElements()
 {
     GetSkinData();
     const int value = FValue;
-    if (FIndex == -1)
-        BuildImageRuler();
-    else
-        BuildSkinRuler();
     const TRect r = SliderBounds();
+    if (FIndex == -1) {
+        PlanImageRuler(r);
+    } else {
+        BuildSkinRuler(r);
+        FRulerWidth = FRuler->Empty() ? 0 : FRuler->Width();
+        FRulerHeight = FRuler->Empty() ? 0 : FRuler->Height();
+    }
     int w, h, states;
     ThumbImageSize(w, h, states);
     const int tW = w / states, tH = h;
-    const int rW = FRuler->Empty() ? 0 : FRuler->Width(), rH = FRuler->Empty() ? 0 : FRuler->Height();
+    const int rW = FRulerWidth, rH = FRulerHeight;
     if (Horizontal()) {
         FThumbRect = Bounds(r.Left + 6, r.Top + 6 + std::max(0, (rH - tH) / 2), tW, tH);
         FRulerOrg = TPoint{r.Left + 6, r.Top + 6 + std::max(0, (tH - rH) / 2)};
@@ -711,6 +777,7 @@ void TbsSkinCustomSlider::Paint()
         c->Brush()->SetColor(FIndex == -1 ? Color() : BGColor);
         c->FillRect(Rect(0, 0, w, h));
     }
+    FlushRuler();
     if (!FRuler->Empty() && FRuler->Width() > 0) {
         const bool opaque = FIndex == -1 && FOptions.Contains(soRulerOpaque);
         FRuler->SetTransparent(!opaque);
@@ -902,9 +969,9 @@ void TbsSkinCustomSlider::MouseDown(TMouseButton Button, TShiftState Shift, int 
         PressThumb(X, Y);
         return;
     }
-    if (FRuler->Empty())
+    if (FRulerWidth <= 0 || FRulerHeight <= 0)
         return;
-    TRect ruler = Bounds(FRulerOrg.X, FRulerOrg.Y, FRuler->Width(), FRuler->Height());
+    TRect ruler = Bounds(FRulerOrg.X, FRulerOrg.Y, FRulerWidth, FRulerHeight);
     if (Horizontal())
         InflateRect(ruler, 0, 3);
     else

@@ -1,6 +1,7 @@
 // The skinned slider: range and value rules, the track geometry with halves rounded to even, ticks, the
 // built-in images, keys, the thumb drag and the repeating ruler press on the virtual clock, the event
 // order, a capture lost mid-press, the user images' stream property and the skinned look.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,115 @@ TEST_F(SkinSlider, FocusRectangleAndTransparentBackground)
     s->SetTransparent(true);
     SendMessage(s->Handle(), SKINMSG_PARENT_BG_CHANGED, 0, 0);
     EXPECT_EQ(At(s, 1, 1), 0x204060u);
+}
+
+}   // namespace
+
+namespace {
+
+class SkinSliderRelayout : public SkinSlider {
+protected:
+    // The control's pixels as shown, row by row, from one capture of the form.
+    std::vector<uint32_t> ShotOf(TControl* C)
+    {
+        Pump();
+        TSurfacePtr shot = CaptureWindowSurface(Form->Handle());
+        std::vector<uint32_t> px;
+        for (int y = 0; y < C->Height(); ++y)
+            for (int x = 0; x < C->Width(); ++x) {
+                const TPoint p = C->ClientToScreen(TPoint{x, y});
+                const uint8_t* b = shot->ScanLine(p.Y) + p.X * 4;
+                px.push_back(uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]);
+            }
+        return px;
+    }
+};
+
+void Resize(TbsSkinSlider* S, int W, int H) { S->SetBounds(S->Left(), S->Top(), W, H); }
+
+TEST_F(SkinSliderRelayout, ASliderChangedAfterItsFirstPaintPaintsAsOneMadeWithTheFinalInputs)
+{
+    Probe();
+    TBitmap ruler;
+    ruler.SetPixelFormat(pf24bit);
+    ruler.SetSize(12, 9);
+    ruler.Canvas()->Brush()->SetColor(clGreen);
+    ruler.Canvas()->FillRect(Rect(0, 0, 12, 9));
+    ruler.Canvas()->Brush()->SetColor(clNavy);
+    ruler.Canvas()->FillRect(Rect(3, 2, 9, 7));
+    TbsSkinData* sd = SD;
+    using TStep = std::function<void(TbsSkinSlider*)>;
+    struct TCase {
+        const char* Name;
+        TStep First, Then;
+    };
+    const TCase cases[] = {
+        {"size", [](TbsSkinSlider* s) { Resize(s, 150, 40); }, [](TbsSkinSlider* s) { Resize(s, 218, 20); }},
+        {"size twice", [](TbsSkinSlider* s) { Resize(s, 150, 40); },
+         [](TbsSkinSlider* s) {
+             Resize(s, 90, 30);
+             Resize(s, 180, 44);
+         }},
+        {"skin", [](TbsSkinSlider* s) { Resize(s, 150, 40); }, [sd](TbsSkinSlider* s) { s->SetSkinData(sd); }},
+        {"skin and size", [](TbsSkinSlider* s) { Resize(s, 120, 40); },
+         [sd](TbsSkinSlider* s) {
+             s->SetSkinData(sd);
+             Resize(s, 200, 36);
+         }},
+        {"skin gone", [sd](TbsSkinSlider* s) { Resize(s, 150, 40); s->SetSkinData(sd); },
+         [](TbsSkinSlider* s) {
+             s->SetSkinDataName("listview");
+             s->ChangeSkinData();
+         }},
+        {"range and position", [](TbsSkinSlider* s) { Resize(s, 150, 40); },
+         [](TbsSkinSlider* s) {
+             s->SetMaxValue(300);
+             s->SetMinValue(-20);
+             s->SetIncrement(40);
+             s->SetValue(170);
+         }},
+        {"orientation", [](TbsSkinSlider* s) { Resize(s, 150, 40); },
+         [](TbsSkinSlider* s) {
+             s->SetOrientation(soVertical);
+             s->SetValue(30);
+         }},
+        {"ruler image and edge", [](TbsSkinSlider* s) { Resize(s, 150, 40); },
+         [&ruler](TbsSkinSlider* s) {
+             s->SetImageHRuler(&ruler);
+             s->SetEdgeSize(3);
+             s->SetValue(60);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Changed after it was painted with the first inputs.
+        auto* changed = new TbsSkinSlider(Form);
+        changed->SetParent(Form);
+        changed->SetBounds(10, 10, 10, 10);
+        c.First(changed);
+        Pump();
+        c.Then(changed);
+        // Made with the final inputs before it is first painted.
+        auto* fresh = new TbsSkinSlider(Form);
+        fresh->SetBounds(10, 300, 10, 10);
+        c.First(fresh);
+        c.Then(fresh);
+        fresh->SetParent(Form);
+        ASSERT_EQ(changed->Width(), fresh->Width());
+        ASSERT_EQ(changed->Height(), fresh->Height());
+        EXPECT_EQ(changed->TrackLength(), fresh->TrackLength());
+        EXPECT_EQ(changed->ThumbRect(), fresh->ThumbRect());
+        EXPECT_EQ(changed->RulerOrg(), fresh->RulerOrg());
+        // The ruler read before any paint is the one the paint draws.
+        TBitmap* before = fresh->Ruler();
+        ASSERT_EQ(before->Empty(), changed->Ruler()->Empty());
+        EXPECT_EQ(before->Width(), changed->Ruler()->Width());
+        EXPECT_EQ(before->Height(), changed->Ruler()->Height());
+        EXPECT_EQ(ShotOf(changed), ShotOf(fresh));
+        changed->Free();
+        fresh->Free();
+        Pump();
+    }
 }
 
 }   // namespace
