@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -1334,6 +1335,11 @@ private:
     // CompressedStream(), so it is compared, not tracked).
     std::shared_ptr<TbsDecodedSkin> FDecoded;
     std::vector<uint8_t> FDecodedFrom;
+    // The decoding started on another thread as soon as the data was read (it is needed when a skin data
+    // loads this skin, usually after the rest of a form is built), and the data it decodes.
+    std::shared_future<std::shared_ptr<TbsDecodedSkin>> FPending;
+    std::vector<uint8_t> FPendingFrom;
+    void StartDecoding();
 };
 
 class TbsCompressedSkinList;

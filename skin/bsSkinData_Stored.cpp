@@ -4,6 +4,8 @@
 #include "bsSkinData.h"
 
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "Codecs.h"
 #include "SysUtils.h"
@@ -29,6 +31,50 @@ std::string DescriptionText(TMemIniFile& Ini)
     Ini.GetStrings(&lines);
     lines.SetLineBreak("\r\n");
     return lines.Text();
+}
+
+// Inflates and decodes a stored skin's data: its frame pictures, its pictures and its description text.
+// Touches nothing but the bytes given, so it can run on any thread.
+std::shared_ptr<TbsDecodedSkin> DecodeStoredSkin(const uint8_t* data, size_t size)
+{
+    TReadOnlyMemoryStream packed(data, int64_t(size));
+    auto decoded = std::make_shared<TbsDecodedSkin>();
+    TInflatedBytes inflated = InflateStream(&packed, TbsCompressedStoredSkin::MaxPayloadSize);
+    TReadOnlyMemoryStream payload(inflated.Data.get(), inflated.Size);
+    int32_t version = payload.ReadInt32();
+    if (version > StoredSkinVersion)
+        throw EbsSkinError(Format("Skin version %d is not supported", version));
+    // A frame picture: flag 1 for none, else flag 0 and its BMP file image.
+    auto framePicture = [&payload]() -> TSurfacePtr {
+        uint8_t flag;
+        payload.ReadBuffer(&flag, 1);
+        if (flag != 0)
+            return nullptr;
+        TBitmap picture;
+        ReadSkinBitmap(&payload, &picture);
+        return picture.Surface();
+    };
+    decoded->Picture = framePicture();
+    decoded->InActivePicture = framePicture();
+    decoded->Mask = framePicture();
+    if (version == 2) {
+        framePicture();
+        framePicture();
+    }
+    int32_t count = payload.ReadInt32();
+    // Every BMP file image takes at least 30 bytes.
+    if (count < 0 || int64_t(count) * 30 > payload.Size() - payload.Position())
+        throw EbsSkinError(Format("Skin data is damaged (picture count %d)", count));
+    decoded->ActivePictures.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        TBitmap picture;
+        ReadSkinBitmap(&payload, &picture);
+        decoded->ActivePictures.push_back(picture.Surface());
+    }
+    int64_t at = payload.Position();
+    decoded->Description.SetText(std::string(reinterpret_cast<const char*>(inflated.Data.get()) + at, size_t(payload.Size() - at)));
+
+    return decoded;
 }
 
 } // namespace
@@ -161,6 +207,7 @@ void TbsCompressedStoredSkin::ReadLayout(TStream* Stream)
         Stream->ReadBuffer(FCompressedStream->Memory(), length);
     }
     FCompressedStream->SetPosition(0);
+    StartDecoding();
 }
 
 void TbsCompressedStoredSkin::LoadFromCompressFile(const std::string& AFileName)
@@ -198,51 +245,55 @@ void TbsCompressedStoredSkin::DeCompressToStream(TMemoryStream*& S)
     DecompressStream(S, FCompressedStream, MaxPayloadSize);
 }
 
+void TbsCompressedStoredSkin::StartDecoding()
+{
+    FPending = {};
+    FPendingFrom.clear();
+    const auto* data = static_cast<const uint8_t*>(FCompressedStream->Memory());
+    const size_t size = size_t(FCompressedStream->Size());
+    if (size == 0)
+        return;
+    FPendingFrom.assign(data, data + size);
+    try {
+        // The thread decodes its own copy of the data: the component may change or go meanwhile.
+        auto bytes = std::make_shared<const std::vector<uint8_t>>(FPendingFrom);
+        FPending = std::async(std::launch::async, [bytes] { return DecodeStoredSkin(bytes->data(), bytes->size()); }).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: the skin is decoded when it is first needed.
+        FPendingFrom.clear();
+    }
+}
+
 std::shared_ptr<TbsDecodedSkin> TbsCompressedStoredSkin::Decoded()
 {
     const auto* data = static_cast<const uint8_t*>(FCompressedStream->Memory());
     const size_t size = size_t(FCompressedStream->Size());
-    if (FDecoded && FDecodedFrom.size() == size && (size == 0 || std::memcmp(FDecodedFrom.data(), data, size) == 0))
+    auto sameData = [data, size](const std::vector<uint8_t>& From) {
+        return From.size() == size && (size == 0 || std::memcmp(From.data(), data, size) == 0);
+    };
+    if (FDecoded && sameData(FDecodedFrom))
         return FDecoded;
+    if (FPending.valid()) {
+        // The background decoding serves if it decoded the data held now; its failure is left to the
+        // decoding below, which raises the error here.
+        auto pending = std::move(FPending);
+        std::vector<uint8_t> from = std::move(FPendingFrom);
+        FPending = {};
+        FPendingFrom.clear();
+        std::shared_ptr<TbsDecodedSkin> decoded;
+        try {
+            decoded = pending.get();
+        } catch (...) {
+        }
+        if (decoded && sameData(from)) {
+            FDecodedFrom = std::move(from);
+            FDecoded = std::move(decoded);
+            return FDecoded;
+        }
+    }
     FDecoded.reset();
     FDecodedFrom.clear();
-
-    auto decoded = std::make_shared<TbsDecodedSkin>();
-    TInflatedBytes inflated = InflateStream(FCompressedStream, MaxPayloadSize);
-    TReadOnlyMemoryStream payload(inflated.Data.get(), inflated.Size);
-    int32_t version = payload.ReadInt32();
-    if (version > StoredSkinVersion)
-        throw EbsSkinError(Format("Skin version %d is not supported", version));
-    // A frame picture: flag 1 for none, else flag 0 and its BMP file image.
-    auto framePicture = [&payload]() -> TSurfacePtr {
-        uint8_t flag;
-        payload.ReadBuffer(&flag, 1);
-        if (flag != 0)
-            return nullptr;
-        TBitmap picture;
-        ReadSkinBitmap(&payload, &picture);
-        return picture.Surface();
-    };
-    decoded->Picture = framePicture();
-    decoded->InActivePicture = framePicture();
-    decoded->Mask = framePicture();
-    if (version == 2) {
-        framePicture();
-        framePicture();
-    }
-    int32_t count = payload.ReadInt32();
-    // Every BMP file image takes at least 30 bytes.
-    if (count < 0 || int64_t(count) * 30 > payload.Size() - payload.Position())
-        throw EbsSkinError(Format("Skin data is damaged (picture count %d)", count));
-    decoded->ActivePictures.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        TBitmap picture;
-        ReadSkinBitmap(&payload, &picture);
-        decoded->ActivePictures.push_back(picture.Surface());
-    }
-    int64_t at = payload.Position();
-    decoded->Description.SetText(std::string(reinterpret_cast<const char*>(inflated.Data.get()) + at, size_t(payload.Size() - at)));
-
+    std::shared_ptr<TbsDecodedSkin> decoded = DecodeStoredSkin(data, size);
     FDecodedFrom.assign(data, data + size);
     FDecoded = std::move(decoded);
     return FDecoded;

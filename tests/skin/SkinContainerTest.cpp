@@ -474,6 +474,65 @@ TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
     stored->Free();
 }
 
+// A stored skin starts decoding its data on another thread as soon as it reads it. That decoding serves a
+// load only if the data is still what it read; its failure is raised by the load, as the load's own
+// decoding would raise it; a stored skin freed before any load waits for it and goes.
+TEST(SkinContainer, TheDecodingStartedAtReadingServesOnlyTheDataItRead)
+{
+    const std::string first = Deflate(Payload(3, BmpBytes(8, 8, 24, 0x336699), {BmpBytes(8, 8, 24, 0x123456)}, MiniText), 1);
+    std::string otherText = MiniText;
+    for (std::string from : {"0=button:", "[button]"})
+        otherText.replace(otherText.find(from), from.size(), from == "[button]" ? "[other]" : "0=other:");
+    const std::string second = Deflate(Payload(3, "", {BmpBytes(4, 4, 24), BmpBytes(4, 4, 24)}, otherText), 1);
+    std::string damaged = first;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    auto read = [](TbsCompressedStoredSkin* Stored, const std::string& Data) {
+        TMemoryStream s;
+        std::string c = Container(Data);
+        s.WriteBuffer(c.data(), int64_t(c.size()));
+        Stored->LoadFromCompressStream(&s);
+    };
+    auto write = [](TbsCompressedStoredSkin* Stored, const std::string& Data) {
+        Stored->CompressedStream()->Clear();
+        Stored->CompressedStream()->WriteBuffer(Data.data(), int64_t(Data.size()));
+    };
+    auto errorOf = [](TbsSkinData* SD, TbsCompressedStoredSkin* Stored) {
+        try {
+            SD->LoadCompressedStoredSkin(Stored);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    // Read one skin, then hold another before the first load: the load has the one held.
+    read(stored, first);
+    write(stored, second);
+    EXPECT_EQ(errorOf(sd, stored), "");
+    EXPECT_EQ(sd->GetControlIndex("other"), 0);
+    EXPECT_EQ(sd->FActivePictures->Count(), 2);
+    // Damaged data read: the load raises what a load decoding it itself raises.
+    write(stored, damaged);
+    const std::string expected = errorOf(sd, stored);
+    EXPECT_NE(expected, "");
+    read(stored, first);
+    read(stored, damaged);
+    EXPECT_EQ(errorOf(sd, stored), expected);
+    EXPECT_EQ(sd->GetControlIndex("other"), 0);
+    // Damaged data read, good data held before the load: the good data loads.
+    read(stored, damaged);
+    write(stored, first);
+    EXPECT_EQ(errorOf(sd, stored), "");
+    EXPECT_EQ(sd->GetControlIndex("button"), 0);
+    EXPECT_EQ(sd->FPicture->Surface()->GetPixelBGRA(3, 5), 0x336699u);
+    sd->Free();
+    // Freed while its decoding may still run.
+    for (int i = 0; i < 8; ++i)
+        read(stored, i % 2 ? first : second);
+    stored->Free();
+}
+
 // The description of a stored skin is read once; every load takes a copy of what that reading gave. Each
 // copy must equal a reading of its own: every entry of every kind, the values written and the alpha images
 // (here with a full layered frame, so that the caption buttons have them).
