@@ -382,16 +382,22 @@ TEST(SkinContainer, CompressionHelpersGiveLevelNineZlibData)
     EXPECT_THROW(DecompressStream(&out, &in, 1000), EDecompressionError);
 }
 
-// One stored skin loaded into several skin datas is decoded once, yet every skin data owns its pictures
-// and entries; the decoded form follows each change of the compressed data, also one made straight through
-// CompressedStream().
-TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
+// Two small stored skins' data: one picture and a control "button"; no frame, two pictures and "other".
+std::pair<std::string, std::string> TwoMiniSkins()
 {
     const std::string first = Deflate(Payload(3, BmpBytes(8, 8, 24, 0x336699), {BmpBytes(8, 8, 24, 0x123456)}, MiniText), 1);
     std::string otherText = MiniText;
     for (std::string from : {"0=button:", "[button]"})
         otherText.replace(otherText.find(from), from.size(), from == "[button]" ? "[other]" : "0=other:");
-    const std::string second = Deflate(Payload(3, "", {BmpBytes(4, 4, 24), BmpBytes(4, 4, 24)}, otherText), 1);
+    return {first, Deflate(Payload(3, "", {BmpBytes(4, 4, 24), BmpBytes(4, 4, 24)}, otherText), 1)};
+}
+
+// One stored skin loaded into several skin datas is decoded once, yet every skin data owns its pictures
+// and entries; the decoded form follows each change of the compressed data, also one made straight through
+// CompressedStream().
+TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
+{
+    const auto [first, second] = TwoMiniSkins();
     TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
     auto setContainer = [&](const std::string& Data) {
         TMemoryStream s;
@@ -479,11 +485,7 @@ TEST(SkinContainer, SkinDatasLoadedFromOneStoredSkinShareNothing)
 // decoding would raise it; a stored skin freed before any load waits for it and goes.
 TEST(SkinContainer, TheDecodingStartedAtReadingServesOnlyTheDataItRead)
 {
-    const std::string first = Deflate(Payload(3, BmpBytes(8, 8, 24, 0x336699), {BmpBytes(8, 8, 24, 0x123456)}, MiniText), 1);
-    std::string otherText = MiniText;
-    for (std::string from : {"0=button:", "[button]"})
-        otherText.replace(otherText.find(from), from.size(), from == "[button]" ? "[other]" : "0=other:");
-    const std::string second = Deflate(Payload(3, "", {BmpBytes(4, 4, 24), BmpBytes(4, 4, 24)}, otherText), 1);
+    const auto [first, second] = TwoMiniSkins();
     std::string damaged = first;
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
     auto read = [](TbsCompressedStoredSkin* Stored, const std::string& Data) {
