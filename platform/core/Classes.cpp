@@ -92,27 +92,11 @@ TPendingReleases& PendingReleases()
 // Owners with fewer components than this find names by scanning them, which is cheaper than hashing.
 constexpr size_t NameIndexMinComponents = 8;
 
-// Hashing and comparing names as SameText compares them: ASCII letters without regard to case, every
-// other byte as it is. Setting the 0x20 bit makes each capital letter its small one (and a few other
-// bytes alike, which only costs a comparison that fails).
-struct TNameHash {
-    size_t operator()(std::string_view S) const
-    {
-        uint64_t h = 0xCBF29CE484222325ull;
-        for (char c : S)
-            h = (h ^ (static_cast<unsigned char>(c) | 0x20u)) * 0x100000001B3ull;
-        return size_t(h ^ (h >> 32));
-    }
-};
-struct TNameEqual {
-    bool operator()(std::string_view A, std::string_view B) const { return SameText(A, B); }
-};
-
 } // namespace
 
 // The keys view the components' own names: a component leaves the index before its name changes.
 struct TComponent::TNameIndex {
-    std::unordered_map<std::string_view, TComponent*, TNameHash, TNameEqual> Map;
+    std::unordered_map<std::string_view, TComponent*, TSameTextHash, TSameTextEqual> Map;
 };
 
 TComponent::TComponent(TComponent* AOwner) : FSerial(NextSerial.fetch_add(1, std::memory_order_relaxed))

@@ -98,92 +98,10 @@ size_t CountLineFeeds(std::string_view T)
     return n;
 }
 
-inline uint64_t Load8(const char* P)
-{
-    uint64_t w;
-    std::memcpy(&w, P, 8);
-    return w;
-}
-
-// The N (below eight) bytes at P as one word: four, two and one at a time.
-inline uint64_t LoadShort(const char* P, size_t N)
-{
-    uint64_t w = 0;
-    int shift = 0;
-    if (N & 4) {
-        uint32_t v;
-        std::memcpy(&v, P, 4);
-        w = v;
-        P += 4;
-        shift = 32;
-    }
-    if (N & 2) {
-        uint16_t v;
-        std::memcpy(&v, P, 2);
-        w |= uint64_t(v) << shift;
-        P += 2;
-        shift += 16;
-    }
-    if (N & 1)
-        w |= uint64_t(static_cast<unsigned char>(*P)) << shift;
-    return w;
-}
-
-// The same bytes in A and B, which are as long as each other (names are short: no library call). From
-// eight bytes on, the last word overlaps the one before.
-inline bool SameBytes(std::string_view A, std::string_view B)
-{
-    const char* a = A.data();
-    const char* b = B.data();
-    size_t n = A.size();
-    if (n < 8)
-        return LoadShort(a, n) == LoadShort(b, n);
-    for (; n > 8; a += 8, b += 8, n -= 8)
-        if (Load8(a) != Load8(b))
-            return false;
-    return Load8(a + n - 8) == Load8(b + n - 8);
-}
-
-// Hashing and comparing names without regard to ASCII case, as SameText compares them. The hash takes
-// eight bytes at a time with the 0x20 bit of every byte set: that makes each capital letter its small
-// one (and a few other bytes alike, which costs no more than a comparison that fails).
-struct TFoldHash {
-    static constexpr uint64_t Fold = 0x2020202020202020ull;
-    static constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
-
-    size_t operator()(std::string_view S) const
-    {
-        const char* p = S.data();
-        size_t n = S.size();
-        uint64_t h = Mul ^ n;
-        uint64_t last; // the last word; from eight bytes on it overlaps the one before
-        if (n < 8)
-            last = LoadShort(p, n);
-        else {
-            for (; n > 8; p += 8, n -= 8) {
-                h = (h ^ (Load8(p) | Fold)) * Mul;
-                h ^= h >> 32;
-            }
-            last = Load8(p + n - 8);
-        }
-        h = (h ^ (last | Fold)) * Mul;
-        // Every bit of the name reaches the low bits, which pick the place in the tables.
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        return size_t(h);
-    }
-};
-struct TFoldEqual {
-    bool operator()(std::string_view A, std::string_view B) const
-    {
-        return A.size() == B.size() && (SameBytes(A, B) || SameText(A, B));
-    }
-};
 // The hash of an entry key: the header line of its section and the key.
 size_t EntryHash(int Header, std::string_view Key)
 {
-    return TFoldHash()(Key) * 31 + size_t(Header);
+    return TSameTextHash()(Key) * 31 + size_t(Header);
 }
 
 // A place of the entry index: an open-addressed table (linear probing, at most half full) of the first
@@ -327,7 +245,7 @@ public:
         }
         // Reads come section by section: the header found last is tried first (its name matches every
         // spelling of the section's name).
-        if (FLookUpHeader < 0 || !TFoldEqual()(Lines[size_t(FLookUpHeader)].Name, Section)) {
+        if (FLookUpHeader < 0 || !TSameTextEqual()(Lines[size_t(FLookUpHeader)].Name, Section)) {
             auto s = FSectionIndex.find(Section);
             if (s == FSectionIndex.end())
                 return -1;
@@ -439,7 +357,7 @@ private:
         for (size_t i = Hash & mask;; i = (i + 1) & mask) {
             const TEntrySlot& slot = FEntrySlots[i];
             if (slot.Line < 0 ||
-                (slot.Hash == Hash && slot.Header == Header && TFoldEqual()(Lines[size_t(slot.Line)].Name, Key)))
+                (slot.Hash == Hash && slot.Header == Header && TSameTextEqual()(Lines[size_t(slot.Line)].Name, Key)))
                 return slot;
         }
     }
@@ -500,7 +418,7 @@ private:
     mutable int FLastSection = -1; // header line of the section found last, -1 none
     mutable bool FIndexed = false;
     mutable int FReadsSinceChange = 0;
-    mutable std::unordered_map<std::string_view, int, TFoldHash, TFoldEqual> FSectionIndex;
+    mutable std::unordered_map<std::string_view, int, TSameTextHash, TSameTextEqual> FSectionIndex;
     mutable std::vector<TEntrySlot> FEntrySlots;
     mutable int FLookUpHeader = -1; // the header the last indexed read found, -1 none
     std::string FText;

@@ -105,6 +105,52 @@ void AppendUtf8(std::string& Out, char32_t C)
     }
 }
 
+inline uint64_t Load8(const char* P)
+{
+    uint64_t w;
+    std::memcpy(&w, P, 8);
+    return w;
+}
+
+// The N (below eight) bytes at P as one word: four, two and one at a time.
+inline uint64_t LoadShort(const char* P, size_t N)
+{
+    uint64_t w = 0;
+    int shift = 0;
+    if (N & 4) {
+        uint32_t v;
+        std::memcpy(&v, P, 4);
+        w = v;
+        P += 4;
+        shift = 32;
+    }
+    if (N & 2) {
+        uint16_t v;
+        std::memcpy(&v, P, 2);
+        w |= uint64_t(v) << shift;
+        P += 2;
+        shift += 16;
+    }
+    if (N & 1)
+        w |= uint64_t(static_cast<unsigned char>(*P)) << shift;
+    return w;
+}
+
+// The same bytes in A and B, which are as long as each other (names are short: no library call). From
+// eight bytes on, the last word overlaps the one before.
+inline bool SameBytes(std::string_view A, std::string_view B)
+{
+    const char* a = A.data();
+    const char* b = B.data();
+    size_t n = A.size();
+    if (n < 8)
+        return LoadShort(a, n) == LoadShort(b, n);
+    for (; n > 8; a += 8, b += 8, n -= 8)
+        if (Load8(a) != Load8(b))
+            return false;
+    return Load8(a + n - 8) == Load8(b + n - 8);
+}
+
 } // namespace
 
 int Utf8Length(std::string_view S)
@@ -1472,4 +1518,38 @@ bool SetEnv(std::string_view Name, std::string_view Value)
 bool UnsetEnv(std::string_view Name)
 {
     return ::unsetenv(Z(Name).c_str()) == 0;
+}
+
+// ---- keys compared as SameText compares them ----
+
+// Eight bytes at a time with the 0x20 bit of every byte set: that makes each capital letter its small one
+// (and a few other bytes alike, which costs no more than a comparison that fails).
+size_t TSameTextHash::operator()(std::string_view S) const
+{
+    constexpr uint64_t Fold = 0x2020202020202020ull;
+    constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
+    const char* p = S.data();
+    size_t n = S.size();
+    uint64_t h = Mul ^ n;
+    uint64_t last; // the last word; from eight bytes on it overlaps the one before
+    if (n < 8)
+        last = LoadShort(p, n);
+    else {
+        for (; n > 8; p += 8, n -= 8) {
+            h = (h ^ (Load8(p) | Fold)) * Mul;
+            h ^= h >> 32;
+        }
+        last = Load8(p + n - 8);
+    }
+    h = (h ^ (last | Fold)) * Mul;
+    // Every bit of the name reaches the low bits, which pick the place in the tables.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return size_t(h);
+}
+
+bool TSameTextEqual::operator()(std::string_view A, std::string_view B) const
+{
+    return A.size() == B.size() && (SameBytes(A, B) || SameText(A, B));
 }

@@ -53,6 +53,13 @@ std::string TrimRight(std::string_view S);
 std::string UpperCase(std::string_view S);
 std::string LowerCase(std::string_view S);
 bool SameText(std::string_view A, std::string_view B);
+// A hash and an equality for keys compared as SameText compares them (for unordered containers).
+struct TSameTextHash {
+    size_t operator()(std::string_view S) const;
+};
+struct TSameTextEqual {
+    bool operator()(std::string_view A, std::string_view B) const;
+};
 // < 0, 0, > 0. CompareText and AnsiCompareText fold ASCII case; CompareStr is byte order.
 int CompareText(std::string_view A, std::string_view B);
 int AnsiCompareText(std::string_view A, std::string_view B);
