@@ -176,9 +176,17 @@ void DrawStripGlyph(TCanvas* Cnvs, int X, int Y, TBitmap* Glyph, int NumGlyphs, 
     const int w = Glyph->Width() / NumGlyphs, h = Glyph->Height();
     if (w <= 0)
         return;
+    const TRect src{w * (GlyphNum - 1), 0, w * GlyphNum, h};
+    // A cell of the strip at 24 or 32 bits is drawn straight from the strip, keyed by its bottom-left
+    // pixel: the colours a copy of the cell would hold, drawn as that copy would be.
+    const TSurfacePtr strip = Glyph->Surface();
+    if (GlyphNum >= 1 && GlyphNum <= NumGlyphs && strip->BitCount() >= 24 && Cnvs != Glyph->Canvas()) {
+        TransparentStretch(Cnvs, TRect{X, Y, X + w, Y + h}, *strip, src, strip->GetPixelBGRA(src.Left, h - 1) & 0xFFFFFF);
+        return;
+    }
     TBitmap cell;
     cell.SetSize(w, h);
-    cell.Canvas()->CopyRect(TRect{0, 0, w, h}, Glyph->Canvas(), TRect{w * (GlyphNum - 1), 0, w * GlyphNum, h});
+    cell.Canvas()->CopyRect(TRect{0, 0, w, h}, Glyph->Canvas(), src);
     cell.SetTransparentMode(tmAuto);
     cell.SetTransparent(true);
     Cnvs->Draw(X, Y, &cell);

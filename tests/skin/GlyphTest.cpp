@@ -149,6 +149,54 @@ TEST(SkinUtil, GlyphStripsDrawOneCellWithItsTransparentColour)
     EXPECT_EQ(bd.At(4, 26), 0xFF0000u);
 }
 
+TEST(SkinUtil, GlyphStripCellsDrawAsACopyOfTheCellWouldDraw)
+{
+    // The reference: the cell copied into a bitmap of its own, drawn with that bitmap's automatic
+    // transparent colour (its bottom-left pixel).
+    const auto reference = [](TCanvas* c, int x, int y, TBitmap* strip, int num, int n) {
+        const int w = strip->Width() / num, h = strip->Height();
+        TBitmap cell;
+        cell.SetSize(w, h);
+        cell.Canvas()->CopyRect(TRect{0, 0, w, h}, strip->Canvas(), TRect{w * (n - 1), 0, w * n, h});
+        cell.SetTransparentMode(tmAuto);
+        cell.SetTransparent(true);
+        c->Draw(x, y, &cell);
+    };
+    struct {
+        TPixelFormat Format;
+        int Width, Num, N, X, Y;
+    } cases[] = {
+        {pf32bit, 64, 4, 1, 3, 2},   {pf32bit, 64, 4, 4, 3, 2},   {pf24bit, 64, 4, 2, 3, 2},
+        {pf24bit, 67, 4, 4, -5, -3}, {pf32bit, 50, 3, 2, 30, 20}, {pf24bit, 48, 3, 3, 0, 25},
+        {pf8bit, 64, 4, 2, 3, 2},    {pf32bit, 64, 4, 5, 3, 2},   {pf24bit, 64, 4, 0, 3, 2},
+        {pf32bit, 64, 4, -1, 3, 2},  {pf32bit, 10, 1, 1, 1, 1},
+    };
+    for (const auto& k : cases) {
+        // Every pixel differs from its neighbours; the bottom-left of each cell recurs inside it, with
+        // alpha bytes that differ, so the key is compared on colour alone.
+        TBitmap strip;
+        MakeBitmap(strip, k.Width, 12);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < k.Width; ++x)
+                reinterpret_cast<uint32_t*>(strip.ScanLine(y))[x] = CoordPixel(x, y, 5, (x * 37 + y) & 0xFF);
+        const int w = k.Width / k.Num;
+        for (int c = 0; c < k.Num; ++c)
+            for (int y = 3; y < 7; ++y)
+                reinterpret_cast<uint32_t*>(strip.ScanLine(y))[c * w + 2] =
+                    (Px(strip, c * w, 11) & 0xFFFFFF) | uint32_t(y * 40) << 24;
+        strip.SetPixelFormat(k.Format);
+        TPicture32 got(40, 30), want(40, 30);
+        for (TPicture32* p : {&got, &want})
+            CoordCode(p->B, 9);
+        DrawStripGlyph(got.C(), k.X, k.Y, &strip, k.Num, k.N);
+        reference(want.C(), k.X, k.Y, &strip, k.Num, k.N);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(Px(got.B, x, y), Px(want.B, x, y))
+                    << "format " << k.Format << " width " << k.Width << " cell " << k.N << " at " << x << "," << y;
+    }
+}
+
 // ---- marks, arrows, frames and caption glyphs ----
 
 TEST(SkinUtil, CaptionGlyphsPixelForPixel)
