@@ -3,20 +3,30 @@
 #include "bsUtils_Internal.h"
 
 using bsdraw::CopyPiece;
+using bsdraw::PiecesWriteWhole;
+using bsdraw::TCoverage;
 using bsdraw::TileAxis;
 using bsdraw::TR64;
 
 namespace {
 
-// The geometry of one composition, in 64-bit coordinates, with the copy from the picture built in.
+// The geometry of one composition, in 64-bit coordinates, with the copy from the picture built in. With
+// Cover set the pieces are only recorded there (Dst and Src are not used).
 struct TComposer {
     TCanvas* Dst;
     TCanvas* Src;
     int64_t OX, OY;            // SkinRect's top-left in the picture
     int64_t DW, DH;            // the destination's size
+    TCoverage* Cover = nullptr;
 
     // Copies the face-relative source rectangle to the destination rectangle.
-    void Copy(const TR64& D, const TR64& S) const { CopyPiece(Dst, D, Src, bsdraw::Offset(S, OX, OY)); }
+    void Copy(const TR64& D, const TR64& S) const
+    {
+        if (Cover)
+            Cover->Add(D, bsdraw::Offset(S, OX, OY));
+        else
+            CopyPiece(Dst, D, Src, bsdraw::Offset(S, OX, OY));
+    }
 
     // A horizontal edge: stretched into D, or tiled with step RX - LX over D.L..D.R (source columns LX..RX
     // of the rows S.T..S.B, destination rows D.T..D.B).
@@ -65,32 +75,60 @@ struct TComposer {
             return;
         }
         // A strip of the piece stretched to the client height (or width), repeated under a saved clip.
-        HDC dc = Dst->Handle();
-        const int saved = SaveDC(dc);
         // The clip is cut to the destination first: only that part can be drawn on.
         const auto inW = [&](int64_t v) { return int(std::clamp<int64_t>(v, 0, DW)); };
         const auto inH = [&](int64_t v) { return int(std::clamp<int64_t>(v, 0, DH)); };
-        IntersectClipRect(dc, inW(NCl.L), inH(NCl.T), inW(NCl.R), inH(NCl.B));
+        const TR64 clip{inW(NCl.L), inH(NCl.T), inW(NCl.R), inH(NCl.B)};
+        HDC dc = 0;
+        int saved = 0;
+        if (Cover) {
+            Cover->SetClip(clip);
+        } else {
+            dc = Dst->Handle();
+            saved = SaveDC(dc);
+            IntersectClipRect(dc, int(clip.L), int(clip.T), int(clip.R), int(clip.B));
+        }
         if (StretchType == bsstHorz)
             TileAxis(NCl.L, NCl.R, cw, 0, DW, [&](int64_t x0, int64_t) { Copy(TR64{x0, NCl.T, x0 + cw, NCl.B}, Cl); });
         else
             TileAxis(NCl.T, NCl.B, ch, 0, DH, [&](int64_t y0, int64_t) { Copy(TR64{NCl.L, y0, NCl.R, y0 + ch}, Cl); });
-        RestoreDC(dc, saved);
+        if (Cover)
+            Cover->ClearClip();
+        else
+            RestoreDC(dc, saved);
     }
 };
 
 TR64 R64(const TRect& r) { return TR64{r.Left, r.Top, r.Right, r.Bottom}; }
 
-// Gives the destination its new size; a size no bitmap can have (from a corrupt face) leaves it empty.
-// False when there is nothing to draw into.
-bool SizeDest(TBitmap* Dest, int64_t W, int64_t H)
+// Gives the destination its new size, with unspecified pixels when the composition writes them all
+// (Whole); a size no bitmap can have (from a corrupt face) leaves it empty. False when there is nothing
+// to draw into.
+bool SizeDest(TBitmap* Dest, int64_t W, int64_t H, bool Whole)
 {
     W = std::max<int64_t>(W, 0);
     H = std::max<int64_t>(H, 0);
     if (W > 0 && H > 0 && !TSurface::ValidSize(int(std::min<int64_t>(W, INT32_MAX)), int(std::min<int64_t>(H, INT32_MAX)), 32))
         W = H = 0;
-    Dest->SetSize(int(W), int(H));
+    if (Whole)
+        Dest->SetSizeForOverwrite(int(W), int(H));
+    else
+        Dest->SetSize(int(W), int(H));
     return !Dest->Empty();
+}
+
+// Sizes Dest to W x H for the composition Run(composer) from the picture at (OX, OY), and runs it when
+// Draws and the size could be given.
+template <class FRun>
+void SizeAndCompose(TBitmap* Dest, TBitmap* Picture, int64_t OX, int64_t OY, int64_t W, int64_t H, bool Draws,
+                    FRun&& Run)
+{
+    const bool whole = Draws && PiecesWriteWhole(Dest, W, H, Picture, [&](TCoverage& cover) {
+        Run(TComposer{nullptr, nullptr, OX, OY, W, H, &cover});
+    });
+    if (!SizeDest(Dest, W, H, whole) || !Draws)
+        return;
+    Run(TComposer{Dest->Canvas(), Picture->Canvas(), OX, OY, W, H});
 }
 
 // ComposeSkinImage, and without the right side (the top and bottom edges and the client then run to the
@@ -103,35 +141,34 @@ void ComposeNinePart(const TPoint& LT, const TPoint& RT, const TPoint& LB, const
 {
     if (!B)
         return;
-    if (!SizeDest(B, NewWidth, NewHeight) || RB.X == LT.X || RB.Y == LT.Y || !Picture || Picture->Empty())
-        return;
-    const TComposer c{B->Canvas(), Picture->Canvas(), R.Left, R.Top, NewWidth, NewHeight};
+    const bool draws = RB.X != LT.X && RB.Y != LT.Y && Picture && !Picture->Empty();
     const int64_t W = int64_t(R.Right) - R.Left, H = int64_t(R.Bottom) - R.Top, NW = NewWidth, NH = NewHeight;
     const TR64 Cl = R64(ClRect), NCl = R64(NewClRect);
     const int64_t topEnd = NoRight ? NW : NRT.X, bottomEnd = NoRight ? NW : NRB.X;
+    SizeAndCompose(B, Picture, R.Left, R.Top, NW, NH, draws, [&](const TComposer& c) {
+        c.HorzEdge(TopStretch, TR64{NLT.X, 0, topEnd, NCl.T}, LT.X, RT.X, 0, Cl.T);
+        c.HorzEdge(BottomStretch, TR64{NLB.X, NCl.B, bottomEnd, NH}, LB.X, RB.X, Cl.B, H);
+        c.VertEdge(LeftStretch, TR64{0, NLT.Y, NCl.L, NLB.Y}, 0, Cl.L, 0, NCl.L, LT.Y, LB.Y);
+        if (!NoRight)
+            c.VertEdge(RightStretch, TR64{NCl.R, NRT.Y, NW, NRB.Y}, Cl.R, W, Cl.R, W, RT.Y, RB.Y);
 
-    c.HorzEdge(TopStretch, TR64{NLT.X, 0, topEnd, NCl.T}, LT.X, RT.X, 0, Cl.T);
-    c.HorzEdge(BottomStretch, TR64{NLB.X, NCl.B, bottomEnd, NH}, LB.X, RB.X, Cl.B, H);
-    c.VertEdge(LeftStretch, TR64{0, NLT.Y, NCl.L, NLB.Y}, 0, Cl.L, 0, NCl.L, LT.Y, LB.Y);
-    if (!NoRight)
-        c.VertEdge(RightStretch, TR64{NCl.R, NRT.Y, NW, NRB.Y}, Cl.R, W, Cl.R, W, RT.Y, RB.Y);
+        // The corner bands overwrite whatever the edges put there.
+        c.Copy(TR64{0, 0, NLT.X, NCl.T}, TR64{0, 0, LT.X, Cl.T});
+        c.Copy(TR64{0, NCl.T, NCl.L, NLT.Y}, TR64{0, Cl.T, Cl.L, LT.Y});
+        if (!NoRight) {
+            c.Copy(TR64{NRT.X, 0, NW, NCl.T}, TR64{RT.X, 0, W, Cl.T});
+            c.Copy(TR64{NCl.R, NCl.T, NW, NRT.Y}, TR64{Cl.R, Cl.T, W, RT.Y});
+        }
+        c.Copy(TR64{0, NLB.Y, NCl.L, NH}, TR64{0, LB.Y, Cl.L, H});
+        c.Copy(TR64{NCl.L, NCl.B, NLB.X, NH}, TR64{Cl.L, Cl.B, LB.X, H});
+        if (!NoRight) {
+            c.Copy(TR64{NRB.X, NCl.B, NW, NH}, TR64{RB.X, Cl.B, W, H});
+            c.Copy(TR64{NCl.R, NRB.Y, NW, NCl.B}, TR64{Cl.R, RB.Y, W, Cl.B});
+        }
 
-    // The corner bands overwrite whatever the edges put there.
-    c.Copy(TR64{0, 0, NLT.X, NCl.T}, TR64{0, 0, LT.X, Cl.T});
-    c.Copy(TR64{0, NCl.T, NCl.L, NLT.Y}, TR64{0, Cl.T, Cl.L, LT.Y});
-    if (!NoRight) {
-        c.Copy(TR64{NRT.X, 0, NW, NCl.T}, TR64{RT.X, 0, W, Cl.T});
-        c.Copy(TR64{NCl.R, NCl.T, NW, NRT.Y}, TR64{Cl.R, Cl.T, W, RT.Y});
-    }
-    c.Copy(TR64{0, NLB.Y, NCl.L, NH}, TR64{0, LB.Y, Cl.L, H});
-    c.Copy(TR64{NCl.L, NCl.B, NLB.X, NH}, TR64{Cl.L, Cl.B, LB.X, H});
-    if (!NoRight) {
-        c.Copy(TR64{NRB.X, NCl.B, NW, NH}, TR64{RB.X, Cl.B, W, H});
-        c.Copy(TR64{NCl.R, NRB.Y, NW, NCl.B}, TR64{Cl.R, RB.Y, W, Cl.B});
-    }
-
-    if (DrawClient)
-        c.Client(Cl, NoRight ? TR64{NCl.L, NCl.T, NW, NCl.B} : NCl, StretchEffect, StretchType);
+        if (DrawClient)
+            c.Client(Cl, NoRight ? TR64{NCl.L, NCl.T, NW, NCl.B} : NCl, StretchEffect, StretchType);
+    });
 }
 
 // The three-part compositions across: caps LO and RO wide (each optional), the middle stretched or
@@ -141,22 +178,21 @@ void ComposeAcross(int LO, int RO, TBitmap* Dest, TBitmap* Picture, const TRect&
 {
     if (!Dest)
         return;
-    if (!SizeDest(Dest, NewWidth, int64_t(R.Bottom) - R.Top) || !Picture || Picture->Empty())
-        return;
-    const TComposer c{Dest->Canvas(), Picture->Canvas(), R.Left, R.Top, Dest->Width(), Dest->Height()};
-    const int64_t W = int64_t(R.Right) - R.Left, H = Dest->Height(), NW = NewWidth;
-    if (LeftCap && LO != 0)
-        c.Copy(TR64{0, 0, LO, H}, TR64{0, 0, LO, H});
-    if (RightCap && RO != 0)
-        c.Copy(TR64{NW - RO, 0, NW, H}, TR64{W - RO, 0, W, H});
-    const TR64 M{LO, 0, W - RO, H};
-    const int64_t mw = M.R - M.L;
-    if (Stretch) {
-        c.Copy(TR64{MidL, 0, MidR, H}, M);
-        return;
-    }
-    TileAxis(MidL, MidR, mw, 0, NW,
-             [&](int64_t x0, int64_t cut) { c.Copy(TR64{x0, 0, x0 + mw - cut, H}, TR64{M.L, 0, M.R - cut, H}); });
+    const int64_t W = int64_t(R.Right) - R.Left, H = int64_t(R.Bottom) - R.Top, NW = NewWidth;
+    SizeAndCompose(Dest, Picture, R.Left, R.Top, NW, H, Picture && !Picture->Empty(), [&](const TComposer& c) {
+        if (LeftCap && LO != 0)
+            c.Copy(TR64{0, 0, LO, H}, TR64{0, 0, LO, H});
+        if (RightCap && RO != 0)
+            c.Copy(TR64{NW - RO, 0, NW, H}, TR64{W - RO, 0, W, H});
+        const TR64 M{LO, 0, W - RO, H};
+        const int64_t mw = M.R - M.L;
+        if (Stretch) {
+            c.Copy(TR64{MidL, 0, MidR, H}, M);
+            return;
+        }
+        TileAxis(MidL, MidR, mw, 0, NW,
+                 [&](int64_t x0, int64_t cut) { c.Copy(TR64{x0, 0, x0 + mw - cut, H}, TR64{M.L, 0, M.R - cut, H}); });
+    });
 }
 
 } // namespace
@@ -237,20 +273,19 @@ void ComposeVertSkinImage(int TO, int BO, TBitmap* Dest, TBitmap* Picture, const
 {
     if (!Dest)
         return;
-    if (!SizeDest(Dest, int64_t(SkinRect.Right) - SkinRect.Left, NewHeight) || !Picture || Picture->Empty())
-        return;
-    const TComposer c{Dest->Canvas(), Picture->Canvas(), SkinRect.Left, SkinRect.Top, Dest->Width(), Dest->Height()};
-    const int64_t W = Dest->Width(), H = int64_t(SkinRect.Bottom) - SkinRect.Top, NH = NewHeight;
-    if (TO != 0)
-        c.Copy(TR64{0, 0, W, TO}, TR64{0, 0, W, TO});
-    if (BO != 0)
-        c.Copy(TR64{0, NH - BO, W, NH}, TR64{0, H - BO, W, H});
-    const TR64 M{0, TO, W, H - BO};
-    const int64_t mh = M.B - M.T;
-    if (Stretch) {
-        c.Copy(TR64{0, TO, W, NH - BO}, M);
-        return;
-    }
-    TileAxis(TO, NH - BO, mh, 0, NH,
-             [&](int64_t y0, int64_t cut) { c.Copy(TR64{0, y0, W, y0 + mh - cut}, TR64{0, M.T, W, M.B - cut}); });
+    const int64_t W = int64_t(SkinRect.Right) - SkinRect.Left, H = int64_t(SkinRect.Bottom) - SkinRect.Top, NH = NewHeight;
+    SizeAndCompose(Dest, Picture, SkinRect.Left, SkinRect.Top, W, NH, Picture && !Picture->Empty(), [&](const TComposer& c) {
+        if (TO != 0)
+            c.Copy(TR64{0, 0, W, TO}, TR64{0, 0, W, TO});
+        if (BO != 0)
+            c.Copy(TR64{0, NH - BO, W, NH}, TR64{0, H - BO, W, H});
+        const TR64 M{0, TO, W, H - BO};
+        const int64_t mh = M.B - M.T;
+        if (Stretch) {
+            c.Copy(TR64{0, TO, W, NH - BO}, M);
+            return;
+        }
+        TileAxis(TO, NH - BO, mh, 0, NH,
+                 [&](int64_t y0, int64_t cut) { c.Copy(TR64{0, y0, W, y0 + mh - cut}, TR64{0, M.T, W, M.B - cut}); });
+    });
 }

@@ -5,19 +5,26 @@
 #include "bsUtils_Internal.h"
 
 using bsdraw::CopyPiece;
+using bsdraw::PiecesWriteWhole;
+using bsdraw::TCoverage;
 using bsdraw::TileAxis;
 using bsdraw::TR64;
 
 namespace {
 
-// Copies into one strip from the picture, source coordinates relative to the face at (OX, OY).
+// Copies into one strip from the picture, source coordinates relative to the face at (OX, OY); with
+// Cover set the pieces are only recorded there.
 struct TStripCopy {
     TBitmap* Strip;
     TCanvas* Src;
     int64_t OX, OY;
+    TCoverage* Cover = nullptr;
     void operator()(const TR64& D, const TR64& S) const
     {
-        CopyPiece(Strip->Canvas(), D, Src, bsdraw::Offset(S, OX, OY));
+        if (Cover)
+            Cover->Add(D, bsdraw::Offset(S, OX, OY));
+        else
+            CopyPiece(Strip->Canvas(), D, Src, bsdraw::Offset(S, OX, OY));
     }
 };
 
@@ -58,13 +65,29 @@ void DownStrip(FPiece&& c, int64_t sw, int64_t h, bool Stretch, int64_t SrcL, in
         c(TR64{0, h - (ClB - BY), sw, h}, TR64{SrcL, BY, SrcR, ClB});
 }
 
-// Sizes a strip; false (the strip left as it was) when the size cannot be given.
-bool SizeStrip(TBitmap* Strip, int64_t W, int64_t H)
+// Sizes a strip, with unspecified pixels when what is copied into it writes them all (Whole); false (the
+// strip left as it was) when the size cannot be given.
+bool SizeStrip(TBitmap* Strip, int64_t W, int64_t H, bool Whole = false)
 {
     if (!Strip || W <= 0 || H <= 0 || W > MaxSurfaceSide || H > MaxSurfaceSide)
         return false;
-    Strip->SetSize(int(W), int(H));
+    if (Whole)
+        Strip->SetSizeForOverwrite(int(W), int(H));
+    else
+        Strip->SetSize(int(W), int(H));
     return !Strip->Empty();
+}
+
+// Sizes a strip of the picture to W x H and copies its pieces into it: Pieces(copy, W, H) with a
+// TStripCopy.
+template <class FPieces>
+void ComposeStrip(TBitmap* Strip, int64_t W, int64_t H, TBitmap* Picture, const TRect& SkinRect, FPieces&& Pieces)
+{
+    const bool whole = PiecesWriteWhole(Strip, W, H, Picture, [&](TCoverage& cover) {
+        Pieces(TStripCopy{nullptr, nullptr, SkinRect.Left, SkinRect.Top, &cover}, W, H);
+    });
+    if (SizeStrip(Strip, W, H, whole))
+        Pieces(TStripCopy{Strip, Picture->Canvas(), SkinRect.Left, SkinRect.Top}, W, H);
 }
 
 } // namespace
@@ -78,32 +101,37 @@ void ComposeSkinFrame(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint
 {
     if (!Picture || Picture->Empty())
         return;
-    TCanvas* src = Picture->Canvas();
     const int64_t W = int64_t(SkinRect.Right) - SkinRect.Left, H = int64_t(SkinRect.Bottom) - SkinRect.Top;
     const int64_t NW = NewWidth, NH = NewHeight;
 
     const int64_t topH = NewClRect.Top;
-    if (NW > 0 && topH > 0 && int64_t(RTPoint.X) - LTPoint.X > 0 && SizeStrip(FTop, NW, topH))
-        AcrossStrip(TStripCopy{FTop, src, SkinRect.Left, SkinRect.Top}, FTop->Width(), FTop->Height(), TopStretch, 0, topH, LTPoint.X, RTPoint.X, W,
-                    NewLTPoint.X, NewRTPoint.X, 0, NW, NewLTPoint.X);
+    if (NW > 0 && topH > 0 && int64_t(RTPoint.X) - LTPoint.X > 0)
+        ComposeStrip(FTop, NW, topH, Picture, SkinRect, [&](const TStripCopy& c, int64_t sw, int64_t sh) {
+            AcrossStrip(c, sw, sh, TopStretch, 0, topH, LTPoint.X, RTPoint.X, W, NewLTPoint.X, NewRTPoint.X, 0, NW,
+                        NewLTPoint.X);
+        });
 
     const int64_t b = NH - NewClRect.Bottom;
-    if (NW > 0 && b > 0 && int64_t(RBPoint.X) - LBPoint.X > 0 && SizeStrip(FBottom, NW, b))
-        AcrossStrip(TStripCopy{FBottom, src, SkinRect.Left, SkinRect.Top}, FBottom->Width(), FBottom->Height(), BottomStretch, H - b, H, LBPoint.X,
-                    RBPoint.X, W, NewLBPoint.X, NewRBPoint.X, 0, NW, NewLBPoint.X);
+    if (NW > 0 && b > 0 && int64_t(RBPoint.X) - LBPoint.X > 0)
+        ComposeStrip(FBottom, NW, b, Picture, SkinRect, [&](const TStripCopy& c, int64_t sw, int64_t sh) {
+            AcrossStrip(c, sw, sh, BottomStretch, H - b, H, LBPoint.X, RBPoint.X, W, NewLBPoint.X, NewRBPoint.X, 0,
+                        NW, NewLBPoint.X);
+        });
 
     // The side strips fill what the top and bottom strips leave, as high as those strips are now.
     const int64_t h = NH - (FBottom ? FBottom->Height() : 0) - (FTop ? FTop->Height() : 0);
-    if (NewClRect.Left > 0 && h > 0 && int64_t(LBPoint.Y) - LTPoint.Y > 0 && SizeStrip(FLeft, NewClRect.Left, h))
-        DownStrip(TStripCopy{FLeft, src, SkinRect.Left, SkinRect.Top}, FLeft->Width(), FLeft->Height(), LeftStretch, 0, NewClRect.Left, LTPoint.Y,
-                  LBPoint.Y, ClRect.Top, ClRect.Bottom, int64_t(LTPoint.Y) - ClRect.Top,
-                  h + LBPoint.Y - ClRect.Bottom);
+    if (NewClRect.Left > 0 && h > 0 && int64_t(LBPoint.Y) - LTPoint.Y > 0)
+        ComposeStrip(FLeft, NewClRect.Left, h, Picture, SkinRect, [&](const TStripCopy& c, int64_t sw, int64_t sh) {
+            DownStrip(c, sw, sh, LeftStretch, 0, NewClRect.Left, LTPoint.Y, LBPoint.Y, ClRect.Top, ClRect.Bottom,
+                      int64_t(LTPoint.Y) - ClRect.Top, h + LBPoint.Y - ClRect.Bottom);
+        });
 
     const int64_t r = NW - NewClRect.Right;
-    if (r >= 1 && h >= 1 && int64_t(RBPoint.Y) - RTPoint.Y >= 1 && SizeStrip(FRight, r, h))
-        DownStrip(TStripCopy{FRight, src, SkinRect.Left, SkinRect.Top}, FRight->Width(), FRight->Height(), RightStretch, ClRect.Right, W, RTPoint.Y,
-                  RBPoint.Y, ClRect.Top, ClRect.Bottom, int64_t(RTPoint.Y) - ClRect.Top,
-                  h + RBPoint.Y - ClRect.Bottom);
+    if (r >= 1 && h >= 1 && int64_t(RBPoint.Y) - RTPoint.Y >= 1)
+        ComposeStrip(FRight, r, h, Picture, SkinRect, [&](const TStripCopy& c, int64_t sw, int64_t sh) {
+            DownStrip(c, sw, sh, RightStretch, ClRect.Right, W, RTPoint.Y, RBPoint.Y, ClRect.Top, ClRect.Bottom,
+                      int64_t(RTPoint.Y) - ClRect.Top, h + RBPoint.Y - ClRect.Bottom);
+        });
 }
 
 void PlanSkinFrameTiled(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint, const TPoint& RBPoint,

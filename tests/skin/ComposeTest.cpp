@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "SkinTestSupport.h"
 #include "bsUtils.h"
+#include "bsUtils_Internal.h"
 
 namespace {
 
@@ -282,6 +285,157 @@ TEST(SkinCompose, FrameStripsTileFromTheirLeftEndUnderTheCorners)
     EXPECT_EQ(Px(mtop, 75, 0), CoordPixel(40, 0, 2));
     EXPECT_EQ(Px(mtop, 9, 0), CoordPixel(9, 0, 2));
     EXPECT_EQ(mleft.Height(), 58);
+}
+
+// ---- destinations left unclear when the pieces write them whole ----
+
+TEST(SkinCompose, CoverageIsWholeOnlyWhenEveryPixelHasAPieceWithItsSource)
+{
+    using bsdraw::TR64;
+    struct TPiece {
+        TR64 D, S;
+    };
+    const TR64 src{0, 0, 4, 4};   // a source inside the 10 x 10 picture
+    struct {
+        const char* Name;
+        std::vector<TPiece> Pieces;
+        bool ClipLeftHalf;   // the second piece is clipped to x < 5
+        bool Whole;
+    } cases[] = {
+        {"one piece", {{{0, 0, 20, 8}, src}}, false, true},
+        {"beyond the edges", {{{-5, -5, 30, 30}, src}}, false, true},
+        {"four quarters", {{{0, 0, 10, 4}, src}, {{10, 0, 20, 4}, src}, {{0, 4, 10, 8}, src}, {{10, 4, 20, 8}, src}}, false, true},
+        {"overlapping", {{{0, 0, 12, 8}, src}, {{8, 0, 20, 3}, src}, {{9, 2, 20, 8}, src}}, false, true},
+        {"a column missing", {{{0, 0, 10, 8}, src}, {{11, 0, 20, 8}, src}}, false, false},
+        {"a row missing", {{{0, 0, 20, 7}, src}}, false, false},
+        {"a hole", {{{0, 0, 20, 3}, src}, {{0, 3, 8, 8}, src}, {{9, 3, 20, 8}, src}, {{0, 4, 20, 8}, src}}, false, false},
+        {"source leaves the picture", {{{0, 0, 20, 8}, TR64{8, 0, 12, 4}}}, false, false},
+        {"source at the picture's end", {{{0, 0, 20, 8}, TR64{6, 6, 10, 10}}}, false, true},
+        {"negative source", {{{0, 0, 20, 8}, TR64{-1, 0, 3, 4}}}, false, false},
+        {"mirrored source", {{{0, 0, 20, 8}, TR64{4, 0, 0, 4}}}, false, false},
+        {"inverted destination", {{{20, 0, 0, 8}, src}}, false, false},
+        {"empty destination", {{{0, 0, 20, 0}, src}, {{0, 0, 20, 8}, TR64{0, 0, 0, 4}}}, false, false},
+        {"clipped half", {{{0, 0, 20, 4}, src}, {{0, 4, 20, 8}, src}}, true, false},
+        {"clipped half and the rest", {{{0, 0, 20, 4}, src}, {{0, 4, 20, 8}, src}, {{5, 4, 20, 8}, src}}, true, true},
+        {"clipped half and less", {{{0, 0, 20, 4}, src}, {{0, 4, 20, 8}, src}, {{6, 4, 20, 8}, src}}, true, false},
+        {"nothing", {}, false, false},
+    };
+    for (const auto& c : cases) {
+        bsdraw::TCoverage cover(20, 8, 10, 10);
+        for (size_t i = 0; i < c.Pieces.size(); ++i) {
+            if (i == 1 && c.ClipLeftHalf)
+                cover.SetClip(TR64{-3, -3, 5, 30});
+            cover.Add(c.Pieces[i].D, c.Pieces[i].S);
+            cover.ClearClip();
+        }
+        EXPECT_EQ(cover.Whole(), c.Whole) << c.Name;
+    }
+    // Too many pieces to check is never whole.
+    bsdraw::TCoverage many(400, 1, 10, 10);
+    for (int x = 0; x < 400; ++x)
+        many.Add(TR64{x, 0, x + 1, 1}, src);
+    EXPECT_FALSE(many.Whole());
+}
+
+namespace {
+
+// Leaves freed blocks of about the given size holding a pattern, so that pixels a composition gets and does
+// not write show.
+void DirtyFreedMemory(size_t bytes)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(std::malloc(bytes + 64 * size_t(i)));
+        std::memset(blocks.back(), 0xA5, bytes + 64 * size_t(i));
+    }
+    for (void* b : blocks)
+        std::free(b);
+}
+
+void ExpectSamePixels(TBitmap& got, TBitmap& want, const char* what, int i)
+{
+    ASSERT_EQ(got.Width(), want.Width()) << what << " case " << i;
+    ASSERT_EQ(got.Height(), want.Height()) << what << " case " << i;
+    for (int y = 0; y < got.Height(); ++y) {
+        if (std::memcmp(got.ScanLine(y), want.ScanLine(y), 4 * size_t(got.Width())) == 0)
+            continue;
+        for (int x = 0; x < got.Width(); ++x)
+            ASSERT_EQ(Px(got, x, y), Px(want, x, y)) << what << " case " << i << " at " << x << "," << y;
+    }
+}
+
+} // namespace
+
+TEST(SkinCompose, FreshDestinationsEqualClearedOnesWhateverTheMemoryHeld)
+{
+    // A 120 x 60 face in a 160 x 100 picture, composed at sizes of 2048 pixels and more (where the
+    // coverage is checked) into fresh bitmaps over dirty memory, and into bitmaps already cleared at the
+    // new size: both must be equal, whether the pieces cover the destination or not (off-picture faces,
+    // no client, edges that do not meet).
+    TBitmap pic;
+    MakeBitmap(pic, 160, 100);
+    CoordCode(pic, 3, 0x80);
+    std::mt19937 rng(11);
+    for (int i = 0; i < 150; ++i) {
+        const bool off = rng() % 6 == 0;
+        const TRect skin = off ? TRect{60, 50, 180, 110} : TRect{int(rng() % 20), int(rng() % 20), 0, 0};
+        TRect sk = skin;
+        if (!off)
+            sk.Right = sk.Left + 120, sk.Bottom = sk.Top + 60;
+        const int l = 2 + int(rng() % 20), t = 2 + int(rng() % 15), r = 2 + int(rng() % 20), b = 2 + int(rng() % 15);
+        const int cw = 120 - l - r, ch = 60 - t - b;
+        const TPoint lt{l + int(rng() % 10), t + int(rng() % 5)}, rt{120 - r - int(rng() % 10), t + int(rng() % 5)};
+        const TPoint lb{l + int(rng() % 10), 60 - b - int(rng() % 5)}, rb{120 - r - int(rng() % 10), 60 - b - int(rng() % 5)};
+        const TRect cl{l, t, l + cw, t + ch};
+        const int w = 40 + int(rng() % 200), h = 52 + int(rng() % 100), dw = w - 120, dh = h - 60;
+        const bool gap = rng() % 8 == 0;   // edges that stop short of the corners
+        const TPoint nlt = lt, nrt{rt.X + dw - (gap ? 3 : 0), rt.Y}, nlb{lb.X, lb.Y + dh}, nrb{rb.X + dw, rb.Y + dh};
+        const TRect ncl{cl.Left, cl.Top, cl.Right + dw, cl.Bottom + dh};
+        const bool s[6] = {bool(rng() & 1), bool(rng() & 1), bool(rng() & 1), bool(rng() & 1), bool(rng() % 8 != 0),
+                           bool(rng() & 1)};
+        const auto type = TbsStretchType(rng() % 3);
+        const auto nine = [&](TBitmap& d, bool leftOnly) {
+            (leftOnly ? ComposeSkinImageLeft : ComposeSkinImage)(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &d, &pic,
+                                                                  sk, w, h, s[4], s[0], s[1], s[2], s[3], s[5], type);
+        };
+        const auto fresh = [&](auto&& compose, int fw, int fh) {
+            auto d = std::make_unique<TBitmap>();
+            DirtyFreedMemory(size_t(fw) * size_t(fh) * 4);
+            compose(*d);
+            return d;
+        };
+        const auto cleared = [&](auto&& compose, int fw, int fh) {
+            auto d = std::make_unique<TBitmap>();
+            MakeBitmap(*d, fw, fh);
+            compose(*d);
+            return d;
+        };
+        for (bool leftOnly : {false, true}) {
+            const auto c = [&](TBitmap& d) { nine(d, leftOnly); };
+            ExpectSamePixels(*fresh(c, w, h), *cleared(c, w, h), leftOnly ? "nine-part left" : "nine-part", i);
+        }
+        const int lo = int(rng() % 30), ro = int(rng() % 30);
+        const auto across = [&](TBitmap& d) { ComposeHorzSkinImage(lo, ro, &d, &pic, sk, w, 0, s[0]); };
+        ExpectSamePixels(*fresh(across, w, 60), *cleared(across, w, 60), "across", i);
+        const auto down = [&](TBitmap& d) { ComposeVertSkinImage(lo, ro, &d, &pic, sk, 0, h, s[1]); };
+        ExpectSamePixels(*fresh(down, 120, h), *cleared(down, 120, h), "down", i);
+
+        // The frame strips: fresh ones against strips cleared at the sizes the fresh ones took.
+        TBitmap fl, ft, fr, fb;
+        DirtyFreedMemory(size_t(w) * size_t(t) * 4);
+        ComposeSkinFrame(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &fl, &ft, &fr, &fb, &pic, sk, w, h, s[0], s[1],
+                         s[2], s[3]);
+        TBitmap cl_[4];
+        TBitmap* fs[4] = {&fl, &ft, &fr, &fb};
+        for (int k = 0; k < 4; ++k)
+            if (!fs[k]->Empty())
+                MakeBitmap(cl_[k], fs[k]->Width(), fs[k]->Height());
+        ComposeSkinFrame(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &cl_[0], &cl_[1], &cl_[2], &cl_[3], &pic, sk, w,
+                         h, s[0], s[1], s[2], s[3]);
+        for (int k = 0; k < 4; ++k)
+            if (!fs[k]->Empty())
+                ExpectSamePixels(*fs[k], cl_[k], "strip", i);
+    }
 }
 
 // ---- regions ----
