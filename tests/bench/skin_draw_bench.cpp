@@ -410,3 +410,36 @@ void BM_DefaultSkinRegionScanAndPixman(benchmark::State& st)
 BENCHMARK(BM_DefaultSkinRegionScanAndPixman);
 
 } // namespace
+
+// Faces and strips composed into fresh bitmaps, as a control's paint does.
+void BM_DefaultPanelFaceFresh(benchmark::State& st)
+{
+    const TbsDataSkinCustomControl& c = Panel();
+    TBitmap* picture = DefaultSkin().ActivePicture(c.PictureIndex);
+    const TRect& r = c.SkinRect;
+    const int w = int(st.range(0)), h = int(st.range(1));
+    const int dw = w - r.Width(), dh = h - r.Height();
+    const TPoint nrt{c.RTPoint.X + dw, c.RTPoint.Y}, nlb{c.LBPoint.X, c.LBPoint.Y + dh}, nrb{c.RBPoint.X + dw, c.RBPoint.Y + dh};
+    const TRect ncl{c.ClRect.Left, c.ClRect.Top, c.ClRect.Right + dw, c.ClRect.Bottom + dh};
+    for (auto _ : st) {
+        TBitmap out;
+        ComposeSkinImage(c.LTPoint, c.RTPoint, c.LBPoint, c.RBPoint, c.ClRect, c.LTPoint, nrt, nlb, nrb, ncl, &out,
+                         picture, r, w, h, true, c.LeftStretch, c.TopStretch, c.RightStretch, c.BottomStretch,
+                         c.StretchEffect, c.StretchType);
+        benchmark::DoNotOptimize(out.Surface());
+    }
+}
+BENCHMARK(BM_DefaultPanelFaceFresh)->Args({120, 40})->Args({300, 200});
+
+void BM_DefaultFrameStripsFresh(benchmark::State& st)
+{
+    TFrameGeometry g;
+    for (auto _ : st) {
+        TBitmap l, t, r, b;
+        ComposeSkinFrame(g.S.LTPoint, g.S.RTPoint, g.S.LBPoint, g.S.RBPoint, g.S.ClRect, g.S.LTPoint, g.NRT, g.NLB,
+                         g.NRB, g.NCl, &l, &t, &r, &b, g.Picture, TRect{0, 0, g.Picture->Width(), g.Picture->Height()},
+                         W, H, g.S.LeftStretch, g.S.TopStretch, g.S.RightStretch, g.S.BottomStretch);
+        benchmark::DoNotOptimize(t.Surface());
+    }
+}
+BENCHMARK(BM_DefaultFrameStripsFresh);
