@@ -1269,9 +1269,11 @@ private:
 // The stored skin
 
 // A stored skin's payload decoded: the three frame pictures (null: none), the numbered pictures and the
-// description, and the description as the first load that read it without error left it (read by a skin
-// data without pictures, so with no alpha images). Shared by the loads of one stored skin and never
-// changed once made; every load copies the pictures and the read description.
+// description, and the description read (by a skin data without pictures, so with no alpha images; null
+// while it has not been read without error). The decoding reads the description too, so that it is read
+// on the decoding thread; one that fails there is read again by every load, which raises its error.
+// Shared by the loads of one stored skin and never changed once made but for ReadDescription being set;
+// every load copies the pictures and the read description.
 struct TbsDecodedSkin {
     struct TFree {
         void operator()(TbsSkinData* SkinData) const;
@@ -1280,6 +1282,10 @@ struct TbsDecodedSkin {
     std::vector<TSurfacePtr> ActivePictures;
     TMemIniFile Description{""};
     std::unique_ptr<TbsSkinData, TFree> ReadDescription;
+
+    // Reads Description into ReadDescription; an error leaves ReadDescription as it was and goes on.
+    // Touches nothing but this object, so it can run on any thread.
+    void ReadTheDescription();
 };
 
 class TbsCompressedStoredSkin : public TComponent {
@@ -1561,6 +1567,8 @@ private:
     bool FDlgListViewDrawSkin = true;
     std::string FDlgListViewItemSkinDataName = "listbox";
     bool FLoading = false;
+
+    friend struct TbsDecodedSkin;
 };
 
 // Reads the BMP file image at the stream's position into Bitmap: the image spans its own bfSize, which

@@ -33,8 +33,8 @@ std::string DescriptionText(TMemIniFile& Ini)
     return lines.Text();
 }
 
-// Inflates and decodes a stored skin's data: its frame pictures, its pictures and its description text.
-// Touches nothing but the bytes given, so it can run on any thread.
+// Inflates and decodes a stored skin's data: its frame pictures, its pictures and its description, text
+// and read. Touches nothing but the bytes given, so it can run on any thread.
 std::shared_ptr<TbsDecodedSkin> DecodeStoredSkin(const uint8_t* data, size_t size)
 {
     TReadOnlyMemoryStream packed(data, int64_t(size));
@@ -73,7 +73,11 @@ std::shared_ptr<TbsDecodedSkin> DecodeStoredSkin(const uint8_t* data, size_t siz
     }
     int64_t at = payload.Position();
     decoded->Description.SetText(std::string(reinterpret_cast<const char*>(inflated.Data.get()) + at, size_t(payload.Size() - at)));
-
+    // A description that cannot be read leaves the skin decoded: the load reads it again and says why.
+    try {
+        decoded->ReadTheDescription();
+    } catch (...) {
+    }
     return decoded;
 }
 
