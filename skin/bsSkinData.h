@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Classes.h"
@@ -1342,10 +1343,15 @@ private:
     std::shared_ptr<TbsDecodedSkin> FDecoded;
     std::vector<uint8_t> FDecodedFrom;
     // The decoding started on another thread as soon as the data was read (it is needed when a skin data
-    // loads this skin, usually after the rest of a form is built), and the data it decodes.
-    std::shared_future<std::shared_ptr<TbsDecodedSkin>> FPending;
-    std::vector<uint8_t> FPendingFrom;
+    // loads this skin, usually after the rest of a form is built): the data it decodes and its result.
+    // The thread and the component each take it before they decode: a load that finds the thread not
+    // begun yet (a busy machine may start it late) decodes at once itself, and the thread does nothing.
+    struct TDecoding;
+    std::shared_ptr<TDecoding> FPending;
+    std::thread FDecodingThread;
     void StartDecoding();
+    // Ends the pending decoding: taken from the thread if it has not begun, which then ends at once.
+    void EndDecoding();
 };
 
 class TbsCompressedSkinList;

@@ -528,6 +528,13 @@ TEST(SkinContainer, TheDecodingStartedAtReadingServesOnlyTheDataItRead)
     EXPECT_EQ(errorOf(sd, stored), "");
     EXPECT_EQ(sd->GetControlIndex("button"), 0);
     EXPECT_EQ(sd->FPicture->Surface()->GetPixelBGRA(3, 5), 0x336699u);
+    // Loaded at once after each reading, whether the thread has begun the decoding (and is waited for) or
+    // not (and the load decodes itself): the load has the skin read.
+    for (int i = 0; i < 16; ++i) {
+        read(stored, i % 2 ? first : second);
+        EXPECT_EQ(errorOf(sd, stored), "");
+        EXPECT_EQ(sd->GetControlIndex(i % 2 ? "button" : "other"), 0) << i;
+    }
     sd->Free();
     // Freed while its decoding may still run.
     for (int i = 0; i < 8; ++i)
