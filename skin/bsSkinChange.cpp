@@ -1,7 +1,7 @@
 // The skin-change walk over a control tree.
 #include "bsSkinChange.h"
 
-#include <memory>
+#include <cstddef>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -18,23 +18,32 @@ struct TClient {
 
 // What the walk asks of a control's class, found out once per class and walk: a tree holds many controls
 // of a few classes, and the casts that answer it cost more than the lookup. Each answer is found when first
-// asked (-1: not yet).
+// asked (-1: not yet). A client's interface lies at the same place in every control of its class, so the
+// cast to it is made once per class too.
 class TWalkKinds {
 public:
     struct TKind {
         signed char Form = -1, Client = -1;
+        std::ptrdiff_t ClientOffset = 0; // from the control to its client interface
     };
     TKind& Of(TControl* C)
     {
         const std::type_info* t = &typeid(*C);
-        for (auto& [type, kind] : FKinds)
-            if (type == t)
-                return kind;
+        // Siblings are often of one class: the class asked last is tried first.
+        if (FLast < FKinds.size() && FKinds[FLast].first == t)
+            return FKinds[FLast].second;
+        for (size_t i = 0; i < FKinds.size(); ++i)
+            if (FKinds[i].first == t) {
+                FLast = i;
+                return FKinds[i].second;
+            }
+        FLast = FKinds.size();
         return FKinds.emplace_back(t, TKind{}).second;
     }
 
 private:
     std::vector<std::pair<const std::type_info*, TKind>> FKinds;
+    size_t FLast = 0;
 };
 
 struct TWalk {
@@ -52,7 +61,7 @@ struct TWalk {
             return false;
         signed char& form = Kinds.Of(C).Form;
         if (form < 0)
-            form = dynamic_cast<TCustomForm*>(C) != nullptr;
+            form = C->InheritsFrom(TCustomForm::StaticClassInfo());
         if (!form)
             return false;
         TbsSkinForm* frame = GetSkinFormComponent(static_cast<TCustomForm*>(C));
@@ -63,12 +72,19 @@ struct TWalk {
 
     void AddIfClient(TControl* C)
     {
-        signed char& known = Kinds.Of(C).Client;
-        if (!known)
+        TWalkKinds::TKind& kind = Kinds.Of(C);
+        if (!kind.Client)
             return;
-        auto* client = dynamic_cast<TbsSkinChangeClient*>(C);
-        known = client != nullptr;
-        if (client && (!SkinData || client->SkinChangeData() == SkinData))
+        TbsSkinChangeClient* client;
+        if (kind.Client < 0) {
+            client = dynamic_cast<TbsSkinChangeClient*>(C);
+            kind.Client = client != nullptr;
+            if (!client)
+                return;
+            kind.ClientOffset = reinterpret_cast<char*>(client) - reinterpret_cast<char*>(C);
+        } else
+            client = reinterpret_cast<TbsSkinChangeClient*>(reinterpret_cast<char*>(C) + kind.ClientOffset);
+        if (!SkinData || client->SkinChangeData() == SkinData)
             Clients.push_back({C, client});
     }
 
@@ -85,6 +101,39 @@ struct TWalk {
     }
 };
 
+// Watches the clients of one walk: a client freed meanwhile is taken off the list (its control set to
+// null).
+class TClientWatch : public TComponent {
+    DECLARE_CLASS(TClientWatch, TComponent)
+public:
+    explicit TClientWatch(std::vector<TClient>& Clients) : TComponent(nullptr), FClients(Clients)
+    {
+        for (const TClient& c : FClients)
+            c.Control->FreeNotification(this);
+    }
+    // Lets go of the clients still there, so that none hears of the watcher's end, and ends it.
+    void Release()
+    {
+        for (const TClient& c : FClients)
+            if (c.Control)
+                c.Control->RemoveFreeNotification(this);
+        Free();
+    }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove)
+            for (TClient& c : FClients)
+                if (c.Control == AComponent)
+                    c.Control = nullptr;
+    }
+
+private:
+    std::vector<TClient>& FClients;
+};
+
 }   // namespace
 
 void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData, bool OwnWalkForms)
@@ -94,18 +143,21 @@ void SkinChangeWalk(TWinControl* Root, unsigned Msg, TbsSkinData* SkinData, bool
     TWalk walk{Msg, SkinData, OwnWalkForms, {}, {}};
     walk.AddIfClient(Root);
     walk.Collect(Root);
-    const std::vector<TClient>& clients = walk.Clients;
-    // A client's change may free other controls (a handler of a resize, a realign): each is watched.
-    std::vector<std::unique_ptr<TComponentGuard>> guards;
-    guards.reserve(clients.size());
-    for (const TClient& c : clients)
-        guards.push_back(std::make_unique<TComponentGuard>(c.Control));
-    for (size_t i = 0; i < clients.size(); ++i) {
-        if (!guards[i]->Alive())
+    std::vector<TClient>& clients = walk.Clients;
+    if (clients.empty())
+        return;
+    // A client's change may free other controls (a handler of a resize, a realign): every client is
+    // watched by one watcher for the whole walk.
+    struct TWatch {
+        TClientWatch* Watcher;
+        ~TWatch() { Watcher->Release(); }
+    } watch{new TClientWatch(clients)};
+    for (const TClient& c : clients) {
+        if (!c.Control)
             continue;
         if (Msg == SKINMSG_BEFORE_CHANGE)
-            clients[i].Client->SkinChangeBefore();
+            c.Client->SkinChangeBefore();
         else
-            clients[i].Client->SkinChangeApply();
+            c.Client->SkinChangeApply();
     }
 }

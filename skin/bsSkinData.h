@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Classes.h"
@@ -1269,9 +1270,11 @@ private:
 // The stored skin
 
 // A stored skin's payload decoded: the three frame pictures (null: none), the numbered pictures and the
-// description, and the description as the first load that read it without error left it (read by a skin
-// data without pictures, so with no alpha images). Shared by the loads of one stored skin and never
-// changed once made; every load copies the pictures and the read description.
+// description, and the description read (by a skin data without pictures, so with no alpha images; null
+// while it has not been read without error). The decoding reads the description too, so that it is read
+// on the decoding thread; one that fails there is read again by every load, which raises its error.
+// Shared by the loads of one stored skin and never changed once made but for ReadDescription being set;
+// every load copies the pictures and the read description.
 struct TbsDecodedSkin {
     struct TFree {
         void operator()(TbsSkinData* SkinData) const;
@@ -1280,6 +1283,10 @@ struct TbsDecodedSkin {
     std::vector<TSurfacePtr> ActivePictures;
     TMemIniFile Description{""};
     std::unique_ptr<TbsSkinData, TFree> ReadDescription;
+
+    // Reads Description into ReadDescription; an error leaves ReadDescription as it was and goes on.
+    // Touches nothing but this object, so it can run on any thread.
+    void ReadTheDescription();
 };
 
 class TbsCompressedStoredSkin : public TComponent {
@@ -1336,10 +1343,15 @@ private:
     std::shared_ptr<TbsDecodedSkin> FDecoded;
     std::vector<uint8_t> FDecodedFrom;
     // The decoding started on another thread as soon as the data was read (it is needed when a skin data
-    // loads this skin, usually after the rest of a form is built), and the data it decodes.
-    std::shared_future<std::shared_ptr<TbsDecodedSkin>> FPending;
-    std::vector<uint8_t> FPendingFrom;
+    // loads this skin, usually after the rest of a form is built): the data it decodes and its result.
+    // The thread and the component each take it before they decode: a load that finds the thread not
+    // begun yet (a busy machine may start it late) decodes at once itself, and the thread does nothing.
+    struct TDecoding;
+    std::shared_ptr<TDecoding> FPending;
+    std::thread FDecodingThread;
     void StartDecoding();
+    // Ends the pending decoding: taken from the thread if it has not begun, which then ends at once.
+    void EndDecoding();
 };
 
 class TbsCompressedSkinList;
@@ -1561,6 +1573,8 @@ private:
     bool FDlgListViewDrawSkin = true;
     std::string FDlgListViewItemSkinDataName = "listbox";
     bool FLoading = false;
+
+    friend struct TbsDecodedSkin;
 };
 
 // Reads the BMP file image at the stream's position into Bitmap: the image spans its own bfSize, which

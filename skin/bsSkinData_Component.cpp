@@ -291,19 +291,23 @@ void TbsSkinData::ReadStoredSkin(TbsCompressedStoredSkin* AStoredSkin)
         FActivePictures->Add(picture);
         copy(source, picture);
     }
-    // The description is read once per decoded skin; a description that fails is read (and fails) again
-    // at every load.
-    if (!decoded->ReadDescription) {
-        std::unique_ptr<TbsSkinData, TbsDecodedSkin::TFree> read(new TbsSkinData(nullptr));
-        read->ReadDescription(&decoded->Description, true, {});
-        decoded->ReadDescription = std::move(read);
-    }
+    // The decoding has read the description; one that failed there is read (and fails) again at every
+    // load.
+    if (!decoded->ReadDescription)
+        decoded->ReadTheDescription();
     CopyDescription(*decoded->ReadDescription);
 }
 
 void TbsDecodedSkin::TFree::operator()(TbsSkinData* SkinData) const
 {
     TObject::Free(SkinData);
+}
+
+void TbsDecodedSkin::ReadTheDescription()
+{
+    std::unique_ptr<TbsSkinData, TFree> read(new TbsSkinData(nullptr));
+    read->ReadDescription(&Description, true, {});
+    ReadDescription = std::move(read);
 }
 
 void TbsSkinData::CopyDescription(const TbsSkinData& Source)

@@ -2,6 +2,8 @@
 // the keys of the parent kind.
 #include "bsSkinData.h"
 
+#include <array>
+
 #include "bsSkinKeys.h"
 
 namespace {
@@ -660,9 +662,17 @@ TbsDataSkinControl* CreateSkinControl(std::string_view Kind, const std::string& 
 
 TbsDataSkinControl* CopySkinControl(const TbsDataSkinControl& Source)
 {
-    for (const TControlKind& k : ControlKindTable)
-        if (Source.ClassInfo() == k.Info.Class())
-            return k.Copy(Source);
+    // The kinds' classes, asked once: every copy of a skin's entries compares its class with them.
+    static const auto classes = [] {
+        std::array<const TClassInfo*, std::size(ControlKindTable)> c{};
+        for (size_t i = 0; i < c.size(); ++i)
+            c[i] = ControlKindTable[i].Info.Class();
+        return c;
+    }();
+    const TClassInfo* cls = Source.ClassInfo();
+    for (size_t i = 0; i < classes.size(); ++i)
+        if (classes[i] == cls)
+            return ControlKindTable[i].Copy(Source);
     throw EbsSkinError("Skin control \"" + Source.IDName + "\" of class " + Source.ClassName() + " cannot be copied");
 }
 

@@ -3,6 +3,7 @@
 // version 3, length, data.
 #include "bsSkinData.h"
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <system_error>
@@ -33,8 +34,8 @@ std::string DescriptionText(TMemIniFile& Ini)
     return lines.Text();
 }
 
-// Inflates and decodes a stored skin's data: its frame pictures, its pictures and its description text.
-// Touches nothing but the bytes given, so it can run on any thread.
+// Inflates and decodes a stored skin's data: its frame pictures, its pictures and its description, text
+// and read. Touches nothing but the bytes given, so it can run on any thread.
 std::shared_ptr<TbsDecodedSkin> DecodeStoredSkin(const uint8_t* data, size_t size)
 {
     TReadOnlyMemoryStream packed(data, int64_t(size));
@@ -73,7 +74,11 @@ std::shared_ptr<TbsDecodedSkin> DecodeStoredSkin(const uint8_t* data, size_t siz
     }
     int64_t at = payload.Position();
     decoded->Description.SetText(std::string(reinterpret_cast<const char*>(inflated.Data.get()) + at, size_t(payload.Size() - at)));
-
+    // A description that cannot be read leaves the skin decoded: the load reads it again and says why.
+    try {
+        decoded->ReadTheDescription();
+    } catch (...) {
+    }
     return decoded;
 }
 
@@ -116,8 +121,18 @@ TbsCompressedStoredSkin::TbsCompressedStoredSkin(TComponent* AOwner)
 {
 }
 
+// A decoding started on another thread: the data it decodes, whether the thread or the component has
+// taken it, and the thread's result.
+struct TbsCompressedStoredSkin::TDecoding {
+    std::vector<uint8_t> From;
+    std::atomic<bool> Taken{false};
+    std::promise<std::shared_ptr<TbsDecodedSkin>> Promise;
+    std::future<std::shared_ptr<TbsDecodedSkin>> Result = Promise.get_future();
+};
+
 TbsCompressedStoredSkin::~TbsCompressedStoredSkin()
 {
+    EndDecoding();
     delete FCompressedStream;
 }
 
@@ -245,22 +260,39 @@ void TbsCompressedStoredSkin::DeCompressToStream(TMemoryStream*& S)
     DecompressStream(S, FCompressedStream, MaxPayloadSize);
 }
 
+void TbsCompressedStoredSkin::EndDecoding()
+{
+    if (FPending)
+        FPending->Taken = true;
+    FPending.reset();
+    // A thread that has begun ends when its decoding is done; its result goes with it.
+    if (FDecodingThread.joinable())
+        FDecodingThread.join();
+}
+
 void TbsCompressedStoredSkin::StartDecoding()
 {
-    FPending = {};
-    FPendingFrom.clear();
+    EndDecoding();
     const auto* data = static_cast<const uint8_t*>(FCompressedStream->Memory());
     const size_t size = size_t(FCompressedStream->Size());
     if (size == 0)
         return;
-    FPendingFrom.assign(data, data + size);
+    // The thread decodes its own copy of the data: the component may change or go meanwhile.
+    auto job = std::make_shared<TDecoding>();
+    job->From.assign(data, data + size);
     try {
-        // The thread decodes its own copy of the data: the component may change or go meanwhile.
-        auto bytes = std::make_shared<const std::vector<uint8_t>>(FPendingFrom);
-        FPending = std::async(std::launch::async, [bytes] { return DecodeStoredSkin(bytes->data(), bytes->size()); }).share();
+        FDecodingThread = std::thread([job] {
+            if (job->Taken.exchange(true))
+                return;
+            try {
+                job->Promise.set_value(DecodeStoredSkin(job->From.data(), job->From.size()));
+            } catch (...) {
+                job->Promise.set_exception(std::current_exception());
+            }
+        });
+        FPending = std::move(job);
     } catch (const std::system_error&) {
         // No thread to be had: the skin is decoded when it is first needed.
-        FPendingFrom.clear();
     }
 }
 
@@ -273,23 +305,25 @@ std::shared_ptr<TbsDecodedSkin> TbsCompressedStoredSkin::Decoded()
     };
     if (FDecoded && sameData(FDecodedFrom))
         return FDecoded;
-    if (FPending.valid()) {
-        // The background decoding serves if it decoded the data held now; its failure is left to the
-        // decoding below, which raises the error here.
-        auto pending = std::move(FPending);
-        std::vector<uint8_t> from = std::move(FPendingFrom);
-        FPending = {};
-        FPendingFrom.clear();
-        std::shared_ptr<TbsDecodedSkin> decoded;
-        try {
-            decoded = pending.get();
-        } catch (...) {
+    if (FPending) {
+        // The background decoding serves if it is of the data held now and the thread has begun it (one
+        // not begun would only delay the decoding below); its failure is left to the decoding below, which
+        // raises the error here.
+        std::shared_ptr<TDecoding> job = std::move(FPending);
+        if (sameData(job->From) && job->Taken.exchange(true)) {
+            std::shared_ptr<TbsDecodedSkin> decoded;
+            try {
+                decoded = job->Result.get();
+            } catch (...) {
+            }
+            if (decoded) {
+                // The thread reads the data no more once its result is set.
+                FDecodedFrom = std::move(job->From);
+                FDecoded = std::move(decoded);
+                return FDecoded;
+            }
         }
-        if (decoded && sameData(from)) {
-            FDecodedFrom = std::move(from);
-            FDecoded = std::move(decoded);
-            return FDecoded;
-        }
+        job->Taken = true;
     }
     FDecoded.reset();
     FDecodedFrom.clear();

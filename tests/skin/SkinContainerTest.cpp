@@ -528,6 +528,13 @@ TEST(SkinContainer, TheDecodingStartedAtReadingServesOnlyTheDataItRead)
     EXPECT_EQ(errorOf(sd, stored), "");
     EXPECT_EQ(sd->GetControlIndex("button"), 0);
     EXPECT_EQ(sd->FPicture->Surface()->GetPixelBGRA(3, 5), 0x336699u);
+    // Loaded at once after each reading, whether the thread has begun the decoding (and is waited for) or
+    // not (and the load decodes itself): the load has the skin read.
+    for (int i = 0; i < 16; ++i) {
+        read(stored, i % 2 ? first : second);
+        EXPECT_EQ(errorOf(sd, stored), "");
+        EXPECT_EQ(sd->GetControlIndex(i % 2 ? "button" : "other"), 0) << i;
+    }
     sd->Free();
     // Freed while its decoding may still run.
     for (int i = 0; i < 8; ++i)
@@ -535,9 +542,9 @@ TEST(SkinContainer, TheDecodingStartedAtReadingServesOnlyTheDataItRead)
     stored->Free();
 }
 
-// The description of a stored skin is read once; every load takes a copy of what that reading gave. Each
-// copy must equal a reading of its own: every entry of every kind, the values written and the alpha images
-// (here with a full layered frame, so that the caption buttons have them).
+// The description of a stored skin is read once, by its decoding; every load takes a copy of what that
+// reading gave. Each copy must equal a reading of its own: every entry of every kind, the values written
+// and the alpha images (here with a full layered frame, so that the caption buttons have them).
 TEST(SkinContainer, EveryLoadOfAStoredSkinHoldsWhatReadingItsDescriptionGives)
 {
     // The default skin's description and pictures as files, taken from its payload as it stands.
@@ -594,9 +601,13 @@ TEST(SkinContainer, EveryLoadOfAStoredSkinHoldsWhatReadingItsDescriptionGives)
     ASSERT_NE(read->LayerFrame->FSourceBitmap, nullptr);
     ASSERT_GT(read->CtrlList->Count(), 20);
 
+    // The decoding has read the description before any load; the loads copy that reading.
+    TbsSkinData* decodedRead = stored->Decoded()->ReadDescription.get();
+    ASSERT_NE(decodedRead, nullptr);
     TbsSkinData* loads[] = {new TbsSkinData(nullptr), new TbsSkinData(nullptr)};
     for (TbsSkinData* sd : loads) {
         sd->LoadCompressedStoredSkin(stored);
+        EXPECT_EQ(stored->Decoded()->ReadDescription.get(), decodedRead);
         TMemIniFile ini("");
         sd->WriteSkinDescription(&ini);
         EXPECT_EQ(IniText(&ini), IniText(&readIni));
@@ -644,6 +655,8 @@ TEST(SkinContainer, ADescriptionThatFailsIsRefusedAtEveryLoad)
     std::string c = Container(Deflate(Payload(3, "", {BmpBytes(4, 4, 24)}, text), 1));
     s.WriteBuffer(c.data(), int64_t(c.size()));
     stored->LoadFromCompressStream(&s);
+    // The decoding leaves it unread; every load reads it and raises the error.
+    EXPECT_EQ(stored->Decoded()->ReadDescription, nullptr);
     TbsSkinData* sd = new TbsSkinData(nullptr);
     for (int load = 0; load < 2; ++load) {
         try {
@@ -653,6 +666,7 @@ TEST(SkinContainer, ADescriptionThatFailsIsRefusedAtEveryLoad)
             EXPECT_STREQ(e.what(), "'' is not a valid integer value");
         }
         EXPECT_TRUE(sd->Empty);
+        EXPECT_EQ(stored->Decoded()->ReadDescription, nullptr);
     }
     sd->Free();
     stored->Free();

@@ -2,6 +2,7 @@
 // data, and that a client freed by another's change is skipped.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "CtlTestSupport.h"
@@ -108,8 +109,15 @@ TEST_F(SkinCtlWalk, AClientFreedByAnEarlierChangeIsSkipped)
 {
     auto* late = Add(new TWalkPanel(Form, A), Form, "Late");
     P1->Victim = late;
+    TControl* clients[] = {L3, P1, L1};
+    bool linked[std::size(clients)];
+    for (size_t i = 0; i < std::size(clients); ++i)
+        linked[i] = clients[i]->ComponentState() & csFreeNotification;
     SkinChangeWalk(Form, SKINMSG_CHANGE, A);
     EXPECT_EQ(Log, "apply:L3 apply:P1 apply:L1 ");
+    // The walk's watching of the clients ends with it.
+    for (size_t i = 0; i < std::size(clients); ++i)
+        EXPECT_EQ(bool(clients[i]->ComponentState() & csFreeNotification), linked[i]) << clients[i]->Name();
 }
 
 // A skin data's broadcast reaches every form; a form inside another with a skin frame of its own walks its own
