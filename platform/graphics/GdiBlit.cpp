@@ -754,12 +754,52 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, in
 
 namespace {
 
-// Walks the target pixels that src's (sx, sy, sw, sh), stretched onto (x, y, w, h) of the DC, covers inside
-// the clip region; `pixel(target, bpp, tx, ty, sr, sc, s)` gets each one with its source row, column and
-// BGRA value. FALSE for bad extents or DC; TRUE when there is nothing to draw.
-template <class Pixel>
-BOOL ForEachMappedPixel(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
-                        Pixel&& pixel)
+// One row segment of a mapped copy: pixels [X0, X0 + N) of target row Ty, from source row Sr.
+struct TMappedRow {
+    TSurface* Target;
+    uint32_t* D;             // the segment's pixels when the target has 32-bit rows, else null
+    int Ty, X0, N, Sr;
+    const uint32_t* Row;     // source row Sr as BGRA, indexed by source column
+    const int* Cols;         // source column of each pixel of the segment (-1: none), or null when pixel i
+    int Sc0;                 // reads source column Sc0 + i
+    int Col(int i) const { return Cols ? Cols[i] : Sc0 + i; }
+    // Stores a colour at pixel i (alpha dropped below 32 bpp).
+    void Store(int i, uint32_t v) const
+    {
+        if (D)
+            D[i] = v;
+        else
+            PutPixel(*Target, X0 + i, Ty, v & 0xFFFFFF, R2_COPYPEN);
+    }
+    uint32_t Load(int i) const { return D ? D[i] : Target->GetPixelBGRA(X0 + i, Ty); }
+};
+
+// d[i] = s[i] & 0xFFFFFF for i in [0, n) where that is not the key colour; d keeps its other pixels.
+void KeyedCopy(uint32_t* d, const uint32_t* s, int n, uint32_t key)
+{
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    const __m128i rgb = _mm_set1_epi32(0xFFFFFF), k = _mm_set1_epi32(int(key));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), rgb);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i keep = _mm_cmpeq_epi32(v, k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t v = s[i] & 0xFFFFFF;
+        if (v != key)
+            d[i] = v;
+    }
+}
+
+// Walks the target rows that src's (sx, sy, sw, sh), stretched onto (x, y, w, h) of the DC, covers inside the
+// clip region, one TMappedRow per row of each clip box. FALSE for bad extents or DC; TRUE when there is nothing
+// to draw.
+template <class RowFn>
+BOOL ForEachMappedRow(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
+                      RowFn&& rowFn)
 {
     if (!ExtentsOk(w, h) || !ExtentsOk(sw, sh))
         return FALSE;
@@ -772,39 +812,32 @@ BOOL ForEachMappedPixel(HDC hdst, int x, int y, int w, int h, const TSurface& sr
     const TRect clipBox = dst->Clip().Box();
     std::vector<int> colMap, rowMap;
     int dx0, dx1, dy0, dy1;
-    AxisMap(dst->TX(x), w, sx, sw, src.Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1);
+    int64_t colBase = 0;
+    // A one-to-one column axis has no map: column tx reads source column tx + colBase.
+    const bool unitCols =
+        AxisMap(dst->TX(x), w, sx, sw, src.Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1, &colBase);
     AxisMap(dst->TY(y), h, sy, sh, src.Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
     if (dx0 >= dx1 || dy0 >= dy1)
         return TRUE;
     std::vector<uint32_t> row(size_t(src.Width()));
     int cached = -1;
-    const int bpp = target->BitCount();
+    const bool rows32 = target->BitCount() == 32;
     ForEachClipBox(*dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
         for (int ty = box.Top; ty < box.Bottom; ++ty) {
-            int sr = rowMap[size_t(ty - dy0)];
+            const int sr = rowMap[size_t(ty - dy0)];
             if (sr < 0)
                 continue;
             if (sr != cached) {
                 src.ReadRow(sr, row.data());
                 cached = sr;
             }
-            for (int tx = box.Left; tx < box.Right; ++tx) {
-                int sc = colMap[size_t(tx - dx0)];
-                if (sc >= 0)
-                    pixel(*target, bpp, tx, ty, sr, sc, row[size_t(sc)]);
-            }
+            TMappedRow r{target, rows32 ? reinterpret_cast<uint32_t*>(target->ScanLine(ty)) + box.Left : nullptr,
+                         ty, box.Left, box.Right - box.Left, sr, row.data(),
+                         unitCols ? nullptr : colMap.data() + (box.Left - dx0), int(box.Left + colBase)};
+            rowFn(r);
         }
     });
     return TRUE;
-}
-
-// Stores a colour (alpha dropped below 32 bpp) at (tx, ty) of the target.
-inline void StorePixel(TSurface& target, int bpp, int tx, int ty, uint32_t v)
-{
-    if (bpp == 32)
-        reinterpret_cast<uint32_t*>(target.ScanLine(ty))[tx] = v;
-    else
-        PutPixel(target, tx, ty, v & 0xFFFFFF, R2_COPYPEN);
 }
 
 } // namespace
@@ -812,27 +845,46 @@ inline void StorePixel(TSurface& target, int bpp, int tx, int ty, uint32_t v)
 BOOL TransparentCopy(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
                      uint32_t transparent)
 {
-    return ForEachMappedPixel(hdst, x, y, w, h, src, sx, sy, sw, sh,
-        [&](TSurface& target, int bpp, int tx, int ty, int, int, uint32_t s) {
-            uint32_t v = s & 0xFFFFFF;
-            if (v != (transparent & 0xFFFFFF))
-                StorePixel(target, bpp, tx, ty, v);
-        });
+    const uint32_t key = transparent & 0xFFFFFF;
+    return ForEachMappedRow(hdst, x, y, w, h, src, sx, sy, sw, sh, [&](const TMappedRow& r) {
+        if (r.D && !r.Cols) {
+            KeyedCopy(r.D, r.Row + r.Sc0, r.N, key);
+            return;
+        }
+        for (int i = 0; i < r.N; ++i) {
+            const int sc = r.Col(i);
+            if (sc < 0)
+                continue;
+            const uint32_t v = r.Row[sc] & 0xFFFFFF;
+            if (v != key)
+                r.Store(i, v);
+        }
+    });
 }
 
 BOOL AlphaDraw(HDC hdst, int x, int y, int w, int h, const TSurface& src, const uint8_t* alpha, int sx, int sy,
                int sw, int sh, TAlphaMode mode)
 {
-    return ForEachMappedPixel(hdst, x, y, w, h, src, sx, sy, sw, sh,
-        [&](TSurface& target, int bpp, int tx, int ty, int sr, int sc, uint32_t s) {
-            uint32_t a = alpha ? alpha[size_t(sr) * size_t(src.Width()) + size_t(sc)] : (s >> 24);
+    return ForEachMappedRow(hdst, x, y, w, h, src, sx, sy, sw, sh, [&](const TMappedRow& r) {
+        const uint8_t* const alphaRow = alpha ? alpha + size_t(r.Sr) * size_t(src.Width()) : nullptr;
+        for (int i = 0; i < r.N; ++i) {
+            const int sc = r.Col(i);
+            if (sc < 0)
+                continue;
+            const uint32_t s = r.Row[sc];
+            const uint32_t a = alphaRow ? alphaRow[sc] : (s >> 24);
             if (a == 0 && mode != TAlphaMode::amMaskedCopy)
-                return;
-            uint32_t d = bpp == 32 ? reinterpret_cast<uint32_t*>(target.ScanLine(ty))[tx] : target.GetPixelBGRA(tx, ty);
+                continue;
             uint32_t out;
             switch (mode) {
             case TAlphaMode::amStraight: {
-                // dst = (src * a + dst * (255 - a) + 127) / 255 per colour channel; alpha 0.
+                // dst = (src * a + dst * (255 - a) + 127) / 255 per colour channel; alpha 0. An opaque pixel is
+                // the source colour itself.
+                if (a == 255) {
+                    out = s & 0xFFFFFF;
+                    break;
+                }
+                const uint32_t d = r.Load(i);
                 out = 0;
                 for (int shift = 0; shift < 24; shift += 8) {
                     uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
@@ -841,7 +893,12 @@ BOOL AlphaDraw(HDC hdst, int x, int y, int w, int h, const TSurface& src, const 
                 break;
             }
             case TAlphaMode::amPremultiplied: {
-                // src + dst * (255 - srcA) / 255 on all four channels.
+                // src + dst * (255 - srcA) / 255 on all four channels; an opaque pixel is the source itself.
+                if (a == 255) {
+                    out = s;
+                    break;
+                }
+                const uint32_t d = r.Load(i);
                 out = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
                     uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
@@ -852,10 +909,11 @@ BOOL AlphaDraw(HDC hdst, int x, int y, int w, int h, const TSurface& src, const 
             }
             default:   // masked copy: visible pixels (alpha >= 128) are copied with alpha 0
                 if (a < 128)
-                    return;
+                    continue;
                 out = s & 0xFFFFFF;
                 break;
             }
-            StorePixel(target, bpp, tx, ty, out);
-        });
+            r.Store(i, out);
+        }
+    });
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "GdiInternal.h"
 #include "GfxTestUtil.h"
 
 namespace {
@@ -455,3 +457,106 @@ TEST(GfxBlit, PatBltUsesTheBrushOnTheBrushOrigin)
 }
 
 } // namespace
+
+namespace {
+
+// Sets pixel (x, y) of a 24- or 32-bit target to v (its low three bytes at 24 bits).
+void Put(TTestDC& d, int x, int y, uint32_t v)
+{
+    std::memcpy(d.Surface()->ScanLine(y) + x * (d.Bpp / 8), &v, size_t(d.Bpp / 8));
+}
+
+} // namespace
+
+TEST(GfxBlit, TransparentCopyAndAlphaDrawFollowTheMappingOntoEveryTargetDepth)
+{
+    // A 9 x 6 source, unscaled, enlarged and reduced, partly off the source, under a clip of two boxes, onto
+    // 32- and 24-bit targets. Source pixel (x, y): alpha from a table with 0, 255 and values between,
+    // colour from the position, the key colour at every third pixel.
+    const uint32_t key = 0x00102030;
+    const uint8_t alphas[] = {0, 255, 128, 1, 254, 77};
+    const auto srcPixel = [&](int x, int y) {
+        const uint32_t a = alphas[(x + 2 * y) % 6];
+        const uint32_t rgb = (x + y) % 3 == 0 ? key : (uint32_t(x * 20) << 16 | uint32_t(y * 30) << 8 | 0x44);
+        return a << 24 | rgb;
+    };
+    const auto old = [](int x, int y) { return 0x00000000u | uint32_t(x * 9) << 16 | uint32_t(200 - y * 7) << 8 | 0x66; };
+    struct Case {
+        int w, h, sx, sy, sw, sh;
+    } cases[] = {
+        {9, 6, 0, 0, 9, 6},
+        {13, 11, 0, 0, 9, 6},
+        {5, 4, 0, 0, 9, 6},
+        {9, 6, -2, 1, 9, 6},
+        {12, 8, 3, -1, 7, 5},
+    };
+    for (int bpp : {32, 24})
+        for (int mode = 0; mode < 5; ++mode)   // keyed copy, straight, premultiplied, masked, straight with plane
+            for (const Case& c : cases) {
+                TTestDC dst(16, 14, bpp);
+                for (int y = 0; y < 14; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        Put(dst, x, y, old(x, y));
+                HRGN clip = CreateRectRgn(0, 0, 16, 5);
+                HRGN lower = CreateRectRgn(3, 7, 12, 14);
+                CombineRgn(clip, clip, lower, RGN_OR);
+                SelectClipRgn(dst.DC, clip);
+                DeleteObject(clip);
+                DeleteObject(lower);
+                auto src = TSurface::Create(9, 6, 32, true);
+                std::vector<uint8_t> plane(9 * 6);
+                for (int y = 0; y < 6; ++y)
+                    for (int x = 0; x < 9; ++x) {
+                        reinterpret_cast<uint32_t*>(src->ScanLine(y))[x] = srcPixel(x, y);
+                        plane[size_t(y * 9 + x)] = uint8_t(srcPixel(x, y) >> 24);
+                    }
+                const TAlphaMode modes[] = {TAlphaMode::amStraight, TAlphaMode::amStraight,
+                                            TAlphaMode::amPremultiplied, TAlphaMode::amMaskedCopy,
+                                            TAlphaMode::amStraight};
+                if (mode == 0)
+                    ASSERT_TRUE(TransparentCopy(dst.DC, 1, 2, c.w, c.h, *src, c.sx, c.sy, c.sw, c.sh, key));
+                else
+                    ASSERT_TRUE(AlphaDraw(dst.DC, 1, 2, c.w, c.h, *src, mode == 4 ? plane.data() : nullptr, c.sx,
+                                          c.sy, c.sw, c.sh, modes[mode]));
+                for (int y = 0; y < 14; ++y)
+                    for (int x = 0; x < 16; ++x) {
+                        const bool visible = y < 5 || (y >= 7 && x >= 3 && x < 12);
+                        const int i = x - 1, j = y - 2;
+                        uint32_t d = old(x, y), want = d;
+                        if (visible && i >= 0 && i < c.w && j >= 0 && j < c.h) {
+                            const int sc = c.sx + StretchMap(i, c.w, c.sw), sr = c.sy + StretchMap(j, c.h, c.sh);
+                            if (sc >= 0 && sc < 9 && sr >= 0 && sr < 6) {
+                                const uint32_t s = srcPixel(sc, sr), a = s >> 24;
+                                switch (mode) {
+                                case 0:
+                                    if ((s & 0xFFFFFF) != key)
+                                        want = s & 0xFFFFFF;
+                                    break;
+                                case 1: case 4:
+                                    if (a) {
+                                        want = 0;
+                                        for (int sh = 0; sh < 24; sh += 8)
+                                            want |= ((((s >> sh) & 0xFF) * a + ((d >> sh) & 0xFF) * (255 - a) + 127) / 255) << sh;
+                                    }
+                                    break;
+                                case 2:
+                                    if (a) {
+                                        want = 0;
+                                        for (int sh = 0; sh < 32; sh += 8)
+                                            want |= std::min<uint32_t>(((s >> sh) & 0xFF) + (((d >> sh) & 0xFF) * (255 - a) + 127) / 255, 255) << sh;
+                                    }
+                                    break;
+                                default:
+                                    if (a >= 128)
+                                        want = s & 0xFFFFFF;
+                                    break;
+                                }
+                            }
+                        }
+                        if (bpp == 24)
+                            want &= 0xFFFFFF;
+                        ASSERT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " mode " << mode << " w " << c.w << " sx "
+                                                      << c.sx << " at " << x << "," << y;
+                    }
+            }
+}
