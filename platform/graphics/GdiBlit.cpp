@@ -182,6 +182,29 @@ bool AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vec
         const int64_t first = v0 - left;
         int64_t q = (first * asw) / aw, r = (first * asw) % aw;
         int* out = map.data() + (v0 - d0);
+        if (asw > 0 && aw >= 2 * asw) {
+            // Enlarged at least twofold: source offset q covers the run of i from ceil(q * |w| / |sw|) to
+            // ceil((q + 1) * |w| / |sw|), runs of runLen or runLen + 1 pixels stepped without a division.
+            // With end = ceil((q + 1) * |w| / |sw|) and e = end * |sw| - (q + 1) * |w| (0 <= e < |sw|), the
+            // next run ends runLen or runLen + 1 further on.
+            const int64_t runLen = aw / asw, runRest = aw % asw;
+            int64_t end = ((q + 1) * aw + asw - 1) / asw;
+            int64_t e = end * asw - (q + 1) * aw;
+            for (int k = 0, n = v1 - v0; k < n;) {
+                const int stop = int(std::min<int64_t>(end - first, n));
+                std::fill(out + k, out + stop, int(sLeft + q));
+                k = stop;
+                ++q;
+                if (runRest <= e) {
+                    end += runLen;
+                    e -= runRest;
+                } else {
+                    end += runLen + 1;
+                    e += asw - runRest;
+                }
+            }
+            return false;
+        }
         for (int k = 0, n = v1 - v0; k < n; ++k) {
             out[k] = int(sLeft + q);
             q += step;
@@ -282,7 +305,8 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     const int bpp = target->BitCount();
     const uint32_t mask = bpp >= 24 ? 0xFFFFFFu : (1u << bpp) - 1;
     const bool keepAlpha = a.Rop == SRCCOPY && src && src->BitCount() == 32 && bpp == 32;
-    TPaint pat = BrushPaint(dst, dst.S.Brush.get());
+    const bool usesPattern = a.Rop == PATCOPY || a.Rop == PATINVERT;
+    const TPaint pat = usesPattern ? BrushPaint(dst, dst.S.Brush.get()) : TPaint{};
     const bool patIndexed = bpp < 24;
 
     // The range of source columns the destination reads, to convert each source row once; whether every
@@ -405,7 +429,7 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
                     s = rowPtr[sc - sc0];
                 }
                 uint32_t p = 0;
-                if (a.Rop == PATCOPY || a.Rop == PATINVERT) {
+                if (usesPattern) {
                     if (!pat.At(tx, ty, p))
                         continue;
                     if (patIndexed)
