@@ -131,9 +131,7 @@ void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& S
     if (tw <= 0 || th <= 0 || aw <= 0 || ah <= 0)
         return;
     if (!Stretch) {
-        for (int y = 0; y <= ah / th; ++y)
-            for (int x = 0; x <= aw / tw; ++x)
-                Canvas->Draw(Area.Left + x * tw, Area.Top + y * th, Tile);
+        Canvas->TileDraw(Area.Left, Area.Top, aw / tw + 1, ah / th + 1, Tile);
         return;
     }
     switch (Type) {
@@ -145,16 +143,14 @@ void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& S
         TBitmap strip;
         strip.SetSize(tw, ah);
         strip.Canvas()->StretchDraw(Rect(0, 0, tw, ah), Tile);
-        for (int i = 0; i <= aw / tw; ++i)
-            Canvas->Draw(Area.Left + i * tw, Area.Top, &strip);
+        Canvas->TileDraw(Area.Left, Area.Top, aw / tw + 1, 1, &strip);
         break;
     }
     case bsstVert: {
         TBitmap strip;
         strip.SetSize(aw, th);
         strip.Canvas()->StretchDraw(Rect(0, 0, aw, th), Tile);
-        for (int i = 0; i <= ah / th; ++i)
-            Canvas->Draw(Area.Left, Area.Top + i * th, &strip);
+        Canvas->TileDraw(Area.Left, Area.Top, 1, ah / th + 1, &strip);
         break;
     }
     }

@@ -474,6 +474,23 @@ bool ExtentsOk(int64_t w, int64_t h)
     return w != 0 && h != 0 && w > -MaxExtent && w < MaxExtent && h > -MaxExtent && h < MaxExtent;
 }
 
+// Sets conv up for a copy from the DC src (none for raster operations without a source) to the DC dst.
+void PrepareConvert(TConvert& conv, TDC& dst, const TDC* src)
+{
+    if (src) {
+        conv.Src = src->Target();
+        conv.SrcBkPixel = ColorRefToPixel(src->S.BkColor);
+    }
+    if (TSurface* t = dst.Target()) {
+        conv.Dst = t;
+        conv.DstBpp = t->BitCount();
+    }
+    conv.TextPixel = ColorRefToPixel(dst.S.TextColor);
+    conv.BkPixel = ColorRefToPixel(dst.S.BkColor);
+    if (conv.Src)
+        conv.Prepare();
+}
+
 BOOL DCBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, DWORD rop)
 {
     if (!KnownRop(rop) || !ExtentsOk(w, h))
@@ -481,7 +498,6 @@ BOOL DCBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int 
     auto dst = LookupDC(hdst);
     if (!dst)
         return FALSE;
-    TConvert conv;
     std::shared_ptr<TDC> src;
     TBlitArgs a{dst->TX(x), dst->TY(y), w, h, 0, 0, sw, sh, rop};
     if (RopUsesSource(rop)) {
@@ -494,17 +510,9 @@ BOOL DCBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int 
             return src->Kind == TDCKind::dkScreen ? TRUE : FALSE;
         a.SX = src->TX(sx);
         a.SY = src->TY(sy);
-        conv.Src = src->Target();
-        conv.SrcBkPixel = ColorRefToPixel(src->S.BkColor);
     }
-    if (TSurface* t = dst->Target()) {
-        conv.Dst = t;
-        conv.DstBpp = t->BitCount();
-    }
-    conv.TextPixel = ColorRefToPixel(dst->S.TextColor);
-    conv.BkPixel = ColorRefToPixel(dst->S.BkColor);
-    if (conv.Src)
-        conv.Prepare();
+    TConvert conv;
+    PrepareConvert(conv, *dst, src.get());
     return DoBlit(*dst, a, conv.Src, conv) ? TRUE : FALSE;
 }
 
@@ -527,6 +535,112 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop)
     if (RopUsesSource(rop))
         return FALSE;
     return DCBlit(dc, x, y, w, h, 0, 0, 0, w, h, rop);
+}
+
+namespace {
+
+// Writes n pixels of a row that repeats the tw pixels of `tile`, starting at pixel `phase` of it: the first
+// period comes from the tile, the rest is copied from the row itself in doubling runs.
+void RepeatRow(uint32_t* d, int n, const uint32_t* tile, int tw, int phase)
+{
+    const int head = std::min(n, tw - phase);
+    std::memcpy(d, tile + phase, 4 * size_t(head));
+    if (head == n)
+        return;
+    int done = head + std::min(n - head, tw);
+    std::memcpy(d + head, tile, 4 * size_t(done - head));
+    // d[head ...] holds whole periods from pixel 0 of the tile: copying a run of them continues the pattern.
+    while (done < n) {
+        const int len = std::min(done - head, n - done);
+        std::memcpy(d + done, d + head, 4 * size_t(len));
+        done += len;
+    }
+}
+
+// The tiled copy of TileBlt for a 32-bit target and SRCCOPY. A target row repeats its tile row across; a row
+// one tile below another in the same clip box is a copy of that row.
+void TileCopy32(TDC& dst, int x, int y, int64_t w, int64_t h, const TSurface& src, int sx, int sy, int tw, int th,
+                TConvert& conv)
+{
+    TSurface& target = *dst.Target();
+    const TRect clipBox = dst.Clip().Box();
+    const TRect area{int(std::max<int64_t>(x, clipBox.Left)), int(std::max<int64_t>(y, clipBox.Top)),
+                     int(std::min<int64_t>(x + w, clipBox.Right)), int(std::min<int64_t>(y + h, clipBox.Bottom))};
+    if (area.IsEmpty())
+        return;
+    // 32-bit tile rows are read in place. Others are converted when first needed and kept for the other clip
+    // boxes, up to a bound on the memory held; a larger tile converts into one row each time it starts a box.
+    const bool direct = src.BitCount() == 32;
+    constexpr size_t MaxKeptPixels = size_t(1) << 16;
+    const bool keep = !direct && size_t(tw) * size_t(th) <= MaxKeptPixels;
+    thread_local std::vector<uint32_t> tile;
+    thread_local std::vector<uint8_t> converted;
+    if (keep) {
+        tile.resize(size_t(tw) * size_t(th));
+        converted.assign(size_t(th), 0);
+    } else if (!direct) {
+        tile.resize(size_t(tw));
+    }
+    ForEachClipBox(dst, area, [&](const TRect& box) {
+        const int n = box.Right - box.Left;
+        const int phase = int((int64_t(box.Left) - x) % tw);
+        for (int ty = box.Top; ty < box.Bottom; ++ty) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(target.ScanLine(ty)) + box.Left;
+            if (ty - th >= box.Top) {
+                std::memcpy(d, reinterpret_cast<const uint32_t*>(target.ScanLine(ty - th)) + box.Left, 4 * size_t(n));
+                continue;
+            }
+            const int j = int((int64_t(ty) - y) % th);
+            const uint32_t* t;
+            if (direct) {
+                t = reinterpret_cast<const uint32_t*>(src.ScanLine(sy + j)) + sx;
+            } else if (keep) {
+                uint32_t* k = tile.data() + size_t(j) * size_t(tw);
+                if (!converted[size_t(j)]) {
+                    conv.Row(sy + j, sx, sx + tw, k);
+                    converted[size_t(j)] = 1;
+                }
+                t = k;
+            } else {
+                conv.Row(sy + j, sx, sx + tw, tile.data());
+                t = tile.data();
+            }
+            RepeatRow(d, n, t, tw, phase);
+        }
+    });
+}
+
+} // namespace
+
+BOOL TileBlt(HDC hdst, int x, int y, int cols, int rows, HDC hsrc, int sx, int sy, int tw, int th, DWORD rop)
+{
+    if (cols <= 0 || rows <= 0)
+        return TRUE;
+    if (tw <= 0 || th <= 0)
+        return FALSE;
+    const int64_t w = int64_t(cols) * tw, h = int64_t(rows) * th;
+    if (rop == SRCCOPY && w < MaxExtent && h < MaxExtent) {
+        auto dst = LookupDC(hdst);
+        auto src = LookupDC(hsrc);
+        TSurface* t = dst ? dst->Target() : nullptr;
+        const TSurface* s = src ? src->Target() : nullptr;
+        if (t && s && t != s && t->BitCount() == 32) {
+            const int tsx = src->TX(sx), tsy = src->TY(sy);
+            // A tile inside the source: every target pixel of the grid has its source pixel.
+            if (tsx >= 0 && tsy >= 0 && int64_t(tsx) + tw <= s->Width() && int64_t(tsy) + th <= s->Height()) {
+                TConvert conv;
+                PrepareConvert(conv, *dst, src.get());
+                TileCopy32(*dst, dst->TX(x), dst->TY(y), w, h, *s, tsx, tsy, tw, th, conv);
+                return TRUE;
+            }
+        }
+    }
+    BOOL ok = TRUE;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i)
+            if (!BitBlt(hdst, int(x + int64_t(i) * tw), int(y + int64_t(j) * th), tw, th, hsrc, sx, sy, rop))
+                ok = FALSE;
+    return ok;
 }
 
 bool IsTransparentBltAvailable() { return false; }

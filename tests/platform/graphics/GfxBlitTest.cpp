@@ -460,13 +460,121 @@ TEST(GfxBlit, PatBltUsesTheBrushOnTheBrushOrigin)
 
 namespace {
 
+// Fills every pixel of a surface of any depth with a value made from its position (indexed depths take
+// the position modulo their palette size; 32-bit pixels get a varying alpha byte).
+void PositionCode(TTestDC& d)
+{
+    auto s = d.Surface();
+    for (int y = 0; y < d.H; ++y)
+        for (int x = 0; x < d.W; ++x) {
+            const uint32_t v = uint32_t(x * 7 + y * 3) << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x5A;
+            if (d.Bpp >= 24)
+                std::memcpy(s->ScanLine(y) + x * (d.Bpp / 8), &v, size_t(d.Bpp / 8));
+            else
+                s->SetIndex(x, y, uint32_t(x + 3 * y) % (1u << d.Bpp));
+        }
+}
+
 // Sets pixel (x, y) of a 24- or 32-bit target to v (its low three bytes at 24 bits).
 void Put(TTestDC& d, int x, int y, uint32_t v)
 {
     std::memcpy(d.Surface()->ScanLine(y) + x * (d.Bpp / 8), &v, size_t(d.Bpp / 8));
 }
 
+bool SamePixels(const TTestDC& a, const TTestDC& b)
+{
+    for (int y = 0; y < a.H; ++y)
+        for (int x = 0; x < a.W; ++x)
+            if (a.Px(x, y) != b.Px(x, y))
+                return false;
+    return true;
+}
+
+std::vector<RGBQUAD> TestPalette(int bpp)
+{
+    std::vector<RGBQUAD> p;
+    for (int i = 0; i < (1 << bpp); ++i)
+        p.push_back(RGBQUAD{BYTE(i * 5), BYTE(255 - i), BYTE(i * 37), 0});
+    return p;
+}
+
 } // namespace
+
+TEST(GfxBlit, TileBltGivesThePixelsOfOneBitBltPerTile)
+{
+    // Tiles of odd and even sizes from inside and from the edge of the source, grids starting off the
+    // target, tiles one pixel wide or high, tiles hanging off the source (copied per tile), under no clip,
+    // a clip of several boxes and moved origins; every source depth onto 32 bits, a 24-bit target and other
+    // raster operations (copied per tile).
+    struct Case {
+        int x, y, cols, rows, sx, sy, tw, th;
+    } cases[] = {
+        {0, 0, 4, 3, 0, 0, 7, 5},
+        {3, 2, 5, 6, 2, 1, 6, 4},
+        {-5, -3, 9, 9, 4, 3, 5, 3},
+        {1, 1, 40, 2, 5, 0, 1, 9},
+        {2, 0, 3, 30, 0, 6, 13, 1},
+        {0, 0, 2, 2, 9, 4, 8, 6},     // columns and rows of the tile lie off the 14 x 9 source
+        {-2, 5, 3, 4, -1, 0, 4, 4},   // tile starts left of the source
+        {0, 0, 1, 1, 0, 0, 14, 9},
+        {4, 3, 3, 2, 3, 2, 11, 7},
+    };
+    struct Target {
+        int bpp;
+        DWORD rop;
+        int clip;     // 0 none, 1 several boxes, 2 several boxes and moved origins
+    } targets[] = {{32, SRCCOPY, 0}, {32, SRCCOPY, 1}, {32, SRCCOPY, 2}, {24, SRCCOPY, 1}, {32, SRCINVERT, 1},
+                   {32, NOTSRCCOPY, 0}};
+    for (int srcBpp : {1, 4, 8, 24, 32})
+        for (const Target& t : targets)
+            for (const Case& c : cases) {
+                TTestDC src(14, 9, srcBpp, srcBpp != 24, srcBpp <= 8 ? TestPalette(srcBpp) : std::vector<RGBQUAD>{});
+                PositionCode(src);
+                TTestDC tiled(37, 31, t.bpp, false), each(37, 31, t.bpp, false);
+                for (TTestDC* d : {&tiled, &each}) {
+                    for (int y = 0; y < d->H; ++y)
+                        for (int x = 0; x < d->W; ++x)
+                            Put(*d, x, y, 0x11000000u | uint32_t(x) << 8 | uint32_t(y));
+                    SetTextColor(d->DC, RGB(10, 20, 30));
+                    SetBkColor(d->DC, RGB(200, 100, 50));
+                    if (t.clip) {
+                        HRGN clip = CreateRectRgn(0, 0, 37, 4);
+                        HRGN a = CreateRectRgn(3, 6, 20, 25), b = CreateRectRgn(22, 9, 35, 31);
+                        CombineRgn(clip, clip, a, RGN_OR);
+                        CombineRgn(clip, clip, b, RGN_OR);
+                        SelectClipRgn(d->DC, clip);
+                        DeleteObject(clip);
+                        DeleteObject(a);
+                        DeleteObject(b);
+                    }
+                    if (t.clip == 2)
+                        SetViewportOrgEx(d->DC, 3, -2, nullptr);
+                }
+                if (t.clip == 2)
+                    SetWindowOrgEx(src.DC, -1, 0, nullptr);
+                ASSERT_TRUE(TileBlt(tiled.DC, c.x, c.y, c.cols, c.rows, src.DC, c.sx, c.sy, c.tw, c.th, t.rop));
+                for (int j = 0; j < c.rows; ++j)
+                    for (int i = 0; i < c.cols; ++i)
+                        ASSERT_TRUE(BitBlt(each.DC, c.x + i * c.tw, c.y + j * c.th, c.tw, c.th, src.DC, c.sx, c.sy, t.rop));
+                EXPECT_TRUE(SamePixels(tiled, each))
+                    << "source bpp " << srcBpp << " target bpp " << t.bpp << " rop " << t.rop << " clip " << t.clip
+                    << " tile " << c.tw << "x" << c.th << " at " << c.x << "," << c.y;
+            }
+}
+
+TEST(GfxBlit, TileBltOfNothingAndOfAnEmptyTile)
+{
+    TTestDC src(4, 4), dst(8, 8);
+    src.CoordCode(1);
+    dst.Fill(0x00123456);
+    EXPECT_TRUE(TileBlt(dst.DC, 0, 0, 0, 3, src.DC, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_TRUE(TileBlt(dst.DC, 0, 0, 3, -1, src.DC, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_FALSE(TileBlt(dst.DC, 0, 0, 2, 2, src.DC, 0, 0, 0, 4, SRCCOPY));
+    EXPECT_FALSE(TileBlt(dst.DC, 0, 0, 2, 2, 0, 0, 0, 4, 4, SRCCOPY));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(dst.Px(x, y), 0x00123456u);
+}
 
 TEST(GfxBlit, TransparentCopyAndAlphaDrawFollowTheMappingOntoEveryTargetDepth)
 {
