@@ -156,6 +156,29 @@ void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& S
     }
 }
 
+bool DrawPictureTiles(TCanvas* Canvas, TBitmap* Picture, const TRect& Part, const TRect& Area, bool Stretch,
+                      TbsStretchType Type)
+{
+    // A 24- or 32-bit part converts as its copy in a 32-bit tile bitmap would; the strip modes stretch the
+    // tile into a strip first.
+    if (!Canvas || !PartInPicture(Picture, Part) || (Stretch && Type != bsstFull))
+        return false;
+    const TPixelFormat pf = Picture->PixelFormat();
+    if (pf != pf24bit && pf != pf32bit)
+        return false;
+    const int tw = GetRectWidth(Part), th = GetRectHeight(Part);
+    const int aw = GetRectWidth(Area), ah = GetRectHeight(Area);
+    if (aw <= 0 || ah <= 0)
+        return true;
+    HDC src = Picture->Canvas()->Handle();
+    if (Stretch)
+        StretchBlt(Canvas->Handle(), Area.Left, Area.Top, aw, ah, src, Part.Left, Part.Top, tw, th, Canvas->CopyMode());
+    else
+        TileBlt(Canvas->Handle(), Area.Left, Area.Top, aw / tw + 1, ah / th + 1, src, Part.Left, Part.Top, tw, th,
+                Canvas->CopyMode());
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The face geometry
 
@@ -662,14 +685,16 @@ void TbsSkinCustomControl::FillClientTile(const TRect& Fill, const TRect& Clip)
         return;
     TRect src = ClRect;
     OffsetRect(src, SkinRect.Left, SkinRect.Top);
-    TBitmap tile;
-    tile.SetSize(tw, th);
-    tile.Canvas()->CopyRect(Rect(0, 0, tw, th), Picture->Canvas(), src);
     TCanvas* c = Canvas();
     HDC dc = c->Handle();
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
-    DrawTiles(c, &tile, Fill, Fill, StretchEffect, StretchType);
+    if (!DrawPictureTiles(c, Picture, src, Fill, StretchEffect, StretchType)) {
+        TBitmap tile;
+        tile.SetSize(tw, th);
+        tile.Canvas()->CopyRect(Rect(0, 0, tw, th), Picture->Canvas(), src);
+        DrawTiles(c, &tile, Fill, Fill, StretchEffect, StretchType);
+    }
     RestoreDC(dc, saved);
 }
 

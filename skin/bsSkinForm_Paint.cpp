@@ -372,6 +372,9 @@ void TbsSkinForm::PaintBG(HDC DC)
     if (Empty(cl)) {
         c.Brush()->SetColor(clBtnFace);
         c.FillRect(TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()});
+    } else if (DrawPictureTiles(&c, FSD->FPicture, cl, TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()},
+                                FSD->StretchEffect, FSD->StretchType)) {
+        DrawLogo(&c);
     } else {
         const TClientTileKey key{FSkinSerial, FSD->FPicture, cl};
         if (!FClientTile || !(FClientTileKey == key)) {
