@@ -289,9 +289,7 @@ void TbsSkinScrollBox::PaintTile(TCanvas* C, TBitmap* Picture, const TRect& Part
             return;
         }
     }
-    for (int y = 0; y <= h / th; ++y)
-        for (int x = 0; x <= w / tw; ++x)
-            C->Draw(x * tw, y * th, &tile);
+    C->TileDraw(0, 0, w / tw + 1, h / th + 1, &tile);
 }
 
 void TbsSkinScrollBox::Paint()

@@ -77,6 +77,11 @@ void CopyPicturePart(TCanvas* Canvas, const TRect& R, TBitmap* Picture, const TR
 // tile or area draws nothing.
 void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& StretchArea, bool Stretch,
                TbsStretchType Type);
+// DrawTiles(Canvas, tile, Area, Area, Stretch, Type) with tile a 32-bit copy of Part of Picture, drawn from
+// the picture itself; false, drawing nothing, where only such a tile bitmap gives those pixels (a part not
+// inside a 24- or 32-bit picture, the strip modes).
+bool DrawPictureTiles(TCanvas* Canvas, TBitmap* Picture, const TRect& Part, const TRect& Area, bool Stretch,
+                      TbsStretchType Type);
 
 // What a button face shows of an images menu (the images menu of the menus unit implements it).
 class TbsImagesMenuFace {

@@ -131,9 +131,7 @@ void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& S
     if (tw <= 0 || th <= 0 || aw <= 0 || ah <= 0)
         return;
     if (!Stretch) {
-        for (int y = 0; y <= ah / th; ++y)
-            for (int x = 0; x <= aw / tw; ++x)
-                Canvas->Draw(Area.Left + x * tw, Area.Top + y * th, Tile);
+        Canvas->TileDraw(Area.Left, Area.Top, aw / tw + 1, ah / th + 1, Tile);
         return;
     }
     switch (Type) {
@@ -145,19 +143,40 @@ void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& S
         TBitmap strip;
         strip.SetSize(tw, ah);
         strip.Canvas()->StretchDraw(Rect(0, 0, tw, ah), Tile);
-        for (int i = 0; i <= aw / tw; ++i)
-            Canvas->Draw(Area.Left + i * tw, Area.Top, &strip);
+        Canvas->TileDraw(Area.Left, Area.Top, aw / tw + 1, 1, &strip);
         break;
     }
     case bsstVert: {
         TBitmap strip;
         strip.SetSize(aw, th);
         strip.Canvas()->StretchDraw(Rect(0, 0, aw, th), Tile);
-        for (int i = 0; i <= ah / th; ++i)
-            Canvas->Draw(Area.Left, Area.Top + i * th, &strip);
+        Canvas->TileDraw(Area.Left, Area.Top, 1, ah / th + 1, &strip);
         break;
     }
     }
+}
+
+bool DrawPictureTiles(TCanvas* Canvas, TBitmap* Picture, const TRect& Part, const TRect& Area, bool Stretch,
+                      TbsStretchType Type)
+{
+    // A 24- or 32-bit part converts as its copy in a 32-bit tile bitmap would; the strip modes stretch the
+    // tile into a strip first.
+    if (!Canvas || !PartInPicture(Picture, Part) || (Stretch && Type != bsstFull))
+        return false;
+    const TPixelFormat pf = Picture->PixelFormat();
+    if (pf != pf24bit && pf != pf32bit)
+        return false;
+    const int tw = GetRectWidth(Part), th = GetRectHeight(Part);
+    const int aw = GetRectWidth(Area), ah = GetRectHeight(Area);
+    if (aw <= 0 || ah <= 0)
+        return true;
+    HDC src = Picture->Canvas()->Handle();
+    if (Stretch)
+        StretchBlt(Canvas->Handle(), Area.Left, Area.Top, aw, ah, src, Part.Left, Part.Top, tw, th, Canvas->CopyMode());
+    else
+        TileBlt(Canvas->Handle(), Area.Left, Area.Top, aw / tw + 1, ah / th + 1, src, Part.Left, Part.Top, tw, th,
+                Canvas->CopyMode());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -666,14 +685,16 @@ void TbsSkinCustomControl::FillClientTile(const TRect& Fill, const TRect& Clip)
         return;
     TRect src = ClRect;
     OffsetRect(src, SkinRect.Left, SkinRect.Top);
-    TBitmap tile;
-    tile.SetSize(tw, th);
-    tile.Canvas()->CopyRect(Rect(0, 0, tw, th), Picture->Canvas(), src);
     TCanvas* c = Canvas();
     HDC dc = c->Handle();
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
-    DrawTiles(c, &tile, Fill, Fill, StretchEffect, StretchType);
+    if (!DrawPictureTiles(c, Picture, src, Fill, StretchEffect, StretchType)) {
+        TBitmap tile;
+        tile.SetSize(tw, th);
+        tile.Canvas()->CopyRect(Rect(0, 0, tw, th), Picture->Canvas(), src);
+        DrawTiles(c, &tile, Fill, Fill, StretchEffect, StretchType);
+    }
     RestoreDC(dc, saved);
 }
 

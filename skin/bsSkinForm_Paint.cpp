@@ -343,8 +343,7 @@ void FillWithTile(TCanvas* C, TBitmap* T, int CW, int CH, int FW, int FH, bool S
             TBitmap column;
             column.SetSize(w, FH);
             column.Canvas()->StretchDraw(TRect{0, 0, w, FH}, T);
-            for (int i = 0; i <= FW / w; ++i)
-                C->Draw(i * w, 0, &column);
+            C->TileDraw(0, 0, FW / w + 1, 1, &column);
             return;
         }
         case bsstVert: {
@@ -353,15 +352,12 @@ void FillWithTile(TCanvas* C, TBitmap* T, int CW, int CH, int FW, int FH, bool S
             TBitmap row;
             row.SetSize(FW, h);
             row.Canvas()->StretchDraw(TRect{0, 0, FW, h}, T);
-            for (int j = 0; j <= FH / h; ++j)
-                C->Draw(0, j * h, &row);
+            C->TileDraw(0, 0, 1, FH / h + 1, &row);
             return;
         }
         }
     }
-    for (int j = 0; j <= CH / h; ++j)
-        for (int i = 0; i <= CW / w; ++i)
-            C->Draw(i * w, j * h, T);
+    C->TileDraw(0, 0, CW / w + 1, CH / h + 1, T);
 }
 
 }   // namespace
@@ -376,6 +372,9 @@ void TbsSkinForm::PaintBG(HDC DC)
     if (Empty(cl)) {
         c.Brush()->SetColor(clBtnFace);
         c.FillRect(TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()});
+    } else if (DrawPictureTiles(&c, FSD->FPicture, cl, TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()},
+                                FSD->StretchEffect, FSD->StretchType)) {
+        DrawLogo(&c);
     } else {
         const TClientTileKey key{FSkinSerial, FSD->FPicture, cl};
         if (!FClientTile || !(FClientTileKey == key)) {

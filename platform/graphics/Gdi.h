@@ -98,6 +98,9 @@ BOOL GetCurrentPositionEx(HDC dc, TPoint* p);
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
 BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
 BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
+// Lays cols x rows copies of src's (sx, sy, tw, th) edge to edge from (x, y): the pixels of
+// BitBlt(dst, x + i * tw, y + j * th, tw, th, src, sx, sy, rop) for every column i and row j, in one pass.
+BOOL TileBlt(HDC dst, int x, int y, int cols, int rows, HDC src, int sx, int sy, int tw, int th, DWORD rop);
 BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, BLENDFUNCTION bf);
 bool IsTransparentBltAvailable();
 BOOL TransparentBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, UINT color);

@@ -182,6 +182,29 @@ bool AxisMap(int x, int w, int sx, int sw, int srcSize, int lo, int hi, std::vec
         const int64_t first = v0 - left;
         int64_t q = (first * asw) / aw, r = (first * asw) % aw;
         int* out = map.data() + (v0 - d0);
+        if (asw > 0 && aw >= 2 * asw) {
+            // Enlarged at least twofold: source offset q covers the run of i from ceil(q * |w| / |sw|) to
+            // ceil((q + 1) * |w| / |sw|), runs of runLen or runLen + 1 pixels stepped without a division.
+            // With end = ceil((q + 1) * |w| / |sw|) and e = end * |sw| - (q + 1) * |w| (0 <= e < |sw|), the
+            // next run ends runLen or runLen + 1 further on.
+            const int64_t runLen = aw / asw, runRest = aw % asw;
+            int64_t end = ((q + 1) * aw + asw - 1) / asw;
+            int64_t e = end * asw - (q + 1) * aw;
+            for (int k = 0, n = v1 - v0; k < n;) {
+                const int stop = int(std::min<int64_t>(end - first, n));
+                std::fill(out + k, out + stop, int(sLeft + q));
+                k = stop;
+                ++q;
+                if (runRest <= e) {
+                    end += runLen;
+                    e -= runRest;
+                } else {
+                    end += runLen + 1;
+                    e += asw - runRest;
+                }
+            }
+            return false;
+        }
         for (int k = 0, n = v1 - v0; k < n; ++k) {
             out[k] = int(sLeft + q);
             q += step;
@@ -282,7 +305,8 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     const int bpp = target->BitCount();
     const uint32_t mask = bpp >= 24 ? 0xFFFFFFu : (1u << bpp) - 1;
     const bool keepAlpha = a.Rop == SRCCOPY && src && src->BitCount() == 32 && bpp == 32;
-    TPaint pat = BrushPaint(dst, dst.S.Brush.get());
+    const bool usesPattern = a.Rop == PATCOPY || a.Rop == PATINVERT;
+    const TPaint pat = usesPattern ? BrushPaint(dst, dst.S.Brush.get()) : TPaint{};
     const bool patIndexed = bpp < 24;
 
     // The range of source columns the destination reads, to convert each source row once; whether every
@@ -405,7 +429,7 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
                     s = rowPtr[sc - sc0];
                 }
                 uint32_t p = 0;
-                if (a.Rop == PATCOPY || a.Rop == PATINVERT) {
+                if (usesPattern) {
                     if (!pat.At(tx, ty, p))
                         continue;
                     if (patIndexed)
@@ -450,6 +474,23 @@ bool ExtentsOk(int64_t w, int64_t h)
     return w != 0 && h != 0 && w > -MaxExtent && w < MaxExtent && h > -MaxExtent && h < MaxExtent;
 }
 
+// Sets conv up for a copy from the DC src (none for raster operations without a source) to the DC dst.
+void PrepareConvert(TConvert& conv, TDC& dst, const TDC* src)
+{
+    if (src) {
+        conv.Src = src->Target();
+        conv.SrcBkPixel = ColorRefToPixel(src->S.BkColor);
+    }
+    if (TSurface* t = dst.Target()) {
+        conv.Dst = t;
+        conv.DstBpp = t->BitCount();
+    }
+    conv.TextPixel = ColorRefToPixel(dst.S.TextColor);
+    conv.BkPixel = ColorRefToPixel(dst.S.BkColor);
+    if (conv.Src)
+        conv.Prepare();
+}
+
 BOOL DCBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, DWORD rop)
 {
     if (!KnownRop(rop) || !ExtentsOk(w, h))
@@ -457,7 +498,6 @@ BOOL DCBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int 
     auto dst = LookupDC(hdst);
     if (!dst)
         return FALSE;
-    TConvert conv;
     std::shared_ptr<TDC> src;
     TBlitArgs a{dst->TX(x), dst->TY(y), w, h, 0, 0, sw, sh, rop};
     if (RopUsesSource(rop)) {
@@ -470,17 +510,9 @@ BOOL DCBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int 
             return src->Kind == TDCKind::dkScreen ? TRUE : FALSE;
         a.SX = src->TX(sx);
         a.SY = src->TY(sy);
-        conv.Src = src->Target();
-        conv.SrcBkPixel = ColorRefToPixel(src->S.BkColor);
     }
-    if (TSurface* t = dst->Target()) {
-        conv.Dst = t;
-        conv.DstBpp = t->BitCount();
-    }
-    conv.TextPixel = ColorRefToPixel(dst->S.TextColor);
-    conv.BkPixel = ColorRefToPixel(dst->S.BkColor);
-    if (conv.Src)
-        conv.Prepare();
+    TConvert conv;
+    PrepareConvert(conv, *dst, src.get());
     return DoBlit(*dst, a, conv.Src, conv) ? TRUE : FALSE;
 }
 
@@ -503,6 +535,112 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop)
     if (RopUsesSource(rop))
         return FALSE;
     return DCBlit(dc, x, y, w, h, 0, 0, 0, w, h, rop);
+}
+
+namespace {
+
+// Writes n pixels of a row that repeats the tw pixels of `tile`, starting at pixel `phase` of it: the first
+// period comes from the tile, the rest is copied from the row itself in doubling runs.
+void RepeatRow(uint32_t* d, int n, const uint32_t* tile, int tw, int phase)
+{
+    const int head = std::min(n, tw - phase);
+    std::memcpy(d, tile + phase, 4 * size_t(head));
+    if (head == n)
+        return;
+    int done = head + std::min(n - head, tw);
+    std::memcpy(d + head, tile, 4 * size_t(done - head));
+    // d[head ...] holds whole periods from pixel 0 of the tile: copying a run of them continues the pattern.
+    while (done < n) {
+        const int len = std::min(done - head, n - done);
+        std::memcpy(d + done, d + head, 4 * size_t(len));
+        done += len;
+    }
+}
+
+// The tiled copy of TileBlt for a 32-bit target and SRCCOPY. A target row repeats its tile row across; a row
+// one tile below another in the same clip box is a copy of that row.
+void TileCopy32(TDC& dst, int x, int y, int64_t w, int64_t h, const TSurface& src, int sx, int sy, int tw, int th,
+                TConvert& conv)
+{
+    TSurface& target = *dst.Target();
+    const TRect clipBox = dst.Clip().Box();
+    const TRect area{int(std::max<int64_t>(x, clipBox.Left)), int(std::max<int64_t>(y, clipBox.Top)),
+                     int(std::min<int64_t>(x + w, clipBox.Right)), int(std::min<int64_t>(y + h, clipBox.Bottom))};
+    if (area.IsEmpty())
+        return;
+    // 32-bit tile rows are read in place. Others are converted when first needed and kept for the other clip
+    // boxes, up to a bound on the memory held; a larger tile converts into one row each time it starts a box.
+    const bool direct = src.BitCount() == 32;
+    constexpr size_t MaxKeptPixels = size_t(1) << 16;
+    const bool keep = !direct && size_t(tw) * size_t(th) <= MaxKeptPixels;
+    thread_local std::vector<uint32_t> tile;
+    thread_local std::vector<uint8_t> converted;
+    if (keep) {
+        tile.resize(size_t(tw) * size_t(th));
+        converted.assign(size_t(th), 0);
+    } else if (!direct) {
+        tile.resize(size_t(tw));
+    }
+    ForEachClipBox(dst, area, [&](const TRect& box) {
+        const int n = box.Right - box.Left;
+        const int phase = int((int64_t(box.Left) - x) % tw);
+        for (int ty = box.Top; ty < box.Bottom; ++ty) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(target.ScanLine(ty)) + box.Left;
+            if (ty - th >= box.Top) {
+                std::memcpy(d, reinterpret_cast<const uint32_t*>(target.ScanLine(ty - th)) + box.Left, 4 * size_t(n));
+                continue;
+            }
+            const int j = int((int64_t(ty) - y) % th);
+            const uint32_t* t;
+            if (direct) {
+                t = reinterpret_cast<const uint32_t*>(src.ScanLine(sy + j)) + sx;
+            } else if (keep) {
+                uint32_t* k = tile.data() + size_t(j) * size_t(tw);
+                if (!converted[size_t(j)]) {
+                    conv.Row(sy + j, sx, sx + tw, k);
+                    converted[size_t(j)] = 1;
+                }
+                t = k;
+            } else {
+                conv.Row(sy + j, sx, sx + tw, tile.data());
+                t = tile.data();
+            }
+            RepeatRow(d, n, t, tw, phase);
+        }
+    });
+}
+
+} // namespace
+
+BOOL TileBlt(HDC hdst, int x, int y, int cols, int rows, HDC hsrc, int sx, int sy, int tw, int th, DWORD rop)
+{
+    if (cols <= 0 || rows <= 0)
+        return TRUE;
+    if (tw <= 0 || th <= 0)
+        return FALSE;
+    const int64_t w = int64_t(cols) * tw, h = int64_t(rows) * th;
+    if (rop == SRCCOPY && w < MaxExtent && h < MaxExtent) {
+        auto dst = LookupDC(hdst);
+        auto src = LookupDC(hsrc);
+        TSurface* t = dst ? dst->Target() : nullptr;
+        const TSurface* s = src ? src->Target() : nullptr;
+        if (t && s && t != s && t->BitCount() == 32) {
+            const int tsx = src->TX(sx), tsy = src->TY(sy);
+            // A tile inside the source: every target pixel of the grid has its source pixel.
+            if (tsx >= 0 && tsy >= 0 && int64_t(tsx) + tw <= s->Width() && int64_t(tsy) + th <= s->Height()) {
+                TConvert conv;
+                PrepareConvert(conv, *dst, src.get());
+                TileCopy32(*dst, dst->TX(x), dst->TY(y), w, h, *s, tsx, tsy, tw, th, conv);
+                return TRUE;
+            }
+        }
+    }
+    BOOL ok = TRUE;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i)
+            if (!BitBlt(hdst, int(x + int64_t(i) * tw), int(y + int64_t(j) * th), tw, th, hsrc, sx, sy, rop))
+                ok = FALSE;
+    return ok;
 }
 
 bool IsTransparentBltAvailable() { return false; }
@@ -754,12 +892,52 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, in
 
 namespace {
 
-// Walks the target pixels that src's (sx, sy, sw, sh), stretched onto (x, y, w, h) of the DC, covers inside
-// the clip region; `pixel(target, bpp, tx, ty, sr, sc, s)` gets each one with its source row, column and
-// BGRA value. FALSE for bad extents or DC; TRUE when there is nothing to draw.
-template <class Pixel>
-BOOL ForEachMappedPixel(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
-                        Pixel&& pixel)
+// One row segment of a mapped copy: pixels [X0, X0 + N) of target row Ty, from source row Sr.
+struct TMappedRow {
+    TSurface* Target;
+    uint32_t* D;             // the segment's pixels when the target has 32-bit rows, else null
+    int Ty, X0, N, Sr;
+    const uint32_t* Row;     // source row Sr as BGRA, indexed by source column
+    const int* Cols;         // source column of each pixel of the segment (-1: none), or null when pixel i
+    int Sc0;                 // reads source column Sc0 + i
+    int Col(int i) const { return Cols ? Cols[i] : Sc0 + i; }
+    // Stores a colour at pixel i (alpha dropped below 32 bpp).
+    void Store(int i, uint32_t v) const
+    {
+        if (D)
+            D[i] = v;
+        else
+            PutPixel(*Target, X0 + i, Ty, v & 0xFFFFFF, R2_COPYPEN);
+    }
+    uint32_t Load(int i) const { return D ? D[i] : Target->GetPixelBGRA(X0 + i, Ty); }
+};
+
+// d[i] = s[i] & 0xFFFFFF for i in [0, n) where that is not the key colour; d keeps its other pixels.
+void KeyedCopy(uint32_t* d, const uint32_t* s, int n, uint32_t key)
+{
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    const __m128i rgb = _mm_set1_epi32(0xFFFFFF), k = _mm_set1_epi32(int(key));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), rgb);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i keep = _mm_cmpeq_epi32(v, k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t v = s[i] & 0xFFFFFF;
+        if (v != key)
+            d[i] = v;
+    }
+}
+
+// Walks the target rows that src's (sx, sy, sw, sh), stretched onto (x, y, w, h) of the DC, covers inside the
+// clip region, one TMappedRow per row of each clip box. FALSE for bad extents or DC; TRUE when there is nothing
+// to draw.
+template <class RowFn>
+BOOL ForEachMappedRow(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
+                      RowFn&& rowFn)
 {
     if (!ExtentsOk(w, h) || !ExtentsOk(sw, sh))
         return FALSE;
@@ -772,39 +950,32 @@ BOOL ForEachMappedPixel(HDC hdst, int x, int y, int w, int h, const TSurface& sr
     const TRect clipBox = dst->Clip().Box();
     std::vector<int> colMap, rowMap;
     int dx0, dx1, dy0, dy1;
-    AxisMap(dst->TX(x), w, sx, sw, src.Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1);
+    int64_t colBase = 0;
+    // A one-to-one column axis has no map: column tx reads source column tx + colBase.
+    const bool unitCols =
+        AxisMap(dst->TX(x), w, sx, sw, src.Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1, &colBase);
     AxisMap(dst->TY(y), h, sy, sh, src.Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1);
     if (dx0 >= dx1 || dy0 >= dy1)
         return TRUE;
     std::vector<uint32_t> row(size_t(src.Width()));
     int cached = -1;
-    const int bpp = target->BitCount();
+    const bool rows32 = target->BitCount() == 32;
     ForEachClipBox(*dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
         for (int ty = box.Top; ty < box.Bottom; ++ty) {
-            int sr = rowMap[size_t(ty - dy0)];
+            const int sr = rowMap[size_t(ty - dy0)];
             if (sr < 0)
                 continue;
             if (sr != cached) {
                 src.ReadRow(sr, row.data());
                 cached = sr;
             }
-            for (int tx = box.Left; tx < box.Right; ++tx) {
-                int sc = colMap[size_t(tx - dx0)];
-                if (sc >= 0)
-                    pixel(*target, bpp, tx, ty, sr, sc, row[size_t(sc)]);
-            }
+            TMappedRow r{target, rows32 ? reinterpret_cast<uint32_t*>(target->ScanLine(ty)) + box.Left : nullptr,
+                         ty, box.Left, box.Right - box.Left, sr, row.data(),
+                         unitCols ? nullptr : colMap.data() + (box.Left - dx0), int(box.Left + colBase)};
+            rowFn(r);
         }
     });
     return TRUE;
-}
-
-// Stores a colour (alpha dropped below 32 bpp) at (tx, ty) of the target.
-inline void StorePixel(TSurface& target, int bpp, int tx, int ty, uint32_t v)
-{
-    if (bpp == 32)
-        reinterpret_cast<uint32_t*>(target.ScanLine(ty))[tx] = v;
-    else
-        PutPixel(target, tx, ty, v & 0xFFFFFF, R2_COPYPEN);
 }
 
 } // namespace
@@ -812,27 +983,46 @@ inline void StorePixel(TSurface& target, int bpp, int tx, int ty, uint32_t v)
 BOOL TransparentCopy(HDC hdst, int x, int y, int w, int h, const TSurface& src, int sx, int sy, int sw, int sh,
                      uint32_t transparent)
 {
-    return ForEachMappedPixel(hdst, x, y, w, h, src, sx, sy, sw, sh,
-        [&](TSurface& target, int bpp, int tx, int ty, int, int, uint32_t s) {
-            uint32_t v = s & 0xFFFFFF;
-            if (v != (transparent & 0xFFFFFF))
-                StorePixel(target, bpp, tx, ty, v);
-        });
+    const uint32_t key = transparent & 0xFFFFFF;
+    return ForEachMappedRow(hdst, x, y, w, h, src, sx, sy, sw, sh, [&](const TMappedRow& r) {
+        if (r.D && !r.Cols) {
+            KeyedCopy(r.D, r.Row + r.Sc0, r.N, key);
+            return;
+        }
+        for (int i = 0; i < r.N; ++i) {
+            const int sc = r.Col(i);
+            if (sc < 0)
+                continue;
+            const uint32_t v = r.Row[sc] & 0xFFFFFF;
+            if (v != key)
+                r.Store(i, v);
+        }
+    });
 }
 
 BOOL AlphaDraw(HDC hdst, int x, int y, int w, int h, const TSurface& src, const uint8_t* alpha, int sx, int sy,
                int sw, int sh, TAlphaMode mode)
 {
-    return ForEachMappedPixel(hdst, x, y, w, h, src, sx, sy, sw, sh,
-        [&](TSurface& target, int bpp, int tx, int ty, int sr, int sc, uint32_t s) {
-            uint32_t a = alpha ? alpha[size_t(sr) * size_t(src.Width()) + size_t(sc)] : (s >> 24);
+    return ForEachMappedRow(hdst, x, y, w, h, src, sx, sy, sw, sh, [&](const TMappedRow& r) {
+        const uint8_t* const alphaRow = alpha ? alpha + size_t(r.Sr) * size_t(src.Width()) : nullptr;
+        for (int i = 0; i < r.N; ++i) {
+            const int sc = r.Col(i);
+            if (sc < 0)
+                continue;
+            const uint32_t s = r.Row[sc];
+            const uint32_t a = alphaRow ? alphaRow[sc] : (s >> 24);
             if (a == 0 && mode != TAlphaMode::amMaskedCopy)
-                return;
-            uint32_t d = bpp == 32 ? reinterpret_cast<uint32_t*>(target.ScanLine(ty))[tx] : target.GetPixelBGRA(tx, ty);
+                continue;
             uint32_t out;
             switch (mode) {
             case TAlphaMode::amStraight: {
-                // dst = (src * a + dst * (255 - a) + 127) / 255 per colour channel; alpha 0.
+                // dst = (src * a + dst * (255 - a) + 127) / 255 per colour channel; alpha 0. An opaque pixel is
+                // the source colour itself.
+                if (a == 255) {
+                    out = s & 0xFFFFFF;
+                    break;
+                }
+                const uint32_t d = r.Load(i);
                 out = 0;
                 for (int shift = 0; shift < 24; shift += 8) {
                     uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
@@ -841,7 +1031,12 @@ BOOL AlphaDraw(HDC hdst, int x, int y, int w, int h, const TSurface& src, const 
                 break;
             }
             case TAlphaMode::amPremultiplied: {
-                // src + dst * (255 - srcA) / 255 on all four channels.
+                // src + dst * (255 - srcA) / 255 on all four channels; an opaque pixel is the source itself.
+                if (a == 255) {
+                    out = s;
+                    break;
+                }
+                const uint32_t d = r.Load(i);
                 out = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
                     uint32_t sc8 = (s >> shift) & 0xFF, dc8 = (d >> shift) & 0xFF;
@@ -852,10 +1047,11 @@ BOOL AlphaDraw(HDC hdst, int x, int y, int w, int h, const TSurface& src, const 
             }
             default:   // masked copy: visible pixels (alpha >= 128) are copied with alpha 0
                 if (a < 128)
-                    return;
+                    continue;
                 out = s & 0xFFFFFF;
                 break;
             }
-            StorePixel(target, bpp, tx, ty, out);
-        });
+            r.Store(i, out);
+        }
+    });
 }

@@ -418,6 +418,13 @@ void TCanvas::Draw(int x, int y, TGraphic* graphic)
     graphic->Draw(this, Bounds(x, y, graphic->Width(), graphic->Height()));
 }
 
+void TCanvas::TileDraw(int x, int y, int cols, int rows, TGraphic* graphic)
+{
+    if (!graphic || graphic->Empty() || cols <= 0 || rows <= 0)
+        return;
+    graphic->DrawTiled(this, x, y, cols, rows);
+}
+
 void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic)
 {
     if (!graphic || graphic->Empty())
@@ -587,6 +594,14 @@ void TGraphic::SetTransparent(bool v)
         FTransparent = v;
         Changed(this);
     }
+}
+
+void TGraphic::DrawTiled(TCanvas* canvas, int x, int y, int cols, int rows)
+{
+    const int w = Width(), h = Height();
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i)
+            Draw(canvas, Bounds(x + i * w, y + j * h, w, h));
 }
 
 void TGraphic::SetModified(bool v)
@@ -989,6 +1004,19 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& r)
     }
     StretchBlt(canvas->Handle(), r.Left, r.Top, r.Width(), r.Height(), Canvas()->Handle(), 0, 0, src.Right,
                src.Bottom, canvas->CopyMode());
+}
+
+void TBitmap::DrawTiled(TCanvas* canvas, int x, int y, int cols, int rows)
+{
+    if (!canvas || !FSurface)
+        return;
+    // Transparent copies go through the keyed copy one tile at a time.
+    if (Transparent()) {
+        TGraphic::DrawTiled(canvas, x, y, cols, rows);
+        return;
+    }
+    TileBlt(canvas->Handle(), x, y, cols, rows, Canvas()->Handle(), 0, 0, FSurface->Width(), FSurface->Height(),
+            canvas->CopyMode());
 }
 
 void TBitmap::LoadFromStream(TStream* stream)

@@ -187,6 +187,9 @@ public:
     void FrameRect(const TRect& r);
     void DrawFocusRect(const TRect& r);
     void Draw(int x, int y, TGraphic* graphic);
+    // Draws the graphic cols x rows times edge to edge from (x, y): the pixels of Draw at each of those
+    // places, drawn in one pass where the graphic can.
+    void TileDraw(int x, int y, int cols, int rows, TGraphic* graphic);
     void StretchDraw(const TRect& r, TGraphic* graphic);
     // StretchBlt with CopyMode.
     void CopyRect(const TRect& dst, TCanvas* canvas, const TRect& src);
@@ -255,6 +258,8 @@ public:
     bool Modified() const { return FModified; }
     void SetModified(bool v);
     virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
+    // Draw at cols x rows places of the graphic's size edge to edge from (x, y) (canvas TileDraw).
+    virtual void DrawTiled(TCanvas* canvas, int x, int y, int cols, int rows);
     virtual void LoadFromStream(TStream* stream) = 0;
     virtual void SaveToStream(TStream* stream) = 0;
     virtual void LoadFromFile(const std::string& fileName);
@@ -314,6 +319,7 @@ public:
     // A 1-bit mask: 1 (white) where the pixel's colour is `color`, 0 elsewhere.
     void Mask(TColor color);
     void Draw(TCanvas* canvas, const TRect& r) override;
+    void DrawTiled(TCanvas* canvas, int x, int y, int cols, int rows) override;
     void LoadFromStream(TStream* stream) override;
     void SaveToStream(TStream* stream) override;
     void LoadFromResourceName(const std::string& name);

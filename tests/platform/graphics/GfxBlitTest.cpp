@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "GdiInternal.h"
 #include "GfxTestUtil.h"
 
 namespace {
@@ -455,3 +457,214 @@ TEST(GfxBlit, PatBltUsesTheBrushOnTheBrushOrigin)
 }
 
 } // namespace
+
+namespace {
+
+// Fills every pixel of a surface of any depth with a value made from its position (indexed depths take
+// the position modulo their palette size; 32-bit pixels get a varying alpha byte).
+void PositionCode(TTestDC& d)
+{
+    auto s = d.Surface();
+    for (int y = 0; y < d.H; ++y)
+        for (int x = 0; x < d.W; ++x) {
+            const uint32_t v = uint32_t(x * 7 + y * 3) << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x5A;
+            if (d.Bpp >= 24)
+                std::memcpy(s->ScanLine(y) + x * (d.Bpp / 8), &v, size_t(d.Bpp / 8));
+            else
+                s->SetIndex(x, y, uint32_t(x + 3 * y) % (1u << d.Bpp));
+        }
+}
+
+// Sets pixel (x, y) of a 24- or 32-bit target to v (its low three bytes at 24 bits).
+void Put(TTestDC& d, int x, int y, uint32_t v)
+{
+    std::memcpy(d.Surface()->ScanLine(y) + x * (d.Bpp / 8), &v, size_t(d.Bpp / 8));
+}
+
+bool SamePixels(const TTestDC& a, const TTestDC& b)
+{
+    for (int y = 0; y < a.H; ++y)
+        for (int x = 0; x < a.W; ++x)
+            if (a.Px(x, y) != b.Px(x, y))
+                return false;
+    return true;
+}
+
+std::vector<RGBQUAD> TestPalette(int bpp)
+{
+    std::vector<RGBQUAD> p;
+    for (int i = 0; i < (1 << bpp); ++i)
+        p.push_back(RGBQUAD{BYTE(i * 5), BYTE(255 - i), BYTE(i * 37), 0});
+    return p;
+}
+
+} // namespace
+
+TEST(GfxBlit, TileBltGivesThePixelsOfOneBitBltPerTile)
+{
+    // Tiles of odd and even sizes from inside and from the edge of the source, grids starting off the
+    // target, tiles one pixel wide or high, tiles hanging off the source (copied per tile), under no clip,
+    // a clip of several boxes and moved origins; every source depth onto 32 bits, a 24-bit target and other
+    // raster operations (copied per tile).
+    struct Case {
+        int x, y, cols, rows, sx, sy, tw, th;
+    } cases[] = {
+        {0, 0, 4, 3, 0, 0, 7, 5},
+        {3, 2, 5, 6, 2, 1, 6, 4},
+        {-5, -3, 9, 9, 4, 3, 5, 3},
+        {1, 1, 40, 2, 5, 0, 1, 9},
+        {2, 0, 3, 30, 0, 6, 13, 1},
+        {0, 0, 2, 2, 9, 4, 8, 6},     // columns and rows of the tile lie off the 14 x 9 source
+        {-2, 5, 3, 4, -1, 0, 4, 4},   // tile starts left of the source
+        {0, 0, 1, 1, 0, 0, 14, 9},
+        {4, 3, 3, 2, 3, 2, 11, 7},
+    };
+    struct Target {
+        int bpp;
+        DWORD rop;
+        int clip;     // 0 none, 1 several boxes, 2 several boxes and moved origins
+    } targets[] = {{32, SRCCOPY, 0}, {32, SRCCOPY, 1}, {32, SRCCOPY, 2}, {24, SRCCOPY, 1}, {32, SRCINVERT, 1},
+                   {32, NOTSRCCOPY, 0}};
+    for (int srcBpp : {1, 4, 8, 24, 32})
+        for (const Target& t : targets)
+            for (const Case& c : cases) {
+                TTestDC src(14, 9, srcBpp, srcBpp != 24, srcBpp <= 8 ? TestPalette(srcBpp) : std::vector<RGBQUAD>{});
+                PositionCode(src);
+                TTestDC tiled(37, 31, t.bpp, false), each(37, 31, t.bpp, false);
+                for (TTestDC* d : {&tiled, &each}) {
+                    for (int y = 0; y < d->H; ++y)
+                        for (int x = 0; x < d->W; ++x)
+                            Put(*d, x, y, 0x11000000u | uint32_t(x) << 8 | uint32_t(y));
+                    SetTextColor(d->DC, RGB(10, 20, 30));
+                    SetBkColor(d->DC, RGB(200, 100, 50));
+                    if (t.clip) {
+                        HRGN clip = CreateRectRgn(0, 0, 37, 4);
+                        HRGN a = CreateRectRgn(3, 6, 20, 25), b = CreateRectRgn(22, 9, 35, 31);
+                        CombineRgn(clip, clip, a, RGN_OR);
+                        CombineRgn(clip, clip, b, RGN_OR);
+                        SelectClipRgn(d->DC, clip);
+                        DeleteObject(clip);
+                        DeleteObject(a);
+                        DeleteObject(b);
+                    }
+                    if (t.clip == 2)
+                        SetViewportOrgEx(d->DC, 3, -2, nullptr);
+                }
+                if (t.clip == 2)
+                    SetWindowOrgEx(src.DC, -1, 0, nullptr);
+                ASSERT_TRUE(TileBlt(tiled.DC, c.x, c.y, c.cols, c.rows, src.DC, c.sx, c.sy, c.tw, c.th, t.rop));
+                for (int j = 0; j < c.rows; ++j)
+                    for (int i = 0; i < c.cols; ++i)
+                        ASSERT_TRUE(BitBlt(each.DC, c.x + i * c.tw, c.y + j * c.th, c.tw, c.th, src.DC, c.sx, c.sy, t.rop));
+                EXPECT_TRUE(SamePixels(tiled, each))
+                    << "source bpp " << srcBpp << " target bpp " << t.bpp << " rop " << t.rop << " clip " << t.clip
+                    << " tile " << c.tw << "x" << c.th << " at " << c.x << "," << c.y;
+            }
+}
+
+TEST(GfxBlit, TileBltOfNothingAndOfAnEmptyTile)
+{
+    TTestDC src(4, 4), dst(8, 8);
+    src.CoordCode(1);
+    dst.Fill(0x00123456);
+    EXPECT_TRUE(TileBlt(dst.DC, 0, 0, 0, 3, src.DC, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_TRUE(TileBlt(dst.DC, 0, 0, 3, -1, src.DC, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_FALSE(TileBlt(dst.DC, 0, 0, 2, 2, src.DC, 0, 0, 0, 4, SRCCOPY));
+    EXPECT_FALSE(TileBlt(dst.DC, 0, 0, 2, 2, 0, 0, 0, 4, 4, SRCCOPY));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(dst.Px(x, y), 0x00123456u);
+}
+
+TEST(GfxBlit, TransparentCopyAndAlphaDrawFollowTheMappingOntoEveryTargetDepth)
+{
+    // A 9 x 6 source, unscaled, enlarged and reduced, partly off the source, under a clip of two boxes, onto
+    // 32- and 24-bit targets. Source pixel (x, y): alpha from a table with 0, 255 and values between,
+    // colour from the position, the key colour at every third pixel.
+    const uint32_t key = 0x00102030;
+    const uint8_t alphas[] = {0, 255, 128, 1, 254, 77};
+    const auto srcPixel = [&](int x, int y) {
+        const uint32_t a = alphas[(x + 2 * y) % 6];
+        const uint32_t rgb = (x + y) % 3 == 0 ? key : (uint32_t(x * 20) << 16 | uint32_t(y * 30) << 8 | 0x44);
+        return a << 24 | rgb;
+    };
+    const auto old = [](int x, int y) { return 0x00000000u | uint32_t(x * 9) << 16 | uint32_t(200 - y * 7) << 8 | 0x66; };
+    struct Case {
+        int w, h, sx, sy, sw, sh;
+    } cases[] = {
+        {9, 6, 0, 0, 9, 6},
+        {13, 11, 0, 0, 9, 6},
+        {5, 4, 0, 0, 9, 6},
+        {9, 6, -2, 1, 9, 6},
+        {12, 8, 3, -1, 7, 5},
+    };
+    for (int bpp : {32, 24})
+        for (int mode = 0; mode < 5; ++mode)   // keyed copy, straight, premultiplied, masked, straight with plane
+            for (const Case& c : cases) {
+                TTestDC dst(16, 14, bpp);
+                for (int y = 0; y < 14; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        Put(dst, x, y, old(x, y));
+                HRGN clip = CreateRectRgn(0, 0, 16, 5);
+                HRGN lower = CreateRectRgn(3, 7, 12, 14);
+                CombineRgn(clip, clip, lower, RGN_OR);
+                SelectClipRgn(dst.DC, clip);
+                DeleteObject(clip);
+                DeleteObject(lower);
+                auto src = TSurface::Create(9, 6, 32, true);
+                std::vector<uint8_t> plane(9 * 6);
+                for (int y = 0; y < 6; ++y)
+                    for (int x = 0; x < 9; ++x) {
+                        reinterpret_cast<uint32_t*>(src->ScanLine(y))[x] = srcPixel(x, y);
+                        plane[size_t(y * 9 + x)] = uint8_t(srcPixel(x, y) >> 24);
+                    }
+                const TAlphaMode modes[] = {TAlphaMode::amStraight, TAlphaMode::amStraight,
+                                            TAlphaMode::amPremultiplied, TAlphaMode::amMaskedCopy,
+                                            TAlphaMode::amStraight};
+                if (mode == 0)
+                    ASSERT_TRUE(TransparentCopy(dst.DC, 1, 2, c.w, c.h, *src, c.sx, c.sy, c.sw, c.sh, key));
+                else
+                    ASSERT_TRUE(AlphaDraw(dst.DC, 1, 2, c.w, c.h, *src, mode == 4 ? plane.data() : nullptr, c.sx,
+                                          c.sy, c.sw, c.sh, modes[mode]));
+                for (int y = 0; y < 14; ++y)
+                    for (int x = 0; x < 16; ++x) {
+                        const bool visible = y < 5 || (y >= 7 && x >= 3 && x < 12);
+                        const int i = x - 1, j = y - 2;
+                        uint32_t d = old(x, y), want = d;
+                        if (visible && i >= 0 && i < c.w && j >= 0 && j < c.h) {
+                            const int sc = c.sx + StretchMap(i, c.w, c.sw), sr = c.sy + StretchMap(j, c.h, c.sh);
+                            if (sc >= 0 && sc < 9 && sr >= 0 && sr < 6) {
+                                const uint32_t s = srcPixel(sc, sr), a = s >> 24;
+                                switch (mode) {
+                                case 0:
+                                    if ((s & 0xFFFFFF) != key)
+                                        want = s & 0xFFFFFF;
+                                    break;
+                                case 1: case 4:
+                                    if (a) {
+                                        want = 0;
+                                        for (int sh = 0; sh < 24; sh += 8)
+                                            want |= ((((s >> sh) & 0xFF) * a + ((d >> sh) & 0xFF) * (255 - a) + 127) / 255) << sh;
+                                    }
+                                    break;
+                                case 2:
+                                    if (a) {
+                                        want = 0;
+                                        for (int sh = 0; sh < 32; sh += 8)
+                                            want |= std::min<uint32_t>(((s >> sh) & 0xFF) + (((d >> sh) & 0xFF) * (255 - a) + 127) / 255, 255) << sh;
+                                    }
+                                    break;
+                                default:
+                                    if (a >= 128)
+                                        want = s & 0xFFFFFF;
+                                    break;
+                                }
+                            }
+                        }
+                        if (bpp == 24)
+                            want &= 0xFFFFFF;
+                        ASSERT_EQ(dst.Px(x, y), want) << "bpp " << bpp << " mode " << mode << " w " << c.w << " sx "
+                                                      << c.sx << " at " << x << "," << y;
+                    }
+            }
+}
