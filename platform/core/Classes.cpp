@@ -274,11 +274,15 @@ void TComponent::FreeNotification(TComponent* AComponent)
 {
     if (!AComponent || AComponent == this)
         return;
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    // Links are kept both ways, so the shorter list tells whether the two are linked already (a loading
+    // scope's tracker is linked to every component of the tree it builds).
+    const bool mineShorter = FFreeNotifies.size() <= AComponent->FFreeNotifies.size();
+    const std::vector<TComponent*>& shorter = mineShorter ? FFreeNotifies : AComponent->FFreeNotifies;
+    TComponent* const partner = mineShorter ? AComponent : this;
+    if (std::find(shorter.begin(), shorter.end(), partner) == shorter.end()) {
         FFreeNotifies.push_back(AComponent);
-    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
-        AComponent->FFreeNotifies.end())
         AComponent->FFreeNotifies.push_back(this);
+    }
     FComponentState |= csFreeNotification;
     AComponent->FComponentState |= csFreeNotification;
 }
@@ -299,10 +303,23 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
+    if (!FComponents.empty())
+        PassNotification(AComponent, Operation);
+}
+
+void TComponent::PassNotification(TComponent* AComponent, TOperation Operation)
+{
     // Receivers may free or insert components meanwhile: walk from the end and re-clamp each step.
     int i = ComponentCount() - 1;
     while (i >= 0) {
-        FComponents[static_cast<size_t>(i)]->Notification(AComponent, Operation);
+        TComponent* c = FComponents[static_cast<size_t>(i)];
+        // An insert reaches every owned component, so building N of them makes N * N / 2 of these calls.
+        // The Notification of a component that cannot act on an insert would only pass it on: that is
+        // done here, without the chain of overrides.
+        if (Operation != opInsert || c->FInsertNoticesMatter)
+            c->Notification(AComponent, Operation);
+        else if (!c->FComponents.empty())
+            c->PassNotification(AComponent, Operation);
         --i;
         if (i >= ComponentCount())
             i = ComponentCount() - 1;

@@ -130,6 +130,85 @@ TEST(Component, OwnershipKeepsCreationOrderAndNotifiesInserts)
     other->Free();
 }
 
+TEST(Component, InsertNoticesPassOverComponentsThatCannotActOnThem)
+{
+    // A class whose Notification acts on removals only says so; one below it may act on inserts again.
+    class TRemovalsOnly : public TRecorder {
+    public:
+        TRemovalsOnly(TComponent* AOwner, const std::string& AName, TLog* ALog) : TRecorder(AOwner, AName, ALog)
+        {
+            SetInsertNoticesMatter(false);
+        }
+    };
+    class TInsertsAgain : public TRemovalsOnly {
+    public:
+        TInsertsAgain(TComponent* AOwner, const std::string& AName, TLog* ALog)
+            : TRemovalsOnly(AOwner, AName, ALog)
+        {
+            SetInsertNoticesMatter(true);
+        }
+    };
+    TLog log;
+    auto* form = new TRecorder(nullptr, "Form", &log);
+    new TRecorder(form, "A", &log);
+    auto* deaf = new TRemovalsOnly(form, "D", &log);
+    new TRecorder(deaf, "DA", &log); // hears through its owner, which cannot act on inserts itself
+    new TRemovalsOnly(deaf, "DD", &log);
+    new TInsertsAgain(form, "R", &log);
+
+    struct TCase {
+        TComponent* Owner;
+        const char* Inserted;
+        const char* Inserts;  // what inserting a new component there tells
+        const char* Removes;  // what freeing it again tells
+    };
+    const TCase cases[] = {
+        {form, "X", "Form:insert:X|X:insert:X|R:insert:X|DA:insert:X|A:insert:X",
+         "Form:remove:X|X:remove:X|R:remove:X|D:remove:X|DD:remove:X|DA:remove:X|A:remove:X|~X"},
+        {deaf, "Y", "D:insert:Y|Y:insert:Y|DA:insert:Y", "D:remove:Y|Y:remove:Y|DD:remove:Y|DA:remove:Y|~Y"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Inserted);
+        auto* x = new TRecorder(nullptr, c.Inserted, &log);
+        log.clear();
+        c.Owner->InsertComponent(x);
+        EXPECT_EQ(Join(log), c.Inserts);
+        log.clear();
+        x->Free();
+        EXPECT_EQ(Join(log), c.Removes);
+    }
+    form->Free();
+}
+
+TEST(Component, FreeNotificationLinksAPairOnceWhoeverAsks)
+{
+    TLog log;
+    auto* hub = new TRecorder(nullptr, "Hub", &log);
+    auto* a = new TRecorder(nullptr, "A", &log);
+    auto* b = new TRecorder(nullptr, "B", &log);
+    auto* c = new TRecorder(nullptr, "C", &log);
+    // Linked again from either side, with the hub's list longer or shorter than the partner's.
+    hub->FreeNotification(a);
+    hub->FreeNotification(b);
+    a->FreeNotification(b);
+    a->FreeNotification(c);
+    for (TComponent* p : {a, b}) {
+        hub->FreeNotification(p);
+        p->FreeNotification(hub);
+    }
+    b->FreeNotification(a);
+    log.clear();
+    a->Free();
+    EXPECT_EQ(Join(log), "C:remove:A|B:remove:A|Hub:remove:A|~A");
+    log.clear();
+    hub->Free();
+    EXPECT_EQ(Join(log), "B:remove:Hub|~Hub");
+    EXPECT_FALSE(b->ComponentState() & csFreeNotification);
+    EXPECT_FALSE(c->ComponentState() & csFreeNotification);
+    b->Free();
+    c->Free();
+}
+
 TEST(Component, NameRules)
 {
     auto* owner = new TComponent(nullptr);
