@@ -69,11 +69,13 @@ bool IsValidIdent(std::string_view S)
     return std::all_of(S.begin() + 1, S.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
-void EraseOne(std::vector<TComponent*>& List, TComponent* C)
+bool EraseOne(std::vector<TComponent*>& List, TComponent* C)
 {
     auto it = std::find(List.begin(), List.end(), C);
-    if (it != List.end())
-        List.erase(it);
+    if (it == List.end())
+        return false;
+    List.erase(it);
+    return true;
 }
 
 // Components waiting for a ReleaseLater free, with the creation serial that identifies the object the
@@ -106,6 +108,7 @@ TComponent::TComponent(TComponent* AOwner) : FSerial(NextSerial.fetch_add(1, std
         FComponentState |= csLoading | csReading;
     if (AOwner)
         AOwner->InsertComponent(this);
+    SetInsertNoticesMatter(true);
 }
 
 TComponent::~TComponent()
@@ -133,7 +136,23 @@ void TComponent::FreeOwnedComponents()
 void TComponent::DropComponent(TComponent* AComponent)
 {
     UnindexName(AComponent);
-    EraseOne(FComponents, AComponent);
+    if (EraseOne(FComponents, AComponent))
+        AddInsertListeners(-AComponent->InsertWeight());
+}
+
+void TComponent::SetInsertNoticesMatter(bool Value)
+{
+    if (Value == FInsertNoticesMatter)
+        return;
+    FInsertNoticesMatter = Value;
+    if (FOwner)
+        FOwner->AddInsertListeners(Value ? 1 : -1);
+}
+
+void TComponent::AddInsertListeners(int Delta)
+{
+    for (TComponent* c = this; c; c = c->FOwner)
+        c->FInsertListeners += Delta;
 }
 
 void TComponent::IndexName(TComponent* AComponent)
@@ -230,6 +249,7 @@ void TComponent::InsertComponent(TComponent* AComponent)
         AComponent->FOwner->RemoveComponent(AComponent);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
+    AddInsertListeners(AComponent->InsertWeight());
     IndexName(AComponent);
     Notification(AComponent, opInsert);
 }
@@ -309,6 +329,8 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 
 void TComponent::PassNotification(TComponent* AComponent, TOperation Operation)
 {
+    if (Operation == opInsert && FInsertListeners == 0)
+        return; // no component below can act on it
     // Receivers may free or insert components meanwhile: walk from the end and re-clamp each step.
     int i = ComponentCount() - 1;
     while (i >= 0) {
@@ -318,7 +340,7 @@ void TComponent::PassNotification(TComponent* AComponent, TOperation Operation)
         // done here, without the chain of overrides.
         if (Operation != opInsert || c->FInsertNoticesMatter)
             c->Notification(AComponent, Operation);
-        else if (!c->FComponents.empty())
+        else if (c->FInsertListeners != 0)
             c->PassNotification(AComponent, Operation);
         --i;
         if (i >= ComponentCount())

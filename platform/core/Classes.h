@@ -139,7 +139,7 @@ protected:
     // Notification acts on opRemove only (as those of controls and menus do) clears it in its constructor;
     // an insert into its owner's family is then passed on to its owned components without calling its
     // Notification. A class below such a one whose Notification acts on inserts sets it again.
-    void SetInsertNoticesMatter(bool Value) { FInsertNoticesMatter = Value; }
+    void SetInsertNoticesMatter(bool Value);
     // Sets csDestroying on this component and, recursively, on every owned one.
     void Destroying();
     void BeforeDestruction() override;
@@ -173,7 +173,15 @@ private:
     std::vector<TComponent*> FFreeNotifies; // in linking order
     std::unique_ptr<TNameIndex> FNameIndex;
     bool FNameIndexDropped = false;
-    bool FInsertNoticesMatter = true;
+    // False while TComponent's constructor runs: Notification is then the base's, which has nothing to
+    // pass an insert on to.
+    bool FInsertNoticesMatter = false;
+    // How many components below this one (owned, at any depth) have FInsertNoticesMatter set: an insert
+    // is passed on only where this is not 0.
+    int FInsertListeners = 0;
+    int InsertWeight() const { return FInsertListeners + (FInsertNoticesMatter ? 1 : 0); }
+    // Adds Delta to the count of this component and of all its owners.
+    void AddInsertListeners(int Delta);
 };
 
 // ---------------------------------------------------------------------------------------------------------

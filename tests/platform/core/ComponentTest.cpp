@@ -152,9 +152,14 @@ TEST(Component, InsertNoticesPassOverComponentsThatCannotActOnThem)
     auto* form = new TRecorder(nullptr, "Form", &log);
     new TRecorder(form, "A", &log);
     auto* deaf = new TRemovalsOnly(form, "D", &log);
-    new TRecorder(deaf, "DA", &log); // hears through its owner, which cannot act on inserts itself
-    new TRemovalsOnly(deaf, "DD", &log);
+    auto* da = new TRecorder(deaf, "DA", &log); // hears through its owner, which cannot act on inserts itself
+    auto* dd = new TRemovalsOnly(deaf, "DD", &log);
+    auto* dda = new TRecorder(dd, "DDA", &log); // two levels down
     new TInsertsAgain(form, "R", &log);
+    // Leaving the family and coming back keeps it hearing.
+    auto* other = new TRecorder(nullptr, "Other", &log);
+    other->InsertComponent(da);
+    deaf->InsertComponent(da);
 
     struct TCase {
         TComponent* Owner;
@@ -163,9 +168,10 @@ TEST(Component, InsertNoticesPassOverComponentsThatCannotActOnThem)
         const char* Removes;  // what freeing it again tells
     };
     const TCase cases[] = {
-        {form, "X", "Form:insert:X|X:insert:X|R:insert:X|DA:insert:X|A:insert:X",
-         "Form:remove:X|X:remove:X|R:remove:X|D:remove:X|DD:remove:X|DA:remove:X|A:remove:X|~X"},
-        {deaf, "Y", "D:insert:Y|Y:insert:Y|DA:insert:Y", "D:remove:Y|Y:remove:Y|DD:remove:Y|DA:remove:Y|~Y"},
+        {form, "X", "Form:insert:X|X:insert:X|R:insert:X|DA:insert:X|DDA:insert:X|A:insert:X",
+         "Form:remove:X|X:remove:X|R:remove:X|D:remove:X|DA:remove:X|DD:remove:X|DDA:remove:X|A:remove:X|~X"},
+        {deaf, "Y", "D:insert:Y|Y:insert:Y|DA:insert:Y|DDA:insert:Y",
+         "D:remove:Y|Y:remove:Y|DA:remove:Y|DD:remove:Y|DDA:remove:Y|~Y"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Inserted);
@@ -177,7 +183,15 @@ TEST(Component, InsertNoticesPassOverComponentsThatCannotActOnThem)
         x->Free();
         EXPECT_EQ(Join(log), c.Removes);
     }
+
+    // With the components that hear gone from below D, an insert passes D by.
+    dda->Free();
+    other->InsertComponent(da);
+    log.clear();
+    new TRecorder(form, "Z", &log);
+    EXPECT_EQ(Join(log), "Form:insert:|R:insert:|A:insert:");
     form->Free();
+    other->Free();
 }
 
 TEST(Component, FreeNotificationLinksAPairOnceWhoeverAsks)
