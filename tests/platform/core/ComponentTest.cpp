@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -197,20 +198,16 @@ TEST(Component, InsertNoticesPassOverComponentsThatCannotActOnThem)
 TEST(Component, FreeNotificationLinksAPairOnceWhoeverAsks)
 {
     TLog log;
-    auto* hub = new TRecorder(nullptr, "Hub", &log);
-    auto* a = new TRecorder(nullptr, "A", &log);
-    auto* b = new TRecorder(nullptr, "B", &log);
-    auto* c = new TRecorder(nullptr, "C", &log);
+    TRecorder* r[4];
+    const char* names[] = {"Hub", "A", "B", "C"};
+    for (int i = 0; i < 4; ++i)
+        r[i] = new TRecorder(nullptr, names[i], &log);
+    TRecorder *hub = r[0], *a = r[1], *b = r[2], *c = r[3];
     // Linked again from either side, with the hub's list longer or shorter than the partner's.
-    hub->FreeNotification(a);
-    hub->FreeNotification(b);
-    a->FreeNotification(b);
-    a->FreeNotification(c);
-    for (TComponent* p : {a, b}) {
-        hub->FreeNotification(p);
-        p->FreeNotification(hub);
-    }
-    b->FreeNotification(a);
+    const std::pair<TRecorder*, TRecorder*> links[] = {{hub, a}, {hub, b}, {a, b}, {a, c}, {hub, a}, {a, hub},
+                                                       {hub, b}, {b, hub}, {b, a}};
+    for (auto [from, to] : links)
+        from->FreeNotification(to);
     log.clear();
     a->Free();
     EXPECT_EQ(Join(log), "C:remove:A|B:remove:A|Hub:remove:A|~A");
