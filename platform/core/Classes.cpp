@@ -335,9 +335,9 @@ void TComponent::PassNotification(TComponent* AComponent, TOperation Operation)
     int i = ComponentCount() - 1;
     while (i >= 0) {
         TComponent* c = FComponents[static_cast<size_t>(i)];
-        // An insert reaches every owned component, so building N of them makes N * N / 2 of these calls.
-        // The Notification of a component that cannot act on an insert would only pass it on: that is
-        // done here, without the chain of overrides.
+        // The Notification of a component that cannot act on an insert would only pass it on to the
+        // components below it: that is done here, without its chain of overrides, and only where some
+        // component below can act on it.
         if (Operation != opInsert || c->FInsertNoticesMatter)
             c->Notification(AComponent, Operation);
         else if (c->FInsertListeners != 0)
