@@ -69,17 +69,27 @@ void FillShape(TCanvas* C, TColor Colour, const std::vector<TPoint>& Points)
     C->Polygon(Points.data(), int(Points.size()));
 }
 
-// A vertical blend from Top to Bottom over R, every pixel of it.
+// A vertical blend from Top to Bottom over R, every pixel of it. Neighbouring rows often have the same
+// colour (a blend over many rows changes each channel by little): such a row is a copy of the one above.
 void Gradient(TBitmap* Bitmap, const TRect& R, TColor Top, TColor Bottom)
 {
     const COLORREF a = COLORREF(Top), b = COLORREF(Bottom);
     const int h = std::max(1, R.Bottom - R.Top);
+    const int left = std::max(R.Left, 0), right = std::min(R.Right, Bitmap->Width());
+    TColor above = clNone;
     for (int y = R.Top; y < R.Bottom; ++y) {
         auto mix = [&](int shift) {
             int from = int((a >> shift) & 0xFF), to = int((b >> shift) & 0xFF);
             return from + (to - from) * (y - R.Top) / h;
         };
-        FillBox(Bitmap, Rgb(mix(0), mix(8), mix(16)), R.Left, y, R.Right, y + 1);
+        const TColor colour = Rgb(mix(0), mix(8), mix(16));
+        if (colour == above && y > 0 && y < Bitmap->Height() && left < right) {
+            TSurface& pixels = PicturePixels(Bitmap);
+            std::memcpy(pixels.ScanLine(y) + 3 * left, pixels.ScanLine(y - 1) + 3 * left, 3 * size_t(right - left));
+        } else {
+            FillBox(Bitmap, colour, R.Left, y, R.Right, y + 1);
+        }
+        above = colour;
     }
 }
 

@@ -75,7 +75,15 @@ void SetUpGroupCombo(TbsSkinOfficeComboBox* Combo, TCustomImageList* Images, con
     Combo->SetListBoxItemHeight(50);
     Combo->SetDropDownCount(4);
     TOfficeComboAdapter groups(Combo);
-    for (const TGroupItem& group : Variant.Groups) groups.AddItem(group.Caption, {}, group.GroupCode);
+    // The list lays itself out once, after all the groups.
+    groups.BeginItemUpdate();
+    try {
+        for (const TGroupItem& group : Variant.Groups) groups.AddItem(group.Caption, {}, group.GroupCode);
+    } catch (...) {
+        groups.EndItemUpdate();
+        throw;
+    }
+    groups.EndItemUpdate();
     Combo->SetItemIndex(0);
 }
 

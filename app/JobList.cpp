@@ -31,12 +31,20 @@ std::span<const TJobColumnInfo> JobColumnTable() { return JobColumns; }
 
 void AddJobColumns(TListColumns* Columns)
 {
-    for (const TJobColumnInfo& info : JobColumns) {
-        TListColumn* column = Columns->Add();
-        column->SetCaption(std::string(info.Caption));
-        column->SetWidth(info.Width);
-        if (info.Width == 0) column->SetMaxWidth(1);
+    // The list view lays its header out again on every change of a column: once, after all of them.
+    Columns->BeginUpdate();
+    try {
+        for (const TJobColumnInfo& info : JobColumns) {
+            TListColumn* column = Columns->Add();
+            column->SetCaption(std::string(info.Caption));
+            column->SetWidth(info.Width);
+            if (info.Width == 0) column->SetMaxWidth(1);
+        }
+    } catch (...) {
+        Columns->EndUpdate();
+        throw;
     }
+    Columns->EndUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------------------

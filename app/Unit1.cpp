@@ -1,7 +1,9 @@
 // Unit1: the main window's start-up and shut-down, log, settings, command groups, links and openers.
 #include "Unit1.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "Dialogs.h"
 #include "ExtCtrls.h"
@@ -89,12 +91,15 @@ void TForm1::FormCreate(TObject*)
     TStrings* screens = cboScreens->Items();
     screens->Clear();
     screens->Add("Panel6");
+    std::vector<TWinControl*> windowed;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (TControl* c = Controls(i); !c->IsWindowless())
+            windowed.push_back(static_cast<TWinControl*>(c));
     for (int order = 0;; ++order) {
-        TWinControl* found = nullptr;
-        for (int i = 0; i < ControlCount() && !found; ++i)
-            if (auto* c = dynamic_cast<TWinControl*>(Controls(i)); c && c->TabOrder() == order) found = c;
-        if (!found) break;
-        screens->Add(found->Name());
+        auto found = std::find_if(windowed.begin(), windowed.end(),
+                                  [order](TWinControl* c) { return c->TabOrder() == order; });
+        if (found == windowed.end()) break;
+        screens->Add((*found)->Name());
     }
     cboScreens->SetItemIndex(0);
 

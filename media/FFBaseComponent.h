@@ -32,5 +32,5 @@ class TFFBaseComponent : public TComponent {
     DECLARE_CLASS(TFFBaseComponent, TComponent)
 
 public:
-    using TComponent::TComponent;
+    explicit TFFBaseComponent(TComponent* AOwner) : TComponent(AOwner) { SetInsertNoticesMatter(false); }
 };

@@ -154,6 +154,7 @@ void TbsSelectSkinDlgForm::SLBOnDblClick(TObject*) { SetModalResult(mrOk); }
 
 TbsSelectSkinDialog::TbsSelectSkinDialog(TComponent* AOwner) : TComponent(AOwner)
 {
+    SetInsertNoticesMatter(false); // Notification acts on removals only
     FDefaultFont = new TFont;
     FDefaultFont->SetName("Tahoma");
     FDefaultFont->SetHeight(13);

@@ -62,6 +62,7 @@ bool IsPlainFileName(const std::string& Name)
 
 TbsSkinData::TbsSkinData(TComponent* AOwner) : TComponent(AOwner)
 {
+    SetInsertNoticesMatter(false); // Notification acts on removals only
     ObjectList = new TObjectList<TbsDataSkinObject>(true);
     CtrlList = new TObjectList<TbsDataSkinControl>(true);
     FActivePictures = new TObjectList<TBitmap>(true);

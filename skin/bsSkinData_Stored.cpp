@@ -374,7 +374,10 @@ TbsSkinListItems::TbsSkinListItems(TbsCompressedSkinList* ASkinList)
 {
 }
 
-TbsCompressedSkinList::TbsCompressedSkinList(TComponent* AOwner) : TComponent(AOwner), FSkins(new TbsSkinListItems(this)) {}
+TbsCompressedSkinList::TbsCompressedSkinList(TComponent* AOwner) : TComponent(AOwner), FSkins(new TbsSkinListItems(this))
+{
+    SetInsertNoticesMatter(false);
+}
 
 TbsCompressedSkinList::~TbsCompressedSkinList()
 {

@@ -37,6 +37,7 @@ void InitCaptionFont(TFont* F, TColor Color)
 
 TbsSkinForm::TbsSkinForm(TComponent* AOwner) : TComponent(CheckedOwner(AOwner))
 {
+    SetInsertNoticesMatter(false); // Notification acts on removals only
     FQuickButtons = new TbsQuickButtonItems(this);
     FLayerManager = new TbsLayerManager(this);
     FBorderLayer = new TbsFormLayerBorder(this);

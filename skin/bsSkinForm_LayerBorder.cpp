@@ -52,6 +52,7 @@ int RoundEven(double V)
 TbsFormLayerBorder::TbsFormLayerBorder(TComponent* AOwner)
     : TComponent(AOwner), BSF(dynamic_cast<TbsSkinForm*>(AOwner)), MouseTimer(new TTimer(this))
 {
+    SetInsertNoticesMatter(false);
     MouseTimer->SetEnabled(false);
     MouseTimer->SetInterval(500);
     MouseTimer->SetOnTimer(TNotifyEvent(this, &TbsFormLayerBorder::MouseTimerProc));

@@ -465,6 +465,7 @@ void TbsSkinHintWindow::Paint()
 
 TbsSkinHint::TbsSkinHint(TComponent* AOwner) : TComponent(AOwner), FDefaultFont(new TFont())
 {
+    SetInsertNoticesMatter(false); // Notification acts on removals only
     HW = new TbsSkinHintWindow(this);
     HW->SetVisible(false);
     if (!(ComponentState() & csDesigning))

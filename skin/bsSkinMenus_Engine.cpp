@@ -43,6 +43,7 @@ TComponent* FindSkinFormComponent(TComponent* AComponent)
 TbsSkinMenu::TbsSkinMenu(TComponent* AOwner, TCustomForm* AForm)
     : TComponent(AOwner), DefaultMenuItemFont(new TFont), FForm(AForm)
 {
+    SetInsertNoticesMatter(false); // Notification acts on removals only
     DefaultMenuItemFont->SetName("Tahoma");
     DefaultMenuItemFont->SetHeight(13);
     DefaultMenuItemFont->SetStyle(TFontStyles());

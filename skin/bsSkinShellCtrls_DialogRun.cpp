@@ -15,6 +15,7 @@
 TbsSkinShellDialog::TbsSkinShellDialog(TComponent* AOwner, std::string ATitle, int ADefaultWidth, int ADefaultHeight)
     : TComponent(AOwner), FTitle(std::move(ATitle)), FDefaultWidth(ADefaultWidth), FDefaultHeight(ADefaultHeight)
 {
+    SetInsertNoticesMatter(false); // Notification acts on removals only (here and in the dialogs below)
     FDefaultFont = new TFont;
     FDefaultFont->SetName("Tahoma");
     FDefaultFont->SetHeight(13);

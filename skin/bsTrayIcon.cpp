@@ -39,6 +39,7 @@ bool Designing(const TComponent* C) { return (C->ComponentState() & csDesigning)
 
 TbsTrayIcon::TbsTrayIcon(TComponent* AOwner) : TComponent(AOwner)
 {
+    SetInsertNoticesMatter(false); // Notification acts on removals only
     FTaskbarCreated = RegisterWindowMessage("TaskbarCreated");
     FIcon = new TIcon;
     IconData.hWnd = AllocateHWnd(TWndMethod(this, &TbsTrayIcon::IconWndProc));

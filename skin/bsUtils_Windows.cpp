@@ -238,6 +238,7 @@ void TbsLayerWindow::WndProc(TMessage& Message)
 
 TbsLayerManager::TbsLayerManager(TComponent* AOwner) : TComponent(AOwner)
 {
+    SetInsertNoticesMatter(false);
     Timer = new TTimer(this);
     Timer->SetEnabled(false);
     Timer->SetInterval(25);

@@ -186,6 +186,7 @@ void TSizeConstraints::Changed()
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 {
     FWindowProc = TWndMethod(this, &TControl::WndProc);
+    SetInsertNoticesMatter(false); // Notification acts on removals only
 }
 
 TControl::~TControl()

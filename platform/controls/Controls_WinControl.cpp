@@ -292,7 +292,9 @@ void TWinControl::Broadcast(TMessage& Message)
 void TWinControl::InsertControl(TControl* c)
 {
     c->FParent = this;
-    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+    // Only windowed controls (TWinControl) have a window of their own.
+    TWinControl* const w = c->IsWindowless() ? nullptr : static_cast<TWinControl*>(c);
+    if (w) {
         PartsForWrite().WinControls.push_back(w);
         PartsForWrite().TabList.push_back(w);
     } else
@@ -307,7 +309,7 @@ void TWinControl::InsertControl(TControl* c)
         if (c->FParentShowHint)
             c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
     }
-    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+    if (w) {
         if (FHandle && !w->FHandle)
             w->CreateHandle();
         else if (FHandle && w->FHandle && ::GetParent(w->FHandle) != FHandle)
@@ -647,18 +649,22 @@ void AlignLoadedTree(TWinControl* c)
     if (c->ControlState() & csAlignmentNeeded)
         c->Realign();
     for (int i = 0; i < c->ControlCount(); ++i)
-        if (auto* w = dynamic_cast<TWinControl*>(c->Controls(i)))
-            AlignLoadedTree(w);
+        if (TControl* child = c->Controls(i); !child->IsWindowless())
+            AlignLoadedTree(static_cast<TWinControl*>(child));
 }
 
 void AfterLoad(TComponent* root)
 {
     if (auto* w = dynamic_cast<TWinControl*>(root))
         AlignLoadedTree(w);
-    // Windowed controls owned by the root but parented elsewhere (other forms) align on their own.
-    for (int i = 0; i < root->ComponentCount(); ++i)
-        if (auto* w = dynamic_cast<TWinControl*>(root->Components(i)); w && !w->Parent() && w != root)
-            AlignLoadedTree(w);
+    // Windowed controls owned by the root but parented elsewhere (other forms) align on their own. The
+    // class chain answers for each component more cheaply than a cast through the whole hierarchy.
+    for (int i = 0; i < root->ComponentCount(); ++i) {
+        TComponent* c = root->Components(i);
+        if (c != root && c->InheritsFrom(TWinControl::StaticClassInfo()))
+            if (auto* w = static_cast<TWinControl*>(c); !w->Parent())
+                AlignLoadedTree(w);
+    }
 }
 
 struct TAfterLoadInstaller {
@@ -879,8 +885,11 @@ void TWinControl::CMFontChanged(TMessage& Message)
     if (FHandle && FFont)
         SendFontToWindow();
     TControl::CMFontChanged(Message);
+    // A child still loading takes its parent's font in its own Loaded, which comes after this parent's:
+    // telling it now as well would only repeat the work.
     for (int i = 0; i < ControlCount(); ++i)
-        Controls(i)->Perform(CM_PARENTFONTCHANGED, 0, 0);
+        if (TControl* c = Controls(i); !(c->ComponentState() & csLoading))
+            c->Perform(CM_PARENTFONTCHANGED, 0, 0);
 }
 
 void TWinControl::SetTextInternal(const std::string& v)

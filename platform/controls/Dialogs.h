@@ -79,7 +79,7 @@ using TOpenOptions = uint32_t;
 class TCommonDialog : public TComponent {
     DECLARE_CLASS(TCommonDialog, TComponent)
 public:
-    explicit TCommonDialog(TComponent* AOwner) : TComponent(AOwner) {}
+    explicit TCommonDialog(TComponent* AOwner) : TComponent(AOwner) { SetInsertNoticesMatter(false); }
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& v) { FTitle = v; }
     virtual bool Execute() = 0;

@@ -6,7 +6,10 @@
 
 // The hidden window that receives WM_TIMER is made when the timer first runs: most timers are made
 // disabled or without a handler and many never run at all.
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner)
+{
+    SetInsertNoticesMatter(false);
+}
 
 TTimer::~TTimer()
 {

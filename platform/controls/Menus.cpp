@@ -106,7 +106,10 @@ TShortCut TextToShortCut(const std::string& Text)
 
 // ---- TMenuItem ----
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FCommand(NextCommand++) {}
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FCommand(NextCommand++)
+{
+    SetInsertNoticesMatter(false); // Notification acts on removals only
+}
 
 TMenuItem::~TMenuItem()
 {
@@ -441,6 +444,7 @@ TMenuItem* TMenuItem::FindCommand(UINT cmd)
 
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner)
 {
+    SetInsertNoticesMatter(false); // Notification acts on removals only
     FItems = new TMenuItem(nullptr);
     FItems->FMenu = this;
 }

@@ -69,11 +69,13 @@ bool IsValidIdent(std::string_view S)
     return std::all_of(S.begin() + 1, S.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
-void EraseOne(std::vector<TComponent*>& List, TComponent* C)
+bool EraseOne(std::vector<TComponent*>& List, TComponent* C)
 {
     auto it = std::find(List.begin(), List.end(), C);
-    if (it != List.end())
-        List.erase(it);
+    if (it == List.end())
+        return false;
+    List.erase(it);
+    return true;
 }
 
 // Components waiting for a ReleaseLater free, with the creation serial that identifies the object the
@@ -106,6 +108,7 @@ TComponent::TComponent(TComponent* AOwner) : FSerial(NextSerial.fetch_add(1, std
         FComponentState |= csLoading | csReading;
     if (AOwner)
         AOwner->InsertComponent(this);
+    SetInsertNoticesMatter(true);
 }
 
 TComponent::~TComponent()
@@ -133,7 +136,23 @@ void TComponent::FreeOwnedComponents()
 void TComponent::DropComponent(TComponent* AComponent)
 {
     UnindexName(AComponent);
-    EraseOne(FComponents, AComponent);
+    if (EraseOne(FComponents, AComponent))
+        AddInsertListeners(-AComponent->InsertWeight());
+}
+
+void TComponent::SetInsertNoticesMatter(bool Value)
+{
+    if (Value == FInsertNoticesMatter)
+        return;
+    FInsertNoticesMatter = Value;
+    if (FOwner)
+        FOwner->AddInsertListeners(Value ? 1 : -1);
+}
+
+void TComponent::AddInsertListeners(int Delta)
+{
+    for (TComponent* c = this; c; c = c->FOwner)
+        c->FInsertListeners += Delta;
 }
 
 void TComponent::IndexName(TComponent* AComponent)
@@ -230,6 +249,7 @@ void TComponent::InsertComponent(TComponent* AComponent)
         AComponent->FOwner->RemoveComponent(AComponent);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
+    AddInsertListeners(AComponent->InsertWeight());
     IndexName(AComponent);
     Notification(AComponent, opInsert);
 }
@@ -274,11 +294,15 @@ void TComponent::FreeNotification(TComponent* AComponent)
 {
     if (!AComponent || AComponent == this)
         return;
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    // Links are kept both ways, so the shorter list tells whether the two are linked already (a loading
+    // scope's tracker is linked to every component of the tree it builds).
+    const bool mineShorter = FFreeNotifies.size() <= AComponent->FFreeNotifies.size();
+    const std::vector<TComponent*>& shorter = mineShorter ? FFreeNotifies : AComponent->FFreeNotifies;
+    TComponent* const partner = mineShorter ? AComponent : this;
+    if (std::find(shorter.begin(), shorter.end(), partner) == shorter.end()) {
         FFreeNotifies.push_back(AComponent);
-    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
-        AComponent->FFreeNotifies.end())
         AComponent->FFreeNotifies.push_back(this);
+    }
     FComponentState |= csFreeNotification;
     AComponent->FComponentState |= csFreeNotification;
 }
@@ -299,10 +323,25 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
+    if (!FComponents.empty())
+        PassNotification(AComponent, Operation);
+}
+
+void TComponent::PassNotification(TComponent* AComponent, TOperation Operation)
+{
+    if (Operation == opInsert && FInsertListeners == 0)
+        return; // no component below can act on it
     // Receivers may free or insert components meanwhile: walk from the end and re-clamp each step.
     int i = ComponentCount() - 1;
     while (i >= 0) {
-        FComponents[static_cast<size_t>(i)]->Notification(AComponent, Operation);
+        TComponent* c = FComponents[static_cast<size_t>(i)];
+        // The Notification of a component that cannot act on an insert would only pass it on to the
+        // components below it: that is done here, without its chain of overrides, and only where some
+        // component below can act on it.
+        if (Operation != opInsert || c->FInsertNoticesMatter)
+            c->Notification(AComponent, Operation);
+        else if (c->FInsertListeners != 0)
+            c->PassNotification(AComponent, Operation);
         --i;
         if (i >= ComponentCount())
             i = ComponentCount() - 1;

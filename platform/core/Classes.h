@@ -135,6 +135,11 @@ public:
 protected:
     // End of loading: clears csLoading. Overrides call the base first.
     virtual void Loaded();
+    // Whether Notification can act on an opInsert: true unless a constructor says otherwise. A class whose
+    // Notification acts on opRemove only (as those of controls and menus do) clears it in its constructor;
+    // an insert into its owner's family is then passed on to its owned components without calling its
+    // Notification. A class below such a one whose Notification acts on inserts sets it again.
+    void SetInsertNoticesMatter(bool Value);
     // Sets csDestroying on this component and, recursively, on every owned one.
     void Destroying();
     void BeforeDestruction() override;
@@ -148,6 +153,8 @@ private:
     // Owned components by name, kept by owners with many components (see InsertComponent).
     struct TNameIndex;
     void FreeOwnedComponents();
+    // Notification's passing on to the owned components.
+    void PassNotification(TComponent* AComponent, TOperation Operation);
     void UnlinkAllFreeNotifications();
     // Takes AComponent out of FComponents and the name index.
     void DropComponent(TComponent* AComponent);
@@ -166,6 +173,15 @@ private:
     std::vector<TComponent*> FFreeNotifies; // in linking order
     std::unique_ptr<TNameIndex> FNameIndex;
     bool FNameIndexDropped = false;
+    // False while TComponent's constructor runs: Notification is then the base's, which has nothing to
+    // pass an insert on to.
+    bool FInsertNoticesMatter = false;
+    // How many components below this one (owned, at any depth) have FInsertNoticesMatter set: an insert
+    // is passed on only where this is not 0.
+    int FInsertListeners = 0;
+    int InsertWeight() const { return FInsertListeners + (FInsertNoticesMatter ? 1 : 0); }
+    // Adds Delta to the count of this component and of all its owners.
+    void AddInsertListeners(int Delta);
 };
 
 // ---------------------------------------------------------------------------------------------------------

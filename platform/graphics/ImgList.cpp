@@ -91,7 +91,10 @@ TCustomImageList* GetImageListObject(HIMAGELIST h)
     return r ? r->List : nullptr;
 }
 
-TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
+TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner)
+{
+    SetInsertNoticesMatter(false);
+}
 
 TCustomImageList::~TCustomImageList()
 {

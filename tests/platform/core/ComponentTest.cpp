@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,6 +129,95 @@ TEST(Component, OwnershipKeepsCreationOrderAndNotifiesInserts)
     EXPECT_EQ(a->ComponentStyle() & csInheritable, csInheritable);
     form->Free();
     other->Free();
+}
+
+TEST(Component, InsertNoticesPassOverComponentsThatCannotActOnThem)
+{
+    // A class whose Notification acts on removals only says so; one below it may act on inserts again.
+    class TRemovalsOnly : public TRecorder {
+    public:
+        TRemovalsOnly(TComponent* AOwner, const std::string& AName, TLog* ALog) : TRecorder(AOwner, AName, ALog)
+        {
+            SetInsertNoticesMatter(false);
+        }
+    };
+    class TInsertsAgain : public TRemovalsOnly {
+    public:
+        TInsertsAgain(TComponent* AOwner, const std::string& AName, TLog* ALog)
+            : TRemovalsOnly(AOwner, AName, ALog)
+        {
+            SetInsertNoticesMatter(true);
+        }
+    };
+    TLog log;
+    auto* form = new TRecorder(nullptr, "Form", &log);
+    new TRecorder(form, "A", &log);
+    auto* deaf = new TRemovalsOnly(form, "D", &log);
+    auto* da = new TRecorder(deaf, "DA", &log); // hears through its owner, which cannot act on inserts itself
+    auto* dd = new TRemovalsOnly(deaf, "DD", &log);
+    auto* dda = new TRecorder(dd, "DDA", &log); // two levels down
+    new TInsertsAgain(form, "R", &log);
+    // Leaving the family and coming back keeps it hearing.
+    auto* other = new TRecorder(nullptr, "Other", &log);
+    other->InsertComponent(da);
+    deaf->InsertComponent(da);
+
+    struct TCase {
+        TComponent* Owner;
+        const char* Inserted;
+        const char* Inserts;  // what inserting a new component there tells
+        const char* Removes;  // what freeing it again tells
+    };
+    const TCase cases[] = {
+        {form, "X", "Form:insert:X|X:insert:X|R:insert:X|DA:insert:X|DDA:insert:X|A:insert:X",
+         "Form:remove:X|X:remove:X|R:remove:X|D:remove:X|DA:remove:X|DD:remove:X|DDA:remove:X|A:remove:X|~X"},
+        {deaf, "Y", "D:insert:Y|Y:insert:Y|DA:insert:Y|DDA:insert:Y",
+         "D:remove:Y|Y:remove:Y|DA:remove:Y|DD:remove:Y|DDA:remove:Y|~Y"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Inserted);
+        auto* x = new TRecorder(nullptr, c.Inserted, &log);
+        log.clear();
+        c.Owner->InsertComponent(x);
+        EXPECT_EQ(Join(log), c.Inserts);
+        log.clear();
+        x->Free();
+        EXPECT_EQ(Join(log), c.Removes);
+    }
+
+    // With the components that hear gone from below D, an insert passes D by.
+    dda->Free();
+    other->InsertComponent(da);
+    log.clear();
+    new TRecorder(form, "Z", &log);
+    EXPECT_EQ(Join(log), "Form:insert:|R:insert:|A:insert:");
+    form->Free();
+    other->Free();
+}
+
+TEST(Component, FreeNotificationLinksAPairOnceWhoeverAsks)
+{
+    TLog log;
+    TRecorder* r[4];
+    const char* names[] = {"Hub", "A", "B", "C"};
+    for (int i = 0; i < 4; ++i)
+        r[i] = new TRecorder(nullptr, names[i], &log);
+    TRecorder *hub = r[0], *a = r[1], *b = r[2], *c = r[3];
+    // Linked again from either side, with the hub's list longer or shorter than the partner's.
+    const std::pair<TRecorder*, TRecorder*> links[] = {{hub, a}, {hub, b}, {a, b}, {a, c}, {hub, a}, {a, hub},
+                                                       {hub, b}, {b, hub}, {b, a}};
+    for (auto [from, to] : links)
+        from->FreeNotification(to);
+    log.clear();
+    a->Free();
+    EXPECT_EQ(Join(log), "C:remove:A|B:remove:A|Hub:remove:A|~A");
+    log.clear();
+    hub->Free();
+    EXPECT_EQ(Join(log), "B:remove:Hub|~Hub");
+    EXPECT_FALSE(b->ComponentState() & csFreeNotification);
+    EXPECT_FALSE(c->ComponentState() & csFreeNotification);
+    b->Free();
+    c->Free();
 }
 
 TEST(Component, NameRules)
