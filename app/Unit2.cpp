@@ -19,6 +19,14 @@ TForm2::~TForm2()
     if (Form2 == this) Form2 = nullptr;
 }
 
+void TForm2::CreateHandle()
+{
+    TForm::CreateHandle();
+    if (FClientSizeKept) return;
+    FClientSizeKept = true;
+    SetClientSize(368, 238);
+}
+
 void TForm2::bsSkinButton1Click(TObject*) { Close(); }
 
 void BuildForm2(TForm2* Form)
@@ -96,7 +104,4 @@ void BuildForm2(TForm2* Form)
     Form->bsSkinButton1->SetCancel(true);
     Form->bsSkinButton1->OnClick = TNotifyEvent(Form, &TForm2::bsSkinButton1Click);
     scope.End();
-    // The skin frame takes its borders from the window: the client area stays as designed.
-    Form->HandleNeeded();
-    Form->SetClientSize(368, 238);
 }

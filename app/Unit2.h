@@ -33,8 +33,14 @@ public:
 
     void bsSkinButton1Click(TObject* Sender);
 
+protected:
+    // The window is made when the box is first shown or its handle first asked for, not while it is built:
+    // the skin frame then takes its borders from it and the client area is set again to its designed size.
+    void CreateHandle() override;
+
 private:
     friend void BuildForm2(TForm2* Form);
+    bool FClientSizeKept = false;  // the designed client area was set again once the first window was made
 };
 
 extern TForm2* Form2;

@@ -27,6 +27,7 @@
 #include "bsSkinExCtrls.h"
 #include "bsSkinForm_MenuBar.h"
 #include "bsSkinShellCtrls_Dialogs.h"
+#include "bsSkinTabs.h"
 
 namespace {
 
@@ -407,6 +408,43 @@ TEST_F(AppOptions, OkWritesTheSectionAndCancelRestoresEveryChoice)
     EXPECT_NE(ini.find("Thread_Priority=1"), std::string::npos);
     EXPECT_NE(ini.find("Thread_Count=4"), std::string::npos);
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox5->Checked());
+}
+
+// The About box is built without a window; shown, or with its window asked for first, it stands in the middle
+// of the desktop with its designed client area inside the skin frame. The options dialog beside it keeps its
+// place over the main window and its size.
+TEST_F(AppOptions, TheAboutBoxGetsItsWindowWhenNeededAtTheDesignedPlaceAndSize)
+{
+    EXPECT_FALSE(Form2->HandleAllocated());
+    struct TCase {
+        const char* What;
+        bool HandleFirst;  // the window asked for before the dialogs are shown
+    };
+    auto geometry = [](TControl* C) {
+        return std::to_string(C->Left()) + "," + std::to_string(C->Top()) + " " + std::to_string(C->Width()) + "x" +
+               std::to_string(C->Height()) + " client " + std::to_string(C->ClientWidth()) + "x" +
+               std::to_string(C->ClientHeight());
+    };
+    const TCase cases[] = {{"shown", false}, {"window asked for first", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (&c != cases) {  // a fresh start for each case
+            TearDown();
+            SetUp();
+        }
+        if (c.HandleFirst) {
+            EXPECT_NE(Form2->Handle(), HWND(0));
+            EXPECT_EQ(geometry(Form2), "0,0 376x272 client 368x238");
+        }
+        Form2->Show();
+        Form5->Show();
+        Pump();
+        EXPECT_EQ(geometry(Form2), "324,234 376x272 client 368x238");
+        EXPECT_EQ(geometry(Form5), "150,12 534x498 client 526x464");
+        EXPECT_EQ(geometry(Form5->bsSkinTabSheet2), "2,22 467x354 client 467x354");
+        Form2->Hide();
+        Form5->Hide();
+    }
 }
 
 using AppSkin = AppWindow;
