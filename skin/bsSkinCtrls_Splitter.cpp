@@ -148,6 +148,10 @@ void TbsSkinSplitter::Paint()
         DrawPicturePartFixed(b.Canvas(), x, y, FSkinPicture, GripperRect, GripperTransparent,
                              GripperTransparentColor);
     }
+    // The face is as thick as the skin's entry. A splitter sized otherwise shows its parent's picture
+    // beside the face: the parent leaves an opaque control's rectangle to the control itself.
+    if (b.Width() < Width() || b.Height() < Height())
+        PaintParentBackground(this, Canvas()->Handle());
     Canvas()->Draw(0, 0, &b);
 }
 

@@ -373,6 +373,8 @@ public:
     virtual void PaintWindow(HDC DC);
     void PaintControls(HDC DC, TControl* First);
     void PaintHandler(TMessage& Message);
+    // PaintWindow with the bounds of the visible opaque windowless children left out of DC's clip.
+    void PaintWindowAroundOpaqueControls(HDC DC);
     void Invalidate() override;
     void Update() override;
     void Repaint() override;

@@ -720,13 +720,45 @@ void TWinControl::PaintControls(HDC DC, TControl* First)
     }
 }
 
+void TWinControl::PaintWindowAroundOpaqueControls(HDC DC)
+{
+    // The windowless children painted next that cover their whole bounds (csOpaque) would hide what the
+    // window paints there: leave their rectangles out of the clip (and skip the paint when nothing is left).
+    int saved = 0;
+    for (TControl* c : Parts().Controls) {
+        if (!c->Visible() || !(c->ControlStyle() & csOpaque) || c->Width() <= 0 || c->Height() <= 0)
+            continue;
+        if (!saved)
+            saved = SaveDC(DC);
+        ExcludeClipRect(DC, c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height());
+    }
+    if (!saved) {
+        PaintWindow(DC);
+        return;
+    }
+    try {
+        TRect box;
+        if (GetClipBox(DC, &box) != NULLREGION)
+            PaintWindow(DC);
+    } catch (...) {
+        RestoreDC(DC, saved);
+        throw;
+    }
+    RestoreDC(DC, saved);
+}
+
 void TWinControl::PaintHandler(TMessage& Message)
 {
     if (Message.WParam) {
         HDC dc = HDC(Message.WParam);
-        PaintWindow(dc);
-        if (!(FControlState & csPaintCopy))
-            PaintControls(dc, nullptr);
+        // A copy of the window's own picture (for a child's background) leaves the children out, so it
+        // needs the window's paint under them too.
+        if (FControlState & csPaintCopy) {
+            PaintWindow(dc);
+            return;
+        }
+        PaintWindowAroundOpaqueControls(dc);
+        PaintControls(dc, nullptr);
         return;
     }
     PAINTSTRUCT ps;
@@ -734,7 +766,7 @@ void TWinControl::PaintHandler(TMessage& Message)
     if (!dc)
         return;
     try {
-        PaintWindow(dc);
+        PaintWindowAroundOpaqueControls(dc);
         PaintControls(dc, nullptr);
     } catch (...) {
         EndPaint(FHandle, &ps);

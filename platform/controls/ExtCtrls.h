@@ -197,6 +197,7 @@ public:
     void SetTransparent(bool v);
     // Where the picture is drawn (client coordinates).
     TRect DestRect();
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
 protected:
     void Paint() override;
@@ -204,6 +205,9 @@ protected:
 
 private:
     void PictureChanged(TObject* Sender);
+    // csOpaque while the picture covers the whole control with opaque pixels, so that the parent leaves
+    // the control's rectangle out of its own paint.
+    void UpdateOpaque();
     std::unique_ptr<TPicture> FPicture;
     bool FStretch = false;
     bool FCenter = false;

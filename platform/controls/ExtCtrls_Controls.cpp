@@ -2,8 +2,10 @@
 #include "ExtCtrls.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "MessageLoop.h"
+#include "PngImage.h"
 #include "StdCtrls.h"
 #include "TextEngine.h"
 
@@ -459,6 +461,7 @@ void TImage::SetStretch(bool v)
     if (v == FStretch)
         return;
     FStretch = v;
+    UpdateOpaque();
     Invalidate();
 }
 
@@ -467,6 +470,7 @@ void TImage::SetCenter(bool v)
     if (v == FCenter)
         return;
     FCenter = v;
+    UpdateOpaque();
     Invalidate();
 }
 
@@ -475,6 +479,7 @@ void TImage::SetProportional(bool v)
     if (v == FProportional)
         return;
     FProportional = v;
+    UpdateOpaque();
     Invalidate();
 }
 
@@ -485,6 +490,7 @@ void TImage::SetTransparent(bool v)
     FTransparent = v;
     if (TGraphic* g = FPicture->Graphic())
         g->SetTransparent(v);
+    UpdateOpaque();
     Invalidate();
 }
 
@@ -495,7 +501,34 @@ void TImage::PictureChanged(TObject*)
             g->SetTransparent(FTransparent);
     if (FAutoSize && FPicture->Width() > 0 && FPicture->Height() > 0)
         AdjustSize();
+    UpdateOpaque();
     Invalidate();
+}
+
+void TImage::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    UpdateOpaque();
+}
+
+void TImage::UpdateOpaque()
+{
+    // Only pictures drawn by a plain copy of their pixels count: a keyed bitmap, a picture with an alpha
+    // channel, an icon's mask and any other kind let the parent show through somewhere.
+    bool opaque = false;
+    if (TGraphic* g = FPicture->Graphic(); g && !g->Empty() && !g->Transparent()) {
+        bool copies = typeid(*g) == typeid(TBitmap);
+        if (typeid(*g) == typeid(TPngImage))
+            copies = static_cast<TPngImage*>(g)->DrawAlpha() == nullptr;
+        if (copies) {
+            const TRect r = DestRect();
+            opaque = r.Left <= 0 && r.Top <= 0 && r.Right >= FWidth && r.Bottom >= FHeight;
+        }
+    }
+    if (opaque)
+        FControlStyle |= csOpaque;
+    else
+        FControlStyle &= ~csOpaque;
 }
 
 bool TImage::CanAutoSize(int& NewWidth, int& NewHeight)

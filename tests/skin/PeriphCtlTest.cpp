@@ -111,6 +111,38 @@ TEST_F(SkinSplitter, ThicknessComesFromTheEntryOrTheDefaultSize)
     EXPECT_EQ(At(Split, 1, 100), RgbOf(clBtnFace));
 }
 
+// A parent whose own paint (red) differs from its background (white).
+class TRedPaintParent : public TCustomControl {
+public:
+    explicit TRedPaintParent(TComponent* AOwner) : TCustomControl(AOwner) { SetColor(clWhite); }
+
+protected:
+    void Paint() override
+    {
+        Canvas()->Brush()->SetColor(clRed);
+        Canvas()->FillRect(ClientRect());
+    }
+};
+
+TEST_F(SkinSplitter, WiderThanItsFaceShowsTheParentsPaintBeside)
+{
+    auto* parent = Make<TRedPaintParent>(Form, Rect(0, 0, 300, 200));
+    Split = new TbsSkinSplitter(Form);
+    Split->SetParent(parent);
+    Split->SetBounds(100, 0, 5, 200);
+    Split->SetAlign(alLeft);
+    Entry();
+    Split->SetSkinData(Skin->SD);
+    ASSERT_EQ(Split->Width(), 10);
+    // The parent paints around its opaque children only: beside the face the splitter shows that paint.
+    Split->SetWidth(16);
+    parent->Invalidate();
+    Pump();
+    EXPECT_EQ(At(Split, 1, 100), 0x405060u);
+    EXPECT_EQ(At(Split, 13, 100), 0xFF0000u);
+    EXPECT_EQ(At(Split, 15, 2), 0xFF0000u);
+}
+
 TEST_F(SkinSplitter, TopAlignedAndClientAlignedBars)
 {
     Layout(alTop);
