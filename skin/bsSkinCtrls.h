@@ -162,6 +162,10 @@ public:
     virtual void GetSkinData();
     virtual void CreateControlDefaultImage(TBitmap* B);
     virtual void CreateControlSkinImage(TBitmap* B);
+    // Sizes the empty B to the control for PaintFace's CreateControlSkinImage(B) to follow (cleared). A
+    // class whose CreateControlSkinImage composes its face first may size it with SizeForFace instead; a
+    // class below it that draws before the face then overrides this back.
+    virtual void SizeFaceImage(TBitmap* B);
     virtual void ChangeSkinData();
     virtual void BeforeChangeSkinData();
     virtual void AfterChangeSkinData() {}
@@ -895,6 +899,7 @@ public:
     void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
     void CreateControlSkinImage(TBitmap* B) override;
+    void SizeFaceImage(TBitmap* B) override;
     void ChangeSkinData() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void AdjustClientRect(TRect& Rect) override;

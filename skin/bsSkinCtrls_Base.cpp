@@ -433,13 +433,17 @@ void TbsSkinControl::PaintFace()
         return;
     }
     TBitmap b;
-    b.SetSize(Width(), Height());
-    if (FIndex == -1)
+    if (FIndex == -1) {
+        b.SetSize(Width(), Height());
         CreateControlDefaultImage(&b);
-    else
+    } else {
+        SizeFaceImage(&b);
         CreateControlSkinImage(&b);
+    }
     Canvas()->Draw(0, 0, &b);
 }
+
+void TbsSkinControl::SizeFaceImage(TBitmap* B) { B->SetSize(Width(), Height()); }
 
 void TbsSkinControl::Paint()
 {
