@@ -556,6 +556,7 @@ public:
     void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
     void CreateControlSkinImage(TBitmap* B) override;
+    void SizeFaceImage(TBitmap* B) override;
     void ChangeSkinData() override;
     void DefaultFontChanged() override;
     void AdjustSkinSize(int& AWidth, int& AHeight) override;

@@ -755,6 +755,16 @@ void TbsSkinCustomComboBox::CreateControlSkinImage(TBitmap* B)
         SkinDrawItem(B->Canvas(), B, ShownIndex());
 }
 
+void TbsSkinCustomComboBox::SizeFaceImage(TBitmap* B)
+{
+    // CreateControlSkinImage composes the entry's face first when the combo is drawn at the skin's size
+    // and is not hot (CalcRects moves only the combo's own parts, not the face).
+    if (!FToolButtonStyle && FUseSkinSize && !Hot())
+        SizeForFace(B, Picture, SkinRect, Width(), Height(), FForceBackground);
+    else
+        TbsSkinCustomControl::SizeFaceImage(B);
+}
+
 void TbsSkinCustomComboBox::SkinDrawItem(TCanvas* C, TBitmap* Face, int Idx)
 {
     if (GetRectWidth(CBItem.R) <= 0 || GetRectHeight(CBItem.R) <= 0)

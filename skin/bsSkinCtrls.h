@@ -119,6 +119,10 @@ struct TbsSkinFace {
     void AdjustFace(int& AWidth, int& AHeight, bool Skinned);
     // The face of Width x Height from rectangle R of SB (cut with the normal layout).
     void ComposeFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width, int Height, bool ForceBackground) const;
+    // SetSize(Width, Height) of B for a ComposeFace with the same arguments to follow at once: the pixels
+    // are not cleared when that composition writes every one of them (a nine-part face whose pieces cover
+    // the new size, see SkinImageWritesWhole).
+    void SizeForFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width, int Height, bool ForceBackground) const;
     // Where a rectangle of the entry (SkinRect coordinates) lies in the control at Width x Height.
     TRect CalcFaceObjectRect(const TRect& R, int Width, int Height) const;
 
@@ -158,6 +162,10 @@ public:
     virtual void GetSkinData();
     virtual void CreateControlDefaultImage(TBitmap* B);
     virtual void CreateControlSkinImage(TBitmap* B);
+    // Sizes the empty B to the control for PaintFace's CreateControlSkinImage(B) to follow (cleared). A
+    // class whose CreateControlSkinImage composes its face first may size it with SizeForFace instead; a
+    // class below it that draws before the face then overrides this back.
+    virtual void SizeFaceImage(TBitmap* B);
     virtual void ChangeSkinData();
     virtual void BeforeChangeSkinData();
     virtual void AfterChangeSkinData() {}
@@ -459,6 +467,10 @@ public:
     void CheckParentBackground() override;
     void AdjustSkinSize(int& AWidth, int& AHeight) override;
     virtual void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
+    // Sizes the empty B to the button for CreateButtonImage(B, R, ADown, AMouseIn) to follow. This one
+    // skips the clear when the face that this class's CreateButtonImage composes first writes every
+    // pixel: a class whose CreateButtonImage draws otherwise overrides it with a plain SetSize.
+    virtual void SizeButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
     void DrawMenuMarker(TCanvas* C, const TRect& R, bool AActive, bool ADown);
     int GetGlyphNum(bool ADown, bool AMouseIn) const;
     bool SkinEffectsEnabled() const;
@@ -723,6 +735,7 @@ public:
     void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
     void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
+    void SizeButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
     void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
 
@@ -886,6 +899,7 @@ public:
     void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
     void CreateControlSkinImage(TBitmap* B) override;
+    void SizeFaceImage(TBitmap* B) override;
     void ChangeSkinData() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void AdjustClientRect(TRect& Rect) override;

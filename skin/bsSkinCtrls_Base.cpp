@@ -282,6 +282,19 @@ void TbsSkinFace::ComposeFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width
     }
 }
 
+void TbsSkinFace::SizeForFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width, int Height,
+                              bool ForceBackground) const
+{
+    const bool whole = SB && !SB->Empty() && ResizeMode == 1 && !ForceBackground &&
+                       SkinImageWritesWhole(LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint,
+                                            NewRBPoint, NewClRect, B, SB, R, Width, Height, true, LeftStretch,
+                                            TopStretch, RightStretch, BottomStretch, StretchEffect, StretchType);
+    if (whole)
+        B->SetSizeForOverwrite(Width, Height);
+    else
+        B->SetSize(Width, Height);
+}
+
 TRect TbsSkinFace::CalcFaceObjectRect(const TRect& R, int Width, int Height) const
 {
     const int dW = Width - GetRectWidth(SkinRect), dH = Height - GetRectHeight(SkinRect);
@@ -420,13 +433,17 @@ void TbsSkinControl::PaintFace()
         return;
     }
     TBitmap b;
-    b.SetSize(Width(), Height());
-    if (FIndex == -1)
+    if (FIndex == -1) {
+        b.SetSize(Width(), Height());
         CreateControlDefaultImage(&b);
-    else
+    } else {
+        SizeFaceImage(&b);
         CreateControlSkinImage(&b);
+    }
     Canvas()->Draw(0, 0, &b);
 }
+
+void TbsSkinControl::SizeFaceImage(TBitmap* B) { B->SetSize(Width(), Height()); }
 
 void TbsSkinControl::Paint()
 {

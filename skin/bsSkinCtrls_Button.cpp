@@ -354,6 +354,15 @@ void TbsSkinButton::CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bo
     DrawButtonText(B, NewClRect, ADown, AMouseIn);
 }
 
+void TbsSkinButton::SizeButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
+{
+    // CreateButtonImage composes the face first on the path that calls ComposeControlImage.
+    if ((FUseSkinSize || ResizeMode == 1) && (ADown || AMouseIn || !FTransparent))
+        SizeForFace(B, Picture, R, Width(), Height(), FForceBackground);
+    else
+        B->SetSize(Width(), Height());
+}
+
 void TbsSkinButton::CreateControlDefaultImage(TBitmap* B)
 {
     TCanvas* c = B->Canvas();
@@ -390,28 +399,30 @@ void TbsSkinButton::Paint()
     int w = Width(), h = Height();
     AdjustSkinSize(w, h);
     TBitmap b;
-    b.SetSize(Width(), Height());
+    const auto create = [this](TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) {
+        SizeButtonImage(B, R, ADown, AMouseIn);
+        CreateButtonImage(B, R, ADown, AMouseIn);
+    };
     if (CanMorphing() && Effects.Morphing() && Enabled()) {
         TBitmap hot;
-        hot.SetSize(Width(), Height());
-        CreateButtonImage(&b, SkinRect, false, false);
-        CreateButtonImage(&hot, ActiveSkinRect, false, true);
+        create(&b, SkinRect, false, false);
+        create(&hot, ActiveSkinRect, false, true);
         DrawMorphedFaces(Canvas(), &b, &hot, MorphKind, Effects.MorphKf());
         return;
     }
     const bool focused = IsFocused();
     if (!Enabled() && !RectIsEmpty(DisabledSkinRect))
-        CreateButtonImage(&b, DisabledSkinRect, false, false);
+        create(&b, DisabledSkinRect, false, false);
     else if (FDownState || (FDown && (FGroupIndex != 0 || FMouseIn || (focused && !FMouseDown))))
-        CreateButtonImage(&b, DownSkinRect, true, true);
+        create(&b, DownSkinRect, true, true);
     else if (focused && !RectIsEmpty(FocusedSkinRect) && !Effects.AnimateTimer.Running())
-        CreateButtonImage(&b, FocusedSkinRect, false, true);
+        create(&b, FocusedSkinRect, false, true);
     else if (focused || FMouseIn)
-        CreateButtonImage(&b, ActiveSkinRect, false, true);
+        create(&b, ActiveSkinRect, false, true);
     else if (CanMorphing() && Effects.MorphStep == TbsButtonEffects::MorphSteps)
-        CreateButtonImage(&b, ActiveSkinRect, false, true);
+        create(&b, ActiveSkinRect, false, true);
     else
-        CreateButtonImage(&b, SkinRect, false, false);
+        create(&b, SkinRect, false, false);
     Canvas()->Draw(0, 0, &b);
 }
 

@@ -375,6 +375,12 @@ void TbsSkinMenuButton::CreateButtonImage(TBitmap* B, const TRect& R, bool ADown
     TbsSkinButton::CreateButtonImage(B, R, ADown, AMouseIn);
 }
 
+void TbsSkinMenuButton::SizeButtonImage(TBitmap* B, const TRect&, bool, bool)
+{
+    // The menu button's faces are drawn in parts over a cleared bitmap.
+    B->SetSize(Width(), Height());
+}
+
 void TbsSkinMenuButton::CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched)
 {
     const int w = Width(), h = Height();

@@ -588,6 +588,16 @@ void TbsSkinPanel::CreateControlSkinImage(TBitmap* B)
         DrawSkinCaption(B);
 }
 
+void TbsSkinPanel::SizeFaceImage(TBitmap* B)
+{
+    // CreateControlSkinImage composes the face first unless it tiles the client part of a borderless
+    // panel; the tool bar's face across and the status bar's and paint panel's drawing come after it.
+    if (FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == 1 && !FCaptionMode && !StretchEffect)
+        TbsSkinCustomControl::SizeFaceImage(B);
+    else
+        SizeForFace(B, Picture, SkinRect, Width(), Height(), FForceBackground);
+}
+
 void TbsSkinPanel::CreateCaptionPanelImage(TBitmap* B)
 {
     const std::string own = FSkinDataName;

@@ -52,6 +52,15 @@ void ComposeSkinImage(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint
                       TBitmap* Picture, const TRect& SkinRect, int NewWidth, int NewHeight, bool DrawClient,
                       bool LeftStretch, bool TopStretch, bool RightStretch, bool BottomStretch, bool StretchEffect,
                       TbsStretchType StretchType);
+// Whether ComposeSkinImage with these arguments, run on B as it is now, gives B a new size and writes every
+// pixel of it (checked without drawing). A caller that must size B to NewWidth x NewHeight itself may then
+// size it without clearing before composing: the composition finds the size unchanged and overwrites it.
+bool SkinImageWritesWhole(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint,
+                          const TPoint& RBPoint, const TRect& ClRect, const TPoint& NewLTPoint,
+                          const TPoint& NewRTPoint, const TPoint& NewLBPoint, const TPoint& NewRBPoint,
+                          const TRect& NewClRect, TBitmap* B, TBitmap* Picture, const TRect& SkinRect, int NewWidth,
+                          int NewHeight, bool DrawClient, bool LeftStretch, bool TopStretch, bool RightStretch,
+                          bool BottomStretch, bool StretchEffect, TbsStretchType StretchType);
 // The same result (hint and popup windows use it).
 void ComposeSkinImage2(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint, const TPoint& RBPoint,
                        const TRect& ClRect, const TPoint& NewLTPoint, const TPoint& NewRTPoint,

@@ -132,20 +132,22 @@ void SizeAndCompose(TBitmap* Dest, TBitmap* Picture, int64_t OX, int64_t OY, int
 }
 
 // ComposeSkinImage, and without the right side (the top and bottom edges and the client then run to the
-// right end) for ComposeSkinImageLeft.
-void ComposeNinePart(const TPoint& LT, const TPoint& RT, const TPoint& LB, const TPoint& RB, const TRect& ClRect,
+// right end) for ComposeSkinImageLeft. With CheckOnly nothing is sized or drawn: the result tells whether
+// the composition would write every pixel of a B sized to NewWidth x NewHeight now (PiecesWriteWhole).
+bool ComposeNinePart(const TPoint& LT, const TPoint& RT, const TPoint& LB, const TPoint& RB, const TRect& ClRect,
                      const TPoint& NLT, const TPoint& NRT, const TPoint& NLB, const TPoint& NRB,
                      const TRect& NewClRect, TBitmap* B, TBitmap* Picture, const TRect& R, int NewWidth,
                      int NewHeight, bool DrawClient, bool LeftStretch, bool TopStretch, bool RightStretch,
-                     bool BottomStretch, bool StretchEffect, TbsStretchType StretchType, bool NoRight)
+                     bool BottomStretch, bool StretchEffect, TbsStretchType StretchType, bool NoRight,
+                     bool CheckOnly = false)
 {
     if (!B)
-        return;
+        return false;
     const bool draws = RB.X != LT.X && RB.Y != LT.Y && Picture && !Picture->Empty();
     const int64_t W = int64_t(R.Right) - R.Left, H = int64_t(R.Bottom) - R.Top, NW = NewWidth, NH = NewHeight;
     const TR64 Cl = R64(ClRect), NCl = R64(NewClRect);
     const int64_t topEnd = NoRight ? NW : NRT.X, bottomEnd = NoRight ? NW : NRB.X;
-    SizeAndCompose(B, Picture, R.Left, R.Top, NW, NH, draws, [&](const TComposer& c) {
+    const auto run = [&](const TComposer& c) {
         c.HorzEdge(TopStretch, TR64{NLT.X, 0, topEnd, NCl.T}, LT.X, RT.X, 0, Cl.T);
         c.HorzEdge(BottomStretch, TR64{NLB.X, NCl.B, bottomEnd, NH}, LB.X, RB.X, Cl.B, H);
         c.VertEdge(LeftStretch, TR64{0, NLT.Y, NCl.L, NLB.Y}, 0, Cl.L, 0, NCl.L, LT.Y, LB.Y);
@@ -168,7 +170,13 @@ void ComposeNinePart(const TPoint& LT, const TPoint& RT, const TPoint& LB, const
 
         if (DrawClient)
             c.Client(Cl, NoRight ? TR64{NCl.L, NCl.T, NW, NCl.B} : NCl, StretchEffect, StretchType);
-    });
+    };
+    if (CheckOnly)
+        return draws && PiecesWriteWhole(B, NW, NH, Picture, [&](TCoverage& cover) {
+                   run(TComposer{nullptr, nullptr, R.Left, R.Top, NW, NH, &cover});
+               });
+    SizeAndCompose(B, Picture, R.Left, R.Top, NW, NH, draws, run);
+    return true;
 }
 
 // The three-part compositions across: caps LO and RO wide (each optional), the middle stretched or
@@ -207,6 +215,18 @@ void ComposeSkinImage(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint
     ComposeNinePart(LTPoint, RTPoint, LBPoint, RBPoint, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint,
                     NewClRect, B, Picture, SkinRect, NewWidth, NewHeight, DrawClient, LeftStretch, TopStretch,
                     RightStretch, BottomStretch, StretchEffect, StretchType, false);
+}
+
+bool SkinImageWritesWhole(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint,
+                          const TPoint& RBPoint, const TRect& ClRect, const TPoint& NewLTPoint,
+                          const TPoint& NewRTPoint, const TPoint& NewLBPoint, const TPoint& NewRBPoint,
+                          const TRect& NewClRect, TBitmap* B, TBitmap* Picture, const TRect& SkinRect, int NewWidth,
+                          int NewHeight, bool DrawClient, bool LeftStretch, bool TopStretch, bool RightStretch,
+                          bool BottomStretch, bool StretchEffect, TbsStretchType StretchType)
+{
+    return ComposeNinePart(LTPoint, RTPoint, LBPoint, RBPoint, ClRect, NewLTPoint, NewRTPoint, NewLBPoint,
+                           NewRBPoint, NewClRect, B, Picture, SkinRect, NewWidth, NewHeight, DrawClient, LeftStretch,
+                           TopStretch, RightStretch, BottomStretch, StretchEffect, StretchType, false, true);
 }
 
 void ComposeSkinImage2(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint, const TPoint& RBPoint,

@@ -376,6 +376,7 @@ TEST(SkinCompose, FreshDestinationsEqualClearedOnesWhateverTheMemoryHeld)
     MakeBitmap(pic, 160, 100);
     CoordCode(pic, 3, 0x80);
     std::mt19937 rng(11);
+    int wholeCases = 0;
     for (int i = 0; i < 150; ++i) {
         const bool off = rng() % 6 == 0;
         const TRect skin = off ? TRect{60, 50, 180, 110} : TRect{int(rng() % 20), int(rng() % 20), 0, 0};
@@ -414,6 +415,25 @@ TEST(SkinCompose, FreshDestinationsEqualClearedOnesWhateverTheMemoryHeld)
             const auto c = [&](TBitmap& d) { nine(d, leftOnly); };
             ExpectSamePixels(*fresh(c, w, h), *cleared(c, w, h), leftOnly ? "nine-part left" : "nine-part", i);
         }
+        // Sized by the caller first, as a control's paint does: without clearing only when the check says
+        // the composition writes every pixel. The check itself neither sizes nor draws.
+        const auto check = [&](TBitmap& d) {
+            return SkinImageWritesWhole(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &d, &pic, sk, w, h, s[4], s[0],
+                                        s[1], s[2], s[3], s[5], type);
+        };
+        const auto presized = [&](TBitmap& d) {
+            const bool whole = check(d);
+            EXPECT_TRUE(d.Empty()) << "case " << i;
+            wholeCases += whole;
+            if (whole)
+                d.SetSizeForOverwrite(w, h);
+            else
+                d.SetSize(w, h);
+            EXPECT_FALSE(check(d)) << "an unchanged size is never taken as fresh, case " << i;
+            nine(d, false);
+        };
+        ExpectSamePixels(*fresh(presized, w, h), *cleared([&](TBitmap& d) { nine(d, false); }, w, h),
+                         "nine-part sized first", i);
         const int lo = int(rng() % 30), ro = int(rng() % 30);
         const auto across = [&](TBitmap& d) { ComposeHorzSkinImage(lo, ro, &d, &pic, sk, w, 0, s[0]); };
         ExpectSamePixels(*fresh(across, w, 60), *cleared(across, w, 60), "across", i);
@@ -436,6 +456,9 @@ TEST(SkinCompose, FreshDestinationsEqualClearedOnesWhateverTheMemoryHeld)
             if (!fs[k]->Empty())
                 ExpectSamePixels(*fs[k], cl_[k], "strip", i);
     }
+    // Both kinds of sizing ran: faces the check found whole and faces it did not.
+    EXPECT_GT(wholeCases, 0);
+    EXPECT_LT(wholeCases, 150);
 }
 
 // ---- regions ----
