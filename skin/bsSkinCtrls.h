@@ -82,6 +82,9 @@ void DrawTiles(TCanvas* Canvas, TBitmap* Tile, const TRect& Area, const TRect& S
 // inside a 24- or 32-bit picture, the strip modes).
 bool DrawPictureTiles(TCanvas* Canvas, TBitmap* Picture, const TRect& Part, const TRect& Area, bool Stretch,
                       TbsStretchType Type);
+// DrawPictureTiles, or where it cannot, DrawTiles of a 32-bit copy of Part.
+void DrawPicturePartTiles(TCanvas* Canvas, TBitmap* Picture, const TRect& Part, const TRect& Area, bool Stretch,
+                          TbsStretchType Type);
 
 // What a button face shows of an images menu (the images menu of the menus unit implements it).
 class TbsImagesMenuFace {
@@ -515,6 +518,8 @@ protected:
     // The content of the face: images menu item, image list image or glyph strip.
     void DrawContent(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn);
     void CreateStretchedButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
+    // Whether CreateButtonImage composes the skin face first (not stretched, not showing the parent).
+    bool ComposesFaceFirst(bool ADown, bool AMouseIn) const;
     // Font, colour, focus rectangle, OnPaint and content of a face over its background.
     void DrawButtonText(TBitmap* B, const TRect& TextRect, bool ADown, bool AMouseIn);
     bool IsFocused() const;
@@ -918,6 +923,9 @@ protected:
     void PaintGroupFrame(TBitmap* B);
     void PaintClientTile();
     void PaintBGPicture();
+    // Whether the face is the client part of the entry tiled over the panel (a borderless, uncaptioned
+    // panel of a fixed-size entry), not a composed face.
+    bool TilesClientPart() const;
     TColor GetFrameTextColor();
     int GetCaptionContentWidth(TCanvas* C);
     bool CaptionHit(int X, int Y) const;

@@ -179,6 +179,18 @@ bool DrawPictureTiles(TCanvas* Canvas, TBitmap* Picture, const TRect& Part, cons
     return true;
 }
 
+void DrawPicturePartTiles(TCanvas* Canvas, TBitmap* Picture, const TRect& Part, const TRect& Area, bool Stretch,
+                          TbsStretchType Type)
+{
+    if (DrawPictureTiles(Canvas, Picture, Part, Area, Stretch, Type))
+        return;
+    const int tw = GetRectWidth(Part), th = GetRectHeight(Part);
+    TBitmap tile;
+    tile.SetSize(tw, th);
+    tile.Canvas()->CopyRect(Rect(0, 0, tw, th), Picture->Canvas(), Part);
+    DrawTiles(Canvas, &tile, Area, Area, Stretch, Type);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The face geometry
 
@@ -706,12 +718,7 @@ void TbsSkinCustomControl::FillClientTile(const TRect& Fill, const TRect& Clip)
     HDC dc = c->Handle();
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
-    if (!DrawPictureTiles(c, Picture, src, Fill, StretchEffect, StretchType)) {
-        TBitmap tile;
-        tile.SetSize(tw, th);
-        tile.Canvas()->CopyRect(Rect(0, 0, tw, th), Picture->Canvas(), src);
-        DrawTiles(c, &tile, Fill, Fill, StretchEffect, StretchType);
-    }
+    DrawPicturePartTiles(c, Picture, src, Fill, StretchEffect, StretchType);
     RestoreDC(dc, saved);
 }
 

@@ -346,18 +346,22 @@ void TbsSkinButton::CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bo
         CreateStretchedButtonImage(B, R, ADown, AMouseIn);
         return;
     }
-    if (ADown || AMouseIn || !FTransparent)
+    if (ComposesFaceFirst(ADown, AMouseIn))
         ComposeControlImage(B, Picture, R);
     else
-        // A transparent button shows its parent in the normal state only.
         PaintParentBackground(this, B->Canvas());
     DrawButtonText(B, NewClRect, ADown, AMouseIn);
 }
 
+bool TbsSkinButton::ComposesFaceFirst(bool ADown, bool AMouseIn) const
+{
+    // A transparent button shows its parent in the normal state only.
+    return (FUseSkinSize || ResizeMode == 1) && (ADown || AMouseIn || !FTransparent);
+}
+
 void TbsSkinButton::SizeButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
 {
-    // CreateButtonImage composes the face first on the path that calls ComposeControlImage.
-    if ((FUseSkinSize || ResizeMode == 1) && (ADown || AMouseIn || !FTransparent))
+    if (ComposesFaceFirst(ADown, AMouseIn))
         SizeForFace(B, Picture, R, Width(), Height(), FForceBackground);
     else
         B->SetSize(Width(), Height());

@@ -563,17 +563,18 @@ void TbsSkinPanel::DrawSkinCaption(TBitmap* B)
         DrawStripGlyph(c, ix, iy, FGlyph, FNumGlyphs, (!Enabled() && FNumGlyphs == 2) ? 2 : 1);
 }
 
+bool TbsSkinPanel::TilesClientPart() const
+{
+    return FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == 1 && !FCaptionMode && !StretchEffect;
+}
+
 void TbsSkinPanel::CreateControlSkinImage(TBitmap* B)
 {
-    if (FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == 1 && !FCaptionMode && !StretchEffect) {
-        const int tw = GetRectWidth(ClRect), th = GetRectHeight(ClRect);
-        if (tw > 0 && th > 0) {
-            TBitmap tile;
+    if (TilesClientPart()) {
+        if (GetRectWidth(ClRect) > 0 && GetRectHeight(ClRect) > 0) {
             TRect src = ClRect;
             OffsetRect(src, SkinRect.Left, SkinRect.Top);
-            tile.SetSize(tw, th);
-            tile.Canvas()->CopyRect(Rect(0, 0, tw, th), Picture->Canvas(), src);
-            DrawTiles(B->Canvas(), &tile, Rect(0, 0, Width(), Height()), Rect(0, 0, Width(), Height()), false, bsstFull);
+            DrawPicturePartTiles(B->Canvas(), Picture, src, Rect(0, 0, Width(), Height()), false, bsstFull);
         }
         return;
     }
@@ -592,7 +593,7 @@ void TbsSkinPanel::SizeFaceImage(TBitmap* B)
 {
     // CreateControlSkinImage composes the face first unless it tiles the client part of a borderless
     // panel; the tool bar's face across and the status bar's and paint panel's drawing come after it.
-    if (FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == 1 && !FCaptionMode && !StretchEffect)
+    if (TilesClientPart())
         TbsSkinCustomControl::SizeFaceImage(B);
     else
         SizeForFace(B, Picture, SkinRect, Width(), Height(), FForceBackground);
