@@ -465,6 +465,15 @@ void PaintWindowNow(const TWindowPtr& w)
     if (!IsWindowVisible(h) || w->RedrawOff)
         return;
     w->PaintPass = WinState().PassSerial;
+    // A child of which nothing shows (outside its parents' client areas, or wholly under siblings) would
+    // draw into an empty clip: its update is dropped unpainted. Whatever uncovers it later invalidates what
+    // comes into view. A paint asked for as such still comes.
+    if (w->IsChild() && !w->InternalPaint && VisibleRegion(*w, false, false).IsEmpty()) {
+        w->FramePending = false;
+        w->Update.Clear();
+        w->Erase = false;
+        return;
+    }
     if (w->FramePending) {
         w->FramePending = false;
         SendMessage(h, WM_NCPAINT, 1, 0);

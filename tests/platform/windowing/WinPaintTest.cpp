@@ -102,6 +102,44 @@ TEST_F(WinPaint, MovingAChildRepaintsWhatItUncovered)
     EXPECT_EQ(Pixel(s, 22, 12), 0xFF0000u);
 }
 
+// A child outside its parent's client area or wholly under a sibling shows nothing: it is not painted, and
+// is painted once it comes into view.
+TEST_F(WinPaint, WindowsThatShowNothingArePaintedOnlyWhenUncovered)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 40, 30));
+    HWND out = Make("Out", RGB(0, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(50, 0, 10, 10), a);
+    Make("InOut", RGB(0, 255, 255), WS_CHILD | WS_VISIBLE, Bounds(2, 2, 4, 4), out);
+    HWND under = Make("Under", RGB(255, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(5, 5, 10, 10), a);
+    HWND cover = Make("Cover", RGB(0, 0, 255), WS_CHILD | WS_VISIBLE, Bounds(0, 0, 20, 20), a);   // above Under
+    Pump();
+    EXPECT_EQ(Order, (std::vector<std::string>{"A", "Cover"}));
+    // Nothing is left waiting: a later pass paints nothing.
+    Order.clear();
+    Pump();
+    EXPECT_TRUE(Order.empty());
+    // Partly in view is in view.
+    MoveWindow(out, 35, 0, 10, 10, TRUE);
+    Pump();
+    EXPECT_EQ(Order, (std::vector<std::string>{"Out", "InOut"}));
+    Order.clear();
+    ShowWindow(cover, SW_HIDE);
+    Pump();
+    EXPECT_EQ(Order, (std::vector<std::string>{"A", "Under"}));
+    TSurfacePtr s = CaptureWindowSurface(a);
+    EXPECT_EQ(Pixel(s, 6, 6), 0xFFFF00u);    // Under
+    EXPECT_EQ(Pixel(s, 36, 1), 0x00FF00u);   // Out, now in view
+    EXPECT_EQ(Pixel(s, 38, 3), 0x00FFFFu);   // its child
+    EXPECT_EQ(Pixel(s, 1, 1), 0xFF0000u);
+    // A window that asked for a paint of its own gets it even where nothing of it shows.
+    Order.clear();
+    MoveWindow(out, 50, 0, 10, 10, TRUE);
+    Pump();
+    Order.clear();
+    RedrawWindow(out, nullptr, 0, RDW_INVALIDATE | RDW_INTERNALPAINT);
+    Pump();
+    EXPECT_EQ(Order, (std::vector<std::string>{"Out"}));
+}
+
 TEST_F(WinPaint, SetRedrawStopsPaintingUntilTurnedOnAgain)
 {
     HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 10, 10));
