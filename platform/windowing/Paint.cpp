@@ -459,16 +459,50 @@ int GetUpdateRgn(HWND h, HRGN rgn, BOOL)
     return obj->Type();
 }
 
+namespace {
+
+// True when nothing of the child W can show: its rectangle lies outside an ancestor's client area, or
+// wholly under one visible unshaped sibling above it (at any level). Rectangles only, so that the test
+// costs next to nothing: a window hidden in some other way (under several siblings, by a shape) is
+// painted into its empty clip as any other.
+bool ShowsNothing(const TWindow& w)
+{
+    TRect r = w.Bounds;   // in the parent's client coordinates, as is every level's below
+    const TWindow* cur = &w;
+    TWindowPtr hold;
+    while (cur->IsChild()) {
+        TWindowPtr parent = FindWindowObj(cur->Parent);
+        if (!parent)
+            return false;
+        for (HWND sib : parent->Children) {
+            if (sib == cur->Handle)
+                break;
+            TWindowPtr sw = FindWindowObj(sib);
+            if (sw && (sw->Style & WS_VISIBLE) && !sw->Extra().Shape && sw->Bounds.Left <= r.Left &&
+                sw->Bounds.Top <= r.Top && sw->Bounds.Right >= r.Right && sw->Bounds.Bottom >= r.Bottom)
+                return true;
+        }
+        TRect shown;
+        if (!IntersectRect(shown, r, Rect(0, 0, parent->ClientWidth(), parent->ClientHeight())))
+            return true;
+        r = Bounds(shown.Left + parent->Client.Left, shown.Top + parent->Client.Top, shown.Width(), shown.Height());
+        hold = parent;
+        cur = hold.get();
+    }
+    return false;
+}
+
+}  // namespace
+
 void PaintWindowNow(const TWindowPtr& w)
 {
     HWND h = w->Handle;
     if (!IsWindowVisible(h) || w->RedrawOff)
         return;
     w->PaintPass = WinState().PassSerial;
-    // A child of which nothing shows (outside its parents' client areas, or wholly under siblings) would
-    // draw into an empty clip: its update is dropped unpainted. Whatever uncovers it later invalidates what
-    // comes into view. A paint asked for as such still comes.
-    if (w->IsChild() && !w->InternalPaint && VisibleRegion(*w, false, false).IsEmpty()) {
+    // A child of which nothing shows would draw into an empty clip: its update is dropped unpainted.
+    // Whatever uncovers it later invalidates what comes into view. A paint asked for as such still comes.
+    if (w->IsChild() && !w->InternalPaint && ShowsNothing(*w)) {
         w->FramePending = false;
         w->Update.Clear();
         w->Erase = false;
