@@ -407,9 +407,11 @@ TSize TPageControl::TabSize(TTabSheet* Page)
 void TPageControl::LayoutChanged()
 {
     FLayoutValid = false;
-    if (!HandleAllocated())
-        return;
-    Layout();
+    // With a window the tabs are placed at once (the scroller follows them); without one they are placed
+    // when first asked for, from the control's bounds and font as the window would have them, so the pages
+    // get the same display rectangle either way.
+    if (HandleAllocated())
+        Layout();
     Realign();
     Invalidate();
 }
@@ -480,7 +482,10 @@ void TPageControl::Layout()
             OffsetRect(t.Rect, 0, y - t.Rect.Top);
         }
     }
-    // The scroller, at the end of a single row that does not fit.
+    // The scroller, at the end of a single row that does not fit; it is a child window, made once the
+    // control has its own.
+    if (!HandleAllocated())
+        return;
     if (scroller && !FScroller) {
         static bool registered = false;
         if (!registered) {
@@ -501,7 +506,7 @@ void TPageControl::Layout()
 
 int TPageControl::RowCount()
 {
-    if (!FLayoutValid && HandleAllocated())
+    if (!FLayoutValid)
         Layout();
     return FRows;
 }
@@ -689,7 +694,7 @@ void TPageControl::DefaultHandler(TMessage& Message)
         return;
     case TCM_GETITEMCOUNT: Message.Result = TabCount(); return;
     case TCM_GETITEMRECT: {
-        if (!FLayoutValid && HandleAllocated())
+        if (!FLayoutValid)
             Layout();
         const int i = int(wp);
         auto* r = reinterpret_cast<TRect*>(lp);
@@ -726,7 +731,7 @@ void TPageControl::DefaultHandler(TMessage& Message)
         auto* r = reinterpret_cast<TRect*>(lp);
         if (!r)
             return;
-        if (!FLayoutValid && HandleAllocated())
+        if (!FLayoutValid)
             Layout();
         const int h = FTabs.empty() ? 0 : (FTabPosition == tpLeft || FTabPosition == tpRight ? FTabs.front().Rect.Width()
                                                                                              : FTabs.front().Rect.Height());

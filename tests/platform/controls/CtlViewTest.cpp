@@ -552,6 +552,69 @@ TEST_F(CtlPageControl, TabSizesAndPagesPlacedByAdjustRect)
     EXPECT_EQ(PC->TabRect(2), Rect(102, 2, 152, 32));
 }
 
+// Built in a form that has no window yet, the tabs, the rows, the display rectangle and the pages lie where
+// they lie once the window is made; asking for them makes no window. The cases change the tab options after
+// the pages are in, as a form's builder does.
+TEST_F(CtlPageControl, WithoutAWindowTheTabsAndPagesLieAsWithOne)
+{
+    struct TCase {
+        const char* What;
+        TTabPosition Position;
+        bool MultiLine;
+        int TabWidth, TabHeight, Width, ExtraPages;
+    };
+    const TCase cases[] = {
+        {"tabs on top", tpTop, false, 0, 0, 200, 0},
+        {"tabs at the bottom", tpBottom, false, 0, 0, 200, 0},
+        {"tabs on the left", tpLeft, false, 0, 0, 200, 0},
+        {"tabs on the right", tpRight, false, 0, 0, 200, 0},
+        {"rows of tabs", tpTop, true, 0, 0, 90, 0},
+        {"tabs of a set size", tpBottom, false, 50, 30, 200, 0},
+        {"more tabs than fit", tpTop, false, 0, 0, 120, 4},
+    };
+    auto text = [](const TRect& r) {
+        return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+               std::to_string(r.Bottom);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFormHolder<> other;
+        other->SetBorderStyle(bsNone);
+        other->SetBounds(0, 0, 300, 200);
+        other->Font()->SetHeight(-13);
+        auto* pc = new TPageControl(other.Form);
+        pc->SetParent(other.Form);
+        pc->SetBounds(10, 10, c.Width, 100);
+        for (int i = 0; i < 3 + c.ExtraPages; ++i) {
+            auto* s = new TTabSheet(other.Form);
+            s->SetPageControl(pc);
+            s->SetCaption(i < 3 ? std::string(i == 0 ? "abc" : i == 1 ? "de" : "fghij") : "more");
+        }
+        pc->SetTabPosition(c.Position);
+        pc->SetMultiLine(c.MultiLine);
+        pc->SetTabWidth(c.TabWidth);
+        pc->SetTabHeight(c.TabHeight);
+        pc->SetActivePageIndex(1);
+        auto shape = [&] {
+            std::string s = "rows " + std::to_string(pc->RowCount());
+            for (int i = 0; i < pc->TabCount(); ++i)
+                s += " tab " + text(pc->TabRect(i));
+            TRect display = pc->ClientRect();
+            pc->AdjustClientRect(display);
+            s += " display " + text(display);
+            for (int i = 0; i < pc->PageCount(); ++i)
+                s += " page " + text(pc->Pages(i)->BoundsRect());
+            return s;
+        };
+        const std::string before = shape();
+        EXPECT_FALSE(other->HandleAllocated());
+        other->HandleNeeded();
+        EXPECT_EQ(shape(), before);
+        if (c.MultiLine)
+            EXPECT_GT(pc->RowCount(), 1);
+    }
+}
+
 TEST_F(CtlPageControl, CodeChangesSilentlyTheUserWithOnChangingAndOnChange)
 {
     SendMessage(PC->Handle(), TCM_SETCURSEL, 2, 0);
