@@ -51,6 +51,14 @@ void TForm5::ShowOptions(const TConversionOptions& o)
     bsSkinCheckRadioBox8->SetChecked(o.ShowPreview);
 }
 
+void TForm5::CreateHandle()
+{
+    TForm::CreateHandle();
+    if (FClientSizeKept) return;
+    FClientSizeKept = true;
+    SetClientSize(526, 464);
+}
+
 void TForm5::FormCreate(TObject*) { Button1->Click(); }
 
 void TForm5::Button1Click(TObject*) { ShowOptions(ReadConversionOptions(Form1->OptionFile())); }
@@ -238,7 +246,4 @@ void BuildForm5(TForm5* Form)
     Form->bsSkinCheckRadioBox7->OnClick = TNotifyEvent(Form, &TForm5::bsSkinCheckRadioBox7Click);
     Form->bsSkinCheckRadioBox8->OnClick = TNotifyEvent(Form, &TForm5::bsSkinCheckRadioBox8Click);
     scope.End();
-    // The skin frame takes its borders from the window: the client area stays as designed.
-    Form->HandleNeeded();
-    Form->SetClientSize(526, 464);
 }

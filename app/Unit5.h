@@ -62,6 +62,12 @@ public:
     void bsSkinCheckRadioBox7Click(TObject* Sender);
     void bsSkinCheckRadioBox8Click(TObject* Sender);
 
+protected:
+    // The window is made when the dialog is first shown or its handle first asked for, not while it is
+    // built: the skin frame then takes its borders from it and the client area is set again to its designed
+    // size.
+    void CreateHandle() override;
+
 private:
     friend void BuildForm5(TForm5* Form);
     // Shows a set of settings in the controls (the preview box's click passes the preview on).
@@ -69,6 +75,7 @@ private:
 
     TConversionOptions FShown;  // what the controls held when the dialog was shown
     bool FThreadModeShown = true;
+    bool FClientSizeKept = false;  // the designed client area was set again once the first window was made
 };
 
 extern TForm5* Form5;

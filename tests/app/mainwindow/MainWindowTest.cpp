@@ -410,31 +410,36 @@ TEST_F(AppOptions, OkWritesTheSectionAndCancelRestoresEveryChoice)
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox5->Checked());
 }
 
-// The About box is built without a window; shown, or with its window asked for first, it stands in the middle
-// of the desktop with its designed client area inside the skin frame. The options dialog beside it keeps its
-// place over the main window and its size.
-TEST_F(AppOptions, TheAboutBoxGetsItsWindowWhenNeededAtTheDesignedPlaceAndSize)
+// The About box and the options dialog are built without windows; shown, or with a window asked for first,
+// each has its designed client area inside the skin frame: the About box in the middle of the desktop, the
+// options dialog over the main window with its pages laid out under their tabs.
+TEST_F(AppOptions, TheAboutBoxAndTheOptionsGetTheirWindowsWhenNeededAtTheDesignedPlaceAndSize)
 {
     EXPECT_FALSE(Form2->HandleAllocated());
+    EXPECT_FALSE(Form5->HandleAllocated());
     struct TCase {
         const char* What;
-        bool HandleFirst;  // the window asked for before the dialogs are shown
+        int First;  // the form whose window is asked for before the dialogs are shown: 2, 5 or none (0)
     };
     auto geometry = [](TControl* C) {
         return std::to_string(C->Left()) + "," + std::to_string(C->Top()) + " " + std::to_string(C->Width()) + "x" +
                std::to_string(C->Height()) + " client " + std::to_string(C->ClientWidth()) + "x" +
                std::to_string(C->ClientHeight());
     };
-    const TCase cases[] = {{"shown", false}, {"window asked for first", true}};
+    const TCase cases[] = {{"shown", 0}, {"About box window asked for first", 2}, {"options window asked for first", 5}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         if (&c != cases) {  // a fresh start for each case
             TearDown();
             SetUp();
         }
-        if (c.HandleFirst) {
-            EXPECT_NE(Form2->Handle(), HWND(0));
-            EXPECT_EQ(geometry(Form2), "0,0 376x272 client 368x238");
+        // Before the window the pages already lie under their tabs.
+        EXPECT_EQ(geometry(Form5->bsSkinTabSheet2), "2,22 467x354 client 467x354");
+        if (c.First) {
+            TForm* first = c.First == 2 ? static_cast<TForm*>(Form2) : Form5;
+            EXPECT_NE(first->Handle(), HWND(0));
+            EXPECT_EQ(geometry(first), first == Form2 ? "0,0 376x272 client 368x238" : "0,0 534x498 client 526x464");
+            EXPECT_EQ(geometry(Form5->bsSkinTabSheet2), "2,22 467x354 client 467x354");
         }
         Form2->Show();
         Form5->Show();
@@ -442,6 +447,7 @@ TEST_F(AppOptions, TheAboutBoxGetsItsWindowWhenNeededAtTheDesignedPlaceAndSize)
         EXPECT_EQ(geometry(Form2), "324,234 376x272 client 368x238");
         EXPECT_EQ(geometry(Form5), "150,12 534x498 client 526x464");
         EXPECT_EQ(geometry(Form5->bsSkinTabSheet2), "2,22 467x354 client 467x354");
+        EXPECT_EQ(geometry(Form5->bsSkinTabSheet1), "2,22 467x354 client 467x354");
         Form2->Hide();
         Form5->Hide();
     }
