@@ -21,18 +21,18 @@ constexpr TColor Rgb(int R, int G, int B) { return TColor(RGB(R, G, B)); }
 // finished picture then share its pixels instead of copying them.
 TSurface& PicturePixels(TBitmap* Bitmap) { return *Bitmap->Surface(); }
 
-// Paints [L, R) x [T, B) of a 24-bit bitmap in one colour, as a solid brush would, by writing its rows.
-void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
+// Paints [L, R) x [T, B) of a 24-bit picture's pixels in one colour, as a solid brush would, by writing
+// its rows.
+void FillBox(TSurface& Pixels, TColor Colour, int L, int T, int R, int B)
 {
     L = std::max(L, 0);
     T = std::max(T, 0);
-    R = std::min(R, Bitmap->Width());
-    B = std::min(B, Bitmap->Height());
+    R = std::min(R, Pixels.Width());
+    B = std::min(B, Pixels.Height());
     if (L >= R || T >= B)
         return;
     const COLORREF c = COLORREF(Colour);
-    TSurface& pixels = PicturePixels(Bitmap);
-    uint8_t* first = pixels.ScanLine(T) + 3 * L;
+    uint8_t* first = Pixels.ScanLine(T) + 3 * L;
     first[0] = GetBValue(c);
     first[1] = GetGValue(c);
     first[2] = GetRValue(c);
@@ -41,7 +41,13 @@ void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
     for (size_t done = 3; done < row; done *= 2)
         std::memcpy(first + done, first, std::min(done, row - done));
     for (int y = T + 1; y < B; ++y)
-        std::memcpy(pixels.ScanLine(y) + 3 * L, first, row);
+        std::memcpy(Pixels.ScanLine(y) + 3 * L, first, row);
+}
+
+void FillBox(TBitmap* Bitmap, TColor Colour, int L, int T, int R, int B)
+{
+    if (!Bitmap->Empty())
+        FillBox(PicturePixels(Bitmap), Colour, L, T, R, B);
 }
 
 // A 24-bit bitmap whose every pixel is drawn next.
@@ -73,9 +79,14 @@ void FillShape(TCanvas* C, TColor Colour, const std::vector<TPoint>& Points)
 // colour (a blend over many rows changes each channel by little): such a row is a copy of the one above.
 void Gradient(TBitmap* Bitmap, const TRect& R, TColor Top, TColor Bottom)
 {
+    if (Bitmap->Empty())
+        return;
+    // Taken once for all rows: each take of the pixels counts a reference to them, an atomic step that
+    // waits for the rows written before it.
+    TSurface& pixels = PicturePixels(Bitmap);
     const COLORREF a = COLORREF(Top), b = COLORREF(Bottom);
     const int h = std::max(1, R.Bottom - R.Top);
-    const int left = std::max(R.Left, 0), right = std::min(R.Right, Bitmap->Width());
+    const int left = std::max(R.Left, 0), right = std::min(R.Right, pixels.Width());
     TColor above = clNone;
     for (int y = R.Top; y < R.Bottom; ++y) {
         auto mix = [&](int shift) {
@@ -83,11 +94,10 @@ void Gradient(TBitmap* Bitmap, const TRect& R, TColor Top, TColor Bottom)
             return from + (to - from) * (y - R.Top) / h;
         };
         const TColor colour = Rgb(mix(0), mix(8), mix(16));
-        if (colour == above && y > 0 && y < Bitmap->Height() && left < right) {
-            TSurface& pixels = PicturePixels(Bitmap);
+        if (colour == above && y > 0 && y < pixels.Height() && left < right) {
             std::memcpy(pixels.ScanLine(y) + 3 * left, pixels.ScanLine(y - 1) + 3 * left, 3 * size_t(right - left));
         } else {
-            FillBox(Bitmap, colour, R.Left, y, R.Right, y + 1);
+            FillBox(pixels, colour, R.Left, y, R.Right, y + 1);
         }
         above = colour;
     }

@@ -91,12 +91,19 @@ void TbsPngImageList::SetPngHeight(int Value) { SetPngSize(Width(), Value); }
 
 void TbsPngImageList::InsertPlaceholder(int Index)
 {
-    // Black and opaque, as a cleared monochrome bitmap of the list's size is cut.
-    TSurfacePtr placeholder = TSurface::Create(Width(), Height(), 32, true, false);
+    // Black and opaque, as a cleared monochrome bitmap of the list's size is cut. The placeholders are all
+    // alike: each shares the pixels of one made for the list's size, until one of them is written.
+    if (!FPlaceholder || FPlaceholder->Width() != Width() || FPlaceholder->Height() != Height()) {
+        TSurfacePtr placeholder = TSurface::Create(Width(), Height(), 32, true, false);
+        if (!placeholder)
+            throw EOutOfResources();
+        for (int y = 0; y < Height(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(placeholder->ScanLine(y)), Width(), 0xFF000000u);
+        FPlaceholder = std::move(placeholder);
+    }
+    TSurfacePtr placeholder = FPlaceholder->Share();
     if (!placeholder)
         throw EOutOfResources();
-    for (int y = 0; y < Height(); ++y)
-        std::fill_n(reinterpret_cast<uint32_t*>(placeholder->ScanLine(y)), Width(), 0xFF000000u);
     InsertImages(Index, {placeholder});
 }
 

@@ -85,6 +85,7 @@ protected:
 private:
     void SetPngSize(int W, int H);
     TbsPngImageItems* FPngImages = nullptr;
+    TSurfacePtr FPlaceholder;   // the pixels every placeholder of the list's size shares
 };
 
 // Reduces a PNG's alpha to V (0..255): images without alpha get an alpha channel, bit-transparent pixels

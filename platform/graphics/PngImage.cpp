@@ -1,5 +1,6 @@
 #include "PngImage.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Exceptions.h"
@@ -101,15 +102,19 @@ void TPngImage::Resize(int w, int h)
 }
 
 // Picture data of the source's size: 24-bit rows, and an alpha channel when asked (type 6, else type 2).
+// The caller writes every pixel; the rows' padding is cleared here.
 static TPngData NewPngData(const TSurface& s, bool withAlpha)
 {
     TPngData d;
     d.Width = s.Width();
     d.Height = s.Height();
     d.ColorType = withAlpha ? 6 : 2;
-    d.Pixels = TSurface::Create(d.Width, d.Height, 24, true);
+    d.Pixels = TSurface::Create(d.Width, d.Height, 24, true, false);
     if (!d.Pixels)
         throw EOutOfResources();
+    if (const size_t used = 3 * size_t(d.Width); d.Pixels->Stride() > used)
+        for (int y = 0; y < d.Height; ++y)
+            std::memset(d.Pixels->ScanLine(y) + used, 0, d.Pixels->Stride() - used);
     if (withAlpha)
         d.Alpha.resize(size_t(d.Width) * size_t(d.Height));
     return d;
@@ -159,22 +164,31 @@ static TPngData FromKeyedBitmap(TBitmap* b, TColor key)
         return TPngData();
     TSurfacePtr s = b->Surface();
     TPngData d = NewPngData(*s, true);
-    const uint32_t k = ColorRefToPixel(ColorToRGB(key));
-    const uint8_t kb = uint8_t(k), kg = uint8_t(k >> 8), kr = uint8_t(k >> 16);
+    const uint32_t k = ColorRefToPixel(ColorToRGB(key)) & 0xFFFFFF;
     std::vector<uint32_t> wide(s->BitCount() == 24 ? 0 : size_t(d.Width));
     for (int y = 0; y < d.Height; ++y) {
         uint8_t* out = d.Pixels->ScanLine(y);
         uint8_t* alpha = d.Alpha.data() + size_t(y) * size_t(d.Width);
         if (wide.empty()) {
-            // The row copied whole and opaque, then its key pixels cleared.
-            const uint8_t* in = s->ScanLine(y);
+            // The row copied whole and opaque, then its key pixels cleared. A pixel is read as the low three
+            // bytes of a four-byte load; the last one, whose fourth byte may lie past the row, by its bytes.
+            const uint8_t* in = static_cast<const TSurface&>(*s).ScanLine(y);
             std::memcpy(out, in, 3 * size_t(d.Width));
             std::memset(alpha, 255, size_t(d.Width));
-            for (int x = 0; x < d.Width; ++x, in += 3)
-                if (in[0] == kb && in[1] == kg && in[2] == kr) {
-                    std::memset(out + 3 * size_t(x), 0, 3);
-                    alpha[x] = 0;
-                }
+            auto clear = [&](int x) {
+                std::memset(out + 3 * size_t(x), 0, 3);
+                alpha[x] = 0;
+            };
+            static_assert(std::endian::native == std::endian::little);
+            const int last = d.Width - 1;
+            for (int x = 0; x < last; ++x, in += 3) {
+                uint32_t v;
+                std::memcpy(&v, in, 4);
+                if ((v & 0xFFFFFF) == k)
+                    clear(x);
+            }
+            if ((uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16)) == k)
+                clear(last);
             continue;
         }
         s->ReadRow(y, wide.data());
@@ -202,8 +216,9 @@ void TPngImage::Assign(TPersistent* Source)
         if (p == this)
             return;
         FData = p->FData;
+        // The pixels are copied when either picture first writes them.
         if (FData.Pixels)
-            FData.Pixels = FData.Pixels->Clone();
+            FData.Pixels = p->FData.Pixels->Share();
         FCompressionLevel = p->FCompressionLevel;
         FTransparent = p->FTransparent;
         Changed(this);

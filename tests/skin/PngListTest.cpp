@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Exceptions.h"
@@ -122,6 +124,41 @@ TEST(SkinPngList, ItemsAndPlaceholdersStayInStep)
     EXPECT_EQ(list->Count(), 1);
     EXPECT_EQ(list->PngImages()->GetItem(0)->Name(), "first");
     EXPECT_EQ(list->PngImages()->GetItem(0)->PngImage()->Width(), 3);
+}
+
+// Every placeholder of a size is the same black opaque picture: they share one picture's pixels, and one
+// written leaves the others as they were; a new size gives placeholders of that size.
+TEST(SkinPngList, PlaceholdersShareOnePictureUntilOneIsWritten)
+{
+    TListHolder list;
+    struct TCase {
+        int Width, Height;
+    };
+    for (const TCase& c : {TCase{16, 16}, TCase{16, 24}, TCase{36, 24}}) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        list->SetPngWidth(c.Width);
+        list->SetPngHeight(c.Height);
+        list->PngImages()->Clear();
+        for (int i = 0; i < 3; ++i)
+            list->PngImages()->Add();
+        ASSERT_EQ(list->Count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            TSurfacePtr image = list->Image(i);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->Width(), c.Width);
+            EXPECT_EQ(image->Height(), c.Height);
+            EXPECT_TRUE(image->SharesPixels());
+            EXPECT_EQ(std::as_const(*image).Bits(), std::as_const(*list->Image(0)).Bits());
+        }
+        // The middle one written white: it alone changes.
+        for (int y = 0; y < c.Height; ++y)
+            std::memset(list->Image(1)->ScanLine(y), 0xFF, 4 * size_t(c.Width));
+        for (int i = 0; i < 3; ++i)
+            for (int y = 0; y < c.Height; ++y)
+                for (int x = 0; x < c.Width; ++x)
+                    ASSERT_EQ(list->Image(i)->GetPixelBGRA(x, y), i == 1 ? 0xFFFFFFFFu : 0xFF000000u)
+                        << i << ": " << x << "," << y;
+    }
 }
 
 TEST(SkinPngList, DisabledImagesDrawAtHalfOpacityOnACopy)

@@ -26,16 +26,20 @@ TEST(GfxPngImage, KeyedBitmapsClearTheirKeyColour)
     struct TCase {
         TPixelFormat Format;
         TColor Key;
+        int Width = 7;   // rows read four pixels at a time, and the rest one by one
     } cases[] = {{pf24bit, TColor(RGB(255, 0, 255))}, {pf24bit, TColor(RGB(10, 20, 30))},
-                 {pf32bit, TColor(RGB(255, 0, 255))}, {pf24bit, clBlack}};
+                 {pf32bit, TColor(RGB(255, 0, 255))}, {pf24bit, clBlack},
+                 {pf24bit, TColor(RGB(255, 0, 255)), 16}, {pf24bit, TColor(RGB(10, 20, 30)), 13},
+                 {pf24bit, TColor(RGB(255, 0, 255)), 1}};
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Width);
         TBitmap b;
         b.SetPixelFormat(c.Format);
-        b.SetSize(7, 5);
+        b.SetSize(c.Width, 5);
         const uint32_t key = ColorRefToPixel(COLORREF(c.Key));
         // Key pixels on a diagonal band and in a corner; the others vary, some a byte off the key.
         auto value = [&](int x, int y) -> uint32_t {
-            if ((x + y) % 3 == 0 || (x == 6 && y == 4))
+            if ((x + y) % 3 == 0 || (x == c.Width - 1 && y == 4))
                 return key;
             if (x == 1 && y == 0)
                 return key ^ 0x000001;
@@ -44,28 +48,34 @@ TEST(GfxPngImage, KeyedBitmapsClearTheirKeyColour)
             return uint32_t(x * 37 + y * 11) | (uint32_t(y * 50) << 8) | (uint32_t(x * 30) << 16);
         };
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 7; ++x)
+            for (int x = 0; x < c.Width; ++x)
                 b.Canvas()->SetPixels(x, y, TColor(PixelToColorRef(value(x, y))));
         TPngImage keyed;
         keyed.AssignKeyedBitmap(&b, c.Key);
         TBitmap byHand;
         byHand.SetPixelFormat(pf32bit);
-        byHand.SetSize(7, 5);
+        byHand.SetSize(c.Width, 5);
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 7; ++x)
+            for (int x = 0; x < c.Width; ++x)
                 reinterpret_cast<uint32_t*>(byHand.ScanLine(y))[x] =
                     value(x, y) == key ? 0 : value(x, y) | 0xFF000000u;
         TPngImage expected;
         expected.AssignAlphaBitmap(&byHand);
         ASSERT_EQ(keyed.ColorType(), 6);
-        ASSERT_EQ(keyed.Width(), 7);
+        ASSERT_EQ(keyed.Width(), c.Width);
         ASSERT_EQ(keyed.Height(), 5);
         for (int y = 0; y < 5; ++y) {
-            EXPECT_EQ(std::memcmp(keyed.Scanline(y), expected.Scanline(y), 21), 0) << "row " << y;
-            EXPECT_EQ(std::memcmp(keyed.AlphaScanline(y), expected.AlphaScanline(y), 7), 0) << "row " << y;
+            EXPECT_EQ(std::memcmp(keyed.Scanline(y), expected.Scanline(y), 3 * size_t(c.Width)), 0) << "row " << y;
+            EXPECT_EQ(std::memcmp(keyed.AlphaScanline(y), expected.AlphaScanline(y), size_t(c.Width)), 0) << "row " << y;
         }
+        // The rows' padding is cleared, whatever the memory held.
+        const TSurface& pixels = *keyed.Data().Pixels;
+        for (int y = 0; y < 5; ++y)
+            for (size_t i = 3 * size_t(c.Width); i < pixels.Stride(); ++i)
+                EXPECT_EQ(pixels.ScanLine(y)[i], 0) << "row " << y << " byte " << i;
         EXPECT_EQ(keyed.AlphaScanline(0)[0], 0);
-        EXPECT_EQ(keyed.AlphaScanline(0)[1], 255);
+        if (c.Width > 1)
+            EXPECT_EQ(keyed.AlphaScanline(0)[1], 255);
     }
     TPngImage empty;
     TBitmap nothing;

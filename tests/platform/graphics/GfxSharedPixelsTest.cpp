@@ -10,6 +10,7 @@
 #include "Codecs.h"
 #include "Graphics.h"
 #include "GfxTestUtil.h"
+#include "PngImage.h"
 
 namespace {
 
@@ -274,6 +275,32 @@ TEST(GfxSharedPixels, WrappedAndPinnedSurfacesAreCopiedAtOnceAndDeepCopiesShareN
         EXPECT_EQ(Snapshot(*copy), before);
     }
     EXPECT_EQ(std::as_const(*wrapped).Bits(), memory.data());
+}
+
+// A PNG picture assigned from another shares its pixels until either is written; the written one takes its
+// own copy, whichever it is, and the other keeps what it had.
+TEST(GfxSharedPixels, AssignedPngPicturesShareUntilOneIsWritten)
+{
+    for (bool writeCopy : {false, true}) {
+        SCOPED_TRACE(writeCopy ? "the copy written" : "the original written");
+        auto coded = Coded(5, 3, 7);
+        TPngImage original;
+        original.AssignAlphaBitmap(coded.get());
+        TPngImage copy;
+        copy.Assign(&original);
+        ASSERT_TRUE(copy.Data().Pixels->SharesPixels());
+        ASSERT_TRUE(original.Data().Pixels->SharesPixels());
+        const std::string before = Snapshot(*original.Data().Pixels);
+        EXPECT_EQ(Snapshot(*copy.Data().Pixels), before);
+        EXPECT_EQ(copy.Data().Alpha, original.Data().Alpha);
+        TPngImage& written = writeCopy ? copy : original;
+        TPngImage& other = writeCopy ? original : copy;
+        written.SetPixels(1, 2, clRed);
+        EXPECT_EQ(written.Pixels(1, 2), clRed);
+        EXPECT_EQ(Snapshot(*other.Data().Pixels), before);
+        EXPECT_FALSE(other.Data().Pixels->SharesPixels());
+        EXPECT_FALSE(written.Data().Pixels->SharesPixels());
+    }
 }
 
 // Copies made on one thread and written on others: each sees only its own writes and the original stays.
