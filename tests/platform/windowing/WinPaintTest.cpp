@@ -109,7 +109,7 @@ TEST_F(WinPaint, WindowsThatShowNothingArePaintedOnlyWhenUncovered)
     HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 40, 30));
     HWND out = Make("Out", RGB(0, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(50, 0, 10, 10), a);
     Make("InOut", RGB(0, 255, 255), WS_CHILD | WS_VISIBLE, Bounds(2, 2, 4, 4), out);
-    HWND under = Make("Under", RGB(255, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(5, 5, 10, 10), a);
+    Make("Under", RGB(255, 255, 0), WS_CHILD | WS_VISIBLE, Bounds(5, 5, 10, 10), a);
     HWND cover = Make("Cover", RGB(0, 0, 255), WS_CHILD | WS_VISIBLE, Bounds(0, 0, 20, 20), a);   // above Under
     Pump();
     EXPECT_EQ(Order, (std::vector<std::string>{"A", "Cover"}));
