@@ -1091,6 +1091,9 @@ private:
     // An MDI child whose window or form goes: its state is normal again and the main form's maximized
     // state, menu bar, tab bar and scroll bars follow. False when this component went meanwhile.
     bool LeaveMDIFamily();
+    // The area an MDI child lives in, in its own coordinates (those of the client window): the main form's
+    // client area at (0, 0). False for a form that is no MDI child of an MDI main form.
+    bool MDIChildArea(TRect& A) const;
     // The main form's component when it is an MDI main form, else null.
     TbsSkinForm* MDIMainComponent() const;
     // The family as the main form lists it, a snapshot (a command may close or hide children).

@@ -675,6 +675,16 @@ void TbsSkinForm::ApplyPositionInMonitor()
     SetFormBounds(p.X, p.Y, FForm->Width(), FForm->Height());
 }
 
+bool TbsSkinForm::MDIChildArea(TRect& A) const
+{
+    TCustomForm* main = Application ? static_cast<TCustomForm*>(Application->MainForm()) : nullptr;
+    if (!IsMDIChild() || !main || main->FormStyle() != fsMDIForm)
+        return false;
+    const TRect client = GetMDIClientRect();
+    A = TRect{0, 0, client.Width(), client.Height()};
+    return true;
+}
+
 void TbsSkinForm::GetMinimizedPosition(TPoint& P) const
 {
     // Slots are never less than a pixel apart, so the search always moves on.
@@ -682,7 +692,10 @@ void TbsSkinForm::GetMinimizedPosition(TPoint& P) const
     TCustomForm* main = Application ? static_cast<TCustomForm*>(Application->MainForm()) : nullptr;
     // An MDI child parks along the bottom of its main form's client area among its brothers; any other
     // form along the bottom of its monitor's work area among the forms of the screen.
-    const bool child = IsMDIChild() && main && main->FormStyle() == fsMDIForm;
+    TRect area{0, 0, 0, 0};
+    const bool child = MDIChildArea(area);
+    if (!child)
+        GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, area);
     std::vector<TCustomForm*> others;
     if (child)
         others = main->MDIChildList();
@@ -700,12 +713,6 @@ void TbsSkinForm::GetMinimizedPosition(TPoint& P) const
         }
         return false;
     };
-    TRect area{0, 0, 0, 0};
-    if (child) {
-        const TRect client = GetMDIClientRect();
-        area = TRect{0, 0, client.Width(), client.Height()};
-    } else
-        GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, area);
     int x = area.Left, y = area.Bottom - mh;
     // At most one pass over the area's slots.
     const int64_t slots = (int64_t(std::max(area.Width(), mw)) / mw + 1) * (int64_t(std::max(area.Height(), mh)) / mh + 1);
@@ -922,8 +929,11 @@ void TbsSkinForm::RestoreForm()
 
 void TbsSkinForm::MagneticSnap(int& X, int& Y, int W, int H)
 {
+    // The edges an MDI child sticks to are its client area's, in the client window's coordinates, which
+    // are those of its proposed position; another form sticks to its monitor's work area on the screen.
     TRect a{0, 0, 0, 0};
-    GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, a);
+    if (!MDIChildArea(a))
+        GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, a);
     const bool outer = IsLayeredBordersActive() && FBorderLayer->FVisible && FBorderLayer->FData &&
                        !Empty(FBorderLayer->FData->BorderRect);
     const TbsFormLayerBorder* b = FBorderLayer;

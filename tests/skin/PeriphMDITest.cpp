@@ -58,6 +58,16 @@ protected:
         return f;
     }
     static TbsSkinForm* C(TCustomForm* f) { return GetSkinFormComponent(f); }
+    // A left click in the middle of R, a rectangle of Control's client area, after the pointer came there.
+    void ClickIn(TControl* Control, const TRect& R)
+    {
+        const TPoint p = Control->ClientToScreen(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+        H().MouseMove(p);
+        Pump();
+        H().MouseDown(mbiLeft, p);
+        H().MouseUp(mbiLeft, p);
+        Pump();
+    }
     std::vector<std::string> ItemNames() const
     {
         std::vector<std::string> v;
@@ -389,16 +399,6 @@ TEST_F(SkinMDI, TabsFollowTheChildrenAndTheAcceptEvent)
     EXPECT_EQ(Frame->MDITabsBar(), nullptr);
 }
 
-// The default skin loaded into an existing skin data (its forms hear the change).
-void LoadDefaultSkinInto(TbsSkinData* SD)
-{
-    auto* stored = new TbsCompressedStoredSkin(SD);
-    const std::span<const uint8_t> bytes = DefaultSkinData();
-    TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-    stored->LoadFromCompressStream(&s);
-    SD->LoadCompressedStoredSkin(stored);
-}
-
 // A form's top-left corner in its parent's coordinates.
 TPoint Corner(const TForm* F) { return TPoint{F->Left(), F->Top()}; }
 
@@ -467,6 +467,30 @@ TEST_F(SkinMDI, AMinimizedChildParksAlongTheBottomOfTheClientArea)
     Pump();
     EXPECT_EQ(Corner(kids[0]), (TPoint{0, 266}));
     EXPECT_EQ(Corner(kids[size_t(perRow)]), (TPoint{0, 266 - mh}));
+}
+
+TEST_F(SkinMDI, AMagneticChildSticksToTheEdgesOfTheClientArea)
+{
+    TForm* a = Child("A", TRect{10, 10, 210, 160});
+    C(a)->SetMagnetic(true);
+    C(a)->SetMagneticSize(5);
+    // Dragged by its caption to 2 pixels short of the client's bottom right corner: it sticks there,
+    // not to the edges of the screen.
+    TRect w;
+    GetWindowRect(a->Handle(), &w);
+    const TPoint from{w.Left + 40, w.Top + 8};
+    H().Drag(from, TPoint{from.X + 388, from.Y + 238});
+    Pump();
+    EXPECT_EQ(a->BoundsRect(), (TRect{400, 250, 600, 400}));
+    // Five pixels short is not near.
+    TForm* b = Child("B", TRect{10, 10, 210, 160});
+    C(b)->SetMagnetic(true);
+    C(b)->SetMagneticSize(5);
+    GetWindowRect(b->Handle(), &w);
+    const TPoint at{w.Left + 40, w.Top + 8};
+    H().Drag(at, TPoint{at.X + 385, at.Y + 235});
+    Pump();
+    EXPECT_EQ(b->BoundsRect(), (TRect{395, 245, 595, 395}));
 }
 
 TEST_F(SkinMDI, AfterASkinChangeMinimizedChildrenParkAtTheirNewSize)
@@ -614,10 +638,7 @@ TEST_F(SkinMDI, AMaximizedChildHidesItsStatusBarsGripAndTheGripSizesTheChild)
     // The grip sizes the child inside the client; the main form stays.
     const TRect g = bar->GetGripRect();
     const TPoint from = bar->ClientToScreen(TPoint{g.Right - 4, g.Bottom - 4});
-    H().MouseMove(from);
-    H().MouseDown(mbiLeft, from);
-    H().MouseMove(TPoint{from.X + 40, from.Y + 30});
-    H().MouseUp(mbiLeft, TPoint{from.X + 40, from.Y + 30});
+    H().Drag(from, TPoint{from.X + 40, from.Y + 30});
     Pump();
     EXPECT_EQ(a->BoundsRect(), (TRect{10, 10, 350, 240}));
     EXPECT_EQ(Main->BoundsRect(), (TRect{0, 0, 600, 400}));
@@ -640,12 +661,7 @@ TEST_F(SkinMDI, TheMenuBarsChildButtonsActOnTheMaximizedChild)
         bar->Repaint();
         for (int i = 0; i < bar->ObjectCount(); ++i)
             if (auto* o = dynamic_cast<TbsSkinMainMenuBarButton*>(bar->Objects(i)); o && o->Command == Command) {
-                const TPoint p = bar->ClientToScreen(TPoint{(o->ObjectRect.Left + o->ObjectRect.Right) / 2, (o->ObjectRect.Top + o->ObjectRect.Bottom) / 2});
-                H().MouseMove(p);
-                Pump();
-                H().MouseDown(mbiLeft, p);
-                H().MouseUp(mbiLeft, p);
-                Pump();
+                ClickIn(bar, o->ObjectRect);
                 return true;
             }
         return false;
@@ -700,12 +716,7 @@ TEST_F(SkinMDI, TheRibbonsChildButtonsActOnTheMaximizedChild)
         Pump();
         for (int i = 0; i < ribbon->MDIButtons()->Count(); ++i)
             if (TbsRibbonButtonItem* item = ribbon->MDIButtons()->GetItem(i); item->Code == Code) {
-                const TPoint p = ribbon->ClientToScreen(TPoint{(item->ItemRect.Left + item->ItemRect.Right) / 2, (item->ItemRect.Top + item->ItemRect.Bottom) / 2});
-                H().MouseMove(p);
-                Pump();
-                H().MouseDown(mbiLeft, p);
-                H().MouseUp(mbiLeft, p);
-                Pump();
+                ClickIn(ribbon, item->ItemRect);
                 return true;
             }
         return false;

@@ -126,22 +126,17 @@ TEST_F(CtlMDI, ChildrenMoveSizeAndCloseThemselvesInsideTheClient)
     a->SetBorderStyle(bsSizeable);
     Pump();
     const TRect main = Main->BoundsRect();
-    auto drag = [&](TPoint From, int Dx, int Dy) {
-        H().MouseMove(From);
-        H().MouseDown(mbiLeft, From);
-        H().MouseMove(TPoint{From.X + Dx, From.Y + Dy});
-        H().MouseUp(mbiLeft, TPoint{From.X + Dx, From.Y + Dy});
-        Pump();
-    };
     // The caption moves the child, in the client's coordinates; the main form stays.
     TRect w;
     GetWindowRect(a->Handle(), &w);
-    drag(TPoint{w.Left + 40, w.Top + 8}, 30, 20);
+    H().Drag(TPoint{w.Left + 40, w.Top + 8}, TPoint{w.Left + 70, w.Top + 28});
+    Pump();
     EXPECT_EQ(a->BoundsRect(), (TRect{40, 30, 240, 180}));
     EXPECT_EQ(Main->BoundsRect(), main);
     // The bottom right corner sizes it.
     GetWindowRect(a->Handle(), &w);
-    drag(TPoint{w.Right - 1, w.Bottom - 1}, 25, 15);
+    H().Drag(TPoint{w.Right - 1, w.Bottom - 1}, TPoint{w.Right + 24, w.Bottom + 14});
+    Pump();
     EXPECT_EQ(a->BoundsRect(), (TRect{40, 30, 265, 195}));
     EXPECT_EQ(Main->BoundsRect(), main);
     // A control's close command is for the child it sits in, not for the program.
