@@ -546,7 +546,7 @@ public:
     TbsPositionInMonitor PositionInMonitor() const { return FPositionInMonitor; }
     void SetPositionInMonitor(TbsPositionInMonitor Value) { FPositionInMonitor = Value; }
     TbsSkinStatusBar* StatusBar() const { return FStatusBar; }
-    void SetStatusBar(TbsSkinStatusBar* Value) { FStatusBar = Value; }
+    void SetStatusBar(TbsSkinStatusBar* Value);
     bool UseFormCursorInNCArea() const { return FUseFormCursorInNCArea; }
     void SetUseFormCursorInNCArea(bool Value) { FUseFormCursorInNCArea = Value; }
     int MaxMenuItemsInWindow() const { return FMaxMenuItemsInWindow; }
@@ -774,6 +774,8 @@ public:
     void ChangeWindowState(TWindowState Value);
     void MinimizeForm();
     void MaximizeForm();
+    // A form that is no MDI child covers its monitor's work area (or the whole monitor).
+    void MaximizeToMonitor();
     void RestoreForm();
     void MagneticSnap(int& X, int& Y, int W, int H);
 
@@ -850,6 +852,8 @@ public:
     // ---- the window procedure ----
     void SkinFormWndProc(TMessage& Message);
     void CancelMenusOnMessage(TMessage& Message);
+    // Hides the open skin menu, else ends the menu state; False when neither was open.
+    bool CloseOpenMenu();
     // The procedure an MDI main form gives its client window (a hook in front of the window's own).
     void MDIClientWndProc(TMessage& Message, const TWindowHookNext& Next);
     // Puts MDIClientWndProc in front of a client window's procedure (once) and takes it away again.
@@ -1084,6 +1088,12 @@ private:
     TMainMenu* BarChildMainMenu() const;
     // The MDI messages between children and their main form (SKINMSG_MDI_*); False for other messages.
     bool WMMDIMessage(TMessage& Message);
+    // An MDI child whose window or form goes: its state is normal again and the main form's maximized
+    // state, menu bar, tab bar and scroll bars follow. False when this component went meanwhile.
+    bool LeaveMDIFamily();
+    // The area an MDI child lives in, in its own coordinates (those of the client window): the main form's
+    // client area at (0, 0). False for a form that is no MDI child of an MDI main form.
+    bool MDIChildArea(TRect& A) const;
     // The main form's component when it is an MDI main form, else null.
     TbsSkinForm* MDIMainComponent() const;
     // The family as the main form lists it, a snapshot (a command may close or hide children).

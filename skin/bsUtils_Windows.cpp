@@ -10,7 +10,7 @@
 
 namespace {
 
-// The MDI client window of an MDI form: its child window of the class "MDICLIENT" (0 when it has none).
+// The MDI client window of an MDI form: its child window of the MDI client class (0 when it has none).
 HWND MDIClientOf(TCustomForm* Form)
 {
     if (!Form->HandleAllocated())
@@ -18,7 +18,7 @@ HWND MDIClientOf(TCustomForm* Form)
     for (HWND h : ChildWindows(Form->Handle())) {
         std::string name;
         GetClassName(h, name);
-        if (name == "MDICLIENT")
+        if (name == MDIClientClassName)
             return h;
     }
     return 0;

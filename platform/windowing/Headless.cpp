@@ -68,6 +68,14 @@ void THeadlessBackend::Click(TPoint pt, int button)
     MouseUp(button, pt);
 }
 
+void THeadlessBackend::Drag(TPoint from, TPoint to, int button)
+{
+    MouseMove(from);
+    MouseDown(button, from);
+    MouseMove(to);
+    MouseUp(button, to);
+}
+
 void THeadlessBackend::DoubleClick(TPoint pt, int button)
 {
     Click(pt, button);

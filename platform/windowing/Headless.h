@@ -27,6 +27,8 @@ public:
     void MouseUp(int button, TPoint pt);
     void Click(TPoint pt, int button = mbiLeft);
     void DoubleClick(TPoint pt, int button = mbiLeft);
+    // A press at `from`, one move to `to` and the release there.
+    void Drag(TPoint from, TPoint to, int button = mbiLeft);
     void Wheel(int delta, TPoint pt);
     void KeyDown(WORD vk, const std::string& text = std::string());
     void KeyUp(WORD vk);

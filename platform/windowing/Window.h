@@ -22,6 +22,9 @@ ATOM RegisterClass(const std::string& name, UINT style, WNDPROC proc, HCURSOR cu
 uintptr_t GetClassLongPtr(HWND h, int index);
 uintptr_t SetClassLongPtr(HWND h, int index, uintptr_t value);
 int GetClassName(HWND h, std::string& name);
+// The class of an MDI client window. Its children are document windows with frames of their own: their
+// system commands (move, size, close) act on them inside the client, not on the top-level window.
+inline constexpr const char* MDIClientClassName = "MDICLIENT";
 
 // ---- creation and destruction ----
 // `className` names a registered class; an unregistered name makes a window whose procedure is
