@@ -367,6 +367,10 @@ private:
     void OptionChange(TOptionCombo Which);
     void ShowOptions();
     void ShowMessageBox(const std::string& Text);
+    // The "提示" box once the message loop runs (the window shown and skinned by then).
+    void ShowMessageBoxLater(const std::string& Text);
+    // Opens a folder in the desktop's file manager; when nothing can be started to open it, the user is told.
+    void OpenFolderInShell(const std::string& Folder);
 
     struct TGroupMembers {
         TButton* Hidden = nullptr;
@@ -398,6 +402,8 @@ private:
     // Work posted to the UI thread checks this before touching the window (false once it is destroyed).
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
+    // The settings of this session, held in memory once the settings file refuses a write.
+    std::shared_ptr<TOptionSession> FOptionSession = std::make_shared<TOptionSession>();
     std::unique_ptr<TJobList> FJobs;
     std::unique_ptr<IOfficeCombo> FGroupCombo, FFormatCombo;
     std::array<std::unique_ptr<IOptionCombo>, OptionComboCount> FOptionCombos;

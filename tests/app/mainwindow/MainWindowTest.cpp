@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -48,9 +49,12 @@ public:
 
 class AppWindow : public TAppFixture {
 protected:
+    // Runs before the forms are created (the settings file as a start finds it).
+    virtual void BeforeStart() {}
     void SetUp() override
     {
         TAppFixture::SetUp();
+        BeforeStart();
         SetSystemActions(&Actions);
         OldBoxes = SetMessageBoxHandler(&Boxes);
         OldDialogs = SetSkinDialogHandler(&Dialogs);
@@ -179,6 +183,117 @@ TEST_F(AppStartup, ExistingSettingsAreReadAndBadOnesWrittenBack)
     EXPECT_EQ(Form5->bsSkinComboBox2->Text(), "5");
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox1->Checked());
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox3->Checked()) << "Overwrite_File=0: overwrite";
+}
+
+// The stored output folder can be neither used nor made: the default folder is used and written back, and
+// one box names the folder once the window runs.
+TEST_F(AppStartup, AnOutputFolderThatCannotBeMadeIsReplacedWithOneBox)
+{
+    WriteText(Env.IniPath(), "[OutPath]\nOutPath=/proc/澜岳/输出\n");
+    Form1->Button17->Click();
+    EXPECT_TRUE(Boxes.Boxes.empty()) << "told once the message loop runs";
+    Pump();
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 输出目录无法使用：\n/proc/澜岳/输出\n已改用默认输出目录：\n" +
+                                                    Env.OutputFolder()});
+    EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), Env.OutputFolder());
+    EXPECT_EQ(Form1->FileOutPutPath, Env.OutputFolder());
+    EXPECT_EQ(ReadText(Env.IniPath()), "[OutPath]\nOutPath=" + Env.OutputFolder() + "\n");
+    EXPECT_TRUE(Logged("***Cannot create folder: /proc/澜岳/输出"));
+}
+
+// The settings file is a FIFO (nothing would ever write into it) or a link to a device node: the start is
+// not held up, the window starts with the defaults, a settings change stays in memory, the thing in the
+// file's place is left as it was, and the log says once why.
+class AppOddSettingsFile : public AppWindow {
+protected:
+    void BeforeStart() override
+    {
+        ForceDirectories(ExtractFileDir(Env.IniPath()));
+        if (!DeviceLink) {
+            ASSERT_EQ(mkfifo(Env.IniPath().c_str(), 0600), 0);
+        } else {
+            // Only root may make a node; others link to the system's null device.
+            const std::string node = Env.Temp.Path + "/private/node";
+            ForceDirectories(ExtractFileDir(node));
+            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+            ASSERT_EQ(symlink(node.c_str(), Env.IniPath().c_str()), 0);
+        }
+        Before = State();
+    }
+    // Kind, device and link target of the file's place and of the node.
+    std::string State()
+    {
+        std::string s;
+        for (const std::string& p : {Env.IniPath(), Env.Temp.Path + "/private/node"}) {
+            struct stat st {};
+            if (lstat(p.c_str(), &st) != 0) continue;
+            s += std::to_string(st.st_mode) + "/" + std::to_string(st.st_rdev);
+            char target[4096];
+            if (const ssize_t n = readlink(p.c_str(), target, sizeof target); n > 0) s += "->" + std::string(target, size_t(n));
+            s += ";";
+        }
+        return s;
+    }
+    void ExpectStartAndChangeInMemory(const std::string& Why)
+    {
+        EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), Env.OutputFolder());
+        EXPECT_EQ(Form1->bsSkinData1->SkinIndex(), 0);
+        EXPECT_TRUE(Form5->bsSkinCheckRadioBox1->Checked());
+        Form5->FormShow(nullptr);
+        Form5->bsSkinCheckRadioBox5->SetChecked(true);  // "不进行任何操作"
+        Form5->bsSkinButton6->Click();
+        TCloseAction action = caHide;
+        Form5->FormClose(nullptr, action);
+        Form5->Button1->Click();  // read again: the change lasts
+        EXPECT_TRUE(Form5->bsSkinCheckRadioBox5->Checked());
+        const auto lines = LogLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("***Cannot write option.ini: ", 0) == 0; }),
+                  1);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find("(" + Why + ")") != std::string::npos; }));
+        EXPECT_EQ(State(), Before);
+    }
+    bool DeviceLink = false;
+    std::string Before;
+};
+
+class AppFifoSettingsFile : public AppOddSettingsFile {};
+class AppDeviceLinkSettingsFile : public AppOddSettingsFile {
+protected:
+    void BeforeStart() override
+    {
+        DeviceLink = true;
+        AppOddSettingsFile::BeforeStart();
+    }
+};
+
+TEST_F(AppFifoSettingsFile, StartsWithTheDefaultsAndLeavesTheFifo) { ExpectStartAndChangeInMemory("a FIFO"); }
+
+TEST_F(AppDeviceLinkSettingsFile, StartsWithTheDefaultsAndLeavesTheLinkAndTheNode)
+{
+    ExpectStartAndChangeInMemory("a symbolic link to a character device");
+}
+
+// Without a program to open folders ("xdg-open" missing) the user is told, for the "打开" button and for
+// the action after a run alike.
+TEST_F(AppStartup, AFolderThatCannotBeOpenedIsTold)
+{
+    class TNoOpener : public TSystemActionsRecorder {
+    public:
+        bool OpenFolder(const std::string& Path) override
+        {
+            TSystemActionsRecorder::OpenFolder(Path);
+            return false;
+        }
+    } noOpener;
+    SetSystemActions(&noOpener);
+    Form1->bsSkinButton6->Click();
+    Form1->Button20->Click();
+    SetSystemActions(&Actions);
+    const std::string box = "提示: 无法打开文件夹：\n" + Env.OutputFolder() + "\n没有找到打开文件夹的程序 xdg-open，请安装 xdg-utils。";
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>(2, box));
+    EXPECT_EQ(noOpener.Lines(), std::vector<std::string>(2, "open-folder " + Env.OutputFolder()));
 }
 
 using AppLog = AppWindow;
