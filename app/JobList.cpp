@@ -104,22 +104,6 @@ void SetJobSettingsColumns(TListItem* Row, const TRowColumns& Columns)
     for (int c = 0; c < SettingsColumnCount; ++c) SetJobColumnText(Row, FirstSettingsColumn + c, Columns[c]);
 }
 
-TRowColumns AddedRowSettings(const TOutputOptions& O)
-{
-    TRowColumns columns;
-    RowColumn(columns, rcVideoCodec) = O.VideoCodec;
-    RowColumn(columns, rcAudioCodec) = O.AudioCodec;
-    RowColumn(columns, rcAudioChannels) = IntToStr(O.AudioChannels);
-    RowColumn(columns, rcVideoTag) = O.VideoTag;
-    RowColumn(columns, rcFrameSize) = O.FrameSize;
-    RowColumn(columns, rcVideoBitrate) = IntToStr(O.VideoBitrate);
-    RowColumn(columns, rcFrameRate) = O.FrameRate;
-    RowColumn(columns, rcAudioBitrate) = IntToStr(O.AudioBitrate);
-    RowColumn(columns, rcAudioSampleRate) = IntToStr(O.AudioSampleRate);
-    RowColumn(columns, rcFrameAspectRatio) = O.FrameAspectRatio;
-    return columns;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // TJobList
 

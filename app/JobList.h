@@ -76,9 +76,6 @@ struct TNewJobRow {
     TRowColumns Settings;
 };
 
-// The columns 11 to 21 a new row takes from its output record (22 to 24 stay empty).
-TRowColumns AddedRowSettings(const TOutputOptions& Output);
-
 // What adding one file needs of its window.
 struct TAddJobContext {
     TCurrentFileSettings* Settings = nullptr;

@@ -216,8 +216,8 @@ public:
     const TProfileCombos& ProfileCombos() const { return FProfileCombos; }
     // Where the window's profile changes land.
     TProfileTarget ProfileTarget();
-    // Sets the profile combos to a profile as a row selection does (the selected row is written once,
-    // for the profile's own format), the options in the given order.
+    // Sets the profile combos to a profile without writing any row, the options in the given order, then
+    // gives the selected row what they show (the preset dialog's OK).
     void ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order);
     // A line (or a text of several lines) for the log memo; every line also goes to standard error.
     void Log(const std::string& Text);

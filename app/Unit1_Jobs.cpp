@@ -266,7 +266,15 @@ TProfileTarget TForm1::ProfileTarget()
 
 void TForm1::ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order)
 {
-    ApplyRowProfile(Profile, FProfileCombos, lvFiles->Selected(), FRowWrites, Order);
+    ApplyRowProfile(Profile, FProfileCombos, FRowWrites, Order);
+    // A row whose codes name what the combos show converts with it already (codes and settings columns
+    // are only ever written together); any other row is given it.
+    TListItem* row = lvFiles->Selected();
+    if (!row || (JobColumnText(row, jcCategoryCode) == CategoryCode(Profile.GroupPos, Profile.FormatPos) &&
+                 JobColumnText(row, jcPresetCode) == PresetCodeOfCombos(FProfileCombos.Options)))
+        return;
+    TProfileTarget target = ProfileTarget();
+    WriteRowProfile(FProfileCombos, target);
 }
 
 void TForm1::Button2Click(TObject*) { FillFormatList(MainCatalogue, FGroupCombo->GetItemIndex(), *FFormatCombo); }
@@ -284,7 +292,10 @@ void TForm1::Button5Click(TObject*)
     TOutputNameContext names{OutputFolderOf(target.OutputFolder), target.Overwrite,
                              [this](std::string_view name) { return FJobs->OutputFileTaken(name); }};
     const int groupPos = FGroupCombo->GetItemIndex(), formatPos = FFormatCombo->GetItemIndex();
-    ApplyProfileSettings(MainCatalogue, groupPos, formatPos, names, CurrentFile);
+    // The job's output is named as the format combo shows its format.
+    if (ApplyProfileSettings(MainCatalogue, groupPos, formatPos, names, CurrentFile))
+        CurrentFile.Video_OutPutFileName = ShownOutputName(names, CurrentFile.Video_AddFileName,
+                                                           CatalogueKey(MainCatalogue, groupPos, formatPos));
     All_Trant_Number = CatalogueKey(MainCatalogue, groupPos, formatPos);
 }
 
@@ -320,7 +331,7 @@ void TForm1::lvFilesSelectItem(TObject*, TListItem*, bool)
         if (!row) return;
         TRowProfile profile;
         if (!DecodeRowProfile(MainCatalogue, row, profile)) return;
-        ApplyRowProfile(profile, FProfileCombos, row, FRowWrites);
+        ApplyRowProfile(profile, FProfileCombos, FRowWrites);
         bsSkinSlider1->SetValue(0);
         T_Movie_PLayer_FileName = row->Caption();
         Button31->Click();

@@ -428,6 +428,31 @@ TEST_F(AppAdd, AFolderNeedingMoreOpenFilesThanTheSoftLimitIsAddedWhole)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "***Can do convert."), 30);
 }
 
+// Rows of one profile convert alike, selected or not: selecting a row fills the combos from it and writes
+// nothing, and every row builds its task with what the combos show. (3GP格式, its twelfth format, holds
+// 320*240 at 256 kb/s and 44100 Hz in its settings and 176*144 at 128 kb/s and 32000 Hz in its presets.)
+TEST_F(AppAdd, SelectingRowsNeverChangesWhatTheyConvertTo)
+{
+    Form1->ProfileCombos().Group->SetItemIndex(5);
+    Form1->ProfileCombos().Format->SetItemIndex(11);
+    std::array<std::string, OptionComboCount> shown;
+    for (int k = 0; k < OptionComboCount; ++k) shown[k] = Form1->ProfileCombos().Options[k]->GetText();
+    AddOne(Fixture("clip2.mp4"));
+    AddOne(Fixture("clip2.mkv"));
+    ASSERT_EQ(Jobs().Count(), 2);
+    const TRowColumns columns = JobSettingsColumns(Jobs().Row(1));
+    for (int r : {0, 1, 0, 1, 0}) Form1->lvFiles->SetSelected(Jobs().Row(r));
+    EXPECT_EQ(JobSettingsColumns(Jobs().Row(0)), columns);
+    EXPECT_EQ(JobSettingsColumns(Jobs().Row(1)), columns);
+    for (int k = 0; k < OptionComboCount; ++k) EXPECT_EQ(Form1->ProfileCombos().Options[k]->GetText(), shown[k]) << k;
+    Form1->button28->Click();
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        ExpectOutputAsShown(Jobs().Slots()[r].Output, shown);
+    }
+    EXPECT_EQ(Jobs().Slots()[0].Output.FrameSize, "176*144");
+}
+
 using AppEdit = AppWindow;
 
 TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
