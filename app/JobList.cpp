@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "AddFiles.h"
 #include "ComCtrls.h"
 #include "Exceptions.h"
 #include "FFConverter.h"
@@ -154,9 +155,13 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
         C.Log(line);
         C.Log("");
     };
+    auto refuse = [&](const std::string& Why, const std::string& Detail) {
+        if (C.Refusal) *C.Refusal = Detail.empty() ? Why : Why + "（" + Detail + "）";
+    };
     TAVProbe* probe = FConverter->AVProbe();
     if (!probe->LoadFile(FileName, "")) {
         block("***File load error: " + probe->LastErrMsg());
+        refuse("无法识别为视频或音频文件", probe->LastErrMsg());
         return ajSkipped;
     }
     C.Settings->Video_AddFileName = FileName;
@@ -166,7 +171,8 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
     const int task = FConverter->AddTask(FileName, &slot.Input);
     if (task < 0) {
         block("***File open error: " + FConverter->LastErrMsg());
-        return ajFailed;
+        refuse("无法打开该文件", FConverter->LastErrMsg());
+        return ajSkipped;
     }
     C.Log("");
     C.Log(FConverter->GetTaskAVProbe(task, 0)->FileInfoText());
@@ -183,9 +189,16 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
         FConverter->RemoveTask(task);
         throw;
     }
+    if (const std::string problem = OutputNameProblem(C.Settings->Video_OutPutFileName); !problem.empty()) {
+        FConverter->RemoveTask(task);
+        block("***Cannot do convert, error: " + problem + ": " + C.Settings->Video_OutPutFileName);
+        refuse(problem, "");
+        return ajSkipped;
+    }
     if (!FConverter->SetOutputFile(task, C.Settings->Video_OutPutFileName, &slot.Output)) {
         FConverter->RemoveTask(task);
         block("***Cannot do convert, error: " + FConverter->LastErrMsg());
+        refuse("无法设置输出文件", FConverter->LastErrMsg());
         return ajFailed;
     }
 

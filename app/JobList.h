@@ -88,12 +88,24 @@ struct TAddJobContext {
     std::function<void(const std::string& Text)> Log;
     // Set to the file once its task exists (the file the preview shows next).
     std::string* PreviewFileName = nullptr;
+    // Set to why a file was not added, in the program's words with the engine's message.
+    std::string* Refusal = nullptr;
+};
+
+// A row of a run whose task cannot be made: the message is the task component's.
+class ETaskBuildError : public Exception {
+public:
+    ETaskBuildError(std::string AInput, std::string AOutput, const std::string& Reason)
+        : Exception(Reason), Input(std::move(AInput)), Output(std::move(AOutput))
+    {
+    }
+    std::string Input, Output;
 };
 
 enum TAddJobResult {
     ajAdded,    // a row, a slot and a task
-    ajSkipped,  // the probe refused the file: the next file may follow
-    ajFailed,   // no task or no output: the command ends
+    ajSkipped,  // a problem of the file's own (no media, cannot be opened, an output name too long)
+    ajFailed,   // the task component refused the output file: the caller asks whether the folder is the cause
 };
 
 class TJobList {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AddFiles.h"
 #include "Catalogue.h"
 #include "FFConverter.h"
 #include "FFPlay.h"
@@ -360,6 +361,10 @@ private:
     // The add commands' common frame: the file list comes from Ask; an empty list ends the command.
     enum TAddKind { akOneFile, akSeveralFiles, akFolder };
     void AddFiles(TAddKind Kind);
+    // Adds Files[Index]; a file left out goes to the report with its reason, and an output folder that
+    // takes no output stops the add (the files from Index on left out).
+    bool AddOneFile(const std::vector<std::string>& Files, size_t Index, const TAddJobContext& Context,
+                    TAddReport& Report);
     bool EnsureConverterLibraries();
     // Starts editing the selected row's output name (false when no row is selected).
     bool StartRename();

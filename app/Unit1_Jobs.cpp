@@ -91,11 +91,11 @@ void TForm1::AddFiles(TAddKind Kind)
     std::vector<std::string> files;
     switch (Kind) {
     case akOneFile:
-        if (!OpenDialog1->Execute() || !FileExists(OpenDialog1->FileName())) return;
+        if (!OpenDialog1->Execute()) return;
         files.push_back(OpenDialog1->FileName());
         break;
     case akSeveralFiles:
-        if (!OpenDialog2->Execute() || !FileExists(OpenDialog2->FileName())) return;
+        if (!OpenDialog2->Execute()) return;
         for (int i = OpenDialog2->Files()->Count() - 1; i >= 0; --i) files.push_back(OpenDialog2->Files()->Strings(i));
         break;
     case akFolder: {
@@ -111,6 +111,7 @@ void TForm1::AddFiles(TAddKind Kind)
 
     TBusyCursor busy;
     AllowOpenFilesForJobs();
+    std::string refusal;
     TAddJobContext context;
     context.Settings = &CurrentFile;
     context.ApplyProfile = [this] {
@@ -121,26 +122,51 @@ void TForm1::AddFiles(TAddKind Kind)
     context.PresetCode = PresetCodeOfCombos(FProfileCombos.Options);
     context.Log = [this](const std::string& text) { Log(text); };
     context.PreviewFileName = &T_Movie_PLayer_FileName;
+    context.Refusal = &refusal;
+    TAddReport report;
     bool added = false;
-    for (const std::string& file : files) {
-        // A special file (pipe, socket, device) counts as missing: probing it could wait for ever.
-        if (Kind != akOneFile && !FileExists(file)) return;
-        const TAddJobResult result = FJobs->AddFile(file, context);
-        if (result == ajFailed) return;
-        if (result != ajAdded) continue;
+    for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
+        if (!AddOneFile(files, i, context, report)) continue;
         added = true;
         bsSkinPanel5->Hide();
         if (Kind == akOneFile) FocusJobList(nullptr);
         for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, true);
         if (btnStart->CanFocus()) btnStart->SetFocus();
     }
-    if (Kind == akOneFile && !added) return;
 
-    if (FJobs->Count() > 0) {
-        lvFiles->SetSelected(FJobs->Row(FJobs->Count() - 1));
-        FocusJobList(nullptr);
+    std::string text;
+    if (!report.Stopped() && (Kind != akOneFile || added)) {
+        if (FJobs->Count() > 0) {
+            lvFiles->SetSelected(FJobs->Row(FJobs->Count() - 1));
+            FocusJobList(nullptr);
+        }
+        if (Kind == akFolder && FJobs->Count() <= rowsBefore) text = "在该目录没有发现可以用的视频或音频文件！";
     }
-    if (Kind == akFolder && FJobs->Count() <= rowsBefore) ShowMessageBox("在该目录没有发现可以用的视频或音频文件！");
+    if (!report.Empty()) text += (text.empty() ? "" : "\n\n") + report.Text();
+    if (!text.empty()) ShowMessageBox(text);
+}
+
+bool TForm1::AddOneFile(const std::vector<std::string>& Files, size_t Index, const TAddJobContext& Context,
+                        TAddReport& Report)
+{
+    const std::string& file = Files[Index];
+    // A folder that takes no output leaves out this file and every later one.
+    const std::string folder = OutputFolderOf(Video_OutPut_Folder_Edit->Text());
+    auto stopOnFolder = [&] {
+        const std::string problem = OutputFolderProblem(folder);
+        if (!problem.empty()) Report.Stop(problem, std::vector<std::string>(Files.begin() + Index, Files.end()));
+        return !problem.empty();
+    };
+    if (stopOnFolder()) return false;
+    if (const std::string problem = InputFileProblem(file); !problem.empty()) {
+        Report.Skip(file, problem);
+        return false;
+    }
+    Context.Refusal->clear();
+    const TAddJobResult result = FJobs->AddFile(file, Context);
+    if (result == ajAdded) return true;
+    if (result != ajFailed || !stopOnFolder()) Report.Skip(file, *Context.Refusal);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -388,20 +388,110 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("***File load error: ", 0) == 0; }),
               1);
-    EXPECT_TRUE(Boxes.Boxes.empty());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u) << "the file left out is named";
+    EXPECT_EQ(Boxes.Boxes[0].rfind("提示: 以下文件没有添加：\n" + folder + "/notes.txt：无法识别为视频或音频文件（", 0), 0u)
+        << Boxes.Boxes[0];
 
+    // A folder without media: one box, the folder's message and the files left out.
+    Boxes.Boxes.clear();
     const std::string texts = Env.Temp.Path + "/texts";
     WriteText(texts + "/only.txt", "no media");
     Dialogs.AnswerFolder(texts);
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 在该目录没有发现可以用的视频或音频文件！"});
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].rfind("提示: 在该目录没有发现可以用的视频或音频文件！\n\n以下文件没有添加：\n" + texts +
+                                   "/only.txt：无法识别为视频或音频文件（",
+                                   0),
+              0u)
+        << Boxes.Boxes[0];
     // The chooser starts where it was left; a cancel adds nothing.
     EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + folder + " -> 1 dir=" + texts);
     Dialogs.AnswerCancel(dkFolder);
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + texts + " -> 0");
+}
+
+// A file whose problem is its own is skipped and the add goes on with the next; one box after the add
+// names each file left out and why, and the log keeps its lines. Nothing is made for the files left out.
+TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
+{
+    const std::string folder = Env.Temp.Path + "/in";
+    ForceDirectories(folder);
+    CopyInto(Fixture("clip2.mp4"), folder + "/a.mp4");
+    WriteText(folder + "/b notes.txt", "no media");
+    ASSERT_EQ(symlink((folder + "/nowhere.mp4").c_str(), (folder + "/c gone.mp4").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder + "/d pipe.mp4").c_str(), 0644), 0);
+    // A name the file system takes whose output name (".mp4" for ".ts") it does not.
+    const std::string longName = std::string(252, 'e') + ".ts";
+    CopyInto(Fixture("clip2.mp4"), folder + "/" + longName);
+    CopyInto(Fixture("clip2.mkv"), folder + "/f.mkv");
+    ASSERT_EQ(CurrentFormatExtension(Form1->ProfileCombos()), ".mp4");
+    Dialogs.AnswerFolder(folder);
+    Form1->N21->Click();
+
+    ASSERT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), folder + "/f.mkv");
+    EXPECT_EQ(Column(1, jcInputFile), folder + "/a.mp4");
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1)) << "the add ends as usual";
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    const std::string& box = Boxes.Boxes[0];
+    EXPECT_EQ(box.rfind("提示: 以下文件没有添加：\n", 0), 0u) << box;
+    for (const std::string& line :
+         {folder + "/" + longName + "：输出文件名太长", folder + "/d pipe.mp4：不是普通文件（管道、设备或套接字）",
+          folder + "/c gone.mp4：链接指向的文件不存在", folder + "/b notes.txt：无法识别为视频或音频文件（"})
+        EXPECT_NE(box.find("\n" + line), std::string::npos) << line << "\n" << box;
+    EXPECT_TRUE(Logged("***Cannot do convert, error: 输出文件名太长: " + Env.OutputFolder() + "/" +
+                       std::string(252, 'e') + ".mp4"));
+    const auto lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("***File load error: ", 0) == 0; }),
+              1);
+    // On disk: the inputs as they were, no output of a file left out.
+    struct stat st;
+    ASSERT_EQ(lstat((folder + "/d pipe.mp4").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat((folder + "/c gone.mp4").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    for (const char* name : {"/b notes.mp4", "/c gone.mp4", "/d pipe.mp4"})
+        EXPECT_FALSE(FileExists(Env.OutputFolder() + name)) << name;
+    EXPECT_EQ(Form1->FFConv->TasksCount(), 2);
+
+    // One file that is no file: the box names it as well.
+    Boxes.Boxes.clear();
+    AddOne(folder + "/c gone.mp4");
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 以下文件没有添加：\n" + folder + "/c gone.mp4：链接指向的文件不存在"});
+    EXPECT_EQ(Jobs().Count(), 2);
+}
+
+// An output folder that takes no output ends the add: nothing is added, the box says why and names every
+// file left out, and nothing is made on disk.
+TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
+{
+    const std::string notAFolder = Env.Temp.Path + "/not a folder";
+    WriteText(notAFolder, "a file");
+    Form1->Video_OutPut_Folder_Edit->SetText(notAFolder);
+    Dialogs.AnswerFiles({Fixture("clip2.mp4"), Fixture("clip2.mkv")});
+    Form1->N2222->Click();
+    EXPECT_EQ(Jobs().Count(), 0);
+    EXPECT_EQ(Form1->FFConv->TasksCount(), 0);
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 添加已停止：输出目录不是文件夹：" + notAFolder +
+                                                    "\n以下文件没有添加：\n" + Fixture("clip2.mkv") +
+                                                    "：添加已停止，没有尝试\n" + Fixture("clip2.mp4") +
+                                                    "：添加已停止，没有尝试"});
+    EXPECT_EQ(ReadText(notAFolder), "a file");
+    EXPECT_TRUE(Form1->bsSkinPanel5->Visible());
+    EXPECT_EQ(Form1->lvFiles->Selected(), nullptr);
+
+    // A long list names the first files and counts the rest.
+    TAddReport report;
+    std::vector<std::string> many;
+    for (int i = 0; i < 25; ++i) many.push_back("/in/" + std::to_string(i) + ".mp4");
+    report.Stop("输出目录不存在：/gone", many);
+    const std::string text = report.Text();
+    EXPECT_NE(text.find("\n/in/19.mp4：添加已停止，没有尝试\n……另有 5 个文件"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/in/20.mp4"), std::string::npos);
 }
 
 TEST_F(AppAdd, AFolderNeedingMoreOpenFilesThanTheSoftLimitIsAddedWhole)
