@@ -290,6 +290,7 @@ bool TJobList::Exchange(int Index1, int Index2)
 void TJobList::RebuildFromRows(const std::string& Folder)
 {
     FConverter->ClearTasks();
+    FOutputRefusals.clear();
     const int count = Count();
     if (int(FSlots.size()) < count) FSlots.resize(count);
     for (int i = 0; i < count; ++i) {
@@ -301,8 +302,26 @@ void TJobList::RebuildFromRows(const std::string& Folder)
         TAdaptationLog adaptations(EngineLogSink(ExtractFileName(output) + ": "));
         AdaptOutputOptions(slot.Output, output, adaptations);
         const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input);
-        if (task < 0) throw Exception(FConverter->LastErrMsg());
-        FConverter->SetOutputFile(task, output, &slot.Output);
+        if (task < 0) throw ETaskBuildError(slot.Input.FileName, output, FConverter->LastErrMsg());
+        // The task stays and fails when it runs; its report then gives this reason.
+        if (!FConverter->SetOutputFile(task, output, &slot.Output)) FOutputRefusals[task] = FConverter->LastErrMsg();
+    }
+}
+
+std::string TJobList::OutputRefusal(int Task) const
+{
+    auto it = FOutputRefusals.find(Task);
+    return it == FOutputRefusals.end() ? std::string() : it->second;
+}
+
+void TJobList::RenameTakenOutputs(const std::string& Folder)
+{
+    for (int i = 0; i < Count(); ++i) {
+        TListItem* row = Row(i);
+        const std::string name = JobColumnText(row, jcOutputFile);
+        const std::string unique = ExtractFileName(MakeUniqueOutputName(
+            Folder + "/" + name, false, [this, row](std::string_view n) { return OutputFileTaken(n, row); }));
+        if (unique != name) SetOutputFile(row, unique);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Catalogue.h"
+#include "Exceptions.h"
 #include "FFConverterTypes.h"
 
 class TCustomListView;
@@ -148,8 +149,14 @@ public:
 
     // A run's rebuild: clears the tasks and makes one task per row, in row order, from the row's slot
     // updated from its columns; the output goes to Folder + "/" + column 3. A row whose input cannot be
-    // opened raises the task component's message; no task is started.
+    // opened raises ETaskBuildError with the task component's message; no task is started. A task whose
+    // output was refused stays (it fails when it runs); OutputRefusal then gives the task component's reason.
     void RebuildFromRows(const std::string& Folder);
+    std::string OutputRefusal(int Task) const;
+    // Every row whose output name stands in Folder as a file already gets a free name, numbered as the
+    // add numbers names (column 3 shows it). Run after the tasks are dropped, whose own empty outputs go
+    // with them.
+    void RenameTakenOutputs(const std::string& Folder);
     // The rebuild from the slots alone (nothing runs it).
     void RebuildFromSlots(const std::string& Folder);
 
@@ -160,4 +167,5 @@ private:
     TCustomFFConverter* FConverter;
     std::vector<TOptionSlot> FSlots;
     std::unordered_map<std::string, int> FOutputFiles;  // column 3 of every row, counted
+    std::unordered_map<int, std::string> FOutputRefusals;  // by task of the run: why its output was refused
 };

@@ -216,7 +216,13 @@ void TForm1::bsSkinButton6Click(TObject*)
     FocusJobList(nullptr);
 }
 
-void TForm1::Button20Click(TObject*) { SystemActions().OpenFolder(Video_OutPut_Folder_Edit->Text()); }
+void TForm1::Button20Click(TObject*) { OpenFolderInShell(Video_OutPut_Folder_Edit->Text()); }
+
+void TForm1::OpenFolderInShell(const std::string& Folder)
+{
+    if (!SystemActions().OpenFolder(Folder))
+        ShowMessageBox("无法打开文件夹：\n" + Folder + "\n没有找到打开文件夹的程序 xdg-open，请安装 xdg-utils。");
+}
 
 void TForm1::Video_OutPut_Folder_EditClick(TObject*) { FocusJobList(nullptr); }
 

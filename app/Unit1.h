@@ -368,6 +368,10 @@ private:
     bool EnsureConverterLibraries();
     // Starts editing the selected row's output name (false when no row is selected).
     bool StartRename();
+    // Why the editor's text cannot name the row's output, in the program's words ("" when it can).
+    std::string RenameProblem(const std::string& Text, const std::string& Name, const TListItem* Row) const;
+    TListItem* FRenameRow = nullptr;  // the row the editing began on
+    bool FRenameRefusing = false;     // the box that says why a name is refused is open
     void MoveSelected(int Step);
     void OptionChange(TOptionCombo Which);
     void ShowOptions();
@@ -396,6 +400,8 @@ private:
     void HandleFinalReport();
     void RunAfterDone();
     void WarningBox(const std::string& Text);
+    // The input (or the output) of a task of the run.
+    std::string RunTaskFile(int TaskIndex, bool Output) const;
     std::deque<TTerminateInfo> FReports;
     bool FRunning = false;
     bool FHandlingReport = false;

@@ -19,7 +19,14 @@
 
 void TForm1::Button15Click(TObject*) { FJobs->ClearSlots(); }
 
-void TForm1::button28Click(TObject*) { FJobs->RebuildFromRows(FileOutPutPath); }
+void TForm1::button28Click(TObject*)
+{
+    // The tasks go first, and with them the empty outputs they made: a file still standing under a row's
+    // output name is someone's, and only "直接覆盖输出文件" writes over it.
+    FFConv->ClearTasks();
+    if (!(Form5 && Form5->bsSkinCheckRadioBox3->Checked())) FJobs->RenameTakenOutputs(FileOutPutPath);
+    FJobs->RebuildFromRows(FileOutPutPath);
+}
 
 void TForm1::Button14Click(TObject*) { FJobs->RebuildFromSlots(FileOutPutPath); }
 
@@ -238,6 +245,7 @@ bool TForm1::StartRename()
                    row->Top(), columns->Items(jcOutputFile)->Width(), edt->Height());
     const std::string name = ExtractFileName(JobColumnText(row, jcOutputFile));
     edt->SetText(name.substr(0, name.size() - ExtractFileExt(name).size()));
+    FRenameRow = row;
     edt->Show();
     if (edt->CanFocus()) edt->SetFocus();
     return true;
@@ -253,21 +261,42 @@ void TForm1::bsSkinButton21Click(TObject*)
 
 void TForm1::lvFilesDblClick(TObject*) { StartRename(); }
 
+std::string TForm1::RenameProblem(const std::string& Text, const std::string& Name, const TListItem* Row) const
+{
+    if (Text.empty()) return "文件名不能为空！";
+    if (Text == "." || Text == "..") return "文件名不能是“.”或“..”！";
+    if (Text.find('/') != std::string::npos || Text.find('\0') != std::string::npos)
+        return "文件名不能包含字符“/”！";
+    if (!OutputNameProblem(OutputFolderOf(Video_OutPut_Folder_Edit->Text()) + "/" + Name).empty())
+        return "文件名太长！";
+    if (FJobs->OutputFileTaken(Name, Row)) return "列表中已有输出文件名为“" + Name + "”的项目！";
+    return {};
+}
+
 void TForm1::edtExit(TObject*)
 {
+    // The box below takes the focus from the editor once more: that exit is this one.
+    if (FRenameRefusing) return;
     const std::string ext = CurrentFormatExtension(FProfileCombos);
     const std::string text = edt->Text();
-    // A name that would leave the output folder or name no file keeps the editor open, as an empty one does.
-    if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos ||
-        text.find('\0') != std::string::npos)
-        return;
-    TListItem* row = lvFiles->Selected();
+    // The row the editing began on, while it is still in the list (the selection may have moved since).
+    TListItem* row = nullptr;
+    for (int i = 0; i < FJobs->Count() && !row; ++i)
+        if (FJobs->Row(i) == FRenameRow) row = FRenameRow;
     if (!row) {
         edt->Hide();
+        ShowMessageBox("要重命名的项目已不在列表中，“" + text + "”没有使用。");
         return;
     }
     const std::string name = text + ext;
-    if (FJobs->OutputFileTaken(name, row)) return;
+    if (const std::string problem = RenameProblem(text, name, row); !problem.empty()) {
+        // The editor stays with the typed text, so the name can be mended.
+        FRenameRefusing = true;
+        ShowMessageBox(problem);
+        FRenameRefusing = false;
+        if (edt->Visible() && edt->CanFocus()) edt->SetFocus();
+        return;
+    }
     FJobs->SetOutputFile(row, name);
     edt->Hide();
     if (row->Index() < int(FJobs->Slots().size()))

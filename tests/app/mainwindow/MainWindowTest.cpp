@@ -599,17 +599,45 @@ TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
     const std::string ext = ExtractFileExt(Column(0, jcOutputFile));
     EXPECT_EQ(Form1->edt->Text() + ext, Column(0, jcOutputFile));
 
+    // Each refusal says why; the editor stays with the typed text and the row keeps its name.
     const std::string other = Column(1, jcOutputFile);
-    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", other.substr(0, other.size() - ext.size())}) {
+    const std::string own = Column(0, jcOutputFile);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"", "文件名不能为空！"},
+        {".", "文件名不能是“.”或“..”！"},
+        {"..", "文件名不能是“.”或“..”！"},
+        {"a/b", "文件名不能包含字符“/”！"},
+        {std::string(300, 'x'), "文件名太长！"},
+        {other.substr(0, other.size() - ext.size()), "列表中已有输出文件名为“" + other + "”的项目！"},
+    };
+    for (const auto& [bad, why] : refused) {
+        Boxes.Boxes.clear();
         Form1->edt->SetText(bad);
         Form1->edtExit(nullptr);
         EXPECT_TRUE(Form1->edt->Visible()) << bad;
+        EXPECT_EQ(Form1->edt->Text(), bad);
+        EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: " + why}) << bad;
+        EXPECT_EQ(Column(0, jcOutputFile), own);
     }
+    // The selection moved while the editor was open: the name goes to the row the editing began on.
+    Boxes.Boxes.clear();
+    Form1->lvFiles->SetSelected(Jobs().Row(1));
     Form1->edt->SetText("holiday.avi");
     Form1->edtExit(nullptr);
+    EXPECT_TRUE(Boxes.Boxes.empty());
     EXPECT_FALSE(Form1->edt->Visible());
     EXPECT_EQ(Column(0, jcOutputFile), "holiday.avi" + ext);
+    EXPECT_EQ(Column(1, jcOutputFile), other);
     EXPECT_EQ(Jobs().Slots()[0].Output.FileName, Form1->Video_OutPut_Folder_Edit->Text() + "/holiday.avi" + ext);
+
+    // The row went away while the editor was open: the user is told the name was not used.
+    Form1->lvFiles->SetSelected(Jobs().Row(0));
+    Form1->lvFilesDblClick(nullptr);
+    Form1->edt->SetText("later");
+    Jobs().Remove(0);
+    Form1->edtExit(nullptr);
+    EXPECT_FALSE(Form1->edt->Visible());
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 要重命名的项目已不在列表中，“later”没有使用。"});
 }
 
 using AppOptions = AppWindow;
