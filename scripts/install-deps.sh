@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core
   # display
   libx11-dev libxext-dev libxrandr-dev libxtst-dev xvfb xauth x11-apps
+  # opening folders, documents and web pages in the desktop's own programs (xdg-open)
+  xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick file tzdata time
 )

@@ -248,6 +248,12 @@ public:
     bool AddFile(const std::string& Path)
     {
         const int added = Occurrences(Program.Errors(), "***Can do convert.");
+        return ChooseInOpenDialog(Path) &&
+               WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") > added; });
+    }
+    // "添加", "添加一个文件", the path typed into the open dialog and Enter; true once the dialog took it.
+    bool ChooseInOpenDialog(const std::string& Path)
+    {
         TWindowBox menu;
         if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, 0, menu.Height / 3)) return false;
         TWindowBox dialog;
@@ -264,7 +270,7 @@ public:
         X.Key(XK_Shift_L, false);
         if (!X.Type(Path)) return false;
         X.Tap(XK_Return);
-        return WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") > added; });
+        return WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000);
     }
     // "文件" on the menu bar, then its last entry.
     bool FileMenuLast()

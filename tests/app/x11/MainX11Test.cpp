@@ -1,12 +1,17 @@
 // The whole road on a private X server, by XTest clicks and keys alone: clips added through the real open
 // dialog convert with "开始"; the selected row plays paused in the preview panel, "清空" gives the panel its
-// own picture back; "退出" during a run ends the program at once with the outputs whole or absent.
+// own picture back; "退出" during a run ends the program at once with the outputs whole or absent; a file
+// the add leaves out is named in a "提示" box that shows on the display.
 #include "AppX11Support.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <set>
 
 namespace {
 
@@ -173,6 +178,84 @@ TEST_F(MainX11, QuitDuringARunEndsAtOnceWithTheOutputsWholeOrAbsent)
         const double seconds = ProbedSeconds(OutputFolder() + "/" + name);
         EXPECT_GT(seconds, 0) << name;
         EXPECT_LT(seconds, 10.2) << name;
+    }
+}
+
+// A file that is no media: the add leaves it out and says so in one "提示" box on the display, over the
+// main window; Enter closes it, and the next add works as before.
+TEST_F(MainX11, AnAddThatLeavesAFileOutShowsItsBox)
+{
+    const std::string notes = Home.Path + "/notes.mp4";
+    std::ofstream(notes) << "no media";
+    const std::string clip = Clip("clip2.mp4", "a.mp4");
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    ASSERT_TRUE(Main.ChooseInOpenDialog(notes)) << Program.Errors();
+    TWindowBox box;
+    ASSERT_TRUE(FindWindow(X, "提示", box)) << Program.Errors();
+    EXPECT_TRUE(X.Viewable(box.Id));
+    EXPECT_GT(box.Width, 100);
+    // The box lies over the main window and is painted (more than its background).
+    EXPECT_LT(box.X, Main.Box.X + Main.Box.Width);
+    EXPECT_GT(box.X + box.Width, Main.Box.X);
+    EXPECT_TRUE(WaitFor([&] {
+        X.Sync();
+        const std::vector<uint32_t> p = X.Pixels(0, box.X, box.Y, box.Width, box.Height);
+        return std::set<uint32_t>(p.begin(), p.end()).size() > 4;
+    }));
+    if (const char* shot = std::getenv("MAIN_X11_SKIP_SHOT")) EXPECT_TRUE(X.SaveRootPng(shot)) << shot;
+    EXPECT_EQ(Occurrences(Program.Errors(), "***File load error: "), 1) << "the log keeps its lines";
+    X.Tap(XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }, 10000));
+    EXPECT_EQ(Occurrences(Program.Errors(), "***Can do convert."), 0);
+    EXPECT_TRUE(Main.AddFile(clip)) << Program.Errors();
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
+// The settings file is a link to a device node in a private folder, or a FIFO: the window comes up with
+// the defaults, a settings change ("选项", "确定") is kept in memory, the node, the link and the FIFO stay as
+// they were, and the log says once why nothing is written.
+TEST_F(MainX11, ASettingsFileThatIsNoFileIsNeverWrittenAndNeverWaitedFor)
+{
+    const std::string ini = Home.Path + "/.config/澜岳视频软件/option.ini";
+    const std::string node = Home.Path + "/private/node";
+    ASSERT_EQ(std::system(("mkdir -p '" + Home.Path + "/.config/澜岳视频软件' '" + Home.Path + "/private'").c_str()), 0);
+    auto state = [](const std::string& Path) {
+        struct stat st {};
+        if (lstat(Path.c_str(), &st) != 0) return std::string("missing");
+        std::string s = std::to_string(st.st_mode) + "/" + std::to_string(st.st_rdev) + "/" + std::to_string(st.st_size);
+        char target[4096];
+        if (const ssize_t n = readlink(Path.c_str(), target, sizeof target); n > 0) s += "->" + std::string(target, size_t(n));
+        return s;
+    };
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to a device node");
+        unlink(ini.c_str());
+        unlink(node.c_str());
+        if (fifo) {
+            ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+        } else {
+            // Only root may make a node; others link to the system's null device.
+            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+            ASSERT_EQ(symlink(node.c_str(), ini.c_str()), 0);
+        }
+        const std::string before = state(ini) + ";" + state(node);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Program.Start(Home.Path));
+        ASSERT_TRUE(Main.Find()) << Program.Errors();
+        std::printf("window after %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - started).count()));
+        // "选项" on the tool bar, then Enter: the options dialog's "确定" writes the section.
+        Main.Click(284, 57);
+        TWindowBox options;
+        ASSERT_TRUE(FindWindow(X, "选项", options, 10000)) << Program.Errors();
+        X.Tap(XK_Return);
+        EXPECT_TRUE(WaitFor([&] { return !X.Viewable(options.Id); }, 10000));
+        EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+        EXPECT_EQ(state(ini) + ";" + state(node), before);
+        const std::string errors = Program.Errors();
+        EXPECT_EQ(Occurrences(errors, "***Cannot write option.ini: "), 1) << errors;
+        EXPECT_EQ(Occurrences(errors, fifo ? "(a FIFO)" : "(a symbolic link to a character device)"), 1) << errors;
     }
 }
 
