@@ -48,6 +48,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         return;
     }
     const std::shared_ptr<bool> alive = FAlive;
+    const unsigned loopsBefore = FSizeMoveLoops;
     CancelMenusOnMessage(Message);
     if (!*alive)
         return;
@@ -263,6 +264,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
             MouseTimer->SetEnabled(false);
             ActiveObject = MouseCaptureObject = -1;
             FSizeMove = true;
+            ++FSizeMoveLoops;
             BOOL full = FALSE;
             SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
             FFullDrag = full != FALSE;
@@ -422,7 +424,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     }
     if (!*alive)
         return;
-    AfterSavedProcedure(Message);
+    AfterSavedProcedure(Message, FSizeMoveLoops != loopsBefore);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -735,7 +737,7 @@ void TbsSkinForm::WMTimerFadeIn(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // After the saved procedure: the frame objects take the non-client mouse
 
-void TbsSkinForm::AfterSavedProcedure(TMessage& Message)
+void TbsSkinForm::AfterSavedProcedure(TMessage& Message, bool LoopRan)
 {
     const bool skinnable = FSkinnableForm;
     auto framePoint = [&] {
@@ -780,6 +782,10 @@ void TbsSkinForm::AfterSavedProcedure(TMessage& Message)
             FSizeMove = false;
             break;
         }
+        // The press moved or sized the form and has been released: it is over, and the frame object now
+        // under its point (the form has moved or grown) never saw it.
+        if (LoopRan)
+            break;
         {
             const TPoint p = framePoint();
             TrackActiveObject(p.X, p.Y, true);
