@@ -14,14 +14,12 @@ constexpr int FormatX = 240, FormatY = 378, FormatWidth = 230, FormatHeight = 32
 // The open-file dialog's "Look in" drop button, in its 450 x 290 client area.
 constexpr int LookInArrowX = 311, LookInArrowY = 12;
 
-class AppX11Controls : public ::testing::Test {
+class AppX11Controls : public TAppX11Fixture {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(StartTestDisplay(&error)) << error;
-        ASSERT_FALSE(Home.Path.empty());
-        ASSERT_TRUE(X.Open(&error)) << error;
+        TAppX11Fixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(Program.Start(Home.Path));
         ASSERT_TRUE(Main.Find()) << Program.Errors();
     }
@@ -31,8 +29,7 @@ protected:
     // clicked meanwhile).
     bool AddClip()
     {
-        const std::string path = Home.Path + "/clip.mp4";
-        if (!CopyFile(std::string(TEST_FIXTURES_DIR) + "/clip2.mp4", path) || !Main.AddFile(path)) return false;
+        if (!Main.AddFile(Clip("clip2.mp4", "clip.mp4"))) return false;
         return WaitFor([&] { return Main.Colours(PreviewX, PreviewY, PreviewWidth, PreviewHeight) > 50; }, 10000);
     }
     // The viewable top-level windows' ids.
@@ -59,11 +56,6 @@ protected:
     }
     // The window stays viewable for a while (the program has handled what was sent before).
     bool StaysViewable(unsigned long Id) { return !WaitFor([&] { return !X.Viewable(Id); }, 1500); }
-
-    TScratchFolder Home;
-    TX11Driver X;
-    TProgram Program;
-    TMainWindowDriver Main{X, Program};
 };
 
 TEST_F(AppX11Controls, APromptIsTheSkinnedBoxAndEnterClosesIt)
