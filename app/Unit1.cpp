@@ -16,6 +16,7 @@
 #include "Unit6.h"
 #include "Unit7.h"
 #include "bsDialogs.h"
+#include "bsMessages.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
@@ -253,7 +254,7 @@ void TForm1::bsSkinButton24Click(TObject*)
 
 void TForm1::ShowMessageBox(const std::string& Text)
 {
-    MessageBox(HandleAllocated() ? Handle() : HWND(), Text, "提示", MB_OK | MB_ICONINFORMATION);
+    bsSkinMessage1->MessageDlg2(Text, "提示", mtInformation, TMsgDlgButtons(mbOK), 0);
 }
 
 void TForm1::ShowMessageBoxLater(const std::string& Text)

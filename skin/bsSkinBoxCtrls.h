@@ -94,6 +94,7 @@ protected:
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyUp(WORD& Key, TShiftState Shift) override;
     void KeyPress(char32_t& Key) override;
+    void ScrollStateChanged() override;
 
 public:
     void Click() override;
@@ -182,6 +183,9 @@ public:
     void Clear();
     // Shows, ranges or frees the scroll bars from the inner list's scroll state.
     void UpDateScrollBar();
+    // The inner list scrolled (by keys, typing, a selection, the mouse): the main bar follows when it
+    // shows another place.
+    void FollowListScroll();
     // The control height that shows AItemsCount rows.
     int CalcHeight(int AItemsCount);
     int ItemAtPos(TPoint Pos, bool Existing) { return ListBox->ItemAtPos(Pos, Existing); }
@@ -409,6 +413,13 @@ struct TbsComboFace {
     // taken.
     bool HookListMessage(TMessage& Message, TWinControl* Combo);
     static bool IsArrowKey(WPARAM Key) { return Key == VK_LEFT || Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN; }
+    // The answer to WM_GETDLGCODE: an open list keeps Enter and Escape from the dialog (they take or drop
+    // its highlighted item instead of pressing the form's default or cancel button).
+    static void WantOpenListKeys(TMessage& Message, bool Open)
+    {
+        if (Open)
+            Message.Result |= DLGC_WANTALLKEYS;
+    }
 
     // Copies the entry's fields; an empty focus rectangle is the normal item rectangle.
     void ReadComboEntry(TbsDataSkinComboBox* Entry);

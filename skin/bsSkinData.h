@@ -162,6 +162,9 @@ int ReadSkinListCount(TCustomIniFile* Ini, std::string_view Section, std::string
 // Keys "<Ident>count", then "0" ... "n-1"; reading appends the texts to Strings.
 void ReadSkinStrings(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident, TStrings* Strings);
 void WriteSkinStrings(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident, TStrings* Strings);
+// The section "RESOURCESTRINGS": NAME=text lines in the order written (a bounded number of them).
+void ReadResStrings(TCustomIniFile* Ini, std::vector<std::string>& Lines);
+void WriteResStrings(TCustomIniFile* Ini, const std::vector<std::string>& Lines);
 
 // ---------------------------------------------------------------------------------------------------------
 // Key tables. Every entry class reads and writes its section from a table of its keys: key, value form,
@@ -1456,6 +1459,9 @@ struct TbsSkinContent {
     std::string AuthorURL;
     std::string AuthorEmail;
     std::string SkinComments;
+    // The skin's own texts for the skinned controls and dialogs (section "RESOURCESTRINGS", NAME=text
+    // lines); empty when the skin carries none.
+    std::vector<std::string> ResStringLines;
 };
 
 class TbsSkinData : public TComponent, public TbsSkinContent {
@@ -1489,7 +1495,9 @@ public:
     void SetAeroBlurEnabled(bool v);
     TbsCompressedStoredSkin* CompressedStoredSkin() const { return FCompressedStoredSkin; }
     void SetCompressedStoredSkin(TbsCompressedStoredSkin* Value);
-    TbsResourceStrData* ResourceStrData() const { return FResourceStrData; }
+    // The texts the skinned components show: the component set here, else the loaded skin's own texts,
+    // else none (each component then uses its built-in texts).
+    TbsResourceStrData* ResourceStrData() const { return FResourceStrData ? FResourceStrData : FSkinResStrData; }
     void SetResourceStrData(TbsResourceStrData* Value);
     TbsCompressedSkinList* SkinList() const { return FCompressedSkinList; }
     void SetSkinList(TbsCompressedSkinList* Value);
@@ -1555,6 +1563,8 @@ private:
     template <class TReader>
     void LoadWith(TReader&& Reader);
     void CheckCanSave() const;
+    // FSkinResStrData made to hold ResStringLines (freed when there are none).
+    void TakeSkinResStrings();
 
     TbsCompressedSkinList* FCompressedSkinList = nullptr;
     int FCompressedSkinIndex = 0;
@@ -1562,6 +1572,7 @@ private:
     bool FEnableSkinEffects = true;
     TbsCompressedStoredSkin* FCompressedStoredSkin = nullptr;
     TbsResourceStrData* FResourceStrData = nullptr;
+    TbsResourceStrData* FSkinResStrData = nullptr;   // owned: the loaded skin's ResStringLines
     TbsSkinColors* FSkinColors;
     bool FShowButtonGlowFrames = true;
     bool FShowCaptionButtonGlowFrames = true;

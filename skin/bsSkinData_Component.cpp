@@ -91,6 +91,7 @@ TbsSkinData::~TbsSkinData()
     delete LayerFrame;
     delete HintWindow;
     delete FSkinColors;
+    TObject::Free(FSkinResStrData);
 }
 
 void TbsSkinData::Notification(TComponent* AComponent, TOperation Operation)
@@ -219,6 +220,7 @@ void TbsSkinData::TakeLoadedSkin(TbsSkinData* Fresh)
     std::swap(*FSkinColors, *Fresh->FSkinColors);
     LayerFrame->Exchange(*Fresh->LayerFrame);
     Fresh->ClearObjects();
+    TakeSkinResStrings();
     Empty = false;
     // The forms are told the change is done also when the handler fails; its exception then goes on.
     std::exception_ptr failure;
@@ -374,6 +376,22 @@ void TbsSkinData::ReadDescription(TCustomIniFile* Ini, bool NamesOnly, const std
     FSkinColors->LoadFromFile(Ini);
     ReadSkinObjects(Ini);
     ReadSkinControls(Ini);
+    ReadResStrings(Ini, ResStringLines);
+}
+
+void TbsSkinData::TakeSkinResStrings()
+{
+    if (ResStringLines.empty()) {
+        TObject::Free(FSkinResStrData);
+        FSkinResStrData = nullptr;
+        return;
+    }
+    if (!FSkinResStrData)
+        FSkinResStrData = new TbsResourceStrData(nullptr);
+    TStringList lines;
+    for (const std::string& line : ResStringLines)
+        lines.Add(line);
+    FSkinResStrData->SetResStrings(&lines);
 }
 
 // ---- the description ----
@@ -500,6 +518,7 @@ void TbsSkinData::WriteSkinDescription(TCustomIniFile* Ini)
     FSkinColors->SaveToFile(Ini);
     WriteSkinObjects(Ini);
     WriteSkinControls(Ini);
+    WriteResStrings(Ini, ResStringLines);
 }
 
 // ---- saving ----
@@ -586,6 +605,8 @@ void TbsSkinData::ClearAll()
     FPictureName.clear();
     FInActivePictureName.clear();
     FMaskName.clear();
+    ResStringLines.clear();
+    TakeSkinResStrings();
     Empty = true;
 }
 

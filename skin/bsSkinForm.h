@@ -902,6 +902,7 @@ public:
     bool FInAppHook = false;
     bool FFullDrag = false;
     bool FSizeMove = false, FSizing = false;
+    unsigned FSizeMoveLoops = 0;   // move and size loops entered so far (a press that ran one is no click)
     bool FRollUpState = false, MaxRollUpState = false;
     bool FRollUpBeforeMaximize = false;
     bool DisableDWMAnimation = false;
@@ -1041,7 +1042,9 @@ private:
     void WMSizing(TMessage& Message);
     void WMNCHitTest(TMessage& Message);
     void WMNCCalcSize(TMessage& Message);
-    void AfterSavedProcedure(TMessage& Message);
+    // LoopRan: the saved procedure ran a move or size loop for this message (a press on the caption or an
+    // edge).
+    void AfterSavedProcedure(TMessage& Message, bool LoopRan);
     // Whether the skin's frame picture can frame this form: a loaded skin whose picture holds ClRect.
     bool SkinFrameUsable() const;
     bool HasBorder() const;

@@ -63,6 +63,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         return;
     }
     const std::shared_ptr<bool> alive = FAlive;
+    const unsigned loopsBefore = FSizeMoveLoops;
     CancelMenusOnMessage(Message);
     if (!*alive)
         return;
@@ -266,6 +267,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
             MouseTimer->SetEnabled(false);
             ActiveObject = MouseCaptureObject = -1;
             FSizeMove = true;
+            ++FSizeMoveLoops;
             BOOL full = FALSE;
             SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
             FFullDrag = full != FALSE;
@@ -431,7 +433,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     }
     if (!*alive)
         return;
-    AfterSavedProcedure(Message);
+    AfterSavedProcedure(Message, FSizeMoveLoops != loopsBefore);
 }
 
 bool TbsSkinForm::LeaveMDIFamily()
@@ -750,7 +752,7 @@ void TbsSkinForm::WMTimerFadeIn(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // After the saved procedure: the frame objects take the non-client mouse
 
-void TbsSkinForm::AfterSavedProcedure(TMessage& Message)
+void TbsSkinForm::AfterSavedProcedure(TMessage& Message, bool LoopRan)
 {
     const bool skinnable = FSkinnableForm;
     auto framePoint = [&] {
@@ -795,6 +797,10 @@ void TbsSkinForm::AfterSavedProcedure(TMessage& Message)
             FSizeMove = false;
             break;
         }
+        // The press moved or sized the form and has been released: it is over, and the frame object now
+        // under its point (the form has moved or grown) never saw it.
+        if (LoopRan)
+            break;
         {
             const TPoint p = framePoint();
             TrackActiveObject(p.X, p.Y, true);

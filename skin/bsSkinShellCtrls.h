@@ -115,6 +115,9 @@ public:
 
     // The name shown: the file name (invalid bytes as U+FFFD) or the virtual item's name.
     std::string DisplayName() const;
+    // The name a view with the skin data Texts shows: the skin's text for the desktop, the computer, the
+    // home folder and the file system when it has one, else DisplayName.
+    std::string ShownName(TbsSkinData* Texts) const;
     // The absolute path (raw bytes); a virtual item's name.
     std::string PathName() const;
     // The absolute path; "" for a virtual item.
@@ -370,6 +373,8 @@ public:
     void ExecuteCommand(const std::string& Verb, bool& Handled) override;
     void CommandCompleted(const std::string& Verb, bool Succeeded) override;
 
+    // The nodes of the namespace's own folders take the new skin's names.
+    void ChangeSkinData() override;
     bool CanExpand(TTreeNode* Node) override;
     bool CanChange(TTreeNode* Node) override;
     void Delete(TTreeNode* Node) override;
@@ -616,6 +621,8 @@ public:
     void Change() override;
     void Click() override;
     virtual void FillRootItems();
+    // The rows of the namespace's own folders take the new skin's names.
+    void ChangeSkinData() override;
 
 protected:
     void Loaded() override;

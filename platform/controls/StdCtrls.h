@@ -497,6 +497,9 @@ protected:
     // Sets the selection as the user does: fires OnClick when it changed.
     void UserSelect(int Index, bool Extend, bool Toggle);
     LRESULT SendToSelf(UINT Msg, WPARAM W, LPARAM L);
+    // Runs after every update of the window's scroll state (a scroll by keys, typing, the mouse, a message,
+    // or a change of the items or the size); a list that mirrors its scrolling elsewhere follows here.
+    virtual void ScrollStateChanged() {}
 
 private:
     friend class TListBoxStrings;

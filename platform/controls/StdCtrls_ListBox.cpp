@@ -338,6 +338,7 @@ void TCustomListBox::UpdateScrollState()
         si.nPos = FTopIndex;
         ::SetScrollInfo(FHandle, SB_VERT, &si, FALSE);
     }
+    ScrollStateChanged();
 }
 
 void TCustomListBox::ScrollTo(int top)

@@ -2,6 +2,8 @@
 // the relays of its events, the caption buttons and their repeat, and the item painters.
 #include "BoxCtlTestSupport.h"
 
+#include <functional>
+
 namespace {
 
 class SkinListBox : public TBoxFixture {
@@ -66,6 +68,65 @@ TEST_F(SkinListBox, TheBarMovesTheListAndTheWheelAddsALineStep)
     H().Wheel(120, Screen(l->ListBox, 10, 10));
     Pump();
     EXPECT_EQ(l->TopIndex(), 7);
+}
+
+// Scrolled by keys, typing or a selection (an opaque list paints without erasing), the list takes its bar
+// along: the bar's thumb shows the rows shown, and its arrow steps from there.
+TEST_F(SkinListBox, KeysTypingAndSelectionsScrollTheBarWithTheList)
+{
+    TbsSkinListBox* l = MakeList(Rect(10, 10, 130, 130), 0);
+    for (int i = 0; i < 30; ++i)
+        l->Items()->Add(std::string(1, char('a' + i % 26)) + std::to_string(i));
+    Pump();
+    ASSERT_NE(l->ScrollBar, nullptr);
+    l->ListBox->SetFocus();
+    Pump();
+    struct TStep {
+        const char* What;
+        std::function<void()> Do;
+    } steps[] = {
+        {"End", [&] { Key(VK_END); }},
+        {"Home", [&] { Key(VK_HOME); }},
+        {"Downs", [&] { for (int i = 0; i < 9; ++i) Key(VK_DOWN); }},
+        {"Page down", [&] { Key(VK_NEXT); }},
+        {"Typing", [&] { Type("t"); }},
+        {"Ups", [&] { for (int i = 0; i < 6; ++i) Key(VK_UP); }},
+        {"ItemIndex", [&] { l->SetItemIndex(27); }},
+        {"TopIndex", [&] { l->SetTopIndex(4); }},
+    };
+    int lastTop = -1;
+    for (const TStep& s : steps) {
+        s.Do();
+        Pump();
+        EXPECT_EQ(l->ScrollBar->Position(), l->TopIndex()) << s.What;
+        EXPECT_NE(l->TopIndex(), lastTop) << s.What << " scrolled nothing";
+        lastTop = l->TopIndex();
+    }
+    // The bar's down arrow steps one row on from the place shown.
+    const int top = l->TopIndex();
+    Click(l->ScrollBar, l->ScrollBar->Width() / 2, l->ScrollBar->Height() - 4);
+    EXPECT_EQ(l->TopIndex(), top + 1);
+    EXPECT_EQ(l->ScrollBar->Position(), top + 1);
+}
+
+// The same for a combo box's open list, stepped by the keys.
+TEST_F(SkinListBox, TheOpenListOfAComboTakesItsBarAlong)
+{
+    TLoggingCombo* c = MakeCombo(Rect(10, 10, 130, 30), 20);
+    c->SetFocus();
+    c->SetItemIndex(0);
+    Key(VK_DOWN, false, false, true);
+    ASSERT_TRUE(c->IsPopupVisible());
+    TbsPopupListBox* list = c->FListBox;
+    ASSERT_NE(list->ScrollBar, nullptr);
+    for (int i = 0; i < 12; ++i)
+        Key(VK_DOWN);
+    ASSERT_GT(list->TopIndex(), 0);
+    EXPECT_EQ(list->ScrollBar->Position(), list->TopIndex());
+    Type("a");
+    EXPECT_EQ(list->TopIndex(), 0);
+    EXPECT_EQ(list->ScrollBar->Position(), 0);
+    c->CloseUp(false);
 }
 
 TEST_F(SkinListBox, WideTextsBringAHorizontalBarStepppingByTheWidthOfZero)

@@ -14,6 +14,7 @@
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "Headless.h"
 #include "JobList.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -22,6 +23,7 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "bsDialogHandler.h"
+#include "bsMessages.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
@@ -397,16 +399,17 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
     const std::string texts = Env.Temp.Path + "/texts";
     WriteText(texts + "/only.txt", "no media");
     Dialogs.AnswerFolder(texts);
+    Dialogs.AnswerMessage(mrOk);
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
-    ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_EQ(Boxes.Boxes[0].rfind("提示: 在该目录没有发现可以用的视频或音频文件！\n\n以下文件没有添加：\n" + texts +
-                                   "/only.txt：无法识别为视频或音频文件（",
-                                   0),
-              0u)
-        << Boxes.Boxes[0];
+    // The prompt is the skinned box; it names the file left out and why.
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    ASSERT_GE(Dialogs.Lines().size(), 2u);
+    const std::string& box = Dialogs.Lines().back();
+    EXPECT_EQ(box.rfind("message 提示 mtInformation [mbOK] 在该目录没有发现可以用的视频或音频文件！", 0), 0u) << box;
+    EXPECT_NE(box.find(texts + "/only.txt：无法识别为视频或音频文件（"), std::string::npos) << box;
     // The chooser starts where it was left; a cancel adds nothing.
-    EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + folder + " -> 1 dir=" + texts);
+    EXPECT_EQ(Dialogs.Lines()[Dialogs.Lines().size() - 2], "folder 选择目录 dir=" + folder + " -> 1 dir=" + texts);
     Dialogs.AnswerCancel(dkFolder);
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
@@ -547,8 +550,10 @@ using AppEdit = AppWindow;
 
 TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
 {
+    Dialogs.AnswerMessage(mrOk);
     Form1->btnRemove->Click();
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 请先选择您需要删除的项目！"});
+    EXPECT_EQ(Dialogs.Text(), "message 提示 mtInformation [mbOK] 请先选择您需要删除的项目！ -> 1");
+    EXPECT_TRUE(Boxes.Boxes.empty());
     for (const char* f : {"clip2.mp4", "clip2.mkv", "clip2.avi"}) AddOne(Fixture(f));
     ASSERT_EQ(Jobs().Count(), 3);
 
@@ -585,12 +590,76 @@ TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
     for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) EXPECT_FALSE(Form1->GroupEnabled(g)) << g;
 }
 
+// The program's prompts are the skinned box in the main skin, its button in the program's language.
+TEST_F(AppEdit, APromptIsTheSkinnedBoxInTheProgramsSkinAndLanguage)
+{
+    Dialogs.AnswerReal(dkMessage);
+    std::string caption, text, button;
+    TbsSkinData* frameSkin = nullptr;
+    Dialogs.OnShown = [&](TbsDialogKind, TForm* f) {
+        caption = f->Caption();
+        if (auto* m = dynamic_cast<TbsMessageForm*>(f)) {
+            text = m->Message->Caption();
+            frameSkin = m->BSF->SkinData();
+        }
+        if (auto* ok = dynamic_cast<TbsSkinButton*>(f->FindComponent("OK"))) button = ok->Caption();
+        f->SetModalResult(mrOk);
+    };
+    Form1->btnRemove->Click();
+    EXPECT_EQ(caption, "提示");
+    EXPECT_EQ(text, "请先选择您需要删除的项目！");
+    EXPECT_EQ(button, "确定");
+    EXPECT_EQ(frameSkin, Form1->bsSkinData1);
+    EXPECT_FALSE(Form1->bsSkinData1->Empty);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// While a device-group or format list is open the arrow keys only move its highlight: the selected job
+// keeps its profile and the keyboard stays with the list (no handler sends it to the job list); Enter
+// takes the highlighted item for the job.
+TEST_F(AppEdit, ArrowsInAnOpenFormatListMoveItsHighlightOnlyAndEnterTakesIt)
+{
+    Form1->Show();
+    Pump();
+    AddOne(Fixture("clip2.mp4"));
+    ASSERT_EQ(Jobs().Count(), 1);
+    Form1->lvFiles->SetSelected(Jobs().Row(0));
+    Pump();
+    TbsSkinOfficeComboBox* format = Form1->bsSkinOfficeComboBox1;
+    const int group = Form1->bsSkinOfficeComboBox2->ItemIndex(), before = format->ItemIndex();
+    ASSERT_GE(format->Items()->Count(), before + 3);
+    const std::string category = Column(0, jcCategoryCode);
+    format->SetFocus();
+    Pump();
+    Headless()->Key(VK_DOWN, false, false, true);
+    Pump();
+    ASSERT_TRUE(format->IsPopupVisible());
+    for (int i = 0; i < 2; ++i) {
+        Headless()->Key(VK_DOWN);
+        Pump();
+    }
+    EXPECT_TRUE(format->IsPopupVisible());
+    EXPECT_TRUE(format->Focused());
+    EXPECT_EQ(format->FListBox->ItemIndex(), before + 2);
+    EXPECT_EQ(format->ItemIndex(), before + 2);
+    EXPECT_EQ(Column(0, jcCategoryCode), category);
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
+    Headless()->Key(VK_RETURN);
+    Pump();
+    EXPECT_FALSE(format->IsPopupVisible());
+    EXPECT_EQ(format->ItemIndex(), before + 2);
+    EXPECT_EQ(Column(0, jcCategoryCode), std::to_string((group + 1) * 100 + before + 2));
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
+}
+
 using AppRename = AppWindow;
 
 TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
 {
+    Dialogs.AnswerMessage(mrOk);
     Form1->bsSkinButton21->Click();
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 请先选中您需要重命名的项目！"});
+    EXPECT_EQ(Dialogs.Text(), "message 提示 mtInformation [mbOK] 请先选中您需要重命名的项目！ -> 1");
+    EXPECT_TRUE(Boxes.Boxes.empty());
     AddOne(Fixture("clip2.mp4"));
     AddOne(Fixture("clip2.mkv"));
     Form1->lvFiles->SetSelected(Jobs().Row(0));

@@ -284,3 +284,28 @@ public:
     TWindowBox Box;
     int Left = 0, Top = 0;
 };
+
+// A private X server, a scratch home and a driver connection for tests that run the program; the program is
+// started by the test (or its own SetUp) with Program.Start(Home.Path).
+class TAppX11Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(StartTestDisplay(&error)) << error;
+        ASSERT_FALSE(Home.Path.empty());
+        ASSERT_TRUE(X.Open(&error)) << error;
+    }
+    // Copies a fixture into the home folder under a name of its own.
+    std::string Clip(const std::string& Fixture, const std::string& Name)
+    {
+        const std::string path = Home.Path + "/" + Name;
+        EXPECT_TRUE(CopyFile(std::string(TEST_FIXTURES_DIR) + "/" + Fixture, path));
+        return path;
+    }
+
+    TScratchFolder Home;
+    TX11Driver X;
+    TProgram Program;
+    TMainWindowDriver Main{X, Program};
+};

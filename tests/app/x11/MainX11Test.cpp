@@ -81,30 +81,11 @@ std::vector<std::string> FilesIn(const std::string& Folder)
     return names;
 }
 
-class MainX11 : public ::testing::Test {
+class MainX11 : public TAppX11Fixture {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(StartTestDisplay(&error)) << error;
-        ASSERT_FALSE(Home.Path.empty());
-        ASSERT_TRUE(X.Open(&error)) << error;
-    }
-    // Copies a fixture into the home folder under a name of its own.
-    std::string Clip(const std::string& Fixture, const std::string& Name)
-    {
-        const std::string path = Home.Path + "/" + Name;
-        EXPECT_TRUE(CopyFile(std::string(TEST_FIXTURES_DIR) + "/" + Fixture, path));
-        return path;
-    }
     std::string OutputFolder() const { return Home.Path + "/澜岳视频软件/输出"; }
     std::vector<uint32_t> Panel() { return Main.Pixels(PanelX, PanelY, PanelWidth, PanelHeight); }
     int AfterDoneActions() { return Occurrences(Program.Errors(), "open-folder refused"); }
-
-    TScratchFolder Home;
-    TX11Driver X;
-    TProgram Program;
-    TMainWindowDriver Main{X, Program};
 };
 
 TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
