@@ -86,6 +86,30 @@ protected:
         const auto lines = LogLines();
         return std::find(lines.begin(), lines.end(), Line) != lines.end();
     }
+    // The "提示" prompts shown through the skinned box, answered or not, as "提示: <text>".
+    std::vector<std::string> Prompts() const
+    {
+        static const std::string head = "message 提示 mtInformation [mbOK] ", unexpected = "unexpected message: ";
+        std::vector<std::string> out;
+        for (std::string line : Dialogs.Lines()) {
+            const bool answered = line.rfind(unexpected, 0) != 0;
+            if (!answered) line.erase(0, unexpected.size());
+            if (line.rfind(head, 0) != 0) continue;
+            line.erase(0, head.size());
+            if (const size_t arrow = line.rfind(" -> "); answered && arrow != std::string::npos) line.resize(arrow);
+            std::string text;
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+                    text += '\n';
+                    ++i;
+                } else {
+                    text += line[i];
+                }
+            }
+            out.push_back("提示: " + text);
+        }
+        return out;
+    }
     TJobList& Jobs() { return *Form1->Jobs(); }
     std::string Column(int Row, int Col) { return JobColumnText(Jobs().Row(Row), Col); }
     void AddOne(const std::string& File)
@@ -193,9 +217,9 @@ TEST_F(AppStartup, AnOutputFolderThatCannotBeMadeIsReplacedWithOneBox)
 {
     WriteText(Env.IniPath(), "[OutPath]\nOutPath=/proc/澜岳/输出\n");
     Form1->Button17->Click();
-    EXPECT_TRUE(Boxes.Boxes.empty()) << "told once the message loop runs";
+    EXPECT_TRUE(Prompts().empty()) << "told once the message loop runs";
     Pump();
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 输出目录无法使用：\n/proc/澜岳/输出\n已改用默认输出目录：\n" +
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 输出目录无法使用：\n/proc/澜岳/输出\n已改用默认输出目录：\n" +
                                                     Env.OutputFolder()});
     EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), Env.OutputFolder());
     EXPECT_EQ(Form1->FileOutPutPath, Env.OutputFolder());
@@ -294,7 +318,7 @@ TEST_F(AppStartup, AFolderThatCannotBeOpenedIsTold)
     Form1->Button20->Click();
     SetSystemActions(&Actions);
     const std::string box = "提示: 无法打开文件夹：\n" + Env.OutputFolder() + "\n没有找到打开文件夹的程序 xdg-open，请安装 xdg-utils。";
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>(2, box));
+    EXPECT_EQ(Prompts(), std::vector<std::string>(2, box));
     EXPECT_EQ(noOpener.Lines(), std::vector<std::string>(2, "open-folder " + Env.OutputFolder()));
 }
 
@@ -390,12 +414,12 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("***File load error: ", 0) == 0; }),
               1);
-    ASSERT_EQ(Boxes.Boxes.size(), 1u) << "the file left out is named";
-    EXPECT_EQ(Boxes.Boxes[0].rfind("提示: 以下文件没有添加：\n" + folder + "/notes.txt：无法识别为视频或音频文件（", 0), 0u)
-        << Boxes.Boxes[0];
+    ASSERT_EQ(Prompts().size(), 1u) << "the file left out is named";
+    EXPECT_EQ(Prompts()[0].rfind("提示: 以下文件没有添加：\n" + folder + "/notes.txt：无法识别为视频或音频文件（", 0), 0u)
+        << Prompts()[0];
 
     // A folder without media: one box, the folder's message and the files left out.
-    Boxes.Boxes.clear();
+    Dialogs.Clear();
     const std::string texts = Env.Temp.Path + "/texts";
     WriteText(texts + "/only.txt", "no media");
     Dialogs.AnswerFolder(texts);
@@ -438,8 +462,8 @@ TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
     EXPECT_EQ(Column(0, jcInputFile), folder + "/f.mkv");
     EXPECT_EQ(Column(1, jcInputFile), folder + "/a.mp4");
     EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1)) << "the add ends as usual";
-    ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    const std::string& box = Boxes.Boxes[0];
+    ASSERT_EQ(Prompts().size(), 1u);
+    const std::string box = Prompts()[0];
     EXPECT_EQ(box.rfind("提示: 以下文件没有添加：\n", 0), 0u) << box;
     for (const std::string& line :
          {folder + "/" + longName + "：输出文件名太长", folder + "/d pipe.mp4：不是普通文件（管道、设备或套接字）",
@@ -462,9 +486,9 @@ TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
     EXPECT_EQ(Form1->FFConv->TasksCount(), 2);
 
     // One file that is no file: the box names it as well.
-    Boxes.Boxes.clear();
+    Dialogs.Clear();
     AddOne(folder + "/c gone.mp4");
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 以下文件没有添加：\n" + folder + "/c gone.mp4：链接指向的文件不存在"});
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 以下文件没有添加：\n" + folder + "/c gone.mp4：链接指向的文件不存在"});
     EXPECT_EQ(Jobs().Count(), 2);
 }
 
@@ -479,7 +503,7 @@ TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
     Form1->N2222->Click();
     EXPECT_EQ(Jobs().Count(), 0);
     EXPECT_EQ(Form1->FFConv->TasksCount(), 0);
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 添加已停止：输出目录不是文件夹：" + notAFolder +
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 添加已停止：输出目录不是文件夹：" + notAFolder +
                                                     "\n以下文件没有添加：\n" + Fixture("clip2.mkv") +
                                                     "：添加已停止，没有尝试\n" + Fixture("clip2.mp4") +
                                                     "：添加已停止，没有尝试"});
@@ -680,20 +704,20 @@ TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
         {other.substr(0, other.size() - ext.size()), "列表中已有输出文件名为“" + other + "”的项目！"},
     };
     for (const auto& [bad, why] : refused) {
-        Boxes.Boxes.clear();
+        Dialogs.Clear();
         Form1->edt->SetText(bad);
         Form1->edtExit(nullptr);
         EXPECT_TRUE(Form1->edt->Visible()) << bad;
         EXPECT_EQ(Form1->edt->Text(), bad);
-        EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: " + why}) << bad;
+        EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: " + why}) << bad;
         EXPECT_EQ(Column(0, jcOutputFile), own);
     }
     // The selection moved while the editor was open: the name goes to the row the editing began on.
-    Boxes.Boxes.clear();
+    Dialogs.Clear();
     Form1->lvFiles->SetSelected(Jobs().Row(1));
     Form1->edt->SetText("holiday.avi");
     Form1->edtExit(nullptr);
-    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_TRUE(Prompts().empty());
     EXPECT_FALSE(Form1->edt->Visible());
     EXPECT_EQ(Column(0, jcOutputFile), "holiday.avi" + ext);
     EXPECT_EQ(Column(1, jcOutputFile), other);
@@ -706,7 +730,7 @@ TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
     Jobs().Remove(0);
     Form1->edtExit(nullptr);
     EXPECT_FALSE(Form1->edt->Visible());
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 要重命名的项目已不在列表中，“later”没有使用。"});
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 要重命名的项目已不在列表中，“later”没有使用。"});
 }
 
 using AppOptions = AppWindow;
