@@ -270,7 +270,9 @@ protected:
         PumpUntil([&] { return (p = Reader.Compare(H, Name)).Equal(); }, 3000);
         std::printf("parity %s: %ld of %ld pixels differ\n", Name.c_str(), p.Differing, p.Compared);
         EXPECT_TRUE(p.Equal()) << p;
-        if (Skinned) EXPECT_EQ(Reader.CountColour(H, 0xFF00FF), 0) << Name << ": pixels of the skin's transparent colour";
+        if (Skinned) {
+            EXPECT_EQ(Reader.CountColour(H, 0xFF00FF), 0) << Name << ": pixels of the skin's transparent colour";
+        }
         const TParity u = Reader.CoverAndUncover(H, Name);
         std::printf("parity %s: %ld of %ld pixels differ\n", u.Window.c_str(), u.Differing, u.Compared);
         EXPECT_TRUE(u.Equal()) << u;

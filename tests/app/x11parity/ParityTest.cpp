@@ -121,10 +121,11 @@ TEST_F(XParity, MainWindowIdleWithRowsAndDuringARunWithItsPreview)
 {
     ExpectParity(Form1->Handle(), "main idle");
 
-    // A 30 s clip whose pictures change all the time, and a short one.
-    const std::string clip = Env.Temp.Path + "/moving.avi";
+    // A 30 s clip whose pictures change all the time (its container lets the ffmpeg tool seek to the
+    // picture of a time exactly), and a short one.
+    const std::string clip = Env.Temp.Path + "/moving.mp4";
     ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=320x240:rate=30:duration=30 "
-                           "-c:v mpeg4 -q:v 3 " + Quoted(clip)).c_str()), 0);
+                           "-c:v libx264 -preset ultrafast -pix_fmt yuv420p " + Quoted(clip)).c_str()), 0);
     TbsDialogRecorder dialogs;
     TbsDialogHandlerScope scope(&dialogs);
     TNotedBoxes boxes;
