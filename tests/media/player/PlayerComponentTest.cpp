@@ -470,7 +470,8 @@ TEST_F(PlayerEvents, AHandlerThatRaisesIsLoggedAndDeliveryGoesOn)
             throw Exception("handler failed");
     };
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    EXPECT_TRUE(Logged("Error occurs OnState: handler failed", llError));
+    // The exception goes back to the delivering thread, which logs it after the main thread has seen the state.
+    EXPECT_TRUE(WaitFor([&] { return Logged("Error occurs OnState: handler failed", llError); }));
     Player->Resume();
     ASSERT_TRUE(WaitState(psResume));
     Player->Stop(true);
