@@ -283,7 +283,8 @@ constexpr TColor SkinTransparentColor = TColor(0xFF00FF);
 void DrawSkinFace(TCanvas* Canvas, int X, int Y, TBitmap* Face);
 // Gives the pixels of the skin's transparent colour in the face of a control, which covers the control's
 // client area from (0, 0), what lies below the control there: what its parent paints beneath a windowed
-// control, what the canvas already holds beneath a windowless one. Nothing is painted when it has none.
+// or an opaque windowless control, what the canvas already holds beneath a transparent windowless one.
+// Nothing is painted when it has none.
 void ShowParentThroughFace(TControl* Control, TBitmap* Face);
 
 // ---------------------------------------------------------------------------------------------------------

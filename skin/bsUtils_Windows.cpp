@@ -28,7 +28,7 @@ HWND MDIClientOf(TCustomForm* Form)
 
 // Paints the parent and the windowless controls below Control into the canvas, whose (0, 0) lies at
 // (DX, DY) in the control's client coordinates.
-void PaintParentPart(TWinControl* Control, int DX, int DY, TCanvas* Canvas)
+void PaintParentPart(TControl* Control, int DX, int DY, TCanvas* Canvas)
 {
     if (!Control || !Control->Parent() || !Canvas)
         return;
@@ -119,10 +119,13 @@ void ShowParentThroughFace(TControl* Control, TBitmap* Face)
     TBitmap below;
     below.SetPixelFormat(pf32bit);
     below.SetSize(w, h);
-    if (auto* windowed = dynamic_cast<TWinControl*>(Control))
-        PaintParentBackground(windowed, below.Canvas());
-    else if (auto* windowless = dynamic_cast<TGraphicControl*>(Control))
+    // A transparent windowless control paints over what its parent left on the canvas; below a windowed
+    // or an opaque windowless one the parent has painted nothing, so it is painted here.
+    auto* windowless = dynamic_cast<TGraphicControl*>(Control);
+    if (windowless && !(windowless->ControlStyle() & csOpaque))
         below.Canvas()->CopyRect(Rect(0, 0, w, h), windowless->Canvas(), Rect(0, 0, w, h));
+    else
+        PaintParentPart(Control, 0, 0, below.Canvas());
     for (int y = first; y < h; ++y) {
         uint8_t* row = Face->ScanLine(y);
         const uint8_t* back = below.ScanLine(y);
