@@ -275,6 +275,18 @@ void DrawMinimizeToTrayGlyph(TCanvas* Cnvs, int X, int Y, TColor Color);
 void PaintParentBackground(TWinControl* Control, TCanvas* Canvas);
 void PaintParentBackgroundRect(TWinControl* Control, const TRect& R, TCanvas* Canvas);
 
+// The colour a skin gives the parts of a face picture that are not the face (a button's rounded corners):
+// what lies below the control shows there.
+constexpr TColor SkinTransparentColor = TColor(0xFF00FF);
+// Draws a face composed from the skin at (X, Y) of a canvas that already holds what lies below it, the
+// skin's transparent colour left out.
+void DrawSkinFace(TCanvas* Canvas, int X, int Y, TBitmap* Face);
+// Gives the pixels of the skin's transparent colour in the face of a control, which covers the control's
+// client area from (0, 0), what lies below the control there: what its parent paints beneath a windowed
+// or an opaque windowless control, what the canvas already holds beneath a transparent windowless one.
+// Nothing is painted when it has none.
+void ShowParentThroughFace(TControl* Control, TBitmap* Face);
+
 // ---------------------------------------------------------------------------------------------------------
 // Platform services: one table of the optional system calls, filled from the platform at start-up (an
 // absent call is null). Tests may swap entries.

@@ -417,17 +417,21 @@ void FieldButton(TArt& a, const TRect& r, TState st, TGlyph glyph)
     glyph(a, g, st == stDisabled ? GrayText : Text);
 }
 
+// A check box mark inside a ring of the transparent colour: the control takes the colour of a mark's
+// bottom-left pixel for transparent, which must not be the box's frame.
 void CheckMark(TArt& a, const TRect& r, TState st, int kind /* 0 unchecked, 1 checked, 2 grayed */)
 {
     TRgb bg = st == stActive ? Rgb(234, 243, 253) : st == stDisabled ? Face : White;
     TRgb frame = st == stActive ? Accent : st == stDisabled ? BorderLight : Border;
     TRgb ink = st == stDisabled ? GrayText : AccentDark;
-    a.Fill(r, bg);
-    a.Frame(r, frame);
+    const TRect box{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+    a.Fill(r, Magenta);
+    a.Fill(box, bg);
+    a.Frame(box, frame);
     if (kind == 1)
-        a.Glyph(r, G_CHECK, ink);
+        a.Glyph(box, G_CHECK, ink);
     else if (kind == 2)
-        a.Fill(TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3}, Mix(ink, bg, 110));
+        a.Fill(TRect{box.Left + 3, box.Top + 3, box.Right - 3, box.Bottom - 3}, Mix(ink, bg, 110));
 }
 
 void RadioMark(TArt& a, const TRect& r, TState st, bool checked, TRgb back)

@@ -245,12 +245,15 @@ unsigned long TX11Driver::Focus()
     return f;
 }
 
-std::vector<unsigned long> TX11Driver::Stacking()
+std::vector<unsigned long> TX11Driver::Stacking() { return Children(DefaultRootWindow(FDisplay)); }
+
+std::vector<unsigned long> TX11Driver::Children(unsigned long w)
 {
+    TIgnoreXErrors ignore(FDisplay);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     std::vector<unsigned long> out;
-    if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &n)) {
+    if (XQueryTree(FDisplay, w, &root, &parent, &children, &n) && children) {
         out.assign(children, children + n);
         XFree(children);
     }
@@ -374,6 +377,12 @@ int TX11Driver::WindowDepth(unsigned long w)
 {
     XWindowAttributes a{};
     return XGetWindowAttributes(FDisplay, w, &a) ? a.depth : 0;
+}
+
+void TX11Driver::ScreenSize(int& width, int& height)
+{
+    width = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
+    height = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
 }
 
 std::vector<uint32_t> TX11Driver::RawPixels(unsigned long w, int x, int y, int width, int height)

@@ -52,6 +52,8 @@ public:
     unsigned long MapForeignWindow(int x, int y, int width, int height);
     // The children of the root, bottom first.
     std::vector<unsigned long> Stacking();
+    // The children of a window, bottom first (empty when it is gone).
+    std::vector<unsigned long> Children(unsigned long w);
     // The bounding shape's rectangles (window coordinates) as x, y, w, h quadruples; empty when unshaped.
     std::vector<int> BoundingShape(unsigned long w);
     // The input shape's rectangles likewise (an unshaped window gives one rectangle of its whole area).
@@ -65,6 +67,8 @@ public:
     // The pixel values as the window's visual holds them (0xAARRGGBB on a 32-bit TrueColor window).
     std::vector<uint32_t> RawPixels(unsigned long w, int x, int y, int width, int height);
     int Depth();
+    // The size of the default screen.
+    void ScreenSize(int& width, int& height);
     // Writes the whole root window as an RGB PNG; false when it could not be read or written.
     bool SaveRootPng(const std::string& file);
     // The depth of a window (0 when it is gone).
