@@ -15,7 +15,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libgif-dev
   fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core
   # display
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev xvfb xauth x11-apps
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev xvfb xauth x11-apps
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick file tzdata time
 )

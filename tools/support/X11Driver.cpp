@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
@@ -368,6 +369,25 @@ bool TX11Driver::SaveRootPng(const std::string& file)
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return bool(out.flush());
+}
+
+bool TX11Driver::CursorImage(int& width, int& height, int& hotX, int& hotY, std::vector<uint32_t>& argb)
+{
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(FDisplay, &event, &error))
+        return false;
+    XFixesCursorImage* image = XFixesGetCursorImage(FDisplay);
+    if (!image)
+        return false;
+    width = image->width;
+    height = image->height;
+    hotX = image->xhot;
+    hotY = image->yhot;
+    argb.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = uint32_t(image->pixels[i]);   // unsigned long per pixel
+    XFree(image);
+    return true;
 }
 
 int TX11Driver::WindowDepth(unsigned long w)

@@ -67,6 +67,9 @@ public:
     int Depth();
     // Writes the whole root window as an RGB PNG; false when it could not be read or written.
     bool SaveRootPng(const std::string& file);
+    // The pointer's picture as the server shows it now: size, hot spot and 0xAARRGGBB pixels; false
+    // without the XFixes extension.
+    bool CursorImage(int& width, int& height, int& hotX, int& hotY, std::vector<uint32_t>& argb);
     // The depth of a window (0 when it is gone).
     int WindowDepth(unsigned long w);
 
