@@ -21,6 +21,7 @@
 #include "Headless.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinExCtrls.h"
+#include "bsSkinForm.h"
 #include "bsSkinShellCtrls.h"
 
 namespace skinlab {
@@ -348,13 +349,21 @@ int RunDropDownSelfTest()
             f.WriteBuffer(std::string(2048, 'x').data(), 2048);
         }
         TbsShellFolder* item = CreateFolderFromIdList(ShellNamespace().IdFromPath(file));
-        TForm* props = ShowShellProperties(form, item);
+        // The window takes the skin of the form the view is on.
+        auto* host = new TLabForm(Application);
+        (new TbsSkinForm(host))->SetSkinData(LabSkin());
+        TForm* props = ShowShellProperties(host, item);
         TObject::Free(item);
         const unsigned long pid = props ? X11WindowOf(props->Handle()) : 0;
         const bool shown = props && PumpUntil([&] { return x.Viewable(pid); }, 3000);
+        bool focused = false;
         if (shown) {
+            // The pointer over the window: without a window manager the keys may follow the pointer.
+            const TPoint centre = ScreenOf(props, props->Width() / 2, props->Height() / 2);
+            x.MoveTo(centre.X, centre.Y);
             SetForegroundWindow(props->Handle());
-            PumpUntil([&] { return x.Focus() == pid; }, 3000);
+            x.FocusWindow(pid);
+            focused = PumpUntil([&] { return x.Focus() == pid && GetActiveWindow() == props->Handle(); }, 3000);
         }
         Settle();
         int differing = -1;
@@ -377,8 +386,9 @@ int RunDropDownSelfTest()
         x.Tap(XK_Escape);
         const bool closed = PumpUntil([&] { return !alive.Alive(); }, 3000);
         steps.Report("properties-window", shown && differing == 0 && closed,
-                     Format("shown %d, %d pixels differ from the program's, closed by Escape %d", int(shown), differing,
-                            int(closed)));
+                     Format("shown %d, focused %d, %d pixels differ from the program's, closed by Escape %d", int(shown),
+                            int(focused), differing, int(closed)));
+        host->Free();
         ::unlink(file.c_str());
         ::rmdir(folder.c_str());
     }

@@ -308,9 +308,11 @@ TEST_F(ShellVerbs, PropertiesShowTheItemInASkinnedWindowOfItsOwn)
     auto* contains = dynamic_cast<TbsSkinStdLabel*>(folder->FindComponent("ContainsValue"));
     ASSERT_NE(contains, nullptr);
     EXPECT_EQ(contains->Caption(), "1 files, 2 folders");
-    // Closing frees the window.
+    // Escape closes the window, which frees itself.
     TComponentGuard alive(props);
-    props->Close();
+    SetForegroundWindow(props->Handle());
+    Pump();
+    H().Key(VK_ESCAPE);
     Pump();
     EXPECT_FALSE(alive.Alive());
     folder->Close();
