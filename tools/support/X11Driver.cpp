@@ -633,7 +633,8 @@ std::string ReadAll(Display* d, Window w, Atom prop, Atom& type)
 
 }   // namespace
 
-bool TForeignSelection::Own(const std::string& selection, const std::string& text, std::string* error)
+bool TForeignSelection::Own(const std::string& selection, const std::string& text, std::string* error,
+                            const std::string& target)
 {
     Stop();
     auto peer = std::make_shared<TPeer>();
@@ -652,7 +653,8 @@ bool TForeignSelection::Own(const std::string& selection, const std::string& tex
     }
     FStopFd = ::eventfd(0, EFD_CLOEXEC);
     const int stopFd = FStopFd;
-    FThread = std::thread([peer, sel, text, stopFd] {
+    const Atom only = target.empty() ? None : XInternAtom(peer->D, target.c_str(), False);
+    FThread = std::thread([peer, sel, text, stopFd, only] {
         Display* d = peer->D;
         struct TSend {
             Window Requestor;
@@ -677,10 +679,12 @@ bool TForeignSelection::Own(const std::string& selection, const std::string& tex
                     const Atom prop = r.property == None ? r.target : r.property;
                     if (r.target == peer->Targets) {
                         Atom t[] = {peer->Targets, peer->Utf8, XA_STRING};
+                        if (only != None)
+                            t[1] = only;
                         XChangeProperty(d, r.requestor, prop, XA_ATOM, 32, PropModeReplace,
-                                        reinterpret_cast<unsigned char*>(t), 3);
+                                        reinterpret_cast<unsigned char*>(t), only != None ? 2 : 3);
                         reply.property = prop;
-                    } else if (r.target == peer->Utf8 || r.target == XA_STRING) {
+                    } else if (only != None ? r.target == only : (r.target == peer->Utf8 || r.target == XA_STRING)) {
                         if (text.size() > chunk) {
                             XSelectInput(d, r.requestor, PropertyChangeMask);
                             long size = long(text.size());

@@ -111,8 +111,9 @@ class TForeignSelection {
 public:
     ~TForeignSelection() { Stop(); }
     // Owns the selection with UTF-8 text until stopped: TARGETS, UTF8_STRING and STRING, answers above
-    // 64 KB in INCR chunks.
-    bool Own(const std::string& selection, const std::string& text, std::string* error = nullptr);
+    // 64 KB in INCR chunks. With a target named, the text is offered as that target only (besides TARGETS).
+    bool Own(const std::string& selection, const std::string& text, std::string* error = nullptr,
+             const std::string& target = std::string());
     void Stop();
     // Reads the selection as UTF8_STRING (INCR included) on another thread while `pump` runs on this one;
     // false when no answer came within the time-out.
