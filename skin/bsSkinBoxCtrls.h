@@ -143,6 +143,24 @@ public:
     void SetListBoxTabStop(bool Value) { ListBox->SetTabStop(Value); }
     TPopupMenu* ListBoxPopupMenu() const { return ListBox->PopupMenu(); }
     void SetListBoxPopupMenu(TPopupMenu* Value) { ListBox->SetPopupMenu(Value); }
+    // How the inner list is dragged, and its drag events (their Sender is the inner list; a list dragged
+    // from another skinned list box reaches them as that box's inner list).
+    TDragMode ListBoxDragMode() const { return ListBox->DragMode(); }
+    void SetListBoxDragMode(TDragMode Value) { ListBox->SetDragMode(Value); }
+    TDragKind ListBoxDragKind() const { return ListBox->DragKind(); }
+    void SetListBoxDragKind(TDragKind Value) { ListBox->SetDragKind(Value); }
+    TCursor ListBoxDragCursor() const { return ListBox->DragCursor(); }
+    void SetListBoxDragCursor(TCursor Value) { ListBox->SetDragCursor(Value); }
+    TTouchManager* ListBoxTouch() const { return ListBox->Touch(); }
+    void SetListBoxTouch(TTouchManager* Value) { ListBox->SetTouch(Value); }
+    const TDragDropEvent& OnListBoxDragDrop() const { return ListBox->OnDragDrop; }
+    void SetOnListBoxDragDrop(const TDragDropEvent& Value) { ListBox->OnDragDrop = Value; }
+    const TDragOverEvent& OnListBoxDragOver() const { return ListBox->OnDragOver; }
+    void SetOnListBoxDragOver(const TDragOverEvent& Value) { ListBox->OnDragOver = Value; }
+    const TStartDragEvent& OnListBoxStartDrag() const { return ListBox->OnStartDrag; }
+    void SetOnListBoxStartDrag(const TStartDragEvent& Value) { ListBox->OnStartDrag = Value; }
+    const TEndDragEvent& OnListBoxEndDrag() const { return ListBox->OnEndDrag; }
+    void SetOnListBoxEndDrag(const TEndDragEvent& Value) { ListBox->OnEndDrag = Value; }
     TCanvas* ListBoxCanvas() const { return ListBox->Canvas(); }
     int SelCount() const { return ListBox->SelCount(); }
     bool GetSelected(int Index) const { return ListBox->Selected(Index); }

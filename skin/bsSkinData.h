@@ -182,7 +182,11 @@ enum class TSkinRole : uint8_t {
     Area,       // a region relative to the top-left corner of the face
     ControlRef, // the IDName of a control entry of the target class
     ObjectRef,  // the IDName of a window-part object of the target class
+    Radius,     // a blur radius in pixels: read within 0 .. bsMaxGlowSize
 };
+
+// The largest glow a text gets: the glow's bitmap and blur grow with its square.
+constexpr int bsMaxGlowSize = 64;
 
 struct TSkinKeyView {
     std::string_view Key;
@@ -1462,6 +1466,8 @@ struct TbsSkinContent {
     // The skin's own texts for the skinned controls and dialogs (section "RESOURCESTRINGS", NAME=text
     // lines); empty when the skin carries none.
     std::vector<std::string> ResStringLines;
+    // What the last load left out of the skin, one sentence each.
+    std::vector<std::string> LoadWarnings;
 };
 
 class TbsSkinData : public TComponent, public TbsSkinContent {
@@ -1558,6 +1564,8 @@ private:
     // Takes every value ReadDescription reads from Source, which read its description without pictures;
     // this component keeps its pictures and builds its alpha images from them.
     void CopyDescription(const TbsSkinData& Source);
+    // A mask larger than the frame picture cannot be the frame's: it is left out, with a warning.
+    void CheckFrameMask();
     // Announces the loaded skin Fresh, takes it over and ends the change.
     void TakeLoadedSkin(TbsSkinData* Fresh);
     template <class TReader>

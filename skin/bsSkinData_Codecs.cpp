@@ -313,9 +313,13 @@ void ReadSkinKeys(TCustomIniFile* Ini, std::string_view Section, const TSkinKeyV
     for (const TSkinKeyView& k : Keys) {
         switch (k.Form) {
         case TSkinForm::Integer:
-        case TSkinForm::Colour:
-            *static_cast<int*>(k.Field) = Ini->ReadInteger(Section, k.Key, k.DefInt);
+        case TSkinForm::Colour: {
+            int v = Ini->ReadInteger(Section, k.Key, k.DefInt);
+            if (k.Role == TSkinRole::Radius)
+                v = std::clamp(v, 0, bsMaxGlowSize);
+            *static_cast<int*>(k.Field) = v;
             break;
+        }
         case TSkinForm::Text:
             static_cast<std::string*>(k.Field)->assign(Ini->FindValue(Section, k.Key).value_or(k.DefText));
             break;

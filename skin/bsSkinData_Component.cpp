@@ -204,7 +204,21 @@ void TbsSkinData::LoadWith(TReader&& Reader)
         }
     } guard{this, new TbsSkinData(nullptr)};
     Reader(*guard.Fresh);
+    guard.Fresh->CheckFrameMask();
     TakeLoadedSkin(guard.Fresh);
+}
+
+void TbsSkinData::CheckFrameMask()
+{
+    const int mw = FMask->Width(), mh = FMask->Height(), pw = FPicture->Width(), ph = FPicture->Height();
+    if (FMask->Empty() || (mw <= pw && mh <= ph))
+        return;
+    // The shape is cut from the mask for the frame picture's parts: a larger mask would only cost its
+    // size in every region made from it.
+    LoadWarnings.push_back(Format("The mask (%dx%d) is larger than the frame picture (%dx%d) and is left out",
+                                  mw, mh, pw, ph));
+    FMask->SetSurface(nullptr);
+    FMaskName.clear();
 }
 
 void TbsSkinData::TakeLoadedSkin(TbsSkinData* Fresh)

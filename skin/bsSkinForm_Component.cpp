@@ -593,7 +593,12 @@ bool TbsSkinForm::SkinFrameUsable() const
     const int w = FSD->FPicture->Width(), h = FSD->FPicture->Height();
     // The client rectangle must lie inside the picture and hold some room: a skin without a description
     // has none, and framing a form with it would leave no client at all.
-    return c.Left >= 0 && c.Top >= 0 && c.Left < c.Right && c.Top < c.Bottom && c.Right <= w && c.Bottom <= h;
+    if (!(c.Left >= 0 && c.Top >= 0 && c.Left < c.Right && c.Top < c.Bottom && c.Right <= w && c.Bottom <= h))
+        return false;
+    // The frame's parts come from the picture, and a framed form is never smaller than the picture: a
+    // picture larger than the screen would frame a form no screen can show, with shapes cut at its size.
+    const int sw = GetSystemMetrics(SM_CXVIRTUALSCREEN), sh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return (sw <= 0 || w <= sw) && (sh <= 0 || h <= sh);
 }
 
 void TbsSkinForm::ApplySkinData()

@@ -30,10 +30,7 @@ HRGN StripRegion(TBitmap* Strip, int X, int Y)
     if (!Strip || Strip->Empty())
         return 0;
     std::vector<uint8_t> data;
-    const int size = BuildMaskRegionData(Strip, X, Y, data);
-    if (size <= 0)
-        return 0;
-    return ExtCreateRegion(nullptr, DWORD(size), reinterpret_cast<const RGNDATA*>(data.data()));
+    return RegionFromData(data, BuildMaskRegionData(Strip, X, Y, data));
 }
 
 // True when the pixel of the strip is black; a point outside the strip is not.

@@ -559,6 +559,11 @@ void TbsCustomShellTreeView::CommandCompleted(const std::string& Verb, bool Succ
     TTreeNode* node = Selected();
     if (!Succeeded || !node)
         return;
+    // What was pasted into the selected folder shows among its children.
+    if (SameText(Verb, "paste")) {
+        Refresh(node);
+        return;
+    }
     if (SameText(Verb, "delete")) {
         TbsShellFolder* folder = NodeFolder(node);
         // The node goes once nothing but a folder is left at its path.

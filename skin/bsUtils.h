@@ -179,8 +179,12 @@ private:
 };
 
 // Region data of the black pixels of Mask, every rectangle moved by (X, Y): a 32-byte header and one
-// rectangle per black run of a row. Returns the byte size (0 for an empty mask, Data then untouched).
-int BuildMaskRegionData(TBitmap* Mask, int X, int Y, std::vector<uint8_t>& Data);
+// rectangle per black run of a row. Returns the byte size, counted in 64 bits (0 for an empty mask, Data
+// then untouched).
+int64_t BuildMaskRegionData(TBitmap* Mask, int X, int Y, std::vector<uint8_t>& Data);
+// A region from region data of that byte size; 0 for data a region cannot be made of (none, or more than
+// the 32-bit size a region's data may have).
+HRGN RegionFromData(const std::vector<uint8_t>& Data, int64_t Size);
 // The region of the black pixels of the whole mask (0 for an empty mask).
 void CreateMaskRegion(HRGN& Rgn, TBitmap* Mask);
 // The mask in 32 bits, as a blit converts it (a 1-bit mask: 0 bits in the text colour, 1 bits in the

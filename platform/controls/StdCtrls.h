@@ -485,6 +485,9 @@ public:
 
     TDrawItemEvent OnDrawItem;
 
+    // Dragged automatically, a press selects as a click does and the drag starts once the pointer moved
+    // (a press on a selected item of a multi-selection keeps the selection and drags it).
+    void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
     // The list's own procedure (LB_* messages, keys, mouse, painting).
     void DefaultHandler(TMessage& Message) override;

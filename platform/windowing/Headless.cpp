@@ -219,6 +219,22 @@ void THeadlessBackend::SetNativeTopmost(HWND h, bool topmost) { FNative[h].Info.
 void THeadlessBackend::SetNativeShape(HWND h, const TRegion* shape) { FNative[h].Shaped = shape != nullptr; }
 void THeadlessBackend::Present(HWND h, const TSurface&, const TRegion&) { ++FNative[h].Presents; }
 
+void THeadlessBackend::SetClipboardFiles(const std::vector<std::string>& paths, bool cut)
+{
+    FClipboard = ClipboardFilesText(paths);
+    FClipboardFiles = paths;
+    FClipboardCut = cut;
+}
+
+bool THeadlessBackend::ClipboardFiles(std::vector<std::string>& paths, bool& cut)
+{
+    if (FClipboardFiles.empty())
+        return false;
+    paths = FClipboardFiles;
+    cut = FClipboardCut;
+    return true;
+}
+
 void THeadlessBackend::SetNativeIcon(HWND h, const TIconData* icon)
 {
     if (icon)

@@ -76,8 +76,14 @@ public:
     void SetPointerPos(TPoint p) override { FPointer = p; }
     std::vector<TMonitorDesc> Monitors() override { return FMonitors; }
     bool LayeredWindowsAvailable() override { return false; }
-    void SetClipboardText(const std::string& text) override { FClipboard = text; }
+    void SetClipboardText(const std::string& text) override
+    {
+        FClipboard = text;
+        FClipboardFiles.clear();
+    }
     std::string ClipboardText() override { return FClipboard; }
+    void SetClipboardFiles(const std::vector<std::string>& paths, bool cut) override;
+    bool ClipboardFiles(std::vector<std::string>& paths, bool& cut) override;
     void SetPrimarySelectionText(const std::string& text) override { FPrimary = text; }
     std::string PrimarySelectionText() override { return FPrimary; }
     void Beep() override { ++FBeeps; }
@@ -99,6 +105,8 @@ private:
     int FBeeps = 0;
     TPoint FPointer;
     std::string FClipboard;
+    std::vector<std::string> FClipboardFiles;
+    bool FClipboardCut = false;
     std::string FPrimary;
     std::map<HWND, std::shared_ptr<const TIconData>> FIcons;
     bool FMayBlock = false;

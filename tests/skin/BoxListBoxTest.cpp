@@ -233,6 +233,76 @@ TEST_F(SkinListBox, TheInnerListsEventsReachTheControlsHandlers)
     EXPECT_EQ(l->ItemIndex(), 1);
 }
 
+TEST_F(SkinListBox, ADraggedItemMovesBetweenTwoSkinnedListBoxes)
+{
+    TbsSkinListBox* from = MakeList(Rect(10, 10, 130, 130), 3, Probe->SD);
+    TbsSkinListBox* to = MakeList(Rect(150, 10, 270, 130), 1, Probe->SD);
+    std::string log;
+    auto name = [&](TObject* o) { return o == from->ListBox ? "from" : o == to->ListBox ? "to" : o ? "other" : "nil"; };
+    for (TbsSkinListBox* l : {from, to}) {
+        l->SetListBoxDragMode(dmAutomatic);
+        l->SetListBoxDragCursor(crMultiDrag);
+        // A list takes an item from the other list only, and adds it where it is dropped.
+        l->SetOnListBoxDragOver(TDragOverEvent::FromCallable(
+            [&, l](TObject* s, TObject* src, int, int, TDragState st, bool& accept) {
+                accept = src != s && (src == from->ListBox || src == to->ListBox);
+                if (st == dsDragEnter)
+                    log += std::string("enter ") + name(s) + ";";
+            }));
+        l->SetOnListBoxDragDrop(TDragDropEvent::FromCallable([&, l](TObject* s, TObject* src, int x, int y) {
+            log += std::string("drop ") + name(s) + "<" + name(src) + ";";
+            auto* source = static_cast<TbsListBox*>(src)->SkinListBox;
+            const int at = std::clamp(l->ItemAtPos(TPoint{x, y}, false), 0, l->Items()->Count());
+            l->Items()->Insert(at, source->Items()->Strings(source->ItemIndex()));
+            source->Items()->Delete(source->ItemIndex());
+        }));
+        l->SetOnListBoxStartDrag(TStartDragEvent::FromCallable([&](TObject* s, TDragObject*&) {
+            log += std::string("start ") + name(s) + ";";
+        }));
+        l->SetOnListBoxEndDrag(TEndDragEvent::FromCallable([&](TObject* s, TObject* t, int, int) {
+            log += std::string("end ") + name(s) + ">" + name(t) + ";";
+        }));
+    }
+    ASSERT_EQ(from->ListBoxDragMode(), dmAutomatic);
+    EXPECT_EQ(from->ListBox->DragMode(), dmAutomatic);
+    const int rowH = from->ListBox->ItemHeight();
+    // Item 1 of the first list, dropped on the first row of the second.
+    Press(from->ListBox, 20, rowH + rowH / 2);
+    EXPECT_EQ(from->ItemIndex(), 1);
+    H().MouseMove(Screen(from->ListBox, 30, rowH + rowH / 2));
+    Pump();
+    EXPECT_EQ(H().CursorShapeId(), IDC_NO);
+    H().MouseMove(Screen(to->ListBox, 20, rowH / 2));
+    Pump();
+    EXPECT_EQ(H().CursorShapeId(), IDC_MULTIDRAG);
+    Release(to->ListBox, 20, rowH / 2);
+    EXPECT_EQ(log, "start from;enter from;enter to;drop to<from;end from>to;");
+    EXPECT_EQ(from->Items()->Count(), 2);
+    EXPECT_EQ(from->Items()->Strings(1), "Item 2");
+    ASSERT_EQ(to->Items()->Count(), 2);
+    EXPECT_EQ(to->Items()->Strings(0), "Item 1");
+    EXPECT_EQ(to->Items()->Strings(1), "Item 0");
+    EXPECT_EQ(CurrentDragObject(), nullptr);
+}
+
+TEST_F(SkinListBox, TheDragAndTouchPropertiesAreTheInnerLists)
+{
+    TbsSkinListBox* l = MakeList(Rect(10, 10, 130, 130), 3);
+    l->SetListBoxDragKind(dkDock);
+    l->SetListBoxDragCursor(crHandPoint);
+    TTouchManager touch;
+    touch.SetInteractiveGestures(igZoom);
+    l->SetListBoxTouch(&touch);
+    EXPECT_EQ(l->ListBox->DragKind(), dkDock);
+    EXPECT_EQ(l->ListBox->DragCursor(), crHandPoint);
+    EXPECT_EQ(l->ListBox->Touch()->InteractiveGestures(), uint32_t(igZoom));
+    EXPECT_EQ(l->ListBoxTouch(), l->ListBox->Touch());
+    const TEndDragEvent end = TEndDragEvent::FromCallable([](TObject*, TObject*, int, int) {});
+    l->SetOnListBoxEndDrag(end);
+    EXPECT_TRUE(l->ListBox->OnEndDrag == end);
+    EXPECT_TRUE(l->OnListBoxEndDrag() == end);
+}
+
 class TWithholdingList : public TbsSkinListBox {
 public:
     using TbsSkinListBox::TbsSkinListBox;
