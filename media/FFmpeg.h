@@ -114,6 +114,8 @@ struct TOutputFile {
     std::vector<TOutputStreamSetup> streams;
     std::string file_name;                 // as the caller gave it
     bool header_written = false;
+    int64_t packets = 0;                   // packets handed to the muxer
+    bool keep = false;                     // the trailer is written over packets: the output takes its name
 };
 
 // One input of the conversion.

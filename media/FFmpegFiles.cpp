@@ -174,7 +174,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
     }
     // An input that is one of this conversion's outputs would be read while it is written.
     for (const auto& out : Foutput_files)
-        if (out->io && out->io->SameFile(LocalFileName(AFileName))) {
+        if (out->io && SameLocalFile(out->file_name, AFileName)) {
             FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", out->file_name, AFileName);
             return false;
         }
@@ -816,7 +816,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     if ((ofmt->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(oc->url))
         return fail(LibErrorText(AFileName, AVERROR(EDOM)));
 
-    // The file is created now but emptied only when its conversion writes the header.
+    // A local file is written under a temporary name until its trailer is written; a file that is there
+    // already stays as it is until then.
     if (!(ofmt->flags & AVFMT_NOFILE)) {
         if (TStream* stream = FindMediaStream(AFileName)) {
             // A registered stream object is written through the engine's own I/O context.
@@ -834,7 +835,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
                 return fail(LibErrorText(AFileName, r));
         } else {
             out->io = std::make_unique<TFFFileIO>();
-            int r = out->io->OpenWrite(LocalFileName(AFileName));
+            int r = out->io->OpenOutput(LocalFileName(AFileName));
             if (r < 0) {
                 out->io.reset();
                 return fail(LibErrorText(AFileName, r));
