@@ -699,6 +699,50 @@ TEST_F(WholeOrAbsent, AnOutputFolderRemovedDuringTheRunIsAFailure)
 
 // ---------------------------------------------------------------------------------------------------------
 
+class KeptSize : public TranscodeBase {};
+
+TEST_F(KeptSize, AnOddSizeIsKeptAsFarAsTheEncoderTakesIt)
+{
+    // An odd-sized source kept at its own size: encoders that need whole chroma samples or blocks get the
+    // size rounded down, the others keep it; a size asked for is used as it is.
+    const std::string odd = Temp("odd.mkv");
+    ASSERT_TRUE(Tool("-f lavfi -i testsrc=size=179x101:rate=25:duration=0.4 -pix_fmt yuv420p -c:v ffv1 '" + odd + "'"));
+    struct Case {
+        std::vector<std::string> options;
+        const char* output;
+        std::string size;
+    } cases[] = {
+        {{"vcodec=libx264"}, "a.mkv", "178,100"},
+        {{"vcodec=libxvid"}, "b.avi", "178,100"},
+        {{"vcodec=wmv2"}, "c.wmv", "178,101"},
+        {{"vcodec=h263p"}, "d.avi", "176,100"},
+        {{"vcodec=mpeg4"}, "e.avi", "179,101"},
+        {{"vcodec=libx264", "s=178x100"}, "f.mkv", "178,100"},
+        {{"vcodec=libx264", "cropleft=2"}, "g.mkv", "176,100"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Temp(c.output);
+        TRun run = Convert(odd, out, c.options);
+        ASSERT_TRUE(run.Opened) << c.output << ": " << run.Error;
+        EXPECT_TRUE(run.Finished) << c.output << ": " << run.Message;
+        EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), c.size) << c.output;
+        EXPECT_EQ(Content(out).Frames, 10) << c.output;
+    }
+    // The picture keeps its shape: the row scaled away is made up by the pixel aspect.
+    const std::string dar = Probe("-select_streams v:0 -show_entries stream=display_aspect_ratio", Temp("a.mkv"));
+    const size_t colon = dar.find(':');
+    ASSERT_NE(colon, std::string::npos) << dar;
+    EXPECT_NEAR(std::stod(dar.substr(0, colon)) / std::stod(dar.substr(colon + 1)), 179.0 / 101.0, 0.01) << dar;
+
+    // An odd size asked for is not changed: the encoder refuses it.
+    TRun asked = Convert(odd, Temp("h.mkv"), {"vcodec=libx264", "s=179x101"});
+    ASSERT_TRUE(asked.Opened) << asked.Error;
+    EXPECT_TRUE(asked.Failed);
+    EXPECT_EQ(asked.Message.rfind("Error while opening encoder for output stream #0.0 (Video)", 0), 0u) << asked.Message;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
 class AudioPath : public TranscodeBase {};
 
 TEST_F(AudioPath, ResamplesConvertsAndScalesVolume)
