@@ -31,6 +31,56 @@ if [ "$part" = quick ]; then
     fail "bad.mpg end line: $out"
   [ ! -e "$T/bad.mpg" ] || fail "bad.mpg left behind"
 
+  # Inputs of which nothing converts, and one without any stream: exit 1 with the reason, no file.
+  printf ';FFMETADATA1\ntitle=no streams\n' >"$T/meta.txt"
+  for in in "$F/damaged/zeroed.wmv" "$F/damaged/cut.wmv" "$F/damaged/noise.avi" "$T/meta.txt"; do
+    out=$("$ffconv" convert -i "$in" -o "$T/n.mp4")
+    [ $? = 1 ] || fail "$in: exit code"
+    case $in in
+      *meta.txt) msg='Output file #0 does not contain any stream' ;;
+      *) msg="Nothing was written to output file '$T/n.mp4': no packet of any stream could be converted" ;;
+    esac
+    grep -qF "end task=0 finished=0 exception=1 msg=\"$msg\"" <<<"$out" || fail "$in: end line: $out"
+    [ -z "$(ls -A "$T" | grep -E '^\.?n\.mp4')" ] || fail "$in: left $(ls -A "$T")"
+  done
+  rm -f "$T/meta.txt"
+
+  # A program killed while it converts leaves nothing under the output's name; its temporary goes when the
+  # next output is opened in that folder (once it has not changed for a while), other files stay.
+  mkdir "$T/k"
+  "$ffconv" convert -i "$F/long.avi" -o "$T/k/k.mp4" --opt vcodec=libx264 >/dev/null 2>&1 &
+  victim=$!
+  for n in $(seq 600); do
+    tmp=$(ls -A "$T/k" | grep '^\.k\.mp4\.~' | head -1)
+    [ -n "$tmp" ] && [ "$(stat -c %s "$T/k/$tmp")" -gt 4096 ] && break
+    sleep 0.1
+  done
+  kill -9 $victim; wait $victim 2>/dev/null
+  [ ! -e "$T/k/k.mp4" ] || fail "kill: the final name was taken"
+  [ -n "$tmp" ] && [ -e "$T/k/$tmp" ] || fail "kill: no temporary was written: $(ls -A "$T/k")"
+  touch -d '1 minute ago' "$T/k/$tmp"
+  for other in .k.mp4.tmp .k.mp4.~0123456789abcdef.tmp k.mp4.part; do echo user >"$T/k/$other"; done
+  "$ffconv" convert -i "$F/small.avi" -o "$T/k/s.avi" --opt vcodec=mpeg4 >/dev/null || fail "kill: next run exit code"
+  [ "$(ls -A "$T/k" | tr '\n' ' ')" = ".k.mp4.tmp .k.mp4.~0123456789abcdef.tmp k.mp4.part s.avi " ] ||
+    fail "kill: after the next run: $(ls -A "$T/k")"
+  rm -rf "$T/k"
+
+  # The output's folder removed during the run: exit 1 with the reason.
+  mkdir "$T/gone"
+  "$ffconv" convert -i "$F/long.avi" -o "$T/gone/g.avi" --opt vcodec=mpeg4 >"$T/gone.out" 2>/dev/null &
+  runner=$!
+  for n in $(seq 600); do
+    [ -n "$(ls -A "$T/gone" 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  rm -rf "$T/gone"
+  wait $runner
+  [ $? = 1 ] || fail "folder removed: exit code"
+  grep -qF "end task=0 finished=0 exception=1 msg=\"Error writing output file '$T/gone/g.avi': No such file or directory\"" \
+    "$T/gone.out" || fail "folder removed: $(grep ^end "$T/gone.out")"
+  [ ! -e "$T/gone" ] || fail "folder removed: it is back: $(ls -A "$T/gone")"
+  rm -f "$T/gone.out"
+
   # Outputs that are not files.
   "$ffconv" convert -i "$F/av.mp4" -o /dev/null --opt f=avi --opt vcodec=mpeg4 >/dev/null || fail "/dev/null exit code"
   [ -c /dev/null ] || fail "/dev/null is no longer a device"
