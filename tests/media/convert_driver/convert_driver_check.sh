@@ -11,6 +11,31 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 probe() { ffprobe -v error "$@" -of csv=p=0; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
+# stop_when IDLE|N OUT ARGS... : runs "ffconv convert ARGS" with its lines in OUT and sends it "stop" once it
+# has written N progress lines, or (IDLE) once its progress lines have stopped coming for a second; the
+# exit code is the driver's.
+stop_when() {
+  local when=$1 out=$2 last=0 still=0 now
+  shift 2
+  rm -f "$T/cmd"; mkfifo "$T/cmd"
+  "$ffconv" convert "$@" --progress-interval 100 <"$T/cmd" >"$out" &
+  local pid=$!
+  exec 7>"$T/cmd"
+  for n in $(seq 1200); do
+    now=$(grep -c '^progress ' "$out")
+    if [ "$when" = IDLE ]; then
+      if [ "$now" -gt 0 ] && [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+      last=$now
+      [ $still -ge 10 ] && break
+    elif [ "$now" -ge "$when" ]; then
+      break
+    fi
+    sleep 0.1
+  done
+  echo stop >&7
+  exec 7>&-
+  wait $pid
+}
 
 if [ "$part" = quick ]; then
   # Encoding into AVI.
@@ -134,12 +159,13 @@ if [ "$part" = quick ]; then
   [ "$(probe -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "$T/j.mkv")" = 150 ] || fail "libx264 join frames"
   [ -z "$(ffmpeg -nostdin -v error -i "$T/j.mkv" -f null - 2>&1)" ] || fail "libx264 join decodes with errors"
 
-  # A stop while the input waits for data: a stop report and a playable file.
+  # A stop while the input waits for data (its progress has stopped): a stop report and a playable file.
   mkfifo "$T/f"
   (head -c 200000 "$F/clip10.mkv"; sleep 30) >"$T/f" &
   feeder=$!
-  out=$("$ffconv" convert -i "$T/f" -o "$T/f.mp4" --stop-after-ms 1500)
+  stop_when IDLE "$T/f.out" -i "$T/f" -o "$T/f.mp4"
   [ $? = 2 ] || fail "FIFO stop exit code"
+  out=$(cat "$T/f.out")
   grep -qE '^end task=0 finished=0 exception=0 ' <<<"$out" || fail "FIFO stop end line: $out"
   [ -n "$(probe -show_entries format=duration "$T/f.mp4")" ] || fail "FIFO stop: the output does not play"
   kill $feeder 2>/dev/null; wait $feeder 2>/dev/null
@@ -163,8 +189,9 @@ if [ "$part" = quick ]; then
     fail "odd names frames"
 else
   # Stop.
-  out=$("$ffconv" convert -i "$F/long.avi" -o "$T/l.mp4" --opt vcodec=libx264 --progress-interval 100 --stop-after-ms 1500)
+  stop_when 3 "$T/l.out" -i "$F/long.avi" -o "$T/l.mp4" --opt vcodec=libx264
   [ $? = 2 ] || fail "stop exit code"
+  out=$(cat "$T/l.out")
   [ "$(grep -c '^progress ' <<<"$out")" -ge 3 ] || fail "stop: fewer than 3 progress lines"
   last=0
   total=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$F/long.avi" | awk '{ printf "%d", $1 * 1000000 + 0.5 }')
