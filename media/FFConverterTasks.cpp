@@ -10,7 +10,6 @@
 #include "Exceptions.h"
 #include "SysUtils.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -66,11 +65,6 @@ int64_t TimeValue(const std::string& AValue)
 {
     int64_t value = 0;
     return TryStrToInt64(AValue, value) ? value : TimeNotSet;
-}
-
-bool SameFile(const struct stat& A, const struct stat& B)
-{
-    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
 }  // namespace
@@ -223,14 +217,10 @@ bool TCustomFFConverter::AddInputFile(int ATaskIndex, const std::string& AFileNa
     }
     try {
         // An input that is this task's own output would be read while it is written.
-        struct stat in;
-        if (stat(LocalFileName(AFileName).c_str(), &in) == 0)
-            for (const std::string& output : task->OutputNames()) {
-                struct stat out;
-                if (stat(LocalFileName(output).c_str(), &out) == 0 && SameFile(in, out)) {
-                    FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", output, AFileName);
-                    return false;
-                }
+        for (const std::string& output : task->OutputNames())
+            if (SameLocalFile(output, AFileName)) {
+                FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", output, AFileName);
+                return false;
             }
         return ApplyInput(task, AFileName, AOptions);
     } catch (const std::exception& e) {
@@ -412,21 +402,16 @@ void ApplyOutputOptions(TFFmpeg* T, const TOutputOptions& O)
 // conversions at once: refused by file identity, before anything is opened.
 bool TCustomFFConverter::OutputInUse(int ATaskIndex, const std::string& AFileName)
 {
-    struct stat target;
-    if (stat(LocalFileName(AFileName).c_str(), &target) != 0)
-        return false;
     for (int i = 0; i < TasksCount(); ++i) {
         if (i == ATaskIndex)
             continue;
         TFFmpeg* other = FFFmpegList->Items(i);
         for (const std::vector<std::string>* names : {&other->InputNames(), &other->OutputNames()})
-            for (const std::string& name : *names) {
-                struct stat sb;
-                if (stat(LocalFileName(name).c_str(), &sb) == 0 && SameFile(sb, target)) {
+            for (const std::string& name : *names)
+                if (SameLocalFile(name, AFileName)) {
                     FLastErrMsg = Format("Output file '%s' is used by task #%d", AFileName, i);
                     return true;
                 }
-            }
     }
     return false;
 }

@@ -346,8 +346,9 @@ TEST_F(TaskComponent, StopBeforeAnyStartEndsTheTasksForGood)
 
 TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
 {
-    // However a task ends without writing, the output file its add created goes (at the latest when the
-    // task ends, not only when it is freed); a file that was there before stays as it was.
+    // However a task ends without writing, nothing is left under its output's name and no temporary beside
+    // it (at the latest when the task ends, not only when it is freed); a file that was there before stays
+    // as it was.
     const std::string existing = Temp("old.avi");
     const std::string created = Temp("new.avi");
     const std::string unwritable = Temp("new.flv");   // the muxer takes neither codec: no header
@@ -376,11 +377,13 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
         AddCopyTask(Fixture("small.avi"), created);
         AddCopyTask(Fixture("small.avi"), existing);
         AddCopyTask(Fixture("small.avi"), unwritable);
-        EXPECT_EQ(FileSize(created), 0) << c.Name << ": the add makes the file";
+        EXPECT_EQ(FileSize(created), -1) << c.Name << ": the name is taken only by a whole output";
+        EXPECT_EQ(FileSize(existing), 1) << c.Name;
         c.End(*C, reports);
         EXPECT_EQ(FileSize(created), -1) << c.Name;
         EXPECT_EQ(FileSize(unwritable), -1) << c.Name;
         EXPECT_EQ(FileSize(existing), 1) << c.Name;
+        EXPECT_EQ(Listing(), std::vector<std::string>{"old.avi"}) << c.Name << ": no temporary is left";
         C->ClearTasks();
         EXPECT_EQ(FileSize(existing), 1) << c.Name;
         C->OnTerminate = FFConverter::TTerminateEvent(&R, &TReports::OnTerminate);
