@@ -1,14 +1,16 @@
 // OptionIni: the program's settings file "option.ini" and its readers and writers.
 //
-// Every read and every write opens the file anew (a fresh TIniFile, released right after the access), so
-// a second running instance sees each change at once; nothing is written at exit. A reader that finds no
-// file writes its defaults without reading; a value that is missing, empty, "Error" or outside the key's
-// values counts as missing, and the reader writes that key's default back at once, each key in an access
-// of its own. Only a regular file that may be written is ever replaced (IniFileWriteProblem): when a write
-// is refused (a read-only file, a link to a device, a FIFO or folder in the file's place, a read-only
-// folder), the session keeps the settings in memory from then on, starting from what the file held, so
-// changes last until the program ends; the log says once, with the reason, that the file is not written.
-// Nothing ever waits on what stands in the file's place.
+// Every write opens the file anew (a fresh TIniFile, released right after the access) and every read
+// looks at the file anew: an unchanged file (the same file, size and times) is answered from its entries
+// as last read, a changed one is read again, so a second running instance sees each change at once and a
+// large file is read once however many values are read from it. Nothing is written at exit. A reader that
+// finds no file writes its defaults without reading; a value that is missing, empty, "Error" or outside
+// the key's values counts as missing, and the reader writes that key's default back at once, each key in
+// an access of its own. Only a regular file that may be written is ever replaced (IniFileWriteProblem):
+// when a write is refused (a read-only file, a link to a device, a FIFO or folder in the file's place, a
+// read-only folder), the session keeps the settings in memory from then on, starting from what the file
+// held, so changes last until the program ends; the log says once, with the reason, that the file is not
+// written. Nothing ever waits on what stands in the file's place.
 #pragma once
 
 #include <functional>
