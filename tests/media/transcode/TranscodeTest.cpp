@@ -103,6 +103,17 @@ protected:
     {
         return std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y " + AArgs + " >/dev/null 2>&1").c_str()) == 0;
     }
+    // A copy of a short clip in the scratch folder with runs of 0xFF bytes written over it every kilobyte.
+    std::string DamagedClip(const std::string& AName)
+    {
+        const std::string path = Temp(AName);
+        std::ifstream in(Fixture("clip2.avi"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t off = 20000; off + 20040 < bytes.size(); off += 997)
+            std::fill_n(bytes.begin() + long(off), 40, char(0xFF));
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
     // Decoded video frames and audio samples of a file, and the lines of errors decoding it gives.
     struct TContent {
         int Frames = 0;
@@ -334,15 +345,7 @@ TEST_F(Transcode, StartBeforeAnInputSeeksItAndTagsGoToTheOutput)
 
 TEST_F(Transcode, DamagedPacketsAreSkippedOrEndTheTaskWithXerror)
 {
-    // A copy of a short clip with runs of 0xFF bytes written over it every kilobyte.
-    const std::string damaged = Temp("bad.avi");
-    {
-        std::ifstream in(Fixture("clip2.avi"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (size_t off = 20000; off + 20040 < bytes.size(); off += 997)
-            std::fill_n(bytes.begin() + long(off), 40, char(0xFF));
-        std::ofstream(damaged, std::ios::binary) << bytes;
-    }
+    const std::string damaged = DamagedClip("bad.avi");
     TRun run = Convert(damaged, Temp("o.avi"), {"vcodec=mpeg4"});
     ASSERT_TRUE(run.Opened) << run.Error;
     EXPECT_TRUE(run.Finished) << run.Message;
@@ -608,14 +611,7 @@ TEST_F(WholeOrAbsent, TheOutputsNameIsTakenWhenItIsWhole)
 TEST_F(WholeOrAbsent, AFailedConversionLeavesWhatWasThere)
 {
     // A refused encoder set-up, a damaged input with xerror, a disk that fills up (a file size limit).
-    const std::string damaged = Temp("damaged.avi");
-    {
-        std::ifstream in(Fixture("clip2.avi"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (size_t off = 20000; off + 20040 < bytes.size(); off += 997)
-            std::fill_n(bytes.begin() + long(off), 40, char(0xFF));
-        std::ofstream(damaged, std::ios::binary) << bytes;
-    }
+    const std::string damaged = DamagedClip("damaged.avi");
     struct Case {
         std::string input;
         std::vector<std::string> options;
