@@ -550,8 +550,18 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
     if (!is || is->IsImage2)
         return;
     int64_t pts;
+    // A playing video has ended once every picture was decoded and handled and the last one's time is over.
+    bool videoEnded = false;
     if (VideoPlays(is)) {
-        pts = std::llrint(VideoClock(is) * 1000000.0) - is->StartTime;
+        const double clock = VideoClock(is);
+        pts = std::llrint(clock * 1000000.0) - is->StartTime;
+        if (is->ReachEOF && clock >= is->video_clock) {
+            std::lock_guard<std::mutex> lock(is->pictq_mutex);
+            videoEnded = is->pictq_size == 0;
+        }
+        // The pictures ended before the file's nominal end.
+        if (videoEnded && is->Duration > pts)
+            pts = is->Duration;
     } else if (is->audio_st) {
         pts = std::llrint(AudioClock(is) * 1000000.0) - is->StartTime;
         // The sound ended before the file's nominal end.
@@ -578,7 +588,7 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
             channel->Ring.Push(TPlayEventItem{pekPosition, pts});
     }
     // The end of the media, once until the next seek or picture.
-    if (!is->IsDevice && !is->EventEOF && is->ReachEOF) {
+    if (!is->IsDevice && !is->EventEOF && is->ReachEOF && (videoEnded || !VideoPlays(is))) {
         is->EventEOF = 1;
         SetPlayState(psEnd);
     }
@@ -639,9 +649,10 @@ void TCustomPlayer::StepToNextFrame()
     std::shared_ptr<TVideoState> is = State();
     if (!is)
         return;
+    // Step mode before the resume: the decoder, let go at once, pauses again after its next picture.
+    const bool was = Fstep.exchange(true);
     if (is->paused)
         TEngine::SwitchPause(is.get());
-    const bool was = Fstep.exchange(true);
     if (!was)
         SetPlayState(psStep);
 }
@@ -681,6 +692,7 @@ void TCustomPlayer::ToggleAudioDisplay()
     is->show_audio = (is->show_audio + 1) % 3;
     // The play thread clears the display area at its next drawing (it alone draws on the surface).
     is->clear_display = 1;
+    TEngine::ArmRefresh(is.get());
 }
 
 TBitmap* TCustomPlayer::CurrentFrame()
@@ -724,8 +736,10 @@ void TCustomPlayer::SetShowAudio(TShowAudio AValue)
 {
     FShowAudio = AValue;
     std::shared_ptr<TVideoState> is = State();
-    if (is && is->audio_st && !Fdisplay_disable)
+    if (is && is->audio_st && !Fdisplay_disable) {
         is->show_audio = static_cast<int>(AValue);
+        TEngine::ArmRefresh(is.get());
+    }
 }
 
 std::string TCustomPlayer::Format() const

@@ -290,6 +290,33 @@ TEST_F(PlayerState, AFileWithVideoReportsPositionsItsDurationAndTheEndOnce)
         EXPECT_GT(std::llabs(positions[i] - positions[i - 1]), 10000) << i;
 }
 
+// A 6 s H.264 picture without sound, handled as the main window does (at the end: back to 0 and hold): the
+// end comes once, after every picture was handled, with the duration as the last position before it.
+TEST_F(PlayerState, AFileWithoutAudioEndsOnceAtItsDurationAfterItsLastPicture)
+{
+    const std::string file = TempDir() + "/noaudio.mp4";
+    ASSERT_TRUE(RunFFmpeg("-f lavfi -i testsrc=size=320x240:rate=25 -t 6 -c:v libx264 -pix_fmt yuv420p '" + file + "'"));
+    int64_t handledAtEnd = -1;
+    int64_t positionAtEnd = -1;
+    Rec.OnState = [&](TPlayState AState) {
+        if (AState != psEnd)
+            return;
+        if (handledAtEnd < 0) {
+            handledAtEnd = Handled() + Player->Stats().PicturesSkipped;
+            positionAtEnd = Rec.PositionsSeen().back();
+        }
+        Player->Seek(static_cast<int64_t>(0), TSeekFlags{sfAny});
+        Player->Pause();
+    };
+    ASSERT_TRUE(Player->Open(file, 0, false));
+    ASSERT_TRUE(WaitState(psEnd, 1, 30000));
+    ASSERT_TRUE(WaitFor([&] { return Player->Paused() && Rec.PositionsSeen().back() <= 40000; }));
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(Rec.Count(psEnd), 1);
+    EXPECT_EQ(handledAtEnd, 150) << "every picture shown, dropped or skipped before the end";
+    EXPECT_EQ(positionAtEnd, 6000000) << "the end comes at the duration";
+}
+
 TEST_F(PlayerState, AFileWithoutVideoReportsTheEndOnce)
 {
     ASSERT_TRUE(Player->Open(Fixture("pcm.wav"), 0, false));
@@ -354,6 +381,10 @@ TEST_F(PlayerSeekPlayback, AWaitingSeekShowsItsTargetWhilePaused)
     Player->Seek(-0.9, TSeekFlags{}, true);
     Player->CurrentFrame(pts);
     EXPECT_LT(pts, there);
+    // Back to the start: the first picture's time stamp 0 is its own (not the running clock's).
+    Player->Seek(static_cast<int64_t>(0), TSeekFlags{}, true);
+    Player->CurrentFrame(pts);
+    EXPECT_EQ(pts, 0);
 }
 
 TEST_F(PlayerSeekPlayback, PastTheEndGivesTheDurationThenTheEnd)
@@ -367,27 +398,36 @@ TEST_F(PlayerSeekPlayback, PastTheEndGivesTheDurationThenTheEnd)
     EXPECT_EQ(Rec.PositionsSeen().back(), 2040000);
 }
 
+// Waiting seeks to odd places return, the seek over and the pause kept: past the end (the last picture),
+// bytes past the end, back to the start at any picture, in a file without pictures and in a still picture.
 TEST_F(PlayerSeekPlayback, WaitingSeeksAlwaysReturn)
 {
     struct TCase {
         const char* File;
         int64_t Pos;
         TSeekFlags Flags;
+        int64_t Shows; // the time of the picture the capture gives after the seek; INT64_MIN: any
     };
     const TCase cases[] = {
-        {"clip2.avi", 100000000, TSeekFlags{}},
-        {"clip2.avi", 1LL << 40, TSeekFlags{sfByte}},
-        {"clip2.avi", 0, TSeekFlags{sfAny, sfBackward}},
-        {"pcm.wav", 1000000, TSeekFlags{}},
-        {"still.png", 1000000, TSeekFlags{}},
+        {"clip2.avi", 100000000, TSeekFlags{}, 1960000},
+        {"clip2.avi", 1LL << 40, TSeekFlags{sfByte}, INT64_MIN},
+        {"clip2.avi", 0, TSeekFlags{sfAny, sfBackward}, INT64_MIN},
+        {"pcm.wav", 1000000, TSeekFlags{}, -1},
+        {"still.png", 1000000, TSeekFlags{}, INT64_MIN},
     };
     for (const TCase& c : cases) {
         ASSERT_TRUE(Player->Open(Fixture(c.File), 0, true)) << c.File;
         Player->Seek(c.Pos, c.Flags, true);
+        EXPECT_FALSE(Player->Seeking()) << c.File << " at " << c.Pos;
         Player->Seek(c.Pos, c.Flags, true);
+        EXPECT_FALSE(Player->Seeking()) << c.File << " at " << c.Pos;
+        EXPECT_TRUE(Player->Paused()) << c.File << " at " << c.Pos;
+        int64_t pts = 0;
+        Player->CurrentFrame(pts);
+        if (c.Shows != INT64_MIN)
+            EXPECT_EQ(pts, c.Shows) << c.File << " at " << c.Pos;
         Player->Stop(true);
     }
-    SUCCEED();
 }
 
 // ---- streams ----
@@ -470,7 +510,8 @@ TEST_F(PlayerEvents, AHandlerThatRaisesIsLoggedAndDeliveryGoesOn)
             throw Exception("handler failed");
     };
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    EXPECT_TRUE(Logged("Error occurs OnState: handler failed", llError));
+    // Logged by the event thread once the handler's exception has come back to it.
+    EXPECT_TRUE(WaitFor([&] { return Logged("Error occurs OnState: handler failed", llError); }));
     Player->Resume();
     ASSERT_TRUE(WaitState(psResume));
     Player->Stop(true);
