@@ -384,9 +384,10 @@ void TEngine::ExecuteSeek(TVideoState* is)
         is->seek_done = 1;
         is->pictq_cond.notify_all();
     }
-    player->FSeekEvent.SetEvent();
+    // Without pictures the seek is over now (Seeking reads False before its waiters go on).
     if (!VideoPlays(is))
         player->FSeeking = false;
+    player->FSeekEvent.SetEvent();
     is->eof = false;
     // A paused playback shows where it is now (the pictures after the cut arm their own refreshes).
     ArmRefresh(is);
@@ -646,6 +647,8 @@ void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
         break;
     case AVMEDIA_TYPE_AUDIO:
         AbortPacketQueue(is->audioq);
+        // A device waiting in the callback while paused lets go, so SDL can end its thread.
+        Wake(is);
         if (is->audio_device_open)
             ff::SDL_CloseAudio();
         is->audio_device_open = false;

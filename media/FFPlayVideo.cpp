@@ -250,19 +250,17 @@ int FreeSlot(const TVideoState* is)
     return 0;
 }
 
-// Removes the oldest queued picture; with AShow it becomes the picture on screen.
+// Removes the oldest queued picture; with AShow it becomes the picture on screen (counted once drawn).
 void PopPicture(TVideoState* is, bool AShow)
 {
     const int slot = is->pictq_order[0];
     for (int k = 1; k < is->pictq_size; ++k)
         is->pictq_order[k - 1] = is->pictq_order[k];
     --is->pictq_size;
-    if (AShow) {
+    if (AShow)
         is->pictq_shown = slot;
-        ++is->PicturesShown;
-    } else {
+    else
         ++is->PicturesDropped;
-    }
     is->pictq_cond.notify_all();
 }
 
@@ -594,6 +592,7 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         PopPicture(is, true);
         lock.unlock();
         DisplayFrame(is);
+        ++is->PicturesShown;
         shown = true;
         break;
     }

@@ -334,8 +334,10 @@ TEST_F(PlayerState, APlayTimeStopsOrLoops)
     Player->SetPlayTime(600000);
     ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
     ASSERT_TRUE(WaitState(psStop, 1, 30000)) << "rtStop ends the playback on its own";
-    EXPECT_GE(Rec.PositionsSeen().back(), 600000);
-    EXPECT_LT(Rec.PositionsSeen().back(), 1500000);
+    // The first position past the play time is the last one (a loaded machine may make it late, not more).
+    const std::vector<int64_t> positions = Rec.PositionsSeen();
+    EXPECT_GE(positions.back(), 600000);
+    EXPECT_EQ(std::count_if(positions.begin(), positions.end(), [](int64_t p) { return p >= 600000; }), 1);
     EXPECT_EQ(Player->PlayTime(), AV_NOPTS_VALUE) << "per open";
     Player->Stop(true);
 
