@@ -184,7 +184,13 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
         ReportError("libav or libsdl not loaded.", true);
         return false;
     }
+    // A newer Open made by a handler while this one waited for the stop of the playback before wins.
+    const uint64_t generation = ++FOpenGeneration;
     Stop(true);
+    if (generation != FOpenGeneration) {
+        SetLastErrMsg("A newer Open replaced this one.");
+        return false;
+    }
     // A bitmap handed out by CurrentFrame before is gone now.
     if (FRGBContext)
         ResetRGBConvertContext(*FRGBContext);
@@ -310,15 +316,21 @@ void TCustomPlayer::Stop(bool AWaitForStop)
     }
     if (!AWaitForStop || std::this_thread::get_id() == FPlayThread.get_id())
         return;
-    WaitForStop();
-    JoinPlayThread();
-    JoinEventThread();
+    const std::shared_ptr<TEventChannel> channel = FPlayEvent;
+    WaitForStop(channel);
+    // Stopped meanwhile by a handler's stop, which also ended the rest (and may have opened anew).
+    if (FPlayEvent != channel)
+        return;
+    JoinPlayThread(channel);
+    if (FPlayEvent != channel)
+        return;
+    JoinEventThread(channel);
     HideHost();
     ReleaseInput();
     QuitSDL();
 }
 
-void TCustomPlayer::WaitForStop()
+void TCustomPlayer::WaitForStop(const std::shared_ptr<TEventChannel>& AChannel)
 {
     int tries = 1;
     for (;;) {
@@ -328,7 +340,7 @@ void TCustomPlayer::WaitForStop()
             TThread::CheckSynchronize();
             PumpMessages();
         }
-        if (!State())
+        if (!State() || FPlayEvent != AChannel)
             return;
         if (!LockData(100))
             continue;
@@ -352,15 +364,16 @@ void TCustomPlayer::WaitForStop()
     }
 }
 
-void TCustomPlayer::JoinPlayThread()
+void TCustomPlayer::JoinPlayThread(const std::shared_ptr<TEventChannel>& AChannel)
 {
     if (!FPlayThread.joinable())
         return;
-    WaitPumping([this] { return FStopEvent.WaitFor(0) == wrSignaled; });
-    FPlayThread.join();
+    WaitPumping([&] { return FStopEvent.WaitFor(0) == wrSignaled || FPlayEvent != AChannel; });
+    if (FPlayEvent == AChannel)
+        FPlayThread.join();
 }
 
-void TCustomPlayer::JoinEventThread()
+void TCustomPlayer::JoinEventThread(const std::shared_ptr<TEventChannel>& AChannel)
 {
     if (!FEventThread.joinable())
         return;
@@ -369,10 +382,10 @@ void TCustomPlayer::JoinEventThread()
     if (FEventThread.get_id() == std::this_thread::get_id() ||
         (FPlayEvent && FPlayEvent->DeliveringThread.load() == std::this_thread::get_id()))
         return;
-    std::shared_ptr<TEventChannel> channel = FPlayEvent;
-    if (channel)
-        WaitPumping([&] { return channel->Ended.load(); });
-    FEventThread.join();
+    if (AChannel)
+        WaitPumping([&] { return AChannel->Ended.load() || FPlayEvent != AChannel; });
+    if (FPlayEvent == AChannel)
+        FEventThread.join();
 }
 
 void TCustomPlayer::KeepInput(AVFormatContext* AContext, std::unique_ptr<TFFFileIO> AFileIO)

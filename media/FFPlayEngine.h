@@ -171,7 +171,11 @@ struct TVideoState {
     SDL_Thread* refresh_tid = nullptr;
     SDL_Thread* subtitle_tid = nullptr;
 
-    std::atomic<int> no_background{0};
+    // The surface beside the picture is to be painted black (a new surface, an exposed or resized host: X
+    // keeps there whatever covered the host, or the previous file's picture). The play thread alone
+    // draws; display_rect is where it drew the last picture.
+    std::atomic<int> no_background{1};
+    SDL_Rect display_rect{};
     std::atomic<int> abort_request{0};
     std::atomic<int> paused{0};
     int last_paused = 0;
@@ -429,6 +433,8 @@ struct TEngine {
     static void RefreshVideo(TVideoState* is, bool AAdvance);
     static void DisplayFrame(TVideoState* is);
     static void DisplayVideoImage(TVideoState* is);
+    // Paints the surface outside ARect black.
+    static void FillBackground(SDL_Surface* AScreen, const SDL_Rect& ARect);
     static bool DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_Surface* AScreen, const SDL_Rect& ARect);
     // The picture a slot shows, as the decoded frame made ready for it (flipped, cut or enlarged to the
     // slot's size); null when it cannot be made.

@@ -841,6 +841,7 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
                 RefreshVideo(is, false);
             break;
         case SDL_VIDEOEXPOSE:
+            is->no_background = 1;
             if (is->paused)
                 RefreshVideo(is, false);
             else

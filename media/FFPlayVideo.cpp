@@ -653,7 +653,11 @@ void TEngine::DisplayVideoImage(TVideoState* is)
     rect.y = static_cast<Sint16>(is->ytop + r.Y);
     rect.w = static_cast<Uint16>(r.Width);
     rect.h = static_cast<Uint16>(r.Height);
-    is->no_background = 0;
+    if (is->no_background.exchange(0) || rect.x != is->display_rect.x || rect.y != is->display_rect.y ||
+        rect.w != is->display_rect.w || rect.h != is->display_rect.h) {
+        FillBackground(screen, rect);
+        is->display_rect = rect;
+    }
     if (slot.frame && DisplaySoftwareOverlay(is, slot, screen, rect))
         return;
     if (slot.frame) {
@@ -665,6 +669,24 @@ void TEngine::DisplayVideoImage(TVideoState* is)
         ff::SDL_UnlockYUVOverlay(slot.overlay);
     }
     ff::SDL_DisplayYUVOverlay(slot.overlay, &rect);
+}
+
+void TEngine::FillBackground(SDL_Surface* AScreen, const SDL_Rect& ARect)
+{
+    const int right = ARect.x + ARect.w, bottom = ARect.y + ARect.h;
+    const SDL_Rect bands[] = {
+        {0, 0, static_cast<Uint16>(AScreen->w), static_cast<Uint16>(std::max(0, static_cast<int>(ARect.y)))},
+        {0, static_cast<Sint16>(bottom), static_cast<Uint16>(AScreen->w), static_cast<Uint16>(std::max(0, AScreen->h - bottom))},
+        {0, ARect.y, static_cast<Uint16>(std::max(0, static_cast<int>(ARect.x))), ARect.h},
+        {static_cast<Sint16>(right), ARect.y, static_cast<Uint16>(std::max(0, AScreen->w - right)), ARect.h},
+    };
+    const Uint32 black = ff::SDL_MapRGB(AScreen->format, 0, 0, 0);
+    for (SDL_Rect band : bands) {
+        if (band.w == 0 || band.h == 0)
+            continue;
+        ff::SDL_FillRect(AScreen, &band, black);
+        ff::SDL_UpdateRect(AScreen, band.x, band.y, band.w, band.h);
+    }
 }
 
 bool TEngine::DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_Surface* AScreen, const SDL_Rect& ARect)
@@ -758,6 +780,7 @@ int TEngine::OpenVideoSurface(TVideoState* is, bool AForce)
     if (!player->FHostWindow)
         ff::SDL_WM_SetCaption("FFPlayer", "FFPlayer");
     is->width = screen->w;
+    is->no_background = 1;
     is->height = screen->h;
     return 0;
 }

@@ -426,8 +426,9 @@ TEST_F(PlayerSeekPlayback, WaitingSeeksAlwaysReturn)
         EXPECT_TRUE(Player->Paused()) << c.File << " at " << c.Pos;
         int64_t pts = 0;
         Player->CurrentFrame(pts);
-        if (c.Shows != INT64_MIN)
+        if (c.Shows != INT64_MIN) {
             EXPECT_EQ(pts, c.Shows) << c.File << " at " << c.Pos;
+        }
         Player->Stop(true);
     }
 }
