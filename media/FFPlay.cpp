@@ -268,6 +268,10 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
             FVideoState = is;
     }
     if (!opened) {
+        // A handler's Open, made while this one waited for the input, stopped this opening and owns SDL,
+        // the host and the input now.
+        if (generation != FOpenGeneration)
+            return false;
         ResetPlayOptions();
         ReleaseInput();
         QuitSDL();
@@ -299,13 +303,20 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
 
 void TCustomPlayer::Stop(bool AWaitForStop)
 {
+    std::shared_ptr<TVideoState> opening;
     {
         // A stop while Open waits for the input ends the opening.
         std::lock_guard<std::mutex> lock(FStateLock);
-        if (FOpeningState) {
-            FOpeningState->abort_request = 1;
-            return;
-        }
+        opening = FOpeningState;
+        if (opening)
+            opening->abort_request = 1;
+    }
+    if (opening) {
+        // The waiting Open closes the rest; a stop that waits (that of a handler's Open) lets the opening's
+        // read thread close its streams and the audio device first.
+        if (AWaitForStop)
+            WaitPumping([&] { return opening->ReadEnded != 0; });
+        return;
     }
     if (std::shared_ptr<TVideoState> is = State()) {
         if (is->paused) {
@@ -316,15 +327,20 @@ void TCustomPlayer::Stop(bool AWaitForStop)
     }
     if (!AWaitForStop || std::this_thread::get_id() == FPlayThread.get_id())
         return;
+    // Each wait handles the main thread's messages, and a handler may stop and open anew meanwhile (a click
+    // on another row): that stop ended this playback, and the host, SDL and the input are the newer
+    // playback's then.
     const std::shared_ptr<TEventChannel> channel = FPlayEvent;
+    const auto overtaken = [&] { return FPlayEvent != channel; };
     WaitForStop(channel);
-    // Stopped meanwhile by a handler's stop, which also ended the rest (and may have opened anew).
-    if (FPlayEvent != channel)
+    if (overtaken())
         return;
     JoinPlayThread(channel);
-    if (FPlayEvent != channel)
+    if (overtaken())
         return;
     JoinEventThread(channel);
+    if (overtaken())
+        return;
     HideHost();
     ReleaseInput();
     QuitSDL();

@@ -307,6 +307,7 @@ struct TVideoState {
 
     // ---- open, end of file, seeks ----
     std::atomic<int> Opened{0};
+    std::atomic<int> ReadEnded{0};  // the read thread has closed its streams and returns
     int64_t StartTime = 0;
     int64_t Duration = -1;
     std::atomic<int64_t> AudioDuration{-1};

@@ -330,6 +330,7 @@ end:
         RequestQuit(is);
     if (is->Opened == -1)
         is->Opened = -2;
+    is->ReadEnded = 1;
     return 0;
 }
 

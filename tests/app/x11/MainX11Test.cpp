@@ -15,7 +15,7 @@ constexpr int PanelX = 592, PanelY = 121, PanelWidth = 210, PanelHeight = 135;  
 constexpr int StartX = 654, StartY = 421;                                        // "开始"
 constexpr int ClearX = 196, ClearY = 57;                                         // "清空" on the tool bar
 constexpr int FirstRowX = 100, FirstRowY = 129;                                  // the job list's first row
-constexpr int RowHeight = 18;                                                    // its rows
+constexpr int RowHeight = 17;                                                    // its rows
 constexpr int HelpMenuX = 133;                                                   // "帮助" on the menu bar
 
 std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }

@@ -552,6 +552,32 @@ TEST_F(PlayerEvents, StopOpenAndSeekInsideHandlersDoNotDeadlock)
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), states.begin()));
 }
 
+// An Open's stop serves the main thread while it waits; a handler that opens another file meanwhile (a
+// click on another row) wins: the newer playback keeps SDL, its input and its pictures, the overtaken Open
+// says so, and the newer playback stops as any other.
+TEST_F(PlayerEvents, AnOpenMadeByAHandlerDuringAStopKeepsPlaying)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    const std::string newer = Fixture("clip2.mp4");
+    bool reopened = false;
+    Rec.OnState = [&](TPlayState AState) {
+        if (AState == psStop && !reopened) {
+            reopened = true;
+            EXPECT_TRUE(Player->Open(newer, 0, true)) << Player->LastErrMsg();
+        }
+    };
+    EXPECT_FALSE(Player->Open(Fixture("clip2.avi"), 0, true));
+    EXPECT_EQ(Player->LastErrMsg(), "A newer Open replaced this one.");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(Player->FileName(), newer);
+    ASSERT_TRUE(WaitState(psPause, 2)) << "the newer playback shows its pictures and pauses";
+    EXPECT_GE(Player->Stats().PicturesShown, 1);
+    EXPECT_EQ(Player->AVProbe()->StreamCount(), 2) << "the probe describes the newer file";
+    Player->Stop(true);
+    EXPECT_EQ(Rec.StatesSeen().back(), psStop);
+    EXPECT_EQ(Rec.Count(psStop), 2);
+}
+
 // ---- stopping ----
 
 using PlayerStopping = TPlayerFixture;
