@@ -250,17 +250,21 @@ int FreeSlot(const TVideoState* is)
     return 0;
 }
 
-// Removes the oldest queued picture; with AShow it becomes the picture on screen (counted once drawn).
+// Removes the oldest queued picture; with AShow it becomes the picture on screen.
 void PopPicture(TVideoState* is, bool AShow)
 {
     const int slot = is->pictq_order[0];
     for (int k = 1; k < is->pictq_size; ++k)
         is->pictq_order[k - 1] = is->pictq_order[k];
     --is->pictq_size;
-    if (AShow)
+    // Counted with the pop: the end of the video, decided from the ring on another thread, finds every
+    // picture handled.
+    if (AShow) {
         is->pictq_shown = slot;
-    else
+        ++is->PicturesShown;
+    } else {
         ++is->PicturesDropped;
+    }
     is->pictq_cond.notify_all();
 }
 
@@ -592,7 +596,6 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         PopPicture(is, true);
         lock.unlock();
         DisplayFrame(is);
-        ++is->PicturesShown;
         shown = true;
         break;
     }

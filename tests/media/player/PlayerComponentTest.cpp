@@ -309,8 +309,9 @@ TEST_F(PlayerState, AFileWithoutAudioEndsOnceAtItsDurationAfterItsLastPicture)
         Player->Pause();
     };
     ASSERT_TRUE(Player->Open(file, 0, false));
-    ASSERT_TRUE(WaitState(psEnd, 1, 30000));
-    ASSERT_TRUE(WaitFor([&] { return Player->Paused() && Rec.PositionsSeen().back() <= 40000; }));
+    // Generous limits: a loaded machine plays the 6 s slower, and only the order of things is checked.
+    ASSERT_TRUE(WaitState(psEnd, 1, 120000));
+    ASSERT_TRUE(WaitFor([&] { return Player->Paused() && Rec.PositionsSeen().back() <= 40000; }, 60000));
     WaitFor([] { return false; }, 500);
     EXPECT_EQ(Rec.Count(psEnd), 1);
     EXPECT_EQ(handledAtEnd, 150) << "every picture shown, dropped or skipped before the end";
