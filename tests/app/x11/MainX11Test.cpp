@@ -20,6 +20,8 @@ constexpr int PanelX = 592, PanelY = 121, PanelWidth = 210, PanelHeight = 135;  
 constexpr int StartX = 654, StartY = 421;                                        // "开始"
 constexpr int ClearX = 196, ClearY = 57;                                         // "清空" on the tool bar
 constexpr int FirstRowX = 100, FirstRowY = 129;                                  // the job list's first row
+constexpr int RowHeight = 17;                                                    // its rows
+constexpr int HelpMenuX = 133;                                                   // "帮助" on the menu bar
 
 std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
 
@@ -238,6 +240,90 @@ TEST_F(MainX11, ASettingsFileThatIsNoFileIsNeverWrittenAndNeverWaitedFor)
         EXPECT_EQ(Occurrences(errors, "***Cannot write option.ini: "), 1) << errors;
         EXPECT_EQ(Occurrences(errors, fifo ? "(a FIFO)" : "(a symbolic link to a character device)"), 1) << errors;
     }
+}
+
+
+// The pixels of the panel outside the picture fitted into it: rows `Top` and `Bottom` high above and below,
+// columns `Side` wide left and right.
+bool BandsBlack(const std::vector<uint32_t>& Panel, int Top, int Bottom, int Side)
+{
+    if (Panel.size() != size_t(PanelWidth) * PanelHeight) return false;
+    for (int y = 0; y < PanelHeight; ++y)
+        for (int x = 0; x < PanelWidth; ++x) {
+            const bool band = y < Top || y >= PanelHeight - Bottom || x < Side || x >= PanelWidth - Side;
+            if (band && (Panel[size_t(y) * PanelWidth + x] & 0xFFFFFF) != 0) return false;
+        }
+    return true;
+}
+
+// The paused preview on X: the bands beside a picture of another shape are black, whatever lay there
+// before (the panel's own picture, the previous file, a closed dialog, a window that covered it), and a
+// paused picture comes back whole when it is uncovered.
+TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
+{
+    // 320x120 fits the 210x135 panel as 210x78 (28 and 29 rows above and below); 320x240 as 180x135 (15
+    // columns each side).
+    const std::string wide = Home.Path + "/wide.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
+                           "testsrc=size=320x120:rate=25 -t 2 -pix_fmt yuv420p " + Quoted(wide)).c_str()), 0);
+    const std::string narrow = Clip("clip2.avi", "narrow.avi");
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    for (const std::string& clip : {wide, narrow}) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
+
+    // A paused picture as the panel shows it once it stays the same.
+    const auto settled = [&](const std::vector<uint32_t>& Expected, std::vector<uint32_t>& Shown) {
+        std::vector<uint32_t> last;
+        return WaitFor([&] {
+            Shown = Panel();
+            const bool same = Shown == last;
+            last = Shown;
+            return same && MeanDifference(Shown, Expected) < 14;
+        }, 30000);
+    };
+    const auto shot = [&](const char* Name) {
+        if (const char* folder = std::getenv("MAIN_X11_SHOTS")) X.SaveRootPng(std::string(folder) + "/" + Name + ".png");
+    };
+
+    struct TCase {
+        const std::string* File;
+        int Row;
+        int Top, Bottom, Side;
+    };
+    for (const TCase& c : {TCase{&wide, 0, 28, 28, 0}, TCase{&narrow, 1, 0, 0, 15}}) {
+        SCOPED_TRACE(*c.File);
+        Main.Click(FirstRowX, FirstRowY + c.Row * RowHeight);
+        const std::vector<uint32_t> expected = FramePixels(*c.File, 0, PanelWidth, PanelHeight);
+        std::vector<uint32_t> shown;
+        ASSERT_TRUE(settled(expected, shown)) << MeanDifference(shown, expected) << "\n" << Program.Errors();
+        shot(c.Row == 0 ? "wide" : "narrow");
+        EXPECT_TRUE(BandsBlack(shown, c.Top, c.Bottom, c.Side));
+
+        // Covered by another program's window, over a band and part of the picture, then uncovered.
+        const unsigned long cover = X.MapForeignWindow(Main.Left + PanelX - 20, Main.Top + PanelY + 10, 150, 90);
+        X.DrawBars(cover, 150, 90);
+        X.Destroy(cover);
+        std::vector<uint32_t> again;
+        EXPECT_TRUE(WaitFor([&] { return (again = Panel()) == shown; }, 10000))
+            << MeanDifference(again, shown) << "\n" << Program.Errors();
+        shot(c.Row == 0 ? "wide-uncovered" : "narrow-uncovered");
+    }
+
+    // The About box over the panel, closed: the panel as it was.
+    const std::vector<uint32_t> before = Panel();
+    TWindowBox menu;
+    ASSERT_TRUE(Main.OpenMenu(HelpMenuX, 11, menu));
+    ASSERT_TRUE(Main.ClickMenuRow(menu, -1, 20));
+    TWindowBox about;
+    ASSERT_TRUE(FindWindow(X, "关于", about, 10000)) << Program.Errors();
+    shot("about");
+    X.SendDeleteWindow(about.Id);
+    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(about.Id); }, 10000));
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(WaitFor([&] { return (after = Panel()) == before; }, 10000))
+        << MeanDifference(after, before) << "\n" << Program.Errors();
+    shot("about-closed");
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
 }  // namespace
