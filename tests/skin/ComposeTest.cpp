@@ -532,6 +532,15 @@ TEST(SkinCompose, MaskRegionDataHasOneRectanglePerBlackRun)
     EXPECT_FALSE(PtInRegion(rgn, 1, 0));
     EXPECT_TRUE(PtInRegion(rgn, 299, 299));
     DeleteObject(rgn);
+
+    // A size is taken whole, in 64 bits: one the data does not hold or a region cannot have makes none,
+    // also where its low 32 bits would name the data's own size.
+    const int64_t size = BuildMaskRegionData(&checker, 0, 0, d);
+    for (int64_t bad : {int64_t(0), int64_t(-1), size + 1, (int64_t(1) << 32) + size, int64_t(1) << 40})
+        EXPECT_EQ(RegionFromData(d, bad), 0u) << bad;
+    rgn = RegionFromData(d, size);
+    EXPECT_TRUE(PtInRegion(rgn, 299, 299));
+    DeleteObject(rgn);
 }
 
 TEST(SkinCompose, SkinRegionIsTheClientAndTheBlackPartsOfTheStrips)

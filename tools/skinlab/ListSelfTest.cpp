@@ -306,10 +306,15 @@ int RunDropDownSelfTest()
         const bool dragging = PumpUntil([&] { return CursorShape(GetCursor()) == IDC_DRAG; }, 3000);
         int w = 0, h = 0, hx = 0, hy = 0;
         std::vector<uint32_t> image;
-        const bool read = x.CursorImage(w, h, hx, hy, image);
-        // The box's white inside and black edge, and the arrow's tip at the hot spot.
-        const bool shape = read && w == 20 && h == 20 && hx == 0 && hy == 0 && image[15 * 20 + 15] == 0xFFFFFFFF &&
-                           image[10 * 20 + 15] == 0xFF000000 && image[0] == 0xFF000000;
+        bool read = false;
+        // The box's white inside and black edge, and the arrow's tip at the hot spot. The server takes the
+        // new pointer after the program asks for it: it is read again until it shows or the time is up.
+        const auto dragShape = [&] {
+            read = x.CursorImage(w, h, hx, hy, image);
+            return read && w == 20 && h == 20 && hx == 0 && hy == 0 && image[15 * 20 + 15] == 0xFFFFFFFF &&
+                   image[10 * 20 + 15] == 0xFF000000 && image[0] == 0xFF000000;
+        };
+        const bool shape = dragging && PumpUntil(dragShape, 3000);
         x.Button(1, false);
         const bool moved = PumpUntil([&] { return lists[1]->Items()->Count() == 2; }, 3000);
         steps.Report("listbox-drag",
