@@ -3,6 +3,7 @@
 // own picture back; "退出" during a run ends the program at once with the outputs whole or absent; a file
 // the add leaves out is named in a "提示" box that shows on the display.
 #include "AppX11Support.h"
+#include "ToolPictures.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -23,18 +24,9 @@ constexpr int FirstRowX = 100, FirstRowY = 129;                                 
 constexpr int RowHeight = 17;                                                    // its rows
 constexpr int HelpMenuX = 133;                                                   // "帮助" on the menu bar
 
-std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
-
-std::string CommandOutput(const std::string& Command)
-{
-    std::string out;
-    if (FILE* p = popen(Command.c_str(), "r")) {
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using tooltest::CommandOutput;
+using tooltest::MeanDifference;
+using tooltest::Quoted;
 
 // The duration of a media file as ffprobe reads it; -1 when it cannot be read.
 double ProbedSeconds(const std::string& File)
@@ -55,20 +47,7 @@ std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int W
                                           Quoted("scale=" + size + ":force_original_aspect_ratio=decrease,pad=" + size +
                                                  ":(ow-iw)/2:(oh-ih)/2:black") +
                                           " -f rawvideo -pix_fmt rgb24 -");
-    std::vector<uint32_t> pixels;
-    for (size_t i = 0; i + 2 < raw.size(); i += 3)
-        pixels.push_back(uint32_t(uint8_t(raw[i])) << 16 | uint32_t(uint8_t(raw[i + 1])) << 8 | uint8_t(raw[i + 2]));
-    return pixels;
-}
-
-// The mean difference per channel of two pictures of the same size (255 when the sizes differ).
-double MeanDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B)
-{
-    if (A.size() != B.size() || A.empty()) return 255;
-    double sum = 0;
-    for (size_t i = 0; i < A.size(); ++i)
-        for (int shift : {0, 8, 16}) sum += std::abs(int((A[i] >> shift) & 0xFF) - int((B[i] >> shift) & 0xFF));
-    return sum / (3.0 * double(A.size()));
+    return tooltest::Rgb24Pixels(raw);
 }
 
 std::vector<std::string> FilesIn(const std::string& Folder)

@@ -3,6 +3,7 @@
 // skin's transparent colour shows. One test process per group of windows: the main window idle, with rows
 // and during a run with its live preview window; the dialogs; the file, folder and skin choosers.
 #include "ParitySupport.h"
+#include "ToolPictures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,18 +20,9 @@
 
 namespace {
 
-std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
-
-std::string CommandOutput(const std::string& Command)
-{
-    std::string out;
-    if (FILE* p = popen(Command.c_str(), "r")) {
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using tooltest::CommandOutput;
+using tooltest::MeanDifference;
+using tooltest::Quoted;
 
 // The ffmpeg tool's picture of File at Seconds, scaled to Width x Height, as 0xRRGGBB.
 std::vector<uint32_t> ToolPicture(const std::string& File, double Seconds, int Width, int Height)
@@ -40,20 +32,7 @@ std::vector<uint32_t> ToolPicture(const std::string& File, double Seconds, int W
     const std::string raw =
         CommandOutput("ffmpeg -v error -nostdin -ss " + std::string(at) + " -i " + Quoted(File) + " -frames:v 1 -vf scale=" +
                       std::to_string(Width) + ":" + std::to_string(Height) + " -f rawvideo -pix_fmt rgb24 -");
-    std::vector<uint32_t> pixels;
-    for (size_t i = 0; i + 2 < raw.size(); i += 3)
-        pixels.push_back(uint32_t(uint8_t(raw[i])) << 16 | uint32_t(uint8_t(raw[i + 1])) << 8 | uint8_t(raw[i + 2]));
-    return pixels;
-}
-
-// The mean difference per channel of two pictures of the same size (255 when the sizes differ).
-double MeanDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B)
-{
-    if (A.size() != B.size() || A.empty()) return 255;
-    double sum = 0;
-    for (size_t i = 0; i < A.size(); ++i)
-        for (int shift : {0, 8, 16}) sum += std::abs(int((A[i] >> shift) & 0xFF) - int((B[i] >> shift) & 0xFF));
-    return sum / (3.0 * double(A.size()));
+    return tooltest::Rgb24Pixels(raw);
 }
 
 // "HH:MM:SS.mmm" as seconds; -1 for another text.
@@ -180,7 +159,9 @@ TEST_F(XParity, MainWindowIdleWithRowsAndDuringARunWithItsPreview)
     X.MoveTo(close.X, close.Y);
     X.Click();
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(preview); }));
-    EXPECT_FALSE(PumpUntil([&] { return PreviewWindow() != 0; }, 1500)) << "the closed preview came back";
+    // (The next file's conversion may open a preview of its own: only this one must stay closed.)
+    EXPECT_FALSE(PumpUntil([&] { return IsWindow(preview) && IsWindowVisible(preview); }, 1500))
+        << "the closed preview came back";
     Form1->btnStop->Click();
     EXPECT_EQ(boxes.Boxes, "");
     EXPECT_EQ(dialogs.Pending(), 0u) << dialogs.Text();
