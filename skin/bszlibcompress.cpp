@@ -120,9 +120,12 @@ TInflatedBytes InflateStream(TStream* Source, int64_t Limit)
     int64_t inLeft = inSize;
 
     TInflatedBytes out;
-    // A first guess from the compressed size (pictures compress well), doubled while the output fills it;
-    // never more than one byte past the limit (the inflation that passes it raises).
-    int64_t capacity = std::max<int64_t>(int64_t(1) << 16, inSize * 64);
+    // A first guess from the compressed size, doubled while the output fills it; never more than one byte
+    // past the limit (the inflation that passes it raises). Pictures packed at the usual levels shrink
+    // tens of times; data packed at the fastest level (the header says so), stored blocks included, is
+    // given room for twice its size rather than sixty-four times.
+    const bool fastest = inSize >= 2 && (in[1] >> 6) == 0;
+    int64_t capacity = std::max<int64_t>(int64_t(1) << 16, inSize * (fastest ? 2 : 64));
     for (;;) {
         if (!out.Data || out.Size == capacity) {
             if (out.Data)

@@ -113,9 +113,19 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count)
     if (FPosition > std::numeric_limits<int64_t>::max() - Count)
         return 0;
     int64_t end = FPosition + Count;
-    if (end > Size())
-        FData.resize(static_cast<size_t>(end)); // fills a gap left by seeking past the end with zeros
-    std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+    const auto* bytes = static_cast<const uint8_t*>(Buffer);
+    if (end > Size()) {
+        // A gap left by seeking past the end is zeros; the bytes past the old end are appended, not
+        // cleared first and then copied over.
+        if (FPosition > Size())
+            FData.resize(static_cast<size_t>(FPosition));
+        int64_t inside = Size() - FPosition;
+        if (inside > 0)
+            std::memcpy(FData.data() + FPosition, bytes, static_cast<size_t>(inside));
+        FData.insert(FData.end(), bytes + inside, bytes + Count);
+    } else {
+        std::memcpy(FData.data() + FPosition, bytes, static_cast<size_t>(Count));
+    }
     FPosition = end;
     return Count;
 }

@@ -1,22 +1,22 @@
-// skin_container_fuzz [--runs N] [--seed S] SKN: mutates a skin container N times (its bytes, its payload
-// deflated again, or lines of its description) and loads each into one skin data component. A load either
+// skin_container_fuzz [--first F] [--runs N] [--seed S] SKN: mutates a skin container N times (its bytes,
+// its payload deflated again, or lines of its description) and loads each into one skin data component.
+// Mutant number r is made from the seed and r alone, so runs F...F+N-1 are the same whichever process
+// makes them (the suite splits one range between several tests) and a failing run is reproduced alone
+// with --first r --runs 1. A load either
 // succeeds or raises; after a raise the skin loaded before is still there, and (checked on every tenth)
 // a skin that loaded writes a description that reads back as itself. Prints "runs=N ok".
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <zlib.h>
 
 #include "SysUtils.h"
 #include "bsSkinData.h"
 #include "bszlibcompress.h"
 
 namespace {
-
-std::string Int32(int32_t v)
-{
-    return std::string(reinterpret_cast<const char*>(&v), 4);
-}
 
 int32_t GetInt32(const std::string& s, size_t at)
 {
@@ -25,13 +25,20 @@ int32_t GetInt32(const std::string& s, size_t at)
     return v;
 }
 
-// zlib data at level 0 (stored blocks): valid, and cheap enough for thousands of runs.
-std::string Deflate(const std::string& Bytes)
+// A container (version 3, the length, zlib data at level 0) of Payload. Stored blocks are valid and cheap
+// enough for thousands of runs; the container is made in one block, the harness's own cost being no
+// part of what is tested.
+std::string Container(const std::string& Payload)
 {
-    TMemoryStream in, out;
-    in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
-    CompressStream(&in, &out, 0);
-    return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
+    uLongf size = compressBound(uLong(Payload.size()));
+    std::string out(8 + size_t(size), '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data() + 8), &size, reinterpret_cast<const Bytef*>(Payload.data()),
+                  uLong(Payload.size()), 0) != Z_OK)
+        throw std::runtime_error("cannot deflate");
+    out.resize(8 + size_t(size));
+    const int32_t head[2] = {3, int32_t(size)};
+    std::memcpy(out.data(), head, 8);
+    return out;
 }
 
 std::string Inflate(const std::string& Bytes)
@@ -67,7 +74,7 @@ std::string Description(TbsSkinData* SD)
 
 class TFuzzer {
 public:
-    TFuzzer(const std::string& File, uint32_t Seed) : FRng(Seed)
+    TFuzzer(const std::string& File, uint32_t Seed) : FSeed(Seed)
     {
         TMemoryStream f;
         f.LoadFromFile(File);
@@ -77,20 +84,24 @@ public:
         FLines.SetText(FText);
     }
 
-    // One mutated container.
-    std::string Mutant()
+    // Mutated container number Run.
+    std::string Mutant(int Run)
     {
+        std::seed_seq seed{FSeed, uint32_t(Run)};
+        FRng.seed(seed);
         switch (Pick(3)) {
         case 0: return MutateBytes(FFile, 8);
-        case 1: return Container(Deflate(MutateBytes(FPayload, 6)));
-        default: return Container(Deflate(FPayload.substr(0, FPayload.size() - FText.size()) + MutateLines()));
+        case 1: return Container(MutateBytes(FPayload, 6));
+        default: {
+            std::string payload = MutateLines();
+            payload.insert(0, FPayload, 0, FPayload.size() - FText.size());
+            return Container(payload);
+        }
         }
     }
 
 private:
     uint32_t Pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(FRng); }
-
-    static std::string Container(const std::string& Data) { return Int32(3) + Int32(int32_t(Data.size())) + Data; }
 
     std::string MutateBytes(std::string s, int MaxEdits)
     {
@@ -146,6 +157,7 @@ private:
         return lines.Text();
     }
 
+    uint32_t FSeed;
     std::mt19937 FRng;
     std::string FFile, FPayload, FText;
     TStringList FLines;
@@ -168,11 +180,8 @@ std::string Reloaded(TbsSkinData* SD, TbsSkinData* Into)
         SD->FActivePictures->Items(i)->SaveToStream(&payload);
     std::string text = Description(SD);
     payload.WriteBuffer(text.data(), int64_t(text.size()));
-    std::string data = Deflate(std::string(reinterpret_cast<const char*>(payload.Memory()), size_t(payload.Size())));
-    TMemoryStream s;
-    s.WriteInt32(3);
-    s.WriteInt32(int32_t(data.size()));
-    s.WriteBuffer(data.data(), int64_t(data.size()));
+    std::string container = Container(std::string(reinterpret_cast<const char*>(payload.Memory()), size_t(payload.Size())));
+    TReadOnlyMemoryStream s(container.data(), int64_t(container.size()));
     TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
     try {
         stored->LoadFromCompressStream(&s);
@@ -185,7 +194,7 @@ std::string Reloaded(TbsSkinData* SD, TbsSkinData* Into)
     return Description(Into);
 }
 
-int Run(int Runs, uint32_t Seed, const std::string& File)
+int Run(int First, int Runs, uint32_t Seed, const std::string& File)
 {
     TFuzzer fuzzer(File, Seed);
     TbsSkinData* sd = new TbsSkinData(nullptr);
@@ -194,10 +203,9 @@ int Run(int Runs, uint32_t Seed, const std::string& File)
     TbsSkinData* second = new TbsSkinData(nullptr);
     TbsSkinData* third = new TbsSkinData(nullptr);
     int failures = 0, successes = 0;
-    for (int run = 0; run < Runs && failures == 0; ++run) {
-        std::string bytes = fuzzer.Mutant();
-        TMemoryStream s;
-        s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    for (int run = First; run < First + Runs && failures == 0; ++run) {
+        std::string bytes = fuzzer.Mutant(run);
+        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
         TObjectList<TbsDataSkinControl>* entries = sd->CtrlList;
         bool loaded = false;
         try {
@@ -247,12 +255,14 @@ int Run(int Runs, uint32_t Seed, const std::string& File)
 
 int main(int argc, char** argv)
 {
-    int runs = 1000;
+    int runs = 1000, first = 0;
     uint32_t seed = 1;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
+        if (a == "--first" && i + 1 < argc)
+            first = std::atoi(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else if (a == "--seed" && i + 1 < argc)
             seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
@@ -261,12 +271,12 @@ int main(int argc, char** argv)
         else
             runs = -1;
     }
-    if (file.empty() || runs < 0) {
-        std::fputs("usage: skin_container_fuzz [--runs N] [--seed S] SKN\n", stderr);
+    if (file.empty() || runs < 0 || first < 0) {
+        std::fputs("usage: skin_container_fuzz [--first F] [--runs N] [--seed S] SKN\n", stderr);
         return 2;
     }
     try {
-        return Run(runs, seed, file);
+        return Run(first, runs, seed, file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
