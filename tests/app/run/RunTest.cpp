@@ -3,6 +3,7 @@
 #include "RunTestSupport.h"
 
 #include <atomic>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -241,8 +242,7 @@ TEST_F(MainRun, AnOutputThatCannotBeWrittenGivesOneWarningAndTheOthersFinish)
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Types[0], UINT(MB_OK | MB_ICONWARNING));
     // The plain warning names the task's files and says why, in the program's words.
-    const std::string prefix = "澜岳rOde格式视频转换器: 转换失败！\n输入文件：" + Column(1, jcInputFile) + "\n输出文件：" +
-                               Out + "/" + Column(1, jcOutputFile) + "\n原因：";
+    const std::string prefix = FailureBoxStart(1);
     EXPECT_EQ(Boxes.Boxes[0].rfind(prefix, 0), 0u) << Boxes.Boxes[0];
     EXPECT_GT(Boxes.Boxes[0].size(), prefix.size()) << "a reason follows";
     EXPECT_EQ(Boxes.Boxes[0].find("At least one output file must be specified"), std::string::npos) << Boxes.Boxes[0];
@@ -250,6 +250,21 @@ TEST_F(MainRun, AnOutputThatCannotBeWrittenGivesOneWarningAndTheOthersFinish)
     EXPECT_EQ(Column(2, jcProgress), "100%");
     EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Out});
     EXPECT_EQ(Actions.BoxesAtAction, std::vector<size_t>{1});
+}
+
+TEST_F(MainRun, AnOutputFolderRemovedDuringTheRunFailsTheRowWithItsBox)
+{
+    AddCopy("clip10.avi", "a.avi");
+    AfterDone(0);
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(Form1->Running());
+    std::filesystem::remove_all(Out);
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Types[0], UINT(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(Boxes.Boxes[0].rfind(FailureBoxStart(0), 0), 0u) << Boxes.Boxes[0];
+    EXPECT_NE(Column(0, jcProgress), "100%");
+    EXPECT_FALSE(FileExists(Out + "/" + Column(0, jcOutputFile)));
 }
 
 TEST_F(MainRun, AnInputGoneBeforeStartGivesTheEngineTextAndNoRun)

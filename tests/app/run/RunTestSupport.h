@@ -137,6 +137,12 @@ protected:
     }
     bool WaitForRunEnd() { return WaitUntil([] { return !Form1->Running(); }); }
     std::string Column(int Row, int Col) { return JobColumnText(Form1->Jobs()->Row(Row), Col); }
+    // The start of the warning a failed task gives: the program's words, the row's files, then the reason.
+    std::string FailureBoxStart(int Row)
+    {
+        return "澜岳rOde格式视频转换器: 转换失败！\n输入文件：" + Column(Row, jcInputFile) + "\n输出文件：" + Out + "/" +
+               Column(Row, jcOutputFile) + "\n原因：";
+    }
     std::vector<std::string> OutputFiles() { return OutputFilesIn(Out); }
     static std::vector<std::string> OutputFilesIn(const std::string& Folder)
     {
