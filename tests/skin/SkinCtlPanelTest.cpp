@@ -23,11 +23,7 @@ protected:
         auto* e = Skin->Add<TbsDataSkinPanelControl>(Name);
         e->SkinRect = Skin->Place(W, H, Frame);
         Skin->Fill(Rect(e->SkinRect.Left + B, e->SkinRect.Top + B, e->SkinRect.Right - B, e->SkinRect.Bottom - B), Client);
-        e->LTPoint = TPoint{B, B};
-        e->RTPoint = TPoint{W - B, B};
-        e->LBPoint = TPoint{B, H - B};
-        e->RBPoint = TPoint{W - B, H - B};
-        e->ClRect = Rect(B, B, W - B, H - B);
+        TProbeSkin::NineParts(e, W, H, B);
         return e;
     }
     TProbeSkin* Skin = nullptr;
@@ -303,11 +299,7 @@ TEST_F(SkinCtlPanel, TheToolBarArrowsShowTheFormThroughTheSkinsTransparentColour
     for (const TRect& face : {arrow->SkinRect, arrow->ActiveSkinRect})
         for (const TPoint& corner : {TPoint{face.Left, face.Top}, TPoint{face.Right - 1, face.Bottom - 1}})
             Skin->Fill(Rect(corner.X, corner.Y, corner.X + 1, corner.Y + 1), 0xFF00FF);
-    arrow->LTPoint = TPoint{2, 2};
-    arrow->RTPoint = TPoint{10, 2};
-    arrow->LBPoint = TPoint{2, 28};
-    arrow->RBPoint = TPoint{10, 28};
-    arrow->ClRect = Rect(2, 2, 10, 28);
+    TProbeSkin::NineParts(arrow, 12, 30, 2);
     auto* bar = Make<TbsSkinToolBar>(Form, Rect(10, 10, 210, 40));
     bar->CanScroll = true;
     for (int i = 0; i < 6; ++i)
