@@ -379,6 +379,8 @@ void TbsSkinToolBar::DrawArrowButton(TCanvas* C, int Index)
         DrawDefaultPart(b.Canvas(), Rect(0, 0, w, h),
                         pressed ? TbsPartLook::Pressed : !a.MouseIn ? TbsPartLook::Normal : TbsPartLook::Hot);
     }
+    // The face's corners in the skin's transparent colour show what lies below the bar.
+    ShowParentThroughFace(this, &b, TPoint{a.R.Left, a.R.Top});
     DrawSmallArrow(b.Canvas(), Rect(0, 0, w, h), arrowColor, Index == 0 ? 1 : 2);
     C->Draw(a.R.Left, a.R.Top, &b);
 }

@@ -285,11 +285,12 @@ constexpr TColor SkinTransparentColor = TColor(0xFF00FF);
 // Draws a face composed from the skin at (X, Y) of a canvas that already holds what lies below it, the
 // skin's transparent colour left out.
 void DrawSkinFace(TCanvas* Canvas, int X, int Y, TBitmap* Face);
-// Gives the pixels of the skin's transparent colour in the face of a control, which covers the control's
-// client area from (0, 0), what lies below the control there: what its parent paints beneath a windowed
+// Gives the pixels of the skin's transparent colour in the face of a control, which lies at At of the
+// control (its client area from (0, 0) by default; a part of its non-client area, such as a scroll arrow,
+// in window coordinates), what lies below the control there: what its parent paints beneath a windowed
 // or an opaque windowless control, what the canvas already holds beneath a transparent windowless one.
 // Nothing is painted when it has none.
-void ShowParentThroughFace(TControl* Control, TBitmap* Face);
+void ShowParentThroughFace(TControl* Control, TBitmap* Face, TPoint At = TPoint{0, 0});
 
 // ---------------------------------------------------------------------------------------------------------
 // Platform services: one table of the optional system calls, filled from the platform at start-up (an

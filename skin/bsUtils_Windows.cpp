@@ -94,7 +94,7 @@ void DrawSkinFace(TCanvas* Canvas, int X, int Y, TBitmap* Face)
     Canvas->Draw(X, Y, Face);
 }
 
-void ShowParentThroughFace(TControl* Control, TBitmap* Face)
+void ShowParentThroughFace(TControl* Control, TBitmap* Face, TPoint At)
 {
     if (!Control || !Face || Face->Empty())
         return;
@@ -123,9 +123,9 @@ void ShowParentThroughFace(TControl* Control, TBitmap* Face)
     // or an opaque windowless one the parent has painted nothing, so it is painted here.
     auto* windowless = dynamic_cast<TGraphicControl*>(Control);
     if (windowless && !(windowless->ControlStyle() & csOpaque))
-        below.Canvas()->CopyRect(Rect(0, 0, w, h), windowless->Canvas(), Rect(0, 0, w, h));
+        below.Canvas()->CopyRect(Rect(0, 0, w, h), windowless->Canvas(), Rect(At.X, At.Y, At.X + w, At.Y + h));
     else
-        PaintParentPart(Control, 0, 0, below.Canvas());
+        PaintParentPart(Control, At.X, At.Y, below.Canvas());
     for (int y = first; y < h; ++y) {
         uint8_t* row = Face->ScanLine(y);
         const uint8_t* back = below.ScanLine(y);

@@ -23,11 +23,7 @@ protected:
         auto* e = Skin->Add<TbsDataSkinPanelControl>(Name);
         e->SkinRect = Skin->Place(W, H, Frame);
         Skin->Fill(Rect(e->SkinRect.Left + B, e->SkinRect.Top + B, e->SkinRect.Right - B, e->SkinRect.Bottom - B), Client);
-        e->LTPoint = TPoint{B, B};
-        e->RTPoint = TPoint{W - B, B};
-        e->LBPoint = TPoint{B, H - B};
-        e->RBPoint = TPoint{W - B, H - B};
-        e->ClRect = Rect(B, B, W - B, H - B);
+        TProbeSkin::NineParts(e, W, H, B);
         return e;
     }
     TProbeSkin* Skin = nullptr;
@@ -289,6 +285,44 @@ TEST_F(SkinCtlPanel, ArrowsChangeTheMarginsOfTheSameWindow)
     bar->SetScrollTimerInterval(0);
     EXPECT_EQ(bar->ScrollOffset(), 1000);
     EXPECT_EQ(bar->ScrollTimerInterval(), 50);
+}
+
+// The skinned arrows of a scrolling tool bar lie in its non-client area: the corners of their face in the
+// skin's transparent colour show the form below the bar, as the bar scrolls and as an arrow lights up.
+TEST_F(SkinCtlPanel, TheToolBarArrowsShowTheFormThroughTheSkinsTransparentColour)
+{
+    Form->SetColor(TColor(RGB(10, 20, 30)));
+    PanelEntry("toolpanel", 40, 30, 4, 0xC00000, 0x00C000);
+    auto* arrow = Skin->Add<TbsDataSkinButtonControl>("resizebutton");
+    arrow->SkinRect = Skin->Place(12, 30, 0x0000C0);
+    arrow->ActiveSkinRect = Skin->Place(12, 30, 0x00C0C0);
+    for (const TRect& face : {arrow->SkinRect, arrow->ActiveSkinRect})
+        for (const TPoint& corner : {TPoint{face.Left, face.Top}, TPoint{face.Right - 1, face.Bottom - 1}})
+            Skin->Fill(Rect(corner.X, corner.Y, corner.X + 1, corner.Y + 1), 0xFF00FF);
+    TProbeSkin::NineParts(arrow, 12, 30, 2);
+    auto* bar = Make<TbsSkinToolBar>(Form, Rect(10, 10, 210, 40));
+    bar->CanScroll = true;
+    for (int i = 0; i < 6; ++i)
+        Make<TbsSkinSpeedButton>(bar, Rect(i * 50, 2, i * 50 + 50, 27));
+    bar->SetSkinData(Skin->SD);
+    bar->UpdateScrollRange();
+    bar->ScrollStep(1);
+    ASSERT_TRUE(bar->ArrowsShown());
+    Pump();
+    const uint32_t form = 0x0A141E;
+    // The left arrow's face from the bar's (0, 0), the right one's up to (199, 29).
+    EXPECT_EQ(Pixel(10, 10), form);
+    EXPECT_EQ(Pixel(21, 39), form);
+    EXPECT_EQ(Pixel(198, 10 + 15), 0x0000C0u);
+    EXPECT_EQ(Pixel(198, 10), form);
+    EXPECT_EQ(Pixel(209, 39), form);
+    EXPECT_EQ(Pixel(11, 11), 0x0000C0u);
+    // Lit under the pointer.
+    H().MouseMove(TPoint{15, 25});
+    Pump();
+    EXPECT_EQ(Pixel(11, 11), 0x00C0C0u);
+    EXPECT_EQ(Pixel(10, 10), form);
+    EXPECT_EQ(Pixel(21, 39), form);
 }
 
 TEST_F(SkinCtlPanel, TheToolBarHandsItsSkinFlatStyleAndCaptionsToItsButtons)

@@ -67,6 +67,15 @@ public:
         return SD->FActivePictures->Add(b);
     }
     static TColor Color(uint32_t rgb) { return TColor(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)); }
+    // The nine parts of an entry's face of W x H: corners of B pixels, the client between them.
+    static void NineParts(TbsDataSkinCustomControl* E, int W, int H, int B)
+    {
+        E->LTPoint = TPoint{B, B};
+        E->RTPoint = TPoint{W - B, B};
+        E->LBPoint = TPoint{B, H - B};
+        E->RBPoint = TPoint{W - B, H - B};
+        E->ClRect = Rect(B, B, W - B, H - B);
+    }
 
     TbsSkinData* SD;
     TBitmap* Sheet;
