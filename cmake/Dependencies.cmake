@@ -15,7 +15,7 @@ pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 pkg_check_modules(FFMPEG_HEADERS REQUIRED libavcodec libavformat libavutil libswscale libswresample libavfilter)
 pkg_check_modules(SDL12_HEADERS REQUIRED sdl)
 add_library(media_headers INTERFACE)
-target_include_directories(media_headers INTERFACE ${FFMPEG_HEADERS_INCLUDE_DIRS} ${SDL12_HEADERS_INCLUDE_DIRS})
+target_include_directories(media_headers SYSTEM INTERFACE ${FFMPEG_HEADERS_INCLUDE_DIRS} ${SDL12_HEADERS_INCLUDE_DIRS})
 target_link_libraries(media_headers INTERFACE ${CMAKE_DL_LIBS})
 
 if(BUILD_TESTS)

@@ -43,6 +43,7 @@ endfunction()
 function(add_test_suite target)
   cmake_parse_arguments(S "FIXTURES" "PREFIX" "SOURCES;LINK;LABELS;PROPERTIES" ${ARGN})
   add_executable(${target} ${S_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY TEST_SUITE_TARGETS ${target})
   target_link_libraries(${target} PRIVATE ${S_LINK} test_main sanitizer_options)
   target_compile_definitions(${target} PRIVATE
     TEST_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures"

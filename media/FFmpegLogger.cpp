@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FFmpegEntries.h"
+#include "SysUtils.h"
 #include "Threads.h"
 
 #include <sys/syscall.h>
@@ -26,32 +27,14 @@ uint32_t CurrentThreadID()
 // code point of its value (U+0080..U+00FF), so every line is valid UTF-8.
 void AppendLibraryText(std::string& ALine, const char* AText, size_t ALength)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(AText);
+    const std::string_view text(AText, ALength);
     size_t i = 0;
     while (i < ALength) {
-        const unsigned char c = p[i];
-        size_t length = 0;
-        uint32_t min = 0;
-        if (c < 0x80)
-            length = 1;
-        else if (c >= 0xC2 && c <= 0xDF)
-            length = 2, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF)
-            length = 3, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4)
-            length = 4, min = 0x10000;
-        bool valid = length > 0 && i + length <= ALength;
-        if (valid && length > 1) {
-            uint32_t cp = c & (0xFF >> (length + 1));
-            for (size_t k = 1; k < length && valid; ++k) {
-                if ((p[i + k] & 0xC0) != 0x80)
-                    valid = false;
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            }
-            valid = valid && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (valid) {
-            ALine.append(AText + i, length);
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // A step of one byte is ASCII or a byte outside any valid sequence.
+        const size_t length = Utf8NextPos(text, i) - i;
+        if (c < 0x80 || length > 1) {
+            ALine.append(text.substr(i, length));
             i += length;
         } else {
             ALine.push_back(static_cast<char>(0xC0 | (c >> 6)));

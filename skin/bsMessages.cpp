@@ -6,6 +6,7 @@
 
 #include "ExtCtrls.h"
 #include "ImgList.h"
+#include "SysUtils.h"
 #include "bsDialogHandler.h"
 #include "bsDialogs.h"
 #include "bsSkinCtrls.h"
@@ -66,22 +67,11 @@ struct TCodePoint {
 std::vector<TCodePoint> CodePoints(const std::string& s)
 {
     std::vector<TCodePoint> out;
-    for (size_t i = 0; i < s.size();) {
-        const uint8_t c = uint8_t(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && i + n <= s.size();
-        for (size_t k = 1; ok && k < n; ++k)
-            ok = (uint8_t(s[i + k]) & 0xC0) == 0x80;
-        if (!ok) {
-            out.push_back({0xFFFD, i, 1});
-            ++i;
-            continue;
-        }
-        uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; k < n; ++k)
-            cp = cp << 6 | (uint8_t(s[i + k]) & 0x3F);
-        out.push_back({cp, i, n});
-        i += n;
+    size_t pos = 0;
+    for (char32_t cp : Utf8Decode(s)) {
+        const size_t next = Utf8NextPos(s, pos);
+        out.push_back({cp, pos, next - pos});
+        pos = next;
     }
     return out;
 }

@@ -450,7 +450,7 @@ struct TbsComboFace {
     void DrawComboButton(TCanvas* K, bool Skinned, bool Enabled, TBitmap* Picture);
     // The drop button from the skin's "combobutton", "editbutton" or "resizebutton" entry, its marker from
     // the entry's picture.
-    void DrawComboSkinButton(TCanvas* K, TbsSkinData* SkinData, bool Enabled, TBitmap* Picture);
+    void DrawComboSkinButton(TCanvas* K, TbsSkinData* SkinData, bool Enabled);
     // The whole control as one flat button (frame and fill) in its built-in look.
     static void DrawDefaultToolButtonFace(TCanvas* K, int Width, int Height, bool Open, bool Hot);
     // The whole control as one skinned button; the button entry used (null: none drawn).

@@ -755,7 +755,7 @@ void TbsSkinCustomComboBox::CreateControlSkinImage(TBitmap* B)
     if (FUseSkinSize)
         DrawComboButton(B->Canvas(), true, Enabled(), Picture);
     else
-        DrawComboSkinButton(B->Canvas(), FSD, Enabled(), Picture);
+        DrawComboSkinButton(B->Canvas(), FSD, Enabled());
     if (!FEdit)
         SkinDrawItem(B->Canvas(), B, ShownIndex());
 }
@@ -851,7 +851,7 @@ void TbsSkinCustomComboBox::PaintSkinTo(TCanvas* C, int X, int Y, const std::str
                 TRect cl = ClRect;
                 InflateRect(cl, -3, -1);
                 ComposeStretchedSkinImage(&b, Picture, SkinRect, cl, true);
-                DrawComboSkinButton(c, FSD, Enabled(), Picture);
+                DrawComboSkinButton(c, FSD, Enabled());
             } else {
                 int w = Width(), h = Height();
                 AdjustSkinSize(w, h);

@@ -180,7 +180,7 @@ void TbsComboFace::DrawComboButton(TCanvas* K, bool Skinned, bool Enabled, TBitm
         CopyPicturePart(K, Button.R, Picture, part);
 }
 
-void TbsComboFace::DrawComboSkinButton(TCanvas* K, TbsSkinData* SkinData, bool Enabled, TBitmap* Picture)
+void TbsComboFace::DrawComboSkinButton(TCanvas* K, TbsSkinData* SkinData, bool Enabled)
 {
     TbsDataSkinButtonControl* e = FindButtonEntry(SkinData, {"combobutton", "editbutton", "resizebutton"});
     const int w = GetRectWidth(Button.R), h = GetRectHeight(Button.R);

@@ -649,7 +649,7 @@ void TbsSkinCustomOfficeComboBox::CreateControlSkinImage(TBitmap* B)
     if (FUseSkinSize)
         DrawComboButton(B->Canvas(), true, Enabled(), Picture);
     else
-        DrawComboSkinButton(B->Canvas(), FSD, Enabled(), Picture);
+        DrawComboSkinButton(B->Canvas(), FSD, Enabled());
     SkinDrawItem(B->Canvas(), B, ShownIndex());
 }
 
@@ -734,7 +734,7 @@ void TbsSkinCustomOfficeComboBox::PaintSkinTo(TCanvas* C, int X, int Y, const st
         } else {
             if (!FUseSkinSize) {
                 ComposeStretchedSkinImage(&b, Picture, SkinRect, ClRect, true);
-                DrawComboSkinButton(c, FSD, Enabled(), Picture);
+                DrawComboSkinButton(c, FSD, Enabled());
             } else {
                 int w = Width(), h = Height();
                 AdjustSkinSize(w, h);

@@ -410,7 +410,6 @@ private:
     void RowChanged(int Index);
     void SetItemState(int Index, bool Select, bool Focus, bool Extend);
     void ChangeSelection(const std::vector<int>& Select, int Focus);
-    void ApplyStates(int Index, bool NewSelected, bool FocusChange, bool& Changed);
     void ItemRemoved(int Index);
     void CountChanged();
     // ---- the view ----
@@ -424,10 +423,8 @@ private:
     void PaintRow(HDC DC, int Index, const TRect& RowBounds, TCanvas* Canvas);
     HIMAGELIST ImageListHandle(int Which) const;
     TCustomImageList* ImageListObject(int Which) const;
-    void StartDividerDrag();
     void HeaderColumnsChanged();
     void CancelEditIfAny();
-    void CommitEdit();
 
     std::unique_ptr<TListColumns> FColumns;
     std::unique_ptr<TListItems> FItems;
@@ -872,7 +869,6 @@ private:
     bool UserSelect(TTabSheet* Page);
     void ShowPage(TTabSheet* Page);
     void Paint(HDC DC);
-    void UpdateScroller();
 
     std::vector<TTabSheet*> FPages;
     std::vector<TTabLayout> FTabs;     // per visible tab

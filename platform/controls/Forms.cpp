@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "Icon.h"
 #include "Menus.h"
+#include "SysUtils.h"
 
 TCustomForm* GetParentForm(TControl* Control) { return Control ? Control->GetParentForm() : nullptr; }
 
@@ -21,15 +22,9 @@ bool IsAccel(char32_t Key, const std::string& Caption)
             ++i;
             continue;
         }
-        unsigned char c = static_cast<unsigned char>(Caption[i + 1]);
-        char32_t cp = c;
-        if (c >= 0x80) {
-            // Decode one UTF-8 sequence.
-            int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-            cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-            for (int k = 1; k < len && i + 1 + size_t(k) < Caption.size(); ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(Caption[i + 1 + size_t(k)]) & 0x3F);
-        }
+        // The code point after the '&'.
+        const size_t next = Utf8NextPos(Caption, i + 1);
+        const char32_t cp = Utf8Decode(std::string_view(Caption).substr(i + 1, next - (i + 1)))[0];
         return lower(cp) == lower(Key);
     }
     return false;

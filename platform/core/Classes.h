@@ -253,7 +253,6 @@ private:
     };
     void Forget(TComponent* C);
     void LoadedTree(std::vector<TComponent*>& Out, TComponent* C);
-    void ClearReading(TComponent* C);
     TComponent* Resolve(TComponent* Component, std::string_view TargetName);
 
     TComponent* FRoot;

@@ -237,7 +237,7 @@ int Utf8Pos(std::string_view Sub, std::string_view S)
     return 0;
 }
 
-std::u32string Utf8Decode(std::string_view S)
+std::u32string Utf8Decode(std::string_view S, char32_t Invalid)
 {
     std::u32string out;
     out.reserve(S.size());
@@ -247,7 +247,7 @@ std::u32string Utf8Decode(std::string_view S)
             out += DecodeAt(S, i, n);
             i += n;
         } else {
-            out += char32_t(0xFFFD);
+            out += Invalid;
             ++i;
         }
     }

@@ -31,9 +31,9 @@ size_t Utf8ByteOffset(std::string_view S, int CpIndex);
 // The next / previous code-point boundary from byte offset Byte (clamped to 0..size).
 size_t Utf8NextPos(std::string_view S, size_t Byte);
 size_t Utf8PrevPos(std::string_view S, size_t Byte);
-// Decoding for display and measuring: each invalid byte becomes U+FFFD. Never write the decoded form
-// back over a file name.
-std::u32string Utf8Decode(std::string_view S);
+// Decoding for display and measuring: each invalid byte becomes Invalid (U+FFFD unless a caller needs
+// to tell a bad byte from a real U+FFFD). Never write the decoded form back over a file name.
+std::u32string Utf8Decode(std::string_view S, char32_t Invalid = 0xFFFD);
 // Encoding; surrogates and values above U+10FFFF become U+FFFD.
 std::string Utf8Encode(std::u32string_view S);
 std::string Utf8Encode(char32_t C);

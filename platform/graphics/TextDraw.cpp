@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GdiInternal.h"
+#include "SysUtils.h"
 #include "TextEngine.h"
 #include "TextInternal.h"
 
@@ -13,35 +14,7 @@ namespace {
 // (count < 0: all).
 std::u32string Decode(std::string_view s, int count)
 {
-    std::u32string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size() && (count < 0 || int(out.size()) < count)) {
-        uint8_t b = uint8_t(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && i + size_t(len) <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            uint8_t cb = uint8_t(s[i + size_t(k)]);
-            if ((cb & 0xC0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | (cb & 0x3F);
-        }
-        if (ok) {
-            static const char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-            if (c < minimum[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-                ok = false;
-        }
-        if (ok) {
-            out.push_back(c);
-            i += size_t(len);
-        } else {
-            out.push_back(BadByte);
-            ++i;
-        }
-    }
-    return out;
+    return Utf8Decode(count < 0 ? s : s.substr(0, Utf8ByteOffset(s, count)), BadByte);
 }
 
 struct TLine {

@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "CoreGlue.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -201,25 +202,8 @@ BOOL TranslateMessage(const TMsg& msg)
         s.PendingText.clear();
         return FALSE;
     }
-    std::u32string text;
-    // Decode the UTF-8 text into code points (invalid bytes become U+FFFD).
-    const std::string& t = s.PendingText;
-    for (size_t i = 0; i < t.size();) {
-        unsigned char c = t[i];
-        char32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (c < 0x80)
-            cp = c;
-        else if ((c & 0xE0) == 0xC0 && i + 1 < t.size())
-            cp = ((c & 0x1F) << 6) | (t[i + 1] & 0x3F), len = 2;
-        else if ((c & 0xF0) == 0xE0 && i + 2 < t.size())
-            cp = ((c & 0x0F) << 12) | ((t[i + 1] & 0x3F) << 6) | (t[i + 2] & 0x3F), len = 3;
-        else if ((c & 0xF8) == 0xF0 && i + 3 < t.size())
-            cp = ((c & 0x07) << 18) | ((t[i + 1] & 0x3F) << 12) | ((t[i + 2] & 0x3F) << 6) | (t[i + 3] & 0x3F),
-            len = 4;
-        text.push_back(cp);
-        i += len;
-    }
+    // One character message per code point (invalid bytes become U+FFFD).
+    const std::u32string text = Utf8Decode(s.PendingText);
     UINT charMsg = (msg.message == WM_SYSKEYDOWN || s.PendingSys) ? WM_SYSCHAR : WM_CHAR;
     size_t at = 0;
     for (char32_t cp : text) {

@@ -16,4 +16,23 @@ const char* __lsan_default_suppressions()
 }
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+// A data race fails the run: the thread sanitizer ends the program with an error once it has reported.
+// Both stacks of a lock-order inversion are shown.
+const char* __tsan_default_options() { return "second_deadlock_stack=1"; }
+
+// The FFmpeg libraries are loaded at run time and not instrumented: a decoder's frame threads hand
+// buffers to the caller through the libraries' own atomics, which the sanitizer cannot see, so the
+// buffer pool's allocations in a codec thread and its frees in the caller (inside av_buffer_unref and
+// av_frame_unref) look like races. The memory calls made from inside these libraries are therefore not
+// checked; every access of the engine's and the player's own code still is.
+const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libavutil.so\n"
+           "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavformat.so\n"
+           "called_from_lib:libavfilter.so\n"
+           "called_from_lib:libswscale.so\n"
+           "called_from_lib:libswresample.so\n";
+}
 }

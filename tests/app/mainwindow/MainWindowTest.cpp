@@ -241,7 +241,7 @@ protected:
             // Only root may make a node; others link to the system's null device.
             const std::string node = Env.Temp.Path + "/private/node";
             ForceDirectories(ExtractFileDir(node));
-            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) { ASSERT_EQ(symlink("/dev/null", node.c_str()), 0); }
             ASSERT_EQ(symlink(node.c_str(), Env.IniPath().c_str()), 0);
         }
         Before = State();

@@ -165,7 +165,7 @@ TEST_F(MainX11, AnAddThatLeavesAFileOutShowsItsBox)
         const std::vector<uint32_t> p = X.Pixels(0, box.X, box.Y, box.Width, box.Height);
         return std::set<uint32_t>(p.begin(), p.end()).size() > 4;
     }));
-    if (const char* shot = std::getenv("MAIN_X11_SKIP_SHOT")) EXPECT_TRUE(X.SaveRootPng(shot)) << shot;
+    if (const char* shot = std::getenv("MAIN_X11_SKIP_SHOT")) { EXPECT_TRUE(X.SaveRootPng(shot)) << shot; }
     EXPECT_EQ(Occurrences(Program.Errors(), "***File load error: "), 1) << "the log keeps its lines";
     X.Tap(XK_Return);
     EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }, 10000));
@@ -198,7 +198,7 @@ TEST_F(MainX11, ASettingsFileThatIsNoFileIsNeverWrittenAndNeverWaitedFor)
             ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
         } else {
             // Only root may make a node; others link to the system's null device.
-            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) { ASSERT_EQ(symlink("/dev/null", node.c_str()), 0); }
             ASSERT_EQ(symlink(node.c_str(), ini.c_str()), 0);
         }
         const std::string before = state(ini) + ";" + state(node);

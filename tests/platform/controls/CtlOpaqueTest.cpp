@@ -75,8 +75,9 @@ TEST_F(CtlOpaque, ParentPaintLeavesOutOpaqueWindowlessChildren)
         copy.SetSize(200, 100);
         WithPaintCopy(parent, [&] { parent->Perform(WM_PAINT, WPARAM(copy.Canvas()->Handle()), 0); });
         for (const auto& p : c.Probes)
-            if (p.X >= 0 && p.Y >= 0 && p.X < 200 && p.Y < 100)
+            if (p.X >= 0 && p.Y >= 0 && p.X < 200 && p.Y < 100) {
                 EXPECT_EQ(copy.Canvas()->Pixels(p.X, p.Y) & 0xFFFFFF, TColor(clRed)) << "copy " << p.X << "," << p.Y;
+            }
         parent->Free();
     }
 }

@@ -100,8 +100,9 @@ TEST_F(CtlLabel, LoadingMeasuresTheCaptionOnceAndPlacesItAsAFitWould)
         }
         EXPECT_EQ(l->ParentFont(), !c.OwnFont) << c.Name;
         EXPECT_EQ(l->BoundsRect(), c.Expected) << c.Name;
-        if (c.Measures >= 0)
+        if (c.Measures >= 0) {
             EXPECT_EQ(l->Measures, c.Measures) << c.Name;
+        }
         // Later changes fit it as always.
         l->Measures = 0;
         l->SetCaption("wxyz");

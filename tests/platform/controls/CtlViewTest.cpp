@@ -610,8 +610,9 @@ TEST_F(CtlPageControl, WithoutAWindowTheTabsAndPagesLieAsWithOne)
         EXPECT_FALSE(other->HandleAllocated());
         other->HandleNeeded();
         EXPECT_EQ(shape(), before);
-        if (c.MultiLine)
+        if (c.MultiLine) {
             EXPECT_GT(pc->RowCount(), 1);
+        }
     }
 }
 

@@ -96,8 +96,9 @@ TEST_F(IniReadTest, FileTextsToReads)
             EXPECT_EQ(ini->ValueExists(c.section, c.key), std::string(c.expected) != "<d>") << c.text;
             std::optional<std::string_view> found = ini->FindValue(c.section, c.key);
             EXPECT_EQ(found.has_value(), std::string(c.expected) != "<d>") << c.text;
-            if (found)
+            if (found) {
                 EXPECT_EQ(std::string(*found), expected) << c.text;
+            }
         }
     }
 }
@@ -614,8 +615,9 @@ TEST(CustomIniFile, FindValueOfEveryKind)
         for (const Case& c : cases) {
             std::optional<std::string_view> found = ini->FindValue(c.section, c.key);
             EXPECT_EQ(found.has_value(), c.value != nullptr) << ini->ClassName() << " " << c.section << "/" << c.key;
-            if (found && c.value)
+            if (found && c.value) {
                 EXPECT_EQ(std::string(*found), c.value) << ini->ClassName() << " " << c.section << "/" << c.key;
+            }
             EXPECT_EQ(ini->ReadInteger(c.section, c.key, 7), c.integer) << ini->ClassName() << " " << c.key;
         }
 }

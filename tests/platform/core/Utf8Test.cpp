@@ -109,6 +109,8 @@ TEST(Utf8, DecodeEncodeAndSanitize)
     const std::string s = "A" + kZh + kEmoji + kStray + kSurrogate;
     std::u32string d = Utf8Decode(s);
     EXPECT_EQ(d, (std::u32string{U'A', U'\u4E2D', U'\u6587', U'\U0001F600', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}));
+    // A caller that must tell a bad byte from a real U+FFFD names its own stand-in.
+    EXPECT_EQ(Utf8Decode("\xEF\xBF\xBD" + kStray, 0x110000), (std::u32string{0xFFFD, 0x110000}));
     EXPECT_EQ(Utf8Encode(std::u32string{U'A', U'\u4E2D', U'\U0001F600'}), "A\xE4\xB8\xAD" + kEmoji);
     EXPECT_EQ(Utf8Encode(char32_t(0xD800)), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf8Encode(char32_t(0x110000)), "\xEF\xBF\xBD");

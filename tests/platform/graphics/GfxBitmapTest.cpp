@@ -348,8 +348,9 @@ TEST(GfxCanvas, ToolsWithStockValuesShareTheStockObjects)
             EXPECT_EQ(h, c.Type == OBJ_PEN    ? canvas.Pen()->Handle()
                          : c.Type == OBJ_FONT ? canvas.Font()->Handle()
                                               : canvas.Brush()->Handle());
-            if (c.Stock >= 0)
+            if (c.Stock >= 0) {
                 EXPECT_EQ(h, GetStockObject(c.Stock));
+            }
             if (c.Made) {
                 HGDIOBJ made = c.Made();
                 std::vector<uint8_t> got(sizeof(LOGFONT)), want(sizeof(LOGFONT));

@@ -74,8 +74,9 @@ TEST(GfxPngImage, KeyedBitmapsClearTheirKeyColour)
             for (size_t i = 3 * size_t(c.Width); i < pixels.Stride(); ++i)
                 EXPECT_EQ(pixels.ScanLine(y)[i], 0) << "row " << y << " byte " << i;
         EXPECT_EQ(keyed.AlphaScanline(0)[0], 0);
-        if (c.Width > 1)
+        if (c.Width > 1) {
             EXPECT_EQ(keyed.AlphaScanline(0)[1], 255);
+        }
     }
     TPngImage empty;
     TBitmap nothing;
