@@ -263,8 +263,11 @@ protected:
     std::string TextBetween(TEditPos a, TEditPos b) const;
     int CodePointIndex(TEditPos p) const;
     TEditPos PosOfIndex(int index) const;
-    // Everything that follows a change of the text: layout, scroll state, repaint, OnChange.
-    virtual void TextChangedByEditor(int fromLine, bool linesChanged);
+    // Everything that follows a change of the text but OnChange: layout, scroll state, repaint. Lines
+    // [First, First + OldCount) became [First, First + NewCount); the lines before and after are as they
+    // were, so only the new ones are wrapped again. OldCount AllLines: every line from First may differ.
+    static constexpr int AllLines = -1;
+    virtual void TextChangedByEditor(int First, int OldCount, int NewCount);
     // The multi-line editor's joined text is rebuilt on demand.
     void InvalidateJoinedText() { FJoinedValid = false; }
 
@@ -313,6 +316,10 @@ private:
     void RowRange(int row, int& line, size_t& start, size_t& end);
     int RowOfPos(TEditPos p);
     void WrapLine(int line);
+    // Lays out the lines of a change (see TextChangedByEditor) in a valid layout of the current width.
+    void LayOutChangedLines(int First, int OldCount, int NewCount);
+    // True when nothing of the editor can show: no window, hidden, or out of sight (WindowShowsNothing).
+    bool ShowsNothing();
     int VisibleRows();
     int RowOriginX(int row, size_t start, size_t end);
     TPoint PosToPoint(TEditPos p);
@@ -350,7 +357,10 @@ private:
     bool FLayoutValid = false;
     int FWidest = -1;
     int FWidestLine = 0;
-    bool FOneLineChange = false;   // the last Replace stayed within one line
+    // The lines the last Replace changed: [First, First + Old) became [First, First + New).
+    struct TLineChange {
+        int First = 0, Old = 1, New = 1;
+    } FLastChange;
     int FLayoutWidth = -1;
     // Metrics of the font.
     HDC FMeasureDC = 0;

@@ -231,7 +231,7 @@ TEditPos TCustomEdit::Replace(TEditPos a, TEditPos b, std::string_view text, boo
         std::swap(a, b);
     std::string removed = undoable ? TextBetween(a, b) : std::string();
     TEditPos end;
-    FOneLineChange = true;
+    FLastChange = TLineChange{a.Line, 1, 1};
     if (!FMultiLine) {
         FText.replace(a.Byte, b.Byte - a.Byte, text);
         end = TEditPos{0, a.Byte + text.size()};
@@ -241,8 +241,8 @@ TEditPos TCustomEdit::Replace(TEditPos a, TEditPos b, std::string_view text, boo
         end = TEditPos{a.Line, a.Byte + text.size()};
         InvalidateJoinedText();
     } else {
-        FOneLineChange = false;
         std::vector<std::string_view> parts = SplitLines(text);
+        FLastChange = TLineChange{a.Line, b.Line - a.Line + 1, int(parts.size())};
         std::string head = FLines[size_t(a.Line)].substr(0, a.Byte);
         std::string tail = FLines[size_t(b.Line)].substr(b.Byte);
         std::vector<std::string> made;
@@ -321,7 +321,7 @@ void TCustomEdit::SetSelText(const std::string& v)
 {
     TEditPos end = Replace(SelFirst(), SelLast(), v, true);
     SetSelection(end, end, false);
-    TextChangedByEditor(0, true);
+    TextChangedByEditor(FLastChange.First, FLastChange.Old, FLastChange.New);
     Change();
 }
 
@@ -454,7 +454,7 @@ void TCustomEdit::DeleteSelectionOr(bool forward, bool word)
 void TCustomEdit::AfterUserChange()
 {
     FModified = true;
-    TextChangedByEditor(std::min(FCaret.Line, FUndo.At.Line), !FOneLineChange);
+    TextChangedByEditor(FLastChange.First, FLastChange.Old, FLastChange.New);
     Change();
 }
 
@@ -980,7 +980,43 @@ void TCustomEdit::InvalidateRows(int fromRow, int toRow)
         InvalidateRect(FHandle, &r, FALSE);
 }
 
-void TCustomEdit::TextChangedByEditor(int fromLine, bool linesChanged)
+bool TCustomEdit::ShowsNothing()
+{
+    return !HandleAllocated() || !Showing() || WindowShowsNothing(FHandle);
+}
+
+void TCustomEdit::LayOutChangedLines(int First, int OldCount, int NewCount)
+{
+    FWraps.erase(FWraps.begin() + First, FWraps.begin() + First + OldCount);
+    FWraps.insert(FWraps.begin() + First, size_t(NewCount), {});
+    if (FWordWrap)
+        for (int l = First; l < First + NewCount; ++l)
+            WrapLine(l);
+    // The rows of the lines before stay; the first rows from the change on are counted again.
+    FFirstRow.resize(FLines.size() + 1);
+    for (size_t l = size_t(First); l < FLines.size(); ++l)
+        FFirstRow[l + 1] = FFirstRow[l] + 1 + int(FWraps[l].size());
+    // The widest line is measured again over all lines only when it was changed and nothing new is as wide.
+    if (!FWordWrap && FWidest >= 0) {
+        const bool lost = FWidestLine >= First && FWidestLine < First + OldCount;
+        if (FWidestLine >= First + OldCount)
+            FWidestLine += NewCount - OldCount;
+        int widest = -1, widestLine = 0;
+        for (int l = First; l < First + NewCount; ++l)
+            if (const int w = TextWidth(FLines[size_t(l)], 0, FLines[size_t(l)].size()); w > widest) {
+                widest = w;
+                widestLine = l;
+            }
+        if (widest >= FWidest) {
+            FWidest = widest;
+            FWidestLine = widestLine;
+        } else if (lost) {
+            FWidest = -1;
+        }
+    }
+}
+
+void TCustomEdit::TextChangedByEditor(int First, int OldCount, int NewCount)
 {
     if (!FMultiLine) {
         if (HandleAllocated()) {
@@ -991,42 +1027,32 @@ void TCustomEdit::TextChangedByEditor(int fromLine, bool linesChanged)
         return;
     }
     InvalidateJoinedText();
-    if (!HandleAllocated() || !Showing()) {
-        // A hidden memo lays out nothing and paints nothing until it is shown.
+    if (ShowsNothing()) {
+        // A memo of which nothing can be seen lays out nothing and paints nothing until it shows.
         FLayoutValid = false;
         FWidest = -1;
         return;
     }
     const int oldRows = FLayoutValid ? FFirstRow.back() : -1;
-    if (!linesChanged && FLayoutValid && FFirstRow.size() == FLines.size() + 1 && fromLine >= 0 &&
-        fromLine < int(FLines.size()) && (!FWordWrap || FLayoutWidth == FormattingRect().Width())) {
-        // One line changed: it alone is wrapped again and the rows after it move; the widest line is
-        // measured again only when the changed line was the widest and became narrower.
-        const int before = int(FWraps[size_t(fromLine)].size());
-        WrapLine(fromLine);
-        const int delta = int(FWraps[size_t(fromLine)].size()) - before;
-        if (delta)
-            for (size_t l = size_t(fromLine) + 1; l < FFirstRow.size(); ++l)
-                FFirstRow[l] += delta;
-        if (FWidest >= 0 && !FWordWrap) {
-            const std::string& l = FLines[size_t(fromLine)];
-            const int w = TextWidth(l, 0, l.size());
-            if (w >= FWidest) {
-                FWidest = w;
-                FWidestLine = fromLine;
-            } else if (fromLine == FWidestLine)
-                FWidest = -1;
-        }
+    const int oldLines = int(FWraps.size());
+    if (OldCount >= 0 && FLayoutValid && First >= 0 && First + OldCount <= oldLines &&
+        oldLines - OldCount + NewCount == int(FLines.size()) && FFirstRow.size() == size_t(oldLines) + 1 &&
+        (!FWordWrap || FLayoutWidth == FormattingRect().Width())) {
+        LayOutChangedLines(First, OldCount, NewCount);
     } else {
         FWidest = -1;
         FLayoutValid = false;
         EnsureLayout();
+        OldCount = NewCount = AllLines;
     }
-    const int firstRow = FFirstRow[size_t(std::clamp(fromLine, 0, int(FLines.size()) - 1))];
-    if (!linesChanged && oldRows == RowCount())
-        InvalidateRows(firstRow, firstRow + int(FWraps[size_t(fromLine)].size()));
-    else
+    const int line = std::clamp(First, 0, int(FLines.size()) - 1);
+    const int firstRow = FFirstRow[size_t(line)];
+    if (OldCount >= 0 && OldCount == NewCount && oldRows == RowCount()) {
+        if (NewCount > 0)
+            InvalidateRows(firstRow, FFirstRow[size_t(First + NewCount)] - 1);
+    } else {
         InvalidateRows(firstRow, INT32_MAX);
+    }
     ScrollCaretIntoView();
     UpdateScrollState();
     UpdateCaret();
@@ -1262,7 +1288,7 @@ void TCustomEdit::DefaultHandler(TMessage& Message)
         FModified = false;
         ClearUndo();
         FLayoutValid = false;
-        TextChangedByEditor(0, true);
+        TextChangedByEditor(0, AllLines, AllLines);
         Change();
         return;
     }
@@ -1274,7 +1300,7 @@ void TCustomEdit::DefaultHandler(TMessage& Message)
     case WM_GETTEXTLENGTH: Message.Result = LRESULT(Text().size()); return;
     case WM_SETFONT:
         FontMetrics();
-        TextChangedByEditor(0, true);
+        TextChangedByEditor(0, AllLines, AllLines);
         Message.Result = 0;
         return;
     case WM_PAINT: {
@@ -1647,13 +1673,18 @@ int TMemoStrings::Add(const std::string& S)
     // Appending takes constant time: the last (empty) line takes the text and a new empty line follows.
     auto& lines = FMemo->FLines;
     const int index = GetCount();
-    if (lines.back().empty())
+    const int last = int(lines.size()) - 1;
+    const bool intoLast = lines.back().empty();
+    if (intoLast)
         lines.back() = OneLine(S);
     else
         lines.push_back(OneLine(S));
     lines.emplace_back();
     FMemo->ClearUndo();
-    FMemo->TextChangedByEditor(index, true);
+    if (intoLast)
+        FMemo->TextChangedByEditor(last, 1, 2);
+    else
+        FMemo->TextChangedByEditor(last + 1, 0, 2);
     FMemo->Change();
     return index;
 }
@@ -1671,7 +1702,7 @@ void TMemoStrings::Insert(int Index, const std::string& S)
         if (p->Line >= Index)
             ++p->Line;
     FMemo->ClearUndo();
-    FMemo->TextChangedByEditor(Index, true);
+    FMemo->TextChangedByEditor(Index, 0, 1);
     FMemo->Change();
 }
 
@@ -1680,7 +1711,9 @@ void TMemoStrings::Delete(int Index)
     Check(Index, false);
     auto& lines = FMemo->FLines;
     lines.erase(lines.begin() + Index);
-    if (lines.empty())
+    // The text keeps one line: the only line deleted leaves an empty one in its place.
+    const bool replaced = lines.empty();
+    if (replaced)
         lines.emplace_back();
     for (TEditPos* p : {&FMemo->FCaret, &FMemo->FAnchor}) {
         if (p->Line > Index)
@@ -1691,7 +1724,7 @@ void TMemoStrings::Delete(int Index)
         p->Byte = std::min(p->Byte, lines[size_t(p->Line)].size());
     }
     FMemo->ClearUndo();
-    FMemo->TextChangedByEditor(Index, true);
+    FMemo->TextChangedByEditor(Index, 1, replaced ? 1 : 0);
     FMemo->Change();
 }
 
@@ -1704,6 +1737,6 @@ void TMemoStrings::Put(int Index, const std::string& S)
         if (p->Line == Index)
             p->Byte = std::min(p->Byte, lines[size_t(Index)].size());
     FMemo->ClearUndo();
-    FMemo->TextChangedByEditor(Index, false);
+    FMemo->TextChangedByEditor(Index, 1, 1);
     FMemo->Change();
 }

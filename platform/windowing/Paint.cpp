@@ -494,6 +494,14 @@ bool ShowsNothing(const TWindow& w)
 
 }  // namespace
 
+BOOL WindowShowsNothing(HWND h)
+{
+    if (!IsWindowVisible(h))
+        return TRUE;
+    TWindowPtr w = FindWindowObj(h);
+    return w && w->IsChild() && ShowsNothing(*w) ? TRUE : FALSE;
+}
+
 void PaintWindowNow(const TWindowPtr& w)
 {
     HWND h = w->Handle;

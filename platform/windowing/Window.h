@@ -79,6 +79,10 @@ BOOL MoveWindow(HWND h, int x, int y, int w, int h2, BOOL repaint);
 BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL ShowWindow(HWND h, int cmd);
 BOOL IsWindowVisible(HWND h);
+// True when nothing of the window can be seen: it or an ancestor is hidden, or it is a child whose
+// rectangle lies outside an ancestor's client area or wholly under one visible unshaped sibling above it
+// (rectangles only; a window hidden in some other way counts as seen).
+BOOL WindowShowsNothing(HWND h);
 BOOL IsIconic(HWND h);
 BOOL IsZoomed(HWND h);
 BOOL EnableWindow(HWND h, BOOL enable);

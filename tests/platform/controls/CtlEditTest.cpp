@@ -295,6 +295,38 @@ protected:
         Memo = Make<TMemo>(Form, Bounds(10, 10, 100, 66));
         Memo->SetBorderStyle(bsNone);
     }
+    // Where every character of a memo's text lies, in rows and pixels from the text's start (the scrolling
+    // taken out), with the extents of both scroll bars: the memo's layout.
+    std::vector<int> Layout(TMemo* M)
+    {
+        SCROLLINFO v{}, h{};
+        v.fMask = h.fMask = SIF_ALL;
+        GetScrollInfo(M->Handle(), SB_VERT, &v);
+        GetScrollInfo(M->Handle(), SB_HORZ, &h);
+        const int first = int(M->Perform(EM_GETFIRSTVISIBLELINE, 0, 0));
+        std::vector<int> layout = {int(M->Perform(EM_GETLINECOUNT, 0, 0)), v.nMax, h.nMax};
+        for (int i = 0; i <= M->GetTextLen(); ++i) {
+            const LRESULT p = M->Perform(EM_POSFROMCHAR, WPARAM(i), 0);
+            const int x = int16_t(LOWORD(p)), y = int16_t(HIWORD(p));
+            layout.push_back(x + (M->WordWrap() ? 0 : h.nPos));
+            layout.push_back((y - M->FormattingRect().Top) / M->LineHeight() + first);
+        }
+        return layout;
+    }
+
+    // The layout a memo of the same kind and size gets from the whole text at once.
+    std::vector<int> FreshLayout(TMemo* M)
+    {
+        TMemo* fresh = Make<TMemo>(Form, Bounds(M->Left(), M->Top() + 100, M->Width(), M->Height()));
+        fresh->SetBorderStyle(M->BorderStyle());
+        fresh->SetWordWrap(M->WordWrap());
+        fresh->SetScrollBars(M->ScrollBars());
+        fresh->SetText(M->Text());
+        Pump();
+        std::vector<int> layout = Layout(fresh);
+        fresh->Free();
+        return layout;
+    }
     TMemo* Memo = nullptr;
 };
 
@@ -337,6 +369,74 @@ TEST_F(CtlMemo, AHiddenMemoNeverPaints)
     Memo->SetVisible(true);
     Pump();
     EXPECT_GE(paints, 1);
+}
+
+// Every change of the lines of a memo in view lays out only what changed, and the result is the layout of
+// the whole text, with word wrap and without.
+TEST_F(CtlMemo, EachChangeLaysOutAsTheWholeTextWould)
+{
+    const std::string wide = "aaaa bbbb cccc dddd eeee 格式格式格式格式";
+    const struct {
+        const char* Change;
+        std::function<void()> Make;
+    } changes[] = {
+        {"the first line added", [&] { Memo->Lines()->Add("one"); }},
+        {"a wide line added", [&] { Memo->Lines()->Add(wide); }},
+        {"lines added", [&] { for (int i = 0; i < 12; ++i) Memo->Lines()->Add(i % 3 ? "line " + std::to_string(i) : wide); }},
+        {"inserted first", [&] { Memo->Lines()->Insert(0, wide + wide); }},
+        {"inserted between", [&] { Memo->Lines()->Insert(3, "x"); }},
+        {"replaced by a wider line", [&] { Memo->Lines()->SetStrings(1, wide + wide + wide); }},
+        {"the widest replaced by a narrow one", [&] { Memo->Lines()->SetStrings(0, "y"); }},
+        {"deleted between", [&] { Memo->Lines()->Delete(2); }},
+        {"the last deleted", [&] { Memo->Lines()->Delete(Memo->Lines()->Count() - 1); }},
+        {"a line break typed", [&] {
+             Memo->SetFocus();
+             Memo->SetSelStart(8);
+             H().Key(VK_RETURN);
+         }},
+        {"lines pasted over a selection", [&] {
+             Memo->SetSelStart(2);
+             Memo->SetSelLength(9);
+             Memo->SetSelText("p\r\n" + wide + "\r\nq");
+         }},
+        {"undone", [&] { Memo->Perform(WM_UNDO, 0, 0); }},
+        {"every line deleted", [&] { while (Memo->Lines()->Count() > 0) Memo->Lines()->Delete(0); }},
+        {"added to the emptied memo", [&] { Memo->Lines()->Add(wide); }},
+    };
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "word wrap" : "no wrap");
+        Memo->SetWordWrap(wrap);
+        Memo->SetScrollBars(ssBoth);
+        Memo->Clear();
+        Pump();
+        for (const auto& c : changes) {
+            c.Make();
+            Pump();
+            EXPECT_EQ(Layout(Memo), FreshLayout(Memo)) << c.Change;
+        }
+    }
+}
+
+// A memo that lies outside its parent's client area, as the program's log does, paints nothing while its
+// lines come; brought into view it shows them laid out as the whole text would be.
+TEST_F(CtlMemo, AMemoOutOfSightPaintsNothingUntilItComesIntoView)
+{
+    Memo->SetLeft(-600);
+    Pump();
+    int paints = 0;
+    Memo->PushHook([&](TMessage& m, const TWindowHookNext& next) {
+        if (m.Msg == WM_PAINT)
+            ++paints;
+        next(m);
+    });
+    for (int i = 0; i < 300; ++i)
+        Memo->Lines()->Add("line " + std::to_string(i) + (i % 7 ? "" : " with words enough to wrap at this width"));
+    Pump();
+    EXPECT_EQ(paints, 0);
+    Memo->SetLeft(10);
+    Pump();
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(Layout(Memo), FreshLayout(Memo));
 }
 
 TEST_F(CtlMemo, ScrollStateInRowsAndPixels)
