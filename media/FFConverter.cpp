@@ -14,6 +14,31 @@
 #include <cstdint>
 
 // ---------------------------------------------------------------------------------------------------------
+// TExaminedFile
+
+TExaminedFile::TExaminedFile(const std::string& AFileName, std::shared_ptr<const TInputSummary> ASummary,
+    std::shared_ptr<const TProbeReport> AReport, bool APlain)
+    : Summary(std::move(ASummary)), Report(std::move(AReport)), Plain(APlain)
+{
+    struct stat sb;
+    if (IsNetworkName(AFileName) || stat(LocalFileName(AFileName).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
+        return;
+    Local = true;
+    Device = sb.st_dev;
+    Inode = sb.st_ino;
+    Size = sb.st_size;
+    Modified = sb.st_mtim;
+}
+
+bool TExaminedFile::Unchanged(const std::string& AFileName) const
+{
+    struct stat sb;
+    return Local && !IsNetworkName(AFileName) && stat(LocalFileName(AFileName).c_str(), &sb) == 0 &&
+           S_ISREG(sb.st_mode) && sb.st_dev == Device && sb.st_ino == Inode && sb.st_size == Size &&
+           sb.st_mtim.tv_sec == Modified.tv_sec && sb.st_mtim.tv_nsec == Modified.tv_nsec;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // TFFmpeg
 
 TFFmpeg::TFFmpeg(int AMaxFiles)
@@ -21,11 +46,35 @@ TFFmpeg::TFFmpeg(int AMaxFiles)
 {
 }
 
+void TFFmpeg::Prepare(int AVerbose)
+{
+    PrepareConversion();
+    FVerbosity = AVerbose;
+    SetVerbose(AVerbose);
+}
+
+std::shared_ptr<const TExaminedFile> TFFmpeg::Examination(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < int(FExaminations.size()) ? FExaminations[AIndex] : nullptr;
+}
+
+void TFFmpeg::SetExamination(int AIndex, std::shared_ptr<const TExaminedFile> AExamination)
+{
+    if (AIndex < 0 || AIndex >= MaxFiles())
+        return;
+    if (int(FExaminations.size()) <= AIndex)
+        FExaminations.resize(AIndex + 1);
+    FExaminations[AIndex] = std::move(AExamination);
+    if (FExaminations[AIndex])
+        GetAVProbe(AIndex)->ShowReport(FExaminations[AIndex]->Report);
+}
+
 TFFmpeg::~TFFmpeg()
 {
     // The worker and the notification thread end first: nothing may read a probe or a record afterwards.
     Stop(true);
     FAVProbes.clear();
+    FExaminations.clear();
     FInputOptions.clear();
     FOutputOptions.clear();
     // The files are closed by the conversion's clean-up; afterwards nothing reads or writes the streams.
@@ -332,21 +381,10 @@ void TCustomFFConverter::CheckWorking(const std::string& AOperation)
 // ---------------------------------------------------------------------------------------------------------
 // Tasks
 
-void TCustomFFConverter::EndProbeLoans(int AFirst, int ALast)
-{
-    if (!FAVProbe || !FAVProbe->FileHandle())
-        return;
-    for (int i = std::max(AFirst, 0); i <= ALast && i < TasksCount(); ++i) {
-        TFFmpeg* task = FFFmpegList->Items(i);
-        for (int k = 0; k < task->nb_input_files(); ++k)
-            FAVProbe->ForgetFileHandle(task->InputFile(k));
-    }
-}
-
 void TCustomFFConverter::RemoveTask(int ATaskIndex)
 {
     CheckWorking("RemoveTask");
-    EndProbeLoans(ATaskIndex, ATaskIndex);
+    ForgetNames(FFFmpegList->Items(ATaskIndex));
     FFFmpegList->Delete(ATaskIndex);
 }
 
@@ -360,8 +398,9 @@ void TCustomFFConverter::ClearTasks()
 {
     if (FWorking && !FTerminated)
         throw Exception("Cannot ClearTasks while working.");
-    EndProbeLoans(0, TasksCount() - 1);
     FFFmpegList->Clear();
+    FNamedPlaces.clear();
+    FNamedFiles.clear();
     TLockGuard lock(FTerminateLock);
     FCompleteTasks = 0;
     FCurrentTask = -1;
@@ -383,8 +422,6 @@ TAVProbe* TCustomFFConverter::GetTaskAVProbe(int ATaskIndex, int AFileIndex)
 void TCustomFFConverter::Start(int AThreadCount)
 {
     CheckWorking("StartTask");
-    // The tasks read and close their inputs on their own threads from now on.
-    EndProbeLoans(0, TasksCount() - 1);
     {
         TLockGuard lock(FTerminateLock);
         FCompleteTasks = 0;

@@ -222,6 +222,21 @@ int TFFFileIO::OpenWrite(const std::string& APath)
     return AttachFile(true);
 }
 
+int TFFFileIO::CheckCreatable(const std::string& APath)
+{
+    struct stat st;
+    if (stat(APath.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return AVERROR(EISDIR);
+        return access(APath.c_str(), W_OK) == 0 ? 0 : AVERROR(errno);
+    }
+    if (errno != ENOENT)
+        return AVERROR(errno);
+    const size_t slash = APath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : APath.substr(0, slash);
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : AVERROR(errno);
+}
+
 int TFFFileIO::AttachFile(bool AWrite)
 {
     struct stat st;
@@ -244,6 +259,7 @@ int TFFFileIO::OpenStream(TStream* AStream, bool AWrite)
     if (!AStream)
         return AVERROR(EINVAL);
     FStream = AStream;
+    FStreamStart = AWrite ? -1 : AStream->Position();
     return Attach(AWrite);
 }
 
@@ -292,6 +308,9 @@ int TFFFileIO::Close()
             result = AVERROR(errno);
         FHandle = -1;
     }
+    // A stream object read is left where its reading began, for whoever reads it next.
+    if (FStream && FStreamStart >= 0)
+        FStream->SetPosition(FStreamStart);
     FStream = nullptr;
     return result;
 }

@@ -56,7 +56,11 @@ public:
     int OpenDescriptor(int AHandle);
     // Opens or creates without truncating; remembers whether it created the file, its type and identity.
     int OpenWrite(const std::string& APath);
-    // The same over a stream object (not owned), read or write.
+    // What OpenWrite would answer, found without opening or creating anything: 0 when an existing file may
+    // be written or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a folder).
+    static int CheckCreatable(const std::string& APath);
+    // The same over a stream object (not owned), read or write; one read is put back where its reading
+    // began when it is closed.
     int OpenStream(TStream* AStream, bool AWrite);
     // Empties a regular file opened for writing (when its conversion writes the header).
     int Truncate();
@@ -94,6 +98,7 @@ private:
 
     int FHandle = -1;
     TStream* FStream = nullptr;
+    int64_t FStreamStart = -1;   // where reading a stream object began
     AVIOContext* FContext = nullptr;
     bool FWrite = false;
     bool FCreated = false;
