@@ -1,8 +1,6 @@
 // AddFiles: folder listings and the open dialogs' filter list.
 #include "AddFiles.h"
 
-#include <sys/resource.h>
-
 #include "Classes.h"
 #include "SysUtils.h"
 
@@ -104,15 +102,6 @@ std::string GenerateOutputFileName(const std::string& AFileName, const std::stri
     std::string name = base + "_(new)" + AFileExt;
     for (int n = 1; FileExists(name); ++n) name = base + "_(new_" + IntToStr(n) + ")" + AFileExt;
     return name;
-}
-
-void AllowOpenFilesForJobs()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 std::string OpenDialogFilter()

@@ -184,6 +184,7 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
         block("***File open error: " + FConverter->LastErrMsg());
         return ajFailed;
     }
+    slot.Examined = FConverter->Task(task)->Examination(0);
     C.Log("");
     C.Log(FConverter->GetTaskAVProbe(task, 0)->FileInfoText());
     if (C.PreviewFileName) *C.PreviewFileName = FileName;
@@ -303,7 +304,7 @@ void TJobList::RebuildFromRows(const std::string& Folder)
         const std::string output = Folder + "/" + JobColumnText(row, jcOutputFile);
         TAdaptationLog adaptations(EngineLogSink(ExtractFileName(output) + ": "));
         AdaptOutputOptions(slot.Output, output, adaptations);
-        const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input);
+        const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input, slot.Examined);
         if (task < 0) throw Exception(FConverter->LastErrMsg());
         FConverter->SetOutputFile(task, output, &slot.Output);
     }
@@ -313,7 +314,7 @@ void TJobList::RebuildFromSlots(const std::string& Folder)
 {
     FConverter->ClearTasks();
     for (TOptionSlot& slot : FSlots) {
-        const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input);
+        const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input, slot.Examined);
         if (task < 0) throw Exception(FConverter->LastErrMsg());
         FConverter->SetOutputFile(task, Folder + "/" + ExtractFileName(slot.Output.FileName), &slot.Output);
     }

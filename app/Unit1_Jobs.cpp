@@ -110,7 +110,6 @@ void TForm1::AddFiles(TAddKind Kind)
     }
 
     TBusyCursor busy;
-    AllowOpenFilesForJobs();
     TAddJobContext context;
     context.Settings = &CurrentFile;
     context.ApplyProfile = [this] {
