@@ -1,9 +1,18 @@
-// OptionIni: the settings file, one fresh ini object per access.
+// OptionIni: the settings file, one fresh ini object per write; reads of an unchanged file share one
+// parse of it.
 #include "OptionIni.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Classes.h"
 #include "Exceptions.h"
 #include "IniFiles.h"
 #include "SysUtils.h"
@@ -53,10 +62,88 @@ TOptionIni::TOptionIni(TLogSink Log, std::string FileName) : FLog(std::move(Log)
 
 bool TOptionIni::Exists() const { return FileExists(FFileName); }
 
+namespace {
+
+// What tells a file's content apart without reading it: the file itself, its size and its times. A
+// writer of the settings replaces the file (a new one renamed over it) and an editor changes its times.
+struct TFileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{}, Changed{};
+
+    bool operator==(const TFileIdentity& O) const
+    {
+        return Device == O.Device && Inode == O.Inode && Size == O.Size && Modified.tv_sec == O.Modified.tv_sec &&
+               Modified.tv_nsec == O.Modified.tv_nsec && Changed.tv_sec == O.Changed.tv_sec &&
+               Changed.tv_nsec == O.Changed.tv_nsec;
+    }
+};
+
+// The identity of a regular file; nothing for a missing file or any other kind.
+std::optional<TFileIdentity> RegularFileIdentity(const std::string& FileName)
+{
+    struct stat st;
+    if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return TFileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The file's times tick more coarsely than the clock (a few milliseconds): a file changed this recently
+// could change again with the same times, so what was read of it is not kept.
+constexpr int64_t SettledNs = 50'000'000;
+
+bool Settled(const TFileIdentity& Identity, const timespec& ReadAt)
+{
+    const int64_t changed = int64_t(Identity.Changed.tv_sec) * 1'000'000'000 + Identity.Changed.tv_nsec;
+    return int64_t(ReadAt.tv_sec) * 1'000'000'000 + ReadAt.tv_nsec - changed > SettledNs;
+}
+
+// The entries of the settings file as last read, kept while the file stays the same: the many reads of a
+// start-up cost one reading of the file however large it is, and a change by another instance is seen at
+// the next read. Only the entries are kept (comments and other lines dropped), in their order, so every
+// read finds what a read of the file finds.
+struct TReadCache {
+    std::mutex Lock;
+    std::string FileName;
+    TFileIdentity Identity;
+    std::unique_ptr<TMemIniFile> Entries;
+};
+
+TReadCache& ReadCache()
+{
+    static TReadCache cache;
+    return cache;
+}
+
+}  // namespace
+
 std::string TOptionIni::Read(std::string_view Section, std::string_view Key) const
 {
-    TIniFile ini(FFileName);
-    return ini.ReadString(Section, Key, "Error");
+    timespec readAt{};
+    clock_gettime(CLOCK_REALTIME, &readAt);
+    const std::optional<TFileIdentity> identity = RegularFileIdentity(FFileName);
+    if (!identity) {
+        // Missing, or no regular file: read as it is, every time.
+        TIniFile ini(FFileName);
+        return ini.ReadString(Section, Key, "Error");
+    }
+    TReadCache& cache = ReadCache();
+    std::lock_guard<std::mutex> lock(cache.Lock);
+    if (!cache.Entries || cache.FileName != FFileName || !(cache.Identity == *identity)) {
+        TMemIniFile file(FFileName);
+        // A file that changed while it was read, or just before, answers this read and is read again at
+        // the next.
+        if (RegularFileIdentity(FFileName) != identity || !Settled(*identity, readAt))
+            return file.ReadString(Section, Key, "Error");
+        TStringList entries;
+        file.GetStrings(&entries);
+        auto kept = std::make_unique<TMemIniFile>("");
+        kept->SetStrings(&entries);
+        cache.FileName = FFileName;
+        cache.Identity = *identity;
+        cache.Entries = std::move(kept);
+    }
+    return cache.Entries->ReadString(Section, Key, "Error");
 }
 
 bool TOptionIni::Write(std::string_view Section, std::string_view Key, std::string_view Value) const

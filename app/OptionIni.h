@@ -1,7 +1,9 @@
 // OptionIni: the program's settings file "option.ini" and its readers and writers.
 //
-// Every read and every write opens the file anew (a fresh TIniFile, released right after the access), so
-// a second running instance sees each change at once; nothing is cached and nothing is written at exit.
+// Every write opens the file anew (a fresh TIniFile, released right after the access) and every read
+// looks at the file anew: an unchanged file (the same file, size and times) is answered from its entries
+// as last read, a changed one is read again, so a second running instance sees each change at once and a
+// large file is read once however many values are read from it. Nothing is written at exit.
 // A reader that finds no file writes its defaults without reading; a value that is missing, empty or
 // "Error" counts as missing, and the reader writes that key's default back at once, each key in an
 // access of its own. A write that fails (a read-only file or folder) leaves the value in memory only and

@@ -1,5 +1,12 @@
-// AppSettings: "option.ini" — where it lives, the readers' defaults and write-backs, failed writes.
+// AppSettings: "option.ini" — where it lives, the readers' defaults and write-backs, failed writes, reads
+// of a file that changes.
 #include "AppTestSupport.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "OptionIni.h"
 
@@ -163,6 +170,72 @@ TEST_F(AppSettings, TheWriterWritesTheThreadCountOnlyWhenAsked)
     EXPECT_EQ(back.ThreadPriority, 1);
     EXPECT_TRUE(back.Overwrite);
     EXPECT_TRUE(back.ShowPreview);
+}
+
+}  // namespace
+
+namespace {
+
+// Waits until the file's last change lies far enough back for what is read of it to be kept.
+void LetSettle(const std::string& Path)
+{
+    struct stat st {};
+    ASSERT_EQ(stat(Path.c_str(), &st), 0);
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if ((now.tv_sec - st.st_ctim.tv_sec) * 1000 + (now.tv_nsec - st.st_ctim.tv_nsec) / 1000000 > 200) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Reads answer what the file holds at that moment, also when it was read a moment before and then
+// changed in place with the same size, replaced, made unreadable or removed; each row: how the file
+// changes, then the value of every key read as a fresh read of the file finds it.
+TEST_F(AppSettings, EveryReadFindsWhatTheFileHoldsNow)
+{
+    const std::string path = Env.IniPath();
+    ForceDirectories(ExtractFileDir(path));
+    const std::string junk = "a line without a key\n; a comment\n";
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"Skin", "SetSkin"}, {"Options", "Thread_Count"}, {"Options", "After_Done"}, {"OutPath", "OutPath"}};
+    struct TStep {
+        const char* What;
+        std::function<void()> Change;
+        std::vector<std::string> Values;
+    };
+    const std::vector<TStep> steps = {
+        {"written", [&] { WriteText(path, junk + "[Skin]\nSetSkin=1\n[Options]\nThread_Count=2\n" + junk); },
+         {"1", "2", "Error", "Error"}},
+        {"rewritten in place, same size",
+         [&] {
+             std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(std::streamoff(junk.size() + 15));
+             f << '7';
+         },
+         {"7", "2", "Error", "Error"}},
+        {"a key written by the program", [&] { TOptionIni().Write("Options", "After_Done", "3"); },
+         {"7", "2", "3", "Error"}},
+        {"a section twice, its first entries count",
+         [&] { WriteText(path, "[Skin]\nSetSkin = 4 \n[Skin]\nSetSkin=5\n[OutPath]\nOutPath=/o\n" + junk); },
+         {"4", "Error", "Error", "/o"}},
+        {"unreadable", [&] { chmod(path.c_str(), 0); }, {"Error", "Error", "Error", "Error"}},
+        {"readable again", [&] { chmod(path.c_str(), 0644); }, {"4", "Error", "Error", "/o"}},
+        {"removed", [&] { unlink(path.c_str()); }, {"Error", "Error", "Error", "Error"}},
+    };
+    for (const TStep& step : steps) {
+        step.Change();
+        if (geteuid() == 0 && std::string(step.What) == "unreadable") continue;
+        // Read at once after the change, then again once the file has settled (what is read may be kept).
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1 && FileExists(path)) LetSettle(path);
+            for (size_t k = 0; k < keys.size(); ++k) {
+                EXPECT_EQ(Ini.Read(keys[k].first, keys[k].second), step.Values[k])
+                    << step.What << ", pass " << pass << ": " << keys[k].second;
+                for (int again = 0; again < 2; ++again) EXPECT_EQ(Ini.Read(keys[k].first, keys[k].second), step.Values[k]);
+            }
+        }
+    }
 }
 
 }  // namespace
