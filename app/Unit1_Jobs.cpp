@@ -2,6 +2,8 @@
 // handlers and the rebuilds of the conversion tasks.
 #include "Unit1.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "AddFiles.h"
@@ -126,7 +128,8 @@ void TForm1::AddFiles(TAddKind Kind)
         if (Kind != akOneFile && !FileExists(file)) return;
         const TAddJobResult result = FJobs->AddFile(file, context);
         if (result == ajFailed) return;
-        if (result != ajAdded) continue;
+        if (result != ajAdded || added) continue;
+        // The first row of the command turns the job commands on; the later ones find them so.
         added = true;
         bsSkinPanel5->Hide();
         if (Kind == akOneFile) FocusJobList(nullptr);
@@ -168,6 +171,7 @@ void TForm1::btnRemoveClick(TObject*)
         StopPreview();
         bsSkinSlider1->SetValue(0);
     }
+    malloc_trim(0);
 }
 
 void TForm1::btnClearClick(TObject*)
@@ -179,6 +183,8 @@ void TForm1::btnClearClick(TObject*)
     bsSkinPanel5->Show();
     StopPreview();
     bsSkinSlider1->SetValue(0);
+    // What the jobs and their run held goes back to the system, not only to the process's heap.
+    malloc_trim(0);
 }
 
 void TForm1::MoveSelected(int Step)
