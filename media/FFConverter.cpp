@@ -246,8 +246,14 @@ void TFFmpegList::ResumeAll()
 
 void TFFmpegList::StopAll(bool AWaitFor)
 {
-    for (TFFmpeg* task : Snapshot())
-        task->StopOrFinish(AWaitFor);
+    // Every task is told first and waited for after, so the tasks end together: a run of hundreds stops
+    // in the time its slowest task takes, not in the sum of them all.
+    const auto tasks = Snapshot();
+    for (TFFmpeg* task : tasks)
+        task->StopOrFinish(false);
+    if (AWaitFor)
+        for (TFFmpeg* task : tasks)
+            task->WaitStopped();
 }
 
 void TFFmpegList::SetPreviewAll(bool AValue)

@@ -349,6 +349,14 @@ void TCustomFFmpeg::StopOrFinish(bool AWaitFor)
         FTermEvent.WaitFor(INFINITE);
 }
 
+void TCustomFFmpeg::WaitStopped()
+{
+    if (FConverting)
+        Stop(true);
+    else if (FTermThread)
+        FTermEvent.WaitFor(INFINITE);
+}
+
 void TCustomFFmpeg::Pause()
 {
     if (FThread)

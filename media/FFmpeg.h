@@ -317,6 +317,8 @@ public:
     TThread* StartConvert(bool AUseThread, TThreadPriority APriority = tpNormal);
     void Stop(bool AWaitFor);
     void StopOrFinish(bool AWaitFor);
+    // After StopOrFinish(false): waits until the task has ended and reported.
+    void WaitStopped();
     void Pause();
     void Resume();
     bool Paused() const { return FPauseGate.Paused(); }

@@ -491,6 +491,14 @@ BENCHMARK(PauseStop500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- settings ----
 
+// Writes the settings file as an earlier session left it: written a while before the start-up (a file
+// changed in the last moments is read anew at each read, its times could not show a further change).
+void WriteSettings(const std::string& Path, const std::string& Text)
+{
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text;
+    usleep(200000);
+}
+
 // Seconds from creating the forms to the main window's first paint, with the settings file as it is.
 double StartUp()
 {
@@ -513,9 +521,9 @@ void LargeIni(benchmark::State& St)
     for (auto _ : St) {
         fs::create_directories(ExtractFileDir(ini));
         StartUp();  // what a process sets up once
-        std::ofstream(ini, std::ios::binary | std::ios::trunc) << keys;
+        WriteSettings(ini, keys);
         const double small = StartUp();
-        std::ofstream(ini, std::ios::binary | std::ios::trunc) << keys << junk;
+        WriteSettings(ini, keys + junk);
         const double large = StartUp();
         const auto t0 = TClock::now();
         {
