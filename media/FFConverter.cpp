@@ -281,20 +281,28 @@ namespace FFConverter {
 
 TDoTerminateThread::TDoTerminateThread(TCustomFFConverter* ASender, const TTerminateInfo& ATerminateInfo,
     const TTerminateEvent& AOnTerminate)
-    : TThread(true), FOnTerminate(AOnTerminate), FSender(ASender), FTerminateInfo(ATerminateInfo)
+    : TDoTerminateThread(ASender, std::vector<TTerminateInfo>{ATerminateInfo}, AOnTerminate)
+{
+}
+
+TDoTerminateThread::TDoTerminateThread(TCustomFFConverter* ASender, std::vector<TTerminateInfo> AReports,
+    const TTerminateEvent& AOnTerminate)
+    : TThread(true), FOnTerminate(AOnTerminate), FSender(ASender), FReports(std::move(AReports))
 {
     SetFreeOnTerminate(true);
 }
 
 void TDoTerminateThread::Execute()
 {
-    try {
-        if (FOnTerminate)
-            FOnTerminate(FSender, FTerminateInfo);
-    } catch (const std::exception& e) {
-        GetFFLogger()->Log(FSender, llError, e.what());
-    } catch (...) {
-        GetFFLogger()->Log(FSender, llError, "Unknown error in a termination handler");
+    for (const TTerminateInfo& report : FReports) {
+        try {
+            if (FOnTerminate)
+                FOnTerminate(FSender, report);
+        } catch (const std::exception& e) {
+            GetFFLogger()->Log(FSender, llError, e.what());
+        } catch (...) {
+            GetFFLogger()->Log(FSender, llError, "Unknown error in a termination handler");
+        }
     }
 }
 
@@ -525,9 +533,49 @@ void TCustomFFConverter::Stop(bool AWaitFor)
     {
         TLockGuard lock(FTerminateLock);
         FPendingTasks = 0;
+        if (FThreadMode)
+            EndUnstartedTasks();
     }
     // Never under the lock: the workers that end need it for their reports.
     FFFmpegList->StopAll(AWaitFor);
+}
+
+// Under the terminate lock, in thread mode, with nothing pending: the tasks that never ran end here and
+// now, counted at once, and their reports (with the final one when no task is still running) go to the
+// handler from one thread, in order. A stop with hundreds of queued tasks so costs one thread, not two for
+// each of them, and acts at once.
+void TCustomFFConverter::EndUnstartedTasks()
+{
+    std::vector<TTerminateInfo> reports;
+    int ended = 0;
+    for (int i = 0; i < TasksCount(); ++i) {
+        if (!FFFmpegList->Items(i)->EndUnstarted())
+            continue;
+        ++ended;
+        ++FCompleteTasks;
+        if (OnTerminate)
+            reports.push_back(TTerminateInfo{i, false, false, std::string()});
+    }
+    const bool last = ended > 0 && FCompleteTasks >= TasksCount() && !FTerminated;
+    if (last && OnTerminate)
+        reports.push_back(TTerminateInfo{-1, true, false, std::string()});
+    if (reports.empty()) {
+        if (last)
+            FTerminated = true;
+        return;
+    }
+    ++FTerminateThreads;
+    FFConverter::TDoTerminateThread* thread = nullptr;
+    try {
+        thread = new FFConverter::TDoTerminateThread(this, std::move(reports), OnTerminate);
+    } catch (...) {
+        --FTerminateThreads;
+        throw;
+    }
+    // Terminated is True by the time the final report's handler runs.
+    if (last)
+        FTerminated = true;
+    thread->Start();
 }
 
 void TCustomFFConverter::Pause()

@@ -200,6 +200,9 @@ class TDoTerminateThread : public TThread {
 public:
     TDoTerminateThread(TCustomFFConverter* ASender, const TTerminateInfo& ATerminateInfo,
         const TTerminateEvent& AOnTerminate);
+    // Several reports, handed to the handler one after another on this one thread.
+    TDoTerminateThread(TCustomFFConverter* ASender, std::vector<TTerminateInfo> AReports,
+        const TTerminateEvent& AOnTerminate);
     ~TDoTerminateThread() override;
 
 protected:
@@ -208,7 +211,7 @@ protected:
 private:
     TTerminateEvent FOnTerminate;
     TCustomFFConverter* FSender;
-    TTerminateInfo FTerminateInfo;
+    std::vector<TTerminateInfo> FReports;
 };
 
 }  // namespace FFConverter
@@ -300,6 +303,7 @@ private:
     void TaskEnded(TObject* ATask, bool AFinished, bool AException, const std::string& AMessage);
     void DeliverTerminate(const std::function<void()>& AHanded);
     void AllTasksDone();
+    void EndUnstartedTasks();
     bool ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions,
         const std::shared_ptr<const TExaminedFile>& AExamined);
     bool OutputInUse(int ATaskIndex, const TTaskFileName& AName);

@@ -357,6 +357,15 @@ void TCustomFFmpeg::WaitStopped()
         FTermEvent.WaitFor(INFINITE);
 }
 
+bool TCustomFFmpeg::EndUnstarted()
+{
+    if (FConverting || FTerminated || FTermThread)
+        return false;
+    RemoveUnwrittenOutputs();
+    FTerminated = true;
+    return true;
+}
+
 void TCustomFFmpeg::Pause()
 {
     if (FThread)

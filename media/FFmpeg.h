@@ -319,6 +319,9 @@ public:
     void StopOrFinish(bool AWaitFor);
     // After StopOrFinish(false): waits until the task has ended and reported.
     void WaitStopped();
+    // A task that never ran and now never will: marked ended without reporting (its owner reports it);
+    // false when it is running or has ended already.
+    bool EndUnstarted();
     void Pause();
     void Resume();
     bool Paused() const { return FPauseGate.Paused(); }
