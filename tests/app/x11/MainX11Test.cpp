@@ -5,6 +5,9 @@
 
 #include <dirent.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 
@@ -174,6 +177,109 @@ TEST_F(MainX11, QuitDuringARunEndsAtOnceWithTheOutputsWholeOrAbsent)
         EXPECT_GT(seconds, 0) << name;
         EXPECT_LT(seconds, 10.2) << name;
     }
+}
+
+// 500 queued one-second clips, 8 at once: the window stays live during the run. "暂停" clicked 5 s into
+// the run turns into "继续", "继续" back into "暂停", "停止" ends the run with "开始" usable again; the
+// clips converted by then are whole. How long each click took to show goes to the test's output.
+TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
+{
+    constexpr int Rows = 500;
+    const std::string clips = Home.Path + "/clips", out = Home.Path + "/out";
+    ASSERT_EQ(std::system(("mkdir -p " + Quoted(clips) + " " + Quoted(out) +
+                           " && ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
+                           "testsrc=size=320x240:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=1 "
+                           "-ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac " +
+                           Quoted(Home.Path + "/one.mp4"))
+                              .c_str()),
+              0);
+    for (int i = 0; i < Rows; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/clip%03d.mp4", i);
+        ASSERT_TRUE(CopyFile(Home.Path + "/one.mp4", clips + name));
+    }
+    // 8 at once, nothing after the run, outputs in their own folder.
+    const std::string config = Home.Path + "/.config/澜岳视频软件";
+    ASSERT_EQ(std::system(("mkdir -p " + Quoted(config)).c_str()), 0);
+    std::ofstream(config + "/option.ini") << "[OutPath]\nOutPath=" << out << "\n[Skin]\nSetSkin=0\n[Options]\n"
+                                          << "Thread_Count=8\nAfter_Done=3\nThread_Priority=3\nOverwrite_File=1\n"
+                                          << "Show_Preview=0\n";
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    ASSERT_TRUE(Main.AddAllFilesOf(clips, Rows, 600000)) << Program.Errors();
+
+    // The buttons' looks with the pointer resting on them, before the run.
+    auto look = [&](int CX, int CY, int W, int H) {
+        std::vector<uint32_t> pixels;
+        WaitFor([&] {
+            const std::vector<uint32_t> now = Main.Pixels(CX, CY, W, H);
+            const bool same = now == pixels;
+            pixels = now;
+            return same;
+        });
+        return pixels;
+    };
+    constexpr int PauseX = 724, PauseY = 366, StopX = 724, StopY = 424, ButtonW = 96, ButtonH = 52;
+    auto pointAtPause = [&] { X.MoveTo(Main.Left + PauseX + ButtonW / 2, Main.Top + PauseY + ButtonH / 2); };
+    auto pointAside = [&] { X.MoveTo(Main.Left + 10, Main.Top + 470); };
+    auto pauseButton = [&] { return Main.Pixels(PauseX, PauseY, ButtonW, ButtonH); };
+    pointAside();
+    const std::vector<uint32_t> startIdle = look(592, 366, 125, 111);
+    pointAtPause();
+    const std::vector<uint32_t> pauseOff = look(PauseX, PauseY, ButtonW, ButtonH);
+    Main.Click(StartX, StartY);
+    const auto started = std::chrono::steady_clock::now();
+    pointAtPause();
+    // "暂停" turned on by the start, under the pointer.
+    ASSERT_TRUE(WaitFor([&] { return pauseButton() != pauseOff; }, 60000)) << Program.Errors();
+    const std::vector<uint32_t> pauseLook = look(PauseX, PauseY, ButtonW, ButtonH);
+    std::this_thread::sleep_until(started + std::chrono::seconds(5));
+
+    // A click, then the time until Shown holds; -1 when it does not within 30 s.
+    auto clickUntil = [&](int CX, int CY, const std::function<bool()>& Shown) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Main.Click(CX, CY);
+        bool shown = false;
+        while (!(shown = Shown()) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        return shown ? ms : -1;
+    };
+    // "继续": a look of its own once the button has settled (a pressed look of "暂停" passes).
+    const double pauseMs = clickUntil(PauseX + ButtonW / 2, PauseY + ButtonH / 2, [&] {
+        const std::vector<uint32_t> now = pauseButton();
+        return now != pauseLook && now != pauseOff;
+    });
+    ASSERT_GE(pauseMs, 0) << "\"暂停\" showed nothing\n" << Program.Errors();
+    const std::vector<uint32_t> resumeLook = look(PauseX, PauseY, ButtonW, ButtonH);
+    EXPECT_NE(resumeLook, pauseLook) << "\"继续\" did not stay";
+    if (const char* shot = std::getenv("MAIN_X11_SHOT")) EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".paused.png"));
+    const double resumeMs =
+        clickUntil(PauseX + ButtonW / 2, PauseY + ButtonH / 2, [&] { return pauseButton() == pauseLook; });
+    EXPECT_GE(resumeMs, 0) << "\"继续\" did not give \"暂停\" back";
+    pointAside();
+    const double stopMs = clickUntil(StopX + ButtonW / 2, StopY + ButtonH / 2, [&] {
+        pointAside();
+        return Main.Pixels(592, 366, 125, 111) == startIdle;
+    });
+    EXPECT_GE(stopMs, 0) << "\"开始\" did not come back after \"停止\"\n" << Program.Errors();
+    // The first rows, the first to run, in view.
+    Main.Click(FirstRowX, FirstRowY);
+    X.Tap(XK_Home);
+    if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
+        look(0, 120, 560, 220);
+        EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".stopped.png"));
+    }
+    std::printf("pause_ms %.0f resume_ms %.0f stop_ms %.0f\n", pauseMs, resumeMs, stopMs);
+
+    // The run went on between the clicks and ended with "停止": some clips converted, far from all, each
+    // of them whole.
+    int whole = 0;
+    const std::vector<std::string> outputs = FilesIn(out);
+    for (const std::string& name : outputs) whole += std::fabs(ProbedSeconds(out + "/" + name) - 1.0) < 0.1;
+    EXPECT_GE(whole, 8) << Program.Errors();
+    EXPECT_LT(outputs.size(), size_t(Rows));
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
 }  // namespace
