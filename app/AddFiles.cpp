@@ -1,6 +1,10 @@
 // AddFiles: folder listings and the open dialogs' filter list.
 #include "AddFiles.h"
 
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Classes.h"
 #include "SysUtils.h"
 
@@ -109,4 +113,53 @@ std::string OpenDialogFilter()
     std::string filter;
     for (std::string_view piece : FilterPieces) filter += piece;
     return filter;
+}
+
+std::string InputFileProblem(const std::string& Path)
+{
+    struct stat st;
+    if (lstat(Path.c_str(), &st) != 0) return "文件不存在";
+    if (S_ISLNK(st.st_mode) && stat(Path.c_str(), &st) != 0) return "链接指向的文件不存在";
+    if (S_ISDIR(st.st_mode)) return "这是一个文件夹";
+    if (!S_ISREG(st.st_mode)) return "不是普通文件（管道、设备或套接字）";
+    return {};
+}
+
+std::string OutputFolderProblem(const std::string& Folder)
+{
+    struct stat st;
+    const std::string folder = Folder.empty() ? std::string("/") : Folder;
+    if (stat(folder.c_str(), &st) != 0) return "输出目录不存在：" + folder;
+    if (!S_ISDIR(st.st_mode)) return "输出目录不是文件夹：" + folder;
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return "输出目录不能写入：" + folder;
+    return {};
+}
+
+std::string OutputNameProblem(const std::string& Path)
+{
+    const std::string folder = ExtractFileDir(Path);
+    long nameMax = pathconf(folder.empty() ? "/" : folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    if (ExtractFileName(Path).size() > size_t(nameMax) || Path.size() >= PATH_MAX) return "输出文件名太长";
+    return {};
+}
+
+void TAddReport::Skip(const std::string& File, const std::string& Why) { FLeftOut.emplace_back(File, Why); }
+
+void TAddReport::Stop(const std::string& Why, const std::vector<std::string>& NotTried)
+{
+    FStop = Why;
+    for (const std::string& file : NotTried) FLeftOut.emplace_back(file, "添加已停止，没有尝试");
+}
+
+std::string TAddReport::Text() const
+{
+    std::string text;
+    if (!FStop.empty()) text = "添加已停止：" + FStop + "\n";
+    if (FLeftOut.empty()) return text;
+    text += "以下文件没有添加：";
+    for (size_t i = 0; i < FLeftOut.size() && i < MaxLines; ++i)
+        text += "\n" + FLeftOut[i].first + "：" + FLeftOut[i].second;
+    if (FLeftOut.size() > MaxLines) text += "\n……另有 " + IntToStr(int(FLeftOut.size() - MaxLines)) + " 个文件";
+    return text;
 }

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TStrings;
 
@@ -18,3 +20,31 @@ std::string GenerateOutputFileName(const std::string& AFileName, const std::stri
 
 // The filter list of both open dialogs: 42 rows, "所有文件格式 (*.*)" first, ending in "|".
 std::string OpenDialogFilter();
+
+// Why an input cannot be tried before it is opened, in the program's words ("" when it may be tried): it
+// is missing, a dangling link, or no regular file (probing a pipe, socket or device could wait for ever).
+std::string InputFileProblem(const std::string& Path);
+// Why no output can be written into Folder ("" when outputs may be written): it is missing, no folder, or
+// may not be written.
+std::string OutputFolderProblem(const std::string& Folder);
+// Why Path cannot name an output file ("" when it can): its name or the whole path is longer than the
+// file system takes.
+std::string OutputNameProblem(const std::string& Path);
+
+// The files one add leaves out and why, for the one "提示" box after the add: a file skipped for a problem
+// of its own, or, when the add stopped for a problem every later file would share, the files not tried.
+class TAddReport {
+public:
+    void Skip(const std::string& File, const std::string& Why);
+    void Stop(const std::string& Why, const std::vector<std::string>& NotTried);
+    bool Empty() const { return FLeftOut.empty() && FStop.empty(); }
+    bool Stopped() const { return !FStop.empty(); }
+    // "以下文件没有添加：" and one line "file：why" per file (at most MaxLines, the rest counted), after the
+    // reason the add stopped for.
+    std::string Text() const;
+    static constexpr size_t MaxLines = 20;
+
+private:
+    std::vector<std::pair<std::string, std::string>> FLeftOut;
+    std::string FStop;
+};

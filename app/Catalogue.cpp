@@ -393,6 +393,14 @@ bool ApplyProfileSettings(const TCatalogueVariant& Variant, int GroupPos, int Fo
     return found;
 }
 
+std::string ShownOutputName(const TOutputNameContext& Context, const std::string& AddFileName, int Key)
+{
+    std::string name = ExtractFileName(AddFileName);
+    name.resize(name.size() - ExtractFileExt(name).size());
+    return MakeUniqueOutputName(Context.Folder + "/" + name + FormatExtension(FormatCaption(Key)), Context.Overwrite,
+                                Context.Taken);
+}
+
 TRowColumns SettingsToRowColumns(const TCurrentFileSettings& S)
 {
     TRowColumns columns;
@@ -437,26 +445,75 @@ void CopySettingsToOutputOptions(const TCurrentFileSettings& S, TOutputOptions& 
     if (S.Video_VideoBitrate != -1000) O.VideoBitrate = S.Video_VideoBitrate;
 }
 
+namespace {
+
+// An integer column: an empty column and the given markers of "do not set" leave the option unset (-1).
+int IntegerColumn(const std::string& Text, std::initializer_list<std::string_view> Unset = {})
+{
+    if (Text.empty()) return -1;
+    for (std::string_view marker : Unset)
+        if (Text == marker) return -1;
+    return StrToInt(Text);
+}
+
+const char* TargetTypeText(TOptionTargetType Type)
+{
+    switch (Type) {
+    case ttVCD: return "vcd";
+    case ttSVCD: return "svcd";
+    case ttDVD: return "dvd";
+    default: return "";
+    }
+}
+
+const char* NormTypeText(TOptionNormType Type)
+{
+    switch (Type) {
+    case ntPAL: return "PAL";
+    case ntNTSC: return "NTSC";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+TRowColumns AddedRowSettings(const TOutputOptions& O)
+{
+    TRowColumns columns;
+    RowColumn(columns, rcVideoCodec) = O.VideoCodec;
+    RowColumn(columns, rcAudioCodec) = O.AudioCodec;
+    RowColumn(columns, rcAudioChannels) = IntToStr(O.AudioChannels);
+    RowColumn(columns, rcVideoTag) = O.VideoTag;
+    RowColumn(columns, rcFrameSize) = O.FrameSize;
+    RowColumn(columns, rcVideoBitrate) = IntToStr(O.VideoBitrate);
+    RowColumn(columns, rcFrameRate) = O.FrameRate;
+    RowColumn(columns, rcAudioBitrate) = IntToStr(O.AudioBitrate);
+    RowColumn(columns, rcAudioSampleRate) = IntToStr(O.AudioSampleRate);
+    RowColumn(columns, rcFrameAspectRatio) = O.FrameAspectRatio;
+    RowColumn(columns, rcDisableVideo) = O.DisableVideo ? "True" : "False";
+    RowColumn(columns, rcTargetType) = TargetTypeText(O.TargetType);
+    RowColumn(columns, rcNormType) = NormTypeText(O.NormType);
+    return columns;
+}
+
 void UpdateOutputOptionsFromRow(const TRowColumns& C, TOutputOptions& O)
 {
     const std::string& videoCodec = RowColumn(C, rcVideoCodec);
-    if (!videoCodec.empty()) SetVideoCodec(O, videoCodec);
+    SetVideoCodec(O, videoCodec);
     const std::string& audioCodec = RowColumn(C, rcAudioCodec);
-    if (!audioCodec.empty() && audioCodec != "AUTO") O.AudioCodec = audioCodec;
-    if (!RowColumn(C, rcAudioChannels).empty()) O.AudioChannels = StrToInt(RowColumn(C, rcAudioChannels));
+    O.AudioCodec = audioCodec == "AUTO" ? std::string() : audioCodec;
+    O.AudioChannels = IntegerColumn(RowColumn(C, rcAudioChannels));
     const std::string& tag = RowColumn(C, rcVideoTag);
     O.VideoTag = !tag.empty() && videoCodec != "libx264" ? tag : "";
-    if (!RowColumn(C, rcFileExt).empty()) O.FileExt = RowColumn(C, rcFileExt);
-    if (!RowColumn(C, rcFrameSize).empty()) O.FrameSize = RowColumn(C, rcFrameSize);
-    if (!RowColumn(C, rcVideoBitrate).empty()) O.VideoBitrate = StrToInt(RowColumn(C, rcVideoBitrate));
-    if (!RowColumn(C, rcFrameRate).empty()) O.FrameRate = RowColumn(C, rcFrameRate);
-    const std::string& audioBitrate = RowColumn(C, rcAudioBitrate);
-    if (audioBitrate != "-1000" && audioBitrate != "-2000") O.AudioBitrate = StrToInt(audioBitrate);
-    const std::string& sampleRate = RowColumn(C, rcAudioSampleRate);
-    if (!sampleRate.empty() && sampleRate != "AUTO") O.AudioSampleRate = StrToInt(sampleRate);
-    if (!RowColumn(C, rcFrameAspectRatio).empty()) O.FrameAspectRatio = RowColumn(C, rcFrameAspectRatio);
+    O.FileExt = RowColumn(C, rcFileExt);
+    O.FrameSize = RowColumn(C, rcFrameSize);
+    O.VideoBitrate = IntegerColumn(RowColumn(C, rcVideoBitrate), {"-1000"});
+    O.FrameRate = RowColumn(C, rcFrameRate);
+    O.AudioBitrate = IntegerColumn(RowColumn(C, rcAudioBitrate), {"-1000", "-2000"});
+    O.AudioSampleRate = IntegerColumn(RowColumn(C, rcAudioSampleRate), {"AUTO"});
+    O.FrameAspectRatio = RowColumn(C, rcFrameAspectRatio);
     O.DisableVideo = RowColumn(C, rcDisableVideo) == "True";
-    if (!RowColumn(C, rcTargetType).empty()) O.TargetType = TargetTypeOfText(RowColumn(C, rcTargetType));
+    O.TargetType = TargetTypeOfText(RowColumn(C, rcTargetType));
     O.NormType = NormTypeOfText(RowColumn(C, rcNormType));
 }
 
@@ -495,6 +552,13 @@ void AdaptOutputOptions(TOutputOptions& O, std::string_view OutputName, TAdaptat
     // MPEG program streams refuse AAC; MPEG audio at the same bitrate plays everywhere.
     if (O.AudioCodec == "aac" && IsOneOf(ext, {".mpg", ".mpeg", ".vob"})) O.AudioCodec = "mp2";
     if (O.AudioCodec != audio) Log.Add("Audio encoder " + audio + " replaced by " + O.AudioCodec);
+
+    // A VCD keeps its constant rate, at the video bitrate chosen: the library refuses a bitrate below the
+    // target's own minimum. Nothing else of the catalogue bounds the rate.
+    const bool vcdRate = O.TargetType == ttVCD && O.VideoBitrate > 0;
+    if (vcdRate && O.VideoMinRate != O.VideoBitrate)
+        Log.Add("VCD rate held at the video bitrate " + IntToStr(O.VideoBitrate));
+    O.VideoMinRate = O.VideoMaxRate = vcdRate ? O.VideoBitrate : -1;
 
     // The MP4 family writes its own codec tags and refuses foreign ones.
     if (!O.VideoTag.empty() && IsOneOf(ext, {".mp4", ".m4a", ".mov", ".3gp", ".3g2"})) {

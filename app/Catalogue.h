@@ -354,6 +354,11 @@ std::string MakeUniqueOutputName(std::string_view Candidate, bool Overwrite,
 bool ApplyProfileSettings(const TCatalogueVariant& Variant, int GroupPos, int FormatPos,
                           const TOutputNameContext& Context, TCurrentFileSettings& Settings);
 
+// The output file of an added job as the format combo shows it: the input's base name with the extension
+// of the key's format caption (for a few formats the settings map names another), unique against the
+// disk and the other jobs.
+std::string ShownOutputName(const TOutputNameContext& Context, const std::string& AddFileName, int Key);
+
 // Columns 11 to 24 of a job row (RowVideoCodec ... RowNormType), index = column - FirstSettingsColumn.
 constexpr int FirstSettingsColumn = 11;
 constexpr int SettingsColumnCount = 14;
@@ -377,7 +382,13 @@ TRowColumns SettingsToRowColumns(const TCurrentFileSettings& Settings);
 // The add's copy of the current-file settings into a record filled by InitOutputOptions. Conversions of
 // text to integers are strict and raise EConvertError.
 void CopySettingsToOutputOptions(const TCurrentFileSettings& Settings, TOutputOptions& Options);
-// A run's rebuild: updates the job's record from its row's settings columns.
+// The settings columns a new row takes from its output record: every field the columns carry, so a row
+// that is never changed converts with what it was added with.
+TRowColumns AddedRowSettings(const TOutputOptions& Options);
+// A run's rebuild: every field the settings columns carry is taken from the row alone (an empty column,
+// "AUTO", and "-1000" or "-2000" for a bitrate leave the field unset), so the job converts with the profile
+// its row shows whatever its record held before; the other fields stay as the add stored them. A
+// non-numeric text in an integer column raises EConvertError.
 void UpdateOutputOptionsFromRow(const TRowColumns& Columns, TOutputOptions& Options);
 
 // The lines of one job's adaptations, each kept once; new lines go to the sink as they come.
@@ -397,5 +408,6 @@ std::function<void(const std::string&)> EngineLogSink(std::string Context);
 
 // Adapts the catalogue's encoders, tags and defaults to what the current media libraries accept:
 // "libfaac" -> "aac", "msmpeg4v1" -> "msmpeg4v2", "libamr_nb" -> "libopencore_amrnb", "aac" -> "mp2" in
-// MPEG program streams, no video tag in the MP4 family, "mpeg4" for a ".mov" without video encoder.
+// MPEG program streams, no video tag in the MP4 family, "mpeg4" for a ".mov" without video encoder, and a
+// VCD's constant rate at the video bitrate chosen (no other rate bound).
 void AdaptOutputOptions(TOutputOptions& Options, std::string_view OutputName, TAdaptationLog& Log);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "AddFiles.h"
 #include "ComCtrls.h"
 #include "Exceptions.h"
 #include "FFConverter.h"
@@ -104,22 +105,6 @@ void SetJobSettingsColumns(TListItem* Row, const TRowColumns& Columns)
     for (int c = 0; c < SettingsColumnCount; ++c) SetJobColumnText(Row, FirstSettingsColumn + c, Columns[c]);
 }
 
-TRowColumns AddedRowSettings(const TOutputOptions& O)
-{
-    TRowColumns columns;
-    RowColumn(columns, rcVideoCodec) = O.VideoCodec;
-    RowColumn(columns, rcAudioCodec) = O.AudioCodec;
-    RowColumn(columns, rcAudioChannels) = IntToStr(O.AudioChannels);
-    RowColumn(columns, rcVideoTag) = O.VideoTag;
-    RowColumn(columns, rcFrameSize) = O.FrameSize;
-    RowColumn(columns, rcVideoBitrate) = IntToStr(O.VideoBitrate);
-    RowColumn(columns, rcFrameRate) = O.FrameRate;
-    RowColumn(columns, rcAudioBitrate) = IntToStr(O.AudioBitrate);
-    RowColumn(columns, rcAudioSampleRate) = IntToStr(O.AudioSampleRate);
-    RowColumn(columns, rcFrameAspectRatio) = O.FrameAspectRatio;
-    return columns;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // TJobList
 
@@ -170,9 +155,13 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
         C.Log(line);
         C.Log("");
     };
+    auto refuse = [&](const std::string& Why, const std::string& Detail) {
+        if (C.Refusal) *C.Refusal = Detail.empty() ? Why : Why + "（" + Detail + "）";
+    };
     TAVProbe* probe = FConverter->AVProbe();
     if (!probe->LoadFile(FileName, "")) {
         block("***File load error: " + probe->LastErrMsg());
+        refuse("无法识别为视频或音频文件", probe->LastErrMsg());
         return ajSkipped;
     }
     C.Settings->Video_AddFileName = FileName;
@@ -182,7 +171,8 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
     const int task = FConverter->AddTask(FileName, &slot.Input);
     if (task < 0) {
         block("***File open error: " + FConverter->LastErrMsg());
-        return ajFailed;
+        refuse("无法打开该文件", FConverter->LastErrMsg());
+        return ajSkipped;
     }
     slot.Examined = FConverter->Task(task)->Examination(0);
     C.Log("");
@@ -200,9 +190,16 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
         FConverter->RemoveTask(task);
         throw;
     }
+    if (const std::string problem = OutputNameProblem(C.Settings->Video_OutPutFileName); !problem.empty()) {
+        FConverter->RemoveTask(task);
+        block("***Cannot do convert, error: " + problem + ": " + C.Settings->Video_OutPutFileName);
+        refuse(problem, "");
+        return ajSkipped;
+    }
     if (!FConverter->SetOutputFile(task, C.Settings->Video_OutPutFileName, &slot.Output)) {
         FConverter->RemoveTask(task);
         block("***Cannot do convert, error: " + FConverter->LastErrMsg());
+        refuse("无法设置输出文件", FConverter->LastErrMsg());
         return ajFailed;
     }
 
@@ -294,6 +291,7 @@ bool TJobList::Exchange(int Index1, int Index2)
 void TJobList::RebuildFromRows(const std::string& Folder)
 {
     FConverter->ClearTasks();
+    FOutputRefusals.clear();
     const int count = Count();
     if (int(FSlots.size()) < count) FSlots.resize(count);
     for (int i = 0; i < count; ++i) {
@@ -305,8 +303,26 @@ void TJobList::RebuildFromRows(const std::string& Folder)
         TAdaptationLog adaptations(EngineLogSink(ExtractFileName(output) + ": "));
         AdaptOutputOptions(slot.Output, output, adaptations);
         const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input, slot.Examined);
-        if (task < 0) throw Exception(FConverter->LastErrMsg());
-        FConverter->SetOutputFile(task, output, &slot.Output);
+        if (task < 0) throw ETaskBuildError(slot.Input.FileName, output, FConverter->LastErrMsg());
+        // The task stays and fails when it runs; its report then gives this reason.
+        if (!FConverter->SetOutputFile(task, output, &slot.Output)) FOutputRefusals[task] = FConverter->LastErrMsg();
+    }
+}
+
+std::string TJobList::OutputRefusal(int Task) const
+{
+    auto it = FOutputRefusals.find(Task);
+    return it == FOutputRefusals.end() ? std::string() : it->second;
+}
+
+void TJobList::RenameTakenOutputs(const std::string& Folder)
+{
+    for (int i = 0; i < Count(); ++i) {
+        TListItem* row = Row(i);
+        const std::string name = JobColumnText(row, jcOutputFile);
+        const std::string unique = ExtractFileName(MakeUniqueOutputName(
+            Folder + "/" + name, false, [this, row](std::string_view n) { return OutputFileTaken(n, row); }));
+        if (unique != name) SetOutputFile(row, unique);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Catalogue.h"
+#include "Exceptions.h"
 #include "FFConverterTypes.h"
 
 class TCustomListView;
@@ -80,9 +81,6 @@ struct TNewJobRow {
     TRowColumns Settings;
 };
 
-// The columns 11 to 21 a new row takes from its output record (22 to 24 stay empty).
-TRowColumns AddedRowSettings(const TOutputOptions& Output);
-
 // What adding one file needs of its window.
 struct TAddJobContext {
     TCurrentFileSettings* Settings = nullptr;
@@ -95,12 +93,24 @@ struct TAddJobContext {
     std::function<void(const std::string& Text)> Log;
     // Set to the file once its task exists (the file the preview shows next).
     std::string* PreviewFileName = nullptr;
+    // Set to why a file was not added, in the program's words with the engine's message.
+    std::string* Refusal = nullptr;
+};
+
+// A row of a run whose task cannot be made: the message is the task component's.
+class ETaskBuildError : public Exception {
+public:
+    ETaskBuildError(std::string AInput, std::string AOutput, const std::string& Reason)
+        : Exception(Reason), Input(std::move(AInput)), Output(std::move(AOutput))
+    {
+    }
+    std::string Input, Output;
 };
 
 enum TAddJobResult {
     ajAdded,    // a row, a slot and a task
-    ajSkipped,  // the probe refused the file: the next file may follow
-    ajFailed,   // no task or no output: the command ends
+    ajSkipped,  // a problem of the file's own (no media, cannot be opened, an output name too long)
+    ajFailed,   // the task component refused the output file: the caller asks whether the folder is the cause
 };
 
 class TJobList {
@@ -143,8 +153,14 @@ public:
 
     // A run's rebuild: clears the tasks and makes one task per row, in row order, from the row's slot
     // updated from its columns; the output goes to Folder + "/" + column 3. A row whose input cannot be
-    // opened raises the task component's message; no task is started.
+    // opened raises ETaskBuildError with the task component's message; no task is started. A task whose
+    // output was refused stays (it fails when it runs); OutputRefusal then gives the task component's reason.
     void RebuildFromRows(const std::string& Folder);
+    std::string OutputRefusal(int Task) const;
+    // Every row whose output name stands in Folder as a file already gets a free name, numbered as the
+    // add numbers names (column 3 shows it). Run after the tasks are dropped, whose own empty outputs go
+    // with them.
+    void RenameTakenOutputs(const std::string& Folder);
     // The rebuild from the slots alone (nothing runs it).
     void RebuildFromSlots(const std::string& Folder);
 
@@ -155,4 +171,5 @@ private:
     TCustomFFConverter* FConverter;
     std::vector<TOptionSlot> FSlots;
     std::unordered_map<std::string, int> FOutputFiles;  // column 3 of every row, counted
+    std::unordered_map<int, std::string> FOutputRefusals;  // by task of the run: why its output was refused
 };

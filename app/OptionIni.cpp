@@ -25,11 +25,17 @@ constexpr std::string_view SectionOutPath = "OutPath";
 constexpr std::string_view SectionSkin = "Skin";
 constexpr std::string_view SectionOptions = "Options";
 
-// The decimal digit of Text when it is one of "0" ... "Last", else -1.
-int DigitValue(std::string_view Text, int Last)
+// The value of Text when it is one of "0" ... "Last" as the writers write them (decimal digits, no sign,
+// no leading zero), else -1.
+int SettingValue(std::string_view Text, int Last)
 {
-    if (Text.size() != 1 || Text[0] < '0' || Text[0] > char('0' + Last)) return -1;
-    return Text[0] - '0';
+    if (Text.empty() || Text.size() > 9 || (Text.size() > 1 && Text[0] == '0')) return -1;
+    int value = 0;
+    for (char c : Text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value <= Last ? value : -1;
 }
 
 }  // namespace
@@ -58,9 +64,16 @@ bool IsMissingValue(std::string_view Value) { return Value.empty() || Value == "
 // ---------------------------------------------------------------------------------------------------------
 // TOptionIni
 
-TOptionIni::TOptionIni(TLogSink Log, std::string FileName) : FLog(std::move(Log)), FFileName(std::move(FileName)) {}
+TOptionSession::TOptionSession() = default;
+TOptionSession::~TOptionSession() = default;
 
-bool TOptionIni::Exists() const { return FileExists(FFileName); }
+TOptionIni::TOptionIni(TLogSink Log, std::string FileName, std::shared_ptr<TOptionSession> Session)
+    : FLog(std::move(Log)), FFileName(std::move(FileName)),
+      FSession(Session ? std::move(Session) : std::make_shared<TOptionSession>())
+{
+}
+
+bool TOptionIni::Exists() const { return FSession->Memory || FileExists(FFileName); }
 
 namespace {
 
@@ -119,6 +132,7 @@ TReadCache& ReadCache()
 
 std::string TOptionIni::Read(std::string_view Section, std::string_view Key) const
 {
+    if (FSession->Memory) return FSession->Memory->ReadString(Section, Key, "Error");
     timespec readAt{};
     clock_gettime(CLOCK_REALTIME, &readAt);
     const std::optional<TFileIdentity> identity = RegularFileIdentity(FFileName);
@@ -154,19 +168,32 @@ bool TOptionIni::Write(std::string_view Section, std::string_view Key, std::stri
 bool TOptionIni::Write(std::string_view Section,
                        std::initializer_list<std::pair<std::string_view, std::string_view>> Values) const
 {
-    std::string folder = ExtractFileDir(FFileName);
-    if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-    TIniFile ini(FFileName);
-    bool written = true;
-    for (const auto& [key, value] : Values) {
-        try {
-            ini.WriteString(Section, key, value);
-        } catch (const std::exception& e) {
-            Log(std::string("***Cannot write option.ini: ") + e.what());
-            written = false;
+    if (!FSession->Memory) {
+        std::string folder = ExtractFileDir(FFileName);
+        if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+        TIniFile ini(FFileName);
+        for (const auto& [key, value] : Values) {
+            try {
+                ini.WriteString(Section, key, value);
+            } catch (const std::exception& e) {
+                KeepInMemory(e.what());
+                break;
+            }
         }
+        if (!FSession->Memory) return true;
     }
-    return written;
+    for (const auto& [key, value] : Values) FSession->Memory->WriteString(Section, key, value);
+    return false;
+}
+
+void TOptionIni::KeepInMemory(const std::string& Error) const
+{
+    // What the file holds (a regular file only; nothing else is opened for reading) is where the session's
+    // settings start.
+    FSession->Memory = std::make_unique<TMemIniFile>(FFileName);
+    const std::string why = IniFileWriteProblem(FFileName);
+    Log("***Cannot write option.ini: " + Error + (why.empty() ? "" : " (" + why + ")") +
+        "; the settings are kept in memory until the program ends");
 }
 
 void TOptionIni::Log(const std::string& Line) const
@@ -195,13 +222,18 @@ std::string UseDefaultOutputFolder(const TOptionIni& Ini)
 
 }  // namespace
 
-std::string ReadOutputFolder(const TOptionIni& Ini)
+std::string ReadOutputFolder(const TOptionIni& Ini, std::string* Refused)
 {
     if (!Ini.Exists()) return UseDefaultOutputFolder(Ini);
     std::string value = Ini.Read(SectionOutPath, "OutPath");
     // A relative folder would depend on where the program was started: it counts as missing.
     if (IsMissingValue(value) || value[0] != '/') return UseDefaultOutputFolder(Ini);
     EnsureFolder(Ini, value);
+    if (!DirectoryExists(value)) {
+        // No output could ever be written there: the user is told which folder was replaced.
+        if (Refused) *Refused = value;
+        return UseDefaultOutputFolder(Ini);
+    }
     return value;
 }
 
@@ -214,12 +246,11 @@ bool WriteOutputFolder(const TOptionIni& Ini, const std::string& Folder)
 // ---------------------------------------------------------------------------------------------------------
 // Skin index
 
-int ReadSkinIndex(const TOptionIni& Ini)
+int ReadSkinIndex(const TOptionIni& Ini, int SkinCount)
 {
-    int index = 0;
     if (Ini.Exists()) {
-        std::string value = Ini.Read(SectionSkin, "SetSkin");
-        if (!IsMissingValue(value) && TryStrToInt(value, index)) return index;
+        const int index = SettingValue(Ini.Read(SectionSkin, "SetSkin"), SkinCount - 1);
+        if (index >= 0) return index;
     }
     Ini.Write(SectionSkin, "SetSkin", "0");
     return 0;
@@ -243,32 +274,29 @@ TConversionOptions ReadConversionOptions(const TOptionIni& Ini)
     }
 
     // Thread_Count: "0" and "1" are the first row, "2" ... "19" their own row.
-    std::string count = Ini.Read(SectionOptions, "Thread_Count");
-    int rows = 0;
-    if (count == "0" || (TryStrToInt(count, rows) && std::to_string(rows) == count && rows >= 1 &&
-                         rows <= ThreadCountRows)) {
-        o.ThreadCountRow = count == "0" ? 0 : rows - 1;
-    } else {
+    const int count = SettingValue(Ini.Read(SectionOptions, "Thread_Count"), ThreadCountRows);
+    if (count >= 0)
+        o.ThreadCountRow = count == 0 ? 0 : count - 1;
+    else
         Ini.Write(SectionOptions, "Thread_Count", "0");
-    }
 
-    o.AfterDone = DigitValue(Ini.Read(SectionOptions, "After_Done"), 3);
+    o.AfterDone = SettingValue(Ini.Read(SectionOptions, "After_Done"), 3);
     if (o.AfterDone < 0) {
         Ini.Write(SectionOptions, "After_Done", "0");
         o.AfterDone = 0;
     }
-    o.ThreadPriority = DigitValue(Ini.Read(SectionOptions, "Thread_Priority"), 3);
+    o.ThreadPriority = SettingValue(Ini.Read(SectionOptions, "Thread_Priority"), 3);
     if (o.ThreadPriority < 0) {
         Ini.Write(SectionOptions, "Thread_Priority", "3");
         o.ThreadPriority = 3;
     }
-    int overwrite = DigitValue(Ini.Read(SectionOptions, "Overwrite_File"), 1);
+    int overwrite = SettingValue(Ini.Read(SectionOptions, "Overwrite_File"), 1);
     if (overwrite < 0) {
         Ini.Write(SectionOptions, "Overwrite_File", "1");
         overwrite = 1;
     }
     o.Overwrite = overwrite == 0;
-    int preview = DigitValue(Ini.Read(SectionOptions, "Show_Preview"), 1);
+    int preview = SettingValue(Ini.Read(SectionOptions, "Show_Preview"), 1);
     if (preview < 0) {
         Ini.Write(SectionOptions, "Show_Preview", "0");
         preview = 0;

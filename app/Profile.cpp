@@ -72,8 +72,6 @@ void ApplySettingsMap(const TProfileCombos& Combos, TProfileTarget& Target)
                              }};
     ApplyProfileSettings(*Combos.Variant, groupPos, formatPos, names, *Target.Settings);
     if (Target.CatalogueKey) *Target.CatalogueKey = CatalogueKey(*Combos.Variant, groupPos, formatPos);
-    if (row && Target.RowWrites && Combos.Variant->MayWriteRow)
-        SetJobSettingsColumns(row, SettingsToRowColumns(*Target.Settings));
 }
 
 std::string CurrentFormatExtension(const TProfileCombos& Combos)
@@ -93,18 +91,28 @@ std::string ReplaceExtension(const std::string& FileName, const std::string& Ext
 
 void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target)
 {
+    // A row whose TaskNumber is no number is refused before anything of it is written (the presets' option
+    // handlers write it too).
+    if (TListItem* row = SelectedRow(Target); row && Target.RowWrites && Target.CheckTaskNumber)
+        StrToInt(JobColumnText(row, jcTaskNumber));
     Run(Combos.PresetsButton, [&] { ApplyPresets(Combos, Target); });
+    if (WriteRowProfile(Combos, Target)) Focus(Target);
+}
+
+bool WriteRowProfile(const TProfileCombos& Combos, TProfileTarget& Target)
+{
     // Without a format item there is no extension and no entry: the row keeps what it has.
-    if (!HasFormatItem(Combos)) return;
+    if (!HasFormatItem(Combos)) return false;
     const int groupPos = Combos.Group->GetItemIndex();
     const int formatPos = Combos.Format->GetItemIndex();
     const std::string ext = CurrentFormatExtension(Combos);
     TListItem* row = SelectedRow(Target);
-    if (!row || !Target.RowWrites) return;
-    if (Target.CheckTaskNumber) StrToInt(JobColumnText(row, jcTaskNumber));
+    if (!row || !Target.RowWrites) return false;
 
     Run(Combos.SettingsMapButton, [&] { ApplySettingsMap(Combos, Target); });
     Run(Combos.ReadBackButton, [&] { ReadBackOptions(Combos.Options, *Target.Settings); });
+    // The row converts with what the combos show: the format's settings with the options read back.
+    if (Combos.Variant->MayWriteRow) SetJobSettingsColumns(row, SettingsToRowColumns(*Target.Settings));
 
     // The output name takes the new extension; a name that stays as it is keeps its place even when a
     // file of that name exists (it may be this job's own earlier output).
@@ -119,7 +127,7 @@ void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target)
     }
     SetJobColumnText(row, jcCategoryCode, CategoryCode(groupPos, formatPos));
     SetJobColumnText(row, jcPresetCode, PresetCodeOfCombos(Combos.Options));
-    Focus(Target);
+    return true;
 }
 
 void OptionChanged(TOptionCombo Which, const TProfileCombos& Combos, TProfileTarget& Target)
@@ -171,15 +179,12 @@ void FitPresetPositions(const TCatalogueVariant& Variant, TRowProfile& Profile)
     }
 }
 
-void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, TListItem* Row, bool& RowWrites,
+void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, bool& RowWrites,
                      std::span<const TOptionCombo> Order)
 {
-    {
-        TFlagScope passing(RowWrites, false);
-        Combos.Group->SetItemIndex(Profile.GroupPos);
-    }
+    // Showing a profile never changes what the selected row converts to.
+    TFlagScope showing(RowWrites, false);
+    Combos.Group->SetItemIndex(Profile.GroupPos);
     Combos.Format->SetItemIndex(Profile.FormatPos);
     for (TOptionCombo c : Order) Combos.Options[c]->SetItemIndex(Profile.Presets[c]);
-    // An option whose shown text did not change fired nothing: the row names the positions shown.
-    if (Row) SetJobColumnText(Row, jcPresetCode, EncodePresetCode(Profile.Presets));
 }

@@ -33,8 +33,8 @@ struct TProfileTarget {
     TJobList* Jobs = nullptr;     // the selected row is the one written; none: nothing is written
     std::string OutputFolder;     // the output folder as the folder edit shows it
     bool Overwrite = false;       // "直接覆盖输出文件"
-    // False while a row selection passes through its group's first format: the presets follow, the row
-    // is left alone (it is written once, for its own format).
+    // False while the combos are set to show a profile (a row selection, the preset dialog's opening):
+    // the presets follow, the row is left alone.
     bool RowWrites = true;
     // The format change first reads the row's TaskNumber as an integer: a row whose TaskNumber is no
     // number raises EConvertError before anything of it is written.
@@ -49,8 +49,7 @@ std::string OutputFolderOf(const std::string& FolderText);
 // The option presets of the format the combos show into the combos, the key into the target.
 void ApplyPresets(const TProfileCombos& Combos, TProfileTarget& Target);
 // The settings map of the format the combos show into the target's settings (the output name made unique
-// against the disk and the rows other than the selected one), the key into the target; with a selected row that may be written,
-// its columns 11 to 24 from the settings.
+// against the disk and the rows other than the selected one), the key into the target.
 void ApplySettingsMap(const TProfileCombos& Combos, TProfileTarget& Target);
 
 // The output extension of the format the combos show ("" when they show none).
@@ -59,12 +58,15 @@ std::string CurrentFormatExtension(const TProfileCombos& Combos);
 // A name with its extension (the text after the last ".") replaced; a name without "." gets it appended.
 std::string ReplaceExtension(const std::string& FileName, const std::string& Ext);
 
-// The format combo's OnChange: the format's option presets (and the key); without a format item at the
-// format combo's position nothing more. With a selected row the
-// settings map, the row's columns 11 to 24, the read-back, the output name (column 3) with the new
-// extension made unique against existing files and the other rows (an unchanged name is kept), the
-// CategoryCode (column 9) and the PresetCode of the combos (column 10); then the list gets the focus.
+// The format combo's OnChange: the format's option presets (and the key), then WriteRowProfile; when the
+// row was written the list gets the focus.
 void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target);
+// With a format item at the format combo's position and a selected row that may be written: the settings
+// map and the read-back of the option combos, and from them the row's columns 11 to 24 (so the row
+// converts with what the combos show), the output name (column 3) with the new extension made unique
+// against existing files and the other rows (an unchanged name is kept), the CategoryCode (column 9) and
+// the PresetCode of the combos (column 10). False when nothing was written.
+bool WriteRowProfile(const TProfileCombos& Combos, TProfileTarget& Target);
 
 // An option combo's OnChange: with a selected row that may be written, the combo's two digits of the PresetCode, the combo's
 // current-file field (handler rule) and its settings column; then the list gets the focus. A bitrate
@@ -93,9 +95,7 @@ constexpr std::array<TOptionCombo, OptionComboCount> DialogCopyOrder = {
 constexpr std::array<TOptionCombo, OptionComboCount> PresetCodeOrder = {
     ocResolution, ocVideoBitrate, ocAudioBitrate, ocAspect, ocFrameRate, ocSampleRate};
 
-// Sets the combos to a row's profile: the group (its format list is rebuilt and passes through the first
-// format with RowWrites false), the format (which writes the row for its own format), then the six options
-// in the given order; each combo fires its own handlers. The row's PresetCode then names the positions
-// the combos show.
-void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, TListItem* Row, bool& RowWrites,
+// Sets the combos to a profile: the group (its format list is rebuilt), the format, then the six options
+// in the given order; each combo fires its own handlers, all with RowWrites false, so no row is written.
+void ApplyRowProfile(const TRowProfile& Profile, const TProfileCombos& Combos, bool& RowWrites,
                      std::span<const TOptionCombo> Order = PresetCodeOrder);

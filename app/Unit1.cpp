@@ -16,6 +16,7 @@
 #include "Unit6.h"
 #include "Unit7.h"
 #include "bsDialogs.h"
+#include "bsMessages.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
@@ -158,7 +159,7 @@ void TForm1::FFLoggerLog(TObject*, uint32_t AThreadID, TLogLevel ALogLevel, cons
 
 TOptionIni TForm1::OptionFile()
 {
-    return TOptionIni([this](const std::string& line) { Log(line); });
+    return TOptionIni([this](const std::string& line) { Log(line); }, OptionIniFileName(), FOptionSession);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -166,8 +167,12 @@ TOptionIni TForm1::OptionFile()
 
 void TForm1::Button17Click(TObject*)
 {
-    FileOutPutPath = ReadOutputFolder(OptionFile());
+    std::string refused;
+    FileOutPutPath = ReadOutputFolder(OptionFile(), &refused);
     Video_OutPut_Folder_Edit->SetText(FileOutPutPath);
+    // Told once the window is up (the skin is not loaded yet at this step of the start).
+    if (!refused.empty())
+        ShowMessageBoxLater("输出目录无法使用：\n" + refused + "\n已改用默认输出目录：\n" + FileOutPutPath);
 }
 
 void TForm1::Button16Click(TObject*) { WriteOutputFolder(OptionFile(), FileOutPutPath); }
@@ -179,7 +184,10 @@ void TForm1::ApplySkinIndex(int Index)
     SetClientSize(827, 489);
 }
 
-void TForm1::Button3Click(TObject*) { ApplySkinIndex(ReadSkinIndex(OptionFile())); }
+void TForm1::Button3Click(TObject*)
+{
+    ApplySkinIndex(ReadSkinIndex(OptionFile(), bsCompressedSkinList1->Skins()->Count()));
+}
 
 void TForm1::Button4Click(TObject*) { WriteSkinIndex(OptionFile(), bsSkinData1->SkinIndex()); }
 
@@ -209,7 +217,13 @@ void TForm1::bsSkinButton6Click(TObject*)
     FocusJobList(nullptr);
 }
 
-void TForm1::Button20Click(TObject*) { SystemActions().OpenFolder(Video_OutPut_Folder_Edit->Text()); }
+void TForm1::Button20Click(TObject*) { OpenFolderInShell(Video_OutPut_Folder_Edit->Text()); }
+
+void TForm1::OpenFolderInShell(const std::string& Folder)
+{
+    if (!SystemActions().OpenFolder(Folder))
+        ShowMessageBox("无法打开文件夹：\n" + Folder + "\n没有找到打开文件夹的程序 xdg-open，请安装 xdg-utils。");
+}
 
 void TForm1::Video_OutPut_Folder_EditClick(TObject*) { FocusJobList(nullptr); }
 
@@ -240,7 +254,15 @@ void TForm1::bsSkinButton24Click(TObject*)
 
 void TForm1::ShowMessageBox(const std::string& Text)
 {
-    MessageBox(HandleAllocated() ? Handle() : HWND(), Text, "提示", MB_OK | MB_ICONINFORMATION);
+    bsSkinMessage1->MessageDlg2(Text, "提示", mtInformation, TMsgDlgButtons(mbOK), 0);
+}
+
+void TForm1::ShowMessageBoxLater(const std::string& Text)
+{
+    std::shared_ptr<bool> alive = FAlive;
+    Dispatcher().Post([this, alive, Text] {
+        if (*alive && !FClosing) ShowMessageBox(Text);
+    });
 }
 
 void TForm1::EmptyClick(TObject*) {}

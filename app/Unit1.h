@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AddFiles.h"
 #include "Catalogue.h"
 #include "FFConverter.h"
 #include "FFPlay.h"
@@ -218,8 +219,8 @@ public:
     const TProfileCombos& ProfileCombos() const { return FProfileCombos; }
     // Where the window's profile changes land.
     TProfileTarget ProfileTarget();
-    // Sets the profile combos to a profile as a row selection does (the selected row is written once,
-    // for the profile's own format), the options in the given order.
+    // Sets the profile combos to a profile without writing any row, the options in the given order, then
+    // gives the selected row what they show (the preset dialog's OK).
     void ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order);
     // A line (or a text of several lines) for the log memo; every line also goes to standard error.
     void Log(const std::string& Text);
@@ -364,13 +365,25 @@ private:
     // The add commands' common frame: the file list comes from Ask; an empty list ends the command.
     enum TAddKind { akOneFile, akSeveralFiles, akFolder };
     void AddFiles(TAddKind Kind);
+    // Adds Files[Index]; a file left out goes to the report with its reason, and an output folder that
+    // takes no output stops the add (the files from Index on left out).
+    bool AddOneFile(const std::vector<std::string>& Files, size_t Index, const TAddJobContext& Context,
+                    TAddReport& Report);
     bool EnsureConverterLibraries();
     // Starts editing the selected row's output name (false when no row is selected).
     bool StartRename();
+    // Why the editor's text cannot name the row's output, in the program's words ("" when it can).
+    std::string RenameProblem(const std::string& Text, const std::string& Name, const TListItem* Row) const;
+    TListItem* FRenameRow = nullptr;  // the row the editing began on
+    bool FRenameRefusing = false;     // the box that says why a name is refused is open
     void MoveSelected(int Step);
     void OptionChange(TOptionCombo Which);
     void ShowOptions();
     void ShowMessageBox(const std::string& Text);
+    // The "提示" box once the message loop runs (the window shown and skinned by then).
+    void ShowMessageBoxLater(const std::string& Text);
+    // Opens a folder in the desktop's file manager; when nothing can be started to open it, the user is told.
+    void OpenFolderInShell(const std::string& Folder);
 
     struct TGroupMembers {
         TButton* Hidden = nullptr;
@@ -401,6 +414,8 @@ private:
     void HandleFinalReport();
     void RunAfterDone();
     void WarningBox(const std::string& Text);
+    // The input (or the output) of a task of the run.
+    std::string RunTaskFile(int TaskIndex, bool Output) const;
     std::deque<TTerminateInfo> FReports;
     bool FRunning = false;
     bool FHandlingReport = false;
@@ -412,6 +427,8 @@ private:
     // Work posted to the UI thread checks this before touching the window (false once it is destroyed).
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
+    // The settings of this session, held in memory once the settings file refuses a write.
+    std::shared_ptr<TOptionSession> FOptionSession = std::make_shared<TOptionSession>();
     std::unique_ptr<TJobList> FJobs;
     std::unique_ptr<IOfficeCombo> FGroupCombo, FFormatCombo;
     std::array<std::unique_ptr<IOptionCombo>, OptionComboCount> FOptionCombos;

@@ -22,6 +22,7 @@
 #include "bsSkinForm.h"
 #include "bsSkinForm_MenuBar.h"
 #include "bsSkinHint.h"
+#include "bsMessages.h"
 #include "bsSkinMenus.h"
 #include "bsSkinShellCtrls_Dialogs.h"
 
@@ -144,6 +145,10 @@ void BuildForm1(TForm1* F)
     F->bsSkinHint1 = b.Component<TbsSkinHint>("bsSkinHint1");
     scope.Ref(F->bsSkinHint1, &TbsSkinHint::SetSkinData, "bsSkinData1");
     F->bsTrayIcon1 = b.Component<TbsTrayIcon>("bsTrayIcon1");
+    // The program's prompts ("提示"): skinned boxes in the main skin, their texts from its strings.
+    F->bsSkinMessage1 = b.Component<TbsSkinMessage>("bsSkinMessage1");
+    scope.Ref(F->bsSkinMessage1, &TbsSkinMessage::SetSkinData, "bsSkinData1");
+    scope.Ref(F->bsSkinMessage1, &TbsSkinMessage::SetCtrlSkinData, "bsSkinData1");
     F->bsSelectSkinDialog1 = b.Component<TbsSelectSkinDialog>("bsSelectSkinDialog1");
     F->bsSelectSkinDialog1->SetTitle("Select skin");
     scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetSkinList, "bsCompressedSkinList1");

@@ -21,7 +21,14 @@
 
 void TForm1::Button15Click(TObject*) { FJobs->ClearSlots(); }
 
-void TForm1::button28Click(TObject*) { FJobs->RebuildFromRows(FileOutPutPath); }
+void TForm1::button28Click(TObject*)
+{
+    // The tasks go first, and with them the empty outputs they made: a file still standing under a row's
+    // output name is someone's, and only "直接覆盖输出文件" writes over it.
+    FFConv->ClearTasks();
+    if (!(Form5 && Form5->bsSkinCheckRadioBox3->Checked())) FJobs->RenameTakenOutputs(FileOutPutPath);
+    FJobs->RebuildFromRows(FileOutPutPath);
+}
 
 void TForm1::Button14Click(TObject*) { FJobs->RebuildFromSlots(FileOutPutPath); }
 
@@ -93,11 +100,11 @@ void TForm1::AddFiles(TAddKind Kind)
     std::vector<std::string> files;
     switch (Kind) {
     case akOneFile:
-        if (!OpenDialog1->Execute() || !FileExists(OpenDialog1->FileName())) return;
+        if (!OpenDialog1->Execute()) return;
         files.push_back(OpenDialog1->FileName());
         break;
     case akSeveralFiles:
-        if (!OpenDialog2->Execute() || !FileExists(OpenDialog2->FileName())) return;
+        if (!OpenDialog2->Execute()) return;
         for (int i = OpenDialog2->Files()->Count() - 1; i >= 0; --i) files.push_back(OpenDialog2->Files()->Strings(i));
         break;
     case akFolder: {
@@ -112,6 +119,7 @@ void TForm1::AddFiles(TAddKind Kind)
     }
 
     TBusyCursor busy;
+    std::string refusal;
     TAddJobContext context;
     context.Settings = &CurrentFile;
     context.ApplyProfile = [this] {
@@ -122,27 +130,52 @@ void TForm1::AddFiles(TAddKind Kind)
     context.PresetCode = PresetCodeOfCombos(FProfileCombos.Options);
     context.Log = [this](const std::string& text) { Log(text); };
     context.PreviewFileName = &T_Movie_PLayer_FileName;
+    context.Refusal = &refusal;
+    TAddReport report;
     bool added = false;
-    for (const std::string& file : files) {
-        // A special file (pipe, socket, device) counts as missing: probing it could wait for ever.
-        if (Kind != akOneFile && !FileExists(file)) return;
-        const TAddJobResult result = FJobs->AddFile(file, context);
-        if (result == ajFailed) return;
-        if (result != ajAdded || added) continue;
-        // The first row of the command turns the job commands on; the later ones find them so.
+    for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
+        if (!AddOneFile(files, i, context, report) || added) continue;
+        // The first row of the add turns the job commands on; the later ones find them so.
         added = true;
         bsSkinPanel5->Hide();
         if (Kind == akOneFile) FocusJobList(nullptr);
         for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, true);
         if (btnStart->CanFocus()) btnStart->SetFocus();
     }
-    if (Kind == akOneFile && !added) return;
 
-    if (FJobs->Count() > 0) {
-        lvFiles->SetSelected(FJobs->Row(FJobs->Count() - 1));
-        FocusJobList(nullptr);
+    std::string text;
+    if (!report.Stopped() && (Kind != akOneFile || added)) {
+        if (FJobs->Count() > 0) {
+            lvFiles->SetSelected(FJobs->Row(FJobs->Count() - 1));
+            FocusJobList(nullptr);
+        }
+        if (Kind == akFolder && FJobs->Count() <= rowsBefore) text = "在该目录没有发现可以用的视频或音频文件！";
     }
-    if (Kind == akFolder && FJobs->Count() <= rowsBefore) ShowMessageBox("在该目录没有发现可以用的视频或音频文件！");
+    if (!report.Empty()) text += (text.empty() ? "" : "\n\n") + report.Text();
+    if (!text.empty()) ShowMessageBox(text);
+}
+
+bool TForm1::AddOneFile(const std::vector<std::string>& Files, size_t Index, const TAddJobContext& Context,
+                        TAddReport& Report)
+{
+    const std::string& file = Files[Index];
+    // A folder that takes no output leaves out this file and every later one.
+    const std::string folder = OutputFolderOf(Video_OutPut_Folder_Edit->Text());
+    auto stopOnFolder = [&] {
+        const std::string problem = OutputFolderProblem(folder);
+        if (!problem.empty()) Report.Stop(problem, std::vector<std::string>(Files.begin() + Index, Files.end()));
+        return !problem.empty();
+    };
+    if (stopOnFolder()) return false;
+    if (const std::string problem = InputFileProblem(file); !problem.empty()) {
+        Report.Skip(file, problem);
+        return false;
+    }
+    Context.Refusal->clear();
+    const TAddJobResult result = FJobs->AddFile(file, Context);
+    if (result == ajAdded) return true;
+    if (result != ajFailed || !stopOnFolder()) Report.Skip(file, *Context.Refusal);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -217,6 +250,7 @@ bool TForm1::StartRename()
                    row->Top(), columns->Items(jcOutputFile)->Width(), edt->Height());
     const std::string name = ExtractFileName(JobColumnText(row, jcOutputFile));
     edt->SetText(name.substr(0, name.size() - ExtractFileExt(name).size()));
+    FRenameRow = row;
     edt->Show();
     if (edt->CanFocus()) edt->SetFocus();
     return true;
@@ -232,21 +266,42 @@ void TForm1::bsSkinButton21Click(TObject*)
 
 void TForm1::lvFilesDblClick(TObject*) { StartRename(); }
 
+std::string TForm1::RenameProblem(const std::string& Text, const std::string& Name, const TListItem* Row) const
+{
+    if (Text.empty()) return "文件名不能为空！";
+    if (Text == "." || Text == "..") return "文件名不能是“.”或“..”！";
+    if (Text.find('/') != std::string::npos || Text.find('\0') != std::string::npos)
+        return "文件名不能包含字符“/”！";
+    if (!OutputNameProblem(OutputFolderOf(Video_OutPut_Folder_Edit->Text()) + "/" + Name).empty())
+        return "文件名太长！";
+    if (FJobs->OutputFileTaken(Name, Row)) return "列表中已有输出文件名为“" + Name + "”的项目！";
+    return {};
+}
+
 void TForm1::edtExit(TObject*)
 {
+    // The box below takes the focus from the editor once more: that exit is this one.
+    if (FRenameRefusing) return;
     const std::string ext = CurrentFormatExtension(FProfileCombos);
     const std::string text = edt->Text();
-    // A name that would leave the output folder or name no file keeps the editor open, as an empty one does.
-    if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos ||
-        text.find('\0') != std::string::npos)
-        return;
-    TListItem* row = lvFiles->Selected();
+    // The row the editing began on, while it is still in the list (the selection may have moved since).
+    TListItem* row = nullptr;
+    for (int i = 0; i < FJobs->Count() && !row; ++i)
+        if (FJobs->Row(i) == FRenameRow) row = FRenameRow;
     if (!row) {
         edt->Hide();
+        ShowMessageBox("要重命名的项目已不在列表中，“" + text + "”没有使用。");
         return;
     }
     const std::string name = text + ext;
-    if (FJobs->OutputFileTaken(name, row)) return;
+    if (const std::string problem = RenameProblem(text, name, row); !problem.empty()) {
+        // The editor stays with the typed text, so the name can be mended.
+        FRenameRefusing = true;
+        ShowMessageBox(problem);
+        FRenameRefusing = false;
+        if (edt->Visible() && edt->CanFocus()) edt->SetFocus();
+        return;
+    }
     FJobs->SetOutputFile(row, name);
     edt->Hide();
     if (row->Index() < int(FJobs->Slots().size()))
@@ -271,7 +326,15 @@ TProfileTarget TForm1::ProfileTarget()
 
 void TForm1::ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order)
 {
-    ApplyRowProfile(Profile, FProfileCombos, lvFiles->Selected(), FRowWrites, Order);
+    ApplyRowProfile(Profile, FProfileCombos, FRowWrites, Order);
+    // A row whose codes name what the combos show converts with it already (codes and settings columns
+    // are only ever written together); any other row is given it.
+    TListItem* row = lvFiles->Selected();
+    if (!row || (JobColumnText(row, jcCategoryCode) == CategoryCode(Profile.GroupPos, Profile.FormatPos) &&
+                 JobColumnText(row, jcPresetCode) == PresetCodeOfCombos(FProfileCombos.Options)))
+        return;
+    TProfileTarget target = ProfileTarget();
+    WriteRowProfile(FProfileCombos, target);
 }
 
 void TForm1::Button2Click(TObject*) { FillFormatList(MainCatalogue, FGroupCombo->GetItemIndex(), *FFormatCombo); }
@@ -289,7 +352,10 @@ void TForm1::Button5Click(TObject*)
     TOutputNameContext names{OutputFolderOf(target.OutputFolder), target.Overwrite,
                              [this](std::string_view name) { return FJobs->OutputFileTaken(name); }};
     const int groupPos = FGroupCombo->GetItemIndex(), formatPos = FFormatCombo->GetItemIndex();
-    ApplyProfileSettings(MainCatalogue, groupPos, formatPos, names, CurrentFile);
+    // The job's output is named as the format combo shows its format.
+    if (ApplyProfileSettings(MainCatalogue, groupPos, formatPos, names, CurrentFile))
+        CurrentFile.Video_OutPutFileName = ShownOutputName(names, CurrentFile.Video_AddFileName,
+                                                           CatalogueKey(MainCatalogue, groupPos, formatPos));
     All_Trant_Number = CatalogueKey(MainCatalogue, groupPos, formatPos);
 }
 
@@ -325,7 +391,7 @@ void TForm1::lvFilesSelectItem(TObject*, TListItem*, bool)
         if (!row) return;
         TRowProfile profile;
         if (!DecodeRowProfile(MainCatalogue, row, profile)) return;
-        ApplyRowProfile(profile, FProfileCombos, row, FRowWrites);
+        ApplyRowProfile(profile, FProfileCombos, FRowWrites);
         bsSkinSlider1->SetValue(0);
         T_Movie_PLayer_FileName = row->Caption();
         Button31->Click();

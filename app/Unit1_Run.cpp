@@ -34,6 +34,13 @@ int ThreadCountFromText(const std::string& Text)
     return n >= 1 && n <= 19 ? n : 1;
 }
 
+// The warning of a task that could not be made or failed: the files it names and why, in the program's words.
+std::string TaskFailureText(const std::string& What, const std::string& Input, const std::string& Output,
+                            const std::string& Reason)
+{
+    return What + "\n输入文件：" + Input + "\n输出文件：" + Output + "\n原因：" + Reason;
+}
+
 }  // namespace
 
 void TForm1::WarningBox(const std::string& Text)
@@ -60,6 +67,9 @@ void TForm1::btnStartClick(TObject*)
     }
     try {
         button28->Click();
+    } catch (const ETaskBuildError& e) {
+        WarningBox(TaskFailureText("无法开始转换！", e.Input, e.Output, e.Message()));
+        return;
     } catch (const Exception& e) {
         MessageBox(HandleAllocated() ? Handle() : HWND(), e.Message(), ProgramTitle, MB_OK | MB_ICONERROR);
         return;
@@ -251,8 +261,22 @@ void TForm1::HandleTaskReport(const TTerminateInfo& A)
     if (A.Finished) {
         SetJobColumnText(FJobs->Row(A.TaskIndex), jcProgress, "100%");
     } else if (A.Exception) {
-        WarningBox(A.ExceptionMsg);
+        WarningBox(TaskFailureText("转换失败！", RunTaskFile(A.TaskIndex, false), RunTaskFile(A.TaskIndex, true),
+                                   FJobs->OutputRefusal(A.TaskIndex).empty() ? A.ExceptionMsg
+                                                                              : FJobs->OutputRefusal(A.TaskIndex)));
     }
+}
+
+std::string TForm1::RunTaskFile(int TaskIndex, bool Output) const
+{
+    // The names the run's task was given; an output the task component refused is the row's.
+    if (TaskIndex < FFConv->TasksCount()) {
+        const std::vector<TTaskFileName>& names =
+            Output ? FFConv->Task(TaskIndex)->OutputNames() : FFConv->Task(TaskIndex)->InputNames();
+        if (!names.empty()) return names.front().Name;
+    }
+    TListItem* row = FJobs->Row(TaskIndex);
+    return Output ? FileOutPutPath + "/" + JobColumnText(row, jcOutputFile) : row->Caption();
 }
 
 void TForm1::HandleFinalReport()

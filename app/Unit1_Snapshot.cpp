@@ -132,7 +132,7 @@ void TForm1::PictureTypeClick(TObject* Sender)
         }
 }
 
-void TForm1::MenuItem1Click(TObject*) { SystemActions().OpenFolder(SnapshotFolder()); }
+void TForm1::MenuItem1Click(TObject*) { OpenFolderInShell(SnapshotFolder()); }
 
 void TForm1::MenuItem2Click(TObject*)
 {

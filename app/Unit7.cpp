@@ -39,7 +39,7 @@ void TForm7::Open()
     TRowProfile profile = ProfileOfCombos(Form1->ProfileCombos());
     FitPresetPositions(MainCatalogue, profile);
     try {
-        ApplyRowProfile(profile, FProfileCombos, Form1->Jobs()->Selected(), FRowWrites, DialogCopyOrder);
+        ApplyRowProfile(profile, FProfileCombos, FRowWrites, DialogCopyOrder);
     } catch (...) {
         RestoreSnapshot();
         throw;

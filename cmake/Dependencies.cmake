@@ -9,6 +9,7 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext xrandr)
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 
 # The media libraries and SDL 1.2 are loaded at run time: only their headers are used at build time.
 pkg_check_modules(FFMPEG_HEADERS REQUIRED libavcodec libavformat libavutil libswscale libswresample libavfilter)

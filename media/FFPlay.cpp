@@ -184,7 +184,13 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
         ReportError("libav or libsdl not loaded.", true);
         return false;
     }
+    // A newer Open made by a handler while this one waited for the stop of the playback before wins.
+    const uint64_t generation = ++FOpenGeneration;
     Stop(true);
+    if (generation != FOpenGeneration) {
+        SetLastErrMsg("A newer Open replaced this one.");
+        return false;
+    }
     // A bitmap handed out by CurrentFrame before is gone now.
     if (FRGBContext)
         ResetRGBConvertContext(*FRGBContext);
@@ -262,6 +268,10 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
             FVideoState = is;
     }
     if (!opened) {
+        // A handler's Open, made while this one waited for the input, stopped this opening and owns SDL,
+        // the host and the input now.
+        if (generation != FOpenGeneration)
+            return false;
         ResetPlayOptions();
         ReleaseInput();
         QuitSDL();
@@ -293,13 +303,20 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
 
 void TCustomPlayer::Stop(bool AWaitForStop)
 {
+    std::shared_ptr<TVideoState> opening;
     {
         // A stop while Open waits for the input ends the opening.
         std::lock_guard<std::mutex> lock(FStateLock);
-        if (FOpeningState) {
-            FOpeningState->abort_request = 1;
-            return;
-        }
+        opening = FOpeningState;
+        if (opening)
+            opening->abort_request = 1;
+    }
+    if (opening) {
+        // The waiting Open closes the rest; a stop that waits (that of a handler's Open) lets the opening's
+        // read thread close its streams and the audio device first.
+        if (AWaitForStop)
+            WaitPumping([&] { return opening->ReadEnded != 0; });
+        return;
     }
     if (std::shared_ptr<TVideoState> is = State()) {
         if (is->paused) {
@@ -310,15 +327,26 @@ void TCustomPlayer::Stop(bool AWaitForStop)
     }
     if (!AWaitForStop || std::this_thread::get_id() == FPlayThread.get_id())
         return;
-    WaitForStop();
-    JoinPlayThread();
-    JoinEventThread();
+    // Each wait handles the main thread's messages, and a handler may stop and open anew meanwhile (a click
+    // on another row): that stop ended this playback, and the host, SDL and the input are the newer
+    // playback's then.
+    const std::shared_ptr<TEventChannel> channel = FPlayEvent;
+    const auto overtaken = [&] { return FPlayEvent != channel; };
+    WaitForStop(channel);
+    if (overtaken())
+        return;
+    JoinPlayThread(channel);
+    if (overtaken())
+        return;
+    JoinEventThread(channel);
+    if (overtaken())
+        return;
     HideHost();
     ReleaseInput();
     QuitSDL();
 }
 
-void TCustomPlayer::WaitForStop()
+void TCustomPlayer::WaitForStop(const std::shared_ptr<TEventChannel>& AChannel)
 {
     int tries = 1;
     for (;;) {
@@ -328,7 +356,7 @@ void TCustomPlayer::WaitForStop()
             TThread::CheckSynchronize();
             PumpMessages();
         }
-        if (!State())
+        if (!State() || FPlayEvent != AChannel)
             return;
         if (!LockData(100))
             continue;
@@ -352,15 +380,16 @@ void TCustomPlayer::WaitForStop()
     }
 }
 
-void TCustomPlayer::JoinPlayThread()
+void TCustomPlayer::JoinPlayThread(const std::shared_ptr<TEventChannel>& AChannel)
 {
     if (!FPlayThread.joinable())
         return;
-    WaitPumping([this] { return FStopEvent.WaitFor(0) == wrSignaled; });
-    FPlayThread.join();
+    WaitPumping([&] { return FStopEvent.WaitFor(0) == wrSignaled || FPlayEvent != AChannel; });
+    if (FPlayEvent == AChannel)
+        FPlayThread.join();
 }
 
-void TCustomPlayer::JoinEventThread()
+void TCustomPlayer::JoinEventThread(const std::shared_ptr<TEventChannel>& AChannel)
 {
     if (!FEventThread.joinable())
         return;
@@ -369,10 +398,10 @@ void TCustomPlayer::JoinEventThread()
     if (FEventThread.get_id() == std::this_thread::get_id() ||
         (FPlayEvent && FPlayEvent->DeliveringThread.load() == std::this_thread::get_id()))
         return;
-    std::shared_ptr<TEventChannel> channel = FPlayEvent;
-    if (channel)
-        WaitPumping([&] { return channel->Ended.load(); });
-    FEventThread.join();
+    if (AChannel)
+        WaitPumping([&] { return AChannel->Ended.load() || FPlayEvent != AChannel; });
+    if (FPlayEvent == AChannel)
+        FEventThread.join();
 }
 
 void TCustomPlayer::KeepInput(AVFormatContext* AContext, std::unique_ptr<TFFFileIO> AFileIO)
@@ -550,8 +579,18 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
     if (!is || is->IsImage2)
         return;
     int64_t pts;
+    // A playing video has ended once every picture was decoded and handled and the last one's time is over.
+    bool videoEnded = false;
     if (VideoPlays(is)) {
-        pts = std::llrint(VideoClock(is) * 1000000.0) - is->StartTime;
+        const double clock = VideoClock(is);
+        pts = std::llrint(clock * 1000000.0) - is->StartTime;
+        if (is->ReachEOF && clock >= is->video_clock) {
+            std::lock_guard<std::mutex> lock(is->pictq_mutex);
+            videoEnded = is->pictq_size == 0;
+        }
+        // The pictures ended before the file's nominal end.
+        if (videoEnded && is->Duration > pts)
+            pts = is->Duration;
     } else if (is->audio_st) {
         pts = std::llrint(AudioClock(is) * 1000000.0) - is->StartTime;
         // The sound ended before the file's nominal end.
@@ -578,7 +617,7 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
             channel->Ring.Push(TPlayEventItem{pekPosition, pts});
     }
     // The end of the media, once until the next seek or picture.
-    if (!is->IsDevice && !is->EventEOF && is->ReachEOF) {
+    if (!is->IsDevice && !is->EventEOF && is->ReachEOF && (videoEnded || !VideoPlays(is))) {
         is->EventEOF = 1;
         SetPlayState(psEnd);
     }
@@ -639,9 +678,10 @@ void TCustomPlayer::StepToNextFrame()
     std::shared_ptr<TVideoState> is = State();
     if (!is)
         return;
+    // Step mode before the resume: the decoder, let go at once, pauses again after its next picture.
+    const bool was = Fstep.exchange(true);
     if (is->paused)
         TEngine::SwitchPause(is.get());
-    const bool was = Fstep.exchange(true);
     if (!was)
         SetPlayState(psStep);
 }
@@ -681,6 +721,7 @@ void TCustomPlayer::ToggleAudioDisplay()
     is->show_audio = (is->show_audio + 1) % 3;
     // The play thread clears the display area at its next drawing (it alone draws on the surface).
     is->clear_display = 1;
+    TEngine::ArmRefresh(is.get());
 }
 
 TBitmap* TCustomPlayer::CurrentFrame()
@@ -724,8 +765,10 @@ void TCustomPlayer::SetShowAudio(TShowAudio AValue)
 {
     FShowAudio = AValue;
     std::shared_ptr<TVideoState> is = State();
-    if (is && is->audio_st && !Fdisplay_disable)
+    if (is && is->audio_st && !Fdisplay_disable) {
         is->show_audio = static_cast<int>(AValue);
+        TEngine::ArmRefresh(is.get());
+    }
 }
 
 std::string TCustomPlayer::Format() const

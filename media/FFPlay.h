@@ -227,12 +227,15 @@ private:
     // Logs the text at llError and, with AStore, makes it LastErrMsg.
     void ReportError(const std::string& AMsg, bool AStore);
     void SetLastErrMsg(const std::string& AMsg);
-    // The waiting part of Stop(True): until the play thread ended, forcing the end when it does not come.
-    void WaitForStop();
+    // The waiting part of Stop(True): until the play thread of the playback whose events go to AChannel
+    // ended, forcing the end when it does not come. The main thread's waits handle its messages, and a
+    // handler may stop and open again meanwhile (a click on another row): the waits of a stop end once
+    // its playback is no longer the current one, and leave the newer playback alone.
+    void WaitForStop(const std::shared_ptr<FFPlay::TEventChannel>& AChannel);
     // Waits on the main thread (pumping its work) or elsewhere until APred holds.
     static void WaitPumping(const std::function<bool()>& APred);
-    void JoinPlayThread();
-    void JoinEventThread();
+    void JoinPlayThread(const std::shared_ptr<FFPlay::TEventChannel>& AChannel);
+    void JoinEventThread(const std::shared_ptr<FFPlay::TEventChannel>& AChannel);
     bool LockData(uint32_t ATimeout);
     void UnlockData();
     // Releases SDL when this component started it.
@@ -318,6 +321,8 @@ private:
     TEvent FPictEvent{true, true};
     TEvent FStopEvent{true, true};
     std::shared_ptr<FFPlay::TEventChannel> FPlayEvent;
+    // Counts the Open calls (main thread), so an Open that a newer one overtook while it waited knows it.
+    uint64_t FOpenGeneration = 0;
     std::atomic<bool> FSeeking{false};
     float FAspectRatio = 0.0f;
     std::atomic<int> FAudioVolume{128};

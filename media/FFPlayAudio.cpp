@@ -142,6 +142,12 @@ void TEngine::AudioOutputCallback(void* AArg, uint8_t* AStream, int ALen)
 {
     auto* is = static_cast<TVideoState*>(AArg);
     TCustomPlayer* player = is->Owner;
+    {
+        // Paused, the device waits here (SDL's thread would otherwise feed it silence at its own pace)
+        // until the resume or the close; SDL has already filled the buffer with silence.
+        std::unique_lock<std::mutex> lock(is->wake_mutex);
+        is->wake_cond.wait(lock, [is] { return !is->paused || is->audioq.abort_request || is->abort_request; });
+    }
     player->Faudio_callback_time = WallTimeUs();
     while (ALen > 0) {
         if (is->audio_buf_index >= static_cast<int>(is->audio_buf_size)) {

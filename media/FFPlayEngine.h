@@ -171,7 +171,11 @@ struct TVideoState {
     SDL_Thread* refresh_tid = nullptr;
     SDL_Thread* subtitle_tid = nullptr;
 
-    std::atomic<int> no_background{0};
+    // The surface beside the picture is to be painted black (a new surface, an exposed or resized host: X
+    // keeps there whatever covered the host, or the previous file's picture). The play thread alone
+    // draws; display_rect is where it drew the last picture.
+    std::atomic<int> no_background{1};
+    SDL_Rect display_rect{};
     std::atomic<int> abort_request{0};
     std::atomic<int> paused{0};
     int last_paused = 0;
@@ -252,7 +256,8 @@ struct TVideoState {
     double frame_timer = 0;
     double frame_last_pts = 0;
     double frame_last_delay = 0;
-    double video_clock = 0;
+    // The time the last queued picture ends at (its time stamp plus its duration), seconds.
+    std::atomic<double> video_clock{0};
     std::atomic<int> video_stream{-1};
     AVStream* video_st = nullptr;
     AVCodecContext* video_dec = nullptr;
@@ -288,10 +293,21 @@ struct TVideoState {
 
     int width = 0, height = 0;  // the surface
     int xleft = 0, ytop = 0;
-    std::atomic<int> refresh{0};
+    std::atomic<int> refresh{0}; // a refresh event is pending
+
+    // ---- waking ----
+    // A paused playback has nothing to do until something changes it: the refresh timer, the video
+    // decoder's pause and the read thread then sleep on wake_cond, which every change of what they wait
+    // for notifies (Wake). A refresh while paused is armed by what changes the picture: the open, a
+    // seek, a queued picture, a change of the audio display.
+    std::mutex wake_mutex;
+    std::condition_variable wake_cond;
+    std::atomic<int> refresh_armed{1}; // the open's first refresh
+    std::atomic<int> video_gated{0};   // the video decoder waits at its pause (written under wake_mutex)
 
     // ---- open, end of file, seeks ----
     std::atomic<int> Opened{0};
+    std::atomic<int> ReadEnded{0};  // the read thread has closed its streams and returns
     int64_t StartTime = 0;
     int64_t Duration = -1;
     std::atomic<int64_t> AudioDuration{-1};
@@ -300,6 +316,8 @@ struct TVideoState {
     std::atomic<int> ErrorEOF{0};
     std::atomic<int> EventEOF{0};
     std::atomic<int> ReachEOF{0};
+    // The video decoder and its filters gave every picture of the input (until the next seek).
+    std::atomic<int> video_drained{0};
     std::atomic<int> Reading{0};
     std::atomic<int> open_paused{0};
     std::atomic<int> seek_paused{0};
@@ -401,6 +419,13 @@ struct TEngine {
     static void ExecuteSeek(TVideoState* is);
     // clocks and pause
     static int RefreshTimerThread(void* AArg);
+    // Lets the threads waiting for the playback to change look again; ArmRefresh also asks for one
+    // refresh while paused.
+    static void Wake(TVideoState* is);
+    static void ArmRefresh(TVideoState* is);
+    // The read thread's pause between two looks at its queues: ten milliseconds while the playback goes
+    // on, until something changes while it is paused with nothing to read for.
+    static void ReadPause(TVideoState* is);
     static void SwitchPause(TVideoState* is);
     // video
     static int VideoDecodeThread(void* AArg);
@@ -409,6 +434,8 @@ struct TEngine {
     static void RefreshVideo(TVideoState* is, bool AAdvance);
     static void DisplayFrame(TVideoState* is);
     static void DisplayVideoImage(TVideoState* is);
+    // Paints the surface outside ARect black.
+    static void FillBackground(SDL_Surface* AScreen, const SDL_Rect& ARect);
     static bool DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_Surface* AScreen, const SDL_Rect& ARect);
     // The picture a slot shows, as the decoded frame made ready for it (flipped, cut or enlarged to the
     // slot's size); null when it cannot be made.
@@ -435,12 +462,19 @@ struct TEngine {
     static void ShutdownPlayback(TCustomPlayer* APlayer, bool AQuitSDL);
     // the play thread's loop
     static void EventLoop(TCustomPlayer* APlayer);
+    // The next SDL event for the loop; false when SDL's queue is gone. SDL's own wait looks every 10 ms;
+    // this one sleeps until an event is pushed (SDL makes none of its own in a host window or without a
+    // display), and looks every 10 ms only for a window of SDL's own.
+    static bool WaitEvent(SDL_Event& AEvent);
     static void RequestQuit(TVideoState* is);
     static void RequestScreenUpdate(TVideoState* is);
     static void PushEvent(int AType, TVideoState* is);
     static void PushEvent(int AType, int AWidth, int AHeight);
+    static void Push(SDL_Event& AEvent);
     static void UpdatePosition(TVideoState* is) { is->Owner->UpdatePosition(is); }
-    static void SignalPicture(TVideoState* is) { is->Owner->FPictEvent.SetEvent(); }
+    // The picture a seek waits for is queued, or none comes (the seek failed, or landed at the end): the
+    // seek is over (Seeking reads False before its waiters go on).
+    static void SignalPicture(TVideoState* is);
     // logging with the component as sender
     static void Log(TVideoState* is, TLogLevel ALevel, const std::string& AText);
     static void LogError(TVideoState* is, const std::string& AText) { Log(is, llError, AText); }

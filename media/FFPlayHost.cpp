@@ -10,8 +10,11 @@
 #include "SysUtils.h"
 #include "Window.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -24,6 +27,15 @@ std::mutex& SDLLock()
 }
 TCustomPlayer* SDLOwner = nullptr;
 bool SDLActive = false;
+// Every push counts here (under SDLLock), so the event loop sleeps until the count moves.
+std::condition_variable& Pushed()
+{
+    static std::condition_variable pushed;
+    return pushed;
+}
+uint64_t PushCount = 0;
+// SDL has a window of its own on a display: its events come only when SDL looks for them.
+bool SDLPumps = false;
 
 // The drivers asked for by name; the defaults leave the environment as the process has it.
 const char* const AudioDriverNames[] = {"", "pulse", "alsa"};
@@ -39,9 +51,7 @@ void TEngine::PushEvent(int AType, TVideoState* is)
     event.type = static_cast<Uint8>(AType);
     event.user.type = static_cast<Uint8>(AType);
     event.user.data1 = is;
-    std::lock_guard<std::mutex> lock(SDLLock());
-    if (SDLActive)
-        ff::SDL_PushEvent(&event);
+    Push(event);
 }
 
 void TEngine::PushEvent(int AType, int AWidth, int AHeight)
@@ -51,9 +61,43 @@ void TEngine::PushEvent(int AType, int AWidth, int AHeight)
     event.resize.type = static_cast<Uint8>(AType);
     event.resize.w = AWidth;
     event.resize.h = AHeight;
-    std::lock_guard<std::mutex> lock(SDLLock());
-    if (SDLActive)
-        ff::SDL_PushEvent(&event);
+    Push(event);
+}
+
+void TEngine::Push(SDL_Event& AEvent)
+{
+    {
+        std::lock_guard<std::mutex> lock(SDLLock());
+        if (!SDLActive)
+            return;
+        ff::SDL_PushEvent(&AEvent);
+        ++PushCount;
+    }
+    Pushed().notify_all();
+}
+
+bool TEngine::WaitEvent(SDL_Event& AEvent)
+{
+    for (;;) {
+        uint64_t seen;
+        bool pumps;
+        {
+            std::lock_guard<std::mutex> lock(SDLLock());
+            seen = PushCount;
+            pumps = SDLPumps;
+        }
+        if (pumps)
+            ff::SDL_PumpEvents();
+        const int n = ff::SDL_PeepEvents(&AEvent, 1, SDL_GETEVENT, SDL_ALLEVENTS);
+        if (n != 0)
+            return n > 0;
+        if (pumps) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(SDLLock());
+        Pushed().wait(lock, [seen] { return PushCount != seen; });
+    }
 }
 
 }  // namespace FFPlay
@@ -90,8 +134,11 @@ int TCustomPlayer::StartSDL(uintptr_t AHost, std::string& ASDLError)
     char name[257] = {};
     if (ff::SDL_AudioDriverName(name, sizeof name))
         ff::av_log(nullptr, AV_LOG_DEBUG, "using audio driver: %s\n", name);
-    if (ff::SDL_VideoDriverName(name, sizeof name))
+    bool dummyVideo = false;
+    if (ff::SDL_VideoDriverName(name, sizeof name)) {
         ff::av_log(nullptr, AV_LOG_DEBUG, "using video driver: %s\n", name);
+        dummyVideo = std::string(name) == "dummy";
+    }
     if (AHost)
         UnsetEnv("SDL_WINDOWID");
     if (!ok) {
@@ -106,6 +153,7 @@ int TCustomPlayer::StartSDL(uintptr_t AHost, std::string& ASDLError)
     ff::SDL_QuitSubSystem(SDL_INIT_TIMER);
     SDLOwner = this;
     SDLActive = true;
+    SDLPumps = !AHost && !dummyVideo;
     return 1;
 }
 

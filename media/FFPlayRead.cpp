@@ -240,7 +240,7 @@ int TEngine::ReadThread(void* AArg)
         const TQueueFill subtitle = QueueFill(is->subtitleq);
         const bool videoReads = is->video_stream >= 0 && !is->video_ended;
         if (QueuesFull(audio, video, subtitle, is->audio_stream >= 0, videoReads, is->subtitle_stream >= 0)) {
-            Sleep(10);
+            ReadPause(is);
             continue;
         }
 
@@ -253,8 +253,11 @@ int TEngine::ReadThread(void* AArg)
                 if (is->video_stream >= 0 && !is->video_ended)
                     PutEndPacketIfEmpty(is->videoq);
             }
-            Sleep(10);
-            if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0)
+            ReadPause(is);
+            // Everything read is consumed: the queues are empty and the video decoder has given its last
+            // picture.
+            if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0 &&
+                (!videoReads || is->video_drained))
                 is->ReachEOF = 1;
             continue;
         }
@@ -327,6 +330,7 @@ end:
         RequestQuit(is);
     if (is->Opened == -1)
         is->Opened = -2;
+    is->ReadEnded = 1;
     return 0;
 }
 
@@ -348,7 +352,7 @@ void TEngine::ExecuteSeek(TVideoState* is)
     if (r < 0) {
         LogError(is, Format("%s: error while seeking", is->filename));
         if (is->video_stream >= 0)
-            player->FPictEvent.SetEvent();
+            SignalPicture(is);
     } else {
         std::lock_guard<std::mutex> lock(is->switch_lock);
         if (is->audio_stream >= 0) {
@@ -381,10 +385,21 @@ void TEngine::ExecuteSeek(TVideoState* is)
         is->seek_done = 1;
         is->pictq_cond.notify_all();
     }
-    player->FSeekEvent.SetEvent();
+    // Without pictures the seek is over now (Seeking reads False before its waiters go on).
     if (!VideoPlays(is))
         player->FSeeking = false;
+    player->FSeekEvent.SetEvent();
     is->eof = false;
+    // A paused playback shows where it is now (the pictures after the cut arm their own refreshes).
+    ArmRefresh(is);
+}
+
+void TEngine::SignalPicture(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    if (player->FSeeking && !is->seek_req)
+        player->FSeeking = false;
+    player->FPictEvent.SetEvent();
 }
 
 void TEngine::RequestSeek(TVideoState* is, TSeekFlags AFlags, bool AWait, int64_t APos, int64_t ARel)
@@ -399,6 +414,7 @@ void TEngine::RequestSeek(TVideoState* is, TSeekFlags AFlags, bool AWait, int64_
     is->seek_flags = SeekFlagsToLib(AFlags);
     player->FSeekEvent.ResetEvent();
     is->seek_req = 1;
+    Wake(is);
     if (!AWait)
         return;
     // Both waits end when the playback is shut down meanwhile.
@@ -415,6 +431,14 @@ int TEngine::RefreshTimerThread(void* AArg)
 {
     auto* is = static_cast<TVideoState*>(AArg);
     while (!is->abort_request) {
+        {
+            // Paused, it sleeps until a refresh is armed.
+            std::unique_lock<std::mutex> lock(is->wake_mutex);
+            is->wake_cond.wait(lock, [is] { return is->abort_request || !is->paused || is->refresh_armed; });
+        }
+        if (is->abort_request)
+            break;
+        is->refresh_armed = 0;
         if (is->refresh != 1) {
             is->refresh = 1;
             PushEvent(RefreshEvent, is);
@@ -422,6 +446,35 @@ int TEngine::RefreshTimerThread(void* AArg)
         Sleep(is->audio_st && is->show_audio ? std::max(1, is->Owner->Frdftspeed) : 5);
     }
     return 0;
+}
+
+void TEngine::Wake(TVideoState* is)
+{
+    // Taken and left, so a waiter is either before its look at the flags or already asleep.
+    { std::lock_guard<std::mutex> lock(is->wake_mutex); }
+    is->wake_cond.notify_all();
+}
+
+void TEngine::ArmRefresh(TVideoState* is)
+{
+    is->refresh_armed = 1;
+    Wake(is);
+}
+
+void TEngine::ReadPause(TVideoState* is)
+{
+    // Nothing is read for while paused, once the demuxer has heard of the pause and the video decoder (which
+    // finishes the picture it is at, a seek's first one or an open's) waits at its own pause.
+    const auto idle = [is] {
+        return is->paused && is->paused == is->last_paused && !is->seek_req && !is->abort_request &&
+               (!VideoPlays(is) || is->video_gated);
+    };
+    if (!idle()) {
+        Sleep(10);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(is->wake_mutex);
+    is->wake_cond.wait(lock, [&] { return !idle(); });
 }
 
 void TEngine::SwitchPause(TVideoState* is)
@@ -456,6 +509,7 @@ void TEngine::SwitchPause(TVideoState* is)
         is->external_clock_time = WallTimeUs();
         is->paused = 1;
     }
+    Wake(is);
 }
 
 // ---- stream components ----
@@ -577,6 +631,7 @@ void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
     switch (ic->streams[AIndex]->codecpar->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
         AbortPacketQueue(is->videoq);
+        Wake(is);
         {
             // Wakes a decoding thread that waits for room or for an overlay.
             std::lock_guard<std::mutex> lock(is->pictq_mutex);
@@ -593,6 +648,8 @@ void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
         break;
     case AVMEDIA_TYPE_AUDIO:
         AbortPacketQueue(is->audioq);
+        // A device waiting in the callback while paused lets go, so SDL can end its thread.
+        Wake(is);
         if (is->audio_device_open)
             ff::SDL_CloseAudio();
         is->audio_device_open = false;
@@ -672,6 +729,8 @@ bool TEngine::SwitchStream(TVideoState* is, int AKind, int AIndex)
     CloseStreamComponent(is, playing);
     if (AIndex >= 0)
         OpenStreamComponent(is, AIndex);
+    // A paused read thread fills the new stream's queue.
+    Wake(is);
     return true;
 }
 
@@ -683,6 +742,7 @@ void TEngine::CloseVideoState(TVideoState* is)
         std::lock_guard<std::mutex> lock(is->switch_lock);
         is->abort_request = 1;
     }
+    Wake(is);
     if (is->parse_tid)
         ff::SDL_WaitThread(is->parse_tid, nullptr);
     is->parse_tid = nullptr;
@@ -760,7 +820,7 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
 {
     for (;;) {
         SDL_Event event{};
-        if (!ff::SDL_WaitEvent(&event))
+        if (!WaitEvent(event))
             return;
         std::unique_lock<std::timed_mutex> lock(APlayer->FDataLock);
         std::shared_ptr<TVideoState> state = APlayer->State();
@@ -782,6 +842,7 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
                 RefreshVideo(is, false);
             break;
         case SDL_VIDEOEXPOSE:
+            is->no_background = 1;
             if (is->paused)
                 RefreshVideo(is, false);
             else
@@ -791,10 +852,19 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
             OpenVideoSurface(is, false);
             AllocateOverlay(is);
             break;
-        case RefreshEvent:
+        case RefreshEvent: {
             RefreshVideo(is, true);
             is->refresh = 0;
+            // Pictures still queued ask for the next refresh (paused: those of an open, a step or a seek).
+            bool queued;
+            {
+                std::lock_guard<std::mutex> lock(is->pictq_mutex);
+                queued = is->pictq_size > 0;
+            }
+            if (queued)
+                ArmRefresh(is);
             break;
+        }
         case ScreenUpdateEvent:
             OpenVideoSurface(is, true);
             DisplayFrame(is);

@@ -6,8 +6,6 @@
 #include "FFmpegEntries.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace FFPlay {
 
@@ -95,9 +93,9 @@ int TEngine::SubtitleDecodeThread(void* AArg)
 {
     auto* is = static_cast<TVideoState*>(AArg);
     AVPacket* pkt = ff::av_packet_alloc();
+    // Subtitles are decoded as their packets come, paused or not: the ring bounds how many wait, and a
+    // picture shown while paused (a step, a seek) finds its subtitle there.
     while (pkt) {
-        while (is->paused && !is->subtitleq.abort_request && !is->seek_paused)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         TPacketKind kind = pkData;
         if (GetPacket(is->subtitleq, pkt, true, kind) < 0)
             break;

@@ -76,17 +76,15 @@ bool BuildGraph(TVideoDecoder& ADecoder, int AWidth, int AHeight, int AFormat, A
     return true;
 }
 
-// The picture's time stamp in the stream's time base as the component chooses it; 0 when unset.
+// The picture's time stamp in the stream's time base as the component chooses it; AV_NOPTS_VALUE when
+// it has none.
 int64_t ChoosePts(const AVFrame* AFrame, int AReorder)
 {
-    int64_t pts = AV_NOPTS_VALUE;
     if (AReorder < 0)
-        pts = AFrame->best_effort_timestamp;
-    else if (AReorder > 0)
-        pts = AFrame->pts != AV_NOPTS_VALUE ? AFrame->pts : AFrame->pkt_dts;
-    else
-        pts = AFrame->pkt_dts != AV_NOPTS_VALUE ? AFrame->pkt_dts : AFrame->pts;
-    return pts == AV_NOPTS_VALUE ? 0 : pts;
+        return AFrame->best_effort_timestamp;
+    if (AReorder > 0)
+        return AFrame->pts != AV_NOPTS_VALUE ? AFrame->pts : AFrame->pkt_dts;
+    return AFrame->pkt_dts != AV_NOPTS_VALUE ? AFrame->pkt_dts : AFrame->pts;
 }
 
 // Takes the next decoded picture or the next packet. A picture leaves with its pts in microseconds.
@@ -97,7 +95,8 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
     int r = ff::avcodec_receive_frame(dec, ADecoder.frame);
     if (r == 0) {
         const int64_t pts = ChoosePts(ADecoder.frame, is->Owner->decoder_reorder_pts());
-        ADecoder.frame->pts = ff::av_rescale_q(pts, is->video_st->time_base, MicrosecondTimeBase);
+        ADecoder.frame->pts =
+            pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::av_rescale_q(pts, is->video_st->time_base, MicrosecondTimeBase);
         is->skip_frames_index += 1;
         if (is->skip_frames_index >= is->skip_frames) {
             is->skip_frames_index -= std::max(is->skip_frames, 1.0f);
@@ -126,6 +125,7 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
         is->skip_frames = 1.0f;
         is->skip_frames_index = 0.0f;
         is->seek_flushed = 1;
+        is->video_drained = 0;
         ADecoder.drained = false;
         ADecoder.eofSignalled = false;
         return drFlushed;
@@ -136,7 +136,10 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
             ff::avcodec_send_packet(dec, nullptr);
             ADecoder.drained = true;
         } else if (ADecoder.eofSignalled) {
-            // Every picture is out: whoever waits for the next one (a seek to the end) is let go.
+            // Every picture is out of the decoder and the filters, and queued: the input has ended for
+            // the video (a decoder on several threads still held pictures when it took the first mark).
+            // Whoever waits for the next picture (a seek to the end) is let go.
+            is->video_drained = 1;
             TEngine::SignalPicture(is);
         }
         if (!is->EventEOF)
@@ -151,6 +154,7 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
     if (ADecoder.drained) {
         // Reading went on after the end without a seek: the decoder takes packets again.
         ff::avcodec_flush_buffers(dec);
+        is->video_drained = 0;
         ADecoder.drained = false;
         ADecoder.eofSignalled = false;
     }
@@ -221,9 +225,11 @@ double FrameDelay(const TVideoState* is, const AVFrame* AFrame)
     return delay + AFrame->repeat_pict * delay * 0.5;
 }
 
-int PresentPicture(TVideoState* is, AVFrame* AFrame, double APts, int64_t APos)
+// A picture without a time stamp takes the running video clock as its time (a time stamp of 0 is a real
+// one: the first picture after a seek back to the start has it).
+int PresentPicture(TVideoState* is, AVFrame* AFrame, bool ATimed, double APts, int64_t APos)
 {
-    if (APts != 0)
+    if (ATimed)
         is->video_clock = APts;
     else
         APts = is->video_clock;
@@ -251,6 +257,8 @@ void PopPicture(TVideoState* is, bool AShow)
     for (int k = 1; k < is->pictq_size; ++k)
         is->pictq_order[k - 1] = is->pictq_order[k];
     --is->pictq_size;
+    // Counted with the pop: the end of the video, decided from the ring on another thread, finds every
+    // picture handled.
     if (AShow) {
         is->pictq_shown = slot;
         ++is->PicturesShown;
@@ -290,11 +298,6 @@ TAVPicture SlotPicture(const TPictureSlot& ASlot)
     return ASlot.frame ? FramePicture(ASlot.frame) : OverlayPicture(ASlot.overlay);
 }
 
-void Sleep10()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 }  // namespace
 
 // ---- the decoding thread ----
@@ -314,8 +317,21 @@ int TEngine::VideoDecodeThread(void* AArg)
                         is->video_dec->sample_aspect_ratio);
 
     while (ok) {
-        while (is->paused && !QueueAborted(is->videoq) && !is->seek_paused && !is->open_paused)
-            Sleep10();
+        {
+            // Paused, it waits for the resume, a step, a seek or the end (Wake).
+            std::unique_lock<std::mutex> lock(is->wake_mutex);
+            const auto go = [is] {
+                return !is->paused || QueueAborted(is->videoq) || is->seek_paused || is->open_paused;
+            };
+            if (!go()) {
+                is->video_gated = 1;
+                is->wake_cond.wait(lock, go);
+                is->video_gated = 0;
+                // A read thread that went idle meanwhile feeds the picture to come.
+                lock.unlock();
+                is->wake_cond.notify_all();
+            }
+        }
         if (TakeFilteredFrame(decoder) < 0)
             break;
         AVFrame* out = decoder.filtered;
@@ -324,19 +340,18 @@ int TEngine::VideoDecodeThread(void* AArg)
             is->seek_paused = 0;
         }
         const AVRational tb = ff::av_buffersink_get_time_base(decoder.graph.Sink);
-        const double pts = out->pts == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(out->pts) * av_q2d(tb);
+        const bool timed = out->pts != AV_NOPTS_VALUE;
+        const double pts = timed ? static_cast<double>(out->pts) * av_q2d(tb) : is->video_clock.load();
         if (is->external_clock_pending)
             SetExternalClock(is, pts);
-        const int r = PresentPicture(is, out, pts, out->pkt_pos);
+        const int r = PresentPicture(is, out, timed, pts, out->pkt_pos);
         ff::av_frame_unref(out);
         if (r < 0)
             break;
         // Pictures decoded before a seek's cut still come out of the decoder: only those after it count.
         if (is->seek_flushed)
-            player->FPictEvent.SetEvent();
+            SignalPicture(is);
         is->EventEOF = 0;
-        if (player->FSeeking && !is->seek_req)
-            player->FSeeking = false;
         if (is->open_paused) {
             if (is->open_paused >= 2) {
                 is->open_paused = 0;
@@ -356,7 +371,7 @@ int TEngine::VideoDecodeThread(void* AArg)
             is->video_ended = 1;
             FlushPacketQueue(is->videoq);
         }
-        player->FPictEvent.SetEvent();
+        SignalPicture(is);
         if (is->open_paused) {
             is->open_paused = 0;
             player->SetPlayState(psPause);
@@ -416,8 +431,9 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
     SDL_Overlay* overlay = slot.overlay;
     lock.unlock();
     // Without an overlay the picture is dropped.
-    if (!overlay)
+    if (!overlay) {
         return 0;
+    }
 
     AVFrame* picture = PreparePicture(is, AFrame, slot.width, slot.height);
     if (!picture)
@@ -448,6 +464,8 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
     slot.target_time = TargetDisplayTime(is, APts);
     is->pictq_order[is->pictq_size++] = index;
     ++is->PicturesQueued;
+    lock.unlock();
+    ArmRefresh(is);
     return 0;
 }
 
@@ -638,7 +656,11 @@ void TEngine::DisplayVideoImage(TVideoState* is)
     rect.y = static_cast<Sint16>(is->ytop + r.Y);
     rect.w = static_cast<Uint16>(r.Width);
     rect.h = static_cast<Uint16>(r.Height);
-    is->no_background = 0;
+    if (is->no_background.exchange(0) || rect.x != is->display_rect.x || rect.y != is->display_rect.y ||
+        rect.w != is->display_rect.w || rect.h != is->display_rect.h) {
+        FillBackground(screen, rect);
+        is->display_rect = rect;
+    }
     if (slot.frame && DisplaySoftwareOverlay(is, slot, screen, rect))
         return;
     if (slot.frame) {
@@ -650,6 +672,24 @@ void TEngine::DisplayVideoImage(TVideoState* is)
         ff::SDL_UnlockYUVOverlay(slot.overlay);
     }
     ff::SDL_DisplayYUVOverlay(slot.overlay, &rect);
+}
+
+void TEngine::FillBackground(SDL_Surface* AScreen, const SDL_Rect& ARect)
+{
+    const int right = ARect.x + ARect.w, bottom = ARect.y + ARect.h;
+    const SDL_Rect bands[] = {
+        {0, 0, static_cast<Uint16>(AScreen->w), static_cast<Uint16>(std::max(0, static_cast<int>(ARect.y)))},
+        {0, static_cast<Sint16>(bottom), static_cast<Uint16>(AScreen->w), static_cast<Uint16>(std::max(0, AScreen->h - bottom))},
+        {0, ARect.y, static_cast<Uint16>(std::max(0, static_cast<int>(ARect.x))), ARect.h},
+        {static_cast<Sint16>(right), ARect.y, static_cast<Uint16>(std::max(0, AScreen->w - right)), ARect.h},
+    };
+    const Uint32 black = ff::SDL_MapRGB(AScreen->format, 0, 0, 0);
+    for (SDL_Rect band : bands) {
+        if (band.w == 0 || band.h == 0)
+            continue;
+        ff::SDL_FillRect(AScreen, &band, black);
+        ff::SDL_UpdateRect(AScreen, band.x, band.y, band.w, band.h);
+    }
 }
 
 bool TEngine::DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_Surface* AScreen, const SDL_Rect& ARect)
@@ -743,6 +783,7 @@ int TEngine::OpenVideoSurface(TVideoState* is, bool AForce)
     if (!player->FHostWindow)
         ff::SDL_WM_SetCaption("FFPlayer", "FFPlayer");
     is->width = screen->w;
+    is->no_background = 1;
     is->height = screen->h;
     return 0;
 }

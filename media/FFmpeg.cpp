@@ -412,6 +412,10 @@ void RemoveIfEmpty(const std::string& APath)
 void TCustomFFmpeg::RemoveUnwrittenOutputs()
 {
     for (const auto& out : Foutput_files) {
+        if (out->io && out->io->Temporary()) {
+            out->io->Discard();
+            continue;
+        }
         if (!out->io || out->header_written || !out->io->Created())
             continue;
         const std::string path = LocalFileName(out->file_name);
@@ -437,10 +441,18 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
     if (AOut.io) {
         // An empty output is deleted: only a file of this conversion's own (see OwnOutputFile).
         const std::string path = LocalFileName(AOut.file_name);
-        const bool ours = OwnOutputFile(*AOut.io, path);
+        const bool ours = !AOut.io->Temporary() && OwnOutputFile(*AOut.io, path);
         int err = AOut.io->Close();
+        // A temporary takes the output's name only when the output is whole and everything reached the file.
+        if (AOut.io->Temporary()) {
+            if (AOut.keep && err >= 0)
+                err = AOut.io->Commit();
+            else
+                AOut.io->Discard();
+        }
         if (err < 0 && AOut.header_written && !FFatalException) {
             FFatalException = true;
+            FFinished = false;
             FFatalMessage = Format("Error writing output file '%s': %s", AOut.file_name, ErrorText(err));
             Log(llError, FFatalMessage);
         }

@@ -114,6 +114,8 @@ struct TOutputFile {
     std::vector<TOutputStreamSetup> streams;
     std::string file_name;                 // as the caller gave it
     bool header_written = false;
+    int64_t packets = 0;                   // packets handed to the muxer
+    bool keep = false;                     // the trailer is written over packets: the output takes its name
 };
 
 // What the conversion reads of an examined input before it runs, as plain data: the demuxer, the start
@@ -214,6 +216,7 @@ struct TOptionState {
 
     int Fframe_width = 0;
     int Fframe_height = 0;
+    bool Fframe_size_from_input = false;   // the frame size is the last input's (cropped), not set by an option
     float Fframe_aspect_ratio = 0;
     int Fframe_pix_fmt = -1;
     int Fframe_topBand = 0, Fframe_bottomBand = 0, Fframe_leftBand = 0, Fframe_rightBand = 0;
@@ -482,6 +485,8 @@ private:
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);
     void NewVideoStream(TOutputFile& AOut);
+    // Brings a size taken from the input to the multiples the encoder needs (rounding down).
+    void FitSizeToEncoder(AVCodecContext* AEnc, const AVCodec* ACodec);
     void NewAudioStream(TOutputFile& AOut);
     void NewSubtitleStream(TOutputFile& AOut);
     void ApplySubstitutions(TOutputFile& AOut, AVMediaType AType, std::string& ACodecName);

@@ -29,6 +29,19 @@ AVRational Fraction255(double AValue)
     return r;
 }
 
+// Encoders that take only some picture sizes: width and height in multiples of these steps (0: the step of
+// the chroma planes of the encoder's pixel format, so 2 for 4:2:0 pictures).
+struct TSizeSteps {
+    const char* Encoder;
+    int Width;
+    int Height;
+};
+
+constexpr TSizeSteps EncoderSizeSteps[] = {
+    {"libx264", 0, 0}, {"libx265", 0, 0}, {"libxvid", 2, 2}, {"wmv1", 2, 1}, {"wmv2", 2, 1}, {"huffyuv", 2, 1},
+    {"h263", 4, 4}, {"h263p", 4, 4}, {"rv20", 4, 4}, {"cinepak", 4, 4}, {"msvideo1", 4, 4}, {"rv10", 16, 16},
+};
+
 bool IsMpegProgramMuxer(const char* AName)
 {
     for (const char* n : {"mpeg", "vob", "dvd", "svcd", "vcd"})
@@ -38,6 +51,30 @@ bool IsMpegProgramMuxer(const char* AName)
 }
 
 }  // namespace
+
+void TCustomFFmpeg::FitSizeToEncoder(AVCodecContext* AEnc, const AVCodec* ACodec)
+{
+    const TSizeSteps* steps = nullptr;
+    for (const TSizeSteps& entry : EncoderSizeSteps)
+        if (std::strcmp(entry.Encoder, ACodec->name) == 0)
+            steps = &entry;
+    if (!steps)
+        return;
+    int stepW = steps->Width, stepH = steps->Height;
+    if (stepW == 0 || stepH == 0) {
+        const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(AEnc->pix_fmt);
+        stepW = desc ? 1 << desc->log2_chroma_w : 1;
+        stepH = desc ? 1 << desc->log2_chroma_h : 1;
+    }
+    const int width = AEnc->width >= stepW ? AEnc->width - AEnc->width % stepW : AEnc->width;
+    const int height = AEnc->height >= stepH ? AEnc->height - AEnc->height % stepH : AEnc->height;
+    if (width == AEnc->width && height == AEnc->height)
+        return;
+    Log(llInfo, Format("Picture size %dx%d taken as %dx%d: encoder '%s' needs multiples of %dx%d", AEnc->width,
+                    AEnc->height, width, height, ACodec->name, stepW, stepH));
+    AEnc->width = width;
+    AEnc->height = height;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Inputs
@@ -202,7 +239,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
     }
     // An input that is one of this conversion's outputs would be read while it is written.
     for (const auto& out : Foutput_files)
-        if (out->io && out->io->SameFile(LocalFileName(AFileName))) {
+        if (out->io && SameLocalFile(out->file_name, AFileName)) {
             FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", out->file_name, AFileName);
             return false;
         }
@@ -296,6 +333,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
             in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
             Fframe_height = par.Height;
             Fframe_width = par.Width;
+            Fframe_size_from_input = true;
             double sar = par.StreamAspect.num ? av_q2d(par.StreamAspect) : av_q2d(par.CodecAspect);
             if (!std::isfinite(sar))
                 sar = 0;
@@ -535,12 +573,15 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
             rate = codec->supported_framerates[ff::av_find_nearest_q_idx(rate, codec->supported_framerates)];
         enc->time_base = AVRational{rate.den, rate.num};
         enc->framerate = rate;
+        enc->pix_fmt = AVPixelFormat(Fframe_pix_fmt);
+        ChoosePixelFormat(enc, codec);
         enc->width = Fframe_width;
         enc->height = Fframe_height;
+        // The input's own size is kept as far as the encoder takes it; a size asked for is used as it is.
+        if (Fframe_size_from_input && codec)
+            FitSizeToEncoder(enc, codec);
         enc->sample_aspect_ratio = aspect(enc->width, enc->height);
-        enc->pix_fmt = AVPixelFormat(Fframe_pix_fmt);
         s.st->sample_aspect_ratio = enc->sample_aspect_ratio;
-        ChoosePixelFormat(enc, codec);
         if (Fintra_only)
             enc->gop_size = 0;
         if (Fvideo_qscale != 0) {
@@ -850,13 +891,14 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     if ((ofmt->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(oc->url))
         return fail(LibErrorText(AFileName, AVERROR(EDOM)));
 
-    // A planned output's file is created when its conversion starts; now only whether it could be.
+    // A planned output's file is created when its conversion starts; now only whether it could be. A
+    // local file is written under a temporary name until its trailer is written; a file that is there
+    // already stays as it is until then.
     if (FPlanning) {
         if (!(ofmt->flags & AVFMT_NOFILE) && !FindMediaStream(AFileName) && !IsNetworkName(AFileName))
             if (int r = TFFFileIO::CheckCreatable(LocalFileName(AFileName)); r < 0)
                 return fail(LibErrorText(AFileName, r));
     } else if (!(ofmt->flags & AVFMT_NOFILE)) {
-        // The file is created now but emptied only when its conversion writes the header.
         if (TStream* stream = FindMediaStream(AFileName)) {
             // A registered stream object is written through the engine's own I/O context.
             out->io = std::make_unique<TFFFileIO>();
@@ -873,7 +915,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
                 return fail(LibErrorText(AFileName, r));
         } else {
             out->io = std::make_unique<TFFFileIO>();
-            int r = out->io->OpenWrite(LocalFileName(AFileName));
+            int r = out->io->OpenOutput(LocalFileName(AFileName));
             if (r < 0) {
                 out->io.reset();
                 return fail(LibErrorText(AFileName, r));

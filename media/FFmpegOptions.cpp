@@ -307,6 +307,7 @@ void TCustomFFmpeg::SetFrameSize(const std::string& AValue)
         Raise("Incorrect frame size");
     Fframe_width = w;
     Fframe_height = h;
+    Fframe_size_from_input = false;
 }
 
 void TCustomFFmpeg::SetAspectRatio(const std::string& AValue)

@@ -151,6 +151,7 @@ void TCustomFFmpeg::Mux(TAVOutputStream* AOst, AVPacket* APkt)
         Raise(Format("Error writing output file '%s': %s", AOst->file->file_name, ErrorText(oc->pb->error)));
     if (r < 0)
         Raise(LibErrorText("av_interleaved_write_frame()", r));
+    ++AOst->file->packets;
 }
 
 void TCustomFFmpeg::FilterAndMux(TAVOutputStream* AOst, AVPacket* APkt, size_t AFilter)

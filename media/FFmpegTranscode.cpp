@@ -969,6 +969,12 @@ void TCustomFFmpeg::Transcode()
         }
         if (r < 0 && writeError.empty())
             writeError = Format("Error writing output file '%s': %s", out.file_name, ErrorText(r));
+        // An output takes its name when it is whole and holds something: finished, or stopped (whole up to
+        // the stop). A run that converted nothing (an input whose every packet is damaged) is a failure.
+        out.keep = r >= 0 && out.packets > 0;
+        if (r >= 0 && out.packets == 0 && !FBroken && writeError.empty())
+            writeError = Format("Nothing was written to output file '%s': no packet of any stream could be "
+                                "converted", out.file_name);
         if (FJoinMode)
             break;
     }

@@ -8,16 +8,37 @@
 #include "Window.h"
 
 #include <atomic>
+#include <memory>
 
-// The main thread's side of a previewer: the form and the link in the application's message chain. It
-// outlives the previewer until the main thread has freed the window.
+// The main thread's side of a previewer: the form, its own copy of the picture shown last and the link in
+// the application's message chain. It outlives the previewer until the main thread has freed the window.
 struct TPreviewWindow : TObject {
     TForm* Form = nullptr;
     HWND Handle = 0;
     TFilterToken Filter = 0;
     std::atomic<bool> Closed{false};
+    // The conversion's bitmap is only read while its worker waits: the window keeps a copy, which every
+    // paint (uncovered, moved, shown) draws again.
+    std::unique_ptr<TBitmap> Picture;
 
     void CloseQuery(TObject*, bool&) { Closed = true; }
+
+    void Paint(TObject*)
+    {
+        if (Picture)
+            Form->Canvas()->Draw(0, 0, Picture.get());
+    }
+
+    // Takes a copy of ABitmap and shows it.
+    void Show(TBitmap* ABitmap)
+    {
+        if (!Picture)
+            Picture = std::make_unique<TBitmap>();
+        Picture->SetPixelFormat(ABitmap->PixelFormat());
+        Picture->SetSize(ABitmap->Width(), ABitmap->Height());
+        Picture->Canvas()->Draw(0, 0, ABitmap);
+        Paint(nullptr);
+    }
 
     void Create(int AWidth, int AHeight)
     {
@@ -32,6 +53,7 @@ struct TPreviewWindow : TObject {
         Form->SetClientWidth(AWidth);
         Form->SetClientHeight(AHeight);
         Form->OnCloseQuery = TCloseQueryEvent(this, &TPreviewWindow::CloseQuery);
+        Form->OnPaint = TNotifyEvent(this, &TPreviewWindow::Paint);
         Form->Show();
         Handle = Form->Handle();
         // A press on the picture is a press on the caption, so the picture drags the window.
@@ -54,6 +76,7 @@ struct TPreviewWindow : TObject {
             Form->Free();
         Form = nullptr;
         Handle = 0;
+        Picture.reset();
     }
 };
 
@@ -97,5 +120,5 @@ void TPreviewer::ShowFrame()
     if (!window.Form)
         window.Create(FBitmap->Width(), FBitmap->Height());
     window.Form->SetCaption(DurationToText(FPTS));
-    window.Form->Canvas()->Draw(0, 0, FBitmap);
+    window.Show(FBitmap);
 }

@@ -1,7 +1,8 @@
 // The preview window of a conversion: a small stay-on-top tool window, centred on the screen and the size
 // of the first picture, that shows the pictures a worker hands it, with the picture's time as caption. The
-// window lives on the main thread; the worker that owns the previewer paints through it (and waits for the
-// paint) and frees it without waiting. Dragging the picture moves the window.
+// window keeps a copy of the picture shown last and draws it whenever it is painted (shown, uncovered,
+// moved). It lives on the main thread; the worker that owns the previewer paints through it (and waits for
+// the paint) and frees it without waiting. Dragging the picture moves the window.
 #pragma once
 
 #include <cstdint>

@@ -3,16 +3,23 @@
 #include "FFmpegEntries.h"
 #include "Streams.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <random>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -59,6 +66,41 @@ bool IsNetworkName(const std::string& AFileName)
 std::string LocalFileName(const std::string& AFileName)
 {
     return IsUnicodeURL(AFileName) ? UnicodeURLToFileName(AFileName) : AFileName;
+}
+
+namespace {
+
+// The folder part of a path ("." for a bare name) and its last component.
+std::string FolderOf(const std::string& APath)
+{
+    const size_t slash = APath.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : APath.substr(0, slash);
+}
+
+std::string NameOf(const std::string& APath)
+{
+    const size_t slash = APath.rfind('/');
+    return slash == std::string::npos ? APath : APath.substr(slash + 1);
+}
+
+bool SameIdentity(const struct stat& A, const struct stat& B)
+{
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+}  // namespace
+
+bool SameLocalFile(const std::string& AName1, const std::string& AName2)
+{
+    if (IsNetworkName(AName1) || IsNetworkName(AName2))
+        return false;
+    const std::string a = LocalFileName(AName1), b = LocalFileName(AName2);
+    struct stat sa, sb;
+    const bool hasA = stat(a.c_str(), &sa) == 0, hasB = stat(b.c_str(), &sb) == 0;
+    if (hasA || hasB)
+        return hasA && hasB && SameIdentity(sa, sb);
+    return !NameOf(a).empty() && NameOf(a) == NameOf(b) && stat(FolderOf(a).c_str(), &sa) == 0 &&
+           stat(FolderOf(b).c_str(), &sb) == 0 && SameIdentity(sa, sb);
 }
 
 std::string NarrowFileName(const std::string& AFileName)
@@ -159,6 +201,7 @@ TStream* FindMediaStream(const std::string& AFileName)
 TFFFileIO::~TFFFileIO()
 {
     Close();
+    Discard();
 }
 
 int TFFFileIO::OpenRead(const std::string& APath)
@@ -232,9 +275,225 @@ int TFFFileIO::CheckCreatable(const std::string& APath)
     }
     if (errno != ENOENT)
         return AVERROR(errno);
-    const size_t slash = APath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : APath.substr(0, slash);
-    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : AVERROR(errno);
+    return access(FolderOf(APath).c_str(), W_OK | X_OK) == 0 ? 0 : AVERROR(errno);
+}
+
+// Output temporaries
+
+namespace {
+
+// A temporary's name: "." + the output's name + ".~" + 8 random hex digits + 8 check digits + ".tmp". The
+// check digits (a hash of the name part and the random digits) tell the engine's own temporaries from a
+// user's files of a similar shape.
+const std::string TempMark = ".~";
+const std::string TempSuffix = ".tmp";
+constexpr size_t TempDigits = 16;
+// A leftover is removed only once it has not changed for this long (seconds): another process that has
+// just made its temporary may not hold its lock yet.
+constexpr time_t LeftoverAge = 2;
+
+uint32_t TempCheck(const std::string& ABase, const std::string& ARandom)
+{
+    uint32_t hash = 2166136261u;
+    for (char c : "output temporary:" + ABase + ":" + ARandom) {
+        hash ^= uint8_t(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+std::string Hex8(uint32_t AValue)
+{
+    char text[9];
+    std::snprintf(text, sizeof(text), "%08x", AValue);
+    return text;
+}
+
+// The output's name as the temporary carries it: cut at a character boundary so that the whole name fits
+// the file system's limit.
+std::string TempBase(const std::string& AName)
+{
+    const size_t room = NAME_MAX - 1 - TempMark.size() - TempDigits - TempSuffix.size();
+    std::string base = AName;
+    if (base.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (uint8_t(base[cut]) & 0xC0) == 0x80)
+            --cut;
+        base.resize(cut);
+    }
+    return base;
+}
+
+bool IsTemporaryName(const std::string& AName)
+{
+    const size_t fixed = 1 + TempMark.size() + TempDigits + TempSuffix.size();
+    if (AName.size() <= fixed || AName[0] != '.' ||
+        AName.compare(AName.size() - TempSuffix.size(), TempSuffix.size(), TempSuffix) != 0)
+        return false;
+    const size_t digits = AName.size() - TempSuffix.size() - TempDigits;
+    if (AName.compare(digits - TempMark.size(), TempMark.size(), TempMark) != 0)
+        return false;
+    for (size_t i = digits; i < digits + TempDigits; ++i)
+        if (!((AName[i] >= '0' && AName[i] <= '9') || (AName[i] >= 'a' && AName[i] <= 'f')))
+            return false;
+    const std::string base = AName.substr(1, digits - TempMark.size() - 1);
+    return Hex8(TempCheck(base, AName.substr(digits, 8))) == AName.substr(digits + 8, 8);
+}
+
+// Process-wide: making a temporary and cleaning a folder take turns, and this process's own temporaries
+// are known by identity, so that a clean-up never takes one of them for a leftover, whatever locks the
+// file system keeps.
+struct TTemporaries {
+    std::mutex Lock;
+    std::set<std::pair<dev_t, ino_t>> Live;
+    std::mt19937 Random{std::random_device{}()};
+};
+
+TTemporaries& Temporaries()
+{
+    static TTemporaries temporaries;
+    return temporaries;
+}
+
+// Removes the leftover temporaries of a folder; under the lock.
+void RemoveLeftovers(int AFolder)
+{
+    const int handle = openat(AFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    DIR* dir = fdopendir(handle);
+    if (!dir) {
+        close(handle);
+        return;
+    }
+    const time_t now = std::time(nullptr);
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsTemporaryName(name))
+            continue;
+        const int fd = openat(AFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st, named;
+        // A writer holds its temporary locked for as long as it lives.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            !Temporaries().Live.count({st.st_dev, st.st_ino}) && now - st.st_mtime >= LeftoverAge &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(AFolder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameIdentity(st, named))
+            unlinkat(AFolder, name.c_str(), 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+int TFFFileIO::OpenOutput(const std::string& APath)
+{
+    Close();
+    Discard();
+    struct stat st, lst;
+    const bool exists = stat(APath.c_str(), &st) == 0;
+    const bool link = lstat(APath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    if ((exists && !S_ISREG(st.st_mode)) || (link && !exists))
+        return OpenWrite(APath);
+    // A file that may not be written is not replaced either.
+    if (exists && access(APath.c_str(), W_OK) != 0)
+        return AVERROR(errno);
+    std::string target = APath;
+    if (link) {
+        if (char* real = realpath(APath.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const std::string folder = FolderOf(target);
+    const int folderHandle = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderHandle < 0)
+        return AVERROR(errno);
+    const std::string base = TempBase(NameOf(target));
+    TTemporaries& temporaries = Temporaries();
+    std::string name;
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> lock(temporaries.Lock);
+        RemoveLeftovers(folderHandle);
+        for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
+            const std::string random = Hex8(uint32_t(temporaries.Random()));
+            name = "." + base + TempMark + random + Hex8(TempCheck(base, random)) + TempSuffix;
+            FHandle = openat(folderHandle, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (FHandle < 0 && errno != EEXIST)
+                break;
+        }
+        error = errno;
+        struct stat own;
+        if (FHandle >= 0 && fstat(FHandle, &own) == 0) {
+            // The lock lasts until the file is closed, and never longer than this process.
+            flock(FHandle, LOCK_EX | LOCK_NB);
+            temporaries.Live.insert({own.st_dev, own.st_ino});
+            FDevice = own.st_dev;
+            FInode = own.st_ino;
+        }
+    }
+    if (FHandle < 0) {
+        close(folderHandle);
+        // A folder that takes no new file may still let an existing file be rewritten in place.
+        if (exists && (error == EACCES || error == EPERM))
+            return OpenWrite(APath);
+        return AVERROR(error);
+    }
+    FFolder = folderHandle;
+    FTempName = name;
+    FFinalName = NameOf(target);
+    FFinalFolder = folder;
+    FCreated = true;
+    if (exists)
+        fchmod(FHandle, st.st_mode & 07777);
+    const int result = AttachFile(true);
+    if (result < 0)
+        Discard();
+    return result;
+}
+
+int TFFFileIO::Commit()
+{
+    if (FTempName.empty())
+        return 0;
+    // The output goes where it was asked for: the folder of its path must still be the one the temporary
+    // was made in (a folder removed, or moved away, during the run is no place for it).
+    struct stat made, now;
+    int result = 0;
+    if (fstat(FFolder, &made) != 0 || stat(FFinalFolder.c_str(), &now) != 0 || !SameIdentity(made, now))
+        result = AVERROR(ENOENT);
+    else if (renameat(FFolder, FTempName.c_str(), FFolder, FFinalName.c_str()) != 0)
+        result = AVERROR(errno);
+    if (result < 0) {
+        Discard();
+        return result;
+    }
+    ForgetTemporary();
+    return 0;
+}
+
+void TFFFileIO::Discard()
+{
+    if (FTempName.empty())
+        return;
+    unlinkat(FFolder, FTempName.c_str(), 0);
+    ForgetTemporary();
+}
+
+void TFFFileIO::ForgetTemporary()
+{
+    {
+        std::lock_guard<std::mutex> lock(Temporaries().Lock);
+        Temporaries().Live.erase({FDevice, FInode});
+    }
+    close(FFolder);
+    FFolder = -1;
+    FTempName.clear();
+    FFinalName.clear();
+    FFinalFolder.clear();
 }
 
 int TFFFileIO::AttachFile(bool AWrite)
@@ -283,7 +542,8 @@ int TFFFileIO::Attach(bool AWrite)
 
 int TFFFileIO::Truncate()
 {
-    if (FHandle < 0 || !FWrite || !S_ISREG(FFileType))
+    // A temporary is new and empty.
+    if (FHandle < 0 || !FWrite || !S_ISREG(FFileType) || Temporary())
         return 0;
     if (ftruncate(FHandle, 0) != 0)
         return AVERROR(errno);

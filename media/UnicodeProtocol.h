@@ -33,6 +33,10 @@ void RegisterUnicodeProtocol();
 bool IsNetworkName(const std::string& AFileName);
 // The local file a name stands for (the name itself, or the file of a "unicode:utf8:" text).
 std::string LocalFileName(const std::string& AFileName);
+// True when two names stand for the same local file: the same file when either exists (device and inode
+// compared, so links and other spellings match), else the same name in the same folder. Network and stream
+// names are never the same local file.
+bool SameLocalFile(const std::string& AName1, const std::string& AName2);
 
 // Stream objects that "stream:%d:%s" names stand for (the decimal address of the object, then any text).
 // Only registered objects are ever used: a name is never turned into an address on its own.
@@ -56,9 +60,28 @@ public:
     int OpenDescriptor(int AHandle);
     // Opens or creates without truncating; remembers whether it created the file, its type and identity.
     int OpenWrite(const std::string& APath);
-    // What OpenWrite would answer, found without opening or creating anything: 0 when an existing file may
-    // be written or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a folder).
+    // Whether OpenOutput could write APath, found without opening or creating anything: 0 when an existing
+    // file may be written or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a
+    // folder).
     static int CheckCreatable(const std::string& APath);
+    // Opens what an output is written to. A regular file, or a name not taken yet, is written under a
+    // temporary name beside it (beside the file a link leads to), which takes the final name only at
+    // Commit: until then the final name keeps what it held, and a run that ends otherwise leaves nothing
+    // under it. Any other kind of file (a FIFO, a device, a dangling link) is written directly, as is a
+    // file whose folder takes no new file.
+    // Temporaries that ended runs left in that folder (a killed program) are removed first: only files
+    // this routine makes are recognised (by their name and its check digits), and only those no run holds
+    // (not locked by their writer, not this process's own, unchanged for a few seconds).
+    int OpenOutput(const std::string& APath);
+    // Gives the temporary its final name, once it is closed. 0, or the error (the temporary is then
+    // removed): AVERROR(ENOENT) when the output's folder is no longer where it was. Nothing for a file
+    // written directly.
+    int Commit();
+    // Removes the temporary (an output not kept). Nothing for a file written directly or committed.
+    void Discard();
+    // True while the output is written under a temporary name that is neither committed nor discarded.
+    bool Temporary() const { return !FTempName.empty(); }
+    const std::string& TemporaryName() const { return FTempName; }
     // The same over a stream object (not owned), read or write; one read is put back where its reading
     // began when it is closed.
     int OpenStream(TStream* AStream, bool AWrite);
@@ -87,6 +110,8 @@ public:
 
 private:
     int Attach(bool AWrite);
+    // Lets go of the temporary's name and folder (after its commit or removal).
+    void ForgetTemporary();
     // Notes the type and identity of the file just opened and attaches it; on failure (it cannot be
     // examined, or a folder is opened for reading) closes it and returns the error.
     int AttachFile(bool AWrite);
@@ -97,6 +122,10 @@ private:
     static int64_t SeekPacket(void* AOpaque, int64_t AOffset, int AWhence);
 
     int FHandle = -1;
+    int FFolder = -1;                     // the folder of a temporary (open while the temporary exists)
+    std::string FTempName;                // the temporary's name in that folder
+    std::string FFinalName;               // the name it takes at Commit, in the same folder
+    std::string FFinalFolder;             // that folder's path, checked at Commit
     TStream* FStream = nullptr;
     int64_t FStreamStart = -1;   // where reading a stream object began
     AVIOContext* FContext = nullptr;

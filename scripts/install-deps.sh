@@ -15,7 +15,9 @@ PACKAGES=(
   libjpeg62-turbo-dev libgif-dev
   fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core
   # display
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev xvfb xauth x11-apps
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev xvfb xauth x11-apps
+  # opening folders, documents and web pages in the desktop's own programs (xdg-open)
+  xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick file tzdata time
 )

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v1
+STAMP=fixtures-v2
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
@@ -56,6 +56,13 @@ fi
 : > empty.mp4; echo "not media" > text.mp4; head -c 60000 av.mp4 > truncated.mp4
 ff $(V 320x240 1 1) -frames:v 1 still.png
 ff $(V 320x240 1 1) -frames:v 1 still.jpg
+# Damaged inputs in which nothing can be converted: a header, then zeros, noise, or nothing.
+mkdir -p damaged
+n=$(wc -c < in.wmv); { head -c 4096 in.wmv; head -c $((n - 4096)) /dev/zero; } > damaged/zeroed.wmv
+head -c $((n / 100)) in.wmv > damaged/cut.wmv
+ff -f lavfi -i anoisesrc=d=2:c=white:r=44100:seed=7 -f s16le damaged/noise.raw
+n=$(wc -c < small.avi); { head -c 2048 small.avi; head -c $((n - 2048)) damaged/noise.raw; } > damaged/noise.avi
+rm damaged/noise.raw
 cp av.mp4 "测试 视频.mp4"; cp av.mp4 "测试 视频 a:b.mp4"
 cp av.mp4 "a:b.mp4"; cp av.mp4 "http:local.mp4"
 touch "$STAMP"

@@ -211,11 +211,13 @@ public:
     // ---- conversion and loading ----
     // The graphic stretched into DstRect, its magenta parts left out.
     void DrawGraphic(TGraphic* Graphic, const TRect& DstRect);
-    // Name (32-bit code-point count, UTF-8 text), width, height, then the pixels top to bottom. A record
-    // that does not fit the bytes left or the surface limits raises "Stream read error".
+    // Name (32-bit code-point count, UTF-8 text), width, height, then the pixels top to bottom (bottom to
+    // top for a negative height). A size of no pixels or beyond the surface limits leaves the bitmap as it
+    // was, with the pixel bytes unread; a name or pixels past the stream's end raise "Stream read error".
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
-    // Modules carry no resources here: nothing is found and nothing changes.
+    // A bitmap resource named ResName of the module ResFileName: only the program itself ("", its path or
+    // its file name) carries resources, those the project registered. No such bitmap: nothing changes.
     void LoadFromResource(const std::string& ResFileName, const std::string& ResName);
     // An 8-bit PCX image; anything that is not one leaves the bitmap unchanged.
     void LoadFromPcxStream(TStream* Stream);

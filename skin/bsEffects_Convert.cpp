@@ -150,26 +150,38 @@ void TbsBitmap::SaveToStream(TStream* Stream)
 
 void TbsBitmap::LoadFromStream(TStream* Stream)
 {
-    FName = ReadStreamName(Stream);
+    std::string name = ReadStreamName(Stream);
     const int64_t w = Stream->ReadInt32();
     int64_t h = Stream->ReadInt32();
     // A negative height stores the rows bottom to top.
-    const bool flip = h <= 0;
+    const bool flip = h < 0;
     h = h < 0 ? -h : h;
-    // The size is checked against the surface limits and the bytes left before anything is allocated.
-    if (w < 1 || h < 1 || w > MaxSurfaceSide || h > MaxSurfaceSide || uint64_t(w * h * 4) > MaxSurfaceBytes ||
-        w * h * 4 > BytesLeft(Stream))
+    // A size no bitmap can have (none, or beyond the surface limits) loads nothing: the bitmap stays as it
+    // was and the pixel bytes stay in the stream.
+    if (w < 1 || h < 1 || w > MaxSurfaceSide || h > MaxSurfaceSide || uint64_t(w * h * 4) > MaxSurfaceBytes)
+        return;
+    // Pixels the stream does not hold are its read error, raised before anything changes.
+    if (w * h * 4 > BytesLeft(Stream))
         throw EReadError();
     SetSize(int(w), int(h));
-    if (!Empty() && FWidth == w && FHeight == h)
-        Stream->ReadBuffer(FBits, w * h * 4);
+    if (Empty() || FWidth != w || FHeight != h)
+        return;
+    FName = std::move(name);
+    Stream->ReadBuffer(FBits, w * h * 4);
     if (flip)
         FlipVert();
 }
 
-void TbsBitmap::LoadFromResource(const std::string&, const std::string&)
+void TbsBitmap::LoadFromResource(const std::string& ResFileName, const std::string& ResName)
 {
-    // No module carries bitmap resources on this platform: the "no such resource" path.
+    // Only the program carries resources (those the project registered); a name that is no bitmap there
+    // changes nothing.
+    TResourceBytes res;
+    if (!FindModuleResource(ResFileName, ResName, res) || !IsBitmapResource(res))
+        return;
+    TBitmap bitmap;
+    bitmap.LoadFromResourceName(ResName);
+    Assign(&bitmap);
 }
 
 // ---- PCX ----

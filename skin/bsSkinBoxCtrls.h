@@ -94,6 +94,7 @@ protected:
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyUp(WORD& Key, TShiftState Shift) override;
     void KeyPress(char32_t& Key) override;
+    void ScrollStateChanged() override;
 
 public:
     void Click() override;
@@ -142,6 +143,24 @@ public:
     void SetListBoxTabStop(bool Value) { ListBox->SetTabStop(Value); }
     TPopupMenu* ListBoxPopupMenu() const { return ListBox->PopupMenu(); }
     void SetListBoxPopupMenu(TPopupMenu* Value) { ListBox->SetPopupMenu(Value); }
+    // How the inner list is dragged, and its drag events (their Sender is the inner list; a list dragged
+    // from another skinned list box reaches them as that box's inner list).
+    TDragMode ListBoxDragMode() const { return ListBox->DragMode(); }
+    void SetListBoxDragMode(TDragMode Value) { ListBox->SetDragMode(Value); }
+    TDragKind ListBoxDragKind() const { return ListBox->DragKind(); }
+    void SetListBoxDragKind(TDragKind Value) { ListBox->SetDragKind(Value); }
+    TCursor ListBoxDragCursor() const { return ListBox->DragCursor(); }
+    void SetListBoxDragCursor(TCursor Value) { ListBox->SetDragCursor(Value); }
+    TTouchManager* ListBoxTouch() const { return ListBox->Touch(); }
+    void SetListBoxTouch(TTouchManager* Value) { ListBox->SetTouch(Value); }
+    const TDragDropEvent& OnListBoxDragDrop() const { return ListBox->OnDragDrop; }
+    void SetOnListBoxDragDrop(const TDragDropEvent& Value) { ListBox->OnDragDrop = Value; }
+    const TDragOverEvent& OnListBoxDragOver() const { return ListBox->OnDragOver; }
+    void SetOnListBoxDragOver(const TDragOverEvent& Value) { ListBox->OnDragOver = Value; }
+    const TStartDragEvent& OnListBoxStartDrag() const { return ListBox->OnStartDrag; }
+    void SetOnListBoxStartDrag(const TStartDragEvent& Value) { ListBox->OnStartDrag = Value; }
+    const TEndDragEvent& OnListBoxEndDrag() const { return ListBox->OnEndDrag; }
+    void SetOnListBoxEndDrag(const TEndDragEvent& Value) { ListBox->OnEndDrag = Value; }
     TCanvas* ListBoxCanvas() const { return ListBox->Canvas(); }
     int SelCount() const { return ListBox->SelCount(); }
     bool GetSelected(int Index) const { return ListBox->Selected(Index); }
@@ -182,6 +201,9 @@ public:
     void Clear();
     // Shows, ranges or frees the scroll bars from the inner list's scroll state.
     void UpDateScrollBar();
+    // The inner list scrolled (by keys, typing, a selection, the mouse): the main bar follows when it
+    // shows another place.
+    void FollowListScroll();
     // The control height that shows AItemsCount rows.
     int CalcHeight(int AItemsCount);
     int ItemAtPos(TPoint Pos, bool Existing) { return ListBox->ItemAtPos(Pos, Existing); }
@@ -409,6 +431,13 @@ struct TbsComboFace {
     // taken.
     bool HookListMessage(TMessage& Message, TWinControl* Combo);
     static bool IsArrowKey(WPARAM Key) { return Key == VK_LEFT || Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN; }
+    // The answer to WM_GETDLGCODE: an open list keeps Enter and Escape from the dialog (they take or drop
+    // its highlighted item instead of pressing the form's default or cancel button).
+    static void WantOpenListKeys(TMessage& Message, bool Open)
+    {
+        if (Open)
+            Message.Result |= DLGC_WANTALLKEYS;
+    }
 
     // Copies the entry's fields; an empty focus rectangle is the normal item rectangle.
     void ReadComboEntry(TbsDataSkinComboBox* Entry);

@@ -653,6 +653,10 @@ void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
         if (IsArrowKey(Message.WParam))
             Message.Result = 1;
         return;
+    case WM_GETDLGCODE:
+        TbsSkinCustomControl::Dispatch(Message);
+        WantOpenListKeys(Message, IsPopupVisible());
+        return;
     default: TbsSkinCustomControl::Dispatch(Message);
     }
 }
@@ -670,6 +674,8 @@ void TbsSkinCustomComboBox::DrawItemContent(TCanvas* K, int Idx, const TRect& T,
     const bool valid = Idx >= 0 && Idx < FListBox->Items()->Count();
     if (!valid && !AText)
         return;
+    // The background is drawn: the content, a handler's too, goes over it without a box of its own.
+    K->Brush()->SetStyle(bsClear);
     if (OnComboBoxDrawItem.Assigned()) {
         if (valid)
             OnComboBoxDrawItem(K, Idx, BW, BH, T, CBItem.State);
@@ -683,7 +689,6 @@ void TbsSkinCustomComboBox::DrawItemContent(TCanvas* K, int Idx, const TRect& T,
         t.Left += il->Width() + 2;
     }
     const std::string text = AText ? *AText : FListBox->Items()->Strings(Idx);
-    K->Brush()->SetStyle(bsClear);
     if (TabWidths() && TabWidths()->Count() > 0)
         DrawTabbedItemText(K, text, t, t.Left + 2, TabWidths());
     else

@@ -262,6 +262,10 @@ void TbsSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
             SetEditFontColor(FontColor);
         pass();
         return;
+    case WM_GETDLGCODE:
+        pass();
+        WantOpenListKeys(Message, IsPopupVisible());
+        return;
     case WM_KEYDOWN: {
         const bool open = IsPopupVisible();
         switch (Message.WParam) {

@@ -211,7 +211,7 @@ void TbsComboFace::DrawComboSkinButton(TCanvas* K, TbsSkinData* SkinData, bool E
         // The marker lies in the entry's own picture (the combo's picture holds other parts there).
         DrawMarker(c, pic, marker, e->MenuMarkerTransparentColor, Rect(0, 0, w, h), pressed ? 1 : 0);
     }
-    K->Draw(Button.R.Left, Button.R.Top, &b);
+    DrawSkinFace(K, Button.R.Left, Button.R.Top, &b);
 }
 
 void TbsComboFace::DrawDefaultToolButtonFace(TCanvas* K, int Width, int Height, bool Open, bool Hot)

@@ -95,6 +95,14 @@ void TbsListBox::CreateWnd()
     }
 }
 
+// Every scroll of the list reaches the skin bars here, whether or not the list erases its background for
+// the paint that follows.
+void TbsListBox::ScrollStateChanged()
+{
+    if (SkinListBox)
+        SkinListBox->FollowListScroll();
+}
+
 void TbsListBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     const int oldWidth = Width();
@@ -722,6 +730,15 @@ int TbsSkinCustomListBox::CachedMaxTextWidth(TCanvas* Canvas)
         FExtent.Valid = true;
     }
     return FExtent.Max;
+}
+
+void TbsSkinCustomListBox::FollowListScroll()
+{
+    if (!ScrollBar || !ListBox || !ListBox->HandleAllocated() || (ComponentState() & csDestroying))
+        return;
+    const int bar = ListBox->Columns() > 0 ? SB_HORZ : SB_VERT;
+    if (GetScrollPos(ListBox->Handle(), bar) != ScrollBar->Position())
+        UpDateScrollBar();
 }
 
 void TbsSkinCustomListBox::UpDateScrollBar()

@@ -73,6 +73,8 @@ void TbsListBox::DrawItemContent(TCanvas* Cnvs, int Index, TOwnerDrawState State
                                  int ItemHeight, bool Skinned, const TRect& Whole)
 {
     TbsSkinCustomListBox* l = SkinListBox;
+    // The background is drawn: the content, a handler's too, goes over it without a box of its own.
+    Cnvs->Brush()->SetStyle(bsClear);
     if (l->OnDrawItem.Assigned()) {
         l->OnDrawItem(Cnvs, Index, ItemWidth, ItemHeight, T, State);
         return;
@@ -87,7 +89,6 @@ void TbsListBox::DrawItemContent(TCanvas* Cnvs, int Index, TOwnerDrawState State
         offset = il->Width() + 2;
     }
     const std::string text = Items()->Strings(Index);
-    Cnvs->Brush()->SetStyle(bsClear);
     if (l->TabWidths()->Count() > 0 && Columns() == 0)
         DrawTabbedItemText(Cnvs, text, T, T.Left + offset + 2, l->TabWidths());
     else

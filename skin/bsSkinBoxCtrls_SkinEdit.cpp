@@ -431,7 +431,7 @@ void TbsSkinCustomEdit::DrawEditButton(TCanvas* C, const TRect& R)
     if (b.Empty())
         return;
     DrawButtonImage(b.Canvas(), Rect(0, 0, w, h));
-    C->Draw(R.Left, R.Top, &b);
+    DrawSkinFace(C, R.Left, R.Top, &b);
 }
 
 void TbsSkinCustomEdit::PaintFrameTo(HDC DC, bool ExcludeEdit)

@@ -451,6 +451,7 @@ void TbsSkinControl::PaintFace()
     } else {
         SizeFaceImage(&b);
         CreateControlSkinImage(&b);
+        ShowParentThroughFace(this, &b);
     }
     Canvas()->Draw(0, 0, &b);
 }
@@ -842,8 +843,10 @@ void TbsGraphicSkinControl::PaintFace()
     b.SetSize(Width(), Height());
     if (FIndex == -1)
         CreateControlDefaultImage(&b);
-    else
+    else {
         CreateControlSkinImage(&b);
+        ShowParentThroughFace(this, &b);
+    }
     Canvas()->Draw(0, 0, &b);
 }
 

@@ -406,6 +406,7 @@ void TbsSkinButton::Paint()
     const auto create = [this](TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) {
         SizeButtonImage(B, R, ADown, AMouseIn);
         CreateButtonImage(B, R, ADown, AMouseIn);
+        ShowParentThroughFace(this, B);
     };
     if (CanMorphing() && Effects.Morphing() && Enabled()) {
         TBitmap hot;

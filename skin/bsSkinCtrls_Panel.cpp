@@ -494,6 +494,9 @@ void TbsSkinPanel::DrawSkinCaption(TBitmap* B)
     if (c->Font()->Height() % 2 != 0)
         --ty;
     const int w = GetCaptionContentWidth(c);
+    // The caption takes the room its text needs in the font it is drawn with, up to the margin the skin
+    // leaves at the right of its caption, however narrow the skin's caption rectangle.
+    r.Right = std::max(r.Right, std::min(r.Left + w, Width() - (GetRectWidth(SkinRect) - CaptionRect.Right)));
     int tx = r.Left;
     if (Alignment == taRightJustify)
         tx = r.Right - w;

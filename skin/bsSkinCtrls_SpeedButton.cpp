@@ -345,6 +345,7 @@ void TbsSkinSpeedButton::PaintButtonFace(const TRect& R, bool ADown, bool AMouse
     TBitmap b;
     b.SetSize(Width(), Height());
     CreateButtonImage(&b, R, ADown, AMouseIn);
+    ShowParentThroughFace(this, &b);
     Canvas()->Draw(0, 0, &b);
 }
 
@@ -374,6 +375,8 @@ void TbsSkinSpeedButton::Paint()
         hot.SetSize(Width(), Height());
         CreateButtonImage(&normal, SkinRect, false, false);
         CreateButtonImage(&hot, ActiveSkinRect, false, true);
+        ShowParentThroughFace(this, &normal);
+        ShowParentThroughFace(this, &hot);
         DrawMorphedFaces(Canvas(), &normal, &hot, MorphKind, Effects.MorphKf());
     } else if (FMenuTracked || down)
         PaintButtonFace(DownSkinRect, true, true);

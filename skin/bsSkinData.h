@@ -162,6 +162,9 @@ int ReadSkinListCount(TCustomIniFile* Ini, std::string_view Section, std::string
 // Keys "<Ident>count", then "0" ... "n-1"; reading appends the texts to Strings.
 void ReadSkinStrings(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident, TStrings* Strings);
 void WriteSkinStrings(TCustomIniFile* Ini, std::string_view Section, std::string_view Ident, TStrings* Strings);
+// The section "RESOURCESTRINGS": NAME=text lines in the order written (a bounded number of them).
+void ReadResStrings(TCustomIniFile* Ini, std::vector<std::string>& Lines);
+void WriteResStrings(TCustomIniFile* Ini, const std::vector<std::string>& Lines);
 
 // ---------------------------------------------------------------------------------------------------------
 // Key tables. Every entry class reads and writes its section from a table of its keys: key, value form,
@@ -179,7 +182,11 @@ enum class TSkinRole : uint8_t {
     Area,       // a region relative to the top-left corner of the face
     ControlRef, // the IDName of a control entry of the target class
     ObjectRef,  // the IDName of a window-part object of the target class
+    Radius,     // a blur radius in pixels: read within 0 .. bsMaxGlowSize
 };
+
+// The largest glow a text gets: the glow's bitmap and blur grow with its square.
+constexpr int bsMaxGlowSize = 64;
 
 struct TSkinKeyView {
     std::string_view Key;
@@ -1456,6 +1463,11 @@ struct TbsSkinContent {
     std::string AuthorURL;
     std::string AuthorEmail;
     std::string SkinComments;
+    // The skin's own texts for the skinned controls and dialogs (section "RESOURCESTRINGS", NAME=text
+    // lines); empty when the skin carries none.
+    std::vector<std::string> ResStringLines;
+    // What the last load left out of the skin, one sentence each.
+    std::vector<std::string> LoadWarnings;
 };
 
 class TbsSkinData : public TComponent, public TbsSkinContent {
@@ -1489,7 +1501,9 @@ public:
     void SetAeroBlurEnabled(bool v);
     TbsCompressedStoredSkin* CompressedStoredSkin() const { return FCompressedStoredSkin; }
     void SetCompressedStoredSkin(TbsCompressedStoredSkin* Value);
-    TbsResourceStrData* ResourceStrData() const { return FResourceStrData; }
+    // The texts the skinned components show: the component set here, else the loaded skin's own texts,
+    // else none (each component then uses its built-in texts).
+    TbsResourceStrData* ResourceStrData() const { return FResourceStrData ? FResourceStrData : FSkinResStrData; }
     void SetResourceStrData(TbsResourceStrData* Value);
     TbsCompressedSkinList* SkinList() const { return FCompressedSkinList; }
     void SetSkinList(TbsCompressedSkinList* Value);
@@ -1550,11 +1564,15 @@ private:
     // Takes every value ReadDescription reads from Source, which read its description without pictures;
     // this component keeps its pictures and builds its alpha images from them.
     void CopyDescription(const TbsSkinData& Source);
+    // A mask larger than the frame picture cannot be the frame's: it is left out, with a warning.
+    void CheckFrameMask();
     // Announces the loaded skin Fresh, takes it over and ends the change.
     void TakeLoadedSkin(TbsSkinData* Fresh);
     template <class TReader>
     void LoadWith(TReader&& Reader);
     void CheckCanSave() const;
+    // FSkinResStrData made to hold ResStringLines (freed when there are none).
+    void TakeSkinResStrings();
 
     TbsCompressedSkinList* FCompressedSkinList = nullptr;
     int FCompressedSkinIndex = 0;
@@ -1562,6 +1580,7 @@ private:
     bool FEnableSkinEffects = true;
     TbsCompressedStoredSkin* FCompressedStoredSkin = nullptr;
     TbsResourceStrData* FResourceStrData = nullptr;
+    TbsResourceStrData* FSkinResStrData = nullptr;   // owned: the loaded skin's ResStringLines
     TbsSkinColors* FSkinColors;
     bool FShowButtonGlowFrames = true;
     bool FShowCaptionButtonGlowFrames = true;

@@ -286,14 +286,40 @@ void WriteSkinStrings(TCustomIniFile* Ini, std::string_view Section, std::string
         Ini->WriteString(Section, IntToStr(i), Strings->Strings(i));
 }
 
+constexpr std::string_view ResStringsSection = "RESOURCESTRINGS";
+
+void ReadResStrings(TCustomIniFile* Ini, std::vector<std::string>& Lines)
+{
+    Lines.clear();
+    TStringList values;
+    Ini->ReadSectionValues(ResStringsSection, &values);
+    for (int i = 0; i < values.Count() && i < MaxSkinListLines; ++i)
+        if (values.Strings(i).find('=') != std::string::npos)
+            Lines.push_back(values.Strings(i));
+}
+
+void WriteResStrings(TCustomIniFile* Ini, const std::vector<std::string>& Lines)
+{
+    Ini->EraseSection(ResStringsSection);
+    for (const std::string& line : Lines) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            Ini->WriteString(ResStringsSection, std::string_view(line).substr(0, eq), std::string_view(line).substr(eq + 1));
+    }
+}
+
 void ReadSkinKeys(TCustomIniFile* Ini, std::string_view Section, const TSkinKeyViews& Keys)
 {
     for (const TSkinKeyView& k : Keys) {
         switch (k.Form) {
         case TSkinForm::Integer:
-        case TSkinForm::Colour:
-            *static_cast<int*>(k.Field) = Ini->ReadInteger(Section, k.Key, k.DefInt);
+        case TSkinForm::Colour: {
+            int v = Ini->ReadInteger(Section, k.Key, k.DefInt);
+            if (k.Role == TSkinRole::Radius)
+                v = std::clamp(v, 0, bsMaxGlowSize);
+            *static_cast<int*>(k.Field) = v;
             break;
+        }
         case TSkinForm::Text:
             static_cast<std::string*>(k.Field)->assign(Ini->FindValue(Section, k.Key).value_or(k.DefText));
             break;

@@ -91,6 +91,7 @@ TbsSkinData::~TbsSkinData()
     delete LayerFrame;
     delete HintWindow;
     delete FSkinColors;
+    TObject::Free(FSkinResStrData);
 }
 
 void TbsSkinData::Notification(TComponent* AComponent, TOperation Operation)
@@ -203,7 +204,21 @@ void TbsSkinData::LoadWith(TReader&& Reader)
         }
     } guard{this, new TbsSkinData(nullptr)};
     Reader(*guard.Fresh);
+    guard.Fresh->CheckFrameMask();
     TakeLoadedSkin(guard.Fresh);
+}
+
+void TbsSkinData::CheckFrameMask()
+{
+    const int mw = FMask->Width(), mh = FMask->Height(), pw = FPicture->Width(), ph = FPicture->Height();
+    if (FMask->Empty() || (mw <= pw && mh <= ph))
+        return;
+    // The shape is cut from the mask for the frame picture's parts: a larger mask would only cost its
+    // size in every region made from it.
+    LoadWarnings.push_back(Format("The mask (%dx%d) is larger than the frame picture (%dx%d) and is left out",
+                                  mw, mh, pw, ph));
+    FMask->SetSurface(nullptr);
+    FMaskName.clear();
 }
 
 void TbsSkinData::TakeLoadedSkin(TbsSkinData* Fresh)
@@ -219,6 +234,7 @@ void TbsSkinData::TakeLoadedSkin(TbsSkinData* Fresh)
     std::swap(*FSkinColors, *Fresh->FSkinColors);
     LayerFrame->Exchange(*Fresh->LayerFrame);
     Fresh->ClearObjects();
+    TakeSkinResStrings();
     Empty = false;
     // The forms are told the change is done also when the handler fails; its exception then goes on.
     std::exception_ptr failure;
@@ -374,6 +390,22 @@ void TbsSkinData::ReadDescription(TCustomIniFile* Ini, bool NamesOnly, const std
     FSkinColors->LoadFromFile(Ini);
     ReadSkinObjects(Ini);
     ReadSkinControls(Ini);
+    ReadResStrings(Ini, ResStringLines);
+}
+
+void TbsSkinData::TakeSkinResStrings()
+{
+    if (ResStringLines.empty()) {
+        TObject::Free(FSkinResStrData);
+        FSkinResStrData = nullptr;
+        return;
+    }
+    if (!FSkinResStrData)
+        FSkinResStrData = new TbsResourceStrData(nullptr);
+    TStringList lines;
+    for (const std::string& line : ResStringLines)
+        lines.Add(line);
+    FSkinResStrData->SetResStrings(&lines);
 }
 
 // ---- the description ----
@@ -500,6 +532,7 @@ void TbsSkinData::WriteSkinDescription(TCustomIniFile* Ini)
     FSkinColors->SaveToFile(Ini);
     WriteSkinObjects(Ini);
     WriteSkinControls(Ini);
+    WriteResStrings(Ini, ResStringLines);
 }
 
 // ---- saving ----
@@ -586,6 +619,8 @@ void TbsSkinData::ClearAll()
     FPictureName.clear();
     FInActivePictureName.clear();
     FMaskName.clear();
+    ResStringLines.clear();
+    TakeSkinResStrings();
     Empty = true;
 }
 

@@ -138,7 +138,7 @@ constexpr TSkinKey<C> CaptionKeys[] = {
     KFlag<C>("vistaglowinactiveeffect", &C::VistaGlowInActiveEffect),
     KFlag<C>("gloweffect", &C::GlowEffect),
     KFlag<C>("glowinactiveeffect", &C::GlowInActiveEffect),
-    KInt<C>("glowsize", &C::GlowSize, 3),
+    KInt<C>("glowsize", &C::GlowSize, 3, TSkinRole::Radius),
     KColour<C>("glowcolor", &C::GlowColor),
     KColour<C>("glowactivecolor", &C::GlowActiveColor),
     KInt<C>("glowoffset", &C::GlowOffset),

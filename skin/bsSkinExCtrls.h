@@ -5,6 +5,7 @@
 // non-activating drop-down. The hyperlink label: a windowless label that acts as a link.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "bsSkinBoxCtrls.h"
@@ -353,7 +354,8 @@ public:
     bool GlowEffect() const { return FGlowEffect; }
     void SetGlowEffect(bool Value) { FGlowEffect = Value; }
     int GlowSize() const { return FGlowSize; }
-    void SetGlowSize(int Value) { FGlowSize = Value; }
+    // Kept within 0 .. bsMaxGlowSize.
+    void SetGlowSize(int Value) { FGlowSize = std::clamp(Value, 0, bsMaxGlowSize); }
     TbsSkinData* SkinData() const { return FSD; }
     void SetSkinData(TbsSkinData* Value);
     const std::string& SkinDataName() const { return FSkinDataName; }

@@ -175,34 +175,37 @@ void TbsSkinCustomOfficeComboBox::KeyDown(WORD& Key, TShiftState Shift)
     if (!guard.Alive())
         return;
     const bool alt = Shift & ssAlt;
+    // While the list is open the keys move its highlight only: Enter (or a click) takes the highlighted
+    // item, Escape goes back to the one the list opened with. A closed combo steps with its events.
+    const bool open = IsPopupVisible();
     switch (Key) {
     case VK_RETURN:
-        if (IsPopupVisible())
+        if (open)
             CloseUp(true);
         break;
     case VK_ESCAPE:
-        if (IsPopupVisible())
+        if (open)
             CloseUp(false);
         break;
-    case VK_PRIOR: SelectPageUp(true); break;
-    case VK_NEXT: SelectPageDown(true); break;
+    case VK_PRIOR: SelectPageUp(!open); break;
+    case VK_NEXT: SelectPageDown(!open); break;
     case VK_LEFT:
     case VK_UP:
         if (alt) {
-            if (IsPopupVisible())
+            if (open)
                 CloseUp(false);
             Key = 0;
         } else
-            SelectUp(true);
+            SelectUp(!open);
         break;
     case VK_RIGHT:
     case VK_DOWN:
         if (alt) {
-            if (!IsPopupVisible())
+            if (!open)
                 DropDown();
             Key = 0;
         } else
-            SelectDown(true);
+            SelectDown(!open);
         break;
     default: break;
     }
@@ -538,6 +541,10 @@ void TbsSkinCustomOfficeComboBox::Dispatch(TMessage& Message)
         TbsSkinCustomControl::Dispatch(Message);
         if (IsArrowKey(Message.WParam))
             Message.Result = 1;
+        return;
+    case WM_GETDLGCODE:
+        TbsSkinCustomControl::Dispatch(Message);
+        WantOpenListKeys(Message, IsPopupVisible());
         return;
     default: TbsSkinCustomControl::Dispatch(Message);
     }

@@ -415,6 +415,9 @@ void TbsSkinOfficeListBox::ScrollToItem(int Index)
 
 void TbsSkinOfficeListBox::SetItemIndex(int Value)
 {
+    // The hover compares with the item selected last, whoever selected it: an item the mouse chose before
+    // code moved the selection elsewhere is taken again when the mouse comes back to it.
+    FMouseActive = Value < 0 ? -1 : Value;
     if (Value < 0) {
         FItemIndex = Value;
         Repaint();

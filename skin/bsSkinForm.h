@@ -546,7 +546,7 @@ public:
     TbsPositionInMonitor PositionInMonitor() const { return FPositionInMonitor; }
     void SetPositionInMonitor(TbsPositionInMonitor Value) { FPositionInMonitor = Value; }
     TbsSkinStatusBar* StatusBar() const { return FStatusBar; }
-    void SetStatusBar(TbsSkinStatusBar* Value) { FStatusBar = Value; }
+    void SetStatusBar(TbsSkinStatusBar* Value);
     bool UseFormCursorInNCArea() const { return FUseFormCursorInNCArea; }
     void SetUseFormCursorInNCArea(bool Value) { FUseFormCursorInNCArea = Value; }
     int MaxMenuItemsInWindow() const { return FMaxMenuItemsInWindow; }
@@ -774,6 +774,8 @@ public:
     void ChangeWindowState(TWindowState Value);
     void MinimizeForm();
     void MaximizeForm();
+    // A form that is no MDI child covers its monitor's work area (or the whole monitor).
+    void MaximizeToMonitor();
     void RestoreForm();
     void MagneticSnap(int& X, int& Y, int W, int H);
 
@@ -850,6 +852,8 @@ public:
     // ---- the window procedure ----
     void SkinFormWndProc(TMessage& Message);
     void CancelMenusOnMessage(TMessage& Message);
+    // Hides the open skin menu, else ends the menu state; False when neither was open.
+    bool CloseOpenMenu();
     // The procedure an MDI main form gives its client window (a hook in front of the window's own).
     void MDIClientWndProc(TMessage& Message, const TWindowHookNext& Next);
     // Puts MDIClientWndProc in front of a client window's procedure (once) and takes it away again.
@@ -898,6 +902,7 @@ public:
     bool FInAppHook = false;
     bool FFullDrag = false;
     bool FSizeMove = false, FSizing = false;
+    unsigned FSizeMoveLoops = 0;   // move and size loops entered so far (a press that ran one is no click)
     bool FRollUpState = false, MaxRollUpState = false;
     bool FRollUpBeforeMaximize = false;
     bool DisableDWMAnimation = false;
@@ -1037,7 +1042,9 @@ private:
     void WMSizing(TMessage& Message);
     void WMNCHitTest(TMessage& Message);
     void WMNCCalcSize(TMessage& Message);
-    void AfterSavedProcedure(TMessage& Message);
+    // LoopRan: the saved procedure ran a move or size loop for this message (a press on the caption or an
+    // edge).
+    void AfterSavedProcedure(TMessage& Message, bool LoopRan);
     // Whether the skin's frame picture can frame this form: a loaded skin whose picture holds ClRect.
     bool SkinFrameUsable() const;
     bool HasBorder() const;
@@ -1084,6 +1091,12 @@ private:
     TMainMenu* BarChildMainMenu() const;
     // The MDI messages between children and their main form (SKINMSG_MDI_*); False for other messages.
     bool WMMDIMessage(TMessage& Message);
+    // An MDI child whose window or form goes: its state is normal again and the main form's maximized
+    // state, menu bar, tab bar and scroll bars follow. False when this component went meanwhile.
+    bool LeaveMDIFamily();
+    // The area an MDI child lives in, in its own coordinates (those of the client window): the main form's
+    // client area at (0, 0). False for a form that is no MDI child of an MDI main form.
+    bool MDIChildArea(TRect& A) const;
     // The main form's component when it is an MDI main form, else null.
     TbsSkinForm* MDIMainComponent() const;
     // The family as the main form lists it, a snapshot (a command may close or hide children).

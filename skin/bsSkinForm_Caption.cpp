@@ -295,11 +295,6 @@ void TbsSkinCaptionObject::Draw(TCanvas* Cnvs, bool)
 // ---------------------------------------------------------------------------------------------------------
 // Quick buttons
 
-namespace {
-// The colour a skin gives the parts of a button face that are not the face.
-constexpr TColor QuickFaceKey = TColor(0xFF00FF);
-}   // namespace
-
 TbsDataSkinControl* TbsSkinCaptionObject::QuickButtonEntry(TBitmap*& EntryPicture) const
 {
     EntryPicture = nullptr;
@@ -334,9 +329,7 @@ void TbsSkinCaptionObject::DrawQuickButtonFace(TCanvas* Cnvs, TbsQuickButtonItem
     face.SetSize(w, h);
     ComposeStretchedSkinImage(&face, pic, src, e->ClRect, true);
     // The face's rounded corners are the skin's transparent colour: the caption shows through them.
-    face.SetTransparentColor(QuickFaceKey);
-    face.SetTransparent(true);
-    Cnvs->Draw(Item->ItemRect.Left, Item->ItemRect.Top, &face);
+    DrawSkinFace(Cnvs, Item->ItemRect.Left, Item->ItemRect.Top, &face);
 }
 
 void TbsSkinCaptionObject::DrawQuickButtons(TCanvas* Cnvs)
@@ -619,7 +612,7 @@ void TbsSkinCaptionObject::DrawAlphaQuickButton(TCanvas* Cnvs, TbsBitmap* ABitMa
             TbsBitmap face;
             face.Assign(&plain);
             face.SetAlpha(255);
-            const TbsColor key = ColorToPixel(QuickFaceKey);
+            const TbsColor key = ColorToPixel(SkinTransparentColor);
             for (int y = 0; y < face.Height(); ++y)
                 for (int x = 0; x < face.Width(); ++x)
                     if ((*face.GetPixelPtr(x, y) & 0xFFFFFF) == (key & 0xFFFFFF))

@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Icon.h"
 #include "bsSkinChange.h"
+#include "bsSkinCtrls.h"
 #include "bsSkinForm.h"
 #include "bsSkinMDITabs.h"
 #include "bsSkinForm_MenuBar.h"
@@ -72,6 +73,9 @@ TbsSkinForm::TbsSkinForm(TComponent* AOwner) : TComponent(CheckedOwner(AOwner))
     AnimateTimer = makeTimer(25, &TbsSkinForm::AnimateTimerTick);
 
     FForm = static_cast<TCustomForm*>(AOwner);
+    // A freed form tears this component down before its window goes: the form's removal notice is where
+    // an MDI child says goodbye to its main form.
+    FForm->FreeNotification(this);
     FForm->SetBorderIcons(0);
     FForm->OnShortCut = TShortCutEvent(this, &TbsSkinForm::FormShortCut);
     FForm->SetAutoSize(false);
@@ -146,6 +150,11 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
+    if (AComponent == FForm) {
+        if (IsMDIChild() && !(ComponentState() & csDesigning))
+            LeaveMDIFamily();
+        return;
+    }
     if (AComponent == FSD) {
         // Skin data freed while in use: the form falls back to the built-in frame at once, so nothing
         // painted later reaches the freed skin.
@@ -173,6 +182,8 @@ void TbsSkinForm::Notification(TComponent* AComponent, TOperation Operation)
         FMDIVScrollBar = nullptr;
     if (AComponent == FSkinHint)
         FSkinHint = nullptr;
+    else if (static_cast<TComponent*>(FStatusBar) == AComponent)
+        FStatusBar = nullptr;
     if (AComponent == FQuickImageList)
         FQuickImageList = nullptr;
     if (FSkinRibbon && static_cast<TComponent*>(FSkinRibbon) == AComponent)
@@ -328,6 +339,17 @@ void TbsSkinForm::SetMainMenuBar(TbsSkinMainMenuBar* Value)
     if (Value)
         Value->FreeNotification(this);
 }
+void TbsSkinForm::SetStatusBar(TbsSkinStatusBar* Value)
+{
+    if (FStatusBar == Value)
+        return;
+    if (FStatusBar)
+        FStatusBar->RemoveFreeNotification(this);
+    FStatusBar = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
 void TbsSkinForm::SetMDITabsBar(TbsSkinMDITabsBar* Value)
 {
     if (FMDITabsBar == Value)
@@ -405,7 +427,9 @@ void TbsSkinForm::SyncFormBorderIcons()
 void TbsSkinForm::SetSkinnableForm(bool Value)
 {
     FFormActive = GetFormActive();
-    if (ComponentState() & csDesigning)
+    // An MDI main form keeps its frame while it has children: switching it would take the client window,
+    // and the children in it, away from under them.
+    if ((ComponentState() & csDesigning) || (IsMDIForm() && FForm->MDIChildCount() > 0))
         return;
     bool wasMaximized = false;
     if (FWindowStateInit == wsMaximized && FSkinnableForm) {
@@ -422,9 +446,22 @@ void TbsSkinForm::SetSkinnableForm(bool Value)
     FSkinnableForm = Value && !FUseRibbon;
     ApplySkinData();
     NotifySkinChange(nullptr, FForm);
-    FForm->SetWindowProc(TWndMethod(this, &TbsSkinForm::SkinFormWndProc));
-    if (!FSkinnableForm && FIsVistaOs)
-        FForm->RecreateWnd();
+    if (IsMDIForm()) {
+        // The form's window comes again with a new client window, which takes the client procedure anew;
+        // a pixel wider and back lays the frame out for the new setting.
+        if (FClientHook) {
+            UnsubclassMDIClient();
+            FForm->SetWindowProc(TWndMethod(this, &TbsSkinForm::SkinFormWndProc));
+            FForm->RecreateWnd();
+        }
+        FForm->HandleNeeded();
+        SubclassMDIClient(FForm->ClientHandle());
+        RefreshFormSize();
+    } else {
+        FForm->SetWindowProc(TWndMethod(this, &TbsSkinForm::SkinFormWndProc));
+        if (!FSkinnableForm && FIsVistaOs)
+            FForm->RecreateWnd();
+    }
     if (wasMaximized) {
         if (!FSkinnableForm)
             FForm->SetWindowState(wsMaximized);
@@ -556,7 +593,12 @@ bool TbsSkinForm::SkinFrameUsable() const
     const int w = FSD->FPicture->Width(), h = FSD->FPicture->Height();
     // The client rectangle must lie inside the picture and hold some room: a skin without a description
     // has none, and framing a form with it would leave no client at all.
-    return c.Left >= 0 && c.Top >= 0 && c.Left < c.Right && c.Top < c.Bottom && c.Right <= w && c.Bottom <= h;
+    if (!(c.Left >= 0 && c.Top >= 0 && c.Left < c.Right && c.Top < c.Bottom && c.Right <= w && c.Bottom <= h))
+        return false;
+    // The frame's parts come from the picture, and a framed form is never smaller than the picture: a
+    // picture larger than the screen would frame a form no screen can show, with shapes cut at its size.
+    const int sw = GetSystemMetrics(SM_CXVIRTUALSCREEN), sh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return (sw <= 0 || w <= sw) && (sh <= 0 || h <= sh);
 }
 
 void TbsSkinForm::ApplySkinData()
@@ -606,9 +648,21 @@ void TbsSkinForm::ApplySkinData()
                       GetMinHeight());
     FFormWidth = FForm->Width();
     FFormHeight = FForm->Height();
+    if (IsMDIForm())
+        for (TbsSkinScrollBar* bar : {FMDIHScrollBar, FMDIVScrollBar})
+            if (bar)
+                bar->SetSkinData(FSD);
     if (FSkinSupport)
         ApplyFormSize(true);
-    if (FForm->HandleAllocated())
+    if (IsMDIForm()) {
+        // The client window shows the new background; maximized children fit the new client area.
+        if (FForm->ClientHandle())
+            RedrawWindow(FForm->ClientHandle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE);
+        const std::shared_ptr<bool> alive = FAlive;
+        FitMDIChildren();
+        if (!*alive)
+            return;
+    } else if (FForm->HandleAllocated())
         FForm->Invalidate();
     UpdateCaptionActive(!IsMaximizedMDIChild());
     MouseTimer->SetEnabled(true);

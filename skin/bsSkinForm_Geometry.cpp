@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bsSkinCtrls.h"
 #include "bsSkinForm.h"
 
 namespace {
@@ -29,10 +30,7 @@ HRGN StripRegion(TBitmap* Strip, int X, int Y)
     if (!Strip || Strip->Empty())
         return 0;
     std::vector<uint8_t> data;
-    const int size = BuildMaskRegionData(Strip, X, Y, data);
-    if (size <= 0)
-        return 0;
-    return ExtCreateRegion(nullptr, DWORD(size), reinterpret_cast<const RGNDATA*>(data.data()));
+    return RegionFromData(data, BuildMaskRegionData(Strip, X, Y, data));
 }
 
 // True when the pixel of the strip is black; a point outside the strip is not.
@@ -674,17 +672,37 @@ void TbsSkinForm::ApplyPositionInMonitor()
     SetFormBounds(p.X, p.Y, FForm->Width(), FForm->Height());
 }
 
+bool TbsSkinForm::MDIChildArea(TRect& A) const
+{
+    TCustomForm* main = Application ? static_cast<TCustomForm*>(Application->MainForm()) : nullptr;
+    if (!IsMDIChild() || !main || main->FormStyle() != fsMDIForm)
+        return false;
+    const TRect client = GetMDIClientRect();
+    A = TRect{0, 0, client.Width(), client.Height()};
+    return true;
+}
+
 void TbsSkinForm::GetMinimizedPosition(TPoint& P) const
 {
     // Slots are never less than a pixel apart, so the search always moves on.
     const int mw = std::max(GetMinWidth(), 1), mh = std::max(GetMinHeight(), 1);
+    TCustomForm* main = Application ? static_cast<TCustomForm*>(Application->MainForm()) : nullptr;
+    // An MDI child parks along the bottom of its main form's client area among its brothers; any other
+    // form along the bottom of its monitor's work area among the forms of the screen.
+    TRect area{0, 0, 0, 0};
+    const bool child = MDIChildArea(area);
+    if (!child)
+        GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, area);
+    std::vector<TCustomForm*> others;
+    if (child)
+        others = main->MDIChildList();
+    else if (Screen)
+        for (int i = 0; i < Screen->CustomFormCount(); ++i)
+            if (TCustomForm* f = Screen->CustomForms(i); f != main && !dynamic_cast<TbsFormLayerWindow*>(f))
+                others.push_back(f);
     auto taken = [&](int X, int Y) {
-        if (!Screen)
-            return false;
-        for (int i = 0; i < Screen->CustomFormCount(); ++i) {
-            TCustomForm* f = Screen->CustomForms(i);
-            if (f == FForm || static_cast<TCustomForm*>(Application ? Application->MainForm() : nullptr) == f ||
-                !f->Visible() || dynamic_cast<TbsFormLayerWindow*>(f))
+        for (TCustomForm* f : others) {
+            if (f == FForm || !f->Visible())
                 continue;
             TbsSkinForm* c = GetSkinFormComponent(f);
             if (c && c->WindowState() == wsMinimized && f->Left() == X && f->Top() == Y)
@@ -692,8 +710,6 @@ void TbsSkinForm::GetMinimizedPosition(TPoint& P) const
         }
         return false;
     };
-    TRect area{0, 0, 0, 0};
-    GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, area);
     int x = area.Left, y = area.Bottom - mh;
     // At most one pass over the area's slots.
     const int64_t slots = (int64_t(std::max(area.Width(), mw)) / mw + 1) * (int64_t(std::max(area.Height(), mh)) / mh + 1);
@@ -825,7 +841,6 @@ void TbsSkinForm::MaximizeForm()
 {
     if (Empty(OldBoundsRect))
         OldBoundsRect = FForm->BoundsRect();
-    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
     if (IsMDIChild()) {
         MouseTimer->SetEnabled(false);
         TrackActiveObject(-1, -1, false);
@@ -834,11 +849,24 @@ void TbsSkinForm::MaximizeForm()
         SetFormBounds(0, 0, client.Width(), client.Height());
         if (FForm->Width() == w && FForm->Height() == hh)
             RefreshFormSize();
+        const std::shared_ptr<bool> alive = FAlive;
         if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
             SendMessage(Application->MainForm()->Handle(), SKINMSG_MDI_MAXIMIZE_ALL, 0, 0);
-        OnMaximize(this);
-        return;
-    }
+        if (!*alive)
+            return;
+    } else
+        MaximizeToMonitor();
+    // A maximized form cannot be resized: the status bar's grip goes until the form is restored.
+    if (FStatusBar && FStatusBar->SizeGrip())
+        FStatusBar->SetShowGrip(false);
+    OnMaximize(this);
+    if (FBorderLayer->FVisible && !(FBorderLayer->FData && FBorderLayer->FData->FullBorder))
+        FBorderLayer->Hide();
+}
+
+void TbsSkinForm::MaximizeToMonitor()
+{
+    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
     TRect r{0, 0, 0, 0};
     GetWindowMonitorRect(h, !FMaximizeOnFullScreen, r);
     if (!FMaximizeOnFullScreen) {
@@ -855,9 +883,6 @@ void TbsSkinForm::MaximizeForm()
                       r.Height() - b->TopSize - b->BottomSize);
     } else
         SetFormBounds(r.Left, r.Top, r.Width(), r.Height());
-    OnMaximize(this);
-    if (FBorderLayer->FVisible && !(FBorderLayer->FData && FBorderLayer->FData->FullBorder))
-        FBorderLayer->Hide();
 }
 
 void TbsSkinForm::RestoreForm()
@@ -891,6 +916,8 @@ void TbsSkinForm::RestoreForm()
         SendMessage(main, SKINMSG_MDI_RESTORE_ALL, 0, 0);
     }
     OldBoundsRect = TRect{0, 0, 0, 0};
+    if (FStatusBar && FStatusBar->SizeGrip())
+        FStatusBar->SetShowGrip(true);
     OnRestore(this);
 }
 
@@ -899,8 +926,11 @@ void TbsSkinForm::RestoreForm()
 
 void TbsSkinForm::MagneticSnap(int& X, int& Y, int W, int H)
 {
+    // The edges an MDI child sticks to are its client area's, in the client window's coordinates, which
+    // are those of its proposed position; another form sticks to its monitor's work area on the screen.
     TRect a{0, 0, 0, 0};
-    GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, a);
+    if (!MDIChildArea(a))
+        GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, a);
     const bool outer = IsLayeredBordersActive() && FBorderLayer->FVisible && FBorderLayer->FData &&
                        !Empty(FBorderLayer->FData->BorderRect);
     const TbsFormLayerBorder* b = FBorderLayer;

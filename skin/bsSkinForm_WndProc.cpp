@@ -26,13 +26,28 @@ void TbsSkinForm::CancelMenusOnMessage(TMessage& Message)
         return;
     if (FShowObjectHint && FSkinHint)
         FSkinHint->HideHint();
+    const std::shared_ptr<bool> alive = FAlive;
     if (InMainMenu && !InMenu)
         ExitMainMenu();
-    else if (SkinMenu->Visible())
+    else if (!CloseOpenMenu() && IsMDIForm() && FForm->Visible())
+        // A menu of the active child (its system menu, say) closes on the main form's messages too.
+        if (TbsSkinForm* child = GetActiveMDIChildSkinForm(); child && child != this)
+            child->CloseOpenMenu();
+    if (*alive)
+        CancelModeInSkinControls();
+}
+
+bool TbsSkinForm::CloseOpenMenu()
+{
+    if (SkinMenu->Visible()) {
         SkinMenu->Hide();
-    else if (InMenu)
+        return true;
+    }
+    if (InMenu) {
         SkinMenuClose();
-    CancelModeInSkinControls();
+        return true;
+    }
+    return false;
 }
 
 void TbsSkinForm::SkinFormWndProc(TMessage& Message)
@@ -48,6 +63,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         return;
     }
     const std::shared_ptr<bool> alive = FAlive;
+    const unsigned loopsBefore = FSizeMoveLoops;
     CancelMenusOnMessage(Message);
     if (!*alive)
         return;
@@ -58,17 +74,8 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     switch (Message.Msg) {
     case WM_DESTROY:
         StopTimers();
-        if (IsMDIChild()) {
-            FWindowState = FWindowStateInit = wsNormal;
-            SendToMainForm(SKINMSG_MDI_CHILD_RESTORED, 0);
-            if (!*alive)
-                return;
-            RefreshMainMenuBar();
-            RefreshMDITabsBar();
-            SendToMainForm(SKINMSG_MDI_CHILD_MOVED, WPARAM(h));
-            if (!*alive)
-                return;
-        }
+        if (IsMDIChild() && !LeaveMDIFamily())
+            return;
         saved();
         break;
     case WM_SIZE:
@@ -218,10 +225,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         } else if ((Message.WParam & 0xFFF0) == SC_KEYMENU) {
             // The system's keyboard menu never opens: the skin's menus take the key.
             if (!InMainMenu) {
-                if (SkinMenu->Visible())
-                    SkinMenu->Hide();
-                else if (InMenu)
-                    SkinMenuClose();
+                CloseOpenMenu();
                 BarEnterMenuMode();
                 if (FSkinRibbon)
                     RibbonKeyMenu();
@@ -263,6 +267,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
             MouseTimer->SetEnabled(false);
             ActiveObject = MouseCaptureObject = -1;
             FSizeMove = true;
+            ++FSizeMoveLoops;
             BOOL full = FALSE;
             SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
             FFullDrag = full != FALSE;
@@ -315,6 +320,12 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         break;
     }
     case SKINMSG_AFTER_CHANGE:
+        // The main form's frame may have changed its client area: maximized children fit it again.
+        if (Message.WParam && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD && IsMDIForm()) {
+            FitMDIChildren();
+            if (!*alive)
+                return;
+        }
         OnAfterChangeSkinData(this);
         if (!*alive)
             return;
@@ -422,7 +433,21 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     }
     if (!*alive)
         return;
-    AfterSavedProcedure(Message);
+    AfterSavedProcedure(Message, FSizeMoveLoops != loopsBefore);
+}
+
+bool TbsSkinForm::LeaveMDIFamily()
+{
+    const std::shared_ptr<bool> alive = FAlive;
+    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
+    FWindowState = FWindowStateInit = wsNormal;
+    SendToMainForm(SKINMSG_MDI_CHILD_RESTORED, 0);
+    if (!*alive)
+        return false;
+    RefreshMainMenuBar();
+    RefreshMDITabsBar();
+    SendToMainForm(SKINMSG_MDI_CHILD_MOVED, WPARAM(h));
+    return *alive;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -557,16 +582,8 @@ void TbsSkinForm::WMShowWindow(TMessage& Message)
         }
     };
     auto subclassClient = [&] {
-        if (!IsMDIForm() || !h || FClientHook)
-            return;
-        for (HWND child : ChildWindows(h)) {
-            std::string cls;
-            GetClassName(child, cls);
-            if (cls == "MDICLIENT") {
-                SubclassMDIClient(child);
-                break;
-            }
-        }
+        if (IsMDIForm() && h)
+            SubclassMDIClient(FForm->ClientHandle());
     };
     if (FSkinnableForm && showing) {
         if (IsMainForm() && !Application->OnRestore.Assigned())
@@ -735,7 +752,7 @@ void TbsSkinForm::WMTimerFadeIn(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // After the saved procedure: the frame objects take the non-client mouse
 
-void TbsSkinForm::AfterSavedProcedure(TMessage& Message)
+void TbsSkinForm::AfterSavedProcedure(TMessage& Message, bool LoopRan)
 {
     const bool skinnable = FSkinnableForm;
     auto framePoint = [&] {
@@ -780,6 +797,10 @@ void TbsSkinForm::AfterSavedProcedure(TMessage& Message)
             FSizeMove = false;
             break;
         }
+        // The press moved or sized the form and has been released: it is over, and the frame object now
+        // under its point (the form has moved or grown) never saw it.
+        if (LoopRan)
+            break;
         {
             const TPoint p = framePoint();
             TrackActiveObject(p.X, p.Y, true);
@@ -878,8 +899,10 @@ void TbsSkinForm::MDIClientWndProc(TMessage& Message, const TWindowHookNext& Nex
 
 void TbsSkinForm::SubclassMDIClient(HWND Client)
 {
-    if (FClientHook || !IsWindow(Client))
+    if (!IsWindow(Client) || (FClientHook && FClientWindow == Client && IsWindow(FClientWindow)))
         return;
+    // A client window that went with its form's window leaves its hook behind: the new one takes over.
+    UnsubclassMDIClient();
     FClientWindow = Client;
     FClientHook = PushWindowHook(Client, [this](TMessage& M, const TWindowHookNext& N) { MDIClientWndProc(M, N); });
 }

@@ -670,7 +670,8 @@ void TbsSkinImagesMenuPopupWindow::DrawItemFrame(TCanvas* C, const TRect& R, boo
         c->Brush()->SetColor(FrameColor);
         c->FrameRect(TRect{0, 0, w, h});
     }
-    C->Draw(R.Left, R.Top, &b);
+    // The face's rounded corners are the skin's transparent colour: the popup shows through them.
+    DrawSkinFace(C, R.Left, R.Top, &b);
 }
 
 void TbsSkinImagesMenuPopupWindow::DrawItemCaption(TCanvas* C, const std::string& Caption, TRect R, bool Pressed,

@@ -25,6 +25,7 @@
 class TbsShellFolder;
 class TbsShellChangeThread;
 class TControl;
+class TForm;
 
 // ---------------------------------------------------------------------------------------------------------
 // The namespace the views show
@@ -115,6 +116,9 @@ public:
 
     // The name shown: the file name (invalid bytes as U+FFFD) or the virtual item's name.
     std::string DisplayName() const;
+    // The name a view with the skin data Texts shows: the skin's text for the desktop, the computer, the
+    // home folder and the file system when it has one, else DisplayName.
+    std::string ShownName(TbsSkinData* Texts) const;
     // The absolute path (raw bytes); a virtual item's name.
     std::string PathName() const;
     // The absolute path; "" for a virtual item.
@@ -249,17 +253,26 @@ public:
 };
 
 struct TbsShellVerb {
-    std::string Verb;      // "open", "rename", "delete"
-    std::string Caption;   // "Open", "Rename", "Move to Trash"
+    std::string Verb;      // "open", "cut", "copy", "paste", "rename", "delete", "properties"
+    std::string Caption;   // "Open", "Cut", "Copy", "Paste", "Rename", "Move to Trash", "Properties"
 };
 
-// The verbs an item offers, in menu order: "open" for items with a path, "rename" with fcCanRename,
-// "delete" with fcCanDelete (to the trash). Nothing for a virtual item.
+// The verbs an item offers, in menu order: "open" for items with a path, "cut" with fcCanMove, "copy"
+// with fcCanCopy, "paste" for a folder that takes files (fcDropTarget) while the clipboard holds files,
+// "rename" with fcCanRename, "delete" with fcCanDelete (to the trash), "properties". Nothing for a
+// virtual item.
 std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder);
 // Runs a verb for a view: the view (when it is a verb sink) may take it over; otherwise "open" opens the
-// item and "delete" moves it to the trash (a refusal shows "Cannot move "%s" to the Trash: %s"); the view
-// then hears whether it succeeded.
+// item, "delete" moves it to the trash (a refusal shows "Cannot move "%s" to the Trash: %s"), "copy" and
+// "cut" put the item on the clipboard as a file to be copied or moved, "paste" copies or moves the
+// clipboard's files into the item's folder (PasteFiles: nothing is overwritten; moved files leave the
+// clipboard; what failed is shown in one box), and "properties" shows the item's properties window; the
+// view then hears whether it succeeded.
 void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& Verb);
+// Shows the properties of Folder's item (name, type, size, dates, permissions) in a skinned window of
+// their own, in the skin of Control's form; the window frees itself when closed. Null for an item without
+// a path.
+TForm* ShowShellProperties(TControl* Control, TbsShellFolder* Folder);
 
 // ---------------------------------------------------------------------------------------------------------
 // The file list's masks, search and orders
@@ -370,6 +383,8 @@ public:
     void ExecuteCommand(const std::string& Verb, bool& Handled) override;
     void CommandCompleted(const std::string& Verb, bool Succeeded) override;
 
+    // The nodes of the namespace's own folders take the new skin's names.
+    void ChangeSkinData() override;
     bool CanExpand(TTreeNode* Node) override;
     bool CanChange(TTreeNode* Node) override;
     void Delete(TTreeNode* Node) override;
@@ -616,6 +631,8 @@ public:
     void Change() override;
     void Click() override;
     virtual void FillRootItems();
+    // The rows of the namespace's own folders take the new skin's names.
+    void ChangeSkinData() override;
 
 protected:
     void Loaded() override;

@@ -143,7 +143,7 @@ TbsShellFolder* TbsCustomShellComboBox::MakeChildFolder(TbsShellFolder* Parent, 
 void TbsCustomShellComboBox::InsertFolderItem(int Index, TbsShellFolder* Folder)
 {
     TbsItemEx* item = FItemsEx->Insert(Index);
-    item->Caption = Folder->DisplayName();
+    item->Caption = Folder->ShownName(SkinData());
     item->Indent = Folder->Level();
     item->Data = Folder;
     item->ImageIndex = FolderImage(Folder);
@@ -160,7 +160,7 @@ void TbsCustomShellComboBox::InsertChildren(int Position, TbsShellFolder* Folder
             const bool sf = (c.Attributes & SFGAO_FOLDER) != 0;
             auto* child = new TbsShellFolder(Folder, {c.Name}, sf, c.Attributes);
             TbsItemEx* item = FItemsEx->Insert(Position + k + 1);
-            item->Caption = child->DisplayName();
+            item->Caption = child->ShownName(SkinData());
             item->Data = child;
             item->Indent = child->Level();
             item->ImageIndex = item->SelectedImageIndex = FolderImage(child);
@@ -191,7 +191,7 @@ void TbsCustomShellComboBox::RebuildItems()
         FRootFolder = CreateRootFolder(FRootFolder, FOldRoot, FRoot);
         auto* root = new TbsShellFolder(nullptr, FRootFolder->AbsoluteID(), FRootFolder->ShellFolder());
         const int image = FolderImage(root);
-        FItemsEx->AddItem(root->DisplayName(), image, image, 0, root);
+        FItemsEx->AddItem(root->ShownName(SkinData()), image, image, 0, root);
         FillRootItems();
         SyncItemStrings();
         SetItemIndex(0);
@@ -359,6 +359,29 @@ void TbsCustomShellComboBox::CreateWnd()
     SyncItemStrings();
     if (index >= 0 && index < Items()->Count())
         FListBox->SetItemIndex(index);
+}
+
+void TbsCustomShellComboBox::ChangeSkinData()
+{
+    TbsSkinCustomComboBox::ChangeSkinData();
+    bool renamed = false;
+    for (int i = 0; i < FItemsEx->Count(); ++i) {
+        TbsItemEx* row = FItemsEx->GetItemEx(i);
+        if (!row->Data)
+            continue;
+        std::string name = row->Data->ShownName(SkinData());
+        if (name != row->Caption) {
+            row->Caption = std::move(name);
+            renamed = true;
+        }
+    }
+    if (!renamed)
+        return;
+    const int index = ItemIndex();
+    SyncItemStrings();
+    if (index >= 0 && index < Items()->Count())
+        FListBox->SetItemIndex(index);
+    Invalidate();
 }
 
 void TbsCustomShellComboBox::DestroyWnd()

@@ -7,12 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <memory>
+#include <thread>
 #include <numeric>
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "FileOperations.h"
+#include "Forms.h"
+#include "MessageLoop.h"
 #include "SystemActions.h"
+#include "Threads.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Verbs
@@ -22,14 +29,61 @@ std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder)
     std::vector<TbsShellVerb> verbs;
     if (!Folder || Folder->FullObjectName().empty())
         return verbs;
-    verbs.push_back({"open", "Open"});
     const TbsShellFolderCapabilities caps = Folder->Capabilities();
+    verbs.push_back({"open", "Open"});
+    if (caps & fcCanMove)
+        verbs.push_back({"cut", "Cut"});
+    if (caps & fcCanCopy)
+        verbs.push_back({"copy", "Copy"});
+    std::vector<std::string> files;
+    bool cut = false;
+    if ((caps & fcDropTarget) && Folder->IsFolder() && GetClipboardFiles(files, cut))
+        verbs.push_back({"paste", "Paste"});
     if (caps & fcCanRename)
         verbs.push_back({"rename", "Rename"});
     if (caps & fcCanDelete)
         verbs.push_back({"delete", "Move to Trash"});
+    verbs.push_back({"properties", "Properties"});
     return verbs;
 }
+
+namespace {
+
+// Pastes the clipboard's files into Folder on a worker thread while the UI thread goes on (the pointer
+// shows the wait); the errors are shown in one box. True when anything was pasted.
+bool PasteClipboardFiles(TbsShellFolder* Folder)
+{
+    std::vector<std::string> files;
+    bool cut = false;
+    if (!GetClipboardFiles(files, cut))
+        return false;
+    auto outcome = std::make_shared<TPasteOutcome>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([outcome, done, files, cut, folder = Folder->FullObjectName()] {
+        *outcome = PasteFiles(files, folder, cut);
+        done->store(true);
+        Dispatcher().Post([] {});   // wakes the loop
+    });
+    const TCursor saved = Screen ? Screen->Cursor() : crDefault;
+    if (Screen)
+        Screen->SetCursor(crHourGlass);
+    RunMessageLoop([&] { return done->load(); });
+    worker.join();
+    if (Screen)
+        Screen->SetCursor(saved);
+    // Moved files are gone from where the clipboard names them.
+    if (cut && outcome->Errors.empty())
+        SetClipboardText("");
+    if (!outcome->Errors.empty()) {
+        std::string text;
+        for (const std::string& e : outcome->Errors)
+            text += (text.empty() ? "" : "\n") + e;
+        MessageBox(0, text, "Error", MB_OK | MB_ICONSTOP);
+    }
+    return !outcome->Made.empty();
+}
+
+}   // namespace
 
 void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& Verb)
 {
@@ -49,7 +103,16 @@ void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& 
             if (!succeeded)
                 MessageBox(0, Format("Cannot move \"%s\" to the Trash: %s", Folder->DisplayName(), error),
                            "Error", MB_OK | MB_ICONSTOP);
-        }
+        } else if (SameText(Verb, "copy") || SameText(Verb, "cut")) {
+            const std::string path = Folder->FullObjectName();
+            succeeded = !path.empty() && SetClipboardFiles({path}, SameText(Verb, "cut"));
+        } else if (SameText(Verb, "paste")) {
+            TComponentGuard alive(Control);
+            succeeded = PasteClipboardFiles(Folder);
+            if (!alive.Alive())
+                return;
+        } else if (SameText(Verb, "properties"))
+            succeeded = ShowShellProperties(Control, Folder) != nullptr;
     }
     if (sink)
         sink->CommandCompleted(Verb, succeeded);

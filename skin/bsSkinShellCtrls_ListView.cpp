@@ -290,7 +290,7 @@ bool TbsCustomShellListView::OwnerDataFetch(TListItem* Item, uint8_t Request)
     if (!folder)
         return true;
     if ((Request & irText) || DrawSkin())
-        Item->SetCaption(folder->DisplayName());
+        Item->SetCaption(folder->ShownName(SkinData()));
     if ((Request & irImage) || DrawSkin())
         Item->SetImageIndex(folder->ImageIndex(ViewStyle() == vsIcon));
     if (ViewStyle() == vsReport) {

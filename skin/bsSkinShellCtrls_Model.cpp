@@ -215,6 +215,33 @@ std::string TbsShellFolder::DisplayName() const
     return FDisplayName;
 }
 
+namespace {
+
+// The resource name of the text that names one of the namespace's own folders; null for other folders.
+const char* VirtualFolderTextName(const TShellId& Id)
+{
+    if (Id.empty())
+        return "SHELL_DESKTOP";
+    if (Id.size() == 1)
+        return Id[0] == "Desktop" ? "SHELL_DESKTOP" : Id[0] == "Computer" ? "SHELL_COMPUTER"
+                                                    : Id[0] == "Home"     ? "SHELL_HOME"
+                                                                          : nullptr;
+    return Id.size() == 2 && Id[0] == "Computer" && Id[1] == "/" ? "SHELL_FILESYSTEM" : nullptr;
+}
+
+}   // namespace
+
+std::string TbsShellFolder::ShownName(TbsSkinData* Texts) const
+{
+    if (Texts && Texts->ResourceStrData())
+        if (const char* name = VirtualFolderTextName(AbsoluteID())) {
+            std::string text = Texts->ResourceStrData()->GetResStr(name);
+            if (!text.empty())
+                return text;
+        }
+    return DisplayName();
+}
+
 std::string TbsShellFolder::PathName() const
 {
     return ShellNamespace().DisplayName(AbsoluteID(), SHGDN_FORPARSING);

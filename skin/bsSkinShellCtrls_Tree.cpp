@@ -125,7 +125,7 @@ void TbsCustomShellTreeView::BuildRootNode()
         TTreeNode* node = Items()->Add(nullptr, "");
         auto* folder = new TbsShellFolder(nullptr, FRootFolder->AbsoluteID(), FRootFolder->ShellFolder());
         node->SetData(folder);
-        node->SetText(ShellNamespace().DisplayName(folder->AbsoluteID(), SHGDN_NORMAL));
+        node->SetText(folder->ShownName(SkinData()));
         if (FUseShellImages && !Images())
             SetNodeImages(node, folder);
         node->SetHasChildren(folder->SubFolders());
@@ -136,12 +136,24 @@ void TbsCustomShellTreeView::BuildRootNode()
         throw Exception(error);
 }
 
+void TbsCustomShellTreeView::ChangeSkinData()
+{
+    TbsSkinCustomTreeView::ChangeSkinData();
+    // The nodes of the namespace's own folders take the new skin's names.
+    for (TTreeNode* n = Items()->GetFirstNode(); n; n = n->GetNext())
+        if (TbsShellFolder* folder = NodeFolder(n)) {
+            const std::string name = folder->ShownName(SkinData());
+            if (name != n->Text())
+                n->SetText(name);
+        }
+}
+
 void TbsCustomShellTreeView::SetupNode(TTreeNode* Node, const TShellChild& Child, TTreeNode* ParentNode)
 {
     const bool sf = (Child.Attributes & SFGAO_FOLDER) != 0;
     auto* folder = new TbsShellFolder(NodeFolder(ParentNode), {Child.Name}, sf, Child.Attributes);
     Node->SetData(folder);
-    Node->SetText(folder->DisplayName());
+    Node->SetText(folder->ShownName(SkinData()));
     if (FUseShellImages && !Images())
         SetNodeImages(Node, folder);
     if (Node->SelectedIndex() == 0)
@@ -344,7 +356,7 @@ void TbsCustomShellTreeView::Refresh(TTreeNode* Node)
         LoadChildNodes(newNode);
         SetNodeImages(newNode, copy);
         newNode->SetHasChildren(copy->SubFolders());
-        newNode->SetText(copy->DisplayName());
+        newNode->SetText(copy->ShownName(SkinData()));
         // What was expanded below the old node is expanded below the new one.
         const int level = Node->Level();
         for (TTreeNode* n = Node; n && (n == Node || n->Level() > level); n = n->GetNext())
@@ -547,6 +559,11 @@ void TbsCustomShellTreeView::CommandCompleted(const std::string& Verb, bool Succ
     TTreeNode* node = Selected();
     if (!Succeeded || !node)
         return;
+    // What was pasted into the selected folder shows among its children.
+    if (SameText(Verb, "paste")) {
+        Refresh(node);
+        return;
+    }
     if (SameText(Verb, "delete")) {
         TbsShellFolder* folder = NodeFolder(node);
         // The node goes once nothing but a folder is left at its path.

@@ -179,8 +179,12 @@ private:
 };
 
 // Region data of the black pixels of Mask, every rectangle moved by (X, Y): a 32-byte header and one
-// rectangle per black run of a row. Returns the byte size (0 for an empty mask, Data then untouched).
-int BuildMaskRegionData(TBitmap* Mask, int X, int Y, std::vector<uint8_t>& Data);
+// rectangle per black run of a row. Returns the byte size, counted in 64 bits (0 for an empty mask, Data
+// then untouched).
+int64_t BuildMaskRegionData(TBitmap* Mask, int X, int Y, std::vector<uint8_t>& Data);
+// A region from region data of that byte size; 0 for data a region cannot be made of (none, or more than
+// the 32-bit size a region's data may have).
+HRGN RegionFromData(const std::vector<uint8_t>& Data, int64_t Size);
 // The region of the black pixels of the whole mask (0 for an empty mask).
 void CreateMaskRegion(HRGN& Rgn, TBitmap* Mask);
 // The mask in 32 bits, as a blit converts it (a 1-bit mask: 0 bits in the text colour, 1 bits in the
@@ -274,6 +278,18 @@ void DrawMinimizeToTrayGlyph(TCanvas* Cnvs, int X, int Y, TColor Color);
 // control ((0, 0) at the control's top-left), or beneath the part R of it ((0, 0) at R's top-left).
 void PaintParentBackground(TWinControl* Control, TCanvas* Canvas);
 void PaintParentBackgroundRect(TWinControl* Control, const TRect& R, TCanvas* Canvas);
+
+// The colour a skin gives the parts of a face picture that are not the face (a button's rounded corners):
+// what lies below the control shows there.
+constexpr TColor SkinTransparentColor = TColor(0xFF00FF);
+// Draws a face composed from the skin at (X, Y) of a canvas that already holds what lies below it, the
+// skin's transparent colour left out.
+void DrawSkinFace(TCanvas* Canvas, int X, int Y, TBitmap* Face);
+// Gives the pixels of the skin's transparent colour in the face of a control, which covers the control's
+// client area from (0, 0), what lies below the control there: what its parent paints beneath a windowed
+// or an opaque windowless control, what the canvas already holds beneath a transparent windowless one.
+// Nothing is painted when it has none.
+void ShowParentThroughFace(TControl* Control, TBitmap* Face);
 
 // ---------------------------------------------------------------------------------------------------------
 // Platform services: one table of the optional system calls, filled from the platform at start-up (an

@@ -614,21 +614,27 @@ HRGN CreateRectsRegion(const std::vector<TRect>& Rects)
     return ExtCreateRegion(nullptr, DWORD(n), reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
-int BuildMaskRegionData(TBitmap* Mask, int X, int Y, std::vector<uint8_t>& Data)
+int64_t BuildMaskRegionData(TBitmap* Mask, int X, int Y, std::vector<uint8_t>& Data)
 {
     if (!Mask || Mask->Empty())
         return 0;
     std::vector<TRect> rects;
     ScanBlackRuns(Mask, X, Y, rects);
-    const TRect bound{X, Y, int(int64_t(X) + Mask->Width()), int(int64_t(Y) + Mask->Height())};
-    return int(MakeRegionData(rects, bound, Data));
+    const TRect bound{X, Y, RegionCoord(int64_t(X) + Mask->Width()), RegionCoord(int64_t(Y) + Mask->Height())};
+    return int64_t(MakeRegionData(rects, bound, Data));
+}
+
+HRGN RegionFromData(const std::vector<uint8_t>& Data, int64_t Size)
+{
+    if (Size <= 0 || Size > int64_t(UINT32_MAX) || uint64_t(Size) > Data.size())
+        return 0;
+    return ExtCreateRegion(nullptr, DWORD(Size), reinterpret_cast<const RGNDATA*>(Data.data()));
 }
 
 void CreateMaskRegion(HRGN& Rgn, TBitmap* Mask)
 {
     std::vector<uint8_t> data;
-    const int n = BuildMaskRegionData(Mask, 0, 0, data);
-    Rgn = n ? ExtCreateRegion(nullptr, DWORD(n), reinterpret_cast<const RGNDATA*>(data.data())) : 0;
+    Rgn = RegionFromData(data, BuildMaskRegionData(Mask, 0, 0, data));
 }
 
 TBitmap* MaskAs32Bit(TBitmap* Mask, TBitmap& Copy)

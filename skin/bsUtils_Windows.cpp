@@ -1,4 +1,6 @@
 // Parent background painting, the platform services table, layered glow windows and alpha bitmaps.
+#include <cstring>
+
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "PngImage.h"
@@ -10,7 +12,7 @@
 
 namespace {
 
-// The MDI client window of an MDI form: its child window of the class "MDICLIENT" (0 when it has none).
+// The MDI client window of an MDI form: its child window of the MDI client class (0 when it has none).
 HWND MDIClientOf(TCustomForm* Form)
 {
     if (!Form->HandleAllocated())
@@ -18,7 +20,7 @@ HWND MDIClientOf(TCustomForm* Form)
     for (HWND h : ChildWindows(Form->Handle())) {
         std::string name;
         GetClassName(h, name);
-        if (name == "MDICLIENT")
+        if (name == MDIClientClassName)
             return h;
     }
     return 0;
@@ -26,7 +28,7 @@ HWND MDIClientOf(TCustomForm* Form)
 
 // Paints the parent and the windowless controls below Control into the canvas, whose (0, 0) lies at
 // (DX, DY) in the control's client coordinates.
-void PaintParentPart(TWinControl* Control, int DX, int DY, TCanvas* Canvas)
+void PaintParentPart(TControl* Control, int DX, int DY, TCanvas* Canvas)
 {
     if (!Control || !Control->Parent() || !Canvas)
         return;
@@ -81,6 +83,59 @@ void PaintParentPart(TWinControl* Control, int DX, int DY, TCanvas* Canvas)
 } // namespace
 
 void PaintParentBackground(TWinControl* Control, TCanvas* Canvas) { PaintParentPart(Control, 0, 0, Canvas); }
+
+void DrawSkinFace(TCanvas* Canvas, int X, int Y, TBitmap* Face)
+{
+    if (!Canvas || !Face || Face->Empty())
+        return;
+    Face->SetTransparentMode(tmFixed);
+    Face->SetTransparentColor(SkinTransparentColor);
+    Face->SetTransparent(true);
+    Canvas->Draw(X, Y, Face);
+}
+
+void ShowParentThroughFace(TControl* Control, TBitmap* Face)
+{
+    if (!Control || !Face || Face->Empty())
+        return;
+    const TPixelFormat format = Face->PixelFormat();
+    if (format != pf24bit && format != pf32bit)
+        return;
+    const size_t step = format == pf32bit ? 4 : 3;
+    const int w = Face->Width(), h = Face->Height();
+    // The key is red 255, green 0, blue 255: the bytes B, G, R of a pixel are 255, 0, 255.
+    auto keyed = [](const uint8_t* p) { return p[0] == 0xFF && p[1] == 0 && p[2] == 0xFF; };
+    int first = -1;
+    for (int y = 0; y < h && first < 0; ++y) {
+        const uint8_t* row = Face->ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (keyed(row + size_t(x) * step)) {
+                first = y;
+                break;
+            }
+    }
+    if (first < 0)
+        return;
+    TBitmap below;
+    below.SetPixelFormat(pf32bit);
+    below.SetSize(w, h);
+    // A transparent windowless control paints over what its parent left on the canvas; below a windowed
+    // or an opaque windowless one the parent has painted nothing, so it is painted here.
+    auto* windowless = dynamic_cast<TGraphicControl*>(Control);
+    if (windowless && !(windowless->ControlStyle() & csOpaque))
+        below.Canvas()->CopyRect(Rect(0, 0, w, h), windowless->Canvas(), Rect(0, 0, w, h));
+    else
+        PaintParentPart(Control, 0, 0, below.Canvas());
+    for (int y = first; y < h; ++y) {
+        uint8_t* row = Face->ScanLine(y);
+        const uint8_t* back = below.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = row + size_t(x) * step;
+            if (keyed(p))
+                std::memcpy(p, back + size_t(x) * 4, 3);
+        }
+    }
+}
 
 void PaintParentBackgroundRect(TWinControl* Control, const TRect& R, TCanvas* Canvas)
 {

@@ -881,6 +881,7 @@ private:
     HWND FScroller = 0;
     int FFirstTab = 0;
     int FRows = 1;
+    int FRowDepth = 0;   // the depth of one row of tabs (their height, or width on the left or right)
     int FTabWidth = 0, FTabHeight = 0;
     int FFontHeight = 0;
     TTabPosition FTabPosition = tpTop;

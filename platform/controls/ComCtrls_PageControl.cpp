@@ -428,11 +428,14 @@ void TPageControl::Layout()
     TRect c = ClientRect();
     const bool vertical = FTabPosition == tpLeft || FTabPosition == tpRight;
     FRows = 1;
+    // The row keeps its depth while its first tabs are scrolled out of it.
+    FRowDepth = sizes.empty() ? 0 : sizes.front().cy;
     bool scroller = false;
     if (vertical) {
         int y = 2, w = 0;
         for (size_t i = 0; i < sizes.size(); ++i)
             w = std::max(w, sizes[i].cy);
+        FRowDepth = w;
         for (size_t i = 0; i < sizes.size(); ++i) {
             const int x = FTabPosition == tpLeft ? 2 : c.Right - w - 2;
             FTabs[i].Rect = Bounds(x, y, w, sizes[i].cx);
@@ -733,9 +736,7 @@ void TPageControl::DefaultHandler(TMessage& Message)
             return;
         if (!FLayoutValid)
             Layout();
-        const int h = FTabs.empty() ? 0 : (FTabPosition == tpLeft || FTabPosition == tpRight ? FTabs.front().Rect.Width()
-                                                                                             : FTabs.front().Rect.Height());
-        const int band = FTabs.empty() ? 0 : FRows * h + 2;
+        const int band = FTabs.empty() ? 0 : FRows * FRowDepth + 2;
         const int frame = FStyle == tsTabs ? 2 : 0;
         const int sign = wp ? -1 : 1;   // larger: from a display rectangle back to the window's
         switch (FTabPosition) {

@@ -16,6 +16,9 @@ TControl* GMouseControl = nullptr;
 
 }   // namespace
 
+// Leaves a running drag (Controls_Drag.cpp).
+void DragControlGone(TControl* Control);
+
 TControl* GetCaptureControl() { return GCaptureControl; }
 
 void SetCaptureControl(TControl* c)
@@ -85,6 +88,8 @@ int CursorToIdc(TCursor c)
     case crHelp: return IDC_HELP;
     case crHandPoint: return IDC_HAND;
     case crSizeAll: return IDC_SIZEALL;
+    case crDrag: return IDC_DRAG;
+    case crMultiDrag: return IDC_MULTIDRAG;
     default: return IDC_ARROW;
     }
 }
@@ -191,6 +196,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 
 TControl::~TControl()
 {
+    DragControlGone(this);
     if (GCaptureControl == this)
         GCaptureControl = nullptr;
     if (GMouseControl == this)
@@ -678,7 +684,23 @@ bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
     return handled;
 }
 
-void TControl::WndProc(TMessage& Message) { Dispatch(Message); }
+void TControl::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // A control dragged automatically starts its drag at the press, which it does not see.
+        if (FDragMode == dmAutomatic && FDragKind == dkDrag && !Dragging()) {
+            BeginDrag(true);
+            return;
+        }
+        FControlState |= csLButtonDown;
+        break;
+    case WM_LBUTTONUP: FControlState &= ~csLButtonDown; break;
+    default: break;
+    }
+    Dispatch(Message);
+}
 
 void TControl::DefaultHandler(TMessage&) {}
 

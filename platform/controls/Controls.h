@@ -13,6 +13,7 @@
 #include "Method.h"
 #include "Window.h"
 
+class TControl;
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
@@ -45,7 +46,7 @@ using TControlStyle = uint32_t;
 
 enum : uint32_t {
     csClicked = 1u << 0, csPaintCopy = 1u << 1, csFocusing = 1u << 2, csAlignmentNeeded = 1u << 3,
-    csCreating = 1u << 4
+    csCreating = 1u << 4, csLButtonDown = 1u << 5
 };
 using TControlState = uint32_t;
 
@@ -71,6 +72,23 @@ using TContextPopupEvent = TMethod<void(TObject* Sender, TPoint MousePos, bool& 
 using TConstrainedResizeEvent =
     TMethod<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
 
+// Dragging inside the program: a control starts a drag by itself on a left press (dmAutomatic) or when
+// its code calls BeginDrag (dmManual). Docking (dkDock) is not offered: such a drag never starts.
+enum TDragMode : uint8_t { dmManual, dmAutomatic };
+enum TDragKind : uint8_t { dkDrag, dkDock };
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+// How far the pointer moves from the press before a drag that does not start at once begins.
+constexpr int DefaultDragThreshold = 5;
+
+class TDragObject;
+// Source: the dragged control (or the drag object its OnStartDrag made); X, Y in the Sender's client area.
+using TDragOverEvent =
+    TMethod<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TMethod<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TStartDragEvent = TMethod<void(TObject* Sender, TDragObject*& DragObject)>;
+// Target: the control the drop went to (null when the drag was cancelled or refused), X, Y in its client area.
+using TEndDragEvent = TMethod<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
 // The shift state of key messages and of the key state bits of mouse messages.
 TShiftState KeyDataToShiftState(LPARAM keyData);
 TShiftState KeysToShiftState(WPARAM keys);
@@ -95,6 +113,87 @@ private:
     class TControl* FControl;
     int FMinWidth = 0, FMaxWidth = 0, FMinHeight = 0, FMaxHeight = 0;
 };
+
+// The touch gestures a control takes part in. The settings are kept and copied; no touch input reaches
+// the program on this platform, so they change nothing.
+enum : uint32_t { igZoom = 1, igPan = 2, igRotate = 4, igTwoFingerTap = 8, igPressAndTap = 16 };
+enum : uint32_t {
+    igoPanSingleFingerHorizontal = 1, igoPanSingleFingerVertical = 2, igoPanInertia = 4, igoPanGutter = 8,
+    igoParentPassthrough = 16
+};
+enum : uint32_t { toPressAndHold = 1, toTouchUIForceOn = 2, toTouchUIForceOff = 4, toFlicks = 8 };
+class TTouchManager : public TPersistent {
+    DECLARE_CLASS(TTouchManager, TPersistent)
+public:
+    TTouchManager() = default;
+    uint32_t InteractiveGestures() const { return FInteractiveGestures; }
+    void SetInteractiveGestures(uint32_t v) { FInteractiveGestures = v; }
+    uint32_t InteractiveGestureOptions() const { return FInteractiveGestureOptions; }
+    void SetInteractiveGestureOptions(uint32_t v) { FInteractiveGestureOptions = v; }
+    uint32_t TabletOptions() const { return FTabletOptions; }
+    void SetTabletOptions(uint32_t v) { FTabletOptions = v; }
+    bool ParentTabletOptions() const { return FParentTabletOptions; }
+    void SetParentTabletOptions(bool v) { FParentTabletOptions = v; }
+    TComponent* GestureManager() const { return FGestureManager; }
+    void SetGestureManager(TComponent* v) { FGestureManager = v; }
+    void Assign(TPersistent* Source) override;
+
+private:
+    uint32_t FInteractiveGestures = igPan | igPressAndTap;
+    uint32_t FInteractiveGestureOptions =
+        igoPanSingleFingerHorizontal | igoPanSingleFingerVertical | igoPanInertia | igoPanGutter | igoParentPassthrough;
+    uint32_t FTabletOptions = toPressAndHold;
+    bool FParentTabletOptions = true;
+    TComponent* FGestureManager = nullptr;
+};
+
+// What a drag carries, with where it is: the target under the pointer (null over nothing that takes
+// drags), the pointer in screen coordinates and in the target's client area. A drag object made by an
+// OnStartDrag handler belongs to that handler's side, which frees it once the drag ended (OnEndDrag).
+class TDragObject : public TObject {
+    DECLARE_CLASS(TDragObject, TObject)
+public:
+    TDragObject() = default;
+    TControl* DragTarget() const { return FDragTarget; }
+    TPoint DragPos() const { return FDragPos; }
+    TPoint DragTargetPos() const { return FDragTargetPos; }
+    // True once the drag ended with the button released (false for a cancelled drag).
+    bool Dropped() const { return FDropped; }
+    // The pointer shown over a target: crDrag where the target accepts, crNoDrop elsewhere.
+    virtual TCursor GetDragCursor(bool Accepted, int X, int Y);
+    // The drag ended: Target is the control that took the drop (null when none did).
+    virtual void Finished(TObject* Target, int X, int Y, bool Accepted);
+
+private:
+    friend struct DragInternals;
+    TControl* FDragTarget = nullptr;
+    TPoint FDragPos, FDragTargetPos;
+    bool FDropped = false;
+};
+
+// A drag of a control: its DragCursor is shown where a target accepts, and the control hears the end in
+// its OnEndDrag. A drag object of this kind that the platform made reaches the targets as the control itself.
+class TDragControlObject : public TDragObject {
+    DECLARE_CLASS(TDragControlObject, TDragObject)
+public:
+    explicit TDragControlObject(TControl* AControl) : FControl(AControl) {}
+    TControl* Control() const { return FControl; }
+    TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+    void Finished(TObject* Target, int X, int Y, bool Accepted) override;
+
+private:
+    friend struct DragInternals;
+    TControl* FControl;
+};
+
+// The drag running now (null when none): its object and its source control.
+TDragObject* CurrentDragObject();
+TControl* CurrentDragControl();
+// Ends the running drag without a drop.
+void CancelDrag();
+// The control under a screen point that would be a drag's target: the windowless child under it when
+// there is one, else the windowed control; null over no control of the program.
+TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
 
 struct TCreateParams {
     std::string Caption;
@@ -174,6 +273,16 @@ public:
     void SetPopupMenu(TPopupMenu* v);
     TBasicAction* Action() const;
     void SetAction(TBasicAction* v);
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode v) { FDragMode = v; }
+    TDragKind DragKind() const { return FDragKind; }
+    void SetDragKind(TDragKind v) { FDragKind = v; }
+    // The pointer shown while this control is dragged over a target that accepts it (crDrag).
+    TCursor DragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor v) { FDragCursor = v; }
+    // Made on first use.
+    TTouchManager* Touch() const;
+    void SetTouch(TTouchManager* v) { Touch()->Assign(v); }
     TControlStyle ControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle v) { FControlStyle = v; }
     TControlState ControlState() const { return FControlState; }
@@ -206,6 +315,13 @@ public:
     TPoint ClientToScreen(TPoint p);
     TPoint ScreenToClient(TPoint p);
     TCustomForm* GetParentForm() const;
+    // Starts dragging the control: at once, or once the pointer moved Threshold pixels from where it is
+    // (DefaultDragThreshold when below 0). Nothing while a drag runs or for DragKind dkDock. A left
+    // button held on the control is released first (WM_LBUTTONUP), so the control ends what it tracks.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    // Ends this control's drag: with Drop, as if the button was released where the pointer is.
+    void EndDrag(bool Drop);
+    bool Dragging() const;
     virtual void InitiateAction();
     // The action's properties reach the control (controls that show more of an action override it).
     virtual void ActionChange(TObject* Sender, bool CheckDefaults);
@@ -226,6 +342,12 @@ public:
     // Runs on WM_CONTEXTMENU before the PopupMenu: MousePos in client coordinates, (-1, -1) from the
     // keyboard; Handled = true keeps the menu closed.
     TContextPopupEvent OnContextPopup;
+    // A drag over the control: Accept starts true; without a handler the control accepts nothing.
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    // Before the control's drag starts; the handler may give a drag object of its own.
+    TStartDragEvent OnStartDrag;
+    TEndDragEvent OnEndDrag;
 
     // True for controls without a window of their own.
     virtual bool IsWindowless() const { return true; }
@@ -238,8 +360,18 @@ public:
 
 protected:
     friend class TWinControl;
+    friend class TDragControlObject;
+    friend struct DragInternals;
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The drag protocol: the target's DragOver (Accept false unless OnDragOver says otherwise) and
+    // DragDrop, the source's DoStartDrag and DoEndDrag (their events), and DragCanceled when no target
+    // took the drop.
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+    virtual void DragCanceled() {}
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -289,6 +421,7 @@ protected:
     mutable std::unique_ptr<TFont> FFont;
     TPopupMenu* FPopupMenu = nullptr;
     std::unique_ptr<TActionLink> FActionLink;
+    mutable std::unique_ptr<TTouchManager> FTouch;
     std::string FText;
     std::string FHint;
     TWndMethod FWindowProc;
@@ -301,6 +434,9 @@ protected:
     TControlState FControlState = 0;
     TAlign FAlign = alNone;
     TCursor FCursor = crDefault;
+    TCursor FDragCursor = crDrag;
+    TDragMode FDragMode = dmManual;
+    TDragKind FDragKind = dkDrag;
     TAnchors FAnchors = DefaultAnchors;
     bool FAnchoring = false;
     bool FAutoSize = false;

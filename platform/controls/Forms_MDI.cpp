@@ -108,7 +108,7 @@ void TCustomForm::CreateMDIWindows()
 {
     if (FFormStyle == fsMDIForm && !FClientHandle && FHandle) {
         TRect r = ClientRect();
-        FClientHandle = CreateWindowEx(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+        FClientHandle = CreateWindowEx(0, MDIClientClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                                        r.Left, r.Top, r.Width(), r.Height(), FHandle, nullptr);
         Realign();
     }

@@ -495,6 +495,9 @@ public:
 
     TDrawItemEvent OnDrawItem;
 
+    // Dragged automatically, a press selects as a click does and the drag starts once the pointer moved
+    // (a press on a selected item of a multi-selection keeps the selection and drags it).
+    void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
     // The list's own procedure (LB_* messages, keys, mouse, painting).
     void DefaultHandler(TMessage& Message) override;
@@ -507,6 +510,9 @@ protected:
     // Sets the selection as the user does: fires OnClick when it changed.
     void UserSelect(int Index, bool Extend, bool Toggle);
     LRESULT SendToSelf(UINT Msg, WPARAM W, LPARAM L);
+    // Runs after every update of the window's scroll state (a scroll by keys, typing, the mouse, a message,
+    // or a change of the items or the size); a list that mirrors its scrolling elsewhere follows here.
+    virtual void ScrollStateChanged() {}
 
 private:
     friend class TListBoxStrings;

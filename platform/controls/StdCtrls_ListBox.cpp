@@ -338,6 +338,7 @@ void TCustomListBox::UpdateScrollState()
         si.nPos = FTopIndex;
         ::SetScrollInfo(FHandle, SB_VERT, &si, FALSE);
     }
+    ScrollStateChanged();
 }
 
 void TCustomListBox::ScrollTo(int top)
@@ -619,6 +620,29 @@ void TCustomListBox::Paint(HDC DC)
 }
 
 // ---- messages ----
+
+void TCustomListBox::WndProc(TMessage& Message)
+{
+    const bool press = Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK;
+    if (!press || DragMode() != dmAutomatic || DragKind() != dkDrag || Dragging()) {
+        TWinControl::WndProc(Message);
+        return;
+    }
+    const TShiftState shift = KeysToShiftState(Message.WParam);
+    const bool extending = FMultiSelect && (shift & (ssShift | ssCtrl));
+    if (FMultiSelect && (!(shift & ssShift) || (shift & ssCtrl))) {
+        const int i = ItemAtPos(LParamToPoint(Message.LParam), true);
+        if (i >= 0 && Selected(i)) {
+            BeginDrag(false);
+            return;
+        }
+    }
+    FControlState |= csLButtonDown;
+    TComponentGuard alive(this);
+    Dispatch(Message);
+    if (alive.Alive() && !extending)
+        BeginDrag(false);
+}
 
 void TCustomListBox::Dispatch(TMessage& Message)
 {

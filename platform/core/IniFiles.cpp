@@ -430,13 +430,59 @@ private:
 
 namespace {
 
-// Reads the whole file. Returns 0, or the errno of the failure.
+// What a file system entry is, as a reason names it.
+const char* EntryKind(mode_t Mode)
+{
+    if (S_ISDIR(Mode))
+        return "a directory";
+    if (S_ISFIFO(Mode))
+        return "a FIFO";
+    if (S_ISCHR(Mode))
+        return "a character device";
+    if (S_ISBLK(Mode))
+        return "a block device";
+    if (S_ISSOCK(Mode))
+        return "a socket";
+    return "a special file";
+}
+
+} // namespace
+
+std::string IniFileWriteProblem(const std::string& FileName)
+{
+    struct stat st;
+    if (::lstat(FileName.c_str(), &st) != 0)
+        return {}; // missing (made by the write) or out of reach (the write fails by itself)
+    std::string prefix;
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(FileName.c_str(), &st) != 0)
+            return "a dangling symbolic link";
+        prefix = "a symbolic link to ";
+    }
+    if (!S_ISREG(st.st_mode))
+        return prefix + EntryKind(st.st_mode);
+    // A file nobody may write keeps its text, also for a user whom the system would let write it anyway.
+    if ((st.st_mode & 0222) == 0 || ::access(FileName.c_str(), W_OK) != 0)
+        return prefix + "a read-only file";
+    return {};
+}
+
+namespace {
+
+// Reads the whole file. Returns 0, or the errno of the failure. Only a regular file is read: the file is
+// opened without waiting (a FIFO or a device in its place must never hold the caller up) and anything else
+// gives EINVAL unread.
 int ReadWholeFile(const std::string& FileName, std::string& Out)
 {
     Out.clear();
-    int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
     char buf[64 * 1024];
     int err = 0;
     for (;;) {
@@ -467,18 +513,23 @@ bool WriteAll(int Fd, std::string_view Data)
 }
 
 // Replaces FileName with Data: a temporary file in the same folder, then rename. The folder is never
-// created; on any failure the old file stays as it was and EIniFileException is raised.
+// created; on any failure the old file stays as it was and EIniFileException is raised. Only a regular
+// file is replaced (through a link: the file the link leads to, the link kept), and only one that may be
+// written (IniFileWriteProblem).
 void ReplaceFile(const std::string& FileName, std::string_view Data)
 {
+    if (!IniFileWriteProblem(FileName).empty())
+        throw EIniFileException::UnableToWrite(FileName);
     std::string target = FileName;
     struct stat st;
     bool exists = ::lstat(target.c_str(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
         // Replace the file the link points to, not the link.
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (!real)
+            throw EIniFileException::UnableToWrite(FileName);
+        target = real;
+        std::free(real);
         exists = ::stat(target.c_str(), &st) == 0;
     }
     size_t slash = target.rfind('/');

@@ -66,9 +66,16 @@ private:
 
 class TIniText; // parsed lines of an ini text
 
-// Every call reads the file; a missing or unreadable file reads as empty. Every write reads the file,
-// applies the change and replaces the file through a temporary file in the same folder and rename (the
-// folder is never created). Lines that are no entries are kept byte for byte, and so is the line ending
+// Why a write may not replace FileName ("" when it may be tried): only a regular file that may be written
+// is replaced, directly or through a symbolic link; a dangling link, a link to anything else, a directory,
+// FIFO, device or socket in its place, or a file without write permission is left as it is. The reason is
+// short English text, such as "a symbolic link to a character device" or "a read-only file".
+std::string IniFileWriteProblem(const std::string& FileName);
+
+// Every call reads the file; a missing or unreadable file, and anything but a regular file (opened without
+// waiting, never read), reads as empty. Every write reads the file, applies the change and replaces the
+// file through a temporary file in the same folder and rename (the folder is never created); a file that
+// IniFileWriteProblem refuses is not written. Lines that are no entries are kept byte for byte, and so is the line ending
 // of the file (LF for a new file). A write that cannot be carried out raises EIniFileException
 // "Unable to write to <file>" and leaves the old file as it was.
 class TIniFile : public TCustomIniFile {

@@ -1473,6 +1473,52 @@ std::string& AppFolderOverride()
 
 } // namespace
 
+std::string PercentEncodePath(std::string_view Path)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : Path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '_' || c == '.' || c == '~')
+            out.push_back(char(c));
+        else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string FilePathToUri(std::string_view Path) { return "file://" + PercentEncodePath(Path); }
+
+bool FileUriToPath(std::string_view Uri, std::string& Path)
+{
+    std::string_view rest;
+    if (Uri.substr(0, 8) == "file:///")
+        rest = Uri.substr(7);
+    else if (Uri.substr(0, 17) == "file://localhost/")
+        rest = Uri.substr(16);
+    else
+        return false;
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && digit(rest[i + 1]) >= 0 && digit(rest[i + 2]) >= 0) {
+            out.push_back(char(digit(rest[i + 1]) * 16 + digit(rest[i + 2])));
+            i += 2;
+        } else
+            out.push_back(rest[i]);
+    }
+    // A NUL cannot be in a path.
+    if (out.find('\0') != std::string::npos)
+        return false;
+    Path = std::move(out);
+    return true;
+}
+
 std::string AppFileName()
 {
     std::string buf(256, '\0');

@@ -239,6 +239,12 @@ std::string IncludeTrailingPathDelimiter(std::string_view Path);
 std::string ExcludeTrailingPathDelimiter(std::string_view Path);
 // A + "/" + B without ever doubling the "/".
 std::string JoinPath(std::string_view A, std::string_view B);
+// A path with every byte but letters, digits, "/", "-", "_", "." and "~" written as %XX.
+std::string PercentEncodePath(std::string_view Path);
+// An absolute path as a "file://" URI, and back: the path of a "file:///..." or "file://localhost/..."
+// URI with its %XX sequences decoded; false for any other URI.
+std::string FilePathToUri(std::string_view Path);
+bool FileUriToPath(std::string_view Uri, std::string& Path);
 // An absolute, normalised name ("." and ".." resolved, repeated "/" joined) of Path against the folder
 // Base; an absolute Path ignores Base.
 std::string ExpandFileName(std::string_view Path, std::string_view Base);

@@ -776,6 +776,26 @@ void RegisterResource(const std::string& name, const void* data, size_t size)
     Resources()[UpperCase(name)] = {data, size};
 }
 
+bool FindModuleResource(const std::string& module, const std::string& name, TResourceBytes& out)
+{
+    const std::string program = AppFileName();
+    const bool own = module.empty() || module == program ||
+                     (module.find('/') == std::string::npos && module == ExtractFileName(program));
+    if (!own)
+        return false;
+    std::lock_guard<std::mutex> guard(ResourceLock());
+    auto it = Resources().find(UpperCase(name));
+    if (it == Resources().end())
+        return false;
+    out = TResourceBytes{it->second.first, it->second.second};
+    return true;
+}
+
+bool IsBitmapResource(const TResourceBytes& res)
+{
+    return res.Data && res.Size >= 2 && std::memcmp(res.Data, "BM", 2) == 0;
+}
+
 TBitmap::TBitmap() = default;
 
 TBitmap::~TBitmap()

@@ -346,8 +346,19 @@ private:
     int FEmptyBpp = 32;   // the depth an empty bitmap takes when sized
 };
 
-// Compiled-in data for LoadFromResourceName: the project registers its images by name.
+// Compiled-in data for LoadFromResourceName: the project registers its images by name (letter case
+// ignored). They are the resources of the program's module.
 void RegisterResource(const std::string& name, const void* data, size_t size);
+struct TResourceBytes {
+    const void* Data = nullptr;
+    size_t Size = 0;
+};
+// The named resource of a module: the program's own module (named "", by the program's path or by its
+// file name, as a module beside the program is found) carries the registered resources; every other
+// module carries none. False when the module has no resource of that name.
+bool FindModuleResource(const std::string& module, const std::string& name, TResourceBytes& out);
+// Whether a resource is a bitmap (a BMP file image).
+bool IsBitmapResource(const TResourceBytes& res);
 
 // ---- picture ----
 

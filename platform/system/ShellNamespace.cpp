@@ -1,6 +1,7 @@
 // The namespace: ids and paths, special folders, names, attributes, enumeration, details, icon indexes,
 // renaming, new folders and the trash.
 #include "ShellNamespace.h"
+#include "FileOperations.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -86,34 +87,6 @@ std::string SystemError(const std::string& path, int err)
     return Format("%s: %s", Utf8Sanitize(path).c_str(), std::strerror(err));
 }
 
-// Renames without replacing what exists (renameat2 where the file system has it, else check, then rename).
-int RenameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-std::string PercentEncode(const std::string& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-            out.push_back(char(c));
-        else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
-}
 
 // Write permission by the file's own bits for this user (root too: a file without write bits reads as
 // read-only, as a file manager shows it).
@@ -688,7 +661,7 @@ bool TShellNamespace::MoveToTrash(const TShellId& id, std::string* error)
     struct tm tmv {};
     ::localtime_r(&now, &tmv);
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tmv);
-    const std::string record = "[Trash Info]\nPath=" + PercentEncode(path) + "\nDeletionDate=" + date + "\n";
+    const std::string record = "[Trash Info]\nPath=" + PercentEncodePath(path) + "\nDeletionDate=" + date + "\n";
     for (int n = 1; n < 10000; ++n) {
         const std::string target = n == 1 ? name : stem + "." + std::to_string(n) + ext;
         const std::string infoPath = JoinPath(info, target + ".trashinfo");

@@ -28,7 +28,11 @@ void LogAction(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_st
 // Logs what would be done: the stand-in until the program installs its actions.
 class TLoggingSystemActions : public ISystemActions {
 public:
-    void OpenFolder(const std::string& path) override { LogAction("open-folder " + path); }
+    bool OpenFolder(const std::string& path) override
+    {
+        LogAction("open-folder " + path);
+        return true;
+    }
     void OpenUrl(const std::string& url) override { LogAction("open-url " + url); }
     void OpenDocument(const std::string& path, const std::string&) override { LogAction("open-document " + path); }
     void PowerOff() override { LogAction("power-off"); }
@@ -260,7 +264,7 @@ std::string TSystemCommands::Argument(const std::string& pathOrUrl)
     return !pathOrUrl.empty() && pathOrUrl[0] == '-' ? "./" + pathOrUrl : pathOrUrl;
 }
 
-void TSystemCommands::OpenFolder(const std::string& path) { FSpawner.Spawn({"xdg-open", Argument(path)}); }
+bool TSystemCommands::OpenFolder(const std::string& path) { return FSpawner.Spawn({"xdg-open", Argument(path)}) != 0; }
 
 void TSystemCommands::OpenUrl(const std::string& url) { FSpawner.Spawn({"xdg-open", Argument(url)}); }
 

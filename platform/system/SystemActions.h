@@ -18,7 +18,8 @@
 class ISystemActions {
 public:
     virtual ~ISystemActions() = default;
-    virtual void OpenFolder(const std::string& path) = 0;
+    // False when nothing could be started to open the folder (the opener is missing).
+    virtual bool OpenFolder(const std::string& path) = 0;
     virtual void OpenUrl(const std::string& url) = 0;
     // workFolder (optional) is where the program that opens the document starts.
     virtual void OpenDocument(const std::string& path, const std::string& workFolder = "") = 0;
@@ -36,7 +37,11 @@ void SetSystemActions(ISystemActions* actions);
 // "power-off", "play-sound <path>", "beep <kind>") and does nothing else.
 class TSystemActionsRecorder : public ISystemActions {
 public:
-    void OpenFolder(const std::string& path) override { Add("open-folder " + path); }
+    bool OpenFolder(const std::string& path) override
+    {
+        Add("open-folder " + path);
+        return true;
+    }
     void OpenUrl(const std::string& url) override { Add("open-url " + url); }
     void OpenDocument(const std::string& path, const std::string& = "") override { Add("open-document " + path); }
     void PowerOff() override { Add("power-off"); }
@@ -104,7 +109,7 @@ private:
 class TSystemCommands : public ISystemActions {
 public:
     TSystemCommands(ISpawner& spawner, IClock& clock) : FSpawner(spawner), FClock(clock) {}
-    void OpenFolder(const std::string& path) override;
+    bool OpenFolder(const std::string& path) override;
     void OpenUrl(const std::string& url) override;
     void OpenDocument(const std::string& path, const std::string& workFolder = "") override;
     void PowerOff() override;

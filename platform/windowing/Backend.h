@@ -98,6 +98,10 @@ public:
 
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string ClipboardText() = 0;
+    // Files on the clipboard, to be copied or (Cut) moved where they are pasted; their text is the paths,
+    // one a line. False when the clipboard holds no files.
+    virtual void SetClipboardFiles(const std::vector<std::string>& paths, bool cut) = 0;
+    virtual bool ClipboardFiles(std::vector<std::string>& paths, bool& cut) = 0;
     // The PRIMARY selection: the text last selected in any program, pasted by a middle click.
     virtual void SetPrimarySelectionText(const std::string& text) = 0;
     virtual std::string PrimarySelectionText() = 0;

@@ -68,6 +68,14 @@ void THeadlessBackend::Click(TPoint pt, int button)
     MouseUp(button, pt);
 }
 
+void THeadlessBackend::Drag(TPoint from, TPoint to, int button)
+{
+    MouseMove(from);
+    MouseDown(button, from);
+    MouseMove(to);
+    MouseUp(button, to);
+}
+
 void THeadlessBackend::DoubleClick(TPoint pt, int button)
 {
     Click(pt, button);
@@ -210,6 +218,22 @@ void THeadlessBackend::IconifyNative(HWND h, bool iconic) { FNative[h].Iconic = 
 void THeadlessBackend::SetNativeTopmost(HWND h, bool topmost) { FNative[h].Info.Topmost = topmost; }
 void THeadlessBackend::SetNativeShape(HWND h, const TRegion* shape) { FNative[h].Shaped = shape != nullptr; }
 void THeadlessBackend::Present(HWND h, const TSurface&, const TRegion&) { ++FNative[h].Presents; }
+
+void THeadlessBackend::SetClipboardFiles(const std::vector<std::string>& paths, bool cut)
+{
+    FClipboard = ClipboardFilesText(paths);
+    FClipboardFiles = paths;
+    FClipboardCut = cut;
+}
+
+bool THeadlessBackend::ClipboardFiles(std::vector<std::string>& paths, bool& cut)
+{
+    if (FClipboardFiles.empty())
+        return false;
+    paths = FClipboardFiles;
+    cut = FClipboardCut;
+    return true;
+}
 
 void THeadlessBackend::SetNativeIcon(HWND h, const TIconData* icon)
 {

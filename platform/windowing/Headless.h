@@ -27,6 +27,8 @@ public:
     void MouseUp(int button, TPoint pt);
     void Click(TPoint pt, int button = mbiLeft);
     void DoubleClick(TPoint pt, int button = mbiLeft);
+    // A press at `from`, one move to `to` and the release there.
+    void Drag(TPoint from, TPoint to, int button = mbiLeft);
     void Wheel(int delta, TPoint pt);
     void KeyDown(WORD vk, const std::string& text = std::string());
     void KeyUp(WORD vk);
@@ -74,8 +76,14 @@ public:
     void SetPointerPos(TPoint p) override { FPointer = p; }
     std::vector<TMonitorDesc> Monitors() override { return FMonitors; }
     bool LayeredWindowsAvailable() override { return false; }
-    void SetClipboardText(const std::string& text) override { FClipboard = text; }
+    void SetClipboardText(const std::string& text) override
+    {
+        FClipboard = text;
+        FClipboardFiles.clear();
+    }
     std::string ClipboardText() override { return FClipboard; }
+    void SetClipboardFiles(const std::vector<std::string>& paths, bool cut) override;
+    bool ClipboardFiles(std::vector<std::string>& paths, bool& cut) override;
     void SetPrimarySelectionText(const std::string& text) override { FPrimary = text; }
     std::string PrimarySelectionText() override { return FPrimary; }
     void Beep() override { ++FBeeps; }
@@ -97,6 +105,8 @@ private:
     int FBeeps = 0;
     TPoint FPointer;
     std::string FClipboard;
+    std::vector<std::string> FClipboardFiles;
+    bool FClipboardCut = false;
     std::string FPrimary;
     std::map<HWND, std::shared_ptr<const TIconData>> FIcons;
     bool FMayBlock = false;

@@ -373,6 +373,8 @@ constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL =
 constexpr int IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CROSS = 32515, IDC_UPARROW = 32516,
               IDC_SIZENWSE = 32642, IDC_SIZENESW = 32643, IDC_SIZEWE = 32644, IDC_SIZENS = 32645,
               IDC_SIZEALL = 32646, IDC_NO = 32648, IDC_HAND = 32649, IDC_APPSTARTING = 32650, IDC_HELP = 32651;
+// The control library's own shapes: an arrow carrying one item (a drag) or several.
+constexpr int IDC_DRAG = 32700, IDC_MULTIDRAG = 32701;
 
 // ---- layered windows ----
 constexpr DWORD LWA_COLORKEY = 1, LWA_ALPHA = 2, ULW_COLORKEY = 1, ULW_ALPHA = 2;

@@ -446,11 +446,15 @@ LRESULT DefNonClient(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& handled)
     case WM_NCLBUTTONUP:
         return 0;
     case WM_SYSCOMMAND: {
-        if (w->IsChild()) {
-            HWND top = TopLevelOf(h);
-            return top ? SendMessage(top, WM_SYSCOMMAND, wp, lp) : 0;
+        // A child's command is for the frame it sits in; an MDI document moves, sizes and closes itself,
+        // the rest (the keyboard menu, the next window, the window states) is its top-level's.
+        const WPARAM cmd = wp & 0xFFF0;
+        const bool own = IsMDIDocument(*w) && (cmd == SC_MOVE || cmd == SC_SIZE || cmd == SC_CLOSE);
+        if (w->IsChild() && !own) {
+            HWND frame = IsMDIDocument(*w) ? TopLevelOf(h) : FrameWindowOf(h);
+            return frame ? SendMessage(frame, WM_SYSCOMMAND, wp, lp) : 0;
         }
-        switch (wp & 0xFFF0) {
+        switch (cmd) {
         case SC_MOVE:
         case SC_SIZE: RunMoveSizeLoop(h, wp, s.PointerPos); break;
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;

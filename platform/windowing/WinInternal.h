@@ -319,6 +319,12 @@ void RaiseTopLevel(HWND h);
 TPoint ClientOriginOnScreen(const TWindow& w);
 TPoint WindowOriginOnScreen(const TWindow& w);
 HWND TopLevelOf(HWND h);
+// A document window of an MDI client: a child of a window of the class MDIClientClassName. It owns its
+// frame: its system commands move, size and close it inside the client.
+bool IsMDIDocument(const TWindow& w);
+// The window whose frame a window's system commands are for: the MDI document it is or sits in, else its
+// top-level.
+HWND FrameWindowOf(HWND h);
 // The window's visible area in its top-level's window coordinates (ancestors' clients, region, siblings
 // above and, for the client only, its own children excluded).
 TRegion VisibleRegion(const TWindow& w, bool clientOnly, bool excludeChildren);

@@ -295,7 +295,7 @@ HCURSOR LoadCursor(HINSTANCE, int id)
     auto it = stock->find(id);
     if (it != stock->end())
         return it->second;
-    if (id < IDC_ARROW || id > IDC_HELP)
+    if ((id < IDC_ARROW || id > IDC_HELP) && id != IDC_DRAG && id != IDC_MULTIDRAG)
         return 0;
     auto obj = std::make_shared<TCursorObj>();
     obj->Shape = id;
@@ -450,6 +450,29 @@ std::string GetClipboardText()
 {
     TWinState& s = WinState();
     return s.Backend ? s.Backend->ClipboardText() : std::string();
+}
+
+BOOL SetClipboardFiles(const std::vector<std::string>& paths, bool cut)
+{
+    TWinState& s = WinState();
+    if (!s.Backend)
+        return FALSE;
+    s.Backend->SetClipboardFiles(paths, cut);
+    return TRUE;
+}
+
+bool GetClipboardFiles(std::vector<std::string>& paths, bool& cut)
+{
+    TWinState& s = WinState();
+    return s.Backend && s.Backend->ClipboardFiles(paths, cut);
+}
+
+std::string ClipboardFilesText(const std::vector<std::string>& paths)
+{
+    std::string text;
+    for (const std::string& p : paths)
+        text += (text.empty() ? "" : "\n") + p;
+    return text;
 }
 
 BOOL SetPrimarySelectionText(const std::string& text)

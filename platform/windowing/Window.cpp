@@ -642,6 +642,26 @@ HWND TopLevelOf(HWND h)
     return w ? w->Handle : 0;
 }
 
+bool IsMDIDocument(const TWindow& w)
+{
+    if (!w.IsChild())
+        return false;
+    TWindowPtr p = FindWindowObj(w.Parent);
+    return p && p->ClassName && *p->ClassName == MDIClientClassName;
+}
+
+HWND FrameWindowOf(HWND h)
+{
+    TWindowPtr w = FindWindowObj(h);
+    while (w && w->IsChild() && !IsMDIDocument(*w)) {
+        TWindowPtr p = FindWindowObj(w->Parent);
+        if (!p)
+            return 0;
+        w = p;
+    }
+    return w ? w->Handle : 0;
+}
+
 HWND SetParent(HWND h, HWND parent)
 {
     TWinState& s = WinState();

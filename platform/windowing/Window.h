@@ -22,6 +22,9 @@ ATOM RegisterClass(const std::string& name, UINT style, WNDPROC proc, HCURSOR cu
 uintptr_t GetClassLongPtr(HWND h, int index);
 uintptr_t SetClassLongPtr(HWND h, int index, uintptr_t value);
 int GetClassName(HWND h, std::string& name);
+// The class of an MDI client window. Its children are document windows with frames of their own: their
+// system commands (move, size, close) act on them inside the client, not on the top-level window.
+inline constexpr const char* MDIClientClassName = "MDICLIENT";
 
 // ---- creation and destruction ----
 // `className` names a registered class; an unregistered name makes a window whose procedure is
@@ -383,6 +386,14 @@ bool IsCaretShown();
 // ---- clipboard and beep ----
 BOOL SetClipboardText(const std::string& text);
 std::string GetClipboardText();
+// Files on the clipboard, to be copied or (cut) moved where they are pasted; the clipboard's text is then
+// their paths, one a line. On X11 other programs read them as "x-special/gnome-copied-files" and
+// "text/uri-list", and files another program put there are read back the same way. GetClipboardFiles is
+// false when the clipboard holds no files.
+BOOL SetClipboardFiles(const std::vector<std::string>& paths, bool cut);
+bool GetClipboardFiles(std::vector<std::string>& paths, bool& cut);
+// The text form of a list of files: the paths, one a line.
+std::string ClipboardFilesText(const std::vector<std::string>& paths);
 // The PRIMARY selection (what is selected now; a middle click pastes it). Headless: kept in memory.
 BOOL SetPrimarySelectionText(const std::string& text);
 std::string GetPrimarySelectionText();

@@ -32,10 +32,12 @@ expect "$out" 'bsSkinComboBox1 index=0 count=1 enabled=0 text="该格式无视�
 "$ffconv" profile presets --variant other --group-pos 0 --format-pos 0 >/dev/null 2>&1
 [ $? -eq 3 ] || { echo "an unknown variant is not refused as an argument"; fail=1; }
 
+# Jobs as a freshly added row stands: the format's settings with the option combos' values (their
+# defaults, or the positions of the preset code), named with the extension the format shows.
 job() { "$ffconv" profile convert --dry-run "$@" --input /clips/src.mkv --folder "$work" 2>/dev/null; }
-expect "$(job --key 409)" 'job task=0 key=409 output="src.mp4" vcodec=libx264 preset=libx264-default tag= acodec=aac size=640*480 rate=25 vbitrate=1200000 abitrate=128000 samplerate=48000 channels=2 target= norm=auto novideo=0'
-expect "$(job --key 909)" 'job task=0 key=909 output="src.avi" vcodec=msmpeg4v2 preset= tag= acodec=libmp3lame size=1280*720 rate=25 vbitrate=1200000 abitrate=128000 samplerate=48000 channels=2 target= norm=auto novideo=0'
-expect "$(job --key 701 --preset-code 100900000504)" 'job task=0 key=701 output="src.3gp" vcodec=h263 preset= tag= acodec=aac size=320*240 rate=12 vbitrate=128000 abitrate=48000 samplerate=16000 channels=2 target= norm=auto novideo=0'
+expect "$(job --key 409)" 'job task=0 key=409 output="src.mp4" vcodec=libx264 preset=libx264-default tag= acodec=aac size=640*480 rate=25.00 vbitrate=1200000 abitrate=128000 samplerate=48000 channels=2 target= norm=auto novideo=0'
+expect "$(job --key 909)" 'job task=0 key=909 output="src.avi" vcodec=msmpeg4v2 preset= tag= acodec=libmp3lame size=1280*720 rate=30.00 vbitrate=1800000 abitrate=128000 samplerate=48000 channels=2 target= norm=auto novideo=0'
+expect "$(job --key 701 --preset-code 100900000504)" 'job task=0 key=701 output="src.3gp" vcodec=h263 preset= tag= acodec=aac size=320*240 rate=12 vbitrate=128000 abitrate=48000 samplerate=32000 channels=2 target= norm=auto novideo=0'
 out=$(job --key 300 --key 301)
 grep -q 'task=0 key=300 output="src.avi"' <<<"$out" && grep -q 'task=1 key=301 output="src_1.avi"' <<<"$out" ||
   { echo "300 and 301 do not get two names:"; echo "$out"; fail=1; }

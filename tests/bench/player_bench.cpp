@@ -1,9 +1,10 @@
 // The player's waiting seeks against the probe's seek and decode of the same pictures, on av_g25.mp4 and
-// the 720p clip of play_vs_ffmpeg.sh, paused and playing; and the resident size after 100 open, seek and
-// stop cycles against the size after 10.
+// the 720p clip of play_vs_ffmpeg.sh, paused and playing; the resident size after 100 open, seek and
+// stop cycles against the size after 10; and the processor time of the whole process over 10 s with a
+// playback paused and after it stopped.
 // usage: player_bench [FIXTURES] [benchmark options]   (FIXTURES also from the environment)
 // Goals: median of a seek <= 1.5 x the probe's + 40 ms paused, + 100 ms playing; size after 100 cycles
-// <= size after 10 + 2 MiB.
+// <= size after 10 + 2 MiB; paused and stopped <= 1 % of one core.
 #include "AVProbe.h"
 #include "FFPlay.h"
 #include "FFmpegLoader.h"
@@ -12,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -142,6 +146,50 @@ bool CheckCycles()
     return met;
 }
 
+// Processor seconds of the process so far, every thread.
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The share of one core the process uses while this thread sleeps ASeconds.
+double IdleShare(double ASeconds)
+{
+    const double before = ProcessorSeconds();
+    const TTimer timer;
+    std::this_thread::sleep_for(std::chrono::duration<double>(ASeconds));
+    return (ProcessorSeconds() - before) / timer.Seconds();
+}
+
+// A playback opened paused (its first pictures shown), then 10 s of nothing; then stopped, 10 s more.
+bool CheckIdle()
+{
+    auto* player = new TFFPlayer(nullptr);
+    // Nothing waits for the main thread here: the events go to the player's own thread.
+    player->SetTriggerEventInMainThread(false);
+    bool ok = player->LoadAVLib("") && player->Open(FixtureFile("av_g25.mp4"), 0, true);
+    const auto shown = [&] { return player->Paused() && player->Stats().PicturesShown >= 2; };
+    const TTimer wait;
+    while (ok && !shown() && wait.Seconds() < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ok = ok && shown();
+    const double paused = ok ? IdleShare(10) : 1;
+    player->Stop(true);
+    const double stopped = ok ? IdleShare(10) : 1;
+    player->Free();
+    bool met = true;
+    for (auto [name, share] : {std::pair{"paused", paused}, std::pair{"stopped", stopped}}) {
+        const bool good = ok && share <= 0.01;
+        met = met && good;
+        std::printf("idle: %-8s player %.2f %% of one core over 10 s (limit 1 %%)  %s\n", name, share * 100,
+                    good ? "ok" : "MISSED");
+    }
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -184,6 +232,7 @@ int main(int argc, char** argv)
         }
     }
     met = CheckCycles() && met;
+    met = CheckIdle() && met;
     TPlatform::Shutdown();
     return met ? 0 : 1;
 }

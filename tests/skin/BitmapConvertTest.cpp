@@ -7,6 +7,7 @@
 
 #include "Exceptions.h"
 #include "PngImage.h"
+#include "SysUtils.h"
 #include "SkinTestSupport.h"
 #include "bsEffects.h"
 
@@ -199,13 +200,8 @@ TEST(SkinBitmap, DamagedStreamRecordsRaiseAStreamReadError)
     } cases[] = {
         {"name length -1", Record(-1, "", 1, 1, 4)},
         {"name length 2^31 - 1", Record(INT32_MAX, "ab", 1, 1, 4)},
-        {"width 0", Record(0, "", 0, 1, 4)},
-        {"height 0", Record(0, "", 1, 0, 4)},
-        {"negative width", Record(0, "", -1, 1, 4)},
-        {"width 10^6", Record(0, "", 1000000, 1, 4)},
-        {"height -10^6", Record(0, "", 1, -1000000, 4)},
         {"truncated pixels", Record(0, "", 2, 2, 15)},
-        {"truncated name", Record(3, "a", 1, 1, 4)},
+        {"truncated name", Record(20, "a", 1, 1, 4)},
         {"no height", {0, 0, 0, 0, 1, 0, 0, 0}},
     };
     for (auto& c : cases) {
@@ -221,6 +217,84 @@ TEST(SkinBitmap, DamagedStreamRecordsRaiseAStreamReadError)
         }
         EXPECT_EQ(b.Width(), 2) << c.What;
         EXPECT_EQ(Px(b, 1, 1), P(3, 3, 3, 3)) << c.What << ": nothing allocated or read";
+    }
+}
+
+TEST(SkinBitmap, RecordsOfNoPixelsOrTooManyLeaveTheBitmapAsItWas)
+{
+    struct TCase {
+        const char* What;
+        int32_t W, H;
+    } cases[] = {{"width 0", 0, 1},       {"height 0", 1, 0},           {"negative width", -1, 1},
+                 {"width 10^6", 1000000, 1}, {"height -10^6", 1, -1000000}, {"2^31 - 1 squared", INT32_MAX, INT32_MAX}};
+    for (const TCase& c : cases) {
+        std::vector<uint8_t> rec = Record(3, "new", c.W, c.H, 4);
+        TbsBitmap b;
+        b.SetSize(2, 2);
+        b.Clear(P(3, 3, 3, 3));
+        b.SetName("old");
+        TReadOnlyMemoryStream s(rec.data(), int64_t(rec.size()));
+        b.LoadFromStream(&s);
+        EXPECT_EQ(b.Width(), 2) << c.What;
+        EXPECT_EQ(b.Height(), 2) << c.What;
+        EXPECT_EQ(Px(b, 1, 1), P(3, 3, 3, 3)) << c.What;
+        EXPECT_EQ(b.Name(), "old") << c.What;
+        // The pixel bytes are left in the stream.
+        EXPECT_EQ(s.Position(), int64_t(rec.size()) - 4) << c.What;
+    }
+}
+
+// ---- resources ----
+
+TEST(SkinBitmap, BitmapsComeFromTheProgramsNamedResources)
+{
+    // A 2 x 1 bitmap of 32 bits with translucent pixels, and a 24-bit one, registered as the program's.
+    TBitmap source;
+    source.SetPixelFormat(pf32bit);
+    source.SetSize(2, 1);
+    reinterpret_cast<uint32_t*>(source.ScanLine(0))[0] = 0x80102030;
+    reinterpret_cast<uint32_t*>(source.ScanLine(0))[1] = 0x40405060;
+    TMemoryStream bmp32;
+    source.SaveToStream(&bmp32);
+    source.SetPixelFormat(pf24bit);
+    TMemoryStream bmp24;
+    source.SaveToStream(&bmp24);
+    static const char png[] = "\x89PNG\r\n\x1a\n";
+    RegisterResource("SKINTEST_ALPHA", bmp32.Memory(), size_t(bmp32.Size()));
+    RegisterResource("SKINTEST_OPAQUE", bmp24.Memory(), size_t(bmp24.Size()));
+    RegisterResource("SKINTEST_PNG", png, sizeof png - 1);
+    const std::string program = AppFileName();
+    const std::string bare = ExtractFileName(program);
+
+    struct TCase {
+        const char* What;
+        std::string Module, Name;
+        bool Loads;
+        TbsColor Left;
+        bool AlphaBlend;
+    } cases[] = {
+        {"the program's path", program, "SKINTEST_ALPHA", true, P(0x10, 0x20, 0x30, 0x80), true},
+        {"the program's file name, another letter case", bare, "skintest_alpha", true, P(0x10, 0x20, 0x30, 0x80), true},
+        {"no module name", "", "SKINTEST_OPAQUE", true, P(0x10, 0x20, 0x30, 0xFF), false},
+        {"another module", "/usr/lib/libother.so", "SKINTEST_ALPHA", false, 0, false},
+        {"the program's name in another folder", "/tmp/" + bare, "SKINTEST_ALPHA", false, 0, false},
+        {"no such resource", program, "SKINTEST_NONE", false, 0, false},
+        {"a resource that is no bitmap", program, "SKINTEST_PNG", false, 0, false},
+    };
+    for (const TCase& c : cases) {
+        TbsBitmap b;
+        b.SetSize(3, 3);
+        b.Clear(P(9, 9, 9, 9));
+        b.LoadFromResource(c.Module, c.Name);
+        if (!c.Loads) {
+            EXPECT_EQ(b.Width(), 3) << c.What;
+            EXPECT_EQ(Px(b, 0, 0), P(9, 9, 9, 9)) << c.What;
+            continue;
+        }
+        EXPECT_EQ(b.Width(), 2) << c.What;
+        EXPECT_EQ(b.Height(), 1) << c.What;
+        EXPECT_EQ(Px(b, 0, 0), c.Left) << c.What;
+        EXPECT_EQ(b.AlphaBlend(), c.AlphaBlend) << c.What;
     }
 }
 

@@ -2,6 +2,8 @@
 // the relays of its events, the caption buttons and their repeat, and the item painters.
 #include "BoxCtlTestSupport.h"
 
+#include <functional>
+
 namespace {
 
 class SkinListBox : public TBoxFixture {
@@ -66,6 +68,65 @@ TEST_F(SkinListBox, TheBarMovesTheListAndTheWheelAddsALineStep)
     H().Wheel(120, Screen(l->ListBox, 10, 10));
     Pump();
     EXPECT_EQ(l->TopIndex(), 7);
+}
+
+// Scrolled by keys, typing or a selection (an opaque list paints without erasing), the list takes its bar
+// along: the bar's thumb shows the rows shown, and its arrow steps from there.
+TEST_F(SkinListBox, KeysTypingAndSelectionsScrollTheBarWithTheList)
+{
+    TbsSkinListBox* l = MakeList(Rect(10, 10, 130, 130), 0);
+    for (int i = 0; i < 30; ++i)
+        l->Items()->Add(std::string(1, char('a' + i % 26)) + std::to_string(i));
+    Pump();
+    ASSERT_NE(l->ScrollBar, nullptr);
+    l->ListBox->SetFocus();
+    Pump();
+    struct TStep {
+        const char* What;
+        std::function<void()> Do;
+    } steps[] = {
+        {"End", [&] { Key(VK_END); }},
+        {"Home", [&] { Key(VK_HOME); }},
+        {"Downs", [&] { for (int i = 0; i < 9; ++i) Key(VK_DOWN); }},
+        {"Page down", [&] { Key(VK_NEXT); }},
+        {"Typing", [&] { Type("t"); }},
+        {"Ups", [&] { for (int i = 0; i < 6; ++i) Key(VK_UP); }},
+        {"ItemIndex", [&] { l->SetItemIndex(27); }},
+        {"TopIndex", [&] { l->SetTopIndex(4); }},
+    };
+    int lastTop = -1;
+    for (const TStep& s : steps) {
+        s.Do();
+        Pump();
+        EXPECT_EQ(l->ScrollBar->Position(), l->TopIndex()) << s.What;
+        EXPECT_NE(l->TopIndex(), lastTop) << s.What << " scrolled nothing";
+        lastTop = l->TopIndex();
+    }
+    // The bar's down arrow steps one row on from the place shown.
+    const int top = l->TopIndex();
+    Click(l->ScrollBar, l->ScrollBar->Width() / 2, l->ScrollBar->Height() - 4);
+    EXPECT_EQ(l->TopIndex(), top + 1);
+    EXPECT_EQ(l->ScrollBar->Position(), top + 1);
+}
+
+// The same for a combo box's open list, stepped by the keys.
+TEST_F(SkinListBox, TheOpenListOfAComboTakesItsBarAlong)
+{
+    TLoggingCombo* c = MakeCombo(Rect(10, 10, 130, 30), 20);
+    c->SetFocus();
+    c->SetItemIndex(0);
+    Key(VK_DOWN, false, false, true);
+    ASSERT_TRUE(c->IsPopupVisible());
+    TbsPopupListBox* list = c->FListBox;
+    ASSERT_NE(list->ScrollBar, nullptr);
+    for (int i = 0; i < 12; ++i)
+        Key(VK_DOWN);
+    ASSERT_GT(list->TopIndex(), 0);
+    EXPECT_EQ(list->ScrollBar->Position(), list->TopIndex());
+    Type("a");
+    EXPECT_EQ(list->TopIndex(), 0);
+    EXPECT_EQ(list->ScrollBar->Position(), 0);
+    c->CloseUp(false);
 }
 
 TEST_F(SkinListBox, WideTextsBringAHorizontalBarStepppingByTheWidthOfZero)
@@ -170,6 +231,76 @@ TEST_F(SkinListBox, TheInnerListsEventsReachTheControlsHandlers)
     Key('B');
     EXPECT_EQ(senders, "down66+press+");
     EXPECT_EQ(l->ItemIndex(), 1);
+}
+
+TEST_F(SkinListBox, ADraggedItemMovesBetweenTwoSkinnedListBoxes)
+{
+    TbsSkinListBox* from = MakeList(Rect(10, 10, 130, 130), 3, Probe->SD);
+    TbsSkinListBox* to = MakeList(Rect(150, 10, 270, 130), 1, Probe->SD);
+    std::string log;
+    auto name = [&](TObject* o) { return o == from->ListBox ? "from" : o == to->ListBox ? "to" : o ? "other" : "nil"; };
+    for (TbsSkinListBox* l : {from, to}) {
+        l->SetListBoxDragMode(dmAutomatic);
+        l->SetListBoxDragCursor(crMultiDrag);
+        // A list takes an item from the other list only, and adds it where it is dropped.
+        l->SetOnListBoxDragOver(TDragOverEvent::FromCallable(
+            [&, l](TObject* s, TObject* src, int, int, TDragState st, bool& accept) {
+                accept = src != s && (src == from->ListBox || src == to->ListBox);
+                if (st == dsDragEnter)
+                    log += std::string("enter ") + name(s) + ";";
+            }));
+        l->SetOnListBoxDragDrop(TDragDropEvent::FromCallable([&, l](TObject* s, TObject* src, int x, int y) {
+            log += std::string("drop ") + name(s) + "<" + name(src) + ";";
+            auto* source = static_cast<TbsListBox*>(src)->SkinListBox;
+            const int at = std::clamp(l->ItemAtPos(TPoint{x, y}, false), 0, l->Items()->Count());
+            l->Items()->Insert(at, source->Items()->Strings(source->ItemIndex()));
+            source->Items()->Delete(source->ItemIndex());
+        }));
+        l->SetOnListBoxStartDrag(TStartDragEvent::FromCallable([&](TObject* s, TDragObject*&) {
+            log += std::string("start ") + name(s) + ";";
+        }));
+        l->SetOnListBoxEndDrag(TEndDragEvent::FromCallable([&](TObject* s, TObject* t, int, int) {
+            log += std::string("end ") + name(s) + ">" + name(t) + ";";
+        }));
+    }
+    ASSERT_EQ(from->ListBoxDragMode(), dmAutomatic);
+    EXPECT_EQ(from->ListBox->DragMode(), dmAutomatic);
+    const int rowH = from->ListBox->ItemHeight();
+    // Item 1 of the first list, dropped on the first row of the second.
+    Press(from->ListBox, 20, rowH + rowH / 2);
+    EXPECT_EQ(from->ItemIndex(), 1);
+    H().MouseMove(Screen(from->ListBox, 30, rowH + rowH / 2));
+    Pump();
+    EXPECT_EQ(H().CursorShapeId(), IDC_NO);
+    H().MouseMove(Screen(to->ListBox, 20, rowH / 2));
+    Pump();
+    EXPECT_EQ(H().CursorShapeId(), IDC_MULTIDRAG);
+    Release(to->ListBox, 20, rowH / 2);
+    EXPECT_EQ(log, "start from;enter from;enter to;drop to<from;end from>to;");
+    EXPECT_EQ(from->Items()->Count(), 2);
+    EXPECT_EQ(from->Items()->Strings(1), "Item 2");
+    ASSERT_EQ(to->Items()->Count(), 2);
+    EXPECT_EQ(to->Items()->Strings(0), "Item 1");
+    EXPECT_EQ(to->Items()->Strings(1), "Item 0");
+    EXPECT_EQ(CurrentDragObject(), nullptr);
+}
+
+TEST_F(SkinListBox, TheDragAndTouchPropertiesAreTheInnerLists)
+{
+    TbsSkinListBox* l = MakeList(Rect(10, 10, 130, 130), 3);
+    l->SetListBoxDragKind(dkDock);
+    l->SetListBoxDragCursor(crHandPoint);
+    TTouchManager touch;
+    touch.SetInteractiveGestures(igZoom);
+    l->SetListBoxTouch(&touch);
+    EXPECT_EQ(l->ListBox->DragKind(), dkDock);
+    EXPECT_EQ(l->ListBox->DragCursor(), crHandPoint);
+    EXPECT_EQ(l->ListBox->Touch()->InteractiveGestures(), uint32_t(igZoom));
+    EXPECT_EQ(l->ListBoxTouch(), l->ListBox->Touch());
+    const TEndDragEvent end = TEndDragEvent::FromCallable([](TObject*, TObject*, int, int) {});
+    l->SetOnListBoxEndDrag(end);
+    EXPECT_TRUE(l->ListBox->OnEndDrag == end);
+    EXPECT_TRUE(l->OnListBoxEndDrag() == end);
 }
 
 class TWithholdingList : public TbsSkinListBox {

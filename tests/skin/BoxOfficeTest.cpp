@@ -434,4 +434,92 @@ TEST_F(SkinOffice, AStaleComboIndexRaisesNothingInTheListsMoves)
     });
 }
 
+// The user picks item 4 in the open list, code then selects item 1 (a job row of another profile): opening
+// the list again and clicking item 4 takes item 4.
+TEST_F(SkinOffice, AClickOnTheItemPickedLastIsTakenAfterCodeChangedTheCombo)
+{
+    TbsSkinOfficeComboBox* c = MakeCombo(Form, Rect(10, 10, 130, 51), 6);
+    c->SetFocus();
+    auto pick = [&](int Item) {
+        Press(c, 60, 20);
+        EXPECT_TRUE(c->IsPopupVisible());
+        Release(c, 60, 20);
+        c->FListBox->CalcItemRects();
+        const TRect r = c->FListBox->Items()->Items(Item)->ItemRect;
+        const TPoint at{r.Left + 10, r.Top + 10};
+        H().MouseMove(Screen(c->FListBox, at.X, at.Y));
+        Pump();
+        Press(c->FListBox, at.X, at.Y);
+        Release(c->FListBox, at.X, at.Y);
+        EXPECT_FALSE(c->IsPopupVisible());
+    };
+    pick(4);
+    EXPECT_EQ(c->ItemIndex(), 4);
+    c->SetItemIndex(1);
+    TakeLog();
+    pick(4);
+    EXPECT_EQ(c->ItemIndex(), 4);
+    EXPECT_EQ(TakeLog(), "OnDropDown|OnClick|OnChange|OnCloseUp");
+    // Keys move the highlight as well: the mouse coming back to the item it chose last takes it again.
+    Press(c, 60, 20);
+    Release(c, 60, 20);
+    Key(VK_DOWN);
+    EXPECT_EQ(c->FListBox->ItemIndex(), 5);
+    c->FListBox->CalcItemRects();
+    const TRect r = c->FListBox->Items()->Items(4)->ItemRect;
+    H().MouseMove(Screen(c->FListBox, r.Left + 10, r.Top + 10));
+    Pump();
+    EXPECT_EQ(c->FListBox->ItemIndex(), 4);
+    c->CloseUp(false);
+}
+
+// While the list is open the keys move its highlight without a selection event (the handlers that write
+// the selected job and move the focus run only for a choice); Enter takes the highlighted item, Escape
+// goes back, and neither reaches the form's default or cancel button.
+TEST_F(SkinOffice, KeysInTheOpenListMoveTheHighlightOnlyEnterTakesItEscapeGoesBack)
+{
+    TbsSkinOfficeComboBox* c = MakeCombo(Form, Rect(10, 10, 130, 51), 8);
+    auto* cancel = Make<TButton>(Form, Rect(150, 10, 220, 35));
+    cancel->SetCancel(true);
+    auto* ok = Make<TButton>(Form, Rect(150, 40, 220, 65));
+    ok->SetDefault(true);
+    for (TButton* b : {cancel, ok})
+        b->OnClick = TNotifyEvent::FromCallable([this, b, cancel](TObject*) { Log.Add(b == cancel ? "cancel" : "ok"); });
+    c->SetFocus();
+    c->SetItemIndex(2);
+    struct TCase {
+        std::vector<WORD> Keys;
+        WORD Close;
+        int Highlight, Taken;
+        const char* Closing;   // the events of the close
+    } cases[] = {
+        {{VK_DOWN, VK_DOWN, VK_UP, VK_RIGHT}, VK_RETURN, 4, 4, "OnClick|OnChange|OnCloseUp"},
+        {{VK_UP, VK_LEFT, VK_LEFT}, VK_ESCAPE, 1, 4, ""},
+        {{VK_NEXT}, VK_RETURN, 7, 7, "OnClick|OnChange|OnCloseUp"},
+        {{VK_PRIOR}, VK_ESCAPE, 0, 7, ""},
+    };
+    for (const TCase& t : cases) {
+        TakeLog();
+        Key(VK_DOWN, false, false, true);
+        ASSERT_TRUE(c->IsPopupVisible());
+        for (WORD k : t.Keys)
+            Key(k);
+        EXPECT_TRUE(c->IsPopupVisible());
+        EXPECT_EQ(c->FListBox->ItemIndex(), t.Highlight);
+        EXPECT_EQ(TakeLog(), "OnDropDown") << "no selection event while open";
+        Key(t.Close);
+        EXPECT_FALSE(c->IsPopupVisible());
+        EXPECT_EQ(c->ItemIndex(), t.Taken);
+        EXPECT_EQ(TakeLog(), t.Closing);
+        EXPECT_TRUE(c->Focused());
+    }
+    // Closed, the same keys step with their events, and Enter and Escape go to the form's buttons.
+    Key(VK_DOWN);
+    EXPECT_EQ(c->ItemIndex(), 7);
+    EXPECT_EQ(TakeLog(), "OnClick|OnChange");
+    Key(VK_ESCAPE);
+    Key(VK_RETURN);
+    EXPECT_EQ(TakeLog(), "cancel|ok");
+}
+
 }   // namespace

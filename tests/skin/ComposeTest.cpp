@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "SkinTestSupport.h"
 #include "bsUtils.h"
@@ -531,6 +532,15 @@ TEST(SkinCompose, MaskRegionDataHasOneRectanglePerBlackRun)
     EXPECT_FALSE(PtInRegion(rgn, 1, 0));
     EXPECT_TRUE(PtInRegion(rgn, 299, 299));
     DeleteObject(rgn);
+
+    // A size is taken whole, in 64 bits: one the data does not hold or a region cannot have makes none,
+    // also where its low 32 bits would name the data's own size.
+    const int64_t size = BuildMaskRegionData(&checker, 0, 0, d);
+    for (int64_t bad : {int64_t(0), int64_t(-1), size + 1, (int64_t(1) << 32) + size, int64_t(1) << 40})
+        EXPECT_EQ(RegionFromData(d, bad), 0u) << bad;
+    rgn = RegionFromData(d, size);
+    EXPECT_TRUE(PtInRegion(rgn, 299, 299));
+    DeleteObject(rgn);
 }
 
 TEST(SkinCompose, SkinRegionIsTheClientAndTheBlackPartsOfTheStrips)
@@ -567,11 +577,40 @@ TEST(SkinCompose, SkinRegionIsTheClientAndTheBlackPartsOfTheStrips)
     EXPECT_EQ(rgn, 0u) << "an empty client";
 }
 
+// Random and hostile geometry (huge, negative, inverted): every composition reads only the picture and
+// writes only its destination. Checked here: the picture is never changed, and every destination pixel is
+// a pixel of the picture or a fresh bitmap's fill (nothing read from outside the picture, nothing left
+// unwritten that the composition claimed to write).
 TEST(SkinCompose, RandomGeometryNeverLeavesItsBuffers)
 {
     TFace f;
     TBitmap mask;
     MaskFromArt(mask, {".##.", "####", "#..#"});
+    TBitmap original;  // the picture as the face made it
+    MakeBitmap(original, f.Picture.Width(), f.Picture.Height());
+    CoordCode(original, 1);
+    std::set<uint32_t> allowed;
+    for (int y = 0; y < f.Picture.Height(); ++y)
+        for (int x = 0; x < f.Picture.Width(); ++x)
+            allowed.insert(Px(f.Picture, x, y));
+    {
+        TBitmap fresh;
+        fresh.SetPixelFormat(pf32bit);
+        fresh.SetSize(3, 3);
+        allowed.insert(Px(fresh, 1, 1));
+    }
+    int checkedPixels = 0;
+    // Every pixel of a composed bitmap comes from the picture or is a fresh bitmap's fill.
+    auto expectFromPicture = [&](TBitmap& b, const char* what, int i) {
+        if (b.Empty()) return;
+        ASSERT_EQ(b.PixelFormat(), pf32bit) << what << " " << i;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                ASSERT_TRUE(allowed.count(Px(b, x, y))) << what << " round " << i << " pixel " << x << "," << y
+                                                        << " = " << std::hex << Px(b, x, y);
+                ++checkedPixels;
+            }
+    };
     std::mt19937 rng(7);
     const int big = 1 << 30;
     auto coord = [&](int around) {
@@ -595,23 +634,37 @@ TEST(SkinCompose, RandomGeometryNeverLeavesItsBuffers)
         TBitmap b, t, l, r, bt;
         ComposeSkinImage(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &b, &f.Picture, skin, w, h, s[0], s[1], s[2],
                          s[3], s[4], s[5], type);
+        expectFromPicture(b, "nine parts", i);
         ComposeSkinImageLeft(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &b, &f.Picture, skin, w, h, s[0], s[1],
                              s[2], s[3], s[4], s[5], type);
+        expectFromPicture(b, "nine parts without the right side", i);
         ComposeHorzSkinImage(coord(3), coord(3), &b, &f.Picture, skin, w, h, s[0]);
+        expectFromPicture(b, "three parts across", i);
         ComposeHorzSkinImageLeft(coord(3), coord(3), &b, &f.Picture, skin, w, h, s[1]);
+        expectFromPicture(b, "three parts across without the right cap", i);
         ComposeHorzSkinImageMiddle(coord(3), coord(3), &b, &f.Picture, skin, w, h, s[2]);
+        expectFromPicture(b, "the middle across", i);
         ComposeVertSkinImage(coord(3), coord(3), &b, &f.Picture, skin, w, h, s[3]);
+        expectFromPicture(b, "three parts down", i);
         if (w > 0 && h > 0) {
             b.SetSize(w, h);
             ComposeStretchedSkinImage(&b, &f.Picture, skin, cl, s[0]);
+            expectFromPicture(b, "stretched", i);
         }
         ComposeSkinFrame(lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &l, &t, &r, &bt, &f.Picture, skin, w, h, s[0],
                          s[1], s[2], s[3]);
+        for (TBitmap* strip : {&l, &t, &r, &bt}) expectFromPicture(*strip, "frame strip", i);
         HRGN rgn = 0;
         ComposeSkinRegion(rgn, lt, rt, lb, rb, cl, nlt, nrt, nlb, nrb, ncl, &mask, w, h);
         if (rgn)
             DeleteObject(rgn);
+        if (HasFatalFailure()) return;
     }
+    for (int y = 0; y < original.Height(); ++y)
+        for (int x = 0; x < original.Width(); ++x)
+            ASSERT_EQ(Px(f.Picture, x, y), Px(original, x, y)) << "the picture at " << x << "," << y;
+    // The rounds did draw: the checks above saw real results.
+    EXPECT_GT(checkedPixels, 100000);
 }
 
 namespace {

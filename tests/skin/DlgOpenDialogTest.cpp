@@ -1,6 +1,7 @@
 // The open and save dialog over the views tree: defaults, layout and the start folder, the Open button's
 // name rules in both modes, Enter in the edit, double click, multiple files, the filter change, Back, Up,
 // New folder, the view menu, the overwrite question, the seam; and the dialogs' tool glyphs.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -132,6 +133,65 @@ TEST_F(SkinOpenDialog, DefaultsLayoutAndACancelThatKeepsTheResults)
     EXPECT_EQ(Dlg->Files()->Count(), 1);
     EXPECT_EQ(Dlg->DialogWidth(), 600);
     EXPECT_EQ(Dlg->DialogHeight(), 290);
+}
+
+// In a skin with texts of its own (the program's default skin) the dialog speaks them, the shell's own
+// folders included; the "Look in" combo shows its folder's name over the focused face, and Escape in its
+// open list closes the list, not the dialog.
+TEST_F(SkinOpenDialog, TheSkinsTextsAndTheLookInCombo)
+{
+    TbsSkinData* sd = LoadDefaultSkin(Form);
+    Dlg->SetSkinData(sd);
+    Dlg->SetCtrlSkinData(sd);
+    Run([&](TbsOpenDlgForm* f) {
+        EXPECT_EQ(f->Drivelabel->Caption(), "查找范围：");
+        EXPECT_EQ(f->OpenFileLabel->Caption(), "文件名:");
+        EXPECT_EQ(f->FileTypeLabel->Caption(), "文件类型:");
+        EXPECT_EQ(f->OpenButton->Caption(), "打开(&O)");
+        EXPECT_EQ(f->CancelButton->Caption(), "取消");
+        EXPECT_EQ(f->BackToolButton->Hint(), "返回上次访问的文件夹");
+        TbsSkinShellComboBox* box = f->ShellBox;
+        std::vector<std::string> rows;
+        for (int i = 0; i < box->Items()->Count(); ++i)
+            rows.push_back(box->Items()->Strings(i));
+        for (const char* name : {"桌面", "计算机", "文件系统", "主文件夹"})
+            EXPECT_NE(std::find(rows.begin(), rows.end(), name), rows.end()) << name;
+        EXPECT_EQ(box->Items()->Strings(box->ItemIndex()), "主文件夹");
+
+        // Focused, the face shows the row in the focus colours: text strokes over the focus face, never
+        // a box of the text's own (the longest run of text-coloured pixels stays below one glyph's width).
+        box->SetFocus();
+        Pump();
+        TSurfacePtr shot = CaptureWindowSurface(f->Handle());
+        ASSERT_NE(shot, nullptr);
+        TRect wr;
+        GetWindowRect(f->Handle(), &wr);
+        const TPoint origin = box->ClientToScreen(TPoint{box->CBItem.R.Left, box->CBItem.R.Top});
+        int textPixels = 0, longestRun = 0;
+        for (int y = 0; y < box->CBItem.R.Height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < box->CBItem.R.Width(); ++x) {
+                const uint8_t* p = shot->ScanLine(origin.Y - wr.Top + y) + (origin.X - wr.Left + x) * 4;
+                const bool white = p[0] > 0xF0 && p[1] > 0xF0 && p[2] > 0xF0;
+                run = white ? run + 1 : 0;
+                textPixels += white;
+                longestRun = std::max(longestRun, run);
+            }
+        }
+        EXPECT_GT(textPixels, 10);
+        EXPECT_LT(longestRun, 20);
+
+        // Escape in the open list closes the list; the next one the dialog.
+        box->DropDown();
+        Pump();
+        ASSERT_TRUE(box->IsPopupVisible());
+        Press("Escape");
+        EXPECT_FALSE(box->IsPopupVisible());
+        EXPECT_EQ(f->ModalResult(), mrNone);
+        EXPECT_TRUE(box->Focused());
+        Press("Escape");
+        EXPECT_EQ(f->ModalResult(), mrCancel);
+    });
 }
 
 TEST_F(SkinOpenDialog, TheStartFolderComesFromTheNameThenTheInitialFolderThenHome)

@@ -241,6 +241,33 @@ TEST_F(SkinFormWndProc, TrackingLimitsAreTheFramesMinimumAndTheWorkArea)
     EXPECT_EQ(mmi.ptMaxTrackSize, (TPoint{500, 740}));
 }
 
+TEST_F(SkinFormWndProc, AFramePictureLargerThanTheScreenFramesNothing)
+{
+    // The probe frame picture grown to each size (the screen is 1024 x 768; the client rectangle stays
+    // inside the picture): a form of 300 x 200 wears a frame only when the picture fits the screen, and
+    // keeps its size either way.
+    struct TCase {
+        int W, H;
+        bool Framed;
+        int FormW, FormH;
+    } cases[] = {{1000, 700, true, 300, 200}, {1025, 60, false, 300, 200}, {200, 769, false, 300, 200},
+                 {16384, 16384, false, 300, 200}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
+        const std::string ini = WriteProbeSkin();
+        TSurfacePtr big = TSurface::Create(c.W, c.H, 1, true);
+        WriteBmp("frame.bmp", *big);
+        TbsSkinData* sd = NewSkinData();
+        sd->LoadFromFile(ini);
+        TFrameForm f = Make(sd, 300, 200, bsSizeable);
+        EXPECT_EQ(f.Frame->FSkinSupport, c.Framed);
+        EXPECT_EQ(f->Width(), c.FormW);
+        EXPECT_EQ(f->Height(), c.FormH);
+        f->Free();
+        sd->Free();
+    }
+}
+
 TEST_F(SkinFormWndProc, AnMDIClientWindowGetsTheSkinsBackgroundAndNoFrame)
 {
     TbsSkinData* sd = ProbeSkin();

@@ -261,6 +261,63 @@ TEST_F(SkinFormButtons, AClickRunsTheCommandWhenReleasedOverTheButton)
     EXPECT_FALSE(f->Visible());
 }
 
+// A press on the caption or on an edge moves or sizes the form until its release; that press is then over.
+// Whatever frame object now lies under its point (the form moved or grew under it) never sees it: no
+// button stays pressed, no menu opens, nothing keeps the mouse, and the next click in the form does only
+// what a click there does.
+TEST_F(SkinFormButtons, APressThatMovedOrSizedTheFormIsNoClickOnAButton)
+{
+    enum TDrag { dCaption, dTopEdge, dTopLeftCorner };
+    for (TDrag drag : {dCaption, dTopEdge, dTopLeftCorner})
+        for (const char* name : {"closebutton", "maxbutton", "minbutton", "sysmenubutton", "rollupbutton"}) {
+            TFrameForm f = Make(ProbeSkin(), 300, 200, bsSizeable);
+            const TRect r = Object(f.Frame, name)->ObjectRect;
+            const TPoint b{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+            // Buttons at the right follow the right edge: a press at the left corner never reaches them.
+            if (drag == dTopLeftCorner && b.X > f->Width() / 2) {
+                f->Free();
+                Pump();
+                continue;
+            }
+            // The press point in window coordinates, and the drag that brings the button under it.
+            TPoint at;
+            switch (drag) {
+            case dCaption: at = {40, 12}; break;
+            case dTopEdge: at = {b.X, 1}; break;
+            case dTopLeftCorner: at = {3, 1}; break;   // beside the corner the mask cuts away
+            }
+            const int expectedHit = drag == dCaption ? HTCAPTION : drag == dTopEdge ? HTTOP : HTTOPLEFT;
+            ASSERT_EQ(Hit(f.Form, at.X, at.Y), expectedHit) << name;
+            const TPoint start = ScreenOf(f.Form, at.X, at.Y);
+            const TPoint end{start.X + at.X - b.X, start.Y + at.Y - b.Y};
+            H().MouseMove(start);
+            H().MouseDown(mbiLeft, start);
+            H().MouseMove(end);
+            H().MouseUp(mbiLeft, end);
+            Pump();
+            const std::string what = std::string(name) + " drag " + std::to_string(int(drag));
+            // The form moved or grew so that the press point lies on the button now.
+            ASSERT_EQ(Object(f.Frame, name)->ObjectRect.Contains(TPoint{start.X - f->Left(), start.Y - f->Top()}),
+                      true)
+                << what;
+            EXPECT_EQ(GetCapture(), HWND(0)) << what;
+            EXPECT_EQ(f.Frame->MouseCaptureObject, -1) << what;
+            EXPECT_FALSE(f.Frame->SkinMenu->Visible()) << what;
+            EXPECT_FALSE(f.Frame->InMenu) << what;
+            // The next click, in the client area, changes nothing of the form.
+            const TRect before = f->BoundsRect();
+            H().Click(ScreenOf(f.Form, f->Width() / 2, f->Height() / 2));
+            Pump();
+            EXPECT_TRUE(f->Visible()) << what;
+            EXPECT_EQ(f.Frame->WindowState(), wsNormal) << what;
+            EXPECT_FALSE(f.Frame->RollUpState()) << what;
+            EXPECT_EQ(f->BoundsRect(), before) << what;
+            f->Free();
+            Pump();
+            AdvanceTime(600);
+        }
+}
+
 TEST_F(SkinFormButtons, TheMinimizeButtonOfASecondaryFormShowsTheRestoreLookButTheMainFormsNever)
 {
     TbsSkinData* sd = ProbeSkin();

@@ -3,6 +3,7 @@
 #include "FrameTestSupport.h"
 
 #include "Backend.h"
+#include "bsSkinCtrls.h"
 
 using SkinFormLimits = TFrameFixture;
 using SkinFormStates = TFrameFixture;
@@ -126,6 +127,41 @@ TEST_F(SkinFormStates, RestoreReturnsToTheBoundsBeforeTheFirstChange)
     EXPECT_EQ(f->BoundsRect(), (TRect{100, 80, 400, 280}));
     EXPECT_TRUE(f.Frame->OldBoundsRect.IsEmpty());
     // The same state again changes nothing.
+    f.Frame->SetWindowState(wsNormal);
+    EXPECT_EQ(f->BoundsRect(), (TRect{100, 80, 400, 280}));
+}
+
+TEST_F(SkinFormStates, AMaximizedFormHidesItsStatusBarsGripUntilRestored)
+{
+    TFrameForm f = Make(ProbeSkin(), 300, 200, bsSizeable);
+    auto* withGrip = new TbsSkinStatusBar(f.Form);
+    withGrip->SetParent(f.Form);
+    withGrip->SetSizeGrip(true);
+    f.Frame->SetStatusBar(withGrip);
+    Pump();
+    const int clientWidth = withGrip->GetSkinClientRect().Width();
+    f.Frame->SetWindowState(wsMaximized);
+    EXPECT_FALSE(withGrip->HasGrip());
+    // The grip's square is given back to the bar's children.
+    EXPECT_EQ(withGrip->GetSkinClientRect().Width(), withGrip->Width());
+    // Minimized from maximized the grip stays away; the restore brings it back.
+    f.Frame->SetWindowState(wsMinimized);
+    EXPECT_FALSE(withGrip->HasGrip());
+    f.Frame->SetWindowState(wsNormal);
+    EXPECT_TRUE(withGrip->HasGrip());
+    EXPECT_EQ(withGrip->GetSkinClientRect().Width(), clientWidth);
+    // A bar without a grip is left as it is.
+    auto* plain = new TbsSkinStatusBar(f.Form);
+    plain->SetParent(f.Form);
+    f.Frame->SetStatusBar(plain);
+    f.Frame->SetWindowState(wsMaximized);
+    EXPECT_TRUE(plain->ShowGrip());
+    EXPECT_TRUE(withGrip->HasGrip());
+    f.Frame->SetWindowState(wsNormal);
+    // A bar freed while linked is forgotten.
+    plain->Free();
+    EXPECT_EQ(f.Frame->StatusBar(), nullptr);
+    f.Frame->SetWindowState(wsMaximized);
     f.Frame->SetWindowState(wsNormal);
     EXPECT_EQ(f->BoundsRect(), (TRect{100, 80, 400, 280}));
 }

@@ -124,6 +124,26 @@ TEST_F(SkinLinkLabel, TheSkinnedFontColoursAndGlow)
     EXPECT_EQ(Label->SkinIndex(), -1);
 }
 
+TEST_F(SkinLinkLabel, TheGlowSizeStaysWithinItsBound)
+{
+    Label->SetCaption("链接");
+    Label->SetGlowEffect(true);
+    Label->SetGlowSize(0);
+    TRect plain{0, 0, 200, 0};
+    Label->DoDrawText(plain, DT_CALCRECT);
+    for (const auto& [given, kept] : std::vector<std::pair<int, int>>{{8150, bsMaxGlowSize}, {-3, 0}, {12, 12}}) {
+        Label->SetGlowSize(given);
+        EXPECT_EQ(Label->GlowSize(), kept) << given;
+        // The text sits the glow lower; a hovered label draws its glow of that size.
+        TRect r{0, 0, 200, 0};
+        Label->DoDrawText(r, DT_CALCRECT);
+        EXPECT_EQ(r.Bottom, plain.Bottom + kept) << given;
+        MoveTo(Label, 2, 2);
+        Label->Invalidate();
+        Pump();
+    }
+}
+
 TEST_F(SkinLinkLabel, DisabledTextIsEmbossedAndMeasuresNeverZero)
 {
     Label->SetEnabled(false);

@@ -1,5 +1,8 @@
 // MDI support of the skin component: the children's window-menu items, tiling both ways, cascading, the
-// family commands, the client rectangle left by aligned controls, and the scroll bars over the client.
+// family commands, the client rectangle left by aligned controls, the scroll bars over the client, where
+// minimized children park, menus of the active child closed by the main form, the skin reaching the
+// client, its bars and the children, the skinnable switch of the main form, and the MDI child buttons of
+// the menu bar and the ribbon with real children.
 #include "PeriphTestSupport.h"
 
 #include <memory>
@@ -8,7 +11,10 @@
 #include "Menus.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinForm.h"
+#include "bsSkinForm_MenuBar.h"
 #include "bsSkinMDITabs.h"
+#include "bsSkinMenus.h"
+#include "bsribbon.h"
 
 namespace {
 
@@ -52,6 +58,16 @@ protected:
         return f;
     }
     static TbsSkinForm* C(TCustomForm* f) { return GetSkinFormComponent(f); }
+    // A left click in the middle of R, a rectangle of Control's client area, after the pointer came there.
+    void ClickIn(TControl* Control, const TRect& R)
+    {
+        const TPoint p = Control->ClientToScreen(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+        H().MouseMove(p);
+        Pump();
+        H().MouseDown(mbiLeft, p);
+        H().MouseUp(mbiLeft, p);
+        Pump();
+    }
     std::vector<std::string> ItemNames() const
     {
         std::vector<std::string> v;
@@ -381,6 +397,347 @@ TEST_F(SkinMDI, TabsFollowTheChildrenAndTheAcceptEvent)
     a->Show();
     Pump();
     EXPECT_EQ(Frame->MDITabsBar(), nullptr);
+}
+
+// A form's top-left corner in its parent's coordinates.
+TPoint Corner(const TForm* F) { return TPoint{F->Left(), F->Top()}; }
+
+// The pixel of a top-level window at its own (X, Y), 0xRRGGBB.
+uint32_t WindowPixel(HWND H, int X, int Y)
+{
+    TSurfacePtr s = CaptureWindowSurface(H);
+    if (!s || X < 0 || Y < 0 || X >= s->Width() || Y >= s->Height())
+        return 0xFFFFFFFF;
+    const uint8_t* p = s->ScanLine(Y) + X * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// What a window's procedure paints as its background, over a magenta bitmap: the pixel at (X, Y).
+uint32_t ErasedPixel(HWND H, int X, int Y)
+{
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(X + 1, Y + 1);
+    b.Canvas()->Brush()->SetColor(TColor(RGB(255, 0, 255)));
+    b.Canvas()->FillRect(TRect{0, 0, X + 1, Y + 1});
+    SendMessage(H, WM_ERASEBKGND, WPARAM(b.Canvas()->Handle()), 0);
+    const COLORREF c = ColorToRGB(b.Canvas()->Pixels(X, Y));
+    return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+}
+
+TEST_F(SkinMDI, AMinimizedChildParksAlongTheBottomOfTheClientArea)
+{
+    TbsSkinData* sd = LoadDefaultSkinData(Main);
+    // A minimized top-level form that stands where the first slot of the client would be takes no slot
+    // there: only the children count among themselves.
+    auto* plain = new TForm(Application);
+    plain->SetBorderStyle(bsSizeable);
+    auto* plainFrame = new TbsSkinForm(plain);
+    plainFrame->SetSkinData(sd);
+    plain->Show();
+    plainFrame->SetWindowState(wsMinimized);
+    Pump();
+    EXPECT_EQ(plain->Top() + plain->Height(), Screen->WorkAreaRect().Bottom);
+    plain->SetBounds(0, 366, plain->Width(), plain->Height());
+    std::vector<TForm*> kids;
+    for (int i = 0; i < 8; ++i) {
+        kids.push_back(Child("K" + std::to_string(i)));
+        C(kids.back())->SetSkinData(sd);
+    }
+    Pump();
+    C(kids[0])->SetWindowState(wsMinimized);
+    Pump();
+    // Slots are the collapsed size; the first is the client's bottom-left corner.
+    const int mw = C(kids[0])->GetMinWidth(), mh = C(kids[0])->GetMinHeight();
+    EXPECT_EQ(mh, 34);
+    EXPECT_EQ(kids[0]->BoundsRect(), (TRect{0, 366, mw, 400}));
+    // Along the row while a slot fits, then the row above.
+    const int perRow = 600 / mw;
+    ASSERT_LT(perRow, int(kids.size()));
+    for (int i = 1; i <= perRow; ++i) {
+        C(kids[size_t(i)])->SetWindowState(wsMinimized);
+        Pump();
+    }
+    for (int i = 1; i < perRow; ++i)
+        EXPECT_EQ(Corner(kids[size_t(i)]), (TPoint{i * mw, 366})) << i;
+    EXPECT_EQ(Corner(kids[size_t(perRow)]), (TPoint{0, 366 - mh}));
+    // With the bars off the minimized children follow the client's bottom when it changes.
+    Frame->SetShowMDIScrollBars(false);
+    Main->SetBounds(0, 0, 600, 300);
+    Pump();
+    EXPECT_EQ(Corner(kids[0]), (TPoint{0, 266}));
+    EXPECT_EQ(Corner(kids[size_t(perRow)]), (TPoint{0, 266 - mh}));
+}
+
+TEST_F(SkinMDI, AMagneticChildSticksToTheEdgesOfTheClientArea)
+{
+    TForm* a = Child("A", TRect{10, 10, 210, 160});
+    C(a)->SetMagnetic(true);
+    C(a)->SetMagneticSize(5);
+    // Dragged by its caption to 2 pixels short of the client's bottom right corner: it sticks there,
+    // not to the edges of the screen.
+    TRect w;
+    GetWindowRect(a->Handle(), &w);
+    const TPoint from{w.Left + 40, w.Top + 8};
+    H().Drag(from, TPoint{from.X + 388, from.Y + 238});
+    Pump();
+    EXPECT_EQ(a->BoundsRect(), (TRect{400, 250, 600, 400}));
+    // Five pixels short is not near.
+    TForm* b = Child("B", TRect{10, 10, 210, 160});
+    C(b)->SetMagnetic(true);
+    C(b)->SetMagneticSize(5);
+    GetWindowRect(b->Handle(), &w);
+    const TPoint at{w.Left + 40, w.Top + 8};
+    H().Drag(at, TPoint{at.X + 385, at.Y + 235});
+    Pump();
+    EXPECT_EQ(b->BoundsRect(), (TRect{395, 245, 595, 395}));
+}
+
+TEST_F(SkinMDI, AfterASkinChangeMinimizedChildrenParkAtTheirNewSize)
+{
+    Frame->SetShowMDIScrollBars(false);
+    auto* sd = new TbsSkinData(Main);
+    Frame->SetSkinData(sd);
+    TForm* a = Child("A");
+    TForm* b = Child("B");
+    for (TForm* f : {a, b}) {
+        C(f)->SetSkinData(sd);
+        C(f)->SetWindowState(wsMinimized);
+        Pump();
+    }
+    // Unskinned slots are 120 x 25.
+    EXPECT_EQ(a->BoundsRect(), (TRect{0, 375, 120, 400}));
+    EXPECT_EQ(b->BoundsRect(), (TRect{120, 375, 240, 400}));
+    LoadDefaultSkinInto(sd);
+    Pump();
+    const int mw = C(a)->GetMinWidth(), mh = C(a)->GetMinHeight();
+    ASSERT_NE(mh, 25);
+    EXPECT_EQ(a->BoundsRect(), (TRect{0, 400 - mh, mw, 400}));
+    EXPECT_EQ(b->BoundsRect(), (TRect{mw, 400 - mh, 2 * mw, 400}));
+}
+
+TEST_F(SkinMDI, TheMainFormsCancellingMessagesCloseTheActiveChildsMenu)
+{
+    TForm* a = Child("A");
+    TForm* b = Child("B");
+    std::vector<std::string> closed;
+    TPopupMenu* menus[2] = {};
+    for (TForm* f : {a, b}) {
+        auto* popup = new TPopupMenu(f);
+        auto* item = new TMenuItem(popup);
+        item->SetCaption("Item");
+        popup->Items()->Add(item);
+        menus[f == b] = popup;
+        C(f)->OnSkinMenuClose = TNotifyEvent::FromCallable([&closed, f](TObject*) { closed.push_back(f->Name()); });
+    }
+    a->Show();
+    Pump();
+    ASSERT_EQ(Main->ActiveMDIChild(), a);
+    // The open menu of the active child hides; an inactive child's menu is not the main form's business.
+    C(a)->PopupSkinMenu(menus[0], TPoint{50, 50});
+    C(b)->PopupSkinMenu(menus[1], TPoint{300, 50});
+    ASSERT_TRUE(C(a)->SkinMenu->Visible());
+    ASSERT_TRUE(C(b)->SkinMenu->Visible());
+    SendMessage(Main->Handle(), WM_CANCELMODE, 0, 0);
+    Pump();
+    EXPECT_FALSE(C(a)->SkinMenu->Visible());
+    EXPECT_FALSE(C(a)->InMenu);
+    EXPECT_TRUE(C(b)->SkinMenu->Visible());
+    C(b)->SkinMenu->Hide();
+    Pump();
+    // A menu state without an open menu ends too, on every message that cancels menus.
+    for (UINT msg : {UINT(WM_MOVE), UINT(WM_SIZE), UINT(WM_LBUTTONDOWN), UINT(WM_PARENTNOTIFY)}) {
+        closed.clear();
+        C(a)->SkinMenuOpen();
+        SendMessage(Main->Handle(), msg, 0, 0);
+        EXPECT_EQ(closed, (std::vector<std::string>{"A"})) << msg;
+        EXPECT_FALSE(C(a)->InMenu) << msg;
+    }
+    // Other messages, and a hidden main form, leave it.
+    closed.clear();
+    C(a)->SkinMenuOpen();
+    SendMessage(Main->Handle(), WM_SETTEXT, 0, LPARAM("x"));
+    Main->Hide();
+    SendMessage(Main->Handle(), WM_CANCELMODE, 0, 0);
+    EXPECT_TRUE(C(a)->InMenu);
+    EXPECT_TRUE(closed.empty());
+    C(a)->SkinMenuClose();
+}
+
+TEST_F(SkinMDI, TheSkinReachesTheClientWindowAndItsScrollBarsAtOnce)
+{
+    const HWND client = Main->ClientHandle();
+    ASSERT_NE(client, HWND(0));
+    TbsSkinData* sd = LoadDefaultSkinData(Main);
+    const uint32_t plain = WindowPixel(Main->Handle(), 300, 200);
+    EXPECT_EQ(plain, ErasedPixel(client, 300, 200));
+    Frame->SetSkinData(sd);
+    EXPECT_EQ(Frame->MDIHScrollBar()->SkinData(), sd);
+    EXPECT_EQ(Frame->MDIVScrollBar()->SkinData(), sd);
+    Pump();
+    // The client window shows the skin's background, not what it showed before.
+    const uint32_t skinned = ErasedPixel(client, 300, 200);
+    EXPECT_NE(skinned, plain);
+    EXPECT_EQ(WindowPixel(Main->Handle(), 300, 200), skinned);
+    // A bar over the client draws from the skin.
+    Child("A", TRect{500, 300, 700, 450});
+    Pump();
+    ASSERT_TRUE(Frame->MDIHScrollBar()->Visible());
+    EXPECT_TRUE(Frame->MDIHScrollBar()->Skinned());
+}
+
+TEST_F(SkinMDI, TheMainFormSwitchesItsFrameOnlyWithoutChildrenAndItsNewClientKeepsTheSkin)
+{
+    Main->SetBorderStyle(bsSizeable);
+    Frame->SetSkinData(LoadDefaultSkinData(Main));
+    Pump();
+    const uint32_t skinned = ErasedPixel(Main->ClientHandle(), 10, 10);
+    TForm* a = Child("A");
+    Frame->SetSkinnableForm(false);
+    EXPECT_TRUE(Frame->SkinnableForm());
+    EXPECT_EQ(GetParent(a->Handle()), Main->ClientHandle());
+    a->Free();
+    Pump();
+    // Switched while hidden: no show comes to put the client procedure on the new client window.
+    Main->Hide();
+    Frame->SetSkinnableForm(false);
+    Pump();
+    EXPECT_FALSE(Frame->SkinnableForm());
+    // The client window came again with the form's window and paints the skin's background as before.
+    const HWND client = Main->ClientHandle();
+    ASSERT_TRUE(IsWindow(client));
+    EXPECT_EQ(ErasedPixel(client, 10, 10), skinned);
+    Main->Show();
+    Pump();
+    // And back: a skinned frame around the same kind of client, which takes new children.
+    Frame->SetSkinnableForm(true);
+    Pump();
+    EXPECT_TRUE(Frame->SkinnableForm());
+    EXPECT_EQ(ErasedPixel(Main->ClientHandle(), 10, 10), skinned);
+    TForm* b = Child("B");
+    EXPECT_EQ(GetParent(b->Handle()), Main->ClientHandle());
+    C(b)->SetWindowState(wsMaximized);
+    Pump();
+    EXPECT_EQ(b->BoundsRect(), Frame->GetMDIClientRect());
+}
+
+TEST_F(SkinMDI, AMaximizedChildHidesItsStatusBarsGripAndTheGripSizesTheChild)
+{
+    TForm* a = Child("A", TRect{10, 10, 310, 210});
+    auto* bar = new TbsSkinStatusBar(a);
+    bar->SetParent(a);
+    bar->SetSizeGrip(true);
+    C(a)->SetStatusBar(bar);
+    Pump();
+    C(a)->SetWindowState(wsMaximized);
+    Pump();
+    EXPECT_FALSE(bar->HasGrip());
+    C(a)->SetWindowState(wsNormal);
+    Pump();
+    EXPECT_TRUE(bar->HasGrip());
+    // The grip sizes the child inside the client; the main form stays.
+    const TRect g = bar->GetGripRect();
+    const TPoint from = bar->ClientToScreen(TPoint{g.Right - 4, g.Bottom - 4});
+    H().Drag(from, TPoint{from.X + 40, from.Y + 30});
+    Pump();
+    EXPECT_EQ(a->BoundsRect(), (TRect{10, 10, 350, 240}));
+    EXPECT_EQ(Main->BoundsRect(), (TRect{0, 0, 600, 400}));
+}
+
+TEST_F(SkinMDI, TheMenuBarsChildButtonsActOnTheMaximizedChild)
+{
+    auto* bar = new TbsSkinMainMenuBar(Main);
+    bar->SetParent(Main);
+    bar->SetAlign(alTop);
+    bar->SetMainMenu(Menu);
+    bar->SetbsSkinForm(Frame);
+    Frame->SetMainMenuBar(bar);
+    TForm* a = Child("A");
+    TForm* b = Child("B");
+    C(a)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_TRUE(bar->FMDIChildMax);
+    auto click = [&](TbsStdCommand Command) {
+        bar->Repaint();
+        for (int i = 0; i < bar->ObjectCount(); ++i)
+            if (auto* o = dynamic_cast<TbsSkinMainMenuBarButton*>(bar->Objects(i)); o && o->Command == Command) {
+                ClickIn(bar, o->ObjectRect);
+                return true;
+            }
+        return false;
+    };
+    // The maximize button restores the family; the buttons go with the last maximized child.
+    ASSERT_TRUE(click(cmMaximize));
+    EXPECT_EQ(C(a)->WindowState(), wsNormal);
+    EXPECT_EQ(C(b)->WindowState(), wsNormal);
+    EXPECT_FALSE(bar->FMDIChildMax);
+    // The minimize button minimizes the maximized child only.
+    C(b)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_TRUE(click(cmMinimize));
+    EXPECT_EQ(C(b)->WindowState(), wsMinimized);
+    EXPECT_EQ(b->Top(), Frame->GetMDIClientRect().Height() - C(b)->GetMinHeight());
+    // The close button frees the maximized child; the family stays maximized while a child is left.
+    for (TForm* f : {a, b})
+        f->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& Action) { Action = caFree; });
+    C(a)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_EQ(C(b)->WindowState(), wsMaximized);
+    ASSERT_TRUE(click(cmClose));
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    EXPECT_TRUE(bar->FMDIChildMax);
+    ASSERT_TRUE(click(cmClose));
+    EXPECT_EQ(Main->MDIChildCount(), 0);
+    EXPECT_FALSE(bar->FMDIChildMax);
+    // With the last maximized child gone, a new child comes in its own size.
+    EXPECT_FALSE(Frame->GetMDIChildMaximized());
+    TForm* c = Child("C");
+    EXPECT_EQ(C(c)->WindowState(), wsNormal);
+    EXPECT_EQ(c->BoundsRect(), (TRect{10, 10, 210, 160}));
+}
+
+TEST_F(SkinMDI, TheRibbonsChildButtonsActOnTheMaximizedChild)
+{
+    auto* ribbon = new TbsRibbon(Main);
+    ribbon->SetParent(Main);
+    ribbon->SetAlign(alTop);
+    Frame->SetSkinRibbon(ribbon);
+    Frame->SetUseRibbon(true);
+    ribbon->SetSkinData(LoadDefaultSkinData(Main));
+    ribbon->Tabs()->Add()->Page()->SetCaption("Home");
+    TForm* a = Child("A");
+    Pump();
+    EXPECT_EQ(ribbon->MDIButtons()->Count(), 0);
+    C(a)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_EQ(ribbon->MDIButtons()->Count(), 3);
+    auto click = [&](int Code) {
+        ribbon->Repaint();
+        Pump();
+        for (int i = 0; i < ribbon->MDIButtons()->Count(); ++i)
+            if (TbsRibbonButtonItem* item = ribbon->MDIButtons()->GetItem(i); item->Code == Code) {
+                ClickIn(ribbon, item->ItemRect);
+                return true;
+            }
+        return false;
+    };
+    // Restore (code 2): the child is normal again and the buttons go.
+    ASSERT_TRUE(click(2));
+    EXPECT_EQ(C(a)->WindowState(), wsNormal);
+    EXPECT_EQ(ribbon->MDIButtons()->Count(), 0);
+    // Minimize (code 3) parks the child in the client.
+    C(a)->SetWindowState(wsMaximized);
+    Pump();
+    ASSERT_TRUE(click(3));
+    EXPECT_EQ(C(a)->WindowState(), wsMinimized);
+    EXPECT_EQ(ribbon->MDIButtons()->Count(), 0);
+    // Close (code 1).
+    C(a)->SetWindowState(wsMaximized);
+    Pump();
+    a->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& Action) { Action = caFree; });
+    ASSERT_TRUE(click(1));
+    EXPECT_EQ(Main->MDIChildCount(), 0);
+    EXPECT_EQ(ribbon->MDIButtons()->Count(), 0);
 }
 
 // ---- the tab bar ----

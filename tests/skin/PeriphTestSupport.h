@@ -17,15 +17,21 @@
 #include "bsSkinData.h"
 #include "bsUtils.h"
 
-// The default skin, loaded into a skin data owned by Owner.
-inline TbsSkinData* LoadDefaultSkinData(TComponent* Owner)
+// The default skin loaded into SD (its forms hear the change); the stored copy belongs to SD's owner.
+inline void LoadDefaultSkinInto(TbsSkinData* SD)
 {
-    auto* stored = new TbsCompressedStoredSkin(Owner);
+    auto* stored = new TbsCompressedStoredSkin(SD->Owner() ? SD->Owner() : SD);
     const std::span<const uint8_t> bytes = DefaultSkinData();
     TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
     stored->LoadFromCompressStream(&s);
+    SD->LoadCompressedStoredSkin(stored);
+}
+
+// The default skin, loaded into a skin data owned by Owner.
+inline TbsSkinData* LoadDefaultSkinData(TComponent* Owner)
+{
     auto* sd = new TbsSkinData(Owner);
-    sd->LoadCompressedStoredSkin(stored);
+    LoadDefaultSkinInto(sd);
     return sd;
 }
 

@@ -166,6 +166,37 @@ TEST_F(SkinCtlButton, ATransparentButtonShowsItsParentOnlyWhileIdle)
     EXPECT_EQ(Face(b), 0x1E140Au);
 }
 
+// The skin's transparent colour in a face (rounded corners) shows what lies below the button: the parent
+// under a push button, the form under a windowless speed button, also while the face changes.
+TEST_F(SkinCtlButton, TheSkinsTransparentColourShowsWhatLiesBelow)
+{
+    Form->SetColor(TColor(RGB(10, 20, 30)));
+    for (const TRect& face : {Entry->SkinRect, Entry->ActiveSkinRect})
+        for (const TPoint& corner : {TPoint{face.Left, face.Top}, TPoint{face.Right - 1, face.Bottom - 1}})
+            Skin->Fill(Rect(corner.X, corner.Y, corner.X + 1, corner.Y + 1), 0xFF00FF);
+    Entry->Morphing = true;
+    TbsSkinButton* b = Button();
+    b->SetCanFocused(false);
+    auto* s = Make<TbsSkinSpeedButton>(Form, Rect(60, 10, 100, 30));
+    s->SetSkinDataName("button");
+    s->SetSkinData(Skin->SD);
+    for (TControl* c : std::initializer_list<TControl*>{b, s}) {
+        SCOPED_TRACE(c->ClassName());
+        EXPECT_EQ(At(c, 0, 0), 0x0A141Eu);
+        EXPECT_EQ(At(c, 39, 19), 0x0A141Eu);
+        EXPECT_EQ(At(c, 1, 1), NormalRgb);
+        // Halfway to the hot face and there.
+        MoveTo(c, 5, 5);
+        Advance(40);
+        EXPECT_EQ(At(c, 0, 0), 0x0A141Eu);
+        Advance(100);
+        EXPECT_EQ(At(c, 39, 19), 0x0A141Eu);
+        EXPECT_EQ(At(c, 1, 1), ActiveRgb);
+        MoveTo(c, 300, 200);
+        Advance(200);
+    }
+}
+
 TEST_F(SkinCtlButton, TheBuiltInLookFramesItsFill)
 {
     auto* b = Make<TbsSkinButton>(Form, Rect(10, 10, 85, 35));

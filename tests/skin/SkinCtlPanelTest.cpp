@@ -133,6 +133,49 @@ TEST_F(SkinCtlPanel, TheSkinnedCaptionLiesWhereTheEntrysCaptionRectMovesTo)
     EXPECT_FALSE(child->Enabled());
 }
 
+// A skin whose caption rectangle does not stretch with the box (8 to 92 of a 100 wide face, the corners
+// above it): the caption takes the width of its text in the font it is drawn with, up to the skin's right
+// margin of 8 pixels.
+TEST_F(SkinCtlPanel, TheSkinnedCaptionTakesTheWidthOfItsText)
+{
+    auto* e = PanelEntry("groupbox", 100, 64, 4, 0xC00000, 0x00C000);
+    e->CaptionRect = Rect(8, 0, 92, 16);
+    e->Alignment = taLeftJustify;
+    e->FontColor = TColor(RGB(0, 0, 255));
+    // The test font: a wide character 13 pixels, its ink from 1 to 12; a narrow one 7, ink from 1 to 6.
+    struct TCase {
+        const char* Caption;
+        int Width;
+        int LastInk;  // the right-most column with ink
+    } cases[] = {
+        {"如果输出文件存在时", 300, 8 + 9 * 13 - 2},
+        {"转换时CPU利用方式", 300, 8 + 7 * 13 + 3 * 7 - 2},
+        {"短", 300, 8 + 13 - 2},
+        {"如果输出文件存在时", 100, 100 - 8 - 1},
+    };
+    std::vector<TbsSkinPanel*> panels;
+    for (const TCase& c : cases) {
+        auto* p = Make<TbsSkinPanel>(Form, Rect(0, int(panels.size()) * 70, c.Width, int(panels.size()) * 70 + 64));
+        p->SetSkinDataName("groupbox");
+        p->SetSkinData(Skin->SD);
+        p->SetCaptionMode(true);
+        p->SetCaption(c.Caption);
+        panels.push_back(p);
+    }
+    Pump();
+    TSurfacePtr shown = CaptureWindowSurface(Form->Handle());
+    for (size_t i = 0; i < panels.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].Caption) + " in " + std::to_string(cases[i].Width));
+        int last = -1;
+        for (int y = panels[i]->Top(); y < panels[i]->Top() + 16; ++y)
+            for (int x = 0; x < cases[i].Width; ++x) {
+                const uint8_t* px = shown->ScanLine(y) + x * 4;
+                if (px[0] == 0xFF && px[1] == 0 && px[2] == 0) last = x;
+            }
+        EXPECT_EQ(last, cases[i].LastInk);
+    }
+}
+
 TEST_F(SkinCtlPanel, TheGroupFrameIsDrawnOverTheParentWithTheStdLabelColour)
 {
     PanelEntry("groupbox", 40, 30, 4, 0xC00000, 0x00C000);

@@ -438,6 +438,56 @@ TEST_F(SkinData, SavingWritesCrLfAndStoreToDiskRefusesUnsafeNames)
     sd->Free();
 }
 
+TEST_F(SkinData, AMaskLargerThanTheFramePictureIsLeftOut)
+{
+    TSkinTemp& t = Temp;
+    const std::string ini = WriteMiniSkin(t.Path());
+    struct TCase {
+        const char* What;
+        int W, H;
+        bool Kept;
+    } cases[] = {{"the picture's size", 40, 30, true}, {"smaller", 20, 10, true},
+                 {"one column wider", 41, 30, false}, {"one row taller", 40, 31, false}, {"16384 square", 16384, 16384, false}};
+    for (const TCase& c : cases) {
+        WriteFileBytes(t / "mask.bmp", BmpBytes(c.W, c.H, 1, 0));
+        TbsSkinData* sd = new TbsSkinData(nullptr);
+        sd->LoadFromFile(ini);
+        EXPECT_EQ(!sd->FMask->Empty(), c.Kept) << c.What;
+        if (c.Kept) {
+            EXPECT_TRUE(sd->LoadWarnings.empty()) << c.What;
+            EXPECT_EQ(sd->FMaskName, "mask.bmp") << c.What;
+        } else {
+            ASSERT_EQ(sd->LoadWarnings.size(), 1u) << c.What;
+            EXPECT_EQ(sd->LoadWarnings[0],
+                      Format("The mask (%dx%d) is larger than the frame picture (40x30) and is left out", c.W, c.H));
+            EXPECT_EQ(sd->FMaskName, "") << c.What;
+        }
+        // The frame still has its picture and its geometry.
+        EXPECT_EQ(sd->FPicture->Width(), 40) << c.What;
+        EXPECT_EQ(sd->ClRect, Rect(3, 10, 37, 27)) << c.What;
+        sd->Free();
+    }
+}
+
+TEST_F(SkinData, GlowSizesAreReadWithinTheirBound)
+{
+    TSkinTemp& t = Temp;
+    for (const auto& [text, want] : std::vector<std::pair<std::string, int>>{{"8150", bsMaxGlowSize},
+                                                                               {"64", 64}, {"7", 7}, {"-5", 0}}) {
+        const std::string ini = WriteMiniSkin(t.Path(), "[caption]\r\nglowsize=" + text + "\r\n");
+        // The caption object of the description.
+        std::string body = ReadFileBytes(ini);
+        body.replace(body.find("count=1\r\n0=closebutton:stdbutton"), 32, "count=2\r\n0=closebutton:stdbutton\r\n1=caption:caption");
+        WriteFileBytes(ini, body);
+        TbsSkinData* sd = new TbsSkinData(nullptr);
+        sd->LoadFromFile(ini);
+        auto* caption = dynamic_cast<TbsDataSkinCaption*>(sd->ObjectList->Items(sd->GetIndex("caption")));
+        ASSERT_NE(caption, nullptr) << text;
+        EXPECT_EQ(caption->GlowSize, want) << text;
+        sd->Free();
+    }
+}
+
 TEST_F(SkinData, AddAndDeleteBitmapsKeepNamesAndPicturesInStep)
 {
     TSkinTemp& t = Temp;

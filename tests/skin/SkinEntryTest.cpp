@@ -172,7 +172,8 @@ TEST(SkinEntry, KeyDefaultsOfASectionWithoutKeys)
     }
 }
 
-// Gives every field of an entry a value of its own (and not its default).
+// Gives every field of an entry a value of its own (and not its default); a radius gets one within the
+// bound it is read with.
 void FillDistinct(TAnyEntry& e, int Seed)
 {
     int n = Seed;
@@ -180,7 +181,11 @@ void FillDistinct(TAnyEntry& e, int Seed)
         ++n;
         switch (k.Form) {
         case TSkinForm::Integer:
-        case TSkinForm::Colour: *static_cast<int*>(k.Field) = (k.Form == TSkinForm::Colour && n % 3 == 0) ? -16777201 + n : n; break;
+        case TSkinForm::Colour:
+            *static_cast<int*>(k.Field) = k.Role == TSkinRole::Radius                        ? 4 + n % (bsMaxGlowSize - 4)
+                                          : (k.Form == TSkinForm::Colour && n % 3 == 0) ? -16777201 + n
+                                                                                        : n;
+            break;
         case TSkinForm::Text: *static_cast<std::string*>(k.Field) = "t" + IntToStr(n); break;
         case TSkinForm::Flag: *static_cast<bool*>(k.Field) = true; break;
         case TSkinForm::Point: *static_cast<TPoint*>(k.Field) = TPoint{n, -n}; break;

@@ -2,8 +2,11 @@
 // promises, faces with their geometry, and caption buttons with every look and hint.
 #include "SkinModelTestSupport.h"
 
-#include "bsDefaultSkin.h"
 #include <set>
+#include <utility>
+
+#include "SysUtils.h"
+#include "bsDefaultSkin.h"
 
 namespace {
 
@@ -139,7 +142,9 @@ TEST_F(SkinGen, EveryFaceHasItsPictureGeometryAndNoNegativeValue)
 
 TEST_F(SkinGen, CaptionButtonsHaveEveryLookAndTheResourceHints)
 {
-    TbsResourceStrData* rs = new TbsResourceStrData(nullptr);
+    // The hints are the skin's own texts of the same names.
+    TbsResourceStrData* rs = SD->ResourceStrData();
+    ASSERT_NE(rs, nullptr);
     struct TCase {
         const char* Name;
         TbsStdCommand Command;
@@ -164,7 +169,34 @@ TEST_F(SkinGen, CaptionButtonsHaveEveryLookAndTheResourceHints)
             EXPECT_EQ(r.IsEmpty(), !c.Restore) << c.Name;
         EXPECT_EQ(b->RestoreHint, c.Restore ? rs->GetResStr("RESTORE_HINT") : "");
     }
-    rs->Free();
+}
+
+// The skin speaks the program's language: a text for every name the skin engine knows, none of them the
+// built-in English one, and the names of the desktop, the computer, the home folder and the file system.
+TEST_F(SkinGen, EveryResourceNameHasATextInTheProgramsLanguage)
+{
+    TbsResourceStrData* rs = SD->ResourceStrData();
+    ASSERT_NE(rs, nullptr);
+    auto chinese = [](const std::string& Text) {
+        for (char32_t c : Utf8Decode(Text))
+            if (c >= 0x4E00 && c <= 0x9FFF)
+                return true;
+        return false;
+    };
+    for (std::string_view line : TbsResourceStrData::DefaultLines()) {
+        const std::string name(line.substr(0, line.find('=')));
+        const std::string text = rs->GetResStr(name);
+        EXPECT_TRUE(chinese(text)) << name << "=" << text;
+    }
+    const std::pair<const char*, const char*> shell[] = {
+        {"SHELL_DESKTOP", "桌面"}, {"SHELL_COMPUTER", "计算机"}, {"SHELL_HOME", "主文件夹"}, {"SHELL_FILESYSTEM", "文件系统"}};
+    for (auto [name, text] : shell)
+        EXPECT_EQ(rs->GetResStr(name), text);
+    EXPECT_EQ(rs->GetResStr("FLV_LOOKIN"), "查找范围：");
+    EXPECT_EQ(rs->GetResStr("MSG_BTN_OK"), "确定");
+    EXPECT_EQ(rs->GetResStr("MSG_BTN_CANCEL"), "取消");
+    EXPECT_EQ(rs->GetResStr("MSG_BTN_OPEN"), "打开(&O)");
+    EXPECT_EQ(rs->GetResStr("MSG_FILENAME"), "文件名:");
 }
 
 } // namespace

@@ -35,4 +35,43 @@ TEST(SkinResStr, LookupsIgnoreCaseTakeTheFirstAndTheTextAfterTheFirstEquals)
     rs->Free();
 }
 
+// A skin may carry its own texts; they serve every control of that skin data until a component is set
+// in their place, survive writing and reading, and go with the skin. A skin without them leaves the
+// controls their built-in texts.
+TEST(SkinResStr, ASkinCarriesItsOwnTextsUntilAComponentIsSet)
+{
+    TSkinTemp temp;
+    const std::string withTexts =
+        WriteMiniSkin(temp.Path(), "[RESOURCESTRINGS]\r\nMSG_BTN_OK=好\r\nFLV_LOOKIN=查找范围:\r\nX=a=b\r\n");
+    TbsSkinData* sd = new TbsSkinData(nullptr);
+    sd->LoadFromFile(withTexts);
+    ASSERT_NE(sd->ResourceStrData(), nullptr);
+    EXPECT_EQ(sd->ResourceStrData()->GetResStr("msg_btn_ok"), "好");
+    EXPECT_EQ(sd->ResourceStrData()->GetResStr("FLV_LOOKIN"), "查找范围:");
+    EXPECT_EQ(sd->ResourceStrData()->GetResStr("X"), "a=b");
+    EXPECT_EQ(sd->ResourceStrData()->GetResStr("MSG_BTN_CANCEL"), "");
+    // Written and read again: the same texts in the same order.
+    TMemIniFile ini("");
+    sd->WriteSkinDescription(&ini);
+    EXPECT_NE(IniText(&ini).find("[RESOURCESTRINGS]\r\nMSG_BTN_OK=好\r\nFLV_LOOKIN=查找范围:\r\nX=a=b\r\n"),
+              std::string::npos)
+        << IniText(&ini);
+    // A component set in their place wins; taken away, the skin's texts serve again.
+    TbsResourceStrData* own = new TbsResourceStrData(nullptr);
+    sd->SetResourceStrData(own);
+    EXPECT_EQ(sd->ResourceStrData()->GetResStr("MSG_BTN_OK"), "OK");
+    sd->SetResourceStrData(nullptr);
+    EXPECT_EQ(sd->ResourceStrData()->GetResStr("MSG_BTN_OK"), "好");
+    // Another skin without texts, or none at all: the controls' built-in texts.
+    TSkinTemp other;
+    sd->LoadFromFile(WriteMiniSkin(other.Path()));
+    EXPECT_EQ(sd->ResourceStrData(), nullptr);
+    sd->LoadFromFile(withTexts);
+    ASSERT_NE(sd->ResourceStrData(), nullptr);
+    sd->ClearSkin();
+    EXPECT_EQ(sd->ResourceStrData(), nullptr);
+    own->Free();
+    sd->Free();
+}
+
 } // namespace

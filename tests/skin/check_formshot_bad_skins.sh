@@ -33,5 +33,7 @@ while read -r file code message; do
     esac
   fi
 done < "$dir/bad/EXPECTED"
+# The fixtures of 16384 x 16384 pixels are made again by the next run: they take no room meanwhile.
+find "$dir" -type f -size +8M -delete
 [ "$count" -gt 0 ] || fail=1
 exit $fail

@@ -2,9 +2,11 @@
 // line per file: "FILE EXIT MESSAGE", where EXIT is skininfo's exit code for the file and MESSAGE the
 // first line it writes on stderr ("-" for none). Containers have their bytes mutated or their payload
 // mutated and deflated again; descriptions are edited copies of the default description beside the
-// default pictures.
+// default pictures. The hostile ones (pictures and masks of 16384 x 16384, huge glow sizes) are also
+// listed in DIR/HOSTILE, each with the size a 300 x 200 form keeps in it: "FILE WIDTHxHEIGHT".
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,7 @@ std::string Container(const std::string& Data, int32_t Version = 3)
 
 // Where the parts of a payload lie.
 struct TLayout {
+    size_t Flags[3] = {0, 0, 0};    // offset of each frame picture's empty flag
     size_t Pictures[3] = {0, 0, 0}; // offset of each frame picture's BMP (0: none)
     size_t Count = 0;                // offset of the picture count
     std::vector<size_t> Bmps;        // offset of each numbered picture
@@ -66,7 +69,9 @@ TLayout Walk(const std::string& P)
 {
     TLayout l;
     size_t at = 4;
-    for (size_t& pic : l.Pictures) {
+    for (int i = 0; i < 3; ++i) {
+        size_t& pic = l.Pictures[i];
+        l.Flags[i] = at;
         if (P[at++] == 0) {
             pic = at;
             at += size_t(GetInt32(P, at + 2));
@@ -88,6 +93,30 @@ struct TCase {
     int Exit;
     std::string Message;
 };
+
+// A two-colour BMP file image of W x H (palette black, white), row y of bytes Row(y) (W / 8 bytes).
+std::string OneBitBmp(int32_t W, int32_t H, const std::function<uint8_t(int32_t)>& Row)
+{
+    const int32_t stride = (W / 8 + 3) / 4 * 4;
+    const int32_t bits = 14 + 40 + 8;
+    std::string b = "BM" + Int32(bits + stride * H) + Int32(0) + Int32(bits);
+    b += Int32(40) + Int32(W) + Int32(H) + std::string("\x01\x00\x01\x00", 4) + Int32(0) + Int32(stride * H) +
+         Int32(2835) + Int32(2835) + Int32(2) + Int32(0);
+    b += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
+    b.reserve(b.size() + size_t(stride) * size_t(H));
+    for (int32_t y = 0; y < H; ++y)
+        b += std::string(size_t(stride), char(Row(y)));
+    return b;
+}
+
+// The payload with the frame picture I (0 picture, 2 mask) replaced by Bmp, or given Bmp when it has none.
+std::string WithFramePicture(const std::string& Payload, const TLayout& L, int I, const std::string& Bmp)
+{
+    const size_t at = L.Pictures[I];
+    if (at)
+        return Payload.substr(0, at) + Bmp + Payload.substr(at + size_t(GetInt32(Payload, at + 2)));
+    return Payload.substr(0, L.Flags[I]) + std::string(1, '\0') + Bmp + Payload.substr(L.Flags[I] + 1);
+}
 
 void Write(const std::string& Path, const std::string& Bytes)
 {
@@ -169,6 +198,17 @@ int Make(const std::string& Dir)
     repacked("bmp-palette.skn", p, 1, invalidBmp);
     repacked("no-description.skn", payload.substr(0, l.Text), 0, "-");
 
+    // Hostile sizes: what a form of 300 x 200 must cost little in, and keep its size in.
+    std::vector<std::string> hostile;
+    const int32_t pw = GetInt32(payload, l.Pictures[0] + 18), ph = GetInt32(payload, l.Pictures[0] + 22);
+    const auto checker = [](int32_t y) { return uint8_t(y % 2 ? 0xAA : 0x55); };
+    const std::string huge = OneBitBmp(16384, 16384, checker);
+    repacked("mask-16384.skn", WithFramePicture(payload, l, 2, huge), 0,
+             Format("warning: The mask (16384x16384) is larger than the frame picture (%dx%d) and is left out", pw, ph));
+    hostile.push_back("mask-16384.skn");
+    repacked("picture-16384.skn", WithFramePicture(payload, l, 0, huge), 0, "-");
+    hostile.push_back("picture-16384.skn");
+
     // Descriptions beside the default pictures.
     TStringList lines;
     lines.SetText(text);
@@ -224,6 +264,28 @@ int Make(const std::string& Dir)
         i.WriteInteger("button", "pictureindex", -5);
         i.WriteInteger("edit", "pictureindex", 99);
     }, 0, "-");
+    // The caption's glow of 8150 pixels, in a container and beside the pictures.
+    const auto glow = [](TMemIniFile& i) {
+        i.WriteString("caption", "gloweffect", "1");
+        i.WriteString("caption", "glowinactiveeffect", "1");
+        i.WriteInteger("caption", "glowsize", 8150);
+    };
+    repacked("glowsize-8150.skn", payload.substr(0, l.Text) + EditedText(text, glow), 0, "-");
+    hostile.push_back("glowsize-8150.skn");
+    description("glowsize-8150.ini", glow, 0, "-");
+    hostile.push_back("glowsize-8150.ini");
+    // A frame picture and a mask of 16384 x 16384 as files (no container limit stands in their way).
+    Write(JoinPath(Dir, "huge-picture.bmp"), huge);
+    Write(JoinPath(Dir, "huge-mask.bmp"), huge);
+    description("frame-16384.ini", [](TMemIniFile& i) {
+        i.WriteString("PICTURES", "picture", "huge-picture.bmp");
+        i.WriteString("PICTURES", "mask", "huge-mask.bmp");
+    }, 0, "-");
+    hostile.push_back("frame-16384.ini");
+    std::string sized;
+    for (const std::string& f : hostile)
+        sized += f + " 300x200\n";
+    Write(JoinPath(Dir, "HOSTILE"), sized);
 
     std::string expected;
     for (const TCase& c : cases)

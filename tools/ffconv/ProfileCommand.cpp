@@ -134,10 +134,10 @@ struct TProfileJob {
 };
 
 
-// The add: reset, input name, settings map, read-back, the settings copy. Then the row's first selection
-// rewrites columns 11 to 24 from the map and lets every option combo whose text is not its default write
-// its own column; the run rebuilds the record from those columns. The output name takes the extension the
-// format caption shows and stays unique against the disk and the names given before.
+// The add: reset, input name, settings map, read-back of the option combos (the format's defaults, or the
+// positions of the preset code), the settings copy and the adaptations; the row takes its settings
+// columns from that record, and the run rebuilds the record from the row. The output name is the add's:
+// the extension the format caption shows, unique against the disk and the names given before.
 TProfileJob BuildJob(const TConvertArgs& Args, int Task, int Key, std::set<std::string>& Given)
 {
     int groupPos = -1, formatPos = -1;
@@ -145,8 +145,6 @@ TProfileJob BuildJob(const TConvertArgs& Args, int Task, int Key, std::set<std::
     TMemoryCombos combos;
     TCurrentFileSettings settings;
     ApplyOptionPresets(MainCatalogue, groupPos, formatPos, combos.All(), settings);
-    std::array<std::string, OptionComboCount> defaults;
-    for (int c = 0; c < OptionComboCount; ++c) defaults[c] = combos.Combo[c].Text;
     if (!Args.PresetCode.empty()) {
         TPresetPositions positions{};
         if (!DecodePresetCode(MainCatalogue, Key, Args.PresetCode, positions))
@@ -159,7 +157,6 @@ TProfileJob BuildJob(const TConvertArgs& Args, int Task, int Key, std::set<std::
     ResetCurrentFileSettings(settings);
     settings.Video_AddFileName = Args.Input;
     ApplyProfileSettings(MainCatalogue, groupPos, formatPos, context, settings);
-    TRowColumns row = SettingsToRowColumns(settings);
     ReadBackOptions(combos.All(), settings);
 
     TProfileJob job;
@@ -169,17 +166,9 @@ TProfileJob BuildJob(const TConvertArgs& Args, int Task, int Key, std::set<std::
     InitOutputOptions(job.Output);
     TAdaptationLog log(EngineLogSink(Format("task %d key %d: ", Task, Key)));
     CopySettingsToOutputOptions(settings, job.Output);
-    AdaptOutputOptions(job.Output, settings.Video_OutPutFileName, log);
-
-    for (int c = 0; c < OptionComboCount; ++c) {
-        TOptionCombo combo = TOptionCombo(c);
-        if (combos.Combo[c].Text == defaults[c]) continue;
-        ApplyOptionText(combo, combos.Combo[c].Text, orHandler, settings);
-        RowColumn(row, OptionColumn(combo)) = OptionColumnText(combo, settings);
-    }
-    std::string name = ChangeFileExt(ExtractFileName(settings.Video_OutPutFileName), FormatExtension(FormatCaption(Key)));
-    job.OutputPath = MakeUniqueOutputName(context.Folder + "/" + name, Args.Overwrite, taken);
-    UpdateOutputOptionsFromRow(row, job.Output);
+    job.OutputPath = ShownOutputName(context, Args.Input, Key);
+    AdaptOutputOptions(job.Output, job.OutputPath, log);
+    UpdateOutputOptionsFromRow(AddedRowSettings(job.Output), job.Output);
     AdaptOutputOptions(job.Output, job.OutputPath, log);
     Given.insert(ExtractFileName(job.OutputPath));
     return job;

@@ -226,8 +226,8 @@ int RunSelfTest()
         list->SetAutoRefresh(false);
     }
     // right-click-menu: on a form whose skin form component has a menu engine, a right click on a file opens
-    // its verbs; "Rename" chosen in the menu (by a click, then by Down and Enter) edits its label once the menu
-    // has closed.
+    // its verbs; "Rename" chosen in the menu (by a click, then by Down until it is highlighted and Enter) edits
+    // its label once the menu has closed.
     {
         auto* mf = new TForm(Application);
         mf->SetBorderStyle(bsNone);
@@ -263,16 +263,23 @@ int RunSelfTest()
                 break;
             TbsSkinPopupWindow* level = frame->SkinMenu->TopLevel();
             const int items = level->ItemCount();
-            if (items == 3 && keys) {
-                x.Tap(XK_Down);
-                Settle();
+            int rename = -1;
+            for (int i = 0; i < items; ++i)
+                if (level->Items(i)->MenuItem && level->Items(i)->MenuItem->Caption() == "Rename")
+                    rename = i;
+            if (rename >= 0 && keys) {
+                for (int i = 0; i < items && level->ActiveItem != rename; ++i) {
+                    const int before = level->ActiveItem;
+                    x.Tap(XK_Down);
+                    PumpUntilTrue([&] { return level->ActiveItem != before; }, 1000);
+                }
                 x.Tap(XK_Return);
-            } else if (items == 3) {
-                const TRect ir = level->Items(1)->ObjectRect;
+            } else if (rename >= 0) {
+                const TRect ir = level->Items(rename)->ObjectRect;
                 click(level->ClientToScreen(TPoint{(ir.Left + ir.Right) / 2, (ir.Top + ir.Bottom) / 2}));
             }
-            ok = items == 3 && PumpUntilTrue([&] { return !frame->SkinMenu->Visible() && ml->IsEditing(); }, 3000);
-            why = Format("%d rows; the menu %s; the label %s edited", items,
+            ok = rename >= 0 && PumpUntilTrue([&] { return !frame->SkinMenu->Visible() && ml->IsEditing(); }, 3000);
+            why = Format("%d rows, Rename at %d; the menu %s; the label %s edited", items, rename,
                          frame->SkinMenu->Visible() ? "stays open" : "closed", ml->IsEditing() ? "is" : "is not") +
                   (keys ? " (keys)" : " (click)");
             if (ml->IsEditing())

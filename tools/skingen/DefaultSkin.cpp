@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "SkinArt.h"
 #include "bsSkinData.h"
@@ -38,6 +40,157 @@ const TRgb CloseRed = Rgb(212, 60, 56);
 const TRgb CloseRedDark = Rgb(164, 36, 34);
 const TRgb Progress1 = Rgb(116, 196, 104);
 const TRgb Progress2 = Rgb(58, 150, 62);
+
+// ---- texts ----
+
+// The skin's texts for the skinned controls and dialogs, one for every name the skin engine asks for
+// (the system menu, caption buttons, edit menu, message boxes, file and folder dialogs and the rest), and
+// the names of the desktop, the computer, the home folder and the file system in the dialogs' views.
+constexpr std::pair<std::string_view, std::string_view> Texts[] = {
+    {"MI_MINCAPTION", "最小化(&N)"},
+    {"MI_MAXCAPTION", "最大化(&X)"},
+    {"MI_CLOSECAPTION", "关闭(&C)"},
+    {"MI_RESTORECAPTION", "还原(&R)"},
+    {"MI_MINTOTRAYCAPTION", "最小化到托盘(&T)"},
+    {"MI_ROLLUPCAPTION", "卷起(&L)"},
+    {"MINBUTTON_HINT", "最小化"},
+    {"MAXBUTTON_HINT", "最大化"},
+    {"CLOSEBUTTON_HINT", "关闭"},
+    {"TRAYBUTTON_HINT", "最小化到托盘"},
+    {"ROLLUPBUTTON_HINT", "卷起"},
+    {"MENUBUTTON_HINT", "系统菜单"},
+    {"RESTORE_HINT", "还原"},
+    {"EDIT_UNDO", "撤销"},
+    {"EDIT_COPY", "复制"},
+    {"EDIT_CUT", "剪切"},
+    {"EDIT_PASTE", "粘贴"},
+    {"EDIT_DELETE", "删除"},
+    {"EDIT_SELECTALL", "全选"},
+    {"MSG_BTN_YES", "是(&Y)"},
+    {"MSG_BTN_NO", "否(&N)"},
+    {"MSG_BTN_OK", "确定"},
+    {"MSG_BTN_CANCEL", "取消"},
+    {"MSG_BTN_ABORT", "中止(&A)"},
+    {"MSG_BTN_RETRY", "重试(&R)"},
+    {"MSG_BTN_IGNORE", "忽略(&I)"},
+    {"MSG_BTN_ALL", "全部(&A)"},
+    {"MSG_BTN_NOTOALL", "全否(&O)"},
+    {"MSG_BTN_YESTOALL", "全是(&Y)"},
+    {"MSG_BTN_HELP", "帮助(&H)"},
+    {"MSG_BTN_OPEN", "打开(&O)"},
+    {"MSG_BTN_SAVE", "保存(&S)"},
+    {"MSG_BTN_CLOSE", "关闭"},
+    {"MSG_BTN_BACK_HINT", "返回上次访问的文件夹"},
+    {"MSG_BTN_UP_HINT", "向上一级"},
+    {"MSG_BTN_NEWFOLDER_HINT", "新建文件夹"},
+    {"MSG_BTN_VIEWMENU_HINT", "查看菜单"},
+    {"MSG_BTN_STRETCH_HINT", "拉伸图片"},
+    {"MSG_FILENAME", "文件名:"},
+    {"MSG_FILETYPE", "文件类型:"},
+    {"MSG_NEWFOLDER", "新建文件夹"},
+    {"MSG_LV_DETAILS", "详细信息"},
+    {"MSG_LV_ICON", "大图标"},
+    {"MSG_LV_SMALLICON", "小图标"},
+    {"MSG_LV_LIST", "列表"},
+    {"MSG_PREVIEWSKIN", "预览"},
+    {"MSG_PREVIEWBUTTON", "按钮"},
+    {"MSG_OVERWRITE", "文件已经存在，要覆盖原来的文件吗？"},
+    {"MSG_CAP_WARNING", "警告"},
+    {"MSG_CAP_ERROR", "错误"},
+    {"MSG_CAP_INFORMATION", "信息"},
+    {"MSG_CAP_CONFIRM", "确认"},
+    {"MSG_CAP_SHOWFLAG", "不再显示此消息"},
+    {"CALC_CAP", "计算器"},
+    {"ERROR", "错误"},
+    {"COLORGRID_CAP", "基本颜色"},
+    {"CUSTOMCOLORGRID_CAP", "自定义颜色"},
+    {"ADDCUSTOMCOLORBUTTON_CAP", "添加到自定义颜色"},
+    {"FONTDLG_COLOR", "颜色:"},
+    {"FONTDLG_NAME", "字体:"},
+    {"FONTDLG_SIZE", "大小:"},
+    {"FONTDLG_HEIGHT", "高度:"},
+    {"FONTDLG_EXAMPLE", "示例:"},
+    {"FONTDLG_STYLE", "字形:"},
+    {"FONTDLG_SCRIPT", "字符集:"},
+    {"DB_DELETE_QUESTION", "删除这条记录吗？"},
+    {"DB_MULTIPLEDELETE_QUESTION", "删除选中的所有记录吗？"},
+    {"NODISKINDRIVE", "驱动器中没有磁盘，或驱动器没有准备好"},
+    {"NOVALIDDRIVEID", "不是有效的驱动器标识"},
+    {"FLV_NAME", "名称"},
+    {"FLV_SIZE", "大小"},
+    {"FLV_TYPE", "类型"},
+    {"FLV_LOOKIN", "查找范围："},
+    {"FLV_MODIFIED", "修改日期"},
+    {"FLV_ATTRIBUTES", "属性"},
+    {"FLV_DISKSIZE", "总大小"},
+    {"FLV_FREESPACE", "可用空间"},
+    {"PRNDLG_NAME", "名称:"},
+    {"PRNDLG_PRINTER", "打印机"},
+    {"PRNDLG_PROPERTIES", "属性..."},
+    {"PRNDLG_TYPE", "类型:"},
+    {"PRNDLG_STATUS", "状态:"},
+    {"PRNDLG_WHERE", "位置:"},
+    {"PRNDLG_COMMENT", "备注:"},
+    {"PRNDLG_PRINTRANGE", "打印范围"},
+    {"PRNDLG_COPIES", "副本"},
+    {"PRNDLG_NUMCOPIES", "份数:"},
+    {"PRNDLG_COLLATE", "逐份打印"},
+    {"PRNDLG_ALL", "全部"},
+    {"PRNDLG_PAGES", "页码范围"},
+    {"PRNDLG_SELECTION", "选定范围"},
+    {"PRNDLG_PRINTTOFILE", "打印到文件"},
+    {"PRNDLG_FROM", "从:"},
+    {"PRNDLG_TO", "到:"},
+    {"PRNDLG_ORIENTATION", "方向"},
+    {"PRNDLG_PAPER", "纸张"},
+    {"PRNDLG_PORTRAIT", "纵向"},
+    {"PRNDLG_LANDSCAPE", "横向"},
+    {"PRNDLG_SOURCE", "来源:"},
+    {"PRNDLG_SIZE", "大小:"},
+    {"PRNDLG_MARGINS", "页边距(毫米)"},
+    {"PRNDLG_MARGINS_INCHES", "页边距(英寸)"},
+    {"PRNDLG_LEFT", "左:"},
+    {"PRNDLG_RIGHT", "右:"},
+    {"PRNDLG_TOP", "上:"},
+    {"PRNDLG_BOTTOM", "下:"},
+    {"PRNDLG_WARNING", "系统中没有安装打印机！"},
+    {"FIND_NEXT", "查找下一个"},
+    {"FIND_WHAT", "查找内容:"},
+    {"FIND_DIRECTION", "方向"},
+    {"FIND_DIRECTIONUP", "向上"},
+    {"FIND_DIRECTIONDOWN", "向下"},
+    {"FIND_MATCH_CASE", "区分大小写"},
+    {"FIND_MATCH_WHOLE_WORD_ONLY", "全字匹配"},
+    {"FIND_REPLACE_WITH", "替换为:"},
+    {"FIND_REPLACE", "替换"},
+    {"FIND_REPLACE_All", "全部替换"},
+    {"FIND_REPLACE_CLOSE", "关闭"},
+    {"MORECOLORS", "其他颜色..."},
+    {"AUTOCOLOR", "自动"},
+    {"CUSTOMCOLOR", "自定义..."},
+    {"DBNAV_FIRST", "第一条"},
+    {"DBNAV_PRIOR", "上一条"},
+    {"DBNAV_NEXT", "下一条"},
+    {"DBNAV_LAST", "最后一条"},
+    {"DBNAV_INSERT", "插入"},
+    {"DBNAV_DELETE", "删除"},
+    {"DBNAV_EDIT", "编辑"},
+    {"DBNAV_POST", "保存"},
+    {"DBNAV_CANCEL", "取消"},
+    {"DBNAV_REFRESH", "刷新"},
+    {"SHELL_DESKTOP", "桌面"},
+    {"SHELL_COMPUTER", "计算机"},
+    {"SHELL_HOME", "主文件夹"},
+    {"SHELL_FILESYSTEM", "文件系统"},
+};
+
+std::string TextOf(std::string_view Name)
+{
+    for (const auto& [name, text] : Texts)
+        if (name == Name)
+            return std::string(text);
+    return std::string(Name);
+}
 
 // ---- the frame ----
 
@@ -264,17 +417,21 @@ void FieldButton(TArt& a, const TRect& r, TState st, TGlyph glyph)
     glyph(a, g, st == stDisabled ? GrayText : Text);
 }
 
+// A check box mark inside a ring of the transparent colour: the control takes the colour of a mark's
+// bottom-left pixel for transparent, which must not be the box's frame.
 void CheckMark(TArt& a, const TRect& r, TState st, int kind /* 0 unchecked, 1 checked, 2 grayed */)
 {
     TRgb bg = st == stActive ? Rgb(234, 243, 253) : st == stDisabled ? Face : White;
     TRgb frame = st == stActive ? Accent : st == stDisabled ? BorderLight : Border;
     TRgb ink = st == stDisabled ? GrayText : AccentDark;
-    a.Fill(r, bg);
-    a.Frame(r, frame);
+    const TRect box{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+    a.Fill(r, Magenta);
+    a.Fill(box, bg);
+    a.Frame(box, frame);
     if (kind == 1)
-        a.Glyph(r, G_CHECK, ink);
+        a.Glyph(box, G_CHECK, ink);
     else if (kind == 2)
-        a.Fill(TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3}, Mix(ink, bg, 110));
+        a.Fill(TRect{box.Left + 3, box.Top + 3, box.Right - 3, box.Bottom - 3}, Mix(ink, bg, 110));
 }
 
 void RadioMark(TArt& a, const TRect& r, TState st, bool checked, TRgb back)
@@ -426,7 +583,7 @@ void AddCaptionButton(TbsSkinData* SD, const std::string& Name, TbsStdCommand Co
         o->RestoreActiveRect = Restore->Active;
         o->RestoreDownRect = Restore->Down;
         o->RestoreInActiveRect = Restore->InActive;
-        o->RestoreHint = "Restore";
+        o->RestoreHint = TextOf("RESTORE_HINT");
     }
 }
 
@@ -448,7 +605,7 @@ void AddMenuBarButton(TbsSkinData* SD, const std::string& Name, TbsStdCommand Co
         o->RestoreActiveRect = Restore->Active;
         o->RestoreDownRect = Restore->Down;
         o->RestoreInActiveRect = Restore->InActive;
-        o->RestoreHint = "Restore";
+        o->RestoreHint = TextOf("RESTORE_HINT");
     }
 }
 
@@ -1558,20 +1715,20 @@ void BuildDefaultSkin(TbsSkinData* SD)
 
     TCaptionButtons b;
     TSurfacePtr sheet0 = PaintSheet0(b);
-    AddCaptionButton(SD, "closebutton", cmClose, "Close", b.Close, nullptr);
-    AddCaptionButton(SD, "minbutton", cmMinimize, "Minimize", b.Min, &b.MinRestore);
-    AddCaptionButton(SD, "maxbutton", cmMaximize, "Maximize", b.Max, &b.Restore);
-    AddCaptionButton(SD, "rollupbutton", cmRollUp, "Roll Up", b.RollUp, &b.RollDown);
-    AddCaptionButton(SD, "sysmenubutton", cmSysMenu, "System menu", b.Sys, nullptr);
-    AddCaptionButton(SD, "traybutton", cmMinimizeToTray, "Minimize to Tray", b.Tray, nullptr);
+    AddCaptionButton(SD, "closebutton", cmClose, TextOf("CLOSEBUTTON_HINT"), b.Close, nullptr);
+    AddCaptionButton(SD, "minbutton", cmMinimize, TextOf("MINBUTTON_HINT"), b.Min, &b.MinRestore);
+    AddCaptionButton(SD, "maxbutton", cmMaximize, TextOf("MAXBUTTON_HINT"), b.Max, &b.Restore);
+    AddCaptionButton(SD, "rollupbutton", cmRollUp, TextOf("ROLLUPBUTTON_HINT"), b.RollUp, &b.RollDown);
+    AddCaptionButton(SD, "sysmenubutton", cmSysMenu, TextOf("MENUBUTTON_HINT"), b.Sys, nullptr);
+    AddCaptionButton(SD, "traybutton", cmMinimizeToTray, TextOf("TRAYBUTTON_HINT"), b.Tray, nullptr);
 
     TSurfacePtr sheets[5];
     sheets[0] = sheet0;
     sheets[1] = PaintSheet1(SD);
-    AddMenuBarButton(SD, "menubarsysmenubutton", cmSysMenu, "System menu", b.BarSys, nullptr);
-    AddMenuBarButton(SD, "menubarclosebutton", cmClose, "Close", b.BarClose, nullptr);
-    AddMenuBarButton(SD, "menubarmaxbutton", cmMaximize, "Maximize", b.BarMax, &b.BarRestore);
-    AddMenuBarButton(SD, "menubarminbutton", cmMinimize, "Minimize", b.BarMin, &b.BarMinRestore);
+    AddMenuBarButton(SD, "menubarsysmenubutton", cmSysMenu, TextOf("MENUBUTTON_HINT"), b.BarSys, nullptr);
+    AddMenuBarButton(SD, "menubarclosebutton", cmClose, TextOf("CLOSEBUTTON_HINT"), b.BarClose, nullptr);
+    AddMenuBarButton(SD, "menubarmaxbutton", cmMaximize, TextOf("MAXBUTTON_HINT"), b.BarMax, &b.BarRestore);
+    AddMenuBarButton(SD, "menubarminbutton", cmMinimize, TextOf("MINBUTTON_HINT"), b.BarMin, &b.BarMinRestore);
     sheets[2] = PaintSheet2(SD);
     sheets[3] = PaintSheet3(SD);
     sheets[4] = PaintSheet4(SD);
@@ -1607,5 +1764,7 @@ void BuildDefaultSkin(TbsSkinData* SD)
     c->SetcHighLightText(ColorOf(White));
     c->SetcBtnHighLight(ColorOf(White));
     c->SetcBtnShadow(ColorOf(Border));
+    for (const auto& [name, text] : Texts)
+        SD->ResStringLines.push_back(std::string(name) + "=" + std::string(text));
     SD->Empty = false;
 }

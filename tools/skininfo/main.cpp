@@ -59,8 +59,11 @@ struct TSkin {
     ~TSkin() { SD->Free(); }
 };
 
-void WarnDuplicates(TbsSkinData* SD)
+// What the load left out, and names given twice.
+void WarnAboutLoad(TbsSkinData* SD)
 {
+    for (const std::string& w : SD->LoadWarnings)
+        std::fprintf(stderr, "warning: %s\n", w.c_str());
     std::set<std::string> seen;
     for (int i = 0; i < SD->ObjectList->Count(); ++i)
         if (!seen.insert(SD->ObjectList->Items(i)->IDName).second)
@@ -80,7 +83,7 @@ void LoadSkin(TSkin& Skin, const std::string& Src)
     } else {
         Skin.SD->LoadFromFile(Src);
     }
-    WarnDuplicates(Skin.SD);
+    WarnAboutLoad(Skin.SD);
 }
 
 // The parts of a container's payload: the picture images as stored, and the description text.
@@ -159,7 +162,7 @@ int Summary(const std::string& Src)
         container = "version " + IntToStr(stored.Skin->HeaderVersion()) + ", length " +
                     IntToStr(stored.Skin->CompressedStream()->Size());
         skin.SD->LoadCompressedStoredSkin(stored.Skin);
-        WarnDuplicates(skin.SD);
+        WarnAboutLoad(skin.SD);
     } else {
         LoadSkin(skin, Src);
     }

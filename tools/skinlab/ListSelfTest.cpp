@@ -1,21 +1,28 @@
 // skinlab's display self-test of the drop-down lists and the edits: a form on the X display driven from a
 // second connection through XTest; each step prints "ok STEP" or "FAIL STEP: reason".
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Clock.h"
+#include "Codecs.h"
+#include "Streams.h"
 #include "Lab.h"
 #include "MessageLoop.h"
 #include "SysUtils.h"
 #include "X11Driver.h"
 #include "X11Platform.h"
+#include "Headless.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinExCtrls.h"
+#include "bsSkinForm.h"
+#include "bsSkinShellCtrls.h"
 
 namespace skinlab {
 
@@ -252,6 +259,143 @@ int RunDropDownSelfTest()
         const bool got = TForeignSelection::Read("CLIPBOARD", read, [] { Settle(10); });
         steps.Report("readonly-copy", got && read == "输出" && readOnly->Text() == "输出/视频",
                      "read '" + read + "', text '" + readOnly->Text() + "'");
+    }
+    // listbox-drag: an item dragged from one skinned list box onto another moves there, and over the list
+    // that takes it the server shows the drag pointer (an arrow carrying a white box)
+    {
+        auto* dragForm = new TLabForm(Application);
+        dragForm->SetBorderStyle(bsNone);
+        dragForm->SetColor(clBtnFace);
+        dragForm->Font()->SetHeight(-13);
+        dragForm->SetBounds(100, 100, 300, 160);
+        TbsSkinListBox* lists[2];
+        for (int i = 0; i < 2; ++i) {
+            auto* l = new TbsSkinListBox(dragForm);
+            l->SetParent(dragForm);
+            l->SetBounds(10 + 150 * i, 10, 130, 140);
+            l->SetSkinData(LabSkin());
+            l->SetListBoxDragMode(dmAutomatic);
+            lists[i] = l;
+        }
+        for (const char* s : {"视频 1", "视频 2", "视频 3"})
+            lists[0]->Items()->Add(s);
+        lists[1]->Items()->Add("音频 1");
+        for (TbsSkinListBox* l : lists) {
+            l->SetOnListBoxDragOver(TDragOverEvent::FromCallable(
+                [l](TObject*, TObject* src, int, int, TDragState, bool& accept) { accept = src != l->ListBox; }));
+            l->SetOnListBoxDragDrop(TDragDropEvent::FromCallable([l](TObject*, TObject* src, int, int) {
+                TbsSkinCustomListBox* from = static_cast<TbsListBox*>(src)->SkinListBox;
+                l->Items()->Add(from->Items()->Strings(from->ItemIndex()));
+                from->Items()->Delete(from->ItemIndex());
+            }));
+        }
+        dragForm->Show();
+        const unsigned long did = X11WindowOf(dragForm->Handle());
+        PumpUntil([&] { return x.Viewable(did); }, 3000);
+        Settle();
+        TbsListBox* a = lists[0]->ListBox;
+        const TPoint p = rowPoint(a, 1);
+        x.MoveTo(p.X, p.Y);
+        x.Button(1, true);
+        PumpUntil([&] { return lists[0]->ItemIndex() == 1; }, 3000);
+        for (int step = 1; step <= 6; ++step) {
+            const TPoint q = ScreenOf(lists[1]->ListBox, 20, 30);
+            x.MoveTo(p.X + (q.X - p.X) * step / 6, p.Y + (q.Y - p.Y) * step / 6);
+            Settle(20);
+        }
+        const bool dragging = PumpUntil([&] { return CursorShape(GetCursor()) == IDC_DRAG; }, 3000);
+        int w = 0, h = 0, hx = 0, hy = 0;
+        std::vector<uint32_t> image;
+        bool read = false;
+        // The box's white inside and black edge, and the arrow's tip at the hot spot. The server takes the
+        // new pointer after the program asks for it: it is read again until it shows or the time is up.
+        const auto dragShape = [&] {
+            read = x.CursorImage(w, h, hx, hy, image);
+            return read && w == 20 && h == 20 && hx == 0 && hy == 0 && image[15 * 20 + 15] == 0xFFFFFFFF &&
+                   image[10 * 20 + 15] == 0xFF000000 && image[0] == 0xFF000000;
+        };
+        const bool shape = dragging && PumpUntil(dragShape, 3000);
+        x.Button(1, false);
+        const bool moved = PumpUntil([&] { return lists[1]->Items()->Count() == 2; }, 3000);
+        steps.Report("listbox-drag",
+                     dragging && shape && moved && lists[0]->Items()->Count() == 2 &&
+                         lists[1]->Items()->Strings(1) == "视频 2" && CurrentDragObject() == nullptr,
+                     Format("drag pointer %d, server pointer %dx%d%s, lists %d and %d items", int(dragging), w, h,
+                            shape ? "" : " (not the drag shape)", lists[0]->Items()->Count(),
+                            lists[1]->Items()->Count()));
+        // For a look: the screen after the drop and the pointer the server showed during the drag.
+        if (const char* shot = std::getenv("SKINLAB_DRAG_SHOT")) {
+            x.SaveRootPng(shot);
+            if (read && w > 0 && h > 0) {
+                TSurfacePtr cursor = TSurface::Create(w, h, 24, true);
+                std::vector<uint8_t> alpha(size_t(w) * size_t(h));
+                for (int y = 0; y < h; ++y)
+                    for (int c = 0; c < w; ++c) {
+                        const uint32_t v = image[size_t(y * w + c)];
+                        uint8_t* px = cursor->ScanLine(y) + 3 * c;
+                        px[0] = uint8_t(v), px[1] = uint8_t(v >> 8), px[2] = uint8_t(v >> 16);
+                        alpha[size_t(y * w + c)] = uint8_t(v >> 24);
+                    }
+                const TBytes png = EncodePng(*cursor, alpha.data(), 6);
+                TFileStream f(std::string(shot) + ".cursor.png", fmCreate);
+                f.WriteBuffer(png.data(), int64_t(png.size()));
+            }
+        }
+        dragForm->Free();
+    }
+    // properties-window: a file's properties window is on the screen as the program drew it, and Escape
+    // closes it
+    {
+        const std::string folder = Format("/tmp/skinlab_props_%d", int(::getpid()));
+        ForceDirectories(folder);
+        const std::string file = JoinPath(folder, "片头.mp4");
+        {
+            TFileStream f(file, fmCreate);
+            f.WriteBuffer(std::string(2048, 'x').data(), 2048);
+        }
+        TbsShellFolder* item = CreateFolderFromIdList(ShellNamespace().IdFromPath(file));
+        // The window takes the skin of the form the view is on.
+        auto* host = new TLabForm(Application);
+        (new TbsSkinForm(host))->SetSkinData(LabSkin());
+        TForm* props = ShowShellProperties(host, item);
+        TObject::Free(item);
+        const unsigned long pid = props ? X11WindowOf(props->Handle()) : 0;
+        const bool shown = props && PumpUntil([&] { return x.Viewable(pid); }, 3000);
+        bool focused = false;
+        if (shown) {
+            // The pointer over the window: without a window manager the keys may follow the pointer.
+            const TPoint centre = ScreenOf(props, props->Width() / 2, props->Height() / 2);
+            x.MoveTo(centre.X, centre.Y);
+            SetForegroundWindow(props->Handle());
+            x.FocusWindow(pid);
+            focused = PumpUntil([&] { return x.Focus() == pid && GetActiveWindow() == props->Handle(); }, 3000);
+        }
+        Settle();
+        int differing = -1;
+        if (shown) {
+            TSurfacePtr back = CaptureWindowSurface(props->Handle());
+            const int w = back->Width(), h = back->Height();
+            const std::vector<uint32_t> seen = x.Pixels(pid, 0, 0, w, h);
+            differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int c = 0; c < w; ++c) {
+                    const uint8_t* px = back->ScanLine(y) + 4 * c;
+                    const uint32_t want = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+                    if (px[3] == 255 && seen.size() == size_t(w) * size_t(h) && seen[size_t(y * w + c)] != want)
+                        ++differing;
+                }
+        }
+        if (const char* shot = std::getenv("SKINLAB_DRAG_SHOT"))
+            x.SaveRootPng(std::string(shot) + ".properties.png");
+        TComponentGuard alive(props);
+        x.Tap(XK_Escape);
+        const bool closed = PumpUntil([&] { return !alive.Alive(); }, 3000);
+        steps.Report("properties-window", shown && differing == 0 && closed,
+                     Format("shown %d, focused %d, %d pixels differ from the program's, closed by Escape %d", int(shown),
+                            int(focused), differing, int(closed)));
+        host->Free();
+        ::unlink(file.c_str());
+        ::rmdir(folder.c_str());
     }
     form->Free();
     ProcessPendingMessages();

@@ -217,7 +217,11 @@ TbsTrayIcon* Tray()
 
 class TTracedActions : public ISystemActions {
 public:
-    void OpenFolder(const std::string& path) override { Line("open-folder " + path); }
+    bool OpenFolder(const std::string& path) override
+    {
+        Line("open-folder " + path);
+        return true;
+    }
     void OpenUrl(const std::string& url) override { Line("open-url " + url); }
     void OpenDocument(const std::string& path, const std::string&) override { Line("open-document " + path); }
     void PowerOff() override { Line("power-off"); }

@@ -172,11 +172,11 @@ int MaskRegion(const TOptions& o)
                 reinterpret_cast<uint32_t*>(m.ScanLine(y))[x] = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
     }
     std::vector<uint8_t> data;
-    const int bytes = BuildMaskRegionData(&m, ox, oy, data);
+    const int64_t bytes = BuildMaskRegionData(&m, ox, oy, data);
     RGNDATAHEADER h{};
     if (bytes >= int(sizeof h))
         std::memcpy(&h, data.data(), sizeof h);
-    std::printf("rects=%u bytes=%d bounds=%d,%d,%d,%d\n", unsigned(h.nCount), bytes, h.rcBound.Left, h.rcBound.Top,
+    std::printf("rects=%u bytes=%lld bounds=%d,%d,%d,%d\n", unsigned(h.nCount), (long long)bytes, h.rcBound.Left, h.rcBound.Top,
                 h.rcBound.Right, h.rcBound.Bottom);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
@@ -245,12 +246,15 @@ unsigned long TX11Driver::Focus()
     return f;
 }
 
-std::vector<unsigned long> TX11Driver::Stacking()
+std::vector<unsigned long> TX11Driver::Stacking() { return Children(DefaultRootWindow(FDisplay)); }
+
+std::vector<unsigned long> TX11Driver::Children(unsigned long w)
 {
+    TIgnoreXErrors ignore(FDisplay);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     std::vector<unsigned long> out;
-    if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &n)) {
+    if (XQueryTree(FDisplay, w, &root, &parent, &children, &n) && children) {
         out.assign(children, children + n);
         XFree(children);
     }
@@ -370,10 +374,35 @@ bool TX11Driver::SaveRootPng(const std::string& file)
     return bool(out.flush());
 }
 
+bool TX11Driver::CursorImage(int& width, int& height, int& hotX, int& hotY, std::vector<uint32_t>& argb)
+{
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(FDisplay, &event, &error))
+        return false;
+    XFixesCursorImage* image = XFixesGetCursorImage(FDisplay);
+    if (!image)
+        return false;
+    width = image->width;
+    height = image->height;
+    hotX = image->xhot;
+    hotY = image->yhot;
+    argb.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = uint32_t(image->pixels[i]);   // unsigned long per pixel
+    XFree(image);
+    return true;
+}
+
 int TX11Driver::WindowDepth(unsigned long w)
 {
     XWindowAttributes a{};
     return XGetWindowAttributes(FDisplay, w, &a) ? a.depth : 0;
+}
+
+void TX11Driver::ScreenSize(int& width, int& height)
+{
+    width = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
+    height = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
 }
 
 std::vector<uint32_t> TX11Driver::RawPixels(unsigned long w, int x, int y, int width, int height)
@@ -613,7 +642,8 @@ std::string ReadAll(Display* d, Window w, Atom prop, Atom& type)
 
 }   // namespace
 
-bool TForeignSelection::Own(const std::string& selection, const std::string& text, std::string* error)
+bool TForeignSelection::Own(const std::string& selection, const std::string& text, std::string* error,
+                            const std::string& target)
 {
     Stop();
     auto peer = std::make_shared<TPeer>();
@@ -632,7 +662,8 @@ bool TForeignSelection::Own(const std::string& selection, const std::string& tex
     }
     FStopFd = ::eventfd(0, EFD_CLOEXEC);
     const int stopFd = FStopFd;
-    FThread = std::thread([peer, sel, text, stopFd] {
+    const Atom only = target.empty() ? None : XInternAtom(peer->D, target.c_str(), False);
+    FThread = std::thread([peer, sel, text, stopFd, only] {
         Display* d = peer->D;
         struct TSend {
             Window Requestor;
@@ -657,10 +688,12 @@ bool TForeignSelection::Own(const std::string& selection, const std::string& tex
                     const Atom prop = r.property == None ? r.target : r.property;
                     if (r.target == peer->Targets) {
                         Atom t[] = {peer->Targets, peer->Utf8, XA_STRING};
+                        if (only != None)
+                            t[1] = only;
                         XChangeProperty(d, r.requestor, prop, XA_ATOM, 32, PropModeReplace,
-                                        reinterpret_cast<unsigned char*>(t), 3);
+                                        reinterpret_cast<unsigned char*>(t), only != None ? 2 : 3);
                         reply.property = prop;
-                    } else if (r.target == peer->Utf8 || r.target == XA_STRING) {
+                    } else if (only != None ? r.target == only : (r.target == peer->Utf8 || r.target == XA_STRING)) {
                         if (text.size() > chunk) {
                             XSelectInput(d, r.requestor, PropertyChangeMask);
                             long size = long(text.size());

@@ -52,6 +52,8 @@ public:
     unsigned long MapForeignWindow(int x, int y, int width, int height);
     // The children of the root, bottom first.
     std::vector<unsigned long> Stacking();
+    // The children of a window, bottom first (empty when it is gone).
+    std::vector<unsigned long> Children(unsigned long w);
     // The bounding shape's rectangles (window coordinates) as x, y, w, h quadruples; empty when unshaped.
     std::vector<int> BoundingShape(unsigned long w);
     // The input shape's rectangles likewise (an unshaped window gives one rectangle of its whole area).
@@ -65,8 +67,13 @@ public:
     // The pixel values as the window's visual holds them (0xAARRGGBB on a 32-bit TrueColor window).
     std::vector<uint32_t> RawPixels(unsigned long w, int x, int y, int width, int height);
     int Depth();
+    // The size of the default screen.
+    void ScreenSize(int& width, int& height);
     // Writes the whole root window as an RGB PNG; false when it could not be read or written.
     bool SaveRootPng(const std::string& file);
+    // The pointer's picture as the server shows it now: size, hot spot and 0xAARRGGBB pixels; false
+    // without the XFixes extension.
+    bool CursorImage(int& width, int& height, int& hotX, int& hotY, std::vector<uint32_t>& argb);
     // The depth of a window (0 when it is gone).
     int WindowDepth(unsigned long w);
 
@@ -108,8 +115,9 @@ class TForeignSelection {
 public:
     ~TForeignSelection() { Stop(); }
     // Owns the selection with UTF-8 text until stopped: TARGETS, UTF8_STRING and STRING, answers above
-    // 64 KB in INCR chunks.
-    bool Own(const std::string& selection, const std::string& text, std::string* error = nullptr);
+    // 64 KB in INCR chunks. With a target named, the text is offered as that target only (besides TARGETS).
+    bool Own(const std::string& selection, const std::string& text, std::string* error = nullptr,
+             const std::string& target = std::string());
     void Stop();
     // Reads the selection as UTF8_STRING (INCR included) on another thread while `pump` runs on this one;
     // false when no answer came within the time-out.

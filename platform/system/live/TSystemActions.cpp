@@ -11,10 +11,9 @@ bool TSystemActions::Allowed(const char* what)
     return false;
 }
 
-void TSystemActions::OpenFolder(const std::string& path)
+bool TSystemActions::OpenFolder(const std::string& path)
 {
-    if (Allowed("open-folder"))
-        FCommands.OpenFolder(path);
+    return !Allowed("open-folder") || FCommands.OpenFolder(path);
 }
 
 void TSystemActions::OpenUrl(const std::string& url)

@@ -8,7 +8,7 @@
 class TSystemActions : public ISystemActions {
 public:
     TSystemActions() : FCommands(FSpawner, FClock) {}
-    void OpenFolder(const std::string& path) override;
+    bool OpenFolder(const std::string& path) override;
     void OpenUrl(const std::string& url) override;
     void OpenDocument(const std::string& path, const std::string& workFolder = "") override;
     void PowerOff() override;

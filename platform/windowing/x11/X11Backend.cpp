@@ -83,6 +83,54 @@ unsigned int CursorFontShape(int idc)
     }
 }
 
+// The drag shapes the cursor font lacks, 20 x 20 with the hot spot at the arrow's tip: an arrow carrying
+// one item (IDC_DRAG) or two stacked (IDC_MULTIDRAG). 'X' is drawn black, 'o' white, '.' not at all.
+std::vector<std::string> DragCursorRows(bool Multi)
+{
+    static const char* const arrow[] = {"X", "XX", "XoX", "XooX", "XoooX", "XooooX", "XoooooX", "XooooooX",
+                                        "XoooooooX", "XooooXXXXX", "XooXooX", "XoX.XooX", "XX..XooX",
+                                        "X....XooX", ".....XooX", "......XX"};
+    std::vector<std::string> rows(20, std::string(20, '.'));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; arrow[y][x]; ++x)
+            rows[size_t(y)][size_t(x)] = arrow[y][x];
+    auto box = [&](int L, int T, int R, int B) {
+        for (int y = T; y <= B; ++y)
+            for (int x = L; x <= R; ++x)
+                rows[size_t(y)][size_t(x)] = (y == T || y == B || x == L || x == R) ? 'X' : 'o';
+    };
+    if (Multi) {
+        box(10, 10, 17, 17);
+        box(12, 12, 19, 19);
+    } else
+        box(10, 10, 19, 19);
+    return rows;
+}
+
+Cursor CreateDragCursor(Display* D, Window Root, bool Multi)
+{
+    const std::vector<std::string> rows = DragCursorRows(Multi);
+    const int w = int(rows[0].size()), h = int(rows.size()), stride = (w + 7) / 8;
+    std::vector<char> source(size_t(stride * h)), mask(size_t(stride * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const char c = rows[size_t(y)][size_t(x)];
+            const char bit = char(1 << (x & 7));   // XBitmap data: least significant bit first
+            if (c != '.')
+                mask[size_t(y * stride + x / 8)] |= bit;
+            if (c == 'X')
+                source[size_t(y * stride + x / 8)] |= bit;
+        }
+    Pixmap s = XCreateBitmapFromData(D, Root, source.data(), unsigned(w), unsigned(h));
+    Pixmap m = XCreateBitmapFromData(D, Root, mask.data(), unsigned(w), unsigned(h));
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    const Cursor c = XCreatePixmapCursor(D, s, m, &black, &white, 0, 0);
+    XFreePixmap(D, s);
+    XFreePixmap(D, m);
+    return c;
+}
+
 std::string ProgramName()
 {
     char buf[4096];
@@ -209,7 +257,7 @@ void TX11Backend::Start()
         "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_HIDDEN", "_NET_WM_ICON", "_NET_ACTIVE_WINDOW",
         "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_MOTIF_WM_HINTS", "_NET_WM_PING",
         "UTF8_STRING", "TARGETS", "TEXT", "INCR", "MULTIPLE", "TIMESTAMP", "CLIPBOARD", "ATOM_PAIR",
-        "PLATFORM_SELECTION"};
+        "PLATFORM_SELECTION", "x-special/gnome-copied-files", "text/uri-list"};
     static_assert(sizeof(TAtoms) / sizeof(Atom) == sizeof(names) / sizeof(names[0]));
     XInternAtoms(FDisplay, const_cast<char**>(names), int(sizeof(names) / sizeof(names[0])), False,
                  reinterpret_cast<Atom*>(&A));
@@ -737,7 +785,9 @@ void TX11Backend::SetCursorShape(int idc)
             XColor black{};
             c = XCreatePixmapCursor(FDisplay, p, p, &black, &black, 0, 0);
             XFreePixmap(FDisplay, p);
-        } else
+        } else if (idc == IDC_DRAG || idc == IDC_MULTIDRAG)
+            c = CreateDragCursor(FDisplay, FRoot, idc == IDC_MULTIDRAG);
+        else
             c = XCreateFontCursor(FDisplay, CursorFontShape(idc));
         FCursors[idc] = c;
     }

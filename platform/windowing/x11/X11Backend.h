@@ -74,6 +74,8 @@ struct TX11Host {
 struct TX11Selection {
     Atom Name = None;
     std::string Text;
+    std::vector<std::string> Files;   // files offered as file lists too (the text is their paths)
+    bool Cut = false;
     bool Owned = false;
 };
 
@@ -121,6 +123,8 @@ public:
     bool PresentLayered(HWND h, const TSurface& pixels) override;
     void SetClipboardText(const std::string& text) override;
     std::string ClipboardText() override;
+    void SetClipboardFiles(const std::vector<std::string>& paths, bool cut) override;
+    bool ClipboardFiles(std::vector<std::string>& paths, bool& cut) override;
     void SetPrimarySelectionText(const std::string& text) override;
     std::string PrimarySelectionText() override;
     void Beep() override;
@@ -164,7 +168,8 @@ private:
             _NET_WM_WINDOW_TYPE_UTILITY, _NET_WM_WINDOW_TYPE_POPUP_MENU, _NET_WM_STATE, _NET_WM_STATE_ABOVE,
             _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_HIDDEN, _NET_WM_ICON, _NET_ACTIVE_WINDOW,
             _NET_SUPPORTING_WM_CHECK, _NET_WORKAREA, _NET_CURRENT_DESKTOP, _MOTIF_WM_HINTS, _NET_WM_PING,
-            UTF8_STRING, TARGETS, TEXT, INCR, MULTIPLE, TIMESTAMP, CLIPBOARD, ATOM_PAIR, PLATFORM_SELECTION;
+            UTF8_STRING, TARGETS, TEXT, INCR, MULTIPLE, TIMESTAMP, CLIPBOARD, ATOM_PAIR, PLATFORM_SELECTION,
+            COPIED_FILES, URI_LIST;
     };
 
     TX11Window* Find(HWND h);

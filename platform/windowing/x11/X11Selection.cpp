@@ -1,5 +1,6 @@
 // The CLIPBOARD and PRIMARY selections: the program as owner (TARGETS, UTF8_STRING, TEXT, STRING as
-// Latin-1, large answers in INCR chunks) and as reader (UTF8_STRING, then STRING; INCR; 500 ms of silence
+// Latin-1, for files also x-special/gnome-copied-files and text/uri-list; large answers in INCR chunks)
+// and as reader (UTF8_STRING, then STRING; files from the two file-list forms; INCR; 500 ms of silence
 // gives ""), with every other event kept in order while it waits.
 #include "X11Backend.h"
 
@@ -9,6 +10,7 @@
 
 #include "Clock.h"
 #include "SysUtils.h"
+#include "Window.h"
 
 namespace {
 
@@ -32,6 +34,43 @@ std::string Latin1ToUtf8(const std::string& s)
 
 int64_t NowUs() { return TRealClock().NowUs(); }
 
+// The file-list forms: "copy" or "cut", then one URI a line (x-special/gnome-copied-files); one URI a line
+// ending in CR LF (text/uri-list).
+std::string CopiedFilesData(const std::vector<std::string>& paths, bool cut)
+{
+    std::string data = cut ? "cut" : "copy";
+    for (const std::string& p : paths)
+        data += "\n" + FilePathToUri(p);
+    return data;
+}
+
+std::string UriListData(const std::vector<std::string>& paths)
+{
+    std::string data;
+    for (const std::string& p : paths)
+        data += FilePathToUri(p) + "\r\n";
+    return data;
+}
+
+// The local files of URI lines (comments and other URIs left out).
+std::vector<std::string> FilesOfUriLines(const std::string& text, size_t from)
+{
+    std::vector<std::string> files;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string path;
+        if (!line.empty() && line[0] != '#' && FileUriToPath(line, path))
+            files.push_back(path);
+        from = end + 1;
+    }
+    return files;
+}
+
 }   // namespace
 
 TX11Selection* TX11Backend::SelectionOf(Atom name)
@@ -46,6 +85,7 @@ TX11Selection* TX11Backend::SelectionOf(Atom name)
 void TX11Backend::SetSelection(TX11Selection& sel, const std::string& text)
 {
     sel.Text = text;
+    sel.Files.clear();
     XSetSelectionOwner(FDisplay, sel.Name, FHelper, LastTime());
     sel.Owned = true;
     XFlush(FDisplay);
@@ -54,6 +94,41 @@ void TX11Backend::SetSelection(TX11Selection& sel, const std::string& text)
 void TX11Backend::SetClipboardText(const std::string& text) { SetSelection(FClipboard, text); }
 void TX11Backend::SetPrimarySelectionText(const std::string& text) { SetSelection(FPrimary, text); }
 std::string TX11Backend::ClipboardText() { return ReadSelection(FClipboard); }
+
+void TX11Backend::SetClipboardFiles(const std::vector<std::string>& paths, bool cut)
+{
+    SetSelection(FClipboard, ClipboardFilesText(paths));
+    FClipboard.Files = paths;
+    FClipboard.Cut = cut;
+}
+
+bool TX11Backend::ClipboardFiles(std::vector<std::string>& paths, bool& cut)
+{
+    const Window owner = XGetSelectionOwner(FDisplay, FClipboard.Name);
+    if (owner == None)
+        return false;
+    if (owner == FHelper) {
+        paths = FClipboard.Files;
+        cut = FClipboard.Cut;
+        return !paths.empty();
+    }
+    std::string data;
+    if (ReadSelectionAs(FClipboard, A.COPIED_FILES, data)) {
+        const size_t eol = data.find('\n');
+        const std::string verb = data.substr(0, eol);
+        if ((verb == "copy" || verb == "cut") && eol != std::string::npos) {
+            paths = FilesOfUriLines(data, eol + 1);
+            cut = verb == "cut";
+            return !paths.empty();
+        }
+    }
+    if (ReadSelectionAs(FClipboard, A.URI_LIST, data)) {
+        paths = FilesOfUriLines(data, 0);
+        cut = false;
+        return !paths.empty();
+    }
+    return false;
+}
 std::string TX11Backend::PrimarySelectionText() { return ReadSelection(FPrimary); }
 
 std::string TX11Backend::ReadSelection(TX11Selection& sel)
@@ -171,9 +246,15 @@ void TX11Backend::AnswerSelectionRequest(const XSelectionRequestEvent& req)
             FIncr.push_back(TIncrSend{req.requestor, prop, type, data, 0, NowUs()});
         };
         if (req.target == A.TARGETS) {
-            Atom targets[] = {A.TARGETS, A.UTF8_STRING, A.TEXT, XA_STRING, A.TIMESTAMP};
+            Atom targets[] = {A.TARGETS, A.UTF8_STRING, A.TEXT, XA_STRING, A.TIMESTAMP, A.COPIED_FILES, A.URI_LIST};
             XChangeProperty(FDisplay, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(targets), 5);
+                            reinterpret_cast<unsigned char*>(targets), sel->Files.empty() ? 5 : 7);
+            reply.property = prop;
+        } else if (req.target == A.COPIED_FILES && !sel->Files.empty()) {
+            send(A.COPIED_FILES, CopiedFilesData(sel->Files, sel->Cut));
+            reply.property = prop;
+        } else if (req.target == A.URI_LIST && !sel->Files.empty()) {
+            send(A.URI_LIST, UriListData(sel->Files));
             reply.property = prop;
         } else if (req.target == A.TIMESTAMP) {
             long t = long(LastTime());

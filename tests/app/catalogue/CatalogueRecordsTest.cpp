@@ -64,24 +64,49 @@ TEST(CatalogueRecords, SettingsCopyOfAnAdd)
     EXPECT_EQ(quiet.AudioBitrate, -1);
 }
 
+// The columns alone decide every field they carry: an empty or "AUTO" column, and "-1000" or "-2000" for
+// a bitrate, leave the field unset whatever the record held; the fields no column carries stay.
 TEST(CatalogueRecords, RowUpdateOfARun)
 {
     TOutputOptions o;
+    InitOutputOptions(o);
     o.VideoCodec = "slot";
     o.VideoPreset = "slotpreset";
+    o.AudioCodec = "slotaudio";
     o.TargetType = ttDVD;
     o.NormType = ntNTSC;
     o.AudioBitrate = 64000;
+    o.AudioSampleRate = 22050;
+    o.AudioChannels = 6;
+    o.FrameSize = "720*576";
+    o.FrameRate = "25";
+    o.VideoBitrate = 5000000;
+    o.FrameAspectRatio = "16:9";
+    o.AudioVolume = 128;
+    o.FileFormat = "mpegts";
     TRowColumns row{"", "AUTO", "", "XVID", "", "", "", "", "-2000", "AUTO", "", "", "", ""};
     UpdateOutputOptionsFromRow(row, o);
-    EXPECT_EQ(o.VideoCodec, "slot");
-    EXPECT_EQ(o.VideoPreset, "slotpreset");
+    EXPECT_EQ(o.VideoCodec, "");
+    EXPECT_EQ(o.VideoPreset, "");
     EXPECT_EQ(o.AudioCodec, "");
     EXPECT_EQ(o.VideoTag, "XVID");
-    EXPECT_EQ(o.AudioBitrate, 64000);
+    EXPECT_EQ(o.AudioBitrate, -1);
+    EXPECT_EQ(o.AudioSampleRate, -1);
+    EXPECT_EQ(o.AudioChannels, -1);
+    EXPECT_EQ(o.FrameSize, "");
+    EXPECT_EQ(o.FrameRate, "");
+    EXPECT_EQ(o.VideoBitrate, -1);
+    EXPECT_EQ(o.FrameAspectRatio, "");
     EXPECT_FALSE(o.DisableVideo);
-    EXPECT_EQ(o.TargetType, ttDVD);  // an empty column keeps the target
-    EXPECT_EQ(o.NormType, ntAuto);   // but not the norm
+    EXPECT_EQ(o.TargetType, ttIgnore);
+    EXPECT_EQ(o.NormType, ntAuto);
+    EXPECT_EQ(o.AudioVolume, 128) << "no column carries the volume";
+    EXPECT_EQ(o.FileFormat, "mpegts");
+    row[rcAudioBitrate - FirstSettingsColumn] = "-1000";
+    row[rcVideoBitrate - FirstSettingsColumn] = "-1000";
+    UpdateOutputOptionsFromRow(row, o);
+    EXPECT_EQ(o.AudioBitrate, -1);
+    EXPECT_EQ(o.VideoBitrate, -1);
 
     row = {"libx264", "libfaac", "2", "XVID", ".mp4", "640*480", "-1000", "25", "-1", "48000", "16:9", "True", "vcd", "NTSC"};
     UpdateOutputOptionsFromRow(row, o);
@@ -89,7 +114,7 @@ TEST(CatalogueRecords, RowUpdateOfARun)
     EXPECT_EQ(o.VideoPreset, "libx264-default");
     EXPECT_EQ(o.VideoTag, "");  // no tag with libx264
     EXPECT_EQ(o.FileExt, ".mp4");
-    EXPECT_EQ(o.VideoBitrate, -1000);
+    EXPECT_EQ(o.VideoBitrate, -1);
     EXPECT_EQ(o.AudioBitrate, -1);
     EXPECT_EQ(o.AudioSampleRate, 48000);
     EXPECT_EQ(o.FrameAspectRatio, "16:9");

@@ -270,13 +270,14 @@ TEST_F(PresetDialogLive, ChangesReachTheSelectedRowAndTheSettingsAtOnce)
         EXPECT_EQ(Col(row, rcAudioBitrate), "5150");
         EXPECT_EQ(Form1->CurrentFile.Video_AudioBitrate, 5150);
         EXPECT_EQ(Col(row, jcPresetCode).substr(4, 2), "01");
-        // An audio format: its entry writes the row, the read-back the settings ("无视频" gives -1000).
+        // An audio format: its entry and the read-back of the dialog's combos write the row and the
+        // settings alike ("无视频" gives -1000).
         Form7->bsSkinOfficeComboBox2->SetItemIndex(17);
         Form7->bsSkinOfficeComboBox1->SetItemIndex(2);
         EXPECT_EQ(Col(row, jcOutputFile), "clip.wav");
         EXPECT_EQ(Col(row, jcCategoryCode), "1802");
         EXPECT_EQ(Col(row, rcDisableVideo), "True");
-        EXPECT_EQ(Col(row, rcVideoBitrate), "-1");
+        EXPECT_EQ(Col(row, rcVideoBitrate), "-1000");
         EXPECT_EQ(Form1->CurrentFile.Video_VideoBitrate, -1000);
         EXPECT_EQ(Form1->All_Trant_Number, 202);
         EXPECT_EQ(Form1->CurrentFile.Video_OutPutFileName, Form1->Video_OutPut_Folder_Edit->Text() + "/clip.wav");
@@ -516,19 +517,48 @@ TEST_F(PresetDialogBadInput, AMalformedTaskNumberRaisesBeforeTheRowIsTouched)
     SetJobColumnText(row, jcTaskNumber, "1a");
     const std::vector<std::string> profile = RowProfile(row);
     const std::string settings = SettingsText();
-    // The opening's own format change raises (the program's error box shows it); the dialog stays hidden.
+    // The opening only shows the row; the first format change that would write it raises (the program's
+    // error box shows it) before anything of the row is written.
     std::string error;
-    try {
-        Form1->bsSkinButton24->Click();
-    } catch (const Exception& e) {
-        error = e.Message();
-    }
+    OpenDialog([&] {
+        EXPECT_EQ(RowProfile(row), profile);
+        try {
+            Form7->bsSkinOfficeComboBox1->SetItemIndex(1);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(RowProfile(row), profile);
+        Form7->bsSkinButton3->Click();
+    });
     EXPECT_FALSE(Form7->Visible());
     EXPECT_EQ(RowProfile(row), profile);
     EXPECT_EQ(SettingsText(), settings);
     EXPECT_EQ(error, "'1a' is not a valid integer value");
 }
 
+// What the dialog shows is what the output gets: a format whose own settings hold another picture size,
+// video bitrate and sample rate than its option presets (3GP格式, its twelfth format: 320*240 at 256 kb/s
+// and 44100 Hz in its settings, 176*144 at 128 kb/s and 32000 Hz in its presets), chosen in the dialog on
+// a selected row, builds its task with the sizes and rates the dialog showed.
+TEST_F(PresetDialogLive, WhatTheDialogShowsIsWhatTheOutputGets)
+{
+    constexpr int ProbeGroup = 5, ProbeFormat = 11;
+    TListItem* first = AddFile("first.mp4");
+    TListItem* row = AddFile("clip.mp4");
+    ASSERT_NE(row, nullptr);
+    std::array<std::string, OptionComboCount> shown;
+    OpenDialog([&] {
+        Form7->bsSkinOfficeComboBox2->SetItemIndex(ProbeGroup);
+        Form7->bsSkinOfficeComboBox1->SetItemIndex(ProbeFormat);
+        for (int k = 0; k < OptionComboCount; ++k) shown[k] = Form7->ProfileCombos().Options[k]->GetText();
+        Form7->bsSkinButton2->Click();
+    });
+    // The rows selected again and again, in both orders: nothing they convert to changes.
+    for (TListItem* r : {first, row, first, row}) Form1->lvFiles->SetSelected(r);
+    for (int k = 0; k < OptionComboCount; ++k) EXPECT_EQ(Form1->ProfileCombos().Options[k]->GetText(), shown[k]) << k;
+    Form1->button28->Click();
+    ExpectOutputAsShown(Jobs().Slots()[1].Output, shown);
+}
 TEST_F(PresetDialogBadInput, HandEditedNamesAndFolders)
 {
     struct TCase {
@@ -543,10 +573,11 @@ TEST_F(PresetDialogBadInput, HandEditedNamesAndFolders)
         {"", "other.avi", "other_1.mp4"},  // the other row's name
     };
     ForceDirectories(base);
-    AddFile("other.mp4");
-    ChooseOnMain(16, 0);
+    TListItem* other = AddFile("other.mp4");
+    ChooseOnMain(16, 0);  // with the other row selected: it becomes other.avi
     TListItem* row = AddFile("clip.mov");
     ASSERT_NE(row, nullptr);
+    Jobs().SetOutputFile(other, "other.mp4");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Expected);
         Form1->Video_OutPut_Folder_Edit->SetText(base + c.Folder);

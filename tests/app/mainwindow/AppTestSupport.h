@@ -8,14 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Catalogue.h"
 #include "Forms.h"
 #include "Headless.h"
 #include "MessageLoop.h"
@@ -125,3 +129,23 @@ protected:
 
     TAppEnvironment Env;
 };
+
+// What the output of a job gets for the option texts the combos show, as a user reads them.
+inline void ExpectOutputAsShown(const TOutputOptions& O, const std::array<std::string, OptionComboCount>& Shown)
+{
+    const std::string& size = Shown[ocResolution];
+    EXPECT_EQ(O.FrameSize, size == "保持原分辨率" || size == "该格式无视频" ? "" : size) << size;
+    const std::string& rate = Shown[ocFrameRate];
+    EXPECT_EQ(O.FrameRate, rate == "保持原帧速率" || rate == "无视频" ? "" : rate) << rate;
+    const std::string& video = Shown[ocVideoBitrate];
+    EXPECT_EQ(O.VideoBitrate, video == "无视频" ? -1 : std::stoi(video) * 1000) << video;
+    const std::string& audio = Shown[ocAudioBitrate];
+    EXPECT_EQ(O.AudioBitrate, audio == "自动音频比特率" ? -1 : int(std::lround(std::stod(audio) * 1000))) << audio;
+    const std::string& sample = Shown[ocSampleRate];
+    EXPECT_EQ(O.AudioSampleRate, sample == "自动音频采样率" ? -1 : std::stoi(sample)) << sample;
+    const std::map<std::string, std::string> aspects = {{"保持原视频模式", ""},        {"无视频", ""},
+                                                        {"普通视频4:3模式", "4:3"},    {"宽屏视频16:9模式", "16:9"},
+                                                        {"宽屏视频37:20模式", "37:20"}, {"宽屏视频47:20模式", "47:20"}};
+    ASSERT_TRUE(aspects.count(Shown[ocAspect])) << Shown[ocAspect];
+    EXPECT_EQ(O.FrameAspectRatio, aspects.at(Shown[ocAspect])) << Shown[ocAspect];
+}

@@ -94,7 +94,7 @@ TEST_F(AppJobFlow, AFileBecomesARowASlotAndATask)
     EXPECT_EQ(Col(0, jcCategoryCode), "1701");
     EXPECT_EQ(Col(0, jcPresetCode), PresetCodeOfCombos(Combos));
     EXPECT_EQ(Col(0, rcFileExt), "");
-    EXPECT_EQ(Col(0, rcDisableVideo), "");
+    EXPECT_EQ(Col(0, rcDisableVideo), "False");
     EXPECT_EQ(Conv->TasksCount(), 1);
     ASSERT_EQ(Jobs->Slots().size(), 1u);
     EXPECT_EQ(Jobs->Slots()[0].Input.FileName, clip);

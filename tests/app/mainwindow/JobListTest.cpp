@@ -109,6 +109,8 @@ TEST_F(AppJobList, ANewRowHasAllItsColumns)
     output.AudioBitrate = 128000;
     output.AudioSampleRate = 44100;
     output.FrameAspectRatio = "4:3";
+    output.TargetType = ttDVD;
+    output.NormType = ntPAL;
     TNewJobRow r;
     r.InputFile = "/in/片段 1.avi";
     r.DurationUs = 2000000;
@@ -123,7 +125,7 @@ TEST_F(AppJobList, ANewRowHasAllItsColumns)
     ASSERT_EQ(row->SubItems()->Count(), 24);
     const std::vector<std::string> expected = {
         "/in/片段 1.avi", "00:00:02", "1.5MB", "片段 1.mp4", "", "", "", "", "1", "1701", "000102031204", "mpeg4",
-        "libmp3lame", "2", "XVID", "", "320*240", "768000", "25", "128000", "44100", "4:3", "", "", ""};
+        "libmp3lame", "2", "XVID", "", "320*240", "768000", "25", "128000", "44100", "4:3", "False", "dvd", "PAL"};
     for (int c = 0; c < JobColumnCount; ++c) EXPECT_EQ(JobColumnText(row, c), expected[c]) << c;
     EXPECT_EQ(Jobs->Slots().size(), 1u);
 
@@ -134,7 +136,19 @@ TEST_F(AppJobList, ANewRowHasAllItsColumns)
     EXPECT_EQ(RowColumn(columns, rcAudioChannels), "-1");
     EXPECT_EQ(RowColumn(columns, rcVideoBitrate), "-1");
     EXPECT_EQ(RowColumn(columns, rcAudioSampleRate), "-1");
-    EXPECT_EQ(RowColumn(columns, rcDisableVideo), "");
+    // The columns the run reads the video flag, target and norm from carry them too: a row that is never
+    // changed converts as it was added.
+    EXPECT_EQ(RowColumn(columns, rcDisableVideo), "False");
+    EXPECT_EQ(RowColumn(columns, rcTargetType), "");
+    EXPECT_EQ(RowColumn(columns, rcNormType), "");
+    blank.DisableVideo = true;
+    TOutputOptions rebuilt = output;
+    UpdateOutputOptionsFromRow(AddedRowSettings(blank), rebuilt);
+    EXPECT_TRUE(rebuilt.DisableVideo);
+    UpdateOutputOptionsFromRow(AddedRowSettings(output), rebuilt);
+    EXPECT_EQ(rebuilt.TargetType, ttDVD);
+    EXPECT_EQ(rebuilt.NormType, ntPAL);
+    EXPECT_FALSE(rebuilt.DisableVideo);
 }
 
 TEST_F(AppJobList, OutputNamesAreCountedOverEveryRow)

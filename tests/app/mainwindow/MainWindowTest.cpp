@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "Headless.h"
 #include "JobList.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -21,6 +23,7 @@
 #include "Unit2.h"
 #include "Unit5.h"
 #include "bsDialogHandler.h"
+#include "bsMessages.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
@@ -48,9 +51,12 @@ public:
 
 class AppWindow : public TAppFixture {
 protected:
+    // Runs before the forms are created (the settings file as a start finds it).
+    virtual void BeforeStart() {}
     void SetUp() override
     {
         TAppFixture::SetUp();
+        BeforeStart();
         SetSystemActions(&Actions);
         OldBoxes = SetMessageBoxHandler(&Boxes);
         OldDialogs = SetSkinDialogHandler(&Dialogs);
@@ -79,6 +85,30 @@ protected:
     {
         const auto lines = LogLines();
         return std::find(lines.begin(), lines.end(), Line) != lines.end();
+    }
+    // The "提示" prompts shown through the skinned box, answered or not, as "提示: <text>".
+    std::vector<std::string> Prompts() const
+    {
+        static const std::string head = "message 提示 mtInformation [mbOK] ", unexpected = "unexpected message: ";
+        std::vector<std::string> out;
+        for (std::string line : Dialogs.Lines()) {
+            const bool answered = line.rfind(unexpected, 0) != 0;
+            if (!answered) line.erase(0, unexpected.size());
+            if (line.rfind(head, 0) != 0) continue;
+            line.erase(0, head.size());
+            if (const size_t arrow = line.rfind(" -> "); answered && arrow != std::string::npos) line.resize(arrow);
+            std::string text;
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+                    text += '\n';
+                    ++i;
+                } else {
+                    text += line[i];
+                }
+            }
+            out.push_back("提示: " + text);
+        }
+        return out;
     }
     TJobList& Jobs() { return *Form1->Jobs(); }
     std::string Column(int Row, int Col) { return JobColumnText(Jobs().Row(Row), Col); }
@@ -181,6 +211,117 @@ TEST_F(AppStartup, ExistingSettingsAreReadAndBadOnesWrittenBack)
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox3->Checked()) << "Overwrite_File=0: overwrite";
 }
 
+// The stored output folder can be neither used nor made: the default folder is used and written back, and
+// one box names the folder once the window runs.
+TEST_F(AppStartup, AnOutputFolderThatCannotBeMadeIsReplacedWithOneBox)
+{
+    WriteText(Env.IniPath(), "[OutPath]\nOutPath=/proc/澜岳/输出\n");
+    Form1->Button17->Click();
+    EXPECT_TRUE(Prompts().empty()) << "told once the message loop runs";
+    Pump();
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 输出目录无法使用：\n/proc/澜岳/输出\n已改用默认输出目录：\n" +
+                                                    Env.OutputFolder()});
+    EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), Env.OutputFolder());
+    EXPECT_EQ(Form1->FileOutPutPath, Env.OutputFolder());
+    EXPECT_EQ(ReadText(Env.IniPath()), "[OutPath]\nOutPath=" + Env.OutputFolder() + "\n");
+    EXPECT_TRUE(Logged("***Cannot create folder: /proc/澜岳/输出"));
+}
+
+// The settings file is a FIFO (nothing would ever write into it) or a link to a device node: the start is
+// not held up, the window starts with the defaults, a settings change stays in memory, the thing in the
+// file's place is left as it was, and the log says once why.
+class AppOddSettingsFile : public AppWindow {
+protected:
+    void BeforeStart() override
+    {
+        ForceDirectories(ExtractFileDir(Env.IniPath()));
+        if (!DeviceLink) {
+            ASSERT_EQ(mkfifo(Env.IniPath().c_str(), 0600), 0);
+        } else {
+            // Only root may make a node; others link to the system's null device.
+            const std::string node = Env.Temp.Path + "/private/node";
+            ForceDirectories(ExtractFileDir(node));
+            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+            ASSERT_EQ(symlink(node.c_str(), Env.IniPath().c_str()), 0);
+        }
+        Before = State();
+    }
+    // Kind, device and link target of the file's place and of the node.
+    std::string State()
+    {
+        std::string s;
+        for (const std::string& p : {Env.IniPath(), Env.Temp.Path + "/private/node"}) {
+            struct stat st {};
+            if (lstat(p.c_str(), &st) != 0) continue;
+            s += std::to_string(st.st_mode) + "/" + std::to_string(st.st_rdev);
+            char target[4096];
+            if (const ssize_t n = readlink(p.c_str(), target, sizeof target); n > 0) s += "->" + std::string(target, size_t(n));
+            s += ";";
+        }
+        return s;
+    }
+    void ExpectStartAndChangeInMemory(const std::string& Why)
+    {
+        EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), Env.OutputFolder());
+        EXPECT_EQ(Form1->bsSkinData1->SkinIndex(), 0);
+        EXPECT_TRUE(Form5->bsSkinCheckRadioBox1->Checked());
+        Form5->FormShow(nullptr);
+        Form5->bsSkinCheckRadioBox5->SetChecked(true);  // "不进行任何操作"
+        Form5->bsSkinButton6->Click();
+        TCloseAction action = caHide;
+        Form5->FormClose(nullptr, action);
+        Form5->Button1->Click();  // read again: the change lasts
+        EXPECT_TRUE(Form5->bsSkinCheckRadioBox5->Checked());
+        const auto lines = LogLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("***Cannot write option.ini: ", 0) == 0; }),
+                  1);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find("(" + Why + ")") != std::string::npos; }));
+        EXPECT_EQ(State(), Before);
+    }
+    bool DeviceLink = false;
+    std::string Before;
+};
+
+class AppFifoSettingsFile : public AppOddSettingsFile {};
+class AppDeviceLinkSettingsFile : public AppOddSettingsFile {
+protected:
+    void BeforeStart() override
+    {
+        DeviceLink = true;
+        AppOddSettingsFile::BeforeStart();
+    }
+};
+
+TEST_F(AppFifoSettingsFile, StartsWithTheDefaultsAndLeavesTheFifo) { ExpectStartAndChangeInMemory("a FIFO"); }
+
+TEST_F(AppDeviceLinkSettingsFile, StartsWithTheDefaultsAndLeavesTheLinkAndTheNode)
+{
+    ExpectStartAndChangeInMemory("a symbolic link to a character device");
+}
+
+// Without a program to open folders ("xdg-open" missing) the user is told, for the "打开" button and for
+// the action after a run alike.
+TEST_F(AppStartup, AFolderThatCannotBeOpenedIsTold)
+{
+    class TNoOpener : public TSystemActionsRecorder {
+    public:
+        bool OpenFolder(const std::string& Path) override
+        {
+            TSystemActionsRecorder::OpenFolder(Path);
+            return false;
+        }
+    } noOpener;
+    SetSystemActions(&noOpener);
+    Form1->bsSkinButton6->Click();
+    Form1->Button20->Click();
+    SetSystemActions(&Actions);
+    const std::string box = "提示: 无法打开文件夹：\n" + Env.OutputFolder() + "\n没有找到打开文件夹的程序 xdg-open，请安装 xdg-utils。";
+    EXPECT_EQ(Prompts(), std::vector<std::string>(2, box));
+    EXPECT_EQ(noOpener.Lines(), std::vector<std::string>(2, "open-folder " + Env.OutputFolder()));
+}
+
 using AppLog = AppWindow;
 
 TEST_F(AppLog, LinesCarryThreadAndLevel)
@@ -264,8 +405,10 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
     CopyInto(Fixture("clip2.mkv"), folder + "/b.mkv");
     WriteText(folder + "/notes.txt", "no media");
     Dialogs.AnswerFolder(folder);
+    Dialogs.AnswerMessage(mrOk);
     Form1->N21->Click();
-    EXPECT_EQ(Dialogs.Lines(), std::vector<std::string>{"folder 选择目录 dir= -> 1 dir=" + folder});
+    ASSERT_FALSE(Dialogs.Lines().empty());
+    EXPECT_EQ(Dialogs.Lines()[0], "folder 选择目录 dir= -> 1 dir=" + folder);
     ASSERT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Column(0, jcInputFile), folder + "/b.mkv");
     EXPECT_EQ(Column(1, jcInputFile), folder + "/a.mp4");
@@ -273,26 +416,120 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("***File load error: ", 0) == 0; }),
               1);
-    EXPECT_TRUE(Boxes.Boxes.empty());
+    ASSERT_EQ(Prompts().size(), 1u) << "the file left out is named";
+    EXPECT_EQ(Prompts()[0].rfind("提示: 以下文件没有添加：\n" + folder + "/notes.txt：无法识别为视频或音频文件（", 0), 0u)
+        << Prompts()[0];
 
+    // A folder without media: one box, the folder's message and the files left out.
+    Dialogs.Clear();
     const std::string texts = Env.Temp.Path + "/texts";
     WriteText(texts + "/only.txt", "no media");
     Dialogs.AnswerFolder(texts);
+    Dialogs.AnswerMessage(mrOk);
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 在该目录没有发现可以用的视频或音频文件！"});
+    // The prompt is the skinned box; it names the file left out and why.
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    ASSERT_GE(Dialogs.Lines().size(), 2u);
+    const std::string& box = Dialogs.Lines().back();
+    EXPECT_EQ(box.rfind("message 提示 mtInformation [mbOK] 在该目录没有发现可以用的视频或音频文件！", 0), 0u) << box;
+    EXPECT_NE(box.find(texts + "/only.txt：无法识别为视频或音频文件（"), std::string::npos) << box;
     // The chooser starts where it was left; a cancel adds nothing.
-    EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + folder + " -> 1 dir=" + texts);
+    EXPECT_EQ(Dialogs.Lines()[Dialogs.Lines().size() - 2], "folder 选择目录 dir=" + folder + " -> 1 dir=" + texts);
     Dialogs.AnswerCancel(dkFolder);
     Form1->N3331->Click();
     EXPECT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Dialogs.Lines().back(), "folder 选择目录 dir=" + texts + " -> 0");
 }
 
+// A file whose problem is its own is skipped and the add goes on with the next; one box after the add
+// names each file left out and why, and the log keeps its lines. Nothing is made for the files left out.
+TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
+{
+    const std::string folder = Env.Temp.Path + "/in";
+    ForceDirectories(folder);
+    CopyInto(Fixture("clip2.mp4"), folder + "/a.mp4");
+    WriteText(folder + "/b notes.txt", "no media");
+    ASSERT_EQ(symlink((folder + "/nowhere.mp4").c_str(), (folder + "/c gone.mp4").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder + "/d pipe.mp4").c_str(), 0644), 0);
+    // A name the file system takes whose output name (".mp4" for ".ts") it does not.
+    const std::string longName = std::string(252, 'e') + ".ts";
+    CopyInto(Fixture("clip2.mp4"), folder + "/" + longName);
+    CopyInto(Fixture("clip2.mkv"), folder + "/f.mkv");
+    ASSERT_EQ(CurrentFormatExtension(Form1->ProfileCombos()), ".mp4");
+    Dialogs.AnswerFolder(folder);
+    Form1->N21->Click();
+
+    ASSERT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), folder + "/f.mkv");
+    EXPECT_EQ(Column(1, jcInputFile), folder + "/a.mp4");
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1)) << "the add ends as usual";
+    ASSERT_EQ(Prompts().size(), 1u);
+    const std::string box = Prompts()[0];
+    EXPECT_EQ(box.rfind("提示: 以下文件没有添加：\n", 0), 0u) << box;
+    for (const std::string& line :
+         {folder + "/" + longName + "：输出文件名太长", folder + "/d pipe.mp4：不是普通文件（管道、设备或套接字）",
+          folder + "/c gone.mp4：链接指向的文件不存在", folder + "/b notes.txt：无法识别为视频或音频文件（"})
+        EXPECT_NE(box.find("\n" + line), std::string::npos) << line << "\n" << box;
+    EXPECT_TRUE(Logged("***Cannot do convert, error: 输出文件名太长: " + Env.OutputFolder() + "/" +
+                       std::string(252, 'e') + ".mp4"));
+    const auto lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("***File load error: ", 0) == 0; }),
+              1);
+    // On disk: the inputs as they were, no output of a file left out.
+    struct stat st;
+    ASSERT_EQ(lstat((folder + "/d pipe.mp4").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat((folder + "/c gone.mp4").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    for (const char* name : {"/b notes.mp4", "/c gone.mp4", "/d pipe.mp4"})
+        EXPECT_FALSE(FileExists(Env.OutputFolder() + name)) << name;
+    EXPECT_EQ(Form1->FFConv->TasksCount(), 2);
+
+    // One file that is no file: the box names it as well.
+    Dialogs.Clear();
+    AddOne(folder + "/c gone.mp4");
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 以下文件没有添加：\n" + folder + "/c gone.mp4：链接指向的文件不存在"});
+    EXPECT_EQ(Jobs().Count(), 2);
+}
+
+// An output folder that takes no output ends the add: nothing is added, the box says why and names every
+// file left out, and nothing is made on disk.
+TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
+{
+    const std::string notAFolder = Env.Temp.Path + "/not a folder";
+    WriteText(notAFolder, "a file");
+    Form1->Video_OutPut_Folder_Edit->SetText(notAFolder);
+    Dialogs.AnswerFiles({Fixture("clip2.mp4"), Fixture("clip2.mkv")});
+    Form1->N2222->Click();
+    EXPECT_EQ(Jobs().Count(), 0);
+    EXPECT_EQ(Form1->FFConv->TasksCount(), 0);
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 添加已停止：输出目录不是文件夹：" + notAFolder +
+                                                    "\n以下文件没有添加：\n" + Fixture("clip2.mkv") +
+                                                    "：添加已停止，没有尝试\n" + Fixture("clip2.mp4") +
+                                                    "：添加已停止，没有尝试"});
+    EXPECT_EQ(ReadText(notAFolder), "a file");
+    EXPECT_TRUE(Form1->bsSkinPanel5->Visible());
+    EXPECT_EQ(Form1->lvFiles->Selected(), nullptr);
+
+    // A long list names the first files and counts the rest.
+    TAddReport report;
+    std::vector<std::string> many;
+    for (int i = 0; i < 25; ++i) many.push_back("/in/" + std::to_string(i) + ".mp4");
+    report.Stop("输出目录不存在：/gone", many);
+    const std::string text = report.Text();
+    EXPECT_NE(text.find("\n/in/19.mp4：添加已停止，没有尝试\n……另有 5 个文件"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/in/20.mp4"), std::string::npos);
+}
+
 TEST_F(AppAdd, AFolderNeedingMoreOpenFilesThanTheSoftLimitIsAddedWhole)
 {
-    // Each job keeps two files open: 30 jobs need 60 more than are open now, the soft limit allows 20.
-    const int open = int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+    // 30 jobs that each held their input and output open would need 60 descriptors; the soft limit allows
+    // 20 more than are open now. A queued job holds none: the folder is added whole, the limit stays as it
+    // was and no descriptor is left open by the add.
+    const auto openNow = [] { return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); };
+    const int open = openNow();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_GE(saved.rlim_max, rlim_t(open + 100));
@@ -304,21 +541,50 @@ TEST_F(AppAdd, AFolderNeedingMoreOpenFilesThanTheSoftLimitIsAddedWhole)
     for (int i = 0; i < 30; ++i) CopyInto(Fixture("clip2.mp4"), folder + Format("/c%02d.mp4", i));
     Dialogs.AnswerFolder(folder);
     Form1->N21->Click();
+    const int openAfter = openNow();
     rlimit after{};
     getrlimit(RLIMIT_NOFILE, &after);
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(Jobs().Count(), 30);
-    EXPECT_EQ(after.rlim_cur, saved.rlim_max);
+    EXPECT_EQ(after.rlim_cur, low.rlim_cur);
+    EXPECT_LE(openAfter, open + 2);
     const auto lines = LogLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "***Can do convert."), 30);
+}
+
+// Rows of one profile convert alike, selected or not: selecting a row fills the combos from it and writes
+// nothing, and every row builds its task with what the combos show. (3GP格式, its twelfth format, holds
+// 320*240 at 256 kb/s and 44100 Hz in its settings and 176*144 at 128 kb/s and 32000 Hz in its presets.)
+TEST_F(AppAdd, SelectingRowsNeverChangesWhatTheyConvertTo)
+{
+    Form1->ProfileCombos().Group->SetItemIndex(5);
+    Form1->ProfileCombos().Format->SetItemIndex(11);
+    std::array<std::string, OptionComboCount> shown;
+    for (int k = 0; k < OptionComboCount; ++k) shown[k] = Form1->ProfileCombos().Options[k]->GetText();
+    AddOne(Fixture("clip2.mp4"));
+    AddOne(Fixture("clip2.mkv"));
+    ASSERT_EQ(Jobs().Count(), 2);
+    const TRowColumns columns = JobSettingsColumns(Jobs().Row(1));
+    for (int r : {0, 1, 0, 1, 0}) Form1->lvFiles->SetSelected(Jobs().Row(r));
+    EXPECT_EQ(JobSettingsColumns(Jobs().Row(0)), columns);
+    EXPECT_EQ(JobSettingsColumns(Jobs().Row(1)), columns);
+    for (int k = 0; k < OptionComboCount; ++k) EXPECT_EQ(Form1->ProfileCombos().Options[k]->GetText(), shown[k]) << k;
+    Form1->button28->Click();
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        ExpectOutputAsShown(Jobs().Slots()[r].Output, shown);
+    }
+    EXPECT_EQ(Jobs().Slots()[0].Output.FrameSize, "176*144");
 }
 
 using AppEdit = AppWindow;
 
 TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
 {
+    Dialogs.AnswerMessage(mrOk);
     Form1->btnRemove->Click();
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 请先选择您需要删除的项目！"});
+    EXPECT_EQ(Dialogs.Text(), "message 提示 mtInformation [mbOK] 请先选择您需要删除的项目！ -> 1");
+    EXPECT_TRUE(Boxes.Boxes.empty());
     for (const char* f : {"clip2.mp4", "clip2.mkv", "clip2.avi"}) AddOne(Fixture(f));
     ASSERT_EQ(Jobs().Count(), 3);
 
@@ -355,12 +621,76 @@ TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
     for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) EXPECT_FALSE(Form1->GroupEnabled(g)) << g;
 }
 
+// The program's prompts are the skinned box in the main skin, its button in the program's language.
+TEST_F(AppEdit, APromptIsTheSkinnedBoxInTheProgramsSkinAndLanguage)
+{
+    Dialogs.AnswerReal(dkMessage);
+    std::string caption, text, button;
+    TbsSkinData* frameSkin = nullptr;
+    Dialogs.OnShown = [&](TbsDialogKind, TForm* f) {
+        caption = f->Caption();
+        if (auto* m = dynamic_cast<TbsMessageForm*>(f)) {
+            text = m->Message->Caption();
+            frameSkin = m->BSF->SkinData();
+        }
+        if (auto* ok = dynamic_cast<TbsSkinButton*>(f->FindComponent("OK"))) button = ok->Caption();
+        f->SetModalResult(mrOk);
+    };
+    Form1->btnRemove->Click();
+    EXPECT_EQ(caption, "提示");
+    EXPECT_EQ(text, "请先选择您需要删除的项目！");
+    EXPECT_EQ(button, "确定");
+    EXPECT_EQ(frameSkin, Form1->bsSkinData1);
+    EXPECT_FALSE(Form1->bsSkinData1->Empty);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// While a device-group or format list is open the arrow keys only move its highlight: the selected job
+// keeps its profile and the keyboard stays with the list (no handler sends it to the job list); Enter
+// takes the highlighted item for the job.
+TEST_F(AppEdit, ArrowsInAnOpenFormatListMoveItsHighlightOnlyAndEnterTakesIt)
+{
+    Form1->Show();
+    Pump();
+    AddOne(Fixture("clip2.mp4"));
+    ASSERT_EQ(Jobs().Count(), 1);
+    Form1->lvFiles->SetSelected(Jobs().Row(0));
+    Pump();
+    TbsSkinOfficeComboBox* format = Form1->bsSkinOfficeComboBox1;
+    const int group = Form1->bsSkinOfficeComboBox2->ItemIndex(), before = format->ItemIndex();
+    ASSERT_GE(format->Items()->Count(), before + 3);
+    const std::string category = Column(0, jcCategoryCode);
+    format->SetFocus();
+    Pump();
+    Headless()->Key(VK_DOWN, false, false, true);
+    Pump();
+    ASSERT_TRUE(format->IsPopupVisible());
+    for (int i = 0; i < 2; ++i) {
+        Headless()->Key(VK_DOWN);
+        Pump();
+    }
+    EXPECT_TRUE(format->IsPopupVisible());
+    EXPECT_TRUE(format->Focused());
+    EXPECT_EQ(format->FListBox->ItemIndex(), before + 2);
+    EXPECT_EQ(format->ItemIndex(), before + 2);
+    EXPECT_EQ(Column(0, jcCategoryCode), category);
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
+    Headless()->Key(VK_RETURN);
+    Pump();
+    EXPECT_FALSE(format->IsPopupVisible());
+    EXPECT_EQ(format->ItemIndex(), before + 2);
+    EXPECT_EQ(Column(0, jcCategoryCode), std::to_string((group + 1) * 100 + before + 2));
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
+}
+
 using AppRename = AppWindow;
 
 TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
 {
+    Dialogs.AnswerMessage(mrOk);
     Form1->bsSkinButton21->Click();
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"提示: 请先选中您需要重命名的项目！"});
+    EXPECT_EQ(Dialogs.Text(), "message 提示 mtInformation [mbOK] 请先选中您需要重命名的项目！ -> 1");
+    EXPECT_TRUE(Boxes.Boxes.empty());
     AddOne(Fixture("clip2.mp4"));
     AddOne(Fixture("clip2.mkv"));
     Form1->lvFiles->SetSelected(Jobs().Row(0));
@@ -369,17 +699,45 @@ TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
     const std::string ext = ExtractFileExt(Column(0, jcOutputFile));
     EXPECT_EQ(Form1->edt->Text() + ext, Column(0, jcOutputFile));
 
+    // Each refusal says why; the editor stays with the typed text and the row keeps its name.
     const std::string other = Column(1, jcOutputFile);
-    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", other.substr(0, other.size() - ext.size())}) {
+    const std::string own = Column(0, jcOutputFile);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"", "文件名不能为空！"},
+        {".", "文件名不能是“.”或“..”！"},
+        {"..", "文件名不能是“.”或“..”！"},
+        {"a/b", "文件名不能包含字符“/”！"},
+        {std::string(300, 'x'), "文件名太长！"},
+        {other.substr(0, other.size() - ext.size()), "列表中已有输出文件名为“" + other + "”的项目！"},
+    };
+    for (const auto& [bad, why] : refused) {
+        Dialogs.Clear();
         Form1->edt->SetText(bad);
         Form1->edtExit(nullptr);
         EXPECT_TRUE(Form1->edt->Visible()) << bad;
+        EXPECT_EQ(Form1->edt->Text(), bad);
+        EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: " + why}) << bad;
+        EXPECT_EQ(Column(0, jcOutputFile), own);
     }
+    // The selection moved while the editor was open: the name goes to the row the editing began on.
+    Dialogs.Clear();
+    Form1->lvFiles->SetSelected(Jobs().Row(1));
     Form1->edt->SetText("holiday.avi");
     Form1->edtExit(nullptr);
+    EXPECT_TRUE(Prompts().empty());
     EXPECT_FALSE(Form1->edt->Visible());
     EXPECT_EQ(Column(0, jcOutputFile), "holiday.avi" + ext);
+    EXPECT_EQ(Column(1, jcOutputFile), other);
     EXPECT_EQ(Jobs().Slots()[0].Output.FileName, Form1->Video_OutPut_Folder_Edit->Text() + "/holiday.avi" + ext);
+
+    // The row went away while the editor was open: the user is told the name was not used.
+    Form1->lvFiles->SetSelected(Jobs().Row(0));
+    Form1->lvFilesDblClick(nullptr);
+    Form1->edt->SetText("later");
+    Jobs().Remove(0);
+    Form1->edtExit(nullptr);
+    EXPECT_FALSE(Form1->edt->Visible());
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 要重命名的项目已不在列表中，“later”没有使用。"});
 }
 
 using AppOptions = AppWindow;

@@ -2,6 +2,8 @@
 #include "AppTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "ComCtrls.h"
 #include "JobList.h"
@@ -270,15 +272,58 @@ TEST_F(AppProfile, RowCodesDecodeOnlyInsideTheCatalogue)
     }
 }
 
-// Selecting a row passes through its group's first format; the row is written once, for its own
-// format, and keeps its output name even when the first format's name is taken on disk.
-TEST_F(AppProfile, ARowSelectionWritesTheRowOnceForItsOwnFormat)
+// For every format and every choice of every option: the run builds the job with what the combos show,
+// whatever the job's record held before (a record of another profile stands in for the add's).
+TEST_F(AppProfile, EveryOptionShownIsWhatTheOutputGets)
+{
+    TOutputOptions stale;
+    InitOutputOptions(stale);
+    stale.FrameSize = "999*999";
+    stale.FrameRate = "99";
+    stale.VideoBitrate = 1;
+    stale.AudioBitrate = 2;
+    stale.AudioSampleRate = 3;
+    stale.FrameAspectRatio = "9:9";
+    stale.VideoCodec = "stale";
+    stale.TargetType = ttDVD;
+    int checked = 0;
+    for (int16_t key : CatalogueKeys()) {
+        int g, f;
+        ASSERT_TRUE(KeyPositions(MainCatalogue, key, g, f));
+        Choose(g, f);
+        TListItem* row = AddSelectedRow("clip" + std::to_string(key) + ".avi");
+        Format.SetItemIndex(f);  // the format again, now with the row selected
+        for (int c = 0; c < OptionComboCount; ++c)
+            for (int i = 0; i < int(Options[c].Items.size()); ++i) {
+                Options[c].SetItemIndex(i);
+                std::array<std::string, OptionComboCount> shown;
+                for (int k = 0; k < OptionComboCount; ++k) shown[k] = Options[k].GetText();
+                TOutputOptions o = stale;
+                UpdateOutputOptionsFromRow(JobSettingsColumns(row), o);
+                SCOPED_TRACE("key " + std::to_string(key) + " combo " + std::to_string(c) + " item " + std::to_string(i));
+                ExpectOutputAsShown(o, shown);
+                if (RowColumn(JobSettingsColumns(row), rcVideoCodec).empty()) EXPECT_EQ(o.VideoCodec, "");
+                if (RowColumn(JobSettingsColumns(row), rcTargetType).empty()) EXPECT_EQ(o.TargetType, ttIgnore);
+                ++checked;
+            }
+        EXPECT_EQ(Col(row, jcPresetCode), PresetCodeOfCombos(Combos.Options)) << key;
+    }
+    EXPECT_GT(checked, 161 * 6);
+}
+
+// Selecting a row fills the combos from the row and writes nothing into it, also when the row's group is
+// passed through its first format on the way and that format's name is taken on disk.
+TEST_F(AppProfile, ARowSelectionShowsTheRowAndLeavesItAsItWas)
 {
     Choose(16, 1);  // MP4 of 视频格式, whose first format is AVI
+    TListItem* row = AddSelectedRow("clip.mp4");
+    Format.SetItemIndex(1);
     const int item = Options[ocAudioBitrate].GetItemIndex() == 0 ? 1 : 0;
     Options[ocAudioBitrate].SetItemIndex(item);
-    TListItem* row = AddSelectedRow("clip.mp4");
-    const std::string preset = Col(row, jcPresetCode);
+    std::vector<std::string> before;
+    for (int c = 0; c < JobColumnCount; ++c) before.push_back(Col(row, c));
+    std::array<std::string, OptionComboCount> shown;
+    for (int k = 0; k < OptionComboCount; ++k) shown[k] = Options[k].GetText();
     WriteText(Folder + "/clip.avi", "a file of the first format's name");
     WriteText(Folder + "/clip.mp4", "this job's earlier output");
     List->SetSelected(nullptr);
@@ -288,16 +333,14 @@ TEST_F(AppProfile, ARowSelectionWritesTheRowOnceForItsOwnFormat)
     TRowProfile p;
     ASSERT_TRUE(DecodeRowProfile(MainCatalogue, row, p));
     const int formatChanges = Format.Changes;
-    ApplyRowProfile(p, Combos, row, RowWrites);
+    ApplyRowProfile(p, Combos, RowWrites);
     EXPECT_TRUE(RowWrites);
     EXPECT_EQ(Format.Changes - formatChanges, 2) << "the group's first format, then the row's own";
     EXPECT_EQ(Group.GetItemIndex(), 16);
     EXPECT_EQ(Format.GetItemIndex(), 1);
+    for (int k = 0; k < OptionComboCount; ++k) EXPECT_EQ(Options[k].GetText(), shown[k]) << k;
+    for (int c = 0; c < JobColumnCount; ++c) EXPECT_EQ(Col(row, c), before[c]) << c;
     EXPECT_EQ(Options[ocAudioBitrate].GetItemIndex(), item);
-    EXPECT_EQ(Col(row, jcOutputFile), "clip.mp4");
-    EXPECT_EQ(Col(row, jcCategoryCode), "1701");
-    EXPECT_EQ(Col(row, jcPresetCode), preset);
-    EXPECT_EQ(Col(row, rcAudioBitrate), IntToStr(Settings.Video_AudioBitrate));
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 // of a file that changes.
 #include "AppTestSupport.h"
 
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "OptionIni.h"
 
@@ -35,7 +40,7 @@ TEST_F(AppSettings, FirstStartWritesTheDefaultsInOrder)
     ASSERT_FALSE(FileExists(Env.IniPath()));
     EXPECT_EQ(ReadOutputFolder(Ini), Env.OutputFolder());
     EXPECT_TRUE(DirectoryExists(Env.OutputFolder()));
-    EXPECT_EQ(ReadSkinIndex(Ini), 0);
+    EXPECT_EQ(ReadSkinIndex(Ini, 1), 0);
     TConversionOptions o = ReadConversionOptions(Ini);
     EXPECT_EQ(o.ThreadCountRow, 0);
     EXPECT_EQ(o.AfterDone, 0);
@@ -80,6 +85,19 @@ TEST_F(AppSettings, UnknownValuesAreWrittenBackAsTheirDefaults)
         {"Thread_Count", "25", [](auto& o) { return o.ThreadCountRow == 0; }, "0"},
         {"Thread_Count", "05", [](auto& o) { return o.ThreadCountRow == 0; }, "0"},
         {"Thread_Count", "Error", [](auto& o) { return o.ThreadCountRow == 0; }, "0"},
+        // Out of range or not written as the writer writes it: the default, written back.
+        {"Thread_Count", "-1", [](auto& o) { return o.ThreadCountRow == 0; }, "0"},
+        {"Thread_Count", "0x10", [](auto& o) { return o.ThreadCountRow == 0; }, "0"},
+        {"Thread_Count", "65535", [](auto& o) { return o.ThreadCountRow == 0; }, "0"},
+        {"Thread_Count", "+5", [](auto& o) { return o.ThreadCountRow == 0; }, "0"},
+        {"After_Done", "-1", [](auto& o) { return o.AfterDone == 0; }, "0"},
+        {"After_Done", "0x2", [](auto& o) { return o.AfterDone == 0; }, "0"},
+        {"After_Done", "65535", [](auto& o) { return o.AfterDone == 0; }, "0"},
+        {"After_Done", "02", [](auto& o) { return o.AfterDone == 0; }, "0"},
+        {"Thread_Priority", "-1", [](auto& o) { return o.ThreadPriority == 3; }, "3"},
+        {"Thread_Priority", "0x1", [](auto& o) { return o.ThreadPriority == 3; }, "3"},
+        {"Thread_Priority", "65535", [](auto& o) { return o.ThreadPriority == 3; }, "3"},
+        {"Thread_Priority", "4", [](auto& o) { return o.ThreadPriority == 3; }, "3"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Key + "=" + c.Stored);
@@ -92,21 +110,24 @@ TEST_F(AppSettings, UnknownValuesAreWrittenBackAsTheirDefaults)
     }
 }
 
-TEST_F(AppSettings, SkinIndexTakesWholeNumbersOnly)
+// The index of a stored skin, written as the writer writes it, is taken; anything else is replaced by 0,
+// written back, so the stored skin is loaded.
+TEST_F(AppSettings, SkinIndexTakesTheIndexOfAStoredSkinOnly)
 {
-    const std::vector<std::pair<std::string, int>> cases = {{"0", 0}, {"1", 1}, {"5", 5}, {"-3", -3}};
-    for (const auto& [stored, index] : cases) {
+    const std::vector<std::tuple<std::string, int, int>> taken = {{"0", 1, 0}, {"5", 6, 5}, {"1", 2, 1}};
+    for (const auto& [stored, skins, index] : taken) {
         WriteText(Env.IniPath(), "[Skin]\nSetSkin=" + stored + "\n");
-        EXPECT_EQ(ReadSkinIndex(Ini), index);
+        EXPECT_EQ(ReadSkinIndex(Ini, skins), index) << stored;
         EXPECT_EQ(ReadText(Env.IniPath()), "[Skin]\nSetSkin=" + stored + "\n") << "nothing written back";
     }
-    for (std::string stored : {"abc", "", "Error", "1.5"}) {
+    for (std::string stored : {"1", "5", "-1", "-3", "0x10", "65535", "4294967296", "00", "+0", "abc", "", "Error", "1.5"}) {
         WriteText(Env.IniPath(), "[Skin]\nSetSkin=" + stored + "\n");
-        EXPECT_EQ(ReadSkinIndex(Ini), 0);
-        EXPECT_EQ(ReadText(Env.IniPath()), "[Skin]\nSetSkin=0\n");
+        EXPECT_EQ(ReadSkinIndex(Ini, 1), 0) << stored;
+        EXPECT_EQ(ReadText(Env.IniPath()), "[Skin]\nSetSkin=0\n") << stored;
     }
     WriteSkinIndex(Ini, 7);
     EXPECT_EQ(ReadText(Env.IniPath()), "[Skin]\nSetSkin=7\n");
+    EXPECT_TRUE(Log.empty());
 }
 
 TEST_F(AppSettings, OutputFolderIsAbsoluteAndCreatedWhenMissing)
@@ -127,29 +148,130 @@ TEST_F(AppSettings, OutputFolderIsAbsoluteAndCreatedWhenMissing)
     EXPECT_TRUE(Log.empty());
 }
 
-TEST_F(AppSettings, AFolderThatCannotBeCreatedIsLoggedAndUsed)
+// A stored output folder that is no folder and cannot become one: the default folder is used and written
+// back, the caller learns which folder was replaced, and what stands there is left alone.
+TEST_F(AppSettings, AnOutputFolderThatCannotBeMadeIsReplacedByTheDefault)
 {
     WriteText(Env.Temp.Path + "/file", "x");
-    const std::string blocked = Env.Temp.Path + "/file/out";
-    WriteText(Env.IniPath(), "[OutPath]\nOutPath=" + blocked + "\n");
-    EXPECT_EQ(ReadOutputFolder(Ini), blocked);
-    ASSERT_EQ(Log.size(), 1u);
-    EXPECT_EQ(Log[0], "***Cannot create folder: " + blocked);
+    for (const std::string& stored :
+         {Env.Temp.Path + "/file/out", Env.Temp.Path + "/file", std::string("/dev/null"), std::string("/proc/澜岳/输出")}) {
+        SCOPED_TRACE(stored);
+        Log.clear();
+        WriteText(Env.IniPath(), "[OutPath]\nOutPath=" + stored + "\n");
+        std::string refused;
+        EXPECT_EQ(ReadOutputFolder(Ini, &refused), Env.OutputFolder());
+        EXPECT_EQ(refused, stored);
+        EXPECT_TRUE(DirectoryExists(Env.OutputFolder()));
+        EXPECT_EQ(ReadText(Env.IniPath()), "[OutPath]\nOutPath=" + Env.OutputFolder() + "\n");
+        EXPECT_EQ(Log, std::vector<std::string>{"***Cannot create folder: " + stored});
+    }
+    EXPECT_EQ(ReadText(Env.Temp.Path + "/file"), "x");
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    // A folder that can be made is not refused.
+    std::string refused;
+    WriteText(Env.IniPath(), "[OutPath]\nOutPath=" + Env.Temp.Path + "/new\n");
+    EXPECT_EQ(ReadOutputFolder(Ini, &refused), Env.Temp.Path + "/new");
+    EXPECT_EQ(refused, "");
 }
 
-// The settings folder is a plain file, so nothing can be written (also for root): every reader goes on
-// with its defaults in memory and every failed write leaves one log line.
-TEST_F(AppSettings, FailedWritesKeepTheValuesAndAreLoggedOnceEach)
+// The settings folder is a plain file, so nothing can be written (also for root): the readers go on with
+// their defaults, a change lasts for the session, and the log says once why the file is not written.
+TEST_F(AppSettings, FailedWritesKeepTheValuesForTheSessionAndAreLoggedOnce)
 {
     WriteText(Env.Config + "/澜岳视频软件", "not a folder");
     EXPECT_EQ(ReadOutputFolder(Ini), Env.OutputFolder());
-    EXPECT_EQ(ReadSkinIndex(Ini), 0);
+    EXPECT_EQ(ReadSkinIndex(Ini, 1), 0);
     TConversionOptions o = ReadConversionOptions(Ini);
     EXPECT_EQ(o.ThreadPriority, 3);
+    o.AfterDone = 2;
     WriteConversionOptions(Ini, o, true);
-    ASSERT_EQ(Log.size(), 1u + 1u + 5u + 5u);
-    for (const std::string& line : Log)
-        EXPECT_EQ(line, "***Cannot write option.ini: Unable to write to " + Env.IniPath());
+    EXPECT_EQ(ReadConversionOptions(Ini).AfterDone, 2) << "the change lasts for the session";
+    EXPECT_EQ(Log, std::vector<std::string>{"***Cannot write option.ini: Unable to write to " + Env.IniPath() +
+                                            "; the settings are kept in memory until the program ends"});
+    EXPECT_EQ(ReadText(Env.Config + "/澜岳视频软件"), "not a folder");
+}
+
+// What stands where the file should be is never waited for and never replaced: a link to a device node,
+// a FIFO, a folder, a socket, a dangling link, a read-only file. A start (every reader) and a settings
+// change leave it as it was; the values live in memory for the session, a read-only file's own values
+// included; the log says once why.
+TEST_F(AppSettings, WhatStandsInTheFilesPlaceIsNeverWaitedForNorReplaced)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(const std::string& Path, const std::string& Private)> Make;
+        const char* Why;
+        int StoredAfterDone;  // what the start reads
+    };
+    const std::vector<TCase> cases = {
+        {"link to a device node",
+         [](const std::string& p, const std::string& f) {
+             // Only root may make a node; others link to the system's null device.
+             const std::string node = f + "/node";
+             if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+             ASSERT_EQ(symlink(node.c_str(), p.c_str()), 0);
+         },
+         "a symbolic link to a character device", 0},
+        {"FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "a FIFO", 0},
+        {"folder", [](const std::string& p, const std::string&) { ASSERT_TRUE(ForceDirectories(p)); }, "a directory", 0},
+        {"socket",
+         [](const std::string& p, const std::string&) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             close(fd);
+         },
+         "a socket", 0},
+        {"dangling link",
+         [](const std::string& p, const std::string& f) { ASSERT_EQ(symlink((f + "/gone.ini").c_str(), p.c_str()), 0); },
+         "a dangling symbolic link", 0},
+        {"read-only file",
+         [](const std::string& p, const std::string&) {
+             WriteText(p, "[Options]\nAfter_Done=2\nThread_Priority=x\n");
+             ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+         },
+         "a read-only file", 2},
+    };
+    // What stands at a path: kind, permissions, device, link target and text.
+    auto state = [](const std::string& p) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0) return std::string("missing");
+        std::string s = std::to_string(st.st_mode) + "/" + std::to_string(st.st_rdev);
+        char target[4096];
+        if (const ssize_t n = readlink(p.c_str(), target, sizeof target); n > 0) s += "->" + std::string(target, size_t(n));
+        if (S_ISREG(st.st_mode)) s += ":" + ReadText(p);
+        return s;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder place;
+        const std::string path = place.Path + "/option.ini";
+        c.Make(path, place.Path);
+        const std::string before = state(path), node = state(place.Path + "/node");
+        std::vector<std::string> log;
+        TOptionIni ini([&log](const std::string& line) { log.push_back(line); }, path);
+
+        // The start's readers, then a change of the options and of the output folder.
+        EXPECT_EQ(ReadOutputFolder(ini), Env.OutputFolder());
+        EXPECT_EQ(ReadSkinIndex(ini, 1), 0);
+        TConversionOptions o = ReadConversionOptions(ini);
+        EXPECT_EQ(o.AfterDone, c.StoredAfterDone);
+        EXPECT_EQ(o.ThreadPriority, 3);
+        o.AfterDone = 3;
+        WriteConversionOptions(ini, o, false);
+        EXPECT_TRUE(WriteOutputFolder(ini, place.Path) == false);
+        EXPECT_EQ(ReadConversionOptions(ini).AfterDone, 3) << "the change lasts for the session";
+        EXPECT_EQ(ini.Read("OutPath", "OutPath"), place.Path);
+
+        EXPECT_EQ(state(path), before);
+        EXPECT_EQ(state(place.Path + "/node"), node);
+        ASSERT_EQ(log.size(), 1u) << log.back();
+        EXPECT_NE(log[0].find(std::string("(") + c.Why + ")"), std::string::npos) << log[0];
+    }
 }
 
 TEST_F(AppSettings, TheWriterWritesTheThreadCountOnlyWhenAsked)

@@ -61,7 +61,8 @@ TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
     EXPECT_EQ(Form1->FFPlayer->ScreenWidth(), 210);
     EXPECT_EQ(Form1->FFPlayer->ScreenHeight(), 135);
     EXPECT_EQ(Form1->bsSkinSlider1->MaxValue(), 218);
-    EXPECT_EQ(Form1->bsSkinSlider1->Value(), 0);
+    // At the start: the positions of the open's first pictures (0.08 s at most) may come after "Pause".
+    EXPECT_LT(Form1->bsSkinSlider1->Value(), 10);
     EXPECT_EQ(Form1->cboVideo->Items()->Count(), 1);
     EXPECT_FALSE(Form1->cboVideo->Enabled()) << "one stream: no choice";
 
@@ -83,15 +84,47 @@ TEST_F(MainPreview, ASelectedRowOpensPausedAndPlaysToTheEndAndBack)
     EXPECT_EQ(nextState(), "Pause");
 }
 
+// A picture without sound (H.264, decoded on several threads) ends once, at its duration: the slider has
+// reached its end when "End" comes, and the preview then rewinds and holds.
+TEST_F(MainPreview, AClipWithoutSoundEndsOnceAtItsDuration)
+{
+    const std::string clip = Env.Temp.Path + "/in/noaudio.mp4";
+    ForceDirectories(Env.Temp.Path + "/in");
+    ASSERT_EQ(std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 "
+                           "-t 3 -c:v libx264 -pix_fmt yuv420p '" + clip + "'").c_str()),
+              0);
+    // The slider as the first "End" finds it, before the window's own handling rewinds.
+    int sliderAtEnd = -1;
+    const TPlayStateEvent own = Form1->FFPlayer->OnState;
+    Form1->FFPlayer->OnState = TPlayStateEvent::FromCallable([&](TObject* Sender, TPlayState State) {
+        if (State == psEnd && sliderAtEnd < 0) sliderAtEnd = Form1->bsSkinSlider1->Value();
+        Form1->FFPlayerState(Sender, State);
+    });
+    Dialogs.AnswerFile(clip);
+    Form1->btnAdd->Click();
+    ASSERT_TRUE(Wait([&] { return Logged("Pause"); }));
+    Form1->bsSkinButton13->Click();
+    ASSERT_TRUE(Wait([&] { return sliderAtEnd >= 0 && Form1->FFPlayer->Paused() && Form1->bsSkinSlider1->Value() < 10; }));
+    Wait([] { return false; }, 500);
+    const std::vector<std::string> lines = LogFrom("End");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "End"), 1);
+    EXPECT_EQ(sliderAtEnd, Form1->bsSkinSlider1->MaxValue()) << "the end comes at the duration";
+    Form1->StopPreview();
+    Form1->FFPlayer->OnState = own;
+}
+
 TEST_F(MainPreview, TheSliderHeldIgnoresPositionsAndSeeksOnRelease)
 {
     AddCopy("clip2.avi", "a.avi");
     ASSERT_TRUE(Wait([&] { return Logged("Pause"); }));
+    // The positions of the pictures the paused open shows may still be on their way (one of them may come
+    // after "Pause"): what the slider and the label hold at the press is what they keep.
     SliderDown();
     EXPECT_EQ(Form1->bsSkinSlider1_down_UP, "Down");
+    const int value = Form1->bsSkinSlider1->Value();
     const std::string label = Form1->Label3->Caption();
     Form1->FFPlayerPosition(nullptr, 1000000);
-    EXPECT_EQ(Form1->bsSkinSlider1->Value(), 0);
+    EXPECT_EQ(Form1->bsSkinSlider1->Value(), value);
     EXPECT_EQ(Form1->Label3->Caption(), label);
     Form1->bsSkinSlider1->SetValue(218);
     SliderUp();

@@ -157,7 +157,9 @@ TEST_F(MainRun, ReportsFromSeveralThreadsFinalFirstRunTheActionLast)
         Dispatcher().ProcessPending();
     };
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"澜岳rOde格式视频转换器: cannot write b.mp4"});
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"澜岳rOde格式视频转换器: 转换失败！\n输入文件：" + Column(1, jcInputFile) +
+                                                    "\n输出文件：" + Out + "/" + Column(1, jcOutputFile) +
+                                                    "\n原因：cannot write b.mp4"});
     EXPECT_EQ(Boxes.Types, std::vector<UINT>{MB_OK | MB_ICONWARNING});
     EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"power-off"});
     EXPECT_EQ(Actions.BoxesAtAction, std::vector<size_t>{1}) << "the action after the box";
@@ -250,6 +252,12 @@ TEST_F(MainRun, AnOutputThatCannotBeWrittenGivesOneWarningAndTheOthersFinish)
     ASSERT_TRUE(WaitForRunEnd());
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Types[0], UINT(MB_OK | MB_ICONWARNING));
+    // The plain warning names the task's files and says why, in the program's words.
+    const std::string prefix = "澜岳rOde格式视频转换器: 转换失败！\n输入文件：" + Column(1, jcInputFile) + "\n输出文件：" +
+                               Out + "/" + Column(1, jcOutputFile) + "\n原因：";
+    EXPECT_EQ(Boxes.Boxes[0].rfind(prefix, 0), 0u) << Boxes.Boxes[0];
+    EXPECT_GT(Boxes.Boxes[0].size(), prefix.size()) << "a reason follows";
+    EXPECT_EQ(Boxes.Boxes[0].find("At least one output file must be specified"), std::string::npos) << Boxes.Boxes[0];
     EXPECT_EQ(Column(0, jcProgress), "100%");
     EXPECT_EQ(Column(2, jcProgress), "100%");
     EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Out});
@@ -264,9 +272,51 @@ TEST_F(MainRun, AnInputGoneBeforeStartGivesTheEngineTextAndNoRun)
     Form1->bsSkinButton2->Click();
     EXPECT_FALSE(Form1->Running());
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_NE(Boxes.Boxes[0].find("a.avi"), std::string::npos) << Boxes.Boxes[0];
+    EXPECT_EQ(Boxes.Types[0], UINT(MB_OK | MB_ICONWARNING));
+    const std::string prefix = "澜岳rOde格式视频转换器: 无法开始转换！\n输入文件：" + input + "\n输出文件：" + Out + "/" +
+                               Column(0, jcOutputFile) + "\n原因：";
+    EXPECT_EQ(Boxes.Boxes[0].rfind(prefix, 0), 0u) << Boxes.Boxes[0];
+    EXPECT_NE(Boxes.Boxes[0].find("a.avi", prefix.size()), std::string::npos) << "the engine's text follows";
     EXPECT_TRUE(Form1->GroupEnabled(jgAdd)) << "nothing changed";
     EXPECT_TRUE(Form1->GroupEnabled(jgStart));
+}
+
+// "自动重命名输出文件": a name that stands on disk when "开始" is pressed (a file made since the add, a
+// row renamed onto a file) gets a free name as the add gives one, and the file stays as it was; only
+// "直接覆盖输出文件" writes over it.
+TEST_F(MainRun, StartNeverOverwritesAFileInRenameMode)
+{
+    AddCopy("clip2.avi", "a.avi");
+    AddCopy("clip2.avi", "b.avi");
+    const std::string a = Column(0, jcOutputFile), ext = ExtractFileExt(a);
+    WriteText(Out + "/" + a, "made since the add");
+    WriteText(Out + "/taken" + ext, "another file");
+    Form1->Jobs()->SetOutputFile(Form1->Jobs()->Row(1), "taken" + ext);
+    ASSERT_TRUE(Form5->bsSkinCheckRadioBox6->Checked());
+    Threads("2");
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Column(0, jcOutputFile), ChangeFileExt(a, "") + "_1" + ext);
+    EXPECT_EQ(Column(1, jcOutputFile), "taken_1" + ext);
+    EXPECT_EQ(ReadText(Out + "/" + a), "made since the add");
+    EXPECT_EQ(ReadText(Out + "/taken" + ext), "another file");
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(Column(r, jcProgress), "100%") << r;
+        EXPECT_NEAR(ProbedSeconds(Out + "/" + Column(r, jcOutputFile)), 2.0, 0.15) << r;
+    }
+
+    // "直接覆盖输出文件": the same names are written over.
+    Form1->bsSkinButton8->Click();
+    Form5->bsSkinCheckRadioBox3->SetChecked(true);
+    AddCopy("clip2.avi", "c.avi");
+    const std::string c = Column(0, jcOutputFile);
+    WriteText(Out + "/" + c, "made since the add");
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Column(0, jcOutputFile), c);
+    EXPECT_NEAR(ProbedSeconds(Out + "/" + c), 2.0, 0.15);
+    EXPECT_FALSE(FileExists(Out + "/" + ChangeFileExt(c, "") + "_1" + ext));
 }
 
 TEST_F(MainRun, ClosingDuringARunDropsTheReportsAndRunsNoAction)

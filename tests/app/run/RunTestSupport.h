@@ -56,10 +56,10 @@ public:
 // The recorder, also noting the job list's progress column at the moment of each action.
 class TActions : public TSystemActionsRecorder {
 public:
-    void OpenFolder(const std::string& Path) override
+    bool OpenFolder(const std::string& Path) override
     {
         Snapshot();
-        TSystemActionsRecorder::OpenFolder(Path);
+        return TSystemActionsRecorder::OpenFolder(Path);
     }
     void PowerOff() override
     {

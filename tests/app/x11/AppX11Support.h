@@ -248,6 +248,12 @@ public:
     bool AddFile(const std::string& Path)
     {
         const int added = Occurrences(Program.Errors(), "***Can do convert.");
+        return ChooseInOpenDialog(Path) &&
+               WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") > added; });
+    }
+    // "添加", "添加一个文件", the path typed into the open dialog and Enter; true once the dialog took it.
+    bool ChooseInOpenDialog(const std::string& Path)
+    {
         TWindowBox menu;
         if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, 0, menu.Height / 3)) return false;
         TWindowBox dialog;
@@ -264,7 +270,7 @@ public:
         X.Key(XK_Shift_L, false);
         if (!X.Type(Path)) return false;
         X.Tap(XK_Return);
-        return WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") > added; });
+        return WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000);
     }
     // "添加" on the tool bar, its menu's "添加多个文件", the folder typed into the open dialog's file name and
     // Enter (the list shows the folder), a row of the list clicked, Home and Shift+End, Enter; true once the
@@ -320,4 +326,29 @@ public:
     TProgram& Program;
     TWindowBox Box;
     int Left = 0, Top = 0;
+};
+
+// A private X server, a scratch home and a driver connection for tests that run the program; the program is
+// started by the test (or its own SetUp) with Program.Start(Home.Path).
+class TAppX11Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(StartTestDisplay(&error)) << error;
+        ASSERT_FALSE(Home.Path.empty());
+        ASSERT_TRUE(X.Open(&error)) << error;
+    }
+    // Copies a fixture into the home folder under a name of its own.
+    std::string Clip(const std::string& Fixture, const std::string& Name)
+    {
+        const std::string path = Home.Path + "/" + Name;
+        EXPECT_TRUE(CopyFile(std::string(TEST_FIXTURES_DIR) + "/" + Fixture, path));
+        return path;
+    }
+
+    TScratchFolder Home;
+    TX11Driver X;
+    TProgram Program;
+    TMainWindowDriver Main{X, Program};
 };

@@ -1,15 +1,20 @@
 // The whole road on a private X server, by XTest clicks and keys alone: clips added through the real open
 // dialog convert with "开始"; the selected row plays paused in the preview panel, "清空" gives the panel its
-// own picture back; "退出" during a run ends the program at once with the outputs whole or absent.
+// own picture back; "退出" during a run ends the program at once with the outputs whole or absent; a file
+// the add leaves out is named in a "提示" box that shows on the display.
 #include "AppX11Support.h"
+#include "ToolPictures.h"
 
 #include <dirent.h>
-
-#include <chrono>
-#include <thread>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -18,19 +23,12 @@ constexpr int PanelX = 592, PanelY = 121, PanelWidth = 210, PanelHeight = 135;  
 constexpr int StartX = 654, StartY = 421;                                        // "开始"
 constexpr int ClearX = 196, ClearY = 57;                                         // "清空" on the tool bar
 constexpr int FirstRowX = 100, FirstRowY = 129;                                  // the job list's first row
+constexpr int RowHeight = 17;                                                    // its rows
+constexpr int HelpMenuX = 133;                                                   // "帮助" on the menu bar
 
-std::string Quoted(const std::string& Text) { return "'" + Text + "'"; }
-
-std::string CommandOutput(const std::string& Command)
-{
-    std::string out;
-    if (FILE* p = popen(Command.c_str(), "r")) {
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
+using tooltest::CommandOutput;
+using tooltest::MeanDifference;
+using tooltest::Quoted;
 
 // The duration of a media file as ffprobe reads it; -1 when it cannot be read.
 double ProbedSeconds(const std::string& File)
@@ -51,20 +49,7 @@ std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int W
                                           Quoted("scale=" + size + ":force_original_aspect_ratio=decrease,pad=" + size +
                                                  ":(ow-iw)/2:(oh-ih)/2:black") +
                                           " -f rawvideo -pix_fmt rgb24 -");
-    std::vector<uint32_t> pixels;
-    for (size_t i = 0; i + 2 < raw.size(); i += 3)
-        pixels.push_back(uint32_t(uint8_t(raw[i])) << 16 | uint32_t(uint8_t(raw[i + 1])) << 8 | uint8_t(raw[i + 2]));
-    return pixels;
-}
-
-// The mean difference per channel of two pictures of the same size (255 when the sizes differ).
-double MeanDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B)
-{
-    if (A.size() != B.size() || A.empty()) return 255;
-    double sum = 0;
-    for (size_t i = 0; i < A.size(); ++i)
-        for (int shift : {0, 8, 16}) sum += std::abs(int((A[i] >> shift) & 0xFF) - int((B[i] >> shift) & 0xFF));
-    return sum / (3.0 * double(A.size()));
+    return tooltest::Rgb24Pixels(raw);
 }
 
 std::vector<std::string> FilesIn(const std::string& Folder)
@@ -79,30 +64,11 @@ std::vector<std::string> FilesIn(const std::string& Folder)
     return names;
 }
 
-class MainX11 : public ::testing::Test {
+class MainX11 : public TAppX11Fixture {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(StartTestDisplay(&error)) << error;
-        ASSERT_FALSE(Home.Path.empty());
-        ASSERT_TRUE(X.Open(&error)) << error;
-    }
-    // Copies a fixture into the home folder under a name of its own.
-    std::string Clip(const std::string& Fixture, const std::string& Name)
-    {
-        const std::string path = Home.Path + "/" + Name;
-        EXPECT_TRUE(CopyFile(std::string(TEST_FIXTURES_DIR) + "/" + Fixture, path));
-        return path;
-    }
     std::string OutputFolder() const { return Home.Path + "/澜岳视频软件/输出"; }
     std::vector<uint32_t> Panel() { return Main.Pixels(PanelX, PanelY, PanelWidth, PanelHeight); }
     int AfterDoneActions() { return Occurrences(Program.Errors(), "open-folder refused"); }
-
-    TScratchFolder Home;
-    TX11Driver X;
-    TProgram Program;
-    TMainWindowDriver Main{X, Program};
 };
 
 TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
@@ -177,6 +143,168 @@ TEST_F(MainX11, QuitDuringARunEndsAtOnceWithTheOutputsWholeOrAbsent)
         EXPECT_GT(seconds, 0) << name;
         EXPECT_LT(seconds, 10.2) << name;
     }
+}
+
+// A file that is no media: the add leaves it out and says so in one "提示" box on the display, over the
+// main window; Enter closes it, and the next add works as before.
+TEST_F(MainX11, AnAddThatLeavesAFileOutShowsItsBox)
+{
+    const std::string notes = Home.Path + "/notes.mp4";
+    std::ofstream(notes) << "no media";
+    const std::string clip = Clip("clip2.mp4", "a.mp4");
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    ASSERT_TRUE(Main.ChooseInOpenDialog(notes)) << Program.Errors();
+    TWindowBox box;
+    ASSERT_TRUE(FindWindow(X, "提示", box)) << Program.Errors();
+    EXPECT_TRUE(X.Viewable(box.Id));
+    EXPECT_GT(box.Width, 100);
+    // The box lies over the main window and is painted (more than its background).
+    EXPECT_LT(box.X, Main.Box.X + Main.Box.Width);
+    EXPECT_GT(box.X + box.Width, Main.Box.X);
+    EXPECT_TRUE(WaitFor([&] {
+        X.Sync();
+        const std::vector<uint32_t> p = X.Pixels(0, box.X, box.Y, box.Width, box.Height);
+        return std::set<uint32_t>(p.begin(), p.end()).size() > 4;
+    }));
+    if (const char* shot = std::getenv("MAIN_X11_SKIP_SHOT")) EXPECT_TRUE(X.SaveRootPng(shot)) << shot;
+    EXPECT_EQ(Occurrences(Program.Errors(), "***File load error: "), 1) << "the log keeps its lines";
+    X.Tap(XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }, 10000));
+    EXPECT_EQ(Occurrences(Program.Errors(), "***Can do convert."), 0);
+    EXPECT_TRUE(Main.AddFile(clip)) << Program.Errors();
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
+// The settings file is a link to a device node in a private folder, or a FIFO: the window comes up with
+// the defaults, a settings change ("选项", "确定") is kept in memory, the node, the link and the FIFO stay as
+// they were, and the log says once why nothing is written.
+TEST_F(MainX11, ASettingsFileThatIsNoFileIsNeverWrittenAndNeverWaitedFor)
+{
+    const std::string ini = Home.Path + "/.config/澜岳视频软件/option.ini";
+    const std::string node = Home.Path + "/private/node";
+    ASSERT_EQ(std::system(("mkdir -p '" + Home.Path + "/.config/澜岳视频软件' '" + Home.Path + "/private'").c_str()), 0);
+    auto state = [](const std::string& Path) {
+        struct stat st {};
+        if (lstat(Path.c_str(), &st) != 0) return std::string("missing");
+        std::string s = std::to_string(st.st_mode) + "/" + std::to_string(st.st_rdev) + "/" + std::to_string(st.st_size);
+        char target[4096];
+        if (const ssize_t n = readlink(Path.c_str(), target, sizeof target); n > 0) s += "->" + std::string(target, size_t(n));
+        return s;
+    };
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to a device node");
+        unlink(ini.c_str());
+        unlink(node.c_str());
+        if (fifo) {
+            ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+        } else {
+            // Only root may make a node; others link to the system's null device.
+            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+            ASSERT_EQ(symlink(node.c_str(), ini.c_str()), 0);
+        }
+        const std::string before = state(ini) + ";" + state(node);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Program.Start(Home.Path));
+        ASSERT_TRUE(Main.Find()) << Program.Errors();
+        std::printf("window after %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - started).count()));
+        // "选项" on the tool bar, then Enter: the options dialog's "确定" writes the section.
+        Main.Click(284, 57);
+        TWindowBox options;
+        ASSERT_TRUE(FindWindow(X, "选项", options, 10000)) << Program.Errors();
+        X.Tap(XK_Return);
+        EXPECT_TRUE(WaitFor([&] { return !X.Viewable(options.Id); }, 10000));
+        EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+        EXPECT_EQ(state(ini) + ";" + state(node), before);
+        const std::string errors = Program.Errors();
+        EXPECT_EQ(Occurrences(errors, "***Cannot write option.ini: "), 1) << errors;
+        EXPECT_EQ(Occurrences(errors, fifo ? "(a FIFO)" : "(a symbolic link to a character device)"), 1) << errors;
+    }
+}
+
+
+// The pixels of the panel outside the picture fitted into it: rows `Top` and `Bottom` high above and below,
+// columns `Side` wide left and right.
+bool BandsBlack(const std::vector<uint32_t>& Panel, int Top, int Bottom, int Side)
+{
+    if (Panel.size() != size_t(PanelWidth) * PanelHeight) return false;
+    for (int y = 0; y < PanelHeight; ++y)
+        for (int x = 0; x < PanelWidth; ++x) {
+            const bool band = y < Top || y >= PanelHeight - Bottom || x < Side || x >= PanelWidth - Side;
+            if (band && (Panel[size_t(y) * PanelWidth + x] & 0xFFFFFF) != 0) return false;
+        }
+    return true;
+}
+
+// The paused preview on X: the bands beside a picture of another shape are black, whatever lay there
+// before (the panel's own picture, the previous file, a closed dialog, a window that covered it), and a
+// paused picture comes back whole when it is uncovered.
+TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
+{
+    // 320x120 fits the 210x135 panel as 210x78 (28 and 29 rows above and below); 320x240 as 180x135 (15
+    // columns each side).
+    const std::string wide = Home.Path + "/wide.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
+                           "testsrc=size=320x120:rate=25 -t 2 -pix_fmt yuv420p " + Quoted(wide)).c_str()), 0);
+    const std::string narrow = Clip("clip2.avi", "narrow.avi");
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    for (const std::string& clip : {wide, narrow}) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
+
+    // A paused picture as the panel shows it once it stays the same.
+    const auto settled = [&](const std::vector<uint32_t>& Expected, std::vector<uint32_t>& Shown) {
+        std::vector<uint32_t> last;
+        return WaitFor([&] {
+            Shown = Panel();
+            const bool same = Shown == last;
+            last = Shown;
+            return same && MeanDifference(Shown, Expected) < 14;
+        }, 30000);
+    };
+    const auto shot = [&](const char* Name) {
+        if (const char* folder = std::getenv("MAIN_X11_SHOTS")) X.SaveRootPng(std::string(folder) + "/" + Name + ".png");
+    };
+
+    struct TCase {
+        const std::string* File;
+        int Row;
+        int Top, Bottom, Side;
+    };
+    for (const TCase& c : {TCase{&wide, 0, 28, 28, 0}, TCase{&narrow, 1, 0, 0, 15}}) {
+        SCOPED_TRACE(*c.File);
+        Main.Click(FirstRowX, FirstRowY + c.Row * RowHeight);
+        const std::vector<uint32_t> expected = FramePixels(*c.File, 0, PanelWidth, PanelHeight);
+        std::vector<uint32_t> shown;
+        ASSERT_TRUE(settled(expected, shown)) << MeanDifference(shown, expected) << "\n" << Program.Errors();
+        shot(c.Row == 0 ? "wide" : "narrow");
+        EXPECT_TRUE(BandsBlack(shown, c.Top, c.Bottom, c.Side));
+
+        // Covered by another program's window, over a band and part of the picture, then uncovered.
+        const unsigned long cover = X.MapForeignWindow(Main.Left + PanelX - 20, Main.Top + PanelY + 10, 150, 90);
+        X.DrawBars(cover, 150, 90);
+        X.Destroy(cover);
+        std::vector<uint32_t> again;
+        EXPECT_TRUE(WaitFor([&] { return (again = Panel()) == shown; }, 10000))
+            << MeanDifference(again, shown) << "\n" << Program.Errors();
+        shot(c.Row == 0 ? "wide-uncovered" : "narrow-uncovered");
+    }
+
+    // The About box over the panel, closed: the panel as it was.
+    const std::vector<uint32_t> before = Panel();
+    TWindowBox menu;
+    ASSERT_TRUE(Main.OpenMenu(HelpMenuX, 11, menu));
+    ASSERT_TRUE(Main.ClickMenuRow(menu, -1, 20));
+    TWindowBox about;
+    ASSERT_TRUE(FindWindow(X, "关于", about, 10000)) << Program.Errors();
+    shot("about");
+    X.SendDeleteWindow(about.Id);
+    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(about.Id); }, 10000));
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(WaitFor([&] { return (after = Panel()) == before; }, 10000))
+        << MeanDifference(after, before) << "\n" << Program.Errors();
+    shot("about-closed");
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
 // 500 queued one-second clips, 8 at once: the window stays live during the run. "暂停" clicked 5 s into

@@ -42,14 +42,29 @@ if [ "$MODE" = quick ]; then
   [ "$(count five '^progress ')" -gt 0 ] || err "no progress"
   grep '^end ' "$T/five.out" | grep -q "tid=$pid\$" && err "an end report on the main thread"
 
-  # Stop after a second: two ran, three never did.
+  # A stop once both running jobs have reported progress: the two that ran keep what they converted, whole;
+  # the three that never ran leave nothing.
   for i in 0 1 2 3 4; do J "$T/l$i.mp4" "$F/long.avi"; done >"$T/jobsl.txt"
-  run stop "$T/jobsl.txt" -j 2 --stop-after-ms 1000
+  mkfifo "$T/stop.cmd"
+  "$ffconv" batch "$T/jobsl.txt" -j 2 --progress-interval 100 <"$T/stop.cmd" >"$T/stop.out" 2>"$T/stop.err" &
+  pid=$!
+  exec 7>"$T/stop.cmd"
+  for n in $(seq 1200); do
+    grep -q '^progress task=0 ' "$T/stop.out" && grep -q '^progress task=1 ' "$T/stop.out" && break
+    sleep 0.1
+  done
+  echo stop >&7
+  exec 7>&-
+  wait $pid
+  echo $? >"$T/stop.rc"
   [ "$(cat "$T/stop.rc")" = 2 ] || err "stop: exit $(cat "$T/stop.rc"): $(grep -v ^progress "$T/stop.out") $(cat "$T/stop.err")"
   [ "$(count stop 'finished=0 exception=0 ')" = 5 ] || err "stop: five broken-off or never-run reports"
   [ "$(count stop '^end task=-1 ')" = 1 ] || err "stop: final report"
-  [ "$(ls "$T"/l*.mp4 2>/dev/null | wc -l)" = 2 ] || err "stop: outputs $(ls "$T"/l*.mp4 2>/dev/null)"
-  for f in "$T"/l*.mp4; do [ -n "$(duration "$f")" ] || err "stop: $f unreadable"; done
+  [ "$(ls "$T"/l*.mp4 2>/dev/null | tr '\n' ' ')" = "$T/l0.mp4 $T/l1.mp4 " ] || err "stop: outputs $(ls "$T"/l*.mp4 2>/dev/null)"
+  for f in "$T"/l*.mp4; do
+    awk -v d="$(duration "$f")" 'BEGIN { exit !(d > 0 && d < 60) }' || err "stop: $f unreadable or whole"
+  done
+  [ -z "$(ls -A "$T" | grep '^\.')" ] || err "stop: temporaries left: $(ls -A "$T")"
 
   # A target, a job without output, and the synchronous mode.
   { printf 'input=%s\noutput=%s\nrecord.TargetType=ttDVD\nrecord.FileFormat=avi\n\n' "$F/av.mp4" "$T/dvd.avi"

@@ -11,6 +11,31 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 probe() { ffprobe -v error "$@" -of csv=p=0; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
+# stop_when IDLE|N OUT ARGS... : runs "ffconv convert ARGS" with its lines in OUT and sends it "stop" once it
+# has written N progress lines, or (IDLE) once its progress lines have stopped coming for a second; the
+# exit code is the driver's.
+stop_when() {
+  local when=$1 out=$2 last=0 still=0 now
+  shift 2
+  rm -f "$T/cmd"; mkfifo "$T/cmd"
+  "$ffconv" convert "$@" --progress-interval 100 <"$T/cmd" >"$out" &
+  local pid=$!
+  exec 7>"$T/cmd"
+  for n in $(seq 1200); do
+    now=$(grep -c '^progress ' "$out")
+    if [ "$when" = IDLE ]; then
+      if [ "$now" -gt 0 ] && [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+      last=$now
+      [ $still -ge 10 ] && break
+    elif [ "$now" -ge "$when" ]; then
+      break
+    fi
+    sleep 0.1
+  done
+  echo stop >&7
+  exec 7>&-
+  wait $pid
+}
 
 if [ "$part" = quick ]; then
   # Encoding into AVI.
@@ -30,6 +55,56 @@ if [ "$part" = quick ]; then
   grep -q '^end task=0 finished=0 exception=1 msg="Error while opening encoder for output stream #0.0 (Video) - maybe incorrect parameters' <<<"$out" ||
     fail "bad.mpg end line: $out"
   [ ! -e "$T/bad.mpg" ] || fail "bad.mpg left behind"
+
+  # Inputs of which nothing converts, and one without any stream: exit 1 with the reason, no file.
+  printf ';FFMETADATA1\ntitle=no streams\n' >"$T/meta.txt"
+  for in in "$F/damaged/zeroed.wmv" "$F/damaged/cut.wmv" "$F/damaged/noise.avi" "$T/meta.txt"; do
+    out=$("$ffconv" convert -i "$in" -o "$T/n.mp4")
+    [ $? = 1 ] || fail "$in: exit code"
+    case $in in
+      *meta.txt) msg='Output file #0 does not contain any stream' ;;
+      *) msg="Nothing was written to output file '$T/n.mp4': no packet of any stream could be converted" ;;
+    esac
+    grep -qF "end task=0 finished=0 exception=1 msg=\"$msg\"" <<<"$out" || fail "$in: end line: $out"
+    [ -z "$(ls -A "$T" | grep -E '^\.?n\.mp4')" ] || fail "$in: left $(ls -A "$T")"
+  done
+  rm -f "$T/meta.txt"
+
+  # A program killed while it converts leaves nothing under the output's name; its temporary goes when the
+  # next output is opened in that folder (once it has not changed for a while), other files stay.
+  mkdir "$T/k"
+  "$ffconv" convert -i "$F/long.avi" -o "$T/k/k.mp4" --opt vcodec=libx264 >/dev/null 2>&1 &
+  victim=$!
+  for n in $(seq 600); do
+    tmp=$(ls -A "$T/k" | grep '^\.k\.mp4\.~' | head -1)
+    [ -n "$tmp" ] && [ "$(stat -c %s "$T/k/$tmp")" -gt 4096 ] && break
+    sleep 0.1
+  done
+  kill -9 $victim; wait $victim 2>/dev/null
+  [ ! -e "$T/k/k.mp4" ] || fail "kill: the final name was taken"
+  [ -n "$tmp" ] && [ -e "$T/k/$tmp" ] || fail "kill: no temporary was written: $(ls -A "$T/k")"
+  touch -d '1 minute ago' "$T/k/$tmp"
+  for other in .k.mp4.tmp .k.mp4.~0123456789abcdef.tmp k.mp4.part; do echo user >"$T/k/$other"; done
+  "$ffconv" convert -i "$F/small.avi" -o "$T/k/s.avi" --opt vcodec=mpeg4 >/dev/null || fail "kill: next run exit code"
+  [ "$(ls -A "$T/k" | tr '\n' ' ')" = ".k.mp4.tmp .k.mp4.~0123456789abcdef.tmp k.mp4.part s.avi " ] ||
+    fail "kill: after the next run: $(ls -A "$T/k")"
+  rm -rf "$T/k"
+
+  # The output's folder removed during the run: exit 1 with the reason.
+  mkdir "$T/gone"
+  "$ffconv" convert -i "$F/long.avi" -o "$T/gone/g.avi" --opt vcodec=mpeg4 >"$T/gone.out" 2>/dev/null &
+  runner=$!
+  for n in $(seq 600); do
+    [ -n "$(ls -A "$T/gone" 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  rm -rf "$T/gone"
+  wait $runner
+  [ $? = 1 ] || fail "folder removed: exit code"
+  grep -qF "end task=0 finished=0 exception=1 msg=\"Error writing output file '$T/gone/g.avi': No such file or directory\"" \
+    "$T/gone.out" || fail "folder removed: $(grep ^end "$T/gone.out")"
+  [ ! -e "$T/gone" ] || fail "folder removed: it is back: $(ls -A "$T/gone")"
+  rm -f "$T/gone.out"
 
   # Outputs that are not files.
   "$ffconv" convert -i "$F/av.mp4" -o /dev/null --opt f=avi --opt vcodec=mpeg4 >/dev/null || fail "/dev/null exit code"
@@ -84,12 +159,13 @@ if [ "$part" = quick ]; then
   [ "$(probe -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "$T/j.mkv")" = 150 ] || fail "libx264 join frames"
   [ -z "$(ffmpeg -nostdin -v error -i "$T/j.mkv" -f null - 2>&1)" ] || fail "libx264 join decodes with errors"
 
-  # A stop while the input waits for data: a stop report and a playable file.
+  # A stop while the input waits for data (its progress has stopped): a stop report and a playable file.
   mkfifo "$T/f"
   (head -c 200000 "$F/clip10.mkv"; sleep 30) >"$T/f" &
   feeder=$!
-  out=$("$ffconv" convert -i "$T/f" -o "$T/f.mp4" --stop-after-ms 1500)
+  stop_when IDLE "$T/f.out" -i "$T/f" -o "$T/f.mp4"
   [ $? = 2 ] || fail "FIFO stop exit code"
+  out=$(cat "$T/f.out")
   grep -qE '^end task=0 finished=0 exception=0 ' <<<"$out" || fail "FIFO stop end line: $out"
   [ -n "$(probe -show_entries format=duration "$T/f.mp4")" ] || fail "FIFO stop: the output does not play"
   kill $feeder 2>/dev/null; wait $feeder 2>/dev/null
@@ -113,8 +189,9 @@ if [ "$part" = quick ]; then
     fail "odd names frames"
 else
   # Stop.
-  out=$("$ffconv" convert -i "$F/long.avi" -o "$T/l.mp4" --opt vcodec=libx264 --progress-interval 100 --stop-after-ms 1500)
+  stop_when 3 "$T/l.out" -i "$F/long.avi" -o "$T/l.mp4" --opt vcodec=libx264
   [ $? = 2 ] || fail "stop exit code"
+  out=$(cat "$T/l.out")
   [ "$(grep -c '^progress ' <<<"$out")" -ge 3 ] || fail "stop: fewer than 3 progress lines"
   last=0
   total=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$F/long.avi" | awk '{ printf "%d", $1 * 1000000 + 0.5 }')

@@ -42,7 +42,11 @@ grep -q "#.*$T/none.so" "$T/err" || fail "missing module: log line"
 # Preview bitmaps: the first picture at once, then at most one per 100 ms; switched off and on by stdin.
 "$ffconv" convert -i "$F/long.avi" --opt vcodec=mpeg4 --opt t=4 -o "$T/pv.avi" --preview-bitmap "$T/prev" >"$T/out" || fail "preview exited $?"
 [ "$(grep '^preview' "$T/out" | head -1 | grep -o 'frame=[0-9]*')" = "frame=1" ] || fail "first preview line"
-grep '^preview' "$T/out" | grep -o 't_ms=[0-9]*' | cut -d= -f2 | awk 'NR > 1 && $1 - p < 95 { bad = 1 } { p = $1 } END { exit bad }' || fail "previews closer than 95 ms"
+# The engine takes a picture only when more than 100 ms have passed since the last one, and each line is
+# printed before the run goes on; so N lines span more than (N - 2) intervals whatever the printing waited.
+grep '^preview' "$T/out" | grep -o 't_ms=[0-9]*' | cut -d= -f2 |
+  awk 'NR == 1 { first = $1 } { last = $1; n = NR } END { exit !(n < 2 || last - first > 100 * (n - 2)) }' ||
+  fail "more than one preview per 100 ms"
 file "$T/prev/1.bmp" | grep -q "PC bitmap, Windows 3.x format, 320 x 240 x 24" || fail "preview bitmap file"
 (for i in $(seq 20); do echo 'preview off'; echo 'preview on'; done; echo 'preview off') |
   "$ffconv" convert -i "$F/long.avi" --opt vcodec=mpeg4 --opt t=4 -o "$T/t.avi" --preview-bitmap "$T/p2" >"$T/out" || fail "switching exited $?"

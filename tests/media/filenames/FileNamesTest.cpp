@@ -7,11 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +34,34 @@ protected:
         FFolder = mkdtemp(folder);
     }
     void TearDown() override { fs::remove_all(FFolder); }
+
+    // The names in a folder (hidden ones too), sorted.
+    static std::vector<std::string> Listing(const std::string& AFolder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(AFolder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string Content(const std::string& APath)
+    {
+        std::ifstream in(APath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void Write(TFFFileIO& AIO, const std::string& AText)
+    {
+        std::string text = AText;
+        ASSERT_EQ(AIO.Context()->write_packet(AIO.Context()->opaque, reinterpret_cast<uint8_t*>(text.data()),
+                      int(text.size())),
+            int(text.size()));
+    }
+    // Sets a file's modification time a minute back.
+    static void Age(const std::string& APath)
+    {
+        timespec times[2] = {{std::time(nullptr) - 60, 0}, {std::time(nullptr) - 60, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, APath.c_str(), times, 0), 0) << APath;
+    }
 
     std::string FFolder;
 };
@@ -149,6 +183,193 @@ TEST_F(FileNames, WriteErrorsReachClose)
     const int result = io.Context()->write_packet(io.Context()->opaque, block, sizeof block);
     EXPECT_EQ(result, AVERROR(ENOSPC));
     EXPECT_EQ(LibErrorText("/dev/full", result), "/dev/full: No space left on device");
+}
+
+TEST_F(FileNames, AnOutputTakesItsNameOnlyAtTheCommit)
+{
+    const std::string name = FFolder + "/out.avi";
+    std::ofstream(name) << "old content";
+    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    TFFFileIO io;
+    ASSERT_EQ(io.OpenOutput(name), 0);
+    ASSERT_TRUE(io.Temporary());
+    EXPECT_TRUE(io.Created());
+    // Beside the output, hidden, until the commit; the old file is untouched meanwhile.
+    EXPECT_EQ(Listing(FFolder), (std::vector<std::string>{io.TemporaryName(), "out.avi"}));
+    EXPECT_EQ(io.TemporaryName().rfind(".out.avi.~", 0), 0u) << io.TemporaryName();
+    ASSERT_EQ(io.Truncate(), 0);
+    Write(io, "new");
+    ASSERT_EQ(io.Close(), 0);
+    EXPECT_EQ(Content(name), "old content");
+    ASSERT_EQ(io.Commit(), 0);
+    EXPECT_FALSE(io.Temporary());
+    EXPECT_EQ(Content(name), "new");
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::all, fs::perms(0640)) << "the replaced file's mode is kept";
+    EXPECT_EQ(Listing(FFolder), std::vector<std::string>{"out.avi"});
+
+    // Not committed: closed and discarded, or dropped, nothing is left and an old file stays.
+    for (const bool discard : {true, false}) {
+        {
+            TFFFileIO other;
+            ASSERT_EQ(other.OpenOutput(FFolder + "/new.avi"), 0);
+            ASSERT_EQ(other.OpenOutput(name), 0);
+            Write(other, "lost");
+            if (discard) {
+                ASSERT_EQ(other.Close(), 0);
+                other.Discard();
+            }
+        }
+        EXPECT_EQ(Listing(FFolder), std::vector<std::string>{"out.avi"}) << discard;
+        EXPECT_EQ(Content(name), "new");
+    }
+}
+
+TEST_F(FileNames, OutputsThatAreNoRegularFilesAreWrittenDirectly)
+{
+    // A device, and a FIFO with a reader.
+    TFFFileIO device;
+    ASSERT_EQ(device.OpenOutput("/dev/null"), 0);
+    EXPECT_FALSE(device.Temporary());
+    const std::string fifo = FFolder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TFFFileIO pipe;
+    ASSERT_EQ(pipe.OpenOutput(fifo), 0);
+    EXPECT_FALSE(pipe.Temporary());
+    Write(pipe, "through");
+    char buffer[16] = {};
+    EXPECT_EQ(read(reader, buffer, sizeof buffer), 7);
+    close(reader);
+    EXPECT_EQ(pipe.Close(), 0);
+    EXPECT_EQ(pipe.Commit(), 0);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // A link to a regular file: the file behind it gets the output, the link stays a link.
+    fs::create_directory(FFolder + "/files");
+    const std::string target = FFolder + "/files/target.avi";
+    std::ofstream(target) << "old";
+    const std::string link = FFolder + "/link.avi";
+    fs::create_symlink(target, link);
+    TFFFileIO linked;
+    ASSERT_EQ(linked.OpenOutput(link), 0);
+    ASSERT_TRUE(linked.Temporary());
+    EXPECT_EQ(Listing(FFolder + "/files").size(), 2u) << "the temporary lies beside the file behind the link";
+    Write(linked, "new");
+    ASSERT_EQ(linked.Close(), 0);
+    ASSERT_EQ(linked.Commit(), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Content(target), "new");
+    EXPECT_EQ(Listing(FFolder + "/files"), std::vector<std::string>{"target.avi"});
+
+    // A file that may not be written is not replaced.
+    const std::string locked = FFolder + "/locked.avi";
+    std::ofstream(locked) << "keep";
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    if (access(locked.c_str(), W_OK) != 0) {
+        TFFFileIO refused;
+        EXPECT_EQ(refused.OpenOutput(locked), AVERROR(EACCES));
+        EXPECT_EQ(Content(locked), "keep");
+    }
+    TFFFileIO missing;
+    EXPECT_EQ(missing.OpenOutput(FFolder + "/none/x.avi"), AVERROR(ENOENT));
+}
+
+TEST_F(FileNames, AnOutputWhoseFolderWentAwayIsNotCommitted)
+{
+    // The folder removed, or moved elsewhere, while the output was written.
+    for (const bool moved : {false, true}) {
+        const std::string folder = FFolder + "/out";
+        fs::create_directory(folder);
+        TFFFileIO io;
+        ASSERT_EQ(io.OpenOutput(folder + "/x.avi"), 0);
+        Write(io, "data");
+        ASSERT_EQ(io.Close(), 0);
+        if (moved)
+            fs::rename(folder, FFolder + "/elsewhere");
+        else
+            fs::remove_all(folder);
+        EXPECT_EQ(io.Commit(), AVERROR(ENOENT)) << moved;
+        EXPECT_FALSE(io.Temporary());
+        EXPECT_FALSE(fs::exists(folder));
+        if (moved) {
+            EXPECT_TRUE(Listing(FFolder + "/elsewhere").empty()) << "the temporary is removed";
+            fs::remove_all(FFolder + "/elsewhere");
+        }
+    }
+}
+
+TEST_F(FileNames, LeftoverTemporariesGoOthersStay)
+{
+    // Another process opens an output in the folder and either dies at once without closing it (a killed
+    // program: its temporary is left) or lives on writing it. Returns the temporary's name.
+    auto otherProcess = [&](const std::string& AOutput, bool ALives, pid_t& APid) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        APid = fork();
+        if (APid == 0) {
+            TFFFileIO io;
+            const bool opened = io.OpenOutput(AOutput) == 0;
+            const std::string name = opened ? io.TemporaryName() : std::string();
+            if (write(ready[1], name.c_str(), name.size() + 1) < 0 || !ALives)
+                _exit(opened ? 0 : 1);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char name[512] = {};
+        EXPECT_GT(read(ready[0], name, sizeof name), 1);
+        close(ready[0]);
+        if (!ALives)
+            waitpid(APid, nullptr, 0);
+        return std::string(name);
+    };
+    pid_t dead = 0, writer = 0;
+    const std::string leftover = otherProcess(FFolder + "/a.avi", false, dead);
+    const std::string written = otherProcess(FFolder + "/w.avi", true, writer);
+    EXPECT_EQ(leftover.rfind(".a.avi.~", 0), 0u) << leftover;
+    // This process's own temporary, closed but not yet committed.
+    TFFFileIO own;
+    ASSERT_EQ(own.OpenOutput(FFolder + "/own.avi"), 0);
+    ASSERT_EQ(own.Close(), 0);
+    // Files of a similar shape that are not the engine's.
+    std::string wrongCheck = leftover;
+    wrongCheck[wrongCheck.size() - 5] = wrongCheck[wrongCheck.size() - 5] == '0' ? '1' : '0';
+    const std::vector<std::string> strangers = {wrongCheck, ".a.avi.tmp", "a.avi.~0123456789abcdef.tmp",
+                                                ".a.avi.~0123456789ABCDEF.tmp", ".~0123456789abcdef.tmp"};
+    for (const std::string& name : strangers)
+        std::ofstream(FFolder + "/" + name) << "user data";
+    for (const std::string& name : Listing(FFolder))
+        Age(FFolder + "/" + name);
+    // A leftover of a program killed a moment ago is young: its writer may be another one just starting.
+    const std::string young = otherProcess(FFolder + "/y.avi", false, dead);
+
+    // The next output opened in that folder removes the old leftover, and only it.
+    TFFFileIO next;
+    ASSERT_EQ(next.OpenOutput(FFolder + "/b.avi"), 0);
+    std::vector<std::string> expected = strangers;
+    for (const std::string& name : {written, own.TemporaryName(), young, next.TemporaryName()})
+        expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(FFolder), expected);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+}
+
+TEST_F(FileNames, SameLocalFileByIdentityOrByFolderAndName)
+{
+    const std::string a = FFolder + "/a.avi";
+    std::ofstream(a) << "x";
+    fs::create_hard_link(a, FFolder + "/hard.avi");
+    fs::create_directory(FFolder + "/sub");
+    EXPECT_TRUE(SameLocalFile(a, FFolder + "/./a.avi"));
+    EXPECT_TRUE(SameLocalFile(a, FFolder + "/hard.avi"));
+    EXPECT_TRUE(SameLocalFile(a, FFolder + "/sub/../a.avi"));
+    // Names not taken yet: the same name in the same folder.
+    EXPECT_TRUE(SameLocalFile(FFolder + "/new.avi", FFolder + "/sub/../new.avi"));
+    EXPECT_FALSE(SameLocalFile(FFolder + "/new.avi", FFolder + "/sub/new.avi"));
+    EXPECT_FALSE(SameLocalFile(a, FFolder + "/sub/a.avi"));
+    EXPECT_FALSE(SameLocalFile("http://example.invalid/a.avi", "http://example.invalid/a.avi"));
 }
 
 TEST_F(FileNames, OpenMediaInputByAnyName)

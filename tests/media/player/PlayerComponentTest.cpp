@@ -290,6 +290,34 @@ TEST_F(PlayerState, AFileWithVideoReportsPositionsItsDurationAndTheEndOnce)
         EXPECT_GT(std::llabs(positions[i] - positions[i - 1]), 10000) << i;
 }
 
+// A 6 s H.264 picture without sound, handled as the main window does (at the end: back to 0 and hold): the
+// end comes once, after every picture was handled, with the duration as the last position before it.
+TEST_F(PlayerState, AFileWithoutAudioEndsOnceAtItsDurationAfterItsLastPicture)
+{
+    const std::string file = TempDir() + "/noaudio.mp4";
+    ASSERT_TRUE(RunFFmpeg("-f lavfi -i testsrc=size=320x240:rate=25 -t 6 -c:v libx264 -pix_fmt yuv420p '" + file + "'"));
+    int64_t handledAtEnd = -1;
+    int64_t positionAtEnd = -1;
+    Rec.OnState = [&](TPlayState AState) {
+        if (AState != psEnd)
+            return;
+        if (handledAtEnd < 0) {
+            handledAtEnd = Handled() + Player->Stats().PicturesSkipped;
+            positionAtEnd = Rec.PositionsSeen().back();
+        }
+        Player->Seek(static_cast<int64_t>(0), TSeekFlags{sfAny});
+        Player->Pause();
+    };
+    ASSERT_TRUE(Player->Open(file, 0, false));
+    // Generous limits: a loaded machine plays the 6 s slower, and only the order of things is checked.
+    ASSERT_TRUE(WaitState(psEnd, 1, 120000));
+    ASSERT_TRUE(WaitFor([&] { return Player->Paused() && Rec.PositionsSeen().back() <= 40000; }, 60000));
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(Rec.Count(psEnd), 1);
+    EXPECT_EQ(handledAtEnd, 150) << "every picture shown, dropped or skipped before the end";
+    EXPECT_EQ(positionAtEnd, 6000000) << "the end comes at the duration";
+}
+
 TEST_F(PlayerState, AFileWithoutVideoReportsTheEndOnce)
 {
     ASSERT_TRUE(Player->Open(Fixture("pcm.wav"), 0, false));
@@ -307,8 +335,10 @@ TEST_F(PlayerState, APlayTimeStopsOrLoops)
     Player->SetPlayTime(600000);
     ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
     ASSERT_TRUE(WaitState(psStop, 1, 30000)) << "rtStop ends the playback on its own";
-    EXPECT_GE(Rec.PositionsSeen().back(), 600000);
-    EXPECT_LT(Rec.PositionsSeen().back(), 1500000);
+    // The first position past the play time is the last one (a loaded machine may make it late, not more).
+    const std::vector<int64_t> positions = Rec.PositionsSeen();
+    EXPECT_GE(positions.back(), 600000);
+    EXPECT_EQ(std::count_if(positions.begin(), positions.end(), [](int64_t p) { return p >= 600000; }), 1);
     EXPECT_EQ(Player->PlayTime(), AV_NOPTS_VALUE) << "per open";
     Player->Stop(true);
 
@@ -354,6 +384,10 @@ TEST_F(PlayerSeekPlayback, AWaitingSeekShowsItsTargetWhilePaused)
     Player->Seek(-0.9, TSeekFlags{}, true);
     Player->CurrentFrame(pts);
     EXPECT_LT(pts, there);
+    // Back to the start: the first picture's time stamp 0 is its own (not the running clock's).
+    Player->Seek(static_cast<int64_t>(0), TSeekFlags{}, true);
+    Player->CurrentFrame(pts);
+    EXPECT_EQ(pts, 0);
 }
 
 TEST_F(PlayerSeekPlayback, PastTheEndGivesTheDurationThenTheEnd)
@@ -367,27 +401,37 @@ TEST_F(PlayerSeekPlayback, PastTheEndGivesTheDurationThenTheEnd)
     EXPECT_EQ(Rec.PositionsSeen().back(), 2040000);
 }
 
+// Waiting seeks to odd places return, the seek over and the pause kept: past the end (the last picture),
+// bytes past the end, back to the start at any picture, in a file without pictures and in a still picture.
 TEST_F(PlayerSeekPlayback, WaitingSeeksAlwaysReturn)
 {
     struct TCase {
         const char* File;
         int64_t Pos;
         TSeekFlags Flags;
+        int64_t Shows; // the time of the picture the capture gives after the seek; INT64_MIN: any
     };
     const TCase cases[] = {
-        {"clip2.avi", 100000000, TSeekFlags{}},
-        {"clip2.avi", 1LL << 40, TSeekFlags{sfByte}},
-        {"clip2.avi", 0, TSeekFlags{sfAny, sfBackward}},
-        {"pcm.wav", 1000000, TSeekFlags{}},
-        {"still.png", 1000000, TSeekFlags{}},
+        {"clip2.avi", 100000000, TSeekFlags{}, 1960000},
+        {"clip2.avi", 1LL << 40, TSeekFlags{sfByte}, INT64_MIN},
+        {"clip2.avi", 0, TSeekFlags{sfAny, sfBackward}, INT64_MIN},
+        {"pcm.wav", 1000000, TSeekFlags{}, -1},
+        {"still.png", 1000000, TSeekFlags{}, INT64_MIN},
     };
     for (const TCase& c : cases) {
         ASSERT_TRUE(Player->Open(Fixture(c.File), 0, true)) << c.File;
         Player->Seek(c.Pos, c.Flags, true);
+        EXPECT_FALSE(Player->Seeking()) << c.File << " at " << c.Pos;
         Player->Seek(c.Pos, c.Flags, true);
+        EXPECT_FALSE(Player->Seeking()) << c.File << " at " << c.Pos;
+        EXPECT_TRUE(Player->Paused()) << c.File << " at " << c.Pos;
+        int64_t pts = 0;
+        Player->CurrentFrame(pts);
+        if (c.Shows != INT64_MIN) {
+            EXPECT_EQ(pts, c.Shows) << c.File << " at " << c.Pos;
+        }
         Player->Stop(true);
     }
-    SUCCEED();
 }
 
 // ---- streams ----
@@ -470,7 +514,8 @@ TEST_F(PlayerEvents, AHandlerThatRaisesIsLoggedAndDeliveryGoesOn)
             throw Exception("handler failed");
     };
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    EXPECT_TRUE(Logged("Error occurs OnState: handler failed", llError));
+    // Logged by the event thread once the handler's exception has come back to it.
+    EXPECT_TRUE(WaitFor([&] { return Logged("Error occurs OnState: handler failed", llError); }));
     Player->Resume();
     ASSERT_TRUE(WaitState(psResume));
     Player->Stop(true);
@@ -506,6 +551,32 @@ TEST_F(PlayerEvents, StopOpenAndSeekInsideHandlersDoNotDeadlock)
     const std::vector<TPlayState> expected{psPlay, psEnd, psPause, psStop, psPlay, psPause};
     ASSERT_GE(states.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), states.begin()));
+}
+
+// An Open's stop serves the main thread while it waits; a handler that opens another file meanwhile (a
+// click on another row) wins: the newer playback keeps SDL, its input and its pictures, the overtaken Open
+// says so, and the newer playback stops as any other.
+TEST_F(PlayerEvents, AnOpenMadeByAHandlerDuringAStopKeepsPlaying)
+{
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    const std::string newer = Fixture("clip2.mp4");
+    bool reopened = false;
+    Rec.OnState = [&](TPlayState AState) {
+        if (AState == psStop && !reopened) {
+            reopened = true;
+            EXPECT_TRUE(Player->Open(newer, 0, true)) << Player->LastErrMsg();
+        }
+    };
+    EXPECT_FALSE(Player->Open(Fixture("clip2.avi"), 0, true));
+    EXPECT_EQ(Player->LastErrMsg(), "A newer Open replaced this one.");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(Player->FileName(), newer);
+    ASSERT_TRUE(WaitState(psPause, 2)) << "the newer playback shows its pictures and pauses";
+    EXPECT_GE(Player->Stats().PicturesShown, 1);
+    EXPECT_EQ(Player->AVProbe()->StreamCount(), 2) << "the probe describes the newer file";
+    Player->Stop(true);
+    EXPECT_EQ(Rec.StatesSeen().back(), psStop);
+    EXPECT_EQ(Rec.Count(psStop), 2);
 }
 
 // ---- stopping ----

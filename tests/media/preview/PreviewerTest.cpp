@@ -109,6 +109,40 @@ TEST_F(Preview, TheWindowShowsTheFirstPictureCentredWithItsTime)
     EXPECT_TRUE(Windows().empty());
 }
 
+TEST_F(Preview, TheWindowKeepsItsPictureWhenPaintedUncoveredOrMoved)
+{
+    TPreviewer previewer;
+    TBitmap* picture = Picture(160, 120, clRed);
+    ASSERT_TRUE(previewer.PaintFrame(picture, 1, 0));
+    const HWND h = previewer.Handle();
+    // The worker's bitmap changes after the paint: the window shows what it was handed.
+    picture->Canvas()->Brush()->SetColor(clBlue);
+    picture->Canvas()->FillRect(TRect(0, 0, 160, 120));
+    Pump();
+    EXPECT_EQ(ClientPixel(h, 80, 60), COLORREF(clRed)) << "shown, then painted";
+
+    // Another window over part of it goes away; the window is then moved.
+    RegisterClass("TCoverWindow", 0, &DefWindowProc);
+    TRect r = Bounds(h);
+    HWND cover = CreateWindowEx(WS_EX_TOPMOST, "TCoverWindow", "", WS_POPUP | WS_VISIBLE, r.Left + 20, r.Top + 20, 100,
+                                80, 0);
+    Pump();
+    DestroyWindow(cover);
+    Pump();
+    EXPECT_EQ(ClientPixel(h, 80, 60), COLORREF(clRed)) << "uncovered";
+    SetWindowPos(h, 0, r.Left + 40, r.Top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(h, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(ClientPixel(h, 0, 0), COLORREF(clRed)) << "moved";
+    EXPECT_EQ(ClientPixel(h, 159, 119), COLORREF(clRed));
+
+    // The next picture replaces it for good.
+    ASSERT_TRUE(previewer.PaintFrame(Picture(160, 120, clGreen), 2, 40000));
+    InvalidateRect(h, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(ClientPixel(h, 80, 60), COLORREF(clGreen));
+}
+
 TEST_F(Preview, ClosingAWindowEndsThatPreviewOnly)
 {
     TPreviewer first, second;

@@ -349,8 +349,9 @@ TEST_F(TaskComponent, StopBeforeAnyStartEndsTheTasksForGood)
 
 TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
 {
-    // However a task ends without writing, no output file of it is left behind: the add creates none, and
-    // a file that was there before stays as it was.
+    // However a task ends without writing, nothing is left under its output's name and no temporary beside
+    // it (at the latest when the task ends, not only when it is freed), and the add creates no file; a
+    // file that was there before stays as it was.
     const std::string existing = Temp("old.avi");
     const std::string created = Temp("new.avi");
     const std::string unwritable = Temp("new.flv");   // the muxer takes neither codec: no header
@@ -380,10 +381,12 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
         AddCopyTask(Fixture("small.avi"), existing);
         AddCopyTask(Fixture("small.avi"), unwritable);
         EXPECT_EQ(FileSize(created), -1) << c.Name << ": the add makes no file";
+        EXPECT_EQ(FileSize(existing), 1) << c.Name;
         c.End(*C, reports);
         EXPECT_EQ(FileSize(created), -1) << c.Name;
         EXPECT_EQ(FileSize(unwritable), -1) << c.Name;
         EXPECT_EQ(FileSize(existing), 1) << c.Name;
+        EXPECT_EQ(Listing(), std::vector<std::string>{"old.avi"}) << c.Name << ": no temporary is left";
         C->ClearTasks();
         EXPECT_EQ(FileSize(existing), 1) << c.Name;
         C->OnTerminate = FFConverter::TTerminateEvent(&R, &TReports::OnTerminate);

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -22,9 +25,14 @@ class TProgressRecorder : public TObject {
 public:
     void OnProgress(TObject*, int AFile, int AFrame, int, float, float, int64_t ASize, int64_t ATime, int64_t ATotal)
     {
-        std::lock_guard<std::mutex> lock(Lock);
-        Reports.push_back({AFile, AFrame, ASize, ATime, ATotal});
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Reports.push_back({AFile, AFrame, ASize, ATime, ATotal});
+        }
+        if (OnReport)
+            OnReport();
     }
+    std::function<void()> OnReport;   // called after each report is recorded
     struct TReport {
         int File, Frame;
         int64_t Size, Time, Total;
@@ -94,6 +102,17 @@ protected:
     static bool Tool(const std::string& AArgs)
     {
         return std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y " + AArgs + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    // A copy of a short clip in the scratch folder with runs of 0xFF bytes written over it every kilobyte.
+    std::string DamagedClip(const std::string& AName)
+    {
+        const std::string path = Temp(AName);
+        std::ifstream in(Fixture("clip2.avi"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t off = 20000; off + 20040 < bytes.size(); off += 997)
+            std::fill_n(bytes.begin() + long(off), 40, char(0xFF));
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
     }
     // Decoded video frames and audio samples of a file, and the lines of errors decoding it gives.
     struct TContent {
@@ -326,15 +345,7 @@ TEST_F(Transcode, StartBeforeAnInputSeeksItAndTagsGoToTheOutput)
 
 TEST_F(Transcode, DamagedPacketsAreSkippedOrEndTheTaskWithXerror)
 {
-    // A copy of a short clip with runs of 0xFF bytes written over it every kilobyte.
-    const std::string damaged = Temp("bad.avi");
-    {
-        std::ifstream in(Fixture("clip2.avi"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (size_t off = 20000; off + 20040 < bytes.size(); off += 997)
-            std::fill_n(bytes.begin() + long(off), 40, char(0xFF));
-        std::ofstream(damaged, std::ios::binary) << bytes;
-    }
+    const std::string damaged = DamagedClip("bad.avi");
     TRun run = Convert(damaged, Temp("o.avi"), {"vcodec=mpeg4"});
     ASSERT_TRUE(run.Opened) << run.Error;
     EXPECT_TRUE(run.Finished) << run.Message;
@@ -570,6 +581,160 @@ TEST_F(Transcode, JoinedChaptersFollowTheirInput)
     ASSERT_EQ(std::count(chapters.begin(), chapters.end(), '\n'), 3) << chapters;
     EXPECT_EQ(chapters.substr(0, chapters.find('\n')), "0.000000");
     EXPECT_NEAR(std::stod(chapters.substr(chapters.rfind('\n') + 1)), 7.0, 0.1) << "moved behind the first input";
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class WholeOrAbsent : public TranscodeBase {};
+
+TEST_F(WholeOrAbsent, TheOutputsNameIsTakenWhenItIsWhole)
+{
+    // Over an older file of that name, which stays as it was until the new output is whole.
+    const std::string out = Temp("out.mkv");
+    std::ofstream(out) << "older";
+    TProgressRecorder progress;
+    std::vector<std::vector<std::string>> seen;
+    progress.OnReport = [&] { seen.push_back(Listing()); };
+    TRun run = Convert({{{}, Fixture("clip2.avi")}}, out, {"vcodec=mpeg4", "acodec=mp2"}, false, {}, &progress);
+    ASSERT_TRUE(run.Finished) << run.Message;
+    ASSERT_GE(seen.size(), 2u);
+    for (const std::vector<std::string>& names : seen) {
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0].rfind(".out.mkv.~", 0), 0u) << names[0];
+        EXPECT_EQ(names[1], "out.mkv");
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>{"out.mkv"});
+    EXPECT_EQ(Content(out).Frames, 50);
+    EXPECT_EQ(Content(out).Errors, "");
+}
+
+TEST_F(WholeOrAbsent, AFailedConversionLeavesWhatWasThere)
+{
+    // A refused encoder set-up, a damaged input with xerror, a disk that fills up (a file size limit).
+    const std::string damaged = DamagedClip("damaged.avi");
+    struct Case {
+        std::string input;
+        std::vector<std::string> options;
+        rlim_t sizeLimit;
+        std::string message;
+    } cases[] = {
+        {Fixture("clip2.avi"), {"vcodec=mpeg1video", "r=10", "force_fps=1"}, RLIM_INFINITY, "Error while opening encoder"},
+        {damaged, {"vcodec=mpeg4", "xerror=1"}, RLIM_INFINITY, "Error while decoding stream #0."},
+        {Fixture("long.avi"), {"vcodec=mpeg4"}, 200000, "File too large"},
+    };
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases)
+        for (const bool existed : {false, true}) {
+            const std::string out = Temp("o.avi");
+            std::filesystem::remove(out);
+            if (existed)
+                std::ofstream(out) << "older";
+            rlimit old{};
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit limit = old;
+            limit.rlim_cur = c.sizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            TRun run = Convert(c.input, out, c.options);
+            setrlimit(RLIMIT_FSIZE, &old);
+            ASSERT_TRUE(run.Opened) << run.Error;
+            EXPECT_TRUE(run.Failed && !run.Finished) << c.message;
+            EXPECT_NE(run.Message.find(c.message), std::string::npos) << run.Message;
+            const std::vector<std::string> expected =
+                existed ? std::vector<std::string>{"damaged.avi", "o.avi"} : std::vector<std::string>{"damaged.avi"};
+            EXPECT_EQ(Listing(), expected) << c.message;
+            if (existed) {
+                std::ifstream in(out);
+                std::string text;
+                std::getline(in, text);
+                EXPECT_TRUE(text == "older") << c.message << ": the older file was replaced";
+            }
+        }
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+TEST_F(WholeOrAbsent, NothingConvertedIsAFailure)
+{
+    // Inputs whose header opens but of which nothing can be decoded: each used to "finish" with an output
+    // that held no packet (a 258-byte stream-less MP4, a Matroska file that does not open).
+    for (const char* input : {"damaged/zeroed.wmv", "damaged/cut.wmv", "damaged/noise.avi"})
+        for (const char* output : {"x.mp4", "x.avi", "x.mkv"}) {
+            const std::string out = Temp(output);
+            TRun run = Convert(Fixture(input), out,
+                std::string(output) == "x.mkv" ? std::vector<std::string>{"vcodec=libx264"} : std::vector<std::string>{});
+            ASSERT_TRUE(run.Opened) << input << ": " << run.Error;
+            EXPECT_TRUE(run.Failed) << input << " -> " << output;
+            EXPECT_FALSE(run.Finished);
+            EXPECT_EQ(run.Message, "Nothing was written to output file '" + out +
+                                       "': no packet of any stream could be converted");
+            EXPECT_EQ(Listing(), std::vector<std::string>{}) << input << " -> " << output;
+        }
+    // An input without any stream (a metadata file) has nothing to give an output.
+    const std::string meta = Temp("meta.txt");
+    std::ofstream(meta) << ";FFMETADATA1\ntitle=no streams\n";
+    TRun run = Convert(meta, Temp("m.avi"), {});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Failed);
+    EXPECT_EQ(run.Message, "Output file #0 does not contain any stream");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"meta.txt"});
+}
+
+TEST_F(WholeOrAbsent, AnOutputFolderRemovedDuringTheRunIsAFailure)
+{
+    const std::string folder = Temp("out");
+    std::filesystem::create_directory(folder);
+    const std::string out = folder + "/x.avi";
+    TProgressRecorder progress;
+    progress.OnReport = [&] { std::filesystem::remove_all(folder); };
+    TRun run = Convert({{{}, Fixture("clip2.avi")}}, out, {"vcodec=mpeg4"}, false, {}, &progress);
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Failed);
+    EXPECT_FALSE(run.Finished);
+    EXPECT_EQ(run.Message, "Error writing output file '" + out + "': No such file or directory");
+    EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+class KeptSize : public TranscodeBase {};
+
+TEST_F(KeptSize, AnOddSizeIsKeptAsFarAsTheEncoderTakesIt)
+{
+    // An odd-sized source kept at its own size: encoders that need whole chroma samples or blocks get the
+    // size rounded down, the others keep it; a size asked for is used as it is.
+    const std::string odd = Temp("odd.mkv");
+    ASSERT_TRUE(Tool("-f lavfi -i testsrc=size=179x101:rate=25:duration=0.4 -pix_fmt yuv420p -c:v ffv1 '" + odd + "'"));
+    struct Case {
+        std::vector<std::string> options;
+        const char* output;
+        std::string size;
+    } cases[] = {
+        {{"vcodec=libx264"}, "a.mkv", "178,100"},
+        {{"vcodec=libxvid"}, "b.avi", "178,100"},
+        {{"vcodec=wmv2"}, "c.wmv", "178,101"},
+        {{"vcodec=h263p"}, "d.avi", "176,100"},
+        {{"vcodec=mpeg4"}, "e.avi", "179,101"},
+        {{"vcodec=libx264", "s=178x100"}, "f.mkv", "178,100"},
+        {{"vcodec=libx264", "cropleft=2"}, "g.mkv", "176,100"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = Temp(c.output);
+        TRun run = Convert(odd, out, c.options);
+        ASSERT_TRUE(run.Opened) << c.output << ": " << run.Error;
+        EXPECT_TRUE(run.Finished) << c.output << ": " << run.Message;
+        EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), c.size) << c.output;
+        EXPECT_EQ(Content(out).Frames, 10) << c.output;
+    }
+    // The picture keeps its shape: the row scaled away is made up by the pixel aspect.
+    const std::string dar = Probe("-select_streams v:0 -show_entries stream=display_aspect_ratio", Temp("a.mkv"));
+    const size_t colon = dar.find(':');
+    ASSERT_NE(colon, std::string::npos) << dar;
+    EXPECT_NEAR(std::stod(dar.substr(0, colon)) / std::stod(dar.substr(colon + 1)), 179.0 / 101.0, 0.01) << dar;
+
+    // An odd size asked for is not changed: the encoder refuses it.
+    TRun asked = Convert(odd, Temp("h.mkv"), {"vcodec=libx264", "s=179x101"});
+    ASSERT_TRUE(asked.Opened) << asked.Error;
+    EXPECT_TRUE(asked.Failed);
+    EXPECT_EQ(asked.Message.rfind("Error while opening encoder for output stream #0.0 (Video)", 0), 0u) << asked.Message;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -86,8 +86,10 @@ TEST_F(ConversionObjectThreads, StopAtAnyMomentEndsWithACompleteShorterFile)
         EXPECT_FALSE(f->FatalException()) << f->FatalMessage();
         EXPECT_FALSE(waiter.Backwards);
         f.reset();
-        if (moment == BeforeStart)
+        if (moment == BeforeStart) {
+            EXPECT_EQ(Listing(), std::vector<std::string>{}) << "nothing converted, nothing left";
             continue;
+        }
         const std::string duration = Probe("-show_entries format=duration", out);
         ASSERT_FALSE(duration.empty()) << "the stopped output has its trailer";
         EXPECT_LT(std::stod(duration), 60.0);

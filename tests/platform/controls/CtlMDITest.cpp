@@ -1,6 +1,7 @@
 // The forms' small MDI model: the main form's client window, its children inside it in creation order, the
-// active child (press, Show, Next) with its WM_NCACTIVATE pair, the window menu reference, and the
-// application's minimize telling its window first.
+// active child (press, Show, Next) with its WM_NCACTIVATE pair, the children moving, sizing and closing
+// themselves inside the client, the window menu reference, and the application's minimize telling its
+// window first.
 #include "CtlTestSupport.h"
 
 #include "Exceptions.h"
@@ -117,6 +118,38 @@ TEST_F(CtlMDI, TheActiveChildFollowsShowPressAndNext)
     EXPECT_EQ(Main->ActiveMDIChild(), nullptr);
     Main->Next();
     EXPECT_EQ(Main->ActiveMDIChild(), a);
+}
+
+TEST_F(CtlMDI, ChildrenMoveSizeAndCloseThemselvesInsideTheClient)
+{
+    TForm* a = Child("A", TRect{10, 10, 210, 160});
+    a->SetBorderStyle(bsSizeable);
+    Pump();
+    const TRect main = Main->BoundsRect();
+    // The caption moves the child, in the client's coordinates; the main form stays.
+    TRect w;
+    GetWindowRect(a->Handle(), &w);
+    H().Drag(TPoint{w.Left + 40, w.Top + 8}, TPoint{w.Left + 70, w.Top + 28});
+    Pump();
+    EXPECT_EQ(a->BoundsRect(), (TRect{40, 30, 240, 180}));
+    EXPECT_EQ(Main->BoundsRect(), main);
+    // The bottom right corner sizes it.
+    GetWindowRect(a->Handle(), &w);
+    H().Drag(TPoint{w.Right - 1, w.Bottom - 1}, TPoint{w.Right + 24, w.Bottom + 14});
+    Pump();
+    EXPECT_EQ(a->BoundsRect(), (TRect{40, 30, 265, 195}));
+    EXPECT_EQ(Main->BoundsRect(), main);
+    // A control's close command is for the child it sits in, not for the program.
+    auto* edit = new TEdit(a);
+    edit->SetParent(a);
+    Pump();
+    bool mainClosed = false;
+    Main->OnClose = TCloseEvent::FromCallable([&](TObject*, TCloseAction&) { mainClosed = true; });
+    SendMessage(edit->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    Pump();
+    EXPECT_FALSE(a->Visible());
+    EXPECT_FALSE(mainClosed);
+    EXPECT_TRUE(Main->Visible());
 }
 
 TEST_F(CtlMDI, TheWindowMenuIsAReferenceAndNoMainFormMeansNoChild)

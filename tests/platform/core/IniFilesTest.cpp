@@ -8,10 +8,15 @@
 #include "TempFolder.h"
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -323,6 +328,124 @@ TEST(IniFile, FailedWritesLeaveTheOldFileIntact)
         EXPECT_EQ(TTempFolder::ReadFile(path), old);
     }
     EXPECT_EQ(dir.Listing(), "full.ini|isfolder.ini|notafolder") << "no temporary file left";
+}
+
+// Whatever stands in the file's place: the readers never wait for it and read only a regular file; a write
+// replaces only a regular file that may be written (through a link: the file behind the link, the link
+// kept) and leaves everything else exactly as it was, with no temporary file behind. The memory file's
+// UpdateFile follows the same rule.
+TEST(IniFile, OnlyAWritableRegularFileIsReplaced)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(const std::string& Path, const std::string& Folder)> Make;
+        const char* Reason; // IniFileWriteProblem; "" when the write goes through
+        const char* Read;   // ReadString("A", "a", "d")
+    };
+    const std::string old = "; keep me\n[A]\na=1\n";
+    const std::vector<TCase> cases = {
+        {"link to a file",
+         [&](const std::string& p, const std::string& f) {
+             TTempFolder::WriteFile(f + "/target", old);
+             ASSERT_EQ(::symlink((f + "/target").c_str(), p.c_str()), 0);
+         },
+         "", "1"},
+        {"link to a device",
+         [](const std::string& p, const std::string&) { ASSERT_EQ(::symlink("/dev/null", p.c_str()), 0); },
+         "a symbolic link to a character device", "d"},
+        {"link to a FIFO",
+         [](const std::string& p, const std::string& f) {
+             ASSERT_EQ(::mkfifo((f + "/fifo").c_str(), 0644), 0);
+             ASSERT_EQ(::symlink((f + "/fifo").c_str(), p.c_str()), 0);
+         },
+         "a symbolic link to a FIFO", "d"},
+        {"link to a folder",
+         [](const std::string& p, const std::string& f) {
+             ASSERT_EQ(::mkdir((f + "/dir").c_str(), 0755), 0);
+             ASSERT_EQ(::symlink((f + "/dir").c_str(), p.c_str()), 0);
+         },
+         "a symbolic link to a directory", "d"},
+        {"dangling link",
+         [](const std::string& p, const std::string& f) { ASSERT_EQ(::symlink((f + "/gone").c_str(), p.c_str()), 0); },
+         "a dangling symbolic link", "d"},
+        {"FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "a FIFO",
+         "d"},
+        {"folder", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); },
+         "a directory", "d"},
+        {"socket",
+         [](const std::string& p, const std::string&) {
+             int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         },
+         "a socket", "d"},
+        {"read-only file",
+         [&](const std::string& p, const std::string&) {
+             TTempFolder::WriteFile(p, old);
+             ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+         },
+         "a read-only file", "1"},
+        {"link to a read-only file",
+         [&](const std::string& p, const std::string& f) {
+             TTempFolder::WriteFile(f + "/target", old);
+             ASSERT_EQ(::chmod((f + "/target").c_str(), 0444), 0);
+             ASSERT_EQ(::symlink((f + "/target").c_str(), p.c_str()), 0);
+         },
+         "a symbolic link to a read-only file", "1"},
+    };
+    // What stands at a path: its kind, permissions, device, link target and text.
+    auto state = [](const std::string& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0)
+            return std::string("missing");
+        std::string s = std::to_string(st.st_mode) + "/" + std::to_string(st.st_rdev);
+        char target[4096];
+        if (ssize_t n = ::readlink(p.c_str(), target, sizeof target); n > 0)
+            s += "->" + std::string(target, size_t(n));
+        if (S_ISREG(st.st_mode))
+            s += ":" + TTempFolder::ReadFile(p);
+        return s;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder dir;
+        const std::string path = dir / "option.ini";
+        c.Make(path, dir.Path());
+        const std::string before = state(path), target = state(dir / "target"), listing = dir.Listing();
+        EXPECT_EQ(IniFileWriteProblem(path), c.Reason);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("A", "a", "d"), c.Read);
+        TMemIniFile memory(path);
+        EXPECT_EQ(memory.ReadString("A", "a", "d"), c.Read);
+        memory.WriteString("A", "b", "2");
+        if (*c.Reason) {
+            EXPECT_THROW(ini.WriteString("A", "b", "2"), EIniFileException);
+            EXPECT_THROW(memory.UpdateFile(), EIniFileException);
+            EXPECT_EQ(state(path), before);
+            EXPECT_EQ(state(dir / "target"), target);
+            EXPECT_EQ(dir.Listing(), listing) << "no temporary file left";
+        } else {
+            ini.WriteString("A", "b", "2");
+            EXPECT_EQ(state(path), before) << "the link stays";
+            EXPECT_EQ(TTempFolder::ReadFile(dir / "target"), old + "b=2\n");
+        }
+    }
+    // A device node in the file's place (only root may make one).
+    if (::geteuid() == 0) {
+        TTempFolder dir;
+        const std::string path = dir / "option.ini";
+        ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
+        EXPECT_EQ(IniFileWriteProblem(path), "a character device");
+        EXPECT_EQ(TIniFile(path).ReadString("A", "a", "d"), "d");
+        EXPECT_THROW(TIniFile(path).WriteString("A", "a", "2"), EIniFileException);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
 }
 
 TEST(IniFile, TenMegabyteFile)

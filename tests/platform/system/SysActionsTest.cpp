@@ -91,13 +91,16 @@ TEST_F(SysActions, CommandsTakeEveryPathAsOneArgument)
     TVirtualClock clock;
     TSystemCommands cmd(sp, clock);
     const std::string tricky = "/a b/\"q\" $(rm -rf x)\nline";
-    cmd.OpenFolder(tricky);
+    EXPECT_TRUE(cmd.OpenFolder(tricky));
     cmd.OpenDocument("-rf", H());
     cmd.OpenUrl("https://example.invalid/?q=a&b=c d");
     EXPECT_EQ(sp.Runs.at(0).Argv, (std::vector<std::string>{"xdg-open", tricky}));
     EXPECT_EQ(sp.Runs.at(1).Argv, (std::vector<std::string>{"xdg-open", "./-rf"}));
     EXPECT_EQ(sp.Runs.at(1).WorkFolder, H());
     EXPECT_EQ(sp.Runs.at(2).Argv, (std::vector<std::string>{"xdg-open", "https://example.invalid/?q=a&b=c d"}));
+    // Without an opener the caller learns that the folder does not open.
+    sp.ExitCodes.erase("xdg-open");
+    EXPECT_FALSE(cmd.OpenFolder(H()));
     // Sounds: nothing for a missing file; paplay, else aplay -q; one at a time.
     sp.Runs.clear();
     cmd.PlaySound(H("missing.wav"));
@@ -234,8 +237,9 @@ TEST_F(SysSpawner, FakeToolsGetOneArgumentEachInTheirOwnFolder)
     TTempFolder::WriteFile(H("calls"), "");
     TEnvVar noTools("PATH", H("nothing").c_str());
     testing::internal::CaptureStderr();
-    cmd.OpenFolder(H());
+    const bool opened = cmd.OpenFolder(H());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "xdg-open: not found\n");
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(SysSpawner, AHundredSoundsLeaveOneChildAndAThousandSpawnsNoZombie)

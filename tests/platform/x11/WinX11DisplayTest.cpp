@@ -119,6 +119,50 @@ TEST_F(WinX11Clipboard, FiveMegabytesBothWaysInChunks)
     EXPECT_TRUE(GetClipboardText() == big + "2");
 }
 
+TEST_F(WinX11Clipboard, FilesGoToOtherProgramsAsFileListsAndComeBack)
+{
+    ShowPlain("files", 100, 100, 200, 150);
+    SetClipboardFiles({"/tmp/a b.mp4", "/tmp/视频.avi"}, true);
+    auto pump = [] { PumpUntil([] { return false; }, 10); };
+    std::string got;
+    ASSERT_TRUE(TForeignSelection::ReadAs("CLIPBOARD", "TARGETS", got, pump));
+    EXPECT_NE(got.find("x-special/gnome-copied-files"), std::string::npos) << got;
+    EXPECT_NE(got.find("text/uri-list"), std::string::npos) << got;
+    ASSERT_TRUE(TForeignSelection::ReadAs("CLIPBOARD", "x-special/gnome-copied-files", got, pump));
+    EXPECT_EQ(got, "cut\nfile:///tmp/a%20b.mp4\nfile:///tmp/%E8%A7%86%E9%A2%91.avi");
+    ASSERT_TRUE(TForeignSelection::ReadAs("CLIPBOARD", "text/uri-list", got, pump));
+    EXPECT_EQ(got, "file:///tmp/a%20b.mp4\r\nfile:///tmp/%E8%A7%86%E9%A2%91.avi\r\n");
+    ASSERT_TRUE(TForeignSelection::Read("CLIPBOARD", got, pump));
+    EXPECT_EQ(got, "/tmp/a b.mp4\n/tmp/视频.avi");
+    // Text alone offers no files.
+    SetClipboardText("text");
+    EXPECT_FALSE(TForeignSelection::ReadAs("CLIPBOARD", "text/uri-list", got, pump));
+    // Files another program put there, in either form; comments and other URIs are left out.
+    struct TCase {
+        const char* Target;
+        const char* Data;
+        std::vector<std::string> Files;
+        bool Cut;
+    } cases[] = {{"text/uri-list", "# copied\r\nfile:///tmp/x%20y\r\nhttp://host/z\r\nfile://localhost/tmp/w\r\n",
+                  {"/tmp/x y", "/tmp/w"}, false},
+                 {"x-special/gnome-copied-files", "cut\nfile:///tmp/q", {"/tmp/q"}, true},
+                 {"x-special/gnome-copied-files", "copy\nfile:///tmp/r\nfile:///tmp/s", {"/tmp/r", "/tmp/s"}, false}};
+    for (const TCase& c : cases) {
+        TForeignSelection other;
+        ASSERT_TRUE(other.Own("CLIPBOARD", c.Data, nullptr, c.Target));
+        std::vector<std::string> files;
+        bool cut = !c.Cut;
+        ASSERT_TRUE(GetClipboardFiles(files, cut)) << c.Data;
+        EXPECT_EQ(files, c.Files) << c.Data;
+        EXPECT_EQ(cut, c.Cut) << c.Data;
+    }
+    TForeignSelection plain;
+    ASSERT_TRUE(plain.Own("CLIPBOARD", "just text"));
+    std::vector<std::string> files;
+    bool cut = false;
+    EXPECT_FALSE(GetClipboardFiles(files, cut));
+}
+
 TEST_F(WinX11Clipboard, ASilentOwnerGivesNothingAfterHalfASecondAndNoEventIsLost)
 {
     HWND h = ShowPlain("silent", 100, 100, 200, 150);

@@ -16,22 +16,7 @@
 #include "X11Driver.h"
 #include "X11Platform.h"
 
-#include "Clock.h"
-
-// Pumps the loop until `done` holds; false when it did not within the time-out.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const int64_t end = int64_t(GetTickCount64()) + timeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 50)));
-    }
-}
+#include "PumpUntil.h"
 
 struct TX11Options {
     bool WindowManager = false;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "ShellViewTestSupport.h"
+#include "SkinModelTestSupport.h"
 
 namespace {
 
@@ -41,6 +42,24 @@ TEST_F(ShellCombo, TheDesktopRootListsItsChildrenAndTheComputersChildren)
     c->SetRoot("RfDesktop");
     EXPECT_EQ(Rows(c), "0 *Desktop\n1 Computer\n1 Desktop\n1 Home\n");
     EXPECT_EQ(c->ItemFolder(99), c->ItemsEx()->GetItemEx(3)->Data);
+}
+
+// The rows of the namespace's own folders carry the names of the skin's texts, follow a skin change and
+// keep the selected row; a skin without texts gives the built-in names back.
+TEST_F(ShellCombo, TheNamespacesOwnFoldersTakeTheNamesOfTheSkinsTexts)
+{
+    auto* c = NewCombo();
+    c->SelectIfDifferent({"Computer"});
+    const std::string english = Rows(c);
+    TbsSkinData* sd = LoadDefaultSkin(Form);
+    c->SetSkinData(sd);
+    EXPECT_EQ(Rows(c), "0 桌面\n1 *计算机\n2 cdrom\n2 data\n2 文件系统\n2 net\n2 ram\n2 usb\n1 桌面\n1 主文件夹\n");
+    EXPECT_EQ(c->Items()->Strings(4), "文件系统");
+    TSkinTemp temp;
+    sd->LoadFromFile(WriteMiniSkin(temp.Path()));
+    c->ChangeSkinData();
+    EXPECT_EQ(Rows(c), english);
+    EXPECT_EQ(c->Items()->Strings(4), "File System");
 }
 
 TEST_F(ShellCombo, AReportedFolderGetsItsChainUnderTheDeepestListedAncestor)

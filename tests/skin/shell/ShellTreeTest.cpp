@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "ShellViewTestSupport.h"
+#include "SkinModelTestSupport.h"
 #include "Threads.h"
 
 namespace {
@@ -60,6 +61,36 @@ TEST_F(ShellTree, TheDesktopIsOneExpandedSelectedNodeWithItsChildren)
     }
     EXPECT_EQ(t->Root(), "rfDesktop");
     EXPECT_EQ(Shown(t), "*+Desktop\n  Computer>\n  Desktop\n  Home>\n");
+}
+
+// The nodes of the namespace's own folders, the root among them, carry the names of the skin's texts and
+// take the new skin's names when the skin changes; a skin without texts gives the built-in names back.
+TEST_F(ShellTree, TheNamespacesOwnFoldersTakeTheNamesOfTheSkinsTexts)
+{
+    auto* t = NewTree("");
+    t->ExpandMyComputer();
+    const std::string english = "+Desktop\n  *+Computer\n    cdrom\n    data\n    File System>\n    net\n    ram\n"
+                                "    usb\n  Desktop\n  Home>\n";
+    ASSERT_EQ(Shown(t), english);
+    TbsSkinData* sd = LoadDefaultSkin(Form);
+    t->SetSkinData(sd);
+    EXPECT_EQ(Shown(t), "+桌面\n  *+计算机\n    cdrom\n    data\n    文件系统>\n    net\n    ram\n    usb\n"
+                        "  桌面\n  主文件夹>\n");
+    EXPECT_EQ(t->Path(), "Computer");
+    // The same skin data loads a skin without texts: the form's skin change gives the nodes their names.
+    TSkinTemp temp;
+    sd->LoadFromFile(WriteMiniSkin(temp.Path()));
+    ASSERT_EQ(sd->ResourceStrData(), nullptr);
+    t->ChangeSkinData();
+    EXPECT_EQ(Shown(t), english);
+    // Back in a skin with texts, nodes read later are named by it too, the file system's own below it.
+    t->SetSkinData(LoadDefaultSkin(Form));
+    t->SetPath(P("media"));
+    EXPECT_EQ(t->Path(), P("media"));
+    std::string chain;
+    for (TTreeNode* n = t->Selected(); n; n = n->Parent())
+        chain = n->Text() + (chain.empty() ? "" : "/") + chain;
+    EXPECT_EQ(chain, "桌面/计算机/文件系统/" + P("media").substr(1));
 }
 
 TEST_F(ShellTree, APathIsSelectedThroughItsAncestorsAndTheLinkedListFollows)

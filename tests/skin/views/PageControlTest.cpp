@@ -119,6 +119,33 @@ TEST_F(SkinPageControl, TabsThatDoNotFitGetASkinnedScroller)
     EXPECT_EQ(PC->TabScroller(), nullptr);
 }
 
+// Scrolling the tabs moves them along their row; the pages keep their place below (or above) the row, in
+// the plain and the skinned look.
+TEST_F(SkinPageControl, ScrollingTheTabsKeepsTheRowAndThePages)
+{
+    for (bool skinned : {false, true})
+        for (TTabPosition side : {tpTop, tpBottom}) {
+            if (skinned)
+                Probe();
+            MakePages(8, 300, 150, 60, skinned);
+            PC->SetTabPosition(side);
+            Pump();
+            ASSERT_NE(PC->TabScroller(), nullptr);
+            const TRect display = Display(), page = PC->ActivePage()->BoundsRect();
+            const int rowTop = Item(2).Top;
+            TbsSkinUpDown* s = PC->TabScroller();
+            for (int step = 1; step <= 2; ++step) {
+                Click(s, s->Buttons[0].R.Left + 5, 5);
+                ASSERT_EQ(PC->FirstVisibleTab(), step);
+                EXPECT_EQ(Display(), display) << skinned << side << step;
+                EXPECT_EQ(PC->ActivePage()->BoundsRect(), page) << skinned << side << step;
+                EXPECT_EQ(Item(2).Top, rowTop) << skinned << side << step;
+            }
+            PC->Free();
+            Pump();
+        }
+}
+
 TEST_F(SkinPageControl, CloseButtonsWidenTheTabsBy14)
 {
     MakePages(3, 400, 200);
