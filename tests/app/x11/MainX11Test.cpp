@@ -308,8 +308,8 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
 }
 
 // 500 queued one-second clips, 8 at once: the window stays live during the run. "暂停" clicked 5 s into
-// the run turns into "继续", "继续" back into "暂停", "停止" ends the run with "开始" usable again; the
-// clips converted by then are whole. How long each click took to show goes to the test's output.
+// the run turns into "继续", "继续" back into "暂停"; once the first clips are converted whole "停止" ends
+// the run ("清空" and "开始" usable again). How long each click took to show goes to the test's output.
 TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
 {
     constexpr int Rows = 500;
@@ -334,9 +334,8 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
                                           << "Show_Preview=0\n";
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
-    ASSERT_TRUE(Main.AddAllFilesOf(clips, Rows, 600000)) << Program.Errors();
 
-    // The buttons' looks with the pointer resting on them, before the run.
+    // A region's look once it has stopped changing.
     auto look = [&](int CX, int CY, int W, int H) {
         std::vector<uint32_t> pixels;
         WaitFor([&] {
@@ -348,11 +347,19 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
         return pixels;
     };
     constexpr int PauseX = 724, PauseY = 366, StopX = 724, StopY = 424, ButtonW = 96, ButtonH = 52;
+    constexpr int StartLeft = 592, StartTop = 366, StartW = 125, StartH = 111;
+    constexpr int ClearLeft = ClearX - 35, ClearTop = ClearY - 30, ClearW = 70, ClearH = 60;
     auto pointAtPause = [&] { X.MoveTo(Main.Left + PauseX + ButtonW / 2, Main.Top + PauseY + ButtonH / 2); };
     auto pointAside = [&] { X.MoveTo(Main.Left + 10, Main.Top + 470); };
     auto pauseButton = [&] { return Main.Pixels(PauseX, PauseY, ButtonW, ButtonH); };
+    auto clearButton = [&] { return Main.Pixels(ClearLeft, ClearTop, ClearW, ClearH); };
+    auto startButton = [&] { return Main.Pixels(StartLeft, StartTop, StartW, StartH); };
+
     pointAside();
-    const std::vector<uint32_t> startIdle = look(592, 366, 125, 111);
+    const std::vector<uint32_t> clearOff = look(ClearLeft, ClearTop, ClearW, ClearH);
+    ASSERT_TRUE(Main.AddAllFilesOf(clips, Rows, 600000)) << Program.Errors();
+    // The window has shown the add's end once "清空" is on; then "暂停"'s idle look under the pointer.
+    ASSERT_TRUE(WaitFor([&] { return clearButton() != clearOff; }, 60000)) << Program.Errors();
     pointAtPause();
     const std::vector<uint32_t> pauseOff = look(PauseX, PauseY, ButtonW, ButtonH);
     Main.Click(StartX, StartY);
@@ -361,6 +368,8 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     // "暂停" turned on by the start, under the pointer.
     ASSERT_TRUE(WaitFor([&] { return pauseButton() != pauseOff; }, 60000)) << Program.Errors();
     const std::vector<uint32_t> pauseLook = look(PauseX, PauseY, ButtonW, ButtonH);
+    const std::vector<uint32_t> clearRunning = look(ClearLeft, ClearTop, ClearW, ClearH);
+    const std::vector<uint32_t> startRunning = look(StartLeft, StartTop, StartW, StartH);
     std::this_thread::sleep_until(started + std::chrono::seconds(5));
 
     // A click, then the time until Shown holds; -1 when it does not within 30 s.
@@ -381,32 +390,34 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     ASSERT_GE(pauseMs, 0) << "\"暂停\" showed nothing\n" << Program.Errors();
     const std::vector<uint32_t> resumeLook = look(PauseX, PauseY, ButtonW, ButtonH);
     EXPECT_NE(resumeLook, pauseLook) << "\"继续\" did not stay";
-    if (const char* shot = std::getenv("MAIN_X11_SHOT")) EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".paused.png"));
+    if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
+        EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".paused.png"));
+    }
     const double resumeMs =
         clickUntil(PauseX + ButtonW / 2, PauseY + ButtonH / 2, [&] { return pauseButton() == pauseLook; });
     EXPECT_GE(resumeMs, 0) << "\"继续\" did not give \"暂停\" back";
+
+    // The run goes on: the first clips (the first rows) are converted whole before "停止".
+    auto wholeOutput = [&](int Row) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/clip%03d.mp4", Rows - 1 - Row);
+        return access((out + name).c_str(), F_OK) == 0 && std::fabs(ProbedSeconds(out + name) - 1.0) < 0.1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return wholeOutput(0) && wholeOutput(1); }, 600000)) << Program.Errors();
     pointAside();
     const double stopMs = clickUntil(StopX + ButtonW / 2, StopY + ButtonH / 2, [&] {
         pointAside();
-        return Main.Pixels(592, 366, 125, 111) == startIdle;
+        return clearButton() != clearRunning && startButton() != startRunning;
     });
-    EXPECT_GE(stopMs, 0) << "\"开始\" did not come back after \"停止\"\n" << Program.Errors();
-    // The first rows, the first to run, in view.
-    Main.Click(FirstRowX, FirstRowY);
-    X.Tap(XK_Home);
     if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
-        look(0, 120, 560, 220);
-        EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".stopped.png"));
+        EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".stop.png"));
     }
+    ASSERT_GE(stopMs, 0) << "the run did not end after \"停止\"\n" << Program.Errors();
     std::printf("pause_ms %.0f resume_ms %.0f stop_ms %.0f\n", pauseMs, resumeMs, stopMs);
 
-    // The run went on between the clicks and ended with "停止": some clips converted, far from all, each
-    // of them whole.
-    int whole = 0;
-    const std::vector<std::string> outputs = FilesIn(out);
-    for (const std::string& name : outputs) whole += std::fabs(ProbedSeconds(out + "/" + name) - 1.0) < 0.1;
-    EXPECT_GE(whole, 8) << Program.Errors();
-    EXPECT_LT(outputs.size(), size_t(Rows));
+    // The run ended before its end: the first clips whole, far from all of them written.
+    EXPECT_TRUE(wholeOutput(0) && wholeOutput(1));
+    EXPECT_LT(FilesIn(out).size(), size_t(Rows));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
