@@ -2,7 +2,6 @@
 #include "AddFiles.h"
 
 #include <limits.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,15 +106,6 @@ std::string GenerateOutputFileName(const std::string& AFileName, const std::stri
     std::string name = base + "_(new)" + AFileExt;
     for (int n = 1; FileExists(name); ++n) name = base + "_(new_" + IntToStr(n) + ")" + AFileExt;
     return name;
-}
-
-void AllowOpenFilesForJobs()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 std::string OpenDialogFilter()

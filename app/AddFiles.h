@@ -18,10 +18,6 @@ std::unique_ptr<TStrings> GetFilenamesEx(const std::string& FilePath, const std:
 // from 1, where B is the name without its extension.
 std::string GenerateOutputFileName(const std::string& AFileName, const std::string& AFileExt);
 
-// Every job keeps its input and its output file open until it is converted or removed: lets the process
-// hold as many open files as the system allows it (the soft limit raised to the hard one).
-void AllowOpenFilesForJobs();
-
 // The filter list of both open dialogs: 42 rows, "所有文件格式 (*.*)" first, ending in "|".
 std::string OpenDialogFilter();
 

@@ -174,6 +174,7 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
         refuse("无法打开该文件", FConverter->LastErrMsg());
         return ajSkipped;
     }
+    slot.Examined = FConverter->Task(task)->Examination(0);
     C.Log("");
     C.Log(FConverter->GetTaskAVProbe(task, 0)->FileInfoText());
     if (C.PreviewFileName) *C.PreviewFileName = FileName;
@@ -301,7 +302,7 @@ void TJobList::RebuildFromRows(const std::string& Folder)
         const std::string output = Folder + "/" + JobColumnText(row, jcOutputFile);
         TAdaptationLog adaptations(EngineLogSink(ExtractFileName(output) + ": "));
         AdaptOutputOptions(slot.Output, output, adaptations);
-        const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input);
+        const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input, slot.Examined);
         if (task < 0) throw ETaskBuildError(slot.Input.FileName, output, FConverter->LastErrMsg());
         // The task stays and fails when it runs; its report then gives this reason.
         if (!FConverter->SetOutputFile(task, output, &slot.Output)) FOutputRefusals[task] = FConverter->LastErrMsg();
@@ -329,7 +330,7 @@ void TJobList::RebuildFromSlots(const std::string& Folder)
 {
     FConverter->ClearTasks();
     for (TOptionSlot& slot : FSlots) {
-        const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input);
+        const int task = FConverter->AddTask(slot.Input.FileName, &slot.Input, slot.Examined);
         if (task < 0) throw Exception(FConverter->LastErrMsg());
         FConverter->SetOutputFile(task, Folder + "/" + ExtractFileName(slot.Output.FileName), &slot.Output);
     }

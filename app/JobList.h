@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ class TCustomListView;
 class TListItem;
 class TListColumns;
 class TCustomFFConverter;
+struct TExaminedFile;
 
 // Columns of a job row (0 is the caption; 11 to 24 are the catalogue's TRowColumn).
 enum TJobColumn : int {
@@ -59,10 +61,12 @@ void SetJobColumnText(TListItem* Row, int Column, const std::string& Text);
 TRowColumns JobSettingsColumns(const TListItem* Row);
 void SetJobSettingsColumns(TListItem* Row, const TRowColumns& Columns);
 
-// One job's option records.
+// One job's option records, and what examining its input found (its task of a run starts from it while
+// the file is unchanged, instead of examining the file again).
 struct TOptionSlot {
     TInputOptions Input;
     TOutputOptions Output;
+    std::shared_ptr<const TExaminedFile> Examined;
 };
 
 // What a new row shows (the other columns start empty).

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -313,6 +315,8 @@ public:
     void Button25Click(TObject* Sender);
     void Button29Click(TObject* Sender);
     void chkPreviewClick(TObject* Sender);
+    // Runs on the converter's workers (TriggerEventInMainThread off) or on the UI thread: the report is
+    // shown on the UI thread's next pass, or at once on the UI thread.
     void FFConvProgress(TObject* Sender, PProgressInfo AProgressInfo);
     // Runs on the converter's notification thread: hands a copy of the report to the UI thread.
     void FFConvTerminate(TObject* Sender, const TTerminateInfo& ATerminateInfo);
@@ -394,6 +398,16 @@ private:
 
     // The run: termination reports wait in a FIFO on the UI thread; the final report's work waits there
     // until every task of the run has been handled, and no report's work runs inside another's.
+    // The progress reports waiting for the UI thread: each task's latest.
+    struct TWaitingProgress {
+        std::mutex Lock;
+        std::map<int, TProgressInfo> Latest;
+        bool Posted = false;  // a pass of the UI thread is asked for
+    };
+    void ShowWaitingProgress();
+    // Fills the row of the report's task.
+    void ShowProgress(const TProgressInfo& Info);
+    std::unique_ptr<TWaitingProgress> FProgress = std::make_unique<TWaitingProgress>();
     void QueueReport(const TTerminateInfo& Info);
     void HandleReports();
     void HandleTaskReport(const TTerminateInfo& Info);

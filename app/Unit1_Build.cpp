@@ -579,6 +579,8 @@ void BuildForm1(TForm1* F)
     for (TMenuItem* item : {F->BMP1, F->JPG1, F->GIF1, F->PNG1})
         item->OnClick = TNotifyEvent(F, &TForm1::PictureTypeClick);
     if (F->btnCapture) F->btnCapture->OnClick = TNotifyEvent(F, &TForm1::btnCaptureClick);
+    // Progress reports come on the workers, which hand them to the window without waiting for it.
+    F->FFConv->TriggerEventInMainThread = false;
     F->FFConv->OnProgress = FFConverter::TProgressEvent(F, &TForm1::FFConvProgress);
     F->FFConv->OnTerminate = FFConverter::TTerminateEvent(F, &TForm1::FFConvTerminate);
     F->Button1->OnClick = TNotifyEvent(F, &TForm1::Button1Click);

@@ -2,6 +2,8 @@
 // handlers and the rebuilds of the conversion tasks.
 #include "Unit1.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "AddFiles.h"
@@ -117,7 +119,6 @@ void TForm1::AddFiles(TAddKind Kind)
     }
 
     TBusyCursor busy;
-    AllowOpenFilesForJobs();
     std::string refusal;
     TAddJobContext context;
     context.Settings = &CurrentFile;
@@ -133,7 +134,8 @@ void TForm1::AddFiles(TAddKind Kind)
     TAddReport report;
     bool added = false;
     for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
-        if (!AddOneFile(files, i, context, report)) continue;
+        if (!AddOneFile(files, i, context, report) || added) continue;
+        // The first row of the add turns the job commands on; the later ones find them so.
         added = true;
         bsSkinPanel5->Hide();
         if (Kind == akOneFile) FocusJobList(nullptr);
@@ -202,6 +204,7 @@ void TForm1::btnRemoveClick(TObject*)
         StopPreview();
         bsSkinSlider1->SetValue(0);
     }
+    malloc_trim(0);
 }
 
 void TForm1::btnClearClick(TObject*)
@@ -213,6 +216,8 @@ void TForm1::btnClearClick(TObject*)
     bsSkinPanel5->Show();
     StopPreview();
     bsSkinSlider1->SetValue(0);
+    // What the jobs and their run held goes back to the system, not only to the process's heap.
+    malloc_trim(0);
 }
 
 void TForm1::MoveSelected(int Step)

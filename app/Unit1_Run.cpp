@@ -1,11 +1,14 @@
 // Unit1: running the conversion. "开始" rebuilds one task per row and starts the converter; progress
-// reports arrive on the UI thread and fill the row's columns; termination reports arrive on the
-// converter's notification thread and are handed to the UI thread, where they wait in a FIFO. The final
-// report's work (the end states and the after-done action) waits until every task of the run has been
-// handled, so a power-off never runs before the last job's "100%" or warning.
+// reports arrive on the converter's workers, which hand them over without waiting, and fill the rows'
+// columns on the UI thread's next pass; termination reports arrive on the converter's notification thread
+// and are handed to the UI thread, where they wait in a FIFO. The final report's work (the end states and
+// the after-done action) waits until every task of the run has been handled, so a power-off never runs
+// before the last job's "100%" or warning.
 #include "Unit1.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "Dialogs.h"
 #include "Menus.h"
@@ -110,7 +113,42 @@ void TForm1::btnStartClick(TObject*)
 
 void TForm1::FFConvProgress(TObject*, PProgressInfo A)
 {
-    if (!A || A->TaskIndex < 0 || A->TaskIndex >= FJobs->Count()) return;
+    if (!A) return;
+    // Each task's latest report waits for the UI thread, which shows every report waiting in one pass:
+    // a worker never waits for the window, and reports that come faster than the window can show them
+    // cost one pass between them, not one each.
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(FProgress->Lock);
+        FProgress->Latest[A->TaskIndex] = *A;
+        post = !FProgress->Posted;
+        FProgress->Posted = true;
+    }
+    if (TThread::CurrentThreadIsMain()) {
+        ShowWaitingProgress();
+    } else if (post) {
+        std::shared_ptr<bool> alive = FAlive;
+        Dispatcher().Post([this, alive] {
+            if (*alive) ShowWaitingProgress();
+        });
+    }
+}
+
+void TForm1::ShowWaitingProgress()
+{
+    std::map<int, TProgressInfo> reports;
+    {
+        std::lock_guard<std::mutex> lock(FProgress->Lock);
+        reports.swap(FProgress->Latest);
+        FProgress->Posted = false;
+    }
+    for (const auto& [task, report] : reports) ShowProgress(report);
+}
+
+void TForm1::ShowProgress(const TProgressInfo& Info)
+{
+    const TProgressInfo* A = &Info;
+    if (A->TaskIndex < 0 || A->TaskIndex >= FJobs->Count()) return;
     TListItem* row = FJobs->Row(A->TaskIndex);
     if (A->TotalDuration > 0) {
         const int64_t percent = std::clamp<int64_t>(A->CurrentDuration * 100 / A->TotalDuration, 0, 100);
@@ -233,9 +271,9 @@ std::string TForm1::RunTaskFile(int TaskIndex, bool Output) const
 {
     // The names the run's task was given; an output the task component refused is the row's.
     if (TaskIndex < FFConv->TasksCount()) {
-        const std::vector<std::string>& names =
+        const std::vector<TTaskFileName>& names =
             Output ? FFConv->Task(TaskIndex)->OutputNames() : FFConv->Task(TaskIndex)->InputNames();
-        if (!names.empty()) return names.front();
+        if (!names.empty()) return names.front().Name;
     }
     TListItem* row = FJobs->Row(TaskIndex);
     return Output ? FileOutPutPath + "/" + JobColumnText(row, jcOutputFile) : row->Caption();

@@ -177,23 +177,43 @@ const AVFormatContext* TCustomAVProbe::OfferedFile(const std::string& AFileName)
     return FFileHandle;
 }
 
-bool TCustomAVProbe::HandOverFile(const std::string& AFileName, AVFormatContext*& AContext,
-                                  std::unique_ptr<TFFFileIO>& AFileIO)
+TProbeReport TCustomAVProbe::Report()
 {
-    if (!OfferedFile(AFileName))
-        return false;
-    AContext = FFileHandle;
-    AFileIO = std::move(FFileIO);
-    FOwnHandle = false;
-    FLoadedName.clear();
-    FUntouched = false;
-    return true;
+    TProbeReport r;
+    if (!FFileHandle)
+        return r;
+    r.FileName = FileName();
+    r.FormatName = FormatName();
+    r.FormatLongName = FormatLongName();
+    r.FileSize = FFileSize;
+    r.ProgramCount = FProgramCount;
+    r.FileInfo = FileStreamInfo();
+    r.Streams.resize(size_t(FStreamCount));
+    for (int i = 0; i < FStreamCount; ++i) {
+        TProbeReport::TStream& st = r.Streams[size_t(i)];
+        st.Type = StreamType(i);
+        if (st.Type == AVMEDIA_TYPE_AUDIO)
+            st.Audio = AudioStreamInfo(i);
+        else if (st.Type == AVMEDIA_TYPE_VIDEO)
+            st.Video = VideoStreamInfo(i);
+        else if (st.Type == AVMEDIA_TYPE_SUBTITLE)
+            st.Subtitle = SubtitleStreamInfo(i);
+    }
+    r.InfoText = FileInfoText();
+    return r;
 }
 
-void TCustomAVProbe::ForgetFileHandle(const AVFormatContext* AContext)
+void TCustomAVProbe::ShowReport(std::shared_ptr<const TProbeReport> AReport)
 {
-    if (FFileHandle && FFileHandle == AContext && !FOwnHandle)
-        CloseFile();
+    CloseFile();
+    FReport = std::move(AReport);
+    RefreshFileInfo();
+}
+
+AVMediaType TCustomAVProbe::StreamType(int AStreamIndex) const
+{
+    return FFileHandle ? FFileHandle->streams[AStreamIndex]->codecpar->codec_type
+                       : FReport->Streams[size_t(AStreamIndex)].Type;
 }
 
 void TCustomAVProbe::SetFileHandle(AVFormatContext* AValue)
@@ -207,6 +227,7 @@ void TCustomAVProbe::SetFileHandle(AVFormatContext* AValue)
 
 void TCustomAVProbe::CloseFile()
 {
+    FReport.reset();
     FForceFormat.clear();
     FLoadedName.clear();
     FUntouched = false;
@@ -225,23 +246,28 @@ void TCustomAVProbe::RefreshFileInfo()
     FStreamCount = FProgramCount = -1;
     FAudioStreamCount = FVideoStreamCount = FSubtitleStreamCount = -1;
     FFirstAudioStreamIndex = FFirstVideoStreamIndex = FFirstSubtitleStreamIndex = -1;
-    if (!FFileHandle)
+    if (!FFileHandle && !FReport)
         return;
 
-    const int64_t librarySize = FFileHandle->pb ? ff::avio_size(FFileHandle->pb) : 0;
-    if (librarySize > 0) {
-        FFileSize = librarySize;
+    if (!FFileHandle) {
+        FFileSize = FReport->FileSize;
+        FStreamCount = int(FReport->Streams.size());
+        FProgramCount = FReport->ProgramCount;
     } else {
-        // No size from the I/O context (formats that open their own files): the file system's.
-        const std::string name = WidenFileName(FFileHandle->url ? FFileHandle->url : "");
-        FFileSize = FileSizeByName(name) >= 0 ? FileSizeByName(name) : librarySize;
+        const int64_t librarySize = FFileHandle->pb ? ff::avio_size(FFileHandle->pb) : 0;
+        if (librarySize > 0) {
+            FFileSize = librarySize;
+        } else {
+            // No size from the I/O context (formats that open their own files): the file system's.
+            const std::string name = WidenFileName(FFileHandle->url ? FFileHandle->url : "");
+            FFileSize = FileSizeByName(name) >= 0 ? FileSizeByName(name) : librarySize;
+        }
+        FStreamCount = static_cast<int>(FFileHandle->nb_streams);
+        FProgramCount = static_cast<int>(FFileHandle->nb_programs);
     }
-
-    FStreamCount = static_cast<int>(FFileHandle->nb_streams);
-    FProgramCount = static_cast<int>(FFileHandle->nb_programs);
     FAudioStreamCount = FVideoStreamCount = FSubtitleStreamCount = 0;
     for (int i = 0; i < FStreamCount; ++i) {
-        switch (FFileHandle->streams[i]->codecpar->codec_type) {
+        switch (StreamType(i)) {
         case AVMEDIA_TYPE_VIDEO:
             ++FVideoStreamCount;
             if (FFirstVideoStreamIndex < 0)
@@ -265,7 +291,7 @@ void TCustomAVProbe::RefreshFileInfo()
 
 bool TCustomAVProbe::IsStreamOfType(int AStreamIndex, AVMediaType AType)
 {
-    if (!FFileHandle) {
+    if (!FFileHandle && !FReport) {
         LogMessage(llWarning, "file not loaded.");
         return false;
     }
@@ -273,7 +299,7 @@ bool TCustomAVProbe::IsStreamOfType(int AStreamIndex, AVMediaType AType)
         LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
         return false;
     }
-    return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AType;
+    return StreamType(AStreamIndex) == AType;
 }
 
 bool TCustomAVProbe::IsAudioStream(int AStreamIndex)
@@ -294,6 +320,8 @@ bool TCustomAVProbe::IsSubtitleStream(int AStreamIndex)
 std::string TCustomAVProbe::FileName()
 {
     if (!FFileHandle) {
+        if (FReport)
+            return FReport->FileName;
         LogMessage(llWarning, "file not loaded.");
         return {};
     }
@@ -303,6 +331,8 @@ std::string TCustomAVProbe::FileName()
 std::string TCustomAVProbe::FormatName()
 {
     if (!FFileHandle) {
+        if (FReport)
+            return FReport->FormatName;
         LogMessage(llWarning, "file not loaded.");
         return {};
     }
@@ -312,6 +342,8 @@ std::string TCustomAVProbe::FormatName()
 std::string TCustomAVProbe::FormatLongName()
 {
     if (!FFileHandle) {
+        if (FReport)
+            return FReport->FormatLongName;
         LogMessage(llWarning, "file not loaded.");
         return {};
     }
@@ -322,6 +354,8 @@ TFileStreamInfo TCustomAVProbe::FileStreamInfo()
 {
     TFileStreamInfo info;
     if (!FFileHandle) {
+        if (FReport)
+            return FReport->FileInfo;
         LogMessage(llWarning, "file not loaded.");
         return info;
     }
@@ -346,13 +380,13 @@ TFileStreamInfo TCustomAVProbe::FileStreamInfo()
     return info;
 }
 
-AVStream* TCustomAVProbe::StreamOfType(int AStreamIndex, AVMediaType AType)
+int TCustomAVProbe::StreamOfType(int AStreamIndex, AVMediaType AType)
 {
     static const char* const KindNames[] = {"video", "audio", "data", "subtitle"};
     const char* kind = KindNames[AType];
-    if (!FFileHandle) {
+    if (!FFileHandle && !FReport) {
         LogMessage(llWarning, "file not loaded.");
-        return nullptr;
+        return -1;
     }
     if (AStreamIndex < 0) {
         AStreamIndex = AType == AVMEDIA_TYPE_AUDIO   ? FFirstAudioStreamIndex
@@ -360,24 +394,27 @@ AVStream* TCustomAVProbe::StreamOfType(int AStreamIndex, AVMediaType AType)
                                                      : FFirstSubtitleStreamIndex;
         if (AStreamIndex < 0) {
             LogMessage(llError, Format("no %s stream.", kind));
-            return nullptr;
+            return -1;
         }
     } else if (AStreamIndex >= FStreamCount) {
         LogMessage(llError, Format("stream index #%d is invalid.", AStreamIndex));
-        return nullptr;
+        return -1;
     }
-    AVStream* st = FFileHandle->streams[AStreamIndex];
-    if (st->codecpar->codec_type != AType) {
+    if (StreamType(AStreamIndex) != AType) {
         LogMessage(llError, Format("stream #%d is not %s stream.", AStreamIndex, kind));
-        return nullptr;
+        return -1;
     }
-    if (AType != AVMEDIA_TYPE_SUBTITLE) {
-        // A time base with a zero denominator cannot rescale: repaired in the stream record, for good.
-        if (st->time_base.den == 0)
-            st->time_base.den = st->time_base.num;
-        if (st->time_base.den == 0)
-            st->time_base.den = 1;
-    }
+    return AStreamIndex;
+}
+
+AVStream* TCustomAVProbe::UsableStream(int AStreamIndex)
+{
+    AVStream* st = FFileHandle->streams[AStreamIndex];
+    // A time base with a zero denominator cannot rescale: repaired in the stream record, for good.
+    if (st->time_base.den == 0)
+        st->time_base.den = st->time_base.num;
+    if (st->time_base.den == 0)
+        st->time_base.den = 1;
     return st;
 }
 
@@ -398,9 +435,12 @@ static void FillTimedStreamInfo(TInfo& info, const AVStream* st)
 TAudioStreamInfo TCustomAVProbe::AudioStreamInfo(int AStreamIndex)
 {
     TAudioStreamInfo info;
-    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO);
-    if (!st)
+    const int index = StreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO);
+    if (index < 0)
         return info;
+    if (!FFileHandle)
+        return FReport->Streams[size_t(index)].Audio;
+    const AVStream* st = UsableStream(index);
     const AVCodecParameters* par = st->codecpar;
     FillTimedStreamInfo(info, st);
     info.Channels = par->ch_layout.nb_channels;
@@ -412,9 +452,12 @@ TAudioStreamInfo TCustomAVProbe::AudioStreamInfo(int AStreamIndex)
 TVideoStreamInfo TCustomAVProbe::VideoStreamInfo(int AStreamIndex)
 {
     TVideoStreamInfo info;
-    AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_VIDEO);
-    if (!st)
+    const int index = StreamOfType(AStreamIndex, AVMEDIA_TYPE_VIDEO);
+    if (index < 0)
         return info;
+    if (!FFileHandle)
+        return FReport->Streams[size_t(index)].Video;
+    AVStream* st = UsableStream(index);
     const AVCodecParameters* par = st->codecpar;
     FillTimedStreamInfo(info, st);
     info.Height = par->height;
@@ -434,9 +477,12 @@ TVideoStreamInfo TCustomAVProbe::VideoStreamInfo(int AStreamIndex)
 TSubtitleStreamInfo TCustomAVProbe::SubtitleStreamInfo(int AStreamIndex)
 {
     TSubtitleStreamInfo info;
-    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_SUBTITLE);
-    if (!st)
+    const int index = StreamOfType(AStreamIndex, AVMEDIA_TYPE_SUBTITLE);
+    if (index < 0)
         return info;
+    if (!FFileHandle)
+        return FReport->Streams[size_t(index)].Subtitle;
+    const AVStream* st = FFileHandle->streams[index];
     info.Language = MetadataValue(st->metadata, "language", "");
     info.CodecName = CodecDescription(st->codecpar, false);
     return info;
@@ -531,6 +577,8 @@ void TCustomAVProbe::AddStreamLine(std::vector<std::string>& ALines, int AStream
 std::string TCustomAVProbe::FileInfoText()
 {
     if (!FFileHandle) {
+        if (FReport)
+            return FReport->InfoText;
         LogMessage(llWarning, "file not loaded.");
         return {};
     }

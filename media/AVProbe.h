@@ -62,6 +62,23 @@ struct TSubtitleStreamInfo {
     std::string CodecName;
 };
 
+// Everything a probe tells of a file, kept as plain data: a probe shows it in place of the file
+// (ShowReport), with no file open.
+struct TProbeReport {
+    struct TStream {
+        AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;
+        TAudioStreamInfo Audio;
+        TVideoStreamInfo Video;
+        TSubtitleStreamInfo Subtitle;
+    };
+    std::string FileName, FormatName, FormatLongName;
+    int64_t FileSize = -1;
+    int ProgramCount = -1;
+    TFileStreamInfo FileInfo;
+    std::vector<TStream> Streams;
+    std::string InfoText;
+};
+
 class TCustomAVProbe : public TFFBaseComponent {
     DECLARE_CLASS(TCustomAVProbe, TFFBaseComponent)
 
@@ -82,16 +99,16 @@ public:
     // Examines a context opened by someone else (never closed here); nullptr empties the probe.
     virtual void SetFileHandle(AVFormatContext* AValue);
 
-    // Gives the context LoadFile opened and examined for AFileName, with its file, to a caller that would
-    // open and examine the same file again: only while nothing has been read from it since, and while the
-    // name still stands for that file with the same size and modification time. The probe goes on
-    // examining the context as another component's (FileHandle), until ForgetFileHandle or the next
-    // LoadFile. False, and nothing changes, otherwise.
-    bool HandOverFile(const std::string& AFileName, AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AFileIO);
-    // The context HandOverFile would give for AFileName, nullptr when none.
+    // The context LoadFile opened and examined for AFileName, for a caller that would open and examine the
+    // same file again: only while nothing has been read from it since, and while the name still stands
+    // for that file with the same size and modification time; nullptr otherwise. It stays the probe's.
     const AVFormatContext* OfferedFile(const std::string& AFileName) const;
-    // Empties the probe when it examines AContext as another component's (before that context goes).
-    void ForgetFileHandle(const AVFormatContext* AContext);
+
+    // What the probe tells of the file it examines (an empty report without one).
+    TProbeReport Report();
+    // Lets go of the file and tells what the report holds instead, as a probe that reads another
+    // component's file (operations that would read the file raise); null empties the probe.
+    void ShowReport(std::shared_ptr<const TProbeReport> AReport);
 
     bool IsAudioStream(int AStreamIndex);
     bool IsVideoStream(int AStreamIndex);
@@ -133,6 +150,7 @@ protected:
     void CheckLibraries() const;
     // The file LoadFile opened is being read or repositioned: it is no longer as LoadFile left it.
     void FileTouched() { FUntouched = false; }
+    bool ShowsReport() const { return FReport != nullptr; }
 
     AVFormatContext* FFileHandle = nullptr;
     bool FOwnHandle = false;
@@ -141,12 +159,17 @@ protected:
 private:
     // True when the stream at AStreamIndex is of AType; logs why when there is no such stream.
     bool IsStreamOfType(int AStreamIndex, AVMediaType AType);
-    // The stream at AStreamIndex (a negative index: the first of AType) when it is of AType; else logs why.
-    AVStream* StreamOfType(int AStreamIndex, AVMediaType AType);
+    // The index of the stream at AStreamIndex (a negative index: the first of AType) when it is of AType;
+    // else -1, with the reason logged.
+    int StreamOfType(int AStreamIndex, AVMediaType AType);
+    // The stream at an index of StreamOfType in the examined file, its time base made usable.
+    AVStream* UsableStream(int AStreamIndex);
+    AVMediaType StreamType(int AStreamIndex) const;
     void AddMetadataLines(std::vector<std::string>& ALines, const AVDictionary* AMetadata, const std::string& APrefix);
     void AddStreamLine(std::vector<std::string>& ALines, int AStreamIndex);
 
     std::unique_ptr<TFFFileIO> FFileIO;
+    std::shared_ptr<const TProbeReport> FReport;   // shown while there is no file
     std::string FForceFormat;
     std::string FLoadedName;  // the name LoadFile opened, while the probe owns that file
     bool FUntouched = false;  // nothing read from that file since LoadFile

@@ -123,7 +123,7 @@ int64_t TAVProbe::Position()
 
 bool TAVProbe::CheckOwnHandle()
 {
-    if (!FFileHandle) {
+    if (!FFileHandle && !ShowsReport()) {
         LogMessage(llWarning, "file not loaded.");
         return false;
     }

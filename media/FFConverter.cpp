@@ -14,6 +14,31 @@
 #include <cstdint>
 
 // ---------------------------------------------------------------------------------------------------------
+// TExaminedFile
+
+TExaminedFile::TExaminedFile(const std::string& AFileName, std::shared_ptr<const TInputSummary> ASummary,
+    std::shared_ptr<const TProbeReport> AReport, bool APlain)
+    : Summary(std::move(ASummary)), Report(std::move(AReport)), Plain(APlain)
+{
+    struct stat sb;
+    if (IsNetworkName(AFileName) || stat(LocalFileName(AFileName).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
+        return;
+    Local = true;
+    Device = sb.st_dev;
+    Inode = sb.st_ino;
+    Size = sb.st_size;
+    Modified = sb.st_mtim;
+}
+
+bool TExaminedFile::Unchanged(const std::string& AFileName) const
+{
+    struct stat sb;
+    return Local && !IsNetworkName(AFileName) && stat(LocalFileName(AFileName).c_str(), &sb) == 0 &&
+           S_ISREG(sb.st_mode) && sb.st_dev == Device && sb.st_ino == Inode && sb.st_size == Size &&
+           sb.st_mtim.tv_sec == Modified.tv_sec && sb.st_mtim.tv_nsec == Modified.tv_nsec;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // TFFmpeg
 
 TFFmpeg::TFFmpeg(int AMaxFiles)
@@ -21,11 +46,35 @@ TFFmpeg::TFFmpeg(int AMaxFiles)
 {
 }
 
+void TFFmpeg::Prepare(int AVerbose)
+{
+    PrepareConversion();
+    FVerbosity = AVerbose;
+    SetVerbose(AVerbose);
+}
+
+std::shared_ptr<const TExaminedFile> TFFmpeg::Examination(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < int(FExaminations.size()) ? FExaminations[AIndex] : nullptr;
+}
+
+void TFFmpeg::SetExamination(int AIndex, std::shared_ptr<const TExaminedFile> AExamination)
+{
+    if (AIndex < 0 || AIndex >= MaxFiles())
+        return;
+    if (int(FExaminations.size()) <= AIndex)
+        FExaminations.resize(AIndex + 1);
+    FExaminations[AIndex] = std::move(AExamination);
+    if (FExaminations[AIndex])
+        GetAVProbe(AIndex)->ShowReport(FExaminations[AIndex]->Report);
+}
+
 TFFmpeg::~TFFmpeg()
 {
     // The worker and the notification thread end first: nothing may read a probe or a record afterwards.
     Stop(true);
     FAVProbes.clear();
+    FExaminations.clear();
     FInputOptions.clear();
     FOutputOptions.clear();
     // The files are closed by the conversion's clean-up; afterwards nothing reads or writes the streams.
@@ -197,8 +246,14 @@ void TFFmpegList::ResumeAll()
 
 void TFFmpegList::StopAll(bool AWaitFor)
 {
-    for (TFFmpeg* task : Snapshot())
-        task->StopOrFinish(AWaitFor);
+    // Every task is told first and waited for after, so the tasks end together: a run of hundreds stops
+    // in the time its slowest task takes, not in the sum of them all.
+    const auto tasks = Snapshot();
+    for (TFFmpeg* task : tasks)
+        task->StopOrFinish(false);
+    if (AWaitFor)
+        for (TFFmpeg* task : tasks)
+            task->WaitStopped();
 }
 
 void TFFmpegList::SetPreviewAll(bool AValue)
@@ -226,20 +281,28 @@ namespace FFConverter {
 
 TDoTerminateThread::TDoTerminateThread(TCustomFFConverter* ASender, const TTerminateInfo& ATerminateInfo,
     const TTerminateEvent& AOnTerminate)
-    : TThread(true), FOnTerminate(AOnTerminate), FSender(ASender), FTerminateInfo(ATerminateInfo)
+    : TDoTerminateThread(ASender, std::vector<TTerminateInfo>{ATerminateInfo}, AOnTerminate)
+{
+}
+
+TDoTerminateThread::TDoTerminateThread(TCustomFFConverter* ASender, std::vector<TTerminateInfo> AReports,
+    const TTerminateEvent& AOnTerminate)
+    : TThread(true), FOnTerminate(AOnTerminate), FSender(ASender), FReports(std::move(AReports))
 {
     SetFreeOnTerminate(true);
 }
 
 void TDoTerminateThread::Execute()
 {
-    try {
-        if (FOnTerminate)
-            FOnTerminate(FSender, FTerminateInfo);
-    } catch (const std::exception& e) {
-        GetFFLogger()->Log(FSender, llError, e.what());
-    } catch (...) {
-        GetFFLogger()->Log(FSender, llError, "Unknown error in a termination handler");
+    for (const TTerminateInfo& report : FReports) {
+        try {
+            if (FOnTerminate)
+                FOnTerminate(FSender, report);
+        } catch (const std::exception& e) {
+            GetFFLogger()->Log(FSender, llError, e.what());
+        } catch (...) {
+            GetFFLogger()->Log(FSender, llError, "Unknown error in a termination handler");
+        }
     }
 }
 
@@ -332,21 +395,10 @@ void TCustomFFConverter::CheckWorking(const std::string& AOperation)
 // ---------------------------------------------------------------------------------------------------------
 // Tasks
 
-void TCustomFFConverter::EndProbeLoans(int AFirst, int ALast)
-{
-    if (!FAVProbe || !FAVProbe->FileHandle())
-        return;
-    for (int i = std::max(AFirst, 0); i <= ALast && i < TasksCount(); ++i) {
-        TFFmpeg* task = FFFmpegList->Items(i);
-        for (int k = 0; k < task->nb_input_files(); ++k)
-            FAVProbe->ForgetFileHandle(task->InputFile(k));
-    }
-}
-
 void TCustomFFConverter::RemoveTask(int ATaskIndex)
 {
     CheckWorking("RemoveTask");
-    EndProbeLoans(ATaskIndex, ATaskIndex);
+    ForgetNames(FFFmpegList->Items(ATaskIndex));
     FFFmpegList->Delete(ATaskIndex);
 }
 
@@ -360,8 +412,9 @@ void TCustomFFConverter::ClearTasks()
 {
     if (FWorking && !FTerminated)
         throw Exception("Cannot ClearTasks while working.");
-    EndProbeLoans(0, TasksCount() - 1);
     FFFmpegList->Clear();
+    FNamedPlaces.clear();
+    FNamedFiles.clear();
     TLockGuard lock(FTerminateLock);
     FCompleteTasks = 0;
     FCurrentTask = -1;
@@ -383,8 +436,6 @@ TAVProbe* TCustomFFConverter::GetTaskAVProbe(int ATaskIndex, int AFileIndex)
 void TCustomFFConverter::Start(int AThreadCount)
 {
     CheckWorking("StartTask");
-    // The tasks read and close their inputs on their own threads from now on.
-    EndProbeLoans(0, TasksCount() - 1);
     {
         TLockGuard lock(FTerminateLock);
         FCompleteTasks = 0;
@@ -482,9 +533,49 @@ void TCustomFFConverter::Stop(bool AWaitFor)
     {
         TLockGuard lock(FTerminateLock);
         FPendingTasks = 0;
+        if (FThreadMode)
+            EndUnstartedTasks();
     }
     // Never under the lock: the workers that end need it for their reports.
     FFFmpegList->StopAll(AWaitFor);
+}
+
+// Under the terminate lock, in thread mode, with nothing pending: the tasks that never ran end here and
+// now, counted at once, and their reports (with the final one when no task is still running) go to the
+// handler from one thread, in order. A stop with hundreds of queued tasks so costs one thread, not two for
+// each of them, and acts at once.
+void TCustomFFConverter::EndUnstartedTasks()
+{
+    std::vector<TTerminateInfo> reports;
+    int ended = 0;
+    for (int i = 0; i < TasksCount(); ++i) {
+        if (!FFFmpegList->Items(i)->EndUnstarted())
+            continue;
+        ++ended;
+        ++FCompleteTasks;
+        if (OnTerminate)
+            reports.push_back(TTerminateInfo{i, false, false, std::string()});
+    }
+    const bool last = ended > 0 && FCompleteTasks >= TasksCount() && !FTerminated;
+    if (last && OnTerminate)
+        reports.push_back(TTerminateInfo{-1, true, false, std::string()});
+    if (reports.empty()) {
+        if (last)
+            FTerminated = true;
+        return;
+    }
+    ++FTerminateThreads;
+    FFConverter::TDoTerminateThread* thread = nullptr;
+    try {
+        thread = new FFConverter::TDoTerminateThread(this, std::move(reports), OnTerminate);
+    } catch (...) {
+        --FTerminateThreads;
+        throw;
+    }
+    // Terminated is True by the time the final report's handler runs.
+    if (last)
+        FTerminated = true;
+    thread->Start();
 }
 
 void TCustomFFConverter::Pause()

@@ -17,11 +17,15 @@
 #include "SyncObjs.h"
 #include "Threads.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Owns an object and ends it with Free (components run their ordered tear-down there).
@@ -37,7 +41,46 @@ std::string NormaliseOptionText(const std::string& AText);
 // "=" is a key with an empty value).
 std::vector<std::pair<std::string, std::string>> OptionLines(const std::string& AText);
 
-// One task: a conversion with a probe per input and kept copies of its option records.
+// What examining an input file found, kept as plain data: the summary a planned conversion sets itself up
+// from, the probe's report of the file, and the file as it was then. One made with nothing asked of the
+// input that its demuxer reads (Plain) serves later tasks of the same unchanged file.
+struct TExaminedFile {
+    std::shared_ptr<const TInputSummary> Summary;
+    std::shared_ptr<const TProbeReport> Report;
+    bool Plain = false;
+    bool Local = false;  // a file of the local file system, of this identity:
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+
+    // The examination of a file: its identity read now.
+    TExaminedFile(const std::string& AFileName, std::shared_ptr<const TInputSummary> ASummary,
+        std::shared_ptr<const TProbeReport> AReport, bool APlain);
+    // True when AFileName names the examined file, unchanged in size and modification time.
+    bool Unchanged(const std::string& AFileName) const;
+};
+
+// A file a task names: the name, the place it stands for (the canonical path of a local file, made or not;
+// empty for a stream object or a network name) and the identity of a file that existed when it was named.
+struct TTaskFileName {
+    std::string Name;
+    std::string Place;
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+
+    explicit TTaskFileName(const std::string& AName);
+    // The same place, or the same existing file under another name.
+    bool SameFile(const TTaskFileName& AOther) const;
+};
+
+// One task: a conversion with a probe per input and kept copies of its option records. Until it starts,
+// a task is planned: it keeps the steps it was given (its inputs and outputs with their records) and what
+// examining its inputs found, and holds no file and no context of the libraries; each step is checked
+// when it is given, as the conversion would take it. When the task starts, its conversion is set up again
+// from the steps and its files are opened, on the thread that converts. (A task given its files through
+// the conversion's own OpenInputFile and OpenOutputFile opens them at once, as any conversion does.)
 class TFFmpeg : public TCustomFFmpeg {
     DECLARE_CLASS(TFFmpeg, TCustomFFmpeg)
 
@@ -45,8 +88,22 @@ public:
     explicit TFFmpeg(int AMaxFiles);
     ~TFFmpeg() override;
 
-    // The probe of an input slot, created on first call; it reads the task's opened input and never
-    // closes it. Null outside the table.
+    // Prepares the settings and takes AVerbose as the verbosity (the start of every set-up of the task).
+    void Prepare(int AVerbose);
+    // The steps of a task. PlanInput: the input's record (null: none) applied and the input examined,
+    // from the summary AExamined gives or by the task itself; false with LastErrMsg when it cannot be
+    // opened. PlanOutput: the output's record applied and the output made; false with LastErrMsg when it
+    // cannot be, AStreamsError the text of an added stream that was refused (the output counts). Both
+    // raise what the options raise; every step is kept, a refused one too (its options still apply).
+    bool PlanInput(const std::string& AFileName, const TInputOptions* AOptions, const TExaminedInput& AExamined);
+    bool PlanOutput(const std::string& AFileName, const TOutputOptions* AOptions, std::string& AStreamsError);
+    // What examining an input found (null for an input that was not opened); the input's probe shows its
+    // report.
+    std::shared_ptr<const TExaminedFile> Examination(int AIndex) const;
+    void SetExamination(int AIndex, std::shared_ptr<const TExaminedFile> AExamination);
+
+    // The probe of an input slot, created on first call; it tells what examining the input found. Null
+    // outside the table.
     TAVProbe* GetAVProbe(int AIndex);
     // The probe of an input slot when it exists, else null (also outside the table).
     TAVProbe* AVProbe(int AIndex) const;
@@ -63,22 +120,39 @@ public:
     // stream lines, presets and filters always, and for an output the codec and frame size lines.
     void ApplyExtOptions(const std::string& AExtOptions, bool AInput);
 
-    // The names of the files this task opened, in order (for the file identity checks of the component).
-    const std::vector<std::string>& InputNames() const { return FInputNames; }
-    const std::vector<std::string>& OutputNames() const { return FOutputNames; }
-    void AddInputName(const std::string& AName) { FInputNames.push_back(AName); }
-    void AddOutputName(const std::string& AName) { FOutputNames.push_back(AName); }
+    // The files this task was given, in order (for the file checks of the component).
+    const std::vector<TTaskFileName>& InputNames() const { return FInputNames; }
+    const std::vector<TTaskFileName>& OutputNames() const { return FOutputNames; }
+    void AddInputName(const TTaskFileName& AName) { FInputNames.push_back(AName); }
+    void AddOutputName(const TTaskFileName& AName) { FOutputNames.push_back(AName); }
     // A stream object this task reads or writes through its "stream:" name: registered for as long as the
     // task lives.
     void UseStream(TStream* AStream);
     bool UsesStream(const TStream* AStream) const;
 
+protected:
+    // The steps again, with every file opened.
+    bool OpenFiles() override;
+
 private:
+    struct TFileStep {
+        bool Output = false;
+        std::string FileName;
+        std::unique_ptr<TInputOptions> InputRecord;
+        std::unique_ptr<TOutputOptions> OutputRecord;
+        bool Opened = false;  // the file was taken (a refused step applies its options only)
+    };
+    bool TakeInput(const TFileStep& AStep, bool AOpen, const TExaminedInput& AExamined);
+    bool TakeOutput(const TFileStep& AStep, bool AOpen, std::string& AStreamsError);
+
+    int FVerbosity = 1;
+    std::vector<TFileStep> FSteps;
+    std::vector<std::shared_ptr<const TExaminedFile>> FExaminations;  // per input
     std::vector<TOwned<TAVProbe>> FAVProbes;
     std::vector<std::unique_ptr<TInputOptions>> FInputOptions;
     std::vector<std::unique_ptr<TOutputOptions>> FOutputOptions;
-    std::vector<std::string> FInputNames;
-    std::vector<std::string> FOutputNames;
+    std::vector<TTaskFileName> FInputNames;
+    std::vector<TTaskFileName> FOutputNames;
     std::vector<TStream*> FStreams;
 };
 
@@ -126,6 +200,9 @@ class TDoTerminateThread : public TThread {
 public:
     TDoTerminateThread(TCustomFFConverter* ASender, const TTerminateInfo& ATerminateInfo,
         const TTerminateEvent& AOnTerminate);
+    // Several reports, handed to the handler one after another on this one thread.
+    TDoTerminateThread(TCustomFFConverter* ASender, std::vector<TTerminateInfo> AReports,
+        const TTerminateEvent& AOnTerminate);
     ~TDoTerminateThread() override;
 
 protected:
@@ -134,7 +211,7 @@ protected:
 private:
     TTerminateEvent FOnTerminate;
     TCustomFFConverter* FSender;
-    TTerminateInfo FTerminateInfo;
+    std::vector<TTerminateInfo> FReports;
 };
 
 }  // namespace FFConverter
@@ -152,6 +229,9 @@ public:
     void UnloadAVLib();
 
     int AddTask(const std::string& AFileName, PInputOptions AOptions);
+    // The same, the input taken from an examination of the file made before (by an earlier task of it)
+    // while the file is unchanged, instead of examining it again.
+    int AddTask(const std::string& AFileName, PInputOptions AOptions, std::shared_ptr<const TExaminedFile> AExamined);
     int AddTask(const std::string& AFileName, const std::string& AExtOptions);
     int AddTask(TStream* AStream, const std::string& APrivateData, PInputOptions AOptions);
     bool AddInputFile(int ATaskIndex, const std::string& AFileName, PInputOptions AOptions);
@@ -223,11 +303,14 @@ private:
     void TaskEnded(TObject* ATask, bool AFinished, bool AException, const std::string& AMessage);
     void DeliverTerminate(const std::function<void()>& AHanded);
     void AllTasksDone();
-    bool ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions);
-    // The probe (AVProbe) lets go of a context it examines that is an input of a task of AFirst..ALast,
-    // before those tasks close their inputs.
-    void EndProbeLoans(int AFirst, int ALast);
-    bool OutputInUse(int ATaskIndex, const std::string& AFileName);
+    void EndUnstartedTasks();
+    bool ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions,
+        const std::shared_ptr<const TExaminedFile>& AExamined);
+    bool OutputInUse(int ATaskIndex, const TTaskFileName& AName);
+    // Counts the files the tasks name by place and by identity, so that a check for a file no task names
+    // looks at no task.
+    void CountName(const TTaskFileName& AName, int ADelta);
+    void ForgetNames(const TFFmpeg* ATask);
     // Registers a stream object for the opening of its "stream:" name; after a failed opening it is
     // withdrawn again unless a task uses it.
     void ReleaseStream(TStream* AStream);
@@ -258,6 +341,9 @@ private:
     std::atomic<bool> FTerminated{false};
     bool FThreadMode = false;
     std::atomic<bool> FWorking{false};
+
+    std::unordered_map<std::string, int> FNamedPlaces;
+    std::map<std::pair<dev_t, ino_t>, int> FNamedFiles;
 
     // Termination threads still running a handler; the component waits for none to be left.
     std::atomic<int> FTerminateThreads{0};

@@ -10,8 +10,10 @@
 #include "Exceptions.h"
 #include "SysUtils.h"
 
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -69,6 +71,51 @@ int64_t TimeValue(const std::string& AValue)
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------------------
+// Names of files
+
+TTaskFileName::TTaskFileName(const std::string& AName) : Name(AName)
+{
+    if (IsNetworkName(AName) || FindMediaStream(AName))
+        return;
+    const std::string local = LocalFileName(AName);
+    std::error_code error;
+    const std::filesystem::path place = std::filesystem::weakly_canonical(local, error);
+    if (!error)
+        Place = place.string();
+    struct stat sb;
+    if (stat(local.c_str(), &sb) == 0) {
+        Exists = true;
+        Device = sb.st_dev;
+        Inode = sb.st_ino;
+    }
+}
+
+bool TTaskFileName::SameFile(const TTaskFileName& AOther) const
+{
+    return (!Place.empty() && Place == AOther.Place) ||
+           (Exists && AOther.Exists && Device == AOther.Device && Inode == AOther.Inode);
+}
+
+void TCustomFFConverter::CountName(const TTaskFileName& AName, int ADelta)
+{
+    auto count = [ADelta](auto& AMap, const auto& AKey) {
+        if ((AMap[AKey] += ADelta) <= 0)
+            AMap.erase(AKey);
+    };
+    if (!AName.Place.empty())
+        count(FNamedPlaces, AName.Place);
+    if (AName.Exists)
+        count(FNamedFiles, std::make_pair(AName.Device, AName.Inode));
+}
+
+void TCustomFFConverter::ForgetNames(const TFFmpeg* ATask)
+{
+    for (const auto* names : {&ATask->InputNames(), &ATask->OutputNames()})
+        for (const TTaskFileName& name : *names)
+            CountName(name, -1);
+}
+
 void TFFmpeg::ApplyExtOptions(const std::string& AExtOptions, bool AInput)
 {
     for (const auto& [name, value] : OptionLines(NormaliseOptionText(AExtOptions))) {
@@ -106,64 +153,79 @@ std::string StreamFileName(TStream* AStream, const std::string& APrivateData)
     return Format("stream:%d:%s", int64_t(reinterpret_cast<intptr_t>(AStream)), APrivateData);
 }
 
+// For the length of one call of the component: the files planning examined or made for a task are let go
+// of at its end, whatever way it ends.
+class TPlannedFilesRelease {
+public:
+    explicit TPlannedFilesRelease(TFFmpeg* ATask) : FTask(ATask) {}
+    ~TPlannedFilesRelease() { FTask->ReleasePlannedFiles(); }
+    TPlannedFilesRelease(const TPlannedFilesRelease&) = delete;
+    TPlannedFilesRelease& operator=(const TPlannedFilesRelease&) = delete;
+
+private:
+    TFFmpeg* FTask;
+};
+
 }  // namespace
 
-// The option steps and the opening of one input; false with LastErrMsg when the input cannot be opened.
-bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions)
+// An input of a task, planned; false with LastErrMsg when the input cannot be opened.
+bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions,
+    const std::shared_ptr<const TExaminedFile>& AExamined)
 {
     const int slot = ATask->nb_input_files();
     if (AOptions) {
         if (AOptions->FileName.empty())
             AOptions->FileName = AFileName;
         ATask->SetInputOptions(slot, *AOptions);
-        ATask->ApplyExtOptions(AOptions->ExtOptions, true);
-        // The record's fields win over option lines of the same meaning.
-        ATask->SetFormat(AOptions->FileFormat);
-        ATask->SetStartTime(AOptions->TimeStart);
-        ATask->SetProgramId(AOptions->ProgramID);
     } else {
         ATask->ClearInputOptions(slot);
     }
-    // The file the probe examined a moment ago is not opened and examined a second time: the task takes
-    // the probe's context over, which the probe then goes on showing until the task lets go of it.
-    TAVProbe* probe = FAVProbe.get();
-    AVFormatContext* lent = nullptr;
-    auto examined = [&](const std::function<bool(const AVFormatContext*)>& AFits, AVFormatContext*& AContext,
-                        std::unique_ptr<TFFFileIO>& AIO) {
-        const AVFormatContext* offered = probe ? probe->OfferedFile(AFileName) : nullptr;
-        if (!offered || !AFits(offered) || !probe->HandOverFile(AFileName, AContext, AIO))
-            return false;
-        lent = AContext;
-        return true;
+    // A file examined before is not examined a second time: the examination given for it, or the one the
+    // probe made a moment ago, serves while the file is unchanged.
+    std::shared_ptr<const TExaminedFile> examination;
+    auto examined = [&](const std::function<bool(const AVInputFormat*)>& AFits) -> std::shared_ptr<const TInputSummary> {
+        if (AExamined && AExamined->Plain && AExamined->Unchanged(AFileName) && AFits(AExamined->Summary->Format)) {
+            examination = AExamined;
+        } else if (const AVFormatContext* offered = FAVProbe ? FAVProbe->OfferedFile(AFileName) : nullptr;
+                   offered && AFits(offered->iformat)) {
+            examination = std::make_shared<const TExaminedFile>(AFileName,
+                std::make_shared<const TInputSummary>(SummariseInput(offered)),
+                std::make_shared<const TProbeReport>(FAVProbe->Report()), true);
+        }
+        return examination ? examination->Summary : nullptr;
     };
-    bool opened = false;
-    try {
-        opened = ATask->OpenInputFile(AFileName, examined);
-    } catch (...) {
-        // A failed open has closed the context it took over.
-        if (lent)
-            probe->ForgetFileHandle(lent);
-        throw;
-    }
-    if (!opened) {
-        if (lent)
-            probe->ForgetFileHandle(lent);
+    TPlannedFilesRelease release(ATask);
+    if (!ATask->PlanInput(AFileName, AOptions, examined)) {
         ATask->ClearInputOptions(slot);
         FLastErrMsg = ATask->LastErrMsg();
         return false;
     }
-    ATask->GetAVProbe(slot)->SetFileHandle(ATask->InputFile(slot));
-    ATask->AddInputName(AFileName);
+    // Examined by the task itself: its probe tells what it found, before the task lets go of the file.
+    if (!examination) {
+        TAVProbe* probe = ATask->GetAVProbe(slot);
+        probe->SetFileHandle(ATask->InputFile(slot));
+        examination = std::make_shared<const TExaminedFile>(AFileName, ATask->InputSummary(slot),
+            std::make_shared<const TProbeReport>(probe->Report()), ATask->InputPlain(slot));
+    }
+    ATask->SetExamination(slot, examination);
+    const TTaskFileName name(AFileName);
+    ATask->AddInputName(name);
+    CountName(name, +1);
     return true;
 }
 
 int TCustomFFConverter::AddTask(const std::string& AFileName, PInputOptions AOptions)
 {
+    return AddTask(AFileName, AOptions, nullptr);
+}
+
+int TCustomFFConverter::AddTask(const std::string& AFileName, PInputOptions AOptions,
+    std::shared_ptr<const TExaminedFile> AExamined)
+{
     CheckWorking("AddTask");
     TOwned<TFFmpeg> task(new TFFmpeg(CustomMaxFiles));
     try {
-        task->PrepareConversion();
-        task->SetVerbose(Verbose);
+        task->Prepare(Verbose);
         TPostHooks hooks = 0;
         if (FPreview)
             hooks |= PostHookBit(phPreview);
@@ -171,7 +233,7 @@ int TCustomFFConverter::AddTask(const std::string& AFileName, PInputOptions AOpt
             hooks |= PostHookBit(phBitmap);
         task->SetPostHooks(hooks);
         task->OnPreviewBitmap = TPreviewBitmapEvent(this, &TCustomFFConverter::DoPreviewBitmap);
-        if (!ApplyInput(task.get(), AFileName, AOptions))
+        if (!ApplyInput(task.get(), AFileName, AOptions, AExamined))
             return -1;
         task->OnProgress = TProgressEvent(this, &TCustomFFConverter::DoProgress);
         task->OnTerminate = TNotifyEvent(this, &TCustomFFConverter::DoTaskTerminate);
@@ -217,12 +279,13 @@ bool TCustomFFConverter::AddInputFile(int ATaskIndex, const std::string& AFileNa
     }
     try {
         // An input that is this task's own output would be read while it is written.
-        for (const std::string& output : task->OutputNames())
-            if (SameLocalFile(output, AFileName)) {
-                FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", output, AFileName);
+        const TTaskFileName input(AFileName);
+        for (const TTaskFileName& output : task->OutputNames())
+            if (input.SameFile(output)) {
+                FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", output.Name, AFileName);
                 return false;
             }
-        return ApplyInput(task, AFileName, AOptions);
+        return ApplyInput(task, AFileName, AOptions, nullptr);
     } catch (const std::exception& e) {
         FLastErrMsg = e.what();
         return false;
@@ -398,18 +461,128 @@ void ApplyOutputOptions(TFFmpeg* T, const TOutputOptions& O)
 
 }  // namespace
 
-// An output that is another task's input or output would be truncated under that task or written by two
-// conversions at once: refused by file identity, before anything is opened.
-bool TCustomFFConverter::OutputInUse(int ATaskIndex, const std::string& AFileName)
+// ---------------------------------------------------------------------------------------------------------
+// The steps of a task
+
+bool TFFmpeg::TakeInput(const TFileStep& AStep, bool AOpen, const TExaminedInput& AExamined)
 {
+    if (const TInputOptions* o = AStep.InputRecord.get()) {
+        ApplyExtOptions(o->ExtOptions, true);
+        // The record's fields win over option lines of the same meaning.
+        SetFormat(o->FileFormat);
+        SetStartTime(o->TimeStart);
+        SetProgramId(o->ProgramID);
+    }
+    return AOpen && OpenInputFile(AStep.FileName, AExamined);
+}
+
+bool TFFmpeg::TakeOutput(const TFileStep& AStep, bool AOpen, std::string& AStreamsError)
+{
+    TDefaults defaults;
+    bool join = false;
+    if (const TOutputOptions* o = AStep.OutputRecord.get()) {
+        defaults = BuildOutputDefaults(*o);
+        ApplyTargetOptions(this, *o);
+        for (const char* key : {"acodec", "vcodec", "scodec"}) {
+            const std::string value = DefaultOf(defaults, std::string("def_") + key);
+            if (!value.empty())
+                ParseOption(key, value);
+        }
+        for (const char* key : {"apre", "vpre", "spre"})
+            ApplyPreset(key, DefaultOf(defaults, std::string("def_") + key));
+        ApplyExtOptions(o->ExtOptions, false);
+        ApplyOutputOptions(this, *o);
+        const std::string size = DefaultOf(defaults, "def_s");
+        if (!size.empty())
+            ParseOption("s", size);
+        const std::string filters = DefaultOf(defaults, "def_vf");
+        if (!filters.empty())
+            ParseOption("vfilters", filters);
+        join = o->Join;
+    }
+    if (!AOpen || OpenOutputFile(AStep.FileName, join) < 0)
+        return false;
+    // An added stream that is refused leaves the output as one of the task's, without the later lines.
+    if (const TOutputOptions* o = AStep.OutputRecord.get()) {
+        try {
+            ApplyNewStreams(this, o->ExtOptions, defaults);
+        } catch (const std::exception& e) {
+            AStreamsError = e.what();
+        }
+    }
+    return true;
+}
+
+bool TFFmpeg::PlanInput(const std::string& AFileName, const TInputOptions* AOptions, const TExaminedInput& AExamined)
+{
+    SetPlanning(true);
+    TFileStep& step = FSteps.emplace_back();
+    step.FileName = AFileName;
+    if (AOptions)
+        step.InputRecord = std::make_unique<TInputOptions>(*AOptions);
+    step.Opened = TakeInput(step, true, AExamined);
+    return step.Opened;
+}
+
+bool TFFmpeg::PlanOutput(const std::string& AFileName, const TOutputOptions* AOptions, std::string& AStreamsError)
+{
+    SetPlanning(true);
+    TFileStep& step = FSteps.emplace_back();
+    step.Output = true;
+    step.FileName = AFileName;
+    if (AOptions)
+        step.OutputRecord = std::make_unique<TOutputOptions>(*AOptions);
+    step.Opened = TakeOutput(step, true, AStreamsError);
+    return step.Opened;
+}
+
+bool TFFmpeg::OpenFiles()
+{
+    // A conversion given its files directly has them open already.
+    if (FSteps.empty())
+        return true;
+    // The settings the steps were planned with, then the steps in their order: each file taken at its
+    // planning is opened now, and an opening that fails now ends the conversion with its reason. A step
+    // refused at its planning applies its options again, as it did then.
+    CleanupConversion();
+    ResetOptions();
+    Fmetadata.clear();
+    AllocLibOptions(FOptions, Fsws_flags);
+    SetVerbose(FVerbosity);
+    SetPlanning(false);
+    for (const TFileStep& step : FSteps) {
+        bool taken = false;
+        std::string streamsError;
+        try {
+            taken = step.Output ? TakeOutput(step, step.Opened, streamsError) : TakeInput(step, step.Opened, {});
+        } catch (...) {
+            if (step.Opened && !StopRequested())
+                throw;
+        }
+        // An opening a stop broke off is no failure of the task.
+        if (StopRequested())
+            return false;
+        if (step.Opened && !taken)
+            Raise(LastErrMsg());
+    }
+    return true;
+}
+
+// An output that is another task's input or output would be truncated under that task or written by two
+// conversions at once: refused by place or file identity, before anything is opened.
+bool TCustomFFConverter::OutputInUse(int ATaskIndex, const TTaskFileName& AName)
+{
+    if ((AName.Place.empty() || !FNamedPlaces.count(AName.Place)) &&
+        (!AName.Exists || !FNamedFiles.count(std::make_pair(AName.Device, AName.Inode))))
+        return false;
     for (int i = 0; i < TasksCount(); ++i) {
         if (i == ATaskIndex)
             continue;
         TFFmpeg* other = FFFmpegList->Items(i);
-        for (const std::vector<std::string>* names : {&other->InputNames(), &other->OutputNames()})
-            for (const std::string& name : *names)
-                if (SameLocalFile(name, AFileName)) {
-                    FLastErrMsg = Format("Output file '%s' is used by task #%d", AFileName, i);
+        for (const auto* names : {&other->InputNames(), &other->OutputNames()})
+            for (const TTaskFileName& name : *names)
+                if (AName.SameFile(name)) {
+                    FLastErrMsg = Format("Output file '%s' is used by task #%d", AName.Name, i);
                     return true;
                 }
     }
@@ -424,47 +597,34 @@ bool TCustomFFConverter::SetOutputFile(int ATaskIndex, const std::string& AFileN
         FLastErrMsg = Format("max output files %d reached", task->MaxFiles());
         return false;
     }
-    if (OutputInUse(ATaskIndex, AFileName))
+    const TTaskFileName name(AFileName);
+    if (OutputInUse(ATaskIndex, name))
         return false;
     const int slot = task->nb_output_files();
+    if (AOptions) {
+        if (AOptions->FileName.empty())
+            AOptions->FileName = AFileName;
+        task->SetOutputOptions(slot, *AOptions);
+    } else {
+        task->ClearOutputOptions(slot);
+    }
+    TPlannedFilesRelease release(task);
     try {
-        TDefaults defaults;
-        bool join = false;
-        if (AOptions) {
-            if (AOptions->FileName.empty())
-                AOptions->FileName = AFileName;
-            task->SetOutputOptions(slot, *AOptions);
-            defaults = BuildOutputDefaults(*AOptions);
-            ApplyTargetOptions(task, *AOptions);
-            for (const char* key : {"acodec", "vcodec", "scodec"}) {
-                const std::string value = DefaultOf(defaults, std::string("def_") + key);
-                if (!value.empty())
-                    task->ParseOption(key, value);
-            }
-            for (const char* key : {"apre", "vpre", "spre"})
-                task->ApplyPreset(key, DefaultOf(defaults, std::string("def_") + key));
-            task->ApplyExtOptions(AOptions->ExtOptions, false);
-            ApplyOutputOptions(task, *AOptions);
-            const std::string size = DefaultOf(defaults, "def_s");
-            if (!size.empty())
-                task->ParseOption("s", size);
-            const std::string filters = DefaultOf(defaults, "def_vf");
-            if (!filters.empty())
-                task->ParseOption("vfilters", filters);
-            if (AOptions->CustomHook)
-                task->OnCustomHook = TCustomHookEvent(this, &TCustomFFConverter::DoCustomHook);
-            join = AOptions->Join;
-        } else {
-            task->ClearOutputOptions(slot);
-        }
-        if (task->OpenOutputFile(AFileName, join) < 0) {
+        std::string streamsError;
+        const bool made = task->PlanOutput(AFileName, AOptions, streamsError);
+        if (AOptions && AOptions->CustomHook)
+            task->OnCustomHook = TCustomHookEvent(this, &TCustomFFConverter::DoCustomHook);
+        if (!made) {
             FLastErrMsg = task->LastErrMsg();
             task->ClearOutputOptions(slot);
             return false;
         }
-        task->AddOutputName(AFileName);
-        if (AOptions)
-            ApplyNewStreams(task, AOptions->ExtOptions, defaults);
+        task->AddOutputName(name);
+        CountName(name, +1);
+        if (!streamsError.empty()) {
+            FLastErrMsg = streamsError;
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         FLastErrMsg = e.what();

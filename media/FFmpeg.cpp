@@ -151,13 +151,20 @@ TCustomFFmpeg::~TCustomFFmpeg()
     CleanupConversion();
 }
 
-void TCustomFFmpeg::SetConversionDefaults()
+void TCustomFFmpeg::ResetOptions()
 {
     static_cast<TOptionState&>(*this) = TOptionState{};
     Finput_files_ts_scale.assign(FMaxFiles, std::array<double, MAX_STREAMS>{});
     Fnb_input_files = 0;
     Fnb_output_files = 0;
     FTotalOutputDuration = -1;
+    FJoinMode = false;
+    FLoggedSubstitutions.clear();
+}
+
+void TCustomFFmpeg::SetConversionDefaults()
+{
+    ResetOptions();
     FPostHooks = 0;
     FFatalException = false;
 }
@@ -168,13 +175,10 @@ void TCustomFFmpeg::PrepareConversion()
         return;
     CleanupConversion();
     SetConversionDefaults();
-    FJoinMode = false;
     FConverting = false;
     FBroken = false;
     FFinished = false;
     FTerminated = false;
-    FTotalOutputDuration = -1;
-    FLoggedSubstitutions.clear();
     AllocLibOptions(FOptions, Fsws_flags);
 }
 
@@ -191,6 +195,16 @@ void TCustomFFmpeg::Raise(const std::string& AMsg)
 AVFormatContext* TCustomFFmpeg::InputFile(int AIndex) const
 {
     return AIndex >= 0 && AIndex < Fnb_input_files ? Finput_files[AIndex].ic : nullptr;
+}
+
+std::shared_ptr<const TInputSummary> TCustomFFmpeg::InputSummary(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < Fnb_input_files ? Finput_files[AIndex].summary : nullptr;
+}
+
+bool TCustomFFmpeg::InputPlain(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < Fnb_input_files && Finput_files[AIndex].plain;
 }
 
 AVFormatContext* TCustomFFmpeg::OutputFile(int AIndex) const
@@ -254,7 +268,10 @@ void TCustomFFmpeg::RunConversion()
         }
     };
     FFinished = false;
-    guarded([this] { Transcode(); });
+    guarded([this] {
+        if (OpenFiles())
+            Transcode();
+    });
     guarded([this] { CloseListedCodecs(); });
     guarded([this] { CleanupConversion(); });
     if (FCounted) {
@@ -330,6 +347,23 @@ void TCustomFFmpeg::StopOrFinish(bool AWaitFor)
     FTermThread->Start();
     if (AWaitFor)
         FTermEvent.WaitFor(INFINITE);
+}
+
+void TCustomFFmpeg::WaitStopped()
+{
+    if (FConverting)
+        Stop(true);
+    else if (FTermThread)
+        FTermEvent.WaitFor(INFINITE);
+}
+
+bool TCustomFFmpeg::EndUnstarted()
+{
+    if (FConverting || FTerminated || FTermThread)
+        return false;
+    RemoveUnwrittenOutputs();
+    FTerminated = true;
+    return true;
 }
 
 void TCustomFFmpeg::Pause()
@@ -426,6 +460,15 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
             RemoveIfEmpty(path);
         AOut.io.reset();
     }
+}
+
+void TCustomFFmpeg::ReleasePlannedFiles()
+{
+    for (auto& out : Foutput_files)
+        if (out->oc)
+            CloseOutputFile(*out, false);
+    for (TInputFile& in : Finput_files)
+        CloseInputFile(in);
 }
 
 void TCustomFFmpeg::CloseInputFile(TInputFile& AIn)

@@ -118,11 +118,42 @@ struct TOutputFile {
     bool keep = false;                     // the trailer is written over packets: the output takes its name
 };
 
-// One input of the conversion.
+// What the conversion reads of an examined input before it runs, as plain data: the demuxer, the start
+// time and length, and per stream its kind and the parameters the conversion sets itself up from.
+struct TInputStreamSummary {
+    AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;
+    AVDiscard Discard = AVDISCARD_DEFAULT;   // as the examination left it (a chosen program)
+    int Format = -1;                         // pixel or sample format
+    // Video.
+    int Width = 0, Height = 0;
+    AVRational StreamAspect{0, 1};           // the stream's sample aspect ratio
+    AVRational CodecAspect{0, 1};            // its codec parameters' one
+    AVRational FrameRate{0, 1};              // the real base frame rate
+    AVRational CodecTimeBase{0, 1};
+    // Audio.
+    int Channels = 0;
+    uint64_t ChannelMask = 0;                // of a layout in native order, else 0
+    int SampleRate = 0;
+};
+
+struct TInputSummary {
+    const AVInputFormat* Format = nullptr;
+    int64_t StartTime = AV_NOPTS_VALUE;
+    int64_t Duration = AV_NOPTS_VALUE;
+    std::vector<TInputStreamSummary> Streams;
+};
+
+// The summary of an opened and examined input.
+TInputSummary SummariseInput(const AVFormatContext* AContext);
+
+// One input of the conversion. A planned input has its summary and no context.
 struct TInputFile {
     AVFormatContext* ic = nullptr;
     std::unique_ptr<TFFFileIO> io;
     std::string file_name;
+    std::shared_ptr<const TInputSummary> summary;
+    std::vector<AVDiscard> discard;        // per stream, as the options left it
+    bool plain = false;                    // examined with nothing asked of it that its demuxer reads
     std::vector<const AVCodec*> codecs;    // decoder forced per stream (nullptr: the default)
     std::vector<AVDictionary*> codec_opts; // decoder options per stream
     bool start_seek = false;               // opened at a start position ("ss" before the input)
@@ -289,17 +320,30 @@ public:
     TThread* StartConvert(bool AUseThread, TThreadPriority APriority = tpNormal);
     void Stop(bool AWaitFor);
     void StopOrFinish(bool AWaitFor);
+    // After StopOrFinish(false): waits until the task has ended and reported.
+    void WaitStopped();
+    // A task that never ran and now never will: marked ended without reporting (its owner reports it);
+    // false when it is running or has ended already.
+    bool EndUnstarted();
     void Pause();
     void Resume();
     bool Paused() const { return FPauseGate.Paused(); }
 
     // Files.
-    // Hands over a context already opened and examined for a file, with its file, when AFits accepts it;
-    // false (nothing handed over) otherwise.
-    using TExaminedInput = std::function<bool(const std::function<bool(const AVFormatContext*)>& AFits,
-                                              AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AFileIO)>;
-    // Opens and examines an input. With no format, decoder, demuxer parameter or program asked for it, a
-    // context AExamined hands over for the file takes the place of both steps.
+    // Planning: while it is on, the conversion is set up as it would be without holding any file. An input
+    // is taken from a summary of its examination (or opened and examined, and let go of by
+    // ReleasePlannedFiles); an output gets its muxer context and streams, and its file is only checked to
+    // be creatable. The planned files keep their places, so counts and later steps see them.
+    void SetPlanning(bool AValue) { FPlanning = AValue; }
+    bool Planning() const { return FPlanning; }
+    // Frees the contexts of the inputs planning examined itself and of the planned outputs.
+    void ReleasePlannedFiles();
+    // The summary of an examination made before for a file, when AFits accepts its demuxer; null when
+    // there is none.
+    using TExaminedInput = std::function<std::shared_ptr<const TInputSummary>(
+        const std::function<bool(const AVInputFormat*)>& AFits)>;
+    // Opens and examines an input. While planning, with no format, decoder, demuxer parameter or program
+    // asked for it, a summary AExamined gives takes the place of both steps.
     bool OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined = {});
     int OpenOutputFile(const std::string& AFileName, bool AJoin);
     void OptNewVideoStream();
@@ -388,6 +432,10 @@ public:
     int MaxFiles() const { return FMaxFiles; }
     int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
     AVFormatContext* InputFile(int AIndex) const;
+    // The summary of an input's examination, and whether it was examined with nothing asked of it that
+    // its demuxer reads (as any plain examination of the file).
+    std::shared_ptr<const TInputSummary> InputSummary(int AIndex) const;
+    bool InputPlain(int AIndex) const;
     AVFormatContext* OutputFile(int AIndex) const;
 
     // Events and intervals.
@@ -413,6 +461,13 @@ protected:
     virtual void ReleasePreviewer();
 
     void SetConversionDefaults();
+    // The option state and the file tables back to their defaults; the post hooks and the run's state stay.
+    void ResetOptions();
+    // Opens the files of the conversion when it starts, before it transcodes; does nothing here (the
+    // files were opened by the caller). A derived class that plans its files opens them here. False when
+    // a stop came meanwhile: the conversion ends without transcoding, neither finished nor failed.
+    virtual bool OpenFiles() { return true; }
+    bool StopRequested() const { return FBroken; }
     void CleanupConversion();
     void RunConversion();
     void FinishConversion();
@@ -514,6 +569,7 @@ private:
     std::vector<uint8_t> FSubtitleBuffer;     // one per conversion
 
     // Lifecycle.
+    bool FPlanning = false;
     bool FJoinMode = false;
     std::atomic<bool> FConverting{false};
     bool FCounted = false;                    // counted among the running conversions

@@ -79,6 +79,34 @@ void TCustomFFmpeg::FitSizeToEncoder(AVCodecContext* AEnc, const AVCodec* ACodec
 // ---------------------------------------------------------------------------------------------------------
 // Inputs
 
+TInputSummary SummariseInput(const AVFormatContext* AContext)
+{
+    TInputSummary s;
+    s.Format = AContext->iformat;
+    s.StartTime = AContext->start_time;
+    s.Duration = AContext->duration;
+    s.Streams.resize(AContext->nb_streams);
+    for (unsigned i = 0; i < AContext->nb_streams; ++i) {
+        const AVStream* st = AContext->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        TInputStreamSummary& d = s.Streams[i];
+        d.Type = par->codec_type;
+        d.Discard = st->discard;
+        d.Format = par->format;
+        d.Width = par->width;
+        d.Height = par->height;
+        d.StreamAspect = st->sample_aspect_ratio;
+        d.CodecAspect = par->sample_aspect_ratio;
+        d.FrameRate = st->r_frame_rate;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+            d.CodecTimeBase = ff::av_stream_get_codec_timebase(st);
+        d.Channels = par->ch_layout.nb_channels;
+        d.ChannelMask = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
+        d.SampleRate = par->sample_rate;
+    }
+    return s;
+}
+
 bool TCustomFFmpeg::FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO)
 {
     Fvideo_codec_name.clear();
@@ -246,73 +274,78 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
         ff::av_dict_set(&opts, "loop", "1", 0);
 
     // An input opened with nothing asked of it that its demuxer reads is what a plain open and examination
-    // of the file gives: one made a moment ago for the unchanged file serves instead of a second one.
+    // of the file gives: a planned conversion takes the summary of one made before for the unchanged file.
     const bool plain = !fmt && Fvideo_codec_name.empty() && Faudio_codec_name.empty() &&
                        Fsubtitle_codec_name.empty() && !Fpgmyuv_compatibility_hack && !Fopt_programid;
-    auto fits = [opts](const AVFormatContext* AExaminedContext) {
-        const AVClass* classes[] = {ff::avformat_get_class(), AExaminedContext->iformat->priv_class};
-        const AVDictionaryEntry* e = nullptr;
-        while ((e = ff::av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX)))
+    std::vector<std::string> asked;
+    for (const AVDictionaryEntry* e = nullptr; (e = ff::av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX));)
+        asked.emplace_back(e->key);
+    auto fits = [&asked](const AVInputFormat* ADemuxer) {
+        const AVClass* classes[] = {ff::avformat_get_class(), ADemuxer ? ADemuxer->priv_class : nullptr};
+        for (const std::string& key : asked)
             for (const AVClass* cls : classes)
-                if (cls && ff::av_opt_find(&cls, e->key, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
+                if (cls && ff::av_opt_find(&cls, key.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
                     return false;
         return true;
     };
-    if (plain && AExamined && AExamined(fits, ic, io)) {
+    std::shared_ptr<const TInputSummary> summary = FPlanning && plain && AExamined ? AExamined(fits) : nullptr;
+    if (summary) {
         ff::av_dict_free(&opts);
-        ic->flags |= AVFMT_FLAG_NONBLOCK;
-        ic->interrupt_callback = {InputInterrupt, &FBroken};
-        io->SetInterrupt(&ic->interrupt_callback);
-        // A stop asked already would have interrupted an open of its own.
-        if (FBroken) {
-            FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
-            return FailInput(ic, io);
-        }
-    } else if (!OpenAndExamineInput(AFileName, fmt, opts, ic, io)) {
-        return false;
+    } else {
+        if (!OpenAndExamineInput(AFileName, fmt, opts, ic, io))
+            return false;
+        summary = std::make_shared<const TInputSummary>(SummariseInput(ic));
     }
     const std::string url = NarrowFileName(AFileName);
 
     int64_t timestamp = Fstart_time;
-    if (ic->start_time != AV_NOPTS_VALUE)
-        timestamp += ic->start_time;
+    if (summary->StartTime != AV_NOPTS_VALUE)
+        timestamp += summary->StartTime;
     const bool startSeek = Fstart_time != 0;
     if (Fstart_time != 0) {
-        int r = ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
-        if (r < 0 && Fverbose > 0)
-            Log(llVerbose, Format("%s: could not seek to position %0.3f", AFileName, double(timestamp) / 1000000.0));
+        // A planned input is read only when its conversion starts: it is positioned then.
+        if (!FPlanning) {
+            int r = ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+            if (r < 0 && Fverbose > 0)
+                Log(llVerbose,
+                    Format("%s: could not seek to position %0.3f", AFileName, double(timestamp) / 1000000.0));
+        }
         Fstart_time = 0;
     }
 
+    const size_t streams = summary->Streams.size();
     TInputFile in;
     in.ic = ic;
     in.io = std::move(io);
     in.start_seek = startSeek;
     in.file_name = AFileName;
-    in.codecs.assign(ic->nb_streams, nullptr);
-    in.codec_opts.assign(ic->nb_streams, nullptr);
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        AVStream* st = ic->streams[i];
-        AVCodecParameters* par = st->codecpar;
-        switch (par->codec_type) {
+    in.summary = summary;
+    in.plain = plain && fits(summary->Format);
+    in.codecs.assign(streams, nullptr);
+    in.codec_opts.assign(streams, nullptr);
+    in.discard.resize(streams);
+    for (size_t i = 0; i < streams; ++i) {
+        const TInputStreamSummary& par = summary->Streams[i];
+        AVDiscard& discard = in.discard[i];
+        discard = par.Discard;
+        switch (par.Type) {
         case AVMEDIA_TYPE_VIDEO: {
             in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-            Fframe_height = par->height;
-            Fframe_width = par->width;
+            Fframe_height = par.Height;
+            Fframe_width = par.Width;
             Fframe_size_from_input = true;
-            double sar = st->sample_aspect_ratio.num ? av_q2d(st->sample_aspect_ratio)
-                                                     : av_q2d(par->sample_aspect_ratio);
+            double sar = par.StreamAspect.num ? av_q2d(par.StreamAspect) : av_q2d(par.CodecAspect);
             if (!std::isfinite(sar))
                 sar = 0;
-            if (par->width && par->height)
-                Fframe_aspect_ratio = float(sar != 0 ? par->width * sar / par->height : double(par->width) / par->height);
+            if (par.Width && par.Height)
+                Fframe_aspect_ratio = float(sar != 0 ? par.Width * sar / par.Height : double(par.Width) / par.Height);
             else if (sar == 0)
                 Fframe_aspect_ratio = 4.0f / 3.0f;
-            if (par->format < 0)
-                par->format = AV_PIX_FMT_YUV420P;
-            Fframe_pix_fmt = par->format;
-            AVRational rfps = st->r_frame_rate;
-            AVRational ctb = ff::av_stream_get_codec_timebase(st);
+            Fframe_pix_fmt = par.Format < 0 ? AV_PIX_FMT_YUV420P : par.Format;
+            if (ic && ic->streams[i]->codecpar->format < 0)
+                ic->streams[i]->codecpar->format = AV_PIX_FMT_YUV420P;
+            AVRational rfps = par.FrameRate;
+            AVRational ctb = par.CodecTimeBase;
             if (ctb.num && rfps.num && Fverbose >= 0) {
                 int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
                 if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
@@ -326,28 +359,28 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
             if (!Fvideo_codec_name.empty())
                 in.codecs[i] = ff::avcodec_find_decoder_by_name(Fvideo_codec_name.c_str());
             if (Fvideo_disable)
-                st->discard = AVDISCARD_ALL;
+                discard = AVDISCARD_ALL;
             else if (Fvideo_discard)
-                st->discard = AVDiscard(Fvideo_discard);
+                discard = AVDiscard(Fvideo_discard);
             break;
         }
         case AVMEDIA_TYPE_AUDIO:
             in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-            Fchannel_layout = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? int64_t(par->ch_layout.u.mask) : 0;
-            Faudio_channels = par->ch_layout.nb_channels;
-            Faudio_sample_rate = par->sample_rate;
-            Faudio_sample_fmt = par->format;
+            Fchannel_layout = int64_t(par.ChannelMask);
+            Faudio_channels = par.Channels;
+            Faudio_sample_rate = par.SampleRate;
+            Faudio_sample_fmt = par.Format;
             if (!Faudio_codec_name.empty())
                 in.codecs[i] = ff::avcodec_find_decoder_by_name(Faudio_codec_name.c_str());
             if (Faudio_disable)
-                st->discard = AVDISCARD_ALL;
+                discard = AVDISCARD_ALL;
             break;
         case AVMEDIA_TYPE_SUBTITLE:
             in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
             if (!Fsubtitle_codec_name.empty())
                 in.codecs[i] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
             if (Fsubtitle_disable)
-                st->discard = AVDISCARD_ALL;
+                discard = AVDISCARD_ALL;
             break;
         case AVMEDIA_TYPE_DATA:
         case AVMEDIA_TYPE_ATTACHMENT:
@@ -361,12 +394,14 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
             Fvideo_channel = 0;
             Raise("invalid codec_type");
         }
+        if (ic)
+            ic->streams[i]->discard = discard;
     }
 
-    if (ic->duration != AV_NOPTS_VALUE && ic->duration > FTotalOutputDuration)
-        FTotalOutputDuration = ic->duration;
+    if (summary->Duration != AV_NOPTS_VALUE && summary->Duration > FTotalOutputDuration)
+        FTotalOutputDuration = summary->Duration;
     Finput_files_ts_offset.push_back(Fcopy_ts ? Finput_ts_offset : Finput_ts_offset - timestamp);
-    if (Fverbose >= 0)
+    if (ic && Fverbose >= 0)
         ff::av_dump_format(ic, Fnb_input_files, url.c_str(), 0);
     Finput_files.push_back(std::move(in));
     ++Fnb_input_files;
@@ -382,9 +417,8 @@ void TCustomFFmpeg::CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool
     AHasVideo = AHasAudio = AHasSubtitle = false;
     int count = AJoin ? std::min(Fnb_input_files, 1) : Fnb_input_files;
     for (int j = 0; j < count; ++j) {
-        AVFormatContext* ic = Finput_files[j].ic;
-        for (unsigned i = 0; i < ic->nb_streams; ++i) {
-            switch (ic->streams[i]->codecpar->codec_type) {
+        for (const TInputStreamSummary& st : Finput_files[j].summary->Streams) {
+            switch (st.Type) {
             case AVMEDIA_TYPE_VIDEO: AHasVideo = true; break;
             case AVMEDIA_TYPE_AUDIO: AHasAudio = true; break;
             case AVMEDIA_TYPE_SUBTITLE: AHasSubtitle = true; break;
@@ -816,11 +850,11 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     // rate among the parts (a part at a lower rate has its pictures repeated, none dropped).
     if (AJoin && Fnb_input_files > 1 && Fframe_rate_from_input)
         for (int i = 0; i < Fnb_input_files; ++i)
-            for (unsigned k = 0; k < Finput_files[i].ic->nb_streams; ++k) {
-                const AVStream* st = Finput_files[i].ic->streams[k];
-                if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && st->discard != AVDISCARD_ALL &&
-                    st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 && av_cmp_q(st->r_frame_rate, Fframe_rate) > 0)
-                    Fframe_rate = st->r_frame_rate;
+            for (size_t k = 0; k < Finput_files[i].summary->Streams.size(); ++k) {
+                const TInputStreamSummary& st = Finput_files[i].summary->Streams[k];
+                if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL &&
+                    st.FrameRate.num > 0 && st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, Fframe_rate) > 0)
+                    Fframe_rate = st.FrameRate;
             }
 
     const struct {
@@ -857,9 +891,14 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     if ((ofmt->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(oc->url))
         return fail(LibErrorText(AFileName, AVERROR(EDOM)));
 
-    // A local file is written under a temporary name until its trailer is written; a file that is there
+    // A planned output's file is created when its conversion starts; now only whether it could be. A
+    // local file is written under a temporary name until its trailer is written; a file that is there
     // already stays as it is until then.
-    if (!(ofmt->flags & AVFMT_NOFILE)) {
+    if (FPlanning) {
+        if (!(ofmt->flags & AVFMT_NOFILE) && !FindMediaStream(AFileName) && !IsNetworkName(AFileName))
+            if (int r = TFFFileIO::CheckCreatable(LocalFileName(AFileName)); r < 0)
+                return fail(LibErrorText(AFileName, r));
+    } else if (!(ofmt->flags & AVFMT_NOFILE)) {
         if (TStream* stream = FindMediaStream(AFileName)) {
             // A registered stream object is written through the engine's own I/O context.
             out->io = std::make_unique<TFFFileIO>();
@@ -908,8 +947,8 @@ void TCustomFFmpeg::SetUpJoin()
 {
     int64_t sum = 0;
     for (int i = 0; i < Fnb_input_files; ++i)
-        if (Finput_files[i].ic->duration != AV_NOPTS_VALUE)
-            sum += Finput_files[i].ic->duration;
+        if (Finput_files[i].summary->Duration != AV_NOPTS_VALUE)
+            sum += Finput_files[i].summary->Duration;
     FTotalOutputDuration = sum == 0 ? -1 : sum;
     auto last = Foutput_files.back();
     for (int i = 1; i < Fnb_input_files; ++i)

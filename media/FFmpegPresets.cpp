@@ -51,18 +51,14 @@ void TCustomFFmpeg::ApplyTarget(const std::string& ATarget, const std::string& A
         if (Fframe_rate.den == 0)
             Raise("frame_rate is invalid.");
         bool found = NormOfFrameRate(Fframe_rate.num, Fframe_rate.den, norm);
-        // The first video stream of the open inputs whose codec rate names a norm decides.
-        for (int i = 0; !found && i < Fnb_input_files; ++i) {
-            AVFormatContext* ic = InputFile(i);
-            for (unsigned j = 0; ic && !found && j < ic->nb_streams; ++j) {
-                AVStream* st = ic->streams[j];
-                if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
-                    continue;
-                const AVRational tb = ff::av_stream_get_codec_timebase(st);
-                if (tb.num != 0)
-                    found = NormOfFrameRate(tb.den, tb.num, norm);
+        // The first video stream of the inputs whose codec rate names a norm decides.
+        for (int i = 0; !found && i < Fnb_input_files; ++i)
+            for (const TInputStreamSummary& st : Finput_files[i].summary->Streams) {
+                if (found)
+                    break;
+                if (st.Type == AVMEDIA_TYPE_VIDEO && st.CodecTimeBase.num != 0)
+                    found = NormOfFrameRate(st.CodecTimeBase.den, st.CodecTimeBase.num, norm);
             }
-        }
         if (!found)
             norm = ADefaultNorm == "film" ? TTargetNorm::FILM
                    : ADefaultNorm == "ntsc" ? TTargetNorm::NTSC

@@ -265,6 +265,19 @@ int TFFFileIO::OpenWrite(const std::string& APath)
     return AttachFile(true);
 }
 
+int TFFFileIO::CheckCreatable(const std::string& APath)
+{
+    struct stat st;
+    if (stat(APath.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return AVERROR(EISDIR);
+        return access(APath.c_str(), W_OK) == 0 ? 0 : AVERROR(errno);
+    }
+    if (errno != ENOENT)
+        return AVERROR(errno);
+    return access(FolderOf(APath).c_str(), W_OK | X_OK) == 0 ? 0 : AVERROR(errno);
+}
+
 // Output temporaries
 
 namespace {
@@ -505,6 +518,7 @@ int TFFFileIO::OpenStream(TStream* AStream, bool AWrite)
     if (!AStream)
         return AVERROR(EINVAL);
     FStream = AStream;
+    FStreamStart = AWrite ? -1 : AStream->Position();
     return Attach(AWrite);
 }
 
@@ -554,6 +568,9 @@ int TFFFileIO::Close()
             result = AVERROR(errno);
         FHandle = -1;
     }
+    // A stream object read is left where its reading began, for whoever reads it next.
+    if (FStream && FStreamStart >= 0)
+        FStream->SetPosition(FStreamStart);
     FStream = nullptr;
     return result;
 }

@@ -60,6 +60,10 @@ public:
     int OpenDescriptor(int AHandle);
     // Opens or creates without truncating; remembers whether it created the file, its type and identity.
     int OpenWrite(const std::string& APath);
+    // Whether OpenOutput could write APath, found without opening or creating anything: 0 when an existing
+    // file may be written or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a
+    // folder).
+    static int CheckCreatable(const std::string& APath);
     // Opens what an output is written to. A regular file, or a name not taken yet, is written under a
     // temporary name beside it (beside the file a link leads to), which takes the final name only at
     // Commit: until then the final name keeps what it held, and a run that ends otherwise leaves nothing
@@ -78,7 +82,8 @@ public:
     // True while the output is written under a temporary name that is neither committed nor discarded.
     bool Temporary() const { return !FTempName.empty(); }
     const std::string& TemporaryName() const { return FTempName; }
-    // The same over a stream object (not owned), read or write.
+    // The same over a stream object (not owned), read or write; one read is put back where its reading
+    // began when it is closed.
     int OpenStream(TStream* AStream, bool AWrite);
     // Empties a regular file opened for writing (when its conversion writes the header).
     int Truncate();
@@ -122,6 +127,7 @@ private:
     std::string FFinalName;               // the name it takes at Commit, in the same folder
     std::string FFinalFolder;             // that folder's path, checked at Commit
     TStream* FStream = nullptr;
+    int64_t FStreamStart = -1;   // where reading a stream object began
     AVIOContext* FContext = nullptr;
     bool FWrite = false;
     bool FCreated = false;

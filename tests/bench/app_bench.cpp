@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "AVProbe.h"
+#include "AppBench.h"
 #include "AddFiles.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
@@ -49,92 +50,13 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using appbench::BenchHome;
+using appbench::Seconds;
+using appbench::TClock;
+using appbench::TProgramForms;
 
-double Seconds(TClock::time_point A, TClock::time_point B) { return std::chrono::duration<double>(B - A).count(); }
-
-// A temporary home for the settings and the outputs, made once per process.
-const std::string& BenchHome()
-{
-    static std::string home = [] {
-        char buffer[] = "/tmp/appbench-XXXXXX";
-        std::string h = mkdtemp(buffer);
-        setenv("HOME", h.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
-        return h;
-    }();
-    static const bool cleaned = [] {
-        // Registered after the name exists, so it runs before the name goes.
-        std::atexit([] { std::system(("rm -rf '" + home + "'").c_str()); });
-        return true;
-    }();
-    (void)cleaned;
-    return home;
-}
-
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A generated clip of 0.2 s (320×240 H.264 at 25 fps, stereo AAC), made once per process.
-const std::string& ShortClip()
-{
-    static const std::string clip = [] {
-        const std::string path = BenchHome() + "/clip0.2.mp4";
-        const std::string command =
-            "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=0.2 "
-            "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.2 -ac 2 -c:v libx264 -preset ultrafast "
-            "-pix_fmt yuv420p -c:a aac '" + path + "'";
-        if (std::system(command.c_str()) != 0 || !FileExists(path)) {
-            std::fprintf(stderr, "app_bench: cannot generate %s with ffmpeg\n", path.c_str());
-            std::exit(1);
-        }
-        return path;
-    }();
-    return clip;
-}
-
-// A folder of N copies of the short clip.
-std::string ClipFolder(int N)
-{
-    const std::string folder = BenchHome() + "/clips" + std::to_string(N);
-    if (!DirectoryExists(folder)) {
-        const std::string clip = ReadFile(ShortClip());
-        ForceDirectories(folder);
-        for (int i = 0; i < N; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/clip%05d.mp4", i);
-            std::ofstream(folder + name, std::ios::binary) << clip;
-        }
-    }
-    return folder;
-}
-
-struct TProgramForms {
-    TSystemActionsRecorder Actions;
-    TProgramForms()
-    {
-        BenchHome();
-        SetSystemActions(&Actions);
-        TPlatform::InitHeadless();
-        InitApplication();
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        Application->CreateForm(Form5);
-    }
-    ~TProgramForms()
-    {
-        bool canClose = true;
-        Form1->FormCloseQuery(Form1, canClose);
-        DoneApplication();
-        TPlatform::Shutdown();
-        SetSystemActions(nullptr);
-    }
-};
+// The folder of N copies of a generated 0.2 s clip.
+std::string ClipFolder(int N) { return appbench::ClipFolder(N, 0.2); }
 
 // A platform control of the same kind as C, on Parent at C's place.
 void AddPeerControl(TWinControl* Parent, TControl* C)

@@ -65,7 +65,7 @@ protected:
     TAddJobResult Add(const std::string& File) { return Jobs->AddFile(File, Context()); }
 
     std::string Col(int Row, int Column) { return JobColumnText(Jobs->Row(Row), Column); }
-    std::string TaskInput(int Task) { return Conv->Task(Task)->InputNames().at(0); }
+    std::string TaskInput(int Task) { return Conv->Task(Task)->InputNames().at(0).Name; }
 
     std::string Folder;
     TForm* Form = nullptr;
@@ -215,8 +215,8 @@ TEST_F(AppJobFlow, TheRebuildMakesOneTaskPerRowInRowOrderFromTheColumns)
     Jobs->RebuildFromRows(later);
     ASSERT_EQ(Conv->TasksCount(), 2);
     EXPECT_EQ(TaskInput(0), Fixture("clip2.mkv"));
-    EXPECT_EQ(Conv->Task(0)->OutputNames().at(0), later + "/renamed.mp4");
-    EXPECT_EQ(Conv->Task(1)->OutputNames().at(0), later + "/clip2.mp4");
+    EXPECT_EQ(Conv->Task(0)->OutputNames().at(0).Name, later + "/renamed.mp4");
+    EXPECT_EQ(Conv->Task(1)->OutputNames().at(0).Name, later + "/clip2.mp4");
     EXPECT_EQ(Jobs->Slots()[0].Output.FrameSize, "160*120");
     EXPECT_EQ(Col(0, jcTaskNumber), "2") << "the rebuild leaves the numbers alone";
 

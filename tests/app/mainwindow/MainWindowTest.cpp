@@ -525,8 +525,11 @@ TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
 
 TEST_F(AppAdd, AFolderNeedingMoreOpenFilesThanTheSoftLimitIsAddedWhole)
 {
-    // Each job keeps two files open: 30 jobs need 60 more than are open now, the soft limit allows 20.
-    const int open = int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+    // 30 jobs that each held their input and output open would need 60 descriptors; the soft limit allows
+    // 20 more than are open now. A queued job holds none: the folder is added whole, the limit stays as it
+    // was and no descriptor is left open by the add.
+    const auto openNow = [] { return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); };
+    const int open = openNow();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_GE(saved.rlim_max, rlim_t(open + 100));
@@ -538,11 +541,13 @@ TEST_F(AppAdd, AFolderNeedingMoreOpenFilesThanTheSoftLimitIsAddedWhole)
     for (int i = 0; i < 30; ++i) CopyInto(Fixture("clip2.mp4"), folder + Format("/c%02d.mp4", i));
     Dialogs.AnswerFolder(folder);
     Form1->N21->Click();
+    const int openAfter = openNow();
     rlimit after{};
     getrlimit(RLIMIT_NOFILE, &after);
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(Jobs().Count(), 30);
-    EXPECT_EQ(after.rlim_cur, saved.rlim_max);
+    EXPECT_EQ(after.rlim_cur, low.rlim_cur);
+    EXPECT_LE(openAfter, open + 2);
     const auto lines = LogLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "***Can do convert."), 30);
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -12,19 +14,31 @@ namespace {
 using MainRun = MainRunBase;
 using MainAfterDone = MainRunBase;
 
-// Progress reports on their way to the window: each one is noted, handed on, and checked to have filled
-// its own row.
+// Progress reports on their way to the window (they come on the workers): each one is noted and handed
+// on; once the window has shown them, every row holds the last report of its own task.
 struct TProgressWatch {
     void Progress(TObject* Sender, PProgressInfo Info)
     {
-        Tasks.push_back(Info->TaskIndex);
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Tasks.push_back(Info->TaskIndex);
+            Last[Info->TaskIndex] = Info->CurrentDuration;
+        }
         Form1->FFConvProgress(Sender, Info);
-        if (Info->TaskIndex >= 0 && Info->TaskIndex < Form1->Jobs()->Count() &&
-            JobColumnText(Form1->Jobs()->Row(Info->TaskIndex), jcCurrentTime) != SecToDate(Info->CurrentDuration / 1000000))
-            ++ElsewhereOrLost;
     }
+    // Rows that do not show their own task's last report.
+    int ElsewhereOrLost()
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        int rows = 0;
+        for (const auto& [task, duration] : Last)
+            rows += task < 0 || task >= Form1->Jobs()->Count() ||
+                    JobColumnText(Form1->Jobs()->Row(task), jcCurrentTime) != SecToDate(duration / 1000000);
+        return rows;
+    }
+    std::mutex Lock;
     std::vector<int> Tasks;
-    int ElsewhereOrLost = 0;
+    std::map<int, int64_t> Last;
 };
 
 // The preview windows of the running tasks: every shown form but the program's own.
@@ -87,7 +101,7 @@ TEST_F(MainRun, ProgressFillsItsOwnRowOnly)
         {2000000, 2000000, 1237319, 0, "100%", "25", "00:00:02", "1.18MB"},  // no fps: the last one stays
         {90000LL * 1000000, 100LL * 3600 * 1000000, 0, 0, "25%", "25", "01:00:00", "0MB"},
         {3000000, 2000000, 0, 0, "100%", "25", "00:00:03", "0MB"},  // above the total: clamped
-        {-5000000, 2000000, 0, 0, "0%", "25", "00:00:-5", "0MB"},
+        {-5000000, 2000000, 0, 0, "0%", "25", "00:00:00", "0MB"},  // before the start: no time
     };
     for (const TCase& c : cases) {
         TProgressInfo info;
@@ -99,9 +113,7 @@ TEST_F(MainRun, ProgressFillsItsOwnRowOnly)
         Form1->FFConvProgress(nullptr, &info);
         EXPECT_EQ(Column(1, jcProgress), c.Progress) << c.Current;
         EXPECT_EQ(Column(1, jcFps), c.Fps_) << c.Current;
-        if (c.Current >= 0) {
-            EXPECT_EQ(Column(1, jcCurrentTime), c.Time) << c.Current;
-        }
+        EXPECT_EQ(Column(1, jcCurrentTime), c.Time) << c.Current;
         EXPECT_EQ(Column(1, jcConvertedSize), c.Mb) << c.Current;
         EXPECT_EQ(Column(0, jcProgress), "") << "row 0 untouched";
     }
@@ -357,7 +369,7 @@ TEST_F(MainRun, HundredRowsNineteenAtOnceEachInItsOwnRow)
     EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
     EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Out});
     EXPECT_FALSE(watch.Tasks.empty());
-    EXPECT_EQ(watch.ElsewhereOrLost, 0);
+    EXPECT_EQ(watch.ElsewhereOrLost(), 0);
 }
 
 // A count the options cannot give runs one task at a time: each task's reports end before the next
@@ -372,23 +384,32 @@ TEST_F(MainRun, AThreadCountOutsideOneToNineteenRunsOneAtATime)
         Threads(text);
         Form1->bsSkinButton2->Click();
         ASSERT_TRUE(WaitForRunEnd()) << text;
+        std::lock_guard<std::mutex> lock(watch.Lock);
         EXPECT_TRUE(std::is_sorted(watch.Tasks.begin(), watch.Tasks.end())) << text;
         EXPECT_EQ(Column(1, jcProgress), "100%") << text;
         Form1->bsSkinButton2->SetEnabled(true);
     }
 }
 
-TEST_F(MainRun, AnInputDeletedAfterStartBeforeItsTurnConvertsInFull)
+// A job's input is opened when its conversion starts: one deleted before its turn fails that job with a
+// warning naming the reason, and the rest converts.
+TEST_F(MainRun, AnInputDeletedBeforeItsTurnFailsThatJobAlone)
 {
     AddCopy("clip10.avi", "a.avi");
     AddCopy("clip2.avi", "b.avi");
+    AddCopy("clip2.avi", "c.avi");
+    Threads("1");
     Form1->bsSkinButton2->Click();
     ASSERT_TRUE(Form1->Running());
     ASSERT_EQ(unlink(Column(1, jcInputFile).c_str()), 0);
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
-    EXPECT_EQ(Column(1, jcProgress), "100%");
-    EXPECT_NEAR(ProbedSeconds(Out + "/" + Column(1, jcOutputFile)), 2.0, 0.15);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_NE(Boxes.Boxes[0].find("No such file or directory"), std::string::npos) << Boxes.Boxes[0];
+    EXPECT_EQ(Column(0, jcProgress), "100%");
+    EXPECT_NE(Column(1, jcProgress), "100%");
+    EXPECT_EQ(Column(2, jcProgress), "100%");
+    EXPECT_NEAR(ProbedSeconds(Out + "/" + Column(2, jcOutputFile)), 2.0, 0.15);
+    EXPECT_FALSE(FileExists(Out + "/" + Column(1, jcOutputFile)));
 }
 
 TEST_F(MainRun, AStopAtOnceLeavesOutputsAbsentOrWholeToTheStop)

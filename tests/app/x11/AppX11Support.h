@@ -272,6 +272,49 @@ public:
         X.Tap(XK_Return);
         return WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000);
     }
+    // "添加" on the tool bar, its menu's "添加多个文件", the folder typed into the open dialog's file name and
+    // Enter (the list shows the folder), a row of the list clicked, Home and Shift+End, Enter; true once the
+    // job list has taken Count files as jobs. The dialog's list lies at 10, 40 of its 450 x 290 client.
+    bool AddAllFilesOf(const std::string& Folder, int Count, int TimeoutMs)
+    {
+        const int added = Occurrences(Program.Errors(), "***Can do convert.");
+        TWindowBox menu;
+        if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, 1, menu.Height / 3)) return false;
+        TWindowBox dialog;
+        if (!FindWindow(X, "打开文件", dialog, 10000)) return false;
+        int dx = 0, dy = 0;
+        ClientOrigin(dialog, 450, 290, dx, dy);
+        X.MoveTo(dx + 200, dy + 230);
+        X.Click();
+        X.Tap(XK_End);
+        X.Key(XK_Shift_L, true);
+        X.Tap(XK_Home);
+        X.Key(XK_Shift_L, false);
+        if (!X.Type(Folder)) return false;
+        auto list = [&] { return X.Pixels(0, dx + 10, dy + 40, 430, 170); };
+        const std::vector<uint32_t> before = list();
+        X.Tap(XK_Return);
+        // The list shows the folder once it has changed and stays the same.
+        std::vector<uint32_t> shown = before;
+        if (!WaitFor([&] { return list() != before; }, 10000) || !WaitFor([&] {
+                const std::vector<uint32_t> now = list();
+                const bool same = now == shown;
+                shown = now;
+                return same;
+            }))
+            return false;
+        // The folder's files, from the first to the last.
+        X.MoveTo(dx + ListRowX, dy + ListRowY);
+        X.Click();
+        X.Tap(XK_Home);
+        X.Key(XK_Shift_L, true);
+        X.Tap(XK_End);
+        X.Key(XK_Shift_L, false);
+        X.Tap(XK_Return);
+        return WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") >= added + Count; }, TimeoutMs);
+    }
+    static constexpr int ListRowX = 60, ListRowY = 50;
+
     // "文件" on the menu bar, then its last entry.
     bool FileMenuLast()
     {

@@ -10,9 +10,11 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -302,6 +304,120 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
     EXPECT_TRUE(WaitFor([&] { return (after = Panel()) == before; }, 10000))
         << MeanDifference(after, before) << "\n" << Program.Errors();
     shot("about-closed");
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
+// 500 queued one-second clips, 8 at once: the window stays live during the run. "暂停" clicked 5 s into
+// the run turns into "继续", "继续" back into "暂停"; once the first clips are converted whole "停止" ends
+// the run ("清空" and "开始" usable again). How long each click took to show goes to the test's output.
+TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
+{
+    constexpr int Rows = 500;
+    const std::string clips = Home.Path + "/clips", out = Home.Path + "/out";
+    ASSERT_EQ(std::system(("mkdir -p " + Quoted(clips) + " " + Quoted(out) +
+                           " && ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
+                           "testsrc=size=320x240:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=1 "
+                           "-ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac " +
+                           Quoted(Home.Path + "/one.mp4"))
+                              .c_str()),
+              0);
+    for (int i = 0; i < Rows; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/clip%03d.mp4", i);
+        ASSERT_TRUE(CopyFile(Home.Path + "/one.mp4", clips + name));
+    }
+    // 8 at once, nothing after the run, outputs in their own folder.
+    const std::string config = Home.Path + "/.config/澜岳视频软件";
+    ASSERT_EQ(std::system(("mkdir -p " + Quoted(config)).c_str()), 0);
+    std::ofstream(config + "/option.ini") << "[OutPath]\nOutPath=" << out << "\n[Skin]\nSetSkin=0\n[Options]\n"
+                                          << "Thread_Count=8\nAfter_Done=3\nThread_Priority=3\nOverwrite_File=1\n"
+                                          << "Show_Preview=0\n";
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+
+    // A region's look once it has stopped changing.
+    auto look = [&](int CX, int CY, int W, int H) {
+        std::vector<uint32_t> pixels;
+        WaitFor([&] {
+            const std::vector<uint32_t> now = Main.Pixels(CX, CY, W, H);
+            const bool same = now == pixels;
+            pixels = now;
+            return same;
+        });
+        return pixels;
+    };
+    constexpr int PauseX = 724, PauseY = 366, StopX = 724, StopY = 424, ButtonW = 96, ButtonH = 52;
+    constexpr int StartLeft = 592, StartTop = 366, StartW = 125, StartH = 111;
+    constexpr int ClearLeft = ClearX - 35, ClearTop = ClearY - 30, ClearW = 70, ClearH = 60;
+    auto pointAtPause = [&] { X.MoveTo(Main.Left + PauseX + ButtonW / 2, Main.Top + PauseY + ButtonH / 2); };
+    auto pointAside = [&] { X.MoveTo(Main.Left + 10, Main.Top + 470); };
+    auto pauseButton = [&] { return Main.Pixels(PauseX, PauseY, ButtonW, ButtonH); };
+    auto clearButton = [&] { return Main.Pixels(ClearLeft, ClearTop, ClearW, ClearH); };
+    auto startButton = [&] { return Main.Pixels(StartLeft, StartTop, StartW, StartH); };
+
+    pointAside();
+    const std::vector<uint32_t> clearOff = look(ClearLeft, ClearTop, ClearW, ClearH);
+    ASSERT_TRUE(Main.AddAllFilesOf(clips, Rows, 600000)) << Program.Errors();
+    // The window has shown the add's end once "清空" is on; then "暂停"'s idle look under the pointer.
+    ASSERT_TRUE(WaitFor([&] { return clearButton() != clearOff; }, 60000)) << Program.Errors();
+    pointAtPause();
+    const std::vector<uint32_t> pauseOff = look(PauseX, PauseY, ButtonW, ButtonH);
+    Main.Click(StartX, StartY);
+    const auto started = std::chrono::steady_clock::now();
+    pointAtPause();
+    // "暂停" turned on by the start, under the pointer.
+    ASSERT_TRUE(WaitFor([&] { return pauseButton() != pauseOff; }, 60000)) << Program.Errors();
+    const std::vector<uint32_t> pauseLook = look(PauseX, PauseY, ButtonW, ButtonH);
+    const std::vector<uint32_t> clearRunning = look(ClearLeft, ClearTop, ClearW, ClearH);
+    const std::vector<uint32_t> startRunning = look(StartLeft, StartTop, StartW, StartH);
+    std::this_thread::sleep_until(started + std::chrono::seconds(5));
+
+    // A click, then the time until Shown holds; -1 when it does not within 30 s.
+    auto clickUntil = [&](int CX, int CY, const std::function<bool()>& Shown) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Main.Click(CX, CY);
+        bool shown = false;
+        while (!(shown = Shown()) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        return shown ? ms : -1;
+    };
+    // "继续": a look of its own once the button has settled (a pressed look of "暂停" passes).
+    const double pauseMs = clickUntil(PauseX + ButtonW / 2, PauseY + ButtonH / 2, [&] {
+        const std::vector<uint32_t> now = pauseButton();
+        return now != pauseLook && now != pauseOff;
+    });
+    ASSERT_GE(pauseMs, 0) << "\"暂停\" showed nothing\n" << Program.Errors();
+    const std::vector<uint32_t> resumeLook = look(PauseX, PauseY, ButtonW, ButtonH);
+    EXPECT_NE(resumeLook, pauseLook) << "\"继续\" did not stay";
+    if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
+        EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".paused.png"));
+    }
+    const double resumeMs =
+        clickUntil(PauseX + ButtonW / 2, PauseY + ButtonH / 2, [&] { return pauseButton() == pauseLook; });
+    EXPECT_GE(resumeMs, 0) << "\"继续\" did not give \"暂停\" back";
+
+    // The run goes on: the first clips (the first rows) are converted whole before "停止".
+    auto wholeOutput = [&](int Row) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/clip%03d.mp4", Rows - 1 - Row);
+        return access((out + name).c_str(), F_OK) == 0 && std::fabs(ProbedSeconds(out + name) - 1.0) < 0.1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return wholeOutput(0) && wholeOutput(1); }, 600000)) << Program.Errors();
+    pointAside();
+    const double stopMs = clickUntil(StopX + ButtonW / 2, StopY + ButtonH / 2, [&] {
+        pointAside();
+        return clearButton() != clearRunning && startButton() != startRunning;
+    });
+    if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
+        EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".stop.png"));
+    }
+    ASSERT_GE(stopMs, 0) << "the run did not end after \"停止\"\n" << Program.Errors();
+    std::printf("pause_ms %.0f resume_ms %.0f stop_ms %.0f\n", pauseMs, resumeMs, stopMs);
+
+    // The run ended before its end: the first clips whole, far from all of them written.
+    EXPECT_TRUE(wholeOutput(0) && wholeOutput(1));
+    EXPECT_LT(FilesIn(out).size(), size_t(Rows));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 

@@ -53,11 +53,14 @@ TEST_F(TaskComponent, AddTaskFillsAnEmptyFileNameAndKeepsAGivenOne)
     EXPECT_EQ(C->Task(1)->InputOptions(0)->FileName, "caller's name");
     EXPECT_EQ(C->TasksCount(), 2);
 
-    // The probe of each input reads the task's opened input.
+    // The probe of each input tells what examining it found; neither it nor the queued task holds the file.
     TAVProbe* probe = C->GetTaskAVProbe(0, 0);
     ASSERT_NE(probe, nullptr);
-    EXPECT_EQ(probe->FileHandle(), C->Task(0)->InputFile(0));
-    EXPECT_FALSE(probe->FileInfoText().empty());
+    EXPECT_EQ(probe->FileHandle(), nullptr);
+    EXPECT_EQ(C->Task(0)->InputFile(0), nullptr);
+    EXPECT_EQ(probe->FileName(), input);
+    EXPECT_EQ(probe->StreamCount(), 2);
+    EXPECT_NE(probe->FileInfoText().find("File Name: " + input), std::string::npos);
     EXPECT_EQ(C->GetTaskAVProbe(0, 1), nullptr);       // an empty slot
     EXPECT_EQ(C->GetTaskAVProbe(0, 20), nullptr);      // outside the table
     EXPECT_EQ(C->GetTaskAVProbe(0, -1), nullptr);
@@ -347,8 +350,8 @@ TEST_F(TaskComponent, StopBeforeAnyStartEndsTheTasksForGood)
 TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
 {
     // However a task ends without writing, nothing is left under its output's name and no temporary beside
-    // it (at the latest when the task ends, not only when it is freed); a file that was there before stays
-    // as it was.
+    // it (at the latest when the task ends, not only when it is freed), and the add creates no file; a
+    // file that was there before stays as it was.
     const std::string existing = Temp("old.avi");
     const std::string created = Temp("new.avi");
     const std::string unwritable = Temp("new.flv");   // the muxer takes neither codec: no header
@@ -377,7 +380,7 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
         AddCopyTask(Fixture("small.avi"), created);
         AddCopyTask(Fixture("small.avi"), existing);
         AddCopyTask(Fixture("small.avi"), unwritable);
-        EXPECT_EQ(FileSize(created), -1) << c.Name << ": the name is taken only by a whole output";
+        EXPECT_EQ(FileSize(created), -1) << c.Name << ": the add makes no file";
         EXPECT_EQ(FileSize(existing), 1) << c.Name;
         c.End(*C, reports);
         EXPECT_EQ(FileSize(created), -1) << c.Name;
@@ -564,9 +567,9 @@ std::string FileBytes(const std::string& APath)
 
 }  // namespace
 
-// A task of the file the component's probe has just examined takes the probe's context instead of opening
-// and examining the file again; the probe shows it until the task is removed, cleared or started.
-TEST_F(TaskComponent, ATaskTakesOverTheProbesContextOfTheUnchangedFile)
+// A task of the file the component's probe has just examined plans from the probe's examination instead of
+// opening and examining the file again; the probe keeps its file, and the task holds none until it runs.
+TEST_F(TaskComponent, ATaskOfTheFileTheProbeExaminedTakesItsExamination)
 {
     const std::string file = Temp("in.mp4");
     std::filesystem::copy_file(Fixture("clip2.mp4"), file);
@@ -574,40 +577,119 @@ TEST_F(TaskComponent, ATaskTakesOverTheProbesContextOfTheUnchangedFile)
 
     ASSERT_TRUE(probe->LoadFile(file)) << probe->LastErrMsg();
     AVFormatContext* examined = probe->FileHandle();
-    const int64_t duration = probe->FileStreamInfo().Duration;
-    const int64_t size = probe->FileSize();
+    const std::string report = probe->FileInfoText();
     const int taken = AddCopyTask(file, Temp("taken.mp4"));
     ASSERT_EQ(taken, 0);
-    EXPECT_EQ(C->Task(taken)->InputFile(0), examined);
     EXPECT_EQ(probe->FileHandle(), examined);
-    EXPECT_EQ(probe->FileStreamInfo().Duration, duration);
-    EXPECT_EQ(probe->FileSize(), size);
-    EXPECT_THROW(probe->Decode(), Exception);  // no longer the probe's to move
-    // The probe has given its context away: the next task opens its own.
+    EXPECT_EQ(C->Task(taken)->InputFile(0), nullptr);
+    EXPECT_EQ(C->GetTaskAVProbe(taken, 0)->FileInfoText(), report);
+    EXPECT_TRUE(probe->Decode()) << "the probe's file is still its own to read";
+    // Read since: the next task examines the file itself, and finds the same.
     const int own = AddCopyTask(file, Temp("own.mp4"));
     ASSERT_EQ(own, 1);
-    EXPECT_NE(C->Task(own)->InputFile(0), examined);
+    EXPECT_NE(C->Task(own)->InputSummary(0), C->Task(taken)->InputSummary(0));
+    EXPECT_EQ(C->GetTaskAVProbe(own, 0)->FileInfoText(), report);
 
-    // Both convert alike; the probe lets go of the context before the run.
+    // Both convert alike.
     C->Start(0);
-    EXPECT_EQ(probe->FileHandle(), nullptr);
     ASSERT_TRUE(WaitFinals(1));
     ASSERT_FALSE(FileBytes(Temp("taken.mp4")).empty());
     EXPECT_EQ(FileBytes(Temp("taken.mp4")), FileBytes(Temp("own.mp4")));
+}
+
+// Tasks wait with no file open and nothing of the libraries: their inputs are opened and their outputs
+// created when they start.
+TEST_F(TaskComponent, QueuedTasksHoldNoFilesUntilTheyStart)
+{
+    const auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = descriptors();
+    for (int i = 0; i < 40; ++i) {
+        const std::string input = Temp(Format("in%d.avi", i));
+        std::filesystem::copy_file(Fixture("small.avi"), input);
+        ASSERT_EQ(AddCopyTask(input, Temp(Format("out%d.avi", i))), i);
+    }
+    EXPECT_EQ(descriptors(), before);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(C->Task(i)->InputFile(0), nullptr) << i;
+        EXPECT_EQ(C->Task(i)->OutputFile(0), nullptr) << i;
+        EXPECT_FALSE(std::filesystem::exists(Temp(Format("out%d.avi", i)))) << i;
+        EXPECT_EQ(C->Task(i)->nb_input_files(), 1);
+        EXPECT_EQ(C->Task(i)->nb_output_files(), 1);
+    }
+    C->Start(4);
+    ASSERT_TRUE(WaitFinals(1));
+    EXPECT_GT(FileSize(Temp("out0.avi")), 0);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_NE(R.End(i), nullptr) << i;
+        EXPECT_TRUE(R.End(i)->Finished) << R.End(i)->ExceptionMsg;
+        EXPECT_EQ(FileSize(Temp(Format("out%d.avi", i))), FileSize(Temp("out0.avi"))) << i;
+    }
+    C->ClearTasks();
+    EXPECT_EQ(descriptors(), before);
+}
+
+// What the add checked can change before a task starts: the task then fails with the reason, at its start,
+// and the others run.
+TEST_F(TaskComponent, AFileGoneBeforeItsTaskStartsFailsThatTaskAlone)
+{
+    struct TCase {
+        const char* Change;
+        std::function<void()> Make;
+        std::string Reason;
+    };
+    const std::string input = Temp("in.avi"), folder = Temp("out");
+    const TCase cases[] = {
+        {"input removed", [&] { std::filesystem::remove(input); }, "No such file or directory"},
+        {"output folder removed", [&] { std::filesystem::remove_all(folder); }, "No such file or directory"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Change);
+        C->ClearTasks();
+        R.Ends.clear();
+        std::filesystem::copy_file(Fixture("small.avi"), input, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(AddCopyTask(input, folder + "/a.avi"), 0);
+        ASSERT_EQ(AddCopyTask(Fixture("small.avi"), Temp("b.avi")), 1);
+        c.Make();
+        C->Start(0);
+        ASSERT_NE(R.End(0), nullptr);
+        EXPECT_TRUE(R.End(0)->Exception);
+        EXPECT_NE(R.End(0)->ExceptionMsg.find(c.Reason), std::string::npos) << R.End(0)->ExceptionMsg;
+        ASSERT_NE(R.End(1), nullptr);
+        EXPECT_TRUE(R.End(1)->Finished) << R.End(1)->ExceptionMsg;
+    }
+}
+
+// An examination handed back (the rebuild of a run) serves while its file is unchanged; a changed file is
+// examined again.
+TEST_F(TaskComponent, AnExaminationGivenBackServesTheUnchangedFile)
+{
+    const std::string file = Temp("in.mp4");
+    std::filesystem::copy_file(Fixture("clip2.mp4"), file);
+    ASSERT_EQ(AddCopyTask(file, Temp("a.mp4")), 0);
+    const std::shared_ptr<const TExaminedFile> examined = C->Task(0)->Examination(0);
+    ASSERT_NE(examined, nullptr);
+    EXPECT_TRUE(examined->Plain);
     C->ClearTasks();
 
-    // Removing or clearing the task empties the probe before the context goes.
-    for (bool remove : {true, false}) {
-        ASSERT_TRUE(probe->LoadFile(file));
-        ASSERT_EQ(C->AddTask(file, static_cast<PInputOptions>(nullptr)), 0) << C->LastErrMsg();
-        ASSERT_NE(probe->FileHandle(), nullptr);
-        if (remove)
-            C->RemoveTask(0);
-        else
-            C->ClearTasks();
-        EXPECT_EQ(probe->FileHandle(), nullptr) << remove;
-        EXPECT_EQ(probe->FileSize(), -1) << remove;
-    }
+    TInputOptions in;
+    ASSERT_EQ(C->AddTask(file, &in, examined), 0) << C->LastErrMsg();
+    EXPECT_EQ(C->Task(0)->InputSummary(0), examined->Summary);
+    EXPECT_EQ(C->GetTaskAVProbe(0, 0)->FileInfoText(), examined->Report->InfoText);
+    // Options the demuxer reads ask for an examination of their own.
+    TInputOptions forced;
+    forced.FileFormat = "mov";
+    ASSERT_EQ(C->AddTask(file, &forced, examined), 1) << C->LastErrMsg();
+    EXPECT_NE(C->Task(1)->InputSummary(0), examined->Summary);
+    EXPECT_FALSE(C->Task(1)->Examination(0)->Plain);
+    C->ClearTasks();
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << FileBytes(Fixture("clip10.mp4"));
+    ASSERT_EQ(C->AddTask(file, &in, examined), 0) << C->LastErrMsg();
+    EXPECT_NE(C->Task(0)->InputSummary(0), examined->Summary);
+    EXPECT_EQ(C->GetTaskAVProbe(0, 0)->FileStreamInfo().Duration / 1000000, 10);
 }
 
 TEST_F(TaskComponent, AFileChangedOrReadSinceTheProbeExaminedItIsOpenedAgain)
@@ -641,8 +723,8 @@ TEST_F(TaskComponent, AFileChangedOrReadSinceTheProbeExaminedItIsOpenedAgain)
         c.Make();
         const int task = C->AddTask(file, static_cast<PInputOptions>(nullptr));
         ASSERT_EQ(task, 0) << c.Change << ": " << C->LastErrMsg();
-        EXPECT_NE(C->Task(task)->InputFile(0), probe->FileHandle()) << c.Change;
         EXPECT_EQ(C->GetTaskAVProbe(task, 0)->FileStreamInfo().Duration / 1000000, c.Seconds) << c.Change;
+        EXPECT_EQ(C->Task(task)->InputSummary(0)->Duration / 1000000, c.Seconds) << c.Change;
         C->ClearTasks();
         probe->CloseFile();
     }

@@ -1,0 +1,543 @@
+// A long session in the real main window (headless, on the real clock): folders of clips added, cleared
+// and converted, each figure beside its peer measured in the same run.
+//
+//   AddRounds        a folder of 120 one-second clips added four times ("添加整个目录"), "清空" between:
+//                    round4_over_round1 (UI-thread CPU of the fourth add over the first's; goal <= 1.1);
+//                    add_over_engine, the four adds over the engine calls alone for the same files (the
+//                    probe's LoadFile, AddTask and SetOutputFile with the rows' records; goal <= 1.2);
+//                    row_kb, the heap a queued row with its option slot and task takes above a bare list
+//                    row of the same texts (goal <= 64); rss_after_clear_over_before, the resident size
+//                    after the fourth "清空" over the size before the first add (goal <= 1.1)
+//   QueuedFiles      a folder of 10,000 tiny clips added (SESSION_BENCH_FILES=N for another count):
+//                    open_fds with every row queued (goal <= 64), row_kb as above, ms_per_file; the soft
+//                    limit of open files is lowered to 1024 for it
+//   BadFolder        a folder of 10,000 entries, one in ten no media, empty, cut short, unreadable or a
+//                    dangling link: rows (every media file), log_lines per problem, open_fds, row_kb
+//   Run500           500 rows of one-second clips, 8 at once: start_over_convert ("开始" until every task
+//                    is built, over the run's conversion time; goal <= 0.05); whole_over_batch (add, start
+//                    and conversion over "ffconv batch -j 8" on the same files with the same records; goal
+//                    <= 1.3); longest_pass_ms, the longest pass of the UI thread's loop during the run
+//   PauseStop500     the same rows: "暂停" clicked 5 s into the run, "继续", "停止": pause_ms until "继续"
+//                    shows, resume_ms, stop_ms until the run has ended (goal <= 200 each)
+//   LargeIni         start-up with a 16 MiB option.ini of junk lines and the program's keys:
+//                    start_extra_over_read, the start-up's extra time over reading and parsing the file
+//                    once (goal <= 1)
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AVProbe.h"
+#include "AddFiles.h"
+#include "AppBench.h"
+#include "ComCtrls.h"
+#include "FFConverter.h"
+#include "Headless.h"
+#include "IniFiles.h"
+#include "JobList.h"
+#include "OptionIni.h"
+#include "StdCtrls.h"
+#include "Threads.h"
+#include "bsDialogHandler.h"
+#include "bsSkinBoxCtrls.h"
+#include "bsSkinCtrls.h"
+
+namespace {
+
+using namespace appbench;
+namespace fs = std::filesystem;
+
+double ThreadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ResidentMB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Bytes of the heap in use (small blocks and mapped ones).
+double HeapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
+
+int OpenDescriptors()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+        --n;  // the listing's own
+    }
+    return n;
+}
+
+// The window's loop until Done holds (false after an hour), noting the longest pass of the loop: the
+// time from taking what is pending to having handled it, the waiting for more left out.
+bool PumpUntil(const std::function<bool()>& Done, double* LongestPassMs = nullptr)
+{
+    const auto deadline = TClock::now() + std::chrono::hours(1);
+    for (;;) {
+        const auto t0 = TClock::now();
+        ProcessPendingMessages();
+        if (LongestPassMs) *LongestPassMs = std::max(*LongestPassMs, 1000.0 * Seconds(t0, TClock::now()));
+        if (Done()) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+        if (left <= 0) return false;
+        WaitForWork(int(std::min<int64_t>(left, 1000)));
+    }
+}
+
+// "添加整个目录" of Folder through the scripted folder chooser.
+void AddFolder(const std::string& Folder)
+{
+    TbsDialogRecorder dialogs;
+    TbsDialogHandlerScope dialogScope(&dialogs);
+    dialogs.AnswerFolder(Folder);
+    Form1->Button12->Click();
+}
+
+// The output folder through "浏览...".
+void ChooseOutputFolder(const std::string& Folder)
+{
+    fs::create_directories(Folder);
+    TbsDialogRecorder dialogs;
+    TbsDialogHandlerScope dialogScope(&dialogs);
+    dialogs.AnswerFolder(Folder);
+    Form1->bsSkinButton5->Click();
+}
+
+// A bare list row with the texts of every job row: the heap it takes, per row.
+double BareRowBytes()
+{
+    const int rows = Form1->Jobs()->Count();
+    if (rows == 0) return 0;
+    TListView* list = new TListView(Application);
+    const double before = HeapBytes();
+    for (int i = 0; i < rows; ++i) {
+        TListItem* item = list->Items()->Add();
+        item->SetCaption(JobColumnText(Form1->Jobs()->Row(i), 0));
+        for (int c = 1; c < JobColumnCount; ++c) item->SubItems()->Add(JobColumnText(Form1->Jobs()->Row(i), c));
+    }
+    const double bytes = (HeapBytes() - before) / rows;
+    list->Free();
+    return bytes;
+}
+
+// The engine calls of an add for each row's file: the probe's LoadFile, AddTask and SetOutputFile with the
+// row's records, on the task component Conv.
+void EngineCalls(TFFConverter* conv, const std::vector<TOptionSlot>& Slots)
+{
+    for (const TOptionSlot& slot : Slots) {
+        conv->AVProbe()->LoadFile(slot.Input.FileName, "");
+        TInputOptions in;
+        InitInputOptions(in);
+        TOutputOptions out = slot.Output;
+        const int t = conv->AddTask(slot.Input.FileName, &in);
+        if (t < 0 || !conv->SetOutputFile(t, out.FileName, &out)) {
+            std::fprintf(stderr, "session_bench: engine calls: %s\n", conv->LastErrMsg().c_str());
+            std::exit(1);
+        }
+    }
+}
+
+void AddRounds(benchmark::State& St)
+{
+    constexpr int Files = 120;
+    const std::string folder = ClipFolder(Files, 1.0);
+    for (auto _ : St) {
+        TProgramForms forms(false);
+        forms.Show();
+        Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+        ChooseOutputFolder(BenchHome() + "/rounds-out");
+        // What the first use of the libraries, the preview and the list loads and builds once is in the
+        // size before the add: one file added and cleared first.
+        const double rssCold = ResidentMB();
+        AddFolder(ClipFolder(1, 1.0));
+        Form1->btnClear->Click();
+        const double rssBefore = ResidentMB();
+        std::vector<double> ours, engine;
+        double rowBytes = 0;
+        // The engine calls run on the rows' records, so the first round has its peer after it; the others
+        // alternate, so that a busy machine or a warm cache favours neither side.
+        std::vector<TOptionSlot> slots;
+        auto peer = [&] {
+            // Making and freeing the peer's component is no part of the add, as the window's is not.
+            std::unique_ptr<TFFConverter> conv(new TFFConverter(nullptr));
+            const double c1 = ThreadCpu();
+            EngineCalls(conv.get(), slots);
+            engine.push_back(ThreadCpu() - c1);
+            conv->ClearTasks();
+        };
+        for (int r = 0; r < 4; ++r) {
+            if (r % 2) peer();
+            const double c0 = ThreadCpu();
+            AddFolder(folder);
+            ours.push_back(ThreadCpu() - c0);
+            if (Form1->Jobs()->Count() != Files) St.SkipWithError("not every clip became a job");
+            slots = Form1->Jobs()->Slots();
+            Form1->StopPreview();
+            const double heapQueued = HeapBytes();
+            Form1->btnClear->Click();
+            if (r == 0) {
+                // Rows, slots and tasks go with "清空"; the log stays, as the program's record.
+                const double jobBytes = (heapQueued - HeapBytes()) / Files;
+                AddFolder(folder);
+                Form1->StopPreview();
+                rowBytes = jobBytes - BareRowBytes();
+                Form1->btnClear->Click();
+            }
+            if (r % 2 == 0) peer();
+
+        }
+        const double rssAfter = ResidentMB();
+        double sumOurs = 0, sumEngine = 0;
+        for (size_t i = 0; i < ours.size(); ++i) sumOurs += ours[i], sumEngine += engine[i];
+        St.counters["round1_s"] = ours[0];
+        St.counters["round4_s"] = ours[3];
+        St.counters["round4_over_round1"] = ours[3] / ours[0];
+        St.counters["add_over_engine"] = sumOurs / sumEngine;
+        St.counters["row_kb"] = rowBytes / 1024;
+        St.counters["rss_cold_mb"] = rssCold;
+        St.counters["rss_before_mb"] = rssBefore;
+        St.counters["rss_after_clear_mb"] = rssAfter;
+        St.counters["rss_after_clear_over_before"] = rssAfter / rssBefore;
+    }
+}
+BENCHMARK(AddRounds)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The soft limit of open files lowered to Soft for the benchmark's length.
+class TOpenFileLimit {
+public:
+    explicit TOpenFileLimit(rlim_t Soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &FOld);
+        rlimit limit = FOld;
+        limit.rlim_cur = std::min(Soft, FOld.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~TOpenFileLimit() { setrlimit(RLIMIT_NOFILE, &FOld); }
+
+private:
+    rlimit FOld{};
+};
+
+int QueuedCount()
+{
+    const char* n = std::getenv("SESSION_BENCH_FILES");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 10000;
+}
+
+// Adds Folder with the soft limit of open files at 1024; counters open_fds, row_kb, ms_per_file.
+void AddQueued(benchmark::State& St, const std::string& Folder, int MediaFiles)
+{
+    TOpenFileLimit limit(1024);
+    TProgramForms forms(false);
+    forms.Show();
+    Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+    ChooseOutputFolder(BenchHome() + "/queued-out");
+    malloc_trim(0);
+    const int fdsBefore = OpenDescriptors();
+    const auto t0 = TClock::now();
+    AddFolder(Folder);
+    const double seconds = Seconds(t0, TClock::now());
+    const int rows = Form1->Jobs()->Count();
+    const int fds = OpenDescriptors();
+    Form1->StopPreview();
+    const double heapQueued = HeapBytes();
+    Form1->btnClear->Click();
+    const double jobBytes = rows ? (heapQueued - HeapBytes()) / rows : 0;
+    AddFolder(Folder);
+    Form1->StopPreview();
+    const double rowBytes = jobBytes - BareRowBytes();
+    St.counters["rows"] = rows;
+    St.counters["media_files"] = MediaFiles;
+    St.counters["open_fds"] = fds;
+    St.counters["open_fds_before_add"] = fdsBefore;
+    St.counters["row_kb"] = rowBytes / 1024;
+    St.counters["ms_per_file"] = rows ? 1000 * seconds / rows : 0;
+    if (!forms.Boxes.Boxes.empty()) St.counters["boxes"] = double(forms.Boxes.Boxes.size());
+    int problems = 0;
+    for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i)
+        if (Form1->mmoLog->Lines()->Strings(i).rfind("***File", 0) == 0) ++problems;
+    St.counters["problem_lines"] = problems;
+}
+
+void QueuedFiles(benchmark::State& St)
+{
+    const int files = QueuedCount();
+    const std::string folder = ClipFolder(files, 0.2);
+    for (auto _ : St) AddQueued(St, folder, files);
+}
+BENCHMARK(QueuedFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10,000 entries, one in ten a problem of its own kind, the rest copies of the tiny clip.
+std::string BadFolder()
+{
+    const std::string folder = BenchHome() + "/bad";
+    if (DirectoryExists(folder)) return folder;
+    const std::string clip = ReadFile(Clip(0.2));
+    fs::create_directories(folder);
+    const int total = QueuedCount();
+    for (int i = 0; i < total; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/entry%05d.mp4", i);
+        const std::string path = folder + name;
+        switch (i % 50) {
+        case 7: std::ofstream(path, std::ios::binary) << "not a media file\n"; break;
+        case 17: std::ofstream(path, std::ios::binary); break;
+        case 27: std::ofstream(path, std::ios::binary) << clip.substr(0, clip.size() / 3); break;
+        case 37:
+            std::ofstream(path, std::ios::binary) << clip;
+            chmod(path.c_str(), 0);
+            break;
+        case 47: symlink((folder + "/missing-target.mp4").c_str(), path.c_str()); break;
+        default: std::ofstream(path, std::ios::binary) << clip;
+        }
+    }
+    return folder;
+}
+
+void BadFolderBench(benchmark::State& St)
+{
+    const std::string folder = BadFolder();
+    int media = 0;
+    for (int i = 0; i < QueuedCount(); ++i) media += i % 50 != 7 && i % 50 != 17 && i % 50 != 27 && i % 50 != 47 &&
+                                                     (i % 50 != 37 || geteuid() == 0);
+    for (auto _ : St) AddQueued(St, folder, media);
+}
+BENCHMARK(BadFolderBench)->Name("BadFolder")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- runs ----
+
+constexpr int RunRows = 500;
+constexpr int RunThreads = 8;
+
+void SetThreads(int Threads)
+{
+    Form5->bsSkinCheckRadioBox7->SetChecked(true);
+    Form5->bsSkinComboBox2->SetText(std::to_string(Threads));
+    Form5->bsSkinCheckRadioBox5->SetChecked(true);  // no after-done action
+}
+
+// The screen point at the middle of a control.
+TPoint Middle(TControl* C) { return C->ClientToScreen(TPoint{C->Width() / 2, C->Height() / 2}); }
+
+// A job file of "ffconv batch" for the rows as the run built their tasks: each input with its record,
+// its output in Folder with its record (the fields that differ from a fresh record).
+std::string BatchJobFile(const std::string& Folder)
+{
+    TOutputOptions fresh;
+    InitOutputOptions(fresh);
+    std::string text;
+    for (int i = 0; i < Form1->Jobs()->Count(); ++i) {
+        const TOptionSlot& slot = Form1->Jobs()->Slots()[size_t(i)];
+        const TOutputOptions& o = slot.Output;
+        text += "input=" + slot.Input.FileName + "\n";
+        text += "output=" + Folder + "/" + JobColumnText(Form1->Jobs()->Row(i), jcOutputFile) + "\n";
+        auto field = [&](const char* Name, const std::string& Value, const std::string& Default) {
+            if (Value != Default) text += std::string("record.") + Name + "=" + Value + "\n";
+        };
+        auto number = [&](const char* Name, int64_t Value, int64_t Default) {
+            field(Name, std::to_string(Value), std::to_string(Default));
+        };
+        field("FileFormat", o.FileFormat, fresh.FileFormat);
+        field("AudioCodec", o.AudioCodec, fresh.AudioCodec);
+        field("AudioPreset", o.AudioPreset, fresh.AudioPreset);
+        number("DisableAudio", o.DisableAudio, fresh.DisableAudio);
+        number("AudioVolume", o.AudioVolume, fresh.AudioVolume);
+        number("AudioChannels", o.AudioChannels, fresh.AudioChannels);
+        number("AudioSampleRate", o.AudioSampleRate, fresh.AudioSampleRate);
+        number("AudioBitrate", o.AudioBitrate, fresh.AudioBitrate);
+        field("AudioLanguage", o.AudioLanguage, fresh.AudioLanguage);
+        field("AudioTag", o.AudioTag, fresh.AudioTag);
+        field("VideoCodec", o.VideoCodec, fresh.VideoCodec);
+        field("VideoPreset", o.VideoPreset, fresh.VideoPreset);
+        number("DisableVideo", o.DisableVideo, fresh.DisableVideo);
+        field("FrameRate", o.FrameRate, fresh.FrameRate);
+        field("FrameSize", o.FrameSize, fresh.FrameSize);
+        field("FrameAspectRatio", o.FrameAspectRatio, fresh.FrameAspectRatio);
+        number("VideoBitrate", o.VideoBitrate, fresh.VideoBitrate);
+        field("VideoTag", o.VideoTag, fresh.VideoTag);
+        field("VideoFilters", o.VideoFilters, fresh.VideoFilters);
+        number("TargetType", o.TargetType, fresh.TargetType);
+        number("NormType", o.NormType, fresh.NormType);
+        for (const auto& [key, value] : OptionLines(NormaliseOptionText(o.ExtOptions)))
+            text += "opt=" + key + "=" + value + "\n";
+        text += "\n";
+    }
+    return text;
+}
+
+// Wall seconds of "ffconv batch JOBFILE -j Threads", the whole process.
+double BatchSeconds(const std::string& JobFile, int Threads)
+{
+    const std::string ffconv = AppFolder() + "../../tools/ffconv";
+    const std::string command =
+        "'" + ffconv + "' batch '" + JobFile + "' -j " + std::to_string(Threads) + " >/dev/null 2>&1";
+    const auto t0 = TClock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = Seconds(t0, TClock::now());
+    return status == 0 ? seconds : -1;
+}
+
+int FinishedRows()
+{
+    int n = 0;
+    for (int i = 0; i < Form1->Jobs()->Count(); ++i) n += JobColumnText(Form1->Jobs()->Row(i), jcProgress) == "100%";
+    return n;
+}
+
+void Run500(benchmark::State& St)
+{
+    const std::string folder = ClipFolder(RunRows, 1.0);
+    for (auto _ : St) {
+        const std::string ours = BenchHome() + "/run-window", batch = BenchHome() + "/run-batch";
+        fs::remove_all(ours);
+        fs::remove_all(batch);
+        double whole = 0, start = 0, convert = 0, longest = 0;
+        std::string jobFile;
+        {
+            TProgramForms forms(false);
+            forms.Show();
+            Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+            ChooseOutputFolder(ours);
+            SetThreads(RunThreads);
+            const auto t0 = TClock::now();
+            AddFolder(folder);
+            const auto t1 = TClock::now();
+            Form1->bsSkinButton2->Click();
+            const auto t2 = TClock::now();
+            if (!PumpUntil([] { return !Form1->Running(); }, &longest)) St.SkipWithError("the run did not end");
+            const auto t3 = TClock::now();
+            whole = Seconds(t0, t3);
+            start = Seconds(t1, t2);
+            convert = Seconds(t2, t3);
+            if (FinishedRows() != RunRows) St.SkipWithError("not every row finished");
+            fs::create_directories(batch);
+            jobFile = BenchHome() + "/run.jobs";
+            std::ofstream(jobFile) << BatchJobFile(batch);
+        }
+        const double peer = BatchSeconds(jobFile, RunThreads);
+        if (peer <= 0) St.SkipWithError("ffconv batch failed");
+        St.counters["add_s"] = whole - start - convert;
+        St.counters["start_s"] = start;
+        St.counters["convert_s"] = convert;
+        St.counters["start_over_convert"] = start / convert;
+        St.counters["batch_s"] = peer;
+        St.counters["whole_over_batch"] = whole / peer;
+        St.counters["longest_pass_ms"] = longest;
+        St.SetIterationTime(whole);
+    }
+}
+BENCHMARK(Run500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PauseStop500(benchmark::State& St)
+{
+    const std::string folder = ClipFolder(RunRows, 1.0);
+    for (auto _ : St) {
+        TProgramForms forms(false);
+        forms.Show();
+        Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+        ChooseOutputFolder(BenchHome() + "/pause-out");
+        SetThreads(RunThreads);
+        AddFolder(folder);
+        Form1->bsSkinButton2->Click();
+        const auto started = TClock::now();
+        // Each click goes into the input queue at its moment; the time until the window shows its effect.
+        auto clickAndWait = [&](TControl* Button, const std::function<bool()>& Shown) {
+            const auto t0 = TClock::now();
+            Headless()->Click(Middle(Button));
+            if (!PumpUntil(Shown)) St.SkipWithError("a click had no effect");
+            return 1000 * Seconds(t0, TClock::now());
+        };
+        double longest = 0;
+        PumpUntil([&] { return Seconds(started, TClock::now()) >= 5; }, &longest);
+        const double pause = clickAndWait(Form1->bsSkinButton11, [] { return Form1->bsSkinButton12->Visible(); });
+        PumpUntil([&] { return Seconds(started, TClock::now()) >= 6; });
+        const double resume = clickAndWait(Form1->bsSkinButton12, [] { return Form1->bsSkinButton11->Visible(); });
+        PumpUntil([&] { return Seconds(started, TClock::now()) >= 7; }, &longest);
+        const double stop = clickAndWait(Form1->bsSkinButton10, [] { return !Form1->Running(); });
+        St.counters["pause_ms"] = pause;
+        St.counters["resume_ms"] = resume;
+        St.counters["stop_ms"] = stop;
+        St.counters["longest_pass_ms"] = longest;
+        St.counters["finished_rows"] = FinishedRows();
+    }
+}
+BENCHMARK(PauseStop500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- settings ----
+
+// Writes the settings file as an earlier session left it: written a while before the start-up (a file
+// changed in the last moments is read anew at each read, its times could not show a further change).
+void WriteSettings(const std::string& Path, const std::string& Text)
+{
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text;
+    usleep(200000);
+}
+
+// Seconds from creating the forms to the main window's first paint, with the settings file as it is.
+double StartUp()
+{
+    const auto t0 = TClock::now();
+    {
+        TProgramForms forms;
+        forms.Show();
+    }
+    return Seconds(t0, TClock::now());
+}
+
+void LargeIni(benchmark::State& St)
+{
+    const std::string ini = OptionIniFileName();
+    const std::string keys = "[OutPath]\nOutPath=" + BenchHome() + "/ini-out\n[Skin]\nSetSkin=0\n"
+                             "[Options]\nThread_Count=0\nAfter_Done=3\nThread_Priority=3\nOverwrite_File=1\n"
+                             "Show_Preview=0\n[SnapShot]\nDir=" + BenchHome() + "/shots\nPicture=BMP\n";
+    std::string junk;
+    for (int i = 0; junk.size() < (16u << 20); ++i) junk += "junk line " + std::to_string(i) + " without a key\n";
+    for (auto _ : St) {
+        fs::create_directories(ExtractFileDir(ini));
+        StartUp();  // what a process sets up once
+        WriteSettings(ini, keys);
+        const double small = StartUp();
+        WriteSettings(ini, keys + junk);
+        const double large = StartUp();
+        const auto t0 = TClock::now();
+        {
+            TMemIniFile once(ini);
+            benchmark::DoNotOptimize(once.ReadString("Skin", "SetSkin", ""));
+        }
+        const double read = Seconds(t0, TClock::now());
+        fs::remove(ini);
+        St.counters["start_small_s"] = small;
+        St.counters["start_large_s"] = large;
+        St.counters["read_once_s"] = read;
+        St.counters["start_extra_over_read"] = (large - small) / read;
+    }
+}
+BENCHMARK(LargeIni)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
