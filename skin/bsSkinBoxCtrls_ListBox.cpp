@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "bsReference.h"
 #include "Clock.h"
 #include "Forms.h"
 #include "SysUtils.h"
@@ -13,8 +14,6 @@
 namespace {
 
 constexpr uintptr_t CaptionTimerId = 1;
-constexpr LPARAM PaintToDCMagic = 16802;
-constexpr LRESULT PaintNcToDCAnswer = 12851;
 
 int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
@@ -22,7 +21,7 @@ int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))
 // it gets the entry's thickness, as an entry of fixed thickness gives it.
 void FitBarToEntry(TbsSkinScrollBar* Bar)
 {
-    if (Bar->SkinIndex() == -1 || Bar->ResizeMode != 1)
+    if (Bar->SkinIndex() == -1 || Bar->ResizeMode != rmNinePart)
         return;
     if (Bar->Kind() == sbHorizontal)
         Bar->SetHeight(GetRectHeight(Bar->SkinRect));
@@ -172,12 +171,12 @@ void TbsListBox::Dispatch(TMessage& Message)
         return;
     case WM_NCCALCSIZE: return;
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
-    case SKINMSG_PAINT_NC_TO_DC: Message.Result = PaintNcToDCAnswer; return;
+    case SKINMSG_PAINT_NC_TO_DC: Message.Result = SKINMSG_NC_PAINTED; return;
     case SKINMSG_PAINT_BG_TO_DC:
-        if (Message.LParam == PaintToDCMagic && Count() == 0) {
+        if (Message.LParam == SKINMSG_PAINT_TO_DC_MARK && Count() == 0) {
             if (Message.WParam)
                 PaintBackgroundToDC(HDC(Message.WParam));
-            Message.Result = PaintToDCMagic;
+            Message.Result = SKINMSG_PAINT_TO_DC_MARK;
             return;
         }
         break;
@@ -425,11 +424,7 @@ void TbsSkinCustomListBox::SetSpacing(int Value)
 
 void TbsSkinCustomListBox::SetImages(TCustomImageList* Value)
 {
-    if (FImages && FImages != Value)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FImages, Value);
     if (ListBox)
         ListBox->Repaint();
 }

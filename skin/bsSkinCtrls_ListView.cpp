@@ -3,6 +3,7 @@
 // kept in step with the view's own scroll state.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "bsSkinCtrls.h"
 
 namespace {
@@ -86,11 +87,7 @@ void TbsSkinCustomListView::SetDefaultColor(TColor Value)
 
 void TbsSkinCustomListView::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
     if (Value && !Value->Empty && !(ComponentState() & csDesigning))
         ChangeSkinData();
 }
@@ -211,7 +208,7 @@ void TbsSkinCustomListView::Dispatch(TMessage& Message)
         return;
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
     case WM_NCPAINT: return;
-    case SKINMSG_PAINT_NC_TO_DC: Message.Result = 12851; return;
+    case SKINMSG_PAINT_NC_TO_DC: Message.Result = SKINMSG_NC_PAINTED; return;
     case SKINMSG_PAINT_HEADER_TO_DC:
         if (Message.WParam && HeaderShown())
             PaintHeader(HDC(Message.WParam));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "bsReference.h"
 #include "Clock.h"
 #include "bsSkinExCtrls.h"
 
@@ -169,11 +170,7 @@ void TbsSkinOfficeListBox::SetItems(TbsSkinOfficeItems* Value)
 
 void TbsSkinOfficeListBox::SetImages(TCustomImageList* Value)
 {
-    if (FImages && FImages != Value)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FImages, Value);
 }
 
 void TbsSkinOfficeListBox::SetShowCheckBoxes(bool Value)
