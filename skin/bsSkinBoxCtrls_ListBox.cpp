@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
+#include "bsDropDownList.h"
 #include "bsSkinBoxCtrls.h"
 
 namespace {
@@ -1109,26 +1110,13 @@ TbsPopupListBox::TbsPopupListBox(TComponent* AOwner) : TbsSkinListBox(AOwner)
 void TbsPopupListBox::CreateParams(TCreateParams& Params)
 {
     TbsSkinListBox::CreateParams(Params);
-    Params.Style = WS_POPUP | WS_CLIPCHILDREN;
-    Params.ExStyle = WS_EX_TOOLWINDOW;
-    Params.WindowClass.style |= CS_SAVEBITS;
-    if (IsWindowsXPOrLater())
-        Params.WindowClass.style |= CS_DROPSHADOW;
+    DropDownListParams(Params);
 }
 
 void TbsPopupListBox::Dispatch(TMessage& Message)
 {
-    if (Message.Msg == WM_MOUSEACTIVATE) {
-        Message.Result = MA_NOACTIVATE;
-        return;
-    }
-    // Another program took the display's focus: the combo lost the keyboard with it, which cancels the
-    // open list (the window system tells every top-level window, not the focused control).
-    if (Message.Msg == WM_ACTIVATEAPP && !Message.WParam) {
-        if (auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(Owner()); combo && combo->IsPopupVisible())
-            combo->CloseUp(false);
-    }
-    TbsSkinListBox::Dispatch(Message);
+    if (!DropDownListMessage<TbsSkinCustomComboBox>(Message, Owner()))
+        TbsSkinListBox::Dispatch(Message);
 }
 
 void TbsPopupListBox::Show(TPoint Origin)
@@ -1136,24 +1124,8 @@ void TbsPopupListBox::Show(TPoint Origin)
     auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(Owner());
     const bool layered = IsWindows2000OrLater() && combo;
     HWND h = Handle();
-    if (layered) {
-        const bool alpha = combo->AlphaBlend();
-        const intptr_t ex = GetWindowLongPtr(h, GWL_EXSTYLE);
-        if (alpha && !FOldAlphaBlend)
-            SetWindowLongPtr(h, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-        else if (!alpha && FOldAlphaBlend)
-            SetWindowLongPtr(h, GWL_EXSTYLE, ex & ~intptr_t(WS_EX_LAYERED));
-        FOldAlphaBlend = alpha;
-        if (alpha && FOldAlphaBlendValue != combo->AlphaBlendValue()) {
-            if (combo->AlphaBlendAnimation()) {
-                SetWindowAlphaBlend(h, 0);
-                FOldAlphaBlendValue = 0;
-            } else {
-                SetWindowAlphaBlend(h, combo->AlphaBlendValue());
-                FOldAlphaBlendValue = combo->AlphaBlendValue();
-            }
-        }
-    }
+    if (layered)
+        MatchComboAlphaBlend(h, combo, FOldAlphaBlend, FOldAlphaBlendValue);
     SetWindowPos(h, HWND_TOP, Origin.X, Origin.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetVisible(true);
     if (!layered || !combo->AlphaBlendAnimation() || !combo->AlphaBlend())
@@ -1166,20 +1138,10 @@ void TbsPopupListBox::Show(TPoint Origin)
     Application->ProcessMessages();
     if (!stillShown())
         return;
-    const int target = combo->AlphaBlendValue();
-    const int step = std::max(target / 15, 1);
-    int alpha = 0;
-    uint32_t last = 0;
-    do {
-        if (GetTickCount() - last > 5) {
-            last = GetTickCount();
-            alpha = std::min(alpha + step, target);
-            SetWindowAlphaBlend(Handle(), uint8_t(alpha));
-        }
+    FadeInDropDownList(this, combo->AlphaBlendValue(), [&] {
         Application->ProcessMessages();
-        if (!stillShown())
-            return;
-    } while (alpha < target);
+        return stillShown();
+    });
 }
 
 void TbsPopupListBox::Hide()

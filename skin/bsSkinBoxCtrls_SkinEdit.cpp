@@ -6,6 +6,7 @@
 #include "bsReference.h"
 #include "Forms.h"
 #include "TextEngine.h"
+#include "bsEditRepaint.h"
 #include "bsSkinBoxCtrls.h"
 
 namespace {
@@ -458,29 +459,8 @@ void TbsSkinCustomEdit::RedrawFrame()
 
 void TbsSkinCustomEdit::RepaintBuffered()
 {
-    if (!HandleAllocated())
-        return;
-    HWND h = Handle();
-    // Nothing shows a hidden edit: it is painted whole when it is shown.
-    if (!IsWindowVisible(h)) {
-        EndBufferedRepaint();
-        return;
-    }
-    FStopDraw = true;
-    HideCaret(h);
-    HDC dc = GetDC(h);
-    try {
-        BufferedPaintInto(dc, ClientWidth(), ClientHeight());
-    } catch (...) {
-        ReleaseDC(h, dc);
-        ShowCaret(h);
-        FStopDraw = false;
-        throw;
-    }
-    ReleaseDC(h, dc);
-    ShowCaret(h);
-    FStopDraw = false;
-    EndBufferedRepaint();
+    RepaintEditBuffered(
+        this, FStopDraw, [this](HDC DC) { BufferedPaintInto(DC, ClientWidth(), ClientHeight()); }, [this] { EndBufferedRepaint(); });
 }
 
 void TbsSkinCustomEdit::ChangeSkinData()

@@ -101,22 +101,25 @@ void TbsSkinCustomListView::SetDrawSkin(bool Value)
     }
 }
 
+// Makes Value the external scroll bar held in Field of a view (the list view's or the tree view's): enabled,
+// hidden until the view needs it, its changes reported to Handler; the bar let go of no longer reports.
+void LinkViewScrollBar(TComponent* View, TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, const TNotifyEvent& Handler)
+{
+    if (Field && Field != Value && Field->OnChange == Handler)
+        Field->OnChange = TNotifyEvent();
+    SetReference(View, Field, Value);
+    if (!Value)
+        return;
+    Value->SetEnabled(true);
+    Value->SetVisible(false);
+    Value->OnChange = Handler;
+}
+
 void TbsSkinCustomListView::LinkBar(TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, bool Vertical)
 {
-    const TNotifyEvent handler = Vertical ? TNotifyEvent(this, &TbsSkinCustomListView::VScrollBarChange)
-                                          : TNotifyEvent(this, &TbsSkinCustomListView::HScrollBarChange);
-    if (Field && Field != Value) {
-        if (Field->OnChange == handler)
-            Field->OnChange = TNotifyEvent();
-        Field->RemoveFreeNotification(this);
-    }
-    Field = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->SetEnabled(true);
-        Value->SetVisible(false);
-        Value->OnChange = handler;
-    }
+    LinkViewScrollBar(this, Field, Value,
+                      Vertical ? TNotifyEvent(this, &TbsSkinCustomListView::VScrollBarChange)
+                               : TNotifyEvent(this, &TbsSkinCustomListView::HScrollBarChange));
     UpDateScrollBars();
 }
 

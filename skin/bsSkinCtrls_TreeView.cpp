@@ -100,22 +100,14 @@ void TbsSkinCustomTreeView::SetSkinData(TbsSkinData* Value)
         ChangeSkinData();
 }
 
+// The list view's source has it.
+void LinkViewScrollBar(TComponent* View, TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, const TNotifyEvent& Handler);
+
 void TbsSkinCustomTreeView::LinkBar(TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, bool Vertical)
 {
-    const TNotifyEvent handler = Vertical ? TNotifyEvent(this, &TbsSkinCustomTreeView::VScrollBarChange)
-                                          : TNotifyEvent(this, &TbsSkinCustomTreeView::HScrollBarChange);
-    if (Field && Field != Value) {
-        if (Field->OnChange == handler)
-            Field->OnChange = TNotifyEvent();
-        Field->RemoveFreeNotification(this);
-    }
-    Field = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->SetEnabled(true);
-        Value->SetVisible(false);
-        Value->OnChange = handler;
-    }
+    LinkViewScrollBar(this, Field, Value,
+                      Vertical ? TNotifyEvent(this, &TbsSkinCustomTreeView::VScrollBarChange)
+                               : TNotifyEvent(this, &TbsSkinCustomTreeView::HScrollBarChange));
     UpDateScrollBars();
 }
 
