@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "Menus.h"
 #include "SysUtils.h"
+#include "bsEditRepaint.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinForm.h"
 #include "bsSkinMenus.h"
@@ -92,29 +93,8 @@ void TbsCustomEdit::BufferedPaintInto(HDC DC, int W, int H)
 
 void TbsCustomEdit::RepaintBuffered()
 {
-    if (!HandleAllocated())
-        return;
-    HWND h = Handle();
-    // Nothing shows a hidden edit: it is painted whole when it is shown.
-    if (!IsWindowVisible(h)) {
-        EndBufferedRepaint();
-        return;
-    }
-    FStopDraw = true;
-    HideCaret(h);
-    HDC dc = GetDC(h);
-    try {
-        BufferedPaintInto(dc, Width(), Height());
-    } catch (...) {
-        ReleaseDC(h, dc);
-        ShowCaret(h);
-        FStopDraw = false;
-        throw;
-    }
-    ReleaseDC(h, dc);
-    ShowCaret(h);
-    FStopDraw = false;
-    EndBufferedRepaint();
+    RepaintEditBuffered(
+        this, FStopDraw, [this](HDC DC) { BufferedPaintInto(DC, Width(), Height()); }, [this] { EndBufferedRepaint(); });
 }
 
 void TbsCustomEdit::EndBufferedRepaint()

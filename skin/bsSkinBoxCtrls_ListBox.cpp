@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <climits>
 
+#include "bsReference.h"
 #include "Clock.h"
 #include "Forms.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
+#include "bsDropDownList.h"
 #include "bsSkinBoxCtrls.h"
 
 namespace {
 
 constexpr uintptr_t CaptionTimerId = 1;
-constexpr LPARAM PaintToDCMagic = 16802;
-constexpr LRESULT PaintNcToDCAnswer = 12851;
 
 int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
@@ -22,7 +22,7 @@ int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX))
 // it gets the entry's thickness, as an entry of fixed thickness gives it.
 void FitBarToEntry(TbsSkinScrollBar* Bar)
 {
-    if (Bar->SkinIndex() == -1 || Bar->ResizeMode != 1)
+    if (Bar->SkinIndex() == -1 || Bar->ResizeMode != rmNinePart)
         return;
     if (Bar->Kind() == sbHorizontal)
         Bar->SetHeight(GetRectHeight(Bar->SkinRect));
@@ -172,12 +172,12 @@ void TbsListBox::Dispatch(TMessage& Message)
         return;
     case WM_NCCALCSIZE: return;
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
-    case SKINMSG_PAINT_NC_TO_DC: Message.Result = PaintNcToDCAnswer; return;
+    case SKINMSG_PAINT_NC_TO_DC: Message.Result = SKINMSG_NC_PAINTED; return;
     case SKINMSG_PAINT_BG_TO_DC:
-        if (Message.LParam == PaintToDCMagic && Count() == 0) {
+        if (Message.LParam == SKINMSG_PAINT_TO_DC_MARK && Count() == 0) {
             if (Message.WParam)
                 PaintBackgroundToDC(HDC(Message.WParam));
-            Message.Result = PaintToDCMagic;
+            Message.Result = SKINMSG_PAINT_TO_DC_MARK;
             return;
         }
         break;
@@ -425,11 +425,7 @@ void TbsSkinCustomListBox::SetSpacing(int Value)
 
 void TbsSkinCustomListBox::SetImages(TCustomImageList* Value)
 {
-    if (FImages && FImages != Value)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FImages, Value);
     if (ListBox)
         ListBox->Repaint();
 }
@@ -1114,26 +1110,13 @@ TbsPopupListBox::TbsPopupListBox(TComponent* AOwner) : TbsSkinListBox(AOwner)
 void TbsPopupListBox::CreateParams(TCreateParams& Params)
 {
     TbsSkinListBox::CreateParams(Params);
-    Params.Style = WS_POPUP | WS_CLIPCHILDREN;
-    Params.ExStyle = WS_EX_TOOLWINDOW;
-    Params.WindowClass.style |= CS_SAVEBITS;
-    if (IsWindowsXPOrLater())
-        Params.WindowClass.style |= CS_DROPSHADOW;
+    DropDownListParams(Params);
 }
 
 void TbsPopupListBox::Dispatch(TMessage& Message)
 {
-    if (Message.Msg == WM_MOUSEACTIVATE) {
-        Message.Result = MA_NOACTIVATE;
-        return;
-    }
-    // Another program took the display's focus: the combo lost the keyboard with it, which cancels the
-    // open list (the window system tells every top-level window, not the focused control).
-    if (Message.Msg == WM_ACTIVATEAPP && !Message.WParam) {
-        if (auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(Owner()); combo && combo->IsPopupVisible())
-            combo->CloseUp(false);
-    }
-    TbsSkinListBox::Dispatch(Message);
+    if (!DropDownListMessage<TbsSkinCustomComboBox>(Message, Owner()))
+        TbsSkinListBox::Dispatch(Message);
 }
 
 void TbsPopupListBox::Show(TPoint Origin)
@@ -1141,24 +1124,8 @@ void TbsPopupListBox::Show(TPoint Origin)
     auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(Owner());
     const bool layered = IsWindows2000OrLater() && combo;
     HWND h = Handle();
-    if (layered) {
-        const bool alpha = combo->AlphaBlend();
-        const intptr_t ex = GetWindowLongPtr(h, GWL_EXSTYLE);
-        if (alpha && !FOldAlphaBlend)
-            SetWindowLongPtr(h, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-        else if (!alpha && FOldAlphaBlend)
-            SetWindowLongPtr(h, GWL_EXSTYLE, ex & ~intptr_t(WS_EX_LAYERED));
-        FOldAlphaBlend = alpha;
-        if (alpha && FOldAlphaBlendValue != combo->AlphaBlendValue()) {
-            if (combo->AlphaBlendAnimation()) {
-                SetWindowAlphaBlend(h, 0);
-                FOldAlphaBlendValue = 0;
-            } else {
-                SetWindowAlphaBlend(h, combo->AlphaBlendValue());
-                FOldAlphaBlendValue = combo->AlphaBlendValue();
-            }
-        }
-    }
+    if (layered)
+        MatchComboAlphaBlend(h, combo, FOldAlphaBlend, FOldAlphaBlendValue);
     SetWindowPos(h, HWND_TOP, Origin.X, Origin.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetVisible(true);
     if (!layered || !combo->AlphaBlendAnimation() || !combo->AlphaBlend())
@@ -1171,20 +1138,10 @@ void TbsPopupListBox::Show(TPoint Origin)
     Application->ProcessMessages();
     if (!stillShown())
         return;
-    const int target = combo->AlphaBlendValue();
-    const int step = std::max(target / 15, 1);
-    int alpha = 0;
-    uint32_t last = 0;
-    do {
-        if (GetTickCount() - last > 5) {
-            last = GetTickCount();
-            alpha = std::min(alpha + step, target);
-            SetWindowAlphaBlend(Handle(), uint8_t(alpha));
-        }
+    FadeInDropDownList(this, combo->AlphaBlendValue(), [&] {
         Application->ProcessMessages();
-        if (!stillShown())
-            return;
-    } while (alpha < target);
+        return stillShown();
+    });
 }
 
 void TbsPopupListBox::Hide()

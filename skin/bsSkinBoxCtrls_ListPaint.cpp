@@ -330,7 +330,7 @@ void TbsSkinCustomListBox::Paint()
     GetSkinData();
     int w = Width(), h = Height();
     AdjustSkinSize(w, h);
-    if (FIndex == -1 || !FForceBackground || ResizeMode != 1 || w > MaxSkinFaceSide || h > MaxSkinFaceSide) {
+    if (FIndex == -1 || !FForceBackground || ResizeMode != rmNinePart || w > MaxSkinFaceSide || h > MaxSkinFaceSide) {
         TbsSkinCustomControl::Paint();
         return;
     }

@@ -1,4 +1,5 @@
 // The skinned scroll box.
+#include "bsReference.h"
 #include "bsSkinBoxCtrls.h"
 
 #include <algorithm>
@@ -32,11 +33,8 @@ void TbsSkinScrollBox::SetBorderStyle(TbsSkinBorderStyle Value)
 
 void TbsSkinScrollBox::LinkBar(TbsSkinScrollBar*& Slot, TbsSkinScrollBar* Value, bool Vertical)
 {
-    if (Slot)
-        Slot->RemoveFreeNotification(this);
-    Slot = Value;
+    SetReference(this, Slot, Value);
     if (Value) {
-        Value->FreeNotification(this);
         Value->SetCanFocused(false);
         Value->SetEnabled(true);
         Value->SetVisible(false);
@@ -406,16 +404,16 @@ void TbsSkinScrollBox::Dispatch(TMessage& Message)
     case SKINMSG_PAINT_NC_TO_DC:
         if (Message.WParam && HasFrame()) {
             PaintFrame(HDC(Message.WParam));
-            Message.Result = 12851;
+            Message.Result = SKINMSG_NC_PAINTED;
         } else
             Message.Result = 0;
         return;
     case SKINMSG_PAINT_FRAME_TO_DC:
-        if (Message.LParam != 16802)
+        if (Message.LParam != SKINMSG_PAINT_TO_DC_MARK)
             break;
         if (Message.WParam && HasFrame())
             PaintFrame(HDC(Message.WParam));
-        Message.Result = 16802;
+        Message.Result = SKINMSG_PAINT_TO_DC_MARK;
         return;
     case WM_SIZE:
         TbsSkinCustomControl::Dispatch(Message);

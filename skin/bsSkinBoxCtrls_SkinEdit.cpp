@@ -3,16 +3,16 @@
 // inner editor's text.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "Forms.h"
 #include "TextEngine.h"
+#include "bsEditRepaint.h"
 #include "bsSkinBoxCtrls.h"
 
 namespace {
 
 constexpr uintptr_t LeaveTimerId = 1;
 constexpr int HitLeftImage = 104, HitRightImage = 105;
-constexpr LPARAM PaintToDCMagic = 16802;
-constexpr LRESULT PaintNcToDCAnswer = 12851;
 
 bool InRect(const TRect& R, TPoint P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; }
 
@@ -89,11 +89,7 @@ void TbsSkinCustomEdit::Notification(TComponent* AComponent, TOperation Operatio
 
 void TbsSkinCustomEdit::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
     if (Value && !Value->Empty && !(ComponentState() & csDesigning))
         ChangeSkinData();
 }
@@ -149,11 +145,7 @@ void TbsSkinCustomEdit::SetImages(TCustomImageList* Value)
 {
     if (Value == FImages)
         return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FImages, Value);
     CalcImageRects(true);
     if (!(FIndex != -1 && FUseSkinFont))
         AdjustHeight();
@@ -467,29 +459,8 @@ void TbsSkinCustomEdit::RedrawFrame()
 
 void TbsSkinCustomEdit::RepaintBuffered()
 {
-    if (!HandleAllocated())
-        return;
-    HWND h = Handle();
-    // Nothing shows a hidden edit: it is painted whole when it is shown.
-    if (!IsWindowVisible(h)) {
-        EndBufferedRepaint();
-        return;
-    }
-    FStopDraw = true;
-    HideCaret(h);
-    HDC dc = GetDC(h);
-    try {
-        BufferedPaintInto(dc, ClientWidth(), ClientHeight());
-    } catch (...) {
-        ReleaseDC(h, dc);
-        ShowCaret(h);
-        FStopDraw = false;
-        throw;
-    }
-    ReleaseDC(h, dc);
-    ShowCaret(h);
-    FStopDraw = false;
-    EndBufferedRepaint();
+    RepaintEditBuffered(
+        this, FStopDraw, [this](HDC DC) { BufferedPaintInto(DC, ClientWidth(), ClientHeight()); }, [this] { EndBufferedRepaint(); });
 }
 
 void TbsSkinCustomEdit::ChangeSkinData()
@@ -686,14 +657,14 @@ void TbsSkinCustomEdit::Dispatch(TMessage& Message)
     case SKINMSG_PAINT_NC_TO_DC:
         if (Message.WParam)
             PaintFrameTo(HDC(Message.WParam), true);
-        Message.Result = PaintNcToDCAnswer;
+        Message.Result = SKINMSG_NC_PAINTED;
         return;
     case SKINMSG_PAINT_FRAME_TO_DC:
-        if (Message.LParam != PaintToDCMagic)
+        if (Message.LParam != SKINMSG_PAINT_TO_DC_MARK)
             break;
         if (Message.WParam)
             PaintFrameTo(HDC(Message.WParam), true);
-        Message.Result = PaintToDCMagic;
+        Message.Result = SKINMSG_PAINT_TO_DC_MARK;
         return;
     case WM_ERASEBKGND:
         if (designing) {

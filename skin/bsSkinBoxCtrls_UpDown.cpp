@@ -90,7 +90,7 @@ void TbsSkinUpDown::GetSkinData()
         // The face always has the skin's size: no corner points, no client part (the entry stays as it is).
         LTPt = RTPt = LBPt = RBPt = TPoint{0, 0};
         ClRect = TRect{};
-        ResizeMode = RectIsEmpty(SkinRect) ? -1 : 0;
+        ResizeMode = RectIsEmpty(SkinRect) ? rmNoGeometry : rmFixed;
     }
     CalcButtonRects();
 }

@@ -22,6 +22,7 @@
 #include "Forms.h"
 #include "ImgList.h"
 #include "StdCtrls.h"
+#include "bsResizeMode.h"
 #include "bsSkinChange.h"
 #include "bsSkinData.h"
 #include "bsUtils.h"
@@ -107,8 +108,7 @@ struct TbsSkinFace {
     TRect NewClRect;
     TBitmap* Picture = nullptr;
     TBitmap* MaskPicture = nullptr;
-    // -1 no geometry, 0 fixed size, 1 nine-part, 2 three-part across, 3 three-part down.
-    int ResizeMode = 0;
+    TbsResizeMode ResizeMode = rmFixed;
     bool StretchEffect = false;
     TbsStretchType StretchType = bsstFull;
     bool LeftStretch = false, TopStretch = false, RightStretch = false, BottomStretch = false;
@@ -398,26 +398,22 @@ struct TbsButtonEffects {
     bool Morphing() const { return MorphStep > 0 && MorphStep < MorphSteps; }
 };
 
-class TbsSkinButton : public TbsSkinCustomControl, public TbsButtonSkin {
-    DECLARE_CLASS(TbsSkinButton, TbsSkinCustomControl)
+// What the push button and the speed button share over their two control bases (a window, a graphic
+// control): the content properties, the press state, the reading of the entry and the timer effects.
+// Instantiated for those two bases only (bsSkinCtrls_ButtonControl.cpp).
+template <class Base>
+class TbsButtonControl : public Base, public TbsButtonSkin {
 public:
-    explicit TbsSkinButton(TComponent* AOwner);
-    ~TbsSkinButton() override;
+    TbsButtonControl(TComponent* AOwner, int AImageIndex);
+    ~TbsButtonControl() override;
 
-    bool Transparent() const { return FTransparent; }
-    void SetTransparent(bool Value);
     bool CheckedMode() const { return FCheckedMode; }
-    void SetCheckedMode(bool Value);
     TCustomImageList* ImageList() const { return FImageList; }
     void SetImageList(TCustomImageList* Value);
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value);
-    bool AlwaysShowLayeredFrame() const { return FAlwaysShowLayeredFrame; }
-    void SetAlwaysShowLayeredFrame(bool Value) { FAlwaysShowLayeredFrame = Value; }
     bool UseSkinSize() const { return FUseSkinSize; }
-    void SetUseSkinSize(bool Value);
     bool UseSkinFontColor() const { return FUseSkinFontColor; }
-    void SetUseSkinFontColor(bool Value);
     bool RepeatMode() const { return FRepeatMode; }
     void SetRepeatMode(bool Value) { FRepeatMode = Value; }
     int RepeatInterval() const { return FRepeatInterval; }
@@ -425,12 +421,8 @@ public:
     void SetRepeatInterval(int Value);
     bool AllowAllUp() const { return FAllowAllUp; }
     void SetAllowAllUp(bool Value) { FAllowAllUp = Value; }
-    bool CanFocused() const { return FCanFocused; }
-    void SetCanFocused(bool Value);
     bool Down() const { return FDown; }
-    virtual void SetDown(bool Value);
     int GroupIndex() const { return FGroupIndex; }
-    void SetGroupIndex(int Value);
     TBitmap* Glyph() const { return FGlyph; }
     void SetGlyph(TBitmap* Value);
     int NumGlyphs() const { return FNumGlyphs; }
@@ -443,12 +435,6 @@ public:
     void SetSpacing(int Value);
     TbsButtonLayout Layout() const { return FLayout; }
     void SetLayout(TbsButtonLayout Value);
-    bool Cancel() const { return FCancel; }
-    void SetCancel(bool Value) { FCancel = Value; }
-    bool Default() const { return FDefault; }
-    void SetDefault(bool Value);
-    TModalResult ModalResult() const { return FModalResult; }
-    void SetModalResult(TModalResult Value) { FModalResult = Value; }
     TbsButtonPaintEvent OnPaint;
 
     // The images menu whose picked item the face shows (set by the menu button).
@@ -456,10 +442,112 @@ public:
     bool FUseImagesMenuImage = false;
     bool FUseImagesMenuCaption = false;
 
+    int GetGlyphNum(bool ADown, bool AMouseIn) const;
+    bool SkinEffectsEnabled() const;
+    bool CanMorphing() const;
+    bool AnimationPossible() const;
+    void AdjustSkinSize(int& AWidth, int& AHeight) override;
+
+    // State, public for the form frame and the tests.
+    bool FDown = false;
+    bool FMouseIn = false;
+    bool FMouseDown = false;
+    bool FStopMouseUp = false;
+    bool FAllowAllUpCheck = false;
+    // A menu opened by this button is open (menu buttons).
+    bool FMenuTracked = false;
+    TbsButtonEffects Effects;
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // While the frame animation runs, its current frame stands for the hot face (running up) or the
+    // normal face (running down).
+    void ShowAnimateFrame();
+    // The font colour of the face's text in a state.
+    TColor FaceFontColor(bool ADown, bool AMouseIn) const;
+    // The click: OnClick where an action is linked but OnClick is not its handler, else the action, else
+    // OnClick.
+    void ClickThroughAction();
+    // An action with an image list brings its image unless the button has a glyph; true when it did.
+    bool TakeActionImage(TObject* Sender);
+    // The mouse entered (after FMouseIn is set) or left: the face runs towards the hot or normal look where
+    // Shown, and the auto-repeat of a held press resumes or pauses.
+    void EnterFace(bool Shown);
+    void LeaveFace(bool Shown);
+    // The left button went down on the button, or came up: the down state, the click and the auto-repeat by
+    // the button's mode (checked, plain, grouped).
+    void PressByMouse();
+    void ReleaseByMouse();
+    // Enabling or disabling drops the hot look and ends a held press.
+    void ResetOnEnabledChange();
+    void StartMorph();
+    void StopMorph();
+    // One step of the transition towards the hot face (FMouseIn); a class may add its own conditions.
+    virtual void MorphTimerProc() { MorphTick(FMouseIn); }
+    void MorphTick(bool Hot);
+    void StartAnimate(bool AInc);
+    void StopAnimate();
+    void AnimateTimerProc();
+    void StartRepeat();
+    void StopRepeat();
+    // A held press that can no longer end here: disabled, hidden, the mouse taken away.
+    virtual bool PressLost() const = 0;
+    // Ends a held press that can no longer finish (disabled, hidden, capture lost): timers stopped, no click.
+    void EndPress();
+    // What a class releases when a held press ends that way, before the repaint.
+    virtual void PressEnded() {}
+    virtual void ButtonClick() = 0;
+    virtual void SetDown(bool Value) = 0;
+    // Repaints, through the transition where the button runs one.
+    virtual void Redraw() = 0;
+
+    bool FCheckedMode = false;
+    TCustomImageList* FImageList = nullptr;
+    int FImageIndex;
+    bool FUseSkinSize = true;
+    bool FUseSkinFontColor = true;
+    bool FRepeatMode = false;
+    int FRepeatInterval = 100;
+    bool FAllowAllUp = false;
+    int FGroupIndex = 0;
+    TBitmap* FGlyph;
+    int FNumGlyphs = 1;
+    int FMargin = -1;
+    int FSpacing = 1;
+    TbsButtonLayout FLayout = blGlyphLeft;
+};
+
+extern template class TbsButtonControl<TbsSkinCustomControl>;
+extern template class TbsButtonControl<TbsGraphicSkinCustomControl>;
+
+class TbsSkinButton : public TbsButtonControl<TbsSkinCustomControl> {
+    DECLARE_CLASS(TbsSkinButton, TbsSkinCustomControl)
+public:
+    explicit TbsSkinButton(TComponent* AOwner);
+
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    void SetCheckedMode(bool Value);
+    bool AlwaysShowLayeredFrame() const { return FAlwaysShowLayeredFrame; }
+    void SetAlwaysShowLayeredFrame(bool Value) { FAlwaysShowLayeredFrame = Value; }
+    void SetUseSkinSize(bool Value);
+    void SetUseSkinFontColor(bool Value);
+    bool CanFocused() const { return FCanFocused; }
+    void SetCanFocused(bool Value);
+    void SetDown(bool Value) override;
+    void SetGroupIndex(int Value);
+    bool Cancel() const { return FCancel; }
+    void SetCancel(bool Value) { FCancel = Value; }
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value);
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+
     void RefreshButton();
     void ShowLayer();
     void HideLayer();
-    virtual void ButtonClick();
+    void ButtonClick() override;
     void Click() override;
 
     void GetSkinData() override;
@@ -468,39 +556,26 @@ public:
     void ChangeSkinData() override;
     void BeforeChangeSkinData() override;
     void CheckParentBackground() override;
-    void AdjustSkinSize(int& AWidth, int& AHeight) override;
     virtual void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
     // Sizes the empty B to the button for CreateButtonImage(B, R, ADown, AMouseIn) to follow. This one
     // skips the clear when the face that this class's CreateButtonImage composes first writes every
     // pixel: a class whose CreateButtonImage draws otherwise overrides it with a plain SetSize.
     virtual void SizeButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
     void DrawMenuMarker(TCanvas* C, const TRect& R, bool AActive, bool ADown);
-    int GetGlyphNum(bool ADown, bool AMouseIn) const;
-    bool SkinEffectsEnabled() const;
-    bool CanMorphing() const;
-    bool AnimationPossible() const;
 
     // State, public for the form frame and the tests.
-    bool FDown = false;
-    bool FMouseIn = false;
-    bool FMouseDown = false;
     bool FActive = false;
     bool FDownState = false;
-    bool FStopMouseUp = false;
-    bool FAllowAllUpCheck = false;
     bool FClicksDisabled = false;
     bool FStopAnimate = false;
     bool FSpaceSupport = true;
-    TbsButtonEffects Effects;
     TbsLayerManager* FLayerManager;
 
     void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
 
 protected:
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
     void Paint() override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateWnd() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -524,60 +599,30 @@ protected:
     void DrawButtonText(TBitmap* B, const TRect& TextRect, bool ADown, bool AMouseIn);
     bool IsFocused() const;
     bool IsHot() const { return FMouseIn || IsFocused(); }
-    void Redraw();
-    void StartMorph();
-    void StopMorph();
-    void MorphTimerProc();
-    void StartAnimate(bool AInc);
-    void StopAnimate();
-    void AnimateTimerProc();
-    void StartRepeat();
-    void StopRepeat();
+    void Redraw() override;
+    void MorphTimerProc() override;
+    bool PressLost() const override;
     void ReleaseGroupButtons();
-    // Ends a held press that can no longer finish (disabled, hidden, capture lost): timers stopped, no click.
-    void EndPress();
 
     bool FTransparent = false;
-    bool FCheckedMode = false;
-    TCustomImageList* FImageList = nullptr;
-    int FImageIndex = -1;
     bool FAlwaysShowLayeredFrame = false;
-    bool FUseSkinSize = true;
-    bool FUseSkinFontColor = true;
-    bool FRepeatMode = false;
-    int FRepeatInterval = 100;
-    bool FAllowAllUp = false;
     bool FCanFocused = true;
-    int FGroupIndex = 0;
-    TBitmap* FGlyph;
-    int FNumGlyphs = 1;
-    int FMargin = -1;
-    int FSpacing = 1;
-    TbsButtonLayout FLayout = blGlyphLeft;
     bool FCancel = false;
     bool FDefault = false;
     TModalResult FModalResult = mrNone;
 };
 
-class TbsSkinSpeedButton : public TbsGraphicSkinCustomControl, public TbsButtonSkin {
+class TbsSkinSpeedButton : public TbsButtonControl<TbsGraphicSkinCustomControl> {
     DECLARE_CLASS(TbsSkinSpeedButton, TbsGraphicSkinCustomControl)
 public:
     explicit TbsSkinSpeedButton(TComponent* AOwner);
-    ~TbsSkinSpeedButton() override;
 
     bool Transparent() const { return !(FControlStyle & csOpaque); }
     void SetTransparent(bool Value);
     bool Flat() const { return FFlat; }
     void SetFlat(bool Value);
-    bool CheckedMode() const { return FCheckedMode; }
     void SetCheckedMode(bool Value);
-    TCustomImageList* ImageList() const { return FImageList; }
-    void SetImageList(TCustomImageList* Value);
-    int ImageIndex() const { return FImageIndex; }
-    void SetImageIndex(int Value);
-    bool UseSkinSize() const { return FUseSkinSize; }
     void SetUseSkinSize(bool Value) { FUseSkinSize = Value; }
-    bool UseSkinFontColor() const { return FUseSkinFontColor; }
     void SetUseSkinFontColor(bool Value) { FUseSkinFontColor = Value; }
     bool ShowCaption() const { return FShowCaption; }
     void SetShowCaption(bool Value);
@@ -585,67 +630,30 @@ public:
     void SetWidthWithCaption(int Value) { FWidthWithCaption = Value; }
     int WidthWithoutCaption() const { return FWidthWithoutCaption; }
     void SetWidthWithoutCaption(int Value) { FWidthWithoutCaption = Value; }
-    bool RepeatMode() const { return FRepeatMode; }
-    void SetRepeatMode(bool Value) { FRepeatMode = Value; }
-    int RepeatInterval() const { return FRepeatInterval; }
-    void SetRepeatInterval(int Value);
-    bool AllowAllUp() const { return FAllowAllUp; }
-    void SetAllowAllUp(bool Value) { FAllowAllUp = Value; }
-    bool Down() const { return FDown; }
-    virtual void SetDown(bool Value);
-    int GroupIndex() const { return FGroupIndex; }
+    void SetDown(bool Value) override;
     void SetGroupIndex(int Value) { FGroupIndex = Value; }
-    TBitmap* Glyph() const { return FGlyph; }
-    void SetGlyph(TBitmap* Value);
-    int NumGlyphs() const { return FNumGlyphs; }
-    void SetNumGlyphs(int Value);
-    int Margin() const { return FMargin; }
-    void SetMargin(int Value);
-    int Spacing() const { return FSpacing; }
-    void SetSpacing(int Value);
-    TbsButtonLayout Layout() const { return FLayout; }
-    void SetLayout(TbsButtonLayout Value);
-    TbsButtonPaintEvent OnPaint;
-
-    TbsImagesMenuFace* FSkinImagesMenu = nullptr;
-    bool FUseImagesMenuImage = false;
-    bool FUseImagesMenuCaption = false;
 
     void RefreshButton();
     virtual void SetTransparentNoRepaint(bool Value);
-    virtual void ButtonClick();
+    void ButtonClick() override;
     void Click() override;
     void DrawMenuMarker(TCanvas* C, const TRect& R, bool AActive, bool ADown, bool AFlat);
-    int GetGlyphNum(bool ADown, bool AMouseIn) const;
-    bool SkinEffectsEnabled() const;
-    bool CanMorphing() const;
-    bool AnimationPossible() const;
 
     void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
     void CreateControlSkinImage(TBitmap*) override {}
     void ChangeSkinData() override;
-    void AdjustSkinSize(int& AWidth, int& AHeight) override;
     virtual void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn);
 
-    bool FDown = false;
-    bool FMouseIn = false;
-    bool FMouseDown = false;
-    bool FStopMouseUp = false;
-    bool FAllowAllUpCheck = false;
-    bool FMenuTracked = false;
     bool FStopDraw = false;
-    TbsButtonEffects Effects;
 
     void Dispatch(TMessage& Message) override;
 
 protected:
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
     void Paint() override;
     void Loaded() override;
     // The faces of the button when it shows one in a bitmap of its size.
     void PaintButtonFace(const TRect& R, bool ADown, bool AMouseIn);
-    void Notification(TComponent* AComponent, TOperation Operation) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -665,35 +673,15 @@ protected:
     // The content straight onto the control's canvas without a background (a transparent idle button).
     void PaintTransparentContent(bool Skinned);
     bool Reacting() const { return (FGroupIndex == 0 || !FDown) && Enabled(); }
-    void Redraw();
-    void StartMorph();
-    void StopMorph();
-    void MorphTimerProc();
+    void Redraw() override;
     void StartAnimate(bool AInc);
-    void StopAnimate();
-    void AnimateTimerProc();
-    void StartRepeat();
-    void StopRepeat();
-    void EndPress();
+    bool PressLost() const override;
+    void PressEnded() override;
 
     bool FFlat = false;
-    bool FCheckedMode = false;
-    TCustomImageList* FImageList = nullptr;
-    int FImageIndex = 0;
-    bool FUseSkinSize = true;
-    bool FUseSkinFontColor = true;
     bool FShowCaption = true;
     int FWidthWithCaption = 0;
     int FWidthWithoutCaption = 0;
-    bool FRepeatMode = false;
-    int FRepeatInterval = 100;
-    bool FAllowAllUp = false;
-    int FGroupIndex = 0;
-    TBitmap* FGlyph;
-    int FNumGlyphs = 1;
-    int FMargin = -1;
-    int FSpacing = 1;
-    TbsButtonLayout FLayout = blGlyphLeft;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -705,19 +693,22 @@ class TbsSkinImagesMenu;
 
 enum TbsTrackPosition { bstpRight, bstpBottom };
 
-class TbsSkinMenuButton : public TbsSkinButton {
-    DECLARE_CLASS(TbsSkinMenuButton, TbsSkinButton)
+// What the menu button and the menu speed button share over their button bases: the menus, the
+// track-button mode, and the press and mouse handling while a menu is open.
+// Instantiated for those two bases only (bsSkinCtrls_MenuButton.cpp).
+template <class Base>
+class TbsMenuButtonControl : public Base {
 public:
-    explicit TbsSkinMenuButton(TComponent* AOwner);
-    ~TbsSkinMenuButton() override;
+    explicit TbsMenuButtonControl(TComponent* AOwner);
+    ~TbsMenuButtonControl() override;
 
     TbsSkinPopupMenu* SkinPopupMenu() const { return FSkinPopupMenu; }
     void SetSkinPopupMenu(TbsSkinPopupMenu* Value);
     TbsSkinImagesMenu* SkinImagesMenu() const { return FImagesMenu; }
     void SetSkinImagesMenu(TbsSkinImagesMenu* Value);
-    bool UseImagesMenuImage() const { return FUseImagesMenuImage; }
+    bool UseImagesMenuImage() const { return this->FUseImagesMenuImage; }
     void SetUseImagesMenuImage(bool Value);
-    bool UseImagesMenuCaption() const { return FUseImagesMenuCaption; }
+    bool UseImagesMenuCaption() const { return this->FUseImagesMenuCaption; }
     void SetUseImagesMenuCaption(bool Value);
     bool TrackButtonMode() const { return FTrackButtonMode; }
     void SetTrackButtonMode(bool Value);
@@ -726,104 +717,98 @@ public:
 
     // The drop part of a "toolmenubutton" entry (skin coordinates).
     TRect TrackButtonRect;
-    // A menu opened by this button is open.
-    bool FMenuTracked = false;
 
     // Whether a press at (X, Y) opens the menu: always without track-button mode, else in the drop part.
     virtual bool CanMenuTrack(int X, int Y);
     // Opens the popup menu below the button, then the images menu.
-    virtual void TrackMenu();
-    // Opens the menus with the button pressed (the ribbon's application button).
-    void DropDown();
+    virtual void TrackMenu() = 0;
+    // The drop part on the control, moved with the edge a resizable entry stretches.
     TRect GetTrackButtonRect() const;
 
     void GetSkinData() override;
-    void CreateControlDefaultImage(TBitmap* B) override;
-    void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
-    void SizeButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
-    void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
 
 protected:
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void CMMouseEnter(TMessage& Message) override;
     void CMMouseLeave(TMessage& Message) override;
-    void CMDialogChar(TMessage& Message) override;
-
-private:
-    void CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched);
-    void MenuClosed(bool FromImagesMenu);
+    // The drop part where the entry has none (a plain button entry, or none at all).
+    virtual TRect DropPart() const;
+    // Opens the images menu below the button, its close reported to MenuClosed(true).
+    void PopupImagesMenu();
+    // A menu opened by the button closed: the button comes up.
+    virtual void MenuClosed(bool FromImagesMenu) = 0;
     void ImagesMenuClosed(TObject* Sender);
     void ImagesMenuChanged(TObject* Sender);
+
     TbsSkinPopupMenu* FSkinPopupMenu = nullptr;
     TbsSkinImagesMenu* FImagesMenu = nullptr;
     bool FTrackButtonMode = false;
 };
 
-class TbsSkinMenuSpeedButton : public TbsSkinSpeedButton {
+extern template class TbsMenuButtonControl<TbsSkinButton>;
+extern template class TbsMenuButtonControl<TbsSkinSpeedButton>;
+
+class TbsSkinMenuButton : public TbsMenuButtonControl<TbsSkinButton> {
+    DECLARE_CLASS(TbsSkinMenuButton, TbsSkinButton)
+public:
+    explicit TbsSkinMenuButton(TComponent* AOwner);
+
+    void TrackMenu() override;
+    // Opens the menus with the button pressed (the ribbon's application button).
+    void DropDown();
+
+    void CreateControlDefaultImage(TBitmap* B) override;
+    void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
+    void SizeButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
+    void WndProc(TMessage& Message) override;
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMDialogChar(TMessage& Message) override;
+
+private:
+    void CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched);
+    void MenuClosed(bool FromImagesMenu) override;
+};
+
+class TbsSkinMenuSpeedButton : public TbsMenuButtonControl<TbsSkinSpeedButton> {
     DECLARE_CLASS(TbsSkinMenuSpeedButton, TbsSkinSpeedButton)
 public:
     explicit TbsSkinMenuSpeedButton(TComponent* AOwner);
-    ~TbsSkinMenuSpeedButton() override;
 
-    TbsSkinPopupMenu* SkinPopupMenu() const { return FSkinPopupMenu; }
-    void SetSkinPopupMenu(TbsSkinPopupMenu* Value);
-    TbsSkinImagesMenu* SkinImagesMenu() const { return FImagesMenu; }
-    void SetSkinImagesMenu(TbsSkinImagesMenu* Value);
-    bool UseImagesMenuImage() const { return FUseImagesMenuImage; }
-    void SetUseImagesMenuImage(bool Value);
-    bool UseImagesMenuCaption() const { return FUseImagesMenuCaption; }
-    void SetUseImagesMenuCaption(bool Value);
-    bool TrackButtonMode() const { return FTrackButtonMode; }
-    void SetTrackButtonMode(bool Value);
+    // Declared here too so that the form builders can bind &TbsSkinMenuSpeedButton::SetSkinPopupMenu as a
+    // setter of this class.
+    void SetSkinPopupMenu(TbsSkinPopupMenu* Value) { TbsMenuButtonControl::SetSkinPopupMenu(Value); }
     TbsTrackPosition TrackPosition() const { return FTrackPosition; }
     void SetTrackPosition(TbsTrackPosition Value);
     bool NewStyle() const { return FNewStyle; }
     // True also makes the entry "resizetoolbutton".
     void SetNewStyle(bool Value);
-    TNotifyEvent OnShowTrackMenu;
-    TNotifyEvent OnHideTrackMenu;
 
-    TRect TrackButtonRect;
     // A small arrow of FArrowType (1 left, 2 right, 3 up, 4 down, 5 plus) in place of the menu marker.
     bool FDrawStandardArrow = false;
     int FArrowType = 0;
 
-    virtual bool CanMenuTrack(int X, int Y);
-    virtual void TrackMenu();
-    TRect GetTrackButtonRect() const;
+    void TrackMenu() override;
 
-    void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
     void CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn) override;
-    void Dispatch(TMessage& Message) override;
 
 protected:
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void CMMouseEnter(TMessage& Message) override;
-    void CMMouseLeave(TMessage& Message) override;
+    TRect DropPart() const override;
 
 private:
     bool PlainEntryName() const;
-    TRect DropPart() const;
     void CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched);
     void CreateNewStyleMenuButtonImage(TBitmap* B, bool ADown, bool AMouseIn);
     void CreateNewStyleDefaultImage(TBitmap* B);
     void DrawDropMark(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn, TColor Color);
     void PaintTransparentMenuContent();
-    void MenuClosed(bool FromImagesMenu);
-    void ImagesMenuClosed(TObject* Sender);
-    void ImagesMenuChanged(TObject* Sender);
-    TbsSkinPopupMenu* FSkinPopupMenu = nullptr;
-    TbsSkinImagesMenu* FImagesMenu = nullptr;
-    bool FTrackButtonMode = false;
+    void MenuClosed(bool FromImagesMenu) override;
     TbsTrackPosition FTrackPosition = bstpRight;
     bool FNewStyle = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bsReference.h"
 #include "bsSkinCtrls.h"
 
 // ---------------------------------------------------------------------------------------------------------
@@ -211,15 +212,15 @@ void TbsSkinFace::ReadFace(TbsDataSkinCustomControl* Entry, TbsSkinData* SkinDat
     Picture = SkinData->ActivePicture(Entry->PictureIndex);
     MaskPicture = SkinData->ActivePicture(Entry->MaskPictureIndex);
     if (RectIsEmpty(SkinRect))
-        ResizeMode = -1;
+        ResizeMode = rmNoGeometry;
     else if (RBPt.X != 0 && RBPt.Y != 0)
-        ResizeMode = 1;
+        ResizeMode = rmNinePart;
     else if (RTPt.X != 0 || RTPt.Y != 0)
-        ResizeMode = 2;
+        ResizeMode = rmAcross;
     else if (LBPt.X != 0 || LBPt.Y != 0)
-        ResizeMode = 3;
+        ResizeMode = rmDown;
     else
-        ResizeMode = 0;
+        ResizeMode = rmFixed;
 }
 
 bool TbsSkinFace::FaceDrawable() const
@@ -236,27 +237,27 @@ void TbsSkinFace::AdjustFace(int& AWidth, int& AHeight, bool Skinned)
 {
     const int dW = AWidth - GetRectWidth(SkinRect), dH = AHeight - GetRectHeight(SkinRect);
     switch (ResizeMode) {
-    case 0:
+    case rmFixed:
         if (Skinned) {
             AWidth = GetRectWidth(SkinRect);
             AHeight = GetRectHeight(SkinRect);
             NewClRect = ClRect;
         }
         break;
-    case 1:
+    case rmNinePart:
         NewLTPoint = LTPt;
         NewRTPoint = TPoint{RTPt.X + dW, RTPt.Y};
         NewLBPoint = TPoint{LBPt.X, LBPt.Y + dH};
         NewRBPoint = TPoint{RBPt.X + dW, RBPt.Y + dH};
         NewClRect = Rect(ClRect.Left, ClRect.Top, ClRect.Right + dW, ClRect.Bottom + dH);
         break;
-    case 2:
+    case rmAcross:
         NewLTPoint = LTPt;
         AHeight = GetRectHeight(SkinRect);
         NewRTPoint = TPoint{RTPt.X + dW, RTPt.Y};
         NewClRect = Rect(ClRect.Left, ClRect.Top, ClRect.Right + dW, ClRect.Bottom);
         break;
-    case 3:
+    case rmDown:
         NewLTPoint = LTPt;
         AWidth = GetRectWidth(SkinRect);
         NewLBPoint = TPoint{LBPt.X, LBPt.Y + dH};
@@ -272,22 +273,22 @@ void TbsSkinFace::ComposeFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width
     if (!SB || SB->Empty())
         return;
     switch (ResizeMode) {
-    case 0:
+    case rmFixed:
         if (RectIsEmpty(R))
             return;
         B->SetSize(GetRectWidth(R), GetRectHeight(R));
         B->Canvas()->CopyRect(Rect(0, 0, B->Width(), B->Height()), SB->Canvas(), R);
         break;
-    case 1:
+    case rmNinePart:
         if (!ForceBackground)
             ComposeSkinImage(LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint, NewClRect,
                              B, SB, R, Width, Height, true, LeftStretch, TopStretch, RightStretch, BottomStretch,
                              StretchEffect, StretchType);
         break;
-    case 2:
+    case rmAcross:
         ComposeHorzSkinImage(LTPt.X, GetRectWidth(SkinRect) - RTPt.X, B, SB, R, Width, Height, StretchEffect);
         break;
-    case 3:
+    case rmDown:
         ComposeVertSkinImage(LTPt.Y, GetRectHeight(SkinRect) - LBPt.Y, B, SB, R, Width, Height, StretchEffect);
         break;
     default: break;
@@ -297,7 +298,7 @@ void TbsSkinFace::ComposeFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width
 void TbsSkinFace::SizeForFace(TBitmap* B, TBitmap* SB, const TRect& R, int Width, int Height,
                               bool ForceBackground) const
 {
-    const bool whole = SB && !SB->Empty() && ResizeMode == 1 && !ForceBackground &&
+    const bool whole = SB && !SB->Empty() && ResizeMode == rmNinePart && !ForceBackground &&
                        SkinImageWritesWhole(LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint,
                                             NewRBPoint, NewClRect, B, SB, R, Width, Height, true, LeftStretch,
                                             TopStretch, RightStretch, BottomStretch, StretchEffect, StretchType);
@@ -313,7 +314,7 @@ TRect TbsSkinFace::CalcFaceObjectRect(const TRect& R, int Width, int Height) con
     TRect r = R;
     auto move = [&r](int dx, int dy) { OffsetRect(r, dx, dy); };
     switch (ResizeMode) {
-    case 1: {
+    case rmNinePart: {
         const int sw = GetRectWidth(SkinRect), sh = GetRectHeight(SkinRect);
         const TRect TL = Rect(0, 0, LTPt.X, LTPt.Y), BL = Rect(0, LBPt.Y, LBPt.X, sh), TR = Rect(RTPt.X, 0, sw, RTPt.Y),
                     BR = Rect(RBPt.X, RBPt.Y, sw, sh);
@@ -349,13 +350,13 @@ TRect TbsSkinFace::CalcFaceObjectRect(const TRect& R, int Width, int Height) con
         }
         return r;
     }
-    case 2:
+    case rmAcross:
         if (R.Left <= LTPt.X && R.Right >= RTPt.X)
             r.Right += dW;
         else if (R.Left >= RTPt.X && R.Right > RTPt.X)
             move(dW, 0);
         return r;
-    case 3:
+    case rmDown:
         if (R.Top <= LTPt.Y && R.Bottom >= LBPt.Y)
             r.Bottom += dH;
         else if (R.Top >= LBPt.Y && R.Bottom > LBPt.Y)
@@ -378,11 +379,7 @@ TbsSkinControl::~TbsSkinControl()
 
 void TbsSkinControl::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
     if (Value && !Value->Empty && !(ComponentState() & csDesigning))
         ChangeSkinData();
 }
@@ -391,11 +388,7 @@ void TbsSkinControl::SetSkinDataName(const std::string& Value) { FSkinDataName =
 
 void TbsSkinControl::SetHintImageList(TCustomImageList* Value)
 {
-    if (FHintImageList && FHintImageList != Value)
-        FHintImageList->RemoveFreeNotification(this);
-    FHintImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FHintImageList, Value);
 }
 
 bool TbsSkinControl::AcceptsEntry(TbsDataSkinControl*) const { return true; }
@@ -636,7 +629,7 @@ void TbsSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeigh
     const bool resizing = (AWidth != Width() || AHeight != Height()) && FIndex != -1;
     if (resizing) {
         AdjustSkinSize(AWidth, AHeight);
-        if (ResizeMode == 0)
+        if (ResizeMode == rmFixed)
             NewClRect = ClRect;
     }
     CenterInToolBar(ATop, AHeight);
@@ -666,7 +659,7 @@ void TbsSkinCustomControl::ApplyMaskRegion()
 {
     if (!Parent())
         return;
-    if (!MaskPicture || FIndex == -1 || ResizeMode == -1) {
+    if (!MaskPicture || FIndex == -1 || ResizeMode == rmNoGeometry) {
         if (FRgn) {
             SetWindowRgn(Handle(), 0, TRUE);
             DeleteObject(FRgn);
@@ -685,17 +678,17 @@ void TbsSkinCustomControl::CreateControlRegion()
     FRgn = 0;
     const int W = Width(), H = Height();
     switch (ResizeMode) {
-    case 0: CreateMaskRegion(FRgn, MaskPicture); break;
-    case 1:
+    case rmFixed: CreateMaskRegion(FRgn, MaskPicture); break;
+    case rmNinePart:
         ComposeSkinRegion(FRgn, LTPt, RTPt, LBPt, RBPt, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint,
                           NewClRect, MaskPicture, W, H);
         break;
-    case 2: {
+    case rmAcross: {
         const TPoint nr{RTPt.X + W - GetRectWidth(SkinRect), RTPt.Y};
         ComposeSkinRegion(FRgn, LTPt, RTPt, LTPt, RTPt, ClRect, LTPt, nr, LTPt, nr, NewClRect, MaskPicture, W, H);
         break;
     }
-    case 3: {
+    case rmDown: {
         const TPoint nb{LBPt.X, LBPt.Y + H - GetRectHeight(SkinRect)};
         ComposeSkinRegion(FRgn, LTPt, LTPt, LBPt, LBPt, ClRect, LTPt, LTPt, nb, nb, NewClRect, MaskPicture, W, H);
         break;
@@ -730,7 +723,7 @@ void TbsSkinCustomControl::Paint()
     GetSkinData();
     int w = Width(), h = Height();
     AdjustSkinSize(w, h);
-    if (FIndex == -1 || !FForceBackground || ResizeMode != 1) {
+    if (FIndex == -1 || !FForceBackground || ResizeMode != rmNinePart) {
         PaintFace();
         return;
     }
@@ -775,22 +768,14 @@ TbsGraphicSkinControl::~TbsGraphicSkinControl()
 
 void TbsGraphicSkinControl::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
     if (Value && !Value->Empty && !(ComponentState() & csDesigning))
         ChangeSkinData();
 }
 
 void TbsGraphicSkinControl::SetHintImageList(TCustomImageList* Value)
 {
-    if (FHintImageList && FHintImageList != Value)
-        FHintImageList->RemoveFreeNotification(this);
-    FHintImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FHintImageList, Value);
 }
 
 bool TbsGraphicSkinControl::AcceptsEntry(TbsDataSkinControl*) const { return true; }
@@ -990,7 +975,7 @@ void TbsGraphicSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int
     const bool resizing = (AWidth != Width() || AHeight != Height()) && FIndex != -1;
     if (resizing) {
         AdjustSkinSize(AWidth, AHeight);
-        if (ResizeMode == 0)
+        if (ResizeMode == rmFixed)
             NewClRect = ClRect;
     }
     CenterInSkinToolBar(this, ATop, AHeight);

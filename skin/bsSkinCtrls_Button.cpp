@@ -87,7 +87,7 @@ void DrawMarkerPart(TCanvas* C, const TRect& R, TBitmap* Picture, const TRect& P
 // TbsSkinButton: properties
 
 TbsSkinButton::TbsSkinButton(TComponent* AOwner)
-    : TbsSkinCustomControl(AOwner), FLayerManager(new TbsLayerManager(this)), FGlyph(new TBitmap)
+    : TbsButtonControl(AOwner, -1), FLayerManager(new TbsLayerManager(this))
 {
     // Clicks come from ButtonClick only.
     FControlStyle = (FControlStyle & ~csClickEvents) | csOpaque;
@@ -95,19 +95,6 @@ TbsSkinButton::TbsSkinButton(TComponent* AOwner)
     FWidth = 75;
     FHeight = 25;
     FTabStop = true;
-}
-
-TbsSkinButton::~TbsSkinButton()
-{
-    Effects.MorphTimer.Stop();
-    Effects.RepeatTimer.Stop();
-    Effects.AnimateTimer.Stop();
-    delete FGlyph;
-}
-
-bool TbsSkinButton::AcceptsEntry(TbsDataSkinControl* Entry) const
-{
-    return dynamic_cast<TbsDataSkinButtonControl*>(Entry) != nullptr;
 }
 
 void TbsSkinButton::SetTransparent(bool Value)
@@ -129,24 +116,6 @@ void TbsSkinButton::SetCheckedMode(bool Value)
         SetGroupIndex(0);
 }
 
-void TbsSkinButton::SetImageList(TCustomImageList* Value)
-{
-    if (FImageList && FImageList != Value)
-        FImageList->RemoveFreeNotification(this);
-    FImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
-    Repaint();
-}
-
-void TbsSkinButton::SetImageIndex(int Value)
-{
-    if (Value == FImageIndex)
-        return;
-    FImageIndex = Value;
-    Repaint();
-}
-
 void TbsSkinButton::SetUseSkinSize(bool Value)
 {
     FUseSkinSize = Value;
@@ -157,12 +126,6 @@ void TbsSkinButton::SetUseSkinFontColor(bool Value)
 {
     FUseSkinFontColor = Value;
     Repaint();
-}
-
-void TbsSkinButton::SetRepeatInterval(int Value)
-{
-    if (Value > 0)
-        FRepeatInterval = Value;
 }
 
 void TbsSkinButton::SetCanFocused(bool Value)
@@ -177,59 +140,6 @@ void TbsSkinButton::SetGroupIndex(int Value)
     if (Value != 0)
         SetCanFocused(false);
 }
-
-void TbsSkinButton::SetGlyph(TBitmap* Value)
-{
-    FGlyph->Assign(Value);
-    Repaint();
-}
-
-void TbsSkinButton::SetNumGlyphs(int Value)
-{
-    if (Value < 1 || Value > 4)
-        return;
-    FNumGlyphs = Value;
-    Repaint();
-}
-
-void TbsSkinButton::SetMargin(int Value)
-{
-    if (Value < -1 || Value == FMargin)
-        return;
-    FMargin = Value;
-    Repaint();
-}
-
-void TbsSkinButton::SetSpacing(int Value)
-{
-    if (Value == FSpacing)
-        return;
-    FSpacing = Value;
-    Repaint();
-}
-
-void TbsSkinButton::SetLayout(TbsButtonLayout Value)
-{
-    if (Value == FLayout)
-        return;
-    FLayout = Value;
-    Repaint();
-}
-
-void TbsSkinButton::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TbsSkinCustomControl::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (FSkinImagesMenu && AComponent == FSkinImagesMenu->ImagesMenuComponent())
-        FSkinImagesMenu = nullptr;
-    if (AComponent == FImageList)
-        FImageList = nullptr;
-}
-
-bool TbsSkinButton::SkinEffectsEnabled() const { return FSD && !FSD->Empty && FSD->EnableSkinEffects(); }
-bool TbsSkinButton::CanMorphing() const { return Morphing && SkinEffectsEnabled(); }
-bool TbsSkinButton::AnimationPossible() const { return FIndex != -1 && SkinEffectsEnabled() && AnimationUsable(); }
 
 bool TbsSkinButton::IsFocused() const { return FCanFocused && Focused(); }
 
@@ -248,35 +158,7 @@ void TbsSkinButton::GetSkinData()
     if (!FUseSkinSize && e->MaskPictureIndex != -1)
         MaskPicture = nullptr;
     ReadButtonSkin(e, SkinRect);
-    if (SkinEffectsEnabled() && Effects.AnimateTimer.Running() && Effects.CurrentFrame >= 1 &&
-        Effects.CurrentFrame <= FrameCount) {
-        const TRect frame = GetAnimateFrameRect(Effects.CurrentFrame, SkinRect);
-        if (Effects.AnimateInc)
-            ActiveSkinRect = frame;
-        else
-            SkinRect = frame;
-    }
-}
-
-void TbsSkinButton::AdjustSkinSize(int& AWidth, int& AHeight)
-{
-    if (FUseSkinSize || ResizeMode == 1) {
-        TbsSkinCustomControl::AdjustSkinSize(AWidth, AHeight);
-        return;
-    }
-    NewClRect = Rect(ClRect.Left, ClRect.Top, ClRect.Right + AWidth - GetRectWidth(SkinRect),
-                     ClRect.Bottom + AHeight - GetRectHeight(SkinRect));
-}
-
-int TbsSkinButton::GetGlyphNum(bool ADown, bool AMouseIn) const
-{
-    if (ADown && AMouseIn && FNumGlyphs > 2)
-        return 3;
-    if (AMouseIn && FNumGlyphs > 3)
-        return 4;
-    if (!Enabled() && FNumGlyphs > 1)
-        return 2;
-    return 1;
+    ShowAnimateFrame();
 }
 
 void TbsSkinButton::DrawContent(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn)
@@ -302,18 +184,7 @@ void TbsSkinButton::DrawButtonText(TBitmap* B, const TRect& TextRect, bool ADown
 {
     TCanvas* c = B->Canvas();
     ApplySkinFont(c, FUseSkinFont, FontName, FontHeight, FontStyle, FDefaultFont, FSD);
-    TColor color;
-    if (Enabled() && !FUseSkinFontColor)
-        color = FDefaultFont->Color();
-    else if (!Enabled())
-        color = DisabledFontColor;
-    else if (ADown && AMouseIn)
-        color = DownFontColor;
-    else if (AMouseIn)
-        color = ActiveFontColor;
-    else
-        color = FontColor;
-    c->Font()->SetColor(color);
+    c->Font()->SetColor(FaceFontColor(ADown, AMouseIn));
     if (ShowFocus && Focused()) {
         c->Brush()->SetStyle(bsSolid);
         c->Brush()->SetColor(FSD ? FSD->SkinColors()->cBtnFace() : clBtnFace);
@@ -329,9 +200,9 @@ void TbsSkinButton::DrawButtonText(TBitmap* B, const TRect& TextRect, bool ADown
 void TbsSkinButton::CreateStretchedButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
 {
     if (ADown || AMouseIn || !FTransparent) {
-        if (ResizeMode == 0)
+        if (ResizeMode == rmFixed)
             B->Canvas()->CopyRect(Rect(0, 0, B->Width(), B->Height()), Picture->Canvas(), R);
-        else if (ResizeMode == 2 || ResizeMode == 3)
+        else if (ResizeMode == rmAcross || ResizeMode == rmDown)
             ComposeStretchedSkinImage(B, Picture, R, ClRect, true);
     } else
         PaintParentBackground(this, B->Canvas());
@@ -342,7 +213,7 @@ void TbsSkinButton::CreateStretchedButtonImage(TBitmap* B, const TRect& R, bool 
 
 void TbsSkinButton::CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
 {
-    if (!FUseSkinSize && ResizeMode != 1) {
+    if (!FUseSkinSize && ResizeMode != rmNinePart) {
         CreateStretchedButtonImage(B, R, ADown, AMouseIn);
         return;
     }
@@ -356,7 +227,7 @@ void TbsSkinButton::CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bo
 bool TbsSkinButton::ComposesFaceFirst(bool ADown, bool AMouseIn) const
 {
     // A transparent button shows its parent in the normal state only.
-    return (FUseSkinSize || ResizeMode == 1) && (ADown || AMouseIn || !FTransparent);
+    return (FUseSkinSize || ResizeMode == rmNinePart) && (ADown || AMouseIn || !FTransparent);
 }
 
 void TbsSkinButton::SizeButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
@@ -484,106 +355,24 @@ void TbsSkinButton::Redraw()
         Repaint();
 }
 
-void TbsSkinButton::StartMorph()
-{
-    if (!Effects.MorphTimer.Running())
-        Effects.MorphTimer.Start(this, 20, [this] { MorphTimerProc(); });
-}
-
-void TbsSkinButton::StopMorph() { Effects.MorphTimer.Stop(); }
-
 void TbsSkinButton::MorphTimerProc()
 {
-    const bool hot = IsHot();
-    int& step = Effects.MorphStep;
+    // A focused button whose animation was cut short shows its hot face at once.
     if (FStopAnimate && Focused() && CanMorphing()) {
         FStopAnimate = false;
-        step = TbsButtonEffects::MorphSteps;
+        Effects.MorphStep = TbsButtonEffects::MorphSteps;
         StopMorph();
         Repaint();
-    } else if (FIndex == -1 || !CanMorphing()) {
-        Effects.SetMorphKf(hot);
-        StopMorph();
-    } else if (hot && step < TbsButtonEffects::MorphSteps) {
-        ++step;
-        Repaint();
-    } else if (!hot && step > 0) {
-        --step;
-        Repaint();
-    } else {
-        Effects.SetMorphKf(hot);
-        StopMorph();
-        Repaint();
-    }
-}
-
-void TbsSkinButton::StartAnimate(bool AInc)
-{
-    StopAnimate();
-    if (!AnimationUsable())
         return;
-    Effects.AnimateInc = AInc;
-    Effects.CurrentFrame = AInc ? 1 : FrameCount;
-    Effects.AnimateTimer.Start(this, UINT(AnimateInterval), [this] { AnimateTimerProc(); });
-}
-
-void TbsSkinButton::StopAnimate()
-{
-    Effects.CurrentFrame = 0;
-    Effects.AnimateTimer.Stop();
-}
-
-void TbsSkinButton::AnimateTimerProc()
-{
-    int& frame = Effects.CurrentFrame;
-    if (Effects.AnimateInc) {
-        if (frame <= FrameCount) {
-            ++frame;
-            Repaint();
-        }
-        if (frame > FrameCount)
-            StopAnimate();
-    } else {
-        if (frame >= 0) {
-            --frame;
-            Repaint();
-        }
-        if (frame <= 0)
-            StopAnimate();
     }
+    MorphTick(IsHot());
 }
 
-void TbsSkinButton::StartRepeat()
+bool TbsSkinButton::PressLost() const
 {
-    Effects.RepeatTimer.Start(this, 500, [this] {
-        // A press that can no longer end here (disabled, hidden, the mouse taken away) ends now.
-        if (!Enabled() || !Showing() || (FMouseDown && (!HandleAllocated() || GetCapture() != Handle()))) {
-            EndPress();
-            return;
-        }
-        Effects.RepeatTimer.Start(this, UINT(FRepeatInterval), [this] {
-            if (!Enabled() || !Showing() || (FMouseDown && (!HandleAllocated() || GetCapture() != Handle()))) {
-                EndPress();
-                return;
-            }
-            ButtonClick();
-        });
-    });
-}
-
-void TbsSkinButton::StopRepeat() { Effects.RepeatTimer.Stop(); }
-
-void TbsSkinButton::EndPress()
-{
-    const bool held = FMouseDown || Effects.RepeatTimer.Running();
-    StopRepeat();
-    if (!held)
-        return;
-    FMouseDown = false;
-    FStopMouseUp = false;
-    if (FGroupIndex == 0)
-        FDown = false;
-    Invalidate();
+    // Handle() creates a missing window, so it is asked only once the handle is known to exist.
+    return !Enabled() || !Showing() ||
+           (FMouseDown && (!HandleAllocated() || GetCapture() != const_cast<TbsSkinButton*>(this)->Handle()));
 }
 
 void TbsSkinButton::ShowLayer()
@@ -605,16 +394,16 @@ void TbsSkinButton::ShowLayer()
     const int x = origin.X - GlowLayerShowOffsetX, y = origin.Y - GlowLayerShowOffsetY;
     const int dW = Width() - GetRectWidth(SkinRect), dH = Height() - GetRectHeight(SkinRect);
     const int iw = image->Width(), ih = image->Height();
-    if (ResizeMode == 0) {
+    if (ResizeMode == rmFixed) {
         FLayerManager->Show(x, y, image, mask, GlowLayerAlphaBlendValue);
-    } else if (ResizeMode == 2 && FUseSkinSize) {
+    } else if (ResizeMode == rmAcross && FUseSkinSize) {
         TBitmap img, msk;
         const TRect all = Rect(0, 0, iw, ih);
         ComposeHorzSkinImage(GlowLayerOffsetLeft, GlowLayerOffsetRight, &img, image, all, iw + dW, ih, true);
         ComposeHorzSkinImage(GlowLayerOffsetLeft, GlowLayerOffsetRight, &msk, mask, Rect(0, 0, mask->Width(), mask->Height()),
                              iw + dW, ih, true);
         FLayerManager->Show(x, y, &img, &msk, GlowLayerAlphaBlendValue);
-    } else if (ResizeMode == 1) {
+    } else if (ResizeMode == rmNinePart) {
         TBitmap img, msk;
         img.SetSize(std::max(iw + dW, 1), std::max(ih + dH, 1));
         msk.SetSize(img.Width(), img.Height());
@@ -631,7 +420,7 @@ void TbsSkinButton::HideLayer()
         return;
     if (!(FSD->ShowButtonGlowFrames() || FAlwaysShowLayeredFrame) || GlowLayerPictureIndex == -1)
         return;
-    if (ResizeMode == 0 || (ResizeMode == 2 && FUseSkinSize) || ResizeMode == 1)
+    if (ResizeMode == rmFixed || (ResizeMode == rmAcross && FUseSkinSize) || ResizeMode == rmNinePart)
         FLayerManager->Hide();
 }
 
@@ -678,16 +467,7 @@ void TbsSkinButton::ButtonClick()
     if (FCanFocused)
         if (TCustomForm* form = GetParentForm())
             form->SetModalResult(FModalResult);
-    TBasicAction* action = Action();
-    if (OnClick.Assigned() && action && !(action->OnExecute == OnClick)) {
-        OnClick(this);
-        return;
-    }
-    if (!(ComponentState() & csDesigning) && FActionLink && action) {
-        FActionLink->Execute(this);
-        return;
-    }
-    OnClick(this);
+    ClickThroughAction();
 }
 
 void TbsSkinButton::Click()
@@ -699,15 +479,8 @@ void TbsSkinButton::Click()
 void TbsSkinButton::ActionChange(TObject* Sender, bool CheckDefaults)
 {
     TbsSkinCustomControl::ActionChange(Sender, CheckDefaults);
-    auto* a = dynamic_cast<TCustomAction*>(Sender);
-    if (!a || !a->ActionList() || !a->ActionList()->Images() || !FGlyph->Empty())
-        return;
-    TCustomImageList* images = a->ActionList()->Images();
-    if (a->ImageIndex() >= 0 && a->ImageIndex() < images->Count()) {
-        SetImageList(images);
-        SetImageIndex(a->ImageIndex());
+    if (TakeActionImage(Sender))
         Repaint();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -720,20 +493,7 @@ void TbsSkinButton::CMMouseEnter(TMessage& Message)
     if (!alive.Alive() || (ComponentState() & csDesigning))
         return;
     FMouseIn = true;
-    const bool shown = FGroupIndex != 0 ? !FDown : (FDown || !IsFocused());
-    if (shown) {
-        if (FDown) {
-            if (CanMorphing())
-                Effects.MorphStep = TbsButtonEffects::MorphSteps;
-            Repaint();
-        } else {
-            if (AnimationPossible())
-                StartAnimate(true);
-            Redraw();
-        }
-    }
-    if (FDown && FRepeatMode && FGroupIndex == 0)
-        StartRepeat();
+    EnterFace(FGroupIndex != 0 ? !FDown : (FDown || !IsFocused()));
     if (HandleAllocated())
         PostMessage(Handle(), SKINMSG_SHOW_BUTTON_LAYER, 0, 0);
 }
@@ -747,14 +507,7 @@ void TbsSkinButton::CMMouseLeave(TMessage& Message)
     // The highlighted default button stays hot.
     if (!(FCanFocused && FDefault && FActive && !IsFocused()))
         FMouseIn = false;
-    const bool shown = FGroupIndex != 0 ? !FDown : (FDown || !IsFocused());
-    if (shown) {
-        if (AnimationPossible())
-            StartAnimate(false);
-        Redraw();
-    }
-    if (FDown && FRepeatMode && Effects.RepeatTimer.Running() && FGroupIndex == 0)
-        StopRepeat();
+    LeaveFace(FGroupIndex != 0 ? !FDown : (FDown || !IsFocused()));
     if (HandleAllocated())
         PostMessage(Handle(), SKINMSG_HIDE_BUTTON_LAYER, 0, 0);
 }
@@ -770,57 +523,15 @@ void TbsSkinButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 {
     TComponentGuard alive(this);
     TbsSkinCustomControl::MouseDown(Button, Shift, X, Y);
-    if (!alive.Alive() || Button != mbLeft)
-        return;
-    if (AnimationPossible())
-        StopAnimate();
-    FMouseDown = true;
-    if (!FDown) {
-        FMouseIn = true;
-        SetDown(true);
-        if (FCheckedMode) {
-            FStopMouseUp = true;
-            ButtonClick();
-        } else if (FRepeatMode && FGroupIndex == 0)
-            StartRepeat();
-        else if (FGroupIndex != 0)
-            ButtonClick();
-        if (!alive.Alive())
-            return;
-        FAllowAllUpCheck = false;
-    } else if (FGroupIndex != 0)
-        FAllowAllUpCheck = true;
+    if (alive.Alive() && Button == mbLeft)
+        PressByMouse();
 }
 
 void TbsSkinButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TComponentGuard alive(this);
-    if (Button == mbLeft) {
-        const bool wasPress = FMouseDown;
-        FMouseDown = false;
-        const bool wasDown = FDown;
-        if (FCheckedMode) {
-            if (FStopMouseUp)
-                FStopMouseUp = false;
-            else if (wasPress) {
-                SetDown(false);
-                ButtonClick();
-            }
-        } else if (FGroupIndex == 0) {
-            if (FMouseIn) {
-                SetDown(false);
-                StopRepeat();
-                if (wasDown && wasPress)
-                    ButtonClick();
-            } else {
-                FDown = false;
-                StopRepeat();
-            }
-        } else if (wasDown && FAllowAllUp && FAllowAllUpCheck && FMouseIn) {
-            SetDown(false);
-            ButtonClick();
-        }
-    }
+    if (Button == mbLeft)
+        ReleaseByMouse();
     if (alive.Alive() && HandleAllocated() && Visible())
         TbsSkinCustomControl::MouseUp(Button, Shift, X, Y);
 }
@@ -962,13 +673,7 @@ void TbsSkinButton::CMDialogChar(TMessage& Message)
 void TbsSkinButton::CMEnabledChanged(TMessage& Message)
 {
     TbsSkinCustomControl::CMEnabledChanged(Message);
-    if (CanMorphing()) {
-        StopMorph();
-        Effects.MorphStep = 0;
-    }
-    FMouseIn = false;
-    EndPress();
-    Repaint();
+    ResetOnEnabledChange();
 }
 
 void TbsSkinButton::CMTextChanged(TMessage& Message)

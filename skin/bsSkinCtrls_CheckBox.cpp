@@ -3,6 +3,7 @@
 // non-flat looks.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "TextEngine.h"
 #include "bsSkinCtrls.h"
 
@@ -99,11 +100,7 @@ void TbsSkinCheckRadioBox::SetWordWrap(bool Value)
 
 void TbsSkinCheckRadioBox::SetImages(TCustomImageList* Value)
 {
-    if (FImages && FImages != Value)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FImages, Value);
     Repaint();
 }
 

@@ -1,5 +1,6 @@
 // The labels and the bevel: TbsSkinStdLabel, TbsSkinTextLabel and TbsSkinBevel take a font and colours from
 // the skin and keep their own entry index.
+#include "bsReference.h"
 #include "bsSkinCtrls.h"
 
 #include "TextEngine.h"
@@ -78,11 +79,8 @@ TbsSkinStdLabel::~TbsSkinStdLabel()
 
 void TbsSkinStdLabel::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
+    SetReference(this, FSD, Value);
     if (Value) {
-        Value->FreeNotification(this);
         ChangeSkinData();
     }
 }
@@ -183,11 +181,8 @@ TbsSkinTextLabel::~TbsSkinTextLabel()
 
 void TbsSkinTextLabel::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
+    SetReference(this, FSD, Value);
     if (Value) {
-        Value->FreeNotification(this);
         ChangeSkinData();
     }
 }
@@ -336,11 +331,7 @@ TbsSkinBevel::~TbsSkinBevel()
 
 void TbsSkinBevel::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
     ChangeSkinData();
 }
 

@@ -3,6 +3,7 @@
 // kept in step with the view's own scroll state.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "bsSkinCtrls.h"
 
 namespace {
@@ -86,11 +87,7 @@ void TbsSkinCustomListView::SetDefaultColor(TColor Value)
 
 void TbsSkinCustomListView::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
     if (Value && !Value->Empty && !(ComponentState() & csDesigning))
         ChangeSkinData();
 }
@@ -104,22 +101,25 @@ void TbsSkinCustomListView::SetDrawSkin(bool Value)
     }
 }
 
+// Makes Value the external scroll bar held in Field of a view (the list view's or the tree view's): enabled,
+// hidden until the view needs it, its changes reported to Handler; the bar let go of no longer reports.
+void LinkViewScrollBar(TComponent* View, TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, const TNotifyEvent& Handler)
+{
+    if (Field && Field != Value && Field->OnChange == Handler)
+        Field->OnChange = TNotifyEvent();
+    SetReference(View, Field, Value);
+    if (!Value)
+        return;
+    Value->SetEnabled(true);
+    Value->SetVisible(false);
+    Value->OnChange = Handler;
+}
+
 void TbsSkinCustomListView::LinkBar(TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, bool Vertical)
 {
-    const TNotifyEvent handler = Vertical ? TNotifyEvent(this, &TbsSkinCustomListView::VScrollBarChange)
-                                          : TNotifyEvent(this, &TbsSkinCustomListView::HScrollBarChange);
-    if (Field && Field != Value) {
-        if (Field->OnChange == handler)
-            Field->OnChange = TNotifyEvent();
-        Field->RemoveFreeNotification(this);
-    }
-    Field = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->SetEnabled(true);
-        Value->SetVisible(false);
-        Value->OnChange = handler;
-    }
+    LinkViewScrollBar(this, Field, Value,
+                      Vertical ? TNotifyEvent(this, &TbsSkinCustomListView::VScrollBarChange)
+                               : TNotifyEvent(this, &TbsSkinCustomListView::HScrollBarChange));
     UpDateScrollBars();
 }
 
@@ -211,7 +211,7 @@ void TbsSkinCustomListView::Dispatch(TMessage& Message)
         return;
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
     case WM_NCPAINT: return;
-    case SKINMSG_PAINT_NC_TO_DC: Message.Result = 12851; return;
+    case SKINMSG_PAINT_NC_TO_DC: Message.Result = SKINMSG_NC_PAINTED; return;
     case SKINMSG_PAINT_HEADER_TO_DC:
         if (Message.WParam && HeaderShown())
             PaintHeader(HDC(Message.WParam));

@@ -4,6 +4,7 @@
 // add a drop part (15 pixels at the right, or at the bottom for the new-style speed button) with a mark.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinMenus.h"
 
@@ -20,6 +21,190 @@ bool IsPlainButtonName(const std::string& Name)
 
 bool IsNinePartName(const std::string& Name) { return Name == "resizebutton" || Name == "resizetoolbutton"; }
 bool IsStretchedName(const std::string& Name) { return Name == "toolbutton" || Name == "bigtoolbutton"; }
+
+// The control's rectangle in screen coordinates.
+TRect ScreenRect(TControl* C);
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsMenuButtonControl: the menus and the mouse while one is open
+
+template <class Base>
+TbsMenuButtonControl<Base>::TbsMenuButtonControl(TComponent* AOwner) : Base(AOwner)
+{
+}
+
+template <class Base>
+TbsMenuButtonControl<Base>::~TbsMenuButtonControl()
+{
+    if (!FImagesMenu)
+        return;
+    if (FImagesMenu->OnInternalChange == TNotifyEvent(this, &TbsMenuButtonControl::ImagesMenuChanged))
+        FImagesMenu->OnInternalChange = nullptr;
+    if (FImagesMenu->OnInternalMenuClose == TNotifyEvent(this, &TbsMenuButtonControl::ImagesMenuClosed))
+        FImagesMenu->OnInternalMenuClose = nullptr;
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::SetSkinPopupMenu(TbsSkinPopupMenu* Value)
+{
+    SetReference(this, FSkinPopupMenu, Value);
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::SetSkinImagesMenu(TbsSkinImagesMenu* Value)
+{
+    SetReference(this, FImagesMenu, Value);
+    this->FSkinImagesMenu = Value;
+    if (Value)
+        Value->OnInternalChange = TNotifyEvent(this, &TbsMenuButtonControl::ImagesMenuChanged);
+    this->Repaint();
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::SetUseImagesMenuImage(bool Value)
+{
+    this->FUseImagesMenuImage = Value;
+    this->Repaint();
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::SetUseImagesMenuCaption(bool Value)
+{
+    this->FUseImagesMenuCaption = Value;
+    this->Repaint();
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::SetTrackButtonMode(bool Value)
+{
+    FTrackButtonMode = Value;
+    if (this->FIndex == -1)
+        this->Repaint();
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::ImagesMenuChanged(TObject*)
+{
+    this->Repaint();
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::ImagesMenuClosed(TObject*)
+{
+    MenuClosed(true);
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::PopupImagesMenu()
+{
+    FImagesMenu->OnInternalMenuClose = TNotifyEvent(this, &TbsMenuButtonControl::ImagesMenuClosed);
+    FImagesMenu->PopupFromRect(ScreenRect(this));
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::Notification(TComponent* AComponent, TOperation Operation)
+{
+    Base::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FSkinPopupMenu)
+        FSkinPopupMenu = nullptr;
+    if (AComponent == FImagesMenu) {
+        FImagesMenu = nullptr;
+        this->FSkinImagesMenu = nullptr;
+    }
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::GetSkinData()
+{
+    Base::GetSkinData();
+    const int index = this->FIndex;
+    if (auto* e = index != -1 ? dynamic_cast<TbsDataSkinMenuButtonControl*>(this->FSD->CtrlList->Items(index)) : nullptr)
+        TrackButtonRect = e->TrackButtonRect;
+}
+
+template <class Base>
+TRect TbsMenuButtonControl<Base>::GetTrackButtonRect() const
+{
+    TRect r = TrackButtonRect;
+    if (this->ResizeMode == rmAcross) {
+        const int d = this->Width() - GetRectWidth(this->SkinRect);
+        r.Left += d;
+        r.Right += d;
+    } else if (this->ResizeMode == rmDown) {
+        const int d = this->Height() - GetRectHeight(this->SkinRect);
+        r.Top += d;
+        r.Bottom += d;
+    }
+    return r;
+}
+
+template <class Base>
+TRect TbsMenuButtonControl<Base>::DropPart() const
+{
+    return TRect{this->Width() - DropWidth, 0, this->Width(), this->Height()};
+}
+
+template <class Base>
+bool TbsMenuButtonControl<Base>::CanMenuTrack(int X, int Y)
+{
+    if (!FSkinPopupMenu && !FImagesMenu)
+        return false;
+    if (!FTrackButtonMode)
+        return true;
+    const TRect r = this->FIndex != -1 && !IsPlainButtonName(this->FSkinDataName) ? GetTrackButtonRect() : DropPart();
+    return RectContainsPoint(r, TPoint{X, Y});
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::Dispatch(TMessage& Message)
+{
+    if (Message.Msg == SKINMSG_MENU_CLOSED) {
+        MenuClosed(false);
+        return;
+    }
+    Base::Dispatch(Message);
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::CMMouseEnter(TMessage& Message)
+{
+    if (this->ComponentState() & csDesigning)
+        return;
+    if (this->FMenuTracked) {
+        this->FMouseIn = true;
+        return;
+    }
+    Base::CMMouseEnter(Message);
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::CMMouseLeave(TMessage& Message)
+{
+    if (this->ComponentState() & csDesigning)
+        return;
+    if (this->FMenuTracked) {
+        this->FMouseIn = false;
+        return;
+    }
+    Base::CMMouseLeave(Message);
+}
+
+template <class Base>
+void TbsMenuButtonControl<Base>::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    // The menu's close releases a tracked button.
+    if (!this->FMenuTracked)
+        Base::MouseUp(Button, Shift, X, Y);
+}
+
+template class TbsMenuButtonControl<TbsSkinButton>;
+template class TbsMenuButtonControl<TbsSkinSpeedButton>;
+
+namespace {
 
 // The three state rectangles of a face: the active one falls back to the normal one, the down one to the
 // active one.
@@ -86,116 +271,12 @@ TRect ScreenRect(TControl* C)
 // =========================================================================================================
 // TbsSkinMenuButton
 
-TbsSkinMenuButton::TbsSkinMenuButton(TComponent* AOwner) : TbsSkinButton(AOwner)
+TbsSkinMenuButton::TbsSkinMenuButton(TComponent* AOwner) : TbsMenuButtonControl(AOwner)
 {
     FSkinDataName = "toolmenubutton";
     FDownState = false;
     // The keys are this class's own.
     FSpaceSupport = false;
-}
-
-TbsSkinMenuButton::~TbsSkinMenuButton()
-{
-    if (FImagesMenu) {
-        if (FImagesMenu->OnInternalChange == TNotifyEvent(this, &TbsSkinMenuButton::ImagesMenuChanged))
-            FImagesMenu->OnInternalChange = nullptr;
-        if (FImagesMenu->OnInternalMenuClose == TNotifyEvent(this, &TbsSkinMenuButton::ImagesMenuClosed))
-            FImagesMenu->OnInternalMenuClose = nullptr;
-    }
-}
-
-bool TbsSkinMenuButton::AcceptsEntry(TbsDataSkinControl* Entry) const
-{
-    return dynamic_cast<TbsDataSkinButtonControl*>(Entry) != nullptr;
-}
-
-void TbsSkinMenuButton::SetSkinPopupMenu(TbsSkinPopupMenu* Value)
-{
-    if (FSkinPopupMenu && FSkinPopupMenu != Value)
-        FSkinPopupMenu->RemoveFreeNotification(this);
-    FSkinPopupMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
-}
-
-void TbsSkinMenuButton::SetSkinImagesMenu(TbsSkinImagesMenu* Value)
-{
-    if (FImagesMenu && FImagesMenu != Value)
-        FImagesMenu->RemoveFreeNotification(this);
-    FImagesMenu = Value;
-    FSkinImagesMenu = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->OnInternalChange = TNotifyEvent(this, &TbsSkinMenuButton::ImagesMenuChanged);
-    }
-    Repaint();
-}
-
-void TbsSkinMenuButton::SetUseImagesMenuImage(bool Value)
-{
-    FUseImagesMenuImage = Value;
-    Repaint();
-}
-
-void TbsSkinMenuButton::SetUseImagesMenuCaption(bool Value)
-{
-    FUseImagesMenuCaption = Value;
-    Repaint();
-}
-
-void TbsSkinMenuButton::SetTrackButtonMode(bool Value)
-{
-    FTrackButtonMode = Value;
-    if (FIndex == -1)
-        Repaint();
-}
-
-void TbsSkinMenuButton::ImagesMenuChanged(TObject*) { Repaint(); }
-
-void TbsSkinMenuButton::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TbsSkinButton::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FSkinPopupMenu)
-        FSkinPopupMenu = nullptr;
-    if (AComponent == FImagesMenu) {
-        FImagesMenu = nullptr;
-        FSkinImagesMenu = nullptr;
-    }
-}
-
-void TbsSkinMenuButton::GetSkinData()
-{
-    TbsSkinButton::GetSkinData();
-    if (auto* e = FIndex != -1 ? dynamic_cast<TbsDataSkinMenuButtonControl*>(FSD->CtrlList->Items(FIndex)) : nullptr)
-        TrackButtonRect = e->TrackButtonRect;
-}
-
-TRect TbsSkinMenuButton::GetTrackButtonRect() const
-{
-    TRect r = TrackButtonRect;
-    if (ResizeMode == 2) {
-        const int d = Width() - GetRectWidth(SkinRect);
-        r.Left += d;
-        r.Right += d;
-    } else if (ResizeMode == 3) {
-        const int d = Height() - GetRectHeight(SkinRect);
-        r.Top += d;
-        r.Bottom += d;
-    }
-    return r;
-}
-
-bool TbsSkinMenuButton::CanMenuTrack(int X, int Y)
-{
-    if (!FSkinPopupMenu && !FImagesMenu)
-        return false;
-    if (!FTrackButtonMode)
-        return true;
-    const TRect r = FIndex != -1 && !IsPlainButtonName(FSkinDataName) ? GetTrackButtonRect()
-                                                                       : TRect{Width() - DropWidth, 0, Width(), Height()};
-    return RectContainsPoint(r, TPoint{X, Y});
 }
 
 void TbsSkinMenuButton::TrackMenu()
@@ -213,10 +294,8 @@ void TbsSkinMenuButton::TrackMenu()
     }
     if (FImagesMenu) {
         OnShowTrackMenu(this);
-        if (!self.Alive() || !FImagesMenu)
-            return;
-        FImagesMenu->OnInternalMenuClose = TNotifyEvent(this, &TbsSkinMenuButton::ImagesMenuClosed);
-        FImagesMenu->PopupFromRect(r);
+        if (self.Alive() && FImagesMenu)
+            PopupImagesMenu();
     }
 }
 
@@ -249,39 +328,6 @@ void TbsSkinMenuButton::MenuClosed(bool FromImagesMenu)
         Repaint();
 }
 
-void TbsSkinMenuButton::ImagesMenuClosed(TObject*) { MenuClosed(true); }
-
-void TbsSkinMenuButton::Dispatch(TMessage& Message)
-{
-    if (Message.Msg == SKINMSG_MENU_CLOSED) {
-        MenuClosed(false);
-        return;
-    }
-    TbsSkinButton::Dispatch(Message);
-}
-
-void TbsSkinMenuButton::CMMouseEnter(TMessage& Message)
-{
-    if (ComponentState() & csDesigning)
-        return;
-    if (FMenuTracked) {
-        FMouseIn = true;
-        return;
-    }
-    TbsSkinButton::CMMouseEnter(Message);
-}
-
-void TbsSkinMenuButton::CMMouseLeave(TMessage& Message)
-{
-    if (ComponentState() & csDesigning)
-        return;
-    if (FMenuTracked) {
-        FMouseIn = false;
-        return;
-    }
-    TbsSkinButton::CMMouseLeave(Message);
-}
-
 void TbsSkinMenuButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     if (Button != mbLeft) {
@@ -299,13 +345,6 @@ void TbsSkinMenuButton::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     if (!FDown)
         SetDown(true);
     TrackMenu();
-}
-
-void TbsSkinMenuButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
-{
-    // The menu's close releases a tracked button.
-    if (!FMenuTracked)
-        TbsSkinButton::MouseUp(Button, Shift, X, Y);
 }
 
 void TbsSkinMenuButton::WndProc(TMessage& Message)
@@ -446,65 +485,9 @@ void TbsSkinMenuButton::CreateControlDefaultImage(TBitmap* B)
 // =========================================================================================================
 // TbsSkinMenuSpeedButton
 
-TbsSkinMenuSpeedButton::TbsSkinMenuSpeedButton(TComponent* AOwner) : TbsSkinSpeedButton(AOwner)
+TbsSkinMenuSpeedButton::TbsSkinMenuSpeedButton(TComponent* AOwner) : TbsMenuButtonControl(AOwner)
 {
     FSkinDataName = "toolmenubutton";
-}
-
-TbsSkinMenuSpeedButton::~TbsSkinMenuSpeedButton()
-{
-    if (FImagesMenu) {
-        if (FImagesMenu->OnInternalChange == TNotifyEvent(this, &TbsSkinMenuSpeedButton::ImagesMenuChanged))
-            FImagesMenu->OnInternalChange = nullptr;
-        if (FImagesMenu->OnInternalMenuClose == TNotifyEvent(this, &TbsSkinMenuSpeedButton::ImagesMenuClosed))
-            FImagesMenu->OnInternalMenuClose = nullptr;
-    }
-}
-
-bool TbsSkinMenuSpeedButton::AcceptsEntry(TbsDataSkinControl* Entry) const
-{
-    return dynamic_cast<TbsDataSkinButtonControl*>(Entry) != nullptr;
-}
-
-void TbsSkinMenuSpeedButton::SetSkinPopupMenu(TbsSkinPopupMenu* Value)
-{
-    if (FSkinPopupMenu && FSkinPopupMenu != Value)
-        FSkinPopupMenu->RemoveFreeNotification(this);
-    FSkinPopupMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
-}
-
-void TbsSkinMenuSpeedButton::SetSkinImagesMenu(TbsSkinImagesMenu* Value)
-{
-    if (FImagesMenu && FImagesMenu != Value)
-        FImagesMenu->RemoveFreeNotification(this);
-    FImagesMenu = Value;
-    FSkinImagesMenu = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->OnInternalChange = TNotifyEvent(this, &TbsSkinMenuSpeedButton::ImagesMenuChanged);
-    }
-    Repaint();
-}
-
-void TbsSkinMenuSpeedButton::SetUseImagesMenuImage(bool Value)
-{
-    FUseImagesMenuImage = Value;
-    Repaint();
-}
-
-void TbsSkinMenuSpeedButton::SetUseImagesMenuCaption(bool Value)
-{
-    FUseImagesMenuCaption = Value;
-    Repaint();
-}
-
-void TbsSkinMenuSpeedButton::SetTrackButtonMode(bool Value)
-{
-    FTrackButtonMode = Value;
-    if (FIndex == -1)
-        Repaint();
 }
 
 void TbsSkinMenuSpeedButton::SetTrackPosition(TbsTrackPosition Value)
@@ -520,43 +503,6 @@ void TbsSkinMenuSpeedButton::SetNewStyle(bool Value)
         FSkinDataName = "resizetoolbutton";
 }
 
-void TbsSkinMenuSpeedButton::ImagesMenuChanged(TObject*) { Repaint(); }
-
-void TbsSkinMenuSpeedButton::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TbsSkinSpeedButton::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FSkinPopupMenu)
-        FSkinPopupMenu = nullptr;
-    if (AComponent == FImagesMenu) {
-        FImagesMenu = nullptr;
-        FSkinImagesMenu = nullptr;
-    }
-}
-
-void TbsSkinMenuSpeedButton::GetSkinData()
-{
-    TbsSkinSpeedButton::GetSkinData();
-    if (auto* e = FIndex != -1 ? dynamic_cast<TbsDataSkinMenuButtonControl*>(FSD->CtrlList->Items(FIndex)) : nullptr)
-        TrackButtonRect = e->TrackButtonRect;
-}
-
-TRect TbsSkinMenuSpeedButton::GetTrackButtonRect() const
-{
-    TRect r = TrackButtonRect;
-    if (ResizeMode == 2) {
-        const int d = Width() - GetRectWidth(SkinRect);
-        r.Left += d;
-        r.Right += d;
-    } else if (ResizeMode == 3) {
-        const int d = Height() - GetRectHeight(SkinRect);
-        r.Top += d;
-        r.Bottom += d;
-    }
-    return r;
-}
-
 bool TbsSkinMenuSpeedButton::PlainEntryName() const { return IsPlainButtonName(FSkinDataName); }
 
 TRect TbsSkinMenuSpeedButton::DropPart() const
@@ -564,16 +510,6 @@ TRect TbsSkinMenuSpeedButton::DropPart() const
     if (FNewStyle && FTrackPosition == bstpBottom)
         return TRect{0, Height() - DropWidth, Width(), Height()};
     return TRect{Width() - DropWidth, 0, Width(), Height()};
-}
-
-bool TbsSkinMenuSpeedButton::CanMenuTrack(int X, int Y)
-{
-    if (!FSkinPopupMenu && !FImagesMenu)
-        return false;
-    if (!FTrackButtonMode)
-        return true;
-    const TRect r = FIndex != -1 && !PlainEntryName() ? GetTrackButtonRect() : DropPart();
-    return RectContainsPoint(r, TPoint{X, Y});
 }
 
 void TbsSkinMenuSpeedButton::TrackMenu()
@@ -595,10 +531,8 @@ void TbsSkinMenuSpeedButton::TrackMenu()
             return;
     }
     if (FImagesMenu) {
-        if (!prepare() || !FImagesMenu)
-            return;
-        FImagesMenu->OnInternalMenuClose = TNotifyEvent(this, &TbsSkinMenuSpeedButton::ImagesMenuClosed);
-        FImagesMenu->PopupFromRect(ScreenRect(this));
+        if (prepare() && FImagesMenu)
+            PopupImagesMenu();
     }
 }
 
@@ -616,39 +550,6 @@ void TbsSkinMenuSpeedButton::MenuClosed(bool FromImagesMenu)
     Repaint();
 }
 
-void TbsSkinMenuSpeedButton::ImagesMenuClosed(TObject*) { MenuClosed(true); }
-
-void TbsSkinMenuSpeedButton::Dispatch(TMessage& Message)
-{
-    if (Message.Msg == SKINMSG_MENU_CLOSED) {
-        MenuClosed(false);
-        return;
-    }
-    TbsSkinSpeedButton::Dispatch(Message);
-}
-
-void TbsSkinMenuSpeedButton::CMMouseEnter(TMessage& Message)
-{
-    if (ComponentState() & csDesigning)
-        return;
-    if (FMenuTracked) {
-        FMouseIn = true;
-        return;
-    }
-    TbsSkinSpeedButton::CMMouseEnter(Message);
-}
-
-void TbsSkinMenuSpeedButton::CMMouseLeave(TMessage& Message)
-{
-    if (ComponentState() & csDesigning)
-        return;
-    if (FMenuTracked) {
-        FMouseIn = false;
-        return;
-    }
-    TbsSkinSpeedButton::CMMouseLeave(Message);
-}
-
 void TbsSkinMenuSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     if (Button != mbLeft) {
@@ -664,12 +565,6 @@ void TbsSkinMenuSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, i
     if (!FDown)
         SetDown(true);
     TrackMenu();
-}
-
-void TbsSkinMenuSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
-{
-    if (!FMenuTracked)
-        TbsSkinSpeedButton::MouseUp(Button, Shift, X, Y);
 }
 
 void TbsSkinMenuSpeedButton::Paint()
@@ -707,7 +602,7 @@ void TbsSkinMenuSpeedButton::PaintTransparentMenuContent()
     }
     DrawContent(c, content, FDown, FMouseIn, false);
     TRect mark = own ? TRect{content.Right, 0, Width(), Height()} : DropPart();
-    if (skinned && ResizeMode != 1)
+    if (skinned && ResizeMode != rmNinePart)
         mark.Left -= 2;
     if (skinned && !RectIsEmpty(MenuMarkerFlatRect))
         DrawMenuMarker(c, mark, false, false, true);

@@ -2,6 +2,7 @@
 // group frame over the parent, client tile, background picture), check mode and roll-up.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "TextEngine.h"
 #include "bsSkinCtrls.h"
 
@@ -95,11 +96,7 @@ void TbsSkinPanel::SetImagePosition(TbsImagePosition Value)
 
 void TbsSkinPanel::SetCaptionImageList(TCustomImageList* Value)
 {
-    if (FCaptionImageList && FCaptionImageList != Value)
-        FCaptionImageList->RemoveFreeNotification(this);
-    FCaptionImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FCaptionImageList, Value);
 }
 
 void TbsSkinPanel::SetCaptionImageIndex(int Value)
@@ -309,7 +306,7 @@ void TbsSkinPanel::AdjustClientRect(TRect& Rect)
     AdjustSkinSize(w, h);
     const TRect before = Rect;
     if (BGPictureIndex == -1 &&
-        !(FBorderStyle == TbsSkinBorderStyle::bvNone && !FCaptionMode && ResizeMode == 1))
+        !(FBorderStyle == TbsSkinBorderStyle::bvNone && !FCaptionMode && ResizeMode == rmNinePart))
         Rect = NewClRect;
     if (!FUseSkinSize && FCaptionMode) {
         if (FRibbonStyle)
@@ -568,7 +565,7 @@ void TbsSkinPanel::DrawSkinCaption(TBitmap* B)
 
 bool TbsSkinPanel::TilesClientPart() const
 {
-    return FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == 1 && !FCaptionMode && !StretchEffect;
+    return FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == rmNinePart && !FCaptionMode && !StretchEffect;
 }
 
 void TbsSkinPanel::CreateControlSkinImage(TBitmap* B)
@@ -583,7 +580,7 @@ void TbsSkinPanel::CreateControlSkinImage(TBitmap* B)
     }
     TbsSkinCustomControl::CreateControlSkinImage(B);
     if (FUseSkinSize) {
-        if (ResizeMode == 0 || ResizeMode == -1)
+        if (ResizeMode == rmFixed || ResizeMode == rmNoGeometry)
             NewCaptionRect = CaptionRect;
         else if (!FTransparentMode)
             NewCaptionRect = CalcSkinObjectRect(CaptionRect);
@@ -757,7 +754,7 @@ void TbsSkinPanel::Paint()
         Canvas()->Draw(0, 0, &b);
     } else if (!skinned || (!FForceBackground && StretchEffect))
         TbsSkinCustomControl::Paint();
-    else if (FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == 1 && !FCaptionMode && FForceBackground)
+    else if (FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == rmNinePart && !FCaptionMode && FForceBackground)
         PaintClientTile();
     else if (BGPictureIndex == -1)
         TbsSkinCustomControl::Paint();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "bsReference.h"
 #include "Codecs.h"
 #include "bsSkinCtrls.h"
 
@@ -246,11 +247,7 @@ void TbsSkinCustomSlider::SetTransparent(bool Value)
 
 void TbsSkinCustomSlider::SetThumbImageList(TCustomImageList* Value)
 {
-    if (FThumbImageList && FThumbImageList != Value)
-        FThumbImageList->RemoveFreeNotification(this);
-    FThumbImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FThumbImageList, Value);
 }
 
 void TbsSkinCustomSlider::Notification(TComponent* AComponent, TOperation Operation)

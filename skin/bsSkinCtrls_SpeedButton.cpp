@@ -7,26 +7,13 @@
 void DrawMorphedFaces(TCanvas* C, TBitmap* Normal, TBitmap* Hot, TbsMorphKind Kind, double Kf);
 void DrawMarkerPart(TCanvas* C, const TRect& R, TBitmap* Picture, const TRect& Part, TColor Transparent);
 
-TbsSkinSpeedButton::TbsSkinSpeedButton(TComponent* AOwner) : TbsGraphicSkinCustomControl(AOwner), FGlyph(new TBitmap)
+TbsSkinSpeedButton::TbsSkinSpeedButton(TComponent* AOwner) : TbsButtonControl(AOwner, 0)
 {
     // Clicks come from ButtonClick only.
     FControlStyle = csCaptureMouse | csOpaque | csDoubleClicks;
     FSkinDataName = "toolbutton";
     FWidth = 25;
     FHeight = 25;
-}
-
-TbsSkinSpeedButton::~TbsSkinSpeedButton()
-{
-    Effects.MorphTimer.Stop();
-    Effects.RepeatTimer.Stop();
-    Effects.AnimateTimer.Stop();
-    delete FGlyph;
-}
-
-bool TbsSkinSpeedButton::AcceptsEntry(TbsDataSkinControl* Entry) const
-{
-    return dynamic_cast<TbsDataSkinButtonControl*>(Entry) != nullptr;
 }
 
 TbsSkinToolBar* TbsSkinSpeedButton::ParentToolBar() const { return dynamic_cast<TbsSkinToolBar*>(Parent()); }
@@ -68,24 +55,6 @@ void TbsSkinSpeedButton::SetCheckedMode(bool Value)
         FGroupIndex = 0;
 }
 
-void TbsSkinSpeedButton::SetImageList(TCustomImageList* Value)
-{
-    if (FImageList && FImageList != Value)
-        FImageList->RemoveFreeNotification(this);
-    FImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
-    Repaint();
-}
-
-void TbsSkinSpeedButton::SetImageIndex(int Value)
-{
-    if (Value == FImageIndex)
-        return;
-    FImageIndex = Value;
-    Repaint();
-}
-
 void TbsSkinSpeedButton::SetShowCaption(bool Value)
 {
     if (Value == FShowCaption)
@@ -97,85 +66,12 @@ void TbsSkinSpeedButton::SetShowCaption(bool Value)
         Repaint();
 }
 
-void TbsSkinSpeedButton::SetRepeatInterval(int Value)
-{
-    if (Value > 0)
-        FRepeatInterval = Value;
-}
-
-void TbsSkinSpeedButton::SetGlyph(TBitmap* Value)
-{
-    FGlyph->Assign(Value);
-    Repaint();
-}
-
-void TbsSkinSpeedButton::SetNumGlyphs(int Value)
-{
-    if (Value < 1 || Value > 4)
-        return;
-    FNumGlyphs = Value;
-    Repaint();
-}
-
-void TbsSkinSpeedButton::SetMargin(int Value)
-{
-    if (Value < -1 || Value == FMargin)
-        return;
-    FMargin = Value;
-    Repaint();
-}
-
-void TbsSkinSpeedButton::SetSpacing(int Value)
-{
-    if (Value == FSpacing)
-        return;
-    FSpacing = Value;
-    Repaint();
-}
-
-void TbsSkinSpeedButton::SetLayout(TbsButtonLayout Value)
-{
-    if (Value == FLayout)
-        return;
-    FLayout = Value;
-    Repaint();
-}
-
-void TbsSkinSpeedButton::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TbsGraphicSkinCustomControl::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (FSkinImagesMenu && AComponent == FSkinImagesMenu->ImagesMenuComponent())
-        FSkinImagesMenu = nullptr;
-    if (AComponent == FImageList)
-        FImageList = nullptr;
-}
-
 void TbsSkinSpeedButton::Loaded()
 {
     TbsGraphicSkinCustomControl::Loaded();
     // A pressed flat button shows its down face.
     if (FFlat && Transparent() && FDown)
         SetTransparentNoRepaint(false);
-}
-
-bool TbsSkinSpeedButton::SkinEffectsEnabled() const { return FSD && !FSD->Empty && FSD->EnableSkinEffects(); }
-bool TbsSkinSpeedButton::CanMorphing() const { return Morphing && SkinEffectsEnabled(); }
-bool TbsSkinSpeedButton::AnimationPossible() const
-{
-    return FIndex != -1 && SkinEffectsEnabled() && AnimationUsable();
-}
-
-int TbsSkinSpeedButton::GetGlyphNum(bool ADown, bool AMouseIn) const
-{
-    if (ADown && AMouseIn && FNumGlyphs > 2)
-        return 3;
-    if (AMouseIn && FNumGlyphs > 3)
-        return 4;
-    if (!Enabled() && FNumGlyphs > 1)
-        return 2;
-    return 1;
 }
 
 // ---- faces ----
@@ -192,24 +88,7 @@ void TbsSkinSpeedButton::GetSkinData()
         MenuMarkerFlatRect = MenuMarkerRect;
     if (Transparent())
         Morphing = false;
-    if (SkinEffectsEnabled() && Effects.AnimateTimer.Running() && Effects.CurrentFrame >= 1 &&
-        Effects.CurrentFrame <= FrameCount) {
-        const TRect frame = GetAnimateFrameRect(Effects.CurrentFrame, SkinRect);
-        if (Effects.AnimateInc)
-            ActiveSkinRect = frame;
-        else
-            SkinRect = frame;
-    }
-}
-
-void TbsSkinSpeedButton::AdjustSkinSize(int& AWidth, int& AHeight)
-{
-    if (FUseSkinSize || ResizeMode == 1) {
-        TbsGraphicSkinCustomControl::AdjustSkinSize(AWidth, AHeight);
-        return;
-    }
-    NewClRect = Rect(ClRect.Left, ClRect.Top, ClRect.Right + AWidth - GetRectWidth(SkinRect),
-                     ClRect.Bottom + AHeight - GetRectHeight(SkinRect));
+    ShowAnimateFrame();
 }
 
 void TbsSkinSpeedButton::DrawContent(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn, bool UseHotImages)
@@ -249,18 +128,7 @@ void TbsSkinSpeedButton::DrawButtonText(TBitmap* B, const TRect& TextRect, bool 
 {
     TCanvas* c = B->Canvas();
     ApplySkinFont(c, FUseSkinFont, FontName, FontHeight, FontStyle, FDefaultFont, FSD);
-    TColor color;
-    if (Enabled() && !FUseSkinFontColor)
-        color = FDefaultFont->Color();
-    else if (!Enabled())
-        color = DisabledFontColor;
-    else if (ADown && AMouseIn)
-        color = DownFontColor;
-    else if (AMouseIn)
-        color = ActiveFontColor;
-    else
-        color = FontColor;
-    c->Font()->SetColor(color);
+    c->Font()->SetColor(FaceFontColor(ADown, AMouseIn));
     bool drawDefault = true;
     OnPaint(this, c, TextRect, ADown, AMouseIn, drawDefault);
     if (drawDefault)
@@ -269,9 +137,9 @@ void TbsSkinSpeedButton::DrawButtonText(TBitmap* B, const TRect& TextRect, bool 
 
 void TbsSkinSpeedButton::CreateStretchedButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
 {
-    if (ResizeMode == 0)
+    if (ResizeMode == rmFixed)
         B->Canvas()->CopyRect(Rect(0, 0, B->Width(), B->Height()), Picture->Canvas(), R);
-    else if (ResizeMode == 2 || ResizeMode == 3)
+    else if (ResizeMode == rmAcross || ResizeMode == rmDown)
         ComposeStretchedSkinImage(B, Picture, R, ClRect, true);
     const TRect text = Rect(ClRect.Left, ClRect.Top, ClRect.Right + B->Width() - GetRectWidth(R),
                             ClRect.Bottom + B->Height() - GetRectHeight(R));
@@ -280,7 +148,7 @@ void TbsSkinSpeedButton::CreateStretchedButtonImage(TBitmap* B, const TRect& R, 
 
 void TbsSkinSpeedButton::CreateButtonImage(TBitmap* B, const TRect& R, bool ADown, bool AMouseIn)
 {
-    if (!FUseSkinSize && ResizeMode != 1) {
+    if (!FUseSkinSize && ResizeMode != rmNinePart) {
         CreateStretchedButtonImage(B, R, ADown, AMouseIn);
         return;
     }
@@ -429,105 +297,22 @@ void TbsSkinSpeedButton::Redraw()
         StartMorph();
 }
 
-void TbsSkinSpeedButton::StartMorph()
-{
-    if (!Effects.MorphTimer.Running())
-        Effects.MorphTimer.Start(this, 20, [this] { MorphTimerProc(); });
-}
-
-void TbsSkinSpeedButton::StopMorph() { Effects.MorphTimer.Stop(); }
-
-void TbsSkinSpeedButton::MorphTimerProc()
-{
-    const bool hot = FMouseIn;
-    int& step = Effects.MorphStep;
-    if (FIndex == -1 || !CanMorphing()) {
-        Effects.SetMorphKf(hot);
-        StopMorph();
-    } else if (hot && step < TbsButtonEffects::MorphSteps) {
-        ++step;
-        Repaint();
-    } else if (!hot && step > 0) {
-        --step;
-        Repaint();
-    } else {
-        Effects.SetMorphKf(hot);
-        StopMorph();
-        Repaint();
-    }
-}
-
 void TbsSkinSpeedButton::StartAnimate(bool AInc)
 {
-    if (FFlat)
-        return;
-    StopAnimate();
-    if (!AnimationUsable())
-        return;
-    Effects.AnimateInc = AInc;
-    Effects.CurrentFrame = AInc ? 1 : FrameCount;
-    Effects.AnimateTimer.Start(this, UINT(AnimateInterval), [this] { AnimateTimerProc(); });
+    // A flat button has no frame animation.
+    if (!FFlat)
+        TbsButtonControl::StartAnimate(AInc);
 }
 
-void TbsSkinSpeedButton::StopAnimate()
+bool TbsSkinSpeedButton::PressLost() const
 {
-    Effects.CurrentFrame = 0;
-    Effects.AnimateTimer.Stop();
+    return !Enabled() || !Showing() || (FMouseDown && GetCaptureControl() != this);
 }
 
-void TbsSkinSpeedButton::AnimateTimerProc()
+void TbsSkinSpeedButton::PressEnded()
 {
-    int& frame = Effects.CurrentFrame;
-    if (Effects.AnimateInc) {
-        if (frame <= FrameCount) {
-            ++frame;
-            Repaint();
-        }
-        if (frame > FrameCount)
-            StopAnimate();
-    } else {
-        if (frame >= 0) {
-            --frame;
-            Repaint();
-        }
-        if (frame <= 0)
-            StopAnimate();
-    }
-}
-
-void TbsSkinSpeedButton::StartRepeat()
-{
-    auto pressLost = [this] { return !Enabled() || !Showing() || (FMouseDown && GetCaptureControl() != this); };
-    Effects.RepeatTimer.Start(this, 500, [this, pressLost] {
-        if (pressLost()) {
-            EndPress();
-            return;
-        }
-        Effects.RepeatTimer.Start(this, UINT(FRepeatInterval), [this, pressLost] {
-            if (pressLost()) {
-                EndPress();
-                return;
-            }
-            ButtonClick();
-        });
-    });
-}
-
-void TbsSkinSpeedButton::StopRepeat() { Effects.RepeatTimer.Stop(); }
-
-void TbsSkinSpeedButton::EndPress()
-{
-    const bool held = FMouseDown || Effects.RepeatTimer.Running();
-    StopRepeat();
-    if (!held)
-        return;
-    FMouseDown = false;
-    FStopMouseUp = false;
-    if (FGroupIndex == 0)
-        FDown = false;
     if (GetCaptureControl() == this)
         SetCaptureControl(nullptr);
-    Invalidate();
 }
 
 // ---- down, groups and the click ----
@@ -558,16 +343,7 @@ void TbsSkinSpeedButton::SetDown(bool Value)
 
 void TbsSkinSpeedButton::ButtonClick()
 {
-    TBasicAction* action = Action();
-    if (OnClick.Assigned() && action && !(action->OnExecute == OnClick)) {
-        OnClick(this);
-        return;
-    }
-    if (!(ComponentState() & csDesigning) && FActionLink && action) {
-        FActionLink->Execute(this);
-        return;
-    }
-    OnClick(this);
+    ClickThroughAction();
 }
 
 void TbsSkinSpeedButton::Click()
@@ -579,14 +355,7 @@ void TbsSkinSpeedButton::Click()
 void TbsSkinSpeedButton::ActionChange(TObject* Sender, bool CheckDefaults)
 {
     TbsGraphicSkinCustomControl::ActionChange(Sender, CheckDefaults);
-    auto* a = dynamic_cast<TCustomAction*>(Sender);
-    if (!a || !a->ActionList() || !a->ActionList()->Images() || !FGlyph->Empty())
-        return;
-    TCustomImageList* images = a->ActionList()->Images();
-    if (a->ImageIndex() >= 0 && a->ImageIndex() < images->Count()) {
-        SetImageList(images);
-        SetImageIndex(a->ImageIndex());
-    }
+    TakeActionImage(Sender);
 }
 
 // ---- mouse and messages ----
@@ -601,19 +370,7 @@ void TbsSkinSpeedButton::CMMouseEnter(TMessage& Message)
     if (!alive.Alive() || !Enabled() || designing)
         return;
     FMouseIn = true;
-    if (Reacting()) {
-        if (FDown) {
-            if (CanMorphing())
-                Effects.MorphStep = TbsButtonEffects::MorphSteps;
-            Repaint();
-        } else {
-            if (AnimationPossible())
-                StartAnimate(true);
-            Redraw();
-        }
-    }
-    if (FDown && FRepeatMode && FGroupIndex == 0)
-        StartRepeat();
+    EnterFace(Reacting());
 }
 
 void TbsSkinSpeedButton::CMMouseLeave(TMessage& Message)
@@ -626,13 +383,7 @@ void TbsSkinSpeedButton::CMMouseLeave(TMessage& Message)
     if (!alive.Alive() || !Enabled() || designing)
         return;
     FMouseIn = false;
-    if (FGroupIndex == 0 || !FDown) {
-        if (AnimationPossible())
-            StartAnimate(false);
-        Redraw();
-    }
-    if (FDown && FRepeatMode && Effects.RepeatTimer.Running() && FGroupIndex == 0)
-        StopRepeat();
+    LeaveFace(FGroupIndex == 0 || !FDown);
 }
 
 void TbsSkinSpeedButton::MouseMove(TShiftState Shift, int X, int Y)
@@ -646,70 +397,22 @@ void TbsSkinSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X
 {
     TComponentGuard alive(this);
     TbsGraphicSkinCustomControl::MouseDown(Button, Shift, X, Y);
-    if (!alive.Alive() || Button != mbLeft || !Enabled())
-        return;
-    if (AnimationPossible())
-        StopAnimate();
-    FMouseDown = true;
-    if (!FDown) {
-        FMouseIn = true;
-        SetDown(true);
-        if (FCheckedMode) {
-            FStopMouseUp = true;
-            ButtonClick();
-        } else if (FRepeatMode && FGroupIndex == 0)
-            StartRepeat();
-        else if (FGroupIndex != 0)
-            ButtonClick();
-        if (!alive.Alive())
-            return;
-        FAllowAllUpCheck = false;
-    } else if (FGroupIndex != 0)
-        FAllowAllUpCheck = true;
+    if (alive.Alive() && Button == mbLeft && Enabled())
+        PressByMouse();
 }
 
 void TbsSkinSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TComponentGuard alive(this);
     TbsGraphicSkinCustomControl::MouseUp(Button, Shift, X, Y);
-    if (!alive.Alive() || Button != mbLeft)
-        return;
-    const bool wasPress = FMouseDown;
-    FMouseDown = false;
-    const bool wasDown = FDown;
-    if (FCheckedMode) {
-        if (FStopMouseUp)
-            FStopMouseUp = false;
-        else if (wasPress) {
-            SetDown(false);
-            ButtonClick();
-        }
-    } else if (FGroupIndex == 0) {
-        if (FMouseIn) {
-            SetDown(false);
-            StopRepeat();
-            if (wasDown && wasPress)
-                ButtonClick();
-        } else {
-            FDown = false;
-            StopRepeat();
-        }
-    } else if (wasDown && FAllowAllUp && FAllowAllUpCheck && FMouseIn) {
-        SetDown(false);
-        ButtonClick();
-    }
+    if (alive.Alive() && Button == mbLeft)
+        ReleaseByMouse();
 }
 
 void TbsSkinSpeedButton::CMEnabledChanged(TMessage& Message)
 {
     TbsGraphicSkinCustomControl::CMEnabledChanged(Message);
-    if (CanMorphing()) {
-        StopMorph();
-        Effects.MorphStep = 0;
-    }
-    FMouseIn = false;
-    EndPress();
-    Repaint();
+    ResetOnEnabledChange();
 }
 
 void TbsSkinSpeedButton::CMVisibleChanged(TMessage& Message)

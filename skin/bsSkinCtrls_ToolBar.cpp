@@ -3,6 +3,7 @@
 // with two arrow buttons in the non-client area.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "bsSkinCtrls.h"
 
 namespace {
@@ -58,30 +59,18 @@ void TbsSkinToolBar::SetFlat(bool Value)
 
 void TbsSkinToolBar::SetImages(TCustomImageList* Value)
 {
-    if (FImages && FImages != Value)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FImages, Value);
     ForEachSpeedButton([](TControl* c) { c->Repaint(); });
 }
 
 void TbsSkinToolBar::SetHotImages(TCustomImageList* Value)
 {
-    if (FHotImages && FHotImages != Value)
-        FHotImages->RemoveFreeNotification(this);
-    FHotImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FHotImages, Value);
 }
 
 void TbsSkinToolBar::SetDisabledImages(TCustomImageList* Value)
 {
-    if (FDisabledImages && FDisabledImages != Value)
-        FDisabledImages->RemoveFreeNotification(this);
-    FDisabledImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FDisabledImages, Value);
 }
 
 void TbsSkinToolBar::SetShowCaptions(bool Value)
@@ -139,7 +128,7 @@ TbsDataSkinButtonControl* TbsSkinToolBar::ButtonData()
 
 void TbsSkinToolBar::CreateControlSkinImage(TBitmap* B)
 {
-    if (ArrowsShown() && ResizeMode == 2) {
+    if (ArrowsShown() && ResizeMode == rmAcross) {
         ComposeHorzSkinImageMiddle(LTPt.X, GetRectWidth(SkinRect) - RTPt.X, B, Picture, SkinRect, Width(),
                                    GetRectHeight(SkinRect), StretchEffect);
         return;
@@ -158,7 +147,7 @@ void TbsSkinToolBar::AdjustClientRect(TRect& Rect)
     if (FIndex == -1 || (ComponentState() & csDesigning)) {
         r.Top = 1;
         r.Bottom = client.Height() - 1;
-    } else if (!(FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == 1)) {
+    } else if (!(FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == rmNinePart)) {
         r.Top = NewClRect.Top;
         r.Bottom = NewClRect.Bottom;
     }

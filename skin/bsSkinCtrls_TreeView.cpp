@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bsReference.h"
 #include "bsSkinCtrls.h"
 
 namespace {
@@ -74,11 +75,7 @@ void TbsSkinCustomTreeView::SetDrawSkin(bool Value)
 
 void TbsSkinCustomTreeView::SetButtonImageList(TCustomImageList* Value)
 {
-    if (FButtonImageList && FButtonImageList != Value)
-        FButtonImageList->RemoveFreeNotification(this);
-    FButtonImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FButtonImageList, Value);
     Invalidate();
 }
 
@@ -98,31 +95,19 @@ void TbsSkinCustomTreeView::SetDefaultColor(TColor Value)
 
 void TbsSkinCustomTreeView::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
     if (Value && !Value->Empty && !(ComponentState() & csDesigning))
         ChangeSkinData();
 }
 
+// The list view's source has it.
+void LinkViewScrollBar(TComponent* View, TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, const TNotifyEvent& Handler);
+
 void TbsSkinCustomTreeView::LinkBar(TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, bool Vertical)
 {
-    const TNotifyEvent handler = Vertical ? TNotifyEvent(this, &TbsSkinCustomTreeView::VScrollBarChange)
-                                          : TNotifyEvent(this, &TbsSkinCustomTreeView::HScrollBarChange);
-    if (Field && Field != Value) {
-        if (Field->OnChange == handler)
-            Field->OnChange = TNotifyEvent();
-        Field->RemoveFreeNotification(this);
-    }
-    Field = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->SetEnabled(true);
-        Value->SetVisible(false);
-        Value->OnChange = handler;
-    }
+    LinkViewScrollBar(this, Field, Value,
+                      Vertical ? TNotifyEvent(this, &TbsSkinCustomTreeView::VScrollBarChange)
+                               : TNotifyEvent(this, &TbsSkinCustomTreeView::HScrollBarChange));
     UpDateScrollBars();
 }
 
@@ -224,7 +209,7 @@ void TbsSkinCustomTreeView::Dispatch(TMessage& Message)
     case WM_NCCALCSIZE: Message.Result = 0; return;
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
     case WM_NCPAINT: return;
-    case SKINMSG_PAINT_NC_TO_DC: Message.Result = 12851; return;
+    case SKINMSG_PAINT_NC_TO_DC: Message.Result = SKINMSG_NC_PAINTED; return;
     case CM_VISIBLECHANGED:
         TCustomTreeView::Dispatch(Message);
         for (TbsSkinScrollBar* bar : {FVScrollBar, FHScrollBar})

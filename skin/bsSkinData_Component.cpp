@@ -1,6 +1,7 @@
 // TbsSkinData: one skin in memory. Every load reads and decodes the whole skin into a fresh component
 // first; only a complete skin is announced to the forms, taken over and finished, so a damaged skin
 // changes nothing and sends nothing.
+#include "bsReference.h"
 #include "bsSkinData.h"
 
 #include <algorithm>
@@ -138,22 +139,14 @@ void TbsSkinData::SetAeroBlurEnabled(bool v)
 
 void TbsSkinData::SetCompressedStoredSkin(TbsCompressedStoredSkin* Value)
 {
-    if (FCompressedStoredSkin && FCompressedStoredSkin != Value)
-        FCompressedStoredSkin->RemoveFreeNotification(this);
-    FCompressedStoredSkin = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FCompressedStoredSkin, Value);
     if (Value && !(ComponentState() & csDesigning))
         LoadCompressedStoredSkin(Value);
 }
 
 void TbsSkinData::SetResourceStrData(TbsResourceStrData* Value)
 {
-    if (FResourceStrData && FResourceStrData != Value)
-        FResourceStrData->RemoveFreeNotification(this);
-    FResourceStrData = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FResourceStrData, Value);
     // Told every time, also while loading and for the same component.
     if (!(ComponentState() & csDesigning))
         SendSkinDataMessage(SKINMSG_RESSTRINGS_CHANGED);
@@ -161,11 +154,7 @@ void TbsSkinData::SetResourceStrData(TbsResourceStrData* Value)
 
 void TbsSkinData::SetSkinList(TbsCompressedSkinList* Value)
 {
-    if (FCompressedSkinList && FCompressedSkinList != Value)
-        FCompressedSkinList->RemoveFreeNotification(this);
-    FCompressedSkinList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FCompressedSkinList, Value);
     if (Value && !(ComponentState() & csDesigning) && FCompressedSkinIndex >= 0 &&
         FCompressedSkinIndex < Value->Skins()->Count())
         LoadCompressedStoredSkin(Value->Skins()->Items(FCompressedSkinIndex)->Skin());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "bsReference.h"
 #include "Clock.h"
+#include "bsDropDownList.h"
 #include "bsSkinExCtrls.h"
 
 // ---------------------------------------------------------------------------------------------------------
@@ -169,11 +171,7 @@ void TbsSkinOfficeListBox::SetItems(TbsSkinOfficeItems* Value)
 
 void TbsSkinOfficeListBox::SetImages(TCustomImageList* Value)
 {
-    if (FImages && FImages != Value)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FImages, Value);
 }
 
 void TbsSkinOfficeListBox::SetShowCheckBoxes(bool Value)
@@ -687,26 +685,13 @@ TbsPopupOfficeListBox::TbsPopupOfficeListBox(TComponent* AOwner) : TbsSkinOffice
 void TbsPopupOfficeListBox::CreateParams(TCreateParams& Params)
 {
     TbsSkinOfficeListBox::CreateParams(Params);
-    Params.Style = WS_POPUP | WS_CLIPCHILDREN;
-    Params.ExStyle = WS_EX_TOOLWINDOW;
-    Params.WindowClass.style |= CS_SAVEBITS;
-    if (IsWindowsXPOrLater())
-        Params.WindowClass.style |= CS_DROPSHADOW;
+    DropDownListParams(Params);
 }
 
 void TbsPopupOfficeListBox::Dispatch(TMessage& Message)
 {
-    if (Message.Msg == WM_MOUSEACTIVATE) {
-        Message.Result = MA_NOACTIVATE;
-        return;
-    }
-    // Another program took the display's focus: the combo lost the keyboard with it, which cancels the
-    // open list (the window system tells every top-level window, not the focused control).
-    if (Message.Msg == WM_ACTIVATEAPP && !Message.WParam) {
-        if (auto* combo = dynamic_cast<TbsSkinCustomOfficeComboBox*>(Owner()); combo && combo->IsPopupVisible())
-            combo->CloseUp(false);
-    }
-    TbsSkinOfficeListBox::Dispatch(Message);
+    if (!DropDownListMessage<TbsSkinCustomOfficeComboBox>(Message, Owner()))
+        TbsSkinOfficeListBox::Dispatch(Message);
 }
 
 void TbsPopupOfficeListBox::Show(TPoint Origin)
@@ -714,41 +699,15 @@ void TbsPopupOfficeListBox::Show(TPoint Origin)
     auto* combo = dynamic_cast<TbsSkinCustomOfficeComboBox*>(Owner());
     const bool layered = IsWindows2000OrLater() && combo;
     HWND h = Handle();
-    if (layered) {
-        const bool alpha = combo->AlphaBlend();
-        const intptr_t ex = GetWindowLongPtr(h, GWL_EXSTYLE);
-        if (alpha && !FOldAlphaBlend)
-            SetWindowLongPtr(h, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-        else if (!alpha && FOldAlphaBlend)
-            SetWindowLongPtr(h, GWL_EXSTYLE, ex & ~intptr_t(WS_EX_LAYERED));
-        FOldAlphaBlend = alpha;
-        if (alpha && FOldAlphaBlendValue != combo->AlphaBlendValue()) {
-            if (combo->AlphaBlendAnimation()) {
-                SetWindowAlphaBlend(h, 0);
-                FOldAlphaBlendValue = 0;
-            } else {
-                SetWindowAlphaBlend(h, combo->AlphaBlendValue());
-                FOldAlphaBlendValue = combo->AlphaBlendValue();
-            }
-        }
-    }
+    if (layered)
+        MatchComboAlphaBlend(h, combo, FOldAlphaBlend, FOldAlphaBlendValue);
     SetWindowPos(h, HWND_TOP, Origin.X, Origin.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetVisible(true);
     if (!layered || !combo->AlphaBlendAnimation() || !combo->AlphaBlend())
         return;
     // The office fade handles no messages while it runs: nothing can close the list meanwhile.
     combo->FLBDown = false;
-    const int target = combo->AlphaBlendValue();
-    const int step = std::max(target / 15, 1);
-    int alpha = 0;
-    uint32_t last = 0;
-    do {
-        if (GetTickCount() - last > 5) {
-            last = GetTickCount();
-            alpha = std::min(alpha + step, target);
-            SetWindowAlphaBlend(h, uint8_t(alpha));
-        }
-    } while (alpha < target);
+    FadeInDropDownList(this, combo->AlphaBlendValue(), [] { return true; });
 }
 
 void TbsPopupOfficeListBox::Hide()

@@ -3,6 +3,7 @@
 // change: the walks over the form's controls, ApplySkinData, activation of the caption.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "Exceptions.h"
 #include "Icon.h"
 #include "bsSkinChange.h"
@@ -260,11 +261,7 @@ void TbsSkinForm::SetWindowState(TWindowState Value)
 
 void TbsSkinForm::SetQuickImageList(TCustomImageList* Value)
 {
-    if (FQuickImageList)
-        FQuickImageList->RemoveFreeNotification(this);
-    FQuickImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FQuickImageList, Value);
 }
 
 void TbsSkinForm::SetMaxMenuItemsInWindow(int Value)
@@ -284,11 +281,7 @@ void TbsSkinForm::SetShowIcon(bool Value)
 
 void TbsSkinForm::SetSkinHint(TbsSkinHint* Value)
 {
-    if (FSkinHint)
-        FSkinHint->RemoveFreeNotification(this);
-    FSkinHint = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSkinHint, Value);
 }
 
 void TbsSkinForm::SetMenusAlphaBlend(bool Value)
@@ -333,50 +326,30 @@ void TbsSkinForm::SetMainMenuBar(TbsSkinMainMenuBar* Value)
 {
     if (FMainMenuBar == Value)
         return;
-    if (FMainMenuBar)
-        FMainMenuBar->RemoveFreeNotification(this);
-    FMainMenuBar = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FMainMenuBar, Value);
 }
 void TbsSkinForm::SetStatusBar(TbsSkinStatusBar* Value)
 {
     if (FStatusBar == Value)
         return;
-    if (FStatusBar)
-        FStatusBar->RemoveFreeNotification(this);
-    FStatusBar = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FStatusBar, Value);
 }
 
 void TbsSkinForm::SetMDITabsBar(TbsSkinMDITabsBar* Value)
 {
     if (FMDITabsBar == Value)
         return;
-    if (FMDITabsBar)
-        FMDITabsBar->RemoveFreeNotification(this);
-    FMDITabsBar = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FMDITabsBar, Value);
 }
 
 void TbsSkinForm::SetSystemMenu(TPopupMenu* Value)
 {
-    if (FSystemMenu)
-        FSystemMenu->RemoveFreeNotification(this);
-    FSystemMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSystemMenu, Value);
 }
 
 void TbsSkinForm::SetMainMenu(TMainMenu* Value)
 {
-    if (FMainMenu)
-        FMainMenu->RemoveFreeNotification(this);
-    FMainMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FMainMenu, Value);
 }
 
 void TbsSkinForm::SetMenusSkinData(TbsSkinData* Value)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bsReference.h"
 #include "bsSkinForm_MenuBar.h"
 
 namespace {
@@ -79,11 +80,7 @@ void TbsSkinMainMenu::SetSkinData(TbsSkinData* Value)
 {
     if (FSD == Value)
         return;
-    if (FSD)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
 }
 
 void TbsSkinMainMenu::Notification(TComponent* AComponent, TOperation Operation)
@@ -883,22 +880,14 @@ void TbsSkinMainMenuBar::Notification(TComponent* AComponent, TOperation Operati
 
 void TbsSkinMainMenuBar::SetMainMenu(TMainMenu* Value)
 {
-    if (FMainMenu && FMainMenu != Value)
-        FMainMenu->RemoveFreeNotification(this);
-    FMainMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FMainMenu, Value);
     CreateMenu();
     Repaint();
 }
 
 void TbsSkinMainMenuBar::SetMergeMenu(TMainMenu* Value)
 {
-    if (FMergeMenu && FMergeMenu != Value)
-        FMergeMenu->RemoveFreeNotification(this);
-    FMergeMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FMergeMenu, Value);
 }
 
 void TbsSkinMainMenuBar::SetbsSkinForm(TbsSkinForm* Value)

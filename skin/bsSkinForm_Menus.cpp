@@ -1,6 +1,7 @@
 // The menus of the frame: the system menu rebuilt for each showing, the tray menu and the tray commands,
 // the form's short-cut handler, the application message filter while a skin menu is open, and opening
 // and closing the form's skin menus.
+#include "bsReference.h"
 #include "bsSkinForm.h"
 #include "bsSkinForm_MenuBar.h"
 
@@ -301,11 +302,8 @@ void TbsSkinForm::RestoreFromTray()
 
 void TbsSkinForm::SetTrayIcon(TbsTrayIcon* Value)
 {
-    if (FTrayIcon)
-        FTrayIcon->RemoveFreeNotification(this);
-    FTrayIcon = Value;
+    SetReference(this, FTrayIcon, Value);
     if (Value) {
-        Value->FreeNotification(this);
         if (!FAlwaysShowInTray)
             Value->SetIconVisible(false);
         Value->SetMinimizeToTray(false);

@@ -388,7 +388,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         }
         saved();
         break;
-    case SKINMSG_QUERY_SKINNED: Message.Result = (!skinnable && FIsVistaOs) ? 12852 : 12853; break;
+    case SKINMSG_QUERY_SKINNED: Message.Result = (!skinnable && FIsVistaOs) ? SKINMSG_NOT_SKINNED : SKINMSG_SKINNED; break;
     case SKINMSG_SMART_SHOW_BEGIN:
         FSmartEffectsShow = true;
         saved();
@@ -413,11 +413,11 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
                 PaintNCSkin(HDC(Message.WParam), true);
             else
                 PaintNCDefault(HDC(Message.WParam), true);
-            Message.Result = 12851;
+            Message.Result = SKINMSG_NC_PAINTED;
         }
         break;
     case SKINMSG_PAINT_FRAME_TO_DC:
-        if (!skinnable || Message.LParam != 16802) {
+        if (!skinnable || Message.LParam != SKINMSG_PAINT_TO_DC_MARK) {
             saved();
             break;
         }
@@ -427,7 +427,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
             else
                 PaintNCDefault(HDC(Message.WParam), true);
         }
-        Message.Result = 16802;
+        Message.Result = SKINMSG_PAINT_TO_DC_MARK;
         break;
     default: saved(); break;
     }

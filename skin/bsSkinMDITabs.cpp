@@ -1,6 +1,7 @@
 // The MDI tab bar: layout, the unskinned and skinned faces, the tabs' looks (tab, resized tab, button),
 // close and add buttons, child icons, tab dragging with its drop marker, the list buttons and the right
 // click's system menu.
+#include "bsReference.h"
 #include "bsSkinMDITabs.h"
 
 #include <algorithm>
@@ -351,11 +352,7 @@ void TbsSkinMDITabsBar::AdjustClientRect(TRect& Rect)
 
 void TbsSkinMDITabsBar::SetbsSkinForm(TbsSkinForm* Value)
 {
-    if (BSF)
-        BSF->RemoveFreeNotification(this);
-    BSF = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, BSF, Value);
 }
 
 void TbsSkinMDITabsBar::SetShowAddButton(bool Value)

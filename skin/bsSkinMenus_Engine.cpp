@@ -5,6 +5,7 @@
 // after each of them; closed levels go at the end of the current message.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "bsSkinMenus.h"
 
 bool IsMenuCancelMessage(UINT Msg)
@@ -115,11 +116,7 @@ void TbsSkinMenu::SetSkinData(TbsSkinData* Value)
 {
     if (SkinData == Value)
         return;
-    if (SkinData)
-        SkinData->RemoveFreeNotification(this);
-    SkinData = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, SkinData, Value);
 }
 
 void TbsSkinMenu::StopWait()

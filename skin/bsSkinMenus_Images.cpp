@@ -3,6 +3,7 @@
 // application's messages while it is open; every way of closing releases both before the window goes.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "Clock.h"
 #include "bsSkinHint.h"
 #include "bsSkinMenus.h"
@@ -135,33 +136,21 @@ void TbsSkinImagesMenu::SetImages(TCustomImageList* Value)
 {
     if (FImages == Value)
         return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FImages, Value);
 }
 
 void TbsSkinImagesMenu::SetSkinHint(TbsSkinHint* Value)
 {
     if (FSkinHint == Value)
         return;
-    if (FSkinHint)
-        FSkinHint->RemoveFreeNotification(this);
-    FSkinHint = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSkinHint, Value);
 }
 
 void TbsSkinImagesMenu::SetSkinData(TbsSkinData* Value)
 {
     if (FSD == Value)
         return;
-    if (FSD)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
 }
 
 void TbsSkinImagesMenu::SetColumnsCount(int Value)

@@ -1,6 +1,7 @@
 // The skinned popup menu: a TPopupMenu whose popups go through the menu engine of the skin form component
 // it belongs to (its own, its form's, or, for an MDI child, the main form's). The skin installs the same
 // path as the popup presenter of every plain TPopupMenu, so a control's context menu is skinned too.
+#include "bsReference.h"
 #include "bsSkinForm.h"
 #include "bsSkinMenus.h"
 
@@ -38,33 +39,21 @@ void TbsSkinPopupMenu::SetSkinData(TbsSkinData* Value)
 {
     if (FSD == Value)
         return;
-    if (FSD)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
 }
 
 void TbsSkinPopupMenu::SetComponentForm(TCustomForm* Value)
 {
     if (FComponentForm == Value)
         return;
-    if (FComponentForm)
-        FComponentForm->RemoveFreeNotification(this);
-    FComponentForm = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FComponentForm, Value);
 }
 
 void TbsSkinPopupMenu::SetSkinComponent(TComponent* Value)
 {
     if (FSkinComponent == Value)
         return;
-    if (FSkinComponent)
-        FSkinComponent->RemoveFreeNotification(this);
-    FSkinComponent = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSkinComponent, Value);
 }
 
 void TbsSkinPopupMenu::Notification(TComponent* AComponent, TOperation Operation)

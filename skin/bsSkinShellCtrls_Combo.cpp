@@ -1,26 +1,6 @@
 // The location combo: its rows (the root, the root's children, the computer's children and the chain to
 // the current folder), following and moving the linked views, and drawing rows with icons and indents.
-#include "bsSkinShellCtrls.h"
-
-namespace {
-
-bool SameRoot(const std::string& A, const std::string& B)
-{
-    const int kind = RootFolderKind(A);
-    return kind >= 0 ? kind == RootFolderKind(B) : A == B;
-}
-
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& Flag) : FFlag(Flag), FOld(Flag) { FFlag = true; }
-    ~TFlagGuard() { FFlag = FOld; }
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
-
-}   // namespace
+#include "bsSkinShellCtrls_Views.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Rows
@@ -308,30 +288,12 @@ void TbsCustomShellComboBox::ApplyRoot()
 
 void TbsCustomShellComboBox::SetShellTreeView(TbsCustomShellTreeView* Value)
 {
-    if (Value == FTreeView)
-        return;
-    if (Value) {
-        Value->SetRoot(FRoot);
-        Value->FComboBox = this;
-    } else if (FTreeView)
-        FTreeView->FComboBox = nullptr;
-    if (Value)
-        Value->FreeNotification(this);
-    FTreeView = Value;
+    LinkShellPartner(this, FTreeView, Value, &TbsCustomShellTreeView::FComboBox, FRoot);
 }
 
 void TbsCustomShellComboBox::SetShellListView(TbsCustomShellListView* Value)
 {
-    if (Value == FListView)
-        return;
-    if (Value) {
-        Value->SetRoot(FRoot);
-        Value->FComboBox = this;
-    } else if (FListView)
-        FListView->FComboBox = nullptr;
-    if (Value)
-        Value->FreeNotification(this);
-    FListView = Value;
+    LinkShellPartner(this, FListView, Value, &TbsCustomShellListView::FComboBox, FRoot);
 }
 
 void TbsCustomShellComboBox::Notification(TComponent* AComponent, TOperation Operation)

@@ -1,46 +1,10 @@
 // The file list: filling from its root folder, rows on request, the typed search, navigation by mouse and
 // keys, columns and header sorts, renaming, the watcher and the verbs.
-#include "bsSkinShellCtrls.h"
+#include "bsSkinShellCtrls_Views.h"
 
-#include "Forms.h"
 #include "TextEngine.h"
 
 namespace {
-
-bool SameRoot(const std::string& A, const std::string& B)
-{
-    const int kind = RootFolderKind(A);
-    return kind >= 0 ? kind == RootFolderKind(B) : A == B;
-}
-
-class THourGlass {
-public:
-    THourGlass()
-    {
-        if (Screen) {
-            FSaved = Screen->Cursor();
-            Screen->SetCursor(crHourGlass);
-        }
-    }
-    ~THourGlass()
-    {
-        if (Screen)
-            Screen->SetCursor(FSaved);
-    }
-
-private:
-    TCursor FSaved = crDefault;
-};
-
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& Flag) : FFlag(Flag), FOld(Flag) { FFlag = true; }
-    ~TFlagGuard() { FFlag = FOld; }
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 // The item updates of a view are suspended for a scope.
 class TItemsUpdate {
@@ -499,30 +463,12 @@ void TbsCustomShellListView::Edit(const TLVItem& Item)
 
 void TbsCustomShellListView::SetShellTreeView(TbsCustomShellTreeView* Value)
 {
-    if (Value == FTreeView)
-        return;
-    if (Value) {
-        Value->SetRoot(FRoot);
-        Value->FListView = this;
-    } else if (FTreeView)
-        FTreeView->FListView = nullptr;
-    FTreeView = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    LinkShellPartner(this, FTreeView, Value, &TbsCustomShellTreeView::FListView, FRoot);
 }
 
 void TbsCustomShellListView::SetShellComboBox(TbsCustomShellComboBox* Value)
 {
-    if (Value == FComboBox)
-        return;
-    if (Value) {
-        Value->SetRoot(FRoot);
-        Value->FListView = this;
-    } else if (FComboBox)
-        FComboBox->FListView = nullptr;
-    FComboBox = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    LinkShellPartner(this, FComboBox, Value, &TbsCustomShellComboBox::FListView, FRoot);
 }
 
 void TbsCustomShellListView::Notification(TComponent* AComponent, TOperation Operation)

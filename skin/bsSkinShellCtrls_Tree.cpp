@@ -1,50 +1,6 @@
 // The folder tree: its root node, children read at the first expansion, selection kept in step with the
 // linked list and combo, refreshing a subtree, renaming by the label editor and its verbs.
-#include "bsSkinShellCtrls.h"
-
-#include "Forms.h"
-
-namespace {
-
-// Root texts naming a special folder are the same in any letter case; paths only as written.
-bool SameRoot(const std::string& A, const std::string& B)
-{
-    const int kind = RootFolderKind(A);
-    return kind >= 0 ? kind == RootFolderKind(B) : A == B;
-}
-
-// The screen's cursor is the hourglass while a scope lives.
-class THourGlass {
-public:
-    THourGlass()
-    {
-        if (Screen) {
-            FSaved = Screen->Cursor();
-            Screen->SetCursor(crHourGlass);
-        }
-    }
-    ~THourGlass()
-    {
-        if (Screen)
-            Screen->SetCursor(FSaved);
-    }
-
-private:
-    TCursor FSaved = crDefault;
-};
-
-// Sets a flag for the lifetime of a scope.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& Flag) : FFlag(Flag), FOld(Flag) { FFlag = true; }
-    ~TFlagGuard() { FFlag = FOld; }
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
-
-}   // namespace
+#include "bsSkinShellCtrls_Views.h"
 
 TbsCustomShellTreeView::TbsCustomShellTreeView(TComponent* AOwner) : TbsSkinCustomTreeView(AOwner)
 {
@@ -444,30 +400,12 @@ void TbsCustomShellTreeView::GetSelectedIndex(TTreeNode* Node)
 
 void TbsCustomShellTreeView::SetShellListView(TbsCustomShellListView* Value)
 {
-    if (Value == FListView)
-        return;
-    if (Value) {
-        Value->SetRoot(FRoot);
-        Value->FTreeView = this;
-    } else if (FListView)
-        FListView->FTreeView = nullptr;
-    FListView = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    LinkShellPartner(this, FListView, Value, &TbsCustomShellListView::FTreeView, FRoot);
 }
 
 void TbsCustomShellTreeView::SetShellComboBox(TbsCustomShellComboBox* Value)
 {
-    if (Value == FComboBox)
-        return;
-    if (Value) {
-        Value->SetRoot(FRoot);
-        Value->FTreeView = this;
-    } else if (FComboBox)
-        FComboBox->FTreeView = nullptr;
-    FComboBox = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    LinkShellPartner(this, FComboBox, Value, &TbsCustomShellComboBox::FTreeView, FRoot);
 }
 
 void TbsCustomShellTreeView::Notification(TComponent* AComponent, TOperation Operation)

@@ -3,6 +3,7 @@
 // tab scroller, the hot tab and the close buttons, the wheel and the page backgrounds.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "bsSkinTabs.h"
 
 namespace {
@@ -91,7 +92,7 @@ void TbsSkinCustomTabSheet::PaintBackground(HDC DC)
 void TbsSkinCustomTabSheet::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
-    case SKINMSG_PAINT_NC_TO_DC: Message.Result = 12851; return;
+    case SKINMSG_PAINT_NC_TO_DC: Message.Result = SKINMSG_NC_PAINTED; return;
     case WM_ERASEBKGND:
         PaintBackground(HDC(Message.WParam));
         Message.Result = 1;
@@ -263,11 +264,7 @@ void TbsSkinPageControl::SetDefaultItemHeight(int Value)
 
 void TbsSkinPageControl::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD && FSD != Value)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSD, Value);
     if (Value && !Value->Empty && !(ComponentState() & csDesigning))
         ChangeSkinData();
 }
@@ -1000,7 +997,7 @@ void TbsSkinPageControl::Dispatch(TMessage& Message)
         if (FTabsBGTransparent)
             Repaint();
         return;
-    case SKINMSG_PAINT_NC_TO_DC: Message.Result = 12851; return;
+    case SKINMSG_PAINT_NC_TO_DC: Message.Result = SKINMSG_NC_PAINTED; return;
     default: TPageControl::Dispatch(Message);
     }
 }

@@ -1,6 +1,7 @@
 // The application button, the application menu's items and its pages.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "bsribbon_Internal.h"
 
 // =========================================================================================================
@@ -188,11 +189,7 @@ void TbsAppMenuCustomPage::SetAppMenu(TbsAppMenu* Value)
 {
     if (FAppMenu == Value)
         return;
-    if (FAppMenu)
-        FAppMenu->RemoveFreeNotification(this);
-    FAppMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FAppMenu, Value);
 }
 
 void TbsAppMenuCustomPage::Notification(TComponent* AComponent, TOperation Operation)
@@ -236,11 +233,7 @@ void TbsAppMenuPage::SetDefaultWidth(int Value)
 
 void TbsAppMenuPage::SetFirstActiveControl(TWinControl* Value)
 {
-    if (FFirstActiveControl && FFirstActiveControl != Value)
-        FFirstActiveControl->RemoveFreeNotification(this);
-    FFirstActiveControl = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FFirstActiveControl, Value);
 }
 
 void TbsAppMenuPage::Notification(TComponent* AComponent, TOperation Operation)

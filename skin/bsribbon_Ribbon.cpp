@@ -2,6 +2,7 @@
 // closing, and the MDI child buttons.
 #include <algorithm>
 
+#include "bsReference.h"
 #include "bsSkinForm.h"
 #include "bsSkinHint.h"
 #include "bsSkinMenus.h"
@@ -240,11 +241,7 @@ void TbsRibbon::SetAppButtonWidth(int Value)
 
 void TbsRibbon::SetAppButtonImageList(TCustomImageList* Value)
 {
-    if (FAppButtonImageList && FAppButtonImageList != Value)
-        FAppButtonImageList->RemoveFreeNotification(this);
-    FAppButtonImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FAppButtonImageList, Value);
     if (FAppButton) {
         FAppButton->SetImageList(Value);
         Invalidate();
@@ -262,31 +259,19 @@ void TbsRibbon::SetAppButtonImageIndex(int Value)
 
 void TbsRibbon::SetAppButtonPopupMenu(TbsSkinPopupMenu* Value)
 {
-    if (FAppButtonPopupMenu && FAppButtonPopupMenu != Value)
-        FAppButtonPopupMenu->RemoveFreeNotification(this);
-    FAppButtonPopupMenu = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FAppButtonPopupMenu, Value);
     if (FAppButton)
         FAppButton->SetSkinPopupMenu(Value);
 }
 
 void TbsRibbon::SetButtonsImageList(TCustomImageList* Value)
 {
-    if (FButtonsImageList && FButtonsImageList != Value)
-        FButtonsImageList->RemoveFreeNotification(this);
-    FButtonsImageList = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FButtonsImageList, Value);
 }
 
 void TbsRibbon::SetSkinHint(TbsSkinHint* Value)
 {
-    if (FSkinHint && FSkinHint != Value)
-        FSkinHint->RemoveFreeNotification(this);
-    FSkinHint = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FSkinHint, Value);
 }
 
 void TbsRibbon::SetAppMenu(TbsAppMenu* Value)
@@ -316,11 +301,7 @@ void TbsRibbon::SetTabBoldStyle(bool Value)
 
 void TbsRibbon::SetBSF(TComponent* Value)
 {
-    if (FBSF && FBSF != Value)
-        FBSF->RemoveFreeNotification(this);
-    FBSF = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FBSF, Value);
 }
 
 // ---- the application button ----

@@ -11,8 +11,6 @@ constexpr uintptr_t ScrollTimerId = 1;
 constexpr uintptr_t LeaveTimerId = 2;
 constexpr LRESULT HitFirst = 119;
 constexpr LRESULT HitSecond = 120;
-constexpr LRESULT NCPaintedResult = 12851;
-constexpr LPARAM FramePaintMark = 16802;
 
 }   // namespace
 
@@ -466,16 +464,16 @@ void TbsPageScroller::Dispatch(TMessage& Message)
     case SKINMSG_PAINT_NC_TO_DC:
         if (Message.WParam != 0 && ButtonsShown()) {
             DrawScrollButtons(HDC(Message.WParam));
-            Message.Result = NCPaintedResult;
+            Message.Result = SKINMSG_NC_PAINTED;
         } else
             Message.Result = 0;
         return;
     case SKINMSG_PAINT_FRAME_TO_DC:
-        if (Message.LParam != FramePaintMark)
+        if (Message.LParam != SKINMSG_PAINT_TO_DC_MARK)
             break;
         if (Message.WParam != 0 && ButtonsShown())
             DrawScrollButtons(HDC(Message.WParam));
-        Message.Result = FramePaintMark;
+        Message.Result = SKINMSG_PAINT_TO_DC_MARK;
         return;
     default: break;
     }

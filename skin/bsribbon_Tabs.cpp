@@ -1,4 +1,5 @@
 // The ribbon's tabs, pages and image button items.
+#include "bsReference.h"
 #include "bsSkinMenus.h"
 #include "bsribbon_Internal.h"
 
@@ -23,11 +24,7 @@ void TbsRibbonCustomPage::SetRibbon(TbsRibbon* Value)
 {
     if (FRibbon == Value)
         return;
-    if (FRibbon)
-        FRibbon->RemoveFreeNotification(this);
-    FRibbon = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    SetReference(this, FRibbon, Value);
 }
 
 void TbsRibbonCustomPage::Notification(TComponent* AComponent, TOperation Operation)

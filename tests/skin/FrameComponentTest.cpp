@@ -188,25 +188,25 @@ TEST_F(SkinFormWndProc, SkinSetQueriesAndPaintRequests)
 {
     TFrameForm f = Make(ProbeSkin());
     const HWND h = f->Handle();
-    EXPECT_EQ(SendMessage(h, SKINMSG_QUERY_SKINNED, 0, 0), 12853);
+    EXPECT_EQ(SendMessage(h, SKINMSG_QUERY_SKINNED, 0, 0), SKINMSG_SKINNED);
     EXPECT_EQ(SendMessage(h, SKINMSG_MDI_QUERY_MAXIMIZED, 0, 0), 0);
     // The frame painted into a caller's bitmap.
     TBitmap b;
     b.SetPixelFormat(pf32bit);
     b.SetSize(300, 200);
-    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_NC_TO_DC, WPARAM(b.Canvas()->Handle()), 0), 12851);
+    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_NC_TO_DC, WPARAM(b.Canvas()->Handle()), 0), SKINMSG_NC_PAINTED);
     EXPECT_EQ(Pixel(f.Form, 0, 0), 0xFF000000);   // the cut corner belongs to the window's outside
     const uint32_t c = b.Canvas()->Pixels(4, 100);
     EXPECT_EQ(c & 0xFF, 4u) << std::hex << c;       // left strip: x 4 of the picture
     EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_NC_TO_DC, 0, 0), 0);
-    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, WPARAM(b.Canvas()->Handle()), 16802), 16802);
-    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, 0, 16802), 16802);
+    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, WPARAM(b.Canvas()->Handle()), SKINMSG_PAINT_TO_DC_MARK), SKINMSG_PAINT_TO_DC_MARK);
+    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, 0, SKINMSG_PAINT_TO_DC_MARK), SKINMSG_PAINT_TO_DC_MARK);
     // Any other lParam is the form's own business.
     EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, WPARAM(b.Canvas()->Handle()), 1), 0);
     // A stale device context paints nothing and harms nothing.
-    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_NC_TO_DC, WPARAM(0x7FFF1234), 0), 12851);
+    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_NC_TO_DC, WPARAM(0x7FFF1234), 0), SKINMSG_NC_PAINTED);
     f.Frame->SetSkinnableForm(false);
-    EXPECT_EQ(SendMessage(f->Handle(), SKINMSG_QUERY_SKINNED, 0, 0), 12852);
+    EXPECT_EQ(SendMessage(f->Handle(), SKINMSG_QUERY_SKINNED, 0, 0), SKINMSG_NOT_SKINNED);
 }
 
 TEST_F(SkinFormWndProc, TheKeyboardMenuCommandNeverReachesTheSystem)

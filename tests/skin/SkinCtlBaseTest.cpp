@@ -56,15 +56,15 @@ TEST_F(SkinCtlBase, ResizeModesFollowTheCornerPointsAndFixWhatTheEntryFixes)
 {
     struct TCase {
         const char* Points;
-        int Mode;
+        TbsResizeMode Mode;
         int W, H;             // the size a 100 x 50 request keeps
         TRect NewClRect;      // for a 40 x 30 face with a border of 5
     } cases[] = {
-        {"", 0, 40, 30, Rect(5, 5, 35, 25)},
-        {"LT", 0, 40, 30, Rect(5, 5, 35, 25)},
-        {"LT RT LB RB", 1, 100, 50, Rect(5, 5, 95, 45)},
-        {"LT RT", 2, 100, 30, Rect(5, 5, 95, 25)},
-        {"LT LB", 3, 40, 50, Rect(5, 5, 35, 45)},
+        {"", rmFixed, 40, 30, Rect(5, 5, 35, 25)},
+        {"LT", rmFixed, 40, 30, Rect(5, 5, 35, 25)},
+        {"LT RT LB RB", rmNinePart, 100, 50, Rect(5, 5, 95, 45)},
+        {"LT RT", rmAcross, 100, 30, Rect(5, 5, 95, 25)},
+        {"LT LB", rmDown, 40, 50, Rect(5, 5, 35, 45)},
     };
     int n = 0;
     for (const TCase& k : cases) {
@@ -85,7 +85,7 @@ TEST_F(SkinCtlBase, ResizeModesFollowTheCornerPointsAndFixWhatTheEntryFixes)
     auto* e = Skin->Add<TbsDataSkinCustomControl>("none");
     e->SkinRect = TRect{};
     TbsSkinCustomControl* c = Control("none");
-    EXPECT_EQ(c->ResizeMode, -1);
+    EXPECT_EQ(c->ResizeMode, rmNoGeometry);
     EXPECT_EQ(c->Width(), 100);
     EXPECT_TRUE(c->Skinned());
 }

@@ -165,7 +165,7 @@ TEST_F(SkinListView, HasNoFrameNoSystemBarsAndAnswersTheFrameMessages)
     EXPECT_EQ(GetWindowLongPtr(LV->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
     const TPoint p = Scr(LV, 0, 0);
     EXPECT_EQ(SendMessage(LV->Handle(), WM_NCHITTEST, 0, MAKELPARAM(p.X, p.Y)), HTCLIENT);
-    EXPECT_EQ(SendMessage(LV->Handle(), SKINMSG_PAINT_NC_TO_DC, 0, 0), 12851);
+    EXPECT_EQ(SendMessage(LV->Handle(), SKINMSG_PAINT_NC_TO_DC, 0, 0), SKINMSG_NC_PAINTED);
 }
 
 TEST_F(SkinListView, TakesFontAndColoursFromTheEntryOrTheDefaults)

@@ -1,0 +1,73 @@
+// What the lists that drop down from the two combo boxes (the skinned combo box and the office combo box)
+// share: their window, their answer to activation, and how they fade in over the combo.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Clock.h"
+#include "Controls.h"
+#include "bsUtils.h"
+
+// A tool popup that saves what it covers, with a drop shadow where the system draws one.
+inline void DropDownListParams(TCreateParams& Params)
+{
+    Params.Style = WS_POPUP | WS_CLIPCHILDREN;
+    Params.ExStyle = WS_EX_TOOLWINDOW;
+    Params.WindowClass.style |= CS_SAVEBITS;
+    if (IsWindowsXPOrLater())
+        Params.WindowClass.style |= CS_DROPSHADOW;
+}
+
+// The list never takes the activation (true: answered). When another program takes the display's focus,
+// the combo lost the keyboard with it, which cancels the open list (the window system tells every
+// top-level window, not the focused control).
+template <class Combo>
+bool DropDownListMessage(TMessage& Message, TComponent* Owner)
+{
+    if (Message.Msg == WM_MOUSEACTIVATE) {
+        Message.Result = MA_NOACTIVATE;
+        return true;
+    }
+    if (Message.Msg == WM_ACTIVATEAPP && !Message.WParam)
+        if (auto* combo = dynamic_cast<Combo*>(Owner); combo && combo->IsPopupVisible())
+            combo->CloseUp(false);
+    return false;
+}
+
+// Makes the list's window layered while its combo blends, and sets the opacity it starts at: none where
+// the combo fades the list in, else the combo's value. The Old values remember what the window has.
+template <class Combo, class Opacity>
+void MatchComboAlphaBlend(HWND Wnd, Combo* ComboBox, bool& OldAlphaBlend, Opacity& OldAlphaBlendValue)
+{
+    const bool alpha = ComboBox->AlphaBlend();
+    const intptr_t ex = GetWindowLongPtr(Wnd, GWL_EXSTYLE);
+    if (alpha && !OldAlphaBlend)
+        SetWindowLongPtr(Wnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    else if (!alpha && OldAlphaBlend)
+        SetWindowLongPtr(Wnd, GWL_EXSTYLE, ex & ~intptr_t(WS_EX_LAYERED));
+    OldAlphaBlend = alpha;
+    if (!alpha || OldAlphaBlendValue == ComboBox->AlphaBlendValue())
+        return;
+    OldAlphaBlendValue = Opacity(ComboBox->AlphaBlendAnimation() ? 0 : ComboBox->AlphaBlendValue());
+    SetWindowAlphaBlend(Wnd, uint8_t(OldAlphaBlendValue));
+}
+
+// Raises the list's opacity to Target in fifteen steps at least 5 ms apart. Between the steps runs
+// Between, which ends the fade by returning false.
+template <class BetweenSteps>
+void FadeInDropDownList(TWinControl* List, int Target, BetweenSteps Between)
+{
+    const int step = std::max(Target / 15, 1);
+    int alpha = 0;
+    uint32_t last = 0;
+    do {
+        if (GetTickCount() - last > 5) {
+            last = GetTickCount();
+            alpha = std::min(alpha + step, Target);
+            SetWindowAlphaBlend(List->Handle(), uint8_t(alpha));
+        }
+        if (!Between())
+            return;
+    } while (alpha < Target);
+}

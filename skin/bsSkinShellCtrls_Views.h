@@ -1,0 +1,66 @@
+// What the sources of the shell views that browse together (tree view, list view, combo box) share: the
+// links between them (each holds its partners, a partner points back at it, a new partner starts at the same
+// root), the comparison of roots and two scope guards.
+#pragma once
+
+#include "Forms.h"
+#include "bsSkinShellCtrls.h"
+
+// Root texts naming a special folder are the same in any letter case; paths only as written.
+inline bool SameRoot(const std::string& A, const std::string& B)
+{
+    const int kind = RootFolderKind(A);
+    return kind >= 0 ? kind == RootFolderKind(B) : A == B;
+}
+
+// The screen's cursor is the hourglass while a scope lives.
+class THourGlass {
+public:
+    THourGlass()
+    {
+        if (Screen) {
+            FSaved = Screen->Cursor();
+            Screen->SetCursor(crHourGlass);
+        }
+    }
+    ~THourGlass()
+    {
+        if (Screen)
+            Screen->SetCursor(FSaved);
+    }
+    THourGlass(const THourGlass&) = delete;
+    THourGlass& operator=(const THourGlass&) = delete;
+
+private:
+    TCursor FSaved = crDefault;
+};
+
+// Sets a flag for the lifetime of a scope.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& Flag) : FFlag(Flag), FOld(Flag) { FFlag = true; }
+    ~TFlagGuard() { FFlag = FOld; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& FFlag;
+    bool FOld;
+};
+
+// Makes Value the partner held in Field of Self: Value takes Self's root and points back at Self through
+// BackLink; a partner let go of (Value null) no longer points back. Either side is told when the other is
+// freed.
+template <class Self, class Partner>
+void LinkShellPartner(Self* This, Partner*& Field, Partner* Value, Self* Partner::*BackLink, const TRoot& Root)
+{
+    if (Value == Field)
+        return;
+    if (Value) {
+        Value->SetRoot(Root);
+        Value->*BackLink = This;
+        Value->FreeNotification(This);
+    } else if (Field)
+        Field->*BackLink = nullptr;
+    Field = Value;
+}
