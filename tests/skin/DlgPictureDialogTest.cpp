@@ -99,8 +99,9 @@ TEST_F(SkinPictureDialog, ThePreviewTheStretchButtonAndWhatTheNextRunKeeps)
         Select(f, "broken.bmp");
         Select(f, "d.emf");
         EXPECT_EQ(Errors.size(), 2u);
-        if (Errors.size() == 2)
+        if (Errors.size() == 2) {
             EXPECT_EQ(Errors[1], "Unknown picture file extension (.emf)");
+        }
         EXPECT_EQ(f->ModalResult(), mrNone);
         // The pane made wider, the picture stretched, then cancelled.
         f->ImagePanel->SetWidth(250);

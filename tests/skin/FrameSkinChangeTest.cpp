@@ -251,8 +251,9 @@ TEST_F(SkinFormSkinChange, ResizesOnASkinChangeAreKeptWhereTheyCanBeSeen)
         EXPECT_EQ(widths, handler ? (std::vector<int>{299, 300}) : std::vector<int>{});
         EXPECT_EQ(f->ClientWidth(), 300 - 10);
         EXPECT_EQ(f->ClientHeight(), 200 - 30);
-        if (!handler)
+        if (!handler) {
             EXPECT_EQ(panel->Width(), 300 - 10);
+        }
     }
     // Neither: the client area still follows the frame.
     TFrameForm f = Make(sd, 300, 200);

@@ -192,8 +192,9 @@ TEST_F(SkinLayerBorder, BadFramesStayInsideThePicture)
         b->Show(0, 0, c.W, c.H);
         for (auto [w, img] : {std::pair{b->TopBorder, b->TopImage}, std::pair{b->BottomBorder, b->BottomImage},
                               std::pair{b->LeftBorder, b->LeftImage}, std::pair{b->RightBorder, b->RightImage}})
-            if (img->Width() == 0 || img->Height() == 0)
+            if (img->Width() == 0 || img->Height() == 0) {
                 EXPECT_FALSE(Shown(w));
+            }
         TBitmap target;
         target.SetSize(400, 300);
         b->Draw(target.Canvas(), 0, 0, c.W, c.H);

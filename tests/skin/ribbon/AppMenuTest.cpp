@@ -411,8 +411,9 @@ TEST_F(SkinAppMenuFaults, ACommandItemFreeingItselfTheMenuTheRibbonOrTheForm)
         const char* expected[] = {"click|OnMenuClose:TbsRibbon|OnHideMenu:TbsRibbon", "click|OnMenuClose:TbsRibbon",
                                   "click", "click"};
         EXPECT_EQ(Log.Text, expected[what]) << what;
-        if (what == Self)
+        if (what == Self) {
             EXPECT_EQ(M->Items()->Count(), 1);
+        }
         Pump();
     }
 }
