@@ -148,6 +148,10 @@ TListItem* TJobList::Append(const TNewJobRow& R, const TOptionSlot& Slot)
     return row;
 }
 
+TJobList::TBatch::TBatch(TJobList& Jobs) : FJobs(Jobs) { FJobs.FListView->Items()->BeginUpdate(); }
+
+TJobList::TBatch::~TBatch() { FJobs.FListView->Items()->EndUpdate(); }
+
 TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContext& C)
 {
     auto block = [&](const std::string& line) {

@@ -132,6 +132,18 @@ public:
 
     // Appends a row and its slot.
     TListItem* Append(const TNewJobRow& Row, const TOptionSlot& Slot);
+    // While one lives, rows are added without laying the list out and repainting its scroll bars for each:
+    // that happens once, when the last one ends.
+    class TBatch {
+    public:
+        explicit TBatch(TJobList& Jobs);
+        ~TBatch();
+        TBatch(const TBatch&) = delete;
+        TBatch& operator=(const TBatch&) = delete;
+
+    private:
+        TJobList& FJobs;
+    };
 
     // Adds one file: probe, task, output settings and output file, then the row and its slot, with the
     // log lines of each step. A raise after the task was made removes the task again.

@@ -133,14 +133,17 @@ void TForm1::AddFiles(TAddKind Kind)
     context.Refusal = &refusal;
     TAddReport report;
     bool added = false;
-    for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
-        if (!AddOneFile(files, i, context, report) || added) continue;
-        // The first row of the add turns the job commands on; the later ones find them so.
-        added = true;
-        bsSkinPanel5->Hide();
-        if (Kind == akOneFile) FocusJobList(nullptr);
-        for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, true);
-        if (btnStart->CanFocus()) btnStart->SetFocus();
+    {
+        TJobList::TBatch batch(*FJobs);
+        for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
+            if (!AddOneFile(files, i, context, report) || added) continue;
+            // The first row of the add turns the job commands on; the later ones find them so.
+            added = true;
+            bsSkinPanel5->Hide();
+            if (Kind == akOneFile) FocusJobList(nullptr);
+            for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, true);
+            if (btnStart->CanFocus()) btnStart->SetFocus();
+        }
     }
 
     std::string text;
