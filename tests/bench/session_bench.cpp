@@ -7,7 +7,10 @@
 //                    probe's LoadFile, AddTask and SetOutputFile with the rows' records; goal <= 1.2);
 //                    row_kb, the heap a queued row with its option slot and task takes above a bare list
 //                    row of the same texts (goal <= 64); rss_after_clear_over_before, the resident size
-//                    after the fourth "清空" over the size before the first add (goal <= 1.1)
+//                    after the fourth "清空" over the size before the first add (goal <= 1.1), with the
+//                    log's share of it: log_text_mb, the text of the lines the adds logged, and
+//                    heap_kept_mb, the heap in use after the last "清空" above the heap before the first add;
+//                    heap_free_held_mb, the free heap the process still holds above the free heap before
 //   QueuedFiles      a folder of 10,000 tiny clips added (SESSION_BENCH_FILES=N for another count):
 //                    open_fds with every row queued (goal <= 64), row_kb as above, ms_per_file; the soft
 //                    limit of open files is lowered to 1024 for it
@@ -19,6 +22,8 @@
 //                    <= 1.3); longest_pass_ms, the longest pass of the UI thread's loop during the run
 //   PauseStop500     the same rows: "暂停" clicked 5 s into the run, "继续", "停止": pause_ms until "继续"
 //                    shows, resume_ms, stop_ms until the run has ended (goal <= 200 each)
+//   QueuedRun        the bad folder added with the soft limit at 1024 and its first 100 rows converted, 8
+//                    at once: add_s, problem_lines, peak_fds, finished_rows, boxes
 //   LargeIni         start-up with a 16 MiB option.ini of junk lines and the program's keys:
 //                    start_extra_over_read, the start-up's extra time over reading and parsing the file
 //                    once (goal <= 1)
@@ -178,6 +183,9 @@ void AddRounds(benchmark::State& St)
         AddFolder(ClipFolder(1, 1.0));
         Form1->btnClear->Click();
         const double rssBefore = ResidentMB();
+        const double heapBefore = HeapBytes();
+        const double freeBefore = double(mallinfo2().fordblks);
+        const int logLinesBefore = Form1->mmoLog->Lines()->Count();
         std::vector<double> ours, engine;
         double rowBytes = 0;
         // The engine calls run on the rows' records, so the first round has its peer after it; the others
@@ -210,9 +218,18 @@ void AddRounds(benchmark::State& St)
                 Form1->btnClear->Click();
             }
             if (r % 2 == 0) peer();
+            St.counters["rss_after_clear" + std::to_string(r + 1) + "_mb"] = ResidentMB();
 
         }
         const double rssAfter = ResidentMB();
+        // What stays after the last "清空" is the log's, which keeps every line: its text and the heap kept.
+        double logText = 0;
+        TStrings* log = Form1->mmoLog->Lines();
+        for (int i = logLinesBefore; i < log->Count(); ++i) logText += double(log->Strings(i).size() + 1);
+        St.counters["log_lines_added"] = log->Count() - logLinesBefore;
+        St.counters["log_text_mb"] = logText / (1024 * 1024);
+        St.counters["heap_kept_mb"] = (HeapBytes() - heapBefore) / (1024 * 1024);
+        St.counters["heap_free_held_mb"] = (double(mallinfo2().fordblks) - freeBefore) / (1024 * 1024);
         double sumOurs = 0, sumEngine = 0;
         for (size_t i = 0; i < ours.size(); ++i) sumOurs += ours[i], sumEngine += engine[i];
         St.counters["round1_s"] = ours[0];
@@ -488,6 +505,66 @@ void PauseStop500(benchmark::State& St)
     }
 }
 BENCHMARK(PauseStop500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The bad folder added with the soft limit of open files at 1024, then "开始" with 8 at once, stopped once
+// the first 100 rows have converted: add_s, rows, problem_lines (the log's "***File" lines), peak_fds
+// (sampled at each pass of the loop, add included), finished_rows, boxes (message boxes shown: the add's
+// list of files left out, and one warning per conversion that failed; each is printed)
+void QueuedRunBench(benchmark::State& St)
+{
+    const std::string folder = BadFolder();
+    constexpr int Wanted = 100;
+    for (auto _ : St) {
+        TOpenFileLimit limit(1024);
+        TProgramForms forms(false);
+        forms.Show();
+        Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+        ChooseOutputFolder(BenchHome() + "/queued-run-out");
+        SetThreads(RunThreads);
+        // Every box of the add and the run is noted (an unexpected one is answered by its cancel button).
+        TbsDialogRecorder dialogs;
+        TbsDialogHandlerScope dialogScope(&dialogs);
+        dialogs.AnswerFolder(folder);
+        int peakFds = OpenDescriptors();
+        const auto t0 = TClock::now();
+        Form1->Button12->Click();
+        const double add = Seconds(t0, TClock::now());
+        peakFds = std::max(peakFds, OpenDescriptors());
+        Form1->bsSkinButton2->Click();
+        int finished = 0;
+        auto lastCount = TClock::now();
+        PumpUntil([&] {
+            peakFds = std::max(peakFds, OpenDescriptors());
+            if (Seconds(lastCount, TClock::now()) >= 0.1) {
+                lastCount = TClock::now();
+                finished = FinishedRows();
+            }
+            return !Form1->Running() || finished >= Wanted;
+        });
+        if (Form1->Running()) {
+            Form1->bsSkinButton10->Click();
+            PumpUntil([] { return !Form1->Running(); });
+        }
+        finished = FinishedRows();
+        int problems = 0;
+        for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i)
+            if (Form1->mmoLog->Lines()->Strings(i).rfind("***File", 0) == 0) ++problems;
+        St.counters["add_s"] = add;
+        St.counters["rows"] = Form1->Jobs()->Count();
+        St.counters["problem_lines"] = problems;
+        St.counters["peak_fds"] = peakFds;
+        St.counters["finished_rows"] = finished;
+        int boxes = int(forms.Boxes.Boxes.size());
+        for (const std::string& box : forms.Boxes.Boxes) std::fprintf(stderr, "session_bench: box: %.600s\n", box.c_str());
+        for (const std::string& line : dialogs.Lines())
+            if (line.rfind("folder ", 0) != 0) {
+                ++boxes;
+                std::fprintf(stderr, "session_bench: box: %.600s\n", line.c_str());
+            }
+        St.counters["boxes"] = boxes;
+    }
+}
+BENCHMARK(QueuedRunBench)->Name("QueuedRun")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- settings ----
 
