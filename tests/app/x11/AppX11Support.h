@@ -251,24 +251,29 @@ public:
         return ChooseInOpenDialog(Path) &&
                WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") > added; });
     }
-    // "添加", "添加一个文件", the path typed into the open dialog and Enter; true once the dialog took it.
-    bool ChooseInOpenDialog(const std::string& Path)
+    // "添加", the row MenuRow of its menu, Text typed into the open dialog's file name in place of the name it
+    // shows (the last one chosen); Dialog and its client origin DX, DY are the dialog's. The file name edit
+    // of the 450 x 290 dialog lies at 70, 220, 290 wide (the focus starts there).
+    bool TypeInOpenDialog(int MenuRow, const std::string& Text, TWindowBox& Dialog, int& DX, int& DY)
     {
         TWindowBox menu;
-        if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, 0, menu.Height / 3)) return false;
-        TWindowBox dialog;
-        if (!FindWindow(X, "打开文件", dialog, 10000)) return false;
-        // The file name edit of the 450 x 290 dialog lies at 70, 220, 290 wide (the focus starts there).
-        int dx = 0, dy = 0;
-        ClientOrigin(dialog, 450, 290, dx, dy);
-        X.MoveTo(dx + 200, dy + 230);
+        if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, MenuRow, menu.Height / 3)) return false;
+        if (!FindWindow(X, "打开文件", Dialog, 10000)) return false;
+        ClientOrigin(Dialog, 450, 290, DX, DY);
+        X.MoveTo(DX + 200, DY + 230);
         X.Click();
-        // The name the dialog shows (the last one chosen) selected, so the typed path replaces it.
         X.Tap(XK_End);
         X.Key(XK_Shift_L, true);
         X.Tap(XK_Home);
         X.Key(XK_Shift_L, false);
-        if (!X.Type(Path)) return false;
+        return X.Type(Text);
+    }
+    // "添加", "添加一个文件", the path typed into the open dialog and Enter; true once the dialog took it.
+    bool ChooseInOpenDialog(const std::string& Path)
+    {
+        TWindowBox dialog;
+        int dx = 0, dy = 0;
+        if (!TypeInOpenDialog(0, Path, dialog, dx, dy)) return false;
         X.Tap(XK_Return);
         return WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000);
     }
@@ -278,19 +283,9 @@ public:
     bool AddAllFilesOf(const std::string& Folder, int Count, int TimeoutMs)
     {
         const int added = Occurrences(Program.Errors(), "***Can do convert.");
-        TWindowBox menu;
-        if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, 1, menu.Height / 3)) return false;
         TWindowBox dialog;
-        if (!FindWindow(X, "打开文件", dialog, 10000)) return false;
         int dx = 0, dy = 0;
-        ClientOrigin(dialog, 450, 290, dx, dy);
-        X.MoveTo(dx + 200, dy + 230);
-        X.Click();
-        X.Tap(XK_End);
-        X.Key(XK_Shift_L, true);
-        X.Tap(XK_Home);
-        X.Key(XK_Shift_L, false);
-        if (!X.Type(Folder)) return false;
+        if (!TypeInOpenDialog(1, Folder, dialog, dx, dy)) return false;
         auto list = [&] { return X.Pixels(0, dx + 10, dy + 40, 430, 170); };
         const std::vector<uint32_t> before = list();
         X.Tap(XK_Return);
