@@ -1,16 +1,20 @@
 #!/bin/sh
-# check_formshot_bad_skins.sh MAKE_BAD_SKINS FORMSHOT DIR: writes the damaged-skin corpus into DIR and loads
-# each skin into the shown main window on the default skin. A skin the model refuses (DIR/bad/EXPECTED
+# check_formshot_bad_skins.sh MAKE_BAD_SKINS FORMSHOT DIR [SHARD COUNT]: writes the damaged-skin corpus into
+# DIR and loads each skin (with SHARD and COUNT: every COUNT-th from the SHARD-th on, 0-based, so that COUNT
+# runs side by side cover the corpus) into the shown main window on the default skin. A skin the model refuses (DIR/bad/EXPECTED
 # says exit 1) fails the load with its error on stderr and the window keeps the look it had, pixel for
 # pixel; one the model accepts loads without an error.
 set -u
-make=$1 shot=$2 dir=$3
+make=$1 shot=$2 dir=$3 shard=${4:-0} shards=${5:-1}
 rm -rf "$dir"
 "$make" "$dir/bad" >/dev/null || exit 1
 "$shot" --form main --skin default --out "$dir/good.png" >/dev/null || exit 1
 fail=0
 count=0
+line=0
 while read -r file code message; do
+  line=$((line + 1))
+  [ $(((line - 1) % shards)) -eq "$shard" ] || continue
   count=$((count + 1))
   f="$dir/bad/$file"
   out=$("$shot" --form main --skin default --reload "$f" --out "$dir/reloaded.png" --compare "$dir/good.png" 2>"$dir/.err")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# convert_driver_check.sh BUILD quick|threads : runs "ffconv convert" of BUILD against its fixtures.
+# convert_driver_check.sh BUILD quick|threads|dv-short|dv-long:TARGET : runs "ffconv convert" of BUILD against
+# its fixtures: the quick checks, stop and pause on the one-minute fixture, the DV targets on the short
+# fixtures, or one DV target (pal-dv, ntsc-dv, pal-dv50) on the one-minute fixture.
 set -uo pipefail
-B=$(cd "${1:?usage: convert_driver_check.sh BUILD quick|threads}" && pwd)
+B=$(cd "${1:?usage: convert_driver_check.sh BUILD quick|threads|dv-short|dv-long:TARGET}" && pwd)
 part=${2:-quick}
 ffconv=$B/tools/ffconv
 F=$B/fixtures
@@ -187,7 +189,7 @@ if [ "$part" = quick ]; then
   "$ffconv" convert -i "$T/输入 a:b 'q'.mp4" -o "$T/输出 c:d \"q\".avi" --opt vcodec=mpeg4 >/dev/null || fail "odd names exit code"
   [ "$(probe -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "file:$T/输出 c:d \"q\".avi")" = 125 ] ||
     fail "odd names frames"
-else
+elif [ "$part" = threads ]; then
   # Stop.
   stop_when 3 "$T/l.out" -i "$F/long.avi" -o "$T/l.mp4" --opt vcodec=libx264
   [ $? = 2 ] || fail "stop exit code"
@@ -205,16 +207,6 @@ else
   d=$(probe -show_entries format=duration "$T/l.mp4")
   awk -v d="$d" 'BEGIN { exit !(d > 0 && d < 60) }' || fail "stopped output duration $d"
 
-  # DV targets convert whole inputs of every common kind.
-  for in in av.mp4 clip2.avi clip10.mp4 long.avi; do
-    length=$(probe -show_entries format=duration "$F/$in")
-    for t in pal-dv ntsc-dv pal-dv50; do
-      "$ffconv" convert -i "$F/$in" -o "$T/dv.dv" --opt target=$t >/dev/null || fail "$in $t exit code"
-      near "$(probe -show_entries format=duration "$T/dv.dv")" "$length" 0.05 || fail "$in $t duration"
-      [ -z "$(ffmpeg -nostdin -v error -i "$T/dv.dv" -f null - 2>&1)" ] || fail "$in $t decodes with errors"
-    done
-  done
-
   # Pause, a probe while paused, resume.
   out=$("$ffconv" convert -i "$F/long.avi" -o "$T/p.mp4" --opt vcodec=libx264 --progress-interval 100 --pause-after-ms 300 \
     --resume-after-ms 2300 --probe-during-pause "$F/av.mp4")
@@ -227,6 +219,21 @@ else
   done < <(sed -nE 's/^progress .* t_ms=([0-9]+) .*/\1/p' <<<"$out")
   near "$(probe -show_entries format=duration "$T/p.mp4")" "$(probe -show_entries format=duration "$F/long.avi")" 0.1 ||
     fail "paused output duration"
+elif [ "$part" = dv-short ] || [[ "$part" =~ ^dv-long:(pal-dv|ntsc-dv|pal-dv50)$ ]]; then
+  # DV targets convert whole inputs of every common kind.
+  inputs="av.mp4 clip2.avi clip10.mp4" targets="pal-dv ntsc-dv pal-dv50"
+  [ "$part" = dv-short ] || inputs=long.avi targets=${part#dv-long:}
+  for in in $inputs; do
+    length=$(probe -show_entries format=duration "$F/$in")
+    for t in $targets; do
+      "$ffconv" convert -i "$F/$in" -o "$T/dv.dv" --opt target=$t >/dev/null || fail "$in $t exit code"
+      near "$(probe -show_entries format=duration "$T/dv.dv")" "$length" 0.05 || fail "$in $t duration"
+      [ -z "$(ffmpeg -nostdin -v error -i "$T/dv.dv" -f null - 2>&1)" ] || fail "$in $t decodes with errors"
+    done
+  done
+else
+  echo "usage: convert_driver_check.sh BUILD quick|threads|dv-short|dv-long:TARGET" >&2
+  exit 2
 fi
 
 [ $failures = 0 ] && echo "convert driver checks ($part) passed"
