@@ -849,6 +849,25 @@ protected:
     void DefaultFontChange(TObject* Sender);
     void PaintDisabledText(HDC DC);
     int HitTest(TPoint ScreenPt);
+    // Dispatch's rows, one a message; the bool ones say whether they answered the message (else the
+    // inherited procedure runs).
+    void MsgNCCalcSize(TMessage& Message);
+    void MsgNCPaint();
+    void MsgPaintNCToDC(TMessage& Message);
+    bool MsgPaintFrameToDC(TMessage& Message);
+    void MsgEraseBkgnd(TMessage& Message);
+    bool MsgPaint(TMessage& Message);
+    void MsgFontChanged(TMessage& Message);
+    bool MsgNCHitTest(TMessage& Message);
+    bool MsgTimer(TMessage& Message);
+    bool MsgNCLButtonDown(TMessage& Message);
+    bool MsgNCLButtonUp(TMessage& Message);
+    bool MsgNCMouseMove(TMessage& Message);
+    void MsgMouseMove(TMessage& Message);
+    void MsgFocusChanged(TMessage& Message);
+    void MsgSize(TMessage& Message);
+    bool MsgDestroy();
+    void MsgEnabledChanged(TMessage& Message);
 
     TColor FDefaultColor = clWindow;
     TRect FButtonRect;
