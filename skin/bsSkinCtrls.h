@@ -137,20 +137,20 @@ struct TbsSkinFace {
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// The windowed bases
+// What a skinned control has over its control base (a window, a graphic control): the skin reference, the
+// entry it reads, the hint settings and the face painted in one piece. Instantiated for those two bases
+// only (bsSkinCtrls_Base.cpp).
 
-class TbsSkinControl : public TCustomControl, public TbsSkinChangeClient {
-    DECLARE_CLASS(TbsSkinControl, TCustomControl)
+template <class Base>
+class TbsSkinControlBase : public Base, public TbsSkinChangeClient {
 public:
-    explicit TbsSkinControl(TComponent* AOwner);
-    ~TbsSkinControl() override;
+    explicit TbsSkinControlBase(TComponent* AOwner) : Base(AOwner) {}
+    ~TbsSkinControlBase() override;
 
     TbsSkinData* SkinData() const { return FSD; }
     // Stores the reference; a loaded skin is applied at once (ChangeSkinData).
     virtual void SetSkinData(TbsSkinData* Value);
     const std::string& SkinDataName() const { return FSkinDataName; }
-    // Stores the name only: the next paint finds the entry.
-    virtual void SetSkinDataName(const std::string& Value);
     const std::string& HintTitle() const { return FHintTitle; }
     void SetHintTitle(const std::string& Value) { FHintTitle = Value; }
     int HintImageIndex() const { return FHintImageIndex; }
@@ -163,27 +163,21 @@ public:
 
     // Finds the entry (first exact name; an entry of a kind the control cannot read counts as missing).
     virtual void GetSkinData();
-    virtual void CreateControlDefaultImage(TBitmap* B);
-    virtual void CreateControlSkinImage(TBitmap* B);
+    virtual void CreateControlDefaultImage(TBitmap*) {}
+    virtual void CreateControlSkinImage(TBitmap*) {}
     // Sizes the empty B to the control for PaintFace's CreateControlSkinImage(B) to follow (cleared). A
     // class whose CreateControlSkinImage composes its face first may size it with SizeForFace instead; a
     // class below it that draws before the face then overrides this back.
-    virtual void SizeFaceImage(TBitmap* B);
+    virtual void SizeFaceImage(TBitmap* B) { B->SetSize(this->Width(), this->Height()); }
     virtual void ChangeSkinData();
-    virtual void BeforeChangeSkinData();
-    virtual void AfterChangeSkinData() {}
-    virtual void CheckParentBackground() {}
+    virtual void BeforeChangeSkinData() { FIndex = -1; }
 
     TbsSkinData* SkinChangeData() const override { return FSD; }
-    void SkinChangeBefore() override { BeforeChangeSkinData(); }
     void SkinChangeApply() override { ChangeSkinData(); }
-
-    // True while the control handles WM_PAINT.
-    bool FromWMPaint = false;
 
 protected:
     // Whether the control reads entries of this kind.
-    virtual bool AcceptsEntry(TbsDataSkinControl* Entry) const;
+    virtual bool AcceptsEntry(TbsDataSkinControl*) const { return true; }
     // The entry found by the last GetSkinData (null while unskinned).
     TbsDataSkinControl* Entry() const;
     void Paint() override;
@@ -192,17 +186,42 @@ protected:
     // The built-in look straight on the canvas, for a control too large for a face bitmap.
     void PaintBuiltInDirect();
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void Dispatch(TMessage& Message) override;
-    // Nothing is erased: the face covers the whole control.
-    void WMEraseBkgnd(TMessage& Message) override { Message.Result = 1; }
 
     TbsSkinData* FSD = nullptr;
     std::string FSkinDataName;
-    HRGN FRgn = 0;
     std::string FHintTitle;
     int FHintImageIndex = 0;
     TCustomImageList* FHintImageList = nullptr;
     int FIndex = -1;
+};
+
+extern template class TbsSkinControlBase<TCustomControl>;
+extern template class TbsSkinControlBase<TGraphicControl>;
+
+// ---------------------------------------------------------------------------------------------------------
+// The windowed bases
+
+class TbsSkinControl : public TbsSkinControlBase<TCustomControl> {
+    DECLARE_CLASS(TbsSkinControl, TCustomControl)
+public:
+    explicit TbsSkinControl(TComponent* AOwner);
+
+    // Stores the name only: the next paint finds the entry.
+    virtual void SetSkinDataName(const std::string& Value);
+    virtual void AfterChangeSkinData() {}
+    virtual void CheckParentBackground() {}
+
+    void SkinChangeBefore() override { BeforeChangeSkinData(); }
+
+    // True while the control handles WM_PAINT.
+    bool FromWMPaint = false;
+
+protected:
+    void Dispatch(TMessage& Message) override;
+    // Nothing is erased: the face covers the whole control.
+    void WMEraseBkgnd(TMessage& Message) override { Message.Result = 1; }
+
+    HRGN FRgn = 0;
 };
 
 class TbsSkinCustomControl : public TbsSkinControl, public TbsSkinFace {
@@ -262,48 +281,12 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // The windowless bases
 
-class TbsGraphicSkinControl : public TGraphicControl, public TbsSkinChangeClient {
+class TbsGraphicSkinControl : public TbsSkinControlBase<TGraphicControl> {
     DECLARE_CLASS(TbsGraphicSkinControl, TGraphicControl)
 public:
     explicit TbsGraphicSkinControl(TComponent* AOwner);
-    ~TbsGraphicSkinControl() override;
 
-    TbsSkinData* SkinData() const { return FSD; }
-    virtual void SetSkinData(TbsSkinData* Value);
-    const std::string& SkinDataName() const { return FSkinDataName; }
     void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
-    const std::string& HintTitle() const { return FHintTitle; }
-    void SetHintTitle(const std::string& Value) { FHintTitle = Value; }
-    int HintImageIndex() const { return FHintImageIndex; }
-    void SetHintImageIndex(int Value) { FHintImageIndex = Value; }
-    TCustomImageList* HintImageList() const { return FHintImageList; }
-    void SetHintImageList(TCustomImageList* Value);
-    int SkinIndex() const { return FIndex; }
-    bool Skinned() const { return FIndex != -1; }
-
-    virtual void GetSkinData();
-    virtual void CreateControlDefaultImage(TBitmap* B);
-    virtual void CreateControlSkinImage(TBitmap* B);
-    virtual void ChangeSkinData();
-    virtual void BeforeChangeSkinData();
-
-    TbsSkinData* SkinChangeData() const override { return FSD; }
-    void SkinChangeApply() override { ChangeSkinData(); }
-
-protected:
-    virtual bool AcceptsEntry(TbsDataSkinControl* Entry) const;
-    TbsDataSkinControl* Entry() const;
-    void Paint() override;
-    void PaintFace();
-    void PaintBuiltInDirect();
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-
-    TbsSkinData* FSD = nullptr;
-    std::string FSkinDataName;
-    std::string FHintTitle;
-    int FHintImageIndex = 0;
-    TCustomImageList* FHintImageList = nullptr;
-    int FIndex = -1;
 };
 
 class TbsGraphicSkinCustomControl : public TbsGraphicSkinControl, public TbsSkinFace {

@@ -367,40 +367,39 @@ TRect TbsSkinFace::CalcFaceObjectRect(const TRect& R, int Width, int Height) con
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// TbsSkinControl
+// TbsSkinControlBase
 
-TbsSkinControl::TbsSkinControl(TComponent* AOwner) : TCustomControl(AOwner) {}
-
-TbsSkinControl::~TbsSkinControl()
+template <class Base>
+TbsSkinControlBase<Base>::~TbsSkinControlBase()
 {
     if (FSD)
         FSD->RemoveFreeNotification(this);
 }
 
-void TbsSkinControl::SetSkinData(TbsSkinData* Value)
+template <class Base>
+void TbsSkinControlBase<Base>::SetSkinData(TbsSkinData* Value)
 {
     SetReference(this, FSD, Value);
-    if (Value && !Value->Empty && !(ComponentState() & csDesigning))
+    if (Value && !Value->Empty && !(this->ComponentState() & csDesigning))
         ChangeSkinData();
 }
 
-void TbsSkinControl::SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
-
-void TbsSkinControl::SetHintImageList(TCustomImageList* Value)
+template <class Base>
+void TbsSkinControlBase<Base>::SetHintImageList(TCustomImageList* Value)
 {
     SetReference(this, FHintImageList, Value);
 }
 
-bool TbsSkinControl::AcceptsEntry(TbsDataSkinControl*) const { return true; }
-
-TbsDataSkinControl* TbsSkinControl::Entry() const
+template <class Base>
+TbsDataSkinControl* TbsSkinControlBase<Base>::Entry() const
 {
     if (FIndex < 0 || !FSD || FIndex >= FSD->CtrlList->Count())
         return nullptr;
     return FSD->CtrlList->Items(FIndex);
 }
 
-void TbsSkinControl::GetSkinData()
+template <class Base>
+void TbsSkinControlBase<Base>::GetSkinData()
 {
     FIndex = -1;
     if (!FSD || FSD->Empty)
@@ -410,58 +409,56 @@ void TbsSkinControl::GetSkinData()
         FIndex = i;
 }
 
-void TbsSkinControl::CreateControlDefaultImage(TBitmap*) {}
-void TbsSkinControl::CreateControlSkinImage(TBitmap*) {}
-
-void TbsSkinControl::ChangeSkinData()
+template <class Base>
+void TbsSkinControlBase<Base>::ChangeSkinData()
 {
     GetSkinData();
-    Repaint();
+    this->Repaint();
 }
 
-void TbsSkinControl::BeforeChangeSkinData() { FIndex = -1; }
-
-void TbsSkinControl::PaintBuiltInDirect()
+template <class Base>
+void TbsSkinControlBase<Base>::PaintBuiltInDirect()
 {
-    TCanvas* c = Canvas();
-    TRect r = Rect(0, 0, Width(), Height());
+    TCanvas* c = this->Canvas();
+    TRect r = Rect(0, 0, this->Width(), this->Height());
     Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(clBtnFace);
     c->FillRect(r);
 }
 
-void TbsSkinControl::PaintFace()
+template <class Base>
+void TbsSkinControlBase<Base>::PaintFace()
 {
-    if (Width() > MaxSkinFaceSide || Height() > MaxSkinFaceSide) {
+    if (this->Width() > MaxSkinFaceSide || this->Height() > MaxSkinFaceSide) {
         PaintBuiltInDirect();
         return;
     }
     TBitmap b;
     if (FIndex == -1) {
-        b.SetSize(Width(), Height());
+        b.SetSize(this->Width(), this->Height());
         CreateControlDefaultImage(&b);
     } else {
         SizeFaceImage(&b);
         CreateControlSkinImage(&b);
         ShowParentThroughFace(this, &b);
     }
-    Canvas()->Draw(0, 0, &b);
+    this->Canvas()->Draw(0, 0, &b);
 }
 
-void TbsSkinControl::SizeFaceImage(TBitmap* B) { B->SetSize(Width(), Height()); }
-
-void TbsSkinControl::Paint()
+template <class Base>
+void TbsSkinControlBase<Base>::Paint()
 {
-    if (Width() <= 0 || Height() <= 0)
+    if (this->Width() <= 0 || this->Height() <= 0)
         return;
     GetSkinData();
     PaintFace();
 }
 
-void TbsSkinControl::Notification(TComponent* AComponent, TOperation Operation)
+template <class Base>
+void TbsSkinControlBase<Base>::Notification(TComponent* AComponent, TOperation Operation)
 {
-    TCustomControl::Notification(AComponent, Operation);
+    Base::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
     if (AComponent == FSD) {
@@ -471,6 +468,16 @@ void TbsSkinControl::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == FHintImageList)
         FHintImageList = nullptr;
 }
+
+template class TbsSkinControlBase<TCustomControl>;
+template class TbsSkinControlBase<TGraphicControl>;
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinControl
+
+TbsSkinControl::TbsSkinControl(TComponent* AOwner) : TbsSkinControlBase(AOwner) {}
+
+void TbsSkinControl::SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
 
 void TbsSkinControl::Dispatch(TMessage& Message)
 {
@@ -755,105 +762,9 @@ void TbsSkinCustomControl::Paint()
 // ---------------------------------------------------------------------------------------------------------
 // TbsGraphicSkinControl
 
-TbsGraphicSkinControl::TbsGraphicSkinControl(TComponent* AOwner) : TGraphicControl(AOwner)
+TbsGraphicSkinControl::TbsGraphicSkinControl(TComponent* AOwner) : TbsSkinControlBase(AOwner)
 {
     FControlStyle |= csOpaque;
-}
-
-TbsGraphicSkinControl::~TbsGraphicSkinControl()
-{
-    if (FSD)
-        FSD->RemoveFreeNotification(this);
-}
-
-void TbsGraphicSkinControl::SetSkinData(TbsSkinData* Value)
-{
-    SetReference(this, FSD, Value);
-    if (Value && !Value->Empty && !(ComponentState() & csDesigning))
-        ChangeSkinData();
-}
-
-void TbsGraphicSkinControl::SetHintImageList(TCustomImageList* Value)
-{
-    SetReference(this, FHintImageList, Value);
-}
-
-bool TbsGraphicSkinControl::AcceptsEntry(TbsDataSkinControl*) const { return true; }
-
-TbsDataSkinControl* TbsGraphicSkinControl::Entry() const
-{
-    if (FIndex < 0 || !FSD || FIndex >= FSD->CtrlList->Count())
-        return nullptr;
-    return FSD->CtrlList->Items(FIndex);
-}
-
-void TbsGraphicSkinControl::GetSkinData()
-{
-    FIndex = -1;
-    if (!FSD || FSD->Empty)
-        return;
-    const int i = FSD->GetControlIndex(FSkinDataName);
-    if (i != -1 && AcceptsEntry(FSD->CtrlList->Items(i)))
-        FIndex = i;
-}
-
-void TbsGraphicSkinControl::CreateControlDefaultImage(TBitmap*) {}
-void TbsGraphicSkinControl::CreateControlSkinImage(TBitmap*) {}
-
-void TbsGraphicSkinControl::ChangeSkinData()
-{
-    GetSkinData();
-    Repaint();
-}
-
-void TbsGraphicSkinControl::BeforeChangeSkinData() { FIndex = -1; }
-
-void TbsGraphicSkinControl::PaintBuiltInDirect()
-{
-    TCanvas* c = Canvas();
-    TRect r = Rect(0, 0, Width(), Height());
-    Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clBtnFace);
-    c->FillRect(r);
-}
-
-void TbsGraphicSkinControl::PaintFace()
-{
-    if (Width() > MaxSkinFaceSide || Height() > MaxSkinFaceSide) {
-        PaintBuiltInDirect();
-        return;
-    }
-    TBitmap b;
-    b.SetSize(Width(), Height());
-    if (FIndex == -1)
-        CreateControlDefaultImage(&b);
-    else {
-        CreateControlSkinImage(&b);
-        ShowParentThroughFace(this, &b);
-    }
-    Canvas()->Draw(0, 0, &b);
-}
-
-void TbsGraphicSkinControl::Paint()
-{
-    if (Width() <= 0 || Height() <= 0)
-        return;
-    GetSkinData();
-    PaintFace();
-}
-
-void TbsGraphicSkinControl::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TGraphicControl::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FSD) {
-        FSD = nullptr;
-        BeforeChangeSkinData();
-    }
-    if (AComponent == FHintImageList)
-        FHintImageList = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
