@@ -939,7 +939,37 @@ protected:
     void DoPanelPaint(TCanvas* C) override;
 };
 
-class TbsSkinToolBar : public TbsSkinPanel {
+// The two scroll arrows a control keeps in its non-client area, before and after its content: their state,
+// the face an arrow takes from a button entry, and what the pointer does over them. The control draws
+// them, runs the scroll timer and scrolls.
+class TbsNCScrollArrows {
+public:
+    struct TArrow {
+        TRect R;
+        bool MouseIn = false;
+        bool Down = false;
+        bool Shown = false;
+    };
+    TArrow Buttons[2];
+    // The scroll timer's direction: 1 towards the first arrow, 2 towards the second, 0 stopped.
+    int TimerMode = 0;
+
+protected:
+    virtual ~TbsNCScrollArrows() = default;
+    virtual void PaintArrows() = 0;
+    virtual void ArrowPressed(int Index) = 0;
+    virtual void ArrowReleased(int Index) = 0;
+    virtual void StartScrollTimer() = 0;
+    virtual void StopScrollTimer() = 0;
+    // The pointer over the arrows whose hit codes are Hit0 and Hit1: an arrow's hover (scrolling at once
+    // with HotScroll), its press and release, and the pointer leaving them for the client area. True when
+    // a press or release of an arrow is answered here (AnswerPresses) and goes no further.
+    bool ArrowMouseMessage(TMessage& Message, LRESULT Hit0, LRESULT Hit1, bool HotScroll, bool AnswerPresses);
+    // The state rectangle of button entry E for an arrow pressed or under the pointer, and its text colour.
+    static TRect ArrowFaceRect(const TbsDataSkinButtonControl* E, bool Pressed, bool MouseIn, TColor& FontColor);
+};
+
+class TbsSkinToolBar : public TbsSkinPanel, public TbsNCScrollArrows {
     DECLARE_CLASS(TbsSkinToolBar, TbsSkinPanel)
 public:
     explicit TbsSkinToolBar(TComponent* AOwner);
@@ -974,15 +1004,7 @@ public:
     int SPage = 0;
     int SOldPosition = 0;
     int FHSizeOffset = 0;
-    int TimerMode = 0;
     bool FMouseIn = false;
-    struct TArrow {
-        TRect R;
-        bool MouseIn = false;
-        bool Down = false;
-        bool Shown = false;
-    };
-    TArrow Buttons[2];
     bool ArrowsShown() const { return Buttons[0].Shown; }
 
     void SetSkinData(TbsSkinData* Value) override;
@@ -1004,14 +1026,14 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ScrollContent(int Delta);
     void ShowArrows(bool Value);
-    void ArrowPressed(int Index);
-    void ArrowReleased(int Index);
-    void StartScrollTimer();
-    void StopScrollTimer();
+    void ArrowPressed(int Index) override;
+    void ArrowReleased(int Index) override;
+    void StartScrollTimer() override;
+    void StopScrollTimer() override;
     void ToolBarMouseEnter();
     void ToolBarMouseLeave();
     void DrawArrowButton(TCanvas* C, int Index);
-    void PaintArrows();
+    void PaintArrows() override;
     void ForEachSpeedButton(const std::function<void(TControl*)>& Fn);
 
     int FScrollOffset = 0;
