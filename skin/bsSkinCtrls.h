@@ -224,16 +224,15 @@ protected:
     HRGN FRgn = 0;
 };
 
-class TbsSkinCustomControl : public TbsSkinControl, public TbsSkinFace {
-    DECLARE_CLASS(TbsSkinCustomControl, TbsSkinControl)
+// What a control with a face from a custom control entry has over its skinned base (TbsSkinControl or
+// TbsGraphicSkinControl): the face geometry, the default size and font of the built-in look, and the size
+// the entry allows. Instantiated for those two bases only (bsSkinCtrls_Base.cpp).
+template <class Base>
+class TbsSkinFaceControl : public Base, public TbsSkinFace {
 public:
-    explicit TbsSkinCustomControl(TComponent* AOwner);
-    ~TbsSkinCustomControl() override;
+    explicit TbsSkinFaceControl(TComponent* AOwner);
+    ~TbsSkinFaceControl() override;
 
-    bool ForcebackGround() const { return FForceBackground; }
-    void SetForcebackGround(bool Value) { FForceBackground = Value; }
-    bool DrawbackGround() const { return FDrawbackground; }
-    void SetDrawbackGround(bool Value) { FDrawbackground = Value; }
     int DefaultWidth() const { return FDefaultWidth; }
     void SetDefaultWidth(int Value);
     int DefaultHeight() const { return FDefaultHeight; }
@@ -243,22 +242,51 @@ public:
     bool UseSkinFont() const { return FUseSkinFont; }
     void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
 
-    void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
-    void CreateControlSkinImage(TBitmap* B) override;
+    // Unskinned: the default size; skinned: the size the entry allows. Repainted unless the size changed.
     void ChangeSkinData() override;
     void BeforeChangeSkinData() override;
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     virtual void DefaultFontChanged() {}
-    virtual void AdjustSkinSize(int& AWidth, int& AHeight);
-    virtual void ApplyMaskRegion();
+    virtual void AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, this->FIndex != -1); }
+    // The window's region from the face's mask (a windowless control has none).
+    virtual void ApplyMaskRegion() {}
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+
+    int FDefaultWidth = 0;
+    int FDefaultHeight = 0;
+    TFont* FDefaultFont;
+    bool FUseSkinFont = true;
+
+private:
+    void DefaultFontChange(TObject* Sender);
+};
+
+extern template class TbsSkinFaceControl<TbsSkinControl>;
+
+class TbsSkinCustomControl : public TbsSkinFaceControl<TbsSkinControl> {
+    DECLARE_CLASS(TbsSkinCustomControl, TbsSkinControl)
+public:
+    explicit TbsSkinCustomControl(TComponent* AOwner);
+    ~TbsSkinCustomControl() override;
+
+    bool ForcebackGround() const { return FForceBackground; }
+    void SetForcebackGround(bool Value) { FForceBackground = Value; }
+    bool DrawbackGround() const { return FDrawbackground; }
+    void SetDrawbackGround(bool Value) { FDrawbackground = Value; }
+
+    void GetSkinData() override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    void ApplyMaskRegion() override;
     void ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R);
     TRect CalcSkinObjectRect(const TRect& R) const;
     void NotifyChildrenBackgroundChanged();
 
 protected:
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
     void Paint() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateControlRegion();
@@ -269,13 +297,6 @@ protected:
 
     bool FForceBackground = false;
     bool FDrawbackground = true;
-    int FDefaultWidth = 0;
-    int FDefaultHeight = 0;
-    TFont* FDefaultFont;
-    bool FUseSkinFont = true;
-
-private:
-    void DefaultFontChange(TObject* Sender);
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -289,43 +310,21 @@ public:
     void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
 };
 
-class TbsGraphicSkinCustomControl : public TbsGraphicSkinControl, public TbsSkinFace {
+extern template class TbsSkinFaceControl<TbsGraphicSkinControl>;
+
+class TbsGraphicSkinCustomControl : public TbsSkinFaceControl<TbsGraphicSkinControl> {
     DECLARE_CLASS(TbsGraphicSkinCustomControl, TbsGraphicSkinControl)
 public:
-    explicit TbsGraphicSkinCustomControl(TComponent* AOwner);
-    ~TbsGraphicSkinCustomControl() override;
-
-    int DefaultWidth() const { return FDefaultWidth; }
-    void SetDefaultWidth(int Value);
-    int DefaultHeight() const { return FDefaultHeight; }
-    void SetDefaultHeight(int Value);
-    TFont* DefaultFont() const { return FDefaultFont; }
-    void SetDefaultFont(TFont* Value);
-    bool UseSkinFont() const { return FUseSkinFont; }
-    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+    using TbsSkinFaceControl::TbsSkinFaceControl;
 
     void GetSkinData() override;
-    void CreateControlDefaultImage(TBitmap* B) override;
     void CreateControlSkinImage(TBitmap* B) override;
-    void ChangeSkinData() override;
-    void BeforeChangeSkinData() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
-    virtual void DefaultFontChanged() {}
-    virtual void AdjustSkinSize(int& AWidth, int& AHeight);
     void ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R);
 
 protected:
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-
-    int FDefaultWidth = 0;
-    int FDefaultHeight = 0;
-    TFont* FDefaultFont;
-    bool FUseSkinFont = true;
-
-private:
-    void DefaultFontChange(TObject* Sender);
 };
 
 // The vertical centre of a control of height AHeight in the skin client area of a tool bar parent that

@@ -502,51 +502,12 @@ void TbsSkinControl::Dispatch(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // TbsSkinCustomControl
 
-TbsSkinCustomControl::TbsSkinCustomControl(TComponent* AOwner) : TbsSkinControl(AOwner), FDefaultFont(new TFont)
-{
-    FDefaultFont->SetName("Tahoma");
-    FDefaultFont->SetHeight(13);
-    FDefaultFont->SetStyle({});
-    FDefaultFont->OnChange = TNotifyEvent(this, &TbsSkinCustomControl::DefaultFontChange);
-}
+TbsSkinCustomControl::TbsSkinCustomControl(TComponent* AOwner) : TbsSkinFaceControl(AOwner) {}
 
 TbsSkinCustomControl::~TbsSkinCustomControl()
 {
     if (FRgn)
         DeleteObject(FRgn);
-    delete FDefaultFont;
-}
-
-void TbsSkinCustomControl::SetDefaultWidth(int Value)
-{
-    FDefaultWidth = Value;
-    if (FIndex == -1 && Value > 0)
-        SetWidth(Value);
-}
-
-void TbsSkinCustomControl::SetDefaultHeight(int Value)
-{
-    FDefaultHeight = Value;
-    if (FIndex == -1 && Value > 0)
-        SetHeight(Value);
-}
-
-void TbsSkinCustomControl::SetDefaultFont(TFont* Value)
-{
-    FDefaultFont->Assign(Value);
-    DefaultFontChanged();
-}
-
-void TbsSkinCustomControl::DefaultFontChange(TObject*)
-{
-    DefaultFontChanged();
-    if (FIndex == -1)
-        Repaint();
-}
-
-bool TbsSkinCustomControl::AcceptsEntry(TbsDataSkinControl* Entry) const
-{
-    return dynamic_cast<TbsDataSkinCustomControl*>(Entry) != nullptr;
 }
 
 void TbsSkinCustomControl::GetSkinData()
@@ -562,23 +523,9 @@ void TbsSkinCustomControl::GetSkinData()
     }
 }
 
-void TbsSkinCustomControl::BeforeChangeSkinData()
-{
-    TbsSkinControl::BeforeChangeSkinData();
-    ForgetPictures();
-}
-
 void TbsSkinCustomControl::Notification(TComponent* AComponent, TOperation Operation)
 {
     TbsSkinControl::Notification(AComponent, Operation);
-}
-
-void TbsSkinCustomControl::CreateControlDefaultImage(TBitmap* B)
-{
-    TCanvas* c = B->Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clBtnFace);
-    c->FillRect(Rect(0, 0, B->Width(), B->Height()));
 }
 
 void TbsSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeControlImage(B, Picture, SkinRect); }
@@ -589,35 +536,6 @@ void TbsSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TR
 }
 
 TRect TbsSkinCustomControl::CalcSkinObjectRect(const TRect& R) const { return CalcFaceObjectRect(R, Width(), Height()); }
-
-void TbsSkinCustomControl::AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, FIndex != -1); }
-
-void TbsSkinCustomControl::ChangeSkinData()
-{
-    GetSkinData();
-    bool resized = false;
-    if (FIndex == -1) {
-        if (FDefaultWidth > 0)
-            SetWidth(FDefaultWidth);
-        if (FDefaultHeight > 0)
-            SetHeight(FDefaultHeight);
-    } else {
-        int w = Width(), h = Height();
-        AdjustSkinSize(w, h);
-        if (w != Width()) {
-            SetWidth(w);
-            resized = true;
-        }
-        if (h != Height()) {
-            SetHeight(h);
-            resized = true;
-        }
-    }
-    if (!resized || FIndex == -1) {
-        ApplyMaskRegion();
-        Repaint();
-    }
-}
 
 void TbsSkinCustomControl::CenterInToolBar(int& ATop, int AHeight) { CenterInSkinToolBar(this, ATop, AHeight); }
 
@@ -768,50 +686,109 @@ TbsGraphicSkinControl::TbsGraphicSkinControl(TComponent* AOwner) : TbsSkinContro
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// TbsGraphicSkinCustomControl
+// TbsSkinFaceControl
 
-TbsGraphicSkinCustomControl::TbsGraphicSkinCustomControl(TComponent* AOwner)
-    : TbsGraphicSkinControl(AOwner), FDefaultFont(new TFont)
+template <class Base>
+TbsSkinFaceControl<Base>::TbsSkinFaceControl(TComponent* AOwner) : Base(AOwner), FDefaultFont(new TFont)
 {
     FDefaultFont->SetName("Tahoma");
     FDefaultFont->SetHeight(13);
     FDefaultFont->SetStyle({});
-    FDefaultFont->OnChange = TNotifyEvent(this, &TbsGraphicSkinCustomControl::DefaultFontChange);
+    FDefaultFont->OnChange = TNotifyEvent(this, &TbsSkinFaceControl::DefaultFontChange);
 }
 
-TbsGraphicSkinCustomControl::~TbsGraphicSkinCustomControl() { delete FDefaultFont; }
+template <class Base>
+TbsSkinFaceControl<Base>::~TbsSkinFaceControl()
+{
+    delete FDefaultFont;
+}
 
-void TbsGraphicSkinCustomControl::SetDefaultWidth(int Value)
+template <class Base>
+void TbsSkinFaceControl<Base>::SetDefaultWidth(int Value)
 {
     FDefaultWidth = Value;
-    if (FIndex == -1 && Value > 0)
-        SetWidth(Value);
+    if (this->FIndex == -1 && Value > 0)
+        this->SetWidth(Value);
 }
 
-void TbsGraphicSkinCustomControl::SetDefaultHeight(int Value)
+template <class Base>
+void TbsSkinFaceControl<Base>::SetDefaultHeight(int Value)
 {
     FDefaultHeight = Value;
-    if (FIndex == -1 && Value > 0)
-        SetHeight(Value);
+    if (this->FIndex == -1 && Value > 0)
+        this->SetHeight(Value);
 }
 
-void TbsGraphicSkinCustomControl::SetDefaultFont(TFont* Value)
+template <class Base>
+void TbsSkinFaceControl<Base>::SetDefaultFont(TFont* Value)
 {
     FDefaultFont->Assign(Value);
     DefaultFontChanged();
 }
 
-void TbsGraphicSkinCustomControl::DefaultFontChange(TObject*)
+template <class Base>
+void TbsSkinFaceControl<Base>::DefaultFontChange(TObject*)
 {
     DefaultFontChanged();
-    if (FIndex == -1)
-        Repaint();
+    if (this->FIndex == -1)
+        this->Repaint();
 }
 
-bool TbsGraphicSkinCustomControl::AcceptsEntry(TbsDataSkinControl* Entry) const
+template <class Base>
+bool TbsSkinFaceControl<Base>::AcceptsEntry(TbsDataSkinControl* Entry) const
 {
     return dynamic_cast<TbsDataSkinCustomControl*>(Entry) != nullptr;
 }
+
+template <class Base>
+void TbsSkinFaceControl<Base>::BeforeChangeSkinData()
+{
+    Base::BeforeChangeSkinData();
+    ForgetPictures();
+}
+
+template <class Base>
+void TbsSkinFaceControl<Base>::CreateControlDefaultImage(TBitmap* B)
+{
+    TCanvas* c = B->Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(Rect(0, 0, B->Width(), B->Height()));
+}
+
+template <class Base>
+void TbsSkinFaceControl<Base>::ChangeSkinData()
+{
+    this->GetSkinData();
+    bool resized = false;
+    if (this->FIndex == -1) {
+        if (FDefaultWidth > 0)
+            this->SetWidth(FDefaultWidth);
+        if (FDefaultHeight > 0)
+            this->SetHeight(FDefaultHeight);
+    } else {
+        int w = this->Width(), h = this->Height();
+        AdjustSkinSize(w, h);
+        if (w != this->Width()) {
+            this->SetWidth(w);
+            resized = true;
+        }
+        if (h != this->Height()) {
+            this->SetHeight(h);
+            resized = true;
+        }
+    }
+    if (!resized || this->FIndex == -1) {
+        ApplyMaskRegion();
+        this->Repaint();
+    }
+}
+
+template class TbsSkinFaceControl<TbsSkinControl>;
+template class TbsSkinFaceControl<TbsGraphicSkinControl>;
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsGraphicSkinCustomControl
 
 void TbsGraphicSkinCustomControl::GetSkinData()
 {
@@ -827,23 +804,9 @@ void TbsGraphicSkinCustomControl::GetSkinData()
     }
 }
 
-void TbsGraphicSkinCustomControl::BeforeChangeSkinData()
-{
-    TbsGraphicSkinControl::BeforeChangeSkinData();
-    ForgetPictures();
-}
-
 void TbsGraphicSkinCustomControl::Notification(TComponent* AComponent, TOperation Operation)
 {
     TbsGraphicSkinControl::Notification(AComponent, Operation);
-}
-
-void TbsGraphicSkinCustomControl::CreateControlDefaultImage(TBitmap* B)
-{
-    TCanvas* c = B->Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clBtnFace);
-    c->FillRect(Rect(0, 0, B->Width(), B->Height()));
 }
 
 void TbsGraphicSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeControlImage(B, Picture, SkinRect); }
@@ -851,33 +814,6 @@ void TbsGraphicSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeCo
 void TbsGraphicSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R)
 {
     ComposeFace(B, SB, R, Width(), Height(), false);
-}
-
-void TbsGraphicSkinCustomControl::AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, FIndex != -1); }
-
-void TbsGraphicSkinCustomControl::ChangeSkinData()
-{
-    GetSkinData();
-    bool resized = false;
-    if (FIndex == -1) {
-        if (FDefaultWidth > 0)
-            SetWidth(FDefaultWidth);
-        if (FDefaultHeight > 0)
-            SetHeight(FDefaultHeight);
-    } else {
-        int w = Width(), h = Height();
-        AdjustSkinSize(w, h);
-        if (w != Width()) {
-            SetWidth(w);
-            resized = true;
-        }
-        if (h != Height()) {
-            SetHeight(h);
-            resized = true;
-        }
-    }
-    if (!resized || FIndex == -1)
-        Repaint();
 }
 
 void TbsGraphicSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
