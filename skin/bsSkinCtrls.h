@@ -956,10 +956,13 @@ public:
 protected:
     virtual ~TbsNCScrollArrows() = default;
     virtual void PaintArrows() = 0;
-    virtual void ArrowPressed(int Index) = 0;
-    virtual void ArrowReleased(int Index) = 0;
     virtual void StartScrollTimer() = 0;
     virtual void StopScrollTimer() = 0;
+    // One step towards the first (0) or the second (1) arrow.
+    virtual void ScrollStep(int Index) = 0;
+    // A press on an arrow scrolls by the timer while it lasts, its release by one more step.
+    void ArrowPressed(int Index);
+    void ArrowReleased(int Index);
     // The pointer over the arrows whose hit codes are Hit0 and Hit1: an arrow's hover (scrolling at once
     // with HotScroll), its press and release, and the pointer leaving them for the client area. True when
     // a press or release of an arrow is answered here (AnswerPresses) and goes no further.
@@ -1017,7 +1020,7 @@ public:
 
     void CenterPlainControls();
     void UpdateScrollRange();
-    void ScrollStep(int Index);
+    void ScrollStep(int Index) override;
     // The "resizebutton" entry that draws the arrows (null without one).
     TbsDataSkinButtonControl* ButtonData();
 
@@ -1025,8 +1028,6 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ScrollContent(int Delta);
     void ShowArrows(bool Value);
-    void ArrowPressed(int Index) override;
-    void ArrowReleased(int Index) override;
     void StartScrollTimer() override;
     void StopScrollTimer() override;
     void ToolBarMouseEnter();

@@ -296,18 +296,6 @@ void TbsSkinToolBar::StopScrollTimer()
     TimerMode = 0;
 }
 
-void TbsSkinToolBar::ArrowPressed(int Index)
-{
-    TimerMode = Index == 0 ? 1 : 2;
-    StartScrollTimer();
-}
-
-void TbsSkinToolBar::ArrowReleased(int Index)
-{
-    StopScrollTimer();
-    ScrollStep(Index);
-}
-
 void TbsSkinToolBar::ToolBarMouseEnter()
 {
     FMouseIn = true;
@@ -414,6 +402,18 @@ bool TbsNCScrollArrows::ArrowMouseMessage(TMessage& Message, LRESULT Hit0, LRESU
         return false;
     default: return false;
     }
+}
+
+void TbsNCScrollArrows::ArrowPressed(int Index)
+{
+    TimerMode = Index == 0 ? 1 : 2;
+    StartScrollTimer();
+}
+
+void TbsNCScrollArrows::ArrowReleased(int Index)
+{
+    StopScrollTimer();
+    ScrollStep(Index);
 }
 
 TRect TbsNCScrollArrows::ArrowFaceRect(const TbsDataSkinButtonControl* E, bool Pressed, bool MouseIn, TColor& FontColor)

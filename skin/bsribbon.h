@@ -60,9 +60,7 @@ public:
     bool FMouseIn = false;
 
     void CalcScrollState();
-    void ScrollStep(int Direction);
-    void ArrowPressed(int Direction) override;
-    void ArrowReleased(int Direction) override;
+    void ScrollStep(int Direction) override;
 
 protected:
     // The skin data and whether the page's owner has its own entry (the buttons are skinned only then).

@@ -183,18 +183,6 @@ void TbsPageScroller::StopScrollTimer()
     TimerMode = 0;
 }
 
-void TbsPageScroller::ArrowPressed(int Direction)
-{
-    TimerMode = Direction == 0 ? 1 : 2;
-    StartScrollTimer();
-}
-
-void TbsPageScroller::ArrowReleased(int Direction)
-{
-    StopScrollTimer();
-    ScrollStep(Direction);
-}
-
 void TbsPageScroller::ShowScrollButtons(bool AShow)
 {
     if (Buttons[0].Shown == AShow)
