@@ -71,3 +71,29 @@ void FadeInDropDownList(TWinControl* List, int Target, BetweenSteps Between)
             return;
     } while (alpha < Target);
 }
+
+// Shows the list at Origin (screen coordinates) on top without activating it, layered as its combo (of
+// class Combo, the list's owner) blends. The combo when it fades the list in now, else null.
+template <class Combo, class Opacity>
+Combo* ShowDropDownList(TWinControl* List, TPoint Origin, bool& OldAlphaBlend, Opacity& OldAlphaBlendValue)
+{
+    auto* combo = dynamic_cast<Combo*>(List->Owner());
+    const bool layered = IsWindows2000OrLater() && combo;
+    HWND h = List->Handle();
+    if (layered)
+        MatchComboAlphaBlend(h, combo, OldAlphaBlend, OldAlphaBlendValue);
+    SetWindowPos(h, HWND_TOP, Origin.X, Origin.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    List->SetVisible(true);
+    if (!layered || !combo->AlphaBlendAnimation() || !combo->AlphaBlend())
+        return nullptr;
+    return combo;
+}
+
+// Hides the list without activating anything.
+inline void HideDropDownList(TWinControl* List)
+{
+    if (List->HandleAllocated())
+        SetWindowPos(List->Handle(), 0, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    List->SetVisible(false);
+}

@@ -264,13 +264,7 @@ TbsMessageForm* TbsSkinMessage::BuildSkinMessageForm(const TbsMessageBuild& B) c
         // The window with its frame first, so that the client sizes below are those of the shown box.
         form->HandleNeeded();
 
-        int buttonHeight = 25;
-        if (FCtrlFSD && !FCtrlFSD->Empty) {
-            const int i = FCtrlFSD->GetControlIndex(FButtonSkinDataName);
-            if (i != -1)
-                if (auto* e = dynamic_cast<TbsDataSkinButtonControl*>(FCtrlFSD->CtrlList->Items(i)))
-                    buttonHeight = e->SkinRect.Height();
-        }
+        const int buttonHeight = MessageButtonHeight();
         int n = 0;
         for (int k = mbYes; k <= mbClose; ++k)
             n += B.Buttons.Contains(TMsgDlgBtn(k));
@@ -284,101 +278,16 @@ TbsMessageForm* TbsSkinMessage::BuildSkinMessageForm(const TbsMessageBuild& B) c
         else
             form->SetCaption(B.Caption);
 
-        auto* label = new TbsSkinStdLabel(form);
-        form->Message = label;
-        label->Font()->Assign(FDefaultFont);
-        label->SetDefaultFont(FDefaultFont);
-        label->SetUseSkinFont(FUseSkinFont);
-        label->SetSkinDataName(FMessageLabelSkinDataName);
-        label->SetSkinData(FCtrlFSD);
-        label->SetName("Message");
-        label->SetParent(form);
-        label->SetAutoSize(true);
-        label->SetCaption(B.Msg);
-        label->SetLeft(50);
-        label->SetTop(15);
-
-        // A text wider than the frame allows is wrapped to that width, and cut with "…" at the work
-        // area's height; a box that fits keeps its text as given.
-        {
-            const int frameW = form->Width() - form->ClientWidth();
-            const int maxOuter = form->BSF->GetMaxWidth();
-            const int outer = std::max(buttonsWidth, label->Left() + label->Width()) + 40 + frameW;
-            if (maxOuter > 0 && outer > maxOuter) {
-                auto bmp = std::make_unique<TBitmap>();
-                bmp->SetSize(1, 1);
-                label->PrepareLabelFont(bmp->Canvas(), label->Font());
-                const int avail = std::max(1, maxOuter - frameW - 40 - label->Left());
-                std::string wrapped = WrapMessageText(bmp->Canvas(), B.Msg, avail);
-                const int lineH = std::max(1, bmp->Canvas()->TextHeight("Wg"));
-                const TRect work = Screen ? Screen->WorkAreaRect() : Rect(0, 0, 1024, 768);
-                const int frameH = form->Height() - form->ClientHeight();
-                const int maxText = work.Height() - frameH - buttonHeight - 50 - (FShowAgainFlag ? 40 : 0);
-                const int maxLines = std::max(1, maxText / lineH);
-                int lines = 1;
-                size_t cut = std::string::npos;
-                for (size_t i = 0; i < wrapped.size(); ++i)
-                    if (wrapped[i] == '\n' && ++lines > maxLines) {
-                        cut = i;
-                        break;
-                    }
-                if (cut != std::string::npos) {
-                    wrapped.resize(cut);
-                    wrapped += "\xE2\x80\xA6";
-                }
-                label->SetCaption(wrapped);
-            }
-        }
+        TbsSkinStdLabel* label = AddMessageLabel(form, B.Msg);
+        FitMessageText(form, B.Msg, buttonsWidth, buttonHeight);
         const int textRight = label->Left() + label->Width();
-
-        const bool pictureByList = B.Variant == TbsMessageBuild::E || B.Variant == TbsMessageBuild::F;
-        if (!pictureByList) {
-            auto* image = new TImage(form);
-            image->SetName("Image");
-            image->SetParent(form);
-            if (TypeKinds[B.DlgType].Icon)
-                image->Picture()->Icon()->SetHandle(LoadIcon(0, TypeKinds[B.DlgType].Icon));
-            image->SetBounds(5, std::max(10, label->Top() + label->Height() / 2 - 16), 32, 32);
-        } else if (B.Images && B.ImageIndex >= 0 && B.ImageIndex <= B.Images->Count() - 1) {
-            auto* image = new TImage(form);
-            image->SetName("Image");
-            image->SetTransparent(true);
-            image->SetParent(form);
-            B.Images->GetIcon(B.ImageIndex, image->Picture()->Icon());
-            image->SetBounds(5, label->Top() + label->Height() / 2 - 16, B.Images->Width(), B.Images->Height());
-        }
+        AddMessageImage(form, B);
 
         int clientHeight = buttonHeight + label->Height() + 50;
         int clientWidth = std::max(buttonsWidth, textRight) + 40;
         if (FShowAgainFlag && B.Variant != TbsMessageBuild::D) {
             clientHeight += 40;
-            auto* cb = new TbsSkinCheckRadioBox(form);
-            form->DisplayCheckBox = cb;
-            cb->SetName("checkbox");
-            cb->SetDefaultHeight(30);
-            cb->SetChecked(!FShowAgainFlagValue);
-            cb->SetParent(form);
-            cb->SetDefaultFont(FDefaultFont);
-            cb->SetUseSkinFont(FUseSkinFont);
-            cb->SetSkinData(FCtrlFSD);
-            const int top = clientHeight - buttonHeight - 50;
-            std::string caption = bsShowAgainFlagText;
-            if (FCtrlFSD && FCtrlFSD->ResourceStrData()) {
-                caption = FCtrlFSD->ResourceStrData()->GetResStr("MSG_CAP_SHOWFLAG");
-                if (caption.empty())
-                    caption = bsShowAgainFlagText;
-            }
-            cb->SetCaption(caption);
-            TCanvas* c = form->Canvas();
-            if (cb->Skinned() && FUseSkinFont) {
-                c->Font()->SetName(cb->FontName);
-                c->Font()->SetHeight(cb->FontHeight);
-            } else
-                c->Font()->Assign(FDefaultFont);
-            const int w = c->TextWidth(caption);
-            if (clientWidth < w + 60)
-                clientWidth = w + 60;
-            cb->SetBounds(5, top, w + 55, cb->DefaultHeight());
+            clientWidth = std::max(clientWidth, AddShowAgainBox(form, clientHeight - buttonHeight - 50));
         }
         form->SetClientHeight(clientHeight);
         form->SetClientWidth(clientWidth);
@@ -388,53 +297,173 @@ TbsMessageForm* TbsSkinMessage::BuildSkinMessageForm(const TbsMessageBuild& B) c
         else if (form->Width() < form->BSF->GetMinWidth())
             form->SetWidth(form->BSF->GetMinWidth());
 
-        const TMsgDlgBtn defaultKind = B.Buttons.Contains(mbOK) ? mbOK : B.Buttons.Contains(mbYes) ? mbYes : mbRetry;
-        const TMsgDlgBtn cancelKind =
-            B.Buttons.Contains(mbCancel) ? mbCancel : B.Buttons.Contains(mbNo) ? mbNo : mbOK;
-        const bool ownDefault = B.Variant == TbsMessageBuild::C || B.Variant == TbsMessageBuild::F;
-        const int cw = form->ClientWidth(), ch = form->ClientHeight();
-        int x = (cw - buttonsWidth) / 2;
-        TbsSkinButton* first = nullptr;
-        TbsSkinButton* focus = nullptr;
-        for (int k = mbYes; k <= mbClose; ++k) {
-            if (!B.Buttons.Contains(TMsgDlgBtn(k)))
-                continue;
-            const TButtonKind& kind = ButtonKinds[k];
-            auto* b = new TbsSkinButton(form);
-            b->SetParent(form);
-            b->SetName(kind.Name);
-            b->SetCanFocused(true);
-            b->SetCaption(GetMsgButtonCaption(TMsgDlgBtn(k), FCtrlFSD));
-            b->SetModalResult(kind.Result);
-            const bool isDefault = ownDefault ? k == B.DefaultButton : k == defaultKind;
-            b->SetDefault(isDefault);
-            b->SetCancel(k == cancelKind);
-            b->SetDefaultHeight(buttonHeight);
-            b->SetBounds(x, ch - buttonHeight - 10, ButtonWidth, buttonHeight);
-            b->SetDefaultFont(FDefaultButtonFont);
-            b->SetUseSkinFont(FUseSkinFont);
-            x += ButtonWidth + ButtonSpacing;
-            if (k == mbHelp)
-                b->OnClick = TNotifyEvent(form, &TbsMessageForm::HelpButtonClick);
-            b->SetSkinDataName(FButtonSkinDataName);
-            b->SetSkinData(FCtrlFSD);
-            if (!first)
-                first = b;
-            if (ownDefault && isDefault)
-                focus = b;
-        }
-        // The focus starts on the given default button, else the check box, else the first button.
-        if (focus)
-            form->SetActiveControl(focus);
-        else if (form->DisplayCheckBox)
-            form->SetActiveControl(form->DisplayCheckBox);
-        else if (first)
-            form->SetActiveControl(first);
+        AddMessageButtons(form, B, buttonHeight, buttonsWidth);
     } catch (...) {
         form->Free();
         throw;
     }
     return form;
+}
+
+int TbsSkinMessage::MessageButtonHeight() const
+{
+    if (FCtrlFSD && !FCtrlFSD->Empty) {
+        const int i = FCtrlFSD->GetControlIndex(FButtonSkinDataName);
+        if (i != -1)
+            if (auto* e = dynamic_cast<TbsDataSkinButtonControl*>(FCtrlFSD->CtrlList->Items(i)))
+                return e->SkinRect.Height();
+    }
+    return 25;
+}
+
+TbsSkinStdLabel* TbsSkinMessage::AddMessageLabel(TbsMessageForm* Form, const std::string& Msg) const
+{
+    auto* label = new TbsSkinStdLabel(Form);
+    Form->Message = label;
+    label->Font()->Assign(FDefaultFont);
+    label->SetDefaultFont(FDefaultFont);
+    label->SetUseSkinFont(FUseSkinFont);
+    label->SetSkinDataName(FMessageLabelSkinDataName);
+    label->SetSkinData(FCtrlFSD);
+    label->SetName("Message");
+    label->SetParent(Form);
+    label->SetAutoSize(true);
+    label->SetCaption(Msg);
+    label->SetLeft(50);
+    label->SetTop(15);
+    return label;
+}
+
+// A text wider than the frame allows is wrapped to that width, and cut with "…" at the work area's height;
+// a box that fits keeps its text as given.
+void TbsSkinMessage::FitMessageText(TbsMessageForm* Form, const std::string& Msg, int ButtonsWidth,
+                                    int ButtonHeight) const
+{
+    TbsSkinStdLabel* label = Form->Message;
+    const int frameW = Form->Width() - Form->ClientWidth();
+    const int maxOuter = Form->BSF->GetMaxWidth();
+    const int outer = std::max(ButtonsWidth, label->Left() + label->Width()) + 40 + frameW;
+    if (maxOuter <= 0 || outer <= maxOuter)
+        return;
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetSize(1, 1);
+    label->PrepareLabelFont(bmp->Canvas(), label->Font());
+    const int avail = std::max(1, maxOuter - frameW - 40 - label->Left());
+    std::string wrapped = WrapMessageText(bmp->Canvas(), Msg, avail);
+    const int lineH = std::max(1, bmp->Canvas()->TextHeight("Wg"));
+    const TRect work = Screen ? Screen->WorkAreaRect() : Rect(0, 0, 1024, 768);
+    const int frameH = Form->Height() - Form->ClientHeight();
+    const int maxText = work.Height() - frameH - ButtonHeight - 50 - (FShowAgainFlag ? 40 : 0);
+    const int maxLines = std::max(1, maxText / lineH);
+    int lines = 1;
+    size_t cut = std::string::npos;
+    for (size_t i = 0; i < wrapped.size(); ++i)
+        if (wrapped[i] == '\n' && ++lines > maxLines) {
+            cut = i;
+            break;
+        }
+    if (cut != std::string::npos) {
+        wrapped.resize(cut);
+        wrapped += "\xE2\x80\xA6";
+    }
+    label->SetCaption(wrapped);
+}
+
+// The type's icon, or for the custom boxes the list's picture, left of the text's middle.
+void TbsSkinMessage::AddMessageImage(TbsMessageForm* Form, const TbsMessageBuild& B) const
+{
+    const TbsSkinStdLabel* label = Form->Message;
+    const bool pictureByList = B.Variant == TbsMessageBuild::E || B.Variant == TbsMessageBuild::F;
+    if (!pictureByList) {
+        auto* image = new TImage(Form);
+        image->SetName("Image");
+        image->SetParent(Form);
+        if (TypeKinds[B.DlgType].Icon)
+            image->Picture()->Icon()->SetHandle(LoadIcon(0, TypeKinds[B.DlgType].Icon));
+        image->SetBounds(5, std::max(10, label->Top() + label->Height() / 2 - 16), 32, 32);
+    } else if (B.Images && B.ImageIndex >= 0 && B.ImageIndex <= B.Images->Count() - 1) {
+        auto* image = new TImage(Form);
+        image->SetName("Image");
+        image->SetTransparent(true);
+        image->SetParent(Form);
+        B.Images->GetIcon(B.ImageIndex, image->Picture()->Icon());
+        image->SetBounds(5, label->Top() + label->Height() / 2 - 16, B.Images->Width(), B.Images->Height());
+    }
+}
+
+int TbsSkinMessage::AddShowAgainBox(TbsMessageForm* Form, int Top) const
+{
+    auto* cb = new TbsSkinCheckRadioBox(Form);
+    Form->DisplayCheckBox = cb;
+    cb->SetName("checkbox");
+    cb->SetDefaultHeight(30);
+    cb->SetChecked(!FShowAgainFlagValue);
+    cb->SetParent(Form);
+    cb->SetDefaultFont(FDefaultFont);
+    cb->SetUseSkinFont(FUseSkinFont);
+    cb->SetSkinData(FCtrlFSD);
+    std::string caption = bsShowAgainFlagText;
+    if (FCtrlFSD && FCtrlFSD->ResourceStrData()) {
+        caption = FCtrlFSD->ResourceStrData()->GetResStr("MSG_CAP_SHOWFLAG");
+        if (caption.empty())
+            caption = bsShowAgainFlagText;
+    }
+    cb->SetCaption(caption);
+    TCanvas* c = Form->Canvas();
+    if (cb->Skinned() && FUseSkinFont) {
+        c->Font()->SetName(cb->FontName);
+        c->Font()->SetHeight(cb->FontHeight);
+    } else
+        c->Font()->Assign(FDefaultFont);
+    const int w = c->TextWidth(caption);
+    cb->SetBounds(5, Top, w + 55, cb->DefaultHeight());
+    return w + 60;
+}
+
+void TbsSkinMessage::AddMessageButtons(TbsMessageForm* Form, const TbsMessageBuild& B, int ButtonHeight,
+                                       int ButtonsWidth) const
+{
+    const TMsgDlgBtn defaultKind = B.Buttons.Contains(mbOK) ? mbOK : B.Buttons.Contains(mbYes) ? mbYes : mbRetry;
+    const TMsgDlgBtn cancelKind = B.Buttons.Contains(mbCancel) ? mbCancel : B.Buttons.Contains(mbNo) ? mbNo : mbOK;
+    const bool ownDefault = B.Variant == TbsMessageBuild::C || B.Variant == TbsMessageBuild::F;
+    const int cw = Form->ClientWidth(), ch = Form->ClientHeight();
+    int x = (cw - ButtonsWidth) / 2;
+    TbsSkinButton* first = nullptr;
+    TbsSkinButton* focus = nullptr;
+    for (int k = mbYes; k <= mbClose; ++k) {
+        if (!B.Buttons.Contains(TMsgDlgBtn(k)))
+            continue;
+        const TButtonKind& kind = ButtonKinds[k];
+        auto* b = new TbsSkinButton(Form);
+        b->SetParent(Form);
+        b->SetName(kind.Name);
+        b->SetCanFocused(true);
+        b->SetCaption(GetMsgButtonCaption(TMsgDlgBtn(k), FCtrlFSD));
+        b->SetModalResult(kind.Result);
+        const bool isDefault = ownDefault ? k == B.DefaultButton : k == defaultKind;
+        b->SetDefault(isDefault);
+        b->SetCancel(k == cancelKind);
+        b->SetDefaultHeight(ButtonHeight);
+        b->SetBounds(x, ch - ButtonHeight - 10, ButtonWidth, ButtonHeight);
+        b->SetDefaultFont(FDefaultButtonFont);
+        b->SetUseSkinFont(FUseSkinFont);
+        x += ButtonWidth + ButtonSpacing;
+        if (k == mbHelp)
+            b->OnClick = TNotifyEvent(Form, &TbsMessageForm::HelpButtonClick);
+        b->SetSkinDataName(FButtonSkinDataName);
+        b->SetSkinData(FCtrlFSD);
+        if (!first)
+            first = b;
+        if (ownDefault && isDefault)
+            focus = b;
+    }
+    // The focus starts on the given default button, else the check box, else the first button.
+    if (focus)
+        Form->SetActiveControl(focus);
+    else if (Form->DisplayCheckBox)
+        Form->SetActiveControl(Form->DisplayCheckBox);
+    else if (first)
+        Form->SetActiveControl(first);
 }
 
 int TbsSkinMessage::Show(const TbsMessageBuild& B, int HelpCtx, const std::string* HelpFileName, bool UsesShowPos)

@@ -126,6 +126,15 @@ protected:
 private:
     // Every operation: asks the handler, else builds, places, shows and frees the form.
     int Show(const TbsMessageBuild& B, int HelpCtx, const std::string* HelpFileName, bool UsesShowPos);
+    // The parts of BuildSkinMessageForm, in the order it builds them.
+    // The height of the skin's button picture, else 25.
+    int MessageButtonHeight() const;
+    TbsSkinStdLabel* AddMessageLabel(TbsMessageForm* Form, const std::string& Msg) const;
+    void FitMessageText(TbsMessageForm* Form, const std::string& Msg, int ButtonsWidth, int ButtonHeight) const;
+    void AddMessageImage(TbsMessageForm* Form, const TbsMessageBuild& B) const;
+    // The "show again" check box at Top; returns the client width its caption needs.
+    int AddShowAgainBox(TbsMessageForm* Form, int Top) const;
+    void AddMessageButtons(TbsMessageForm* Form, const TbsMessageBuild& B, int ButtonHeight, int ButtonsWidth) const;
 
     TbsSkinData* FSD = nullptr;
     TbsSkinData* FCtrlFSD = nullptr;

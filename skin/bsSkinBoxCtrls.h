@@ -468,6 +468,35 @@ struct TbsComboFace {
     TRect SkinItemTextRect(const TRect& ClRect, const TRect& SkinRect, int Height, bool UseSkinSize) const;
     // The font colour of the skinned looks.
     TColor SkinItemFontColor(bool Focused, bool Hovered) const;
+    // The face PaintSkinTo draws below the item text outside the tool-button style: the built-in frame and
+    // button on Color, or the skin's face (stretched around FaceClient, or at the skin's size) and its
+    // button. Combo is the combo box this face belongs to.
+    void PaintComboFace(TBitmap* B, TbsSkinCustomControl* Combo, TColor Color, bool UseSkinSize,
+                        const TRect& FaceClient);
+    // The item in the built-in look drawn into C at CBItem.R: Font's name, style and height, highlighted
+    // while Focused (else on Color), CBItem.State set; Content(K, W, H) then draws the item's image and text.
+    template <class ItemContent>
+    void DrawDefaultItem(TCanvas* C, TFont* Font, TFont* DefaultFont, TbsSkinData* SkinData, TColor Color, bool Focused,
+                         ItemContent Content)
+    {
+        const int w = GetRectWidth(CBItem.R), h = GetRectHeight(CBItem.R);
+        if (w <= 0 || h <= 0)
+            return;
+        TBitmap b;
+        b.SetSize(w, h);
+        TCanvas* k = b.Canvas();
+        k->Font()->SetName(Font->Name());
+        k->Font()->SetStyle(Font->Style());
+        k->Font()->SetHeight(Font->Height());
+        k->Font()->SetCharset(SkinCharset(SkinData, DefaultFont));
+        k->Brush()->SetStyle(bsSolid);
+        k->Brush()->SetColor(Focused ? clHighlight : Color);
+        k->Font()->SetColor(Focused ? clHighlightText : DefaultFont->Color());
+        k->FillRect(Rect(0, 0, w, h));
+        CBItem.State = Focused ? TOwnerDrawState(odFocused) : TOwnerDrawState(0);
+        Content(k, w, h);
+        C->Draw(CBItem.R.Left, CBItem.R.Top, &b);
+    }
 };
 
 // The text colour of a disabled skinned control: the "edit" entry's, or clGrayText.
@@ -849,6 +878,25 @@ protected:
     void DefaultFontChange(TObject* Sender);
     void PaintDisabledText(HDC DC);
     int HitTest(TPoint ScreenPt);
+    // Dispatch's rows, one a message; the bool ones say whether they answered the message (else the
+    // inherited procedure runs).
+    void MsgNCCalcSize(TMessage& Message);
+    void MsgNCPaint();
+    void MsgPaintNCToDC(TMessage& Message);
+    bool MsgPaintFrameToDC(TMessage& Message);
+    void MsgEraseBkgnd(TMessage& Message);
+    bool MsgPaint(TMessage& Message);
+    void MsgFontChanged(TMessage& Message);
+    bool MsgNCHitTest(TMessage& Message);
+    bool MsgTimer(TMessage& Message);
+    bool MsgNCLButtonDown(TMessage& Message);
+    bool MsgNCLButtonUp(TMessage& Message);
+    bool MsgNCMouseMove(TMessage& Message);
+    void MsgMouseMove(TMessage& Message);
+    void MsgFocusChanged(TMessage& Message);
+    void MsgSize(TMessage& Message);
+    bool MsgDestroy();
+    void MsgEnabledChanged(TMessage& Message);
 
     TColor FDefaultColor = clWindow;
     TRect FButtonRect;

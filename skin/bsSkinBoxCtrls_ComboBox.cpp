@@ -715,24 +715,8 @@ void TbsSkinCustomComboBox::CreateControlDefaultImage(TBitmap* B)
 
 void TbsSkinCustomComboBox::DefaultDrawItem(TCanvas* C, int Idx)
 {
-    const int w = GetRectWidth(CBItem.R), h = GetRectHeight(CBItem.R);
-    if (w <= 0 || h <= 0)
-        return;
-    TBitmap b;
-    b.SetSize(w, h);
-    TCanvas* k = b.Canvas();
-    k->Font()->SetName(Font()->Name());
-    k->Font()->SetStyle(Font()->Style());
-    k->Font()->SetHeight(Font()->Height());
-    k->Font()->SetCharset(SkinCharset(FSD, DefaultFont()));
-    const bool focused = Focused();
-    k->Brush()->SetStyle(bsSolid);
-    k->Brush()->SetColor(focused ? clHighlight : FDefaultColor);
-    k->Font()->SetColor(focused ? clHighlightText : DefaultFont()->Color());
-    k->FillRect(Rect(0, 0, w, h));
-    CBItem.State = focused ? TOwnerDrawState(odFocused) : TOwnerDrawState(0);
-    DrawItemContent(k, Idx, Rect(2, 0, w - 2, h), w, h, nullptr);
-    C->Draw(CBItem.R.Left, CBItem.R.Top, &b);
+    DrawDefaultItem(C, Font(), DefaultFont(), FSD, FDefaultColor, Focused(),
+                    [&](TCanvas* K, int W, int H) { DrawItemContent(K, Idx, Rect(2, 0, W - 2, H), W, H, nullptr); });
 }
 
 void TbsSkinCustomComboBox::CreateControlSkinImage(TBitmap* B)
@@ -839,25 +823,12 @@ void TbsSkinCustomComboBox::PaintSkinTo(TCanvas* C, int X, int Y, const std::str
         else
             DrawSkinToolButton(&b, &AText);
     } else {
-        if (FIndex == -1) {
-            c->Brush()->SetColor(FDefaultColor);
-            c->FillRect(Rect(0, 0, Width(), Height()));
-            TRect r = Rect(0, 0, Width(), Height());
-            Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
-            DrawComboButton(c, false, Enabled(), Picture);
+        TRect cl = ClRect;
+        InflateRect(cl, -3, -1);
+        PaintComboFace(&b, this, FDefaultColor, FUseSkinSize, cl);
+        if (FIndex == -1)
             c->Font()->Assign(DefaultFont());
-        } else {
-            if (!FUseSkinSize) {
-                TRect cl = ClRect;
-                InflateRect(cl, -3, -1);
-                ComposeStretchedSkinImage(&b, Picture, SkinRect, cl, true);
-                DrawComboSkinButton(c, FSD, Enabled());
-            } else {
-                int w = Width(), h = Height();
-                AdjustSkinSize(w, h);
-                TbsSkinCustomControl::CreateControlSkinImage(&b);
-                DrawComboButton(c, true, Enabled(), Picture);
-            }
+        else {
             c->Font()->SetName(FontName);
             c->Font()->SetStyle(FontStyle);
             c->Font()->SetHeight(FontHeight);

@@ -322,3 +322,24 @@ TColor TbsComboFace::SkinItemFontColor(bool Focused, bool Hovered) const
         return ActiveFontColor;
     return FontColor;
 }
+
+void TbsComboFace::PaintComboFace(TBitmap* B, TbsSkinCustomControl* Combo, TColor Color, bool UseSkinSize,
+                                  const TRect& FaceClient)
+{
+    TCanvas* c = B->Canvas();
+    if (Combo->SkinIndex() == -1) {
+        c->Brush()->SetColor(Color);
+        c->FillRect(Rect(0, 0, Combo->Width(), Combo->Height()));
+        TRect r = Rect(0, 0, Combo->Width(), Combo->Height());
+        Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
+        DrawComboButton(c, false, Combo->Enabled(), Combo->Picture);
+    } else if (!UseSkinSize) {
+        ComposeStretchedSkinImage(B, Combo->Picture, Combo->SkinRect, FaceClient, true);
+        DrawComboSkinButton(c, Combo->SkinData(), Combo->Enabled());
+    } else {
+        int w = Combo->Width(), h = Combo->Height();
+        Combo->AdjustSkinSize(w, h);
+        Combo->TbsSkinCustomControl::CreateControlSkinImage(B);
+        DrawComboButton(c, true, Combo->Enabled(), Combo->Picture);
+    }
+}

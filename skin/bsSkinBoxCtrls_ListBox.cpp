@@ -1121,14 +1121,8 @@ void TbsPopupListBox::Dispatch(TMessage& Message)
 
 void TbsPopupListBox::Show(TPoint Origin)
 {
-    auto* combo = dynamic_cast<TbsSkinCustomComboBox*>(Owner());
-    const bool layered = IsWindows2000OrLater() && combo;
-    HWND h = Handle();
-    if (layered)
-        MatchComboAlphaBlend(h, combo, FOldAlphaBlend, FOldAlphaBlendValue);
-    SetWindowPos(h, HWND_TOP, Origin.X, Origin.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    SetVisible(true);
-    if (!layered || !combo->AlphaBlendAnimation() || !combo->AlphaBlend())
+    auto* combo = ShowDropDownList<TbsSkinCustomComboBox>(this, Origin, FOldAlphaBlend, FOldAlphaBlendValue);
+    if (!combo)
         return;
     // The fade pumps the application's messages between its steps; whatever runs meanwhile may close or
     // free the list (or its combo), which ends the fade.
@@ -1144,10 +1138,4 @@ void TbsPopupListBox::Show(TPoint Origin)
     });
 }
 
-void TbsPopupListBox::Hide()
-{
-    if (HandleAllocated())
-        SetWindowPos(Handle(), 0, 0, 0, 0, 0,
-                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-    SetVisible(false);
-}
+void TbsPopupListBox::Hide() { HideDropDownList(this); }

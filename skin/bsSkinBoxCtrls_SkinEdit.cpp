@@ -614,244 +614,295 @@ int TbsSkinCustomEdit::HitTest(TPoint ScreenPt)
 
 void TbsSkinCustomEdit::Dispatch(TMessage& Message)
 {
-    const bool designing = ComponentState() & csDesigning;
+    // One row a message; a row that answers the message itself leaves the inherited procedure out.
+    bool handled = true;
     switch (Message.Msg) {
-    case WM_NCCALCSIZE: {
-        GetSkinData();
-        TRect* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
-                                  : reinterpret_cast<TRect*>(Message.LParam);
-        if (!r)
-            return;
-        if (FIndex == -1) {
-            r->Left += 2;
-            r->Top += 2;
-            r->Bottom -= 2;
-            r->Right -= FButtonMode ? Height() + 2 : 2;
-        } else {
-            r->Left += ClRect.Left;
-            r->Top += ClRect.Top;
-            r->Right -= GetRectWidth(SkinRect) - ClRect.Right;
-            r->Bottom -= GetRectHeight(SkinRect) - ClRect.Bottom;
-        }
-        if (r->Right < r->Left)
-            r->Right = r->Left;
-        if (r->Bottom < r->Top)
-            r->Bottom = r->Top;
-        return;
-    }
-    case WM_NCPAINT: {
-        HDC dc = IsWindowVisible(Handle()) ? GetWindowDC(Handle()) : HDC(0);
-        if (dc) {
-            try {
-                PaintFrameTo(dc, true);
-            } catch (...) {
-                ReleaseDC(Handle(), dc);
-                throw;
-            }
-            ReleaseDC(Handle(), dc);
-        }
-        if (!designing)
-            RepaintBuffered();
-        return;
-    }
-    case SKINMSG_PAINT_NC_TO_DC:
-        if (Message.WParam)
-            PaintFrameTo(HDC(Message.WParam), true);
-        Message.Result = SKINMSG_NC_PAINTED;
-        return;
-    case SKINMSG_PAINT_FRAME_TO_DC:
-        if (Message.LParam != SKINMSG_PAINT_TO_DC_MARK)
-            break;
-        if (Message.WParam)
-            PaintFrameTo(HDC(Message.WParam), true);
-        Message.Result = SKINMSG_PAINT_TO_DC_MARK;
-        return;
-    case WM_ERASEBKGND:
-        if (designing) {
-            TbsCustomEdit::WMEraseBkgnd(Message);
-            return;
-        }
-        Message.Result = 1;
-        if (FStopDraw) {
-            if (!Message.WParam)
-                return;
-            TCanvas c;
-            c.SetHandle(HDC(Message.WParam));
-            DrawClientBackground(&c);
-            DrawImages(&c);
-            c.SetHandle(0);
-        } else
-            RepaintBuffered();
-        return;
-    case WM_PAINT:
-        if (designing || Enabled()) {
-            TbsCustomEdit::Dispatch(Message);
-            return;
-        }
-        if (Message.WParam) {
-            PaintDisabledText(HDC(Message.WParam));
-            return;
-        } else {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(Handle(), &ps);
-            if (!dc)
-                return;
-            try {
-                PaintDisabledText(dc);
-            } catch (...) {
-                EndPaint(Handle(), &ps);
-                throw;
-            }
-            EndPaint(Handle(), &ps);
-        }
-        return;
-    case CM_FONTCHANGED:
-        TbsCustomEdit::Dispatch(Message);
-        // A font the skin does not drive fixes the height.
-        if (!FInBounds && !(ComponentState() & (csDesigning | csLoading)) && (FIndex == -1 || !FUseSkinFont)) {
-            FInBounds = true;
-            AdjustHeight();
-            FInBounds = false;
-            if (FIndex == -1)
-                RecreateKeepingSelection();
-        }
-        return;
-    case WM_NCHITTEST: {
-        if (designing)
-            break;
-        TComponentGuard guard(this);
-        if (!FMouseIn) {
-            DoMouseEnter();
-            if (!guard.Alive())
-                return;
-        }
-        const int hit = HitTest(LParamToPoint(Message.LParam));
-        if (hit != -1000) {
-            Message.Result = hit;
-            return;
-        }
-        break;
-    }
-    case WM_TIMER:
-        if (Message.WParam == LeaveTimerId) {
-            TPoint p;
-            GetCursorPos(&p);
-            if (WindowFromPoint(p) != Handle()) {
-                KillTimer(Handle(), LeaveTimerId);
-                DoMouseLeave();
-            }
-            return;
-        }
-        break;
+    case WM_NCCALCSIZE: MsgNCCalcSize(Message); break;
+    case WM_NCPAINT: MsgNCPaint(); break;
+    case SKINMSG_PAINT_NC_TO_DC: MsgPaintNCToDC(Message); break;
+    case SKINMSG_PAINT_FRAME_TO_DC: handled = MsgPaintFrameToDC(Message); break;
+    case WM_ERASEBKGND: MsgEraseBkgnd(Message); break;
+    case WM_PAINT: handled = MsgPaint(Message); break;
+    case CM_FONTCHANGED: MsgFontChanged(Message); break;
+    case WM_NCHITTEST: handled = MsgNCHitTest(Message); break;
+    case WM_TIMER: handled = MsgTimer(Message); break;
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK: {
-        if (designing)
-            break;
-        const int hit = int(Message.WParam);
-        if (FImages && (hit == HitLeftImage || hit == HitRightImage)) {
-            (hit == HitLeftImage ? LeftButton : RightButton).Down = true;
-            TComponentGuard guard(this);
-            if (!Focused() && CanFocus()) {
-                SetFocus();
-                if (!guard.Alive())
-                    return;
-            }
-            Invalidate();
-            return;
-        }
-        if (FButtonMode && hit == HTHSCROLL) {
-            FButtonDown = true;
-            RedrawFrame();
-            return;
-        }
-        break;
-    }
-    case WM_NCLBUTTONUP: {
-        if (designing)
-            break;
-        const int hit = int(Message.WParam);
-        if (FImages && hit == HitLeftImage && LeftButton.Down) {
-            LeftButton.Down = false;
-            Invalidate();
-            OnLeftButtonClick(this);
-            return;
-        }
-        if (FImages && hit == HitRightImage && RightButton.Down) {
-            RightButton.Down = false;
-            Invalidate();
-            OnRightButtonClick(this);
-            return;
-        }
-        if (FButtonMode && hit == HTHSCROLL) {
-            FButtonDown = false;
-            RedrawFrame();
-            TComponentGuard guard(this);
-            if (!Focused() && CanFocus()) {
-                SetFocus();
-                if (!guard.Alive())
-                    return;
-            }
-            OnButtonClick(this);
-            return;
-        }
-        break;
-    }
-    case WM_NCMOUSEMOVE:
-        if (designing || !FButtonMode)
-            break;
-        if (int(Message.WParam) == HTHSCROLL) {
-            if (!FButtonActive) {
-                FButtonActive = true;
-                RedrawFrame();
-                Invalidate();
-            }
-            return;
-        }
-        if (FButtonActive) {
-            FButtonActive = false;
-            RedrawFrame();
-        }
-        break;
-    case WM_MOUSEMOVE: {
-        TComponentGuard guard(this);
-        TbsCustomEdit::Dispatch(Message);
-        if (guard.Alive() && FButtonActive) {
-            FButtonActive = false;
-            RedrawFrame();
-        }
-        return;
-    }
+    case WM_NCLBUTTONDBLCLK: handled = MsgNCLButtonDown(Message); break;
+    case WM_NCLBUTTONUP: handled = MsgNCLButtonUp(Message); break;
+    case WM_NCMOUSEMOVE: handled = MsgNCMouseMove(Message); break;
+    case WM_MOUSEMOVE: MsgMouseMove(Message); break;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        TComponentGuard guard(this);
+    case WM_KILLFOCUS: MsgFocusChanged(Message); break;
+    case WM_SIZE: MsgSize(Message); break;
+    case WM_DESTROY: handled = MsgDestroy(); break;
+    case CM_ENABLEDCHANGED: MsgEnabledChanged(Message); break;
+    default: handled = false; break;
+    }
+    if (!handled)
         TbsCustomEdit::Dispatch(Message);
-        if (!guard.Alive())
-            return;
-        RedrawFrame();
-        if (!FMouseIn && FIndex != -1)
-            Font()->SetColor(Message.Msg == WM_SETFOCUS ? ActiveFontColor : FontColor);
-        if (FImages)
-            CalcImageRects(true);
-        Invalidate();
+}
+
+void TbsSkinCustomEdit::MsgNCCalcSize(TMessage& Message)
+{
+    GetSkinData();
+    TRect* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                              : reinterpret_cast<TRect*>(Message.LParam);
+    if (!r)
+        return;
+    if (FIndex == -1) {
+        r->Left += 2;
+        r->Top += 2;
+        r->Bottom -= 2;
+        r->Right -= FButtonMode ? Height() + 2 : 2;
+    } else {
+        r->Left += ClRect.Left;
+        r->Top += ClRect.Top;
+        r->Right -= GetRectWidth(SkinRect) - ClRect.Right;
+        r->Bottom -= GetRectHeight(SkinRect) - ClRect.Bottom;
+    }
+    if (r->Right < r->Left)
+        r->Right = r->Left;
+    if (r->Bottom < r->Top)
+        r->Bottom = r->Top;
+}
+
+void TbsSkinCustomEdit::MsgNCPaint()
+{
+    const bool designing = ComponentState() & csDesigning;
+    HDC dc = IsWindowVisible(Handle()) ? GetWindowDC(Handle()) : HDC(0);
+    if (dc) {
+        try {
+            PaintFrameTo(dc, true);
+        } catch (...) {
+            ReleaseDC(Handle(), dc);
+            throw;
+        }
+        ReleaseDC(Handle(), dc);
+    }
+    if (!designing)
+        RepaintBuffered();
+}
+
+void TbsSkinCustomEdit::MsgPaintNCToDC(TMessage& Message)
+{
+    if (Message.WParam)
+        PaintFrameTo(HDC(Message.WParam), true);
+    Message.Result = SKINMSG_NC_PAINTED;
+}
+
+bool TbsSkinCustomEdit::MsgPaintFrameToDC(TMessage& Message)
+{
+    if (Message.LParam != SKINMSG_PAINT_TO_DC_MARK)
+        return false;
+    if (Message.WParam)
+        PaintFrameTo(HDC(Message.WParam), true);
+    Message.Result = SKINMSG_PAINT_TO_DC_MARK;
+    return true;
+}
+
+void TbsSkinCustomEdit::MsgEraseBkgnd(TMessage& Message)
+{
+    if (ComponentState() & csDesigning) {
+        TbsCustomEdit::WMEraseBkgnd(Message);
         return;
     }
-    case WM_SIZE:
-        TbsCustomEdit::Dispatch(Message);
-        CalcImageRects(true);
-        RedrawFrame();
+    Message.Result = 1;
+    if (!FStopDraw) {
+        RepaintBuffered();
         return;
-    case WM_DESTROY:
-        if (HandleAllocated())
-            KillTimer(Handle(), LeaveTimerId);
-        FMouseIn = false;
-        break;
-    case CM_ENABLEDCHANGED:
-        TbsCustomEdit::Dispatch(Message);
-        Invalidate();
-        return;
-    default: break;
     }
+    if (!Message.WParam)
+        return;
+    TCanvas c;
+    c.SetHandle(HDC(Message.WParam));
+    DrawClientBackground(&c);
+    DrawImages(&c);
+    c.SetHandle(0);
+}
+
+bool TbsSkinCustomEdit::MsgPaint(TMessage& Message)
+{
+    if ((ComponentState() & csDesigning) || Enabled())
+        return false;
+    if (Message.WParam) {
+        PaintDisabledText(HDC(Message.WParam));
+        return true;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(Handle(), &ps);
+    if (!dc)
+        return true;
+    try {
+        PaintDisabledText(dc);
+    } catch (...) {
+        EndPaint(Handle(), &ps);
+        throw;
+    }
+    EndPaint(Handle(), &ps);
+    return true;
+}
+
+void TbsSkinCustomEdit::MsgFontChanged(TMessage& Message)
+{
     TbsCustomEdit::Dispatch(Message);
+    // A font the skin does not drive fixes the height.
+    if (!FInBounds && !(ComponentState() & (csDesigning | csLoading)) && (FIndex == -1 || !FUseSkinFont)) {
+        FInBounds = true;
+        AdjustHeight();
+        FInBounds = false;
+        if (FIndex == -1)
+            RecreateKeepingSelection();
+    }
+}
+
+bool TbsSkinCustomEdit::MsgNCHitTest(TMessage& Message)
+{
+    if (ComponentState() & csDesigning)
+        return false;
+    TComponentGuard guard(this);
+    if (!FMouseIn) {
+        DoMouseEnter();
+        if (!guard.Alive())
+            return true;
+    }
+    const int hit = HitTest(LParamToPoint(Message.LParam));
+    if (hit == -1000)
+        return false;
+    Message.Result = hit;
+    return true;
+}
+
+bool TbsSkinCustomEdit::MsgTimer(TMessage& Message)
+{
+    if (Message.WParam != LeaveTimerId)
+        return false;
+    TPoint p;
+    GetCursorPos(&p);
+    if (WindowFromPoint(p) != Handle()) {
+        KillTimer(Handle(), LeaveTimerId);
+        DoMouseLeave();
+    }
+    return true;
+}
+
+bool TbsSkinCustomEdit::MsgNCLButtonDown(TMessage& Message)
+{
+    if (ComponentState() & csDesigning)
+        return false;
+    const int hit = int(Message.WParam);
+    if (FImages && (hit == HitLeftImage || hit == HitRightImage)) {
+        (hit == HitLeftImage ? LeftButton : RightButton).Down = true;
+        TComponentGuard guard(this);
+        if (!Focused() && CanFocus()) {
+            SetFocus();
+            if (!guard.Alive())
+                return true;
+        }
+        Invalidate();
+        return true;
+    }
+    if (FButtonMode && hit == HTHSCROLL) {
+        FButtonDown = true;
+        RedrawFrame();
+        return true;
+    }
+    return false;
+}
+
+bool TbsSkinCustomEdit::MsgNCLButtonUp(TMessage& Message)
+{
+    if (ComponentState() & csDesigning)
+        return false;
+    const int hit = int(Message.WParam);
+    if (FImages && hit == HitLeftImage && LeftButton.Down) {
+        LeftButton.Down = false;
+        Invalidate();
+        OnLeftButtonClick(this);
+        return true;
+    }
+    if (FImages && hit == HitRightImage && RightButton.Down) {
+        RightButton.Down = false;
+        Invalidate();
+        OnRightButtonClick(this);
+        return true;
+    }
+    if (FButtonMode && hit == HTHSCROLL) {
+        FButtonDown = false;
+        RedrawFrame();
+        TComponentGuard guard(this);
+        if (!Focused() && CanFocus()) {
+            SetFocus();
+            if (!guard.Alive())
+                return true;
+        }
+        OnButtonClick(this);
+        return true;
+    }
+    return false;
+}
+
+bool TbsSkinCustomEdit::MsgNCMouseMove(TMessage& Message)
+{
+    if ((ComponentState() & csDesigning) || !FButtonMode)
+        return false;
+    if (int(Message.WParam) == HTHSCROLL) {
+        if (!FButtonActive) {
+            FButtonActive = true;
+            RedrawFrame();
+            Invalidate();
+        }
+        return true;
+    }
+    if (FButtonActive) {
+        FButtonActive = false;
+        RedrawFrame();
+    }
+    return false;
+}
+
+void TbsSkinCustomEdit::MsgMouseMove(TMessage& Message)
+{
+    TComponentGuard guard(this);
+    TbsCustomEdit::Dispatch(Message);
+    if (guard.Alive() && FButtonActive) {
+        FButtonActive = false;
+        RedrawFrame();
+    }
+}
+
+void TbsSkinCustomEdit::MsgFocusChanged(TMessage& Message)
+{
+    TComponentGuard guard(this);
+    TbsCustomEdit::Dispatch(Message);
+    if (!guard.Alive())
+        return;
+    RedrawFrame();
+    if (!FMouseIn && FIndex != -1)
+        Font()->SetColor(Message.Msg == WM_SETFOCUS ? ActiveFontColor : FontColor);
+    if (FImages)
+        CalcImageRects(true);
+    Invalidate();
+}
+
+void TbsSkinCustomEdit::MsgSize(TMessage& Message)
+{
+    TbsCustomEdit::Dispatch(Message);
+    CalcImageRects(true);
+    RedrawFrame();
+}
+
+bool TbsSkinCustomEdit::MsgDestroy()
+{
+    if (HandleAllocated())
+        KillTimer(Handle(), LeaveTimerId);
+    FMouseIn = false;
+    return false;
+}
+
+void TbsSkinCustomEdit::MsgEnabledChanged(TMessage& Message)
+{
+    TbsCustomEdit::Dispatch(Message);
+    Invalidate();
 }
 
 // ---------------------------------------------------------------------------------------------------------

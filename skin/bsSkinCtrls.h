@@ -137,20 +137,20 @@ struct TbsSkinFace {
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// The windowed bases
+// What a skinned control has over its control base (a window, a graphic control): the skin reference, the
+// entry it reads, the hint settings and the face painted in one piece. Instantiated for those two bases
+// only (bsSkinCtrls_Base.cpp).
 
-class TbsSkinControl : public TCustomControl, public TbsSkinChangeClient {
-    DECLARE_CLASS(TbsSkinControl, TCustomControl)
+template <class Base>
+class TbsSkinControlBase : public Base, public TbsSkinChangeClient {
 public:
-    explicit TbsSkinControl(TComponent* AOwner);
-    ~TbsSkinControl() override;
+    explicit TbsSkinControlBase(TComponent* AOwner) : Base(AOwner) {}
+    ~TbsSkinControlBase() override;
 
     TbsSkinData* SkinData() const { return FSD; }
     // Stores the reference; a loaded skin is applied at once (ChangeSkinData).
     virtual void SetSkinData(TbsSkinData* Value);
     const std::string& SkinDataName() const { return FSkinDataName; }
-    // Stores the name only: the next paint finds the entry.
-    virtual void SetSkinDataName(const std::string& Value);
     const std::string& HintTitle() const { return FHintTitle; }
     void SetHintTitle(const std::string& Value) { FHintTitle = Value; }
     int HintImageIndex() const { return FHintImageIndex; }
@@ -163,27 +163,21 @@ public:
 
     // Finds the entry (first exact name; an entry of a kind the control cannot read counts as missing).
     virtual void GetSkinData();
-    virtual void CreateControlDefaultImage(TBitmap* B);
-    virtual void CreateControlSkinImage(TBitmap* B);
+    virtual void CreateControlDefaultImage(TBitmap*) {}
+    virtual void CreateControlSkinImage(TBitmap*) {}
     // Sizes the empty B to the control for PaintFace's CreateControlSkinImage(B) to follow (cleared). A
     // class whose CreateControlSkinImage composes its face first may size it with SizeForFace instead; a
     // class below it that draws before the face then overrides this back.
-    virtual void SizeFaceImage(TBitmap* B);
+    virtual void SizeFaceImage(TBitmap* B) { B->SetSize(this->Width(), this->Height()); }
     virtual void ChangeSkinData();
-    virtual void BeforeChangeSkinData();
-    virtual void AfterChangeSkinData() {}
-    virtual void CheckParentBackground() {}
+    virtual void BeforeChangeSkinData() { FIndex = -1; }
 
     TbsSkinData* SkinChangeData() const override { return FSD; }
-    void SkinChangeBefore() override { BeforeChangeSkinData(); }
     void SkinChangeApply() override { ChangeSkinData(); }
-
-    // True while the control handles WM_PAINT.
-    bool FromWMPaint = false;
 
 protected:
     // Whether the control reads entries of this kind.
-    virtual bool AcceptsEntry(TbsDataSkinControl* Entry) const;
+    virtual bool AcceptsEntry(TbsDataSkinControl*) const { return true; }
     // The entry found by the last GetSkinData (null while unskinned).
     TbsDataSkinControl* Entry() const;
     void Paint() override;
@@ -192,29 +186,53 @@ protected:
     // The built-in look straight on the canvas, for a control too large for a face bitmap.
     void PaintBuiltInDirect();
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void Dispatch(TMessage& Message) override;
-    // Nothing is erased: the face covers the whole control.
-    void WMEraseBkgnd(TMessage& Message) override { Message.Result = 1; }
 
     TbsSkinData* FSD = nullptr;
     std::string FSkinDataName;
-    HRGN FRgn = 0;
     std::string FHintTitle;
     int FHintImageIndex = 0;
     TCustomImageList* FHintImageList = nullptr;
     int FIndex = -1;
 };
 
-class TbsSkinCustomControl : public TbsSkinControl, public TbsSkinFace {
-    DECLARE_CLASS(TbsSkinCustomControl, TbsSkinControl)
-public:
-    explicit TbsSkinCustomControl(TComponent* AOwner);
-    ~TbsSkinCustomControl() override;
+extern template class TbsSkinControlBase<TCustomControl>;
+extern template class TbsSkinControlBase<TGraphicControl>;
 
-    bool ForcebackGround() const { return FForceBackground; }
-    void SetForcebackGround(bool Value) { FForceBackground = Value; }
-    bool DrawbackGround() const { return FDrawbackground; }
-    void SetDrawbackGround(bool Value) { FDrawbackground = Value; }
+// ---------------------------------------------------------------------------------------------------------
+// The windowed bases
+
+class TbsSkinControl : public TbsSkinControlBase<TCustomControl> {
+    DECLARE_CLASS(TbsSkinControl, TCustomControl)
+public:
+    explicit TbsSkinControl(TComponent* AOwner);
+
+    // Stores the name only: the next paint finds the entry.
+    virtual void SetSkinDataName(const std::string& Value);
+    virtual void AfterChangeSkinData() {}
+    virtual void CheckParentBackground() {}
+
+    void SkinChangeBefore() override { BeforeChangeSkinData(); }
+
+    // True while the control handles WM_PAINT.
+    bool FromWMPaint = false;
+
+protected:
+    void Dispatch(TMessage& Message) override;
+    // Nothing is erased: the face covers the whole control.
+    void WMEraseBkgnd(TMessage& Message) override { Message.Result = 1; }
+
+    HRGN FRgn = 0;
+};
+
+// What a control with a face from a custom control entry has over its skinned base (TbsSkinControl or
+// TbsGraphicSkinControl): the face geometry, the default size and font of the built-in look, and the size
+// the entry allows. Instantiated for those two bases only (bsSkinCtrls_Base.cpp).
+template <class Base>
+class TbsSkinFaceControl : public Base, public TbsSkinFace {
+public:
+    explicit TbsSkinFaceControl(TComponent* AOwner);
+    ~TbsSkinFaceControl() override;
+
     int DefaultWidth() const { return FDefaultWidth; }
     void SetDefaultWidth(int Value);
     int DefaultHeight() const { return FDefaultHeight; }
@@ -224,22 +242,51 @@ public:
     bool UseSkinFont() const { return FUseSkinFont; }
     void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
 
-    void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
-    void CreateControlSkinImage(TBitmap* B) override;
+    // Unskinned: the default size; skinned: the size the entry allows. Repainted unless the size changed.
     void ChangeSkinData() override;
     void BeforeChangeSkinData() override;
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     virtual void DefaultFontChanged() {}
-    virtual void AdjustSkinSize(int& AWidth, int& AHeight);
-    virtual void ApplyMaskRegion();
+    virtual void AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, this->FIndex != -1); }
+    // The window's region from the face's mask (a windowless control has none).
+    virtual void ApplyMaskRegion() {}
+
+protected:
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+
+    int FDefaultWidth = 0;
+    int FDefaultHeight = 0;
+    TFont* FDefaultFont;
+    bool FUseSkinFont = true;
+
+private:
+    void DefaultFontChange(TObject* Sender);
+};
+
+extern template class TbsSkinFaceControl<TbsSkinControl>;
+
+class TbsSkinCustomControl : public TbsSkinFaceControl<TbsSkinControl> {
+    DECLARE_CLASS(TbsSkinCustomControl, TbsSkinControl)
+public:
+    explicit TbsSkinCustomControl(TComponent* AOwner);
+    ~TbsSkinCustomControl() override;
+
+    bool ForcebackGround() const { return FForceBackground; }
+    void SetForcebackGround(bool Value) { FForceBackground = Value; }
+    bool DrawbackGround() const { return FDrawbackground; }
+    void SetDrawbackGround(bool Value) { FDrawbackground = Value; }
+
+    void GetSkinData() override;
+    void CreateControlSkinImage(TBitmap* B) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    void ApplyMaskRegion() override;
     void ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R);
     TRect CalcSkinObjectRect(const TRect& R) const;
     void NotifyChildrenBackgroundChanged();
 
 protected:
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
     void Paint() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateControlRegion();
@@ -250,99 +297,34 @@ protected:
 
     bool FForceBackground = false;
     bool FDrawbackground = true;
-    int FDefaultWidth = 0;
-    int FDefaultHeight = 0;
-    TFont* FDefaultFont;
-    bool FUseSkinFont = true;
-
-private:
-    void DefaultFontChange(TObject* Sender);
 };
 
 // ---------------------------------------------------------------------------------------------------------
 // The windowless bases
 
-class TbsGraphicSkinControl : public TGraphicControl, public TbsSkinChangeClient {
+class TbsGraphicSkinControl : public TbsSkinControlBase<TGraphicControl> {
     DECLARE_CLASS(TbsGraphicSkinControl, TGraphicControl)
 public:
     explicit TbsGraphicSkinControl(TComponent* AOwner);
-    ~TbsGraphicSkinControl() override;
 
-    TbsSkinData* SkinData() const { return FSD; }
-    virtual void SetSkinData(TbsSkinData* Value);
-    const std::string& SkinDataName() const { return FSkinDataName; }
     void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
-    const std::string& HintTitle() const { return FHintTitle; }
-    void SetHintTitle(const std::string& Value) { FHintTitle = Value; }
-    int HintImageIndex() const { return FHintImageIndex; }
-    void SetHintImageIndex(int Value) { FHintImageIndex = Value; }
-    TCustomImageList* HintImageList() const { return FHintImageList; }
-    void SetHintImageList(TCustomImageList* Value);
-    int SkinIndex() const { return FIndex; }
-    bool Skinned() const { return FIndex != -1; }
-
-    virtual void GetSkinData();
-    virtual void CreateControlDefaultImage(TBitmap* B);
-    virtual void CreateControlSkinImage(TBitmap* B);
-    virtual void ChangeSkinData();
-    virtual void BeforeChangeSkinData();
-
-    TbsSkinData* SkinChangeData() const override { return FSD; }
-    void SkinChangeApply() override { ChangeSkinData(); }
-
-protected:
-    virtual bool AcceptsEntry(TbsDataSkinControl* Entry) const;
-    TbsDataSkinControl* Entry() const;
-    void Paint() override;
-    void PaintFace();
-    void PaintBuiltInDirect();
-    void Notification(TComponent* AComponent, TOperation Operation) override;
-
-    TbsSkinData* FSD = nullptr;
-    std::string FSkinDataName;
-    std::string FHintTitle;
-    int FHintImageIndex = 0;
-    TCustomImageList* FHintImageList = nullptr;
-    int FIndex = -1;
 };
 
-class TbsGraphicSkinCustomControl : public TbsGraphicSkinControl, public TbsSkinFace {
+extern template class TbsSkinFaceControl<TbsGraphicSkinControl>;
+
+class TbsGraphicSkinCustomControl : public TbsSkinFaceControl<TbsGraphicSkinControl> {
     DECLARE_CLASS(TbsGraphicSkinCustomControl, TbsGraphicSkinControl)
 public:
-    explicit TbsGraphicSkinCustomControl(TComponent* AOwner);
-    ~TbsGraphicSkinCustomControl() override;
-
-    int DefaultWidth() const { return FDefaultWidth; }
-    void SetDefaultWidth(int Value);
-    int DefaultHeight() const { return FDefaultHeight; }
-    void SetDefaultHeight(int Value);
-    TFont* DefaultFont() const { return FDefaultFont; }
-    void SetDefaultFont(TFont* Value);
-    bool UseSkinFont() const { return FUseSkinFont; }
-    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+    using TbsSkinFaceControl::TbsSkinFaceControl;
 
     void GetSkinData() override;
-    void CreateControlDefaultImage(TBitmap* B) override;
     void CreateControlSkinImage(TBitmap* B) override;
-    void ChangeSkinData() override;
-    void BeforeChangeSkinData() override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
-    virtual void DefaultFontChanged() {}
-    virtual void AdjustSkinSize(int& AWidth, int& AHeight);
     void ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R);
 
 protected:
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
-
-    int FDefaultWidth = 0;
-    int FDefaultHeight = 0;
-    TFont* FDefaultFont;
-    bool FUseSkinFont = true;
-
-private:
-    void DefaultFontChange(TObject* Sender);
 };
 
 // The vertical centre of a control of height AHeight in the skin client area of a tool bar parent that
@@ -956,7 +938,40 @@ protected:
     void DoPanelPaint(TCanvas* C) override;
 };
 
-class TbsSkinToolBar : public TbsSkinPanel {
+// The two scroll arrows a control keeps in its non-client area, before and after its content: their state,
+// the face an arrow takes from a button entry, and what the pointer does over them. The control draws
+// them, runs the scroll timer and scrolls.
+class TbsNCScrollArrows {
+public:
+    struct TArrow {
+        TRect R;
+        bool MouseIn = false;
+        bool Down = false;
+        bool Shown = false;
+    };
+    TArrow Buttons[2];
+    // The scroll timer's direction: 1 towards the first arrow, 2 towards the second, 0 stopped.
+    int TimerMode = 0;
+
+protected:
+    virtual ~TbsNCScrollArrows() = default;
+    virtual void PaintArrows() = 0;
+    virtual void StartScrollTimer() = 0;
+    virtual void StopScrollTimer() = 0;
+    // One step towards the first (0) or the second (1) arrow.
+    virtual void ScrollStep(int Index) = 0;
+    // A press on an arrow scrolls by the timer while it lasts, its release by one more step.
+    void ArrowPressed(int Index);
+    void ArrowReleased(int Index);
+    // The pointer over the arrows whose hit codes are Hit0 and Hit1: an arrow's hover (scrolling at once
+    // with HotScroll), its press and release, and the pointer leaving them for the client area. True when
+    // a press or release of an arrow is answered here (AnswerPresses) and goes no further.
+    bool ArrowMouseMessage(TMessage& Message, LRESULT Hit0, LRESULT Hit1, bool HotScroll, bool AnswerPresses);
+    // The state rectangle of button entry E for an arrow pressed or under the pointer, and its text colour.
+    static TRect ArrowFaceRect(const TbsDataSkinButtonControl* E, bool Pressed, bool MouseIn, TColor& FontColor);
+};
+
+class TbsSkinToolBar : public TbsSkinPanel, public TbsNCScrollArrows {
     DECLARE_CLASS(TbsSkinToolBar, TbsSkinPanel)
 public:
     explicit TbsSkinToolBar(TComponent* AOwner);
@@ -991,15 +1006,7 @@ public:
     int SPage = 0;
     int SOldPosition = 0;
     int FHSizeOffset = 0;
-    int TimerMode = 0;
     bool FMouseIn = false;
-    struct TArrow {
-        TRect R;
-        bool MouseIn = false;
-        bool Down = false;
-        bool Shown = false;
-    };
-    TArrow Buttons[2];
     bool ArrowsShown() const { return Buttons[0].Shown; }
 
     void SetSkinData(TbsSkinData* Value) override;
@@ -1013,7 +1020,7 @@ public:
 
     void CenterPlainControls();
     void UpdateScrollRange();
-    void ScrollStep(int Index);
+    void ScrollStep(int Index) override;
     // The "resizebutton" entry that draws the arrows (null without one).
     TbsDataSkinButtonControl* ButtonData();
 
@@ -1021,14 +1028,12 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ScrollContent(int Delta);
     void ShowArrows(bool Value);
-    void ArrowPressed(int Index);
-    void ArrowReleased(int Index);
-    void StartScrollTimer();
-    void StopScrollTimer();
+    void StartScrollTimer() override;
+    void StopScrollTimer() override;
     void ToolBarMouseEnter();
     void ToolBarMouseLeave();
     void DrawArrowButton(TCanvas* C, int Index);
-    void PaintArrows();
+    void PaintArrows() override;
     void ForEachSpeedButton(const std::function<void(TControl*)>& Fn);
 
     int FScrollOffset = 0;

@@ -367,40 +367,39 @@ TRect TbsSkinFace::CalcFaceObjectRect(const TRect& R, int Width, int Height) con
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// TbsSkinControl
+// TbsSkinControlBase
 
-TbsSkinControl::TbsSkinControl(TComponent* AOwner) : TCustomControl(AOwner) {}
-
-TbsSkinControl::~TbsSkinControl()
+template <class Base>
+TbsSkinControlBase<Base>::~TbsSkinControlBase()
 {
     if (FSD)
         FSD->RemoveFreeNotification(this);
 }
 
-void TbsSkinControl::SetSkinData(TbsSkinData* Value)
+template <class Base>
+void TbsSkinControlBase<Base>::SetSkinData(TbsSkinData* Value)
 {
     SetReference(this, FSD, Value);
-    if (Value && !Value->Empty && !(ComponentState() & csDesigning))
+    if (Value && !Value->Empty && !(this->ComponentState() & csDesigning))
         ChangeSkinData();
 }
 
-void TbsSkinControl::SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
-
-void TbsSkinControl::SetHintImageList(TCustomImageList* Value)
+template <class Base>
+void TbsSkinControlBase<Base>::SetHintImageList(TCustomImageList* Value)
 {
     SetReference(this, FHintImageList, Value);
 }
 
-bool TbsSkinControl::AcceptsEntry(TbsDataSkinControl*) const { return true; }
-
-TbsDataSkinControl* TbsSkinControl::Entry() const
+template <class Base>
+TbsDataSkinControl* TbsSkinControlBase<Base>::Entry() const
 {
     if (FIndex < 0 || !FSD || FIndex >= FSD->CtrlList->Count())
         return nullptr;
     return FSD->CtrlList->Items(FIndex);
 }
 
-void TbsSkinControl::GetSkinData()
+template <class Base>
+void TbsSkinControlBase<Base>::GetSkinData()
 {
     FIndex = -1;
     if (!FSD || FSD->Empty)
@@ -410,58 +409,56 @@ void TbsSkinControl::GetSkinData()
         FIndex = i;
 }
 
-void TbsSkinControl::CreateControlDefaultImage(TBitmap*) {}
-void TbsSkinControl::CreateControlSkinImage(TBitmap*) {}
-
-void TbsSkinControl::ChangeSkinData()
+template <class Base>
+void TbsSkinControlBase<Base>::ChangeSkinData()
 {
     GetSkinData();
-    Repaint();
+    this->Repaint();
 }
 
-void TbsSkinControl::BeforeChangeSkinData() { FIndex = -1; }
-
-void TbsSkinControl::PaintBuiltInDirect()
+template <class Base>
+void TbsSkinControlBase<Base>::PaintBuiltInDirect()
 {
-    TCanvas* c = Canvas();
-    TRect r = Rect(0, 0, Width(), Height());
+    TCanvas* c = this->Canvas();
+    TRect r = Rect(0, 0, this->Width(), this->Height());
     Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(clBtnFace);
     c->FillRect(r);
 }
 
-void TbsSkinControl::PaintFace()
+template <class Base>
+void TbsSkinControlBase<Base>::PaintFace()
 {
-    if (Width() > MaxSkinFaceSide || Height() > MaxSkinFaceSide) {
+    if (this->Width() > MaxSkinFaceSide || this->Height() > MaxSkinFaceSide) {
         PaintBuiltInDirect();
         return;
     }
     TBitmap b;
     if (FIndex == -1) {
-        b.SetSize(Width(), Height());
+        b.SetSize(this->Width(), this->Height());
         CreateControlDefaultImage(&b);
     } else {
         SizeFaceImage(&b);
         CreateControlSkinImage(&b);
         ShowParentThroughFace(this, &b);
     }
-    Canvas()->Draw(0, 0, &b);
+    this->Canvas()->Draw(0, 0, &b);
 }
 
-void TbsSkinControl::SizeFaceImage(TBitmap* B) { B->SetSize(Width(), Height()); }
-
-void TbsSkinControl::Paint()
+template <class Base>
+void TbsSkinControlBase<Base>::Paint()
 {
-    if (Width() <= 0 || Height() <= 0)
+    if (this->Width() <= 0 || this->Height() <= 0)
         return;
     GetSkinData();
     PaintFace();
 }
 
-void TbsSkinControl::Notification(TComponent* AComponent, TOperation Operation)
+template <class Base>
+void TbsSkinControlBase<Base>::Notification(TComponent* AComponent, TOperation Operation)
 {
-    TCustomControl::Notification(AComponent, Operation);
+    Base::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
     if (AComponent == FSD) {
@@ -471,6 +468,16 @@ void TbsSkinControl::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == FHintImageList)
         FHintImageList = nullptr;
 }
+
+template class TbsSkinControlBase<TCustomControl>;
+template class TbsSkinControlBase<TGraphicControl>;
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinControl
+
+TbsSkinControl::TbsSkinControl(TComponent* AOwner) : TbsSkinControlBase(AOwner) {}
+
+void TbsSkinControl::SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
 
 void TbsSkinControl::Dispatch(TMessage& Message)
 {
@@ -495,51 +502,12 @@ void TbsSkinControl::Dispatch(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // TbsSkinCustomControl
 
-TbsSkinCustomControl::TbsSkinCustomControl(TComponent* AOwner) : TbsSkinControl(AOwner), FDefaultFont(new TFont)
-{
-    FDefaultFont->SetName("Tahoma");
-    FDefaultFont->SetHeight(13);
-    FDefaultFont->SetStyle({});
-    FDefaultFont->OnChange = TNotifyEvent(this, &TbsSkinCustomControl::DefaultFontChange);
-}
+TbsSkinCustomControl::TbsSkinCustomControl(TComponent* AOwner) : TbsSkinFaceControl(AOwner) {}
 
 TbsSkinCustomControl::~TbsSkinCustomControl()
 {
     if (FRgn)
         DeleteObject(FRgn);
-    delete FDefaultFont;
-}
-
-void TbsSkinCustomControl::SetDefaultWidth(int Value)
-{
-    FDefaultWidth = Value;
-    if (FIndex == -1 && Value > 0)
-        SetWidth(Value);
-}
-
-void TbsSkinCustomControl::SetDefaultHeight(int Value)
-{
-    FDefaultHeight = Value;
-    if (FIndex == -1 && Value > 0)
-        SetHeight(Value);
-}
-
-void TbsSkinCustomControl::SetDefaultFont(TFont* Value)
-{
-    FDefaultFont->Assign(Value);
-    DefaultFontChanged();
-}
-
-void TbsSkinCustomControl::DefaultFontChange(TObject*)
-{
-    DefaultFontChanged();
-    if (FIndex == -1)
-        Repaint();
-}
-
-bool TbsSkinCustomControl::AcceptsEntry(TbsDataSkinControl* Entry) const
-{
-    return dynamic_cast<TbsDataSkinCustomControl*>(Entry) != nullptr;
 }
 
 void TbsSkinCustomControl::GetSkinData()
@@ -555,23 +523,9 @@ void TbsSkinCustomControl::GetSkinData()
     }
 }
 
-void TbsSkinCustomControl::BeforeChangeSkinData()
-{
-    TbsSkinControl::BeforeChangeSkinData();
-    ForgetPictures();
-}
-
 void TbsSkinCustomControl::Notification(TComponent* AComponent, TOperation Operation)
 {
     TbsSkinControl::Notification(AComponent, Operation);
-}
-
-void TbsSkinCustomControl::CreateControlDefaultImage(TBitmap* B)
-{
-    TCanvas* c = B->Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clBtnFace);
-    c->FillRect(Rect(0, 0, B->Width(), B->Height()));
 }
 
 void TbsSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeControlImage(B, Picture, SkinRect); }
@@ -582,35 +536,6 @@ void TbsSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TR
 }
 
 TRect TbsSkinCustomControl::CalcSkinObjectRect(const TRect& R) const { return CalcFaceObjectRect(R, Width(), Height()); }
-
-void TbsSkinCustomControl::AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, FIndex != -1); }
-
-void TbsSkinCustomControl::ChangeSkinData()
-{
-    GetSkinData();
-    bool resized = false;
-    if (FIndex == -1) {
-        if (FDefaultWidth > 0)
-            SetWidth(FDefaultWidth);
-        if (FDefaultHeight > 0)
-            SetHeight(FDefaultHeight);
-    } else {
-        int w = Width(), h = Height();
-        AdjustSkinSize(w, h);
-        if (w != Width()) {
-            SetWidth(w);
-            resized = true;
-        }
-        if (h != Height()) {
-            SetHeight(h);
-            resized = true;
-        }
-    }
-    if (!resized || FIndex == -1) {
-        ApplyMaskRegion();
-        Repaint();
-    }
-}
 
 void TbsSkinCustomControl::CenterInToolBar(int& ATop, int AHeight) { CenterInSkinToolBar(this, ATop, AHeight); }
 
@@ -755,152 +680,115 @@ void TbsSkinCustomControl::Paint()
 // ---------------------------------------------------------------------------------------------------------
 // TbsGraphicSkinControl
 
-TbsGraphicSkinControl::TbsGraphicSkinControl(TComponent* AOwner) : TGraphicControl(AOwner)
+TbsGraphicSkinControl::TbsGraphicSkinControl(TComponent* AOwner) : TbsSkinControlBase(AOwner)
 {
     FControlStyle |= csOpaque;
 }
 
-TbsGraphicSkinControl::~TbsGraphicSkinControl()
-{
-    if (FSD)
-        FSD->RemoveFreeNotification(this);
-}
-
-void TbsGraphicSkinControl::SetSkinData(TbsSkinData* Value)
-{
-    SetReference(this, FSD, Value);
-    if (Value && !Value->Empty && !(ComponentState() & csDesigning))
-        ChangeSkinData();
-}
-
-void TbsGraphicSkinControl::SetHintImageList(TCustomImageList* Value)
-{
-    SetReference(this, FHintImageList, Value);
-}
-
-bool TbsGraphicSkinControl::AcceptsEntry(TbsDataSkinControl*) const { return true; }
-
-TbsDataSkinControl* TbsGraphicSkinControl::Entry() const
-{
-    if (FIndex < 0 || !FSD || FIndex >= FSD->CtrlList->Count())
-        return nullptr;
-    return FSD->CtrlList->Items(FIndex);
-}
-
-void TbsGraphicSkinControl::GetSkinData()
-{
-    FIndex = -1;
-    if (!FSD || FSD->Empty)
-        return;
-    const int i = FSD->GetControlIndex(FSkinDataName);
-    if (i != -1 && AcceptsEntry(FSD->CtrlList->Items(i)))
-        FIndex = i;
-}
-
-void TbsGraphicSkinControl::CreateControlDefaultImage(TBitmap*) {}
-void TbsGraphicSkinControl::CreateControlSkinImage(TBitmap*) {}
-
-void TbsGraphicSkinControl::ChangeSkinData()
-{
-    GetSkinData();
-    Repaint();
-}
-
-void TbsGraphicSkinControl::BeforeChangeSkinData() { FIndex = -1; }
-
-void TbsGraphicSkinControl::PaintBuiltInDirect()
-{
-    TCanvas* c = Canvas();
-    TRect r = Rect(0, 0, Width(), Height());
-    Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clBtnFace);
-    c->FillRect(r);
-}
-
-void TbsGraphicSkinControl::PaintFace()
-{
-    if (Width() > MaxSkinFaceSide || Height() > MaxSkinFaceSide) {
-        PaintBuiltInDirect();
-        return;
-    }
-    TBitmap b;
-    b.SetSize(Width(), Height());
-    if (FIndex == -1)
-        CreateControlDefaultImage(&b);
-    else {
-        CreateControlSkinImage(&b);
-        ShowParentThroughFace(this, &b);
-    }
-    Canvas()->Draw(0, 0, &b);
-}
-
-void TbsGraphicSkinControl::Paint()
-{
-    if (Width() <= 0 || Height() <= 0)
-        return;
-    GetSkinData();
-    PaintFace();
-}
-
-void TbsGraphicSkinControl::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TGraphicControl::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FSD) {
-        FSD = nullptr;
-        BeforeChangeSkinData();
-    }
-    if (AComponent == FHintImageList)
-        FHintImageList = nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------------------
-// TbsGraphicSkinCustomControl
+// TbsSkinFaceControl
 
-TbsGraphicSkinCustomControl::TbsGraphicSkinCustomControl(TComponent* AOwner)
-    : TbsGraphicSkinControl(AOwner), FDefaultFont(new TFont)
+template <class Base>
+TbsSkinFaceControl<Base>::TbsSkinFaceControl(TComponent* AOwner) : Base(AOwner), FDefaultFont(new TFont)
 {
     FDefaultFont->SetName("Tahoma");
     FDefaultFont->SetHeight(13);
     FDefaultFont->SetStyle({});
-    FDefaultFont->OnChange = TNotifyEvent(this, &TbsGraphicSkinCustomControl::DefaultFontChange);
+    FDefaultFont->OnChange = TNotifyEvent(this, &TbsSkinFaceControl::DefaultFontChange);
 }
 
-TbsGraphicSkinCustomControl::~TbsGraphicSkinCustomControl() { delete FDefaultFont; }
+template <class Base>
+TbsSkinFaceControl<Base>::~TbsSkinFaceControl()
+{
+    delete FDefaultFont;
+}
 
-void TbsGraphicSkinCustomControl::SetDefaultWidth(int Value)
+template <class Base>
+void TbsSkinFaceControl<Base>::SetDefaultWidth(int Value)
 {
     FDefaultWidth = Value;
-    if (FIndex == -1 && Value > 0)
-        SetWidth(Value);
+    if (this->FIndex == -1 && Value > 0)
+        this->SetWidth(Value);
 }
 
-void TbsGraphicSkinCustomControl::SetDefaultHeight(int Value)
+template <class Base>
+void TbsSkinFaceControl<Base>::SetDefaultHeight(int Value)
 {
     FDefaultHeight = Value;
-    if (FIndex == -1 && Value > 0)
-        SetHeight(Value);
+    if (this->FIndex == -1 && Value > 0)
+        this->SetHeight(Value);
 }
 
-void TbsGraphicSkinCustomControl::SetDefaultFont(TFont* Value)
+template <class Base>
+void TbsSkinFaceControl<Base>::SetDefaultFont(TFont* Value)
 {
     FDefaultFont->Assign(Value);
     DefaultFontChanged();
 }
 
-void TbsGraphicSkinCustomControl::DefaultFontChange(TObject*)
+template <class Base>
+void TbsSkinFaceControl<Base>::DefaultFontChange(TObject*)
 {
     DefaultFontChanged();
-    if (FIndex == -1)
-        Repaint();
+    if (this->FIndex == -1)
+        this->Repaint();
 }
 
-bool TbsGraphicSkinCustomControl::AcceptsEntry(TbsDataSkinControl* Entry) const
+template <class Base>
+bool TbsSkinFaceControl<Base>::AcceptsEntry(TbsDataSkinControl* Entry) const
 {
     return dynamic_cast<TbsDataSkinCustomControl*>(Entry) != nullptr;
 }
+
+template <class Base>
+void TbsSkinFaceControl<Base>::BeforeChangeSkinData()
+{
+    Base::BeforeChangeSkinData();
+    ForgetPictures();
+}
+
+template <class Base>
+void TbsSkinFaceControl<Base>::CreateControlDefaultImage(TBitmap* B)
+{
+    TCanvas* c = B->Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(Rect(0, 0, B->Width(), B->Height()));
+}
+
+template <class Base>
+void TbsSkinFaceControl<Base>::ChangeSkinData()
+{
+    this->GetSkinData();
+    bool resized = false;
+    if (this->FIndex == -1) {
+        if (FDefaultWidth > 0)
+            this->SetWidth(FDefaultWidth);
+        if (FDefaultHeight > 0)
+            this->SetHeight(FDefaultHeight);
+    } else {
+        int w = this->Width(), h = this->Height();
+        AdjustSkinSize(w, h);
+        if (w != this->Width()) {
+            this->SetWidth(w);
+            resized = true;
+        }
+        if (h != this->Height()) {
+            this->SetHeight(h);
+            resized = true;
+        }
+    }
+    if (!resized || this->FIndex == -1) {
+        ApplyMaskRegion();
+        this->Repaint();
+    }
+}
+
+template class TbsSkinFaceControl<TbsSkinControl>;
+template class TbsSkinFaceControl<TbsGraphicSkinControl>;
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsGraphicSkinCustomControl
 
 void TbsGraphicSkinCustomControl::GetSkinData()
 {
@@ -916,23 +804,9 @@ void TbsGraphicSkinCustomControl::GetSkinData()
     }
 }
 
-void TbsGraphicSkinCustomControl::BeforeChangeSkinData()
-{
-    TbsGraphicSkinControl::BeforeChangeSkinData();
-    ForgetPictures();
-}
-
 void TbsGraphicSkinCustomControl::Notification(TComponent* AComponent, TOperation Operation)
 {
     TbsGraphicSkinControl::Notification(AComponent, Operation);
-}
-
-void TbsGraphicSkinCustomControl::CreateControlDefaultImage(TBitmap* B)
-{
-    TCanvas* c = B->Canvas();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clBtnFace);
-    c->FillRect(Rect(0, 0, B->Width(), B->Height()));
 }
 
 void TbsGraphicSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeControlImage(B, Picture, SkinRect); }
@@ -940,33 +814,6 @@ void TbsGraphicSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeCo
 void TbsGraphicSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R)
 {
     ComposeFace(B, SB, R, Width(), Height(), false);
-}
-
-void TbsGraphicSkinCustomControl::AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, FIndex != -1); }
-
-void TbsGraphicSkinCustomControl::ChangeSkinData()
-{
-    GetSkinData();
-    bool resized = false;
-    if (FIndex == -1) {
-        if (FDefaultWidth > 0)
-            SetWidth(FDefaultWidth);
-        if (FDefaultHeight > 0)
-            SetHeight(FDefaultHeight);
-    } else {
-        int w = Width(), h = Height();
-        AdjustSkinSize(w, h);
-        if (w != Width()) {
-            SetWidth(w);
-            resized = true;
-        }
-        if (h != Height()) {
-            SetHeight(h);
-            resized = true;
-        }
-    }
-    if (!resized || FIndex == -1)
-        Repaint();
 }
 
 void TbsGraphicSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)

@@ -296,18 +296,6 @@ void TbsSkinToolBar::StopScrollTimer()
     TimerMode = 0;
 }
 
-void TbsSkinToolBar::ArrowPressed(int Index)
-{
-    TimerMode = Index == 0 ? 1 : 2;
-    StartScrollTimer();
-}
-
-void TbsSkinToolBar::ArrowReleased(int Index)
-{
-    StopScrollTimer();
-    ScrollStep(Index);
-}
-
 void TbsSkinToolBar::ToolBarMouseEnter()
 {
     FMouseIn = true;
@@ -349,18 +337,7 @@ void TbsSkinToolBar::DrawArrowButton(TCanvas* C, int Index)
         const TPoint nrt{e->RTPoint.X + dW, e->RTPoint.Y}, nlb{e->LBPoint.X, e->LBPoint.Y + dH},
             nrb{e->RBPoint.X + dW, e->RBPoint.Y + dH};
         const TRect ncl = Rect(e->ClRect.Left, e->ClRect.Top, e->ClRect.Right + dW, e->ClRect.Bottom + dH);
-        TRect src = e->SkinRect;
-        arrowColor = e->FontColor;
-        if (!RectIsEmpty(e->DownSkinRect) && pressed) {
-            src = e->DownSkinRect;
-            arrowColor = e->DownFontColor;
-        } else if (!a.MouseIn || RectIsEmpty(e->ActiveSkinRect)) {
-            src = e->SkinRect;
-            arrowColor = e->FontColor;
-        } else {
-            src = e->ActiveSkinRect;
-            arrowColor = e->ActiveFontColor;
-        }
+        const TRect src = ArrowFaceRect(e, pressed, a.MouseIn, arrowColor);
         ComposeSkinImage(e->LTPoint, e->RTPoint, e->LBPoint, e->RBPoint, e->ClRect, e->LTPoint, nrt, nlb, nrb, ncl, &b,
                          pic, src, w, h, true, e->LeftStretch, e->TopStretch, e->RightStretch, e->BottomStretch,
                          e->StretchEffect, e->StretchType);
@@ -378,6 +355,79 @@ void TbsSkinToolBar::PaintArrows()
 {
     if (HandleAllocated())
         SendMessage(Handle(), WM_NCPAINT, 1, 0);
+}
+
+// ---- the non-client scroll arrows ----
+
+bool TbsNCScrollArrows::ArrowMouseMessage(TMessage& Message, LRESULT Hit0, LRESULT Hit1, bool HotScroll,
+                                          bool AnswerPresses)
+{
+    const LRESULT hit = LRESULT(Message.WParam);
+    const int index = hit == Hit0 ? 0 : hit == Hit1 ? 1 : -1;
+    switch (Message.Msg) {
+    case WM_NCMOUSEMOVE:
+        if (index != -1 && !Buttons[index].MouseIn) {
+            Buttons[index].MouseIn = true;
+            Buttons[1 - index].MouseIn = false;
+            PaintArrows();
+            if (HotScroll) {
+                TimerMode = index + 1;
+                StartScrollTimer();
+            }
+        }
+        return false;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCLBUTTONUP: {
+        if (index == -1)
+            return false;
+        const bool down = Message.Msg != WM_NCLBUTTONUP;
+        Buttons[index].Down = down;
+        PaintArrows();
+        if (down)
+            ArrowPressed(index);
+        else
+            ArrowReleased(index);
+        return AnswerPresses;
+    }
+    case WM_MOUSEMOVE:
+        for (TArrow& a : Buttons)
+            if (a.Shown && a.MouseIn) {
+                if (TimerMode != 0)
+                    StopScrollTimer();
+                a.MouseIn = false;
+                PaintArrows();
+                break;
+            }
+        return false;
+    default: return false;
+    }
+}
+
+void TbsNCScrollArrows::ArrowPressed(int Index)
+{
+    TimerMode = Index == 0 ? 1 : 2;
+    StartScrollTimer();
+}
+
+void TbsNCScrollArrows::ArrowReleased(int Index)
+{
+    StopScrollTimer();
+    ScrollStep(Index);
+}
+
+TRect TbsNCScrollArrows::ArrowFaceRect(const TbsDataSkinButtonControl* E, bool Pressed, bool MouseIn, TColor& FontColor)
+{
+    if (!RectIsEmpty(E->DownSkinRect) && Pressed) {
+        FontColor = E->DownFontColor;
+        return E->DownSkinRect;
+    }
+    if (!MouseIn || RectIsEmpty(E->ActiveSkinRect)) {
+        FontColor = E->FontColor;
+        return E->SkinRect;
+    }
+    FontColor = E->ActiveFontColor;
+    return E->ActiveSkinRect;
 }
 
 // ---- messages ----
@@ -400,50 +450,10 @@ void TbsSkinToolBar::WndProc(TMessage& Message)
             }
             break;
         }
-        case WM_NCMOUSEMOVE:
-            for (int i = 0; i < 2; ++i) {
-                const LRESULT code = i == 0 ? HitLeftArrow : HitRightArrow;
-                if (LRESULT(Message.WParam) == code && !Buttons[i].MouseIn) {
-                    Buttons[i].MouseIn = true;
-                    Buttons[1 - i].MouseIn = false;
-                    PaintArrows();
-                    if (HotScroll) {
-                        TimerMode = i + 1;
-                        StartScrollTimer();
-                    }
-                }
-            }
-            break;
-        case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONDBLCLK:
-            if (LRESULT(Message.WParam) == HitLeftArrow || LRESULT(Message.WParam) == HitRightArrow) {
-                const int i = LRESULT(Message.WParam) == HitLeftArrow ? 0 : 1;
-                Buttons[i].Down = true;
-                PaintArrows();
-                ArrowPressed(i);
+        default:
+            if (ArrowMouseMessage(Message, HitLeftArrow, HitRightArrow, HotScroll, true))
                 return;
-            }
             break;
-        case WM_NCLBUTTONUP:
-            if (LRESULT(Message.WParam) == HitLeftArrow || LRESULT(Message.WParam) == HitRightArrow) {
-                const int i = LRESULT(Message.WParam) == HitLeftArrow ? 0 : 1;
-                Buttons[i].Down = false;
-                PaintArrows();
-                ArrowReleased(i);
-                return;
-            }
-            break;
-        case WM_MOUSEMOVE:
-            for (TArrow& a : Buttons)
-                if (a.Shown && a.MouseIn) {
-                    if (TimerMode != 0)
-                        StopScrollTimer();
-                    a.MouseIn = false;
-                    PaintArrows();
-                    break;
-                }
-            break;
-        default: break;
         }
     }
     TbsSkinPanel::WndProc(Message);

@@ -611,24 +611,8 @@ void TbsSkinCustomOfficeComboBox::CreateControlDefaultImage(TBitmap* B)
 
 void TbsSkinCustomOfficeComboBox::DefaultDrawItem(TCanvas* C, int Idx)
 {
-    const int w = GetRectWidth(CBItem.R), h = GetRectHeight(CBItem.R);
-    if (w <= 0 || h <= 0)
-        return;
-    TBitmap b;
-    b.SetSize(w, h);
-    TCanvas* k = b.Canvas();
-    k->Font()->SetName(Font()->Name());
-    k->Font()->SetStyle(Font()->Style());
-    k->Font()->SetHeight(Font()->Height());
-    k->Font()->SetCharset(SkinCharset(FSD, DefaultFont()));
-    const bool focused = Focused();
-    k->Brush()->SetStyle(bsSolid);
-    k->Brush()->SetColor(focused ? clHighlight : FDefaultColor);
-    k->Font()->SetColor(focused ? clHighlightText : DefaultFont()->Color());
-    k->FillRect(Rect(0, 0, w, h));
-    CBItem.State = focused ? TOwnerDrawState(odFocused) : TOwnerDrawState(0);
-    DrawItemContent(k, Idx, Rect(2, 0, w - 2, h), true, nullptr);
-    C->Draw(CBItem.R.Left, CBItem.R.Top, &b);
+    DrawDefaultItem(C, Font(), DefaultFont(), FSD, FDefaultColor, Focused(),
+                    [&](TCanvas* K, int W, int H) { DrawItemContent(K, Idx, Rect(2, 0, W - 2, H), true, nullptr); });
 }
 
 void TbsSkinCustomOfficeComboBox::CreateControlSkinImage(TBitmap* B)
@@ -724,23 +708,10 @@ void TbsSkinCustomOfficeComboBox::PaintSkinTo(TCanvas* C, int X, int Y, const st
         else
             DrawSkinToolButton(&b, &AText);
     } else {
-        if (FIndex == -1) {
-            c->Brush()->SetColor(FDefaultColor);
-            c->FillRect(Rect(0, 0, Width(), Height()));
-            TRect r = Rect(0, 0, Width(), Height());
-            Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
-            DrawComboButton(c, false, Enabled(), Picture);
+        PaintComboFace(&b, this, FDefaultColor, FUseSkinSize, ClRect);
+        if (FIndex == -1)
             c->Font()->Assign(DefaultFont());
-        } else {
-            if (!FUseSkinSize) {
-                ComposeStretchedSkinImage(&b, Picture, SkinRect, ClRect, true);
-                DrawComboSkinButton(c, FSD, Enabled());
-            } else {
-                int w = Width(), h = Height();
-                AdjustSkinSize(w, h);
-                TbsSkinCustomControl::CreateControlSkinImage(&b);
-                DrawComboButton(c, true, Enabled(), Picture);
-            }
+        else {
             ApplySkinFont(c, true, FontName, FontHeight, FontStyle, DefaultFont(), FSD);
             c->Font()->SetColor(FontColor);
         }

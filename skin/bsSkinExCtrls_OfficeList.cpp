@@ -696,24 +696,12 @@ void TbsPopupOfficeListBox::Dispatch(TMessage& Message)
 
 void TbsPopupOfficeListBox::Show(TPoint Origin)
 {
-    auto* combo = dynamic_cast<TbsSkinCustomOfficeComboBox*>(Owner());
-    const bool layered = IsWindows2000OrLater() && combo;
-    HWND h = Handle();
-    if (layered)
-        MatchComboAlphaBlend(h, combo, FOldAlphaBlend, FOldAlphaBlendValue);
-    SetWindowPos(h, HWND_TOP, Origin.X, Origin.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    SetVisible(true);
-    if (!layered || !combo->AlphaBlendAnimation() || !combo->AlphaBlend())
+    auto* combo = ShowDropDownList<TbsSkinCustomOfficeComboBox>(this, Origin, FOldAlphaBlend, FOldAlphaBlendValue);
+    if (!combo)
         return;
     // The office fade handles no messages while it runs: nothing can close the list meanwhile.
     combo->FLBDown = false;
     FadeInDropDownList(this, combo->AlphaBlendValue(), [] { return true; });
 }
 
-void TbsPopupOfficeListBox::Hide()
-{
-    if (HandleAllocated())
-        SetWindowPos(Handle(), 0, 0, 0, 0, 0,
-                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-    SetVisible(false);
-}
+void TbsPopupOfficeListBox::Hide() { HideDropDownList(this); }

@@ -1035,13 +1035,49 @@ private:
     void RestoreBoundsAfterBorderChange();
     // The bounds remembered before a skin or border change (SKINMSG_BEFORE_CHANGE, 1427).
     void RememberBounds();
-    void WMNCActivate(TMessage& Message);
-    void WMTimerFadeIn(TMessage& Message);
+    // The window procedure's rows, one a message (the saved procedure runs inside them as each needs).
+    void WMDestroy(TMessage& Message);
     void WMSize(TMessage& Message);
+    void WMActivate(TMessage& Message);
+    void WMSetText(TMessage& Message);
+    void WMEraseBkgnd(TMessage& Message);
     void WMShowWindow(TMessage& Message);
-    void WMSizing(TMessage& Message);
-    void WMNCHitTest(TMessage& Message);
+    void WMSetCursor(TMessage& Message);
+    void WMGetMinMaxInfo(TMessage& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void WMDisplayChange(TMessage& Message);
     void WMNCCalcSize(TMessage& Message);
+    void WMNCPaint(TMessage& Message);
+    void WMNCActivate(TMessage& Message);
+    void WMSyncPaint(TMessage& Message);
+    void WMSysCommand(TMessage& Message);
+    void WMTimer(TMessage& Message);
+    void WMTimerFadeIn(TMessage& Message);
+    void WMSizing(TMessage& Message);
+    void WMMoving(TMessage& Message);
+    void WMEnterSizeMove(TMessage& Message);
+    void WMExitSizeMove(TMessage& Message);
+    void WMNCHitTest(TMessage& Message);
+    void SkinMsgBeforeChange(TMessage& Message);
+    void SkinMsgChange(TMessage& Message);
+    void SkinMsgAfterChange(TMessage& Message);
+    void SkinMsgMenuClosed(TMessage& Message);
+    void SkinMsgMDIQueryMaximized(TMessage& Message);
+    void SkinMsgResStringsChanged(TMessage& Message);
+    void SkinMsgSkinnableChanged(TMessage& Message);
+    void SkinMsgTrayRestore(TMessage& Message);
+    void SkinMsgLayeredBordersChanged(TMessage& Message);
+    void SkinMsgAeroBlurChanged(TMessage& Message);
+    void SkinMsgQuerySkinned(TMessage& Message);
+    void SkinMsgSmartShowBegin(TMessage& Message);
+    void SkinMsgSmartShowEnd(TMessage& Message);
+    void SkinMsgPaintNCToDC(TMessage& Message);
+    void SkinMsgPaintFrameToDC(TMessage& Message);
+    // Paints the frame (skin or default) into the device context in WParam; false when the form has no
+    // frame to paint or no context came.
+    bool PaintFrameToDC(TMessage& Message);
+    // The form's window, or 0 before it has one.
+    HWND FormWnd() const { return FForm->HandleAllocated() ? FForm->Handle() : 0; }
     // LoopRan: the saved procedure ran a move or size loop for this message (a press on the caption or an
     // edge).
     void AfterSavedProcedure(TMessage& Message, bool LoopRan);

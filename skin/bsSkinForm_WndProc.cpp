@@ -67,369 +67,52 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     CancelMenusOnMessage(Message);
     if (!*alive)
         return;
-    const bool skinnable = FSkinnableForm;
-    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
-    auto saved = [&] { OldWindowProc(Message); };
 
+    // One row a message. A row runs the saved procedure itself where it wants it; a row that finds this
+    // component gone returns at once, and then nothing more runs here either.
     switch (Message.Msg) {
-    case WM_DESTROY:
-        StopTimers();
-        if (IsMDIChild() && !LeaveMDIFamily())
-            return;
-        saved();
-        break;
-    case WM_SIZE:
-        if (FSizeMove && FFullDrag) {
-            if (!FLogoBitMap->Empty() && !IsMDIForm())
-                FForm->Invalidate();
-            saved();
-        } else
-            WMSize(Message);
-        break;
-    case WM_ACTIVATE:
-        if (!skinnable) {
-            saved();
-            break;
-        }
-        saved();
-        if (!*alive)
-            return;
-        if (h && (IsMaximizedMDIChild() || !CaptionActiveChanges()))
-            SendMessage(h, WM_NCPAINT, 0, 0);
-        if (IsMaximizedMDIChild())
-            UpdateCaptionActive(false);
-        else {
-            ResetObjectsState();
-            UpdateCaptionActive(true);
-        }
-        if (IsMDIForm())
-            RefreshMainMenuBar();
-        break;
-    case WM_SETTEXT:
-        saved();
-        if (!*alive || !skinnable)
-            break;
-        if (HasBorder() && !IsMaximizedMDIChild())
-            UpDateFormNC();
-        if (IsMDIChild()) {
-            UpDateChildCaptionInMenu(FForm);
-            RefreshMDIBarTab(FForm);
-            if (IsMaximizedMDIChild())
-                if (TbsSkinForm* main = MDIMainComponent())
-                    main->UpDateFormNC();
-        }
-        break;
-    case WM_ERASEBKGND:
-        if (!IsMDIForm() || FClientInActiveDraw) {
-            const HDC dc = HDC(Message.WParam);
-            if (!FSkinSupport)
-                PaintBGDefault(dc);
-            else if (FUseRibbon && FSD->MDIBGPictureIndex != -1)
-                PaintBG3(dc);
-            else if (FSD->BGPictureIndex == -1)
-                PaintBG(dc);
-            else
-                PaintBG2(dc);
-        } else
-            saved();
-        break;
-    case WM_SHOWWINDOW:
-        WMShowWindow(Message);
-        break;
-    case WM_SETCURSOR:
-        if (skinnable && FUseFormCursorInNCArea) {
-            const int code = int(int16_t(LOWORD(uintptr_t(Message.LParam))));
-            if (!(code == HTCLIENT || (code >= HTLEFT && code <= HTBOTTOMRIGHT)))
-                Message.LParam = LPARAM((uintptr_t(Message.LParam) & ~uintptr_t(0xFFFF)) | HTCLIENT);
-        }
-        saved();
-        break;
-    case WM_GETMINMAXINFO:
-        if (skinnable && Message.LParam) {
-            auto* mmi = reinterpret_cast<MINMAXINFO*>(Message.LParam);
-            mmi->ptMinTrackSize = TPoint{GetMinWidth(), GetMinHeight()};
-            mmi->ptMaxTrackSize = TPoint{GetMaxWidth(), GetMaxHeight()};
-        }
-        saved();
-        break;
-    case WM_WINDOWPOSCHANGED:
-        if (const auto* wp = reinterpret_cast<const WINDOWPOS*>(Message.LParam)) {
-            if ((wp->flags & SWP_HIDEWINDOW) && FBorderLayer->FVisible && FIsVistaOs && h &&
-                !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_LAYERED))
-                SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) | WS_EX_LAYERED);
-            FFormLeft = wp->x;
-            FFormTop = wp->y;
-            if (!FSizing && FBorderLayerChangeSize) {
-                FFormWidth = wp->cx;
-                FFormHeight = wp->cy;
-            }
-            if (FSizing && (FForm->Top() != FFormTop || FForm->Left() != FFormLeft) && IsLayeredBordersActive())
-                FBorderLayer->SetBoundsWithForm3(FFormLeft, FFormTop, FFormWidth, FFormHeight);
-            if (!FSizing && !FBorderLayerChangeSize) {
-                if (IsLayeredBordersActive())
-                    FBorderLayer->MoveWithForm2(FFormLeft, FFormTop);
-                FOldFormLeft = FFormLeft;
-                FOldFormTop = FFormTop;
-            }
-        }
-        saved();
-        break;
-    case WM_DISPLAYCHANGE:
-        if (HasBorder() && (GetMaxWidth() < FForm->Width() || GetMaxHeight() < FForm->Height()))
-            RefreshFormSize();
-        saved();
-        break;
-    case WM_NCCALCSIZE:
-        if (skinnable)
-            WMNCCalcSize(Message);
-        else
-            saved();
-        break;
-    case WM_NCPAINT:
-        if (!skinnable) {
-            saved();
-            break;
-        }
-        if (HasBorder() && !IsMaximizedMDIChild()) {
-            if (FSkinSupport) {
-                if (FullBorderVisible())
-                    Message.Result = 1;
-                else
-                    PaintNCSkin(0, false);
-            } else if (!FStopPainting)
-                PaintNCDefault(0, false);
-        }
-        break;
-    case WM_NCACTIVATE:
-        if (skinnable)
-            WMNCActivate(Message);
-        else
-            saved();
-        break;
-    case WM_SYNCPAINT:
-        if (skinnable && FRollUpState) {
-            if (h)
-                SendMessage(h, WM_NCPAINT, 0, 0);
-            Message.Result = 0;
-        } else
-            saved();
-        break;
-    case WM_SYSCOMMAND:
-        if ((Message.WParam & 0xFFF0) == SC_RESTORE) {
-            OnRestore(this);
-            if (!*alive)
-                return;
-            saved();
-            if (*alive && IsLayeredBordersActive() && Application && Application->MainFormOnTaskBar() && IsMainForm())
-                FBorderLayer->ShowWithForm();
-        } else if ((Message.WParam & 0xFFF0) == SC_KEYMENU) {
-            // The system's keyboard menu never opens: the skin's menus take the key.
-            if (!InMainMenu) {
-                CloseOpenMenu();
-                BarEnterMenuMode();
-                if (FSkinRibbon)
-                    RibbonKeyMenu();
-            } else
-                ExitMainMenu();
-        } else
-            saved();
-        break;
-    case WM_TIMER:
-        if (Message.WParam == 1)
-            WMTimerFadeIn(Message);
-        else
-            saved();
-        break;
-    case WM_SIZING:
-        if (FSizeMove && FFullDrag)
-            WMSizing(Message);
-        else
-            saved();
-        break;
-    case WM_MOVING:
-        if (skinnable && Message.LParam) {
-            auto* r = reinterpret_cast<TRect*>(Message.LParam);
-            if (FWindowStateInit == wsMaximized && !IsMDIChild())
-                *r = FForm->BoundsRect();
-            else if (FMagnetic) {
-                int x = r->Left, y = r->Top;
-                const int w = FForm->Width(), hh = FForm->Height();
-                MagneticSnap(x, y, w, hh);
-                *r = TRect{x, y, x + w, y + hh};
-            }
-        }
-        saved();
-        break;
-    case WM_ENTERSIZEMOVE:
-        if (skinnable) {
-            GetCursorPos(&FOnMouseDownCoord);
-            ResetObjectsState();
-            MouseTimer->SetEnabled(false);
-            ActiveObject = MouseCaptureObject = -1;
-            FSizeMove = true;
-            ++FSizeMoveLoops;
-            BOOL full = FALSE;
-            SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
-            FFullDrag = full != FALSE;
-        }
-        saved();
-        break;
-    case WM_EXITSIZEMOVE:
-        if (skinnable) {
-            if (FSizing && (FForm->Width() != FFormWidth || FForm->Height() != FFormHeight)) {
-                FFormLeft = FForm->Left();
-                FFormTop = FForm->Top();
-                FFormWidth = FForm->Width();
-                FFormHeight = FForm->Height();
-                ApplyFormSize(true);
-            }
-            FSizing = FSizeMove = false;
-            MouseTimer->SetEnabled(false);
-            ActiveObject = OldActiveObject = MouseCaptureObject = -1;
-            if (FSD && !FSD->Empty && h)
-                SendMessage(h, WM_NCPAINT, 0, 0);
-            if (IsLayeredBordersActive())
-                FBorderLayer->SetBoundsWithForm();
-        }
-        saved();
-        break;
-    case SKINMSG_BEFORE_CHANGE:
-        if (Message.WParam && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD) {
-            RememberBounds();
-            FStopPainting = true;
-            FSkinSupport = false;
-            ForgetSkinPictures();
-            StopTimers();
-            ClearObjects();
-            NotifyBeforeSkinChange(FSD, FForm);
-            OnBeforeChangeSkinData(this);
-            if (!*alive)
-                return;
-        }
-        saved();
-        break;
-    case SKINMSG_CHANGE: {
-        FStopPainting = false;
-        auto* sd = reinterpret_cast<TbsSkinData*>(Message.WParam);
-        if (sd && sd == FSD)
-            ApplySkinData();
-        if (!*alive)
-            return;
-        NotifySkinChange(sd, FForm);
-        saved();
-        break;
-    }
-    case SKINMSG_AFTER_CHANGE:
-        // The main form's frame may have changed its client area: maximized children fit it again.
-        if (Message.WParam && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD && IsMDIForm()) {
-            FitMDIChildren();
-            if (!*alive)
-                return;
-        }
-        OnAfterChangeSkinData(this);
-        if (!*alive)
-            return;
-        saved();
-        break;
-    case SKINMSG_MENU_CLOSED:
-        SkinMenuClose();
-        saved();
-        break;
+    case WM_DESTROY: WMDestroy(Message); break;
+    case WM_SIZE: WMSize(Message); break;
+    case WM_ACTIVATE: WMActivate(Message); break;
+    case WM_SETTEXT: WMSetText(Message); break;
+    case WM_ERASEBKGND: WMEraseBkgnd(Message); break;
+    case WM_SHOWWINDOW: WMShowWindow(Message); break;
+    case WM_SETCURSOR: WMSetCursor(Message); break;
+    case WM_GETMINMAXINFO: WMGetMinMaxInfo(Message); break;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); break;
+    case WM_DISPLAYCHANGE: WMDisplayChange(Message); break;
+    case WM_NCCALCSIZE: WMNCCalcSize(Message); break;
+    case WM_NCPAINT: WMNCPaint(Message); break;
+    case WM_NCACTIVATE: WMNCActivate(Message); break;
+    case WM_SYNCPAINT: WMSyncPaint(Message); break;
+    case WM_SYSCOMMAND: WMSysCommand(Message); break;
+    case WM_TIMER: WMTimer(Message); break;
+    case WM_SIZING: WMSizing(Message); break;
+    case WM_MOVING: WMMoving(Message); break;
+    case WM_ENTERSIZEMOVE: WMEnterSizeMove(Message); break;
+    case WM_EXITSIZEMOVE: WMExitSizeMove(Message); break;
+    case SKINMSG_BEFORE_CHANGE: SkinMsgBeforeChange(Message); break;
+    case SKINMSG_CHANGE: SkinMsgChange(Message); break;
+    case SKINMSG_AFTER_CHANGE: SkinMsgAfterChange(Message); break;
+    case SKINMSG_MENU_CLOSED: SkinMsgMenuClosed(Message); break;
     case SKINMSG_MDI_FIT_CHILD:
     case SKINMSG_MDI_MAXIMIZE_ALL:
     case SKINMSG_MDI_CHILD_RESTORED:
     case SKINMSG_MDI_CHILD_MOVED:
     case SKINMSG_MDI_RESTORE_ALL:
     case SKINMSG_MDI_RESTORE_ALL_EXCEPT: WMMDIMessage(Message); break;
-    case SKINMSG_MDI_QUERY_MAXIMIZED:
-        Message.Result = (IsMDIForm() && FMDIChildMaximized) ? 1 : 0;
-        break;
-    case SKINMSG_RESSTRINGS_CHANGED:
-        SetDefaultObjectHints();
-        saved();
-        break;
-    case SKINMSG_SKINNABLE_CHANGED:
-        if (!FUseRibbon && FSD && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD && !IsMDIChild())
-            SetSkinnableForm(FSD->SkinnableForm());
-        if (!*alive)
-            return;
-        saved();
-        break;
-    case SKINMSG_TRAY_RESTORE:
-        if (FForm->Tag() == bsTrayMarker) {
-            if (IsLayeredBordersActive()) {
-                if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
-                    SetForegroundWindow(Application->MainForm()->Handle());
-                ActivateStayOnTopForms();
-            }
-            FForm->SetTag(0);
-        }
-        saved();
-        break;
-    case SKINMSG_LAYERED_BORDERS_CHANGED:
-        RememberBounds();
-        if (IsLayeredBordersActive() && FForm->Visible() && !FBorderLayer->FVisible) {
-            FBorderLayer->SetActive(FFormActive, false);
-            FBorderLayer->ShowWithForm();
-            RestoreBoundsAfterBorderChange();
-            FForm->Show();
-        } else if (!IsLayeredBordersActive() && FBorderLayer->FVisible) {
-            FBorderLayer->Hide();
-            RestoreBoundsAfterBorderChange();
-        }
-        if (FBorderLayer->FData && FBorderLayer->FData->FullBorder)
-            ApplySkinData();
-        saved();
-        break;
-    case SKINMSG_AERO_BLUR_CHANGED:
-        if (IsLayeredBordersActive() && FBorderLayer->FVisible) {
-            FBorderLayer->Hide();
-            FBorderLayer->ShowWithForm();
-        }
-        saved();
-        break;
-    case SKINMSG_QUERY_SKINNED: Message.Result = (!skinnable && FIsVistaOs) ? SKINMSG_NOT_SKINNED : SKINMSG_SKINNED; break;
-    case SKINMSG_SMART_SHOW_BEGIN:
-        FSmartEffectsShow = true;
-        saved();
-        break;
-    case SKINMSG_SMART_SHOW_END:
-        if (FSmartEffectsShow) {
-            FSmartEffectsShow = false;
-            if ((FForm->Visible() || FForm->Tag() == bsTrayMarker) && IsLayeredBordersActive()) {
-                FBorderLayer->SetActive(true, false);
-                FBorderLayer->ShowWithFormAnimation();
-            }
-        }
-        saved();
-        break;
-    case SKINMSG_PAINT_NC_TO_DC:
-        if (!skinnable) {
-            saved();
-            break;
-        }
-        if (Message.WParam && HasBorder() && !IsMaximizedMDIChild()) {
-            if (FSkinSupport)
-                PaintNCSkin(HDC(Message.WParam), true);
-            else
-                PaintNCDefault(HDC(Message.WParam), true);
-            Message.Result = SKINMSG_NC_PAINTED;
-        }
-        break;
-    case SKINMSG_PAINT_FRAME_TO_DC:
-        if (!skinnable || Message.LParam != SKINMSG_PAINT_TO_DC_MARK) {
-            saved();
-            break;
-        }
-        if (Message.WParam && HasBorder() && !IsMaximizedMDIChild()) {
-            if (FSkinSupport)
-                PaintNCSkin(HDC(Message.WParam), true);
-            else
-                PaintNCDefault(HDC(Message.WParam), true);
-        }
-        Message.Result = SKINMSG_PAINT_TO_DC_MARK;
-        break;
-    default: saved(); break;
+    case SKINMSG_MDI_QUERY_MAXIMIZED: SkinMsgMDIQueryMaximized(Message); break;
+    case SKINMSG_RESSTRINGS_CHANGED: SkinMsgResStringsChanged(Message); break;
+    case SKINMSG_SKINNABLE_CHANGED: SkinMsgSkinnableChanged(Message); break;
+    case SKINMSG_TRAY_RESTORE: SkinMsgTrayRestore(Message); break;
+    case SKINMSG_LAYERED_BORDERS_CHANGED: SkinMsgLayeredBordersChanged(Message); break;
+    case SKINMSG_AERO_BLUR_CHANGED: SkinMsgAeroBlurChanged(Message); break;
+    case SKINMSG_QUERY_SKINNED: SkinMsgQuerySkinned(Message); break;
+    case SKINMSG_SMART_SHOW_BEGIN: SkinMsgSmartShowBegin(Message); break;
+    case SKINMSG_SMART_SHOW_END: SkinMsgSmartShowEnd(Message); break;
+    case SKINMSG_PAINT_NC_TO_DC: SkinMsgPaintNCToDC(Message); break;
+    case SKINMSG_PAINT_FRAME_TO_DC: SkinMsgPaintFrameToDC(Message); break;
+    default: OldWindowProc(Message); break;
     }
     if (!*alive)
         return;
@@ -439,7 +122,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
 bool TbsSkinForm::LeaveMDIFamily()
 {
     const std::shared_ptr<bool> alive = FAlive;
-    const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
+    const HWND h = FormWnd();
     FWindowState = FWindowStateInit = wsNormal;
     SendToMainForm(SKINMSG_MDI_CHILD_RESTORED, 0);
     if (!*alive)
@@ -451,7 +134,409 @@ bool TbsSkinForm::LeaveMDIFamily()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Rows with several steps
+// The window messages' rows
+
+void TbsSkinForm::WMDestroy(TMessage& Message)
+{
+    StopTimers();
+    if (IsMDIChild() && !LeaveMDIFamily())
+        return;
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMActivate(TMessage& Message)
+{
+    const HWND h = FormWnd();
+    if (!FSkinnableForm) {
+        OldWindowProc(Message);
+        return;
+    }
+    const std::shared_ptr<bool> alive = FAlive;
+    OldWindowProc(Message);
+    if (!*alive)
+        return;
+    if (h && (IsMaximizedMDIChild() || !CaptionActiveChanges()))
+        SendMessage(h, WM_NCPAINT, 0, 0);
+    if (IsMaximizedMDIChild())
+        UpdateCaptionActive(false);
+    else {
+        ResetObjectsState();
+        UpdateCaptionActive(true);
+    }
+    if (IsMDIForm())
+        RefreshMainMenuBar();
+}
+
+void TbsSkinForm::WMSetText(TMessage& Message)
+{
+    const bool skinnable = FSkinnableForm;
+    const std::shared_ptr<bool> alive = FAlive;
+    OldWindowProc(Message);
+    if (!*alive || !skinnable)
+        return;
+    if (HasBorder() && !IsMaximizedMDIChild())
+        UpDateFormNC();
+    if (IsMDIChild()) {
+        UpDateChildCaptionInMenu(FForm);
+        RefreshMDIBarTab(FForm);
+        if (IsMaximizedMDIChild())
+            if (TbsSkinForm* main = MDIMainComponent())
+                main->UpDateFormNC();
+    }
+}
+
+void TbsSkinForm::WMEraseBkgnd(TMessage& Message)
+{
+    if (IsMDIForm() && !FClientInActiveDraw) {
+        OldWindowProc(Message);
+        return;
+    }
+    const HDC dc = HDC(Message.WParam);
+    if (!FSkinSupport)
+        PaintBGDefault(dc);
+    else if (FUseRibbon && FSD->MDIBGPictureIndex != -1)
+        PaintBG3(dc);
+    else if (FSD->BGPictureIndex == -1)
+        PaintBG(dc);
+    else
+        PaintBG2(dc);
+}
+
+void TbsSkinForm::WMSetCursor(TMessage& Message)
+{
+    if (FSkinnableForm && FUseFormCursorInNCArea) {
+        const int code = int(int16_t(LOWORD(uintptr_t(Message.LParam))));
+        if (!(code == HTCLIENT || (code >= HTLEFT && code <= HTBOTTOMRIGHT)))
+            Message.LParam = LPARAM((uintptr_t(Message.LParam) & ~uintptr_t(0xFFFF)) | HTCLIENT);
+    }
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMGetMinMaxInfo(TMessage& Message)
+{
+    if (FSkinnableForm && Message.LParam) {
+        auto* mmi = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+        mmi->ptMinTrackSize = TPoint{GetMinWidth(), GetMinHeight()};
+        mmi->ptMaxTrackSize = TPoint{GetMaxWidth(), GetMaxHeight()};
+    }
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMWindowPosChanged(TMessage& Message)
+{
+    const HWND h = FormWnd();
+    if (const auto* wp = reinterpret_cast<const WINDOWPOS*>(Message.LParam)) {
+        if ((wp->flags & SWP_HIDEWINDOW) && FBorderLayer->FVisible && FIsVistaOs && h &&
+            !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_LAYERED))
+            SetWindowLongPtr(h, GWL_EXSTYLE, GetWindowLongPtr(h, GWL_EXSTYLE) | WS_EX_LAYERED);
+        FFormLeft = wp->x;
+        FFormTop = wp->y;
+        if (!FSizing && FBorderLayerChangeSize) {
+            FFormWidth = wp->cx;
+            FFormHeight = wp->cy;
+        }
+        if (FSizing && (FForm->Top() != FFormTop || FForm->Left() != FFormLeft) && IsLayeredBordersActive())
+            FBorderLayer->SetBoundsWithForm3(FFormLeft, FFormTop, FFormWidth, FFormHeight);
+        if (!FSizing && !FBorderLayerChangeSize) {
+            if (IsLayeredBordersActive())
+                FBorderLayer->MoveWithForm2(FFormLeft, FFormTop);
+            FOldFormLeft = FFormLeft;
+            FOldFormTop = FFormTop;
+        }
+    }
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMDisplayChange(TMessage& Message)
+{
+    if (HasBorder() && (GetMaxWidth() < FForm->Width() || GetMaxHeight() < FForm->Height()))
+        RefreshFormSize();
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMNCPaint(TMessage& Message)
+{
+    if (!FSkinnableForm) {
+        OldWindowProc(Message);
+        return;
+    }
+    if (!HasBorder() || IsMaximizedMDIChild())
+        return;
+    if (FSkinSupport) {
+        if (FullBorderVisible())
+            Message.Result = 1;
+        else
+            PaintNCSkin(0, false);
+    } else if (!FStopPainting)
+        PaintNCDefault(0, false);
+}
+
+void TbsSkinForm::WMSyncPaint(TMessage& Message)
+{
+    if (!FSkinnableForm || !FRollUpState) {
+        OldWindowProc(Message);
+        return;
+    }
+    if (const HWND h = FormWnd())
+        SendMessage(h, WM_NCPAINT, 0, 0);
+    Message.Result = 0;
+}
+
+void TbsSkinForm::WMSysCommand(TMessage& Message)
+{
+    const WPARAM command = Message.WParam & 0xFFF0;
+    if (command == SC_RESTORE) {
+        const std::shared_ptr<bool> alive = FAlive;
+        OnRestore(this);
+        if (!*alive)
+            return;
+        OldWindowProc(Message);
+        if (*alive && IsLayeredBordersActive() && Application && Application->MainFormOnTaskBar() && IsMainForm())
+            FBorderLayer->ShowWithForm();
+    } else if (command == SC_KEYMENU) {
+        // The system's keyboard menu never opens: the skin's menus take the key.
+        if (!InMainMenu) {
+            CloseOpenMenu();
+            BarEnterMenuMode();
+            if (FSkinRibbon)
+                RibbonKeyMenu();
+        } else
+            ExitMainMenu();
+    } else
+        OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMTimer(TMessage& Message)
+{
+    if (Message.WParam == 1)
+        WMTimerFadeIn(Message);
+    else
+        OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMMoving(TMessage& Message)
+{
+    if (FSkinnableForm && Message.LParam) {
+        auto* r = reinterpret_cast<TRect*>(Message.LParam);
+        if (FWindowStateInit == wsMaximized && !IsMDIChild())
+            *r = FForm->BoundsRect();
+        else if (FMagnetic) {
+            int x = r->Left, y = r->Top;
+            const int w = FForm->Width(), hh = FForm->Height();
+            MagneticSnap(x, y, w, hh);
+            *r = TRect{x, y, x + w, y + hh};
+        }
+    }
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMEnterSizeMove(TMessage& Message)
+{
+    if (FSkinnableForm) {
+        GetCursorPos(&FOnMouseDownCoord);
+        ResetObjectsState();
+        MouseTimer->SetEnabled(false);
+        ActiveObject = MouseCaptureObject = -1;
+        FSizeMove = true;
+        ++FSizeMoveLoops;
+        BOOL full = FALSE;
+        SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
+        FFullDrag = full != FALSE;
+    }
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::WMExitSizeMove(TMessage& Message)
+{
+    if (FSkinnableForm) {
+        const HWND h = FormWnd();
+        if (FSizing && (FForm->Width() != FFormWidth || FForm->Height() != FFormHeight)) {
+            FFormLeft = FForm->Left();
+            FFormTop = FForm->Top();
+            FFormWidth = FForm->Width();
+            FFormHeight = FForm->Height();
+            ApplyFormSize(true);
+        }
+        FSizing = FSizeMove = false;
+        MouseTimer->SetEnabled(false);
+        ActiveObject = OldActiveObject = MouseCaptureObject = -1;
+        if (FSD && !FSD->Empty && h)
+            SendMessage(h, WM_NCPAINT, 0, 0);
+        if (IsLayeredBordersActive())
+            FBorderLayer->SetBoundsWithForm();
+    }
+    OldWindowProc(Message);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The skin-set messages' rows
+
+void TbsSkinForm::SkinMsgBeforeChange(TMessage& Message)
+{
+    if (Message.WParam && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD) {
+        const std::shared_ptr<bool> alive = FAlive;
+        RememberBounds();
+        FStopPainting = true;
+        FSkinSupport = false;
+        ForgetSkinPictures();
+        StopTimers();
+        ClearObjects();
+        NotifyBeforeSkinChange(FSD, FForm);
+        OnBeforeChangeSkinData(this);
+        if (!*alive)
+            return;
+    }
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgChange(TMessage& Message)
+{
+    const std::shared_ptr<bool> alive = FAlive;
+    FStopPainting = false;
+    auto* sd = reinterpret_cast<TbsSkinData*>(Message.WParam);
+    if (sd && sd == FSD)
+        ApplySkinData();
+    if (!*alive)
+        return;
+    NotifySkinChange(sd, FForm);
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgAfterChange(TMessage& Message)
+{
+    const std::shared_ptr<bool> alive = FAlive;
+    // The main form's frame may have changed its client area: maximized children fit it again.
+    if (Message.WParam && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD && IsMDIForm()) {
+        FitMDIChildren();
+        if (!*alive)
+            return;
+    }
+    OnAfterChangeSkinData(this);
+    if (!*alive)
+        return;
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgMenuClosed(TMessage& Message)
+{
+    SkinMenuClose();
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgMDIQueryMaximized(TMessage& Message)
+{
+    Message.Result = (IsMDIForm() && FMDIChildMaximized) ? 1 : 0;
+}
+
+void TbsSkinForm::SkinMsgResStringsChanged(TMessage& Message)
+{
+    SetDefaultObjectHints();
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgSkinnableChanged(TMessage& Message)
+{
+    const std::shared_ptr<bool> alive = FAlive;
+    if (!FUseRibbon && FSD && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD && !IsMDIChild())
+        SetSkinnableForm(FSD->SkinnableForm());
+    if (!*alive)
+        return;
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgTrayRestore(TMessage& Message)
+{
+    if (FForm->Tag() == bsTrayMarker) {
+        if (IsLayeredBordersActive()) {
+            if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
+                SetForegroundWindow(Application->MainForm()->Handle());
+            ActivateStayOnTopForms();
+        }
+        FForm->SetTag(0);
+    }
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgLayeredBordersChanged(TMessage& Message)
+{
+    RememberBounds();
+    if (IsLayeredBordersActive() && FForm->Visible() && !FBorderLayer->FVisible) {
+        FBorderLayer->SetActive(FFormActive, false);
+        FBorderLayer->ShowWithForm();
+        RestoreBoundsAfterBorderChange();
+        FForm->Show();
+    } else if (!IsLayeredBordersActive() && FBorderLayer->FVisible) {
+        FBorderLayer->Hide();
+        RestoreBoundsAfterBorderChange();
+    }
+    if (FBorderLayer->FData && FBorderLayer->FData->FullBorder)
+        ApplySkinData();
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgAeroBlurChanged(TMessage& Message)
+{
+    if (IsLayeredBordersActive() && FBorderLayer->FVisible) {
+        FBorderLayer->Hide();
+        FBorderLayer->ShowWithForm();
+    }
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgQuerySkinned(TMessage& Message)
+{
+    Message.Result = (!FSkinnableForm && FIsVistaOs) ? SKINMSG_NOT_SKINNED : SKINMSG_SKINNED;
+}
+
+void TbsSkinForm::SkinMsgSmartShowBegin(TMessage& Message)
+{
+    FSmartEffectsShow = true;
+    OldWindowProc(Message);
+}
+
+void TbsSkinForm::SkinMsgSmartShowEnd(TMessage& Message)
+{
+    if (FSmartEffectsShow) {
+        FSmartEffectsShow = false;
+        if ((FForm->Visible() || FForm->Tag() == bsTrayMarker) && IsLayeredBordersActive()) {
+            FBorderLayer->SetActive(true, false);
+            FBorderLayer->ShowWithFormAnimation();
+        }
+    }
+    OldWindowProc(Message);
+}
+
+bool TbsSkinForm::PaintFrameToDC(TMessage& Message)
+{
+    if (!Message.WParam || !HasBorder() || IsMaximizedMDIChild())
+        return false;
+    if (FSkinSupport)
+        PaintNCSkin(HDC(Message.WParam), true);
+    else
+        PaintNCDefault(HDC(Message.WParam), true);
+    return true;
+}
+
+void TbsSkinForm::SkinMsgPaintNCToDC(TMessage& Message)
+{
+    if (!FSkinnableForm)
+        OldWindowProc(Message);
+    else if (PaintFrameToDC(Message))
+        Message.Result = SKINMSG_NC_PAINTED;
+}
+
+void TbsSkinForm::SkinMsgPaintFrameToDC(TMessage& Message)
+{
+    if (!FSkinnableForm || Message.LParam != SKINMSG_PAINT_TO_DC_MARK) {
+        OldWindowProc(Message);
+        return;
+    }
+    PaintFrameToDC(Message);
+    Message.Result = SKINMSG_PAINT_TO_DC_MARK;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Rows with several steps, and the hit test
 
 void TbsSkinForm::WMNCHitTest(TMessage& Message)
 {
@@ -473,6 +558,13 @@ void TbsSkinForm::WMNCHitTest(TMessage& Message)
 
 void TbsSkinForm::WMSize(TMessage& Message)
 {
+    // Within a full-window drag WMSizing follows the bounds; only the logo wants painting again.
+    if (FSizeMove && FFullDrag) {
+        if (!FLogoBitMap->Empty() && !IsMDIForm())
+            FForm->Invalidate();
+        OldWindowProc(Message);
+        return;
+    }
     const std::shared_ptr<bool> alive = FAlive;
     if (!FBorderLayerChangeSize) {
         OldWindowProc(Message);
@@ -512,6 +604,10 @@ void TbsSkinForm::WMSize(TMessage& Message)
 
 void TbsSkinForm::WMNCCalcSize(TMessage& Message)
 {
+    if (!FSkinnableForm) {
+        OldWindowProc(Message);
+        return;
+    }
     if (IsMaximizedMDIChild() || !HasBorder())
         return;
     TRect* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
@@ -541,6 +637,10 @@ void TbsSkinForm::WMNCCalcSize(TMessage& Message)
 
 void TbsSkinForm::WMSizing(TMessage& Message)
 {
+    if (!FSizeMove || !FFullDrag) {
+        OldWindowProc(Message);
+        return;
+    }
     FSizing = true;
     FBorderLayerChangeSize = false;
     HMagnetized = VMagnetized = HMagnetized2 = VMagnetized2 = false;
@@ -651,6 +751,10 @@ void TbsSkinForm::WMShowWindow(TMessage& Message)
 
 void TbsSkinForm::WMNCActivate(TMessage& Message)
 {
+    if (!FSkinnableForm) {
+        OldWindowProc(Message);
+        return;
+    }
     FBorderLayerChangeSize = false;
     if (SkinMenu->Visible())
         SkinMenu->Hide();

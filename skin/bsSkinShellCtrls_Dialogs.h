@@ -295,6 +295,13 @@ protected:
     // Builds the controls of the form.
     void Build(bool ASaveMode, TbsSkinData* ACtrlSkinData, bool AToolButtonsTransparent,
                TCustomImageList* AToolBarImageList);
+    // Its sections, top to bottom.
+    void BuildToolBar(bool AToolButtonsTransparent, TCustomImageList* AToolBarImageList);
+    void BuildStyleMenu();
+    void BuildFileList();
+    void BuildFileFields();
+    // A text of the dialog from the controls' skin, else the built-in one.
+    std::string SkinText(const char* Name, const char* BuiltIn) const;
     // A tool button with one glyph of the tool bar's images, aligned right on the tool bar at Left.
     void MakeToolButton(TbsSkinSpeedButton* B, const char* Name, int Left, int Width, int Image,
                         const std::string& Hint, bool Flat);

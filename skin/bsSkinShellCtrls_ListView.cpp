@@ -486,16 +486,10 @@ void TbsCustomShellListView::Notification(TComponent* AComponent, TOperation Ope
 
 void TbsCustomShellListView::SetAutoRefresh(bool Value)
 {
-    FAutoRefresh = Value;
-    if (ComponentState() & csLoading)
-        return;
-    FreeAndNil(FNotifier);
-    if (!Value)
-        return;
-    FNotifier = new TbsShellChangeNotifier(this);
-    FNotifier->SetWatchSubTree(false);
-    FNotifier->SetRoot(FRootFolder ? FRootFolder->FullObjectName() : std::string());
-    FNotifier->SetOnChange(TThreadMethod(this, &TbsCustomShellListView::Refresh));
+    SetShellAutoRefresh(
+        this, FAutoRefresh, FNotifier, Value,
+        [this] { return FRootFolder ? FRootFolder->FullObjectName() : std::string(); },
+        TThreadMethod(this, &TbsCustomShellListView::Refresh));
 }
 
 // ---------------------------------------------------------------------------------------------------------

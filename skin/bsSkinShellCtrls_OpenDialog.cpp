@@ -24,6 +24,9 @@ T* Named(TComponent* Owner, const char* Name)
     return c;
 }
 
+// The width the form is laid out at.
+constexpr int DialogWidth = 450;
+
 }   // namespace
 
 // ---- the form ----
@@ -50,169 +53,186 @@ TbsOpenDlgForm* TbsOpenDlgForm::CreateEx(TComponent* AOwner, bool ASaveMode, Tbs
 void TbsOpenDlgForm::Build(bool ASaveMode, TbsSkinData* ACtrlSkinData, bool AToolButtonsTransparent,
                            TCustomImageList* AToolBarImageList)
 {
-    TbsOpenDlgForm* f = this;
-    {
-        f->SaveMode = ASaveMode;
-        f->PngImgList = new TbsPngImageList(f);
-        for (const char* glyph : {"BS_BACK_PNG", "BS_UP_PNG", "BS_NEWFOLDER_PNG", "BS_LVSTYLE_PNG"})
-            AddDialogGlyph(f->PngImgList, glyph);
-        f->BSF = new TbsSkinForm(f);
-        f->CtrlSD = ACtrlSkinData;
-        auto text = [&](const char* Name, const char* BuiltIn) { return SkinDialogText(ACtrlSkinData, Name, BuiltIn); };
-        // Laid out at the default size; the anchored controls keep their distance to the right edge.
-        f->SetClientWidth(450);
-        f->SetClientHeight(290);
-        const int W = 450;
+    SaveMode = ASaveMode;
+    PngImgList = new TbsPngImageList(this);
+    for (const char* glyph : {"BS_BACK_PNG", "BS_UP_PNG", "BS_NEWFOLDER_PNG", "BS_LVSTYLE_PNG"})
+        AddDialogGlyph(PngImgList, glyph);
+    BSF = new TbsSkinForm(this);
+    CtrlSD = ACtrlSkinData;
+    // Laid out at the default size; the anchored controls keep their distance to the right edge.
+    SetClientWidth(DialogWidth);
+    SetClientHeight(290);
+    BuildToolBar(AToolButtonsTransparent, AToolBarImageList);
+    BuildStyleMenu();
+    BuildFileList();
+    BuildFileFields();
+}
 
-        f->ToolPanel = Named<TbsSkinToolBar>(f, "ToolPanel");
-        f->ToolPanel->SetBorderStyle(TbsSkinBorderStyle::bvNone);
-        f->ToolPanel->SetAlign(alTop);
-        f->ToolPanel->SetDefaultHeight(25);
-        f->ToolPanel->SetSkinDataName("toolpanel");
-        FToolImages = AToolBarImageList ? AToolBarImageList : f->PngImgList;
-        f->ToolPanel->SetImages(FToolImages);
-        f->ToolPanel->SetParent(f);
+std::string TbsOpenDlgForm::SkinText(const char* Name, const char* BuiltIn) const
+{
+    return SkinDialogText(CtrlSD, Name, BuiltIn);
+}
 
-        // Left to right: spacer, label, the combo filling the rest, Back, Up, New folder, spacer, view
-        // menu; the right-hand ones are made and placed in that order against the right edge.
-        int left = 10000 - (3 * 27 + 10 + 37);
-        auto rightAligned = [&](TControl* c, int Width) {
-            c->SetBounds(left, 0, Width, 25);
-            left += Width;
-            c->SetAlign(alRight);
-            c->SetParent(f->ToolPanel);
-        };
-        auto spacer = [&](TAlign Align) {
-            auto* b = new TbsSkinBevel(f);
-            b->SetShape(bsSpacer);
-            if (Align == alRight)
-                rightAligned(b, 10);
-            else {
-                b->SetBounds(0, 0, 10, 25);
-                b->SetAlign(Align);
-                b->SetParent(f->ToolPanel);
-            }
-        };
-        auto tool = [&](auto* b, const char* Name, int Width, int Image, const char* Hint, const char* HintText) {
-            MakeToolButton(b, Name, left, Width, Image, text(Hint, HintText), AToolButtonsTransparent);
-            left += Width;
-            return b;
-        };
-        f->BackToolButton = tool(new TbsSkinSpeedButton(f), "BackToolButton", 27, 0, "MSG_BTN_BACK_HINT",
-                                 "Go To Last Folder Visited");
-        f->UpToolButton = tool(new TbsSkinSpeedButton(f), "UpToolButton", 27, 1, "MSG_BTN_UP_HINT", "Up One Level");
-        f->NewFolderToolButton = tool(new TbsSkinSpeedButton(f), "NewFolderToolButton", 27, 2,
-                                      "MSG_BTN_NEWFOLDER_HINT", "Create New Folder");
-        for (TbsSkinSpeedButton* b : {f->NewFolderToolButton, f->UpToolButton, f->BackToolButton})
-            b->SetSkinDataName("toolbutton");
-        spacer(alRight);
-        f->StyleToolButton = tool(new TbsSkinMenuSpeedButton(f), "StyleToolButton", 37, 3, "MSG_BTN_VIEWMENU_HINT",
-                                  "View Menu");
-        f->StyleToolButton->SetSkinDataName("toolmenubutton");
-        f->BackToolButton->OnClick = TNotifyEvent(f, &TbsOpenDlgForm::BackToolButtonClick);
-        f->UpToolButton->OnClick = TNotifyEvent(f, &TbsOpenDlgForm::UpToolButtonClick);
-        f->NewFolderToolButton->OnClick = TNotifyEvent(f, &TbsOpenDlgForm::NewFolderToolButtonClick);
-        spacer(alLeft);
-        f->Drivelabel = Named<TbsSkinStdLabel>(f, "Drivelabel");
-        f->Drivelabel->SetAutoSize(true);
-        f->Drivelabel->SetLayout(tlCenter);
-        f->Drivelabel->SetCaption(text("FLV_LOOKIN", "Look in: "));
-        f->Drivelabel->SetLeft(10);
-        f->Drivelabel->SetAlign(alLeft);
-        f->Drivelabel->SetParent(f->ToolPanel);
-        f->ShellBox = Named<TbsSkinShellComboBox>(f, "ShellBox");
-        f->ShellBox->SetDropDownCount(10);
-        f->ShellBox->SetAlign(alClient);
-        f->ShellBox->SetParent(f->ToolPanel);
+void TbsOpenDlgForm::BuildToolBar(bool AToolButtonsTransparent, TCustomImageList* AToolBarImageList)
+{
+    ToolPanel = Named<TbsSkinToolBar>(this, "ToolPanel");
+    ToolPanel->SetBorderStyle(TbsSkinBorderStyle::bvNone);
+    ToolPanel->SetAlign(alTop);
+    ToolPanel->SetDefaultHeight(25);
+    ToolPanel->SetSkinDataName("toolpanel");
+    FToolImages = AToolBarImageList ? AToolBarImageList : PngImgList;
+    ToolPanel->SetImages(FToolImages);
+    ToolPanel->SetParent(this);
 
-        f->StylePopupMenu = Named<TbsSkinPopupMenu>(f, "StylePopupMenu");
-        auto item = [&](const char* Name, const char* TextName, const char* BuiltIn,
-                        void (TbsOpenDlgForm::*Handler)(TObject*)) {
-            auto* i = new TMenuItem(f);
-            i->SetName(Name);
-            i->SetCaption(text(TextName, BuiltIn));
-            i->SetRadioItem(true);
-            i->OnClick = TNotifyEvent(f, Handler);
-            f->StylePopupMenu->Items()->Add(i);
-            return i;
-        };
-        f->IconMenuItem = item("IconMenuItem", "MSG_LV_ICON", "Large icons", &TbsOpenDlgForm::IconItemClick);
-        f->SmallIconMenuItem =
-            item("SmallIconMenuItem", "MSG_LV_SMALLICON", "Small icons", &TbsOpenDlgForm::SmallIconItemClick);
-        f->ListMenuItem = item("ListMenuItem", "MSG_LV_LIST", "List", &TbsOpenDlgForm::ListItemClick);
-        f->ReportMenuItem = item("ReportMenuItem", "MSG_LV_DETAILS", "Details", &TbsOpenDlgForm::ReportItemClick);
-        f->StyleToolButton->SetSkinPopupMenu(f->StylePopupMenu);
+    // Left to right: spacer, label, the combo filling the rest, Back, Up, New folder, spacer, view
+    // menu; the right-hand ones are made and placed in that order against the right edge.
+    int left = 10000 - (3 * 27 + 10 + 37);
+    auto rightAligned = [&](TControl* c, int Width) {
+        c->SetBounds(left, 0, Width, 25);
+        left += Width;
+        c->SetAlign(alRight);
+        c->SetParent(ToolPanel);
+    };
+    auto spacer = [&](TAlign Align) {
+        auto* b = new TbsSkinBevel(this);
+        b->SetShape(bsSpacer);
+        if (Align == alRight)
+            rightAligned(b, 10);
+        else {
+            b->SetBounds(0, 0, 10, 25);
+            b->SetAlign(Align);
+            b->SetParent(ToolPanel);
+        }
+    };
+    auto tool = [&](auto* b, const char* Name, int Width, int Image, const char* Hint, const char* HintText) {
+        MakeToolButton(b, Name, left, Width, Image, SkinText(Hint, HintText), AToolButtonsTransparent);
+        left += Width;
+        return b;
+    };
+    BackToolButton =
+        tool(new TbsSkinSpeedButton(this), "BackToolButton", 27, 0, "MSG_BTN_BACK_HINT", "Go To Last Folder Visited");
+    UpToolButton = tool(new TbsSkinSpeedButton(this), "UpToolButton", 27, 1, "MSG_BTN_UP_HINT", "Up One Level");
+    NewFolderToolButton =
+        tool(new TbsSkinSpeedButton(this), "NewFolderToolButton", 27, 2, "MSG_BTN_NEWFOLDER_HINT", "Create New Folder");
+    for (TbsSkinSpeedButton* b : {NewFolderToolButton, UpToolButton, BackToolButton})
+        b->SetSkinDataName("toolbutton");
+    spacer(alRight);
+    StyleToolButton =
+        tool(new TbsSkinMenuSpeedButton(this), "StyleToolButton", 37, 3, "MSG_BTN_VIEWMENU_HINT", "View Menu");
+    StyleToolButton->SetSkinDataName("toolmenubutton");
+    BackToolButton->OnClick = TNotifyEvent(this, &TbsOpenDlgForm::BackToolButtonClick);
+    UpToolButton->OnClick = TNotifyEvent(this, &TbsOpenDlgForm::UpToolButtonClick);
+    NewFolderToolButton->OnClick = TNotifyEvent(this, &TbsOpenDlgForm::NewFolderToolButtonClick);
+    spacer(alLeft);
+    Drivelabel = Named<TbsSkinStdLabel>(this, "Drivelabel");
+    Drivelabel->SetAutoSize(true);
+    Drivelabel->SetLayout(tlCenter);
+    Drivelabel->SetCaption(SkinText("FLV_LOOKIN", "Look in: "));
+    Drivelabel->SetLeft(10);
+    Drivelabel->SetAlign(alLeft);
+    Drivelabel->SetParent(ToolPanel);
+    ShellBox = Named<TbsSkinShellComboBox>(this, "ShellBox");
+    ShellBox->SetDropDownCount(10);
+    ShellBox->SetAlign(alClient);
+    ShellBox->SetParent(ToolPanel);
+}
 
-        f->BottomPanel = Named<TbsSkinPanel>(f, "BottomPanel");
-        f->BottomPanel->SetAlign(alBottom);
-        f->BottomPanel->SetBorderStyle(TbsSkinBorderStyle::bvNone);
-        f->BottomPanel->SetHeight(80);
-        f->BottomPanel->SetParent(f);
+void TbsOpenDlgForm::BuildStyleMenu()
+{
+    StylePopupMenu = Named<TbsSkinPopupMenu>(this, "StylePopupMenu");
+    auto item = [&](const char* Name, const char* TextName, const char* BuiltIn,
+                    void (TbsOpenDlgForm::*Handler)(TObject*)) {
+        auto* i = new TMenuItem(this);
+        i->SetName(Name);
+        i->SetCaption(SkinText(TextName, BuiltIn));
+        i->SetRadioItem(true);
+        i->OnClick = TNotifyEvent(this, Handler);
+        StylePopupMenu->Items()->Add(i);
+        return i;
+    };
+    IconMenuItem = item("IconMenuItem", "MSG_LV_ICON", "Large icons", &TbsOpenDlgForm::IconItemClick);
+    SmallIconMenuItem =
+        item("SmallIconMenuItem", "MSG_LV_SMALLICON", "Small icons", &TbsOpenDlgForm::SmallIconItemClick);
+    ListMenuItem = item("ListMenuItem", "MSG_LV_LIST", "List", &TbsOpenDlgForm::ListItemClick);
+    ReportMenuItem = item("ReportMenuItem", "MSG_LV_DETAILS", "Details", &TbsOpenDlgForm::ReportItemClick);
+    StyleToolButton->SetSkinPopupMenu(StylePopupMenu);
+}
 
-        f->FileListViewPanel = Named<TbsSkinPanel>(f, "FileListViewPanel");
-        f->FileListViewPanel->SetAlign(alClient);
-        f->FileListViewPanel->SetParent(f);
-        MakeDialogScrollBars(f, f->FileListViewPanel, "FLVVScrollBar", "FLVHScrollBar", f->FLVVScrollBar,
-                             f->FLVHScrollBar);
+// The bottom panel first, so that the list's panel fills what it leaves.
+void TbsOpenDlgForm::BuildFileList()
+{
+    BottomPanel = Named<TbsSkinPanel>(this, "BottomPanel");
+    BottomPanel->SetAlign(alBottom);
+    BottomPanel->SetBorderStyle(TbsSkinBorderStyle::bvNone);
+    BottomPanel->SetHeight(80);
+    BottomPanel->SetParent(this);
 
-        f->FileListView = Named<TbsSkinFileListView>(f, "FileListView");
-        f->FileListView->SetAlign(alClient);
-        f->FileListView->SetParent(f->FileListViewPanel);
-        f->FileListView->SetViewStyle(vsList);
-        f->FileListView->SetShowColumnHeaders(true);
-        f->FileListView->SetHScrollBar(f->FLVHScrollBar);
-        f->FileListView->SetVScrollBar(f->FLVVScrollBar);
-        f->FileListView->SetHideSelection(false);
-        f->FileListView->SetShellComboBox(f->ShellBox);
-        f->ShellBox->SetShellListView(f->FileListView);
-        f->FileListView->OnChange = TLVChangeEvent(f, &TbsOpenDlgForm::FLVChange);
-        f->FileListView->OnPathChanged = TNotifyEvent(f, &TbsOpenDlgForm::FLVPathChange);
-        f->FileListView->OnDblClick = TNotifyEvent(f, &TbsOpenDlgForm::FLVDBLClick);
-        f->FileListView->OnKeyPress = TKeyPressEvent(f, &TbsOpenDlgForm::FLVKeyPress);
+    FileListViewPanel = Named<TbsSkinPanel>(this, "FileListViewPanel");
+    FileListViewPanel->SetAlign(alClient);
+    FileListViewPanel->SetParent(this);
+    MakeDialogScrollBars(this, FileListViewPanel, "FLVVScrollBar", "FLVHScrollBar", FLVVScrollBar, FLVHScrollBar);
 
-        auto label = [&](const char* Name, const char* TextName, const char* BuiltIn, int Top) {
-            auto* l = Named<TbsSkinStdLabel>(f, Name);
-            l->SetAutoSize(true);
-            l->SetCaption(text(TextName, BuiltIn));
-            l->SetLeft(10);
-            l->SetTop(Top);
-            l->SetParent(f->BottomPanel);
-            return l;
-        };
-        const TAnchors stretch = akLeft | akTop | akRight;
-        f->OpenFileLabel = label("OpenFileLabel", "MSG_FILENAME", "File name:", 10);
-        f->FileNameEdit = Named<TbsSkinEdit>(f, "FileNameEdit");
-        f->FileNameEdit->SetSkinDataName("edit");
-        f->FileNameEdit->SetBounds(70, 10, W - 160, f->FileNameEdit->Height());
-        f->FileNameEdit->SetAnchors(stretch);
-        f->FileNameEdit->SetParent(f->BottomPanel);
-        f->FileNameEdit->OnKeyPress = TKeyPressEvent(f, &TbsOpenDlgForm::EditKeyPress);
-        f->FileTypeLabel = label("FileTypeLabel", "MSG_FILETYPE", "File type:", 45);
-        f->FilterComboBox = Named<TbsSkinFilterComboBox>(f, "FilterComboBox");
-        f->FilterComboBox->SetDefaultHeight(21);
-        f->FilterComboBox->SetBounds(70, 45, W - 160, 21);
-        f->FilterComboBox->SetAnchors(stretch);
-        f->FilterComboBox->SetParent(f->BottomPanel);
-        f->FilterComboBox->OnChange = TNotifyEvent(f, &TbsOpenDlgForm::FCBChange);
+    FileListView = Named<TbsSkinFileListView>(this, "FileListView");
+    FileListView->SetAlign(alClient);
+    FileListView->SetParent(FileListViewPanel);
+    FileListView->SetViewStyle(vsList);
+    FileListView->SetShowColumnHeaders(true);
+    FileListView->SetHScrollBar(FLVHScrollBar);
+    FileListView->SetVScrollBar(FLVVScrollBar);
+    FileListView->SetHideSelection(false);
+    FileListView->SetShellComboBox(ShellBox);
+    ShellBox->SetShellListView(FileListView);
+    FileListView->OnChange = TLVChangeEvent(this, &TbsOpenDlgForm::FLVChange);
+    FileListView->OnPathChanged = TNotifyEvent(this, &TbsOpenDlgForm::FLVPathChange);
+    FileListView->OnDblClick = TNotifyEvent(this, &TbsOpenDlgForm::FLVDBLClick);
+    FileListView->OnKeyPress = TKeyPressEvent(this, &TbsOpenDlgForm::FLVKeyPress);
+}
 
-        auto button = [&](const char* Name, const std::string& Caption, int Top) {
-            auto* b = Named<TbsSkinButton>(f, Name);
-            b->SetCaption(Caption);
-            b->SetCanFocused(true);
-            b->SetDefaultHeight(25);
-            b->SetBounds(W - 80, Top, 70, 25);
-            b->SetAnchors(akTop | akRight);
-            b->SetParent(f->BottomPanel);
-            return b;
-        };
-        f->OpenButton = button("OpenButton", ASaveMode ? text("MSG_BTN_SAVE", "&Save") : text("MSG_BTN_OPEN", "&Open"), 10);
-        f->OpenButton->OnClick = TNotifyEvent(f, &TbsOpenDlgForm::OpenButtonClick);
-        f->CancelButton = button("CancelButton", text("MSG_BTN_CANCEL", "Cancel"), 45);
-        f->CancelButton->SetModalResult(mrCancel);
-        f->CancelButton->SetCancel(true);
+void TbsOpenDlgForm::BuildFileFields()
+{
+    auto label = [&](const char* Name, const char* TextName, const char* BuiltIn, int Top) {
+        auto* l = Named<TbsSkinStdLabel>(this, Name);
+        l->SetAutoSize(true);
+        l->SetCaption(SkinText(TextName, BuiltIn));
+        l->SetLeft(10);
+        l->SetTop(Top);
+        l->SetParent(BottomPanel);
+        return l;
+    };
+    const TAnchors stretch = akLeft | akTop | akRight;
+    OpenFileLabel = label("OpenFileLabel", "MSG_FILENAME", "File name:", 10);
+    FileNameEdit = Named<TbsSkinEdit>(this, "FileNameEdit");
+    FileNameEdit->SetSkinDataName("edit");
+    FileNameEdit->SetBounds(70, 10, DialogWidth - 160, FileNameEdit->Height());
+    FileNameEdit->SetAnchors(stretch);
+    FileNameEdit->SetParent(BottomPanel);
+    FileNameEdit->OnKeyPress = TKeyPressEvent(this, &TbsOpenDlgForm::EditKeyPress);
+    FileTypeLabel = label("FileTypeLabel", "MSG_FILETYPE", "File type:", 45);
+    FilterComboBox = Named<TbsSkinFilterComboBox>(this, "FilterComboBox");
+    FilterComboBox->SetDefaultHeight(21);
+    FilterComboBox->SetBounds(70, 45, DialogWidth - 160, 21);
+    FilterComboBox->SetAnchors(stretch);
+    FilterComboBox->SetParent(BottomPanel);
+    FilterComboBox->OnChange = TNotifyEvent(this, &TbsOpenDlgForm::FCBChange);
 
-        f->SetActiveControl(f->FileNameEdit);
-    }
+    auto button = [&](const char* Name, const std::string& Caption, int Top) {
+        auto* b = Named<TbsSkinButton>(this, Name);
+        b->SetCaption(Caption);
+        b->SetCanFocused(true);
+        b->SetDefaultHeight(25);
+        b->SetBounds(DialogWidth - 80, Top, 70, 25);
+        b->SetAnchors(akTop | akRight);
+        b->SetParent(BottomPanel);
+        return b;
+    };
+    OpenButton =
+        button("OpenButton", SaveMode ? SkinText("MSG_BTN_SAVE", "&Save") : SkinText("MSG_BTN_OPEN", "&Open"), 10);
+    OpenButton->OnClick = TNotifyEvent(this, &TbsOpenDlgForm::OpenButtonClick);
+    CancelButton = button("CancelButton", SkinText("MSG_BTN_CANCEL", "Cancel"), 45);
+    CancelButton->SetModalResult(mrCancel);
+    CancelButton->SetCancel(true);
+
+    SetActiveControl(FileNameEdit);
 }
 
 void TbsOpenDlgForm::MakeToolButton(TbsSkinSpeedButton* B, const char* Name, int Left, int Width, int Image,

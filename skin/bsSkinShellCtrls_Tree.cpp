@@ -423,17 +423,13 @@ void TbsCustomShellTreeView::Notification(TComponent* AComponent, TOperation Ope
 
 void TbsCustomShellTreeView::SetAutoRefresh(bool Value)
 {
-    FAutoRefresh = Value;
-    if (ComponentState() & csLoading)
-        return;
-    FreeAndNil(FNotifier);
-    if (!Value)
-        return;
-    TbsShellFolder* folder = FNodeToMonitor ? NodeFolder(FNodeToMonitor) : FRootFolder;
-    FNotifier = new TbsShellChangeNotifier(this);
-    FNotifier->SetWatchSubTree(false);
-    FNotifier->SetRoot(folder ? folder->FullObjectName() : std::string());
-    FNotifier->SetOnChange(TThreadMethod(this, &TbsCustomShellTreeView::RefreshSelected));
+    // The watched folder is the monitored node's, else the root.
+    auto root = [this] {
+        TbsShellFolder* folder = FNodeToMonitor ? NodeFolder(FNodeToMonitor) : FRootFolder;
+        return folder ? folder->FullObjectName() : std::string();
+    };
+    SetShellAutoRefresh(this, FAutoRefresh, FNotifier, Value, root,
+                        TThreadMethod(this, &TbsCustomShellTreeView::RefreshSelected));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -64,3 +64,21 @@ void LinkShellPartner(Self* This, Partner*& Field, Partner* Value, Self* Partner
         Field->*BackLink = nullptr;
     Field = Value;
 }
+
+// Stores Value in AutoRefresh; outside loading the view's change watcher is made again, watching the folder
+// Root() names and calling OnChange, or with Value false only freed.
+template <class RootText>
+void SetShellAutoRefresh(TComponent* View, bool& AutoRefresh, TbsShellChangeNotifier*& Notifier, bool Value,
+                         RootText Root, TThreadMethod OnChange)
+{
+    AutoRefresh = Value;
+    if (View->ComponentState() & csLoading)
+        return;
+    FreeAndNil(Notifier);
+    if (!Value)
+        return;
+    Notifier = new TbsShellChangeNotifier(View);
+    Notifier->SetWatchSubTree(false);
+    Notifier->SetRoot(Root());
+    Notifier->SetOnChange(OnChange);
+}

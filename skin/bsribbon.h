@@ -26,7 +26,7 @@ std::string GetUniquePageName(const std::string& Format, TComponent* Form);
 // The page scroller: a container that scrolls its children across (or, vertical, up and down) with two
 // 12-pixel buttons in its non-client area while they overflow it.
 
-class TbsPageScroller : public TCustomControl {
+class TbsPageScroller : public TCustomControl, public TbsNCScrollArrows {
     DECLARE_CLASS(TbsPageScroller, TCustomControl)
 public:
     TbsPageScroller(TComponent* AOwner, bool AVertical);
@@ -51,26 +51,16 @@ public:
     void AdjustClientRect(TRect& R) override;
     bool ButtonsShown() const { return Buttons[0].Shown; }
 
-    struct TScrollButton {
-        TRect R;
-        bool MouseIn = false;
-        bool Down = false;
-        bool Shown = false;
-    };
-    int TimerMode = 0;
     int SMax = 0;
     int SPosition = 0;
     int SPage = 0;
     int SOldPosition = 0;
     // Growth of the page's extent (width, or height when vertical) at the last SetBounds.
     int FSizeOffset = 0;
-    TScrollButton Buttons[2];
     bool FMouseIn = false;
 
     void CalcScrollState();
-    void ScrollStep(int Direction);
-    void StartScroll(int Direction);
-    void StopScroll(int Direction);
+    void ScrollStep(int Direction) override;
 
 protected:
     // The skin data and whether the page's owner has its own entry (the buttons are skinned only then).
@@ -79,13 +69,13 @@ protected:
     virtual bool RepaintOnScroll() const { return false; }
     void ScrollContent(int Delta);
     void ShowScrollButtons(bool AShow);
-    void StartScrollTimer();
-    void StopScrollTimer();
+    void StartScrollTimer() override;
+    void StopScrollTimer() override;
     void PageMouseEnter();
     void PageMouseLeave();
     void DrawScrollButton(TCanvas* Canvas, int Index);
     void DrawScrollButtons(HDC DC);
-    void PaintScrollButtons();
+    void PaintArrows() override;
     void PlaceScrollButtons();
     int Extent() { return FVertical ? ClientHeight() : ClientWidth(); }
     void WndProc(TMessage& Message) override;

@@ -183,18 +183,6 @@ void TbsPageScroller::StopScrollTimer()
     TimerMode = 0;
 }
 
-void TbsPageScroller::StartScroll(int Direction)
-{
-    TimerMode = Direction == 0 ? 1 : 2;
-    StartScrollTimer();
-}
-
-void TbsPageScroller::StopScroll(int Direction)
-{
-    StopScrollTimer();
-    ScrollStep(Direction);
-}
-
 void TbsPageScroller::ShowScrollButtons(bool AShow)
 {
     if (Buttons[0].Shown == AShow)
@@ -248,19 +236,19 @@ void TbsPageScroller::PageMouseLeave()
     GetCursorPos(&p);
     if (HandleAllocated() && WindowFromPoint(p) == Handle())
         return;
-    for (TScrollButton& b : Buttons)
+    for (TArrow& b : Buttons)
         if (b.MouseIn && b.Shown) {
             if (TimerMode != 0)
                 StopScrollTimer();
             b.MouseIn = false;
-            PaintScrollButtons();
+            PaintArrows();
             return;
         }
 }
 
 void TbsPageScroller::DrawScrollButton(TCanvas* Canvas, int Index)
 {
-    const TScrollButton& a = Buttons[Index];
+    const TArrow& a = Buttons[Index];
     const int w = GetRectWidth(a.R), h = GetRectHeight(a.R);
     if (w <= 0 || h <= 0)
         return;
@@ -274,17 +262,7 @@ void TbsPageScroller::DrawScrollButton(TCanvas* Canvas, int Index)
     TRect inner = Rect(0, 0, w, h);
     if (e && pic) {
         const int dW = w - GetRectWidth(e->SkinRect), dH = h - GetRectHeight(e->SkinRect);
-        TRect src;
-        if (!RectIsEmpty(e->DownSkinRect) && pressed) {
-            src = e->DownSkinRect;
-            arrowColor = e->DownFontColor;
-        } else if (!a.MouseIn || RectIsEmpty(e->ActiveSkinRect)) {
-            src = e->SkinRect;
-            arrowColor = e->FontColor;
-        } else {
-            src = e->ActiveSkinRect;
-            arrowColor = e->ActiveFontColor;
-        }
+        const TRect src = ArrowFaceRect(e, pressed, a.MouseIn, arrowColor);
         ComposeSkinImage(e->LTPoint, e->RTPoint, e->LBPoint, e->RBPoint, e->ClRect, e->LTPoint,
                          TPoint{e->RTPoint.X + dW, e->RTPoint.Y}, TPoint{e->LBPoint.X, e->LBPoint.Y + dH},
                          TPoint{e->RBPoint.X + dW, e->RBPoint.Y + dH},
@@ -320,7 +298,7 @@ void TbsPageScroller::DrawScrollButtons(HDC DC)
     c.SetHandle(0);
 }
 
-void TbsPageScroller::PaintScrollButtons()
+void TbsPageScroller::PaintArrows()
 {
     if (HandleAllocated())
         SendMessage(Handle(), WM_NCPAINT, 1, 0);
@@ -345,46 +323,7 @@ void TbsPageScroller::WndProc(TMessage& Message)
             }
             break;
         }
-        case WM_NCMOUSEMOVE:
-            for (int i = 0; i < 2; ++i)
-                if (LRESULT(Message.WParam) == (i == 0 ? HitFirst : HitSecond) && !Buttons[i].MouseIn) {
-                    Buttons[i].MouseIn = true;
-                    Buttons[1 - i].MouseIn = false;
-                    PaintScrollButtons();
-                    if (FHotScroll) {
-                        TimerMode = i + 1;
-                        StartScrollTimer();
-                    }
-                }
-            break;
-        case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONDBLCLK:
-            if (LRESULT(Message.WParam) == HitFirst || LRESULT(Message.WParam) == HitSecond) {
-                const int i = LRESULT(Message.WParam) == HitFirst ? 0 : 1;
-                Buttons[i].Down = true;
-                PaintScrollButtons();
-                StartScroll(i);
-            }
-            break;
-        case WM_NCLBUTTONUP:
-            if (LRESULT(Message.WParam) == HitFirst || LRESULT(Message.WParam) == HitSecond) {
-                const int i = LRESULT(Message.WParam) == HitFirst ? 0 : 1;
-                Buttons[i].Down = false;
-                PaintScrollButtons();
-                StopScroll(i);
-            }
-            break;
-        case WM_MOUSEMOVE:
-            for (TScrollButton& b : Buttons)
-                if (b.Shown && b.MouseIn) {
-                    if (TimerMode != 0)
-                        StopScrollTimer();
-                    b.MouseIn = false;
-                    PaintScrollButtons();
-                    break;
-                }
-            break;
-        default: break;
+        default: ArrowMouseMessage(Message, HitFirst, HitSecond, FHotScroll, false); break;
         }
     }
     TCustomControl::WndProc(Message);
@@ -428,7 +367,7 @@ void TbsPageScroller::Dispatch(TMessage& Message)
         TCustomControl::Dispatch(Message);
         if (FCanScroll && ButtonsShown()) {
             PlaceScrollButtons();
-            PaintScrollButtons();
+            PaintArrows();
         }
         return;
     case WM_SETCURSOR:
