@@ -6,6 +6,7 @@
 #include "FFBaseComponent.h"
 #include "FFmpegHeaders.h"
 #include "FFmpegLoader.h"
+#include "FFmpegOwners.h"
 #include "FFUtils.h"
 #include "FFmpegLogger.h"
 #include "FrameHookModule.h"
@@ -243,7 +244,7 @@ private:
     // Logs a line that reports progress only (LastErrMsg keeps the last failure).
     void LogDebug(const std::string& AText);
 
-    AVCodecContext* FCodec = nullptr;      // the open decoder of FCodecIndex (the probe's own context)
+    TCodecContextPtr FCodec;               // the open decoder of FCodecIndex (the probe's own context)
     int FCodecIndex = -1;
     bool FDraining = false;                // the end of the input was sent to the decoder
     TRGBConvertContext FRGBContext;
@@ -254,8 +255,8 @@ private:
     TFrameInfo FPicture;
     int64_t FLastPTS = AV_NOPTS_VALUE;
     int64_t FLastPos = -1;
-    AVFrame* FFrame = nullptr;
-    AVPacket* FPacket = nullptr;
+    TFramePtr FFrame;
+    TPacketPtr FPacket;
 };
 
 // An ID3v2 frame identifier as its tag name ("TIT2" -> "title"); any other key as it is.

@@ -20,6 +20,7 @@
 #include "Method.h"
 
 #include "FFmpegLogger.h"
+#include "FFmpegOwners.h"
 #include "FFOptions.h"
 #include "FFUtils.h"
 #include "UnicodeProtocol.h"
@@ -97,7 +98,7 @@ private:
 // output is closed: the engine owns the encoder context of each stream.
 struct TOutputStreamSetup {
     AVStream* st = nullptr;
-    AVCodecContext* enc = nullptr;         // encoder context (also the parameter holder of a copied stream)
+    TCodecContextPtr enc;                  // encoder context (also the parameter holder of a copied stream)
     const AVCodec* codec = nullptr;        // encoder named for the stream (nullptr: the default for its id)
     bool stream_copy = false;
     float quality = 0;                     // fixed quality (lambda) of the stream
@@ -108,8 +109,8 @@ struct TOutputStreamSetup {
 
 // One output of the conversion: its muxer context, its file and its streams.
 struct TOutputFile {
-    AVFormatContext* oc = nullptr;
     std::unique_ptr<TFFFileIO> io;         // local file written by the engine (none: no file or network)
+    TFormatContextPtr oc;                  // freed before io (CloseOutputFile)
     AVDictionary* muxer_opts = nullptr;
     std::vector<TOutputStreamSetup> streams;
     std::string file_name;                 // as the caller gave it
@@ -148,8 +149,8 @@ TInputSummary SummariseInput(const AVFormatContext* AContext);
 
 // One input of the conversion. A planned input has its summary and no context.
 struct TInputFile {
-    AVFormatContext* ic = nullptr;
     std::unique_ptr<TFFFileIO> io;
+    TInputContextPtr ic;                   // closed before io
     std::string file_name;
     std::shared_ptr<const TInputSummary> summary;
     std::vector<AVDiscard> discard;        // per stream, as the options left it
@@ -172,8 +173,11 @@ class TPreviewer;
 // first picture shown, used and freed only by the conversion's own thread) and the preview clock
 // (microseconds of the library clock, 0 at the start of a run).
 struct TPostHookContext {
+    TPostHookContext();
+    ~TPostHookContext();   // where the previewer is complete
+
     TRGBConvertContext Context;
-    TPreviewer* Previewer = nullptr;
+    std::unique_ptr<TPreviewer> Previewer;
     int64_t preview_last_time = 0;
     int64_t preview_cur_time = 0;
     bool PreviewClosed = false;            // the user closed the window: no window again in this run
@@ -476,11 +480,11 @@ protected:
 
 private:
     // Files.
-    bool FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO);
+    bool FailInput(TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO);
     // The input's own open and examination (forced decoders, program choice); takes AOptions. False with
     // LastErrMsg, the context freed.
     bool OpenAndExamineInput(const std::string& AFileName, const AVInputFormat* AFormat, AVDictionary* AOptions,
-                             AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO);
+                             TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO);
     void CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool AJoin, bool& AHasSubtitle);
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);
@@ -582,7 +586,7 @@ private:
     std::string FLastErrMsg;
     int64_t Ftimer_start = 0;
     double FLastReportTime = 0;
-    FILE* Fvstats_file = nullptr;
+    TFilePtr Fvstats_file;
 
     std::unique_ptr<TConvertThread> FThread;
     std::unique_ptr<TDoTerminateThread> FTermThread;
@@ -591,9 +595,9 @@ private:
     TPauseGate FPauseGate;
     std::vector<TAVOutputStream*> FEncoderList;   // opened encoders (a stopped run closes what is left)
     std::vector<TAVInputStream*> FDecoderList;
-    TTranscodeState* FState = nullptr;            // the working tables of the run under way
+    std::unique_ptr<TTranscodeState> FState;      // the working tables of the run under way
     TFrameHookEntry* FFirstHook = nullptr;        // the frame-hook modules ("vhook")
-    AVFrame* FHookFrame = nullptr;                // the picture buffer of the hook step
+    TFramePtr FHookFrame;                         // the picture buffer of the hook step
     uint32_t FHookFrameNumber = 0;                // decoded pictures that reached the hook step in this run
     TRGBConvertContext FHookContext;              // the custom hook's pictures as bitmaps
     TPostHookContext FPostContext;                // the preview step

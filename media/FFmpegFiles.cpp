@@ -107,19 +107,13 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
     return s;
 }
 
-bool TCustomFFmpeg::FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO)
+bool TCustomFFmpeg::FailInput(TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO)
 {
     Fvideo_codec_name.clear();
     Faudio_codec_name.clear();
     Fsubtitle_codec_name.clear();
     Fvideo_channel = 0;
-    if (AContext && AIO) {
-        CloseMediaInput(&AContext, AIO);
-    } else if (AContext) {
-        ff::avformat_close_input(&AContext);
-        ff::avformat_free_context(AContext);
-        AContext = nullptr;
-    }
+    AContext.reset();
     AIO.reset();
     return false;
 }
@@ -130,20 +124,17 @@ AVDictionary* TCustomFFmpeg::CodecOptions(AVMediaType AType, int AFlags)
 }
 
 bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVInputFormat* AFormat,
-                                        AVDictionary* AOptions, AVFormatContext*& AContext,
+                                        AVDictionary* AOptions, TInputContextPtr& AContext,
                                         std::unique_ptr<TFFFileIO>& AIO)
 {
     AVDictionary* opts = AOptions;
-    AVFormatContext* ic = ff::avformat_alloc_context();
+    TInputContextPtr ic(ff::avformat_alloc_context());
     if (!ic) {
         ff::av_dict_free(&opts);
         Raise("avformat_alloc_context failed");
     }
     std::unique_ptr<TFFFileIO>& io = AIO;
-    auto fail = [&] {
-        AContext = ic;
-        return FailInput(AContext, io);
-    };
+    auto fail = [&] { return FailInput(ic, io); };
 
     // Forced decoders.
     const struct {
@@ -176,7 +167,9 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
     ic->interrupt_callback = {InputInterrupt, &FBroken};
 
     // Local files are read by the engine itself; network names go to the libraries' protocols.
-    int ret = OpenMediaInput(&ic, AFileName, AFormat, &opts, io);
+    AVFormatContext* opened = ic.release();
+    int ret = OpenMediaInput(&opened, AFileName, AFormat, &opts, io);
+    ic.reset(opened);
     ff::av_dict_free(&opts);
     if (ret < 0) {
         FLastErrMsg = LibErrorText(AFileName, ret);
@@ -208,7 +201,7 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
     int analysed;
     {
         TLockGuard lock(CodecLock());
-        analysed = ff::avformat_find_stream_info(ic, nullptr);
+        analysed = ff::avformat_find_stream_info(ic.get(), nullptr);
     }
     // A stop during the analysis interrupts its reads: what was read is no input to convert.
     if (FBroken) {
@@ -220,7 +213,7 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         Log(llVerbose, FLastErrMsg);
         return fail();
     }
-    AContext = ic;
+    AContext = std::move(ic);
     return true;
 }
 
@@ -244,6 +237,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
             return false;
         }
 
+    TInputContextPtr owned;
     AVFormatContext* ic = nullptr;
     std::unique_ptr<TFFFileIO> io;
 
@@ -292,8 +286,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
     if (summary) {
         ff::av_dict_free(&opts);
     } else {
-        if (!OpenAndExamineInput(AFileName, fmt, opts, ic, io))
+        if (!OpenAndExamineInput(AFileName, fmt, opts, owned, io))
             return false;
+        ic = owned.get();
         summary = std::make_shared<const TInputSummary>(SummariseInput(ic));
     }
     const std::string url = NarrowFileName(AFileName);
@@ -315,8 +310,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
 
     const size_t streams = summary->Streams.size();
     TInputFile in;
-    in.ic = ic;
     in.io = std::move(io);
+    in.ic = std::move(owned);
     in.start_seek = startSeek;
     in.file_name = AFileName;
     in.summary = summary;
@@ -482,7 +477,7 @@ void TCustomFFmpeg::ApplySubstitutions(TOutputFile& AOut, AVMediaType AType, std
 TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaType AType,
     std::vector<std::string>& AFilters, uint32_t ATag, const std::string& ACodecName)
 {
-    AVFormatContext* oc = AOut.oc;
+    AVFormatContext* oc = AOut.oc.get();
     unsigned index = oc->nb_streams;
     AVStream* st = ff::avformat_new_stream(oc, nullptr);
     if (!st)
@@ -514,7 +509,7 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
         }
     }
     s.stream_copy = copy;
-    s.enc = ff::avcodec_alloc_context3(codec);
+    s.enc.reset(ff::avcodec_alloc_context3(codec));
     if (!s.enc)
         Raise("Could not alloc stream");
     s.enc->codec_type = AType;
@@ -533,7 +528,7 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
         AVDictionary* opts = CodecOptions(AType, flags);
         AVDictionaryEntry* e = nullptr;
         while ((e = ff::av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX)))
-            if (ff::av_opt_set(s.enc, e->key, e->value, AV_OPT_SEARCH_CHILDREN) < 0)
+            if (ff::av_opt_set(s.enc.get(), e->key, e->value, AV_OPT_SEARCH_CHILDREN) < 0)
                 ff::av_dict_set(&s.codec_opts, e->key, e->value, 0);
         ff::av_dict_free(&opts);
     }
@@ -550,8 +545,8 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
         throw;
     }
     TOutputStreamSetup& s = *sp;
-    AVCodecContext* enc = s.enc;
-    AVFormatContext* oc = AOut.oc;
+    AVCodecContext* enc = s.enc.get();
+    AVFormatContext* oc = AOut.oc.get();
     if ((Fvideo_global_header & 1) || (Fvideo_global_header == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER)))
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (Fvideo_global_header & 2)
@@ -664,7 +659,7 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& AOut)
         throw;
     }
     TOutputStreamSetup& s = *sp;
-    AVCodecContext* enc = s.enc;
+    AVCodecContext* enc = s.enc.get();
     if (AOut.oc->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int channels = std::max(Faudio_channels, 1);
@@ -810,9 +805,12 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
             return -1;
         }
     }
-    if (ff::avformat_alloc_output_context2(&out->oc, ofmt, nullptr, url.c_str()) < 0 || !out->oc)
+    AVFormatContext* made = nullptr;
+    const int allocated = ff::avformat_alloc_output_context2(&made, ofmt, nullptr, url.c_str());
+    out->oc.reset(made);
+    if (allocated < 0 || !out->oc)
         Raise("avformat_alloc_context failed");
-    AVFormatContext* oc = out->oc;
+    AVFormatContext* oc = out->oc.get();
 
     auto fail = [&](const std::string& AMsg) {
         FLastErrMsg = AMsg;

@@ -277,11 +277,9 @@ bool TCustomFFmpeg::SetBitrate(const std::string& AName, const std::string& AVal
         return false;
     // The bit rate now held for the type, read back through a throw-away codec context.
     int64_t rate = 0;
-    if (AVCodecContext* ctx = ff::avcodec_alloc_context3(nullptr)) {
-        if (ff::av_opt_set(ctx, "b", AValue.c_str(), 0) >= 0)
+    if (TCodecContextPtr ctx{ff::avcodec_alloc_context3(nullptr)})
+        if (ff::av_opt_set(ctx.get(), "b", AValue.c_str(), 0) >= 0)
             rate = ctx->bit_rate;
-        ff::avcodec_free_context(&ctx);
-    }
     if (rate < 1000)
         Log(llWarning, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
     return true;
@@ -645,11 +643,9 @@ int TCustomFFmpeg::StrictOf(AVMediaType AType)
     int strict = FF_COMPLIANCE_NORMAL;
     AVDictionary* opts = CodecOptions(AType, 0);
     if (AVDictionaryEntry* e = ff::av_dict_get(opts, "strict", nullptr, 0)) {
-        if (AVCodecContext* ctx = ff::avcodec_alloc_context3(nullptr)) {
-            if (ff::av_opt_set(ctx, "strict", e->value, 0) >= 0)
+        if (TCodecContextPtr ctx{ff::avcodec_alloc_context3(nullptr)})
+            if (ff::av_opt_set(ctx.get(), "strict", e->value, 0) >= 0)
                 strict = ctx->strict_std_compliance;
-            ff::avcodec_free_context(&ctx);
-        }
     }
     ff::av_dict_free(&opts);
     return strict;

@@ -21,13 +21,13 @@ std::string ErrorText(int ACode)
 
 bool AllocEncoderPicture(TAVOutputStream* AOst)
 {
-    AOst->pict_tmp = ff::av_frame_alloc();
+    AOst->pict_tmp.reset(ff::av_frame_alloc());
     if (!AOst->pict_tmp)
         return false;
     AOst->pict_tmp->format = AOst->enc->pix_fmt;
     AOst->pict_tmp->width = AOst->enc->width;
     AOst->pict_tmp->height = AOst->enc->height;
-    return ff::av_frame_get_buffer(AOst->pict_tmp, 0) >= 0;
+    return ff::av_frame_get_buffer(AOst->pict_tmp.get(), 0) >= 0;
 }
 
 TTranscodeState::~TTranscodeState()
@@ -37,40 +37,24 @@ TTranscodeState::~TTranscodeState()
 
 void TTranscodeState::FreeStreamTables()
 {
-    if (pkt)
-        ff::av_packet_free(&pkt);
+    pkt.reset();
     files.clear();
     for (auto& ist : ist_table) {
-        ff::av_frame_free(&ist->frame);
-        if (ist->dec) {
-            TLockGuard lock(CodecLock());
-            ff::avcodec_free_context(&ist->dec);
-        }
+        ist->frame.reset();
+        FreeCodecContext(ist->dec);
     }
     for (auto& ost : ost_table) {
-        if (ost->logfile) {
-            std::fclose(ost->logfile);
-            ost->logfile = nullptr;
-        }
-        if (ost->fifo)
-            ff::av_audio_fifo_free(ost->fifo);
-        ost->fifo = nullptr;
-        if (ost->conv) {
-            ff::av_freep(&ost->conv[0]);
-            ff::av_freep(&ost->conv);
-        }
-        ff::swr_free(&ost->swr);
+        ost->logfile.reset();
+        ost->fifo.reset();
+        ost->conv.reset();
+        ost->swr.reset();
         ff::av_channel_layout_uninit(&ost->swr_in_layout);
-        ff::av_frame_free(&ost->pict_tmp);
-        ff::av_frame_free(&ost->enc_frame);
-        ff::av_frame_free(&ost->filtered);
-        if (ost->img_resample_ctx)
-            ff::sws_freeContext(ost->img_resample_ctx);
-        ost->img_resample_ctx = nullptr;
+        ost->pict_tmp.reset();
+        ost->enc_frame.reset();
+        ost->filtered.reset();
+        ost->img_resample_ctx.reset();
         ost->video_resample = 0;
         FreeVideoFilterGraph(ost->filter_graph);
-        for (AVBSFContext*& b : ost->bsfs)
-            ff::av_bsf_free(&b);
         ost->bsfs.clear();
     }
     ost_table.clear();
@@ -88,11 +72,11 @@ unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
     unsigned flags = ADefault;
     AVDictionary* d = ApplyLibOptions(AOptions, AVMEDIA_TYPE_NB, 0);
     if (AVDictionaryEntry* e = ff::av_dict_get(d, "sws_flags", nullptr, 0)) {
-        if (SwsContext* sws = ff::sws_alloc_context()) {
+        if (TSwsPtr sws{ff::sws_alloc_context()}) {
             int64_t v = 0;
-            if (ff::av_opt_set(sws, "sws_flags", e->value, 0) >= 0 && ff::av_opt_get_int(sws, "sws_flags", 0, &v) >= 0)
+            if (ff::av_opt_set(sws.get(), "sws_flags", e->value, 0) >= 0 &&
+                ff::av_opt_get_int(sws.get(), "sws_flags", 0, &v) >= 0)
                 flags = unsigned(v);
-            ff::sws_freeContext(sws);
         }
     }
     ff::av_dict_free(&d);
@@ -124,7 +108,7 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
         count += S.files[i].nb_streams;
     }
     for (int i = 0; i < Fnb_input_files; ++i) {
-        AVFormatContext* ic = Finput_files[i].ic;
+        AVFormatContext* ic = Finput_files[i].ic.get();
         for (unsigned k = 0; k < ic->nb_streams; ++k) {
             auto ist = std::make_unique<TAVInputStream>();
             ist->st = ic->streams[k];
@@ -133,7 +117,7 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
             ist->discard = 1;
             if (Frate_emu)
                 ist->start = ff::av_gettime();
-            ist->frame = ff::av_frame_alloc();
+            ist->frame.reset(ff::av_frame_alloc());
             if (!ist->frame)
                 Raise("av_mallocz fail");
             S.ist_table.push_back(std::move(ist));
@@ -143,7 +127,7 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
 
 void TCustomFFmpeg::DumpOutput(int AIndex)
 {
-    AVFormatContext* oc = Foutput_files[AIndex]->oc;
+    AVFormatContext* oc = Foutput_files[AIndex]->oc.get();
     ff::av_dump_format(oc, AIndex, oc->url, 1);
 }
 
@@ -178,7 +162,7 @@ void TCustomFFmpeg::BuildOutputTables(TTranscodeState& S)
             ost->file = file;
             ost->setup = &file->streams[k];
             ost->st = ost->setup->st;
-            ost->enc = ost->setup->enc;
+            ost->enc = ost->setup->enc.get();
             S.ost_table.push_back(std::move(ost));
         }
     }
@@ -225,7 +209,7 @@ void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
     int firstCandidate = -1;
     for (int j = 0; j < S.nb_istreams(); ++j) {
         TAVInputStream* ist = S.ist_table[j].get();
-        AVFormatContext* ic = Finput_files[ist->file_index].ic;
+        AVFormatContext* ic = Finput_files[ist->file_index].ic.get();
         if (!ist->discard || ist->st->discard == AVDISCARD_ALL || ist->st->codecpar->codec_type != type)
             continue;
         if (FJoinMode && ist->file_index != AOst->file_index)
@@ -376,9 +360,9 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
             if (!AllocEncoderPicture(AOst))
                 Raise("Cannot allocate temp picture, check pix fmt");
             Fsws_flags = ScalerFlags(FOptions, Fsws_flags);
-            AOst->img_resample_ctx = ff::sws_getContext(ipar->width - (L + R), ipar->height - (T + B),
+            AOst->img_resample_ctx.reset(ff::sws_getContext(ipar->width - (L + R), ipar->height - (T + B),
                 AVPixelFormat(ipar->format), enc->width, enc->height, enc->pix_fmt, int(Fsws_flags), nullptr,
-                nullptr, nullptr);
+                nullptr, nullptr));
             if (!AOst->img_resample_ctx)
                 Raise("Cannot get resampling context");
             AOst->original_height = ipar->height;
@@ -388,7 +372,7 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
         AOst->resample_height = ipar->height - (T + B);
         AOst->resample_width = ipar->width - (L + R);
         AOst->resample_pix_fmt = ipar->format;
-        AOst->enc_frame = ff::av_frame_alloc();
+        AOst->enc_frame.reset(ff::av_frame_alloc());
         FLastErrMsg.clear();
         if (FEnableFilter && BuildFilterGraph(AIst, AOst) != 0) {
             FLastErrMsg = FLastErrMsg.empty() ? "Error opening filters!" : "Error opening filters: " + FLastErrMsg;
@@ -424,7 +408,7 @@ void TCustomFFmpeg::OpenPassLogFile(int AIndex, TAVOutputStream* AOst)
             ff::av_dict_set(&AOst->setup->codec_opts, "stats", name.c_str(), 0);
             return;
         }
-        AOst->logfile = std::fopen(name.c_str(), "wb");
+        AOst->logfile.reset(std::fopen(name.c_str(), "wb"));
         if (!AOst->logfile)
             Raise(Format("Cannot write log file %s for pass-1 encoding", name));
         return;
@@ -479,7 +463,7 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
             enc->codec_tag = 0;
         }
         // Text subtitles carry their styles in a header (ASS): the encoder writes the decoder's.
-        const AVCodecContext* dec = S.ist_table[ost->source_index]->dec;
+        const AVCodecContext* dec = S.ist_table[ost->source_index]->dec.get();
         if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE && dec && dec->subtitle_header && dec->subtitle_header_size > 0 &&
             !enc->subtitle_header) {
             enc->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(size_t(dec->subtitle_header_size) + 1));
@@ -511,7 +495,7 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
         if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             ost->st->avg_frame_rate = enc->framerate;
         } else if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-            ost->fifo = ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
+            ost->fifo.reset(ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
             if (!ost->fifo)
                 Raise("av_fifo_alloc fail");
         }
@@ -532,8 +516,8 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
         if (!codec)
             FailSetUp(S, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)", int(par->codec_id),
                              ist->file_index, ist->index, type));
-        ist->dec = ff::avcodec_alloc_context3(codec);
-        if (!ist->dec || ff::avcodec_parameters_to_context(ist->dec, par) < 0)
+        ist->dec.reset(ff::avcodec_alloc_context3(codec));
+        if (!ist->dec || ff::avcodec_parameters_to_context(ist->dec.get(), par) < 0)
             FailSetUp(S, Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file_index,
                              ist->index, type));
         ist->dec->pkt_timebase = ist->st->time_base;
@@ -545,7 +529,7 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
         int r;
         {
             TLockGuard lock(CodecLock());
-            r = ff::avcodec_open2(ist->dec, codec, &opts);
+            r = ff::avcodec_open2(ist->dec.get(), codec, &opts);
             if (r >= 0)
                 FDecoderList.push_back(ist);
         }
@@ -569,11 +553,12 @@ void TCustomFFmpeg::InitBitstreamFilters(TTranscodeState& S)
             AVBSFContext* bsf = nullptr;
             if (!filter || ff::av_bsf_alloc(filter, &bsf) < 0)
                 Raise("Unknown bitstream filter " + name);
+            TBsfPtr owned(bsf);
             const AVCodecParameters* from = ost->bsfs.empty() ? ost->st->codecpar : ost->bsfs.back()->par_out;
             ff::avcodec_parameters_copy(bsf->par_in, from);
             bsf->time_base_in = ost->st->time_base;
             int r = ff::av_bsf_init(bsf);
-            ost->bsfs.push_back(bsf);
+            ost->bsfs.push_back(std::move(owned));
             if (r < 0)
                 Raise(LibErrorText(Format("%s failed for stream %d, codec %s", name, ost->index,
                                        ff::avcodec_get_name(ost->st->codecpar->codec_id)),
@@ -607,7 +592,7 @@ void TCustomFFmpeg::MapMetadata(TTranscodeState& S)
             FailSetUp(S, Format("Invalid output file index %d map_meta_data(%d,%d)", m.out_file, m.out_file, m.in_file));
         if (m.in_file < 0 || m.in_file >= Fnb_input_files)
             FailSetUp(S, Format("Invalid input file index %d map_meta_data(%d,%d)", m.in_file, m.out_file, m.in_file));
-        AVFormatContext* oc = Foutput_files[m.out_file]->oc;
+        AVFormatContext* oc = Foutput_files[m.out_file]->oc.get();
         AVDictionaryEntry* tag = nullptr;
         while ((tag = ff::av_dict_get(Finput_files[m.in_file].ic->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
             ff::av_dict_set(&oc->metadata, tag->key, tag->value, AV_DICT_DONT_OVERWRITE);
@@ -616,8 +601,8 @@ void TCustomFFmpeg::MapMetadata(TTranscodeState& S)
 
 void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
 {
-    AVFormatContext* is = Finput_files[AInput].ic;
-    AVFormatContext* os = Foutput_files[AOutput]->oc;
+    AVFormatContext* is = Finput_files[AInput].ic.get();
+    AVFormatContext* os = Foutput_files[AOutput]->oc.get();
     for (unsigned i = 0; i < is->nb_chapters; ++i) {
         const AVChapter* in = is->chapters[i];
         const int64_t ts_off =
@@ -628,7 +613,7 @@ void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
             continue;
         if (rt != MAX_TIME && in->start > rt + ts_off)
             break;
-        AVChapter* out = static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter)));
+        TAvMemoryPtr<AVChapter> out(static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter))));
         if (!out)
             Raise("av_mallocz fail");
         out->id = in->id;
@@ -640,11 +625,10 @@ void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
             static_cast<AVChapter**>(ff::av_realloc_array(os->chapters, os->nb_chapters + 1, sizeof(AVChapter*)));
         if (!grown) {
             ff::av_dict_free(&out->metadata);
-            ff::av_free(out);
             Raise("av_realloc fail");
         }
         os->chapters = grown;
-        os->chapters[os->nb_chapters++] = out;
+        os->chapters[os->nb_chapters++] = out.release();   // the muxer context frees it
     }
 }
 
@@ -674,7 +658,7 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeState& S)
         TOutputFile& out = *Foutput_files[i];
         if (out.io && out.io->Truncate() < 0)
             FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
-        int r = ff::avformat_write_header(out.oc, &out.muxer_opts);
+        int r = ff::avformat_write_header(out.oc.get(), &out.muxer_opts);
         if (r < 0)
             FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
         out.header_written = true;
@@ -689,7 +673,7 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeState& S)
     if (sdp) {
         std::vector<AVFormatContext*> list;
         for (auto& f : Foutput_files)
-            list.push_back(f->oc);
+            list.push_back(f->oc.get());
         char text[2048] = {0};
         ff::av_sdp_create(list.data(), int(list.size()), text, sizeof(text));
         Log(llInfo, "SDP:\r\n" + Trim(text));
@@ -725,16 +709,13 @@ void TCustomFFmpeg::CloseCodecs(TTranscodeState& S)
             break;
         if (!ost->encoding_needed || !ost->setup->enc)
             continue;
-        ff::av_freep(&ost->setup->enc->stats_in);
-        TLockGuard lock(CodecLock());
-        ff::avcodec_free_context(&ost->setup->enc);
+        FreeCodecContext(ost->setup->enc);
         FEncoderList.erase(std::remove(FEncoderList.begin(), FEncoderList.end(), ost), FEncoderList.end());
     }
     for (auto& p : S.ist_table) {
         if (!p->dec)
             continue;
-        TLockGuard lock(CodecLock());
-        ff::avcodec_free_context(&p->dec);
+        FreeCodecContext(p->dec);
         FDecoderList.erase(std::remove(FDecoderList.begin(), FDecoderList.end(), p.get()), FDecoderList.end());
     }
     for (auto& p : S.ost_table)
@@ -758,7 +739,7 @@ void TCustomFFmpeg::ClearNoPacket(TTranscodeState& S)
 
 void TCustomFFmpeg::Transcode()
 {
-    FState = new TTranscodeState(this);
+    FState = std::make_unique<TTranscodeState>(this);
     TTranscodeState& S = *FState;
     S.no_packet.assign(FMaxFiles, false);
     // The codecs and filters opened below share the cores with the other conversions running now.
@@ -779,7 +760,7 @@ void TCustomFFmpeg::Transcode()
         S.FreeStreamTables();
         throw;
     }
-    S.pkt = ff::av_packet_alloc();
+    S.pkt.reset(ff::av_packet_alloc());
     if (!S.pkt)
         Raise("av_mallocz fail");
 
@@ -847,8 +828,8 @@ void TCustomFFmpeg::Transcode()
                 break;
         }
         // 4. Read.
-        AVFormatContext* ic = Finput_files[fileIndex].ic;
-        int r = ff::av_read_frame(ic, S.pkt);
+        AVFormatContext* ic = Finput_files[fileIndex].ic.get();
+        int r = ff::av_read_frame(ic, S.pkt.get());
         if (r == AVERROR(EAGAIN)) {
             S.no_packet[fileIndex] = true;
             ++S.no_packet_count;
@@ -880,7 +861,7 @@ void TCustomFFmpeg::Transcode()
 
         // 7. A packet.
         ClearNoPacket(S);
-        AVPacket* pkt = S.pkt;
+        AVPacket* pkt = S.pkt.get();
         if (Fdo_pkt_dump)
             ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Fdo_hex_dump, ic->streams[pkt->stream_index]);
         if (pkt->stream_index >= S.files[fileIndex].nb_streams) {
@@ -962,7 +943,7 @@ void TCustomFFmpeg::Transcode()
     std::string writeError;
     for (int i = 0; i < int(Foutput_files.size()); ++i) {
         TOutputFile& out = *Foutput_files[i];
-        int r = ff::av_write_trailer(out.oc);
+        int r = ff::av_write_trailer(out.oc.get());
         if (r >= 0 && out.oc->pb) {
             ff::avio_flush(out.oc->pb);
             r = out.oc->pb->error;
