@@ -514,8 +514,26 @@ private:
     void SetCrop(int AValue, bool AVertical, int& ABand);
     int StrictOf(AVMediaType AType);
 
-    // The run (FFmpegTranscode.cpp).
+    // The run (FFmpegTranscode.cpp): set up, the packet loop, the end steps.
     void Transcode();
+    void SetUpTranscode(TTranscodeState& S);
+    void RunPacketLoop(TTranscodeState& S);
+    // The input to read from next; -1 when there is none (an output stream has all its frames, or every
+    // input has ended or asked to be tried again).
+    int NextInputToRead(TTranscodeState& S, int AFileIndex);
+    bool OutputSizeLimitReached();
+    // rdPacket: S.pkt holds a packet of input AFileIndex; rdRetry: nothing read, choose again (an input that
+    // ended may have passed AFileIndex on to the next segment); rdStop: the loop ends.
+    enum TReadResult { rdPacket, rdRetry, rdStop };
+    TReadResult ReadNextPacket(TTranscodeState& S, int& AFileIndex);
+    // Hands the packet read to its input stream's decoder or copy; false when it was dropped or failed.
+    bool FeedPacket(TTranscodeState& S, int AFileIndex);
+    // The input's offset and scale, and a time-stamp jump taken into the offset.
+    void AdjustPacketTimes(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
+    void FinishTranscode(TTranscodeState& S);
+    void DrainDecoders(TTranscodeState& S);
+    // The first write error of the trailers ("" when none); marks the outputs to keep.
+    std::string WriteTrailers();
     void CloseListedCodecs();
     void BuildInputTables(TTranscodeState& S);
     void BuildOutputTables(TTranscodeState& S);

@@ -744,6 +744,16 @@ void TCustomFFmpeg::Transcode()
     S.no_packet.assign(FMaxFiles, false);
     // The codecs and filters opened below share the cores with the other conversions running now.
     ChooseCodecThreads();
+    SetUpTranscode(S);
+    S.pkt.reset(ff::av_packet_alloc());
+    if (!S.pkt)
+        Raise("av_mallocz fail");
+    RunPacketLoop(S);
+    FinishTranscode(S);
+}
+
+void TCustomFFmpeg::SetUpTranscode(TTranscodeState& S)
+{
     try {
         BuildInputTables(S);
         BuildOutputTables(S);
@@ -760,177 +770,216 @@ void TCustomFFmpeg::Transcode()
         S.FreeStreamTables();
         throw;
     }
-    S.pkt.reset(ff::av_packet_alloc());
-    if (!S.pkt)
-        Raise("av_mallocz fail");
+}
 
-    const int width = S.first_file_streams;
+void TCustomFFmpeg::RunPacketLoop(TTranscodeState& S)
+{
     Ftimer_start = ff::av_gettime();
     FLastReportTime = 0;
     int64_t lastReport = Ftimer_start;
     int fileIndex = 0;
     ClearNoPacket(S);
-
     while (!FBroken) {
         FPauseGate.Wait(FBroken);
         if (FBroken)
             break;
-
-        // 1. The input to read next: the one feeding the output stream that is furthest behind.
-        if (FJoinMode) {
-            for (int n = fileIndex * width; n < (fileIndex + 1) * width && n < S.nb_ostreams(); ++n) {
-                TAVOutputStream* ost = S.ost_table[n]->primary;
-                if (ost->frame_number >= MaxFrames(ost)) {
-                    fileIndex = -1;
-                    break;
-                }
-            }
-        } else {
-            fileIndex = -1;
-            double opts_min = 1e100, ipts_min = 1e100;
-            for (auto& p : S.ost_table) {
-                TAVOutputStream* ost = p.get();
-                TAVInputStream* ist = S.ist_table[ost->source_index].get();
-                if (ist->is_past_recording_time || S.no_packet[ist->file_index])
-                    continue;
-                const double opts = double(ost->last_end_us) / 1000000.0;
-                const double ipts = double(ist->pts);
-                if (!S.files[ist->file_index].eof_reached) {
-                    if (ipts < ipts_min) {
-                        ipts_min = ipts;
-                        if (Finput_sync)
-                            fileIndex = ist->file_index;
-                    }
-                    if (opts < opts_min) {
-                        opts_min = opts;
-                        if (!Finput_sync)
-                            fileIndex = ist->file_index;
-                    }
-                }
-                if (ost->frame_number >= MaxFrames(ost)) {
-                    fileIndex = -1;
-                    break;
-                }
-            }
-        }
-        // 2. Nothing to read.
+        fileIndex = NextInputToRead(S, fileIndex);
         if (fileIndex < 0) {
+            // Nothing to read: the end, or every input asked to be tried again.
             if (FJoinMode || S.no_packet_count == 0)
                 break;
             ClearNoPacket(S);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // 3. Size limit.
-        if (Flimit_filesize != 0) {
-            AVIOContext* pb = Foutput_files[0]->oc->pb;
-            if (pb && ff::avio_seek(pb, 0, SEEK_CUR) > Flimit_filesize)
-                break;
-        }
-        // 4. Read.
-        AVFormatContext* ic = Finput_files[fileIndex].ic.get();
-        int r = ff::av_read_frame(ic, S.pkt.get());
-        if (r == AVERROR(EAGAIN)) {
-            S.no_packet[fileIndex] = true;
-            ++S.no_packet_count;
-            if (FJoinMode)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (OutputSizeLimitReached())
+            break;
+        const TReadResult read = ReadNextPacket(S, fileIndex);
+        if (read == rdStop)
+            break;
+        if (read == rdRetry || !FeedPacket(S, fileIndex))
             continue;
-        }
-        if (r < 0) {
-            // A read that fails once a stop was asked for is the stop's doing (the input's interrupt answers
-            // it with AVERROR_EXIT): the loop ends as a stop does, with the end steps and the trailer.
-            if (FBroken)
-                break;
-            if (r == AVERROR(EIO) || (ic->pb && ic->pb->error < 0 && ic->pb->error != AVERROR_EOF)) {
-                int code = r == AVERROR(EIO) ? r : ic->pb->error;
-                Raise(Format("Error while reading input file #%d: %s", fileIndex, ErrorText(code)));
-            }
-            if (r != AVERROR_EOF)
-                Log(llError, Format("Error while reading input file #%d: %s", fileIndex, ErrorText(r)));
-            S.files[fileIndex].eof_reached = 1;
-            if (!FJoinMode) {
-                if (Fopt_shortest)
-                    break;
-                continue;
-            }
-            if (!SwitchSegment(S, fileIndex))
-                break;
-            continue;
-        }
-
-        // 7. A packet.
-        ClearNoPacket(S);
-        AVPacket* pkt = S.pkt.get();
-        if (Fdo_pkt_dump)
-            ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Fdo_hex_dump, ic->streams[pkt->stream_index]);
-        if (pkt->stream_index >= S.files[fileIndex].nb_streams) {
-            ff::av_packet_unref(pkt);
-            continue;
-        }
-        const int istIndex = S.files[fileIndex].ist_index + pkt->stream_index;
-        TAVInputStream* ist = S.ist_table[istIndex].get();
-        if (ist->discard) {
-            ff::av_packet_unref(pkt);
-            continue;
-        }
-        const AVRational tb = ist->st->time_base;
-        if (pkt->dts != AV_NOPTS_VALUE)
-            pkt->dts += ff::av_rescale_q(Finput_files_ts_offset[fileIndex], MicrosecondTimeBase, tb);
-        if (pkt->pts != AV_NOPTS_VALUE)
-            pkt->pts += ff::av_rescale_q(Finput_files_ts_offset[fileIndex], MicrosecondTimeBase, tb);
-        if (pkt->stream_index < MAX_STREAMS && fileIndex < int(Finput_files_ts_scale.size())) {
-            double scale = Finput_files_ts_scale[fileIndex][pkt->stream_index];
-            if (scale != 0) {
-                if (pkt->pts != AV_NOPTS_VALUE)
-                    pkt->pts = std::llrint(double(pkt->pts) * scale);
-                if (pkt->dts != AV_NOPTS_VALUE)
-                    pkt->dts = std::llrint(double(pkt->dts) * scale);
-            }
-        }
-        if (pkt->dts != AV_NOPTS_VALUE && ist->next_pts != AV_NOPTS_VALUE && (ic->iformat->flags & AVFMT_TS_DISCONT)) {
-            int64_t pkt_dts = ff::av_rescale_q(pkt->dts, tb, MicrosecondTimeBase);
-            int64_t delta = pkt_dts - ist->next_pts;
-            if ((std::llabs(delta) > int64_t(double(Fdts_delta_threshold) * 1000000.0) || pkt_dts + 1 < ist->pts) &&
-                !Fcopy_ts) {
-                Finput_files_ts_offset[fileIndex] -= delta;
-                if (Fverbose > 2)
-                    Log(llVerbose, Format("timestamp discontinuity %d, new offset= %d", delta,
-                                       Finput_files_ts_offset[fileIndex]));
-                int64_t shift = ff::av_rescale_q(delta, MicrosecondTimeBase, tb);
-                pkt->dts -= shift;
-                if (pkt->pts != AV_NOPTS_VALUE)
-                    pkt->pts -= shift;
-            }
-        }
-        if (Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
-            ff::av_compare_ts(pkt->pts, tb, Frecording_time + Fstart_time, MicrosecondTimeBase) >= 0) {
-            ist->is_past_recording_time = 1;
-            ff::av_packet_unref(pkt);
-            continue;
-        }
-        if (OutputPacket(S, ist, istIndex, pkt) < 0) {
-            const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist->file_index, ist->index,
-                MediaTypeName(ist->st->codecpar->codec_type));
-            ff::av_packet_unref(pkt);
-            if (Fexit_on_error) {
-                S.FreeStreamTables();
-                Raise(msg);
-            }
-            if (Fverbose >= 0)
-                Log(llVerbose, msg);
-            continue;
-        }
-        ff::av_packet_unref(pkt);
-        int64_t now = ff::av_gettime();
+        const int64_t now = ff::av_gettime();
         if (now - lastReport > ReportInterval) {
             lastReport = now;
             ReportProgress(S, fileIndex, false);
         }
     }
+}
 
-    // End: drain the decoders not drained yet, then flush every encoder once (in join mode after the last
-    // input, since the encoders belong to the whole output), write the trailers, report, close.
+int TCustomFFmpeg::NextInputToRead(TTranscodeState& S, int AFileIndex)
+{
+    // Join mode reads the inputs one after the other, until an output stream has all its frames.
+    if (FJoinMode) {
+        const int width = S.first_file_streams;
+        for (int n = AFileIndex * width; n < (AFileIndex + 1) * width && n < S.nb_ostreams(); ++n) {
+            TAVOutputStream* ost = S.ost_table[n]->primary;
+            if (ost->frame_number >= MaxFrames(ost))
+                return -1;
+        }
+        return AFileIndex;
+    }
+    // Otherwise the input feeding the output stream that is furthest behind (or, with input sync, the input
+    // stream that is).
+    int fileIndex = -1;
+    double opts_min = 1e100, ipts_min = 1e100;
+    for (auto& p : S.ost_table) {
+        TAVOutputStream* ost = p.get();
+        TAVInputStream* ist = S.ist_table[ost->source_index].get();
+        if (ist->is_past_recording_time || S.no_packet[ist->file_index])
+            continue;
+        const double opts = double(ost->last_end_us) / 1000000.0;
+        const double ipts = double(ist->pts);
+        if (!S.files[ist->file_index].eof_reached) {
+            if (ipts < ipts_min) {
+                ipts_min = ipts;
+                if (Finput_sync)
+                    fileIndex = ist->file_index;
+            }
+            if (opts < opts_min) {
+                opts_min = opts;
+                if (!Finput_sync)
+                    fileIndex = ist->file_index;
+            }
+        }
+        if (ost->frame_number >= MaxFrames(ost))
+            return -1;
+    }
+    return fileIndex;
+}
+
+bool TCustomFFmpeg::OutputSizeLimitReached()
+{
+    if (Flimit_filesize == 0)
+        return false;
+    AVIOContext* pb = Foutput_files[0]->oc->pb;
+    return pb && ff::avio_seek(pb, 0, SEEK_CUR) > Flimit_filesize;
+}
+
+TCustomFFmpeg::TReadResult TCustomFFmpeg::ReadNextPacket(TTranscodeState& S, int& AFileIndex)
+{
+    AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+    const int r = ff::av_read_frame(ic, S.pkt.get());
+    if (r == AVERROR(EAGAIN)) {
+        S.no_packet[AFileIndex] = true;
+        ++S.no_packet_count;
+        if (FJoinMode)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return rdRetry;
+    }
+    if (r >= 0) {
+        ClearNoPacket(S);
+        return rdPacket;
+    }
+    // A read that fails once a stop was asked for is the stop's doing (the input's interrupt answers it with
+    // AVERROR_EXIT): the loop ends as a stop does, with the end steps and the trailer.
+    if (FBroken)
+        return rdStop;
+    if (r == AVERROR(EIO) || (ic->pb && ic->pb->error < 0 && ic->pb->error != AVERROR_EOF)) {
+        const int code = r == AVERROR(EIO) ? r : ic->pb->error;
+        Raise(Format("Error while reading input file #%d: %s", AFileIndex, ErrorText(code)));
+    }
+    if (r != AVERROR_EOF)
+        Log(llError, Format("Error while reading input file #%d: %s", AFileIndex, ErrorText(r)));
+    S.files[AFileIndex].eof_reached = 1;
+    if (!FJoinMode)
+        return Fopt_shortest ? rdStop : rdRetry;
+    return SwitchSegment(S, AFileIndex) ? rdRetry : rdStop;
+}
+
+bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
+{
+    AVPacket* pkt = S.pkt.get();
+    AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+    if (Fdo_pkt_dump)
+        ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Fdo_hex_dump, ic->streams[pkt->stream_index]);
+    if (pkt->stream_index >= S.files[AFileIndex].nb_streams) {
+        ff::av_packet_unref(pkt);
+        return false;
+    }
+    const int istIndex = S.files[AFileIndex].ist_index + pkt->stream_index;
+    TAVInputStream* ist = S.ist_table[istIndex].get();
+    if (ist->discard) {
+        ff::av_packet_unref(pkt);
+        return false;
+    }
+    AdjustPacketTimes(AFileIndex, ist, pkt);
+    if (Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
+        ff::av_compare_ts(pkt->pts, ist->st->time_base, Frecording_time + Fstart_time, MicrosecondTimeBase) >= 0) {
+        ist->is_past_recording_time = 1;
+        ff::av_packet_unref(pkt);
+        return false;
+    }
+    if (OutputPacket(S, ist, istIndex, pkt) < 0) {
+        const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist->file_index, ist->index,
+                                       MediaTypeName(ist->st->codecpar->codec_type));
+        ff::av_packet_unref(pkt);
+        if (Fexit_on_error) {
+            S.FreeStreamTables();
+            Raise(msg);
+        }
+        if (Fverbose >= 0)
+            Log(llVerbose, msg);
+        return false;
+    }
+    ff::av_packet_unref(pkt);
+    return true;
+}
+
+void TCustomFFmpeg::AdjustPacketTimes(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
+{
+    // The input's offset and time-stamp scale.
+    const AVRational tb = AIst->st->time_base;
+    if (APkt->dts != AV_NOPTS_VALUE)
+        APkt->dts += ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
+    if (APkt->pts != AV_NOPTS_VALUE)
+        APkt->pts += ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
+    if (APkt->stream_index < MAX_STREAMS && AFileIndex < int(Finput_files_ts_scale.size())) {
+        double scale = Finput_files_ts_scale[AFileIndex][APkt->stream_index];
+        if (scale != 0) {
+            if (APkt->pts != AV_NOPTS_VALUE)
+                APkt->pts = std::llrint(double(APkt->pts) * scale);
+            if (APkt->dts != AV_NOPTS_VALUE)
+                APkt->dts = std::llrint(double(APkt->dts) * scale);
+        }
+    }
+    // A jump in a format whose time stamps may jump moves the input's offset by it (unless times are copied).
+    const AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+    if (APkt->dts == AV_NOPTS_VALUE || AIst->next_pts == AV_NOPTS_VALUE || !(ic->iformat->flags & AVFMT_TS_DISCONT))
+        return;
+    const int64_t pkt_dts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
+    const int64_t delta = pkt_dts - AIst->next_pts;
+    if ((std::llabs(delta) > int64_t(double(Fdts_delta_threshold) * 1000000.0) || pkt_dts + 1 < AIst->pts) &&
+        !Fcopy_ts) {
+        Finput_files_ts_offset[AFileIndex] -= delta;
+        if (Fverbose > 2)
+            Log(llVerbose,
+                Format("timestamp discontinuity %d, new offset= %d", delta, Finput_files_ts_offset[AFileIndex]));
+        const int64_t shift = ff::av_rescale_q(delta, MicrosecondTimeBase, tb);
+        APkt->dts -= shift;
+        if (APkt->pts != AV_NOPTS_VALUE)
+            APkt->pts -= shift;
+    }
+}
+
+void TCustomFFmpeg::FinishTranscode(TTranscodeState& S)
+{
+    // Drain the decoders not drained yet, then flush every encoder once (in join mode after the last input,
+    // since the encoders belong to the whole output), write the trailers, report, close.
+    DrainDecoders(S);
+    FlushEncoders(S);
+    FlushBitstreamFilters(S);
+    const std::string writeError = WriteTrailers();
+    ReportProgress(S, -1, true);
+    CloseCodecs(S);
+    FFinished = !FBroken && writeError.empty();
+    S.FreeStreamTables();
+    if (!writeError.empty())
+        Raise(writeError);
+}
+
+void TCustomFFmpeg::DrainDecoders(TTranscodeState& S)
+{
     for (int j = 0; j < S.nb_istreams(); ++j) {
         TAVInputStream* ist = S.ist_table[j].get();
         if (ist->decoding_needed && !ist->decoder_flushed) {
@@ -938,8 +987,10 @@ void TCustomFFmpeg::Transcode()
             ist->decoder_flushed = 1;
         }
     }
-    FlushEncoders(S);
-    FlushBitstreamFilters(S);
+}
+
+std::string TCustomFFmpeg::WriteTrailers()
+{
     std::string writeError;
     for (int i = 0; i < int(Foutput_files.size()); ++i) {
         TOutputFile& out = *Foutput_files[i];
@@ -955,16 +1006,12 @@ void TCustomFFmpeg::Transcode()
         out.keep = r >= 0 && out.packets > 0;
         if (r >= 0 && out.packets == 0 && !FBroken && writeError.empty())
             writeError = Format("Nothing was written to output file '%s': no packet of any stream could be "
-                                "converted", out.file_name);
+                                "converted",
+                                out.file_name);
         if (FJoinMode)
             break;
     }
-    ReportProgress(S, -1, true);
-    CloseCodecs(S);
-    FFinished = !FBroken && writeError.empty();
-    S.FreeStreamTables();
-    if (!writeError.empty())
-        Raise(writeError);
+    return writeError;
 }
 
 bool TCustomFFmpeg::SwitchSegment(TTranscodeState& S, int& AFileIndex)
