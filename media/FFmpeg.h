@@ -485,6 +485,18 @@ private:
     // LastErrMsg, the context freed.
     bool OpenAndExamineInput(const std::string& AFileName, const AVInputFormat* AFormat, AVDictionary* AOptions,
                              TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO);
+    // The demuxer parameters the options give a new input.
+    AVDictionary* DemuxerOptions();
+    // Sets up the new input's stream AIndex from its summary: decoder options and forced decoder, what it
+    // discards, and the picture and sound parameters the outputs take from the last input.
+    void TakeInputStream(TInputFile& AIn, size_t AIndex, const TInputStreamSummary& APar);
+    // The muxer asked for, or the one the name suggests; nullptr with LastErrMsg when there is none.
+    const AVOutputFormat* ChooseOutputFormat(const std::string& AFileName, const std::string& AUrl);
+    void TakeJoinFrameRate();
+    void SetOutputMetadata(AVFormatContext* AContext);
+    // The output's file, stream object or network connection (only checked while planning); a library error.
+    int OpenOutputIO(TOutputFile& AOut, const std::string& AFileName, const std::string& AUrl);
+    void SetMuxerOptions(TOutputFile& AOut);
     void CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool AJoin, bool& AHasSubtitle);
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);
@@ -506,6 +518,12 @@ private:
     AVDictionary* CodecOptions(AVMediaType AType, int AFlags);
 
     // Options.
+    using TOptionHandler = void (*)(TCustomFFmpeg& F, const std::string& N, const std::string& V);
+    struct TOptionRow {
+        const char* Names;                 // separated by spaces
+        TOptionHandler Handler;
+    };
+    static const TOptionRow FOptionRows[];
     void SetCodecName(std::string& AName, int& ACopy, const std::string& AValue);
     uint32_t PackTag(const std::string& AValue, const char* AWhat);
     void ParseMatrix(std::vector<uint16_t>& AMatrix, const std::string& AValue);
@@ -563,6 +581,17 @@ private:
     // Per packet (FFmpegPacket.cpp).
     // Decodes (or copies) one packet of an input stream; without a packet, drains its decoder.
     int OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    // Calls AFn with every output stream fed by input stream AIstIndex.
+    template <typename TFn>
+    void ForEachOutput(TTranscodeState& S, int AIstIndex, TFn&& AFn);
+    // The packet to the output streams that copy it (from the start time on).
+    void CopyToOutputs(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    void AdvanceCopyClock(TAVInputStream* AIst, const AVPacket* APkt);
+    int DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    int DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    void AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame);
+    // A decoded frame to an encoding output stream (a picture through the stream's filter graph).
+    void EncodeFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
     void CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, const AVPacket* APkt);
     bool InWindow(const TAVInputStream* AIst) const;
     void FlushEncoder(TAVOutputStream* AOst);
@@ -570,6 +599,14 @@ private:
     void FlushEncoders(TTranscodeState& S);
     int EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame);
     void DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
+    // A resampler for the frame's format, rate and layout when they are not the encoder's.
+    void PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFrame);
+    // Keeps the output in step with the input clock: samples to drop or silence to add, or a compensation.
+    void SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
+                        int64_t& ASilence);
+    // The frame through the resampler (AData, ACount: the converted samples); false when it failed.
+    bool ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount);
+    void EncodeAudioFrames(TAVOutputStream* AOst);
     int DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
     void DoVideoStats(TAVOutputStream* AOst, int AFrameSize);
     void DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVSubtitle* ASub, int64_t APts);

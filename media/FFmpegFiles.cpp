@@ -217,6 +217,110 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
     return true;
 }
 
+AVDictionary* TCustomFFmpeg::DemuxerOptions()
+{
+    AVDictionary* opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
+    if (Faudio_sample_rate > 0)
+        ff::av_dict_set_int(&opts, "sample_rate", Faudio_sample_rate, 0);
+    if (Faudio_channels > 0) {
+        AVChannelLayout layout{};
+        ff::av_channel_layout_default(&layout, Faudio_channels);
+        char text[128];
+        if (ff::av_channel_layout_describe(&layout, text, sizeof(text)) > 0)
+            ff::av_dict_set(&opts, "ch_layout", text, 0);
+        ff::av_channel_layout_uninit(&layout);
+    }
+    if (Fframe_rate.num > 0 && Fframe_rate.den > 0)
+        ff::av_dict_set(&opts, "framerate", Format("%d/%d", Fframe_rate.num, Fframe_rate.den).c_str(), 0);
+    if (Fframe_width > 0 && Fframe_height > 0)
+        ff::av_dict_set(&opts, "video_size", Format("%dx%d", Fframe_width, Fframe_height).c_str(), 0);
+    if (Fframe_pix_fmt >= 0)
+        if (const char* name = ff::av_get_pix_fmt_name(AVPixelFormat(Fframe_pix_fmt)))
+            ff::av_dict_set(&opts, "pixel_format", name, 0);
+    if (Fvideo_channel)
+        ff::av_dict_set_int(&opts, "channel", Fvideo_channel, 0);
+    if (!Fvideo_standard.empty())
+        ff::av_dict_set(&opts, "standard", Fvideo_standard.c_str(), 0);
+    if (Floop_input)
+        ff::av_dict_set(&opts, "loop", "1", 0);
+    return opts;
+}
+
+void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInputStreamSummary& APar)
+{
+    AVFormatContext* ic = AIn.ic.get();
+    AVDiscard& discard = AIn.discard[AIndex];
+    discard = APar.Discard;
+    switch (APar.Type) {
+    case AVMEDIA_TYPE_VIDEO: {
+        AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+        Fframe_height = APar.Height;
+        Fframe_width = APar.Width;
+        Fframe_size_from_input = true;
+        double sar = APar.StreamAspect.num ? av_q2d(APar.StreamAspect) : av_q2d(APar.CodecAspect);
+        if (!std::isfinite(sar))
+            sar = 0;
+        if (APar.Width && APar.Height)
+            Fframe_aspect_ratio = float(sar != 0 ? APar.Width * sar / APar.Height : double(APar.Width) / APar.Height);
+        else if (sar == 0)
+            Fframe_aspect_ratio = 4.0f / 3.0f;
+        Fframe_pix_fmt = APar.Format < 0 ? AV_PIX_FMT_YUV420P : APar.Format;
+        if (ic && ic->streams[AIndex]->codecpar->format < 0)
+            ic->streams[AIndex]->codecpar->format = AV_PIX_FMT_YUV420P;
+        AVRational rfps = APar.FrameRate;
+        AVRational ctb = APar.CodecTimeBase;
+        if (ctb.num && rfps.num && Fverbose >= 0) {
+            int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
+            if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
+                Log(llInfo, Format("Seems stream %d codec frame rate differs from container frame rate: "
+                                   "%2.2f (%d/%d) -> %2.2f (%d/%d)",
+                                int(AIndex), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num,
+                                rfps.den));
+        }
+        Fframe_rate = rfps;
+        Fframe_rate_from_input = true;
+        if (!Fvideo_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Fvideo_codec_name.c_str());
+        if (Fvideo_disable)
+            discard = AVDISCARD_ALL;
+        else if (Fvideo_discard)
+            discard = AVDiscard(Fvideo_discard);
+        break;
+    }
+    case AVMEDIA_TYPE_AUDIO:
+        AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+        Fchannel_layout = int64_t(APar.ChannelMask);
+        Faudio_channels = APar.Channels;
+        Faudio_sample_rate = APar.SampleRate;
+        Faudio_sample_fmt = APar.Format;
+        if (!Faudio_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Faudio_codec_name.c_str());
+        if (Faudio_disable)
+            discard = AVDISCARD_ALL;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+        if (!Fsubtitle_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
+        if (Fsubtitle_disable)
+            discard = AVDISCARD_ALL;
+        break;
+    case AVMEDIA_TYPE_DATA:
+    case AVMEDIA_TYPE_ATTACHMENT:
+    case AVMEDIA_TYPE_UNKNOWN:
+        break;
+    default:
+        CloseInputFile(AIn);
+        Fvideo_codec_name.clear();
+        Faudio_codec_name.clear();
+        Fsubtitle_codec_name.clear();
+        Fvideo_channel = 0;
+        Raise("invalid codec_type");
+    }
+    if (ic)
+        ic->streams[AIndex]->discard = discard;
+}
+
 bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined)
 {
     const AVInputFormat* fmt = nullptr;
@@ -242,30 +346,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
     std::unique_ptr<TFFFileIO> io;
 
     // Demuxer parameters: only raw and capture demuxers read them; the rest leave them unused.
-    AVDictionary* opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
-    if (Faudio_sample_rate > 0)
-        ff::av_dict_set_int(&opts, "sample_rate", Faudio_sample_rate, 0);
-    if (Faudio_channels > 0) {
-        AVChannelLayout layout{};
-        ff::av_channel_layout_default(&layout, Faudio_channels);
-        char text[128];
-        if (ff::av_channel_layout_describe(&layout, text, sizeof(text)) > 0)
-            ff::av_dict_set(&opts, "ch_layout", text, 0);
-        ff::av_channel_layout_uninit(&layout);
-    }
-    if (Fframe_rate.num > 0 && Fframe_rate.den > 0)
-        ff::av_dict_set(&opts, "framerate", Format("%d/%d", Fframe_rate.num, Fframe_rate.den).c_str(), 0);
-    if (Fframe_width > 0 && Fframe_height > 0)
-        ff::av_dict_set(&opts, "video_size", Format("%dx%d", Fframe_width, Fframe_height).c_str(), 0);
-    if (Fframe_pix_fmt >= 0)
-        if (const char* name = ff::av_get_pix_fmt_name(AVPixelFormat(Fframe_pix_fmt)))
-            ff::av_dict_set(&opts, "pixel_format", name, 0);
-    if (Fvideo_channel)
-        ff::av_dict_set_int(&opts, "channel", Fvideo_channel, 0);
-    if (!Fvideo_standard.empty())
-        ff::av_dict_set(&opts, "standard", Fvideo_standard.c_str(), 0);
-    if (Floop_input)
-        ff::av_dict_set(&opts, "loop", "1", 0);
+    AVDictionary* opts = DemuxerOptions();
 
     // An input opened with nothing asked of it that its demuxer reads is what a plain open and examination
     // of the file gives: a planned conversion takes the summary of one made before for the unchanged file.
@@ -319,79 +400,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
     in.codecs.assign(streams, nullptr);
     in.codec_opts.assign(streams, nullptr);
     in.discard.resize(streams);
-    for (size_t i = 0; i < streams; ++i) {
-        const TInputStreamSummary& par = summary->Streams[i];
-        AVDiscard& discard = in.discard[i];
-        discard = par.Discard;
-        switch (par.Type) {
-        case AVMEDIA_TYPE_VIDEO: {
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-            Fframe_height = par.Height;
-            Fframe_width = par.Width;
-            Fframe_size_from_input = true;
-            double sar = par.StreamAspect.num ? av_q2d(par.StreamAspect) : av_q2d(par.CodecAspect);
-            if (!std::isfinite(sar))
-                sar = 0;
-            if (par.Width && par.Height)
-                Fframe_aspect_ratio = float(sar != 0 ? par.Width * sar / par.Height : double(par.Width) / par.Height);
-            else if (sar == 0)
-                Fframe_aspect_ratio = 4.0f / 3.0f;
-            Fframe_pix_fmt = par.Format < 0 ? AV_PIX_FMT_YUV420P : par.Format;
-            if (ic && ic->streams[i]->codecpar->format < 0)
-                ic->streams[i]->codecpar->format = AV_PIX_FMT_YUV420P;
-            AVRational rfps = par.FrameRate;
-            AVRational ctb = par.CodecTimeBase;
-            if (ctb.num && rfps.num && Fverbose >= 0) {
-                int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
-                if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
-                    Log(llInfo, Format("Seems stream %d codec frame rate differs from container frame rate: "
-                                       "%2.2f (%d/%d) -> %2.2f (%d/%d)",
-                                    int(i), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num,
-                                    rfps.den));
-            }
-            Fframe_rate = rfps;
-            Fframe_rate_from_input = true;
-            if (!Fvideo_codec_name.empty())
-                in.codecs[i] = ff::avcodec_find_decoder_by_name(Fvideo_codec_name.c_str());
-            if (Fvideo_disable)
-                discard = AVDISCARD_ALL;
-            else if (Fvideo_discard)
-                discard = AVDiscard(Fvideo_discard);
-            break;
-        }
-        case AVMEDIA_TYPE_AUDIO:
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-            Fchannel_layout = int64_t(par.ChannelMask);
-            Faudio_channels = par.Channels;
-            Faudio_sample_rate = par.SampleRate;
-            Faudio_sample_fmt = par.Format;
-            if (!Faudio_codec_name.empty())
-                in.codecs[i] = ff::avcodec_find_decoder_by_name(Faudio_codec_name.c_str());
-            if (Faudio_disable)
-                discard = AVDISCARD_ALL;
-            break;
-        case AVMEDIA_TYPE_SUBTITLE:
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-            if (!Fsubtitle_codec_name.empty())
-                in.codecs[i] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
-            if (Fsubtitle_disable)
-                discard = AVDISCARD_ALL;
-            break;
-        case AVMEDIA_TYPE_DATA:
-        case AVMEDIA_TYPE_ATTACHMENT:
-        case AVMEDIA_TYPE_UNKNOWN:
-            break;
-        default:
-            CloseInputFile(in);
-            Fvideo_codec_name.clear();
-            Faudio_codec_name.clear();
-            Fsubtitle_codec_name.clear();
-            Fvideo_channel = 0;
-            Raise("invalid codec_type");
-        }
-        if (ic)
-            ic->streams[i]->discard = discard;
-    }
+    for (size_t i = 0; i < streams; ++i)
+        TakeInputStream(in, i, summary->Streams[i]);
 
     if (summary->Duration != AV_NOPTS_VALUE && summary->Duration > FTotalOutputDuration)
         FTotalOutputDuration = summary->Duration;
@@ -771,6 +781,93 @@ bool TCustomFFmpeg::IsSameAsAnInput(const std::string& AFileName, std::string& A
     return false;
 }
 
+const AVOutputFormat* TCustomFFmpeg::ChooseOutputFormat(const std::string& AFileName, const std::string& AUrl)
+{
+    const AVOutputFormat* ofmt = nullptr;
+    if (!Flast_asked_format.empty()) {
+        ofmt = ff::av_guess_format(Flast_asked_format.c_str(), nullptr, nullptr);
+        if (!ofmt) {
+            FLastErrMsg = Format("Requested output format '%s' is not a suitable output format", Flast_asked_format);
+            return nullptr;
+        }
+        Flast_asked_format.clear();
+    } else {
+        if (SameText(ExtractFileExt(AFileName), ".vob"))
+            ofmt = ff::av_guess_format("vob", nullptr, nullptr);
+        if (!ofmt)
+            ofmt = ff::av_guess_format(nullptr, AUrl.c_str(), nullptr);
+        if (!ofmt) {
+            FLastErrMsg = Format("Unable to find a suitable output format for '%s'", AFileName);
+            return nullptr;
+        }
+    }
+    return ofmt;
+}
+
+// A joined output keeps every picture of every part: without a rate of its own it takes the highest rate
+// among the parts (a part at a lower rate has its pictures repeated, none dropped).
+void TCustomFFmpeg::TakeJoinFrameRate()
+{
+    for (int i = 0; i < Fnb_input_files; ++i)
+        for (size_t k = 0; k < Finput_files[i].summary->Streams.size(); ++k) {
+            const TInputStreamSummary& st = Finput_files[i].summary->Streams[k];
+            if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL &&
+                st.FrameRate.num > 0 && st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, Fframe_rate) > 0)
+                Fframe_rate = st.FrameRate;
+        }
+}
+
+void TCustomFFmpeg::SetOutputMetadata(AVFormatContext* AContext)
+{
+    if (Frecording_timestamp) {
+        std::time_t t = std::time_t(Frecording_timestamp);
+        std::tm tmv{};
+        gmtime_r(&t, &tmv);
+        char text[32];
+        std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S.000000Z", &tmv);
+        ff::av_dict_set(&AContext->metadata, "creation_time", text, 0);
+    }
+    for (auto it = Fmetadata.rbegin(); it != Fmetadata.rend(); ++it)
+        ff::av_dict_set(&AContext->metadata, it->key.c_str(), it->value.c_str(), 0);
+    Fmetadata.clear();
+}
+
+int TCustomFFmpeg::OpenOutputIO(TOutputFile& AOut, const std::string& AFileName, const std::string& AUrl)
+{
+    AVFormatContext* oc = AOut.oc.get();
+    if (oc->oformat->flags & AVFMT_NOFILE)
+        return 0;
+    // A planned output's file is created when its conversion starts; now only whether it could be. A
+    // local file is written under a temporary name until its trailer is written; a file that is there
+    // already stays as it is until then.
+    TStream* stream = FindMediaStream(AFileName);
+    if (FPlanning)
+        return stream || IsNetworkName(AFileName) ? 0 : std::min(TFFFileIO::CheckCreatable(LocalFileName(AFileName)), 0);
+    if (!stream && IsNetworkName(AFileName))
+        return std::min(ff::avio_open2(&oc->pb, AUrl.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr), 0);
+    // A registered stream object, like a local file, is written through the engine's own I/O context.
+    AOut.io = std::make_unique<TFFFileIO>();
+    const int r = stream ? AOut.io->OpenStream(stream, true) : AOut.io->OpenOutput(LocalFileName(AFileName));
+    if (r < 0) {
+        AOut.io.reset();
+        return r;
+    }
+    oc->pb = AOut.io->Context();
+    oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return 0;
+}
+
+void TCustomFFmpeg::SetMuxerOptions(TOutputFile& AOut)
+{
+    // Muxer settings go to the header call.
+    AOut.muxer_opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_ENCODING_PARAM);
+    ff::av_dict_set_int(&AOut.muxer_opts, "preload", int64_t(Fmux_preload * 1000000), AV_DICT_DONT_OVERWRITE);
+    AOut.oc->max_delay = int(Fmux_max_delay * 1000000);
+    if (Floop_output >= 0)
+        ff::av_dict_set_int(&AOut.muxer_opts, "loop", Floop_output, AV_DICT_DONT_OVERWRITE);
+    AOut.oc->flags |= AVFMT_FLAG_NONBLOCK;
+}
+
 int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
 {
     if (FJoinMode) {
@@ -787,24 +884,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     auto out = std::make_shared<TOutputFile>();
     out->file_name = AFileName;
     const std::string url = NarrowFileName(AFileName);
-    const AVOutputFormat* ofmt = nullptr;
-    if (!Flast_asked_format.empty()) {
-        ofmt = ff::av_guess_format(Flast_asked_format.c_str(), nullptr, nullptr);
-        if (!ofmt) {
-            FLastErrMsg = Format("Requested output format '%s' is not a suitable output format", Flast_asked_format);
-            return -1;
-        }
-        Flast_asked_format.clear();
-    } else {
-        if (SameText(ExtractFileExt(AFileName), ".vob"))
-            ofmt = ff::av_guess_format("vob", nullptr, nullptr);
-        if (!ofmt)
-            ofmt = ff::av_guess_format(nullptr, url.c_str(), nullptr);
-        if (!ofmt) {
-            FLastErrMsg = Format("Unable to find a suitable output format for '%s'", AFileName);
-            return -1;
-        }
-    }
+    const AVOutputFormat* ofmt = ChooseOutputFormat(AFileName, url);
+    if (!ofmt)
+        return -1;
     AVFormatContext* made = nullptr;
     const int allocated = ff::avformat_alloc_output_context2(&made, ofmt, nullptr, url.c_str());
     out->oc.reset(made);
@@ -844,16 +926,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     if (Fsubtitle_disable)
         useSubtitle = false;
 
-    // A joined output keeps every picture of every part: without a rate of its own it takes the highest
-    // rate among the parts (a part at a lower rate has its pictures repeated, none dropped).
     if (AJoin && Fnb_input_files > 1 && Fframe_rate_from_input)
-        for (int i = 0; i < Fnb_input_files; ++i)
-            for (size_t k = 0; k < Finput_files[i].summary->Streams.size(); ++k) {
-                const TInputStreamSummary& st = Finput_files[i].summary->Streams[k];
-                if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL &&
-                    st.FrameRate.num > 0 && st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, Fframe_rate) > 0)
-                    Fframe_rate = st.FrameRate;
-            }
+        TakeJoinFrameRate();
 
     const struct {
         bool Use;
@@ -874,62 +948,15 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
         }
     }
 
-    if (Frecording_timestamp) {
-        std::time_t t = std::time_t(Frecording_timestamp);
-        std::tm tmv{};
-        gmtime_r(&t, &tmv);
-        char text[32];
-        std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S.000000Z", &tmv);
-        ff::av_dict_set(&oc->metadata, "creation_time", text, 0);
-    }
-    for (auto it = Fmetadata.rbegin(); it != Fmetadata.rend(); ++it)
-        ff::av_dict_set(&oc->metadata, it->key.c_str(), it->value.c_str(), 0);
-    Fmetadata.clear();
+    SetOutputMetadata(oc);
 
     if ((ofmt->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(oc->url))
         return fail(LibErrorText(AFileName, AVERROR(EDOM)));
 
-    // A planned output's file is created when its conversion starts; now only whether it could be. A
-    // local file is written under a temporary name until its trailer is written; a file that is there
-    // already stays as it is until then.
-    if (FPlanning) {
-        if (!(ofmt->flags & AVFMT_NOFILE) && !FindMediaStream(AFileName) && !IsNetworkName(AFileName))
-            if (int r = TFFFileIO::CheckCreatable(LocalFileName(AFileName)); r < 0)
-                return fail(LibErrorText(AFileName, r));
-    } else if (!(ofmt->flags & AVFMT_NOFILE)) {
-        if (TStream* stream = FindMediaStream(AFileName)) {
-            // A registered stream object is written through the engine's own I/O context.
-            out->io = std::make_unique<TFFFileIO>();
-            int r = out->io->OpenStream(stream, true);
-            if (r < 0) {
-                out->io.reset();
-                return fail(LibErrorText(AFileName, r));
-            }
-            oc->pb = out->io->Context();
-            oc->flags |= AVFMT_FLAG_CUSTOM_IO;
-        } else if (IsNetworkName(AFileName)) {
-            int r = ff::avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
-            if (r < 0)
-                return fail(LibErrorText(AFileName, r));
-        } else {
-            out->io = std::make_unique<TFFFileIO>();
-            int r = out->io->OpenOutput(LocalFileName(AFileName));
-            if (r < 0) {
-                out->io.reset();
-                return fail(LibErrorText(AFileName, r));
-            }
-            oc->pb = out->io->Context();
-            oc->flags |= AVFMT_FLAG_CUSTOM_IO;
-        }
-    }
+    if (int r = OpenOutputIO(*out, AFileName, url); r < 0)
+        return fail(LibErrorText(AFileName, r));
 
-    // Muxer settings go to the header call.
-    out->muxer_opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_ENCODING_PARAM);
-    ff::av_dict_set_int(&out->muxer_opts, "preload", int64_t(Fmux_preload * 1000000), AV_DICT_DONT_OVERWRITE);
-    oc->max_delay = int(Fmux_max_delay * 1000000);
-    if (Floop_output >= 0)
-        ff::av_dict_set_int(&out->muxer_opts, "loop", Floop_output, AV_DICT_DONT_OVERWRITE);
-    oc->flags |= AVFMT_FLAG_NONBLOCK;
+    SetMuxerOptions(*out);
 
     Foutput_files.push_back(out);
     ++Fnb_output_files;

@@ -259,82 +259,102 @@ bool TCustomFFmpeg::InWindow(const TAVInputStream* AIst) const
     return !(Finput_files[AIst->file_index].start_seek && AIst->pts < 0);
 }
 
+// A joined segment writes through the first segment's record, following its own input's clock.
+template <typename TFn>
+void TCustomFFmpeg::ForEachOutput(TTranscodeState& S, int AIstIndex, TFn&& AFn)
+{
+    for (auto& p : S.ost_table)
+        if (p->source_index == AIstIndex) {
+            p->primary->sync_ist = p->sync_ist;
+            AFn(p->primary);
+        }
+}
+
+void TCustomFFmpeg::CopyToOutputs(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
+{
+    if (Fstart_time != 0 && AIst->pts < Fstart_time)
+        return;
+    ForEachOutput(S, AIstIndex, [&](TAVOutputStream* ost) {
+        if (!ost->encoding_needed)
+            CopyPacket(ost, AIst, APkt);
+    });
+}
+
 int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
 {
-    const AVCodecParameters* par = AIst->st->codecpar;
     if (AIst->next_pts == AV_NOPTS_VALUE)
         AIst->next_pts = AIst->pts;
     if (APkt && APkt->dts != AV_NOPTS_VALUE)
         AIst->pts = AIst->next_pts = ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase);
 
-    // A joined segment writes through the first segment's record, following its own input's clock.
-    auto forEachOutput = [&](auto&& AFn) {
-        for (auto& p : S.ost_table)
-            if (p->source_index == AIstIndex) {
-                p->primary->sync_ist = p->sync_ist;
-                AFn(p->primary);
-            }
-    };
-
     if (!AIst->decoding_needed) {
         if (!APkt)
             return 0;
         AIst->pts = AIst->next_pts;
-        // Advance the clock by the packet's length.
-        int64_t step = 0;
-        if (APkt->duration > 0)
-            step = ff::av_rescale_q(APkt->duration, AIst->st->time_base, MicrosecondTimeBase);
-        else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
-            step = int64_t(par->frame_size) * 1000000 / par->sample_rate;
-        else if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst->st->avg_frame_rate.num > 0)
-            step = FrameDuration(AIst->st->avg_frame_rate);
-        AIst->next_pts += step;
-        if (Fstart_time == 0 || AIst->pts >= Fstart_time)
-            forEachOutput([&](TAVOutputStream* ost) {
-                if (!ost->encoding_needed)
-                    CopyPacket(ost, AIst, APkt);
-            });
+        AdvanceCopyClock(AIst, APkt);
+        CopyToOutputs(S, AIst, AIstIndex, APkt);
         return 0;
     }
+    if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+        return APkt ? DecodeSubtitle(S, AIst, AIstIndex, APkt) : 0;
+    return DecodeFrames(S, AIst, AIstIndex, APkt);
+}
 
-    AVCodecContext* dec = AIst->dec.get();
-    if (par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
-        if (APkt) {
-            AIst->pts = AIst->next_pts;
-            AVSubtitle sub{};
-            int got = 0;
-            TPacketPtr work(ff::av_packet_alloc());
-            ff::av_packet_ref(work.get(), APkt);
-            int r = ff::avcodec_decode_subtitle2(dec, &sub, &got, work.get());
-            work.reset();
-            if (r < 0)
-                return -1;
-            if (got) {
-                try {
-                    if (InWindow(AIst))
-                        forEachOutput([&](TAVOutputStream* ost) {
-                            if (ost->encoding_needed)
-                                DoSubtitleOut(ost, AIst, &sub, APkt->pts);
-                        });
-                } catch (...) {
-                    ff::avsubtitle_free(&sub);
-                    throw;
-                }
-                ff::avsubtitle_free(&sub);
-            }
-            if (Fstart_time == 0 || AIst->pts >= Fstart_time)
-                forEachOutput([&](TAVOutputStream* ost) {
-                    if (!ost->encoding_needed)
-                        CopyPacket(ost, AIst, APkt);
-                });
-        }
-        return 0;
-    }
+void TCustomFFmpeg::AdvanceCopyClock(TAVInputStream* AIst, const AVPacket* APkt)
+{
+    // Advance the clock by the packet's length.
+    const AVCodecParameters* par = AIst->st->codecpar;
+    int64_t step = 0;
+    if (APkt->duration > 0)
+        step = ff::av_rescale_q(APkt->duration, AIst->st->time_base, MicrosecondTimeBase);
+    else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
+        step = int64_t(par->frame_size) * 1000000 / par->sample_rate;
+    else if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst->st->avg_frame_rate.num > 0)
+        step = FrameDuration(AIst->st->avg_frame_rate);
+    AIst->next_pts += step;
+}
 
+namespace {
+
+// A decoded subtitle, freed when it leaves scope.
+struct TSubtitleHolder {
+    AVSubtitle Sub{};
+    TSubtitleHolder() = default;
+    TSubtitleHolder(const TSubtitleHolder&) = delete;
+    TSubtitleHolder& operator=(const TSubtitleHolder&) = delete;
+    ~TSubtitleHolder() { ff::avsubtitle_free(&Sub); }
+};
+
+}  // namespace
+
+int TCustomFFmpeg::DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
+{
+    AIst->pts = AIst->next_pts;
+    TSubtitleHolder sub;
+    int got = 0;
+    TPacketPtr work(ff::av_packet_alloc());
+    ff::av_packet_ref(work.get(), APkt);
+    const int r = ff::avcodec_decode_subtitle2(AIst->dec.get(), &sub.Sub, &got, work.get());
+    work.reset();
+    if (r < 0)
+        return -1;
+    if (got && InWindow(AIst))
+        ForEachOutput(S, AIstIndex, [&](TAVOutputStream* ost) {
+            if (ost->encoding_needed)
+                DoSubtitleOut(ost, AIst, &sub.Sub, APkt->pts);
+        });
+    CopyToOutputs(S, AIst, AIstIndex, APkt);
+    return 0;
+}
+
+int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
+{
     // Audio and video: send the packet (none: drain), then take every frame it gives.
+    AVCodecContext* dec = AIst->dec.get();
     int r = ff::avcodec_send_packet(dec, APkt);
     if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
         return -1;
+    const bool audio = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     int frames = 0;
     AVFrame* frame = AIst->frame.get();
     for (;;) {
@@ -348,68 +368,74 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
             Log(llError, Format("Multiple frames in a packet from stream %d", APkt->stream_index));
             AIst->showed_multi_packet_warning = 1;
         }
-        // The input clock.
-        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            AIst->pts = AIst->next_pts;
-            if (frame->sample_rate > 0)
-                AIst->next_pts += int64_t(frame->nb_samples) * 1000000 / frame->sample_rate;
-        } else {
-            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-                AIst->next_pts = ff::av_rescale_q(frame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
-            AIst->pts = AIst->next_pts;
-            AVRational rate = dec->framerate.num > 0 ? dec->framerate
-                                                     : (AIst->st->avg_frame_rate.num ? AIst->st->avg_frame_rate
-                                                                                     : AIst->st->r_frame_rate);
-            if (rate.num > 0 && rate.den > 0)
-                AIst->next_pts += int64_t(1000000) * rate.den / rate.num * (2 + frame->repeat_pict) / 2;
-            AIst->quality = float(frame->quality);
-            PreprocessVideoFrame(AIst, frame);
-        }
-        if (par->codec_type == AVMEDIA_TYPE_AUDIO && Faudio_volume != 256 &&
-            ff::av_frame_make_writable(frame) >= 0)
+        AdvanceDecodeClock(AIst, frame);
+        if (audio && Faudio_volume != 256 && ff::av_frame_make_writable(frame) >= 0)
             ApplyVolume(frame, Faudio_volume);
         if (Frate_emu) {
             int64_t now = ff::av_gettime() - AIst->start;
             if (AIst->pts - now > 1000)
                 std::this_thread::sleep_for(std::chrono::microseconds(AIst->pts - now));
         }
-        if (InWindow(AIst)) {
-            forEachOutput([&](TAVOutputStream* ost) {
-                if (!ost->encoding_needed)
-                    return;
-                if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-                    DoAudioOut(ost, AIst, frame);
-                } else if (FEnableFilter && ost->filter_graph.Graph) {
-                    // Pictures pass the stream's filter graph, which may give 0..n pictures for one.
-                    const int64_t pts = frame->pts;
-                    frame->pts = AIst->pts;
-                    const int added = GetFilteredVideoFrame(ost, frame);
-                    frame->pts = pts;
-                    if (added < 0)
-                        return;
-                    while (GetFilteredVideoFrame(ost, nullptr) > 0) {
-                        if (ost->filtered->sample_aspect_ratio.num)
-                            ost->enc->sample_aspect_ratio = ost->filtered->sample_aspect_ratio;
-                        int size = DoVideoOut(ost, AIst, ost->filtered.get());
-                        if (!Fvstats_filename.empty() && size)
-                            DoVideoStats(ost, size);
-                        ff::av_frame_unref(ost->filtered.get());
-                    }
-                } else {
-                    int size = DoVideoOut(ost, AIst, frame);
-                    if (!Fvstats_filename.empty() && size)
-                        DoVideoStats(ost, size);
-                }
+        if (InWindow(AIst))
+            ForEachOutput(S, AIstIndex, [&](TAVOutputStream* ost) {
+                if (ost->encoding_needed)
+                    EncodeFrame(ost, AIst, frame);
             });
-        }
         ff::av_frame_unref(frame);
     }
-    if (APkt && (Fstart_time == 0 || AIst->pts >= Fstart_time))
-        forEachOutput([&](TAVOutputStream* ost) {
-            if (!ost->encoding_needed)
-                CopyPacket(ost, AIst, APkt);
-        });
+    if (APkt)
+        CopyToOutputs(S, AIst, AIstIndex, APkt);
     return 0;
+}
+
+void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
+{
+    if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        AIst->pts = AIst->next_pts;
+        if (AFrame->sample_rate > 0)
+            AIst->next_pts += int64_t(AFrame->nb_samples) * 1000000 / AFrame->sample_rate;
+        return;
+    }
+    if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
+        AIst->next_pts = ff::av_rescale_q(AFrame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
+    AIst->pts = AIst->next_pts;
+    const AVCodecContext* dec = AIst->dec.get();
+    AVRational rate = dec->framerate.num > 0
+                          ? dec->framerate
+                          : (AIst->st->avg_frame_rate.num ? AIst->st->avg_frame_rate : AIst->st->r_frame_rate);
+    if (rate.num > 0 && rate.den > 0)
+        AIst->next_pts += int64_t(1000000) * rate.den / rate.num * (2 + AFrame->repeat_pict) / 2;
+    AIst->quality = float(AFrame->quality);
+    PreprocessVideoFrame(AIst, AFrame);
+}
+
+void TCustomFFmpeg::EncodeFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame)
+{
+    if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        DoAudioOut(AOst, AIst, AFrame);
+        return;
+    }
+    if (!FEnableFilter || !AOst->filter_graph.Graph) {
+        const int size = DoVideoOut(AOst, AIst, AFrame);
+        if (!Fvstats_filename.empty() && size)
+            DoVideoStats(AOst, size);
+        return;
+    }
+    // Pictures pass the stream's filter graph, which may give 0..n pictures for one.
+    const int64_t pts = AFrame->pts;
+    AFrame->pts = AIst->pts;
+    const int added = GetFilteredVideoFrame(AOst, AFrame);
+    AFrame->pts = pts;
+    if (added < 0)
+        return;
+    while (GetFilteredVideoFrame(AOst, nullptr) > 0) {
+        if (AOst->filtered->sample_aspect_ratio.num)
+            AOst->enc->sample_aspect_ratio = AOst->filtered->sample_aspect_ratio;
+        const int size = DoVideoOut(AOst, AIst, AOst->filtered.get());
+        if (!Fvstats_filename.empty() && size)
+            DoVideoStats(AOst, size);
+        ff::av_frame_unref(AOst->filtered.get());
+    }
 }
 
 void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
@@ -466,14 +492,11 @@ void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
 // ---------------------------------------------------------------------------------------------------------
 // Audio
 
-void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame)
+void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst->enc;
     const int outRate = enc->sample_rate;
     const int outChannels = enc->ch_layout.nb_channels;
-    if (outRate <= 0 || outChannels <= 0 || AFrame->nb_samples <= 0 || AFrame->sample_rate <= 0)
-        return;
-
     // The frame's layout; an unspecified order counts as the default layout of its channel count.
     AVChannelLayout inLayout{};
     if (AFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -513,21 +536,25 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
         ff::av_channel_layout_copy(&AOst->swr_in_layout, &inLayout);
     }
     ff::av_channel_layout_uninit(&inLayout);
+}
 
+void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
+                                   int64_t& ASilence)
+{
+    const int outRate = AOst->enc->sample_rate;
     // Keeping the output in step with the input clock, in output samples.
     const double ipts = double(AOst->sync_ist->pts - Fstart_time) / 1000000.0;
     const int fifoSize = ff::av_audio_fifo_size(AOst->fifo.get());
-    int64_t drop = 0, silence = 0;
     if (Faudio_sync_method != 0) {
         const double delta = ipts * outRate - double(AOst->sync_opts) - fifoSize;
         if (std::fabs(delta) > 50) {
             if (AIst->is_start || std::fabs(delta) > double(Faudio_drift_threshold) * outRate) {
                 if (delta < 0) {
-                    drop = int64_t(-delta);
+                    ADrop = int64_t(-delta);
                     if (Fverbose > 2)
                         Log(llVerbose, Format("discarding %d audio samples", int(-delta)));
                 } else {
-                    silence = int64_t(delta);
+                    ASilence = int64_t(delta);
                     AIst->is_start = 0;
                     if (Fverbose > 2)
                         Log(llVerbose, Format("adding %d audio samples of silence", int(delta)));
@@ -548,35 +575,83 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
         AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize;
     }
     AOst->audio_clock_ist = AIst;
+}
+
+bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount)
+{
+    AVCodecContext* enc = AOst->enc;
+    const int outChannels = enc->ch_layout.nb_channels;
+    int room = ff::swr_get_out_samples(AOst->swr.get(), AFrame->nb_samples);
+    if (room > AOst->conv_samples) {
+        AOst->conv.reset();
+        int linesize = 0;
+        TAvMemoryPtr<uint8_t*> planes(
+            static_cast<uint8_t**>(ff::av_mallocz(sizeof(uint8_t*) * std::max(outChannels, 1))));
+        if (!planes || ff::av_samples_alloc(planes.get(), &linesize, outChannels, room, enc->sample_fmt, 0) < 0) {
+            planes.reset();
+            AOst->conv_samples = 0;
+            Raise("Out of memory in do_audio_out");
+        }
+        AOst->conv.reset(planes.release());
+        AOst->conv_samples = room;
+    }
+    ACount = ff::swr_convert(AOst->swr.get(), AOst->conv.get(), AOst->conv_samples,
+        const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
+    if (ACount < 0) {
+        if (Fexit_on_error)
+            Raise("av_audio_convert() failed");
+        Log(llError, "av_audio_convert() failed");
+        return false;
+    }
+    AData = AOst->conv.get();
+    return true;
+}
+
+// Whole encoder frames out of the FIFO.
+void TCustomFFmpeg::EncodeAudioFrames(TAVOutputStream* AOst)
+{
+    AVCodecContext* enc = AOst->enc;
+    const int outRate = enc->sample_rate;
+    const bool anySize = enc->frame_size <= 1 || (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    for (;;) {
+        int avail = ff::av_audio_fifo_size(AOst->fifo.get());
+        int n = anySize ? avail : enc->frame_size;
+        if (avail <= 0 || avail < n)
+            break;
+        TFramePtr f = NewAudioFrame(enc, n, outRate);
+        if (!f)
+            Raise("Out of memory in do_audio_out");
+        ff::av_audio_fifo_read(AOst->fifo.get(), reinterpret_cast<void**>(f->extended_data), n);
+        // The clock may place a chunk over samples already given (a joined input starts where the output
+        // ended, the encoder's delay aside): frames never go back in time.
+        AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
+        f->pts = AOst->sync_opts;
+        AOst->sync_opts += n;
+        AOst->next_audio_pts = AOst->sync_opts;
+        EncodeAndWrite(AOst, f.get());
+        f.reset();
+        ++AOst->frame_number;
+    }
+}
+
+void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame)
+{
+    AVCodecContext* enc = AOst->enc;
+    const int outRate = enc->sample_rate;
+    const int outChannels = enc->ch_layout.nb_channels;
+    if (outRate <= 0 || outChannels <= 0 || AFrame->nb_samples <= 0 || AFrame->sample_rate <= 0)
+        return;
+
+    PrepareResampler(AOst, AFrame);
+
+    int64_t drop = 0, silence = 0;
+    SyncAudioClock(AOst, AIst, AFrame, drop, silence);
 
     // Conversion into the encoder's format, rate and layout.
     uint8_t** data = AFrame->extended_data;
     int count = AFrame->nb_samples;
-    if (AOst->swr) {
-        int room = ff::swr_get_out_samples(AOst->swr.get(), AFrame->nb_samples);
-        if (room > AOst->conv_samples) {
-            AOst->conv.reset();
-            int linesize = 0;
-            TAvMemoryPtr<uint8_t*> planes(
-                static_cast<uint8_t**>(ff::av_mallocz(sizeof(uint8_t*) * std::max(outChannels, 1))));
-            if (!planes || ff::av_samples_alloc(planes.get(), &linesize, outChannels, room, enc->sample_fmt, 0) < 0) {
-                planes.reset();
-                AOst->conv_samples = 0;
-                Raise("Out of memory in do_audio_out");
-            }
-            AOst->conv.reset(planes.release());
-            AOst->conv_samples = room;
-        }
-        count = ff::swr_convert(AOst->swr.get(), AOst->conv.get(), AOst->conv_samples,
-            const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
-        if (count < 0) {
-            if (Fexit_on_error)
-                Raise("av_audio_convert() failed");
-            Log(llError, "av_audio_convert() failed");
-            return;
-        }
-        data = AOst->conv.get();
-    }
+    if (AOst->swr && !ConvertAudio(AOst, AFrame, data, count))
+        return;
 
     if (drop > 0) {
         if (drop >= count)
@@ -603,27 +678,7 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
     if (ff::av_audio_fifo_write(AOst->fifo.get(), reinterpret_cast<void**>(planes.data()), count) < count)
         Raise("av_fifo_realloc2() failed");
 
-    // Whole encoder frames out of the FIFO.
-    const bool anySize = enc->frame_size <= 1 || (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-    for (;;) {
-        int avail = ff::av_audio_fifo_size(AOst->fifo.get());
-        int n = anySize ? avail : enc->frame_size;
-        if (avail <= 0 || avail < n)
-            break;
-        TFramePtr f = NewAudioFrame(enc, n, outRate);
-        if (!f)
-            Raise("Out of memory in do_audio_out");
-        ff::av_audio_fifo_read(AOst->fifo.get(), reinterpret_cast<void**>(f->extended_data), n);
-        // The clock may place a chunk over samples already given (a joined input starts where the output
-        // ended, the encoder's delay aside): frames never go back in time.
-        AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
-        f->pts = AOst->sync_opts;
-        AOst->sync_opts += n;
-        AOst->next_audio_pts = AOst->sync_opts;
-        EncodeAndWrite(AOst, f.get());
-        f.reset();
-        ++AOst->frame_number;
-    }
+    EncodeAudioFrames(AOst);
 }
 
 // ---------------------------------------------------------------------------------------------------------
