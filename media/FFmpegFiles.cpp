@@ -272,10 +272,10 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
         if (ctb.num && rfps.num && Fverbose >= 0) {
             int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
             if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
-                Log(llInfo, Format("Seems stream %d codec frame rate differs from container frame rate: "
-                                   "%2.2f (%d/%d) -> %2.2f (%d/%d)",
-                                int(AIndex), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num,
-                                rfps.den));
+                Log(llInfo,
+                    Format("Seems stream %d codec frame rate differs from container frame rate: "
+                           "%2.2f (%d/%d) -> %2.2f (%d/%d)",
+                           int(AIndex), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num, rfps.den));
         }
         Fframe_rate = rfps;
         Fframe_rate_from_input = true;
@@ -299,7 +299,8 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
             discard = AVDISCARD_ALL;
         break;
     case AVMEDIA_TYPE_SUBTITLE:
-        AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+        AIn.codec_opts[AIndex] =
+            CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
         if (!Fsubtitle_codec_name.empty())
             AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
         if (Fsubtitle_disable)
@@ -307,8 +308,7 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
         break;
     case AVMEDIA_TYPE_DATA:
     case AVMEDIA_TYPE_ATTACHMENT:
-    case AVMEDIA_TYPE_UNKNOWN:
-        break;
+    case AVMEDIA_TYPE_UNKNOWN: break;
     default:
         CloseInputFile(AIn);
         Fvideo_codec_name.clear();
@@ -811,8 +811,8 @@ void TCustomFFmpeg::TakeJoinFrameRate()
     for (int i = 0; i < Fnb_input_files; ++i)
         for (size_t k = 0; k < Finput_files[i].summary->Streams.size(); ++k) {
             const TInputStreamSummary& st = Finput_files[i].summary->Streams[k];
-            if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL &&
-                st.FrameRate.num > 0 && st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, Fframe_rate) > 0)
+            if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL && st.FrameRate.num > 0 &&
+                st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, Fframe_rate) > 0)
                 Fframe_rate = st.FrameRate;
         }
 }
@@ -842,7 +842,8 @@ int TCustomFFmpeg::OpenOutputIO(TOutputFile& AOut, const std::string& AFileName,
     // already stays as it is until then.
     TStream* stream = FindMediaStream(AFileName);
     if (FPlanning)
-        return stream || IsNetworkName(AFileName) ? 0 : std::min(TFFFileIO::CheckCreatable(LocalFileName(AFileName)), 0);
+        return stream || IsNetworkName(AFileName) ? 0
+                                                  : std::min(TFFFileIO::CheckCreatable(LocalFileName(AFileName)), 0);
     if (!stream && IsNetworkName(AFileName))
         return std::min(ff::avio_open2(&oc->pb, AUrl.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr), 0);
     // A registered stream object, like a local file, is written through the engine's own I/O context.

@@ -325,7 +325,7 @@ struct TSubtitleHolder {
     ~TSubtitleHolder() { ff::avsubtitle_free(&Sub); }
 };
 
-}  // namespace
+} // namespace
 
 int TCustomFFmpeg::DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
 {
@@ -596,7 +596,7 @@ bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, u
         AOst->conv_samples = room;
     }
     ACount = ff::swr_convert(AOst->swr.get(), AOst->conv.get(), AOst->conv_samples,
-        const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
+                             const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
     if (ACount < 0) {
         if (Fexit_on_error)
             Raise("av_audio_convert() failed");
