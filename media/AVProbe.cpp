@@ -419,8 +419,7 @@ AVStream* TCustomAVProbe::UsableStream(int AStreamIndex)
 }
 
 // What audio and video streams tell alike: language, codec, times and bit rate.
-template <class TInfo>
-static void FillTimedStreamInfo(TInfo& info, const AVStream* st)
+static void FillTimedStreamInfo(TTimedStreamInfo& info, const AVStream* st)
 {
     const AVCodecParameters* par = st->codecpar;
     info.Language = MetadataValue(st->metadata, "language", "");

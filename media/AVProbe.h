@@ -28,9 +28,9 @@ struct TFileStreamInfo {
     std::string Title, Author, Copyright, Comment, Album, Genre;
 };
 
-// StartTime and Duration in the stream's time base (AV_NOPTS_VALUE when unset); the scaled forms in
-// microseconds, -1 when unset.
-struct TAudioStreamInfo {
+// What audio and video streams tell alike. StartTime and Duration in the stream's time base (AV_NOPTS_VALUE
+// when unset); the scaled forms in microseconds, -1 when unset.
+struct TTimedStreamInfo {
     std::string Language;
     std::string CodecName;
     int64_t StartTime = -1;
@@ -38,19 +38,15 @@ struct TAudioStreamInfo {
     int64_t Duration = -1;
     int64_t DurationScaled = -1;
     int BitRate = -1;
+};
+
+struct TAudioStreamInfo : TTimedStreamInfo {
     int Channels = -1;
     int SampleRate = -1;
     AVSampleFormat SampleFormat = AV_SAMPLE_FMT_NONE;
 };
 
-struct TVideoStreamInfo {
-    std::string Language;
-    std::string CodecName;
-    int64_t StartTime = -1;
-    int64_t StartTimeScaled = -1;
-    int64_t Duration = -1;
-    int64_t DurationScaled = -1;
-    int BitRate = -1;
+struct TVideoStreamInfo : TTimedStreamInfo {
     int Height = -1;
     int Width = -1;
     float AspectRatio = -1.0f; // display aspect ratio
