@@ -419,8 +419,7 @@ AVStream* TCustomAVProbe::UsableStream(int AStreamIndex)
 }
 
 // What audio and video streams tell alike: language, codec, times and bit rate.
-template <class TInfo>
-static void FillTimedStreamInfo(TInfo& info, const AVStream* st)
+static void FillTimedStreamInfo(TTimedStreamInfo& info, const AVStream* st)
 {
     const AVCodecParameters* par = st->codecpar;
     info.Language = MetadataValue(st->metadata, "language", "");
@@ -536,11 +535,9 @@ void TCustomAVProbe::AddStreamLine(std::vector<std::string>& ALines, int AStream
     line += Format(", %d/%d", st->time_base.num / divisor, st->time_base.den / divisor);
 
     char description[256] = {};
-    if (AVCodecContext* context = ff::avcodec_alloc_context3(nullptr)) {
-        if (ff::avcodec_parameters_to_context(context, par) >= 0)
-            ff::avcodec_string(description, sizeof description, context, 0);
-        ff::avcodec_free_context(&context);
-    }
+    if (TCodecContextPtr context{ff::avcodec_alloc_context3(nullptr)})
+        if (ff::avcodec_parameters_to_context(context.get(), par) >= 0)
+            ff::avcodec_string(description, sizeof description, context.get(), 0);
     line += std::string(": ") + description;
 
     const AVRational sar = st->sample_aspect_ratio;

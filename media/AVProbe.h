@@ -6,6 +6,7 @@
 #include "FFBaseComponent.h"
 #include "FFmpegHeaders.h"
 #include "FFmpegLoader.h"
+#include "FFmpegOwners.h"
 #include "FFUtils.h"
 #include "FFmpegLogger.h"
 #include "FrameHookModule.h"
@@ -27,9 +28,9 @@ struct TFileStreamInfo {
     std::string Title, Author, Copyright, Comment, Album, Genre;
 };
 
-// StartTime and Duration in the stream's time base (AV_NOPTS_VALUE when unset); the scaled forms in
-// microseconds, -1 when unset.
-struct TAudioStreamInfo {
+// What audio and video streams tell alike. StartTime and Duration in the stream's time base (AV_NOPTS_VALUE
+// when unset); the scaled forms in microseconds, -1 when unset.
+struct TTimedStreamInfo {
     std::string Language;
     std::string CodecName;
     int64_t StartTime = -1;
@@ -37,19 +38,15 @@ struct TAudioStreamInfo {
     int64_t Duration = -1;
     int64_t DurationScaled = -1;
     int BitRate = -1;
+};
+
+struct TAudioStreamInfo : TTimedStreamInfo {
     int Channels = -1;
     int SampleRate = -1;
     AVSampleFormat SampleFormat = AV_SAMPLE_FMT_NONE;
 };
 
-struct TVideoStreamInfo {
-    std::string Language;
-    std::string CodecName;
-    int64_t StartTime = -1;
-    int64_t StartTimeScaled = -1;
-    int64_t Duration = -1;
-    int64_t DurationScaled = -1;
-    int BitRate = -1;
+struct TVideoStreamInfo : TTimedStreamInfo {
     int Height = -1;
     int Width = -1;
     float AspectRatio = -1.0f; // display aspect ratio
@@ -243,7 +240,7 @@ private:
     // Logs a line that reports progress only (LastErrMsg keeps the last failure).
     void LogDebug(const std::string& AText);
 
-    AVCodecContext* FCodec = nullptr;      // the open decoder of FCodecIndex (the probe's own context)
+    TCodecContextPtr FCodec;               // the open decoder of FCodecIndex (the probe's own context)
     int FCodecIndex = -1;
     bool FDraining = false;                // the end of the input was sent to the decoder
     TRGBConvertContext FRGBContext;
@@ -254,8 +251,8 @@ private:
     TFrameInfo FPicture;
     int64_t FLastPTS = AV_NOPTS_VALUE;
     int64_t FLastPos = -1;
-    AVFrame* FFrame = nullptr;
-    AVPacket* FPacket = nullptr;
+    TFramePtr FFrame;
+    TPacketPtr FPacket;
 };
 
 // An ID3v2 frame identifier as its tag name ("TIT2" -> "title"); any other key as it is.

@@ -45,10 +45,6 @@ TAVProbe::~TAVProbe()
     FPicture.Buffer = nullptr;
     FPicture.Size = 0;
     ResetRGBConvertContext(FRGBContext);
-    if (FFrame)
-        ff::av_frame_free(&FFrame);
-    if (FPacket)
-        ff::av_packet_free(&FPacket);
 }
 
 void TAVProbe::RefreshFileInfo()
@@ -80,9 +76,8 @@ void TAVProbe::CloseDecoder()
 {
     if (FCodec) {
         TLockGuard guard(CodecLock());
-        ff::avcodec_free_context(&FCodec);
+        FCodec.reset();
     }
-    FCodec = nullptr;
     FCodecIndex = -1;
     FDraining = false;
 }
@@ -173,7 +168,7 @@ bool TAVProbe::Seek(int64_t APTS, TSeekFlags ASeekFlags)
             t += FStartTime;
     }
     if (FCodec) {
-        ff::avcodec_flush_buffers(FCodec);
+        ff::avcodec_flush_buffers(FCodec.get());
         FDraining = false;
     }
     FEOF = false;
@@ -240,7 +235,7 @@ AVCodecContext* TAVProbe::OpenDecoder(int AStreamIndex)
         return nullptr;
     }
     if (FCodec && FCodecIndex == AStreamIndex)
-        return FCodec;
+        return FCodec.get();
     CloseDecoder();
     const AVCodec* decoder = ff::avcodec_find_decoder(par->codec_id);
     if (!decoder) {
@@ -248,24 +243,23 @@ AVCodecContext* TAVProbe::OpenDecoder(int AStreamIndex)
                                 AStreamIndex));
         return nullptr;
     }
-    AVCodecContext* context = ff::avcodec_alloc_context3(decoder);
-    if (!context || ff::avcodec_parameters_to_context(context, par) < 0) {
-        ff::avcodec_free_context(&context);
+    TCodecContextPtr context(ff::avcodec_alloc_context3(decoder));
+    if (!context || ff::avcodec_parameters_to_context(context.get(), par) < 0) {
         LogMessage(llError, Format("Error while opening codec for input file stream #%d", AStreamIndex));
         return nullptr;
     }
     context->pkt_timebase = st->time_base;
     context->thread_count = 1;
     TLockGuard guard(CodecLock());
-    if (ff::avcodec_open2(context, decoder, nullptr) < 0) {
-        ff::avcodec_free_context(&context);
+    if (ff::avcodec_open2(context.get(), decoder, nullptr) < 0) {
+        context.reset();
         LogMessage(llError, Format("Error while opening codec for input file stream #%d", AStreamIndex));
         return nullptr;
     }
-    FCodec = context;
+    FCodec = std::move(context);
     FCodecIndex = AStreamIndex;
     FDraining = false;
-    return FCodec;
+    return FCodec.get();
 }
 
 bool TAVProbe::Decode(int AStreamIndex)
@@ -282,19 +276,19 @@ bool TAVProbe::Decode(int AStreamIndex)
     if (!OpenDecoder(index))
         return false;
     if (!FFrame)
-        FFrame = ff::av_frame_alloc();
-    if (!FPacket)
-        FPacket = ff::av_packet_alloc();
-    if (!FFrame || !FPacket)
+        FFrame.reset(ff::av_frame_alloc());
+    if (!FPacket.get())
+        FPacket.reset(ff::av_packet_alloc());
+    if (!FFrame || !FPacket.get())
         throw std::bad_alloc();
     const int64_t position = FFileHandle->pb ? ff::avio_seek(FFileHandle->pb, 0, SEEK_CUR) : -1;
     for (;;) {
-        int r = ff::avcodec_receive_frame(FCodec, FFrame);
+        int r = ff::avcodec_receive_frame(FCodec.get(), FFrame.get());
         if (r >= 0) {
             LogDebug(Format("pkt.st_idx=%d, dts=%d, pts=%d, flags=%d, pict_type=%d", index, FFrame->pkt_dts,
                 FFrame->pts, FFrame->key_frame ? AV_PKT_FLAG_KEY : 0, int(FFrame->pict_type)));
-            StoreFrame(FFrame, FFrame->pkt_pos >= 0 ? FFrame->pkt_pos : position);
-            ff::av_frame_unref(FFrame);
+            StoreFrame(FFrame.get(), FFrame->pkt_pos >= 0 ? FFrame->pkt_pos : position);
+            ff::av_frame_unref(FFrame.get());
             return true;
         }
         if (r == AVERROR_EOF || FDraining) {
@@ -303,20 +297,20 @@ bool TAVProbe::Decode(int AStreamIndex)
             FEOF = true;
             return false;
         }
-        r = ff::av_read_frame(FFileHandle, FPacket);
+        r = ff::av_read_frame(FFileHandle, FPacket.get());
         if (r == AVERROR(EAGAIN)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         if (r < 0) {
             // The end of the input: the pictures the decoder still holds come out first.
-            ff::avcodec_send_packet(FCodec, nullptr);
+            ff::avcodec_send_packet(FCodec.get(), nullptr);
             FDraining = true;
             continue;
         }
         if (FPacket->stream_index == index)
-            ff::avcodec_send_packet(FCodec, FPacket); // a packet that fails to decode is skipped
-        ff::av_packet_unref(FPacket);
+            ff::avcodec_send_packet(FCodec.get(), FPacket.get()); // a packet that fails to decode is skipped
+        ff::av_packet_unref(FPacket.get());
     }
 }
 

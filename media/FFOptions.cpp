@@ -1,7 +1,7 @@
 // Library options by name: routing to the codec, format and scaler dictionaries, checking, and handing on.
 #include "FFOptions.h"
 
-#include "FFmpegEntries.h"
+#include "FFmpegOwners.h"
 #include "FFmpegLogger.h"
 #include "SysUtils.h"
 
@@ -22,25 +22,29 @@ const AVOption* FindOn(const AVClass* AClass, const std::string& AName, int AFla
 }
 
 // The number a flags option's value stands for, read back from a throw-away context of its class.
+// The value an option takes on a throw-away context (none: 0).
+template <typename TOwner>
+int64_t IntValueOn(const TOwner& AContext, const std::string& AName, const std::string& AValue)
+{
+    int64_t v = 0;
+    if (!AContext || ff::av_opt_set(AContext.get(), AName.c_str(), AValue.c_str(), 0) < 0 ||
+        ff::av_opt_get_int(AContext.get(), AName.c_str(), 0, &v) < 0)
+        return 0;
+    return v;
+}
+
+// True when a throw-away context takes the value (no context: false).
+template <typename TOwner>
+bool TakesValue(const TOwner& AContext, const std::string& AName, const std::string& AValue, int AFlags = 0)
+{
+    return AContext && ff::av_opt_set(AContext.get(), AName.c_str(), AValue.c_str(), AFlags) >= 0;
+}
+
 int64_t DebugValue(const AVClass* AClass, const std::string& AName, const std::string& AValue)
 {
-    void* ctx = nullptr;
     if (AClass == ff::avcodec_get_class())
-        ctx = ff::avcodec_alloc_context3(nullptr);
-    else
-        ctx = ff::avformat_alloc_context();
-    if (!ctx)
-        return 0;
-    int64_t v = 0;
-    if (ff::av_opt_set(ctx, AName.c_str(), AValue.c_str(), 0) < 0 || ff::av_opt_get_int(ctx, AName.c_str(), 0, &v) < 0)
-        v = 0;
-    if (AClass == ff::avcodec_get_class()) {
-        auto* codec = static_cast<AVCodecContext*>(ctx);
-        ff::avcodec_free_context(&codec);
-    } else {
-        ff::avformat_free_context(static_cast<AVFormatContext*>(ctx));
-    }
-    return v;
+        return IntValueOn(TCodecContextPtr(ff::avcodec_alloc_context3(nullptr)), AName, AValue);
+    return IntValueOn(TFormatContextPtr(ff::avformat_alloc_context()), AName, AValue);
 }
 
 // A value checked on a throw-away context: generic codec options on a bare codec context; a private one is
@@ -48,14 +52,8 @@ int64_t DebugValue(const AVClass* AClass, const std::string& AName, const std::s
 // and free text of another), and string-typed private options are checked when the codec opens.
 bool CheckCodecValue(const std::string& AName, const std::string& AValue)
 {
-    if (FindOn(ff::avcodec_get_class(), AName, 0, false)) {
-        AVCodecContext* ctx = ff::avcodec_alloc_context3(nullptr);
-        if (!ctx)
-            return false;
-        const bool ok = ff::av_opt_set(ctx, AName.c_str(), AValue.c_str(), 0) >= 0;
-        ff::avcodec_free_context(&ctx);
-        return ok;
-    }
+    if (FindOn(ff::avcodec_get_class(), AName, 0, false))
+        return TakesValue(TCodecContextPtr(ff::avcodec_alloc_context3(nullptr)), AName, AValue);
     // An owner that takes free text accepts any value (checked when the codec opens); only when every
     // owner has a typed option is the value tried on them, so no encoder logs a refusal the others cure.
     std::vector<const AVCodec*> owners;
@@ -68,15 +66,9 @@ bool CheckCodecValue(const std::string& AName, const std::string& AValue)
             return true;
         owners.push_back(codec);
     }
-    for (const AVCodec* codec : owners) {
-        AVCodecContext* ctx = ff::avcodec_alloc_context3(codec);
-        if (!ctx)
-            continue;
-        const bool ok = ff::av_opt_set(ctx, AName.c_str(), AValue.c_str(), AV_OPT_SEARCH_CHILDREN) >= 0;
-        ff::avcodec_free_context(&ctx);
-        if (ok)
+    for (const AVCodec* codec : owners)
+        if (TakesValue(TCodecContextPtr(ff::avcodec_alloc_context3(codec)), AName, AValue, AV_OPT_SEARCH_CHILDREN))
             return true;
-    }
     return owners.empty();
 }
 
@@ -84,22 +76,12 @@ bool CheckFormatValue(const std::string& AName, const std::string& AValue)
 {
     if (!FindOn(ff::avformat_get_class(), AName, 0, false))
         return true;   // a muxer's or demuxer's own option is checked when it opens
-    AVFormatContext* ctx = ff::avformat_alloc_context();
-    if (!ctx)
-        return false;
-    const bool ok = ff::av_opt_set(ctx, AName.c_str(), AValue.c_str(), 0) >= 0;
-    ff::avformat_free_context(ctx);
-    return ok;
+    return TakesValue(TFormatContextPtr(ff::avformat_alloc_context()), AName, AValue);
 }
 
 bool CheckScalerValue(const std::string& AName, const std::string& AValue)
 {
-    SwsContext* sws = ff::sws_alloc_context();
-    if (!sws)
-        return false;
-    const bool ok = ff::av_opt_set(sws, AName.c_str(), AValue.c_str(), 0) >= 0;
-    ff::sws_freeContext(sws);
-    return ok;
+    return TakesValue(TSwsPtr(ff::sws_alloc_context()), AName, AValue);
 }
 
 bool Refuse(const std::string& AName, const std::string& AValue)

@@ -194,7 +194,7 @@ void TCustomFFmpeg::Raise(const std::string& AMsg)
 
 AVFormatContext* TCustomFFmpeg::InputFile(int AIndex) const
 {
-    return AIndex >= 0 && AIndex < Fnb_input_files ? Finput_files[AIndex].ic : nullptr;
+    return AIndex >= 0 && AIndex < Fnb_input_files ? Finput_files[AIndex].ic.get() : nullptr;
 }
 
 std::shared_ptr<const TInputSummary> TCustomFFmpeg::InputSummary(int AIndex) const
@@ -209,7 +209,7 @@ bool TCustomFFmpeg::InputPlain(int AIndex) const
 
 AVFormatContext* TCustomFFmpeg::OutputFile(int AIndex) const
 {
-    return AIndex >= 0 && AIndex < int(Foutput_files.size()) ? Foutput_files[AIndex]->oc : nullptr;
+    return AIndex >= 0 && AIndex < int(Foutput_files.size()) ? Foutput_files[AIndex]->oc.get() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -288,25 +288,29 @@ void TCustomFFmpeg::FinishConversion()
     OnTerminate(this);
 }
 
+void FreeCodecContext(TCodecContextPtr& AContext)
+{
+    if (!AContext)
+        return;
+    ff::av_freep(&AContext->stats_in);
+    TLockGuard lock(CodecLock());
+    AContext.reset();
+}
+
 void TCustomFFmpeg::CloseListedCodecs()
 {
     // Codecs that a broken-off run left open (the run closes what it opened on its normal way).
     for (TAVOutputStream* ost : FEncoderList) {
         if (ost->enc) {
-            ff::av_freep(&ost->enc->stats_in);
-            TLockGuard lock(CodecLock());
-            ff::avcodec_free_context(&ost->setup->enc);
+            FreeCodecContext(ost->setup->enc);
             ost->enc = nullptr;
         }
     }
     FEncoderList.clear();
-    for (TAVInputStream* ist : FDecoderList) {
-        TLockGuard lock(CodecLock());
-        ff::avcodec_free_context(&ist->dec);
-    }
+    for (TAVInputStream* ist : FDecoderList)
+        FreeCodecContext(ist->dec);
     FDecoderList.clear();
-    delete FState;
-    FState = nullptr;
+    FState.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -383,11 +387,7 @@ void TCustomFFmpeg::Resume()
 
 void TCustomFFmpeg::FreeOutputStreamSetup(TOutputStreamSetup& AStream)
 {
-    if (AStream.enc) {
-        ff::av_freep(&AStream.enc->stats_in);
-        TLockGuard lock(CodecLock());
-        ff::avcodec_free_context(&AStream.enc);
-    }
+    FreeCodecContext(AStream.enc);
     ff::av_dict_free(&AStream.codec_opts);
 }
 
@@ -435,8 +435,7 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
             ff::avio_closep(&AOut.oc->pb);
         else if (AOut.io)
             AOut.oc->pb = nullptr;
-        ff::avformat_free_context(AOut.oc);
-        AOut.oc = nullptr;
+        AOut.oc.reset();
     }
     if (AOut.io) {
         // An empty output is deleted: only a file of this conversion's own (see OwnOutputFile).
@@ -477,8 +476,7 @@ void TCustomFFmpeg::CloseInputFile(TInputFile& AIn)
         ff::av_dict_free(&d);
     AIn.codec_opts.clear();
     AIn.codecs.clear();
-    if (AIn.ic)
-        CloseMediaInput(&AIn.ic, AIn.io);
+    AIn.ic.reset();
     AIn.io.reset();
 }
 
@@ -504,10 +502,7 @@ void TCustomFFmpeg::CleanupConversion()
     Fnb_input_files = 0;
     Fintra_matrix.clear();
     Finter_matrix.clear();
-    if (Fvstats_file) {
-        std::fclose(Fvstats_file);
-        Fvstats_file = nullptr;
-    }
+    Fvstats_file.reset();
     Fvstats_filename.clear();
     Fvideo_codec_name.clear();
     Faudio_codec_name.clear();

@@ -20,6 +20,7 @@
 #include "Method.h"
 
 #include "FFmpegLogger.h"
+#include "FFmpegOwners.h"
 #include "FFOptions.h"
 #include "FFUtils.h"
 #include "UnicodeProtocol.h"
@@ -97,7 +98,7 @@ private:
 // output is closed: the engine owns the encoder context of each stream.
 struct TOutputStreamSetup {
     AVStream* st = nullptr;
-    AVCodecContext* enc = nullptr;         // encoder context (also the parameter holder of a copied stream)
+    TCodecContextPtr enc;                  // encoder context (also the parameter holder of a copied stream)
     const AVCodec* codec = nullptr;        // encoder named for the stream (nullptr: the default for its id)
     bool stream_copy = false;
     float quality = 0;                     // fixed quality (lambda) of the stream
@@ -108,8 +109,8 @@ struct TOutputStreamSetup {
 
 // One output of the conversion: its muxer context, its file and its streams.
 struct TOutputFile {
-    AVFormatContext* oc = nullptr;
     std::unique_ptr<TFFFileIO> io;         // local file written by the engine (none: no file or network)
+    TFormatContextPtr oc;                  // freed before io (CloseOutputFile)
     AVDictionary* muxer_opts = nullptr;
     std::vector<TOutputStreamSetup> streams;
     std::string file_name;                 // as the caller gave it
@@ -148,8 +149,8 @@ TInputSummary SummariseInput(const AVFormatContext* AContext);
 
 // One input of the conversion. A planned input has its summary and no context.
 struct TInputFile {
-    AVFormatContext* ic = nullptr;
     std::unique_ptr<TFFFileIO> io;
+    TInputContextPtr ic;                   // closed before io
     std::string file_name;
     std::shared_ptr<const TInputSummary> summary;
     std::vector<AVDiscard> discard;        // per stream, as the options left it
@@ -172,8 +173,11 @@ class TPreviewer;
 // first picture shown, used and freed only by the conversion's own thread) and the preview clock
 // (microseconds of the library clock, 0 at the start of a run).
 struct TPostHookContext {
+    TPostHookContext();
+    ~TPostHookContext();   // where the previewer is complete
+
     TRGBConvertContext Context;
-    TPreviewer* Previewer = nullptr;
+    std::unique_ptr<TPreviewer> Previewer;
     int64_t preview_last_time = 0;
     int64_t preview_cur_time = 0;
     bool PreviewClosed = false;            // the user closed the window: no window again in this run
@@ -476,11 +480,23 @@ protected:
 
 private:
     // Files.
-    bool FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO);
+    bool FailInput(TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO);
     // The input's own open and examination (forced decoders, program choice); takes AOptions. False with
     // LastErrMsg, the context freed.
     bool OpenAndExamineInput(const std::string& AFileName, const AVInputFormat* AFormat, AVDictionary* AOptions,
-                             AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO);
+                             TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO);
+    // The demuxer parameters the options give a new input.
+    AVDictionary* DemuxerOptions();
+    // Sets up the new input's stream AIndex from its summary: decoder options and forced decoder, what it
+    // discards, and the picture and sound parameters the outputs take from the last input.
+    void TakeInputStream(TInputFile& AIn, size_t AIndex, const TInputStreamSummary& APar);
+    // The muxer asked for, or the one the name suggests; nullptr with LastErrMsg when there is none.
+    const AVOutputFormat* ChooseOutputFormat(const std::string& AFileName, const std::string& AUrl);
+    void TakeJoinFrameRate();
+    void SetOutputMetadata(AVFormatContext* AContext);
+    // The output's file, stream object or network connection (only checked while planning); a library error.
+    int OpenOutputIO(TOutputFile& AOut, const std::string& AFileName, const std::string& AUrl);
+    void SetMuxerOptions(TOutputFile& AOut);
     void CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool AJoin, bool& AHasSubtitle);
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);
@@ -502,6 +518,12 @@ private:
     AVDictionary* CodecOptions(AVMediaType AType, int AFlags);
 
     // Options.
+    using TOptionHandler = void (*)(TCustomFFmpeg& F, const std::string& N, const std::string& V);
+    struct TOptionRow {
+        const char* Names;                 // separated by spaces
+        TOptionHandler Handler;
+    };
+    static const TOptionRow FOptionRows[];
     void SetCodecName(std::string& AName, int& ACopy, const std::string& AValue);
     uint32_t PackTag(const std::string& AValue, const char* AWhat);
     void ParseMatrix(std::vector<uint16_t>& AMatrix, const std::string& AValue);
@@ -510,8 +532,26 @@ private:
     void SetCrop(int AValue, bool AVertical, int& ABand);
     int StrictOf(AVMediaType AType);
 
-    // The run (FFmpegTranscode.cpp).
+    // The run (FFmpegTranscode.cpp): set up, the packet loop, the end steps.
     void Transcode();
+    void SetUpTranscode(TTranscodeState& S);
+    void RunPacketLoop(TTranscodeState& S);
+    // The input to read from next; -1 when there is none (an output stream has all its frames, or every
+    // input has ended or asked to be tried again).
+    int NextInputToRead(TTranscodeState& S, int AFileIndex);
+    bool OutputSizeLimitReached();
+    // rdPacket: S.pkt holds a packet of input AFileIndex; rdRetry: nothing read, choose again (an input that
+    // ended may have passed AFileIndex on to the next segment); rdStop: the loop ends.
+    enum TReadResult { rdPacket, rdRetry, rdStop };
+    TReadResult ReadNextPacket(TTranscodeState& S, int& AFileIndex);
+    // Hands the packet read to its input stream's decoder or copy; false when it was dropped or failed.
+    bool FeedPacket(TTranscodeState& S, int AFileIndex);
+    // The input's offset and scale, and a time-stamp jump taken into the offset.
+    void AdjustPacketTimes(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
+    void FinishTranscode(TTranscodeState& S);
+    void DrainDecoders(TTranscodeState& S);
+    // The first write error of the trailers ("" when none); marks the outputs to keep.
+    std::string WriteTrailers();
     void CloseListedCodecs();
     void BuildInputTables(TTranscodeState& S);
     void BuildOutputTables(TTranscodeState& S);
@@ -541,6 +581,17 @@ private:
     // Per packet (FFmpegPacket.cpp).
     // Decodes (or copies) one packet of an input stream; without a packet, drains its decoder.
     int OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    // Calls AFn with every output stream fed by input stream AIstIndex.
+    template <typename TFn>
+    void ForEachOutput(TTranscodeState& S, int AIstIndex, TFn&& AFn);
+    // The packet to the output streams that copy it (from the start time on).
+    void CopyToOutputs(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    void AdvanceCopyClock(TAVInputStream* AIst, const AVPacket* APkt);
+    int DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    int DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    void AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame);
+    // A decoded frame to an encoding output stream (a picture through the stream's filter graph).
+    void EncodeFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
     void CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, const AVPacket* APkt);
     bool InWindow(const TAVInputStream* AIst) const;
     void FlushEncoder(TAVOutputStream* AOst);
@@ -548,6 +599,14 @@ private:
     void FlushEncoders(TTranscodeState& S);
     int EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame);
     void DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
+    // A resampler for the frame's format, rate and layout when they are not the encoder's.
+    void PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFrame);
+    // Keeps the output in step with the input clock: samples to drop or silence to add, or a compensation.
+    void SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
+                        int64_t& ASilence);
+    // The frame through the resampler (AData, ACount: the converted samples); false when it failed.
+    bool ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount);
+    void EncodeAudioFrames(TAVOutputStream* AOst);
     int DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
     void DoVideoStats(TAVOutputStream* AOst, int AFrameSize);
     void DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVSubtitle* ASub, int64_t APts);
@@ -582,7 +641,7 @@ private:
     std::string FLastErrMsg;
     int64_t Ftimer_start = 0;
     double FLastReportTime = 0;
-    FILE* Fvstats_file = nullptr;
+    TFilePtr Fvstats_file;
 
     std::unique_ptr<TConvertThread> FThread;
     std::unique_ptr<TDoTerminateThread> FTermThread;
@@ -591,9 +650,9 @@ private:
     TPauseGate FPauseGate;
     std::vector<TAVOutputStream*> FEncoderList;   // opened encoders (a stopped run closes what is left)
     std::vector<TAVInputStream*> FDecoderList;
-    TTranscodeState* FState = nullptr;            // the working tables of the run under way
+    std::unique_ptr<TTranscodeState> FState;      // the working tables of the run under way
     TFrameHookEntry* FFirstHook = nullptr;        // the frame-hook modules ("vhook")
-    AVFrame* FHookFrame = nullptr;                // the picture buffer of the hook step
+    TFramePtr FHookFrame;                         // the picture buffer of the hook step
     uint32_t FHookFrameNumber = 0;                // decoded pictures that reached the hook step in this run
     TRGBConvertContext FHookContext;              // the custom hook's pictures as bitmaps
     TPostHookContext FPostContext;                // the preview step

@@ -107,19 +107,13 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
     return s;
 }
 
-bool TCustomFFmpeg::FailInput(AVFormatContext*& AContext, std::unique_ptr<TFFFileIO>& AIO)
+bool TCustomFFmpeg::FailInput(TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO)
 {
     Fvideo_codec_name.clear();
     Faudio_codec_name.clear();
     Fsubtitle_codec_name.clear();
     Fvideo_channel = 0;
-    if (AContext && AIO) {
-        CloseMediaInput(&AContext, AIO);
-    } else if (AContext) {
-        ff::avformat_close_input(&AContext);
-        ff::avformat_free_context(AContext);
-        AContext = nullptr;
-    }
+    AContext.reset();
     AIO.reset();
     return false;
 }
@@ -130,20 +124,17 @@ AVDictionary* TCustomFFmpeg::CodecOptions(AVMediaType AType, int AFlags)
 }
 
 bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVInputFormat* AFormat,
-                                        AVDictionary* AOptions, AVFormatContext*& AContext,
+                                        AVDictionary* AOptions, TInputContextPtr& AContext,
                                         std::unique_ptr<TFFFileIO>& AIO)
 {
     AVDictionary* opts = AOptions;
-    AVFormatContext* ic = ff::avformat_alloc_context();
+    TInputContextPtr ic(ff::avformat_alloc_context());
     if (!ic) {
         ff::av_dict_free(&opts);
         Raise("avformat_alloc_context failed");
     }
     std::unique_ptr<TFFFileIO>& io = AIO;
-    auto fail = [&] {
-        AContext = ic;
-        return FailInput(AContext, io);
-    };
+    auto fail = [&] { return FailInput(ic, io); };
 
     // Forced decoders.
     const struct {
@@ -176,7 +167,9 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
     ic->interrupt_callback = {InputInterrupt, &FBroken};
 
     // Local files are read by the engine itself; network names go to the libraries' protocols.
-    int ret = OpenMediaInput(&ic, AFileName, AFormat, &opts, io);
+    AVFormatContext* opened = ic.release();
+    int ret = OpenMediaInput(&opened, AFileName, AFormat, &opts, io);
+    ic.reset(opened);
     ff::av_dict_free(&opts);
     if (ret < 0) {
         FLastErrMsg = LibErrorText(AFileName, ret);
@@ -208,7 +201,7 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
     int analysed;
     {
         TLockGuard lock(CodecLock());
-        analysed = ff::avformat_find_stream_info(ic, nullptr);
+        analysed = ff::avformat_find_stream_info(ic.get(), nullptr);
     }
     // A stop during the analysis interrupts its reads: what was read is no input to convert.
     if (FBroken) {
@@ -220,34 +213,12 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         Log(llVerbose, FLastErrMsg);
         return fail();
     }
-    AContext = ic;
+    AContext = std::move(ic);
     return true;
 }
 
-bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined)
+AVDictionary* TCustomFFmpeg::DemuxerOptions()
 {
-    const AVInputFormat* fmt = nullptr;
-    if (!Flast_asked_format.empty()) {
-        fmt = ff::av_find_input_format(Flast_asked_format.c_str());
-        if (!fmt)
-            Raise(Format("Unknown input format: \"%s\"", Flast_asked_format));
-        Flast_asked_format.clear();
-    }
-    if (Fnb_input_files >= FMaxFiles) {
-        FLastErrMsg = "Assertion failure";
-        return false;
-    }
-    // An input that is one of this conversion's outputs would be read while it is written.
-    for (const auto& out : Foutput_files)
-        if (out->io && SameLocalFile(out->file_name, AFileName)) {
-            FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", out->file_name, AFileName);
-            return false;
-        }
-
-    AVFormatContext* ic = nullptr;
-    std::unique_ptr<TFFFileIO> io;
-
-    // Demuxer parameters: only raw and capture demuxers read them; the rest leave them unused.
     AVDictionary* opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
     if (Faudio_sample_rate > 0)
         ff::av_dict_set_int(&opts, "sample_rate", Faudio_sample_rate, 0);
@@ -272,6 +243,110 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
         ff::av_dict_set(&opts, "standard", Fvideo_standard.c_str(), 0);
     if (Floop_input)
         ff::av_dict_set(&opts, "loop", "1", 0);
+    return opts;
+}
+
+void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInputStreamSummary& APar)
+{
+    AVFormatContext* ic = AIn.ic.get();
+    AVDiscard& discard = AIn.discard[AIndex];
+    discard = APar.Discard;
+    switch (APar.Type) {
+    case AVMEDIA_TYPE_VIDEO: {
+        AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+        Fframe_height = APar.Height;
+        Fframe_width = APar.Width;
+        Fframe_size_from_input = true;
+        double sar = APar.StreamAspect.num ? av_q2d(APar.StreamAspect) : av_q2d(APar.CodecAspect);
+        if (!std::isfinite(sar))
+            sar = 0;
+        if (APar.Width && APar.Height)
+            Fframe_aspect_ratio = float(sar != 0 ? APar.Width * sar / APar.Height : double(APar.Width) / APar.Height);
+        else if (sar == 0)
+            Fframe_aspect_ratio = 4.0f / 3.0f;
+        Fframe_pix_fmt = APar.Format < 0 ? AV_PIX_FMT_YUV420P : APar.Format;
+        if (ic && ic->streams[AIndex]->codecpar->format < 0)
+            ic->streams[AIndex]->codecpar->format = AV_PIX_FMT_YUV420P;
+        AVRational rfps = APar.FrameRate;
+        AVRational ctb = APar.CodecTimeBase;
+        if (ctb.num && rfps.num && Fverbose >= 0) {
+            int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
+            if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
+                Log(llInfo,
+                    Format("Seems stream %d codec frame rate differs from container frame rate: "
+                           "%2.2f (%d/%d) -> %2.2f (%d/%d)",
+                           int(AIndex), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num, rfps.den));
+        }
+        Fframe_rate = rfps;
+        Fframe_rate_from_input = true;
+        if (!Fvideo_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Fvideo_codec_name.c_str());
+        if (Fvideo_disable)
+            discard = AVDISCARD_ALL;
+        else if (Fvideo_discard)
+            discard = AVDiscard(Fvideo_discard);
+        break;
+    }
+    case AVMEDIA_TYPE_AUDIO:
+        AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+        Fchannel_layout = int64_t(APar.ChannelMask);
+        Faudio_channels = APar.Channels;
+        Faudio_sample_rate = APar.SampleRate;
+        Faudio_sample_fmt = APar.Format;
+        if (!Faudio_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Faudio_codec_name.c_str());
+        if (Faudio_disable)
+            discard = AVDISCARD_ALL;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        AIn.codec_opts[AIndex] =
+            CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+        if (!Fsubtitle_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
+        if (Fsubtitle_disable)
+            discard = AVDISCARD_ALL;
+        break;
+    case AVMEDIA_TYPE_DATA:
+    case AVMEDIA_TYPE_ATTACHMENT:
+    case AVMEDIA_TYPE_UNKNOWN: break;
+    default:
+        CloseInputFile(AIn);
+        Fvideo_codec_name.clear();
+        Faudio_codec_name.clear();
+        Fsubtitle_codec_name.clear();
+        Fvideo_channel = 0;
+        Raise("invalid codec_type");
+    }
+    if (ic)
+        ic->streams[AIndex]->discard = discard;
+}
+
+bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined)
+{
+    const AVInputFormat* fmt = nullptr;
+    if (!Flast_asked_format.empty()) {
+        fmt = ff::av_find_input_format(Flast_asked_format.c_str());
+        if (!fmt)
+            Raise(Format("Unknown input format: \"%s\"", Flast_asked_format));
+        Flast_asked_format.clear();
+    }
+    if (Fnb_input_files >= FMaxFiles) {
+        FLastErrMsg = "Assertion failure";
+        return false;
+    }
+    // An input that is one of this conversion's outputs would be read while it is written.
+    for (const auto& out : Foutput_files)
+        if (out->io && SameLocalFile(out->file_name, AFileName)) {
+            FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", out->file_name, AFileName);
+            return false;
+        }
+
+    TInputContextPtr owned;
+    AVFormatContext* ic = nullptr;
+    std::unique_ptr<TFFFileIO> io;
+
+    // Demuxer parameters: only raw and capture demuxers read them; the rest leave them unused.
+    AVDictionary* opts = DemuxerOptions();
 
     // An input opened with nothing asked of it that its demuxer reads is what a plain open and examination
     // of the file gives: a planned conversion takes the summary of one made before for the unchanged file.
@@ -292,8 +367,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
     if (summary) {
         ff::av_dict_free(&opts);
     } else {
-        if (!OpenAndExamineInput(AFileName, fmt, opts, ic, io))
+        if (!OpenAndExamineInput(AFileName, fmt, opts, owned, io))
             return false;
+        ic = owned.get();
         summary = std::make_shared<const TInputSummary>(SummariseInput(ic));
     }
     const std::string url = NarrowFileName(AFileName);
@@ -315,8 +391,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
 
     const size_t streams = summary->Streams.size();
     TInputFile in;
-    in.ic = ic;
     in.io = std::move(io);
+    in.ic = std::move(owned);
     in.start_seek = startSeek;
     in.file_name = AFileName;
     in.summary = summary;
@@ -324,79 +400,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
     in.codecs.assign(streams, nullptr);
     in.codec_opts.assign(streams, nullptr);
     in.discard.resize(streams);
-    for (size_t i = 0; i < streams; ++i) {
-        const TInputStreamSummary& par = summary->Streams[i];
-        AVDiscard& discard = in.discard[i];
-        discard = par.Discard;
-        switch (par.Type) {
-        case AVMEDIA_TYPE_VIDEO: {
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-            Fframe_height = par.Height;
-            Fframe_width = par.Width;
-            Fframe_size_from_input = true;
-            double sar = par.StreamAspect.num ? av_q2d(par.StreamAspect) : av_q2d(par.CodecAspect);
-            if (!std::isfinite(sar))
-                sar = 0;
-            if (par.Width && par.Height)
-                Fframe_aspect_ratio = float(sar != 0 ? par.Width * sar / par.Height : double(par.Width) / par.Height);
-            else if (sar == 0)
-                Fframe_aspect_ratio = 4.0f / 3.0f;
-            Fframe_pix_fmt = par.Format < 0 ? AV_PIX_FMT_YUV420P : par.Format;
-            if (ic && ic->streams[i]->codecpar->format < 0)
-                ic->streams[i]->codecpar->format = AV_PIX_FMT_YUV420P;
-            AVRational rfps = par.FrameRate;
-            AVRational ctb = par.CodecTimeBase;
-            if (ctb.num && rfps.num && Fverbose >= 0) {
-                int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
-                if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
-                    Log(llInfo, Format("Seems stream %d codec frame rate differs from container frame rate: "
-                                       "%2.2f (%d/%d) -> %2.2f (%d/%d)",
-                                    int(i), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num,
-                                    rfps.den));
-            }
-            Fframe_rate = rfps;
-            Fframe_rate_from_input = true;
-            if (!Fvideo_codec_name.empty())
-                in.codecs[i] = ff::avcodec_find_decoder_by_name(Fvideo_codec_name.c_str());
-            if (Fvideo_disable)
-                discard = AVDISCARD_ALL;
-            else if (Fvideo_discard)
-                discard = AVDiscard(Fvideo_discard);
-            break;
-        }
-        case AVMEDIA_TYPE_AUDIO:
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-            Fchannel_layout = int64_t(par.ChannelMask);
-            Faudio_channels = par.Channels;
-            Faudio_sample_rate = par.SampleRate;
-            Faudio_sample_fmt = par.Format;
-            if (!Faudio_codec_name.empty())
-                in.codecs[i] = ff::avcodec_find_decoder_by_name(Faudio_codec_name.c_str());
-            if (Faudio_disable)
-                discard = AVDISCARD_ALL;
-            break;
-        case AVMEDIA_TYPE_SUBTITLE:
-            in.codec_opts[i] = CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-            if (!Fsubtitle_codec_name.empty())
-                in.codecs[i] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
-            if (Fsubtitle_disable)
-                discard = AVDISCARD_ALL;
-            break;
-        case AVMEDIA_TYPE_DATA:
-        case AVMEDIA_TYPE_ATTACHMENT:
-        case AVMEDIA_TYPE_UNKNOWN:
-            break;
-        default:
-            CloseInputFile(in);
-            Fvideo_codec_name.clear();
-            Faudio_codec_name.clear();
-            Fsubtitle_codec_name.clear();
-            Fvideo_channel = 0;
-            Raise("invalid codec_type");
-        }
-        if (ic)
-            ic->streams[i]->discard = discard;
-    }
+    for (size_t i = 0; i < streams; ++i)
+        TakeInputStream(in, i, summary->Streams[i]);
 
     if (summary->Duration != AV_NOPTS_VALUE && summary->Duration > FTotalOutputDuration)
         FTotalOutputDuration = summary->Duration;
@@ -482,7 +487,7 @@ void TCustomFFmpeg::ApplySubstitutions(TOutputFile& AOut, AVMediaType AType, std
 TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaType AType,
     std::vector<std::string>& AFilters, uint32_t ATag, const std::string& ACodecName)
 {
-    AVFormatContext* oc = AOut.oc;
+    AVFormatContext* oc = AOut.oc.get();
     unsigned index = oc->nb_streams;
     AVStream* st = ff::avformat_new_stream(oc, nullptr);
     if (!st)
@@ -514,7 +519,7 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
         }
     }
     s.stream_copy = copy;
-    s.enc = ff::avcodec_alloc_context3(codec);
+    s.enc.reset(ff::avcodec_alloc_context3(codec));
     if (!s.enc)
         Raise("Could not alloc stream");
     s.enc->codec_type = AType;
@@ -533,7 +538,7 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
         AVDictionary* opts = CodecOptions(AType, flags);
         AVDictionaryEntry* e = nullptr;
         while ((e = ff::av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX)))
-            if (ff::av_opt_set(s.enc, e->key, e->value, AV_OPT_SEARCH_CHILDREN) < 0)
+            if (ff::av_opt_set(s.enc.get(), e->key, e->value, AV_OPT_SEARCH_CHILDREN) < 0)
                 ff::av_dict_set(&s.codec_opts, e->key, e->value, 0);
         ff::av_dict_free(&opts);
     }
@@ -550,8 +555,8 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
         throw;
     }
     TOutputStreamSetup& s = *sp;
-    AVCodecContext* enc = s.enc;
-    AVFormatContext* oc = AOut.oc;
+    AVCodecContext* enc = s.enc.get();
+    AVFormatContext* oc = AOut.oc.get();
     if ((Fvideo_global_header & 1) || (Fvideo_global_header == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER)))
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (Fvideo_global_header & 2)
@@ -664,7 +669,7 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& AOut)
         throw;
     }
     TOutputStreamSetup& s = *sp;
-    AVCodecContext* enc = s.enc;
+    AVCodecContext* enc = s.enc.get();
     if (AOut.oc->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int channels = std::max(Faudio_channels, 1);
@@ -776,6 +781,94 @@ bool TCustomFFmpeg::IsSameAsAnInput(const std::string& AFileName, std::string& A
     return false;
 }
 
+const AVOutputFormat* TCustomFFmpeg::ChooseOutputFormat(const std::string& AFileName, const std::string& AUrl)
+{
+    const AVOutputFormat* ofmt = nullptr;
+    if (!Flast_asked_format.empty()) {
+        ofmt = ff::av_guess_format(Flast_asked_format.c_str(), nullptr, nullptr);
+        if (!ofmt) {
+            FLastErrMsg = Format("Requested output format '%s' is not a suitable output format", Flast_asked_format);
+            return nullptr;
+        }
+        Flast_asked_format.clear();
+    } else {
+        if (SameText(ExtractFileExt(AFileName), ".vob"))
+            ofmt = ff::av_guess_format("vob", nullptr, nullptr);
+        if (!ofmt)
+            ofmt = ff::av_guess_format(nullptr, AUrl.c_str(), nullptr);
+        if (!ofmt) {
+            FLastErrMsg = Format("Unable to find a suitable output format for '%s'", AFileName);
+            return nullptr;
+        }
+    }
+    return ofmt;
+}
+
+// A joined output keeps every picture of every part: without a rate of its own it takes the highest rate
+// among the parts (a part at a lower rate has its pictures repeated, none dropped).
+void TCustomFFmpeg::TakeJoinFrameRate()
+{
+    for (int i = 0; i < Fnb_input_files; ++i)
+        for (size_t k = 0; k < Finput_files[i].summary->Streams.size(); ++k) {
+            const TInputStreamSummary& st = Finput_files[i].summary->Streams[k];
+            if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL && st.FrameRate.num > 0 &&
+                st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, Fframe_rate) > 0)
+                Fframe_rate = st.FrameRate;
+        }
+}
+
+void TCustomFFmpeg::SetOutputMetadata(AVFormatContext* AContext)
+{
+    if (Frecording_timestamp) {
+        std::time_t t = std::time_t(Frecording_timestamp);
+        std::tm tmv{};
+        gmtime_r(&t, &tmv);
+        char text[32];
+        std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S.000000Z", &tmv);
+        ff::av_dict_set(&AContext->metadata, "creation_time", text, 0);
+    }
+    for (auto it = Fmetadata.rbegin(); it != Fmetadata.rend(); ++it)
+        ff::av_dict_set(&AContext->metadata, it->key.c_str(), it->value.c_str(), 0);
+    Fmetadata.clear();
+}
+
+int TCustomFFmpeg::OpenOutputIO(TOutputFile& AOut, const std::string& AFileName, const std::string& AUrl)
+{
+    AVFormatContext* oc = AOut.oc.get();
+    if (oc->oformat->flags & AVFMT_NOFILE)
+        return 0;
+    // A planned output's file is created when its conversion starts; now only whether it could be. A
+    // local file is written under a temporary name until its trailer is written; a file that is there
+    // already stays as it is until then.
+    TStream* stream = FindMediaStream(AFileName);
+    if (FPlanning)
+        return stream || IsNetworkName(AFileName) ? 0
+                                                  : std::min(TFFFileIO::CheckCreatable(LocalFileName(AFileName)), 0);
+    if (!stream && IsNetworkName(AFileName))
+        return std::min(ff::avio_open2(&oc->pb, AUrl.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr), 0);
+    // A registered stream object, like a local file, is written through the engine's own I/O context.
+    AOut.io = std::make_unique<TFFFileIO>();
+    const int r = stream ? AOut.io->OpenStream(stream, true) : AOut.io->OpenOutput(LocalFileName(AFileName));
+    if (r < 0) {
+        AOut.io.reset();
+        return r;
+    }
+    oc->pb = AOut.io->Context();
+    oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return 0;
+}
+
+void TCustomFFmpeg::SetMuxerOptions(TOutputFile& AOut)
+{
+    // Muxer settings go to the header call.
+    AOut.muxer_opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_ENCODING_PARAM);
+    ff::av_dict_set_int(&AOut.muxer_opts, "preload", int64_t(Fmux_preload * 1000000), AV_DICT_DONT_OVERWRITE);
+    AOut.oc->max_delay = int(Fmux_max_delay * 1000000);
+    if (Floop_output >= 0)
+        ff::av_dict_set_int(&AOut.muxer_opts, "loop", Floop_output, AV_DICT_DONT_OVERWRITE);
+    AOut.oc->flags |= AVFMT_FLAG_NONBLOCK;
+}
+
 int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
 {
     if (FJoinMode) {
@@ -792,27 +885,15 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     auto out = std::make_shared<TOutputFile>();
     out->file_name = AFileName;
     const std::string url = NarrowFileName(AFileName);
-    const AVOutputFormat* ofmt = nullptr;
-    if (!Flast_asked_format.empty()) {
-        ofmt = ff::av_guess_format(Flast_asked_format.c_str(), nullptr, nullptr);
-        if (!ofmt) {
-            FLastErrMsg = Format("Requested output format '%s' is not a suitable output format", Flast_asked_format);
-            return -1;
-        }
-        Flast_asked_format.clear();
-    } else {
-        if (SameText(ExtractFileExt(AFileName), ".vob"))
-            ofmt = ff::av_guess_format("vob", nullptr, nullptr);
-        if (!ofmt)
-            ofmt = ff::av_guess_format(nullptr, url.c_str(), nullptr);
-        if (!ofmt) {
-            FLastErrMsg = Format("Unable to find a suitable output format for '%s'", AFileName);
-            return -1;
-        }
-    }
-    if (ff::avformat_alloc_output_context2(&out->oc, ofmt, nullptr, url.c_str()) < 0 || !out->oc)
+    const AVOutputFormat* ofmt = ChooseOutputFormat(AFileName, url);
+    if (!ofmt)
+        return -1;
+    AVFormatContext* made = nullptr;
+    const int allocated = ff::avformat_alloc_output_context2(&made, ofmt, nullptr, url.c_str());
+    out->oc.reset(made);
+    if (allocated < 0 || !out->oc)
         Raise("avformat_alloc_context failed");
-    AVFormatContext* oc = out->oc;
+    AVFormatContext* oc = out->oc.get();
 
     auto fail = [&](const std::string& AMsg) {
         FLastErrMsg = AMsg;
@@ -846,16 +927,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     if (Fsubtitle_disable)
         useSubtitle = false;
 
-    // A joined output keeps every picture of every part: without a rate of its own it takes the highest
-    // rate among the parts (a part at a lower rate has its pictures repeated, none dropped).
     if (AJoin && Fnb_input_files > 1 && Fframe_rate_from_input)
-        for (int i = 0; i < Fnb_input_files; ++i)
-            for (size_t k = 0; k < Finput_files[i].summary->Streams.size(); ++k) {
-                const TInputStreamSummary& st = Finput_files[i].summary->Streams[k];
-                if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL &&
-                    st.FrameRate.num > 0 && st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, Fframe_rate) > 0)
-                    Fframe_rate = st.FrameRate;
-            }
+        TakeJoinFrameRate();
 
     const struct {
         bool Use;
@@ -876,62 +949,15 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
         }
     }
 
-    if (Frecording_timestamp) {
-        std::time_t t = std::time_t(Frecording_timestamp);
-        std::tm tmv{};
-        gmtime_r(&t, &tmv);
-        char text[32];
-        std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S.000000Z", &tmv);
-        ff::av_dict_set(&oc->metadata, "creation_time", text, 0);
-    }
-    for (auto it = Fmetadata.rbegin(); it != Fmetadata.rend(); ++it)
-        ff::av_dict_set(&oc->metadata, it->key.c_str(), it->value.c_str(), 0);
-    Fmetadata.clear();
+    SetOutputMetadata(oc);
 
     if ((ofmt->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(oc->url))
         return fail(LibErrorText(AFileName, AVERROR(EDOM)));
 
-    // A planned output's file is created when its conversion starts; now only whether it could be. A
-    // local file is written under a temporary name until its trailer is written; a file that is there
-    // already stays as it is until then.
-    if (FPlanning) {
-        if (!(ofmt->flags & AVFMT_NOFILE) && !FindMediaStream(AFileName) && !IsNetworkName(AFileName))
-            if (int r = TFFFileIO::CheckCreatable(LocalFileName(AFileName)); r < 0)
-                return fail(LibErrorText(AFileName, r));
-    } else if (!(ofmt->flags & AVFMT_NOFILE)) {
-        if (TStream* stream = FindMediaStream(AFileName)) {
-            // A registered stream object is written through the engine's own I/O context.
-            out->io = std::make_unique<TFFFileIO>();
-            int r = out->io->OpenStream(stream, true);
-            if (r < 0) {
-                out->io.reset();
-                return fail(LibErrorText(AFileName, r));
-            }
-            oc->pb = out->io->Context();
-            oc->flags |= AVFMT_FLAG_CUSTOM_IO;
-        } else if (IsNetworkName(AFileName)) {
-            int r = ff::avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr);
-            if (r < 0)
-                return fail(LibErrorText(AFileName, r));
-        } else {
-            out->io = std::make_unique<TFFFileIO>();
-            int r = out->io->OpenOutput(LocalFileName(AFileName));
-            if (r < 0) {
-                out->io.reset();
-                return fail(LibErrorText(AFileName, r));
-            }
-            oc->pb = out->io->Context();
-            oc->flags |= AVFMT_FLAG_CUSTOM_IO;
-        }
-    }
+    if (int r = OpenOutputIO(*out, AFileName, url); r < 0)
+        return fail(LibErrorText(AFileName, r));
 
-    // Muxer settings go to the header call.
-    out->muxer_opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_ENCODING_PARAM);
-    ff::av_dict_set_int(&out->muxer_opts, "preload", int64_t(Fmux_preload * 1000000), AV_DICT_DONT_OVERWRITE);
-    oc->max_delay = int(Fmux_max_delay * 1000000);
-    if (Floop_output >= 0)
-        ff::av_dict_set_int(&out->muxer_opts, "loop", Floop_output, AV_DICT_DONT_OVERWRITE);
-    oc->flags |= AVFMT_FLAG_NONBLOCK;
+    SetMuxerOptions(*out);
 
     Foutput_files.push_back(out);
     ++Fnb_output_files;

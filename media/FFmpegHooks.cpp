@@ -34,7 +34,7 @@ bool TCustomFFmpeg::AddFrameHook(const std::vector<std::string>& AWords)
 void TCustomFFmpeg::ReleaseFrameHooks()
 {
     ::ReleaseFrameHooks(FFirstHook);
-    ff::av_frame_free(&FHookFrame);
+    FHookFrame.reset();
     ResetRGBConvertContext(FHookContext);
     FHookFrameNumber = 0;
 }
@@ -69,7 +69,7 @@ int TCustomFFmpeg::BuildFilterGraph(TAVInputStream* AIst, TAVOutputStream* AOst)
     }
     AOst->enc->width = w;
     AOst->enc->height = h;
-    AOst->filtered = ff::av_frame_alloc();
+    AOst->filtered.reset(ff::av_frame_alloc());
     return AOst->filtered ? 0 : -1;
 }
 
@@ -77,7 +77,7 @@ int TCustomFFmpeg::GetFilteredVideoFrame(TAVOutputStream* AOst, AVFrame* AFrame)
 {
     if (AFrame)
         return AddVideoFilterFrame(AOst->filter_graph, AFrame) < 0 ? -1 : 0;
-    return GetVideoFilterFrame(AOst->filter_graph, AOst->filtered);
+    return GetVideoFilterFrame(AOst->filter_graph, AOst->filtered.get());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -91,8 +91,8 @@ void TCustomFFmpeg::PreprocessVideoFrame(TAVInputStream* AIst, AVFrame* AFrame)
     if (!Fdo_deinterlace && !custom && !modules)
         return;
     if (!FHookFrame)
-        FHookFrame = ff::av_frame_alloc();
-    const int r = FHookFrame ? PrepareHookPicture(FHookFrame, AFrame, Fdo_deinterlace) : -1;
+        FHookFrame.reset(ff::av_frame_alloc());
+    const int r = FHookFrame ? PrepareHookPicture(FHookFrame.get(), AFrame, Fdo_deinterlace) : -1;
     if (r < 0) {
         Log(llError, "hook buf malloc error.");
         return;
@@ -196,7 +196,7 @@ void TCustomFFmpeg::RunPostHooks(AVFrame* AFrame, AVCodecContext* AEnc)
                 off |= PostHookBit(phPreview);
             } else {
                 if (!post.Previewer)
-                    post.Previewer = new TPreviewer();
+                    post.Previewer = std::make_unique<TPreviewer>();
                 if (!post.Previewer->PaintFrame(post.Context.Bitmap, FHookFrameNumber, pts)) {
                     post.PreviewClosed = true;
                     off |= PostHookBit(phPreview);
@@ -207,8 +207,7 @@ void TCustomFFmpeg::RunPostHooks(AVFrame* AFrame, AVCodecContext* AEnc)
     if (off)
         FPostHooks.fetch_and(~off);
     if (post.Previewer && (post.PreviewClosed || !(PostHooks() & PostHookBit(phPreview)))) {
-        delete post.Previewer;
-        post.Previewer = nullptr;
+        post.Previewer.reset();
     }
 }
 
@@ -220,11 +219,13 @@ void TCustomFFmpeg::ReleasePreviewer()
     ResetPostHookContext(FPostContext);
 }
 
+TPostHookContext::TPostHookContext() = default;
+TPostHookContext::~TPostHookContext() = default;
+
 void ResetPostHookContext(TPostHookContext& AContext)
 {
     ResetRGBConvertContext(AContext.Context);
-    delete AContext.Previewer;
-    AContext.Previewer = nullptr;
+    AContext.Previewer.reset();
     AContext.preview_last_time = 0;
     AContext.preview_cur_time = 0;
     AContext.PreviewClosed = false;

@@ -38,207 +38,125 @@ void SkipOne(const std::string& AText, size_t& APos)
 
 }  // namespace
 
+// The converter's own options, by name (a row may name several): what each does with its value V, given
+// the converter F and the option's name N. Any other name is a library option (SetLibOption).
+#define FF_OPTION(ANames, ...)                                                                                         \
+    {                                                                                                                  \
+        ANames, []([[maybe_unused]] TCustomFFmpeg& F, [[maybe_unused]] const std::string& N,                           \
+                   [[maybe_unused]] const std::string& V) { __VA_ARGS__; }                                             \
+    }
+const TCustomFFmpeg::TOptionRow TCustomFFmpeg::FOptionRows[] = {
+    FF_OPTION("L h version formats codecs bsfs protocols filters i y benchmark",
+              F.Log(llInfo, "Do nothing: option - " + N)),
+    FF_OPTION("threads", F.Raise("TODO: option - " + N)),
+    FF_OPTION("padtop padbottom padleft padright padcolor", F.Raise("Please use vfilters=pad")),
+    FF_OPTION("timelimit", F.Log(llWarning, "Warning: -timelimit not implemented on Windows")),
+    FF_OPTION("loglevel", GetFFLogger()->OptLogLevel(V)),
+    FF_OPTION("v", F.SetVerbose(StrToInt(V))),
+    FF_OPTION("f", F.SetFormat(V)),
+    FF_OPTION("map", F.AddStreamMap(V)),
+    FF_OPTION("map_meta_data", F.AddMetadataMap(V)),
+    FF_OPTION("t", F.SetRecordingTime(F.ParseTime(N, V, true))),
+    FF_OPTION("fs", F.Flimit_filesize = StrToInt64(V)),
+    FF_OPTION("ss", F.Fstart_time = F.ParseTime(N, V, true)),
+    FF_OPTION("itsoffset", F.Finput_ts_offset = F.ParseTime(N, V, true)),
+    FF_OPTION("itsscale", F.SetInputTsScale(V)),
+    FF_OPTION("timestamp", F.Frecording_timestamp = std::llrint(double(F.ParseTime(N, V, false)) / 1000000.0)),
+    FF_OPTION("metadata", F.AddMetadataOption(V)),
+    FF_OPTION("dframes", F.Fmax_frames[AVMEDIA_TYPE_DATA] = StrToInt(V)),
+    FF_OPTION("dump", F.Fdo_pkt_dump = FlagValue(V)),
+    FF_OPTION("hex", F.Fdo_hex_dump = FlagValue(V)),
+    FF_OPTION("re", F.Frate_emu = FlagValue(V)),
+    FF_OPTION("loop_input", F.Floop_input = FlagValue(V)),
+    FF_OPTION("loop_output", F.Floop_output = StrToInt(V)),
+    FF_OPTION("target", F.SetTarget(V)),
+    FF_OPTION("vsync", F.Fvideo_sync_method = StrToInt(V)),
+    FF_OPTION("async", F.Faudio_sync_method = StrToInt(V)),
+    FF_OPTION("adrift_threshold", F.Faudio_drift_threshold = float(StrToFloat(V))),
+    FF_OPTION("vglobal", F.Fvideo_global_header = StrToInt(V)),
+    FF_OPTION("copyts", F.Fcopy_ts = true),
+    FF_OPTION("shortest", F.Fopt_shortest = FlagValue(V)),
+    FF_OPTION("dts_delta_threshold", F.Fdts_delta_threshold = float(StrToFloat(V))),
+    FF_OPTION("programid", F.Fopt_programid = StrToInt(V)),
+    FF_OPTION("xerror", F.Fexit_on_error = true),
+    FF_OPTION("copyinkf", F.Fcopy_initial_nonkeyframes = StrToInt(V)),
+    FF_OPTION("b vb ab", F.SetBitrate(N, V)),
+    FF_OPTION("vframes", F.Fmax_frames[AVMEDIA_TYPE_VIDEO] = StrToInt(V)),
+    FF_OPTION("r", F.SetFrameRate(V)),
+    FF_OPTION("s", F.SetFrameSize(V)),
+    FF_OPTION("aspect", F.SetAspectRatio(V)),
+    FF_OPTION("pix_fmt", F.SetPixelFormat(V)),
+    FF_OPTION("croptop", F.SetCropTop(StrToInt(V))),
+    FF_OPTION("cropbottom", F.SetCropBottom(StrToInt(V))),
+    FF_OPTION("cropleft", F.SetCropLeft(StrToInt(V))),
+    FF_OPTION("cropright", F.SetCropRight(StrToInt(V))),
+    FF_OPTION("intra", F.Fintra_only = FlagValue(V)),
+    FF_OPTION("vn", F.Fvideo_disable = FlagValue(V)),
+    FF_OPTION("vdt", F.Fvideo_discard = StrToInt(V)),
+    FF_OPTION("qscale", F.SetQScale(StrToFloat(V))),
+    FF_OPTION("rc_override", F.SetRcOverride(V)),
+    FF_OPTION("vcodec", F.SetVideoCodec(V)),
+    // The 5.1 libraries have neither a motion-estimation threshold nor "same quality": the values are
+    // checked and then dropped with a note.
+    FF_OPTION("me_threshold", StrToInt(V);
+              F.Log(llInfo, "Option " + N + " is not supported by the media libraries and is ignored")),
+    FF_OPTION("sameq", F.Log(llInfo, "Option " + N + " is not supported by the media libraries and is ignored")),
+    FF_OPTION("pass", F.SetPass(StrToInt(V))),
+    FF_OPTION("passlogfile", F.Fpass_logfilename_prefix = V),
+    FF_OPTION("deinterlace", F.Fdo_deinterlace = FlagValue(V)),
+    FF_OPTION("psnr", F.Fdo_psnr = FlagValue(V)),
+    FF_OPTION("vstats", F.SetVstats(true)),
+    FF_OPTION("vstats_file", F.SetVstatsFile(V)),
+    FF_OPTION("vhook", F.AddVideoHook(V)),
+    FF_OPTION("vfilters vf", F.SetVideoFilters(V)),
+    FF_OPTION("intra_matrix", F.SetIntraMatrix(V)),
+    FF_OPTION("inter_matrix", F.SetInterMatrix(V)),
+    FF_OPTION("top", F.SetTopFieldFirst(StrToInt(V))),
+    FF_OPTION("dc", F.Fintra_dc_precision = StrToInt(V)),
+    FF_OPTION("vtag", F.SetVideoTag(V)),
+    FF_OPTION("newvideo", F.OptNewVideoStream()),
+    FF_OPTION("vlang", F.Fvideo_language = V),
+    FF_OPTION("qphist", F.Fqp_hist = FlagValue(V)),
+    FF_OPTION("force_fps", F.Fforce_fps = FlagValue(V)),
+    FF_OPTION("streamid", F.OptStreamId(N, V)),
+    FF_OPTION("aframes", F.Fmax_frames[AVMEDIA_TYPE_AUDIO] = StrToInt(V)),
+    FF_OPTION("aq", F.Faudio_qscale = float(StrToFloat(V))),
+    FF_OPTION("ar", F.SetAudioSampleRate(StrToInt(V))),
+    FF_OPTION("ac", F.SetAudioChannels(StrToInt(V))),
+    FF_OPTION("an", F.Faudio_disable = FlagValue(V)),
+    FF_OPTION("acodec", F.SetAudioCodec(V)),
+    FF_OPTION("atag", F.SetAudioTag(V)),
+    FF_OPTION("vol", F.Faudio_volume = StrToInt(V)),
+    FF_OPTION("newaudio", F.OptNewAudioStream()),
+    FF_OPTION("alang", F.Faudio_language = V),
+    FF_OPTION("sample_fmt", F.SetSampleFormat(V)),
+    FF_OPTION("sn", F.Fsubtitle_disable = FlagValue(V)),
+    FF_OPTION("scodec", F.SetSubtitleCodec(V)),
+    FF_OPTION("newsubtitle", F.OptNewSubtitleStream()),
+    FF_OPTION("slang", F.Fsubtitle_language = V),
+    FF_OPTION("stag", F.SetSubtitleTag(V)),
+    FF_OPTION("vc", F.SetVideoChannel(StrToInt(V))),
+    FF_OPTION("tvstd", F.SetVideoStandard(V)),
+    FF_OPTION("isync", F.Finput_sync = FlagValue(V)),
+    FF_OPTION("muxdelay", F.Fmux_max_delay = float(StrToFloat(V))),
+    FF_OPTION("muxpreload", F.Fmux_preload = float(StrToFloat(V))),
+    FF_OPTION("absf vbsf sbsf", F.AddBitstreamFilter(N, V)),
+    FF_OPTION("apre vpre spre fpre", F.ApplyPreset(N, V)),
+};
+#undef FF_OPTION
+
 void TCustomFFmpeg::ParseOption(const std::string& AName, const std::string& AValue)
 {
-    using Handler = std::function<void(TCustomFFmpeg& F, const std::string& N, const std::string& V)>;
-    auto integer = [](const std::string& V) { return StrToInt(V); };
-    auto number = [](const std::string& V) { return StrToFloat(V); };
-
-    static const std::unordered_map<std::string_view, Handler> table = [&] {
-        std::unordered_map<std::string_view, Handler> t;
-        for (const char* name : {"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters", "i",
-                 "y", "benchmark"})
-            t[name] = [](TCustomFFmpeg& F, const std::string& N, const std::string&) {
-                F.Log(llInfo, "Do nothing: option - " + N);
-            };
-        t["threads"] = [](TCustomFFmpeg& F, const std::string& N, const std::string&) {
-            F.Raise("TODO: option - " + N);
-        };
-        for (const char* name : {"padtop", "padbottom", "padleft", "padright", "padcolor"})
-            t[name] = [](TCustomFFmpeg& F, const std::string&, const std::string&) {
-                F.Raise("Please use vfilters=pad");
-            };
-        t["timelimit"] = [](TCustomFFmpeg& F, const std::string&, const std::string&) {
-            F.Log(llWarning, "Warning: -timelimit not implemented on Windows");
-        };
-        t["loglevel"] = [](TCustomFFmpeg&, const std::string&, const std::string& V) {
-            GetFFLogger()->OptLogLevel(V);
-        };
-        t["v"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetVerbose(integer(V)); };
-        t["f"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetFormat(V); };
-        t["map"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.AddStreamMap(V); };
-        t["map_meta_data"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.AddMetadataMap(V);
-        };
-        t["t"] = [](TCustomFFmpeg& F, const std::string& N, const std::string& V) {
-            F.SetRecordingTime(F.ParseTime(N, V, true));
-        };
-        t["fs"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Flimit_filesize = StrToInt64(V);
-        };
-        t["ss"] = [](TCustomFFmpeg& F, const std::string& N, const std::string& V) {
-            F.Fstart_time = F.ParseTime(N, V, true);
-        };
-        t["itsoffset"] = [](TCustomFFmpeg& F, const std::string& N, const std::string& V) {
-            F.Finput_ts_offset = F.ParseTime(N, V, true);
-        };
-        t["itsscale"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetInputTsScale(V); };
-        t["timestamp"] = [](TCustomFFmpeg& F, const std::string& N, const std::string& V) {
-            F.Frecording_timestamp = std::llrint(double(F.ParseTime(N, V, false)) / 1000000.0);
-        };
-        t["metadata"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.AddMetadataOption(V); };
-        t["dframes"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fmax_frames[AVMEDIA_TYPE_DATA] = integer(V);
-        };
-        t["dump"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Fdo_pkt_dump = FlagValue(V); };
-        t["hex"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Fdo_hex_dump = FlagValue(V); };
-        t["re"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Frate_emu = FlagValue(V); };
-        t["loop_input"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Floop_input = FlagValue(V);
-        };
-        t["loop_output"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Floop_output = integer(V);
-        };
-        t["target"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetTarget(V); };
-        t["vsync"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fvideo_sync_method = integer(V);
-        };
-        t["async"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Faudio_sync_method = integer(V);
-        };
-        t["adrift_threshold"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Faudio_drift_threshold = float(number(V));
-        };
-        t["vglobal"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fvideo_global_header = integer(V);
-        };
-        t["copyts"] = [](TCustomFFmpeg& F, const std::string&, const std::string&) { F.Fcopy_ts = true; };
-        t["shortest"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fopt_shortest = FlagValue(V);
-        };
-        t["dts_delta_threshold"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fdts_delta_threshold = float(number(V));
-        };
-        t["programid"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fopt_programid = integer(V);
-        };
-        t["xerror"] = [](TCustomFFmpeg& F, const std::string&, const std::string&) { F.Fexit_on_error = true; };
-        t["copyinkf"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fcopy_initial_nonkeyframes = integer(V);
-        };
-        for (const char* name : {"b", "vb", "ab"})
-            t[name] = [](TCustomFFmpeg& F, const std::string& N, const std::string& V) { F.SetBitrate(N, V); };
-        t["vframes"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fmax_frames[AVMEDIA_TYPE_VIDEO] = integer(V);
-        };
-        t["r"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetFrameRate(V); };
-        t["s"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetFrameSize(V); };
-        t["aspect"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetAspectRatio(V); };
-        t["pix_fmt"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetPixelFormat(V); };
-        t["croptop"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetCropTop(integer(V)); };
-        t["cropbottom"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.SetCropBottom(integer(V));
-        };
-        t["cropleft"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.SetCropLeft(integer(V));
-        };
-        t["cropright"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.SetCropRight(integer(V));
-        };
-        t["intra"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Fintra_only = FlagValue(V); };
-        t["vn"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Fvideo_disable = FlagValue(V); };
-        t["vdt"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fvideo_discard = integer(V);
-        };
-        t["qscale"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetQScale(number(V)); };
-        t["rc_override"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetRcOverride(V); };
-        t["vcodec"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetVideoCodec(V); };
-        // The 5.1 libraries have neither a motion-estimation threshold nor "same quality": the values are
-        // checked and then dropped with a note.
-        t["me_threshold"] = [=](TCustomFFmpeg& F, const std::string& N, const std::string& V) {
-            integer(V);
-            F.Log(llInfo, "Option " + N + " is not supported by the media libraries and is ignored");
-        };
-        t["sameq"] = [](TCustomFFmpeg& F, const std::string& N, const std::string&) {
-            F.Log(llInfo, "Option " + N + " is not supported by the media libraries and is ignored");
-        };
-        t["pass"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetPass(integer(V)); };
-        t["passlogfile"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fpass_logfilename_prefix = V;
-        };
-        t["deinterlace"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fdo_deinterlace = FlagValue(V);
-        };
-        t["psnr"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Fdo_psnr = FlagValue(V); };
-        t["vstats"] = [](TCustomFFmpeg& F, const std::string&, const std::string&) { F.SetVstats(true); };
-        t["vstats_file"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetVstatsFile(V); };
-        t["vhook"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.AddVideoHook(V); };
-        for (const char* name : {"vfilters", "vf"})
-            t[name] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetVideoFilters(V); };
-        t["intra_matrix"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetIntraMatrix(V); };
-        t["inter_matrix"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetInterMatrix(V); };
-        t["top"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.SetTopFieldFirst(integer(V));
-        };
-        t["dc"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fintra_dc_precision = integer(V);
-        };
-        t["vtag"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetVideoTag(V); };
-        t["newvideo"] = [](TCustomFFmpeg& F, const std::string&, const std::string&) { F.OptNewVideoStream(); };
-        t["vlang"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Fvideo_language = V; };
-        t["qphist"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Fqp_hist = FlagValue(V); };
-        t["force_fps"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fforce_fps = FlagValue(V);
-        };
-        t["streamid"] = [](TCustomFFmpeg& F, const std::string& N, const std::string& V) { F.OptStreamId(N, V); };
-        t["aframes"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fmax_frames[AVMEDIA_TYPE_AUDIO] = integer(V);
-        };
-        t["aq"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Faudio_qscale = float(number(V));
-        };
-        t["ar"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.SetAudioSampleRate(integer(V));
-        };
-        t["ac"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.SetAudioChannels(integer(V));
-        };
-        t["an"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Faudio_disable = FlagValue(V); };
-        t["acodec"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetAudioCodec(V); };
-        t["atag"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetAudioTag(V); };
-        t["vol"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Faudio_volume = integer(V); };
-        t["newaudio"] = [](TCustomFFmpeg& F, const std::string&, const std::string&) { F.OptNewAudioStream(); };
-        t["alang"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Faudio_language = V; };
-        t["sample_fmt"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetSampleFormat(V); };
-        t["sn"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fsubtitle_disable = FlagValue(V);
-        };
-        t["scodec"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetSubtitleCodec(V); };
-        t["newsubtitle"] = [](TCustomFFmpeg& F, const std::string&, const std::string&) {
-            F.OptNewSubtitleStream();
-        };
-        t["slang"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Fsubtitle_language = V; };
-        t["stag"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetSubtitleTag(V); };
-        t["vc"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.SetVideoChannel(integer(V));
-        };
-        t["tvstd"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.SetVideoStandard(V); };
-        t["isync"] = [](TCustomFFmpeg& F, const std::string&, const std::string& V) { F.Finput_sync = FlagValue(V); };
-        t["muxdelay"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fmux_max_delay = float(number(V));
-        };
-        t["muxpreload"] = [=](TCustomFFmpeg& F, const std::string&, const std::string& V) {
-            F.Fmux_preload = float(number(V));
-        };
-        for (const char* name : {"absf", "vbsf", "sbsf"})
-            t[name] = [](TCustomFFmpeg& F, const std::string& N, const std::string& V) {
-                F.AddBitstreamFilter(N, V);
-            };
-        for (const char* name : {"apre", "vpre", "spre", "fpre"})
-            t[name] = [](TCustomFFmpeg& F, const std::string& N, const std::string& V) { F.ApplyPreset(N, V); };
+    static const std::unordered_map<std::string_view, TOptionHandler> table = [] {
+        std::unordered_map<std::string_view, TOptionHandler> t;
+        for (const TOptionRow& row : FOptionRows)
+            for (std::string_view names = row.Names; !names.empty();) {
+                const size_t space = names.find(' ');
+                t[names.substr(0, space)] = row.Handler;
+                names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+            }
         return t;
     }();
-
     auto it = table.find(AName);
     if (it != table.end())
         it->second(*this, AName, AValue);
@@ -277,11 +195,9 @@ bool TCustomFFmpeg::SetBitrate(const std::string& AName, const std::string& AVal
         return false;
     // The bit rate now held for the type, read back through a throw-away codec context.
     int64_t rate = 0;
-    if (AVCodecContext* ctx = ff::avcodec_alloc_context3(nullptr)) {
-        if (ff::av_opt_set(ctx, "b", AValue.c_str(), 0) >= 0)
+    if (TCodecContextPtr ctx{ff::avcodec_alloc_context3(nullptr)})
+        if (ff::av_opt_set(ctx.get(), "b", AValue.c_str(), 0) >= 0)
             rate = ctx->bit_rate;
-        ff::avcodec_free_context(&ctx);
-    }
     if (rate < 1000)
         Log(llWarning, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
     return true;
@@ -645,11 +561,9 @@ int TCustomFFmpeg::StrictOf(AVMediaType AType)
     int strict = FF_COMPLIANCE_NORMAL;
     AVDictionary* opts = CodecOptions(AType, 0);
     if (AVDictionaryEntry* e = ff::av_dict_get(opts, "strict", nullptr, 0)) {
-        if (AVCodecContext* ctx = ff::avcodec_alloc_context3(nullptr)) {
-            if (ff::av_opt_set(ctx, "strict", e->value, 0) >= 0)
+        if (TCodecContextPtr ctx{ff::avcodec_alloc_context3(nullptr)})
+            if (ff::av_opt_set(ctx.get(), "strict", e->value, 0) >= 0)
                 strict = ctx->strict_std_compliance;
-            ff::avcodec_free_context(&ctx);
-        }
     }
     ff::av_dict_free(&opts);
     return strict;

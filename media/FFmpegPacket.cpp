@@ -13,20 +13,10 @@
 
 namespace {
 
-// Owners of the packets and frames made here: freed when they leave scope, thrown through or not.
-struct TPacketFree {
-    void operator()(AVPacket* APkt) const { ff::av_packet_free(&APkt); }
-};
-struct TFrameFree {
-    void operator()(AVFrame* AFrame) const { ff::av_frame_free(&AFrame); }
-};
-using TPacketOwner = std::unique_ptr<AVPacket, TPacketFree>;
-using TFrameOwner = std::unique_ptr<AVFrame, TFrameFree>;
-
 // A frame for ACount samples in the encoder's sample format and channel layout; empty when memory runs out.
-TFrameOwner NewAudioFrame(const AVCodecContext* AEnc, int ACount, int ARate)
+TFramePtr NewAudioFrame(const AVCodecContext* AEnc, int ACount, int ARate)
 {
-    TFrameOwner f(ff::av_frame_alloc());
+    TFramePtr f(ff::av_frame_alloc());
     if (!f)
         return f;
     f->nb_samples = ACount;
@@ -136,7 +126,7 @@ bool CropView(AVFrame* ADst, const AVFrame* ASrc, int ATop, int ALeft, int ABott
 
 void TCustomFFmpeg::Mux(TAVOutputStream* AOst, AVPacket* APkt)
 {
-    AVFormatContext* oc = AOst->file->oc;
+    AVFormatContext* oc = AOst->file->oc.get();
     APkt->stream_index = AOst->index;
     // The end of the last muxed packet is the stream's output time.
     int64_t ts = APkt->dts != AV_NOPTS_VALUE ? APkt->dts : APkt->pts;
@@ -161,7 +151,7 @@ void TCustomFFmpeg::FilterAndMux(TAVOutputStream* AOst, AVPacket* APkt, size_t A
             Mux(AOst, APkt);
         return;
     }
-    AVBSFContext* bsf = AOst->bsfs[AFilter];
+    AVBSFContext* bsf = AOst->bsfs[AFilter].get();
     int r = ff::av_bsf_send_packet(bsf, APkt);
     if (r < 0) {
         const std::string msg = LibErrorText(Format("%s failed for stream %d, codec %s", bsf->filter->name,
@@ -173,17 +163,12 @@ void TCustomFFmpeg::FilterAndMux(TAVOutputStream* AOst, AVPacket* APkt, size_t A
         FilterAndMux(AOst, APkt, AFilter + 1);
         return;
     }
-    AVPacket* out = ff::av_packet_alloc();
-    while (out && (r = ff::av_bsf_receive_packet(bsf, out)) >= 0) {
-        try {
-            FilterAndMux(AOst, out, AFilter + 1);
-        } catch (...) {
-            ff::av_packet_free(&out);
-            throw;
-        }
-        ff::av_packet_unref(out);
+    TPacketPtr out(ff::av_packet_alloc());
+    while (out && (r = ff::av_bsf_receive_packet(bsf, out.get())) >= 0) {
+        FilterAndMux(AOst, out.get(), AFilter + 1);
+        ff::av_packet_unref(out.get());
     }
-    ff::av_packet_free(&out);
+    out.reset();
     if (!APkt)
         FilterAndMux(AOst, nullptr, AFilter + 1);
 }
@@ -209,29 +194,25 @@ int TCustomFFmpeg::EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame)
     if (r < 0 && r != AVERROR_EOF)
         Raise(enc->codec_type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
     int lastSize = 0;
-    AVPacket* pkt = ff::av_packet_alloc();
+    TPacketPtr owned(ff::av_packet_alloc());
+    AVPacket* pkt = owned.get();
     if (!pkt)
         Raise("av_mallocz fail");
-    try {
-        while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
-            lastSize = pkt->size;
-            if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
-                ReadQualityStats(pkt, AOst);
-                Fvideo_size += pkt->size;
-                if (AOst->logfile && enc->stats_out)
-                    std::fprintf(AOst->logfile, "%s", enc->stats_out);
-            } else {
-                Faudio_size += pkt->size;
-            }
-            ff::av_packet_rescale_ts(pkt, enc->time_base, AOst->st->time_base);
-            WriteOutputPacket(AOst, pkt);
-            ff::av_packet_unref(pkt);
+    while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
+        lastSize = pkt->size;
+        if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ReadQualityStats(pkt, AOst);
+            Fvideo_size += pkt->size;
+            if (AOst->logfile && enc->stats_out)
+                std::fprintf(AOst->logfile.get(), "%s", enc->stats_out);
+        } else {
+            Faudio_size += pkt->size;
         }
-    } catch (...) {
-        ff::av_packet_free(&pkt);
-        throw;
+        ff::av_packet_rescale_ts(pkt, enc->time_base, AOst->st->time_base);
+        WriteOutputPacket(AOst, pkt);
+        ff::av_packet_unref(pkt);
     }
-    ff::av_packet_free(&pkt);
+    owned.reset();
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
         Raise(enc->codec_type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
     return lastSize;
@@ -251,7 +232,7 @@ void TCustomFFmpeg::CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, cons
         Fvideo_size += APkt->size;
         ++AOst->sync_opts;
     }
-    TPacketOwner opkt(ff::av_packet_alloc());
+    TPacketPtr opkt(ff::av_packet_alloc());
     if (!opkt || ff::av_packet_ref(opkt.get(), APkt) < 0)
         Raise("av_mallocz fail");
     opkt->pts = APkt->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->pts, itb, otb) - start : AV_NOPTS_VALUE;
@@ -278,84 +259,104 @@ bool TCustomFFmpeg::InWindow(const TAVInputStream* AIst) const
     return !(Finput_files[AIst->file_index].start_seek && AIst->pts < 0);
 }
 
+// A joined segment writes through the first segment's record, following its own input's clock.
+template <typename TFn>
+void TCustomFFmpeg::ForEachOutput(TTranscodeState& S, int AIstIndex, TFn&& AFn)
+{
+    for (auto& p : S.ost_table)
+        if (p->source_index == AIstIndex) {
+            p->primary->sync_ist = p->sync_ist;
+            AFn(p->primary);
+        }
+}
+
+void TCustomFFmpeg::CopyToOutputs(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
+{
+    if (Fstart_time != 0 && AIst->pts < Fstart_time)
+        return;
+    ForEachOutput(S, AIstIndex, [&](TAVOutputStream* ost) {
+        if (!ost->encoding_needed)
+            CopyPacket(ost, AIst, APkt);
+    });
+}
+
 int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
 {
-    const AVCodecParameters* par = AIst->st->codecpar;
     if (AIst->next_pts == AV_NOPTS_VALUE)
         AIst->next_pts = AIst->pts;
     if (APkt && APkt->dts != AV_NOPTS_VALUE)
         AIst->pts = AIst->next_pts = ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase);
 
-    // A joined segment writes through the first segment's record, following its own input's clock.
-    auto forEachOutput = [&](auto&& AFn) {
-        for (auto& p : S.ost_table)
-            if (p->source_index == AIstIndex) {
-                p->primary->sync_ist = p->sync_ist;
-                AFn(p->primary);
-            }
-    };
-
     if (!AIst->decoding_needed) {
         if (!APkt)
             return 0;
         AIst->pts = AIst->next_pts;
-        // Advance the clock by the packet's length.
-        int64_t step = 0;
-        if (APkt->duration > 0)
-            step = ff::av_rescale_q(APkt->duration, AIst->st->time_base, MicrosecondTimeBase);
-        else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
-            step = int64_t(par->frame_size) * 1000000 / par->sample_rate;
-        else if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst->st->avg_frame_rate.num > 0)
-            step = FrameDuration(AIst->st->avg_frame_rate);
-        AIst->next_pts += step;
-        if (Fstart_time == 0 || AIst->pts >= Fstart_time)
-            forEachOutput([&](TAVOutputStream* ost) {
-                if (!ost->encoding_needed)
-                    CopyPacket(ost, AIst, APkt);
-            });
+        AdvanceCopyClock(AIst, APkt);
+        CopyToOutputs(S, AIst, AIstIndex, APkt);
         return 0;
     }
+    if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+        return APkt ? DecodeSubtitle(S, AIst, AIstIndex, APkt) : 0;
+    return DecodeFrames(S, AIst, AIstIndex, APkt);
+}
 
-    AVCodecContext* dec = AIst->dec;
-    if (par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
-        if (APkt) {
-            AIst->pts = AIst->next_pts;
-            AVSubtitle sub{};
-            int got = 0;
-            AVPacket* work = ff::av_packet_alloc();
-            ff::av_packet_ref(work, APkt);
-            int r = ff::avcodec_decode_subtitle2(dec, &sub, &got, work);
-            ff::av_packet_free(&work);
-            if (r < 0)
-                return -1;
-            if (got) {
-                try {
-                    if (InWindow(AIst))
-                        forEachOutput([&](TAVOutputStream* ost) {
-                            if (ost->encoding_needed)
-                                DoSubtitleOut(ost, AIst, &sub, APkt->pts);
-                        });
-                } catch (...) {
-                    ff::avsubtitle_free(&sub);
-                    throw;
-                }
-                ff::avsubtitle_free(&sub);
-            }
-            if (Fstart_time == 0 || AIst->pts >= Fstart_time)
-                forEachOutput([&](TAVOutputStream* ost) {
-                    if (!ost->encoding_needed)
-                        CopyPacket(ost, AIst, APkt);
-                });
-        }
-        return 0;
-    }
+void TCustomFFmpeg::AdvanceCopyClock(TAVInputStream* AIst, const AVPacket* APkt)
+{
+    // Advance the clock by the packet's length.
+    const AVCodecParameters* par = AIst->st->codecpar;
+    int64_t step = 0;
+    if (APkt->duration > 0)
+        step = ff::av_rescale_q(APkt->duration, AIst->st->time_base, MicrosecondTimeBase);
+    else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
+        step = int64_t(par->frame_size) * 1000000 / par->sample_rate;
+    else if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst->st->avg_frame_rate.num > 0)
+        step = FrameDuration(AIst->st->avg_frame_rate);
+    AIst->next_pts += step;
+}
 
+namespace {
+
+// A decoded subtitle, freed when it leaves scope.
+struct TSubtitleHolder {
+    AVSubtitle Sub{};
+    TSubtitleHolder() = default;
+    TSubtitleHolder(const TSubtitleHolder&) = delete;
+    TSubtitleHolder& operator=(const TSubtitleHolder&) = delete;
+    ~TSubtitleHolder() { ff::avsubtitle_free(&Sub); }
+};
+
+} // namespace
+
+int TCustomFFmpeg::DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
+{
+    AIst->pts = AIst->next_pts;
+    TSubtitleHolder sub;
+    int got = 0;
+    TPacketPtr work(ff::av_packet_alloc());
+    ff::av_packet_ref(work.get(), APkt);
+    const int r = ff::avcodec_decode_subtitle2(AIst->dec.get(), &sub.Sub, &got, work.get());
+    work.reset();
+    if (r < 0)
+        return -1;
+    if (got && InWindow(AIst))
+        ForEachOutput(S, AIstIndex, [&](TAVOutputStream* ost) {
+            if (ost->encoding_needed)
+                DoSubtitleOut(ost, AIst, &sub.Sub, APkt->pts);
+        });
+    CopyToOutputs(S, AIst, AIstIndex, APkt);
+    return 0;
+}
+
+int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
+{
     // Audio and video: send the packet (none: drain), then take every frame it gives.
+    AVCodecContext* dec = AIst->dec.get();
     int r = ff::avcodec_send_packet(dec, APkt);
     if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
         return -1;
+    const bool audio = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     int frames = 0;
-    AVFrame* frame = AIst->frame;
+    AVFrame* frame = AIst->frame.get();
     for (;;) {
         r = ff::avcodec_receive_frame(dec, frame);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
@@ -367,68 +368,74 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
             Log(llError, Format("Multiple frames in a packet from stream %d", APkt->stream_index));
             AIst->showed_multi_packet_warning = 1;
         }
-        // The input clock.
-        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            AIst->pts = AIst->next_pts;
-            if (frame->sample_rate > 0)
-                AIst->next_pts += int64_t(frame->nb_samples) * 1000000 / frame->sample_rate;
-        } else {
-            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-                AIst->next_pts = ff::av_rescale_q(frame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
-            AIst->pts = AIst->next_pts;
-            AVRational rate = dec->framerate.num > 0 ? dec->framerate
-                                                     : (AIst->st->avg_frame_rate.num ? AIst->st->avg_frame_rate
-                                                                                     : AIst->st->r_frame_rate);
-            if (rate.num > 0 && rate.den > 0)
-                AIst->next_pts += int64_t(1000000) * rate.den / rate.num * (2 + frame->repeat_pict) / 2;
-            AIst->quality = float(frame->quality);
-            PreprocessVideoFrame(AIst, frame);
-        }
-        if (par->codec_type == AVMEDIA_TYPE_AUDIO && Faudio_volume != 256 &&
-            ff::av_frame_make_writable(frame) >= 0)
+        AdvanceDecodeClock(AIst, frame);
+        if (audio && Faudio_volume != 256 && ff::av_frame_make_writable(frame) >= 0)
             ApplyVolume(frame, Faudio_volume);
         if (Frate_emu) {
             int64_t now = ff::av_gettime() - AIst->start;
             if (AIst->pts - now > 1000)
                 std::this_thread::sleep_for(std::chrono::microseconds(AIst->pts - now));
         }
-        if (InWindow(AIst)) {
-            forEachOutput([&](TAVOutputStream* ost) {
-                if (!ost->encoding_needed)
-                    return;
-                if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-                    DoAudioOut(ost, AIst, frame);
-                } else if (FEnableFilter && ost->filter_graph.Graph) {
-                    // Pictures pass the stream's filter graph, which may give 0..n pictures for one.
-                    const int64_t pts = frame->pts;
-                    frame->pts = AIst->pts;
-                    const int added = GetFilteredVideoFrame(ost, frame);
-                    frame->pts = pts;
-                    if (added < 0)
-                        return;
-                    while (GetFilteredVideoFrame(ost, nullptr) > 0) {
-                        if (ost->filtered->sample_aspect_ratio.num)
-                            ost->enc->sample_aspect_ratio = ost->filtered->sample_aspect_ratio;
-                        int size = DoVideoOut(ost, AIst, ost->filtered);
-                        if (!Fvstats_filename.empty() && size)
-                            DoVideoStats(ost, size);
-                        ff::av_frame_unref(ost->filtered);
-                    }
-                } else {
-                    int size = DoVideoOut(ost, AIst, frame);
-                    if (!Fvstats_filename.empty() && size)
-                        DoVideoStats(ost, size);
-                }
+        if (InWindow(AIst))
+            ForEachOutput(S, AIstIndex, [&](TAVOutputStream* ost) {
+                if (ost->encoding_needed)
+                    EncodeFrame(ost, AIst, frame);
             });
-        }
         ff::av_frame_unref(frame);
     }
-    if (APkt && (Fstart_time == 0 || AIst->pts >= Fstart_time))
-        forEachOutput([&](TAVOutputStream* ost) {
-            if (!ost->encoding_needed)
-                CopyPacket(ost, AIst, APkt);
-        });
+    if (APkt)
+        CopyToOutputs(S, AIst, AIstIndex, APkt);
     return 0;
+}
+
+void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
+{
+    if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        AIst->pts = AIst->next_pts;
+        if (AFrame->sample_rate > 0)
+            AIst->next_pts += int64_t(AFrame->nb_samples) * 1000000 / AFrame->sample_rate;
+        return;
+    }
+    if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
+        AIst->next_pts = ff::av_rescale_q(AFrame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
+    AIst->pts = AIst->next_pts;
+    const AVCodecContext* dec = AIst->dec.get();
+    AVRational rate = dec->framerate.num > 0
+                          ? dec->framerate
+                          : (AIst->st->avg_frame_rate.num ? AIst->st->avg_frame_rate : AIst->st->r_frame_rate);
+    if (rate.num > 0 && rate.den > 0)
+        AIst->next_pts += int64_t(1000000) * rate.den / rate.num * (2 + AFrame->repeat_pict) / 2;
+    AIst->quality = float(AFrame->quality);
+    PreprocessVideoFrame(AIst, AFrame);
+}
+
+void TCustomFFmpeg::EncodeFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame)
+{
+    if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        DoAudioOut(AOst, AIst, AFrame);
+        return;
+    }
+    if (!FEnableFilter || !AOst->filter_graph.Graph) {
+        const int size = DoVideoOut(AOst, AIst, AFrame);
+        if (!Fvstats_filename.empty() && size)
+            DoVideoStats(AOst, size);
+        return;
+    }
+    // Pictures pass the stream's filter graph, which may give 0..n pictures for one.
+    const int64_t pts = AFrame->pts;
+    AFrame->pts = AIst->pts;
+    const int added = GetFilteredVideoFrame(AOst, AFrame);
+    AFrame->pts = pts;
+    if (added < 0)
+        return;
+    while (GetFilteredVideoFrame(AOst, nullptr) > 0) {
+        if (AOst->filtered->sample_aspect_ratio.num)
+            AOst->enc->sample_aspect_ratio = AOst->filtered->sample_aspect_ratio;
+        const int size = DoVideoOut(AOst, AIst, AOst->filtered.get());
+        if (!Fvstats_filename.empty() && size)
+            DoVideoStats(AOst, size);
+        ff::av_frame_unref(AOst->filtered.get());
+    }
 }
 
 void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
@@ -442,10 +449,10 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
         // Pictures a filter graph still holds come out first.
         if (ost->filter_graph.Graph && AddVideoFilterFrame(ost->filter_graph, nullptr) >= 0)
             while (GetFilteredVideoFrame(ost, nullptr) > 0) {
-                int size = DoVideoOut(ost, ost->sync_ist, ost->filtered);
+                int size = DoVideoOut(ost, ost->sync_ist, ost->filtered.get());
                 if (!Fvstats_filename.empty() && size)
                     DoVideoStats(ost, size);
-                ff::av_frame_unref(ost->filtered);
+                ff::av_frame_unref(ost->filtered.get());
             }
         FlushEncoder(ost);
     }
@@ -460,17 +467,17 @@ void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
         // What is left in the FIFO: one short last frame, padded with silence for encoders that need whole
         // frames.
-        int left = AOst->fifo ? ff::av_audio_fifo_size(AOst->fifo) : 0;
+        int left = AOst->fifo ? ff::av_audio_fifo_size(AOst->fifo.get()) : 0;
         if (left > 0) {
             const bool variable = (enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME |
                                                                 AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) ||
                                   enc->frame_size <= 0;
             const int n = variable ? left : enc->frame_size;
-            TFrameOwner f = NewAudioFrame(enc, n, enc->sample_rate);
+            TFramePtr f = NewAudioFrame(enc, n, enc->sample_rate);
             if (!f)
                 Raise("frame_bytes invalid.");
             ff::av_samples_set_silence(f->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
-            ff::av_audio_fifo_read(AOst->fifo, reinterpret_cast<void**>(f->extended_data), left);
+            ff::av_audio_fifo_read(AOst->fifo.get(), reinterpret_cast<void**>(f->extended_data), left);
             AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
             f->pts = AOst->sync_opts;
             AOst->sync_opts += n;
@@ -485,14 +492,11 @@ void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
 // ---------------------------------------------------------------------------------------------------------
 // Audio
 
-void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame)
+void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst->enc;
     const int outRate = enc->sample_rate;
     const int outChannels = enc->ch_layout.nb_channels;
-    if (outRate <= 0 || outChannels <= 0 || AFrame->nb_samples <= 0 || AFrame->sample_rate <= 0)
-        return;
-
     // The frame's layout; an unspecified order counts as the default layout of its channel count.
     AVChannelLayout inLayout{};
     if (AFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -505,18 +509,20 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
     const bool needSwr = AOst->audio_resample || AFrame->format != enc->sample_fmt || AFrame->sample_rate != outRate;
     if (needSwr && (!AOst->swr || AOst->swr_in_fmt != AFrame->format || AOst->swr_in_rate != AFrame->sample_rate ||
                        ff::av_channel_layout_compare(&AOst->swr_in_layout, &inLayout) != 0)) {
-        ff::swr_free(&AOst->swr);
-        int r = ff::swr_alloc_set_opts2(&AOst->swr, &enc->ch_layout, enc->sample_fmt, outRate, &inLayout,
+        AOst->swr.reset();
+        SwrContext* made = nullptr;
+        int r = ff::swr_alloc_set_opts2(&made, &enc->ch_layout, enc->sample_fmt, outRate, &inLayout,
             AVSampleFormat(AFrame->format), AFrame->sample_rate, 0, nullptr);
+        AOst->swr.reset(made);
         if (r >= 0) {
-            ff::av_opt_set_int(AOst->swr, "filter_size", 16, 0);
-            ff::av_opt_set_int(AOst->swr, "phase_shift", 10, 0);
-            ff::av_opt_set_int(AOst->swr, "linear_interp", 0, 0);
-            ff::av_opt_set_double(AOst->swr, "cutoff", 0.8, 0);
-            r = ff::swr_init(AOst->swr);
+            ff::av_opt_set_int(AOst->swr.get(), "filter_size", 16, 0);
+            ff::av_opt_set_int(AOst->swr.get(), "phase_shift", 10, 0);
+            ff::av_opt_set_int(AOst->swr.get(), "linear_interp", 0, 0);
+            ff::av_opt_set_double(AOst->swr.get(), "cutoff", 0.8, 0);
+            r = ff::swr_init(AOst->swr.get());
         }
         if (r < 0) {
-            ff::swr_free(&AOst->swr);
+            AOst->swr.reset();
             ff::av_channel_layout_uninit(&inLayout);
             if (AOst->audio_resample || AFrame->sample_rate != outRate)
                 Raise(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
@@ -530,21 +536,25 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
         ff::av_channel_layout_copy(&AOst->swr_in_layout, &inLayout);
     }
     ff::av_channel_layout_uninit(&inLayout);
+}
 
+void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
+                                   int64_t& ASilence)
+{
+    const int outRate = AOst->enc->sample_rate;
     // Keeping the output in step with the input clock, in output samples.
     const double ipts = double(AOst->sync_ist->pts - Fstart_time) / 1000000.0;
-    const int fifoSize = ff::av_audio_fifo_size(AOst->fifo);
-    int64_t drop = 0, silence = 0;
+    const int fifoSize = ff::av_audio_fifo_size(AOst->fifo.get());
     if (Faudio_sync_method != 0) {
         const double delta = ipts * outRate - double(AOst->sync_opts) - fifoSize;
         if (std::fabs(delta) > 50) {
             if (AIst->is_start || std::fabs(delta) > double(Faudio_drift_threshold) * outRate) {
                 if (delta < 0) {
-                    drop = int64_t(-delta);
+                    ADrop = int64_t(-delta);
                     if (Fverbose > 2)
                         Log(llVerbose, Format("discarding %d audio samples", int(-delta)));
                 } else {
-                    silence = int64_t(delta);
+                    ASilence = int64_t(delta);
                     AIst->is_start = 0;
                     if (Fverbose > 2)
                         Log(llVerbose, Format("adding %d audio samples of silence", int(delta)));
@@ -554,7 +564,7 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
                 if (Fverbose > 2)
                     Log(llVerbose, Format("compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
                                        outRate));
-                ff::swr_set_compensation(AOst->swr, comp, outRate);
+                ff::swr_set_compensation(AOst->swr.get(), comp, outRate);
             }
         }
     } else if (AFrame->sample_rate == outRate || AOst->audio_clock_ist != AIst) {
@@ -565,36 +575,83 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
         AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize;
     }
     AOst->audio_clock_ist = AIst;
+}
+
+bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount)
+{
+    AVCodecContext* enc = AOst->enc;
+    const int outChannels = enc->ch_layout.nb_channels;
+    int room = ff::swr_get_out_samples(AOst->swr.get(), AFrame->nb_samples);
+    if (room > AOst->conv_samples) {
+        AOst->conv.reset();
+        int linesize = 0;
+        TAvMemoryPtr<uint8_t*> planes(
+            static_cast<uint8_t**>(ff::av_mallocz(sizeof(uint8_t*) * std::max(outChannels, 1))));
+        if (!planes || ff::av_samples_alloc(planes.get(), &linesize, outChannels, room, enc->sample_fmt, 0) < 0) {
+            planes.reset();
+            AOst->conv_samples = 0;
+            Raise("Out of memory in do_audio_out");
+        }
+        AOst->conv.reset(planes.release());
+        AOst->conv_samples = room;
+    }
+    ACount = ff::swr_convert(AOst->swr.get(), AOst->conv.get(), AOst->conv_samples,
+                             const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
+    if (ACount < 0) {
+        if (Fexit_on_error)
+            Raise("av_audio_convert() failed");
+        Log(llError, "av_audio_convert() failed");
+        return false;
+    }
+    AData = AOst->conv.get();
+    return true;
+}
+
+// Whole encoder frames out of the FIFO.
+void TCustomFFmpeg::EncodeAudioFrames(TAVOutputStream* AOst)
+{
+    AVCodecContext* enc = AOst->enc;
+    const int outRate = enc->sample_rate;
+    const bool anySize = enc->frame_size <= 1 || (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    for (;;) {
+        int avail = ff::av_audio_fifo_size(AOst->fifo.get());
+        int n = anySize ? avail : enc->frame_size;
+        if (avail <= 0 || avail < n)
+            break;
+        TFramePtr f = NewAudioFrame(enc, n, outRate);
+        if (!f)
+            Raise("Out of memory in do_audio_out");
+        ff::av_audio_fifo_read(AOst->fifo.get(), reinterpret_cast<void**>(f->extended_data), n);
+        // The clock may place a chunk over samples already given (a joined input starts where the output
+        // ended, the encoder's delay aside): frames never go back in time.
+        AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
+        f->pts = AOst->sync_opts;
+        AOst->sync_opts += n;
+        AOst->next_audio_pts = AOst->sync_opts;
+        EncodeAndWrite(AOst, f.get());
+        f.reset();
+        ++AOst->frame_number;
+    }
+}
+
+void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame)
+{
+    AVCodecContext* enc = AOst->enc;
+    const int outRate = enc->sample_rate;
+    const int outChannels = enc->ch_layout.nb_channels;
+    if (outRate <= 0 || outChannels <= 0 || AFrame->nb_samples <= 0 || AFrame->sample_rate <= 0)
+        return;
+
+    PrepareResampler(AOst, AFrame);
+
+    int64_t drop = 0, silence = 0;
+    SyncAudioClock(AOst, AIst, AFrame, drop, silence);
 
     // Conversion into the encoder's format, rate and layout.
     uint8_t** data = AFrame->extended_data;
     int count = AFrame->nb_samples;
-    if (AOst->swr) {
-        int room = ff::swr_get_out_samples(AOst->swr, AFrame->nb_samples);
-        if (room > AOst->conv_samples) {
-            if (AOst->conv) {
-                ff::av_freep(&AOst->conv[0]);
-                ff::av_freep(&AOst->conv);
-            }
-            int linesize = 0;
-            AOst->conv = static_cast<uint8_t**>(ff::av_mallocz(sizeof(uint8_t*) * std::max(outChannels, 1)));
-            if (!AOst->conv || ff::av_samples_alloc(AOst->conv, &linesize, outChannels, room, enc->sample_fmt, 0) < 0) {
-                ff::av_freep(&AOst->conv);
-                AOst->conv_samples = 0;
-                Raise("Out of memory in do_audio_out");
-            }
-            AOst->conv_samples = room;
-        }
-        count = ff::swr_convert(AOst->swr, AOst->conv, AOst->conv_samples,
-            const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
-        if (count < 0) {
-            if (Fexit_on_error)
-                Raise("av_audio_convert() failed");
-            Log(llError, "av_audio_convert() failed");
-            return;
-        }
-        data = AOst->conv;
-    }
+    if (AOst->swr && !ConvertAudio(AOst, AFrame, data, count))
+        return;
 
     if (drop > 0) {
         if (drop >= count)
@@ -614,34 +671,14 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
         int linesize = 0;
         if (ff::av_samples_alloc(buf.data(), &linesize, outChannels, int(silence), enc->sample_fmt, 0) >= 0) {
             ff::av_samples_set_silence(buf.data(), 0, int(silence), outChannels, enc->sample_fmt);
-            ff::av_audio_fifo_write(AOst->fifo, reinterpret_cast<void**>(buf.data()), int(silence));
+            ff::av_audio_fifo_write(AOst->fifo.get(), reinterpret_cast<void**>(buf.data()), int(silence));
             ff::av_freep(&buf[0]);
         }
     }
-    if (ff::av_audio_fifo_write(AOst->fifo, reinterpret_cast<void**>(planes.data()), count) < count)
+    if (ff::av_audio_fifo_write(AOst->fifo.get(), reinterpret_cast<void**>(planes.data()), count) < count)
         Raise("av_fifo_realloc2() failed");
 
-    // Whole encoder frames out of the FIFO.
-    const bool anySize = enc->frame_size <= 1 || (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-    for (;;) {
-        int avail = ff::av_audio_fifo_size(AOst->fifo);
-        int n = anySize ? avail : enc->frame_size;
-        if (avail <= 0 || avail < n)
-            break;
-        TFrameOwner f = NewAudioFrame(enc, n, outRate);
-        if (!f)
-            Raise("Out of memory in do_audio_out");
-        ff::av_audio_fifo_read(AOst->fifo, reinterpret_cast<void**>(f->extended_data), n);
-        // The clock may place a chunk over samples already given (a joined input starts where the output
-        // ended, the encoder's delay aside): frames never go back in time.
-        AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
-        f->pts = AOst->sync_opts;
-        AOst->sync_opts += n;
-        AOst->next_audio_pts = AOst->sync_opts;
-        EncodeAndWrite(AOst, f.get());
-        f.reset();
-        ++AOst->frame_number;
-    }
+    EncodeAudioFrames(AOst);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -687,11 +724,7 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         return 0;
 
     AVFrame* picture = AFrame;
-    AVFrame* cropped = nullptr;
-    struct Cleanup {
-        AVFrame*& f;
-        ~Cleanup() { ff::av_frame_free(&f); }
-    } cleanup{cropped};
+    TFramePtr cropped;
 
     if (!FEnableFilter) {
         // A change of the input picture: the bands keep their proportion (made even) and the scaler is
@@ -720,45 +753,42 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
                                        AOst->resample_pix_fmt != enc->pix_fmt)
                                        ? 1
                                        : 0;
-            if (AOst->img_resample_ctx) {
-                ff::sws_freeContext(AOst->img_resample_ctx);
-                AOst->img_resample_ctx = nullptr;
-            }
+            AOst->img_resample_ctx.reset();
             if (AOst->original_height == 0) {
                 AOst->original_height = inH;
                 AOst->original_width = inW;
             }
         }
         if (AOst->video_crop || AOst->topBand || AOst->bottomBand || AOst->leftBand || AOst->rightBand) {
-            cropped = ff::av_frame_alloc();
-            if (!cropped || !CropView(cropped, AFrame, AOst->topBand, AOst->leftBand, AOst->bottomBand, AOst->rightBand)) {
+            cropped.reset(ff::av_frame_alloc());
+            if (!cropped || !CropView(cropped.get(), AFrame, AOst->topBand, AOst->leftBand, AOst->bottomBand, AOst->rightBand)) {
                 if (Fexit_on_error)
                     Raise("error cropping picture");
                 Log(llError, "error cropping picture");
                 return 0;
             }
-            picture = cropped;
+            picture = cropped.get();
         }
         if (AOst->video_resample) {
             if (AOst->resample_width <= 0 || AOst->resample_height <= 0)
                 return 0;
             if (!AOst->img_resample_ctx) {
                 Fsws_flags = Fsws_flags ? Fsws_flags : SWS_BICUBIC;
-                AOst->img_resample_ctx = ff::sws_getContext(AOst->resample_width, AOst->resample_height,
+                AOst->img_resample_ctx.reset(ff::sws_getContext(AOst->resample_width, AOst->resample_height,
                     AVPixelFormat(AOst->resample_pix_fmt), enc->width, enc->height, enc->pix_fmt, int(Fsws_flags),
-                    nullptr, nullptr, nullptr);
+                    nullptr, nullptr, nullptr));
                 if (!AOst->img_resample_ctx)
                     Raise("Cannot get resampling context");
             }
             if (!AOst->pict_tmp && !AllocEncoderPicture(AOst))
                 Raise("Cannot allocate temp picture, check pix fmt");
             // The encoder may still hold the previous picture.
-            if (ff::av_frame_make_writable(AOst->pict_tmp) < 0)
+            if (ff::av_frame_make_writable(AOst->pict_tmp.get()) < 0)
                 Raise("Cannot allocate temp picture, check pix fmt");
-            ff::sws_scale(AOst->img_resample_ctx, picture->data, picture->linesize, 0, AOst->resample_height,
+            ff::sws_scale(AOst->img_resample_ctx.get(), picture->data, picture->linesize, 0, AOst->resample_height,
                 AOst->pict_tmp->data, AOst->pict_tmp->linesize);
-            ff::av_frame_copy_props(AOst->pict_tmp, AFrame);
-            picture = AOst->pict_tmp;
+            ff::av_frame_copy_props(AOst->pict_tmp.get(), AFrame);
+            picture = AOst->pict_tmp.get();
         }
     }
 
@@ -768,7 +798,7 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
             FPauseGate.Wait(FBroken);
         if (FBroken)
             return frameSize;
-        AVFrame* f = AOst->enc_frame;
+        AVFrame* f = AOst->enc_frame.get();
         if (ff::av_frame_ref(f, picture) < 0)
             Raise("Video encoding failed");
         f->width = enc->width;
@@ -802,25 +832,25 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
 void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)
 {
     if (!Fvstats_file) {
-        Fvstats_file = std::fopen(Fvstats_filename.c_str(), "w");
+        Fvstats_file.reset(std::fopen(Fvstats_filename.c_str(), "w"));
         if (!Fvstats_file)
             Raise("fopen fail: " + Fvstats_filename);
     }
     AVCodecContext* enc = AOst->enc;
     if (enc->codec_type != AVMEDIA_TYPE_VIDEO)
         return;
-    std::fprintf(Fvstats_file, "frame= %5d q= %2.1f ", AOst->frame_number, float(AOst->last_quality) / FF_QP2LAMBDA);
+    std::fprintf(Fvstats_file.get(), "frame= %5d q= %2.1f ", AOst->frame_number, float(AOst->last_quality) / FF_QP2LAMBDA);
     if (enc->flags & AV_CODEC_FLAG_PSNR) {
         double scale = double(enc->width) * enc->height * 255.0 * 255.0;
-        std::fprintf(Fvstats_file, "PSNR= %6.2f ", -10.0 * std::log10(double(AOst->last_error[0]) / scale));
+        std::fprintf(Fvstats_file.get(), "PSNR= %6.2f ", -10.0 * std::log10(double(AOst->last_error[0]) / scale));
     }
-    std::fprintf(Fvstats_file, "f_size= %6d ", AFrameSize);
+    std::fprintf(Fvstats_file.get(), "f_size= %6d ", AFrameSize);
     double ti1 = std::max(double(AOst->sync_opts) * av_q2d(enc->time_base), 0.01);
     double bitrate = double(AFrameSize) * 8 / av_q2d(enc->time_base) / 1000.0;
     double avg = double(Fvideo_size) * 8 / ti1 / 1000.0;
-    std::fprintf(Fvstats_file, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
+    std::fprintf(Fvstats_file.get(), "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
         double(Fvideo_size) / 1024, ti1, bitrate, avg);
-    std::fprintf(Fvstats_file, "type= %c\n", ff::av_get_picture_type_char(AVPictureType(AOst->last_pict_type)));
+    std::fprintf(Fvstats_file.get(), "type= %c\n", ff::av_get_picture_type_char(AVPictureType(AOst->last_pict_type)));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -847,7 +877,7 @@ void TCustomFFmpeg::DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, A
         int size = ff::avcodec_encode_subtitle(enc, FSubtitleBuffer.data(), int(bufferSize), ASub);
         if (size < 0)
             Raise("Subtitle encoding failed");
-        TPacketOwner pkt(ff::av_packet_alloc());
+        TPacketPtr pkt(ff::av_packet_alloc());
         if (!pkt || ff::av_new_packet(pkt.get(), size) < 0)
             Raise("Subtitle encoding failed");
         std::memcpy(pkt->data, FSubtitleBuffer.data(), size_t(size));
@@ -878,7 +908,7 @@ void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsL
         }
     };
 
-    AVFormatContext* oc = Foutput_files.empty() ? nullptr : Foutput_files[0]->oc;
+    AVFormatContext* oc = Foutput_files.empty() ? nullptr : Foutput_files[0]->oc.get();
     int64_t totalSize = 0;
     if (oc && oc->pb) {
         totalSize = ff::avio_size(oc->pb);

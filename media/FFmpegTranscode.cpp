@@ -21,13 +21,13 @@ std::string ErrorText(int ACode)
 
 bool AllocEncoderPicture(TAVOutputStream* AOst)
 {
-    AOst->pict_tmp = ff::av_frame_alloc();
+    AOst->pict_tmp.reset(ff::av_frame_alloc());
     if (!AOst->pict_tmp)
         return false;
     AOst->pict_tmp->format = AOst->enc->pix_fmt;
     AOst->pict_tmp->width = AOst->enc->width;
     AOst->pict_tmp->height = AOst->enc->height;
-    return ff::av_frame_get_buffer(AOst->pict_tmp, 0) >= 0;
+    return ff::av_frame_get_buffer(AOst->pict_tmp.get(), 0) >= 0;
 }
 
 TTranscodeState::~TTranscodeState()
@@ -37,40 +37,24 @@ TTranscodeState::~TTranscodeState()
 
 void TTranscodeState::FreeStreamTables()
 {
-    if (pkt)
-        ff::av_packet_free(&pkt);
+    pkt.reset();
     files.clear();
     for (auto& ist : ist_table) {
-        ff::av_frame_free(&ist->frame);
-        if (ist->dec) {
-            TLockGuard lock(CodecLock());
-            ff::avcodec_free_context(&ist->dec);
-        }
+        ist->frame.reset();
+        FreeCodecContext(ist->dec);
     }
     for (auto& ost : ost_table) {
-        if (ost->logfile) {
-            std::fclose(ost->logfile);
-            ost->logfile = nullptr;
-        }
-        if (ost->fifo)
-            ff::av_audio_fifo_free(ost->fifo);
-        ost->fifo = nullptr;
-        if (ost->conv) {
-            ff::av_freep(&ost->conv[0]);
-            ff::av_freep(&ost->conv);
-        }
-        ff::swr_free(&ost->swr);
+        ost->logfile.reset();
+        ost->fifo.reset();
+        ost->conv.reset();
+        ost->swr.reset();
         ff::av_channel_layout_uninit(&ost->swr_in_layout);
-        ff::av_frame_free(&ost->pict_tmp);
-        ff::av_frame_free(&ost->enc_frame);
-        ff::av_frame_free(&ost->filtered);
-        if (ost->img_resample_ctx)
-            ff::sws_freeContext(ost->img_resample_ctx);
-        ost->img_resample_ctx = nullptr;
+        ost->pict_tmp.reset();
+        ost->enc_frame.reset();
+        ost->filtered.reset();
+        ost->img_resample_ctx.reset();
         ost->video_resample = 0;
         FreeVideoFilterGraph(ost->filter_graph);
-        for (AVBSFContext*& b : ost->bsfs)
-            ff::av_bsf_free(&b);
         ost->bsfs.clear();
     }
     ost_table.clear();
@@ -88,11 +72,11 @@ unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
     unsigned flags = ADefault;
     AVDictionary* d = ApplyLibOptions(AOptions, AVMEDIA_TYPE_NB, 0);
     if (AVDictionaryEntry* e = ff::av_dict_get(d, "sws_flags", nullptr, 0)) {
-        if (SwsContext* sws = ff::sws_alloc_context()) {
+        if (TSwsPtr sws{ff::sws_alloc_context()}) {
             int64_t v = 0;
-            if (ff::av_opt_set(sws, "sws_flags", e->value, 0) >= 0 && ff::av_opt_get_int(sws, "sws_flags", 0, &v) >= 0)
+            if (ff::av_opt_set(sws.get(), "sws_flags", e->value, 0) >= 0 &&
+                ff::av_opt_get_int(sws.get(), "sws_flags", 0, &v) >= 0)
                 flags = unsigned(v);
-            ff::sws_freeContext(sws);
         }
     }
     ff::av_dict_free(&d);
@@ -124,7 +108,7 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
         count += S.files[i].nb_streams;
     }
     for (int i = 0; i < Fnb_input_files; ++i) {
-        AVFormatContext* ic = Finput_files[i].ic;
+        AVFormatContext* ic = Finput_files[i].ic.get();
         for (unsigned k = 0; k < ic->nb_streams; ++k) {
             auto ist = std::make_unique<TAVInputStream>();
             ist->st = ic->streams[k];
@@ -133,7 +117,7 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
             ist->discard = 1;
             if (Frate_emu)
                 ist->start = ff::av_gettime();
-            ist->frame = ff::av_frame_alloc();
+            ist->frame.reset(ff::av_frame_alloc());
             if (!ist->frame)
                 Raise("av_mallocz fail");
             S.ist_table.push_back(std::move(ist));
@@ -143,7 +127,7 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
 
 void TCustomFFmpeg::DumpOutput(int AIndex)
 {
-    AVFormatContext* oc = Foutput_files[AIndex]->oc;
+    AVFormatContext* oc = Foutput_files[AIndex]->oc.get();
     ff::av_dump_format(oc, AIndex, oc->url, 1);
 }
 
@@ -178,7 +162,7 @@ void TCustomFFmpeg::BuildOutputTables(TTranscodeState& S)
             ost->file = file;
             ost->setup = &file->streams[k];
             ost->st = ost->setup->st;
-            ost->enc = ost->setup->enc;
+            ost->enc = ost->setup->enc.get();
             S.ost_table.push_back(std::move(ost));
         }
     }
@@ -225,7 +209,7 @@ void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
     int firstCandidate = -1;
     for (int j = 0; j < S.nb_istreams(); ++j) {
         TAVInputStream* ist = S.ist_table[j].get();
-        AVFormatContext* ic = Finput_files[ist->file_index].ic;
+        AVFormatContext* ic = Finput_files[ist->file_index].ic.get();
         if (!ist->discard || ist->st->discard == AVDISCARD_ALL || ist->st->codecpar->codec_type != type)
             continue;
         if (FJoinMode && ist->file_index != AOst->file_index)
@@ -376,9 +360,9 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
             if (!AllocEncoderPicture(AOst))
                 Raise("Cannot allocate temp picture, check pix fmt");
             Fsws_flags = ScalerFlags(FOptions, Fsws_flags);
-            AOst->img_resample_ctx = ff::sws_getContext(ipar->width - (L + R), ipar->height - (T + B),
+            AOst->img_resample_ctx.reset(ff::sws_getContext(ipar->width - (L + R), ipar->height - (T + B),
                 AVPixelFormat(ipar->format), enc->width, enc->height, enc->pix_fmt, int(Fsws_flags), nullptr,
-                nullptr, nullptr);
+                nullptr, nullptr));
             if (!AOst->img_resample_ctx)
                 Raise("Cannot get resampling context");
             AOst->original_height = ipar->height;
@@ -388,7 +372,7 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
         AOst->resample_height = ipar->height - (T + B);
         AOst->resample_width = ipar->width - (L + R);
         AOst->resample_pix_fmt = ipar->format;
-        AOst->enc_frame = ff::av_frame_alloc();
+        AOst->enc_frame.reset(ff::av_frame_alloc());
         FLastErrMsg.clear();
         if (FEnableFilter && BuildFilterGraph(AIst, AOst) != 0) {
             FLastErrMsg = FLastErrMsg.empty() ? "Error opening filters!" : "Error opening filters: " + FLastErrMsg;
@@ -424,7 +408,7 @@ void TCustomFFmpeg::OpenPassLogFile(int AIndex, TAVOutputStream* AOst)
             ff::av_dict_set(&AOst->setup->codec_opts, "stats", name.c_str(), 0);
             return;
         }
-        AOst->logfile = std::fopen(name.c_str(), "wb");
+        AOst->logfile.reset(std::fopen(name.c_str(), "wb"));
         if (!AOst->logfile)
             Raise(Format("Cannot write log file %s for pass-1 encoding", name));
         return;
@@ -479,7 +463,7 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
             enc->codec_tag = 0;
         }
         // Text subtitles carry their styles in a header (ASS): the encoder writes the decoder's.
-        const AVCodecContext* dec = S.ist_table[ost->source_index]->dec;
+        const AVCodecContext* dec = S.ist_table[ost->source_index]->dec.get();
         if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE && dec && dec->subtitle_header && dec->subtitle_header_size > 0 &&
             !enc->subtitle_header) {
             enc->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(size_t(dec->subtitle_header_size) + 1));
@@ -511,7 +495,7 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
         if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             ost->st->avg_frame_rate = enc->framerate;
         } else if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-            ost->fifo = ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
+            ost->fifo.reset(ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
             if (!ost->fifo)
                 Raise("av_fifo_alloc fail");
         }
@@ -532,8 +516,8 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
         if (!codec)
             FailSetUp(S, Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)", int(par->codec_id),
                              ist->file_index, ist->index, type));
-        ist->dec = ff::avcodec_alloc_context3(codec);
-        if (!ist->dec || ff::avcodec_parameters_to_context(ist->dec, par) < 0)
+        ist->dec.reset(ff::avcodec_alloc_context3(codec));
+        if (!ist->dec || ff::avcodec_parameters_to_context(ist->dec.get(), par) < 0)
             FailSetUp(S, Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file_index,
                              ist->index, type));
         ist->dec->pkt_timebase = ist->st->time_base;
@@ -545,7 +529,7 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
         int r;
         {
             TLockGuard lock(CodecLock());
-            r = ff::avcodec_open2(ist->dec, codec, &opts);
+            r = ff::avcodec_open2(ist->dec.get(), codec, &opts);
             if (r >= 0)
                 FDecoderList.push_back(ist);
         }
@@ -569,11 +553,12 @@ void TCustomFFmpeg::InitBitstreamFilters(TTranscodeState& S)
             AVBSFContext* bsf = nullptr;
             if (!filter || ff::av_bsf_alloc(filter, &bsf) < 0)
                 Raise("Unknown bitstream filter " + name);
+            TBsfPtr owned(bsf);
             const AVCodecParameters* from = ost->bsfs.empty() ? ost->st->codecpar : ost->bsfs.back()->par_out;
             ff::avcodec_parameters_copy(bsf->par_in, from);
             bsf->time_base_in = ost->st->time_base;
             int r = ff::av_bsf_init(bsf);
-            ost->bsfs.push_back(bsf);
+            ost->bsfs.push_back(std::move(owned));
             if (r < 0)
                 Raise(LibErrorText(Format("%s failed for stream %d, codec %s", name, ost->index,
                                        ff::avcodec_get_name(ost->st->codecpar->codec_id)),
@@ -607,7 +592,7 @@ void TCustomFFmpeg::MapMetadata(TTranscodeState& S)
             FailSetUp(S, Format("Invalid output file index %d map_meta_data(%d,%d)", m.out_file, m.out_file, m.in_file));
         if (m.in_file < 0 || m.in_file >= Fnb_input_files)
             FailSetUp(S, Format("Invalid input file index %d map_meta_data(%d,%d)", m.in_file, m.out_file, m.in_file));
-        AVFormatContext* oc = Foutput_files[m.out_file]->oc;
+        AVFormatContext* oc = Foutput_files[m.out_file]->oc.get();
         AVDictionaryEntry* tag = nullptr;
         while ((tag = ff::av_dict_get(Finput_files[m.in_file].ic->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
             ff::av_dict_set(&oc->metadata, tag->key, tag->value, AV_DICT_DONT_OVERWRITE);
@@ -616,8 +601,8 @@ void TCustomFFmpeg::MapMetadata(TTranscodeState& S)
 
 void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
 {
-    AVFormatContext* is = Finput_files[AInput].ic;
-    AVFormatContext* os = Foutput_files[AOutput]->oc;
+    AVFormatContext* is = Finput_files[AInput].ic.get();
+    AVFormatContext* os = Foutput_files[AOutput]->oc.get();
     for (unsigned i = 0; i < is->nb_chapters; ++i) {
         const AVChapter* in = is->chapters[i];
         const int64_t ts_off =
@@ -628,7 +613,7 @@ void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
             continue;
         if (rt != MAX_TIME && in->start > rt + ts_off)
             break;
-        AVChapter* out = static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter)));
+        TAvMemoryPtr<AVChapter> out(static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter))));
         if (!out)
             Raise("av_mallocz fail");
         out->id = in->id;
@@ -640,11 +625,10 @@ void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
             static_cast<AVChapter**>(ff::av_realloc_array(os->chapters, os->nb_chapters + 1, sizeof(AVChapter*)));
         if (!grown) {
             ff::av_dict_free(&out->metadata);
-            ff::av_free(out);
             Raise("av_realloc fail");
         }
         os->chapters = grown;
-        os->chapters[os->nb_chapters++] = out;
+        os->chapters[os->nb_chapters++] = out.release();   // the muxer context frees it
     }
 }
 
@@ -674,7 +658,7 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeState& S)
         TOutputFile& out = *Foutput_files[i];
         if (out.io && out.io->Truncate() < 0)
             FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
-        int r = ff::avformat_write_header(out.oc, &out.muxer_opts);
+        int r = ff::avformat_write_header(out.oc.get(), &out.muxer_opts);
         if (r < 0)
             FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
         out.header_written = true;
@@ -689,7 +673,7 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeState& S)
     if (sdp) {
         std::vector<AVFormatContext*> list;
         for (auto& f : Foutput_files)
-            list.push_back(f->oc);
+            list.push_back(f->oc.get());
         char text[2048] = {0};
         ff::av_sdp_create(list.data(), int(list.size()), text, sizeof(text));
         Log(llInfo, "SDP:\r\n" + Trim(text));
@@ -725,16 +709,13 @@ void TCustomFFmpeg::CloseCodecs(TTranscodeState& S)
             break;
         if (!ost->encoding_needed || !ost->setup->enc)
             continue;
-        ff::av_freep(&ost->setup->enc->stats_in);
-        TLockGuard lock(CodecLock());
-        ff::avcodec_free_context(&ost->setup->enc);
+        FreeCodecContext(ost->setup->enc);
         FEncoderList.erase(std::remove(FEncoderList.begin(), FEncoderList.end(), ost), FEncoderList.end());
     }
     for (auto& p : S.ist_table) {
         if (!p->dec)
             continue;
-        TLockGuard lock(CodecLock());
-        ff::avcodec_free_context(&p->dec);
+        FreeCodecContext(p->dec);
         FDecoderList.erase(std::remove(FDecoderList.begin(), FDecoderList.end(), p.get()), FDecoderList.end());
     }
     for (auto& p : S.ost_table)
@@ -758,11 +739,21 @@ void TCustomFFmpeg::ClearNoPacket(TTranscodeState& S)
 
 void TCustomFFmpeg::Transcode()
 {
-    FState = new TTranscodeState(this);
+    FState = std::make_unique<TTranscodeState>(this);
     TTranscodeState& S = *FState;
     S.no_packet.assign(FMaxFiles, false);
     // The codecs and filters opened below share the cores with the other conversions running now.
     ChooseCodecThreads();
+    SetUpTranscode(S);
+    S.pkt.reset(ff::av_packet_alloc());
+    if (!S.pkt)
+        Raise("av_mallocz fail");
+    RunPacketLoop(S);
+    FinishTranscode(S);
+}
+
+void TCustomFFmpeg::SetUpTranscode(TTranscodeState& S)
+{
     try {
         BuildInputTables(S);
         BuildOutputTables(S);
@@ -779,177 +770,216 @@ void TCustomFFmpeg::Transcode()
         S.FreeStreamTables();
         throw;
     }
-    S.pkt = ff::av_packet_alloc();
-    if (!S.pkt)
-        Raise("av_mallocz fail");
+}
 
-    const int width = S.first_file_streams;
+void TCustomFFmpeg::RunPacketLoop(TTranscodeState& S)
+{
     Ftimer_start = ff::av_gettime();
     FLastReportTime = 0;
     int64_t lastReport = Ftimer_start;
     int fileIndex = 0;
     ClearNoPacket(S);
-
     while (!FBroken) {
         FPauseGate.Wait(FBroken);
         if (FBroken)
             break;
-
-        // 1. The input to read next: the one feeding the output stream that is furthest behind.
-        if (FJoinMode) {
-            for (int n = fileIndex * width; n < (fileIndex + 1) * width && n < S.nb_ostreams(); ++n) {
-                TAVOutputStream* ost = S.ost_table[n]->primary;
-                if (ost->frame_number >= MaxFrames(ost)) {
-                    fileIndex = -1;
-                    break;
-                }
-            }
-        } else {
-            fileIndex = -1;
-            double opts_min = 1e100, ipts_min = 1e100;
-            for (auto& p : S.ost_table) {
-                TAVOutputStream* ost = p.get();
-                TAVInputStream* ist = S.ist_table[ost->source_index].get();
-                if (ist->is_past_recording_time || S.no_packet[ist->file_index])
-                    continue;
-                const double opts = double(ost->last_end_us) / 1000000.0;
-                const double ipts = double(ist->pts);
-                if (!S.files[ist->file_index].eof_reached) {
-                    if (ipts < ipts_min) {
-                        ipts_min = ipts;
-                        if (Finput_sync)
-                            fileIndex = ist->file_index;
-                    }
-                    if (opts < opts_min) {
-                        opts_min = opts;
-                        if (!Finput_sync)
-                            fileIndex = ist->file_index;
-                    }
-                }
-                if (ost->frame_number >= MaxFrames(ost)) {
-                    fileIndex = -1;
-                    break;
-                }
-            }
-        }
-        // 2. Nothing to read.
+        fileIndex = NextInputToRead(S, fileIndex);
         if (fileIndex < 0) {
+            // Nothing to read: the end, or every input asked to be tried again.
             if (FJoinMode || S.no_packet_count == 0)
                 break;
             ClearNoPacket(S);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // 3. Size limit.
-        if (Flimit_filesize != 0) {
-            AVIOContext* pb = Foutput_files[0]->oc->pb;
-            if (pb && ff::avio_seek(pb, 0, SEEK_CUR) > Flimit_filesize)
-                break;
-        }
-        // 4. Read.
-        AVFormatContext* ic = Finput_files[fileIndex].ic;
-        int r = ff::av_read_frame(ic, S.pkt);
-        if (r == AVERROR(EAGAIN)) {
-            S.no_packet[fileIndex] = true;
-            ++S.no_packet_count;
-            if (FJoinMode)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (OutputSizeLimitReached())
+            break;
+        const TReadResult read = ReadNextPacket(S, fileIndex);
+        if (read == rdStop)
+            break;
+        if (read == rdRetry || !FeedPacket(S, fileIndex))
             continue;
-        }
-        if (r < 0) {
-            // A read that fails once a stop was asked for is the stop's doing (the input's interrupt answers
-            // it with AVERROR_EXIT): the loop ends as a stop does, with the end steps and the trailer.
-            if (FBroken)
-                break;
-            if (r == AVERROR(EIO) || (ic->pb && ic->pb->error < 0 && ic->pb->error != AVERROR_EOF)) {
-                int code = r == AVERROR(EIO) ? r : ic->pb->error;
-                Raise(Format("Error while reading input file #%d: %s", fileIndex, ErrorText(code)));
-            }
-            if (r != AVERROR_EOF)
-                Log(llError, Format("Error while reading input file #%d: %s", fileIndex, ErrorText(r)));
-            S.files[fileIndex].eof_reached = 1;
-            if (!FJoinMode) {
-                if (Fopt_shortest)
-                    break;
-                continue;
-            }
-            if (!SwitchSegment(S, fileIndex))
-                break;
-            continue;
-        }
-
-        // 7. A packet.
-        ClearNoPacket(S);
-        AVPacket* pkt = S.pkt;
-        if (Fdo_pkt_dump)
-            ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Fdo_hex_dump, ic->streams[pkt->stream_index]);
-        if (pkt->stream_index >= S.files[fileIndex].nb_streams) {
-            ff::av_packet_unref(pkt);
-            continue;
-        }
-        const int istIndex = S.files[fileIndex].ist_index + pkt->stream_index;
-        TAVInputStream* ist = S.ist_table[istIndex].get();
-        if (ist->discard) {
-            ff::av_packet_unref(pkt);
-            continue;
-        }
-        const AVRational tb = ist->st->time_base;
-        if (pkt->dts != AV_NOPTS_VALUE)
-            pkt->dts += ff::av_rescale_q(Finput_files_ts_offset[fileIndex], MicrosecondTimeBase, tb);
-        if (pkt->pts != AV_NOPTS_VALUE)
-            pkt->pts += ff::av_rescale_q(Finput_files_ts_offset[fileIndex], MicrosecondTimeBase, tb);
-        if (pkt->stream_index < MAX_STREAMS && fileIndex < int(Finput_files_ts_scale.size())) {
-            double scale = Finput_files_ts_scale[fileIndex][pkt->stream_index];
-            if (scale != 0) {
-                if (pkt->pts != AV_NOPTS_VALUE)
-                    pkt->pts = std::llrint(double(pkt->pts) * scale);
-                if (pkt->dts != AV_NOPTS_VALUE)
-                    pkt->dts = std::llrint(double(pkt->dts) * scale);
-            }
-        }
-        if (pkt->dts != AV_NOPTS_VALUE && ist->next_pts != AV_NOPTS_VALUE && (ic->iformat->flags & AVFMT_TS_DISCONT)) {
-            int64_t pkt_dts = ff::av_rescale_q(pkt->dts, tb, MicrosecondTimeBase);
-            int64_t delta = pkt_dts - ist->next_pts;
-            if ((std::llabs(delta) > int64_t(double(Fdts_delta_threshold) * 1000000.0) || pkt_dts + 1 < ist->pts) &&
-                !Fcopy_ts) {
-                Finput_files_ts_offset[fileIndex] -= delta;
-                if (Fverbose > 2)
-                    Log(llVerbose, Format("timestamp discontinuity %d, new offset= %d", delta,
-                                       Finput_files_ts_offset[fileIndex]));
-                int64_t shift = ff::av_rescale_q(delta, MicrosecondTimeBase, tb);
-                pkt->dts -= shift;
-                if (pkt->pts != AV_NOPTS_VALUE)
-                    pkt->pts -= shift;
-            }
-        }
-        if (Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
-            ff::av_compare_ts(pkt->pts, tb, Frecording_time + Fstart_time, MicrosecondTimeBase) >= 0) {
-            ist->is_past_recording_time = 1;
-            ff::av_packet_unref(pkt);
-            continue;
-        }
-        if (OutputPacket(S, ist, istIndex, pkt) < 0) {
-            const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist->file_index, ist->index,
-                MediaTypeName(ist->st->codecpar->codec_type));
-            ff::av_packet_unref(pkt);
-            if (Fexit_on_error) {
-                S.FreeStreamTables();
-                Raise(msg);
-            }
-            if (Fverbose >= 0)
-                Log(llVerbose, msg);
-            continue;
-        }
-        ff::av_packet_unref(pkt);
-        int64_t now = ff::av_gettime();
+        const int64_t now = ff::av_gettime();
         if (now - lastReport > ReportInterval) {
             lastReport = now;
             ReportProgress(S, fileIndex, false);
         }
     }
+}
 
-    // End: drain the decoders not drained yet, then flush every encoder once (in join mode after the last
-    // input, since the encoders belong to the whole output), write the trailers, report, close.
+int TCustomFFmpeg::NextInputToRead(TTranscodeState& S, int AFileIndex)
+{
+    // Join mode reads the inputs one after the other, until an output stream has all its frames.
+    if (FJoinMode) {
+        const int width = S.first_file_streams;
+        for (int n = AFileIndex * width; n < (AFileIndex + 1) * width && n < S.nb_ostreams(); ++n) {
+            TAVOutputStream* ost = S.ost_table[n]->primary;
+            if (ost->frame_number >= MaxFrames(ost))
+                return -1;
+        }
+        return AFileIndex;
+    }
+    // Otherwise the input feeding the output stream that is furthest behind (or, with input sync, the input
+    // stream that is).
+    int fileIndex = -1;
+    double opts_min = 1e100, ipts_min = 1e100;
+    for (auto& p : S.ost_table) {
+        TAVOutputStream* ost = p.get();
+        TAVInputStream* ist = S.ist_table[ost->source_index].get();
+        if (ist->is_past_recording_time || S.no_packet[ist->file_index])
+            continue;
+        const double opts = double(ost->last_end_us) / 1000000.0;
+        const double ipts = double(ist->pts);
+        if (!S.files[ist->file_index].eof_reached) {
+            if (ipts < ipts_min) {
+                ipts_min = ipts;
+                if (Finput_sync)
+                    fileIndex = ist->file_index;
+            }
+            if (opts < opts_min) {
+                opts_min = opts;
+                if (!Finput_sync)
+                    fileIndex = ist->file_index;
+            }
+        }
+        if (ost->frame_number >= MaxFrames(ost))
+            return -1;
+    }
+    return fileIndex;
+}
+
+bool TCustomFFmpeg::OutputSizeLimitReached()
+{
+    if (Flimit_filesize == 0)
+        return false;
+    AVIOContext* pb = Foutput_files[0]->oc->pb;
+    return pb && ff::avio_seek(pb, 0, SEEK_CUR) > Flimit_filesize;
+}
+
+TCustomFFmpeg::TReadResult TCustomFFmpeg::ReadNextPacket(TTranscodeState& S, int& AFileIndex)
+{
+    AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+    const int r = ff::av_read_frame(ic, S.pkt.get());
+    if (r == AVERROR(EAGAIN)) {
+        S.no_packet[AFileIndex] = true;
+        ++S.no_packet_count;
+        if (FJoinMode)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return rdRetry;
+    }
+    if (r >= 0) {
+        ClearNoPacket(S);
+        return rdPacket;
+    }
+    // A read that fails once a stop was asked for is the stop's doing (the input's interrupt answers it with
+    // AVERROR_EXIT): the loop ends as a stop does, with the end steps and the trailer.
+    if (FBroken)
+        return rdStop;
+    if (r == AVERROR(EIO) || (ic->pb && ic->pb->error < 0 && ic->pb->error != AVERROR_EOF)) {
+        const int code = r == AVERROR(EIO) ? r : ic->pb->error;
+        Raise(Format("Error while reading input file #%d: %s", AFileIndex, ErrorText(code)));
+    }
+    if (r != AVERROR_EOF)
+        Log(llError, Format("Error while reading input file #%d: %s", AFileIndex, ErrorText(r)));
+    S.files[AFileIndex].eof_reached = 1;
+    if (!FJoinMode)
+        return Fopt_shortest ? rdStop : rdRetry;
+    return SwitchSegment(S, AFileIndex) ? rdRetry : rdStop;
+}
+
+bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
+{
+    AVPacket* pkt = S.pkt.get();
+    AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+    if (Fdo_pkt_dump)
+        ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Fdo_hex_dump, ic->streams[pkt->stream_index]);
+    if (pkt->stream_index >= S.files[AFileIndex].nb_streams) {
+        ff::av_packet_unref(pkt);
+        return false;
+    }
+    const int istIndex = S.files[AFileIndex].ist_index + pkt->stream_index;
+    TAVInputStream* ist = S.ist_table[istIndex].get();
+    if (ist->discard) {
+        ff::av_packet_unref(pkt);
+        return false;
+    }
+    AdjustPacketTimes(AFileIndex, ist, pkt);
+    if (Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
+        ff::av_compare_ts(pkt->pts, ist->st->time_base, Frecording_time + Fstart_time, MicrosecondTimeBase) >= 0) {
+        ist->is_past_recording_time = 1;
+        ff::av_packet_unref(pkt);
+        return false;
+    }
+    if (OutputPacket(S, ist, istIndex, pkt) < 0) {
+        const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist->file_index, ist->index,
+                                       MediaTypeName(ist->st->codecpar->codec_type));
+        ff::av_packet_unref(pkt);
+        if (Fexit_on_error) {
+            S.FreeStreamTables();
+            Raise(msg);
+        }
+        if (Fverbose >= 0)
+            Log(llVerbose, msg);
+        return false;
+    }
+    ff::av_packet_unref(pkt);
+    return true;
+}
+
+void TCustomFFmpeg::AdjustPacketTimes(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
+{
+    // The input's offset and time-stamp scale.
+    const AVRational tb = AIst->st->time_base;
+    if (APkt->dts != AV_NOPTS_VALUE)
+        APkt->dts += ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
+    if (APkt->pts != AV_NOPTS_VALUE)
+        APkt->pts += ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
+    if (APkt->stream_index < MAX_STREAMS && AFileIndex < int(Finput_files_ts_scale.size())) {
+        double scale = Finput_files_ts_scale[AFileIndex][APkt->stream_index];
+        if (scale != 0) {
+            if (APkt->pts != AV_NOPTS_VALUE)
+                APkt->pts = std::llrint(double(APkt->pts) * scale);
+            if (APkt->dts != AV_NOPTS_VALUE)
+                APkt->dts = std::llrint(double(APkt->dts) * scale);
+        }
+    }
+    // A jump in a format whose time stamps may jump moves the input's offset by it (unless times are copied).
+    const AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+    if (APkt->dts == AV_NOPTS_VALUE || AIst->next_pts == AV_NOPTS_VALUE || !(ic->iformat->flags & AVFMT_TS_DISCONT))
+        return;
+    const int64_t pkt_dts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
+    const int64_t delta = pkt_dts - AIst->next_pts;
+    if ((std::llabs(delta) > int64_t(double(Fdts_delta_threshold) * 1000000.0) || pkt_dts + 1 < AIst->pts) &&
+        !Fcopy_ts) {
+        Finput_files_ts_offset[AFileIndex] -= delta;
+        if (Fverbose > 2)
+            Log(llVerbose,
+                Format("timestamp discontinuity %d, new offset= %d", delta, Finput_files_ts_offset[AFileIndex]));
+        const int64_t shift = ff::av_rescale_q(delta, MicrosecondTimeBase, tb);
+        APkt->dts -= shift;
+        if (APkt->pts != AV_NOPTS_VALUE)
+            APkt->pts -= shift;
+    }
+}
+
+void TCustomFFmpeg::FinishTranscode(TTranscodeState& S)
+{
+    // Drain the decoders not drained yet, then flush every encoder once (in join mode after the last input,
+    // since the encoders belong to the whole output), write the trailers, report, close.
+    DrainDecoders(S);
+    FlushEncoders(S);
+    FlushBitstreamFilters(S);
+    const std::string writeError = WriteTrailers();
+    ReportProgress(S, -1, true);
+    CloseCodecs(S);
+    FFinished = !FBroken && writeError.empty();
+    S.FreeStreamTables();
+    if (!writeError.empty())
+        Raise(writeError);
+}
+
+void TCustomFFmpeg::DrainDecoders(TTranscodeState& S)
+{
     for (int j = 0; j < S.nb_istreams(); ++j) {
         TAVInputStream* ist = S.ist_table[j].get();
         if (ist->decoding_needed && !ist->decoder_flushed) {
@@ -957,12 +987,14 @@ void TCustomFFmpeg::Transcode()
             ist->decoder_flushed = 1;
         }
     }
-    FlushEncoders(S);
-    FlushBitstreamFilters(S);
+}
+
+std::string TCustomFFmpeg::WriteTrailers()
+{
     std::string writeError;
     for (int i = 0; i < int(Foutput_files.size()); ++i) {
         TOutputFile& out = *Foutput_files[i];
-        int r = ff::av_write_trailer(out.oc);
+        int r = ff::av_write_trailer(out.oc.get());
         if (r >= 0 && out.oc->pb) {
             ff::avio_flush(out.oc->pb);
             r = out.oc->pb->error;
@@ -974,16 +1006,12 @@ void TCustomFFmpeg::Transcode()
         out.keep = r >= 0 && out.packets > 0;
         if (r >= 0 && out.packets == 0 && !FBroken && writeError.empty())
             writeError = Format("Nothing was written to output file '%s': no packet of any stream could be "
-                                "converted", out.file_name);
+                                "converted",
+                                out.file_name);
         if (FJoinMode)
             break;
     }
-    ReportProgress(S, -1, true);
-    CloseCodecs(S);
-    FFinished = !FBroken && writeError.empty();
-    S.FreeStreamTables();
-    if (!writeError.empty())
-        Raise(writeError);
+    return writeError;
 }
 
 bool TCustomFFmpeg::SwitchSegment(TTranscodeState& S, int& AFileIndex)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FFmpeg.h"
+#include "FFmpegOwners.h"
 #include "FilterGraph.h"
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 // The library's text for an error code.
 std::string ErrorText(int ACode);
+// Frees an encoder or decoder context of the run under CodecLock, with the pass-2 statistics it was given.
+void FreeCodecContext(TCodecContextPtr& AContext);
 
 struct TAVInputFile {
     int eof_reached = 0;
@@ -21,7 +24,7 @@ struct TAVInputStream {
     int file_index = 0;
     int index = 0;
     AVStream* st = nullptr;
-    AVCodecContext* dec = nullptr;         // decoder (engine-owned, opened by OpenDecoders)
+    TCodecContextPtr dec;                  // decoder (opened by OpenDecoders, freed under CodecLock)
     int discard = 1;
     int decoding_needed = 0;
     int64_t start = 0;                     // wall-clock start (real-time pacing)
@@ -31,7 +34,7 @@ struct TAVInputStream {
     int showed_multi_packet_warning = 0;
     int is_past_recording_time = 0;
     int decoder_flushed = 0;
-    AVFrame* frame = nullptr;              // decoded picture or samples
+    TFramePtr frame;                       // decoded picture or samples
     float quality = 0;                     // quality of the last decoded picture
 };
 
@@ -55,36 +58,36 @@ struct TAVOutputStream {
 
     // Video.
     int video_resample = 0;
-    AVFrame* pict_tmp = nullptr;
-    SwsContext* img_resample_ctx = nullptr;
+    TFramePtr pict_tmp;
+    TSwsPtr img_resample_ctx;
     int resample_height = 0, resample_width = 0, resample_pix_fmt = -1;
     int original_height = 0, original_width = 0;
     int video_crop = 0;
     int topBand = 0, bottomBand = 0, leftBand = 0, rightBand = 0;
     int original_topBand = 0, original_bottomBand = 0, original_leftBand = 0, original_rightBand = 0;
-    AVFrame* enc_frame = nullptr;          // the picture handed to the encoder
+    TFramePtr enc_frame;                   // the picture handed to the encoder
     int last_quality = 0;                  // quality of the last encoded picture (lambda)
     int last_pict_type = 0;
     uint64_t last_error[4] = {0, 0, 0, 0};
     TVideoFilterGraph filter_graph;        // this stream's video filter graph (with a filter description)
-    AVFrame* filtered = nullptr;           // the picture taken from the graph
+    TFramePtr filtered;                    // the picture taken from the graph
 
     // Audio.
     int audio_resample = 0;
-    SwrContext* swr = nullptr;
+    TSwrPtr swr;
     int swr_in_fmt = -1, swr_in_rate = 0;
     AVChannelLayout swr_in_layout{};
-    AVAudioFifo* fifo = nullptr;
-    uint8_t** conv = nullptr;              // converted samples of one chunk
+    TAudioFifoPtr fifo;
+    TSamplePlanesPtr conv;                 // converted samples of one chunk
     int conv_samples = 0;                  // room of conv in samples
     int64_t next_audio_pts = INT64_MIN;    // time stamp after the last frame given to the encoder
     const TAVInputStream* audio_clock_ist = nullptr;   // the input stream of the last chunk
 
     // Two-pass statistics file of pass 1.
-    FILE* logfile = nullptr;
+    TFilePtr logfile;
 
     // Bitstream filters in chain order.
-    std::vector<AVBSFContext*> bsfs;
+    std::vector<TBsfPtr> bsfs;
 };
 
 // Gives the stream its scaled picture (pict_tmp) in the encoder's format and size; false when memory runs
@@ -104,7 +107,7 @@ public:
     int first_file_streams = 0;
     std::vector<bool> no_packet;
     int no_packet_count = 0;
-    AVPacket* pkt = nullptr;
+    TPacketPtr pkt;
 
     void FreeStreamTables();
     int nb_ostreams() const { return int(ost_table.size()); }

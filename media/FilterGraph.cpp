@@ -57,10 +57,10 @@ AVFilterInOut* ChainEnd(const char* AName, AVFilterContext* AFilter)
 
 int BuildGraph(TVideoFilterGraph& AGraph, const TVideoFilterSpec& ASpec)
 {
-    AGraph.Graph = ff::avfilter_graph_alloc();
+    AGraph.Graph.reset(ff::avfilter_graph_alloc());
     if (!AGraph.Graph)
         return AVERROR(ENOMEM);
-    AVFilterGraph* graph = AGraph.Graph;
+    AVFilterGraph* graph = AGraph.Graph.get();
     graph->nb_threads = ASpec.Threads;
 
     const AVFilter* buffer = ff::avfilter_get_by_name("buffer");
@@ -158,7 +158,5 @@ int GetVideoFilterFrame(TVideoFilterGraph& AGraph, AVFrame* AFrame)
 
 void FreeVideoFilterGraph(TVideoFilterGraph& AGraph)
 {
-    if (AGraph.Graph)
-        ff::avfilter_graph_free(&AGraph.Graph);
     AGraph = {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FFmpegHeaders.h"
+#include "FFmpegOwners.h"
 
 #include <cstdint>
 #include <string>
@@ -25,9 +26,10 @@ struct TVideoFilterSpec {
     int Threads = 1;                       // the filters' threads (0: the library's choice)
 };
 
-// The graph and its two ends. The graph owns the filters; FreeVideoFilterGraph frees it.
+// The graph and its two ends. The graph owns the filters; FreeVideoFilterGraph (or the end of the struct)
+// frees it.
 struct TVideoFilterGraph {
-    AVFilterGraph* Graph = nullptr;
+    TFilterGraphPtr Graph;
     AVFilterContext* Source = nullptr;
     AVFilterContext* Sink = nullptr;
 };

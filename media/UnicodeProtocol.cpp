@@ -525,12 +525,14 @@ int TFFFileIO::OpenStream(TStream* AStream, bool AWrite)
 int TFFFileIO::Attach(bool AWrite)
 {
     FWrite = AWrite;
-    auto* buffer = static_cast<unsigned char*>(ff::av_malloc(IOBufferSize));
+    TAvMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(ff::av_malloc(IOBufferSize)));
     if (buffer)
-        FContext = ff::avio_alloc_context(buffer, IOBufferSize, AWrite ? 1 : 0, this, AWrite ? nullptr : ReadPacket,
-                                          AWrite ? WritePacket : nullptr, SeekPacket);
+        FContext.reset(ff::avio_alloc_context(buffer.get(), IOBufferSize, AWrite ? 1 : 0, this,
+                                              AWrite ? nullptr : ReadPacket, AWrite ? WritePacket : nullptr, SeekPacket));
+    if (FContext)
+        buffer.release();   // the context owns it now
     if (!FContext) {
-        ff::av_free(buffer);
+        buffer.reset();
         Close();
         return AVERROR(ENOMEM);
     }
@@ -556,12 +558,10 @@ int TFFFileIO::Close()
     int result = 0;
     if (FContext) {
         if (FWrite) {
-            ff::avio_flush(FContext);
+            ff::avio_flush(FContext.get());
             result = FContext->error;
         }
-        // The library may have replaced the buffer it was given.
-        ff::av_freep(&FContext->buffer);
-        ff::avio_context_free(&FContext);
+        FContext.reset();
     }
     if (FHandle >= 0) {
         if (close(FHandle) != 0 && FWrite && result == 0)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FFmpegHeaders.h"
+#include "FFmpegOwners.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -91,7 +92,7 @@ public:
     // first error.
     int Close();
 
-    AVIOContext* Context() const { return FContext; }
+    AVIOContext* Context() const { return FContext.get(); }
     bool Writing() const { return FWrite; }
     bool Created() const { return FCreated; }
     bool Truncated() const { return FTruncated; }
@@ -128,7 +129,7 @@ private:
     std::string FFinalFolder;             // that folder's path, checked at Commit
     TStream* FStream = nullptr;
     int64_t FStreamStart = -1;   // where reading a stream object began
-    AVIOContext* FContext = nullptr;
+    TIOContextPtr FContext;
     bool FWrite = false;
     bool FCreated = false;
     bool FTruncated = false;
