@@ -485,6 +485,8 @@ void TEngine::SwitchPause(TVideoState* is)
     if (is->abort_request)
         return;
     if (is->paused) {
+        // The decoding thread times its pictures from frame_timer meanwhile.
+        std::lock_guard<std::mutex> lock(is->pictq_mutex);
         if (is->video_current_pts_drift != 0) {
             is->frame_timer += WallTime() + is->video_current_pts_drift - is->video_current_pts;
             if (is->read_pause_return != AVERROR(ENOSYS))
@@ -580,7 +582,6 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
     switch (par->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
         is->audio_dec = ctx;
-        is->audio_st = st;
         is->AudioDuration = st->duration != AV_NOPTS_VALUE ? ff::av_rescale_q(st->duration, st->time_base, MicrosecondTimeBase) : -1;
         is->audio_buf_size = 0;
         is->audio_buf_index = 0;
@@ -593,6 +594,8 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
         is->audio_draining = false;
         InitPacketQueue(is->audioq);
         PutFlushPacket(is->audioq);
+        // Published once the device and the decoder are set up: the clocks look at it on other threads.
+        is->audio_st = st;
         is->audio_stream = AIndex;
         ff::SDL_PauseAudio(0);
         break;
@@ -822,7 +825,7 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
         SDL_Event event{};
         if (!WaitEvent(event))
             return;
-        std::unique_lock<std::timed_mutex> lock(APlayer->FDataLock);
+        std::unique_lock<TCustomPlayer::TDataLock> lock(APlayer->FDataLock);
         std::shared_ptr<TVideoState> state = APlayer->State();
         TVideoState* is = state.get();
         // The waiting stop ended the playback itself: it shuts SDL down once this thread has ended.

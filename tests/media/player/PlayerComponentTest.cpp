@@ -495,15 +495,17 @@ using PlayerEvents = TPlayerFixture;
 TEST_F(PlayerEvents, HandlersRunOnTheMainThreadOrOnTheEventThread)
 {
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    for (std::thread::id id : Rec.Threads)
+    for (std::thread::id id : Rec.ThreadsSeen())
         EXPECT_EQ(id, std::this_thread::get_id());
     Player->Stop(true);
 
     Rec.Clear();
     Player->SetTriggerEventInMainThread(false);
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    ASSERT_FALSE(Rec.Threads.empty());
-    for (std::thread::id id : Rec.Threads)
+    // The event thread may still be delivering: the recorder is read under its lock.
+    const std::vector<std::thread::id> threads = Rec.ThreadsSeen();
+    ASSERT_FALSE(threads.empty());
+    for (std::thread::id id : threads)
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
