@@ -423,6 +423,11 @@ struct TEngine {
     // open and read
     static bool OpenVideoState(TCustomPlayer* APlayer, const std::shared_ptr<TVideoState>& is, bool APaused);
     static int ReadThread(void* AArg);
+    // The read thread's opening steps; false with OpenError. OpenInput leaves the context it made in
+    // AContext also when the open fails, for the end to free.
+    static bool OpenInput(TVideoState* is, AVFormatContext*& AContext);
+    static bool AnalyseInput(TVideoState* is);
+    static bool OpenStreams(TVideoState* is);
     static int InterruptCallback(void* AArg);
     static void RequestSeek(TVideoState* is, TSeekFlags AFlags, bool AWait, int64_t APos, int64_t ARel);
     static void ExecuteSeek(TVideoState* is);
