@@ -169,13 +169,14 @@ void WaitAtEnd(TVideoState* is, bool AVideoReads)
         is->ReachEOF = 1;
 }
 
-// A failed read: the end, an I/O error (what was read still plays), or the same failure again and again at
-// one place of damaged data end the input; other failures are tried again a moment later.
+// The failed reads in a row at one place of the input.
 struct TReadErrors {
     int Count = 0;
     int64_t Pos = -1;
 };
 
+// A failed read: the end, an I/O error (what was read still plays), or the same failure again and again at
+// one place of damaged data end the input; other failures are tried again a moment later.
 void HandleReadError(TVideoState* is, int AError, TReadErrors& AErrors)
 {
     AVFormatContext* ic = is->ic;

@@ -574,7 +574,8 @@ TEST_F(PlayerEvents, AnOpenMadeByAHandlerDuringAStopKeepsPlaying)
     ASSERT_TRUE(reopened);
     EXPECT_EQ(Player->FileName(), newer);
     ASSERT_TRUE(WaitState(psPause, 2)) << "the newer playback shows its pictures and pauses";
-    EXPECT_GE(Player->Stats().PicturesShown, 1);
+    // The pause comes with the second picture queued; the play thread shows the pictures when due.
+    EXPECT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown >= 1; }));
     EXPECT_EQ(Player->AVProbe()->StreamCount(), 2) << "the probe describes the newer file";
     Player->Stop(true);
     EXPECT_EQ(Rec.StatesSeen().back(), psStop);
