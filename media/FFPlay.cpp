@@ -164,11 +164,7 @@ void TCustomPlayer::WaitPumping(const std::function<bool()>& APred)
 
 bool TCustomPlayer::LockData(uint32_t ATimeout)
 {
-    if (ATimeout == INFINITE) {
-        FDataLock.lock();
-        return true;
-    }
-    return FDataLock.try_lock_for(std::chrono::milliseconds(ATimeout));
+    return FDataLock.try_lock_for(ATimeout);
 }
 
 void TCustomPlayer::UnlockData()

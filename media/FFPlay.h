@@ -316,7 +316,20 @@ private:
     uintptr_t FHostWindow = 0;
     HWND FHostControl = 0;
     uint64_t FHostHook = 0;
-    std::timed_mutex FDataLock;
+    // The data lock: the play thread holds it for each event, a waiting stop takes it with a time limit.
+    // An auto-reset event that starts set (a binary semaphore over a mutex and a condition) rather than a
+    // timed mutex: the thread sanitizer does not see a timed mutex's timed lock (pthread_mutex_clocklock),
+    // so it would miss what the lock orders and take its unlock for that of a mutex nobody locked.
+    class TDataLock {
+    public:
+        void lock() { FFree.WaitFor(INFINITE); }
+        bool try_lock_for(uint32_t ATimeout) { return FFree.WaitFor(ATimeout) == wrSignaled; }
+        void unlock() { FFree.SetEvent(); }
+
+    private:
+        TEvent FFree{false, true};
+    };
+    TDataLock FDataLock;
     TEvent FSeekEvent{true, true};
     TEvent FPictEvent{true, true};
     TEvent FStopEvent{true, true};
@@ -324,18 +337,19 @@ private:
     // Counts the Open calls (main thread), so an Open that a newer one overtook while it waited knows it.
     uint64_t FOpenGeneration = 0;
     std::atomic<bool> FSeeking{false};
-    float FAspectRatio = 0.0f;
+    // Read by the play thread's drawing, set by the application while playing.
+    std::atomic<float> FAspectRatio{0.0f};
     std::atomic<int> FAudioVolume{128};
     TShowAudio FShowAudio = saWave;
     std::atomic<bool> FMute{false};
     int64_t FPlayTime = AV_NOPTS_VALUE;
     TRepeatType FRepeatType = rtStop;
-    bool FVerticalFlip = false;
+    std::atomic<bool> FVerticalFlip{false}; // read by the video decoding thread
     TAudioDriver FAudioDriver = adDefault;
     TVideoDriver FVideoDriver = vdDefault;
     std::unique_ptr<TRGBConvertContext> FRGBContext;
     std::unique_ptr<TRGBConvertContext> FHookContext;
-    bool FHook = false;
+    std::atomic<bool> FHook{false};         // read by the video decoding thread
     std::atomic<bool> FTriggerEventInMainThread{true};
     std::atomic<TPlayState> FState{psPlay};
 

@@ -100,7 +100,7 @@ int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
             }
             AVFrame* frame = is->audio_frame;
             if (frame->pts != AV_NOPTS_VALUE)
-                is->audio_clock = static_cast<double>(frame->pts) * av_q2d(is->audio_st->time_base);
+                is->audio_clock = static_cast<double>(frame->pts) * av_q2d(is->audio_st.load()->time_base);
             const int size = ConvertFrame(is, frame);
             ff::av_frame_unref(frame);
             if (size <= 0)
@@ -127,7 +127,7 @@ int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
             continue;
         }
         if (is->audio_pkt->pts != AV_NOPTS_VALUE)
-            is->audio_clock = static_cast<double>(is->audio_pkt->pts) * av_q2d(is->audio_st->time_base);
+            is->audio_clock = static_cast<double>(is->audio_pkt->pts) * av_q2d(is->audio_st.load()->time_base);
         const int r = ff::avcodec_send_packet(dec, is->audio_pkt);
         ff::av_packet_unref(is->audio_pkt);
         if (r < 0) {
@@ -194,7 +194,7 @@ void TEngine::DisplayAudio(TVideoState* is)
         return;
     const int width = is->width;
     const int height = is->height;
-    const int channels = std::max(1, is->audio_tgt_channels);
+    const int channels = std::max(1, is->audio_tgt_channels.load());
     const int bits = SpectrumBits(height);
     const int frequencies = 1 << (bits - 1);
     const int mode = is->show_audio;

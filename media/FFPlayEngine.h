@@ -200,8 +200,12 @@ struct TVideoState {
     std::atomic<int> external_clock_pending{1};
 
     // ---- audio ----
+    // The playing streams are published through atomics: a stream switch on the main thread and the end of
+    // the read thread close and open them while the other threads look whether one plays. Only the
+    // stream's own decoding thread (for audio: SDL's callback) reads through the pointer; it is joined (the
+    // device closed) before the stream is cleared.
     std::atomic<int> audio_stream{-1};
-    AVStream* audio_st = nullptr;
+    std::atomic<AVStream*> audio_st{nullptr};
     AVCodecContext* audio_dec = nullptr;
     TPacketQueue audioq;
     std::atomic<double> audio_clock{0};
@@ -225,9 +229,10 @@ struct TVideoState {
     int audio_src_fmt = AV_SAMPLE_FMT_NONE;
     AVChannelLayout audio_src_layout{};
     int audio_src_rate = 0;
-    // What the device plays: interleaved signed 16-bit samples of this many channels at this rate.
-    int audio_tgt_channels = 0;
-    int audio_tgt_rate = 0;
+    // What the device plays: interleaved signed 16-bit samples of this many channels at this rate (set
+    // before audio_st is published; the clocks read them on other threads).
+    std::atomic<int> audio_tgt_channels{0};
+    std::atomic<int> audio_tgt_rate{0};
     bool audio_device_open = false;
 
     // ---- audio display ----
@@ -244,7 +249,7 @@ struct TVideoState {
     // ---- subtitles ----
     std::atomic<int> subtitle_stream{-1};
     std::atomic<int> subtitle_stream_changed{0};
-    AVStream* subtitle_st = nullptr;
+    std::atomic<AVStream*> subtitle_st{nullptr};
     AVCodecContext* subtitle_dec = nullptr;
     TPacketQueue subtitleq;
     TSubtitleSlot subpq[SubPictureQueueSize];
@@ -253,13 +258,15 @@ struct TVideoState {
     std::condition_variable subpq_cond;
 
     // ---- video ----
+    // The pictures' timing: the wall time the last queued picture is due at, the time stamp and delay of
+    // that picture. Guarded by pictq_mutex (the decoding thread times pictures, a resume moves the timer).
     double frame_timer = 0;
     double frame_last_pts = 0;
     double frame_last_delay = 0;
     // The time the last queued picture ends at (its time stamp plus its duration), seconds.
     std::atomic<double> video_clock{0};
     std::atomic<int> video_stream{-1};
-    AVStream* video_st = nullptr;
+    std::atomic<AVStream*> video_st{nullptr};
     AVCodecContext* video_dec = nullptr;
     TPacketQueue videoq;
     // The decoding thread ended on its own (its filter graph could not be built): the file plays on as
@@ -288,6 +295,8 @@ struct TVideoState {
     // The filter sink's picture size and format (written by the decoding thread under pictq_mutex).
     int sink_width = 0, sink_height = 0;
     int sink_format = AV_PIX_FMT_NONE;
+    // Frame skipping: the share of decoded pictures shown, raised by the refresh when pictures come late and
+    // lowered by the decoder when the ring is full (guarded by pictq_mutex); the decoding thread's count.
     float skip_frames = 1.0f;
     float skip_frames_index = 0.0f;
 
@@ -398,7 +407,7 @@ double ExternalClock(const TVideoState* is);
 double MasterClock(const TVideoState* is);
 // Sets the external clock to APts seconds now (it stands still while paused).
 void SetExternalClock(TVideoState* is, double APts);
-// The wall time at which a picture of APts is due; advances frame_timer.
+// The wall time at which a picture of APts is due; advances frame_timer (called with pictq_mutex held).
 double TargetDisplayTime(TVideoState* is, double APts);
 // Stretches or shrinks a buffer of interleaved 16-bit samples to follow a video or external master;
 // ABuffer must hold the new size (at most 110 % of ASize). Returns the new size in bytes.
@@ -414,6 +423,11 @@ struct TEngine {
     // open and read
     static bool OpenVideoState(TCustomPlayer* APlayer, const std::shared_ptr<TVideoState>& is, bool APaused);
     static int ReadThread(void* AArg);
+    // The read thread's opening steps; false with OpenError. OpenInput leaves the context it made in
+    // AContext also when the open fails, for the end to free.
+    static bool OpenInput(TVideoState* is, AVFormatContext*& AContext);
+    static bool AnalyseInput(TVideoState* is);
+    static bool OpenStreams(TVideoState* is);
     static int InterruptCallback(void* AArg);
     static void RequestSeek(TVideoState* is, TSeekFlags AFlags, bool AWait, int64_t APos, int64_t ARel);
     static void ExecuteSeek(TVideoState* is);

@@ -140,50 +140,193 @@ void ChooseStreams(TVideoState* is, const int (&AWanted)[7], bool AAudioDisable,
     }
 }
 
+// Tells the demuxer of a pause or a resume since the last look.
+void FollowPause(TVideoState* is)
+{
+    if (is->paused == is->last_paused)
+        return;
+    is->last_paused = is->paused;
+    if (is->paused)
+        is->read_pause_return = ff::av_read_pause(is->ic);
+    else
+        ff::av_read_play(is->ic);
+}
+
+// The end of the input: end marks tell the video decoder to drain and to report the end. A new one goes
+// in only once the decoder took the last, so a paused decoder finds one mark waiting, not one for every
+// round of the read loop.
+void WaitAtEnd(TVideoState* is, bool AVideoReads)
+{
+    if (AVideoReads) {
+        std::lock_guard<std::mutex> lock(is->switch_lock);
+        if (is->video_stream >= 0 && !is->video_ended)
+            PutEndPacketIfEmpty(is->videoq);
+    }
+    TEngine::ReadPause(is);
+    // Everything read is consumed: the queues are empty and the video decoder has given its last picture.
+    if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0 &&
+        (!AVideoReads || is->video_drained))
+        is->ReachEOF = 1;
+}
+
+// The failed reads in a row at one place of the input.
+struct TReadErrors {
+    int Count = 0;
+    int64_t Pos = -1;
+};
+
+// A failed read: the end, an I/O error (what was read still plays), or the same failure again and again at
+// one place of damaged data end the input; other failures are tried again a moment later.
+void HandleReadError(TVideoState* is, int AError, TReadErrors& AErrors)
+{
+    AVFormatContext* ic = is->ic;
+    if (!is->IsImage2 && !is->ErrorEOF) {
+        is->ErrorEOF = 1;
+        if (AError == AVERROR_EOF)
+            TEngine::Log(is, llInfo, Format("reach end of file: %s", is->filename));
+        else
+            TEngine::LogError(is, Format("error #%d while reading file: %s", AError, is->filename));
+    }
+    const int64_t pos = ic->pb ? ff::avio_seek(ic->pb, 0, SEEK_CUR) : -1;
+    AErrors.Count = pos == AErrors.Pos ? AErrors.Count + 1 : 1;
+    AErrors.Pos = pos;
+    if (AError == AVERROR_EOF || (ic->pb && (ff::avio_feof(ic->pb) || ic->pb->error)) || AErrors.Count >= 20)
+        is->eof = true;
+    else
+        Sleep(100);
+}
+
+// Hands the packet to the queue of its stream, if that stream plays.
+void QueuePacket(TVideoState* is, AVPacket* APacket)
+{
+    std::lock_guard<std::mutex> lock(is->switch_lock);
+    if (APacket->stream_index == is->audio_stream)
+        PutPacket(is->audioq, APacket);
+    else if (APacket->stream_index == is->video_stream && !is->video_ended)
+        PutPacket(is->videoq, APacket);
+    else if (APacket->stream_index == is->subtitle_stream)
+        PutPacket(is->subtitleq, APacket);
+}
+
+// The read loop: demuxes into the queues while they lack packets, follows pauses and seeks, and waits at
+// the end of the input, until the playback is stopped.
+void ReadPackets(TVideoState* is)
+{
+    AVPacket* pkt = ff::av_packet_alloc();
+    TReadErrors errors;
+    while (pkt && !is->abort_request) {
+        FollowPause(is);
+        if (is->seek_req)
+            TEngine::ExecuteSeek(is);
+
+        // Room test: read on only while the queues lack packets.
+        const TQueueFill audio = QueueFill(is->audioq);
+        const TQueueFill video = QueueFill(is->videoq);
+        const TQueueFill subtitle = QueueFill(is->subtitleq);
+        const bool videoReads = is->video_stream >= 0 && !is->video_ended;
+        if (QueuesFull(audio, video, subtitle, is->audio_stream >= 0, videoReads, is->subtitle_stream >= 0)) {
+            TEngine::ReadPause(is);
+            continue;
+        }
+        if (is->eof) {
+            WaitAtEnd(is, videoReads);
+            continue;
+        }
+
+        is->Reading = 1;
+        const int r = ff::av_read_frame(is->ic, pkt);
+        is->Reading = 0;
+        if (is->abort_request)
+            break;
+        if (r == AVERROR(EAGAIN)) {
+            Sleep(10);
+            continue;
+        }
+        if (r < 0) {
+            HandleReadError(is, r, errors);
+            continue;
+        }
+        errors.Count = 0;
+        QueuePacket(is, pkt);
+        ff::av_packet_unref(pkt);
+    }
+    if (pkt)
+        ff::av_packet_free(&pkt);
+}
+
+// The read thread's end: closes the streams; an input that was never handed to the component is closed
+// here, an opened one stays for the component, which lets its probe go of it on the main thread before
+// closing it. AContext is the context OpenInput made.
+void EndRead(TVideoState* is, AVFormatContext* AContext, bool AFailed)
+{
+    if (is->Opened != 1)
+        is->Opened = -1;
+    {
+        std::lock_guard<std::mutex> lock(is->switch_lock);
+        TEngine::CloseStreamComponent(is, is->audio_stream);
+        TEngine::CloseStreamComponent(is, is->video_stream);
+        TEngine::CloseStreamComponent(is, is->subtitle_stream);
+    }
+    if (is->Opened != 1) {
+        if (is->ic)
+            CloseMediaInput(&is->ic, is->FileIO);
+        else if (AContext)
+            ff::avformat_free_context(AContext);
+        is->ic = nullptr;
+    }
+    if (AFailed)
+        TEngine::RequestQuit(is);
+    if (is->Opened == -1)
+        is->Opened = -2;
+    is->ReadEnded = 1;
+}
+
 }  // namespace
 
-int TEngine::ReadThread(void* AArg)
+// Opens the input with the component's hints into AContext (which stays set when the open fails after
+// making it, for the end to free); false with OpenError.
+bool TEngine::OpenInput(TVideoState* is, AVFormatContext*& AContext)
 {
-    auto* is = static_cast<TVideoState*>(AArg);
     TCustomPlayer* player = is->Owner;
-    int result = -1;
-    AVPacket* pkt = nullptr;
-    int errorCount = 0;
-    int64_t errorPos = -1;
-
-    AVFormatContext* ic = ff::avformat_alloc_context();
-    AVDictionary* options = nullptr;
-    if (!ic) {
+    AContext = ff::avformat_alloc_context();
+    if (!AContext) {
         is->OpenError = LibErrorText(is->filename, AVERROR(ENOMEM));
-        goto end;
+        return false;
     }
-    ic->interrupt_callback.callback = InterruptCallback;
-    ic->interrupt_callback.opaque = is;
+    AContext->interrupt_callback.callback = InterruptCallback;
+    AContext->interrupt_callback.opaque = is;
 
-    {
-        // Size and format hints for the demuxers that read raw pictures, only when set.
-        if (player->Fframe_width > 0 && player->Fframe_height > 0) {
-            ff::av_dict_set(&options, "video_size",
-                            Format("%dx%d", player->Fframe_width, player->Fframe_height).c_str(), 0);
-            ff::av_dict_set(&options, "framerate", "25", 0);
-        }
-        if (player->Fframe_pix_fmt >= 0) {
-            if (const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(player->Fframe_pix_fmt)))
-                ff::av_dict_set(&options, "pixel_format", name, 0);
-        }
-        const int r = OpenMediaInput(&ic, is->filename, is->iformat, &options, is->FileIO);
-        ff::av_dict_free(&options);
-        if (r < 0) {
-            is->OpenError = LibErrorText(is->filename, r);
-            goto end;
-        }
+    // Size and format hints for the demuxers that read raw pictures, only when set.
+    AVDictionary* options = nullptr;
+    if (player->Fframe_width > 0 && player->Fframe_height > 0) {
+        ff::av_dict_set(&options, "video_size", Format("%dx%d", player->Fframe_width, player->Fframe_height).c_str(), 0);
+        ff::av_dict_set(&options, "framerate", "25", 0);
     }
-    is->ic = ic;
+    if (player->Fframe_pix_fmt >= 0) {
+        if (const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(player->Fframe_pix_fmt)))
+            ff::av_dict_set(&options, "pixel_format", name, 0);
+    }
+    const int r = OpenMediaInput(&AContext, is->filename, is->iformat, &options, is->FileIO);
+    ff::av_dict_free(&options);
+    if (r < 0) {
+        is->OpenError = LibErrorText(is->filename, r);
+        return false;
+    }
+    is->ic = AContext;
+    return true;
+}
+
+// Reads the streams' parameters, takes the input's times and kind, and seeks to the start time asked
+// for; false with OpenError.
+bool TEngine::AnalyseInput(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    AVFormatContext* ic = is->ic;
     if (player->Fgenpts)
         ic->flags |= AVFMT_FLAG_GENPTS;
     if (ff::avformat_find_stream_info(ic, nullptr) < 0) {
         is->OpenError = Format("%s: could not find codec parameters", is->filename);
-        goto end;
+        return false;
     }
     if (ic->pb)
         ic->pb->eof_reached = 0;
@@ -202,135 +345,43 @@ int TEngine::ReadThread(void* AArg)
         if (ff::avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0) < 0)
             LogError(is, Format("%s: could not seek to position %0.3f", is->filename, static_cast<double>(target) / 1000000.0));
     }
+    return true;
+}
 
-    {
-        int chosen[AVMEDIA_TYPE_NB];
-        ChooseStreams(is, player->Fwanted_stream, player->Faudio_disable, player->Fvideo_disable, chosen);
-        if (chosen[AVMEDIA_TYPE_AUDIO] >= 0)
-            OpenStreamComponent(is, chosen[AVMEDIA_TYPE_AUDIO]);
-        int r = -1;
-        if (chosen[AVMEDIA_TYPE_VIDEO] >= 0)
-            r = OpenStreamComponent(is, chosen[AVMEDIA_TYPE_VIDEO]);
-        if (r < 0 && !player->Fdisplay_disable)
-            is->show_audio = saRDFT;
-        if (chosen[AVMEDIA_TYPE_SUBTITLE] >= 0)
-            OpenStreamComponent(is, chosen[AVMEDIA_TYPE_SUBTITLE]);
-    }
+// Opens the chosen stream of each type; false with OpenError when neither sound nor picture plays.
+bool TEngine::OpenStreams(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    int chosen[AVMEDIA_TYPE_NB];
+    ChooseStreams(is, player->Fwanted_stream, player->Faudio_disable, player->Fvideo_disable, chosen);
+    if (chosen[AVMEDIA_TYPE_AUDIO] >= 0)
+        OpenStreamComponent(is, chosen[AVMEDIA_TYPE_AUDIO]);
+    int r = -1;
+    if (chosen[AVMEDIA_TYPE_VIDEO] >= 0)
+        r = OpenStreamComponent(is, chosen[AVMEDIA_TYPE_VIDEO]);
+    if (r < 0 && !player->Fdisplay_disable)
+        is->show_audio = saRDFT;
+    if (chosen[AVMEDIA_TYPE_SUBTITLE] >= 0)
+        OpenStreamComponent(is, chosen[AVMEDIA_TYPE_SUBTITLE]);
     if (is->video_stream < 0 && is->audio_stream < 0) {
         is->OpenError = Format("%s: could not open codecs, no stream to play.", is->filename);
-        goto end;
+        return false;
     }
-    is->Opened = 1;
+    return true;
+}
 
-    pkt = ff::av_packet_alloc();
-    while (pkt && !is->abort_request) {
-        if (is->paused != is->last_paused) {
-            is->last_paused = is->paused;
-            if (is->paused)
-                is->read_pause_return = ff::av_read_pause(ic);
-            else
-                ff::av_read_play(ic);
-        }
-        if (is->seek_req)
-            ExecuteSeek(is);
-
-        // Room test: read on only while the queues lack packets.
-        const TQueueFill audio = QueueFill(is->audioq);
-        const TQueueFill video = QueueFill(is->videoq);
-        const TQueueFill subtitle = QueueFill(is->subtitleq);
-        const bool videoReads = is->video_stream >= 0 && !is->video_ended;
-        if (QueuesFull(audio, video, subtitle, is->audio_stream >= 0, videoReads, is->subtitle_stream >= 0)) {
-            ReadPause(is);
-            continue;
-        }
-
-        if (is->eof) {
-            // The end of the input: end marks tell the video decoder to drain and to report the end. A new
-            // one goes in only once the decoder took the last, so a paused decoder finds one mark waiting,
-            // not one for every round of this loop.
-            if (videoReads) {
-                std::lock_guard<std::mutex> lock(is->switch_lock);
-                if (is->video_stream >= 0 && !is->video_ended)
-                    PutEndPacketIfEmpty(is->videoq);
-            }
-            ReadPause(is);
-            // Everything read is consumed: the queues are empty and the video decoder has given its last
-            // picture.
-            if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0 &&
-                (!videoReads || is->video_drained))
-                is->ReachEOF = 1;
-            continue;
-        }
-
-        is->Reading = 1;
-        const int r = ff::av_read_frame(ic, pkt);
-        is->Reading = 0;
-        if (is->abort_request)
-            break;
-        if (r == AVERROR(EAGAIN)) {
-            Sleep(10);
-            continue;
-        }
-        if (r < 0) {
-            if (!is->IsImage2 && !is->ErrorEOF) {
-                is->ErrorEOF = 1;
-                if (r == AVERROR_EOF)
-                    Log(is, llInfo, Format("reach end of file: %s", is->filename));
-                else
-                    LogError(is, Format("error #%d while reading file: %s", r, is->filename));
-            }
-            // The end, an I/O error (what was read still plays), or the same failure again and again at one
-            // place of damaged data: the input has ended.
-            const int64_t pos = ic->pb ? ff::avio_seek(ic->pb, 0, SEEK_CUR) : -1;
-            errorCount = pos == errorPos ? errorCount + 1 : 1;
-            errorPos = pos;
-            if (r == AVERROR_EOF || (ic->pb && (ff::avio_feof(ic->pb) || ic->pb->error)) || errorCount >= 20)
-                is->eof = true;
-            else
-                Sleep(100);
-            continue;
-        }
-        errorCount = 0;
-        {
-            std::lock_guard<std::mutex> lock(is->switch_lock);
-            if (pkt->stream_index == is->audio_stream)
-                PutPacket(is->audioq, pkt);
-            else if (pkt->stream_index == is->video_stream && !is->video_ended)
-                PutPacket(is->videoq, pkt);
-            else if (pkt->stream_index == is->subtitle_stream)
-                PutPacket(is->subtitleq, pkt);
-        }
-        ff::av_packet_unref(pkt);
+int TEngine::ReadThread(void* AArg)
+{
+    auto* is = static_cast<TVideoState*>(AArg);
+    AVFormatContext* ic = nullptr;
+    const bool opened = OpenInput(is, ic) && AnalyseInput(is) && OpenStreams(is);
+    if (opened) {
+        is->Opened = 1;
+        ReadPackets(is);
+        while (!is->abort_request)
+            Sleep(100);
     }
-    while (!is->abort_request)
-        Sleep(100);
-    result = 0;
-
-end:
-    if (is->Opened != 1)
-        is->Opened = -1;
-    {
-        std::lock_guard<std::mutex> lock(is->switch_lock);
-        CloseStreamComponent(is, is->audio_stream);
-        CloseStreamComponent(is, is->video_stream);
-        CloseStreamComponent(is, is->subtitle_stream);
-    }
-    if (pkt)
-        ff::av_packet_free(&pkt);
-    // An input that was never handed to the component is closed here; an opened one stays for the
-    // component, which lets its probe go of it on the main thread before closing it.
-    if (is->Opened != 1) {
-        if (is->ic)
-            CloseMediaInput(&is->ic, is->FileIO);
-        else if (ic)
-            ff::avformat_free_context(ic);
-        is->ic = nullptr;
-    }
-    if (result != 0)
-        RequestQuit(is);
-    if (is->Opened == -1)
-        is->Opened = -2;
-    is->ReadEnded = 1;
+    EndRead(is, ic, !opened);
     return 0;
 }
 
@@ -485,6 +536,8 @@ void TEngine::SwitchPause(TVideoState* is)
     if (is->abort_request)
         return;
     if (is->paused) {
+        // The decoding thread times its pictures from frame_timer meanwhile.
+        std::lock_guard<std::mutex> lock(is->pictq_mutex);
         if (is->video_current_pts_drift != 0) {
             is->frame_timer += WallTime() + is->video_current_pts_drift - is->video_current_pts;
             if (is->read_pause_return != AVERROR(ENOSYS))
@@ -580,7 +633,6 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
     switch (par->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
         is->audio_dec = ctx;
-        is->audio_st = st;
         is->AudioDuration = st->duration != AV_NOPTS_VALUE ? ff::av_rescale_q(st->duration, st->time_base, MicrosecondTimeBase) : -1;
         is->audio_buf_size = 0;
         is->audio_buf_index = 0;
@@ -593,6 +645,8 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
         is->audio_draining = false;
         InitPacketQueue(is->audioq);
         PutFlushPacket(is->audioq);
+        // Published once the device and the decoder are set up: the clocks look at it on other threads.
+        is->audio_st = st;
         is->audio_stream = AIndex;
         ff::SDL_PauseAudio(0);
         break;
@@ -822,7 +876,7 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
         SDL_Event event{};
         if (!WaitEvent(event))
             return;
-        std::unique_lock<std::timed_mutex> lock(APlayer->FDataLock);
+        std::unique_lock<TCustomPlayer::TDataLock> lock(APlayer->FDataLock);
         std::shared_ptr<TVideoState> state = APlayer->State();
         TVideoState* is = state.get();
         // The waiting stop ended the playback itself: it shuts SDL down once this thread has ended.

@@ -87,6 +87,29 @@ int64_t ChoosePts(const AVFrame* AFrame, int AReorder)
     return AFrame->pkt_dts != AV_NOPTS_VALUE ? AFrame->pkt_dts : AFrame->pts;
 }
 
+// Frame skipping: true when the decoded picture is to be shown. The refresh raises the share of
+// pictures to skip while they come late, under the ring's lock.
+bool TakeDecodedPicture(TVideoState* is)
+{
+    std::lock_guard<std::mutex> lock(is->pictq_mutex);
+    is->skip_frames_index += 1;
+    if (is->skip_frames_index < is->skip_frames)
+        return false;
+    is->skip_frames_index -= std::max(is->skip_frames, 1.0f);
+    return true;
+}
+
+// After a cut the pictures are timed from now on, and none is skipped.
+void RestartTiming(TVideoState* is)
+{
+    std::lock_guard<std::mutex> lock(is->pictq_mutex);
+    is->frame_last_pts = static_cast<double>(AV_NOPTS_VALUE);
+    is->frame_last_delay = 0;
+    is->frame_timer = WallTime();
+    is->skip_frames = 1.0f;
+    is->skip_frames_index = 0.0f;
+}
+
 // Takes the next decoded picture or the next packet. A picture leaves with its pts in microseconds.
 int DecodeVideoPacket(TVideoDecoder& ADecoder)
 {
@@ -96,12 +119,9 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
     if (r == 0) {
         const int64_t pts = ChoosePts(ADecoder.frame, is->Owner->decoder_reorder_pts());
         ADecoder.frame->pts =
-            pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::av_rescale_q(pts, is->video_st->time_base, MicrosecondTimeBase);
-        is->skip_frames_index += 1;
-        if (is->skip_frames_index >= is->skip_frames) {
-            is->skip_frames_index -= std::max(is->skip_frames, 1.0f);
+            pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::av_rescale_q(pts, is->video_st.load()->time_base, MicrosecondTimeBase);
+        if (TakeDecodedPicture(is))
             return drPicture;
-        }
         ++is->PicturesSkipped;
         ff::av_frame_unref(ADecoder.frame);
         return drNothing;
@@ -119,11 +139,7 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
     if (kind == pkFlush) {
         ff::avcodec_flush_buffers(dec);
         TEngine::FlushPictureQueue(is);
-        is->frame_last_pts = static_cast<double>(AV_NOPTS_VALUE);
-        is->frame_last_delay = 0;
-        is->frame_timer = WallTime();
-        is->skip_frames = 1.0f;
-        is->skip_frames_index = 0.0f;
+        RestartTiming(is);
         is->seek_flushed = 1;
         is->video_drained = 0;
         ADecoder.drained = false;
@@ -218,9 +234,9 @@ double FrameDelay(const TVideoState* is, const AVFrame* AFrame)
 {
     AVRational rate = is->video_dec->framerate;
     if (rate.num <= 0 || rate.den <= 0)
-        rate = is->video_st->avg_frame_rate;
+        rate = is->video_st.load()->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
-        rate = is->video_st->r_frame_rate;
+        rate = is->video_st.load()->r_frame_rate;
     const double delay = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0;
     return delay + AFrame->repeat_pict * delay * 0.5;
 }
@@ -352,7 +368,10 @@ int TEngine::VideoDecodeThread(void* AArg)
         if (is->seek_flushed)
             SignalPicture(is);
         is->EventEOF = 0;
-        if (is->open_paused) {
+        // The pictures of a paused open are not a step's: a step asked for once the open holds (its pause
+        // is announced with the second picture) is made by the next picture, not ended by this one.
+        const bool opening = is->open_paused != 0;
+        if (opening) {
             if (is->open_paused >= 2) {
                 is->open_paused = 0;
                 player->SetPlayState(psPause);
@@ -360,7 +379,7 @@ int TEngine::VideoDecodeThread(void* AArg)
                 ++is->open_paused;
             }
         }
-        if (player->Fstep && !is->abort_request)
+        if (player->Fstep && !opening && !is->abort_request)
             SwitchPause(is);
     }
 

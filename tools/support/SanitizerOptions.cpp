@@ -17,8 +17,9 @@ const char* __lsan_default_suppressions()
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
-// A data race fails the run: the thread sanitizer ends the program with an error once it has reported.
-// Both stacks of a lock-order inversion are shown.
+// A data race fails the run: a program that met one ends with the thread sanitizer's exit code (66) after
+// reporting every race it saw (scripts/test.sh ends it at the first one). Both stacks of a lock-order
+// inversion are shown.
 const char* __tsan_default_options() { return "second_deadlock_stack=1"; }
 
 // The FFmpeg libraries are loaded at run time and not instrumented: a decoder's frame threads hand

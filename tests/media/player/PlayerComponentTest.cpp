@@ -495,15 +495,17 @@ using PlayerEvents = TPlayerFixture;
 TEST_F(PlayerEvents, HandlersRunOnTheMainThreadOrOnTheEventThread)
 {
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    for (std::thread::id id : Rec.Threads)
+    for (std::thread::id id : Rec.ThreadsSeen())
         EXPECT_EQ(id, std::this_thread::get_id());
     Player->Stop(true);
 
     Rec.Clear();
     Player->SetTriggerEventInMainThread(false);
     ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
-    ASSERT_FALSE(Rec.Threads.empty());
-    for (std::thread::id id : Rec.Threads)
+    // The event thread may still be delivering: the recorder is read under its lock.
+    const std::vector<std::thread::id> threads = Rec.ThreadsSeen();
+    ASSERT_FALSE(threads.empty());
+    for (std::thread::id id : threads)
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
@@ -572,7 +574,8 @@ TEST_F(PlayerEvents, AnOpenMadeByAHandlerDuringAStopKeepsPlaying)
     ASSERT_TRUE(reopened);
     EXPECT_EQ(Player->FileName(), newer);
     ASSERT_TRUE(WaitState(psPause, 2)) << "the newer playback shows its pictures and pauses";
-    EXPECT_GE(Player->Stats().PicturesShown, 1);
+    // The pause comes with the second picture queued; the play thread shows the pictures when due.
+    EXPECT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown >= 1; }));
     EXPECT_EQ(Player->AVProbe()->StreamCount(), 2) << "the probe describes the newer file";
     Player->Stop(true);
     EXPECT_EQ(Rec.StatesSeen().back(), psStop);

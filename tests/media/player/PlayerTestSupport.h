@@ -70,6 +70,11 @@ public:
         std::lock_guard<std::mutex> lock(FLock);
         return Positions;
     }
+    std::vector<std::thread::id> ThreadsSeen()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return Threads;
+    }
     int Count(TPlayState AState)
     {
         std::lock_guard<std::mutex> lock(FLock);
