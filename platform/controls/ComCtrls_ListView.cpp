@@ -766,48 +766,6 @@ void TListItems::Assign(TPersistent* Source)
     TPersistent::Assign(Source);
 }
 
-// ---- the label editor ----
-
-namespace {
-
-class TLabelEditor : public TCustomEdit {
-    DECLARE_CLASS(TLabelEditor, TCustomEdit)
-public:
-    TLabelEditor(TComponent* AOwner, std::function<void(bool)> End) : TCustomEdit(AOwner), FEnd(std::move(End))
-    {
-        FTabStop = false;
-        SetAutoSelect(false);
-    }
-    void Dispatch(TMessage& Message) override
-    {
-        switch (Message.Msg) {
-        case WM_GETDLGCODE: Message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-        case WM_KEYDOWN:
-            if (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) {
-                FEnd(Message.WParam == VK_RETURN);
-                return;
-            }
-            break;
-        case WM_CHAR:
-            if (Message.WParam == 13 || Message.WParam == 27)
-                return;
-            break;
-        case WM_KILLFOCUS:
-            TCustomEdit::Dispatch(Message);
-            if (Visible())
-                FEnd(true);
-            return;
-        default: break;
-        }
-        TCustomEdit::Dispatch(Message);
-    }
-
-private:
-    std::function<void(bool)> FEnd;
-};
-
-}   // namespace
-
 // ---- the view ----
 
 TCustomListView::TCustomListView(TComponent* AOwner)
@@ -832,19 +790,7 @@ TCustomListView::~TCustomListView()
     FItems.reset();
 }
 
-TCanvas* TCustomListView::Canvas() const
-{
-    if (!FCanvas) {
-        FCanvas = std::make_unique<TControlCanvas>();
-        auto* self = const_cast<TCustomListView*>(this);
-        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
-        FCanvas->OnFreeDC = [self](HDC dc) {
-            if (self->FHandle)
-                ReleaseDC(self->FHandle, dc);
-        };
-    }
-    return FCanvas.get();
-}
+TCanvas* TCustomListView::Canvas() const { return WindowCanvas(FCanvas); }
 
 void TCustomListView::CreateParams(TCreateParams& Params)
 {

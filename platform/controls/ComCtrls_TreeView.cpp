@@ -23,42 +23,6 @@ std::unordered_set<const TTreeNode*>& LiveNodes()
 
 bool Alive(const TTreeNode* n) { return n && LiveNodes().count(n) > 0; }
 
-class TNodeEditor : public TCustomEdit {
-    DECLARE_CLASS(TNodeEditor, TCustomEdit)
-public:
-    TNodeEditor(TComponent* AOwner, std::function<void(bool)> End) : TCustomEdit(AOwner), FEnd(std::move(End))
-    {
-        FTabStop = false;
-        SetAutoSelect(false);
-    }
-    void Dispatch(TMessage& Message) override
-    {
-        switch (Message.Msg) {
-        case WM_GETDLGCODE: Message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-        case WM_KEYDOWN:
-            if (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) {
-                FEnd(Message.WParam == VK_RETURN);
-                return;
-            }
-            break;
-        case WM_CHAR:
-            if (Message.WParam == 13 || Message.WParam == 27)
-                return;
-            break;
-        case WM_KILLFOCUS:
-            TCustomEdit::Dispatch(Message);
-            if (Visible())
-                FEnd(true);
-            return;
-        default: break;
-        }
-        TCustomEdit::Dispatch(Message);
-    }
-
-private:
-    std::function<void(bool)> FEnd;
-};
-
 }   // namespace
 
 // ---- nodes ----
@@ -439,19 +403,7 @@ TCustomTreeView::~TCustomTreeView()
     FItems.reset();
 }
 
-TCanvas* TCustomTreeView::Canvas() const
-{
-    if (!FCanvas) {
-        FCanvas = std::make_unique<TControlCanvas>();
-        auto* self = const_cast<TCustomTreeView*>(this);
-        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
-        FCanvas->OnFreeDC = [self](HDC dc) {
-            if (self->FHandle)
-                ReleaseDC(self->FHandle, dc);
-        };
-    }
-    return FCanvas.get();
-}
+TCanvas* TCustomTreeView::Canvas() const { return WindowCanvas(FCanvas); }
 
 void TCustomTreeView::CreateParams(TCreateParams& Params)
 {
@@ -930,7 +882,7 @@ bool TCustomTreeView::EditNode(TTreeNode* Node)
     if (!Alive(Node))
         return false;
     if (!FEditor) {
-        FEditor = new TNodeEditor(this, [this](bool commit) { EndEdit(commit); });
+        FEditor = new TLabelEditor(this, [this](bool commit) { EndEdit(commit); });
         FEditor->SetParent(this);
     }
     TRect r = NodeRect(Node, true);
@@ -1202,7 +1154,7 @@ namespace {
 // The node a TVM_* message carries in its lParam (not yet checked).
 TTreeNode* NodeArg(const TMessage& Message) { return static_cast<TTreeNode*>(reinterpret_cast<void*>(Message.LParam)); }
 
-}   // namespace
+} // namespace
 
 int TCustomTreeView::NodeDepth(const TTreeNode* Node) const { return Node->Level() + (FShowRoot ? 1 : 0); }
 

@@ -585,6 +585,8 @@ protected:
     // A click on a control that can take the focus and does not have it focuses it first; false when
     // that destroyed the control (its handlers ran meanwhile), so the click must go no further.
     bool FocusOnClick();
+    // The canvas on the window's own DC kept in Slot, made on first use (the DC is taken while it draws).
+    TControlCanvas* WindowCanvas(std::unique_ptr<TControlCanvas>& Slot) const;
     // Message handlers.
     virtual void WMPaint(TMessage& Message);
     virtual void WMEraseBkgnd(TMessage& Message);

@@ -761,6 +761,20 @@ void TWinControl::PaintHandler(TMessage& Message)
     });
 }
 
+TControlCanvas* TWinControl::WindowCanvas(std::unique_ptr<TControlCanvas>& Slot) const
+{
+    if (!Slot) {
+        Slot = std::make_unique<TControlCanvas>();
+        auto* self = const_cast<TWinControl*>(this);
+        Slot->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
+        Slot->OnFreeDC = [self](HDC dc) {
+            if (self->FHandle)
+                ReleaseDC(self->FHandle, dc);
+        };
+    }
+    return Slot.get();
+}
+
 bool TWinControl::FocusOnClick()
 {
     if (Focused() || !CanFocus())
@@ -1201,19 +1215,7 @@ void TWinControl::DefaultHandler(TMessage& Message)
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
-TControlCanvas* TCustomControl::ControlCanvas() const
-{
-    if (!FCanvas) {
-        FCanvas = std::make_unique<TControlCanvas>();
-        auto* self = const_cast<TCustomControl*>(this);
-        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
-        FCanvas->OnFreeDC = [self](HDC dc) {
-            if (self->FHandle)
-                ReleaseDC(self->FHandle, dc);
-        };
-    }
-    return FCanvas.get();
-}
+TControlCanvas* TCustomControl::ControlCanvas() const { return WindowCanvas(FCanvas); }
 
 TCustomControl::~TCustomControl()
 {

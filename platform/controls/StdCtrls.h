@@ -3,6 +3,7 @@
 #pragma once
 
 #include <compare>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,18 @@ class TEdit : public TCustomEdit {
     DECLARE_CLASS(TEdit, TCustomEdit)
 public:
     using TCustomEdit::TCustomEdit;
+};
+
+// The editor a list or tree view puts over an item's label: Enter commits, Escape cancels and losing the
+// focus commits (End is called with true to commit). It takes every key, so Tab and the arrows stay in it.
+class TLabelEditor : public TCustomEdit {
+    DECLARE_CLASS(TLabelEditor, TCustomEdit)
+public:
+    TLabelEditor(TComponent* AOwner, std::function<void(bool)> End);
+    void Dispatch(TMessage& Message) override;
+
+private:
+    std::function<void(bool)> FEnd;
 };
 
 // The mask edit: an edit whose EditMask is kept and ignored (masks are not provided).

@@ -1649,6 +1649,39 @@ void TCustomEdit::EMCharFromPos(TMessage& Message)
     Message.Result = MAKELRESULT(CodePointIndex(p), p.Line);
 }
 
+// ---- TLabelEditor ----
+
+TLabelEditor::TLabelEditor(TComponent* AOwner, std::function<void(bool)> End)
+    : TCustomEdit(AOwner), FEnd(std::move(End))
+{
+    FTabStop = false;
+    SetAutoSelect(false);
+}
+
+void TLabelEditor::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_GETDLGCODE: Message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    case WM_KEYDOWN:
+        if (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) {
+            FEnd(Message.WParam == VK_RETURN);
+            return;
+        }
+        break;
+    case WM_CHAR:
+        if (Message.WParam == 13 || Message.WParam == 27)
+            return;
+        break;
+    case WM_KILLFOCUS:
+        TCustomEdit::Dispatch(Message);
+        if (Visible())
+            FEnd(true);
+        return;
+    default: break;
+    }
+    TCustomEdit::Dispatch(Message);
+}
+
 // ---- TCustomMemo ----
 
 TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner)

@@ -133,19 +133,7 @@ void TCustomListBox::CreateWnd()
     UpdateScrollState();
 }
 
-TCanvas* TCustomListBox::Canvas() const
-{
-    if (!FCanvas) {
-        FCanvas = std::make_unique<TControlCanvas>();
-        auto* self = const_cast<TCustomListBox*>(this);
-        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
-        FCanvas->OnFreeDC = [self](HDC dc) {
-            if (self->FHandle)
-                ReleaseDC(self->FHandle, dc);
-        };
-    }
-    return FCanvas.get();
-}
+TCanvas* TCustomListBox::Canvas() const { return WindowCanvas(FCanvas); }
 
 LRESULT TCustomListBox::SendToSelf(UINT Msg, WPARAM W, LPARAM L)
 {
