@@ -425,6 +425,24 @@ private:
     TCustomImageList* ImageListObject(int Which) const;
     void HeaderColumnsChanged();
     void CancelEditIfAny();
+    // ---- the view's procedure (DefaultHandler), one handler a message ----
+    void WMSize(TMessage& Message);
+    void WMMouseDown(TMessage& Message);
+    void WMKeyDown(TMessage& Message);
+    void WMMouseWheel(TMessage& Message);
+    void WMScroll(TMessage& Message);
+    void LVMSetImageList(TMessage& Message);
+    void LVMGetNextItem(TMessage& Message);
+    void LVMGetItemRect(TMessage& Message);
+    void LVMHitTest(TMessage& Message);
+    void LVMEnsureVisible(TMessage& Message);
+    void LVMScroll(TMessage& Message);
+    void LVMRedrawItems(TMessage& Message);
+    void LVMGetEditControl(TMessage& Message);
+    void LVMGetColumnWidth(TMessage& Message);
+    void LVMSetColumnWidth(TMessage& Message);
+    void LVMGetOrigin(TMessage& Message);
+    void LVMEditLabel(TMessage& Message);
 
     std::unique_ptr<TListColumns> FColumns;
     std::unique_ptr<TListItems> FItems;
@@ -718,6 +736,26 @@ private:
     void Paint(HDC DC);
     void PaintNode(HDC DC, TTreeNode* Node, int Row, TCanvas* Canvas);
     TCustomImageList* ImageList(int Which) const;
+    // The node's indent level in the view (roots at 1 when ShowRoot) and whether x lies on the expand
+    // button of a node at that depth.
+    int NodeDepth(const TTreeNode* Node) const;
+    bool OnExpandButton(int Depth, int X) const;
+
+    // ---- the view's procedure (DefaultHandler), one handler a message ----
+    void WMSize(TMessage& Message);
+    void WMMouseDown(TMessage& Message);
+    void WMKeyDown(TMessage& Message);
+    void WMMouseWheel(TMessage& Message);
+    void WMScroll(TMessage& Message);
+    void TVMExpand(TMessage& Message);
+    void TVMGetItemRect(TMessage& Message);
+    void TVMGetImageList(TMessage& Message);
+    void TVMSetImageList(TMessage& Message);
+    void TVMGetNextItem(TMessage& Message);
+    void TVMSelectItem(TMessage& Message);
+    void TVMHitTest(TMessage& Message);
+    void TVMEnsureVisible(TMessage& Message);
+    void TVMEditLabel(TMessage& Message);
 
     std::unique_ptr<TTreeNodes> FItems;
     mutable std::unique_ptr<TControlCanvas> FCanvas;

@@ -191,6 +191,17 @@ public:
         LineShown = !LineShown;
     }
     void Paint(TCustomListView* v, HWND h, HDC dc);
+
+    // ---- the header's procedure, one handler a message ----
+    LRESULT PaintMessage(TCustomListView* v, HWND h, WPARAM wp);
+    LRESULT SetCursorMessage(TCustomListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT MouseDown(TCustomListView* v, HWND h, TPoint p);
+    LRESULT MouseMove(TCustomListView* v, HWND h, TPoint p);
+    LRESULT MouseUp(TCustomListView* v, HWND h, TPoint p);
+    LRESULT CaptureLost(TCustomListView* v, HWND h);
+    static LRESULT GetItemRect(TCustomListView* v, HWND h, int i, TRect* r);
+    static LRESULT HitTest(TCustomListView* v, HWND h, HDHITTESTINFO* info);
+    static LRESULT GetOrderArray(TCustomListView* v, int count, int* order);
 };
 
 void THeaderWindow::Paint(TCustomListView* v, HWND h, HDC dc)
@@ -234,155 +245,183 @@ LRESULT THeaderWindow::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     THeaderWindow& s = *v->FHeaderObj;
     switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        if (wp) {
-            s.Paint(v, h, HDC(wp));
-            return 0;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        s.Paint(v, h, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
-    case WM_SETCURSOR: {
-        TPoint p;
-        GetCursorPos(&p);
-        ScreenToClient(h, &p);
-        if (LOWORD(uintptr_t(lp)) == HTCLIENT && (s.Dragging >= 0 || DividerAt(v, p.X) >= 0)) {
-            SetCursor(LoadCursor(0, IDC_SIZEWE));
-            return TRUE;
-        }
-        return DefWindowProc(h, msg, wp, lp);
-    }
+    case WM_PAINT: return s.PaintMessage(v, h, wp);
+    case WM_SETCURSOR: return s.SetCursorMessage(v, h, msg, wp, lp);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        const TPoint p = LParamToPoint(lp);
-        const int divider = DividerAt(v, p.X);
-        if (divider >= 0) {
-            s.Dragging = divider;
-            s.DragStartX = p.X;
-            s.DragStartWidth = s.DragWidth = v->Columns()->Items(divider)->Width();
-            SetCapture(h);
-            v->CancelEditIfAny();
-            if (!v->FullDrag()) {
-                s.LineX = SectionRect(v, h, divider).Right - v->FHScroll;
-                s.ToggleLine(v);
-            }
-            return 0;
-        }
-        s.Pressed = SectionAt(v, p.X);
-        s.PressedIn = s.Pressed >= 0;
-        if (s.Pressed >= 0) {
-            SetCapture(h);
-            InvalidateRect(h, nullptr, FALSE);
-        }
-        return 0;
-    }
-    case WM_MOUSEMOVE: {
-        const TPoint p = LParamToPoint(lp);
-        if (s.Dragging >= 0) {
-            TListColumn* c = v->Columns()->Items(s.Dragging);
-            int w = s.DragStartWidth + (p.X - s.DragStartX);
-            if (c->MaxWidth() > 0)
-                w = std::min(w, c->MaxWidth());
-            w = std::max({w, c->MinWidth(), 0});
-            if (w == s.DragWidth)
-                return 0;
-            s.DragWidth = w;
-            if (v->FullDrag())
-                c->SetWidth(w);
-            else {
-                if (s.LineShown)
-                    s.ToggleLine(v);
-                s.LineX = SectionRect(v, h, s.Dragging).Left + w - v->FHScroll;
-                s.ToggleLine(v);
-            }
-            return 0;
-        }
-        if (s.Pressed >= 0) {
-            const bool in = SectionRect(v, h, s.Pressed).Contains(p);
-            if (in != s.PressedIn) {
-                s.PressedIn = in;
-                InvalidateRect(h, nullptr, FALSE);
-            }
-        }
-        return 0;
-    }
-    case WM_LBUTTONUP: {
-        const TPoint p = LParamToPoint(lp);
-        if (s.Dragging >= 0) {
-            const int col = s.Dragging, w = s.DragWidth;
-            if (s.LineShown)
-                s.ToggleLine(v);
-            s.Dragging = -1;
-            if (GetCapture() == h)
-                ReleaseCapture();
-            v->Columns()->Items(col)->SetWidth(w);
-            return 0;
-        }
-        if (s.Pressed >= 0) {
-            const int pressed = s.Pressed;
-            const bool over = SectionRect(v, h, pressed).Contains(p);
-            s.Pressed = -1;
-            s.PressedIn = false;
-            if (GetCapture() == h)
-                ReleaseCapture();
-            InvalidateRect(h, nullptr, FALSE);
-            if (over)
-                v->ColClick(v->Columns()->Items(pressed));
-        }
-        return 0;
-    }
-    case WM_CAPTURECHANGED:
-        if (s.Dragging >= 0) {
-            if (s.LineShown)
-                s.ToggleLine(v);
-            s.Dragging = -1;
-        }
-        if (s.Pressed >= 0) {
-            s.Pressed = -1;
-            InvalidateRect(h, nullptr, FALSE);
-        }
-        return 0;
+    case WM_LBUTTONDBLCLK: return s.MouseDown(v, h, LParamToPoint(lp));
+    case WM_MOUSEMOVE: return s.MouseMove(v, h, LParamToPoint(lp));
+    case WM_LBUTTONUP: return s.MouseUp(v, h, LParamToPoint(lp));
+    case WM_CAPTURECHANGED: return s.CaptureLost(v, h);
     case HDM_GETITEMCOUNT: return v->Columns()->Count();
-    case HDM_GETITEMRECT: {
-        const int i = int(wp);
-        if (i < 0 || i >= v->Columns()->Count() || !lp)
-            return FALSE;
-        *reinterpret_cast<TRect*>(lp) = SectionRect(v, h, i);
-        return TRUE;
-    }
-    case HDM_HITTEST: {
-        auto* info = reinterpret_cast<HDHITTESTINFO*>(lp);
-        if (!info)
-            return -1;
-        TRect c;
-        GetClientRect(h, &c);
-        info->iItem = -1;
-        info->flags = HHT_NOWHERE;
-        if (!c.Contains(info->pt))
-            return -1;
-        const int divider = DividerAt(v, info->pt.X);
-        if (divider >= 0) {
-            info->flags = HHT_ONDIVIDER;
-            info->iItem = divider;
-        } else if ((info->iItem = SectionAt(v, info->pt.X)) >= 0)
-            info->flags = HHT_ONHEADER;
-        return info->iItem;
-    }
-    case HDM_GETORDERARRAY: {
-        auto* order = reinterpret_cast<int*>(lp);
-        const int n = std::min(int(wp), v->Columns()->Count());
-        if (!order)
-            return FALSE;
-        for (int i = 0; i < n; ++i)
-            order[i] = i;
-        return TRUE;
-    }
+    case HDM_GETITEMRECT: return GetItemRect(v, h, int(wp), reinterpret_cast<TRect*>(lp));
+    case HDM_HITTEST: return HitTest(v, h, reinterpret_cast<HDHITTESTINFO*>(lp));
+    case HDM_GETORDERARRAY: return GetOrderArray(v, int(wp), reinterpret_cast<int*>(lp));
     case HDM_ORDERTOINDEX: return LRESULT(wp);
     default: return DefWindowProc(h, msg, wp, lp);
     }
+}
+
+LRESULT THeaderWindow::PaintMessage(TCustomListView* v, HWND h, WPARAM wp)
+{
+    if (wp) {
+        Paint(v, h, HDC(wp));
+        return 0;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    Paint(v, h, dc);
+    EndPaint(h, &ps);
+    return 0;
+}
+
+// The sizing cursor over a divider and while one is dragged.
+LRESULT THeaderWindow::SetCursorMessage(TCustomListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TPoint p;
+    GetCursorPos(&p);
+    ScreenToClient(h, &p);
+    if (LOWORD(uintptr_t(lp)) == HTCLIENT && (Dragging >= 0 || DividerAt(v, p.X) >= 0)) {
+        SetCursor(LoadCursor(0, IDC_SIZEWE));
+        return TRUE;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+// A press on a divider starts sizing its column (without FullDrag an inverted line shows the width until
+// the release); a press on a section presses it like a button.
+LRESULT THeaderWindow::MouseDown(TCustomListView* v, HWND h, TPoint p)
+{
+    const int divider = DividerAt(v, p.X);
+    if (divider >= 0) {
+        Dragging = divider;
+        DragStartX = p.X;
+        DragStartWidth = DragWidth = v->Columns()->Items(divider)->Width();
+        SetCapture(h);
+        v->CancelEditIfAny();
+        if (!v->FullDrag()) {
+            LineX = SectionRect(v, h, divider).Right - v->FHScroll;
+            ToggleLine(v);
+        }
+        return 0;
+    }
+    Pressed = SectionAt(v, p.X);
+    PressedIn = Pressed >= 0;
+    if (Pressed >= 0) {
+        SetCapture(h);
+        InvalidateRect(h, nullptr, FALSE);
+    }
+    return 0;
+}
+
+LRESULT THeaderWindow::MouseMove(TCustomListView* v, HWND h, TPoint p)
+{
+    if (Dragging >= 0) {
+        TListColumn* c = v->Columns()->Items(Dragging);
+        int w = DragStartWidth + (p.X - DragStartX);
+        if (c->MaxWidth() > 0)
+            w = std::min(w, c->MaxWidth());
+        w = std::max({w, c->MinWidth(), 0});
+        if (w == DragWidth)
+            return 0;
+        DragWidth = w;
+        if (v->FullDrag())
+            c->SetWidth(w);
+        else {
+            if (LineShown)
+                ToggleLine(v);
+            LineX = SectionRect(v, h, Dragging).Left + w - v->FHScroll;
+            ToggleLine(v);
+        }
+        return 0;
+    }
+    if (Pressed >= 0) {
+        const bool in = SectionRect(v, h, Pressed).Contains(p);
+        if (in != PressedIn) {
+            PressedIn = in;
+            InvalidateRect(h, nullptr, FALSE);
+        }
+    }
+    return 0;
+}
+
+// The release sets the dragged width, or clicks the pressed column when it is still over it.
+LRESULT THeaderWindow::MouseUp(TCustomListView* v, HWND h, TPoint p)
+{
+    if (Dragging >= 0) {
+        const int col = Dragging, w = DragWidth;
+        if (LineShown)
+            ToggleLine(v);
+        Dragging = -1;
+        if (GetCapture() == h)
+            ReleaseCapture();
+        v->Columns()->Items(col)->SetWidth(w);
+        return 0;
+    }
+    if (Pressed >= 0) {
+        const int pressed = Pressed;
+        const bool over = SectionRect(v, h, pressed).Contains(p);
+        Pressed = -1;
+        PressedIn = false;
+        if (GetCapture() == h)
+            ReleaseCapture();
+        InvalidateRect(h, nullptr, FALSE);
+        if (over)
+            v->ColClick(v->Columns()->Items(pressed));
+    }
+    return 0;
+}
+
+// Losing the capture abandons a drag (the width stays) and a press.
+LRESULT THeaderWindow::CaptureLost(TCustomListView* v, HWND h)
+{
+    if (Dragging >= 0) {
+        if (LineShown)
+            ToggleLine(v);
+        Dragging = -1;
+    }
+    if (Pressed >= 0) {
+        Pressed = -1;
+        InvalidateRect(h, nullptr, FALSE);
+    }
+    return 0;
+}
+
+LRESULT THeaderWindow::GetItemRect(TCustomListView* v, HWND h, int i, TRect* r)
+{
+    if (i < 0 || i >= v->Columns()->Count() || !r)
+        return FALSE;
+    *r = SectionRect(v, h, i);
+    return TRUE;
+}
+
+LRESULT THeaderWindow::HitTest(TCustomListView* v, HWND h, HDHITTESTINFO* info)
+{
+    if (!info)
+        return -1;
+    TRect c;
+    GetClientRect(h, &c);
+    info->iItem = -1;
+    info->flags = HHT_NOWHERE;
+    if (!c.Contains(info->pt))
+        return -1;
+    const int divider = DividerAt(v, info->pt.X);
+    if (divider >= 0) {
+        info->flags = HHT_ONDIVIDER;
+        info->iItem = divider;
+    } else if ((info->iItem = SectionAt(v, info->pt.X)) >= 0)
+        info->flags = HHT_ONHEADER;
+    return info->iItem;
+}
+
+// Columns are never reordered: the order is the identity.
+LRESULT THeaderWindow::GetOrderArray(TCustomListView* v, int count, int* order)
+{
+    const int n = std::min(count, v->Columns()->Count());
+    if (!order)
+        return FALSE;
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    return TRUE;
 }
 
 // ---- columns ----
@@ -727,48 +766,6 @@ void TListItems::Assign(TPersistent* Source)
     TPersistent::Assign(Source);
 }
 
-// ---- the label editor ----
-
-namespace {
-
-class TLabelEditor : public TCustomEdit {
-    DECLARE_CLASS(TLabelEditor, TCustomEdit)
-public:
-    TLabelEditor(TComponent* AOwner, std::function<void(bool)> End) : TCustomEdit(AOwner), FEnd(std::move(End))
-    {
-        FTabStop = false;
-        SetAutoSelect(false);
-    }
-    void Dispatch(TMessage& Message) override
-    {
-        switch (Message.Msg) {
-        case WM_GETDLGCODE: Message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-        case WM_KEYDOWN:
-            if (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) {
-                FEnd(Message.WParam == VK_RETURN);
-                return;
-            }
-            break;
-        case WM_CHAR:
-            if (Message.WParam == 13 || Message.WParam == 27)
-                return;
-            break;
-        case WM_KILLFOCUS:
-            TCustomEdit::Dispatch(Message);
-            if (Visible())
-                FEnd(true);
-            return;
-        default: break;
-        }
-        TCustomEdit::Dispatch(Message);
-    }
-
-private:
-    std::function<void(bool)> FEnd;
-};
-
-}   // namespace
-
 // ---- the view ----
 
 TCustomListView::TCustomListView(TComponent* AOwner)
@@ -793,19 +790,7 @@ TCustomListView::~TCustomListView()
     FItems.reset();
 }
 
-TCanvas* TCustomListView::Canvas() const
-{
-    if (!FCanvas) {
-        FCanvas = std::make_unique<TControlCanvas>();
-        auto* self = const_cast<TCustomListView*>(this);
-        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
-        FCanvas->OnFreeDC = [self](HDC dc) {
-            if (self->FHandle)
-                ReleaseDC(self->FHandle, dc);
-        };
-    }
-    return FCanvas.get();
-}
+TCanvas* TCustomListView::Canvas() const { return WindowCanvas(FCanvas); }
 
 void TCustomListView::CreateParams(TCreateParams& Params)
 {
@@ -1921,259 +1906,290 @@ void TCustomListView::Dispatch(TMessage& Message)
 
 void TCustomListView::DefaultHandler(TMessage& Message)
 {
-    const WPARAM wp = Message.WParam;
-    const LPARAM lp = Message.LParam;
     switch (Message.Msg) {
-    case WM_PAINT: {
-        if (wp) {
-            Paint(HDC(wp));
-            return;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(FHandle, &ps);
-        if (!dc)
-            return;
-        try {
-            Paint(dc);
-        } catch (...) {
-            EndPaint(FHandle, &ps);
-            throw;
-        }
-        EndPaint(FHandle, &ps);
-        return;
-    }
-    case WM_SIZE:
-        TWinControl::DefaultHandler(Message);
-        UpdateHeader();
-        ScrollTo(FTopIndex, FHScroll);
-        UpdateScrollState();
-        Invalidate();
-        return;
-    case WM_SETFONT:
-        FFontHeight = 0;
-        return;
+    case WM_PAINT: return PaintMessage(Message, [this](HDC dc) { Paint(dc); });
+    case WM_SIZE: return WMSize(Message);
+    case WM_SETFONT: FFontHeight = 0; return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: {
-        CancelEditIfAny();
-        if (!Focused() && CanFocus()) {
-            TComponentGuard guard(this);
-            SetFocus();
-            if (!guard.Alive())
-                return;
-        }
-        const TPoint p = LParamToPoint(lp);
-        const int i = IndexAt(p);
-        if (i < 0) {
-            if (Message.Msg != WM_RBUTTONDOWN && !(wp & (MK_SHIFT | MK_CONTROL)))
-                ChangeSelection({}, FFocused);
-            return;
-        }
-        if (Message.Msg == WM_RBUTTONDOWN && IsSelected(i))
-            return;
-        if (FCheckboxes && Message.Msg == WM_LBUTTONDOWN) {
-            TRect icon = ItemDisplayRect(i, drIcon);
-            if (p.X < icon.Left && p.X >= icon.Left - 16) {
-                TListItem* item = ItemOf(i);
-                if (item && !FOwnerData)
-                    item->SetChecked(!item->Checked());
-                return;
-            }
-        }
-        SetItemState(i, true, true, (wp & MK_SHIFT) != 0);
-        return;
-    }
-    case WM_KEYDOWN: {
-        const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-        const int count = FItems->Count();
-        const WORD key = WORD(wp);
-        if (key == VK_F2) {
-            EditIndex(FFocused);
-            return;
-        }
-        if (key == 'A' && ctrl) {
-            SelectAll();
-            return;
-        }
-        if (count == 0) {
-            TWinControl::DefaultHandler(Message);
-            return;
-        }
-        const int cur = FFocused < 0 ? 0 : FFocused;
-        int target = -1;
-        TRect c = ClientRect();
-        const int page = std::max(VisibleRowCount() - 1, 1);
-        const int rows = (FViewStyle == vsList) ? std::max(c.Height() / RowHeight(), 1) : 1;
-        const int per = (FViewStyle == vsIcon || FViewStyle == vsSmallIcon) ? ItemsPerLine() : 1;
-        switch (key) {
-        case VK_UP: target = FFocused < 0 ? 0 : cur - (per > 1 ? per : 1); break;
-        case VK_DOWN: target = FFocused < 0 ? 0 : cur + (per > 1 ? per : 1); break;
-        case VK_LEFT:
-            if (FViewStyle == vsReport) {
-                ScrollTo(FTopIndex, FHScroll - 10);
-                return;
-            }
-            target = cur - (FViewStyle == vsList ? rows : 1);
-            break;
-        case VK_RIGHT:
-            if (FViewStyle == vsReport) {
-                ScrollTo(FTopIndex, FHScroll + 10);
-                return;
-            }
-            target = cur + (FViewStyle == vsList ? rows : 1);
-            break;
-        case VK_PRIOR: target = cur - page; break;
-        case VK_NEXT: target = cur + page; break;
-        case VK_HOME: target = 0; break;
-        case VK_END: target = count - 1; break;
-        case VK_SPACE:
-            if (FFocused >= 0) {
-                if (FCheckboxes && !FOwnerData) {
-                    if (TListItem* item = ItemOf(FFocused))
-                        item->SetChecked(!item->Checked());
-                } else if (ctrl && FMultiSelect)
-                    SetItemState(FFocused, true, true, false);
-                else if (!IsSelected(FFocused))
-                    SetItemState(FFocused, true, true, false);
-            }
-            return;
-        default: TWinControl::DefaultHandler(Message); return;
-        }
-        target = std::clamp(target, 0, count - 1);
-        if (ctrl && FMultiSelect) {
-            ChangeSelection(FSelection->All(), target);
-            MakeVisible(target);
-        } else
-            SetItemState(target, true, true, shift);
-        return;
-    }
-    case WM_MOUSEWHEEL: {
-        const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
-        if (FViewStyle == vsReport)
-            ScrollTo(FTopIndex - 3 * notches, FHScroll);
-        else if (FViewStyle == vsList)
-            ScrollTo(0, FHScroll - notches);
-        else
-            ScrollTo(FTopIndex - 3 * notches * RowHeight(), 0);
-        Message.Result = 1;
-        return;
-    }
+    case WM_RBUTTONDOWN: return WMMouseDown(Message);
+    case WM_KEYDOWN: return WMKeyDown(Message);
+    case WM_MOUSEWHEEL: return WMMouseWheel(Message);
     case WM_VSCROLL:
-    case WM_HSCROLL: {
-        // Relative to the view's own position: a position set beforehand with SetScrollInfo moves nothing.
-        const bool vert = Message.Msg == WM_VSCROLL;
-        const int code = LOWORD(wp), pos = int(wp >> 16);
-        TRect c = ClientRect();
-        int line = 1, page = 1, cur = 0;
-        if (vert) {
-            cur = FTopIndex;
-            if (FViewStyle == vsReport) {
-                page = std::max(VisibleRowCount(), 1);
-            } else if (FViewStyle != vsList) {
-                line = RowHeight();
-                page = c.Height();
-            } else
-                return;
-        } else {
-            cur = FHScroll;
-            if (FViewStyle == vsReport) {
-                line = std::max(FFontHeight / 2, 1);
-                page = c.Width();
-            } else if (FViewStyle == vsList) {
-                const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
-                page = std::max(c.Width() / w, 1);
-            } else
-                return;
-        }
-        int next = cur;
-        switch (code) {
-        case SB_LINEUP: next -= line; break;
-        case SB_LINEDOWN: next += line; break;
-        case SB_PAGEUP: next -= page; break;
-        case SB_PAGEDOWN: next += page; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: next = pos; break;
-        case SB_TOP: next = 0; break;
-        case SB_BOTTOM: next = INT32_MAX / 2; break;
-        default: return;
-        }
-        if (vert)
-            ScrollTo(next, FHScroll);
-        else
-            ScrollTo(FTopIndex, next);
-        return;
-    }
-    case LVM_GETIMAGELIST: Message.Result = LRESULT(ImageListHandle(int(wp))); return;
-    case LVM_SETIMAGELIST: {
-        const int which = int(wp);
-        if (which < 0 || which > 2)
-            return;
-        Message.Result = LRESULT(FImageHandles[which]);
-        FImageHandles[which] = HIMAGELIST(lp);
-        ItemsChanged(true);
-        return;
-    }
+    case WM_HSCROLL: return WMScroll(Message);
+    case LVM_GETIMAGELIST: Message.Result = LRESULT(ImageListHandle(int(Message.WParam))); return;
+    case LVM_SETIMAGELIST: return LVMSetImageList(Message);
     case LVM_GETITEMCOUNT: Message.Result = FItems->Count(); return;
-    case LVM_SETITEMCOUNT: FItems->SetCount(int(wp)); return;
-    case LVM_GETNEXTITEM: {
-        const int start = int(intptr_t(wp)), flags = int(lp);
-        for (int i = start + 1; i < FItems->Count(); ++i)
-            if ((!(flags & LVNI_SELECTED) || IsSelected(i)) && (!(flags & LVNI_FOCUSED) || i == FFocused)) {
-                Message.Result = i;
-                return;
-            }
-        Message.Result = -1;
-        return;
-    }
-    case LVM_GETITEMRECT: {
-        auto* r = reinterpret_cast<TRect*>(lp);
-        const int i = int(wp);
-        if (!r || i < 0 || i >= FItems->Count()) {
-            Message.Result = FALSE;
-            return;
-        }
-        const int code = r->Left;
-        *r = ItemDisplayRect(i, code == LVIR_ICON ? drIcon : code == LVIR_LABEL ? drLabel
-                                                          : code == LVIR_SELECTBOUNDS ? drSelectBounds : drBounds);
-        Message.Result = TRUE;
-        return;
-    }
-    case LVM_HITTEST: {
-        auto* info = reinterpret_cast<LVHITTESTINFO*>(lp);
-        if (!info)
-            return;
-        info->iItem = IndexAt(info->pt);
-        info->flags = info->iItem >= 0 ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
-        Message.Result = info->iItem;
-        return;
-    }
-    case LVM_ENSUREVISIBLE: MakeVisible(int(wp)); Message.Result = TRUE; return;
-    case LVM_SCROLL: Scroll(int(intptr_t(wp)), int(lp)); Message.Result = TRUE; return;
-    case LVM_REDRAWITEMS:
-        for (int i = int(wp); i <= int(lp) && i < FItems->Count(); ++i)
-            RowChanged(i);
-        Message.Result = TRUE;
-        return;
-    case LVM_GETEDITCONTROL: Message.Result = LRESULT((FEditIndex >= 0 && FEditor) ? FEditor->Handle() : 0); return;
-    case LVM_GETCOLUMNWIDTH:
-        Message.Result = int(wp) < FColumns->Count() ? FColumns->Items(int(wp))->Width() : 0;
-        return;
-    case LVM_SETCOLUMNWIDTH:
-        if (int(wp) < FColumns->Count())
-            FColumns->Items(int(wp))->SetWidth(int(lp));
-        Message.Result = TRUE;
-        return;
+    case LVM_SETITEMCOUNT: return FItems->SetCount(int(Message.WParam));
+    case LVM_GETNEXTITEM: return LVMGetNextItem(Message);
+    case LVM_GETITEMRECT: return LVMGetItemRect(Message);
+    case LVM_HITTEST: return LVMHitTest(Message);
+    case LVM_ENSUREVISIBLE: return LVMEnsureVisible(Message);
+    case LVM_SCROLL: return LVMScroll(Message);
+    case LVM_REDRAWITEMS: return LVMRedrawItems(Message);
+    case LVM_GETEDITCONTROL: return LVMGetEditControl(Message);
+    case LVM_GETCOLUMNWIDTH: return LVMGetColumnWidth(Message);
+    case LVM_SETCOLUMNWIDTH: return LVMSetColumnWidth(Message);
     case LVM_GETHEADER: Message.Result = LRESULT(FHeader); return;
     case LVM_GETTOPINDEX: Message.Result = FViewStyle == vsReport ? FTopIndex : 0; return;
     case LVM_GETCOUNTPERPAGE: Message.Result = VisibleRowCount(); return;
-    case LVM_GETORIGIN:
-        if (lp)
-            *reinterpret_cast<TPoint*>(lp) = TPoint{FViewStyle == vsReport ? 0 : FHScroll, FViewStyle == vsReport ? 0 : FTopIndex};
-        Message.Result = TRUE;
-        return;
+    case LVM_GETORIGIN: return LVMGetOrigin(Message);
     case LVM_GETSELECTEDCOUNT: Message.Result = SelCount(); return;
-    case LVM_EDITLABELW: Message.Result = EditIndex(int(wp)) && FEditor ? LRESULT(FEditor->Handle()) : 0; return;
-    case LVM_CANCELEDITLABEL: EndEdit(false); return;
+    case LVM_EDITLABELW: return LVMEditLabel(Message);
+    case LVM_CANCELEDITLABEL: return EndEdit(false);
     default: TWinControl::DefaultHandler(Message);
     }
+}
+
+void TCustomListView::WMSize(TMessage& Message)
+{
+    TWinControl::DefaultHandler(Message);
+    UpdateHeader();
+    ScrollTo(FTopIndex, FHScroll);
+    UpdateScrollState();
+    Invalidate();
+}
+
+// A press selects the item under it (Shift extends); a press on empty space clears the selection, and a
+// left press just left of the icon of a view with check boxes toggles the item's check.
+void TCustomListView::WMMouseDown(TMessage& Message)
+{
+    const WPARAM wp = Message.WParam;
+    CancelEditIfAny();
+    if (!FocusOnClick())
+        return;
+    const TPoint p = LParamToPoint(Message.LParam);
+    const int i = IndexAt(p);
+    if (i < 0) {
+        if (Message.Msg != WM_RBUTTONDOWN && !(wp & (MK_SHIFT | MK_CONTROL)))
+            ChangeSelection({}, FFocused);
+        return;
+    }
+    if (Message.Msg == WM_RBUTTONDOWN && IsSelected(i))
+        return;
+    if (FCheckboxes && Message.Msg == WM_LBUTTONDOWN) {
+        TRect icon = ItemDisplayRect(i, drIcon);
+        if (p.X < icon.Left && p.X >= icon.Left - 16) {
+            TListItem* item = ItemOf(i);
+            if (item && !FOwnerData)
+                item->SetChecked(!item->Checked());
+            return;
+        }
+    }
+    SetItemState(i, true, true, (wp & MK_SHIFT) != 0);
+}
+
+void TCustomListView::WMKeyDown(TMessage& Message)
+{
+    const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    const int count = FItems->Count();
+    const WORD key = WORD(Message.WParam);
+    if (key == VK_F2) {
+        EditIndex(FFocused);
+        return;
+    }
+    if (key == 'A' && ctrl) {
+        SelectAll();
+        return;
+    }
+    if (count == 0) {
+        TWinControl::DefaultHandler(Message);
+        return;
+    }
+    const int cur = FFocused < 0 ? 0 : FFocused;
+    int target = -1;
+    TRect c = ClientRect();
+    const int page = std::max(VisibleRowCount() - 1, 1);
+    const int rows = (FViewStyle == vsList) ? std::max(c.Height() / RowHeight(), 1) : 1;
+    const int per = (FViewStyle == vsIcon || FViewStyle == vsSmallIcon) ? ItemsPerLine() : 1;
+    switch (key) {
+    case VK_UP: target = FFocused < 0 ? 0 : cur - (per > 1 ? per : 1); break;
+    case VK_DOWN: target = FFocused < 0 ? 0 : cur + (per > 1 ? per : 1); break;
+    case VK_LEFT:
+        if (FViewStyle == vsReport) {
+            ScrollTo(FTopIndex, FHScroll - 10);
+            return;
+        }
+        target = cur - (FViewStyle == vsList ? rows : 1);
+        break;
+    case VK_RIGHT:
+        if (FViewStyle == vsReport) {
+            ScrollTo(FTopIndex, FHScroll + 10);
+            return;
+        }
+        target = cur + (FViewStyle == vsList ? rows : 1);
+        break;
+    case VK_PRIOR: target = cur - page; break;
+    case VK_NEXT: target = cur + page; break;
+    case VK_HOME: target = 0; break;
+    case VK_END: target = count - 1; break;
+    case VK_SPACE:
+        if (FFocused >= 0) {
+            if (FCheckboxes && !FOwnerData) {
+                if (TListItem* item = ItemOf(FFocused))
+                    item->SetChecked(!item->Checked());
+            } else if (ctrl && FMultiSelect)
+                SetItemState(FFocused, true, true, false);
+            else if (!IsSelected(FFocused))
+                SetItemState(FFocused, true, true, false);
+        }
+        return;
+    default: TWinControl::DefaultHandler(Message); return;
+    }
+    target = std::clamp(target, 0, count - 1);
+    if (ctrl && FMultiSelect) {
+        ChangeSelection(FSelection->All(), target);
+        MakeVisible(target);
+    } else
+        SetItemState(target, true, true, shift);
+}
+
+// Three rows a notch in the report style, a column in the list style, three rows' height in icon styles.
+void TCustomListView::WMMouseWheel(TMessage& Message)
+{
+    const int notches = GET_WHEEL_DELTA_WPARAM(Message.WParam) / WHEEL_DELTA;
+    if (FViewStyle == vsReport)
+        ScrollTo(FTopIndex - 3 * notches, FHScroll);
+    else if (FViewStyle == vsList)
+        ScrollTo(0, FHScroll - notches);
+    else
+        ScrollTo(FTopIndex - 3 * notches * RowHeight(), 0);
+    Message.Result = 1;
+}
+
+// Relative to the view's own position: a position set beforehand with SetScrollInfo moves nothing.
+void TCustomListView::WMScroll(TMessage& Message)
+{
+    const bool vert = Message.Msg == WM_VSCROLL;
+    TRect c = ClientRect();
+    int line = 1, page = 1, cur = 0;
+    if (vert) {
+        cur = FTopIndex;
+        if (FViewStyle == vsReport) {
+            page = std::max(VisibleRowCount(), 1);
+        } else if (FViewStyle != vsList) {
+            line = RowHeight();
+            page = c.Height();
+        } else
+            return;
+    } else {
+        cur = FHScroll;
+        if (FViewStyle == vsReport) {
+            line = std::max(FFontHeight / 2, 1);
+            page = c.Width();
+        } else if (FViewStyle == vsList) {
+            const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
+            page = std::max(c.Width() / w, 1);
+        } else
+            return;
+    }
+    int next;
+    if (!ScrollTarget(LOWORD(Message.WParam), cur, line, page, int(Message.WParam >> 16), INT32_MAX / 2, next))
+        return;
+    if (vert)
+        ScrollTo(next, FHScroll);
+    else
+        ScrollTo(FTopIndex, next);
+}
+
+void TCustomListView::LVMSetImageList(TMessage& Message)
+{
+    const int which = int(Message.WParam);
+    if (which < 0 || which > 2)
+        return;
+    Message.Result = LRESULT(FImageHandles[which]);
+    FImageHandles[which] = HIMAGELIST(Message.LParam);
+    ItemsChanged(true);
+}
+
+// The next item after wParam (-1: from the start) with the states the flags ask for, or -1.
+void TCustomListView::LVMGetNextItem(TMessage& Message)
+{
+    const int start = int(intptr_t(Message.WParam)), flags = int(Message.LParam);
+    for (int i = start + 1; i < FItems->Count(); ++i)
+        if ((!(flags & LVNI_SELECTED) || IsSelected(i)) && (!(flags & LVNI_FOCUSED) || i == FFocused)) {
+            Message.Result = i;
+            return;
+        }
+    Message.Result = -1;
+}
+
+// The part asked for comes in the rectangle's Left.
+void TCustomListView::LVMGetItemRect(TMessage& Message)
+{
+    auto* r = reinterpret_cast<TRect*>(Message.LParam);
+    const int i = int(Message.WParam);
+    if (!r || i < 0 || i >= FItems->Count()) {
+        Message.Result = FALSE;
+        return;
+    }
+    const int code = r->Left;
+    *r = ItemDisplayRect(i, code == LVIR_ICON           ? drIcon
+                            : code == LVIR_LABEL        ? drLabel
+                            : code == LVIR_SELECTBOUNDS ? drSelectBounds
+                                                        : drBounds);
+    Message.Result = TRUE;
+}
+
+void TCustomListView::LVMHitTest(TMessage& Message)
+{
+    auto* info = reinterpret_cast<LVHITTESTINFO*>(Message.LParam);
+    if (!info)
+        return;
+    info->iItem = IndexAt(info->pt);
+    info->flags = info->iItem >= 0 ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+    Message.Result = info->iItem;
+}
+
+void TCustomListView::LVMEnsureVisible(TMessage& Message)
+{
+    MakeVisible(int(Message.WParam));
+    Message.Result = TRUE;
+}
+
+void TCustomListView::LVMScroll(TMessage& Message)
+{
+    Scroll(int(intptr_t(Message.WParam)), int(Message.LParam));
+    Message.Result = TRUE;
+}
+
+void TCustomListView::LVMRedrawItems(TMessage& Message)
+{
+    for (int i = int(Message.WParam); i <= int(Message.LParam) && i < FItems->Count(); ++i)
+        RowChanged(i);
+    Message.Result = TRUE;
+}
+
+void TCustomListView::LVMGetEditControl(TMessage& Message)
+{
+    Message.Result = LRESULT((FEditIndex >= 0 && FEditor) ? FEditor->Handle() : 0);
+}
+
+void TCustomListView::LVMGetColumnWidth(TMessage& Message)
+{
+    const int i = int(Message.WParam);
+    Message.Result = i < FColumns->Count() ? FColumns->Items(i)->Width() : 0;
+}
+
+void TCustomListView::LVMSetColumnWidth(TMessage& Message)
+{
+    const int i = int(Message.WParam);
+    if (i < FColumns->Count())
+        FColumns->Items(i)->SetWidth(int(Message.LParam));
+    Message.Result = TRUE;
+}
+
+// The icon styles' scroll origin; the report style answers 0, 0.
+void TCustomListView::LVMGetOrigin(TMessage& Message)
+{
+    if (Message.LParam) {
+        const bool report = FViewStyle == vsReport;
+        *reinterpret_cast<TPoint*>(Message.LParam) = TPoint{report ? 0 : FHScroll, report ? 0 : FTopIndex};
+    }
+    Message.Result = TRUE;
+}
+
+void TCustomListView::LVMEditLabel(TMessage& Message)
+{
+    Message.Result = EditIndex(int(Message.WParam)) && FEditor ? LRESULT(FEditor->Handle()) : 0;
 }

@@ -653,26 +653,12 @@ void TPageControl::DefaultHandler(TMessage& Message)
     const WPARAM wp = Message.WParam;
     const LPARAM lp = Message.LParam;
     switch (Message.Msg) {
-    case WM_PAINT: {
-        if (wp) {
-            Paint(HDC(wp));
-            PaintControls(HDC(wp), nullptr);
-            return;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(FHandle, &ps);
-        if (!dc)
-            return;
-        try {
+    case WM_PAINT:
+        PaintMessage(Message, [this](HDC dc) {
             Paint(dc);
             PaintControls(dc, nullptr);
-        } catch (...) {
-            EndPaint(FHandle, &ps);
-            throw;
-        }
-        EndPaint(FHandle, &ps);
+        });
         return;
-    }
     case WM_SIZE:
         TWinControl::DefaultHandler(Message);
         LayoutChanged();

@@ -23,42 +23,6 @@ std::unordered_set<const TTreeNode*>& LiveNodes()
 
 bool Alive(const TTreeNode* n) { return n && LiveNodes().count(n) > 0; }
 
-class TNodeEditor : public TCustomEdit {
-    DECLARE_CLASS(TNodeEditor, TCustomEdit)
-public:
-    TNodeEditor(TComponent* AOwner, std::function<void(bool)> End) : TCustomEdit(AOwner), FEnd(std::move(End))
-    {
-        FTabStop = false;
-        SetAutoSelect(false);
-    }
-    void Dispatch(TMessage& Message) override
-    {
-        switch (Message.Msg) {
-        case WM_GETDLGCODE: Message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-        case WM_KEYDOWN:
-            if (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) {
-                FEnd(Message.WParam == VK_RETURN);
-                return;
-            }
-            break;
-        case WM_CHAR:
-            if (Message.WParam == 13 || Message.WParam == 27)
-                return;
-            break;
-        case WM_KILLFOCUS:
-            TCustomEdit::Dispatch(Message);
-            if (Visible())
-                FEnd(true);
-            return;
-        default: break;
-        }
-        TCustomEdit::Dispatch(Message);
-    }
-
-private:
-    std::function<void(bool)> FEnd;
-};
-
 }   // namespace
 
 // ---- nodes ----
@@ -439,19 +403,7 @@ TCustomTreeView::~TCustomTreeView()
     FItems.reset();
 }
 
-TCanvas* TCustomTreeView::Canvas() const
-{
-    if (!FCanvas) {
-        FCanvas = std::make_unique<TControlCanvas>();
-        auto* self = const_cast<TCustomTreeView*>(this);
-        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
-        FCanvas->OnFreeDC = [self](HDC dc) {
-            if (self->FHandle)
-                ReleaseDC(self->FHandle, dc);
-        };
-    }
-    return FCanvas.get();
-}
+TCanvas* TCustomTreeView::Canvas() const { return WindowCanvas(FCanvas); }
 
 void TCustomTreeView::CreateParams(TCreateParams& Params)
 {
@@ -930,7 +882,7 @@ bool TCustomTreeView::EditNode(TTreeNode* Node)
     if (!Alive(Node))
         return false;
     if (!FEditor) {
-        FEditor = new TNodeEditor(this, [this](bool commit) { EndEdit(commit); });
+        FEditor = new TLabelEditor(this, [this](bool commit) { EndEdit(commit); });
         FEditor->SetParent(this);
     }
     TRect r = NodeRect(Node, true);
@@ -1166,263 +1118,279 @@ void TCustomTreeView::Dispatch(TMessage& Message)
 
 void TCustomTreeView::DefaultHandler(TMessage& Message)
 {
-    const WPARAM wp = Message.WParam;
-    const LPARAM lp = Message.LParam;
     switch (Message.Msg) {
-    case WM_PAINT: {
-        if (wp) {
-            Paint(HDC(wp));
-            return;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(FHandle, &ps);
-        if (!dc)
-            return;
-        try {
-            Paint(dc);
-        } catch (...) {
-            EndPaint(FHandle, &ps);
-            throw;
-        }
-        EndPaint(FHandle, &ps);
-        return;
-    }
-    case WM_SIZE:
-        TWinControl::DefaultHandler(Message);
-        if (FRowsValid) {
-            ScrollTo(FTopRow, FHScroll);
-            UpdateScrollState();
-        }
-        Invalidate();
-        return;
+    case WM_PAINT: return PaintMessage(Message, [this](HDC dc) { Paint(dc); });
+    case WM_SIZE: return WMSize(Message);
     case WM_SETFONT: FFontHeight = 0; return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: {
-        if (FEditNode)
-            EndEdit(true);
-        if (!Focused() && CanFocus()) {
-            TComponentGuard guard(this);
-            SetFocus();
-            if (!guard.Alive())
-                return;
-        }
-        const TPoint p = LParamToPoint(lp);
-        TTreeNode* node = GetNodeAt(p.X, p.Y);
-        if (!node)
-            return;
-        const int depth = node->Level() + (FShowRoot ? 1 : 0);
-        const int bx = (depth - 1) * FIndent + FIndent / 2 - FHScroll;
-        TComponentGuard guard(this);
-        if (Message.Msg == WM_LBUTTONDOWN && FShowButtons && node->HasChildren() && depth > 0 && p.X >= bx - 5 &&
-            p.X <= bx + 5) {
-            ExpandNode(node, !node->FExpanded);
-            return;
-        }
-        if (p.X < depth * FIndent - FHScroll && !FRowSelect)
-            return;
-        if (Message.Msg == WM_RBUTTONDOWN && !FRightClickSelect)
-            return;
-        SelectNode(node);
-        if (Message.Msg == WM_LBUTTONDBLCLK && guard.Alive() && Alive(node))
-            ExpandNode(node, !node->FExpanded);
-        return;
-    }
-    case WM_KEYDOWN: {
-        EnsureRows();
-        const WORD key = WORD(wp);
-        TTreeNode* sel = Alive(FSelected) ? FSelected : nullptr;
-        const int rows = int(FRows.size());
-        if (key == VK_F2) {
-            EditNode(sel);
-            return;
-        }
-        if (rows == 0) {
-            TWinControl::DefaultHandler(Message);
-            return;
-        }
-        const int cur = sel && sel->IsVisible() ? sel->FRow : -1;
-        const int page = std::max(VisibleCount() - 1, 1);
-        int target = -2;
-        switch (key) {
-        case VK_UP: target = cur < 0 ? 0 : cur - 1; break;
-        case VK_DOWN: target = cur < 0 ? 0 : cur + 1; break;
-        case VK_PRIOR: target = cur - page; break;
-        case VK_NEXT: target = cur + page; break;
-        case VK_HOME: target = 0; break;
-        case VK_END: target = rows - 1; break;
-        case VK_LEFT:
-            if (sel && sel->FExpanded)
-                ExpandNode(sel, false);
-            else if (sel && sel->FParent)
-                SelectNode(sel->FParent);
-            return;
-        case VK_RIGHT:
-            if (sel && sel->HasChildren() && !sel->FExpanded)
-                ExpandNode(sel, true);
-            else if (sel && sel->FExpanded && !sel->FChildren.empty())
-                SelectNode(sel->FChildren.front());
-            return;
-        case VK_ADD:
-            if (sel)
-                ExpandNode(sel, true);
-            return;
-        case VK_SUBTRACT:
-            if (sel)
-                ExpandNode(sel, false);
-            return;
-        case VK_MULTIPLY:
-            if (sel)
-                sel->Expand(true);
-            return;
-        default: TWinControl::DefaultHandler(Message); return;
-        }
-        SelectNode(RowNode(std::clamp(target, 0, rows - 1)));
-        return;
-    }
-    case WM_MOUSEWHEEL: {
-        const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
-        EnsureRows();
-        ScrollTo(FTopRow - 3 * notches, FHScroll);
-        Message.Result = 1;
-        return;
-    }
+    case WM_RBUTTONDOWN: return WMMouseDown(Message);
+    case WM_KEYDOWN: return WMKeyDown(Message);
+    case WM_MOUSEWHEEL: return WMMouseWheel(Message);
     case WM_VSCROLL:
-    case WM_HSCROLL: {
-        // Relative to the view's own position.
-        EnsureRows();
-        const bool vert = Message.Msg == WM_VSCROLL;
-        const int code = LOWORD(wp), pos = int(wp >> 16);
-        const int line = vert ? 1 : std::max(FFontHeight / 2, 1);
-        const int page = vert ? std::max(VisibleCount(), 1) : std::max(ClientWidth(), 1);
-        int next = vert ? FTopRow : FHScroll;
-        switch (code) {
-        case SB_LINEUP: next -= line; break;
-        case SB_LINEDOWN: next += line; break;
-        case SB_PAGEUP: next -= page; break;
-        case SB_PAGEDOWN: next += page; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: next = pos; break;
-        case SB_TOP: next = 0; break;
-        case SB_BOTTOM: next = INT32_MAX / 2; break;
-        default: return;
-        }
-        if (vert)
-            ScrollTo(next, FHScroll);
-        else
-            ScrollTo(FTopRow, next);
-        return;
-    }
-    case TVM_EXPAND: {
-        auto* node = static_cast<TTreeNode*>(reinterpret_cast<void*>(lp));
-        if (!Alive(node))
-            return;
-        const UINT code = UINT(wp) & 3;
-        const bool expand = code == TVE_EXPAND || (code == TVE_TOGGLE && !node->FExpanded);
-        Message.Result = ExpandNode(node, expand) ? TRUE : FALSE;
-        return;
-    }
-    case TVM_GETITEMRECT: {
-        auto* r = reinterpret_cast<TRect*>(lp);
-        if (!r)
-            return;
-        HTREEITEM item = nullptr;
-        std::memcpy(&item, r, sizeof item);
-        auto* node = static_cast<TTreeNode*>(item);
-        if (!Alive(node) || !node->IsVisible()) {
-            Message.Result = FALSE;
-            return;
-        }
-        *r = NodeRect(node, wp != 0);
-        Message.Result = TRUE;
-        return;
-    }
+    case WM_HSCROLL: return WMScroll(Message);
+    case TVM_EXPAND: return TVMExpand(Message);
+    case TVM_GETITEMRECT: return TVMGetItemRect(Message);
     case TVM_GETCOUNT: Message.Result = FItems->Count(); return;
     case TVM_GETINDENT: Message.Result = FIndent; return;
-    case TVM_SETINDENT: SetIndent(int(wp)); return;
-    case TVM_GETIMAGELIST: Message.Result = LRESULT(int(wp) >= 0 && int(wp) < 3 ? FImageHandles[wp] : 0); return;
-    case TVM_SETIMAGELIST: {
-        const int which = int(wp);
-        if (which < 0 || which > 2)
-            return;
-        Message.Result = LRESULT(FImageHandles[which]);
-        FImageHandles[which] = HIMAGELIST(lp);
-        FWidest = -1;
-        StructureChanged();
-        Invalidate();
-        return;
-    }
-    case TVM_GETNEXTITEM: {
-        auto* node = static_cast<TTreeNode*>(reinterpret_cast<void*>(lp));
-        TTreeNode* r = nullptr;
-        switch (UINT(wp)) {
-        case TVGN_ROOT: r = FItems->GetFirstNode(); break;
-        case TVGN_CARET: r = FSelected; break;
-        case TVGN_FIRSTVISIBLE: r = TopItem(); break;
-        default:
-            if (!Alive(node))
-                break;
-            switch (UINT(wp)) {
-            case TVGN_NEXT: r = node->getNextSibling(); break;
-            case TVGN_PREVIOUS: r = node->getPrevSibling(); break;
-            case TVGN_PARENT: r = node->FParent; break;
-            case TVGN_CHILD: r = node->getFirstChild(); break;
-            case TVGN_NEXTVISIBLE: r = node->GetNextVisible(); break;
-            case TVGN_PREVIOUSVISIBLE: r = node->GetPrevVisible(); break;
-            default: break;
-            }
-        }
-        Message.Result = LRESULT(r);
-        return;
-    }
-    case TVM_SELECTITEM: {
-        auto* node = static_cast<TTreeNode*>(reinterpret_cast<void*>(lp));
-        if (UINT(wp) == TVGN_CARET)
-            Message.Result = SelectNode(Alive(node) ? node : nullptr) ? TRUE : FALSE;
-        else if (UINT(wp) == TVGN_FIRSTVISIBLE)
-            SetTopItem(node);
-        return;
-    }
+    case TVM_SETINDENT: return SetIndent(int(Message.WParam));
+    case TVM_GETIMAGELIST: return TVMGetImageList(Message);
+    case TVM_SETIMAGELIST: return TVMSetImageList(Message);
+    case TVM_GETNEXTITEM: return TVMGetNextItem(Message);
+    case TVM_SELECTITEM: return TVMSelectItem(Message);
     case TVM_GETEDITCONTROL: Message.Result = LRESULT(FEditNode && FEditor ? FEditor->Handle() : 0); return;
     case TVM_GETVISIBLECOUNT: Message.Result = VisibleCount(); return;
-    case TVM_HITTEST: {
-        auto* info = reinterpret_cast<TVHITTESTINFO*>(lp);
-        if (!info)
-            return;
-        TTreeNode* node = GetNodeAt(info->pt.X, info->pt.Y);
-        info->hItem = node;
-        info->flags = TVHT_NOWHERE;
-        if (node) {
-            TRect label = NodeRect(node, true);
-            const int depth = node->Level() + (FShowRoot ? 1 : 0);
-            const int bx = (depth - 1) * FIndent + FIndent / 2 - FHScroll;
-            if (info->pt.X >= label.Left && info->pt.X < label.Right)
-                info->flags = TVHT_ONITEMLABEL;
-            else if (info->pt.X >= label.Right)
-                info->flags = TVHT_ONITEMRIGHT;
-            else if (node->HasChildren() && info->pt.X >= bx - 5 && info->pt.X <= bx + 5)
-                info->flags = TVHT_ONITEMBUTTON;
-            else if (info->pt.X >= depth * FIndent - FHScroll)
-                info->flags = TVHT_ONITEMICON;
-            else
-                info->flags = TVHT_ONITEMINDENT;
-        }
-        Message.Result = LRESULT(node);
-        return;
-    }
-    case TVM_ENSUREVISIBLE: {
-        auto* node = static_cast<TTreeNode*>(reinterpret_cast<void*>(lp));
-        if (Alive(node))
-            node->MakeVisible();
-        return;
-    }
-    case TVM_ENDEDITLABELNOW: EndEdit(wp == 0); return;
+    case TVM_HITTEST: return TVMHitTest(Message);
+    case TVM_ENSUREVISIBLE: return TVMEnsureVisible(Message);
+    case TVM_ENDEDITLABELNOW: return EndEdit(Message.WParam == 0);
     case TVM_GETITEMHEIGHT: Message.Result = RowHeight(); return;
-    case TVM_EDITLABELW: {
-        auto* node = static_cast<TTreeNode*>(reinterpret_cast<void*>(lp));
-        Message.Result = EditNode(node) && FEditor ? LRESULT(FEditor->Handle()) : 0;
-        return;
-    }
+    case TVM_EDITLABELW: return TVMEditLabel(Message);
     default: TWinControl::DefaultHandler(Message);
     }
+}
+
+namespace {
+
+// The node a TVM_* message carries in its lParam (not yet checked).
+TTreeNode* NodeArg(const TMessage& Message) { return static_cast<TTreeNode*>(reinterpret_cast<void*>(Message.LParam)); }
+
+} // namespace
+
+int TCustomTreeView::NodeDepth(const TTreeNode* Node) const { return Node->Level() + (FShowRoot ? 1 : 0); }
+
+bool TCustomTreeView::OnExpandButton(int Depth, int X) const
+{
+    const int bx = (Depth - 1) * FIndent + FIndent / 2 - FHScroll;
+    return X >= bx - 5 && X <= bx + 5;
+}
+
+void TCustomTreeView::WMSize(TMessage& Message)
+{
+    TWinControl::DefaultHandler(Message);
+    if (FRowsValid) {
+        ScrollTo(FTopRow, FHScroll);
+        UpdateScrollState();
+    }
+    Invalidate();
+}
+
+// A press on a node's button toggles it; on its label (or anywhere on its row with RowSelect) selects it
+// (a right press only with RightClickSelect); a double click also toggles it.
+void TCustomTreeView::WMMouseDown(TMessage& Message)
+{
+    if (FEditNode)
+        EndEdit(true);
+    if (!FocusOnClick())
+        return;
+    const TPoint p = LParamToPoint(Message.LParam);
+    TTreeNode* node = GetNodeAt(p.X, p.Y);
+    if (!node)
+        return;
+    const int depth = NodeDepth(node);
+    TComponentGuard guard(this);
+    if (Message.Msg == WM_LBUTTONDOWN && FShowButtons && node->HasChildren() && depth > 0 &&
+        OnExpandButton(depth, p.X)) {
+        ExpandNode(node, !node->FExpanded);
+        return;
+    }
+    if (p.X < depth * FIndent - FHScroll && !FRowSelect)
+        return;
+    if (Message.Msg == WM_RBUTTONDOWN && !FRightClickSelect)
+        return;
+    SelectNode(node);
+    if (Message.Msg == WM_LBUTTONDBLCLK && guard.Alive() && Alive(node))
+        ExpandNode(node, !node->FExpanded);
+}
+
+void TCustomTreeView::WMKeyDown(TMessage& Message)
+{
+    EnsureRows();
+    const WORD key = WORD(Message.WParam);
+    TTreeNode* sel = Alive(FSelected) ? FSelected : nullptr;
+    const int rows = int(FRows.size());
+    if (key == VK_F2) {
+        EditNode(sel);
+        return;
+    }
+    if (rows == 0) {
+        TWinControl::DefaultHandler(Message);
+        return;
+    }
+    const int cur = sel && sel->IsVisible() ? sel->FRow : -1;
+    const int page = std::max(VisibleCount() - 1, 1);
+    int target = -2;
+    switch (key) {
+    case VK_UP: target = cur < 0 ? 0 : cur - 1; break;
+    case VK_DOWN: target = cur < 0 ? 0 : cur + 1; break;
+    case VK_PRIOR: target = cur - page; break;
+    case VK_NEXT: target = cur + page; break;
+    case VK_HOME: target = 0; break;
+    case VK_END: target = rows - 1; break;
+    case VK_LEFT:
+        if (sel && sel->FExpanded)
+            ExpandNode(sel, false);
+        else if (sel && sel->FParent)
+            SelectNode(sel->FParent);
+        return;
+    case VK_RIGHT:
+        if (sel && sel->HasChildren() && !sel->FExpanded)
+            ExpandNode(sel, true);
+        else if (sel && sel->FExpanded && !sel->FChildren.empty())
+            SelectNode(sel->FChildren.front());
+        return;
+    case VK_ADD:
+        if (sel)
+            ExpandNode(sel, true);
+        return;
+    case VK_SUBTRACT:
+        if (sel)
+            ExpandNode(sel, false);
+        return;
+    case VK_MULTIPLY:
+        if (sel)
+            sel->Expand(true);
+        return;
+    default: TWinControl::DefaultHandler(Message); return;
+    }
+    SelectNode(RowNode(std::clamp(target, 0, rows - 1)));
+}
+
+void TCustomTreeView::WMMouseWheel(TMessage& Message)
+{
+    const int notches = GET_WHEEL_DELTA_WPARAM(Message.WParam) / WHEEL_DELTA;
+    EnsureRows();
+    ScrollTo(FTopRow - 3 * notches, FHScroll);
+    Message.Result = 1;
+}
+
+// Relative to the view's own position: rows vertically, pixels horizontally.
+void TCustomTreeView::WMScroll(TMessage& Message)
+{
+    EnsureRows();
+    const bool vert = Message.Msg == WM_VSCROLL;
+    const int line = vert ? 1 : std::max(FFontHeight / 2, 1);
+    const int page = vert ? std::max(VisibleCount(), 1) : std::max(ClientWidth(), 1);
+    int next;
+    if (!ScrollTarget(LOWORD(Message.WParam), vert ? FTopRow : FHScroll, line, page, int(Message.WParam >> 16),
+                      INT32_MAX / 2, next))
+        return;
+    if (vert)
+        ScrollTo(next, FHScroll);
+    else
+        ScrollTo(FTopRow, next);
+}
+
+void TCustomTreeView::TVMExpand(TMessage& Message)
+{
+    TTreeNode* node = NodeArg(Message);
+    if (!Alive(node))
+        return;
+    const UINT code = UINT(Message.WParam) & 3;
+    const bool expand = code == TVE_EXPAND || (code == TVE_TOGGLE && !node->FExpanded);
+    Message.Result = ExpandNode(node, expand) ? TRUE : FALSE;
+}
+
+// The item comes in the first bytes of the rectangle; wParam asks for the label alone.
+void TCustomTreeView::TVMGetItemRect(TMessage& Message)
+{
+    auto* r = reinterpret_cast<TRect*>(Message.LParam);
+    if (!r)
+        return;
+    HTREEITEM item = nullptr;
+    std::memcpy(&item, r, sizeof item);
+    auto* node = static_cast<TTreeNode*>(item);
+    if (!Alive(node) || !node->IsVisible()) {
+        Message.Result = FALSE;
+        return;
+    }
+    *r = NodeRect(node, Message.WParam != 0);
+    Message.Result = TRUE;
+}
+
+void TCustomTreeView::TVMGetImageList(TMessage& Message)
+{
+    const WPARAM which = Message.WParam;
+    Message.Result = LRESULT(int(which) >= 0 && int(which) < 3 ? FImageHandles[which] : 0);
+}
+
+void TCustomTreeView::TVMSetImageList(TMessage& Message)
+{
+    const int which = int(Message.WParam);
+    if (which < 0 || which > 2)
+        return;
+    Message.Result = LRESULT(FImageHandles[which]);
+    FImageHandles[which] = HIMAGELIST(Message.LParam);
+    FWidest = -1;
+    StructureChanged();
+    Invalidate();
+}
+
+void TCustomTreeView::TVMGetNextItem(TMessage& Message)
+{
+    TTreeNode* node = NodeArg(Message);
+    TTreeNode* r = nullptr;
+    switch (UINT(Message.WParam)) {
+    case TVGN_ROOT: r = FItems->GetFirstNode(); break;
+    case TVGN_CARET: r = FSelected; break;
+    case TVGN_FIRSTVISIBLE: r = TopItem(); break;
+    default:
+        if (!Alive(node))
+            break;
+        switch (UINT(Message.WParam)) {
+        case TVGN_NEXT: r = node->getNextSibling(); break;
+        case TVGN_PREVIOUS: r = node->getPrevSibling(); break;
+        case TVGN_PARENT: r = node->FParent; break;
+        case TVGN_CHILD: r = node->getFirstChild(); break;
+        case TVGN_NEXTVISIBLE: r = node->GetNextVisible(); break;
+        case TVGN_PREVIOUSVISIBLE: r = node->GetPrevVisible(); break;
+        default: break;
+        }
+    }
+    Message.Result = LRESULT(r);
+}
+
+void TCustomTreeView::TVMSelectItem(TMessage& Message)
+{
+    TTreeNode* node = NodeArg(Message);
+    if (UINT(Message.WParam) == TVGN_CARET)
+        Message.Result = SelectNode(Alive(node) ? node : nullptr) ? TRUE : FALSE;
+    else if (UINT(Message.WParam) == TVGN_FIRSTVISIBLE)
+        SetTopItem(node);
+}
+
+void TCustomTreeView::TVMHitTest(TMessage& Message)
+{
+    auto* info = reinterpret_cast<TVHITTESTINFO*>(Message.LParam);
+    if (!info)
+        return;
+    TTreeNode* node = GetNodeAt(info->pt.X, info->pt.Y);
+    info->hItem = node;
+    info->flags = TVHT_NOWHERE;
+    if (node) {
+        TRect label = NodeRect(node, true);
+        const int depth = NodeDepth(node);
+        if (info->pt.X >= label.Left && info->pt.X < label.Right)
+            info->flags = TVHT_ONITEMLABEL;
+        else if (info->pt.X >= label.Right)
+            info->flags = TVHT_ONITEMRIGHT;
+        else if (node->HasChildren() && OnExpandButton(depth, info->pt.X))
+            info->flags = TVHT_ONITEMBUTTON;
+        else if (info->pt.X >= depth * FIndent - FHScroll)
+            info->flags = TVHT_ONITEMICON;
+        else
+            info->flags = TVHT_ONITEMINDENT;
+    }
+    Message.Result = LRESULT(node);
+}
+
+void TCustomTreeView::TVMEnsureVisible(TMessage& Message)
+{
+    TTreeNode* node = NodeArg(Message);
+    if (Alive(node))
+        node->MakeVisible();
+}
+
+void TCustomTreeView::TVMEditLabel(TMessage& Message)
+{
+    Message.Result = EditNode(NodeArg(Message)) && FEditor ? LRESULT(FEditor->Handle()) : 0;
 }

@@ -561,6 +561,32 @@ protected:
     virtual void DoExit();
     void AlignControl(TControl* AControl);
     virtual bool CustomAlignPosition(TControl* Control, int& NewLeft, int& NewTop, int& NewWidth, int& NewHeight);
+    // Runs paint on the DC a WM_PAINT carries in its wParam, or else between BeginPaint and EndPaint (the
+    // paint is ended even when paint throws).
+    template <class TPaintFn>
+    void PaintMessage(TMessage& Message, TPaintFn&& paint)
+    {
+        if (Message.WParam) {
+            paint(HDC(Message.WParam));
+            return;
+        }
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(FHandle, &ps);
+        if (!dc)
+            return;
+        try {
+            paint(dc);
+        } catch (...) {
+            EndPaint(FHandle, &ps);
+            throw;
+        }
+        EndPaint(FHandle, &ps);
+    }
+    // A click on a control that can take the focus and does not have it focuses it first; false when
+    // that destroyed the control (its handlers ran meanwhile), so the click must go no further.
+    bool FocusOnClick();
+    // The canvas on the window's own DC kept in Slot, made on first use (the DC is taken while it draws).
+    TControlCanvas* WindowCanvas(std::unique_ptr<TControlCanvas>& Slot) const;
     // Message handlers.
     virtual void WMPaint(TMessage& Message);
     virtual void WMEraseBkgnd(TMessage& Message);
@@ -615,6 +641,10 @@ protected:
     bool FRecreating = false;
     bool FInUpdateBounds = false;
 };
+
+// The position a scroll bar's code asks for, starting from cur: a line or a page either way, the thumb's
+// position, the start or the bottom. False for a code that moves nothing (SB_ENDSCROLL).
+bool ScrollTarget(int code, int cur, int line, int page, int thumb, int bottom, int& next);
 
 class TGraphicControl : public TControl {
     DECLARE_CLASS(TGraphicControl, TControl)

@@ -749,33 +749,57 @@ void TWinControl::PaintWindowAroundOpaqueControls(HDC DC)
 
 void TWinControl::PaintHandler(TMessage& Message)
 {
-    if (Message.WParam) {
-        HDC dc = HDC(Message.WParam);
-        // A copy of the window's own picture (for a child's background) leaves the children out, so it
-        // needs the window's paint under them too.
-        if (FControlState & csPaintCopy) {
-            PaintWindow(dc);
-            return;
-        }
-        PaintWindowAroundOpaqueControls(dc);
-        PaintControls(dc, nullptr);
+    // A copy of the window's own picture (for a child's background) leaves the children out, so it needs
+    // the window's paint under them too.
+    if (Message.WParam && (FControlState & csPaintCopy)) {
+        PaintWindow(HDC(Message.WParam));
         return;
     }
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(FHandle, &ps);
-    if (!dc)
-        return;
-    try {
+    PaintMessage(Message, [this](HDC dc) {
         PaintWindowAroundOpaqueControls(dc);
         PaintControls(dc, nullptr);
-    } catch (...) {
-        EndPaint(FHandle, &ps);
-        throw;
+    });
+}
+
+TControlCanvas* TWinControl::WindowCanvas(std::unique_ptr<TControlCanvas>& Slot) const
+{
+    if (!Slot) {
+        Slot = std::make_unique<TControlCanvas>();
+        auto* self = const_cast<TWinControl*>(this);
+        Slot->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
+        Slot->OnFreeDC = [self](HDC dc) {
+            if (self->FHandle)
+                ReleaseDC(self->FHandle, dc);
+        };
     }
-    EndPaint(FHandle, &ps);
+    return Slot.get();
+}
+
+bool TWinControl::FocusOnClick()
+{
+    if (Focused() || !CanFocus())
+        return true;
+    TComponentGuard guard(this);
+    SetFocus();
+    return guard.Alive();
 }
 
 void TWinControl::WMPaint(TMessage& Message) { PaintHandler(Message); }
+
+bool ScrollTarget(int code, int cur, int line, int page, int thumb, int bottom, int& next)
+{
+    switch (code) {
+    case SB_LINEUP: next = cur - line; return true;
+    case SB_LINEDOWN: next = cur + line; return true;
+    case SB_PAGEUP: next = cur - page; return true;
+    case SB_PAGEDOWN: next = cur + page; return true;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: next = thumb; return true;
+    case SB_TOP: next = 0; return true;
+    case SB_BOTTOM: next = bottom; return true;
+    default: return false;
+    }
+}
 
 void TWinControl::WMEraseBkgnd(TMessage& Message)
 {
@@ -1191,19 +1215,7 @@ void TWinControl::DefaultHandler(TMessage& Message)
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
-TControlCanvas* TCustomControl::ControlCanvas() const
-{
-    if (!FCanvas) {
-        FCanvas = std::make_unique<TControlCanvas>();
-        auto* self = const_cast<TCustomControl*>(this);
-        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
-        FCanvas->OnFreeDC = [self](HDC dc) {
-            if (self->FHandle)
-                ReleaseDC(self->FHandle, dc);
-        };
-    }
-    return FCanvas.get();
-}
+TControlCanvas* TCustomControl::ControlCanvas() const { return WindowCanvas(FCanvas); }
 
 TCustomControl::~TCustomControl()
 {

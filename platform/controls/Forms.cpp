@@ -51,12 +51,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
     FParentColor = false;
     FParentFont = false;
     FControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
-    FCanvas = std::make_unique<TControlCanvas>();
-    FCanvas->OnCreateDC = [this]() -> HDC { return FHandle ? GetDC(FHandle) : 0; };
-    FCanvas->OnFreeDC = [this](HDC dc) {
-        if (FHandle)
-            ReleaseDC(FHandle, dc);
-    };
+    WindowCanvas(FCanvas);
     if (Screen)
         Screen->AddForm(this);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <compare>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,41 @@ private:
     void AfterUserChange();
     void UpdatePrimary();
 
+    // ---- the editor's procedure (DefaultHandler), one handler a message ----
+    LRESULT SendToSelf(UINT Msg, WPARAM WParam, LPARAM LParam);
+    bool FocusByMouse();
+    void WMSetText(TMessage& Message);
+    void WMGetText(TMessage& Message);
+    void WMSetFont(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMShowWindow(TMessage& Message);
+    void ShowCaretOnFocus(TMessage& Message);
+    void HideCaretOnFocusLoss(TMessage& Message);
+    void WMChar(TMessage& Message);
+    void WMKeyDown(TMessage& Message);
+    void WMLButtonDown(TMessage& Message);
+    void WMLButtonDblClk(TMessage& Message);
+    void WMMouseMove(TMessage& Message);
+    void EndMouseSelection(TMessage& Message);
+    void WMMButtonDown(TMessage& Message);
+    void WMMouseWheel(TMessage& Message);
+    void WMScroll(TMessage& Message);
+    void WMCopy(TMessage& Message);
+    void WMCut(TMessage& Message);
+    void WMPaste(TMessage& Message);
+    void WMClear(TMessage& Message);
+    void WMUndo(TMessage& Message);
+    void EMGetSel(TMessage& Message);
+    void EMSetSel(TMessage& Message);
+    void EMReplaceSel(TMessage& Message);
+    void EMGetRect(TMessage& Message);
+    void EMSetRect(TMessage& Message);
+    void EMSetMargins(TMessage& Message);
+    void EMSetReadOnly(TMessage& Message);
+    void EMGetFirstVisibleLine(TMessage& Message);
+    void EMPosFromChar(TMessage& Message);
+    void EMCharFromPos(TMessage& Message);
+
     // ---- layout and view ----
     void FontMetrics();
     int UnitWidth(std::string_view s, size_t& i);
@@ -378,6 +414,18 @@ class TEdit : public TCustomEdit {
     DECLARE_CLASS(TEdit, TCustomEdit)
 public:
     using TCustomEdit::TCustomEdit;
+};
+
+// The editor a list or tree view puts over an item's label: Enter commits, Escape cancels and losing the
+// focus commits (End is called with true to commit). It takes every key, so Tab and the arrows stay in it.
+class TLabelEditor : public TCustomEdit {
+    DECLARE_CLASS(TLabelEditor, TCustomEdit)
+public:
+    TLabelEditor(TComponent* AOwner, std::function<void(bool)> End);
+    void Dispatch(TMessage& Message) override;
+
+private:
+    std::function<void(bool)> FEnd;
 };
 
 // The mask edit: an edit whose EditMask is kept and ignored (masks are not provided).
@@ -529,6 +577,33 @@ private:
     int InsertItem(int index, const std::string& text);
     int FindString(int after, std::string_view prefix) const;
     void SelectionChanged(int index);
+    bool ValidIndex(int i) const { return i >= 0 && i < Count(); }
+
+    // ---- the list's procedure (DefaultHandler), one handler a message ----
+    void LBAddString(TMessage& Message);
+    void LBInsertString(TMessage& Message);
+    void LBDeleteString(TMessage& Message);
+    void LBResetContent(TMessage& Message);
+    void LBSetCurSel(TMessage& Message);
+    void LBSetSel(TMessage& Message);
+    void LBGetSel(TMessage& Message);
+    void LBGetText(TMessage& Message);
+    void LBGetTextLen(TMessage& Message);
+    void LBSetTopIndex(TMessage& Message);
+    void LBFindString(TMessage& Message);
+    void LBGetItemRect(TMessage& Message);
+    void LBGetItemData(TMessage& Message);
+    void LBSetItemData(TMessage& Message);
+    void LBSetCaretIndex(TMessage& Message);
+    void LBItemFromPoint(TMessage& Message);
+    void WMSize(TMessage& Message);
+    void WMKeyDown(TMessage& Message);
+    void WMLButtonDown(TMessage& Message);
+    void WMMouseMove(TMessage& Message);
+    void EndTracking(TMessage& Message);
+    void WMMouseWheel(TMessage& Message);
+    void WMScroll(TMessage& Message);
+    void WMSetFont(TMessage& Message);
 
     std::vector<TItem> FItems;
     // Counts the changes of FItems; the last search's result holds while it stands (typing in a combo

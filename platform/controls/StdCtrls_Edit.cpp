@@ -96,6 +96,17 @@ std::string ApplyCase(std::string s, TEditCharCase c)
     return s;
 }
 
+// The Shift and Ctrl keys as they stand.
+TShiftState ShiftAndCtrlState()
+{
+    TShiftState s = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        s |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        s |= ssCtrl;
+    return s;
+}
+
 }   // namespace
 
 // ---- construction ----
@@ -1253,329 +1264,422 @@ void TCustomEdit::Dispatch(TMessage& Message)
 // withholds never happens.
 void TCustomEdit::DefaultHandler(TMessage& Message)
 {
-    const UINT msg = Message.Msg;
-    const WPARAM wp = Message.WParam;
-    const LPARAM lp = Message.LParam;
-    auto sendSelf = [this](UINT m, WPARAM w, LPARAM l) {
-        return HandleAllocated() ? SendMessage(FHandle, m, w, l) : Perform(m, w, l);
-    };
-    auto shiftState = [] {
-        TShiftState s = 0;
-        if (GetKeyState(VK_SHIFT) < 0)
-            s |= ssShift;
-        if (GetKeyState(VK_CONTROL) < 0)
-            s |= ssCtrl;
-        return s;
-    };
-    switch (msg) {
-    case WM_SETTEXT: {
-        const char* t = reinterpret_cast<const char*>(lp);
-        std::string v = t ? t : "";
-        Message.Result = TRUE;
-        if (v == Text())
-            return;
-        if (FMultiLine) {
-            FLines.clear();
-            for (std::string_view part : SplitLines(v))
-                FLines.emplace_back(part);
-            InvalidateJoinedText();
-        } else
-            FText = std::move(v);
-        FCaret = FAnchor = TEditPos{};
-        FFirstByte = 0;
-        FTopRow = 0;
-        FHScroll = 0;
-        FModified = false;
-        ClearUndo();
-        FLayoutValid = false;
-        TextChangedByEditor(0, AllLines, AllLines);
-        Change();
-        return;
-    }
-    case WM_GETTEXT:
-        if (lp)
-            *reinterpret_cast<std::string*>(lp) = Text();
-        Message.Result = LRESULT(Text().size());
-        return;
+    switch (Message.Msg) {
+    case WM_SETTEXT: return WMSetText(Message);
+    case WM_GETTEXT: return WMGetText(Message);
     case WM_GETTEXTLENGTH: Message.Result = LRESULT(Text().size()); return;
-    case WM_SETFONT:
-        FontMetrics();
-        TextChangedByEditor(0, AllLines, AllLines);
-        Message.Result = 0;
-        return;
-    case WM_PAINT: {
-        if (wp) {
-            Paint(HDC(wp));
-            return;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(FHandle, &ps);
-        if (!dc)
-            return;
-        try {
-            Paint(dc);
-        } catch (...) {
-            EndPaint(FHandle, &ps);
-            throw;
-        }
-        EndPaint(FHandle, &ps);
-        return;
-    }
-    case WM_SIZE:
-        FLayoutValid = false;
-        TWinControl::DefaultHandler(Message);
-        if (HandleAllocated() && Showing()) {
-            ScrollCaretIntoView();
-            UpdateScrollState();
-            UpdateCaret();
-            Invalidate();
-        }
-        return;
-    case WM_SHOWWINDOW:
-        TWinControl::DefaultHandler(Message);
-        if (wp) {
-            // A memo shown after changes made while hidden lays out and paints now.
-            FLayoutValid = false;
-            Invalidate();
-            UpdateScrollState();
-        }
-        return;
-    case WM_SETFOCUS: {
-        TWinControl::DefaultHandler(Message);
-        CreateCaret(FHandle, 0, 1, LineHeight());
-        FHasCaret = true;
-        UpdateCaret();
-        ShowCaret(FHandle);
-        if (FAutoSelect && !FMouseFocus && !FMultiLine)
-            SelectAll();
-        else if (HasSelection())
-            Invalidate();
-        return;
-    }
-    case WM_KILLFOCUS:
-        TWinControl::DefaultHandler(Message);
-        if (FHasCaret) {
-            FHasCaret = false;
-            if (GetCaretWindow() == FHandle)
-                DestroyCaret();
-        }
-        FSelecting = false;
-        if (HasSelection() && FHideSelection)
-            Invalidate();
-        return;
-    case WM_CHAR: {
-        const char32_t c = char32_t(wp);
-        switch (c) {
-        case 1: SelectAll(); return;
-        case 3: sendSelf(WM_COPY, 0, 0); return;
-        case 22: sendSelf(WM_PASTE, 0, 0); return;
-        case 24: sendSelf(WM_CUT, 0, 0); return;
-        case 26: sendSelf(WM_UNDO, 0, 0); return;
-        case 8: DeleteSelectionOr(false, false); return;
-        case 13:
-            if (FMultiLine && FWantReturns)
-                InsertUserText("\r\n");
-            return;
-        case 9:
-            if (FMultiLine && FWantTabs)
-                InsertUserText("\t");
-            return;
-        default: break;
-        }
-        if (c < 32 || c == 127)
-            return;
-        InsertUserText(Utf8Encode(c));
-        return;
-    }
-    case WM_KEYDOWN: {
-        const TShiftState shift = shiftState();
-        switch (WORD(wp)) {
-        case VK_DELETE:
-            if (shift & ssShift)
-                sendSelf(WM_CUT, 0, 0);
-            else
-                DeleteSelectionOr(true, (shift & ssCtrl) != 0);
-            return;
-        case VK_INSERT:
-            if (shift & ssCtrl)
-                sendSelf(WM_COPY, 0, 0);
-            else if (shift & ssShift)
-                sendSelf(WM_PASTE, 0, 0);
-            return;
-        case VK_LEFT:
-        case VK_RIGHT:
-        case VK_UP:
-        case VK_DOWN:
-        case VK_HOME:
-        case VK_END:
-        case VK_PRIOR:
-        case VK_NEXT: KeyNavigate(WORD(wp), shift); return;
-        default: break;
-        }
-        TWinControl::DefaultHandler(Message);
-        return;
-    }
-    case WM_LBUTTONDOWN: {
-        if (!Focused() && CanFocus()) {
-            FMouseFocus = true;
-            TComponentGuard guard(this);
-            SetFocus();
-            if (!guard.Alive())
-                return;
-            FMouseFocus = false;
-        }
-        TEditPos p = PointToPos(LParamToPoint(lp));
-        SetSelection((wp & MK_SHIFT) ? FAnchor : p, p);
-        FSelecting = true;
-        return;
-    }
-    case WM_LBUTTONDBLCLK: {
-        TEditPos a, b;
-        WordAt(PointToPos(LParamToPoint(lp), false), a, b);
-        SetSelection(a, b);
-        FSelecting = false;
-        return;
-    }
-    case WM_MOUSEMOVE:
-        if (FSelecting && (wp & MK_LBUTTON))
-            SetSelection(FAnchor, PointToPos(LParamToPoint(lp)));
-        TWinControl::DefaultHandler(Message);
-        return;
+    case WM_SETFONT: return WMSetFont(Message);
+    case WM_PAINT: return PaintMessage(Message, [this](HDC dc) { Paint(dc); });
+    case WM_SIZE: return WMSize(Message);
+    case WM_SHOWWINDOW: return WMShowWindow(Message);
+    case WM_SETFOCUS: return ShowCaretOnFocus(Message);
+    case WM_KILLFOCUS: return HideCaretOnFocusLoss(Message);
+    case WM_CHAR: return WMChar(Message);
+    case WM_KEYDOWN: return WMKeyDown(Message);
+    case WM_LBUTTONDOWN: return WMLButtonDown(Message);
+    case WM_LBUTTONDBLCLK: return WMLButtonDblClk(Message);
+    case WM_MOUSEMOVE: return WMMouseMove(Message);
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-        FSelecting = false;
-        TWinControl::DefaultHandler(Message);
-        return;
-    case WM_MBUTTONDOWN: {
-        if (!Focused() && CanFocus()) {
-            FMouseFocus = true;
-            TComponentGuard guard(this);
-            SetFocus();
-            if (!guard.Alive())
-                return;
-            FMouseFocus = false;
-        }
-        TEditPos p = PointToPos(LParamToPoint(lp));
-        SetSelection(p, p);
-        sendSelf(WM_PASTE, 1, 0);
-        return;
-    }
-    case WM_MOUSEWHEEL:
-        if (FMultiLine) {
-            const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
-            const int top = std::clamp(FTopRow - 3 * notches, 0, std::max(RowCount() - 1, 0));
-            if (top != FTopRow)
-                ScrollBy(SB_VERT, SB_THUMBPOSITION, top);
-            Message.Result = 1;
-            return;
-        }
-        TWinControl::DefaultHandler(Message);
-        return;
+    case WM_CAPTURECHANGED: return EndMouseSelection(Message);
+    case WM_MBUTTONDOWN: return WMMButtonDown(Message);
+    case WM_MOUSEWHEEL: return WMMouseWheel(Message);
     case WM_VSCROLL:
-    case WM_HSCROLL:
-        ScrollBy(msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wp), int(wp >> 16));
-        return;
-    case WM_COPY:
-        if (HasSelection() && !FPasswordChar)
-            SetClipboardText(SelText());
-        return;
-    case WM_CUT:
-        if (HasSelection() && !FPasswordChar && !FReadOnly) {
-            SetClipboardText(SelText());
-            ClearSelection();
-        }
-        return;
-    case WM_PASTE:
-        if (!FReadOnly)
-            InsertUserText(wp == 1 ? GetPrimarySelectionText() : GetClipboardText());
-        return;
-    case WM_CLEAR:
-        if (!FReadOnly)
-            ClearSelection();
-        return;
+    case WM_HSCROLL: return WMScroll(Message);
+    case WM_COPY: return WMCopy(Message);
+    case WM_CUT: return WMCut(Message);
+    case WM_PASTE: return WMPaste(Message);
+    case WM_CLEAR: return WMClear(Message);
     case WM_UNDO:
-    case EM_UNDO:
-        Message.Result = FUndo.Valid ? TRUE : FALSE;
-        Undo();
-        return;
+    case EM_UNDO: return WMUndo(Message);
     case EM_CANUNDO: Message.Result = FUndo.Valid ? TRUE : FALSE; return;
-    case EM_EMPTYUNDOBUFFER: ClearUndo(); return;
-    case EM_GETSEL: {
-        const int a = SelStart(), b = a + SelLength();
-        if (wp)
-            *reinterpret_cast<DWORD*>(wp) = DWORD(a);
-        if (lp)
-            *reinterpret_cast<DWORD*>(lp) = DWORD(b);
-        Message.Result = MAKELRESULT(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
-        return;
-    }
-    case EM_SETSEL: {
-        const int a = int(intptr_t(wp)), b = int(lp);
-        if (a < 0) {
-            SetSelection(FCaret, FCaret);
-            return;
-        }
-        SetSelection(PosOfIndex(a), b < 0 ? EndPos() : PosOfIndex(b));
-        return;
-    }
-    case EM_REPLACESEL: {
-        const char* t = reinterpret_cast<const char*>(lp);
-        TEditPos end = Replace(SelFirst(), SelLast(), t ? t : "", wp != 0);
-        if (!wp)
-            ClearUndo();
-        SetSelection(end, end);
-        AfterUserChange();
-        return;
-    }
-    case EM_GETRECT:
-        if (lp)
-            *reinterpret_cast<TRect*>(lp) = FormattingRect();
-        return;
+    case EM_EMPTYUNDOBUFFER: return ClearUndo();
+    case EM_GETSEL: return EMGetSel(Message);
+    case EM_SETSEL: return EMSetSel(Message);
+    case EM_REPLACESEL: return EMReplaceSel(Message);
+    case EM_GETRECT: return EMGetRect(Message);
     case EM_SETRECT:
-    case EM_SETRECTNP:
-        if (lp) {
-            FFmtRect = *reinterpret_cast<const TRect*>(lp);
-            FFmtRectSet = true;
-        } else
-            FFmtRectSet = false;
-        FLayoutValid = false;
-        ScrollCaretIntoView();
-        UpdateCaret();
-        if (msg == EM_SETRECT)
-            Invalidate();
-        return;
-    case EM_SETMARGINS:
-        if (wp & EC_LEFTMARGIN)
-            FLeftMargin = LOWORD(uintptr_t(lp));
-        if (wp & EC_RIGHTMARGIN)
-            FRightMargin = HIWORD(uintptr_t(lp));
-        FLayoutValid = false;
-        UpdateCaret();
-        Invalidate();
-        return;
+    case EM_SETRECTNP: return EMSetRect(Message);
+    case EM_SETMARGINS: return EMSetMargins(Message);
     case EM_GETMARGINS: Message.Result = MAKELRESULT(FLeftMargin, FRightMargin); return;
-    case EM_SCROLLCARET: ScrollCaretIntoView(); return;
+    case EM_SCROLLCARET: return ScrollCaretIntoView();
     case EM_GETMODIFY: Message.Result = FModified ? TRUE : FALSE; return;
-    case EM_SETMODIFY: FModified = wp != 0; return;
+    case EM_SETMODIFY: FModified = Message.WParam != 0; return;
     case EM_GETLINECOUNT: Message.Result = FMultiLine ? RowCount() : 1; return;
-    case EM_LIMITTEXT: SetMaxLength(int(wp)); return;
-    case EM_SETPASSWORDCHAR: SetPasswordChar(char32_t(wp)); return;
-    case EM_SETREADONLY: SetReadOnly(wp != 0); Message.Result = TRUE; return;
-    case EM_GETFIRSTVISIBLELINE:
-        Message.Result = FMultiLine ? FTopRow : CodePointIndex(TEditPos{0, FFirstByte});
-        return;
-    case EM_POSFROMCHAR: {
-        TPoint p = PosToPoint(PosOfIndex(int(wp)));
-        Message.Result = MAKELRESULT(p.X, p.Y);
-        return;
-    }
-    case EM_CHARFROMPOS: {
-        TEditPos p = PointToPos(LParamToPoint(lp));
-        Message.Result = MAKELRESULT(CodePointIndex(p), p.Line);
-        return;
-    }
+    case EM_LIMITTEXT: return SetMaxLength(int(Message.WParam));
+    case EM_SETPASSWORDCHAR: return SetPasswordChar(char32_t(Message.WParam));
+    case EM_SETREADONLY: return EMSetReadOnly(Message);
+    case EM_GETFIRSTVISIBLELINE: return EMGetFirstVisibleLine(Message);
+    case EM_POSFROMCHAR: return EMPosFromChar(Message);
+    case EM_CHARFROMPOS: return EMCharFromPos(Message);
     default: TWinControl::DefaultHandler(Message);
     }
+}
+
+// Sends to the window, so a hook or the control's WindowProc sees the message (Perform without one).
+LRESULT TCustomEdit::SendToSelf(UINT Msg, WPARAM WParam, LPARAM LParam)
+{
+    return HandleAllocated() ? SendMessage(FHandle, Msg, WParam, LParam) : Perform(Msg, WParam, LParam);
+}
+
+void TCustomEdit::WMSetText(TMessage& Message)
+{
+    const char* t = reinterpret_cast<const char*>(Message.LParam);
+    std::string v = t ? t : "";
+    Message.Result = TRUE;
+    if (v == Text())
+        return;
+    if (FMultiLine) {
+        FLines.clear();
+        for (std::string_view part : SplitLines(v))
+            FLines.emplace_back(part);
+        InvalidateJoinedText();
+    } else
+        FText = std::move(v);
+    FCaret = FAnchor = TEditPos{};
+    FFirstByte = 0;
+    FTopRow = 0;
+    FHScroll = 0;
+    FModified = false;
+    ClearUndo();
+    FLayoutValid = false;
+    TextChangedByEditor(0, AllLines, AllLines);
+    Change();
+}
+
+void TCustomEdit::WMGetText(TMessage& Message)
+{
+    if (Message.LParam)
+        *reinterpret_cast<std::string*>(Message.LParam) = Text();
+    Message.Result = LRESULT(Text().size());
+}
+
+void TCustomEdit::WMSetFont(TMessage& Message)
+{
+    FontMetrics();
+    TextChangedByEditor(0, AllLines, AllLines);
+    Message.Result = 0;
+}
+
+void TCustomEdit::WMSize(TMessage& Message)
+{
+    FLayoutValid = false;
+    TWinControl::DefaultHandler(Message);
+    if (HandleAllocated() && Showing()) {
+        ScrollCaretIntoView();
+        UpdateScrollState();
+        UpdateCaret();
+        Invalidate();
+    }
+}
+
+void TCustomEdit::WMShowWindow(TMessage& Message)
+{
+    TWinControl::DefaultHandler(Message);
+    if (Message.WParam) {
+        // A memo shown after changes made while hidden lays out and paints now.
+        FLayoutValid = false;
+        Invalidate();
+        UpdateScrollState();
+    }
+}
+
+void TCustomEdit::ShowCaretOnFocus(TMessage& Message)
+{
+    TWinControl::DefaultHandler(Message);
+    CreateCaret(FHandle, 0, 1, LineHeight());
+    FHasCaret = true;
+    UpdateCaret();
+    ShowCaret(FHandle);
+    if (FAutoSelect && !FMouseFocus && !FMultiLine)
+        SelectAll();
+    else if (HasSelection())
+        Invalidate();
+}
+
+void TCustomEdit::HideCaretOnFocusLoss(TMessage& Message)
+{
+    TWinControl::DefaultHandler(Message);
+    if (FHasCaret) {
+        FHasCaret = false;
+        if (GetCaretWindow() == FHandle)
+            DestroyCaret();
+    }
+    FSelecting = false;
+    if (HasSelection() && FHideSelection)
+        Invalidate();
+}
+
+void TCustomEdit::WMChar(TMessage& Message)
+{
+    const char32_t c = char32_t(Message.WParam);
+    switch (c) {
+    case 1: SelectAll(); return;
+    case 3: SendToSelf(WM_COPY, 0, 0); return;
+    case 22: SendToSelf(WM_PASTE, 0, 0); return;
+    case 24: SendToSelf(WM_CUT, 0, 0); return;
+    case 26: SendToSelf(WM_UNDO, 0, 0); return;
+    case 8: DeleteSelectionOr(false, false); return;
+    case 13:
+        if (FMultiLine && FWantReturns)
+            InsertUserText("\r\n");
+        return;
+    case 9:
+        if (FMultiLine && FWantTabs)
+            InsertUserText("\t");
+        return;
+    default: break;
+    }
+    if (c < 32 || c == 127)
+        return;
+    InsertUserText(Utf8Encode(c));
+}
+
+void TCustomEdit::WMKeyDown(TMessage& Message)
+{
+    const TShiftState shift = ShiftAndCtrlState();
+    switch (WORD(Message.WParam)) {
+    case VK_DELETE:
+        if (shift & ssShift)
+            SendToSelf(WM_CUT, 0, 0);
+        else
+            DeleteSelectionOr(true, (shift & ssCtrl) != 0);
+        return;
+    case VK_INSERT:
+        if (shift & ssCtrl)
+            SendToSelf(WM_COPY, 0, 0);
+        else if (shift & ssShift)
+            SendToSelf(WM_PASTE, 0, 0);
+        return;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT: KeyNavigate(WORD(Message.WParam), shift); return;
+    default: break;
+    }
+    TWinControl::DefaultHandler(Message);
+}
+
+// A click that focuses the editor does not select all of it (AutoSelect is for focus by keyboard).
+bool TCustomEdit::FocusByMouse()
+{
+    FMouseFocus = true;
+    if (!FocusOnClick())
+        return false;
+    FMouseFocus = false;
+    return true;
+}
+
+void TCustomEdit::WMLButtonDown(TMessage& Message)
+{
+    if (!FocusByMouse())
+        return;
+    TEditPos p = PointToPos(LParamToPoint(Message.LParam));
+    SetSelection((Message.WParam & MK_SHIFT) ? FAnchor : p, p);
+    FSelecting = true;
+}
+
+void TCustomEdit::WMLButtonDblClk(TMessage& Message)
+{
+    TEditPos a, b;
+    WordAt(PointToPos(LParamToPoint(Message.LParam), false), a, b);
+    SetSelection(a, b);
+    FSelecting = false;
+}
+
+void TCustomEdit::WMMouseMove(TMessage& Message)
+{
+    if (FSelecting && (Message.WParam & MK_LBUTTON))
+        SetSelection(FAnchor, PointToPos(LParamToPoint(Message.LParam)));
+    TWinControl::DefaultHandler(Message);
+}
+
+void TCustomEdit::EndMouseSelection(TMessage& Message)
+{
+    FSelecting = false;
+    TWinControl::DefaultHandler(Message);
+}
+
+// A middle click places the caret and pastes the PRIMARY selection there.
+void TCustomEdit::WMMButtonDown(TMessage& Message)
+{
+    if (!FocusByMouse())
+        return;
+    TEditPos p = PointToPos(LParamToPoint(Message.LParam));
+    SetSelection(p, p);
+    SendToSelf(WM_PASTE, 1, 0);
+}
+
+void TCustomEdit::WMMouseWheel(TMessage& Message)
+{
+    if (FMultiLine) {
+        const int notches = GET_WHEEL_DELTA_WPARAM(Message.WParam) / WHEEL_DELTA;
+        const int top = std::clamp(FTopRow - 3 * notches, 0, std::max(RowCount() - 1, 0));
+        if (top != FTopRow)
+            ScrollBy(SB_VERT, SB_THUMBPOSITION, top);
+        Message.Result = 1;
+        return;
+    }
+    TWinControl::DefaultHandler(Message);
+}
+
+void TCustomEdit::WMScroll(TMessage& Message)
+{
+    ScrollBy(Message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(Message.WParam), int(Message.WParam >> 16));
+}
+
+void TCustomEdit::WMCopy(TMessage&)
+{
+    if (HasSelection() && !FPasswordChar)
+        SetClipboardText(SelText());
+}
+
+void TCustomEdit::WMCut(TMessage&)
+{
+    if (HasSelection() && !FPasswordChar && !FReadOnly) {
+        SetClipboardText(SelText());
+        ClearSelection();
+    }
+}
+
+// wParam 1: the PRIMARY selection (a middle click) in place of the clipboard.
+void TCustomEdit::WMPaste(TMessage& Message)
+{
+    if (!FReadOnly)
+        InsertUserText(Message.WParam == 1 ? GetPrimarySelectionText() : GetClipboardText());
+}
+
+void TCustomEdit::WMClear(TMessage&)
+{
+    if (!FReadOnly)
+        ClearSelection();
+}
+
+void TCustomEdit::WMUndo(TMessage& Message)
+{
+    Message.Result = FUndo.Valid ? TRUE : FALSE;
+    Undo();
+}
+
+void TCustomEdit::EMGetSel(TMessage& Message)
+{
+    const int a = SelStart(), b = a + SelLength();
+    if (Message.WParam)
+        *reinterpret_cast<DWORD*>(Message.WParam) = DWORD(a);
+    if (Message.LParam)
+        *reinterpret_cast<DWORD*>(Message.LParam) = DWORD(b);
+    Message.Result = MAKELRESULT(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
+}
+
+void TCustomEdit::EMSetSel(TMessage& Message)
+{
+    const int a = int(intptr_t(Message.WParam)), b = int(Message.LParam);
+    if (a < 0) {
+        SetSelection(FCaret, FCaret);
+        return;
+    }
+    SetSelection(PosOfIndex(a), b < 0 ? EndPos() : PosOfIndex(b));
+}
+
+void TCustomEdit::EMReplaceSel(TMessage& Message)
+{
+    const char* t = reinterpret_cast<const char*>(Message.LParam);
+    TEditPos end = Replace(SelFirst(), SelLast(), t ? t : "", Message.WParam != 0);
+    if (!Message.WParam)
+        ClearUndo();
+    SetSelection(end, end);
+    AfterUserChange();
+}
+
+void TCustomEdit::EMGetRect(TMessage& Message)
+{
+    if (Message.LParam)
+        *reinterpret_cast<TRect*>(Message.LParam) = FormattingRect();
+}
+
+// EM_SETRECTNP sets the same rectangle without repainting.
+void TCustomEdit::EMSetRect(TMessage& Message)
+{
+    if (Message.LParam) {
+        FFmtRect = *reinterpret_cast<const TRect*>(Message.LParam);
+        FFmtRectSet = true;
+    } else
+        FFmtRectSet = false;
+    FLayoutValid = false;
+    ScrollCaretIntoView();
+    UpdateCaret();
+    if (Message.Msg == EM_SETRECT)
+        Invalidate();
+}
+
+void TCustomEdit::EMSetMargins(TMessage& Message)
+{
+    if (Message.WParam & EC_LEFTMARGIN)
+        FLeftMargin = LOWORD(uintptr_t(Message.LParam));
+    if (Message.WParam & EC_RIGHTMARGIN)
+        FRightMargin = HIWORD(uintptr_t(Message.LParam));
+    FLayoutValid = false;
+    UpdateCaret();
+    Invalidate();
+}
+
+void TCustomEdit::EMSetReadOnly(TMessage& Message)
+{
+    SetReadOnly(Message.WParam != 0);
+    Message.Result = TRUE;
+}
+
+void TCustomEdit::EMGetFirstVisibleLine(TMessage& Message)
+{
+    Message.Result = FMultiLine ? FTopRow : CodePointIndex(TEditPos{0, FFirstByte});
+}
+
+void TCustomEdit::EMPosFromChar(TMessage& Message)
+{
+    TPoint p = PosToPoint(PosOfIndex(int(Message.WParam)));
+    Message.Result = MAKELRESULT(p.X, p.Y);
+}
+
+void TCustomEdit::EMCharFromPos(TMessage& Message)
+{
+    TEditPos p = PointToPos(LParamToPoint(Message.LParam));
+    Message.Result = MAKELRESULT(CodePointIndex(p), p.Line);
+}
+
+// ---- TLabelEditor ----
+
+TLabelEditor::TLabelEditor(TComponent* AOwner, std::function<void(bool)> End)
+    : TCustomEdit(AOwner), FEnd(std::move(End))
+{
+    FTabStop = false;
+    SetAutoSelect(false);
+}
+
+void TLabelEditor::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_GETDLGCODE: Message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    case WM_KEYDOWN:
+        if (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) {
+            FEnd(Message.WParam == VK_RETURN);
+            return;
+        }
+        break;
+    case WM_CHAR:
+        if (Message.WParam == 13 || Message.WParam == 27)
+            return;
+        break;
+    case WM_KILLFOCUS:
+        TCustomEdit::Dispatch(Message);
+        if (Visible())
+            FEnd(true);
+        return;
+    default: break;
+    }
+    TCustomEdit::Dispatch(Message);
 }
 
 // ---- TCustomMemo ----

@@ -133,19 +133,7 @@ void TCustomListBox::CreateWnd()
     UpdateScrollState();
 }
 
-TCanvas* TCustomListBox::Canvas() const
-{
-    if (!FCanvas) {
-        FCanvas = std::make_unique<TControlCanvas>();
-        auto* self = const_cast<TCustomListBox*>(this);
-        FCanvas->OnCreateDC = [self]() -> HDC { return self->FHandle ? GetDC(self->FHandle) : 0; };
-        FCanvas->OnFreeDC = [self](HDC dc) {
-            if (self->FHandle)
-                ReleaseDC(self->FHandle, dc);
-        };
-    }
-    return FCanvas.get();
-}
+TCanvas* TCustomListBox::Canvas() const { return WindowCanvas(FCanvas); }
 
 LRESULT TCustomListBox::SendToSelf(UINT Msg, WPARAM W, LPARAM L)
 {
@@ -672,308 +660,354 @@ void TCustomListBox::Dispatch(TMessage& Message)
 
 void TCustomListBox::DefaultHandler(TMessage& Message)
 {
-    const WPARAM wp = Message.WParam;
-    const LPARAM lp = Message.LParam;
-    auto index = [&]() { return int(intptr_t(wp)); };
     switch (Message.Msg) {
-    case LB_ADDSTRING: {
-        const char* t = reinterpret_cast<const char*>(lp);
-        std::string s = t ? t : "";
-        int at = Count();
-        if (FSorted)
-            at = int(std::upper_bound(FItems.begin(), FItems.end(), s,
-                                      [](const std::string& v, const TItem& i) { return AnsiCompareText(v, i.Text) < 0; }) -
-                     FItems.begin());
-        Message.Result = InsertItem(at, s);
-        return;
-    }
-    case LB_INSERTSTRING: {
-        const char* t = reinterpret_cast<const char*>(lp);
-        int at = index();
-        if (at == -1)
-            at = Count();
-        if (at < 0 || at > Count()) {
-            Message.Result = LB_ERR;
-            return;
-        }
-        Message.Result = InsertItem(at, t ? t : "");
-        return;
-    }
-    case LB_DELETESTRING: {
-        const int i = index();
-        if (i < 0 || i >= Count()) {
-            Message.Result = LB_ERR;
-            return;
-        }
-        FItems.erase(FItems.begin() + i);
-        ++FItemsVersion;
-        if (FItemIndex == i)
-            FItemIndex = -1;
-        else if (FItemIndex > i)
-            --FItemIndex;
-        if (FAnchor >= i)
-            FAnchor = FAnchor == i ? -1 : FAnchor - 1;
-        ScrollTo(FTopIndex);
-        Invalidate();
-        UpdateScrollState();
-        Message.Result = Count();
-        return;
-    }
-    case LB_RESETCONTENT:
-        FItems.clear();
-        ++FItemsVersion;
-        FItemIndex = FAnchor = -1;
-        FTopIndex = 0;
-        Invalidate();
-        UpdateScrollState();
-        return;
-    case LB_SETCURSEL: {
-        if (FMultiSelect) {
-            Message.Result = LB_ERR;
-            return;
-        }
-        int i = index();
-        if (i < -1 || i >= Count())
-            i = -1;
-        if (FItemIndex >= 0 && FItemIndex < Count())
-            FItems[size_t(FItemIndex)].Selected = false;
-        FItemIndex = i;
-        if (i >= 0)
-            FItems[size_t(i)].Selected = true;
-        SelectionChanged(i);
-        Message.Result = i < 0 ? LB_ERR : i;
-        return;
-    }
-    case LB_GETCURSEL: Message.Result = (FItemIndex >= 0 && FItemIndex < Count()) ? FItemIndex : LB_ERR; return;
-    case LB_SETSEL: {
-        if (!FMultiSelect) {
-            Message.Result = LB_ERR;
-            return;
-        }
-        const int i = int(lp);
-        if (i == -1)
-            for (auto& item : FItems)
-                item.Selected = wp != 0;
-        else if (i >= 0 && i < Count())
-            FItems[size_t(i)].Selected = wp != 0;
-        else {
-            Message.Result = LB_ERR;
-            return;
-        }
-        Invalidate();
-        return;
-    }
-    case LB_GETSEL: {
-        const int i = index();
-        Message.Result = (i < 0 || i >= Count()) ? LB_ERR : (FItems[size_t(i)].Selected ? 1 : 0);
-        return;
-    }
+    case LB_ADDSTRING: return LBAddString(Message);
+    case LB_INSERTSTRING: return LBInsertString(Message);
+    case LB_DELETESTRING: return LBDeleteString(Message);
+    case LB_RESETCONTENT: return LBResetContent(Message);
+    case LB_SETCURSEL: return LBSetCurSel(Message);
+    case LB_GETCURSEL: Message.Result = ValidIndex(FItemIndex) ? FItemIndex : LB_ERR; return;
+    case LB_SETSEL: return LBSetSel(Message);
+    case LB_GETSEL: return LBGetSel(Message);
     case LB_GETSELCOUNT: Message.Result = FMultiSelect ? SelCount() : LB_ERR; return;
-    case LB_GETTEXT: {
-        const int i = index();
-        if (i < 0 || i >= Count()) {
-            Message.Result = LB_ERR;
-            return;
-        }
-        if (lp)
-            *reinterpret_cast<std::string*>(lp) = FItems[size_t(i)].Text;
-        Message.Result = LRESULT(FItems[size_t(i)].Text.size());
-        return;
-    }
-    case LB_GETTEXTLEN: {
-        const int i = index();
-        Message.Result = (i < 0 || i >= Count()) ? LB_ERR : LRESULT(FItems[size_t(i)].Text.size());
-        return;
-    }
+    case LB_GETTEXT: return LBGetText(Message);
+    case LB_GETTEXTLEN: return LBGetTextLen(Message);
     case LB_GETCOUNT: Message.Result = Count(); return;
     case LB_GETTOPINDEX: Message.Result = FTopIndex; return;
-    case LB_SETTOPINDEX:
-        if (index() < 0 || (index() >= Count() && Count() > 0)) {
-            Message.Result = LB_ERR;
-            return;
-        }
-        ScrollTo(index());
-        return;
-    case LB_FINDSTRING: {
-        const char* t = reinterpret_cast<const char*>(lp);
-        Message.Result = FindString(index(), t ? std::string_view(t) : std::string_view());
-        return;
-    }
-    case LB_GETITEMRECT: {
-        const int i = index();
-        if (i < 0 || i >= std::max(Count(), 1)) {
-            Message.Result = LB_ERR;
-            return;
-        }
-        if (lp)
-            *reinterpret_cast<TRect*>(lp) = ItemRect(i);
-        Message.Result = 1;
-        return;
-    }
-    case LB_GETITEMDATA:
-        Message.Result = (index() < 0 || index() >= Count()) ? LB_ERR : LRESULT(FItems[size_t(index())].Data);
-        return;
-    case LB_SETITEMDATA:
-        if (index() < 0 || index() >= Count()) {
-            Message.Result = LB_ERR;
-            return;
-        }
-        FItems[size_t(index())].Data = uintptr_t(lp);
-        return;
-    case LB_SETCARETINDEX: {
-        int i = index();
-        if (i < -1 || i >= Count())
-            i = -1;
-        FItemIndex = i;
-        if (!FMultiSelect) {
-            for (size_t k = 0; k < FItems.size(); ++k)
-                FItems[k].Selected = int(k) == i;
-        }
-        SelectionChanged(i);
-        return;
-    }
+    case LB_SETTOPINDEX: return LBSetTopIndex(Message);
+    case LB_FINDSTRING: return LBFindString(Message);
+    case LB_GETITEMRECT: return LBGetItemRect(Message);
+    case LB_GETITEMDATA: return LBGetItemData(Message);
+    case LB_SETITEMDATA: return LBSetItemData(Message);
+    case LB_SETCARETINDEX: return LBSetCaretIndex(Message);
     case LB_GETCARETINDEX: Message.Result = FItemIndex; return;
-    case LB_SETITEMHEIGHT: SetItemHeight(int(lp)); return;
+    case LB_SETITEMHEIGHT: return SetItemHeight(int(Message.LParam));
     case LB_GETITEMHEIGHT: Message.Result = ItemHeight(); return;
-    case LB_ITEMFROMPOINT: {
-        TPoint p = LParamToPoint(lp);
-        int i = ItemAtPos(p, true);
-        const bool outside = i < 0;
-        if (outside)
-            i = std::clamp(ItemAtPos(p, false), 0, std::max(Count() - 1, 0));
-        Message.Result = MAKELRESULT(i, outside ? 1 : 0);
-        return;
-    }
-    case WM_PAINT: {
-        if (wp) {
-            Paint(HDC(wp));
-            return;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(FHandle, &ps);
-        if (!dc)
-            return;
-        try {
-            Paint(dc);
-        } catch (...) {
-            EndPaint(FHandle, &ps);
-            throw;
-        }
-        EndPaint(FHandle, &ps);
-        return;
-    }
-    case WM_SIZE:
-        TWinControl::DefaultHandler(Message);
-        ScrollTo(FTopIndex);
-        Invalidate();
-        return;
-    case WM_KEYDOWN: {
-        const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-        const int rows = RowsPerPage();
-        const int cur = FItemIndex < 0 ? 0 : FItemIndex;
-        int target = -1;
-        switch (WORD(wp)) {
-        case VK_UP: target = FItemIndex < 0 ? 0 : cur - 1; break;
-        case VK_DOWN: target = FItemIndex < 0 ? 0 : cur + 1; break;
-        case VK_LEFT: target = FColumns > 0 ? cur - rows : cur - 1; break;
-        case VK_RIGHT: target = FColumns > 0 ? cur + rows : cur + 1; break;
-        case VK_PRIOR: target = cur - (FColumns > 0 ? rows * FColumns : rows - 1); break;
-        case VK_NEXT: target = cur + (FColumns > 0 ? rows * FColumns : rows - 1); break;
-        case VK_HOME: target = 0; break;
-        case VK_END: target = Count() - 1; break;
-        case VK_SPACE:
-            if (FMultiSelect && FItemIndex >= 0)
-                UserSelect(FItemIndex, false, true);
-            return;
-        default: TWinControl::DefaultHandler(Message); return;
-        }
-        if (Count() == 0)
-            return;
-        target = std::clamp(target, 0, Count() - 1);
-        if (FMultiSelect && (!FExtendedSelect || ctrl)) {
-            // The caret moves alone.
-            const int old = FItemIndex;
-            FItemIndex = target;
-            if (HandleAllocated()) {
-                TRect r = ItemRect(old);
-                InvalidateRect(FHandle, &r, FALSE);
-                r = ItemRect(target);
-                InvalidateRect(FHandle, &r, FALSE);
-            }
-            MakeVisible(target);
-            return;
-        }
-        UserSelect(target, shift && FMultiSelect, false);
-        return;
-    }
+    case LB_ITEMFROMPOINT: return LBItemFromPoint(Message);
+    case WM_PAINT: return PaintMessage(Message, [this](HDC dc) { Paint(dc); });
+    case WM_SIZE: return WMSize(Message);
+    case WM_KEYDOWN: return WMKeyDown(Message);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        if (!Focused() && CanFocus()) {
-            TComponentGuard guard(this);
-            SetFocus();
-            if (!guard.Alive())
-                return;
-        }
-        const int i = ItemAtPos(LParamToPoint(lp), true);
-        if (i >= 0)
-            UserSelect(i, (wp & MK_SHIFT) && FMultiSelect, (wp & MK_CONTROL) && FMultiSelect);
-        FTracking = !FMultiSelect;
-        return;
-    }
-    case WM_MOUSEMOVE:
-        if (FTracking && (wp & MK_LBUTTON) && Count() > 0) {
-            TPoint p = LParamToPoint(lp);
-            TRect c = ClientRect();
-            int i;
-            if (FColumns == 0 && p.Y < c.Top)
-                i = std::max(FTopIndex - 1, 0);
-            else if (FColumns == 0 && p.Y >= c.Bottom)
-                i = std::min(FTopIndex + RowsPerPage(), Count() - 1);
-            else
-                i = ItemAtPos(TPoint{std::clamp(p.X, c.Left, c.Right - 1), p.Y}, true);
-            if (i >= 0 && i != FItemIndex)
-                UserSelect(i, false, false);
-        }
-        TWinControl::DefaultHandler(Message);
-        return;
+    case WM_LBUTTONDBLCLK: return WMLButtonDown(Message);
+    case WM_MOUSEMOVE: return WMMouseMove(Message);
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-        FTracking = false;
-        TWinControl::DefaultHandler(Message);
-        return;
-    case WM_MOUSEWHEEL: {
-        const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
-        ScrollTo(FTopIndex - 3 * notches * (FColumns > 0 ? RowsPerPage() : 1));
-        Message.Result = 1;
-        return;
-    }
+    case WM_CAPTURECHANGED: return EndTracking(Message);
+    case WM_MOUSEWHEEL: return WMMouseWheel(Message);
     case WM_VSCROLL:
-    case WM_HSCROLL: {
-        const bool columns = FColumns > 0;
-        if ((Message.Msg == WM_HSCROLL) != columns)
-            return;
-        const int unit = columns ? RowsPerPage() : 1;
-        const int page = columns ? RowsPerPage() * FColumns : RowsPerPage();
-        int top = FTopIndex;
-        switch (LOWORD(wp)) {
-        case SB_LINEUP: top -= unit; break;
-        case SB_LINEDOWN: top += unit; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: top = int(wp >> 16) * unit; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = Count(); break;
-        default: return;
-        }
-        ScrollTo(top);
-        return;
-    }
-    case WM_SETFONT:
-        FFontHeight = 0;
-        ScrollTo(FTopIndex);
-        Invalidate();
-        return;
+    case WM_HSCROLL: return WMScroll(Message);
+    case WM_SETFONT: return WMSetFont(Message);
     default: TWinControl::DefaultHandler(Message);
     }
+}
+
+namespace {
+
+// The item index an LB_* message carries in its wParam.
+int IndexArg(const TMessage& Message) { return int(intptr_t(Message.WParam)); }
+
+const char* TextArg(const TMessage& Message) { return reinterpret_cast<const char*>(Message.LParam); }
+
+}
+
+void TCustomListBox::LBAddString(TMessage& Message)
+{
+    const char* t = TextArg(Message);
+    std::string s = t ? t : "";
+    int at = Count();
+    if (FSorted)
+        at = int(std::upper_bound(FItems.begin(), FItems.end(), s,
+                                  [](const std::string& v, const TItem& i) { return AnsiCompareText(v, i.Text) < 0; }) -
+                 FItems.begin());
+    Message.Result = InsertItem(at, s);
+}
+
+// Index -1 appends.
+void TCustomListBox::LBInsertString(TMessage& Message)
+{
+    const char* t = TextArg(Message);
+    int at = IndexArg(Message);
+    if (at == -1)
+        at = Count();
+    if (at < 0 || at > Count()) {
+        Message.Result = LB_ERR;
+        return;
+    }
+    Message.Result = InsertItem(at, t ? t : "");
+}
+
+void TCustomListBox::LBDeleteString(TMessage& Message)
+{
+    const int i = IndexArg(Message);
+    if (!ValidIndex(i)) {
+        Message.Result = LB_ERR;
+        return;
+    }
+    FItems.erase(FItems.begin() + i);
+    ++FItemsVersion;
+    if (FItemIndex == i)
+        FItemIndex = -1;
+    else if (FItemIndex > i)
+        --FItemIndex;
+    if (FAnchor >= i)
+        FAnchor = FAnchor == i ? -1 : FAnchor - 1;
+    ScrollTo(FTopIndex);
+    Invalidate();
+    UpdateScrollState();
+    Message.Result = Count();
+}
+
+void TCustomListBox::LBResetContent(TMessage&)
+{
+    FItems.clear();
+    ++FItemsVersion;
+    FItemIndex = FAnchor = -1;
+    FTopIndex = 0;
+    Invalidate();
+    UpdateScrollState();
+}
+
+// Single selection only; an index out of range clears the selection and answers LB_ERR.
+void TCustomListBox::LBSetCurSel(TMessage& Message)
+{
+    if (FMultiSelect) {
+        Message.Result = LB_ERR;
+        return;
+    }
+    int i = IndexArg(Message);
+    if (i < -1 || i >= Count())
+        i = -1;
+    if (ValidIndex(FItemIndex))
+        FItems[size_t(FItemIndex)].Selected = false;
+    FItemIndex = i;
+    if (i >= 0)
+        FItems[size_t(i)].Selected = true;
+    SelectionChanged(i);
+    Message.Result = i < 0 ? LB_ERR : i;
+}
+
+// Multi-selection only; item -1 (lParam) sets every item.
+void TCustomListBox::LBSetSel(TMessage& Message)
+{
+    if (!FMultiSelect) {
+        Message.Result = LB_ERR;
+        return;
+    }
+    const int i = int(Message.LParam);
+    const bool selected = Message.WParam != 0;
+    if (i == -1)
+        for (auto& item : FItems)
+            item.Selected = selected;
+    else if (ValidIndex(i))
+        FItems[size_t(i)].Selected = selected;
+    else {
+        Message.Result = LB_ERR;
+        return;
+    }
+    Invalidate();
+}
+
+void TCustomListBox::LBGetSel(TMessage& Message)
+{
+    const int i = IndexArg(Message);
+    Message.Result = !ValidIndex(i) ? LB_ERR : (FItems[size_t(i)].Selected ? 1 : 0);
+}
+
+void TCustomListBox::LBGetText(TMessage& Message)
+{
+    const int i = IndexArg(Message);
+    if (!ValidIndex(i)) {
+        Message.Result = LB_ERR;
+        return;
+    }
+    if (Message.LParam)
+        *reinterpret_cast<std::string*>(Message.LParam) = FItems[size_t(i)].Text;
+    Message.Result = LRESULT(FItems[size_t(i)].Text.size());
+}
+
+void TCustomListBox::LBGetTextLen(TMessage& Message)
+{
+    const int i = IndexArg(Message);
+    Message.Result = !ValidIndex(i) ? LB_ERR : LRESULT(FItems[size_t(i)].Text.size());
+}
+
+// An empty list takes any top index from 0 on.
+void TCustomListBox::LBSetTopIndex(TMessage& Message)
+{
+    const int i = IndexArg(Message);
+    if (i < 0 || (i >= Count() && Count() > 0)) {
+        Message.Result = LB_ERR;
+        return;
+    }
+    ScrollTo(i);
+}
+
+void TCustomListBox::LBFindString(TMessage& Message)
+{
+    const char* t = TextArg(Message);
+    Message.Result = FindString(IndexArg(Message), t ? std::string_view(t) : std::string_view());
+}
+
+// An empty list answers the rectangle of its first row.
+void TCustomListBox::LBGetItemRect(TMessage& Message)
+{
+    const int i = IndexArg(Message);
+    if (i < 0 || i >= std::max(Count(), 1)) {
+        Message.Result = LB_ERR;
+        return;
+    }
+    if (Message.LParam)
+        *reinterpret_cast<TRect*>(Message.LParam) = ItemRect(i);
+    Message.Result = 1;
+}
+
+void TCustomListBox::LBGetItemData(TMessage& Message)
+{
+    const int i = IndexArg(Message);
+    Message.Result = !ValidIndex(i) ? LB_ERR : LRESULT(FItems[size_t(i)].Data);
+}
+
+void TCustomListBox::LBSetItemData(TMessage& Message)
+{
+    const int i = IndexArg(Message);
+    if (!ValidIndex(i)) {
+        Message.Result = LB_ERR;
+        return;
+    }
+    FItems[size_t(i)].Data = uintptr_t(Message.LParam);
+}
+
+// In a single-selection list the caret item is the selected one.
+void TCustomListBox::LBSetCaretIndex(TMessage& Message)
+{
+    int i = IndexArg(Message);
+    if (i < -1 || i >= Count())
+        i = -1;
+    FItemIndex = i;
+    if (!FMultiSelect) {
+        for (size_t k = 0; k < FItems.size(); ++k)
+            FItems[k].Selected = int(k) == i;
+    }
+    SelectionChanged(i);
+}
+
+// The nearest item, with the high word 1 when the point lies outside the items.
+void TCustomListBox::LBItemFromPoint(TMessage& Message)
+{
+    TPoint p = LParamToPoint(Message.LParam);
+    int i = ItemAtPos(p, true);
+    const bool outside = i < 0;
+    if (outside)
+        i = std::clamp(ItemAtPos(p, false), 0, std::max(Count() - 1, 0));
+    Message.Result = MAKELRESULT(i, outside ? 1 : 0);
+}
+
+void TCustomListBox::WMSize(TMessage& Message)
+{
+    TWinControl::DefaultHandler(Message);
+    ScrollTo(FTopIndex);
+    Invalidate();
+}
+
+void TCustomListBox::WMKeyDown(TMessage& Message)
+{
+    const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    const int rows = RowsPerPage();
+    const int cur = FItemIndex < 0 ? 0 : FItemIndex;
+    int target = -1;
+    switch (WORD(Message.WParam)) {
+    case VK_UP: target = FItemIndex < 0 ? 0 : cur - 1; break;
+    case VK_DOWN: target = FItemIndex < 0 ? 0 : cur + 1; break;
+    case VK_LEFT: target = FColumns > 0 ? cur - rows : cur - 1; break;
+    case VK_RIGHT: target = FColumns > 0 ? cur + rows : cur + 1; break;
+    case VK_PRIOR: target = cur - (FColumns > 0 ? rows * FColumns : rows - 1); break;
+    case VK_NEXT: target = cur + (FColumns > 0 ? rows * FColumns : rows - 1); break;
+    case VK_HOME: target = 0; break;
+    case VK_END: target = Count() - 1; break;
+    case VK_SPACE:
+        if (FMultiSelect && FItemIndex >= 0)
+            UserSelect(FItemIndex, false, true);
+        return;
+    default: TWinControl::DefaultHandler(Message); return;
+    }
+    if (Count() == 0)
+        return;
+    target = std::clamp(target, 0, Count() - 1);
+    if (FMultiSelect && (!FExtendedSelect || ctrl)) {
+        // The caret moves alone.
+        const int old = FItemIndex;
+        FItemIndex = target;
+        if (HandleAllocated()) {
+            TRect r = ItemRect(old);
+            InvalidateRect(FHandle, &r, FALSE);
+            r = ItemRect(target);
+            InvalidateRect(FHandle, &r, FALSE);
+        }
+        MakeVisible(target);
+        return;
+    }
+    UserSelect(target, shift && FMultiSelect, false);
+}
+
+void TCustomListBox::WMLButtonDown(TMessage& Message)
+{
+    if (!FocusOnClick())
+        return;
+    const WPARAM wp = Message.WParam;
+    const int i = ItemAtPos(LParamToPoint(Message.LParam), true);
+    if (i >= 0)
+        UserSelect(i, (wp & MK_SHIFT) && FMultiSelect, (wp & MK_CONTROL) && FMultiSelect);
+    FTracking = !FMultiSelect;
+}
+
+// Dragging with the button down selects what the pointer passes; above or below the list it scrolls by a
+// row.
+void TCustomListBox::WMMouseMove(TMessage& Message)
+{
+    if (FTracking && (Message.WParam & MK_LBUTTON) && Count() > 0) {
+        TPoint p = LParamToPoint(Message.LParam);
+        TRect c = ClientRect();
+        int i;
+        if (FColumns == 0 && p.Y < c.Top)
+            i = std::max(FTopIndex - 1, 0);
+        else if (FColumns == 0 && p.Y >= c.Bottom)
+            i = std::min(FTopIndex + RowsPerPage(), Count() - 1);
+        else
+            i = ItemAtPos(TPoint{std::clamp(p.X, c.Left, c.Right - 1), p.Y}, true);
+        if (i >= 0 && i != FItemIndex)
+            UserSelect(i, false, false);
+    }
+    TWinControl::DefaultHandler(Message);
+}
+
+void TCustomListBox::EndTracking(TMessage& Message)
+{
+    FTracking = false;
+    TWinControl::DefaultHandler(Message);
+}
+
+void TCustomListBox::WMMouseWheel(TMessage& Message)
+{
+    const int notches = GET_WHEEL_DELTA_WPARAM(Message.WParam) / WHEEL_DELTA;
+    ScrollTo(FTopIndex - 3 * notches * (FColumns > 0 ? RowsPerPage() : 1));
+    Message.Result = 1;
+}
+
+// A multi-column list scrolls horizontally by columns, a single-column list vertically by items.
+void TCustomListBox::WMScroll(TMessage& Message)
+{
+    const bool columns = FColumns > 0;
+    if ((Message.Msg == WM_HSCROLL) != columns)
+        return;
+    const int unit = columns ? RowsPerPage() : 1;
+    const int page = columns ? RowsPerPage() * FColumns : RowsPerPage();
+    int top;
+    if (ScrollTarget(LOWORD(Message.WParam), FTopIndex, unit, page, int(Message.WParam >> 16) * unit, Count(), top))
+        ScrollTo(top);
+}
+
+void TCustomListBox::WMSetFont(TMessage&)
+{
+    FFontHeight = 0;
+    ScrollTo(FTopIndex);
+    Invalidate();
 }

@@ -257,12 +257,269 @@ void GatherColumns(uint32_t* d, const uint32_t* sp, const int* cm, int n, uint32
         d[i] = sp[cm[i]] & mask;
 }
 
+// What a blit works out before it writes: the destination rectangle, how it maps to the source, and
+// which copy path applies.
+struct TBlitPlan {
+    TBlitPlan(const TBlitArgs& a, TSurface* target, const TSurface* src, bool needSrc, std::vector<int>& colMap,
+              std::vector<int>& rowMap)
+        : A(a), Target(target), Src(src), NeedSrc(needSrc), ColMap(colMap), RowMap(rowMap)
+    {
+    }
+
+    const TBlitArgs& A;
+    TSurface* Target;
+    const TSurface* Src;
+    bool NeedSrc;
+    int Dx0 = 0, Dx1 = 0, Dy0 = 0, Dy1 = 0;
+    // A one-to-one axis has no map: destination offset d reads source offset d + base.
+    bool UnitCols = false, UnitRows = false;
+    int64_t ColBase = 0, RowBase = 0;
+    std::vector<int>& ColMap;
+    std::vector<int>& RowMap;
+    int Bpp = 32;
+    uint32_t Mask = 0;
+    bool KeepAlpha = false;
+    bool UsesPattern = false;
+    bool PatIndexed = false;
+    TPaint Pat;
+    // The range of source columns the destination reads, to convert each source row once; whether every
+    // destination column has a source column; whether the columns are copied one to one (straight).
+    int Sc0 = INT_MAX, Sc1 = INT_MIN;
+    bool AllCols = true, Straight = false;
+    // 32-bit sources are read in place when the destination takes colour values.
+    bool DirectSrc = false;
+    // Unscaled 24 -> 32 copies convert straight into the destination.
+    bool Direct24 = false;
+    // A copy giving every column a source writes the same row for the same source row: a row repeated by
+    // a stretch is copied from the one above.
+    bool RowRepeats = false;
+    // Unscaled copies of colour rows: one row segment per row, stepping through both surfaces.
+    bool RowSegments = false;
+
+    int SrcCol(int tx) const { return UnitCols ? int(tx + ColBase) : ColMap[size_t(tx - Dx0)]; }
+    int SrcRowOf(int ty) const { return UnitRows ? int(ty + RowBase) : RowMap[size_t(ty - Dy0)]; }
+};
+
+// The destination rectangle the blit covers inside the clip box, with the axis maps of a source; false
+// when it covers nothing.
+bool PlanDestination(TBlitPlan& p, const TRect& clipBox)
+{
+    const TBlitArgs& a = p.A;
+    if (p.NeedSrc) {
+        p.UnitCols = AxisMap(a.X, a.W, a.SX, a.SW, p.Src->Width(), clipBox.Left, clipBox.Right, p.ColMap, p.Dx0, p.Dx1,
+                             &p.ColBase);
+        p.UnitRows = AxisMap(a.Y, a.H, a.SY, a.SH, p.Src->Height(), clipBox.Top, clipBox.Bottom, p.RowMap, p.Dy0, p.Dy1,
+                             &p.RowBase);
+    } else {
+        p.ColMap.clear();
+        p.RowMap.clear();
+        p.Dx0 = int(std::max<int64_t>(std::min<int64_t>(a.X, int64_t(a.X) + a.W), clipBox.Left));
+        p.Dx1 = int(std::min<int64_t>(std::max<int64_t>(a.X, int64_t(a.X) + a.W), clipBox.Right));
+        p.Dy0 = int(std::max<int64_t>(std::min<int64_t>(a.Y, int64_t(a.Y) + a.H), clipBox.Top));
+        p.Dy1 = int(std::min<int64_t>(std::max<int64_t>(a.Y, int64_t(a.Y) + a.H), clipBox.Bottom));
+    }
+    return p.Dx0 < p.Dx1 && p.Dy0 < p.Dy1;
+}
+
+// The source columns the destination reads (Sc0, Sc1, AllCols, Straight).
+void PlanSourceColumns(TBlitPlan& p)
+{
+    if (p.UnitCols) {
+        p.Sc0 = int(p.Dx0 + p.ColBase);
+        p.Sc1 = int(p.Dx1 + p.ColBase);
+        p.Straight = true;
+        return;
+    }
+    if (!p.NeedSrc)
+        return;
+    const std::vector<int>& colMap = p.ColMap;
+    // The map is monotonic: the columns without a source lie at its ends, and the source columns of the
+    // ends of the rest bound them all.
+    const auto first = std::find_if(colMap.begin(), colMap.end(), [](int c) { return c >= 0; });
+    if (first != colMap.end()) {
+        const int last = *std::find_if(colMap.rbegin(), colMap.rend(), [](int c) { return c >= 0; });
+        p.Sc0 = std::min(*first, last);
+        p.Sc1 = std::max(*first, last) + 1;
+    }
+    p.AllCols = colMap.front() >= 0 && colMap.back() >= 0;
+    p.Straight = p.AllCols && colMap.size() == size_t(p.Sc1 - p.Sc0) && colMap.front() == p.Sc0;
+    if (p.Straight)
+        for (size_t i = 0; i < colMap.size(); ++i)
+            if (colMap[i] != p.Sc0 + int(i)) {
+                p.Straight = false;
+                break;
+            }
+}
+
+// The copy paths that apply (after the source columns are known).
+void PlanPaths(TBlitPlan& p)
+{
+    const bool copy32 = p.Bpp == 32 && p.A.Rop == SRCCOPY;
+    p.DirectSrc = p.NeedSrc && p.Src->BitCount() == 32 && p.Bpp >= 24;
+    p.Direct24 = p.NeedSrc && p.Src->BitCount() == 24 && copy32 && p.Straight;
+    p.RowRepeats = p.NeedSrc && copy32 && p.AllCols;
+    p.RowSegments = p.UnitRows && (p.Direct24 || (p.Straight && p.KeepAlpha));
+}
+
+// An unscaled copy of a box of colour rows, row segment by row segment.
+void CopyRowSegments(const TBlitPlan& p, const TRect& box)
+{
+    const TSurface* src = p.Src;
+    TSurface* target = p.Target;
+    const size_t n = size_t(box.Right - box.Left);
+    const ptrdiff_t sStep = src->TopDown() ? ptrdiff_t(src->Stride()) : -ptrdiff_t(src->Stride());
+    const ptrdiff_t dStep = target->TopDown() ? ptrdiff_t(target->Stride()) : -ptrdiff_t(target->Stride());
+    const uint8_t* const sp0 =
+        src->ScanLine(int(box.Top + p.RowBase)) + size_t(p.SrcCol(box.Left)) * (p.Direct24 ? 3 : 4);
+    uint8_t* const dp0 = target->ScanLine(box.Top) + 4 * size_t(box.Left);
+    const int rows = box.Bottom - box.Top;
+    if (p.Direct24) {
+        WidenBgr24Rows(sp0, sStep, int(n), reinterpret_cast<uint32_t*>(dp0), dStep, rows);
+        return;
+    }
+    for (ptrdiff_t k = 0; k < rows; ++k)
+        std::memcpy(dp0 + k * dStep, sp0 + k * sStep, 4 * n);
+}
+
+// SRCCOPY of one row of a box into a 32-bit destination from source row sy (converted at rowPtr).
+void CopyRow32(const TBlitPlan& p, uint32_t* d, const TRect& box, int sy, const uint32_t* rowPtr)
+{
+    if (p.Direct24) {
+        WidenBgr24(p.Src->ScanLine(sy) + 3 * size_t(p.SrcCol(box.Left)), box.Right - box.Left, d + box.Left);
+        return;
+    }
+    if (p.Straight) {
+        // Unscaled copy: one row segment at a time.
+        const uint32_t* sp = rowPtr + (p.SrcCol(box.Left) - p.Sc0);
+        if (p.KeepAlpha)
+            std::memcpy(d + box.Left, sp, 4 * size_t(box.Right - box.Left));
+        else
+            for (int i = 0; i < box.Right - box.Left; ++i)
+                d[box.Left + i] = sp[i] & 0xFFFFFF;
+        return;
+    }
+    const int* cm = p.ColMap.data() - p.Dx0;
+    const uint32_t* sp = rowPtr - p.Sc0;
+    const uint32_t mask32 = p.KeepAlpha ? 0xFFFFFFFFu : 0xFFFFFFu;
+    if (p.AllCols) {
+        GatherColumns(d + box.Left, sp, cm + box.Left, box.Right - box.Left, mask32);
+        return;
+    }
+    for (int tx = box.Left; tx < box.Right; ++tx) {
+        int sc = cm[tx];
+        if (sc >= 0)
+            d[tx] = sp[sc] & mask32;
+    }
+}
+
+// Any raster operation on one row of a box, pixel by pixel, in any destination format.
+void RopRow(const TBlitPlan& p, uint8_t* drow, const TRect& box, int ty, const uint32_t* rowPtr)
+{
+    TSurface* target = p.Target;
+    const DWORD rop = p.A.Rop;
+    const bool needSrc = p.NeedSrc, usesPattern = p.UsesPattern, patIndexed = p.PatIndexed;
+    const bool keepAlpha = p.KeepAlpha;
+    const int bpp = p.Bpp, sc0 = p.Sc0;
+    const uint32_t mask = p.Mask;
+    for (int tx = box.Left; tx < box.Right; ++tx) {
+        uint32_t s = 0;
+        if (needSrc) {
+            int sc = p.SrcCol(tx);
+            if (sc < 0)
+                continue;
+            s = rowPtr[sc - sc0];
+        }
+        uint32_t pv = 0;
+        if (usesPattern) {
+            if (!p.Pat.At(tx, ty, pv))
+                continue;
+            if (patIndexed)
+                pv = target->NearestIndex(pv);
+        }
+        switch (bpp) {
+        case 32: {
+            uint32_t* d = reinterpret_cast<uint32_t*>(drow) + tx;
+            uint32_t v = ApplyRop(rop, pv, s, *d, mask);
+            *d = keepAlpha ? (v | (s & 0xFF000000u)) : v;
+            break;
+        }
+        case 24: {
+            uint8_t* d = drow + 3 * size_t(tx);
+            uint32_t dv = uint32_t(d[0]) | (uint32_t(d[1]) << 8) | (uint32_t(d[2]) << 16);
+            uint32_t v = ApplyRop(rop, pv, s, dv, mask);
+            d[0] = uint8_t(v);
+            d[1] = uint8_t(v >> 8);
+            d[2] = uint8_t(v >> 16);
+            break;
+        }
+        default: {
+            uint32_t v;
+            if (rop == BLACKNESS)
+                v = target->NearestIndex(0);
+            else if (rop == WHITENESS)
+                v = target->NearestIndex(0xFFFFFF);
+            else
+                v = ApplyRop(rop, pv, s, target->GetIndex(tx, ty), mask);
+            target->SetIndex(tx, ty, v);
+            break;
+        }
+        }
+    }
+}
+
+// The source row last converted, kept across the boxes of one blit.
+struct TSourceRowCache {
+    std::vector<uint32_t>& Row;
+    int Cached = -1;
+    const uint32_t* Ptr = nullptr;
+};
+
+// One clip box of the blit, row by row.
+void BlitBox(const TBlitPlan& p, const TRect& box, TConvert& conv, TSourceRowCache& cache)
+{
+    if (p.RowSegments) {
+        CopyRowSegments(p, box);
+        return;
+    }
+    TSurface* target = p.Target;
+    const bool copy32 = p.Bpp == 32 && p.A.Rop == SRCCOPY;
+    int aboveRow = -1; // the source row of the row above in this box; -1 when that row was not written
+    for (int ty = box.Top; ty < box.Bottom; ++ty) {
+        int sy = p.NeedSrc ? p.SrcRowOf(ty) : 0;
+        if (p.NeedSrc && sy < 0) {
+            aboveRow = -1;
+            continue;
+        }
+        uint8_t* drow = target->ScanLine(ty);
+        if (p.RowRepeats && sy == aboveRow) {
+            std::memcpy(reinterpret_cast<uint32_t*>(drow) + box.Left,
+                        reinterpret_cast<const uint32_t*>(target->ScanLine(ty - 1)) + box.Left,
+                        4 * size_t(box.Right - box.Left));
+            continue;
+        }
+        aboveRow = sy;
+        if (p.NeedSrc && sy != cache.Cached && !p.Direct24) {
+            if (p.DirectSrc) {
+                cache.Ptr = reinterpret_cast<const uint32_t*>(p.Src->ScanLine(sy)) + p.Sc0;
+            } else {
+                conv.Row(sy, p.Sc0, p.Sc1, cache.Row.data());
+                cache.Ptr = cache.Row.data();
+            }
+            cache.Cached = sy;
+        }
+        if (copy32)
+            CopyRow32(p, reinterpret_cast<uint32_t*>(drow), box, sy, cache.Ptr);
+        else
+            RopRow(p, drow, box, ty, cache.Ptr);
+    }
+}
+
 bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
 {
     TSurface* target = dst.Target();
     if (!target)
         return true;   // a DC without pixels (the screen DC) clips everything away
-    bool needSrc = RopUsesSource(a.Rop);
+    const bool needSrc = RopUsesSource(a.Rop);
     if (needSrc && !src)
         return false;
     const TRect clipBox = dst.Clip().Box();
@@ -272,25 +529,9 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
     // The maps and the converted source row are kept per thread: nothing a blit calls blits.
     thread_local std::vector<int> colMap, rowMap;
     thread_local std::vector<uint32_t> srcRow;
-    int dx0, dx1, dy0, dy1;
-    // A one-to-one axis has no map: destination offset d reads source offset d + base.
-    bool unitCols = false, unitRows = false;
-    int64_t colBase = 0, rowBase = 0;
-    if (needSrc) {
-        unitCols = AxisMap(a.X, a.W, a.SX, a.SW, src->Width(), clipBox.Left, clipBox.Right, colMap, dx0, dx1, &colBase);
-        unitRows = AxisMap(a.Y, a.H, a.SY, a.SH, src->Height(), clipBox.Top, clipBox.Bottom, rowMap, dy0, dy1, &rowBase);
-    } else {
-        colMap.clear();
-        rowMap.clear();
-        dx0 = int(std::max<int64_t>(std::min<int64_t>(a.X, int64_t(a.X) + a.W), clipBox.Left));
-        dx1 = int(std::min<int64_t>(std::max<int64_t>(a.X, int64_t(a.X) + a.W), clipBox.Right));
-        dy0 = int(std::max<int64_t>(std::min<int64_t>(a.Y, int64_t(a.Y) + a.H), clipBox.Top));
-        dy1 = int(std::min<int64_t>(std::max<int64_t>(a.Y, int64_t(a.Y) + a.H), clipBox.Bottom));
-    }
-    if (dx0 >= dx1 || dy0 >= dy1)
+    TBlitPlan p(a, target, src, needSrc, colMap, rowMap);
+    if (!PlanDestination(p, clipBox))
         return true;
-    const auto srcCol = [&](int tx) { return unitCols ? int(tx + colBase) : colMap[size_t(tx - dx0)]; };
-    const auto srcRowOf = [&](int ty) { return unitRows ? int(ty + rowBase) : rowMap[size_t(ty - dy0)]; };
 
     // A copy within one surface reads from a snapshot, so overlapping areas copy as a whole.
     std::shared_ptr<TSurface> snapshot;
@@ -298,174 +539,26 @@ bool DoBlit(TDC& dst, const TBlitArgs& a, const TSurface* src, TConvert& conv)
         snapshot = src->Clone();
         if (!snapshot)
             return false;
-        src = snapshot.get();
-        conv.Src = src;
+        p.Src = snapshot.get();
+        conv.Src = p.Src;
     }
 
-    const int bpp = target->BitCount();
-    const uint32_t mask = bpp >= 24 ? 0xFFFFFFu : (1u << bpp) - 1;
-    const bool keepAlpha = a.Rop == SRCCOPY && src && src->BitCount() == 32 && bpp == 32;
-    const bool usesPattern = a.Rop == PATCOPY || a.Rop == PATINVERT;
-    const TPaint pat = usesPattern ? BrushPaint(dst, dst.S.Brush.get()) : TPaint{};
-    const bool patIndexed = bpp < 24;
+    p.Bpp = target->BitCount();
+    p.Mask = p.Bpp >= 24 ? 0xFFFFFFu : (1u << p.Bpp) - 1;
+    p.KeepAlpha = a.Rop == SRCCOPY && p.Src && p.Src->BitCount() == 32 && p.Bpp == 32;
+    p.UsesPattern = a.Rop == PATCOPY || a.Rop == PATINVERT;
+    if (p.UsesPattern)
+        p.Pat = BrushPaint(dst, dst.S.Brush.get());
+    p.PatIndexed = p.Bpp < 24;
 
-    // The range of source columns the destination reads, to convert each source row once; whether every
-    // destination column has a source column; whether the columns are copied one to one (straight).
-    int sc0 = INT_MAX, sc1 = INT_MIN;
-    bool allCols = true, straight = false;
-    if (unitCols) {
-        sc0 = int(dx0 + colBase);
-        sc1 = int(dx1 + colBase);
-        straight = true;
-    } else if (needSrc) {
-        // The map is monotonic: the columns without a source lie at its ends, and the source columns of
-        // the ends of the rest bound them all.
-        const auto first = std::find_if(colMap.begin(), colMap.end(), [](int c) { return c >= 0; });
-        if (first != colMap.end()) {
-            const int last = *std::find_if(colMap.rbegin(), colMap.rend(), [](int c) { return c >= 0; });
-            sc0 = std::min(*first, last);
-            sc1 = std::max(*first, last) + 1;
-        }
-        allCols = colMap.front() >= 0 && colMap.back() >= 0;
-        straight = allCols && colMap.size() == size_t(sc1 - sc0) && colMap.front() == sc0;
-        if (straight)
-            for (size_t i = 0; i < colMap.size(); ++i)
-                if (colMap[i] != sc0 + int(i)) {
-                    straight = false;
-                    break;
-                }
-    }
-    if (needSrc && sc0 >= sc1)
+    PlanSourceColumns(p);
+    if (needSrc && p.Sc0 >= p.Sc1)
         return true;
-    srcRow.resize(needSrc ? size_t(sc1 - sc0) : 0);
-    int cachedRow = -1;
+    srcRow.resize(needSrc ? size_t(p.Sc1 - p.Sc0) : 0);
+    PlanPaths(p);
 
-    // 32-bit sources are read in place when the destination takes colour values.
-    const bool directSrc = needSrc && src->BitCount() == 32 && bpp >= 24;
-    // Unscaled 24 -> 32 copies convert straight into the destination.
-    const bool direct24 = needSrc && src->BitCount() == 24 && bpp == 32 && a.Rop == SRCCOPY && straight;
-    // A copy giving every column a source writes the same row for the same source row: a row repeated by
-    // a stretch is copied from the one above.
-    const bool rowRepeats = needSrc && bpp == 32 && a.Rop == SRCCOPY && allCols;
-    const uint32_t* rowPtr = nullptr;
-    // Unscaled copies of colour rows: one row segment per row, stepping through both surfaces.
-    const bool rowSegments = unitRows && (direct24 || (straight && keepAlpha));
-    ForEachClipBox(dst, TRect{dx0, dy0, dx1, dy1}, [&](const TRect& box) {
-        if (rowSegments) {
-            const size_t n = size_t(box.Right - box.Left);
-            const ptrdiff_t sStep = src->TopDown() ? ptrdiff_t(src->Stride()) : -ptrdiff_t(src->Stride());
-            const ptrdiff_t dStep = target->TopDown() ? ptrdiff_t(target->Stride()) : -ptrdiff_t(target->Stride());
-            const uint8_t* const sp0 = src->ScanLine(int(box.Top + rowBase)) + size_t(srcCol(box.Left)) * (direct24 ? 3 : 4);
-            uint8_t* const dp0 = target->ScanLine(box.Top) + 4 * size_t(box.Left);
-            const int rows = box.Bottom - box.Top;
-            if (direct24) {
-                WidenBgr24Rows(sp0, sStep, int(n), reinterpret_cast<uint32_t*>(dp0), dStep, rows);
-                return;
-            }
-            for (ptrdiff_t k = 0; k < rows; ++k)
-                std::memcpy(dp0 + k * dStep, sp0 + k * sStep, 4 * n);
-            return;
-        }
-        int aboveRow = -1;   // the source row of the row above in this box; -1 when that row was not written
-        for (int ty = box.Top; ty < box.Bottom; ++ty) {
-            int sy = needSrc ? srcRowOf(ty) : 0;
-            if (needSrc && sy < 0) {
-                aboveRow = -1;
-                continue;
-            }
-            uint8_t* drow = target->ScanLine(ty);
-            if (rowRepeats && sy == aboveRow) {
-                std::memcpy(reinterpret_cast<uint32_t*>(drow) + box.Left,
-                            reinterpret_cast<const uint32_t*>(target->ScanLine(ty - 1)) + box.Left,
-                            4 * size_t(box.Right - box.Left));
-                continue;
-            }
-            aboveRow = sy;
-            if (needSrc && sy != cachedRow && !direct24) {
-                if (directSrc) {
-                    rowPtr = reinterpret_cast<const uint32_t*>(src->ScanLine(sy)) + sc0;
-                } else {
-                    conv.Row(sy, sc0, sc1, srcRow.data());
-                    rowPtr = srcRow.data();
-                }
-                cachedRow = sy;
-            }
-            if (bpp == 32 && a.Rop == SRCCOPY) {
-                uint32_t* d = reinterpret_cast<uint32_t*>(drow);
-                if (direct24) {
-                    WidenBgr24(src->ScanLine(sy) + 3 * size_t(srcCol(box.Left)), box.Right - box.Left, d + box.Left);
-                    continue;
-                }
-                if (straight) {
-                    // Unscaled copy: one row segment at a time.
-                    const uint32_t* sp = rowPtr + (srcCol(box.Left) - sc0);
-                    if (keepAlpha)
-                        std::memcpy(d + box.Left, sp, 4 * size_t(box.Right - box.Left));
-                    else
-                        for (int i = 0; i < box.Right - box.Left; ++i)
-                            d[box.Left + i] = sp[i] & 0xFFFFFF;
-                    continue;
-                }
-                const int* cm = colMap.data() - dx0;
-                const uint32_t* sp = rowPtr - sc0;
-                const uint32_t mask32 = keepAlpha ? 0xFFFFFFFFu : 0xFFFFFFu;
-                if (allCols) {
-                    GatherColumns(d + box.Left, sp, cm + box.Left, box.Right - box.Left, mask32);
-                    continue;
-                }
-                for (int tx = box.Left; tx < box.Right; ++tx) {
-                    int sc = cm[tx];
-                    if (sc >= 0)
-                        d[tx] = sp[sc] & mask32;
-                }
-                continue;
-            }
-            for (int tx = box.Left; tx < box.Right; ++tx) {
-                uint32_t s = 0;
-                if (needSrc) {
-                    int sc = srcCol(tx);
-                    if (sc < 0)
-                        continue;
-                    s = rowPtr[sc - sc0];
-                }
-                uint32_t p = 0;
-                if (usesPattern) {
-                    if (!pat.At(tx, ty, p))
-                        continue;
-                    if (patIndexed)
-                        p = target->NearestIndex(p);
-                }
-                switch (bpp) {
-                case 32: {
-                    uint32_t* d = reinterpret_cast<uint32_t*>(drow) + tx;
-                    uint32_t v = ApplyRop(a.Rop, p, s, *d, mask);
-                    *d = keepAlpha ? (v | (s & 0xFF000000u)) : v;
-                    break;
-                }
-                case 24: {
-                    uint8_t* d = drow + 3 * size_t(tx);
-                    uint32_t dv = uint32_t(d[0]) | (uint32_t(d[1]) << 8) | (uint32_t(d[2]) << 16);
-                    uint32_t v = ApplyRop(a.Rop, p, s, dv, mask);
-                    d[0] = uint8_t(v);
-                    d[1] = uint8_t(v >> 8);
-                    d[2] = uint8_t(v >> 16);
-                    break;
-                }
-                default: {
-                    uint32_t v;
-                    if (a.Rop == BLACKNESS)
-                        v = target->NearestIndex(0);
-                    else if (a.Rop == WHITENESS)
-                        v = target->NearestIndex(0xFFFFFF);
-                    else
-                        v = ApplyRop(a.Rop, p, s, target->GetIndex(tx, ty), mask);
-                    target->SetIndex(tx, ty, v);
-                    break;
-                }
-                }
-            }
-        }
-    });
+    TSourceRowCache cache{srcRow};
+    ForEachClipBox(dst, TRect{p.Dx0, p.Dy0, p.Dx1, p.Dy1}, [&](const TRect& box) { BlitBox(p, box, conv, cache); });
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "Clock.h"
 #include "CoreGlue.h"
 #include "SysUtils.h"
 
@@ -460,6 +461,20 @@ void WaitForWork(int timeoutMs)
     ReadBackendEvents();
     // The connection was just read: the next pass need not look again before it handles this.
     s.ConnectionRead = true;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs, int pollMs)
+{
+    const int64_t end = int64_t(GetTickCount64()) + timeoutMs;
+    for (;;) {
+        ProcessPendingMessages();
+        if (done())
+            return true;
+        const int64_t left = end - int64_t(GetTickCount64());
+        if (left <= 0)
+            return false;
+        WaitForWork(int(std::min<int64_t>(left, pollMs)));
+    }
 }
 
 // On the virtual clock a loop with nothing to do moves time to the next due timer; false when there is

@@ -30,6 +30,10 @@ void RunMessageLoop(const std::function<bool()>& done);
 // Waits until something is pending or `timeoutMs` passed (-1: the next timer or nothing). With the
 // headless backend on the virtual clock it returns at once.
 void WaitForWork(int timeoutMs = -1);
+// Handles what is pending, then waits for work, until `done` holds (checked after each round); false when
+// it did not within `timeoutMs` of the tick count. A wait lasts at most `pollMs`, so a condition that
+// changes outside the loop (the display seen through another connection) is looked at again that often.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 50);
 
 // The termination flag: set by PostQuitMessage and Application.Terminate; no pumping consumes it.
 void TerminateLoop();

@@ -192,13 +192,7 @@ TMoveSize* CurrentMoveSize = nullptr;
 void TrackSizes(HWND h, TPoint& minT, TPoint& maxT)
 {
     TRect mon;
-    TRect work = WorkAreaOfWindow(h, &mon);
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = TPoint{work.Width(), work.Height()};
-    mmi.ptMaxPosition = TPoint{work.Left - mon.Left, work.Top - mon.Top};
-    mmi.ptMinTrackSize = TPoint{1, 1};
-    mmi.ptMaxTrackSize = TPoint{32767, 32767};
-    SendMessage(h, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
+    const MINMAXINFO mmi = AskMinMaxInfo(h, mon);
     minT = mmi.ptMinTrackSize;
     maxT = mmi.ptMaxTrackSize;
 }

@@ -396,6 +396,9 @@ const std::vector<TMonitorDesc>& MonitorList();
 HMONITOR MonitorHandle(size_t index);
 int MonitorIndex(HMONITOR m);
 TRect WorkAreaOfWindow(HWND h, TRect* monitorBounds = nullptr);
+// What WM_GETMINMAXINFO answers for the window (offered: the work area of its monitor as the maximized
+// bounds, tracking sizes from 1 to 32767); monitorBounds receives the monitor's bounds.
+MINMAXINFO AskMinMaxInfo(HWND h, TRect& monitorBounds);
 
 void LogLine(const std::string& text);
 // DrawText over a UTF-8 string (0 where the text engine is missing).

@@ -225,6 +225,18 @@ TRect WorkAreaOfWindow(HWND h, TRect* monitorBounds)
     return d.WorkArea;
 }
 
+MINMAXINFO AskMinMaxInfo(HWND h, TRect& monitorBounds)
+{
+    TRect work = WorkAreaOfWindow(h, &monitorBounds);
+    MINMAXINFO mmi{};
+    mmi.ptMaxSize = TPoint{work.Width(), work.Height()};
+    mmi.ptMaxPosition = TPoint{work.Left - monitorBounds.Left, work.Top - monitorBounds.Top};
+    mmi.ptMinTrackSize = TPoint{1, 1};
+    mmi.ptMaxTrackSize = TPoint{32767, 32767};
+    SendMessage(h, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
+    return mmi;
+}
+
 BOOL SystemParametersInfo(UINT action, UINT, void* pv, UINT)
 {
     switch (action) {

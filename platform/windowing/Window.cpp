@@ -829,9 +829,10 @@ std::vector<HWND> ChildWindows(HWND parent)
 
 // ---- geometry ----
 
-TPoint ClientOriginOnScreen(const TWindow& w)
+// A point in the coordinates w's position is given in (its parent's client area for a child, the screen
+// for a top-level window) on the screen.
+static TPoint PositionOnScreen(const TWindow& w, TPoint p)
 {
-    TPoint p{w.Client.Left, w.Client.Top};
     if (w.IsChild())
         if (TWindowPtr parent = FindWindowObj(w.Parent)) {
             TPoint o = ClientOriginOnScreen(*parent);
@@ -841,17 +842,9 @@ TPoint ClientOriginOnScreen(const TWindow& w)
     return p;
 }
 
-TPoint WindowOriginOnScreen(const TWindow& w)
-{
-    TPoint p{w.Bounds.Left, w.Bounds.Top};
-    if (w.IsChild())
-        if (TWindowPtr parent = FindWindowObj(w.Parent)) {
-            TPoint o = ClientOriginOnScreen(*parent);
-            p.X += o.X;
-            p.Y += o.Y;
-        }
-    return p;
-}
+TPoint ClientOriginOnScreen(const TWindow& w) { return PositionOnScreen(w, TPoint{w.Client.Left, w.Client.Top}); }
+
+TPoint WindowOriginOnScreen(const TWindow& w) { return PositionOnScreen(w, TPoint{w.Bounds.Left, w.Bounds.Top}); }
 
 BOOL GetWindowRect(HWND h, TRect* r)
 {
@@ -1129,13 +1122,7 @@ BOOL BringWindowToTop(HWND h)
 static TRect MaximizedBounds(HWND h)
 {
     TRect mon;
-    TRect work = WorkAreaOfWindow(h, &mon);
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = TPoint{work.Width(), work.Height()};
-    mmi.ptMaxPosition = TPoint{work.Left - mon.Left, work.Top - mon.Top};
-    mmi.ptMinTrackSize = TPoint{1, 1};
-    mmi.ptMaxTrackSize = TPoint{32767, 32767};
-    SendMessage(h, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
+    const MINMAXINFO mmi = AskMinMaxInfo(h, mon);
     return Bounds(mon.Left + mmi.ptMaxPosition.X, mon.Top + mmi.ptMaxPosition.Y, mmi.ptMaxSize.X, mmi.ptMaxSize.Y);
 }
 

@@ -1,4 +1,5 @@
-// Waiting on the real clock in display tests: the UI loop is pumped until a condition holds.
+// Waiting on the real clock in display tests: the UI loop is pumped until a condition holds (PumpUntil of
+// the message loop), five seconds unless a test says otherwise.
 #pragma once
 
 #include <algorithm>
@@ -8,17 +9,4 @@
 #include "Clock.h"
 #include "MessageLoop.h"
 
-// Pumps the loop until `done` holds; false when it did not within the time-out.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const int64_t end = int64_t(GetTickCount64()) + timeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 50)));
-    }
-}
+inline bool PumpUntil(const std::function<bool()>& done) { return PumpUntil(done, 5000); }

@@ -21,19 +21,8 @@ void MapAsNormal(_XDisplay* Display, unsigned long Window);
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs)
-{
-    const int64_t end = int64_t(GetTickCount64()) + TimeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (Done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 20)));
-    }
-}
+// The self-test looks at the display through a second connection: checked every 20 ms.
+bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs) { return ::PumpUntil(Done, TimeoutMs, 20); }
 
 void PumpFor(int Ms)
 {

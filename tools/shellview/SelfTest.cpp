@@ -27,19 +27,7 @@ namespace shellview {
 
 namespace {
 
-bool PumpUntilTrue(const std::function<bool()>& Done, int TimeoutMs)
-{
-    const int64_t end = int64_t(GetTickCount64()) + TimeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (Done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 20)));
-    }
-}
+bool PumpUntilTrue(const std::function<bool()>& Done, int TimeoutMs) { return ::PumpUntil(Done, TimeoutMs, 20); }
 
 void Settle() { PumpUntilTrue([] { return false; }, 150); }
 

@@ -26,19 +26,8 @@
 
 namespace skinlab {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const int64_t end = int64_t(GetTickCount64()) + timeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 20)));
-    }
-}
+// The lab looks at the display through a second connection: checked every 20 ms.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) { return ::PumpUntil(done, timeoutMs, 20); }
 
 void Settle(int ms) { PumpUntil([] { return false; }, ms); }
 

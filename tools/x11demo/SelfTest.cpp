@@ -17,20 +17,6 @@
 #include "MessageLoop.h"
 #include "SysUtils.h"
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const int64_t end = int64_t(GetTickCount64()) + timeoutMs;
-    for (;;) {
-        ProcessPendingMessages();
-        if (done())
-            return true;
-        const int64_t left = end - int64_t(GetTickCount64());
-        if (left <= 0)
-            return false;
-        WaitForWork(int(std::min<int64_t>(left, 50)));
-    }
-}
-
 namespace {
 
 struct TRecorded {

@@ -16,7 +16,6 @@
 
 int RunSelfTest(TDemoForm* form);
 int RunHostDemo(TDemoForm* form, const std::string& out);
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 
 namespace {
 

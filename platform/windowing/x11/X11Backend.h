@@ -214,6 +214,22 @@ private:
     // Events.
     void Read(std::vector<TRawEvent>& out, int mode);
     void HandleEvent(XEvent& ev, std::vector<TRawEvent>& out);
+    // ---- HandleEvent's cases, one handler an event type ----
+    bool TakenBeforeDispatch(XEvent& ev);
+    void HandleMotion(const XMotionEvent& ev);
+    void HandleButton(const XButtonEvent& ev, std::vector<TRawEvent>& out);
+    void HandleCrossing(const XCrossingEvent& ev, std::vector<TRawEvent>& out);
+    void HandleKeyEvent(XKeyEvent& ev, std::vector<TRawEvent>& out);
+    void HandleFocus(const XFocusChangeEvent& ev);
+    void HandleExpose(const XExposeEvent& ev, std::vector<TRawEvent>& out);
+    void HandleConfigureNotify(const XConfigureEvent& ev, std::vector<TRawEvent>& out);
+    void HandleReparent(const XReparentEvent& ev);
+    void HandleMap(const XMapEvent& ev);
+    void HandleUnmap(const XUnmapEvent& ev);
+    void HandleProperty(const XPropertyEvent& ev, std::vector<TRawEvent>& out);
+    void HandleClientMessage(const XEvent& ev, std::vector<TRawEvent>& out);
+    void HandleSelectionClear(const XSelectionClearEvent& ev);
+    void HandleOtherEvent(XEvent& ev);
     void HandleKey(XKeyEvent& ev, TX11Window* w, std::vector<TRawEvent>& out);
     void HandleConfigure(const XConfigureEvent& ev, TX11Window& w, std::vector<TRawEvent>& out);
     void HandleWindowState(TX11Window& w, std::vector<TRawEvent>& out);

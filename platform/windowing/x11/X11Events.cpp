@@ -182,189 +182,241 @@ void TX11Backend::EndOfBatch(std::vector<TRawEvent>& out)
 
 void TX11Backend::HandleEvent(XEvent& ev, std::vector<TRawEvent>& out)
 {
+    if (TakenBeforeDispatch(ev))
+        return;
+    switch (ev.type) {
+    case MotionNotify: return HandleMotion(ev.xmotion);
+    case ButtonPress:
+    case ButtonRelease: return HandleButton(ev.xbutton, out);
+    case EnterNotify:
+    case LeaveNotify: return HandleCrossing(ev.xcrossing, out);
+    case KeyPress:
+    case KeyRelease: return HandleKeyEvent(ev.xkey, out);
+    case FocusIn:
+    case FocusOut: return HandleFocus(ev.xfocus);
+    case Expose: return HandleExpose(ev.xexpose, out);
+    case ConfigureNotify: return HandleConfigureNotify(ev.xconfigure, out);
+    case ReparentNotify: return HandleReparent(ev.xreparent);
+    case MapNotify: return HandleMap(ev.xmap);
+    case UnmapNotify: return HandleUnmap(ev.xunmap);
+    case PropertyNotify: return HandleProperty(ev.xproperty, out);
+    case ClientMessage: return HandleClientMessage(ev, out);
+    case SelectionRequest: return AnswerSelectionRequest(ev.xselectionrequest);
+    case SelectionClear: return HandleSelectionClear(ev.xselectionclear);
+    case MappingNotify: XRefreshKeyboardMapping(&ev.xmapping); return;
+    default: return HandleOtherEvent(ev);
+    }
+}
+
+// What is done with an event before it is looked at by type: the input method's, a stale MIT-SHM
+// completion, layered windows, the event filters and screen changes.
+bool TX11Backend::TakenBeforeDispatch(XEvent& ev)
+{
     // The input method sees every event but pointer motion first (its own protocol travels in events too).
     if (ev.type != MotionNotify && FIm && XFilterEvent(&ev, None))
-        return;
+        return true;
     if (ev.type == FShmCompletion && FShmCompletion)
-        return;   // a completion nobody waits for any more
+        return true; // a completion nobody waits for any more
     if (HandleLayeredEvent(ev))
-        return;
+        return true;
     if (!FEventFilters.empty()) {
         // A filter may add or remove filters.
         const auto filters = FEventFilters;
         for (const auto& f : filters)
             if (f.second(ev))
-                return;
+                return true;
     }
     if (FHasRandr && (ev.type == FRandrEventBase + RRScreenChangeNotify || ev.type == FRandrEventBase + RRNotify)) {
         XRRUpdateConfiguration(&ev);
         FDisplayChanged = true;
-        return;
+        return true;
     }
-    switch (ev.type) {
-    case MotionNotify: {
-        FLastTime = ev.xmotion.time;
-        FLeave.reset();
-        TRawEvent e = Pointer(TRawKind::rkMotion, ev.xmotion.x_root, ev.xmotion.y_root);
-        FMotion = e;
-        return;
-    }
-    case ButtonPress:
-    case ButtonRelease: {
-        FLastTime = ev.xbutton.time;
-        FLeave.reset();
-        const unsigned b = ev.xbutton.button;
-        if (b == Button4 || b == Button5) {
-            if (ev.type == ButtonPress) {
-                FlushMotion(out);
-                TRawEvent e = Pointer(TRawKind::rkWheel, ev.xbutton.x_root, ev.xbutton.y_root);
-                e.Delta = b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA;
-                out.push_back(e);
-            }
-            return;
+    return false;
+}
+
+// Motion is merged: only the last position before another event is reported.
+void TX11Backend::HandleMotion(const XMotionEvent& ev)
+{
+    FLastTime = ev.time;
+    FLeave.reset();
+    FMotion = Pointer(TRawKind::rkMotion, ev.x_root, ev.y_root);
+}
+
+void TX11Backend::HandleButton(const XButtonEvent& ev, std::vector<TRawEvent>& out)
+{
+    FLastTime = ev.time;
+    FLeave.reset();
+    const unsigned b = ev.button;
+    if (b == Button4 || b == Button5) {
+        if (ev.type == ButtonPress) {
+            FlushMotion(out);
+            TRawEvent e = Pointer(TRawKind::rkWheel, ev.x_root, ev.y_root);
+            e.Delta = b == Button4 ? WHEEL_DELTA : -WHEEL_DELTA;
+            out.push_back(e);
         }
-        if (b < Button1 || b > Button3)
-            return;   // buttons 6 and 7 (horizontal wheel) and extra buttons
+        return;
+    }
+    if (b < Button1 || b > Button3)
+        return; // buttons 6 and 7 (horizontal wheel) and extra buttons
+    FlushMotion(out);
+    TRawEvent e = Pointer(ev.type == ButtonPress ? TRawKind::rkButtonDown : TRawKind::rkButtonUp, ev.x_root, ev.y_root);
+    e.Button = b == Button1 ? mbiLeft : b == Button2 ? mbiMiddle : mbiRight;
+    out.push_back(e);
+}
+
+void TX11Backend::HandleCrossing(const XCrossingEvent& ev, std::vector<TRawEvent>& out)
+{
+    if (ev.type == EnterNotify) {
+        if (FindByX(ev.window) && ev.mode == NotifyNormal)
+            FLeave.reset();
+        return;
+    }
+    // Leaving for a window of another client or the root; a grab's own crossings and moves into a child
+    // (the player's host) do not count.
+    if (FindByX(ev.window) && ev.mode == NotifyNormal && ev.detail != NotifyInferior) {
         FlushMotion(out);
-        TRawEvent e = Pointer(ev.type == ButtonPress ? TRawKind::rkButtonDown : TRawKind::rkButtonUp,
-                              ev.xbutton.x_root, ev.xbutton.y_root);
-        e.Button = b == Button1 ? mbiLeft : b == Button2 ? mbiMiddle : mbiRight;
+        FLeave = TPoint{ev.x_root, ev.y_root};
+    }
+}
+
+void TX11Backend::HandleKeyEvent(XKeyEvent& ev, std::vector<TRawEvent>& out)
+{
+    FlushMotion(out);
+    FLastTime = ev.time;
+    HandleKey(ev, FindByX(ev.window), out);
+}
+
+// The focus the window manager gives our windows (grabs and pointer-root focus changes do not count).
+void TX11Backend::HandleFocus(const XFocusChangeEvent& ev)
+{
+    TX11Window* w = FindByX(ev.window);
+    if (!w || ev.mode == NotifyGrab || ev.mode == NotifyUngrab || ev.detail == NotifyPointer ||
+        ev.detail == NotifyPointerRoot || ev.detail == NotifyDetailNone)
+        return;
+    if (ev.type == FocusIn)
+        FFocus = w->Handle;
+    else if (FFocus == w->Handle && ev.detail != NotifyInferior)
+        FFocus = 0;
+}
+
+// A layered window is put again once its exposures end; another window of ours repaints the area; a
+// native child host notes that it was exposed.
+void TX11Backend::HandleExpose(const XExposeEvent& ev, std::vector<TRawEvent>& out)
+{
+    if (TX11Window* w = FindByX(ev.window); w && w->Argb) {
+        if (ev.count == 0)
+            PutLayered(*w);
+        return;
+    }
+    if (TX11Window* w = FindByX(ev.window)) {
+        TRawEvent e;
+        e.Kind = TRawKind::rkExpose;
+        e.Window = w->Handle;
+        e.Bounds = Bounds(ev.x, ev.y, ev.width, ev.height);
         out.push_back(e);
         return;
     }
-    case EnterNotify:
-        if (FindByX(ev.xcrossing.window) && ev.xcrossing.mode == NotifyNormal)
-            FLeave.reset();
+    for (auto& [id, host] : FHosts)
+        if (host.Id == ev.window && ev.count == 0)
+            FHostExposed[id] = true;
+}
+
+void TX11Backend::HandleConfigureNotify(const XConfigureEvent& ev, std::vector<TRawEvent>& out)
+{
+    if (ev.window == FRoot)
+        FDisplayChanged = true;
+    else if (TX11Window* w = FindByX(ev.window))
+        HandleConfigure(ev, *w, out);
+}
+
+void TX11Backend::HandleReparent(const XReparentEvent& ev)
+{
+    if (TX11Window* w = FindByX(ev.window))
+        w->ParentIsRoot = ev.parent == FRoot;
+}
+
+// A window mapped at last takes the focus and the pointer grab that waited for it.
+void TX11Backend::HandleMap(const XMapEvent& ev)
+{
+    TX11Window* w = FindByX(ev.window);
+    if (!w)
         return;
-    case LeaveNotify:
-        // Leaving for a window of another client or the root; a grab's own crossings and moves into a
-        // child (the player's host) do not count.
-        if (FindByX(ev.xcrossing.window) && ev.xcrossing.mode == NotifyNormal &&
-            ev.xcrossing.detail != NotifyInferior) {
-            FlushMotion(out);
-            FLeave = TPoint{ev.xcrossing.x_root, ev.xcrossing.y_root};
-        }
-        return;
-    case KeyPress:
-    case KeyRelease:
-        FlushMotion(out);
-        FLastTime = ev.xkey.time;
-        HandleKey(ev.xkey, FindByX(ev.xkey.window), out);
-        return;
-    case FocusIn:
-    case FocusOut: {
-        TX11Window* w = FindByX(ev.xfocus.window);
-        if (!w || ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab ||
-            ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyPointerRoot ||
-            ev.xfocus.detail == NotifyDetailNone)
-            return;
-        if (ev.type == FocusIn)
-            FFocus = w->Handle;
-        else if (FFocus == w->Handle && ev.xfocus.detail != NotifyInferior)
-            FFocus = 0;
-        return;
+    w->Mapped = true;
+    if (!w->Iconic)
+        w->StateAskedUs = 0; // the restore the program asked for is done
+    if (w->FocusWanted) {
+        w->FocusWanted = false;
+        RequestFocus(w->Handle);
     }
-    case Expose: {
-        if (TX11Window* w = FindByX(ev.xexpose.window); w && w->Argb) {
-            if (ev.xexpose.count == 0)
-                PutLayered(*w);
-            return;
-        }
-        if (TX11Window* w = FindByX(ev.xexpose.window)) {
-            TRawEvent e;
-            e.Kind = TRawKind::rkExpose;
-            e.Window = w->Handle;
-            e.Bounds = Bounds(ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
-            out.push_back(e);
-            return;
-        }
-        for (auto& [id, host] : FHosts)
-            if (host.Id == ev.xexpose.window && ev.xexpose.count == 0)
-                FHostExposed[id] = true;
-        return;
+    if (w->Handle == FGrabWanted)
+        GrabPointer(w->Handle);
+}
+
+void TX11Backend::HandleUnmap(const XUnmapEvent& ev)
+{
+    if (TX11Window* w = FindByX(ev.window)) {
+        w->Mapped = false;
+        if (w->Iconic)
+            w->StateAskedUs = 0; // the iconify the program asked for is done
     }
-    case ConfigureNotify:
-        if (ev.xconfigure.window == FRoot)
+}
+
+// The root's work area and desktop, the window manager's arrival, our windows' states, and the next part
+// of a large selection answer.
+void TX11Backend::HandleProperty(const XPropertyEvent& ev, std::vector<TRawEvent>& out)
+{
+    const Atom a = ev.atom;
+    if (ev.window == FRoot) {
+        if (a == A._NET_WORKAREA || a == A._NET_CURRENT_DESKTOP)
             FDisplayChanged = true;
-        else if (TX11Window* w = FindByX(ev.xconfigure.window))
-            HandleConfigure(ev.xconfigure, *w, out);
-        return;
-    case ReparentNotify:
-        if (TX11Window* w = FindByX(ev.xreparent.window))
-            w->ParentIsRoot = ev.xreparent.parent == FRoot;
-        return;
-    case MapNotify:
-        if (TX11Window* w = FindByX(ev.xmap.window)) {
-            w->Mapped = true;
-            if (!w->Iconic)
-                w->StateAskedUs = 0;   // the restore the program asked for is done
-            if (w->FocusWanted) {
-                w->FocusWanted = false;
-                RequestFocus(w->Handle);
-            }
-            if (w->Handle == FGrabWanted)
-                GrabPointer(w->Handle);
-        }
-        return;
-    case UnmapNotify:
-        if (TX11Window* w = FindByX(ev.xunmap.window)) {
-            w->Mapped = false;
-            if (w->Iconic)
-                w->StateAskedUs = 0;   // the iconify the program asked for is done
-        }
-        return;
-    case PropertyNotify: {
-        const Atom a = ev.xproperty.atom;
-        if (ev.xproperty.window == FRoot) {
-            if (a == A._NET_WORKAREA || a == A._NET_CURRENT_DESKTOP)
-                FDisplayChanged = true;
-            else if (a == A._NET_SUPPORTING_WM_CHECK)
-                CheckWindowManager();
-            return;
-        }
-        if (TX11Window* w = FindByX(ev.xproperty.window); w && (a == A.WM_STATE || a == A._NET_WM_STATE)) {
-            HandleWindowState(*w, out);
-            return;
-        }
-        ContinueIncr(ev.xproperty);
+        else if (a == A._NET_SUPPORTING_WM_CHECK)
+            CheckWindowManager();
         return;
     }
-    case ClientMessage:
-        if (ev.xclient.message_type == A.WM_PROTOCOLS) {
-            const Atom what = Atom(ev.xclient.data.l[0]);
-            TX11Window* w = FindByX(ev.xclient.window);
-            if (what == A.WM_DELETE_WINDOW && w) {
-                FlushMotion(out);
-                TRawEvent e;
-                e.Kind = TRawKind::rkCloseRequest;
-                e.Window = w->Handle;
-                out.push_back(e);
-            } else if (what == A._NET_WM_PING) {
-                XEvent reply = ev;
-                reply.xclient.window = FRoot;
-                XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
-            }
-        }
-        return;
-    case SelectionRequest: AnswerSelectionRequest(ev.xselectionrequest); return;
-    case SelectionClear:
-        if (TX11Selection* sel = SelectionOf(ev.xselectionclear.selection))
-            sel->Owned = false;
-        return;
-    case MappingNotify:
-        XRefreshKeyboardMapping(&ev.xmapping);
-        return;
-    default:
-        if (FXkbEventBase && ev.type == FXkbEventBase) {
-            // Another client changed the keyboard mapping (a remapped key): look keys up in the new one.
-            auto& xe = reinterpret_cast<XkbEvent&>(ev);
-            if (xe.any.xkb_type == XkbMapNotify)
-                XkbRefreshKeyboardMapping(&xe.map);
-            else if (xe.any.xkb_type == XkbNewKeyboardNotify)
-                XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&xe.new_kbd));
-        }
+    if (TX11Window* w = FindByX(ev.window); w && (a == A.WM_STATE || a == A._NET_WM_STATE)) {
+        HandleWindowState(*w, out);
         return;
     }
+    ContinueIncr(ev);
+}
+
+// The window manager's close request and its ping (answered at once).
+void TX11Backend::HandleClientMessage(const XEvent& ev, std::vector<TRawEvent>& out)
+{
+    if (ev.xclient.message_type != A.WM_PROTOCOLS)
+        return;
+    const Atom what = Atom(ev.xclient.data.l[0]);
+    TX11Window* w = FindByX(ev.xclient.window);
+    if (what == A.WM_DELETE_WINDOW && w) {
+        FlushMotion(out);
+        TRawEvent e;
+        e.Kind = TRawKind::rkCloseRequest;
+        e.Window = w->Handle;
+        out.push_back(e);
+    } else if (what == A._NET_WM_PING) {
+        XEvent reply = ev;
+        reply.xclient.window = FRoot;
+        XSendEvent(FDisplay, FRoot, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+    }
+}
+
+void TX11Backend::HandleSelectionClear(const XSelectionClearEvent& ev)
+{
+    if (TX11Selection* sel = SelectionOf(ev.selection))
+        sel->Owned = false;
+}
+
+// Events of extensions: another client changed the keyboard mapping (a remapped key), so keys are looked
+// up in the new one.
+void TX11Backend::HandleOtherEvent(XEvent& ev)
+{
+    if (!FXkbEventBase || ev.type != FXkbEventBase)
+        return;
+    auto& xe = reinterpret_cast<XkbEvent&>(ev);
+    if (xe.any.xkb_type == XkbMapNotify)
+        XkbRefreshKeyboardMapping(&xe.map);
+    else if (xe.any.xkb_type == XkbNewKeyboardNotify)
+        XkbRefreshKeyboardMapping(reinterpret_cast<XkbMapNotifyEvent*>(&xe.new_kbd));
 }
 
 void TX11Backend::HandleKey(XKeyEvent& ev, TX11Window* w, std::vector<TRawEvent>& out)
