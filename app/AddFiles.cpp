@@ -118,7 +118,7 @@ std::string OpenDialogFilter()
 std::string InputFileProblem(const std::string& Path)
 {
     struct stat st;
-    if (lstat(Path.c_str(), &st) != 0) return "文件不存在";
+    if (lstat(Path.c_str(), &st) != 0) return std::string(MissingInputProblem);
     if (S_ISLNK(st.st_mode) && stat(Path.c_str(), &st) != 0) return "链接指向的文件不存在";
     if (S_ISDIR(st.st_mode)) return "这是一个文件夹";
     if (!S_ISREG(st.st_mode)) return "不是普通文件（管道、设备或套接字）";

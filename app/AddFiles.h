@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ std::string OpenDialogFilter();
 // Why an input cannot be tried before it is opened, in the program's words ("" when it may be tried): it
 // is missing, a dangling link, or no regular file (probing a pipe, socket or device could wait for ever).
 std::string InputFileProblem(const std::string& Path);
+// InputFileProblem's words for a path where nothing is (no link either).
+inline constexpr std::string_view MissingInputProblem = "文件不存在";
 // Why no output can be written into Folder ("" when outputs may be written): it is missing, no folder, or
 // may not be written.
 std::string OutputFolderProblem(const std::string& Folder);

@@ -154,17 +154,12 @@ TJobList::TBatch::~TBatch() { FJobs.FListView->Items()->EndUpdate(); }
 
 TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContext& C)
 {
-    auto block = [&](const std::string& line) {
-        C.Log("");
-        C.Log(line);
-        C.Log("");
-    };
     auto refuse = [&](const std::string& Why, const std::string& Detail) {
         if (C.Refusal) *C.Refusal = Detail.empty() ? Why : Why + "（" + Detail + "）";
     };
     TAVProbe* probe = FConverter->AVProbe();
     if (!probe->LoadFile(FileName, "")) {
-        block("***File load error: " + probe->LastErrMsg());
+        C.LogBlock("***File load error: " + probe->LastErrMsg());
         refuse("无法识别为视频或音频文件", probe->LastErrMsg());
         return ajSkipped;
     }
@@ -174,13 +169,12 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
     InitInputOptions(slot.Input);
     const int task = FConverter->AddTask(FileName, &slot.Input);
     if (task < 0) {
-        block("***File open error: " + FConverter->LastErrMsg());
+        C.LogBlock("***File open error: " + FConverter->LastErrMsg());
         refuse("无法打开该文件", FConverter->LastErrMsg());
         return ajSkipped;
     }
     slot.Examined = FConverter->Task(task)->Examination(0);
-    C.Log("");
-    C.Log(FConverter->GetTaskAVProbe(task, 0)->FileInfoText());
+    C.Log("\n" + FConverter->GetTaskAVProbe(task, 0)->FileInfoText());
     if (C.PreviewFileName) *C.PreviewFileName = FileName;
 
     InitOutputOptions(slot.Output);
@@ -196,13 +190,13 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
     }
     if (const std::string problem = OutputNameProblem(C.Settings->Video_OutPutFileName); !problem.empty()) {
         FConverter->RemoveTask(task);
-        block("***Cannot do convert, error: " + problem + ": " + C.Settings->Video_OutPutFileName);
+        C.LogBlock("***Cannot do convert, error: " + problem + ": " + C.Settings->Video_OutPutFileName);
         refuse(problem, "");
         return ajSkipped;
     }
     if (!FConverter->SetOutputFile(task, C.Settings->Video_OutPutFileName, &slot.Output)) {
         FConverter->RemoveTask(task);
-        block("***Cannot do convert, error: " + FConverter->LastErrMsg());
+        C.LogBlock("***Cannot do convert, error: " + FConverter->LastErrMsg());
         refuse("无法设置输出文件", FConverter->LastErrMsg());
         return ajFailed;
     }
@@ -217,7 +211,7 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
     row.PresetCode = C.PresetCode;
     row.Settings = AddedRowSettings(slot.Output);
     Append(row, slot);
-    block("***Can do convert.");
+    C.LogBlock("***Can do convert.");
     return ajAdded;
 }
 

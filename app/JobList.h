@@ -91,6 +91,8 @@ struct TAddJobContext {
     std::string PresetCode;    // of the six option combos
     // Lines for the log; a text of several lines comes at once.
     std::function<void(const std::string& Text)> Log;
+    // A problem's block: an empty line, Line and an empty line, given to the log at once.
+    void LogBlock(const std::string& Line) const { Log("\n" + Line + "\n"); }
     // Set to the file once its task exists (the file the preview shows next).
     std::string* PreviewFileName = nullptr;
     // Set to why a file was not added, in the program's words with the engine's message.

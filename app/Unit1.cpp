@@ -1,6 +1,8 @@
 // Unit1: the main window's start-up and shut-down, log, settings, command groups, links and openers.
 #include "Unit1.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -50,6 +52,10 @@ TComponent* FindScreenForm(std::string_view Name)
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 {
+    // Every thread allocates from the one main heap arena: what the worker threads (conversions, the
+    // preview) free goes back to the system with the trim after "清空" or a removal, instead of staying
+    // behind in arenas of their own. Set before the window starts any thread.
+    mallopt(M_ARENA_MAX, 1);
     RegisterFindGlobalComponent(&FindScreenForm);
     BuildForm1(this);
 }

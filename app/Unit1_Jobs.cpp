@@ -162,15 +162,21 @@ bool TForm1::AddOneFile(const std::vector<std::string>& Files, size_t Index, con
                         TAddReport& Report)
 {
     const std::string& file = Files[Index];
-    // A folder that takes no output leaves out this file and every later one.
+    // A folder that takes no output leaves out this file and every later one. Every problem goes to the
+    // log as well as into the box.
     const std::string folder = OutputFolderOf(Video_OutPut_Folder_Edit->Text());
     auto stopOnFolder = [&] {
         const std::string problem = OutputFolderProblem(folder);
-        if (!problem.empty()) Report.Stop(problem, std::vector<std::string>(Files.begin() + Index, Files.end()));
-        return !problem.empty();
+        if (problem.empty()) return false;
+        Context.LogBlock("***Cannot do convert, error: " + problem);
+        Report.Stop(problem, std::vector<std::string>(Files.begin() + Index, Files.end()));
+        return true;
     };
     if (stopOnFolder()) return false;
     if (const std::string problem = InputFileProblem(file); !problem.empty()) {
+        // Such a file is not probed (a pipe could keep the probe waiting): its problem is logged as a probe's,
+        // save that a chosen file which is not there at all logs nothing, as before.
+        if (problem != MissingInputProblem) Context.LogBlock("***File load error: " + file + ": " + problem);
         Report.Skip(file, problem);
         return false;
     }

@@ -57,7 +57,15 @@ protected:
         };
         c.CategoryCode = CategoryCode(GroupPosition, FormatPosition);
         c.PresetCode = PresetCodeOfCombos(Combos);
-        c.Log = [this](const std::string& text) { Log.push_back(text); };
+        // Each line of a text becomes a line of the log, as in the window's log.
+        c.Log = [this](const std::string& text) {
+            for (size_t start = 0;;) {
+                const size_t end = text.find('\n', start);
+                Log.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+        };
         c.PreviewFileName = &Preview;
         return c;
     }

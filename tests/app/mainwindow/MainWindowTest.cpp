@@ -473,10 +473,13 @@ TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
         EXPECT_NE(box.find("\n" + line), std::string::npos) << line << "\n" << box;
     EXPECT_TRUE(Logged("***Cannot do convert, error: 输出文件名太长: " + Env.OutputFolder() + "/" +
                        std::string(252, 'e') + ".mp4"));
+    // Each file left out has its problem in the log too: the no-media file, the dangling link and the pipe.
     const auto lines = LogLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("***File load error: ", 0) == 0; }),
-              1);
+              3);
+    EXPECT_TRUE(Logged("***File load error: " + folder + "/c gone.mp4: 链接指向的文件不存在"));
+    EXPECT_TRUE(Logged("***File load error: " + folder + "/d pipe.mp4: 不是普通文件（管道、设备或套接字）"));
     // On disk: the inputs as they were, no output of a file left out.
     struct stat st;
     ASSERT_EQ(lstat((folder + "/d pipe.mp4").c_str(), &st), 0);
@@ -509,6 +512,7 @@ TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
                                                     "\n以下文件没有添加：\n" + Fixture("clip2.mkv") +
                                                     "：添加已停止，没有尝试\n" + Fixture("clip2.mp4") +
                                                     "：添加已停止，没有尝试"});
+    EXPECT_TRUE(Logged("***Cannot do convert, error: 输出目录不是文件夹：" + notAFolder));
     EXPECT_EQ(ReadText(notAFolder), "a file");
     EXPECT_TRUE(Form1->bsSkinPanel5->Visible());
     EXPECT_EQ(Form1->lvFiles->Selected(), nullptr);

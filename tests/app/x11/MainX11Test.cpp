@@ -24,6 +24,7 @@ constexpr int StartX = 654, StartY = 421;                                       
 constexpr int ClearX = 196, ClearY = 57;                                         // "清空" on the tool bar
 constexpr int FirstRowX = 100, FirstRowY = 129;                                  // the job list's first row
 constexpr int RowHeight = 17;                                                    // its rows
+constexpr int ProgressX = 305, ProgressY = 119, ProgressW = 69, ProgressH = 16;  // first row's "转换进度" cell
 constexpr int HelpMenuX = 133;                                                   // "帮助" on the menu bar
 
 using tooltest::CommandOutput;
@@ -309,7 +310,8 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
 
 // 500 queued one-second clips, 8 at once: the window stays live during the run. "暂停" clicked 5 s into
 // the run turns into "继续", "继续" back into "暂停"; once the first clips are converted whole "停止" ends
-// the run ("清空" and "开始" usable again). How long each click took to show goes to the test's output.
+// the run ("清空" and "开始" usable again), and the rows converted whole show "100%". How long each click
+// took to show goes to the test's output.
 TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
 {
     constexpr int Rows = 500;
@@ -414,6 +416,41 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     }
     ASSERT_GE(stopMs, 0) << "the run did not end after \"停止\"\n" << Program.Errors();
     std::printf("pause_ms %.0f resume_ms %.0f stop_ms %.0f\n", pauseMs, resumeMs, stopMs);
+
+    // Each row whose clip was converted whole shows "100%". The add left the last row selected and in
+    // view: the scroll bar's thumb, dragged from the bottom of its track to the top, brings the first
+    // rows into view. In each row in view, the progress cell (inside the grid lines) of a clip converted
+    // whole is the picture of that text; that of a clip not begun is something else.
+    constexpr int ThumbX = 567, ThumbBottomY = 278;
+    X.MoveTo(Main.Left + ThumbX, Main.Top + ThumbBottomY);
+    X.Button(1, true);
+    for (int y = ThumbBottomY; y >= 60; y -= 20) X.MoveTo(Main.Left + ThumbX, Main.Top + y);
+    X.Button(1, false);
+    pointAside();
+    const std::vector<uint32_t> hundred = tooltest::Rgb24Pixels(CommandOutput(
+        "convert " + Quoted(std::string(TEST_GOLDEN_DIR) + "/app/progress_100.png") + " -depth 8 rgb:-"));
+    ASSERT_EQ(hundred.size(), size_t(ProgressW * ProgressH));
+    auto progressCell = [&](int Row) { return Main.Pixels(ProgressX, ProgressY + Row * RowHeight, ProgressW, ProgressH); };
+    EXPECT_TRUE(WaitFor([&] {
+        return MeanDifference(progressCell(0), hundred) < 1.5 && MeanDifference(progressCell(1), hundred) < 1.5;
+    }, 10000)) << MeanDifference(progressCell(0), hundred) << " " << MeanDifference(progressCell(1), hundred);
+    if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
+        EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".first-rows.png"));
+    }
+    constexpr int RowsInView = 11;
+    int whole = 0;
+    for (int row = 0; row < RowsInView; ++row) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/clip%03d.mp4", Rows - 1 - row);
+        const double difference = MeanDifference(progressCell(row), hundred);
+        if (wholeOutput(row)) {
+            ++whole;
+            EXPECT_LT(difference, 1.5) << "row " << row << " converted whole";
+        } else if (access((out + name).c_str(), F_OK) != 0) {
+            EXPECT_GT(difference, 5) << "row " << row << " not begun";
+        }
+    }
+    EXPECT_GE(whole, 2);
 
     // The run ended before its end: the first clips whole, far from all of them written.
     EXPECT_TRUE(wholeOutput(0) && wholeOutput(1));
