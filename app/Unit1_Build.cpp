@@ -9,6 +9,7 @@
 #include "ComCtrls.h"
 #include "ComboAdapters.h"
 #include "Dialogs.h"
+#include "FormBuilder.h"
 #include "ExtCtrls.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -28,43 +29,12 @@
 
 namespace {
 
-// The builder's helpers over one form and its loading scope.
-class TBuilder {
+// The main window's builder: the shared steps with the main window's own skin data, and the steps of its
+// hidden buttons, labels and menu items.
+class TBuilder : public TFormBuilder {
 public:
-    TBuilder(TForm1* Form, TLoadingScope& Scope) : F(Form), S(Scope) {}
+    TBuilder(TForm1* Form, TLoadingScope& Scope) : TFormBuilder(Form, Scope, "bsSkinData1"), F(Form) {}
 
-    template <class T>
-    T* Component(const char* Name)
-    {
-        T* c = new T(F);
-        c->SetName(Name);
-        return c;
-    }
-    template <class T>
-    T* Control(TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height)
-    {
-        T* c = Component<T>(Name);
-        c->SetParent(Parent);
-        c->SetBounds(Left, Top, Width, Height);
-        return c;
-    }
-    // A control drawn from an entry of the main skin data.
-    template <class T>
-    T* Skinned(T* Control, const char* Entry, const char* SkinData = "bsSkinData1")
-    {
-        Control->SetSkinDataName(Entry);
-        S.Ref(Control, [Control](TComponent* c) {
-            if (auto* sd = dynamic_cast<TbsSkinData*>(c)) Control->SetSkinData(sd);
-        }, SkinData);
-        return Control;
-    }
-    TbsSkinButton* Button(TWinControl* Parent, const char* Name, const char* Caption, int Left, int Top, int Width,
-                          int Height, const char* Entry = "resizebutton")
-    {
-        auto* b = Skinned(Control<TbsSkinButton>(Parent, Name, Left, Top, Width, Height), Entry);
-        b->SetCaption(Caption);
-        return b;
-    }
     TButton* Hidden(TWinControl* Parent, const char* Name, const char* Caption, int Index,
                     void (TForm1::*Handler)(TObject*))
     {
@@ -90,16 +60,8 @@ public:
         Parent->Add(i);
         return i;
     }
-    TImage* Picture(TWinControl* Parent, const char* Name, TBitmap* Bitmap, int Left, int Top)
-    {
-        std::unique_ptr<TBitmap> owned(Bitmap);
-        auto* image = Control<TImage>(Parent, Name, Left, Top, Bitmap->Width(), Bitmap->Height());
-        image->Picture()->Assign(owned.get());
-        return image;
-    }
 
     TForm1* F;
-    TLoadingScope& S;
 };
 
 // Fills a picture list with Count pictures of Size x Size drawn by Draw, transparent where they show their
@@ -116,23 +78,12 @@ void AddPictures(TbsPngImageList* List, int Size, int Count, TBitmap* (*Draw)(in
     }
 }
 
-}  // namespace
-
-void BuildForm1(TForm1* F)
+// The skin list with the embedded default skin, the skin data over it, and the parts that wear the
+// main skin without being controls.
+void BuildSkins(TBuilder& b)
 {
-    TLoadingScope scope(F);
-    TBuilder b(F, scope);
-    F->SetName("Form1");
-    F->SetBorderStyle(bsSingle);
-    F->SetBorderIcons(biSystemMenu | biMinimize);
-    F->SetPosition(poDesktopCenter);
-    F->SetCaption("澜岳rOde格式视频转换器");
-    F->SetClientWidth(827);
-    F->SetClientHeight(489);
-    F->Font()->SetName("Tahoma");
-    F->Font()->SetHeight(-12);
-
-    // ---- skin ----
+    TForm1* F = b.F;
+    TLoadingScope& scope = b.Scope();
     F->bsCompressedSkinList1 = b.Component<TbsCompressedSkinList>("bsCompressedSkinList1");
     F->bsCompressedSkinList1->Skins()->Add();
     scope.Binary(F->bsCompressedSkinList1, "Skins[0].Skin", DefaultSkinData());
@@ -154,8 +105,13 @@ void BuildForm1(TForm1* F)
     scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetSkinList, "bsCompressedSkinList1");
     scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetSkinData, "bsSkinData1");
     scope.Ref(F->bsSelectSkinDialog1, &TbsSelectSkinDialog::SetCtrlSkinData, "bsSkinData1");
+}
 
-    // ---- frame and menus ----
+// The skin frame and the main menu.
+void BuildMainMenu(TBuilder& b)
+{
+    TForm1* F = b.F;
+    TLoadingScope& scope = b.Scope();
     F->bsSkinForm1 = b.Component<TbsSkinForm>("bsSkinForm1");
     F->bsSkinForm1->SetBorderIcons(biMinimize);
     F->bsSkinForm1->SetShowIcon(false);
@@ -197,7 +153,13 @@ void BuildForm1(TForm1* F)
     F->N19 = b.Item(F->N2, "N19", "官方网站", &TForm1::N19Click);
     F->EMAIL1 = b.Item(F->N2, "EMAIL1", "联系邮箱", &TForm1::EMAIL1Click);
     F->N5 = b.Item(F->N2, "N5", "关于软件", &TForm1::N5Click);
+}
 
+// The tool bar's add menu and the preview's snapshot menu.
+void BuildPopupMenus(TBuilder& b)
+{
+    TForm1* F = b.F;
+    TLoadingScope& scope = b.Scope();
     F->bsSkinPopupMenu1 = b.Component<TbsSkinPopupMenu>("bsSkinPopupMenu1");
     F->N11111 = b.Item(F->bsSkinPopupMenu1->Items(), "N11111", "添加一个文件", &TForm1::btnAddClick);
     F->N2222 = b.Item(F->bsSkinPopupMenu1->Items(), "N2222", "添加多个文件", &TForm1::N2222Click);
@@ -219,8 +181,13 @@ void BuildForm1(TForm1* F)
         (*item)->SetGroupIndex(1);
         (*item)->SetChecked(pictureType++ == 0);
     }
+}
 
-    // ---- dialogs, media components ----
+// The file and folder dialogs, the picture lists and the media components.
+void BuildDialogs(TBuilder& b)
+{
+    TForm1* F = b.F;
+    TLoadingScope& scope = b.Scope();
     // The skinned dialogs wear the main skin on their frames and controls.
     auto skinned = [&](TbsSkinShellDialog* d, const char* title) {
         d->SetTitle(title);
@@ -254,8 +221,13 @@ void BuildForm1(TForm1* F)
     F->FFLogger = b.Component<TFFLogger>("FFLogger");
     F->FFLogger->OnLog = TLogEvent(F, &TForm1::FFLoggerLog);
     F->FFPlayer = b.Component<TFFPlayer>("FFPlayer");
+}
 
-    // ---- menu bar and tool bar ----
+// The menu bar and the tool bar.
+void BuildToolBar(TBuilder& b)
+{
+    TForm1* F = b.F;
+    TLoadingScope& scope = b.Scope();
     F->bsSkinMainMenuBar1 = b.Skinned(b.Control<TbsSkinMainMenuBar>(F, "bsSkinMainMenuBar1", 0, 0, 827, 22), "mainmenubar");
     F->bsSkinMainMenuBar1->SetAlign(alTop);
     scope.Ref(F->bsSkinMainMenuBar1, &TbsSkinMainMenuBar::SetMainMenu, "bsSkinMainMenu1");
@@ -276,8 +248,14 @@ void BuildForm1(TForm1* F)
     F->bsSkinButton19 = b.Button(F->bsSkinToolBar2, "bsSkinButton19", "选项", 248, 4, 72, 62, "toolbutton");
     for (TbsSkinButton* button : {F->bsSkinButton7, F->bsSkinButton8, F->bsSkinButton19})
         button->SetLayout(blGlyphTop);
+}
 
-    // ---- job list ----
+// The job list with its scroll bars and move buttons, the splash panel over it, and the in-place
+// rename edit.
+void BuildJobList(TBuilder& b)
+{
+    TForm1* F = b.F;
+    TLoadingScope& scope = b.Scope();
     F->bsSkinPanel1 = b.Skinned(b.Control<TbsSkinPanel>(F, "bsSkinPanel1", 5, 99, 570, 260), "panel");
     F->bsSkinPanel1->SetBorderStyle(TbsSkinBorderStyle::bvNone);
     F->lvFiles = b.Skinned(b.Control<TbsSkinListView>(F->bsSkinPanel1, "lvFiles", 0, 0, 554, 214), "listview");
@@ -312,8 +290,12 @@ void BuildForm1(TForm1* F)
     F->edt = b.Control<TEdit>(F, "edt", 0, 0, 80, 14);
     F->edt->SetBorderStyle(bsNone);
     F->edt->SetVisible(false);
+}
 
-    // ---- preview ----
+// The preview group: the picture, the position slider and the player's buttons.
+void BuildPreview(TBuilder& b)
+{
+    TForm1* F = b.F;
     F->bsSkinPanel3 = b.Skinned(b.Control<TbsSkinGroupBox>(F, "bsSkinPanel3", 584, 99, 226, 261), "groupbox");
     F->bsSkinPanel3->SetCaption("视频预览");
     F->Panel6 = b.Control<TPanel>(F->bsSkinPanel3, "Panel6", 8, 22, 210, 135);
@@ -346,8 +328,12 @@ void BuildForm1(TForm1* F)
         button->SetVisible(p.Visible);
         *p.Field = button;
     }
+}
 
-    // ---- output settings ----
+// The output format and folder.
+void BuildOutputSettings(TBuilder& b)
+{
+    TForm1* F = b.F;
     F->bsSkinPanel2 = b.Skinned(b.Control<TbsSkinPanel>(F, "bsSkinPanel2", 3, 367, 572, 109), "panel");
     F->bsSkinStdLabel1 = b.Label(F->bsSkinPanel2, "bsSkinStdLabel1", "输出格式：", 10, 22);
     F->bsSkinOfficeComboBox2 = b.Skinned(
@@ -365,16 +351,24 @@ void BuildForm1(TForm1* F)
     F->bsSkinButton6 = b.Button(F->bsSkinPanel2, "bsSkinButton6", "打开", 480, 60, 84, 24);
     F->bsSkinButton1 = b.Button(F->bsSkinPanel2, "bsSkinButton1", "设置", 488, 84, 76, 20);
     F->bsSkinButton1->SetVisible(false);
+}
 
-    // ---- run buttons ----
+// Start, pause, resume and stop.
+void BuildRunButtons(TBuilder& b)
+{
+    TForm1* F = b.F;
     F->bsSkinButton2 = b.Button(F, "bsSkinButton2", "开始", 592, 366, 125, 111);
     F->bsSkinButton2->SetLayout(blGlyphTop);
     // "继续" lies under "暂停" at the same place.
     F->bsSkinButton12 = b.Button(F, "bsSkinButton12", "继续", 724, 366, 96, 52);
     F->bsSkinButton11 = b.Button(F, "bsSkinButton11", "暂停", 724, 366, 96, 52);
     F->bsSkinButton10 = b.Button(F, "bsSkinButton10", "停止", 724, 424, 96, 52);
+}
 
-    // ---- option presets (outside the client area) ----
+// The option presets (outside the client area).
+void BuildOptionPresets(TBuilder& b)
+{
+    TForm1* F = b.F;
     F->bsSkinPanel4 = b.Skinned(b.Control<TbsSkinGroupBox>(F, "bsSkinPanel4", 1133, 99, 300, 250), "groupbox");
     F->bsSkinPanel4->SetCaption("预置选项");
     struct TOptionRow {
@@ -405,8 +399,41 @@ void BuildForm1(TForm1* F)
         (*o.Field)->OnChange = TNotifyEvent(F, o.Handler);
         ++row;
     }
+}
 
-    // ---- the command panel (outside the client area) ----
+// The command groups' glyphs on the command panel, from Top down: the move buttons', then off and on of
+// start, pause, resume, stop, clear, remove, and rename's on and off.
+void AddCommandGlyphs(TBuilder& b, int Top)
+{
+    TForm1* F = b.F;
+    struct TGlyphPicture {
+        int Number;
+        TGlyphKind Kind;
+        bool On;
+        int Size;
+    };
+    const TGlyphPicture glyphs[] = {
+        {2, gkMoveUp, true, 16},   {3, gkMoveDown, true, 16}, {4, gkStart, false, 64},  {5, gkStart, true, 64},
+        {6, gkPause, false, 32},   {7, gkPause, true, 32},    {8, gkResume, false, 32}, {9, gkResume, true, 32},
+        {10, gkStop, false, 32},   {11, gkStop, true, 32},    {12, gkClear, false, 32}, {13, gkClear, true, 32},
+        {14, gkRemove, false, 32}, {15, gkRemove, true, 32},  {16, gkRename, true, 16}, {17, gkRename, false, 16}};
+    for (const TGlyphPicture& g : glyphs) {
+        const std::string name = "Image" + std::to_string(g.Number);
+        // The second look of a glyph is the first one recoloured.
+        const TGlyphPicture* first = &g == glyphs ? nullptr : &g - 1;
+        TBitmap* glyph = first && first->Kind == g.Kind && first->Size == g.Size
+                             ? RecolourGlyph(F->Images[first->Number]->Picture()->Bitmap(), g.Kind, g.On)
+                             : MakeGlyph(g.Kind, g.On, g.Size);
+        F->Images[g.Number] =
+            b.Picture(F->Panel1, name.c_str(), glyph, 4 + (g.Number - 2) % 4 * 68, Top + (g.Number - 2) / 4 * 68);
+    }
+}
+
+// The command panel (outside the client area): the handlers' hidden buttons, check boxes, the
+// list and the progress bar, and the command groups' glyphs.
+void BuildCommandPanel(TBuilder& b)
+{
+    TForm1* F = b.F;
     F->Panel1 = b.Control<TPanel>(F, "Panel1", 900, 0, 290, 560);
     struct THiddenButton {
         TButton** Field;
@@ -461,31 +488,13 @@ void BuildForm1(TForm1* F)
     F->chkPreview->SetCaption("Preview");
     F->ListBox1 = b.Control<TListBox>(F->Panel1, "ListBox1", 4, below + 24, 270, 60);
     F->ProgressBar1 = b.Control<TProgressBar>(F->Panel1, "ProgressBar1", 4, below + 88, 270, 16);
-    // The command groups' glyphs: the move buttons', then off and on of start, pause, resume, stop, clear,
-    // remove, and rename's on and off.
-    struct TGlyphPicture {
-        int Number;
-        TGlyphKind Kind;
-        bool On;
-        int Size;
-    };
-    const TGlyphPicture glyphs[] = {
-        {2, gkMoveUp, true, 16}, {3, gkMoveDown, true, 16}, {4, gkStart, false, 64},  {5, gkStart, true, 64},
-        {6, gkPause, false, 32}, {7, gkPause, true, 32},    {8, gkResume, false, 32}, {9, gkResume, true, 32},
-        {10, gkStop, false, 32}, {11, gkStop, true, 32},    {12, gkClear, false, 32}, {13, gkClear, true, 32},
-        {14, gkRemove, false, 32}, {15, gkRemove, true, 32}, {16, gkRename, true, 16}, {17, gkRename, false, 16}};
-    for (const TGlyphPicture& g : glyphs) {
-        const std::string name = "Image" + std::to_string(g.Number);
-        // The second look of a glyph is the first one recoloured.
-        const TGlyphPicture* first = &g == glyphs ? nullptr : &g - 1;
-        TBitmap* glyph = first && first->Kind == g.Kind && first->Size == g.Size
-                             ? RecolourGlyph(F->Images[first->Number]->Picture()->Bitmap(), g.Kind, g.On)
-                             : MakeGlyph(g.Kind, g.On, g.Size);
-        F->Images[g.Number] = b.Picture(F->Panel1, name.c_str(), glyph, 4 + (g.Number - 2) % 4 * 68,
-                                        below + 110 + (g.Number - 2) / 4 * 68);
-    }
+    AddCommandGlyphs(b, below + 110);
+}
 
-    // ---- the player's settings panel (outside the client area) ----
+// The player's settings panel (outside the client area).
+void BuildPlayerSettings(TBuilder& b)
+{
+    TForm1* F = b.F;
     F->Panel5 = b.Control<TPanel>(F, "Panel5", -600, 0, 560, 480);
     F->mmoLog = b.Control<TMemo>(F->Panel5, "mmoLog", 4, 240, 552, 236);
     F->cboScreens = b.Control<TComboBox>(F->Panel5, "cboScreens", 4, 4, 160, 22);
@@ -528,14 +537,22 @@ void BuildForm1(TForm1* F)
     F->TrackBar2->SetMax(128);
     F->TrackBar2->SetPosition(128);
     F->TrackBar1 = b.Control<TTrackBar>(F->Panel5, "TrackBar1", 180, 164, 160, 45);
+}
 
-    // ---- the skin panel (outside the client area) ----
+// The skin panel (outside the client area).
+void BuildSkinPanel(TBuilder& b)
+{
+    TForm1* F = b.F;
     F->Panel4 = b.Control<TPanel>(F, "Panel4", 1200, 400, 200, 40);
     F->bsSkinButton9 = b.Button(F->Panel4, "bsSkinButton9", "皮肤", 4, 8, 80, 24);
     F->Button1 = b.Control<TButton>(F->Panel4, "Button1", 100, 8, 80, 24);
     F->Button1->SetCaption("help");
+}
 
-    // ---- events ----
+// The form's, the controls' and the components' events.
+void BindEvents(TBuilder& b)
+{
+    TForm1* F = b.F;
     F->OnCreate = TNotifyEvent(F, &TForm1::FormCreate);
     F->OnCloseQuery = TCloseQueryEvent(F, &TForm1::FormCloseQuery);
     F->bsSkinButton7->OnClick = TNotifyEvent(F, &TForm1::bsSkinButton7Click);
@@ -592,6 +609,37 @@ void BuildForm1(TForm1* F)
     F->edt->OnExit = TNotifyEvent(F, &TForm1::edtExit);
     F->bsSkinOfficeComboBox2->OnChange = TNotifyEvent(F, &TForm1::bsSkinOfficeComboBox2Change);
     F->bsSkinOfficeComboBox1->OnChange = TNotifyEvent(F, &TForm1::bsSkinOfficeComboBox1Change);
+}
+
+} // namespace
+
+void BuildForm1(TForm1* F)
+{
+    TLoadingScope scope(F);
+    TBuilder b(F, scope);
+    F->SetName("Form1");
+    F->SetBorderStyle(bsSingle);
+    F->SetBorderIcons(biSystemMenu | biMinimize);
+    F->SetPosition(poDesktopCenter);
+    F->SetCaption("澜岳rOde格式视频转换器");
+    F->SetClientWidth(827);
+    F->SetClientHeight(489);
+    F->Font()->SetName("Tahoma");
+    F->Font()->SetHeight(-12);
+    BuildSkins(b);
+    BuildMainMenu(b);
+    BuildPopupMenus(b);
+    BuildDialogs(b);
+    BuildToolBar(b);
+    BuildJobList(b);
+    BuildPreview(b);
+    BuildOutputSettings(b);
+    BuildRunButtons(b);
+    BuildOptionPresets(b);
+    BuildCommandPanel(b);
+    BuildPlayerSettings(b);
+    BuildSkinPanel(b);
+    BindEvents(b);
     scope.End();
 
     // ---- what the handlers work on ----

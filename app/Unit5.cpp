@@ -2,6 +2,7 @@
 #include "Unit5.h"
 
 #include "ExtCtrls.h"
+#include "FormBuilder.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
 #include "bsSkinBoxCtrls.h"
@@ -104,137 +105,110 @@ void TForm5::bsSkinCheckRadioBox8Click(TObject*)
 
 namespace {
 
-template <class T>
-T* Make(TForm5* Form, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height)
+// A check box, or a radio button of group 1 in the second skin's look.
+TbsSkinCheckRadioBox* Box(TFormBuilder& d, TWinControl* Parent, const char* Name, const char* Caption, int Left,
+                          int Top, int Width, bool Radio)
 {
-    T* c = new T(Form);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
+    auto* b = d.Control<TbsSkinCheckRadioBox>(Parent, Name, Left, Top, Width, 20);
+    b->SetRadio(Radio);
+    if (Radio)
+        b->GroupIndex = 1;
+    b->SetCaption(Caption);
+    if (Radio)
+        d.Skinned(b, "radiobox", "Form1.bsSkinData2");
+    else
+        d.Skinned(b, "checkbox");
+    return b;
 }
 
-}  // namespace
-
-void BuildForm5(TForm5* Form)
+// Page "CPU": the conversion's priority and the number of files converted at once.
+void BuildCpuPage(TFormBuilder& d, TForm5* Form)
 {
-    TLoadingScope scope(Form);
-    Form->SetName("Form5");
-    Form->SetBorderStyle(bsSingle);
-    Form->SetBorderIcons(0);
-    Form->SetPosition(poMainFormCenter);
-    Form->SetCaption("选项");
-    Form->SetClientWidth(526);
-    Form->SetClientHeight(464);
-    Form->Font()->SetName("Tahoma");
-    Form->Font()->SetHeight(-12);
-
-    auto* frame = new TbsSkinForm(Form);
-    frame->SetName("bsSkinForm1");
-    frame->SetBorderIcons(0);
-    scope.Ref(frame, &TbsSkinForm::SetSkinData, "Form1.bsSkinData1");
-    scope.Ref(frame, &TbsSkinForm::SetMenusSkinData, "Form1.bsSkinData1");
-    Form->bsSkinForm1 = frame;
-
-    auto skinned = [&](auto* control, const char* entry, const char* skinData = "Form1.bsSkinData1") {
-        control->SetSkinDataName(entry);
-        scope.Ref(control, [control](TComponent* c) {
-            if (auto* sd = dynamic_cast<TbsSkinData*>(c)) control->SetSkinData(sd);
-        }, skinData);
-        return control;
-    };
-
-    auto* pages = Make<TbsSkinPageControl>(Form, Form, "bsSkinPageControl1", 33, 23, 471, 378);
-    skinned(pages, "tab");
-    Form->bsSkinPageControl1 = pages;
-    auto sheet = [&](const char* name, const char* caption) {
-        auto* s = new TbsSkinTabSheet(Form);
-        s->SetName(name);
-        s->SetPageControl(pages);
-        s->SetCaption(caption);
-        return s;
-    };
-    Form->bsSkinTabSheet1 = sheet("bsSkinTabSheet1", "CPU");
-    Form->bsSkinTabSheet2 = sheet("bsSkinTabSheet2", "常规");
-
-    auto group = [&](TWinControl* parent, const char* name, const char* caption, int top, int height) {
-        auto* p = Make<TbsSkinPanel>(Form, parent, name, 16, top, 432, height);
-        skinned(p, "groupbox");
-        p->SetCaptionMode(true);
-        p->SetCaption(caption);
-        return p;
-    };
-    auto box = [&](TWinControl* parent, const char* name, const char* caption, int left, int top, int width,
-                   bool radio) {
-        auto* b = Make<TbsSkinCheckRadioBox>(Form, parent, name, left, top, width, 20);
-        b->SetRadio(radio);
-        if (radio) b->GroupIndex = 1;
-        b->SetCaption(caption);
-        if (radio)
-            skinned(b, "radiobox", "Form1.bsSkinData2");
-        else
-            skinned(b, "checkbox");
-        return b;
-    };
-
-    // Tab "CPU".
-    Form->bsSkinPanel4 = group(Form->bsSkinTabSheet1, "bsSkinPanel4", "转换时CPU利用方式", 16, 150);
-    Form->bsSkinCheckRadioBox9 = box(Form->bsSkinPanel4, "bsSkinCheckRadioBox9", "系统空闲时进行", 24, 30, 180, true);
-    Form->bsSkinCheckRadioBox10 = box(Form->bsSkinPanel4, "bsSkinCheckRadioBox10", "最低优先级进行", 24, 58, 180, true);
-    Form->bsSkinCheckRadioBox11 = box(Form->bsSkinPanel4, "bsSkinCheckRadioBox11", "较低优先级进行", 24, 86, 180, true);
-    Form->bsSkinCheckRadioBox12 = box(Form->bsSkinPanel4, "bsSkinCheckRadioBox12", "正常优先级进行", 24, 114, 180, true);
+    TWinControl* page = Form->bsSkinTabSheet1;
+    Form->bsSkinPanel4 = d.GroupPanel(page, "bsSkinPanel4", "转换时CPU利用方式", 16, 16, 432, 150);
+    Form->bsSkinCheckRadioBox9 =
+        Box(d, Form->bsSkinPanel4, "bsSkinCheckRadioBox9", "系统空闲时进行", 24, 30, 180, true);
+    Form->bsSkinCheckRadioBox10 =
+        Box(d, Form->bsSkinPanel4, "bsSkinCheckRadioBox10", "最低优先级进行", 24, 58, 180, true);
+    Form->bsSkinCheckRadioBox11 =
+        Box(d, Form->bsSkinPanel4, "bsSkinCheckRadioBox11", "较低优先级进行", 24, 86, 180, true);
+    Form->bsSkinCheckRadioBox12 =
+        Box(d, Form->bsSkinPanel4, "bsSkinCheckRadioBox12", "正常优先级进行", 24, 114, 180, true);
     Form->bsSkinCheckRadioBox12->SetChecked(true);
 
-    Form->bsSkinPanel2 = group(Form->bsSkinTabSheet1, "bsSkinPanel2", "转换参数", 180, 150);
-    auto* label = Make<TbsSkinStdLabel>(Form, Form->bsSkinPanel2, "bsSkinStdLabel1", 24, 36, 160, 16);
-    skinned(label, "stdlabel");
+    Form->bsSkinPanel2 = d.GroupPanel(page, "bsSkinPanel2", "转换参数", 16, 180, 432, 150);
+    auto* label =
+        d.Skinned(d.Control<TbsSkinStdLabel>(Form->bsSkinPanel2, "bsSkinStdLabel1", 24, 36, 160, 16), "stdlabel");
     label->SetCaption("同时进行转换的文件个数");
     Form->bsSkinStdLabel1 = label;
-    auto* count = skinned(Make<TbsSkinComboBox>(Form, Form->bsSkinPanel2, "bsSkinComboBox2", 200, 32, 80, 20),
-                          "combobox");
+    auto* count =
+        d.Skinned(d.Control<TbsSkinComboBox>(Form->bsSkinPanel2, "bsSkinComboBox2", 200, 32, 80, 20), "combobox");
     for (int i = 1; i <= ThreadCountRows; ++i) count->Items()->Add(IntToStr(i));
     count->SetItemIndex(0);
     Form->bsSkinComboBox2 = count;
-    Form->bsSkinCheckRadioBox7 = box(Form->bsSkinPanel2, "bsSkinCheckRadioBox7",
+    Form->bsSkinCheckRadioBox7 = Box(d, Form->bsSkinPanel2, "bsSkinCheckRadioBox7",
                                      "启用多线程模式   （同时进行转换的视频个数）", 24, 70, 380, false);
     Form->bsSkinCheckRadioBox7->SetVisible(false);
     Form->bsSkinCheckRadioBox7->SetChecked(true);
     Form->bsSkinCheckRadioBox8 =
-        box(Form->bsSkinPanel2, "bsSkinCheckRadioBox8", "转换时进行实时视频预览", 24, 100, 380, false);
+        Box(d, Form->bsSkinPanel2, "bsSkinCheckRadioBox8", "转换时进行实时视频预览", 24, 100, 380, false);
+}
 
-    // Tab "常规".
-    Form->bsSkinPanel1 = group(Form->bsSkinTabSheet2, "bsSkinPanel1", "如果输出文件存在时", 16, 96);
-    Form->bsSkinCheckRadioBox3 = box(Form->bsSkinPanel1, "bsSkinCheckRadioBox3", "直接覆盖输出文件", 24, 30, 200, true);
-    Form->bsSkinCheckRadioBox6 = box(Form->bsSkinPanel1, "bsSkinCheckRadioBox6", "自动重命名输出文件", 24, 58, 200, true);
+// Page "常规": what to do with an existing output file and after the work.
+void BuildGeneralPage(TFormBuilder& d, TForm5* Form)
+{
+    TWinControl* page = Form->bsSkinTabSheet2;
+    Form->bsSkinPanel1 = d.GroupPanel(page, "bsSkinPanel1", "如果输出文件存在时", 16, 16, 432, 96);
+    Form->bsSkinCheckRadioBox3 =
+        Box(d, Form->bsSkinPanel1, "bsSkinCheckRadioBox3", "直接覆盖输出文件", 24, 30, 200, true);
+    Form->bsSkinCheckRadioBox6 =
+        Box(d, Form->bsSkinPanel1, "bsSkinCheckRadioBox6", "自动重命名输出文件", 24, 58, 200, true);
     Form->bsSkinCheckRadioBox6->SetChecked(true);
 
-    Form->bsSkinPanel3 = group(Form->bsSkinTabSheet2, "bsSkinPanel3", "转换工作完成后", 128, 150);
-    Form->bsSkinCheckRadioBox1 = box(Form->bsSkinPanel3, "bsSkinCheckRadioBox1", "自动打开输出文件夹", 24, 30, 200, true);
+    Form->bsSkinPanel3 = d.GroupPanel(page, "bsSkinPanel3", "转换工作完成后", 16, 128, 432, 150);
+    Form->bsSkinCheckRadioBox1 =
+        Box(d, Form->bsSkinPanel3, "bsSkinCheckRadioBox1", "自动打开输出文件夹", 24, 30, 200, true);
     Form->bsSkinCheckRadioBox1->SetChecked(true);
-    Form->bsSkinCheckRadioBox2 = box(Form->bsSkinPanel3, "bsSkinCheckRadioBox2", "自动关闭计算机", 24, 58, 200, true);
-    Form->bsSkinCheckRadioBox4 = box(Form->bsSkinPanel3, "bsSkinCheckRadioBox4", " 播放提示音乐", 24, 86, 200, true);
-    Form->bsSkinCheckRadioBox5 = box(Form->bsSkinPanel3, "bsSkinCheckRadioBox5", "不进行任何操作", 24, 114, 200, true);
+    Form->bsSkinCheckRadioBox2 =
+        Box(d, Form->bsSkinPanel3, "bsSkinCheckRadioBox2", "自动关闭计算机", 24, 58, 200, true);
+    Form->bsSkinCheckRadioBox4 = Box(d, Form->bsSkinPanel3, "bsSkinCheckRadioBox4", " 播放提示音乐", 24, 86, 200, true);
+    Form->bsSkinCheckRadioBox5 =
+        Box(d, Form->bsSkinPanel3, "bsSkinCheckRadioBox5", "不进行任何操作", 24, 114, 200, true);
+}
+
+// The ini buttons, beyond the client area.
+void BuildIniPanel(TFormBuilder& d, TForm5* Form)
+{
+    Form->Panel1 = d.Control<TPanel>(Form, "Panel1", 600, 0, 200, 40);
+    Form->Button1 = d.Control<TButton>(Form->Panel1, "Button1", 4, 8, 60, 24);
+    Form->Button1->SetCaption("读取ini");
+    Form->Button2 = d.Control<TButton>(Form->Panel1, "Button2", 68, 8, 60, 24);
+    Form->Button2->SetCaption("写ini");
+    Form->Button3 = d.Control<TButton>(Form->Panel1, "Button3", 132, 8, 60, 24);
+    Form->Button3->SetCaption("Button3");
+}
+
+} // namespace
+
+void BuildForm5(TForm5* Form)
+{
+    TLoadingScope scope(Form);
+    TFormBuilder d(Form, scope, "Form1.bsSkinData1");
+    Form->bsSkinForm1 = d.Frame("Form5", "选项", 526, 464, -12);
+
+    auto* pages = d.Skinned(d.Control<TbsSkinPageControl>(Form, "bsSkinPageControl1", 33, 23, 471, 378), "tab");
+    Form->bsSkinPageControl1 = pages;
+    Form->bsSkinTabSheet1 = d.Sheet(pages, "bsSkinTabSheet1", "CPU");
+    Form->bsSkinTabSheet2 = d.Sheet(pages, "bsSkinTabSheet2", "常规");
+    BuildCpuPage(d, Form);
+    BuildGeneralPage(d, Form);
     pages->SetActivePage(Form->bsSkinTabSheet2);
 
-    auto button = [&](const char* name, const char* caption, int left) {
-        auto* b = Make<TbsSkinButton>(Form, Form, name, left, 415, 75, 25);
-        skinned(b, "resizebutton");
-        b->SetCaption(caption);
-        b->SetCanFocused(true);
-        return b;
-    };
-    Form->bsSkinButton6 = button("bsSkinButton6", "确定", 328);
+    Form->bsSkinButton6 = d.DialogButton("bsSkinButton6", "确定", 328, 415, 75, "resizebutton");
     Form->bsSkinButton6->SetDefault(true);
-    Form->bsSkinButton1 = button("bsSkinButton1", "取消", 423);
+    Form->bsSkinButton1 = d.DialogButton("bsSkinButton1", "取消", 423, 415, 75, "resizebutton");
     Form->bsSkinButton1->SetCancel(true);
-
-    Form->Panel1 = Make<TPanel>(Form, Form, "Panel1", 600, 0, 200, 40);
-    Form->Button1 = Make<TButton>(Form, Form->Panel1, "Button1", 4, 8, 60, 24);
-    Form->Button1->SetCaption("读取ini");
-    Form->Button2 = Make<TButton>(Form, Form->Panel1, "Button2", 68, 8, 60, 24);
-    Form->Button2->SetCaption("写ini");
-    Form->Button3 = Make<TButton>(Form, Form->Panel1, "Button3", 132, 8, 60, 24);
-    Form->Button3->SetCaption("Button3");
+    BuildIniPanel(d, Form);
 
     Form->OnCreate = TNotifyEvent(Form, &TForm5::FormCreate);
     Form->OnShow = TNotifyEvent(Form, &TForm5::FormShow);

@@ -5,7 +5,7 @@
 
 #include "AppArt.h"
 #include "ComboAdapters.h"
-#include "DialogBuilder.h"
+#include "FormBuilder.h"
 #include "ExtCtrls.h"
 #include "FFConverter.h"
 #include "ImgList.h"
@@ -76,6 +76,9 @@ void TForm6::Button6Click(TObject*) { ResetCurrentFileSettings(Form1->CurrentFil
 
 namespace {
 
+// The builder's skin data: the main window's, named across forms.
+const char* const MainSkinData = "Form1.bsSkinData1";
+
 // The device group pictures of the GroupCodes 0 to 11, at 32 x 32.
 void AddGroupPictures(TImageList* List)
 {
@@ -87,36 +90,32 @@ void AddGroupPictures(TImageList* List)
     }
 }
 
-}  // namespace
-
-void BuildForm6(TForm6* F)
+// An office combo of the group-and-format panel, in the dialog's item look and font.
+TbsSkinOfficeComboBox* OfficeCombo(TFormBuilder& d, TForm6* F, const char* Name, int Left, int Width)
 {
-    TLoadingScope scope(F);
-    TDialogBuilder d(F, scope);
-    F->bsSkinForm1 = d.Frame("Form6", "设置选项", 1078, 474);
-    F->SetLeft(197);
-    F->SetTop(218);
+    auto* c = d.Skinned(d.Control<TbsSkinOfficeComboBox>(F->bsSkinPanel2, Name, Left, 33, Width, 51), "combobox");
+    c->SetShowItemTitle(true);
+    c->SetShowItemImage(true);
+    c->SetShowItemText(true);
+    c->SetToolButtonStyle(true);
+    c->SetDropDownCount(4);
+    c->SetListBoxHeaderHeight(20);
+    c->DefaultFont()->SetName("宋体");
+    c->DefaultFont()->SetHeight(-12);
+    c->ListBoxDefaultFont()->SetName("宋体");
+    c->ListBoxDefaultFont()->SetHeight(-12);
+    return c;
+}
 
-    // ---- group and format ----
+// The group and format panel: the format combo with its one stored item, the group combo listing the
+// legacy catalogue's groups with the pictures of ImageList1.
+void BuildGroupAndFormat(TFormBuilder& d, TForm6* F)
+{
     F->bsSkinPanel2 = d.Skinned(d.Control<TbsSkinPanel>(F, "bsSkinPanel2", 157, 20, 625, 109), "panel");
-    F->bsSkinTextLabel5 = d.Skinned(d.Control<TbsSkinTextLabel>(F->bsSkinPanel2, "bsSkinTextLabel5", 17, 48, 60, 13),
-                                  "stdlabel");
+    F->bsSkinTextLabel5 =
+        d.Skinned(d.Control<TbsSkinTextLabel>(F->bsSkinPanel2, "bsSkinTextLabel5", 17, 48, 60, 13), "stdlabel");
     F->bsSkinTextLabel5->Lines()->SetText("输出格式：");
-    auto office = [&](const char* name, int left, int width) {
-        auto* c = d.Skinned(d.Control<TbsSkinOfficeComboBox>(F->bsSkinPanel2, name, left, 33, width, 51), "combobox");
-        c->SetShowItemTitle(true);
-        c->SetShowItemImage(true);
-        c->SetShowItemText(true);
-        c->SetToolButtonStyle(true);
-        c->SetDropDownCount(4);
-        c->SetListBoxHeaderHeight(20);
-        c->DefaultFont()->SetName("宋体");
-        c->DefaultFont()->SetHeight(-12);
-        c->ListBoxDefaultFont()->SetName("宋体");
-        c->ListBoxDefaultFont()->SetHeight(-12);
-        return c;
-    };
-    auto* format = office("bsSkinOfficeComboBox1", 215, 400);
+    auto* format = OfficeCombo(d, F, "bsSkinOfficeComboBox1", 215, 400);
     format->SetListBoxShowItemTitles(true);
     format->SetListBoxShowLines(true);
     format->SetListBoxItemHeight(60);
@@ -130,7 +129,7 @@ void BuildForm6(TForm6* F)
     format->SetItemIndex(0);
     F->bsSkinOfficeComboBox1 = format;
 
-    auto* group = office("bsSkinOfficeComboBox2", 83, 126);
+    auto* group = OfficeCombo(d, F, "bsSkinOfficeComboBox2", 83, 126);
     group->SetListBoxShowItemTitles(false);
     group->SetListBoxShowLines(false);
     group->SetListBoxItemHeight(50);
@@ -144,16 +143,23 @@ void BuildForm6(TForm6* F)
         item->SetImageIndex(g.GroupCode);
     }
     group->SetItemIndex(0);
-    scope.Ref(group, [group](TComponent* c) {
-        if (auto* l = dynamic_cast<TCustomImageList*>(c)) group->SetImages(l);
-    }, "ImageList1");
+    d.Scope().Ref(
+        group,
+        [group](TComponent* c) {
+            if (auto* l = dynamic_cast<TCustomImageList*>(c))
+                group->SetImages(l);
+        },
+        "ImageList1");
     F->bsSkinOfficeComboBox2 = group;
 
     F->bsSkinButton1 = d.Control<TbsSkinButton>(F->bsSkinPanel2, "bsSkinButton1", 621, 139, 55, 51);
     F->bsSkinButton1->SetCaption("设置");
     F->bsSkinButton1->SetVisible(false);
+}
 
-    // ---- the internal procedures ----
+// The internal procedures: hidden buttons the handlers click, the converter and the picture lists.
+void BuildInternals(TFormBuilder& d, TForm6* F)
+{
     F->Panel1 = d.Control<TPanel>(F, "Panel1", 704, 77, 305, 305);
     F->Panel1->SetCaption("Panel1");
     auto internal = [&](const char* name, const char* caption, int left, int top, int width) {
@@ -169,44 +175,29 @@ void BuildForm6(TForm6* F)
     F->Button11 = internal("Button11", "onchange用", 151, 78, 95);
     F->Button18 = internal("Button18", "根据combox添加预设选项", 42, 163, 143);
 
-    F->FFConv = new TFFConverter(F);
-    F->FFConv->SetName("FFConv");
-    F->ImageList1 = new TImageList(F);
-    F->ImageList1->SetName("ImageList1");
+    F->FFConv = d.Component<TFFConverter>("FFConv");
+    F->ImageList1 = d.Component<TImageList>("ImageList1");
     AddGroupPictures(F->ImageList1);
-    F->ImageList2 = new TImageList(F);
-    F->ImageList2->SetName("ImageList2");
+    F->ImageList2 = d.Component<TImageList>("ImageList2");
     F->ImageList2->SetWidth(32);
     F->ImageList2->SetHeight(32);
+}
 
-    // ---- the pages ----
-    auto* pages = d.Skinned(d.Control<TbsSkinPageControl>(F, "bsSkinPageControl1", 38, 175, 625, 222), "tab");
-    F->bsSkinPageControl1 = pages;
-    // A component name is an ASCII identifier here: the sheet named by its Chinese caption has none.
-    auto sheet = [&](const char* name, const char* caption) {
-        auto* s = new TbsSkinTabSheet(F);
-        s->SetName(name);
-        s->SetPageControl(pages);
-        s->SetCaption(caption);
-        return s;
-    };
-    F->bsSkinTabSheet1 = sheet("bsSkinTabSheet1", "标准参数设置");
-    F->bsSkinTabSheet2 = sheet("bsSkinTabSheet2", "剪辑设置");
-    F->滤镜设置 = sheet("", "滤镜设置");
+// The page control and its first pages. A component name is an ASCII identifier here: the sheet named by
+// its Chinese caption has none.
+void BuildPages(TFormBuilder& d, TForm6* F)
+{
+    F->bsSkinPageControl1 = d.Skinned(d.Control<TbsSkinPageControl>(F, "bsSkinPageControl1", 38, 175, 625, 222), "tab");
+    F->bsSkinTabSheet1 = d.Sheet(F->bsSkinPageControl1, "bsSkinTabSheet1", "标准参数设置");
+    F->bsSkinTabSheet2 = d.Sheet(F->bsSkinPageControl1, "bsSkinTabSheet2", "剪辑设置");
+    F->滤镜设置 = d.Sheet(F->bsSkinPageControl1, "", "滤镜设置");
+}
 
-    auto button = [&](const char* name, const char* caption, int left) {
-        auto* b = d.Skinned(d.Control<TbsSkinButton>(F, name, left, 416, 69, 25), "button");
-        b->SetCaption(caption);
-        b->SetCanFocused(true);
-        return b;
-    };
-    F->bsSkinButton3 = button("bsSkinButton3", "取消", 594);
-    F->bsSkinButton2 = button("bsSkinButton2", "确定", 480);
-
+// The standard page's option combos with their labels, then the last page.
+void BuildStandardPage(TFormBuilder& d, TForm6* F)
+{
     auto label = [&](const char* name, const char* caption, int left, int top) {
-        auto* l = d.Skinned(d.Control<TbsSkinTextLabel>(F->bsSkinTabSheet1, name, left, top, 80, 13), "stdlabel");
-        l->Lines()->SetText(caption);
-        return l;
+        return d.TextLabel(F->bsSkinTabSheet1, name, caption, left, top);
     };
     auto option = [&](const char* name, int left, int top, int width) {
         auto* c = d.Skinned(d.Control<TbsSkinComboBox>(F->bsSkinTabSheet1, name, left, top, width, 20), "combobox");
@@ -226,22 +217,15 @@ void BuildForm6(TForm6* F)
     F->bsSkinComboBox10 = option("bsSkinComboBox10", 342, 133, 251);
     F->bsSkinTextLabel9 = label("bsSkinTextLabel9", "视频缩放：", 342, 69);
     F->bsSkinComboBox4 = option("bsSkinComboBox4", 342, 88, 251);
-    F->bsSkinTabSheet3 = sheet("bsSkinTabSheet3", "文字水印");
-    pages->SetActivePage(F->bsSkinTabSheet1);
+    F->bsSkinTabSheet3 = d.Sheet(F->bsSkinPageControl1, "bsSkinTabSheet3", "文字水印");
+    F->bsSkinPageControl1->SetActivePage(F->bsSkinTabSheet1);
+}
 
-    std::unique_ptr<TBitmap> picture(MakeLogoPicture(128, 128));
-    F->Image1 = d.Control<TImage>(F->Panel1, "Image1", 46, 158, 171, 103);
-    F->Image1->Picture()->Assign(picture.get());
-
-    // Tab order of the form's own controls.
-    int order = 0;
-    for (TWinControl* c : std::initializer_list<TWinControl*>{F->bsSkinPanel2, F->Panel1, pages, F->bsSkinButton3,
-                                                             F->bsSkinButton2})
-        c->SetTabOrder(order++);
-
+void BindEvents(TForm6* F)
+{
     F->OnCreate = TNotifyEvent(F, &TForm6::FormCreate);
-    group->OnChange = TNotifyEvent(F, &TForm6::bsSkinOfficeComboBox2Change);
-    format->OnClick = TNotifyEvent(F, &TForm6::bsSkinOfficeComboBox1Click);
+    F->bsSkinOfficeComboBox2->OnChange = TNotifyEvent(F, &TForm6::bsSkinOfficeComboBox2Change);
+    F->bsSkinOfficeComboBox1->OnClick = TNotifyEvent(F, &TForm6::bsSkinOfficeComboBox1Click);
     F->bsSkinButton2->OnClick = TNotifyEvent(F, &TForm6::bsSkinButton2Click);
     F->bsSkinButton3->OnClick = TNotifyEvent(F, &TForm6::bsSkinButton3Click);
     F->Button6->OnClick = TNotifyEvent(F, &TForm6::Button6Click);
@@ -249,10 +233,36 @@ void BuildForm6(TForm6* F)
     F->Button2->OnClick = TNotifyEvent(F, &TForm6::Button2Click);
     F->Button13->OnClick = TNotifyEvent(F, &TForm6::Button13Click);
     F->Button18->OnClick = TNotifyEvent(F, &TForm6::Button18Click);
+}
+
+} // namespace
+
+void BuildForm6(TForm6* F)
+{
+    TLoadingScope scope(F);
+    TFormBuilder d(F, scope, MainSkinData);
+    F->bsSkinForm1 = d.Frame("Form6", "设置选项", 1078, 474);
+    F->SetLeft(197);
+    F->SetTop(218);
+    BuildGroupAndFormat(d, F);
+    BuildInternals(d, F);
+    BuildPages(d, F);
+    F->bsSkinButton3 = d.DialogButton("bsSkinButton3", "取消", 594, 416, 69, "button");
+    F->bsSkinButton2 = d.DialogButton("bsSkinButton2", "确定", 480, 416, 69, "button");
+    BuildStandardPage(d, F);
+    std::unique_ptr<TBitmap> picture(MakeLogoPicture(128, 128));
+    F->Image1 = d.Control<TImage>(F->Panel1, "Image1", 46, 158, 171, 103);
+    F->Image1->Picture()->Assign(picture.get());
+    // Tab order of the form's own controls.
+    int order = 0;
+    for (TWinControl* c : std::initializer_list<TWinControl*>{F->bsSkinPanel2, F->Panel1, F->bsSkinPageControl1,
+                                                              F->bsSkinButton3, F->bsSkinButton2})
+        c->SetTabOrder(order++);
+    BindEvents(F);
     scope.End();
 
     // ---- what the handlers work on ----
-    F->FAdapters.Make(group, format,
+    F->FAdapters.Make(F->bsSkinOfficeComboBox2, F->bsSkinOfficeComboBox1,
                       {F->bsSkinComboBox1, F->bsSkinComboBox2, F->bsSkinComboBox3, F->bsSkinComboBox4,
                        F->bsSkinComboBox9, F->bsSkinComboBox10},
                       F->FProfileCombos);

@@ -3,7 +3,7 @@
 
 #include "ComCtrls.h"
 #include "ComboAdapters.h"
-#include "DialogBuilder.h"
+#include "FormBuilder.h"
 #include "JobList.h"
 #include "StdCtrls.h"
 #include "bsPngImageList.h"
@@ -164,7 +164,7 @@ void TForm7::bsSkinComboBox10Change(TObject*) { OptionChange(ocSampleRate); }
 void BuildForm7(TForm7* F)
 {
     TLoadingScope scope(F);
-    TDialogBuilder d(F, scope);
+    TFormBuilder d(F, scope, "Form1.bsSkinData1");
     F->bsSkinForm1 = d.Frame("Form7", "选项设置", 510, 418);
 
     // Device group and format, as the main window's: the format combo's one stored item goes with the
@@ -178,17 +178,6 @@ void BuildForm7(TForm7* F)
     format->SetItemIndex(0);
     F->bsSkinOfficeComboBox1 = format;
 
-    auto panel = [&](const char* name, const char* caption, int top, int height) {
-        auto* p = d.Skinned(d.Control<TbsSkinPanel>(F, name, 26, top, 466, height), "groupbox");
-        p->SetCaptionMode(true);
-        p->SetCaption(caption);
-        return p;
-    };
-    auto label = [&](TWinControl* parent, const char* name, const char* caption, int left, int top) {
-        auto* l = d.Skinned(d.Control<TbsSkinTextLabel>(parent, name, left, top, 80, 13), "stdlabel");
-        l->Lines()->SetText(caption);
-        return l;
-    };
     auto option = [&](TWinControl* parent, const char* name, int left, int top, void (TForm7::*handler)(TObject*)) {
         auto* c = d.Skinned(d.Control<TbsSkinComboBox>(parent, name, left, top, 176, 20), "combobox");
         c->SetStyle(bscbFixedStyle);
@@ -196,31 +185,25 @@ void BuildForm7(TForm7* F)
         return c;
     };
 
-    F->bsSkinPanel4 = panel("bsSkinPanel4", "预置视频参数", 85, 158);
-    F->bsSkinTextLabel3 = label(F->bsSkinPanel4, "bsSkinTextLabel3", "视频分辨率：", 15, 38);
+    F->bsSkinPanel4 = d.GroupPanel(F, "bsSkinPanel4", "预置视频参数", 26, 85, 466, 158);
+    F->bsSkinTextLabel3 = d.TextLabel(F->bsSkinPanel4, "bsSkinTextLabel3", "视频分辨率：", 15, 38);
     F->bsSkinComboBox1 = option(F->bsSkinPanel4, "bsSkinComboBox1", 15, 66, &TForm7::bsSkinComboBox1Change);
-    F->bsSkinTextLabel2 = label(F->bsSkinPanel4, "bsSkinTextLabel2", "视频比特率：", 259, 38);
+    F->bsSkinTextLabel2 = d.TextLabel(F->bsSkinPanel4, "bsSkinTextLabel2", "视频比特率：", 259, 38);
     F->bsSkinComboBox2 = option(F->bsSkinPanel4, "bsSkinComboBox2", 264, 66, &TForm7::bsSkinComboBox2Change);
-    F->bsSkinTextLabel9 = label(F->bsSkinPanel4, "bsSkinTextLabel9", "视频缩放：", 15, 96);
+    F->bsSkinTextLabel9 = d.TextLabel(F->bsSkinPanel4, "bsSkinTextLabel9", "视频缩放：", 15, 96);
     F->bsSkinComboBox4 = option(F->bsSkinPanel4, "bsSkinComboBox4", 15, 119, &TForm7::bsSkinComboBox4Change);
-    F->bsSkinTextLabel6 = label(F->bsSkinPanel4, "bsSkinTextLabel6", "视频帧率：", 259, 96);
+    F->bsSkinTextLabel6 = d.TextLabel(F->bsSkinPanel4, "bsSkinTextLabel6", "视频帧率：", 259, 96);
     F->bsSkinComboBox9 = option(F->bsSkinPanel4, "bsSkinComboBox9", 264, 119, &TForm7::bsSkinComboBox9Change);
 
-    F->bsSkinPanel1 = panel("bsSkinPanel1", "预置音频参数", 256, 97);
-    F->bsSkinTextLabel4 = label(F->bsSkinPanel1, "bsSkinTextLabel4", "音频比特率：", 15, 32);
+    F->bsSkinPanel1 = d.GroupPanel(F, "bsSkinPanel1", "预置音频参数", 26, 256, 466, 97);
+    F->bsSkinTextLabel4 = d.TextLabel(F->bsSkinPanel1, "bsSkinTextLabel4", "音频比特率：", 15, 32);
     F->bsSkinComboBox3 = option(F->bsSkinPanel1, "bsSkinComboBox3", 15, 56, &TForm7::bsSkinComboBox3Change);
-    F->bsSkinTextLabel7 = label(F->bsSkinPanel1, "bsSkinTextLabel7", "音频采样率：", 259, 32);
+    F->bsSkinTextLabel7 = d.TextLabel(F->bsSkinPanel1, "bsSkinTextLabel7", "音频采样率：", 259, 32);
     F->bsSkinComboBox10 = option(F->bsSkinPanel1, "bsSkinComboBox10", 264, 57, &TForm7::bsSkinComboBox10Change);
 
-    auto button = [&](const char* name, const char* caption, int left) {
-        auto* b = d.Skinned(d.Control<TbsSkinButton>(F, name, left, 371, 69, 25), "button");
-        b->SetCaption(caption);
-        b->SetCanFocused(true);
-        return b;
-    };
-    F->bsSkinButton2 = button("bsSkinButton2", "确定", 323);
+    F->bsSkinButton2 = d.DialogButton("bsSkinButton2", "确定", 323, 371, 69, "button");
     F->bsSkinButton2->SetDefault(true);
-    F->bsSkinButton3 = button("bsSkinButton3", "取消", 419);
+    F->bsSkinButton3 = d.DialogButton("bsSkinButton3", "取消", 419, 371, 69, "button");
     F->bsSkinButton3->SetCancel(true);
 
     // The internal procedures, invisible, beyond the client area.

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppBench.h"
 #include "Catalogue.h"
 #include "Dialogs.h"
 #include "FFConverter.h"
@@ -56,10 +57,10 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using appbench::Seconds;
+using appbench::TClock;
+using appbench::TNotedBoxes;
 namespace fs = std::filesystem;
-
-double Seconds(TClock::time_point A, TClock::time_point B) { return std::chrono::duration<double>(B - A).count(); }
 
 double CpuSeconds(clockid_t Clock)
 {
@@ -84,17 +85,6 @@ struct TRunResult {
     std::vector<std::string> Boxes;
     std::string Error;
     double UiShare() const { return ProcessCpu > 0 ? (UiCpu - IdleUiCpu) / ProcessCpu : 0; }
-};
-
-// Message boxes are noted, never shown.
-class TNotedBoxes : public TMessageBoxHandler {
-public:
-    int Show(HWND, const std::string& Text, const std::string& Caption, UINT) override
-    {
-        Boxes.push_back(Caption + ": " + Text);
-        return IDOK;
-    }
-    std::vector<std::string> Boxes;
 };
 
 // The program's three forms on the running backend, settings under a home of their own.

@@ -137,160 +137,237 @@ std::string EditedText(const std::string& Text, const std::function<void(TMemIni
     return lines.Text();
 }
 
+// The cases being written into one folder: the default skin's container, its payload and its description,
+// the cases' expected outcomes and the hostile-size ones.
+class TMaker {
+public:
+    explicit TMaker(const std::string& Dir) : FDir(Dir)
+    {
+        std::span<const uint8_t> skn = DefaultSkinData();
+        std::string file(skn.begin(), skn.end());
+        FData = file.substr(8);
+        FPayload = Inflate(FData);
+        FLayout = Walk(FPayload);
+        FText = FPayload.substr(FLayout.Text);
+        FHuge = OneBitBmp(16384, 16384, [](int32_t y) { return uint8_t(y % 2 ? 0xAA : 0x55); });
+    }
+
+    // The container's own bytes.
+    void ContainerCases()
+    {
+        const std::string& data = FData;
+        Case("header-version4.skn", Container(data, 4), 1, "Skin version 4 is not supported");
+        Case("length-minus1.skn", Int32(3) + Int32(-1) + data, 1, "Stream read error");
+        Case("length-max.skn", Int32(3) + Int32(0x7FFFFFFF) + data, 1, "Stream read error");
+        Case("length-past.skn", Int32(3) + Int32(int32_t(data.size() + 1)) + data, 1, "Stream read error");
+        Case("zlib-cut.skn", Container(data.substr(0, data.size() / 2)), 1, "compression error");
+        std::string flipped = data;
+        flipped.back() = char(flipped.back() ^ 0x5A);
+        Case("zlib-adler.skn", Container(flipped), 1, "compression error");
+        Case("zeros.skn", Container(Deflate(std::string(size_t(100) << 20, '\0'), 1)), 1,
+             "Decompressed data exceeds the limit");
+    }
+
+    // The payload, deflated again.
+    void PayloadCases()
+    {
+        const std::string invalidBmp = "Bitmap image is not valid";
+        const TLayout& l = FLayout;
+        std::string p = FPayload;
+        PutInt32(p, 0, 4);
+        Repacked("payload-version4.skn", p, 1, "Skin version 4 is not supported");
+        p = FPayload;
+        PutInt32(p, l.Count, -1);
+        Repacked("count-minus1.skn", p, 1, "Skin data is damaged (picture count -1)");
+        p = FPayload;
+        PutInt32(p, l.Count, 1000000000);
+        Repacked("count-1e9.skn", p, 1, "Skin data is damaged (picture count 1000000000)");
+        p = FPayload;
+        PutInt32(p, l.Bmps[0] + 18, 1000000);
+        Repacked("bmp-width.skn", p, 1, invalidBmp);
+        p = FPayload;
+        PutInt32(p, l.Bmps[0] + 2, 10);
+        Repacked("bmp-size10.skn", p, 1, invalidBmp);
+        p = FPayload;
+        PutInt32(p, l.Bmps.back() + 2, int32_t(p.size() - l.Bmps.back() + 1));
+        Repacked("bmp-past-payload.skn", p, 1, invalidBmp);
+        p = FPayload;
+        p[l.Bmps[1] + 28] = 7;
+        Repacked("bmp-depth7.skn", p, 1, invalidBmp);
+        p = FPayload;
+        PutInt32(p, l.Pictures[2] + 46, 1000000); // the 1-bit mask's palette size
+        Repacked("bmp-palette.skn", p, 1, invalidBmp);
+        Repacked("no-description.skn", FPayload.substr(0, l.Text), 0, "-");
+    }
+
+    // Hostile sizes: what a form of 300 x 200 must cost little in, and keep its size in.
+    void HostileContainerCases()
+    {
+        const int32_t pw = GetInt32(FPayload, FLayout.Pictures[0] + 18);
+        const int32_t ph = GetInt32(FPayload, FLayout.Pictures[0] + 22);
+        Repacked(
+            "mask-16384.skn", WithFramePicture(FPayload, FLayout, 2, FHuge), 0,
+            Format("warning: The mask (16384x16384) is larger than the frame picture (%dx%d) and is left out", pw, ph));
+        FHostile.push_back("mask-16384.skn");
+        Repacked("picture-16384.skn", WithFramePicture(FPayload, FLayout, 0, FHuge), 0, "-");
+        FHostile.push_back("picture-16384.skn");
+    }
+
+    // Descriptions beside the default pictures.
+    void DescriptionCases()
+    {
+        TStringList lines;
+        lines.SetText(FText);
+        TMemIniFile def("");
+        def.SetStrings(&lines);
+        WritePictures(def);
+        int controls = def.ReadInteger("SKINCONTROLS", "count", 0);
+        Description(
+            "default.ini", [](TMemIniFile&) {}, 0, "-");
+        Description(
+            "no-skincontrols.ini", [](TMemIniFile& i) { i.EraseSection("SKINCONTROLS"); }, 1,
+            "Skin description lacks section [SKINCONTROLS]");
+        Description(
+            "point-one-part.ini", [](TMemIniFile& i) { i.WriteString("FORMINFO", "lefttoppoint", "5"); }, 1,
+            "'' is not a valid integer value");
+        Description(
+            "point-overflow.ini", [](TMemIniFile& i) { i.WriteString("FORMINFO", "lefttoppoint", "99999999999,1"); }, 1,
+            "'99999999999' is not a valid integer value");
+        Description(
+            "extra-parts.ini",
+            [](TMemIniFile& i) {
+                i.WriteString("button", "skinrect", i.ReadString("button", "skinrect", "") + ",7,8");
+                i.WriteString("FORMINFO", "lefttoppoint", i.ReadString("FORMINFO", "lefttoppoint", "") + ",3");
+            },
+            0, "-");
+        Description(
+            "count-huge.ini",
+            [](TMemIniFile& i) {
+                std::string keep[3] = {i.ReadString("SKINCONTROLS", "0", ""), i.ReadString("SKINCONTROLS", "1", ""),
+                                       i.ReadString("SKINCONTROLS", "2", "")};
+                i.EraseSection("SKINCONTROLS");
+                i.WriteString("SKINCONTROLS", "count", "1000000000");
+                for (int k = 0; k < 3; ++k)
+                    i.WriteString("SKINCONTROLS", IntToStr(k), keep[k]);
+            },
+            0, "-");
+        Description(
+            "odd-lines.ini",
+            [&](TMemIniFile& i) {
+                i.WriteInteger("SKINCONTROLS", "count", controls + 3);
+                i.WriteString("SKINCONTROLS", IntToStr(controls), "x:Button");
+                i.WriteString("SKINCONTROLS", IntToStr(controls + 1), "nocolon");
+                i.WriteString("SKINCONTROLS", IntToStr(controls + 2), "");
+            },
+            0, "-");
+        Description(
+            "duplicates.ini",
+            [&](TMemIniFile& i) {
+                i.WriteInteger("SKINCONTROLS", "count", controls + 1);
+                i.WriteString("SKINCONTROLS", IntToStr(controls), "button:button");
+            },
+            0, "warning: duplicate control name button");
+        Description(
+            "missing-bmp.ini", [](TMemIniFile& i) { i.WriteString("PICTURES", "picture", "missing.bmp"); }, 1,
+            "Cannot open file \"" + JoinPath(FDir, "missing.bmp") + "\". No such file or directory");
+        Description(
+            "bad-indexes.ini",
+            [](TMemIniFile& i) {
+                i.WriteInteger("button", "pictureindex", -5);
+                i.WriteInteger("edit", "pictureindex", 99);
+            },
+            0, "-");
+    }
+
+    // The caption's glow of 8150 pixels, in a container and beside the pictures; a frame picture and a mask
+    // of 16384 x 16384 as files (no container limit stands in their way).
+    void HostileDescriptionCases()
+    {
+        const auto glow = [](TMemIniFile& i) {
+            i.WriteString("caption", "gloweffect", "1");
+            i.WriteString("caption", "glowinactiveeffect", "1");
+            i.WriteInteger("caption", "glowsize", 8150);
+        };
+        Repacked("glowsize-8150.skn", FPayload.substr(0, FLayout.Text) + EditedText(FText, glow), 0, "-");
+        FHostile.push_back("glowsize-8150.skn");
+        Description("glowsize-8150.ini", glow, 0, "-");
+        FHostile.push_back("glowsize-8150.ini");
+        Write(JoinPath(FDir, "huge-picture.bmp"), FHuge);
+        Write(JoinPath(FDir, "huge-mask.bmp"), FHuge);
+        Description(
+            "frame-16384.ini",
+            [](TMemIniFile& i) {
+                i.WriteString("PICTURES", "picture", "huge-picture.bmp");
+                i.WriteString("PICTURES", "mask", "huge-mask.bmp");
+            },
+            0, "-");
+        FHostile.push_back("frame-16384.ini");
+    }
+
+    // The lists the test reads: the hostile cases with the form size they keep, and every case's outcome.
+    void WriteLists()
+    {
+        std::string sized;
+        for (const std::string& f : FHostile)
+            sized += f + " 300x200\n";
+        Write(JoinPath(FDir, "HOSTILE"), sized);
+        std::string expected;
+        for (const TCase& c : FCases)
+            expected += c.File + " " + IntToStr(c.Exit) + " " + c.Message + "\n";
+        Write(JoinPath(FDir, "EXPECTED"), expected);
+    }
+
+private:
+    void Case(const std::string& Name, const std::string& Bytes, int Exit, const std::string& Message)
+    {
+        Write(JoinPath(FDir, Name), Bytes);
+        FCases.push_back({Name, Exit, Message});
+    }
+    void Repacked(const std::string& Name, const std::string& Payload, int Exit, const std::string& Message)
+    {
+        Case(Name, Container(Deflate(Payload)), Exit, Message);
+    }
+    void Description(const std::string& Name, const std::function<void(TMemIniFile&)>& Edit, int Exit,
+                     const std::string& Message)
+    {
+        Write(JoinPath(FDir, Name), EditedText(FText, Edit));
+        FCases.push_back({Name, Exit, Message});
+    }
+    // The default skin's pictures as files, under the names its description gives them.
+    void WritePictures(TMemIniFile& Def)
+    {
+        const TLayout& l = FLayout;
+        TStringList names;
+        ReadSkinStrings(&Def, "PICTURES", "activepictures", &names);
+        const char* frameKeys[] = {"picture", "inactivepicture", "mask"};
+        for (int i = 0; i < 3; ++i)
+            if (l.Pictures[i])
+                Write(JoinPath(FDir, Def.ReadString("PICTURES", frameKeys[i], "")),
+                      FPayload.substr(l.Pictures[i], size_t(GetInt32(FPayload, l.Pictures[i] + 2))));
+        for (int i = 0; i < names.Count(); ++i)
+            Write(JoinPath(FDir, names.Strings(i)),
+                  FPayload.substr(l.Bmps[size_t(i)], size_t(GetInt32(FPayload, l.Bmps[size_t(i)] + 2))));
+    }
+
+    std::string FDir, FData, FPayload, FText, FHuge;
+    TLayout FLayout;
+    std::vector<TCase> FCases;
+    std::vector<std::string> FHostile;
+};
+
 int Make(const std::string& Dir)
 {
     if (!ForceDirectories(Dir)) {
         std::fprintf(stderr, "Cannot create folder \"%s\"\n", Dir.c_str());
         return 1;
     }
-    std::span<const uint8_t> skn = DefaultSkinData();
-    std::string file(skn.begin(), skn.end());
-    std::string data = file.substr(8);
-    std::string payload = Inflate(data);
-    TLayout l = Walk(payload);
-    std::string text = payload.substr(l.Text);
-    std::vector<TCase> cases;
-    auto container = [&](const std::string& Name, const std::string& Bytes, int Exit, const std::string& Message) {
-        Write(JoinPath(Dir, Name), Bytes);
-        cases.push_back({Name, Exit, Message});
-    };
-    auto repacked = [&](const std::string& Name, const std::string& Payload, int Exit, const std::string& Message) {
-        container(Name, Container(Deflate(Payload)), Exit, Message);
-    };
-    const std::string invalidBmp = "Bitmap image is not valid";
-
-    // The container's own bytes.
-    container("header-version4.skn", Container(data, 4), 1, "Skin version 4 is not supported");
-    container("length-minus1.skn", Int32(3) + Int32(-1) + data, 1, "Stream read error");
-    container("length-max.skn", Int32(3) + Int32(0x7FFFFFFF) + data, 1, "Stream read error");
-    container("length-past.skn", Int32(3) + Int32(int32_t(data.size() + 1)) + data, 1, "Stream read error");
-    container("zlib-cut.skn", Container(data.substr(0, data.size() / 2)), 1, "compression error");
-    std::string flipped = data;
-    flipped.back() = char(flipped.back() ^ 0x5A);
-    container("zlib-adler.skn", Container(flipped), 1, "compression error");
-    container("zeros.skn", Container(Deflate(std::string(size_t(100) << 20, '\0'), 1)), 1,
-              "Decompressed data exceeds the limit");
-
-    // The payload, deflated again.
-    std::string p = payload;
-    PutInt32(p, 0, 4);
-    repacked("payload-version4.skn", p, 1, "Skin version 4 is not supported");
-    p = payload;
-    PutInt32(p, l.Count, -1);
-    repacked("count-minus1.skn", p, 1, "Skin data is damaged (picture count -1)");
-    p = payload;
-    PutInt32(p, l.Count, 1000000000);
-    repacked("count-1e9.skn", p, 1, "Skin data is damaged (picture count 1000000000)");
-    p = payload;
-    PutInt32(p, l.Bmps[0] + 18, 1000000);
-    repacked("bmp-width.skn", p, 1, invalidBmp);
-    p = payload;
-    PutInt32(p, l.Bmps[0] + 2, 10);
-    repacked("bmp-size10.skn", p, 1, invalidBmp);
-    p = payload;
-    PutInt32(p, l.Bmps.back() + 2, int32_t(p.size() - l.Bmps.back() + 1));
-    repacked("bmp-past-payload.skn", p, 1, invalidBmp);
-    p = payload;
-    p[l.Bmps[1] + 28] = 7;
-    repacked("bmp-depth7.skn", p, 1, invalidBmp);
-    p = payload;
-    PutInt32(p, l.Pictures[2] + 46, 1000000); // the 1-bit mask's palette size
-    repacked("bmp-palette.skn", p, 1, invalidBmp);
-    repacked("no-description.skn", payload.substr(0, l.Text), 0, "-");
-
-    // Hostile sizes: what a form of 300 x 200 must cost little in, and keep its size in.
-    std::vector<std::string> hostile;
-    const int32_t pw = GetInt32(payload, l.Pictures[0] + 18), ph = GetInt32(payload, l.Pictures[0] + 22);
-    const auto checker = [](int32_t y) { return uint8_t(y % 2 ? 0xAA : 0x55); };
-    const std::string huge = OneBitBmp(16384, 16384, checker);
-    repacked("mask-16384.skn", WithFramePicture(payload, l, 2, huge), 0,
-             Format("warning: The mask (16384x16384) is larger than the frame picture (%dx%d) and is left out", pw, ph));
-    hostile.push_back("mask-16384.skn");
-    repacked("picture-16384.skn", WithFramePicture(payload, l, 0, huge), 0, "-");
-    hostile.push_back("picture-16384.skn");
-
-    // Descriptions beside the default pictures.
-    TStringList lines;
-    lines.SetText(text);
-    TMemIniFile def("");
-    def.SetStrings(&lines);
-    TStringList names;
-    ReadSkinStrings(&def, "PICTURES", "activepictures", &names);
-    const char* frameKeys[] = {"picture", "inactivepicture", "mask"};
-    for (int i = 0; i < 3; ++i)
-        if (l.Pictures[i])
-            Write(JoinPath(Dir, def.ReadString("PICTURES", frameKeys[i], "")),
-                  payload.substr(l.Pictures[i], size_t(GetInt32(payload, l.Pictures[i] + 2))));
-    for (int i = 0; i < names.Count(); ++i)
-        Write(JoinPath(Dir, names.Strings(i)), payload.substr(l.Bmps[size_t(i)], size_t(GetInt32(payload, l.Bmps[size_t(i)] + 2))));
-    auto description = [&](const std::string& Name, const std::function<void(TMemIniFile&)>& Edit, int Exit,
-                           const std::string& Message) {
-        Write(JoinPath(Dir, Name), EditedText(text, Edit));
-        cases.push_back({Name, Exit, Message});
-    };
-    int controls = def.ReadInteger("SKINCONTROLS", "count", 0);
-    description("default.ini", [](TMemIniFile&) {}, 0, "-");
-    description("no-skincontrols.ini", [](TMemIniFile& i) { i.EraseSection("SKINCONTROLS"); }, 1,
-                "Skin description lacks section [SKINCONTROLS]");
-    description("point-one-part.ini", [](TMemIniFile& i) { i.WriteString("FORMINFO", "lefttoppoint", "5"); }, 1,
-                "'' is not a valid integer value");
-    description("point-overflow.ini", [](TMemIniFile& i) { i.WriteString("FORMINFO", "lefttoppoint", "99999999999,1"); },
-                1, "'99999999999' is not a valid integer value");
-    description("extra-parts.ini", [](TMemIniFile& i) {
-        i.WriteString("button", "skinrect", i.ReadString("button", "skinrect", "") + ",7,8");
-        i.WriteString("FORMINFO", "lefttoppoint", i.ReadString("FORMINFO", "lefttoppoint", "") + ",3");
-    }, 0, "-");
-    description("count-huge.ini", [](TMemIniFile& i) {
-        std::string keep[3] = {i.ReadString("SKINCONTROLS", "0", ""), i.ReadString("SKINCONTROLS", "1", ""),
-                               i.ReadString("SKINCONTROLS", "2", "")};
-        i.EraseSection("SKINCONTROLS");
-        i.WriteString("SKINCONTROLS", "count", "1000000000");
-        for (int k = 0; k < 3; ++k)
-            i.WriteString("SKINCONTROLS", IntToStr(k), keep[k]);
-    }, 0, "-");
-    description("odd-lines.ini", [&](TMemIniFile& i) {
-        i.WriteInteger("SKINCONTROLS", "count", controls + 3);
-        i.WriteString("SKINCONTROLS", IntToStr(controls), "x:Button");
-        i.WriteString("SKINCONTROLS", IntToStr(controls + 1), "nocolon");
-        i.WriteString("SKINCONTROLS", IntToStr(controls + 2), "");
-    }, 0, "-");
-    description("duplicates.ini", [&](TMemIniFile& i) {
-        i.WriteInteger("SKINCONTROLS", "count", controls + 1);
-        i.WriteString("SKINCONTROLS", IntToStr(controls), "button:button");
-    }, 0, "warning: duplicate control name button");
-    description("missing-bmp.ini", [](TMemIniFile& i) { i.WriteString("PICTURES", "picture", "missing.bmp"); }, 1,
-                "Cannot open file \"" + JoinPath(Dir, "missing.bmp") + "\". No such file or directory");
-    description("bad-indexes.ini", [](TMemIniFile& i) {
-        i.WriteInteger("button", "pictureindex", -5);
-        i.WriteInteger("edit", "pictureindex", 99);
-    }, 0, "-");
-    // The caption's glow of 8150 pixels, in a container and beside the pictures.
-    const auto glow = [](TMemIniFile& i) {
-        i.WriteString("caption", "gloweffect", "1");
-        i.WriteString("caption", "glowinactiveeffect", "1");
-        i.WriteInteger("caption", "glowsize", 8150);
-    };
-    repacked("glowsize-8150.skn", payload.substr(0, l.Text) + EditedText(text, glow), 0, "-");
-    hostile.push_back("glowsize-8150.skn");
-    description("glowsize-8150.ini", glow, 0, "-");
-    hostile.push_back("glowsize-8150.ini");
-    // A frame picture and a mask of 16384 x 16384 as files (no container limit stands in their way).
-    Write(JoinPath(Dir, "huge-picture.bmp"), huge);
-    Write(JoinPath(Dir, "huge-mask.bmp"), huge);
-    description("frame-16384.ini", [](TMemIniFile& i) {
-        i.WriteString("PICTURES", "picture", "huge-picture.bmp");
-        i.WriteString("PICTURES", "mask", "huge-mask.bmp");
-    }, 0, "-");
-    hostile.push_back("frame-16384.ini");
-    std::string sized;
-    for (const std::string& f : hostile)
-        sized += f + " 300x200\n";
-    Write(JoinPath(Dir, "HOSTILE"), sized);
-
-    std::string expected;
-    for (const TCase& c : cases)
-        expected += c.File + " " + IntToStr(c.Exit) + " " + c.Message + "\n";
-    Write(JoinPath(Dir, "EXPECTED"), expected);
+    TMaker m(Dir);
+    m.ContainerCases();
+    m.PayloadCases();
+    m.HostileContainerCases();
+    m.DescriptionCases();
+    m.HostileDescriptionCases();
+    m.WriteLists();
     return 0;
 }
 

@@ -84,15 +84,9 @@ void AddJobColumns(TListView* lv)
     }
 }
 
-TSurfacePtr RenderGallery()
+// Row 1: labels, bevels, check boxes, progress bar.
+void AddRow1(TForm* f)
 {
-    auto* f = new TForm(Application);
-    f->SetBorderStyle(bsNone);
-    f->SetBounds(0, 0, 780, 600);
-    f->Font()->SetHeight(-13);
-    f->Show();
-
-    // Row 1: labels, bevels, check boxes, progress bar.
     auto* l1 = Make<TLabel>(f, Bounds(10, 10, 100, 13));
     l1->SetCaption("标签 &Label");
     auto* l2 = Make<TLabel>(f, Bounds(10, 30, 100, 13));
@@ -114,8 +108,11 @@ TSurfacePtr RenderGallery()
     }
     auto* pb = Make<TProgressBar>(f, Bounds(560, 10, 200, 16));
     pb->SetPosition(40);
+}
 
-    // Row 2: panel, image, edits, memo.
+// Row 2: panel, image, edits, memo.
+TEdit* AddRow2(TForm* f)
+{
     auto* panel = Make<TPanel>(f, Bounds(10, 50, 180, 60));
     panel->SetBevelInner(bvLowered);
     panel->SetBevelWidth(2);
@@ -145,8 +142,12 @@ TSurfacePtr RenderGallery()
     for (const char* s : {"#1.4: 日志 Log line one", "#1.4: a line long enough to wrap at the memo's right edge",
                           "#1.6: 第三行", "#1.4: four", "#1.4: five"})
         memo->Lines()->Add(s);
+    return edit;
+}
 
-    // Row 3: list box, combo (opened), tree.
+// Row 3: list box, combo (opened), tree.
+TComboBox* AddRow3(TForm* f)
+{
     auto* lb = Make<TListBox>(f, Bounds(10, 120, 150, 100));
     for (const char* s : {"rOde格式", "iPhone格式", "iPod格式", "Android格式", "PSP格式", "3GP格式", "APPLE格式"})
         lb->Items()->Add(s);
@@ -169,8 +170,12 @@ TSurfacePtr RenderGallery()
     home->Expand(false);
     tree->SetSelected(home->Item(0));
     tree->SetHideSelection(false);
+    return combo;
+}
 
-    // Row 4: the job list.
+// Row 4: the job list.
+void AddRow4(TForm* f)
+{
     auto* lv = Make<TListView>(f, Bounds(10, 320, 570, 120));
     lv->SetViewStyle(vsReport);
     lv->SetGridLines(true);
@@ -191,8 +196,11 @@ TSurfacePtr RenderGallery()
             it->SubItems()->Add("hidden");
     }
     lv->Items()->Item(1)->SetSelected(true);
+}
 
-    // Row 5: tabs at the top (with a scroller) and at the bottom.
+// Row 5: tabs at the top (with a scroller) and at the bottom.
+void AddRow5(TForm* f)
+{
     for (int side = 0; side < 2; ++side) {
         auto* pc = Make<TPageControl>(f, Bounds(10 + side * 290, 450, 280, 140));
         pc->SetTabPosition(side ? tpBottom : tpTop);
@@ -206,6 +214,20 @@ TSurfacePtr RenderGallery()
         }
         pc->SetActivePageIndex(1);
     }
+}
+
+TSurfacePtr RenderGallery()
+{
+    auto* f = new TForm(Application);
+    f->SetBorderStyle(bsNone);
+    f->SetBounds(0, 0, 780, 600);
+    f->Font()->SetHeight(-13);
+    f->Show();
+    AddRow1(f);
+    TEdit* edit = AddRow2(f);
+    TComboBox* combo = AddRow3(f);
+    AddRow4(f);
+    AddRow5(f);
 
     ProcessPendingMessages();
     // The focus last: the edit shows its selection over the Chinese text and the caret.

@@ -461,6 +461,176 @@ void PrintEngineLog()
         });
 }
 
+namespace {
+
+// The converter's settings, events and preview as the command line asks; every job takes the custom hook
+// when one is named.
+void SetUpConverter(TBatchConverter& converter, const TBatchSettings& s, TBatchEvents& events,
+                    std::vector<TBatchJob>& jobs)
+{
+    if (s.ProgressInterval >= 0)
+        converter.SetProgressInterval(int(s.ProgressInterval));
+    if (s.TriggerMainThread >= 0)
+        converter.TriggerEventInMainThread = s.TriggerMainThread == 1;
+    if (s.MaxFiles >= 0)
+        converter.CustomMaxFiles = s.MaxFiles;
+    if (s.Verbose >= 0)
+        converter.Verbose = s.Verbose;
+    converter.ThreadPriority = s.Priority;
+    // The preview windows live on the headless display.
+    if (s.Preview)
+        NeedPreviewDisplay();
+    converter.SetPreview(s.Preview);
+    if (!s.CustomHook.empty()) {
+        // Every job takes the hook, as "record.CustomHook=1" would ask.
+        events.HookKind = s.CustomHook;
+        converter.OnCustomHook = FFConverter::TCustomHookEvent(&events, &TBatchEvents::CustomHook);
+        for (TBatchJob& job : jobs) {
+            job.Options.CustomHook = true;
+            job.Text += "CustomHook=1\n";
+        }
+    }
+    if (!s.PreviewBitmapDir.empty())
+        ForceDirectories(s.PreviewBitmapDir);
+    converter.SetPreviewBitmap(!s.PreviewBitmapDir.empty());
+    converter.OnProgress = FFConverter::TProgressEvent(&events, &TBatchEvents::Progress);
+    converter.OnTerminate = FFConverter::TTerminateEvent(&events, &TBatchEvents::Terminate);
+    converter.OnPreviewBitmap = FFConverter::TPreviewBitmapEvent(&events, &TBatchEvents::PreviewBitmap);
+}
+
+// A batch run under the timed and typed commands, until every run and every stop of tasks that never ran
+// has made its final report and, without a start, standard input has ended.
+class TBatchControl {
+public:
+    TBatchControl(TBatchConverter& converter, const TBatchSettings& s, TBatchEvents& events)
+        : C(converter), S(s), Events(events)
+    {
+    }
+
+    void Run()
+    {
+        // Tasks that run on the main thread leave this loop idle until they end: the stop timer runs from
+        // their progress reports instead (without waiting: the task that reports is the one to stop).
+        if (S.Threads == 0 && S.StopAfter >= 0)
+            Events.OnProgressLine = [this] {
+                if (!FStopDone && ElapsedMs() >= S.StopAfter) {
+                    FStopDone = true;
+                    Stop(false);
+                }
+            };
+        if (!S.NoStart)
+            Start(S.Threads);
+
+        // Without a start, the run waits for commands until standard input ends.
+        FStdinEof = !(S.NoStart && S.Commands);
+        for (;;) {
+            if (Done())
+                break;
+            Dispatcher().WaitFor([&] { return Done(); }, 10);
+            RunTimedCommands(ElapsedMs());
+            std::string line;
+            bool eof = false;
+            while (S.Commands && ReadCommand(line, S.NoStart ? FStdinEof : eof))
+                RunCommand(line);
+        }
+    }
+    bool Stopped() const { return FStopped; }
+
+private:
+    bool Done() const { return Events.FinalReports.load() >= FExpectedReports && FStdinEof; }
+
+    // Each run, and each stop of tasks that never ran, ends with one final report.
+    void Start(int AThreads)
+    {
+        try {
+            ++FExpectedReports;
+            C.Start(AThreads);
+        } catch (const std::exception& e) {
+            --FExpectedReports;
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+    void Stop(bool AWait)
+    {
+        if (!C.Working() && !C.Terminated() && C.TasksCount() > 0)
+            ++FExpectedReports;
+        FStopped = true;
+        C.Stop(AWait);
+    }
+    void Pause()
+    {
+        C.Pause();
+        FPaused = true;
+        PrintLine(Format("paused t_ms=%d", ElapsedMs()));
+        if (!S.ProbeFile.empty())
+            Probe(S.ProbeFile);
+    }
+    void Resume()
+    {
+        C.Resume();
+        FPaused = false;
+        PrintLine(Format("resumed t_ms=%d", ElapsedMs()));
+    }
+    static void Probe(const std::string& File)
+    {
+        TOwned<TAVProbe> probe(new TAVProbe(nullptr));
+        const bool ok = probe->LoadFile(File);
+        PrintLine(Format("probe %s t_ms=%d", ok ? "ok" : "failed", ElapsedMs()));
+    }
+
+    void RunTimedCommands(int64_t now)
+    {
+        if (S.PauseAfter >= 0 && !FPauseDone && now >= S.PauseAfter) {
+            FPauseDone = true;
+            Pause();
+        }
+        if (S.ResumeAfter >= 0 && !FResumeDone && now >= S.ResumeAfter && FPaused) {
+            FResumeDone = true;
+            Resume();
+        }
+        if (S.StopAfter >= 0 && !FStopDone && now >= S.StopAfter) {
+            FStopDone = true;
+            Stop(!S.NoWait);
+        }
+    }
+    void RunCommand(const std::string& line)
+    {
+        auto [command, argument] = SplitAt(line, ' ');
+        try {
+            if (command == "pause")
+                Pause();
+            else if (command == "resume")
+                Resume();
+            else if (command == "stop")
+                Stop(true);
+            else if (command == "start")
+                Start(argument.empty() ? S.Threads : StrToInt(argument));
+            else if (command == "clear")
+                C.ClearTasks();
+            else if (command == "probe")
+                Probe(argument);
+            else if (command == "preview") {
+                if (argument == "on")
+                    NeedPreviewDisplay();
+                C.SetPreview(argument == "on");
+            } else if (!command.empty())
+                std::fprintf(stderr, "ffconv batch: unknown command '%s'\n", line.c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        PrintLine(Format("cmd %s t_ms=%d", line, ElapsedMs()));
+    }
+
+    TBatchConverter& C;
+    const TBatchSettings& S;
+    TBatchEvents& Events;
+    int FExpectedReports = 0;
+    bool FStdinEof = false, FStopped = false, FPaused = false;
+    bool FPauseDone = false, FResumeDone = false, FStopDone = false;
+};
+
+} // namespace
+
 int RunBatch(const TBatchSettings& s, std::vector<TBatchJob>& jobs)
 {
     Dispatcher().SetMainThread();
@@ -477,139 +647,16 @@ int RunBatch(const TBatchSettings& s, std::vector<TBatchJob>& jobs)
             std::fprintf(stderr, "%s\n", converter.LastErrMsg().c_str());
             return BatchError;
         }
-        if (s.ProgressInterval >= 0)
-            converter.SetProgressInterval(int(s.ProgressInterval));
-        if (s.TriggerMainThread >= 0)
-            converter.TriggerEventInMainThread = s.TriggerMainThread == 1;
-        if (s.MaxFiles >= 0)
-            converter.CustomMaxFiles = s.MaxFiles;
-        if (s.Verbose >= 0)
-            converter.Verbose = s.Verbose;
-        converter.ThreadPriority = s.Priority;
-        // The preview windows live on the headless display.
-        if (s.Preview)
-            NeedPreviewDisplay();
-        converter.SetPreview(s.Preview);
-        if (!s.CustomHook.empty()) {
-            // Every job takes the hook, as "record.CustomHook=1" would ask.
-            events.HookKind = s.CustomHook;
-            converter.OnCustomHook = FFConverter::TCustomHookEvent(&events, &TBatchEvents::CustomHook);
-            for (TBatchJob& job : jobs) {
-                job.Options.CustomHook = true;
-                job.Text += "CustomHook=1\n";
-            }
-        }
-        if (!s.PreviewBitmapDir.empty())
-            ForceDirectories(s.PreviewBitmapDir);
-        converter.SetPreviewBitmap(!s.PreviewBitmapDir.empty());
-        converter.OnProgress = FFConverter::TProgressEvent(&events, &TBatchEvents::Progress);
-        converter.OnTerminate = FFConverter::TTerminateEvent(&events, &TBatchEvents::Terminate);
-        converter.OnPreviewBitmap = FFConverter::TPreviewBitmapEvent(&events, &TBatchEvents::PreviewBitmap);
-
+        SetUpConverter(converter, s, events, jobs);
         try {
             failedJob = !AddJobs(converter, jobs);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return BatchError;
         }
-
-        // Each run, and each stop of tasks that never ran, ends with one final report.
-        int expectedReports = 0;
-        auto start = [&](int AThreads) {
-            try {
-                ++expectedReports;
-                converter.Start(AThreads);
-            } catch (const std::exception& e) {
-                --expectedReports;
-                std::fprintf(stderr, "%s\n", e.what());
-            }
-        };
-        auto stop = [&](bool AWait) {
-            if (!converter.Working() && !converter.Terminated() && converter.TasksCount() > 0)
-                ++expectedReports;
-            stopped = true;
-            converter.Stop(AWait);
-        };
-        bool paused = false;
-        auto pause = [&] {
-            converter.Pause();
-            paused = true;
-            PrintLine(Format("paused t_ms=%d", ElapsedMs()));
-            if (!s.ProbeFile.empty()) {
-                TOwned<TAVProbe> probe(new TAVProbe(nullptr));
-                const bool ok = probe->LoadFile(s.ProbeFile);
-                PrintLine(Format("probe %s t_ms=%d", ok ? "ok" : "failed", ElapsedMs()));
-            }
-        };
-        auto resume = [&] {
-            converter.Resume();
-            paused = false;
-            PrintLine(Format("resumed t_ms=%d", ElapsedMs()));
-        };
-
-        bool pauseDone = false, resumeDone = false, stopDone = false;
-        // Tasks that run on the main thread leave this loop idle until they end: the stop timer runs from
-        // their progress reports instead (without waiting: the task that reports is the one to stop).
-        if (s.Threads == 0 && s.StopAfter >= 0)
-            events.OnProgressLine = [&] {
-                if (!stopDone && ElapsedMs() >= s.StopAfter) {
-                    stopDone = true;
-                    stop(false);
-                }
-            };
-        if (!s.NoStart)
-            start(s.Threads);
-
-        // Without a start, the run waits for commands until standard input ends.
-        bool stdinEof = !(s.NoStart && s.Commands);
-        for (;;) {
-            if (events.FinalReports.load() >= expectedReports && stdinEof)
-                break;
-            Dispatcher().WaitFor([&] { return events.FinalReports.load() >= expectedReports && stdinEof; }, 10);
-            const int64_t now = ElapsedMs();
-            if (s.PauseAfter >= 0 && !pauseDone && now >= s.PauseAfter) {
-                pauseDone = true;
-                pause();
-            }
-            if (s.ResumeAfter >= 0 && !resumeDone && now >= s.ResumeAfter && paused) {
-                resumeDone = true;
-                resume();
-            }
-            if (s.StopAfter >= 0 && !stopDone && now >= s.StopAfter) {
-                stopDone = true;
-                stop(!s.NoWait);
-            }
-            std::string line;
-            bool eof = false;
-            while (s.Commands && ReadCommand(line, s.NoStart ? stdinEof : eof)) {
-                auto [command, argument] = SplitAt(line, ' ');
-                try {
-                    if (command == "pause")
-                        pause();
-                    else if (command == "resume")
-                        resume();
-                    else if (command == "stop")
-                        stop(true);
-                    else if (command == "start")
-                        start(argument.empty() ? s.Threads : StrToInt(argument));
-                    else if (command == "clear")
-                        converter.ClearTasks();
-                    else if (command == "probe") {
-                        TOwned<TAVProbe> probe(new TAVProbe(nullptr));
-                        const bool ok = probe->LoadFile(argument);
-                        PrintLine(Format("probe %s t_ms=%d", ok ? "ok" : "failed", ElapsedMs()));
-                    } else if (command == "preview") {
-                        if (argument == "on")
-                            NeedPreviewDisplay();
-                        converter.SetPreview(argument == "on");
-                    } else if (!command.empty())
-                        std::fprintf(stderr, "ffconv batch: unknown command '%s'\n", line.c_str());
-                } catch (const std::exception& e) {
-                    std::fprintf(stderr, "%s\n", e.what());
-                }
-                PrintLine(Format("cmd %s t_ms=%d", line, ElapsedMs()));
-            }
-        }
+        TBatchControl control(converter, s, events);
+        control.Run();
+        stopped = control.Stopped();
         // Leaving the scope stops what is left and waits for every handler thread.
     }
     while (TThread::CheckSynchronize()) {

@@ -230,6 +230,186 @@ void DonePreviewDisplay()
     }
 }
 
+namespace {
+
+// Hands the log lines the workers queued to the log, until none is left.
+void FlushLog()
+{
+    while (TThread::CheckSynchronize()) {}
+}
+
+// The converter with the events and the preview the settings ask for. PreviewOn is what "preview on" turns
+// on: the kinds the command line named, or the window.
+std::unique_ptr<TCustomFFmpeg> MakeConverter(const TSettings& s, TConvertEvents& events, TPostHooks& PreviewOn)
+{
+    const int maxFiles = std::max<int>(20, int(s.Inputs.size()) + 1);
+    auto ff = std::make_unique<TCustomFFmpeg>(maxFiles);
+    ff->PrepareConversion();
+    if (s.ProgressInterval >= 0)
+        ff->ReportInterval = s.ProgressInterval * 1000;
+    ff->OnProgress = TProgressEvent(&events, &TConvertEvents::Progress);
+    ff->OnTerminate = TNotifyEvent(&events, &TConvertEvents::Terminate);
+    if (!s.CustomHook.empty()) {
+        events.HookKind = s.CustomHook;
+        ff->OnCustomHook = TCustomHookEvent(&events, &TConvertEvents::CustomHook);
+    }
+    // The preview: bitmaps into a folder, or the window (on the headless display).
+    TPostHooks previewHooks = 0;
+    if (!s.PreviewFolder.empty()) {
+        ForceDirectories(s.PreviewFolder);
+        events.PreviewFolder = s.PreviewFolder;
+        ff->OnPreviewBitmap = TPreviewBitmapEvent(&events, &TConvertEvents::PreviewBitmap);
+        previewHooks |= PostHookBit(phBitmap);
+    }
+    if (s.PreviewWindow) {
+        NeedPreviewDisplay();
+        previewHooks |= PostHookBit(phPreview);
+    }
+    ff->SetPostHooks(previewHooks);
+    PreviewOn = previewHooks ? previewHooks : PostHookBit(phPreview);
+    return ff;
+}
+
+struct TSetUp {
+    bool Stopped = false; // stopped before it ran
+    std::string Error;
+};
+
+// Opens the inputs and the output. Options before an input belong to it; the rest to the output before it
+// opens; "after" options follow. Opening an input can wait (a FIFO without a writer, a stream that stalls):
+// the stop timer runs beside the set-up, and its stop ends the wait.
+TSetUp SetUpConversion(TCustomFFmpeg& ff, const TSettings& s)
+{
+    TSetUp result;
+    std::atomic<bool> setUpDone{false}, stoppedInSetUp{false};
+    std::thread stopTimer;
+    if (s.StopAfter >= 0)
+        stopTimer = std::thread([&] {
+            while (!setUpDone) {
+                if (ElapsedMs() >= s.StopAfter) {
+                    stoppedInSetUp = true;
+                    ff.Stop(false);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    try {
+        bool ok = true;
+        for (auto& [options, file] : s.Inputs) {
+            for (const TOptionLine& o : options)
+                ff.ParseOption(o.Key, o.Value);
+            if (!(ok = ff.OpenInputFile(file)))
+                break;
+        }
+        if (ok) {
+            for (const TOptionLine& o : s.OutputOptions)
+                ff.ParseOption(o.Key, o.Value);
+            ok = ff.OpenOutputFile(s.Output, s.Join) >= 0;
+        }
+        if (ok)
+            for (const TOptionLine& o : s.AfterOptions)
+                ff.ParseOption(o.Key, o.Value);
+        else
+            result.Error = ff.LastErrMsg();
+    } catch (const std::exception& e) {
+        result.Error = e.what();
+    }
+    setUpDone = true;
+    if (stopTimer.joinable())
+        stopTimer.join();
+    result.Stopped = stoppedInSetUp;
+    return result;
+}
+
+// The running conversion under the timed and typed commands: pause, resume, stop and the preview.
+class TRunControl {
+public:
+    TRunControl(TCustomFFmpeg& ff, const TSettings& s, TConvertEvents& events, TPostHooks PreviewOn)
+        : FF(ff), S(s), Events(events), FPreviewOn(PreviewOn)
+    {
+    }
+
+    // Until the conversion has ended: the timed commands when they are due, and the commands on standard
+    // input as they come.
+    void Run()
+    {
+        while (!Events.Ended) {
+            Dispatcher().WaitFor([&] { return Events.Ended.load(); }, 10);
+            RunTimedCommands(ElapsedMs());
+            std::string line;
+            while (ReadCommand(line, FStdinEof))
+                RunCommand(line);
+        }
+    }
+
+private:
+    void RunTimedCommands(int64_t now)
+    {
+        if (S.PauseAfter >= 0 && !FPauseDone && now >= S.PauseAfter) {
+            FPauseDone = true;
+            Pause();
+        }
+        if (S.ResumeAfter >= 0 && !FResumeDone && now >= S.ResumeAfter) {
+            FResumeDone = true;
+            Resume();
+        }
+        if (S.StopAfter >= 0 && !FStopped && now >= S.StopAfter) {
+            FStopped = true;
+            FF.Stop(false);
+        }
+    }
+    void RunCommand(const std::string& line)
+    {
+        if (line == "pause")
+            Pause();
+        else if (line == "resume")
+            Resume();
+        else if (line == "stop" && !FStopped) {
+            FStopped = true;
+            FF.Stop(false);
+        } else if (line == "preview on") {
+            if (FPreviewOn & PostHookBit(phPreview))
+                NeedPreviewDisplay();
+            FF.SetPostHooks(FPreviewOn);
+        } else if (line == "preview off")
+            FF.SetPostHooks(0);
+        PrintLine(Format("cmd %s t_ms=%d", line, ElapsedMs()));
+    }
+    void Pause()
+    {
+        if (FPaused || Events.Ended)
+            return;
+        FF.Pause();
+        FPaused = true;
+        PrintLine(Format("paused t_ms=%d", ElapsedMs()));
+        if (!S.ProbeFile.empty()) {
+            auto* probe = new TAVProbe(nullptr);
+            bool ok = probe->LoadFile(S.ProbeFile);
+            probe->Free();
+            PrintLine(Format("probe %s t_ms=%d", ok ? "ok" : "failed", ElapsedMs()));
+        }
+    }
+    void Resume()
+    {
+        if (!FPaused)
+            return;
+        // The line comes first: no progress line of the resumed worker goes before it.
+        PrintLine(Format("resumed t_ms=%d", ElapsedMs()));
+        FPaused = false;
+        FF.Resume();
+    }
+
+    TCustomFFmpeg& FF;
+    const TSettings& S;
+    TConvertEvents& Events;
+    const TPostHooks FPreviewOn;
+    bool FStdinEof = false, FPaused = false, FStopped = false;
+    bool FPauseDone = false, FResumeDone = false;
+};
+
+} // namespace
+
 int ConvertCommand(int argc, char** argv)
 {
     TSettings s;
@@ -258,159 +438,34 @@ int ConvertCommand(int argc, char** argv)
             return ExitUsage;
         }
     }
-    auto flushLog = [] {
-        while (TThread::CheckSynchronize()) {
-        }
-    };
 
-    const int maxFiles = std::max<int>(20, int(s.Inputs.size()) + 1);
-    auto ff = std::make_unique<TCustomFFmpeg>(maxFiles);
-    ff->PrepareConversion();
-    if (s.ProgressInterval >= 0)
-        ff->ReportInterval = s.ProgressInterval * 1000;
-    ff->OnProgress = TProgressEvent(&events, &TConvertEvents::Progress);
-    ff->OnTerminate = TNotifyEvent(&events, &TConvertEvents::Terminate);
-    if (!s.CustomHook.empty()) {
-        events.HookKind = s.CustomHook;
-        ff->OnCustomHook = TCustomHookEvent(&events, &TConvertEvents::CustomHook);
-    }
-    // The preview: bitmaps into a folder, or the window (on the headless display).
-    TPostHooks previewHooks = 0;
-    if (!s.PreviewFolder.empty()) {
-        ForceDirectories(s.PreviewFolder);
-        events.PreviewFolder = s.PreviewFolder;
-        ff->OnPreviewBitmap = TPreviewBitmapEvent(&events, &TConvertEvents::PreviewBitmap);
-        previewHooks |= PostHookBit(phBitmap);
-    }
-    if (s.PreviewWindow) {
-        NeedPreviewDisplay();
-        previewHooks |= PostHookBit(phPreview);
-    }
-    ff->SetPostHooks(previewHooks);
-    // "preview on" without a kind on the command line shows the window.
-    const TPostHooks previewOn = previewHooks ? previewHooks : PostHookBit(phPreview);
-
-    // Opening an input can wait (a FIFO without a writer, a stream that stalls): the stop timer runs beside
-    // the set-up, and its stop ends the wait. A conversion stopped before it ran reports so and writes nothing.
-    std::atomic<bool> setUpDone{false}, stoppedInSetUp{false};
-    std::thread stopTimer;
-    if (s.StopAfter >= 0)
-        stopTimer = std::thread([&] {
-            while (!setUpDone) {
-                if (ElapsedMs() >= s.StopAfter) {
-                    stoppedInSetUp = true;
-                    ff->Stop(false);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    // Options before an input belong to it; the rest to the output before it opens; "after" options follow.
-    std::string setUpError;
-    try {
-        bool ok = true;
-        for (auto& [options, file] : s.Inputs) {
-            for (const TOptionLine& o : options)
-                ff->ParseOption(o.Key, o.Value);
-            if (!(ok = ff->OpenInputFile(file)))
-                break;
-        }
-        if (ok) {
-            for (const TOptionLine& o : s.OutputOptions)
-                ff->ParseOption(o.Key, o.Value);
-            ok = ff->OpenOutputFile(s.Output, s.Join) >= 0;
-        }
-        if (ok)
-            for (const TOptionLine& o : s.AfterOptions)
-                ff->ParseOption(o.Key, o.Value);
-        else
-            setUpError = ff->LastErrMsg();
-    } catch (const std::exception& e) {
-        setUpError = e.what();
-    }
-    setUpDone = true;
-    if (stopTimer.joinable())
-        stopTimer.join();
-    if (stoppedInSetUp) {
+    TPostHooks previewOn = 0;
+    std::unique_ptr<TCustomFFmpeg> ff = MakeConverter(s, events, previewOn);
+    const TSetUp setUp = SetUpConversion(*ff, s);
+    // A conversion stopped before it ran reports so and writes nothing.
+    if (setUp.Stopped) {
         ff->StopOrFinish(true);
-        flushLog();
+        FlushLog();
         ff.reset();
-        flushLog();
+        FlushLog();
         DonePreviewDisplay();
         return ExitStopped;
     }
-    if (!setUpError.empty()) {
-        flushLog();
-        std::fprintf(stderr, "%s\n", setUpError.c_str());
+    if (!setUp.Error.empty()) {
+        FlushLog();
+        std::fprintf(stderr, "%s\n", setUp.Error.c_str());
         return ExitError;
     }
 
     TThread* worker = ff->StartConvert(s.UseThread, s.Priority);
     if (worker)
         worker->Start();
-
-    bool stdinEof = false, paused = false, stopped = false;
-    bool pauseDone = false, resumeDone = false;
-    auto pause = [&] {
-        if (paused || events.Ended)
-            return;
-        ff->Pause();
-        paused = true;
-        PrintLine(Format("paused t_ms=%d", ElapsedMs()));
-        if (!s.ProbeFile.empty()) {
-            auto* probe = new TAVProbe(nullptr);
-            bool ok = probe->LoadFile(s.ProbeFile);
-            probe->Free();
-            PrintLine(Format("probe %s t_ms=%d", ok ? "ok" : "failed", ElapsedMs()));
-        }
-    };
-    auto resume = [&] {
-        if (!paused)
-            return;
-        // The line comes first: no progress line of the resumed worker goes before it.
-        PrintLine(Format("resumed t_ms=%d", ElapsedMs()));
-        paused = false;
-        ff->Resume();
-    };
-    while (!events.Ended) {
-        Dispatcher().WaitFor([&] { return events.Ended.load(); }, 10);
-        const int64_t now = ElapsedMs();
-        if (s.PauseAfter >= 0 && !pauseDone && now >= s.PauseAfter) {
-            pauseDone = true;
-            pause();
-        }
-        if (s.ResumeAfter >= 0 && !resumeDone && now >= s.ResumeAfter) {
-            resumeDone = true;
-            resume();
-        }
-        if (s.StopAfter >= 0 && !stopped && now >= s.StopAfter) {
-            stopped = true;
-            ff->Stop(false);
-        }
-        std::string line;
-        while (ReadCommand(line, stdinEof)) {
-            if (line == "pause")
-                pause();
-            else if (line == "resume")
-                resume();
-            else if (line == "stop" && !stopped) {
-                stopped = true;
-                ff->Stop(false);
-            } else if (line == "preview on") {
-                if (previewOn & PostHookBit(phPreview))
-                    NeedPreviewDisplay();
-                ff->SetPostHooks(previewOn);
-            }
-            else if (line == "preview off")
-                ff->SetPostHooks(0);
-            PrintLine(Format("cmd %s t_ms=%d", line, ElapsedMs()));
-        }
-    }
+    TRunControl(*ff, s, events, previewOn).Run();
     ff->Stop(true);
-    flushLog();
+    FlushLog();
     const bool finished = events.Finished, failed = events.Failed;
     ff.reset();
-    flushLog();
+    FlushLog();
     DonePreviewDisplay();
     if (failed)
         return ExitError;

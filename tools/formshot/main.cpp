@@ -46,14 +46,17 @@ int UsageError(const std::string& Why = std::string())
     return 2;
 }
 
-}   // namespace
+// What the command line asks of formshot.
+struct TShotArgs {
+    TShotOptions Options;
+    std::string Script, Hover, Press, HoverQuick, PressQuick, State, Reload, Out, HitMap, Golden, Picture = "window";
+    bool Objects = false, Inactive = false, X11 = false, SelfTest = false;
+    double Hold = -1;
+};
 
-int main(int argc, char** argv)
+// Reads the command line into A: -1, or the exit code where nothing is to be shot.
+int ParseArgs(int argc, char** argv, TShotArgs& A)
 {
-    TShotOptions o;
-    std::string script, hover, press, hoverQuick, pressQuick, state, reload, out, hitmap, golden, picture = "window";
-    bool objects = false, inactive = false, x11 = false, selftest = false;
-    double hold = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -63,134 +66,160 @@ int main(int argc, char** argv)
             return 0;
         }
         if (a == "--objects" || a == "--inactive" || a == "--x11" || a == "--selftest" || IsShotFlag(a)) {
-            objects |= a == "--objects";
-            inactive |= a == "--inactive";
-            x11 |= a == "--x11";
-            selftest |= a == "--selftest";
-            o.ShowIcon |= a == "--show-icon";
+            A.Objects |= a == "--objects";
+            A.Inactive |= a == "--inactive";
+            A.X11 |= a == "--x11";
+            A.SelfTest |= a == "--selftest";
+            A.Options.ShowIcon |= a == "--show-icon";
             continue;
         }
         if (i + 1 >= argc)
             return UsageError("missing value of " + a);
         const std::string v = argv[++i];
         std::string error;
-        if (ParseShotOption(a, v, o, error)) {
+        if (ParseShotOption(a, v, A.Options, error)) {
             if (!error.empty())
                 return UsageError(error);
         } else if (a == "--script")
-            script = v;
+            A.Script = v;
         else if (a == "--hover")
-            hover = v;
+            A.Hover = v;
         else if (a == "--press")
-            press = v;
+            A.Press = v;
         else if (a == "--hover-quick" || a == "--press-quick") {
             int n = 0;
             if (!TryStrToInt(v, n) || n < 0)
                 return UsageError("bad quick button " + v);
-            (a == "--hover-quick" ? hoverQuick : pressQuick) = v;
+            (a == "--hover-quick" ? A.HoverQuick : A.PressQuick) = v;
         }
         else if (a == "--state") {
             if (v != "maximized" && v != "minimized" && v != "rolledup")
                 return UsageError("unknown state " + v);
-            state = v;
+            A.State = v;
         } else if (a == "--reload")
-            reload = v;
+            A.Reload = v;
         else if (a == "--out")
-            out = v;
+            A.Out = v;
         else if (a == "--hitmap")
-            hitmap = v;
+            A.HitMap = v;
         else if (a == "--compare")
-            golden = v;
+            A.Golden = v;
         else if (a == "--picture") {
             if (v != "window" && v != "hitmap")
                 return UsageError("unknown picture " + v);
-            picture = v;
+            A.Picture = v;
         }
         else if (a == "--hold") {
             char* end = nullptr;
-            hold = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end || hold < 0)
+            A.Hold = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || A.Hold < 0)
                 return UsageError("bad hold time " + v);
         } else
             return UsageError("unknown option " + a);
     }
-    if (!script.empty())
-        return RunShotScript(script);
-    if (x11) {
-        if (selftest == (hold >= 0))
-            return UsageError("--x11 takes --selftest or --hold");
-        return RunX11(o, selftest, hold);
+    return -1;
+}
+
+// The pointer over the frame objects and quick buttons named, pressed on those of --press and --press-quick.
+void PointAt(const TShotForm& s, const TShotArgs& A)
+{
+    for (const std::string* id : {&A.Hover, &A.Press, &A.HoverQuick, &A.PressQuick}) {
+        if (id->empty())
+            continue;
+        const bool quick = id == &A.HoverQuick || id == &A.PressQuick;
+        TPoint p;
+        if (quick) {
+            if (!QuickButtonCentre(s.Frame, StrToInt(*id), p))
+                throw Exception("the frame has no quick button " + *id);
+        } else if (!ObjectCentre(s.Frame, *id, p))
+            throw Exception("the frame has no object " + *id);
+        // A quick button follows the caption's own pointer moves, which reach it once the frame's mouse
+        // timer (50 ms) has found the caption: the pointer comes in one pixel to the left.
+        Headless()->MouseMove(quick ? TPoint{p.X - 1, p.Y} : p);
+        AdvanceTime(60);
+        if (quick)
+            Headless()->MouseMove(p);
+        if (id == &A.Press || id == &A.PressQuick)
+            Headless()->MouseDown(mbiLeft, p);
+        ProcessPendingMessages();
     }
-    if (selftest || hold >= 0)
+}
+
+// The size line, the frame objects, the pictures asked for and the comparison with the golden one; the exit
+// code.
+int Report(const TShotForm& s, const TShotArgs& A)
+{
+    int rc = 0;
+    std::printf("%s\n", SizeLine(s.Form).c_str());
+    if (A.Objects)
+        for (const std::string& line : ObjectLines(s.Frame))
+            std::printf("%s\n", line.c_str());
+    TSurfacePtr map = A.HitMap.empty() && A.Picture != "hitmap" ? nullptr : HitMapPicture(s.Frame);
+    TSurfacePtr shot = A.Picture == "hitmap" ? map : WindowPicture(s.Form->Handle());
+    if (!shot)
+        throw Exception("the window has no picture");
+    if (!A.Out.empty() && !SavePicture(*shot, A.Out))
+        throw Exception("cannot write " + A.Out);
+    if (!A.HitMap.empty() && !SavePicture(*map, A.HitMap))
+        throw Exception("cannot write " + A.HitMap);
+    if (!A.Golden.empty()) {
+        std::string error;
+        const bool same = ComparePicture(*shot, A.Golden, error);
+        if (!error.empty())
+            throw Exception(error);
+        if (!same)
+            rc = 1;
+    }
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TShotArgs A;
+    if (const int exit = ParseArgs(argc, argv, A); exit >= 0)
+        return exit;
+    if (!A.Script.empty())
+        return RunShotScript(A.Script);
+    if (A.X11) {
+        if (A.SelfTest == (A.Hold >= 0))
+            return UsageError("--x11 takes --selftest or --hold");
+        return RunX11(A.Options, A.SelfTest, A.Hold);
+    }
+    if (A.SelfTest || A.Hold >= 0)
         return UsageError("--selftest and --hold go with --x11");
 
     TPlatform::InitHeadless();
     InitApplication();
     int rc = 0;
     try {
-        TShotForm s = BuildShotForm(o);
+        TShotForm s = BuildShotForm(A.Options);
         s.Form->Show();
         ProcessPendingMessages();
-        if (state == "maximized")
+        if (A.State == "maximized")
             s.Frame->SetWindowState(wsMaximized);
-        else if (state == "minimized")
+        else if (A.State == "minimized")
             s.Frame->SetWindowState(wsMinimized);
-        else if (state == "rolledup")
+        else if (A.State == "rolledup")
             s.Frame->SetRollUpState(true);
         ProcessPendingMessages();
-        if (!reload.empty()) {
+        if (!A.Reload.empty()) {
             try {
-                LoadShotSkin(s.Skin, reload);
+                LoadShotSkin(s.Skin, A.Reload);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "formshot: %s: %s\n", reload.c_str(), e.what());
+                std::fprintf(stderr, "formshot: %s: %s\n", A.Reload.c_str(), e.what());
                 rc = 1;
             }
             ProcessPendingMessages();
         }
-        if (inactive) {
+        if (A.Inactive) {
             MakeActivationSink();
             ProcessPendingMessages();
         }
-        for (const std::string* id : {&hover, &press, &hoverQuick, &pressQuick}) {
-            if (id->empty())
-                continue;
-            TPoint p;
-            if (id == &hoverQuick || id == &pressQuick) {
-                if (!QuickButtonCentre(s.Frame, StrToInt(*id), p))
-                    throw Exception("the frame has no quick button " + *id);
-            } else if (!ObjectCentre(s.Frame, *id, p))
-                throw Exception("the frame has no object " + *id);
-            const bool quick = id == &hoverQuick || id == &pressQuick;
-            // A quick button follows the caption's own pointer moves, which reach it once the frame's mouse
-            // timer (50 ms) has found the caption: the pointer comes in one pixel to the left.
-            Headless()->MouseMove(quick ? TPoint{p.X - 1, p.Y} : p);
-            AdvanceTime(60);
-            if (quick)
-                Headless()->MouseMove(p);
-            if (id == &press || id == &pressQuick)
-                Headless()->MouseDown(mbiLeft, p);
-            ProcessPendingMessages();
-        }
-        std::printf("%s\n", SizeLine(s.Form).c_str());
-        if (objects)
-            for (const std::string& line : ObjectLines(s.Frame))
-                std::printf("%s\n", line.c_str());
-        TSurfacePtr map = hitmap.empty() && picture != "hitmap" ? nullptr : HitMapPicture(s.Frame);
-        TSurfacePtr shot = picture == "hitmap" ? map : WindowPicture(s.Form->Handle());
-        if (!shot)
-            throw Exception("the window has no picture");
-        if (!out.empty() && !SavePicture(*shot, out))
-            throw Exception("cannot write " + out);
-        if (!hitmap.empty() && !SavePicture(*map, hitmap))
-            throw Exception("cannot write " + hitmap);
-        if (!golden.empty()) {
-            std::string error;
-            const bool same = ComparePicture(*shot, golden, error);
-            if (!error.empty())
-                throw Exception(error);
-            if (!same)
-                rc = 1;
-        }
+        PointAt(s, A);
+        if (Report(s, A) != 0)
+            rc = 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "formshot: %s\n", e.what());

@@ -414,95 +414,179 @@ bool IsSetting(const TOp& AOp)
     return AOp.Name == "--volume" || AOp.Name == "--mute" || AOp.Name == "--aspect" || AOp.Name == "--show-audio";
 }
 
-}  // namespace
+// What the command line asks of the demo: the options before the file, the file, and the operations after it.
+struct TDemoArgs {
+    bool Help = false;
+    bool X11 = false, Paused = false, Positions = false;
+    int HostWidth = 320, HostHeight = 240;
+    bool HostSize = false;
+    int VDriver = 0, ADriver = 0;
+    std::vector<std::pair<std::string, std::string>> Props;
+    std::string File;
+    std::vector<TOp> Ops;
+};
+
+// Reads the command line; TUsage where it is wrong.
+TDemoArgs ParseArgs(int argc, char** argv)
+{
+    TDemoArgs d;
+    int i = 1;
+    const auto next = [&]() -> std::string {
+        if (i + 1 >= argc)
+            throw TUsage();
+        return argv[++i];
+    };
+    for (; i < argc && d.File.empty(); ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            d.Help = true;
+            return d;
+        } else if (a == "--x11") {
+            d.X11 = true;
+        } else if (a == "--host") {
+            if (!ParseSize(next(), d.HostWidth, d.HostHeight))
+                throw TUsage();
+            d.HostSize = true;
+        } else if (a == "--paused") {
+            d.Paused = true;
+        } else if (a == "--vdriver") {
+            d.VDriver = ParseChoice(next(), {"default", "ddraw", "gdi"});
+        } else if (a == "--adriver") {
+            d.ADriver = ParseChoice(next(), {"default", "dsound", "waveout"});
+        } else if (a == "--set") {
+            const std::string p = next();
+            const size_t eq = p.find('=');
+            if (eq == std::string::npos || eq == 0)
+                throw TUsage();
+            d.Props.emplace_back(p.substr(0, eq), p.substr(eq + 1));
+        } else if (a == "--positions") {
+            d.Positions = true;
+        } else if (a.rfind("--", 0) == 0) {
+            throw TUsage();
+        } else {
+            d.File = a;
+        }
+    }
+    if (d.File.empty())
+        throw TUsage();
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto it = OpArity.find(a);
+        if (it == OpArity.end()) {
+            bool modifier = false;
+            for (const char* m : SeekModifiers)
+                modifier = modifier || a == m;
+            if (!modifier || d.Ops.empty() || d.Ops.back().Name != "--seek")
+                throw TUsage();
+            d.Ops.back().Args.push_back(a);
+            continue;
+        }
+        TOp op{a, {}};
+        for (int k = 0; k < it->second; ++k)
+            op.Args.push_back(next());
+        d.Ops.push_back(op);
+    }
+    return d;
+}
+
+// The player's drivers, properties and events.
+void SetUpPlayer(TFFPlayer* player, const TDemoArgs& d, TDemo& demo)
+{
+    player->SetVideoDriver(static_cast<TVideoDriver>(d.VDriver));
+    player->SetAudioDriver(static_cast<TAudioDriver>(d.ADriver));
+    for (const auto& [name, value] : d.Props)
+        SetProperty(player, name, value);
+    player->OnFileOpen = TFileOpenEvent(&demo, &TDemo::FileOpen);
+    // Positions are only reported to a handler: without --positions there is none.
+    if (d.Positions)
+        player->OnPosition = TPositionEvent(&demo, &TDemo::Position);
+    player->OnState = TPlayStateEvent(&demo, &TDemo::State);
+}
+
+// Stops at a time after the start, also while the file still opens: a timer thread for each --stop-after,
+// and the flags they set once their stop has run.
+std::vector<std::shared_ptr<std::atomic<bool>>>
+StartStopTimers(const std::vector<TOp>& ops, TDemo& demo, std::atomic<bool>& quitting, std::vector<std::thread>& timers)
+{
+    std::vector<std::shared_ptr<std::atomic<bool>>> stopsDone;
+    for (const TOp& op : ops) {
+        if (op.Name != "--stop-after")
+            continue;
+        const int ms = ParseInt(op.Args.at(0));
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        stopsDone.push_back(done);
+        timers.emplace_back([ms, done, &demo, &quitting] {
+            const int64_t until = NowMs() + ms;
+            while (NowMs() < until && !quitting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (quitting)
+                return;
+            Dispatcher().Post([done, &demo] {
+                demo.Stop();
+                *done = true;
+            });
+        });
+    }
+    return stopsDone;
+}
+
+// The settings first, then the file opened and the other operations in their order, each --stop-after
+// waiting for its stop; the exit code.
+int Play(TFFPlayer* player, TPlayDemoHost* host, const TDemoArgs& d, TDemo& demo,
+         const std::vector<std::shared_ptr<std::atomic<bool>>>& stopsDone)
+{
+    const std::vector<TOp>& ops = d.Ops;
+    size_t first = 0;
+    while (first < ops.size() && IsSetting(ops[first]))
+        demo.Run(ops[first++]);
+    if (!player->Open(d.File, host->Control(), d.Paused)) {
+        Print("error " + player->LastErrMsg());
+        return 1;
+    }
+    size_t stopIndex = 0;
+    for (size_t k = first; k < ops.size() && !demo.Failed; ++k) {
+        if (ops[k].Name == "--stop-after") {
+            auto done = stopsDone[stopIndex++];
+            TDemo::WaitUntil([&] { return done->load(); });
+            continue;
+        }
+        demo.Run(ops[k]);
+    }
+    return demo.Failed ? 1 : 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    bool x11 = false, paused = false, positions = false;
-    int hostWidth = 320, hostHeight = 240;
-    bool hostSize = false;
-    int vdriver = 0, adriver = 0;
-    std::vector<std::pair<std::string, std::string>> props;
-    std::string file;
-    std::vector<TOp> ops;
+    TDemoArgs d;
     try {
-        int i = 1;
-        const auto next = [&]() -> std::string {
-            if (i + 1 >= argc)
-                throw TUsage();
-            return argv[++i];
-        };
-        for (; i < argc && file.empty(); ++i) {
-            const std::string a = argv[i];
-            if (a == "--help" || a == "-h") {
-                std::fputs(Usage, stdout);
-                return 0;
-            } else if (a == "--x11") {
-                x11 = true;
-            } else if (a == "--host") {
-                if (!ParseSize(next(), hostWidth, hostHeight))
-                    throw TUsage();
-                hostSize = true;
-            } else if (a == "--paused") {
-                paused = true;
-            } else if (a == "--vdriver") {
-                vdriver = ParseChoice(next(), {"default", "ddraw", "gdi"});
-            } else if (a == "--adriver") {
-                adriver = ParseChoice(next(), {"default", "dsound", "waveout"});
-            } else if (a == "--set") {
-                const std::string p = next();
-                const size_t eq = p.find('=');
-                if (eq == std::string::npos || eq == 0)
-                    throw TUsage();
-                props.emplace_back(p.substr(0, eq), p.substr(eq + 1));
-            } else if (a == "--positions") {
-                positions = true;
-            } else if (a.rfind("--", 0) == 0) {
-                throw TUsage();
-            } else {
-                file = a;
-            }
-        }
-        if (file.empty())
-            throw TUsage();
-        for (; i < argc; ++i) {
-            const std::string a = argv[i];
-            const auto it = OpArity.find(a);
-            if (it == OpArity.end()) {
-                bool modifier = false;
-                for (const char* m : SeekModifiers)
-                    modifier = modifier || a == m;
-                if (!modifier || ops.empty() || ops.back().Name != "--seek")
-                    throw TUsage();
-                ops.back().Args.push_back(a);
-                continue;
-            }
-            TOp op{a, {}};
-            for (int k = 0; k < it->second; ++k)
-                op.Args.push_back(next());
-            ops.push_back(op);
-        }
+        d = ParseArgs(argc, argv);
     } catch (const TUsage&) {
         std::fputs(Usage, stderr);
         return 2;
+    }
+    if (d.Help) {
+        std::fputs(Usage, stdout);
+        return 0;
     }
 
     Dispatcher().SetMainThread();
     std::unique_ptr<TPlayDemoHost> host;
     std::string hostError;
-    if (x11) {
-        host = TPlayDemoHost::CreateX11(hostWidth, hostHeight, hostError);
+    if (d.X11) {
+        host = TPlayDemoHost::CreateX11(d.HostWidth, d.HostHeight, hostError);
         if (!host) {
             Print("error " + hostError);
             return 1;
         }
     } else {
-        host = TPlayDemoHost::CreateHeadless(hostSize, hostWidth, hostHeight);
+        host = TPlayDemoHost::CreateHeadless(d.HostSize, d.HostWidth, d.HostHeight);
     }
 
     TDemo demo;
     demo.Host = host.get();
-    demo.Positions = positions;
+    demo.Positions = d.Positions;
     TFFLogger* logger = GetFFLogger();
     logger->SetTriggerEventInMainThread(false);
     logger->OnLog = TLogEvent(&demo, &TDemo::Log);
@@ -518,56 +602,8 @@ int main(int argc, char** argv)
             player->Free();
             return 1;
         }
-        player->SetVideoDriver(static_cast<TVideoDriver>(vdriver));
-        player->SetAudioDriver(static_cast<TAudioDriver>(adriver));
-        for (const auto& [name, value] : props)
-            SetProperty(player, name, value);
-        player->OnFileOpen = TFileOpenEvent(&demo, &TDemo::FileOpen);
-        // Positions are only reported to a handler: without --positions there is none.
-        if (positions)
-            player->OnPosition = TPositionEvent(&demo, &TDemo::Position);
-        player->OnState = TPlayStateEvent(&demo, &TDemo::State);
-
-        // Stops at a time after the start, also while the file still opens.
-        std::vector<std::shared_ptr<std::atomic<bool>>> stopsDone;
-        for (const TOp& op : ops) {
-            if (op.Name != "--stop-after")
-                continue;
-            const int ms = ParseInt(op.Args.at(0));
-            auto done = std::make_shared<std::atomic<bool>>(false);
-            stopsDone.push_back(done);
-            timers.emplace_back([ms, done, &demo, &quitting] {
-                const int64_t until = NowMs() + ms;
-                while (NowMs() < until && !quitting)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (quitting)
-                    return;
-                Dispatcher().Post([done, &demo] {
-                    demo.Stop();
-                    *done = true;
-                });
-            });
-        }
-
-        size_t first = 0;
-        while (first < ops.size() && IsSetting(ops[first]))
-            demo.Run(ops[first++]);
-        if (!player->Open(file, host->Control(), paused)) {
-            Print("error " + player->LastErrMsg());
-            rc = 1;
-        } else {
-            size_t stopIndex = 0;
-            for (size_t k = first; k < ops.size() && !demo.Failed; ++k) {
-                if (ops[k].Name == "--stop-after") {
-                    auto done = stopsDone[stopIndex++];
-                    TDemo::WaitUntil([&] { return done->load(); });
-                    continue;
-                }
-                demo.Run(ops[k]);
-            }
-            if (demo.Failed)
-                rc = 1;
-        }
+        SetUpPlayer(player, d, demo);
+        rc = Play(player, host.get(), d, demo, StartStopTimers(d.Ops, demo, quitting, timers));
     } catch (const TUsage&) {
         std::fputs(Usage, stderr);
         rc = 2;

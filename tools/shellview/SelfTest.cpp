@@ -80,75 +80,68 @@ T* Find(TForm* F)
     return nullptr;
 }
 
-}   // namespace
-
-int RunSelfTest()
-{
+// The shell views driven on the X display as a user would, step by step.
+class TShellSelfTest {
+public:
     TSteps steps;
-    TOwnTree own;
-    if (own.Root.empty()) {
-        std::printf("FAIL tree: no folder of its own\n");
-        return 1;
-    }
-    TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
-        return 1;
-    }
-    TForm* f = BuildGallery(own.Root, own.Root, nullptr);
-    // With a skin form component, as the program's forms have: it makes the form's window again.
-    (new TbsSkinForm(f))->SetMenusSkinData(LoadDefaultSkinData(f));
-    f->SetBounds(100, 80, f->Width(), f->Height());
-    auto* list = Find<TbsSkinFileListView>(f);
-    auto* tree = Find<TbsSkinDirTreeView>(f);
-    auto* combo = Find<TbsSkinShellComboBox>(f);
-    combo->CloseUp(false);
-    const unsigned long xid = X11WindowOf(f->Handle());
-    if (!PumpUntilTrue([&] { return x.Viewable(xid); }, 5000)) {
-        std::printf("FAIL show: the gallery is not on the screen\n");
-        return 1;
-    }
-    TX11Driver::SyncDisplay(X11Display());
-    Settle();
-    auto screen = [](TControl* c, int X, int Y) { return c->ClientToScreen(TPoint{X, Y}); };
-    auto click = [&](TPoint P, int Button = 1) {
-        x.MoveTo(P.X, P.Y);
+
+    // The gallery on the screen over a folder tree of its own; false (and why, printed) where it cannot be.
+    bool Open()
+    {
+        if (own.Root.empty()) {
+            std::printf("FAIL tree: no folder of its own\n");
+            return false;
+        }
+        std::string error;
+        if (!x.Open(&error)) {
+            std::printf("FAIL driver: %s\n", error.c_str());
+            return false;
+        }
+        f = BuildGallery(own.Root, own.Root, nullptr);
+        // With a skin form component, as the program's forms have: it makes the form's window again.
+        (new TbsSkinForm(f))->SetMenusSkinData(LoadDefaultSkinData(f));
+        f->SetBounds(100, 80, f->Width(), f->Height());
+        list = Find<TbsSkinFileListView>(f);
+        tree = Find<TbsSkinDirTreeView>(f);
+        combo = Find<TbsSkinShellComboBox>(f);
+        combo->CloseUp(false);
+        xid = X11WindowOf(f->Handle());
+        if (!PumpUntilTrue([&] { return x.Viewable(xid); }, 5000)) {
+            std::printf("FAIL show: the gallery is not on the screen\n");
+            return false;
+        }
+        TX11Driver::SyncDisplay(X11Display());
         Settle();
-        x.Click(Button);
-        Settle();
-    };
-    auto rowPoint = [&](int Index) {
-        const TRect r = list->ItemDisplayRect(Index, drLabel);
-        return screen(list, r.Left + 4, (r.Top + r.Bottom) / 2);
-    };
-    auto rowOf = [&](const std::string& Name) {
-        for (int i = 0; i < list->FolderCount(); ++i)
-            if (list->FolderAt(i)->DisplayName() == Name)
-                return i;
-        return -1;
-    };
+        return true;
+    }
 
     // double-click-navigates: a double click on a folder row opens it.
+    void DoubleClickNavigates()
     {
         click(rowPoint(rowOf("alpha")));
         x.Click(1);
         const bool ok = PumpUntilTrue([&] { return list->Path() == own.Root + "/alpha"; }, 3000);
         steps.Report("double-click-navigates", ok, "the list shows " + list->Path());
     }
+
     // backspace-back: Backspace goes to the parent.
+    void BackspaceBack()
     {
         x.Tap(XK_BackSpace);
         const bool ok = PumpUntilTrue([&] { return list->Path() == own.Root; }, 3000);
         steps.Report("backspace-back", ok, "the list shows " + list->Path());
     }
+
     // typeahead: typing the first letters selects the row they begin.
+    void TypeAhead()
     {
         x.Tap(XK_x);
         const bool ok = PumpUntilTrue([&] { return list->ItemIndex() == rowOf("xray.txt"); }, 3000);
         steps.Report("typeahead", ok, Format("row %d selected", list->ItemIndex()));
     }
+
     // header-sort: a click on "Size" orders the files by size, folders first.
+    void HeaderSort()
     {
         TRect r;
         SendMessage(list->SkinHeaderHandle() ? list->SkinHeaderHandle() : list->HeaderHandle(), HDM_GETITEMRECT, 1,
@@ -160,7 +153,9 @@ int RunSelfTest()
             [&] { return list->SortColumn() == 1 && list->FolderAt(3)->DisplayName() == "xray.txt"; }, 3000);
         steps.Report("header-sort", ok, Format("sort column %d", list->SortColumn()));
     }
+
     // rename: F2 edits the selected row's label; Enter renames the file.
+    void Rename()
     {
         list->SetItemIndex(rowOf("small.mkv"));
         list->SetFocus();
@@ -172,7 +167,9 @@ int RunSelfTest()
         const bool ok = PumpUntilTrue([&] { return FileExists(own.Root + "/small.txt"); }, 3000);
         steps.Report("rename", ok, "small.txt is not there");
     }
+
     // tree-expand: a click on a node's button shows its children.
+    void TreeExpand()
     {
         TTreeNode* alpha = nullptr;
         for (TTreeNode* n = tree->Items()->GetFirstNode(); n; n = n->GetNext())
@@ -189,7 +186,9 @@ int RunSelfTest()
         }
         steps.Report("tree-expand", ok, "alpha is not expanded");
     }
+
     // combo-pick: a row picked in the drop-down moves the list and the tree.
+    void ComboPick()
     {
         click(screen(combo, combo->Width() - 8, combo->Height() / 2));
         bool ok = PumpUntilTrue([&] { return combo->IsPopupVisible(); }, 3000);
@@ -203,7 +202,9 @@ int RunSelfTest()
         }
         steps.Report("combo-pick", ok, "the list shows " + list->Path());
     }
+
     // auto-refresh: with automatic refresh a new file appears in the list.
+    void AutoRefresh()
     {
         list->SetPath(own.Root + "/beta");
         list->SetAutoRefresh(true);
@@ -213,9 +214,11 @@ int RunSelfTest()
         steps.Report("auto-refresh", ok, Format("%d rows", list->Items()->Count()));
         list->SetAutoRefresh(false);
     }
+
     // right-click-menu: on a form whose skin form component has a menu engine, a right click on a file opens
     // its verbs; "Rename" chosen in the menu (by a click, then by Down until it is highlighted and Enter) edits
     // its label once the menu has closed.
+    void RightClickMenu()
     {
         auto* mf = new TForm(Application);
         mf->SetBorderStyle(bsNone);
@@ -279,7 +282,55 @@ int RunSelfTest()
         mf->Release();
         ProcessPendingMessages();
     }
-    return steps.Failed ? 1 : 0;
+
+private:
+    static TPoint screen(TControl* c, int X, int Y) { return c->ClientToScreen(TPoint{X, Y}); }
+    void click(TPoint P, int Button = 1)
+    {
+        x.MoveTo(P.X, P.Y);
+        Settle();
+        x.Click(Button);
+        Settle();
+    }
+    TPoint rowPoint(int Index)
+    {
+        const TRect r = list->ItemDisplayRect(Index, drLabel);
+        return screen(list, r.Left + 4, (r.Top + r.Bottom) / 2);
+    }
+    int rowOf(const std::string& Name)
+    {
+        for (int i = 0; i < list->FolderCount(); ++i)
+            if (list->FolderAt(i)->DisplayName() == Name)
+                return i;
+        return -1;
+    }
+
+    TOwnTree own;
+    TX11Driver x;
+    TForm* f = nullptr;
+    TbsSkinFileListView* list = nullptr;
+    TbsSkinDirTreeView* tree = nullptr;
+    TbsSkinShellComboBox* combo = nullptr;
+    unsigned long xid = 0;
+};
+
+} // namespace
+
+int RunSelfTest()
+{
+    TShellSelfTest t;
+    if (!t.Open())
+        return 1;
+    t.DoubleClickNavigates();
+    t.BackspaceBack();
+    t.TypeAhead();
+    t.HeaderSort();
+    t.Rename();
+    t.TreeExpand();
+    t.ComboPick();
+    t.AutoRefresh();
+    t.RightClickMenu();
+    return t.steps.Failed ? 1 : 0;
 }
 
 }   // namespace shellview

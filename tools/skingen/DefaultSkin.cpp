@@ -270,6 +270,14 @@ TSurfacePtr PaintMask()
 #define G_GRIPH {"########", "........", "########", "........", "########"}
 #define G_GRIPV {"#.#.#", "#.#.#", "#.#.#", "#.#.#", "#.#.#", "#.#.#", "#.#.#", "#.#.#"}
 #define G_DOTS {"##.##.##", "##.##.##"}
+#define G_SMALLLEFT                                                                                                    \
+    {                                                                                                                  \
+        "..#", ".##", "###", ".##", "..#"                                                                              \
+    }
+#define G_SMALLRIGHT                                                                                                   \
+    {                                                                                                                  \
+        "#..", "##.", "###", "##.", "#.."                                                                              \
+    }
 #define G_SMALLX {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"}
 
 enum TState { stNormal, stActive, stDown, stInActive, stFocused, stDisabled };
@@ -883,15 +891,21 @@ TSurfacePtr PaintSheet2(TbsSkinData* SD)
 
 // ---- sheet 3: edits, lists, bars, slider, up-down ----
 
-TSurfacePtr PaintSheet3(TbsSkinData* SD)
-{
-    TSheet sheet(256, Magenta);
-    constexpr int EW = 80, EH = 22, BtnW = 17;
-    auto arrowDown = GlyphOf(G_DOWN);
-    auto arrowUp = GlyphOf(G_UP);
-    auto dots = GlyphOf(G_DOTS);
+// The size of a one-line field and of the button at its right.
+constexpr int EW = 80, EH = 22, BtnW = 17;
 
-    // Edits: a plain field, and one with a button at its right.
+// A field button of w x h in the state st with glyph, alone on the sheet.
+template <class TGlyph>
+TRect SmallButton(TSheet& sheet, int w, int h, TState st, TGlyph glyph)
+{
+    return sheet.Place(w, h, [=](TArt& a, const TRect& r) { FieldButton(a, r, st, glyph); });
+}
+
+// Edits: a plain field, and one with a button at its right.
+void PaintEdits(TSheet& sheet, TbsSkinData* SD)
+{
+    auto dots = GlyphOf(G_DOTS);
+    auto right = GlyphOf(G_SMALLRIGHT);
     TRect edit = sheet.Place(EW, EH, [](TArt& a, const TRect& r) { FieldFace(a, r, false); });
     TRect editActive = sheet.Place(EW, EH, [](TArt& a, const TRect& r) { FieldFace(a, r, true); });
     const TRect editButtonArea{EW - 2 - BtnW, 2, EW - 2, EH - 2};
@@ -904,11 +918,9 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
         });
     };
     TRect bedit = buttonField(false), beditActive = buttonField(true);
-    auto smallButton = [&](int w, int h, TState st, auto glyph) {
-        return sheet.Place(w, h, [=](TArt& a, const TRect& r) { FieldButton(a, r, st, glyph); });
-    };
-    TRect ebActive = smallButton(BtnW, EH - 4, stActive, dots), ebDown = smallButton(BtnW, EH - 4, stDown, dots),
-          ebDisabled = smallButton(BtnW, EH - 4, stDisabled, dots);
+    TRect ebActive = SmallButton(sheet, BtnW, EH - 4, stActive, dots),
+          ebDown = SmallButton(sheet, BtnW, EH - 4, stDown, dots),
+          ebDisabled = SmallButton(sheet, BtnW, EH - 4, stDisabled, dots);
 
     auto addEdit = [&](const std::string& name, bool withButton) {
         auto* e = AddControl<TbsDataSkinEditControl>(SD, name, 3);
@@ -943,8 +955,13 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     memo->DisabledFontColor = ColorOf(GrayText);
     memo->BGColor = ColorOf(White);
     memo->ActiveBGColor = ColorOf(White);
+}
 
-    // Spin edits: two half-height buttons at the right.
+// Spin edits: two half-height buttons at the right.
+void PaintSpinEdits(TSheet& sheet, TbsSkinData* SD)
+{
+    auto arrowDown = GlyphOf(G_DOWN);
+    auto arrowUp = GlyphOf(G_UP);
     const TRect spinUp{EW - 2 - 15, 2, EW - 2, EH / 2};
     const TRect spinDown{EW - 2 - 15, EH / 2, EW - 2, EH - 2};
     auto spinField = [&](bool active) {
@@ -958,8 +975,10 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
         });
     };
     TRect spin = spinField(false), spinActive = spinField(true);
-    TRect upA = smallButton(15, spinUp.Height(), stActive, arrowUp), upD = smallButton(15, spinUp.Height(), stDown, arrowUp),
-          dnA = smallButton(15, spinDown.Height(), stActive, arrowDown), dnD = smallButton(15, spinDown.Height(), stDown, arrowDown);
+    TRect upA = SmallButton(sheet, 15, spinUp.Height(), stActive, arrowUp),
+          upD = SmallButton(sheet, 15, spinUp.Height(), stDown, arrowUp),
+          dnA = SmallButton(sheet, 15, spinDown.Height(), stActive, arrowDown),
+          dnD = SmallButton(sheet, 15, spinDown.Height(), stDown, arrowDown);
     for (const char* name : {"spinedit", "statusspinedit", "toolspinedit"}) {
         auto* s = AddControl<TbsDataSkinSpinEditControl>(SD, name, 3);
         NinePart(s, spin, 3);
@@ -977,22 +996,28 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
         s->ActiveDownButtonRect = dnA;
         s->DownDownButtonRect = dnD;
     }
+}
 
-    // Up-down buttons: vertical (up above down) and across (down at the left, up at the right).
+// Up-down buttons: vertical (up above down) and across (down at the left, up at the right).
+void PaintUpDowns(TSheet& sheet, TbsSkinData* SD)
+{
+    auto arrowDown = GlyphOf(G_DOWN);
+    auto arrowUp = GlyphOf(G_UP);
+    auto left = GlyphOf(G_SMALLLEFT);
+    auto right = GlyphOf(G_SMALLRIGHT);
     TRect vud = sheet.Place(16, 22, [=](TArt& a, const TRect& r) {
         FieldButton(a, TRect{r.Left, r.Top, r.Right, r.Top + 11}, stNormal, arrowUp);
         FieldButton(a, TRect{r.Left, r.Top + 11, r.Right, r.Bottom}, stNormal, arrowDown);
     });
-    TRect vudUpA = smallButton(16, 11, stActive, arrowUp), vudUpD = smallButton(16, 11, stDown, arrowUp),
-          vudDnA = smallButton(16, 11, stActive, arrowDown), vudDnD = smallButton(16, 11, stDown, arrowDown);
-    auto left = GlyphOf({"..#", ".##", "###", ".##", "..#"});
-    auto right = GlyphOf({"#..", "##.", "###", "##.", "#.."});
+    TRect vudUpA = SmallButton(sheet, 16, 11, stActive, arrowUp), vudUpD = SmallButton(sheet, 16, 11, stDown, arrowUp),
+          vudDnA = SmallButton(sheet, 16, 11, stActive, arrowDown),
+          vudDnD = SmallButton(sheet, 16, 11, stDown, arrowDown);
     TRect hud = sheet.Place(32, 16, [=](TArt& a, const TRect& r) {
         FieldButton(a, TRect{r.Left, r.Top, r.Left + 16, r.Bottom}, stNormal, left);
         FieldButton(a, TRect{r.Left + 16, r.Top, r.Right, r.Bottom}, stNormal, right);
     });
-    TRect hudRA = smallButton(16, 16, stActive, right), hudRD = smallButton(16, 16, stDown, right),
-          hudLA = smallButton(16, 16, stActive, left), hudLD = smallButton(16, 16, stDown, left);
+    TRect hudRA = SmallButton(sheet, 16, 16, stActive, right), hudRD = SmallButton(sheet, 16, 16, stDown, right),
+          hudLA = SmallButton(sheet, 16, 16, stActive, left), hudLD = SmallButton(sheet, 16, 16, stDown, left);
     auto* vu = AddControl<TbsDataSkinUpDownControl>(SD, "vupdown", 3);
     vu->SkinRect = vud;
     vu->UpButtonRect = TRect{0, 0, 16, 11};
@@ -1009,8 +1034,14 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     hu->DownButtonRect = TRect{0, 0, 16, 16};
     hu->ActiveDownButtonRect = hudLA;
     hu->DownDownButtonRect = hudLD;
+}
 
-    // List boxes: a field; the caption list box has a caption bar with two buttons.
+// List boxes: a field; the caption list box has a caption bar with two buttons.
+void PaintListBoxes(TSheet& sheet, TbsSkinData* SD)
+{
+    auto arrowDown = GlyphOf(G_DOWN);
+    auto arrowUp = GlyphOf(G_UP);
+    auto right = GlyphOf(G_SMALLRIGHT);
     constexpr int LW = 100, LH = 80, RowH = 18;
     TRect list = sheet.Place(LW, LH, [](TArt& a, const TRect& r) { FieldFace(a, r, false); });
     const TRect capBar{2, 2, LW - 2, 20};
@@ -1028,10 +1059,10 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
         FieldButton(a, u, stNormal, arrowUp);
         FieldButton(a, d, stNormal, arrowDown);
     });
-    TRect capUpA = smallButton(capUp.Width(), capUp.Height(), stActive, arrowUp),
-          capUpD = smallButton(capUp.Width(), capUp.Height(), stDown, arrowUp),
-          capDnA = smallButton(capDown.Width(), capDown.Height(), stActive, arrowDown),
-          capDnD = smallButton(capDown.Width(), capDown.Height(), stDown, arrowDown);
+    TRect capUpA = SmallButton(sheet, capUp.Width(), capUp.Height(), stActive, arrowUp),
+          capUpD = SmallButton(sheet, capUp.Width(), capUp.Height(), stDown, arrowUp),
+          capDnA = SmallButton(sheet, capDown.Width(), capDown.Height(), stActive, arrowDown),
+          capDnD = SmallButton(sheet, capDown.Width(), capDown.Height(), stDown, arrowDown);
     TRect capDisabled = sheet.Place(capButtons.Width(), capButtons.Height(), [=](TArt& a, const TRect& r) {
         a.VGradient(r, Rgb(232, 236, 243), Rgb(214, 221, 232));
         FieldButton(a, TRect{r.Left, r.Top + 1, r.Left + 16, r.Top + 17}, stDisabled, arrowUp);
@@ -1102,8 +1133,12 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     addList("captionlistbox", true, false);
     addList("checklistbox", false, true);
     addList("captionchecklistbox", true, true);
+}
 
-    // Combo boxes: a field with the drop-down button at its right.
+// Combo boxes: a field with the drop-down button at its right.
+void PaintComboBoxes(TSheet& sheet, TbsSkinData* SD)
+{
+    auto arrowDown = GlyphOf(G_DOWN);
     constexpr int CW = 100;
     const TRect comboButton{CW - 2 - BtnW, 2, CW - 2, EH - 2};
     auto comboField = [&](bool active) {
@@ -1115,8 +1150,9 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
         });
     };
     TRect combo = comboField(false), comboActive = comboField(true);
-    TRect cbA = smallButton(BtnW, EH - 4, stActive, arrowDown), cbD = smallButton(BtnW, EH - 4, stDown, arrowDown),
-          cbX = smallButton(BtnW, EH - 4, stDisabled, arrowDown);
+    TRect cbA = SmallButton(sheet, BtnW, EH - 4, stActive, arrowDown),
+          cbD = SmallButton(sheet, BtnW, EH - 4, stDown, arrowDown),
+          cbX = SmallButton(sheet, BtnW, EH - 4, stDisabled, arrowDown);
     TRect comboItem = sheet.Place(60, EH - 6, [](TArt& a, const TRect& r) { a.Fill(r, White); });
     TRect comboFocus = sheet.Place(60, EH - 6, [](TArt& a, const TRect& r) { a.Fill(r, Accent); });
     auto addCombo = [&](const std::string& name, const std::string& listName) {
@@ -1148,8 +1184,15 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     addCombo("captioncombobox", "captionlistbox");
     addCombo("statuscombobox", "listbox");
     addCombo("toolcombobox", "listbox");
+}
 
-    // Scroll bars: the trough with its two arrow buttons baked in; thumbs and glyphs beside.
+// Scroll bars: the trough with its two arrow buttons baked in; thumbs and glyphs beside.
+void PaintScrollBars(TSheet& sheet, TbsSkinData* SD)
+{
+    auto arrowDown = GlyphOf(G_DOWN);
+    auto arrowUp = GlyphOf(G_UP);
+    auto left = GlyphOf(G_SMALLLEFT);
+    auto right = GlyphOf(G_SMALLRIGHT);
     constexpr int SB = 17, SL = 100;
     const TRgb trough = Rgb(232, 234, 238);
     TRect hbar = sheet.Place(SL, SB, [=](TArt& a, const TRect& r) {
@@ -1189,10 +1232,11 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     // A horizontal thumb shows vertical grip lines, a vertical one horizontal lines.
     TRect hglyph = grip(false, stNormal), hglyphA = grip(false, stActive), hglyphD = grip(false, stDown);
     TRect vglyph = grip(true, stNormal), vglyphA = grip(true, stActive), vglyphD = grip(true, stDown);
-    TRect hBtnLA = smallButton(SB, SB, stActive, left), hBtnLD = smallButton(SB, SB, stDown, left),
-          hBtnRA = smallButton(SB, SB, stActive, right), hBtnRD = smallButton(SB, SB, stDown, right),
-          vBtnUA = smallButton(SB, SB, stActive, arrowUp), vBtnUD = smallButton(SB, SB, stDown, arrowUp),
-          vBtnDA = smallButton(SB, SB, stActive, arrowDown), vBtnDD = smallButton(SB, SB, stDown, arrowDown);
+    TRect hBtnLA = SmallButton(sheet, SB, SB, stActive, left), hBtnLD = SmallButton(sheet, SB, SB, stDown, left),
+          hBtnRA = SmallButton(sheet, SB, SB, stActive, right), hBtnRD = SmallButton(sheet, SB, SB, stDown, right),
+          vBtnUA = SmallButton(sheet, SB, SB, stActive, arrowUp), vBtnUD = SmallButton(sheet, SB, SB, stDown, arrowUp),
+          vBtnDA = SmallButton(sheet, SB, SB, stActive, arrowDown),
+          vBtnDD = SmallButton(sheet, SB, SB, stDown, arrowDown);
     auto addScroll = [&](const std::string& name, bool horz) {
         auto* s = AddControl<TbsDataSkinScrollBarControl>(SD, name, 3);
         const TRect& face = horz ? hbar : vbar;
@@ -1250,8 +1294,11 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     addScroll("hscrollbar", true);
     addScroll("vscrollbar", false);
     addScroll("bothhscrollbar", true);
+}
 
-    // Track bars: a groove and a thumb, vertical ("trackbar") and across ("htrackbar").
+// Track bars: a groove and a thumb, vertical ("trackbar") and across ("htrackbar").
+void PaintTrackBars(TSheet& sheet, TbsSkinData* SD)
+{
     auto groove = [&](bool horz) {
         return sheet.Place(horz ? 100 : 24, horz ? 24 : 100, [horz](TArt& a, const TRect& r) {
             a.Fill(r, Face);
@@ -1287,8 +1334,11 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     th->ButtonRect = tthH;
     th->ActiveButtonRect = tthHA;
     th->ButtonTransparentColor = ColorOf(Magenta);
+}
 
-    // The slider: rulers and thumbs only.
+// The slider: rulers and thumbs only.
+void PaintSlider(TSheet& sheet, TbsSkinData* SD)
+{
     TRect hruler = sheet.Place(100, 6, [](TArt& a, const TRect& r) {
         a.Fill(r, Rgb(210, 215, 223));
         a.Bevel(r, Rgb(160, 168, 180), White);
@@ -1313,8 +1363,11 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     sl->EdgeSize = 3;
     sl->BGColor = ColorOf(Face);
     sl->PointsColor = ColorOf(GrayText);
+}
 
-    // Splitters: a thin bar with a grip in its middle.
+// Splitters: a thin bar with a grip in its middle.
+void PaintSplitters(TSheet& sheet, TbsSkinData* SD)
+{
     TRect vsplit = sheet.Place(6, 40, [](TArt& a, const TRect& r) {
         a.Fill(r, Face);
         a.Bevel(r, White, FaceDark);
@@ -1335,14 +1388,28 @@ TSurfacePtr PaintSheet3(TbsSkinData* SD)
     hs->GripperRect = hgripper;
     hs->GripperTransparent = true;
     hs->GripperTransparentColor = ColorOf(Magenta);
+}
+
+TSurfacePtr PaintSheet3(TbsSkinData* SD)
+{
+    TSheet sheet(256, Magenta);
+    PaintEdits(sheet, SD);
+    PaintSpinEdits(sheet, SD);
+    PaintUpDowns(sheet, SD);
+    PaintListBoxes(sheet, SD);
+    PaintComboBoxes(sheet, SD);
+    PaintScrollBars(sheet, SD);
+    PaintTrackBars(sheet, SD);
+    PaintSlider(sheet, SD);
+    PaintSplitters(sheet, SD);
     return sheet.Render();
 }
 
 // ---- sheet 4: panels, tabs, gauges, header ----
 
-TSurfacePtr PaintSheet4(TbsSkinData* SD)
+// The panels, the status bar, the group box and the scroll box.
+void PaintPanels(TSheet& sheet, TbsSkinData* SD)
 {
-    TSheet sheet(256, Magenta);
     TRect panel = sheet.Place(64, 48, [](TArt& a, const TRect& r) {
         a.Fill(r, Face);
         a.Bevel(r, White, BorderLight);
@@ -1409,8 +1476,11 @@ TSurfacePtr PaintSheet4(TbsSkinData* SD)
 
     auto* sbx = AddControl<TbsDataSkinScrollBoxControl>(SD, "scrollbox", 4);
     NinePart(sbx, scrollbox, 2);
+}
 
-    // The roll-up panel: a caption bar with close and roll buttons, and its two rolled faces.
+// The roll-up panel: a caption bar with close and roll buttons, and its two rolled faces.
+void PaintRollUpPanel(TSheet& sheet, TbsSkinData* SD)
+{
     TRect expanel = sheet.Place(100, 80, [](TArt& a, const TRect& r) {
         a.Fill(r, Face);
         a.VGradient(TRect{r.Left, r.Top, r.Right, r.Top + 20}, Rgb(232, 236, 243), Rgb(214, 221, 232));
@@ -1460,8 +1530,11 @@ TSurfacePtr PaintSheet4(TbsSkinData* SD)
     ep->CaptionRect = TRect{4, 0, 70, 20};
     Font(ep, Text);
     ep->FontStyle = TFontStyles{fsBold};
+}
 
-    // The control bar: bands with grips.
+// The control bar: bands with grips.
+void PaintControlBar(TSheet& sheet, TbsSkinData* SD)
+{
     TRect cbar = sheet.Place(64, 40, [](TArt& a, const TRect& r) { a.VGradient(r, FaceLight, Face); });
     TRect band = sheet.Place(60, 26, [](TArt& a, const TRect& r) {
         a.VGradient(r, White, Face);
@@ -1491,8 +1564,11 @@ TSurfacePtr PaintSheet4(TbsSkinData* SD)
     ctb->ItemTransparentColor = ColorOf(Magenta);
     ctb->GripTransparent = true;
     ctb->GripTransparentColor = ColorOf(Magenta);
+}
 
-    // Tabs and the page under them.
+// Tabs and the page under them.
+void PaintTabs(TSheet& sheet, TbsSkinData* SD)
+{
     constexpr int TW = 64, TH = 22;
     auto tab = [&](TState st) {
         return sheet.Place(TW, TH, [st](TArt& a, const TRect& r) {
@@ -1552,8 +1628,11 @@ TSurfacePtr PaintSheet4(TbsSkinData* SD)
     tc->ButtonTransparentColor = ColorOf(Magenta);
     tc->DividerTransparentColor = ColorOf(Magenta);
     tc->MDIButtonsTransparentColor = ColorOf(Magenta);
+}
 
-    // Gauges: a trough and a fill, across, upright and slim.
+// Gauges: a trough and a fill, across, upright and slim.
+void PaintGauges(TSheet& sheet, TbsSkinData* SD)
+{
     auto trough = [&](int w, int h) {
         return sheet.Place(w, h, [](TArt& a, const TRect& r) {
             a.Fill(r, Rgb(226, 229, 234));
@@ -1590,8 +1669,11 @@ TSurfacePtr PaintSheet4(TbsSkinData* SD)
     addGauge("gauge", gface, gfill, false);
     addGauge("statusgauge", sface, sfill, false);
     addGauge("vgauge", vface, vfill, true);
+}
 
-    // Column header, labels and the status panel.
+// Column header, labels and the status panel.
+void PaintHeaderAndLabels(TSheet& sheet, TbsSkinData* SD)
+{
     auto header = [&](TState st) {
         return sheet.Place(64, 20, [st](TArt& a, const TRect& r) {
             a.VGradient(r, st == stActive ? White : FaceLight, st == stDown ? FaceDark : st == stActive ? AccentLight : Face);
@@ -1622,8 +1704,11 @@ TSurfacePtr PaintSheet4(TbsSkinData* SD)
     auto* sp = AddControl<TbsDataSkinLabelControl>(SD, "statuspanel", 4);
     NinePart(sp, statusPanel, 2);
     Font(sp, Text);
+}
 
-    // The grid's cells.
+// The grid's cells.
+void PaintGrid(TSheet& sheet, TbsSkinData* SD)
+{
     auto cell = [&](TState st) {
         return sheet.Place(60, 20, [st](TArt& a, const TRect& r) {
             if (st == stNormal) {
@@ -1657,6 +1742,18 @@ TSurfacePtr PaintSheet4(TbsSkinData* SD)
     gr->CellStretchEffect = true;
     gr->FixedCellStretchEffect = true;
     gr->ShowFocus = true;
+}
+
+TSurfacePtr PaintSheet4(TbsSkinData* SD)
+{
+    TSheet sheet(256, Magenta);
+    PaintPanels(sheet, SD);
+    PaintRollUpPanel(sheet, SD);
+    PaintControlBar(sheet, SD);
+    PaintTabs(sheet, SD);
+    PaintGauges(sheet, SD);
+    PaintHeaderAndLabels(sheet, SD);
+    PaintGrid(sheet, SD);
     return sheet.Render();
 }
 

@@ -465,59 +465,17 @@ struct TSelfTestHandler : TbsDialogHandler {
 // The open dialog driven on DISPLAY through XTest: showing with the focus in the name edit, the location
 // combo, folders opened by double clicks, Back, a file picked by a double click, a typed name, several files
 // with Shift, Escape and the save dialog's overwrite question.
-int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
-{
-    TSteps steps;
-    TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
-        return 1;
-    }
+// The open and save dialogs driven on the X display as a user would, step by step.
+class TOpenSelfTest {
+public:
+    TOpenSelfTest(const TOptions& O, TbsSkinData* SD) : O(O), SD(SD), clips(O.Expand("~/clips")) {}
+
+    bool Open(std::string& error) { return x.Open(&error); }
     TSelfTestHandler handler;
-    TbsDialogHandlerScope scope(&handler);
-    const std::string clips = O.Expand("~/clips");
-    auto center = [](TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); };
-    auto click = [&](TPoint p) {
-        x.MoveTo(p.X, p.Y);
-        Settle(50);
-        x.Click(1);
-        Settle();
-    };
-    auto doubleClick = [&](TPoint p) {
-        x.MoveTo(p.X, p.Y);
-        Settle(50);
-        x.Click(1);
-        x.Click(1);
-        Settle();
-    };
-    auto row = [](TbsOpenDlgForm* f, const std::string& Shown) {
-        for (int i = 0; i < f->FileListView->FolderCount(); ++i)
-            if (f->FileListView->FolderAt(i)->DisplayName() == Shown) {
-                const TRect r = f->FileListView->ItemDisplayRect(i, drLabel);
-                return f->FileListView->ClientToScreen(TPoint{r.Left + 4, (r.Top + r.Bottom) / 2});
-            }
-        return TPoint{-1, -1};
-    };
-    auto type = [&](const std::string& Text) {
-        for (char c : Text)
-            x.Tap((unsigned long)(unsigned char)c);
-        Settle();
-    };
-    auto path = [](TbsOpenDlgForm* f) { return f->FileListView->Path(); };
-    // Shows the form on the screen with the keyboard focus in it.
-    auto shown = [&](TForm* f) {
-        const unsigned long xid = X11WindowOf(f->Handle());
-        PumpUntil([&] { return x.Viewable(xid); }, 5000);
-        SetForegroundWindow(f->Handle());
-        return PumpUntil([&] { return x.Focus() == xid && GetActiveWindow() == f->Handle(); }, 5000);
-    };
-    auto dialog = [&](bool Save) {
-        TbsSkinOpenDialog* d = MakeFileDialog(O, SD, Save, false);
-        return d;
-    };
+    TSteps steps;
 
     // show, location-combo, folder-double-click, back, pick-double-click
+    void ShowAndNavigate()
     {
         TbsSkinOpenDialog* d = dialog(false);
         handler.Step = [&](TbsOpenDlgForm* f) {
@@ -531,7 +489,8 @@ int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
                 const TRect r = f->ShellBox->FListBox->ItemRect(index);
                 click(f->ShellBox->FListBox->ClientToScreen(TPoint{r.Left + 30, (r.Top + r.Bottom) / 2}));
             }
-            steps.Report("location-combo", PumpUntil([&] { return path(f) == home; }, 3000), "the list shows " + path(f));
+            steps.Report("location-combo", PumpUntil([&] { return path(f) == home; }, 3000),
+                         "the list shows " + path(f));
             doubleClick(row(f, "clips"));
             PumpUntil([&] { return path(f) == clips; }, 3000);
             doubleClick(row(f, "子目录"));
@@ -549,6 +508,7 @@ int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
         d->Free();
     }
     // pick-typed: "clip" under the AVI row.
+    void PickTyped()
     {
         TbsSkinOpenDialog* d = dialog(false);
         d->SetInitialDir(clips);
@@ -565,6 +525,7 @@ int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
         d->Free();
     }
     // pick-multi: clip.avi, Shift+click on clip.mp4, Open.
+    void PickMulti()
     {
         TbsSkinOpenDialog* d = dialog(false);
         d->SetInitialDir(clips);
@@ -585,6 +546,7 @@ int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
         d->Free();
     }
     // escape
+    void Escape()
     {
         TbsSkinOpenDialog* d = dialog(false);
         handler.Step = [&](TbsOpenDlgForm* f) {
@@ -598,6 +560,7 @@ int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
         d->Free();
     }
     // overwrite-box: the save dialog asks about snap.jpg; Escape answers Cancel and the dialog stays.
+    void OverwriteBox()
     {
         TbsSkinOpenDialog* d = dialog(true);
         d->SetInitialDir(O.Expand("~/snap"));
@@ -624,7 +587,71 @@ int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
         steps.Report("overwrite-box", asked && stayed && !ok, asked ? "the dialog closed" : "no question");
         d->Free();
     }
-    return steps.Failed ? 1 : 0;
+
+private:
+    static TPoint center(TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); }
+    void click(TPoint p)
+    {
+        x.MoveTo(p.X, p.Y);
+        Settle(50);
+        x.Click(1);
+        Settle();
+    }
+    void doubleClick(TPoint p)
+    {
+        x.MoveTo(p.X, p.Y);
+        Settle(50);
+        x.Click(1);
+        x.Click(1);
+        Settle();
+    }
+    static TPoint row(TbsOpenDlgForm* f, const std::string& Shown)
+    {
+        for (int i = 0; i < f->FileListView->FolderCount(); ++i)
+            if (f->FileListView->FolderAt(i)->DisplayName() == Shown) {
+                const TRect r = f->FileListView->ItemDisplayRect(i, drLabel);
+                return f->FileListView->ClientToScreen(TPoint{r.Left + 4, (r.Top + r.Bottom) / 2});
+            }
+        return TPoint{-1, -1};
+    }
+    void type(const std::string& Text)
+    {
+        for (char c : Text)
+            x.Tap((unsigned long)(unsigned char)c);
+        Settle();
+    }
+    static std::string path(TbsOpenDlgForm* f) { return f->FileListView->Path(); }
+    // Shows the form on the screen with the keyboard focus in it.
+    bool shown(TForm* f)
+    {
+        const unsigned long xid = X11WindowOf(f->Handle());
+        PumpUntil([&] { return x.Viewable(xid); }, 5000);
+        SetForegroundWindow(f->Handle());
+        return PumpUntil([&] { return x.Focus() == xid && GetActiveWindow() == f->Handle(); }, 5000);
+    }
+    TbsSkinOpenDialog* dialog(bool Save) { return MakeFileDialog(O, SD, Save, false); }
+
+    const TOptions& O;
+    TbsSkinData* SD;
+    const std::string clips;
+    TX11Driver x;
+};
+
+int RunOpenSelfTest(const TOptions& O, TbsSkinData* SD)
+{
+    TOpenSelfTest t(O, SD);
+    std::string error;
+    if (!t.Open(error)) {
+        std::printf("FAIL driver: %s\n", error.c_str());
+        return 1;
+    }
+    TbsDialogHandlerScope scope(&t.handler);
+    t.ShowAndNavigate();
+    t.PickTyped();
+    t.PickMulti();
+    t.Escape();
+    t.OverwriteBox();
+    return t.steps.Failed ? 1 : 0;
 }
 
 }   // namespace

@@ -62,21 +62,14 @@ TbsSkinScrollBar* VerticalBar(TWinControl* Parent, TComponent* Owner, int X, int
 
 }   // namespace
 
-TForm* BuildGallery(bool TestFont)
-{
-    if (TestFont)
-        SetFontSubstitute("*", "PlatformTest");
-    auto* f = new TLabForm(Application);
-    f->SetBorderStyle(bsNone);
-    f->SetBounds(0, 0, 800, 600);
-    f->Font()->SetHeight(-13);
-    f->SetColor(clBtnFace);
+namespace {
 
+// The main window's tool bar: flat speed buttons with the bar's images, a divider, skinned buttons.
+void AddToolBar(TLabForm* f)
+{
     TImageList* tools = SquareList(f, 24, {0x3A7BD5, 0x2E9E44, 0xD5503A, 0x9B59B6, 0xE6A100, 0x16A0A0});
     TImageList* hot = SquareList(f, 24, {0x7FB2FF, 0x6FD884, 0xFF8C78, 0xC79AE0, 0xFFCE5A, 0x5FD6D6});
     TImageList* small = SquareList(f, 16, {0x3A7BD5, 0xD5503A, 0x2E9E44});
-
-    // The main window's tool bar: flat speed buttons with the bar's images, a divider, skinned buttons.
     auto* bar = Skinned<TbsSkinToolBar>(f, f, 0, 0, 800, 69);
     bar->SetSkinDataName("resizetoolpanel");
     bar->SetImages(tools);
@@ -119,8 +112,11 @@ TForm* BuildGallery(bool TestFont)
     transparentRun->SetTransparent(true);
     transparentRun->SetCanFocused(false);
     transparentRun->ChangeSkinData();
+}
 
-    // A narrow tool bar whose content scrolls, one step along.
+// A narrow tool bar whose content scrolls, one step along.
+void AddScrollingToolBar(TLabForm* f)
+{
     auto* scroller = Skinned<TbsSkinToolBar>(f, f, 0, 72, 380, 34);
     scroller->CanScroll = true;
     scroller->SetScrollOffset(30);
@@ -130,8 +126,11 @@ TForm* BuildGallery(bool TestFont)
     }
     scroller->UpdateScrollRange();
     scroller->ScrollStep(1);
+}
 
-    // Push buttons: normal, hot, pressed, focused, default, disabled, grouped, checked, glyph strip.
+// Push buttons: normal, hot, pressed, focused, default, disabled, grouped, checked, glyph strip.
+void AddPushButtons(TLabForm* f)
+{
     auto* browse = Skinned<TbsSkinButton>(f, f, 390, 76, 80, 25, "浏览...");
     browse->SetSkinDataName("resizebutton");
     browse->ChangeSkinData();
@@ -171,8 +170,11 @@ TForm* BuildGallery(bool TestFont)
     }
     glyph->SetGlyph(&strip);
     glyph->SetNumGlyphs(4);
+}
 
-    // Panels: plain, captioned group box, rolled up, check caption, group frame over the parent.
+// Panels: plain, captioned group box, rolled up, check caption, group frame over the parent.
+void AddPanels(TLabForm* f)
+{
     auto* plain = Skinned<TbsSkinPanel>(f, f, 4, 112, 180, 90);
     auto* plainLabel = Put<TbsSkinStdLabel>(plain, f, 10, 10, 120, 17, "输出格式：");
     plainLabel->SetSkinData(LabSkin());
@@ -219,8 +221,11 @@ TForm* BuildGallery(bool TestFont)
         if (i == 2)
             r->SetChecked(true);
     }
+}
 
-    // The options dialog: radio groups and check boxes in group boxes, with hover, grayed, disabled.
+// The options dialog: radio groups and check boxes in group boxes, with hover, grayed, disabled.
+TbsSkinCheckRadioBox* AddOptionsGroups(TLabForm* f)
+{
     auto* priority = Skinned<TbsSkinPanel>(f, f, 390, 140, 200, 148, "转换优先级");
     priority->SetSkinDataName("groupbox");
     priority->SetCaptionMode(true);
@@ -252,8 +257,12 @@ TForm* BuildGallery(bool TestFont)
     auto* nonFlat = Skinned<TbsSkinCheckRadioBox>(files, f, 10, 114, 150, 22, "静音");
     nonFlat->SetFlat(false);
     nonFlat->SetChecked(true);
+    return openAfter;
+}
 
-    // Scroll bars: with a page, vertical, the two of a list sharing the corner, disabled, focused.
+// Scroll bars: with a page, vertical, the two of a list sharing the corner, disabled, focused.
+void AddScrollBars(TLabForm* f)
+{
     auto* h1 = Skinned<TbsSkinScrollBar>(f, f, 4, 340, 376, 19);
     h1->SetRange(0, 100, 40, 20);
     auto* v1 = VerticalBar(f, f, 390, 296, 180);
@@ -272,8 +281,11 @@ TForm* BuildGallery(bool TestFont)
     auto* keys = Skinned<TbsSkinScrollBar>(f, f, 4, 388, 376, 19);
     keys->SetCanFocused(true);
     keys->SetRange(0, 100, 70, 0);
+}
 
-    // A box bevel and a raised paint panel.
+// A box bevel and a raised paint panel.
+void AddBevelAndRaisedPanel(TLabForm* f)
+{
     auto* box = Put<TbsSkinBevel>(f, f, 4, 414, 376, 60);
     box->SetShape(bsFrame);
     box->SetSkinData(LabSkin());
@@ -291,6 +303,20 @@ TForm* BuildGallery(bool TestFont)
     transparentOn->SetTransparent(true);
     auto* wrapped = Skinned<TbsSkinCheckRadioBox>(raised, f, 8, 40, 380, 40, "直接覆盖输出文件，自动重命名输出文件，转换后打开文件夹");
     wrapped->SetWordWrap(true);
+}
+
+} // namespace
+
+TForm* BuildGallery(bool TestFont)
+{
+    TLabForm* f = NewGalleryForm(TestFont);
+    AddToolBar(f);
+    AddScrollingToolBar(f);
+    AddPushButtons(f);
+    AddPanels(f);
+    TbsSkinCheckRadioBox* openAfter = AddOptionsGroups(f);
+    AddScrollBars(f);
+    AddBevelAndRaisedPanel(f);
 
     f->Show();
     // The focus on a check box: its focus rectangle shows, and the default button is hot.

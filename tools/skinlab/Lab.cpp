@@ -19,6 +19,7 @@
 #include "StdCtrls.h"
 #include "Streams.h"
 #include "SysUtils.h"
+#include "TextEngine.h"
 #include "bsDefaultSkin.h"
 
 namespace skinlab {
@@ -208,293 +209,416 @@ void CustomProps(std::vector<TLabProp>& d)
         [](C* c) { return RectText(c->RealClientRect()); }));
 }
 
+// Every control.
+void AddControlProps(std::vector<TLabProp>& d)
+{
+    d.push_back(P<TControl>(
+        "Left", [](TControl* c, auto& v) { c->SetLeft(Int(v)); }, [](TControl* c) { return I(c->Left()); }));
+    d.push_back(P<TControl>(
+        "Top", [](TControl* c, auto& v) { c->SetTop(Int(v)); }, [](TControl* c) { return I(c->Top()); }));
+    d.push_back(P<TControl>(
+        "Width", [](TControl* c, auto& v) { c->SetWidth(Int(v)); }, [](TControl* c) { return I(c->Width()); }));
+    d.push_back(P<TControl>(
+        "Height", [](TControl* c, auto& v) { c->SetHeight(Int(v)); }, [](TControl* c) { return I(c->Height()); }));
+    d.push_back(P<TControl>(
+        "Bounds", [](TControl*, auto&) { throw TScriptError("read-only property"); },
+        [](TControl* c) { return RectText(c->BoundsRect()); }));
+    d.push_back(P<TControl>(
+        "ClientWidth", [](TControl* c, auto& v) { c->SetClientWidth(Int(v)); },
+        [](TControl* c) { return I(c->ClientWidth()); }));
+    d.push_back(P<TControl>(
+        "Visible", [](TControl* c, auto& v) { c->SetVisible(Bool(v)); }, [](TControl* c) { return B(c->Visible()); }));
+    d.push_back(P<TControl>(
+        "Enabled", [](TControl* c, auto& v) { c->SetEnabled(Bool(v)); }, [](TControl* c) { return B(c->Enabled()); }));
+    d.push_back(P<TControl>(
+        "Caption", [](TControl* c, auto& v) { c->SetCaption(v); },
+        [](TControl* c) { return toolscript::Escape(c->Caption()); }));
+    d.push_back(P<TControl>(
+        "Align",
+        [](TControl* c, auto& v) {
+            c->SetAlign(EnumOf<TAlign>(v, {{"none", alNone},
+                                           {"top", alTop},
+                                           {"bottom", alBottom},
+                                           {"left", alLeft},
+                                           {"right", alRight},
+                                           {"client", alClient}}));
+        },
+        [](TControl* c) {
+            return EnumName<TAlign>(c->Align(), {{"none", alNone},
+                                                 {"top", alTop},
+                                                 {"bottom", alBottom},
+                                                 {"left", alLeft},
+                                                 {"right", alRight},
+                                                 {"client", alClient}});
+        }));
+    d.push_back(P<TControl>(
+        "MinHeight", [](TControl* c, auto& v) { c->Constraints()->SetMinHeight(Int(v)); },
+        [](TControl* c) { return I(c->Constraints()->MinHeight()); }));
+    d.push_back(P<TControl>(
+        "MaxHeight", [](TControl* c, auto& v) { c->Constraints()->SetMaxHeight(Int(v)); },
+        [](TControl* c) { return I(c->Constraints()->MaxHeight()); }));
+    d.push_back(P<TControl>(
+        "MinWidth", [](TControl* c, auto& v) { c->Constraints()->SetMinWidth(Int(v)); },
+        [](TControl* c) { return I(c->Constraints()->MinWidth()); }));
+    d.push_back(P<TControl>(
+        "MaxWidth", [](TControl* c, auto& v) { c->Constraints()->SetMaxWidth(Int(v)); },
+        [](TControl* c) { return I(c->Constraints()->MaxWidth()); }));
+    d.push_back(P<TWinControl>(
+        "Focused", [](TWinControl*, auto&) { throw TScriptError("read-only property"); },
+        [](TWinControl* c) { return B(c->Focused()); }));
+    d.push_back(P<TWinControl>(
+        "TabStop", [](TWinControl* c, auto& v) { c->SetTabStop(Bool(v)); },
+        [](TWinControl* c) { return B(c->TabStop()); }));
+    d.push_back(P<TCustomForm>(
+        "ModalResult", [](TCustomForm* c, auto& v) { c->SetModalResult(Int(v)); },
+        [](TCustomForm* c) { return I(c->ModalResult()); }));
+    d.push_back(P<TCustomForm>(
+        "FormStyle", [](TCustomForm* c, auto& v) { c->SetFormStyle(v == "stayontop" ? fsStayOnTop : fsNormal); },
+        [](TCustomForm* c) { return std::string(c->FormStyle() == fsStayOnTop ? "stayontop" : "normal"); }));
+
+    SkinProps<TbsSkinControl>(d);
+    SkinProps<TbsGraphicSkinControl>(d);
+    SkinProps<TbsSkinStdLabel>(d);
+    SkinProps<TbsSkinTextLabel>(d);
+    SkinProps<TbsSkinBevel>(d);
+    CustomProps<TbsSkinCustomControl>(d);
+    CustomProps<TbsGraphicSkinCustomControl>(d);
+    d.push_back(P<TbsSkinCustomControl>(
+        "ForcebackGround", [](TbsSkinCustomControl* c, auto& v) { c->SetForcebackGround(Bool(v)); },
+        [](TbsSkinCustomControl* c) { return B(c->ForcebackGround()); }));
+}
+
+// Buttons.
+void AddButtonProps(std::vector<TLabProp>& d)
+{
+    ButtonProps<TbsSkinButton>(d);
+    ButtonProps<TbsSkinSpeedButton>(d);
+    d.push_back(P<TbsSkinButton>(
+        "Default", [](TbsSkinButton* c, auto& v) { c->SetDefault(Bool(v)); },
+        [](TbsSkinButton* c) { return B(c->Default()); }));
+    d.push_back(P<TbsSkinButton>(
+        "Cancel", [](TbsSkinButton* c, auto& v) { c->SetCancel(Bool(v)); },
+        [](TbsSkinButton* c) { return B(c->Cancel()); }));
+    d.push_back(P<TbsSkinButton>(
+        "ModalResult", [](TbsSkinButton* c, auto& v) { c->SetModalResult(Int(v)); },
+        [](TbsSkinButton* c) { return I(c->ModalResult()); }));
+    d.push_back(P<TbsSkinButton>(
+        "CanFocused", [](TbsSkinButton* c, auto& v) { c->SetCanFocused(Bool(v)); },
+        [](TbsSkinButton* c) { return B(c->CanFocused()); }));
+    d.push_back(P<TbsSkinButton>(
+        "AlwaysShowLayeredFrame", [](TbsSkinButton* c, auto& v) { c->SetAlwaysShowLayeredFrame(Bool(v)); },
+        [](TbsSkinButton* c) { return B(c->AlwaysShowLayeredFrame()); }));
+    d.push_back(P<TbsSkinButton>(
+        "Active", [](TbsSkinButton* c, auto& v) { c->FActive = Bool(v); },
+        [](TbsSkinButton* c) { return B(c->FActive); }));
+    d.push_back(P<TbsSkinButton>(
+        "Glow", [](TbsSkinButton*, auto&) { throw TScriptError("read-only property"); },
+        [](TbsSkinButton* c) { return B(c->FLayerManager->IsVisible); }));
+    d.push_back(P<TbsSkinSpeedButton>(
+        "Flat", [](TbsSkinSpeedButton* c, auto& v) { c->SetFlat(Bool(v)); },
+        [](TbsSkinSpeedButton* c) { return B(c->Flat()); }));
+    d.push_back(P<TbsSkinSpeedButton>(
+        "ShowCaption", [](TbsSkinSpeedButton* c, auto& v) { c->SetShowCaption(Bool(v)); },
+        [](TbsSkinSpeedButton* c) { return B(c->ShowCaption()); }));
+    d.push_back(P<TbsSkinSpeedButton>(
+        "WidthWithCaption", [](TbsSkinSpeedButton* c, auto& v) { c->SetWidthWithCaption(Int(v)); },
+        [](TbsSkinSpeedButton* c) { return I(c->WidthWithCaption()); }));
+    d.push_back(P<TbsSkinSpeedButton>(
+        "WidthWithoutCaption", [](TbsSkinSpeedButton* c, auto& v) { c->SetWidthWithoutCaption(Int(v)); },
+        [](TbsSkinSpeedButton* c) { return I(c->WidthWithoutCaption()); }));
+}
+
+// Panels and the tool bar.
+void AddPanelProps(std::vector<TLabProp>& d)
+{
+    using TP = TbsSkinPanel;
+    d.push_back(P<TP>(
+        "CaptionMode", [](TP* c, auto& v) { c->SetCaptionMode(Bool(v)); }, [](TP* c) { return B(c->CaptionMode()); }));
+    d.push_back(P<TP>(
+        "DefaultCaptionHeight", [](TP* c, auto& v) { c->SetDefaultCaptionHeight(Int(v)); },
+        [](TP* c) { return I(c->DefaultCaptionHeight()); }));
+    d.push_back(P<TP>(
+        "DefaultAlignment",
+        [](TP* c, auto& v) {
+            c->SetDefaultAlignment(
+                EnumOf<TAlignment>(v, {{"left", taLeftJustify}, {"right", taRightJustify}, {"center", taCenter}}));
+        },
+        [](TP* c) {
+            return EnumName<TAlignment>(c->DefaultAlignment(),
+                                        {{"left", taLeftJustify}, {"right", taRightJustify}, {"center", taCenter}});
+        }));
+    d.push_back(P<TP>(
+        "BorderStyle",
+        [](TP* c, auto& v) {
+            c->SetBorderStyle(EnumOf<TbsSkinBorderStyle>(v, {{"frame", TbsSkinBorderStyle::bvFrame},
+                                                             {"raised", TbsSkinBorderStyle::bvRaised},
+                                                             {"lowered", TbsSkinBorderStyle::bvLowered},
+                                                             {"none", TbsSkinBorderStyle::bvNone}}));
+        },
+        [](TP* c) {
+            return EnumName<TbsSkinBorderStyle>(c->BorderStyle(), {{"frame", TbsSkinBorderStyle::bvFrame},
+                                                                   {"raised", TbsSkinBorderStyle::bvRaised},
+                                                                   {"lowered", TbsSkinBorderStyle::bvLowered},
+                                                                   {"none", TbsSkinBorderStyle::bvNone}});
+        }));
+    d.push_back(P<TP>(
+        "NumGlyphs", [](TP* c, auto& v) { c->SetNumGlyphs(Int(v)); }, [](TP* c) { return I(c->NumGlyphs()); }));
+    d.push_back(P<TP>(
+        "RibbonStyle", [](TP* c, auto& v) { c->SetRibbonStyle(Bool(v)); }, [](TP* c) { return B(c->RibbonStyle()); }));
+    d.push_back(P<TP>(
+        "Checked", [](TP* c, auto& v) { c->SetChecked(Bool(v)); }, [](TP* c) { return B(c->Checked()); }));
+    d.push_back(P<TP>(
+        "CheckedMode", [](TP* c, auto& v) { c->SetCheckedMode(Bool(v)); }, [](TP* c) { return B(c->CheckedMode()); }));
+    d.push_back(P<TP>(
+        "AutoEnabledControls", [](TP* c, auto& v) { c->SetAutoEnabledControls(Bool(v)); },
+        [](TP* c) { return B(c->AutoEnabledControls()); }));
+    d.push_back(P<TP>(
+        "RollUpMode", [](TP* c, auto& v) { c->SetRollUpMode(Bool(v)); }, [](TP* c) { return B(c->RollUpMode()); }));
+    d.push_back(P<TP>(
+        "RollUpState", [](TP* c, auto& v) { c->SetRollUpState(Bool(v)); }, [](TP* c) { return B(c->RollUpState()); }));
+    d.push_back(P<TP>(
+        "RealHeight", [](TP*, auto&) { throw TScriptError("read-only property"); },
+        [](TP* c) { return I(c->RealHeight()); }));
+    d.push_back(P<TP>(
+        "TransparentMode", [](TP* c, auto& v) { c->SetTransparentMode(Bool(v)); },
+        [](TP* c) { return B(c->TransparentMode()); }));
+    d.push_back(P<TP>(
+        "EmptyDrawing", [](TP* c, auto& v) { c->EmptyDrawing = Bool(v); }, [](TP* c) { return B(c->EmptyDrawing); }));
+    d.push_back(P<TP>(
+        "UseSkinSize", [](TP* c, auto& v) { c->SetUseSkinSize(Bool(v)); }, [](TP* c) { return B(c->UseSkinSize()); }));
+    d.push_back(P<TP>(
+        "SkinClientRect", [](TP*, auto&) { throw TScriptError("read-only property"); },
+        [](TP* c) { return RectText(c->GetSkinClientRect()); }));
+    d.push_back(W<TP>("Glyph", [](TP* c, auto& v) {
+        TBitmap b;
+        if (!v.empty() && v != "none")
+            SetStrip(&b, v);
+        c->SetGlyph(&b);
+    }));
+    using TT = TbsSkinToolBar;
+    d.push_back(P<TT>(
+        "CanScroll", [](TT* c, auto& v) { c->CanScroll = Bool(v); }, [](TT* c) { return B(c->CanScroll); }));
+    d.push_back(P<TT>(
+        "HotScroll", [](TT* c, auto& v) { c->HotScroll = Bool(v); }, [](TT* c) { return B(c->HotScroll); }));
+    d.push_back(P<TT>(
+        "AdjustControls", [](TT* c, auto& v) { c->AdjustControls = Bool(v); },
+        [](TT* c) { return B(c->AdjustControls); }));
+    d.push_back(P<TT>(
+        "ScrollOffset", [](TT* c, auto& v) { c->SetScrollOffset(Int(v)); },
+        [](TT* c) { return I(c->ScrollOffset()); }));
+    d.push_back(P<TT>(
+        "ScrollTimerInterval", [](TT* c, auto& v) { c->SetScrollTimerInterval(Int(v)); },
+        [](TT* c) { return I(c->ScrollTimerInterval()); }));
+    d.push_back(P<TT>(
+        "Flat", [](TT* c, auto& v) { c->SetFlat(Bool(v)); }, [](TT* c) { return B(c->Flat()); }));
+    d.push_back(P<TT>(
+        "Images", [](TT* c, auto& v) { c->SetImages(NeedImageList(v)); }, [](TT* c) { return NameOf(c->Images()); }));
+    d.push_back(P<TT>(
+        "HotImages", [](TT* c, auto& v) { c->SetHotImages(NeedImageList(v)); },
+        [](TT* c) { return NameOf(c->HotImages()); }));
+    d.push_back(P<TT>(
+        "DisabledImages", [](TT* c, auto& v) { c->SetDisabledImages(NeedImageList(v)); },
+        [](TT* c) { return NameOf(c->DisabledImages()); }));
+    d.push_back(P<TT>(
+        "ShowCaptions", [](TT* c, auto& v) { c->SetShowCaptions(Bool(v)); },
+        [](TT* c) { return B(c->ShowCaptions()); }));
+    d.push_back(P<TT>(
+        "AutoShowHideCaptions", [](TT* c, auto& v) { c->AutoShowHideCaptions = Bool(v); },
+        [](TT* c) { return B(c->AutoShowHideCaptions); }));
+    d.push_back(P<TT>(
+        "WidthWithCaptions", [](TT* c, auto& v) { c->WidthWithCaptions = Int(v); },
+        [](TT* c) { return I(c->WidthWithCaptions); }));
+    d.push_back(P<TT>(
+        "WidthWithoutCaptions", [](TT* c, auto& v) { c->WidthWithoutCaptions = Int(v); },
+        [](TT* c) { return I(c->WidthWithoutCaptions); }));
+    d.push_back(P<TT>(
+        "Scroll", [](TT*, auto&) { throw TScriptError("read-only property"); },
+        [](TT* c) {
+            return "SMax=" + I(c->SMax) + " SPosition=" + I(c->SPosition) + " SPage=" + I(c->SPage) +
+                   " Arrows=" + B(c->ArrowsShown());
+        }));
+}
+
+// Check and radio boxes.
+void AddCheckBoxProps(std::vector<TLabProp>& d)
+{
+    using TC = TbsSkinCheckRadioBox;
+    d.push_back(P<TC>(
+        "Checked", [](TC* c, auto& v) { c->SetChecked(Bool(v)); }, [](TC* c) { return B(c->Checked()); }));
+    d.push_back(P<TC>(
+        "State",
+        [](TC* c, auto& v) {
+            c->SetState(
+                EnumOf<TCheckBoxState>(v, {{"unchecked", cbUnchecked}, {"checked", cbChecked}, {"grayed", cbGrayed}}));
+        },
+        [](TC* c) {
+            return EnumName<TCheckBoxState>(c->State(),
+                                            {{"unchecked", cbUnchecked}, {"checked", cbChecked}, {"grayed", cbGrayed}});
+        }));
+    d.push_back(P<TC>(
+        "AllowGrayed", [](TC* c, auto& v) { c->SetAllowGrayed(Bool(v)); }, [](TC* c) { return B(c->AllowGrayed()); }));
+    d.push_back(P<TC>(
+        "Radio", [](TC* c, auto& v) { c->SetRadio(Bool(v)); }, [](TC* c) { return B(c->Radio()); }));
+    d.push_back(P<TC>(
+        "GroupIndex", [](TC* c, auto& v) { c->GroupIndex = Int(v); }, [](TC* c) { return I(c->GroupIndex); }));
+    d.push_back(P<TC>(
+        "Flat", [](TC* c, auto& v) { c->SetFlat(Bool(v)); }, [](TC* c) { return B(c->Flat()); }));
+    d.push_back(P<TC>(
+        "WordWrap", [](TC* c, auto& v) { c->SetWordWrap(Bool(v)); }, [](TC* c) { return B(c->WordWrap()); }));
+    d.push_back(P<TC>(
+        "CanFocused", [](TC* c, auto& v) { c->SetCanFocused(Bool(v)); }, [](TC* c) { return B(c->CanFocused()); }));
+    d.push_back(P<TC>(
+        "Images", [](TC* c, auto& v) { c->SetImages(NeedImageList(v)); }, [](TC* c) { return NameOf(c->Images()); }));
+    d.push_back(P<TC>(
+        "ImageIndex", [](TC* c, auto& v) { c->SetImageIndex(Int(v)); }, [](TC* c) { return I(c->ImageIndex()); }));
+    d.push_back(P<TC>(
+        "MouseIn", [](TC* c, auto& v) { c->FMouseIn = Bool(v); }, [](TC* c) { return B(c->FMouseIn); }));
+}
+
+// Labels and the bevel.
+void AddLabelProps(std::vector<TLabProp>& d)
+{
+    d.push_back(P<TbsSkinStdLabel>(
+        "EllipsType",
+        [](TbsSkinStdLabel* c, auto& v) {
+            c->SetEllipsType(
+                EnumOf<TbsEllipsType>(v, {{"none", bsetNone}, {"end", bsetEndEllips}, {"path", bsetPathEllips}}));
+        },
+        [](TbsSkinStdLabel* c) {
+            return EnumName<TbsEllipsType>(c->EllipsType(),
+                                           {{"none", bsetNone}, {"end", bsetEndEllips}, {"path", bsetPathEllips}});
+        }));
+    d.push_back(P<TCustomLabel>(
+        "AutoSize", [](TCustomLabel* c, auto& v) { c->SetAutoSize(Bool(v)); },
+        [](TCustomLabel* c) { return B(c->AutoSize()); }));
+    d.push_back(P<TCustomLabel>(
+        "WordWrap", [](TCustomLabel* c, auto& v) { c->SetWordWrap(Bool(v)); },
+        [](TCustomLabel* c) { return B(c->WordWrap()); }));
+    d.push_back(P<TbsSkinTextLabel>(
+        "Lines",
+        [](TbsSkinTextLabel* c, auto& v) {
+            TStringList l;
+            for (auto& s : Split(v, '|'))
+                l.Add(s);
+            c->SetLines(&l);
+        },
+        [](TbsSkinTextLabel* c) { return toolscript::Escape(c->Lines()->Text()); }));
+    d.push_back(P<TbsSkinTextLabel>(
+        "AutoSize", [](TbsSkinTextLabel* c, auto& v) { c->SetAutoSize(Bool(v)); },
+        [](TbsSkinTextLabel* c) { return B(c->AutoSize()); }));
+    d.push_back(P<TbsSkinTextLabel>(
+        "Alignment",
+        [](TbsSkinTextLabel* c, auto& v) {
+            c->SetAlignment(
+                EnumOf<TAlignment>(v, {{"left", taLeftJustify}, {"right", taRightJustify}, {"center", taCenter}}));
+        },
+        [](TbsSkinTextLabel* c) {
+            return EnumName<TAlignment>(c->Alignment(),
+                                        {{"left", taLeftJustify}, {"right", taRightJustify}, {"center", taCenter}});
+        }));
+    d.push_back(P<TbsSkinTextLabel>(
+        "WordWrap", [](TbsSkinTextLabel* c, auto& v) { c->SetWordWrap(Bool(v)); },
+        [](TbsSkinTextLabel* c) { return B(c->WordWrap()); }));
+    d.push_back(P<TbsSkinBevel>(
+        "Shape",
+        [](TbsSkinBevel* c, auto& v) {
+            c->SetShape(EnumOf<TBevelShape>(v, {{"box", bsBox},
+                                                {"frame", bsFrame},
+                                                {"topline", bsTopLine},
+                                                {"bottomline", bsBottomLine},
+                                                {"leftline", bsLeftLine},
+                                                {"rightline", bsRightLine},
+                                                {"spacer", bsSpacer}}));
+        },
+        [](TbsSkinBevel* c) { return I(int(c->Shape())); }));
+    d.push_back(P<TbsSkinBevel>(
+        "Style", [](TbsSkinBevel* c, auto& v) { c->SetStyle(v == "raised" ? bsRaised : bsLowered); },
+        [](TbsSkinBevel* c) { return std::string(c->Style() == bsRaised ? "raised" : "lowered"); }));
+    d.push_back(P<TbsSkinBevel>(
+        "DividerMode", [](TbsSkinBevel* c, auto& v) { c->SetDividerMode(Bool(v)); },
+        [](TbsSkinBevel* c) { return B(c->DividerMode()); }));
+}
+
+// The scroll bar.
+void AddScrollBarProps(std::vector<TLabProp>& d)
+{
+    using TS = TbsSkinScrollBar;
+    d.push_back(P<TS>(
+        "Kind", [](TS* c, auto& v) { c->SetKind(v == "vertical" ? sbVertical : sbHorizontal); },
+        [](TS* c) { return std::string(c->Kind() == sbVertical ? "vertical" : "horizontal"); }));
+    d.push_back(P<TS>(
+        "Min", [](TS* c, auto& v) { c->SetMin(Int(v)); }, [](TS* c) { return I(c->Min()); }));
+    d.push_back(P<TS>(
+        "Max", [](TS* c, auto& v) { c->SetMax(Int(v)); }, [](TS* c) { return I(c->Max()); }));
+    d.push_back(P<TS>(
+        "Position", [](TS* c, auto& v) { c->SetPosition(Int(v)); }, [](TS* c) { return I(c->Position()); }));
+    d.push_back(P<TS>(
+        "PageSize", [](TS* c, auto& v) { c->SetPageSize(Int(v)); }, [](TS* c) { return I(c->PageSize()); }));
+    d.push_back(P<TS>(
+        "SmallChange", [](TS* c, auto& v) { c->SetSmallChange(Int(v)); }, [](TS* c) { return I(c->SmallChange()); }));
+    d.push_back(P<TS>(
+        "LargeChange", [](TS* c, auto& v) { c->SetLargeChange(Int(v)); }, [](TS* c) { return I(c->LargeChange()); }));
+    d.push_back(P<TS>(
+        "Both", [](TS* c, auto& v) { c->SetBoth(Bool(v)); }, [](TS* c) { return B(c->Both()); }));
+    d.push_back(P<TS>(
+        "BothMarkerWidth", [](TS* c, auto& v) { c->SetBothMarkerWidth(Int(v)); },
+        [](TS* c) { return I(c->BothMarkerWidth()); }));
+    d.push_back(P<TS>(
+        "CanFocused", [](TS* c, auto& v) { c->SetCanFocused(Bool(v)); }, [](TS* c) { return B(c->CanFocused()); }));
+    d.push_back(P<TS>(
+        "Thumb", [](TS*, auto&) { throw TScriptError("read-only property"); },
+        [](TS* c) {
+            c->GetSkinData();
+            c->CalcRects();
+            return RectText(c->Buttons[0].R);
+        }));
+}
+
+// Plain controls.
+void AddPlainControlProps(std::vector<TLabProp>& d)
+{
+    d.push_back(P<TCustomEdit>(
+        "Text", [](TCustomEdit* c, auto& v) { c->SetText(v); },
+        [](TCustomEdit* c) { return toolscript::Escape(c->Text()); }));
+    d.push_back(W<TCustomListView>("Rows", [](TCustomListView* c, auto& v) {
+        const int n = Int(v);
+        c->Items()->BeginUpdate();
+        for (int i = 0; i < n; ++i) {
+            TListItem* item = c->Items()->Add();
+            item->SetCaption("row " + std::to_string(i));
+            for (int k = 1; k < c->Columns()->Count(); ++k)
+                item->SubItems()->Add("cell " + std::to_string(i) + "." + std::to_string(k));
+        }
+        c->Items()->EndUpdate();
+    }));
+    d.push_back(W<TCustomListView>("Columns", [](TCustomListView* c, auto& v) {
+        for (const std::string& w : Split(v, ',')) {
+            TListColumn* col = c->Columns()->Add();
+            col->SetCaption("col " + std::to_string(c->Columns()->Count()));
+            col->SetWidth(Int(w));
+        }
+    }));
+    d.push_back(P<TCustomListView>(
+        "TopIndex", [](TCustomListView*, auto&) { throw TScriptError("read-only property"); },
+        [](TCustomListView* c) {
+            SCROLLINFO h{};
+            h.fMask = SIF_ALL;
+            c->GetScrollInfo(SB_HORZ, &h);
+            return I(c->TopIndex()) + " HScroll=" + I(h.nPos);
+        }));
+}
+
 const std::vector<TLabProp>& Props()
 {
     static const std::vector<TLabProp> defs = [] {
         std::vector<TLabProp> d;
-        // Every control.
-        d.push_back(P<TControl>("Left", [](TControl* c, auto& v) { c->SetLeft(Int(v)); }, [](TControl* c) { return I(c->Left()); }));
-        d.push_back(P<TControl>("Top", [](TControl* c, auto& v) { c->SetTop(Int(v)); }, [](TControl* c) { return I(c->Top()); }));
-        d.push_back(P<TControl>("Width", [](TControl* c, auto& v) { c->SetWidth(Int(v)); }, [](TControl* c) { return I(c->Width()); }));
-        d.push_back(P<TControl>("Height", [](TControl* c, auto& v) { c->SetHeight(Int(v)); }, [](TControl* c) { return I(c->Height()); }));
-        d.push_back(P<TControl>(
-            "Bounds", [](TControl*, auto&) { throw TScriptError("read-only property"); },
-            [](TControl* c) { return RectText(c->BoundsRect()); }));
-        d.push_back(P<TControl>(
-            "ClientWidth", [](TControl* c, auto& v) { c->SetClientWidth(Int(v)); }, [](TControl* c) { return I(c->ClientWidth()); }));
-        d.push_back(P<TControl>("Visible", [](TControl* c, auto& v) { c->SetVisible(Bool(v)); }, [](TControl* c) { return B(c->Visible()); }));
-        d.push_back(P<TControl>("Enabled", [](TControl* c, auto& v) { c->SetEnabled(Bool(v)); }, [](TControl* c) { return B(c->Enabled()); }));
-        d.push_back(P<TControl>(
-            "Caption", [](TControl* c, auto& v) { c->SetCaption(v); },
-            [](TControl* c) { return toolscript::Escape(c->Caption()); }));
-        d.push_back(P<TControl>(
-            "Align",
-            [](TControl* c, auto& v) {
-                c->SetAlign(EnumOf<TAlign>(v, {{"none", alNone}, {"top", alTop}, {"bottom", alBottom}, {"left", alLeft},
-                                               {"right", alRight}, {"client", alClient}}));
-            },
-            [](TControl* c) {
-                return EnumName<TAlign>(c->Align(), {{"none", alNone}, {"top", alTop}, {"bottom", alBottom},
-                                                     {"left", alLeft}, {"right", alRight}, {"client", alClient}});
-            }));
-        d.push_back(P<TControl>(
-            "MinHeight", [](TControl* c, auto& v) { c->Constraints()->SetMinHeight(Int(v)); },
-            [](TControl* c) { return I(c->Constraints()->MinHeight()); }));
-        d.push_back(P<TControl>(
-            "MaxHeight", [](TControl* c, auto& v) { c->Constraints()->SetMaxHeight(Int(v)); },
-            [](TControl* c) { return I(c->Constraints()->MaxHeight()); }));
-        d.push_back(P<TControl>(
-            "MinWidth", [](TControl* c, auto& v) { c->Constraints()->SetMinWidth(Int(v)); },
-            [](TControl* c) { return I(c->Constraints()->MinWidth()); }));
-        d.push_back(P<TControl>(
-            "MaxWidth", [](TControl* c, auto& v) { c->Constraints()->SetMaxWidth(Int(v)); },
-            [](TControl* c) { return I(c->Constraints()->MaxWidth()); }));
-        d.push_back(P<TWinControl>(
-            "Focused", [](TWinControl*, auto&) { throw TScriptError("read-only property"); },
-            [](TWinControl* c) { return B(c->Focused()); }));
-        d.push_back(P<TWinControl>(
-            "TabStop", [](TWinControl* c, auto& v) { c->SetTabStop(Bool(v)); }, [](TWinControl* c) { return B(c->TabStop()); }));
-        d.push_back(P<TCustomForm>(
-            "ModalResult", [](TCustomForm* c, auto& v) { c->SetModalResult(Int(v)); },
-            [](TCustomForm* c) { return I(c->ModalResult()); }));
-        d.push_back(P<TCustomForm>(
-            "FormStyle",
-            [](TCustomForm* c, auto& v) { c->SetFormStyle(v == "stayontop" ? fsStayOnTop : fsNormal); },
-            [](TCustomForm* c) { return std::string(c->FormStyle() == fsStayOnTop ? "stayontop" : "normal"); }));
-
-        SkinProps<TbsSkinControl>(d);
-        SkinProps<TbsGraphicSkinControl>(d);
-        SkinProps<TbsSkinStdLabel>(d);
-        SkinProps<TbsSkinTextLabel>(d);
-        SkinProps<TbsSkinBevel>(d);
-        CustomProps<TbsSkinCustomControl>(d);
-        CustomProps<TbsGraphicSkinCustomControl>(d);
-        d.push_back(P<TbsSkinCustomControl>(
-            "ForcebackGround", [](TbsSkinCustomControl* c, auto& v) { c->SetForcebackGround(Bool(v)); },
-            [](TbsSkinCustomControl* c) { return B(c->ForcebackGround()); }));
-
-        // Buttons.
-        ButtonProps<TbsSkinButton>(d);
-        ButtonProps<TbsSkinSpeedButton>(d);
-        d.push_back(P<TbsSkinButton>("Default", [](TbsSkinButton* c, auto& v) { c->SetDefault(Bool(v)); }, [](TbsSkinButton* c) { return B(c->Default()); }));
-        d.push_back(P<TbsSkinButton>("Cancel", [](TbsSkinButton* c, auto& v) { c->SetCancel(Bool(v)); }, [](TbsSkinButton* c) { return B(c->Cancel()); }));
-        d.push_back(P<TbsSkinButton>(
-            "ModalResult", [](TbsSkinButton* c, auto& v) { c->SetModalResult(Int(v)); },
-            [](TbsSkinButton* c) { return I(c->ModalResult()); }));
-        d.push_back(P<TbsSkinButton>(
-            "CanFocused", [](TbsSkinButton* c, auto& v) { c->SetCanFocused(Bool(v)); },
-            [](TbsSkinButton* c) { return B(c->CanFocused()); }));
-        d.push_back(P<TbsSkinButton>(
-            "AlwaysShowLayeredFrame", [](TbsSkinButton* c, auto& v) { c->SetAlwaysShowLayeredFrame(Bool(v)); },
-            [](TbsSkinButton* c) { return B(c->AlwaysShowLayeredFrame()); }));
-        d.push_back(P<TbsSkinButton>(
-            "Active", [](TbsSkinButton* c, auto& v) { c->FActive = Bool(v); }, [](TbsSkinButton* c) { return B(c->FActive); }));
-        d.push_back(P<TbsSkinButton>(
-            "Glow", [](TbsSkinButton*, auto&) { throw TScriptError("read-only property"); },
-            [](TbsSkinButton* c) { return B(c->FLayerManager->IsVisible); }));
-        d.push_back(P<TbsSkinSpeedButton>("Flat", [](TbsSkinSpeedButton* c, auto& v) { c->SetFlat(Bool(v)); }, [](TbsSkinSpeedButton* c) { return B(c->Flat()); }));
-        d.push_back(P<TbsSkinSpeedButton>(
-            "ShowCaption", [](TbsSkinSpeedButton* c, auto& v) { c->SetShowCaption(Bool(v)); },
-            [](TbsSkinSpeedButton* c) { return B(c->ShowCaption()); }));
-        d.push_back(P<TbsSkinSpeedButton>(
-            "WidthWithCaption", [](TbsSkinSpeedButton* c, auto& v) { c->SetWidthWithCaption(Int(v)); },
-            [](TbsSkinSpeedButton* c) { return I(c->WidthWithCaption()); }));
-        d.push_back(P<TbsSkinSpeedButton>(
-            "WidthWithoutCaption", [](TbsSkinSpeedButton* c, auto& v) { c->SetWidthWithoutCaption(Int(v)); },
-            [](TbsSkinSpeedButton* c) { return I(c->WidthWithoutCaption()); }));
-
-        // Panels and the tool bar.
-        using TP = TbsSkinPanel;
-        d.push_back(P<TP>("CaptionMode", [](TP* c, auto& v) { c->SetCaptionMode(Bool(v)); }, [](TP* c) { return B(c->CaptionMode()); }));
-        d.push_back(P<TP>(
-            "DefaultCaptionHeight", [](TP* c, auto& v) { c->SetDefaultCaptionHeight(Int(v)); },
-            [](TP* c) { return I(c->DefaultCaptionHeight()); }));
-        d.push_back(P<TP>(
-            "DefaultAlignment",
-            [](TP* c, auto& v) {
-                c->SetDefaultAlignment(EnumOf<TAlignment>(v, {{"left", taLeftJustify}, {"right", taRightJustify}, {"center", taCenter}}));
-            },
-            [](TP* c) {
-                return EnumName<TAlignment>(c->DefaultAlignment(), {{"left", taLeftJustify}, {"right", taRightJustify}, {"center", taCenter}});
-            }));
-        d.push_back(P<TP>(
-            "BorderStyle",
-            [](TP* c, auto& v) {
-                c->SetBorderStyle(EnumOf<TbsSkinBorderStyle>(
-                    v, {{"frame", TbsSkinBorderStyle::bvFrame}, {"raised", TbsSkinBorderStyle::bvRaised},
-                        {"lowered", TbsSkinBorderStyle::bvLowered}, {"none", TbsSkinBorderStyle::bvNone}}));
-            },
-            [](TP* c) {
-                return EnumName<TbsSkinBorderStyle>(
-                    c->BorderStyle(), {{"frame", TbsSkinBorderStyle::bvFrame}, {"raised", TbsSkinBorderStyle::bvRaised},
-                                       {"lowered", TbsSkinBorderStyle::bvLowered}, {"none", TbsSkinBorderStyle::bvNone}});
-            }));
-        d.push_back(P<TP>("NumGlyphs", [](TP* c, auto& v) { c->SetNumGlyphs(Int(v)); }, [](TP* c) { return I(c->NumGlyphs()); }));
-        d.push_back(P<TP>("RibbonStyle", [](TP* c, auto& v) { c->SetRibbonStyle(Bool(v)); }, [](TP* c) { return B(c->RibbonStyle()); }));
-        d.push_back(P<TP>("Checked", [](TP* c, auto& v) { c->SetChecked(Bool(v)); }, [](TP* c) { return B(c->Checked()); }));
-        d.push_back(P<TP>("CheckedMode", [](TP* c, auto& v) { c->SetCheckedMode(Bool(v)); }, [](TP* c) { return B(c->CheckedMode()); }));
-        d.push_back(P<TP>(
-            "AutoEnabledControls", [](TP* c, auto& v) { c->SetAutoEnabledControls(Bool(v)); },
-            [](TP* c) { return B(c->AutoEnabledControls()); }));
-        d.push_back(P<TP>("RollUpMode", [](TP* c, auto& v) { c->SetRollUpMode(Bool(v)); }, [](TP* c) { return B(c->RollUpMode()); }));
-        d.push_back(P<TP>("RollUpState", [](TP* c, auto& v) { c->SetRollUpState(Bool(v)); }, [](TP* c) { return B(c->RollUpState()); }));
-        d.push_back(P<TP>(
-            "RealHeight", [](TP*, auto&) { throw TScriptError("read-only property"); }, [](TP* c) { return I(c->RealHeight()); }));
-        d.push_back(P<TP>(
-            "TransparentMode", [](TP* c, auto& v) { c->SetTransparentMode(Bool(v)); }, [](TP* c) { return B(c->TransparentMode()); }));
-        d.push_back(P<TP>("EmptyDrawing", [](TP* c, auto& v) { c->EmptyDrawing = Bool(v); }, [](TP* c) { return B(c->EmptyDrawing); }));
-        d.push_back(P<TP>("UseSkinSize", [](TP* c, auto& v) { c->SetUseSkinSize(Bool(v)); }, [](TP* c) { return B(c->UseSkinSize()); }));
-        d.push_back(P<TP>(
-            "SkinClientRect", [](TP*, auto&) { throw TScriptError("read-only property"); },
-            [](TP* c) { return RectText(c->GetSkinClientRect()); }));
-        d.push_back(W<TP>("Glyph", [](TP* c, auto& v) {
-            TBitmap b;
-            if (!v.empty() && v != "none")
-                SetStrip(&b, v);
-            c->SetGlyph(&b);
-        }));
-        using TT = TbsSkinToolBar;
-        d.push_back(P<TT>("CanScroll", [](TT* c, auto& v) { c->CanScroll = Bool(v); }, [](TT* c) { return B(c->CanScroll); }));
-        d.push_back(P<TT>("HotScroll", [](TT* c, auto& v) { c->HotScroll = Bool(v); }, [](TT* c) { return B(c->HotScroll); }));
-        d.push_back(P<TT>("AdjustControls", [](TT* c, auto& v) { c->AdjustControls = Bool(v); }, [](TT* c) { return B(c->AdjustControls); }));
-        d.push_back(P<TT>("ScrollOffset", [](TT* c, auto& v) { c->SetScrollOffset(Int(v)); }, [](TT* c) { return I(c->ScrollOffset()); }));
-        d.push_back(P<TT>(
-            "ScrollTimerInterval", [](TT* c, auto& v) { c->SetScrollTimerInterval(Int(v)); },
-            [](TT* c) { return I(c->ScrollTimerInterval()); }));
-        d.push_back(P<TT>("Flat", [](TT* c, auto& v) { c->SetFlat(Bool(v)); }, [](TT* c) { return B(c->Flat()); }));
-        d.push_back(P<TT>("Images", [](TT* c, auto& v) { c->SetImages(NeedImageList(v)); }, [](TT* c) { return NameOf(c->Images()); }));
-        d.push_back(P<TT>("HotImages", [](TT* c, auto& v) { c->SetHotImages(NeedImageList(v)); }, [](TT* c) { return NameOf(c->HotImages()); }));
-        d.push_back(P<TT>(
-            "DisabledImages", [](TT* c, auto& v) { c->SetDisabledImages(NeedImageList(v)); },
-            [](TT* c) { return NameOf(c->DisabledImages()); }));
-        d.push_back(P<TT>("ShowCaptions", [](TT* c, auto& v) { c->SetShowCaptions(Bool(v)); }, [](TT* c) { return B(c->ShowCaptions()); }));
-        d.push_back(P<TT>(
-            "AutoShowHideCaptions", [](TT* c, auto& v) { c->AutoShowHideCaptions = Bool(v); }, [](TT* c) { return B(c->AutoShowHideCaptions); }));
-        d.push_back(P<TT>("WidthWithCaptions", [](TT* c, auto& v) { c->WidthWithCaptions = Int(v); }, [](TT* c) { return I(c->WidthWithCaptions); }));
-        d.push_back(P<TT>(
-            "WidthWithoutCaptions", [](TT* c, auto& v) { c->WidthWithoutCaptions = Int(v); }, [](TT* c) { return I(c->WidthWithoutCaptions); }));
-        d.push_back(P<TT>(
-            "Scroll", [](TT*, auto&) { throw TScriptError("read-only property"); },
-            [](TT* c) {
-                return "SMax=" + I(c->SMax) + " SPosition=" + I(c->SPosition) + " SPage=" + I(c->SPage) +
-                       " Arrows=" + B(c->ArrowsShown());
-            }));
-
-        // Check and radio boxes.
-        using TC = TbsSkinCheckRadioBox;
-        d.push_back(P<TC>("Checked", [](TC* c, auto& v) { c->SetChecked(Bool(v)); }, [](TC* c) { return B(c->Checked()); }));
-        d.push_back(P<TC>(
-            "State",
-            [](TC* c, auto& v) {
-                c->SetState(EnumOf<TCheckBoxState>(v, {{"unchecked", cbUnchecked}, {"checked", cbChecked}, {"grayed", cbGrayed}}));
-            },
-            [](TC* c) {
-                return EnumName<TCheckBoxState>(c->State(), {{"unchecked", cbUnchecked}, {"checked", cbChecked}, {"grayed", cbGrayed}});
-            }));
-        d.push_back(P<TC>("AllowGrayed", [](TC* c, auto& v) { c->SetAllowGrayed(Bool(v)); }, [](TC* c) { return B(c->AllowGrayed()); }));
-        d.push_back(P<TC>("Radio", [](TC* c, auto& v) { c->SetRadio(Bool(v)); }, [](TC* c) { return B(c->Radio()); }));
-        d.push_back(P<TC>("GroupIndex", [](TC* c, auto& v) { c->GroupIndex = Int(v); }, [](TC* c) { return I(c->GroupIndex); }));
-        d.push_back(P<TC>("Flat", [](TC* c, auto& v) { c->SetFlat(Bool(v)); }, [](TC* c) { return B(c->Flat()); }));
-        d.push_back(P<TC>("WordWrap", [](TC* c, auto& v) { c->SetWordWrap(Bool(v)); }, [](TC* c) { return B(c->WordWrap()); }));
-        d.push_back(P<TC>("CanFocused", [](TC* c, auto& v) { c->SetCanFocused(Bool(v)); }, [](TC* c) { return B(c->CanFocused()); }));
-        d.push_back(P<TC>("Images", [](TC* c, auto& v) { c->SetImages(NeedImageList(v)); }, [](TC* c) { return NameOf(c->Images()); }));
-        d.push_back(P<TC>("ImageIndex", [](TC* c, auto& v) { c->SetImageIndex(Int(v)); }, [](TC* c) { return I(c->ImageIndex()); }));
-        d.push_back(P<TC>("MouseIn", [](TC* c, auto& v) { c->FMouseIn = Bool(v); }, [](TC* c) { return B(c->FMouseIn); }));
-
-        // Labels and the bevel.
-        d.push_back(P<TbsSkinStdLabel>(
-            "EllipsType",
-            [](TbsSkinStdLabel* c, auto& v) {
-                c->SetEllipsType(EnumOf<TbsEllipsType>(v, {{"none", bsetNone}, {"end", bsetEndEllips}, {"path", bsetPathEllips}}));
-            },
-            [](TbsSkinStdLabel* c) {
-                return EnumName<TbsEllipsType>(c->EllipsType(), {{"none", bsetNone}, {"end", bsetEndEllips}, {"path", bsetPathEllips}});
-            }));
-        d.push_back(P<TCustomLabel>("AutoSize", [](TCustomLabel* c, auto& v) { c->SetAutoSize(Bool(v)); }, [](TCustomLabel* c) { return B(c->AutoSize()); }));
-        d.push_back(P<TCustomLabel>("WordWrap", [](TCustomLabel* c, auto& v) { c->SetWordWrap(Bool(v)); }, [](TCustomLabel* c) { return B(c->WordWrap()); }));
-        d.push_back(P<TbsSkinTextLabel>(
-            "Lines",
-            [](TbsSkinTextLabel* c, auto& v) {
-                TStringList l;
-                for (auto& s : Split(v, '|'))
-                    l.Add(s);
-                c->SetLines(&l);
-            },
-            [](TbsSkinTextLabel* c) { return toolscript::Escape(c->Lines()->Text()); }));
-        d.push_back(P<TbsSkinTextLabel>("AutoSize", [](TbsSkinTextLabel* c, auto& v) { c->SetAutoSize(Bool(v)); }, [](TbsSkinTextLabel* c) { return B(c->AutoSize()); }));
-        d.push_back(P<TbsSkinTextLabel>(
-            "Alignment",
-            [](TbsSkinTextLabel* c, auto& v) {
-                c->SetAlignment(EnumOf<TAlignment>(v, {{"left", taLeftJustify}, {"right", taRightJustify}, {"center", taCenter}}));
-            },
-            [](TbsSkinTextLabel* c) {
-                return EnumName<TAlignment>(c->Alignment(), {{"left", taLeftJustify}, {"right", taRightJustify}, {"center", taCenter}});
-            }));
-        d.push_back(P<TbsSkinTextLabel>("WordWrap", [](TbsSkinTextLabel* c, auto& v) { c->SetWordWrap(Bool(v)); }, [](TbsSkinTextLabel* c) { return B(c->WordWrap()); }));
-        d.push_back(P<TbsSkinBevel>(
-            "Shape",
-            [](TbsSkinBevel* c, auto& v) {
-                c->SetShape(EnumOf<TBevelShape>(v, {{"box", bsBox}, {"frame", bsFrame}, {"topline", bsTopLine}, {"bottomline", bsBottomLine},
-                                                    {"leftline", bsLeftLine}, {"rightline", bsRightLine}, {"spacer", bsSpacer}}));
-            },
-            [](TbsSkinBevel* c) { return I(int(c->Shape())); }));
-        d.push_back(P<TbsSkinBevel>(
-            "Style", [](TbsSkinBevel* c, auto& v) { c->SetStyle(v == "raised" ? bsRaised : bsLowered); },
-            [](TbsSkinBevel* c) { return std::string(c->Style() == bsRaised ? "raised" : "lowered"); }));
-        d.push_back(P<TbsSkinBevel>(
-            "DividerMode", [](TbsSkinBevel* c, auto& v) { c->SetDividerMode(Bool(v)); }, [](TbsSkinBevel* c) { return B(c->DividerMode()); }));
-
-        // The scroll bar.
-        using TS = TbsSkinScrollBar;
-        d.push_back(P<TS>(
-            "Kind", [](TS* c, auto& v) { c->SetKind(v == "vertical" ? sbVertical : sbHorizontal); },
-            [](TS* c) { return std::string(c->Kind() == sbVertical ? "vertical" : "horizontal"); }));
-        d.push_back(P<TS>("Min", [](TS* c, auto& v) { c->SetMin(Int(v)); }, [](TS* c) { return I(c->Min()); }));
-        d.push_back(P<TS>("Max", [](TS* c, auto& v) { c->SetMax(Int(v)); }, [](TS* c) { return I(c->Max()); }));
-        d.push_back(P<TS>("Position", [](TS* c, auto& v) { c->SetPosition(Int(v)); }, [](TS* c) { return I(c->Position()); }));
-        d.push_back(P<TS>("PageSize", [](TS* c, auto& v) { c->SetPageSize(Int(v)); }, [](TS* c) { return I(c->PageSize()); }));
-        d.push_back(P<TS>("SmallChange", [](TS* c, auto& v) { c->SetSmallChange(Int(v)); }, [](TS* c) { return I(c->SmallChange()); }));
-        d.push_back(P<TS>("LargeChange", [](TS* c, auto& v) { c->SetLargeChange(Int(v)); }, [](TS* c) { return I(c->LargeChange()); }));
-        d.push_back(P<TS>("Both", [](TS* c, auto& v) { c->SetBoth(Bool(v)); }, [](TS* c) { return B(c->Both()); }));
-        d.push_back(P<TS>(
-            "BothMarkerWidth", [](TS* c, auto& v) { c->SetBothMarkerWidth(Int(v)); }, [](TS* c) { return I(c->BothMarkerWidth()); }));
-        d.push_back(P<TS>("CanFocused", [](TS* c, auto& v) { c->SetCanFocused(Bool(v)); }, [](TS* c) { return B(c->CanFocused()); }));
-        d.push_back(P<TS>(
-            "Thumb", [](TS*, auto&) { throw TScriptError("read-only property"); },
-            [](TS* c) {
-                c->GetSkinData();
-                c->CalcRects();
-                return RectText(c->Buttons[0].R);
-            }));
-
-        // Plain controls.
-        d.push_back(P<TCustomEdit>("Text", [](TCustomEdit* c, auto& v) { c->SetText(v); }, [](TCustomEdit* c) { return toolscript::Escape(c->Text()); }));
-        d.push_back(W<TCustomListView>("Rows", [](TCustomListView* c, auto& v) {
-            const int n = Int(v);
-            c->Items()->BeginUpdate();
-            for (int i = 0; i < n; ++i) {
-                TListItem* item = c->Items()->Add();
-                item->SetCaption("row " + std::to_string(i));
-                for (int k = 1; k < c->Columns()->Count(); ++k)
-                    item->SubItems()->Add("cell " + std::to_string(i) + "." + std::to_string(k));
-            }
-            c->Items()->EndUpdate();
-        }));
-        d.push_back(W<TCustomListView>("Columns", [](TCustomListView* c, auto& v) {
-            for (const std::string& w : Split(v, ',')) {
-                TListColumn* col = c->Columns()->Add();
-                col->SetCaption("col " + std::to_string(c->Columns()->Count()));
-                col->SetWidth(Int(w));
-            }
-        }));
-        d.push_back(P<TCustomListView>(
-            "TopIndex", [](TCustomListView*, auto&) { throw TScriptError("read-only property"); },
-            [](TCustomListView* c) {
-                SCROLLINFO h{};
-                h.fMask = SIF_ALL;
-                c->GetScrollInfo(SB_HORZ, &h);
-                return I(c->TopIndex()) + " HScroll=" + I(h.nPos);
-            }));
+        AddControlProps(d);
+        AddButtonProps(d);
+        AddPanelProps(d);
+        AddCheckBoxProps(d);
+        AddLabelProps(d);
+        AddScrollBarProps(d);
+        AddPlainControlProps(d);
         return d;
     }();
     return defs;
@@ -605,6 +729,23 @@ void TLabForm::Dispatch(TMessage& Message)
         return;
     }
     TForm::Dispatch(Message);
+}
+
+TLabForm* NewLabForm(int Left, int Top, int Width, int Height)
+{
+    auto* f = new TLabForm(Application);
+    f->SetBorderStyle(bsNone);
+    f->SetBounds(Left, Top, Width, Height);
+    f->Font()->SetHeight(-13);
+    f->SetColor(clBtnFace);
+    return f;
+}
+
+TLabForm* NewGalleryForm(bool TestFont)
+{
+    if (TestFont)
+        SetFontSubstitute("*", "PlatformTest");
+    return NewLabForm(0, 0, 800, 600);
 }
 
 TbsSkinData* LabSkin() { return GSkin; }

@@ -32,6 +32,11 @@ public:
     void Dispatch(TMessage& Message) override;
 };
 
+// A lab form at Left, Top of Width x Height, in the lab's font and face colour.
+TLabForm* NewLabForm(int Left, int Top, int Width, int Height);
+// The galleries' form of 800 x 600; with TestFont every font is the built-in test font.
+TLabForm* NewGalleryForm(bool TestFont);
+
 // The skin the controls of the lab draw from.
 TbsSkinData* LabSkin();
 void CreateLabSkin();

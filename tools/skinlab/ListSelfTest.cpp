@@ -55,70 +55,64 @@ namespace {
 
 TPoint ScreenOf(TControl* c, int x, int y) { return c->ClientToScreen(TPoint{x, y}); }
 
-}   // namespace
-
-int RunDropDownSelfTest()
-{
+// The drop-downs, edits, list boxes and the properties window driven on the X display as a user would,
+// step by step.
+class TDropDownSelfTest {
+public:
     TSteps steps;
     TX11Driver x;
-    if (!OpenDriver(x))
-        return 1;
-    // A form low on the screen, so the combo's list has to open above it.
-    auto* form = new TLabForm(Application);
-    form->SetBorderStyle(bsNone);
-    form->SetColor(clBtnFace);
-    form->Font()->SetHeight(-13);
-    TRect work{};
-    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-    form->SetBounds(100, work.Bottom - 120, 560, 110);
-    auto* combo = new TbsSkinComboBox(form);
-    combo->SetParent(form);
-    combo->SetBounds(10, 80, 160, 20);
-    combo->SetSkinData(LabSkin());
-    for (int i = 0; i < 12; ++i)
-        combo->Items()->Add("格式 " + std::to_string(i));
-    combo->SetItemIndex(0);
-    auto* office = new TbsSkinOfficeComboBox(form);
-    office->SetParent(form);
-    office->SetBounds(190, 10, 160, 41);
-    office->SetSkinData(LabSkin());
-    for (int i = 0; i < 10; ++i) {
-        TbsSkinOfficeItem* it = office->Items()->Add();
-        it->SetTitle("组 " + std::to_string(i));
-        it->SetCaption("Format " + std::to_string(i));
-    }
-    office->SetItemIndex(0);
-    office->SetTop(work.Bottom - 120 - form->Top() + 10);
-    auto* edit = new TbsSkinEdit(form);
-    edit->SetParent(form);
-    edit->SetBounds(370, 10, 180, 22);
-    edit->SetSkinData(LabSkin());
-    auto* readOnly = new TbsSkinEdit(form);
-    readOnly->SetParent(form);
-    readOnly->SetBounds(370, 50, 180, 22);
-    readOnly->SetSkinData(LabSkin());
-    readOnly->SetText("输出/视频");
-    readOnly->SetReadOnly(true);
-    form->Show();
-    const HWND fh = form->Handle();
-    const unsigned long xid = X11WindowOf(fh);
-    PumpUntil([&] { return x.Viewable(xid); }, 3000);
-    SetForegroundWindow(fh);
-    PumpUntil([&] { return x.Focus() == xid && GetActiveWindow() == fh; }, 3000);
-    combo->SetFocus();
-    Settle();
 
-    TbsPopupListBox* list = combo->FListBox;
-    auto clickAt = [&](TPoint p) {
-        x.MoveTo(p.X, p.Y);
-        x.Click(1);
-    };
-    auto rowPoint = [&](TbsListBox* l, int index) {
-        const TRect r = l->ItemRect(index);
-        return ScreenOf(l, 20, r.Top + r.Height() / 2);
-    };
+    // A form low on the screen, so the combo's list has to open above it.
+    void BuildForm()
+    {
+        form = new TLabForm(Application);
+        form->SetBorderStyle(bsNone);
+        form->SetColor(clBtnFace);
+        form->Font()->SetHeight(-13);
+        TRect work{};
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+        form->SetBounds(100, work.Bottom - 120, 560, 110);
+        combo = new TbsSkinComboBox(form);
+        combo->SetParent(form);
+        combo->SetBounds(10, 80, 160, 20);
+        combo->SetSkinData(LabSkin());
+        for (int i = 0; i < 12; ++i)
+            combo->Items()->Add("格式 " + std::to_string(i));
+        combo->SetItemIndex(0);
+        office = new TbsSkinOfficeComboBox(form);
+        office->SetParent(form);
+        office->SetBounds(190, 10, 160, 41);
+        office->SetSkinData(LabSkin());
+        for (int i = 0; i < 10; ++i) {
+            TbsSkinOfficeItem* it = office->Items()->Add();
+            it->SetTitle("组 " + std::to_string(i));
+            it->SetCaption("Format " + std::to_string(i));
+        }
+        office->SetItemIndex(0);
+        office->SetTop(work.Bottom - 120 - form->Top() + 10);
+        edit = new TbsSkinEdit(form);
+        edit->SetParent(form);
+        edit->SetBounds(370, 10, 180, 22);
+        edit->SetSkinData(LabSkin());
+        readOnly = new TbsSkinEdit(form);
+        readOnly->SetParent(form);
+        readOnly->SetBounds(370, 50, 180, 22);
+        readOnly->SetSkinData(LabSkin());
+        readOnly->SetText("输出/视频");
+        readOnly->SetReadOnly(true);
+        form->Show();
+        fh = form->Handle();
+        xid = X11WindowOf(fh);
+        PumpUntil([&] { return x.Viewable(xid); }, 3000);
+        SetForegroundWindow(fh);
+        PumpUntil([&] { return x.Focus() == xid && GetActiveWindow() == fh; }, 3000);
+        combo->SetFocus();
+        Settle();
+        list = combo->FListBox;
+    }
 
     // override-redirect, focus-kept, placed-above: a click on the combo opens its list
+    void OpenList()
     {
         clickAt(ScreenOf(combo, 150, 10));
         bool open = PumpUntil([&] { return combo->IsPopupVisible() && x.Viewable(X11WindowOf(list->Handle())); }, 3000);
@@ -136,7 +130,9 @@ int RunDropDownSelfTest()
         combo->CloseUp(false);
         Settle();
     }
+
     // drag-select: press on the combo, drag to a row, release there
+    void DragSelect()
     {
         const TPoint p = ScreenOf(combo, 150, 10);
         x.MoveTo(p.X, p.Y);
@@ -151,7 +147,9 @@ int RunDropDownSelfTest()
         steps.Report("drag-select", ok && combo->ItemIndex() == 5 && combo->Text() == "格式 5",
                      Format("index %d, text %s", combo->ItemIndex(), combo->Text().c_str()));
     }
+
     // click-select: open with a click, click a row
+    void ClickSelect()
     {
         clickAt(ScreenOf(combo, 150, 10));
         PumpUntil([&] { return combo->IsPopupVisible(); }, 3000);
@@ -162,7 +160,9 @@ int RunDropDownSelfTest()
         steps.Report("click-select", ok && combo->ItemIndex() == want,
                      Format("index %d, wanted %d", combo->ItemIndex(), want));
     }
+
     // press-elsewhere-cancels: a press on the form away from the combo
+    void PressElsewhereCancels()
     {
         const int before = combo->ItemIndex();
         clickAt(ScreenOf(combo, 150, 10));
@@ -173,7 +173,9 @@ int RunDropDownSelfTest()
         steps.Report("press-elsewhere-cancels", ok && combo->ItemIndex() == before,
                      Format("open %d, index %d", int(combo->IsPopupVisible()), combo->ItemIndex()));
     }
+
     // focus-lost-cancels: another client takes the focus
+    void FocusLostCancels()
     {
         combo->SetFocus();
         clickAt(ScreenOf(combo, 150, 10));
@@ -188,7 +190,9 @@ int RunDropDownSelfTest()
         combo->SetFocus();
         Settle();
     }
+
     // wheel: turning away from the user selects the previous item of the closed combo
+    void Wheel()
     {
         combo->SetItemIndex(4);
         const TPoint p = ScreenOf(combo, 50, 10);
@@ -200,7 +204,9 @@ int RunDropDownSelfTest()
         bool down = PumpUntil([&] { return combo->ItemIndex() == 5; }, 3000);
         steps.Report("wheel", up && down, Format("index %d", combo->ItemIndex()));
     }
+
     // office-drag-select: the same gesture on the office combo
+    void OfficeDragSelect()
     {
         TbsPopupOfficeListBox* ol = office->FListBox;
         const TPoint p = ScreenOf(office, 150, 20);
@@ -217,7 +223,9 @@ int RunDropDownSelfTest()
         bool ok = PumpUntil([&] { return !office->IsPopupVisible(); }, 3000);
         steps.Report("office-drag-select", ok && office->ItemIndex() == 3, Format("index %d", office->ItemIndex()));
     }
+
     // edit-text: a character no key types, through a remapped keysym
+    void EditText()
     {
         clickAt(ScreenOf(edit, 20, 8));
         PumpUntil([&] { return edit->Focused(); }, 3000);
@@ -229,7 +237,9 @@ int RunDropDownSelfTest()
         bool ok = code && PumpUntil([&] { return edit->Text() == "格"; }, 3000);
         steps.Report("edit-text", ok, code ? "text '" + edit->Text() + "'" : "no spare keycode");
     }
+
     // readonly-copy: select two characters of the read-only edit, copy, and read it from another client
+    void ReadOnlyCopy()
     {
         clickAt(ScreenOf(readOnly, 20, 8));
         PumpUntil([&] { return readOnly->Focused(); }, 3000);
@@ -249,8 +259,10 @@ int RunDropDownSelfTest()
         steps.Report("readonly-copy", got && read == "输出" && readOnly->Text() == "输出/视频",
                      "read '" + read + "', text '" + readOnly->Text() + "'");
     }
+
     // listbox-drag: an item dragged from one skinned list box onto another moves there, and over the list
     // that takes it the server shows the drag pointer (an arrow carrying a white box)
+    void ListBoxDrag()
     {
         auto* dragForm = new TLabForm(Application);
         dragForm->SetBorderStyle(bsNone);
@@ -332,8 +344,10 @@ int RunDropDownSelfTest()
         }
         dragForm->Free();
     }
+
     // properties-window: a file's properties window is on the screen as the program drew it, and Escape
     // closes it
+    void PropertiesWindow()
     {
         const std::string folder = Format("/tmp/skinlab_props_%d", int(::getpid()));
         ForceDirectories(folder);
@@ -386,9 +400,56 @@ int RunDropDownSelfTest()
         ::unlink(file.c_str());
         ::rmdir(folder.c_str());
     }
-    form->Free();
-    ProcessPendingMessages();
-    return steps.Failed ? 1 : 0;
+
+    void Close()
+    {
+        form->Free();
+        ProcessPendingMessages();
+    }
+
+private:
+    void clickAt(TPoint p)
+    {
+        x.MoveTo(p.X, p.Y);
+        x.Click(1);
+    }
+    static TPoint rowPoint(TbsListBox* l, int index)
+    {
+        const TRect r = l->ItemRect(index);
+        return ScreenOf(l, 20, r.Top + r.Height() / 2);
+    }
+
+    TLabForm* form = nullptr;
+    TbsSkinComboBox* combo = nullptr;
+    TbsSkinOfficeComboBox* office = nullptr;
+    TbsSkinEdit* edit = nullptr;
+    TbsSkinEdit* readOnly = nullptr;
+    TbsPopupListBox* list = nullptr;
+    HWND fh = 0;
+    unsigned long xid = 0;
+};
+
+} // namespace
+
+int RunDropDownSelfTest()
+{
+    TDropDownSelfTest t;
+    if (!OpenDriver(t.x))
+        return 1;
+    t.BuildForm();
+    t.OpenList();
+    t.DragSelect();
+    t.ClickSelect();
+    t.PressElsewhereCancels();
+    t.FocusLostCancels();
+    t.Wheel();
+    t.OfficeDragSelect();
+    t.EditText();
+    t.ReadOnlyCopy();
+    t.ListBoxDrag();
+    t.PropertiesWindow();
+    t.Close();
+    return t.steps.Failed ? 1 : 0;
 }
 
 }   // namespace skinlab

@@ -176,161 +176,219 @@ void ComboProps(std::vector<TLabProp>& d)
     d.push_back(R<C>("ListBounds", [](C* c) { return c->IsPopupVisible() ? WindowRectText(c->FListBox) : std::string("none"); }));
 }
 
+// Items of the string lists and the office lists.
+void AddItemsProps(std::vector<TLabProp>& d)
+{
+    d.push_back(TLabProp{"Items",
+                         [](TControl* c, const std::string& v) {
+                             if (TStrings* s = StringItemsOf(c)) {
+                                 s->BeginUpdate();
+                                 s->Clear();
+                                 for (const std::string& t : SplitBars(v))
+                                     s->Add(t);
+                                 s->EndUpdate();
+                                 return true;
+                             }
+                             if (TbsSkinOfficeItems* o = OfficeItemsOf(c)) {
+                                 o->BeginUpdate();
+                                 o->Clear();
+                                 for (const std::string& t : SplitBars(v))
+                                     AddOfficeItem(o, t);
+                                 o->EndUpdate();
+                                 return true;
+                             }
+                             return false;
+                         },
+                         [](TControl* c, std::string& out) {
+                             if (TStrings* s = StringItemsOf(c)) {
+                                 out = JoinBars(s);
+                                 return true;
+                             }
+                             if (TbsSkinOfficeItems* o = OfficeItemsOf(c)) {
+                                 out = OfficeItemsText(o);
+                                 return true;
+                             }
+                             return false;
+                         }});
+    d.push_back(TLabProp{"Count",
+                         [](TControl* c, const std::string&) -> bool {
+                             // Read-only on the lists' controls; another set's control may have a Count of its own.
+                             if (StringItemsOf(c) || OfficeItemsOf(c))
+                                 throw TScriptError("read-only property");
+                             return false;
+                         },
+                         [](TControl* c, std::string& out) {
+                             if (TStrings* s = StringItemsOf(c))
+                                 out = I(s->Count());
+                             else if (TbsSkinOfficeItems* o = OfficeItemsOf(c))
+                                 out = I(o->Count());
+                             else
+                                 return false;
+                             return true;
+                         }});
+}
+
+// The combo boxes.
+void AddComboProps(std::vector<TLabProp>& d)
+{
+    ComboProps<TCombo>(d);
+    ComboProps<TOfficeCombo>(d);
+    d.push_back(R<TCombo>("Text", [](TCombo* c) { return toolscript::Escape(c->Text()); }));
+    d.push_back(P<TCombo>(
+        "Sorted", [](TCombo* c, auto& v) { c->SetSorted(Bool(v)); }, [](TCombo* c) { return B(c->Sorted()); }));
+    d.push_back(P<TCombo>(
+        "HorizontalExtent", [](TCombo* c, auto& v) { c->SetHorizontalExtent(Bool(v)); },
+        [](TCombo* c) { return B(c->HorizontalExtent()); }));
+    d.push_back(R<TCombo>("ListTop", [](TCombo* c) { return I(c->FListBox->TopIndex()); }));
+    d.push_back(R<TCombo>("ListRows", [](TCombo* c) { return I(c->FListBox->RowCount()); }));
+    // The edit style: its inner edit's text and selected part, and the character set the key-up rule reads.
+    d.push_back(P<TCombo>(
+        "Style", [](TCombo* c, auto& v) { c->SetStyle(v == "edit" ? bscbEditStyle : bscbFixedStyle); },
+        [](TCombo* c) { return std::string(c->Style() == bscbEditStyle ? "edit" : "fixed"); }));
+    d.push_back(P<TCombo>(
+        "AutoComplete", [](TCombo* c, auto& v) { c->SetAutoComplete(Bool(v)); },
+        [](TCombo* c) { return B(c->AutoComplete()); }));
+    d.push_back(P<TCombo>(
+        "Charset", [](TCombo* c, auto& v) { c->DefaultFont()->SetCharset(uint8_t(Int(v))); },
+        [](TCombo* c) { return I(c->DefaultFont()->Charset()); }));
+    d.push_back(
+        R<TCombo>("EditText", [](TCombo* c) { return toolscript::Escape(c->Edit() ? c->Edit()->Text() : ""); }));
+    d.push_back(R<TCombo>("EditSel", [](TCombo* c) {
+        TbsCustomEdit* e = c->Edit();
+        if (!e)
+            return std::string();
+        const std::string t = e->Text();
+        return toolscript::Escape(Utf8Copy(t, e->SelStart() + 1, e->SelLength()));
+    }));
+    d.push_back(P<TOfficeCombo>(
+        "ShowItemTitle", [](TOfficeCombo* c, auto& v) { c->SetShowItemTitle(Bool(v)); },
+        [](TOfficeCombo* c) { return B(c->ShowItemTitle()); }));
+    d.push_back(R<TOfficeCombo>("Text", [](TOfficeCombo* c) {
+        const int i = c->ItemIndex();
+        return i >= 0 && i < c->Items()->Count() ? toolscript::Escape(c->Items()->Items(i)->Caption()) : std::string();
+    }));
+    d.push_back(R<TOfficeCombo>("ListTop", [](TOfficeCombo* c) { return I(c->FListBox->ScrollOffset()); }));
+}
+
+// The list box.
+void AddListBoxProps(std::vector<TLabProp>& d)
+{
+    d.push_back(P<TList>(
+        "ItemIndex", [](TList* c, auto& v) { c->SetItemIndex(Int(v)); }, [](TList* c) { return I(c->ItemIndex()); }));
+    d.push_back(P<TList>(
+        "TopIndex", [](TList* c, auto& v) { c->SetTopIndex(Int(v)); }, [](TList* c) { return I(c->TopIndex()); }));
+    d.push_back(P<TList>(
+        "Columns", [](TList* c, auto& v) { c->SetColumns(Int(v)); }, [](TList* c) { return I(c->Columns()); }));
+    d.push_back(P<TList>(
+        "RowCount", [](TList* c, auto& v) { c->SetRowCount(Int(v)); }, [](TList* c) { return I(c->RowCount()); }));
+    d.push_back(P<TList>(
+        "Sorted", [](TList* c, auto& v) { c->SetSorted(Bool(v)); }, [](TList* c) { return B(c->Sorted()); }));
+    d.push_back(P<TList>(
+        "HorizontalExtent", [](TList* c, auto& v) { c->SetHorizontalExtent(Bool(v)); },
+        [](TList* c) { return B(c->HorizontalExtent()); }));
+    d.push_back(P<TList>(
+        "CaptionMode", [](TList* c, auto& v) { c->SetCaptionMode(Bool(v)); },
+        [](TList* c) { return B(c->CaptionMode()); }));
+    d.push_back(P<TList>(
+        "ShowCaptionButtons", [](TList* c, auto& v) { c->SetShowCaptionButtons(Bool(v)); },
+        [](TList* c) { return B(c->ShowCaptionButtons()); }));
+    d.push_back(P<TList>(
+        "MultiSelect", [](TList* c, auto& v) { c->SetMultiSelect(Bool(v)); },
+        [](TList* c) { return B(c->MultiSelect()); }));
+    d.push_back(R<TList>("Bars", [](TList* c) {
+        std::string s = c->ScrollBar ? (c->ScrollBar->Kind() == sbVertical ? "vertical" : "horizontal") : "";
+        if (c->HScrollBar)
+            s += s.empty() ? "horizontal" : " horizontal";
+        return s.empty() ? std::string("none") : s;
+    }));
+}
+
+// The office list.
+void AddOfficeListProps(std::vector<TLabProp>& d)
+{
+    d.push_back(P<TOffice>(
+        "ItemIndex", [](TOffice* c, auto& v) { c->SetItemIndex(Int(v)); },
+        [](TOffice* c) { return I(c->ItemIndex()); }));
+    d.push_back(P<TOffice>(
+        "ShowItemTitles", [](TOffice* c, auto& v) { c->SetShowItemTitles(Bool(v)); },
+        [](TOffice* c) { return B(c->ShowItemTitles()); }));
+    d.push_back(P<TOffice>(
+        "ShowLines", [](TOffice* c, auto& v) { c->SetShowLines(Bool(v)); },
+        [](TOffice* c) { return B(c->ShowLines()); }));
+    d.push_back(P<TOffice>(
+        "ShowCheckBoxes", [](TOffice* c, auto& v) { c->SetShowCheckBoxes(Bool(v)); },
+        [](TOffice* c) { return B(c->ShowCheckBoxes()); }));
+    d.push_back(P<TOffice>(
+        "ItemHeight", [](TOffice* c, auto& v) { c->SetItemHeight(Int(v)); },
+        [](TOffice* c) { return I(c->ItemHeight()); }));
+    d.push_back(P<TOffice>(
+        "HeaderHeight", [](TOffice* c, auto& v) { c->SetHeaderHeight(Int(v)); },
+        [](TOffice* c) { return I(c->HeaderHeight()); }));
+    d.push_back(R<TOffice>("ScrollOffset", [](TOffice* c) { return I(c->ScrollOffset()); }));
+}
+
+// The edits (Text is every edit's property).
+void AddEditProps(std::vector<TLabProp>& d)
+{
+    d.push_back(P<TInnerEdit>(
+        "ReadOnly", [](TInnerEdit* c, auto& v) { c->SetReadOnly(Bool(v)); },
+        [](TInnerEdit* c) { return B(c->ReadOnly()); }));
+    d.push_back(P<TInnerEdit>(
+        "EditTransparent", [](TInnerEdit* c, auto& v) { c->SetEditTransparent(Bool(v)); },
+        [](TInnerEdit* c) { return B(c->EditTransparent()); }));
+    d.push_back(P<TInnerEdit>(
+        "SelStart", [](TInnerEdit* c, auto& v) { c->SetSelStart(Int(v)); },
+        [](TInnerEdit* c) { return I(c->SelStart()); }));
+    d.push_back(P<TInnerEdit>(
+        "SelLength", [](TInnerEdit* c, auto& v) { c->SetSelLength(Int(v)); },
+        [](TInnerEdit* c) { return I(c->SelLength()); }));
+    d.push_back(R<TInnerEdit>("SelText", [](TInnerEdit* c) { return toolscript::Escape(c->SelText()); }));
+}
+
+// The built-in menu's rows as they would show now: "Text+" enabled, "Text-" disabled.
+void AddMenuRowProps(std::vector<TLabProp>& d)
+{
+    d.push_back(R<TInnerEdit>("ContextMenu", [](TInnerEdit* c) {
+        std::string s;
+        for (const auto& r : c->SysMenuRows())
+            if (r.Text != "-")
+                s += (s.empty() ? "" : ",") + r.Text + (r.Enabled ? "+" : "-");
+        return s;
+    }));
+    d.push_back(P<TbsSkinNumEdit>(
+        "Float", [](TbsSkinNumEdit* c, auto& v) { c->Float = Bool(v); },
+        [](TbsSkinNumEdit* c) { return B(c->Float); }));
+    d.push_back(P<TbsSkinNumEdit>(
+        "EditorEnabled", [](TbsSkinNumEdit* c, auto& v) { c->SetEditorEnabled(Bool(v)); },
+        [](TbsSkinNumEdit* c) { return B(c->EditorEnabled()); }));
+    d.push_back(P<TSkinEdit>(
+        "SkinData", [](TSkinEdit* c, auto& v) { c->SetSkinData(v == "none" ? nullptr : LabSkin()); },
+        [](TSkinEdit* c) { return std::string(c->SkinData() ? "lab" : "none"); }));
+    d.push_back(P<TSkinEdit>(
+        "SkinDataName", [](TSkinEdit* c, auto& v) { c->SetSkinDataName(v); },
+        [](TSkinEdit* c) { return c->SkinDataName(); }));
+    d.push_back(R<TSkinEdit>("Skinned", [](TSkinEdit* c) { return B(c->SkinIndex() != -1); }));
+    d.push_back(P<TSkinEdit>(
+        "ButtonMode", [](TSkinEdit* c, auto& v) { c->SetButtonMode(Bool(v)); },
+        [](TSkinEdit* c) { return B(c->ButtonMode()); }));
+    d.push_back(P<TSkinEdit>(
+        "LeftImageIndex", [](TSkinEdit* c, auto& v) { c->SetLeftImageIndex(Int(v)); },
+        [](TSkinEdit* c) { return I(c->LeftImageIndex()); }));
+    d.push_back(P<TSkinEdit>(
+        "RightImageIndex", [](TSkinEdit* c, auto& v) { c->SetRightImageIndex(Int(v)); },
+        [](TSkinEdit* c) { return I(c->RightImageIndex()); }));
+}
+
 const std::vector<TLabProp>& Props()
 {
     static const std::vector<TLabProp> defs = [] {
         std::vector<TLabProp> d;
-        // Items of the string lists and the office lists.
-        d.push_back(TLabProp{
-            "Items",
-            [](TControl* c, const std::string& v) {
-                if (TStrings* s = StringItemsOf(c)) {
-                    s->BeginUpdate();
-                    s->Clear();
-                    for (const std::string& t : SplitBars(v))
-                        s->Add(t);
-                    s->EndUpdate();
-                    return true;
-                }
-                if (TbsSkinOfficeItems* o = OfficeItemsOf(c)) {
-                    o->BeginUpdate();
-                    o->Clear();
-                    for (const std::string& t : SplitBars(v))
-                        AddOfficeItem(o, t);
-                    o->EndUpdate();
-                    return true;
-                }
-                return false;
-            },
-            [](TControl* c, std::string& out) {
-                if (TStrings* s = StringItemsOf(c)) {
-                    out = JoinBars(s);
-                    return true;
-                }
-                if (TbsSkinOfficeItems* o = OfficeItemsOf(c)) {
-                    out = OfficeItemsText(o);
-                    return true;
-                }
-                return false;
-            }});
-        d.push_back(TLabProp{
-            "Count",
-            [](TControl* c, const std::string&) -> bool {
-                // Read-only on the lists' controls; another set's control may have a Count of its own.
-                if (StringItemsOf(c) || OfficeItemsOf(c))
-                    throw TScriptError("read-only property");
-                return false;
-            },
-            [](TControl* c, std::string& out) {
-                if (TStrings* s = StringItemsOf(c))
-                    out = I(s->Count());
-                else if (TbsSkinOfficeItems* o = OfficeItemsOf(c))
-                    out = I(o->Count());
-                else
-                    return false;
-                return true;
-            }});
-
-        // The combo boxes.
-        ComboProps<TCombo>(d);
-        ComboProps<TOfficeCombo>(d);
-        d.push_back(R<TCombo>("Text", [](TCombo* c) { return toolscript::Escape(c->Text()); }));
-        d.push_back(P<TCombo>("Sorted", [](TCombo* c, auto& v) { c->SetSorted(Bool(v)); }, [](TCombo* c) { return B(c->Sorted()); }));
-        d.push_back(P<TCombo>(
-            "HorizontalExtent", [](TCombo* c, auto& v) { c->SetHorizontalExtent(Bool(v)); },
-            [](TCombo* c) { return B(c->HorizontalExtent()); }));
-        d.push_back(R<TCombo>("ListTop", [](TCombo* c) { return I(c->FListBox->TopIndex()); }));
-        d.push_back(R<TCombo>("ListRows", [](TCombo* c) { return I(c->FListBox->RowCount()); }));
-        // The edit style: its inner edit's text and selected part, and the character set the key-up rule reads.
-        d.push_back(P<TCombo>(
-            "Style", [](TCombo* c, auto& v) { c->SetStyle(v == "edit" ? bscbEditStyle : bscbFixedStyle); },
-            [](TCombo* c) { return std::string(c->Style() == bscbEditStyle ? "edit" : "fixed"); }));
-        d.push_back(P<TCombo>("AutoComplete", [](TCombo* c, auto& v) { c->SetAutoComplete(Bool(v)); },
-                              [](TCombo* c) { return B(c->AutoComplete()); }));
-        d.push_back(P<TCombo>("Charset", [](TCombo* c, auto& v) { c->DefaultFont()->SetCharset(uint8_t(Int(v))); },
-                              [](TCombo* c) { return I(c->DefaultFont()->Charset()); }));
-        d.push_back(R<TCombo>("EditText", [](TCombo* c) { return toolscript::Escape(c->Edit() ? c->Edit()->Text() : ""); }));
-        d.push_back(R<TCombo>("EditSel", [](TCombo* c) {
-            TbsCustomEdit* e = c->Edit();
-            if (!e)
-                return std::string();
-            const std::string t = e->Text();
-            return toolscript::Escape(Utf8Copy(t, e->SelStart() + 1, e->SelLength()));
-        }));
-        d.push_back(P<TOfficeCombo>(
-            "ShowItemTitle", [](TOfficeCombo* c, auto& v) { c->SetShowItemTitle(Bool(v)); },
-            [](TOfficeCombo* c) { return B(c->ShowItemTitle()); }));
-        d.push_back(R<TOfficeCombo>("Text", [](TOfficeCombo* c) {
-            const int i = c->ItemIndex();
-            return i >= 0 && i < c->Items()->Count() ? toolscript::Escape(c->Items()->Items(i)->Caption()) : std::string();
-        }));
-        d.push_back(R<TOfficeCombo>("ListTop", [](TOfficeCombo* c) { return I(c->FListBox->ScrollOffset()); }));
-
-        // The list box.
-        d.push_back(P<TList>("ItemIndex", [](TList* c, auto& v) { c->SetItemIndex(Int(v)); }, [](TList* c) { return I(c->ItemIndex()); }));
-        d.push_back(P<TList>("TopIndex", [](TList* c, auto& v) { c->SetTopIndex(Int(v)); }, [](TList* c) { return I(c->TopIndex()); }));
-        d.push_back(P<TList>("Columns", [](TList* c, auto& v) { c->SetColumns(Int(v)); }, [](TList* c) { return I(c->Columns()); }));
-        d.push_back(P<TList>("RowCount", [](TList* c, auto& v) { c->SetRowCount(Int(v)); }, [](TList* c) { return I(c->RowCount()); }));
-        d.push_back(P<TList>("Sorted", [](TList* c, auto& v) { c->SetSorted(Bool(v)); }, [](TList* c) { return B(c->Sorted()); }));
-        d.push_back(P<TList>(
-            "HorizontalExtent", [](TList* c, auto& v) { c->SetHorizontalExtent(Bool(v)); },
-            [](TList* c) { return B(c->HorizontalExtent()); }));
-        d.push_back(P<TList>("CaptionMode", [](TList* c, auto& v) { c->SetCaptionMode(Bool(v)); }, [](TList* c) { return B(c->CaptionMode()); }));
-        d.push_back(P<TList>(
-            "ShowCaptionButtons", [](TList* c, auto& v) { c->SetShowCaptionButtons(Bool(v)); },
-            [](TList* c) { return B(c->ShowCaptionButtons()); }));
-        d.push_back(P<TList>(
-            "MultiSelect", [](TList* c, auto& v) { c->SetMultiSelect(Bool(v)); }, [](TList* c) { return B(c->MultiSelect()); }));
-        d.push_back(R<TList>("Bars", [](TList* c) {
-            std::string s = c->ScrollBar ? (c->ScrollBar->Kind() == sbVertical ? "vertical" : "horizontal") : "";
-            if (c->HScrollBar)
-                s += s.empty() ? "horizontal" : " horizontal";
-            return s.empty() ? std::string("none") : s;
-        }));
-
-        // The office list.
-        d.push_back(P<TOffice>("ItemIndex", [](TOffice* c, auto& v) { c->SetItemIndex(Int(v)); }, [](TOffice* c) { return I(c->ItemIndex()); }));
-        d.push_back(P<TOffice>(
-            "ShowItemTitles", [](TOffice* c, auto& v) { c->SetShowItemTitles(Bool(v)); }, [](TOffice* c) { return B(c->ShowItemTitles()); }));
-        d.push_back(P<TOffice>("ShowLines", [](TOffice* c, auto& v) { c->SetShowLines(Bool(v)); }, [](TOffice* c) { return B(c->ShowLines()); }));
-        d.push_back(P<TOffice>(
-            "ShowCheckBoxes", [](TOffice* c, auto& v) { c->SetShowCheckBoxes(Bool(v)); }, [](TOffice* c) { return B(c->ShowCheckBoxes()); }));
-        d.push_back(P<TOffice>("ItemHeight", [](TOffice* c, auto& v) { c->SetItemHeight(Int(v)); }, [](TOffice* c) { return I(c->ItemHeight()); }));
-        d.push_back(P<TOffice>("HeaderHeight", [](TOffice* c, auto& v) { c->SetHeaderHeight(Int(v)); }, [](TOffice* c) { return I(c->HeaderHeight()); }));
-        d.push_back(R<TOffice>("ScrollOffset", [](TOffice* c) { return I(c->ScrollOffset()); }));
-
-        // The edits (Text is every edit's property).
-        d.push_back(P<TInnerEdit>("ReadOnly", [](TInnerEdit* c, auto& v) { c->SetReadOnly(Bool(v)); }, [](TInnerEdit* c) { return B(c->ReadOnly()); }));
-        d.push_back(P<TInnerEdit>(
-            "EditTransparent", [](TInnerEdit* c, auto& v) { c->SetEditTransparent(Bool(v)); },
-            [](TInnerEdit* c) { return B(c->EditTransparent()); }));
-        d.push_back(P<TInnerEdit>("SelStart", [](TInnerEdit* c, auto& v) { c->SetSelStart(Int(v)); }, [](TInnerEdit* c) { return I(c->SelStart()); }));
-        d.push_back(P<TInnerEdit>("SelLength", [](TInnerEdit* c, auto& v) { c->SetSelLength(Int(v)); }, [](TInnerEdit* c) { return I(c->SelLength()); }));
-        d.push_back(R<TInnerEdit>("SelText", [](TInnerEdit* c) { return toolscript::Escape(c->SelText()); }));
-        // The built-in menu's rows as they would show now: "Text+" enabled, "Text-" disabled.
-        d.push_back(R<TInnerEdit>("ContextMenu", [](TInnerEdit* c) {
-            std::string s;
-            for (const auto& r : c->SysMenuRows())
-                if (r.Text != "-")
-                    s += (s.empty() ? "" : ",") + r.Text + (r.Enabled ? "+" : "-");
-            return s;
-        }));
-        d.push_back(P<TbsSkinNumEdit>("Float", [](TbsSkinNumEdit* c, auto& v) { c->Float = Bool(v); }, [](TbsSkinNumEdit* c) { return B(c->Float); }));
-        d.push_back(P<TbsSkinNumEdit>(
-            "EditorEnabled", [](TbsSkinNumEdit* c, auto& v) { c->SetEditorEnabled(Bool(v)); },
-            [](TbsSkinNumEdit* c) { return B(c->EditorEnabled()); }));
-        d.push_back(P<TSkinEdit>(
-            "SkinData", [](TSkinEdit* c, auto& v) { c->SetSkinData(v == "none" ? nullptr : LabSkin()); },
-            [](TSkinEdit* c) { return std::string(c->SkinData() ? "lab" : "none"); }));
-        d.push_back(P<TSkinEdit>(
-            "SkinDataName", [](TSkinEdit* c, auto& v) { c->SetSkinDataName(v); }, [](TSkinEdit* c) { return c->SkinDataName(); }));
-        d.push_back(R<TSkinEdit>("Skinned", [](TSkinEdit* c) { return B(c->SkinIndex() != -1); }));
-        d.push_back(P<TSkinEdit>("ButtonMode", [](TSkinEdit* c, auto& v) { c->SetButtonMode(Bool(v)); }, [](TSkinEdit* c) { return B(c->ButtonMode()); }));
-        d.push_back(P<TSkinEdit>(
-            "LeftImageIndex", [](TSkinEdit* c, auto& v) { c->SetLeftImageIndex(Int(v)); }, [](TSkinEdit* c) { return I(c->LeftImageIndex()); }));
-        d.push_back(P<TSkinEdit>(
-            "RightImageIndex", [](TSkinEdit* c, auto& v) { c->SetRightImageIndex(Int(v)); },
-            [](TSkinEdit* c) { return I(c->RightImageIndex()); }));
+        AddItemsProps(d);
+        AddComboProps(d);
+        AddListBoxProps(d);
+        AddOfficeListProps(d);
+        AddEditProps(d);
+        AddMenuRowProps(d);
         return d;
     }();
     return defs;
@@ -593,13 +651,7 @@ void FillOffice(TbsSkinOfficeItems* Items)
 
 TForm* BuildListsGallery(bool TestFont)
 {
-    if (TestFont)
-        SetFontSubstitute("*", "PlatformTest");
-    auto* f = new TLabForm(Application);
-    f->SetBorderStyle(bsNone);
-    f->SetBounds(0, 0, 800, 600);
-    f->Font()->SetHeight(-13);
-    f->SetColor(clBtnFace);
+    TLabForm* f = NewGalleryForm(TestFont);
     TImageList* small = Squares(f, 16, {0x3A7BD5, 0xD5503A, 0x2E9E44, 0xE6A100});
 
     // Left: list boxes. A captioned list with its bar and a selected row; two columns with the bar across

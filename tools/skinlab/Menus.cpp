@@ -237,17 +237,9 @@ TLabForm* MakeSceneForm(const std::string& Name, const std::string& Caption, int
     return f;
 }
 
-void BuildMainWindow()
+// The bar and its four menus.
+TbsSkinMainMenuBar* AddMenuBar(TLabForm* main)
 {
-    TLabForm* main = MakeSceneForm("main", "视频转换", 20, 10, 827, 460);
-    main->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& Action) {
-        Ev("main", "OnClose", "");
-        Action = caFree;
-        if (auto it = Controls.find("main"); it != Controls.end())
-            Forget(it->second);
-    });
-
-    // The bar and its four menus.
     auto* mm = new TbsSkinMainMenu(main);
     GParts->Add("bsSkinMainMenu1", mm);
     FillItems(mm, {"Item11|文件|>", "Item111|添加一个文件", "Item121|添加多个文件", "N21|添加整个目录", "N3|-",
@@ -270,8 +262,12 @@ void BuildMainWindow()
     });
     AddEventAction("N24", "OnClick", "modal", "options");
     AddEventAction("N5", "OnClick", "modal", "about");
+    return bar;
+}
 
-    // The tool bar: the flat add button with its menu, the view button of the file dialogs.
+// The tool bar: the flat add button with its menu, the view button of the file dialogs.
+void AddToolBar(TLabForm* main, TbsSkinMainMenuBar* bar)
+{
     auto* tools = Named(new TbsSkinToolBar(main), "tools");
     tools->SetParent(main);
     tools->SetTop(bar->Top() + bar->Height());
@@ -313,8 +309,11 @@ void BuildMainWindow()
     view->SetImageIndex(3);
     view->SetSkinPopupMenu(viewMenu);
     WatchTrack("view", view);
+}
 
-    // The snapshot button: a left press opens its menu at the cursor, a right click through PopupMenu.
+// The snapshot button: a left press opens its menu at the cursor, a right click through PopupMenu.
+void AddSnapshotButton(TLabForm* main)
+{
     auto* snapMenu = new TbsSkinPopupMenu(main);
     GParts->Add("bsSkinPopupMenu2", snapMenu);
     FillItems(snapMenu, {"MenuItem1|打开快照目录", "MenuItem2|设置快照目录", "MenuItem3|-", "N27|快照保存类型|>",
@@ -342,8 +341,11 @@ void BuildMainWindow()
         }
     });
     LogMenuMessages(snap);
+}
 
-    // An edit with its own context menu (freed by the edit when its command is done).
+// An edit with its own context menu (freed by the edit when its command is done).
+void AddEdit(TLabForm* main)
+{
     auto* edit = new TbsSkinEdit(main);
     edit->SetParent(main);
     edit->SetBounds(10, 90, 210, 21);
@@ -351,8 +353,11 @@ void BuildMainWindow()
     edit->SetText("输出目录");
     Named(edit, "edit");
     LogMenuMessages(edit);
+}
 
-    // The track-mode button: its drop part opens a popup menu, then the images menu.
+// The track-mode button: its drop part opens a popup menu, then the images menu.
+void AddTrackButton(TLabForm* main)
+{
     auto* trackMenu = new TbsSkinPopupMenu(main);
     GParts->Add("trackmenu", trackMenu);
     FillItems(trackMenu, {"T1|水平排列", "T2|垂直排列"});
@@ -390,8 +395,11 @@ void BuildMainWindow()
     track->SetSkinPopupMenu(trackMenu);
     track->SetSkinImagesMenu(images);
     WatchTrack("track", track);
+}
 
-    // The test menu: every row kind, three levels, forty rows.
+// The test menu: every row kind, three levels, forty rows.
+void AddTestMenu(TLabForm* main)
+{
     auto* test = new TbsSkinPopupMenu(main);
     GParts->Add("test", test);
     test->SetImages(SquareImages(main, {0x2060E0}, 16));
@@ -409,6 +417,23 @@ void BuildMainWindow()
         GParts->Add(n, item);
         forty->Add(item);
     }
+}
+
+void BuildMainWindow()
+{
+    TLabForm* main = MakeSceneForm("main", "视频转换", 20, 10, 827, 460);
+    main->OnClose = TCloseEvent::FromCallable([](TObject*, TCloseAction& Action) {
+        Ev("main", "OnClose", "");
+        Action = caFree;
+        if (auto it = Controls.find("main"); it != Controls.end())
+            Forget(it->second);
+    });
+    TbsSkinMainMenuBar* bar = AddMenuBar(main);
+    AddToolBar(main, bar);
+    AddSnapshotButton(main);
+    AddEdit(main);
+    AddTrackButton(main);
+    AddTestMenu(main);
     main->Show();
 }
 

@@ -35,24 +35,11 @@ std::vector<TOverlay> GOverlays;
 
 } // namespace
 
-TForm* BuildPeripheryGallery(bool TestFont)
-{
-    if (TestFont)
-        SetFontSubstitute("*", "PlatformTest");
-    GOverlays.clear();
-    TLabForm* f = nullptr;
-    if (!Application->MainForm())
-        Application->CreateForm(f);
-    else
-        f = new TLabForm(Application);
-    f->SetBorderStyle(bsNone);
-    f->SetBounds(0, 0, 800, 600);
-    f->Font()->SetHeight(-13);
-    f->SetColor(clBtnFace);
-    Controls["Gallery"] = f;
-    f->Show();
+namespace {
 
-    // Hyperlink labels: plain, hovered, glowing while hovered, without underline, disabled; skinned and not.
+// Hyperlink labels: plain, hovered, glowing while hovered, without underline, disabled; skinned and not.
+void AddLinks(TLabForm* f)
+{
     struct TLink {
         const char* Name;
         bool Skinned, Hover, Glow, Underline, Enabled;
@@ -76,8 +63,11 @@ TForm* BuildPeripheryGallery(bool TestFont)
             link->Perform(CM_MOUSEENTER, 0, 0);
         y += l.Glow ? 30 : 24;
     }
+}
 
-    // Splitters both ways beside the panels they resize, skinned and (bevelled) plain.
+// Splitters both ways beside the panels they resize, skinned and (bevelled) plain.
+void AddSplitters(TLabForm* f)
+{
     auto* across = Put<TPanel>(f, f, "SplitArea1", 180, 10, 150, 200);
     across->SetBevelOuter(bvNone);
     auto* left = Put<TbsSkinPanel>(across, f, "SplitLeft", 0, 0, 80, 200);
@@ -102,15 +92,21 @@ TForm* BuildPeripheryGallery(bool TestFont)
     plainSplit->SetAlign(alTop);
     plainSplit->SetBeveled(true);
     plainSplit->ChangeSkinData();
+}
 
-    // Group boxes: skinned and plain.
+// Group boxes: skinned and plain.
+void AddGroupBoxes(TLabForm* f)
+{
     auto* g1 = Put<TbsSkinGroupBox>(f, f, "Group1", 510, 10, 280, 100);
     g1->SetCaption("视频选项");
     g1->SetSkinData(LabSkin());
     auto* g2 = Put<TbsSkinGroupBox>(f, f, "Group2", 510, 120, 280, 90);
     g2->SetCaption("音频选项");
+}
 
-    // A scroll box with a child taller and wider than it, scrolled a little, and its two bars.
+// A scroll box with a child taller and wider than it, scrolled a little, and its two bars.
+void AddScrollBox(TLabForm* f)
+{
     auto* box = Put<TbsSkinScrollBox>(f, f, "ScrollBox", 180, 230, 250, 150);
     box->SetSkinData(LabSkin());
     auto* vbar = Put<TbsSkinScrollBar>(f, f, "BoxV", 430, 230, 19, 150);
@@ -127,8 +123,11 @@ TForm* BuildPeripheryGallery(bool TestFont)
     box->UpDateScrollRange();
     box->VScroll(40);
     box->HScroll(30);
+}
 
-    // Status bars: a skinned one with its grip at the bottom of the form, a plain one above it.
+// Status bars: a skinned one with its grip at the bottom of the form, a plain one above it.
+void AddStatusBars(TLabForm* f)
+{
     auto* plainBar = Put<TbsSkinStatusBar>(f, f, "StatusPlain", 0, 0, 800, 21);
     plainBar->SetSizeGrip(true);
     plainBar->SetCaption("就绪");
@@ -140,9 +139,12 @@ TForm* BuildPeripheryGallery(bool TestFont)
     barText->SetCaption("共 3 个任务");
     barText->SetSkinData(LabSkin());
     ProcessPendingMessages();
+}
 
-    // The skin's layer frame (when it has one) drawn by the border around a 110 x 50 form, active and
-    // inactive, the form's part white.
+// The skin's layer frame (when it has one) drawn by the border around a 110 x 50 form, active and
+// inactive, the form's part white.
+void AddLayerFrames(TLabForm* f)
+{
     if (LabSkin()->LayerFrame->PictureIndex != -1) {
         auto* border = new TbsFormLayerBorder(f);
         border->InitFrame(LabSkin(), f);
@@ -164,8 +166,11 @@ TForm* BuildPeripheryGallery(bool TestFont)
             top += outer.Height() + 8;
         }
     }
+}
 
-    // The inactive overlays over two small forms: blurred and veiled with the form's background.
+// The inactive overlays over two small forms: blurred and veiled with the form's background.
+void AddInactiveOverlays(TLabForm* f)
+{
     int hostLeft = 10;
     for (TbsClientInActiveEffect effect : {bsieBlur, bsieSemiTransparent}) {
         auto* host = new TForm(f);
@@ -186,8 +191,11 @@ TForm* BuildPeripheryGallery(bool TestFont)
         overlay->ShowPanel(host, effect);
         hostLeft += 85;
     }
+}
 
-    // The hints, one per layout, each its own component on the gallery (the lab's main form).
+// The hints, one per layout, each its own component on the gallery (the lab's main form).
+void ShowHints(TLabForm* f)
+{
     auto hint = [&](bool Skinned) {
         auto* h = new TbsSkinHint(f);
         h->SetActive(false);
@@ -227,6 +235,34 @@ TForm* BuildPeripheryGallery(bool TestFont)
     TbsSkinHint* plainTitled = hint(false);
     show(plainTitled, [&] { plainTitled->ActivateHintEx(TPoint{480, 420}, "标题", "无皮肤的提示", 0, images); });
     ProcessPendingMessages();
+}
+
+} // namespace
+
+TForm* BuildPeripheryGallery(bool TestFont)
+{
+    if (TestFont)
+        SetFontSubstitute("*", "PlatformTest");
+    GOverlays.clear();
+    TLabForm* f = nullptr;
+    if (!Application->MainForm())
+        Application->CreateForm(f);
+    else
+        f = new TLabForm(Application);
+    f->SetBorderStyle(bsNone);
+    f->SetBounds(0, 0, 800, 600);
+    f->Font()->SetHeight(-13);
+    f->SetColor(clBtnFace);
+    Controls["Gallery"] = f;
+    f->Show();
+    AddLinks(f);
+    AddSplitters(f);
+    AddGroupBoxes(f);
+    AddScrollBox(f);
+    AddStatusBars(f);
+    AddLayerFrames(f);
+    AddInactiveOverlays(f);
+    ShowHints(f);
     return f;
 }
 

@@ -174,188 +174,253 @@ TTabPosition PositionOf(const std::string& v)
     throw TScriptError("top, bottom, left or right expected: " + v);
 }
 
+// List views.
+void AddListViewProps(std::vector<TLabProp>& d)
+{
+    using TL = TbsSkinCustomListView;
+    SkinProps<TL>(d);
+    d.push_back(P<TL>(
+        "DrawSkinLines", [](TL* c, auto& v) { c->SetDrawSkinLines(Bool(v)); },
+        [](TL* c) { return B(c->DrawSkinLines()); }));
+    d.push_back(P<TL>(
+        "HeaderSkinDataName", [](TL* c, auto& v) { c->SetHeaderSkinDataName(v); },
+        [](TL* c) { return c->HeaderSkinDataName(); }));
+    d.push_back(P<TL>(
+        "ItemSkinDataName", [](TL* c, auto& v) { c->SetItemSkinDataName(v); },
+        [](TL* c) { return c->ItemSkinDataName(); }));
+    d.push_back(P<TL>(
+        "GridLines", [](TL* c, auto& v) { c->SetGridLines(Bool(v)); }, [](TL* c) { return B(c->GridLines()); }));
+    d.push_back(P<TL>(
+        "RowSelect", [](TL* c, auto& v) { c->SetRowSelect(Bool(v)); }, [](TL* c) { return B(c->RowSelect()); }));
+    d.push_back(P<TL>(
+        "Checkboxes", [](TL* c, auto& v) { c->SetCheckboxes(Bool(v)); }, [](TL* c) { return B(c->Checkboxes()); }));
+    d.push_back(P<TL>(
+        "ViewStyle",
+        [](TL* c, auto& v) {
+            c->SetViewStyleProp(v == "icon"        ? vsIcon
+                                : v == "smallicon" ? vsSmallIcon
+                                : v == "list"      ? vsList
+                                                   : vsReport);
+        },
+        [](TL* c) {
+            const TViewStyle s = c->ViewStyle();
+            return std::string(s == vsIcon ? "icon" : s == vsSmallIcon ? "smallicon" : s == vsList ? "list" : "report");
+        }));
+    d.push_back(P<TL>(
+        "ItemIndex", [](TL* c, auto& v) { c->SetItemIndex(Int(v)); }, [](TL* c) { return I(c->ItemIndex()); }));
+    d.push_back(P<TL>(
+        "Count", [](TL* c, auto& v) { c->Items()->SetCount(Int(v)); }, [](TL* c) { return I(c->Items()->Count()); }));
+    d.push_back(
+        R<TL>("CountPerPage", [](TL* c) { return I(int(SendMessage(c->Handle(), LVM_GETCOUNTPERPAGE, 0, 0))); }));
+    d.push_back(R<TL>("HeaderWidth", [](TL* c) {
+        TRect r;
+        GetWindowRect(c->SkinHeaderHandle(), &r);
+        return I(r.Width());
+    }));
+    d.push_back(R<TL>("HeaderDown", [](TL* c) { return B(c->HeaderDown()); }));
+    d.push_back(R<TL>("DividerDown", [](TL* c) { return B(c->DividerDown()); }));
+    d.push_back(R<TL>("ActiveSection", [](TL* c) { return I(c->ActiveSection()); }));
+    d.push_back(R<TL>("ColumnWidths", [](TL* c) {
+        std::string s;
+        for (int i = 0; i < c->Columns()->Count() && i < 8; ++i)
+            s += (s.empty() ? "" : ",") + I(c->Columns()->Items(i)->Width());
+        return s;
+    }));
+    // The rows fetched since the last print, as "first..last n=COUNT" (or "none").
+    d.push_back(R<TL>("Fetched", [](TL* c) {
+        std::vector<int>& f = GFetched[c];
+        std::string s = "none";
+        if (!f.empty()) {
+            const std::set<int> rows(f.begin(), f.end());
+            s = I(*rows.begin()) + ".." + I(*rows.rbegin()) + " n=" + I(int(rows.size()));
+        }
+        f.clear();
+        return s;
+    }));
+}
+
+// Trees.
+void AddTreeProps(std::vector<TLabProp>& d)
+{
+    using TT = TbsSkinCustomTreeView;
+    SkinProps<TT>(d);
+    // Three roots: "first", "lazy" (whose N children its first expansion adds) and "last".
+    d.push_back(P<TT>(
+        "Lazy",
+        [](TT* c, auto& v) {
+            const int n = Int(v);
+            c->Items()->Add(nullptr, "first");
+            c->Items()->Add(nullptr, "lazy")->SetHasChildren(true);
+            c->Items()->Add(nullptr, "last");
+            c->OnExpanding = TTVExpandingEvent::FromCallable([c, n](TObject*, TTreeNode* Node, bool&) {
+                if (Node->Count() == 0 && Node->Text() == "lazy")
+                    for (int i = 0; i < n; ++i)
+                        c->Items()->AddChild(Node, "child " + I(i));
+            });
+        },
+        [](TT* c) { return I(c->Items()->Count()); }));
+    d.push_back(P<TT>(
+        "Selected", [](TT* c, auto& v) { c->SetSelected(c->Items()->Item(Int(v))); },
+        [](TT* c) { return c->Selected() ? c->Selected()->Text() : std::string("none"); }));
+    d.push_back(R<TT>("TopNode", [](TT* c) { return c->TopItem() ? c->TopItem()->Text() : std::string("none"); }));
+    d.push_back(R<TT>("TopRow", [](TT* c) { return I(c->TopRow()); }));
+    d.push_back(R<TT>("NodeCount", [](TT* c) { return I(c->Items()->Count()); }));
+    d.push_back(P<TT>(
+        "Indent", [](TT* c, auto& v) { c->SetIndent(Int(v)); }, [](TT* c) { return I(c->Indent()); }));
+}
+
+// Sliders.
+void AddSliderProps(std::vector<TLabProp>& d)
+{
+    using TS = TbsSkinCustomSlider;
+    d.push_back(P<TS>(
+        "MinValue", [](TS* c, auto& v) { c->SetMinValue(Int(v)); }, [](TS* c) { return I(c->MinValue()); }));
+    d.push_back(P<TS>(
+        "MaxValue", [](TS* c, auto& v) { c->SetMaxValue(Int(v)); }, [](TS* c) { return I(c->MaxValue()); }));
+    d.push_back(P<TS>(
+        "Increment", [](TS* c, auto& v) { c->SetIncrement(Int(v)); }, [](TS* c) { return I(c->Increment()); }));
+    d.push_back(P<TS>(
+        "Value", [](TS* c, auto& v) { c->SetValue(Int(v)); }, [](TS* c) { return I(c->Value()); }));
+    d.push_back(P<TS>(
+        "Orientation", [](TS* c, auto& v) { c->SetOrientation(v == "vertical" ? soVertical : soHorizontal); },
+        [](TS* c) { return std::string(c->Orientation() == soVertical ? "vertical" : "horizontal"); }));
+    d.push_back(P<TS>(
+        "Options",
+        [](TS* c, auto& v) {
+            TbsSliderOptions o;
+            for (const std::string& name : Split(v, ',')) {
+                static const std::pair<const char*, TbsSliderOption> names[] = {{"focus", soShowFocus},
+                                                                                {"points", soShowPoints},
+                                                                                {"smooth", soSmooth},
+                                                                                {"rulerOpaque", soRulerOpaque},
+                                                                                {"thumbOpaque", soThumbOpaque}};
+                for (auto& [n, opt] : names)
+                    if (name == n)
+                        o.Include(opt);
+            }
+            c->SetOptions(o);
+        },
+        [](TS* c) { return I(c->Options().Bits()); }));
+    d.push_back(P<TS>(
+        "Transparent", [](TS* c, auto& v) { c->SetTransparent(Bool(v)); }, [](TS* c) { return B(c->Transparent()); }));
+    d.push_back(R<TS>("TrackLength", [](TS* c) { return I(c->TrackLength()); }));
+    d.push_back(R<TS>("Ticks", [](TS* c) { return I(int(c->TickOffsets(c->Increment()).size())); }));
+    d.push_back(R<TS>("ThumbRect", [](TS* c) { return RectText(c->ThumbRect()); }));
+    d.push_back(R<TS>("RulerOrg", [](TS* c) { return I(c->RulerOrg().X) + "," + I(c->RulerOrg().Y); }));
+}
+
+// Page controls.
+void AddPageControlProps(std::vector<TLabProp>& d)
+{
+    using TP = TbsSkinPageControl;
+    d.push_back(P<TP>(
+        "SkinData", [](TP* c, auto& v) { c->SetSkinData(v == "none" ? nullptr : LabSkin()); },
+        [](TP* c) { return std::string(c->SkinData() ? "lab" : "none"); }));
+    d.push_back(R<TP>("Skinned", [](TP* c) { return B(c->SkinIndex() != -1); }));
+    d.push_back(P<TP>(
+        "Pages",
+        [](TP* c, auto& v) {
+            for (const std::string& caption : Split(v, ',')) {
+                auto* p = new TbsSkinTabSheet(c->Owner());
+                p->SetPageControl(c);
+                p->SetCaption(caption);
+            }
+            if (!c->ActivePage() && c->PageCount() > 0)
+                c->SetActivePageIndex(0);
+        },
+        [](TP* c) {
+            std::string s;
+            for (int i = 0; i < c->PageCount(); ++i)
+                s += (s.empty() ? "" : ",") + c->Pages(i)->Caption() + (c->Pages(i)->TabVisible() ? "" : "(hidden)");
+            return s;
+        }));
+    d.push_back(P<TP>(
+        "TabWidth", [](TP* c, auto& v) { c->SetTabWidth(Int(v)); }, [](TP* c) { return I(c->TabWidth()); }));
+    d.push_back(P<TP>(
+        "TabHeight", [](TP* c, auto& v) { c->SetTabHeight(Int(v)); }, [](TP* c) { return I(c->TabHeight()); }));
+    d.push_back(P<TP>(
+        "TabsInCenter", [](TP* c, auto& v) { c->SetTabsInCenter(Bool(v)); },
+        [](TP* c) { return B(c->TabsInCenter()); }));
+    d.push_back(P<TP>(
+        "TabsOffset", [](TP* c, auto& v) { c->SetTabsOffset(Int(v)); }, [](TP* c) { return I(c->TabsOffset()); }));
+    d.push_back(P<TP>(
+        "ShowCloseButtons", [](TP* c, auto& v) { c->SetShowCloseButtons(Bool(v)); },
+        [](TP* c) { return B(c->ShowCloseButtons()); }));
+    d.push_back(P<TP>(
+        "FreeOnClose", [](TP* c, auto& v) { c->SetFreeOnClose(Bool(v)); }, [](TP* c) { return B(c->FreeOnClose()); }));
+    d.push_back(P<TP>(
+        "MouseWheelSupport", [](TP* c, auto& v) { c->SetMouseWheelSupport(Bool(v)); },
+        [](TP* c) { return B(c->MouseWheelSupport()); }));
+    d.push_back(P<TP>(
+        "TextInHorizontal", [](TP* c, auto& v) { c->SetTextInHorizontal(Bool(v)); },
+        [](TP* c) { return B(c->TextInHorizontal()); }));
+    d.push_back(P<TP>(
+        "DefaultItemHeight", [](TP* c, auto& v) { c->SetDefaultItemHeight(Int(v)); },
+        [](TP* c) { return I(c->DefaultItemHeight()); }));
+    d.push_back(P<TP>(
+        "TabPosition", [](TP* c, auto& v) { c->SetTabPosition(PositionOf(v)); },
+        [](TP* c) { return PositionName(c->TabPosition()); }));
+    d.push_back(P<TP>(
+        "MultiLine", [](TP* c, auto& v) { c->SetMultiLine(Bool(v)); }, [](TP* c) { return B(c->MultiLine()); }));
+    d.push_back(P<TP>(
+        "ActivePage", [](TP* c, auto& v) { c->SetActivePageIndex(Int(v)); },
+        [](TP* c) { return I(c->ActivePageIndex()); }));
+    d.push_back(R<TP>("FirstTab", [](TP* c) { return I(c->FirstVisibleTab()); }));
+    d.push_back(R<TP>("TabsStart", [](TP* c) { return I(c->TabsStart()); }));
+    d.push_back(R<TP>("TabRects", [](TP* c) {
+        std::string s;
+        for (int i = 0; i < c->TabCount(); ++i)
+            s += (s.empty() ? "" : " ") + RectText(c->TPageControl::TabRect(i));
+        return s;
+    }));
+    // The display rectangle as answered, and as the system tab control had it.
+    d.push_back(R<TP>("AdjustRect", [](TP* c) {
+        TRect r = c->ClientRect(), raw = c->ClientRect();
+        c->AdjustClientRect(r);
+        TMessage m{TCM_ADJUSTRECT, 0, LPARAM(&raw), 0};
+        c->TPageControl::DefaultHandler(m);
+        return RectText(r) + " system=" + RectText(raw);
+    }));
+    d.push_back(R<TP>("Scroller", [](TP* c) {
+        TbsSkinUpDown* s = c->TabScroller();
+        if (!s)
+            return std::string("none");
+        return "Max=" + I(s->Max()) + " Position=" + I(s->Position()) + " Bounds=" + RectText(s->BoundsRect());
+    }));
+}
+
+// Up-downs.
+void AddUpDownProps(std::vector<TLabProp>& d)
+{
+    using TU = TbsSkinUpDown;
+    d.push_back(P<TU>(
+        "Position", [](TU* c, auto& v) { c->SetPosition(Int(v)); }, [](TU* c) { return I(c->Position()); }));
+    d.push_back(P<TU>(
+        "Min", [](TU* c, auto& v) { c->SetMin(Int(v)); }, [](TU* c) { return I(c->Min()); }));
+    d.push_back(P<TU>(
+        "Max", [](TU* c, auto& v) { c->SetMax(Int(v)); }, [](TU* c) { return I(c->Max()); }));
+    d.push_back(P<TU>(
+        "Increment", [](TU* c, auto& v) { c->SetIncrement(Int(v)); }, [](TU* c) { return I(c->Increment()); }));
+    d.push_back(P<TU>(
+        "Orientation", [](TU* c, auto& v) { c->SetOrientation(v == "vertical" ? udVertical : udHorizontal); },
+        [](TU* c) { return std::string(c->Orientation() == udVertical ? "vertical" : "horizontal"); }));
+    d.push_back(P<TU>(
+        "UseSkinSize", [](TU* c, auto& v) { c->SetUseSkinSize(Bool(v)); }, [](TU* c) { return B(c->UseSkinSize()); }));
+    d.push_back(R<TU>("Buttons", [](TU* c) {
+        c->CalcButtonRects();
+        return RectText(c->Buttons[0].R) + " " + RectText(c->Buttons[1].R);
+    }));
+}
+
 const std::vector<TLabProp>& Props()
 {
     static const std::vector<TLabProp> defs = [] {
         std::vector<TLabProp> d;
-        // List views.
-        using TL = TbsSkinCustomListView;
-        SkinProps<TL>(d);
-        d.push_back(P<TL>("DrawSkinLines", [](TL* c, auto& v) { c->SetDrawSkinLines(Bool(v)); }, [](TL* c) { return B(c->DrawSkinLines()); }));
-        d.push_back(P<TL>("HeaderSkinDataName", [](TL* c, auto& v) { c->SetHeaderSkinDataName(v); }, [](TL* c) { return c->HeaderSkinDataName(); }));
-        d.push_back(P<TL>("ItemSkinDataName", [](TL* c, auto& v) { c->SetItemSkinDataName(v); }, [](TL* c) { return c->ItemSkinDataName(); }));
-        d.push_back(P<TL>("GridLines", [](TL* c, auto& v) { c->SetGridLines(Bool(v)); }, [](TL* c) { return B(c->GridLines()); }));
-        d.push_back(P<TL>("RowSelect", [](TL* c, auto& v) { c->SetRowSelect(Bool(v)); }, [](TL* c) { return B(c->RowSelect()); }));
-        d.push_back(P<TL>("Checkboxes", [](TL* c, auto& v) { c->SetCheckboxes(Bool(v)); }, [](TL* c) { return B(c->Checkboxes()); }));
-        d.push_back(P<TL>(
-            "ViewStyle",
-            [](TL* c, auto& v) {
-                c->SetViewStyleProp(v == "icon" ? vsIcon : v == "smallicon" ? vsSmallIcon : v == "list" ? vsList : vsReport);
-            },
-            [](TL* c) {
-                const TViewStyle s = c->ViewStyle();
-                return std::string(s == vsIcon ? "icon" : s == vsSmallIcon ? "smallicon" : s == vsList ? "list" : "report");
-            }));
-        d.push_back(P<TL>("ItemIndex", [](TL* c, auto& v) { c->SetItemIndex(Int(v)); }, [](TL* c) { return I(c->ItemIndex()); }));
-        d.push_back(P<TL>("Count", [](TL* c, auto& v) { c->Items()->SetCount(Int(v)); }, [](TL* c) { return I(c->Items()->Count()); }));
-        d.push_back(R<TL>("CountPerPage", [](TL* c) { return I(int(SendMessage(c->Handle(), LVM_GETCOUNTPERPAGE, 0, 0))); }));
-        d.push_back(R<TL>("HeaderWidth", [](TL* c) {
-            TRect r;
-            GetWindowRect(c->SkinHeaderHandle(), &r);
-            return I(r.Width());
-        }));
-        d.push_back(R<TL>("HeaderDown", [](TL* c) { return B(c->HeaderDown()); }));
-        d.push_back(R<TL>("DividerDown", [](TL* c) { return B(c->DividerDown()); }));
-        d.push_back(R<TL>("ActiveSection", [](TL* c) { return I(c->ActiveSection()); }));
-        d.push_back(R<TL>("ColumnWidths", [](TL* c) {
-            std::string s;
-            for (int i = 0; i < c->Columns()->Count() && i < 8; ++i)
-                s += (s.empty() ? "" : ",") + I(c->Columns()->Items(i)->Width());
-            return s;
-        }));
-        // The rows fetched since the last print, as "first..last n=COUNT" (or "none").
-        d.push_back(R<TL>("Fetched", [](TL* c) {
-            std::vector<int>& f = GFetched[c];
-            std::string s = "none";
-            if (!f.empty()) {
-                const std::set<int> rows(f.begin(), f.end());
-                s = I(*rows.begin()) + ".." + I(*rows.rbegin()) + " n=" + I(int(rows.size()));
-            }
-            f.clear();
-            return s;
-        }));
-        // Trees.
-        using TT = TbsSkinCustomTreeView;
-        SkinProps<TT>(d);
-        // Three roots: "first", "lazy" (whose N children its first expansion adds) and "last".
-        d.push_back(P<TT>(
-            "Lazy",
-            [](TT* c, auto& v) {
-                const int n = Int(v);
-                c->Items()->Add(nullptr, "first");
-                c->Items()->Add(nullptr, "lazy")->SetHasChildren(true);
-                c->Items()->Add(nullptr, "last");
-                c->OnExpanding = TTVExpandingEvent::FromCallable([c, n](TObject*, TTreeNode* Node, bool&) {
-                    if (Node->Count() == 0 && Node->Text() == "lazy")
-                        for (int i = 0; i < n; ++i)
-                            c->Items()->AddChild(Node, "child " + I(i));
-                });
-            },
-            [](TT* c) { return I(c->Items()->Count()); }));
-        d.push_back(P<TT>(
-            "Selected",
-            [](TT* c, auto& v) { c->SetSelected(c->Items()->Item(Int(v))); },
-            [](TT* c) { return c->Selected() ? c->Selected()->Text() : std::string("none"); }));
-        d.push_back(R<TT>("TopNode", [](TT* c) { return c->TopItem() ? c->TopItem()->Text() : std::string("none"); }));
-        d.push_back(R<TT>("TopRow", [](TT* c) { return I(c->TopRow()); }));
-        d.push_back(R<TT>("NodeCount", [](TT* c) { return I(c->Items()->Count()); }));
-        d.push_back(P<TT>("Indent", [](TT* c, auto& v) { c->SetIndent(Int(v)); }, [](TT* c) { return I(c->Indent()); }));
-        // Sliders.
-        using TS = TbsSkinCustomSlider;
-        d.push_back(P<TS>("MinValue", [](TS* c, auto& v) { c->SetMinValue(Int(v)); }, [](TS* c) { return I(c->MinValue()); }));
-        d.push_back(P<TS>("MaxValue", [](TS* c, auto& v) { c->SetMaxValue(Int(v)); }, [](TS* c) { return I(c->MaxValue()); }));
-        d.push_back(P<TS>("Increment", [](TS* c, auto& v) { c->SetIncrement(Int(v)); }, [](TS* c) { return I(c->Increment()); }));
-        d.push_back(P<TS>("Value", [](TS* c, auto& v) { c->SetValue(Int(v)); }, [](TS* c) { return I(c->Value()); }));
-        d.push_back(P<TS>(
-            "Orientation", [](TS* c, auto& v) { c->SetOrientation(v == "vertical" ? soVertical : soHorizontal); },
-            [](TS* c) { return std::string(c->Orientation() == soVertical ? "vertical" : "horizontal"); }));
-        d.push_back(P<TS>(
-            "Options",
-            [](TS* c, auto& v) {
-                TbsSliderOptions o;
-                for (const std::string& name : Split(v, ',')) {
-                    static const std::pair<const char*, TbsSliderOption> names[] = {
-                        {"focus", soShowFocus}, {"points", soShowPoints}, {"smooth", soSmooth},
-                        {"rulerOpaque", soRulerOpaque}, {"thumbOpaque", soThumbOpaque}};
-                    for (auto& [n, opt] : names)
-                        if (name == n)
-                            o.Include(opt);
-                }
-                c->SetOptions(o);
-            },
-            [](TS* c) { return I(c->Options().Bits()); }));
-        d.push_back(P<TS>("Transparent", [](TS* c, auto& v) { c->SetTransparent(Bool(v)); }, [](TS* c) { return B(c->Transparent()); }));
-        d.push_back(R<TS>("TrackLength", [](TS* c) { return I(c->TrackLength()); }));
-        d.push_back(R<TS>("Ticks", [](TS* c) { return I(int(c->TickOffsets(c->Increment()).size())); }));
-        d.push_back(R<TS>("ThumbRect", [](TS* c) { return RectText(c->ThumbRect()); }));
-        d.push_back(R<TS>("RulerOrg", [](TS* c) { return I(c->RulerOrg().X) + "," + I(c->RulerOrg().Y); }));
-        // Page controls.
-        using TP = TbsSkinPageControl;
-        d.push_back(P<TP>(
-            "SkinData", [](TP* c, auto& v) { c->SetSkinData(v == "none" ? nullptr : LabSkin()); },
-            [](TP* c) { return std::string(c->SkinData() ? "lab" : "none"); }));
-        d.push_back(R<TP>("Skinned", [](TP* c) { return B(c->SkinIndex() != -1); }));
-        d.push_back(P<TP>(
-            "Pages",
-            [](TP* c, auto& v) {
-                for (const std::string& caption : Split(v, ',')) {
-                    auto* p = new TbsSkinTabSheet(c->Owner());
-                    p->SetPageControl(c);
-                    p->SetCaption(caption);
-                }
-                if (!c->ActivePage() && c->PageCount() > 0)
-                    c->SetActivePageIndex(0);
-            },
-            [](TP* c) {
-                std::string s;
-                for (int i = 0; i < c->PageCount(); ++i)
-                    s += (s.empty() ? "" : ",") + c->Pages(i)->Caption() + (c->Pages(i)->TabVisible() ? "" : "(hidden)");
-                return s;
-            }));
-        d.push_back(P<TP>("TabWidth", [](TP* c, auto& v) { c->SetTabWidth(Int(v)); }, [](TP* c) { return I(c->TabWidth()); }));
-        d.push_back(P<TP>("TabHeight", [](TP* c, auto& v) { c->SetTabHeight(Int(v)); }, [](TP* c) { return I(c->TabHeight()); }));
-        d.push_back(P<TP>("TabsInCenter", [](TP* c, auto& v) { c->SetTabsInCenter(Bool(v)); }, [](TP* c) { return B(c->TabsInCenter()); }));
-        d.push_back(P<TP>("TabsOffset", [](TP* c, auto& v) { c->SetTabsOffset(Int(v)); }, [](TP* c) { return I(c->TabsOffset()); }));
-        d.push_back(P<TP>(
-            "ShowCloseButtons", [](TP* c, auto& v) { c->SetShowCloseButtons(Bool(v)); }, [](TP* c) { return B(c->ShowCloseButtons()); }));
-        d.push_back(P<TP>("FreeOnClose", [](TP* c, auto& v) { c->SetFreeOnClose(Bool(v)); }, [](TP* c) { return B(c->FreeOnClose()); }));
-        d.push_back(P<TP>(
-            "MouseWheelSupport", [](TP* c, auto& v) { c->SetMouseWheelSupport(Bool(v)); }, [](TP* c) { return B(c->MouseWheelSupport()); }));
-        d.push_back(P<TP>(
-            "TextInHorizontal", [](TP* c, auto& v) { c->SetTextInHorizontal(Bool(v)); }, [](TP* c) { return B(c->TextInHorizontal()); }));
-        d.push_back(P<TP>(
-            "DefaultItemHeight", [](TP* c, auto& v) { c->SetDefaultItemHeight(Int(v)); }, [](TP* c) { return I(c->DefaultItemHeight()); }));
-        d.push_back(P<TP>(
-            "TabPosition", [](TP* c, auto& v) { c->SetTabPosition(PositionOf(v)); }, [](TP* c) { return PositionName(c->TabPosition()); }));
-        d.push_back(P<TP>("MultiLine", [](TP* c, auto& v) { c->SetMultiLine(Bool(v)); }, [](TP* c) { return B(c->MultiLine()); }));
-        d.push_back(P<TP>(
-            "ActivePage", [](TP* c, auto& v) { c->SetActivePageIndex(Int(v)); }, [](TP* c) { return I(c->ActivePageIndex()); }));
-        d.push_back(R<TP>("FirstTab", [](TP* c) { return I(c->FirstVisibleTab()); }));
-        d.push_back(R<TP>("TabsStart", [](TP* c) { return I(c->TabsStart()); }));
-        d.push_back(R<TP>("TabRects", [](TP* c) {
-            std::string s;
-            for (int i = 0; i < c->TabCount(); ++i)
-                s += (s.empty() ? "" : " ") + RectText(c->TPageControl::TabRect(i));
-            return s;
-        }));
-        // The display rectangle as answered, and as the system tab control had it.
-        d.push_back(R<TP>("AdjustRect", [](TP* c) {
-            TRect r = c->ClientRect(), raw = c->ClientRect();
-            c->AdjustClientRect(r);
-            TMessage m{TCM_ADJUSTRECT, 0, LPARAM(&raw), 0};
-            c->TPageControl::DefaultHandler(m);
-            return RectText(r) + " system=" + RectText(raw);
-        }));
-        d.push_back(R<TP>("Scroller", [](TP* c) {
-            TbsSkinUpDown* s = c->TabScroller();
-            if (!s)
-                return std::string("none");
-            return "Max=" + I(s->Max()) + " Position=" + I(s->Position()) + " Bounds=" + RectText(s->BoundsRect());
-        }));
-        // Up-downs.
-        using TU = TbsSkinUpDown;
-        d.push_back(P<TU>("Position", [](TU* c, auto& v) { c->SetPosition(Int(v)); }, [](TU* c) { return I(c->Position()); }));
-        d.push_back(P<TU>("Min", [](TU* c, auto& v) { c->SetMin(Int(v)); }, [](TU* c) { return I(c->Min()); }));
-        d.push_back(P<TU>("Max", [](TU* c, auto& v) { c->SetMax(Int(v)); }, [](TU* c) { return I(c->Max()); }));
-        d.push_back(P<TU>("Increment", [](TU* c, auto& v) { c->SetIncrement(Int(v)); }, [](TU* c) { return I(c->Increment()); }));
-        d.push_back(P<TU>(
-            "Orientation", [](TU* c, auto& v) { c->SetOrientation(v == "vertical" ? udVertical : udHorizontal); },
-            [](TU* c) { return std::string(c->Orientation() == udVertical ? "vertical" : "horizontal"); }));
-        d.push_back(P<TU>("UseSkinSize", [](TU* c, auto& v) { c->SetUseSkinSize(Bool(v)); }, [](TU* c) { return B(c->UseSkinSize()); }));
-        d.push_back(R<TU>("Buttons", [](TU* c) {
-            c->CalcButtonRects();
-            return RectText(c->Buttons[0].R) + " " + RectText(c->Buttons[1].R);
-        }));
+        AddListViewProps(d);
+        AddTreeProps(d);
+        AddSliderProps(d);
+        AddPageControlProps(d);
+        AddUpDownProps(d);
         return d;
     }();
     return defs;

@@ -54,13 +54,7 @@ TbsSkinPageControl* Pages(TWinControl* Parent, TComponent* Owner, const std::str
 
 TForm* BuildViewsGallery(bool TestFont)
 {
-    if (TestFont)
-        SetFontSubstitute("*", "PlatformTest");
-    auto* f = new TLabForm(Application);
-    f->SetBorderStyle(bsNone);
-    f->SetBounds(0, 0, 800, 600);
-    f->Font()->SetHeight(-13);
-    f->SetColor(clBtnFace);
+    TLabForm* f = NewGalleryForm(TestFont);
     Controls["Gallery"] = f;
 
     // The job list: 25 columns of which 18 are hidden, its header from "resizetoolbutton", two bars.

@@ -111,57 +111,129 @@ struct TCommand {
     std::function<void(const std::vector<std::string>& t, const std::string& raw)> Run;
 };
 
+// "control KIND NAME PARENT X Y W H [Prop=Value ...]": a control of the lab, in its skin unless told otherwise.
+void ControlCommand(const std::vector<std::string>& t, const std::string&)
+{
+    Need(t, 8, "control KIND NAME PARENT X Y W H [Prop=Value ...]");
+    auto* parent = dynamic_cast<TWinControl*>(NeedControl(t[3]));
+    if (!parent)
+        throw TScriptError(t[3] + " cannot hold controls");
+    TComponent* owner = parent->GetParentForm() ? static_cast<TComponent*>(parent->GetParentForm()) : Application;
+    TControl* c = MakeControl(t[1], owner);
+    Controls[t[2]] = c;
+    c->SetParent(parent);
+    c->SetBounds(Num(t, 4), Num(t, 5), Num(t, 6), Num(t, 7));
+    bool skin = true;
+    for (size_t i = 8; i < t.size(); ++i) {
+        if (t[i] == "SkinData=none")
+            skin = false;
+        else
+            SetProperty(c, t[i]);
+    }
+    // The skinned controls draw from the lab's skin unless told otherwise.
+    if (skin) {
+        if (auto* s = dynamic_cast<TbsSkinControl*>(c))
+            s->SetSkinData(LabSkin());
+        else if (auto* g = dynamic_cast<TbsGraphicSkinControl*>(c))
+            g->SetSkinData(LabSkin());
+        else if (auto* l = dynamic_cast<TbsSkinStdLabel*>(c))
+            l->SetSkinData(LabSkin());
+        else if (auto* x = dynamic_cast<TbsSkinTextLabel*>(c))
+            x->SetSkinData(LabSkin());
+        else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
+            b->SetSkinData(LabSkin());
+        else if (!SetListSkinData(c, LabSkin()) && !SetPeripherySkinData(c, LabSkin()))
+            SetViewSkinData(c, LabSkin());
+    }
+    WatchEvents(t[2], c);
+}
+
+// "imagelist NAME SIZE RRGGBB,...": an image list of filled squares.
+void ImageListCommand(const std::vector<std::string>& t, const std::string&)
+{
+    Need(t, 4, "imagelist NAME SIZE RRGGBB,...");
+    auto* il = new TImageList(Application);
+    const int size = Num(t, 2);
+    il->SetWidth(size);
+    il->SetHeight(size);
+    std::string cur;
+    for (char ch : t[3] + ",") {
+        if (ch != ',') {
+            cur += ch;
+            continue;
+        }
+        const unsigned v = unsigned(std::stoul(cur, nullptr, 16));
+        cur.clear();
+        TBitmap b;
+        b.SetPixelFormat(pf24bit);
+        b.SetSize(size, size);
+        b.Canvas()->Brush()->SetColor(TColor(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)));
+        b.Canvas()->FillRect(Rect(0, 0, size, size));
+        il->Add(&b, nullptr);
+    }
+    ImageLists[t[1]] = il;
+}
+
+// "print ...": properties of a control, a pixel, a hit test, the focus, the active form, the clipboard or the
+// work area.
+void PrintCommand(const std::vector<std::string>& t, const std::string&)
+{
+    Need(t, 2, "print NAME PROP ... | print pixel NAME X Y | print focus");
+    if (t[1] == "pixel") {
+        Need(t, 5, "print pixel NAME X Y");
+        Out("pixel " + t[2] + " " + t[3] + "," + t[4] + " " + PixelText(NeedControl(t[2]), Num(t, 3), Num(t, 4)));
+        return;
+    }
+    if (t[1] == "hittest") {
+        Need(t, 5, "print hittest NAME X Y");
+        auto* w = dynamic_cast<TWinControl*>(NeedControl(t[2]));
+        if (!w)
+            throw TScriptError(t[2] + " has no window");
+        const LRESULT code = SendMessage(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(Num(t, 3), Num(t, 4)));
+        Out("hittest " + t[2] + " " + t[3] + "," + t[4] + " " + std::to_string(code));
+        return;
+    }
+    if (t[1] == "focus") {
+        TWinControl* f = TWinControl::FindControl(GetFocus());
+        Out("focus " + NameOf(f));
+        return;
+    }
+    if (t[1] == "active") {
+        TWinControl* f = TWinControl::FindControl(GetActiveWindow());
+        Out("active " + NameOf(f));
+        return;
+    }
+    if (t[1] == "clipboard") {
+        Out("clipboard=" + toolscript::Escape(GetClipboardText()));
+        return;
+    }
+    if (t[1] == "workarea") {
+        TRect r{};
+        SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
+        Out("workarea " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+            std::to_string(r.Bottom));
+        return;
+    }
+    TControl* c = NeedControl(t[1]);
+    std::string line = t[1];
+    for (size_t i = 2; i < t.size(); ++i)
+        line += " " + t[i] + "=" + GetProperty(c, t[i]);
+    Out(line);
+}
+
 const std::vector<TCommand>& Commands()
 {
     static const std::vector<TCommand> commands = {
         {"form", "form NAME X Y W H                    a borderless form of the lab, shown",
          [](auto& t, auto&) {
              Need(t, 6, "form NAME X Y W H");
-             auto* f = new TLabForm(Application);
-             f->SetBorderStyle(bsNone);
-             f->SetBounds(Num(t, 2), Num(t, 3), Num(t, 4), Num(t, 5));
-             f->Font()->SetHeight(-13);
-             f->SetColor(clBtnFace);
+             TLabForm* f = NewLabForm(Num(t, 2), Num(t, 3), Num(t, 4), Num(t, 5));
              f->SetCaption(t[1]);
              Controls[t[1]] = f;
              WatchEvents(t[1], f);
              f->Show();
          }},
-        {"control", "control KIND NAME PARENT X Y W H [Prop=Value ...]   a control (kinds below)",
-         [](auto& t, auto&) {
-             Need(t, 8, "control KIND NAME PARENT X Y W H [Prop=Value ...]");
-             auto* parent = dynamic_cast<TWinControl*>(NeedControl(t[3]));
-             if (!parent)
-                 throw TScriptError(t[3] + " cannot hold controls");
-             TComponent* owner = parent->GetParentForm() ? static_cast<TComponent*>(parent->GetParentForm()) : Application;
-             TControl* c = MakeControl(t[1], owner);
-             Controls[t[2]] = c;
-             c->SetParent(parent);
-             c->SetBounds(Num(t, 4), Num(t, 5), Num(t, 6), Num(t, 7));
-             bool skin = true;
-             for (size_t i = 8; i < t.size(); ++i) {
-                 if (t[i] == "SkinData=none")
-                     skin = false;
-                 else
-                     SetProperty(c, t[i]);
-             }
-             // The skinned controls draw from the lab's skin unless told otherwise.
-             if (skin) {
-                 if (auto* s = dynamic_cast<TbsSkinControl*>(c))
-                     s->SetSkinData(LabSkin());
-                 else if (auto* g = dynamic_cast<TbsGraphicSkinControl*>(c))
-                     g->SetSkinData(LabSkin());
-                 else if (auto* l = dynamic_cast<TbsSkinStdLabel*>(c))
-                     l->SetSkinData(LabSkin());
-                 else if (auto* x = dynamic_cast<TbsSkinTextLabel*>(c))
-                     x->SetSkinData(LabSkin());
-                 else if (auto* b = dynamic_cast<TbsSkinBevel*>(c))
-                     b->SetSkinData(LabSkin());
-                 else if (!SetListSkinData(c, LabSkin()) && !SetPeripherySkinData(c, LabSkin()))
-                     SetViewSkinData(c, LabSkin());
-             }
-             WatchEvents(t[2], c);
-         }},
+        {"control", "control KIND NAME PARENT X Y W H [Prop=Value ...]   a control (kinds below)", ControlCommand},
         {"set", "set NAME Prop=Value ...              properties (below)",
          [](auto& t, auto&) {
              Need(t, 3, "set NAME Prop=Value ...");
@@ -169,9 +241,10 @@ const std::vector<TCommand>& Commands()
              for (size_t i = 2; i < t.size(); ++i)
                  SetProperty(c, t[i]);
          }},
-        {"call", "call NAME METHOD [ARG ...]           SetFocus, Click, Repaint, ButtonClick, RefreshButton,\n"
-                 "                                       ChangeSkinData, SetRange MIN MAX POS PAGE,\n"
-                 "                                       SimplySetPosition P, ScrollStep 0|1, DoClick",
+        {"call",
+         "call NAME METHOD [ARG ...]           SetFocus, Click, Repaint, ButtonClick, RefreshButton,\n"
+         "                                       ChangeSkinData, SetRange MIN MAX POS PAGE,\n"
+         "                                       SimplySetPosition P, ScrollStep 0|1, DoClick",
          [](auto& t, auto&) {
              Need(t, 3, "call NAME METHOD [ARG ...]");
              if (t[2] == "Items.Add" || t[2] == "Items.Clear" || t[2] == "Items.Delete") {
@@ -180,10 +253,11 @@ const std::vector<TCommand>& Commands()
              }
              CallMethod(NeedControl(t[1]), t[2], Args(t, 3));
          }},
-        {"on", "on NAME.EVENT free|disable|modal|log TARGET   what an event does after it is printed\n"
-               "                                       (log prints events not printed by themselves:\n"
-               "                                       OnMouseEnter, OnMouseLeave, OnUpButtonClick,\n"
-               "                                       OnDownButtonClick, OnKeyDown)",
+        {"on",
+         "on NAME.EVENT free|disable|modal|log TARGET   what an event does after it is printed\n"
+         "                                       (log prints events not printed by themselves:\n"
+         "                                       OnMouseEnter, OnMouseLeave, OnUpButtonClick,\n"
+         "                                       OnDownButtonClick, OnKeyDown)",
          [](auto& t, auto&) {
              Need(t, 3, "on NAME.EVENT free|disable|modal|log [TARGET]");
              const size_t dot = t[1].find('.');
@@ -191,8 +265,9 @@ const std::vector<TCommand>& Commands()
                  throw TScriptError("on NAME.EVENT ...");
              AddEventAction(t[1].substr(0, dot), t[1].substr(dot + 1), t[2], t.size() > 3 ? t[3] : std::string());
          }},
-        {"skin", "skin default|none|inverted | skin layer [full-border] | skin drop NAME,...   the lab's skin,\n"
-                 "                                       announced as a change (layer: with a layer frame)",
+        {"skin",
+         "skin default|none|inverted | skin layer [full-border] | skin drop NAME,...   the lab's skin,\n"
+         "                                       announced as a change (layer: with a layer frame)",
          [](auto& t, auto&) {
              Need(t, 2, "skin default|none|inverted|layer|drop NAME,...");
              if (t[1] == "drop") {
@@ -216,30 +291,7 @@ const std::vector<TCommand>& Commands()
              Need(t, 3, "entry NAME [kind=WORD] [KEY=VALUE ...]");
              ChangeEntry(t[1], Args(t, 2));
          }},
-        {"imagelist", "imagelist NAME SIZE RRGGBB,...         an image list of filled squares",
-         [](auto& t, auto&) {
-             Need(t, 4, "imagelist NAME SIZE RRGGBB,...");
-             auto* il = new TImageList(Application);
-             const int size = Num(t, 2);
-             il->SetWidth(size);
-             il->SetHeight(size);
-             std::string cur;
-             for (char ch : t[3] + ",") {
-                 if (ch != ',') {
-                     cur += ch;
-                     continue;
-                 }
-                 const unsigned v = unsigned(std::stoul(cur, nullptr, 16));
-                 cur.clear();
-                 TBitmap b;
-                 b.SetPixelFormat(pf24bit);
-                 b.SetSize(size, size);
-                 b.Canvas()->Brush()->SetColor(TColor(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)));
-                 b.Canvas()->FillRect(Rect(0, 0, size, size));
-                 il->Add(&b, nullptr);
-             }
-             ImageLists[t[1]] = il;
-         }},
+        {"imagelist", "imagelist NAME SIZE RRGGBB,...         an image list of filled squares", ImageListCommand},
         {"pair", "pair LIST VBAR HBAR                  a list view scrolled by two bars and moving them",
          [](auto& t, auto&) {
              Need(t, 4, "pair LIST VBAR HBAR");
@@ -254,54 +306,13 @@ const std::vector<TCommand>& Commands()
              if (!RenderFormWithPopups(f, t[2]))
                  throw std::runtime_error("cannot write " + t[2]);
          }},
-        {"print", "print NAME PROP ... | print pixel NAME X Y | print hittest NAME X Y | print focus\n"
-                  "                                       | print active | print clipboard | print workarea\n"
-                  "                                       state (pixel: NAME's client point; hittest: the\n"
-                  "                                       window's answer for a screen point; active: the\n"
-                  "                                       active form)",
-         [](auto& t, auto&) {
-             Need(t, 2, "print NAME PROP ... | print pixel NAME X Y | print focus");
-             if (t[1] == "pixel") {
-                 Need(t, 5, "print pixel NAME X Y");
-                 Out("pixel " + t[2] + " " + t[3] + "," + t[4] + " " + PixelText(NeedControl(t[2]), Num(t, 3), Num(t, 4)));
-                 return;
-             }
-             if (t[1] == "hittest") {
-                 Need(t, 5, "print hittest NAME X Y");
-                 auto* w = dynamic_cast<TWinControl*>(NeedControl(t[2]));
-                 if (!w)
-                     throw TScriptError(t[2] + " has no window");
-                 const LRESULT code = SendMessage(w->Handle(), WM_NCHITTEST, 0, MAKELPARAM(Num(t, 3), Num(t, 4)));
-                 Out("hittest " + t[2] + " " + t[3] + "," + t[4] + " " + std::to_string(code));
-                 return;
-             }
-             if (t[1] == "focus") {
-                 TWinControl* f = TWinControl::FindControl(GetFocus());
-                 Out("focus " + NameOf(f));
-                 return;
-             }
-             if (t[1] == "active") {
-                 TWinControl* f = TWinControl::FindControl(GetActiveWindow());
-                 Out("active " + NameOf(f));
-                 return;
-             }
-             if (t[1] == "clipboard") {
-                 Out("clipboard=" + toolscript::Escape(GetClipboardText()));
-                 return;
-             }
-             if (t[1] == "workarea") {
-                 TRect r{};
-                 SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0);
-                 Out("workarea " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
-                     std::to_string(r.Right) + "," + std::to_string(r.Bottom));
-                 return;
-             }
-             TControl* c = NeedControl(t[1]);
-             std::string line = t[1];
-             for (size_t i = 2; i < t.size(); ++i)
-                 line += " " + t[i] + "=" + GetProperty(c, t[i]);
-             Out(line);
-         }},
+        {"print",
+         "print NAME PROP ... | print pixel NAME X Y | print hittest NAME X Y | print focus\n"
+         "                                       | print active | print clipboard | print workarea\n"
+         "                                       state (pixel: NAME's client point; hittest: the\n"
+         "                                       window's answer for a screen point; active: the\n"
+         "                                       active form)",
+         PrintCommand},
     };
     return commands;
 }
@@ -419,18 +430,20 @@ void OnHoldEnd(HWND, UINT, uintptr_t, DWORD) { TerminateLoop(); }
 
 }   // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+// What the command line asks of the lab.
+struct TLabArgs {
+    bool TestFont = false, X11 = false, Gallery = false, Lists = false, Views = false, Periphery = false;
+    bool FullBorder = false;
+    double Hold = -1;
+    bool Effects = false;
+    std::string Out, Script, Skin = "default", Drop, SelfTest, Scene;
+};
+
+// Reads the command line into A; false with the exit code in Exit where the lab is not to run.
+bool ParseLabArgs(int argc, char** argv, TLabArgs& A, int& Exit)
 {
-    if (argc > 1 && std::string(argv[1]) == "dialog")
-        return RunDialogCommand(argc, argv);
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--scene" && std::string(argv[i + 1]) == "ribbon")
-            return RunRibbonScene(argc, argv);
-    bool testFont = false, x11 = false, gallery = false, lists = false, views = false, periphery = false;
-    bool fullBorder = false;
-    double hold = -1;
-    bool effects = false;
-    std::string out, script, skin = "default", drop, selftest, scene;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -441,135 +454,183 @@ int main(int argc, char** argv)
             return argv[++i];
         };
         if (a == "gallery" && i == 1)
-            gallery = true;
-        else if (a == "lists" && gallery && i == 2)
-            lists = true;
-        else if (a == "views" && gallery && i == 2)
-            views = true;
+            A.Gallery = true;
+        else if (a == "lists" && A.Gallery && i == 2)
+            A.Lists = true;
+        else if (a == "views" && A.Gallery && i == 2)
+            A.Views = true;
         else if (a == "script" && i == 1)
-            script = next();
-        else if (a == "periphery" && gallery && i == 2)
-            periphery = true;
+            A.Script = next();
+        else if (a == "periphery" && A.Gallery && i == 2)
+            A.Periphery = true;
         else if (a == "--selftest")
-            selftest = next();
+            A.SelfTest = next();
         else if (a == "--scene")
-            scene = next();
+            A.Scene = next();
         else if (a == "--effects")
-            effects = true;
+            A.Effects = true;
         else if (a == "--test-font")
-            testFont = true;
+            A.TestFont = true;
         else if (a == "--full-border")
-            fullBorder = true;
+            A.FullBorder = true;
         else if (a == "--x11")
-            x11 = true;
+            A.X11 = true;
         else if (a == "--out")
-            out = next();
+            A.Out = next();
         else if (a == "--script")
-            script = next();
+            A.Script = next();
         else if (a == "--skin")
-            skin = next();
+            A.Skin = next();
         else if (a == "--drop")
-            drop = next();
+            A.Drop = next();
         else if (a == "--hold") {
             const std::string v = next();
             char* end = nullptr;
-            hold = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end || hold < 0) {
+            A.Hold = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || A.Hold < 0) {
                 PrintUsage(stderr);
-                return 2;
+                Exit = 2;
+                return false;
             }
         } else if (a == "--help" || a == "-h") {
             PrintUsage(stdout);
-            return 0;
+            Exit = 0;
+            return false;
         } else {
             PrintUsage(stderr);
-            return 2;
+            Exit = 2;
+            return false;
         }
     }
-    const bool skinOk = skin == "default" || skin == "none" || skin == "inverted" || skin == "probe" ||
-                        skin == "layer";
-    const bool selftesting = !selftest.empty();
+    return true;
+}
+
+// Whether the options go together: a scene's, or the lab's.
+bool ArgsFit(const TLabArgs& A)
+{
+    const bool skinOk =
+        A.Skin == "default" || A.Skin == "none" || A.Skin == "inverted" || A.Skin == "probe" || A.Skin == "layer";
+    const bool selftesting = !A.SelfTest.empty();
     const bool sceneOk =
-        (scene == "menus" && !gallery && drop.empty() && (skin == "default" || skin == "none") &&
-         ((selftest == "menus" && x11 && script.empty() && out.empty() && hold < 0) ||
-          (!selftesting && !script.empty() && (x11 ? out.empty() : hold < 0)))) ||
-        (scene == "mdi" && !gallery && !selftesting && !script.empty() && !x11 && out.empty() && hold < 0 &&
-         !effects && drop.empty() && skin == "default");
+        (A.Scene == "menus" && !A.Gallery && A.Drop.empty() && (A.Skin == "default" || A.Skin == "none") &&
+         ((A.SelfTest == "menus" && A.X11 && A.Script.empty() && A.Out.empty() && A.Hold < 0) ||
+          (!selftesting && !A.Script.empty() && (A.X11 ? A.Out.empty() : A.Hold < 0)))) ||
+        (A.Scene == "mdi" && !A.Gallery && !selftesting && !A.Script.empty() && !A.X11 && A.Out.empty() && A.Hold < 0 &&
+         !A.Effects && A.Drop.empty() && A.Skin == "default");
     const bool labOk =
-        !effects &&
-        !((selftesting && ((selftest != "dropdown" && selftest != "views" && selftest != "periphery") || !x11 ||
-                           gallery || !script.empty() || !out.empty() || hold >= 0)) ||
-          (!selftesting && gallery == !script.empty()) || !skinOk || (gallery && x11 == !out.empty()) ||
-          (gallery && x11 && hold < 0) || (!gallery && !selftesting && (x11 || !out.empty() || hold >= 0)) ||
-          (fullBorder && skin != "layer"));
-    if (!scene.empty() ? !sceneOk : !labOk) {
+        !A.Effects &&
+        !((selftesting && ((A.SelfTest != "dropdown" && A.SelfTest != "views" && A.SelfTest != "periphery") || !A.X11 ||
+                           A.Gallery || !A.Script.empty() || !A.Out.empty() || A.Hold >= 0)) ||
+          (!selftesting && A.Gallery == !A.Script.empty()) || !skinOk || (A.Gallery && A.X11 == !A.Out.empty()) ||
+          (A.Gallery && A.X11 && A.Hold < 0) ||
+          (!A.Gallery && !selftesting && (A.X11 || !A.Out.empty() || A.Hold >= 0)) ||
+          (A.FullBorder && A.Skin != "layer"));
+    return !A.Scene.empty() ? sceneOk : labOk;
+}
+
+int RunLabSelfTest(const TLabArgs& A)
+{
+    ApplySkin(A.Skin);
+    if (A.SelfTest == "dropdown")
+        return RunDropDownSelfTest();
+    if (A.SelfTest == "periphery")
+        return RunPeripherySelfTest();
+    TForm* f = BuildViewsGallery(A.TestFont);
+    f->SetBounds(100, 80, f->Width(), f->Height());
+    return RunViewsSelfTest(f);
+}
+
+// The skin entries of a comma-separated list dropped from the lab's skin.
+void DropNamedEntries(const std::string& Drop)
+{
+    std::vector<std::string> names;
+    std::string cur;
+    for (char ch : Drop + ",") {
+        if (ch == ',') {
+            if (!cur.empty())
+                names.push_back(cur);
+            cur.clear();
+        } else
+            cur += ch;
+    }
+    DropEntries(names);
+}
+
+// The gallery form on the X display for Hold seconds, its place printed once it is on the screen and painted.
+void HoldOnX11(TForm* f, double Hold)
+{
+    f->SetBounds(100, 80, f->Width(), f->Height());
+    ProcessPendingMessages();
+    TX11Driver probe;
+    std::string error;
+    if (probe.Open(&error)) {
+        const unsigned long xid = X11WindowOf(f->Handle());
+        for (int i = 0; i < 200 && !probe.Viewable(xid); ++i) {
+            ProcessPendingMessages();
+            WaitForWork(25);
+        }
+    }
+    ProcessPendingMessages();
+    TX11Driver::SyncDisplay(X11Display());
+    TRect r;
+    GetWindowRect(f->Handle(), &r);
+    std::printf("form=%d,%d,%d,%d\n", r.Left, r.Top, r.Width(), r.Height());
+    std::fflush(stdout);
+    SetTimer(0, 0, UINT(Hold * 1000), OnHoldEnd);
+    RunMessageLoop(nullptr);
+}
+
+// A gallery, held on the X display or written as a picture.
+int RunGallery(const TLabArgs& A)
+{
+    ApplySkin(A.Skin, A.FullBorder);
+    if (!A.Drop.empty())
+        DropNamedEntries(A.Drop);
+    TForm* f = A.Lists       ? BuildListsGallery(A.TestFont)
+               : A.Views     ? BuildViewsGallery(A.TestFont)
+               : A.Periphery ? BuildPeripheryGallery(A.TestFont)
+                             : BuildGallery(A.TestFont);
+    if (A.X11) {
+        HoldOnX11(f, A.Hold);
+        return 0;
+    }
+    if (!(A.Periphery ? RenderPeripheryGallery(f, A.Out) : RenderFormWithPopups(f, A.Out))) {
+        std::fprintf(stderr, "skinlab: cannot write %s\n", A.Out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "dialog")
+        return RunDialogCommand(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--scene" && std::string(argv[i + 1]) == "ribbon")
+            return RunRibbonScene(argc, argv);
+    TLabArgs a;
+    int exit = 0;
+    if (!ParseLabArgs(argc, argv, a, exit))
+        return exit;
+    if (!ArgsFit(a)) {
         PrintUsage(stderr);
         return 2;
     }
-    if (!OpenLab(x11))
+    if (!OpenLab(a.X11))
         return 1;
     int rc = 0;
     try {
-        if (scene == "menus")
-            rc = RunMenusLab(script, x11, out, hold, skin, effects);
-        else if (!script.empty())
-            rc = RunScript(script, true, scene == "mdi" ? std::function<void()>(StartMDIScene) : std::function<void()>());
-        else if (selftesting) {
-            ApplySkin(skin);
-            if (selftest == "dropdown")
-                rc = RunDropDownSelfTest();
-            else if (selftest == "periphery")
-                rc = RunPeripherySelfTest();
-            else {
-                TForm* f = BuildViewsGallery(testFont);
-                f->SetBounds(100, 80, f->Width(), f->Height());
-                rc = RunViewsSelfTest(f);
-            }
-        } else {
-            ApplySkin(skin, fullBorder);
-            if (!drop.empty()) {
-                std::vector<std::string> names;
-                std::string cur;
-                for (char ch : drop + ",") {
-                    if (ch == ',') {
-                        if (!cur.empty())
-                            names.push_back(cur);
-                        cur.clear();
-                    } else
-                        cur += ch;
-                }
-                DropEntries(names);
-            }
-            TForm* f = lists       ? BuildListsGallery(testFont)
-                       : views     ? BuildViewsGallery(testFont)
-                       : periphery ? BuildPeripheryGallery(testFont)
-                                   : BuildGallery(testFont);
-            if (x11) {
-                f->SetBounds(100, 80, f->Width(), f->Height());
-                ProcessPendingMessages();
-                // On the screen and painted before the position is printed.
-                TX11Driver probe;
-                std::string error;
-                if (probe.Open(&error)) {
-                    const unsigned long xid = X11WindowOf(f->Handle());
-                    for (int i = 0; i < 200 && !probe.Viewable(xid); ++i) {
-                        ProcessPendingMessages();
-                        WaitForWork(25);
-                    }
-                }
-                ProcessPendingMessages();
-                TX11Driver::SyncDisplay(X11Display());
-                TRect r;
-                GetWindowRect(f->Handle(), &r);
-                std::printf("form=%d,%d,%d,%d\n", r.Left, r.Top, r.Width(), r.Height());
-                std::fflush(stdout);
-                SetTimer(0, 0, UINT(hold * 1000), OnHoldEnd);
-                RunMessageLoop(nullptr);
-            } else if (!(periphery ? RenderPeripheryGallery(f, out) : RenderFormWithPopups(f, out))) {
-                std::fprintf(stderr, "skinlab: cannot write %s\n", out.c_str());
-                rc = 1;
-            }
-        }
+        if (a.Scene == "menus")
+            rc = RunMenusLab(a.Script, a.X11, a.Out, a.Hold, a.Skin, a.Effects);
+        else if (!a.Script.empty())
+            rc = RunScript(a.Script, true,
+                           a.Scene == "mdi" ? std::function<void()>(StartMDIScene) : std::function<void()>());
+        else if (!a.SelfTest.empty())
+            rc = RunLabSelfTest(a);
+        else
+            rc = RunGallery(a);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "skinlab: %s\n", e.what());
         rc = 1;

@@ -100,40 +100,14 @@ void AlphaDisc(TbsBitmap& B)
 
 } // namespace
 
-int EffectsCommand(const TOptions& o)
+namespace {
+
+// Every transition of A towards B, at Kf 0 to 1 in quarters.; returns the row below them.
+int DrawTransitions(TCanvas* c, HDC dc, TBitmap& a, TBitmap& b, int Top)
 {
-    if (!o.count("--out"))
-        return Usage();
-    int seed = 1;
-    if (o.count("--seed") && !TryStrToInt(o.at("--seed"), seed))
-        return Usage();
-    SetEffectNoiseSeed(uint32_t(seed));
-
-    TBitmap a, b, mask;
-    SourceA(a);
-    SourceB(b);
-    MaskPicture(mask);
-
-    const int transitions = 10, filterRows = 2, geometryH = 84;
-    const int top = LabelH + 4;
-    const int width = LabelCol + 8 * PitchX;
-    const int height = top + (transitions + filterRows) * (CellH + LabelH + 4) + geometryH + (CellH + LabelH + 4) + 4;
-    TBitmap sheet;
-    sheet.SetPixelFormat(pf32bit);
-    sheet.SetSize(width, height);
-    TCanvas* c = sheet.Canvas();
-    Fill(c, TRect{0, 0, width, height}, clWhite);
-    UseTestFont(c, -10);
-    const HDC dc = c->Handle();
-
     const double kfs[5] = {0, 0.25, 0.5, 0.75, 1};
-    const char* kfNames[5] = {"Kf 0", "Kf 0.25", "Kf 0.5", "Kf 0.75", "Kf 1"};
-    for (int k = 0; k < 5; ++k)
-        Label(c, LabelCol + k * PitchX, 2, CellW, kfNames[k]);
-
-    // Every transition of A towards B, at Kf 0 to 1 in quarters.
     using TTransition = std::function<void(TbsEffectBmp&, TbsEffectBmp*, double)>;
-    const std::pair<const char*, TTransition> rows[transitions] = {
+    const std::pair<const char*, TTransition> rows[] = {
         {"Morph", [](TbsEffectBmp& s, TbsEffectBmp* o, double k) { s.Morph(o, k); }},
         {"MorphGrad", [](TbsEffectBmp& s, TbsEffectBmp* o, double k) { s.MorphGrad(o, k); }},
         {"MorphHGrad", [](TbsEffectBmp& s, TbsEffectBmp* o, double k) { s.MorphHGrad(o, k); }},
@@ -143,9 +117,12 @@ int EffectsCommand(const TOptions& o)
         {"MorphPush", [](TbsEffectBmp& s, TbsEffectBmp* o, double k) { s.MorphPush(o, k); }},
         {"MorphLeftSlide", [](TbsEffectBmp& s, TbsEffectBmp* o, double k) { s.MorphLeftSlide(o, k); }},
         {"MorphRightSlide", [](TbsEffectBmp& s, TbsEffectBmp* o, double k) { s.MorphRightSlide(o, k); }},
-        {"MorphRect", [](TbsEffectBmp& s, TbsEffectBmp* o, double k) { s.MorphRect(o, k, TRect{8, 8, 56, 40}, 8, 8); }},
+        {"MorphRect",
+         [](TbsEffectBmp& s, TbsEffectBmp* o, double k) {
+             s.MorphRect(o, k, TRect{8, 8, 56, 40}, 8, 8);
+         }},
     };
-    int y = top;
+    int y = Top;
     for (const auto& [name, fn] : rows) {
         Label(c, 2, y + CellH / 2 - 6, LabelCol - 4, name);
         for (int k = 0; k < 5; ++k) {
@@ -155,8 +132,12 @@ int EffectsCommand(const TOptions& o)
         }
         y += CellH + LabelH + 4;
     }
+    return y;
+}
 
-    // Filters, one per cell with its name under it.
+// Filters, one per cell with its name under it.
+void DrawFilters(TCanvas* c, HDC dc, TBitmap& a, TBitmap& mask, int y)
+{
     using TFilter = std::function<void(TbsEffectBmp&)>;
     TEffect m = EffectOf(mask);
     const std::pair<const char*, TFilter> filters[] = {
@@ -184,9 +165,11 @@ int EffectsCommand(const TOptions& o)
         Label(c, x, fy + CellH + 1, PitchX, name);
         ++i;
     }
-    y += filterRows * (CellH + LabelH + 4);
+}
 
-    // Geometry into other images.
+// Geometry into other images.
+void DrawGeometry(TCanvas* c, HDC dc, TBitmap& a, TBitmap& b, int y)
+{
     Label(c, 2, y + 30, LabelCol - 4, "Geometry");
     {
         TEffect s = EffectOf(a);
@@ -209,9 +192,11 @@ int EffectsCommand(const TOptions& o)
             ++k;
         }
     }
-    y += geometryH;
+}
 
-    // The 32-bit bitmap: alpha and key-colour drawing, tiles, reflections, the blur and merging.
+// The 32-bit bitmap: alpha and key-colour drawing, tiles, reflections, the blur and merging.
+void DrawBitmapCells(TCanvas* c, TBitmap& a, TBitmap& b, int y)
+{
     Label(c, 2, y + CellH / 2 - 6, LabelCol - 4, "TbsBitmap");
     {
         TbsBitmap disc;
@@ -260,6 +245,46 @@ int EffectsCommand(const TOptions& o)
             ++k;
         }
     }
+}
+
+} // namespace
+
+int EffectsCommand(const TOptions& o)
+{
+    if (!o.count("--out"))
+        return Usage();
+    int seed = 1;
+    if (o.count("--seed") && !TryStrToInt(o.at("--seed"), seed))
+        return Usage();
+    SetEffectNoiseSeed(uint32_t(seed));
+
+    TBitmap a, b, mask;
+    SourceA(a);
+    SourceB(b);
+    MaskPicture(mask);
+
+    const int transitions = 10, filterRows = 2, geometryH = 84;
+    const int top = LabelH + 4;
+    const int width = LabelCol + 8 * PitchX;
+    const int height = top + (transitions + filterRows) * (CellH + LabelH + 4) + geometryH + (CellH + LabelH + 4) + 4;
+    TBitmap sheet;
+    sheet.SetPixelFormat(pf32bit);
+    sheet.SetSize(width, height);
+    TCanvas* c = sheet.Canvas();
+    Fill(c, TRect{0, 0, width, height}, clWhite);
+    UseTestFont(c, -10);
+    const HDC dc = c->Handle();
+
+    const char* kfNames[5] = {"Kf 0", "Kf 0.25", "Kf 0.5", "Kf 0.75", "Kf 1"};
+    for (int k = 0; k < 5; ++k)
+        Label(c, LabelCol + k * PitchX, 2, CellW, kfNames[k]);
+
+    int y = DrawTransitions(c, dc, a, b, top);
+    DrawFilters(c, dc, a, mask, y);
+    y += filterRows * (CellH + LabelH + 4);
+    DrawGeometry(c, dc, a, b, y);
+    y += geometryH;
+    DrawBitmapCells(c, a, b, y);
     SavePng(sheet, o.at("--out"), false);
     return 0;
 }
@@ -276,24 +301,9 @@ void Frame(TCanvas* C, const TRect& R, TColor Color = TColor(RGB(190, 190, 190))
     C->Rectangle(R);
 }
 
-} // namespace
-
-int GlyphsCommand(const TOptions& o)
+// Text routines, each in a framed box (odd font height -11).
+void DrawTextCells(TCanvas* c)
 {
-    if (!o.count("--out"))
-        return Usage();
-    int zoom = 1;
-    if (o.count("--zoom") && (!TryStrToInt(o.at("--zoom"), zoom) || zoom < 1 || zoom > 16))
-        return Usage();
-    const int W = 440, H = 300;
-    TBitmap base;
-    base.SetPixelFormat(pf32bit);
-    base.SetSize(W, H);
-    TCanvas* c = base.Canvas();
-    Fill(c, TRect{0, 0, W, H}, clWhite);
-    UseTestFont(c, -11);
-
-    // Text routines, each in a framed box (odd font height -11).
     struct TTextCell {
         const char* Name;
         std::function<void(const TRect&)> Fn;
@@ -349,8 +359,11 @@ int GlyphsCommand(const TOptions& o)
         Label(c, x, y + 34, 80, name);
         x += 86;
     }
+}
 
-    // Button content: an image list glyph in the four layouts, a strip glyph, markers, the down shift.
+// Button content: an image list glyph in the four layouts, a strip glyph, markers, the down shift.
+void DrawButtonContent(TCanvas* c)
+{
     TImageList* list = new TImageList(nullptr);
     TBitmap icon;
     icon.SetPixelFormat(pf32bit);
@@ -366,8 +379,8 @@ int GlyphsCommand(const TOptions& o)
     Fill(strip.Canvas(), TRect{0, 0, 48, 12}, clWhite);
     for (int g = 0; g < 3; ++g)
         Fill(strip.Canvas(), TRect{g * 16 + 3, 2, g * 16 + 3 + 4 + g * 3, 10}, g == 1 ? clGreen : clMaroon);
-    y = 158;
-    x = 4;
+    int y = 158;
+    int x = 4;
     const TbsButtonLayout layouts[4] = {blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom};
     const char* layoutNames[4] = {"GlyphLeft", "GlyphRight", "GlyphTop", "GlyphBottom"};
     for (int l = 0; l < 4; ++l) {
@@ -389,10 +402,13 @@ int GlyphsCommand(const TOptions& o)
         Label(c, x, y + 46, 70, "Marker");
     }
     list->Free();
+}
 
-    // Marks, arrows, frames and the caption-button glyphs.
-    y = 226;
-    x = 4;
+// Marks, arrows, frames and the caption-button glyphs.
+void DrawMarks(TCanvas* c)
+{
+    int y = 226;
+    int x = 4;
     const std::pair<const char*, std::function<void(int, int)>> marks[] = {
         {"Focus", [&](int mx, int my) {
              c->Font()->SetColor(clBlack);
@@ -434,6 +450,27 @@ int GlyphsCommand(const TOptions& o)
         Label(c, x, y + 16, 54, name);
         x += 54;
     }
+}
+
+} // namespace
+
+int GlyphsCommand(const TOptions& o)
+{
+    if (!o.count("--out"))
+        return Usage();
+    int zoom = 1;
+    if (o.count("--zoom") && (!TryStrToInt(o.at("--zoom"), zoom) || zoom < 1 || zoom > 16))
+        return Usage();
+    const int W = 440, H = 300;
+    TBitmap base;
+    base.SetPixelFormat(pf32bit);
+    base.SetSize(W, H);
+    TCanvas* c = base.Canvas();
+    Fill(c, TRect{0, 0, W, H}, clWhite);
+    UseTestFont(c, -11);
+    DrawTextCells(c);
+    DrawButtonContent(c);
+    DrawMarks(c);
 
     TBitmap out;
     out.SetPixelFormat(pf32bit);

@@ -368,6 +368,164 @@ void RunModal(std::vector<std::pair<TForm*, int>> chain, size_t i, int line)
     Flush();
 }
 
+// "form NAME X Y W H [OPTIONS]" and "child NAME PARENT X Y W H [OPTIONS]": a traced window.
+void CreateTraceWindow(const std::vector<std::string>& t, int line)
+{
+    const bool child = t[0] == "child";
+    if (t.size() < (child ? 7u : 6u))
+        Fail(line, "usage: " + t[0]);
+    auto w = Declare(t[1]);
+    HWND parent = child ? Need(t[2], line)->Handle : 0;
+    size_t n = child ? 3 : 2;
+    DWORD style = child ? WS_CHILD : WS_POPUP | WS_CAPTION | WS_SYSMENU, ex = 0;
+    ApplyOptions(*w, t, n + 4, style, ex);
+    Creating = w;
+    HWND h = CreateWindowEx(ex, "Trace", t[1], style | WS_VISIBLE, Int(t, n, line), Int(t, n + 1, line),
+                            Int(t, n + 2, line), Int(t, n + 3, line), parent);
+    Creating.reset();
+    if (!h)
+        Fail(line, "creation failed");
+    w->Handle = h;
+    ByHandle[h] = w;
+}
+
+// "record NAME all|MSG,...": the messages of a window to record.
+void RecordCommand(const std::vector<std::string>& t, int line)
+{
+    if (t.size() < 3)
+        Fail(line, "usage: record NAME all|MSG,...");
+    auto w = Declare(t[1]);
+    if (t[2] == "all")
+        w->RecordAll = true;
+    else {
+        std::stringstream list(t[2]);
+        for (std::string m; std::getline(list, m, ',');)
+            w->Record.insert(ParseMsg(m, line));
+    }
+    RecordControl(*w);
+}
+
+// "send|post NAME MSG [W] [L]".
+void SendCommand(const std::vector<std::string>& t, int line)
+{
+    if (t.size() < 3)
+        Fail(line, "usage: " + t[0] + " NAME MSG [W] [L]");
+    auto w = Need(t[1], line);
+    UINT msg = ParseMsg(t[2], line);
+    WPARAM wp = t.size() > 3 ? WPARAM(Int(t, 3, line)) : 0;
+    LPARAM lp = t.size() > 4 ? LPARAM(Int(t, 4, line)) : 0;
+    if (t[0] == "send") {
+        LRESULT r = SendMessage(w->Handle, msg, wp, lp);
+        Lines.push_back(TLine{"send " + t[1] + " " + t[2] + " returned " + std::to_string(r), 0, true});
+    } else
+        PostMessage(w->Handle, msg, wp, lp);
+}
+
+// "broadcast MSG NAME...": the message sent to each window named, noting those gone before it.
+void BroadcastCommand(const std::vector<std::string>& t, int line)
+{
+    UINT msg = ParseMsg(t.at(1), line);
+    std::vector<std::pair<std::string, HWND>> targets;
+    for (size_t i = 2; i < t.size(); ++i)
+        targets.push_back({t[i], Need(t[i], line)->Handle});
+    for (auto& [name, h] : targets) {
+        bool alive = IsWindow(h);
+        SendMessage(h, msg, 0, 0);
+        if (!alive)
+            Lines.push_back(TLine{"broadcast skipped " + name, 0, true});
+    }
+}
+
+// "modal NAME=RESULT ...": the forms shown modally in a chain, each ending with its result.
+void ModalCommand(const std::vector<std::string>& t, int line)
+{
+    std::vector<std::pair<TForm*, int>> chain;
+    for (size_t i = 1; i < t.size(); ++i) {
+        size_t eq = t[i].find('=');
+        auto it = Forms.find(t[i].substr(0, eq));
+        if (eq == std::string::npos || it == Forms.end())
+            Fail(line, "usage: modal NAME=RESULT ...");
+        chain.push_back({it->second, std::atoi(t[i].c_str() + eq + 1)});
+    }
+    if (chain.empty())
+        Fail(line, "usage: modal NAME=RESULT ...");
+    RunModal(chain, 0, line);
+    bool all = true;
+    for (HWND top : TopLevelWindows())
+        all = all && IsWindowEnabled(top);
+    Lines.push_back(TLine{std::string("all windows enabled: ") + (all ? "yes" : "no"), 0, true});
+}
+
+// "print rect|pixel|active|focus|capture ..." and the extension's and the controls' prints.
+void PrintCommand(const std::vector<std::string>& t, int line, TScriptExtension* ext)
+{
+    std::string what = t.at(1);
+    if (what == "rect") {
+        TRect r;
+        GetWindowRect(Need(t.at(2), line)->Handle, &r);
+        Lines.push_back(TLine{"rect " + t[2] + " " + RectText(r), 0, true});
+    } else if (what == "pixel") {
+        auto w = Need(t.at(2), line);
+        TSurfacePtr s = CaptureWindowSurface(w->Handle);
+        int x = Int(t, 3, line), y = Int(t, 4, line);
+        if (!s || x < 0 || y < 0 || x >= s->Width() || y >= s->Height())
+            Fail(line, "no such pixel");
+        const uint8_t* p = s->ScanLine(y) + x * 4;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "#%02X%02X%02X", p[2], p[1], p[0]);
+        Lines.push_back(TLine{"pixel " + t[2] + " " + t[3] + "," + t[4] + " " + buf, 0, true});
+    } else if (what == "active")
+        Lines.push_back(TLine{"active " + NameOf(GetActiveWindow()), 0, true});
+    else if (what == "focus")
+        Lines.push_back(TLine{"focus " + NameOf(GetFocus()), 0, true});
+    else if (what == "capture")
+        Lines.push_back(TLine{"capture " + NameOf(GetCapture()), 0, true});
+    else if (ext && ext->Print(t, line))
+        ;
+    else
+        Lines.push_back(TLine{PrintItems(t, 1, line), 0, true});
+}
+
+// One command of a script line, its tokens t.
+void RunCommand(const std::vector<std::string>& t, const std::string& raw, int line, TScriptExtension* ext)
+{
+    const std::string& cmd = t[0];
+    if (cmd == "form" || cmd == "child")
+        CreateTraceWindow(t, line);
+    else if (cmd == "modalform") {
+        auto* f = new TForm(Application);
+        f->SetBounds(Int(t, 2, line), Int(t, 3, line), Int(t, 4, line), Int(t, 5, line));
+        f->SetCaption(t[1]);
+        Forms[t[1]] = f;
+    } else if (cmd == "record")
+        RecordCommand(t, line);
+    else if (cmd == "clipboard") {
+        if (t.size() > 1)
+            SetClipboardText(Unescape(RestOf(raw, "clipboard")));
+        else
+            Lines.push_back(TLine{"clipboard=" + GetClipboardText(), 0, true});
+    } else if (toolscript::QueuesInput(cmd) || cmd == "advance" || cmd == "pump") {
+        try {
+            toolscript::RunInputCommand(t, raw);
+        } catch (const std::invalid_argument& e) {
+            Fail(line, e.what());
+        }
+    } else if (cmd == "send" || cmd == "post")
+        SendCommand(t, line);
+    else if (cmd == "broadcast")
+        BroadcastCommand(t, line);
+    else if (cmd == "destroy")
+        DestroyWindow(Need(t.at(1), line)->Handle);
+    else if (cmd == "settimer")
+        SetTimer(Need(t.at(1), line)->Handle, uintptr_t(Int(t, 2, line)), UINT(Int(t, 3, line)), nullptr);
+    else if (cmd == "modal")
+        ModalCommand(t, line);
+    else if (cmd == "print")
+        PrintCommand(t, line, ext);
+    else if (!RunControlCommand(t, raw, line) && !(ext && ext->Command(t, raw, line)))
+        Fail(line, "unknown command " + cmd);
+}
+
 int RunScript(const std::string& path, TScriptExtension* ext)
 {
     std::ifstream in(path);
@@ -399,124 +557,8 @@ int RunScript(const std::string& path, TScriptExtension* ext)
         std::vector<std::string> t = Tokens(raw);
         if (t.empty())
             continue;
+        RunCommand(t, raw, line, ext);
         const std::string& cmd = t[0];
-        if (cmd == "form" || cmd == "child") {
-            const bool child = cmd == "child";
-            if (t.size() < (child ? 7u : 6u))
-                Fail(line, "usage: " + cmd);
-            auto w = Declare(t[1]);
-            HWND parent = child ? Need(t[2], line)->Handle : 0;
-            size_t n = child ? 3 : 2;
-            DWORD style = child ? WS_CHILD : WS_POPUP | WS_CAPTION | WS_SYSMENU, ex = 0;
-            ApplyOptions(*w, t, n + 4, style, ex);
-            Creating = w;
-            HWND h = CreateWindowEx(ex, "Trace", t[1], style | WS_VISIBLE, Int(t, n, line), Int(t, n + 1, line),
-                                    Int(t, n + 2, line), Int(t, n + 3, line), parent);
-            Creating.reset();
-            if (!h)
-                Fail(line, "creation failed");
-            w->Handle = h;
-            ByHandle[h] = w;
-        } else if (cmd == "modalform") {
-            auto* f = new TForm(Application);
-            f->SetBounds(Int(t, 2, line), Int(t, 3, line), Int(t, 4, line), Int(t, 5, line));
-            f->SetCaption(t[1]);
-            Forms[t[1]] = f;
-        } else if (cmd == "record") {
-            if (t.size() < 3)
-                Fail(line, "usage: record NAME all|MSG,...");
-            auto w = Declare(t[1]);
-            if (t[2] == "all")
-                w->RecordAll = true;
-            else {
-                std::stringstream list(t[2]);
-                for (std::string m; std::getline(list, m, ',');)
-                    w->Record.insert(ParseMsg(m, line));
-            }
-            RecordControl(*w);
-        } else if (cmd == "clipboard") {
-            if (t.size() > 1)
-                SetClipboardText(Unescape(RestOf(raw, "clipboard")));
-            else
-                Lines.push_back(TLine{"clipboard=" + GetClipboardText(), 0, true});
-        } else if (toolscript::QueuesInput(cmd) || cmd == "advance" || cmd == "pump") {
-            try {
-                toolscript::RunInputCommand(t, raw);
-            } catch (const std::invalid_argument& e) {
-                Fail(line, e.what());
-            }
-        }
-        else if (cmd == "send" || cmd == "post") {
-            if (t.size() < 3)
-                Fail(line, "usage: " + cmd + " NAME MSG [W] [L]");
-            auto w = Need(t[1], line);
-            UINT msg = ParseMsg(t[2], line);
-            WPARAM wp = t.size() > 3 ? WPARAM(Int(t, 3, line)) : 0;
-            LPARAM lp = t.size() > 4 ? LPARAM(Int(t, 4, line)) : 0;
-            if (cmd == "send") {
-                LRESULT r = SendMessage(w->Handle, msg, wp, lp);
-                Lines.push_back(TLine{"send " + t[1] + " " + t[2] + " returned " + std::to_string(r), 0, true});
-            } else
-                PostMessage(w->Handle, msg, wp, lp);
-        } else if (cmd == "broadcast") {
-            UINT msg = ParseMsg(t.at(1), line);
-            std::vector<std::pair<std::string, HWND>> targets;
-            for (size_t i = 2; i < t.size(); ++i)
-                targets.push_back({t[i], Need(t[i], line)->Handle});
-            for (auto& [name, h] : targets) {
-                bool alive = IsWindow(h);
-                SendMessage(h, msg, 0, 0);
-                if (!alive)
-                    Lines.push_back(TLine{"broadcast skipped " + name, 0, true});
-            }
-        } else if (cmd == "destroy")
-            DestroyWindow(Need(t.at(1), line)->Handle);
-        else if (cmd == "settimer")
-            SetTimer(Need(t.at(1), line)->Handle, uintptr_t(Int(t, 2, line)), UINT(Int(t, 3, line)), nullptr);
-        else if (cmd == "modal") {
-            std::vector<std::pair<TForm*, int>> chain;
-            for (size_t i = 1; i < t.size(); ++i) {
-                size_t eq = t[i].find('=');
-                auto it = Forms.find(t[i].substr(0, eq));
-                if (eq == std::string::npos || it == Forms.end())
-                    Fail(line, "usage: modal NAME=RESULT ...");
-                chain.push_back({it->second, std::atoi(t[i].c_str() + eq + 1)});
-            }
-            if (chain.empty())
-                Fail(line, "usage: modal NAME=RESULT ...");
-            RunModal(chain, 0, line);
-            bool all = true;
-            for (HWND top : TopLevelWindows())
-                all = all && IsWindowEnabled(top);
-            Lines.push_back(TLine{std::string("all windows enabled: ") + (all ? "yes" : "no"), 0, true});
-        } else if (cmd == "print") {
-            std::string what = t.at(1);
-            if (what == "rect") {
-                TRect r;
-                GetWindowRect(Need(t.at(2), line)->Handle, &r);
-                Lines.push_back(TLine{"rect " + t[2] + " " + RectText(r), 0, true});
-            } else if (what == "pixel") {
-                auto w = Need(t.at(2), line);
-                TSurfacePtr s = CaptureWindowSurface(w->Handle);
-                int x = Int(t, 3, line), y = Int(t, 4, line);
-                if (!s || x < 0 || y < 0 || x >= s->Width() || y >= s->Height())
-                    Fail(line, "no such pixel");
-                const uint8_t* p = s->ScanLine(y) + x * 4;
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "#%02X%02X%02X", p[2], p[1], p[0]);
-                Lines.push_back(TLine{"pixel " + t[2] + " " + t[3] + "," + t[4] + " " + buf, 0, true});
-            } else if (what == "active")
-                Lines.push_back(TLine{"active " + NameOf(GetActiveWindow()), 0, true});
-            else if (what == "focus")
-                Lines.push_back(TLine{"focus " + NameOf(GetFocus()), 0, true});
-            else if (what == "capture")
-                Lines.push_back(TLine{"capture " + NameOf(GetCapture()), 0, true});
-            else if (ext && ext->Print(t, line))
-                ;
-            else
-                Lines.push_back(TLine{PrintItems(t, 1, line), 0, true});
-        } else if (!RunControlCommand(t, raw, line) && !(ext && ext->Command(t, raw, line)))
-            Fail(line, "unknown command " + cmd);
         static const std::set<std::string> queued{"move",  "press", "release", "click",     "dblclick", "mclick",
                                                   "wheel", "key",   "type",    "alt",       "record",   "modalform",
                                                   "post",  "tform", "control", "events",    "set",      "clipboard"};
