@@ -149,37 +149,10 @@ TShotOptions FormOptions(const std::string& Form)
     return o;
 }
 
-int SelfTest()
+// The main window in front: its shape, its pixels, a hovered caption button and a caption drag.
+void CheckMainWindow(TSelfTest& t, TShotForm& main)
 {
-    TSelfTest t;
-    std::string error;
-    if (!t.Open(error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
-        return 1;
-    }
-    TShotOptions mainOptions = FormOptions("main");
-    mainOptions.Position = TPoint{100, 80};
-    TShotForm main = BuildShotForm(mainOptions);
-    TShotForm legacy = BuildShotForm(FormOptions("legacy"));
-    // The dialog is wider than the screen: its right edge (with its caption buttons) stays on it.
-    legacy.Form->SetPosition(poDesigned);
-    legacy.Form->SetBounds(1016 - legacy.Form->Width(), 200, legacy.Form->Width(), legacy.Form->Height());
-    const HWND mh = main.Form->Handle(), lh = legacy.Form->Handle();
-
-    // show: both forms on the screen where the program put them, undecorated.
-    main.Form->Show();
-    legacy.Form->Show();
-    {
-        const bool placed = PumpUntil([&] { return t.Placed(mh) && t.Placed(lh); }, 5000);
-        const std::vector<long> motif = t.X.PropertyLongs(X11WindowOf(mh), "_MOTIF_WM_HINTS");
-        const bool undecorated = motif.size() >= 3 && motif[2] == 0;
-        t.Report("show", placed && undecorated,
-                 "main " + t.Where(mh) + ", legacy " + t.Where(lh) + (undecorated ? "" : ", decorated"));
-    }
-    // The main window in front for the rest.
-    SetForegroundWindow(mh);
-    PumpUntil([&] { return main.Frame->GetFormActive(); }, 3000);
-
+    const HWND mh = main.Form->Handle();
     // shape: the bounding shape is the frame's region, which the skin's mask cuts.
     {
         const int w = main.Form->Width(), h = main.Form->Height();
@@ -228,7 +201,12 @@ int SelfTest()
         const bool ok = PumpUntil([&] { return !IsInMoveSizeLoop() && TSelfTest::Program(mh) == want && t.Placed(mh); }, 5000);
         t.Report("drag", ok, t.Where(mh) + ", wanted " + RectText(want));
     }
+}
 
+// The legacy dialog in front: maximize, restore, roll-up and minimize through its caption buttons.
+void CheckLegacyDialog(TSelfTest& t, TShotForm& legacy)
+{
+    const HWND lh = legacy.Form->Handle();
     // The legacy dialog in front.
     SetForegroundWindow(lh);
     PumpUntil([&] { return legacy.Frame->GetFormActive(); }, 3000);
@@ -275,7 +253,12 @@ int SelfTest()
         legacy.Frame->SetWindowState(wsNormal);
         PumpUntil([&] { return TSelfTest::Program(lh) == legacyNormal && t.Placed(lh); }, 3000);
     }
+}
 
+// The main window minimized and mapped again from outside, then both windows closed by their close buttons.
+void CheckMinimizeAndClose(TSelfTest& t, TShotForm& main, TShotForm& legacy)
+{
+    const HWND mh = main.Form->Handle(), lh = legacy.Form->Handle();
     // minimize-main: the main window's minimize button iconifies the application.
     SetForegroundWindow(mh);
     PumpUntil([&] { return main.Frame->GetFormActive(); }, 3000);
@@ -310,6 +293,41 @@ int SelfTest()
                         int(legacyClicked), int(!legacy.Form->Visible()), int(t.X.Viewable(X11WindowOf(lh))),
                         int(mainClicked), int(mainGone)));
     }
+}
+
+int SelfTest()
+{
+    TSelfTest t;
+    std::string error;
+    if (!t.Open(error)) {
+        std::printf("FAIL driver: %s\n", error.c_str());
+        return 1;
+    }
+    TShotOptions mainOptions = FormOptions("main");
+    mainOptions.Position = TPoint{100, 80};
+    TShotForm main = BuildShotForm(mainOptions);
+    TShotForm legacy = BuildShotForm(FormOptions("legacy"));
+    // The dialog is wider than the screen: its right edge (with its caption buttons) stays on it.
+    legacy.Form->SetPosition(poDesigned);
+    legacy.Form->SetBounds(1016 - legacy.Form->Width(), 200, legacy.Form->Width(), legacy.Form->Height());
+    const HWND mh = main.Form->Handle(), lh = legacy.Form->Handle();
+
+    // show: both forms on the screen where the program put them, undecorated.
+    main.Form->Show();
+    legacy.Form->Show();
+    {
+        const bool placed = PumpUntil([&] { return t.Placed(mh) && t.Placed(lh); }, 5000);
+        const std::vector<long> motif = t.X.PropertyLongs(X11WindowOf(mh), "_MOTIF_WM_HINTS");
+        const bool undecorated = motif.size() >= 3 && motif[2] == 0;
+        t.Report("show", placed && undecorated,
+                 "main " + t.Where(mh) + ", legacy " + t.Where(lh) + (undecorated ? "" : ", decorated"));
+    }
+    // The main window in front for the rest.
+    SetForegroundWindow(mh);
+    PumpUntil([&] { return main.Frame->GetFormActive(); }, 3000);
+    CheckMainWindow(t, main);
+    CheckLegacyDialog(t, legacy);
+    CheckMinimizeAndClose(t, main, legacy);
     return t.Failed ? 1 : 0;
 }
 

@@ -109,30 +109,39 @@ HRGN RoundRegion(int w, int h, int r)
 
 LRESULT PopupProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
-}   // namespace
+// What the steps share: the report, the driver connection and the demo form's windows.
+struct TSelfTestContext {
+    TSteps& Steps;
+    TX11Driver& X;
+    TDemoForm* Form;
+    HWND FormHandle;
+    unsigned long FormWindow;
 
-int RunSelfTest(TDemoForm* form)
-{
-    TSteps steps;
-    TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
-        return 1;
-    }
-    const HWND fh = form->Handle();
-    const unsigned long xid = X11WindowOf(fh);
-    auto geometry = [&] {
+    // The form's rectangle as the server has it and as the program has it.
+    std::string Geometry()
+    {
         int gx = 0, gy = 0, gw = 0, gh = 0;
-        x.RootGeometry(xid, gx, gy, gw, gh);
+        X.RootGeometry(FormWindow, gx, gy, gw, gh);
         return RectText(gx, gy, gw, gh);
-    };
-    auto platformRect = [&] {
+    }
+    std::string PlatformRect() const
+    {
         TRect r;
-        GetWindowRect(fh, &r);
+        GetWindowRect(FormHandle, &r);
         return RectText(r.Left, r.Top, r.Width(), r.Height());
-    };
+    }
+};
 
+// Position, a caption drag, a window shape and a popup that takes no focus.
+void CheckPlacement(TSelfTestContext& ctx)
+{
+    TSteps& steps = ctx.Steps;
+    TX11Driver& x = ctx.X;
+    TDemoForm* form = ctx.Form;
+    const HWND fh = ctx.FormHandle;
+    const unsigned long xid = ctx.FormWindow;
+    auto geometry = [&] { return ctx.Geometry(); };
+    auto platformRect = [&] { return ctx.PlatformRect(); };
     // position
     {
         const std::string want = RectText(100, 80, form->Width(), form->Height());
@@ -189,7 +198,14 @@ int RunSelfTest(TDemoForm* form)
                             int(override), int(focus)));
         DestroyWindow(popup);
     }
-    TRecorder rec(fh);
+}
+
+// Clicks, the wheel, the menu keys, AltGr and typed text, as the recorder sees them.
+void CheckInput(TSelfTestContext& ctx, TRecorder& rec)
+{
+    TSteps& steps = ctx.Steps;
+    TX11Driver& x = ctx.X;
+    TDemoForm* form = ctx.Form;
     // double-click on the client panel (its class takes double clicks)
     {
         TRect c;
@@ -259,6 +275,12 @@ int RunSelfTest(TDemoForm* form)
         steps.Report("text", ok && chars.size() == 2 && chars[0] == 0x61 && chars[1] == 0x683C,
                      code ? "WM_CHAR" + got : "no spare keycode");
     }
+}
+
+// The clipboard and the primary selection, both ways.
+void CheckSelections(TSelfTestContext& ctx)
+{
+    TSteps& steps = ctx.Steps;
     // clipboard and primary, both ways
     const std::string sample = "剪贴板 clipboard";
     for (const char* which : {"CLIPBOARD", "PRIMARY"}) {
@@ -276,6 +298,17 @@ int RunSelfTest(TDemoForm* form)
         steps.Report(clip ? "clipboard" : "primary", out && in == sample + " 2",
                      Format("out '%s', in '%s'", read.c_str(), in.c_str()));
     }
+}
+
+// Iconify and restore, the monitors and a native child host.
+void CheckStates(TSelfTestContext& ctx)
+{
+    TSteps& steps = ctx.Steps;
+    TX11Driver& x = ctx.X;
+    TDemoForm* form = ctx.Form;
+    const HWND fh = ctx.FormHandle;
+    const unsigned long xid = ctx.FormWindow;
+    auto geometry = [&] { return ctx.Geometry(); };
     // iconify and restore
     {
         TRect before;
@@ -315,6 +348,26 @@ int RunSelfTest(TDemoForm* form)
         DestroyNativeChildHost(host);
         steps.Report("host", ok && hidden, Format("bars %d, hidden %d", int(ok), int(hidden)));
     }
+}
+
+}   // namespace
+
+int RunSelfTest(TDemoForm* form)
+{
+    TSteps steps;
+    TX11Driver x;
+    std::string error;
+    if (!x.Open(&error)) {
+        std::printf("FAIL driver: %s\n", error.c_str());
+        return 1;
+    }
+    const HWND fh = form->Handle();
+    TSelfTestContext ctx{steps, x, form, fh, X11WindowOf(fh)};
+    CheckPlacement(ctx);
+    TRecorder rec(fh);
+    CheckInput(ctx, rec);
+    CheckSelections(ctx);
+    CheckStates(ctx);
     return steps.Failed ? 1 : 0;
 }
 
