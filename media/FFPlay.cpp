@@ -574,6 +574,7 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
 {
     if (!is || is->IsImage2)
         return;
+    std::unique_lock<std::mutex> positionLock(FPositionLock);
     int64_t pts;
     // A playing video has ended once every picture was decoded and handled and the last one's time is over.
     bool videoEnded = false;
@@ -617,6 +618,7 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
         is->EventEOF = 1;
         SetPlayState(psEnd);
     }
+    positionLock.unlock();
     if (FPlayTime == AV_NOPTS_VALUE)
         return;
     const int64_t limit = Fstart_time != AV_NOPTS_VALUE ? Fstart_time + FPlayTime : FPlayTime;

@@ -308,6 +308,10 @@ private:
     std::string FAbout;
     mutable std::mutex FErrLock;
     std::string FLastErrMsg;
+    // The decoder thread (at the end of the input) and the refresh thread both report the position: one at
+    // a time, so each reported position is compared with the last one reported and the end follows its
+    // final position.
+    std::mutex FPositionLock;
     std::atomic<int64_t> FLastPTS{AV_NOPTS_VALUE};
     std::atomic<int64_t> FCurrentPTS{-1};
     TAVProbe* FAVProbe = nullptr;

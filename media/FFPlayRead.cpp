@@ -429,13 +429,14 @@ void TEngine::ExecuteSeek(TVideoState* is)
     is->ErrorEOF = 0;
     is->ReachEOF = 0;
     is->EventEOF = 0;
-    is->seek_req = 0;
     {
         // A decoding thread waiting for room with a picture from before the cut lets it go.
         std::lock_guard<std::mutex> lock(is->pictq_mutex);
         is->seek_done = 1;
         is->pictq_cond.notify_all();
     }
+    // Done before the request ends, so a paused decoding thread always sees one of them.
+    is->seek_req = 0;
     // Without pictures the seek is over now (Seeking reads False before its waiters go on).
     if (!VideoPlays(is))
         player->FSeeking = false;

@@ -334,10 +334,12 @@ int TEngine::VideoDecodeThread(void* AArg)
 
     while (ok) {
         {
-            // Paused, it waits for the resume, a step, a seek or the end (Wake).
+            // Paused, it waits for the resume, a step, a seek or the end (Wake). A seek asked for and not yet
+            // shown goes on to its first picture, also when the pause came after the seek was asked for.
             std::unique_lock<std::mutex> lock(is->wake_mutex);
             const auto go = [is] {
-                return !is->paused || QueueAborted(is->videoq) || is->seek_paused || is->open_paused;
+                return !is->paused || QueueAborted(is->videoq) || is->seek_paused || is->open_paused ||
+                       is->seek_req || is->seek_done;
             };
             if (!go()) {
                 is->video_gated = 1;

@@ -264,6 +264,18 @@ TEST_F(PlayerClock, AResumeTimesThePicturesFromNowOrByThePause)
     EXPECT_NEAR(VideoClock(&state), 2.0, 1.0);
 }
 
+// A running clock read between two wall-clock reads stands at its start plus at most the time between them:
+// bounds instead of a tolerance, so a slow machine cannot push the read outside them.
+template <class TRead>
+void ExpectRunningFrom(double AFrom, TRead ARead, const std::string& AName)
+{
+    const double before = WallTime();
+    const double read = ARead();
+    const double elapsed = WallTime() - before;
+    EXPECT_GE(read, AFrom - 1e-6) << AName;
+    EXPECT_LE(read, AFrom + elapsed + 1e-6) << AName;
+}
+
 TEST_F(PlayerClock, TheClocksAndTheirMaster)
 {
     is.video_current_pts = 3.0;
@@ -272,8 +284,10 @@ TEST_F(PlayerClock, TheClocksAndTheirMaster)
     is.paused = 0;
     is.video_current_pts_drift = 0;
     EXPECT_EQ(VideoClock(&is), 1.5) << "before the first picture: the start time";
-    is.video_current_pts_drift = 2.0 - WallTime();
-    EXPECT_NEAR(VideoClock(&is), 2.0, 0.05);
+    ExpectRunningFrom(2.0, [&] {
+        is.video_current_pts_drift = 2.0 - WallTime();
+        return VideoClock(&is);
+    }, "the video clock runs from the picture on screen");
 
     // Sound not yet handed to the device is not heard yet.
     is.audio_st = &stream;
@@ -285,8 +299,10 @@ TEST_F(PlayerClock, TheClocksAndTheirMaster)
     EXPECT_DOUBLE_EQ(AudioClock(&is), 3.9);
 
     // The external clock runs from where it was set and stands while paused.
-    SetExternalClock(&is, 7.0);
-    EXPECT_NEAR(ExternalClock(&is), 7.0, 0.05);
+    ExpectRunningFrom(7.0, [&] {
+        SetExternalClock(&is, 7.0);
+        return ExternalClock(&is);
+    }, "the external clock runs from where it was set");
     is.paused = 1;
     is.external_clock = 9.0;
     EXPECT_EQ(ExternalClock(&is), 9.0);
@@ -306,15 +322,25 @@ TEST_F(PlayerClock, TheClocksAndTheirMaster)
         is.av_sync_type = c.Sync;
         is.audio_st = c.Audio ? &stream : nullptr;
         is.video_st = c.Video ? &stream : nullptr;
-        SetExternalClock(&is, 20.0);
-        const double master = MasterClock(&is);
         const std::string name = c.Master;
-        if (name == "audio")
-            EXPECT_DOUBLE_EQ(master, AudioClock(&is));
-        else if (name == "video")
-            EXPECT_NEAR(master, VideoClock(&is), 0.05);
-        else
-            EXPECT_NEAR(master, 20.0, 0.05);
+        if (name == "audio") {
+            SetExternalClock(&is, 20.0);
+            EXPECT_DOUBLE_EQ(MasterClock(&is), AudioClock(&is)) << name;
+        } else if (name == "video") {
+            // The video clock runs on: read after the master, it is the master plus the time between.
+            SetExternalClock(&is, 20.0);
+            const double before = WallTime();
+            const double master = MasterClock(&is);
+            const double video = VideoClock(&is);
+            const double elapsed = WallTime() - before;
+            EXPECT_GE(video, master - 1e-6) << name;
+            EXPECT_LE(video, master + elapsed + 1e-6) << name;
+        } else {
+            ExpectRunningFrom(20.0, [&] {
+                SetExternalClock(&is, 20.0);
+                return MasterClock(&is);
+            }, name);
+        }
     }
 }
 
