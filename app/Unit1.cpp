@@ -52,10 +52,11 @@ TComponent* FindScreenForm(std::string_view Name)
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
 {
-    // Every thread allocates from the one main heap arena: what the worker threads (conversions, the
-    // preview) free goes back to the system with the trim after "清空" or a removal, instead of staying
-    // behind in arenas of their own. Set before the window starts any thread.
-    mallopt(M_ARENA_MAX, 1);
+    // The threads share two heap arenas: what the worker threads (conversions, the preview) free goes back
+    // to the system with the trim after "清空" or a removal instead of staying behind in arenas of their
+    // own, while eight conversions at once still find a free arena (a single one costs them about 12%
+    // of their speed, two about 5%). Set before the window starts any thread.
+    mallopt(M_ARENA_MAX, 2);
     RegisterFindGlobalComponent(&FindScreenForm);
     BuildForm1(this);
 }
