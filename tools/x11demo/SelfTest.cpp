@@ -109,39 +109,36 @@ HRGN RoundRegion(int w, int h, int r)
 
 LRESULT PopupProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
-// What the steps share: the report, the driver connection and the demo form's windows.
-struct TSelfTestContext {
-    TSteps& Steps;
-    TX11Driver& X;
-    TDemoForm* Form;
-    HWND FormHandle;
-    unsigned long FormWindow;
+// The steps, each group a member: they share the report, the driver connection and the demo form's windows.
+struct TSelfTestSteps {
+    TSteps& steps;
+    TX11Driver& x;
+    TDemoForm* form;
+    HWND fh;
+    unsigned long xid;
 
     // The form's rectangle as the server has it and as the program has it.
-    std::string Geometry()
+    std::string geometry()
     {
         int gx = 0, gy = 0, gw = 0, gh = 0;
-        X.RootGeometry(FormWindow, gx, gy, gw, gh);
+        x.RootGeometry(xid, gx, gy, gw, gh);
         return RectText(gx, gy, gw, gh);
     }
-    std::string PlatformRect() const
+    std::string platformRect() const
     {
         TRect r;
-        GetWindowRect(FormHandle, &r);
+        GetWindowRect(fh, &r);
         return RectText(r.Left, r.Top, r.Width(), r.Height());
     }
+    void CheckPlacement();
+    void CheckInput(TRecorder& rec);
+    void CheckSelections();
+    void CheckStates();
 };
 
 // Position, a caption drag, a window shape and a popup that takes no focus.
-void CheckPlacement(TSelfTestContext& ctx)
+void TSelfTestSteps::CheckPlacement()
 {
-    TSteps& steps = ctx.Steps;
-    TX11Driver& x = ctx.X;
-    TDemoForm* form = ctx.Form;
-    const HWND fh = ctx.FormHandle;
-    const unsigned long xid = ctx.FormWindow;
-    auto geometry = [&] { return ctx.Geometry(); };
-    auto platformRect = [&] { return ctx.PlatformRect(); };
     // position
     {
         const std::string want = RectText(100, 80, form->Width(), form->Height());
@@ -201,11 +198,8 @@ void CheckPlacement(TSelfTestContext& ctx)
 }
 
 // Clicks, the wheel, the menu keys, AltGr and typed text, as the recorder sees them.
-void CheckInput(TSelfTestContext& ctx, TRecorder& rec)
+void TSelfTestSteps::CheckInput(TRecorder& rec)
 {
-    TSteps& steps = ctx.Steps;
-    TX11Driver& x = ctx.X;
-    TDemoForm* form = ctx.Form;
     // double-click on the client panel (its class takes double clicks)
     {
         TRect c;
@@ -278,9 +272,8 @@ void CheckInput(TSelfTestContext& ctx, TRecorder& rec)
 }
 
 // The clipboard and the primary selection, both ways.
-void CheckSelections(TSelfTestContext& ctx)
+void TSelfTestSteps::CheckSelections()
 {
-    TSteps& steps = ctx.Steps;
     // clipboard and primary, both ways
     const std::string sample = "剪贴板 clipboard";
     for (const char* which : {"CLIPBOARD", "PRIMARY"}) {
@@ -301,14 +294,8 @@ void CheckSelections(TSelfTestContext& ctx)
 }
 
 // Iconify and restore, the monitors and a native child host.
-void CheckStates(TSelfTestContext& ctx)
+void TSelfTestSteps::CheckStates()
 {
-    TSteps& steps = ctx.Steps;
-    TX11Driver& x = ctx.X;
-    TDemoForm* form = ctx.Form;
-    const HWND fh = ctx.FormHandle;
-    const unsigned long xid = ctx.FormWindow;
-    auto geometry = [&] { return ctx.Geometry(); };
     // iconify and restore
     {
         TRect before;
@@ -362,12 +349,12 @@ int RunSelfTest(TDemoForm* form)
         return 1;
     }
     const HWND fh = form->Handle();
-    TSelfTestContext ctx{steps, x, form, fh, X11WindowOf(fh)};
-    CheckPlacement(ctx);
+    TSelfTestSteps group{steps, x, form, fh, X11WindowOf(fh)};
+    group.CheckPlacement();
     TRecorder rec(fh);
-    CheckInput(ctx, rec);
-    CheckSelections(ctx);
-    CheckStates(ctx);
+    group.CheckInput(rec);
+    group.CheckSelections();
+    group.CheckStates();
     return steps.Failed ? 1 : 0;
 }
 
