@@ -221,6 +221,22 @@ void PrintCommand(const std::vector<std::string>& t, const std::string&)
     Out(line);
 }
 
+// The skin entries of a comma-separated list dropped from the lab's skin.
+void DropNamedEntries(const std::string& Drop)
+{
+    std::vector<std::string> names;
+    std::string cur;
+    for (char ch : Drop + ",") {
+        if (ch == ',') {
+            if (!cur.empty())
+                names.push_back(cur);
+            cur.clear();
+        } else
+            cur += ch;
+    }
+    DropEntries(names);
+}
+
 const std::vector<TCommand>& Commands()
 {
     static const std::vector<TCommand> commands = {
@@ -272,17 +288,7 @@ const std::vector<TCommand>& Commands()
              Need(t, 2, "skin default|none|inverted|layer|drop NAME,...");
              if (t[1] == "drop") {
                  Need(t, 3, "skin drop NAME,...");
-                 std::vector<std::string> names;
-                 std::string cur;
-                 for (char ch : t[2] + ",") {
-                     if (ch == ',') {
-                         if (!cur.empty())
-                             names.push_back(cur);
-                         cur.clear();
-                     } else
-                         cur += ch;
-                 }
-                 DropEntries(names);
+                 DropNamedEntries(t[2]);
              } else
                  ApplySkin(t[1], t.size() > 2 && t[2] == "full-border");
          }},
@@ -538,22 +544,6 @@ int RunLabSelfTest(const TLabArgs& A)
     TForm* f = BuildViewsGallery(A.TestFont);
     f->SetBounds(100, 80, f->Width(), f->Height());
     return RunViewsSelfTest(f);
-}
-
-// The skin entries of a comma-separated list dropped from the lab's skin.
-void DropNamedEntries(const std::string& Drop)
-{
-    std::vector<std::string> names;
-    std::string cur;
-    for (char ch : Drop + ",") {
-        if (ch == ',') {
-            if (!cur.empty())
-                names.push_back(cur);
-            cur.clear();
-        } else
-            cur += ch;
-    }
-    DropEntries(names);
 }
 
 // The gallery form on the X display for Hold seconds, its place printed once it is on the screen and painted.
