@@ -143,20 +143,34 @@ void TForm1::N5Click(TObject*) { Form2->ShowModal(); }
 
 void TForm1::Log(const std::string& Text)
 {
-    // The lines go to the error output in one write: a report of many lines costs one system call.
-    std::string echo;
+    // The lines go to the error output in one write: a report of many lines costs one system call, and
+    // while a batch holds them, many reports cost one.
     size_t start = 0;
     for (;;) {
         size_t end = Text.find('\n', start);
         std::string line = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         mmoLog->Lines()->Add(line);
-        echo.append(line.c_str()).push_back('\n');
+        FLogEcho.append(line.c_str()).push_back('\n');
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    std::fwrite(echo.data(), 1, echo.size(), stderr);
+    // A batch's lines wait no longer than this many bytes.
+    constexpr size_t HeldEchoBytes = 64 * 1024;
+    if (FLogEchoHold == 0 || FLogEcho.size() >= HeldEchoBytes) WriteLogEcho();
+}
+
+void TForm1::WriteLogEcho()
+{
+    if (FLogEcho.empty()) return;
+    std::fwrite(FLogEcho.data(), 1, FLogEcho.size(), stderr);
     std::fflush(stderr);
+    FLogEcho.clear();
+}
+
+TForm1::TLogEchoBatch::~TLogEchoBatch()
+{
+    if (--FForm.FLogEchoHold == 0) FForm.WriteLogEcho();
 }
 
 void TForm1::FFLoggerLog(TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg)

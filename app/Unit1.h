@@ -224,6 +224,19 @@ public:
     void ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order);
     // A line (or a text of several lines) for the log memo; every line also goes to standard error.
     void Log(const std::string& Text);
+    // While one lives, the lines for standard error are gathered and written a block at a time (a write
+    // into a pipe or a terminal per line costs more than the rest of the line's handling); every line still
+    // goes out, in order, at the latest when the last one ends. The memo takes each line at once.
+    class TLogEchoBatch {
+    public:
+        explicit TLogEchoBatch(TForm1& Form) : FForm(Form) { ++FForm.FLogEchoHold; }
+        ~TLogEchoBatch();
+        TLogEchoBatch(const TLogEchoBatch&) = delete;
+        TLogEchoBatch& operator=(const TLogEchoBatch&) = delete;
+
+    private:
+        TForm1& FForm;
+    };
     // The settings file with the log as its sink.
     TOptionIni OptionFile();
     // Switches a command group on or off.
@@ -434,6 +447,10 @@ private:
     std::array<std::unique_ptr<IOptionCombo>, OptionComboCount> FOptionCombos;
     TProfileCombos FProfileCombos;
     bool FRowWrites = true;
+    // The lines for standard error not written yet, and how many TLogEchoBatch hold them back.
+    std::string FLogEcho;
+    int FLogEchoHold = 0;
+    void WriteLogEcho();
 };
 
 extern TForm1* Form1;

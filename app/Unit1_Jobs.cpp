@@ -135,6 +135,7 @@ void TForm1::AddFiles(TAddKind Kind)
     bool added = false;
     {
         TJobList::TBatch batch(*FJobs);
+        TLogEchoBatch logBatch(*this);
         for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
             if (!AddOneFile(files, i, context, report) || added) continue;
             // The first row of the add turns the job commands on; the later ones find them so.

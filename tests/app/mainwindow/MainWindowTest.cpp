@@ -330,6 +330,59 @@ TEST_F(AppLog, LinesCarryThreadAndLevel)
     EXPECT_EQ(LogLines().back(), "#2816.4: some text");
 }
 
+// Standard error into a file while it lives; Text() gives what was written and puts the old one back.
+class TStderrCapture {
+public:
+    explicit TStderrCapture(const std::string& Path) : FPath(Path)
+    {
+        std::fflush(stderr);
+        FSaved = dup(2);
+        if (FILE* f = std::fopen(Path.c_str(), "w")) {
+            dup2(fileno(f), 2);
+            std::fclose(f);
+        }
+    }
+    ~TStderrCapture() { Restore(); }
+    std::string Text()
+    {
+        Restore();
+        return ReadText(FPath);
+    }
+
+private:
+    void Restore()
+    {
+        if (FSaved < 0) return;
+        std::fflush(stderr);
+        dup2(FSaved, 2);
+        close(FSaved);
+        FSaved = -1;
+    }
+    std::string FPath;
+    int FSaved = -1;
+};
+
+// Every line of the log also goes to standard error, in the memo's order, by the time the command that
+// logged it returns: the add of a folder too, which writes its lines a block at a time.
+TEST_F(AppLog, EveryLineOfAnAddReachesStandardErrorWhenTheAddEnds)
+{
+    const std::string folder = Env.Temp.Path + "/in";
+    ForceDirectories(folder);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) CopyInto(Fixture("clip2.mp4"), folder + "/" + name);
+    WriteText(folder + "/d notes.txt", "no media");
+    const int before = Form1->mmoLog->Lines()->Count();
+    TStderrCapture capture(Env.Temp.Path + "/stderr.txt");
+    Dialogs.AnswerFolder(folder);
+    Form1->N21->Click();
+    const std::string written = capture.Text();
+    ASSERT_EQ(Jobs().Count(), 3);
+    std::string logged;
+    for (int i = before; i < Form1->mmoLog->Lines()->Count(); ++i) logged += Form1->mmoLog->Lines()->Strings(i) + "\n";
+    EXPECT_NE(logged.find("***Can do convert."), std::string::npos);
+    EXPECT_NE(logged.find("***File load error: "), std::string::npos);
+    EXPECT_EQ(written, logged);
+}
+
 using AppAdd = AppWindow;
 
 TEST_F(AppAdd, AFileBecomesTheSelectedRowAndSwitchesTheGroupsOn)
