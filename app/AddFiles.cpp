@@ -135,13 +135,42 @@ std::string OutputFolderProblem(const std::string& Folder)
     return {};
 }
 
+namespace {
+
+long NameMaxOf(const std::string& Folder)
+{
+    const long nameMax = pathconf(Folder.empty() ? "/" : Folder.c_str(), _PC_NAME_MAX);
+    return nameMax > 0 ? nameMax : NAME_MAX;
+}
+
+std::string NameProblemWithin(const std::string& Path, long NameMax)
+{
+    if (ExtractFileName(Path).size() > size_t(NameMax) || Path.size() >= PATH_MAX) return "输出文件名太长";
+    return {};
+}
+
+}  // namespace
+
 std::string OutputNameProblem(const std::string& Path)
 {
+    return NameProblemWithin(Path, NameMaxOf(ExtractFileDir(Path)));
+}
+
+const std::string& TAddOutputChecks::FolderProblem(bool Again)
+{
+    if (Again || !FFolderChecked) {
+        FFolderProblem = OutputFolderProblem(FFolder);
+        FFolderChecked = true;
+    }
+    return FFolderProblem;
+}
+
+std::string TAddOutputChecks::NameProblem(const std::string& Path)
+{
     const std::string folder = ExtractFileDir(Path);
-    long nameMax = pathconf(folder.empty() ? "/" : folder.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0) nameMax = NAME_MAX;
-    if (ExtractFileName(Path).size() > size_t(nameMax) || Path.size() >= PATH_MAX) return "输出文件名太长";
-    return {};
+    if (folder != FFolder) return OutputNameProblem(Path);
+    if (FNameMax == 0) FNameMax = NameMaxOf(folder);
+    return NameProblemWithin(Path, FNameMax);
 }
 
 void TAddReport::Skip(const std::string& File, const std::string& Why) { FLeftOut.emplace_back(File, Why); }

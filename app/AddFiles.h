@@ -34,6 +34,24 @@ std::string OutputFolderProblem(const std::string& Folder);
 // file system takes.
 std::string OutputNameProblem(const std::string& Path);
 
+// The output checks that every file of one add shares, asked of the disk once per add instead of once per
+// file: the output folder's problem and the longest name its file system takes.
+class TAddOutputChecks {
+public:
+    explicit TAddOutputChecks(std::string Folder) : FFolder(std::move(Folder)) {}
+    const std::string& Folder() const { return FFolder; }
+    // OutputFolderProblem of the folder; Again asks the disk anew (after an output was refused there).
+    const std::string& FolderProblem(bool Again = false);
+    // OutputNameProblem of Path.
+    std::string NameProblem(const std::string& Path);
+
+private:
+    std::string FFolder;
+    std::string FFolderProblem;
+    bool FFolderChecked = false;
+    long FNameMax = 0;  // of FFolder's file system, 0 until asked
+};
+
 // The files one add leaves out and why, for the one "提示" box after the add: a file skipped for a problem
 // of its own, or, when the add stopped for a problem every later file would share, the files not tried.
 class TAddReport {

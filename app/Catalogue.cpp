@@ -354,7 +354,7 @@ std::string MakeUniqueOutputName(std::string_view Candidate, bool Overwrite,
 }
 
 bool ApplyProfileSettings(const TCatalogueVariant& Variant, int GroupPos, int FormatPos,
-                          const TOutputNameContext& Context, TCurrentFileSettings& S)
+                          const TOutputNameContext& Context, TCurrentFileSettings& S, bool NameAsShown)
 {
     if (Variant.ResetBeforeMap) ResetCurrentFileSettings(S);
     int key = CatalogueKey(Variant, GroupPos, FormatPos);
@@ -387,9 +387,13 @@ bool ApplyProfileSettings(const TCatalogueVariant& Variant, int GroupPos, int Fo
         set(sfTargetType, S.Video_TargetType, e.TargetType);
         if (e.Assigns(sfDisableVideo) && e.DisableVideo) S.Video_DisableVideo = true;
     }
-    // The name goes into the current output folder, made unique against the disk and the other jobs.
-    S.Video_OutPutFileName = MakeUniqueOutputName(Context.Folder + "/" + ExtractFileName(S.Video_OutPutFileName),
-                                                  Context.Overwrite, Context.Taken);
+    // The name goes into the current output folder, made unique against the disk and the other jobs (once:
+    // the name as shown in place of the entry's, not both).
+    if (found && NameAsShown)
+        S.Video_OutPutFileName = ShownOutputName(Context, S.Video_AddFileName, key);
+    else
+        S.Video_OutPutFileName = MakeUniqueOutputName(Context.Folder + "/" + ExtractFileName(S.Video_OutPutFileName),
+                                                      Context.Overwrite, Context.Taken);
     return found;
 }
 

@@ -350,9 +350,12 @@ std::string MakeUniqueOutputName(std::string_view Candidate, bool Overwrite,
 
 // The settings map: (reset,) key, Video_DisableVideo := False, the key's entry, and the unique output
 // name made from the folder and Video_AddFileName. False when the key has no entry: nothing is
-// assigned and the output name is the folder and "/" alone.
+// assigned and the output name is the folder and "/" alone. With NameAsShown the name takes the extension
+// of the key's format caption, as the format combo shows it, in place of the entry's (for a few formats
+// the settings map names another; ShownOutputName): the name of an added job.
 bool ApplyProfileSettings(const TCatalogueVariant& Variant, int GroupPos, int FormatPos,
-                          const TOutputNameContext& Context, TCurrentFileSettings& Settings);
+                          const TOutputNameContext& Context, TCurrentFileSettings& Settings,
+                          bool NameAsShown = false);
 
 // The output file of an added job as the format combo shows it: the input's base name with the extension
 // of the key's format caption (for a few formats the settings map names another), unique against the

@@ -188,7 +188,9 @@ TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContex
         FConverter->RemoveTask(task);
         throw;
     }
-    if (const std::string problem = OutputNameProblem(C.Settings->Video_OutPutFileName); !problem.empty()) {
+    const std::string& output = C.Settings->Video_OutPutFileName;
+    if (const std::string problem = C.OutputChecks ? C.OutputChecks->NameProblem(output) : OutputNameProblem(output);
+        !problem.empty()) {
         FConverter->RemoveTask(task);
         C.LogBlock("***Cannot do convert, error: " + problem + ": " + C.Settings->Video_OutPutFileName);
         refuse(problem, "");

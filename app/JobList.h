@@ -21,6 +21,7 @@ class TListItem;
 class TListColumns;
 class TCustomFFConverter;
 struct TExaminedFile;
+class TAddOutputChecks;
 
 // Columns of a job row (0 is the caption; 11 to 24 are the catalogue's TRowColumn).
 enum TJobColumn : int {
@@ -97,6 +98,8 @@ struct TAddJobContext {
     std::string* PreviewFileName = nullptr;
     // Set to why a file was not added, in the program's words with the engine's message.
     std::string* Refusal = nullptr;
+    // The add's shared output checks (none: each file's are asked of the disk).
+    TAddOutputChecks* OutputChecks = nullptr;
 };
 
 // A row of a run whose task cannot be made: the message is the task component's.

@@ -131,6 +131,8 @@ void TForm1::AddFiles(TAddKind Kind)
     context.Log = [this](const std::string& text) { Log(text); };
     context.PreviewFileName = &T_Movie_PLayer_FileName;
     context.Refusal = &refusal;
+    TAddOutputChecks outputChecks(OutputFolderOf(Video_OutPut_Folder_Edit->Text()));
+    context.OutputChecks = &outputChecks;
     TAddReport report;
     bool added = false;
     {
@@ -164,16 +166,16 @@ bool TForm1::AddOneFile(const std::vector<std::string>& Files, size_t Index, con
 {
     const std::string& file = Files[Index];
     // A folder that takes no output leaves out this file and every later one. Every problem goes to the
-    // log as well as into the box.
-    const std::string folder = OutputFolderOf(Video_OutPut_Folder_Edit->Text());
-    auto stopOnFolder = [&] {
-        const std::string problem = OutputFolderProblem(folder);
+    // log as well as into the box. The folder is asked of the disk once per add, and again when an output
+    // was refused in it.
+    auto stopOnFolder = [&](bool Again) {
+        const std::string problem = Context.OutputChecks->FolderProblem(Again);
         if (problem.empty()) return false;
         Context.LogBlock("***Cannot do convert, error: " + problem);
         Report.Stop(problem, std::vector<std::string>(Files.begin() + Index, Files.end()));
         return true;
     };
-    if (stopOnFolder()) return false;
+    if (stopOnFolder(false)) return false;
     if (const std::string problem = InputFileProblem(file); !problem.empty()) {
         // Such a file is not probed (a pipe could keep the probe waiting): its problem is logged as a probe's,
         // save that a chosen file which is not there at all logs nothing, as before.
@@ -184,7 +186,7 @@ bool TForm1::AddOneFile(const std::vector<std::string>& Files, size_t Index, con
     Context.Refusal->clear();
     const TAddJobResult result = FJobs->AddFile(file, Context);
     if (result == ajAdded) return true;
-    if (result != ajFailed || !stopOnFolder()) Report.Skip(file, *Context.Refusal);
+    if (result != ajFailed || !stopOnFolder(true)) Report.Skip(file, *Context.Refusal);
     return false;
 }
 
@@ -363,9 +365,7 @@ void TForm1::Button5Click(TObject*)
                              [this](std::string_view name) { return FJobs->OutputFileTaken(name); }};
     const int groupPos = FGroupCombo->GetItemIndex(), formatPos = FFormatCombo->GetItemIndex();
     // The job's output is named as the format combo shows its format.
-    if (ApplyProfileSettings(MainCatalogue, groupPos, formatPos, names, CurrentFile))
-        CurrentFile.Video_OutPutFileName = ShownOutputName(names, CurrentFile.Video_AddFileName,
-                                                           CatalogueKey(MainCatalogue, groupPos, formatPos));
+    ApplyProfileSettings(MainCatalogue, groupPos, formatPos, names, CurrentFile, true);
     All_Trant_Number = CatalogueKey(MainCatalogue, groupPos, formatPos);
 }
 

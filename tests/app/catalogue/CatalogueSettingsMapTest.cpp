@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "Catalogue.h"
 
@@ -25,7 +26,7 @@ protected:
     void Touch(const std::string& Name) { std::ofstream(Dir + "/" + Name) << "x"; }
 
     TCurrentFileSettings Map(int Key, const std::string& Input = "/clips/holiday.2014.avi", bool Overwrite = false,
-                             std::set<std::string> Taken = {})
+                             std::set<std::string> Taken = {}, bool NameAsShown = false)
     {
         int g = -1, f = -1;
         EXPECT_TRUE(KeyPositions(MainCatalogue, Key, g, f)) << Key;
@@ -34,7 +35,7 @@ protected:
         TOutputNameContext context{Dir, Overwrite, [Taken](std::string_view name) {
                                        return Taken.count(std::string(name)) > 0;
                                    }};
-        EXPECT_TRUE(ApplyProfileSettings(MainCatalogue, g, f, context, s));
+        EXPECT_TRUE(ApplyProfileSettings(MainCatalogue, g, f, context, s, NameAsShown));
         return s;
     }
 
@@ -140,6 +141,36 @@ TEST_F(CatalogueSettingsMap, OutputNames)
         }
         EXPECT_EQ(Map(1300, c.Input, c.Overwrite, c.Taken).Video_OutPutFileName, Dir + "/" + c.Expected) << c.Input;
         for (const auto& entry : fs::directory_iterator(Dir)) fs::remove_all(entry.path());
+    }
+}
+
+TEST_F(CatalogueSettingsMap, AnAddedJobsNameTakesTheShownFormatsExtension)
+{
+    // The keys whose caption names another extension than their entry: the name as shown is the one made
+    // unique, against the disk and the other jobs; a file of the entry's name is no obstacle to it.
+    for (int key : {901, 906, 909}) {
+        TProfileSettings entry;
+        ASSERT_TRUE(GetProfileSettings(MainCatalogue, key, entry));
+        const std::string shown = FormatExtension(FormatCaption(key)), own(entry.OutputExt);
+        ASSERT_NE(shown, own) << key;
+        struct TCase {
+            std::vector<std::string> Existing;
+            std::set<std::string> Taken;
+            std::string Expected;
+        };
+        const TCase cases[] = {
+            {{}, {}, "a" + shown},
+            {{"a" + shown}, {}, "a_1" + shown},
+            {{"a" + own}, {}, "a" + shown},
+            {{"a_1" + shown}, {"a" + shown}, "a_2" + shown},
+        };
+        for (const TCase& c : cases) {
+            for (const std::string& name : c.Existing) Touch(name);
+            EXPECT_EQ(Map(key, "/clips/a.avi", false, c.Taken, true).Video_OutPutFileName, Dir + "/" + c.Expected)
+                << key << " " << c.Expected;
+            for (const auto& e : fs::directory_iterator(Dir)) fs::remove_all(e.path());
+        }
+        EXPECT_EQ(Map(key, "/clips/a.avi").Video_OutPutFileName, Dir + "/a" + own) << key;
     }
 }
 
