@@ -1,13 +1,11 @@
 // Shared by the benchmark programs (one includes it once): an allocator that counts the live heap, and
-// the comparison of a piece of work with its peer measured in the same run.
+// the comparison of a piece of work with its peer measured in the same run (BenchCompare.h).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <malloc.h>
 
 // ---- a counting allocator: every allocation of the program counted ----
@@ -58,38 +56,4 @@ extern "C" void free(void* p)
     __libc_free(p);
 }
 
-namespace bench {
-
-using TClock = std::chrono::steady_clock;
-
-inline double Seconds(TClock::time_point a, TClock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// Ours and the peer alternate (a busy machine slows both alike); Reset, untimed, brings both back to their
-// start after each round. Counters: ours_us, peer_us and ratio (ours over the peer's).
-inline void Compare(benchmark::State& St, const std::function<void()>& Ours, const std::function<void()>& Peer,
-                    const std::function<void()>& Reset = {})
-{
-    double ours = 0, peer = 0;
-    int64_t n = 0;
-    for (auto _ : St) {
-        auto t0 = TClock::now();
-        Ours();
-        auto t1 = TClock::now();
-        Peer();
-        auto t2 = TClock::now();
-        if (Reset)
-            Reset();
-        ours += Seconds(t0, t1);
-        peer += Seconds(t1, t2);
-        ++n;
-        St.SetIterationTime(Seconds(t0, t1));
-    }
-    St.counters["ours_us"] = 1e6 * ours / double(n);
-    St.counters["peer_us"] = 1e6 * peer / double(n);
-    St.counters["ratio"] = ours / peer;
-}
-
-}   // namespace bench
+#include "BenchCompare.h"

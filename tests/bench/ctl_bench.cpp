@@ -15,39 +15,20 @@
 #include "MessageLoop.h"
 #include "StdCtrls.h"
 #include "TextEngine.h"
+#include "SkinBench.h"
 #include "Window.h"
 
 namespace {
 
-struct TAppScope {
-    TForm* Form = nullptr;
-    explicit TAppScope(int w = 600, int h = 300)
-    {
-        TPlatform::InitHeadless();
-        InitApplication();
-        Form = new TForm(Application);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, w, h);
-        Form->Show();
-        ProcessPendingMessages();
-    }
-    ~TAppScope()
-    {
-        Form->Free();
-        DoneApplication();
-        TPlatform::Shutdown();
-    }
+struct TAppScope : skinbench::TFormScope {
+    explicit TAppScope(int w = 600, int h = 300) : TFormScope(w, h) {}
 };
 
-void Repaint(HWND h)
-{
-    InvalidateRect(h, nullptr, TRUE);
-    PaintAllWindows();
-}
+using skinbench::PageScroll;
+using skinbench::Repaint;
 
 // Page keys: 30 pages down, 30 up, so the view never reaches an end.
 WPARAM PageKey(int64_t i) { return (i / 30) % 2 == 0 ? VK_NEXT : VK_PRIOR; }
-WPARAM PageScroll(int64_t i) { return (i / 30) % 2 == 0 ? SB_PAGEDOWN : SB_PAGEUP; }
 
 // ---- owner-data report view against the bare loop ----
 
@@ -87,17 +68,7 @@ void BM_OwnerDataReportPageDown(benchmark::State& state)
     lv->SetOwnerData(true);
     lv->OnData = TLVOwnerDataEvent(&feed, &TFeed::Data);
     lv->Items()->SetCount(kRows);
-    lv->SetFocus();
-    lv->SetItemIndex(0);
-    ProcessPendingMessages();
-    PaintAllWindows();
-    int64_t i = 0;
-    for (auto _ : state) {
-        SendMessage(lv->Handle(), WM_VSCROLL, MAKEWPARAM(PageScroll(i++), 0), 0);
-        Repaint(lv->Handle());
-    }
-    if (lv->TopIndex() == 0)
-        state.SkipWithError("the view did not scroll");
+    skinbench::PageThrough(state, lv);
 }
 BENCHMARK(BM_OwnerDataReportPageDown)->Unit(benchmark::kMicrosecond);
 

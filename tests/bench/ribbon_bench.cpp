@@ -26,6 +26,7 @@
 #include "Streams.h"
 #include "TextEngine.h"
 #include "Window.h"
+#include "DefaultSkinLoad.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinForm.h"
@@ -48,12 +49,7 @@ struct TScope {
         TPlatform::InitHeadless();
         InitApplication();
         SetFontSubstitute("*", "PlatformTest");
-        Stored = new TbsCompressedStoredSkin(nullptr);
-        const std::span<const uint8_t> bytes = DefaultSkinData();
-        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-        Stored->LoadFromCompressStream(&s);
-        SD = new TbsSkinData(nullptr);
-        SD->LoadCompressedStoredSkin(Stored);
+        SD = LoadDefaultSkin(nullptr, &Stored);
         SD->SetEnableSkinEffects(false);
         if (Probe)
             ribbonprobe::ApplyRibbonProbe(SD);

@@ -35,6 +35,7 @@
 #include "Streams.h"
 #include "SysUtils.h"
 #include "Threads.h"
+#include "SkinBench.h"
 #include "Window.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinShellCtrls.h"
@@ -75,24 +76,13 @@ TBenchFolder& Folder11k()
     return f;
 }
 
-struct TAppScope {
-    TForm* Form = nullptr;
-    explicit TAppScope(int w = 640, int h = 400)
-    {
-        TPlatform::InitHeadless();
-        InitApplication();
-        Form = new TForm(Application);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, w, h);
-        Form->Show();
-        ProcessPendingMessages();
-    }
+struct TAppScope : skinbench::TFormScope {
+    explicit TAppScope(int w = 640, int h = 400) : TFormScope(w, h) {}
     ~TAppScope()
     {
         Form->Free();
+        Form = nullptr;
         ShellControlsShutdown();
-        DoneApplication();
-        TPlatform::Shutdown();
     }
 };
 
@@ -329,44 +319,15 @@ BENCHMARK(BM_Watch10kCreationsPeer)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // ---- page down and repaint ----
 
-WPARAM PageScroll(int64_t i) { return (i / 30) % 2 == 0 ? SB_PAGEDOWN : SB_PAGEUP; }
-
-void Repaint(HWND h)
-{
-    InvalidateRect(h, nullptr, TRUE);
-    PaintAllWindows();
-}
-
-TbsSkinData* DefaultSkin(TComponent* Owner)
-{
-    auto* stored = new TbsCompressedStoredSkin(Owner);
-    const std::span<const uint8_t> bytes = DefaultSkinData();
-    TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-    stored->LoadFromCompressStream(&s);
-    auto* data = new TbsSkinData(Owner);
-    data->LoadCompressedStoredSkin(stored);
-    return data;
-}
-
 void BM_ListPageDown(benchmark::State& state)
 {
     static TBenchFolder folder(10000, 0);
     TAppScope app(570, 260);
     auto* l = NewList(app.Form, vsReport);
-    l->SetSkinData(DefaultSkin(app.Form));
+    l->SetSkinData(LoadDefaultSkin(app.Form));
     l->SetDrawSkin(true);
     l->SetPath(folder.Path);
-    l->SetFocus();
-    l->SetItemIndex(0);
-    ProcessPendingMessages();
-    PaintAllWindows();
-    int64_t i = 0;
-    for (auto _ : state) {
-        SendMessage(l->Handle(), WM_VSCROLL, MAKEWPARAM(PageScroll(i++), 0), 0);
-        Repaint(l->Handle());
-    }
-    if (l->TopIndex() == 0)
-        state.SkipWithError("the view did not scroll");
+    skinbench::PageThrough(state, l);
 }
 BENCHMARK(BM_ListPageDown)->Unit(benchmark::kMicrosecond);
 
@@ -387,7 +348,7 @@ void BM_ListPageDownPeer(benchmark::State& state)
     TAppScope app(570, 260);
     // The same texts, columns and font as the file list shows, made beforehand.
     auto* model = NewList(app.Form, vsReport);
-    model->SetSkinData(DefaultSkin(app.Form));
+    model->SetSkinData(LoadDefaultSkin(app.Form));
     model->SetDrawSkin(true);
     model->SetPath(folder.Path);
     TTexts texts;
@@ -413,15 +374,7 @@ void BM_ListPageDownPeer(benchmark::State& state)
     lv->SetOwnerData(true);
     lv->OnData = TLVOwnerDataEvent(&texts, &TTexts::Data);
     lv->Items()->SetCount(10000);
-    lv->SetFocus();
-    lv->SetItemIndex(0);
-    ProcessPendingMessages();
-    PaintAllWindows();
-    int64_t i = 0;
-    for (auto _ : state) {
-        SendMessage(lv->Handle(), WM_VSCROLL, MAKEWPARAM(PageScroll(i++), 0), 0);
-        Repaint(lv->Handle());
-    }
+    skinbench::PageThrough(state, lv, false);
 }
 BENCHMARK(BM_ListPageDownPeer)->Unit(benchmark::kMicrosecond);
 

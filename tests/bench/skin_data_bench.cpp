@@ -21,6 +21,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "BenchCompare.h"
 #include "Codecs.h"
 #include "SysUtils.h"
 #include "bsDefaultSkin.h"
@@ -82,13 +83,6 @@ extern "C" void free(void* p)
 }
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double Seconds(TClock::time_point a, TClock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 int32_t GetInt32(const uint8_t* p)
 {
@@ -202,25 +196,12 @@ std::string TempFile(const char* Name)
 }
 
 // Runs Ours and Peer alternately; the benchmark's time is ours, the counters give both and the ratio.
-template <class TOurs, class TPeer>
-void Compare(benchmark::State& St, TOurs&& Ours, TPeer&& Peer)
+void Compare(benchmark::State& St, const std::function<void()>& Ours, const std::function<void()>& Peer)
 {
-    double ours = 0, peer = 0;
-    int64_t n = 0;
-    for (auto _ : St) {
-        auto t0 = TClock::now();
-        Ours();
-        auto t1 = TClock::now();
-        Peer();
-        auto t2 = TClock::now();
-        ours += Seconds(t0, t1);
-        peer += Seconds(t1, t2);
-        ++n;
-        St.SetIterationTime(Seconds(t0, t1));
-    }
-    St.counters["ours_ms"] = 1000 * ours / double(n);
-    St.counters["peer_ms"] = 1000 * peer / double(n);
-    St.counters["ratio"] = ours / peer;
+    const bench::TPairTimes t = bench::TimePair(St, Ours, Peer);
+    St.counters["ours_ms"] = 1000 * t.Ours;
+    St.counters["peer_ms"] = 1000 * t.Peer;
+    St.counters["ratio"] = t.Ours / t.Peer;
 }
 
 void BM_Load(benchmark::State& St)

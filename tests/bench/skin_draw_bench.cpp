@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "DefaultSkinLoad.h"
 #include "Gdi.h"
 #include "Graphics.h"
 #include "TextEngine.h"
@@ -195,15 +196,7 @@ BENCHMARK(BM_BuildMaskRegionDataChecker);
 // The default skin, loaded once from the embedded container.
 TbsSkinData& DefaultSkin()
 {
-    static TbsSkinData* skin = [] {
-        auto* stored = new TbsCompressedStoredSkin(nullptr);
-        const std::span<const uint8_t> bytes = DefaultSkinData();
-        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-        stored->LoadFromCompressStream(&s);
-        auto* data = new TbsSkinData(nullptr);
-        data->LoadCompressedStoredSkin(stored);
-        return data;
-    }();
+    static TbsSkinData* skin = LoadDefaultSkin(nullptr);
     return *skin;
 }
 

@@ -21,6 +21,7 @@
 #include "StdCtrls.h"
 #include "Streams.h"
 #include "TextEngine.h"
+#include "SkinBench.h"
 #include "Window.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinCtrls.h"
@@ -29,33 +30,8 @@ namespace {
 
 constexpr int W = 827, H = 489;
 
-struct TAppScope {
-    TForm* Form = nullptr;
-    TbsSkinData* Skin = nullptr;
-    TAppScope()
-    {
-        TPlatform::InitHeadless();
-        InitApplication();
-        SetFontSubstitute("*", "PlatformTest");
-        Form = new TForm(Application);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, W, H);
-        Form->Show();
-        auto* stored = new TbsCompressedStoredSkin(Form);
-        const std::span<const uint8_t> bytes = DefaultSkinData();
-        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-        stored->LoadFromCompressStream(&s);
-        Skin = new TbsSkinData(Form);
-        Skin->LoadCompressedStoredSkin(stored);
-        ProcessPendingMessages();
-    }
-    ~TAppScope()
-    {
-        Form->Free();
-        SetFontSubstitute("*", "");
-        DoneApplication();
-        TPlatform::Shutdown();
-    }
+struct TAppScope : skinbench::TFormScope {
+    TAppScope() : TFormScope(W, H, true, true) {}
 };
 
 void RepaintAll(HWND h)

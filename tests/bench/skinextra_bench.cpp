@@ -23,6 +23,7 @@
 #include "Streams.h"
 #include "TextEngine.h"
 #include "TrayIcon.h"
+#include "SkinBench.h"
 #include "Window.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinBoxCtrls.h"
@@ -45,12 +46,7 @@ struct TAppScope {
         Form->SetBorderStyle(bsNone);
         Form->SetBounds(0, 0, 827, 489);
         Form->Show();
-        auto* stored = new TbsCompressedStoredSkin(Form);
-        const std::span<const uint8_t> bytes = DefaultSkinData();
-        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-        stored->LoadFromCompressStream(&s);
-        Skin = new TbsSkinData(Form);
-        Skin->LoadCompressedStoredSkin(stored);
+        Skin = LoadDefaultSkin(Form);
         ProcessPendingMessages();
     }
     ~TAppScope()

@@ -19,6 +19,7 @@
 #include "StdCtrls.h"
 #include "Streams.h"
 #include "TextEngine.h"
+#include "SkinBench.h"
 #include "Window.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinBoxCtrls.h"
@@ -26,32 +27,16 @@
 
 namespace {
 
-struct TAppScope {
-    TForm* Form = nullptr;
-    TbsSkinData* Skin = nullptr;
-    TAppScope()
+struct TAppScope : skinbench::TFormScope {
+    TAppScope() : TFormScope(600, 400, true, true) {}
+    // A new control of class C on the form at the given bounds.
+    template <class C>
+    C* Put(int X, int Y, int W, int H)
     {
-        TPlatform::InitHeadless();
-        InitApplication();
-        SetFontSubstitute("*", "PlatformTest");
-        Form = new TForm(Application);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, 600, 400);
-        Form->Show();
-        auto* stored = new TbsCompressedStoredSkin(Form);
-        const std::span<const uint8_t> bytes = DefaultSkinData();
-        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-        stored->LoadFromCompressStream(&s);
-        Skin = new TbsSkinData(Form);
-        Skin->LoadCompressedStoredSkin(stored);
-        ProcessPendingMessages();
-    }
-    ~TAppScope()
-    {
-        Form->Free();
-        SetFontSubstitute("*", "");
-        DoneApplication();
-        TPlatform::Shutdown();
+        auto* c = new C(Form);
+        c->SetParent(Form);
+        c->SetBounds(X, Y, W, H);
+        return c;
     }
 };
 
@@ -68,18 +53,10 @@ const std::vector<std::string>& ItemTexts()
 
 // ---- refilling a combo ----
 
-void BM_SkinComboRefill(benchmark::State& state)
+// Each round the items cleared, the 10,000 texts added and row 5,000 selected.
+template <class C>
+void RefillRounds(benchmark::State& state, C* c)
 {
-    TAppScope app;
-    auto* c = new TbsSkinComboBox(app.Form);
-    c->SetParent(app.Form);
-    c->SetBounds(10, 10, 160, 20);
-    c->SetSkinData(app.Skin);
-    c->Items()->Add("shown once");
-    c->DropDown();
-    ProcessPendingMessages();
-    c->CloseUp(false);
-    ProcessPendingMessages();
     for (auto _ : state) {
         c->Items()->Clear();
         for (const std::string& t : ItemTexts())
@@ -88,23 +65,28 @@ void BM_SkinComboRefill(benchmark::State& state)
     }
     benchmark::DoNotOptimize(c->Text());
 }
+
+void BM_SkinComboRefill(benchmark::State& state)
+{
+    TAppScope app;
+    auto* c = app.Put<TbsSkinComboBox>(10, 10, 160, 20);
+    c->SetSkinData(app.Skin);
+    c->Items()->Add("shown once");
+    c->DropDown();
+    ProcessPendingMessages();
+    c->CloseUp(false);
+    ProcessPendingMessages();
+    RefillRounds(state, c);
+}
 BENCHMARK(BM_SkinComboRefill)->Unit(benchmark::kMillisecond);
 
 void BM_PlatformComboRefill(benchmark::State& state)
 {
     TAppScope app;
-    auto* c = new TComboBox(app.Form);
-    c->SetParent(app.Form);
-    c->SetBounds(10, 10, 160, 20);
+    auto* c = app.Put<TComboBox>(10, 10, 160, 20);
     c->SetStyle(csDropDownList);
     ProcessPendingMessages();
-    for (auto _ : state) {
-        c->Items()->Clear();
-        for (const std::string& t : ItemTexts())
-            c->Items()->Add(t);
-        c->SetItemIndex(5000);
-    }
-    benchmark::DoNotOptimize(c->Text());
+    RefillRounds(state, c);
 }
 BENCHMARK(BM_PlatformComboRefill)->Unit(benchmark::kMillisecond);
 
@@ -113,9 +95,7 @@ BENCHMARK(BM_PlatformComboRefill)->Unit(benchmark::kMillisecond);
 void BM_SkinComboDropDown(benchmark::State& state)
 {
     TAppScope app;
-    auto* c = new TbsSkinComboBox(app.Form);
-    c->SetParent(app.Form);
-    c->SetBounds(10, 10, 160, 20);
+    auto* c = app.Put<TbsSkinComboBox>(10, 10, 160, 20);
     c->SetSkinData(app.Skin);
     for (int i = 0; i < int(state.range(0)); ++i)
         c->Items()->Add(ItemTexts()[size_t(i)]);
@@ -158,9 +138,7 @@ protected:
 void BM_PlainPopupShow(benchmark::State& state)
 {
     TAppScope app;
-    auto* owner = new TPanel(app.Form);
-    owner->SetParent(app.Form);
-    owner->SetBounds(10, 10, 160, 20);
+    auto* owner = app.Put<TPanel>(10, 10, 160, 20);
     auto* p = new TPlainPopup(app.Form);
     p->SetVisible(false);
     p->SetParent(owner);
@@ -183,9 +161,7 @@ BENCHMARK(BM_PlainPopupShow)->Unit(benchmark::kMicrosecond);
 void BM_ListBoxAdds(benchmark::State& state)
 {
     TAppScope app;
-    auto* l = new TbsSkinListBox(app.Form);
-    l->SetParent(app.Form);
-    l->SetBounds(10, 10, 200, 200);
+    auto* l = app.Put<TbsSkinListBox>(10, 10, 200, 200);
     l->SetSkinData(app.Skin);
     l->SetHorizontalExtent(state.range(0) != 0);
     ProcessPendingMessages();
@@ -203,9 +179,7 @@ BENCHMARK(BM_ListBoxAdds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_OfficeComboRefill(benchmark::State& state)
 {
     TAppScope app;
-    auto* c = new TbsSkinOfficeComboBox(app.Form);
-    c->SetParent(app.Form);
-    c->SetBounds(10, 10, 200, 41);
+    auto* c = app.Put<TbsSkinOfficeComboBox>(10, 10, 200, 41);
     c->SetSkinData(app.Skin);
     c->Items()->Add()->SetCaption("shown once");
     c->DropDown();
@@ -250,9 +224,7 @@ void TypeInto(benchmark::State& state, TEditClass* e)
 void BM_TypeIntoSkinEdit(benchmark::State& state)
 {
     TAppScope app;
-    auto* e = new TbsSkinEdit(app.Form);
-    e->SetParent(app.Form);
-    e->SetBounds(10, 10, 300, 22);
+    auto* e = app.Put<TbsSkinEdit>(10, 10, 300, 22);
     e->SetSkinData(app.Skin);
     TypeInto(state, e);
 }
@@ -261,9 +233,7 @@ BENCHMARK(BM_TypeIntoSkinEdit)->Unit(benchmark::kMicrosecond);
 void BM_TypeIntoPlatformEdit(benchmark::State& state)
 {
     TAppScope app;
-    auto* e = new TEdit(app.Form);
-    e->SetParent(app.Form);
-    e->SetBounds(10, 10, 300, 22);
+    auto* e = app.Put<TEdit>(10, 10, 300, 22);
     TypeInto(state, e);
 }
 BENCHMARK(BM_TypeIntoPlatformEdit)->Unit(benchmark::kMicrosecond);

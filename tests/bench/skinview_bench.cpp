@@ -15,6 +15,7 @@
 #include "Headless.h"
 #include "MessageLoop.h"
 #include "Streams.h"
+#include "SkinBench.h"
 #include "Window.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinCtrls.h"
@@ -22,33 +23,16 @@
 
 namespace {
 
-struct TAppScope {
-    TForm* Form = nullptr;
+struct TAppScope : skinbench::TFormScope {
     TbsSkinData* SD = nullptr;
     TbsCompressedStoredSkin* Stored = nullptr;
-    explicit TAppScope(int w = 620, int h = 560)
-    {
-        TPlatform::InitHeadless();
-        InitApplication();
-        Stored = new TbsCompressedStoredSkin(nullptr);
-        const std::span<const uint8_t> bytes = DefaultSkinData();
-        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-        Stored->LoadFromCompressStream(&s);
-        SD = new TbsSkinData(nullptr);
-        SD->LoadCompressedStoredSkin(Stored);
-        Form = new TForm(Application);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, w, h);
-        Form->Show();
-        ProcessPendingMessages();
-    }
+    explicit TAppScope(int w = 620, int h = 560) : TFormScope(w, h) { SD = LoadDefaultSkin(nullptr, &Stored); }
     ~TAppScope()
     {
         Form->Free();
+        Form = nullptr;
         SD->Free();
         Stored->Free();
-        DoneApplication();
-        TPlatform::Shutdown();
     }
 };
 
@@ -210,13 +194,16 @@ BENCHMARK(BM_PlainCellsPage)->Unit(benchmark::kMicrosecond);
 
 // ---- a page drawn from the skin against the platform's drawing ----
 
-void BM_SkinDrawPage(benchmark::State& state)
+template <class L>
+void DrawPage(benchmark::State& state, bool Skinned)
 {
     TAppScope app;
     TFeed feed;
-    auto* lv = JobList<TbsSkinListView>(app.Form, feed);
-    lv->SetSkinData(app.SD);
-    lv->SetDrawSkin(true);
+    auto* lv = JobList<L>(app.Form, feed);
+    if (auto* s = dynamic_cast<TbsSkinListView*>(lv); s && Skinned) {
+        s->SetSkinData(app.SD);
+        s->SetDrawSkin(true);
+    }
     lv->SetItemIndex(2);
     ProcessPendingMessages();
     PaintAllWindows();
@@ -226,22 +213,11 @@ void BM_SkinDrawPage(benchmark::State& state)
         PaintAllWindows();
     }
 }
+
+void BM_SkinDrawPage(benchmark::State& state) { DrawPage<TbsSkinListView>(state, true); }
 BENCHMARK(BM_SkinDrawPage)->Unit(benchmark::kMicrosecond);
 
-void BM_PlatformDrawPage(benchmark::State& state)
-{
-    TAppScope app;
-    TFeed feed;
-    auto* lv = JobList<TListView>(app.Form, feed);
-    lv->SetItemIndex(2);
-    ProcessPendingMessages();
-    PaintAllWindows();
-    int64_t i = 0;
-    for (auto _ : state) {
-        SendMessage(lv->Handle(), WM_VSCROLL, MAKEWPARAM(Down(i++) ? SB_PAGEDOWN : SB_PAGEUP, 0), 0);
-        PaintAllWindows();
-    }
-}
+void BM_PlatformDrawPage(benchmark::State& state) { DrawPage<TListView>(state, false); }
 BENCHMARK(BM_PlatformDrawPage)->Unit(benchmark::kMicrosecond);
 
 // ---- the header ----

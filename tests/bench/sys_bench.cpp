@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,28 @@ double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Runs Watch on a thread of its own while 1,000 files are made in Path (the only timed part of the round),
+// then wakes Stop and waits for the watch to end: the watching thread's CPU time in ms.
+double BurstCpuMs(benchmark::State& state, const std::string& Path, TWakeFd& Stop, const std::function<void()>& Watch)
+{
+    std::atomic<bool> ready{false};
+    double used = 0;
+    std::thread watcher([&] {
+        const double start = ThreadCpuMs();
+        ready = true;
+        Watch();
+        used = ThreadCpuMs() - start;
+    });
+    while (!ready)
+        std::this_thread::yield();
+    state.ResumeTiming();
+    Fill(Path, 1000);
+    state.PauseTiming();
+    Stop.Signal();
+    watcher.join();
+    return used;
+}
+
 // A burst of 1,000 creations while a thread watches: the watching thread's CPU time per burst.
 void BM_WatcherCpuForABurst(benchmark::State& state)
 {
@@ -127,23 +150,10 @@ void BM_WatcherCpuForABurst(benchmark::State& state)
         TDirectoryWatch w(dir.Path, true, nfFileNameChange | nfDirNameChange);
         TWakeFd stop;
         w.Wait(stop, 0);   // watches made
-        std::atomic<bool> ready{false};
-        double used = 0;
-        std::thread watcher([&] {
-            const double start = ThreadCpuMs();
-            ready = true;
+        cpu += BurstCpuMs(state, dir.Path, stop, [&] {
             while (w.Wait(stop, 2000) == wcChanged) {
             }
-            used = ThreadCpuMs() - start;
         });
-        while (!ready)
-            std::this_thread::yield();
-        state.ResumeTiming();
-        Fill(dir.Path, 1000);
-        state.PauseTiming();
-        stop.Signal();
-        watcher.join();
-        cpu += used;
         state.ResumeTiming();
     }
     state.counters["watcher CPU ms"] = cpu / double(state.iterations());
@@ -160,11 +170,7 @@ void BM_BareInotifyCpuForABurst(benchmark::State& state)
         const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ::inotify_add_watch(fd, dir.Path.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
         TWakeFd stop;
-        std::atomic<bool> ready{false};
-        double used = 0;
-        std::thread watcher([&] {
-            const double start = ThreadCpuMs();
-            ready = true;
+        cpu += BurstCpuMs(state, dir.Path, stop, [&] {
             alignas(inotify_event) char buf[16384];
             for (;;) {
                 pollfd p[2] = {{fd, POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
@@ -174,17 +180,8 @@ void BM_BareInotifyCpuForABurst(benchmark::State& state)
                 while (::read(fd, buf, sizeof buf) > 0) {
                 }
             }
-            used = ThreadCpuMs() - start;
         });
-        while (!ready)
-            std::this_thread::yield();
-        state.ResumeTiming();
-        Fill(dir.Path, 1000);
-        state.PauseTiming();
-        stop.Signal();
-        watcher.join();
         ::close(fd);
-        cpu += used;
         state.ResumeTiming();
     }
     state.counters["watcher CPU ms"] = cpu / double(state.iterations());

@@ -79,9 +79,7 @@ bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, in
     XSync(d, False);
 
     FMoves = 0;
-    FStopFd = ::eventfd(0, EFD_CLOEXEC);
-    const int stopFd = FStopFd;
-    FThread = std::thread([=, this] {
+    FWorker.Start([=, this](int stopFd) {
         // Windows it gave a position, by their last known rectangle.
         auto notifyConfigure = [&](Window w) {
             XWindowAttributes a;
@@ -160,13 +158,5 @@ bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, in
 
 void TWmStandIn::Stop()
 {
-    if (FThread.joinable()) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(FStopFd, &one, sizeof one);
-        FThread.join();
-    }
-    if (FStopFd >= 0) {
-        ::close(FStopFd);
-        FStopFd = -1;
-    }
+    FWorker.Stop();
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "X11Driver.h"
+
 class TWmStandIn {
 public:
     ~TWmStandIn() { Stop(); }
@@ -21,7 +23,6 @@ public:
     int MoveRequests() const { return FMoves.load(); }
 
 private:
-    std::thread FThread;
-    int FStopFd = -1;
+    TStoppableThread FWorker;
     std::atomic<int> FMoves{0};
 };

@@ -103,12 +103,10 @@ bool TTrayStandIn::Start(std::string* error, bool Argb, int X, int Y, int Side)
         FBalloons.clear();
         FCancelled.clear();
     }
-    FStopFd = ::eventfd(0, EFD_CLOEXEC);
-    const int stopFd = FStopFd;
     const Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
     const Atom messageData = XInternAtom(d, "_NET_SYSTEM_TRAY_MESSAGE_DATA", False);
     const Atom xembed = XInternAtom(d, "_XEMBED", False);
-    FThread = std::thread([=, this] {
+    FWorker.Start([=, this](int stopFd) {
         // Balloons being received: their window's announced length and the text so far.
         std::map<unsigned long, TBalloon> pending;
         std::map<unsigned long, long> lengths;
@@ -182,15 +180,7 @@ bool TTrayStandIn::Start(std::string* error, bool Argb, int X, int Y, int Side)
 
 void TTrayStandIn::Stop()
 {
-    if (FThread.joinable()) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(FStopFd, &one, sizeof one);
-        FThread.join();
-    }
-    if (FStopFd >= 0) {
-        ::close(FStopFd);
-        FStopFd = -1;
-    }
+    FWorker.Stop();
     FPanel = 0;
 }
 

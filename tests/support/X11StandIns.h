@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "X11Driver.h"
+
 // Owns _NET_WM_CM_S<screen> and announces it (MANAGER on the root) until stopped.
 class TCompositorStandIn {
 public:
@@ -35,15 +37,14 @@ public:
     bool Start(std::string* error = nullptr, bool Argb = false, int X = 800, int Y = 740, int Side = 24);
     // Ends the manager as a crash would: its connection closes, its panel and selection go.
     void Stop();
-    bool Running() const { return FThread.joinable(); }
+    bool Running() const { return FWorker.Running(); }
     unsigned long Panel() const { return FPanel; }
     std::vector<unsigned long> Docked() const;
     std::vector<TBalloon> Balloons() const;
     std::vector<long> Cancelled() const;
 
 private:
-    std::thread FThread;
-    int FStopFd = -1;
+    TStoppableThread FWorker;
     unsigned long FPanel = 0;
     mutable std::mutex FLock;
     std::vector<unsigned long> FDocked;

@@ -16,6 +16,7 @@
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
+#include "ToolMain.h"
 
 namespace {
 
@@ -40,14 +41,7 @@ WORD KeyOf(const std::string& k)
         {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN}, {"Tab", VK_TAB},   {"Space", VK_SPACE}, {"Back", VK_BACK},
         {"Up", VK_UP},         {"Down", VK_DOWN},    {"Left", VK_LEFT}, {"Right", VK_RIGHT}, {"Home", VK_HOME},
         {"End", VK_END}};
-    auto it = named.find(k);
-    if (it != named.end())
-        return it->second;
-    if (k.size() == 1 && k[0] >= 'a' && k[0] <= 'z')
-        return WORD(k[0] - 32);
-    if (k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= '0' && k[0] <= '9')))
-        return WORD(k[0]);
-    return 0;
+    return KeyOfName(k, named);
 }
 
 // ---- the gallery ----
@@ -239,29 +233,7 @@ TSurfacePtr RenderGallery()
     ProcessPendingMessages();
 
     // The form and, over it, the popups it owns (the open combo's list).
-    TSurfacePtr all = CaptureWindowSurface(f->Handle());
-    TRect fr;
-    GetWindowRect(f->Handle(), &fr);
-    std::vector<HWND> tops = TopLevelWindows();
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        HWND h = *it;
-        if (h == f->Handle() || !IsWindowVisible(h) || GetWindow(h, GW_OWNER) != f->Handle())
-            continue;
-        TSurfacePtr s = CaptureWindowSurface(h);
-        TRect r;
-        GetWindowRect(h, &r);
-        for (int y = 0; y < s->Height(); ++y) {
-            const int ty = r.Top - fr.Top + y;
-            if (ty < 0 || ty >= all->Height())
-                continue;
-            for (int x = 0; x < s->Width(); ++x) {
-                const int tx = r.Left - fr.Left + x;
-                if (tx >= 0 && tx < all->Width())
-                    std::memcpy(all->ScanLine(ty) + tx * 4, s->ScanLine(y) + x * 4, 4);
-            }
-        }
-    }
-    return all;
+    return FormWithPopups(f->Handle(), true);
 }
 
 // ---- the dialog ----
@@ -355,13 +327,7 @@ int main(int argc, char** argv)
     std::vector<std::string> answers;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fputs(Usage, stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto next = [&] { return NextArg(i, argc, argv, Usage); };
         if (a == "--test-font")
             testFont = true;
         else if (a == "--out")
@@ -377,13 +343,8 @@ int main(int argc, char** argv)
             input.push_back({true, next()});
         else if (a == "--answer")
             answers.push_back(next());
-        else if (a == "--help" || a == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
+        else
+            return HelpOrUsageError(a, Usage);
     }
     if ((out.empty() && dialog.empty()) || (!dialog.empty() && dialog != "open" && dialog != "save")) {
         std::fputs(Usage, stderr);

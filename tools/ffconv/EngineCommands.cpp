@@ -49,6 +49,28 @@ void FlushPostedLines()
     }
 }
 
+// The log writer at the given level (without one the driver reports only its own errors); false, with the
+// reason printed, for an unknown level.
+bool InstallLogWriterAt(const std::string& LogLevel)
+{
+    InstallLogWriter();
+    try {
+        GetFFLogger()->OptLogLevel(LogLevel.empty() ? "quiet" : LogLevel);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ffconv: %s\n", e.what());
+        return false;
+    }
+}
+
+// Frees the probe and runs the lines still posted; gives ExitCode.
+int CloseProbe(TAVProbe* Probe, int ExitCode)
+{
+    Probe->Free();
+    FlushPostedLines();
+    return ExitCode;
+}
+
 // Arguments after the command: options with a value, flags, and the rest in order.
 struct TArguments {
     std::vector<std::string> Items;
@@ -199,16 +221,8 @@ int RunProbe(TArguments& AArgs)
     if (files.empty())
         throw TUsageError();
 
-    // Without --loglevel the driver reports only its own errors.
-    InstallLogWriter();
-    {
-        try {
-            GetFFLogger()->OptLogLevel(logLevel.empty() ? "quiet" : logLevel);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "ffconv: %s\n", e.what());
-            return ExitUsage;
-        }
-    }
+    if (!InstallLogWriterAt(logLevel))
+        return ExitUsage;
     TAVProbe* probe = new TAVProbe(nullptr);
     int exitCode = 0;
     if (!probe->LoadAVLib(folder)) {
@@ -228,9 +242,7 @@ int RunProbe(TArguments& AArgs)
             probe->CloseFile();
         }
     }
-    probe->Free();
-    FlushPostedLines();
-    return exitCode;
+    return CloseProbe(probe, exitCode);
 }
 
 // One operation of "ffconv frames": its name as printed, what it does, and how often.
@@ -323,13 +335,8 @@ int RunFrames(TArguments& AArgs)
     if (file.empty() || ops.empty())
         throw TUsageError();
 
-    InstallLogWriter();
-    try {
-        GetFFLogger()->OptLogLevel(logLevel.empty() ? "quiet" : logLevel);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ffconv: %s\n", e.what());
+    if (!InstallLogWriterAt(logLevel))
         return ExitUsage;
-    }
     TAVProbe* probe = new TAVProbe(nullptr);
     int exitCode = 0;
     if (!probe->LoadAVLib(folder) || !probe->LoadFile(file)) {
@@ -366,9 +373,7 @@ int RunFrames(TArguments& AArgs)
             }
         }
     }
-    probe->Free();
-    FlushPostedLines();
-    return exitCode;
+    return CloseProbe(probe, exitCode);
 }
 
 

@@ -13,6 +13,7 @@
 #include "Headless.h"
 
 #include "TextEngine.h"
+#include "ToolMain.h"
 
 namespace {
 
@@ -28,14 +29,7 @@ WORD KeyOf(const std::string& k)
 {
     static const std::map<std::string, WORD> named{{"Escape", VK_ESCAPE}, {"Enter", VK_RETURN}, {"Tab", VK_TAB},
                                                    {"Space", VK_SPACE},   {"Left", VK_LEFT},    {"Right", VK_RIGHT}};
-    auto it = named.find(k);
-    if (it != named.end())
-        return it->second;
-    if (k.size() == 1 && k[0] >= 'a' && k[0] <= 'z')
-        return WORD(k[0] - 32);
-    if (k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= '0' && k[0] <= '9')))
-        return WORD(k[0]);
-    return 0;
+    return KeyOfName(k, named);
 }
 
 // A region with corners rounded by radius r, as rows of rectangles.
@@ -72,13 +66,7 @@ int main(int argc, char** argv)
     std::vector<std::string> presses;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fputs(Usage, stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto next = [&] { return NextArg(i, argc, argv, Usage); };
         if (a == "--out")
             out = next();
         else if (a == "--test-font")
@@ -100,13 +88,8 @@ int main(int argc, char** argv)
             flags = UINT(std::strtoul(next().c_str(), nullptr, 0));
         else if (a == "--press")
             presses.push_back(next());
-        else if (a == "--help" || a == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
+        else
+            return HelpOrUsageError(a, Usage);
     }
     TPlatform::InitHeadless();
     InitApplication();

@@ -2,6 +2,7 @@
 // options that change them, the pictures made of them, and the script commands.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ bool ComparePicture(const TSurface& Picture, const std::string& Golden, std::str
 
 // --x11: the forms on the display (formshot x11 --selftest or --hold).
 int RunX11(const TShotOptions& Options, bool SelfTest, double HoldSeconds);
+// Runs Body in the started application and gives its exit code; an exception is printed ("formshot: reason")
+// and gives 1. The application and the platform are shut down after.
+int RunShotApplication(const std::function<int()>& Body);
 // --script FILE, and the commands formshot adds to the script language.
 int RunShotScript(const std::string& File);
 const char* ShotScriptUsage();

@@ -31,21 +31,8 @@ void PumpFor(int Ms)
 
 std::string RectText(const TRect& R) { return Format("%d,%d,%d,%d", R.Left, R.Top, R.Width(), R.Height()); }
 
-class TSelfTest {
+class TSelfTest : public TSteps {
 public:
-    bool Open(std::string& Error) { return X.Open(&Error); }
-
-    void Report(const char* Step, bool Ok, const std::string& Why)
-    {
-        if (Ok)
-            std::printf("ok %s\n", Step);
-        else {
-            std::printf("FAIL %s: %s\n", Step, Why.c_str());
-            Failed = true;
-        }
-        std::fflush(stdout);
-    }
-
     // The window's rectangle as the server has it, and as the program has it.
     TRect Server(HWND H)
     {
@@ -139,7 +126,6 @@ public:
     }
 
     TX11Driver X;
-    bool Failed = false;
 };
 
 TShotOptions FormOptions(const std::string& Form)
@@ -298,11 +284,8 @@ void CheckMinimizeAndClose(TSelfTest& t, TShotForm& main, TShotForm& legacy)
 int SelfTest()
 {
     TSelfTest t;
-    std::string error;
-    if (!t.Open(error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
+    if (!OpenDriver(t.X))
         return 1;
-    }
     TShotOptions mainOptions = FormOptions("main");
     mainOptions.Position = TPoint{100, 80};
     TShotForm main = BuildShotForm(mainOptions);
@@ -355,16 +338,5 @@ int RunX11(const TShotOptions& Options, bool SelfTestMode, double HoldSeconds)
         return 1;
     }
     InitApplication();
-    int rc = 0;
-    try {
-        rc = SelfTestMode ? SelfTest() : Hold(Options, HoldSeconds);
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "formshot: %s\n", e.what());
-        rc = 1;
-    }
-    std::fflush(stdout);
-    DoneApplication();
-    TPlatform::Shutdown();
-    return rc;
+    return RunShotApplication([&] { return SelfTestMode ? SelfTest() : Hold(Options, HoldSeconds); });
 }

@@ -192,8 +192,8 @@ int main(int argc, char** argv)
 
     TPlatform::InitHeadless();
     InitApplication();
-    int rc = 0;
-    try {
+    return RunShotApplication([&] {
+        int rc = 0;
         TShotForm s = BuildShotForm(A.Options);
         s.Form->Show();
         ProcessPendingMessages();
@@ -220,6 +220,15 @@ int main(int argc, char** argv)
         PointAt(s, A);
         if (Report(s, A) != 0)
             rc = 1;
+        return rc;
+    });
+}
+
+int RunShotApplication(const std::function<int()>& Body)
+{
+    int rc = 0;
+    try {
+        rc = Body();
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "formshot: %s\n", e.what());

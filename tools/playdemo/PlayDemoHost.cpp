@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "Graphics.h"
 #include "Headless.h"
+#include "OpaquePanel.h"
 #include "PngImage.h"
 #include "Window.h"
 #include "X11Driver.h"
@@ -14,28 +15,19 @@
 namespace {
 
 // A control that paints one colour: what shows whenever the player does not draw over it.
-class THostPanel : public TCustomControl {
-    DECLARE_CLASS(THostPanel, TCustomControl)
+class THostPanel : public TOpaquePanel {
+    DECLARE_CLASS(THostPanel, TOpaquePanel)
 public:
-    explicit THostPanel(TComponent* AOwner) : TCustomControl(AOwner)
-    {
-        FControlStyle |= csOpaque;
-        FParentColor = false;
-    }
+    using TOpaquePanel::TOpaquePanel;
 
 protected:
-    void Paint() override
-    {
-        Canvas()->Brush()->SetColor(Color());
-        Canvas()->FillRect(ClientRect());
-    }
     void Dispatch(TMessage& AMsg) override
     {
         if (AMsg.Msg == WM_ERASEBKGND) {
             AMsg.Result = 1;
             return;
         }
-        TCustomControl::Dispatch(AMsg);
+        TOpaquePanel::Dispatch(AMsg);
     }
 };
 

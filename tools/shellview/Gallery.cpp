@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "DefaultSkinLoad.h"
 #include "Forms.h"
 #include "MessageLoop.h"
 #include "Shellview.h"
@@ -31,13 +32,7 @@ T* Put(TForm* F, TbsSkinData* Skin, int X, int Y, int W, int H)
 
 TbsSkinData* LoadDefaultSkinData(TForm* Owner)
 {
-    auto* stored = new TbsCompressedStoredSkin(Owner);
-    const std::span<const uint8_t> bytes = DefaultSkinData();
-    TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-    stored->LoadFromCompressStream(&s);
-    auto* data = new TbsSkinData(Owner);
-    data->LoadCompressedStoredSkin(stored);
-    return data;
+    return LoadDefaultSkin(Owner);
 }
 
 TForm* BuildGallery(const std::string& Root, const std::string& Folder, TbsSkinData* Skin)

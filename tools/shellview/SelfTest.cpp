@@ -31,20 +31,6 @@ bool PumpUntilTrue(const std::function<bool()>& Done, int TimeoutMs) { return ::
 
 void Settle() { PumpUntilTrue([] { return false; }, 150); }
 
-struct TSteps {
-    void Report(const char* Step, bool Ok, const std::string& Why)
-    {
-        if (Ok)
-            std::printf("ok %s\n", Step);
-        else {
-            std::printf("FAIL %s: %s\n", Step, Why.c_str());
-            Failed = true;
-        }
-        std::fflush(stdout);
-    }
-    bool Failed = false;
-};
-
 // A folder of the self-test's own, removed at the end.
 class TOwnTree {
 public:
@@ -92,11 +78,8 @@ public:
             std::printf("FAIL tree: no folder of its own\n");
             return false;
         }
-        std::string error;
-        if (!x.Open(&error)) {
-            std::printf("FAIL driver: %s\n", error.c_str());
+        if (!OpenDriver(x))
             return false;
-        }
         f = BuildGallery(own.Root, own.Root, nullptr);
         // With a skin form component, as the program's forms have: it makes the form's window again.
         (new TbsSkinForm(f))->SetMenusSkinData(LoadDefaultSkinData(f));

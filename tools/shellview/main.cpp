@@ -15,6 +15,7 @@
 #include "Shellview.h"
 #include "SystemActions.h"
 #include "TextEngine.h"
+#include "ToolMain.h"
 #include "Threads.h"
 #include "X11Platform.h"
 #include "bsSkinShellCtrls.h"
@@ -335,28 +336,7 @@ int GalleryCommand(const TArgs& A)
     TForm* f = shellview::BuildGallery(A.One("--root"), A.One("--folder"), data);
     ProcessPendingMessages();
     // The form and, over it, the popups it owns (the open combo's list).
-    TSurfacePtr all = CaptureWindowSurface(f->Handle());
-    TRect fr;
-    GetWindowRect(f->Handle(), &fr);
-    std::vector<HWND> tops = TopLevelWindows();
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        HWND h = *it;
-        if (h == f->Handle() || !IsWindowVisible(h))
-            continue;
-        TSurfacePtr s = CaptureWindowSurface(h);
-        TRect r;
-        GetWindowRect(h, &r);
-        for (int y = 0; y < s->Height(); ++y) {
-            const int ty = r.Top - fr.Top + y;
-            if (ty < 0 || ty >= all->Height())
-                continue;
-            for (int x = 0; x < s->Width(); ++x) {
-                const int tx = r.Left - fr.Left + x;
-                if (tx >= 0 && tx < all->Width())
-                    std::memcpy(all->ScanLine(ty) + tx * 4, s->ScanLine(y) + x * 4, 4);
-            }
-        }
-    }
+    TSurfacePtr all = FormWithPopups(f->Handle(), false);
     std::vector<uint8_t> alpha(size_t(all->Width()) * all->Height(), 255);
     const TBytes png = EncodePng(*all, alpha.data(), 6);
     FILE* fp = std::fopen(A.One("--out").c_str(), "wb");

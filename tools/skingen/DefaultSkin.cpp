@@ -572,10 +572,12 @@ TSurfacePtr PaintSheet0(TCaptionButtons& b)
     return sheet.Render();
 }
 
-void AddCaptionButton(TbsSkinData* SD, const std::string& Name, TbsStdCommand Command, const std::string& Hint,
-                      const TLooks& l, const TLooks* Restore)
+// A caption or menu bar button (T) with its looks, and with the restore looks where it has them.
+template <class T>
+T* AddStdButton(TbsSkinData* SD, const std::string& Name, TbsStdCommand Command, const std::string& Hint,
+                const TLooks& l, const TLooks* Restore)
 {
-    auto* o = AddObject<TbsDataSkinStdButton>(SD, Name);
+    auto* o = AddObject<T>(SD, Name);
     o->Hint = Hint;
     o->Command = Command;
     o->ActivePictureIndex = 0;
@@ -585,7 +587,6 @@ void AddCaptionButton(TbsSkinData* SD, const std::string& Name, TbsStdCommand Co
     o->DownRect = l.Down;
     o->InActiveSkinRect = l.InActive;
     o->DisableSkinRect = l.InActive;
-    o->MorphKind = mkDefault;
     if (Restore) {
         o->RestoreRect = Restore->Normal;
         o->RestoreActiveRect = Restore->Active;
@@ -593,28 +594,19 @@ void AddCaptionButton(TbsSkinData* SD, const std::string& Name, TbsStdCommand Co
         o->RestoreInActiveRect = Restore->InActive;
         o->RestoreHint = TextOf("RESTORE_HINT");
     }
+    return o;
+}
+
+void AddCaptionButton(TbsSkinData* SD, const std::string& Name, TbsStdCommand Command, const std::string& Hint,
+                      const TLooks& l, const TLooks* Restore)
+{
+    AddStdButton<TbsDataSkinStdButton>(SD, Name, Command, Hint, l, Restore)->MorphKind = mkDefault;
 }
 
 void AddMenuBarButton(TbsSkinData* SD, const std::string& Name, TbsStdCommand Command, const std::string& Hint,
                       const TLooks& l, const TLooks* Restore)
 {
-    auto* o = AddObject<TbsDataSkinMainMenuBarButton>(SD, Name);
-    o->Hint = Hint;
-    o->Command = Command;
-    o->ActivePictureIndex = 0;
-    o->SkinRectInAPicture = true;
-    o->SkinRect = l.Normal;
-    o->ActiveSkinRect = l.Active;
-    o->DownRect = l.Down;
-    o->InActiveSkinRect = l.InActive;
-    o->DisableSkinRect = l.InActive;
-    if (Restore) {
-        o->RestoreRect = Restore->Normal;
-        o->RestoreActiveRect = Restore->Active;
-        o->RestoreDownRect = Restore->Down;
-        o->RestoreInActiveRect = Restore->InActive;
-        o->RestoreHint = TextOf("RESTORE_HINT");
-    }
+    AddStdButton<TbsDataSkinMainMenuBarButton>(SD, Name, Command, Hint, l, Restore);
 }
 
 // ---- sheet 1: menus, popup window and hint ----

@@ -85,21 +85,6 @@ const char* DialogUsage =
     std::exit(2);
 }
 
-std::vector<std::string> Split(const std::string& s, char sep)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else
-            cur += c;
-    }
-    out.push_back(cur);
-    return out;
-}
-
 int MsgType(const std::string& s)
 {
     static const char* const names[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
@@ -210,7 +195,7 @@ public:
             ProcessPendingMessages();
         }
         if (!FO.Press.empty())
-            for (const std::string& k : Split(FO.Press, ',')) {
+            for (const std::string& k : toolscript::Split(FO.Press, ',', true)) {
                 std::string key = k;
                 bool shift = false, ctrl = false, alt = false;
                 for (;;) {
@@ -270,7 +255,7 @@ int RunMessage(const TOptions& O, TbsSkinData* SD)
     TMsgDlgButtons buttons;
     const std::string list = O.Prop("buttons", "mbOK");
     if (!list.empty())
-        for (const std::string& b : Split(list, ',')) {
+        for (const std::string& b : toolscript::Split(list, ',', true)) {
             const int k = MsgBtn(b);
             if (k < 0)
                 Usage("bad button " + b);

@@ -8,26 +8,6 @@ namespace skinlab {
 
 namespace {
 
-// An image list of solid squares with a dark border, one per colour.
-TImageList* SquareList(TComponent* Owner, int Size, std::initializer_list<uint32_t> Colours)
-{
-    auto* il = new TImageList(Owner);
-    il->SetWidth(Size);
-    il->SetHeight(Size);
-    for (uint32_t rgb : Colours) {
-        TBitmap b;
-        b.SetPixelFormat(pf24bit);
-        b.SetSize(Size, Size);
-        TCanvas* c = b.Canvas();
-        c->Brush()->SetColor(TColor(RGB(40, 40, 40)));
-        c->FillRect(Rect(0, 0, Size, Size));
-        c->Brush()->SetColor(TColor(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)));
-        c->FillRect(Rect(2, 2, Size - 2, Size - 2));
-        il->Add(&b, nullptr);
-    }
-    return il;
-}
-
 template <class T>
 T* Put(TWinControl* Parent, TComponent* Owner, int X, int Y, int W, int H, const std::string& Caption = std::string())
 {
@@ -61,6 +41,28 @@ TbsSkinScrollBar* VerticalBar(TWinControl* Parent, TComponent* Owner, int X, int
 }
 
 }   // namespace
+
+TImageList* SquareList(TComponent* Owner, int Size, std::initializer_list<uint32_t> Colours, bool Framed)
+{
+    auto* il = new TImageList(Owner);
+    il->SetWidth(Size);
+    il->SetHeight(Size);
+    for (uint32_t rgb : Colours) {
+        TBitmap b;
+        b.SetPixelFormat(pf24bit);
+        b.SetSize(Size, Size);
+        TCanvas* c = b.Canvas();
+        const int inset = Framed ? 2 : 0;
+        if (Framed) {
+            c->Brush()->SetColor(TColor(RGB(40, 40, 40)));
+            c->FillRect(Rect(0, 0, Size, Size));
+        }
+        c->Brush()->SetColor(TColor(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)));
+        c->FillRect(Rect(inset, inset, Size - inset, Size - inset));
+        il->Add(&b, nullptr);
+    }
+    return il;
+}
 
 namespace {
 

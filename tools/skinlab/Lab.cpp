@@ -35,21 +35,6 @@ int64_t GStartMs = 0;
 
 // ---- values ----
 
-bool Bool(const std::string& v) { return v == "1" || v == "true" || v == "True" || v == "yes"; }
-
-int Int(const std::string& v)
-{
-    try {
-        size_t used = 0;
-        const long long n = std::stoll(v, &used, 0);
-        if (used != v.size())
-            throw std::invalid_argument(v);
-        return int(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
-    } catch (...) {
-        throw TScriptError("not a number: " + v);
-    }
-}
-
 template <class E>
 E EnumOf(const std::string& v, std::initializer_list<std::pair<const char*, E>> names)
 {
@@ -68,35 +53,11 @@ std::string EnumName(E value, std::initializer_list<std::pair<const char*, E>> n
     return "?";
 }
 
-std::string B(bool v) { return v ? "1" : "0"; }
-std::string I(int v) { return std::to_string(v); }
-std::string RectText(const TRect& r)
-{
-    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-           std::to_string(r.Bottom);
-}
-
 TColor ColorOf(const std::string& hex)
 {
     // RRGGBB as the picture shows it.
     const unsigned v = unsigned(std::stoul(hex, nullptr, 16));
     return TColor(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
-}
-
-std::vector<std::string> Split(const std::string& v, char sep)
-{
-    std::vector<std::string> r;
-    std::string cur;
-    for (char c : v) {
-        if (c == sep) {
-            r.push_back(cur);
-            cur.clear();
-        } else
-            cur += c;
-    }
-    if (!cur.empty() || !v.empty())
-        r.push_back(cur);
-    return r;
 }
 
 TCustomImageList* NeedImageList(const std::string& name)
@@ -117,7 +78,7 @@ void SetStrip(TBitmap* b, const std::string& v)
     if (colon == std::string::npos || x == std::string::npos || x > colon)
         throw TScriptError("glyph strip WxH:COLOUR,... expected: " + v);
     const int w = Int(v.substr(0, x)), h = Int(v.substr(x + 1, colon - x - 1));
-    const std::vector<std::string> colours = Split(v.substr(colon + 1), ',');
+    const std::vector<std::string> colours = toolscript::Split(v.substr(colon + 1), ',');
     if (w < 1 || h < 1 || colours.empty())
         throw TScriptError("bad glyph strip " + v);
     b->SetPixelFormat(pf24bit);
@@ -498,7 +459,7 @@ void AddLabelProps(std::vector<TLabProp>& d)
         "Lines",
         [](TbsSkinTextLabel* c, auto& v) {
             TStringList l;
-            for (auto& s : Split(v, '|'))
+            for (auto& s : toolscript::Split(v, '|'))
                 l.Add(s);
             c->SetLines(&l);
         },
@@ -592,7 +553,7 @@ void AddPlainControlProps(std::vector<TLabProp>& d)
         c->Items()->EndUpdate();
     }));
     d.push_back(W<TCustomListView>("Columns", [](TCustomListView* c, auto& v) {
-        for (const std::string& w : Split(v, ',')) {
+        for (const std::string& w : toolscript::Split(v, ',')) {
             TListColumn* col = c->Columns()->Add();
             col->SetCaption("col " + std::to_string(c->Columns()->Count()));
             col->SetWidth(Int(w));
@@ -608,27 +569,11 @@ void AddPlainControlProps(std::vector<TLabProp>& d)
         }));
 }
 
-const std::vector<TLabProp>& Props()
-{
-    static const std::vector<TLabProp> defs = [] {
-        std::vector<TLabProp> d;
-        AddControlProps(d);
-        AddButtonProps(d);
-        AddPanelProps(d);
-        AddCheckBoxProps(d);
-        AddLabelProps(d);
-        AddScrollBarProps(d);
-        AddPlainControlProps(d);
-        return d;
-    }();
-    return defs;
-}
-
 // ---- methods ----
 
-const std::vector<TLabMethod>& Methods()
+std::vector<TLabMethod> MethodTable()
 {
-    static const std::vector<TLabMethod> defs = {
+    return {
         M<TWinControl>("SetFocus", [](TWinControl* c, auto&) { c->SetFocus(); }),
         M<TControl>("Click", [](TControl* c, auto&) { c->Click(); }),
         M<TControl>("Repaint", [](TControl* c, auto&) { c->Repaint(); }),
@@ -658,7 +603,6 @@ const std::vector<TLabMethod>& Methods()
             c->SetCaption(Utf8Encode(s));
         }),
     };
-    return defs;
 }
 
 // ---- events ----
@@ -1023,58 +967,58 @@ void AddEventAction(const std::string& Name, const std::string& Event, const std
             [Name](TObject*, WORD& k, TShiftState) { skinlab::Event(Name, "OnKeyDown", std::to_string(k)); });
 }
 
+// The control sets' tables in the order a name is looked up: the lists', the lab's own, the views', the
+// periphery's.
+std::vector<const TLabTables*> SetTables()
+{
+    static const TLabTables core{PropsOf({AddControlProps, AddButtonProps, AddPanelProps, AddCheckBoxProps,
+                                          AddLabelProps, AddScrollBarProps, AddPlainControlProps}),
+                                 MethodTable()};
+    return {&ListTables(), &core, &ViewTables(), &PeripheryTables()};
+}
+
 void SetProperty(TControl* C, const std::string& Assignment)
 {
     const size_t eq = Assignment.find('=');
     if (eq == std::string::npos)
         throw TScriptError("expected Prop=Value: " + Assignment);
     const std::string prop = Assignment.substr(0, eq), value = toolscript::Unescape(Assignment.substr(eq + 1));
-    if (SetListProperty(C, prop, value))
-        return;
-    if (SetTableProperty(Props(), C, prop, value))
-        return;
-    if (SetViewProperty(C, prop, value) || SetPeripheryProperty(C, prop, value))
-        return;
+    for (const TLabTables* t : SetTables())
+        if (SetTableProperty(t->Props, C, prop, value))
+            return;
     throw TScriptError("unknown property " + prop + " of " + C->ClassName());
 }
 
 std::string GetProperty(TControl* C, const std::string& Prop)
 {
     std::string out;
-    if (GetListProperty(C, Prop, out))
-        return out;
-    if (GetTableProperty(Props(), C, Prop, out))
-        return out;
-    if (GetViewProperty(C, Prop, out) || GetPeripheryProperty(C, Prop, out))
-        return out;
+    for (const TLabTables* t : SetTables())
+        if (GetTableProperty(t->Props, C, Prop, out))
+            return out;
     throw TScriptError("unknown property " + Prop + " of " + C->ClassName());
 }
 
 void CallMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
 {
-    if (CallListMethod(C, Method, Args))
-        return;
-    if (CallTableMethod(Methods(), C, Method, Args))
-        return;
-    if (CallViewMethod(C, Method, Args) || CallPeripheryMethod(C, Method, Args))
-        return;
+    for (const TLabTables* t : SetTables())
+        if (CallTableMethod(t->Methods, C, Method, Args))
+            return;
     throw TScriptError("unknown method " + Method + " of " + C->ClassName());
 }
 
 std::string PropertyList()
 {
+    // The lab's own names and the lists' names merged, each once; then the views' and the periphery's.
+    const std::vector<const TLabTables*> sets = SetTables();
     std::string s;
     std::vector<std::string> names;
-    for (const TLabProp& d : Props())
-        if (std::find(names.begin(), names.end(), d.Name) == names.end())
-            names.push_back(d.Name);
-    std::istringstream lists(ListPropertyNames());
-    for (std::string n; lists >> n;)
-        if (std::find(names.begin(), names.end(), n) == names.end())
-            names.push_back(n);
+    for (const TLabTables* t : {sets[1], sets[0]})
+        for (const TLabProp& d : t->Props)
+            if (std::find(names.begin(), names.end(), d.Name) == names.end())
+                names.push_back(d.Name);
     for (const std::string& n : names)
         s += (s.empty() ? "" : " ") + n;
-    s += " " + ViewPropertyNames() + " " + PeripheryPropertyNames();
+    s += " " + TableNames(sets[2]->Props, " ") + " " + TableNames(sets[3]->Props, " ");
     std::string wrapped, line = "   ";
     std::istringstream words(s);
     for (std::string w; words >> w;) {

@@ -18,6 +18,8 @@ class TX11Driver;
 
 namespace skinlab {
 
+struct TLabTables;
+
 // A script error: the line's problem (exit 2 for a bad script, reported with the line number).
 struct TScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -36,6 +38,8 @@ public:
 TLabForm* NewLabForm(int Left, int Top, int Width, int Height);
 // The galleries' form of 800 x 600; with TestFont every font is the built-in test font.
 TLabForm* NewGalleryForm(bool TestFont);
+// An image list of solid squares, one per colour (0xRRGGBB), Framed with a dark border.
+TImageList* SquareList(TComponent* Owner, int Size, std::initializer_list<uint32_t> Colours, bool Framed = true);
 
 // The skin the controls of the lab draw from.
 TbsSkinData* LabSkin();
@@ -75,6 +79,16 @@ int64_t NowMs();
 extern std::map<std::string, TControl*> Controls;
 extern std::map<std::string, TCustomImageList*> ImageLists;
 TControl* NeedControl(const std::string& Name);
+// A new control of class T on Parent at the given bounds, named in Controls.
+template <class T>
+T* PutNamed(TWinControl* Parent, TComponent* Owner, const std::string& Name, int X, int Y, int W, int H)
+{
+    T* c = new T(Owner);
+    c->SetParent(Parent);
+    c->SetBounds(X, Y, W, H);
+    Controls[Name] = c;
+    return c;
+}
 std::string NameOf(TObject* Object);
 // Forgets a control (and its named children) that is being freed.
 void Forget(TControl* C);
@@ -107,11 +121,8 @@ TControl* MakeListControl(const std::string& Kind, TComponent* Owner);   // null
 std::string ListKindList();
 // The skin data of a list control that does not stand on the control bases; false for another control.
 bool SetListSkinData(TControl* C, TbsSkinData* SkinData);
-bool SetListProperty(TControl* C, const std::string& Prop, const std::string& Value);
-bool GetListProperty(TControl* C, const std::string& Prop, std::string& Out);
-bool CallListMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args);
-std::string ListPropertyNames();
-std::string ListMethodNames();
+// Its script properties and methods.
+const TLabTables& ListTables();
 void WatchListEvents(const std::string& Name, TControl* C);
 // Binds an event the lab prints only when asked ("on NAME.EVENT log"); false for an unknown one.
 bool LogListEvent(const std::string& Name, TControl* C, const std::string& Event);
@@ -126,13 +137,12 @@ bool RenderFormWithPopups(TForm* Form, const std::string& Path, bool Grow = fals
 // Settle lets the program take what the server has for it (input, focus, exposure) for a while.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 void Settle(int ms = 150);
-// Opens the self-tests' XTest connection; prints "FAIL driver: reason" when it cannot.
-bool OpenDriver(TX11Driver& X);
-// The self-tests' report: "ok STEP" or "FAIL STEP: reason", each on its own line.
-struct TSteps {
-    void Report(const char* step, bool ok, const std::string& why);
-    bool Failed = false;
-};
+// The self-tests open their XTest connection with OpenDriver and report through TSteps (X11Driver.h).
+// Opens the driver and waits (up to 5 s) until Form is on the screen, then lets it settle; the form's X
+// window, or 0 after printing "FAIL driver: reason" or "FAIL show: the WHAT is not on the screen".
+unsigned long OpenDriverOn(TX11Driver& X, TForm* Form, const char* What);
+// Moves the pointer to P (screen coordinates) and clicks the left button, letting the program settle after each.
+void ClickAt(TX11Driver& X, TPoint P);
 // Drives drop-downs and edits on DISPLAY through XTest; prints ok STEP or FAIL STEP: reason; returns the
 // exit code.
 int RunDropDownSelfTest();
@@ -143,10 +153,8 @@ TControl* MakeViewControl(const std::string& Kind, TComponent* Owner);   // null
 std::string ViewKindList();
 // The skin data of a view that does not stand on the control bases; false for another control.
 bool SetViewSkinData(TControl* C, TbsSkinData* SkinData);
-bool SetViewProperty(TControl* C, const std::string& Prop, const std::string& Value);
-bool GetViewProperty(TControl* C, const std::string& Prop, std::string& Out);
-bool CallViewMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args);
-std::string ViewPropertyNames();
+// Its script properties and methods.
+const TLabTables& ViewTables();
 void WatchViewEvents(const std::string& Name, TControl* C);
 // Binds an event the lab prints only when asked ("on NAME.EVENT log"); false for an unknown one.
 bool LogViewEvent(const std::string& Name, TControl* C, const std::string& Event);
@@ -164,10 +172,8 @@ void StopPeriphery();
 TControl* MakePeripheryControl(const std::string& Kind, TComponent* Owner);   // null for another kind
 std::string PeripheryKindList();
 bool SetPeripherySkinData(TControl* C, TbsSkinData* SkinData);
-bool SetPeripheryProperty(TControl* C, const std::string& Prop, const std::string& Value);
-bool GetPeripheryProperty(TControl* C, const std::string& Prop, std::string& Out);
-bool CallPeripheryMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args);
-std::string PeripheryPropertyNames();
+// Its script properties and methods.
+const TLabTables& PeripheryTables();
 void WatchPeripheryEvents(const std::string& Name, TControl* C);
 extern const char* PeripheryCommandUsage;
 // The periphery gallery (800 x 600) and its picture with the hint windows where they stand over it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,21 @@ struct TLabMethod {
     const char* Name;
     std::function<bool(TControl*, const std::vector<std::string>&)> Call;
 };
+
+// A control set's script tables: the properties, then the methods.
+struct TLabTables {
+    std::vector<TLabProp> Props;
+    std::vector<TLabMethod> Methods;
+};
+
+// The properties the given functions add, in their order.
+inline std::vector<TLabProp> PropsOf(std::initializer_list<void (*)(std::vector<TLabProp>&)> Adders)
+{
+    std::vector<TLabProp> d;
+    for (auto add : Adders)
+        add(d);
+    return d;
+}
 
 // A property of the controls of class C, set and read by the given callables.
 template <class C, class S, class G>
@@ -68,6 +84,31 @@ TLabMethod M(const char* name, F f)
                           }
                           return false;
                       }};
+}
+
+// ---- script values ----
+
+inline bool Bool(const std::string& v) { return v == "1" || v == "true" || v == "True" || v == "yes"; }
+
+// A whole number (decimal, 0x hexadecimal or 0 octal), clamped to int; anything else is a script error.
+inline int Int(const std::string& v)
+{
+    try {
+        size_t used = 0;
+        const long long n = std::stoll(v, &used, 0);
+        if (used != v.size())
+            throw std::invalid_argument(v);
+        return int(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
+    } catch (...) {
+        throw TScriptError("not a number: " + v);
+    }
+}
+
+inline std::string B(bool v) { return v ? "1" : "0"; }
+inline std::string I(int v) { return std::to_string(v); }
+inline std::string RectText(const TRect& r)
+{
+    return I(r.Left) + "," + I(r.Top) + "," + I(r.Right) + "," + I(r.Bottom);
 }
 
 // Argument I of a method call, unescaped; a missing one is a script error.

@@ -31,24 +31,26 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) { return ::Pump
 
 void Settle(int ms) { PumpUntil([] { return false; }, ms); }
 
-bool OpenDriver(TX11Driver& X)
+unsigned long OpenDriverOn(TX11Driver& X, TForm* Form, const char* What)
 {
-    std::string error;
-    if (X.Open(&error))
-        return true;
-    std::printf("FAIL driver: %s\n", error.c_str());
-    return false;
+    if (!OpenDriver(X))
+        return 0;
+    const unsigned long xid = X11WindowOf(Form->Handle());
+    if (!PumpUntil([&] { return X.Viewable(xid); }, 5000)) {
+        std::printf("FAIL show: the %s is not on the screen\n", What);
+        return 0;
+    }
+    TX11Driver::SyncDisplay(X11Display());
+    Settle();
+    return xid;
 }
 
-void TSteps::Report(const char* step, bool ok, const std::string& why)
+void ClickAt(TX11Driver& X, TPoint P)
 {
-    if (ok)
-        std::printf("ok %s\n", step);
-    else {
-        std::printf("FAIL %s: %s\n", step, why.c_str());
-        Failed = true;
-    }
-    std::fflush(stdout);
+    X.MoveTo(P.X, P.Y);
+    Settle();
+    X.Click(1);
+    Settle();
 }
 
 namespace {

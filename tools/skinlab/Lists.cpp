@@ -35,51 +35,12 @@ public:
     std::string LabName;
 };
 
-std::string B(bool v) { return v ? "1" : "0"; }
-std::string I(int v) { return std::to_string(v); }
-
-int Int(const std::string& v)
-{
-    try {
-        size_t used = 0;
-        const long long n = std::stoll(v, &used, 0);
-        if (used != v.size())
-            throw std::invalid_argument(v);
-        return int(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
-    } catch (...) {
-        throw TScriptError("not a number: " + v);
-    }
-}
-
-bool Bool(const std::string& v) { return v == "1" || v == "true" || v == "True" || v == "yes"; }
-
-std::vector<std::string> SplitBars(const std::string& v)
-{
-    std::vector<std::string> r;
-    std::string cur;
-    for (char c : v) {
-        if (c == '|') {
-            r.push_back(cur);
-            cur.clear();
-        } else
-            cur += c;
-    }
-    if (!v.empty())
-        r.push_back(cur);
-    return r;
-}
-
 std::string JoinBars(TStrings* s)
 {
     std::string r;
     for (int i = 0; i < s->Count(); ++i)
         r += (i ? "|" : "") + toolscript::Escape(s->Strings(i));
     return r;
-}
-
-std::string RectText(const TRect& r)
-{
-    return I(r.Left) + "," + I(r.Top) + "," + I(r.Right) + "," + I(r.Bottom);
 }
 
 std::string WindowRectText(TWinControl* w)
@@ -184,7 +145,7 @@ void AddItemsProps(std::vector<TLabProp>& d)
                              if (TStrings* s = StringItemsOf(c)) {
                                  s->BeginUpdate();
                                  s->Clear();
-                                 for (const std::string& t : SplitBars(v))
+                                 for (const std::string& t : toolscript::Split(v, '|'))
                                      s->Add(t);
                                  s->EndUpdate();
                                  return true;
@@ -192,7 +153,7 @@ void AddItemsProps(std::vector<TLabProp>& d)
                              if (TbsSkinOfficeItems* o = OfficeItemsOf(c)) {
                                  o->BeginUpdate();
                                  o->Clear();
-                                 for (const std::string& t : SplitBars(v))
+                                 for (const std::string& t : toolscript::Split(v, '|'))
                                      AddOfficeItem(o, t);
                                  o->EndUpdate();
                                  return true;
@@ -379,26 +340,11 @@ void AddMenuRowProps(std::vector<TLabProp>& d)
         [](TSkinEdit* c) { return I(c->RightImageIndex()); }));
 }
 
-const std::vector<TLabProp>& Props()
-{
-    static const std::vector<TLabProp> defs = [] {
-        std::vector<TLabProp> d;
-        AddItemsProps(d);
-        AddComboProps(d);
-        AddListBoxProps(d);
-        AddOfficeListProps(d);
-        AddEditProps(d);
-        AddMenuRowProps(d);
-        return d;
-    }();
-    return defs;
-}
-
 // ---- methods ----
 
-const std::vector<TLabMethod>& Methods()
+std::vector<TLabMethod> MethodTable()
 {
-    static const std::vector<TLabMethod> defs = {
+    return {
         M<TCombo>("DropDown", [](TCombo* c, auto&) { c->DropDown(); }),
         M<TOfficeCombo>("DropDown", [](TOfficeCombo* c, auto&) { c->DropDown(); }),
         M<TCombo>("CloseUp", [](TCombo* c, auto& a) { c->CloseUp(Bool(Arg(a, 0))); }),
@@ -457,7 +403,6 @@ const std::vector<TLabMethod>& Methods()
         M<TInnerEdit>("ContextCommand", [](TInnerEdit* c, auto& a) { c->RunSysMenuCommand(Int(Arg(a, 0))); }),
         M<TSkinEdit>("ChangeSkinData", [](TSkinEdit* c, auto&) { c->ChangeSkinData(); }),
     };
-    return defs;
 }
 
 }   // namespace
@@ -494,29 +439,10 @@ bool SetListSkinData(TControl* C, TbsSkinData* SkinData)
     return false;
 }
 
-bool SetListProperty(TControl* C, const std::string& Prop, const std::string& Value)
+const TLabTables& ListTables()
 {
-    return SetTableProperty(Props(), C, Prop, Value);
-}
-
-bool GetListProperty(TControl* C, const std::string& Prop, std::string& Out)
-{
-    return GetTableProperty(Props(), C, Prop, Out);
-}
-
-bool CallListMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
-{
-    return CallTableMethod(Methods(), C, Method, Args);
-}
-
-std::string ListPropertyNames()
-{
-    return TableNames(Props(), " ");
-}
-
-std::string ListMethodNames()
-{
-    return TableNames(Methods(), ", ");
+    static const TLabTables tables{PropsOf({AddItemsProps, AddComboProps, AddListBoxProps, AddOfficeListProps, AddEditProps, AddMenuRowProps}), MethodTable()};
+    return tables;
 }
 
 void WatchListEvents(const std::string& Name, TControl* C)
@@ -606,24 +532,6 @@ T* Put(TWinControl* Parent, int X, int Y, int W, int H)
     return c;
 }
 
-TImageList* Squares(TComponent* Owner, int Size, std::initializer_list<uint32_t> Colours)
-{
-    auto* il = new TImageList(Owner);
-    il->SetWidth(Size);
-    il->SetHeight(Size);
-    for (uint32_t rgb : Colours) {
-        TBitmap b;
-        b.SetPixelFormat(pf24bit);
-        b.SetSize(Size, Size);
-        b.Canvas()->Brush()->SetColor(TColor(RGB(40, 40, 40)));
-        b.Canvas()->FillRect(Rect(0, 0, Size, Size));
-        b.Canvas()->Brush()->SetColor(TColor(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)));
-        b.Canvas()->FillRect(Rect(2, 2, Size - 2, Size - 2));
-        il->Add(&b, nullptr);
-    }
-    return il;
-}
-
 const char* Formats[] = {"MP4 视频 (H.264)", "MKV 视频", "AVI 视频", "WebM 视频", "MOV 视频", "FLV 视频",
                          "MP3 音频",         "AAC 音频", "FLAC 音频", "OGG 音频", "WAV 音频", "GIF 动画"};
 
@@ -652,7 +560,7 @@ void FillOffice(TbsSkinOfficeItems* Items)
 TForm* BuildListsGallery(bool TestFont)
 {
     TLabForm* f = NewGalleryForm(TestFont);
-    TImageList* small = Squares(f, 16, {0x3A7BD5, 0xD5503A, 0x2E9E44, 0xE6A100});
+    TImageList* small = SquareList(f, 16, {0x3A7BD5, 0xD5503A, 0x2E9E44, 0xE6A100});
 
     // Left: list boxes. A captioned list with its bar and a selected row; two columns with the bar across
     // the bottom; a short list without a bar, disabled.

@@ -72,6 +72,18 @@ void Ev(const std::string& Name, const std::string& Event, const std::string& Ar
         PrintEvent(Name, Event, Args);
 }
 
+// The items of the scene's parts with these names check themselves when clicked (and print the click).
+void CheckOnClick(std::initializer_list<const char*> Names)
+{
+    for (const char* n : Names) {
+        auto* item = static_cast<TMenuItem*>(GParts->Find(n));
+        item->OnClick = TNotifyEvent::FromCallable([n, item](TObject*) {
+            item->SetChecked(true);
+            Ev(n, "OnClick", "");
+        });
+    }
+}
+
 std::string RectText(const TRect& r)
 {
     return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
@@ -102,6 +114,23 @@ TCustomForm* SceneForm(const std::string& Name)
 {
     auto it = Controls.find(Name);
     return it == Controls.end() ? nullptr : dynamic_cast<TCustomForm*>(it->second);
+}
+
+// The scene's forms that stand with a skin frame, in the order they were made.
+struct TSceneFrame {
+    std::string Name;
+    TCustomForm* Form;
+    TbsSkinForm* Frame;
+};
+std::vector<TSceneFrame> SceneFrames()
+{
+    std::vector<TSceneFrame> r;
+    for (const std::string& n : GForms) {
+        TCustomForm* f = SceneForm(n);
+        if (TbsSkinForm* frame = FrameOf(f))
+            r.push_back({n, f, frame});
+    }
+    return r;
 }
 
 std::vector<std::string> Fields(const std::string& s)
@@ -198,22 +227,6 @@ C* Named(C* Control, const std::string& Name)
     return Control;
 }
 
-TImageList* SquareImages(TComponent* Owner, std::initializer_list<uint32_t> Colours, int Size)
-{
-    auto* il = new TImageList(Owner);
-    il->SetWidth(Size);
-    il->SetHeight(Size);
-    for (uint32_t v : Colours) {
-        TBitmap b;
-        b.SetPixelFormat(pf24bit);
-        b.SetSize(Size, Size);
-        b.Canvas()->Brush()->SetColor(TColor(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)));
-        b.Canvas()->FillRect(Rect(0, 0, Size, Size));
-        il->Add(&b, nullptr);
-    }
-    return il;
-}
-
 // A form of the scene: skinned frame on the lab's skin, its menu messages printed.
 TLabForm* MakeSceneForm(const std::string& Name, const std::string& Caption, int X, int Y, int CW, int CH)
 {
@@ -275,7 +288,7 @@ void AddToolBar(TLabForm* main, TbsSkinMainMenuBar* bar)
     tools->SetHeight(40);
     tools->SetSkinData(LabSkin());
     // The tool buttons draw the tool bar's images: the add button's, two others, the view menu's.
-    tools->SetImages(SquareImages(main, {0x3070C0, 0x808080, 0x808080, 0xC05030}, 16));
+    tools->SetImages(SquareList(main, 16, {0x3070C0, 0x808080, 0x808080, 0xC05030}, false));
     auto* addMenu = new TbsSkinPopupMenu(main);
     GParts->Add("bsSkinPopupMenu1", addMenu);
     FillItems(addMenu, {"N11111|添加一个文件", "N2222|添加多个文件", "N3331|添加整个目录"});
@@ -295,13 +308,7 @@ void AddToolBar(TLabForm* main, TbsSkinMainMenuBar* bar)
     GParts->Add("StylePopupMenu", viewMenu);
     FillItems(viewMenu, {"IconMenuItem|Large icons|@", "SmallIconMenuItem|Small icons|@", "ListMenuItem|List|@",
                          "ReportMenuItem|Details|@*"});
-    for (const char* n : {"IconMenuItem", "SmallIconMenuItem", "ListMenuItem", "ReportMenuItem"}) {
-        auto* item = static_cast<TMenuItem*>(GParts->Find(n));
-        item->OnClick = TNotifyEvent::FromCallable([n, item](TObject*) {
-            item->SetChecked(true);
-            Ev(n, "OnClick", "");
-        });
-    }
+    CheckOnClick({"IconMenuItem", "SmallIconMenuItem", "ListMenuItem", "ReportMenuItem"});
     auto* view = Named(new TbsSkinMenuSpeedButton(main), "view");
     view->SetParent(tools);
     view->SetBounds(84, 2, 37, 36);
@@ -318,13 +325,7 @@ void AddSnapshotButton(TLabForm* main)
     GParts->Add("bsSkinPopupMenu2", snapMenu);
     FillItems(snapMenu, {"MenuItem1|打开快照目录", "MenuItem2|设置快照目录", "MenuItem3|-", "N27|快照保存类型|>",
                          "BMP1|BMP文件|@*", "JPG1|JPG文件|@", "GIF1|GIF文件|@", "PNG1|PNG文件|@", "<"});
-    for (const char* n : {"BMP1", "JPG1", "GIF1", "PNG1"}) {
-        auto* item = static_cast<TMenuItem*>(GParts->Find(n));
-        item->OnClick = TNotifyEvent::FromCallable([n, item](TObject*) {
-            item->SetChecked(true);
-            Ev(n, "OnClick", "");
-        });
-    }
+    CheckOnClick({"BMP1", "JPG1", "GIF1", "PNG1"});
     auto* snap = Named(new TbsSkinButton(main), "snapset");
     snap->SetParent(main);
     snap->SetBounds(240, 90, 30, 30);
@@ -363,7 +364,7 @@ void AddTrackButton(TLabForm* main)
     FillItems(trackMenu, {"T1|水平排列", "T2|垂直排列"});
     auto* images = new TbsSkinImagesMenu(main);
     GParts->Add("imgmenu", images);
-    images->SetImages(SquareImages(main, {0xE04040, 0xE0A040, 0xE0E040, 0x40C040, 0x40C0E0, 0x4040E0, 0xA040E0}, 24));
+    images->SetImages(SquareList(main, 24, {0xE04040, 0xE0A040, 0xE0E040, 0x40C040, 0x40C0E0, 0x4040E0, 0xA040E0}, false));
     images->SetName("imgmenu");
     images->SetSkinData(LabSkin());
     images->SetColumnsCount(3);
@@ -402,7 +403,7 @@ void AddTestMenu(TLabForm* main)
 {
     auto* test = new TbsSkinPopupMenu(main);
     GParts->Add("test", test);
-    test->SetImages(SquareImages(main, {0x2060E0}, 16));
+    test->SetImages(SquareList(main, 16, {0x2060E0}, false));
     FillItems(test, {"H1|-工具-|!", "Open|&Open|i|Ctrl+O", "Save|&Save|b|Ctrl+S", "Check|C&hecked|*",
                      "RadioA|Radio &A|@*", "RadioB|Radio &B|@", "Off|&Disabled|!", "Def|De&fault|d", "S1|-",
                      "Drawn|Drawn|o", "L2|&Level 2|>", "L2a|Row of level 2", "L3|L&evel 3|>", "L3a|Row of level 3",
@@ -455,12 +456,9 @@ std::string RowKind(const TbsSkinMenuItem* R)
 void PrintLevels()
 {
     bool any = false;
-    for (const std::string& n : GForms) {
-        TCustomForm* f = SceneForm(n);
-        TbsSkinForm* frame = FrameOf(f);
-        if (!frame)
-            continue;
-        TbsSkinMenu* m = frame->SkinMenu;
+    for (const TSceneFrame& scene : SceneFrames()) {
+        const std::string& n = scene.Name;
+        TbsSkinMenu* m = scene.Frame->SkinMenu;
         for (int l = 0; l < m->LevelCount(); ++l) {
             any = true;
             TbsSkinPopupWindow* w = m->FPopupList[size_t(l)];
@@ -531,11 +529,7 @@ std::string BarState(TbsSkinForm* Frame)
 
 void PrintMenuState()
 {
-    for (const std::string& n : GForms) {
-        TCustomForm* f = SceneForm(n);
-        TbsSkinForm* frame = FrameOf(f);
-        if (!frame)
-            continue;
+    for (const auto& [n, f, frame] : SceneFrames()) {
         TbsSkinMenu* m = frame->SkinMenu;
         // The hidden forms only while they have something of a menu.
         if (!f->Visible() && !m->Visible() && !frame->InMenu && !frame->InMainMenu && !frame->FInAppHook)

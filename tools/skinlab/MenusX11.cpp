@@ -151,11 +151,8 @@ int RunMenusSelfTest()
 {
     TSteps steps;
     TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
+    if (!OpenDriver(x))
         return 1;
-    }
     auto* main = dynamic_cast<TCustomForm*>(NeedControl("main"));
     TbsSkinForm* frame = FrameOfForm(main);
     TbsSkinMenu* engine = frame->SkinMenu;

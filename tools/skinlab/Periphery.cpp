@@ -23,8 +23,8 @@ namespace skinlab {
 
 namespace {
 
-bool Bool(const std::string& v) { return v == "1" || v == "true" || v == "True" || v == "yes"; }
-int Int(const std::string& v)
+// A decimal whole number; the periphery's scripts name a bad one in the error.
+int DecimalInt(const std::string& v)
 {
     try {
         size_t used = 0;
@@ -35,12 +35,6 @@ int Int(const std::string& v)
     } catch (const std::logic_error&) {
         throw TScriptError("'" + v + "' is not a valid integer value");
     }
-}
-std::string B(bool v) { return v ? "1" : "0"; }
-std::string I(int v) { return std::to_string(v); }
-std::string RectText(const TRect& r)
-{
-    return I(r.Left) + "," + I(r.Top) + "," + I(r.Right) + "," + I(r.Bottom);
 }
 std::string Ms() { return std::to_string(NowMs()); }
 
@@ -67,18 +61,18 @@ TbsSkinBorderStyle BorderStyleOf(const std::string& v)
     throw TScriptError("BorderStyle none|frame|raised|lowered");
 }
 
-const std::vector<TLabProp>& Props()
+std::vector<TLabProp> PropTable()
 {
-    static const std::vector<TLabProp> defs = {
+    return {
         P<TbsSkinLinkLabel>("URL", [](auto* c, auto& v) { c->SetURL(v); }, [](auto* c) { return toolscript::Escape(c->URL()); }),
         P<TbsSkinLinkLabel>("GlowEffect", [](auto* c, auto& v) { c->SetGlowEffect(Bool(v)); }, [](auto* c) { return B(c->GlowEffect()); }),
-        P<TbsSkinLinkLabel>("GlowSize", [](auto* c, auto& v) { c->SetGlowSize(Int(v)); }, [](auto* c) { return I(c->GlowSize()); }),
+        P<TbsSkinLinkLabel>("GlowSize", [](auto* c, auto& v) { c->SetGlowSize(DecimalInt(v)); }, [](auto* c) { return I(c->GlowSize()); }),
         P<TbsSkinLinkLabel>("UseUnderLine", [](auto* c, auto& v) { c->SetUseUnderLine(Bool(v)); }, [](auto* c) { return B(c->UseUnderLine()); }),
         P<TbsSkinLinkLabel>("MouseIn", [](auto*, auto&) { throw TScriptError("read-only property"); }, [](auto* c) { return B(c->MouseIn()); }),
-        P<TbsSkinSplitter>("MinSize", [](auto* c, auto& v) { c->SetMinSize(Int(v)); }, [](auto* c) { return I(c->MinSize()); }),
+        P<TbsSkinSplitter>("MinSize", [](auto* c, auto& v) { c->SetMinSize(DecimalInt(v)); }, [](auto* c) { return I(c->MinSize()); }),
         P<TbsSkinSplitter>("AutoSnap", [](auto* c, auto& v) { c->SetAutoSnap(Bool(v)); }, [](auto* c) { return B(c->AutoSnap()); }),
         P<TbsSkinSplitter>("Transparent", [](auto* c, auto& v) { c->SetTransparent(Bool(v)); }, [](auto* c) { return B(c->Transparent()); }),
-        P<TbsSkinSplitter>("DefaultSize", [](auto* c, auto& v) { c->SetDefaultSize(Int(v)); }, [](auto* c) { return I(c->DefaultSize()); }),
+        P<TbsSkinSplitter>("DefaultSize", [](auto* c, auto& v) { c->SetDefaultSize(DecimalInt(v)); }, [](auto* c) { return I(c->DefaultSize()); }),
         P<TbsSkinSplitter>("GripperRect", [](auto*, auto&) { throw TScriptError("read-only property"); }, [](auto* c) { return RectText(c->GripperRect); }),
         P<TbsSkinStatusBar>("SizeGrip", [](auto* c, auto& v) { c->SetSizeGrip(Bool(v)); }, [](auto* c) { return B(c->SizeGrip()); }),
         P<TbsSkinStatusBar>("ShowGrip", [](auto* c, auto& v) { c->SetShowGrip(Bool(v)); }, [](auto* c) { return B(c->ShowGrip()); }),
@@ -112,21 +106,19 @@ const std::vector<TLabProp>& Props()
                        }),
         P<TbsSkinScrollBox>("ClientRect", [](auto*, auto&) { throw TScriptError("read-only property"); }, [](auto* c) { return RectText(c->ClientRect()); }),
     };
-    return defs;
 }
 
-const std::vector<TLabMethod>& Methods()
+std::vector<TLabMethod> MethodTable()
 {
-    static const std::vector<TLabMethod> defs = {
+    return {
         M<TbsSkinScrollBox>("UpDateScrollRange", [](auto* c, auto&) { c->UpDateScrollRange(); }),
-        M<TbsSkinScrollBox>("VScroll", [](auto* c, auto& a) { c->VScroll(Int(Arg(a, 0))); }),
-        M<TbsSkinScrollBox>("HScroll", [](auto* c, auto& a) { c->HScroll(Int(Arg(a, 0))); }),
+        M<TbsSkinScrollBox>("VScroll", [](auto* c, auto& a) { c->VScroll(DecimalInt(Arg(a, 0))); }),
+        M<TbsSkinScrollBox>("HScroll", [](auto* c, auto& a) { c->HScroll(DecimalInt(Arg(a, 0))); }),
         M<TbsSkinScrollBox>("ScrollToControl", [](auto* c, auto& a) { c->ScrollToControl(NeedControl(Arg(a, 0))); }),
         M<TbsSkinSplitter>("ChangeSkinData", [](auto* c, auto&) { c->ChangeSkinData(); }),
         M<TbsSkinSplitter>("CancelDrag", [](auto* c, auto&) { c->CancelDrag(); }),
         M<TbsSkinLinkLabel>("ChangeSkinData", [](auto* c, auto&) { c->ChangeSkinData(); }),
     };
-    return defs;
 }
 
 // ---- the hint of the lab's main form ----
@@ -294,24 +286,10 @@ bool SetPeripherySkinData(TControl* C, TbsSkinData* SkinData)
     return false;
 }
 
-bool SetPeripheryProperty(TControl* C, const std::string& Prop, const std::string& Value)
+const TLabTables& PeripheryTables()
 {
-    return SetTableProperty(Props(), C, Prop, Value);
-}
-
-bool GetPeripheryProperty(TControl* C, const std::string& Prop, std::string& Out)
-{
-    return GetTableProperty(Props(), C, Prop, Out);
-}
-
-bool CallPeripheryMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
-{
-    return CallTableMethod(Methods(), C, Method, Args);
-}
-
-std::string PeripheryPropertyNames()
-{
-    return TableNames(Props(), " ");
+    static const TLabTables tables{PropTable(), MethodTable()};
+    return tables;
 }
 
 void WatchPeripheryEvents(const std::string& Name, TControl* C)
@@ -361,7 +339,7 @@ void RunTrayCommand(const std::vector<std::string>& t)
             return;
         }
     if (!op.empty() && std::isdigit(static_cast<unsigned char>(op[0]))) {
-        SendMessage(tr->Handle(), TRAYMSG_CALLBACK, 1, LPARAM(Int(op)));
+        SendMessage(tr->Handle(), TRAYMSG_CALLBACK, 1, LPARAM(DecimalInt(op)));
         return;
     }
     if (op == "enabled")
@@ -371,16 +349,16 @@ void RunTrayCommand(const std::vector<std::string>& t)
     else if (op == "minimizetotray")
         tr->SetMinimizeToTray(Bool(value()));
     else if (op == "index")
-        tr->SetIconIndex(Int(value()));
+        tr->SetIconIndex(DecimalInt(value()));
     else if (op == "interval")
-        tr->SetAnimateTimerInterval(unsigned(std::max(0, Int(value()))));
+        tr->SetAnimateTimerInterval(unsigned(std::max(0, DecimalInt(value()))));
     else if (op == "cycle")
         tr->SetCycleIcons(Bool(value()));
     else if (op == "hint")
         tr->SetHint(toolscript::Unescape(value()));
     else if (op == "icons") {
         // A list of N 16 x 16 icons, each a colour of its own.
-        const int n = Int(value());
+        const int n = DecimalInt(value());
         FreeAndNil(GTrayIcons);
         GTrayIcons = new TImageList(nullptr);
         for (int i = 0; i < n; ++i) {
@@ -423,7 +401,7 @@ bool RunPeripheryCommand(const std::vector<std::string>& t)
         THeadlessBackend* h = Headless();
         if (!h)
             throw TScriptError("drag needs the headless backend");
-        const TPoint from{Int(t[1]), Int(t[2])}, to{Int(t[3]), Int(t[4])};
+        const TPoint from{DecimalInt(t[1]), DecimalInt(t[2])}, to{DecimalInt(t[3]), DecimalInt(t[4])};
         h->MouseMove(from);
         h->MouseDown(mbiLeft, from);
         h->MouseMove(to);
@@ -460,13 +438,13 @@ bool RunPeripheryCommand(const std::vector<std::string>& t)
     };
     if (op == "show") {
         need(5);
-        h->ActivateHint(TPoint{Int(t[2]), Int(t[3])}, toolscript::Unescape(t[4]));
+        h->ActivateHint(TPoint{DecimalInt(t[2]), DecimalInt(t[3])}, toolscript::Unescape(t[4]));
     } else if (op == "timed") {
         need(3);
         h->ActivateHint2(toolscript::Unescape(t[2]));
     } else if (op == "rect") {
         need(8);
-        h->ActivateHint3(TRect{Int(t[2]), Int(t[3]), Int(t[4]), Int(t[5])}, toolscript::Unescape(t[7]), t[6] == "above");
+        h->ActivateHint3(TRect{DecimalInt(t[2]), DecimalInt(t[3]), DecimalInt(t[4]), DecimalInt(t[5])}, toolscript::Unescape(t[7]), t[6] == "above");
     } else if (op == "title") {
         need(6);
         TCustomImageList* il = nullptr;
@@ -476,9 +454,9 @@ bool RunPeripheryCommand(const std::vector<std::string>& t)
             if (it == ImageLists.end())
                 throw TScriptError("no image list " + t[6]);
             il = it->second;
-            index = Int(t[7]);
+            index = DecimalInt(t[7]);
         }
-        h->ActivateHintEx(TPoint{Int(t[2]), Int(t[3])}, toolscript::Unescape(t[4]), toolscript::Unescape(t[5]), index, il);
+        h->ActivateHintEx(TPoint{DecimalInt(t[2]), DecimalInt(t[3])}, toolscript::Unescape(t[4]), toolscript::Unescape(t[5]), index, il);
     } else if (op == "hide") {
         h->HideHint();
     } else if (op == "separator") {

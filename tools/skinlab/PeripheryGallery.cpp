@@ -5,6 +5,7 @@
 // shows them where they stand over the form.
 #include "Headless.h"
 #include "Lab.h"
+#include "Menus.h"
 #include "PngImage.h"
 #include "TextEngine.h"
 #include "bsSkinBoxCtrls.h"
@@ -15,16 +16,6 @@
 namespace skinlab {
 
 namespace {
-
-template <class T>
-T* Put(TWinControl* Parent, TComponent* Owner, const std::string& Name, int X, int Y, int W, int H)
-{
-    T* c = new T(Owner);
-    c->SetParent(Parent);
-    c->SetBounds(X, Y, W, H);
-    Controls[Name] = c;
-    return c;
-}
 
 // Pictures of windows over the form (captured while they show what the gallery wants) and where they stand.
 struct TOverlay {
@@ -49,7 +40,7 @@ void AddLinks(TLabForm* f)
                  {"Link7", false, true, false, true, true},  {"Link8", false, false, false, true, false}};
     int y = 10;
     for (const TLink& l : links) {
-        auto* link = Put<TbsSkinLinkLabel>(f, f, l.Name, 10, y, 150, 24);
+        auto* link = PutNamed<TbsSkinLinkLabel>(f, f, l.Name, 10, y, 150, 24);
         link->SetCaption(l.Skinned ? "访问主页" : "发送邮件");
         link->DefaultFont()->SetHeight(-13);
         link->Font()->SetHeight(-13);
@@ -68,27 +59,27 @@ void AddLinks(TLabForm* f)
 // Splitters both ways beside the panels they resize, skinned and (bevelled) plain.
 void AddSplitters(TLabForm* f)
 {
-    auto* across = Put<TPanel>(f, f, "SplitArea1", 180, 10, 150, 200);
+    auto* across = PutNamed<TPanel>(f, f, "SplitArea1", 180, 10, 150, 200);
     across->SetBevelOuter(bvNone);
-    auto* left = Put<TbsSkinPanel>(across, f, "SplitLeft", 0, 0, 80, 200);
+    auto* left = PutNamed<TbsSkinPanel>(across, f, "SplitLeft", 0, 0, 80, 200);
     left->SetAlign(alLeft);
     left->SetSkinData(LabSkin());
-    auto* vs = Put<TbsSkinSplitter>(across, f, "VSplitter", 80, 0, 10, 200);
+    auto* vs = PutNamed<TbsSkinSplitter>(across, f, "VSplitter", 80, 0, 10, 200);
     vs->SetAlign(alLeft);
     vs->SetSkinData(LabSkin());
-    auto* down = Put<TPanel>(f, f, "SplitArea2", 340, 10, 160, 200);
+    auto* down = PutNamed<TPanel>(f, f, "SplitArea2", 340, 10, 160, 200);
     down->SetBevelOuter(bvNone);
-    auto* top = Put<TbsSkinPanel>(down, f, "SplitTop", 0, 0, 160, 60);
+    auto* top = PutNamed<TbsSkinPanel>(down, f, "SplitTop", 0, 0, 160, 60);
     top->SetAlign(alTop);
     top->SetSkinData(LabSkin());
-    auto* hs = Put<TbsSkinSplitter>(down, f, "HSplitter", 0, 60, 160, 10);
+    auto* hs = PutNamed<TbsSkinSplitter>(down, f, "HSplitter", 0, 60, 160, 10);
     hs->SetAlign(alTop);
     hs->SetSkinDataName("hsplitter");
     hs->SetSkinData(LabSkin());
-    auto* middle = Put<TbsSkinPanel>(down, f, "SplitMiddle", 0, 70, 160, 60);
+    auto* middle = PutNamed<TbsSkinPanel>(down, f, "SplitMiddle", 0, 70, 160, 60);
     middle->SetAlign(alTop);
     middle->SetSkinData(LabSkin());
-    auto* plainSplit = Put<TbsSkinSplitter>(down, f, "PlainSplitter", 0, 130, 160, 8);
+    auto* plainSplit = PutNamed<TbsSkinSplitter>(down, f, "PlainSplitter", 0, 130, 160, 8);
     plainSplit->SetAlign(alTop);
     plainSplit->SetBeveled(true);
     plainSplit->ChangeSkinData();
@@ -97,25 +88,25 @@ void AddSplitters(TLabForm* f)
 // Group boxes: skinned and plain.
 void AddGroupBoxes(TLabForm* f)
 {
-    auto* g1 = Put<TbsSkinGroupBox>(f, f, "Group1", 510, 10, 280, 100);
+    auto* g1 = PutNamed<TbsSkinGroupBox>(f, f, "Group1", 510, 10, 280, 100);
     g1->SetCaption("视频选项");
     g1->SetSkinData(LabSkin());
-    auto* g2 = Put<TbsSkinGroupBox>(f, f, "Group2", 510, 120, 280, 90);
+    auto* g2 = PutNamed<TbsSkinGroupBox>(f, f, "Group2", 510, 120, 280, 90);
     g2->SetCaption("音频选项");
 }
 
 // A scroll box with a child taller and wider than it, scrolled a little, and its two bars.
 void AddScrollBox(TLabForm* f)
 {
-    auto* box = Put<TbsSkinScrollBox>(f, f, "ScrollBox", 180, 230, 250, 150);
+    auto* box = PutNamed<TbsSkinScrollBox>(f, f, "ScrollBox", 180, 230, 250, 150);
     box->SetSkinData(LabSkin());
-    auto* vbar = Put<TbsSkinScrollBar>(f, f, "BoxV", 430, 230, 19, 150);
+    auto* vbar = PutNamed<TbsSkinScrollBar>(f, f, "BoxV", 430, 230, 19, 150);
     vbar->SetKind(sbVertical);
     vbar->SetSkinDataName("vscrollbar");
     vbar->SetSkinData(LabSkin());
-    auto* hbar = Put<TbsSkinScrollBar>(f, f, "BoxH", 180, 380, 250, 19);
+    auto* hbar = PutNamed<TbsSkinScrollBar>(f, f, "BoxH", 180, 380, 250, 19);
     hbar->SetSkinData(LabSkin());
-    auto* content = Put<TbsSkinPanel>(box, f, "BoxContent", 0, 0, 400, 300);
+    auto* content = PutNamed<TbsSkinPanel>(box, f, "BoxContent", 0, 0, 400, 300);
     content->SetCaption("预览");
     content->SetSkinData(LabSkin());
     box->SetVScrollBar(vbar);
@@ -128,14 +119,14 @@ void AddScrollBox(TLabForm* f)
 // Status bars: a skinned one with its grip at the bottom of the form, a plain one above it.
 void AddStatusBars(TLabForm* f)
 {
-    auto* plainBar = Put<TbsSkinStatusBar>(f, f, "StatusPlain", 0, 0, 800, 21);
+    auto* plainBar = PutNamed<TbsSkinStatusBar>(f, f, "StatusPlain", 0, 0, 800, 21);
     plainBar->SetSizeGrip(true);
     plainBar->SetCaption("就绪");
-    auto* bar = Put<TbsSkinStatusBar>(f, f, "Status", 0, 0, 800, 21);
+    auto* bar = PutNamed<TbsSkinStatusBar>(f, f, "Status", 0, 0, 800, 21);
     bar->SetSizeGrip(true);
     bar->SetSkinData(LabSkin());
     bar->SetTop(600);
-    auto* barText = Put<TbsSkinStdLabel>(bar, f, "StatusText", 6, 3, 200, 16);
+    auto* barText = PutNamed<TbsSkinStdLabel>(bar, f, "StatusText", 6, 3, 200, 16);
     barText->SetCaption("共 3 个任务");
     barText->SetSkinData(LabSkin());
     ProcessPendingMessages();
@@ -160,7 +151,7 @@ void AddLayerFrames(TLabForm* f)
             pic.Canvas()->Brush()->SetColor(clWhite);
             pic.Canvas()->FillRect(TRect{-outer.Left, -outer.Top, -outer.Left + 110, -outer.Top + 50});
             border->Draw(pic.Canvas(), 0, 0, outer.Width(), outer.Height());
-            auto* img = Put<TImage>(f, f, active ? "LayerActive" : "LayerInActive", 10, top, outer.Width(),
+            auto* img = PutNamed<TImage>(f, f, active ? "LayerActive" : "LayerInActive", 10, top, outer.Width(),
                                     outer.Height());
             img->Picture()->Assign(&pic);
             top += outer.Height() + 8;
@@ -179,10 +170,10 @@ void AddInactiveOverlays(TLabForm* f)
         host->SetColor(TColor(RGB(0xF0, 0xE0, 0xC0)));
         host->SetBounds(hostLeft, 460, 75, 100);
         Controls[effect == bsieBlur ? "OverlayBlur" : "OverlayVeil"] = host;
-        auto* inner = Put<TbsSkinPanel>(host, f, effect == bsieBlur ? "OverlayBlurPanel" : "OverlayVeilPanel", 8, 8, 59, 40);
+        auto* inner = PutNamed<TbsSkinPanel>(host, f, effect == bsieBlur ? "OverlayBlurPanel" : "OverlayVeilPanel", 8, 8, 59, 40);
         inner->SetCaption("预览");
         inner->SetSkinData(LabSkin());
-        auto* mark = Put<TPanel>(host, f, effect == bsieBlur ? "OverlayBlurMark" : "OverlayVeilMark", 8, 56, 59, 36);
+        auto* mark = PutNamed<TPanel>(host, f, effect == bsieBlur ? "OverlayBlurMark" : "OverlayVeilMark", 8, 56, 59, 36);
         mark->SetBevelOuter(bvNone);
         mark->SetColor(TColor(RGB(0x20, 0x60, 0xC0)));
         host->Show();
@@ -293,20 +284,7 @@ bool RenderPeripheryGallery(TForm* Form, const std::string& Path)
             }
         }
     }
-    std::vector<uint8_t> alpha(size_t(base->Width()) * size_t(base->Height()));
-    for (int y = 0; y < base->Height(); ++y)
-        for (int x = 0; x < base->Width(); ++x)
-            alpha[size_t(y) * size_t(base->Width()) + size_t(x)] = base->ScanLine(y)[x * 4 + 3];
-    try {
-        const TBytes png = EncodePng(*base, alpha.data(), 6);
-        FILE* file = std::fopen(Path.c_str(), "wb");
-        if (!file)
-            return false;
-        const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-        return std::fclose(file) == 0 && ok;
-    } catch (...) {
-        return false;
-    }
+    return SaveSurfacePng(*base, Path);
 }
 
 } // namespace skinlab

@@ -97,22 +97,6 @@ TNotifyEvent Printer(const std::string& Name, const std::string& Event)
     });
 }
 
-TImageList* MakeImages(int Size, std::initializer_list<uint32_t> Colours)
-{
-    auto* il = new TImageList(Application);
-    il->SetWidth(Size);
-    il->SetHeight(Size);
-    for (uint32_t v : Colours) {
-        TBitmap b;
-        b.SetPixelFormat(pf24bit);
-        b.SetSize(Size, Size);
-        b.Canvas()->Brush()->SetColor(TColor(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF)));
-        b.Canvas()->FillRect(Rect(0, 0, Size, Size));
-        il->Add(&b, nullptr);
-    }
-    return il;
-}
-
 // A captioned group of N speed buttons at X on a page.
 void AddGroup(TWinControl* Page, int X, int N, const std::string& Caption)
 {
@@ -144,7 +128,7 @@ void BuildScene(int W, int H)
     S.Frame->SetSkinData(LabSkin());
     S.Hint = new TbsSkinHint(S.Form);
     S.Hint->SetSkinData(LabSkin());
-    S.Images = MakeImages(16, {0xC03030, 0x30C030, 0x3030C0});
+    S.Images = SquareList(Application, 16, {0xC03030, 0x30C030, 0x3030C0}, false);
 
     S.Ribbon = new TbsRibbon(S.Form);
     S.Ribbon->SetName("ribbon");

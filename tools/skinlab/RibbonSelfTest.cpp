@@ -27,26 +27,12 @@ int RunRibbonSelfTest(TForm* Form, TbsRibbon* Ribbon, TbsAppMenu* Menu)
 {
     TSteps steps;
     TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
+    const unsigned long xid = OpenDriverOn(x, Form, "form");
+    if (!xid)
         return 1;
-    }
-    const unsigned long xid = X11WindowOf(Form->Handle());
-    if (!PumpUntil([&] { return x.Viewable(xid); }, 5000)) {
-        std::printf("FAIL show: the form is not on the screen\n");
-        return 1;
-    }
-    TX11Driver::SyncDisplay(X11Display());
-    Settle();
     x.FocusWindow(xid);
     Settle();
-    auto click = [&](TPoint P) {
-        x.MoveTo(P.X, P.Y);
-        Settle();
-        x.Click(1);
-        Settle();
-    };
+    auto click = [&](TPoint P) { ClickAt(x, P); };
     // tab-click: the third tab selects its page.
     {
         click(Centre(Ribbon, Ribbon->Tabs()->GetItem(2)->ItemRect));

@@ -16,43 +16,6 @@ namespace skinlab {
 
 namespace {
 
-bool Bool(const std::string& v) { return v == "1" || v == "true" || v == "True" || v == "yes"; }
-
-int Int(const std::string& v)
-{
-    try {
-        size_t used = 0;
-        const long long n = std::stoll(v, &used, 0);
-        if (used != v.size())
-            throw std::invalid_argument(v);
-        return int(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
-    } catch (...) {
-        throw TScriptError("not a number: " + v);
-    }
-}
-
-std::string B(bool v) { return v ? "1" : "0"; }
-std::string I(int v) { return std::to_string(v); }
-std::string RectText(const TRect& r)
-{
-    return I(r.Left) + "," + I(r.Top) + "," + I(r.Right) + "," + I(r.Bottom);
-}
-
-std::vector<std::string> Split(const std::string& v, char sep)
-{
-    std::vector<std::string> r;
-    std::string cur;
-    for (char c : v) {
-        if (c == sep) {
-            r.push_back(cur);
-            cur.clear();
-        } else
-            cur += c;
-    }
-    r.push_back(cur);
-    return r;
-}
-
 TbsSkinScrollBar* NeedBar(const std::string& Name)
 {
     if (Name.empty() || Name == "none")
@@ -288,7 +251,7 @@ void AddSliderProps(std::vector<TLabProp>& d)
         "Options",
         [](TS* c, auto& v) {
             TbsSliderOptions o;
-            for (const std::string& name : Split(v, ',')) {
+            for (const std::string& name : toolscript::Split(v, ',', true)) {
                 static const std::pair<const char*, TbsSliderOption> names[] = {{"focus", soShowFocus},
                                                                                 {"points", soShowPoints},
                                                                                 {"smooth", soSmooth},
@@ -320,7 +283,7 @@ void AddPageControlProps(std::vector<TLabProp>& d)
     d.push_back(P<TP>(
         "Pages",
         [](TP* c, auto& v) {
-            for (const std::string& caption : Split(v, ',')) {
+            for (const std::string& caption : toolscript::Split(v, ',', true)) {
                 auto* p = new TbsSkinTabSheet(c->Owner());
                 p->SetPageControl(c);
                 p->SetCaption(caption);
@@ -412,25 +375,11 @@ void AddUpDownProps(std::vector<TLabProp>& d)
     }));
 }
 
-const std::vector<TLabProp>& Props()
-{
-    static const std::vector<TLabProp> defs = [] {
-        std::vector<TLabProp> d;
-        AddListViewProps(d);
-        AddTreeProps(d);
-        AddSliderProps(d);
-        AddPageControlProps(d);
-        AddUpDownProps(d);
-        return d;
-    }();
-    return defs;
-}
-
 // ---- methods ----
 
-const std::vector<TLabMethod>& Methods()
+std::vector<TLabMethod> MethodTable()
 {
-    static const std::vector<TLabMethod> defs = {
+    return {
         M<TbsSkinCustomListView>("ChangeSkinData", [](TbsSkinCustomListView* c, auto&) { c->ChangeSkinData(); }),
         M<TbsSkinCustomListView>("UpDateScrollBars", [](TbsSkinCustomListView* c, auto&) { c->UpDateScrollBars(); }),
         M<TbsSkinCustomTreeView>("ChangeSkinData", [](TbsSkinCustomTreeView* c, auto&) { c->ChangeSkinData(); }),
@@ -444,7 +393,6 @@ const std::vector<TLabMethod>& Methods()
         M<TbsSkinPageControl>("CloseActivePage", [](TbsSkinPageControl* c, auto&) { c->CloseActivePage(); }),
         M<TbsSkinPageControl>("HideTab", [](TbsSkinPageControl* c, auto& a) { c->Pages(Int(Arg(a, 0)))->SetTabVisible(false); }),
     };
-    return defs;
 }
 
 }   // namespace
@@ -480,24 +428,10 @@ bool SetViewSkinData(TControl* C, TbsSkinData* SkinData)
     return true;
 }
 
-bool SetViewProperty(TControl* C, const std::string& Prop, const std::string& Value)
+const TLabTables& ViewTables()
 {
-    return SetTableProperty(Props(), C, Prop, Value);
-}
-
-bool GetViewProperty(TControl* C, const std::string& Prop, std::string& Out)
-{
-    return GetTableProperty(Props(), C, Prop, Out);
-}
-
-bool CallViewMethod(TControl* C, const std::string& Method, const std::vector<std::string>& Args)
-{
-    return CallTableMethod(Methods(), C, Method, Args);
-}
-
-std::string ViewPropertyNames()
-{
-    return TableNames(Props(), " ");
+    static const TLabTables tables{PropsOf({AddListViewProps, AddTreeProps, AddSliderProps, AddPageControlProps, AddUpDownProps}), MethodTable()};
+    return tables;
 }
 
 void WatchViewEvents(const std::string& Name, TControl* C)

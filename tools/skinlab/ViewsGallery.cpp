@@ -11,20 +11,10 @@ namespace skinlab {
 
 namespace {
 
-template <class T>
-T* Put(TWinControl* Parent, TComponent* Owner, const std::string& Name, int X, int Y, int W, int H)
-{
-    T* c = new T(Owner);
-    c->SetParent(Parent);
-    c->SetBounds(X, Y, W, H);
-    Controls[Name] = c;
-    return c;
-}
-
 TbsSkinScrollBar* Bar(TWinControl* Parent, TComponent* Owner, const std::string& Name, int X, int Y, int W, int H,
                       bool Vertical)
 {
-    auto* b = Put<TbsSkinScrollBar>(Parent, Owner, Name, X, Y, W, H);
+    auto* b = PutNamed<TbsSkinScrollBar>(Parent, Owner, Name, X, Y, W, H);
     if (Vertical) {
         b->SetKind(sbVertical);
         b->SetSkinDataName("vscrollbar");
@@ -38,7 +28,7 @@ TbsSkinScrollBar* Bar(TWinControl* Parent, TComponent* Owner, const std::string&
 TbsSkinPageControl* Pages(TWinControl* Parent, TComponent* Owner, const std::string& Name, int X, int Y, int W, int H,
                           TTabPosition Position, std::initializer_list<const char*> Captions)
 {
-    auto* pc = Put<TbsSkinPageControl>(Parent, Owner, Name, X, Y, W, H);
+    auto* pc = PutNamed<TbsSkinPageControl>(Parent, Owner, Name, X, Y, W, H);
     pc->SetTabPosition(Position);
     for (const char* caption : Captions) {
         auto* p = new TbsSkinTabSheet(Owner);
@@ -92,7 +82,7 @@ TForm* BuildViewsGallery(bool TestFont)
     files->SetVScrollBar(Bar(f, f, "FilesV", 771, 10, 19, 150, true));
 
     // The folder tree drawn from the skin.
-    auto* tree = Put<TbsSkinCustomTreeView>(f, f, "Folders", 540, 170, 231, 170);
+    auto* tree = PutNamed<TbsSkinCustomTreeView>(f, f, "Folders", 540, 170, 231, 170);
     tree->SetSkinData(LabSkin());
     tree->SetDrawSkin(true);
     TTreeNode* computer = tree->Items()->Add(nullptr, "我的电脑");
@@ -113,16 +103,16 @@ TForm* BuildViewsGallery(bool TestFont)
     tree->SetSelected(video->Item(1));
 
     // Sliders: the preview's seek slider, one with ticks, one upright.
-    auto* seek = Put<TbsSkinSlider>(f, f, "Seek", 10, 240, 218, 31);
+    auto* seek = PutNamed<TbsSkinSlider>(f, f, "Seek", 10, 240, 218, 31);
     seek->SetOptions({soShowFocus, soSmooth});
     seek->SetTransparent(true);
     seek->SetSkinData(LabSkin());
     seek->SetMaxValue(1000);
     seek->SetValue(400);
-    auto* ticks = Put<TbsSkinSlider>(f, f, "Ticks", 240, 236, 200, 40);
+    auto* ticks = PutNamed<TbsSkinSlider>(f, f, "Ticks", 240, 236, 200, 40);
     ticks->SetSkinData(LabSkin());
     ticks->SetValue(30);
-    auto* upright = Put<TbsSkinSlider>(f, f, "Upright", 456, 236, 40, 40);
+    auto* upright = PutNamed<TbsSkinSlider>(f, f, "Upright", 456, 236, 40, 40);
     upright->SetOrientation(soVertical);
     upright->SetBounds(456, 236, 40, 150);
     upright->SetValue(70);
@@ -144,15 +134,15 @@ TForm* BuildViewsGallery(bool TestFont)
     centred->UpDateTabs();
 
     // Up-downs: built-in both ways, from the skin, and the skin's button faces at any size.
-    Put<TbsSkinUpDown>(f, f, "PlainH", 440, 410, 50, 25)->SetPosition(3);
-    Put<TbsSkinUpDown>(f, f, "PlainV", 500, 410, 20, 40)->SetOrientation(udVertical);
-    auto* skinnedH = Put<TbsSkinUpDown>(f, f, "SkinH", 440, 470, 50, 25);
+    PutNamed<TbsSkinUpDown>(f, f, "PlainH", 440, 410, 50, 25)->SetPosition(3);
+    PutNamed<TbsSkinUpDown>(f, f, "PlainV", 500, 410, 20, 40)->SetOrientation(udVertical);
+    auto* skinnedH = PutNamed<TbsSkinUpDown>(f, f, "SkinH", 440, 470, 50, 25);
     skinnedH->SetSkinData(LabSkin());
-    auto* skinnedV = Put<TbsSkinUpDown>(f, f, "SkinV", 500, 470, 20, 40);
+    auto* skinnedV = PutNamed<TbsSkinUpDown>(f, f, "SkinV", 500, 470, 20, 40);
     skinnedV->SetOrientation(udVertical);
     skinnedV->SetSkinDataName("vupdown");
     skinnedV->SetSkinData(LabSkin());
-    auto* sized = Put<TbsSkinUpDown>(f, f, "ResizeH", 440, 530, 80, 30);
+    auto* sized = PutNamed<TbsSkinUpDown>(f, f, "ResizeH", 440, 530, 80, 30);
     sized->SetUseSkinSize(false);
     sized->SetSkinData(LabSkin());
 

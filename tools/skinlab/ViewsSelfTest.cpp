@@ -30,15 +30,9 @@ int RunViewsSelfTest(TForm* Gallery)
 {
     TSteps steps;
     TX11Driver x;
-    if (!OpenDriver(x))
+    const unsigned long xid = OpenDriverOn(x, Gallery, "gallery");
+    if (!xid)
         return 1;
-    const unsigned long xid = X11WindowOf(Gallery->Handle());
-    if (!PumpUntil([&] { return x.Viewable(xid); }, 5000)) {
-        std::printf("FAIL show: the gallery is not on the screen\n");
-        return 1;
-    }
-    TX11Driver::SyncDisplay(X11Display());
-    Settle();
     auto screen = [](TControl* c, int X, int Y) { return c->ClientToScreen(TPoint{X, Y}); };
     auto drag = [&](TPoint From, TPoint To) {
         x.MoveTo(From.X, From.Y);
@@ -52,12 +46,7 @@ int RunViewsSelfTest(TForm* Gallery)
         x.Button(1, false);
         Settle();
     };
-    auto click = [&](TPoint P) {
-        x.MoveTo(P.X, P.Y);
-        Settle();
-        x.Click(1);
-        Settle();
-    };
+    auto click = [&](TPoint P) { ClickAt(x, P); };
 
     auto* jobs = Named<TbsSkinListView>("Jobs");
     auto* jobsV = Named<TbsSkinScrollBar>("JobsV");

@@ -13,10 +13,12 @@
 #include "Dialog.h"
 #include "Headless.h"
 #include "Lab.h"
+#include "LabTables.h"
 #include "Menus.h"
 #include "MessageLoop.h"
 #include "ScriptInput.h"
 #include "TextEngine.h"
+#include "ToolMain.h"
 #include "X11Driver.h"
 #include "X11Platform.h"
 
@@ -334,7 +336,7 @@ void PrintUsage(FILE* f)
     std::fputs(MDICommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
     std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
-                 KindList().c_str(), ListMethodNames().c_str(), PropertyList().c_str());
+                 KindList().c_str(), TableNames(ListTables().Methods, ", ").c_str(), PropertyList().c_str());
     std::fputs(UsageTail, f);
 }
 
@@ -452,13 +454,7 @@ bool ParseLabArgs(int argc, char** argv, TLabArgs& A, int& Exit)
 {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                PrintUsage(stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto next = [&] { return NextArg(i, argc, argv, PrintUsage); };
         if (a == "gallery" && i == 1)
             A.Gallery = true;
         else if (a == "lists" && A.Gallery && i == 2)

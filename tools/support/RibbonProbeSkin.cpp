@@ -2,6 +2,7 @@
 #include "RibbonProbeSkin.h"
 
 #include "Graphics.h"
+#include "ProbeSkin.h"
 
 namespace ribbonprobe {
 
@@ -29,15 +30,7 @@ TRect Fill(TBitmap* B, const TRect& R, uint32_t Rgb)
     return R;
 }
 
-template <class T>
-T* Replace(TbsSkinData* SD, const std::string& Name)
-{
-    for (int i; (i = SD->GetControlIndex(Name)) != -1;)
-        SD->CtrlList->Delete(i);
-    auto* e = new T(Name);
-    SD->CtrlList->Add(e);
-    return e;
-}
+using probeskin::Replace;
 
 // A 40 x 40 nine-part frame at (X, Y) with a 3-pixel border; sets the entry's geometry.
 template <class E>
@@ -91,14 +84,7 @@ bool ApplyRibbonProbe(TbsSkinData* SD, const std::string& Variant)
     tab->MouseInTabRect = Fill(p, Bounds(130, 0, 30, TabHeight), TabHot);
     tab->TabsBGRect = Fill(p, Bounds(160, 0, 10, 10), TabsBand);
     tab->DividerRect = Fill(p, Bounds(170, 0, 2, TabHeight), Divider);
-    tab->TabLeftOffset = 3;
-    tab->TabRightOffset = 3;
-    tab->FontName = "Tahoma";
-    tab->FontHeight = 13;
-    tab->FontColor = C(TabFont);
-    tab->ActiveFontColor = C(TabActiveFont);
-    tab->FocusFontColor = C(TabFocusFont);
-    tab->MouseInFontColor = C(TabHotFont);
+    probeskin::TabText(tab, TabFont, TabActiveFont, TabFocusFont, TabHotFont);
     const uint32_t mdi[3][3] = {{MDIClose, MDICloseHot, MDICloseDown},
                                 {MDIRestore, MDIRestoreHot, MDIRestoreDown},
                                 {MDIMin, MDIMinHot, MDIMinDown}};

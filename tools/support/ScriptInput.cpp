@@ -79,6 +79,23 @@ std::string Unescape(const std::string& s)
     return r;
 }
 
+std::vector<std::string> Split(const std::string& Text, char Sep, bool EmptyIsField)
+{
+    std::vector<std::string> fields;
+    if (Text.empty() && !EmptyIsField)
+        return fields;
+    std::string cur;
+    for (char c : Text) {
+        if (c == Sep) {
+            fields.push_back(cur);
+            cur.clear();
+        } else
+            cur += c;
+    }
+    fields.push_back(cur);
+    return fields;
+}
+
 std::string Escape(const std::string& s)
 {
     std::string r;

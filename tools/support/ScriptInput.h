@@ -17,6 +17,9 @@ std::vector<std::string> Tokens(const std::string& raw);
 std::string Unescape(const std::string& s);
 // Bytes outside valid UTF-8 and control characters as escapes (the reverse of Unescape for printing).
 std::string Escape(const std::string& s);
+// The text cut at each Sep ("a|b|c" as a, b, c); an empty text is no field, or one empty field where
+// EmptyIsField.
+std::vector<std::string> Split(const std::string& Text, char Sep, bool EmptyIsField = false);
 // The text after the command word (one blank skipped; surrounding double quotes removed).
 std::string RestOf(const std::string& raw, const std::string& cmd);
 // The virtual key of a key name (A-Z, 0-9, F1-F12, Escape, Enter, Tab, Space, Back, Delete, Insert, Left,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Graphics.h"
+#include "ProbeSkin.h"
 
 namespace viewprobe {
 
@@ -40,15 +41,7 @@ public:
     TBitmap* B;
 };
 
-template <class T>
-T* Replace(TbsSkinData* SD, const std::string& Name)
-{
-    for (int i; (i = SD->GetControlIndex(Name)) != -1;)
-        SD->CtrlList->Delete(i);
-    auto* e = new T(Name);
-    SD->CtrlList->Add(e);
-    return e;
-}
+using probeskin::Replace;
 
 // A nine-part button entry over three solid faces side by side at (X, Y), each 20 x 18.
 void ButtonEntry(TbsSkinData* SD, TProbePicture& P, int Picture, const std::string& Name, int X, int Y, uint32_t Face,
@@ -158,14 +151,7 @@ void ApplyViewProbe(TbsSkinData* SD)
     tab->FocusTabRect = p.Fill(Bounds(100, 90, 30, ActiveTabHeight), TabFocus);
     tab->MouseInTabRect = p.Fill(Bounds(130, 90, 30, TabHeight), TabHot);
     tab->TabsBGRect = p.Fill(Bounds(160, 90, 10, 10), TabStrip);
-    tab->TabLeftOffset = 3;
-    tab->TabRightOffset = 3;
-    tab->FontName = "Tahoma";
-    tab->FontHeight = 13;
-    tab->FontColor = C(TabFont);
-    tab->ActiveFontColor = C(TabActiveFont);
-    tab->FocusFontColor = C(TabFocusFont);
-    tab->MouseInFontColor = C(TabHotFont);
+    probeskin::TabText(tab, TabFont, TabActiveFont, TabFocusFont, TabHotFont);
     tab->UpDown = "hupdown";
 
     UpDownEntry(SD, p, pic, "hupdown", Bounds(0, 140, 40, 20), Rect(20, 0, 40, 20), Rect(0, 0, 20, 20));

@@ -54,24 +54,6 @@ int IntOf(const std::string& v, int line)
     }
 }
 
-// "a|b|c" as a list (an empty text is an empty list).
-std::vector<std::string> Split(const std::string& v, char sep = '|')
-{
-    std::vector<std::string> r;
-    if (v.empty())
-        return r;
-    std::string cur;
-    for (char c : v) {
-        if (c == sep) {
-            r.push_back(cur);
-            cur.clear();
-        } else
-            cur += c;
-    }
-    r.push_back(cur);
-    return r;
-}
-
 template <class E>
 E EnumOf(const std::string& v, std::initializer_list<std::pair<const char*, E>> names, int line)
 {
@@ -140,14 +122,14 @@ const std::vector<TPropDef>& PropDefs()
         }),
         P<TCustomMemo>("Lines", [](TCustomMemo* c, auto& v, int) {
             c->Lines()->Clear();
-            for (auto& s : Split(v))
+            for (auto& s : toolscript::Split(v, '|'))
                 c->Lines()->Add(s);
         }),
         P<TControl>("Text", [](TControl* c, auto& v, int) { c->SetText(v); }),
         P<TControl>("Caption", [](TControl* c, auto& v, int) { c->SetCaption(v); }),
         P<TCustomListBox>("Items", [](TCustomListBox* c, auto& v, int) {
             c->Items()->Clear();
-            for (auto& s : Split(v))
+            for (auto& s : toolscript::Split(v, '|'))
                 c->Items()->Add(s);
         }),
         P<TCustomListBox>("ItemIndex", [](TCustomListBox* c, auto& v, int l) { c->SetItemIndex(IntOf(v, l)); }),
@@ -160,7 +142,7 @@ const std::vector<TPropDef>& PropDefs()
         P<TCustomListBox>("BorderStyle", [](TCustomListBox* c, auto& v, int) { c->SetBorderStyle(v == "none" ? bsNone : bsSingle); }),
         P<TCustomComboBox>("Items", [](TCustomComboBox* c, auto& v, int) {
             c->Items()->Clear();
-            for (auto& s : Split(v))
+            for (auto& s : toolscript::Split(v, '|'))
                 c->Items()->Add(s);
         }),
         P<TCustomComboBox>("ItemIndex", [](TCustomComboBox* c, auto& v, int l) { c->SetItemIndex(IntOf(v, l)); }),
@@ -247,7 +229,7 @@ std::string Arg(const std::vector<std::string>& a, size_t i, int line)
 TTreeNode* NodeAt(TCustomTreeView* t, const std::string& path, int line)
 {
     TTreeNode* cur = nullptr;
-    for (const std::string& part : Split(path, '/')) {
+    for (const std::string& part : toolscript::Split(path, '/')) {
         TTreeNode* found = nullptr;
         const int n = cur ? cur->Count() : t->Items()->RootCount();
         for (int i = 0; i < n && !found; ++i) {

@@ -11,6 +11,8 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
+
+#include <cstdio>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -660,10 +662,8 @@ bool TForeignSelection::Own(const std::string& selection, const std::string& tex
             *error = "the selection was not taken";
         return false;
     }
-    FStopFd = ::eventfd(0, EFD_CLOEXEC);
-    const int stopFd = FStopFd;
     const Atom only = target.empty() ? None : XInternAtom(peer->D, target.c_str(), False);
-    FThread = std::thread([peer, sel, text, stopFd, only] {
+    FWorker.Start([peer, sel, text, only](int stopFd) {
         Display* d = peer->D;
         struct TSend {
             Window Requestor;
@@ -730,7 +730,16 @@ bool TForeignSelection::Own(const std::string& selection, const std::string& tex
     return true;
 }
 
-void TForeignSelection::Stop()
+void TForeignSelection::Stop() { FWorker.Stop(); }
+
+void TStoppableThread::Start(std::function<void(int StopFd)> Body)
+{
+    Stop();
+    FStopFd = ::eventfd(0, EFD_CLOEXEC);
+    FThread = std::thread(std::move(Body), FStopFd);
+}
+
+void TStoppableThread::Stop()
 {
     if (FThread.joinable()) {
         uint64_t one = 1;
@@ -798,4 +807,24 @@ bool TForeignSelection::ReadAs(const std::string& selection, const std::string& 
     if (ok)
         text = result;
     return ok;
+}
+
+void TSteps::Report(const char* Step, bool Ok, const std::string& Why)
+{
+    if (Ok)
+        std::printf("ok %s\n", Step);
+    else {
+        std::printf("FAIL %s: %s\n", Step, Why.c_str());
+        Failed = true;
+    }
+    std::fflush(stdout);
+}
+
+bool OpenDriver(TX11Driver& X)
+{
+    std::string error;
+    if (X.Open(&error))
+        return true;
+    std::printf("FAIL driver: %s\n", error.c_str());
+    return false;
 }

@@ -109,6 +109,21 @@ private:
     std::map<unsigned char, int> FSpareKeys;  // characters typed through spare keycodes
 };
 
+// A worker thread that a descriptor of its own wakes to stop: the body polls StopFd beside its connection
+// and returns once StopFd is readable.
+class TStoppableThread {
+public:
+    ~TStoppableThread() { Stop(); }
+    void Start(std::function<void(int StopFd)> Body);
+    // Wakes the body, waits for it and closes the descriptor.
+    void Stop();
+    bool Running() const { return FThread.joinable(); }
+
+private:
+    std::thread FThread;
+    int FStopFd = -1;
+};
+
 // The other side of a selection ("CLIPBOARD" or "PRIMARY"), on a connection and thread of its own, so the
 // program can wait for it while it answers.
 class TForeignSelection {
@@ -129,6 +144,14 @@ public:
                        const std::function<void()>& pump, int timeoutMs = 5000);
 
 private:
-    std::thread FThread;
-    int FStopFd = -1;
+    TStoppableThread FWorker;
 };
+
+// A display self-test's report: "ok STEP" or "FAIL STEP: reason", each on its own line as it happens.
+struct TSteps {
+    void Report(const char* Step, bool Ok, const std::string& Why);
+    bool Failed = false;
+};
+
+// Opens a self-test's driver; prints "FAIL driver: reason" when it cannot.
+bool OpenDriver(TX11Driver& X);

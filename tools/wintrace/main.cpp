@@ -21,6 +21,7 @@
 #include "Headless.h"
 #include "MessageLoop.h"
 #include "Threads.h"
+#include "ToolMain.h"
 #include "Window.h"
 #include "WinScript.h"
 
@@ -108,13 +109,7 @@ int main(int argc, char** argv)
     int workers = 1, sync = 0, post = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                PrintUsage(stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto next = [&] { return NextArg(i, argc, argv, PrintUsage); };
         if (a == "--script")
             script = next();
         else if (a == "--real-clock")

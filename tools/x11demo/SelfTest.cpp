@@ -77,21 +77,6 @@ private:
     THookToken FHook;
 };
 
-class TSteps {
-public:
-    void Report(const char* step, bool ok, const std::string& why)
-    {
-        if (ok)
-            std::printf("ok %s\n", step);
-        else {
-            std::printf("FAIL %s: %s\n", step, why.c_str());
-            Failed = true;
-        }
-        std::fflush(stdout);
-    }
-    bool Failed = false;
-};
-
 std::string RectText(int x, int y, int w, int h) { return Format("%d,%d,%d,%d", x, y, w, h); }
 
 HRGN RoundRegion(int w, int h, int r)
@@ -343,11 +328,8 @@ int RunSelfTest(TDemoForm* form)
 {
     TSteps steps;
     TX11Driver x;
-    std::string error;
-    if (!x.Open(&error)) {
-        std::printf("FAIL driver: %s\n", error.c_str());
+    if (!OpenDriver(x))
         return 1;
-    }
     const HWND fh = form->Handle();
     TSelfTestSteps group{steps, x, form, fh, X11WindowOf(fh)};
     group.CheckPlacement();

@@ -12,6 +12,7 @@
 #include "X11Platform.h"
 
 #include "TextEngine.h"
+#include "ToolMain.h"
 #include "X11Driver.h"
 
 int RunSelfTest(TDemoForm* form);
@@ -40,13 +41,7 @@ int main(int argc, char** argv)
     std::string out;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fputs(Usage, stderr);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto next = [&] { return NextArg(i, argc, argv, Usage); };
         if (a == "--test-font")
             testFont = true;
         else if (a == "--hold") {
@@ -63,13 +58,8 @@ int main(int argc, char** argv)
             host = true;
         else if (a == "--out")
             out = next();
-        else if (a == "--help" || a == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
-        } else {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
+        else
+            return HelpOrUsageError(a, Usage);
     }
     if (int(selftest) + int(host) + int(hold >= 0) > 1 || (!out.empty() && !host)) {
         std::fputs(Usage, stderr);

@@ -8,6 +8,7 @@
 #include "FFmpegLogger.h"
 #include "Graphics.h"
 #include "MyUtils.h"
+#include "OpaquePanel.h"
 #include "Threads.h"
 
 #include <cmath>
@@ -16,27 +17,18 @@
 namespace {
 
 // A control of one colour, that counts the presses it gets.
-class THostPanel : public TCustomControl {
-    DECLARE_CLASS(THostPanel, TCustomControl)
+class THostPanel : public TOpaquePanel {
+    DECLARE_CLASS(THostPanel, TOpaquePanel)
 public:
-    explicit THostPanel(TComponent* AOwner) : TCustomControl(AOwner)
-    {
-        FControlStyle |= csOpaque;
-        FParentColor = false;
-    }
+    explicit THostPanel(TComponent* AOwner) : TOpaquePanel(AOwner) { SetColor(clTeal); }
     int Presses = 0;
 
 protected:
-    void Paint() override
-    {
-        Canvas()->Brush()->SetColor(clTeal);
-        Canvas()->FillRect(ClientRect());
-    }
     void Dispatch(TMessage& AMsg) override
     {
         if (AMsg.Msg == WM_LBUTTONDOWN)
             ++Presses;
-        TCustomControl::Dispatch(AMsg);
+        TOpaquePanel::Dispatch(AMsg);
     }
 };
 
