@@ -2,6 +2,7 @@
 #include "bsDialogs.h"
 
 #include "SysUtils.h"
+#include "bsReference.h"
 #include "bsDialogHandler.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
@@ -169,49 +170,18 @@ TbsSelectSkinDialog::~TbsSelectSkinDialog()
     delete FDefaultFont;
 }
 
-void TbsSelectSkinDialog::Link(TComponent*& Field, TComponent* Value)
-{
-    if (Field)
-        Field->RemoveFreeNotification(this);
-    Field = Value;
-    if (Field)
-        Field->FreeNotification(this);
-}
+void TbsSelectSkinDialog::SetSkinList(TbsCompressedSkinList* Value) { SetReference(this, FSkinList, Value); }
 
-void TbsSelectSkinDialog::SetSkinList(TbsCompressedSkinList* Value)
-{
-    TComponent* f = FSkinList;
-    Link(f, Value);
-    FSkinList = Value;
-}
+void TbsSelectSkinDialog::SetSkinData(TbsSkinData* Value) { SetReference(this, FSD, Value); }
 
-void TbsSelectSkinDialog::SetSkinData(TbsSkinData* Value)
-{
-    TComponent* f = FSD;
-    Link(f, Value);
-    FSD = Value;
-}
-
-void TbsSelectSkinDialog::SetCtrlSkinData(TbsSkinData* Value)
-{
-    TComponent* f = FCtrlFSD;
-    Link(f, Value);
-    FCtrlFSD = Value;
-}
+void TbsSelectSkinDialog::SetCtrlSkinData(TbsSkinData* Value) { SetReference(this, FCtrlFSD, Value); }
 
 void TbsSelectSkinDialog::SetDefaultFont(TFont* v) { FDefaultFont->Assign(v); }
 
 void TbsSelectSkinDialog::Notification(TComponent* AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FSD)
-        FSD = nullptr;
-    if (AComponent == FCtrlFSD)
-        FCtrlFSD = nullptr;
-    if (AComponent == FSkinList)
-        FSkinList = nullptr;
+    ForgetReferences(AComponent, Operation, FSD, FCtrlFSD, FSkinList);
 }
 
 bool TbsSelectSkinDialog::Run(TbsSelectSkinDlgForm* Form, bool IndexVariant)
@@ -264,21 +234,37 @@ bool TbsSelectSkinDialog::Run(TbsSelectSkinDlgForm* Form, bool IndexVariant)
     return result;
 }
 
+namespace {
+
+// The installed handler's answer for the skin dialog (nullopt: no handler, or the real dialog is to show);
+// Index is the skin it starts on and, answered, the one chosen.
+std::optional<bool> AskSkinHandler(TComponent* Dialog, const std::string& Title, int& Index)
+{
+    TbsDialogHandler* h = SkinDialogHandler();
+    if (!h)
+        return std::nullopt;
+    TbsDialogRequest r;
+    r.Kind = dkSkin;
+    r.Component = Dialog;
+    r.Title = Title;
+    r.SelectedSkinIndex = Index;
+    std::optional<bool> answer = h->Execute(r);
+    if (answer)
+        Index = r.SelectedSkinIndex;
+    return answer;
+}
+
+}   // namespace
+
 bool TbsSelectSkinDialog::Execute(int SkinIndex)
 {
     if (!FSkinList)
         return false;
-    if (TbsDialogHandler* h = SkinDialogHandler()) {
-        TbsDialogRequest r;
-        r.Kind = dkSkin;
-        r.Component = this;
-        r.Title = FTitle;
-        r.SelectedSkinIndex = SkinIndex;
-        if (std::optional<bool> answer = h->Execute(r)) {
-            FSelectedSkin = nullptr;
-            FSelectedSkinIndex = *answer ? r.SelectedSkinIndex : -1;
-            return *answer;
-        }
+    int index = SkinIndex;
+    if (std::optional<bool> answer = AskSkinHandler(this, FTitle, index)) {
+        FSelectedSkin = nullptr;
+        FSelectedSkinIndex = *answer ? index : -1;
+        return *answer;
     }
     return Run(TbsSelectSkinDlgForm::CreateEx2(Application, FSkinList, SkinIndex, FCtrlFSD), true);
 }
@@ -292,22 +278,16 @@ bool TbsSelectSkinDialog::Execute(TbsCompressedStoredSkin* DefaultCompressedSkin
             stored.push_back(s);
     if (stored.empty())
         return false;
-    if (TbsDialogHandler* h = SkinDialogHandler()) {
-        TbsDialogRequest r;
-        r.Kind = dkSkin;
-        r.Component = this;
-        r.Title = FTitle;
-        r.SelectedSkinIndex = 0;
-        for (size_t i = 0; i < stored.size(); ++i)
-            if (stored[i] == DefaultCompressedSkin)
-                r.SelectedSkinIndex = int(i);
-        if (std::optional<bool> answer = h->Execute(r)) {
-            FSelectedSkin = nullptr;
-            if (!*answer || r.SelectedSkinIndex < 0 || r.SelectedSkinIndex >= int(stored.size()))
-                return false;
-            FSelectedSkin = stored[size_t(r.SelectedSkinIndex)];
-            return true;
-        }
+    int index = 0;
+    for (size_t i = 0; i < stored.size(); ++i)
+        if (stored[i] == DefaultCompressedSkin)
+            index = int(i);
+    if (std::optional<bool> answer = AskSkinHandler(this, FTitle, index)) {
+        FSelectedSkin = nullptr;
+        if (!*answer || index < 0 || index >= int(stored.size()))
+            return false;
+        FSelectedSkin = stored[size_t(index)];
+        return true;
     }
     return Run(TbsSelectSkinDlgForm::CreateEx(Application, Owner(), DefaultCompressedSkin, FCtrlFSD), false);
 }

@@ -98,7 +98,6 @@ protected:
 
 private:
     bool Run(TbsSelectSkinDlgForm* Form, bool IndexVariant);
-    void Link(TComponent*& Field, TComponent* Value);
 
     TbsSkinData* FSD = nullptr;
     TbsCompressedSkinList* FSkinList = nullptr;

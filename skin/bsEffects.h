@@ -411,6 +411,7 @@ public:
     void MorphPush(TbsEffectBmp* BMP, double Kf);
     void MorphLeftSlide(TbsEffectBmp* BMP, double Kf);
     void MorphRightSlide(TbsEffectBmp* BMP, double Kf);
+    void MorphSlide(TbsEffectBmp* BMP, double Kf, bool ToLeft);
     // Inclusive rows and columns, Right and Bottom limited to the last ones.
     void CopyRect(TbsEffectBmp* BMP, const TRect& Rct, int StartX, int StartY);
 

@@ -165,30 +165,40 @@ void TbsBitmap::SetAlpha(uint8_t Alpha, const TRect& Rect)
     bsKernels.SetAlphaRect(FBits, FWidth, r.Left, r.Top, r.Right - 1, r.Bottom - 1, Alpha);
 }
 
+namespace {
+
+// Every pixel p becomes F(p); with OnlyShown, fully transparent pixels stay as they are.
+template <class F>
+void MapPixels(TbsColor* Bits, size_t Count, bool OnlyShown, F Fn)
+{
+    for (size_t i = 0; i < Count; ++i)
+        if (!OnlyShown || (Bits[i] >> 24) != 0)
+            Bits[i] = Fn(Bits[i]);
+}
+
+// Replaces each colour channel c of every pixel by Map(alpha, c); alpha stays.
+template <class Map>
+void MapColorChannels(TbsColor* Bits, size_t Count, Map M)
+{
+    MapPixels(Bits, Count, false, [&M](TbsColor p) {
+        const uint32_t a = p >> 24;
+        return (a << 24) | (M(a, (p >> 16) & 0xFF) << 16) | (M(a, (p >> 8) & 0xFF) << 8) | M(a, p & 0xFF);
+    });
+}
+
+}   // namespace
+
 void TbsBitmap::CheckRGBA()
 {
-    if (Empty())
-        return;
-    const size_t n = size_t(FWidth) * FHeight;
-    for (size_t i = 0; i < n; ++i) {
-        const TbsColor p = FBits[i];
-        const uint32_t a = p >> 24;
-        const uint32_t r = std::min((p >> 16) & 0xFF, a), g = std::min((p >> 8) & 0xFF, a), b = std::min(p & 0xFF, a);
-        FBits[i] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
+    if (!Empty())
+        MapColorChannels(FBits, size_t(FWidth) * FHeight, [](uint32_t a, uint32_t c) { return std::min(c, a); });
 }
 
 void TbsBitmap::CheckRGBA2()
 {
-    if (Empty())
-        return;
-    const size_t n = size_t(FWidth) * FHeight;
-    for (size_t i = 0; i < n; ++i) {
-        const TbsColor p = FBits[i];
-        const uint32_t a = p >> 24;
-        auto mul = [a](uint32_t c) { return uint32_t(RoundHalfEven(double(a) * c / 255.0)); };
-        FBits[i] = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
-    }
+    if (!Empty())
+        MapColorChannels(FBits, size_t(FWidth) * FHeight,
+                         [](uint32_t a, uint32_t c) { return uint32_t(RoundHalfEven(double(a) * c / 255.0)); });
 }
 
 void TbsBitmap::FillRect(const TRect& R, TbsColor Color)
@@ -284,30 +294,22 @@ void TbsBitmap::ApplyHSL(const std::function<void(float& H, float& S, float& L)>
 {
     if (Empty())
         return;
-    const size_t n = size_t(FWidth) * FHeight;
-    for (size_t i = 0; i < n; ++i) {
-        const TbsColor p = FBits[i];
-        if ((p >> 24) == 0)
-            continue;
+    MapPixels(FBits, size_t(FWidth) * FHeight, true, [&Change](TbsColor p) {
         float h, s, l;
         PixelToHSL(p, h, s, l);
         Change(h, s, l);
-        FBits[i] = HSLToPixel(h, s, l, p);
-    }
+        return HSLToPixel(h, s, l, p);
+    });
 }
 
 void TbsBitmap::ChangeBitmapBrightness(int DeltaBrightness)
 {
     if (DeltaBrightness == 0 || Empty())
         return;
-    const size_t n = size_t(FWidth) * FHeight;
-    for (size_t i = 0; i < n; ++i) {
-        const TbsColor p = FBits[i];
-        if ((p >> 24) == 0)
-            continue;
+    MapPixels(FBits, size_t(FWidth) * FHeight, true, [DeltaBrightness](TbsColor p) {
         auto ch = [&](int shift) { return TbsColor(std::clamp(int((p >> shift) & 0xFF) + DeltaBrightness, 0, 255)) << shift; };
-        FBits[i] = (p & 0xFF000000u) | ch(16) | ch(8) | ch(0);
-    }
+        return (p & 0xFF000000u) | ch(16) | ch(8) | ch(0);
+    });
 }
 
 void TbsBitmap::SetBitmapHue(int Hue)

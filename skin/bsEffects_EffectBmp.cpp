@@ -369,24 +369,13 @@ void TbsEffectBmp::MorphPush(TbsEffectBmp* BMP, double Kf)
     }
 }
 
-void TbsEffectBmp::MorphLeftSlide(TbsEffectBmp* BMP, double Kf)
-{
-    if (!SameSize(BMP))
-        return;
-    const int w = Width;
-    const int n = std::min(std::max(Nearest(w * LimitKf(Kf)), 1), w - 1);
-    for (int y = 0; y < Height; ++y) {
-        uint8_t* s = RowAddress(y);
-        const uint8_t* o = BMP->RowAddress(y);
-        int j = std::max(w - n - 1, 0);
-        for (int x = 0; x < n; ++x) {
-            j = std::min(j + 1, w - 1);
-            std::memcpy(s + 3 * x, o + 3 * j, 3);
-        }
-    }
-}
+void TbsEffectBmp::MorphLeftSlide(TbsEffectBmp* BMP, double Kf) { MorphSlide(BMP, Kf, true); }
 
-void TbsEffectBmp::MorphRightSlide(TbsEffectBmp* BMP, double Kf)
+void TbsEffectBmp::MorphRightSlide(TbsEffectBmp* BMP, double Kf) { MorphSlide(BMP, Kf, false); }
+
+// The leading Kf of BMP's width slides in: from the right edge over the left (ToLeft) or from the left edge
+// over the right.
+void TbsEffectBmp::MorphSlide(TbsEffectBmp* BMP, double Kf, bool ToLeft)
 {
     if (!SameSize(BMP))
         return;
@@ -398,7 +387,10 @@ void TbsEffectBmp::MorphRightSlide(TbsEffectBmp* BMP, double Kf)
         int j = std::max(w - n - 1, 0);
         for (int k = 0; k < n; ++k) {
             j = std::min(j + 1, w - 1);
-            std::memcpy(s + 3 * j, o + 3 * k, 3);
+            if (ToLeft)
+                std::memcpy(s + 3 * k, o + 3 * j, 3);
+            else
+                std::memcpy(s + 3 * j, o + 3 * k, 3);
         }
     }
 }

@@ -118,7 +118,9 @@ TbsColor BlendPixelPlain(TbsColor Front, TbsColor Back)
 
 TbsColor BlendPixelMMX(TbsColor Front, TbsColor Back) { return BlendMMXCore(Front, Back); }
 
-void BlendRowPlain(const TbsColor* Src, TbsColor* Dst, int Count)
+// Blends a row through Core: opaque pixels are copied, clear ones leave the destination.
+template <TbsColor (*Core)(TbsColor, TbsColor)>
+void BlendRowWith(const TbsColor* Src, TbsColor* Dst, int Count)
 {
     for (int i = 0; i < Count; ++i) {
         const TbsColor s = Src[i];
@@ -126,21 +128,13 @@ void BlendRowPlain(const TbsColor* Src, TbsColor* Dst, int Count)
         if (a == 255)
             Dst[i] = s;
         else if (a != 0)
-            Dst[i] = BlendPlainCore(s, Dst[i]);
+            Dst[i] = Core(s, Dst[i]);
     }
 }
 
-void BlendRowMMX(const TbsColor* Src, TbsColor* Dst, int Count)
-{
-    for (int i = 0; i < Count; ++i) {
-        const TbsColor s = Src[i];
-        const uint32_t a = s >> 24;
-        if (a == 255)
-            Dst[i] = s;
-        else if (a != 0)
-            Dst[i] = BlendMMXCore(s, Dst[i]);
-    }
-}
+void BlendRowPlain(const TbsColor* Src, TbsColor* Dst, int Count) { BlendRowWith<BlendPlainCore>(Src, Dst, Count); }
+
+void BlendRowMMX(const TbsColor* Src, TbsColor* Dst, int Count) { BlendRowWith<BlendMMXCore>(Src, Dst, Count); }
 
 TbsPixelKernels bsKernels = {BlendPixelPlain, BlendRowPlain, TransparentRowImpl, CopyRowImpl, FillRowImpl,
                              FillRectPixelsImpl, SetAlphaRowImpl, SetAlphaRectImpl, ClearKeyColorAlphaImpl};

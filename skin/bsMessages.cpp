@@ -7,6 +7,7 @@
 #include "ExtCtrls.h"
 #include "ImgList.h"
 #include "SysUtils.h"
+#include "bsReference.h"
 #include "bsDialogHandler.h"
 #include "bsDialogs.h"
 #include "bsSkinCtrls.h"
@@ -244,12 +245,7 @@ void TbsSkinMessage::SetCtrlSkinData(TbsSkinData* Value)
 void TbsSkinMessage::Notification(TComponent* AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FSD)
-        FSD = nullptr;
-    if (AComponent == FCtrlFSD)
-        FCtrlFSD = nullptr;
+    ForgetReferences(AComponent, Operation, FSD, FCtrlFSD);
 }
 
 TbsMessageForm* TbsSkinMessage::BuildSkinMessageForm(const TbsMessageBuild& B) const

@@ -14,3 +14,12 @@ void SetReference(TComponent* Owner, F*& Field, V* Value)
     if (Value)
         Value->FreeNotification(Owner);
 }
+
+// On the removal of AComponent, clears each of Fields that referenced it.
+template <class... F>
+void ForgetReferences(TComponent* AComponent, TOperation Operation, F*&... Fields)
+{
+    if (Operation != opRemove)
+        return;
+    ((Fields == AComponent ? void(Fields = nullptr) : void()), ...);
+}

@@ -501,6 +501,8 @@ struct TbsComboFace {
 
 // The text colour of a disabled skinned control: the "edit" entry's, or clGrayText.
 TColor GetDisabledFontColor(TbsSkinData* SkinData, bool Skinned);
+// R framed in Frame (one pixel) and filled with Fill inside.
+void FrameAndFill(TCanvas* C, const TRect& R, TColor Frame, TColor Fill);
 // The first of the names that is a button entry of the skin (null: none).
 TbsDataSkinButtonControl* FindButtonEntry(TbsSkinData* SkinData, std::initializer_list<const char*> Names);
 // A button entry's face composed into B at W x H from one of its state rectangles R (its corner points and

@@ -5,8 +5,6 @@
 
 #include "bsSkinBoxCtrls.h"
 
-namespace {
-
 void FrameAndFill(TCanvas* C, const TRect& R, TColor Frame, TColor Fill)
 {
     TRect r = R;
@@ -15,8 +13,6 @@ void FrameAndFill(TCanvas* C, const TRect& R, TColor Frame, TColor Fill)
     C->Brush()->SetColor(Fill);
     C->FillRect(r);
 }
-
-}   // namespace
 
 TbsDataSkinButtonControl* FindButtonEntry(TbsSkinData* SkinData, std::initializer_list<const char*> Names)
 {

@@ -26,15 +26,6 @@ void TileInto(TBitmap* Dest, TBitmap* Picture, const TRect& Tile)
     }
 }
 
-void DrawFrameAndFill(TCanvas* C, const TRect& R, TColor Frame, TColor Fill)
-{
-    TRect r = R;
-    Frame3D(C, r, Frame, Frame, 1);
-    C->Brush()->SetStyle(bsSolid);
-    C->Brush()->SetColor(Fill);
-    C->FillRect(r);
-}
-
 }   // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -502,9 +493,9 @@ void TbsSkinCustomListBox::DrawCaptionButton(TCanvas* Cnvs, int I)
         if (RectIsEmpty(b.R))
             return;
         if (b.Down && b.MouseIn)
-            DrawFrameAndFill(Cnvs, b.R, TColor(0xB76B3B), TColor(0xE4BCA2));
+            FrameAndFill(Cnvs, b.R, TColor(0xB76B3B), TColor(0xE4BCA2));
         else if (b.MouseIn)
-            DrawFrameAndFill(Cnvs, b.R, TColor(0xB76B3B), TColor(0xF3D4C1));
+            FrameAndFill(Cnvs, b.R, TColor(0xB76B3B), TColor(0xF3D4C1));
         else {
             Cnvs->Brush()->SetStyle(bsSolid);
             Cnvs->Brush()->SetColor(clBtnShadow);

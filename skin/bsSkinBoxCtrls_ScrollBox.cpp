@@ -402,19 +402,10 @@ void TbsSkinScrollBox::Dispatch(TMessage& Message)
         }
         return;
     case SKINMSG_PAINT_NC_TO_DC:
-        if (Message.WParam && HasFrame()) {
-            PaintFrame(HDC(Message.WParam));
-            Message.Result = SKINMSG_NC_PAINTED;
-        } else
-            Message.Result = 0;
-        return;
     case SKINMSG_PAINT_FRAME_TO_DC:
-        if (Message.LParam != SKINMSG_PAINT_TO_DC_MARK)
-            break;
-        if (Message.WParam && HasFrame())
-            PaintFrame(HDC(Message.WParam));
-        Message.Result = SKINMSG_PAINT_TO_DC_MARK;
-        return;
+        if (AnswerPaintToDC(Message, [this](HDC dc) { return HasFrame() && (PaintFrame(dc), true); }))
+            return;
+        break;
     case WM_SIZE:
         TbsSkinCustomControl::Dispatch(Message);
         if (HandleAllocated())

@@ -16,15 +16,6 @@ constexpr int HitLeftImage = 104, HitRightImage = 105;
 
 bool InRect(const TRect& R, TPoint P) { return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom; }
 
-void FrameAndFill(TCanvas* C, const TRect& R, TColor Frame, TColor Fill)
-{
-    TRect r = R;
-    Frame3D(C, r, Frame, Frame, 1);
-    C->Brush()->SetStyle(bsSolid);
-    C->Brush()->SetColor(Fill);
-    C->FillRect(r);
-}
-
 bool ValidImage(TCustomImageList* Images, int Index) { return Images && Index >= 0 && Index < Images->Count(); }
 
 }   // namespace

@@ -251,6 +251,9 @@ public:
     virtual void AdjustSkinSize(int& AWidth, int& AHeight) { AdjustFace(AWidth, AHeight, this->FIndex != -1); }
     // The window's region from the face's mask (a windowless control has none).
     virtual void ApplyMaskRegion() {}
+    // Skinned: fits a new size to the face (a fixed face keeps its client rectangle) and reapplies the mask;
+    // centred in a tool bar that keeps its controls centred.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
 protected:
     bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
@@ -279,7 +282,6 @@ public:
 
     void GetSkinData() override;
     void CreateControlSkinImage(TBitmap* B) override;
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     void ApplyMaskRegion() override;
     void ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R);
@@ -288,12 +290,9 @@ public:
 
 protected:
     void Paint() override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateControlRegion();
     // The client fill of the forced-background path: the entry's client tile over R, clipped to Clip.
     void FillClientTile(const TRect& Fill, const TRect& Clip);
-    // The vertical centre in a tool bar that keeps its controls centred.
-    void CenterInToolBar(int& ATop, int AHeight);
 
     bool FForceBackground = false;
     bool FDrawbackground = true;
@@ -319,17 +318,32 @@ public:
 
     void GetSkinData() override;
     void CreateControlSkinImage(TBitmap* B) override;
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     void ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R);
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
 };
 
 // The vertical centre of a control of height AHeight in the skin client area of a tool bar parent that
 // keeps its controls centred; ATop unchanged for any other parent.
 void CenterInSkinToolBar(TControl* Control, int& ATop, int AHeight);
+
+// Answers SKINMSG_PAINT_NC_TO_DC and a marked SKINMSG_PAINT_FRAME_TO_DC for a window that draws its
+// non-client part into the given device context: Paint(dc) draws it and tells whether there was anything
+// to draw. False for any other message and for a frame request without the mark (those go on).
+template <class Paint>
+bool AnswerPaintToDC(TMessage& Message, Paint P)
+{
+    const HDC dc = HDC(Message.WParam);
+    if (Message.Msg == SKINMSG_PAINT_NC_TO_DC) {
+        Message.Result = dc && P(dc) ? SKINMSG_NC_PAINTED : 0;
+        return true;
+    }
+    if (Message.Msg != SKINMSG_PAINT_FRAME_TO_DC || Message.LParam != SKINMSG_PAINT_TO_DC_MARK)
+        return false;
+    if (dc)
+        P(dc);
+    Message.Result = SKINMSG_PAINT_TO_DC_MARK;
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Buttons
@@ -641,6 +655,7 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void CMMouseEnter(TMessage& Message) override;
     void CMMouseLeave(TMessage& Message) override;
+    void MouseCrossed(TMessage& Message, bool Entered);
     void CMEnabledChanged(TMessage& Message) override;
     void CMTextChanged(TMessage& Message) override;
     void CMDialogChar(TMessage& Message) override;
@@ -654,6 +669,8 @@ protected:
     void DrawButtonText(TBitmap* B, const TRect& TextRect, bool ADown, bool AMouseIn);
     // The content straight onto the control's canvas without a background (a transparent idle button).
     void PaintTransparentContent(bool Skinned);
+    void UseDefaultFont(TCanvas* c);
+    void PaintContent(TCanvas* c, const TRect& r, bool UseHotImages);
     bool Reacting() const { return (FGroupIndex == 0 || !FDown) && Enabled(); }
     void Redraw() override;
     void StartAnimate(bool AInc);

@@ -1,6 +1,7 @@
 // The control bases: shared pieces, the face geometry, TbsSkinControl and TbsSkinCustomControl, and their
 // windowless twins TbsGraphicSkinControl and TbsGraphicSkinCustomControl.
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 #include <limits>
 
@@ -523,11 +524,6 @@ void TbsSkinCustomControl::GetSkinData()
     }
 }
 
-void TbsSkinCustomControl::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TbsSkinControl::Notification(AComponent, Operation);
-}
-
 void TbsSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeControlImage(B, Picture, SkinRect); }
 
 void TbsSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R)
@@ -536,8 +532,6 @@ void TbsSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TR
 }
 
 TRect TbsSkinCustomControl::CalcSkinObjectRect(const TRect& R) const { return CalcFaceObjectRect(R, Width(), Height()); }
-
-void TbsSkinCustomControl::CenterInToolBar(int& ATop, int AHeight) { CenterInSkinToolBar(this, ATop, AHeight); }
 
 void CenterInSkinToolBar(TControl* Control, int& ATop, int AHeight)
 {
@@ -548,30 +542,14 @@ void CenterInSkinToolBar(TControl* Control, int& ATop, int AHeight)
     ATop = r.Top + GetRectHeight(r) / 2 - AHeight / 2;
 }
 
-void TbsSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
-{
-    GetSkinData();
-    const bool resizing = (AWidth != Width() || AHeight != Height()) && FIndex != -1;
-    if (resizing) {
-        AdjustSkinSize(AWidth, AHeight);
-        if (ResizeMode == rmFixed)
-            NewClRect = ClRect;
-    }
-    CenterInToolBar(ATop, AHeight);
-    TbsSkinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (resizing) {
-        ApplyMaskRegion();
-        Repaint();
-    }
-    if (FIndex != -1 && StretchEffect)
-        NotifyChildrenBackgroundChanged();
-}
+namespace {
 
-void TbsSkinCustomControl::NotifyChildrenBackgroundChanged()
+// Tells each child control of W that the background behind it changed.
+void TellChildrenBackgroundChanged(TWinControl* W)
 {
     std::vector<TControl*> children;
-    for (int i = 0; i < ControlCount(); ++i)
-        children.push_back(Controls(i));
+    for (int i = 0; i < W->ControlCount(); ++i)
+        children.push_back(W->Controls(i));
     for (TControl* c : children) {
         if (auto* w = dynamic_cast<TWinControl*>(c))
             SendMessage(w->Handle(), SKINMSG_PARENT_BG_CHANGED, 0, 0);
@@ -579,6 +557,10 @@ void TbsSkinCustomControl::NotifyChildrenBackgroundChanged()
             c->Perform(SKINMSG_PARENT_BG_CHANGED, 0, 0);
     }
 }
+
+}   // namespace
+
+void TbsSkinCustomControl::NotifyChildrenBackgroundChanged() { TellChildrenBackgroundChanged(this); }
 
 void TbsSkinCustomControl::ApplyMaskRegion()
 {
@@ -757,6 +739,28 @@ void TbsSkinFaceControl<Base>::CreateControlDefaultImage(TBitmap* B)
 }
 
 template <class Base>
+void TbsSkinFaceControl<Base>::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    this->GetSkinData();
+    const bool resizing = (AWidth != this->Width() || AHeight != this->Height()) && this->FIndex != -1;
+    if (resizing) {
+        AdjustSkinSize(AWidth, AHeight);
+        if (this->ResizeMode == rmFixed)
+            this->NewClRect = this->ClRect;
+    }
+    CenterInSkinToolBar(this, ATop, AHeight);
+    Base::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (resizing) {
+        ApplyMaskRegion();
+        this->Repaint();
+    }
+    // A stretched face moves under the children of a windowed control at every new size.
+    if constexpr (std::is_base_of_v<TWinControl, Base>)
+        if (this->FIndex != -1 && this->StretchEffect)
+            TellChildrenBackgroundChanged(this);
+}
+
+template <class Base>
 void TbsSkinFaceControl<Base>::ChangeSkinData()
 {
     this->GetSkinData();
@@ -804,11 +808,6 @@ void TbsGraphicSkinCustomControl::GetSkinData()
     }
 }
 
-void TbsGraphicSkinCustomControl::Notification(TComponent* AComponent, TOperation Operation)
-{
-    TbsGraphicSkinControl::Notification(AComponent, Operation);
-}
-
 void TbsGraphicSkinCustomControl::CreateControlSkinImage(TBitmap* B) { ComposeControlImage(B, Picture, SkinRect); }
 
 void TbsGraphicSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, const TRect& R)
@@ -816,17 +815,3 @@ void TbsGraphicSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, c
     ComposeFace(B, SB, R, Width(), Height(), false);
 }
 
-void TbsGraphicSkinCustomControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
-{
-    GetSkinData();
-    const bool resizing = (AWidth != Width() || AHeight != Height()) && FIndex != -1;
-    if (resizing) {
-        AdjustSkinSize(AWidth, AHeight);
-        if (ResizeMode == rmFixed)
-            NewClRect = ClRect;
-    }
-    CenterInSkinToolBar(this, ATop, AHeight);
-    TbsGraphicSkinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (resizing)
-        Repaint();
-}

@@ -24,11 +24,9 @@ std::string CutText(TCanvas* Cnvs, std::string Text, int Width)
 
 void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCustomDrawState State, bool& DefaultDraw)
 {
-    if ((ComponentState() & csDesigning) || !FSD || FSD->Empty || !Item || !HandleAllocated())
-        return;
     // The item entry, read as a list box's; an entry of another kind counts as missing.
-    const int itemEntry = FSD->GetControlIndex(FItemSkinDataName);
-    auto* entry = itemEntry == -1 ? nullptr : dynamic_cast<TbsDataSkinListBox*>(FSD->CtrlList->Items(itemEntry));
+    const bool drawn = !(ComponentState() & csDesigning) && Item && HandleAllocated();
+    auto* entry = drawn ? EntryOfKind<TbsDataSkinListBox>(FSD, FItemSkinDataName) : nullptr;
     if (!entry)
         return;
     DefaultDraw = false;

@@ -177,14 +177,8 @@ void TbsSkinSpeedButton::CreateControlDefaultImage(TBitmap* B)
         c->Brush()->SetColor(clBtnFace);
         c->FillRect(r);
     }
-    c->Font()->Assign(FDefaultFont);
-    c->Font()->SetCharset(SkinCharset(FSD, FDefaultFont));
-    if (!Enabled())
-        c->Font()->SetColor(clBtnShadow);
-    bool drawDefault = true;
-    OnPaint(this, c, r, FDown, FMouseIn, drawDefault);
-    if (drawDefault)
-        DrawContent(c, r, FDown, FMouseIn, true);
+    UseDefaultFont(c);
+    PaintContent(c, r, true);
 }
 
 void TbsSkinSpeedButton::PaintTransparentContent(bool Skinned)
@@ -196,16 +190,27 @@ void TbsSkinSpeedButton::PaintTransparentContent(bool Skinned)
         TbsSkinColors* colors = FSD->SkinColors();
         c->Font()->SetColor(!Enabled() ? colors->cBtnShadow() : FUseSkinFontColor ? colors->cBtnText() : FDefaultFont->Color());
         r = NewClRect;
-    } else {
-        c->Font()->Assign(FDefaultFont);
-        c->Font()->SetCharset(SkinCharset(FSD, FDefaultFont));
-        if (!Enabled())
-            c->Font()->SetColor(clBtnShadow);
-    }
+    } else
+        UseDefaultFont(c);
+    PaintContent(c, r, false);
+}
+
+// The unskinned font: the default font in the skin's charset, greyed while disabled.
+void TbsSkinSpeedButton::UseDefaultFont(TCanvas* c)
+{
+    c->Font()->Assign(FDefaultFont);
+    c->Font()->SetCharset(SkinCharset(FSD, FDefaultFont));
+    if (!Enabled())
+        c->Font()->SetColor(clBtnShadow);
+}
+
+// OnPaint first; the glyph and caption unless it draws them itself.
+void TbsSkinSpeedButton::PaintContent(TCanvas* c, const TRect& r, bool UseHotImages)
+{
     bool drawDefault = true;
     OnPaint(this, c, r, FDown, FMouseIn, drawDefault);
     if (drawDefault)
-        DrawContent(c, r, FDown, FMouseIn, false);
+        DrawContent(c, r, FDown, FMouseIn, UseHotImages);
 }
 
 void TbsSkinSpeedButton::PaintButtonFace(const TRect& R, bool ADown, bool AMouseIn)
@@ -360,30 +365,29 @@ void TbsSkinSpeedButton::ActionChange(TObject* Sender, bool CheckDefaults)
 
 // ---- mouse and messages ----
 
-void TbsSkinSpeedButton::CMMouseEnter(TMessage& Message)
-{
-    const bool designing = (ComponentState() & csDesigning) != 0;
-    if (FFlat && Reacting() && !designing)
-        SetTransparentNoRepaint(false);
-    TComponentGuard alive(this);
-    TbsGraphicSkinCustomControl::CMMouseEnter(Message);
-    if (!alive.Alive() || !Enabled() || designing)
-        return;
-    FMouseIn = true;
-    EnterFace(Reacting());
-}
+void TbsSkinSpeedButton::CMMouseEnter(TMessage& Message) { MouseCrossed(Message, true); }
 
-void TbsSkinSpeedButton::CMMouseLeave(TMessage& Message)
+void TbsSkinSpeedButton::CMMouseLeave(TMessage& Message) { MouseCrossed(Message, false); }
+
+// A flat reacting button is opaque while the mouse is over it; the face follows the mouse unless
+// disabled or designed (a down button of a group keeps its face on leaving).
+void TbsSkinSpeedButton::MouseCrossed(TMessage& Message, bool Entered)
 {
     const bool designing = (ComponentState() & csDesigning) != 0;
     if (FFlat && Reacting() && !designing)
-        SetTransparentNoRepaint(true);
+        SetTransparentNoRepaint(!Entered);
     TComponentGuard alive(this);
-    TbsGraphicSkinCustomControl::CMMouseLeave(Message);
+    if (Entered)
+        TbsGraphicSkinCustomControl::CMMouseEnter(Message);
+    else
+        TbsGraphicSkinCustomControl::CMMouseLeave(Message);
     if (!alive.Alive() || !Enabled() || designing)
         return;
-    FMouseIn = false;
-    LeaveFace(FGroupIndex == 0 || !FDown);
+    FMouseIn = Entered;
+    if (Entered)
+        EnterFace(Reacting());
+    else
+        LeaveFace(FGroupIndex == 0 || !FDown);
 }
 
 void TbsSkinSpeedButton::MouseMove(TShiftState Shift, int X, int Y)

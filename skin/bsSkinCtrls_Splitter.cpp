@@ -1,5 +1,6 @@
 // The skinned splitter, group box and status bar.
 #include "bsSkinCtrls.h"
+#include "bsReference.h"
 
 #include <algorithm>
 
@@ -66,13 +67,7 @@ void TbsSkinSplitter::SetTransparent(bool Value)
 
 void TbsSkinSplitter::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD != Value) {
-        if (FSD)
-            FSD->RemoveFreeNotification(this);
-        FSD = Value;
-        if (FSD)
-            FSD->FreeNotification(this);
-    }
+    SetReference(this, FSD, Value);
     ChangeSkinData();
 }
 
@@ -94,16 +89,12 @@ void TbsSkinSplitter::RequestAlign()
 
 void TbsSkinSplitter::GetSkinData()
 {
-    FIndex = (!FSD || FSD->Empty) ? -1 : FSD->GetControlIndex(FSkinDataName);
-    FSkinPicture = nullptr;
-    if (FIndex == -1)
-        return;
     // Only a splitter entry gives a thickness and a face: another kind counts as missing.
-    auto* e = dynamic_cast<TbsDataSkinSplitterControl*>(FSD->CtrlList->Items(FIndex));
-    if (!e) {
-        FIndex = -1;
+    auto* e = EntryOfKind<TbsDataSkinSplitterControl>(FSD, FSkinDataName);
+    FIndex = e ? FSD->GetControlIndex(FSkinDataName) : -1;
+    FSkinPicture = nullptr;
+    if (!e)
         return;
-    }
     LTPt = e->LTPoint;
     RTPt = e->RTPoint;
     LBPt = e->LBPoint;

@@ -307,11 +307,9 @@ void TbsSkinCustomTreeView::HScrollBarChange(TObject*)
 void TbsSkinCustomTreeView::SkinDrawItem(TCustomTreeView*, TTreeNode* Node, TCustomDrawState State,
                                          TCustomDrawStage Stage, bool&, bool& DefaultDraw)
 {
-    if (Stage != cdPrePaint || !Node || !FSD || FSD->Empty || !HandleAllocated())
-        return;
     // The selected node's entry, read as a list box's; an entry of another kind counts as missing.
-    const int itemEntry = FSD->GetControlIndex(FItemSkinDataName);
-    auto* entry = itemEntry == -1 ? nullptr : dynamic_cast<TbsDataSkinListBox*>(FSD->CtrlList->Items(itemEntry));
+    auto* entry = Stage == cdPrePaint && Node && HandleAllocated() ? EntryOfKind<TbsDataSkinListBox>(FSD, FItemSkinDataName)
+                                                                    : nullptr;
     if (!entry)
         return;
     DefaultDraw = false;

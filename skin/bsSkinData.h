@@ -1520,6 +1520,17 @@ private:
     friend struct TbsDecodedSkin;
 };
 
+// The control entry of that name when it is of kind T (an entry of another kind counts as missing; so does
+// every entry of a missing or empty skin).
+template <class T>
+T* EntryOfKind(TbsSkinData* SkinData, const std::string& Name)
+{
+    if (!SkinData || SkinData->Empty)
+        return nullptr;
+    const int i = SkinData->GetControlIndex(Name);
+    return i == -1 ? nullptr : dynamic_cast<T*>(SkinData->CtrlList->Items(i));
+}
+
 // Reads the BMP file image at the stream's position into Bitmap: the image spans its own bfSize, which
 // must cover the headers and lie within the stream; "Bitmap image is not valid" otherwise.
 void ReadSkinBitmap(TStream* Stream, TBitmap* Bitmap);

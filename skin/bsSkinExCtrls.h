@@ -128,6 +128,7 @@ public:
     void FindPageUp();
     void FindPageDown();
     void DrawItem(int Index, TCanvas* Cnvs);
+    void DrawVisibleItems(TCanvas* c);
     void DefaultDrawItem(int Index, TCanvas* Cnvs);
     void SkinDrawItem(int Index, TCanvas* Cnvs);
     void SkinDrawHeaderItem(int Index, TCanvas* Cnvs);

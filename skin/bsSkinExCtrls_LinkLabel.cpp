@@ -1,5 +1,6 @@
 // The hyperlink label.
 #include "bsSkinExCtrls.h"
+#include "bsReference.h"
 
 #include "SystemActions.h"
 #include "TextEngine.h"
@@ -26,13 +27,7 @@ void TbsSkinLinkLabel::SetUseUnderLine(bool Value)
 
 void TbsSkinLinkLabel::SetSkinData(TbsSkinData* Value)
 {
-    if (FSD != Value) {
-        if (FSD)
-            FSD->RemoveFreeNotification(this);
-        FSD = Value;
-        if (FSD)
-            FSD->FreeNotification(this);
-    }
+    SetReference(this, FSD, Value);
     if (FSD)
         ChangeSkinData();
 }
@@ -46,15 +41,11 @@ void TbsSkinLinkLabel::Notification(TComponent* AComponent, TOperation Operation
 
 void TbsSkinLinkLabel::GetSkinData()
 {
-    FIndex = (!FSD || FSD->Empty) ? -1 : FSD->GetControlIndex(FSkinDataName);
-    if (FIndex == -1)
-        return;
     // Only a label entry gives a font and colours: another kind counts as missing.
-    auto* e = dynamic_cast<TbsDataSkinStdLabelControl*>(FSD->CtrlList->Items(FIndex));
-    if (!e) {
-        FIndex = -1;
+    auto* e = EntryOfKind<TbsDataSkinStdLabelControl>(FSD, FSkinDataName);
+    FIndex = e ? FSD->GetControlIndex(FSkinDataName) : -1;
+    if (!e)
         return;
-    }
     FontName = e->FontName;
     FontColor = e->FontColor;
     FontStyle = e->FontStyle;

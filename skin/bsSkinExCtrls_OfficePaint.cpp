@@ -7,16 +7,6 @@
 
 namespace {
 
-// The entry of that name when it is of kind T (an entry of another kind counts as missing).
-template <class T>
-T* EntryOfKind(TbsSkinData* SkinData, const std::string& Name)
-{
-    if (!SkinData || SkinData->Empty)
-        return nullptr;
-    const int i = SkinData->GetControlIndex(Name);
-    return i == -1 ? nullptr : dynamic_cast<T*>(SkinData->CtrlList->Items(i));
-}
-
 int DrawTextIn(TCanvas* K, const std::string& Text, TRect& R, UINT Flags)
 {
     HDC dc = K->Handle();
@@ -37,20 +27,19 @@ void TbsSkinOfficeListBox::CreateControlDefaultImage(TBitmap* B)
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(clWindow);
     c->FillRect(Rect(2, 2, Width() - 2, Height() - 2));
-    CalcItemRects();
-    HDC dc = c->Handle();
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, FItemsRect.Left, FItemsRect.Top, FItemsRect.Right, FItemsRect.Bottom);
-    for (int i = 0; i < FItems->Count(); ++i)
-        if (FItems->Items(i)->IsVisible)
-            DrawItem(i, c);
-    RestoreDC(dc, saved);
+    DrawVisibleItems(c);
 }
 
 void TbsSkinOfficeListBox::CreateControlSkinImage(TBitmap* B)
 {
     TbsSkinCustomControl::CreateControlSkinImage(B);
     TCanvas* c = B->Canvas();
+    DrawVisibleItems(c);
+}
+
+// The shown items over the face, clipped to the items rectangle.
+void TbsSkinOfficeListBox::DrawVisibleItems(TCanvas* c)
+{
     CalcItemRects();
     HDC dc = c->Handle();
     const int saved = SaveDC(dc);

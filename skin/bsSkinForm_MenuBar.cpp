@@ -1453,27 +1453,13 @@ bool TbsSkinMainMenuBar::PressActiveItem()
     return false;
 }
 
-void TbsSkinMainMenuBar::SelectNextItem()
-{
-    std::vector<TbsSkinMainMenuBarItem*> items;
-    for (auto& o : ObjectList)
-        if (auto* it = ItemOf(o.get()); it && it->Enabled && it->Shown())
-            items.push_back(it);
-    if (items.empty())
-        return;
-    TComponentGuard self(this);
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i]->Active || items[i]->FDown) {
-            items[i]->MouseLeave();
-            if (!self.Alive())
-                return;
-            items[(i + 1) % items.size()]->MouseEnter();
-            return;
-        }
-    items.front()->MouseEnter();
-}
+void TbsSkinMainMenuBar::SelectNextItem() { StepActiveItem(true); }
 
-void TbsSkinMainMenuBar::SelectPreviousItem()
+void TbsSkinMainMenuBar::SelectPreviousItem() { StepActiveItem(false); }
+
+// Moves the hot item one shown, enabled item on (wrapping round); with none hot, the first (forward) or the
+// last (backward) becomes hot.
+void TbsSkinMainMenuBar::StepActiveItem(bool Forward)
 {
     std::vector<TbsSkinMainMenuBarItem*> items;
     for (auto& o : ObjectList)
@@ -1481,16 +1467,19 @@ void TbsSkinMainMenuBar::SelectPreviousItem()
             items.push_back(it);
     if (items.empty())
         return;
+    const size_t n = items.size();
     TComponentGuard self(this);
-    for (size_t i = items.size(); i-- > 0;)
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = Forward ? k : n - 1 - k;
         if (items[i]->Active || items[i]->FDown) {
             items[i]->MouseLeave();
             if (!self.Alive())
                 return;
-            items[(i + items.size() - 1) % items.size()]->MouseEnter();
+            items[(i + (Forward ? 1 : n - 1)) % n]->MouseEnter();
             return;
         }
-    items.back()->MouseEnter();
+    }
+    (Forward ? items.front() : items.back())->MouseEnter();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -183,6 +183,7 @@ public:
     void ItemMenuClosed();
     void SelectNextItem();
     void SelectPreviousItem();
+    void StepActiveItem(bool Forward);
     bool PressActiveItem();
     bool SelectAccelItem(WORD Key);
     void ShowMDIChildButtons();

@@ -154,6 +154,7 @@ public:
     void StopScroll();
     void TrackMouse(int X, int Y);
     void SelectNextItem();
+    void HotItemMoved();
     void SelectPrevItem();
     // The three-part face of Source at Width x its height (stretched or tiled middle), composed once per
     // level: every row of one state shares it. Null when the picture has no such part.
@@ -208,6 +209,7 @@ private:
     TRect DownMarkerRect() const;
     void DrawUpMarker(TCanvas* C);
     void DrawDownMarker(TCanvas* C);
+    void DrawScrollMarker(TCanvas* C, const TRect& r, int Code, int Arrow);
     void DrawMarkerBackground(TCanvas* C, const TRect& R);
     void RedrawMarkers();
     bool SelectByAccelerator(int CharCode);

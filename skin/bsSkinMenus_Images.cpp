@@ -44,26 +44,13 @@ TbsDataSkinMenuItem* MenuItemObject(TbsSkinData* SD)
     return nullptr;
 }
 
-// The messages that close the grid when they pass its filter.
+// The messages that close the grid when they pass its filter: those that cancel a menu, less the left
+// button press (it picks a cell), and the system keys.
 bool ClosesGrid(UINT Msg)
 {
-    switch (Msg) {
-    case WM_MOVE:
-    case WM_SIZE:
-    case WM_ACTIVATE:
-    case WM_KILLFOCUS:
-    case WM_CANCELMODE:
-    case WM_MOUSEACTIVATE:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCMBUTTONDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_SYSCHAR:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_PARENTNOTIFY: return true;
-    default: return false;
-    }
+    if (Msg == WM_SYSKEYDOWN || Msg == WM_SYSCHAR)
+        return true;
+    return Msg != WM_LBUTTONDOWN && IsMenuCancelMessage(Msg);
 }
 
 // The cell hints go through the skin hint component: a timed hint at the pointer.

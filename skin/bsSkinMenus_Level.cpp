@@ -518,28 +518,20 @@ void TbsSkinPopupWindow::DrawMarkerBackground(TCanvas* C, const TRect& R)
         C->CopyRect(TRect{R.Left, R.Top, R.Right, R.Top + h}, b.Canvas(), TRect{0, 0, R.Width(), h});
 }
 
-void TbsSkinPopupWindow::DrawUpMarker(TCanvas* C)
-{
-    const TRect r = UpMarkerRect();
-    TColor color;
-    if (PW) {
-        DrawMarkerBackground(C, r);
-        color = ScrollCode == 1 ? PW->ScrollMarkerActiveColor : PW->ScrollMarkerColor;
-    } else
-        color = ScrollCode == 1 ? clBtnText : clBtnShadow;
-    DrawSmallArrow(C, r, color, 3);
-}
+void TbsSkinPopupWindow::DrawUpMarker(TCanvas* C) { DrawScrollMarker(C, UpMarkerRect(), 1, 3); }
 
-void TbsSkinPopupWindow::DrawDownMarker(TCanvas* C)
+void TbsSkinPopupWindow::DrawDownMarker(TCanvas* C) { DrawScrollMarker(C, DownMarkerRect(), 2, 4); }
+
+// A scroll marker with its arrow; it is lit while the level scrolls its way (ScrollCode == Code).
+void TbsSkinPopupWindow::DrawScrollMarker(TCanvas* C, const TRect& r, int Code, int Arrow)
 {
-    const TRect r = DownMarkerRect();
     TColor color;
     if (PW) {
         DrawMarkerBackground(C, r);
-        color = ScrollCode == 2 ? PW->ScrollMarkerActiveColor : PW->ScrollMarkerColor;
+        color = ScrollCode == Code ? PW->ScrollMarkerActiveColor : PW->ScrollMarkerColor;
     } else
-        color = ScrollCode == 2 ? clBtnText : clBtnShadow;
-    DrawSmallArrow(C, r, color, 4);
+        color = ScrollCode == Code ? clBtnText : clBtnShadow;
+    DrawSmallArrow(C, r, color, Arrow);
 }
 
 void TbsSkinPopupWindow::RedrawMarkers()
@@ -846,6 +838,18 @@ void TbsSkinPopupWindow::PopupKeyDown(int CharCode)
     }
 }
 
+// After a step from OldActiveItem to ActiveItem: the new item lights, then the old one (if still there)
+// goes dark.
+void TbsSkinPopupWindow::HotItemMoved()
+{
+    if (ActiveItem == OldActiveItem)
+        return;
+    TComponentGuard self(this);
+    Items(ActiveItem)->MouseEnter(true);
+    if (self.Alive() && OldActiveItem != -1 && OldActiveItem < ItemCount())
+        Items(OldActiveItem)->MouseLeave();
+}
+
 void TbsSkinPopupWindow::SelectNextItem()
 {
     const int count = ItemCount();
@@ -866,12 +870,7 @@ void TbsSkinPopupWindow::SelectNextItem()
         if (Scroll && ScrollCode == 0 && i == lastVisible())
             ScrollDown(true);
     }
-    if (ActiveItem == OldActiveItem)
-        return;
-    TComponentGuard self(this);
-    Items(ActiveItem)->MouseEnter(true);
-    if (self.Alive() && OldActiveItem != -1 && OldActiveItem < ItemCount())
-        Items(OldActiveItem)->MouseLeave();
+    HotItemMoved();
 }
 
 void TbsSkinPopupWindow::SelectPrevItem()
@@ -893,10 +892,5 @@ void TbsSkinPopupWindow::SelectPrevItem()
         if (Scroll && ScrollCode == 0 && i == VisibleStartIndex)
             ScrollUp(true);
     }
-    if (ActiveItem == OldActiveItem)
-        return;
-    TComponentGuard self(this);
-    Items(ActiveItem)->MouseEnter(true);
-    if (self.Alive() && OldActiveItem != -1 && OldActiveItem < ItemCount())
-        Items(OldActiveItem)->MouseLeave();
+    HotItemMoved();
 }

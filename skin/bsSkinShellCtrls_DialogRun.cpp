@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "bsReference.h"
 #include "bsSkinData.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinForm.h"
@@ -29,37 +30,16 @@ TbsSkinShellDialog::~TbsSkinShellDialog()
     delete FDefaultFont;
 }
 
-void TbsSkinShellDialog::Link(TComponent* Old, TComponent* Value)
-{
-    if (Old && Old != Value)
-        Old->RemoveFreeNotification(this);
-    if (Value)
-        Value->FreeNotification(this);
-}
+void TbsSkinShellDialog::SetSkinData(TbsSkinData* Value) { SetReference(this, FSD, Value); }
 
-void TbsSkinShellDialog::SetSkinData(TbsSkinData* Value)
-{
-    Link(FSD, Value);
-    FSD = Value;
-}
-
-void TbsSkinShellDialog::SetCtrlSkinData(TbsSkinData* Value)
-{
-    Link(FCtrlFSD, Value);
-    FCtrlFSD = Value;
-}
+void TbsSkinShellDialog::SetCtrlSkinData(TbsSkinData* Value) { SetReference(this, FCtrlFSD, Value); }
 
 void TbsSkinShellDialog::SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
 
 void TbsSkinShellDialog::Notification(TComponent* AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FSD)
-        FSD = nullptr;
-    if (AComponent == FCtrlFSD)
-        FCtrlFSD = nullptr;
+    ForgetReferences(AComponent, Operation, FSD, FCtrlFSD);
 }
 
 std::optional<bool> TbsSkinShellDialog::AskHandler(TbsDialogRequest& Request)

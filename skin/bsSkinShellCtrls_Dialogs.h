@@ -97,8 +97,6 @@ public:
 protected:
     TbsSkinShellDialog(TComponent* AOwner, std::string ATitle, int ADefaultWidth, int ADefaultHeight);
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    // Keeps a reference to a component the dialog does not own, cleared when that component goes.
-    void Link(TComponent* Old, TComponent* Value);
 
     // The installed handler's answer to Request (nullopt: the real dialog is to show).
     std::optional<bool> AskHandler(TbsDialogRequest& Request);

@@ -2,6 +2,7 @@
 // folder button.
 #include "bsDialogs.h"
 #include "bsPngImageList.h"
+#include "bsReference.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
@@ -206,17 +207,9 @@ TbsSkinSelectDirectoryDialog::~TbsSkinSelectDirectoryDialog()
     SetToolBarImageList(nullptr);
 }
 
-void TbsSkinSelectDirectoryDialog::SetTreeButtonImageList(TCustomImageList* Value)
-{
-    Link(FTreeButtonImageList, Value);
-    FTreeButtonImageList = Value;
-}
+void TbsSkinSelectDirectoryDialog::SetTreeButtonImageList(TCustomImageList* Value) { SetReference(this, FTreeButtonImageList, Value); }
 
-void TbsSkinSelectDirectoryDialog::SetToolBarImageList(TCustomImageList* Value)
-{
-    Link(FToolBarImageList, Value);
-    FToolBarImageList = Value;
-}
+void TbsSkinSelectDirectoryDialog::SetToolBarImageList(TCustomImageList* Value) { SetReference(this, FToolBarImageList, Value); }
 
 void TbsSkinSelectDirectoryDialog::Notification(TComponent* AComponent, TOperation Operation)
 {

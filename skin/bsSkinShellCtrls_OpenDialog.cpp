@@ -5,6 +5,7 @@
 #include "SysUtils.h"
 #include "bsDialogs.h"
 #include "bsPngImageList.h"
+#include "bsReference.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinData.h"
@@ -280,11 +281,7 @@ TbsSkinOpenDialog::~TbsSkinOpenDialog()
     delete FFiles;
 }
 
-void TbsSkinOpenDialog::SetToolBarImageList(TCustomImageList* Value)
-{
-    Link(FToolBarImageList, Value);
-    FToolBarImageList = Value;
-}
+void TbsSkinOpenDialog::SetToolBarImageList(TCustomImageList* Value) { SetReference(this, FToolBarImageList, Value); }
 
 void TbsSkinOpenDialog::Notification(TComponent* AComponent, TOperation Operation)
 {

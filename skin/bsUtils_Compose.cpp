@@ -4,6 +4,7 @@
 
 using bsdraw::CopyPiece;
 using bsdraw::PiecesWriteWhole;
+using bsdraw::ResizeBitmap;
 using bsdraw::TCoverage;
 using bsdraw::TileAxis;
 using bsdraw::TR64;
@@ -110,11 +111,7 @@ bool SizeDest(TBitmap* Dest, int64_t W, int64_t H, bool Whole)
     H = std::max<int64_t>(H, 0);
     if (W > 0 && H > 0 && !TSurface::ValidSize(int(std::min<int64_t>(W, INT32_MAX)), int(std::min<int64_t>(H, INT32_MAX)), 32))
         W = H = 0;
-    if (Whole)
-        Dest->SetSizeForOverwrite(int(W), int(H));
-    else
-        Dest->SetSize(int(W), int(H));
-    return !Dest->Empty();
+    return ResizeBitmap(Dest, W, H, Whole);
 }
 
 // Sizes Dest to W x H for the composition Run(composer) from the picture at (OX, OY), and runs it when

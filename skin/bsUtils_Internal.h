@@ -29,6 +29,17 @@ inline bool PieceDraws(const TR64& D, const TR64& S)
     return true;
 }
 
+// Sizes B to W x H, with unspecified pixels when the caller writes them all (Whole); false when B is left
+// empty.
+inline bool ResizeBitmap(TBitmap* B, int64_t W, int64_t H, bool Whole)
+{
+    if (Whole)
+        B->SetSizeForOverwrite(int(W), int(H));
+    else
+        B->SetSize(int(W), int(H));
+    return !B->Empty();
+}
+
 // Copies S of the source canvas to D of the destination canvas through the stretch mapping, with the
 // destination's copy mode, when PieceDraws.
 inline void CopyPiece(TCanvas* Dst, const TR64& D, TCanvas* Src, const TR64& S)

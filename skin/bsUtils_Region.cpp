@@ -6,6 +6,7 @@
 
 using bsdraw::CopyPiece;
 using bsdraw::PiecesWriteWhole;
+using bsdraw::ResizeBitmap;
 using bsdraw::TCoverage;
 using bsdraw::TileAxis;
 using bsdraw::TR64;
@@ -71,11 +72,7 @@ bool SizeStrip(TBitmap* Strip, int64_t W, int64_t H, bool Whole = false)
 {
     if (!Strip || W <= 0 || H <= 0 || W > MaxSurfaceSide || H > MaxSurfaceSide)
         return false;
-    if (Whole)
-        Strip->SetSizeForOverwrite(int(W), int(H));
-    else
-        Strip->SetSize(int(W), int(H));
-    return !Strip->Empty();
+    return ResizeBitmap(Strip, W, H, Whole);
 }
 
 // Sizes a strip of the picture to W x H and copies its pieces into it: Pieces(copy, W, H) with a

@@ -530,6 +530,7 @@ public:
     void GetPageBounds(TRect& R);
     TbsAppMenuPage* CreatePage();
     void CalcItemRects();
+    int64_t LayoutItems(int64_t Top, int64_t PageTop, bool Place);
     // Min, Max and Page of the item column.
     void GetContentHeight(int& Min, int& Max, int& Page);
     void ScrollToItem(int Index);

@@ -274,9 +274,6 @@ void TbsAppMenu::DrawAppMenuCaption(TCanvas* Cnvs, const TRect& R)
 
 void TbsAppMenu::CalcItemRects()
 {
-    const int IH = FData ? GetRectHeight(FData->ItemRect) : DefaultItemHeight;
-    const int PH = FData ? GetRectHeight(FData->PageItemRect) : DefaultPageItemHeight;
-    const bool same = FData && RectsEqual(FData->PageItemRect, FData->ItemRect);
     FBackButtonRect = NullRect();
     int y0 = 0;
     if (FData && !RectIsEmpty(FData->BackButtonRect)) {
@@ -284,40 +281,17 @@ void TbsAppMenu::CalcItemRects()
         FBackButtonRect = CanDrawAppMenuCaption() ? Rect(23, 0, 23 + bw, bh) : Rect(23, 3, 23 + bw, bh + 3);
         y0 = bh + 5;
     }
-    int y = y0 - FScrollOffset + 7;
-    bool first = true;
-    bool afterCommand = false;
-    for (int i = 0; i < FItems->Count(); ++i) {
-        TbsAppMenuItem* it = FItems->GetItem(i);
-        if (!it->Visible())
-            continue;
-        const bool page = it->FPage != nullptr;
-        if (page && !same) {
-            if (first)
-                y = 30 - FScrollOffset;
-            else if (afterCommand)
-                y += 8;
-        }
-        if (page) {
-            it->ItemRect = Rect(0, y, FItemWidth, y + PH);
-            y += PH + (same ? 0 : 8);
-        } else {
-            it->ItemRect = same ? Rect(0, y, FItemWidth, y + IH) : Rect(8, y, FItemWidth - 8, y + IH);
-            y += IH;
-        }
-        afterCommand = !page;
-        first = false;
-    }
+    LayoutItems(y0 - FScrollOffset + 7, 30 - FScrollOffset, true);
 }
 
-void TbsAppMenu::GetContentHeight(int& Min, int& Max, int& Page)
+// Walks the shown items down from Top (a first page item starts at PageTop when pages have their own
+// height), placing them when Place; returns the bottom of the last one.
+int64_t TbsAppMenu::LayoutItems(int64_t Top, int64_t PageTop, bool Place)
 {
-    GetSkinData();
     const int IH = FData ? GetRectHeight(FData->ItemRect) : DefaultItemHeight;
     const int PH = FData ? GetRectHeight(FData->PageItemRect) : DefaultPageItemHeight;
     const bool same = FData && RectsEqual(FData->PageItemRect, FData->ItemRect);
-    const int y0 = FData && !RectIsEmpty(FData->BackButtonRect) ? GetRectHeight(FData->BackButtonRect) + 5 : 0;
-    int64_t y = y0 + 7;
+    int64_t y = Top;
     bool first = true, afterCommand = false;
     for (int i = 0; i < FItems->Count(); ++i) {
         TbsAppMenuItem* it = FItems->GetItem(i);
@@ -326,14 +300,27 @@ void TbsAppMenu::GetContentHeight(int& Min, int& Max, int& Page)
         const bool page = it->FPage != nullptr;
         if (page && !same) {
             if (first)
-                y = 30;
+                y = PageTop;
             else if (afterCommand)
                 y += 8;
         }
-        y += page && !same ? PH + 8 : (page ? PH : IH);
+        const int h = page ? PH : IH;
+        if (Place) {
+            const int top = int(y);
+            it->ItemRect = page || same ? Rect(0, top, FItemWidth, top + h) : Rect(8, top, FItemWidth - 8, top + h);
+        }
+        y += h + (page && !same ? 8 : 0);
         afterCommand = !page;
         first = false;
     }
+    return y;
+}
+
+void TbsAppMenu::GetContentHeight(int& Min, int& Max, int& Page)
+{
+    GetSkinData();
+    const int y0 = FData && !RectIsEmpty(FData->BackButtonRect) ? GetRectHeight(FData->BackButtonRect) + 5 : 0;
+    int64_t y = LayoutItems(y0 + 7, 30, false);
     if (FItems->Count() > 0 && FItems->GetItem(FItems->Count() - 1)->FPage)
         y += 25;
     Min = 0;

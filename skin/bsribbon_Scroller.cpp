@@ -401,19 +401,10 @@ void TbsPageScroller::Dispatch(TMessage& Message)
         FMouseIn = false;
         break;
     case SKINMSG_PAINT_NC_TO_DC:
-        if (Message.WParam != 0 && ButtonsShown()) {
-            DrawScrollButtons(HDC(Message.WParam));
-            Message.Result = SKINMSG_NC_PAINTED;
-        } else
-            Message.Result = 0;
-        return;
     case SKINMSG_PAINT_FRAME_TO_DC:
-        if (Message.LParam != SKINMSG_PAINT_TO_DC_MARK)
-            break;
-        if (Message.WParam != 0 && ButtonsShown())
-            DrawScrollButtons(HDC(Message.WParam));
-        Message.Result = SKINMSG_PAINT_TO_DC_MARK;
-        return;
+        if (AnswerPaintToDC(Message, [this](HDC dc) { return ButtonsShown() && (DrawScrollButtons(dc), true); }))
+            return;
+        break;
     default: break;
     }
     TCustomControl::Dispatch(Message);
