@@ -1,16 +1,5 @@
 // The reference a component keeps to another component it does not own (a skin data, an image list, a
-// menu): set through SetReference, the owner is told by Notification when the referenced component goes
-// away, and the component it referenced before no longer tells it.
+// menu): SetReference, shared with the platform's controls, lives with TComponent.
 #pragma once
 
 #include "Classes.h"
-
-template <class F, class V>
-void SetReference(TComponent* Owner, F*& Field, V* Value)
-{
-    if (Field && Field != Value)
-        Field->RemoveFreeNotification(Owner);
-    Field = Value;
-    if (Value)
-        Value->FreeNotification(Owner);
-}

@@ -936,11 +936,7 @@ void SetList(TCustomListView* v, TCustomImageList*& field, TCustomImageList* val
 {
     if (field == value)
         return;
-    if (field)
-        field->RemoveFreeNotification(v);
-    field = value;
-    if (value)
-        value->FreeNotification(v);
+    SetReference(v, field, value);
     if (v->HandleAllocated())
         SendMessage(v->Handle(), LVM_SETIMAGELIST, WPARAM(which), LPARAM(value ? value->Handle() : 0));
 }

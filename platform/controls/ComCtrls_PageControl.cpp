@@ -358,11 +358,7 @@ void TPageControl::SetImages(TCustomImageList* v)
 {
     if (v == FImages)
         return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FImages, v);
     LayoutChanged();
 }
 

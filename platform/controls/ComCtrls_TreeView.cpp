@@ -499,11 +499,7 @@ void TCustomTreeView::SetImages(TCustomImageList* v)
 {
     if (v == FImages)
         return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FImages, v);
     if (HandleAllocated())
         SendMessage(FHandle, TVM_SETIMAGELIST, TVSIL_NORMAL, LPARAM(v ? v->Handle() : 0));
 }
@@ -512,11 +508,7 @@ void TCustomTreeView::SetStateImages(TCustomImageList* v)
 {
     if (v == FStateImages)
         return;
-    if (FStateImages)
-        FStateImages->RemoveFreeNotification(this);
-    FStateImages = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FStateImages, v);
     if (HandleAllocated())
         SendMessage(FHandle, TVM_SETIMAGELIST, TVSIL_STATE, LPARAM(v ? v->Handle() : 0));
 }

@@ -493,11 +493,7 @@ void TControl::SetPopupMenu(TPopupMenu* v)
 {
     if (v == FPopupMenu)
         return;
-    if (FPopupMenu)
-        FPopupMenu->RemoveFreeNotification(this);
-    FPopupMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FPopupMenu, v);
 }
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation)

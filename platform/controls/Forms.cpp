@@ -100,11 +100,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
 
 void TCustomForm::SetMenu(TMainMenu* v)
 {
-    if (FMenu)
-        FMenu->RemoveFreeNotification(this);
-    FMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FMenu, v);
 }
 
 void TCustomForm::CreateParams(TCreateParams& Params)

@@ -81,11 +81,7 @@ void TCustomLabel::SetFocusControl(TWinControl* v)
 {
     if (v == FFocusControl)
         return;
-    if (FFocusControl)
-        FFocusControl->RemoveFreeNotification(this);
-    FFocusControl = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FFocusControl, v);
 }
 
 void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation)
