@@ -268,18 +268,8 @@ void TCustomForm::PaintWindow(HDC DC)
 {
     if (!OnPaint.Assigned())
         return;
-    FCanvas->FreeHandle();
-    FCanvas->Lock();
-    try {
-        FCanvas->SetHandle(DC);
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(0);
-        FCanvas->Unlock();
-        throw;
-    }
-    FCanvas->SetHandle(0);
-    FCanvas->Unlock();
+    TCanvasOnDC bound(FCanvas.get(), DC);
+    Paint();
 }
 
 void TCustomForm::UpdateShowing()
