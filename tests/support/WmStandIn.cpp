@@ -1,5 +1,6 @@
 // The window-manager stand-in's event loop.
 #include "WmStandIn.h"
+#include "StandInSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -33,14 +34,11 @@ void SetWmState(Display* d, Window w, long state, Atom wmState)
 bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, int workY, int workW, int workH)
 {
     Stop();
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        if (error)
-            *error = "cannot open the display";
+    Display* d = OpenStandInDisplay(error);
+    if (!d)
         return false;
-    }
-    Window root = DefaultRootWindow(d);
     Redirected = true;
+    Window root = DefaultRootWindow(d);
     XErrorHandler old = XSetErrorHandler(OnRedirectError);
     XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
     XSync(d, False);
@@ -160,13 +158,5 @@ bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, in
 
 void TWmStandIn::Stop()
 {
-    if (FThread.joinable()) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(FStopFd, &one, sizeof one);
-        FThread.join();
-    }
-    if (FStopFd >= 0) {
-        ::close(FStopFd);
-        FStopFd = -1;
-    }
+    StopServingThread(FThread, FStopFd);
 }

@@ -1,5 +1,6 @@
 // The compositor and system-tray stand-ins.
 #include "X11StandIns.h"
+#include "StandInSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -67,12 +68,9 @@ void TCompositorStandIn::Stop()
 bool TTrayStandIn::Start(std::string* error, bool Argb, int X, int Y, int Side)
 {
     Stop();
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        if (error)
-            *error = "cannot open the display";
+    Display* d = OpenStandInDisplay(error);
+    if (!d)
         return false;
-    }
     Window root = DefaultRootWindow(d);
     XSetWindowAttributes a{};
     a.override_redirect = True;
@@ -182,15 +180,7 @@ bool TTrayStandIn::Start(std::string* error, bool Argb, int X, int Y, int Side)
 
 void TTrayStandIn::Stop()
 {
-    if (FThread.joinable()) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(FStopFd, &one, sizeof one);
-        FThread.join();
-    }
-    if (FStopFd >= 0) {
-        ::close(FStopFd);
-        FStopFd = -1;
-    }
+    StopServingThread(FThread, FStopFd);
     FPanel = 0;
 }
 
