@@ -2,24 +2,12 @@
 #include "Profile.h"
 
 #include "ComCtrls.h"
+#include "FlagScope.h"
 #include "JobList.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 
 namespace {
-
-// Restores a flag when the scope ends, also when an exception passes.
-class TFlagScope {
-public:
-    TFlagScope(bool& Flag, bool Value) : FFlag(Flag), FOld(Flag) { FFlag = Value; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 TListItem* SelectedRow(const TProfileTarget& Target) { return Target.Jobs ? Target.Jobs->Selected() : nullptr; }
 

@@ -310,12 +310,8 @@ public:
     // Profile.
     void bsSkinOfficeComboBox2Change(TObject* Sender);
     void bsSkinOfficeComboBox1Change(TObject* Sender);
-    void bsSkinComboBox1Change(TObject* Sender);
-    void bsSkinComboBox2Change(TObject* Sender);
-    void bsSkinComboBox3Change(TObject* Sender);
-    void bsSkinComboBox4Change(TObject* Sender);
-    void bsSkinComboBox9Change(TObject* Sender);
-    void bsSkinComboBox10Change(TObject* Sender);
+    // The OnChange of each option combo: its field of the profile as the combo shows it.
+    void OptionChange(TOptionCombo Which);
     void lvFilesSelectItem(TObject* Sender, TListItem* Item, bool Selected);
 
     // Running the conversion.
@@ -390,7 +386,6 @@ private:
     TListItem* FRenameRow = nullptr;  // the row the editing began on
     bool FRenameRefusing = false;     // the box that says why a name is refused is open
     void MoveSelected(int Step);
-    void OptionChange(TOptionCombo Which);
     void ShowOptions();
     void ShowMessageBox(const std::string& Text);
     // The "提示" box once the message loop runs (the window shown and skinned by then).

@@ -387,13 +387,6 @@ void TForm1::OptionChange(TOptionCombo Which)
     OptionChanged(Which, FProfileCombos, target);
 }
 
-void TForm1::bsSkinComboBox1Change(TObject*) { OptionChange(ocResolution); }
-void TForm1::bsSkinComboBox2Change(TObject*) { OptionChange(ocVideoBitrate); }
-void TForm1::bsSkinComboBox3Change(TObject*) { OptionChange(ocAudioBitrate); }
-void TForm1::bsSkinComboBox4Change(TObject*) { OptionChange(ocAspect); }
-void TForm1::bsSkinComboBox9Change(TObject*) { OptionChange(ocFrameRate); }
-void TForm1::bsSkinComboBox10Change(TObject*) { OptionChange(ocSampleRate); }
-
 void TForm1::lvFilesSelectItem(TObject*, TListItem*, bool)
 {
     try {

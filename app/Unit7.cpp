@@ -151,13 +151,6 @@ void TForm7::OptionChange(TOptionCombo Which)
     OptionChanged(Which, FProfileCombos, target);
 }
 
-void TForm7::bsSkinComboBox1Change(TObject*) { OptionChange(ocResolution); }
-void TForm7::bsSkinComboBox2Change(TObject*) { OptionChange(ocVideoBitrate); }
-void TForm7::bsSkinComboBox3Change(TObject*) { OptionChange(ocAudioBitrate); }
-void TForm7::bsSkinComboBox4Change(TObject*) { OptionChange(ocAspect); }
-void TForm7::bsSkinComboBox9Change(TObject*) { OptionChange(ocFrameRate); }
-void TForm7::bsSkinComboBox10Change(TObject*) { OptionChange(ocSampleRate); }
-
 // ---------------------------------------------------------------------------------------------------------
 // Builder
 
@@ -178,28 +171,28 @@ void BuildForm7(TForm7* F)
     format->SetItemIndex(0);
     F->bsSkinOfficeComboBox1 = format;
 
-    auto option = [&](TWinControl* parent, const char* name, int left, int top, void (TForm7::*handler)(TObject*)) {
+    auto option = [&](TWinControl* parent, const char* name, int left, int top, TOptionCombo which) {
         auto* c = d.Skinned(d.Control<TbsSkinComboBox>(parent, name, left, top, 176, 20), "combobox");
         c->SetStyle(bscbFixedStyle);
-        c->OnChange = TNotifyEvent(F, handler);
+        c->OnChange = TNotifyEvent::FromCallable([F, which](TObject*) { F->OptionChange(which); });
         return c;
     };
 
     F->bsSkinPanel4 = d.GroupPanel(F, "bsSkinPanel4", "预置视频参数", 26, 85, 466, 158);
     F->bsSkinTextLabel3 = d.TextLabel(F->bsSkinPanel4, "bsSkinTextLabel3", "视频分辨率：", 15, 38);
-    F->bsSkinComboBox1 = option(F->bsSkinPanel4, "bsSkinComboBox1", 15, 66, &TForm7::bsSkinComboBox1Change);
+    F->bsSkinComboBox1 = option(F->bsSkinPanel4, "bsSkinComboBox1", 15, 66, ocResolution);
     F->bsSkinTextLabel2 = d.TextLabel(F->bsSkinPanel4, "bsSkinTextLabel2", "视频比特率：", 259, 38);
-    F->bsSkinComboBox2 = option(F->bsSkinPanel4, "bsSkinComboBox2", 264, 66, &TForm7::bsSkinComboBox2Change);
+    F->bsSkinComboBox2 = option(F->bsSkinPanel4, "bsSkinComboBox2", 264, 66, ocVideoBitrate);
     F->bsSkinTextLabel9 = d.TextLabel(F->bsSkinPanel4, "bsSkinTextLabel9", "视频缩放：", 15, 96);
-    F->bsSkinComboBox4 = option(F->bsSkinPanel4, "bsSkinComboBox4", 15, 119, &TForm7::bsSkinComboBox4Change);
+    F->bsSkinComboBox4 = option(F->bsSkinPanel4, "bsSkinComboBox4", 15, 119, ocAspect);
     F->bsSkinTextLabel6 = d.TextLabel(F->bsSkinPanel4, "bsSkinTextLabel6", "视频帧率：", 259, 96);
-    F->bsSkinComboBox9 = option(F->bsSkinPanel4, "bsSkinComboBox9", 264, 119, &TForm7::bsSkinComboBox9Change);
+    F->bsSkinComboBox9 = option(F->bsSkinPanel4, "bsSkinComboBox9", 264, 119, ocFrameRate);
 
     F->bsSkinPanel1 = d.GroupPanel(F, "bsSkinPanel1", "预置音频参数", 26, 256, 466, 97);
     F->bsSkinTextLabel4 = d.TextLabel(F->bsSkinPanel1, "bsSkinTextLabel4", "音频比特率：", 15, 32);
-    F->bsSkinComboBox3 = option(F->bsSkinPanel1, "bsSkinComboBox3", 15, 56, &TForm7::bsSkinComboBox3Change);
+    F->bsSkinComboBox3 = option(F->bsSkinPanel1, "bsSkinComboBox3", 15, 56, ocAudioBitrate);
     F->bsSkinTextLabel7 = d.TextLabel(F->bsSkinPanel1, "bsSkinTextLabel7", "音频采样率：", 259, 32);
-    F->bsSkinComboBox10 = option(F->bsSkinPanel1, "bsSkinComboBox10", 264, 57, &TForm7::bsSkinComboBox10Change);
+    F->bsSkinComboBox10 = option(F->bsSkinPanel1, "bsSkinComboBox10", 264, 57, ocSampleRate);
 
     F->bsSkinButton2 = d.DialogButton("bsSkinButton2", "确定", 323, 371, 69, "button");
     F->bsSkinButton2->SetDefault(true);

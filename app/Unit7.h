@@ -59,12 +59,8 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void bsSkinOfficeComboBox2Change(TObject* Sender);
     void bsSkinOfficeComboBox1Change(TObject* Sender);
-    void bsSkinComboBox1Change(TObject* Sender);
-    void bsSkinComboBox2Change(TObject* Sender);
-    void bsSkinComboBox3Change(TObject* Sender);
-    void bsSkinComboBox4Change(TObject* Sender);
-    void bsSkinComboBox9Change(TObject* Sender);
-    void bsSkinComboBox10Change(TObject* Sender);
+    // The OnChange of each option combo: its field of the profile as the combo shows it.
+    void OptionChange(TOptionCombo Which);
     void bsSkinButton2Click(TObject* Sender);
     void bsSkinButton3Click(TObject* Sender);
 
@@ -86,7 +82,6 @@ private:
 
     // Where the dialog's changes land: the main window's settings, key and selected row.
     TProfileTarget Target();
-    void OptionChange(TOptionCombo Which);
 
     // What a cancel puts back: the main window's settings and key, and the selected row's profile columns.
     struct TSnapshot {

@@ -777,9 +777,6 @@ class TbsSkinMenuSpeedButton : public TbsMenuButtonControl<TbsSkinSpeedButton> {
 public:
     explicit TbsSkinMenuSpeedButton(TComponent* AOwner);
 
-    // Declared here too so that the form builders can bind &TbsSkinMenuSpeedButton::SetSkinPopupMenu as a
-    // setter of this class.
-    void SetSkinPopupMenu(TbsSkinPopupMenu* Value) { TbsMenuButtonControl::SetSkinPopupMenu(Value); }
     TbsTrackPosition TrackPosition() const { return FTrackPosition; }
     void SetTrackPosition(TbsTrackPosition Value);
     bool NewStyle() const { return FNewStyle; }

@@ -3,23 +3,11 @@
 // kept in step with the view's own scroll state.
 #include <algorithm>
 
+#include "FlagScope.h"
 #include "bsReference.h"
 #include "bsSkinCtrls.h"
 
 namespace {
-
-// Sets a flag for the length of a scope, also when an exception passes.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& Flag) : FFlag(Flag), FOld(Flag) { Flag = true; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 // A bar is ranged only when something changes: an equal range repaints nothing.
 void SetBarRange(TbsSkinScrollBar* Bar, int Min, int Max, int Pos, int Page)

@@ -5,22 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "FlagScope.h"
 #include "bsReference.h"
 #include "bsSkinCtrls.h"
 
 namespace {
-
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& Flag) : FFlag(Flag), FOld(Flag) { Flag = true; }
-    ~TFlagScope() { FFlag = FOld; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
 
 bool PartInside(TBitmap* Picture, const TRect& Part)
 {

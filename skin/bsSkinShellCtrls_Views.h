@@ -3,6 +3,7 @@
 // root), the comparison of roots and two scope guards.
 #pragma once
 
+#include "FlagScope.h"
 #include "Forms.h"
 #include "bsSkinShellCtrls.h"
 
@@ -36,17 +37,7 @@ private:
 };
 
 // Sets a flag for the lifetime of a scope.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& Flag) : FFlag(Flag), FOld(Flag) { FFlag = true; }
-    ~TFlagGuard() { FFlag = FOld; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& FFlag;
-    bool FOld;
-};
+using TFlagGuard = TFlagScope;
 
 // Makes Value the partner held in Field of Self: Value takes Self's root and points back at Self through
 // BackLink; a partner let go of (Value null) no longer points back. Either side is told when the other is

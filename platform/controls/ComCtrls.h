@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Controls.h"
@@ -99,6 +100,17 @@ private:
 };
 
 // ---- list view ----
+
+// The text typed into a list or a tree view to find a row by its start: a key within half a second of the
+// previous one extends it, a later one starts it again.
+struct TTypeAhead {
+    std::string Text;
+    uint32_t LastMs = 0;
+    // Adds Key, typed at NowMs; true when it extended the text.
+    bool Add(char32_t Key, uint32_t NowMs);
+    // Whether S starts with the text, ASCII case ignored.
+    bool Matches(std::string_view S) const;
+};
 
 class TCustomListView;
 class TListItems;
@@ -402,6 +414,8 @@ protected:
 private:
     friend class TListItems;
     friend class TListItem;
+    template <class V>
+    friend bool RouteViewInput(V* View, TMessage& Message);
     friend class TListColumns;
     friend class THeaderWindow;
     // ---- the model ----
@@ -481,8 +495,7 @@ private:
     bool FIconWrapText = true;
     bool FClickPending = false;
     int FFontHeight = 0;
-    std::string FFilter;
-    uint32_t FLastKeyMs = 0;
+    TTypeAhead FTypeAhead;
 };
 
 class TListView : public TCustomListView {
@@ -721,6 +734,8 @@ protected:
 private:
     friend class TTreeNode;
     friend class TTreeNodes;
+    template <class V>
+    friend bool RouteViewInput(V* View, TMessage& Message);
     // Moves the selection as the user or code does (OnChanging may refuse); false when refused.
     bool SelectNode(TTreeNode* Node);
     bool ExpandNode(TTreeNode* Node, bool Expand);
@@ -782,8 +797,7 @@ private:
     bool FRightClickSelect = true;
     bool FRowSelect = false;
     bool FEnding = false;
-    std::string FFilter;
-    uint32_t FLastKeyMs = 0;
+    TTypeAhead FTypeAhead;
 };
 
 class TTreeView : public TCustomTreeView {

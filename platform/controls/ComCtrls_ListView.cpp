@@ -1,5 +1,6 @@
 // TCustomListView with its items, columns, header window ("SysHeader32") and label editor.
 #include "ComCtrls.h"
+#include "ViewShared.h"
 
 #include <algorithm>
 #include <map>
@@ -208,9 +209,7 @@ void THeaderWindow::Paint(TCustomListView* v, HWND h, HDC dc)
 {
     TRect client;
     GetClientRect(h, &client);
-    HBRUSH face = CreateSolidBrush(ColorToRGB(clBtnFace));
-    FillRect(dc, &client, face);
-    DeleteObject(face);
+    FillColor(dc, client, clBtnFace);
     HGDIOBJ old = SelectObject(dc, v->Font()->Handle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(clBtnText));
@@ -725,17 +724,12 @@ void TListItems::Delete(int Index)
 
 void TListItems::Clear()
 {
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [this] {
         if (FOwner->FOwnerData)
             SetCount(0);
         while (!FItems.empty())
             Delete(int(FItems.size()) - 1);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TListItems::BeginUpdate() { ++FOwner->FUpdateCount; }
@@ -795,7 +789,12 @@ TCanvas* TCustomListView::Canvas() const { return WindowCanvas(FCanvas); }
 void TCustomListView::CreateParams(TCreateParams& Params)
 {
     TWinControl::CreateParams(Params);
-    if (FBorderStyle == bsSingle)
+    ScrollingViewParams(Params, FBorderStyle);
+}
+
+void ScrollingViewParams(TCreateParams& Params, TFormBorderStyle BorderStyle)
+{
+    if (BorderStyle == bsSingle)
         Params.ExStyle |= WS_EX_CLIENTEDGE;
     Params.Style |= WS_VSCROLL | WS_HSCROLL;
     Params.WindowClass.style = CS_DBLCLKS;
@@ -923,11 +922,7 @@ void TCustomListView::SetIconWrapText(bool v)
 
 void TCustomListView::SetBorderStyle(TFormBorderStyle v)
 {
-    if (v == FBorderStyle)
-        return;
-    FBorderStyle = v;
-    if (HandleAllocated())
-        RecreateWnd();
+    SetCreationValue(FBorderStyle, v);
 }
 
 namespace {
@@ -936,11 +931,7 @@ void SetList(TCustomListView* v, TCustomImageList*& field, TCustomImageList* val
 {
     if (field == value)
         return;
-    if (field)
-        field->RemoveFreeNotification(v);
-    field = value;
-    if (value)
-        value->FreeNotification(v);
+    SetReference(v, field, value);
     if (v->HandleAllocated())
         SendMessage(v->Handle(), LVM_SETIMAGELIST, WPARAM(which), LPARAM(value ? value->Handle() : 0));
 }
@@ -1233,15 +1224,8 @@ void TCustomListView::HeaderColumnsChanged()
 
 int TCustomListView::RowHeight()
 {
-    if (FFontHeight <= 0) {
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
-        FFontHeight = std::max<int>(tm.tmHeight, 1);
-    }
+    if (FFontHeight <= 0)
+        FFontHeight = FontLineHeight(Font());
     int h = FFontHeight;
     if (FViewStyle != vsIcon) {
         if (TCustomImageList* l = ImageListObject(LVSIL_SMALL))
@@ -1686,9 +1670,7 @@ void TCustomListView::PaintRow(HDC DC, int Index, const TRect& RowBounds, TCanva
             ImageList_DrawEx(states->Handle(), item->StateIndex(), DC, icon.Left - sw, row.Top, 0, 0, CLR_NONE, CLR_NONE, 0);
         else if (FCheckboxes) {
             DrawEdge(DC, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-            HBRUSH w = CreateSolidBrush(ColorToRGB(clWindow));
-            FillRect(DC, &box, w);
-            DeleteObject(w);
+            FillColor(DC, box, clWindow);
             if (item->Checked()) {
                 HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clWindowText));
                 HGDIOBJ old = SelectObject(DC, pen);
@@ -1775,21 +1757,9 @@ void TCustomListView::PaintRow(HDC DC, int Index, const TRect& RowBounds, TCanva
 void TCustomListView::Paint(HDC DC)
 {
     TRect client = ClientRect();
-    HBRUSH back = CreateSolidBrush(ColorToRGB(FColor));
-    FillRect(DC, &client, back);
-    DeleteObject(back);
+    FillColor(DC, client, FColor);
     TControlCanvas* canvas = static_cast<TControlCanvas*>(Canvas());
-    canvas->FreeHandle();
-    canvas->Lock();
-    struct TUnbind {
-        TControlCanvas* C;
-        ~TUnbind()
-        {
-            C->SetHandle(0);
-            C->Unlock();
-        }
-    } unbind{canvas};
-    canvas->SetHandle(DC);
+    TCanvasOnDC bound(canvas, DC);
     canvas->Font()->Assign(Font());
     canvas->Brush()->SetColor(FColor);
     HGDIOBJ oldFont = SelectObject(DC, Font()->Handle());
@@ -1847,6 +1817,21 @@ void TCustomListView::Paint(HDC DC)
 
 void TCustomListView::KeyDown(WORD& Key, TShiftState Shift) { TWinControl::KeyDown(Key, Shift); }
 
+bool TTypeAhead::Add(char32_t Key, uint32_t NowMs)
+{
+    const bool extend = !Text.empty() && NowMs - LastMs < 500;
+    if (!extend)
+        Text.clear();
+    LastMs = NowMs;
+    Text += Utf8Encode(Key);
+    return extend;
+}
+
+bool TTypeAhead::Matches(std::string_view S) const
+{
+    return S.size() >= Text.size() && SameText(S.substr(0, Text.size()), Text);
+}
+
 void TCustomListView::KeyPress(char32_t& Key)
 {
     TWinControl::KeyPress(Key);
@@ -1855,21 +1840,15 @@ void TCustomListView::KeyPress(char32_t& Key)
     const int count = FItems->Count();
     if (count == 0)
         return;
-    const uint32_t now = GetTickCount();
-    const bool extend = !FFilter.empty() && now - FLastKeyMs < 500;
-    if (!extend)
-        FFilter.clear();
-    FLastKeyMs = now;
-    FFilter += Utf8Encode(Key);
+    const bool extend = FTypeAhead.Add(Key, GetTickCount());
     const int start = FFocused < 0 ? 0 : (extend ? FFocused : (FFocused + 1) % count);
     int found = -1;
     if (FOwnerData)
-        found = OwnerDataFind(ifPartialString, FFilter, TPoint{}, nullptr, start, sdAll, true);
+        found = OwnerDataFind(ifPartialString, FTypeAhead.Text, TPoint{}, nullptr, start, sdAll, true);
     else
         for (int k = 0; k < count && found < 0; ++k) {
             const int i = (start + k) % count;
-            const std::string& c = FItems->FItems[size_t(i)]->Caption();
-            if (c.size() >= FFilter.size() && SameText(std::string_view(c).substr(0, FFilter.size()), FFilter))
+            if (FTypeAhead.Matches(FItems->FItems[size_t(i)]->Caption()))
                 found = i;
         }
     if (found >= 0 && found < count)
@@ -1881,10 +1860,9 @@ void TCustomListView::KeyPress(char32_t& Key)
 
 void TCustomListView::Dispatch(TMessage& Message)
 {
+    if (DispatchViewBasics(this, Message))
+        return;
     switch (Message.Msg) {
-    case WM_PAINT: DefaultHandler(Message); return;
-    case WM_ERASEBKGND: Message.Result = 1; return;
-    case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         TWinControl::Dispatch(Message);
@@ -1906,17 +1884,9 @@ void TCustomListView::Dispatch(TMessage& Message)
 
 void TCustomListView::DefaultHandler(TMessage& Message)
 {
+    if (RouteViewInput(this, Message))
+        return;
     switch (Message.Msg) {
-    case WM_PAINT: return PaintMessage(Message, [this](HDC dc) { Paint(dc); });
-    case WM_SIZE: return WMSize(Message);
-    case WM_SETFONT: FFontHeight = 0; return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: return WMMouseDown(Message);
-    case WM_KEYDOWN: return WMKeyDown(Message);
-    case WM_MOUSEWHEEL: return WMMouseWheel(Message);
-    case WM_VSCROLL:
-    case WM_HSCROLL: return WMScroll(Message);
     case LVM_GETIMAGELIST: Message.Result = LRESULT(ImageListHandle(int(Message.WParam))); return;
     case LVM_SETIMAGELIST: return LVMSetImageList(Message);
     case LVM_GETITEMCOUNT: Message.Result = FItems->Count(); return;
@@ -2094,11 +2064,8 @@ void TCustomListView::WMScroll(TMessage& Message)
 
 void TCustomListView::LVMSetImageList(TMessage& Message)
 {
-    const int which = int(Message.WParam);
-    if (which < 0 || which > 2)
+    if (!SwapViewImageHandle(FImageHandles, Message))
         return;
-    Message.Result = LRESULT(FImageHandles[which]);
-    FImageHandles[which] = HIMAGELIST(Message.LParam);
     ItemsChanged(true);
 }
 

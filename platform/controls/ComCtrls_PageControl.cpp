@@ -27,9 +27,7 @@ LRESULT ScrollerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         const int half = c.Width() / 2;
         for (int side = 0; side < 2; ++side) {
             TRect b = Rect(side ? half : 0, 0, side ? c.Right : half, c.Bottom);
-            HBRUSH face = CreateSolidBrush(ColorToRGB(clBtnFace));
-            FillRect(dc, &b, face);
-            DeleteObject(face);
+            FillColor(dc, b, clBtnFace);
             TRect e = b;
             DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
             HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clBtnText));
@@ -358,11 +356,7 @@ void TPageControl::SetImages(TCustomImageList* v)
 {
     if (v == FImages)
         return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FImages, v);
     LayoutChanged();
 }
 
@@ -378,15 +372,8 @@ void TPageControl::SetUseScroller(bool v)
 
 TSize TPageControl::TabSize(TTabSheet* Page)
 {
-    if (FFontHeight <= 0) {
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
-        FFontHeight = std::max<int>(tm.tmHeight, 1);
-    }
+    if (FFontHeight <= 0)
+        FFontHeight = FontLineHeight(Font());
     int w = FTabWidth, h = FTabHeight;
     if (w <= 0) {
         HDC dc = GetDC(0);
@@ -548,9 +535,7 @@ void TPageControl::Paint(HDC DC)
     if (!FLayoutValid)
         Layout();
     TRect c = ClientRect();
-    HBRUSH face = CreateSolidBrush(ColorToRGB(FColor));
-    FillRect(DC, &c, face);
-    DeleteObject(face);
+    FillColor(DC, c, FColor);
     TRect display = c;
     AdjustClientRect(display);
     if (FStyle == tsTabs && !FPages.empty()) {
@@ -573,9 +558,7 @@ void TPageControl::Paint(HDC DC)
             else if (FTabPosition == tpBottom)
                 r.Bottom += 2, r.Top -= 1;
         }
-        HBRUSH tf = CreateSolidBrush(ColorToRGB(FColor));
-        FillRect(DC, &r, tf);
-        DeleteObject(tf);
+        FillColor(DC, r, FColor);
         TRect e = r;
         if (FStyle == tsTabs) {
             const UINT sides = FTabPosition == tpTop ? BF_LEFT | BF_TOP | BF_RIGHT

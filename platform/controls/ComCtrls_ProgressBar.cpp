@@ -62,17 +62,13 @@ void TProgressBar::Paint()
     HDC dc = Canvas()->Handle();
     TRect r = ClientRect();
     DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-    HBRUSH face = CreateSolidBrush(ColorToRGB(FColor));
-    FillRect(dc, &r, face);
-    DeleteObject(face);
+    FillColor(dc, r, FColor);
     const int64_t range = int64_t(FMax) - FMin;
     if (range <= 0 || r.IsEmpty())
         return;
     TRect bar = r;
     bar.Right = r.Left + int(int64_t(r.Width()) * (int64_t(FPosition) - FMin) / range);
-    HBRUSH fill = CreateSolidBrush(ColorToRGB(clHighlight));
-    FillRect(dc, &bar, fill);
-    DeleteObject(fill);
+    FillColor(dc, bar, clHighlight);
 }
 
 void TProgressBar::Dispatch(TMessage& Message)

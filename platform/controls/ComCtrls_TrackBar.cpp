@@ -178,9 +178,7 @@ void TTrackBar::Paint()
 {
     HDC dc = Canvas()->Handle();
     const TRect client = ClientRect();
-    HBRUSH face = CreateSolidBrush(ColorToRGB(FColor));
-    FillRect(dc, &client, face);
-    DeleteObject(face);
+    FillColor(dc, client, FColor);
 
     TRect ch = ChannelRect();
     DrawEdge(dc, &ch, EDGE_SUNKEN, BF_RECT);
@@ -209,9 +207,7 @@ void TTrackBar::Paint()
     DeleteObject(pen);
 
     TRect thumb = ThumbRect();
-    HBRUSH thumbFace = CreateSolidBrush(ColorToRGB(clBtnFace));
-    FillRect(dc, &thumb, thumbFace);
-    DeleteObject(thumbFace);
+    FillColor(dc, thumb, clBtnFace);
     DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
 
     if (Focused()) {

@@ -1,5 +1,6 @@
 // TCustomTreeView with its nodes and label editor.
 #include "ComCtrls.h"
+#include "ViewShared.h"
 
 #include <algorithm>
 #include <cstring>
@@ -355,15 +356,10 @@ void TTreeNodes::Delete(TTreeNode* Node)
 
 void TTreeNodes::Clear()
 {
-    BeginUpdate();
-    try {
+    WithinUpdate(this, [this] {
         while (!FRoots.empty())
             Delete(FRoots.back());
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TTreeNodes::BeginUpdate() { ++FOwner->FUpdateCount; }
@@ -408,10 +404,7 @@ TCanvas* TCustomTreeView::Canvas() const { return WindowCanvas(FCanvas); }
 void TCustomTreeView::CreateParams(TCreateParams& Params)
 {
     TWinControl::CreateParams(Params);
-    if (FBorderStyle == bsSingle)
-        Params.ExStyle |= WS_EX_CLIENTEDGE;
-    Params.Style |= WS_VSCROLL | WS_HSCROLL;
-    Params.WindowClass.style = CS_DBLCLKS;
+    ScrollingViewParams(Params, FBorderStyle);
 }
 
 void TCustomTreeView::CreateWnd()
@@ -488,22 +481,14 @@ void TCustomTreeView::SetRowSelect(bool v)
 
 void TCustomTreeView::SetBorderStyle(TFormBorderStyle v)
 {
-    if (v == FBorderStyle)
-        return;
-    FBorderStyle = v;
-    if (HandleAllocated())
-        RecreateWnd();
+    SetCreationValue(FBorderStyle, v);
 }
 
 void TCustomTreeView::SetImages(TCustomImageList* v)
 {
     if (v == FImages)
         return;
-    if (FImages)
-        FImages->RemoveFreeNotification(this);
-    FImages = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FImages, v);
     if (HandleAllocated())
         SendMessage(FHandle, TVM_SETIMAGELIST, TVSIL_NORMAL, LPARAM(v ? v->Handle() : 0));
 }
@@ -512,11 +497,7 @@ void TCustomTreeView::SetStateImages(TCustomImageList* v)
 {
     if (v == FStateImages)
         return;
-    if (FStateImages)
-        FStateImages->RemoveFreeNotification(this);
-    FStateImages = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FStateImages, v);
     if (HandleAllocated())
         SendMessage(FHandle, TVM_SETIMAGELIST, TVSIL_STATE, LPARAM(v ? v->Handle() : 0));
 }
@@ -737,15 +718,8 @@ TTreeNode* TCustomTreeView::RowNode(int Row)
 
 int TCustomTreeView::RowHeight()
 {
-    if (FFontHeight <= 0) {
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
-        FFontHeight = std::max<int>(tm.tmHeight, 1);
-    }
+    if (FFontHeight <= 0)
+        FFontHeight = FontLineHeight(Font());
     int h = FFontHeight;
     if (TCustomImageList* l = ImageList(TVSIL_NORMAL))
         h = std::max(h, l->Height());
@@ -973,9 +947,7 @@ void TCustomTreeView::PaintNode(HDC DC, TTreeNode* Node, int Row, TCanvas* Canva
     }
     if (FShowButtons && Node->HasChildren() && depth > 0) {
         TRect box = Bounds(bx - 4, yc - 4, 9, 9);
-        HBRUSH w = CreateSolidBrush(ColorToRGB(FColor));
-        FillRect(DC, &box, w);
-        DeleteObject(w);
+        FillColor(DC, box, FColor);
         HBRUSH g = CreateSolidBrush(ColorToRGB(clGray));
         FrameRect(DC, &box, g);
         DeleteObject(g);
@@ -1006,9 +978,7 @@ void TCustomTreeView::PaintNode(HDC DC, TTreeNode* Node, int Row, TCanvas* Canva
     TRect label = NodeRect(Node, true);
     TRect fill = FRowSelect ? Rect(0, label.Top, ClientWidth(), label.Bottom) : label;
     if (showSel) {
-        HBRUSH b = CreateSolidBrush(ColorToRGB(focusedView ? clHighlight : clBtnFace));
-        FillRect(DC, &fill, b);
-        DeleteObject(b);
+        FillColor(DC, fill, focusedView ? clHighlight : clBtnFace);
     }
     SetBkMode(DC, TRANSPARENT);
     SetTextColor(DC, ColorToRGB(showSel && focusedView ? clHighlightText : Font()->Color()));
@@ -1027,21 +997,9 @@ void TCustomTreeView::Paint(HDC DC)
 {
     EnsureRows();
     TRect client = ClientRect();
-    HBRUSH back = CreateSolidBrush(ColorToRGB(FColor));
-    FillRect(DC, &client, back);
-    DeleteObject(back);
+    FillColor(DC, client, FColor);
     TControlCanvas* canvas = static_cast<TControlCanvas*>(Canvas());
-    canvas->FreeHandle();
-    canvas->Lock();
-    struct TUnbind {
-        TControlCanvas* C;
-        ~TUnbind()
-        {
-            C->SetHandle(0);
-            C->Unlock();
-        }
-    } unbind{canvas};
-    canvas->SetHandle(DC);
+    TCanvasOnDC bound(canvas, DC);
     canvas->Font()->Assign(Font());
     HGDIOBJ oldFont = SelectObject(DC, Font()->Handle());
     TRect clip;
@@ -1073,17 +1031,12 @@ void TCustomTreeView::KeyPress(char32_t& Key)
     const int rows = int(FRows.size());
     if (rows == 0)
         return;
-    const uint32_t now = GetTickCount();
-    const bool extend = !FFilter.empty() && now - FLastKeyMs < 500;
-    if (!extend)
-        FFilter.clear();
-    FLastKeyMs = now;
-    FFilter += Utf8Encode(Key);
+    const bool extend = FTypeAhead.Add(Key, GetTickCount());
     const int cur = FSelected && FSelected->IsVisible() ? FSelected->FRow : -1;
     const int start = cur < 0 ? 0 : (extend ? cur : (cur + 1) % rows);
     for (int k = 0; k < rows; ++k) {
         TTreeNode* n = FRows[size_t((start + k) % rows)];
-        if (n->FText.size() >= FFilter.size() && SameText(std::string_view(n->FText).substr(0, FFilter.size()), FFilter)) {
+        if (FTypeAhead.Matches(n->FText)) {
             SelectNode(n);
             break;
         }
@@ -1093,16 +1046,9 @@ void TCustomTreeView::KeyPress(char32_t& Key)
 
 void TCustomTreeView::Dispatch(TMessage& Message)
 {
-    switch (Message.Msg) {
-    case WM_PAINT: DefaultHandler(Message); return;
-    case WM_ERASEBKGND: Message.Result = 1; return;
-    case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        TWinControl::Dispatch(Message);
-        if (Alive(FSelected))
-            InvalidateNode(FSelected);
+    if (DispatchViewBasics(this, Message))
         return;
+    switch (Message.Msg) {
     case CM_FONTCHANGED:
         FFontHeight = 0;
         TWinControl::Dispatch(Message);
@@ -1112,23 +1058,21 @@ void TCustomTreeView::Dispatch(TMessage& Message)
         StructureChanged();
         Invalidate();
         return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        TWinControl::Dispatch(Message);
+        if (Alive(FSelected))
+            InvalidateNode(FSelected);
+        return;
     default: TWinControl::Dispatch(Message);
     }
 }
 
 void TCustomTreeView::DefaultHandler(TMessage& Message)
 {
+    if (RouteViewInput(this, Message))
+        return;
     switch (Message.Msg) {
-    case WM_PAINT: return PaintMessage(Message, [this](HDC dc) { Paint(dc); });
-    case WM_SIZE: return WMSize(Message);
-    case WM_SETFONT: FFontHeight = 0; return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: return WMMouseDown(Message);
-    case WM_KEYDOWN: return WMKeyDown(Message);
-    case WM_MOUSEWHEEL: return WMMouseWheel(Message);
-    case WM_VSCROLL:
-    case WM_HSCROLL: return WMScroll(Message);
     case TVM_EXPAND: return TVMExpand(Message);
     case TVM_GETITEMRECT: return TVMGetItemRect(Message);
     case TVM_GETCOUNT: Message.Result = FItems->Count(); return;
@@ -1315,11 +1259,8 @@ void TCustomTreeView::TVMGetImageList(TMessage& Message)
 
 void TCustomTreeView::TVMSetImageList(TMessage& Message)
 {
-    const int which = int(Message.WParam);
-    if (which < 0 || which > 2)
+    if (!SwapViewImageHandle(FImageHandles, Message))
         return;
-    Message.Result = LRESULT(FImageHandles[which]);
-    FImageHandles[which] = HIMAGELIST(Message.LParam);
     FWidest = -1;
     StructureChanged();
     Invalidate();

@@ -493,11 +493,7 @@ void TControl::SetPopupMenu(TPopupMenu* v)
 {
     if (v == FPopupMenu)
         return;
-    if (FPopupMenu)
-        FPopupMenu->RemoveFreeNotification(this);
-    FPopupMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FPopupMenu, v);
 }
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation)
@@ -882,25 +878,16 @@ void TControl::CMMouseWheel(TMessage& Message)
 
 void TControl::Dispatch(TMessage& Message)
 {
-    switch (Message.Msg) {
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: {
+    if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST) {
         // A handler may free the control: afterwards only a windowed control whose window still exists
         // (it goes with the control) is touched.
         const HWND window = IsWindowless() ? 0 : static_cast<TWinControl*>(this)->FHandle;
         WMMouse(Message);
         if (window && IsWindow(window))
             DefaultHandler(Message);
-        break;
+        return;
     }
+    switch (Message.Msg) {
     case WM_CONTEXTMENU: WMContextMenu(Message); break;
     case CM_MOUSEWHEEL_PRIVATE: CMMouseWheel(Message); break;
     case CM_ENABLEDCHANGED: CMEnabledChanged(Message); break;
@@ -958,19 +945,8 @@ void TGraphicControl::WMPaint(TMessage& Message)
 {
     if (!Message.WParam)
         return;
-    TControlCanvas* canvas = ControlCanvas();
-    canvas->FreeHandle();
-    canvas->Lock();
-    try {
-        canvas->SetHandle(HDC(Message.WParam));
-        Paint();
-    } catch (...) {
-        canvas->SetHandle(0);
-        canvas->Unlock();
-        throw;
-    }
-    canvas->SetHandle(0);
-    canvas->Unlock();
+    TCanvasOnDC bound(ControlCanvas(), HDC(Message.WParam));
+    Paint();
 }
 
 void TGraphicControl::Dispatch(TMessage& Message)

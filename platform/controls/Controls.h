@@ -536,6 +536,16 @@ public:
     static TWinControl* FindControl(HWND h);
 
 protected:
+    // Sets a value the window is created with: a change makes the window again.
+    template <class T>
+    void SetCreationValue(T& Field, T Value)
+    {
+        if (Value == Field)
+            return;
+        Field = Value;
+        if (HandleAllocated())
+            RecreateWnd();
+    }
     virtual void CreateParams(TCreateParams& Params);
     virtual void CreateWnd();
     virtual void CreateWindowHandle(const TCreateParams& Params);
@@ -700,3 +710,22 @@ TControl* MouseControl();
 void WithPaintCopy(TControl* c, const std::function<void()>& fn);
 // Paints the parent's look below a control into DC (the control's own coordinates).
 void PaintParentBackground(TControl* c, HDC DC);
+// Binds a control's canvas to DC for the life of the scope: locked, and unbound and unlocked at its end
+// (also when an exception passes).
+class TCanvasOnDC {
+public:
+    TCanvasOnDC(TControlCanvas* Canvas, HDC DC);
+    ~TCanvasOnDC();
+    TCanvasOnDC(const TCanvasOnDC&) = delete;
+    TCanvasOnDC& operator=(const TCanvasOnDC&) = delete;
+
+private:
+    TControlCanvas* FCanvas;
+};
+// The height of a line of the font (at least 1), measured on the screen.
+int FontLineHeight(TFont* Font);
+// Fills R with Color.
+void FillColor(HDC DC, const TRect& R, TColor Color);
+// Fills R with the brush a control's colour message answered: none stands for the control's Color, the
+// null brush leaves the background as it is.
+void FillCtlColorBrush(HDC DC, const TRect& R, HBRUSH Brush, TColor Color);

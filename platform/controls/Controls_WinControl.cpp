@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Forms.h"
 #include "Menus.h"
+#include "TextEngine.h"
 
 namespace {
 
@@ -837,6 +838,53 @@ void TWinControl::Repaint()
     Update();
 }
 
+TCanvasOnDC::TCanvasOnDC(TControlCanvas* Canvas, HDC DC) : FCanvas(Canvas)
+{
+    FCanvas->FreeHandle();
+    FCanvas->Lock();
+    try {
+        FCanvas->SetHandle(DC);
+    } catch (...) {
+        FCanvas->SetHandle(0);
+        FCanvas->Unlock();
+        throw;
+    }
+}
+
+TCanvasOnDC::~TCanvasOnDC()
+{
+    FCanvas->SetHandle(0);
+    FCanvas->Unlock();
+}
+
+int FontLineHeight(TFont* Font)
+{
+    HDC dc = GetDC(0);
+    HGDIOBJ old = SelectObject(dc, Font->Handle());
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(0, dc);
+    return std::max<int>(tm.tmHeight, 1);
+}
+
+void FillColor(HDC DC, const TRect& R, TColor Color)
+{
+    HBRUSH b = CreateSolidBrush(ColorToRGB(Color));
+    FillRect(DC, &R, b);
+    DeleteObject(b);
+}
+
+void FillCtlColorBrush(HDC DC, const TRect& R, HBRUSH Brush, TColor Color)
+{
+    if (Brush == HBRUSH(GetStockObject(NULL_BRUSH)))
+        return;
+    if (Brush)
+        FillRect(DC, &R, Brush);
+    else
+        FillColor(DC, R, Color);
+}
+
 void PaintParentBackground(TControl* c, HDC DC)
 {
     TWinControl* p = c->Parent();
@@ -1129,17 +1177,7 @@ void TWinControl::CNSysChar(TMessage& Message)
 
 void TWinControl::WndProc(TMessage& Message)
 {
-    switch (Message.Msg) {
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: {
+    if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST) {
         // Forward to the windowless child holding the mouse or under the point.
         TPoint p = LParamToPoint(Message.LParam);
         TControl* target = nullptr;
@@ -1153,16 +1191,11 @@ void TWinControl::WndProc(TMessage& Message)
                 target->Perform(Message.Msg, Message.WParam, MAKELPARAM(p.X - target->Left(), p.Y - target->Top()));
             return;
         }
-        break;
-    }
-    case WM_MOUSEWHEEL: {
+    } else if (Message.Msg == WM_MOUSEWHEEL) {
         TControl* c = this;
         Message.Result = c->Perform(CM_MOUSEWHEEL_PRIVATE, Message.WParam, Message.LParam);
         if (Message.Result)
             return;
-        break;
-    }
-    default: break;
     }
     TControl::WndProc(Message);
 }
@@ -1225,17 +1258,6 @@ TCustomControl::~TCustomControl()
 
 void TCustomControl::PaintWindow(HDC DC)
 {
-    TControlCanvas* canvas = ControlCanvas();
-    canvas->FreeHandle();
-    canvas->Lock();
-    try {
-        canvas->SetHandle(DC);
-        Paint();
-    } catch (...) {
-        canvas->SetHandle(0);
-        canvas->Unlock();
-        throw;
-    }
-    canvas->SetHandle(0);
-    canvas->Unlock();
+    TCanvasOnDC bound(ControlCanvas(), DC);
+    Paint();
 }

@@ -100,11 +100,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
 
 void TCustomForm::SetMenu(TMainMenu* v)
 {
-    if (FMenu)
-        FMenu->RemoveFreeNotification(this);
-    FMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FMenu, v);
 }
 
 void TCustomForm::CreateParams(TCreateParams& Params)
@@ -272,18 +268,8 @@ void TCustomForm::PaintWindow(HDC DC)
 {
     if (!OnPaint.Assigned())
         return;
-    FCanvas->FreeHandle();
-    FCanvas->Lock();
-    try {
-        FCanvas->SetHandle(DC);
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(0);
-        FCanvas->Unlock();
-        throw;
-    }
-    FCanvas->SetHandle(0);
-    FCanvas->Unlock();
+    TCanvasOnDC bound(FCanvas.get(), DC);
+    Paint();
 }
 
 void TCustomForm::UpdateShowing()

@@ -70,11 +70,7 @@ void TCustomForm::SetActiveMDIChild(TCustomForm* Child)
         return;
     }
     TCustomForm* old = FActiveMDIChild;
-    if (old)
-        old->RemoveFreeNotification(this);
-    FActiveMDIChild = Child;
-    if (Child)
-        Child->FreeNotification(this);
+    SetReference(this, FActiveMDIChild, Child);
     if (old && old->HandleAllocated())
         SendMessage(old->FHandle, WM_NCACTIVATE, 0, 0);
     if (Child && Child->HandleAllocated() && FActiveMDIChild == Child) {
@@ -97,11 +93,7 @@ void TCustomForm::Next()
 
 void TCustomForm::SetWindowMenu(TMenuItem* v)
 {
-    if (FWindowMenu)
-        FWindowMenu->RemoveFreeNotification(this);
-    FWindowMenu = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FWindowMenu, v);
 }
 
 void TCustomForm::CreateMDIWindows()

@@ -498,11 +498,7 @@ void SetPopupPresenter(TPopupPresenter Presenter) { GPopupPresenter = std::move(
 
 void TPopupMenu::SetPopupComponent(TComponent* v)
 {
-    if (FPopupComponent)
-        FPopupComponent->RemoveFreeNotification(this);
-    FPopupComponent = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FPopupComponent, v);
 }
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation)

@@ -5,6 +5,23 @@
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {}
 
+void TButtonControl::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_ERASEBKGND: Message.Result = 1; return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case CM_TEXTCHANGED:
+    case CM_ENABLEDCHANGED:
+        TCustomControl::Dispatch(Message);
+        if (Message.Msg == WM_KILLFOCUS)
+            FocusLost();
+        Invalidate();
+        return;
+    default: TCustomControl::Dispatch(Message);
+    }
+}
+
 TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner)
 {
     FControlStyle = csSetCaption | csDoubleClicks | csCaptureMouse | csClickEvents | csOpaque;
@@ -130,9 +147,7 @@ void TButton::Paint()
 {
     HDC dc = Canvas()->Handle();
     TRect r = ClientRect();
-    HBRUSH face = CreateSolidBrush(ColorToRGB(FColor));
-    FillRect(dc, &r, face);
-    DeleteObject(face);
+    FillColor(dc, r, FColor);
     if (FActive) {
         HBRUSH black = CreateSolidBrush(ColorToRGB(clWindowFrame));
         FrameRect(dc, &r, black);
@@ -171,22 +186,4 @@ void TButton::Paint()
     }
 }
 
-void TButton::Dispatch(TMessage& Message)
-{
-    switch (Message.Msg) {
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        TButtonControl::Dispatch(Message);
-        if (Message.Msg == WM_KILLFOCUS)
-            SetDown(false);
-        Invalidate();
-        return;
-    case WM_ERASEBKGND: Message.Result = 1; return;
-    case CM_TEXTCHANGED:
-    case CM_ENABLEDCHANGED:
-        TButtonControl::Dispatch(Message);
-        Invalidate();
-        return;
-    default: TButtonControl::Dispatch(Message);
-    }
-}
+void TButton::FocusLost() { SetDown(false); }

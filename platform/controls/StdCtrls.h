@@ -14,6 +14,13 @@ class TButtonControl : public TCustomControl {
     DECLARE_CLASS(TButtonControl, TCustomControl)
 public:
     explicit TButtonControl(TComponent* AOwner);
+    // The control is painted whole: its background is never erased, and a change of the focus (after
+    // FocusLost when it goes), of the caption or of Enabled repaints it.
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    // The focus went: a press in progress is dropped.
+    virtual void FocusLost() {}
 };
 
 class TButton : public TButtonControl {
@@ -30,10 +37,10 @@ public:
     bool IsActive() const { return FActive; }
     // Runs OnClick whatever Enabled says, and writes ModalResult to the form.
     void Click() override;
-    void Dispatch(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
+    void FocusLost() override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -135,10 +142,10 @@ public:
     void SetAlignment(TAlignment v);
     // The user's toggle: the next state in the cycle.
     virtual void Toggle();
-    void Dispatch(TMessage& Message) override;
 
 protected:
     void Paint() override;
+    void FocusLost() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(WORD& Key, TShiftState Shift) override;

@@ -369,14 +369,10 @@ void TCustomComboBox::Paint()
     TRect r = ClientRect();
     TRect inner = r;
     DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    HBRUSH face = CreateSolidBrush(ColorToRGB(Enabled() ? FColor : clBtnFace));
-    FillRect(dc, &inner, face);
-    DeleteObject(face);
+    FillColor(dc, inner, Enabled() ? FColor : clBtnFace);
     // The button with its arrow.
     TRect b = ButtonRect();
-    HBRUSH bf = CreateSolidBrush(ColorToRGB(clBtnFace));
-    FillRect(dc, &b, bf);
-    DeleteObject(bf);
+    FillColor(dc, b, clBtnFace);
     TRect be = b;
     DrawEdge(dc, &be, DroppedDown() ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(Enabled() ? clBtnText : clGrayText));
@@ -396,9 +392,7 @@ void TCustomComboBox::Paint()
     if (hot) {
         TRect h = t;
         InflateRect(h, -1, -1);
-        HBRUSH hb = CreateSolidBrush(ColorToRGB(clHighlight));
-        FillRect(dc, &h, hb);
-        DeleteObject(hb);
+        FillColor(dc, h, clHighlight);
     }
     HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
     TRect text = t;

@@ -193,20 +193,12 @@ void TCustomEdit::SetHideSelection(bool v)
 
 void TCustomEdit::SetAlignment(TAlignment v)
 {
-    if (v == FAlignment)
-        return;
-    FAlignment = v;
-    if (HandleAllocated())
-        RecreateWnd();
+    SetCreationValue(FAlignment, v);
 }
 
 void TCustomEdit::SetBorderStyle(TFormBorderStyle v)
 {
-    if (v == FBorderStyle)
-        return;
-    FBorderStyle = v;
-    if (HandleAllocated())
-        RecreateWnd();
+    SetCreationValue(FBorderStyle, v);
 }
 
 void TCustomEdit::Change()
@@ -1085,15 +1077,7 @@ void TCustomEdit::Paint(HDC DC)
     SetBkMode(DC, OPAQUE);
     HBRUSH brush = HBRUSH(Perform(colorMsg, WPARAM(DC), LPARAM(FHandle)));
     const COLORREF textColor = GetTextColor(DC);
-    if (brush != HBRUSH(GetStockObject(NULL_BRUSH))) {
-        if (brush) {
-            FillRect(DC, &client, brush);
-        } else {
-            HBRUSH b = CreateSolidBrush(ColorToRGB(FColor));
-            FillRect(DC, &client, b);
-            DeleteObject(b);
-        }
-    }
+    FillCtlColorBrush(DC, client, brush, FColor);
     TRect f = FormattingRect();
     const int saved = SaveDC(DC);
     IntersectClipRect(DC, f.Left, f.Top, f.Right, f.Bottom);
@@ -1723,11 +1707,7 @@ void TCustomMemo::SetWordWrap(bool v)
 
 void TCustomMemo::SetScrollBars(TScrollStyle v)
 {
-    if (v == FScrollBars)
-        return;
-    FScrollBars = v;
-    if (HandleAllocated())
-        RecreateWnd();
+    SetCreationValue(FScrollBars, v);
 }
 
 const std::string& TCustomMemo::Text() const

@@ -81,11 +81,7 @@ void TCustomLabel::SetFocusControl(TWinControl* v)
 {
     if (v == FFocusControl)
         return;
-    if (FFocusControl)
-        FFocusControl->RemoveFreeNotification(this);
-    FFocusControl = v;
-    if (v)
-        v->FreeNotification(this);
+    SetReference(this, FFocusControl, v);
 }
 
 void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation)
@@ -348,9 +344,7 @@ void TCustomCheckBox::Paint()
 {
     HDC dc = Canvas()->Handle();
     TRect r = ClientRect();
-    HBRUSH face = CreateSolidBrush(ColorToRGB(FColor));
-    FillRect(dc, &r, face);
-    DeleteObject(face);
+    FillColor(dc, r, FColor);
     // The box, vertically centred at the caption's side.
     const int top = (r.Height() - CheckBoxSize) / 2;
     const int left = FAlignment == taRightJustify ? 0 : r.Width() - CheckBoxSize;
@@ -358,9 +352,7 @@ void TCustomCheckBox::Paint()
     TRect inner = box;
     DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     const bool light = FPressed || !Enabled() || FState == cbGrayed;
-    HBRUSH fill = CreateSolidBrush(ColorToRGB(light ? clBtnFace : clWindow));
-    FillRect(dc, &inner, fill);
-    DeleteObject(fill);
+    FillColor(dc, inner, light ? clBtnFace : clWindow);
     if (FState != cbUnchecked) {
         // A check mark of three pixel-wide strokes.
         HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(FState == cbGrayed || !Enabled() ? clBtnShadow : clWindowText));
@@ -390,24 +382,8 @@ void TCustomCheckBox::Paint()
     }
 }
 
-void TCustomCheckBox::Dispatch(TMessage& Message)
+void TCustomCheckBox::FocusLost()
 {
-    switch (Message.Msg) {
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        TButtonControl::Dispatch(Message);
-        if (Message.Msg == WM_KILLFOCUS) {
-            FPressed = false;
-            FSpaceDown = false;
-        }
-        Invalidate();
-        return;
-    case WM_ERASEBKGND: Message.Result = 1; return;
-    case CM_TEXTCHANGED:
-    case CM_ENABLEDCHANGED:
-        TButtonControl::Dispatch(Message);
-        Invalidate();
-        return;
-    default: TButtonControl::Dispatch(Message);
-    }
+    FPressed = false;
+    FSpaceDown = false;
 }

@@ -219,26 +219,15 @@ void TCustomListBox::SetTopIndex(int v) { SendToSelf(LB_SETTOPINDEX, WPARAM(std:
 void TCustomListBox::SetColumns(int v)
 {
     v = std::max(v, 0);
-    if (v == FColumns)
-        return;
-    FColumns = v;
-    if (HandleAllocated())
-        RecreateWnd();
+    SetCreationValue(FColumns, v);
 }
 
 int TCustomListBox::ItemHeight()
 {
     if (FStyle == lbOwnerDrawFixed)
         return std::max(FItemHeight, 1);
-    if (FFontHeight <= 0) {
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
-        FFontHeight = std::max<int>(tm.tmHeight, 1);
-    }
+    if (FFontHeight <= 0)
+        FFontHeight = FontLineHeight(Font());
     return FFontHeight;
 }
 
@@ -262,11 +251,7 @@ void TCustomListBox::SetStyle(TListBoxStyle v)
 
 void TCustomListBox::SetBorderStyle(TFormBorderStyle v)
 {
-    if (v == FBorderStyle)
-        return;
-    FBorderStyle = v;
-    if (HandleAllocated())
-        RecreateWnd();
+    SetCreationValue(FBorderStyle, v);
 }
 
 // ---- geometry ----
@@ -515,10 +500,8 @@ void TCustomListBox::CNDrawItem(TMessage& Message)
     if (dis.itemState & ODS_DISABLED)
         state |= odDisabled;
     TControlCanvas* c = static_cast<TControlCanvas*>(Canvas());
-    c->FreeHandle();
-    c->Lock();
-    try {
-        c->SetHandle(dis.hDC);
+    {
+        TCanvasOnDC bound(c, dis.hDC);
         c->Font()->Assign(Font());
         c->Brush()->SetStyle(bsSolid);
         c->Brush()->SetColor(FColor);
@@ -533,13 +516,7 @@ void TCustomListBox::CNDrawItem(TMessage& Message)
             c->FillRect(dis.rcItem);
         if (state & odFocused)
             ::DrawFocusRect(dis.hDC, &dis.rcItem);
-    } catch (...) {
-        c->SetHandle(0);
-        c->Unlock();
-        throw;
     }
-    c->SetHandle(0);
-    c->Unlock();
     Message.Result = 1;
 }
 
@@ -549,15 +526,7 @@ void TCustomListBox::Paint(HDC DC)
     SetTextColor(DC, ColorToRGB(Font()->Color()));
     SetBkColor(DC, ColorToRGB(FColor));
     HBRUSH brush = HBRUSH(Perform(CN_CTLCOLORLISTBOX, WPARAM(DC), LPARAM(FHandle)));
-    if (brush != HBRUSH(GetStockObject(NULL_BRUSH))) {
-        if (brush) {
-            FillRect(DC, &client, brush);
-        } else {
-            HBRUSH b = CreateSolidBrush(ColorToRGB(FColor));
-            FillRect(DC, &client, b);
-            DeleteObject(b);
-        }
-    }
+    FillCtlColorBrush(DC, client, brush, FColor);
     TRect clip;
     GetClipBox(DC, &clip);
     const bool focused = Focused();

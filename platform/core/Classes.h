@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class TStream;
@@ -184,6 +185,19 @@ private:
     void AddInsertListeners(int Delta);
 };
 
+// Sets a reference Owner keeps to a component it does not own (an image list, a menu, a focus control):
+// the component referenced before no longer tells Owner when it goes away, the new one does (Owner's
+// Notification then clears Field).
+template <class F, class V>
+void SetReference(TComponent* Owner, F*& Field, V* Value)
+{
+    if (Field && Field != Value)
+        Field->RemoveFreeNotification(Owner);
+    Field = Value;
+    if (Value)
+        Value->FreeNotification(Owner);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Binary properties of components
 
@@ -226,8 +240,10 @@ public:
     // family, or "Root.Name" across roots), set through Setter at End(). A name that does not resolve
     // leaves the property unset.
     void Ref(TComponent* Component, std::function<void(TComponent*)> Setter, std::string TargetName);
-    template <class C, class T>
-    void Ref(C* Component, void (C::*Setter)(T*), std::string TargetName)
+    // Setter may be a member of Component's class or of one of its bases.
+    template <class C, class B, class T>
+        requires std::is_base_of_v<B, C>
+    void Ref(C* Component, void (B::*Setter)(T*), std::string TargetName)
     {
         Ref(
             Component,

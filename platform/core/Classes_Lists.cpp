@@ -9,6 +9,28 @@
 #include <numeric>
 #include <utility>
 
+namespace {
+
+// The Assign of a list of class T: from another T, Self is cleared and Copy(source) fills it, inside one
+// update; from the list itself nothing happens; any other source goes to the base Assign.
+template <class T, class F>
+void AssignList(T* Self, TPersistent* Source, F&& Copy)
+{
+    auto* source = dynamic_cast<T*>(Source);
+    if (!source) {
+        Self->TPersistent::Assign(Source);
+        return;
+    }
+    if (source == Self)
+        return;
+    WithinUpdate(Self, [&] {
+        Self->Clear();
+        Copy(source);
+    });
+}
+
+}   // namespace
+
 // ---------------------------------------------------------------------------------------------------------
 // TCollectionItem
 
@@ -191,15 +213,7 @@ void TCollection::Update(TCollectionItem*)
 
 void TCollection::Assign(TPersistent* Source)
 {
-    auto* source = dynamic_cast<TCollection*>(Source);
-    if (!source) {
-        TPersistent::Assign(Source);
-        return;
-    }
-    if (source == this)
-        return;
-    WithinUpdate(this, [&] {
-        Clear();
+    AssignList(this, Source, [this](TCollection* source) {
         for (TCollectionItem* item : source->FItems)
             Add()->Assign(item);
     });
@@ -599,15 +613,7 @@ void TStrings::SaveToFile(const std::string& FileName)
 
 void TStrings::Assign(TPersistent* Source)
 {
-    auto* source = dynamic_cast<TStrings*>(Source);
-    if (!source) {
-        TPersistent::Assign(Source);
-        return;
-    }
-    if (source == this)
-        return;
-    WithinUpdate(this, [&] {
-        Clear();
+    AssignList(this, Source, [this](TStrings* source) {
         FLineBreak = source->FLineBreak;
         AddStrings(source);
     });

@@ -439,13 +439,21 @@ static bool OrderBox(int& l, int& t, int& r, int& b)
     return r - l >= 1 && b - t >= 1;
 }
 
-BOOL Rectangle(HDC h, int l, int t, int r, int b)
+// The DC a box shape is drawn on, the box's corners put in order. Null when there is nothing to draw, with
+// Result what the call returns: FALSE for an unknown DC, TRUE for a box that holds no pixel.
+static std::shared_ptr<TDC> BoxShapeDC(HDC h, int& l, int& t, int& r, int& b, BOOL& Result)
 {
     auto dc = LookupDC(h);
+    Result = dc ? TRUE : FALSE;
+    return dc && OrderBox(l, t, r, b) ? dc : nullptr;
+}
+
+BOOL Rectangle(HDC h, int l, int t, int r, int b)
+{
+    BOOL result;
+    auto dc = BoxShapeDC(h, l, t, r, b, result);
     if (!dc)
-        return FALSE;
-    if (!OrderBox(l, t, r, b))
-        return TRUE;
+        return result;
     TRect inner{dc->TX(l + 1), dc->TY(t + 1), dc->TX(r - 1), dc->TY(b - 1)};
     FillTargetRect(*dc, inner, BrushPaint(*dc, dc->S.Brush.get()), dc->S.Rop2);
     TPoint pts[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
@@ -462,11 +470,10 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b)
 
 BOOL Ellipse(HDC h, int l, int t, int r, int b)
 {
-    auto dc = LookupDC(h);
+    BOOL result;
+    auto dc = BoxShapeDC(h, l, t, r, b, result);
     if (!dc)
-        return FALSE;
-    if (!OrderBox(l, t, r, b))
-        return TRUE;
+        return result;
     // Pixel (x, y) is inside when its centre lies in the ellipse through the outer edges of the box;
     // doubled coordinates keep everything integral and the shape symmetric in both axes.
     int64_t cx2 = int64_t(l) + r - 1, cy2 = int64_t(t) + b - 1;
@@ -557,29 +564,45 @@ BOOL InvertRect(HDC h, const TRect* r)
     return TRUE;
 }
 
+namespace {
+
+// Where pixel (x, y) of a DC's logical space lands: its target surface (null when the DC is unknown, has
+// no target or its clip leaves the pixel out) and the device point.
+struct TPixelSpot {
+    std::shared_ptr<TDC> DC;
+    TSurface* Surface = nullptr;
+    int X = 0, Y = 0;
+    COLORREF Color() const { return PixelToColorRef(Surface->GetPixelBGRA(X, Y) & 0xFFFFFF); }
+};
+
+TPixelSpot PixelSpot(HDC h, int x, int y)
+{
+    TPixelSpot p;
+    p.DC = LookupDC(h);
+    if (!p.DC)
+        return p;
+    p.X = p.DC->TX(x);
+    p.Y = p.DC->TY(y);
+    if (TSurface* s = p.DC->Target(); s && p.DC->Clip().Contains(p.X, p.Y))
+        p.Surface = s;
+    return p;
+}
+
+} // namespace
+
 COLORREF SetPixel(HDC h, int x, int y, COLORREF c)
 {
-    auto dc = LookupDC(h);
-    if (!dc)
+    TPixelSpot p = PixelSpot(h, x, y);
+    if (!p.Surface)
         return CLR_INVALID;
-    TSurface* s = dc->Target();
-    int tx = dc->TX(x), ty = dc->TY(y);
-    if (!s || !dc->Clip().Contains(tx, ty))
-        return CLR_INVALID;
-    PutPixel(*s, tx, ty, ColorRefToPixel(c), dc->S.Rop2);
-    return PixelToColorRef(s->GetPixelBGRA(tx, ty) & 0xFFFFFF);
+    PutPixel(*p.Surface, p.X, p.Y, ColorRefToPixel(c), p.DC->S.Rop2);
+    return p.Color();
 }
 
 COLORREF GetPixel(HDC h, int x, int y)
 {
-    auto dc = LookupDC(h);
-    if (!dc)
-        return CLR_INVALID;
-    TSurface* s = dc->Target();
-    int tx = dc->TX(x), ty = dc->TY(y);
-    if (!s || !dc->Clip().Contains(tx, ty))
-        return CLR_INVALID;
-    return PixelToColorRef(s->GetPixelBGRA(tx, ty) & 0xFFFFFF);
+    TPixelSpot p = PixelSpot(h, x, y);
+    return p.Surface ? p.Color() : CLR_INVALID;
 }
 
 BOOL DrawFocusRect(HDC h, const TRect* r)

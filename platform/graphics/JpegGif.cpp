@@ -5,6 +5,17 @@
 #include "GdiInternal.h"
 #include "GraphicsInternal.h"
 
+// ---- TDecodedGraphic ----
+
+void TDecodedGraphic::AssignTo(TPersistent* Dest)
+{
+    if (auto* b = dynamic_cast<TBitmap*>(Dest)) {
+        b->Assign(&FBitmap);
+        return;
+    }
+    TGraphic::AssignTo(Dest);
+}
+
 // ---- TJPEGImage ----
 
 void TJPEGImage::Assign(TPersistent* Source)
@@ -30,15 +41,6 @@ void TJPEGImage::Assign(TPersistent* Source)
         return;
     }
     TGraphic::Assign(Source);
-}
-
-void TJPEGImage::AssignTo(TPersistent* Dest)
-{
-    if (auto* b = dynamic_cast<TBitmap*>(Dest)) {
-        b->Assign(&FBitmap);
-        return;
-    }
-    TGraphic::AssignTo(Dest);
 }
 
 void TJPEGImage::Draw(TCanvas* canvas, const TRect& r) { FBitmap.Draw(canvas, r); }
@@ -84,15 +86,6 @@ void TGIFImage::Assign(TPersistent* Source)
         return;
     }
     TGraphic::Assign(Source);
-}
-
-void TGIFImage::AssignTo(TPersistent* Dest)
-{
-    if (auto* b = dynamic_cast<TBitmap*>(Dest)) {
-        b->Assign(&FBitmap);
-        return;
-    }
-    TGraphic::AssignTo(Dest);
 }
 
 void TGIFImage::Draw(TCanvas* canvas, const TRect& r)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -361,6 +362,38 @@ uint32_t StatAttributes(const struct stat& lst, bool followed, const struct stat
 
 constexpr uint32_t VirtualAttributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSANCESTOR;
 
+// Reads the folder at path: visit(dirFd, name) for each entry, "." and ".." left out, and hidden ones
+// unless flags include SHCONTF_INCLUDEHIDDEN. False, with error set, when the folder cannot be opened.
+template <class F>
+bool ReadFolder(const std::string& path, uint32_t flags, std::string& error, F&& visit)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+    if (!dir) {
+        error = SystemError(path, errno);
+        return false;
+    }
+    const int dirFd = ::dirfd(dir.get());
+    while (dirent* e = ::readdir(dir.get())) {
+        const char* name = e->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
+            continue;
+        if (name[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
+            continue;
+        visit(dirFd, *e);
+    }
+    return true;
+}
+
+// Whether flags ask for an entry of this kind.
+bool KindWanted(bool folder, uint32_t flags) { return (flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)) != 0; }
+
+// The order of a folder's entries: by name regardless of case, then by the exact name.
+bool NameBefore(const std::string& a, const std::string& b)
+{
+    int c = CompareText(a, b);
+    return c != 0 ? c < 0 : CompareStr(a, b) < 0;
+}
+
 }   // namespace
 
 uint32_t TShellNamespace::Attributes(const TShellId& id, uint32_t requestMask) const
@@ -428,35 +461,21 @@ std::vector<TShellId> TShellNamespace::Enum(const TShellId& id, uint32_t flags)
         }
         return out;
     }
-    const std::string path = PathFromId(id);
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) {
-        LastError = SystemError(path, errno);
-        return out;
-    }
     std::vector<std::string> names;
-    const int dirFd = ::dirfd(dir);
-    while (dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
-            continue;
-        if (name[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
-            continue;
+    const bool read = ReadFolder(PathFromId(id), flags, LastError, [&](int dirFd, const dirent& e) {
         // The entry's type as the folder tells it; links (a broken one is no folder) and file systems that
         // do not tell are asked.
-        bool folder = e->d_type == DT_DIR;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        bool folder = e.d_type == DT_DIR;
+        if (e.d_type == DT_LNK || e.d_type == DT_UNKNOWN) {
             struct stat st {};
-            folder = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            folder = ::fstatat(dirFd, e.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if ((folder && (flags & SHCONTF_FOLDERS)) || (!folder && (flags & SHCONTF_NONFOLDERS)))
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        int c = CompareText(a, b);
-        return c != 0 ? c < 0 : CompareStr(a, b) < 0;
+        if (KindWanted(folder, flags))
+            names.push_back(e.d_name);
     });
+    if (!read)
+        return out;
+    std::sort(names.begin(), names.end(), NameBefore);
     for (auto& n : names) {
         TShellId child = id;
         child.push_back(std::move(n));
@@ -478,37 +497,24 @@ std::vector<TShellChild> TShellNamespace::EnumChildren(const TShellId& id, uint3
         return out;
     }
     const std::string path = PathFromId(id);
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) {
-        LastError = SystemError(path, errno);
-        return out;
-    }
     // Children of a folder may be renamed, moved and deleted when the folder is writable (by the
     // effective rights).
     const bool renamable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-    const int dirFd = ::dirfd(dir);
-    while (dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
-            continue;
-        if (name[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
-            continue;
+    ReadFolder(path, flags, LastError, [&](int dirFd, const dirent& e) {
+        const char* name = e.d_name;
         struct stat lst {}, st {};
         if (::fstatat(dirFd, name, &lst, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;   // gone meanwhile
+            return;   // gone meanwhile
         const bool followed = S_ISLNK(lst.st_mode) ? ::fstatat(dirFd, name, &st, 0) == 0 : (st = lst, true);
         const bool folder = followed && S_ISDIR(st.st_mode);
-        if ((folder && (flags & SHCONTF_FOLDERS)) || (!folder && (flags & SHCONTF_NONFOLDERS))) {
+        if (KindWanted(folder, flags)) {
             std::string n(name);
             const uint32_t a = StatAttributes(lst, followed, st, n, renamable);
             out.push_back({std::move(n), a});
         }
-    }
-    ::closedir(dir);
-    std::sort(out.begin(), out.end(), [](const TShellChild& a, const TShellChild& b) {
-        int c = CompareText(a.Name, b.Name);
-        return c != 0 ? c < 0 : CompareStr(a.Name, b.Name) < 0;
     });
+    std::sort(out.begin(), out.end(),
+              [](const TShellChild& a, const TShellChild& b) { return NameBefore(a.Name, b.Name); });
     return out;
 }
 

@@ -327,14 +327,7 @@ TEST_F(SkinFormCaption, TextPlacementAlignmentCutAndTheOddHeightRule)
 TEST_F(SkinFormCaption, QuickButtonsCentreTheTextAndStartTheDragArea)
 {
     TFrameForm f = Make(ProbeSkin(), 300, 200);
-    auto* il = new TCustomImageList(f.Form);
-    il->SetWidth(16);
-    il->SetHeight(16);
-    TBitmap img;
-    img.SetPixelFormat(pf32bit);
-    img.SetSize(16, 16);
-    for (int i = 0; i < 3; ++i)
-        il->Add(&img, nullptr);
+    auto* il = BlankImages(f.Form, 3);
     f.Frame->SetQuickImageList(il);
     for (int i = 0; i < 3; ++i)
         f.Frame->QuickButtons()->Add()->SetImageIndex(i);
@@ -358,13 +351,7 @@ TEST_F(SkinFormCaption, QuickButtonFacesFromPicturesTheSkinDoesNotHaveDrawNothin
 {
     TbsSkinData* sd = DefaultSkin();
     TFrameForm f = Make(sd, 400, 300);
-    auto* il = new TCustomImageList(f.Form);
-    il->SetWidth(16);
-    il->SetHeight(16);
-    TBitmap img;
-    img.SetPixelFormat(pf32bit);
-    img.SetSize(16, 16);
-    il->Add(&img, nullptr);
+    auto* il = BlankImages(f.Form, 1);
     f.Frame->SetQuickImageList(il);
     TbsQuickButtonItem* item = f.Frame->QuickButtons()->Add();
     item->SetImageIndex(0);

@@ -16,6 +16,7 @@
 #include "Codecs.h"
 #include "Forms.h"
 #include "Headless.h"
+#include "ImgList.h"
 #include "MessageLoop.h"
 #include "TextEngine.h"
 #include "bsDefaultSkin.h"
@@ -30,6 +31,20 @@ constexpr TRect ClRect{5, 25, 95, 55};
 constexpr uint32_t Normal = 0xC00000, Hot = 0x00C000, Down = 0x0000C0, Disabled = 0xC0C000, RestoreNormal = 0x00C0C0,
                    RestoreHot = 0xC000C0, InActive = 0x808080, Glow = 0xFFFFFF;
 }   // namespace probe
+
+// An image list of Count blank 16 x 16 images, for quick buttons.
+inline TCustomImageList* BlankImages(TComponent* Owner, int Count)
+{
+    auto* il = new TCustomImageList(Owner);
+    il->SetWidth(16);
+    il->SetHeight(16);
+    TBitmap img;
+    img.SetPixelFormat(pf32bit);
+    img.SetSize(16, 16);
+    for (int i = 0; i < Count; ++i)
+        il->Add(&img, nullptr);
+    return il;
+}
 
 class TFrameFixture : public ::testing::Test {
 protected:

@@ -7,18 +7,8 @@
 
 namespace {
 
-class TPeriphCtlFixture : public TSkinCtlFixture {
+class TPeriphCtlFixture : public TProbeSkinFixture {
 protected:
-    void SetUp() override
-    {
-        TSkinCtlFixture::SetUp();
-        Skin = new TProbeSkin(Form);
-    }
-    void TearDown() override
-    {
-        delete Skin;
-        TSkinCtlFixture::TearDown();
-    }
     void Drag(TControl* c, TPoint from, TPoint to)
     {
         H().MouseMove(Screen(c, from.X, from.Y));
@@ -29,7 +19,6 @@ protected:
         H().MouseUp(mbiLeft, Screen(c, to.X, to.Y));
         Pump();
     }
-    TProbeSkin* Skin = nullptr;
 };
 
 class SkinSplitter : public TPeriphCtlFixture {

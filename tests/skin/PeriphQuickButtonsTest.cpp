@@ -11,15 +11,7 @@ protected:
     // Three quick buttons with images 0, 1, 2 on the frame.
     static void AddButtons(TFrameForm& F, int Count = 3)
     {
-        auto* il = new TCustomImageList(F.Form);
-        il->SetWidth(16);
-        il->SetHeight(16);
-        TBitmap img;
-        img.SetPixelFormat(pf32bit);
-        img.SetSize(16, 16);
-        for (int i = 0; i < Count; ++i)
-            il->Add(&img, nullptr);
-        F.Frame->SetQuickImageList(il);
+        F.Frame->SetQuickImageList(BlankImages(F.Form, Count));
         for (int i = 0; i < Count; ++i)
             F.Frame->QuickButtons()->Add()->SetImageIndex(i);
     }

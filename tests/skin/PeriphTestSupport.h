@@ -13,6 +13,7 @@
 #include "Headless.h"
 #include "MessageLoop.h"
 #include "Streams.h"
+#include "DefaultSkinSupport.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinData.h"
 #include "bsUtils.h"
@@ -20,11 +21,7 @@
 // The default skin loaded into SD (its forms hear the change); the stored copy belongs to SD's owner.
 inline void LoadDefaultSkinInto(TbsSkinData* SD)
 {
-    auto* stored = new TbsCompressedStoredSkin(SD->Owner() ? SD->Owner() : SD);
-    const std::span<const uint8_t> bytes = DefaultSkinData();
-    TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-    stored->LoadFromCompressStream(&s);
-    SD->LoadCompressedStoredSkin(stored);
+    LoadStoredDefaultSkin(new TbsCompressedStoredSkin(SD->Owner() ? SD->Owner() : SD), SD);
 }
 
 // The default skin, loaded into a skin data owned by Owner.

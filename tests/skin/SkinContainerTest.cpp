@@ -10,38 +10,12 @@
 
 #include "SysUtils.h"
 #include "bsDefaultSkin.h"
+#include "SkinBytesSupport.h"
 #include "bszlibcompress.h"
 
 #include <zlib.h>
 
 namespace {
-
-std::string Int32(int32_t v)
-{
-    return std::string(reinterpret_cast<const char*>(&v), 4);
-}
-
-std::string Deflate(const std::string& Bytes, int Level = 9)
-{
-    TMemoryStream in, out;
-    in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
-    CompressStream(&in, &out, Level);
-    return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
-}
-
-std::string Inflate(const std::string& Bytes)
-{
-    TMemoryStream in, out;
-    in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
-    DecompressStream(&out, &in);
-    return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
-}
-
-// A container file's bytes: version, length, data.
-std::string Container(const std::string& Data, int32_t Version = 3)
-{
-    return Int32(Version) + Int32(int32_t(Data.size())) + Data;
-}
 
 // A payload: version, three flag-and-picture pairs (empty text: flag 1), the numbered pictures, the text.
 std::string Payload(int32_t Version, const std::string& Picture, const std::vector<std::string>& Pictures,

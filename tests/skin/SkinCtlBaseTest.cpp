@@ -30,18 +30,8 @@ TbsDataSkinCustomControl* FaceEntry(TProbeSkin& Skin, const std::string& Name, i
     return e;
 }
 
-class SkinCtlBase : public TSkinCtlFixture {
+class SkinCtlBase : public TProbeSkinFixture {
 protected:
-    void SetUp() override
-    {
-        TSkinCtlFixture::SetUp();
-        Skin = new TProbeSkin(Form);
-    }
-    void TearDown() override
-    {
-        delete Skin;
-        TSkinCtlFixture::TearDown();
-    }
     TbsSkinCustomControl* Control(const std::string& Name, TRect R = Rect(10, 10, 110, 60))
     {
         auto* c = Make<TbsSkinCustomControl>(Form, R);
@@ -49,7 +39,6 @@ protected:
         c->SetSkinData(Skin->SD);
         return c;
     }
-    TProbeSkin* Skin = nullptr;
 };
 
 TEST_F(SkinCtlBase, ResizeModesFollowTheCornerPointsAndFixWhatTheEntryFixes)

@@ -5,18 +5,8 @@
 
 namespace {
 
-class SkinCtlPanel : public TSkinCtlFixture {
+class SkinCtlPanel : public TProbeSkinFixture {
 protected:
-    void SetUp() override
-    {
-        TSkinCtlFixture::SetUp();
-        Skin = new TProbeSkin(Form);
-    }
-    void TearDown() override
-    {
-        delete Skin;
-        TSkinCtlFixture::TearDown();
-    }
     // A nine-part panel entry: a frame of b pixels in FrameRgb around a client in ClientRgb.
     TbsDataSkinPanelControl* PanelEntry(const std::string& Name, int W, int H, int B, uint32_t Frame, uint32_t Client)
     {
@@ -26,7 +16,6 @@ protected:
         TProbeSkin::NineParts(e, W, H, B);
         return e;
     }
-    TProbeSkin* Skin = nullptr;
 };
 
 TEST_F(SkinCtlPanel, TheBuiltInLookByBorderStyleAndItsClientArea)

@@ -11,6 +11,7 @@
 #include "CtlTestSupport.h"
 #include "MessageLoop.h"
 #include "Streams.h"
+#include "DefaultSkinSupport.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinCtrls.h"
 
@@ -88,11 +89,8 @@ private:
 inline TbsSkinData* LoadDefaultSkin(TComponent* Owner)
 {
     auto* stored = new TbsCompressedStoredSkin(Owner);
-    const std::span<const uint8_t> bytes = DefaultSkinData();
-    TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-    stored->LoadFromCompressStream(&s);
     auto* sd = new TbsSkinData(Owner);
-    sd->LoadCompressedStoredSkin(stored);
+    LoadStoredDefaultSkin(stored, sd);
     return sd;
 }
 
@@ -100,13 +98,6 @@ inline TbsSkinData* LoadDefaultSkin(TComponent* Owner)
 // clock, and helpers for the skinned controls.
 class TSkinCtlFixture : public TStdFixture {
 protected:
-    // The form's pixel at a control's client point.
-    uint32_t At(TControl* c, int x, int y)
-    {
-        Pump();
-        const TPoint p = c->ClientToScreen(TPoint{x, y});
-        return Pixel(p.X, p.Y);
-    }
     static uint32_t RgbOf(TColor c) { return Rgb(c); }
     // Screen point of a control's client point, for the synthetic input.
     static TPoint Screen(TControl* c, int x, int y) { return c->ClientToScreen(TPoint{x, y}); }
@@ -121,4 +112,20 @@ protected:
         Pump();
     }
     static void Advance(uint32_t ms) { AdvanceTime(ms); }
+};
+
+// The fixture with a probe skin on the form (Skin), made for every test.
+class TProbeSkinFixture : public TSkinCtlFixture {
+protected:
+    void SetUp() override
+    {
+        TSkinCtlFixture::SetUp();
+        Skin = new TProbeSkin(Form);
+    }
+    void TearDown() override
+    {
+        delete Skin;
+        TSkinCtlFixture::TearDown();
+    }
+    TProbeSkin* Skin = nullptr;
 };

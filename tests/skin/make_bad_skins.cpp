@@ -14,14 +14,10 @@
 #include "SysUtils.h"
 #include "bsDefaultSkin.h"
 #include "bsSkinData.h"
+#include "SkinBytesSupport.h"
 #include "bszlibcompress.h"
 
 namespace {
-
-std::string Int32(int32_t v)
-{
-    return std::string(reinterpret_cast<const char*>(&v), 4);
-}
 
 int32_t GetInt32(const std::string& s, size_t at)
 {
@@ -33,27 +29,6 @@ int32_t GetInt32(const std::string& s, size_t at)
 void PutInt32(std::string& s, size_t at, int32_t v)
 {
     std::memcpy(&s[at], &v, 4);
-}
-
-std::string Deflate(const std::string& Bytes, int Level = 9)
-{
-    TMemoryStream in, out;
-    in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
-    CompressStream(&in, &out, Level);
-    return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
-}
-
-std::string Inflate(const std::string& Bytes)
-{
-    TMemoryStream in, out;
-    in.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
-    DecompressStream(&out, &in);
-    return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
-}
-
-std::string Container(const std::string& Data, int32_t Version = 3)
-{
-    return Int32(Version) + Int32(int32_t(Data.size())) + Data;
 }
 
 // Where the parts of a payload lie.

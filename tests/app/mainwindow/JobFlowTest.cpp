@@ -1,6 +1,6 @@
 // AppJobFlow: adding files as jobs through the real task component, removing and moving them, the rebuild
 // of the tasks from the rows, and the folder listings the add reads.
-#include "AppTestSupport.h"
+#include "JobListFixture.h"
 
 #include "AddFiles.h"
 #include "Classes.h"
@@ -13,29 +13,19 @@ namespace {
 
 std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
 
-class AppJobFlow : public TAppFixture {
+class AppJobFlow : public TJobListFixture {
 protected:
     void SetUp() override
     {
         TAppFixture::SetUp();
+        MakeJobListForm();
         Folder = Env.Temp.Path + "/out";
         ForceDirectories(Folder);
-        Form = new TForm(Application);
-        List = new TListView(Form);
-        List->SetParent(Form);
-        List->SetViewStyleProp(vsReport);
-        AddJobColumns(List->Columns());
         Conv = new TFFConverter(Form);
         ASSERT_TRUE(Conv->AVLibLoaded() || Conv->LoadAVLib(AppFolder() + "LibAV")) << Conv->LastErrMsg();
         Jobs = std::make_unique<TJobList>(List, Conv);
         for (int c = 0; c < OptionComboCount; ++c) Combos[c] = &Options[c];
         Choose(16, 1);  // 视频格式, MP4
-    }
-    void TearDown() override
-    {
-        Jobs.reset();
-        Form->Free();
-        TAppFixture::TearDown();
     }
 
     void Choose(int GroupPos, int FormatPos)
@@ -76,10 +66,7 @@ protected:
     std::string TaskInput(int Task) { return Conv->Task(Task)->InputNames().at(0).Name; }
 
     std::string Folder;
-    TForm* Form = nullptr;
-    TListView* List = nullptr;
     TFFConverter* Conv = nullptr;
-    std::unique_ptr<TJobList> Jobs;
     TMemoryOptionCombo Options[OptionComboCount];
     TOptionCombos Combos{};
     TCurrentFileSettings Settings;

@@ -1,28 +1,18 @@
 // AppJobList: the job rows' texts and columns, option slots and the output names given to the jobs.
-#include "AppTestSupport.h"
+#include "JobListFixture.h"
 
 #include "ComCtrls.h"
 #include "JobList.h"
 
 namespace {
 
-class AppJobList : public TAppFixture {
+class AppJobList : public TJobListFixture {
 protected:
     void SetUp() override
     {
         TAppFixture::SetUp();
-        Form = new TForm(Application);
-        List = new TListView(Form);
-        List->SetParent(Form);
-        List->SetViewStyleProp(vsReport);
-        AddJobColumns(List->Columns());
+        MakeJobListForm();
         Jobs = std::make_unique<TJobList>(List, nullptr);
-    }
-    void TearDown() override
-    {
-        Jobs.reset();
-        Form->Free();
-        TAppFixture::TearDown();
     }
 
     TListItem* AddRow(const std::string& Input, const std::string& Output, int Task)
@@ -42,9 +32,6 @@ protected:
         return Jobs->Append(row, slot);
     }
 
-    TForm* Form = nullptr;
-    TListView* List = nullptr;
-    std::unique_ptr<TJobList> Jobs;
 };
 
 TEST(AppJobTexts, SecToDateCountsHoursModulo24)

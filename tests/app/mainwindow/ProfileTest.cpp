@@ -1,5 +1,5 @@
 // AppProfile: the profile handlers on combos that fire as the skinned ones do, over a real list view.
-#include "AppTestSupport.h"
+#include "JobListFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,18 +49,14 @@ bool FindKeyWithItem(TOptionCombo Combo, std::string_view Text, int& GroupPos, i
     return false;
 }
 
-class AppProfile : public TAppFixture {
+class AppProfile : public TJobListFixture {
 protected:
     void SetUp() override
     {
         TAppFixture::SetUp();
         Folder = Env.Temp.Path + "/out";
         ForceDirectories(Folder);
-        Form = new TForm(Application);
-        List = new TListView(Form);
-        List->SetParent(Form);
-        List->SetViewStyleProp(vsReport);
-        AddJobColumns(List->Columns());
+        MakeJobListForm();
         Jobs = std::make_unique<TJobList>(List, nullptr);
         Combos.Group = &Group;
         Combos.Format = &Format;
@@ -78,12 +74,6 @@ protected:
         for (int g = 0; g < int(MainCatalogue.Groups.size()); ++g)
             Group.Captions.emplace_back(MainCatalogue.Groups[g].Caption);
         Group.SetItemIndex(0);
-    }
-    void TearDown() override
-    {
-        Jobs.reset();
-        Form->Free();
-        TAppFixture::TearDown();
     }
 
     TProfileTarget Target()
@@ -122,9 +112,6 @@ protected:
     std::string Col(TListItem* Row, int Column) { return JobColumnText(Row, Column); }
 
     std::string Folder;
-    TForm* Form = nullptr;
-    TListView* List = nullptr;
-    std::unique_ptr<TJobList> Jobs;
     TTestOfficeCombo Group, Format;
     TMemoryOptionCombo Options[OptionComboCount];
     TProfileCombos Combos;

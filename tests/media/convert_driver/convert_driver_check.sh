@@ -5,12 +5,7 @@
 set -uo pipefail
 B=$(cd "${1:?usage: convert_driver_check.sh BUILD quick|threads|dv-short|dv-long:TARGET}" && pwd)
 part=${2:-quick}
-ffconv=$B/tools/ffconv
-F=$B/fixtures
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../driver_check_common.sh"
 probe() { ffprobe -v error "$@" -of csv=p=0; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
 # stop_when IDLE|N OUT ARGS... : runs "ffconv convert ARGS" with its lines in OUT and sends it "stop" once it

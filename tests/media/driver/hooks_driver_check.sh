@@ -3,12 +3,7 @@
 # and the preview, against its fixtures (short conversions).
 set -uo pipefail
 B=$(cd "${1:?usage: hooks_driver_check.sh BUILD}" && pwd)
-ffconv=$B/tools/ffconv
-F=$B/fixtures
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../driver_check_common.sh"
 # The mean luma of every picture of a file, one per line.
 yavg() { ffmpeg -i "$1" -vf signalstats,metadata=print:key=lavfi.signalstats.YAVG -f null - 2>&1 | grep -o 'YAVG=[0-9.]*' | cut -d= -f2; }
 short=(-i "$F/av.mp4" --opt vcodec=mpeg4 --opt qscale=2 --opt t=0.4)

@@ -2,12 +2,7 @@
 # probe_driver_check.sh BUILD : runs "ffconv libs" and "ffconv probe" of BUILD against its fixtures.
 set -uo pipefail
 B=$(cd "${1:?usage: probe_driver_check.sh BUILD}" && pwd)
-ffconv=$B/tools/ffconv
-F=$B/fixtures
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../driver_check_common.sh"
 expect_line() { grep -qxF -- "$2" <<<"$1" || fail "missing line '$2'"; }
 
 # Library sets from the system, in load order; nothing of them is linked.

@@ -48,16 +48,34 @@ public:
     bool Backwards = false;
 };
 
+// A converter prepared to run, telling the waiter of every progress step and of its end.
+std::unique_ptr<TCustomFFmpeg> ReportingConverter(TProgressWaiter& AWaiter)
+{
+    auto f = std::make_unique<TCustomFFmpeg>(20);
+    f->PrepareConversion();
+    f->ReportInterval = 0;
+    f->OnProgress = TProgressEvent(&AWaiter, &TProgressWaiter::OnProgress);
+    f->OnTerminate = TNotifyEvent(&AWaiter, &TProgressWaiter::OnTerminate);
+    return f;
+}
+
+// Writes Size bytes to AHandle, as far as the other end takes them (nothing for a handle below 0).
+void WriteAll(int AHandle, const char* AData, size_t ASize)
+{
+    for (size_t done = 0; AHandle >= 0 && done < ASize;) {
+        const ssize_t n = write(AHandle, AData + done, ASize - done);
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+}
+
 class ConversionObjectThreads : public ConversionTestBase {
 protected:
     std::unique_ptr<TCustomFFmpeg> Prepare(TProgressWaiter& AWaiter, const std::string& AOutput,
         const std::vector<std::string>& AOptions)
     {
-        auto f = std::make_unique<TCustomFFmpeg>(20);
-        f->PrepareConversion();
-        f->ReportInterval = 0;
-        f->OnProgress = TProgressEvent(&AWaiter, &TProgressWaiter::OnProgress);
-        f->OnTerminate = TNotifyEvent(&AWaiter, &TProgressWaiter::OnTerminate);
+        auto f = ReportingConverter(AWaiter);
         EXPECT_TRUE(f->OpenInputFile(Fixture("long.avi"))) << f->LastErrMsg();
         ApplyOptions(*f, AOptions);
         EXPECT_GT(f->OpenOutputFile(AOutput, false), 0) << f->LastErrMsg();
@@ -132,12 +150,7 @@ TEST_F(ConversionObjectThreads, StopEndsAReadThatWaitsForData)
         std::ifstream in(Fixture("long.avi"), std::ios::binary);
         std::vector<char> part(600000);
         in.read(part.data(), std::streamsize(part.size()));
-        for (size_t done = 0; fd >= 0 && done < part.size();) {
-            ssize_t n = write(fd, part.data() + done, part.size() - done);
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
+        WriteAll(fd, part.data(), part.size());
         std::unique_lock<std::mutex> guard(lock);
         written = true;
         cond.notify_all();
@@ -148,11 +161,7 @@ TEST_F(ConversionObjectThreads, StopEndsAReadThatWaitsForData)
         closed = true;
     });
     TProgressWaiter waiter;
-    auto f = std::make_unique<TCustomFFmpeg>(20);
-    f->PrepareConversion();
-    f->ReportInterval = 0;
-    f->OnProgress = TProgressEvent(&waiter, &TProgressWaiter::OnProgress);
-    f->OnTerminate = TNotifyEvent(&waiter, &TProgressWaiter::OnTerminate);
+    auto f = ReportingConverter(waiter);
     if (!f->OpenInputFile(fifo)) {
         ADD_FAILURE() << f->LastErrMsg();
         {
@@ -297,12 +306,7 @@ public:
 private:
     void Feed(int AHandle)
     {
-        for (size_t done = 0; AHandle >= 0 && done < FData.size();) {
-            const ssize_t n = write(AHandle, FData.data() + done, FData.size() - done);
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
+        WriteAll(AHandle, FData.data(), FData.size());
         std::unique_lock<std::mutex> guard(FLock);
         FWritten = true;
         FCond.notify_all();
@@ -349,11 +353,7 @@ TEST_F(ConversionObjectThreads, AStopEndsABlockedReadOfEveryInputKindAsAStop)
         SCOPED_TRACE(KindNames[kind]);
         TFeeder feeder(kind, Dir, Fixture("clip10.mkv"), 200000);
         TProgressWaiter waiter;
-        auto f = std::make_unique<TCustomFFmpeg>(20);
-        f->PrepareConversion();
-        f->ReportInterval = 0;
-        f->OnProgress = TProgressEvent(&waiter, &TProgressWaiter::OnProgress);
-        f->OnTerminate = TNotifyEvent(&waiter, &TProgressWaiter::OnTerminate);
+        auto f = ReportingConverter(waiter);
         ASSERT_TRUE(f->OpenInputFile(feeder.Name)) << f->LastErrMsg();
         const std::string out = Temp(std::string("o") + KindNames[kind] + ".mp4");
         ASSERT_GT(f->OpenOutputFile(out, false), 0) << f->LastErrMsg();

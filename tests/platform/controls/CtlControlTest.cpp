@@ -82,6 +82,25 @@ public:
 
 using CtlControl = TCtlFixture;
 
+// A borderless 100 x 100 form, shown, with the logging probe "A" at (10, 10), 30 x 30.
+struct TProbeForm {
+    TFormHolder<> F;
+    TEventLog Log;
+    TProbeControl* A;
+    TProbeForm()
+    {
+        F->SetBorderStyle(bsNone);
+        F->SetBounds(0, 0, 100, 100);
+        A = new TProbeControl(F.Form);
+        A->SetName("A");
+        A->Log = &Log;
+        A->SetBounds(10, 10, 30, 30);
+        A->SetParent(F.Form);
+        F->Show();
+        ProcessPendingMessages();
+    }
+};
+
 uint32_t Pixel(HWND top, int x, int y)
 {
     TSurfacePtr s = CaptureWindowSurface(top);
@@ -376,17 +395,9 @@ TEST_F(CtlControl, PaintCopyIsClearedWhenAnExceptionPasses)
 
 TEST_F(CtlControl, ClickComesBeforeMouseUpAndNotOutside)
 {
-    TFormHolder<> f;
-    f->SetBorderStyle(bsNone);
-    f->SetBounds(0, 0, 100, 100);
-    TEventLog log;
-    auto* a = new TProbeControl(f.Form);
-    a->SetName("A");
-    a->Log = &log;
-    a->SetBounds(10, 10, 30, 30);
-    a->SetParent(f.Form);
-    f->Show();
-    Pump();
+    TProbeForm p;
+    TEventLog& log = p.Log;
+    TProbeControl* a = p.A;
     H().MouseMove(TPoint{20, 20});
     Pump();
     log.Clear();
@@ -420,17 +431,9 @@ TEST_F(CtlControl, ClickComesBeforeMouseUpAndNotOutside)
 
 TEST_F(CtlControl, MouseEnterAndLeaveIncludeWindowlessControls)
 {
-    TFormHolder<> f;
-    f->SetBorderStyle(bsNone);
-    f->SetBounds(0, 0, 100, 100);
-    TEventLog log;
-    auto* a = new TProbeControl(f.Form);
-    a->SetName("A");
-    a->Log = &log;
-    a->SetBounds(10, 10, 30, 30);
-    a->SetParent(f.Form);
-    f->Show();
-    Pump();
+    TProbeForm p;
+    TEventLog& log = p.Log;
+    TProbeControl* a = p.A;
     log.Clear();
     H().MouseMove(TPoint{20, 20});
     Pump();

@@ -295,6 +295,15 @@ protected:
         Memo = Make<TMemo>(Form, Bounds(10, 10, 100, 66));
         Memo->SetBorderStyle(bsNone);
     }
+    // Counts the WM_PAINT messages that reach the memo into Paints.
+    void CountPaints(int& Paints)
+    {
+        Memo->PushHook([&Paints](TMessage& m, const TWindowHookNext& next) {
+            if (m.Msg == WM_PAINT)
+                ++Paints;
+            next(m);
+        });
+    }
     // Where every character of a memo's text lies, in rows and pixels from the text's start (the scrolling
     // taken out), with the extents of both scroll bars: the memo's layout.
     std::vector<int> Layout(TMemo* M)
@@ -356,11 +365,7 @@ TEST_F(CtlMemo, AHiddenMemoNeverPaints)
     Memo->SetVisible(false);
     Pump();
     int paints = 0;
-    Memo->PushHook([&](TMessage& m, const TWindowHookNext& next) {
-        if (m.Msg == WM_PAINT)
-            ++paints;
-        next(m);
-    });
+    CountPaints(paints);
     for (int i = 0; i < 1000; ++i)
         Memo->Lines()->Add("line " + std::to_string(i));
     Pump();
@@ -424,11 +429,7 @@ TEST_F(CtlMemo, AMemoOutOfSightPaintsNothingUntilItComesIntoView)
     Memo->SetLeft(-600);
     Pump();
     int paints = 0;
-    Memo->PushHook([&](TMessage& m, const TWindowHookNext& next) {
-        if (m.Msg == WM_PAINT)
-            ++paints;
-        next(m);
-    });
+    CountPaints(paints);
     for (int i = 0; i < 300; ++i)
         Memo->Lines()->Add("line " + std::to_string(i) + (i % 7 ? "" : " with words enough to wrap at this width"));
     Pump();

@@ -76,6 +76,13 @@ protected:
         const uint8_t* p = s->ScanLine(y) + x * 4;
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
+    // The form's pixel at a control's client point as shown (the messages pumped first), 0xRRGGBB.
+    uint32_t At(TControl* c, int x, int y)
+    {
+        Pump();
+        const TPoint p = c->ClientToScreen(TPoint{x, y});
+        return Pixel(p.X, p.Y);
+    }
     static uint32_t Rgb(TColor c)
     {
         COLORREF v = ColorToRGB(c);

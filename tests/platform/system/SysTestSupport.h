@@ -7,32 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "../core/EnvVar.h"
 #include "../core/TempFolder.h"
-
-class TEnvVar {
-public:
-    TEnvVar(const char* name, const char* value) : FName(name)
-    {
-        const char* v = std::getenv(name);
-        FHad = v != nullptr;
-        FOld = v ? v : "";
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TEnvVar()
-    {
-        if (FHad)
-            setenv(FName.c_str(), FOld.c_str(), 1);
-        else
-            unsetenv(FName.c_str());
-    }
-
-private:
-    std::string FName, FOld;
-    bool FHad = false;
-};
 
 class TSysHome : public ::testing::Test {
 protected:

@@ -9,23 +9,10 @@ LRESULT WhiteProc(HWND h, UINT msg, WPARAM w, LPARAM l)
     if (msg == WM_ERASEBKGND)
         return 1;
     if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        HBRUSH b = CreateSolidBrush(COLORREF(GetWindowLongPtr(h, GWLP_USERDATA)));
-        TRect r;
-        GetClientRect(h, &r);
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-        EndPaint(h, &ps);
+        PaintUserDataColour(h);
         return 0;
     }
     return DefWindowProc(h, msg, w, l);
-}
-
-uint32_t Pixel(const TSurfacePtr& s, int x, int y)
-{
-    const uint8_t* p = s->ScanLine(y) + x * 4;
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
 class WinCaret : public TWinFixture {
@@ -44,7 +31,7 @@ protected:
         return h;
     }
     // The pixel at (x, y) of Top as shown (with the caret).
-    uint32_t Shown(int x, int y) { return Pixel(CaptureWindowSurface(Top), x, y); }
+    uint32_t Shown(int x, int y) { return SurfacePixel(CaptureWindowSurface(Top), x, y); }
     HWND Top = 0;
 };
 
@@ -95,7 +82,7 @@ TEST_F(WinCaret, NoPaintCopyOrBackBufferHoldsTheCaret)
     Pump();
     EXPECT_EQ(Shown(4, 4), 0x000000u);
     // The back buffer itself stays as painted.
-    EXPECT_EQ(Pixel(GetWindowSurface(Top), 4, 4), 0xFFFFFFu);
+    EXPECT_EQ(SurfacePixel(GetWindowSurface(Top), 4, 4), 0xFFFFFFu);
     // A copy of the window's pixels (what a buffered repaint or a snapshot reads) has no caret.
     HDC wdc = GetDC(Top);
     HDC mem = CreateCompatibleDC(wdc);
@@ -113,7 +100,7 @@ TEST_F(WinCaret, NoPaintCopyOrBackBufferHoldsTheCaret)
     Pump();
     EXPECT_EQ(Shown(4, 4), 0xFFFF00u);
     EXPECT_EQ(Shown(10, 4), 0x0000FFu);
-    EXPECT_EQ(Pixel(GetWindowSurface(Top), 4, 4), 0x0000FFu);
+    EXPECT_EQ(SurfacePixel(GetWindowSurface(Top), 4, 4), 0x0000FFu);
 }
 
 TEST_F(WinCaret, ClippedByChildrenAndGoneWithItsWindow)

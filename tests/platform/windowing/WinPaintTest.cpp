@@ -18,23 +18,10 @@ LRESULT FillProc(HWND h, UINT msg, WPARAM w, LPARAM l)
     }
     if (msg == WM_PAINT) {
         Order.push_back(Names[h]);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        HBRUSH b = CreateSolidBrush(COLORREF(GetWindowLongPtr(h, GWLP_USERDATA)));
-        TRect r;
-        GetClientRect(h, &r);
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-        EndPaint(h, &ps);
+        PaintUserDataColour(h);
         return 0;
     }
     return DefWindowProc(h, msg, w, l);
-}
-
-uint32_t Pixel(const TSurfacePtr& s, int x, int y)
-{
-    const uint8_t* p = s->ScanLine(y) + x * 4;
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];   // 0xRRGGBB
 }
 
 class WinPaint : public TWinFixture {
@@ -68,18 +55,18 @@ TEST_F(WinPaint, ParentsPaintFirstAndChildrenAreClippedOut)
     EXPECT_EQ(Order, (std::vector<std::string>{"A", "C", "B", "D"}));
     TSurfacePtr s = CaptureWindowSurface(a);
     ASSERT_TRUE(s);
-    EXPECT_EQ(Pixel(s, 1, 1), 0xFF0000u);
-    EXPECT_EQ(Pixel(s, 6, 6), 0x00FF00u);     // B
-    EXPECT_EQ(Pixel(s, 16, 9), 0x0000FFu);    // C is above B where they overlap
-    EXPECT_EQ(Pixel(s, 8, 8), 0xFFFF00u);     // D inside B
-    EXPECT_EQ(Pixel(s, 34, 17), 0x0000FFu);   // C clipped to A's client
+    EXPECT_EQ(SurfacePixel(s, 1, 1), 0xFF0000u);
+    EXPECT_EQ(SurfacePixel(s, 6, 6), 0x00FF00u);     // B
+    EXPECT_EQ(SurfacePixel(s, 16, 9), 0x0000FFu);    // C is above B where they overlap
+    EXPECT_EQ(SurfacePixel(s, 8, 8), 0xFFFF00u);     // D inside B
+    EXPECT_EQ(SurfacePixel(s, 34, 17), 0x0000FFu);   // C clipped to A's client
     // Repainting the parent alone leaves its children's pixels alone.
     Order.clear();
     InvalidateRect(a, nullptr, TRUE);
     Pump();
     EXPECT_EQ(Order, (std::vector<std::string>{"A"}));
     s = CaptureWindowSurface(a);
-    EXPECT_EQ(Pixel(s, 6, 6), 0x00FF00u);
+    EXPECT_EQ(SurfacePixel(s, 6, 6), 0x00FF00u);
     // RDW_ALLCHILDREN reaches the children too.
     Order.clear();
     RedrawWindow(a, nullptr, 0, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -94,12 +81,12 @@ TEST_F(WinPaint, MovingAChildRepaintsWhatItUncovered)
     MoveWindow(b, 20, 10, 10, 10, TRUE);
     Pump();
     TSurfacePtr s = CaptureWindowSurface(a);
-    EXPECT_EQ(Pixel(s, 2, 2), 0xFF0000u);
-    EXPECT_EQ(Pixel(s, 22, 12), 0x00FF00u);
+    EXPECT_EQ(SurfacePixel(s, 2, 2), 0xFF0000u);
+    EXPECT_EQ(SurfacePixel(s, 22, 12), 0x00FF00u);
     ShowWindow(b, SW_HIDE);
     Pump();
     s = CaptureWindowSurface(a);
-    EXPECT_EQ(Pixel(s, 22, 12), 0xFF0000u);
+    EXPECT_EQ(SurfacePixel(s, 22, 12), 0xFF0000u);
 }
 
 // A child outside its parent's client area or wholly under a sibling shows nothing: it is not painted, and
@@ -126,10 +113,10 @@ TEST_F(WinPaint, WindowsThatShowNothingArePaintedOnlyWhenUncovered)
     Pump();
     EXPECT_EQ(Order, (std::vector<std::string>{"A", "Under"}));
     TSurfacePtr s = CaptureWindowSurface(a);
-    EXPECT_EQ(Pixel(s, 6, 6), 0xFFFF00u);    // Under
-    EXPECT_EQ(Pixel(s, 36, 1), 0x00FF00u);   // Out, now in view
-    EXPECT_EQ(Pixel(s, 38, 3), 0x00FFFFu);   // its child
-    EXPECT_EQ(Pixel(s, 1, 1), 0xFF0000u);
+    EXPECT_EQ(SurfacePixel(s, 6, 6), 0xFFFF00u);    // Under
+    EXPECT_EQ(SurfacePixel(s, 36, 1), 0x00FF00u);   // Out, now in view
+    EXPECT_EQ(SurfacePixel(s, 38, 3), 0x00FFFFu);   // its child
+    EXPECT_EQ(SurfacePixel(s, 1, 1), 0xFF0000u);
     // A window that asked for a paint of its own gets it even where nothing of it shows.
     Order.clear();
     MoveWindow(out, 50, 0, 10, 10, TRUE);
@@ -216,9 +203,9 @@ TEST_F(WinPaint, NonClientPaintComesBeforeTheClientAndTheFrameIsDrawn)
     UpdateWindow(a);
     EXPECT_FALSE(IsFramePaintPending(a));
     TSurfacePtr s = CaptureWindowSurface(a);
-    EXPECT_EQ(Pixel(s, 0, 0), 0x000000u);                 // clWindowFrame outline
-    EXPECT_EQ(Pixel(s, 60, 5), 0x0A246Au);                // active caption
-    EXPECT_EQ(Pixel(s, 60, 40), 0xFFFFFFu);               // client
+    EXPECT_EQ(SurfacePixel(s, 0, 0), 0x000000u);                 // clWindowFrame outline
+    EXPECT_EQ(SurfacePixel(s, 60, 5), 0x0A246Au);                // active caption
+    EXPECT_EQ(SurfacePixel(s, 60, 40), 0xFFFFFFu);               // client
 }
 
 TEST_F(WinPaint, WindowRegionsAreCopiedAndShapeTheBuffer)
@@ -332,10 +319,10 @@ TEST_F(WinPaint, AChildsNewShapeUncoversOnlyWhatItGivesUp)
     EXPECT_EQ(shape(CreateRectRgn(0, 0, 15, 10)), Rect(25, 10, 30, 20));
     EXPECT_EQ(shape(0), TRect{});
     Pump();
-    EXPECT_EQ(Pixel(CaptureWindowSurface(a), 27, 12), 0x00FF00u);   // the child's own again
+    EXPECT_EQ(SurfacePixel(CaptureWindowSurface(a), 27, 12), 0x00FF00u);   // the child's own again
     EXPECT_EQ(shape(CreateRectRgn(0, 0, 15, 10)), Rect(25, 10, 30, 20));
     Pump();
-    EXPECT_EQ(Pixel(CaptureWindowSurface(a), 27, 12), 0xFF0000u);   // the parent shows through
+    EXPECT_EQ(SurfacePixel(CaptureWindowSurface(a), 27, 12), 0xFF0000u);   // the parent shows through
 }
 
 TEST_F(WinPaint, RenderWindowPngWritesTheBuffer)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,26 @@ protected:
     THeadlessBackend& H() { return *Headless(); }
     static void Pump() { ProcessPendingMessages(); }
 };
+
+// Pixel (x, y) of a 32-bit surface as 0xRRGGBB.
+inline uint32_t SurfacePixel(const TSurfacePtr& s, int x, int y)
+{
+    const uint8_t* p = s->ScanLine(y) + x * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// WM_PAINT of a plain test window: the client filled with the colour kept in the window's user data.
+inline void PaintUserDataColour(HWND h)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HBRUSH b = CreateSolidBrush(COLORREF(GetWindowLongPtr(h, GWLP_USERDATA)));
+    TRect r;
+    GetClientRect(h, &r);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+}
 
 // Records the messages that reach watched windows, in arrival order, as "name: WM_X" entries.
 class TTracer {
@@ -61,9 +83,8 @@ public:
     std::vector<TEntry> Of(UINT msg) const
     {
         std::vector<TEntry> r;
-        for (const auto& e : Entries)
-            if (e.Msg == msg)
-                r.push_back(e);
+        std::copy_if(Entries.begin(), Entries.end(), std::back_inserter(r),
+                     [msg](const TEntry& e) { return e.Msg == msg; });
         return r;
     }
     void Clear() { Entries.clear(); }

@@ -14,32 +14,11 @@
 #include <thread>
 
 #include "X11TestSupport.h"
+#include "../core/EnvVar.h"
 
 #include "Threads.h"
 
 namespace {
-
-struct TEnvScope {
-    std::string Name, Old;
-    bool Had;
-    TEnvScope(const char* name, const char* value) : Name(name)
-    {
-        const char* v = std::getenv(name);
-        Had = v != nullptr;
-        Old = v ? v : "";
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TEnvScope()
-    {
-        if (Had)
-            setenv(Name.c_str(), Old.c_str(), 1);
-        else
-            unsetenv(Name.c_str());
-    }
-};
 
 // Runs fn in a child process with stderr captured; returns the exit status (-1 on a time-out, then killed).
 int RunChild(const std::function<void()>& fn, std::string& err, const std::function<void(pid_t)>& whileRunning,
@@ -129,7 +108,7 @@ private:
 TEST(WinX11Startup, NoOrBadDisplayIsReportedAndInstallsNothing)
 {
     for (const char* value : {static_cast<const char*>(nullptr), ":9999", "nohost.invalid:3"}) {
-        TEnvScope env("DISPLAY", value);
+        TEnvVar env("DISPLAY", value);
         std::string error;
         EXPECT_FALSE(InitX11Platform(&error));
         EXPECT_EQ(error, std::string("Cannot open display \"") + (value ? value : "") + "\"");
@@ -141,7 +120,7 @@ TEST(WinX11Startup, NonUtf8LocaleBecomesCUtf8)
 {
     std::string error;
     ASSERT_TRUE(StartTestDisplay(&error)) << error;
-    TEnvScope all("LC_ALL", "C");
+    TEnvVar all("LC_ALL", "C");
     std::setlocale(LC_CTYPE, "C");
     ASSERT_TRUE(InitX11Platform(&error)) << error;
     EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../DefaultSkinSupport.h"
 #include "CtlTestSupport.h"
 #include "ImgList.h"
 #include "MessageLoop.h"
@@ -22,10 +23,7 @@ protected:
         Form->SetBounds(0, 0, 827, 480);
         SD = new TbsSkinData(nullptr);
         Stored = new TbsCompressedStoredSkin(nullptr);
-        const std::span<const uint8_t> bytes = DefaultSkinData();
-        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-        Stored->LoadFromCompressStream(&s);
-        SD->LoadCompressedStoredSkin(Stored);
+        LoadStoredDefaultSkin(Stored, SD);
         R = new TbsRibbon(Form);
         R->SetParent(Form);
         R->SetSkinData(SD);
@@ -83,13 +81,6 @@ protected:
     {
         H().MouseMove(Mid(C, R));
         Pump();
-    }
-    // The form's pixel at a control's client point, 0xRRGGBB.
-    uint32_t At(TControl* C, int X, int Y)
-    {
-        Pump();
-        const TPoint p = C->ClientToScreen(TPoint{X, Y});
-        return Pixel(p.X, p.Y);
     }
     static void Advance(uint32_t ms) { AdvanceTime(ms); }
     // Logs "Name:Event" with the sender's name.

@@ -15,33 +15,9 @@
 #include <string>
 
 #include "../../platform/core/TempFolder.h"
+#include "../../platform/core/EnvVar.h"
 #include "SystemActions.h"
 #include "bsSkinShellCtrls.h"
-
-class TShellEnvVar {
-public:
-    TShellEnvVar(const char* name, const char* value) : FName(name)
-    {
-        const char* v = std::getenv(name);
-        FHad = v != nullptr;
-        FOld = v ? v : "";
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TShellEnvVar()
-    {
-        if (FHad)
-            setenv(FName.c_str(), FOld.c_str(), 1);
-        else
-            unsetenv(FName.c_str());
-    }
-
-private:
-    std::string FName, FOld;
-    bool FHad = false;
-};
 
 // Drops CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH from the calling thread's effective set while it lives
 // (root reads every folder otherwise); nothing for other users.
@@ -99,9 +75,9 @@ protected:
     TShellId Id(const std::string& rest) const { return ShellNamespace().IdFromPath(P(rest)); }
 
     TTempFolder Root;
-    TShellEnvVar FHomeVar{"HOME", nullptr};
-    TShellEnvVar FConfigVar{"XDG_CONFIG_HOME", nullptr};
-    TShellEnvVar FTzVar{"TZ", "UTC"};
+    TEnvVar FHomeVar{"HOME", nullptr};
+    TEnvVar FConfigVar{"XDG_CONFIG_HOME", nullptr};
+    TEnvVar FTzVar{"TZ", "UTC"};
     TSystemActionsRecorder Actions;
 };
 

@@ -11,17 +11,22 @@ namespace {
 
 class SkinPageControl : public TViewFixture {
 protected:
+    // A page of the page control with this caption.
+    TbsSkinTabSheet* AddPage(const std::string& Caption)
+    {
+        auto* p = new TbsSkinTabSheet(Form);
+        p->SetPageControl(PC);
+        p->SetCaption(Caption);
+        return p;
+    }
     TbsSkinPageControl* MakePages(int Count, int W, int H, int TabWidth = 0, bool Skinned = false)
     {
         PC = new TbsSkinPageControl(Form);
         PC->SetParent(Form);
         PC->SetBounds(10, 10, W, H);
         PC->SetTabWidth(TabWidth);
-        for (int i = 0; i < Count; ++i) {
-            auto* p = new TbsSkinTabSheet(Form);
-            p->SetPageControl(PC);
-            p->SetCaption("Tab" + std::to_string(i));
-        }
+        for (int i = 0; i < Count; ++i)
+            AddPage("Tab" + std::to_string(i));
         PC->SetActivePageIndex(0);
         if (Skinned)
             PC->SetSkinData(SD);
@@ -389,11 +394,8 @@ TEST_F(SkinPageControl, TheDialogsTabsFitOrScroll)
 {
     // The options dialog: 471 x 378, two pages, both tabs fit.
     MakePages(0, 471, 378);
-    for (const char* caption : {"CPU", "常规"}) {
-        auto* p = new TbsSkinTabSheet(Form);
-        p->SetPageControl(PC);
-        p->SetCaption(caption);
-    }
+    for (const char* caption : {"CPU", "常规"})
+        AddPage(caption);
     PC->SetSkinData(SD);
     Pump();
     EXPECT_EQ(PC->TabScroller(), nullptr);
@@ -401,11 +403,8 @@ TEST_F(SkinPageControl, TheDialogsTabsFitOrScroll)
     PC->Free();
     // The legacy dialog's four pages get a scroller once they are cut off.
     MakePages(0, 625, 222);
-    for (const char* caption : {"标准参数设置", "剪辑设置", "滤镜设置", "文字水印"}) {
-        auto* p = new TbsSkinTabSheet(Form);
-        p->SetPageControl(PC);
-        p->SetCaption(caption);
-    }
+    for (const char* caption : {"标准参数设置", "剪辑设置", "滤镜设置", "文字水印"})
+        AddPage(caption);
     PC->SetSkinData(SD);
     Pump();
     EXPECT_EQ(PC->TabScroller(), nullptr);
@@ -424,10 +423,7 @@ TEST_F(SkinPageControl, OddPagesPaint)
     auto* images = new TImageList(Form);
     PC->SetImages(images);
     for (int i = 0; i < 50; ++i) {
-        auto* p = new TbsSkinTabSheet(Form);
-        p->SetPageControl(PC);
-        p->SetCaption("T" + std::to_string(i));
-        p->SetImageIndex(i % 2 ? 99 : -7);
+        AddPage("T" + std::to_string(i))->SetImageIndex(i % 2 ? 99 : -7);
     }
     PC->SetBounds(10, 10, 200, 200);
     Pump();

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "../DefaultSkinSupport.h"
 #include "CtlTestSupport.h"
 #include "Streams.h"
 #include "ViewProbeSkin.h"
@@ -21,10 +22,7 @@ protected:
         Pump();
         SD = new TbsSkinData(nullptr);
         Stored = new TbsCompressedStoredSkin(nullptr);
-        const std::span<const uint8_t> bytes = DefaultSkinData();
-        TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
-        Stored->LoadFromCompressStream(&s);
-        SD->LoadCompressedStoredSkin(Stored);
+        LoadStoredDefaultSkin(Stored, SD);
     }
     void TearDown() override
     {
@@ -36,13 +34,6 @@ protected:
         TStdFixture::TearDown();
     }
     void Probe() { viewprobe::ApplyViewProbe(SD); }
-    // The form's pixel as shown, 0xRRGGBB.
-    uint32_t At(TControl* C, int X, int Y)
-    {
-        Pump();
-        const TPoint p = C->ClientToScreen(TPoint{X, Y});
-        return Pixel(p.X, p.Y);
-    }
     // Screen points of a control's client point.
     TPoint Scr(TControl* C, int X, int Y) { return C->ClientToScreen(TPoint{X, Y}); }
     void Click(TControl* C, int X, int Y)
