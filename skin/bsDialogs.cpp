@@ -172,9 +172,9 @@ TbsSelectSkinDialog::~TbsSelectSkinDialog()
 
 void TbsSelectSkinDialog::SetSkinList(TbsCompressedSkinList* Value) { SetReference(this, FSkinList, Value); }
 
-void TbsSelectSkinDialog::SetSkinData(TbsSkinData* Value) { SetReference(this, FSD, Value); }
+void TbsSelectSkinDialog::SetSkinData(TbsSkinData* Value) { SetReference(this, FSD, Value, FCtrlFSD); }
 
-void TbsSelectSkinDialog::SetCtrlSkinData(TbsSkinData* Value) { SetReference(this, FCtrlFSD, Value); }
+void TbsSelectSkinDialog::SetCtrlSkinData(TbsSkinData* Value) { SetReference(this, FCtrlFSD, Value, FSD); }
 
 void TbsSelectSkinDialog::SetDefaultFont(TFont* v) { FDefaultFont->Assign(v); }
 

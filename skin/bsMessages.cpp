@@ -224,23 +224,9 @@ TbsSkinMessage::~TbsSkinMessage()
     delete FDefaultButtonFont;
 }
 
-void TbsSkinMessage::SetSkinData(TbsSkinData* Value)
-{
-    if (FSD && FSD != FCtrlFSD)
-        FSD->RemoveFreeNotification(this);
-    FSD = Value;
-    if (FSD)
-        FSD->FreeNotification(this);
-}
+void TbsSkinMessage::SetSkinData(TbsSkinData* Value) { SetReference(this, FSD, Value, FCtrlFSD); }
 
-void TbsSkinMessage::SetCtrlSkinData(TbsSkinData* Value)
-{
-    if (FCtrlFSD && FCtrlFSD != FSD)
-        FCtrlFSD->RemoveFreeNotification(this);
-    FCtrlFSD = Value;
-    if (FCtrlFSD)
-        FCtrlFSD->FreeNotification(this);
-}
+void TbsSkinMessage::SetCtrlSkinData(TbsSkinData* Value) { SetReference(this, FCtrlFSD, Value, FSD); }
 
 void TbsSkinMessage::Notification(TComponent* AComponent, TOperation Operation)
 {

@@ -30,9 +30,9 @@ TbsSkinShellDialog::~TbsSkinShellDialog()
     delete FDefaultFont;
 }
 
-void TbsSkinShellDialog::SetSkinData(TbsSkinData* Value) { SetReference(this, FSD, Value); }
+void TbsSkinShellDialog::SetSkinData(TbsSkinData* Value) { SetReference(this, FSD, Value, FCtrlFSD); }
 
-void TbsSkinShellDialog::SetCtrlSkinData(TbsSkinData* Value) { SetReference(this, FCtrlFSD, Value); }
+void TbsSkinShellDialog::SetCtrlSkinData(TbsSkinData* Value) { SetReference(this, FCtrlFSD, Value, FSD); }
 
 void TbsSkinShellDialog::SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
 

@@ -187,11 +187,12 @@ private:
 
 // Sets a reference Owner keeps to a component it does not own (an image list, a menu, a focus control):
 // the component referenced before no longer tells Owner when it goes away, the new one does (Owner's
-// Notification then clears Field).
-template <class F, class V>
-void SetReference(TComponent* Owner, F*& Field, V* Value)
+// Notification then clears Field). Others are Owner's other fields of the kind: while one of them still
+// holds the component referenced before, it goes on telling Owner, so that field is cleared in its turn.
+template <class F, class V, class... O>
+void SetReference(TComponent* Owner, F*& Field, V* Value, O* const&... Others)
 {
-    if (Field && Field != Value)
+    if (Field && Field != Value && ((static_cast<TComponent*>(Field) != static_cast<TComponent*>(Others)) && ...))
         Field->RemoveFreeNotification(Owner);
     Field = Value;
     if (Value)

@@ -1,8 +1,10 @@
 // The skin chooser: both variants, the layout, the live preview, keys and clicks, sizes, failures.
 #include "DlgTestSupport.h"
 #include "bsDialogs.h"
+#include "bsMessages.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinForm.h"
+#include "bsSkinShellCtrls_Dialogs.h"
 
 namespace {
 
@@ -214,3 +216,35 @@ TEST_F(SkinSelectSkin, TheSeamAnswersBothVariants)
 }
 
 }   // namespace
+
+// A dialog whose skin data and control skin data are one component, one of them then changed: the other
+// still holds the component, so it must still hear of its end and forget it (no dangling reference).
+template <class D>
+void OneSkinDataInBothFieldsIsForgottenWhenItGoes(TComponent* Owner)
+{
+    for (bool changeCtrl : {false, true}) {
+        SCOPED_TRACE(changeCtrl ? "control skin data changed" : "skin data changed");
+        auto* dlg = new D(Owner);
+        auto* shared = new TbsSkinData(Owner);
+        auto* other = new TbsSkinData(Owner);
+        dlg->SetSkinData(shared);
+        dlg->SetCtrlSkinData(shared);
+        if (changeCtrl)
+            dlg->SetCtrlSkinData(other);
+        else
+            dlg->SetSkinData(nullptr);
+        EXPECT_EQ(changeCtrl ? dlg->SkinData() : dlg->CtrlSkinData(), shared);
+        shared->Free();
+        EXPECT_EQ(dlg->SkinData(), nullptr);
+        EXPECT_EQ(dlg->CtrlSkinData(), changeCtrl ? other : nullptr);
+        dlg->Free();
+        other->Free();
+    }
+}
+
+TEST_F(SkinSelectSkin, ASkinDataHeldInBothFieldsIsForgottenWhenItGoesAfterOneFieldChanged)
+{
+    OneSkinDataInBothFieldsIsForgottenWhenItGoes<TbsSelectSkinDialog>(Form);
+    OneSkinDataInBothFieldsIsForgottenWhenItGoes<TbsSkinMessage>(Form);
+    OneSkinDataInBothFieldsIsForgottenWhenItGoes<TbsSkinOpenDialog>(Form);
+}
