@@ -118,7 +118,8 @@ std::string OpenDialogFilter()
 std::string InputFileProblem(const std::string& Path)
 {
     struct stat st;
-    if (lstat(Path.c_str(), &st) != 0) return std::string(MissingInputProblem);
+    if (lstat(Path.c_str(), &st) != 0)
+        return std::string(MissingInputProblem);
     if (S_ISLNK(st.st_mode) && stat(Path.c_str(), &st) != 0) return "链接指向的文件不存在";
     if (S_ISDIR(st.st_mode)) return "这是一个文件夹";
     if (!S_ISREG(st.st_mode)) return "不是普通文件（管道、设备或套接字）";
@@ -145,11 +146,12 @@ long NameMaxOf(const std::string& Folder)
 
 std::string NameProblemWithin(const std::string& Path, long NameMax)
 {
-    if (ExtractFileName(Path).size() > size_t(NameMax) || Path.size() >= PATH_MAX) return "输出文件名太长";
+    if (ExtractFileName(Path).size() > size_t(NameMax) || Path.size() >= PATH_MAX)
+        return "输出文件名太长";
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string OutputNameProblem(const std::string& Path)
 {
@@ -168,8 +170,10 @@ const std::string& TAddOutputChecks::FolderProblem(bool Again)
 std::string TAddOutputChecks::NameProblem(const std::string& Path)
 {
     const std::string folder = ExtractFileDir(Path);
-    if (folder != FFolder) return OutputNameProblem(Path);
-    if (FNameMax == 0) FNameMax = NameMaxOf(folder);
+    if (folder != FFolder)
+        return OutputNameProblem(Path);
+    if (FNameMax == 0)
+        FNameMax = NameMaxOf(folder);
     return NameProblemWithin(Path, FNameMax);
 }
 

@@ -49,7 +49,7 @@ private:
     std::string FFolder;
     std::string FFolderProblem;
     bool FFolderChecked = false;
-    long FNameMax = 0;  // of FFolder's file system, 0 until asked
+    long FNameMax = 0; // of FFolder's file system, 0 until asked
 };
 
 // The files one add leaves out and why, for the one "提示" box after the add: a file skipped for a problem

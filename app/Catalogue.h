@@ -354,8 +354,7 @@ std::string MakeUniqueOutputName(std::string_view Candidate, bool Overwrite,
 // of the key's format caption, as the format combo shows it, in place of the entry's (for a few formats
 // the settings map names another; ShownOutputName): the name of an added job.
 bool ApplyProfileSettings(const TCatalogueVariant& Variant, int GroupPos, int FormatPos,
-                          const TOutputNameContext& Context, TCurrentFileSettings& Settings,
-                          bool NameAsShown = false);
+                          const TOutputNameContext& Context, TCurrentFileSettings& Settings, bool NameAsShown = false);
 
 // The output file of an added job as the format combo shows it: the input's base name with the extension
 // of the key's format caption (for a few formats the settings map names another), unique against the

@@ -157,12 +157,14 @@ void TForm1::Log(const std::string& Text)
     }
     // A batch's lines wait no longer than this many bytes.
     constexpr size_t HeldEchoBytes = 64 * 1024;
-    if (FLogEchoHold == 0 || FLogEcho.size() >= HeldEchoBytes) WriteLogEcho();
+    if (FLogEchoHold == 0 || FLogEcho.size() >= HeldEchoBytes)
+        WriteLogEcho();
 }
 
 void TForm1::WriteLogEcho()
 {
-    if (FLogEcho.empty()) return;
+    if (FLogEcho.empty())
+        return;
     std::fwrite(FLogEcho.data(), 1, FLogEcho.size(), stderr);
     std::fflush(stderr);
     FLogEcho.clear();
@@ -170,7 +172,8 @@ void TForm1::WriteLogEcho()
 
 TForm1::TLogEchoBatch::~TLogEchoBatch()
 {
-    if (--FForm.FLogEchoHold == 0) FForm.WriteLogEcho();
+    if (--FForm.FLogEchoHold == 0)
+        FForm.WriteLogEcho();
 }
 
 void TForm1::FFLoggerLog(TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg)

@@ -410,7 +410,7 @@ private:
     struct TWaitingProgress {
         std::mutex Lock;
         std::map<int, TProgressInfo> Latest;
-        bool Posted = false;  // a pass of the UI thread is asked for
+        bool Posted = false; // a pass of the UI thread is asked for
     };
     void ShowWaitingProgress();
     // Fills the row of the report's task.

@@ -380,19 +380,18 @@ void BuildOptionPresets(TBuilder& b)
         TOptionCombo Which;
     };
     int row = 0;
-    for (const TOptionRow& o :
-         {TOptionRow{&F->bsSkinComboBox1, "bsSkinComboBox1", &F->bsSkinStdLabel3, "bsSkinStdLabel3", "视频分辨率：",
-                     ocResolution},
-          TOptionRow{&F->bsSkinComboBox2, "bsSkinComboBox2", &F->bsSkinStdLabel4, "bsSkinStdLabel4", "视频比特率：",
-                     ocVideoBitrate},
-          TOptionRow{&F->bsSkinComboBox3, "bsSkinComboBox3", &F->bsSkinStdLabel5, "bsSkinStdLabel5", "音频比特率：",
-                     ocAudioBitrate},
-          TOptionRow{&F->bsSkinComboBox4, "bsSkinComboBox4", &F->bsSkinStdLabel6, "bsSkinStdLabel6", "视频缩放：",
-                     ocAspect},
-          TOptionRow{&F->bsSkinComboBox9, "bsSkinComboBox9", &F->bsSkinStdLabel7, "bsSkinStdLabel7", "视频帧率：",
-                     ocFrameRate},
-          TOptionRow{&F->bsSkinComboBox10, "bsSkinComboBox10", &F->bsSkinStdLabel8, "bsSkinStdLabel8", "音频采样率：",
-                     ocSampleRate}}) {
+    for (const TOptionRow& o : {TOptionRow{&F->bsSkinComboBox1, "bsSkinComboBox1", &F->bsSkinStdLabel3,
+                                           "bsSkinStdLabel3", "视频分辨率：", ocResolution},
+                                TOptionRow{&F->bsSkinComboBox2, "bsSkinComboBox2", &F->bsSkinStdLabel4,
+                                           "bsSkinStdLabel4", "视频比特率：", ocVideoBitrate},
+                                TOptionRow{&F->bsSkinComboBox3, "bsSkinComboBox3", &F->bsSkinStdLabel5,
+                                           "bsSkinStdLabel5", "音频比特率：", ocAudioBitrate},
+                                TOptionRow{&F->bsSkinComboBox4, "bsSkinComboBox4", &F->bsSkinStdLabel6,
+                                           "bsSkinStdLabel6", "视频缩放：", ocAspect},
+                                TOptionRow{&F->bsSkinComboBox9, "bsSkinComboBox9", &F->bsSkinStdLabel7,
+                                           "bsSkinStdLabel7", "视频帧率：", ocFrameRate},
+                                TOptionRow{&F->bsSkinComboBox10, "bsSkinComboBox10", &F->bsSkinStdLabel8,
+                                           "bsSkinStdLabel8", "音频采样率：", ocSampleRate}}) {
         *o.LabelField = b.Label(F->bsSkinPanel4, o.LabelName, o.Caption, 12, 28 + row * 34);
         *o.Field = b.Skinned(b.Control<TbsSkinComboBox>(F->bsSkinPanel4, o.Name, 110, 24 + row * 34, 176, 20),
                              "combobox");

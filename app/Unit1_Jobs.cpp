@@ -139,13 +139,17 @@ void TForm1::AddFiles(TAddKind Kind)
         TJobList::TBatch batch(*FJobs);
         TLogEchoBatch logBatch(*this);
         for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
-            if (!AddOneFile(files, i, context, report) || added) continue;
+            if (!AddOneFile(files, i, context, report) || added)
+                continue;
             // The first row of the add turns the job commands on; the later ones find them so.
             added = true;
             bsSkinPanel5->Hide();
-            if (Kind == akOneFile) FocusJobList(nullptr);
-            for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, true);
-            if (btnStart->CanFocus()) btnStart->SetFocus();
+            if (Kind == akOneFile)
+                FocusJobList(nullptr);
+            for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart})
+                SetGroupEnabled(g, true);
+            if (btnStart->CanFocus())
+                btnStart->SetFocus();
         }
     }
 
@@ -170,23 +174,27 @@ bool TForm1::AddOneFile(const std::vector<std::string>& Files, size_t Index, con
     // was refused in it.
     auto stopOnFolder = [&](bool Again) {
         const std::string problem = Context.OutputChecks->FolderProblem(Again);
-        if (problem.empty()) return false;
+        if (problem.empty())
+            return false;
         Context.LogBlock("***Cannot do convert, error: " + problem);
         Report.Stop(problem, std::vector<std::string>(Files.begin() + Index, Files.end()));
         return true;
     };
-    if (stopOnFolder(false)) return false;
+    if (stopOnFolder(false))
+        return false;
     if (const std::string problem = InputFileProblem(file); !problem.empty()) {
         // Such a file is not probed (a pipe could keep the probe waiting): its problem is logged as a probe's,
         // save that a chosen file which is not there at all logs nothing, as before.
-        if (problem != MissingInputProblem) Context.LogBlock("***File load error: " + file + ": " + problem);
+        if (problem != MissingInputProblem)
+            Context.LogBlock("***File load error: " + file + ": " + problem);
         Report.Skip(file, problem);
         return false;
     }
     Context.Refusal->clear();
     const TAddJobResult result = FJobs->AddFile(file, Context);
     if (result == ajAdded) return true;
-    if (result != ajFailed || !stopOnFolder(true)) Report.Skip(file, *Context.Refusal);
+    if (result != ajFailed || !stopOnFolder(true))
+        Report.Skip(file, *Context.Refusal);
     return false;
 }
 

@@ -113,7 +113,8 @@ void TForm1::btnStartClick(TObject*)
 
 void TForm1::FFConvProgress(TObject*, PProgressInfo A)
 {
-    if (!A) return;
+    if (!A)
+        return;
     // Each task's latest report waits for the UI thread, which shows every report waiting in one pass:
     // a worker never waits for the window, and reports that come faster than the window can show them
     // cost one pass between them, not one each.
@@ -129,7 +130,8 @@ void TForm1::FFConvProgress(TObject*, PProgressInfo A)
     } else if (post) {
         std::shared_ptr<bool> alive = FAlive;
         Dispatcher().Post([this, alive] {
-            if (*alive) ShowWaitingProgress();
+            if (*alive)
+                ShowWaitingProgress();
         });
     }
 }
@@ -142,13 +144,15 @@ void TForm1::ShowWaitingProgress()
         reports.swap(FProgress->Latest);
         FProgress->Posted = false;
     }
-    for (const auto& [task, report] : reports) ShowProgress(report);
+    for (const auto& [task, report] : reports)
+        ShowProgress(report);
 }
 
 void TForm1::ShowProgress(const TProgressInfo& Info)
 {
     const TProgressInfo* A = &Info;
-    if (A->TaskIndex < 0 || A->TaskIndex >= FJobs->Count()) return;
+    if (A->TaskIndex < 0 || A->TaskIndex >= FJobs->Count())
+        return;
     TListItem* row = FJobs->Row(A->TaskIndex);
     if (A->TotalDuration > 0) {
         const int64_t percent = std::clamp<int64_t>(A->CurrentDuration * 100 / A->TotalDuration, 0, 100);
@@ -273,7 +277,8 @@ std::string TForm1::RunTaskFile(int TaskIndex, bool Output) const
     if (TaskIndex < FFConv->TasksCount()) {
         const std::vector<TTaskFileName>& names =
             Output ? FFConv->Task(TaskIndex)->OutputNames() : FFConv->Task(TaskIndex)->InputNames();
-        if (!names.empty()) return names.front().Name;
+        if (!names.empty())
+            return names.front().Name;
     }
     TListItem* row = FJobs->Row(TaskIndex);
     return Output ? FileOutPutPath + "/" + JobColumnText(row, jcOutputFile) : row->Caption();

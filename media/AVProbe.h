@@ -166,7 +166,7 @@ private:
     void AddStreamLine(std::vector<std::string>& ALines, int AStreamIndex);
 
     std::unique_ptr<TFFFileIO> FFileIO;
-    std::shared_ptr<const TProbeReport> FReport;   // shown while there is no file
+    std::shared_ptr<const TProbeReport> FReport; // shown while there is no file
     std::string FForceFormat;
     std::string FLoadedName;  // the name LoadFile opened, while the probe owns that file
     bool FUntouched = false;  // nothing read from that file since LoadFile
@@ -240,7 +240,7 @@ private:
     // Logs a line that reports progress only (LastErrMsg keeps the last failure).
     void LogDebug(const std::string& AText);
 
-    TCodecContextPtr FCodec;               // the open decoder of FCodecIndex (the probe's own context)
+    TCodecContextPtr FCodec; // the open decoder of FCodecIndex (the probe's own context)
     int FCodecIndex = -1;
     bool FDraining = false;                // the end of the input was sent to the decoder
     TRGBConvertContext FRGBContext;

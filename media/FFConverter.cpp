@@ -17,7 +17,7 @@
 // TExaminedFile
 
 TExaminedFile::TExaminedFile(const std::string& AFileName, std::shared_ptr<const TInputSummary> ASummary,
-    std::shared_ptr<const TProbeReport> AReport, bool APlain)
+                             std::shared_ptr<const TProbeReport> AReport, bool APlain)
     : Summary(std::move(ASummary)), Report(std::move(AReport)), Plain(APlain)
 {
     struct stat sb;
@@ -280,13 +280,13 @@ void TFFmpegList::SetPreviewBitmapAll(bool AValue)
 namespace FFConverter {
 
 TDoTerminateThread::TDoTerminateThread(TCustomFFConverter* ASender, const TTerminateInfo& ATerminateInfo,
-    const TTerminateEvent& AOnTerminate)
+                                       const TTerminateEvent& AOnTerminate)
     : TDoTerminateThread(ASender, std::vector<TTerminateInfo>{ATerminateInfo}, AOnTerminate)
 {
 }
 
 TDoTerminateThread::TDoTerminateThread(TCustomFFConverter* ASender, std::vector<TTerminateInfo> AReports,
-    const TTerminateEvent& AOnTerminate)
+                                       const TTerminateEvent& AOnTerminate)
     : TThread(true), FOnTerminate(AOnTerminate), FSender(ASender), FReports(std::move(AReports))
 {
     SetFreeOnTerminate(true);

@@ -48,7 +48,7 @@ struct TExaminedFile {
     std::shared_ptr<const TInputSummary> Summary;
     std::shared_ptr<const TProbeReport> Report;
     bool Plain = false;
-    bool Local = false;  // a file of the local file system, of this identity:
+    bool Local = false; // a file of the local file system, of this identity:
     dev_t Device = 0;
     ino_t Inode = 0;
     off_t Size = 0;
@@ -56,7 +56,7 @@ struct TExaminedFile {
 
     // The examination of a file: its identity read now.
     TExaminedFile(const std::string& AFileName, std::shared_ptr<const TInputSummary> ASummary,
-        std::shared_ptr<const TProbeReport> AReport, bool APlain);
+                  std::shared_ptr<const TProbeReport> AReport, bool APlain);
     // True when AFileName names the examined file, unchanged in size and modification time.
     bool Unchanged(const std::string& AFileName) const;
 };
@@ -140,14 +140,14 @@ private:
         std::string FileName;
         std::unique_ptr<TInputOptions> InputRecord;
         std::unique_ptr<TOutputOptions> OutputRecord;
-        bool Opened = false;  // the file was taken (a refused step applies its options only)
+        bool Opened = false; // the file was taken (a refused step applies its options only)
     };
     bool TakeInput(const TFileStep& AStep, bool AOpen, const TExaminedInput& AExamined);
     bool TakeOutput(const TFileStep& AStep, bool AOpen, std::string& AStreamsError);
 
     int FVerbosity = 1;
     std::vector<TFileStep> FSteps;
-    std::vector<std::shared_ptr<const TExaminedFile>> FExaminations;  // per input
+    std::vector<std::shared_ptr<const TExaminedFile>> FExaminations; // per input
     std::vector<TOwned<TAVProbe>> FAVProbes;
     std::vector<std::unique_ptr<TInputOptions>> FInputOptions;
     std::vector<std::unique_ptr<TOutputOptions>> FOutputOptions;
@@ -202,7 +202,7 @@ public:
         const TTerminateEvent& AOnTerminate);
     // Several reports, handed to the handler one after another on this one thread.
     TDoTerminateThread(TCustomFFConverter* ASender, std::vector<TTerminateInfo> AReports,
-        const TTerminateEvent& AOnTerminate);
+                       const TTerminateEvent& AOnTerminate);
     ~TDoTerminateThread() override;
 
 protected:
@@ -305,7 +305,7 @@ private:
     void AllTasksDone();
     void EndUnstartedTasks();
     bool ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions,
-        const std::shared_ptr<const TExaminedFile>& AExamined);
+                    const std::shared_ptr<const TExaminedFile>& AExamined);
     bool OutputInUse(int ATaskIndex, const TTaskFileName& AName);
     // Counts the files the tasks name by place and by identity, so that a check for a file no task names
     // looks at no task.

@@ -170,7 +170,7 @@ private:
 
 // An input of a task, planned; false with LastErrMsg when the input cannot be opened.
 bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName, PInputOptions AOptions,
-    const std::shared_ptr<const TExaminedFile>& AExamined)
+                                    const std::shared_ptr<const TExaminedFile>& AExamined)
 {
     const int slot = ATask->nb_input_files();
     if (AOptions) {
@@ -183,13 +183,14 @@ bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName
     // A file examined before is not examined a second time: the examination given for it, or the one the
     // probe made a moment ago, serves while the file is unchanged.
     std::shared_ptr<const TExaminedFile> examination;
-    auto examined = [&](const std::function<bool(const AVInputFormat*)>& AFits) -> std::shared_ptr<const TInputSummary> {
+    auto examined =
+        [&](const std::function<bool(const AVInputFormat*)>& AFits) -> std::shared_ptr<const TInputSummary> {
         if (AExamined && AExamined->Plain && AExamined->Unchanged(AFileName) && AFits(AExamined->Summary->Format)) {
             examination = AExamined;
         } else if (const AVFormatContext* offered = FAVProbe ? FAVProbe->OfferedFile(AFileName) : nullptr;
                    offered && AFits(offered->iformat)) {
-            examination = std::make_shared<const TExaminedFile>(AFileName,
-                std::make_shared<const TInputSummary>(SummariseInput(offered)),
+            examination = std::make_shared<const TExaminedFile>(
+                AFileName, std::make_shared<const TInputSummary>(SummariseInput(offered)),
                 std::make_shared<const TProbeReport>(FAVProbe->Report()), true);
         }
         return examination ? examination->Summary : nullptr;
@@ -205,7 +206,8 @@ bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName
         TAVProbe* probe = ATask->GetAVProbe(slot);
         probe->SetFileHandle(ATask->InputFile(slot));
         examination = std::make_shared<const TExaminedFile>(AFileName, ATask->InputSummary(slot),
-            std::make_shared<const TProbeReport>(probe->Report()), ATask->InputPlain(slot));
+                                                            std::make_shared<const TProbeReport>(probe->Report()),
+                                                            ATask->InputPlain(slot));
     }
     ATask->SetExamination(slot, examination);
     const TTaskFileName name(AFileName);
@@ -220,7 +222,7 @@ int TCustomFFConverter::AddTask(const std::string& AFileName, PInputOptions AOpt
 }
 
 int TCustomFFConverter::AddTask(const std::string& AFileName, PInputOptions AOptions,
-    std::shared_ptr<const TExaminedFile> AExamined)
+                                std::shared_ptr<const TExaminedFile> AExamined)
 {
     CheckWorking("AddTask");
     TOwned<TFFmpeg> task(new TFFmpeg(CustomMaxFiles));

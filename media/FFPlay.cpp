@@ -162,10 +162,7 @@ void TCustomPlayer::WaitPumping(const std::function<bool()>& APred)
     }
 }
 
-bool TCustomPlayer::LockData(uint32_t ATimeout)
-{
-    return FDataLock.try_lock_for(ATimeout);
-}
+bool TCustomPlayer::LockData(uint32_t ATimeout) { return FDataLock.try_lock_for(ATimeout); }
 
 void TCustomPlayer::UnlockData()
 {

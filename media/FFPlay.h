@@ -353,7 +353,7 @@ private:
     TVideoDriver FVideoDriver = vdDefault;
     std::unique_ptr<TRGBConvertContext> FRGBContext;
     std::unique_ptr<TRGBConvertContext> FHookContext;
-    std::atomic<bool> FHook{false};         // read by the video decoding thread
+    std::atomic<bool> FHook{false}; // read by the video decoding thread
     std::atomic<bool> FTriggerEventInMainThread{true};
     std::atomic<TPlayState> FState{psPlay};
 

@@ -281,7 +281,7 @@ void EndRead(TVideoState* is, AVFormatContext* AContext, bool AFailed)
     is->ReadEnded = 1;
 }
 
-}  // namespace
+} // namespace
 
 // Opens the input with the component's hints into AContext (which stays set when the open fails after
 // making it, for the end to free); false with OpenError.
@@ -299,7 +299,8 @@ bool TEngine::OpenInput(TVideoState* is, AVFormatContext*& AContext)
     // Size and format hints for the demuxers that read raw pictures, only when set.
     AVDictionary* options = nullptr;
     if (player->Fframe_width > 0 && player->Fframe_height > 0) {
-        ff::av_dict_set(&options, "video_size", Format("%dx%d", player->Fframe_width, player->Fframe_height).c_str(), 0);
+        ff::av_dict_set(&options, "video_size", Format("%dx%d", player->Fframe_width, player->Fframe_height).c_str(),
+                        0);
         ff::av_dict_set(&options, "framerate", "25", 0);
     }
     if (player->Fframe_pix_fmt >= 0) {
@@ -343,7 +344,8 @@ bool TEngine::AnalyseInput(TVideoState* is)
         if (ic->start_time != AV_NOPTS_VALUE)
             target += ic->start_time;
         if (ff::avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0) < 0)
-            LogError(is, Format("%s: could not seek to position %0.3f", is->filename, static_cast<double>(target) / 1000000.0));
+            LogError(is, Format("%s: could not seek to position %0.3f", is->filename,
+                                static_cast<double>(target) / 1000000.0));
     }
     return true;
 }

@@ -113,7 +113,9 @@ int TEngine::SubtitleDecodeThread(void* AArg)
             break;
         }
         TSubtitleSlot& slot = is->subpq[is->subpq_windex];
-        const double pts = pkt->pts != AV_NOPTS_VALUE ? static_cast<double>(pkt->pts) * av_q2d(is->subtitle_st.load()->time_base) : 0.0;
+        const double pts = pkt->pts != AV_NOPTS_VALUE
+                               ? static_cast<double>(pkt->pts) * av_q2d(is->subtitle_st.load()->time_base)
+                               : 0.0;
         int got = 0;
         if (ff::avcodec_decode_subtitle2(is->subtitle_dec, &slot.sub, &got, pkt) >= 0 && got) {
             if (slot.sub.format == 0) {

@@ -118,8 +118,9 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
     int r = ff::avcodec_receive_frame(dec, ADecoder.frame);
     if (r == 0) {
         const int64_t pts = ChoosePts(ADecoder.frame, is->Owner->decoder_reorder_pts());
-        ADecoder.frame->pts =
-            pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff::av_rescale_q(pts, is->video_st.load()->time_base, MicrosecondTimeBase);
+        ADecoder.frame->pts = pts == AV_NOPTS_VALUE
+                                  ? AV_NOPTS_VALUE
+                                  : ff::av_rescale_q(pts, is->video_st.load()->time_base, MicrosecondTimeBase);
         if (TakeDecodedPicture(is))
             return drPicture;
         ++is->PicturesSkipped;
@@ -338,8 +339,8 @@ int TEngine::VideoDecodeThread(void* AArg)
             // shown goes on to its first picture, also when the pause came after the seek was asked for.
             std::unique_lock<std::mutex> lock(is->wake_mutex);
             const auto go = [is] {
-                return !is->paused || QueueAborted(is->videoq) || is->seek_paused || is->open_paused ||
-                       is->seek_req || is->seek_done;
+                return !is->paused || QueueAborted(is->videoq) || is->seek_paused || is->open_paused || is->seek_req ||
+                       is->seek_done;
             };
             if (!go()) {
                 is->video_gated = 1;

@@ -123,17 +123,17 @@ struct TOutputFile {
 // time and length, and per stream its kind and the parameters the conversion sets itself up from.
 struct TInputStreamSummary {
     AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;
-    AVDiscard Discard = AVDISCARD_DEFAULT;   // as the examination left it (a chosen program)
-    int Format = -1;                         // pixel or sample format
+    AVDiscard Discard = AVDISCARD_DEFAULT; // as the examination left it (a chosen program)
+    int Format = -1;                       // pixel or sample format
     // Video.
     int Width = 0, Height = 0;
-    AVRational StreamAspect{0, 1};           // the stream's sample aspect ratio
-    AVRational CodecAspect{0, 1};            // its codec parameters' one
-    AVRational FrameRate{0, 1};              // the real base frame rate
+    AVRational StreamAspect{0, 1}; // the stream's sample aspect ratio
+    AVRational CodecAspect{0, 1};  // its codec parameters' one
+    AVRational FrameRate{0, 1};    // the real base frame rate
     AVRational CodecTimeBase{0, 1};
     // Audio.
     int Channels = 0;
-    uint64_t ChannelMask = 0;                // of a layout in native order, else 0
+    uint64_t ChannelMask = 0; // of a layout in native order, else 0
     int SampleRate = 0;
 };
 
@@ -150,7 +150,7 @@ TInputSummary SummariseInput(const AVFormatContext* AContext);
 // One input of the conversion. A planned input has its summary and no context.
 struct TInputFile {
     std::unique_ptr<TFFFileIO> io;
-    TInputContextPtr ic;                   // closed before io
+    TInputContextPtr ic; // closed before io
     std::string file_name;
     std::shared_ptr<const TInputSummary> summary;
     std::vector<AVDiscard> discard;        // per stream, as the options left it
@@ -174,7 +174,7 @@ class TPreviewer;
 // (microseconds of the library clock, 0 at the start of a run).
 struct TPostHookContext {
     TPostHookContext();
-    ~TPostHookContext();   // where the previewer is complete
+    ~TPostHookContext(); // where the previewer is complete
 
     TRGBConvertContext Context;
     std::unique_ptr<TPreviewer> Previewer;
@@ -344,8 +344,8 @@ public:
     void ReleasePlannedFiles();
     // The summary of an examination made before for a file, when AFits accepts its demuxer; null when
     // there is none.
-    using TExaminedInput = std::function<std::shared_ptr<const TInputSummary>(
-        const std::function<bool(const AVInputFormat*)>& AFits)>;
+    using TExaminedInput =
+        std::function<std::shared_ptr<const TInputSummary>(const std::function<bool(const AVInputFormat*)>& AFits)>;
     // Opens and examines an input. While planning, with no format, decoder, demuxer parameter or program
     // asked for it, a summary AExamined gives takes the place of both steps.
     bool OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined = {});
@@ -520,7 +520,7 @@ private:
     // Options.
     using TOptionHandler = void (*)(TCustomFFmpeg& F, const std::string& N, const std::string& V);
     struct TOptionRow {
-        const char* Names;                 // separated by spaces
+        const char* Names; // separated by spaces
         TOptionHandler Handler;
     };
     static const TOptionRow FOptionRows[];

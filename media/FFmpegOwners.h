@@ -67,7 +67,7 @@ struct TFileDeleter {
     void operator()(std::FILE* AFile) const { std::fclose(AFile); }
 };
 
-}  // namespace ffown
+} // namespace ffown
 
 using TInputContextPtr = std::unique_ptr<AVFormatContext, ffown::TInputContextDeleter>;
 using TFormatContextPtr = std::unique_ptr<AVFormatContext, ffown::TFormatContextDeleter>;

@@ -512,7 +512,7 @@ void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFram
         AOst->swr.reset();
         SwrContext* made = nullptr;
         int r = ff::swr_alloc_set_opts2(&made, &enc->ch_layout, enc->sample_fmt, outRate, &inLayout,
-            AVSampleFormat(AFrame->format), AFrame->sample_rate, 0, nullptr);
+                                        AVSampleFormat(AFrame->format), AFrame->sample_rate, 0, nullptr);
         AOst->swr.reset(made);
         if (r >= 0) {
             ff::av_opt_set_int(AOst->swr.get(), "filter_size", 16, 0);
@@ -761,7 +761,8 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         }
         if (AOst->video_crop || AOst->topBand || AOst->bottomBand || AOst->leftBand || AOst->rightBand) {
             cropped.reset(ff::av_frame_alloc());
-            if (!cropped || !CropView(cropped.get(), AFrame, AOst->topBand, AOst->leftBand, AOst->bottomBand, AOst->rightBand)) {
+            if (!cropped ||
+                !CropView(cropped.get(), AFrame, AOst->topBand, AOst->leftBand, AOst->bottomBand, AOst->rightBand)) {
                 if (Fexit_on_error)
                     Raise("error cropping picture");
                 Log(llError, "error cropping picture");
@@ -774,9 +775,9 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
                 return 0;
             if (!AOst->img_resample_ctx) {
                 Fsws_flags = Fsws_flags ? Fsws_flags : SWS_BICUBIC;
-                AOst->img_resample_ctx.reset(ff::sws_getContext(AOst->resample_width, AOst->resample_height,
-                    AVPixelFormat(AOst->resample_pix_fmt), enc->width, enc->height, enc->pix_fmt, int(Fsws_flags),
-                    nullptr, nullptr, nullptr));
+                AOst->img_resample_ctx.reset(ff::sws_getContext(
+                    AOst->resample_width, AOst->resample_height, AVPixelFormat(AOst->resample_pix_fmt), enc->width,
+                    enc->height, enc->pix_fmt, int(Fsws_flags), nullptr, nullptr, nullptr));
                 if (!AOst->img_resample_ctx)
                     Raise("Cannot get resampling context");
             }
@@ -786,7 +787,7 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
             if (ff::av_frame_make_writable(AOst->pict_tmp.get()) < 0)
                 Raise("Cannot allocate temp picture, check pix fmt");
             ff::sws_scale(AOst->img_resample_ctx.get(), picture->data, picture->linesize, 0, AOst->resample_height,
-                AOst->pict_tmp->data, AOst->pict_tmp->linesize);
+                          AOst->pict_tmp->data, AOst->pict_tmp->linesize);
             ff::av_frame_copy_props(AOst->pict_tmp.get(), AFrame);
             picture = AOst->pict_tmp.get();
         }
@@ -839,7 +840,8 @@ void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)
     AVCodecContext* enc = AOst->enc;
     if (enc->codec_type != AVMEDIA_TYPE_VIDEO)
         return;
-    std::fprintf(Fvstats_file.get(), "frame= %5d q= %2.1f ", AOst->frame_number, float(AOst->last_quality) / FF_QP2LAMBDA);
+    std::fprintf(Fvstats_file.get(), "frame= %5d q= %2.1f ", AOst->frame_number,
+                 float(AOst->last_quality) / FF_QP2LAMBDA);
     if (enc->flags & AV_CODEC_FLAG_PSNR) {
         double scale = double(enc->width) * enc->height * 255.0 * 255.0;
         std::fprintf(Fvstats_file.get(), "PSNR= %6.2f ", -10.0 * std::log10(double(AOst->last_error[0]) / scale));
@@ -849,7 +851,7 @@ void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)
     double bitrate = double(AFrameSize) * 8 / av_q2d(enc->time_base) / 1000.0;
     double avg = double(Fvideo_size) * 8 / ti1 / 1000.0;
     std::fprintf(Fvstats_file.get(), "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
-        double(Fvideo_size) / 1024, ti1, bitrate, avg);
+                 double(Fvideo_size) / 1024, ti1, bitrate, avg);
     std::fprintf(Fvstats_file.get(), "type= %c\n", ff::av_get_picture_type_char(AVPictureType(AOst->last_pict_type)));
 }
 

@@ -361,8 +361,8 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
                 Raise("Cannot allocate temp picture, check pix fmt");
             Fsws_flags = ScalerFlags(FOptions, Fsws_flags);
             AOst->img_resample_ctx.reset(ff::sws_getContext(ipar->width - (L + R), ipar->height - (T + B),
-                AVPixelFormat(ipar->format), enc->width, enc->height, enc->pix_fmt, int(Fsws_flags), nullptr,
-                nullptr, nullptr));
+                                                            AVPixelFormat(ipar->format), enc->width, enc->height,
+                                                            enc->pix_fmt, int(Fsws_flags), nullptr, nullptr, nullptr));
             if (!AOst->img_resample_ctx)
                 Raise("Cannot get resampling context");
             AOst->original_height = ipar->height;
@@ -628,7 +628,7 @@ void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
             Raise("av_realloc fail");
         }
         os->chapters = grown;
-        os->chapters[os->nb_chapters++] = out.release();   // the muxer context frees it
+        os->chapters[os->nb_chapters++] = out.release(); // the muxer context frees it
     }
 }
 

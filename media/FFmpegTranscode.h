@@ -24,7 +24,7 @@ struct TAVInputStream {
     int file_index = 0;
     int index = 0;
     AVStream* st = nullptr;
-    TCodecContextPtr dec;                  // decoder (opened by OpenDecoders, freed under CodecLock)
+    TCodecContextPtr dec; // decoder (opened by OpenDecoders, freed under CodecLock)
     int discard = 1;
     int decoding_needed = 0;
     int64_t start = 0;                     // wall-clock start (real-time pacing)

@@ -156,7 +156,4 @@ int GetVideoFilterFrame(TVideoFilterGraph& AGraph, AVFrame* AFrame)
     return r == AVERROR(EAGAIN) ? 0 : -1;
 }
 
-void FreeVideoFilterGraph(TVideoFilterGraph& AGraph)
-{
-    AGraph = {};
-}
+void FreeVideoFilterGraph(TVideoFilterGraph& AGraph) { AGraph = {}; }

@@ -528,9 +528,10 @@ int TFFFileIO::Attach(bool AWrite)
     TAvMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(ff::av_malloc(IOBufferSize)));
     if (buffer)
         FContext.reset(ff::avio_alloc_context(buffer.get(), IOBufferSize, AWrite ? 1 : 0, this,
-                                              AWrite ? nullptr : ReadPacket, AWrite ? WritePacket : nullptr, SeekPacket));
+                                              AWrite ? nullptr : ReadPacket, AWrite ? WritePacket : nullptr,
+                                              SeekPacket));
     if (FContext)
-        buffer.release();   // the context owns it now
+        buffer.release(); // the context owns it now
     if (!FContext) {
         buffer.reset();
         Close();

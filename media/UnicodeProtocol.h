@@ -128,7 +128,7 @@ private:
     std::string FFinalName;               // the name it takes at Commit, in the same folder
     std::string FFinalFolder;             // that folder's path, checked at Commit
     TStream* FStream = nullptr;
-    int64_t FStreamStart = -1;   // where reading a stream object began
+    int64_t FStreamStart = -1; // where reading a stream object began
     TIOContextPtr FContext;
     bool FWrite = false;
     bool FCreated = false;

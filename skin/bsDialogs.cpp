@@ -254,7 +254,7 @@ std::optional<bool> AskSkinHandler(TComponent* Dialog, const std::string& Title,
     return answer;
 }
 
-}   // namespace
+} // namespace
 
 bool TbsSelectSkinDialog::Execute(int SkinIndex)
 {

@@ -186,7 +186,7 @@ void MapColorChannels(TbsColor* Bits, size_t Count, Map M)
     });
 }
 
-}   // namespace
+} // namespace
 
 void TbsBitmap::CheckRGBA()
 {

@@ -94,7 +94,8 @@ void TbsCustomEdit::BufferedPaintInto(HDC DC, int W, int H)
 void TbsCustomEdit::RepaintBuffered()
 {
     RepaintEditBuffered(
-        this, FStopDraw, [this](HDC DC) { BufferedPaintInto(DC, Width(), Height()); }, [this] { EndBufferedRepaint(); });
+        this, FStopDraw, [this](HDC DC) { BufferedPaintInto(DC, Width(), Height()); },
+        [this] { EndBufferedRepaint(); });
 }
 
 void TbsCustomEdit::EndBufferedRepaint()

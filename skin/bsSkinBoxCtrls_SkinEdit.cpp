@@ -451,7 +451,8 @@ void TbsSkinCustomEdit::RedrawFrame()
 void TbsSkinCustomEdit::RepaintBuffered()
 {
     RepaintEditBuffered(
-        this, FStopDraw, [this](HDC DC) { BufferedPaintInto(DC, ClientWidth(), ClientHeight()); }, [this] { EndBufferedRepaint(); });
+        this, FStopDraw, [this](HDC DC) { BufferedPaintInto(DC, ClientWidth(), ClientHeight()); },
+        [this] { EndBufferedRepaint(); });
 }
 
 void TbsSkinCustomEdit::ChangeSkinData()

@@ -558,7 +558,7 @@ void TellChildrenBackgroundChanged(TWinControl* W)
     }
 }
 
-}   // namespace
+} // namespace
 
 void TbsSkinCustomControl::NotifyChildrenBackgroundChanged() { TellChildrenBackgroundChanged(this); }
 
@@ -814,4 +814,3 @@ void TbsGraphicSkinCustomControl::ComposeControlImage(TBitmap* B, TBitmap* SB, c
 {
     ComposeFace(B, SB, R, Width(), Height(), false);
 }
-

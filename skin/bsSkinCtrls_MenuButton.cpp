@@ -122,7 +122,8 @@ void TbsMenuButtonControl<Base>::GetSkinData()
 {
     Base::GetSkinData();
     const int index = this->FIndex;
-    if (auto* e = index != -1 ? dynamic_cast<TbsDataSkinMenuButtonControl*>(this->FSD->CtrlList->Items(index)) : nullptr)
+    if (auto* e =
+            index != -1 ? dynamic_cast<TbsDataSkinMenuButtonControl*>(this->FSD->CtrlList->Items(index)) : nullptr)
         TrackButtonRect = e->TrackButtonRect;
 }
 
@@ -266,7 +267,7 @@ TRect ScreenRect(TControl* C)
     return TRect{p.X, p.Y, p.X + C->Width(), p.Y + C->Height()};
 }
 
-}   // namespace
+} // namespace
 
 // =========================================================================================================
 // TbsSkinMenuButton

@@ -94,10 +94,7 @@ void TbsSkinPanel::SetImagePosition(TbsImagePosition Value)
     Repaint();
 }
 
-void TbsSkinPanel::SetCaptionImageList(TCustomImageList* Value)
-{
-    SetReference(this, FCaptionImageList, Value);
-}
+void TbsSkinPanel::SetCaptionImageList(TCustomImageList* Value) { SetReference(this, FCaptionImageList, Value); }
 
 void TbsSkinPanel::SetCaptionImageIndex(int Value)
 {
@@ -754,7 +751,8 @@ void TbsSkinPanel::Paint()
         Canvas()->Draw(0, 0, &b);
     } else if (!skinned || (!FForceBackground && StretchEffect))
         TbsSkinCustomControl::Paint();
-    else if (FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == rmNinePart && !FCaptionMode && FForceBackground)
+    else if (FBorderStyle == TbsSkinBorderStyle::bvNone && ResizeMode == rmNinePart && !FCaptionMode &&
+             FForceBackground)
         PaintClientTile();
     else if (BGPictureIndex == -1)
         TbsSkinCustomControl::Paint();

@@ -245,10 +245,7 @@ void TbsSkinCustomSlider::SetTransparent(bool Value)
     Invalidate();
 }
 
-void TbsSkinCustomSlider::SetThumbImageList(TCustomImageList* Value)
-{
-    SetReference(this, FThumbImageList, Value);
-}
+void TbsSkinCustomSlider::SetThumbImageList(TCustomImageList* Value) { SetReference(this, FThumbImageList, Value); }
 
 void TbsSkinCustomSlider::Notification(TComponent* AComponent, TOperation Operation)
 {

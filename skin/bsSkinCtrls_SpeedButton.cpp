@@ -346,10 +346,7 @@ void TbsSkinSpeedButton::SetDown(bool Value)
     }
 }
 
-void TbsSkinSpeedButton::ButtonClick()
-{
-    ClickThroughAction();
-}
+void TbsSkinSpeedButton::ButtonClick() { ClickThroughAction(); }
 
 void TbsSkinSpeedButton::Click()
 {

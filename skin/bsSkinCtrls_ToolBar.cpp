@@ -63,15 +63,9 @@ void TbsSkinToolBar::SetImages(TCustomImageList* Value)
     ForEachSpeedButton([](TControl* c) { c->Repaint(); });
 }
 
-void TbsSkinToolBar::SetHotImages(TCustomImageList* Value)
-{
-    SetReference(this, FHotImages, Value);
-}
+void TbsSkinToolBar::SetHotImages(TCustomImageList* Value) { SetReference(this, FHotImages, Value); }
 
-void TbsSkinToolBar::SetDisabledImages(TCustomImageList* Value)
-{
-    SetReference(this, FDisabledImages, Value);
-}
+void TbsSkinToolBar::SetDisabledImages(TCustomImageList* Value) { SetReference(this, FDisabledImages, Value); }
 
 void TbsSkinToolBar::SetShowCaptions(bool Value)
 {

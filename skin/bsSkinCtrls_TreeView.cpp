@@ -90,7 +90,8 @@ void TbsSkinCustomTreeView::SetSkinData(TbsSkinData* Value)
 }
 
 // The list view's source has it.
-void LinkViewScrollBar(TComponent* View, TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, const TNotifyEvent& Handler);
+void LinkViewScrollBar(TComponent* View, TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value,
+                       const TNotifyEvent& Handler);
 
 void TbsSkinCustomTreeView::LinkBar(TbsSkinScrollBar*& Field, TbsSkinScrollBar* Value, bool Vertical)
 {
@@ -297,8 +298,9 @@ void TbsSkinCustomTreeView::SkinDrawItem(TCustomTreeView*, TTreeNode* Node, TCus
                                          TCustomDrawStage Stage, bool&, bool& DefaultDraw)
 {
     // The selected node's entry, read as a list box's; an entry of another kind counts as missing.
-    auto* entry = Stage == cdPrePaint && Node && HandleAllocated() ? EntryOfKind<TbsDataSkinListBox>(FSD, FItemSkinDataName)
-                                                                    : nullptr;
+    auto* entry = Stage == cdPrePaint && Node && HandleAllocated()
+                      ? EntryOfKind<TbsDataSkinListBox>(FSD, FItemSkinDataName)
+                      : nullptr;
     if (!entry)
         return;
     DefaultDraw = false;

@@ -169,10 +169,7 @@ void TbsSkinOfficeListBox::SetItems(TbsSkinOfficeItems* Value)
     UpdateScrollInfo();
 }
 
-void TbsSkinOfficeListBox::SetImages(TCustomImageList* Value)
-{
-    SetReference(this, FImages, Value);
-}
+void TbsSkinOfficeListBox::SetImages(TCustomImageList* Value) { SetReference(this, FImages, Value); }
 
 void TbsSkinOfficeListBox::SetShowCheckBoxes(bool Value)
 {

@@ -259,10 +259,7 @@ void TbsSkinForm::SetWindowState(TWindowState Value)
     FWindowStateInit = FWindowState;
 }
 
-void TbsSkinForm::SetQuickImageList(TCustomImageList* Value)
-{
-    SetReference(this, FQuickImageList, Value);
-}
+void TbsSkinForm::SetQuickImageList(TCustomImageList* Value) { SetReference(this, FQuickImageList, Value); }
 
 void TbsSkinForm::SetMaxMenuItemsInWindow(int Value)
 {
@@ -279,10 +276,7 @@ void TbsSkinForm::SetShowIcon(bool Value)
         UpDateFormNC();
 }
 
-void TbsSkinForm::SetSkinHint(TbsSkinHint* Value)
-{
-    SetReference(this, FSkinHint, Value);
-}
+void TbsSkinForm::SetSkinHint(TbsSkinHint* Value) { SetReference(this, FSkinHint, Value); }
 
 void TbsSkinForm::SetMenusAlphaBlend(bool Value)
 {
@@ -342,15 +336,9 @@ void TbsSkinForm::SetMDITabsBar(TbsSkinMDITabsBar* Value)
     SetReference(this, FMDITabsBar, Value);
 }
 
-void TbsSkinForm::SetSystemMenu(TPopupMenu* Value)
-{
-    SetReference(this, FSystemMenu, Value);
-}
+void TbsSkinForm::SetSystemMenu(TPopupMenu* Value) { SetReference(this, FSystemMenu, Value); }
 
-void TbsSkinForm::SetMainMenu(TMainMenu* Value)
-{
-    SetReference(this, FMainMenu, Value);
-}
+void TbsSkinForm::SetMainMenu(TMainMenu* Value) { SetReference(this, FMainMenu, Value); }
 
 void TbsSkinForm::SetMenusSkinData(TbsSkinData* Value)
 {

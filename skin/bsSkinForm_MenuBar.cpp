@@ -885,10 +885,7 @@ void TbsSkinMainMenuBar::SetMainMenu(TMainMenu* Value)
     Repaint();
 }
 
-void TbsSkinMainMenuBar::SetMergeMenu(TMainMenu* Value)
-{
-    SetReference(this, FMergeMenu, Value);
-}
+void TbsSkinMainMenuBar::SetMergeMenu(TMainMenu* Value) { SetReference(this, FMergeMenu, Value); }
 
 void TbsSkinMainMenuBar::SetbsSkinForm(TbsSkinForm* Value)
 {

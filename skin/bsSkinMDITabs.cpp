@@ -350,10 +350,7 @@ void TbsSkinMDITabsBar::AdjustClientRect(TRect& Rect)
         Rect.Bottom -= FBottomOffset;
 }
 
-void TbsSkinMDITabsBar::SetbsSkinForm(TbsSkinForm* Value)
-{
-    SetReference(this, BSF, Value);
-}
+void TbsSkinMDITabsBar::SetbsSkinForm(TbsSkinForm* Value) { SetReference(this, BSF, Value); }
 
 void TbsSkinMDITabsBar::SetShowAddButton(bool Value)
 {

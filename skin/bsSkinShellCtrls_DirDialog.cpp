@@ -207,9 +207,15 @@ TbsSkinSelectDirectoryDialog::~TbsSkinSelectDirectoryDialog()
     SetToolBarImageList(nullptr);
 }
 
-void TbsSkinSelectDirectoryDialog::SetTreeButtonImageList(TCustomImageList* Value) { SetReference(this, FTreeButtonImageList, Value); }
+void TbsSkinSelectDirectoryDialog::SetTreeButtonImageList(TCustomImageList* Value)
+{
+    SetReference(this, FTreeButtonImageList, Value);
+}
 
-void TbsSkinSelectDirectoryDialog::SetToolBarImageList(TCustomImageList* Value) { SetReference(this, FToolBarImageList, Value); }
+void TbsSkinSelectDirectoryDialog::SetToolBarImageList(TCustomImageList* Value)
+{
+    SetReference(this, FToolBarImageList, Value);
+}
 
 void TbsSkinSelectDirectoryDialog::Notification(TComponent* AComponent, TOperation Operation)
 {

@@ -231,10 +231,7 @@ void TbsAppMenuPage::SetDefaultWidth(int Value)
     SetWidth(Value);
 }
 
-void TbsAppMenuPage::SetFirstActiveControl(TWinControl* Value)
-{
-    SetReference(this, FFirstActiveControl, Value);
-}
+void TbsAppMenuPage::SetFirstActiveControl(TWinControl* Value) { SetReference(this, FFirstActiveControl, Value); }
 
 void TbsAppMenuPage::Notification(TComponent* AComponent, TOperation Operation)
 {

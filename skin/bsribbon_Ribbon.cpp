@@ -264,15 +264,9 @@ void TbsRibbon::SetAppButtonPopupMenu(TbsSkinPopupMenu* Value)
         FAppButton->SetSkinPopupMenu(Value);
 }
 
-void TbsRibbon::SetButtonsImageList(TCustomImageList* Value)
-{
-    SetReference(this, FButtonsImageList, Value);
-}
+void TbsRibbon::SetButtonsImageList(TCustomImageList* Value) { SetReference(this, FButtonsImageList, Value); }
 
-void TbsRibbon::SetSkinHint(TbsSkinHint* Value)
-{
-    SetReference(this, FSkinHint, Value);
-}
+void TbsRibbon::SetSkinHint(TbsSkinHint* Value) { SetReference(this, FSkinHint, Value); }
 
 void TbsRibbon::SetAppMenu(TbsAppMenu* Value)
 {
@@ -299,10 +293,7 @@ void TbsRibbon::SetTabBoldStyle(bool Value)
     Repaint();
 }
 
-void TbsRibbon::SetBSF(TComponent* Value)
-{
-    SetReference(this, FBSF, Value);
-}
+void TbsRibbon::SetBSF(TComponent* Value) { SetReference(this, FBSF, Value); }
 
 // ---- the application button ----
 

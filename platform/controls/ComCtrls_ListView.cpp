@@ -920,10 +920,7 @@ void TCustomListView::SetIconWrapText(bool v)
     Invalidate();
 }
 
-void TCustomListView::SetBorderStyle(TFormBorderStyle v)
-{
-    SetCreationValue(FBorderStyle, v);
-}
+void TCustomListView::SetBorderStyle(TFormBorderStyle v) { SetCreationValue(FBorderStyle, v); }
 
 namespace {
 

@@ -479,10 +479,7 @@ void TCustomTreeView::SetRowSelect(bool v)
     Invalidate();
 }
 
-void TCustomTreeView::SetBorderStyle(TFormBorderStyle v)
-{
-    SetCreationValue(FBorderStyle, v);
-}
+void TCustomTreeView::SetBorderStyle(TFormBorderStyle v) { SetCreationValue(FBorderStyle, v); }
 
 void TCustomTreeView::SetImages(TCustomImageList* v)
 {

@@ -98,10 +98,7 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
     }
 }
 
-void TCustomForm::SetMenu(TMainMenu* v)
-{
-    SetReference(this, FMenu, v);
-}
+void TCustomForm::SetMenu(TMainMenu* v) { SetReference(this, FMenu, v); }
 
 void TCustomForm::CreateParams(TCreateParams& Params)
 {

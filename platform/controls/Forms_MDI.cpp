@@ -91,10 +91,7 @@ void TCustomForm::Next()
     SetActiveMDIChild(next);
 }
 
-void TCustomForm::SetWindowMenu(TMenuItem* v)
-{
-    SetReference(this, FWindowMenu, v);
-}
+void TCustomForm::SetWindowMenu(TMenuItem* v) { SetReference(this, FWindowMenu, v); }
 
 void TCustomForm::CreateMDIWindows()
 {

@@ -496,10 +496,7 @@ bool TMenu::IsShortCut(TWMKey& Message)
 
 void SetPopupPresenter(TPopupPresenter Presenter) { GPopupPresenter = std::move(Presenter); }
 
-void TPopupMenu::SetPopupComponent(TComponent* v)
-{
-    SetReference(this, FPopupComponent, v);
-}
+void TPopupMenu::SetPopupComponent(TComponent* v) { SetReference(this, FPopupComponent, v); }
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation)
 {

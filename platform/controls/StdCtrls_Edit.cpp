@@ -191,15 +191,9 @@ void TCustomEdit::SetHideSelection(bool v)
     Invalidate();
 }
 
-void TCustomEdit::SetAlignment(TAlignment v)
-{
-    SetCreationValue(FAlignment, v);
-}
+void TCustomEdit::SetAlignment(TAlignment v) { SetCreationValue(FAlignment, v); }
 
-void TCustomEdit::SetBorderStyle(TFormBorderStyle v)
-{
-    SetCreationValue(FBorderStyle, v);
-}
+void TCustomEdit::SetBorderStyle(TFormBorderStyle v) { SetCreationValue(FBorderStyle, v); }
 
 void TCustomEdit::Change()
 {
@@ -1705,10 +1699,7 @@ void TCustomMemo::SetWordWrap(bool v)
         RecreateWnd();
 }
 
-void TCustomMemo::SetScrollBars(TScrollStyle v)
-{
-    SetCreationValue(FScrollBars, v);
-}
+void TCustomMemo::SetScrollBars(TScrollStyle v) { SetCreationValue(FScrollBars, v); }
 
 const std::string& TCustomMemo::Text() const
 {

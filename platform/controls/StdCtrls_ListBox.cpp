@@ -249,10 +249,7 @@ void TCustomListBox::SetStyle(TListBoxStyle v)
     Invalidate();
 }
 
-void TCustomListBox::SetBorderStyle(TFormBorderStyle v)
-{
-    SetCreationValue(FBorderStyle, v);
-}
+void TCustomListBox::SetBorderStyle(TFormBorderStyle v) { SetCreationValue(FBorderStyle, v); }
 
 // ---- geometry ----
 

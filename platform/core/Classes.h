@@ -243,7 +243,7 @@ public:
     void Ref(TComponent* Component, std::function<void(TComponent*)> Setter, std::string TargetName);
     // Setter may be a member of Component's class or of one of its bases.
     template <class C, class B, class T>
-        requires std::is_base_of_v<B, C>
+    requires std::is_base_of_v<B, C>
     void Ref(C* Component, void (B::*Setter)(T*), std::string TargetName)
     {
         Ref(

@@ -29,7 +29,7 @@ void AssignList(T* Self, TPersistent* Source, F&& Copy)
     });
 }
 
-}   // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // TCollectionItem

@@ -502,9 +502,10 @@ std::vector<TShellChild> TShellNamespace::EnumChildren(const TShellId& id, uint3
     const bool renamable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
     ReadFolder(path, flags, LastError, [&](int dirFd, const dirent& e) {
         const char* name = e.d_name;
-        struct stat lst {}, st {};
+        struct stat lst {
+        }, st{};
         if (::fstatat(dirFd, name, &lst, AT_SYMLINK_NOFOLLOW) != 0)
-            return;   // gone meanwhile
+            return; // gone meanwhile
         const bool followed = S_ISLNK(lst.st_mode) ? ::fstatat(dirFd, name, &st, 0) == 0 : (st = lst, true);
         const bool folder = followed && S_ISDIR(st.st_mode);
         if (KindWanted(folder, flags)) {

@@ -68,7 +68,8 @@ inline std::string Clip(double Seconds)
     const std::string path = BenchHome() + "/clip" + length + ".mp4";
     if (!FileExists(path)) {
         const std::string command =
-            std::string("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=") +
+            std::string(
+                "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=") +
             length + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + length +
             " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac '" + path + "'";
         if (std::system(command.c_str()) != 0 || !FileExists(path)) {
@@ -149,17 +150,19 @@ private:
 
 // The program's loop: everything pending handled, then waiting for more, until Done holds (true) or the
 // deadline passes (false). Each turn of the loop is handed to Turn when given.
-inline bool Pump(const std::function<bool()>& Done, TClock::time_point Deadline,
-                 const std::function<void()>& Turn = {})
+inline bool Pump(const std::function<bool()>& Done, TClock::time_point Deadline, const std::function<void()>& Turn = {})
 {
     for (;;) {
         ProcessPendingMessages();
-        if (Turn) Turn();
-        if (Done()) return true;
+        if (Turn)
+            Turn();
+        if (Done())
+            return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
-        if (left <= 0) return false;
+        if (left <= 0)
+            return false;
         WaitForWork(int(std::min<int64_t>(left, 1000)));
     }
 }
 
-}  // namespace appbench
+} // namespace appbench

@@ -53,4 +53,4 @@ inline void Compare(benchmark::State& St, const std::function<void()>& Ours, con
     St.counters["ratio"] = t.Ours / t.Peer;
 }
 
-}   // namespace bench
+} // namespace bench

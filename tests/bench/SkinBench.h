@@ -18,7 +18,7 @@ namespace skinbench {
 
 struct TFormScope {
     TForm* Form = nullptr;
-    TbsSkinData* Skin = nullptr;   // with WithSkin
+    TbsSkinData* Skin = nullptr; // with WithSkin
     // With TestFont every face is the test font while the scope lasts.
     explicit TFormScope(int W, int H, bool TestFont = false, bool WithSkin = false) : FTestFont(TestFont)
     {
@@ -76,4 +76,4 @@ void PageThrough(benchmark::State& state, TView* View, bool MustMove = true)
         state.SkipWithError("the view did not scroll");
 }
 
-}   // namespace skinbench
+} // namespace skinbench

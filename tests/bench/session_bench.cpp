@@ -74,7 +74,8 @@ double ResidentMB()
 {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
@@ -92,9 +93,10 @@ int OpenDescriptors()
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
+            if (e->d_name[0] != '.')
+                ++n;
         closedir(d);
-        --n;  // the listing's own
+        --n; // the listing's own
     }
     return n;
 }
@@ -107,10 +109,13 @@ bool PumpUntil(const std::function<bool()>& Done, double* LongestPassMs = nullpt
     for (;;) {
         const auto t0 = TClock::now();
         ProcessPendingMessages();
-        if (LongestPassMs) *LongestPassMs = std::max(*LongestPassMs, 1000.0 * Seconds(t0, TClock::now()));
-        if (Done()) return true;
+        if (LongestPassMs)
+            *LongestPassMs = std::max(*LongestPassMs, 1000.0 * Seconds(t0, TClock::now()));
+        if (Done())
+            return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-        if (left <= 0) return false;
+        if (left <= 0)
+            return false;
         WaitForWork(int(std::min<int64_t>(left, 1000)));
     }
 }
@@ -138,13 +143,15 @@ void ChooseOutputFolder(const std::string& Folder)
 double BareRowBytes()
 {
     const int rows = Form1->Jobs()->Count();
-    if (rows == 0) return 0;
+    if (rows == 0)
+        return 0;
     TListView* list = new TListView(Application);
     const double before = HeapBytes();
     for (int i = 0; i < rows; ++i) {
         TListItem* item = list->Items()->Add();
         item->SetCaption(JobColumnText(Form1->Jobs()->Row(i), 0));
-        for (int c = 1; c < JobColumnCount; ++c) item->SubItems()->Add(JobColumnText(Form1->Jobs()->Row(i), c));
+        for (int c = 1; c < JobColumnCount; ++c)
+            item->SubItems()->Add(JobColumnText(Form1->Jobs()->Row(i), c));
     }
     const double bytes = (HeapBytes() - before) / rows;
     list->Free();
@@ -200,11 +207,13 @@ void AddRounds(benchmark::State& St)
             conv->ClearTasks();
         };
         for (int r = 0; r < 4; ++r) {
-            if (r % 2) peer();
+            if (r % 2)
+                peer();
             const double c0 = ThreadCpu();
             AddFolder(folder);
             ours.push_back(ThreadCpu() - c0);
-            if (Form1->Jobs()->Count() != Files) St.SkipWithError("not every clip became a job");
+            if (Form1->Jobs()->Count() != Files)
+                St.SkipWithError("not every clip became a job");
             slots = Form1->Jobs()->Slots();
             Form1->StopPreview();
             const double heapQueued = HeapBytes();
@@ -217,21 +226,23 @@ void AddRounds(benchmark::State& St)
                 rowBytes = jobBytes - BareRowBytes();
                 Form1->btnClear->Click();
             }
-            if (r % 2 == 0) peer();
+            if (r % 2 == 0)
+                peer();
             St.counters["rss_after_clear" + std::to_string(r + 1) + "_mb"] = ResidentMB();
-
         }
         const double rssAfter = ResidentMB();
         // What stays after the last "清空" is the log's, which keeps every line: its text and the heap kept.
         double logText = 0;
         TStrings* log = Form1->mmoLog->Lines();
-        for (int i = logLinesBefore; i < log->Count(); ++i) logText += double(log->Strings(i).size() + 1);
+        for (int i = logLinesBefore; i < log->Count(); ++i)
+            logText += double(log->Strings(i).size() + 1);
         St.counters["log_lines_added"] = log->Count() - logLinesBefore;
         St.counters["log_text_mb"] = logText / (1024 * 1024);
         St.counters["heap_kept_mb"] = (HeapBytes() - heapBefore) / (1024 * 1024);
         St.counters["heap_free_held_mb"] = (double(mallinfo2().fordblks) - freeBefore) / (1024 * 1024);
         double sumOurs = 0, sumEngine = 0;
-        for (size_t i = 0; i < ours.size(); ++i) sumOurs += ours[i], sumEngine += engine[i];
+        for (size_t i = 0; i < ours.size(); ++i)
+            sumOurs += ours[i], sumEngine += engine[i];
         St.counters["round1_s"] = ours[0];
         St.counters["round4_s"] = ours[3];
         St.counters["round4_over_round1"] = ours[3] / ours[0];
@@ -295,10 +306,12 @@ void AddQueued(benchmark::State& St, const std::string& Folder, int MediaFiles)
     St.counters["open_fds_before_add"] = fdsBefore;
     St.counters["row_kb"] = rowBytes / 1024;
     St.counters["ms_per_file"] = rows ? 1000 * seconds / rows : 0;
-    if (!forms.Boxes.Boxes.empty()) St.counters["boxes"] = double(forms.Boxes.Boxes.size());
+    if (!forms.Boxes.Boxes.empty())
+        St.counters["boxes"] = double(forms.Boxes.Boxes.size());
     int problems = 0;
     for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i)
-        if (Form1->mmoLog->Lines()->Strings(i).rfind("***File", 0) == 0) ++problems;
+        if (Form1->mmoLog->Lines()->Strings(i).rfind("***File", 0) == 0)
+            ++problems;
     St.counters["problem_lines"] = problems;
 }
 
@@ -306,7 +319,8 @@ void QueuedFiles(benchmark::State& St)
 {
     const int files = QueuedCount();
     const std::string folder = ClipFolder(files, 0.2);
-    for (auto _ : St) AddQueued(St, folder, files);
+    for (auto _ : St)
+        AddQueued(St, folder, files);
 }
 BENCHMARK(QueuedFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -314,7 +328,8 @@ BENCHMARK(QueuedFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 std::string BadFolder()
 {
     const std::string folder = BenchHome() + "/bad";
-    if (DirectoryExists(folder)) return folder;
+    if (DirectoryExists(folder))
+        return folder;
     const std::string clip = ReadFile(Clip(0.2));
     fs::create_directories(folder);
     const int total = QueuedCount();
@@ -341,9 +356,10 @@ void BadFolderBench(benchmark::State& St)
 {
     const std::string folder = BadFolder();
     int media = 0;
-    for (int i = 0; i < QueuedCount(); ++i) media += i % 50 != 7 && i % 50 != 17 && i % 50 != 27 && i % 50 != 47 &&
-                                                     (i % 50 != 37 || geteuid() == 0);
-    for (auto _ : St) AddQueued(St, folder, media);
+    for (int i = 0; i < QueuedCount(); ++i)
+        media += i % 50 != 7 && i % 50 != 17 && i % 50 != 27 && i % 50 != 47 && (i % 50 != 37 || geteuid() == 0);
+    for (auto _ : St)
+        AddQueued(St, folder, media);
 }
 BENCHMARK(BadFolderBench)->Name("BadFolder")->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -356,7 +372,7 @@ void SetThreads(int Threads)
 {
     Form5->bsSkinCheckRadioBox7->SetChecked(true);
     Form5->bsSkinComboBox2->SetText(std::to_string(Threads));
-    Form5->bsSkinCheckRadioBox5->SetChecked(true);  // no after-done action
+    Form5->bsSkinCheckRadioBox5->SetChecked(true); // no after-done action
 }
 
 // The screen point at the middle of a control.
@@ -375,7 +391,8 @@ std::string BatchJobFile(const std::string& Folder)
         text += "input=" + slot.Input.FileName + "\n";
         text += "output=" + Folder + "/" + JobColumnText(Form1->Jobs()->Row(i), jcOutputFile) + "\n";
         auto field = [&](const char* Name, const std::string& Value, const std::string& Default) {
-            if (Value != Default) text += std::string("record.") + Name + "=" + Value + "\n";
+            if (Value != Default)
+                text += std::string("record.") + Name + "=" + Value + "\n";
         };
         auto number = [&](const char* Name, int64_t Value, int64_t Default) {
             field(Name, std::to_string(Value), std::to_string(Default));
@@ -423,7 +440,8 @@ double BatchSeconds(const std::string& JobFile, int Threads)
 int FinishedRows()
 {
     int n = 0;
-    for (int i = 0; i < Form1->Jobs()->Count(); ++i) n += JobColumnText(Form1->Jobs()->Row(i), jcProgress) == "100%";
+    for (int i = 0; i < Form1->Jobs()->Count(); ++i)
+        n += JobColumnText(Form1->Jobs()->Row(i), jcProgress) == "100%";
     return n;
 }
 
@@ -447,18 +465,21 @@ void Run500(benchmark::State& St)
             const auto t1 = TClock::now();
             Form1->bsSkinButton2->Click();
             const auto t2 = TClock::now();
-            if (!PumpUntil([] { return !Form1->Running(); }, &longest)) St.SkipWithError("the run did not end");
+            if (!PumpUntil([] { return !Form1->Running(); }, &longest))
+                St.SkipWithError("the run did not end");
             const auto t3 = TClock::now();
             whole = Seconds(t0, t3);
             start = Seconds(t1, t2);
             convert = Seconds(t2, t3);
-            if (FinishedRows() != RunRows) St.SkipWithError("not every row finished");
+            if (FinishedRows() != RunRows)
+                St.SkipWithError("not every row finished");
             fs::create_directories(batch);
             jobFile = BenchHome() + "/run.jobs";
             std::ofstream(jobFile) << BatchJobFile(batch);
         }
         const double peer = BatchSeconds(jobFile, RunThreads);
-        if (peer <= 0) St.SkipWithError("ffconv batch failed");
+        if (peer <= 0)
+            St.SkipWithError("ffconv batch failed");
         St.counters["add_s"] = whole - start - convert;
         St.counters["start_s"] = start;
         St.counters["convert_s"] = convert;
@@ -487,7 +508,8 @@ void PauseStop500(benchmark::State& St)
         auto clickAndWait = [&](TControl* Button, const std::function<bool()>& Shown) {
             const auto t0 = TClock::now();
             Headless()->Click(Middle(Button));
-            if (!PumpUntil(Shown)) St.SkipWithError("a click had no effect");
+            if (!PumpUntil(Shown))
+                St.SkipWithError("a click had no effect");
             return 1000 * Seconds(t0, TClock::now());
         };
         double longest = 0;
@@ -548,14 +570,16 @@ void QueuedRunBench(benchmark::State& St)
         finished = FinishedRows();
         int problems = 0;
         for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i)
-            if (Form1->mmoLog->Lines()->Strings(i).rfind("***File", 0) == 0) ++problems;
+            if (Form1->mmoLog->Lines()->Strings(i).rfind("***File", 0) == 0)
+                ++problems;
         St.counters["add_s"] = add;
         St.counters["rows"] = Form1->Jobs()->Count();
         St.counters["problem_lines"] = problems;
         St.counters["peak_fds"] = peakFds;
         St.counters["finished_rows"] = finished;
         int boxes = int(forms.Boxes.Boxes.size());
-        for (const std::string& box : forms.Boxes.Boxes) std::fprintf(stderr, "session_bench: box: %.600s\n", box.c_str());
+        for (const std::string& box : forms.Boxes.Boxes)
+            std::fprintf(stderr, "session_bench: box: %.600s\n", box.c_str());
         for (const std::string& line : dialogs.Lines())
             if (line.rfind("folder ", 0) != 0) {
                 ++boxes;
@@ -590,14 +614,17 @@ double StartUp()
 void LargeIni(benchmark::State& St)
 {
     const std::string ini = OptionIniFileName();
-    const std::string keys = "[OutPath]\nOutPath=" + BenchHome() + "/ini-out\n[Skin]\nSetSkin=0\n"
+    const std::string keys = "[OutPath]\nOutPath=" + BenchHome() +
+                             "/ini-out\n[Skin]\nSetSkin=0\n"
                              "[Options]\nThread_Count=0\nAfter_Done=3\nThread_Priority=3\nOverwrite_File=1\n"
-                             "Show_Preview=0\n[SnapShot]\nDir=" + BenchHome() + "/shots\nPicture=BMP\n";
+                             "Show_Preview=0\n[SnapShot]\nDir=" +
+                             BenchHome() + "/shots\nPicture=BMP\n";
     std::string junk;
-    for (int i = 0; junk.size() < (16u << 20); ++i) junk += "junk line " + std::to_string(i) + " without a key\n";
+    for (int i = 0; junk.size() < (16u << 20); ++i)
+        junk += "junk line " + std::to_string(i) + " without a key\n";
     for (auto _ : St) {
         fs::create_directories(ExtractFileDir(ini));
-        StartUp();  // what a process sets up once
+        StartUp(); // what a process sets up once
         WriteSettings(ini, keys);
         const double small = StartUp();
         WriteSettings(ini, keys + junk);
@@ -617,4 +644,4 @@ void LargeIni(benchmark::State& St)
 }
 BENCHMARK(LargeIni)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+} // namespace

@@ -151,8 +151,7 @@ void BM_WatcherCpuForABurst(benchmark::State& state)
         TWakeFd stop;
         w.Wait(stop, 0);   // watches made
         cpu += BurstCpuMs(state, dir.Path, stop, [&] {
-            while (w.Wait(stop, 2000) == wcChanged) {
-            }
+            while (w.Wait(stop, 2000) == wcChanged) {}
         });
         state.ResumeTiming();
     }

@@ -453,9 +453,13 @@ TEST_F(SkinListBox, TheRestOfTheListIsFilledInTheSamePaint)
     // The messages that paint into a given DC.
     TBitmap b;
     b.SetSize(20, 20);
-    EXPECT_EQ(SendMessage(l->ListBox->Handle(), SKINMSG_PAINT_BG_TO_DC, WPARAM(b.Canvas()->Handle()), SKINMSG_PAINT_TO_DC_MARK), 0);
+    EXPECT_EQ(SendMessage(l->ListBox->Handle(), SKINMSG_PAINT_BG_TO_DC, WPARAM(b.Canvas()->Handle()),
+                          SKINMSG_PAINT_TO_DC_MARK),
+              0);
     l->Clear();
-    EXPECT_EQ(SendMessage(l->ListBox->Handle(), SKINMSG_PAINT_BG_TO_DC, WPARAM(b.Canvas()->Handle()), SKINMSG_PAINT_TO_DC_MARK), SKINMSG_PAINT_TO_DC_MARK);
+    EXPECT_EQ(SendMessage(l->ListBox->Handle(), SKINMSG_PAINT_BG_TO_DC, WPARAM(b.Canvas()->Handle()),
+                          SKINMSG_PAINT_TO_DC_MARK),
+              SKINMSG_PAINT_TO_DC_MARK);
     EXPECT_EQ(b.Canvas()->Pixels(5, 5), TProbeSkin::Color(probe::ListClient));
     EXPECT_EQ(SendMessage(l->ListBox->Handle(), SKINMSG_PAINT_NC_TO_DC, 0, 0), SKINMSG_NC_PAINTED);
 }

@@ -199,7 +199,8 @@ TEST_F(SkinFormWndProc, SkinSetQueriesAndPaintRequests)
     const uint32_t c = b.Canvas()->Pixels(4, 100);
     EXPECT_EQ(c & 0xFF, 4u) << std::hex << c;       // left strip: x 4 of the picture
     EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_NC_TO_DC, 0, 0), 0);
-    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, WPARAM(b.Canvas()->Handle()), SKINMSG_PAINT_TO_DC_MARK), SKINMSG_PAINT_TO_DC_MARK);
+    EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, WPARAM(b.Canvas()->Handle()), SKINMSG_PAINT_TO_DC_MARK),
+              SKINMSG_PAINT_TO_DC_MARK);
     EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, 0, SKINMSG_PAINT_TO_DC_MARK), SKINMSG_PAINT_TO_DC_MARK);
     // Any other lParam is the form's own business.
     EXPECT_EQ(SendMessage(h, SKINMSG_PAINT_FRAME_TO_DC, WPARAM(b.Canvas()->Handle()), 1), 0);

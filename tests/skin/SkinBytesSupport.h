@@ -8,10 +8,7 @@
 #include "Streams.h"
 #include "bszlibcompress.h"
 
-inline std::string Int32(int32_t v)
-{
-    return std::string(reinterpret_cast<const char*>(&v), 4);
-}
+inline std::string Int32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 inline std::string Deflate(const std::string& Bytes, int Level = 9)
 {

@@ -180,7 +180,8 @@ std::string Reloaded(TbsSkinData* SD, TbsSkinData* Into)
         SD->FActivePictures->Items(i)->SaveToStream(&payload);
     std::string text = Description(SD);
     payload.WriteBuffer(text.data(), int64_t(text.size()));
-    std::string container = Container(std::string(reinterpret_cast<const char*>(payload.Memory()), size_t(payload.Size())));
+    std::string container =
+        Container(std::string(reinterpret_cast<const char*>(payload.Memory()), size_t(payload.Size())));
     TReadOnlyMemoryStream s(container.data(), int64_t(container.size()));
     TbsCompressedStoredSkin* stored = new TbsCompressedStoredSkin(nullptr);
     try {

@@ -156,7 +156,4 @@ bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, in
     return true;
 }
 
-void TWmStandIn::Stop()
-{
-    FWorker.Stop();
-}
+void TWmStandIn::Stop() { FWorker.Stop(); }

@@ -30,10 +30,7 @@ T* Put(TForm* F, TbsSkinData* Skin, int X, int Y, int W, int H)
 
 }   // namespace
 
-TbsSkinData* LoadDefaultSkinData(TForm* Owner)
-{
-    return LoadDefaultSkin(Owner);
-}
+TbsSkinData* LoadDefaultSkinData(TForm* Owner) { return LoadDefaultSkin(Owner); }
 
 TForm* BuildGallery(const std::string& Root, const std::string& Folder, TbsSkinData* Skin)
 {

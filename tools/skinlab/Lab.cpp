@@ -583,25 +583,28 @@ std::vector<TLabMethod> MethodTable()
         M<TbsSkinSpeedButton>("RefreshButton", [](TbsSkinSpeedButton* c, auto&) { c->RefreshButton(); }),
         M<TbsSkinControl>("ChangeSkinData", [](TbsSkinControl* c, auto&) { c->ChangeSkinData(); }),
         M<TbsGraphicSkinControl>("ChangeSkinData", [](TbsGraphicSkinControl* c, auto&) { c->ChangeSkinData(); }),
-        M<TbsSkinScrollBar>("SetRange", [](TbsSkinScrollBar* c, auto& a) {
-            c->SetRange(Int(Arg(a, 0)), Int(Arg(a, 1)), Int(Arg(a, 2)), Int(Arg(a, 3)));
-        }),
-        M<TbsSkinScrollBar>("SimplySetPosition", [](TbsSkinScrollBar* c, auto& a) { c->SimplySetPosition(Int(Arg(a, 0))); }),
+        M<TbsSkinScrollBar>("SetRange",
+                            [](TbsSkinScrollBar* c, auto& a) {
+                                c->SetRange(Int(Arg(a, 0)), Int(Arg(a, 1)), Int(Arg(a, 2)), Int(Arg(a, 3)));
+                            }),
+        M<TbsSkinScrollBar>("SimplySetPosition",
+                            [](TbsSkinScrollBar* c, auto& a) { c->SimplySetPosition(Int(Arg(a, 0))); }),
         M<TbsSkinToolBar>("ScrollStep", [](TbsSkinToolBar* c, auto& a) { c->ScrollStep(Int(Arg(a, 0))); }),
         M<TbsSkinCheckRadioBox>("DoClick", [](TbsSkinCheckRadioBox* c, auto&) { c->DoClick(); }),
         // A caption of N code points: TEXT repeated.
-        M<TControl>("LongCaption", [](TControl* c, auto& a) {
-            const int n = Int(Arg(a, 0));
-            const std::string text = Arg(a, 1);
-            const std::u32string unit = Utf8Decode(text);
-            if (unit.empty())
-                throw TScriptError("LongCaption N TEXT");
-            std::u32string s;
-            s.reserve(size_t(std::max(n, 0)));
-            for (int i = 0; i < n; ++i)
-                s += unit[size_t(i) % unit.size()];
-            c->SetCaption(Utf8Encode(s));
-        }),
+        M<TControl>("LongCaption",
+                    [](TControl* c, auto& a) {
+                        const int n = Int(Arg(a, 0));
+                        const std::string text = Arg(a, 1);
+                        const std::u32string unit = Utf8Decode(text);
+                        if (unit.empty())
+                            throw TScriptError("LongCaption N TEXT");
+                        std::u32string s;
+                        s.reserve(size_t(std::max(n, 0)));
+                        for (int i = 0; i < n; ++i)
+                            s += unit[size_t(i) % unit.size()];
+                        c->SetCaption(Utf8Encode(s));
+                    }),
     };
 }
 

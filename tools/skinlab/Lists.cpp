@@ -354,49 +354,49 @@ std::vector<TLabMethod> MethodTable()
         M<TOfficeCombo>("ListSelect", [](TOfficeCombo* c, auto& a) { c->FListBox->SetItemIndex(Int(Arg(a, 0))); }),
         // Items.Add TEXT (office: the item description of Items=), Items.Clear, Items.Delete N.
         TLabMethod{"Add",
-                    [](TControl* c, const std::vector<std::string>& a) {
-                        if (TStrings* s = StringItemsOf(c))
-                            s->Add(Arg(a, 0));
-                        else if (TbsSkinOfficeItems* o = OfficeItemsOf(c))
-                            AddOfficeItem(o, Arg(a, 0));
-                        else
-                            return false;
-                        return true;
-                    }},
+                   [](TControl* c, const std::vector<std::string>& a) {
+                       if (TStrings* s = StringItemsOf(c))
+                           s->Add(Arg(a, 0));
+                       else if (TbsSkinOfficeItems* o = OfficeItemsOf(c))
+                           AddOfficeItem(o, Arg(a, 0));
+                       else
+                           return false;
+                       return true;
+                   }},
         TLabMethod{"Clear",
-                    [](TControl* c, const std::vector<std::string>&) {
-                        if (TStrings* s = StringItemsOf(c))
-                            s->Clear();
-                        else if (TbsSkinOfficeItems* o = OfficeItemsOf(c))
-                            o->Clear();
-                        else
-                            return false;
-                        return true;
-                    }},
+                   [](TControl* c, const std::vector<std::string>&) {
+                       if (TStrings* s = StringItemsOf(c))
+                           s->Clear();
+                       else if (TbsSkinOfficeItems* o = OfficeItemsOf(c))
+                           o->Clear();
+                       else
+                           return false;
+                       return true;
+                   }},
         TLabMethod{"Delete",
-                    [](TControl* c, const std::vector<std::string>& a) {
-                        const int i = Int(Arg(a, 0));
-                        if (TStrings* s = StringItemsOf(c)) {
-                            if (i < 0 || i >= s->Count())
-                                throw TScriptError("no item " + std::to_string(i));
-                            s->Delete(i);
-                        } else if (TbsSkinOfficeItems* o = OfficeItemsOf(c)) {
-                            if (i < 0 || i >= o->Count())
-                                throw TScriptError("no item " + std::to_string(i));
-                            o->Delete(i);
-                        } else
-                            return false;
-                        return true;
-                    }},
+                   [](TControl* c, const std::vector<std::string>& a) {
+                       const int i = Int(Arg(a, 0));
+                       if (TStrings* s = StringItemsOf(c)) {
+                           if (i < 0 || i >= s->Count())
+                               throw TScriptError("no item " + std::to_string(i));
+                           s->Delete(i);
+                       } else if (TbsSkinOfficeItems* o = OfficeItemsOf(c)) {
+                           if (i < 0 || i >= o->Count())
+                               throw TScriptError("no item " + std::to_string(i));
+                           o->Delete(i);
+                       } else
+                           return false;
+                       return true;
+                   }},
         // Sets properties while the control is being loaded (as a streamed form sets them), then ends the load.
         TLabMethod{"Loading",
-                    [](TControl* c, const std::vector<std::string>& a) {
-                        TLoadingScope scope(c);
-                        for (const std::string& s : a)
-                            SetProperty(c, s);
-                        scope.End();
-                        return true;
-                    }},
+                   [](TControl* c, const std::vector<std::string>& a) {
+                       TLoadingScope scope(c);
+                       for (const std::string& s : a)
+                           SetProperty(c, s);
+                       scope.End();
+                       return true;
+                   }},
         M<TInnerEdit>("SelectAll", [](TInnerEdit* c, auto&) { c->SelectAll(); }),
         M<TInnerEdit>("CopyToClipboard", [](TInnerEdit* c, auto&) { c->CopyToClipboard(); }),
         M<TInnerEdit>("PasteFromClipboard", [](TInnerEdit* c, auto&) { c->PasteFromClipboard(); }),
@@ -441,7 +441,9 @@ bool SetListSkinData(TControl* C, TbsSkinData* SkinData)
 
 const TLabTables& ListTables()
 {
-    static const TLabTables tables{PropsOf({AddItemsProps, AddComboProps, AddListBoxProps, AddOfficeListProps, AddEditProps, AddMenuRowProps}), MethodTable()};
+    static const TLabTables tables{
+        PropsOf({AddItemsProps, AddComboProps, AddListBoxProps, AddOfficeListProps, AddEditProps, AddMenuRowProps}),
+        MethodTable()};
     return tables;
 }
 

@@ -364,7 +364,8 @@ void AddTrackButton(TLabForm* main)
     FillItems(trackMenu, {"T1|水平排列", "T2|垂直排列"});
     auto* images = new TbsSkinImagesMenu(main);
     GParts->Add("imgmenu", images);
-    images->SetImages(SquareList(main, 24, {0xE04040, 0xE0A040, 0xE0E040, 0x40C040, 0x40C0E0, 0x4040E0, 0xA040E0}, false));
+    images->SetImages(
+        SquareList(main, 24, {0xE04040, 0xE0A040, 0xE0E040, 0x40C040, 0x40C0E0, 0x4040E0, 0xA040E0}, false));
     images->SetName("imgmenu");
     images->SetSkinData(LabSkin());
     images->SetColumnsCount(3);

@@ -64,47 +64,76 @@ TbsSkinBorderStyle BorderStyleOf(const std::string& v)
 std::vector<TLabProp> PropTable()
 {
     return {
-        P<TbsSkinLinkLabel>("URL", [](auto* c, auto& v) { c->SetURL(v); }, [](auto* c) { return toolscript::Escape(c->URL()); }),
-        P<TbsSkinLinkLabel>("GlowEffect", [](auto* c, auto& v) { c->SetGlowEffect(Bool(v)); }, [](auto* c) { return B(c->GlowEffect()); }),
-        P<TbsSkinLinkLabel>("GlowSize", [](auto* c, auto& v) { c->SetGlowSize(DecimalInt(v)); }, [](auto* c) { return I(c->GlowSize()); }),
-        P<TbsSkinLinkLabel>("UseUnderLine", [](auto* c, auto& v) { c->SetUseUnderLine(Bool(v)); }, [](auto* c) { return B(c->UseUnderLine()); }),
-        P<TbsSkinLinkLabel>("MouseIn", [](auto*, auto&) { throw TScriptError("read-only property"); }, [](auto* c) { return B(c->MouseIn()); }),
-        P<TbsSkinSplitter>("MinSize", [](auto* c, auto& v) { c->SetMinSize(DecimalInt(v)); }, [](auto* c) { return I(c->MinSize()); }),
-        P<TbsSkinSplitter>("AutoSnap", [](auto* c, auto& v) { c->SetAutoSnap(Bool(v)); }, [](auto* c) { return B(c->AutoSnap()); }),
-        P<TbsSkinSplitter>("Transparent", [](auto* c, auto& v) { c->SetTransparent(Bool(v)); }, [](auto* c) { return B(c->Transparent()); }),
-        P<TbsSkinSplitter>("DefaultSize", [](auto* c, auto& v) { c->SetDefaultSize(DecimalInt(v)); }, [](auto* c) { return I(c->DefaultSize()); }),
-        P<TbsSkinSplitter>("GripperRect", [](auto*, auto&) { throw TScriptError("read-only property"); }, [](auto* c) { return RectText(c->GripperRect); }),
-        P<TbsSkinStatusBar>("SizeGrip", [](auto* c, auto& v) { c->SetSizeGrip(Bool(v)); }, [](auto* c) { return B(c->SizeGrip()); }),
-        P<TbsSkinStatusBar>("ShowGrip", [](auto* c, auto& v) { c->SetShowGrip(Bool(v)); }, [](auto* c) { return B(c->ShowGrip()); }),
-        P<TbsSkinStatusBar>("GripRect", [](auto*, auto&) { throw TScriptError("read-only property"); }, [](auto* c) { return RectText(c->GetGripRect()); }),
-        P<TbsSkinScrollBox>("VScrollBar", [](auto* c, auto& v) { c->SetVScrollBar(BarNamed(v)); }, [](auto* c) { return NameOf(c->VScrollBar()); }),
-        P<TbsSkinScrollBox>("HScrollBar", [](auto* c, auto& v) { c->SetHScrollBar(BarNamed(v)); }, [](auto* c) { return NameOf(c->HScrollBar()); }),
-        P<TbsSkinScrollBox>("BorderStyle", [](auto* c, auto& v) { c->SetBorderStyle(BorderStyleOf(v)); },
-                            [](auto* c) {
-                                switch (c->BorderStyle()) {
-                                case TbsSkinBorderStyle::bvNone: return std::string("none");
-                                case TbsSkinBorderStyle::bvRaised: return std::string("raised");
-                                case TbsSkinBorderStyle::bvLowered: return std::string("lowered");
-                                default: return std::string("frame");
-                                }
-                            }),
-        P<TCustomForm>("BorderStyle",
-                       [](auto* c, auto& v) {
-                           if (v == "none")
-                               c->SetBorderStyle(bsNone);
-                           else if (v == "sizeable")
-                               c->SetBorderStyle(bsSizeable);
-                           else if (v == "single")
-                               c->SetBorderStyle(bsSingle);
-                           else
-                               throw TScriptError("BorderStyle none|single|sizeable");
-                       },
-                       [](auto* c) {
-                           return std::string(c->BorderStyle() == bsNone       ? "none"
-                                              : c->BorderStyle() == bsSizeable ? "sizeable"
-                                                                               : "single");
-                       }),
-        P<TbsSkinScrollBox>("ClientRect", [](auto*, auto&) { throw TScriptError("read-only property"); }, [](auto* c) { return RectText(c->ClientRect()); }),
+        P<TbsSkinLinkLabel>(
+            "URL", [](auto* c, auto& v) { c->SetURL(v); }, [](auto* c) { return toolscript::Escape(c->URL()); }),
+        P<TbsSkinLinkLabel>(
+            "GlowEffect", [](auto* c, auto& v) { c->SetGlowEffect(Bool(v)); },
+            [](auto* c) { return B(c->GlowEffect()); }),
+        P<TbsSkinLinkLabel>(
+            "GlowSize", [](auto* c, auto& v) { c->SetGlowSize(DecimalInt(v)); },
+            [](auto* c) { return I(c->GlowSize()); }),
+        P<TbsSkinLinkLabel>(
+            "UseUnderLine", [](auto* c, auto& v) { c->SetUseUnderLine(Bool(v)); },
+            [](auto* c) { return B(c->UseUnderLine()); }),
+        P<TbsSkinLinkLabel>(
+            "MouseIn", [](auto*, auto&) { throw TScriptError("read-only property"); },
+            [](auto* c) { return B(c->MouseIn()); }),
+        P<TbsSkinSplitter>(
+            "MinSize", [](auto* c, auto& v) { c->SetMinSize(DecimalInt(v)); }, [](auto* c) { return I(c->MinSize()); }),
+        P<TbsSkinSplitter>(
+            "AutoSnap", [](auto* c, auto& v) { c->SetAutoSnap(Bool(v)); }, [](auto* c) { return B(c->AutoSnap()); }),
+        P<TbsSkinSplitter>(
+            "Transparent", [](auto* c, auto& v) { c->SetTransparent(Bool(v)); },
+            [](auto* c) { return B(c->Transparent()); }),
+        P<TbsSkinSplitter>(
+            "DefaultSize", [](auto* c, auto& v) { c->SetDefaultSize(DecimalInt(v)); },
+            [](auto* c) { return I(c->DefaultSize()); }),
+        P<TbsSkinSplitter>(
+            "GripperRect", [](auto*, auto&) { throw TScriptError("read-only property"); },
+            [](auto* c) { return RectText(c->GripperRect); }),
+        P<TbsSkinStatusBar>(
+            "SizeGrip", [](auto* c, auto& v) { c->SetSizeGrip(Bool(v)); }, [](auto* c) { return B(c->SizeGrip()); }),
+        P<TbsSkinStatusBar>(
+            "ShowGrip", [](auto* c, auto& v) { c->SetShowGrip(Bool(v)); }, [](auto* c) { return B(c->ShowGrip()); }),
+        P<TbsSkinStatusBar>(
+            "GripRect", [](auto*, auto&) { throw TScriptError("read-only property"); },
+            [](auto* c) { return RectText(c->GetGripRect()); }),
+        P<TbsSkinScrollBox>(
+            "VScrollBar", [](auto* c, auto& v) { c->SetVScrollBar(BarNamed(v)); },
+            [](auto* c) { return NameOf(c->VScrollBar()); }),
+        P<TbsSkinScrollBox>(
+            "HScrollBar", [](auto* c, auto& v) { c->SetHScrollBar(BarNamed(v)); },
+            [](auto* c) { return NameOf(c->HScrollBar()); }),
+        P<TbsSkinScrollBox>(
+            "BorderStyle", [](auto* c, auto& v) { c->SetBorderStyle(BorderStyleOf(v)); },
+            [](auto* c) {
+                switch (c->BorderStyle()) {
+                case TbsSkinBorderStyle::bvNone: return std::string("none");
+                case TbsSkinBorderStyle::bvRaised: return std::string("raised");
+                case TbsSkinBorderStyle::bvLowered: return std::string("lowered");
+                default: return std::string("frame");
+                }
+            }),
+        P<TCustomForm>(
+            "BorderStyle",
+            [](auto* c, auto& v) {
+                if (v == "none")
+                    c->SetBorderStyle(bsNone);
+                else if (v == "sizeable")
+                    c->SetBorderStyle(bsSizeable);
+                else if (v == "single")
+                    c->SetBorderStyle(bsSingle);
+                else
+                    throw TScriptError("BorderStyle none|single|sizeable");
+            },
+            [](auto* c) {
+                return std::string(c->BorderStyle() == bsNone       ? "none"
+                                   : c->BorderStyle() == bsSizeable ? "sizeable"
+                                                                    : "single");
+            }),
+        P<TbsSkinScrollBox>(
+            "ClientRect", [](auto*, auto&) { throw TScriptError("read-only property"); },
+            [](auto* c) { return RectText(c->ClientRect()); }),
     };
 }
 
@@ -444,7 +473,8 @@ bool RunPeripheryCommand(const std::vector<std::string>& t)
         h->ActivateHint2(toolscript::Unescape(t[2]));
     } else if (op == "rect") {
         need(8);
-        h->ActivateHint3(TRect{DecimalInt(t[2]), DecimalInt(t[3]), DecimalInt(t[4]), DecimalInt(t[5])}, toolscript::Unescape(t[7]), t[6] == "above");
+        h->ActivateHint3(TRect{DecimalInt(t[2]), DecimalInt(t[3]), DecimalInt(t[4]), DecimalInt(t[5])},
+                         toolscript::Unescape(t[7]), t[6] == "above");
     } else if (op == "title") {
         need(6);
         TCustomImageList* il = nullptr;
@@ -456,7 +486,8 @@ bool RunPeripheryCommand(const std::vector<std::string>& t)
             il = it->second;
             index = DecimalInt(t[7]);
         }
-        h->ActivateHintEx(TPoint{DecimalInt(t[2]), DecimalInt(t[3])}, toolscript::Unescape(t[4]), toolscript::Unescape(t[5]), index, il);
+        h->ActivateHintEx(TPoint{DecimalInt(t[2]), DecimalInt(t[3])}, toolscript::Unescape(t[4]),
+                          toolscript::Unescape(t[5]), index, il);
     } else if (op == "hide") {
         h->HideHint();
     } else if (op == "separator") {

@@ -152,7 +152,7 @@ void AddLayerFrames(TLabForm* f)
             pic.Canvas()->FillRect(TRect{-outer.Left, -outer.Top, -outer.Left + 110, -outer.Top + 50});
             border->Draw(pic.Canvas(), 0, 0, outer.Width(), outer.Height());
             auto* img = PutNamed<TImage>(f, f, active ? "LayerActive" : "LayerInActive", 10, top, outer.Width(),
-                                    outer.Height());
+                                         outer.Height());
             img->Picture()->Assign(&pic);
             top += outer.Height() + 8;
         }
@@ -170,10 +170,12 @@ void AddInactiveOverlays(TLabForm* f)
         host->SetColor(TColor(RGB(0xF0, 0xE0, 0xC0)));
         host->SetBounds(hostLeft, 460, 75, 100);
         Controls[effect == bsieBlur ? "OverlayBlur" : "OverlayVeil"] = host;
-        auto* inner = PutNamed<TbsSkinPanel>(host, f, effect == bsieBlur ? "OverlayBlurPanel" : "OverlayVeilPanel", 8, 8, 59, 40);
+        auto* inner =
+            PutNamed<TbsSkinPanel>(host, f, effect == bsieBlur ? "OverlayBlurPanel" : "OverlayVeilPanel", 8, 8, 59, 40);
         inner->SetCaption("预览");
         inner->SetSkinData(LabSkin());
-        auto* mark = PutNamed<TPanel>(host, f, effect == bsieBlur ? "OverlayBlurMark" : "OverlayVeilMark", 8, 56, 59, 36);
+        auto* mark =
+            PutNamed<TPanel>(host, f, effect == bsieBlur ? "OverlayBlurMark" : "OverlayVeilMark", 8, 56, 59, 36);
         mark->SetBevelOuter(bvNone);
         mark->SetColor(TColor(RGB(0x20, 0x60, 0xC0)));
         host->Show();

@@ -391,7 +391,8 @@ std::vector<TLabMethod> MethodTable()
         M<TbsSkinPageControl>("HideBorderAndTabs", [](TbsSkinPageControl* c, auto&) { c->HideBorderAndTabs(); }),
         M<TbsSkinPageControl>("ShowBorderAndTabs", [](TbsSkinPageControl* c, auto&) { c->ShowBorderAndTabs(); }),
         M<TbsSkinPageControl>("CloseActivePage", [](TbsSkinPageControl* c, auto&) { c->CloseActivePage(); }),
-        M<TbsSkinPageControl>("HideTab", [](TbsSkinPageControl* c, auto& a) { c->Pages(Int(Arg(a, 0)))->SetTabVisible(false); }),
+        M<TbsSkinPageControl>("HideTab",
+                              [](TbsSkinPageControl* c, auto& a) { c->Pages(Int(Arg(a, 0)))->SetTabVisible(false); }),
     };
 }
 
@@ -430,7 +431,8 @@ bool SetViewSkinData(TControl* C, TbsSkinData* SkinData)
 
 const TLabTables& ViewTables()
 {
-    static const TLabTables tables{PropsOf({AddListViewProps, AddTreeProps, AddSliderProps, AddPageControlProps, AddUpDownProps}), MethodTable()};
+    static const TLabTables tables{
+        PropsOf({AddListViewProps, AddTreeProps, AddSliderProps, AddPageControlProps, AddUpDownProps}), MethodTable()};
     return tables;
 }
 

@@ -335,7 +335,9 @@ void PrintUsage(FILE* f)
     std::fputs(LayerCommandUsage, f);
     std::fputs(MDICommandUsage, f);
     std::fputs(toolscript::InputUsage, f);
-    std::fprintf(f, "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete name Add, Clear and Delete): %s.\nProperties:\n%s",
+    std::fprintf(f,
+                 "Control kinds: %s.\nMethods of the lists (call NAME METHOD; Items.Add, Items.Clear and\nItems.Delete "
+                 "name Add, Clear and Delete): %s.\nProperties:\n%s",
                  KindList().c_str(), TableNames(ListTables().Methods, ", ").c_str(), PropertyList().c_str());
     std::fputs(UsageTail, f);
 }

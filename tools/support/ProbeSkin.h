@@ -33,4 +33,4 @@ inline void TabText(TbsDataSkinTabControl* Tab, uint32_t Font, uint32_t Active, 
     Tab->MouseInFontColor = c(Hot);
 }
 
-}   // namespace probeskin
+} // namespace probeskin

@@ -322,7 +322,7 @@ void TSelfTestSteps::CheckStates()
     }
 }
 
-}   // namespace
+} // namespace
 
 int RunSelfTest(TDemoForm* form)
 {

@@ -165,10 +165,12 @@ TEST_F(CatalogueSettingsMap, AnAddedJobsNameTakesTheShownFormatsExtension)
             {{"a_1" + shown}, {"a" + shown}, "a_2" + shown},
         };
         for (const TCase& c : cases) {
-            for (const std::string& name : c.Existing) Touch(name);
+            for (const std::string& name : c.Existing)
+                Touch(name);
             EXPECT_EQ(Map(key, "/clips/a.avi", false, c.Taken, true).Video_OutPutFileName, Dir + "/" + c.Expected)
                 << key << " " << c.Expected;
-            for (const auto& e : fs::directory_iterator(Dir)) fs::remove_all(e.path());
+            for (const auto& e : fs::directory_iterator(Dir))
+                fs::remove_all(e.path());
         }
         EXPECT_EQ(Map(key, "/clips/a.avi").Video_OutPutFileName, Dir + "/a" + own) << key;
     }

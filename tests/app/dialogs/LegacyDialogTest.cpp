@@ -114,8 +114,12 @@ TEST_F(LegacyDialog, ComponentsStandWhereTheLayoutPutsThem)
         EXPECT_EQ(c.Control->Parent(), c.Parent);
         EXPECT_EQ(c.Control->Left(), c.Left);
         EXPECT_EQ(c.Control->Top(), c.Top);
-        if (c.Width >= 0) { EXPECT_EQ(c.Control->Width(), c.Width); }
-        if (c.Width >= 0) { EXPECT_EQ(c.Control->Height(), c.Height); }
+        if (c.Width >= 0) {
+            EXPECT_EQ(c.Control->Width(), c.Width);
+        }
+        if (c.Width >= 0) {
+            EXPECT_EQ(c.Control->Height(), c.Height);
+        }
         std::string text;
         if (auto* label = dynamic_cast<TbsSkinTextLabel*>(c.Control))
             text = Trim(label->Lines()->Text());
@@ -158,7 +162,9 @@ TEST_F(LegacyDialog, GroupsAndFormatsRunTheVariantsPresets)
                            TCase{6, 8, 708, "7.4 kbps /8"}, TCase{6, 1, 701, nullptr}}) {
         Choose(c.Group, c.Format);
         EXPECT_EQ(Form1->All_Trant_Number, c.Key);
-        if (c.AudioBitrate) { EXPECT_EQ(Shown(Form6)[2], c.AudioBitrate) << c.Key; }
+        if (c.AudioBitrate) {
+            EXPECT_EQ(Shown(Form6)[2], c.AudioBitrate) << c.Key;
+        }
     }
     // The same position again still runs the presets.
     Form1->All_Trant_Number = 0;

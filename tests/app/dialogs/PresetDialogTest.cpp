@@ -146,9 +146,15 @@ TEST_F(PresetDialogStartup, ControlsStandWhereTheLayoutPutsThem)
         auto* control = dynamic_cast<TControl*>(Form7->FindComponent(c.Name));
         ASSERT_NE(control, nullptr) << c.Name;
         EXPECT_EQ(control->Parent()->Name(), c.Parent) << c.Name;
-        if (c.Left >= 0 && c.Width >= 0) { EXPECT_EQ(control->BoundsRect(), TRect(c.Left, c.Top, c.Left + c.Width, c.Top + c.Height)) << c.Name; }
-        if (c.Width < 0 && c.Left >= 0) { EXPECT_EQ(std::make_pair(control->Left(), control->Top()), std::make_pair(c.Left, c.Top)) << c.Name; }
-        if (c.Left < 0) { EXPECT_GE(control->Left(), Form7->ClientWidth()) << c.Name << " lies outside the client area"; }
+        if (c.Left >= 0 && c.Width >= 0) {
+            EXPECT_EQ(control->BoundsRect(), TRect(c.Left, c.Top, c.Left + c.Width, c.Top + c.Height)) << c.Name;
+        }
+        if (c.Width < 0 && c.Left >= 0) {
+            EXPECT_EQ(std::make_pair(control->Left(), control->Top()), std::make_pair(c.Left, c.Top)) << c.Name;
+        }
+        if (c.Left < 0) {
+            EXPECT_GE(control->Left(), Form7->ClientWidth()) << c.Name << " lies outside the client area";
+        }
         EXPECT_EQ(control->Visible(), c.Visible) << c.Name;
         std::string text;
         if (auto* label = dynamic_cast<TbsSkinTextLabel*>(control))

@@ -168,7 +168,9 @@ TEST_F(PresetDialogX11, OpensCentredOverTheMainWindowAndClosesWithCancel)
         differing = Differing(dialog, golden);
         return differing >= 0 && differing <= 100;
     }, 10000)) << differing << " pixels differ";
-    if (const char* shot = std::getenv("PRESET_X11_SHOT")) { EXPECT_TRUE(Shot(shot)); }
+    if (const char* shot = std::getenv("PRESET_X11_SHOT")) {
+        EXPECT_TRUE(Shot(shot));
+    }
 
     // The main window takes no click while the dialog is open: a second "设置..." opens nothing before
     // "取消", which the program handles after it, closes the dialog.

@@ -52,7 +52,8 @@ protected:
             for (size_t start = 0;;) {
                 const size_t end = text.find('\n', start);
                 Log.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-                if (end == std::string::npos) break;
+                if (end == std::string::npos)
+                    break;
                 start = end + 1;
             }
         };

@@ -31,7 +31,6 @@ protected:
         slot.Input.FileName = Input;
         return Jobs->Append(row, slot);
     }
-
 };
 
 TEST(AppJobTexts, SecToDateCountsHoursModulo24)

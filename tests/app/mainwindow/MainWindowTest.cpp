@@ -241,7 +241,9 @@ protected:
             // Only root may make a node; others link to the system's null device.
             const std::string node = Env.Temp.Path + "/private/node";
             ForceDirectories(ExtractFileDir(node));
-            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) { ASSERT_EQ(symlink("/dev/null", node.c_str()), 0); }
+            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+            }
             ASSERT_EQ(symlink(node.c_str(), Env.IniPath().c_str()), 0);
         }
         Before = State();
@@ -352,7 +354,8 @@ public:
 private:
     void Restore()
     {
-        if (FSaved < 0) return;
+        if (FSaved < 0)
+            return;
         std::fflush(stderr);
         dup2(FSaved, 2);
         close(FSaved);
@@ -368,7 +371,8 @@ TEST_F(AppLog, EveryLineOfAnAddReachesStandardErrorWhenTheAddEnds)
 {
     const std::string folder = Env.Temp.Path + "/in";
     ForceDirectories(folder);
-    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) CopyInto(Fixture("clip2.mp4"), folder + "/" + name);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+        CopyInto(Fixture("clip2.mp4"), folder + "/" + name);
     WriteText(folder + "/d notes.txt", "no media");
     const int before = Form1->mmoLog->Lines()->Count();
     TStderrCapture capture(Env.Temp.Path + "/stderr.txt");
@@ -377,7 +381,8 @@ TEST_F(AppLog, EveryLineOfAnAddReachesStandardErrorWhenTheAddEnds)
     const std::string written = capture.Text();
     ASSERT_EQ(Jobs().Count(), 3);
     std::string logged;
-    for (int i = before; i < Form1->mmoLog->Lines()->Count(); ++i) logged += Form1->mmoLog->Lines()->Strings(i) + "\n";
+    for (int i = before; i < Form1->mmoLog->Lines()->Count(); ++i)
+        logged += Form1->mmoLog->Lines()->Strings(i) + "\n";
     EXPECT_NE(logged.find("***Can do convert."), std::string::npos);
     EXPECT_NE(logged.find("***File load error: "), std::string::npos);
     EXPECT_EQ(written, logged);

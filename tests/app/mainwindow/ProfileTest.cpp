@@ -289,8 +289,12 @@ TEST_F(AppProfile, EveryOptionShownIsWhatTheOutputGets)
                 UpdateOutputOptionsFromRow(JobSettingsColumns(row), o);
                 SCOPED_TRACE("key " + std::to_string(key) + " combo " + std::to_string(c) + " item " + std::to_string(i));
                 ExpectOutputAsShown(o, shown);
-                if (RowColumn(JobSettingsColumns(row), rcVideoCodec).empty()) { EXPECT_EQ(o.VideoCodec, ""); }
-                if (RowColumn(JobSettingsColumns(row), rcTargetType).empty()) { EXPECT_EQ(o.TargetType, ttIgnore); }
+                if (RowColumn(JobSettingsColumns(row), rcVideoCodec).empty()) {
+                    EXPECT_EQ(o.VideoCodec, "");
+                }
+                if (RowColumn(JobSettingsColumns(row), rcTargetType).empty()) {
+                    EXPECT_EQ(o.TargetType, ttIgnore);
+                }
                 ++checked;
             }
         EXPECT_EQ(Col(row, jcPresetCode), PresetCodeOfCombos(Combos.Options)) << key;

@@ -210,7 +210,9 @@ TEST_F(AppSettings, WhatStandsInTheFilesPlaceIsNeverWaitedForNorReplaced)
          [](const std::string& p, const std::string& f) {
              // Only root may make a node; others link to the system's null device.
              const std::string node = f + "/node";
-             if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) { ASSERT_EQ(symlink("/dev/null", node.c_str()), 0); }
+             if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+             }
              ASSERT_EQ(symlink(node.c_str(), p.c_str()), 0);
          },
          "a symbolic link to a character device", 0},

@@ -140,8 +140,8 @@ protected:
     // The start of the warning a failed task gives: the program's words, the row's files, then the reason.
     std::string FailureBoxStart(int Row)
     {
-        return "澜岳rOde格式视频转换器: 转换失败！\n输入文件：" + Column(Row, jcInputFile) + "\n输出文件：" + Out + "/" +
-               Column(Row, jcOutputFile) + "\n原因：";
+        return "澜岳rOde格式视频转换器: 转换失败！\n输入文件：" + Column(Row, jcInputFile) + "\n输出文件：" + Out +
+               "/" + Column(Row, jcOutputFile) + "\n原因：";
     }
     std::vector<std::string> OutputFiles() { return OutputFilesIn(Out); }
     static std::vector<std::string> OutputFilesIn(const std::string& Folder)

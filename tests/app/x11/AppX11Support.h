@@ -257,8 +257,10 @@ public:
     bool TypeInOpenDialog(int MenuRow, const std::string& Text, TWindowBox& Dialog, int& DX, int& DY)
     {
         TWindowBox menu;
-        if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, MenuRow, menu.Height / 3)) return false;
-        if (!FindWindow(X, "打开文件", Dialog, 10000)) return false;
+        if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, MenuRow, menu.Height / 3))
+            return false;
+        if (!FindWindow(X, "打开文件", Dialog, 10000))
+            return false;
         ClientOrigin(Dialog, 450, 290, DX, DY);
         X.MoveTo(DX + 200, DY + 230);
         X.Click();
@@ -273,7 +275,8 @@ public:
     {
         TWindowBox dialog;
         int dx = 0, dy = 0;
-        if (!TypeInOpenDialog(0, Path, dialog, dx, dy)) return false;
+        if (!TypeInOpenDialog(0, Path, dialog, dx, dy))
+            return false;
         X.Tap(XK_Return);
         return WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000);
     }
@@ -285,7 +288,8 @@ public:
         const int added = Occurrences(Program.Errors(), "***Can do convert.");
         TWindowBox dialog;
         int dx = 0, dy = 0;
-        if (!TypeInOpenDialog(1, Folder, dialog, dx, dy)) return false;
+        if (!TypeInOpenDialog(1, Folder, dialog, dx, dy))
+            return false;
         auto list = [&] { return X.Pixels(0, dx + 10, dy + 40, 430, 170); };
         const std::vector<uint32_t> before = list();
         X.Tap(XK_Return);

@@ -168,7 +168,9 @@ TEST_F(MainX11, AnAddThatLeavesAFileOutShowsItsBox)
         const std::vector<uint32_t> p = X.Pixels(0, box.X, box.Y, box.Width, box.Height);
         return std::set<uint32_t>(p.begin(), p.end()).size() > 4;
     }));
-    if (const char* shot = std::getenv("MAIN_X11_SKIP_SHOT")) { EXPECT_TRUE(X.SaveRootPng(shot)) << shot; }
+    if (const char* shot = std::getenv("MAIN_X11_SKIP_SHOT")) {
+        EXPECT_TRUE(X.SaveRootPng(shot)) << shot;
+    }
     EXPECT_EQ(Occurrences(Program.Errors(), "***File load error: "), 1) << "the log keeps its lines";
     X.Tap(XK_Return);
     EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }, 10000));
@@ -201,7 +203,9 @@ TEST_F(MainX11, ASettingsFileThatIsNoFileIsNeverWrittenAndNeverWaitedFor)
             ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
         } else {
             // Only root may make a node; others link to the system's null device.
-            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) { ASSERT_EQ(symlink("/dev/null", node.c_str()), 0); }
+            if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                ASSERT_EQ(symlink("/dev/null", node.c_str()), 0);
+            }
             ASSERT_EQ(symlink(node.c_str(), ini.c_str()), 0);
         }
         const std::string before = state(ini) + ";" + state(node);
@@ -379,8 +383,7 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
         const auto t0 = std::chrono::steady_clock::now();
         Main.Click(CX, CY);
         bool shown = false;
-        while (!(shown = Shown()) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {
-        }
+        while (!(shown = Shown()) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {}
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         return shown ? ms : -1;
     };
@@ -424,16 +427,22 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     constexpr int ThumbX = 567, ThumbBottomY = 278;
     X.MoveTo(Main.Left + ThumbX, Main.Top + ThumbBottomY);
     X.Button(1, true);
-    for (int y = ThumbBottomY; y >= 60; y -= 20) X.MoveTo(Main.Left + ThumbX, Main.Top + y);
+    for (int y = ThumbBottomY; y >= 60; y -= 20)
+        X.MoveTo(Main.Left + ThumbX, Main.Top + y);
     X.Button(1, false);
     pointAside();
-    const std::vector<uint32_t> hundred = tooltest::Rgb24Pixels(CommandOutput(
-        "convert " + Quoted(std::string(TEST_GOLDEN_DIR) + "/app/progress_100.png") + " -depth 8 rgb:-"));
+    const std::vector<uint32_t> hundred = tooltest::Rgb24Pixels(
+        CommandOutput("convert " + Quoted(std::string(TEST_GOLDEN_DIR) + "/app/progress_100.png") + " -depth 8 rgb:-"));
     ASSERT_EQ(hundred.size(), size_t(ProgressW * ProgressH));
-    auto progressCell = [&](int Row) { return Main.Pixels(ProgressX, ProgressY + Row * RowHeight, ProgressW, ProgressH); };
-    EXPECT_TRUE(WaitFor([&] {
-        return MeanDifference(progressCell(0), hundred) < 1.5 && MeanDifference(progressCell(1), hundred) < 1.5;
-    }, 10000)) << MeanDifference(progressCell(0), hundred) << " " << MeanDifference(progressCell(1), hundred);
+    auto progressCell = [&](int Row) {
+        return Main.Pixels(ProgressX, ProgressY + Row * RowHeight, ProgressW, ProgressH);
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return MeanDifference(progressCell(0), hundred) < 1.5 && MeanDifference(progressCell(1), hundred) < 1.5;
+        },
+        10000))
+        << MeanDifference(progressCell(0), hundred) << " " << MeanDifference(progressCell(1), hundred);
     if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
         EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".first-rows.png"));
     }

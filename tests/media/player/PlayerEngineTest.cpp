@@ -284,10 +284,13 @@ TEST_F(PlayerClock, TheClocksAndTheirMaster)
     is.paused = 0;
     is.video_current_pts_drift = 0;
     EXPECT_EQ(VideoClock(&is), 1.5) << "before the first picture: the start time";
-    ExpectRunningFrom(2.0, [&] {
-        is.video_current_pts_drift = 2.0 - WallTime();
-        return VideoClock(&is);
-    }, "the video clock runs from the picture on screen");
+    ExpectRunningFrom(
+        2.0,
+        [&] {
+            is.video_current_pts_drift = 2.0 - WallTime();
+            return VideoClock(&is);
+        },
+        "the video clock runs from the picture on screen");
 
     // Sound not yet handed to the device is not heard yet.
     is.audio_st = &stream;
@@ -299,10 +302,13 @@ TEST_F(PlayerClock, TheClocksAndTheirMaster)
     EXPECT_DOUBLE_EQ(AudioClock(&is), 3.9);
 
     // The external clock runs from where it was set and stands while paused.
-    ExpectRunningFrom(7.0, [&] {
-        SetExternalClock(&is, 7.0);
-        return ExternalClock(&is);
-    }, "the external clock runs from where it was set");
+    ExpectRunningFrom(
+        7.0,
+        [&] {
+            SetExternalClock(&is, 7.0);
+            return ExternalClock(&is);
+        },
+        "the external clock runs from where it was set");
     is.paused = 1;
     is.external_clock = 9.0;
     EXPECT_EQ(ExternalClock(&is), 9.0);
@@ -336,10 +342,13 @@ TEST_F(PlayerClock, TheClocksAndTheirMaster)
             EXPECT_GE(video, master - 1e-6) << name;
             EXPECT_LE(video, master + elapsed + 1e-6) << name;
         } else {
-            ExpectRunningFrom(20.0, [&] {
-                SetExternalClock(&is, 20.0);
-                return MasterClock(&is);
-            }, name);
+            ExpectRunningFrom(
+                20.0,
+                [&] {
+                    SetExternalClock(&is, 20.0);
+                    return MasterClock(&is);
+                },
+                name);
         }
     }
 }

@@ -602,7 +602,8 @@ TEST_F(TaskComponent, ATaskOfTheFileTheProbeExaminedTakesItsExamination)
 TEST_F(TaskComponent, QueuedTasksHoldNoFilesUntilTheyStart)
 {
     const auto descriptors = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
     };
     const auto before = descriptors();
     for (int i = 0; i < 40; ++i) {

@@ -56,10 +56,10 @@ TEST_F(WinPaint, ParentsPaintFirstAndChildrenAreClippedOut)
     TSurfacePtr s = CaptureWindowSurface(a);
     ASSERT_TRUE(s);
     EXPECT_EQ(SurfacePixel(s, 1, 1), 0xFF0000u);
-    EXPECT_EQ(SurfacePixel(s, 6, 6), 0x00FF00u);     // B
-    EXPECT_EQ(SurfacePixel(s, 16, 9), 0x0000FFu);    // C is above B where they overlap
-    EXPECT_EQ(SurfacePixel(s, 8, 8), 0xFFFF00u);     // D inside B
-    EXPECT_EQ(SurfacePixel(s, 34, 17), 0x0000FFu);   // C clipped to A's client
+    EXPECT_EQ(SurfacePixel(s, 6, 6), 0x00FF00u);   // B
+    EXPECT_EQ(SurfacePixel(s, 16, 9), 0x0000FFu);  // C is above B where they overlap
+    EXPECT_EQ(SurfacePixel(s, 8, 8), 0xFFFF00u);   // D inside B
+    EXPECT_EQ(SurfacePixel(s, 34, 17), 0x0000FFu); // C clipped to A's client
     // Repainting the parent alone leaves its children's pixels alone.
     Order.clear();
     InvalidateRect(a, nullptr, TRUE);
@@ -113,9 +113,9 @@ TEST_F(WinPaint, WindowsThatShowNothingArePaintedOnlyWhenUncovered)
     Pump();
     EXPECT_EQ(Order, (std::vector<std::string>{"A", "Under"}));
     TSurfacePtr s = CaptureWindowSurface(a);
-    EXPECT_EQ(SurfacePixel(s, 6, 6), 0xFFFF00u);    // Under
-    EXPECT_EQ(SurfacePixel(s, 36, 1), 0x00FF00u);   // Out, now in view
-    EXPECT_EQ(SurfacePixel(s, 38, 3), 0x00FFFFu);   // its child
+    EXPECT_EQ(SurfacePixel(s, 6, 6), 0xFFFF00u);  // Under
+    EXPECT_EQ(SurfacePixel(s, 36, 1), 0x00FF00u); // Out, now in view
+    EXPECT_EQ(SurfacePixel(s, 38, 3), 0x00FFFFu); // its child
     EXPECT_EQ(SurfacePixel(s, 1, 1), 0xFF0000u);
     // A window that asked for a paint of its own gets it even where nothing of it shows.
     Order.clear();
@@ -203,9 +203,9 @@ TEST_F(WinPaint, NonClientPaintComesBeforeTheClientAndTheFrameIsDrawn)
     UpdateWindow(a);
     EXPECT_FALSE(IsFramePaintPending(a));
     TSurfacePtr s = CaptureWindowSurface(a);
-    EXPECT_EQ(SurfacePixel(s, 0, 0), 0x000000u);                 // clWindowFrame outline
-    EXPECT_EQ(SurfacePixel(s, 60, 5), 0x0A246Au);                // active caption
-    EXPECT_EQ(SurfacePixel(s, 60, 40), 0xFFFFFFu);               // client
+    EXPECT_EQ(SurfacePixel(s, 0, 0), 0x000000u);   // clWindowFrame outline
+    EXPECT_EQ(SurfacePixel(s, 60, 5), 0x0A246Au);  // active caption
+    EXPECT_EQ(SurfacePixel(s, 60, 40), 0xFFFFFFu); // client
 }
 
 TEST_F(WinPaint, WindowRegionsAreCopiedAndShapeTheBuffer)
@@ -319,10 +319,10 @@ TEST_F(WinPaint, AChildsNewShapeUncoversOnlyWhatItGivesUp)
     EXPECT_EQ(shape(CreateRectRgn(0, 0, 15, 10)), Rect(25, 10, 30, 20));
     EXPECT_EQ(shape(0), TRect{});
     Pump();
-    EXPECT_EQ(SurfacePixel(CaptureWindowSurface(a), 27, 12), 0x00FF00u);   // the child's own again
+    EXPECT_EQ(SurfacePixel(CaptureWindowSurface(a), 27, 12), 0x00FF00u); // the child's own again
     EXPECT_EQ(shape(CreateRectRgn(0, 0, 15, 10)), Rect(25, 10, 30, 20));
     Pump();
-    EXPECT_EQ(SurfacePixel(CaptureWindowSurface(a), 27, 12), 0xFF0000u);   // the parent shows through
+    EXPECT_EQ(SurfacePixel(CaptureWindowSurface(a), 27, 12), 0xFF0000u); // the parent shows through
 }
 
 TEST_F(WinPaint, RenderWindowPngWritesTheBuffer)
