@@ -509,12 +509,88 @@ TbsDataSkinButtonControl* FindButtonEntry(TbsSkinData* SkinData, std::initialize
 // client rectangle moved for the size).
 void ComposeButtonEntryFace(TBitmap* B, TbsDataSkinButtonControl* E, TBitmap* Picture, const TRect& R, int W, int H);
 
+// The part the combo box and the office combo box share: the face (TbsComboFace), the properties of the
+// closed face and of the drop-down, the skin geometry and the auto-scroll timer of the open list. It has no
+// class name of its own: both combo boxes name TbsSkinCustomControl as their parent class.
+class TbsSkinComboControl : public TbsSkinCustomControl, public TbsComboFace {
+public:
+    TbsSkinComboControl(TComponent* AOwner, bool AUseSkinSize, int ADropDownCount)
+        : TbsSkinCustomControl(AOwner), FUseSkinSize(AUseSkinSize), FDropDownCount(ADropDownCount)
+    {
+    }
+
+    bool ToolButtonStyle() const { return FToolButtonStyle; }
+    TColor DefaultColor() const { return FDefaultColor; }
+    int DropDownCount() const { return FDropDownCount; }
+    bool UseSkinSize() const { return FUseSkinSize; }
+    void SetUseSkinSize(bool Value) { FUseSkinSize = Value; }
+    int ListBoxWidth() const { return FListBoxWidth; }
+    void SetListBoxWidth(int Value) { FListBoxWidth = Value; }
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool Value) { FHideSelection = Value; }
+    bool AlphaBlend() const { return FAlphaBlend; }
+    void SetAlphaBlend(bool Value) { FAlphaBlend = Value; }
+    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
+    void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
+    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
+    void SetAlphaBlendValue(uint8_t Value) { FAlphaBlendValue = Value; }
+
+    // Opens the list below the combo.
+    virtual void DropDown() = 0;
+    // The list is open.
+    virtual bool IsPopupVisible() const = 0;
+    // Closes the open list; with Accept its highlighted item is taken.
+    virtual void CloseUp(bool Accept) = 0;
+    // Reads the combo-box entry when skinned.
+    void GetSkinData() override;
+    // At the skin's size, or free (see TbsComboFace::AdjustFreeSize).
+    void AdjustSkinSize(int& AWidth, int& AHeight) override;
+    // The skin's mask region only at the skin's size.
+    void ApplyMaskRegion() override;
+    // The messages both combo boxes answer alike: the background, the arrow keys and the keys an open
+    // list keeps from the dialog.
+    void Dispatch(TMessage& Message) override;
+
+    // The open list's window procedure before the combo hooked it.
+    TWndMethod FListBoxWindowProc;
+
+protected:
+    // The window of the open list that the pointer is tracked over; null without a list.
+    virtual TWinControl* ListWindow() const = 0;
+    // An inner edit covers the item: only the drop button opens the list, and a press leaves the focus
+    // where it is (the edit has it).
+    virtual bool EditCoversItem() const { return false; }
+    // A left press on the drop button or the item (or anywhere on a tool button) opens or closes the list.
+    void MouseDown(TMouseButton AButton, TShiftState Shift, int X, int Y) override;
+    // A release that ends a press tracked over the open list takes the item under the pointer.
+    void MouseUp(TMouseButton AButton, TShiftState Shift, int X, int Y) override;
+    // The open list's messages: see TbsComboFace::HookListMessage; the list never takes the activation.
+    void ListBoxWindowProcHook(TMessage& Message);
+
+    // The timer that scrolls the open list while a press drags above or below it (TimerMode).
+    static constexpr uintptr_t ScrollTimerId = 1;
+
+    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
+    void CalcRects();
+    void StartTimer();
+    void StopTimer();
+
+    bool FToolButtonStyle = false;
+    TColor FDefaultColor = clWindow;
+    bool FUseSkinSize;
+    int FListBoxWidth = 0;
+    bool FHideSelection = true;
+    bool FAlphaBlend = false, FAlphaBlendAnimation = false;
+    uint8_t FAlphaBlendValue = 0;
+    int FDropDownCount;
+};
+
 // ---------------------------------------------------------------------------------------------------------
 // The combo box
 
 enum TbsSkinCustomComboBoxStyle { bscbFixedStyle, bscbEditStyle };
 
-class TbsSkinCustomComboBox : public TbsSkinCustomControl, public TbsComboFace {
+class TbsSkinCustomComboBox : public TbsSkinComboControl {
     DECLARE_CLASS(TbsSkinCustomComboBox, TbsSkinCustomControl)
 public:
     explicit TbsSkinCustomComboBox(TComponent* AOwner);
@@ -553,11 +629,8 @@ public:
     void SetListBoxUseSkinItemHeight(bool Value) { FListBox->SetUseSkinItemHeight(Value); }
 
     // ---- own properties ----
-    bool ToolButtonStyle() const { return FToolButtonStyle; }
     void SetToolButtonStyle(bool Value);
-    TColor DefaultColor() const { return FDefaultColor; }
     void SetDefaultColor(TColor Value);
-    int DropDownCount() const { return FDropDownCount; }
     void SetDropDownCount(int Value);
     TbsSkinCustomComboBoxStyle Style() const { return FStyle; }
     // The edit style puts an inner edit over the item rectangle (made once, reused while the style stays).
@@ -574,27 +647,15 @@ public:
     void SetNumEdit(bool Value) { FNumEdit = Value; }
     // The inner edit of the edit style (null in the fixed style).
     TbsCustomEdit* Edit() const { return FEdit; }
-    bool UseSkinSize() const { return FUseSkinSize; }
-    void SetUseSkinSize(bool Value) { FUseSkinSize = Value; }
-    int ListBoxWidth() const { return FListBoxWidth; }
-    void SetListBoxWidth(int Value) { FListBoxWidth = Value; }
-    bool HideSelection() const { return FHideSelection; }
-    void SetHideSelection(bool Value) { FHideSelection = Value; }
     bool AutoComplete() const { return FAutoComplete; }
     void SetAutoComplete(bool Value) { FAutoComplete = Value; }
-    bool AlphaBlend() const { return FAlphaBlend; }
-    void SetAlphaBlend(bool Value) { FAlphaBlend = Value; }
-    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
-    void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
-    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
-    void SetAlphaBlendValue(uint8_t Value) { FAlphaBlendValue = Value; }
     void SetOnListBoxDrawItem(const TbsDrawSkinItemEvent& Value);
     const TbsDrawSkinItemEvent& OnListBoxDrawItem() const { return FOnListBoxDrawItem; }
 
     // ---- operations ----
-    virtual void DropDown();
-    void CloseUp(bool Accept);
-    bool IsPopupVisible() const { return FListBox && FListBox->Visible(); }
+    void DropDown() override;
+    void CloseUp(bool Accept) override;
+    bool IsPopupVisible() const override { return FListBox && FListBox->Visible(); }
     bool CanCancelDropDown();
     void PaintSkinTo(TCanvas* C, int X, int Y, const std::string& AText);
     // An empty hook run after every selection event pair; descendants act on it.
@@ -613,14 +674,11 @@ public:
     void EditAutoComplete();
 
     // ---- the look ----
-    void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
     void CreateControlSkinImage(TBitmap* B) override;
     void SizeFaceImage(TBitmap* B) override;
     void ChangeSkinData() override;
     void DefaultFontChanged() override;
-    void AdjustSkinSize(int& AWidth, int& AHeight) override;
-    void ApplyMaskRegion() override;
     void Dispatch(TMessage& Message) override;
 
     TNotifyEvent OnChange, OnClick, OnCloseUp, OnDropDown;
@@ -633,18 +691,14 @@ public:
     bool FromEdit = false;
     uint32_t FLastTime = 0;
     std::string FFilter;
-    TWndMethod FListBoxWindowProc;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    bool EditCoversItem() const override { return FEdit != nullptr; }
     void MouseMove(TShiftState Shift, int X, int Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyPress(char32_t& Key) override;
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
 
-    void CalcRects();
     virtual void CreateEditControl();
     void FreeEditControl();
     // The inner edit's window procedure: keys, focus, presses and the wheel routed through the combo.
@@ -658,12 +712,10 @@ protected:
     void EditKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
     // The edit's font colour for the combo's state (hover, focus, enabling) and a repaint.
     void SetEditFontColor(TColor Color);
-    void ListBoxWindowProcHook(TMessage& Message);
+    TWinControl* ListWindow() const override;
     void ListMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ListCheckButtonClick(TObject* Sender);
     void TrackListMouse();
-    void StartTimer();
-    void StopTimer();
     void IncrementalSearch(char32_t Key);
 
     // Drawing steps.
@@ -676,21 +728,13 @@ protected:
     int ShownIndex();
     bool Hot();
 
-    bool FToolButtonStyle = false;
     TEditCharCase FCharCase = ecNormal;
-    TColor FDefaultColor = clWindow;
-    bool FUseSkinSize = true;
-    int FListBoxWidth = 0;
-    bool FHideSelection = true;
     bool FAutoComplete = true;
-    bool FAlphaBlend = false, FAlphaBlendAnimation = false;
-    uint8_t FAlphaBlendValue = 0;
     TbsSkinCustomComboBoxStyle FStyle = bscbFixedStyle;
     bool FNumEdit = false;
     // A character was typed into the edit since its last key release (the CJK key-up rule).
     bool FEditTyped = false;
     TbsDrawSkinItemEvent FOnListBoxDrawItem;
-    int FDropDownCount = 8;
 };
 
 class TbsSkinComboBox : public TbsSkinCustomComboBox {

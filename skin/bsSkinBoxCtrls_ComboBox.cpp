@@ -7,13 +7,7 @@
 #include "SysUtils.h"
 #include "bsSkinBoxCtrls.h"
 
-namespace {
-
-constexpr uintptr_t ScrollTimerId = 1;
-
-}   // namespace
-
-TbsSkinCustomComboBox::TbsSkinCustomComboBox(TComponent* AOwner) : TbsSkinCustomControl(AOwner)
+TbsSkinCustomComboBox::TbsSkinCustomComboBox(TComponent* AOwner) : TbsSkinComboControl(AOwner, true, 8)
 {
     FTabStop = true;
     FControlStyle = csAcceptsControls | csCaptureMouse | csOpaque | csDoubleClicks | csReplicatable;
@@ -33,7 +27,6 @@ TbsSkinCustomComboBox::TbsSkinCustomComboBox(TComponent* AOwner) : TbsSkinCustom
     FListBoxWindowProc = FListBox->ListBox->WindowProc();
     FListBox->ListBox->SetWindowProc(TWndMethod(this, &TbsSkinCustomComboBox::ListBoxWindowProcHook));
     FListBox->OnCheckButtonClick = TNotifyEvent(this, &TbsSkinCustomComboBox::ListCheckButtonClick);
-    FDropDownCount = 8;
     CalcRects();
     FSkinDataName = "combobox";
 }
@@ -56,11 +49,6 @@ void TbsSkinCustomComboBox::Notification(TComponent* AComponent, TOperation Oper
         FListBox = nullptr;
     else if (FListBox && AComponent == FListBox->Images())
         FListBox->SetImages(nullptr);
-}
-
-bool TbsSkinCustomComboBox::AcceptsEntry(TbsDataSkinControl* Entry) const
-{
-    return dynamic_cast<TbsDataSkinComboBox*>(Entry) != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -322,36 +310,6 @@ void TbsSkinCustomComboBox::ListCheckButtonClick(TObject*) { CloseUp(true); }
 // ---------------------------------------------------------------------------------------------------------
 // Mouse
 
-void TbsSkinCustomComboBox::MouseDown(TMouseButton AButton, TShiftState Shift, int X, int Y)
-{
-    TComponentGuard guard(this);
-    TbsSkinCustomControl::MouseDown(AButton, Shift, X, Y);
-    if (!guard.Alive())
-        return;
-    if (!FEdit && !Focused() && CanFocus()) {
-        SetFocus();
-        if (!guard.Alive())
-            return;
-    }
-    if (AButton != mbLeft)
-        return;
-    // In the edit style the edit covers the item: only the button opens the list.
-    const bool inItem =
-        !FEdit && X >= CBItem.R.Left && X < CBItem.R.Right && Y >= CBItem.R.Top && Y < CBItem.R.Bottom;
-    if (Button.MouseIn || inItem || FToolButtonStyle) {
-        Button.Down = true;
-        Repaint();
-        if (IsPopupVisible())
-            CloseUp(false);
-        else {
-            WasInLB = false;
-            FLBDown = true;
-            DropDown();
-        }
-    } else if (IsPopupVisible())
-        CloseUp(false);
-}
-
 void TbsSkinCustomComboBox::MouseMove(TShiftState Shift, int X, int Y)
 {
     TComponentGuard guard(this);
@@ -366,38 +324,6 @@ void TbsSkinCustomComboBox::MouseMove(TShiftState Shift, int X, int Y)
         Repaint();
 }
 
-void TbsSkinCustomComboBox::MouseUp(TMouseButton AButton, TShiftState Shift, int X, int Y)
-{
-    TComponentGuard guard(this);
-    if (FLBDown && WasInLB) {
-        ReleaseCapture();
-        FLBDown = false;
-        TPoint p;
-        GetCursorPos(&p);
-        const bool overList = FListBox && FListBox->ListBox && WindowFromPoint(p) == FListBox->ListBox->Handle();
-        CloseUp(overList);
-        if (!guard.Alive())
-            return;
-    } else
-        FLBDown = false;
-    TbsSkinCustomControl::MouseUp(AButton, Shift, X, Y);
-    if (!guard.Alive())
-        return;
-    if (Button.Down) {
-        Button.Down = false;
-        Repaint();
-    }
-}
-
-void TbsSkinCustomComboBox::ListBoxWindowProcHook(TMessage& Message)
-{
-    if (HookListMessage(Message, this))
-        return;
-    FListBoxWindowProc(Message);
-    if (Message.Msg == WM_MOUSEACTIVATE)
-        Message.Result = MA_NOACTIVATE;
-}
-
 void TbsSkinCustomComboBox::ListMouseMove(TObject*, TShiftState, int X, int Y)
 {
     if (!FListBox)
@@ -406,6 +332,8 @@ void TbsSkinCustomComboBox::ListMouseMove(TObject*, TShiftState, int X, int Y)
     if (i >= 0 && i < FListBox->Items()->Count() && i != FListBox->ItemIndex())
         FListBox->SetItemIndex(i);
 }
+
+TWinControl* TbsSkinCustomComboBox::ListWindow() const { return FListBox ? FListBox->ListBox : nullptr; }
 
 void TbsSkinCustomComboBox::TrackListMouse()
 {
@@ -435,47 +363,8 @@ void TbsSkinCustomComboBox::TrackListMouse()
     }
 }
 
-void TbsSkinCustomComboBox::StartTimer()
-{
-    if (!HandleAllocated())
-        return;
-    KillTimer(Handle(), ScrollTimerId);
-    SetTimer(Handle(), ScrollTimerId, 25, nullptr);
-}
-
-void TbsSkinCustomComboBox::StopTimer()
-{
-    if (HandleAllocated())
-        KillTimer(Handle(), ScrollTimerId);
-    TimerMode = 0;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Skin and geometry
-
-void TbsSkinCustomComboBox::CalcRects() { CalcComboRects(*this, Width(), Height(), FIndex != -1, FToolButtonStyle, FUseSkinSize); }
-
-void TbsSkinCustomComboBox::GetSkinData()
-{
-    TbsSkinCustomControl::GetSkinData();
-    if (FIndex != -1)
-        ReadComboEntry(static_cast<TbsDataSkinComboBox*>(Entry()));
-}
-
-void TbsSkinCustomComboBox::AdjustSkinSize(int& AWidth, int& AHeight)
-{
-    if (FUseSkinSize) {
-        TbsSkinCustomControl::AdjustSkinSize(AWidth, AHeight);
-        return;
-    }
-    AdjustFreeSize(*this, AWidth);
-}
-
-void TbsSkinCustomComboBox::ApplyMaskRegion()
-{
-    if (FUseSkinSize)
-        TbsSkinCustomControl::ApplyMaskRegion();
-}
 
 void TbsSkinCustomComboBox::ChangeSkinData()
 {
@@ -585,11 +474,6 @@ void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
             SelectDown(!IsPopupVisible());
         Message.Result = 1;
         return;
-    case WM_ERASEBKGND:
-        if (!FromWMPaint && Message.WParam)
-            PaintWindow(HDC(Message.WParam));
-        Message.Result = 1;
-        return;
     case CM_TEXTCHANGED: {
         TComponentGuard guard(this);
         TbsSkinCustomControl::Dispatch(Message);
@@ -648,16 +532,7 @@ void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
             CloseUp(false);
         return;
     }
-    case CM_WANTSPECIALKEY:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (IsArrowKey(Message.WParam))
-            Message.Result = 1;
-        return;
-    case WM_GETDLGCODE:
-        TbsSkinCustomControl::Dispatch(Message);
-        WantOpenListKeys(Message, IsPopupVisible());
-        return;
-    default: TbsSkinCustomControl::Dispatch(Message);
+    default: TbsSkinComboControl::Dispatch(Message);
     }
 }
 

@@ -1,6 +1,6 @@
 // TbsComboFace: what the skinned combo box and the office combo box share: the copies of the "combobox"
 // entry, the button and item rectangles, the drop button's looks, the tool-button faces and the skinned
-// item background.
+// item background; and TbsSkinComboControl, the control part both combo boxes share.
 #include <algorithm>
 
 #include "bsSkinBoxCtrls.h"
@@ -338,4 +338,138 @@ void TbsComboFace::PaintComboFace(TBitmap* B, TbsSkinCustomControl* Combo, TColo
         Combo->TbsSkinCustomControl::CreateControlSkinImage(B);
         DrawComboButton(c, true, Combo->Enabled(), Combo->Picture);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TbsSkinComboControl
+
+bool TbsSkinComboControl::AcceptsEntry(TbsDataSkinControl* Entry) const
+{
+    return dynamic_cast<TbsDataSkinComboBox*>(Entry) != nullptr;
+}
+
+void TbsSkinComboControl::CalcRects()
+{
+    CalcComboRects(*this, Width(), Height(), FIndex != -1, FToolButtonStyle, FUseSkinSize);
+}
+
+void TbsSkinComboControl::GetSkinData()
+{
+    TbsSkinCustomControl::GetSkinData();
+    if (FIndex != -1)
+        ReadComboEntry(static_cast<TbsDataSkinComboBox*>(Entry()));
+}
+
+void TbsSkinComboControl::AdjustSkinSize(int& AWidth, int& AHeight)
+{
+    if (FUseSkinSize) {
+        TbsSkinCustomControl::AdjustSkinSize(AWidth, AHeight);
+        return;
+    }
+    AdjustFreeSize(*this, AWidth);
+}
+
+void TbsSkinComboControl::ApplyMaskRegion()
+{
+    if (FUseSkinSize)
+        TbsSkinCustomControl::ApplyMaskRegion();
+}
+
+void TbsSkinComboControl::StartTimer()
+{
+    if (!HandleAllocated())
+        return;
+    KillTimer(Handle(), ScrollTimerId);
+    SetTimer(Handle(), ScrollTimerId, 25, nullptr);
+}
+
+void TbsSkinComboControl::StopTimer()
+{
+    if (HandleAllocated())
+        KillTimer(Handle(), ScrollTimerId);
+    TimerMode = 0;
+}
+
+void TbsSkinComboControl::MouseUp(TMouseButton AButton, TShiftState Shift, int X, int Y)
+{
+    TComponentGuard guard(this);
+    if (FLBDown && WasInLB) {
+        ReleaseCapture();
+        FLBDown = false;
+        TPoint p;
+        GetCursorPos(&p);
+        TWinControl* list = ListWindow();
+        const bool overList = list && WindowFromPoint(p) == list->Handle();
+        CloseUp(overList);
+        if (!guard.Alive())
+            return;
+    } else
+        FLBDown = false;
+    TbsSkinCustomControl::MouseUp(AButton, Shift, X, Y);
+    if (!guard.Alive())
+        return;
+    if (Button.Down) {
+        Button.Down = false;
+        Repaint();
+    }
+}
+
+void TbsSkinComboControl::ListBoxWindowProcHook(TMessage& Message)
+{
+    if (HookListMessage(Message, this))
+        return;
+    FListBoxWindowProc(Message);
+    if (Message.Msg == WM_MOUSEACTIVATE)
+        Message.Result = MA_NOACTIVATE;
+}
+
+void TbsSkinComboControl::Dispatch(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case CM_WANTSPECIALKEY:
+        TbsSkinCustomControl::Dispatch(Message);
+        if (IsArrowKey(Message.WParam))
+            Message.Result = 1;
+        return;
+    case WM_GETDLGCODE:
+        TbsSkinCustomControl::Dispatch(Message);
+        WantOpenListKeys(Message, IsPopupVisible());
+        return;
+    case WM_ERASEBKGND:
+        if (!FromWMPaint && Message.WParam)
+            PaintWindow(HDC(Message.WParam));
+        Message.Result = 1;
+        return;
+    default: TbsSkinCustomControl::Dispatch(Message);
+    }
+}
+
+void TbsSkinComboControl::MouseDown(TMouseButton AButton, TShiftState Shift, int X, int Y)
+{
+    TComponentGuard guard(this);
+    TbsSkinCustomControl::MouseDown(AButton, Shift, X, Y);
+    if (!guard.Alive())
+        return;
+    const bool editCovers = EditCoversItem();
+    if (!editCovers && !Focused() && CanFocus()) {
+        SetFocus();
+        if (!guard.Alive())
+            return;
+    }
+    if (AButton != mbLeft)
+        return;
+    const bool inItem =
+        !editCovers && X >= CBItem.R.Left && X < CBItem.R.Right && Y >= CBItem.R.Top && Y < CBItem.R.Bottom;
+    if (Button.MouseIn || inItem || FToolButtonStyle) {
+        Button.Down = true;
+        Repaint();
+        if (IsPopupVisible())
+            CloseUp(false);
+        else {
+            WasInLB = false;
+            FLBDown = true;
+            DropDown();
+        }
+    } else if (IsPopupVisible())
+        CloseUp(false);
 }

@@ -129,6 +129,23 @@ void WriteSkinKeys(TCustomIniFile* Ini, std::string_view Section, const TSkinKey
 // The text a key's value is written as.
 std::string SkinKeyText(const TSkinKeyView& Key);
 
+// The text font of an entry: a second base of every entry class with the keys fontname, fontheight,
+// fontstyle and fontcolor (a class whose font starts at other values sets them in its constructor).
+struct TbsSkinFontFields {
+    std::string FontName = "Tahoma";
+    TFontStyles FontStyle;
+    int FontHeight = 13;
+    TColor FontColor = 0;
+};
+
+// Opens an entry class that takes its parent's constructors and adds key rows of its own; the access
+// level after it is public.
+#define DECLARE_SKIN_ENTRY(Name, Parent) \
+    DECLARE_CLASS(Name, Parent)          \
+public:                                  \
+    using Parent::Parent;                \
+    void GetSkinKeys(TSkinKeyViews& Keys) override;
+
 // ---------------------------------------------------------------------------------------------------------
 // Window-part objects (section "SKINOBJECTS"). Fields start at the values their constructors give, which
 // differ from the key defaults where a class has no constructor of its own: an object read from a section
@@ -164,10 +181,7 @@ public:
 };
 
 class TbsDataUserObject : public TbsDataSkinObject {
-    DECLARE_CLASS(TbsDataUserObject, TbsDataSkinObject)
-public:
-    using TbsDataSkinObject::TbsDataSkinObject;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataUserObject, TbsDataSkinObject)
 };
 
 class TbsDataSkinButton : public TbsDataSkinObject {
@@ -294,10 +308,7 @@ public:
 };
 
 class TbsDataSkinMainMenuItem : public TbsDataSkinObject {
-    DECLARE_CLASS(TbsDataSkinMainMenuItem, TbsDataSkinObject)
-public:
-    using TbsDataSkinObject::TbsDataSkinObject;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinMainMenuItem, TbsDataSkinObject)
 
     TRect DownRect;
     std::string FontName;
@@ -324,10 +335,7 @@ public:
 };
 
 class TbsDataSkinCaption : public TbsDataSkinObject {
-    DECLARE_CLASS(TbsDataSkinCaption, TbsDataSkinObject)
-public:
-    using TbsDataSkinObject::TbsDataSkinObject;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinCaption, TbsDataSkinObject)
 
     std::string FontName;
     int FontHeight = 0;
@@ -397,7 +405,7 @@ public:
     TbsStretchType StretchType = bsstFull;
 };
 
-class TbsDataSkinHintWindow : public TObject {
+class TbsDataSkinHintWindow : public TObject, public TbsSkinFontFields {
     DECLARE_CLASS(TbsDataSkinHintWindow, TObject)
 public:
     TbsDataSkinHintWindow() = default;
@@ -409,10 +417,6 @@ public:
     int MaskPictureIndex = -1;
     TPoint LTPoint, RTPoint, LBPoint, RBPoint;
     TRect ClRect;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     bool TopStretch = false;
     bool LeftStretch = false;
     bool RightStretch = false;
@@ -525,10 +529,7 @@ public:
 };
 
 class TbsDataSkinCustomControl : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinCustomControl, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinCustomControl, TbsDataSkinControl)
 
     TPoint LTPoint, RTPoint, LBPoint, RBPoint;
     TRect ClRect;
@@ -540,16 +541,9 @@ public:
     bool BottomStretch = false;
 };
 
-class TbsDataSkinButtonControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinButtonControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinButtonControl : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinButtonControl, TbsDataSkinCustomControl)
 
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor ActiveFontColor = 0;
     TColor DownFontColor = 0;
     TColor DisabledFontColor = 0;
@@ -580,24 +574,14 @@ public:
 };
 
 class TbsDataSkinMenuButtonControl : public TbsDataSkinButtonControl {
-    DECLARE_CLASS(TbsDataSkinMenuButtonControl, TbsDataSkinButtonControl)
-public:
-    using TbsDataSkinButtonControl::TbsDataSkinButtonControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinMenuButtonControl, TbsDataSkinButtonControl)
 
     TRect TrackButtonRect;
 };
 
-class TbsDataSkinCheckRadioControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinCheckRadioControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinCheckRadioControl : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinCheckRadioControl, TbsDataSkinCustomControl)
 
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor ActiveFontColor = 0;
     TColor UnEnabledFontColor = 0;
     TRect ActiveSkinRect;
@@ -616,18 +600,11 @@ public:
     TColor FrameFontColor = 0;
 };
 
-class TbsDataSkinPanelControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinPanelControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinPanelControl : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinPanelControl, TbsDataSkinCustomControl)
 
     TRect CaptionRect;
     TAlignment Alignment = taCenter;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     int BGPictureIndex = -1;
     TRect CheckImageRect;
     TRect UnCheckImageRect;
@@ -646,11 +623,8 @@ public:
     TColor ButtonTransparentColor = 0xFF00FF;
 };
 
-class TbsDataSkinExPanelControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinExPanelControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinExPanelControl : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinExPanelControl, TbsDataSkinCustomControl)
 
     TRect RollHSkinRect;
     TRect RollVSkinRect;
@@ -666,28 +640,18 @@ public:
     TRect VRollButtonRect, VRollButtonActiveRect, VRollButtonDownRect;
     TRect VRestoreButtonRect, VRestoreButtonActiveRect, VRestoreButtonDownRect;
     TRect CaptionRect;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     bool ButtonsTransparent = false;
     TColor ButtonsTransparentColor = 0xFF00FF;
 };
 
 class TbsDataSkinScrollBoxControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinScrollBoxControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinScrollBoxControl, TbsDataSkinCustomControl)
 
     int BGPictureIndex = -1;
 };
 
 class TbsDataSkinControlBar : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinControlBar, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinControlBar, TbsDataSkinCustomControl)
 
     TRect ItemRect;
     int BGPictureIndex = -1;
@@ -704,17 +668,10 @@ public:
     TColor GripTransparentColor = 0;
 };
 
-class TbsDataSkinEditControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinEditControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinEditControl : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinEditControl, TbsDataSkinCustomControl)
 
     TRect ActiveSkinRect;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor DisabledFontColor = 0;
     TColor ActiveFontColor = 0;
     TRect ButtonRect;
@@ -724,26 +681,16 @@ public:
 };
 
 class TbsDataSkinMemoControl : public TbsDataSkinEditControl {
-    DECLARE_CLASS(TbsDataSkinMemoControl, TbsDataSkinEditControl)
-public:
-    using TbsDataSkinEditControl::TbsDataSkinEditControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinMemoControl, TbsDataSkinEditControl)
 
     TColor BGColor = 0;
     TColor ActiveBGColor = 0;
 };
 
-class TbsDataSkinSpinEditControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinSpinEditControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinSpinEditControl : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinSpinEditControl, TbsDataSkinCustomControl)
 
     TRect ActiveSkinRect;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor ActiveFontColor = 0;
     TColor DisabledFontColor = 0;
     TRect UpButtonRect, ActiveUpButtonRect, DownUpButtonRect;
@@ -767,11 +714,8 @@ private:
     void ResetGeometry();
 };
 
-class TbsDataSkinListBox : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinListBox, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinListBox : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinListBox, TbsDataSkinCustomControl)
 
     TRect SItemRect;
     TRect ActiveItemRect;
@@ -779,10 +723,6 @@ public:
     int ItemLeftOffset = 0;
     int ItemRightOffset = 0;
     TRect ItemTextRect;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor ActiveFontColor = 0;
     TColor FocusFontColor = 0;
     TRect CaptionRect;
@@ -802,21 +742,15 @@ public:
 };
 
 class TbsDataSkinCheckListBox : public TbsDataSkinListBox {
-    DECLARE_CLASS(TbsDataSkinCheckListBox, TbsDataSkinListBox)
-public:
-    using TbsDataSkinListBox::TbsDataSkinListBox;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinCheckListBox, TbsDataSkinListBox)
 
     TRect UnCheckImageRect;
     TRect CheckImageRect;
     TRect ItemCheckRect;
 };
 
-class TbsDataSkinComboBox : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinComboBox, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinComboBox : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinComboBox, TbsDataSkinCustomControl)
 
     TRect SItemRect;
     TRect ActiveItemRect;
@@ -824,10 +758,6 @@ public:
     int ItemLeftOffset = 0;
     int ItemRightOffset = 0;
     TRect ItemTextRect;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor FocusFontColor = 0;
     TColor ActiveFontColor = 0;
     TRect ButtonRect;
@@ -842,10 +772,7 @@ public:
 };
 
 class TbsDataSkinScrollBarControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinScrollBarControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinScrollBarControl, TbsDataSkinCustomControl)
 
     TRect TrackArea;
     TRect UpButtonRect, ActiveUpButtonRect, DownUpButtonRect;
@@ -864,10 +791,7 @@ public:
 };
 
 class TbsDataSkinTrackBarControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinTrackBarControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinTrackBarControl, TbsDataSkinCustomControl)
 
     TRect ActiveSkinRect;
     TRect TrackArea;
@@ -878,21 +802,14 @@ public:
     TColor ButtonTransparentColor = 0xFF00FF;
 };
 
-class TbsDataSkinGaugeControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinGaugeControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinGaugeControl : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinGaugeControl, TbsDataSkinCustomControl)
 
     TRect ProgressArea;
     TRect ProgressRect;
     bool Vertical = false;
     int BeginOffset = 0;
     int EndOffset = 0;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     bool ProgressTransparent = false;
     TColor ProgressTransparentColor = 0xFF00FF;
     bool ProgressStretch = false;
@@ -907,10 +824,7 @@ public:
 };
 
 class TbsDataSkinSplitterControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinSplitterControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinSplitterControl, TbsDataSkinCustomControl)
 
     TRect GripperRect;
     bool GripperTransparent = false;
@@ -918,10 +832,7 @@ public:
 };
 
 class TbsDataSkinSlider : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinSlider, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinSlider, TbsDataSkinControl)
 
     TRect HRulerRect;
     TRect HThumbRect;
@@ -933,86 +844,45 @@ public:
 };
 
 class TbsDataSkinBevel : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinBevel, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinBevel, TbsDataSkinControl)
 
     TColor LightColor = 0;
     TColor DarkColor = 0;
 };
 
-class TbsDataSkinLabelControl : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinLabelControl, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
-
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
+class TbsDataSkinLabelControl : public TbsDataSkinCustomControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinLabelControl, TbsDataSkinCustomControl)
 };
 
-class TbsDataSkinStdLabelControl : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinStdLabelControl, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinStdLabelControl : public TbsDataSkinControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinStdLabelControl, TbsDataSkinControl)
 
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor ActiveFontColor = 0xFF0000;
 };
 
-class TbsDataSkinTreeView : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinTreeView, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinTreeView : public TbsDataSkinControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinTreeView, TbsDataSkinControl)
 
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor BGColor = 0xFFFFFF;
     TRect ExpandImageRect;
     TRect NoExpandImageRect;
 };
 
-class TbsDataSkinListView : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinListView, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinListView : public TbsDataSkinControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinListView, TbsDataSkinControl)
 
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor BGColor = 0xFFFFFF;
 };
 
-class TbsDataSkinRichEdit : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinRichEdit, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinRichEdit : public TbsDataSkinControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinRichEdit, TbsDataSkinControl)
+    explicit TbsDataSkinRichEdit(const std::string& AIDName) : TbsDataSkinControl(AIDName) { FontHeight = 14; }
 
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 14;
-    TColor FontColor = 0;
     TColor BGColor = 0xFFFFFF;
 };
 
-class TbsDataSkinTabControl : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinTabControl, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinTabControl : public TbsDataSkinControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinTabControl, TbsDataSkinControl)
 
     TRect TabRect;
     TRect ActiveTabRect;
@@ -1023,10 +893,6 @@ public:
     TPoint LTPoint, RTPoint, LBPoint, RBPoint;
     int TabLeftOffset = 0;
     int TabRightOffset = 0;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor ActiveFontColor = 0;
     TColor FocusFontColor = 0;
     TColor MouseInFontColor = 0;
@@ -1057,11 +923,8 @@ public:
     TColor MDIButtonsTransparentColor = 0;
 };
 
-class TbsDataSkinGridControl : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinGridControl, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+class TbsDataSkinGridControl : public TbsDataSkinControl, public TbsSkinFontFields {
+    DECLARE_SKIN_ENTRY(TbsDataSkinGridControl, TbsDataSkinControl)
 
     TRect FixedCellRect;
     TRect SelectCellRect;
@@ -1074,10 +937,6 @@ public:
     TRect CellTextRect;
     TColor LinesColor = 0;
     TColor BGColor = 0;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     TColor SelectFontColor = 0;
     TColor FocusFontColor = 0;
     std::string FixedFontName = "Tahoma";
@@ -1091,10 +950,7 @@ public:
 };
 
 class TbsDataSkinMainMenuBar : public TbsDataSkinControl {
-    DECLARE_CLASS(TbsDataSkinMainMenuBar, TbsDataSkinControl)
-public:
-    using TbsDataSkinControl::TbsDataSkinControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinMainMenuBar, TbsDataSkinControl)
 
     TRect ItemsRect;
     std::string MenuBarItem;
@@ -1109,10 +965,7 @@ public:
 };
 
 class TbsDataSkinAppMenu : public TbsDataSkinCustomControl {
-    DECLARE_CLASS(TbsDataSkinAppMenu, TbsDataSkinCustomControl)
-public:
-    using TbsDataSkinCustomControl::TbsDataSkinCustomControl;
-    void GetSkinKeys(TSkinKeyViews& Keys) override;
+    DECLARE_SKIN_ENTRY(TbsDataSkinAppMenu, TbsDataSkinCustomControl)
 
     int BGPictureIndex = -1;
     bool BGStretchEffect = false;

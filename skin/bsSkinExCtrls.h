@@ -207,7 +207,7 @@ protected:
     void CreateParams(TCreateParams& Params) override;
 };
 
-class TbsSkinCustomOfficeComboBox : public TbsSkinCustomControl, public TbsComboFace {
+class TbsSkinCustomOfficeComboBox : public TbsSkinComboControl {
     DECLARE_CLASS(TbsSkinCustomOfficeComboBox, TbsSkinCustomControl)
 public:
     explicit TbsSkinCustomOfficeComboBox(TComponent* AOwner);
@@ -244,34 +244,19 @@ public:
     void SetShowItemImage(bool Value);
     bool ShowItemText() const { return FShowItemText; }
     void SetShowItemText(bool Value);
-    int DropDownCount() const { return FDropDownCount; }
     void SetDropDownCount(int Value);
-    bool ToolButtonStyle() const { return FToolButtonStyle; }
     void SetToolButtonStyle(bool Value);
-    TColor DefaultColor() const { return FDefaultColor; }
     void SetDefaultColor(TColor Value);
-    bool UseSkinSize() const { return FUseSkinSize; }
-    void SetUseSkinSize(bool Value) { FUseSkinSize = Value; }
-    int ListBoxWidth() const { return FListBoxWidth; }
-    void SetListBoxWidth(int Value) { FListBoxWidth = Value; }
     int ListBoxHeight() const { return FListBoxHeight; }
     void SetListBoxHeight(int Value) { FListBoxHeight = Value; }
-    bool HideSelection() const { return FHideSelection; }
-    void SetHideSelection(bool Value) { FHideSelection = Value; }
-    bool AlphaBlend() const { return FAlphaBlend; }
-    void SetAlphaBlend(bool Value) { FAlphaBlend = Value; }
-    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
-    void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
-    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
-    void SetAlphaBlendValue(uint8_t Value) { FAlphaBlendValue = Value; }
 
     // ---- operations ----
     void BeginUpdateItems() { FListBox->BeginUpdateItems(); }
     void EndUpdateItems() { FListBox->EndUpdateItems(); }
-    bool IsPopupVisible() const { return FListBox && FListBox->Visible(); }
+    bool IsPopupVisible() const override { return FListBox && FListBox->Visible(); }
     bool CanCancelDropDown() { return IsPopupVisible() && !FMouseIn; }
-    virtual void DropDown();
-    void CloseUp(bool Accept);
+    void DropDown() override;
+    void CloseUp(bool Accept) override;
     virtual void Change();
     void PaintSkinTo(TCanvas* C, int X, int Y, const std::string& AText);
     void SelectUp(bool AChange);
@@ -280,34 +265,24 @@ public:
     void SelectPageDown(bool AChange);
 
     // ---- the look ----
-    void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
     void CreateControlSkinImage(TBitmap* B) override;
     void ChangeSkinData() override;
     void DefaultFontChanged() override;
-    void AdjustSkinSize(int& AWidth, int& AHeight) override;
-    void ApplyMaskRegion() override;
     void Dispatch(TMessage& Message) override;
 
     TbsDrawSkinOfficeItemEvent OnDrawItem;
     TNotifyEvent OnChange, OnClick, OnCloseUp, OnDropDown;
 
     TbsPopupOfficeListBox* FListBox = nullptr;
-    TWndMethod FListBoxWindowProc;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void MouseDown(TMouseButton AButton, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
-    void MouseUp(TMouseButton AButton, TShiftState Shift, int X, int Y) override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
-    bool AcceptsEntry(TbsDataSkinControl* Entry) const override;
 
-    void CalcRects();
-    void ListBoxWindowProcHook(TMessage& Message);
+    TWinControl* ListWindow() const override { return FListBox; }
     void TrackListMouse();
-    void StartTimer();
-    void StopTimer();
     int ShownIndex();
     // The item content shared by the item drawings (the title only where asked for).
     void DrawItemContent(TCanvas* K, int Idx, TRect T, bool WithTitle, const std::string* AText);
@@ -319,16 +294,7 @@ protected:
     bool FShowItemTitle = true;
     bool FShowItemImage = true;
     bool FShowItemText = true;
-    int FDropDownCount = 7;
-    bool FToolButtonStyle = false;
-    TColor FDefaultColor = clWindow;
-    bool FUseSkinSize = false;
-    int FListBoxWidth = 0;
     int FListBoxHeight = 0;
-    bool FHideSelection = true;
-    bool FAlphaBlend = false;
-    bool FAlphaBlendAnimation = false;
-    uint8_t FAlphaBlendValue = 0;
     // The list's entry name, given back when the combo is skinned again after an unskinned time.
     std::string FListSkinDataName = "listbox";
 };

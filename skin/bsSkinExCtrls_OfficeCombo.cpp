@@ -6,13 +6,7 @@
 #include "TextEngine.h"
 #include "bsSkinExCtrls.h"
 
-namespace {
-
-constexpr uintptr_t ScrollTimerId = 1;
-
-}   // namespace
-
-TbsSkinCustomOfficeComboBox::TbsSkinCustomOfficeComboBox(TComponent* AOwner) : TbsSkinCustomControl(AOwner)
+TbsSkinCustomOfficeComboBox::TbsSkinCustomOfficeComboBox(TComponent* AOwner) : TbsSkinComboControl(AOwner, false, 7)
 {
     FSkinDataName = "combobox";
     FTabStop = true;
@@ -51,11 +45,6 @@ void TbsSkinCustomOfficeComboBox::Notification(TComponent* AComponent, TOperatio
         FListBox = nullptr;
     else if (FListBox && AComponent == FListBox->Images())
         FListBox->SetImages(nullptr);
-}
-
-bool TbsSkinCustomOfficeComboBox::AcceptsEntry(TbsDataSkinControl* Entry) const
-{
-    return dynamic_cast<TbsDataSkinComboBox*>(Entry) != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -287,34 +276,6 @@ void TbsSkinCustomOfficeComboBox::CloseUp(bool Accept)
 // ---------------------------------------------------------------------------------------------------------
 // Mouse
 
-void TbsSkinCustomOfficeComboBox::MouseDown(TMouseButton AButton, TShiftState Shift, int X, int Y)
-{
-    TComponentGuard guard(this);
-    TbsSkinCustomControl::MouseDown(AButton, Shift, X, Y);
-    if (!guard.Alive())
-        return;
-    if (!Focused() && CanFocus()) {
-        SetFocus();
-        if (!guard.Alive())
-            return;
-    }
-    if (AButton != mbLeft)
-        return;
-    const bool inItem = X >= CBItem.R.Left && X < CBItem.R.Right && Y >= CBItem.R.Top && Y < CBItem.R.Bottom;
-    if (Button.MouseIn || inItem || FToolButtonStyle) {
-        Button.Down = true;
-        Repaint();
-        if (IsPopupVisible())
-            CloseUp(false);
-        else {
-            WasInLB = false;
-            FLBDown = true;
-            DropDown();
-        }
-    } else if (IsPopupVisible())
-        CloseUp(false);
-}
-
 void TbsSkinCustomOfficeComboBox::MouseMove(TShiftState Shift, int X, int Y)
 {
     TComponentGuard guard(this);
@@ -328,38 +289,6 @@ void TbsSkinCustomOfficeComboBox::MouseMove(TShiftState Shift, int X, int Y)
     }
     if (TrackButtonHover(X, Y))
         Repaint();
-}
-
-void TbsSkinCustomOfficeComboBox::MouseUp(TMouseButton AButton, TShiftState Shift, int X, int Y)
-{
-    TComponentGuard guard(this);
-    if (FLBDown && WasInLB) {
-        ReleaseCapture();
-        FLBDown = false;
-        TPoint p;
-        GetCursorPos(&p);
-        const bool overList = FListBox && WindowFromPoint(p) == FListBox->Handle();
-        CloseUp(overList);
-        if (!guard.Alive())
-            return;
-    } else
-        FLBDown = false;
-    TbsSkinCustomControl::MouseUp(AButton, Shift, X, Y);
-    if (!guard.Alive())
-        return;
-    if (Button.Down) {
-        Button.Down = false;
-        Repaint();
-    }
-}
-
-void TbsSkinCustomOfficeComboBox::ListBoxWindowProcHook(TMessage& Message)
-{
-    if (HookListMessage(Message, this))
-        return;
-    FListBoxWindowProc(Message);
-    if (Message.Msg == WM_MOUSEACTIVATE)
-        Message.Result = MA_NOACTIVATE;
 }
 
 void TbsSkinCustomOfficeComboBox::TrackListMouse()
@@ -393,50 +322,8 @@ void TbsSkinCustomOfficeComboBox::TrackListMouse()
     }
 }
 
-void TbsSkinCustomOfficeComboBox::StartTimer()
-{
-    if (!HandleAllocated())
-        return;
-    KillTimer(Handle(), ScrollTimerId);
-    SetTimer(Handle(), ScrollTimerId, 25, nullptr);
-}
-
-void TbsSkinCustomOfficeComboBox::StopTimer()
-{
-    if (HandleAllocated())
-        KillTimer(Handle(), ScrollTimerId);
-    TimerMode = 0;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Skin and geometry
-
-void TbsSkinCustomOfficeComboBox::CalcRects()
-{
-    CalcComboRects(*this, Width(), Height(), FIndex != -1, FToolButtonStyle, FUseSkinSize);
-}
-
-void TbsSkinCustomOfficeComboBox::GetSkinData()
-{
-    TbsSkinCustomControl::GetSkinData();
-    if (FIndex != -1)
-        ReadComboEntry(static_cast<TbsDataSkinComboBox*>(Entry()));
-}
-
-void TbsSkinCustomOfficeComboBox::AdjustSkinSize(int& AWidth, int& AHeight)
-{
-    if (FUseSkinSize) {
-        TbsSkinCustomControl::AdjustSkinSize(AWidth, AHeight);
-        return;
-    }
-    AdjustFreeSize(*this, AWidth);
-}
-
-void TbsSkinCustomOfficeComboBox::ApplyMaskRegion()
-{
-    if (FUseSkinSize)
-        TbsSkinCustomControl::ApplyMaskRegion();
-}
 
 void TbsSkinCustomOfficeComboBox::ChangeSkinData()
 {
@@ -503,11 +390,6 @@ void TbsSkinCustomOfficeComboBox::Dispatch(TMessage& Message)
         Message.Result = 1;
         return;
     }
-    case WM_ERASEBKGND:
-        if (!FromWMPaint && Message.WParam)
-            PaintWindow(HDC(Message.WParam));
-        Message.Result = 1;
-        return;
     case CM_ENABLEDCHANGED:
         TbsSkinCustomControl::Dispatch(Message);
         Repaint();
@@ -537,16 +419,7 @@ void TbsSkinCustomOfficeComboBox::Dispatch(TMessage& Message)
             CloseUp(false);
         return;
     }
-    case CM_WANTSPECIALKEY:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (IsArrowKey(Message.WParam))
-            Message.Result = 1;
-        return;
-    case WM_GETDLGCODE:
-        TbsSkinCustomControl::Dispatch(Message);
-        WantOpenListKeys(Message, IsPopupVisible());
-        return;
-    default: TbsSkinCustomControl::Dispatch(Message);
+    default: TbsSkinComboControl::Dispatch(Message);
     }
 }
 
