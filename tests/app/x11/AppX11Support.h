@@ -205,9 +205,12 @@ public:
         std::set<unsigned long> before;
         for (const TWindowBox& b : ViewableTopLevels(X)) before.insert(b.Id);
         Click(CX, CY);
+        // The menu opens below the point clicked; another window that appears meanwhile (a hint) is not it.
+        const int rootX = Left + CX, rootY = Top + CY;
         if (!WaitFor([&] {
                 for (const TWindowBox& b : ViewableTopLevels(X))
-                    if (!before.count(b.Id) && b.Height > 8) {
+                    if (!before.count(b.Id) && b.Height > 8 && b.X <= rootX + 8 && rootX < b.X + b.Width &&
+                        b.Y >= rootY - 8 && b.Y <= rootY + 60) {
                         Menu = b;
                         return true;
                     }
@@ -314,11 +317,18 @@ public:
     }
     static constexpr int ListRowX = 60, ListRowY = 50;
 
-    // "文件" on the menu bar, then its last entry.
+    // "文件" on the menu bar, then its last entry. A menu that stays open after the clicks (a busy program can
+    // take them for the end of the press that opened it) is closed with Escape and opened again.
     bool FileMenuLast()
     {
-        TWindowBox menu;
-        return OpenMenu(18, 11, menu) && ClickMenuRow(menu, -1, 20);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            TWindowBox menu;
+            if (OpenMenu(18, 11, menu) && ClickMenuRow(menu, -1, 20))
+                return true;
+            X.Tap(XK_Escape);
+            WaitFor([&] { return !X.Viewable(menu.Id); }, 3000);
+        }
+        return false;
     }
 
     TX11Driver& X;
