@@ -119,8 +119,11 @@ TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
 
 TEST_F(MainX11, QuitDuringARunEndsAtOnceWithTheOutputsWholeOrAbsent)
 {
-    const std::vector<std::string> clips = {Clip("clip10.avi", "a.avi"), Clip("clip10.avi", "b.avi"),
-                                            Clip("clip10.avi", "c.avi")};
+    // Nine clips queued: the run lasts well past the quit even when a loaded machine makes the menu slow to
+    // answer.
+    std::vector<std::string> clips;
+    for (char c = 'a'; c <= 'i'; ++c)
+        clips.push_back(Clip("clip10.avi", std::string(1, c) + ".avi"));
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
     for (const std::string& clip : clips) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
@@ -409,6 +412,14 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
         return access((out + name).c_str(), F_OK) == 0 && std::fabs(ProbedSeconds(out + name) - 1.0) < 0.1;
     };
     ASSERT_TRUE(WaitFor([&] { return wholeOutput(0) && wholeOutput(1); }, 600000)) << Program.Errors();
+    // An output takes its final name only once its conversion has ended, so the rows whose outputs are whole
+    // before "停止" are the ones that finished; a row stopped near its end can probe as whole after it but
+    // rightly shows how far it got.
+    constexpr int RowsInView = 11;
+    std::set<int> finished;
+    for (int row = 0; row < RowsInView; ++row)
+        if (wholeOutput(row))
+            finished.insert(row);
     pointAside();
     const double stopMs = clickUntil(StopX + ButtonW / 2, StopY + ButtonH / 2, [&] {
         pointAside();
@@ -446,13 +457,12 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
         EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".first-rows.png"));
     }
-    constexpr int RowsInView = 11;
     int whole = 0;
     for (int row = 0; row < RowsInView; ++row) {
         char name[32];
         std::snprintf(name, sizeof name, "/clip%03d.mp4", Rows - 1 - row);
         const double difference = MeanDifference(progressCell(row), hundred);
-        if (wholeOutput(row)) {
+        if (finished.count(row)) {
             ++whole;
             EXPECT_LT(difference, 1.5) << "row " << row << " converted whole";
         } else if (access((out + name).c_str(), F_OK) != 0) {
