@@ -11,6 +11,7 @@
 //                    log's share of it: log_text_mb, the text of the lines the adds logged, and
 //                    heap_kept_mb, the heap in use after the last "清空" above the heap before the first add;
 //                    heap_free_held_mb, the free heap the process still holds above the free heap before
+//                    the first add. The session runs five times; its figures are the median row's
 //   QueuedFiles      a folder of 10,000 tiny clips added (SESSION_BENCH_FILES=N for another count):
 //                    open_fds with every row queued (goal <= 64), row_kb as above, ms_per_file; the soft
 //                    limit of open files is lowered to 1024 for it
@@ -254,7 +255,10 @@ void AddRounds(benchmark::State& St)
         St.counters["rss_after_clear_over_before"] = rssAfter / rssBefore;
     }
 }
-BENCHMARK(AddRounds)->Unit(benchmark::kMillisecond)->Iterations(1);
+// An add of 120 short clips takes a tenth of a second, and the engine calls alone vary by a fifth from one
+// such stretch to the next on a shared machine: the session runs five times (each with a new main window),
+// and its figures are those of the median row.
+BENCHMARK(AddRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The soft limit of open files lowered to Soft for the benchmark's length.
 class TOpenFileLimit {
