@@ -119,14 +119,19 @@ TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
 
 TEST_F(MainX11, QuitDuringARunEndsAtOnceWithTheOutputsWholeOrAbsent)
 {
-    // Nine clips queued: the run lasts well past the quit even when a loaded machine makes the menu slow to
-    // answer.
-    std::vector<std::string> clips;
-    for (char c = 'a'; c <= 'i'; ++c)
-        clips.push_back(Clip("clip10.avi", std::string(1, c) + ".avi"));
+    // Forty clips queued in one add, converted one at a time (the default): the run lasts well past the quit
+    // even when a loaded machine makes the menu slow to answer, as it slows the conversions too.
+    constexpr int Clips = 40;
+    const std::string clips = Home.Path + "/clips";
+    ASSERT_EQ(mkdir(clips.c_str(), 0755), 0);
+    for (int i = 0; i < Clips; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/clip%02d.avi", i);
+        ASSERT_TRUE(CopyFile(std::string(TEST_FIXTURES_DIR) + "/clip10.avi", clips + name));
+    }
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
-    for (const std::string& clip : clips) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
+    ASSERT_TRUE(Main.AddAllFilesOf(clips, Clips, 120000)) << Program.Errors();
     Main.Click(StartX, StartY);
     // Under way: the first output holds data.
     ASSERT_TRUE(WaitFor([&] {
