@@ -19,9 +19,10 @@ protected:
     {
         char pattern[] = "/tmp/catalogue-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
+        Dir = Root = pattern;
     }
-    void TearDown() override { fs::remove_all(Dir); }
+    // The scratch folder as made: a test may point Dir below it.
+    void TearDown() override { fs::remove_all(Root); }
 
     void Touch(const std::string& Name) { std::ofstream(Dir + "/" + Name) << "x"; }
 
@@ -39,7 +40,7 @@ protected:
         return s;
     }
 
-    std::string Dir;
+    std::string Dir, Root;
 };
 
 }  // namespace

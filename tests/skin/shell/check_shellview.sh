@@ -13,7 +13,7 @@ sh "$data/make-views-tree.sh" "$g"
 export HOME="$g/home" TZ=UTC
 m="--mounts $data/mounts.txt"
 out=$(mktemp)
-trap 'rm -f "$out" "$out.watch"' EXIT
+trap 'rm -f "$out" "$out.watch"; rm -rf "$g"' EXIT
 {
   echo "# list by size, descending"
   "$sv" list "$g/media" --mask '*.avi;*.mp4' --click 1 --click 1
