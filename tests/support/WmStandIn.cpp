@@ -135,9 +135,10 @@ bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, in
                         XRaiseWindow(d, ev.xclient.window);
                         XSetInputFocus(d, ev.xclient.window, RevertToPointerRoot, CurrentTime);
                     } else if (ev.xclient.message_type == changeState && ev.xclient.data.l[0] == IconicState) {
-                        XUnmapWindow(d, ev.xclient.window);
+                        // The state first: whoever sees the window unmapped finds it iconic already.
                         SetWmState(d, ev.xclient.window, IconicState, wmState);
                         setHidden(ev.xclient.window, true);
+                        XUnmapWindow(d, ev.xclient.window);
                     }
                     break;
                 default: break;
