@@ -104,9 +104,7 @@ void SkinProps(std::vector<TLabProp>& d)
         [](C* c) { return std::string(c->SkinData() ? "lab" : "none"); }));
     d.push_back(P<C>(
         "SkinDataName", [](C* c, auto& v) { c->SetSkinDataName(v); }, [](C* c) { return c->SkinDataName(); }));
-    d.push_back(P<C>(
-        "Skinned", [](C*, auto&) { throw TScriptError("read-only property"); },
-        [](C* c) { return B(c->SkinIndex() != -1); }));
+    d.push_back(R<C>("Skinned", [](C* c) { return B(c->SkinIndex() != -1); }));
 }
 
 template <class C>
@@ -149,9 +147,8 @@ void ButtonProps(std::vector<TLabProp>& d)
     d.push_back(P<C>("MouseIn", [](C* c, auto& v) { c->FMouseIn = Bool(v); }, [](C* c) { return B(c->FMouseIn); }));
     d.push_back(P<C>(
         "MorphStep", [](C* c, auto& v) { c->Effects.MorphStep = Int(v); }, [](C* c) { return I(c->Effects.MorphStep); }));
-    d.push_back(P<C>(
-        "Timers", [](C*, auto&) { throw TScriptError("read-only property"); },
-        [](C* c) {
+    d.push_back(
+        R<C>("Timers", [](C* c) {
             return std::string(c->Effects.MorphTimer.Running() ? "morph" : "") +
                    (c->Effects.AnimateTimer.Running() ? " animate" : "") + (c->Effects.RepeatTimer.Running() ? " repeat" : "");
         }));
@@ -163,11 +160,8 @@ void CustomProps(std::vector<TLabProp>& d)
     d.push_back(P<C>("DefaultWidth", [](C* c, auto& v) { c->SetDefaultWidth(Int(v)); }, [](C* c) { return I(c->DefaultWidth()); }));
     d.push_back(P<C>("DefaultHeight", [](C* c, auto& v) { c->SetDefaultHeight(Int(v)); }, [](C* c) { return I(c->DefaultHeight()); }));
     d.push_back(P<C>("UseSkinFont", [](C* c, auto& v) { c->SetUseSkinFont(Bool(v)); }, [](C* c) { return B(c->UseSkinFont()); }));
-    d.push_back(P<C>(
-        "ResizeMode", [](C*, auto&) { throw TScriptError("read-only property"); }, [](C* c) { return I(c->ResizeMode); }));
-    d.push_back(P<C>(
-        "RealClientRect", [](C*, auto&) { throw TScriptError("read-only property"); },
-        [](C* c) { return RectText(c->RealClientRect()); }));
+    d.push_back(R<C>("ResizeMode", [](C* c) { return I(c->ResizeMode); }));
+    d.push_back(R<C>("RealClientRect", [](C* c) { return RectText(c->RealClientRect()); }));
 }
 
 // Every control.
@@ -181,9 +175,7 @@ void AddControlProps(std::vector<TLabProp>& d)
         "Width", [](TControl* c, auto& v) { c->SetWidth(Int(v)); }, [](TControl* c) { return I(c->Width()); }));
     d.push_back(P<TControl>(
         "Height", [](TControl* c, auto& v) { c->SetHeight(Int(v)); }, [](TControl* c) { return I(c->Height()); }));
-    d.push_back(P<TControl>(
-        "Bounds", [](TControl*, auto&) { throw TScriptError("read-only property"); },
-        [](TControl* c) { return RectText(c->BoundsRect()); }));
+    d.push_back(R<TControl>("Bounds", [](TControl* c) { return RectText(c->BoundsRect()); }));
     d.push_back(P<TControl>(
         "ClientWidth", [](TControl* c, auto& v) { c->SetClientWidth(Int(v)); },
         [](TControl* c) { return I(c->ClientWidth()); }));
@@ -224,9 +216,7 @@ void AddControlProps(std::vector<TLabProp>& d)
     d.push_back(P<TControl>(
         "MaxWidth", [](TControl* c, auto& v) { c->Constraints()->SetMaxWidth(Int(v)); },
         [](TControl* c) { return I(c->Constraints()->MaxWidth()); }));
-    d.push_back(P<TWinControl>(
-        "Focused", [](TWinControl*, auto&) { throw TScriptError("read-only property"); },
-        [](TWinControl* c) { return B(c->Focused()); }));
+    d.push_back(R<TWinControl>("Focused", [](TWinControl* c) { return B(c->Focused()); }));
     d.push_back(P<TWinControl>(
         "TabStop", [](TWinControl* c, auto& v) { c->SetTabStop(Bool(v)); },
         [](TWinControl* c) { return B(c->TabStop()); }));
@@ -272,9 +262,7 @@ void AddButtonProps(std::vector<TLabProp>& d)
     d.push_back(P<TbsSkinButton>(
         "Active", [](TbsSkinButton* c, auto& v) { c->FActive = Bool(v); },
         [](TbsSkinButton* c) { return B(c->FActive); }));
-    d.push_back(P<TbsSkinButton>(
-        "Glow", [](TbsSkinButton*, auto&) { throw TScriptError("read-only property"); },
-        [](TbsSkinButton* c) { return B(c->FLayerManager->IsVisible); }));
+    d.push_back(R<TbsSkinButton>("Glow", [](TbsSkinButton* c) { return B(c->FLayerManager->IsVisible); }));
     d.push_back(P<TbsSkinSpeedButton>(
         "Flat", [](TbsSkinSpeedButton* c, auto& v) { c->SetFlat(Bool(v)); },
         [](TbsSkinSpeedButton* c) { return B(c->Flat()); }));
@@ -337,9 +325,7 @@ void AddPanelProps(std::vector<TLabProp>& d)
         "RollUpMode", [](TP* c, auto& v) { c->SetRollUpMode(Bool(v)); }, [](TP* c) { return B(c->RollUpMode()); }));
     d.push_back(P<TP>(
         "RollUpState", [](TP* c, auto& v) { c->SetRollUpState(Bool(v)); }, [](TP* c) { return B(c->RollUpState()); }));
-    d.push_back(P<TP>(
-        "RealHeight", [](TP*, auto&) { throw TScriptError("read-only property"); },
-        [](TP* c) { return I(c->RealHeight()); }));
+    d.push_back(R<TP>("RealHeight", [](TP* c) { return I(c->RealHeight()); }));
     d.push_back(P<TP>(
         "TransparentMode", [](TP* c, auto& v) { c->SetTransparentMode(Bool(v)); },
         [](TP* c) { return B(c->TransparentMode()); }));
@@ -347,9 +333,7 @@ void AddPanelProps(std::vector<TLabProp>& d)
         "EmptyDrawing", [](TP* c, auto& v) { c->EmptyDrawing = Bool(v); }, [](TP* c) { return B(c->EmptyDrawing); }));
     d.push_back(P<TP>(
         "UseSkinSize", [](TP* c, auto& v) { c->SetUseSkinSize(Bool(v)); }, [](TP* c) { return B(c->UseSkinSize()); }));
-    d.push_back(P<TP>(
-        "SkinClientRect", [](TP*, auto&) { throw TScriptError("read-only property"); },
-        [](TP* c) { return RectText(c->GetSkinClientRect()); }));
+    d.push_back(R<TP>("SkinClientRect", [](TP* c) { return RectText(c->GetSkinClientRect()); }));
     d.push_back(W<TP>("Glyph", [](TP* c, auto& v) {
         TBitmap b;
         if (!v.empty() && v != "none")
@@ -392,12 +376,10 @@ void AddPanelProps(std::vector<TLabProp>& d)
     d.push_back(P<TT>(
         "WidthWithoutCaptions", [](TT* c, auto& v) { c->WidthWithoutCaptions = Int(v); },
         [](TT* c) { return I(c->WidthWithoutCaptions); }));
-    d.push_back(P<TT>(
-        "Scroll", [](TT*, auto&) { throw TScriptError("read-only property"); },
-        [](TT* c) {
-            return "SMax=" + I(c->SMax) + " SPosition=" + I(c->SPosition) + " SPage=" + I(c->SPage) +
-                   " Arrows=" + B(c->ArrowsShown());
-        }));
+    d.push_back(R<TT>("Scroll", [](TT* c) {
+        return "SMax=" + I(c->SMax) + " SPosition=" + I(c->SPosition) + " SPage=" + I(c->SPage) +
+               " Arrows=" + B(c->ArrowsShown());
+    }));
 }
 
 // Check and radio boxes.
@@ -526,13 +508,11 @@ void AddScrollBarProps(std::vector<TLabProp>& d)
         [](TS* c) { return I(c->BothMarkerWidth()); }));
     d.push_back(P<TS>(
         "CanFocused", [](TS* c, auto& v) { c->SetCanFocused(Bool(v)); }, [](TS* c) { return B(c->CanFocused()); }));
-    d.push_back(P<TS>(
-        "Thumb", [](TS*, auto&) { throw TScriptError("read-only property"); },
-        [](TS* c) {
-            c->GetSkinData();
-            c->CalcRects();
-            return RectText(c->Buttons[0].R);
-        }));
+    d.push_back(R<TS>("Thumb", [](TS* c) {
+        c->GetSkinData();
+        c->CalcRects();
+        return RectText(c->Buttons[0].R);
+    }));
 }
 
 // Plain controls.
@@ -559,14 +539,12 @@ void AddPlainControlProps(std::vector<TLabProp>& d)
             col->SetWidth(Int(w));
         }
     }));
-    d.push_back(P<TCustomListView>(
-        "TopIndex", [](TCustomListView*, auto&) { throw TScriptError("read-only property"); },
-        [](TCustomListView* c) {
-            SCROLLINFO h{};
-            h.fMask = SIF_ALL;
-            c->GetScrollInfo(SB_HORZ, &h);
-            return I(c->TopIndex()) + " HScroll=" + I(h.nPos);
-        }));
+    d.push_back(R<TCustomListView>("TopIndex", [](TCustomListView* c) {
+        SCROLLINFO h{};
+        h.fMask = SIF_ALL;
+        c->GetScrollInfo(SB_HORZ, &h);
+        return I(c->TopIndex()) + " HScroll=" + I(h.nPos);
+    }));
 }
 
 // ---- methods ----

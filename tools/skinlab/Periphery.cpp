@@ -75,9 +75,7 @@ std::vector<TLabProp> PropTable()
         P<TbsSkinLinkLabel>(
             "UseUnderLine", [](auto* c, auto& v) { c->SetUseUnderLine(Bool(v)); },
             [](auto* c) { return B(c->UseUnderLine()); }),
-        P<TbsSkinLinkLabel>(
-            "MouseIn", [](auto*, auto&) { throw TScriptError("read-only property"); },
-            [](auto* c) { return B(c->MouseIn()); }),
+        R<TbsSkinLinkLabel>("MouseIn", [](auto* c) { return B(c->MouseIn()); }),
         P<TbsSkinSplitter>(
             "MinSize", [](auto* c, auto& v) { c->SetMinSize(DecimalInt(v)); }, [](auto* c) { return I(c->MinSize()); }),
         P<TbsSkinSplitter>(
@@ -88,16 +86,12 @@ std::vector<TLabProp> PropTable()
         P<TbsSkinSplitter>(
             "DefaultSize", [](auto* c, auto& v) { c->SetDefaultSize(DecimalInt(v)); },
             [](auto* c) { return I(c->DefaultSize()); }),
-        P<TbsSkinSplitter>(
-            "GripperRect", [](auto*, auto&) { throw TScriptError("read-only property"); },
-            [](auto* c) { return RectText(c->GripperRect); }),
+        R<TbsSkinSplitter>("GripperRect", [](auto* c) { return RectText(c->GripperRect); }),
         P<TbsSkinStatusBar>(
             "SizeGrip", [](auto* c, auto& v) { c->SetSizeGrip(Bool(v)); }, [](auto* c) { return B(c->SizeGrip()); }),
         P<TbsSkinStatusBar>(
             "ShowGrip", [](auto* c, auto& v) { c->SetShowGrip(Bool(v)); }, [](auto* c) { return B(c->ShowGrip()); }),
-        P<TbsSkinStatusBar>(
-            "GripRect", [](auto*, auto&) { throw TScriptError("read-only property"); },
-            [](auto* c) { return RectText(c->GetGripRect()); }),
+        R<TbsSkinStatusBar>("GripRect", [](auto* c) { return RectText(c->GetGripRect()); }),
         P<TbsSkinScrollBox>(
             "VScrollBar", [](auto* c, auto& v) { c->SetVScrollBar(BarNamed(v)); },
             [](auto* c) { return NameOf(c->VScrollBar()); }),
@@ -131,9 +125,7 @@ std::vector<TLabProp> PropTable()
                                    : c->BorderStyle() == bsSizeable ? "sizeable"
                                                                     : "single");
             }),
-        P<TbsSkinScrollBox>(
-            "ClientRect", [](auto*, auto&) { throw TScriptError("read-only property"); },
-            [](auto* c) { return RectText(c->ClientRect()); }),
+        R<TbsSkinScrollBox>("ClientRect", [](auto* c) { return RectText(c->ClientRect()); }),
     };
 }
 
