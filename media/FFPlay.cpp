@@ -152,13 +152,13 @@ void TCustomPlayer::WaitPumping(const std::function<bool()>& APred)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return;
     }
-    // The main thread keeps serving the work other threads hand it, and its window messages.
+    // The main thread keeps serving the work other threads hand it, and its window messages every 10 ms:
+    // a wait that ends sooner (an input opened at once) leaves the window's messages, its paints above
+    // all, to the message loop, which handles them once when the caller is done.
     for (;;) {
-        if (APred())
+        if (APred() || Dispatcher().WaitFor(APred, 10))
             return;
         PumpMessages();
-        if (Dispatcher().WaitFor(APred, 10))
-            return;
     }
 }
 

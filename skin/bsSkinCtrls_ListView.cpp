@@ -151,7 +151,9 @@ void TbsSkinCustomListView::CreateParams(TCreateParams& Params)
 void TbsSkinCustomListView::Change(TListItem* Item, TItemChange AChange)
 {
     TCustomListView::Change(Item, AChange);
-    if (!FInCheckScrollBars)
+    // In an update the view sets its scroll state once, at the end: the bars follow it with the paint
+    // that the end of the update asks for.
+    if (!FInCheckScrollBars && !Updating())
         UpDateScrollBars();
 }
 

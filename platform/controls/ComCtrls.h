@@ -368,6 +368,8 @@ public:
     int ColumnWidthSum();
     void BeginUpdate() { FItems->BeginUpdate(); }
     void EndUpdate() { FItems->EndUpdate(); }
+    // True between BeginUpdate and its EndUpdate: the view repaints and sets its scroll state at the end.
+    bool Updating() const { return FUpdateCount > 0; }
 
     // ---- events ----
     TLVChangeEvent OnChange;

@@ -979,7 +979,9 @@ void TCustomEdit::InvalidateRows(int fromRow, int toRow)
 
 bool TCustomEdit::ShowsNothing()
 {
-    return !HandleAllocated() || !Showing() || WindowShowsNothing(FHandle);
+    // The window's own visibility (its and its ancestors' WS_VISIBLE) stands for the controls' here: a memo
+    // that takes a line at a time asks this for each line.
+    return !HandleAllocated() || WindowShowsNothing(FHandle);
 }
 
 void TCustomEdit::LayOutChangedLines(int First, int OldCount, int NewCount)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "CoreGlue.h"
 #include "GdiInternal.h"
@@ -464,31 +465,42 @@ namespace {
 // True when nothing of the child W can show: its rectangle lies outside an ancestor's client area, or
 // wholly under one visible unshaped sibling above it (at any level). Rectangles only, so that the test
 // costs next to nothing: a window hidden in some other way (under several siblings, by a shape) is
-// painted into its empty clip as any other.
+// painted into its empty clip as any other. The ancestors' client areas are tried first, one look-up a
+// level, and the siblings only when the window lies inside them all: a control placed out of sight (as a
+// hidden log that takes a line at a time) is answered without walking the siblings of every level.
 bool ShowsNothing(const TWindow& w)
 {
-    TRect r = w.Bounds;   // in the parent's client coordinates, as is every level's below
-    const TWindow* cur = &w;
-    TWindowPtr hold;
-    while (cur->IsChild()) {
-        TWindowPtr parent = FindWindowObj(cur->Parent);
+    struct TLevel {
+        TWindowPtr Parent;
+        HWND Handle;
+        TRect R;   // the window's rectangle at this level, in the parent's client coordinates
+    };
+    std::vector<TLevel> levels;
+    TRect r = w.Bounds;
+    HWND h = w.Handle, parentHandle = w.Parent;
+    for (bool child = w.IsChild(); child;) {
+        TWindowPtr parent = FindWindowObj(parentHandle);
         if (!parent)
-            return false;
-        for (HWND sib : parent->Children) {
-            if (sib == cur->Handle)
-                break;
-            TWindowPtr sw = FindWindowObj(sib);
-            if (sw && (sw->Style & WS_VISIBLE) && !sw->Extra().Shape && sw->Bounds.Left <= r.Left &&
-                sw->Bounds.Top <= r.Top && sw->Bounds.Right >= r.Right && sw->Bounds.Bottom >= r.Bottom)
-                return true;
-        }
+            break;
         TRect shown;
         if (!IntersectRect(shown, r, Rect(0, 0, parent->ClientWidth(), parent->ClientHeight())))
             return true;
+        levels.push_back({parent, h, r});
         r = Bounds(shown.Left + parent->Client.Left, shown.Top + parent->Client.Top, shown.Width(), shown.Height());
-        hold = parent;
-        cur = hold.get();
+        h = parent->Handle;
+        parentHandle = parent->Parent;
+        child = parent->IsChild();
     }
+    for (const TLevel& level : levels)
+        for (HWND sib : level.Parent->Children) {
+            if (sib == level.Handle)
+                break;
+            TWindowPtr sw = FindWindowObj(sib);
+            if (sw && (sw->Style & WS_VISIBLE) && !sw->Extra().Shape && sw->Bounds.Left <= level.R.Left &&
+                sw->Bounds.Top <= level.R.Top && sw->Bounds.Right >= level.R.Right &&
+                sw->Bounds.Bottom >= level.R.Bottom)
+                return true;
+        }
     return false;
 }
 
