@@ -21,8 +21,10 @@
 //                    is built, over the run's conversion time; goal <= 0.05); whole_over_batch (add, start
 //                    and conversion over "ffconv batch -j 8" on the same files with the same records; goal
 //                    <= 1.3); longest_pass_ms, the longest pass of the UI thread's loop during the run
-//   PauseStop500     the same rows: "暂停" clicked 5 s into the run, "继续", "停止": pause_ms until "继续"
-//                    shows, resume_ms, stop_ms until the run has ended (goal <= 200 each)
+//   PauseStop500     the same rows: "暂停" clicked 5 s into the run (sooner when a third of the rows are
+//                    done), "继续" a second later, "停止" a second after that (sooner when two thirds are
+//                    done): pause_ms until "继续" shows, resume_ms, stop_ms until the run has ended (goal
+//                    <= 200 each)
 //   QueuedRun        the bad folder added with the soft limit at 1024 and its first 100 rows converted, 8
 //                    at once: add_s, problem_lines, peak_fds, finished_rows, boxes
 //   LargeIni         start-up with a 16 MiB option.ini of junk lines and the program's keys:
@@ -507,22 +509,37 @@ void PauseStop500(benchmark::State& St)
         SetThreads(RunThreads);
         AddFolder(folder);
         Form1->bsSkinButton2->Click();
-        const auto started = TClock::now();
-        // Each click goes into the input queue at its moment; the time until the window shows its effect.
+        // Each click goes into the input queue at its moment; the time until the window shows its effect. A
+        // click is measured only while the run goes on: a run that has ended takes no pause.
+        bool ran = true;
         auto clickAndWait = [&](TControl* Button, const std::function<bool()>& Shown) {
+            ran = ran && Form1->Running();
+            if (!ran)
+                return 0.0;
             const auto t0 = TClock::now();
             Headless()->Click(Middle(Button));
             if (!PumpUntil(Shown))
                 St.SkipWithError("a click had no effect");
             return 1000 * Seconds(t0, TClock::now());
         };
+        // The clicks come at fixed times into the run, or sooner on a machine that converts the rows before.
+        auto runFor = [&](double Seconds_, int RowsDone, double* Longest = nullptr) {
+            const auto from = TClock::now();
+            PumpUntil(
+                [&] {
+                    return Seconds(from, TClock::now()) >= Seconds_ || FinishedRows() >= RowsDone || !Form1->Running();
+                },
+                Longest);
+        };
         double longest = 0;
-        PumpUntil([&] { return Seconds(started, TClock::now()) >= 5; }, &longest);
+        runFor(5, RunRows / 3, &longest);
         const double pause = clickAndWait(Form1->bsSkinButton11, [] { return Form1->bsSkinButton12->Visible(); });
-        PumpUntil([&] { return Seconds(started, TClock::now()) >= 6; });
+        runFor(1, RunRows);
         const double resume = clickAndWait(Form1->bsSkinButton12, [] { return Form1->bsSkinButton11->Visible(); });
-        PumpUntil([&] { return Seconds(started, TClock::now()) >= 7; }, &longest);
+        runFor(1, 2 * RunRows / 3, &longest);
         const double stop = clickAndWait(Form1->bsSkinButton10, [] { return !Form1->Running(); });
+        if (!ran)
+            St.SkipWithError("the run ended before its clicks");
         St.counters["pause_ms"] = pause;
         St.counters["resume_ms"] = resume;
         St.counters["stop_ms"] = stop;
