@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "CoreGlue.h"
 #include "GdiInternal.h"
@@ -462,6 +461,30 @@ int GetUpdateRgn(HWND h, HRGN rgn, BOOL)
 
 namespace {
 
+// Walks the ancestors of the child W upwards, with W's rectangle clipped level by level: true as soon as
+// the rectangle lies outside a parent's client area, or Visit(parent, child, rectangle) is true for a
+// level (the child's handle and rectangle in that parent's client coordinates, before its clipping).
+template <class F>
+bool AnyLevel(const TWindow& w, F&& Visit)
+{
+    TRect r = w.Bounds;
+    HWND h = w.Handle, parentHandle = w.Parent;
+    for (bool child = w.IsChild(); child;) {
+        TWindowPtr parent = FindWindowObj(parentHandle);
+        if (!parent)
+            return false;
+        TRect shown;
+        if (!IntersectRect(shown, r, Rect(0, 0, parent->ClientWidth(), parent->ClientHeight())) ||
+            Visit(*parent, h, r))
+            return true;
+        r = Bounds(shown.Left + parent->Client.Left, shown.Top + parent->Client.Top, shown.Width(), shown.Height());
+        h = parent->Handle;
+        parentHandle = parent->Parent;
+        child = parent->IsChild();
+    }
+    return false;
+}
+
 // True when nothing of the child W can show: its rectangle lies outside an ancestor's client area, or
 // wholly under one visible unshaped sibling above it (at any level). Rectangles only, so that the test
 // costs next to nothing: a window hidden in some other way (under several siblings, by a shape) is
@@ -470,38 +493,19 @@ namespace {
 // hidden log that takes a line at a time) is answered without walking the siblings of every level.
 bool ShowsNothing(const TWindow& w)
 {
-    struct TLevel {
-        TWindowPtr Parent;
-        HWND Handle;
-        TRect R;   // the window's rectangle at this level, in the parent's client coordinates
-    };
-    std::vector<TLevel> levels;
-    TRect r = w.Bounds;
-    HWND h = w.Handle, parentHandle = w.Parent;
-    for (bool child = w.IsChild(); child;) {
-        TWindowPtr parent = FindWindowObj(parentHandle);
-        if (!parent)
-            break;
-        TRect shown;
-        if (!IntersectRect(shown, r, Rect(0, 0, parent->ClientWidth(), parent->ClientHeight())))
-            return true;
-        levels.push_back({parent, h, r});
-        r = Bounds(shown.Left + parent->Client.Left, shown.Top + parent->Client.Top, shown.Width(), shown.Height());
-        h = parent->Handle;
-        parentHandle = parent->Parent;
-        child = parent->IsChild();
-    }
-    for (const TLevel& level : levels)
-        for (HWND sib : level.Parent->Children) {
-            if (sib == level.Handle)
-                break;
+    if (AnyLevel(w, [](const TWindow&, HWND, const TRect&) { return false; }))
+        return true;
+    return AnyLevel(w, [](const TWindow& parent, HWND child, const TRect& r) {
+        for (HWND sib : parent.Children) {
+            if (sib == child)
+                return false;
             TWindowPtr sw = FindWindowObj(sib);
-            if (sw && (sw->Style & WS_VISIBLE) && !sw->Extra().Shape && sw->Bounds.Left <= level.R.Left &&
-                sw->Bounds.Top <= level.R.Top && sw->Bounds.Right >= level.R.Right &&
-                sw->Bounds.Bottom >= level.R.Bottom)
+            if (sw && (sw->Style & WS_VISIBLE) && !sw->Extra().Shape && sw->Bounds.Left <= r.Left &&
+                sw->Bounds.Top <= r.Top && sw->Bounds.Right >= r.Right && sw->Bounds.Bottom >= r.Bottom)
                 return true;
         }
-    return false;
+        return false;
+    });
 }
 
 }  // namespace

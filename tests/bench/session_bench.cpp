@@ -523,11 +523,11 @@ void PauseStop500(benchmark::State& St)
             return 1000 * Seconds(t0, TClock::now());
         };
         // The clicks come at fixed times into the run, or sooner on a machine that converts the rows before.
-        auto runFor = [&](double Seconds_, int RowsDone, double* Longest = nullptr) {
+        auto runFor = [&](double Limit, int RowsDone, double* Longest = nullptr) {
             const auto from = TClock::now();
             PumpUntil(
                 [&] {
-                    return Seconds(from, TClock::now()) >= Seconds_ || FinishedRows() >= RowsDone || !Form1->Running();
+                    return Seconds(from, TClock::now()) >= Limit || FinishedRows() >= RowsDone || !Form1->Running();
                 },
                 Longest);
         };
