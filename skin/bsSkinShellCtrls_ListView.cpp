@@ -365,8 +365,9 @@ void TbsCustomShellListView::KeyDown(WORD& Key, TShiftState Shift)
         break;
     case VK_RETURN:
         if (Shift & ssAlt) {
+            // The same window as the context menu's Properties.
             if (TbsShellFolder* folder = SelectedFolder())
-                folder->InvokeVerb("properties");
+                RunShellVerb(this, folder, "properties");
             Key = 0;
         } else if (TbsShellFolder* folder = SelectedFolder(); folder && folder->IsFolder()) {
             NavigateToId(folder->AbsoluteID());

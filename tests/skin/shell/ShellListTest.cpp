@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Forms.h"
 #include "ShellViewTestSupport.h"
 #include "Threads.h"
+#include "bsSkinCtrls.h"
 
 namespace {
 
@@ -134,9 +136,24 @@ TEST_F(ShellList, DoubleClicksEnterAndBackspaceNavigate)
     key = VK_RETURN;
     l->KeyDown(key, 0);   // a file: nothing
     EXPECT_EQ(l->Path(), P("media/sub"));
+    // Alt+Enter opens the item's properties: the window the context menu's Properties opens.
+    const int forms = ::Screen->FormCount();
     key = VK_RETURN;
     l->KeyDown(key, ssAlt);
     EXPECT_EQ(key, 0);
+    ASSERT_EQ(::Screen->FormCount(), forms + 1);
+    TCustomForm* props = nullptr;
+    for (int i = 0; i < ::Screen->FormCount(); ++i)
+        if (::Screen->Forms(i)->Caption() == "clip.mkv Properties")
+            props = ::Screen->Forms(i);
+    ASSERT_NE(props, nullptr);
+    EXPECT_TRUE(props->Visible());
+    auto* name = dynamic_cast<TbsSkinStdLabel*>(props->FindComponent("NameValue"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Caption(), "clip.mkv");
+    props->Close();
+    Pump();
+    EXPECT_EQ(::Screen->FormCount(), forms);
     EXPECT_EQ(changed, 3);
     // Back from the desktop stays there.
     l->SetRoot("rfDesktop");
