@@ -9,6 +9,7 @@
 
 #include "Messages.h"
 #include "Surface.h"
+#include "Window.h"
 
 class TRegion;
 struct TIconData;

@@ -39,12 +39,6 @@ struct TMsg {
 
 using TWndMethod = TMethod<void(TMessage& Message)>;
 // The class procedure of a plain window.
-// One form of the clipboard's data: its MIME type and its bytes.
-struct TClipboardForm {
-    std::string Type;
-    std::string Data;
-};
-
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, uintptr_t, DWORD);
 
