@@ -221,18 +221,20 @@ TEST_F(PlayerX11, ASoundShowsItsWaveAndThenItsSpectrum)
         px = HostPixels(w, h);
         columns = atTone = 0;
         for (int x = 0; x < w; ++x) {
-            int peak = -1, level = 0, grey = 0;
+            int peak = -1, level = 0, grey = 0, shades = 0;
             for (int y = 0; y < h; ++y) {
                 const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
                 const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
                 grey += r == g && g == b;
+                shades += r > 0 && r < 255;
                 if (r > level) {
                     level = r;
                     peak = h - 1 - y;
                 }
             }
-            // A spectrum column is grey (one channel fills both levels) with a bright peak.
-            if (grey == h && level > 100) {
+            // A spectrum column is grey (one channel fills both levels) with a bright peak and shades between
+            // black and white (a column the wave left behind has none).
+            if (grey == h && shades > 0 && level > 100) {
                 ++columns;
                 atTone += std::abs(peak - 28) <= 2;
             }
