@@ -287,6 +287,9 @@ std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder, TbsSkinData* Text
 // clipboard; what failed is shown in one box), and "properties" shows the item's properties window; the
 // view then hears whether it succeeded.
 void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& Verb);
+// Renames Folder's item for the view Control (Folder->Rename); a refusal raises "Rename to %s failed" in the
+// texts of Control's skin.
+bool RenameShellItem(TControl* Control, TbsShellFolder* Folder, const std::string& NewName);
 // Shows the properties of Folder's item (name, type, size, dates, permissions) in a skinned window of
 // their own, in the skin of Control's form; the window frees itself when closed. Null for an item without
 // a path.

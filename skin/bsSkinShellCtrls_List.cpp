@@ -148,6 +148,15 @@ void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& 
         sink->CommandCompleted(Verb, succeeded);
 }
 
+bool RenameShellItem(TControl* Control, TbsShellFolder* Folder, const std::string& NewName)
+{
+    try {
+        return Folder->Rename(NewName);
+    } catch (const Exception&) {
+        throw Exception(ShellFormat(ShellTextsOf(Control), "SHELL_RENAME_FAILED", "Rename to %s failed", NewName));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Masks
 

@@ -449,7 +449,7 @@ void TbsCustomShellListView::Edit(const TLVItem& Item)
 {
     if (Item.iItem < 0 || Item.iItem >= int(FRows.size()) || !Item.pszText)
         return;
-    FolderAt(Item.iItem)->Rename(Item.pszText);
+    RenameShellItem(this, FolderAt(Item.iItem), Item.pszText);
     if (HandleAllocated())
     {
         const TRect r = ItemDisplayRect(Item.iItem, drBounds);

@@ -191,6 +191,7 @@ constexpr std::pair<std::string_view, std::string_view> Texts[] = {
     {"SHELL_DELETE", "移到回收站"},
     {"SHELL_PROPERTIES", "属性"},
     {"SHELL_TRASH_FAILED", "无法将“%s”移到回收站：%s"},
+    {"SHELL_RENAME_FAILED", "无法重命名为“%s”"},
     {"SHELL_PASTE_INTO", "无法粘贴到“%s”：%s"},
     {"SHELL_PASTE_SOURCE", "无法粘贴“%s”：%s"},
     {"SHELL_PASTE_ITSELF", "无法将“%s”粘贴到它自身之中"},

@@ -7,6 +7,7 @@
 #include "ShellViewTestSupport.h"
 #include "Threads.h"
 #include "bsSkinCtrls.h"
+#include "bsSkinForm.h"
 
 namespace {
 
@@ -217,6 +218,16 @@ TEST_F(ShellList, LabelsRenameTheirItems)
         EXPECT_EQ(e.Message(), "Rename to x.zip failed");
     }
     EXPECT_EQ(l->Items()->Item(3)->Caption(), "B.MP4");
+    // On a form in the program's skin the refusal speaks its language.
+    auto* frame = new TbsSkinForm(Form);
+    frame->SetSkinData(LoadDefaultSkin(Form));
+    try {
+        l->Edit(item);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "无法重命名为“x.zip”");
+    }
+    frame->Free();
     item.pszText = nullptr;
     l->Edit(item);
     EXPECT_TRUE(TTempFolder::Exists(P("media/B.MP4")));
