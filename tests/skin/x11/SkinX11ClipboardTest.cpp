@@ -164,10 +164,10 @@ TEST_F(SkinX11Clipboard, ASkinBitmapCopiedIsReadByAnotherClientAsPngAndBmp)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(Rgb(viaBmp, x, y), Pattern(x, y)) << x << "," << y;
     // The program reads its own picture back without asking the server.
-    TPicture pic;
-    pic.Assign(Clipboard());
-    ASSERT_EQ(pic.Width(), 5);
-    EXPECT_EQ(Rgb(*pic.Bitmap(), 4, 2), Pattern(4, 2));
+    TBitmap own;
+    own.Assign(Clipboard());
+    ASSERT_EQ(own.Width(), 5);
+    EXPECT_EQ(Rgb(own, 4, 2), Pattern(4, 2));
 }
 
 TEST_F(SkinX11Clipboard, PicturesAnotherClientOffersComeBackInEveryTypeRead)
