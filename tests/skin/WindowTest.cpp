@@ -457,7 +457,7 @@ TEST_F(SkinClipboard, ABitmapGoesToTheClipboardAsPngAndBmpAndComesBack)
     b.SetSize(3, 2);
     for (int i = 0; i < 6; ++i)
         b.Bits()[i] = bsColor(i * 40, 255 - i * 40, 7, 255);
-    b.AssignTo(Clipboard());
+    Clipboard()->Assign(&b);
     ASSERT_TRUE(Clipboard()->HasPicture());
     EXPECT_EQ(GetClipboardText(), "");
     std::string png, bmp;
@@ -478,7 +478,7 @@ TEST_F(SkinClipboard, ABitmapGoesToTheClipboardAsPngAndBmpAndComesBack)
             << i;
     // An empty bitmap clears the clipboard; text is no picture.
     TbsBitmap empty;
-    empty.AssignTo(Clipboard());
+    Clipboard()->Assign(&empty);
     EXPECT_FALSE(Clipboard()->HasPicture());
     SetClipboardText("text");
     EXPECT_FALSE(Clipboard()->HasPicture());

@@ -2,7 +2,6 @@
 // BMP, and pictures another client offers come back into a picture in each type the clipboard object reads.
 #include "X11TestSupport.h"
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,7 +12,9 @@
 
 #include "Clipbrd.h"
 #include "Codecs.h"
+#include "Exceptions.h"
 #include "Graphics.h"
+#include "Streams.h"
 #include "Surface.h"
 #include "bsEffects.h"
 
@@ -101,17 +102,7 @@ std::string XclipOutput(const std::vector<std::string>& Args)
     return x.Wait() == 0 ? x.Out : "(failed)";
 }
 
-class SkinX11Clipboard : public TX11Test {
-protected:
-    // The window of another client that owns the clipboard, None for none.
-    unsigned long ClipboardOwner()
-    {
-        Display* d = XOpenDisplay(nullptr);
-        const Window w = XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False));
-        XCloseDisplay(d);
-        return w;
-    }
-};
+using SkinX11Clipboard = TX11Test;
 
 // A surface of W x H 32-bit pixels, pixel (x, y) = 0x00RRGGBB of Color(x, y).
 TSurfacePtr Pixels(int W, int H, uint32_t (*Color)(int, int))
@@ -138,7 +129,7 @@ TEST_F(SkinX11Clipboard, ASkinBitmapCopiedIsReadByAnotherClientAsPngAndBmp)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
             b.Bits()[y * 5 + x] = bsColor(x * 40, y * 60, (x + y) * 20, 255);
-    b.AssignTo(Clipboard());
+    Clipboard()->Assign(&b);
     EXPECT_TRUE(Clipboard()->HasPicture());
 
     const std::string targets = XclipOutput({"-t", "TARGETS", "-o"});
@@ -190,10 +181,10 @@ TEST_F(SkinX11Clipboard, PicturesAnotherClientOffersComeBackInEveryTypeRead)
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.Bytes.data()),
                                                     std::streamsize(c.Bytes.size()));
         SetClipboardText("mine");
-        const unsigned long mine = ClipboardOwner();
         TXclip offer;
         ASSERT_TRUE(offer.Start({"-t", c.Type, "-i", "-quiet"}, file)) << c.Type;
-        ASSERT_TRUE(PumpUntil([&] { return ClipboardOwner() != mine; }, 10000)) << c.Type;
+        // The other client owns the clipboard once the program's text is gone from it (it offers no text).
+        ASSERT_TRUE(PumpUntil([&] { return GetClipboardText() != "mine"; }, 10000)) << c.Type;
         EXPECT_TRUE(Clipboard()->HasPicture()) << c.Type;
         TPicture pic;
         pic.Assign(Clipboard());
