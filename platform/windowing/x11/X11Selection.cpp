@@ -131,6 +131,7 @@ bool TX11Backend::ClipboardFiles(std::vector<std::string>& paths, bool& cut)
     }
     return false;
 }
+
 void TX11Backend::SetClipboardData(const std::vector<TClipboardForm>& forms)
 {
     SetSelection(FClipboard, std::string());
@@ -274,10 +275,9 @@ void TX11Backend::AnswerSelectionRequest(const XSelectionRequestEvent& req)
         auto data = std::find_if(sel->Data.begin(), sel->Data.end(), [&](const auto& d) { return d.first == req.target; });
         if (req.target == A.TARGETS) {
             std::vector<Atom> targets{A.TARGETS, A.TIMESTAMP};
-            if (!sel->Data.empty())
-                for (const auto& d : sel->Data)
-                    targets.push_back(d.first);
-            else
+            for (const auto& d : sel->Data)
+                targets.push_back(d.first);
+            if (sel->Data.empty())
                 targets.insert(targets.end(), {A.UTF8_STRING, A.TEXT, XA_STRING});
             if (!sel->Files.empty())
                 targets.insert(targets.end(), {A.COPIED_FILES, A.URI_LIST});
