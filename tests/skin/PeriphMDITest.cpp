@@ -527,16 +527,20 @@ TEST_F(SkinMDI, AClickIntoTheActiveChildsClientAreaShowsItsFrameActiveAgain)
     TForm* b = Child("B", TRect{300, 10, 500, 160});
     ASSERT_EQ(Main->ActiveMDIChild(), b);
     ASSERT_TRUE(C(b)->FFormActive);
-    const TRect caption{0, 0, b->Width(), 12};
+    // The child's caption strip as the main window shows it.
     auto pixels = [&] {
+        TRect c, m;
+        GetWindowRect(b->Handle(), &c);
+        GetWindowRect(Main->Handle(), &m);
         std::vector<uint32_t> px;
-        TSurfacePtr s = CaptureWindowSurface(b->Handle());
-        for (int y = caption.Top; s && y < caption.Bottom; ++y)
-            for (int x = caption.Left; x < caption.Right; ++x)
+        TSurfacePtr s = CaptureWindowSurface(Main->Handle());
+        for (int y = c.Top - m.Top; s && y < c.Top - m.Top + 12; ++y)
+            for (int x = c.Left - m.Left; x < c.Right - m.Left; ++x)
                 px.push_back(reinterpret_cast<const uint32_t*>(s->ScanLine(y))[x] & 0xFFFFFF);
         return px;
     };
     const std::vector<uint32_t> active = pixels();
+    ASSERT_FALSE(active.empty());
     auto* other = new TForm(Application);
     other->SetBounds(700, 500, 100, 100);
     other->Show();

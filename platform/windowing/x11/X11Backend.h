@@ -209,7 +209,9 @@ private:
     // Selections.
     void SetSelection(TX11Selection& sel, const std::string& text);
     std::string ReadSelection(TX11Selection& sel);
-    bool ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text);
+    // The selection converted to target; the type of the answer (some owners answer every request with
+    // what they hold) in *answered.
+    bool ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, Atom* answered = nullptr);
     bool ReadProperty(Window w, Atom prop, std::string& data, Atom& type, int& format, bool remove);
     void AnswerSelectionRequest(const XSelectionRequestEvent& req);
     void ContinueIncr(const XPropertyEvent& ev);

@@ -153,7 +153,9 @@ bool TX11Backend::ClipboardData(const std::string& type, std::string& data)
             }
         return false;
     }
-    return ReadSelectionAs(FClipboard, target, data);
+    // An owner that answers with data of another type holds none of this one.
+    Atom answered = None;
+    return ReadSelectionAs(FClipboard, target, data, &answered) && answered == target;
 }
 
 std::string TX11Backend::PrimarySelectionText() { return ReadSelection(FPrimary); }
@@ -199,7 +201,7 @@ bool TX11Backend::ReadProperty(Window w, Atom prop, std::string& data, Atom& typ
     return true;
 }
 
-bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text)
+bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, Atom* answered)
 {
     const Atom prop = A.PLATFORM_SELECTION;
     XDeleteProperty(FDisplay, FHelper, prop);
@@ -222,8 +224,11 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
     int format = 0;
     if (!ReadProperty(FHelper, prop, text, type, format, true))
         return false;
-    if (type != A.INCR)
+    if (type != A.INCR) {
+        if (answered)
+            *answered = type;
         return format == 8;
+    }
     // Large answers come in chunks: each deletion asks for the next; an empty chunk ends them.
     text.clear();
     for (;;) {
@@ -238,6 +243,8 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
         std::string chunk;
         if (!ReadProperty(FHelper, prop, chunk, type, format, true))
             continue;   // a notification from before the transfer began: the property is gone already
+        if (answered)
+            *answered = type;
         if (chunk.empty())
             return true;
         text += chunk;

@@ -37,6 +37,7 @@ public:
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         if (!Input.empty())
             posix_spawn_file_actions_addopen(&fa, 0, Input.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);   // its progress lines
         std::vector<std::string> all{"xclip", "-selection", "clipboard"};
         all.insert(all.end(), Args.begin(), Args.end());
         std::vector<char*> argv;
