@@ -175,6 +175,11 @@ void TbsSkinForm::WMMouseActivate(TMessage& Message)
     if (FSkinnableForm && IsMDIChild() && !FFormActive && GetActiveMDIChildSkinForm() == this) {
         const std::shared_ptr<bool> alive = FAlive;
         FFormActive = true;
+        // The frame repaints as active also where no caption object changes (the built-in frame).
+        if (FWindowState != wsMaximized && FForm->HandleAllocated() && !CaptionActiveChanges())
+            SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
+        if (!*alive)
+            return;
         UpdateCaptionActive(FWindowState != wsMaximized);
         if (!*alive)
             return;

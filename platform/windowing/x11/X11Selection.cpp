@@ -153,9 +153,14 @@ bool TX11Backend::ClipboardData(const std::string& type, std::string& data)
             }
         return false;
     }
-    // An owner that answers with data of another type holds none of this one.
-    Atom answered = None;
-    return ReadSelectionAs(FClipboard, target, data, &answered) && answered == target;
+    // Only a type the owner lists: some owners answer every request with what they hold.
+    std::string targets;
+    if (!ReadSelectionAs(FClipboard, A.TARGETS, targets, 32))
+        return false;
+    const auto* atoms = reinterpret_cast<const long*>(targets.data());
+    if (std::find(atoms, atoms + targets.size() / sizeof(long), long(target)) == atoms + targets.size() / sizeof(long))
+        return false;
+    return ReadSelectionAs(FClipboard, target, data);
 }
 
 std::string TX11Backend::PrimarySelectionText() { return ReadSelection(FPrimary); }
@@ -188,6 +193,8 @@ bool TX11Backend::ReadProperty(Window w, Atom prop, std::string& data, Atom& typ
         if (chunk) {
             if (format == 8)
                 data.append(reinterpret_cast<char*>(chunk), n);
+            else if (format == 32)   // Xlib gives 32-bit items as longs
+                data.append(reinterpret_cast<char*>(chunk), n * sizeof(long));
             XFree(chunk);
         }
         if (type == None)
@@ -201,7 +208,7 @@ bool TX11Backend::ReadProperty(Window w, Atom prop, std::string& data, Atom& typ
     return true;
 }
 
-bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, Atom* answered)
+bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, int wantFormat)
 {
     const Atom prop = A.PLATFORM_SELECTION;
     XDeleteProperty(FDisplay, FHelper, prop);
@@ -224,11 +231,8 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
     int format = 0;
     if (!ReadProperty(FHelper, prop, text, type, format, true))
         return false;
-    if (type != A.INCR) {
-        if (answered)
-            *answered = type;
-        return format == 8;
-    }
+    if (type != A.INCR)
+        return format == wantFormat;
     // Large answers come in chunks: each deletion asks for the next; an empty chunk ends them.
     text.clear();
     for (;;) {
@@ -243,8 +247,6 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
         std::string chunk;
         if (!ReadProperty(FHelper, prop, chunk, type, format, true))
             continue;   // a notification from before the transfer began: the property is gone already
-        if (answered)
-            *answered = type;
         if (chunk.empty())
             return true;
         text += chunk;
