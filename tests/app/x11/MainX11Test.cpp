@@ -194,9 +194,9 @@ TEST_F(MainX11, AnAddThatLeavesAFileOutShowsItsBox)
 // shell_menu.png).
 TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMenu)
 {
-    const std::string folder = Home.Path + "/片段";
+    const std::string folder = Home.Path + "/clips";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    Clip("clip2.mp4", "片段/clip.mp4");
+    Clip("clip2.mp4", "clips/clip.mp4");
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
     TWindowBox dialog;
