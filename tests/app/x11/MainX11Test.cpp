@@ -213,10 +213,11 @@ TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMen
         shown = now;
         return same;
     }));
-    // The folder's one file, selected; Alt+Enter.
+    // The folder's one file, selected (a click into the list, Home); Alt+Enter.
     const int rowX = dx + TMainWindowDriver::ListRowX, rowY = dy + TMainWindowDriver::ListRowY;
     X.MoveTo(rowX, rowY);
     X.Click();
+    X.Tap(XK_Home);
     X.Key(XK_Alt_L, true);
     X.Tap(XK_Return);
     X.Key(XK_Alt_L, false);
@@ -232,7 +233,7 @@ TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMen
     X.Tap(XK_Escape);
     ASSERT_TRUE(WaitFor([&] { return !X.Viewable(props.Id); }, 10000));
 
-    // A right click on the row: a new window, the menu, opens at the pointer.
+    // A right click in the list with the file selected: a new window, the menu, opens at the pointer.
     std::set<unsigned long> windows;
     for (const TWindowBox& b : ViewableTopLevels(X))
         windows.insert(b.Id);
