@@ -55,10 +55,10 @@ constexpr int AVERROR_NO_MEDIA = FFERRTAG('E', 'N', 'M', 'D');
 const char* EngineErrorText(int ACode);
 
 // Bytes read from an input that is no regular file (a FIFO, pipe, socket or character device) with nothing
-// usable made of them (TFFFileIO::MarkUseful), after which its reads fail with AVERROR_NO_MEDIA: far more
-// than opening and examining any media takes, and read in a second or so from a device that gives data
-// without end (/dev/zero named "zero.mp4").
-constexpr int64_t UselessReadLimit = int64_t(256) << 20;
+// usable made of them (TFFFileIO::MarkUseful), after which its reads fail with AVERROR_NO_MEDIA: many times
+// what opening and examining media takes (the libraries' examination reads some 5 MB), and read in a second
+// or two from a device that gives data without end (/dev/zero named "zero.mp4" or "zero.mp3").
+constexpr int64_t UselessReadLimit = int64_t(64) << 20;
 
 // One open file (a descriptor, or a stream object) and the libraries' I/O context over it.
 class TFFFileIO {
