@@ -220,16 +220,14 @@ elif [ "$part" = overwrite ]; then
   # replaces it: in a folder that takes no temporary file (the task fails at its start), on a full disk (a
   # file size limit), when the program is killed, and when the run is stopped (the stopped output is kept
   # under the next free name, and the log names it).
-  #   in_folder MODE CMD... : runs CMD with the folder D writable (rw) or taking no new file (ro); root
-  #   would write it anyway, so it runs without the capability to override file permissions.
-  in_folder() {
-    local mode=$1
-    shift
-    if [ "$mode" = ro ]; then
-      chmod 0555 "$D"
-      if [ "$(id -u)" = 0 ]; then set -- setpriv --bounding-set=-dac_override "$@"; fi
-    fi
-    "$@"
+  #   folder MODE : makes the folder D writable (rw) or one that takes no new file (ro), and sets run to what
+  #   a command in it starts with: root would write the folder anyway, so it runs without the capability to
+  #   override file permissions (the command takes the place of its starter: $! is the command's own).
+  folder() {
+    run=()
+    [ "$1" = ro ] || return 0
+    chmod 0555 "$D"
+    if [ "$(id -u)" = 0 ]; then run=(setpriv --bounding-set=-dac_override); fi
   }
   # until SECONDS CMD... : waits until CMD succeeds; false when SECONDS pass first.
   until_true() {
@@ -242,40 +240,48 @@ elif [ "$part" = overwrite ]; then
   }
   progressed() { [ "$(grep -c '^progress ' "$T/run.out" 2>/dev/null)" -ge 2 ] || ! kill -0 "$runner" 2>/dev/null; }
   ended() { ! kill -0 "$runner" 2>/dev/null; }
+  # stopped CMD... : runs CMD (its lines in run.out and run.err) and sends it "stop" once it has progressed;
+  # code is its exit code.
+  stopped() {
+    rm -f "$T/cmd"; mkfifo "$T/cmd"
+    "$@" <"$T/cmd" >"$T/run.out" 2>"$T/run.err" &
+    runner=$!
+    exec 7>"$T/cmd"
+    until_true 120 progressed || fail "$*: no progress"
+    echo stop >&7 2>/dev/null
+    exec 7>&-
+    until_true 120 ended || fail "$*: the stop did not end the run"
+    wait $runner
+    code=$?
+  }
   earlier() { cp "$F/clip2.mp4" "$D/o.mp4"; chmod 0644 "$D/o.mp4"; }
   # A runner that has ended already reads no "stop".
   trap '' PIPE
-  args=(-i "$F/long.avi" -o "$D/o.mp4" --opt vcodec=libx264 --progress-interval 100 --verbose)
+  # The conversion's arguments, its output o.mp4 in D.
+  set_args() { args=(-i "$F/long.avi" -o "$D/o.mp4" --opt vcodec=libx264 --progress-interval 100 --verbose); }
   for mode in rw ro; do
     for ending in full kill stop; do
       what="$mode folder, $ending"
       D=$T/$mode-$ending
       mkdir "$D"
+      set_args
       earlier
       : >"$T/run.out"
+      folder $mode
       case $ending in
         full)
-          in_folder $mode bash -c 'trap "" XFSZ; ulimit -f 300; exec "$@"' limited "$ffconv" convert "${args[@]}" \
+          "${run[@]}" bash -c 'trap "" XFSZ; ulimit -f 300; exec "$@"' limited "$ffconv" convert "${args[@]}" \
             >"$T/run.out" 2>"$T/run.err"
           code=$? ;;
         kill)
-          in_folder $mode "$ffconv" convert "${args[@]}" >"$T/run.out" 2>"$T/run.err" &
+          "${run[@]}" "$ffconv" convert "${args[@]}" >"$T/run.out" 2>"$T/run.err" &
           runner=$!
           until_true 120 progressed || fail "$what: no progress"
           kill -9 $runner 2>/dev/null
           wait $runner
           code=$? ;;
         stop)
-          rm -f "$T/cmd"; mkfifo "$T/cmd"
-          in_folder $mode "$ffconv" convert "${args[@]}" <"$T/cmd" >"$T/run.out" 2>"$T/run.err" &
-          runner=$!
-          exec 7>"$T/cmd"
-          until_true 120 progressed || fail "$what: no progress"
-          echo stop >&7 2>/dev/null
-          exec 7>&-
-          until_true 120 ended || fail "$what: the stop did not end the run"
-          wait $runner
-          code=$? ;;
+          stopped "${run[@]}" "$ffconv" convert "${args[@]}" ;;
       esac
       chmod 0755 "$D"
       cmp -s "$D/o.mp4" "$F/clip2.mp4" || fail "$what: the earlier file changed"
@@ -302,12 +308,13 @@ elif [ "$part" = overwrite ]; then
   # stopped beside two earlier ones takes the next free number.
   D=$T/stops
   mkdir "$D"
+  set_args
   for earlier in "" "o.mp4 o_1.mp4"; do
     for name in $earlier; do cp "$F/clip2.mp4" "$D/$name"; done
-    out=$("$ffconv" convert "${args[@]}" --stop-after-ms 1500 2>&1)
+    stopped "$ffconv" convert "${args[@]}"
     kept=o.mp4
     [ -z "$earlier" ] || kept=o_2.mp4
-    grep -q "Output file '$D/o.mp4' was stopped short" <<<"$out" || fail "stopped ($earlier): $out"
+    grep -q "Output file '$D/o.mp4' was stopped short" "$T/run.err" || fail "stopped ($earlier): $(cat "$T/run.err")"
     [ -z "$(ffmpeg -nostdin -v error -i "$D/$kept" -f null - 2>&1)" ] || fail "stopped ($earlier): $kept does not decode"
     for name in $earlier; do cmp -s "$D/$name" "$F/clip2.mp4" || fail "stopped: $name changed"; done
     rm -f "$D"/*
@@ -319,8 +326,9 @@ elif [ "$part" = overwrite ]; then
     mkdir "$D"
     earlier
     printf 'input=%s\noutput=%s\nrecord.VideoCodec=libx264\n' "$F/long.avi" "$D/o.mp4" >"$T/jobs.txt"
-    out=$(in_folder $mode "$ffconv" batch "$T/jobs.txt" --stop-after-ms 1500 </dev/null)
-    code=$?
+    folder $mode
+    stopped "${run[@]}" "$ffconv" batch "$T/jobs.txt"
+    out=$(cat "$T/run.out")
     chmod 0755 "$D"
     cmp -s "$D/o.mp4" "$F/clip2.mp4" || fail "batch, $mode folder: the earlier file changed"
     if [ $mode = ro ]; then
