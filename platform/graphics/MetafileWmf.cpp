@@ -469,7 +469,7 @@ private:
         case META_CREATEPENINDIRECT: {
             TMetaObject pen;
             pen.Kind = TMetaObject::okPen;
-            pen.Style = p.U16(0);
+            pen.Style = p.U16(0) & 0xF;   // the line style; the cap and join bits are not drawn
             pen.Width = p.I16(2);
             pen.Color = p.U32(6) & 0xFFFFFF;
             Create(std::move(pen));

@@ -1,7 +1,7 @@
 // Codec benchmarks on an 827 x 489 picture: the project's codecs against memcpy of the file and the
 // quantiser on a photograph-like picture; and a metafile of that size with 7,000 records (1,000 shapes,
 // each with its own pen and brush) read and played against a PNG of that size read and drawn, the work of
-// a picture preview either way (BM_MetafilePlay, counter `ratio`, goal: at most 3).
+// a picture preview either way (BM_MetafilePlay, counter `ratio`, goal: at most 1).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
