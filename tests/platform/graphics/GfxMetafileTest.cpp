@@ -119,11 +119,12 @@ std::vector<TFamily> Families()
          }},
         {"wide and dashed lines",
          [](TWmfWriter& w) {
-             w.CreatePen(PS_SOLID, 3, Blue).CreatePen(PS_DASH, 1, Green).SelectObject(0).MoveTo(2, 4).LineTo(44, 8);
+             // The dashed pen carries a cap bit (0x200), which leaves its style as it is.
+             w.CreatePen(PS_SOLID, 3, Blue).CreatePen(PS_DASH | 0x200, 1, Green).SelectObject(0).MoveTo(2, 4).LineTo(44, 8);
              w.SelectObject(1).SetBkMode(TRANSPARENT).MoveTo(2, 20).LineTo(46, 24);
          },
          [](TEmfWriter& w) {
-             w.CreatePen(1, PS_SOLID, 3, Blue).CreatePen(2, PS_DASH, 1, Green).SelectObject(1).MoveTo(2, 4).LineTo(44, 8);
+             w.CreatePen(1, PS_SOLID, 3, Blue).CreatePen(2, PS_DASH | 0x200, 1, Green).SelectObject(1).MoveTo(2, 4).LineTo(44, 8);
              w.SelectObject(2).SetBkMode(TRANSPARENT).MoveTo(2, 20).LineTo(46, 24);
          },
          [](TDirect& d) {
