@@ -581,7 +581,7 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
     if (VideoPlays(is)) {
         const double clock = VideoClock(is);
         pts = std::llrint(clock * 1000000.0) - is->StartTime;
-        if (is->ReachEOF && clock >= is->video_clock) {
+        if (is->InputEnd == TInputEnd::Consumed && clock >= is->video_clock) {
             std::lock_guard<std::mutex> lock(is->pictq_mutex);
             videoEnded = is->pictq_size == 0;
         }
@@ -614,8 +614,9 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
             channel->Ring.Push(TPlayEventItem{pekPosition, pts});
     }
     // The end of the media, once until the next seek or picture.
-    if (!is->IsDevice && !is->EventEOF && is->ReachEOF && (videoEnded || !VideoPlays(is))) {
-        is->EventEOF = 1;
+    if (!is->IsDevice && is->EndNotice == TEndNotice::Pending && is->InputEnd == TInputEnd::Consumed &&
+        (videoEnded || !VideoPlays(is))) {
+        is->EndNotice = TEndNotice::Announced;
         SetPlayState(psEnd);
     }
     positionLock.unlock();

@@ -41,18 +41,20 @@ int ConvertFrame(TVideoState* is, const AVFrame* AFrame)
     if (!is->swr_ctx || AFrame->format != is->audio_src_fmt || AFrame->sample_rate != is->audio_src_rate ||
         !SameLayout(source, is->audio_src_layout)) {
         // A new converter for a new format, layout or rate (also in the middle of a stream).
-        ff::swr_free(&is->swr_ctx);
+        is->swr_ctx.reset();
         AVChannelLayout target = DeviceLayout(is->audio_tgt_channels);
-        int r = ff::swr_alloc_set_opts2(&is->swr_ctx, &target, AV_SAMPLE_FMT_S16, is->audio_tgt_rate, &source,
+        SwrContext* converter = nullptr;
+        int r = ff::swr_alloc_set_opts2(&converter, &target, AV_SAMPLE_FMT_S16, is->audio_tgt_rate, &source,
                                         static_cast<AVSampleFormat>(AFrame->format), AFrame->sample_rate, 0, nullptr);
+        is->swr_ctx.reset(converter);
         if (r >= 0)
-            r = ff::swr_init(is->swr_ctx);
+            r = ff::swr_init(is->swr_ctx.get());
         ff::av_channel_layout_uninit(&target);
         if (r < 0) {
             const char* from = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(AFrame->format));
             TEngine::LogError(is, Format("Cannot convert %s sample format to %s sample format", from ? from : "unknown",
                                          ff::av_get_sample_fmt_name(AV_SAMPLE_FMT_S16)));
-            ff::swr_free(&is->swr_ctx);
+            is->swr_ctx.reset();
             ff::av_channel_layout_uninit(&source);
             return -1;
         }
@@ -64,13 +66,13 @@ int ConvertFrame(TVideoState* is, const AVFrame* AFrame)
     ff::av_channel_layout_uninit(&source);
 
     const int frameBytes = 2 * is->audio_tgt_channels;
-    const int outCount = ff::swr_get_out_samples(is->swr_ctx, AFrame->nb_samples) + 32;
+    const int outCount = ff::swr_get_out_samples(is->swr_ctx.get(), AFrame->nb_samples) + 32;
     // Room for the converted samples and a stretch of up to 10 % (with one sample frame to spare).
     const size_t needed = static_cast<size_t>(outCount) * frameBytes * 11 / 10 + frameBytes;
     if (is->audio_buf2.size() < needed)
         is->audio_buf2.resize(needed);
     uint8_t* out = is->audio_buf2.data();
-    const int got = ff::swr_convert(is->swr_ctx, &out, outCount, const_cast<const uint8_t**>(AFrame->extended_data),
+    const int got = ff::swr_convert(is->swr_ctx.get(), &out, outCount, const_cast<const uint8_t**>(AFrame->extended_data),
                                     AFrame->nb_samples);
     if (got < 0) {
         TEngine::LogError(is, "av_audio_convert() failed");
@@ -83,12 +85,13 @@ int ConvertFrame(TVideoState* is, const AVFrame* AFrame)
 
 int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
 {
-    AVCodecContext* dec = is->audio_dec;
+    AVCodecContext* dec = is->audio_dec.get();
+    AVPacket* pkt = is->audio_pkt.get();
     for (;;) {
         if (is->paused || is->audioq.abort_request)
             return -1;
         while (is->audio_draining) {
-            const int r = ff::avcodec_receive_frame(dec, is->audio_frame);
+            const int r = ff::avcodec_receive_frame(dec, is->audio_frame.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
                 is->audio_draining = false;
                 break;
@@ -98,7 +101,7 @@ int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
                 is->audio_draining = false;
                 break;
             }
-            AVFrame* frame = is->audio_frame;
+            AVFrame* frame = is->audio_frame.get();
             if (frame->pts != AV_NOPTS_VALUE)
                 is->audio_clock = static_cast<double>(frame->pts) * av_q2d(is->audio_st.load()->time_base);
             const int size = ConvertFrame(is, frame);
@@ -115,21 +118,21 @@ int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
         }
 
         TPacketKind kind = pkData;
-        if (GetPacket(is->audioq, is->audio_pkt, false, kind) <= 0)
+        if (GetPacket(is->audioq, pkt, false, kind) <= 0)
             return -1;
         if (kind == pkFlush) {
             ff::avcodec_flush_buffers(dec);
             is->audio_draining = false;
             continue;
         }
-        if (kind == pkEnd || is->audio_pkt->size == 0) {
-            ff::av_packet_unref(is->audio_pkt);
+        if (kind == pkEnd || pkt->size == 0) {
+            ff::av_packet_unref(pkt);
             continue;
         }
-        if (is->audio_pkt->pts != AV_NOPTS_VALUE)
-            is->audio_clock = static_cast<double>(is->audio_pkt->pts) * av_q2d(is->audio_st.load()->time_base);
-        const int r = ff::avcodec_send_packet(dec, is->audio_pkt);
-        ff::av_packet_unref(is->audio_pkt);
+        if (pkt->pts != AV_NOPTS_VALUE)
+            is->audio_clock = static_cast<double>(pkt->pts) * av_q2d(is->audio_st.load()->time_base);
+        const int r = ff::avcodec_send_packet(dec, pkt);
+        ff::av_packet_unref(pkt);
         if (r < 0) {
             Log(is, llInfo, "avcodec_decode_audio2() failed");
             continue;
@@ -271,17 +274,18 @@ void TEngine::DisplayAudio(TVideoState* is)
     // The spectrum: one column per drawing, scrolling by overwriting the oldest.
     const int used = std::min(channels, 2);
     if (bits != is->rdft_bits || !is->rdft) {
-        if (is->rdft)
-            ff::av_rdft_end(is->rdft);
-        is->rdft = ff::av_rdft_init(bits, DFT_R2C);
+        // The old transform and buffers go before the new ones are made.
+        is->rdft.reset();
+        is->rdft.reset(ff::av_rdft_init(bits, DFT_R2C));
         is->rdft_bits = bits;
         // The transform's vector code needs its buffers aligned as the library aligns its memory.
-        ff::av_freep(&is->rdft_data);
-        is->rdft_data = static_cast<FFTSample*>(ff::av_mallocz(sizeof(FFTSample) * 4 * static_cast<size_t>(frequencies)));
+        is->rdft_data.reset();
+        is->rdft_data.reset(
+            static_cast<FFTSample*>(ff::av_mallocz(sizeof(FFTSample) * 4 * static_cast<size_t>(frequencies))));
     }
     if (!is->rdft || !is->rdft_data)
         return;
-    FFTSample* data[2] = {is->rdft_data, is->rdft_data + 2 * frequencies};
+    FFTSample* data[2] = {is->rdft_data.get(), is->rdft_data.get() + 2 * frequencies};
     for (int c = 0; c < used; ++c) {
         int position = start + c;
         for (int i = 0; i < 2 * frequencies; ++i) {
@@ -289,7 +293,7 @@ void TEngine::DisplayAudio(TVideoState* is)
             data[c][i] = static_cast<FFTSample>(sample(position) * (1.0 - w * w));
             position = (position + channels) % SampleArraySize;
         }
-        ff::av_rdft_calc(is->rdft, data[c]);
+        ff::av_rdft_calc(is->rdft.get(), data[c]);
     }
     if (is->xpos >= width)
         is->xpos = is->xleft;

@@ -9,6 +9,7 @@
 
 #include "FFPlay.h"
 #include "FFmpegHeaders.h"
+#include "FFmpegOwners.h"
 #include "FilterGraph.h"
 #include "UnicodeProtocol.h"
 
@@ -54,7 +55,7 @@ inline constexpr int ScreenUpdateEvent = SDL_USEREVENT + 3;  // 27: new surface,
 enum TPacketKind { pkData, pkFlush, pkEnd };
 
 struct TPacketEntry {
-    AVPacket* Packet = nullptr;
+    TPacketPtr Packet; // none for a mark
     TPacketKind Kind = pkData;
 };
 
@@ -139,8 +140,8 @@ struct TPictureSlot {
     double pts = 0;          // seconds
     double target_time = 0;  // wall-clock seconds at which the picture is due
     int64_t byte_pos = -1;
-    SDL_Overlay* overlay = nullptr;
-    AVFrame* frame = nullptr; // planar YUV 4:2:0 of the overlay's size (software overlays)
+    TOverlayPtr overlay;     // made and freed on the play thread
+    TFramePtr frame;         // planar YUV 4:2:0 of the overlay's size (software overlays)
     int width = 0;           // the overlay's size
     int height = 0;
     int allocated = 0;
@@ -154,6 +155,25 @@ struct TSubtitleSlot {
     double pts = 0;
     AVSubtitle sub{};
 };
+
+// How far the read thread has come with opening the input. The opener waits while it is Opening; after a
+// failure it joins the read thread once that is Failed.
+enum class TOpenState {
+    Opening, // the read thread opens the input and its streams
+    Opened,  // the input plays; the read thread reads it until the stop
+    Failing, // the open failed or was stopped: the read thread closes what it opened
+    Failed,  // ... and has closed it: nothing of the input is left, the read thread returns
+};
+
+// Whether a failed read (the end of the input or an error) was logged: only the first one after the open
+// or a seek is.
+enum class TReadFailureLog { NotLogged, Logged };
+// Whether everything read until the input's end was consumed: the queues are empty and the video decoder
+// gave its last picture.
+enum class TInputEnd { Pending, Consumed };
+// Whether the end of the media was announced to the component's user (psEnd): once until the next seek or
+// picture.
+enum class TEndNotice { Pending, Announced };
 
 struct TVideoState {
     explicit TVideoState(TCustomPlayer* AOwner);
@@ -206,7 +226,7 @@ struct TVideoState {
     // device closed) before the stream is cleared.
     std::atomic<int> audio_stream{-1};
     std::atomic<AVStream*> audio_st{nullptr};
-    AVCodecContext* audio_dec = nullptr;
+    TLockedCodecContextPtr audio_dec;
     TPacketQueue audioq;
     std::atomic<double> audio_clock{0};
     double audio_diff_cum = 0;
@@ -222,10 +242,10 @@ struct TVideoState {
     std::atomic<bool> audio_buf_silent{false}; // silence is playing: nothing of the media is pending
     std::vector<uint8_t> audio_buf1; // silence and stretched buffers
     std::vector<uint8_t> audio_buf2; // converted samples
-    AVPacket* audio_pkt = nullptr;
-    AVFrame* audio_frame = nullptr;
+    TPacketPtr audio_pkt;
+    TFramePtr audio_frame;
     bool audio_draining = false;     // the decoder holds a packet's frames not yet received
-    SwrContext* swr_ctx = nullptr;
+    TSwrPtr swr_ctx;
     int audio_src_fmt = AV_SAMPLE_FMT_NONE;
     AVChannelLayout audio_src_layout{};
     int audio_src_rate = 0;
@@ -241,16 +261,16 @@ struct TVideoState {
     int16_t sample_array[SampleArraySize] = {};
     std::atomic<int> sample_array_index{0};
     int last_i_start = 0;
-    RDFTContext* rdft = nullptr;
+    TRdftPtr rdft;
     int rdft_bits = 0;
-    FFTSample* rdft_data = nullptr; // the transform's buffers (the library's aligned memory)
+    TAvMemoryPtr<FFTSample> rdft_data; // the transform's buffers (the library's aligned memory)
     int xpos = 0;
 
     // ---- subtitles ----
     std::atomic<int> subtitle_stream{-1};
     std::atomic<int> subtitle_stream_changed{0};
     std::atomic<AVStream*> subtitle_st{nullptr};
-    AVCodecContext* subtitle_dec = nullptr;
+    TLockedCodecContextPtr subtitle_dec;
     TPacketQueue subtitleq;
     TSubtitleSlot subpq[SubPictureQueueSize];
     int subpq_size = 0, subpq_rindex = 0, subpq_windex = 0;
@@ -267,19 +287,19 @@ struct TVideoState {
     std::atomic<double> video_clock{0};
     std::atomic<int> video_stream{-1};
     std::atomic<AVStream*> video_st{nullptr};
-    AVCodecContext* video_dec = nullptr;
+    TLockedCodecContextPtr video_dec;
     TPacketQueue videoq;
     // The decoding thread ended on its own (its filter graph could not be built): the file plays on as
     // if it had no video.
     std::atomic<int> video_ended{0};
     // Scales pictures the overlay cannot take as they are (smaller than 2 x 2), and the aligned pictures
     // the scaler writes before they are copied into an overlay (the scaler may write past a line's end).
-    SwsContext* img_convert_ctx = nullptr;
+    TSwsPtr img_convert_ctx;
     // Converts pictures of software overlays onto the surface, through an aligned picture of the
     // surface's format when it cannot write there directly.
-    SwsContext* display_convert_ctx = nullptr;
-    AVFrame* display_frame = nullptr;
-    AVFrame* hook_frame = nullptr;
+    TSwsPtr display_convert_ctx;
+    TFramePtr display_frame;
+    TFramePtr hook_frame;
     std::atomic<double> video_current_pts{0};
     std::atomic<double> video_current_pts_drift{0};
     std::atomic<int64_t> video_current_pos{-1};
@@ -315,16 +335,17 @@ struct TVideoState {
     std::atomic<int> video_gated{0};   // the video decoder waits at its pause (written under wake_mutex)
 
     // ---- open, end of file, seeks ----
-    std::atomic<int> Opened{0};
+    std::atomic<TOpenState> OpenState{TOpenState::Opening};
     std::atomic<int> ReadEnded{0};  // the read thread has closed its streams and returns
     int64_t StartTime = 0;
     int64_t Duration = -1;
     std::atomic<int64_t> AudioDuration{-1};
     int IsImage2 = 0;
     int IsDevice = 0;
-    std::atomic<int> ErrorEOF{0};
-    std::atomic<int> EventEOF{0};
-    std::atomic<int> ReachEOF{0};
+    // The end of the input: each goes back to its first state at a seek.
+    std::atomic<TReadFailureLog> ReadFailureLog{TReadFailureLog::NotLogged};
+    std::atomic<TInputEnd> InputEnd{TInputEnd::Pending};
+    std::atomic<TEndNotice> EndNotice{TEndNotice::Pending};
     // The video decoder and its filters gave every picture of the input (until the next seek).
     std::atomic<int> video_drained{0};
     std::atomic<int> Reading{0};
@@ -373,9 +394,9 @@ float PictureAspect(float AAspectRatio, int ASurfaceWidth, int ASurfaceHeight, A
 AVPixelFormat SurfacePixelFormat(const SDL_PixelFormat* AFormat);
 // The overlay size for a picture: rounded down to even, at least 2 x 2.
 int OverlayDimension(int ASize);
-// A planar YUV 4:2:0 frame of that size with aligned, padded planes, kept in *AFrame and made again only
-// when the size changes; null when it cannot be made.
-AVFrame* WorkFrame(AVFrame** AFrame, int AWidth, int AHeight);
+// A planar YUV 4:2:0 frame of that size with aligned, padded planes, kept in AFrame and made again only
+// when the size changes; null (and AFrame empty) when it cannot be made.
+AVFrame* WorkFrame(TFramePtr& AFrame, int AWidth, int AHeight);
 
 // The room test of the read thread: true when the queues hold enough (a stream that does not play never
 // asks for more).
@@ -453,7 +474,7 @@ struct TEngine {
     static bool DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_Surface* AScreen, const SDL_Rect& ARect);
     // The picture a slot shows, as the decoded frame made ready for it (flipped, cut or enlarged to the
     // slot's size); null when it cannot be made.
-    static AVFrame* PreparePicture(TVideoState* is, const AVFrame* AFrame, int AWidth, int AHeight);
+    static TFramePtr PreparePicture(TVideoState* is, const AVFrame* AFrame, int AWidth, int AHeight);
     static int OpenVideoSurface(TVideoState* is, bool AForce);
     static void FlushPictureQueue(TVideoState* is);
     static bool DoHook(TVideoState* is, AVFrame* ASource, TAVPicture& ADest, int AWidth, int AHeight, double APts);

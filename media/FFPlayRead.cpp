@@ -70,22 +70,22 @@ bool TEngine::OpenVideoState(TCustomPlayer* APlayer, const std::shared_ptr<TVide
         return false;
     }
     // The read thread opens the input; events it hands to the main thread are served meanwhile.
-    TCustomPlayer::WaitPumping([&] { return is->Opened != 0; });
+    TCustomPlayer::WaitPumping([&] { return is->OpenState != TOpenState::Opening; });
 
-    if (is->Opened > 0 && !is->abort_request) {
+    if (is->OpenState == TOpenState::Opened && !is->abort_request) {
         if (!VideoPlays(is.get()) && !APlayer->Fdisplay_disable)
             is->show_audio = static_cast<int>(APlayer->FShowAudio);
         is->refresh_tid = ff::SDL_CreateThread(RefreshTimerThread, is.get());
         return true;
     }
 
-    if (is->Opened > 0) {
+    if (is->OpenState == TOpenState::Opened) {
         // Stopped while opening: the input was opened, the playback never starts.
         CloseVideoState(is.get());
         APlayer->SetLastErrMsg(LibErrorText(is->filename, AVERROR_EXIT));
         return false;
     }
-    TCustomPlayer::WaitPumping([&] { return is->Opened != -1; });
+    TCustomPlayer::WaitPumping([&] { return is->OpenState == TOpenState::Failed; });
     ff::SDL_WaitThread(is->parse_tid, nullptr);
     is->parse_tid = nullptr;
     // A stop during the opening is the reason, whatever the interrupted call reported.
@@ -166,7 +166,7 @@ void WaitAtEnd(TVideoState* is, bool AVideoReads)
     // Everything read is consumed: the queues are empty and the video decoder has given its last picture.
     if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0 &&
         (!AVideoReads || is->video_drained))
-        is->ReachEOF = 1;
+        is->InputEnd = TInputEnd::Consumed;
 }
 
 // The failed reads in a row at one place of the input.
@@ -180,8 +180,8 @@ struct TReadErrors {
 void HandleReadError(TVideoState* is, int AError, TReadErrors& AErrors)
 {
     AVFormatContext* ic = is->ic;
-    if (!is->IsImage2 && !is->ErrorEOF) {
-        is->ErrorEOF = 1;
+    if (!is->IsImage2 && is->ReadFailureLog == TReadFailureLog::NotLogged) {
+        is->ReadFailureLog = TReadFailureLog::Logged;
         if (AError == AVERROR_EOF)
             TEngine::Log(is, llInfo, Format("reach end of file: %s", is->filename));
         else
@@ -212,7 +212,7 @@ void QueuePacket(TVideoState* is, AVPacket* APacket)
 // the end of the input, until the playback is stopped.
 void ReadPackets(TVideoState* is)
 {
-    AVPacket* pkt = ff::av_packet_alloc();
+    const TPacketPtr pkt(ff::av_packet_alloc());
     TReadErrors errors;
     while (pkt && !is->abort_request) {
         FollowPause(is);
@@ -234,7 +234,7 @@ void ReadPackets(TVideoState* is)
         }
 
         is->Reading = 1;
-        const int r = ff::av_read_frame(is->ic, pkt);
+        const int r = ff::av_read_frame(is->ic, pkt.get());
         is->Reading = 0;
         if (r >= 0 && is->FileIO)
             is->FileIO->MarkUseful();
@@ -249,11 +249,9 @@ void ReadPackets(TVideoState* is)
             continue;
         }
         errors.Count = 0;
-        QueuePacket(is, pkt);
-        ff::av_packet_unref(pkt);
+        QueuePacket(is, pkt.get());
+        ff::av_packet_unref(pkt.get());
     }
-    if (pkt)
-        ff::av_packet_free(&pkt);
 }
 
 // The read thread's end: closes the streams; an input that was never handed to the component is closed
@@ -261,15 +259,16 @@ void ReadPackets(TVideoState* is)
 // closing it. AContext is the context OpenInput made.
 void EndRead(TVideoState* is, AVFormatContext* AContext, bool AFailed)
 {
-    if (is->Opened != 1)
-        is->Opened = -1;
+    const bool opened = is->OpenState == TOpenState::Opened;
+    if (!opened)
+        is->OpenState = TOpenState::Failing;
     {
         std::lock_guard<std::mutex> lock(is->switch_lock);
         TEngine::CloseStreamComponent(is, is->audio_stream);
         TEngine::CloseStreamComponent(is, is->video_stream);
         TEngine::CloseStreamComponent(is, is->subtitle_stream);
     }
-    if (is->Opened != 1) {
+    if (!opened) {
         if (is->ic)
             CloseMediaInput(&is->ic, is->FileIO);
         else if (AContext)
@@ -278,8 +277,8 @@ void EndRead(TVideoState* is, AVFormatContext* AContext, bool AFailed)
     }
     if (AFailed)
         TEngine::RequestQuit(is);
-    if (is->Opened == -1)
-        is->Opened = -2;
+    if (!opened)
+        is->OpenState = TOpenState::Failed;
     is->ReadEnded = 1;
 }
 
@@ -380,7 +379,7 @@ int TEngine::ReadThread(void* AArg)
     AVFormatContext* ic = nullptr;
     const bool opened = OpenInput(is, ic) && AnalyseInput(is) && OpenStreams(is);
     if (opened) {
-        is->Opened = 1;
+        is->OpenState = TOpenState::Opened;
         ReadPackets(is);
         while (!is->abort_request)
             Sleep(100);
@@ -430,9 +429,9 @@ void TEngine::ExecuteSeek(TVideoState* is)
         if (!(flags & AVSEEK_FLAG_BYTE) && is->audio_st)
             is->audio_clock = static_cast<double>(target) / 1000000.0;
     }
-    is->ErrorEOF = 0;
-    is->ReachEOF = 0;
-    is->EventEOF = 0;
+    is->ReadFailureLog = TReadFailureLog::NotLogged;
+    is->InputEnd = TInputEnd::Pending;
+    is->EndNotice = TEndNotice::Pending;
     {
         // A decoding thread waiting for room with a picture from before the cut lets it go.
         std::lock_guard<std::mutex> lock(is->pictq_mutex);
@@ -581,9 +580,10 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
     AVStream* st = ic->streams[AIndex];
     const AVCodecParameters* par = st->codecpar;
 
+    // The decoder is freed under the codec lock, as it is opened: on a failure here, or by the close.
     const AVCodec* codec = ff::avcodec_find_decoder(par->codec_id);
-    AVCodecContext* ctx = codec ? ff::avcodec_alloc_context3(codec) : nullptr;
-    int r = ctx ? ff::avcodec_parameters_to_context(ctx, par) : -1;
+    TLockedCodecContextPtr ctx(codec ? ff::avcodec_alloc_context3(codec) : nullptr);
+    int r = ctx ? ff::avcodec_parameters_to_context(ctx.get(), par) : -1;
     if (ctx && r >= 0) {
         ctx->pkt_timebase = st->time_base;
         ctx->debug = player->Fdebug;
@@ -599,14 +599,10 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
         // Pictures of large files need every core; sound and subtitles are cheap.
         ctx->thread_count = par->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : 1;
         TLockGuard lock(CodecLock());
-        r = ff::avcodec_open2(ctx, codec, nullptr);
+        r = ff::avcodec_open2(ctx.get(), codec, nullptr);
     }
     if (!ctx || r < 0) {
         LogError(is, "avcodec_open() failed.");
-        if (ctx) {
-            TLockGuard lock(CodecLock());
-            ff::avcodec_free_context(&ctx);
-        }
         return -1;
     }
 
@@ -622,8 +618,6 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
         wanted.userdata = is;
         if (wanted.freq <= 0 || ff::SDL_OpenAudio(&wanted, nullptr) < 0) {
             LogError(is, std::string("SDL_OpenAudio() failed: ") + ff::SDL_GetError());
-            TLockGuard lock(CodecLock());
-            ff::avcodec_free_context(&ctx);
             return -1;
         }
         is->audio_device_open = true;
@@ -637,7 +631,7 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
     st->discard = AVDISCARD_DEFAULT;
     switch (par->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-        is->audio_dec = ctx;
+        is->audio_dec = std::move(ctx);
         is->AudioDuration = st->duration != AV_NOPTS_VALUE ? ff::av_rescale_q(st->duration, st->time_base, MicrosecondTimeBase) : -1;
         is->audio_buf_size = 0;
         is->audio_buf_index = 0;
@@ -645,8 +639,8 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
         is->audio_diff_avg_count = 0;
         is->audio_diff_cum = 0;
         is->audio_diff_threshold = 2.0 * AudioDeviceSamples / is->audio_tgt_rate;
-        is->audio_pkt = ff::av_packet_alloc();
-        is->audio_frame = ff::av_frame_alloc();
+        is->audio_pkt.reset(ff::av_packet_alloc());
+        is->audio_frame.reset(ff::av_frame_alloc());
         is->audio_draining = false;
         InitPacketQueue(is->audioq);
         PutFlushPacket(is->audioq);
@@ -656,7 +650,7 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
         ff::SDL_PauseAudio(0);
         break;
     case AVMEDIA_TYPE_VIDEO:
-        is->video_dec = ctx;
+        is->video_dec = std::move(ctx);
         is->video_st = st;
         is->video_ended = 0;
         InitPacketQueue(is->videoq);
@@ -665,18 +659,16 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
         is->video_tid = ff::SDL_CreateThread(VideoDecodeThread, is);
         break;
     case AVMEDIA_TYPE_SUBTITLE:
-        is->subtitle_dec = ctx;
+        is->subtitle_dec = std::move(ctx);
         is->subtitle_st = st;
         InitPacketQueue(is->subtitleq);
         PutFlushPacket(is->subtitleq);
         is->subtitle_stream = AIndex;
         is->subtitle_tid = ff::SDL_CreateThread(SubtitleDecodeThread, is);
         break;
-    default: {
-        TLockGuard lock(CodecLock());
-        ff::avcodec_free_context(&ctx);
+    default:
+        // A stream of another kind plays nothing: its decoder is freed on the return.
         break;
-    }
     }
     return 0;
 }
@@ -686,7 +678,9 @@ void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
     AVFormatContext* ic = is->ic;
     if (!ic || AIndex < 0 || AIndex >= static_cast<int>(ic->nb_streams))
         return;
-    AVCodecContext* ctx = nullptr;
+    // The stream's decoder, taken from the state once its users are gone (the decoding thread joined, the
+    // audio device closed) and freed last.
+    TLockedCodecContextPtr ctx;
     switch (ic->streams[AIndex]->codecpar->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
         AbortPacketQueue(is->videoq);
@@ -700,8 +694,7 @@ void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
             ff::SDL_WaitThread(is->video_tid, nullptr);
         is->video_tid = nullptr;
         FreePacketQueue(is->videoq);
-        ctx = is->video_dec;
-        is->video_dec = nullptr;
+        ctx = std::move(is->video_dec);
         is->video_st = nullptr;
         is->video_stream = -1;
         break;
@@ -713,12 +706,11 @@ void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
             ff::SDL_CloseAudio();
         is->audio_device_open = false;
         FreePacketQueue(is->audioq);
-        ff::swr_free(&is->swr_ctx);
+        is->swr_ctx.reset();
         ff::av_channel_layout_uninit(&is->audio_src_layout);
-        ff::av_packet_free(&is->audio_pkt);
-        ff::av_frame_free(&is->audio_frame);
-        ctx = is->audio_dec;
-        is->audio_dec = nullptr;
+        is->audio_pkt.reset();
+        is->audio_frame.reset();
+        ctx = std::move(is->audio_dec);
         is->audio_st = nullptr;
         is->audio_stream = -1;
         is->AudioDuration = -1;
@@ -734,8 +726,7 @@ void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
             ff::SDL_WaitThread(is->subtitle_tid, nullptr);
         is->subtitle_tid = nullptr;
         FreePacketQueue(is->subtitleq);
-        ctx = is->subtitle_dec;
-        is->subtitle_dec = nullptr;
+        ctx = std::move(is->subtitle_dec);
         is->subtitle_st = nullptr;
         is->subtitle_stream = -1;
         break;
@@ -743,10 +734,7 @@ void TEngine::CloseStreamComponent(TVideoState* is, int AIndex)
         break;
     }
     DiscardStream(ic, AIndex, AVDISCARD_ALL);
-    if (ctx) {
-        TLockGuard lock(CodecLock());
-        ff::avcodec_free_context(&ctx);
-    }
+    ctx.reset();
 }
 
 bool TEngine::SwitchStream(TVideoState* is, int AKind, int AIndex)
@@ -811,10 +799,10 @@ void TEngine::CloseVideoState(TVideoState* is)
 
     {
         std::lock_guard<std::mutex> lock(is->pictq_mutex);
+        // The overlays go while SDL's video still runs (it is shut down after the close).
         for (TPictureSlot& slot : is->pictq) {
-            if (slot.overlay)
-                ff::SDL_FreeYUVOverlay(slot.overlay);
-            ff::av_frame_free(&slot.frame);
+            slot.overlay.reset();
+            slot.frame.reset();
             slot = TPictureSlot{};
         }
         is->pictq_size = 0;
@@ -826,10 +814,8 @@ void TEngine::CloseVideoState(TVideoState* is)
             FreeSubtitlePicture(slot);
         is->subpq_size = 0;
     }
-    if (is->rdft)
-        ff::av_rdft_end(is->rdft);
-    is->rdft = nullptr;
-    ff::av_freep(&is->rdft_data);
+    is->rdft.reset();
+    is->rdft_data.reset();
 
     // The opened input goes to the component: its probe may still describe it.
     if (is->ic) {

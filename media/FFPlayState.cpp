@@ -13,19 +13,11 @@ namespace FFPlay {
 
 TVideoState::TVideoState(TCustomPlayer* AOwner) : Owner(AOwner) {}
 
+// The pictures, converters and work frames go with their owners. The close has already freed the
+// overlays, closed the streams and emptied the queues; a state that never got that far may still hold
+// packets.
 TVideoState::~TVideoState()
 {
-    if (ff::av_frame_free) {
-        ff::av_frame_free(&hook_frame);
-        ff::av_frame_free(&display_frame);
-        for (TPictureSlot& slot : pictq)
-            ff::av_frame_free(&slot.frame);
-    }
-    if (ff::sws_freeContext) {
-        ff::sws_freeContext(img_convert_ctx);
-        ff::sws_freeContext(display_convert_ctx);
-    }
-    // Normally emptied by the close; a state that never got that far may still hold packets.
     FreePacketQueue(audioq);
     FreePacketQueue(videoq);
     FreePacketQueue(subtitleq);
@@ -53,9 +45,6 @@ void InitPacketQueue(TPacketQueue& q)
 void FlushPacketQueue(TPacketQueue& q)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
-    for (TPacketEntry& entry : q.Entries)
-        if (entry.Packet)
-            ff::av_packet_free(&entry.Packet);
     q.Entries.clear();
     q.nb_packets = 0;
     q.size = 0;
@@ -63,21 +52,20 @@ void FlushPacketQueue(TPacketQueue& q)
 
 void FreePacketQueue(TPacketQueue& q)
 {
-    if (ff::av_packet_free)
-        FlushPacketQueue(q);
+    FlushPacketQueue(q);
 }
 
 namespace {
 
 // False, with nothing appended, when AOnlyWhenEmpty and entries are still queued.
-bool Append(TPacketQueue& q, const TPacketEntry& AEntry, bool AOnlyWhenEmpty = false)
+bool Append(TPacketQueue& q, TPacketEntry AEntry, bool AOnlyWhenEmpty = false)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
     if (AOnlyWhenEmpty && !q.Entries.empty())
         return false;
-    q.Entries.push_back(AEntry);
     ++q.nb_packets;
     q.size += (AEntry.Packet ? AEntry.Packet->size : 0) + PacketNodeSize;
+    q.Entries.push_back(std::move(AEntry));
     q.cond.notify_one();
     return true;
 }
@@ -88,11 +76,11 @@ int PutPacket(TPacketQueue& q, AVPacket* APacket)
 {
     if (ff::av_packet_make_refcounted(APacket) < 0)
         return -1;
-    AVPacket* node = ff::av_packet_alloc();
+    TPacketPtr node(ff::av_packet_alloc());
     if (!node)
         return -1;
-    ff::av_packet_move_ref(node, APacket);
-    Append(q, TPacketEntry{node, pkData});
+    ff::av_packet_move_ref(node.get(), APacket);
+    Append(q, TPacketEntry{std::move(node), pkData});
     return 0;
 }
 
@@ -128,15 +116,13 @@ int GetPacket(TPacketQueue& q, AVPacket* APacket, bool ABlock, TPacketKind& AKin
         if (q.abort_request)
             return -1;
         if (!q.Entries.empty()) {
-            TPacketEntry entry = q.Entries.front();
+            const TPacketEntry entry = std::move(q.Entries.front());
             q.Entries.pop_front();
             --q.nb_packets;
             q.size -= (entry.Packet ? entry.Packet->size : 0) + PacketNodeSize;
             AKind = entry.Kind;
-            if (entry.Packet) {
-                ff::av_packet_move_ref(APacket, entry.Packet);
-                ff::av_packet_free(&entry.Packet);
-            }
+            if (entry.Packet)
+                ff::av_packet_move_ref(APacket, entry.Packet.get());
             return 1;
         }
         if (!ABlock)
@@ -434,23 +420,21 @@ int OverlayDimension(int ASize)
     return std::max(2, ASize & ~1);
 }
 
-AVFrame* WorkFrame(AVFrame** AFrame, int AWidth, int AHeight)
+AVFrame* WorkFrame(TFramePtr& AFrame, int AWidth, int AHeight)
 {
-    if (*AFrame && (*AFrame)->width == AWidth && (*AFrame)->height == AHeight)
-        return *AFrame;
-    ff::av_frame_free(AFrame);
-    AVFrame* frame = ff::av_frame_alloc();
-    if (!frame)
+    if (AFrame && AFrame->width == AWidth && AFrame->height == AHeight)
+        return AFrame.get();
+    AFrame.reset(ff::av_frame_alloc());
+    if (!AFrame)
         return nullptr;
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = AWidth;
-    frame->height = AHeight;
-    if (ff::av_frame_get_buffer(frame, 0) < 0) {
-        ff::av_frame_free(&frame);
+    AFrame->format = AV_PIX_FMT_YUV420P;
+    AFrame->width = AWidth;
+    AFrame->height = AHeight;
+    if (ff::av_frame_get_buffer(AFrame.get(), 0) < 0) {
+        AFrame.reset();
         return nullptr;
     }
-    *AFrame = frame;
-    return frame;
+    return AFrame.get();
 }
 
 }  // namespace FFPlay

@@ -92,7 +92,8 @@ void TEngine::FreeSubtitlePicture(TSubtitleSlot& ASlot)
 int TEngine::SubtitleDecodeThread(void* AArg)
 {
     auto* is = static_cast<TVideoState*>(AArg);
-    AVPacket* pkt = ff::av_packet_alloc();
+    const TPacketPtr packet(ff::av_packet_alloc());
+    AVPacket* pkt = packet.get();
     // Subtitles are decoded as their packets come, paused or not: the ring bounds how many wait, and a
     // picture shown while paused (a step, a seek) finds its subtitle there.
     while (pkt) {
@@ -100,7 +101,7 @@ int TEngine::SubtitleDecodeThread(void* AArg)
         if (GetPacket(is->subtitleq, pkt, true, kind) < 0)
             break;
         if (kind == pkFlush)
-            ff::avcodec_flush_buffers(is->subtitle_dec);
+            ff::avcodec_flush_buffers(is->subtitle_dec.get());
         if (kind != pkData)
             continue;
         {
@@ -117,7 +118,7 @@ int TEngine::SubtitleDecodeThread(void* AArg)
                                ? static_cast<double>(pkt->pts) * av_q2d(is->subtitle_st.load()->time_base)
                                : 0.0;
         int got = 0;
-        if (ff::avcodec_decode_subtitle2(is->subtitle_dec, &slot.sub, &got, pkt) >= 0 && got) {
+        if (ff::avcodec_decode_subtitle2(is->subtitle_dec.get(), &slot.sub, &got, pkt) >= 0 && got) {
             if (slot.sub.format == 0) {
                 slot.pts = pts;
                 for (unsigned i = 0; i < slot.sub.num_rects; ++i) {
@@ -138,7 +139,6 @@ int TEngine::SubtitleDecodeThread(void* AArg)
         }
         ff::av_packet_unref(pkt);
     }
-    ff::av_packet_free(&pkt);
     return 0;
 }
 

@@ -22,21 +22,15 @@ bool QueueAborted(const TPacketQueue& q)
     return q.abort_request != 0;
 }
 
-// The video decoding thread's own objects.
+// The video decoding thread's own objects: the graph goes first, then the frames and the packet.
 struct TVideoDecoder {
     explicit TVideoDecoder(TVideoState* AState) : is(AState) {}
-    ~TVideoDecoder()
-    {
-        FreeVideoFilterGraph(graph);
-        ff::av_frame_free(&frame);
-        ff::av_frame_free(&filtered);
-        ff::av_packet_free(&pkt);
-    }
+    ~TVideoDecoder() { FreeVideoFilterGraph(graph); }
 
     TVideoState* is;
-    AVFrame* frame = nullptr;      // decoded
-    AVFrame* filtered = nullptr;   // out of the graph
-    AVPacket* pkt = nullptr;
+    TFramePtr frame{ff::av_frame_alloc()};     // decoded
+    TFramePtr filtered{ff::av_frame_alloc()};  // out of the graph
+    TPacketPtr pkt{ff::av_packet_alloc()};
     TVideoFilterGraph graph;
     // What the graph was built for.
     int width = 0, height = 0, format = AV_PIX_FMT_NONE;
@@ -114,17 +108,18 @@ void RestartTiming(TVideoState* is)
 int DecodeVideoPacket(TVideoDecoder& ADecoder)
 {
     TVideoState* is = ADecoder.is;
-    AVCodecContext* dec = is->video_dec;
-    int r = ff::avcodec_receive_frame(dec, ADecoder.frame);
+    AVCodecContext* dec = is->video_dec.get();
+    AVPacket* pkt = ADecoder.pkt.get();
+    int r = ff::avcodec_receive_frame(dec, ADecoder.frame.get());
     if (r == 0) {
-        const int64_t pts = ChoosePts(ADecoder.frame, is->Owner->decoder_reorder_pts());
+        const int64_t pts = ChoosePts(ADecoder.frame.get(), is->Owner->decoder_reorder_pts());
         ADecoder.frame->pts = pts == AV_NOPTS_VALUE
                                   ? AV_NOPTS_VALUE
                                   : ff::av_rescale_q(pts, is->video_st.load()->time_base, MicrosecondTimeBase);
         if (TakeDecodedPicture(is))
             return drPicture;
         ++is->PicturesSkipped;
-        ff::av_frame_unref(ADecoder.frame);
+        ff::av_frame_unref(ADecoder.frame.get());
         return drNothing;
     }
     if (r == AVERROR_EOF && !ADecoder.eofSignalled) {
@@ -135,7 +130,7 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
         TEngine::Log(is, llVerbose, LibErrorText("video decoder", r));
 
     TPacketKind kind = pkData;
-    if (GetPacket(is->videoq, ADecoder.pkt, true, kind) < 0)
+    if (GetPacket(is->videoq, pkt, true, kind) < 0)
         return drAborted;
     if (kind == pkFlush) {
         ff::avcodec_flush_buffers(dec);
@@ -159,13 +154,13 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
             is->video_drained = 1;
             TEngine::SignalPicture(is);
         }
-        if (!is->EventEOF)
+        if (is->EndNotice == TEndNotice::Pending)
             TEngine::UpdatePosition(is);
         return drNothing;
     }
-    if (ADecoder.pkt->size == 0) {
+    if (pkt->size == 0) {
         // An empty packet of the file (a repeated picture in some containers) holds nothing to decode.
-        ff::av_packet_unref(ADecoder.pkt);
+        ff::av_packet_unref(pkt);
         return drNothing;
     }
     if (ADecoder.drained) {
@@ -175,10 +170,10 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
         ADecoder.drained = false;
         ADecoder.eofSignalled = false;
     }
-    r = ff::avcodec_send_packet(dec, ADecoder.pkt);
+    r = ff::avcodec_send_packet(dec, pkt);
     if (r < 0 && r != AVERROR(EAGAIN))
         TEngine::Log(is, llVerbose, LibErrorText("video decoder", r));
-    ff::av_packet_unref(ADecoder.pkt);
+    ff::av_packet_unref(pkt);
     return drNothing;
 }
 
@@ -188,7 +183,7 @@ int TakeFilteredFrame(TVideoDecoder& ADecoder)
     TVideoState* is = ADecoder.is;
     for (;;) {
         if (ADecoder.graph.Sink) {
-            const int r = ff::av_buffersink_get_frame_flags(ADecoder.graph.Sink, ADecoder.filtered, 0);
+            const int r = ff::av_buffersink_get_frame_flags(ADecoder.graph.Sink, ADecoder.filtered.get(), 0);
             if (r >= 0)
                 return 1;
             if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
@@ -198,7 +193,7 @@ int TakeFilteredFrame(TVideoDecoder& ADecoder)
         case drAborted:
             return -1;
         case drPicture: {
-            AVFrame* frame = ADecoder.frame;
+            AVFrame* frame = ADecoder.frame.get();
             const bool changed = frame->width != ADecoder.width || frame->height != ADecoder.height ||
                                  frame->format != ADecoder.format || av_cmp_q(frame->sample_aspect_ratio, ADecoder.sar) != 0;
             if (!ADecoder.graph.Sink || ADecoder.graphEnded || changed) {
@@ -312,7 +307,7 @@ TAVPicture FramePicture(const AVFrame* AFrame)
 // has locked.
 TAVPicture SlotPicture(const TPictureSlot& ASlot)
 {
-    return ASlot.frame ? FramePicture(ASlot.frame) : OverlayPicture(ASlot.overlay);
+    return ASlot.frame ? FramePicture(ASlot.frame.get()) : OverlayPicture(ASlot.overlay.get());
 }
 
 }  // namespace
@@ -324,14 +319,11 @@ int TEngine::VideoDecodeThread(void* AArg)
     auto* is = static_cast<TVideoState*>(AArg);
     TCustomPlayer* player = is->Owner;
     TVideoDecoder decoder(is);
-    decoder.frame = ff::av_frame_alloc();
-    decoder.filtered = ff::av_frame_alloc();
-    decoder.pkt = ff::av_packet_alloc();
+    const AVCodecContext* dec = is->video_dec.get();
     bool ok = decoder.frame && decoder.filtered && decoder.pkt;
     // A graph that cannot be built for the stream's pictures ends the video at once (audio plays on).
-    if (ok && is->video_dec->width > 0 && is->video_dec->height > 0 && is->video_dec->pix_fmt != AV_PIX_FMT_NONE)
-        ok = BuildGraph(decoder, is->video_dec->width, is->video_dec->height, is->video_dec->pix_fmt,
-                        is->video_dec->sample_aspect_ratio);
+    if (ok && dec->width > 0 && dec->height > 0 && dec->pix_fmt != AV_PIX_FMT_NONE)
+        ok = BuildGraph(decoder, dec->width, dec->height, dec->pix_fmt, dec->sample_aspect_ratio);
 
     while (ok) {
         {
@@ -353,7 +345,7 @@ int TEngine::VideoDecodeThread(void* AArg)
         }
         if (TakeFilteredFrame(decoder) < 0)
             break;
-        AVFrame* out = decoder.filtered;
+        AVFrame* out = decoder.filtered.get();
         if (is->seek_done && is->seek_flushed) {
             is->seek_done = 0;
             is->seek_paused = 0;
@@ -370,7 +362,7 @@ int TEngine::VideoDecodeThread(void* AArg)
         // Pictures decoded before a seek's cut still come out of the decoder: only those after it count.
         if (is->seek_flushed)
             SignalPicture(is);
-        is->EventEOF = 0;
+        is->EndNotice = TEndNotice::Pending;
         // The pictures of a paused open are not a step's: a step asked for once the open holds (its pause
         // is announced with the second picture) is made by the next picture, not ended by this one.
         const bool opening = is->open_paused != 0;
@@ -450,19 +442,19 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
         if (QueueAborted(is->videoq))
             return -1;
     }
-    SDL_Overlay* overlay = slot.overlay;
+    SDL_Overlay* overlay = slot.overlay.get();
     lock.unlock();
     // Without an overlay the picture is dropped.
     if (!overlay) {
         return 0;
     }
 
-    AVFrame* picture = PreparePicture(is, AFrame, slot.width, slot.height);
+    TFramePtr picture = PreparePicture(is, AFrame, slot.width, slot.height);
     if (!picture)
         return 0;
-    if (HookWanted(player) && ff::av_frame_make_writable(picture) >= 0) {
-        TAVPicture planes = FramePicture(picture);
-        DoHook(is, picture, planes, slot.width, slot.height, APts);
+    if (HookWanted(player) && ff::av_frame_make_writable(picture.get()) >= 0) {
+        TAVPicture planes = FramePicture(picture.get());
+        DoHook(is, picture.get(), planes, slot.width, slot.height, APts);
     }
     if (overlay->hw_overlay) {
         // Display hardware takes the picture from its own memory.
@@ -471,11 +463,10 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
         ff::av_image_copy(dest.data, dest.linesize, const_cast<const uint8_t**>(picture->data), picture->linesize,
                           AV_PIX_FMT_YUV420P, slot.width, slot.height);
         ff::SDL_UnlockYUVOverlay(overlay);
-        ff::av_frame_free(&picture);
+        picture.reset();
     }
-    // The slot is neither queued nor on screen: nobody else reads its frame now.
-    ff::av_frame_free(&slot.frame);
-    slot.frame = picture;
+    // The slot is neither queued nor on screen: nobody else reads its frame now (the one it held is freed).
+    slot.frame = std::move(picture);
 
     lock.lock();
     slot.pts = APts;
@@ -491,14 +482,14 @@ int TEngine::EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64
     return 0;
 }
 
-AVFrame* TEngine::PreparePicture(TVideoState* is, const AVFrame* AFrame, int AWidth, int AHeight)
+TFramePtr TEngine::PreparePicture(TVideoState* is, const AVFrame* AFrame, int AWidth, int AHeight)
 {
     const bool flip = is->Owner->FVerticalFlip;
     if (AFrame->format == AV_PIX_FMT_YUV420P && AFrame->width == AWidth && AFrame->height == AHeight && !flip)
-        return ff::av_frame_clone(AFrame);
+        return TFramePtr(ff::av_frame_clone(AFrame));
 
-    AVFrame* picture = nullptr;
-    if (!WorkFrame(&picture, AWidth, AHeight))
+    TFramePtr picture;
+    if (!WorkFrame(picture, AWidth, AHeight))
         return nullptr;
     // The source planes, upside down when flipped (the decoded frame itself stays as it is).
     const uint8_t* src[4] = {AFrame->data[0], AFrame->data[1], AFrame->data[2], nullptr};
@@ -515,16 +506,16 @@ AVFrame* TEngine::PreparePicture(TVideoState* is, const AVFrame* AFrame, int AWi
         ff::av_image_copy(picture->data, picture->linesize, src, srcLinesize, AV_PIX_FMT_YUV420P, AWidth, AHeight);
     } else {
         // Pictures under 2 x 2 are enlarged to the overlay, pixel by pixel.
-        is->img_convert_ctx = ff::sws_getCachedContext(is->img_convert_ctx, AFrame->width, AFrame->height,
-            static_cast<AVPixelFormat>(AFrame->format), AWidth, AHeight, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-            nullptr, nullptr);
-        if (!is->img_convert_ctx) {
-            ff::av_frame_free(&picture);
+        // The cached context is handed over and the one returned kept (the old one is freed when replaced).
+        is->img_convert_ctx.reset(ff::sws_getCachedContext(is->img_convert_ctx.release(), AFrame->width,
+            AFrame->height, static_cast<AVPixelFormat>(AFrame->format), AWidth, AHeight, AV_PIX_FMT_YUV420P,
+            SWS_POINT, nullptr, nullptr, nullptr));
+        if (!is->img_convert_ctx)
             return nullptr;
-        }
-        ff::sws_scale(is->img_convert_ctx, src, srcLinesize, 0, AFrame->height, picture->data, picture->linesize);
+        ff::sws_scale(is->img_convert_ctx.get(), src, srcLinesize, 0, AFrame->height, picture->data,
+                      picture->linesize);
     }
-    ff::av_frame_copy_props(picture, AFrame);
+    ff::av_frame_copy_props(picture.get(), AFrame);
     return picture;
 }
 
@@ -532,14 +523,12 @@ void TEngine::AllocateOverlay(TVideoState* is)
 {
     std::lock_guard<std::mutex> lock(is->pictq_mutex);
     TPictureSlot& slot = is->pictq[is->pictq_windex];
-    if (slot.overlay)
-        ff::SDL_FreeYUVOverlay(slot.overlay);
-    slot.overlay = nullptr;
+    slot.overlay.reset();
     slot.width = OverlayDimension(is->sink_width);
     slot.height = OverlayDimension(is->sink_height);
     slot.pix_fmt = is->sink_format;
     if (SDL_Surface* screen = is->Owner->Fscreen)
-        slot.overlay = ff::SDL_CreateYUVOverlay(slot.width, slot.height, SDL_YV12_OVERLAY, screen);
+        slot.overlay.reset(ff::SDL_CreateYUVOverlay(slot.width, slot.height, SDL_YV12_OVERLAY, screen));
     slot.allocated = 1;
     is->pictq_cond.notify_all();
 }
@@ -657,9 +646,9 @@ void TEngine::DisplayVideoImage(TVideoState* is)
             const TSubtitleSlot& sp = is->subpq[is->subpq_rindex];
             // Blended into the picture itself (a frame the decoder may still hold is copied first).
             if (slot.pts >= sp.pts + static_cast<double>(sp.sub.start_display_time) / 1000 &&
-                (!slot.frame || ff::av_frame_make_writable(slot.frame) >= 0)) {
+                (!slot.frame || ff::av_frame_make_writable(slot.frame.get()) >= 0)) {
                 if (!slot.frame)
-                    ff::SDL_LockYUVOverlay(slot.overlay);
+                    ff::SDL_LockYUVOverlay(slot.overlay.get());
                 const TAVPicture picture = SlotPicture(slot);
                 for (unsigned i = 0; i < sp.sub.num_rects; ++i) {
                     const AVSubtitleRect* rect = sp.sub.rects[i];
@@ -667,7 +656,7 @@ void TEngine::DisplayVideoImage(TVideoState* is)
                         BlendSubtitleRect(picture, *rect, slot.width, slot.height);
                 }
                 if (!slot.frame)
-                    ff::SDL_UnlockYUVOverlay(slot.overlay);
+                    ff::SDL_UnlockYUVOverlay(slot.overlay.get());
             }
         }
     }
@@ -687,13 +676,13 @@ void TEngine::DisplayVideoImage(TVideoState* is)
         return;
     if (slot.frame) {
         // A surface the converter cannot write: SDL converts the picture from its overlay.
-        ff::SDL_LockYUVOverlay(slot.overlay);
-        TAVPicture dest = OverlayPicture(slot.overlay);
+        ff::SDL_LockYUVOverlay(slot.overlay.get());
+        TAVPicture dest = OverlayPicture(slot.overlay.get());
         ff::av_image_copy(dest.data, dest.linesize, const_cast<const uint8_t**>(slot.frame->data),
                           slot.frame->linesize, AV_PIX_FMT_YUV420P, slot.width, slot.height);
-        ff::SDL_UnlockYUVOverlay(slot.overlay);
+        ff::SDL_UnlockYUVOverlay(slot.overlay.get());
     }
-    ff::SDL_DisplayYUVOverlay(slot.overlay, &rect);
+    ff::SDL_DisplayYUVOverlay(slot.overlay.get(), &rect);
 }
 
 void TEngine::FillBackground(SDL_Surface* AScreen, const SDL_Rect& ARect)
@@ -722,8 +711,9 @@ bool TEngine::DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_S
     if (format == AV_PIX_FMT_NONE || ARect.w == 0 || ARect.h == 0 || ARect.x + ARect.w > AScreen->w ||
         ARect.y + ARect.h > AScreen->h)
         return false;
-    is->display_convert_ctx = ff::sws_getCachedContext(is->display_convert_ctx, ASlot.width, ASlot.height,
-        AV_PIX_FMT_YUV420P, ARect.w, ARect.h, format, is->Owner->sws_flags(), nullptr, nullptr, nullptr);
+    is->display_convert_ctx.reset(ff::sws_getCachedContext(is->display_convert_ctx.release(), ASlot.width,
+        ASlot.height, AV_PIX_FMT_YUV420P, ARect.w, ARect.h, format, is->Owner->sws_flags(), nullptr, nullptr,
+        nullptr));
     if (!is->display_convert_ctx)
         return false;
     // The converter writes an unscaled picture in whole groups of 8 pixels, never past a line: a width of
@@ -732,34 +722,34 @@ bool TEngine::DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_S
     const bool direct = ARect.w == ASlot.width && ARect.h == ASlot.height && ARect.w % 8 == 0;
     AVFrame* staged = nullptr;
     if (!direct) {
-        staged = is->display_frame;
-        if (!staged || staged->width != ARect.w || staged->height != ARect.h || staged->format != format) {
-            ff::av_frame_free(&is->display_frame);
-            staged = ff::av_frame_alloc();
-            if (!staged)
+        TFramePtr& kept = is->display_frame;
+        if (!kept || kept->width != ARect.w || kept->height != ARect.h || kept->format != format) {
+            kept.reset(ff::av_frame_alloc());
+            if (!kept)
                 return false;
-            staged->format = format;
-            staged->width = ARect.w;
-            staged->height = ARect.h;
-            if (ff::av_frame_get_buffer(staged, 0) < 0) {
-                ff::av_frame_free(&staged);
+            kept->format = format;
+            kept->width = ARect.w;
+            kept->height = ARect.h;
+            if (ff::av_frame_get_buffer(kept.get(), 0) < 0) {
+                kept.reset();
                 return false;
             }
-            is->display_frame = staged;
         }
+        staged = kept.get();
     }
     if (SDL_MUSTLOCK(AScreen) && ff::SDL_LockSurface(AScreen) < 0)
         return false;
-    const TAVPicture picture = FramePicture(ASlot.frame);
+    const TAVPicture picture = FramePicture(ASlot.frame.get());
     const int bytes = AScreen->format->BytesPerPixel;
     uint8_t* origin = static_cast<uint8_t*>(AScreen->pixels) + static_cast<ptrdiff_t>(ARect.y) * AScreen->pitch +
                       ARect.x * bytes;
     if (direct) {
         uint8_t* dest[4] = {origin, nullptr, nullptr, nullptr};
         const int destLinesize[4] = {AScreen->pitch, 0, 0, 0};
-        ff::sws_scale(is->display_convert_ctx, picture.data, picture.linesize, 0, ASlot.height, dest, destLinesize);
+        ff::sws_scale(is->display_convert_ctx.get(), picture.data, picture.linesize, 0, ASlot.height, dest,
+                      destLinesize);
     } else {
-        ff::sws_scale(is->display_convert_ctx, picture.data, picture.linesize, 0, ASlot.height, staged->data,
+        ff::sws_scale(is->display_convert_ctx.get(), picture.data, picture.linesize, 0, ASlot.height, staged->data,
                       staged->linesize);
         for (int y = 0; y < ARect.h; ++y)
             std::memcpy(origin + static_cast<ptrdiff_t>(y) * AScreen->pitch,
@@ -867,7 +857,7 @@ bool TEngine::DoHook(TVideoState* is, AVFrame* /*ASource*/, TAVPicture& ADest, i
         LogError(is, "Cannot initialize the fromRGB conversion context");
         return false;
     }
-    AVFrame* hooked = WorkFrame(&is->hook_frame, AWidth, AHeight);
+    AVFrame* hooked = WorkFrame(is->hook_frame, AWidth, AHeight);
     if (!hooked)
         return false;
     ff::sws_scale(ctx.fromRGB_convert_ctx, ctx.RGBPicture.data, ctx.RGBPicture.linesize, 0, AHeight, hooked->data,
@@ -910,12 +900,12 @@ TBitmap* TEngine::CaptureFrame(TCustomPlayer* APlayer, TVideoState* is, int64_t&
     if (!slot.overlay)
         return bitmap;
     if (!slot.frame)
-        ff::SDL_LockYUVOverlay(slot.overlay);
+        ff::SDL_LockYUVOverlay(slot.overlay.get());
     const TAVPicture picture = SlotPicture(slot);
     if (!FrameToBitmap(ctx, picture, AV_PIX_FMT_YUV420P, slot.width, slot.height))
         bitmap->SetSize(0, 0);
     if (!slot.frame)
-        ff::SDL_UnlockYUVOverlay(slot.overlay);
+        ff::SDL_UnlockYUVOverlay(slot.overlay.get());
     return bitmap;
 }
 

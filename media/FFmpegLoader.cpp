@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FFmpegLogger.h"
+#include "FFmpegOwners.h"
 #include "MyUtils.h"
 
 #include <dlfcn.h>
@@ -308,4 +309,10 @@ TCriticalSection& CodecLock()
 {
     static TCriticalSection lock;
     return lock;
+}
+
+void ffown::TLockedCodecContextDeleter::operator()(AVCodecContext* AContext) const
+{
+    TLockGuard lock(CodecLock());
+    ff::avcodec_free_context(&AContext);
 }

@@ -22,6 +22,11 @@ struct TFormatContextDeleter {
 struct TCodecContextDeleter {
     void operator()(AVCodecContext* AContext) const { ff::avcodec_free_context(&AContext); }
 };
+// A codec context opened by a component: freed while holding CodecLock, the lock every component holds
+// around opening and freeing a codec (some codecs share tables that are set up and torn down there).
+struct TLockedCodecContextDeleter {
+    void operator()(AVCodecContext* AContext) const;
+};
 struct TFrameDeleter {
     void operator()(AVFrame* AFrame) const { ff::av_frame_free(&AFrame); }
 };
@@ -43,6 +48,9 @@ struct TAudioFifoDeleter {
 struct TBsfDeleter {
     void operator()(AVBSFContext* AContext) const { ff::av_bsf_free(&AContext); }
 };
+struct TRdftDeleter {
+    void operator()(RDFTContext* AContext) const { ff::av_rdft_end(AContext); }
+};
 // Memory from av_malloc / av_mallocz.
 struct TAvFreeDeleter {
     void operator()(void* AMemory) const { ff::av_free(AMemory); }
@@ -63,6 +71,11 @@ struct TIOContextDeleter {
         ff::avio_context_free(&AContext);
     }
 };
+// A YUV overlay of SDL's video surface (freed on the thread that makes the SDL video calls, before SDL is
+// shut down).
+struct TOverlayDeleter {
+    void operator()(SDL_Overlay* AOverlay) const { ff::SDL_FreeYUVOverlay(AOverlay); }
+};
 struct TFileDeleter {
     void operator()(std::FILE* AFile) const { std::fclose(AFile); }
 };
@@ -72,6 +85,7 @@ struct TFileDeleter {
 using TInputContextPtr = std::unique_ptr<AVFormatContext, ffown::TInputContextDeleter>;
 using TFormatContextPtr = std::unique_ptr<AVFormatContext, ffown::TFormatContextDeleter>;
 using TCodecContextPtr = std::unique_ptr<AVCodecContext, ffown::TCodecContextDeleter>;
+using TLockedCodecContextPtr = std::unique_ptr<AVCodecContext, ffown::TLockedCodecContextDeleter>;
 using TFramePtr = std::unique_ptr<AVFrame, ffown::TFrameDeleter>;
 using TPacketPtr = std::unique_ptr<AVPacket, ffown::TPacketDeleter>;
 using TSwsPtr = std::unique_ptr<SwsContext, ffown::TSwsDeleter>;
@@ -79,8 +93,10 @@ using TSwrPtr = std::unique_ptr<SwrContext, ffown::TSwrDeleter>;
 using TFilterGraphPtr = std::unique_ptr<AVFilterGraph, ffown::TFilterGraphDeleter>;
 using TAudioFifoPtr = std::unique_ptr<AVAudioFifo, ffown::TAudioFifoDeleter>;
 using TBsfPtr = std::unique_ptr<AVBSFContext, ffown::TBsfDeleter>;
+using TRdftPtr = std::unique_ptr<RDFTContext, ffown::TRdftDeleter>;
 template <typename T>
 using TAvMemoryPtr = std::unique_ptr<T, ffown::TAvFreeDeleter>;
 using TSamplePlanesPtr = std::unique_ptr<uint8_t*, ffown::TSamplePlanesDeleter>;
 using TIOContextPtr = std::unique_ptr<AVIOContext, ffown::TIOContextDeleter>;
+using TOverlayPtr = std::unique_ptr<SDL_Overlay, ffown::TOverlayDeleter>;
 using TFilePtr = std::unique_ptr<std::FILE, ffown::TFileDeleter>;
