@@ -140,7 +140,7 @@ struct TPictureSlot {
     double pts = 0;          // seconds
     double target_time = 0;  // wall-clock seconds at which the picture is due
     int64_t byte_pos = -1;
-    TOverlayPtr overlay;     // made and freed on the play thread
+    TOverlayPtr overlay;     // made on the play thread, freed there or by the close
     TFramePtr frame;         // planar YUV 4:2:0 of the overlay's size (software overlays)
     int width = 0;           // the overlay's size
     int height = 0;

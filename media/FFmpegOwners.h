@@ -71,8 +71,7 @@ struct TIOContextDeleter {
         ff::avio_context_free(&AContext);
     }
 };
-// A YUV overlay of SDL's video surface (freed on the thread that makes the SDL video calls, before SDL is
-// shut down).
+// A YUV overlay of SDL's video surface (to be freed before SDL's video is shut down).
 struct TOverlayDeleter {
     void operator()(SDL_Overlay* AOverlay) const { ff::SDL_FreeYUVOverlay(AOverlay); }
 };
