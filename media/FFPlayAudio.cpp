@@ -86,7 +86,6 @@ int ConvertFrame(TVideoState* is, const AVFrame* AFrame)
 int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
 {
     AVCodecContext* dec = is->audio_dec.get();
-    AVPacket* pkt = is->audio_pkt.get();
     for (;;) {
         if (is->paused || is->audioq.abort_request)
             return -1;
@@ -118,6 +117,7 @@ int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
         }
 
         TPacketKind kind = pkData;
+        AVPacket* pkt = is->audio_pkt.get();
         if (GetPacket(is->audioq, pkt, false, kind) <= 0)
             return -1;
         if (kind == pkFlush) {
