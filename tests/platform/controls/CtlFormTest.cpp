@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "Menus.h"
 #include "StdCtrls.h"
+#include "Threads.h"
 
 namespace {
 
@@ -406,6 +407,65 @@ TEST_F(CtlForm, PlainMessageBoxesAnswerTheirKeys)
             H().Key(k, false, false, k == 'R');
         EXPECT_EQ(MessageBox(0, "文件无法转换", "格式视频转换器", c.Flags), c.Result) << c.Flags;
     }
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+// The open box, found by its caption; null when none is open.
+TForm* OpenBox(const std::string& Caption)
+{
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Caption() == Caption)
+            return Screen->Forms(i);
+    return nullptr;
+}
+
+// The buttons speak the program's language, each with the access key the box answers; a box whose text
+// changes while it is open takes the size of the new text.
+TEST_F(CtlForm, PlainMessageBoxesHaveChineseButtonsAndFitANewText)
+{
+    struct TCase {
+        UINT Flags;
+        std::vector<std::string> Captions;
+    } cases[] = {
+        {MB_OK | MB_ICONWARNING, {"确定"}},
+        {MB_OKCANCEL, {"确定", "取消"}},
+        {MB_YESNO, {"是(&Y)", "否(&N)"}},
+        {MB_YESNOCANCEL, {"是(&Y)", "否(&N)", "取消"}},
+        {MB_ABORTRETRYIGNORE, {"中止(&A)", "重试(&R)", "忽略(&I)"}},
+        {MB_RETRYCANCEL, {"重试(&R)", "取消"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> seen;
+        Dispatcher().Post([&] {
+            TForm* box = OpenBox("格式视频转换器");
+            ASSERT_NE(box, nullptr);
+            for (int i = 0; i < box->ControlCount(); ++i)
+                if (auto* b = dynamic_cast<TButton*>(box->Controls(i)))
+                    seen.push_back(b->Caption());
+            box->SetModalResult(IDCANCEL);
+        });
+        MessageBox(0, "文件无法转换", "格式视频转换器", c.Flags);
+        EXPECT_EQ(seen, c.Captions) << c.Flags;
+    }
+
+    TOpenMessageBox open;
+    int before = 0, after = 0, widthBefore = 0, widthAfter = 0;
+    Dispatcher().Post([&] {
+        TForm* box = OpenBox("格式视频转换器");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(open.IsOpen());
+        before = box->Height();
+        widthBefore = box->Width();
+        open.SetText("以下 3 个文件转换失败：\n/a/一个很长的文件名很长很长很长很长很长很长很长很长很长.avi：磁盘空间不足\n/b.avi：磁盘空间不足\n/c.avi：磁盘空间不足");
+        after = box->Height();
+        widthAfter = box->Width();
+        box->SetModalResult(IDOK);
+    });
+    EXPECT_EQ(open.Show(0, "转换失败！", "格式视频转换器", MB_OK | MB_ICONWARNING), IDOK);
+    EXPECT_GT(after, before);
+    EXPECT_GT(widthAfter, widthBefore);
+    EXPECT_FALSE(open.IsOpen());
+    open.SetText("a closed box takes no text");
     EXPECT_EQ(Screen->FormCount(), 0);
 }
 
