@@ -6,6 +6,7 @@
 #include "AddFiles.h"
 #include "ComCtrls.h"
 #include "Exceptions.h"
+#include "Reasons.h"
 #include "FFConverter.h"
 #include "SysUtils.h"
 
@@ -154,8 +155,10 @@ TJobList::TBatch::~TBatch() { FJobs.FListView->Items()->EndUpdate(); }
 
 TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContext& C)
 {
+    // Why, in the program's words, with the engine's reason (its names left out: the report names the file).
     auto refuse = [&](const std::string& Why, const std::string& Detail) {
-        if (C.Refusal) *C.Refusal = Detail.empty() ? Why : Why + "（" + Detail + "）";
+        if (C.Refusal)
+            *C.Refusal = Detail.empty() ? Why : Why + "（" + ReasonText(Detail, {FileName, C.Settings->Video_OutPutFileName}) + "）";
     };
     TAVProbe* probe = FConverter->AVProbe();
     if (!probe->LoadFile(FileName, "")) {

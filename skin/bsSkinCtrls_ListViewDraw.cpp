@@ -51,9 +51,10 @@ void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
     TRect L = Item->DisplayRect(drLabel);
     const TRect systemLabel = L;
     if (vs == vsList) {
+        // The label is as wide as its text, but never past its column: a longer text ends in an ellipsis.
         TRect cr;
         DrawText(cv->Handle(), caption, -1, &cr, DT_CALCRECT);
-        L.Right = L.Left + cr.Width() + 2;
+        L.Right = std::min(L.Left + cr.Width() + 2, std::max(Item->DisplayRect(drBounds).Right - 4, L.Left));
     } else if (vs == vsIcon)
         OffsetRect(L, 2, 0);
     TRect I = Item->DisplayRect(drIcon);

@@ -30,6 +30,20 @@ constexpr TStandardColumn StandardColumns[] = {
     {"FLV_MODIFIED", "Modified", taLeftJustify, 14},
 };
 
+// A name's width in columns of a narrow letter, for finding the widest of many names without measuring
+// each: a wide character (Chinese, Japanese, Korean, full-width forms) counts as two.
+int DisplayColumns(std::string_view Name)
+{
+    int columns = 0;
+    for (char32_t c : Utf8Decode(Name))
+        columns += (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD)
+                       ? 2
+                       : 1;
+    return columns;
+}
+
 }   // namespace
 
 TbsCustomShellListView::TbsCustomShellListView(TComponent* AOwner) : TbsSkinCustomListView(AOwner)
@@ -213,7 +227,7 @@ void TbsCustomShellListView::FillFromFolder()
             if (listStyle)
                 for (const TbsShellListEntry& e : FRows) {
                     const std::string shown = e.DisplayName();
-                    if (const int n = Utf8Length(shown); n > longestLength) {
+                    if (const int n = DisplayColumns(shown); n > longestLength) {
                         longest = shown;
                         longestLength = n;
                     }
@@ -230,7 +244,8 @@ void TbsCustomShellListView::FillFromFolder()
         TRect r{0, 0, 0, 0};
         Canvas()->Font()->Assign(Font());
         DrawText(Canvas()->Handle(), longest, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        Columns()->Items(0)->SetWidth(r.Width() + 32);
+        // No wider than the view: a longer name ends in an ellipsis inside its column.
+        Columns()->Items(0)->SetWidth(std::max(std::min(r.Width() + 32, ClientWidth() - 4), 32));
     }
 }
 

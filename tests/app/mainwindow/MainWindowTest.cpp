@@ -365,8 +365,34 @@ private:
     int FSaved = -1;
 };
 
-// Every line of the log also goes to standard error, in the memo's order, by the time the command that
-// logged it returns: the add of a folder too, which writes its lines a block at a time.
+// What the libraries and the engine say at information level and below (an encoder's statistics, stream
+// lists) stays in the log; their warnings and errors, and the program's own lines, reach standard error too.
+TEST_F(AppLog, LibraryChatterStaysInTheLogAndOffTheTerminal)
+{
+    struct TCase {
+        TLogLevel Level;
+        bool Terminal;
+    } cases[] = {{llQuiet, true}, {llPanic, true}, {llFatal, true}, {llError, true},
+                 {llWarning, true}, {llInfo, false}, {llVerbose, false}, {llDebug, false}};
+    TStderrCapture capture(Env.Temp.Path + "/stderr.txt");
+    for (const TCase& c : cases)
+        Form1->FFLoggerLog(nullptr, 7, c.Level, "[libx264 @ 0x1] frame I:1 Avg QP:20.00 size: 4096, level " +
+                                                    std::to_string(int(c.Level)));
+    Form1->Log("***Can do convert.");
+    const std::string written = capture.Text();
+    for (const TCase& c : cases) {
+        const std::string line = "#7." + std::to_string(int(c.Level)) + ": [libx264 @ 0x1] frame I:1 Avg QP:20.00 size: 4096, level " +
+                                 std::to_string(int(c.Level));
+        EXPECT_EQ(written.find(line + "\n") != std::string::npos, c.Terminal) << line;
+        const auto& lines = LogLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "the log keeps " << line;
+    }
+    EXPECT_NE(written.find("***Can do convert.\n"), std::string::npos);
+}
+
+// Every line of the log that is meant for the terminal goes to standard error, in the memo's order, by the
+// time the command that logged it returns: the add of a folder too, which writes its lines a block at a
+// time.
 TEST_F(AppLog, EveryLineOfAnAddReachesStandardErrorWhenTheAddEnds)
 {
     const std::string folder = Env.Temp.Path + "/in";
@@ -385,7 +411,17 @@ TEST_F(AppLog, EveryLineOfAnAddReachesStandardErrorWhenTheAddEnds)
         logged += Form1->mmoLog->Lines()->Strings(i) + "\n";
     EXPECT_NE(logged.find("***Can do convert."), std::string::npos);
     EXPECT_NE(logged.find("***File load error: "), std::string::npos);
-    EXPECT_EQ(written, logged);
+    // The libraries' lines at information level and below stay in the log alone.
+    std::string terminal;
+    for (int i = before; i < Form1->mmoLog->Lines()->Count(); ++i) {
+        const std::string line = Form1->mmoLog->Lines()->Strings(i);
+        const size_t dot = line.find('.');
+        const bool chatter = line.rfind("#", 0) == 0 && dot != std::string::npos && dot + 1 < line.size() &&
+                             line[dot + 1] >= '5' && line[dot + 1] <= '7' && line.compare(dot + 2, 2, ": ") == 0;
+        if (!chatter)
+            terminal += line + "\n";
+    }
+    EXPECT_EQ(written, terminal);
 }
 
 using AppAdd = AppWindow;

@@ -81,7 +81,8 @@ public:
 class TProgram {
 public:
     ~TProgram() { Stop(); }
-    bool Start(const std::string& AHome)
+    // BeforeExec runs in the child before the program replaces it (false: the child ends with 126).
+    bool Start(const std::string& AHome, const std::function<bool()>& BeforeExec = {})
     {
         Home = AHome;
         const std::string bin = std::string(TEST_BINARY_DIR) + "/bin";
@@ -96,6 +97,7 @@ public:
             unsetenv("SDL_VIDEODRIVER");
             FILE* err = std::fopen(ErrFile().c_str(), "w");
             if (err) dup2(fileno(err), 2);
+            if (BeforeExec && !BeforeExec()) _exit(126);
             const std::string path = folder + "/converter";
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -103,6 +105,7 @@ public:
         return FPid > 0;
     }
     std::string ErrFile() const { return Home + "/stderr.txt"; }
+    pid_t Pid() const { return FPid; }
     std::string Errors() const { return ReadFile(ErrFile()); }
     // Waits for the program to end by itself; its exit code, or -1 when it did not end in time or not
     // normally.

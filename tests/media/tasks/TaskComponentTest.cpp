@@ -282,6 +282,31 @@ TEST_F(TaskComponent, StopBreaksOffRunningTasksAndReportsTheOthers)
     EXPECT_FALSE(std::filesystem::exists(Temp("l2.avi")));
 }
 
+// Ending the waiting tasks leaves the running one to finish its whole output; the others report their end
+// at once, neither finished nor failed, leave no file, and the final report follows the running task's.
+TEST_F(TaskComponent, EndingTheWaitingTasksLetsTheRunningOneFinish)
+{
+    AddCopyTask(Fixture("clip10.avi"), Temp("w0.avi"), "mpeg4", "mp2");
+    for (int i = 1; i < 4; ++i)
+        AddCopyTask(Fixture("small.avi"), Temp(Format("w%d.avi", i)));
+    C->EndWaitingTasks(); // no run: nothing to end
+    C->Start(1);
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0 || R.Finals.load() > 0; }, 60000));
+    C->EndWaitingTasks();
+    ASSERT_TRUE(WaitFinals(1));
+    C.reset();
+    EXPECT_EQ(R.Finals.load(), 1);
+    ASSERT_EQ(R.EndCount(0), 1);
+    EXPECT_TRUE(R.End(0)->Finished) << R.End(0)->ExceptionMsg;
+    EXPECT_NEAR(std::atof(Probe("-show_entries format=duration", Temp("w0.avi")).c_str()), 10.0, 0.15);
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_EQ(R.EndCount(i), 1) << i;
+        EXPECT_FALSE(R.End(i)->Finished) << i;
+        EXPECT_FALSE(R.End(i)->Exception) << i;
+        EXPECT_FALSE(std::filesystem::exists(Temp(Format("w%d.avi", i)))) << i;
+    }
+}
+
 TEST(CodecThreads, OneConversionTakesEveryCoreSeveralShareThem)
 {
     const struct {
