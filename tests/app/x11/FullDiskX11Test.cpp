@@ -65,8 +65,8 @@ TEST_F(FullDiskX11, ARunOntoAFullDiskShowsOneBoxAndLeavesNothingHalfWritten)
     const std::string config = Home.Path + "/.config/澜岳视频软件";
     ASSERT_EQ(std::system(("mkdir -p " + Quoted(config)).c_str()), 0);
     std::ofstream(config + "/option.ini") << "[OutPath]\nOutPath=" << out << "\n[Options]\nThread_Count=3\n";
-    // Room for about two of the eight outputs.
-    const size_t room = 2 * size_t(std::ifstream(std::string(TEST_FIXTURES_DIR) + "/clip2.avi", std::ios::ate).tellg());
+    // Room for a few of the eight outputs.
+    const size_t room = 4 * size_t(std::ifstream(std::string(TEST_FIXTURES_DIR) + "/clip2.avi", std::ios::ate).tellg());
     std::string mountError = "not tried";
     ASSERT_TRUE(Program.Start(Home.Path, [&] { return MountSmallDisk(out, room, &mountError); }));
     ASSERT_TRUE(Main.Find()) << "no small disk? " << mountError << "\n" << Program.Errors();
@@ -129,20 +129,22 @@ TEST_F(FullDiskX11, ARunOntoAFullDiskShowsOneBoxAndLeavesNothingHalfWritten)
 
     // Each row's progress cell shows "100%", "失败" or "未转换". The last row is the selected one, drawn
     // in the selection's colours; the others are compared with the pictures of those texts.
+    X.MoveTo(Main.Left + 700, Main.Top + 300);
+    std::vector<std::vector<uint32_t>> cells;
+    for (int row = 0; row + 1 < Clips; ++row) {
+        cells.push_back(Main.Pixels(ProgressX, ProgressY + row * RowHeight, ProgressW, ProgressH));
+        if (const char* dump = std::getenv("FULL_DISK_X11_CELLS")) {
+            std::ofstream file(std::string(dump) + "." + std::to_string(row) + ".rgb", std::ios::binary);
+            for (uint32_t p : cells.back()) file.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
+        }
+    }
     const std::vector<uint32_t> hundred = GoldenCell("progress_100.png"), failed = GoldenCell("progress_failed.png"),
                                 notStarted = GoldenCell("progress_not_started.png");
     ASSERT_EQ(hundred.size(), size_t(ProgressW * ProgressH));
     ASSERT_EQ(failed.size(), hundred.size());
     ASSERT_EQ(notStarted.size(), hundred.size());
-    X.MoveTo(Main.Left + 700, Main.Top + 300);
     int finishedRows = 0, failedRows = 0, notStartedRows = 0;
-    for (int row = 0; row + 1 < Clips; ++row) {
-        const std::vector<uint32_t> cell = Main.Pixels(ProgressX, ProgressY + row * RowHeight, ProgressW, ProgressH);
-        if (const char* cells = std::getenv("FULL_DISK_X11_CELLS")) {
-            const std::string raw = std::string(cells) + "." + std::to_string(row) + ".rgb";
-            std::ofstream file(raw, std::ios::binary);
-            for (uint32_t p : cell) file.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
-        }
+    for (const std::vector<uint32_t>& cell : cells) {
         finishedRows += MeanDifference(cell, hundred) < 1.5;
         failedRows += MeanDifference(cell, failed) < 1.5;
         notStartedRows += MeanDifference(cell, notStarted) < 1.5;
