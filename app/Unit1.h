@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AddFiles.h"
@@ -372,6 +373,8 @@ public:
 
     // True from "开始" until the run's final report has been handled.
     bool Running() const { return FRunning; }
+    // The heap's free memory is being given back to the system (after the tasks of a run ended).
+    bool GivingBackMemory() const { return FMemoryReturn.Busy(); }
     void lvFilesClick(TObject* Sender);
     void bsSkinPanel1Click(TObject* Sender);
     void FocusJobList(TObject* Sender);
@@ -444,6 +447,21 @@ private:
     TOpenMessageBox FFailureBox;
     int FNotConverted = 0;
     bool FOutputDiskFull = false;
+    // Gives the heap's free memory back to the system on a thread of its own, so that the window never
+    // waits for it: the allocator keeps what a finished conversion freed (hundreds of megabytes for HD)
+    // until it is asked. A request while it works gets one more pass.
+    class TMemoryReturn {
+    public:
+        ~TMemoryReturn();
+        void Request();
+        bool Busy() const;
+
+    private:
+        mutable std::mutex FLock;
+        std::thread FThread;
+        bool FBusy = false, FAgain = false;
+    };
+    TMemoryReturn FMemoryReturn;
     std::deque<TTerminateInfo> FReports;
     bool FRunning = false;
     bool FFinalReceived = false;

@@ -6,6 +6,8 @@
 // before the last job's "100%" or warning.
 #include "Unit1.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -298,6 +300,10 @@ void TForm1::HandleTaskReport(const TTerminateInfo& A)
     } else {
         Log("***Convert stopped: " + input);
     }
+    // What the task freed goes back to the system once no task waits to take it over: while tasks wait,
+    // the next one reuses it, and trimming under running conversions would hold up their allocations.
+    if (FRunTasks - FHandledTasks <= RunningConversions())
+        FMemoryReturn.Request();
 }
 
 std::string TForm1::FailureBoxText() const
@@ -343,7 +349,46 @@ void TForm1::HandleFinalReport()
     Button23->Click();
     Button24->Click();
     SetGroupEnabled(jgMove, true);
+    FMemoryReturn.Request();
     RunAfterDone();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Memory given back
+
+TForm1::TMemoryReturn::~TMemoryReturn()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TForm1::TMemoryReturn::Request()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FBusy) {
+        FAgain = true;
+        return;
+    }
+    if (FThread.joinable())
+        FThread.join();
+    FBusy = true;
+    FThread = std::thread([this] {
+        for (;;) {
+            malloc_trim(0);
+            std::lock_guard<std::mutex> again(FLock);
+            if (!FAgain) {
+                FBusy = false;
+                return;
+            }
+            FAgain = false;
+        }
+    });
+}
+
+bool TForm1::TMemoryReturn::Busy() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FBusy;
 }
 
 // ---------------------------------------------------------------------------------------------------------
