@@ -249,6 +249,33 @@ void TbsCustomShellListView::FillFromFolder()
     }
 }
 
+std::string TbsCustomShellListView::FitCaption(TCanvas* Canvas, const std::string& Caption, int Width) const
+{
+    if (Canvas->TextWidth(Caption) <= Width)
+        return Caption;
+    const std::string dots = "...";
+    const int room = Width - Canvas->TextWidth(dots);
+    if (room <= 0)
+        return dots;
+    // The end takes up to half the room, the start what is left; both are cut on character boundaries.
+    size_t tail = Caption.size();
+    for (size_t at = Utf8PrevPos(Caption, tail); at > 0; at = Utf8PrevPos(Caption, at)) {
+        if (Canvas->TextWidth(Caption.substr(at)) > room / 2)
+            break;
+        tail = at;
+    }
+    const int tailWidth = tail < Caption.size() ? Canvas->TextWidth(Caption.substr(tail)) : 0;
+    size_t head = 0;
+    for (size_t at = Utf8NextPos(Caption, 0); at <= tail && at > head; at = Utf8NextPos(Caption, at)) {
+        if (Canvas->TextWidth(Caption.substr(0, at)) + tailWidth > room)
+            break;
+        head = at;
+        if (at == tail)
+            break;
+    }
+    return Caption.substr(0, head) + dots + Caption.substr(tail);
+}
+
 TbsShellFolder* TbsCustomShellListView::FolderAt(int Index) const
 {
     if (Index < 0 || Index >= int(FRows.size()))

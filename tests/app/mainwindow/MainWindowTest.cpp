@@ -781,6 +781,38 @@ TEST_F(AppEdit, ArrowsInAnOpenFormatListMoveItsHighlightOnlyAndEnterTakesIt)
     EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
 }
 
+// The mouse wheel scrolls an open device-group or format list, as it scrolls any list: its items move
+// under the pointer, the highlight and the choice stay; the list closed, the wheel steps the choice.
+TEST_F(AppEdit, TheWheelScrollsAnOpenGroupOrFormatList)
+{
+    Form1->Show();
+    Pump();
+    for (TbsSkinOfficeComboBox* combo : {Form1->bsSkinOfficeComboBox2, Form1->bsSkinOfficeComboBox1}) {
+        SCOPED_TRACE(combo->Name());
+        const int chosen = combo->ItemIndex();
+        // A click on the combo's button opens its list.
+        const TPoint button = combo->ClientToScreen(TPoint{combo->Width() - 8, combo->Height() / 2});
+        Headless()->Click(button);
+        Pump();
+        ASSERT_TRUE(combo->IsPopupVisible());
+        TbsSkinOfficeListBox* list = combo->FListBox;
+        const TPoint inList = list->ClientToScreen(TPoint{list->Width() / 2, list->Height() / 2});
+        const int offset = list->ScrollOffset(), highlight = list->ItemIndex();
+        Headless()->Wheel(-WHEEL_DELTA, inList);
+        Pump();
+        EXPECT_GT(list->ScrollOffset(), offset) << "a notch down shows later items";
+        EXPECT_EQ(list->ItemIndex(), highlight);
+        EXPECT_TRUE(combo->IsPopupVisible());
+        Headless()->Wheel(WHEEL_DELTA, inList);
+        Pump();
+        EXPECT_EQ(list->ScrollOffset(), offset) << "a notch up goes back";
+        Headless()->Key(VK_ESCAPE);
+        Pump();
+        EXPECT_FALSE(combo->IsPopupVisible());
+        EXPECT_EQ(combo->ItemIndex(), chosen);
+    }
+}
+
 using AppRename = AppWindow;
 
 TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)

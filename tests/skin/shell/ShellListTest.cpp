@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
+#include "Headless.h"
 #include "ShellViewTestSupport.h"
 #include "Threads.h"
 
@@ -59,6 +62,42 @@ TEST_F(ShellList, AFolderIsListedFoldersFirstWithItsColumns)
     Pump();
     EXPECT_EQ(Columns(l), "Name");
     EXPECT_EQ(Rows(l), "File System / cdrom / data / net / ram / usb");
+}
+
+// Long names of a series that differ only near their ends still look different in the list: the column is
+// no wider than the view, and a name wider than it keeps its start and its end around "...".
+TEST_F(ShellList, LongNamesThatDifferAtTheirEndsLookDifferent)
+{
+    const std::string stem = "一部很长很长的纪录片 The Long Voyage Home, the special edition with every scene ";
+    ASSERT_EQ(mkdir(P("long").c_str(), 0755), 0);
+    for (const char* end : {"第一集.mp4", "第二集.mp4"})
+        std::ofstream(P("long/" + stem + end)) << "x";
+    auto* l = NewList("long", vsList);
+    ASSERT_EQ(l->Items()->Count(), 2);
+    EXPECT_LE(l->Columns()->Items(0)->Width(), l->ClientWidth());
+    Pump();
+    // The two rows as the form shows them.
+    TSurfacePtr shown = CaptureWindowSurface(Form->Handle());
+    ASSERT_TRUE(shown);
+    TRect window{};
+    GetWindowRect(Form->Handle(), &window);
+    auto row = [&](int Index) {
+        const TRect r = l->Items()->Item(Index)->DisplayRect(drBounds);
+        const TPoint origin = l->ClientToScreen(TPoint{r.Left, r.Top});
+        std::vector<uint32_t> pixels;
+        const int left = origin.X - window.Left, top = origin.Y - window.Top;
+        if (left < 0 || top < 0 || left + r.Width() > shown->Width() || top + r.Height() > shown->Height())
+            return pixels;
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x) {
+                const uint8_t* p = shown->ScanLine(top + y) + 4 * (left + x);
+                pixels.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            }
+        return pixels;
+    };
+    const std::vector<uint32_t> first = row(0), second = row(1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
 }
 
 TEST_F(ShellList, MasksAdmitFilesByTheirPartsAndNeverFolders)
