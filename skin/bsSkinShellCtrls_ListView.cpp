@@ -257,23 +257,32 @@ std::string TbsCustomShellListView::FitCaption(TCanvas* Canvas, const std::strin
     const int room = Width - Canvas->TextWidth(dots);
     if (room <= 0)
         return dots;
-    // The end takes up to half the room, the start what is left; both are cut on character boundaries.
-    size_t tail = Caption.size();
-    for (size_t at = Utf8PrevPos(Caption, tail); at > 0; at = Utf8PrevPos(Caption, at)) {
-        if (Canvas->TextWidth(Caption.substr(at)) > room / 2)
-            break;
-        tail = at;
+    // The character boundaries; a part's width grows with its characters, so each end is found by halving
+    // (a row is measured a dozen times, not once per character).
+    std::vector<size_t> bounds{0};
+    while (bounds.back() < Caption.size())
+        bounds.push_back(Utf8NextPos(Caption, bounds.back()));
+    // The end: the fewest boundaries from the back whose text takes at most half the room.
+    size_t lo = 1, hi = bounds.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (Canvas->TextWidth(Caption.substr(bounds[mid])) <= room / 2)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
+    const size_t tail = bounds[lo];
     const int tailWidth = tail < Caption.size() ? Canvas->TextWidth(Caption.substr(tail)) : 0;
-    size_t head = 0;
-    for (size_t at = Utf8NextPos(Caption, 0); at <= tail && at > head; at = Utf8NextPos(Caption, at)) {
-        if (Canvas->TextWidth(Caption.substr(0, at)) + tailWidth > room)
-            break;
-        head = at;
-        if (at == tail)
-            break;
+    // The start: the most characters before the end that fit beside it.
+    size_t first = 0, last = lo;
+    while (first < last) {
+        const size_t mid = (first + last + 1) / 2;
+        if (Canvas->TextWidth(Caption.substr(0, bounds[mid])) + tailWidth <= room)
+            first = mid;
+        else
+            last = mid - 1;
     }
-    return Caption.substr(0, head) + dots + Caption.substr(tail);
+    return Caption.substr(0, bounds[first]) + dots + Caption.substr(tail);
 }
 
 TbsShellFolder* TbsCustomShellListView::FolderAt(int Index) const

@@ -49,6 +49,9 @@ constexpr TReasonEntry Table[] = {
     {ENETUNREACH, "network is unreachable", rkOther, "网络不可达"},
     {EHOSTUNREACH, "no route to host", rkOther, "网络不可达"},
     {EPIPE, "broken pipe", rkOther, "连接已断开"},
+    // The engine's own reasons.
+    {0, "no temporary file can be made", rkPermission, "输出目录中不能新建临时文件，已有的同名文件不会被直接改写"},
+    {0, "nothing usable was found in the data", rkNotMedia, "读到的数据中没有可以转换的内容"},
     // The media libraries' reasons.
     {0, "does not contain any stream", rkNoStream, "没有可以转换的音频或视频流"},
     {0, "invalid data found when processing input", rkNotMedia, "文件数据无效"},

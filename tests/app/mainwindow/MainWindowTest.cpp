@@ -565,6 +565,15 @@ TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
          {folder + "/" + longName + "：输出文件名太长", folder + "/d pipe.mp4：不是普通文件（管道、设备或套接字）",
           folder + "/c gone.mp4：链接指向的文件不存在", folder + "/b notes.txt：无法识别为视频或音频文件（"})
         EXPECT_NE(box.find("\n" + line), std::string::npos) << line << "\n" << box;
+    // The engine's reason comes in the program's words, and the file is named once, at the start of its line.
+    const std::string notes = folder + "/b notes.txt";
+    const size_t at = box.find("\n" + notes + "：");
+    ASSERT_NE(at, std::string::npos) << box;
+    const size_t end = box.find('\n', at + 1);
+    const std::string why = box.substr(at + 1 + notes.size(), end == std::string::npos ? end : end - at - 1 - notes.size());
+    EXPECT_EQ(std::count_if(why.begin(), why.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }), 0)
+        << why;
+    EXPECT_EQ(box.find(notes, at + 1 + notes.size()), std::string::npos) << box;
     EXPECT_TRUE(Logged("***Cannot do convert, error: 输出文件名太长: " + Env.OutputFolder() + "/" +
                        std::string(252, 'e') + ".mp4"));
     // Each file left out has its problem in the log too: the no-media file, the dangling link and the pipe.

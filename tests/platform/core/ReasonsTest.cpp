@@ -35,6 +35,11 @@ TEST(Reasons, LibraryAndSystemTextsGiveTheProgramsWords)
         {"Unknown bitstream filter h264_x", "", rkOther, "码流转换出错"},
         {"Cannot AddTask while working.", "", rkOther, "正在转换，不能进行此操作"},
         {"Output file '/o/a.mp4' is the same as input file '/o/a.mp4'", "", rkOther, "输出文件就是输入文件"},
+        // The engine's own codes.
+        {"/out/a.mp4: No temporary file can be made in its folder, and the existing file is not overwritten in place",
+         "/out/a.mp4", rkPermission, "输出目录中不能新建临时文件，已有的同名文件不会被直接改写"},
+        {"/dev/zero.mp3: Nothing usable was found in the data read from it", "/dev/zero.mp3", rkNotMedia,
+         "读到的数据中没有可以转换的内容"},
         // A name that holds a phrase does not choose the reason; a quoted one neither.
         {"/in/invalid encoding.avi: No such file or directory", "/in/invalid encoding.avi", rkNotFound,
          "文件或文件夹不存在"},
