@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "TestDisplay.h"
+#include "ToolPictures.h"
 #include "X11Driver.h"
 
 inline std::string ReadFile(const std::string& Path)
@@ -31,6 +34,29 @@ inline std::string ReadFile(const std::string& Path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The duration of a media file as ffprobe reads it; -1 when it cannot be read.
+inline double ProbedSeconds(const std::string& File)
+{
+    const std::string text =
+        tooltest::CommandOutput("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + tooltest::Quoted(File));
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? -1 : seconds;
+}
+
+// The names in a folder, sorted (without "." and "..").
+inline std::vector<std::string> FilesIn(const std::string& Folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(Folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline bool CopyFile(const std::string& From, const std::string& To)

@@ -24,27 +24,6 @@ using tooltest::CommandOutput;
 using tooltest::MeanDifference;
 using tooltest::Quoted;
 
-double ProbedSeconds(const std::string& File)
-{
-    const std::string text =
-        CommandOutput("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + Quoted(File));
-    char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? -1 : seconds;
-}
-
-std::vector<std::string> FilesIn(const std::string& Folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(Folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::vector<uint32_t> GoldenCell(const std::string& Name)
 {
     return tooltest::Rgb24Pixels(

@@ -32,16 +32,6 @@ using tooltest::CommandOutput;
 using tooltest::MeanDifference;
 using tooltest::Quoted;
 
-// The duration of a media file as ffprobe reads it; -1 when it cannot be read.
-double ProbedSeconds(const std::string& File)
-{
-    const std::string text =
-        CommandOutput("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + Quoted(File));
-    char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? -1 : seconds;
-}
-
 // The picture at `Seconds` fitted into Width x Height (its aspect kept, centred on black), as 0xRRGGBB.
 std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int Width, int Height)
 {
@@ -52,18 +42,6 @@ std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int W
                                                  ":(ow-iw)/2:(oh-ih)/2:black") +
                                           " -f rawvideo -pix_fmt rgb24 -");
     return tooltest::Rgb24Pixels(raw);
-}
-
-std::vector<std::string> FilesIn(const std::string& Folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(Folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class MainX11 : public TAppX11Fixture {
