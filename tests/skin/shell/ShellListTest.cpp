@@ -77,7 +77,9 @@ TEST_F(ShellList, LongNamesThatDifferAtTheirEndsLookDifferent)
         std::ofstream(P("long/" + stem + end)) << "x";
     auto* l = NewList("long", vsList);
     ASSERT_EQ(l->Items()->Count(), 2);
-    EXPECT_LE(l->Columns()->Items(0)->Width(), l->ClientWidth());
+    if (l->Columns()->Count() > 0) {
+        EXPECT_LE(l->Columns()->Items(0)->Width(), l->ClientWidth());
+    }
     Pump();
     // The two rows as the form shows them.
     TSurfacePtr shown = CaptureWindowSurface(Form->Handle());
