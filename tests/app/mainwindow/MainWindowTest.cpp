@@ -937,4 +937,77 @@ TEST_F(AppMenus, TheMenusHoldTheirEntriesAndLinksGoThroughTheSystemActions)
     EXPECT_EQ(lines[3], "open-folder " + Env.OutputFolder());
 }
 
+using AppKeys = AppWindow;
+
+// Tab goes only to controls the user can see (none on the hidden panels, none under the splash picture
+// while the list is empty), each of which looks different while it has the focus: from a fresh start, and
+// with a job in the list.
+TEST_F(AppKeys, TabGoesOnlyToControlsInSightEachShowingItsFocus)
+{
+    Form1->Show();
+    Pump();
+    const HWND window = Form1->Handle();
+    auto inHidden = [&](TControl* c) {
+        for (; c; c = c->Parent())
+            if (c == Form1->Panel1 || c == Form1->Panel5 || c == Form1->Panel4 || c == Form1->bsSkinPanel4 ||
+                (c == Form1->bsSkinPanel1 && Jobs().Count() == 0))
+                return true;
+        return false;
+    };
+    // The part of the window a control covers, as the window shows it.
+    auto look = [&](TWinControl* c) {
+        TPoint p{0, 0};
+        ClientToScreen(c->Handle(), &p);
+        TRect w;
+        GetWindowRect(window, &w);
+        const TSurfacePtr s = CaptureWindowSurface(window);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < c->Height(); ++y)
+            for (int x = 0; x < c->Width(); ++x) {
+                const uint8_t* px = s->ScanLine(p.Y - w.Top + y) + (p.X - w.Left + x) * 4;
+                pixels.push_back(uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0]);
+            }
+        return pixels;
+    };
+    auto tabStops = [&] {
+        std::vector<TWinControl*> stops;
+        for (int press = 0; press < 80; ++press) {
+            Headless()->Key(VK_TAB);
+            Pump();
+            TWinControl* c = Form1->ActiveControl();
+            EXPECT_TRUE(c) << "Tab " << press + 1;
+            if (!c) break;
+            EXPECT_FALSE(inHidden(c)) << "Tab " << press + 1 << " reached " << c->Name();
+            EXPECT_FALSE(WindowShowsNothing(c->Handle())) << c->Name();
+            if (std::find(stops.begin(), stops.end(), c) == stops.end()) stops.push_back(c);
+        }
+        std::string names;
+        for (TWinControl* c : stops) names += c->Name() + " ";
+        std::printf("tab stops: %s\n", names.c_str());
+        // Each stop, focused and not.
+        for (TWinControl* c : stops) {
+            c->SetFocus();
+            Pump();
+            const std::vector<uint32_t> focused = look(c);
+            (c == Form1->bsSkinButton6 ? Form1->bsSkinButton19 : Form1->bsSkinButton6)->SetFocus();
+            Pump();
+            EXPECT_NE(look(c), focused) << c->Name() << " shows no focus";
+        }
+        return stops;
+    };
+    const auto has = [](const std::vector<TWinControl*>& Stops, TWinControl* C) {
+        return std::find(Stops.begin(), Stops.end(), C) != Stops.end();
+    };
+    const std::vector<TWinControl*> fresh = tabStops();
+    EXPECT_TRUE(has(fresh, Form1->bsSkinButton19));
+    EXPECT_TRUE(has(fresh, Form1->bsSkinButton6));
+    EXPECT_FALSE(has(fresh, Form1->lvFiles));
+    AddOne(Fixture("clip2.mp4"));
+    Pump();
+    const std::vector<TWinControl*> withJob = tabStops();
+    for (TWinControl* c : {static_cast<TWinControl*>(Form1->lvFiles), static_cast<TWinControl*>(Form1->bsSkinButton2),
+                           static_cast<TWinControl*>(Form1->bsSkinButton7), static_cast<TWinControl*>(Form1->bsSkinButton8)})
+        EXPECT_TRUE(has(withJob, c)) << c->Name();
+}
+
 }  // namespace
