@@ -152,6 +152,12 @@ TJobList::TBatch::TBatch(TJobList& Jobs) : FJobs(Jobs) { FJobs.FListView->Items(
 
 TJobList::TBatch::~TBatch() { FJobs.FListView->Items()->EndUpdate(); }
 
+void TJobList::TBatch::Show()
+{
+    FJobs.FListView->Items()->EndUpdate();
+    FJobs.FListView->Items()->BeginUpdate();
+}
+
 TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContext& C)
 {
     auto refuse = [&](const std::string& Why, const std::string& Detail) {

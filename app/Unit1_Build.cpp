@@ -248,6 +248,8 @@ void BuildToolBar(TBuilder& b)
     F->bsSkinButton19 = b.Button(F->bsSkinToolBar2, "bsSkinButton19", "选项", 248, 4, 72, 62, "toolbutton");
     for (TbsSkinButton* button : {F->bsSkinButton7, F->bsSkinButton8, F->bsSkinButton19})
         button->SetLayout(blGlyphTop);
+    F->lblAddProgress = b.Label(F->bsSkinToolBar2, "lblAddProgress", "", 340, 28);
+    F->lblAddProgress->SetVisible(false);
 }
 
 // The job list with its scroll bars and move buttons, the splash panel over it, and the in-place

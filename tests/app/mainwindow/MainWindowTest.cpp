@@ -639,6 +639,56 @@ TEST_F(AppAdd, SelectingRowsNeverChangesWhatTheyConvertTo)
     EXPECT_EQ(Jobs().Slots()[0].Output.FrameSize, "176*144");
 }
 
+// An add of several files keeps the window's loop going between files: the tool bar tells how many files
+// were looked at, a click meanwhile starts nothing (here "清空"), and Escape ends the add after the file
+// under way; the rows added stay and are the add's whole result (no box, the last row selected).
+TEST_F(AppAdd, EscapeEndsALongAddAfterTheFileUnderWayKeepingItsRows)
+{
+    const std::string folder = Env.Temp.Path + "/in";
+    ForceDirectories(folder);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"})
+        CopyInto(Fixture("clip2.mp4"), folder + "/" + name);
+    Form1->Show();
+    Pump();
+    EXPECT_FALSE(Form1->lblAddProgress->Visible());
+    std::vector<std::string> shown;
+    int rows = 0;
+    Form1->mmoLog->OnChange = TNotifyEvent::FromCallable([&](TObject*) {
+        const auto lines = LogLines();
+        const int now = int(std::count(lines.begin(), lines.end(), std::string("***Can do convert.")));
+        if (now == rows) return;
+        rows = now;
+        shown.push_back(Form1->lblAddProgress->Visible() ? Form1->lblAddProgress->Caption() : "");
+        if (rows == 1) {
+            // A press on "清空", switched on by the first row.
+            TbsSkinButton* clear = Form1->bsSkinButton8;
+            TPoint p{clear->Width() / 2, clear->Height() / 2};
+            ClientToScreen(clear->Handle(), &p);
+            Headless()->MouseDown(mbiLeft, p);
+            Headless()->MouseUp(mbiLeft, p);
+        } else if (rows == 2) {
+            Headless()->Key(VK_ESCAPE);
+        }
+        AdvanceTime(100);
+    });
+    Dialogs.AnswerFolder(folder);
+    Form1->N21->Click();
+    Form1->mmoLog->OnChange = TNotifyEvent();
+
+    EXPECT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), folder + "/f.mp4");
+    EXPECT_EQ(Column(1, jcInputFile), folder + "/e.mp4");
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& text : shown) {
+        EXPECT_EQ(text.rfind("正在添加文件：已查看 ", 0), 0u) << text;
+        EXPECT_NE(text.find(" / 6，按 Esc 键停止"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(Form1->lblAddProgress->Visible());
+    EXPECT_TRUE(Prompts().empty());
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1));
+    EXPECT_TRUE(Form1->GroupEnabled(jgClear));
+}
+
 using AppEdit = AppWindow;
 
 TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
