@@ -246,7 +246,8 @@ void TForm1::AddFiles(TAddKind Kind)
     }
 
     // The program ending meanwhile leaves the rows as they are; Escape ends the add as its last file would.
-    if (LoopTerminated()) return;
+    if (LoopTerminated())
+        return;
     std::string text;
     if (!report.Stopped() && (Kind != akOneFile || added)) {
         if (FJobs->Count() > 0) {

@@ -65,19 +65,20 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TSize PreviewClientSize(int APictureWidth, int APictureHeight, int AMaxWidth, int AMaxHeight)
 {
     if (APictureWidth <= AMaxWidth && APictureHeight <= AMaxHeight)
         return TSize{APictureWidth, APictureHeight};
-    // The larger reduction of the two sides, the other side rounded to the nearest pixel.
+    // The larger reduction of the two sides decides; the other side (Side of Whole, brought to Max) is
+    // rounded to the nearest pixel.
+    const auto other = [](int Side, int Max, int Whole) {
+        return std::max(1, int((int64_t(Side) * Max * 2 + Whole) / (int64_t(Whole) * 2)));
+    };
     if (int64_t(APictureWidth) * AMaxHeight >= int64_t(APictureHeight) * AMaxWidth)
-        return TSize{AMaxWidth, std::max(1, int((int64_t(APictureHeight) * AMaxWidth * 2 + APictureWidth) /
-                                                (int64_t(APictureWidth) * 2)))};
-    return TSize{std::max(1, int((int64_t(APictureWidth) * AMaxHeight * 2 + APictureHeight) /
-                                 (int64_t(APictureHeight) * 2))),
-                 AMaxHeight};
+        return TSize{AMaxWidth, other(APictureHeight, AMaxWidth, APictureWidth)};
+    return TSize{other(APictureWidth, AMaxHeight, APictureHeight), AMaxHeight};
 }
 
 TPoint PreviewPlace(const TRect& AWorkArea, int AWidth, int AHeight, int AStep, int APlace)
@@ -86,16 +87,16 @@ TPoint PreviewPlace(const TRect& AWorkArea, int AWidth, int AHeight, int AStep, 
     // window stays inside the work area, then the steps begin again at its top left corner.
     const TPoint centre{AWorkArea.Left + (AWorkArea.Width() - AWidth) / 2,
                         AWorkArea.Top + (AWorkArea.Height() - AHeight) / 2};
-    const int stepsFromCentre = AStep > 0 ? 1 + std::max(0, std::min(AWorkArea.Right - AWidth - centre.X,
-                                                                     AWorkArea.Bottom - AHeight - centre.Y)) /
-                                                    AStep
-                                          : 1;
-    const int stepsFromCorner =
-        AStep > 0 ? 1 + std::max(0, std::min(AWorkArea.Width() - AWidth, AWorkArea.Height() - AHeight)) / AStep : 1;
-    const int place = APlace % (stepsFromCentre + stepsFromCorner);
-    if (place < stepsFromCentre)
+    // The places from a corner: one, and one more for each step the room right and below takes.
+    const auto places = [AStep](int RoomRight, int RoomBelow) {
+        return AStep > 0 ? 1 + std::max(0, std::min(RoomRight, RoomBelow)) / AStep : 1;
+    };
+    const int fromCentre = places(AWorkArea.Right - AWidth - centre.X, AWorkArea.Bottom - AHeight - centre.Y);
+    const int fromCorner = places(AWorkArea.Width() - AWidth, AWorkArea.Height() - AHeight);
+    const int place = APlace % (fromCentre + fromCorner);
+    if (place < fromCentre)
         return TPoint{centre.X + place * AStep, centre.Y + place * AStep};
-    const int corner = place - stepsFromCentre;
+    const int corner = place - fromCentre;
     return TPoint{AWorkArea.Left + corner * AStep, AWorkArea.Top + corner * AStep};
 }
 

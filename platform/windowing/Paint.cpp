@@ -516,10 +516,7 @@ BOOL WindowOutOfSight(HWND h)
     return w && w->IsChild() && ShowsNothing(*w) ? TRUE : FALSE;
 }
 
-BOOL WindowShowsNothing(HWND h)
-{
-    return !IsWindowVisible(h) || WindowOutOfSight(h) ? TRUE : FALSE;
-}
+BOOL WindowShowsNothing(HWND h) { return !IsWindowVisible(h) || WindowOutOfSight(h) ? TRUE : FALSE; }
 
 void PaintWindowNow(const TWindowPtr& w)
 {

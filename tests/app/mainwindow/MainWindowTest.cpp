@@ -656,7 +656,8 @@ TEST_F(AppAdd, EscapeEndsALongAddAfterTheFileUnderWayKeepingItsRows)
     Form1->mmoLog->OnChange = TNotifyEvent::FromCallable([&](TObject*) {
         const auto lines = LogLines();
         const int now = int(std::count(lines.begin(), lines.end(), std::string("***Can do convert.")));
-        if (now == rows) return;
+        if (now == rows)
+            return;
         rows = now;
         shown.push_back(Form1->lblAddProgress->Visible() ? Form1->lblAddProgress->Caption() : "");
         if (rows == 1) {
@@ -1026,13 +1027,16 @@ TEST_F(AppKeys, TabGoesOnlyToControlsInSightEachShowingItsFocus)
             Pump();
             TWinControl* c = Form1->ActiveControl();
             EXPECT_TRUE(c) << "Tab " << press + 1;
-            if (!c) break;
+            if (!c)
+                break;
             EXPECT_FALSE(inHidden(c)) << "Tab " << press + 1 << " reached " << c->Name();
             EXPECT_FALSE(WindowShowsNothing(c->Handle())) << c->Name();
-            if (std::find(stops.begin(), stops.end(), c) == stops.end()) stops.push_back(c);
+            if (std::find(stops.begin(), stops.end(), c) == stops.end())
+                stops.push_back(c);
         }
         std::string names;
-        for (TWinControl* c : stops) names += c->Name() + " ";
+        for (TWinControl* c : stops)
+            names += c->Name() + " ";
         std::printf("tab stops: %s\n", names.c_str());
         // Each stop, focused and not.
         for (TWinControl* c : stops) {
@@ -1055,8 +1059,9 @@ TEST_F(AppKeys, TabGoesOnlyToControlsInSightEachShowingItsFocus)
     AddOne(Fixture("clip2.mp4"));
     Pump();
     const std::vector<TWinControl*> withJob = tabStops();
-    for (TWinControl* c : {static_cast<TWinControl*>(Form1->lvFiles), static_cast<TWinControl*>(Form1->bsSkinButton2),
-                           static_cast<TWinControl*>(Form1->bsSkinButton7), static_cast<TWinControl*>(Form1->bsSkinButton8)})
+    for (TWinControl* c :
+         {static_cast<TWinControl*>(Form1->lvFiles), static_cast<TWinControl*>(Form1->bsSkinButton2),
+          static_cast<TWinControl*>(Form1->bsSkinButton7), static_cast<TWinControl*>(Form1->bsSkinButton8)})
         EXPECT_TRUE(has(withJob, c)) << c->Name();
 }
 

@@ -12,7 +12,7 @@ constexpr int Presses = 80;
 constexpr int OpenX = 483, OpenY = 427, OpenW = 84, OpenH = 24;
 
 struct TBox {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;   // Right and Bottom exclusive; empty when Right <= Left
+    int Left = 0, Top = 0, Right = 0, Bottom = 0; // Right and Bottom exclusive; empty when Right <= Left
     bool Empty() const { return Right <= Left; }
     bool operator==(const TBox&) const = default;
 };
@@ -25,7 +25,8 @@ protected:
     // Starts the program and waits for its window, the pointer away from it (no hover look, no hint).
     bool StartFresh()
     {
-        if (!Program.Start(Home.Path) || !Main.Find()) return false;
+        if (!Program.Start(Home.Path) || !Main.Find())
+            return false;
         X.MoveTo(0, 0);
         return true;
     }
@@ -41,7 +42,8 @@ protected:
         TBox b{Width, Height, 0, 0};
         for (int y = 0; y < Height; ++y)
             for (int x = 0; x < Width; ++x)
-                if (A[size_t(y) * Width + x] != B[size_t(y) * Width + x]) Grow(b, x, y);
+                if (A[size_t(y) * Width + x] != B[size_t(y) * Width + x])
+                    Grow(b, x, y);
         return b;
     }
     static void Grow(TBox& B, int X, int Y)
@@ -56,12 +58,14 @@ protected:
     bool Settled(TPicture& Shown, const TPicture* Old = nullptr)
     {
         TPicture last;
-        return WaitFor([&] {
-            Shown = Client();
-            const bool same = Shown == last;
-            last = Shown;
-            return same && (!Old || !Same(Shown, *Old));
-        }, 20000);
+        return WaitFor(
+            [&] {
+                Shown = Client();
+                const bool same = Shown == last;
+                last = Shown;
+                return same && (!Old || !Same(Shown, *Old));
+            },
+            20000);
     }
     // The box of the pixels that differ in Now from both Before and After: what shows in this state only.
     static TBox OwnPixels(const TPicture& Before, const TPicture& Now, const TPicture& After)
@@ -70,7 +74,8 @@ protected:
         for (int y = 0; y < Height; ++y)
             for (int x = 0; x < Width; ++x) {
                 const size_t i = size_t(y) * Width + x;
-                if (Now[i] != Before[i] && Now[i] != After[i]) Grow(b, x, y);
+                if (Now[i] != Before[i] && Now[i] != After[i])
+                    Grow(b, x, y);
             }
         return b;
     }
@@ -82,7 +87,8 @@ protected:
     std::set<unsigned long> TopLevels()
     {
         std::set<unsigned long> ids;
-        for (const TWindowBox& b : ViewableTopLevels(X)) ids.insert(b.Id);
+        for (const TWindowBox& b : ViewableTopLevels(X))
+            ids.insert(b.Id);
         return ids;
     }
     int Refused(const char* Action) { return Occurrences(Program.Errors(), std::string(Action) + " refused"); }
@@ -112,8 +118,10 @@ TEST_F(MainX11Keys, TabReachesOnlyControlsInSightAndSpaceNeverRunsAnAfterRunActi
     int period = Presses;
     for (int p = 1; p < Presses && period == Presses; ++p) {
         bool repeats = true;
-        for (int n = 1; n + p <= Presses + 1 && repeats; ++n) repeats = Same(shown[n], shown[n + p]);
-        if (repeats) period = p;
+        for (int n = 1; n + p <= Presses + 1 && repeats; ++n)
+            repeats = Same(shown[n], shown[n + p]);
+        if (repeats)
+            period = p;
     }
     std::printf("tab stops in sight: %d\n", period);
 
@@ -121,7 +129,7 @@ TEST_F(MainX11Keys, TabReachesOnlyControlsInSightAndSpaceNeverRunsAnAfterRunActi
     // were handled (the focus goes back) unless a window opened. A Space that left the window changed (a
     // toggle) needs a fresh start for the next N.
     bool fresh = false;
-    int at = Presses + 1;   // the presses since the start, as the window shows them
+    int at = Presses + 1; // the presses since the start, as the window shows them
     for (int n = 1; n <= period; ++n) {
         SCOPED_TRACE("Tab " + std::to_string(n) + " then Space");
         if (fresh) {
@@ -151,19 +159,23 @@ TEST_F(MainX11Keys, TabReachesOnlyControlsInSightAndSpaceNeverRunsAnAfterRunActi
         std::set<unsigned long> opened;
         ASSERT_TRUE(WaitFor([&] {
             for (unsigned long id : TopLevels())
-                if (!before.count(id)) opened.insert(id);
-            if (!opened.empty()) return true;
+                if (!before.count(id))
+                    opened.insert(id);
+            if (!opened.empty())
+                return true;
             TPicture a = Client(), b = Client();
             return a == b && !Same(a, shown[n]);
         })) << Program.Errors();
         // What opened closes with Escape (a box that keeps it, with Enter).
         for (int attempt = 0; attempt < 6 && !opened.empty(); ++attempt) {
             X.Tap(attempt < 3 ? XK_Escape : XK_Return);
-            WaitFor([&] {
-                for (auto it = opened.begin(); it != opened.end();)
-                    it = X.Viewable(*it) ? std::next(it) : opened.erase(it);
-                return opened.empty();
-            }, 5000);
+            WaitFor(
+                [&] {
+                    for (auto it = opened.begin(); it != opened.end();)
+                        it = X.Viewable(*it) ? std::next(it) : opened.erase(it);
+                    return opened.empty();
+                },
+                5000);
         }
         ASSERT_TRUE(opened.empty()) << "a window that Space opened stays";
         EXPECT_EQ(Refused("power-off"), 0);
@@ -186,4 +198,4 @@ TEST_F(MainX11Keys, TabReachesOnlyControlsInSightAndSpaceNeverRunsAnAfterRunActi
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
-}  // namespace
+} // namespace

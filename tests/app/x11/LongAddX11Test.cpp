@@ -11,9 +11,9 @@ namespace {
 
 constexpr int Entries = 10000, Clips = 4000;
 // Where things lie in the main window's client area.
-constexpr int ProgressLeft = 336, ProgressTop = 40, ProgressW = 480, ProgressH = 30;  // the add's count
-constexpr int CoverLeft = 40, CoverTop = 380, CoverW = 300, CoverH = 80;              // over the output settings
-constexpr int ListLeft = 5, ListTop = 99, ListW = 570, ListH = 260;                   // the job list or splash
+constexpr int ProgressLeft = 336, ProgressTop = 40, ProgressW = 480, ProgressH = 30; // the add's count
+constexpr int CoverLeft = 40, CoverTop = 380, CoverW = 300, CoverH = 80;             // over the output settings
+constexpr int ListLeft = 5, ListTop = 99, ListW = 570, ListH = 260;                  // the job list or splash
 
 class MainX11LongAdd : public TAppX11Fixture {
 protected:
@@ -42,7 +42,9 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string tiny = Home.Path + "/tiny.avi";
     ASSERT_EQ(std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
-                           "testsrc=size=160x120:rate=25:duration=0.2 -c:v mpeg4 '" + tiny + "'").c_str()),
+                           "testsrc=size=160x120:rate=25:duration=0.2 -c:v mpeg4 '" +
+                           tiny + "'")
+                              .c_str()),
               0);
     const std::string clip = ReadFile(tiny);
     ASSERT_FALSE(clip.empty());
@@ -63,7 +65,8 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
     ASSERT_TRUE(Main.OpenMenu(44, 57, menu));
     ASSERT_TRUE(Main.ClickMenuRow(menu, 2, menu.Height / 3));
     ASSERT_TRUE(FindWindow(X, "选择目录", dialog, 10000)) << Program.Errors();
-    for (unsigned long key : {XK_End, XK_Right, XK_Down, XK_Down}) X.Tap(key);
+    for (unsigned long key : {XK_End, XK_Right, XK_Down, XK_Down})
+        X.Tap(key);
     X.Tap(XK_Return);
     ASSERT_TRUE(WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000));
     X.MoveTo(0, 0);
@@ -71,10 +74,24 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
     // Under way: the count shows and goes up, the rows added so far show in the list.
     std::vector<uint32_t> count;
     ASSERT_TRUE(WaitFor([&] { return (count = Progress()) != idle; }, 60000)) << Program.Errors();
-    EXPECT_TRUE(WaitFor([&] { const auto now = Progress(); return now != count && now != idle; }, 60000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto now = Progress();
+            return now != count && now != idle;
+        },
+        60000));
     EXPECT_TRUE(WaitFor([&] { return List() != splash && Progress() != idle; }, 60000));
-    if (const char* folderShots = std::getenv("MAIN_X11_SHOTS"))
-        X.SaveRootPng(std::string(folderShots) + "/add-progress.png");
+    if (const char* folderShots = std::getenv("MAIN_X11_SHOTS")) {
+        // The screen, and the main window alone as docs/screenshots keeps it.
+        const std::string screen = std::string(folderShots) + "/add-progress-screen.png";
+        X.SaveRootPng(screen);
+        const std::string crop = std::to_string(Main.Box.Width) + "x" + std::to_string(Main.Box.Height) + "+" +
+                                 std::to_string(Main.Box.X) + "+" + std::to_string(Main.Box.Y);
+        EXPECT_EQ(std::system(
+                      ("convert '" + screen + "' -crop " + crop + " +repage '" + folderShots + "/add-in-progress.png'")
+                          .c_str()),
+                  0);
+    }
 
     // Another program's window over the window and away again: the window paints it before the add ends.
     const unsigned long cover = X.MapForeignWindow(Main.Left + CoverLeft, Main.Top + CoverTop, CoverW, CoverH);
@@ -84,15 +101,19 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
     const auto uncovered = std::chrono::steady_clock::now();
     X.Destroy(cover);
     bool addRan = false;
-    ASSERT_TRUE(WaitFor([&] {
-        if (Covered() != covered) return false;
-        addRan = Progress() != idle;
-        return true;
-    }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (Covered() != covered)
+                return false;
+            addRan = Progress() != idle;
+            return true;
+        },
+        60000));
     EXPECT_TRUE(addRan) << "the uncovered part was painted only after the add";
     std::printf("repainted %lld ms after it was uncovered\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - uncovered).count()));
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - uncovered)
+                        .count()));
 
     // Escape ends the add; the rows added stay.
     X.Tap(XK_Escape);
@@ -104,4 +125,4 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
-}  // namespace
+} // namespace

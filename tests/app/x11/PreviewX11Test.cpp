@@ -14,13 +14,17 @@ using tooltest::CommandOutput;
 using tooltest::Quoted;
 
 // Where things lie in the main window's client area.
-constexpr int GroupArrowX = 225, GroupArrowY = 394;                      // the device group combo's drop button
-constexpr int StartX = 654, StartY = 421;                                // "开始"
+constexpr int GroupArrowX = 225, GroupArrowY = 394; // the device group combo's drop button
+constexpr int StartX = 654, StartY = 421;           // "开始"
 constexpr int StartLeft = 592, StartTop = 366, StartW = 125, StartH = 111;
-constexpr int StopLeft = 724, StopTop = 424, StopW = 96, StopH = 52;     // "停止"
-constexpr int HelpLeft = 118, HelpTop = 2, HelpW = 30, HelpH = 18;        // "帮助" on the menu bar
+constexpr int StopLeft = 724, StopTop = 424, StopW = 96, StopH = 52; // "停止"
+constexpr int HelpLeft = 118, HelpTop = 2, HelpW = 30, HelpH = 18;   // "帮助" on the menu bar
 constexpr int HdGroup = 9;
-constexpr int WorkLeft = 0, WorkTop = 24, WorkW = 1024, WorkH = 744;     // the screen below a panel                                               // "高清格式" in the group list
+constexpr int
+    WorkLeft = 0,
+    WorkTop = 24, WorkW = 1024,
+    WorkH =
+        744; // the screen below a panel                                               // "高清格式" in the group list
 // A tool window's close box, from its top right corner: 17 pixels in, 5 down, 12 x 10.
 constexpr int CloseFromRight = 17, CloseTop = 5, CloseW = 12, CloseH = 10;
 
@@ -29,7 +33,8 @@ protected:
     void SetUp() override
     {
         TAppX11Fixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         std::string error;
         Wm.FocusOnMap = true;
         // A panel along the top of the screen: the work area is the rest.
@@ -61,7 +66,8 @@ protected:
     {
         std::vector<TWindowBox> found;
         for (const TWindowBox& b : ViewableTopLevels(X))
-            if (b.Id != Main.Box.Id && X.PropertyText(b.Id, "_NET_WM_NAME").rfind("00:", 0) == 0) found.push_back(b);
+            if (b.Id != Main.Box.Id && X.PropertyText(b.Id, "_NET_WM_NAME").rfind("00:", 0) == 0)
+                found.push_back(b);
         return found;
     }
     // Three previews open, the run under way; false when they do not come.
@@ -73,7 +79,9 @@ protected:
     void ExpectPlacedWithoutTheFocus(const std::vector<TWindowBox>& Shown)
     {
         const std::vector<unsigned long> stacking = X.Stacking();
-        auto level = [&](unsigned long Id) { return std::find(stacking.begin(), stacking.end(), Id) - stacking.begin(); };
+        auto level = [&](unsigned long Id) {
+            return std::find(stacking.begin(), stacking.end(), Id) - stacking.begin();
+        };
         for (const TWindowBox& b : Shown) {
             SCOPED_TRACE(X.PropertyText(b.Id, "_NET_WM_NAME"));
             EXPECT_GE(b.X, WorkLeft);
@@ -125,20 +133,24 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
     X.MoveTo(Main.Left + GroupArrowX, Main.Top + GroupArrowY);
     const std::set<unsigned long> before = [&] {
         std::set<unsigned long> ids;
-        for (const TWindowBox& b : ViewableTopLevels(X)) ids.insert(b.Id);
+        for (const TWindowBox& b : ViewableTopLevels(X))
+            ids.insert(b.Id);
         return ids;
     }();
     X.Click();
     unsigned long list = 0;
     ASSERT_TRUE(WaitFor([&] {
         for (const TWindowBox& b : ViewableTopLevels(X))
-            if (!before.count(b.Id) && b.Height > 8) list = b.Id;
+            if (!before.count(b.Id) && b.Height > 8)
+                list = b.Id;
         return list != 0;
     })) << Program.Errors();
-    for (int i = 0; i < HdGroup; ++i) X.Tap(XK_Down);
+    for (int i = 0; i < HdGroup; ++i)
+        X.Tap(XK_Down);
     X.Tap(XK_Return);
     ASSERT_TRUE(WaitFor([&] { return !X.Viewable(list); }));
-    for (const std::string& file : files) ASSERT_TRUE(Main.AddFile(file)) << file << "\n" << Program.Errors();
+    for (const std::string& file : files)
+        ASSERT_TRUE(Main.AddFile(file)) << file << "\n" << Program.Errors();
 
     X.MoveTo(0, 0);
     const std::vector<uint32_t> startOn = Look(StartLeft, StartTop, StartW, StartH);
@@ -159,7 +171,8 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
             WaitFor([&] {
                 for (const TWindowBox& b : shown) {
                     const std::vector<uint32_t> p = X.Pixels(0, b.X + 8, b.Y + 30, b.Width - 16, b.Height - 38);
-                    if (std::set<uint32_t>(p.begin(), p.end()).size() < 8) return false;
+                    if (std::set<uint32_t>(p.begin(), p.end()).size() < 8)
+                        return false;
                 }
                 return true;
             });
@@ -191,10 +204,11 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
         EXPECT_TRUE(WaitFor([&] { return Main.Pixels(StartLeft, StartTop, StartW, StartH) != startOff; }, 60000));
     }
     // The outputs are high-definition pictures: the format chosen was the one meant.
-    const std::string size = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
-                                           Quoted(out + "/" + "a.avi"));
+    const std::string size =
+        CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
+                      Quoted(out + "/" + "a.avi"));
     std::printf("output size %s", size.c_str());
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
-}  // namespace
+} // namespace

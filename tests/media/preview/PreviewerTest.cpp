@@ -127,12 +127,12 @@ TEST_F(Preview, PicturesFitHalfTheWorkAreaWithTheirShapeKept)
         int Width, Height, MaxWidth, MaxHeight;
         TSize Client;
     };
-    for (const TCase& c : {TCase{320, 240, 506, 347, {320, 240}},   // fits: its own size
-                           TCase{506, 347, 506, 347, {506, 347}},   // exactly
-                           TCase{1280, 720, 506, 347, {506, 285}},  // 16:9, the width decides (284.6)
-                           TCase{720, 1280, 506, 347, {195, 347}},  // upright, the height decides (195.2)
-                           TCase{1920, 1080, 1000, 2000, {1000, 563}},
-                           TCase{4000, 2, 100, 100, {100, 1}}}) {    // never below a pixel
+    for (const TCase& c : {TCase{320, 240, 506, 347, {320, 240}},      // fits: its own size
+                           TCase{506, 347, 506, 347, {506, 347}},      // exactly
+                           TCase{1280, 720, 506, 347, {506, 285}},     // 16:9, the width decides (284.6)
+                           TCase{720, 1280, 506, 347, {195, 347}},     // upright, the height decides (195.2)
+                           TCase{1920, 1080, 1000, 2000, {1000, 563}}, // a half pixel rounds up (562.5)
+                           TCase{4000, 2, 100, 100, {100, 1}}}) {      // never below a pixel
         SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
         EXPECT_EQ(PreviewClientSize(c.Width, c.Height, c.MaxWidth, c.MaxHeight), c.Client);
     }
