@@ -93,14 +93,15 @@ private:
     TCursor FOld;
 };
 
-// An add of several files keeps the window alive: between two files, at most every PumpMs, the rows added
-// so far come into the list, the label says how many files were looked at, and the window's pending
-// paints, timers and the threads' calls are handled. Input that would start another command meanwhile
+// An add of several files keeps the window alive: between two files the window's pending paints, timers
+// and the threads' calls are handled, so a part another window uncovers is painted once the file under way
+// is added; at most every ShowMs the rows added so far come into the list and the label says how many files
+// were looked at (laying out the list is the costly part). Input that would start another command meanwhile
 // (keys, presses and the wheel in a client area) is dropped; Escape ends the add after the file being
 // added. The frame's caption still moves and minimises the window.
 class TAddProgress {
 public:
-    static constexpr uint32_t PumpMs = 40;
+    static constexpr uint32_t ShowMs = 40;
 
     TAddProgress(TbsSkinStdLabel* Label, size_t Total, std::function<void()> ShowRows)
         : FLabel(Label), FTotal(Total), FShowRows(std::move(ShowRows))
@@ -127,18 +128,17 @@ public:
     // Done of the files were looked at; the first call always shows it.
     void Step(size_t Done)
     {
-        const uint32_t now = GetTickCount();
-        if (FShown && now - FLast < PumpMs)
-            return;
-        FShown = true;
-        FShowRows();
-        FLabel->SetCaption("正在添加文件：已查看 " + IntToStr(int(Done)) + " / " + IntToStr(int(FTotal)) +
-                           "，按 Esc 键停止");
-        FLabel->Show();
+        if (!FShown || GetTickCount() - FLast >= ShowMs) {
+            FShown = true;
+            FShowRows();
+            FLabel->SetCaption("正在添加文件：已查看 " + IntToStr(int(Done)) + " / " + IntToStr(int(FTotal)) +
+                               "，按 Esc 键停止");
+            FLabel->Show();
+            FLast = GetTickCount();
+        }
         // A look at the descriptors first, so that a termination signal also ends the add.
         WaitForWork(0);
         ProcessPendingMessages();
-        FLast = GetTickCount();
     }
     // Escape was pressed, or the program is ending.
     bool Ended() const { return FEscaped || LoopTerminated(); }

@@ -108,7 +108,7 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
             addRan = Progress() != idle;
             return true;
         },
-        60000));
+        60000, 2));
     EXPECT_TRUE(addRan) << "the uncovered part was painted only after the add";
     std::printf("repainted %lld ms after it was uncovered\n",
                 static_cast<long long>(
