@@ -194,6 +194,18 @@ public:
         X.Sync();
         return X.Pixels(0, Left + CX, Top + CY, Width, Height);
     }
+    // A region's look once it has stopped changing.
+    std::vector<uint32_t> StillPixels(int CX, int CY, int Width, int Height)
+    {
+        std::vector<uint32_t> pixels;
+        WaitFor([&] {
+            const std::vector<uint32_t> now = Pixels(CX, CY, Width, Height);
+            const bool same = now == pixels;
+            pixels = now;
+            return same;
+        });
+        return pixels;
+    }
     int Colours(int CX, int CY, int Width, int Height)
     {
         const std::vector<uint32_t> p = Pixels(CX, CY, Width, Height);

@@ -20,18 +20,6 @@ protected:
     std::vector<uint32_t> Progress() { return Main.Pixels(ProgressLeft, ProgressTop, ProgressW, ProgressH); }
     std::vector<uint32_t> Covered() { return Main.Pixels(CoverLeft, CoverTop, CoverW, CoverH); }
     std::vector<uint32_t> List() { return Main.Pixels(ListLeft, ListTop, ListW, ListH); }
-    // A region's look once it has stopped changing.
-    std::vector<uint32_t> Still(const std::function<std::vector<uint32_t>()>& Region)
-    {
-        std::vector<uint32_t> pixels;
-        WaitFor([&] {
-            const std::vector<uint32_t> now = Region();
-            const bool same = now == pixels;
-            pixels = now;
-            return same;
-        });
-        return pixels;
-    }
 };
 
 TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
@@ -56,9 +44,9 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
     X.MoveTo(0, 0);
-    const std::vector<uint32_t> idle = Still([&] { return Progress(); });
-    const std::vector<uint32_t> covered = Still([&] { return Covered(); });
-    const std::vector<uint32_t> splash = Still([&] { return List(); });
+    const std::vector<uint32_t> idle = Main.StillPixels(ProgressLeft, ProgressTop, ProgressW, ProgressH);
+    const std::vector<uint32_t> covered = Main.StillPixels(CoverLeft, CoverTop, CoverW, CoverH);
+    const std::vector<uint32_t> splash = Main.StillPixels(ListLeft, ListTop, ListW, ListH);
 
     // "添加", "添加整个目录", the folder chosen by keys.
     TWindowBox menu, dialog;
@@ -121,7 +109,7 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
     const int added = Occurrences(Program.Errors(), "***Can do convert.");
     EXPECT_GT(added, 0);
     EXPECT_LT(added, Clips);
-    EXPECT_NE(Still([&] { return List(); }), splash) << "the rows show";
+    EXPECT_NE(Main.StillPixels(ListLeft, ListTop, ListW, ListH), splash) << "the rows show";
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 

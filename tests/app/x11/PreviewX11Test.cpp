@@ -40,17 +40,6 @@ protected:
         // A panel along the top of the screen: the work area is the rest.
         ASSERT_TRUE(Wm.Start(&error, 0, 0, WorkLeft, WorkTop, WorkW, WorkH)) << error;
     }
-    std::vector<uint32_t> Look(int CX, int CY, int W, int H)
-    {
-        std::vector<uint32_t> pixels;
-        WaitFor([&] {
-            const std::vector<uint32_t> now = Main.Pixels(CX, CY, W, H);
-            const bool same = now == pixels;
-            pixels = now;
-            return same;
-        });
-        return pixels;
-    }
     // True once the program has handled the input sent before: "帮助" on the menu bar lights under the
     // pointer, and goes out again when the pointer leaves.
     bool Handled()
@@ -153,8 +142,8 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
         ASSERT_TRUE(Main.AddFile(file)) << file << "\n" << Program.Errors();
 
     X.MoveTo(0, 0);
-    const std::vector<uint32_t> startOn = Look(StartLeft, StartTop, StartW, StartH);
-    const std::vector<uint32_t> stopOff = Look(StopLeft, StopTop, StopW, StopH);
+    const std::vector<uint32_t> startOn = Main.StillPixels(StartLeft, StartTop, StartW, StartH);
+    const std::vector<uint32_t> stopOff = Main.StillPixels(StopLeft, StopTop, StopW, StopH);
     for (const bool byKeyboard : {true, false}) {
         SCOPED_TRACE(byKeyboard ? "停止 by keyboard" : "停止 by mouse");
         Main.Click(StartX, StartY);
@@ -180,8 +169,8 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
         }
         // "停止" on and "开始" off, as the run shows them with nothing over them.
         std::vector<uint32_t> stopOn;
-        ASSERT_TRUE(WaitFor([&] { return (stopOn = Look(StopLeft, StopTop, StopW, StopH)) != stopOff; }));
-        const std::vector<uint32_t> startOff = Look(StartLeft, StartTop, StartW, StartH);
+        ASSERT_TRUE(WaitFor([&] { return (stopOn = Main.StillPixels(StopLeft, StopTop, StopW, StopH)) != stopOff; }));
+        const std::vector<uint32_t> startOff = Main.StillPixels(StartLeft, StartTop, StartW, StartH);
         ASSERT_NE(startOff, startOn);
         if (byKeyboard) {
             // Tab until "停止" shows the focus, then Space. A press that moves the focus under a preview shows
