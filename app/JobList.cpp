@@ -153,6 +153,12 @@ TJobList::TBatch::TBatch(TJobList& Jobs) : FJobs(Jobs) { FJobs.FListView->Items(
 
 TJobList::TBatch::~TBatch() { FJobs.FListView->Items()->EndUpdate(); }
 
+void TJobList::TBatch::Show()
+{
+    FJobs.FListView->Items()->EndUpdate();
+    FJobs.FListView->Items()->BeginUpdate();
+}
+
 TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContext& C)
 {
     // Why, in the program's words, with the engine's reason (its names left out: the report names the file).

@@ -126,6 +126,7 @@ public:
     TbsSkinButton* bsSkinButton8 = nullptr;
     TbsSkinBevel* bsSkinBevel1 = nullptr;
     TbsSkinButton* bsSkinButton19 = nullptr;
+    TbsSkinStdLabel* lblAddProgress = nullptr; // how far an add of several files is, while it runs
 
     // Job list.
     TbsSkinPanel* bsSkinPanel1 = nullptr;

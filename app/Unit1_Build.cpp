@@ -252,6 +252,8 @@ void BuildToolBar(TBuilder& b)
     const std::unique_ptr<TBitmap> add(MakeGlyph(gkAdd, true, 32)), options(MakeGlyph(gkSettings, true, 32));
     F->bsSkinMenuSpeedButton1->SetGlyph(add.get());
     F->bsSkinButton19->SetGlyph(options.get());
+    F->lblAddProgress = b.Label(F->bsSkinToolBar2, "lblAddProgress", "", 340, 28);
+    F->lblAddProgress->SetVisible(false);
 }
 
 // The job list with its scroll bars and move buttons, the splash panel over it, and the in-place

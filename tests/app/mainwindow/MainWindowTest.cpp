@@ -684,6 +684,57 @@ TEST_F(AppAdd, SelectingRowsNeverChangesWhatTheyConvertTo)
     EXPECT_EQ(Jobs().Slots()[0].Output.FrameSize, "176*144");
 }
 
+// An add of several files keeps the window's loop going between files: the tool bar tells how many files
+// were looked at, a click meanwhile starts nothing (here "清空"), and Escape ends the add after the file
+// under way; the rows added stay and are the add's whole result (no box, the last row selected).
+TEST_F(AppAdd, EscapeEndsALongAddAfterTheFileUnderWayKeepingItsRows)
+{
+    const std::string folder = Env.Temp.Path + "/in";
+    ForceDirectories(folder);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"})
+        CopyInto(Fixture("clip2.mp4"), folder + "/" + name);
+    Form1->Show();
+    Pump();
+    EXPECT_FALSE(Form1->lblAddProgress->Visible());
+    std::vector<std::string> shown;
+    int rows = 0;
+    Form1->mmoLog->OnChange = TNotifyEvent::FromCallable([&](TObject*) {
+        const auto lines = LogLines();
+        const int now = int(std::count(lines.begin(), lines.end(), std::string("***Can do convert.")));
+        if (now == rows)
+            return;
+        rows = now;
+        shown.push_back(Form1->lblAddProgress->Visible() ? Form1->lblAddProgress->Caption() : "");
+        if (rows == 1) {
+            // A press on "清空", switched on by the first row.
+            TbsSkinButton* clear = Form1->bsSkinButton8;
+            TPoint p{clear->Width() / 2, clear->Height() / 2};
+            ClientToScreen(clear->Handle(), &p);
+            Headless()->MouseDown(mbiLeft, p);
+            Headless()->MouseUp(mbiLeft, p);
+        } else if (rows == 2) {
+            Headless()->Key(VK_ESCAPE);
+        }
+        AdvanceTime(100);
+    });
+    Dialogs.AnswerFolder(folder);
+    Form1->N21->Click();
+    Form1->mmoLog->OnChange = TNotifyEvent();
+
+    EXPECT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), folder + "/f.mp4");
+    EXPECT_EQ(Column(1, jcInputFile), folder + "/e.mp4");
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& text : shown) {
+        EXPECT_EQ(text.rfind("正在添加文件：已查看 ", 0), 0u) << text;
+        EXPECT_NE(text.find(" / 6，按 Esc 键停止"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(Form1->lblAddProgress->Visible());
+    EXPECT_TRUE(Prompts().empty());
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1));
+    EXPECT_TRUE(Form1->GroupEnabled(jgClear));
+}
+
 using AppEdit = AppWindow;
 
 TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
@@ -1012,6 +1063,83 @@ TEST_F(AppMenus, TheMenusHoldTheirEntriesAndLinksGoThroughTheSystemActions)
     EXPECT_EQ(lines[1], std::string("open-url mailto:") + SupportMailAddress);
     EXPECT_EQ(lines[2], "open-document " + AppFolder() + "help.html");
     EXPECT_EQ(lines[3], "open-folder " + Env.OutputFolder());
+}
+
+using AppKeys = AppWindow;
+
+// Tab goes only to controls the user can see (none on the hidden panels, none under the splash picture
+// while the list is empty), each of which looks different while it has the focus: from a fresh start, and
+// with a job in the list.
+TEST_F(AppKeys, TabGoesOnlyToControlsInSightEachShowingItsFocus)
+{
+    Form1->Show();
+    Pump();
+    const HWND window = Form1->Handle();
+    auto inHidden = [&](TControl* c) {
+        for (; c; c = c->Parent())
+            if (c == Form1->Panel1 || c == Form1->Panel5 || c == Form1->Panel4 || c == Form1->bsSkinPanel4 ||
+                (c == Form1->bsSkinPanel1 && Jobs().Count() == 0))
+                return true;
+        return false;
+    };
+    // The part of the window a control covers, as the window shows it.
+    auto look = [&](TWinControl* c) {
+        TPoint p{0, 0};
+        ClientToScreen(c->Handle(), &p);
+        TRect w;
+        GetWindowRect(window, &w);
+        const TSurfacePtr s = CaptureWindowSurface(window);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < c->Height(); ++y)
+            for (int x = 0; x < c->Width(); ++x) {
+                const uint8_t* px = s->ScanLine(p.Y - w.Top + y) + (p.X - w.Left + x) * 4;
+                pixels.push_back(uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0]);
+            }
+        return pixels;
+    };
+    auto tabStops = [&] {
+        std::vector<TWinControl*> stops;
+        for (int press = 0; press < 80; ++press) {
+            Headless()->Key(VK_TAB);
+            Pump();
+            TWinControl* c = Form1->ActiveControl();
+            EXPECT_TRUE(c) << "Tab " << press + 1;
+            if (!c)
+                break;
+            EXPECT_FALSE(inHidden(c)) << "Tab " << press + 1 << " reached " << c->Name();
+            EXPECT_FALSE(WindowShowsNothing(c->Handle())) << c->Name();
+            if (std::find(stops.begin(), stops.end(), c) == stops.end())
+                stops.push_back(c);
+        }
+        std::string names;
+        for (TWinControl* c : stops)
+            names += c->Name() + " ";
+        std::printf("tab stops: %s\n", names.c_str());
+        // Each stop, focused and not.
+        for (TWinControl* c : stops) {
+            c->SetFocus();
+            Pump();
+            const std::vector<uint32_t> focused = look(c);
+            (c == Form1->bsSkinButton6 ? Form1->bsSkinButton19 : Form1->bsSkinButton6)->SetFocus();
+            Pump();
+            EXPECT_NE(look(c), focused) << c->Name() << " shows no focus";
+        }
+        return stops;
+    };
+    const auto has = [](const std::vector<TWinControl*>& Stops, TWinControl* C) {
+        return std::find(Stops.begin(), Stops.end(), C) != Stops.end();
+    };
+    const std::vector<TWinControl*> fresh = tabStops();
+    EXPECT_TRUE(has(fresh, Form1->bsSkinButton19));
+    EXPECT_TRUE(has(fresh, Form1->bsSkinButton6));
+    EXPECT_FALSE(has(fresh, Form1->lvFiles));
+    AddOne(Fixture("clip2.mp4"));
+    Pump();
+    const std::vector<TWinControl*> withJob = tabStops();
+    for (TWinControl* c :
+         {static_cast<TWinControl*>(Form1->lvFiles), static_cast<TWinControl*>(Form1->bsSkinButton2),
+          static_cast<TWinControl*>(Form1->bsSkinButton7), static_cast<TWinControl*>(Form1->bsSkinButton8)})
+        EXPECT_TRUE(has(withJob, c)) << c->Name();
 }
 
 }  // namespace

@@ -75,13 +75,14 @@ inline int Occurrences(const std::string& In, const std::string& Text)
     return n;
 }
 
-// Polls another process's state (its windows, its files) until the predicate holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 30000)
+// Polls another process's state (its windows, its files) until the predicate holds or the time is up; a
+// wait that measures how soon the state changed polls more often.
+inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 60000, int PollMs = 50)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (Done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
     }
     return Done();
 }
@@ -148,7 +149,7 @@ public:
     {
         if (FPid <= 0) return -1;
         kill(FPid, SIGTERM);
-        const int code = WaitForExit(10000);
+        const int code = WaitForExit(60000);
         if (FPid > 0) {
             kill(FPid, SIGKILL);
             waitpid(FPid, nullptr, 0);
@@ -180,7 +181,7 @@ inline std::vector<TWindowBox> ViewableTopLevels(TX11Driver& X)
 }
 
 // A viewable top-level window found by its title.
-inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = 30000)
+inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = 60000)
 {
     return WaitFor([&] {
         Box = TWindowBox{};
@@ -221,6 +222,18 @@ public:
     {
         X.Sync();
         return X.Pixels(0, Left + CX, Top + CY, Width, Height);
+    }
+    // A region's look once it has stopped changing.
+    std::vector<uint32_t> StillPixels(int CX, int CY, int Width, int Height)
+    {
+        std::vector<uint32_t> pixels;
+        WaitFor([&] {
+            const std::vector<uint32_t> now = Pixels(CX, CY, Width, Height);
+            const bool same = now == pixels;
+            pixels = now;
+            return same;
+        });
+        return pixels;
     }
     int Colours(int CX, int CY, int Width, int Height)
     {

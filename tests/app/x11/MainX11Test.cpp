@@ -398,17 +398,6 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
 
-    // A region's look once it has stopped changing.
-    auto look = [&](int CX, int CY, int W, int H) {
-        std::vector<uint32_t> pixels;
-        WaitFor([&] {
-            const std::vector<uint32_t> now = Main.Pixels(CX, CY, W, H);
-            const bool same = now == pixels;
-            pixels = now;
-            return same;
-        });
-        return pixels;
-    };
     constexpr int PauseX = 724, PauseY = 366, StopX = 724, StopY = 424, ButtonW = 96, ButtonH = 52;
     constexpr int StartLeft = 592, StartTop = 366, StartW = 125, StartH = 111;
     constexpr int ClearLeft = ClearX - 35, ClearTop = ClearY - 30, ClearW = 70, ClearH = 60;
@@ -419,20 +408,20 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     auto startButton = [&] { return Main.Pixels(StartLeft, StartTop, StartW, StartH); };
 
     pointAside();
-    const std::vector<uint32_t> clearOff = look(ClearLeft, ClearTop, ClearW, ClearH);
+    const std::vector<uint32_t> clearOff = Main.StillPixels(ClearLeft, ClearTop, ClearW, ClearH);
     ASSERT_TRUE(Main.AddAllFilesOf(clips, Rows, 600000)) << Program.Errors();
     // The window has shown the add's end once "清空" is on; then "暂停"'s idle look under the pointer.
     ASSERT_TRUE(WaitFor([&] { return clearButton() != clearOff; }, 60000)) << Program.Errors();
     pointAtPause();
-    const std::vector<uint32_t> pauseOff = look(PauseX, PauseY, ButtonW, ButtonH);
+    const std::vector<uint32_t> pauseOff = Main.StillPixels(PauseX, PauseY, ButtonW, ButtonH);
     Main.Click(StartX, StartY);
     const auto started = std::chrono::steady_clock::now();
     pointAtPause();
     // "暂停" turned on by the start, under the pointer.
     ASSERT_TRUE(WaitFor([&] { return pauseButton() != pauseOff; }, 60000)) << Program.Errors();
-    const std::vector<uint32_t> pauseLook = look(PauseX, PauseY, ButtonW, ButtonH);
-    const std::vector<uint32_t> clearRunning = look(ClearLeft, ClearTop, ClearW, ClearH);
-    const std::vector<uint32_t> startRunning = look(StartLeft, StartTop, StartW, StartH);
+    const std::vector<uint32_t> pauseLook = Main.StillPixels(PauseX, PauseY, ButtonW, ButtonH);
+    const std::vector<uint32_t> clearRunning = Main.StillPixels(ClearLeft, ClearTop, ClearW, ClearH);
+    const std::vector<uint32_t> startRunning = Main.StillPixels(StartLeft, StartTop, StartW, StartH);
     std::this_thread::sleep_until(started + std::chrono::seconds(5));
 
     // A click, then the time until Shown holds; -1 when it does not within 30 s.
@@ -450,7 +439,7 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
         return now != pauseLook && now != pauseOff;
     });
     ASSERT_GE(pauseMs, 0) << "\"暂停\" showed nothing\n" << Program.Errors();
-    const std::vector<uint32_t> resumeLook = look(PauseX, PauseY, ButtonW, ButtonH);
+    const std::vector<uint32_t> resumeLook = Main.StillPixels(PauseX, PauseY, ButtonW, ButtonH);
     EXPECT_NE(resumeLook, pauseLook) << "\"继续\" did not stay";
     if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
         EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".paused.png"));

@@ -177,6 +177,64 @@ TEST_F(CtlForm, TabOrderAndArrowsMoveTheFocus)
     EXPECT_NE(t.Log.Text.find("KeyDown:E2:40"), std::string::npos);
 }
 
+// Controls the user cannot see are no tab stops and take no focus: one in a panel outside the form's client
+// area (beyond its right edge or at negative coordinates), one outside its own parent's client area, one
+// wholly under a sibling above it. One that shows a single pixel is seen; one that comes into sight (the
+// sibling over it hidden, the panel moved in) is a tab stop again.
+TEST_F(CtlForm, TabAndFocusPassOverControlsOutOfSight)
+{
+    TFocusForm t;
+    t.F->SetBounds(0, 0, 320, 300);
+    auto panel = [&](const char* name, int left, int top, int width, int height) {
+        auto* p = new TPanel2(t.F.Form);
+        p->SetName(name);
+        p->SetParent(t.F.Form);
+        p->SetBounds(left, top, width, height);
+        return p;
+    };
+    TLoggingEdit* right = t.Edit("Right", panel("Far", 900, 0, 200, 100), 10);
+    TLoggingEdit* left = t.Edit("Left", panel("Before", -600, 0, 560, 100), 10);
+    TLoggingEdit* below = t.Edit("Below", t.P2, 300);
+    TLoggingEdit* covered = t.Edit("Covered", t.P2, 60);
+    TPanel2* cover = panel("Cover", 150, 50, 150, 50);
+    TLoggingEdit* edge = t.Edit("Edge", t.P2, 199);
+    t.F->Show();
+    const int clientWidth = t.F->ClientWidth(), clientHeight = t.F->ClientHeight();
+    ASSERT_LT(clientWidth, 900);
+    ASSERT_GT(clientHeight, 200);
+    for (TLoggingEdit* e : {right, left, below, covered})
+        EXPECT_FALSE(e->CanFocus()) << e->Name();
+    EXPECT_TRUE(edge->CanFocus());
+
+    std::string order;
+    auto cycle = [&] {
+        order.clear();
+        t.E1->SetFocus();
+        for (int i = 0; i < 8; ++i) {
+            H().Key(VK_TAB);
+            Pump();
+            order += t.F->ActiveControl() ? t.F->ActiveControl()->Name() + " " : "- ";
+        }
+        return order;
+    };
+    EXPECT_EQ(cycle(), "E2 E3 Edge E1 E2 E3 Edge E1 ");
+    // Backwards too, and the arrows within a parent.
+    t.E1->SetFocus();
+    H().Key(VK_TAB, true);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), edge);
+    t.E3->SetFocus();
+    H().Key(VK_DOWN);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), edge);
+
+    cover->Hide();
+    right->Parent()->SetLeft(clientWidth - 50);
+    EXPECT_TRUE(covered->CanFocus());
+    EXPECT_TRUE(right->CanFocus());
+    EXPECT_EQ(cycle(), "E2 E3 Covered Edge Right E1 E2 E3 ");
+}
+
 TEST_F(CtlForm, KeyPreviewShortCutsAndCharacters)
 {
     TFocusForm t;
@@ -218,15 +276,19 @@ TEST_F(CtlForm, KeyPreviewShortCutsAndCharacters)
 TEST_F(CtlForm, EnterAndEscClickTheDefaultAndCancelButtons)
 {
     TFormHolder<> f;
+    f->SetBounds(0, 0, 300, 200);
     auto* edit = new TLoggingEdit(f.Form);
     edit->SetParent(f.Form);
+    edit->SetBounds(8, 8, 100, 20);
     auto* ok = new TButton(f.Form);
     ok->SetParent(f.Form);
+    ok->SetBounds(8, 40, 75, 25);
     ok->SetCaption("&OK");
     ok->SetDefault(true);
     ok->SetModalResult(mrOk);
     auto* cancel = new TButton(f.Form);
     cancel->SetParent(f.Form);
+    cancel->SetBounds(90, 40, 75, 25);
     cancel->SetCaption("Cancel");
     cancel->SetCancel(true);
     std::string clicked;
