@@ -1040,8 +1040,9 @@ TEST_F(DamagedTimes, AStampFarAheadInOnePacketNeitherStretchesTheOutputNorIsFill
             EXPECT_GE(content.Frames, 73);
             EXPECT_LE(content.Frames, 77);
             EXPECT_NEAR(double(content.Samples) / 44100, 3.0, 0.15);
-            if (*c.log)
+            if (*c.log) {
                 EXPECT_TRUE(LogCapture().Contains(c.log, llWarning)) << LogCapture().All();
+            }
             std::filesystem::remove(out);
         }
 }
