@@ -47,15 +47,20 @@ export TARGETS="mp4|vcodec=libx264 preset=ultrafast acodec=aac|-c:v libx264 -pre
 avi|vcodec=mpeg4 acodec=libmp3lame|-c:v mpeg4 -c:a libmp3lame
 mpg|vcodec=mpeg2video acodec=mp2|-c:v mpeg2video -c:a mp2"
 
-duration() {
-  ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" 2>/dev/null | awk '/^[0-9.]+$/ {print; found=1} END {if (!found) print 0}'
+# One look at a file: a line "type,packets" for each stream, then its duration (nothing for a missing file).
+probe() {
+  [ -s "$1" ] || return
+  ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets:format=duration -of csv=p=0 "$1" 2>/dev/null
 }
 
-# The kinds of the video and audio streams of a file that hold packets.
+# The duration in a probe's lines (0 when there is none).
+duration() {
+  awk -F, 'NF == 1 && /^[0-9.]+$/ {print; found=1} END {if (!found) print 0}' <<<"$1"
+}
+
+# The kinds of the video and audio streams in a probe's lines that hold packets.
 streams() {
-  [ -s "$1" ] || return
-  ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets -of csv=p=0 "$1" 2>/dev/null |
-    awk -F, '($1 == "video" || $1 == "audio") && $2 > 0 {print $1}' | sort -u | tr '\n' ' '
+  awk -F, '($1 == "video" || $1 == "audio") && $2 > 0 {print $1}' <<<"$1" | sort -u | tr '\n' ' '
 }
 
 # One mutant: prints "r verdict fixture kind target | what | exit secs ours tool".
@@ -83,8 +88,9 @@ one() {
   timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$in" -sn -dn $topts "$w/t.$ext" </dev/null 2>/dev/null
   local tcode=$?
   local verdict=ok ours=- tool=-
-  [ $tcode = 0 ] && tool=$(duration "$w/t.$ext")
-  [ "$tool" = - ] || [ "$tool" = 0 ] && tool=ref:$(duration "$F/$fixture")
+  local tinfo= oinfo
+  [ $tcode = 0 ] && tinfo=$(probe "$w/t.$ext") && tool=$(duration "$tinfo")
+  [ "$tool" = - ] || [ "$tool" = 0 ] && tool=ref:$(duration "$(probe "$F/$fixture")")
   if [ $code = 124 ] || [ $code = 137 ]; then
     verdict=slow
   elif [ $code -gt 128 ]; then
@@ -92,25 +98,25 @@ one() {
   elif awk -v s="$secs" 'BEGIN {exit !(s > 60)}'; then
     verdict=slow
   elif [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log"; then
-    ours=$(duration "$w/o.$ext")
+    oinfo=$(probe "$w/o.$ext")
+    ours=$(duration "$oinfo")
     if ! ffmpeg -nostdin -v error -i "$w/o.$ext" -f null - >/dev/null 2>"$w/decode" </dev/null; then
       verdict=undecoded
-    elif ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$w/o.$ext" 2>/dev/null |
-         grep -qx '0'; then
+    elif awk -F, 'NF == 2 && $2 == 0 {empty=1} END {exit !empty}' <<<"$oinfo"; then
       verdict=empty
     elif awk -v a="$ours" -v b="${tool#ref:}" 'BEGIN {exit !(a > b + 2)}'; then
       verdict=long
     else
       local have
-      have=$(streams "$w/o.$ext")
-      for type in $([ $tcode = 0 ] && streams "$w/t.$ext"); do
+      have=$(streams "$oinfo")
+      for type in $(streams "$tinfo"); do
         [[ " $have " == *" $type "* ]] || verdict=lost
       done
     fi
   elif [ -e "$w/o.$ext" ]; then
     verdict=left
   else
-    for type in $([ $tcode = 0 ] && streams "$w/t.$ext"); do
+    for type in $(streams "$tinfo"); do
       grep -q "no packet of any stream\|Nothing was written to stream #[0-9.]* (${type^})" "$w/log" && verdict=lost
     done
   fi
@@ -121,7 +127,7 @@ one() {
   fi
   rm -rf "$w"
 }
-export -f one duration streams
+export -f one probe duration streams
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $JOBS at once, runs $FIRST...$((FIRST + RUNS - 1)) of seed $SEED"
 seq "$FIRST" $((FIRST + RUNS - 1)) | xargs -P "$JOBS" -I{} bash -c 'one {}' >"$T/results"
