@@ -48,9 +48,11 @@ avi|vcodec=mpeg4 acodec=libmp3lame|-c:v mpeg4 -c:a libmp3lame
 mpg|vcodec=mpeg2video acodec=mp2|-c:v mpeg2video -c:a mp2"
 
 # One look at a file: a line "type,packets" for each stream, then its duration (nothing for a missing file).
+# ffprobe counts the packets of a stream that has none as N/A: that is 0 here.
 probe() {
   [ -s "$1" ] || return
-  ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets:format=duration -of csv=p=0 "$1" 2>/dev/null
+  ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets:format=duration -of csv=p=0 "$1" 2>/dev/null |
+    sed 's|,N/A$|,0|'
 }
 
 # The duration in a probe's lines (0 when there is none).
