@@ -8,7 +8,8 @@
 #   crash      the driver ended by a signal
 #   slow       it took over 60 s (it is killed at 120 s)
 #   undecoded  it reported the output finished and the output does not decode (ffmpeg -f null fails)
-#   empty      it reported the output finished and a stream of the output holds no packet
+#   empty      it reported the output finished and a video, audio or subtitle stream of the output holds no
+#              packet (an MP4's chapter track reads as one without packets)
 #   long       its finished output is more than 2 s longer than the tool's output of the same mutant (than
 #              the undamaged fixture where the tool failed, ran over 60 s or wrote nothing)
 #   left       it did not finish and left a file under the output's name
@@ -104,7 +105,7 @@ one() {
     ours=$(duration "$oinfo")
     if ! ffmpeg -nostdin -v error -i "$w/o.$ext" -f null - >/dev/null 2>"$w/decode" </dev/null; then
       verdict=undecoded
-    elif awk -F, 'NF == 2 && $2 == 0 {empty=1} END {exit !empty}' <<<"$oinfo"; then
+    elif awk -F, 'NF == 2 && $1 ~ /^(video|audio|subtitle)$/ && $2 == 0 {empty=1} END {exit !empty}' <<<"$oinfo"; then
       verdict=empty
     elif awk -v a="$ours" -v b="${tool#ref:}" 'BEGIN {exit !(a > b + 2)}'; then
       verdict=long
