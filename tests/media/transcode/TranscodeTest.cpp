@@ -860,7 +860,7 @@ TEST_F(VideoPath, AMidStreamSizeChangeRebuildsTheScaler)
     EXPECT_EQ(LogCapture().Count("frame size changed to 640x480, yuv420p"), 1) << LogCapture().All();
     EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), "320,240");
     // The second part's time stamps start again: the jump back is taken out of the time line.
-    EXPECT_TRUE(LogCapture().Contains("timestamp discontinuity -2000000"));
+    EXPECT_TRUE(LogCapture().Contains("time stamp discontinuity of -2.000 s")) << LogCapture().All();
     EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 4.0, 0.1);
 }
 
