@@ -41,16 +41,36 @@ double ProbedSeconds(const std::string& File)
     return end == text.c_str() ? -1 : seconds;
 }
 
-// The picture at `Seconds` fitted into Width x Height (its aspect kept, centred on black), as 0xRRGGBB.
-std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int Width, int Height)
+// A picture of `File` fitted into Width x Height (its aspect kept, centred on black), as 0xRRGGBB: the
+// first one at or after `Seconds`, and of those the one `Index` pictures later.
+std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int Width, int Height, int Index = 0)
 {
     const std::string size = std::to_string(Width) + ":" + std::to_string(Height);
     const std::string raw = CommandOutput("ffmpeg -v error -nostdin -ss " + std::to_string(Seconds) + " -i " +
                                           Quoted(File) + " -frames:v 1 -vf " +
-                                          Quoted("scale=" + size + ":force_original_aspect_ratio=decrease,pad=" + size +
+                                          Quoted("select=gte(n\\," + std::to_string(Index) + "),scale=" + size +
+                                                 ":force_original_aspect_ratio=decrease,pad=" + size +
                                                  ":(ow-iw)/2:(oh-ih)/2:black") +
                                           " -f rawvideo -pix_fmt rgb24 -");
     return tooltest::Rgb24Pixels(raw);
+}
+
+// Whether `Shown` is nearer to `A` than to `B` where those two differ clearly (true when they do not).
+bool NearerTo(const std::vector<uint32_t>& Shown, const std::vector<uint32_t>& A, const std::vector<uint32_t>& B)
+{
+    if (Shown.size() != A.size() || A.size() != B.size()) return false;
+    const auto channel = [](uint32_t P, int Shift) { return int((P >> Shift) & 0xFF); };
+    long toA = 0, toB = 0;
+    for (size_t i = 0; i < A.size(); ++i) {
+        int apart = 0;
+        for (int shift : {0, 8, 16}) apart = std::max(apart, std::abs(channel(A[i], shift) - channel(B[i], shift)));
+        if (apart < 48) continue;
+        for (int shift : {0, 8, 16}) {
+            toA += std::abs(channel(Shown[i], shift) - channel(A[i], shift));
+            toB += std::abs(channel(Shown[i], shift) - channel(B[i], shift));
+        }
+    }
+    return toA <= toB;
 }
 
 std::vector<std::string> FilesIn(const std::string& Folder)
@@ -265,15 +285,23 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
     ASSERT_TRUE(Main.Find()) << Program.Errors();
     for (const std::string& clip : {wide, narrow}) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
 
-    // A paused picture as the panel shows it once it stays the same.
-    const auto settled = [&](const std::vector<uint32_t>& Expected, std::vector<uint32_t>& Shown) {
+    // A paused open shows the file's first two pictures as they fall due and holds the second: the panel
+    // has settled once it shows that one (nearer to it than to the first where the two differ) and stays
+    // the same.
+    const auto settled = [&](const std::string& File, std::vector<uint32_t>& Shown) {
+        const std::vector<uint32_t> first = FramePixels(File, 0, PanelWidth, PanelHeight);
+        const std::vector<uint32_t> held = FramePixels(File, 0, PanelWidth, PanelHeight, 1);
         std::vector<uint32_t> last;
-        return WaitFor([&] {
+        const bool done = WaitFor([&] {
             Shown = Panel();
             const bool same = Shown == last;
             last = Shown;
-            return same && MeanDifference(Shown, Expected) < 14;
-        }, 30000);
+            return same && MeanDifference(Shown, held) < 14 && NearerTo(Shown, held, first);
+        });
+        if (!done)
+            ADD_FAILURE() << "the panel against the held picture: " << MeanDifference(Shown, held)
+                          << ", against the first: " << MeanDifference(Shown, first);
+        return done;
     };
     const auto shot = [&](const char* Name) {
         if (const char* folder = std::getenv("MAIN_X11_SHOTS")) X.SaveRootPng(std::string(folder) + "/" + Name + ".png");
@@ -287,9 +315,8 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
     for (const TCase& c : {TCase{&wide, 0, 28, 28, 0}, TCase{&narrow, 1, 0, 0, 15}}) {
         SCOPED_TRACE(*c.File);
         Main.Click(FirstRowX, FirstRowY + c.Row * RowHeight);
-        const std::vector<uint32_t> expected = FramePixels(*c.File, 0, PanelWidth, PanelHeight);
         std::vector<uint32_t> shown;
-        ASSERT_TRUE(settled(expected, shown)) << MeanDifference(shown, expected) << "\n" << Program.Errors();
+        ASSERT_TRUE(settled(*c.File, shown)) << Program.Errors();
         shot(c.Row == 0 ? "wide" : "narrow");
         EXPECT_TRUE(BandsBlack(shown, c.Top, c.Bottom, c.Side));
 
@@ -298,7 +325,7 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
         X.DrawBars(cover, 150, 90);
         X.Destroy(cover);
         std::vector<uint32_t> again;
-        EXPECT_TRUE(WaitFor([&] { return (again = Panel()) == shown; }, 10000))
+        EXPECT_TRUE(WaitFor([&] { return (again = Panel()) == shown; }))
             << MeanDifference(again, shown) << "\n" << Program.Errors();
         shot(c.Row == 0 ? "wide-uncovered" : "narrow-uncovered");
     }

@@ -395,9 +395,7 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
     // A run that fails before writing the header leaves no file either.
     AddCopyTask(Fixture("small.avi"), unwritable);
     C->Start(1);
-    ASSERT_TRUE(WaitFinals(1));
-    // The run's final report may come before the task's own.
-    Dispatcher().WaitFor([&] { return R.End(0) != nullptr; }, 120000);
+    ASSERT_TRUE(WaitReports(1, 1));
     ASSERT_NE(R.End(0), nullptr);
     EXPECT_TRUE(R.End(0)->Exception);
     EXPECT_EQ(FileSize(unwritable), -1);
@@ -620,7 +618,7 @@ TEST_F(TaskComponent, QueuedTasksHoldNoFilesUntilTheyStart)
         EXPECT_EQ(C->Task(i)->nb_output_files(), 1);
     }
     C->Start(4);
-    ASSERT_TRUE(WaitFinals(1));
+    ASSERT_TRUE(WaitReports(1, 40));
     EXPECT_GT(FileSize(Temp("out0.avi")), 0);
     for (int i = 0; i < 40; ++i) {
         ASSERT_NE(R.End(i), nullptr) << i;

@@ -107,6 +107,15 @@ protected:
     {
         return Dispatcher().WaitFor([&] { return R.Finals.load() >= AFinals; }, ATimeoutMs);
     }
+    // The same, and until ATaskReports task reports came as well: each report runs on a thread of its own,
+    // so the final one may come before the last task's.
+    bool WaitReports(int AFinals, size_t ATaskReports, uint32_t ATimeoutMs = 120000)
+    {
+        return Dispatcher().WaitFor([&] {
+            std::lock_guard<std::mutex> lock(R.Lock);
+            return R.Finals.load() >= AFinals && R.Ends.size() >= ATaskReports;
+        }, ATimeoutMs);
+    }
 
     // A task converting AInput into AOutput with the given encoders ("copy" copies).
     int AddCopyTask(const std::string& AInput, const std::string& AOutput, const std::string& AVideo = "copy",
