@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "HangDeadline.h"
 #include "TestDisplay.h"
 #include "X11Driver.h"
 
@@ -50,7 +51,7 @@ inline int Occurrences(const std::string& In, const std::string& Text)
 }
 
 // Polls another process's state (its windows, its files) until the predicate holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 30000)
+inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = HangMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -119,7 +120,7 @@ public:
     {
         if (FPid <= 0) return -1;
         kill(FPid, SIGTERM);
-        const int code = WaitForExit(10000);
+        const int code = WaitForExit(HangMs);
         if (FPid > 0) {
             kill(FPid, SIGKILL);
             waitpid(FPid, nullptr, 0);
@@ -151,7 +152,7 @@ inline std::vector<TWindowBox> ViewableTopLevels(TX11Driver& X)
 }
 
 // A viewable top-level window found by its title.
-inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = 30000)
+inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = HangMs)
 {
     return WaitFor([&] {
         Box = TWindowBox{};
@@ -229,9 +230,9 @@ public:
             return same && std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 2;
         });
     }
-    // Clicks entry `Row` of a menu whose entries are `RowHeight` high (a negative row: the last entry),
-    // once the entry under the pointer has lit up; clicks again while the menu stays open (a busy program
-    // may take the first click for the end of the one that opened the menu). False when it stays open.
+    // Clicks entry `Row` of a menu whose entries are `RowHeight` high (a negative row: the last entry) once
+    // the entry under the pointer has lit up: the menu then follows the pointer, the press that opened it
+    // is over, and the click is the entry's. False when the entry does not light up or the menu stays open.
     bool ClickMenuRow(const TWindowBox& Menu, int Row, int RowHeight)
     {
         const int y = Row >= 0 ? Menu.Y + 3 + Row * RowHeight + RowHeight / 2 : Menu.Y + Menu.Height - 3 - RowHeight / 2;
@@ -239,12 +240,9 @@ public:
         X.Sync();
         const std::vector<uint32_t> unlit = X.Pixels(0, Menu.X, y - 2, Menu.Width, 5);
         X.MoveTo(x, y);
-        WaitFor([&] { return X.Pixels(0, Menu.X, y - 2, Menu.Width, 5) != unlit; }, 1000);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            X.Click();
-            if (WaitFor([&] { return !X.Viewable(Menu.Id); }, 3000)) return true;
-        }
-        return false;
+        if (!WaitFor([&] { return X.Pixels(0, Menu.X, y - 2, Menu.Width, 5) != unlit; })) return false;
+        X.Click();
+        return WaitFor([&] { return !X.Viewable(Menu.Id); });
     }
     // "添加" on the tool bar, its menu's "添加一个文件", the full path typed into the open dialog's file name
     // and Enter; true once the job list has taken the file as a job.
@@ -262,7 +260,7 @@ public:
         TWindowBox menu;
         if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, MenuRow, menu.Height / 3))
             return false;
-        if (!FindWindow(X, "打开文件", Dialog, 10000))
+        if (!FindWindow(X, "打开文件", Dialog))
             return false;
         ClientOrigin(Dialog, 450, 290, DX, DY);
         X.MoveTo(DX + 200, DY + 230);
@@ -281,7 +279,7 @@ public:
         if (!TypeInOpenDialog(0, Path, dialog, dx, dy))
             return false;
         X.Tap(XK_Return);
-        return WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000);
+        return WaitFor([&] { return !X.Viewable(dialog.Id); });
     }
     // "添加" on the tool bar, its menu's "添加多个文件", the folder typed into the open dialog's file name and
     // Enter (the list shows the folder), a row of the list clicked, Home and Shift+End, Enter; true once the
@@ -298,7 +296,7 @@ public:
         X.Tap(XK_Return);
         // The list shows the folder once it has changed and stays the same.
         std::vector<uint32_t> shown = before;
-        if (!WaitFor([&] { return list() != before; }, 10000) || !WaitFor([&] {
+        if (!WaitFor([&] { return list() != before; }) || !WaitFor([&] {
                 const std::vector<uint32_t> now = list();
                 const bool same = now == shown;
                 shown = now;
@@ -317,18 +315,11 @@ public:
     }
     static constexpr int ListRowX = 60, ListRowY = 50;
 
-    // "文件" on the menu bar, then its last entry. A menu that stays open after the clicks (a busy program can
-    // take them for the end of the press that opened it) is closed with Escape and opened again.
+    // "文件" on the menu bar, then its last entry.
     bool FileMenuLast()
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            TWindowBox menu;
-            if (OpenMenu(18, 11, menu) && ClickMenuRow(menu, -1, 20))
-                return true;
-            X.Tap(XK_Escape);
-            WaitFor([&] { return !X.Viewable(menu.Id); }, 3000);
-        }
-        return false;
+        TWindowBox menu;
+        return OpenMenu(18, 11, menu) && ClickMenuRow(menu, -1, 20);
     }
 
     TX11Driver& X;
