@@ -157,11 +157,21 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
     FOwnHandle = true;
 
     // The libraries serialise the set-up of codecs that are not thread-safe themselves.
-    if (ff::avformat_find_stream_info(FFileHandle, nullptr) < 0) {
+    const bool analysed = ff::avformat_find_stream_info(FFileHandle, nullptr) >= 0;
+    // Nothing usable in all that was read: an input that gives data without end (a device) is no media.
+    if (FFileIO && FFileIO->Exhausted()) {
+        LogMessage(llError, LibErrorText(AFileName, AVERROR_NO_MEDIA));
+        CloseFile();
+        return false;
+    }
+    if (!analysed) {
         FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
         CloseFile();
         return false;
     }
+    // The file holds media: what is read of it later (its frames) is not counted.
+    if (FFileIO)
+        FFileIO->EndReadLimit();
     RefreshFileInfo();
     FForceFormat = AFormatName;
     FLoadedName = AFileName;

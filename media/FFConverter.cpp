@@ -419,6 +419,8 @@ void TCustomFFConverter::ClearTasks()
     FCompleteTasks = 0;
     FCurrentTask = -1;
     FPendingTasks = 0;
+    FPaused = false;
+    FHeldStarts = 0;
     FTerminated = false;
     FThreadMode = false;
     FWorking = false;
@@ -441,6 +443,8 @@ void TCustomFFConverter::Start(int AThreadCount)
         FCompleteTasks = 0;
         FCurrentTask = 0;
         FPendingTasks = TasksCount();
+        FPaused = false;
+        FHeldStarts = 0;
         FTerminated = false;
         FThreadMode = AThreadCount > 0;
         FWorking = true;
@@ -504,6 +508,11 @@ TThread* TCustomFFConverter::StartNextTask(bool AStartWorker)
     TLockHold lock(FTerminateLock);
     if (FPendingTasks <= 0)
         return nullptr;
+    // A paused run starts nothing: the start is made at Resume.
+    if (FThreadMode && FPaused) {
+        ++FHeldStarts;
+        return nullptr;
+    }
     --FPendingTasks;
     const int index = FCurrentTask++;
     TFFmpeg* task = FFFmpegList->Items(index);
@@ -533,10 +542,13 @@ void TCustomFFConverter::Stop(bool AWaitFor)
     {
         TLockGuard lock(FTerminateLock);
         FPendingTasks = 0;
+        FHeldStarts = 0;
+        FPaused = false;
         if (FThreadMode)
             EndUnstartedTasks();
     }
-    // Never under the lock: the workers that end need it for their reports.
+    // Never under the lock: the workers that end need it for their reports. A paused worker goes on once
+    // stopped, to its end steps.
     FFFmpegList->StopAll(AWaitFor);
 }
 
@@ -549,8 +561,10 @@ void TCustomFFConverter::EndUnstartedTasks()
     std::vector<TTerminateInfo> reports;
     int ended = 0;
     for (int i = 0; i < TasksCount(); ++i) {
-        if (!FFFmpegList->Items(i)->EndUnstarted())
+        TFFmpeg* task = FFFmpegList->Items(i);
+        if (!task->EndUnstarted())
             continue;
+        task->SetEndCounted();
         ++ended;
         ++FCompleteTasks;
         if (OnTerminate)
@@ -580,12 +594,33 @@ void TCustomFFConverter::EndUnstartedTasks()
 
 void TCustomFFConverter::Pause()
 {
+    // Under the terminate lock, so that no task starts between the flag and the pause of the running ones.
+    TLockGuard lock(FTerminateLock);
+    FPaused = true;
     FFFmpegList->PauseAll();
 }
 
 void TCustomFFConverter::Resume()
 {
+    TLockGuard lock(FTerminateLock);
+    FPaused = false;
     FFFmpegList->ResumeAll();
+    // The starts held back while paused.
+    for (; FHeldStarts > 0; --FHeldStarts)
+        StartNextTask();
+}
+
+bool TCustomFFConverter::PauseHeld()
+{
+    TLockGuard lock(FTerminateLock);
+    if (!FPaused || !FThreadMode)
+        return false;
+    for (int i = 0; i < std::min(FCurrentTask, TasksCount()); ++i) {
+        const TFFmpeg* task = FFFmpegList->Items(i);
+        if (!task->EndCounted() && !task->HeldAtPause())
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -603,6 +638,8 @@ void TCustomFFConverter::DoTaskTerminate(TObject* Sender)
 void TCustomFFConverter::TaskEnded(TObject* ATask, bool AFinished, bool AException, const std::string& AMessage)
 {
     TLockGuard lock(FTerminateLock);
+    if (auto* task = dynamic_cast<TFFmpeg*>(ATask))
+        task->SetEndCounted();
     if (OnTerminate) {
         FTerminateInfo.TaskIndex = FFFmpegList->IndexOf(ATask);
         FTerminateInfo.Finished = AFinished;

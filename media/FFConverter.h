@@ -129,6 +129,9 @@ public:
     // task lives.
     void UseStream(TStream* AStream);
     bool UsesStream(const TStream* AStream) const;
+    // The component has counted this task's end (set under its terminate lock).
+    bool EndCounted() const { return FEndCounted; }
+    void SetEndCounted() { FEndCounted = true; }
 
 protected:
     // The steps again, with every file opened.
@@ -154,6 +157,7 @@ private:
     std::vector<TTaskFileName> FInputNames;
     std::vector<TTaskFileName> FOutputNames;
     std::vector<TStream*> FStreams;
+    bool FEndCounted = false;
 };
 
 // The task list. It owns its tasks; an index outside the list raises "List index out of bounds (%d)".
@@ -248,8 +252,15 @@ public:
     TFFmpeg* Task(int ATaskIndex) const { return FFFmpegList->Items(ATaskIndex); }
 
     void Start(int AThreadCount);
+    // Pause holds the run (in thread mode): no task makes progress and none starts until Resume; a task
+    // already writing its trailer may finish, and the tasks that would follow the ones ending meanwhile
+    // start at Resume. Both return at once. A stop ends the pause; a new run starts unpaused.
     void Pause();
     void Resume();
+    bool Paused() const { return FPaused; }
+    // True while paused with the run held: every task started in it waits at a pause point or has ended
+    // and been counted, so nothing moves until Resume or Stop.
+    bool PauseHeld();
     void Stop(bool AWaitFor);
     void CheckWorking(const std::string& AOperation);
 
@@ -338,6 +349,8 @@ private:
     int FCompleteTasks = 0;
     int FCurrentTask = -1;
     int FPendingTasks = 0;
+    std::atomic<bool> FPaused{false};
+    int FHeldStarts = 0; // tasks that ended while paused: as many pending tasks start at Resume
     std::atomic<bool> FTerminated{false};
     bool FThreadMode = false;
     std::atomic<bool> FWorking{false};

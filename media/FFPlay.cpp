@@ -399,6 +399,9 @@ void TCustomPlayer::JoinEventThread(const std::shared_ptr<TEventChannel>& AChann
 
 void TCustomPlayer::KeepInput(AVFormatContext* AContext, std::unique_ptr<TFFFileIO> AFileIO)
 {
+    // A kept input played: others read it on without counting what they read.
+    if (AFileIO)
+        AFileIO->EndReadLimit();
     AVFormatContext* older = nullptr;
     std::unique_ptr<TFFFileIO> olderIO;
     {

@@ -236,6 +236,8 @@ void ReadPackets(TVideoState* is)
         is->Reading = 1;
         const int r = ff::av_read_frame(is->ic, pkt);
         is->Reading = 0;
+        if (r >= 0 && is->FileIO)
+            is->FileIO->MarkUseful();
         if (is->abort_request)
             break;
         if (r == AVERROR(EAGAIN)) {

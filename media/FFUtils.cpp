@@ -1,6 +1,7 @@
 #include "FFUtils.h"
 
 #include "FFmpegEntries.h"
+#include "UnicodeProtocol.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ std::string LibErrorText(const std::string& AName, int ACode)
     for (const TErrorText& entry : Texts)
         if (entry.Code == ACode)
             return AName + ": " + entry.Text;
+    if (const char* own = EngineErrorText(ACode))
+        return AName + ": " + own;
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (ff::av_strerror && ff::av_strerror(ACode, text, sizeof text) == 0 && text[0])
         return AName + ": " + text;

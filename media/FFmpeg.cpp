@@ -39,7 +39,17 @@ bool TPauseGate::Paused() const
 void TPauseGate::Wait(const std::atomic<bool>& ABroken)
 {
     std::unique_lock<std::mutex> lock(FLock);
+    if (!FPaused || ABroken.load())
+        return;
+    ++FWaiting;
     FCond.wait(lock, [&] { return !FPaused || ABroken.load(); });
+    --FWaiting;
+}
+
+bool TPauseGate::Holding() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FWaiting > 0;
 }
 
 void TPauseGate::Wake()
@@ -269,6 +279,8 @@ void TCustomFFmpeg::RunConversion()
     };
     FFinished = false;
     guarded([this] {
+        // A task paused before its worker got going opens nothing until it is resumed.
+        FPauseGate.Wait(FBroken);
         if (OpenFiles())
             Transcode();
     });
@@ -441,11 +453,14 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
         // An empty output is deleted: only a file of this conversion's own (see OwnOutputFile).
         const std::string path = LocalFileName(AOut.file_name);
         const bool ours = !AOut.io->Temporary() && OwnOutputFile(*AOut.io, path);
+        // A stop that came before the run's end (the run is not finished) cut the output short.
+        const bool stoppedShort = AOut.keep && FBroken && !FFinished;
         int err = AOut.io->Close();
-        // A temporary takes the output's name only when the output is whole and everything reached the file.
+        // A temporary takes the output's name only when the output is whole and everything reached the file;
+        // one a stop cut short never replaces an earlier file of that name, it takes a free name beside it.
         if (AOut.io->Temporary()) {
             if (AOut.keep && err >= 0)
-                err = AOut.io->Commit();
+                err = AOut.io->Commit(stoppedShort);
             else
                 AOut.io->Discard();
         }
@@ -454,6 +469,14 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
             FFinished = false;
             FFatalMessage = Format("Error writing output file '%s': %s", AOut.file_name, ErrorText(err));
             Log(llError, FFatalMessage);
+        }
+        // Every output a stop cut short is named, with where it is when not under its own name.
+        if (stoppedShort && err >= 0) {
+            const std::string& keptAs = AOut.io->KeptAs();
+            Log(llWarning, keptAs.empty() ? Format("Output file '%s' was stopped short", AOut.file_name)
+                                          : Format("Output file '%s' was stopped short and is kept as '%s' "
+                                                   "beside the earlier file of that name",
+                                                   AOut.file_name, keptAs));
         }
         if (ADeleteEmpty && ours)
             RemoveIfEmpty(path);

@@ -76,7 +76,8 @@ using TCustomHookEvent = TMethod<void(TObject* Sender, void* ABitmap, int AFrame
     bool& AUpdate, bool& AStopHook)>;
 using TPreviewBitmapEvent = TMethod<void(TObject* Sender, void* ABitmap, int AFrameNumber, int64_t APTS)>;
 
-// The cooperative pause of a conversion: the worker waits here between packets; Pause and Resume return
+// The cooperative pause of a conversion: the worker waits here before each step that makes progress
+// (opening its files, reading a packet, each packet an encoder gives, its trailer); Pause and Resume return
 // at once; a stop opens the gate.
 class TPauseGate {
 public:
@@ -87,11 +88,14 @@ public:
     void Wait(const std::atomic<bool>& ABroken);
     // Wakes a waiting worker so that it can look at the broken flag.
     void Wake();
+    // True while a worker is blocked here.
+    bool Holding() const;
 
 private:
     mutable std::mutex FLock;
     std::condition_variable FCond;
     bool FPaused = false;
+    int FWaiting = 0;
 };
 
 // Per output stream set-up, made when the stream is created (NewVideoStream & co.) and kept until the
@@ -332,6 +336,8 @@ public:
     void Pause();
     void Resume();
     bool Paused() const { return FPauseGate.Paused(); }
+    // True while the worker waits at a pause point: paused, it makes no progress until resumed or stopped.
+    bool HeldAtPause() const { return FPauseGate.Holding(); }
 
     // Files.
     // Planning: while it is on, the conversion is set up as it would be without holding any file. An input

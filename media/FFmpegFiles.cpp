@@ -203,9 +203,10 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         TLockGuard lock(CodecLock());
         analysed = ff::avformat_find_stream_info(ic.get(), nullptr);
     }
-    // A stop during the analysis interrupts its reads: what was read is no input to convert.
-    if (FBroken) {
-        FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
+    // A stop during the analysis interrupts its reads: what was read is no input to convert. Nor is all
+    // that an input without end (a device) gave when nothing usable came of it.
+    if (FBroken || (io && io->Exhausted())) {
+        FLastErrMsg = LibErrorText(AFileName, FBroken ? AVERROR_EXIT : AVERROR_NO_MEDIA);
         return fail();
     }
     if (analysed < 0 && Fverbose >= 0) {

@@ -198,7 +198,12 @@ int TCustomFFmpeg::EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame)
     AVPacket* pkt = owned.get();
     if (!pkt)
         Raise("av_mallocz fail");
-    while ((r = ff::avcodec_receive_packet(enc, pkt)) >= 0) {
+    // Each packet asked of the encoder is work (most of it, for an encoder that holds pictures back, while
+    // it is drained at the end): a pause holds it here.
+    for (;;) {
+        FPauseGate.Wait(FBroken);
+        if ((r = ff::avcodec_receive_packet(enc, pkt)) < 0)
+            break;
         lastSize = pkt->size;
         if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             ReadQualityStats(pkt, AOst);

@@ -13,6 +13,8 @@
 
 std::string ErrorText(int ACode)
 {
+    if (const char* own = EngineErrorText(ACode))
+        return own;
     char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
     if (ff::av_strerror(ACode, buf, sizeof(buf)) < 0)
         return Format("Error number %d occurred", ACode);
@@ -868,6 +870,8 @@ TCustomFFmpeg::TReadResult TCustomFFmpeg::ReadNextPacket(TTranscodeState& S, int
         return rdRetry;
     }
     if (r >= 0) {
+        if (Finput_files[AFileIndex].io)
+            Finput_files[AFileIndex].io->MarkUseful();
         ClearNoPacket(S);
         return rdPacket;
     }
@@ -969,6 +973,8 @@ void TCustomFFmpeg::FinishTranscode(TTranscodeState& S)
     DrainDecoders(S);
     FlushEncoders(S);
     FlushBitstreamFilters(S);
+    // A task paused before its trailer writes it once resumed; one writing it already may finish.
+    FPauseGate.Wait(FBroken);
     const std::string writeError = WriteTrailers();
     ReportProgress(S, -1, true);
     CloseCodecs(S);

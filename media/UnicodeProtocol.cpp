@@ -265,13 +265,45 @@ int TFFFileIO::OpenWrite(const std::string& APath)
     return AttachFile(true);
 }
 
+const char* EngineErrorText(int ACode)
+{
+    switch (ACode) {
+    case AVERROR_NO_TEMPORARY:
+        return "No temporary file can be made in its folder, and the existing file is not overwritten in place";
+    case AVERROR_NO_MEDIA:
+        return "Nothing usable was found in the data read from it";
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+// The file a path names, a link followed (the path itself when it cannot be resolved).
+std::string TargetOf(const std::string& APath)
+{
+    std::string target = APath;
+    if (char* real = realpath(APath.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    return target;
+}
+
+}  // namespace
+
 int TFFFileIO::CheckCreatable(const std::string& APath)
 {
     struct stat st;
     if (stat(APath.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return AVERROR(EISDIR);
-        return access(APath.c_str(), W_OK) == 0 ? 0 : AVERROR(errno);
+        if (access(APath.c_str(), W_OK) != 0)
+            return AVERROR(errno);
+        // A regular file is replaced by a temporary made beside it.
+        if (!S_ISREG(st.st_mode))
+            return 0;
+        return access(FolderOf(TargetOf(APath)).c_str(), W_OK | X_OK) == 0 ? 0 : AVERROR_NO_TEMPORARY;
     }
     if (errno != ENOENT)
         return AVERROR(errno);
@@ -392,6 +424,7 @@ int TFFFileIO::OpenOutput(const std::string& APath)
 {
     Close();
     Discard();
+    FKeptAs.clear();
     struct stat st, lst;
     const bool exists = stat(APath.c_str(), &st) == 0;
     const bool link = lstat(APath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
@@ -400,13 +433,7 @@ int TFFFileIO::OpenOutput(const std::string& APath)
     // A file that may not be written is not replaced either.
     if (exists && access(APath.c_str(), W_OK) != 0)
         return AVERROR(errno);
-    std::string target = APath;
-    if (link) {
-        if (char* real = realpath(APath.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    const std::string target = link ? TargetOf(APath) : APath;
     const std::string folder = FolderOf(target);
     const int folderHandle = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderHandle < 0)
@@ -437,9 +464,10 @@ int TFFFileIO::OpenOutput(const std::string& APath)
     }
     if (FHandle < 0) {
         close(folderHandle);
-        // A folder that takes no new file may still let an existing file be rewritten in place.
+        // An existing file whose folder takes no new file is left as it is: rewritten in place, a failure
+        // or a kill on the way would leave neither it nor a whole new file.
         if (exists && (error == EACCES || error == EPERM))
-            return OpenWrite(APath);
+            return AVERROR_NO_TEMPORARY;
         return AVERROR(error);
     }
     FFolder = folderHandle;
@@ -455,7 +483,33 @@ int TFFFileIO::OpenOutput(const std::string& APath)
     return result;
 }
 
-int TFFFileIO::Commit()
+namespace {
+
+// Renames AFrom to ATo in a folder unless ATo exists: 0, or errno (EEXIST when it does). A file system
+// without the no-replace rename gets a new link and the old name's removal, which refuse a taken name too.
+int RenameNoReplace(int AFolder, const std::string& AFrom, const std::string& ATo)
+{
+    if (renameat2(AFolder, AFrom.c_str(), AFolder, ATo.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (linkat(AFolder, AFrom.c_str(), AFolder, ATo.c_str(), 0) != 0)
+        return errno;
+    unlinkat(AFolder, AFrom.c_str(), 0);
+    return 0;
+}
+
+// "NAME_N.EXT" for "NAME.EXT" (a name without an extension, or only a leading dot, gets "_N" at its end).
+std::string NumberedName(const std::string& AName, int ANumber)
+{
+    const size_t dot = AName.rfind('.');
+    const size_t at = dot == std::string::npos || dot == 0 ? AName.size() : dot;
+    return AName.substr(0, at) + "_" + std::to_string(ANumber) + AName.substr(at);
+}
+
+}  // namespace
+
+int TFFFileIO::Commit(bool AKeepExisting)
 {
     if (FTempName.empty())
         return 0;
@@ -463,14 +517,31 @@ int TFFFileIO::Commit()
     // was made in (a folder removed, or moved away, during the run is no place for it).
     struct stat made, now;
     int result = 0;
-    if (fstat(FFolder, &made) != 0 || stat(FFinalFolder.c_str(), &now) != 0 || !SameIdentity(made, now))
+    std::string name = FFinalName;
+    if (fstat(FFolder, &made) != 0 || stat(FFinalFolder.c_str(), &now) != 0 || !SameIdentity(made, now)) {
         result = AVERROR(ENOENT);
-    else if (renameat(FFolder, FTempName.c_str(), FFolder, FFinalName.c_str()) != 0)
-        result = AVERROR(errno);
+    } else if (!AKeepExisting) {
+        if (renameat(FFolder, FTempName.c_str(), FFolder, name.c_str()) != 0)
+            result = AVERROR(errno);
+    } else {
+        int error = EEXIST;
+        for (int n = 0; error == EEXIST; ++n) {
+            name = n == 0 ? FFinalName : NumberedName(FFinalName, n);
+            // Beyond the file system's name length the numbers get no further.
+            if (name.size() > NAME_MAX) {
+                error = ENAMETOOLONG;
+                break;
+            }
+            error = RenameNoReplace(FFolder, FTempName, name);
+        }
+        result = error == 0 ? 0 : AVERROR(error);
+    }
     if (result < 0) {
         Discard();
         return result;
     }
+    if (name != FFinalName)
+        FKeptAs = FFinalFolder + (FFinalFolder.back() == '/' ? "" : "/") + name;
     ForgetTemporary();
     return 0;
 }
@@ -525,6 +596,8 @@ int TFFFileIO::OpenStream(TStream* AStream, bool AWrite)
 int TFFFileIO::Attach(bool AWrite)
 {
     FWrite = AWrite;
+    FUselessBytes = 0;
+    FReadLimit = true;
     TAvMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(ff::av_malloc(IOBufferSize)));
     if (buffer)
         FContext.reset(ff::avio_alloc_context(buffer.get(), IOBufferSize, AWrite ? 1 : 0, this,
@@ -602,8 +675,11 @@ int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)
         }
     }
     // A read that may block for ever (a FIFO, pipe, socket or device without data) looks at the interrupt
-    // callback every 50 ms.
-    if (!S_ISREG(self->FFileType)) {
+    // callback every 50 ms; one that may give data for ever ends once too much of it came to nothing.
+    const bool endless = !S_ISREG(self->FFileType) && !S_ISBLK(self->FFileType);
+    if (endless) {
+        if (self->Exhausted())
+            return AVERROR_NO_MEDIA;
         const int r = self->WaitReadable();
         if (r < 0)
             return r;
@@ -614,6 +690,8 @@ int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)
     while (n < 0 && errno == EINTR);
     if (n < 0)
         return AVERROR(errno);
+    if (endless && self->FReadLimit)
+        self->FUselessBytes += n;
     return n == 0 ? AVERROR_EOF : static_cast<int>(n);
 }
 
@@ -745,6 +823,8 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
     }
     if (result >= 0)
         AFileIO = std::move(io);
+    else if (io && io->Exhausted())
+        result = AVERROR_NO_MEDIA;
     return result;
 }
 

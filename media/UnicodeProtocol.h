@@ -46,6 +46,20 @@ void UnregisterMediaStream(TStream* AStream);
 // The registered stream a "stream:" name stands for, or nullptr.
 TStream* FindMediaStream(const std::string& AFileName);
 
+// The engine's own error codes, beside the libraries' ones (texts: EngineErrorText).
+// An existing file would have to be rewritten in place: its folder takes no temporary file beside it.
+constexpr int AVERROR_NO_TEMPORARY = FFERRTAG('E', 'T', 'M', 'P');
+// An input that is no regular file gave data without end, and nothing usable came of it.
+constexpr int AVERROR_NO_MEDIA = FFERRTAG('E', 'N', 'M', 'D');
+// The text of one of the engine's own codes; null for any other code.
+const char* EngineErrorText(int ACode);
+
+// Bytes read from an input that is no regular file (a FIFO, pipe, socket or character device) with nothing
+// usable made of them (TFFFileIO::MarkUseful), after which its reads fail with AVERROR_NO_MEDIA: many times
+// what opening and examining media takes (the libraries' examination reads some 5 MB), and read in a second
+// or two from a device that gives data without end (/dev/zero named "zero.mp4" or "zero.mp3").
+constexpr int64_t UselessReadLimit = int64_t(64) << 20;
+
 // One open file (a descriptor, or a stream object) and the libraries' I/O context over it.
 class TFFFileIO {
 public:
@@ -62,22 +76,27 @@ public:
     // Opens or creates without truncating; remembers whether it created the file, its type and identity.
     int OpenWrite(const std::string& APath);
     // Whether OpenOutput could write APath, found without opening or creating anything: 0 when an existing
-    // file may be written or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a
-    // folder).
+    // file may be replaced or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a
+    // folder, AVERROR_NO_TEMPORARY for a regular file whose folder takes no new file).
     static int CheckCreatable(const std::string& APath);
     // Opens what an output is written to. A regular file, or a name not taken yet, is written under a
     // temporary name beside it (beside the file a link leads to), which takes the final name only at
     // Commit: until then the final name keeps what it held, and a run that ends otherwise leaves nothing
-    // under it. Any other kind of file (a FIFO, a device, a dangling link) is written directly, as is a
-    // file whose folder takes no new file.
+    // under it. An existing regular file is never rewritten in place: where its folder takes no new file,
+    // the answer is AVERROR_NO_TEMPORARY and the file stays as it is. Any other kind of file (a FIFO, a
+    // device, a dangling link) is written directly.
     // Temporaries that ended runs left in that folder (a killed program) are removed first: only files
     // this routine makes are recognised (by their name and its check digits), and only those no run holds
     // (not locked by their writer, not this process's own, unchanged for a few seconds).
     int OpenOutput(const std::string& APath);
-    // Gives the temporary its final name, once it is closed. 0, or the error (the temporary is then
-    // removed): AVERROR(ENOENT) when the output's folder is no longer where it was. Nothing for a file
-    // written directly.
-    int Commit();
+    // Gives the temporary its final name, once it is closed. With AKeepExisting, a file under that name
+    // stays as it is and the temporary takes the first free name of "NAME_1.EXT", "NAME_2.EXT", ... beside
+    // it instead. 0, or the error (the temporary is then removed): AVERROR(ENOENT) when the output's folder
+    // is no longer where it was. Nothing for a file written directly.
+    int Commit(bool AKeepExisting = false);
+    // The path of the numbered name the last Commit gave the output because its own was taken (in the
+    // folder of the file a link led to); empty when it took its own name.
+    const std::string& KeptAs() const { return FKeptAs; }
     // Removes the temporary (an output not kept). Nothing for a file written directly or committed.
     void Discard();
     // True while the output is written under a temporary name that is neither committed nor discarded.
@@ -88,6 +107,13 @@ public:
     int OpenStream(TStream* AStream, bool AWrite);
     // Empties a regular file opened for writing (when its conversion writes the header).
     int Truncate();
+    // The reader made something usable of what it read so far (a packet): the count towards
+    // UselessReadLimit starts again.
+    void MarkUseful() { FUselessBytes = 0; }
+    // The file is known to hold media: its reads are not counted any more.
+    void EndReadLimit() { FReadLimit = false; }
+    // True once reads failed for UselessReadLimit.
+    bool Exhausted() const { return FReadLimit && FUselessBytes > UselessReadLimit; }
     // Flushes a writer and checks its error state, then frees the context and closes the file. 0 or the
     // first error.
     int Close();
@@ -127,6 +153,9 @@ private:
     std::string FTempName;                // the temporary's name in that folder
     std::string FFinalName;               // the name it takes at Commit, in the same folder
     std::string FFinalFolder;             // that folder's path, checked at Commit
+    std::string FKeptAs;
+    int64_t FUselessBytes = 0;            // read from a file that is not regular since the last MarkUseful
+    bool FReadLimit = true;
     TStream* FStream = nullptr;
     int64_t FStreamStart = -1; // where reading a stream object began
     TIOContextPtr FContext;

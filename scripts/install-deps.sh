@@ -20,6 +20,8 @@ PACKAGES=(
   xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick file tzdata time
+  # another X client on the clipboard in the display tests
+  xclip
 )
 
 missing=()

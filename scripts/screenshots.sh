@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # screenshots.sh [PROGRAM] : retakes docs/screenshots/*.png. Starts the program (default: the test tree's
 # build/test/bin/converter) on a private Xvfb with a fresh home, drives it through XTest as a user would
-# (the options dialog's two pages, the open-file dialog, a prompt) and reads each window back from the X
-# server with ImageMagick's import.
+# (the options dialog's two pages, the open-file dialog, its list's context menu and a file's properties, a
+# prompt) and reads each window back from the X server with ImageMagick's import.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/test/bin/converter}")
@@ -31,6 +31,11 @@ window() {
   echo "no window \"$1\"" >&2; exit 1
 }
 origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'; }
+# The top-left corner of the client area ($2 x $3) of window $1: equal frame sides, the caption on top.
+client() {
+  xwininfo -id "$1" | awk -v cw="$2" -v ch="$3" '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /Width:/{w=$NF} /Height:/{h=$NF} END{b=int((w-cw)/2); print x+b, y+h-ch-b}'
+}
 shot() { sleep 1; import -window "$1" "$out/$2"; echo "$out/$2"; }
 
 main=$(window "澜岳rOde格式视频转换器"); read -r mx my < <(origin "$main")
@@ -45,6 +50,23 @@ input click $((mx + 48)) $((my + 87))               # 添加, then 添加一个�
 input click $((mx + 83)) $((my + 132))
 open=$(window "打开文件")
 shot "$open" open-file-dialog.png
+read -r dx dy < <(client "$open" 450 290)
+input type "$work/home"                             # the home folder in the list, its clip selected
+input key Return
+sleep 2
+input click $((dx + 60)) $((dy + 50))
+input key Alt_L+Return                              # the clip's properties
+props=$(window "clip.avi 属性")
+shot "$props" shell-properties.png
+input key Escape
+sleep 1
+input rclick $((dx + 60)) $((dy + 50))              # the list's context menu, with the dialog under it
+sleep 1
+read -r ax ay < <(origin "$open")
+import -window root -crop 600x420+"$ax"+"$ay" "$out/shell-menu.png"; echo "$out/shell-menu.png"
+input key Escape
+input click $((dx + 200)) $((dy + 230))             # the file name, all of it replaced
+input key End Shift_L+Home
 input type "$work/home/clip.avi"                    # a job, then no row selected, then 删除
 input key Return
 sleep 3

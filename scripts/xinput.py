@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # xinput.py: pointer and key input on the X display ($DISPLAY) through XTest, as a user gives it, for the
 # scripts that drive the program on Xvfb.
-#   xinput.py click X Y | move X Y | key KEYSYM[+KEYSYM]... | type TEXT (letters, digits, / . - _ space)
+#   xinput.py click X Y | rclick X Y | move X Y | key KEYSYM[+KEYSYM]... | type TEXT (letters, digits,
+#   / . - _ space)
 import ctypes, sys, time
 x11 = ctypes.CDLL("libX11.so.6")
 xtst = ctypes.CDLL("libXtst.so.6")
@@ -32,12 +33,13 @@ def key(name):
     sync()
 
 cmd, args = sys.argv[1], sys.argv[2:]
-if cmd == "click":
+if cmd in ("click", "rclick"):
+    button = 1 if cmd == "click" else 3
     xtst.XTestFakeMotionEvent(d, -1, int(args[0]), int(args[1]), 0)
     sync()
-    xtst.XTestFakeButtonEvent(d, 1, 1, 0)
+    xtst.XTestFakeButtonEvent(d, button, 1, 0)
     sync()
-    xtst.XTestFakeButtonEvent(d, 1, 0, 0)
+    xtst.XTestFakeButtonEvent(d, button, 0, 0)
     sync()
 elif cmd == "move":
     xtst.XTestFakeMotionEvent(d, -1, int(args[0]), int(args[1]), 0)
@@ -53,4 +55,4 @@ elif cmd == "type":
         else:
             key(special[ch])
 else:
-    sys.exit("usage: xinput.py click X Y | move X Y | key NAME... | type TEXT")
+    sys.exit("usage: xinput.py click X Y | rclick X Y | move X Y | key NAME... | type TEXT")

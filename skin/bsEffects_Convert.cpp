@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Clipbrd.h"
 #include "Exceptions.h"
 #include "SysUtils.h"
 #include "bsEffects.h"
@@ -77,6 +78,10 @@ void TbsBitmap::AssignTo(TPersistent* Dest)
     TBitmap* bmp = dynamic_cast<TBitmap*>(Dest);
     if (auto* pic = dynamic_cast<TPicture*>(Dest))
         bmp = pic->Bitmap();
+    auto* clipboard = dynamic_cast<TClipboard*>(Dest);
+    TBitmap temp;
+    if (clipboard)
+        bmp = &temp;
     if (!bmp) {
         TPersistent::AssignTo(Dest);
         return;
@@ -85,6 +90,8 @@ void TbsBitmap::AssignTo(TPersistent* Dest)
     bmp->SetPixelFormat(pf32bit);
     bmp->SetSize(FWidth, FHeight);
     Draw(bmp->Canvas(), 0, 0);
+    if (clipboard)
+        clipboard->Assign(&temp);
 }
 
 void TbsBitmap::DrawGraphic(TGraphic* Graphic, const TRect& DstRect)

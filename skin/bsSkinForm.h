@@ -1039,6 +1039,7 @@ private:
     void WMDestroy(TMessage& Message);
     void WMSize(TMessage& Message);
     void WMActivate(TMessage& Message);
+    void WMMouseActivate(TMessage& Message);
     void WMSetText(TMessage& Message);
     void WMEraseBkgnd(TMessage& Message);
     void WMShowWindow(TMessage& Message);

@@ -78,6 +78,7 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     case WM_ERASEBKGND: WMEraseBkgnd(Message); break;
     case WM_SHOWWINDOW: WMShowWindow(Message); break;
     case WM_SETCURSOR: WMSetCursor(Message); break;
+    case WM_MOUSEACTIVATE: WMMouseActivate(Message); break;
     case WM_GETMINMAXINFO: WMGetMinMaxInfo(Message); break;
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); break;
     case WM_DISPLAYCHANGE: WMDisplayChange(Message); break;
@@ -165,6 +166,25 @@ void TbsSkinForm::WMActivate(TMessage& Message)
     }
     if (IsMDIForm())
         RefreshMainMenuBar();
+}
+
+// A click into the active MDI child while its caption shows inactive (its main form was not active) makes
+// the caption active again at once.
+void TbsSkinForm::WMMouseActivate(TMessage& Message)
+{
+    if (FSkinnableForm && IsMDIChild() && !FFormActive && GetActiveMDIChildSkinForm() == this) {
+        const std::shared_ptr<bool> alive = FAlive;
+        FFormActive = true;
+        // The frame repaints as active also where no caption object changes (the built-in frame).
+        if (FWindowState != wsMaximized && FForm->HandleAllocated() && !CaptionActiveChanges())
+            SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
+        if (!*alive)
+            return;
+        UpdateCaptionActive(FWindowState != wsMaximized);
+        if (!*alive)
+            return;
+    }
+    OldWindowProc(Message);
 }
 
 void TbsSkinForm::WMSetText(TMessage& Message)

@@ -18,6 +18,7 @@
 #include "Method.h"
 #include "ShellNamespace.h"
 #include "SyncObjs.h"
+#include "SysUtils.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinMenus.h"
@@ -252,16 +253,33 @@ public:
     virtual void CommandCompleted(const std::string& Verb, bool Succeeded) = 0;
 };
 
+// The skin whose texts the shell views of Control show: the skin of the skin form component of Control's
+// form; null without one (the built-in texts then show).
+TbsSkinData* ShellTextsOf(TControl* Control);
+// The text Name of the skin's texts, BuiltIn when the skin has none of that name.
+std::string ShellText(TbsSkinData* Texts, std::string_view Name, std::string_view BuiltIn);
+// The same text as a format of Args; a skin's format that does not fit them gives way to BuiltIn's.
+template <class... A>
+std::string ShellFormat(TbsSkinData* Texts, std::string_view Name, std::string_view BuiltIn, const A&... Args)
+{
+    try {
+        return Format(ShellText(Texts, Name, BuiltIn), Args...);
+    } catch (const EConvertError&) {
+        return Format(BuiltIn, Args...);
+    }
+}
+
 struct TbsShellVerb {
     std::string Verb;      // "open", "cut", "copy", "paste", "rename", "delete", "properties"
-    std::string Caption;   // "Open", "Cut", "Copy", "Paste", "Rename", "Move to Trash", "Properties"
+    std::string Caption;   // the skin's text for it: "Open", "Cut", "Copy", "Paste", "Rename", "Move to Trash",
+                           // "Properties" built in
 };
 
 // The verbs an item offers, in menu order: "open" for items with a path, "cut" with fcCanMove, "copy"
 // with fcCanCopy, "paste" for a folder that takes files (fcDropTarget) while the clipboard holds files,
 // "rename" with fcCanRename, "delete" with fcCanDelete (to the trash), "properties". Nothing for a
-// virtual item.
-std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder);
+// virtual item. The captions are the texts of the skin Texts (SHELL_OPEN ... SHELL_PROPERTIES).
+std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder, TbsSkinData* Texts = nullptr);
 // Runs a verb for a view: the view (when it is a verb sink) may take it over; otherwise "open" opens the
 // item, "delete" moves it to the trash (a refusal shows "Cannot move "%s" to the Trash: %s"), "copy" and
 // "cut" put the item on the clipboard as a file to be copied or moved, "paste" copies or moves the
@@ -269,6 +287,9 @@ std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder);
 // clipboard; what failed is shown in one box), and "properties" shows the item's properties window; the
 // view then hears whether it succeeded.
 void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& Verb);
+// Renames Folder's item for the view Control (Folder->Rename); a refusal raises "Rename to %s failed" in the
+// texts of Control's skin.
+bool RenameShellItem(TControl* Control, TbsShellFolder* Folder, const std::string& NewName);
 // Shows the properties of Folder's item (name, type, size, dates, permissions) in a skinned window of
 // their own, in the skin of Control's form; the window frees itself when closed. Null for an item without
 // a path.

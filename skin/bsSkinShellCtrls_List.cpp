@@ -20,38 +20,55 @@
 #include "MessageLoop.h"
 #include "SystemActions.h"
 #include "Threads.h"
+#include "bsDialogs.h"
+#include "bsSkinForm.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Verbs
 
-std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder)
+TbsSkinData* ShellTextsOf(TControl* Control)
+{
+    TbsSkinForm* bsf = Control ? GetSkinFormComponent(Control->GetParentForm()) : nullptr;
+    return bsf ? bsf->SkinData() : nullptr;
+}
+
+std::string ShellText(TbsSkinData* Texts, std::string_view Name, std::string_view BuiltIn)
+{
+    return SkinDialogText(Texts, Name, BuiltIn);
+}
+
+std::vector<TbsShellVerb> ShellVerbsOf(TbsShellFolder* Folder, TbsSkinData* Texts)
 {
     std::vector<TbsShellVerb> verbs;
     if (!Folder || Folder->FullObjectName().empty())
         return verbs;
     const TbsShellFolderCapabilities caps = Folder->Capabilities();
-    verbs.push_back({"open", "Open"});
+    auto add = [&](const char* Verb, std::string_view Name, std::string_view BuiltIn) {
+        verbs.push_back({Verb, ShellText(Texts, Name, BuiltIn)});
+    };
+    add("open", "SHELL_OPEN", "Open");
     if (caps & fcCanMove)
-        verbs.push_back({"cut", "Cut"});
+        add("cut", "SHELL_CUT", "Cut");
     if (caps & fcCanCopy)
-        verbs.push_back({"copy", "Copy"});
+        add("copy", "SHELL_COPY", "Copy");
     std::vector<std::string> files;
     bool cut = false;
     if ((caps & fcDropTarget) && Folder->IsFolder() && GetClipboardFiles(files, cut))
-        verbs.push_back({"paste", "Paste"});
+        add("paste", "SHELL_PASTE", "Paste");
     if (caps & fcCanRename)
-        verbs.push_back({"rename", "Rename"});
+        add("rename", "SHELL_RENAME", "Rename");
     if (caps & fcCanDelete)
-        verbs.push_back({"delete", "Move to Trash"});
-    verbs.push_back({"properties", "Properties"});
+        add("delete", "SHELL_DELETE", "Move to Trash");
+    add("properties", "SHELL_PROPERTIES", "Properties");
     return verbs;
 }
 
 namespace {
 
 // Pastes the clipboard's files into Folder on a worker thread while the UI thread goes on (the pointer
-// shows the wait); the errors are shown in one box. True when anything was pasted.
-bool PasteClipboardFiles(TbsShellFolder* Folder)
+// shows the wait); the errors are shown in one box, in the texts of the skin Texts. True when anything was
+// pasted.
+bool PasteClipboardFiles(TbsShellFolder* Folder, TbsSkinData* Texts)
 {
     std::vector<std::string> files;
     bool cut = false;
@@ -75,10 +92,20 @@ bool PasteClipboardFiles(TbsShellFolder* Folder)
     if (cut && outcome->Errors.empty())
         SetClipboardText("");
     if (!outcome->Errors.empty()) {
+        static const char* const names[] = {"SHELL_PASTE_INTO",   "SHELL_PASTE_SOURCE", "SHELL_PASTE_ITSELF",
+                                            "SHELL_PASTE_MOVE",   "SHELL_PASTE_NOTFILE", "SHELL_PASTE_COPY",
+                                            "SHELL_PASTE_ORIGINAL"};
         std::string text;
-        for (const std::string& e : outcome->Errors)
-            text += (text.empty() ? "" : "\n") + e;
-        MessageBox(0, text, "Error", MB_OK | MB_ICONSTOP);
+        for (const TPasteError& e : outcome->Errors) {
+            std::string line;
+            try {
+                line = PasteErrorText(e, ShellText(Texts, names[e.Problem], PasteErrorFormat(e.Problem)));
+            } catch (const EConvertError&) {
+                line = PasteErrorText(e);
+            }
+            text += (text.empty() ? "" : "\n") + line;
+        }
+        MessageBox(0, text, ShellText(Texts, "MSG_CAP_ERROR", "Error"), MB_OK | MB_ICONSTOP);
     }
     return !outcome->Made.empty();
 }
@@ -90,6 +117,7 @@ void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& 
     if (!Folder)
         return;
     IbsShellVerbSink* sink = dynamic_cast<IbsShellVerbSink*>(Control);
+    TbsSkinData* texts = ShellTextsOf(Control);
     bool handled = false;
     if (sink)
         sink->ExecuteCommand(Verb, handled);
@@ -101,14 +129,16 @@ void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& 
             std::string error;
             succeeded = ShellNamespace().MoveToTrash(Folder->AbsoluteID(), &error);
             if (!succeeded)
-                MessageBox(0, Format("Cannot move \"%s\" to the Trash: %s", Folder->DisplayName(), error),
-                           "Error", MB_OK | MB_ICONSTOP);
+                MessageBox(0,
+                           ShellFormat(texts, "SHELL_TRASH_FAILED", "Cannot move \"%s\" to the Trash: %s",
+                                       Folder->DisplayName(), error),
+                           ShellText(texts, "MSG_CAP_ERROR", "Error"), MB_OK | MB_ICONSTOP);
         } else if (SameText(Verb, "copy") || SameText(Verb, "cut")) {
             const std::string path = Folder->FullObjectName();
             succeeded = !path.empty() && SetClipboardFiles({path}, SameText(Verb, "cut"));
         } else if (SameText(Verb, "paste")) {
             TComponentGuard alive(Control);
-            succeeded = PasteClipboardFiles(Folder);
+            succeeded = PasteClipboardFiles(Folder, texts);
             if (!alive.Alive())
                 return;
         } else if (SameText(Verb, "properties"))
@@ -116,6 +146,15 @@ void RunShellVerb(TControl* Control, TbsShellFolder* Folder, const std::string& 
     }
     if (sink)
         sink->CommandCompleted(Verb, succeeded);
+}
+
+bool RenameShellItem(TControl* Control, TbsShellFolder* Folder, const std::string& NewName)
+{
+    try {
+        return Folder->Rename(NewName);
+    } catch (const Exception&) {
+        throw Exception(ShellFormat(ShellTextsOf(Control), "SHELL_RENAME_FAILED", "Rename to %s failed", NewName));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -365,8 +365,9 @@ void TbsCustomShellListView::KeyDown(WORD& Key, TShiftState Shift)
         break;
     case VK_RETURN:
         if (Shift & ssAlt) {
+            // The same window as the context menu's Properties.
             if (TbsShellFolder* folder = SelectedFolder())
-                folder->InvokeVerb("properties");
+                RunShellVerb(this, folder, "properties");
             Key = 0;
         } else if (TbsShellFolder* folder = SelectedFolder(); folder && folder->IsFolder()) {
             NavigateToId(folder->AbsoluteID());
@@ -448,7 +449,7 @@ void TbsCustomShellListView::Edit(const TLVItem& Item)
 {
     if (Item.iItem < 0 || Item.iItem >= int(FRows.size()) || !Item.pszText)
         return;
-    FolderAt(Item.iItem)->Rename(Item.pszText);
+    RenameShellItem(this, FolderAt(Item.iItem), Item.pszText);
     if (HandleAllocated())
     {
         const TRect r = ItemDisplayRect(Item.iItem, drBounds);

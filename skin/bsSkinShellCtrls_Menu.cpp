@@ -114,7 +114,7 @@ bool ShowShellContextMenu(TControl* Control, TbsShellFolder* Folder, int X, int 
 {
     if (!Control || !Folder)
         return false;
-    std::vector<TbsShellVerb> verbs = ShellVerbsOf(Folder);
+    std::vector<TbsShellVerb> verbs = ShellVerbsOf(Folder, ShellTextsOf(Control));
     if (verbs.empty())
         return false;
     auto* session = new TbsShellMenuSession(Control, Folder, std::move(verbs), std::move(Done));

@@ -25,18 +25,20 @@ std::string Grouped(int64_t V)
 }
 
 // "1.5 MB (1,572,864 bytes)", or "312 bytes" below a kilobyte.
-std::string SizeText(int64_t Bytes)
+std::string SizeText(int64_t Bytes, TbsSkinData* T)
 {
     static const char* units[] = {"KB", "MB", "GB", "TB"};
+    if (Bytes == 1)
+        return ShellFormat(T, "SHELL_PROP_BYTE", "%s byte", Grouped(Bytes));
     if (Bytes < 1024)
-        return Grouped(Bytes) + (Bytes == 1 ? " byte" : " bytes");
+        return ShellFormat(T, "SHELL_PROP_BYTES", "%s bytes", Grouped(Bytes));
     double v = double(Bytes) / 1024;
     int u = 0;
     while (v >= 1024 && u < 3) {
         v /= 1024;
         ++u;
     }
-    return Format("%.1f %s (%s bytes)", v, units[u], Grouped(Bytes));
+    return ShellFormat(T, "SHELL_PROP_SIZE_BYTES", "%s (%s bytes)", Format("%.1f %s", v, units[u]), Grouped(Bytes));
 }
 
 std::string TimeText(int64_t Seconds)
@@ -44,36 +46,48 @@ std::string TimeText(int64_t Seconds)
     return Seconds < 0 ? std::string() : FormatDateTime("yyyy-mm-dd hh:nn:ss", FileDateToDateTime(Seconds));
 }
 
-std::string TypeText(const TFileProperties& P)
+std::string TypeText(const TFileProperties& P, TbsSkinData* T)
 {
     if (P.IsLink)
-        return "Link to " + ShellNameShown(P.LinkTarget);
+        return ShellFormat(T, "SHELL_PROP_LINK", "Link to %s", ShellNameShown(P.LinkTarget));
     if (P.IsFolder)
-        return "Folder";
+        return ShellText(T, "SHELL_PROP_FOLDER", "Folder");
     const std::string ext = ExtractFileExt(P.Name);
-    return ext.empty() ? std::string("File") : UpperCase(ext.substr(1)) + " File (" + ext + ")";
+    return ext.empty() ? ShellText(T, "SHELL_PROP_FILE", "File")
+                       : ShellFormat(T, "SHELL_PROP_FILE_OF_TYPE", "%s File (%s)", UpperCase(ext.substr(1)), ext);
 }
 
-// The rows shown, label and value; rows without a value are left out.
-std::vector<std::pair<std::string, std::string>> PropertyRows(const TFileProperties& P)
+// One row: the component names' stem ("Name": NameLabel, NameValue), the shown label and the value.
+struct TPropertyRow {
+    const char* Id;
+    std::string Label, Value;
+};
+
+// The rows shown; rows without a value are left out.
+std::vector<TPropertyRow> PropertyRows(const TFileProperties& P, TbsSkinData* T)
 {
-    std::vector<std::pair<std::string, std::string>> rows;
-    rows.push_back({"Name:", ShellNameShown(P.Name)});
-    rows.push_back({"Type:", TypeText(P)});
+    std::vector<TPropertyRow> rows;
+    auto add = [&](const char* Id, const char* TextName, const char* BuiltIn, std::string Value) {
+        rows.push_back({Id, ShellText(T, TextName, BuiltIn), std::move(Value)});
+    };
+    auto atLeast = [&](std::string V) { return P.Partial ? ShellFormat(T, "SHELL_PROP_AT_LEAST", "at least %s", V) : V; };
+    add("Name", "SHELL_PROP_NAME", "Name:", ShellNameShown(P.Name));
+    add("Type", "SHELL_PROP_TYPE", "Type:", TypeText(P, T));
     if (P.IsFolder) {
-        rows.push_back({"Size:", (P.Partial ? "at least " : "") + SizeText(P.Size)});
-        rows.push_back({"Contains:", Format("%s%s files, %s folders", P.Partial ? "at least " : "", Grouped(P.Files),
-                                            Grouped(P.Folders))});
+        add("Size", "SHELL_PROP_SIZE", "Size:", atLeast(SizeText(P.Size, T)));
+        add("Contains", "SHELL_PROP_CONTAINS", "Contains:",
+            atLeast(ShellFormat(T, "SHELL_PROP_CONTENTS", "%s files, %s folders", Grouped(P.Files), Grouped(P.Folders))));
     } else if (!P.IsLink)
-        rows.push_back({"Size:", SizeText(P.Size)});
-    rows.push_back({"Created:", TimeText(P.Created)});
-    rows.push_back({"Modified:", TimeText(P.Modified)});
-    rows.push_back({"Accessed:", TimeText(P.Accessed)});
+        add("Size", "SHELL_PROP_SIZE", "Size:", SizeText(P.Size, T));
+    add("Created", "SHELL_PROP_CREATED", "Created:", TimeText(P.Created));
+    add("Modified", "SHELL_PROP_MODIFIED", "Modified:", TimeText(P.Modified));
+    add("Accessed", "SHELL_PROP_ACCESSED", "Accessed:", TimeText(P.Accessed));
     char octal[8];
     std::snprintf(octal, sizeof octal, "%04o", unsigned(P.Mode));
-    rows.push_back({"Permissions:", Format("%s (%s), owner %s, group %s", PermissionText(P.Mode), octal,
-                                           ShellNameShown(P.Owner), ShellNameShown(P.Group))});
-    std::erase_if(rows, [](const auto& R) { return R.second.empty(); });
+    add("Permissions", "SHELL_PROP_PERMISSIONS", "Permissions:",
+        ShellFormat(T, "SHELL_PROP_MODE", "%s (%s), owner %s, group %s", PermissionText(P.Mode), std::string(octal),
+                    ShellNameShown(P.Owner), ShellNameShown(P.Group)));
+    std::erase_if(rows, [](const TPropertyRow& R) { return R.Value.empty(); });
     return rows;
 }
 
@@ -100,12 +114,12 @@ public:
     {
         BSF->SetSkinData(SkinData);
         BSF->SetMenusSkinData(SkinData);
-        SetCaption(ShellNameShown(P.Name) + " Properties");
+        SetCaption(ShellFormat(SkinData, "SHELL_PROP_CAPTION", "%s Properties", ShellNameShown(P.Name)));
         HandleNeeded();
         constexpr int margin = 12, gap = 10, rowHeight = 22;
         int labelWidth = 0, valueWidth = 0, top = margin;
         std::vector<std::pair<TbsSkinStdLabel*, TbsSkinStdLabel*>> labels;
-        for (const auto& [name, value] : PropertyRows(P)) {
+        for (const TPropertyRow& row : PropertyRows(P, SkinData)) {
             auto make = [&](const std::string& Text, const std::string& Name) {
                 auto* l = new TbsSkinStdLabel(this);
                 l->SetName(Name);
@@ -115,9 +129,8 @@ public:
                 l->SetCaption(Text);
                 return l;
             };
-            std::string id = name.substr(0, name.size() - 1);
-            auto* l = make(name, id + "Label");
-            auto* v = make(value, id + "Value");
+            auto* l = make(row.Label, std::string(row.Id) + "Label");
+            auto* v = make(row.Value, std::string(row.Id) + "Value");
             labelWidth = std::max(labelWidth, l->Width());
             valueWidth = std::max(valueWidth, v->Width());
             labels.push_back({l, v});
@@ -138,7 +151,7 @@ public:
         close->SetParent(this);
         close->SetSkinData(SkinData);
         close->SetCanFocused(true);
-        close->SetCaption("Close");
+        close->SetCaption(ShellText(SkinData, "MSG_BTN_CLOSE", "Close"));
         close->SetDefault(true);
         close->SetCancel(true);
         close->OnClick = TNotifyEvent(this, &TbsShellPropertiesForm::CloseClick);
@@ -159,9 +172,7 @@ TForm* ShowShellProperties(TControl* Control, TbsShellFolder* Folder)
     const std::string path = Folder ? Folder->FullObjectName() : std::string();
     if (path.empty())
         return nullptr;
-    TbsSkinData* skin = nullptr;
-    if (TbsSkinForm* bsf = Control ? GetSkinFormComponent(Control->GetParentForm()) : nullptr)
-        skin = bsf->SkinData();
+    TbsSkinData* skin = ShellTextsOf(Control);
     auto* form = new TbsShellPropertiesForm(Application);
     try {
         form->Build(ReadFileProperties(path), skin);

@@ -352,7 +352,7 @@ void TbsCustomShellTreeView::Edit(const TTVItem& Item)
     OnEdited(this, node, s);
     if (!guard.Alive())
         return;
-    if (TbsShellFolder* folder = NodeFolder(node); folder && folder->Rename(s))
+    if (TbsShellFolder* folder = NodeFolder(node); folder && RenameShellItem(this, folder, s))
         node->SetText(s);
     if (node && node->Parent())
         Refresh(node->Parent());

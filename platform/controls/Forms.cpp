@@ -91,8 +91,11 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation)
             FActiveControl = nullptr;
         if (AComponent == FFocusedControl)
             FFocusedControl = nullptr;
-        if (AComponent == FActiveMDIChild)
+        if (AComponent == FActiveMDIChild) {
             FActiveMDIChild = nullptr;
+            if (!(ComponentState() & csDestroying))
+                ActivateNextMDIChild(static_cast<TCustomForm*>(AComponent));
+        }
         if (AComponent == FWindowMenu)
             FWindowMenu = nullptr;
     }
@@ -286,6 +289,8 @@ void TCustomForm::UpdateShowing()
     } else if (FHandle) {
         DoHide();
         ShowWindow(FHandle, SW_HIDE);
+        if (TCustomForm* main = MDIParentForm(); main && main->ActiveMDIChild() == this)
+            main->ActivateNextMDIChild(this);
     }
 }
 
@@ -492,6 +497,8 @@ void TCustomForm::WMActivate(TMessage& Message)
         FActive = false;
         Perform(CM_DEACTIVATE, 0, 0);
     }
+    if (FFormStyle == fsMDIForm && FActiveMDIChild && FActiveMDIChild->HandleAllocated())
+        SendMessage(FActiveMDIChild->FHandle, WM_NCACTIVATE, active, 0);
 }
 
 void TCustomForm::WMClose(TMessage&) { Close(); }

@@ -101,8 +101,11 @@ public:
     // The model is small: an fsMDIForm main form has a client window, a plain child window over the
     // client area the aligned controls leave; an fsMDIChild form under such a main form is a child window
     // of it. The main form lists its children in creation order and keeps the one last activated (by a
-    // press inside it, its Show or Next), telling the old one WM_NCACTIVATE 0 and the new one 1. Nothing
-    // else of system MDI is done: the children's frames, arranging and menus are the caller's.
+    // press inside it, its Show or Next), telling the old one WM_NCACTIVATE 0 and the new one 1; when the
+    // active child is hidden or freed, the topmost other visible child becomes active. The main form's own
+    // activation and deactivation reach the active child as WM_NCACTIVATE too, so its frame shows inactive
+    // while the main form is. Nothing else of system MDI is done: the children's frames, arranging and menus
+    // are the caller's.
     HWND ClientHandle() const { return FClientHandle; }
     int MDIChildCount() const;
     // EListError for an index outside 0..MDIChildCount-1.
@@ -112,6 +115,9 @@ public:
     TCustomForm* ActiveMDIChild() const { return FActiveMDIChild; }
     // Activates the child after the active one (the first after the last).
     void Next();
+    // Activates the topmost visible child other than Gone (none when there is none); the active child calls
+    // it when it is hidden or freed.
+    void ActivateNextMDIChild(TCustomForm* Gone);
     TMenuItem* WindowMenu() const { return FWindowMenu; }
     void SetWindowMenu(TMenuItem* v);
     // The MDI main form this form is a child of (null when it is none).

@@ -91,6 +91,18 @@ void TCustomForm::Next()
     SetActiveMDIChild(next);
 }
 
+void TCustomForm::ActivateNextMDIChild(TCustomForm* Gone)
+{
+    TCustomForm* next = nullptr;
+    const std::vector<TCustomForm*> list = MDIChildList();
+    // The client window's children from the top down: the one above the others was active last.
+    for (HWND h = FClientHandle ? GetWindow(FClientHandle, GW_CHILD) : 0; h && !next; h = GetWindow(h, GW_HWNDNEXT))
+        for (TCustomForm* f : list)
+            if (f != Gone && f->FHandle == h && IsWindowVisible(h) && !(f->ComponentState() & csDestroying))
+                next = f;
+    SetActiveMDIChild(next);
+}
+
 void TCustomForm::SetWindowMenu(TMenuItem* v) { SetReference(this, FWindowMenu, v); }
 
 void TCustomForm::CreateMDIWindows()

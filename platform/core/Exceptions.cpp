@@ -171,6 +171,11 @@ EInvalidGraphic EInvalidGraphic::InvalidIcon()
     return EInvalidGraphic("Icon image is not valid");
 }
 
+EInvalidGraphic EInvalidGraphic::InvalidMetafile()
+{
+    return EInvalidGraphic("Metafile is not valid");
+}
+
 EResNotFound EResNotFound::NotFound(std::string_view Name)
 {
     return EResNotFound(Cat({"Resource ", Name, " not found"}));

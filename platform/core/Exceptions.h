@@ -138,6 +138,7 @@ public:
     static EInvalidGraphic InvalidJpeg();                       // "JPEG image is not valid"
     static EInvalidGraphic InvalidGif();                        // "GIF image is not valid"
     static EInvalidGraphic InvalidIcon();                       // "Icon image is not valid"
+    static EInvalidGraphic InvalidMetafile();                   // "Metafile is not valid"
 };
 
 class EResNotFound : public Exception {

@@ -89,110 +89,124 @@ bool RunRle(const uint8_t* p, size_t n, int width, int height, int bpp, TSurface
     }
 }
 
-} // namespace
+// A DIB's info header with its masks and colour table, checked against the bytes it lies in.
+struct TDibHeader {
+    int Width = 0, Height = 0, Bpp = 0;
+    uint32_t Compression = BI_RGB;
+    bool TopDown = false;
+    TMask R, G, B, A;
+    bool CustomMasks = false;
+    std::vector<RGBQUAD> Palette;
+    size_t MasksEnd = 0;     // bytes from the header's start to the end of the header and its masks
+    size_t TableEnd = 0;     // ... and to the end of the colour table
+};
 
-TSurfacePtr DecodeBmp(const uint8_t* data, size_t size)
+TDibHeader ReadDibHeader(const uint8_t* h, size_t size)
 {
-    if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+    if (size < 12)
         Bad();
-    uint32_t offBits = U32(data + 10);
-    const uint8_t* h = data + 14;
+    TDibHeader d;
     uint32_t hsize = U32(h);
     if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 && hsize != 108 && hsize != 124)
         Bad();
-    if (14 + uint64_t(hsize) > size)
+    if (uint64_t(hsize) > size)
         Bad();
     int64_t width, height;
-    int planes, bpp;
-    uint32_t compression = 0, clrUsed = 0;
-    bool topDown = false;
+    int planes;
+    uint32_t clrUsed = 0;
     if (hsize == 12) {
         width = U16(h + 4);
         height = U16(h + 6);
         planes = U16(h + 8);
-        bpp = U16(h + 10);
-        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24)
+        d.Bpp = U16(h + 10);
+        if (d.Bpp != 1 && d.Bpp != 4 && d.Bpp != 8 && d.Bpp != 24)
             Bad();
     } else {
         width = I32(h + 4);
         int32_t hh = I32(h + 8);
         if (hh == INT_MIN)
             Bad();
-        topDown = hh < 0;
+        d.TopDown = hh < 0;
         height = hh < 0 ? -int64_t(hh) : hh;
         planes = U16(h + 12);
-        bpp = U16(h + 14);
-        compression = U32(h + 16);
+        d.Bpp = U16(h + 14);
+        d.Compression = U32(h + 16);
         clrUsed = U32(h + 32);
     }
+    const int bpp = d.Bpp;
     if (width < 1 || width > MaxSurfaceSide || height < 1 || height > MaxSurfaceSide || planes != 1)
         Bad();
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         Bad();
-    switch (compression) {
+    d.Width = int(width);
+    d.Height = int(height);
+    switch (d.Compression) {
     case BI_RGB: break;
-    case BI_RLE8: if (bpp != 8 || topDown) Bad(); break;
-    case BI_RLE4: if (bpp != 4 || topDown) Bad(); break;
+    case BI_RLE8: if (bpp != 8 || d.TopDown) Bad(); break;
+    case BI_RLE4: if (bpp != 4 || d.TopDown) Bad(); break;
     case BI_BITFIELDS: if (bpp != 16 && bpp != 32) Bad(); break;
     default: Bad();
     }
     // Colour masks: inside the larger headers, or after a 40-byte one.
-    uint64_t afterHeader = 14 + uint64_t(hsize);
-    TMask mr, mg, mb, ma;
-    bool customMasks = false;
-    if (compression == BI_BITFIELDS) {
+    uint64_t afterHeader = hsize;
+    if (d.Compression == BI_BITFIELDS) {
         const uint8_t* m;
         if (hsize == 40) {
             if (afterHeader + 12 > size)
                 Bad();
-            m = data + afterHeader;
+            m = h + afterHeader;
             afterHeader += 12;
         } else {
             m = h + 40;
         }
-        mr.Set(U32(m));
-        mg.Set(U32(m + 4));
-        mb.Set(U32(m + 8));
+        d.R.Set(U32(m));
+        d.G.Set(U32(m + 4));
+        d.B.Set(U32(m + 8));
         if (hsize >= 56)
-            ma.Set(U32(m + 12));
-        customMasks = !(bpp == 32 && mr.Mask == 0xFF0000 && mg.Mask == 0xFF00 && mb.Mask == 0xFF);
-        if (!mr.Mask && !mg.Mask && !mb.Mask)
+            d.A.Set(U32(m + 12));
+        d.CustomMasks = !(bpp == 32 && d.R.Mask == 0xFF0000 && d.G.Mask == 0xFF00 && d.B.Mask == 0xFF);
+        if (!d.R.Mask && !d.G.Mask && !d.B.Mask)
             Bad();
     } else if (bpp == 16) {
-        mr.Set(0x7C00);
-        mg.Set(0x03E0);
-        mb.Set(0x001F);
-        customMasks = true;
+        d.R.Set(0x7C00);
+        d.G.Set(0x03E0);
+        d.B.Set(0x001F);
+        d.CustomMasks = true;
     }
+    d.MasksEnd = size_t(afterHeader);
     // Palette: biClrUsed entries (0 = all) after the header, never more than the depth allows.
-    std::vector<RGBQUAD> palette;
+    uint64_t tableEnd = afterHeader;
     if (bpp <= 8) {
         uint64_t maxColors = uint64_t(1) << bpp;
         uint64_t count = clrUsed ? clrUsed : maxColors;
         if (count > maxColors)
             Bad();
         size_t entry = hsize == 12 ? 3 : 4;
-        if (afterHeader + count * entry > size)
+        tableEnd = afterHeader + count * entry;
+        if (tableEnd > size)
             Bad();
-        palette.resize(size_t(count));
-        for (size_t i = 0; i < palette.size(); ++i) {
-            const uint8_t* e = data + afterHeader + i * entry;
-            palette[i] = RGBQUAD{e[0], e[1], e[2], 0};
+        d.Palette.resize(size_t(count));
+        for (size_t i = 0; i < d.Palette.size(); ++i) {
+            const uint8_t* e = h + afterHeader + i * entry;
+            d.Palette[i] = RGBQUAD{e[0], e[1], e[2], 0};
         }
     }
-    if (offBits >= size || offBits < afterHeader)
-        Bad();
-    const uint8_t* pixels = data + offBits;
-    size_t avail = size - offBits;
-    int outBpp = bpp == 16 ? 24 : (customMasks && bpp == 32 ? 32 : bpp);
-    int w = int(width), hgt = int(height);
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
+    d.TableEnd = size_t(tableEnd);
+    return d;
+}
+
+// The pixels of a checked header from `avail` bytes at `pixels`.
+TSurfacePtr DecodeDibPixels(const TDibHeader& d, const uint8_t* pixels, size_t avail)
+{
+    const int bpp = d.Bpp, w = d.Width, hgt = d.Height;
+    int outBpp = bpp == 16 ? 24 : (d.CustomMasks && bpp == 32 ? 32 : bpp);
+    if (d.Compression == BI_RLE8 || d.Compression == BI_RLE4) {
         if (!RunRle(pixels, avail, w, hgt, bpp, nullptr))
             Bad();
         TSurfacePtr s = TSurface::Create(w, hgt, bpp, false);
         if (!s)
             Bad();
-        s->Palette() = palette;
+        s->Palette() = d.Palette;
         RunRle(pixels, avail, w, hgt, bpp, s.get());
         return s;
     }
@@ -201,31 +215,61 @@ TSurfacePtr DecodeBmp(const uint8_t* data, size_t size)
         Bad();
     // Every row is in the data (checked above). Rows copied as stored fill whole rows, padding included;
     // converted rows leave the padding of rows that have some, which must stay zero.
-    const bool wholeRows = !customMasks || TSurface::RowBytes(w, outBpp) == size_t(w) * size_t(outBpp / 8);
-    TSurfacePtr s = TSurface::Create(w, hgt, outBpp, topDown, !wholeRows);
+    const bool wholeRows = !d.CustomMasks || TSurface::RowBytes(w, outBpp) == size_t(w) * size_t(outBpp / 8);
+    TSurfacePtr s = TSurface::Create(w, hgt, outBpp, d.TopDown, !wholeRows);
     if (!s)
         Bad();
     if (bpp <= 8)
-        s->Palette() = palette;
+        s->Palette() = d.Palette;
     // Stored row k is at memory row k of a surface of the same orientation.
     for (int k = 0; k < hgt; ++k) {
         const uint8_t* src = pixels + srcRow * size_t(k);
         uint8_t* dst = s->Bits() + s->Stride() * size_t(k);
-        if (!customMasks) {
+        if (!d.CustomMasks) {
             std::memcpy(dst, src, srcRow);
             continue;
         }
         for (int x = 0; x < w; ++x) {
             uint32_t v = bpp == 16 ? U16(src + 2 * size_t(x)) : U32(src + 4 * size_t(x));
-            uint8_t* d = dst + size_t(x) * (outBpp / 8);
-            d[0] = mb.Get(v);
-            d[1] = mg.Get(v);
-            d[2] = mr.Get(v);
+            uint8_t* px = dst + size_t(x) * (outBpp / 8);
+            px[0] = d.B.Get(v);
+            px[1] = d.G.Get(v);
+            px[2] = d.R.Get(v);
             if (outBpp == 32)
-                d[3] = ma.Get(v);
+                px[3] = d.A.Get(v);
         }
     }
     return s;
+}
+
+} // namespace
+
+TSurfacePtr DecodeBmp(const uint8_t* data, size_t size)
+{
+    if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+        Bad();
+    const uint32_t offBits = U32(data + 10);
+    const TDibHeader d = ReadDibHeader(data + 14, size - 14);
+    if (offBits >= size || offBits < 14 + d.MasksEnd)
+        Bad();
+    return DecodeDibPixels(d, data + offBits, size - offBits);
+}
+
+TSurfacePtr DecodeDib(const uint8_t* info, size_t infoSize, const uint8_t* bits, size_t bitsSize)
+{
+    if (!info || !bits)
+        Bad();
+    return DecodeDibPixels(ReadDibHeader(info, infoSize), bits, bitsSize);
+}
+
+TSurfacePtr DecodePackedDib(const uint8_t* dib, size_t size)
+{
+    if (!dib)
+        Bad();
+    const TDibHeader d = ReadDibHeader(dib, size);
+    if (d.TableEnd >= size)
+        Bad();
+    return DecodeDibPixels(d, dib + d.TableEnd, size - d.TableEnd);
 }
 
 TBytes EncodeBmp(const TSurface& s)

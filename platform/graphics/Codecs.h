@@ -14,6 +14,11 @@ using TBytes = std::vector<uint8_t>;
 // BMP: file header plus info header of 12, 40, 52, 56, 108 or 124 bytes; 1/4/8 bpp keep their palette,
 // 24 and 32 bpp their bytes; 16 bpp loads as 24 bpp, RLE8/RLE4 as 8/4 bpp. Orientation as stored.
 TSurfacePtr DecodeBmp(const uint8_t* data, size_t size);
+// A DIB without the file header, as pictures embed them: the info header (with its masks and colour table)
+// in infoSize bytes at info and the pixels in bitsSize bytes at bits; or packed, the pixels right after the
+// colour table. Checked as DecodeBmp checks a file.
+TSurfacePtr DecodeDib(const uint8_t* info, size_t infoSize, const uint8_t* bits, size_t bitsSize);
+TSurfacePtr DecodePackedDib(const uint8_t* dib, size_t size);
 // Writes a bottom-up BI_RGB file with a 40-byte header; palette for <= 8 bpp (biClrUsed = its size).
 TBytes EncodeBmp(const TSurface& s);
 

@@ -11,6 +11,7 @@
 #include "GraphicsInternal.h"
 #include "Icon.h"
 #include "JpegGif.h"
+#include "Metafile.h"
 #include "PngImage.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
@@ -1122,6 +1123,8 @@ std::map<std::string, TGraphicClass>& Formats()
         (*m)["jpg"] = [] { return std::unique_ptr<TGraphic>(new TJPEGImage()); };
         (*m)["jpeg"] = [] { return std::unique_ptr<TGraphic>(new TJPEGImage()); };
         (*m)["gif"] = [] { return std::unique_ptr<TGraphic>(new TGIFImage()); };
+        (*m)["wmf"] = [] { return std::unique_ptr<TGraphic>(new TMetafile()); };
+        (*m)["emf"] = [] { return std::unique_ptr<TGraphic>(new TMetafile()); };
         return m;
     }();
     return *f;

@@ -207,13 +207,36 @@ int RenameNoReplace(const std::string& From, const std::string& To)
     return ::rename(From.c_str(), To.c_str()) == 0 ? 0 : errno;
 }
 
+const char* PasteErrorFormat(TPasteProblem Problem)
+{
+    switch (Problem) {
+    case ppFolder: return "Cannot paste into \"%s\": %s";
+    case ppSource: return "Cannot paste \"%s\": %s";
+    case ppIntoItself: return "Cannot paste \"%s\" into itself";
+    case ppMove: return "Cannot move \"%s\": %s";
+    case ppNotCopyable: return "Cannot paste \"%s\": \"%s\" is not a file or a folder";
+    case ppCopy: return "Cannot paste \"%s\": %s: %s";
+    case ppOriginalKept: return "\"%s\" was copied, but the original cannot be removed: %s";
+    }
+    return "%s";
+}
+
+std::string PasteErrorText(const TPasteError& E, std::string_view Fmt)
+{
+    const std::string_view fmt = Fmt.empty() ? std::string_view(PasteErrorFormat(E.Problem)) : Fmt;
+    const std::string reason = E.Error ? ErrorText(E.Error) : std::string();
+    if (E.Problem == ppNotCopyable || E.Problem == ppCopy)
+        return Format(fmt, E.Name, E.What, reason);
+    return Format(fmt, E.Name, reason);
+}
+
 TPasteOutcome PasteFiles(const std::vector<std::string>& Sources, const std::string& Folder, bool Move)
 {
     TPasteOutcome out;
     struct stat fst {};
     const int folderError = ::stat(Folder.c_str(), &fst) != 0 ? errno : S_ISDIR(fst.st_mode) ? 0 : ENOTDIR;
     if (folderError) {
-        out.Errors.push_back(Format("Cannot paste into \"%s\": %s", Folder, ErrorText(folderError)));
+        out.Errors.push_back({ppFolder, Folder, {}, folderError});
         return out;
     }
     const std::string folder = RealPath(Folder);
@@ -221,13 +244,13 @@ TPasteOutcome PasteFiles(const std::vector<std::string>& Sources, const std::str
         const std::string name = ExtractFileName(ExcludeTrailingPathDelimiter(source));
         struct stat st {};
         if (source.empty() || name.empty() || ::lstat(source.c_str(), &st) != 0) {
-            out.Errors.push_back(Format("Cannot paste \"%s\": %s", source, ErrorText(source.empty() ? ENOENT : errno)));
+            out.Errors.push_back({ppSource, source, {}, source.empty() ? ENOENT : errno});
             continue;
         }
         const bool isFolder = S_ISDIR(st.st_mode);
         const std::string parent = RealPath(ExtractFileDir(ExcludeTrailingPathDelimiter(source)));
         if (isFolder && Below(folder, RealPath(source))) {
-            out.Errors.push_back(Format("Cannot paste \"%s\" into itself", name));
+            out.Errors.push_back({ppIntoItself, name, {}, 0});
             continue;
         }
         if (Move && parent == folder)
@@ -240,21 +263,20 @@ TPasteOutcome PasteFiles(const std::vector<std::string>& Sources, const std::str
                 continue;
             }
             if (e != EXDEV) {
-                out.Errors.push_back(Format("Cannot move \"%s\": %s", name, ErrorText(e)));
+                out.Errors.push_back({ppMove, name, {}, e});
                 continue;
             }
         }
         std::string what;
         if (int e = CopyTree(source, target, what)) {
             RemoveTree(target);
-            out.Errors.push_back(e == ENOTSUP ? Format("Cannot paste \"%s\": \"%s\" is not a file or a folder", name, what)
-                                              : Format("Cannot paste \"%s\": %s: %s", name, what, ErrorText(e)));
+            out.Errors.push_back({e == ENOTSUP ? ppNotCopyable : ppCopy, name, what, e == ENOTSUP ? 0 : e});
             continue;
         }
         out.Made.push_back(target);
         if (Move)
             if (int e = RemoveTree(source))
-                out.Errors.push_back(Format("\"%s\" was copied, but the original cannot be removed: %s", name, ErrorText(e)));
+                out.Errors.push_back({ppOriginalKept, name, {}, e});
     }
     return out;
 }

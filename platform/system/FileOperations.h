@@ -4,15 +4,32 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Renames without replacing what exists (renameat2 where the file system has it, else check, then
 // rename); 0 or the system error number.
 int RenameNoReplace(const std::string& From, const std::string& To);
 
+// Why a source was not pasted (ppFolder: the whole paste, for the folder).
+enum TPasteProblem { ppFolder, ppSource, ppIntoItself, ppMove, ppNotCopyable, ppCopy, ppOriginalKept };
+struct TPasteError {
+    TPasteProblem Problem = ppSource;
+    std::string Name;    // the source's name (its path for ppSource; the folder's path for ppFolder)
+    std::string What;    // the path inside the source that stopped the copy (ppNotCopyable, ppCopy)
+    int Error = 0;       // the system error number, 0 for none
+};
+// The sentence of an error: Format's arguments are the name, then What for ppNotCopyable and ppCopy, then
+// the system's reason where there is one. Fmt empty: the built-in sentence (PasteErrorFormat).
+std::string PasteErrorText(const TPasteError& E, std::string_view Fmt = {});
+// "Cannot paste into "%s": %s", "Cannot paste "%s": %s", "Cannot paste "%s" into itself", "Cannot move
+// "%s": %s", "Cannot paste "%s": "%s" is not a file or a folder", "Cannot paste "%s": %s: %s", ""%s" was
+// copied, but the original cannot be removed: %s".
+const char* PasteErrorFormat(TPasteProblem Problem);
+
 struct TPasteOutcome {
     std::vector<std::string> Made;     // the paths made in the folder, in the order of the sources
-    std::vector<std::string> Errors;   // one sentence for each source that was not pasted
+    std::vector<TPasteError> Errors;   // one for each source that was not pasted
 };
 
 // Pastes Sources (absolute paths) into Folder: copies them, or with Move moves them (a rename on one file

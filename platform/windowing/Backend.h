@@ -9,6 +9,7 @@
 
 #include "Messages.h"
 #include "Surface.h"
+#include "Window.h"
 
 class TRegion;
 struct TIconData;
@@ -102,6 +103,10 @@ public:
     // one a line. False when the clipboard holds no files.
     virtual void SetClipboardFiles(const std::vector<std::string>& paths, bool cut) = 0;
     virtual bool ClipboardFiles(std::vector<std::string>& paths, bool& cut) = 0;
+    // Data of other kinds by MIME type ("image/png", ...): the clipboard then holds these forms and no text.
+    virtual void SetClipboardData(const std::vector<TClipboardForm>& forms) = 0;
+    // The clipboard's data of one type; false when it holds none.
+    virtual bool ClipboardData(const std::string& type, std::string& data) = 0;
     // The PRIMARY selection: the text last selected in any program, pasted by a middle click.
     virtual void SetPrimarySelectionText(const std::string& text) = 0;
     virtual std::string PrimarySelectionText() = 0;

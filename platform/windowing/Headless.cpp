@@ -224,6 +224,24 @@ void THeadlessBackend::SetClipboardFiles(const std::vector<std::string>& paths, 
     FClipboard = ClipboardFilesText(paths);
     FClipboardFiles = paths;
     FClipboardCut = cut;
+    FClipboardData.clear();
+}
+
+void THeadlessBackend::SetClipboardData(const std::vector<TClipboardForm>& forms)
+{
+    FClipboard.clear();
+    FClipboardFiles.clear();
+    FClipboardData = forms;
+}
+
+bool THeadlessBackend::ClipboardData(const std::string& type, std::string& data)
+{
+    for (const TClipboardForm& f : FClipboardData)
+        if (f.Type == type) {
+            data = f.Data;
+            return true;
+        }
+    return false;
 }
 
 bool THeadlessBackend::ClipboardFiles(std::vector<std::string>& paths, bool& cut)

@@ -80,10 +80,13 @@ public:
     {
         FClipboard = text;
         FClipboardFiles.clear();
+        FClipboardData.clear();
     }
     std::string ClipboardText() override { return FClipboard; }
     void SetClipboardFiles(const std::vector<std::string>& paths, bool cut) override;
     bool ClipboardFiles(std::vector<std::string>& paths, bool& cut) override;
+    void SetClipboardData(const std::vector<TClipboardForm>& forms) override;
+    bool ClipboardData(const std::string& type, std::string& data) override;
     void SetPrimarySelectionText(const std::string& text) override { FPrimary = text; }
     std::string PrimarySelectionText() override { return FPrimary; }
     void Beep() override { ++FBeeps; }
@@ -107,6 +110,7 @@ private:
     std::string FClipboard;
     std::vector<std::string> FClipboardFiles;
     bool FClipboardCut = false;
+    std::vector<TClipboardForm> FClipboardData;
     std::string FPrimary;
     std::map<HWND, std::shared_ptr<const TIconData>> FIcons;
     bool FMayBlock = false;

@@ -212,13 +212,15 @@ void RouteMouse(const TRawEvent& ev)
             lc.TimeMs = now;
             lc.Pt = ev.Pt;
         }
+        // A press in an inactive window asks it; so does every press in a child window (a child is never the
+        // active window), so the windows between it and its top-level hear each click.
         TWindowPtr tw = FindWindowObj(top);
-        if (tw && top != s.Active) {
+        if (tw && (top != s.Active || target != top)) {
             LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(code & 0xFFFF, clientMsg));
             if (!IsWindow(target))
                 return;
             bool noActivate = (tw->ExStyle & WS_EX_NOACTIVATE) != 0 || tw->NoActivate;
-            if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && !noActivate)
+            if (top != s.Active && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && !noActivate)
                 ActivateWindow(top, WA_CLICKACTIVE);
             if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) {
                 TrackPointer(target);

@@ -479,6 +479,21 @@ bool GetClipboardFiles(std::vector<std::string>& paths, bool& cut)
     return s.Backend && s.Backend->ClipboardFiles(paths, cut);
 }
 
+BOOL SetClipboardData(const std::vector<TClipboardForm>& forms)
+{
+    TWinState& s = WinState();
+    if (!s.Backend)
+        return FALSE;
+    s.Backend->SetClipboardData(forms);
+    return TRUE;
+}
+
+bool GetClipboardData(const std::string& type, std::string& data)
+{
+    TWinState& s = WinState();
+    return s.Backend && s.Backend->ClipboardData(type, data);
+}
+
 std::string ClipboardFilesText(const std::vector<std::string>& paths)
 {
     std::string text;

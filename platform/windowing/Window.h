@@ -392,6 +392,18 @@ std::string GetClipboardText();
 // false when the clipboard holds no files.
 BOOL SetClipboardFiles(const std::vector<std::string>& paths, bool cut);
 bool GetClipboardFiles(std::vector<std::string>& paths, bool& cut);
+// One form of the clipboard's data: its MIME type and its bytes.
+struct TClipboardForm {
+    std::string Type;
+    std::string Data;
+};
+
+// Data of other kinds by MIME type (a picture as "image/png" and "image/bmp", say): the clipboard then holds
+// these forms and no text; on X11 other programs read them as those targets, and data another program put
+// there is read back by its type. Kept while the program runs, as the text is.
+BOOL SetClipboardData(const std::vector<TClipboardForm>& forms);
+// False when the clipboard holds nothing of that type.
+bool GetClipboardData(const std::string& type, std::string& data);
 // The text form of a list of files: the paths, one a line.
 std::string ClipboardFilesText(const std::vector<std::string>& paths);
 // The PRIMARY selection (what is selected now; a middle click pastes it). Headless: kept in memory.

@@ -1,10 +1,18 @@
 // Codec benchmarks on an 827 x 489 picture: the project's codecs against memcpy of the file and the
-// quantiser on a photograph-like picture.
+// quantiser on a photograph-like picture; and a metafile of that size with 7,000 records (1,000 shapes,
+// each with its own pen and brush) read and played against a PNG of that size read and drawn, the work of
+// a picture preview either way (BM_MetafilePlay, counter `ratio`, goal: at most 1).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "BenchCompare.h"
 #include "Codecs.h"
+#include "Graphics.h"
+#include "Metafile.h"
+#include "MetafileWriter.h"
+#include "PngImage.h"
+#include "Streams.h"
 
 namespace {
 
@@ -81,6 +89,30 @@ void BM_GifQuantize(benchmark::State& st)
         benchmark::DoNotOptimize(Quantize(*p));
 }
 BENCHMARK(BM_GifQuantize)->Unit(benchmark::kMillisecond);
+
+void BM_MetafilePlay(benchmark::State& st)
+{
+    const TBytes emf = metawriter::BusyEmf(827, 489, 1000);
+    const TBytes png = EncodePng(*Photo(), nullptr, 6);
+    TBitmap target;
+    target.SetSize(827, 489);
+    const TRect all = Rect(0, 0, 827, 489);
+    bench::Compare(
+        st,
+        [&] {
+            TMetafile m;
+            TReadOnlyMemoryStream s(emf.data(), int64_t(emf.size()));
+            m.LoadFromStream(&s);
+            m.Draw(target.Canvas(), all);
+        },
+        [&] {
+            TPngImage p;
+            TReadOnlyMemoryStream s(png.data(), int64_t(png.size()));
+            p.LoadFromStream(&s);
+            p.Draw(target.Canvas(), all);
+        });
+}
+BENCHMARK(BM_MetafilePlay)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,11 @@
 // The picture dialogs: the preview pane, the stretch button, the pane's width and the stretch state
-// carried over, pictures that cannot be shown, the save dialog as the main window has it, the seam.
+// carried over, pictures that cannot be shown, metafiles played in the preview, the save dialog as the
+// main window has it, the seam.
 #include "DlgTestSupport.h"
 #include "ExtCtrls.h"
+#include "Headless.h"
+#include "Metafile.h"
+#include "MetafileWriter.h"
 #include "bsPngImageList.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
@@ -23,6 +27,8 @@ protected:
         b.SaveToFile(P("media/a.bmp"));
         TTempFolder::WriteFile(P("media/broken.bmp"), "BM this is not a picture");
         TTempFolder::WriteFile(P("media/d.emf"), "not a metafile");
+        for (const auto& [name, bytes] : {std::pair{"e.wmf", metawriter::SampleWmf()}, std::pair{"f.emf", metawriter::SampleEmf()}})
+            TTempFolder::WriteFile(P(std::string("media/") + name), std::string(bytes.begin(), bytes.end()));
         Application->OnException = TExceptionEvent::FromCallable(
             [this](TObject*, const std::exception* e) { Errors.push_back(e ? e->what() : "?"); });
     }
@@ -53,6 +59,29 @@ protected:
         Pump();
     }
     static TSize Size(TControl* c) { return TSize{c->Width(), c->Height()}; }
+    // The preview as shown on the form, the picture's own pixels inside its one-pixel edge against the
+    // picture drawn on a bitmap: the number of pixels that differ.
+    static int PreviewDifferences(TbsOpenPictureDlgForm* f)
+    {
+        TGraphic* g = f->Image->Picture()->Graphic();
+        if (!g)
+            return -1;
+        TBitmap want;
+        want.SetSize(g->Width(), g->Height());
+        want.Canvas()->StretchDraw(Rect(0, 0, g->Width(), g->Height()), g);
+        TSurfacePtr shot = CaptureWindowSurface(f->Handle());
+        if (!shot)
+            return -1;
+        TRect wr;
+        GetWindowRect(f->Handle(), &wr);
+        const TPoint at = f->Image->ClientToScreen(TPoint{0, 0});
+        int n = 0;
+        for (int y = 1; y + 1 < g->Height(); ++y)
+            for (int x = 1; x + 1 < g->Width(); ++x)
+                n += (shot->GetPixelBGRA(at.X - wr.Left + x, at.Y - wr.Top + y) & 0xFFFFFF) !=
+                     (want.Surface()->GetPixelBGRA(x, y) & 0xFFFFFF);
+        return n;
+    }
 
     std::vector<std::string> Errors;
 };
@@ -100,9 +129,18 @@ TEST_F(SkinPictureDialog, ThePreviewTheStretchButtonAndWhatTheNextRunKeeps)
         Select(f, "d.emf");
         EXPECT_EQ(Errors.size(), 2u);
         if (Errors.size() == 2) {
-            EXPECT_EQ(Errors[1], "Unknown picture file extension (.emf)");
+            EXPECT_EQ(Errors[1], "Metafile is not valid");
         }
         EXPECT_EQ(f->ModalResult(), mrNone);
+        // Metafiles show at their size, played on the preview.
+        for (const char* name : {"e.wmf", "f.emf"}) {
+            SCOPED_TRACE(name);
+            Select(f, name);
+            EXPECT_NE(dynamic_cast<TMetafile*>(f->Image->Picture()->Graphic()), nullptr);
+            EXPECT_EQ(Size(f->Image), (TSize{160, 120}));
+            EXPECT_EQ(PreviewDifferences(f), 0);
+        }
+        EXPECT_EQ(Errors.size(), 2u);
         // The pane made wider, the picture stretched, then cancelled.
         f->ImagePanel->SetWidth(250);
         Click(f->StretchButton, 10, 10);
@@ -129,7 +167,7 @@ TEST_F(SkinPictureDialog, AStartNameThatCannotBeShownOpensAnEmptyPreview)
         TSize Image;
     };
     for (const TCase& c : {TCase{"broken.bmp", {0, 0}}, TCase{"d.emf", {0, 0}}, TCase{"a.bmp", {400, 300}},
-                           TCase{"missing.bmp", {0, 0}}}) {
+                           TCase{"missing.bmp", {0, 0}}, TCase{"e.wmf", {160, 120}}, TCase{"f.emf", {160, 120}}}) {
         d->SetFileName(P("media/" + c.Name));
         int shown = 0;
         Run(d, [&](TbsOpenPictureDlgForm* f) {

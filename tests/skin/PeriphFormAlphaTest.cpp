@@ -188,3 +188,34 @@ TEST_F(SkinFormAlpha, TheMainFormKeepsOtherFormsInFrontOfItsBorder)
 }
 
 }   // namespace
+
+// Where layered windows exist a form asking for the animation fades in once shown: layered, from alpha 0
+// up in fifteen steps to opaque, and then no longer layered.
+TEST_F(SkinFormAlpha, AnAnimatedFormFadesInWhenShownAndEndsOpaque)
+{
+    TFrameForm f = Make(ProbeSkin(), 300, 200, bsSingle, biSystemMenu, false);
+    f.Frame->SetAlphaBlendAnimation(true);
+    TLayeredRecorder::Alphas().clear();
+    f.Form->Show();
+    EXPECT_TRUE(Layered(f.Form));
+    std::vector<int> alphas;
+    for (const auto& c : TLayeredRecorder::Alphas())
+        if (c.Wnd == f->Handle())
+            alphas.push_back(c.Alpha);
+    EXPECT_EQ(alphas, std::vector<int>{0});
+    AdvanceTime(100);
+    Pump();
+    alphas.clear();
+    for (const auto& c : TLayeredRecorder::Alphas())
+        if (c.Wnd == f->Handle())
+            alphas.push_back(c.Alpha);
+    std::vector<int> expected{0};
+    for (int a = 17; a <= 255; a += 17)
+        expected.push_back(a);
+    EXPECT_EQ(alphas, expected);
+    EXPECT_FALSE(Layered(f.Form));
+    // Without the animation a form shows opaque at once.
+    TFrameForm plain = Make(ProbeSkin());
+    EXPECT_EQ(AlphaCalls(plain->Handle()), 0);
+    EXPECT_FALSE(Layered(plain.Form));
+}

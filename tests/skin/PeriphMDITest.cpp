@@ -1,8 +1,9 @@
 // MDI support of the skin component: the children's window-menu items, tiling both ways, cascading, the
 // family commands, the client rectangle left by aligned controls, the scroll bars over the client, where
-// minimized children park, menus of the active child closed by the main form, the skin reaching the
-// client, its bars and the children, the skinnable switch of the main form, and the MDI child buttons of
-// the menu bar and the ribbon with real children.
+// minimized children park, the active child's frame shown active again by a click into it, menus of the
+// active child closed by the main form, the skin reaching the client, its bars and the children, the
+// skinnable switch of the main form, and the MDI child buttons of the menu bar and the ribbon with real
+// children.
 #include "PeriphTestSupport.h"
 
 #include <memory>
@@ -514,6 +515,64 @@ TEST_F(SkinMDI, AfterASkinChangeMinimizedChildrenParkAtTheirNewSize)
     ASSERT_NE(mh, 25);
     EXPECT_EQ(a->BoundsRect(), (TRect{0, 400 - mh, mw, 400}));
     EXPECT_EQ(b->BoundsRect(), (TRect{mw, 400 - mh, 2 * mw, 400}));
+}
+
+// The active child's frame goes inactive with the main form; a click into the child's client area shows it
+// active again at once, on the mouse-activation message, before the main form is active again; so does a
+// click into an active child whose frame was left inactive while the main form is active. A child that is
+// not the active one is left to the activation the press brings.
+TEST_F(SkinMDI, AClickIntoTheActiveChildsClientAreaShowsItsFrameActiveAgain)
+{
+    TForm* a = Child("A", TRect{10, 10, 210, 160});
+    TForm* b = Child("B", TRect{300, 10, 500, 160});
+    ASSERT_EQ(Main->ActiveMDIChild(), b);
+    ASSERT_TRUE(C(b)->FFormActive);
+    // The child's caption strip as the main window shows it.
+    auto pixels = [&] {
+        TRect c, m;
+        GetWindowRect(b->Handle(), &c);
+        GetWindowRect(Main->Handle(), &m);
+        std::vector<uint32_t> px;
+        TSurfacePtr s = CaptureWindowSurface(Main->Handle());
+        for (int y = c.Top - m.Top; s && y < c.Top - m.Top + 12; ++y)
+            for (int x = c.Left - m.Left; x < c.Right - m.Left; ++x)
+                px.push_back(reinterpret_cast<const uint32_t*>(s->ScanLine(y))[x] & 0xFFFFFF);
+        return px;
+    };
+    const std::vector<uint32_t> active = pixels();
+    ASSERT_FALSE(active.empty());
+    auto* other = new TForm(Application);
+    other->SetBounds(700, 500, 100, 100);
+    other->Show();
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), other->Handle());
+    EXPECT_FALSE(C(b)->FFormActive);
+    EXPECT_NE(pixels(), active);
+    // What the child shows when the main form hears of its activation.
+    int mainActivations = 0;
+    bool childActiveFirst = false;
+    const THookToken hook = PushWindowHook(Main->Handle(), [&](TMessage& m, const TWindowHookNext& next) {
+        if (m.Msg == WM_NCACTIVATE && m.WParam && mainActivations++ == 0)
+            childActiveFirst = C(b)->FFormActive;
+        next(m);
+    });
+    ClickIn(b, b->ClientRect());
+    RemoveWindowHook(hook);
+    EXPECT_EQ(GetActiveWindow(), Main->Handle());
+    EXPECT_EQ(mainActivations, 1);
+    EXPECT_TRUE(childActiveFirst);
+    EXPECT_TRUE(C(b)->FFormActive);
+    EXPECT_EQ(pixels(), active);
+    // A frame left inactive while the main form is active.
+    SendMessage(b->Handle(), WM_NCACTIVATE, 0, 0);
+    ASSERT_FALSE(C(b)->FFormActive);
+    ClickIn(b, b->ClientRect());
+    EXPECT_TRUE(C(b)->FFormActive);
+    EXPECT_EQ(pixels(), active);
+    // The message alone does nothing for a child that is not the active one.
+    SendMessage(a->Handle(), WM_MOUSEACTIVATE, WPARAM(Main->Handle()), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_FALSE(C(a)->FFormActive);
+    EXPECT_EQ(Main->ActiveMDIChild(), b);
 }
 
 TEST_F(SkinMDI, TheMainFormsCancellingMessagesCloseTheActiveChildsMenu)

@@ -498,12 +498,19 @@ TEST_F(SkinCtlButton, APressedFlatButtonLoadedShowsItsDownFace)
         s = new TbsSkinSpeedButton(Form);
         s->SetParent(Form);
         s->SetBounds(10, 10, 40, 20);
+        s->SetSkinDataName("button");
+        s->SetSkinData(Skin->SD);
         s->SetFlat(true);
         s->SetGroupIndex(1);
         s->SetDown(true);
         scope.End();
     }
+    Form->SetColor(TColor(RGB(10, 20, 30)));
     EXPECT_FALSE(s->Transparent());
+    s->Repaint();
+    // The down face shows without the mouse, not the form's colour through a transparent flat face.
+    EXPECT_EQ(Face(s), DownRgb);
+    EXPECT_EQ(At(s, 20, 10), DownRgb);
 }
 
 }   // namespace

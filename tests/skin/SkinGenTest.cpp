@@ -192,6 +192,16 @@ TEST_F(SkinGen, EveryResourceNameHasATextInTheProgramsLanguage)
         {"SHELL_DESKTOP", "桌面"}, {"SHELL_COMPUTER", "计算机"}, {"SHELL_HOME", "主文件夹"}, {"SHELL_FILESYSTEM", "文件系统"}};
     for (auto [name, text] : shell)
         EXPECT_EQ(rs->GetResStr(name), text);
+    // The shell views' menu, properties window and messages.
+    for (const char* name :
+         {"SHELL_OPEN", "SHELL_CUT", "SHELL_COPY", "SHELL_PASTE", "SHELL_RENAME", "SHELL_DELETE", "SHELL_PROPERTIES",
+          "SHELL_TRASH_FAILED", "SHELL_RENAME_FAILED", "SHELL_PASTE_INTO", "SHELL_PASTE_SOURCE", "SHELL_PASTE_ITSELF",
+          "SHELL_PASTE_MOVE", "SHELL_PASTE_NOTFILE", "SHELL_PASTE_COPY", "SHELL_PASTE_ORIGINAL", "SHELL_PROP_CAPTION",
+          "SHELL_PROP_NAME", "SHELL_PROP_TYPE", "SHELL_PROP_SIZE", "SHELL_PROP_CONTAINS", "SHELL_PROP_CREATED",
+          "SHELL_PROP_MODIFIED", "SHELL_PROP_ACCESSED", "SHELL_PROP_PERMISSIONS", "SHELL_PROP_LINK", "SHELL_PROP_FOLDER",
+          "SHELL_PROP_FILE", "SHELL_PROP_FILE_OF_TYPE", "SHELL_PROP_BYTE", "SHELL_PROP_BYTES", "SHELL_PROP_SIZE_BYTES",
+          "SHELL_PROP_AT_LEAST", "SHELL_PROP_CONTENTS", "SHELL_PROP_MODE"})
+        EXPECT_TRUE(chinese(rs->GetResStr(name))) << name << "=" << rs->GetResStr(name);
     EXPECT_EQ(rs->GetResStr("FLV_LOOKIN"), "查找范围：");
     EXPECT_EQ(rs->GetResStr("MSG_BTN_OK"), "确定");
     EXPECT_EQ(rs->GetResStr("MSG_BTN_CANCEL"), "取消");

@@ -6,12 +6,16 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Clipbrd.h"
 #include "Clock.h"
+#include "Codecs.h"
+#include "Exceptions.h"
 #include "CtlTestSupport.h"
 #include "ExtCtrls.h"
 #include "MessageLoop.h"
 #include "PngImage.h"
 #include "SkinTestSupport.h"
+#include "bsEffects.h"
 #include "bsUtils.h"
 
 namespace {
@@ -439,4 +443,46 @@ TEST_F(SkinLayer, OptionalCallsFallBack)
     EXPECT_EQ(info.rgstate[0], 7u);
     LoadDwmApi();
     EXPECT_FALSE(IsDwmCompositionEnabled());
+}
+
+// ---- the clipboard ----
+
+using SkinClipboard = TCtlFixture;
+
+// A skin bitmap goes to the clipboard as a picture (composed opaque, as onto a new GUI bitmap) in PNG and
+// BMP, and a picture assigned from the clipboard holds its pixels; text on the clipboard is no picture.
+TEST_F(SkinClipboard, ABitmapGoesToTheClipboardAsPngAndBmpAndComesBack)
+{
+    TbsBitmap b;
+    b.SetSize(3, 2);
+    for (int i = 0; i < 6; ++i)
+        b.Bits()[i] = bsColor(i * 40, 255 - i * 40, 7, 255);
+    Clipboard()->Assign(&b);
+    ASSERT_TRUE(Clipboard()->HasPicture());
+    EXPECT_EQ(GetClipboardText(), "");
+    std::string png, bmp;
+    ASSERT_TRUE(GetClipboardData("image/png", png));
+    ASSERT_TRUE(GetClipboardData("image/bmp", bmp));
+    EXPECT_TRUE(IsPng(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    TPicture pic;
+    pic.Assign(Clipboard());
+    ASSERT_NE(dynamic_cast<TPngImage*>(pic.Graphic()), nullptr);
+    TBitmap back;
+    back.Assign(Clipboard());
+    ASSERT_EQ(back.Width(), 3);
+    ASSERT_EQ(back.Height(), 2);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(back.ScanLine(i / 3))[i % 3] & 0xFFFFFF,
+                  uint32_t(i * 40) << 16 | uint32_t(255 - i * 40) << 8 | 7u)
+            << i;
+    // An empty bitmap clears the clipboard; text is no picture.
+    TbsBitmap empty;
+    Clipboard()->Assign(&empty);
+    EXPECT_FALSE(Clipboard()->HasPicture());
+    SetClipboardText("text");
+    EXPECT_FALSE(Clipboard()->HasPicture());
+    EXPECT_THROW(pic.Assign(Clipboard()), EInvalidGraphic);
+    TStringList list;
+    EXPECT_THROW(list.Assign(Clipboard()), EConvertError);
 }

@@ -1,18 +1,18 @@
 #!/bin/sh
-# check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens: skinlab's dialogs on the dialog tree
-# (make_dialog_tree.sh) with the test font.
+# check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens|traces|x11 GFXSHOT: skinlab's dialogs on the
+# dialog tree (make_dialog_tree.sh, with gfxshot's sample metafiles) with the test font.
 #   keys     every row "BUTTONS KEYS RESULT" of msg_keys.txt gives result=RESULT
 #   goldens  every row "NAME ARGS" of dialogs.txt matches its reviewed picture within 100 pixels at 2 %
 #   traces   every script dlg_NAME.txt run with the options of dlg_NAME.args prints dlg_NAME.trace; the save
 #            dialog asks about the name it returns
 #   x11      the open dialog's display self-test on a private X server
 set -u
-S=$1 D=$2 G=$3 W=$4 what=$5
+S=$1 D=$2 G=$3 W=$4 what=$5 gfxshot=$6
 # Rows name files of the source tree by paths from its top.
 cd "$D/../../.." || exit 1
 rm -rf "$W"
 mkdir -p "$W"
-sh "$(dirname "$0")/make_dialog_tree.sh" "$W/tree" || exit 1
+sh "$(dirname "$0")/make_dialog_tree.sh" "$W/tree" "$gfxshot" || exit 1
 TZ=UTC
 export TZ
 H="--home $W/tree/home --mounts $W/tree/mounts --test-font"
@@ -58,6 +58,6 @@ x11)
     echo "$out" | grep -qx "ok $step" || { echo "missing: ok $step"; bad=1; }
   done
   ;;
-*) echo "usage: check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens|traces|x11" >&2; exit 2 ;;
+*) echo "usage: check_dialog_lab.sh SKINLAB DATA GOLDEN WORK keys|goldens|traces|x11 GFXSHOT" >&2; exit 2 ;;
 esac
 exit $bad

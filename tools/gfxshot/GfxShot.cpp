@@ -5,9 +5,11 @@
 //   convert IN OUT                  picture conversion by extension (exit 1 and the error text)
 //   stretchmap SW DW                the source column of each destination column
 //   roundtrip DIR                   writes every codec case into DIR and reads each back
+//   metafiles DIR                   writes the sample pictures chart.wmf and chart.emf into DIR
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "Graphics.h"
 #include "Icon.h"
 #include "ImgList.h"
+#include "MetafileWriter.h"
 #include "PngImage.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
@@ -31,7 +34,8 @@ int Usage()
                  "       gfxshot sheet --out FILE.png\n"
                  "       gfxshot convert IN OUT\n"
                  "       gfxshot stretchmap SW DW\n"
-                 "       gfxshot roundtrip DIR\n");
+                 "       gfxshot roundtrip DIR\n"
+                 "       gfxshot metafiles DIR\n");
     return 2;
 }
 
@@ -166,6 +170,25 @@ int Convert(int argc, char** argv)
     return 0;
 }
 
+int Metafiles(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string dir = argv[2];
+    for (const auto& [name, bytes] : {std::pair{"chart.wmf", metawriter::SampleWmf()},
+                                      std::pair{"chart.emf", metawriter::SampleEmf()}}) {
+        const std::string file = dir + "/" + name;
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int StretchMapCmd(int argc, char** argv)
 {
     if (argc < 4)
@@ -214,6 +237,8 @@ int main(int argc, char** argv)
             return Convert(argc, argv);
         if (cmd == "stretchmap")
             return StretchMapCmd(argc, argv);
+        if (cmd == "metafiles")
+            return Metafiles(argc, argv);
         if (cmd == "sheet") {
             auto o = Options(argc, argv, 2);
             if (!o.count("--out"))

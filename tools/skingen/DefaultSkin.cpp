@@ -45,7 +45,8 @@ const TRgb Progress2 = Rgb(58, 150, 62);
 
 // The skin's texts for the skinned controls and dialogs, one for every name the skin engine asks for
 // (the system menu, caption buttons, edit menu, message boxes, file and folder dialogs and the rest), and
-// the names of the desktop, the computer, the home folder and the file system in the dialogs' views.
+// the names of the desktop, the computer, the home folder and the file system in the dialogs' views, and the
+// shell views' menu, properties window and messages.
 constexpr std::pair<std::string_view, std::string_view> Texts[] = {
     {"MI_MINCAPTION", "最小化(&N)"},
     {"MI_MAXCAPTION", "最大化(&X)"},
@@ -182,6 +183,41 @@ constexpr std::pair<std::string_view, std::string_view> Texts[] = {
     {"SHELL_COMPUTER", "计算机"},
     {"SHELL_HOME", "主文件夹"},
     {"SHELL_FILESYSTEM", "文件系统"},
+    {"SHELL_OPEN", "打开"},
+    {"SHELL_CUT", "剪切"},
+    {"SHELL_COPY", "复制"},
+    {"SHELL_PASTE", "粘贴"},
+    {"SHELL_RENAME", "重命名"},
+    {"SHELL_DELETE", "移到回收站"},
+    {"SHELL_PROPERTIES", "属性"},
+    {"SHELL_TRASH_FAILED", "无法将“%s”移到回收站：%s"},
+    {"SHELL_RENAME_FAILED", "无法重命名为“%s”"},
+    {"SHELL_PASTE_INTO", "无法粘贴到“%s”：%s"},
+    {"SHELL_PASTE_SOURCE", "无法粘贴“%s”：%s"},
+    {"SHELL_PASTE_ITSELF", "无法将“%s”粘贴到它自身之中"},
+    {"SHELL_PASTE_MOVE", "无法移动“%s”：%s"},
+    {"SHELL_PASTE_NOTFILE", "无法粘贴“%s”：“%s”不是文件或文件夹"},
+    {"SHELL_PASTE_COPY", "无法粘贴“%s”：%s：%s"},
+    {"SHELL_PASTE_ORIGINAL", "“%s”已复制，但无法删除原来的项目：%s"},
+    {"SHELL_PROP_CAPTION", "%s 属性"},
+    {"SHELL_PROP_NAME", "名称:"},
+    {"SHELL_PROP_TYPE", "类型:"},
+    {"SHELL_PROP_SIZE", "大小:"},
+    {"SHELL_PROP_CONTAINS", "包含:"},
+    {"SHELL_PROP_CREATED", "创建时间:"},
+    {"SHELL_PROP_MODIFIED", "修改时间:"},
+    {"SHELL_PROP_ACCESSED", "访问时间:"},
+    {"SHELL_PROP_PERMISSIONS", "权限:"},
+    {"SHELL_PROP_LINK", "指向 %s 的链接"},
+    {"SHELL_PROP_FOLDER", "文件夹"},
+    {"SHELL_PROP_FILE", "文件"},
+    {"SHELL_PROP_FILE_OF_TYPE", "%s 文件 (%s)"},
+    {"SHELL_PROP_BYTE", "%s 字节"},
+    {"SHELL_PROP_BYTES", "%s 字节"},
+    {"SHELL_PROP_SIZE_BYTES", "%s (%s 字节)"},
+    {"SHELL_PROP_AT_LEAST", "至少 %s"},
+    {"SHELL_PROP_CONTENTS", "%s 个文件，%s 个文件夹"},
+    {"SHELL_PROP_MODE", "%s (%s)，所有者 %s，组 %s"},
 };
 
 std::string TextOf(std::string_view Name)

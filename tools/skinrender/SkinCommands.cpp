@@ -1,5 +1,6 @@
 // The commands that read a stored skin: one control face at a size, the identity check of every face, and
 // the window frame with its region.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -180,6 +181,26 @@ int Differing(TBitmap& Out, TBitmap& Picture, const TRect& Face, const std::vect
     return n;
 }
 
+// Tiles the part AClient of APicture over ATarget of AFrame. Only what the tiles show is taken from the
+// picture, which may be far larger than the frame drawn from it: the tiles start at the part's top left
+// corner, so no more of it shows than ATarget's size.
+void TileClientPart(TBitmap& APicture, const TRect& AClient, const TRect& ATarget, TbsBitmap& AFrame)
+{
+    TRect part = AClient;
+    part.Right = part.Left + std::min(part.Right - part.Left, std::max(0, ATarget.Right - ATarget.Left));
+    part.Bottom = part.Top + std::min(part.Bottom - part.Top, std::max(0, ATarget.Bottom - ATarget.Top));
+    if (RectIsEmpty(part))
+        return;
+    // In the picture's own kind of pixels (32 bits keep their alpha, others come out opaque).
+    TBitmap piece;
+    piece.SetPixelFormat(APicture.PixelFormat() == pf32bit ? pf32bit : pf24bit);
+    piece.SetSize(part.Right - part.Left, part.Bottom - part.Top);
+    piece.Canvas()->CopyRect(TRect{0, 0, piece.Width(), piece.Height()}, APicture.Canvas(), part);
+    TbsBitmap client;
+    client.Assign(&piece);
+    client.Tile(&AFrame, ATarget, TRect{0, 0, client.Width(), client.Height()});
+}
+
 } // namespace
 
 int IdentityCommand(const std::string& SkinFile)
@@ -246,10 +267,9 @@ int FrameCommand(const std::string& SkinFile, const TOptions& o)
                 bottom.Height(), left.Width(), left.Height(), right.Width(), right.Height());
 
     // The strips in place, the client tiled from the picture's client part.
-    TbsBitmap frame, pic;
+    TbsBitmap frame;
     frame.SetSize(w, h);
-    pic.Assign(picture);
-    pic.Tile(&frame, ncl, cl);
+    TileClientPart(*picture, cl, ncl, frame);
     auto place = [&](TBitmap& strip, int x, int y) {
         if (strip.Empty())
             return;

@@ -75,6 +75,7 @@ struct TX11Selection {
     Atom Name = None;
     std::string Text;
     std::vector<std::string> Files;   // files offered as file lists too (the text is their paths)
+    std::vector<std::pair<Atom, std::string>> Data;   // other forms by target (then no text is offered)
     bool Cut = false;
     bool Owned = false;
 };
@@ -125,6 +126,8 @@ public:
     std::string ClipboardText() override;
     void SetClipboardFiles(const std::vector<std::string>& paths, bool cut) override;
     bool ClipboardFiles(std::vector<std::string>& paths, bool& cut) override;
+    void SetClipboardData(const std::vector<TClipboardForm>& forms) override;
+    bool ClipboardData(const std::string& type, std::string& data) override;
     void SetPrimarySelectionText(const std::string& text) override;
     std::string PrimarySelectionText() override;
     void Beep() override;
@@ -206,7 +209,8 @@ private:
     // Selections.
     void SetSelection(TX11Selection& sel, const std::string& text);
     std::string ReadSelection(TX11Selection& sel);
-    bool ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text);
+    // The selection converted to target, an answer of wantFormat (8: bytes, 32: Xlib's longs).
+    bool ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, int wantFormat = 8);
     bool ReadProperty(Window w, Atom prop, std::string& data, Atom& type, int& format, bool remove);
     void AnswerSelectionRequest(const XSelectionRequestEvent& req);
     void ContinueIncr(const XPropertyEvent& ev);

@@ -1,7 +1,8 @@
 // The CLIPBOARD and PRIMARY selections: the program as owner (TARGETS, UTF8_STRING, TEXT, STRING as
-// Latin-1, for files also x-special/gnome-copied-files and text/uri-list; large answers in INCR chunks)
-// and as reader (UTF8_STRING, then STRING; files from the two file-list forms; INCR; 500 ms of silence
-// gives ""), with every other event kept in order while it waits.
+// Latin-1, for files also x-special/gnome-copied-files and text/uri-list, or data of other types such as
+// image/png in place of the text; large answers in INCR chunks) and as reader (UTF8_STRING, then STRING;
+// files from the two file-list forms; data by its type; INCR; 500 ms of silence gives ""), with every other
+// event kept in order while it waits.
 #include "X11Backend.h"
 
 #include <X11/Xatom.h>
@@ -86,6 +87,7 @@ void TX11Backend::SetSelection(TX11Selection& sel, const std::string& text)
 {
     sel.Text = text;
     sel.Files.clear();
+    sel.Data.clear();
     XSetSelectionOwner(FDisplay, sel.Name, FHelper, LastTime());
     sel.Owned = true;
     XFlush(FDisplay);
@@ -129,6 +131,38 @@ bool TX11Backend::ClipboardFiles(std::vector<std::string>& paths, bool& cut)
     }
     return false;
 }
+
+void TX11Backend::SetClipboardData(const std::vector<TClipboardForm>& forms)
+{
+    SetSelection(FClipboard, std::string());
+    for (const TClipboardForm& f : forms)
+        FClipboard.Data.emplace_back(XInternAtom(FDisplay, f.Type.c_str(), False), f.Data);
+}
+
+bool TX11Backend::ClipboardData(const std::string& type, std::string& data)
+{
+    const Window owner = XGetSelectionOwner(FDisplay, FClipboard.Name);
+    if (owner == None)
+        return false;
+    const Atom target = XInternAtom(FDisplay, type.c_str(), False);
+    if (owner == FHelper) {
+        for (const auto& [atom, bytes] : FClipboard.Data)
+            if (atom == target) {
+                data = bytes;
+                return true;
+            }
+        return false;
+    }
+    // Only a type the owner lists: some owners answer every request with what they hold.
+    std::string targets;
+    if (!ReadSelectionAs(FClipboard, A.TARGETS, targets, 32))
+        return false;
+    const auto* atoms = reinterpret_cast<const long*>(targets.data());
+    if (std::find(atoms, atoms + targets.size() / sizeof(long), long(target)) == atoms + targets.size() / sizeof(long))
+        return false;
+    return ReadSelectionAs(FClipboard, target, data);
+}
+
 std::string TX11Backend::PrimarySelectionText() { return ReadSelection(FPrimary); }
 
 std::string TX11Backend::ReadSelection(TX11Selection& sel)
@@ -159,6 +193,8 @@ bool TX11Backend::ReadProperty(Window w, Atom prop, std::string& data, Atom& typ
         if (chunk) {
             if (format == 8)
                 data.append(reinterpret_cast<char*>(chunk), n);
+            else if (format == 32)   // Xlib gives 32-bit items as longs
+                data.append(reinterpret_cast<char*>(chunk), n * sizeof(long));
             XFree(chunk);
         }
         if (type == None)
@@ -172,7 +208,7 @@ bool TX11Backend::ReadProperty(Window w, Atom prop, std::string& data, Atom& typ
     return true;
 }
 
-bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text)
+bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, int wantFormat)
 {
     const Atom prop = A.PLATFORM_SELECTION;
     XDeleteProperty(FDisplay, FHelper, prop);
@@ -196,7 +232,7 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
     if (!ReadProperty(FHelper, prop, text, type, format, true))
         return false;
     if (type != A.INCR)
-        return format == 8;
+        return format == wantFormat;
     // Large answers come in chunks: each deletion asks for the next; an empty chunk ends them.
     text.clear();
     for (;;) {
@@ -245,11 +281,23 @@ void TX11Backend::AnswerSelectionRequest(const XSelectionRequestEvent& req)
                             reinterpret_cast<unsigned char*>(&size), 1);
             FIncr.push_back(TIncrSend{req.requestor, prop, type, data, 0, NowUs()});
         };
+        auto data = std::find_if(sel->Data.begin(), sel->Data.end(), [&](const auto& d) { return d.first == req.target; });
         if (req.target == A.TARGETS) {
-            Atom targets[] = {A.TARGETS, A.UTF8_STRING, A.TEXT, XA_STRING, A.TIMESTAMP, A.COPIED_FILES, A.URI_LIST};
+            std::vector<Atom> targets{A.TARGETS, A.TIMESTAMP};
+            for (const auto& d : sel->Data)
+                targets.push_back(d.first);
+            if (sel->Data.empty())
+                targets.insert(targets.end(), {A.UTF8_STRING, A.TEXT, XA_STRING});
+            if (!sel->Files.empty())
+                targets.insert(targets.end(), {A.COPIED_FILES, A.URI_LIST});
             XChangeProperty(FDisplay, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(targets), sel->Files.empty() ? 5 : 7);
+                            reinterpret_cast<unsigned char*>(targets.data()), int(targets.size()));
             reply.property = prop;
+        } else if (data != sel->Data.end()) {
+            send(data->first, data->second);
+            reply.property = prop;
+        } else if (!sel->Data.empty() && req.target != A.TIMESTAMP) {
+            // Holding other data, the selection has no text to give.
         } else if (req.target == A.COPIED_FILES && !sel->Files.empty()) {
             send(A.COPIED_FILES, CopiedFilesData(sel->Files, sel->Cut));
             reply.property = prop;

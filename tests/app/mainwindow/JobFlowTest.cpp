@@ -206,6 +206,7 @@ TEST_F(AppJobFlow, TheRebuildMakesOneTaskPerRowInRowOrderFromTheColumns)
     Jobs->SetOutputFile(Jobs->Row(0), "renamed.mp4");
     SetJobColumnText(Jobs->Row(0), rcAudioBitrate, "-1000");
     SetJobColumnText(Jobs->Row(0), rcFrameSize, "160*120");
+    SetJobColumnText(Jobs->Row(1), rcAudioBitrate, "96000");
     const std::string later = Env.Temp.Path + "/later";
     ForceDirectories(later);
     Jobs->RebuildFromRows(later);
@@ -214,6 +215,10 @@ TEST_F(AppJobFlow, TheRebuildMakesOneTaskPerRowInRowOrderFromTheColumns)
     EXPECT_EQ(Conv->Task(0)->OutputNames().at(0).Name, later + "/renamed.mp4");
     EXPECT_EQ(Conv->Task(1)->OutputNames().at(0).Name, later + "/clip2.mp4");
     EXPECT_EQ(Jobs->Slots()[0].Output.FrameSize, "160*120");
+    // "-1000" in the audio bit rate column is the combo's "automatic": the task leaves the bit rate to the
+    // encoder, while a row naming one passes it on.
+    EXPECT_EQ(Jobs->Slots()[0].Output.AudioBitrate, -1);
+    EXPECT_EQ(Jobs->Slots()[1].Output.AudioBitrate, 96000);
     EXPECT_EQ(Col(0, jcTaskNumber), "2") << "the rebuild leaves the numbers alone";
 
     // A row whose input went away: the engine's message, naming the file.

@@ -212,6 +212,28 @@ TEST_F(MainRun, PauseAndResumeSwapTheButtonsAndStopEndsTheRunAtOnce)
     EXPECT_EQ(Actions.Lines().size(), 2u);
 }
 
+TEST_F(MainRun, PauseHoldsTheRunUntilResumeFinishesIt)
+{
+    AddCopy("clip2.avi", "a.avi");
+    AddCopy("clip2.avi", "b.avi");
+    AddCopy("clip2.avi", "c.avi");
+    Threads("2");
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(Form1->Running());
+    Form1->bsSkinButton11->Click();
+    // "暂停" holds the component's run: the two tasks started wait, the third does not start.
+    ASSERT_TRUE(WaitUntil([] { return Form1->FFConv->PauseHeld(); }));
+    EXPECT_TRUE(Form1->FFConv->Paused());
+    EXPECT_FALSE(Form1->FFConv->Task(2)->Converting());
+    EXPECT_FALSE(Form1->FFConv->Task(2)->Terminated());
+    for (int i = 0; i < 3; ++i) EXPECT_NE(Column(i, jcProgress), "100%") << i;
+    Form1->bsSkinButton12->Click();
+    EXPECT_FALSE(Form1->FFConv->Paused());
+    ASSERT_TRUE(WaitForRunEnd());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Column(i, jcProgress), "100%") << i;
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+}
+
 TEST_F(MainRun, IdlePriorityPutsTheWorkersInTheIdleClass)
 {
     AddCopy("clip10.avi", "a.avi");

@@ -1,7 +1,8 @@
 // The whole road on a private X server, by XTest clicks and keys alone: clips added through the real open
 // dialog convert with "开始"; the selected row plays paused in the preview panel, "清空" gives the panel its
 // own picture back; "退出" during a run ends the program at once with the outputs whole or absent; a file
-// the add leaves out is named in a "提示" box that shows on the display.
+// the add leaves out is named in a "提示" box that shows on the display; the open dialog's list shows a
+// file's properties on Alt+Enter and its menu on a right click.
 #include "AppX11Support.h"
 #include "ToolPictures.h"
 
@@ -208,6 +209,76 @@ TEST_F(MainX11, AnAddThatLeavesAFileOutShowsItsBox)
     EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }));
     EXPECT_EQ(Occurrences(Program.Errors(), "***Can do convert."), 0);
     EXPECT_TRUE(Main.AddFile(clip)) << Program.Errors();
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
+// The open dialog's file list speaks the program's language: Alt+Enter on a file opens its properties
+// window, titled "clip.mp4 属性", as the context menu's last entry does; the context menu itself opens on a
+// right click. The screen is left in the build tree with each window shown (shell_properties.png,
+// shell_menu.png).
+TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMenu)
+{
+    const std::string folder = Home.Path + "/clips";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    Clip("clip2.mp4", "clips/clip.mp4");
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    TWindowBox dialog;
+    int dx = 0, dy = 0;
+    ASSERT_TRUE(Main.TypeInOpenDialog(0, folder, dialog, dx, dy)) << Program.Errors();
+    auto list = [&] { return X.Pixels(0, dx + 10, dy + 40, 430, 170); };
+    const std::vector<uint32_t> before = list();
+    X.Tap(XK_Return);
+    std::vector<uint32_t> shown = before;
+    ASSERT_TRUE(WaitFor([&] { return list() != before; }, 10000));
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<uint32_t> now = list();
+        const bool same = now == shown;
+        shown = now;
+        return same;
+    }));
+    // The folder's one file, selected (a click into the list, Home); Alt+Enter.
+    const int rowX = dx + TMainWindowDriver::ListRowX, rowY = dy + TMainWindowDriver::ListRowY;
+    X.MoveTo(rowX, rowY);
+    X.Click();
+    X.Tap(XK_Home);
+    X.Key(XK_Alt_L, true);
+    X.Tap(XK_Return);
+    X.Key(XK_Alt_L, false);
+    TWindowBox props;
+    ASSERT_TRUE(FindWindow(X, "clip.mp4 属性", props, 10000)) << Program.Errors();
+    EXPECT_TRUE(X.Viewable(dialog.Id)) << "the dialog stays open";
+    ASSERT_TRUE(WaitFor([&] {
+        X.Sync();
+        const std::vector<uint32_t> p = X.Pixels(0, props.X, props.Y, props.Width, props.Height);
+        return std::set<uint32_t>(p.begin(), p.end()).size() > 4;
+    }));
+    EXPECT_TRUE(X.SaveRootPng(std::string(TEST_BINARY_DIR) + "/shell_properties.png"));
+    X.Tap(XK_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(props.Id); }, 10000));
+
+    // A right click in the list with the file selected: a new window, the menu, opens at the pointer.
+    std::set<unsigned long> windows;
+    for (const TWindowBox& b : ViewableTopLevels(X))
+        windows.insert(b.Id);
+    X.MoveTo(rowX, rowY);
+    X.Click(3);
+    TWindowBox menu;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const TWindowBox& b : ViewableTopLevels(X))
+            if (!windows.count(b.Id) && b.Height > 40 && std::abs(b.X - rowX) < 20 && std::abs(b.Y - rowY) < 20) {
+                menu = b;
+                X.Sync();
+                const std::vector<uint32_t> p = X.Pixels(0, b.X, b.Y, b.Width, b.Height);
+                return std::set<uint32_t>(p.begin(), p.end()).size() > 4;
+            }
+        return false;
+    })) << Program.Errors();
+    EXPECT_TRUE(X.SaveRootPng(std::string(TEST_BINARY_DIR) + "/shell_menu.png"));
+    X.Tap(XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(menu.Id); }, 10000));
+    X.Tap(XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 

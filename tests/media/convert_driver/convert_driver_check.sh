@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# convert_driver_check.sh BUILD quick|threads|dv-short|dv-long:TARGET : runs "ffconv convert" of BUILD against
-# its fixtures: the quick checks, stop and pause on the one-minute fixture, the DV targets on the short
-# fixtures, or one DV target (pal-dv, ntsc-dv, pal-dv50) on the one-minute fixture.
+# convert_driver_check.sh BUILD quick|threads|overwrite|dv-short|dv-long:TARGET : runs "ffconv convert" of
+# BUILD against its fixtures: the quick checks, stop and pause on the one-minute fixture, what becomes of an
+# earlier file under the output's name, the DV targets on the short fixtures, or one DV target (pal-dv,
+# ntsc-dv, pal-dv50) on the one-minute fixture.
 set -uo pipefail
-B=$(cd "${1:?usage: convert_driver_check.sh BUILD quick|threads|dv-short|dv-long:TARGET}" && pwd)
+B=$(cd "${1:?usage: convert_driver_check.sh BUILD quick|threads|overwrite|dv-short|dv-long:TARGET}" && pwd)
 part=${2:-quick}
 . "$(dirname "${BASH_SOURCE[0]}")/../driver_check_common.sh"
 probe() { ffprobe -v error "$@" -of csv=p=0; }
@@ -214,6 +215,131 @@ elif [ "$part" = threads ]; then
   done < <(sed -nE 's/^progress .* t_ms=([0-9]+) .*/\1/p' <<<"$out")
   near "$(probe -show_entries format=duration "$T/p.mp4")" "$(probe -show_entries format=duration "$F/long.avi")" 0.1 ||
     fail "paused output duration"
+elif [ "$part" = overwrite ]; then
+  # An earlier file under the output's name stays byte for byte what it was unless a whole new output
+  # replaces it: in a folder that takes no temporary file (the task fails at its start), on a full disk (a
+  # file size limit), when the program is killed, and when the run is stopped (the stopped output is kept
+  # under the next free name, and the log names it).
+  #   folder MODE : makes the folder D writable (rw) or one that takes no new file (ro), and sets run to what
+  #   a command in it starts with: root would write the folder anyway, so it runs without the capability to
+  #   override file permissions (the command takes the place of its starter: $! is the command's own).
+  folder() {
+    run=()
+    [ "$1" = ro ] || return 0
+    chmod 0555 "$D"
+    if [ "$(id -u)" = 0 ]; then run=(setpriv --bounding-set=-dac_override); fi
+  }
+  # until SECONDS CMD... : waits until CMD succeeds; false when SECONDS pass first.
+  until_true() {
+    local end=$(($(date +%s) + $1))
+    shift
+    until "$@"; do
+      [ "$(date +%s)" -lt $end ] || return 1
+      sleep 0.05
+    done
+  }
+  progressed() { [ "$(grep -c '^progress ' "$T/run.out" 2>/dev/null)" -ge 2 ] || ! kill -0 "$runner" 2>/dev/null; }
+  ended() { ! kill -0 "$runner" 2>/dev/null; }
+  # stopped CMD... : runs CMD (its lines in run.out and run.err) and sends it "stop" once it has progressed;
+  # code is its exit code.
+  stopped() {
+    rm -f "$T/cmd"; mkfifo "$T/cmd"
+    "$@" <"$T/cmd" >"$T/run.out" 2>"$T/run.err" &
+    runner=$!
+    exec 7>"$T/cmd"
+    until_true 120 progressed || fail "$*: no progress"
+    echo stop >&7 2>/dev/null
+    exec 7>&-
+    until_true 120 ended || fail "$*: the stop did not end the run"
+    wait $runner
+    code=$?
+  }
+  earlier() { cp "$F/clip2.mp4" "$D/o.mp4"; chmod 0644 "$D/o.mp4"; }
+  # A runner that has ended already reads no "stop".
+  trap '' PIPE
+  # The conversion's arguments, its output o.mp4 in D.
+  set_args() { args=(-i "$F/long.avi" -o "$D/o.mp4" --opt vcodec=libx264 --progress-interval 100 --verbose); }
+  for mode in rw ro; do
+    for ending in full kill stop; do
+      what="$mode folder, $ending"
+      D=$T/$mode-$ending
+      mkdir "$D"
+      set_args
+      earlier
+      : >"$T/run.out"
+      folder $mode
+      case $ending in
+        full)
+          "${run[@]}" bash -c 'trap "" XFSZ; ulimit -f 300; exec "$@"' limited "$ffconv" convert "${args[@]}" \
+            >"$T/run.out" 2>"$T/run.err"
+          code=$? ;;
+        kill)
+          "${run[@]}" "$ffconv" convert "${args[@]}" >"$T/run.out" 2>"$T/run.err" &
+          runner=$!
+          until_true 120 progressed || fail "$what: no progress"
+          kill -9 $runner 2>/dev/null
+          wait $runner
+          code=$? ;;
+        stop)
+          stopped "${run[@]}" "$ffconv" convert "${args[@]}" ;;
+      esac
+      chmod 0755 "$D"
+      cmp -s "$D/o.mp4" "$F/clip2.mp4" || fail "$what: the earlier file changed"
+      if [ $mode = ro ]; then
+        # Refused before anything is written.
+        [ $code = 1 ] || fail "$what: exit code $code"
+        grep -qF "$D/o.mp4: No temporary file can be made in its folder, and the existing file is not overwritten in place" \
+          "$T/run.err" || fail "$what: $(cat "$T/run.err")"
+        [ "$(ls -A "$D")" = o.mp4 ] || fail "$what: left $(ls -A "$D" | tr '\n' ' ')"
+      elif [ $ending = full ]; then
+        [ $code = 1 ] || fail "$what: exit code $code"
+        grep -q '^end task=0 finished=0 exception=1 msg=".*File too large' "$T/run.out" || fail "$what: $(grep ^end "$T/run.out")"
+        [ "$(ls -A "$D")" = o.mp4 ] || fail "$what: left $(ls -A "$D" | tr '\n' ' ')"
+      elif [ $ending = stop ]; then
+        [ $code = 2 ] || fail "$what: exit code $code"
+        grep -q "Output file '$D/o.mp4' was stopped short and is kept as '$D/o_1.mp4' beside the earlier file of that name" \
+          "$T/run.err" || fail "$what: the log does not name the stopped output: $(grep -i stopped "$T/run.err")"
+        [ "$(ls -A "$D" | tr '\n' ' ')" = "o.mp4 o_1.mp4 " ] || fail "$what: left $(ls -A "$D" | tr '\n' ' ')"
+        [ -z "$(ffmpeg -nostdin -v error -i "$D/o_1.mp4" -f null - 2>&1)" ] || fail "$what: the stopped output does not decode"
+      fi
+    done
+  done
+  # A stopped output without an earlier file takes its own name, and is named in the log too; one more
+  # stopped beside two earlier ones takes the next free number.
+  D=$T/stops
+  mkdir "$D"
+  set_args
+  for earlier in "" "o.mp4 o_1.mp4"; do
+    for name in $earlier; do cp "$F/clip2.mp4" "$D/$name"; done
+    stopped "$ffconv" convert "${args[@]}"
+    kept=o.mp4
+    [ -z "$earlier" ] || kept=o_2.mp4
+    grep -q "Output file '$D/o.mp4' was stopped short" "$T/run.err" || fail "stopped ($earlier): $(cat "$T/run.err")"
+    [ -z "$(ffmpeg -nostdin -v error -i "$D/$kept" -f null - 2>&1)" ] || fail "stopped ($earlier): $kept does not decode"
+    for name in $earlier; do cmp -s "$D/$name" "$F/clip2.mp4" || fail "stopped: $name changed"; done
+    rm -f "$D"/*
+  done
+  # The task component refuses such an output when the task is built, and a stop of its run (as closing
+  # the window makes) keeps the earlier outputs.
+  for mode in ro rw; do
+    D=$T/batch-$mode
+    mkdir "$D"
+    earlier
+    printf 'input=%s\noutput=%s\nrecord.VideoCodec=libx264\n' "$F/long.avi" "$D/o.mp4" >"$T/jobs.txt"
+    folder $mode
+    stopped "${run[@]}" "$ffconv" batch "$T/jobs.txt"
+    out=$(cat "$T/run.out")
+    chmod 0755 "$D"
+    cmp -s "$D/o.mp4" "$F/clip2.mp4" || fail "batch, $mode folder: the earlier file changed"
+    if [ $mode = ro ]; then
+      [ $code = 1 ] || fail "batch, ro folder: exit code $code"
+      grep -qF "output-failed task=0 msg=\"$D/o.mp4: No temporary file can be made in its folder" <<<"$out" ||
+        fail "batch, ro folder: $out"
+    else
+      [ $code = 2 ] || fail "batch, rw folder: exit code $code"
+      [ "$(ls -A "$D" | tr '\n' ' ')" = "o.mp4 o_1.mp4 " ] || fail "batch: left $(ls -A "$D" | tr '\n' ' ')"
+    fi
+  done
 elif [ "$part" = dv-short ] || [[ "$part" =~ ^dv-long:(pal-dv|ntsc-dv|pal-dv50)$ ]]; then
   # DV targets convert whole inputs of every common kind.
   inputs="av.mp4 clip2.avi clip10.mp4" targets="pal-dv ntsc-dv pal-dv50"
@@ -227,7 +353,7 @@ elif [ "$part" = dv-short ] || [[ "$part" =~ ^dv-long:(pal-dv|ntsc-dv|pal-dv50)$
     done
   done
 else
-  echo "usage: convert_driver_check.sh BUILD quick|threads|dv-short|dv-long:TARGET" >&2
+  echo "usage: convert_driver_check.sh BUILD quick|threads|overwrite|dv-short|dv-long:TARGET" >&2
   exit 2
 fi
 

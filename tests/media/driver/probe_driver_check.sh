@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# probe_driver_check.sh BUILD : runs "ffconv libs" and "ffconv probe" of BUILD against its fixtures.
+# probe_driver_check.sh BUILD : runs "ffconv libs" and "ffconv probe" of BUILD against its fixtures (and devices
+# named like media files).
 set -uo pipefail
 B=$(cd "${1:?usage: probe_driver_check.sh BUILD}" && pwd)
 . "$(dirname "${BASH_SOURCE[0]}")/../driver_check_common.sh"
@@ -68,6 +69,23 @@ check_error() {
 [ "$(check_error "$T")" = "$T: Is a directory" ] || fail "folder"
 [ "$(check_error --format nosuch "$F/av.mp4")" = "Unknown input format: nosuch" ] || fail "unknown format"
 "$ffconv" probe >/dev/null 2>&1; [ $? = 3 ] || fail "usage error exit code"
+
+# Devices named like media files give data without end and nothing usable in it: the probe and a
+# conversion end with that reason (the deadline is one only a hang reaches).
+for dev in zero.mp4 zero.mp3 urandom.mp4; do
+  ln -s "/dev/${dev%%.*}" "$T/$dev"
+  text=$(timeout 900 "$ffconv" probe "$T/$dev" 2>&1 >/dev/null)
+  code=$?
+  [ $code = 1 ] || fail "probe $dev: exit code $code"
+  [ "$(tail -n 1 <<<"$text")" = "$T/$dev: Nothing usable was found in the data read from it" ] || fail "probe $dev: $text"
+done
+for dev in zero.mp4 zero.mp3; do
+  text=$(timeout 900 "$ffconv" convert -i "$T/$dev" -o "$T/from-$dev.mp4" 2>&1 >/dev/null)
+  code=$?
+  [ $code = 1 ] || fail "convert $dev: exit code $code"
+  [ "$(tail -n 1 <<<"$text")" = "$T/$dev: Nothing usable was found in the data read from it" ] || fail "convert $dev: $text"
+  [ ! -e "$T/from-$dev.mp4" ] || fail "convert $dev: an output was left"
+done
 
 # Library log lines: one prefix at most, on the first piece of a line.
 "$ffconv" probe --loglevel debug "$F/av.mp4" >/dev/null 2>"$T/log" || fail "loglevel debug exited $?"

@@ -275,6 +275,71 @@ TEST_F(FileNames, OutputsThatAreNoRegularFilesAreWrittenDirectly)
     EXPECT_EQ(missing.OpenOutput(FFolder + "/none/x.avi"), AVERROR(ENOENT));
 }
 
+TEST_F(FileNames, AnOutputThatKeepsTheEarlierFileTakesTheNextFreeName)
+{
+    // The earlier file stays; the output takes the first numbered name no file has, its extension kept.
+    const struct {
+        std::string Name;
+        std::vector<std::string> Taken;
+        std::string Kept;
+    } cases[] = {
+        {"out.avi", {}, "out.avi"},
+        {"out.avi", {"out.avi"}, "out_1.avi"},
+        {"out.avi", {"out.avi", "out_1.avi", "out_3.avi"}, "out_2.avi"},
+        {"out.tar.mp4", {"out.tar.mp4"}, "out.tar_1.mp4"},
+        {"noext", {"noext"}, "noext_1"},
+        {".hidden", {".hidden"}, ".hidden_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string folder = FFolder + "/keep";
+        fs::create_directory(folder);
+        for (const std::string& taken : c.Taken)
+            std::ofstream(folder + "/" + taken) << "earlier " << taken;
+        TFFFileIO io;
+        ASSERT_EQ(io.OpenOutput(folder + "/" + c.Name), 0);
+        Write(io, "new");
+        ASSERT_EQ(io.Close(), 0);
+        ASSERT_EQ(io.Commit(true), 0);
+        EXPECT_EQ(io.KeptAs(), c.Kept == c.Name ? std::string() : folder + "/" + c.Kept);
+        EXPECT_EQ(Content(folder + "/" + c.Kept), "new");
+        for (const std::string& taken : c.Taken)
+            EXPECT_EQ(Content(folder + "/" + taken), "earlier " + taken);
+        EXPECT_EQ(Listing(folder).size(), c.Taken.size() + 1) << "no temporary is left";
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(FileNames, AnEndlessDeviceReadsUntilItsLimitWithoutAUsefulMark)
+{
+    // /dev/zero gives data for ever: reads fail once the limit is passed with nothing marked useful, and
+    // go on as long as the reader marks what it made of them; a file known to hold media is not counted.
+    std::vector<uint8_t> buffer(1 << 20);
+    auto readAll = [&](TFFFileIO& AIO, int64_t ABytes, bool AMark) {
+        for (int64_t done = 0; done < ABytes;) {
+            const int r = AIO.Context()->read_packet(AIO.Context()->opaque, buffer.data(), int(buffer.size()));
+            if (r < 0)
+                return r;
+            done += r;
+            if (AMark)
+                AIO.MarkUseful();
+        }
+        return 0;
+    };
+    TFFFileIO unmarked, marked, ended;
+    for (TFFFileIO* io : {&unmarked, &marked, &ended})
+        ASSERT_EQ(io->OpenRead("/dev/zero"), 0);
+    EXPECT_EQ(readAll(unmarked, UselessReadLimit * 2, false), AVERROR_NO_MEDIA);
+    EXPECT_TRUE(unmarked.Exhausted());
+    EXPECT_EQ(readAll(marked, UselessReadLimit * 2, true), 0);
+    EXPECT_FALSE(marked.Exhausted());
+    ended.EndReadLimit();
+    EXPECT_EQ(readAll(ended, UselessReadLimit * 2, false), 0);
+    EXPECT_FALSE(ended.Exhausted());
+    // The reason, as the probe and the conversion give it.
+    EXPECT_EQ(LibErrorText("x", AVERROR_NO_MEDIA), "x: Nothing usable was found in the data read from it");
+}
+
 TEST_F(FileNames, AnOutputWhoseFolderWentAwayIsNotCommitted)
 {
     // The folder removed, or moved elsewhere, while the output was written.

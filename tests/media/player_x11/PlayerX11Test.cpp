@@ -1,6 +1,7 @@
 // The player hosted in a control of a form on X (a private Xvfb): the host shows the picture the capture
 // gives, follows the control's size, redraws when uncovered while paused, passes presses to the control
-// with the focus, and shows the control's own picture again after the stop.
+// with the focus, shows the control's own picture again after the stop, and shows a sound's wave and
+// spectrum.
 #include "X11TestSupport.h"
 
 #include "FFPlay.h"
@@ -11,6 +12,7 @@
 #include "OpaquePanel.h"
 #include "Threads.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -176,6 +178,71 @@ TEST_F(PlayerX11, TheHostFollowsTheControlsSizeAndRedrawsWhenUncovered)
     for (uint32_t corner : {small.front(), small[159], small[119 * 160]})
         EXPECT_NE(corner, 0x008080u);
     EXPECT_TRUE(Player->Paused());
+}
+
+// A sound without pictures shows itself on the host: a 440 Hz tone's wave as white columns within its
+// amplitude round the middle row on black, then its spectrum as columns whose brightest point is the
+// tone's frequency (bin 28 of 256 at 8 kHz) counted from the bottom.
+TEST_F(PlayerX11, ASoundShowsItsWaveAndThenItsSpectrum)
+{
+    Player->SetShowAudio(saWave);
+    ASSERT_TRUE(Player->Open(Fixture("mono8k.wav"), Panel->Handle(), false)) << Player->LastErrMsg();
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    // Rows holding white in the upper and the lower half, and pixels that are neither black nor white.
+    int above = 0, below = 0, other = 0, farthest = 0;
+    auto wave = [&] {
+        above = below = other = farthest = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
+                if (c == 0xFFFFFF) {
+                    (y < h / 2 ? above : below)++;
+                    farthest = std::max(farthest, std::abs(y - h / 2));
+                } else if (c != 0)
+                    ++other;
+            }
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        px = HostPixels(w, h);
+        if (w != 320 || h != 240)
+            return false;
+        wave();
+        return above > 100 && below > 100 && other == 0;
+    })) << above << " " << below << " " << other;
+    // The tone's amplitude is an eighth of the full scale: 108 * 4096 / 32768 rows at most.
+    EXPECT_LE(farthest, 15);
+    EXPECT_GE(farthest, 10);
+
+    Player->SetShowAudio(saRDFT);
+    // Columns drawn so far and how many of them peak at the tone's row.
+    int columns = 0, atTone = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        px = HostPixels(w, h);
+        columns = atTone = 0;
+        for (int x = 0; x < w; ++x) {
+            int peak = -1, level = 0, grey = 0, shades = 0;
+            for (int y = 0; y < h; ++y) {
+                const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
+                const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+                grey += r == g && g == b;
+                shades += r > 0 && r < 255;
+                if (r > level) {
+                    level = r;
+                    peak = h - 1 - y;
+                }
+            }
+            // A spectrum column is grey (one channel fills both levels) with a bright peak and shades between
+            // black and white (a column the wave left behind has none).
+            if (grey == h && shades > 0 && level > 100) {
+                ++columns;
+                atTone += std::abs(peak - 28) <= 2;
+            }
+        }
+        return columns >= 10;
+    })) << columns;
+    EXPECT_EQ(atTone, columns);
+    Player->Stop(true);
 }
 
 TEST_F(PlayerX11, PressesReachTheControlWithTheFocusAndTheStopShowsTheControlAgain)

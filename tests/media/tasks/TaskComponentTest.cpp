@@ -418,6 +418,119 @@ TEST_F(TaskComponent, PauseHoldsTheWorkersWithoutBlockingProbes)
     ASSERT_TRUE(WaitFinals(1));
 }
 
+// Pauses the component from a worker at one moment of a task: in the end steps (the hook of a picture the
+// decoder gives only when drained, before the encoder that holds pictures back is drained), or once the
+// task has written its trailer (its last progress report).
+class TPauser : public TObject {
+public:
+    TObservedConverter* C = nullptr;
+    int LastPicture = 0; // hook pictures of the input
+    std::atomic<int> Pauses{0};
+
+    void Hook(TObject*, PHookInfo A)
+    {
+        A->Update = false;
+        if (A->TaskIndex == 0 && A->FrameNumber >= LastPicture && Pauses.load() == 0)
+            PauseOnce();
+    }
+    void Progress(TObject*, PProgressInfo A)
+    {
+        if (A->TaskIndex == 0 && A->FileIndex == -1 && Pauses.load() == 0)
+            PauseOnce();
+    }
+
+private:
+    void PauseOnce()
+    {
+        ++Pauses;
+        C->Pause();
+    }
+};
+
+TEST_F(TaskComponent, APausedRunMakesNoProgressAndStartsNoTaskUntilResumed)
+{
+    // The input's last two pictures come out of its decoder only when it is drained at the end (its B
+    // frames); the output's encoder holds pictures back until it is drained (a look-ahead).
+    enum TMoment { InTheEndSteps, AfterTheTrailer };
+    const std::pair<TMoment, bool> cases[] = {{InTheEndSteps, false}, {AfterTheTrailer, false}, {InTheEndSteps, true}};
+    for (const auto& [moment, stop] : cases) {
+        SCOPED_TRACE(std::string(moment == InTheEndSteps ? "in the end steps" : "after the trailer") +
+                     (stop ? ", then stopped" : ", then resumed"));
+        C.reset(new TObservedConverter(nullptr));
+        C->OnTerminate = FFConverter::TTerminateEvent(&R, &TReports::OnTerminate);
+        R.Finals = 0;
+        {
+            std::lock_guard<std::mutex> lock(R.Lock);
+            R.Ends.clear();
+        }
+        TPauser pauser;
+        pauser.C = C.get();
+        pauser.LastPicture = 123;
+        C->TriggerEventInMainThread = false;
+        if (moment == InTheEndSteps)
+            C->OnCustomHook = FFConverter::TCustomHookEvent(&pauser, &TPauser::Hook);
+        else
+            C->OnProgress = FFConverter::TProgressEvent(&pauser, &TPauser::Progress);
+        const std::vector<std::string> outputs{Temp("a.mp4"), Temp("b.mp4")};
+        for (const std::string& out : outputs) {
+            std::filesystem::remove(out);
+            const int task = C->AddTask(Fixture("av_g25.mp4"), static_cast<PInputOptions>(nullptr));
+            ASSERT_GE(task, 0) << C->LastErrMsg();
+            ASSERT_TRUE(C->SetOutputFile(task, out, std::string("vcodec=libx264<CRLF>an=1<CRLF>CustomHook=1")))
+                << C->LastErrMsg();
+        }
+        C->Start(1);
+        // Held: the run's only worker waits at a pause point, or its task has ended and been counted (its
+        // report comes on a thread of its own).
+        ASSERT_TRUE(Dispatcher().WaitFor(
+            [&] { return C->PauseHeld() && (moment == InTheEndSteps || R.End(0) != nullptr); }, 120000));
+        EXPECT_TRUE(C->Paused());
+        EXPECT_EQ(pauser.Pauses.load(), 1);
+        {
+            std::lock_guard<std::mutex> lock(C->StartLock);
+            EXPECT_EQ(C->Started, std::vector<int>{0}) << "no task starts while paused";
+        }
+        // What the encoder of task 0 gave so far (read while its worker is held).
+        const int64_t heldBytes = C->Task(0)->Fvideo_size;
+        if (moment == InTheEndSteps) {
+            EXPECT_EQ(R.End(0), nullptr) << "the task paused in its end steps did not end";
+            EXPECT_TRUE(C->Task(0)->Converting());
+            EXPECT_TRUE(C->Task(0)->HeldAtPause());
+            EXPECT_EQ(FileSize(outputs[0]), -1) << "nor did its output take its name";
+        } else {
+            ASSERT_NE(R.End(0), nullptr) << "the task past its trailer ended";
+            EXPECT_TRUE(R.End(0)->Finished);
+            EXPECT_GT(FileSize(outputs[0]), 0);
+        }
+        EXPECT_FALSE(C->Task(1)->Converting());
+        EXPECT_FALSE(C->Task(1)->Terminated());
+        if (stop) {
+            C->Stop(true);
+            ASSERT_TRUE(WaitFinals(1));
+            EXPECT_FALSE(C->Paused());
+            ASSERT_NE(R.End(1), nullptr);
+            EXPECT_FALSE(R.End(1)->Finished) << "a task the pause held back never runs after a stop";
+            EXPECT_EQ(FileSize(outputs[1]), -1);
+            continue;
+        }
+        C->Resume();
+        EXPECT_FALSE(C->Paused());
+        ASSERT_TRUE(WaitFinals(1));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_NE(R.End(i), nullptr) << i;
+            EXPECT_TRUE(R.End(i)->Finished) << i;
+            EXPECT_EQ(Probe("-select_streams v:0 -count_packets -show_entries stream=nb_read_packets", outputs[size_t(i)]),
+                      "125")
+                << i;
+        }
+        if (moment == InTheEndSteps) {
+            EXPECT_LT(heldBytes, C->Task(0)->Fvideo_size) << "the encoder was drained only once resumed";
+        }
+        std::lock_guard<std::mutex> lock(C->StartLock);
+        EXPECT_EQ(C->Started, (std::vector<int>{0, 1}));
+    }
+}
+
 TEST_F(TaskComponent, PreviewSwitchesReachEveryTask)
 {
     AddCopyTask(Fixture("small.avi"), Temp("a.avi"));

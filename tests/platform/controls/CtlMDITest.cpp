@@ -1,7 +1,7 @@
 // The forms' small MDI model: the main form's client window, its children inside it in creation order, the
-// active child (press, Show, Next) with its WM_NCACTIVATE pair, the children moving, sizing and closing
-// themselves inside the client, the window menu reference, and the application's minimize telling its
-// window first.
+// active child (press, Show, Next, the one below a hidden or freed one) with its WM_NCACTIVATE pair, the
+// main form's activity passed on to it, the children moving, sizing and closing themselves inside the
+// client, the window menu reference, and the application's minimize telling its window first.
 #include "CtlTestSupport.h"
 
 #include "Exceptions.h"
@@ -111,13 +111,70 @@ TEST_F(CtlMDI, TheActiveChildFollowsShowPressAndNext)
     EXPECT_EQ(Main->ActiveMDIChild(), c);
     Main->Next();
     EXPECT_EQ(Main->ActiveMDIChild(), a);
-    // Show activates; a freed active child leaves none.
+    // Show activates; a freed active child hands over to the one active before it (the topmost left).
     c->Show();
     EXPECT_EQ(Main->ActiveMDIChild(), c);
     c->Free();
-    EXPECT_EQ(Main->ActiveMDIChild(), nullptr);
-    Main->Next();
     EXPECT_EQ(Main->ActiveMDIChild(), a);
+    Main->Next();
+    EXPECT_EQ(Main->ActiveMDIChild(), b);
+}
+
+TEST_F(CtlMDI, AHiddenOrFreedActiveChildLeavesTheOneBelowActive)
+{
+    TForm* a = Child("A", TRect{0, 0, 100, 80});
+    TForm* b = Child("B", TRect{200, 0, 300, 80});
+    TForm* c = Child("C", TRect{400, 0, 500, 80});
+    H().Click(TPoint{250, 50});
+    Pump();
+    ASSERT_EQ(Main->ActiveMDIChild(), b);   // from the top: B, C, A
+    TTracer t;
+    for (TForm* f : {a, b, c})
+        t.Watch(f->Handle(), f->Name(), {WM_NCACTIVATE});
+    b->Hide();
+    EXPECT_EQ(Main->ActiveMDIChild(), c);
+    EXPECT_EQ(t.Names(), "B:WM_NCACTIVATE|C:WM_NCACTIVATE");
+    EXPECT_EQ(t.Entries.back().W, 1u);
+    c->Free();
+    EXPECT_EQ(Main->ActiveMDIChild(), a);
+    // Hiding the last visible one leaves none; a hidden child that was not active changes nothing.
+    a->Hide();
+    EXPECT_EQ(Main->ActiveMDIChild(), nullptr);
+    b->Show();
+    EXPECT_EQ(Main->ActiveMDIChild(), b);
+    a->Hide();
+    EXPECT_EQ(Main->ActiveMDIChild(), b);
+}
+
+TEST_F(CtlMDI, TheMainFormsActivityReachesTheActiveChildAndEveryPressInsideAsksIt)
+{
+    TForm* a = Child("A", TRect{0, 0, 100, 80});
+    TForm* b = Child("B", TRect{200, 0, 300, 80});
+    ASSERT_EQ(Main->ActiveMDIChild(), b);
+    ASSERT_EQ(GetActiveWindow(), Main->Handle());
+    TTracer t;
+    for (TForm* f : {a, b})
+        t.Watch(f->Handle(), f->Name(), {WM_NCACTIVATE, WM_MOUSEACTIVATE});
+    // Another form takes the activation: the active child's frame goes inactive with the main form's, and
+    // comes back with it.
+    auto* other = new TForm(Application);
+    other->SetBounds(700, 500, 100, 100);
+    other->Show();
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), other->Handle());
+    EXPECT_EQ(t.Names(), "B:WM_NCACTIVATE");
+    EXPECT_EQ(t.Entries.back().W, 0u);
+    t.Clear();
+    SetForegroundWindow(Main->Handle());
+    Pump();
+    EXPECT_EQ(t.Names(), "B:WM_NCACTIVATE");
+    EXPECT_EQ(t.Entries.back().W, 1u);
+    // A press inside a child of the active main form asks the child (and its parents) as well.
+    t.Clear();
+    H().Click(TPoint{250, 50});
+    Pump();
+    EXPECT_EQ(t.Names(), "B:WM_MOUSEACTIVATE");
+    EXPECT_EQ(GetActiveWindow(), Main->Handle());
 }
 
 TEST_F(CtlMDI, ChildrenMoveSizeAndCloseThemselvesInsideTheClient)

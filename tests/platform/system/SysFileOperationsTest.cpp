@@ -30,8 +30,8 @@ protected:
     static std::string Errors(const TPasteOutcome& O)
     {
         std::string s;
-        for (const std::string& e : O.Errors)
-            s += (s.empty() ? "" : "|") + e;
+        for (const TPasteError& e : O.Errors)
+            s += (s.empty() ? "" : "|") + PasteErrorText(e);
         return s;
     }
     static uint32_t Mode(const std::string& P)

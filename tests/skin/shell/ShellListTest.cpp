@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Forms.h"
 #include "ShellViewTestSupport.h"
 #include "Threads.h"
+#include "bsSkinCtrls.h"
+#include "bsSkinForm.h"
 
 namespace {
 
@@ -134,9 +137,24 @@ TEST_F(ShellList, DoubleClicksEnterAndBackspaceNavigate)
     key = VK_RETURN;
     l->KeyDown(key, 0);   // a file: nothing
     EXPECT_EQ(l->Path(), P("media/sub"));
+    // Alt+Enter opens the item's properties: the window the context menu's Properties opens.
+    const int forms = ::Screen->FormCount();
     key = VK_RETURN;
     l->KeyDown(key, ssAlt);
     EXPECT_EQ(key, 0);
+    ASSERT_EQ(::Screen->FormCount(), forms + 1);
+    TCustomForm* props = nullptr;
+    for (int i = 0; i < ::Screen->FormCount(); ++i)
+        if (::Screen->Forms(i)->Caption() == "clip.mkv Properties")
+            props = ::Screen->Forms(i);
+    ASSERT_NE(props, nullptr);
+    EXPECT_TRUE(props->Visible());
+    auto* name = dynamic_cast<TbsSkinStdLabel*>(props->FindComponent("NameValue"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Caption(), "clip.mkv");
+    props->Close();
+    Pump();
+    EXPECT_EQ(::Screen->FormCount(), forms);
     EXPECT_EQ(changed, 3);
     // Back from the desktop stays there.
     l->SetRoot("rfDesktop");
@@ -200,6 +218,16 @@ TEST_F(ShellList, LabelsRenameTheirItems)
         EXPECT_EQ(e.Message(), "Rename to x.zip failed");
     }
     EXPECT_EQ(l->Items()->Item(3)->Caption(), "B.MP4");
+    // On a form in the program's skin the refusal speaks its language.
+    auto* frame = new TbsSkinForm(Form);
+    frame->SetSkinData(LoadDefaultSkin(Form));
+    try {
+        l->Edit(item);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "无法重命名为“x.zip”");
+    }
+    frame->Free();
     item.pszText = nullptr;
     l->Edit(item);
     EXPECT_TRUE(TTempFolder::Exists(P("media/B.MP4")));

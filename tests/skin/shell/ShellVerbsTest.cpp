@@ -62,10 +62,10 @@ struct TBoxRecorder : TMessageBoxHandler {
     }
 };
 
-std::string VerbsOf(TbsShellFolder* Folder)
+std::string VerbsOf(TbsShellFolder* Folder, TbsSkinData* Texts = nullptr)
 {
     std::string s;
-    for (const TbsShellVerb& v : ShellVerbsOf(Folder))
+    for (const TbsShellVerb& v : ShellVerbsOf(Folder, Texts))
         s += (s.empty() ? "" : " ") + v.Verb + "=" + v.Caption;
     return s;
 }
@@ -78,6 +78,8 @@ TEST_F(ShellVerbs, ItemsOfferOpenAndWhatTheirFolderAllows)
     TbsShellFolder file(media, {"a.avi"}, false);
     EXPECT_EQ(VerbsOf(&file),
               "open=Open cut=Cut copy=Copy rename=Rename delete=Move to Trash properties=Properties");
+    // In the program's skin the captions are its language's.
+    EXPECT_EQ(VerbsOf(&file, LoadDefaultSkin(Form)), "open=打开 cut=剪切 copy=复制 rename=重命名 delete=移到回收站 properties=属性");
     TbsShellFolder* fs = CreateFolderFromIdList({"Computer", "/"});
     EXPECT_EQ(VerbsOf(fs), "open=Open copy=Copy properties=Properties");
     TbsShellFolder* computer = CreateFolderFromIdList({"Computer"});
@@ -160,7 +162,7 @@ TEST_F(ShellVerbs, TheContextMenuRunsItsChoiceOnceClosedAndTheListIsReadAgain)
     // the same row selected.
     RightClick(list, 2);
     ASSERT_TRUE(Frame->SkinMenu->Visible());
-    EXPECT_EQ(MenuCaptions(), "Open|Cut|Copy|Rename|Move to Trash|Properties");
+    EXPECT_EQ(MenuCaptions(), "打开|剪切|复制|重命名|移到回收站|属性");
     const int rows = list->Items()->Count();
     std::ofstream(P("media/zz.avi")) << "z";
     SendMessage(Form->Handle(), WM_CANCELMODE, 0, 0);
@@ -218,7 +220,7 @@ TEST_F(ShellVerbs, AFileCopiedAndPastedInTheFileListIsCopiedIntoTheFolder)
     // Paste on the folder sub, twice: a copy, then one of a free name; the original stays.
     for (const char* name : {"a.avi", "a (2).avi"}) {
         RightClick(list, 1);
-        EXPECT_EQ(MenuCaptions(), "Open|Cut|Copy|Paste|Rename|Move to Trash|Properties");
+        EXPECT_EQ(MenuCaptions(), "打开|剪切|复制|粘贴|重命名|移到回收站|属性");
         Choose(3);
         EXPECT_EQ(FileSize(P("media/sub/") + name), 1000) << name;
         EXPECT_EQ(FileAge(P("media/sub/") + name), FileAge(P("media/a.avi"))) << name;
@@ -269,6 +271,15 @@ TEST_F(ShellVerbs, APasteThatFailsIsToldInOneBox)
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Texts[0], "Cannot paste \"" + P("media/gone.avi") + "\": No such file or directory\n"
                               "Cannot paste \"sub\" into itself");
+    // On a form in the program's skin the box speaks its language (the system's reason as the system gives it).
+    auto* frame = new TbsSkinForm(Form);
+    frame->SetSkinData(LoadDefaultSkin(Form));
+    sub = CreateFolderFromIdList(Id("media/sub/deep"));
+    RunShellVerb(list, sub, "paste");
+    TObject::Free(sub);
+    ASSERT_EQ(boxes.Texts.size(), 2u);
+    EXPECT_EQ(boxes.Texts[1], "无法粘贴“" + P("media/gone.avi") + "”：No such file or directory\n"
+                              "无法将“sub”粘贴到它自身之中");
     SetMessageBoxHandler(oldHandler);
 }
 
@@ -285,7 +296,7 @@ TEST_F(ShellVerbs, PropertiesShowTheItemInASkinnedWindowOfItsOwn)
     RunShellVerb(list, list->FolderAt(2), "properties");
     ASSERT_EQ(::Screen->FormCount(), before + 1);
     for (int i = 0; i < ::Screen->FormCount(); ++i)
-        if (::Screen->Forms(i)->Caption() == "a.avi Properties")
+        if (::Screen->Forms(i)->Caption() == "a.avi 属性")
             props = ::Screen->Forms(i);
     ASSERT_NE(props, nullptr);
     EXPECT_TRUE(props->Visible());
@@ -297,17 +308,27 @@ TEST_F(ShellVerbs, PropertiesShowTheItemInASkinnedWindowOfItsOwn)
         return l ? l->Caption() : std::string("(none)");
     };
     EXPECT_EQ(value("Name"), "a.avi");
-    EXPECT_EQ(value("Type"), "AVI File (.avi)");
-    EXPECT_EQ(value("Size"), "1,000 bytes");
+    EXPECT_EQ(value("Type"), "AVI 文件 (.avi)");
+    EXPECT_EQ(value("Size"), "1,000 字节");
     EXPECT_EQ(value("Modified"), "2021-03-01 10:00:00");
-    EXPECT_EQ(value("Permissions").substr(0, 17), "rw-r----- (0640),");
+    EXPECT_EQ(value("Permissions").substr(0, 19), "rw-r----- (0640)，");
     EXPECT_NE(value("Accessed"), "(none)");
+    // Every label and the button in the program's language.
+    auto label = [&](const char* Name) {
+        auto* l = dynamic_cast<TbsSkinStdLabel*>(props->FindComponent(std::string(Name) + "Label"));
+        return l ? l->Caption() : std::string("(none)");
+    };
+    EXPECT_EQ(label("Name") + label("Type") + label("Size") + label("Modified") + label("Accessed") + label("Permissions"),
+              "名称:类型:大小:修改时间:访问时间:权限:");
+    auto* close = dynamic_cast<TbsSkinButton*>(props->FindComponent("CloseButton"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->Caption(), "关闭");
     // A folder tells what it holds.
     TForm* folder = ShowShellProperties(list, list->FolderAt(1));
     ASSERT_NE(folder, nullptr);
     auto* contains = dynamic_cast<TbsSkinStdLabel*>(folder->FindComponent("ContainsValue"));
     ASSERT_NE(contains, nullptr);
-    EXPECT_EQ(contains->Caption(), "1 files, 2 folders");
+    EXPECT_EQ(contains->Caption(), "1 个文件，2 个文件夹");
     // Escape closes the window, which frees itself.
     TComponentGuard alive(props);
     SetForegroundWindow(props->Handle());
