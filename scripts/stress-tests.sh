@@ -2,7 +2,8 @@
 # stress-tests.sh REGEX [N] : runs the tests matching REGEX of each built tree (build/test, build/tsan)
 # N times (10 by default) beside twice as many busy loops as the machine has cores, then prints each test
 # that failed and how often. Exit code 1 when any test failed, 2 when REGEX matched no test.
-# The output of each failed run is kept under build/stress/ (the path is printed).
+# The output of each failed run is kept under build/stress/ (the path is printed). STRESS_TREES names the
+# trees to run (default "test tsan"), e.g. STRESS_TREES=test for the AddressSanitizer tree alone.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 regex=${1:?usage: stress-tests.sh REGEX [N]}
@@ -29,7 +30,7 @@ echo "stress-tests.sh: ${#loops[@]} busy loops on $cores cores; '$regex' $runs t
 
 declare -A failures=()
 matched=0
-for kind in test tsan; do
+for kind in ${STRESS_TREES:-test tsan}; do
   [ -f "$root/build/$kind/CTestTestfile.cmake" ] || continue
   count=$(ctest --test-dir "$root/build/$kind" -N -R "$regex" | sed -n 's/^Total Tests: //p')
   [ "${count:-0}" -gt 0 ] || continue

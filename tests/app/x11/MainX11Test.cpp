@@ -230,7 +230,7 @@ TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMen
     const std::vector<uint32_t> before = list();
     X.Tap(XK_Return);
     std::vector<uint32_t> shown = before;
-    ASSERT_TRUE(WaitFor([&] { return list() != before; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return list() != before; }));
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<uint32_t> now = list();
         const bool same = now == shown;
@@ -255,7 +255,7 @@ TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMen
     }));
     EXPECT_TRUE(X.SaveRootPng(std::string(TEST_BINARY_DIR) + "/shell_properties.png"));
     X.Tap(XK_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(props.Id); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(props.Id); }));
 
     // A right click in the list with the file selected: a new window, the menu, opens at the pointer.
     std::set<unsigned long> windows;
@@ -276,9 +276,9 @@ TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMen
     })) << Program.Errors();
     EXPECT_TRUE(X.SaveRootPng(std::string(TEST_BINARY_DIR) + "/shell_menu.png"));
     X.Tap(XK_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(menu.Id); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(menu.Id); }));
     X.Tap(XK_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(dialog.Id); }));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 

@@ -265,7 +265,7 @@ TEST_F(TaskComponent, StopBreaksOffRunningTasksAndReportsTheOthers)
     for (int i = 0; i < 3; ++i)
         AddCopyTask(Fixture("long.avi"), Temp(Format("l%d.avi", i)), "mpeg4", "mp2");
     C->Start(1);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, 60000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, HangMs));
     C->Stop(true);
     ASSERT_TRUE(WaitFinals(1));
     C.reset();
@@ -301,7 +301,7 @@ TEST_F(TaskComponent, TasksStartedTogetherShareTheCores)
     for (int i = 0; i < 8; ++i)
         AddCopyTask(Fixture("long.avi"), Temp(Format("l%d.avi", i)), "mpeg4", "mp2");
     C->Start(8);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return LogCapture().Count("Codec threads: ") >= 8; }, 120000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return LogCapture().Count("Codec threads: ") >= 8; }, HangMs));
     C->Stop(true);
     ASSERT_TRUE(WaitFinals(1));
     const int cores = ProcessorCount();
@@ -370,7 +370,7 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
         {"stop before start",
             [](TObservedConverter& C, TReports& R) {
                 C.Stop(true);
-                ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Finals.load() >= 1; }, 120000));
+                ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Finals.load() >= 1; }, HangMs));
             }},
     };
     for (const TCase& c : cases) {
@@ -406,7 +406,7 @@ TEST_F(TaskComponent, PauseHoldsTheWorkersWithoutBlockingProbes)
     AddCopyTask(Fixture("long.avi"), Temp("l.avi"), "mpeg4", "mp2");
     C->SetProgressInterval(100);
     C->Start(1);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, 60000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, HangMs));
     C->Pause();
     EXPECT_TRUE(C->Task(0)->Paused());
     // The UI thread keeps working with probes while the task is paused.
@@ -483,7 +483,7 @@ TEST_F(TaskComponent, APausedRunMakesNoProgressAndStartsNoTaskUntilResumed)
         // Held: the run's only worker waits at a pause point, or its task has ended and been counted (its
         // report comes on a thread of its own).
         ASSERT_TRUE(Dispatcher().WaitFor(
-            [&] { return C->PauseHeld() && (moment == InTheEndSteps || R.End(0) != nullptr); }, 120000));
+            [&] { return C->PauseHeld() && (moment == InTheEndSteps || R.End(0) != nullptr); }, HangMs));
         EXPECT_TRUE(C->Paused());
         EXPECT_EQ(pauser.Pauses.load(), 1);
         {
