@@ -230,9 +230,9 @@ public:
             return same && std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 2;
         });
     }
-    // Clicks entry `Row` of a menu whose entries are `RowHeight` high (a negative row: the last entry) once
-    // the entry under the pointer has lit up: the menu then follows the pointer, the press that opened it
-    // is over, and the click is the entry's. False when the entry does not light up or the menu stays open.
+    // Clicks entry `Row` of a menu whose entries are `RowHeight` high (a negative row: the last entry),
+    // once the entry under the pointer has lit up; clicks again while the menu stays open (a busy program
+    // may take the first click for the end of the one that opened the menu). False when it stays open.
     bool ClickMenuRow(const TWindowBox& Menu, int Row, int RowHeight)
     {
         const int y = Row >= 0 ? Menu.Y + 3 + Row * RowHeight + RowHeight / 2 : Menu.Y + Menu.Height - 3 - RowHeight / 2;
@@ -240,9 +240,12 @@ public:
         X.Sync();
         const std::vector<uint32_t> unlit = X.Pixels(0, Menu.X, y - 2, Menu.Width, 5);
         X.MoveTo(x, y);
-        if (!WaitFor([&] { return X.Pixels(0, Menu.X, y - 2, Menu.Width, 5) != unlit; })) return false;
-        X.Click();
-        return WaitFor([&] { return !X.Viewable(Menu.Id); });
+        WaitFor([&] { return X.Pixels(0, Menu.X, y - 2, Menu.Width, 5) != unlit; }, 1000);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            X.Click();
+            if (WaitFor([&] { return !X.Viewable(Menu.Id); }, 3000)) return true;
+        }
+        return false;
     }
     // "添加" on the tool bar, its menu's "添加一个文件", the full path typed into the open dialog's file name
     // and Enter; true once the job list has taken the file as a job.
@@ -315,11 +318,18 @@ public:
     }
     static constexpr int ListRowX = 60, ListRowY = 50;
 
-    // "文件" on the menu bar, then its last entry.
+    // "文件" on the menu bar, then its last entry. A menu that stays open after the clicks (a busy program can
+    // take them for the end of the press that opened it) is closed with Escape and opened again.
     bool FileMenuLast()
     {
-        TWindowBox menu;
-        return OpenMenu(18, 11, menu) && ClickMenuRow(menu, -1, 20);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            TWindowBox menu;
+            if (OpenMenu(18, 11, menu) && ClickMenuRow(menu, -1, 20))
+                return true;
+            X.Tap(XK_Escape);
+            WaitFor([&] { return !X.Viewable(menu.Id); }, 3000);
+        }
+        return false;
     }
 
     TX11Driver& X;
