@@ -30,7 +30,7 @@ protected:
         }
         return lines;
     }
-    bool Wait(const std::function<bool()>& Pred, uint32_t Ms = 30000)
+    bool Wait(const std::function<bool()>& Pred, uint32_t Ms = HangMs)
     {
         return Dispatcher().WaitFor([&] {
             ProcessPendingMessages();

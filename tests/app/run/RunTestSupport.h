@@ -2,6 +2,7 @@
 // message boxes, recorded system actions, and helpers to add copies of fixtures and wait for the run.
 #pragma once
 
+#include "HangDeadline.h"
 #include "AppTestSupport.h"
 
 #include <sched.h>
@@ -141,7 +142,7 @@ protected:
         Dialogs.AnswerFile(path);
         Form1->btnAdd->Click();
     }
-    bool WaitUntil(const std::function<bool()>& Pred, uint32_t Ms = 180000)
+    bool WaitUntil(const std::function<bool()>& Pred, uint32_t Ms = HangMs)
     {
         return Dispatcher().WaitFor(Pred, Ms);
     }

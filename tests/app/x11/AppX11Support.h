@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "HangDeadline.h"
 #include "TestDisplay.h"
 #include "ToolPictures.h"
 #include "X11Driver.h"
@@ -77,7 +78,7 @@ inline int Occurrences(const std::string& In, const std::string& Text)
 
 // Polls another process's state (its windows, its files) until the predicate holds or the time is up; a
 // wait that measures how soon the state changed polls more often.
-inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 60000, int PollMs = 50)
+inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = HangMs, int PollMs = 50)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -149,7 +150,7 @@ public:
     {
         if (FPid <= 0) return -1;
         kill(FPid, SIGTERM);
-        const int code = WaitForExit(60000);
+        const int code = WaitForExit(HangMs);
         if (FPid > 0) {
             kill(FPid, SIGKILL);
             waitpid(FPid, nullptr, 0);
@@ -181,7 +182,7 @@ inline std::vector<TWindowBox> ViewableTopLevels(TX11Driver& X)
 }
 
 // A viewable top-level window found by its title.
-inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = 60000)
+inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = HangMs)
 {
     return WaitFor([&] {
         Box = TWindowBox{};
@@ -304,7 +305,7 @@ public:
         TWindowBox menu;
         if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, MenuRow, menu.Height / 3))
             return false;
-        if (!FindWindow(X, "打开文件", Dialog, 10000))
+        if (!FindWindow(X, "打开文件", Dialog))
             return false;
         ClientOrigin(Dialog, 450, 290, DX, DY);
         X.MoveTo(DX + 200, DY + 230);
@@ -323,7 +324,7 @@ public:
         if (!TypeInOpenDialog(0, Path, dialog, dx, dy))
             return false;
         X.Tap(XK_Return);
-        return WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000);
+        return WaitFor([&] { return !X.Viewable(dialog.Id); });
     }
     // "添加" on the tool bar, its menu's "添加多个文件", the folder typed into the open dialog's file name and
     // Enter (the list shows the folder), a row of the list clicked, Home and Shift+End, Enter; true once the
@@ -340,7 +341,7 @@ public:
         X.Tap(XK_Return);
         // The list shows the folder once it has changed and stays the same.
         std::vector<uint32_t> shown = before;
-        if (!WaitFor([&] { return list() != before; }, 10000) || !WaitFor([&] {
+        if (!WaitFor([&] { return list() != before; }) || !WaitFor([&] {
                 const std::vector<uint32_t> now = list();
                 const bool same = now == shown;
                 shown = now;

@@ -101,7 +101,7 @@ TEST_F(FullDiskX11, ARunOntoAFullDiskShowsOneBoxAndLeavesNothingHalfWritten)
 
     // Enter closes the box; then the run's end runs the after-done action (refused in test mode), once.
     X.Tap(XK_Return);
-    ASSERT_TRUE(WaitFor([&] { return Occurrences(Program.Errors(), "open-folder refused") == 1; }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(Program.Errors(), "open-folder refused") == 1; }, HangMs))
         << Program.Errors();
     lookForBoxes();
     EXPECT_EQ(boxes.size(), 1u);

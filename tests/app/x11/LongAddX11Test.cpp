@@ -61,14 +61,14 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
 
     // Under way: the count shows and goes up, the rows added so far show in the list.
     std::vector<uint32_t> count;
-    ASSERT_TRUE(WaitFor([&] { return (count = Progress()) != idle; }, 60000)) << Program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return (count = Progress()) != idle; }, HangMs)) << Program.Errors();
     EXPECT_TRUE(WaitFor(
         [&] {
             const auto now = Progress();
             return now != count && now != idle;
         },
-        60000));
-    EXPECT_TRUE(WaitFor([&] { return List() != splash && Progress() != idle; }, 60000));
+        HangMs));
+    EXPECT_TRUE(WaitFor([&] { return List() != splash && Progress() != idle; }, HangMs));
     if (const char* folderShots = std::getenv("MAIN_X11_SHOTS")) {
         // The screen, and the main window alone as docs/screenshots keeps it.
         const std::string screen = std::string(folderShots) + "/add-progress-screen.png";
@@ -96,7 +96,7 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
             addRan = Progress() != idle;
             return true;
         },
-        60000, 2));
+        HangMs, 2));
     EXPECT_TRUE(addRan) << "the uncovered part was painted only after the add";
     std::printf("repainted %lld ms after it was uncovered\n",
                 static_cast<long long>(
@@ -105,7 +105,7 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
 
     // Escape ends the add; the rows added stay.
     X.Tap(XK_Escape);
-    ASSERT_TRUE(WaitFor([&] { return Progress() == idle; }, 60000)) << Program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return Progress() == idle; }, HangMs)) << Program.Errors();
     const int added = Occurrences(Program.Errors(), "***Can do convert.");
     EXPECT_GT(added, 0);
     EXPECT_LT(added, Clips);

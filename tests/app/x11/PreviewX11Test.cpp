@@ -189,8 +189,8 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
             X.MoveTo(0, 0);
         }
         // The run ends: the previews close, "开始" is on again.
-        EXPECT_TRUE(WaitFor([&] { return Previews().empty(); }, 60000)) << Program.Errors();
-        EXPECT_TRUE(WaitFor([&] { return Main.Pixels(StartLeft, StartTop, StartW, StartH) != startOff; }, 60000));
+        EXPECT_TRUE(WaitFor([&] { return Previews().empty(); }, HangMs)) << Program.Errors();
+        EXPECT_TRUE(WaitFor([&] { return Main.Pixels(StartLeft, StartTop, StartW, StartH) != startOff; }, HangMs));
     }
     // The outputs are high-definition pictures: the format chosen was the one meant.
     const std::string size =

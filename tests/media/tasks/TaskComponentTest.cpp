@@ -265,7 +265,7 @@ TEST_F(TaskComponent, StopBreaksOffRunningTasksAndReportsTheOthers)
     for (int i = 0; i < 3; ++i)
         AddCopyTask(Fixture("long.avi"), Temp(Format("l%d.avi", i)), "mpeg4", "mp2");
     C->Start(1);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, 60000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, HangMs));
     C->Stop(true);
     ASSERT_TRUE(WaitFinals(1));
     C.reset();
@@ -326,7 +326,7 @@ TEST_F(TaskComponent, TasksStartedTogetherShareTheCores)
     for (int i = 0; i < 8; ++i)
         AddCopyTask(Fixture("long.avi"), Temp(Format("l%d.avi", i)), "mpeg4", "mp2");
     C->Start(8);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return LogCapture().Count("Codec threads: ") >= 8; }, 120000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return LogCapture().Count("Codec threads: ") >= 8; }, HangMs));
     C->Stop(true);
     ASSERT_TRUE(WaitFinals(1));
     const int cores = ProcessorCount();
@@ -395,7 +395,7 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
         {"stop before start",
             [](TObservedConverter& C, TReports& R) {
                 C.Stop(true);
-                ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Finals.load() >= 1; }, 120000));
+                ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Finals.load() >= 1; }, HangMs));
             }},
     };
     for (const TCase& c : cases) {
@@ -420,9 +420,7 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
     // A run that fails before writing the header leaves no file either.
     AddCopyTask(Fixture("small.avi"), unwritable);
     C->Start(1);
-    ASSERT_TRUE(WaitFinals(1));
-    // The run's final report may come before the task's own.
-    Dispatcher().WaitFor([&] { return R.End(0) != nullptr; }, 120000);
+    ASSERT_TRUE(WaitReports(1, 1));
     ASSERT_NE(R.End(0), nullptr);
     EXPECT_TRUE(R.End(0)->Exception);
     EXPECT_EQ(FileSize(unwritable), -1);
@@ -433,7 +431,7 @@ TEST_F(TaskComponent, PauseHoldsTheWorkersWithoutBlockingProbes)
     AddCopyTask(Fixture("long.avi"), Temp("l.avi"), "mpeg4", "mp2");
     C->SetProgressInterval(100);
     C->Start(1);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, 60000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, HangMs));
     C->Pause();
     EXPECT_TRUE(C->Task(0)->Paused());
     // The UI thread keeps working with probes while the task is paused.
@@ -510,7 +508,7 @@ TEST_F(TaskComponent, APausedRunMakesNoProgressAndStartsNoTaskUntilResumed)
         // Held: the run's only worker waits at a pause point, or its task has ended and been counted (its
         // report comes on a thread of its own).
         ASSERT_TRUE(Dispatcher().WaitFor(
-            [&] { return C->PauseHeld() && (moment == InTheEndSteps || R.End(0) != nullptr); }, 120000));
+            [&] { return C->PauseHeld() && (moment == InTheEndSteps || R.End(0) != nullptr); }, HangMs));
         EXPECT_TRUE(C->Paused());
         EXPECT_EQ(pauser.Pauses.load(), 1);
         {
@@ -758,7 +756,7 @@ TEST_F(TaskComponent, QueuedTasksHoldNoFilesUntilTheyStart)
         EXPECT_EQ(C->Task(i)->nb_output_files(), 1);
     }
     C->Start(4);
-    ASSERT_TRUE(WaitFinals(1));
+    ASSERT_TRUE(WaitReports(1, 40));
     EXPECT_GT(FileSize(Temp("out0.avi")), 0);
     for (int i = 0; i < 40; ++i) {
         ASSERT_NE(R.End(i), nullptr) << i;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "HangDeadline.h"
 #include "Forms.h"
 #include "Headless.h"
 #include "ShellViewTestSupport.h"
@@ -309,10 +310,10 @@ TEST_F(ShellList, AWatchedFolderThatGoesIsReadOnceAndTheWatcherEnds)
     l->SetAutoRefresh(true);
     ASSERT_TRUE(l->Watching());
     TTempFolder::WriteFile(P("w/a"), "");
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { Pump(); return l->Items()->Count() == 1; }, 10000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { Pump(); return l->Items()->Count() == 1; }, HangMs));
     ::unlink(P("w/a").c_str());
     ::rmdir(P("w").c_str());
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { Pump(); return l->Items()->Count() == 0 && !l->Watching(); }, 10000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { Pump(); return l->Items()->Count() == 0 && !l->Watching(); }, HangMs));
     WORD key = VK_F5;
     l->KeyDown(key, 0);
     EXPECT_EQ(l->Items()->Count(), 0);
