@@ -121,6 +121,7 @@ TColor Accent(TGlyphKind Kind)
     case gkSnapshot:
     case gkSettings:
     case gkFullScreen: return Rgb(60, 72, 90);
+    case gkAdd: return Rgb(34, 119, 170);
     }
     return clBlack;
 }
@@ -187,6 +188,10 @@ TBitmap* MakeGlyph(TGlyphKind Kind, bool On, int Size)
         FillShape(c, ink, {p(5, 5), p(19, 5), p(19, 19), p(5, 19)});
         FillShape(c, ink, {p(12, 2), p(22, 12), p(12, 22), p(2, 12)});
         FillShape(c, background, {p(10, 10), p(14, 10), p(14, 14), p(10, 14)});
+        break;
+    case gkAdd:  // a plus
+        FillShape(c, ink, {p(10, 3), p(14, 3), p(14, 10), p(21, 10), p(21, 14), p(14, 14), p(14, 21), p(10, 21),
+                           p(10, 14), p(3, 14), p(3, 10), p(10, 10)});
         break;
     case gkFullScreen:  // four corners
         for (auto [x, y, dx, dy] : {std::tuple{3, 3, 1, 1}, std::tuple{21, 3, -1, 1}, std::tuple{3, 21, 1, -1},

@@ -1,5 +1,5 @@
 // AppArt: the pictures of the program's forms, drawn in code: the job buttons' on and off glyphs, the tool
-// bar's background, the empty list's splash picture, the preview panel's picture, the About box's logo and
+// bar's glyphs and background, the empty list's splash picture, the preview panel's picture, the About box's logo and
 // the pictures of the device group and format combos.
 #pragma once
 
@@ -25,6 +25,7 @@ enum TGlyphKind {
     gkSnapshot,
     gkSettings,
     gkFullScreen,
+    gkAdd,
 };
 
 // A glyph in its on (coloured) or off (grey) look; Size is its side in pixels. The caller owns it.

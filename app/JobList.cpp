@@ -6,6 +6,7 @@
 #include "AddFiles.h"
 #include "ComCtrls.h"
 #include "Exceptions.h"
+#include "Reasons.h"
 #include "FFConverter.h"
 #include "SysUtils.h"
 
@@ -152,10 +153,18 @@ TJobList::TBatch::TBatch(TJobList& Jobs) : FJobs(Jobs) { FJobs.FListView->Items(
 
 TJobList::TBatch::~TBatch() { FJobs.FListView->Items()->EndUpdate(); }
 
+void TJobList::TBatch::Show()
+{
+    FJobs.FListView->Items()->EndUpdate();
+    FJobs.FListView->Items()->BeginUpdate();
+}
+
 TAddJobResult TJobList::AddFile(const std::string& FileName, const TAddJobContext& C)
 {
+    // Why, in the program's words, with the engine's reason (its names left out: the report names the file).
     auto refuse = [&](const std::string& Why, const std::string& Detail) {
-        if (C.Refusal) *C.Refusal = Detail.empty() ? Why : Why + "（" + Detail + "）";
+        if (C.Refusal)
+            *C.Refusal = Detail.empty() ? Why : Why + "（" + ReasonText(Detail, {FileName, C.Settings->Video_OutPutFileName}) + "）";
     };
     TAVProbe* probe = FConverter->AVProbe();
     if (!probe->LoadFile(FileName, "")) {

@@ -145,6 +145,8 @@ public:
         ~TBatch();
         TBatch(const TBatch&) = delete;
         TBatch& operator=(const TBatch&) = delete;
+        // Lays the list out with the rows added so far, as at the end, and goes on batching.
+        void Show();
 
     private:
         TJobList& FJobs;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "Reasons.h"
 #include "ExtCtrls.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -59,11 +60,14 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     mallopt(M_ARENA_MAX, 2);
     RegisterFindGlobalComponent(&FindScreenForm);
     BuildForm1(this);
+    if (Application) Application->OnException = TExceptionEvent(this, &TForm1::ApplicationException);
 }
 
 TForm1::~TForm1()
 {
     UnregisterFindGlobalComponent(&FindScreenForm);
+    if (Application && Application->OnException == TExceptionEvent(this, &TForm1::ApplicationException))
+        Application->OnException = nullptr;
     // Work already posted for this window finds it gone and does nothing. The media components stop
     // here, while the window is whole: their queued events (log lines among them) run now, not after.
     *FAlive = false;
@@ -136,12 +140,20 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
 
 void TForm1::N4Click(TObject*) { Close(); }
 
+void TForm1::ApplicationException(TObject*, const std::exception* E)
+{
+    // The box says why in the program's words; the library's own text goes to the log.
+    const std::string message = E ? E->what() : "Unknown exception";
+    Log(message);
+    Application->MessageBox("出现错误：" + ReasonText(message), Application->Title(), MB_OK | MB_ICONSTOP);
+}
+
 void TForm1::N5Click(TObject*) { Form2->ShowModal(); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Log
 
-void TForm1::Log(const std::string& Text)
+void TForm1::Log(const std::string& Text, bool Echo)
 {
     // The lines go to the error output in one write: a report of many lines costs one system call, and
     // while a batch holds them, many reports cost one.
@@ -151,7 +163,8 @@ void TForm1::Log(const std::string& Text)
         std::string line = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         mmoLog->Lines()->Add(line);
-        FLogEcho.append(line.c_str()).push_back('\n');
+        if (Echo)
+            FLogEcho.append(line.c_str()).push_back('\n');
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -178,7 +191,9 @@ TForm1::TLogEchoBatch::~TLogEchoBatch()
 
 void TForm1::FFLoggerLog(TObject*, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg)
 {
-    Log("#" + UIntToStr(AThreadID) + "." + IntToStr(int(ALogLevel)) + ": " + ALogMsg);
+    // What the libraries and the engine say at information level and below (encoder statistics, stream
+    // lists) stays in the log; warnings and errors reach the terminal too.
+    Log("#" + UIntToStr(AThreadID) + "." + IntToStr(int(ALogLevel)) + ": " + ALogMsg, ALogLevel <= llWarning);
 }
 
 TOptionIni TForm1::OptionFile()
@@ -226,6 +241,8 @@ void TForm1::N23Click(TObject* Sender) { bsSkinButton9Click(Sender); }
 
 void TForm1::bsSkinButton5Click(TObject*)
 {
+    // The chooser opens at the output folder of the moment (it is shared with the snapshot folder's command).
+    bsSkinSelectDirectoryDialog2->SetDirectory(FileOutPutPath);
     if (!bsSkinSelectDirectoryDialog2->Execute()) return;
     const std::string folder = bsSkinSelectDirectoryDialog2->Directory();
     if (folder.empty() || !DirectoryExists(folder)) return;

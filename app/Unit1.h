@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AddFiles.h"
+#include "Dialogs.h"
 #include "Catalogue.h"
 #include "FFConverter.h"
 #include "FFPlay.h"
@@ -35,6 +37,7 @@ class TMenuItem;
 class TPanel;
 class TProgressBar;
 class TTrackBar;
+class TTimer;
 class TSavePictureDialog;
 class TbsCompressedSkinList;
 class TbsPngImageList;
@@ -123,6 +126,7 @@ public:
     TbsSkinButton* bsSkinButton8 = nullptr;
     TbsSkinBevel* bsSkinBevel1 = nullptr;
     TbsSkinButton* bsSkinButton19 = nullptr;
+    TbsSkinStdLabel* lblAddProgress = nullptr; // how far an add of several files is, while it runs
 
     // Job list.
     TbsSkinPanel* bsSkinPanel1 = nullptr;
@@ -222,8 +226,8 @@ public:
     // Sets the profile combos to a profile without writing any row, the options in the given order, then
     // gives the selected row what they show (the preset dialog's OK).
     void ShowProfile(const TRowProfile& Profile, std::span<const TOptionCombo> Order);
-    // A line (or a text of several lines) for the log memo; every line also goes to standard error.
-    void Log(const std::string& Text);
+    // A line (or a text of several lines) for the log memo; with Echo, every line also goes to standard error.
+    void Log(const std::string& Text, bool Echo = true);
     // While one lives, the lines for standard error are gathered and written a block at a time (a write
     // into a pipe or a terminal per line costs more than the rest of the line's handling); every line still
     // goes out, in order, at the latest when the last one ends. The memo takes each line at once.
@@ -248,6 +252,8 @@ public:
     // ---- event handlers ----
     void FormCreate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // An error that escaped a handler: the application's box, with the reason in the program's words.
+    void ApplicationException(TObject* Sender, const std::exception* E);
     void N4Click(TObject* Sender);
     void N5Click(TObject* Sender);
     void FFLoggerLog(TObject* Sender, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg);
@@ -351,6 +357,12 @@ public:
     void MenuItem1Click(TObject* Sender);       // "打开快照目录"
     void MenuItem2Click(TObject* Sender);       // "设置快照目录"
     void btnCaptureClick(TObject* Sender);
+    // The preview's title says which picture a snapshot was saved as, for SnapshotNoteMs; then it is the
+    // title again.
+    void ShowSnapshotNote(const std::string& Name);
+    static constexpr const char* PreviewCaption = "视频预览";
+    static constexpr unsigned SnapshotNoteMs = 5000;
+    TTimer* FSnapshotNoteTimer = nullptr;
     // The snapshot folder (created when missing) and picture type as the settings hold them; a missing
     // or empty value is written back with its default.
     std::string SnapshotFolder();
@@ -362,6 +374,8 @@ public:
 
     // True from "开始" until the run's final report has been handled.
     bool Running() const { return FRunning; }
+    // The heap's free memory is being given back to the system (after the tasks of a run ended).
+    bool GivingBackMemory() const { return FMemoryReturn.Busy(); }
     void lvFilesClick(TObject* Sender);
     void bsSkinPanel1Click(TObject* Sender);
     void FocusJobList(TObject* Sender);
@@ -405,7 +419,7 @@ private:
     std::array<TGroupMembers, JobGroupCount> FGroups;
 
     // The run: termination reports wait in a FIFO on the UI thread; the final report's work waits there
-    // until every task of the run has been handled, and no report's work runs inside another's.
+    // until every task of the run has been handled and the failure box is closed.
     // The progress reports waiting for the UI thread: each task's latest.
     struct TWaitingProgress {
         std::mutex Lock;
@@ -424,9 +438,33 @@ private:
     void WarningBox(const std::string& Text);
     // The input (or the output) of a task of the run.
     std::string RunTaskFile(int TaskIndex, bool Output) const;
+    // The failure box lists the run's failed tasks that came since it opened; a run whose output disk is
+    // full ends the tasks that have not started, and the box says how many.
+    struct TRunFailure {
+        std::string Input, Output, Reason;
+    };
+    std::string FailureBoxText() const;
+    std::vector<TRunFailure> FFailures;
+    TOpenMessageBox FFailureBox;
+    int FNotConverted = 0;
+    bool FOutputDiskFull = false;
+    // Gives the heap's free memory back to the system on a thread of its own, so that the window never
+    // waits for it: the allocator keeps what a finished conversion freed (hundreds of megabytes for HD)
+    // until it is asked. A request while it works gets one more pass.
+    class TMemoryReturn {
+    public:
+        ~TMemoryReturn();
+        void Request();
+        bool Busy() const;
+
+    private:
+        mutable std::mutex FLock;
+        std::thread FThread;
+        bool FBusy = false, FAgain = false;
+    };
+    TMemoryReturn FMemoryReturn;
     std::deque<TTerminateInfo> FReports;
     bool FRunning = false;
-    bool FHandlingReport = false;
     bool FFinalReceived = false;
     bool FClosing = false;
     int FRunTasks = 0;

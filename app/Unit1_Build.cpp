@@ -248,6 +248,12 @@ void BuildToolBar(TBuilder& b)
     F->bsSkinButton19 = b.Button(F->bsSkinToolBar2, "bsSkinButton19", "选项", 248, 4, 72, 62, "toolbutton");
     for (TbsSkinButton* button : {F->bsSkinButton7, F->bsSkinButton8, F->bsSkinButton19})
         button->SetLayout(blGlyphTop);
+    // "添加" and "选项" show their glyphs as "删除" and "清空" do (whose glyphs follow their command groups).
+    const std::unique_ptr<TBitmap> add(MakeGlyph(gkAdd, true, 32)), options(MakeGlyph(gkSettings, true, 32));
+    F->bsSkinMenuSpeedButton1->SetGlyph(add.get());
+    F->bsSkinButton19->SetGlyph(options.get());
+    F->lblAddProgress = b.Label(F->bsSkinToolBar2, "lblAddProgress", "", 340, 28);
+    F->lblAddProgress->SetVisible(false);
 }
 
 // The job list with its scroll bars and move buttons, the splash panel over it, and the in-place
@@ -297,7 +303,7 @@ void BuildPreview(TBuilder& b)
 {
     TForm1* F = b.F;
     F->bsSkinPanel3 = b.Skinned(b.Control<TbsSkinGroupBox>(F, "bsSkinPanel3", 584, 99, 226, 261), "groupbox");
-    F->bsSkinPanel3->SetCaption("视频预览");
+    F->bsSkinPanel3->SetCaption(TForm1::PreviewCaption);
     F->Panel6 = b.Control<TPanel>(F->bsSkinPanel3, "Panel6", 8, 22, 210, 135);
     F->Panel6->SetColor(clBtnText);
     F->Panel6->SetBevelOuter(bvNone);

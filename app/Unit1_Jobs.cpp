@@ -5,10 +5,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "AddFiles.h"
+#include "Clock.h"
 #include "Dialogs.h"
 #include "ComCtrls.h"
+#include "MessageLoop.h"
 #include "StdCtrls.h"
 #include "Unit5.h"
 #include "bsSkinBoxCtrls.h"
@@ -89,6 +93,86 @@ private:
     TCursor FOld;
 };
 
+// An add of several files keeps the window alive: between two files the window's pending paints, timers
+// and the threads' calls are handled, so a part another window uncovers is painted once the file under way
+// is added; at most every ShowMs the rows added so far come into the list and the label says how many files
+// were looked at (laying out the list is the costly part). Input that would start another command meanwhile
+// (keys, presses and the wheel in a client area) is dropped; Escape ends the add after the file being
+// added. The frame's caption still moves and minimises the window.
+class TAddProgress {
+public:
+    static constexpr uint32_t ShowMs = 40;
+
+    TAddProgress(TbsSkinStdLabel* Label, size_t Total, std::function<void()> ShowRows)
+        : FLabel(Label), FTotal(Total), FShowRows(std::move(ShowRows))
+    {
+        FFilter = AddMessageFilter([this](TMsg& Msg, bool& Handled) {
+            if (Msg.message >= WM_KEYFIRST && Msg.message <= WM_KEYLAST) {
+                if (Msg.message == WM_KEYDOWN && Msg.wParam == VK_ESCAPE)
+                    FEscaped = true;
+                Handled = true;
+            } else if (Starts(Msg.message)) {
+                Handled = true;
+            }
+            return fcContinue;
+        });
+    }
+    ~TAddProgress()
+    {
+        RemoveMessageFilter(FFilter);
+        FLabel->Hide();
+    }
+    TAddProgress(const TAddProgress&) = delete;
+    TAddProgress& operator=(const TAddProgress&) = delete;
+
+    // Done of the files were looked at; the first call always shows it.
+    void Step(size_t Done)
+    {
+        if (!FShown || GetTickCount() - FLast >= ShowMs) {
+            FShown = true;
+            FShowRows();
+            FLabel->SetCaption("正在添加文件：已查看 " + IntToStr(int(Done)) + " / " + IntToStr(int(FTotal)) +
+                               "，按 Esc 键停止");
+            FLabel->Show();
+            FLast = GetTickCount();
+        }
+        // A look at the descriptors first, so that a termination signal also ends the add.
+        WaitForWork(0);
+        ProcessPendingMessages();
+    }
+    // Escape was pressed, or the program is ending.
+    bool Ended() const { return FEscaped || LoopTerminated(); }
+
+private:
+    // The mouse messages that begin an action: presses and the wheel in a client area, the right and middle
+    // buttons on a frame.
+    static bool Starts(UINT Message)
+    {
+        switch (Message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+        case WM_MOUSEWHEEL:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCRBUTTONDBLCLK:
+        case WM_NCMBUTTONDOWN:
+        case WM_NCMBUTTONDBLCLK: return true;
+        default: return false;
+        }
+    }
+
+    TbsSkinStdLabel* FLabel;
+    size_t FTotal;
+    std::function<void()> FShowRows;
+    TFilterToken FFilter = 0;
+    bool FEscaped = false;
+    bool FShown = false;
+    uint32_t FLast = 0;
+};
+
 }  // namespace
 
 void TForm1::AddFiles(TAddKind Kind)
@@ -134,11 +218,19 @@ void TForm1::AddFiles(TAddKind Kind)
     TAddOutputChecks outputChecks(OutputFolderOf(Video_OutPut_Folder_Edit->Text()));
     context.OutputChecks = &outputChecks;
     TAddReport report;
-    bool added = false;
+    bool added = false, ended = false;
     {
         TJobList::TBatch batch(*FJobs);
         TLogEchoBatch logBatch(*this);
+        std::optional<TAddProgress> progress;
+        if (files.size() > 1)
+            progress.emplace(lblAddProgress, files.size(), [&batch] { batch.Show(); });
         for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
+            if (progress) {
+                progress->Step(i);
+                if ((ended = progress->Ended()))
+                    break;
+            }
             if (!AddOneFile(files, i, context, report) || added)
                 continue;
             // The first row of the add turns the job commands on; the later ones find them so.
@@ -153,13 +245,17 @@ void TForm1::AddFiles(TAddKind Kind)
         }
     }
 
+    // The program ending meanwhile leaves the rows as they are; Escape ends the add as its last file would.
+    if (LoopTerminated())
+        return;
     std::string text;
     if (!report.Stopped() && (Kind != akOneFile || added)) {
         if (FJobs->Count() > 0) {
             lvFiles->SetSelected(FJobs->Row(FJobs->Count() - 1));
             FocusJobList(nullptr);
         }
-        if (Kind == akFolder && FJobs->Count() <= rowsBefore) text = "在该目录没有发现可以用的视频或音频文件！";
+        if (Kind == akFolder && !ended && FJobs->Count() <= rowsBefore)
+            text = "在该目录没有发现可以用的视频或音频文件！";
     }
     if (!report.Empty()) text += (text.empty() ? "" : "\n\n") + report.Text();
     if (!text.empty()) ShowMessageBox(text);

@@ -6,11 +6,14 @@
 // before the last job's "100%" or warning.
 #include "Unit1.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
 
 #include "Dialogs.h"
+#include "Reasons.h"
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
@@ -41,6 +44,9 @@ std::string TaskFailureText(const std::string& What, const std::string& Input, c
     return What + "\n输入文件：" + Input + "\n输出文件：" + Output + "\n原因：" + Reason;
 }
 
+// The box lists this many failed files at most, then how many more there are.
+constexpr size_t MaxFailureLines = 12;
+
 }  // namespace
 
 void TForm1::WarningBox(const std::string& Text)
@@ -68,7 +74,7 @@ void TForm1::btnStartClick(TObject*)
     try {
         button28->Click();
     } catch (const ETaskBuildError& e) {
-        WarningBox(TaskFailureText("无法开始转换！", e.Input, e.Output, e.Message()));
+        WarningBox(TaskFailureText("无法开始转换！", e.Input, e.Output, ReasonText(e.Message(), {e.Input, e.Output})));
         return;
     } catch (const Exception& e) {
         MessageBox(HandleAllocated() ? Handle() : HWND(), e.Message(), ProgramTitle, MB_OK | MB_ICONERROR);
@@ -91,6 +97,9 @@ void TForm1::btnStartClick(TObject*)
     bsSkinButton12->SetVisible(false);
 
     FReports.clear();
+    FFailures.clear();
+    FNotConverted = 0;
+    FOutputDiskFull = false;
     FFinalReceived = false;
     FRunTasks = FFConv->TasksCount();
     FHandledTasks = 0;
@@ -153,6 +162,9 @@ void TForm1::ShowProgress(const TProgressInfo& Info)
     const TProgressInfo* A = &Info;
     if (A->TaskIndex < 0 || A->TaskIndex >= FJobs->Count())
         return;
+    // A late report never covers what the task's end wrote ("100%", "失败").
+    if (FRunning && A->TaskIndex < FRunTasks && FTaskHandled[A->TaskIndex])
+        return;
     TListItem* row = FJobs->Row(A->TaskIndex);
     if (A->TotalDuration > 0) {
         const int64_t percent = std::clamp<int64_t>(A->CurrentDuration * 100 / A->TotalDuration, 0, 100);
@@ -206,9 +218,9 @@ void TForm1::btnStopClick(TObject*)
     Button23->Click();
     Button24->Click();
     FFConv->Stop(true);
-    // Return only once the run's final report has been handled, so a new start never meets it. Inside a
-    // report's open box the final report cannot run yet; the box's own handler finishes the run then.
-    if (!FHandlingReport)
+    // Return only once the run's final report has been handled, so a new start never meets it. While the
+    // failure box is open the final report cannot run yet; it runs when the box closes.
+    if (!FFailureBox.IsOpen())
         Dispatcher().WaitFor([this] { return !FRunning || FClosing; }, 30000);
 }
 
@@ -233,42 +245,82 @@ void TForm1::QueueReport(const TTerminateInfo& Info)
 
 void TForm1::HandleReports()
 {
-    // A report handled while another's box is open waits for that box: the outer loop takes it after.
-    if (FHandlingReport) return;
-    FHandlingReport = true;
-    while (!FClosing && FRunning) {
-        if (!FReports.empty()) {
-            TTerminateInfo info = FReports.front();
-            FReports.pop_front();
-            if (info.TaskIndex == -1) {
-                FFinalReceived = true;
-            } else if (info.TaskIndex >= 0 && info.TaskIndex < FRunTasks && !FTaskHandled[info.TaskIndex]) {
-                // Each task of the run counts once; a report naming no task of the run is ignored.
-                FTaskHandled[info.TaskIndex] = true;
-                ++FHandledTasks;
-                HandleTaskReport(info);
-            }
-            continue;
+    // Every report is handled as it comes, also while the failure box is open: a failure then joins the
+    // box. The box opens here and the run's final work waits until it is closed.
+    while (!FClosing && FRunning && !FReports.empty()) {
+        const TTerminateInfo info = FReports.front();
+        FReports.pop_front();
+        if (info.TaskIndex == -1) {
+            FFinalReceived = true;
+        } else if (info.TaskIndex >= 0 && info.TaskIndex < FRunTasks && !FTaskHandled[info.TaskIndex]) {
+            // Each task of the run counts once; a report naming no task of the run is ignored.
+            FTaskHandled[info.TaskIndex] = true;
+            ++FHandledTasks;
+            HandleTaskReport(info);
         }
-        if (FFinalReceived && FHandledTasks >= FRunTasks) {
-            HandleFinalReport();
-            break;
-        }
-        break;
     }
-    FHandlingReport = false;
+    if (FFailureBox.IsOpen()) {
+        FFailureBox.SetText(FailureBoxText());
+        return;
+    }
+    if (!FFailures.empty() && !FClosing) {
+        FFailureBox.Show(HandleAllocated() ? Handle() : HWND(), FailureBoxText(), ProgramTitle, MB_OK | MB_ICONWARNING);
+        FFailures.clear();
+        FNotConverted = 0;
+    }
+    if (!FClosing && FRunning && FFinalReceived && FHandledTasks >= FRunTasks)
+        HandleFinalReport();
 }
 
 void TForm1::HandleTaskReport(const TTerminateInfo& A)
 {
     if (A.TaskIndex < 0 || A.TaskIndex >= FJobs->Count()) return;
+    TListItem* row = FJobs->Row(A.TaskIndex);
+    const std::string input = RunTaskFile(A.TaskIndex, false), output = RunTaskFile(A.TaskIndex, true);
     if (A.Finished) {
-        SetJobColumnText(FJobs->Row(A.TaskIndex), jcProgress, "100%");
+        SetJobColumnText(row, jcProgress, "100%");
+        Log("***Convert done: " + output);
     } else if (A.Exception) {
-        WarningBox(TaskFailureText("转换失败！", RunTaskFile(A.TaskIndex, false), RunTaskFile(A.TaskIndex, true),
-                                   FJobs->OutputRefusal(A.TaskIndex).empty() ? A.ExceptionMsg
-                                                                              : FJobs->OutputRefusal(A.TaskIndex)));
+        SetJobColumnText(row, jcProgress, "失败");
+        const std::string refusal = FJobs->OutputRefusal(A.TaskIndex);
+        const std::string message = refusal.empty() ? A.ExceptionMsg : refusal;
+        Log("***Convert error: " + input + ": " + message);
+        const TReason reason = ReasonOf(message, {input, output});
+        FFailures.push_back({input, output, reason.Text});
+        // A full output disk takes no further output: the tasks that have not started end now, and the
+        // running ones finish or fail on their own.
+        if (reason.Kind == rkNoSpace && !FOutputDiskFull) {
+            FOutputDiskFull = true;
+            FFConv->EndWaitingTasks();
+        }
+    } else if (FOutputDiskFull) {
+        SetJobColumnText(row, jcProgress, "未转换");
+        Log("***Convert not started: " + input);
+        ++FNotConverted;
+    } else {
+        Log("***Convert stopped: " + input);
     }
+    // What the task freed goes back to the system once no task waits to take it over: while tasks wait,
+    // the next one reuses it, and trimming under running conversions would hold up their allocations.
+    if (FRunTasks - FHandledTasks <= RunningConversions())
+        FMemoryReturn.Request();
+}
+
+std::string TForm1::FailureBoxText() const
+{
+    std::string text;
+    if (FFailures.size() == 1) {
+        text = TaskFailureText("转换失败！", FFailures[0].Input, FFailures[0].Output, FFailures[0].Reason);
+    } else if (!FFailures.empty()) {
+        text = "以下 " + IntToStr(int(FFailures.size())) + " 个文件转换失败：";
+        for (size_t i = 0; i < FFailures.size() && i < MaxFailureLines; ++i)
+            text += "\n" + FFailures[i].Input + "：" + FFailures[i].Reason;
+        if (FFailures.size() > MaxFailureLines)
+            text += "\n……另有 " + IntToStr(int(FFailures.size() - MaxFailureLines)) + " 个文件";
+    }
+    if (FNotConverted > 0)
+        text += "\n\n输出目录所在的磁盘已满，其余 " + IntToStr(FNotConverted) + " 个文件没有转换。";
+    return text;
 }
 
 std::string TForm1::RunTaskFile(int TaskIndex, bool Output) const
@@ -297,7 +349,46 @@ void TForm1::HandleFinalReport()
     Button23->Click();
     Button24->Click();
     SetGroupEnabled(jgMove, true);
+    FMemoryReturn.Request();
     RunAfterDone();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Memory given back
+
+TForm1::TMemoryReturn::~TMemoryReturn()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TForm1::TMemoryReturn::Request()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FBusy) {
+        FAgain = true;
+        return;
+    }
+    if (FThread.joinable())
+        FThread.join();
+    FBusy = true;
+    FThread = std::thread([this] {
+        for (;;) {
+            malloc_trim(0);
+            std::lock_guard<std::mutex> again(FLock);
+            if (!FAgain) {
+                FBusy = false;
+                return;
+            }
+            FAgain = false;
+        }
+    });
+}
+
+bool TForm1::TMemoryReturn::Busy() const
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    return FBusy;
 }
 
 // ---------------------------------------------------------------------------------------------------------

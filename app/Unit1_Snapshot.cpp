@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "Reasons.h"
 #include "Graphics.h"
 #include "JpegGif.h"
 #include "Menus.h"
@@ -54,15 +56,21 @@ void SavePicture(TBitmap* Bitmap, const std::string& Type, const std::string& Fi
     image->SaveToFile(FileName);
 }
 
+// The folder the settings name, "" when they name none.
+std::string StoredSnapshotFolder(const TOptionIni& Ini)
+{
+    const std::string folder = Ini.Exists() ? Ini.Read(SnapshotSection, "Dir") : std::string();
+    return IsMissingValue(folder) ? std::string() : folder;
+}
+
 }  // namespace
 
 std::string TForm1::SnapshotFolder()
 {
     const TOptionIni ini = OptionFile();
-    const std::string fallback = DefaultSnapshotFolder();
-    std::string folder = ini.Exists() ? ini.Read(SnapshotSection, "Dir") : std::string();
-    if (IsMissingValue(folder)) {
-        folder = fallback;
+    std::string folder = StoredSnapshotFolder(ini);
+    if (folder.empty()) {
+        folder = DefaultSnapshotFolder();
         ini.Write(SnapshotSection, "Dir", folder);
     }
     // A folder that cannot be made shows when the picture is written there.
@@ -108,8 +116,29 @@ void TForm1::bsSkinButton22Click(TObject*)
     } catch (const Exception& e) {
         // A broken-off write must not keep its number: the half-written file goes.
         DeleteFile(file);
-        MessageBox(HandleAllocated() ? Handle() : HWND(), e.Message(), "澜岳rOde格式视频转换器", MB_OK | MB_ICONERROR);
+        Log("***Snapshot error: " + e.Message());
+        MessageBox(HandleAllocated() ? Handle() : HWND(), "快照无法保存：\n" + file + "\n原因：" + ReasonText(e.Message(), {file}),
+                   "澜岳rOde格式视频转换器", MB_OK | MB_ICONERROR);
+        return;
     }
+    Log("***Snapshot saved: " + file);
+    ShowSnapshotNote(ExtractFileName(file));
+}
+
+void TForm1::ShowSnapshotNote(const std::string& Name)
+{
+    // The preview's title names the picture for a while, where the user looks after the click.
+    bsSkinPanel3->SetCaption("快照已保存：" + Name);
+    if (!FSnapshotNoteTimer) {
+        FSnapshotNoteTimer = new TTimer(this);
+        FSnapshotNoteTimer->SetOnTimer(TNotifyEvent::FromCallable([this](TObject*) {
+            FSnapshotNoteTimer->SetEnabled(false);
+            bsSkinPanel3->SetCaption(PreviewCaption);
+        }));
+    }
+    FSnapshotNoteTimer->SetEnabled(false);
+    FSnapshotNoteTimer->SetInterval(SnapshotNoteMs);
+    FSnapshotNoteTimer->SetEnabled(true);
 }
 
 void TForm1::bsSkinButton23MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
@@ -136,6 +165,10 @@ void TForm1::MenuItem1Click(TObject*) { OpenFolderInShell(SnapshotFolder()); }
 
 void TForm1::MenuItem2Click(TObject*)
 {
+    // The chooser opens at the snapshot folder of the moment (it is shared with "浏览..."); only a choice
+    // changes the settings.
+    const std::string stored = StoredSnapshotFolder(OptionFile());
+    bsSkinSelectDirectoryDialog2->SetDirectory(stored.empty() ? DefaultSnapshotFolder() : stored);
     if (!bsSkinSelectDirectoryDialog2->Execute()) return;
     const std::string folder = bsSkinSelectDirectoryDialog2->Directory();
     if (!folder.empty() && DirectoryExists(folder)) OptionFile().Write(SnapshotSection, "Dir", folder);

@@ -552,6 +552,15 @@ void TCustomFFConverter::Stop(bool AWaitFor)
     FFFmpegList->StopAll(AWaitFor);
 }
 
+void TCustomFFConverter::EndWaitingTasks()
+{
+    TLockGuard lock(FTerminateLock);
+    if (!FWorking || FTerminated || !FThreadMode)
+        return;
+    FPendingTasks = 0;
+    EndUnstartedTasks();
+}
+
 // Under the terminate lock, in thread mode, with nothing pending: the tasks that never ran end here and
 // now, counted at once, and their reports (with the final one when no task is still running) go to the
 // handler from one thread, in order. A stop with hundreds of queued tasks so costs one thread, not two for

@@ -262,6 +262,9 @@ public:
     // and been counted, so nothing moves until Resume or Stop.
     bool PauseHeld();
     void Stop(bool AWaitFor);
+    // Ends the tasks of the run that have not started, as Stop ends them, while the running ones go on; the
+    // run ends when they have (an output disk that is full takes no further output). Thread mode only.
+    void EndWaitingTasks();
     void CheckWorking(const std::string& AOperation);
 
     // Properties.

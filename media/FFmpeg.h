@@ -553,11 +553,22 @@ private:
     // Hands the packet read to its input stream's decoder or copy; false when it was dropped or failed.
     bool FeedPacket(TTranscodeState& S, int AFileIndex);
     // The input's offset and scale, and a time-stamp jump taken into the offset.
-    void AdjustPacketTimes(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
+    void AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
+    // The first stamps of a stream that wrapped before the file's start are moved back by the wrap.
+    void CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
+    // A jump of a packet's decoding time: in formats whose stamps may jump, a jump past the threshold (or
+    // back) moves the input's offset so that the stream goes on where it was; elsewhere a stamp too far off
+    // to be true is dropped.
+    void AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
+    // Whether a jump of ADelta of a packet's decoding time ADts is taken into the offset AOffset.
+    bool JumpAbsorbed(TAVInputStream* AIst, int64_t ADelta, int64_t ADts, int64_t AOffset);
+    void DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts);
     void FinishTranscode(TTranscodeState& S);
     void DrainDecoders(TTranscodeState& S);
     // The first write error of the trailers ("" when none); marks the outputs to keep.
-    std::string WriteTrailers();
+    std::string WriteTrailers(TTranscodeState& S);
+    // The first stream of output file AFile that received no packet (nullptr when none).
+    const TAVOutputStream* EmptyStream(TTranscodeState& S, int AFile);
     void CloseListedCodecs();
     void BuildInputTables(TTranscodeState& S);
     void BuildOutputTables(TTranscodeState& S);
@@ -592,6 +603,8 @@ private:
     void ForEachOutput(TTranscodeState& S, int AIstIndex, TFn&& AFn);
     // The packet to the output streams that copy it (from the start time on).
     void CopyToOutputs(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
+    // A packet's length on the stream's clock (microseconds; 0 when nothing tells).
+    static int64_t PacketDuration(const TAVInputStream* AIst, const AVPacket* APkt);
     void AdvanceCopyClock(TAVInputStream* AIst, const AVPacket* APkt);
     int DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
     int DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt);
@@ -608,12 +621,21 @@ private:
     // A resampler for the frame's format, rate and layout when they are not the encoder's.
     void PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFrame);
     // Keeps the output in step with the input clock: samples to drop or silence to add, or a compensation.
+    // False while a chunk stamped far ahead of the stream (APosition, in output samples) waits for the next
+    // chunk to show that the gap before it is real; it then goes on where the stream is.
+    bool AudioGapChecked(TAVOutputStream* AOst, TAVInputStream* AIst, double APosition, int AFifoSize, int ACount);
     void SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
                         int64_t& ASilence);
     // The frame through the resampler (AData, ACount: the converted samples); false when it failed.
     bool ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount);
     void EncodeAudioFrames(TAVOutputStream* AOst);
+    // A decoded (or filtered) picture to the encoder, duplicated or dropped to keep the output's rate; a
+    // picture far ahead of the stream is held until the next one (WriteHeldPicture).
     int DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
+    int WriteHeldPicture(TAVOutputStream* AOst, TAVInputStream* AIst, double ANextIpts);
+    // How many times the picture at ASyncIpts (encoder ticks) is encoded: 0 (dropped), 1, or more.
+    int VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts);
+    int WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts);
     void DoVideoStats(TAVOutputStream* AOst, int AFrameSize);
     void DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVSubtitle* ASub, int64_t APts);
     void WriteOutputPacket(TAVOutputStream* AOst, AVPacket* APkt);

@@ -28,6 +28,10 @@ TFramePtr NewAudioFrame(const AVCodecContext* AEnc, int ACount, int ARate)
     return f;
 }
 
+// A picture or chunk of samples stamped further ahead of its stream than this (in seconds) waits for the next
+// one before the gap before it is kept: a stamp damaged in one packet must not make the output hours long.
+constexpr double MaxUncheckedGap = 1.0;
+
 // The process-wide quantiser histogram of the progress line.
 std::atomic<int> QpHistogram[52];
 
@@ -76,6 +80,30 @@ void ApplyVolume(AVFrame* AFrame, int AVolume)
         case AV_SAMPLE_FMT_DBLP: ScaleFloat<double>(d, count, AVolume); break;
         default: break;
         }
+    }
+}
+
+// Float samples past 16 (24 dB over full scale) come only from a damaged stream: some encoders abort the
+// process on them (an assertion in libmp3lame). They are cut to that level, and NaN made silence.
+template <class T>
+void LimitFloat(uint8_t* AData, int ACount)
+{
+    T* p = reinterpret_cast<T*>(AData);
+    for (int i = 0; i < ACount; ++i)
+        p[i] = p[i] == p[i] ? std::clamp(p[i], T(-16), T(16)) : T(0);
+}
+
+void LimitFloatSamples(AVFrame* AFrame)
+{
+    const AVSampleFormat fmt = AVSampleFormat(AFrame->format);
+    const bool planar = ff::av_sample_fmt_is_planar(fmt);
+    const int planes = planar ? AFrame->ch_layout.nb_channels : 1;
+    const int count = planar ? AFrame->nb_samples : AFrame->nb_samples * AFrame->ch_layout.nb_channels;
+    for (int p = 0; p < planes; ++p) {
+        if (fmt == AV_SAMPLE_FMT_FLT || fmt == AV_SAMPLE_FMT_FLTP)
+            LimitFloat<float>(AFrame->extended_data[p], count);
+        else if (fmt == AV_SAMPLE_FMT_DBL || fmt == AV_SAMPLE_FMT_DBLP)
+            LimitFloat<double>(AFrame->extended_data[p], count);
     }
 }
 
@@ -142,6 +170,7 @@ void TCustomFFmpeg::Mux(TAVOutputStream* AOst, AVPacket* APkt)
     if (r < 0)
         Raise(LibErrorText("av_interleaved_write_frame()", r));
     ++AOst->file->packets;
+    ++AOst->packets;
 }
 
 void TCustomFFmpeg::FilterAndMux(TAVOutputStream* AOst, AVPacket* APkt, size_t AFilter)
@@ -190,6 +219,9 @@ void TCustomFFmpeg::FlushBitstreamFilters(TTranscodeState& S)
 int TCustomFFmpeg::EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst->enc;
+    // Audio frames are the stream's own (made from its FIFO): their samples may be changed.
+    if (AFrame && enc->codec_type == AVMEDIA_TYPE_AUDIO)
+        LimitFloatSamples(AFrame);
     int r = ff::avcodec_send_frame(enc, AFrame);
     if (r < 0 && r != AVERROR_EOF)
         Raise(enc->codec_type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
@@ -291,6 +323,12 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
         AIst->next_pts = AIst->pts;
     if (APkt && APkt->dts != AV_NOPTS_VALUE)
         AIst->pts = AIst->next_pts = ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase);
+    // The decoding clock, against which the next packet's time stamp is checked for a jump.
+    if (APkt && (APkt->dts != AV_NOPTS_VALUE || AIst->next_dts != NO_TIME)) {
+        AIst->dts = APkt->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase)
+                                                 : AIst->next_dts;
+        AIst->next_dts = AIst->dts + PacketDuration(AIst, APkt);
+    }
 
     if (!AIst->decoding_needed) {
         if (!APkt)
@@ -305,18 +343,21 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
     return DecodeFrames(S, AIst, AIstIndex, APkt);
 }
 
+int64_t TCustomFFmpeg::PacketDuration(const TAVInputStream* AIst, const AVPacket* APkt)
+{
+    const AVCodecParameters* par = AIst->st->codecpar;
+    if (APkt->duration > 0)
+        return ff::av_rescale_q(APkt->duration, AIst->st->time_base, MicrosecondTimeBase);
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
+        return int64_t(par->frame_size) * 1000000 / par->sample_rate;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst->st->avg_frame_rate.num > 0)
+        return FrameDuration(AIst->st->avg_frame_rate);
+    return 0;
+}
+
 void TCustomFFmpeg::AdvanceCopyClock(TAVInputStream* AIst, const AVPacket* APkt)
 {
-    // Advance the clock by the packet's length.
-    const AVCodecParameters* par = AIst->st->codecpar;
-    int64_t step = 0;
-    if (APkt->duration > 0)
-        step = ff::av_rescale_q(APkt->duration, AIst->st->time_base, MicrosecondTimeBase);
-    else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
-        step = int64_t(par->frame_size) * 1000000 / par->sample_rate;
-    else if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst->st->avg_frame_rate.num > 0)
-        step = FrameDuration(AIst->st->avg_frame_rate);
-    AIst->next_pts += step;
+    AIst->next_pts += PacketDuration(AIst, APkt);
 }
 
 namespace {
@@ -459,6 +500,12 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
                     DoVideoStats(ost, size);
                 ff::av_frame_unref(ost->filtered.get());
             }
+        // A picture still held has no next one to show that the gap before it is real.
+        if (ost->held) {
+            int size = WriteHeldPicture(ost, ost->sync_ist, NAN);
+            if (!Fvstats_filename.empty() && size)
+                DoVideoStats(ost, size);
+        }
         FlushEncoder(ost);
     }
 }
@@ -543,6 +590,29 @@ void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFram
     ff::av_channel_layout_uninit(&inLayout);
 }
 
+bool TCustomFFmpeg::AudioGapChecked(TAVOutputStream* AOst, TAVInputStream* AIst, double APosition, int AFifoSize,
+                                    int ACount)
+{
+    if (AOst->next_audio_pts == INT64_MIN)
+        return true;
+    const double rate = AOst->enc->sample_rate;
+    const double here = double(AOst->next_audio_pts) + AFifoSize;
+    if (AOst->audio_gap_pending) {
+        // The chunk before was stamped far ahead: the gap is real when this one goes on from it.
+        AOst->audio_gap_pending = false;
+        if (APosition > (AOst->audio_gap_at + here) / 2)
+            return true;
+        Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream were put in their "
+                              "place: the gap was not filled",
+                           AIst->file_index, AIst->index, (AOst->audio_gap_at - here) / rate));
+    }
+    if (APosition - here <= MaxUncheckedGap * rate)
+        return true;
+    AOst->audio_gap_pending = true;
+    AOst->audio_gap_at = APosition + ACount;
+    return false;
+}
+
 void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
                                    int64_t& ASilence)
 {
@@ -550,6 +620,11 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
     // Keeping the output in step with the input clock, in output samples.
     const double ipts = double(AOst->sync_ist->pts - Fstart_time) / 1000000.0;
     const int fifoSize = ff::av_audio_fifo_size(AOst->fifo.get());
+    // Samples stamped far ahead go on where the stream is until the next chunk shows the gap is real.
+    if (!AudioGapChecked(AOst, AIst, ipts * outRate, fifoSize, AFrame->nb_samples)) {
+        AOst->audio_clock_ist = AIst;
+        return;
+    }
     if (Faudio_sync_method != 0) {
         const double delta = ipts * outRate - double(AOst->sync_opts) - fifoSize;
         if (std::fabs(delta) > 50) {
@@ -694,36 +769,85 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
     AVCodecContext* enc = AOst->enc;
     if (enc->time_base.num <= 0 || enc->time_base.den <= 0)
         return 0;
-    const double syncIpts = (double(AOst->sync_ist->pts - Fstart_time) / 1000000.0) / av_q2d(enc->time_base);
-    int nbFrames = 1;
-    if (Fvideo_sync_method != 0) {
-        const double vdelta = syncIpts - double(AOst->sync_opts);
-        const bool variable = Fvideo_sync_method == 2 ||
-                              (Fvideo_sync_method < 0 && (AOst->file->oc->oformat->flags & AVFMT_VARIABLE_FPS));
-        if (vdelta < -1.1)
-            nbFrames = 0;
-        else if (variable) {
-            if (vdelta <= -0.6)
-                nbFrames = 0;
-            else if (vdelta > 0.6)
-                AOst->sync_opts = std::llrint(syncIpts);
-        } else if (vdelta > 1.1) {
-            nbFrames = int(std::llrint(vdelta));
-        }
-        if (nbFrames == 0) {
-            ++Fnb_frames_drop;
-            FShowDupOrDrop = true;
-            if (Fverbose > 2)
-                Log(llVerbose, "*** drop!");
-        } else if (nbFrames > 1) {
-            Fnb_frames_dup += nbFrames - 1;
-            FShowDupOrDrop = true;
-            if (Fverbose > 2)
-                Log(llVerbose, Format("*** %d dup!", nbFrames - 1));
-        }
-    } else {
-        AOst->sync_opts = std::llrint(syncIpts);
+    const double tb = av_q2d(enc->time_base);
+    const double ipts = (double(AOst->sync_ist->pts - Fstart_time) / 1000000.0) / tb;
+    int size = 0;
+    if (AOst->held)
+        size = WriteHeldPicture(AOst, AIst, ipts + AOst->ipts_shift);
+    const double syncIpts = ipts + AOst->ipts_shift;
+    if (Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap) {
+        AOst->held.reset(ff::av_frame_alloc());
+        if (!AOst->held || ff::av_frame_ref(AOst->held.get(), AFrame) < 0)
+            Raise("Video encoding failed");
+        AOst->held_ipts = syncIpts;
+        return size;
     }
+    const int written = WriteVideoFrame(AOst, AIst, AFrame, syncIpts);
+    return written ? written : size;
+}
+
+int TCustomFFmpeg::WriteHeldPicture(TAVOutputStream* AOst, TAVInputStream* AIst, double ANextIpts)
+{
+    // The held picture's jump is the stream's when the next picture goes on from it (NaN: there is none):
+    // a gap forward is filled, a jump back makes the pictures go on from where the output is. Otherwise the
+    // held picture's stamp was wrong: it takes the stream's next place.
+    TFramePtr held = std::move(AOst->held);
+    const double here = double(AOst->sync_opts);
+    const double tb = av_q2d(AOst->enc->time_base);
+    const double jump = (AOst->held_ipts - here) * tb;
+    const double middle = (AOst->held_ipts + here) / 2;
+    const bool real = jump > 0 ? ANextIpts > middle : ANextIpts < middle;
+    if (real && jump < 0) {
+        AOst->ipts_shift += here - AOst->held_ipts;
+        Log(llWarning, Format("Stream #%d.%d: the time stamps went %0.3f s back: the pictures go on from where "
+                              "the output is",
+                           AIst->file_index, AIst->index, -jump));
+    } else if (!real) {
+        Log(llWarning, Format("Stream #%d.%d: a picture stamped %0.3f s %s the stream was put in its place%s",
+                           AIst->file_index, AIst->index, std::fabs(jump), jump > 0 ? "ahead of" : "behind",
+                           jump > 0 ? ": the gap was not filled" : ""));
+    }
+    return WriteVideoFrame(AOst, AIst, held.get(), real && jump > 0 ? AOst->held_ipts : here);
+}
+
+int TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts)
+{
+    if (Fvideo_sync_method == 0) {
+        AOst->sync_opts = std::llrint(ASyncIpts);
+        return 1;
+    }
+    int nbFrames = 1;
+    const double vdelta = ASyncIpts - double(AOst->sync_opts);
+    const bool variable = Fvideo_sync_method == 2 ||
+                          (Fvideo_sync_method < 0 && (AOst->file->oc->oformat->flags & AVFMT_VARIABLE_FPS));
+    if (vdelta < -1.1)
+        nbFrames = 0;
+    else if (variable) {
+        if (vdelta <= -0.6)
+            nbFrames = 0;
+        else if (vdelta > 0.6)
+            AOst->sync_opts = std::llrint(ASyncIpts);
+    } else if (vdelta > 1.1) {
+        nbFrames = int(std::min<double>(std::llrint(vdelta), INT32_MAX));
+    }
+    if (nbFrames == 0) {
+        ++Fnb_frames_drop;
+        FShowDupOrDrop = true;
+        if (Fverbose > 2)
+            Log(llVerbose, "*** drop!");
+    } else if (nbFrames > 1) {
+        Fnb_frames_dup += nbFrames - 1;
+        FShowDupOrDrop = true;
+        if (Fverbose > 2)
+            Log(llVerbose, Format("*** %d dup!", nbFrames - 1));
+    }
+    return nbFrames;
+}
+
+int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
+{
+    AVCodecContext* enc = AOst->enc;
+    int nbFrames = VideoFrameCount(AOst, ASyncIpts);
     nbFrames = std::min(nbFrames, Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
     if (nbFrames <= 0)
         return 0;

@@ -54,6 +54,7 @@ void TTranscodeState::FreeStreamTables()
         ost->pict_tmp.reset();
         ost->enc_frame.reset();
         ost->filtered.reset();
+        ost->held.reset();
         ost->img_resample_ctx.reset();
         ost->video_resample = 0;
         FreeVideoFilterGraph(ost->filter_graph);
@@ -907,7 +908,7 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
         ff::av_packet_unref(pkt);
         return false;
     }
-    AdjustPacketTimes(AFileIndex, ist, pkt);
+    AdjustPacketTimes(S, AFileIndex, ist, pkt);
     if (Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
         ff::av_compare_ts(pkt->pts, ist->st->time_base, Frecording_time + Fstart_time, MicrosecondTimeBase) >= 0) {
         ist->is_past_recording_time = 1;
@@ -930,8 +931,9 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
     return true;
 }
 
-void TCustomFFmpeg::AdjustPacketTimes(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
+void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
 {
+    CorrectStartWrap(AFileIndex, AIst, APkt);
     // The input's offset and time-stamp scale.
     const AVRational tb = AIst->st->time_base;
     if (APkt->dts != AV_NOPTS_VALUE)
@@ -947,22 +949,103 @@ void TCustomFFmpeg::AdjustPacketTimes(int AFileIndex, TAVInputStream* AIst, AVPa
                 APkt->dts = std::llrint(double(APkt->dts) * scale);
         }
     }
-    // A jump in a format whose time stamps may jump moves the input's offset by it (unless times are copied).
+    if (!Fcopy_ts)
+        AbsorbDiscontinuity(S, AFileIndex, AIst, APkt);
+    if (APkt->dts != AV_NOPTS_VALUE)
+        S.files[AFileIndex].last_ts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
+}
+
+void TCustomFFmpeg::CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
+{
     const AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
-    if (APkt->dts == AV_NOPTS_VALUE || AIst->next_pts == AV_NOPTS_VALUE || !(ic->iformat->flags & AVFMT_TS_DISCONT))
+    const int bits = AIst->st->pts_wrap_bits;
+    if (AIst->wrap_checked || ic->start_time == AV_NOPTS_VALUE || bits <= 0 || bits >= 63)
         return;
+    AIst->wrap_checked = true;
+    const int64_t start = ff::av_rescale_q(ic->start_time, MicrosecondTimeBase, AIst->st->time_base);
+    // A stamp more than half the wrap period after the start lies before it, on the other side of a wrap.
+    for (int64_t* ts : {&APkt->dts, &APkt->pts})
+        if (*ts != AV_NOPTS_VALUE && *ts > start + (int64_t(1) << (bits - 1))) {
+            *ts -= int64_t(1) << bits;
+            AIst->wrap_checked = false;
+        }
+}
+
+void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
+{
+    const AVMediaType type = AIst->st->codecpar->codec_type;
+    if (APkt->dts == AV_NOPTS_VALUE || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
+        return;
+    const AVRational tb = AIst->st->time_base;
     const int64_t pkt_dts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
-    const int64_t delta = pkt_dts - AIst->next_pts;
-    if ((std::llabs(delta) > int64_t(double(Fdts_delta_threshold) * 1000000.0) || pkt_dts + 1 < AIst->pts) &&
-        !Fcopy_ts) {
-        Finput_files_ts_offset[AFileIndex] -= delta;
-        if (Fverbose > 2)
-            Log(llVerbose,
-                Format("timestamp discontinuity %d, new offset= %d", delta, Finput_files_ts_offset[AFileIndex]));
-        const int64_t shift = ff::av_rescale_q(delta, MicrosecondTimeBase, tb);
-        APkt->dts -= shift;
-        if (APkt->pts != AV_NOPTS_VALUE)
-            APkt->pts -= shift;
+    if (!(Finput_files[AFileIndex].ic->iformat->flags & AVFMT_TS_DISCONT)) {
+        if (AIst->next_dts != NO_TIME)
+            DropImpossibleStamps(AIst, APkt, pkt_dts);
+        return;
+    }
+    int64_t& offset = Finput_files_ts_offset[AFileIndex];
+    int64_t delta = 0;
+    bool absorb = false;
+    if (AIst->next_dts == NO_TIME) {
+        // A stream's first packet: against the file's other streams.
+        const int64_t last = S.files[AFileIndex].last_ts;
+        delta = last == NO_TIME ? 0 : pkt_dts - last;
+        absorb = last != NO_TIME && std::llabs(delta) > int64_t(double(Fdts_delta_threshold) * 1000000.0);
+    } else {
+        delta = pkt_dts - AIst->next_dts;
+        absorb = JumpAbsorbed(AIst, delta, pkt_dts, offset);
+    }
+    AIst->offset_seen = absorb ? offset - delta : offset;
+    if (!absorb)
+        return;
+    offset -= delta;
+    Log(llVerbose, Format("Stream #%d.%d: time stamp discontinuity of %0.3f s, new offset of input #%d %0.3f s",
+                       AIst->file_index, AIst->index, double(delta) / 1000000.0, AFileIndex,
+                       double(offset) / 1000000.0));
+    const int64_t shift = ff::av_rescale_q(delta, MicrosecondTimeBase, tb);
+    APkt->dts -= shift;
+    if (APkt->pts != AV_NOPTS_VALUE)
+        APkt->pts -= shift;
+}
+
+bool TCustomFFmpeg::JumpAbsorbed(TAVInputStream* AIst, int64_t ADelta, int64_t ADts, int64_t AOffset)
+{
+    const int64_t threshold = int64_t(double(Fdts_delta_threshold) * 1000000.0);
+    const int64_t tolerance = 100000;
+    // The stream's own jump: the offset may have moved since its last packet, by another stream's jump.
+    const int64_t moved = AIst->offset_seen == NO_TIME ? 0 : AOffset - AIst->offset_seen;
+    const int64_t own = ADelta - moved;
+    const bool undoes = AIst->last_jump != 0 && std::llabs(own + AIst->last_jump) < tolerance;
+    bool absorb;
+    if (std::llabs(own) < tolerance)
+        // The stream goes on as it did: another stream's jump moved the offset, not this one's.
+        absorb = std::llabs(ADelta) >= tolerance;
+    else if (undoes)
+        // Back where it was before its last packet: that packet's stamp was damaged, not the stream's (the
+        // offset, if that packet moved it, goes back too).
+        absorb = AIst->last_jump_absorbed;
+    else
+        // Forward past the threshold, or back.
+        absorb = std::llabs(ADelta) > threshold || ADts + tolerance < std::max(AIst->pts, AIst->dts);
+    AIst->last_jump = std::llabs(own) >= tolerance && !undoes ? own : 0;
+    AIst->last_jump_absorbed = absorb;
+    return absorb;
+}
+
+void TCustomFFmpeg::DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts)
+{
+    // Formats whose stamps never jump: only a stamp over 30 hours from the expected one is dropped.
+    const int64_t impossible = int64_t(3600) * 30 * 1000000;
+    if (std::llabs(ADts - AIst->next_dts) > impossible) {
+        Log(llWarning, Format("Stream #%d.%d: decoding time %0.3f s is %0.1f s off, dropped", AIst->file_index,
+                           AIst->index, double(ADts) / 1000000.0, double(ADts - AIst->next_dts) / 1000000.0));
+        APkt->dts = AV_NOPTS_VALUE;
+    }
+    if (APkt->pts != AV_NOPTS_VALUE &&
+        std::llabs(ff::av_rescale_q(APkt->pts, AIst->st->time_base, MicrosecondTimeBase) - AIst->next_dts) > impossible) {
+        Log(llWarning, Format("Stream #%d.%d: a presentation time over 30 hours off was dropped", AIst->file_index,
+                           AIst->index));
+        APkt->pts = AV_NOPTS_VALUE;
     }
 }
 
@@ -975,7 +1058,7 @@ void TCustomFFmpeg::FinishTranscode(TTranscodeState& S)
     FlushBitstreamFilters(S);
     // A task paused before its trailer writes it once resumed; one writing it already may finish.
     FPauseGate.Wait(FBroken);
-    const std::string writeError = WriteTrailers();
+    const std::string writeError = WriteTrailers(S);
     ReportProgress(S, -1, true);
     CloseCodecs(S);
     FFinished = !FBroken && writeError.empty();
@@ -995,7 +1078,7 @@ void TCustomFFmpeg::DrainDecoders(TTranscodeState& S)
     }
 }
 
-std::string TCustomFFmpeg::WriteTrailers()
+std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
 {
     std::string writeError;
     for (int i = 0; i < int(Foutput_files.size()); ++i) {
@@ -1008,16 +1091,33 @@ std::string TCustomFFmpeg::WriteTrailers()
         if (r < 0 && writeError.empty())
             writeError = Format("Error writing output file '%s': %s", out.file_name, ErrorText(r));
         // An output takes its name when it is whole and holds something: finished, or stopped (whole up to
-        // the stop). A run that converted nothing (an input whose every packet is damaged) is a failure.
-        out.keep = r >= 0 && out.packets > 0;
+        // the stop). A run that converted nothing (an input whose every packet is damaged) is a failure, and
+        // so is a finished output with a stream that received nothing: no player could decode that stream.
+        const TAVOutputStream* empty = FBroken || out.packets == 0 ? nullptr : EmptyStream(S, i);
+        out.keep = r >= 0 && out.packets > 0 && !empty;
         if (r >= 0 && out.packets == 0 && !FBroken && writeError.empty())
             writeError = Format("Nothing was written to output file '%s': no packet of any stream could be "
                                 "converted",
                                 out.file_name);
+        if (r >= 0 && empty && writeError.empty())
+            writeError = Format("Nothing was written to stream #%d.%d (%s) of output file '%s': no packet of its "
+                                "input stream #%d.%d could be converted",
+                                i, empty->index, MediaTypeName(empty->st->codecpar->codec_type), out.file_name,
+                                S.ist_table[empty->source_index]->file_index, S.ist_table[empty->source_index]->index);
         if (FJoinMode)
             break;
     }
     return writeError;
+}
+
+const TAVOutputStream* TCustomFFmpeg::EmptyStream(TTranscodeState& S, int AFile)
+{
+    // A joined output's streams are the first segment's records.
+    const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
+    for (int n = 0; n < count; ++n)
+        if (S.ost_table[n]->file_index == AFile && S.ost_table[n]->packets == 0)
+            return S.ost_table[n].get();
+    return nullptr;
 }
 
 bool TCustomFFmpeg::SwitchSegment(TTranscodeState& S, int& AFileIndex)

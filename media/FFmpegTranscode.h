@@ -18,6 +18,7 @@ struct TAVInputFile {
     int eof_reached = 0;
     int ist_index = 0;                     // input stream number of the file's first stream
     int nb_streams = 0;
+    int64_t last_ts = NO_TIME;             // decoding time of the file's last packet (microseconds)
 };
 
 struct TAVInputStream {
@@ -30,6 +31,12 @@ struct TAVInputStream {
     int64_t start = 0;                     // wall-clock start (real-time pacing)
     int64_t next_pts = NO_TIME;
     int64_t pts = 0;
+    int64_t dts = NO_TIME;                 // decoding time of the last packet (microseconds)
+    int64_t next_dts = NO_TIME;            // the decoding time expected of the next packet
+    bool wrap_checked = false;             // the first stamps were checked for a wrap before the start
+    int64_t last_jump = 0;                 // the last packet's own jump from the expected decoding time (0: none)
+    bool last_jump_absorbed = false;       // that jump moved the input's offset
+    int64_t offset_seen = NO_TIME;         // the input's offset after the stream's last packet
     int is_start = 1;
     int showed_multi_packet_warning = 0;
     int is_past_recording_time = 0;
@@ -54,6 +61,7 @@ struct TAVOutputStream {
     TAVOutputStream* primary = this;       // join mode: the first segment's record, which encodes and writes
     bool flushed = false;
     int64_t last_end_us = 0;               // end time of the last packet handed to the muxer
+    int64_t packets = 0;                   // packets handed to the muxer
     AVCodecID codec_id = AV_CODEC_ID_NONE;
 
     // Video.
@@ -71,6 +79,9 @@ struct TAVOutputStream {
     uint64_t last_error[4] = {0, 0, 0, 0};
     TVideoFilterGraph filter_graph;        // this stream's video filter graph (with a filter description)
     TFramePtr filtered;                    // the picture taken from the graph
+    TFramePtr held;                        // a picture far ahead of the stream, until the next one comes
+    double held_ipts = 0;                  // its time in encoder ticks
+    double ipts_shift = 0;                 // added to the input's times: the jumps back taken so far (ticks)
 
     // Audio.
     int audio_resample = 0;
@@ -82,6 +93,8 @@ struct TAVOutputStream {
     int conv_samples = 0;                  // room of conv in samples
     int64_t next_audio_pts = INT64_MIN;    // time stamp after the last frame given to the encoder
     const TAVInputStream* audio_clock_ist = nullptr;   // the input stream of the last chunk
+    bool audio_gap_pending = false;        // the last chunk was stamped far ahead and put where the stream was
+    double audio_gap_at = 0;               // the end of that chunk by its stamp (output samples)
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

@@ -7,15 +7,107 @@
 #include "Threads.h"
 #include "Window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
-// The main thread's side of a previewer: the form, its own copy of the picture shown last and the link in
-// the application's message chain. It outlives the previewer until the main thread has freed the window.
+namespace {
+
+// The places the open preview windows take in their cascade (main thread only): the index of a place is
+// its step from the first.
+std::vector<bool> CascadePlaces;
+
+int TakeCascadePlace()
+{
+    size_t i = 0;
+    while (i < CascadePlaces.size() && CascadePlaces[i])
+        ++i;
+    if (i == CascadePlaces.size())
+        CascadePlaces.push_back(true);
+    CascadePlaces[i] = true;
+    return int(i);
+}
+
+void FreeCascadePlace(int Place)
+{
+    if (Place >= 0 && size_t(Place) < CascadePlaces.size())
+        CascadePlaces[size_t(Place)] = false;
+}
+
+// The work area of the monitor the program's main window is on (the primary one before it has a window).
+TRect PreviewWorkArea()
+{
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    const HMONITOR monitor = main && main->HandleAllocated()
+                                 ? MonitorFromWindow(main->Handle(), MONITOR_DEFAULTTONEAREST)
+                                 : MonitorFromPoint(TPoint{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    if (GetMonitorInfo(monitor, &info) && !info.rcWork.IsEmpty())
+        return info.rcWork;
+    TRect area;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+// A preview form never takes the activation: the keyboard stays where the user works (the main window's
+// stop and pause buttons among it), however many previews open.
+class TPreviewForm : public TForm {
+    DECLARE_CLASS(TPreviewForm, TForm)
+public:
+    using TForm::TForm;
+
+protected:
+    void CreateParams(TCreateParams& Params) override
+    {
+        TForm::CreateParams(Params);
+        Params.ExStyle |= WS_EX_NOACTIVATE;
+    }
+};
+
+} // namespace
+
+TSize PreviewClientSize(int APictureWidth, int APictureHeight, int AMaxWidth, int AMaxHeight)
+{
+    if (APictureWidth <= AMaxWidth && APictureHeight <= AMaxHeight)
+        return TSize{APictureWidth, APictureHeight};
+    // The larger reduction of the two sides decides; the other side (Side of Whole, brought to Max) is
+    // rounded to the nearest pixel.
+    const auto other = [](int Side, int Max, int Whole) {
+        return std::max(1, int((int64_t(Side) * Max * 2 + Whole) / (int64_t(Whole) * 2)));
+    };
+    if (int64_t(APictureWidth) * AMaxHeight >= int64_t(APictureHeight) * AMaxWidth)
+        return TSize{AMaxWidth, other(APictureHeight, AMaxWidth, APictureWidth)};
+    return TSize{other(APictureWidth, AMaxHeight, APictureHeight), AMaxHeight};
+}
+
+TPoint PreviewPlace(const TRect& AWorkArea, int AWidth, int AHeight, int AStep, int APlace)
+{
+    // The first place is the middle of the work area; each further one a step down and right while the
+    // window stays inside the work area, then the steps begin again at its top left corner.
+    const TPoint centre{AWorkArea.Left + (AWorkArea.Width() - AWidth) / 2,
+                        AWorkArea.Top + (AWorkArea.Height() - AHeight) / 2};
+    // The places from a corner: one, and one more for each step the room right and below takes.
+    const auto places = [AStep](int RoomRight, int RoomBelow) {
+        return AStep > 0 ? 1 + std::max(0, std::min(RoomRight, RoomBelow)) / AStep : 1;
+    };
+    const int fromCentre = places(AWorkArea.Right - AWidth - centre.X, AWorkArea.Bottom - AHeight - centre.Y);
+    const int fromCorner = places(AWorkArea.Width() - AWidth, AWorkArea.Height() - AHeight);
+    const int place = APlace % (fromCentre + fromCorner);
+    if (place < fromCentre)
+        return TPoint{centre.X + place * AStep, centre.Y + place * AStep};
+    const int corner = place - fromCentre;
+    return TPoint{AWorkArea.Left + corner * AStep, AWorkArea.Top + corner * AStep};
+}
+
+// The main thread's side of a previewer: the form, its own copy of the picture shown last (at the window's
+// size) and the link in the application's message chain. It outlives the previewer until the main thread
+// has freed the window.
 struct TPreviewWindow : TObject {
     TForm* Form = nullptr;
     HWND Handle = 0;
     TFilterToken Filter = 0;
+    int Place = -1;
     std::atomic<bool> Closed{false};
     // The conversion's bitmap is only read while its worker waits: the window keeps a copy, which every
     // paint (uncovered, moved, shown) draws again.
@@ -29,29 +121,47 @@ struct TPreviewWindow : TObject {
             Form->Canvas()->Draw(0, 0, Picture.get());
     }
 
-    // Takes a copy of ABitmap and shows it.
+    // Takes a copy of ABitmap, scaled to the window's client size, and shows it.
     void Show(TBitmap* ABitmap)
     {
         if (!Picture)
             Picture = std::make_unique<TBitmap>();
         Picture->SetPixelFormat(ABitmap->PixelFormat());
-        Picture->SetSize(ABitmap->Width(), ABitmap->Height());
-        Picture->Canvas()->Draw(0, 0, ABitmap);
+        const int width = Form->ClientWidth(), height = Form->ClientHeight();
+        Picture->SetSize(width, height);
+        if (width == ABitmap->Width() && height == ABitmap->Height()) {
+            Picture->Canvas()->Draw(0, 0, ABitmap);
+        } else {
+            SetStretchBltMode(Picture->Canvas()->Handle(), HALFTONE);
+            Picture->Canvas()->StretchDraw(TRect(0, 0, width, height), ABitmap);
+        }
         Paint(nullptr);
     }
 
     void Create(int AWidth, int AHeight)
     {
-        Form = new TForm(nullptr);
+        Form = new TPreviewForm(nullptr);
         Form->SetFormStyle(fsStayOnTop);
         Form->SetBorderStyle(bsToolWindow);
         Form->SetBorderIcons(biSystemMenu);
-        Form->SetPosition(poScreenCenter);
-        // The client size counts once the window has its tool-window frame and is larger than it.
+        Form->SetPosition(poDesigned);
+        // The frame's size counts once the window has its tool-window frame and is larger than it.
         Form->HandleNeeded();
         Form->SetBounds(0, 0, AWidth, AHeight);
         Form->SetClientWidth(AWidth);
         Form->SetClientHeight(AHeight);
+        const int frameWidth = Form->Width() - Form->ClientWidth(), frameHeight = Form->Height() - Form->ClientHeight();
+        // The window takes at most half the work area each way, the picture scaled down to it with its shape
+        // kept; the rest of the work area is room for the cascade of the other previews, each a caption
+        // lower, so that every window's caption and close box stay in view.
+        const TRect work = PreviewWorkArea();
+        const TSize client = PreviewClientSize(AWidth, AHeight, std::max(1, work.Width() / 2 - frameWidth),
+                                               std::max(1, work.Height() / 2 - frameHeight));
+        Form->SetClientWidth(client.cx);
+        Form->SetClientHeight(client.cy);
+        Place = TakeCascadePlace();
+        const TPoint at = PreviewPlace(work, Form->Width(), Form->Height(), std::max(1, frameHeight), Place);
+        Form->SetBounds(at.X, at.Y, Form->Width(), Form->Height());
         Form->OnCloseQuery = TCloseQueryEvent(this, &TPreviewWindow::CloseQuery);
         Form->OnPaint = TNotifyEvent(this, &TPreviewWindow::Paint);
         Form->Show();
@@ -72,6 +182,8 @@ struct TPreviewWindow : TObject {
     {
         RemoveMessageFilter(Filter);
         Filter = 0;
+        FreeCascadePlace(Place);
+        Place = -1;
         if (Form)
             Form->Free();
         Form = nullptr;

@@ -1,8 +1,11 @@
-// The preview window of a conversion: a small stay-on-top tool window, centred on the screen and the size
-// of the first picture, that shows the pictures a worker hands it, with the picture's time as caption. The
-// window keeps a copy of the picture shown last and draws it whenever it is painted (shown, uncovered,
-// moved). It lives on the main thread; the worker that owns the previewer paints through it (and waits for
-// the paint) and frees it without waiting. Dragging the picture moves the window.
+// The preview window of a conversion: a small stay-on-top tool window that shows the pictures a worker
+// hands it, with the picture's time as caption. It never takes the activation, so the keyboard stays with
+// the window the user works in. It fits the work area: at most half of it each way, the picture scaled
+// down with its shape kept. The first opens in the middle of the work area; one that opens while others
+// are open takes the next free place of a cascade, a frame's height lower and to the right, so every close
+// box shows. The window keeps a copy of the picture shown last and draws it whenever it is painted (shown,
+// uncovered, moved). It lives on the main thread; the worker that owns the previewer paints through it (and
+// waits for the paint) and frees it without waiting. Dragging the picture moves the window.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,13 @@
 
 class TBitmap;
 struct TPreviewWindow;
+
+// The client size that shows a picture within AMaxWidth x AMaxHeight: the picture's own size when it fits,
+// else scaled down by the larger of the two reductions, its shape kept to the nearest pixel.
+TSize PreviewClientSize(int APictureWidth, int APictureHeight, int AMaxWidth, int AMaxHeight);
+// The top left corner of a preview window of AWidth x AHeight at cascade place APlace (0 for the first
+// window open) in AWorkArea, AStep pixels down and right from the place before.
+TPoint PreviewPlace(const TRect& AWorkArea, int AWidth, int AHeight, int AStep, int APlace);
 
 class TPreviewer {
 public:

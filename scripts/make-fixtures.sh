@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v2
+STAMP=fixtures-v3
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
@@ -27,6 +27,9 @@ ff -i av.mp4 -i ntsc.mpg -map 0:v -map 0:a -map 1:v -c:v mpeg2video -c:a mp2 \
 ff $(V 320x240 25 2) -c:v mpeg2video -f mpegts p1.ts
 ff $(V 640x480 25 2) -c:v mpeg2video -f mpegts p2.ts
 cat p1.ts p2.ts > sizechange.ts; rm p1.ts p2.ts
+# Short MPEG-TS and MPEG-PS clips whose time stamps the tests damage.
+ff $(V 320x240 25 3) $(A 3) -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 -f mpegts clip3.ts
+ff $(V 320x240 25 3) $(A 3 440 48000) -c:v mpeg2video -c:a mp2 -f vob clip3.vob
 ff $(V 160x120 25 1) $(A 1) -map 0:v $(i=0; while [ $i -lt 24 ]; do printf -- '-map 1:a '; i=$((i+1)); done) \
    -c:v mpeg4 -c:a pcm_s16le many.mkv
 for i in 0 1 2; do ff $(V 320x240 25 2) $(A 2) -c:v mpeg4 -c:a mp2 part$i.avi; done

@@ -1493,6 +1493,8 @@ public:
     bool OwnerDataFetch(TListItem* Item, uint8_t Request) override;
 
 protected:
+    // An item's caption cut to Width for the skinned drawing: the start kept, "..." at the end.
+    virtual std::string FitCaption(TCanvas* Canvas, const std::string& Caption, int Width) const;
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;

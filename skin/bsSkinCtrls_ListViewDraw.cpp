@@ -22,6 +22,11 @@ std::string CutText(TCanvas* Cnvs, std::string Text, int Width)
 
 }   // namespace
 
+std::string TbsSkinCustomListView::FitCaption(TCanvas* Canvas, const std::string& Caption, int Width) const
+{
+    return CutText(Canvas, Caption, Width);
+}
+
 void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCustomDrawState State, bool& DefaultDraw)
 {
     // The item entry, read as a list box's; an entry of another kind counts as missing.
@@ -51,9 +56,10 @@ void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
     TRect L = Item->DisplayRect(drLabel);
     const TRect systemLabel = L;
     if (vs == vsList) {
+        // The label is as wide as its text, but never past its column: a longer text ends in an ellipsis.
         TRect cr;
         DrawText(cv->Handle(), caption, -1, &cr, DT_CALCRECT);
-        L.Right = L.Left + cr.Width() + 2;
+        L.Right = std::min(L.Left + cr.Width() + 2, std::max(Item->DisplayRect(drBounds).Right - 4, L.Left));
     } else if (vs == vsIcon)
         OffsetRect(L, 2, 0);
     TRect I = Item->DisplayRect(drIcon);
@@ -99,7 +105,7 @@ void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
             DrawWrappedCaption(bc, caption, Rect(tl.Left, tl.Top, tl.Right - 4, tl.Bottom), true);
         else {
             const int cut = vs == vsReport ? L.Width() - 3 : vs == vsList ? L.Width() : L.Width() - 2;
-            DrawLeftText(bc, CutText(bc, caption, cut), Rect(tl.Left + textInset, tl.Top, tl.Right, tl.Bottom));
+            DrawLeftText(bc, FitCaption(bc, caption, cut), Rect(tl.Left + textInset, tl.Top, tl.Right, tl.Bottom));
         }
         if (vs == vsReport && RowSelect()) {
             TRect bb = B;
@@ -115,7 +121,7 @@ void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
         if (wrap)
             DrawWrappedCaption(cv, caption, Rect(L.Left, L.Top, L.Right - 4, L.Bottom), false);
         else
-            DrawLeftText(cv, CutText(cv, caption, L.Width() - (vs == vsReport ? 3 : 2)),
+            DrawLeftText(cv, FitCaption(cv, caption, L.Width() - (vs == vsReport ? 3 : 2)),
                          Rect(L.Left + textInset, L.Top, L.Right, L.Bottom));
     }
 

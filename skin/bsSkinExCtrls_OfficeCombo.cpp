@@ -383,10 +383,14 @@ void TbsSkinCustomOfficeComboBox::Dispatch(TMessage& Message)
         TbsSkinCustomControl::Dispatch(Message);
         if (!guard.Alive())
             return;
-        if (GET_WHEEL_DELTA_WPARAM(Message.WParam) < 0)
-            SelectUp(!IsPopupVisible());
+        // An open list scrolls, as any list does under the wheel (its highlight and the choice stay); a
+        // closed combo steps its choice.
+        if (IsPopupVisible())
+            FListBox->Perform(WM_MOUSEWHEEL, Message.WParam, Message.LParam);
+        else if (GET_WHEEL_DELTA_WPARAM(Message.WParam) < 0)
+            SelectUp(true);
         else
-            SelectDown(!IsPopupVisible());
+            SelectDown(true);
         Message.Result = 1;
         return;
     }

@@ -537,6 +537,9 @@ public:
     virtual void FillFromFolder();
 
 protected:
+    // A file name too wide keeps its start and its end (the part where names of a series differ, and the
+    // extension) around "...".
+    std::string FitCaption(TCanvas* Canvas, const std::string& Caption, int Width) const override;
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateWnd() override;

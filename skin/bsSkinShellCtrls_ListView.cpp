@@ -30,6 +30,20 @@ constexpr TStandardColumn StandardColumns[] = {
     {"FLV_MODIFIED", "Modified", taLeftJustify, 14},
 };
 
+// A name's width in columns of a narrow letter, for finding the widest of many names without measuring
+// each: a wide character (Chinese, Japanese, Korean, full-width forms) counts as two.
+int DisplayColumns(std::string_view Name)
+{
+    int columns = 0;
+    for (char32_t c : Utf8Decode(Name))
+        columns += (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD)
+                       ? 2
+                       : 1;
+    return columns;
+}
+
 }   // namespace
 
 TbsCustomShellListView::TbsCustomShellListView(TComponent* AOwner) : TbsSkinCustomListView(AOwner)
@@ -213,7 +227,7 @@ void TbsCustomShellListView::FillFromFolder()
             if (listStyle)
                 for (const TbsShellListEntry& e : FRows) {
                     const std::string shown = e.DisplayName();
-                    if (const int n = Utf8Length(shown); n > longestLength) {
+                    if (const int n = DisplayColumns(shown); n > longestLength) {
                         longest = shown;
                         longestLength = n;
                     }
@@ -230,8 +244,45 @@ void TbsCustomShellListView::FillFromFolder()
         TRect r{0, 0, 0, 0};
         Canvas()->Font()->Assign(Font());
         DrawText(Canvas()->Handle(), longest, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        Columns()->Items(0)->SetWidth(r.Width() + 32);
+        // No wider than the view: a longer name ends in an ellipsis inside its column.
+        Columns()->Items(0)->SetWidth(std::max(std::min(r.Width() + 32, ClientWidth() - 4), 32));
     }
+}
+
+std::string TbsCustomShellListView::FitCaption(TCanvas* Canvas, const std::string& Caption, int Width) const
+{
+    if (Canvas->TextWidth(Caption) <= Width)
+        return Caption;
+    const std::string dots = "...";
+    const int room = Width - Canvas->TextWidth(dots);
+    if (room <= 0)
+        return dots;
+    // The character boundaries; a part's width grows with its characters, so each end is found by halving
+    // (a row is measured a dozen times, not once per character).
+    std::vector<size_t> bounds{0};
+    while (bounds.back() < Caption.size())
+        bounds.push_back(Utf8NextPos(Caption, bounds.back()));
+    // The end: the fewest boundaries from the back whose text takes at most half the room.
+    size_t lo = 1, hi = bounds.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (Canvas->TextWidth(Caption.substr(bounds[mid])) <= room / 2)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const size_t tail = bounds[lo];
+    const int tailWidth = tail < Caption.size() ? Canvas->TextWidth(Caption.substr(tail)) : 0;
+    // The start: the most characters before the end that fit beside it.
+    size_t first = 0, last = lo;
+    while (first < last) {
+        const size_t mid = (first + last + 1) / 2;
+        if (Canvas->TextWidth(Caption.substr(0, bounds[mid])) + tailWidth <= room)
+            first = mid;
+        else
+            last = mid - 1;
+    }
+    return Caption.substr(0, bounds[first]) + dots + Caption.substr(tail);
 }
 
 TbsShellFolder* TbsCustomShellListView::FolderAt(int Index) const

@@ -397,7 +397,9 @@ bool TWinControl::CanFocus()
     for (TControl* c = this; c; c = c->Parent())
         if (!c->Visible() || !c->Enabled())
             return false;
-    return true;
+    // A control the user cannot see takes no focus, so no key reaches it: one placed outside its parents'
+    // client areas, or wholly under a sibling, is passed over by Tab as by any call that asks first.
+    return !FHandle || !WindowOutOfSight(FHandle);
 }
 
 bool TWinControl::Focused() const { return FHandle && GetFocus() == FHandle; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Forms.h"
+#include "FlagScope.h"
 #include "Threads.h"
 #include "StdCtrls.h"
 
@@ -20,15 +21,18 @@ struct TButtonDef {
     int Result;
 };
 
+// The buttons in the words of the Chinese desktop the program is made for; each keeps its access key.
 std::vector<TButtonDef> ButtonsOf(UINT flags)
 {
+    constexpr TButtonDef ok{"确定", IDOK}, cancel{"取消", IDCANCEL}, yes{"是(&Y)", IDYES}, no{"否(&N)", IDNO},
+        abort{"中止(&A)", IDABORT}, retry{"重试(&R)", IDRETRY}, ignore{"忽略(&I)", IDIGNORE};
     switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
-    case MB_ABORTRETRYIGNORE: return {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}};
-    case MB_YESNOCANCEL: return {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}};
-    case MB_YESNO: return {{"&Yes", IDYES}, {"&No", IDNO}};
-    case MB_RETRYCANCEL: return {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}};
-    default: return {{"OK", IDOK}};
+    case MB_OKCANCEL: return {ok, cancel};
+    case MB_ABORTRETRYIGNORE: return {abort, retry, ignore};
+    case MB_YESNOCANCEL: return {yes, no, cancel};
+    case MB_YESNO: return {yes, no};
+    case MB_RETRYCANCEL: return {retry, cancel};
+    default: return {ok};
     }
 }
 
@@ -51,30 +55,12 @@ public:
             FCloseResult = IDOK;
         SetBorderStyle(bsDialog);
         SetPosition(poDesigned);
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
-        FTextRect = Rect(0, 0, 480, 0);
-        TextLayout(dc, text, FTextRect);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
-        const bool icon = (flags & MB_ICONMASK) != 0;
-        const int textLeft = 12 + (icon ? 32 + 12 : 0);
-        const int bodyHeight = std::max(icon ? 32 : 0, FTextRect.Height());
-        OffsetRect(FTextRect, textLeft, 12 + (bodyHeight - FTextRect.Height()) / 2);
-        const int buttonsWidth = int(defs.size()) * 75 + (int(defs.size()) - 1) * 6;
-        const int clientW = std::max(FTextRect.Right + 12, buttonsWidth + 24);
-        const int buttonsTop = 12 + bodyHeight + 12;
-        const int clientH = buttonsTop + 23 + 12;
-        TRect ins = DefaultFrameInsets(WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME);
-        SetBounds(0, 0, clientW + ins.Left + ins.Right, clientH + ins.Top + ins.Bottom);
-        int x = (clientW - buttonsWidth) / 2;
         int defIndex = (flags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (flags & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
         if (defIndex >= int(defs.size()))
             defIndex = 0;
         for (size_t i = 0; i < defs.size(); ++i) {
             auto* b = new TButton(this);
             b->SetParent(this);
-            b->SetBounds(x, buttonsTop, 75, 23);
             b->SetCaption(defs[i].Caption);
             b->SetModalResult(defs[i].Result);
             if (int(i) == defIndex) {
@@ -83,8 +69,33 @@ public:
             }
             if (defs[i].Result == FCloseResult)
                 b->SetCancel(true);
-            x += 75 + 6;
+            FButtons.push_back(b);
         }
+        Layout();
+    }
+
+    // A new text: the box takes the size it needs and stays centred where it was.
+    void SetText(const std::string& text)
+    {
+        const TPoint centre{Left() + Width() / 2, Top() + Height() / 2};
+        FText = text;
+        Layout();
+        SetBounds(centre.X - Width() / 2, centre.Y - Height() / 2, Width(), Height());
+        Invalidate();
+    }
+
+    // Centred on the work area of the owner's monitor (the primary one without an owner), and no higher
+    // than that area.
+    void Centre(HWND Owner)
+    {
+        HMONITOR mon = Owner ? MonitorFromWindow(Owner, MONITOR_DEFAULTTONEAREST)
+                             : MonitorFromPoint(TPoint{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        MONITORINFO mi;
+        if (!GetMonitorInfo(mon, &mi))
+            return;
+        const int height = std::min(Height(), mi.rcWork.Height());
+        SetBounds(mi.rcWork.Left + (mi.rcWork.Width() - Width()) / 2, mi.rcWork.Top + (mi.rcWork.Height() - height) / 2,
+                  Width(), height);
     }
 
     void Dispatch(TMessage& Message) override
@@ -117,9 +128,37 @@ protected:
     }
 
 private:
+    // The text's place, the box's size and the buttons' row for the text of the moment.
+    void Layout()
+    {
+        HDC dc = GetDC(0);
+        HGDIOBJ old = SelectObject(dc, Font()->Handle());
+        FTextRect = Rect(0, 0, 480, 0);
+        TextLayout(dc, FText, FTextRect);
+        SelectObject(dc, old);
+        ReleaseDC(0, dc);
+        const bool icon = (FFlags & MB_ICONMASK) != 0;
+        const int textLeft = 12 + (icon ? 32 + 12 : 0);
+        const int bodyHeight = std::max(icon ? 32 : 0, FTextRect.Height());
+        OffsetRect(FTextRect, textLeft, 12 + (bodyHeight - FTextRect.Height()) / 2);
+        const int count = int(FButtons.size());
+        const int buttonsWidth = count * 75 + (count - 1) * 6;
+        const int clientW = std::max(FTextRect.Right + 12, buttonsWidth + 24);
+        const int buttonsTop = 12 + bodyHeight + 12;
+        const int clientH = buttonsTop + 23 + 12;
+        TRect ins = DefaultFrameInsets(WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME);
+        SetBounds(Left(), Top(), clientW + ins.Left + ins.Right, clientH + ins.Top + ins.Bottom);
+        int x = (clientW - buttonsWidth) / 2;
+        for (TButton* b : FButtons) {
+            b->SetBounds(x, buttonsTop, 75, 23);
+            x += 75 + 6;
+        }
+    }
+
     std::string FText;
     UINT FFlags;
     TRect FTextRect;
+    std::vector<TButton*> FButtons;
     int FCloseResult = 0;
 };
 
@@ -134,30 +173,54 @@ TMessageBoxHandler* SetMessageBoxHandler(TMessageBoxHandler* Handler)
 
 int MessageBox(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags)
 {
-    if (GHandler)
-        return GHandler->Show(Owner, Text, Caption, Flags);
+    TOpenMessageBox box;
+    return box.Show(Owner, Text, Caption, Flags);
+}
+
+int TOpenMessageBox::Show(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags)
+{
+    if (FOpen)
+        return 0;
+    TFlagScope open(FOpen);
+    if (GHandler) {
+        FAnsweredBy = GHandler;
+        try {
+            const int result = GHandler->Show(Owner, Text, Caption, Flags);
+            FAnsweredBy = nullptr;
+            return result;
+        } catch (...) {
+            FAnsweredBy = nullptr;
+            throw;
+        }
+    }
     // Boxes belong to the UI thread; other threads hand them over with TDispatcher::Post.
     if (!Application || !Screen || !TThread::CurrentThreadIsMain())
         return 0;
     TMessageForm* form = new TMessageForm(Application, Text, Flags);
     TComponentGuard guard(form);
     form->SetCaption(Caption);
-    // Centred on the owner's monitor work area.
-    HMONITOR mon = Owner ? MonitorFromWindow(Owner, MONITOR_DEFAULTTONEAREST)
-                         : MonitorFromPoint(TPoint{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO mi;
-    if (GetMonitorInfo(mon, &mi))
-        form->SetBounds(mi.rcWork.Left + (mi.rcWork.Width() - form->Width()) / 2,
-                        mi.rcWork.Top + (mi.rcWork.Height() - form->Height()) / 2, form->Width(), form->Height());
+    form->Centre(Owner);
+    FForm = form;
+    FFormGuard = &guard;
     int result = 0;
     try {
         result = form->ShowModal();
     } catch (...) {
+        FFormGuard = nullptr;
         if (guard.Alive())
             form->Free();
         throw;
     }
+    FFormGuard = nullptr;
     if (guard.Alive())
         form->Free();
     return result;
+}
+
+void TOpenMessageBox::SetText(const std::string& Text)
+{
+    if (FAnsweredBy)
+        FAnsweredBy->TextChanged(Text);
+    else if (FFormGuard && FFormGuard->Alive())
+        static_cast<TMessageForm*>(FForm)->SetText(Text);
 }

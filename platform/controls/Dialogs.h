@@ -55,6 +55,8 @@ class TMessageBoxHandler {
 public:
     virtual ~TMessageBoxHandler() = default;
     virtual int Show(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags) = 0;
+    // The text of the box that Show answers now was changed (TOpenMessageBox::SetText).
+    virtual void TextChanged(const std::string& /*Text*/) {}
 };
 
 // Installs a handler (null restores the plain form); returns the previous one. The caller keeps ownership.
@@ -62,6 +64,25 @@ TMessageBoxHandler* SetMessageBoxHandler(TMessageBoxHandler* Handler);
 
 // Shows the box on the UI thread and returns IDOK ... IDNO.
 int MessageBox(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags);
+
+class TComponentGuard;
+class TCustomForm;
+
+// A message box whose text may change while it is open: the box of reports that keep coming gathers them.
+class TOpenMessageBox {
+public:
+    // As MessageBox; while it runs, this object stands for the box (one box at a time: 0 while open).
+    int Show(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags);
+    bool IsOpen() const { return FOpen; }
+    // The box's new text; it takes the size the text needs, centred where it was. Nothing while closed.
+    void SetText(const std::string& Text);
+
+private:
+    bool FOpen = false;
+    TMessageBoxHandler* FAnsweredBy = nullptr;
+    TCustomForm* FForm = nullptr;
+    const TComponentGuard* FFormGuard = nullptr;
+};
 
 // ---- file dialogs ----
 

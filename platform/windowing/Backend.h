@@ -50,6 +50,8 @@ struct TNativeWindowInfo {
     // from PresentLayered alone); WS_EX_TRANSPARENT: the pointer passes through it.
     bool Layered = false;
     bool InputTransparent = false;
+    // Made WS_EX_NOACTIVATE: never given the keyboard focus, by the program or by a window manager.
+    bool NoActivate = false;
 };
 
 struct TMonitorDesc {

@@ -510,13 +510,13 @@ bool ShowsNothing(const TWindow& w)
 
 }  // namespace
 
-BOOL WindowShowsNothing(HWND h)
+BOOL WindowOutOfSight(HWND h)
 {
-    if (!IsWindowVisible(h))
-        return TRUE;
     TWindowPtr w = FindWindowObj(h);
     return w && w->IsChild() && ShowsNothing(*w) ? TRUE : FALSE;
 }
+
+BOOL WindowShowsNothing(HWND h) { return !IsWindowVisible(h) || WindowOutOfSight(h) ? TRUE : FALSE; }
 
 void PaintWindowNow(const TWindowPtr& w)
 {

@@ -140,6 +140,7 @@ TNativeWindowInfo NativeInfo(const TWindow& w)
     const bool popup = (w.Style & WS_POPUP) && (w.Style & WS_CAPTION) != WS_CAPTION && !form;
     info.Layered = (w.ExStyle & WS_EX_LAYERED) != 0;
     info.InputTransparent = (w.ExStyle & WS_EX_TRANSPARENT) != 0;
+    info.NoActivate = (w.ExStyle & WS_EX_NOACTIVATE) != 0;
     // A popup is never focused nor managed, also as a tool window (a drop-down list, a menu level, a glow
     // or shadow beside another window).
     info.Kind = popup                            ? TNativeKind::nkPopup

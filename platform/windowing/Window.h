@@ -86,6 +86,9 @@ BOOL IsWindowVisible(HWND h);
 // rectangle lies outside an ancestor's client area or wholly under one visible unshaped sibling above it
 // (rectangles only; a window hidden in some other way counts as seen).
 BOOL WindowShowsNothing(HWND h);
+// The second half of WindowShowsNothing alone: a child window placed where none of it can show, whether
+// or not it and its ancestors are shown now.
+BOOL WindowOutOfSight(HWND h);
 BOOL IsIconic(HWND h);
 BOOL IsZoomed(HWND h);
 BOOL EnableWindow(HWND h, BOOL enable);

@@ -60,17 +60,18 @@ inline std::string ReadFile(const std::string& Path)
     return s.str();
 }
 
-// A generated clip of Seconds (320x240 H.264 at 25 fps, stereo AAC), made once per length and process.
-inline std::string Clip(double Seconds)
+// A generated clip of Seconds (H.264 of Size, 320x240 unless given, at 25 fps, stereo AAC), made once per
+// length, size and process.
+inline std::string Clip(double Seconds, const std::string& Size = "320x240")
 {
     char length[32];
     std::snprintf(length, sizeof length, "%g", Seconds);
-    const std::string path = BenchHome() + "/clip" + length + ".mp4";
+    const std::string tag = Size == "320x240" ? std::string() : "-" + Size;
+    const std::string path = BenchHome() + "/clip" + length + tag + ".mp4";
     if (!FileExists(path)) {
         const std::string command =
-            std::string(
-                "ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=") +
-            length + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + length +
+            std::string("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i testsrc=size=") + Size +
+            ":rate=25:duration=" + length + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + length +
             " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac '" + path + "'";
         if (std::system(command.c_str()) != 0 || !FileExists(path)) {
             std::fprintf(stderr, "bench: cannot generate %s with ffmpeg\n", path.c_str());
@@ -80,14 +81,14 @@ inline std::string Clip(double Seconds)
     return path;
 }
 
-// A folder of N copies of the clip of Seconds, named clip00000.mp4 and on, made once per process.
-inline std::string ClipFolder(int N, double Seconds)
+// A folder of N copies of the clip of Seconds and Size, named clip00000.mp4 and on, made once per process.
+inline std::string ClipFolder(int N, double Seconds, const std::string& Size = "320x240")
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "/clips%d-%g", N, Seconds);
+    char name[96];
+    std::snprintf(name, sizeof name, "/clips%d-%g%s", N, Seconds, Size == "320x240" ? "" : ("-" + Size).c_str());
     const std::string folder = BenchHome() + name;
     if (!DirectoryExists(folder)) {
-        const std::string clip = ReadFile(Clip(Seconds));
+        const std::string clip = ReadFile(Clip(Seconds, Size));
         ForceDirectories(folder);
         for (int i = 0; i < N; ++i) {
             std::snprintf(name, sizeof name, "/clip%05d.mp4", i);

@@ -27,6 +27,15 @@
 //                    <= 200 each)
 //   QueuedRun        the bad folder added with the soft limit at 1024 and its first 100 rows converted, 8
 //                    at once: add_s, problem_lines, peak_fds, finished_rows, boxes
+//   MemoryAfterRun   64 rows of one-second 1920x1080 H.264 clips converted to "高清H264视频格式", 8 at once:
+//                    after_run_over_before, the resident size once the run has ended and the window is idle
+//                    over the size just before "开始" (goal <= 1.3), with peak_mb (the peak during the run),
+//                    run_cpu_s (the process's processor time for the run), give_back_ms (from the run's end
+//                    until the free memory was given back), heap_in_use_mb and heap_free_held_mb after it
+//   Queued4000       4,000 rows queued from a folder of one-second clips (SESSION_BENCH_ROWS=N for another
+//                    count, SESSION_BENCH_ROW_SIZE=WxH for another picture size than 320x240): kb_per_row,
+//                    the resident size the rows add (log lines included) per row (goal <= 64), and
+//                    heap_kb_per_row, the heap they add
 //   LargeIni         start-up with a 16 MiB option.ini of junk lines and the program's keys:
 //                    start_extra_over_read, the start-up's extra time over reading and parsing the file
 //                    once (goal <= 1)
@@ -60,6 +69,7 @@
 #include "bsDialogHandler.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
+#include "bsSkinExCtrls.h"
 
 namespace {
 
@@ -82,6 +92,14 @@ double ResidentMB()
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Processor seconds of the whole process (every thread, user and system).
+double ProcessCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Bytes of the heap in use (small blocks and mapped ones).
@@ -610,6 +628,100 @@ void QueuedRunBench(benchmark::State& St)
     }
 }
 BENCHMARK(QueuedRunBench)->Name("QueuedRun")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- memory ----
+
+// The peak resident size since the last ResetPeak (VmHWM).
+double PeakResidentMB()
+{
+    double kb = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            kb = std::atof(line.c_str() + 6);
+    return kb / 1024;
+}
+
+// The peak starts again from the resident size of now.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// "高清格式" and its "高清H264视频格式(*.mp4)".
+void ChooseHdH264()
+{
+    Form1->bsSkinOfficeComboBox2->SetItemIndex(9);
+    Form1->bsSkinOfficeComboBox1->SetItemIndex(2);
+}
+
+void MemoryAfterRun(benchmark::State& St)
+{
+    constexpr int Rows = 64;
+    const std::string folder = ClipFolder(Rows, 1.0, "1920x1080");
+    for (auto _ : St) {
+        const std::string out = BenchHome() + "/hd-out";
+        fs::remove_all(out);
+        TProgramForms forms(false);
+        forms.Show();
+        Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+        ChooseOutputFolder(out);
+        SetThreads(RunThreads);
+        ChooseHdH264();
+        AddFolder(folder);
+        Form1->StopPreview();
+        ProcessPendingMessages();
+        const double before = ResidentMB();
+        ResetPeak();
+        const double cpu0 = ProcessCpu();
+        Form1->bsSkinButton2->Click();
+        if (!PumpUntil([] { return !Form1->Running(); }))
+            St.SkipWithError("the run did not end");
+        if (FinishedRows() != Rows)
+            St.SkipWithError("not every row finished");
+        St.counters["run_cpu_s"] = ProcessCpu() - cpu0;
+        // Idle after the run, as the window is when the user looks: what is pending handled and the free
+        // memory given back (on a thread of its own; the time it takes is noted).
+        const auto ended = TClock::now();
+        PumpUntil([] { return !Form1->GivingBackMemory(); });
+        St.counters["give_back_ms"] = 1000 * Seconds(ended, TClock::now());
+        const double after = ResidentMB();
+        const struct mallinfo2 m = mallinfo2();
+        St.counters["rss_before_start_mb"] = before;
+        St.counters["rss_after_run_mb"] = after;
+        St.counters["peak_mb"] = PeakResidentMB();
+        St.counters["after_run_over_before"] = after / before;
+        St.counters["heap_in_use_mb"] = (double(m.uordblks) + double(m.hblkhd)) / (1024 * 1024);
+        St.counters["heap_free_held_mb"] = double(m.fordblks) / (1024 * 1024);
+    }
+}
+BENCHMARK(MemoryAfterRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void Queued4000(benchmark::State& St)
+{
+    const int Rows = std::getenv("SESSION_BENCH_ROWS") ? std::atoi(std::getenv("SESSION_BENCH_ROWS")) : 4000;
+    const char* size = std::getenv("SESSION_BENCH_ROW_SIZE");
+    const std::string folder = ClipFolder(Rows, 1.0, size ? size : "320x240");
+    for (auto _ : St) {
+        TProgramForms forms(false);
+        forms.Show();
+        Form1->FFConv->LoadAVLib(AppFolder() + "LibAV");
+        ChooseOutputFolder(BenchHome() + "/queued4000-out");
+        // What the first add loads and builds once (the libraries' tables, the preview) is in the size
+        // before: one file added and cleared first.
+        AddFolder(ClipFolder(1, 1.0));
+        Form1->btnClear->Click();
+        Form1->StopPreview();
+        malloc_trim(0);
+        const double rssBefore = ResidentMB(), heapBefore = HeapBytes();
+        AddFolder(folder);
+        Form1->StopPreview();
+        ProcessPendingMessages();
+        if (Form1->Jobs()->Count() != Rows)
+            St.SkipWithError("not every clip became a job");
+        St.counters["rows"] = Form1->Jobs()->Count();
+        St.counters["kb_per_row"] = (ResidentMB() - rssBefore) * 1024 / Rows;
+        St.counters["heap_kb_per_row"] = (HeapBytes() - heapBefore) / 1024 / Rows;
+    }
+}
+BENCHMARK(Queued4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- settings ----
 

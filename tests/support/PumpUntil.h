@@ -1,5 +1,5 @@
 // Waiting on the real clock in display tests: the UI loop is pumped until a condition holds (PumpUntil of
-// the message loop), five seconds unless a test says otherwise.
+// the message loop), up to a deadline that only a hang reaches unless a test says otherwise.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Clock.h"
+#include "HangDeadline.h"
 #include "MessageLoop.h"
 
-inline bool PumpUntil(const std::function<bool()>& done) { return PumpUntil(done, 5000); }
+inline bool PumpUntil(const std::function<bool()>& done) { return PumpUntil(done, HangMs); }

@@ -22,6 +22,16 @@ int OnRedirectError(Display*, XErrorEvent* e)
     return 0;
 }
 
+// Whether a window takes the keyboard focus from a window manager: no WM_HINTS, or its input field set.
+bool TakesInput(Display* d, Window w)
+{
+    XWMHints* hints = XGetWMHints(d, w);
+    const bool input = !hints || !(hints->flags & InputHint) || hints->input;
+    if (hints)
+        XFree(hints);
+    return input;
+}
+
 void SetWmState(Display* d, Window w, long state, Atom wmState)
 {
     long data[2] = {state, None};
@@ -79,6 +89,7 @@ bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, in
     XSync(d, False);
 
     FMoves = 0;
+    const bool focusOnMap = FocusOnMap;
     FWorker.Start([=, this](int stopFd) {
         // Windows it gave a position, by their last known rectangle.
         auto notifyConfigure = [&](Window w) {
@@ -113,6 +124,8 @@ bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, in
                     XMapWindow(d, ev.xmaprequest.window);
                     SetWmState(d, ev.xmaprequest.window, NormalState, wmState);
                     setHidden(ev.xmaprequest.window, false);
+                    if (focusOnMap && TakesInput(d, ev.xmaprequest.window))
+                        XSetInputFocus(d, ev.xmaprequest.window, RevertToPointerRoot, CurrentTime);
                     break;
                 case ConfigureRequest: {
                     const XConfigureRequestEvent& r = ev.xconfigurerequest;

@@ -477,7 +477,9 @@ void TX11Backend::SetWindowProperties(TX11Window& w)
     size.height = w.Bounds.Height();
     XWMHints hints{};
     hints.flags = InputHint | StateHint;
-    hints.input = w.IsPopup() ? False : True;
+    // A window that never takes the activation asks the window manager never to focus it either (the
+    // "no input" model), so a window it maps does not take the keys from the one the user works in.
+    hints.input = w.IsPopup() || info.NoActivate ? False : True;
     hints.initial_state = NormalState;
     static std::string program = ProgramName();
     std::string cls = program;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "HangDeadline.h"
 #include "TestDisplay.h"
 #include "X11Driver.h"
 
@@ -145,7 +146,7 @@ TEST_F(PresetDialogX11, OpensCentredOverTheMainWindowAndClosesWithCancel)
         auto found = Windows("澜岳rOde格式视频转换器");
         if (!found.empty()) main = found.front();
         return main.Id != 0;
-    }, 30000));
+    }, HangMs));
     EXPECT_TRUE(Windows("设置选项").empty()) << "the legacy dialog is never shown";
     EXPECT_TRUE(Windows("选项设置").empty());
 
@@ -156,7 +157,7 @@ TEST_F(PresetDialogX11, OpensCentredOverTheMainWindowAndClosesWithCancel)
         auto found = Windows("选项设置");
         if (!found.empty()) dialog = found.front();
         return dialog.Id != 0;
-    }, 5000)) << "the dialog did not open within 5 s";
+    }, HangMs)) << "the dialog did not open";
     EXPECT_LE(std::abs((dialog.X + dialog.Width / 2) - (main.X + main.Width / 2)), 1);
     EXPECT_LE(std::abs((dialog.Y + dialog.Height / 2) - (main.Y + main.Height / 2)), 1);
 
@@ -167,7 +168,7 @@ TEST_F(PresetDialogX11, OpensCentredOverTheMainWindowAndClosesWithCancel)
     EXPECT_TRUE(WaitFor([&] {
         differing = Differing(dialog, golden);
         return differing >= 0 && differing <= 100;
-    }, 10000)) << differing << " pixels differ";
+    }, HangMs)) << differing << " pixels differ";
     if (const char* shot = std::getenv("PRESET_X11_SHOT")) {
         EXPECT_TRUE(Shot(shot));
     }
@@ -177,14 +178,14 @@ TEST_F(PresetDialogX11, OpensCentredOverTheMainWindowAndClosesWithCancel)
     const int viewable = ViewableCount();
     ClickClient(main, 827, 489, 529, 395);
     ClickClient(dialog, 510, 418, 453, 383);
-    EXPECT_TRUE(WaitFor([&] { return Windows("选项设置").empty(); }, 5000)) << "取消 did not close the dialog";
+    EXPECT_TRUE(WaitFor([&] { return Windows("选项设置").empty(); }, HangMs)) << "取消 did not close the dialog";
     EXPECT_EQ(ViewableCount(), viewable - 1);
     EXPECT_TRUE(Windows("设置选项").empty());
 
     // It opens again, and the program ends on SIGTERM with the dialog open.
     ClickClient(main, 827, 489, 529, 395);
-    EXPECT_TRUE(WaitFor([&] { return !Windows("选项设置").empty(); }, 5000));
-    EXPECT_EQ(Terminate(5000), 0);
+    EXPECT_TRUE(WaitFor([&] { return !Windows("选项设置").empty(); }, HangMs));
+    EXPECT_EQ(Terminate(HangMs), 0);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(AppArt, EveryPictureIsDrawnToTheRecordedPixels)
     };
     // Every glyph on and off at the sizes the forms use and at an odd one.
     uint64_t glyphs = 0, groups = 0;
-    for (int kind = gkRemove; kind <= gkFullScreen; ++kind)
+    for (int kind = gkRemove; kind <= gkAdd; ++kind)
         for (bool on : {false, true})
             for (int size : {16, 20, 32, 64, 23}) {
                 THash h;
@@ -119,7 +119,7 @@ TEST(AppArt, EveryPictureIsDrawnToTheRecordedPixels)
         }
     for (const TArtCase& c : cases)
         EXPECT_EQ(HashOf(c.Make()), c.Hash) << c.Name;
-    EXPECT_EQ(glyphs, 12056584175683251417ull) << "glyphs";
+    EXPECT_EQ(glyphs, 8539974927079439375ull) << "glyphs";
     EXPECT_EQ(groups, 16877701410954375687ull) << "group and format pictures";
     TPlatform::Shutdown();
 }
@@ -127,7 +127,7 @@ TEST(AppArt, EveryPictureIsDrawnToTheRecordedPixels)
 TEST(AppArt, AGlyphRecolouredIsTheGlyphDrawnInThatLook)
 {
     TPlatform::InitHeadless();
-    for (int kind = gkRemove; kind <= gkFullScreen; ++kind)
+    for (int kind = gkRemove; kind <= gkAdd; ++kind)
         for (bool on : {false, true})
             for (int size : {16, 20, 32, 64, 23}) {
                 std::unique_ptr<TBitmap> other(MakeGlyph(TGlyphKind(kind), !on, size));

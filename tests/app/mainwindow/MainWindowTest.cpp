@@ -365,8 +365,34 @@ private:
     int FSaved = -1;
 };
 
-// Every line of the log also goes to standard error, in the memo's order, by the time the command that
-// logged it returns: the add of a folder too, which writes its lines a block at a time.
+// What the libraries and the engine say at information level and below (an encoder's statistics, stream
+// lists) stays in the log; their warnings and errors, and the program's own lines, reach standard error too.
+TEST_F(AppLog, LibraryChatterStaysInTheLogAndOffTheTerminal)
+{
+    struct TCase {
+        TLogLevel Level;
+        bool Terminal;
+    } cases[] = {{llQuiet, true}, {llPanic, true}, {llFatal, true}, {llError, true},
+                 {llWarning, true}, {llInfo, false}, {llVerbose, false}, {llDebug, false}};
+    TStderrCapture capture(Env.Temp.Path + "/stderr.txt");
+    for (const TCase& c : cases)
+        Form1->FFLoggerLog(nullptr, 7, c.Level, "[libx264 @ 0x1] frame I:1 Avg QP:20.00 size: 4096, level " +
+                                                    std::to_string(int(c.Level)));
+    Form1->Log("***Can do convert.");
+    const std::string written = capture.Text();
+    for (const TCase& c : cases) {
+        const std::string line = "#7." + std::to_string(int(c.Level)) + ": [libx264 @ 0x1] frame I:1 Avg QP:20.00 size: 4096, level " +
+                                 std::to_string(int(c.Level));
+        EXPECT_EQ(written.find(line + "\n") != std::string::npos, c.Terminal) << line;
+        const auto& lines = LogLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "the log keeps " << line;
+    }
+    EXPECT_NE(written.find("***Can do convert.\n"), std::string::npos);
+}
+
+// Every line of the log that is meant for the terminal goes to standard error, in the memo's order, by the
+// time the command that logged it returns: the add of a folder too, which writes its lines a block at a
+// time.
 TEST_F(AppLog, EveryLineOfAnAddReachesStandardErrorWhenTheAddEnds)
 {
     const std::string folder = Env.Temp.Path + "/in";
@@ -385,7 +411,17 @@ TEST_F(AppLog, EveryLineOfAnAddReachesStandardErrorWhenTheAddEnds)
         logged += Form1->mmoLog->Lines()->Strings(i) + "\n";
     EXPECT_NE(logged.find("***Can do convert."), std::string::npos);
     EXPECT_NE(logged.find("***File load error: "), std::string::npos);
-    EXPECT_EQ(written, logged);
+    // The libraries' lines at information level and below stay in the log alone.
+    std::string terminal;
+    for (int i = before; i < Form1->mmoLog->Lines()->Count(); ++i) {
+        const std::string line = Form1->mmoLog->Lines()->Strings(i);
+        const size_t dot = line.find('.');
+        const bool chatter = line.rfind("#", 0) == 0 && dot != std::string::npos && dot + 1 < line.size() &&
+                             line[dot + 1] >= '5' && line[dot + 1] <= '7' && line.compare(dot + 2, 2, ": ") == 0;
+        if (!chatter)
+            terminal += line + "\n";
+    }
+    EXPECT_EQ(written, terminal);
 }
 
 using AppAdd = AppWindow;
@@ -529,6 +565,15 @@ TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
          {folder + "/" + longName + "：输出文件名太长", folder + "/d pipe.mp4：不是普通文件（管道、设备或套接字）",
           folder + "/c gone.mp4：链接指向的文件不存在", folder + "/b notes.txt：无法识别为视频或音频文件（"})
         EXPECT_NE(box.find("\n" + line), std::string::npos) << line << "\n" << box;
+    // The engine's reason comes in the program's words, and the file is named once, at the start of its line.
+    const std::string notes = folder + "/b notes.txt";
+    const size_t at = box.find("\n" + notes + "：");
+    ASSERT_NE(at, std::string::npos) << box;
+    const size_t end = box.find('\n', at + 1);
+    const std::string why = box.substr(at + 1 + notes.size(), end == std::string::npos ? end : end - at - 1 - notes.size());
+    EXPECT_EQ(std::count_if(why.begin(), why.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }), 0)
+        << why;
+    EXPECT_EQ(box.find(notes, at + 1 + notes.size()), std::string::npos) << box;
     EXPECT_TRUE(Logged("***Cannot do convert, error: 输出文件名太长: " + Env.OutputFolder() + "/" +
                        std::string(252, 'e') + ".mp4"));
     // Each file left out has its problem in the log too: the no-media file, the dangling link and the pipe.
@@ -639,6 +684,57 @@ TEST_F(AppAdd, SelectingRowsNeverChangesWhatTheyConvertTo)
     EXPECT_EQ(Jobs().Slots()[0].Output.FrameSize, "176*144");
 }
 
+// An add of several files keeps the window's loop going between files: the tool bar tells how many files
+// were looked at, a click meanwhile starts nothing (here "清空"), and Escape ends the add after the file
+// under way; the rows added stay and are the add's whole result (no box, the last row selected).
+TEST_F(AppAdd, EscapeEndsALongAddAfterTheFileUnderWayKeepingItsRows)
+{
+    const std::string folder = Env.Temp.Path + "/in";
+    ForceDirectories(folder);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"})
+        CopyInto(Fixture("clip2.mp4"), folder + "/" + name);
+    Form1->Show();
+    Pump();
+    EXPECT_FALSE(Form1->lblAddProgress->Visible());
+    std::vector<std::string> shown;
+    int rows = 0;
+    Form1->mmoLog->OnChange = TNotifyEvent::FromCallable([&](TObject*) {
+        const auto lines = LogLines();
+        const int now = int(std::count(lines.begin(), lines.end(), std::string("***Can do convert.")));
+        if (now == rows)
+            return;
+        rows = now;
+        shown.push_back(Form1->lblAddProgress->Visible() ? Form1->lblAddProgress->Caption() : "");
+        if (rows == 1) {
+            // A press on "清空", switched on by the first row.
+            TbsSkinButton* clear = Form1->bsSkinButton8;
+            TPoint p{clear->Width() / 2, clear->Height() / 2};
+            ClientToScreen(clear->Handle(), &p);
+            Headless()->MouseDown(mbiLeft, p);
+            Headless()->MouseUp(mbiLeft, p);
+        } else if (rows == 2) {
+            Headless()->Key(VK_ESCAPE);
+        }
+        AdvanceTime(100);
+    });
+    Dialogs.AnswerFolder(folder);
+    Form1->N21->Click();
+    Form1->mmoLog->OnChange = TNotifyEvent();
+
+    EXPECT_EQ(Jobs().Count(), 2);
+    EXPECT_EQ(Column(0, jcInputFile), folder + "/f.mp4");
+    EXPECT_EQ(Column(1, jcInputFile), folder + "/e.mp4");
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& text : shown) {
+        EXPECT_EQ(text.rfind("正在添加文件：已查看 ", 0), 0u) << text;
+        EXPECT_NE(text.find(" / 6，按 Esc 键停止"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(Form1->lblAddProgress->Visible());
+    EXPECT_TRUE(Prompts().empty());
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1));
+    EXPECT_TRUE(Form1->GroupEnabled(jgClear));
+}
+
 using AppEdit = AppWindow;
 
 TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
@@ -743,6 +839,38 @@ TEST_F(AppEdit, ArrowsInAnOpenFormatListMoveItsHighlightOnlyAndEnterTakesIt)
     EXPECT_EQ(format->ItemIndex(), before + 2);
     EXPECT_EQ(Column(0, jcCategoryCode), std::to_string((group + 1) * 100 + before + 2));
     EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
+}
+
+// The mouse wheel scrolls an open device-group or format list, as it scrolls any list: its items move
+// under the pointer, the highlight and the choice stay; the list closed, the wheel steps the choice.
+TEST_F(AppEdit, TheWheelScrollsAnOpenGroupOrFormatList)
+{
+    Form1->Show();
+    Pump();
+    for (TbsSkinOfficeComboBox* combo : {Form1->bsSkinOfficeComboBox2, Form1->bsSkinOfficeComboBox1}) {
+        SCOPED_TRACE(combo->Name());
+        const int chosen = combo->ItemIndex();
+        // A click on the combo's button opens its list.
+        const TPoint button = combo->ClientToScreen(TPoint{combo->Width() - 8, combo->Height() / 2});
+        Headless()->Click(button);
+        Pump();
+        ASSERT_TRUE(combo->IsPopupVisible());
+        TbsSkinOfficeListBox* list = combo->FListBox;
+        const TPoint inList = list->ClientToScreen(TPoint{list->Width() / 2, list->Height() / 2});
+        const int offset = list->ScrollOffset(), highlight = list->ItemIndex();
+        Headless()->Wheel(-WHEEL_DELTA, inList);
+        Pump();
+        EXPECT_GT(list->ScrollOffset(), offset) << "a notch down shows later items";
+        EXPECT_EQ(list->ItemIndex(), highlight);
+        EXPECT_TRUE(combo->IsPopupVisible());
+        Headless()->Wheel(WHEEL_DELTA, inList);
+        Pump();
+        EXPECT_EQ(list->ScrollOffset(), offset) << "a notch up goes back";
+        Headless()->Key(VK_ESCAPE);
+        Pump();
+        EXPECT_FALSE(combo->IsPopupVisible());
+        EXPECT_EQ(combo->ItemIndex(), chosen);
+    }
 }
 
 using AppRename = AppWindow;
@@ -935,6 +1063,83 @@ TEST_F(AppMenus, TheMenusHoldTheirEntriesAndLinksGoThroughTheSystemActions)
     EXPECT_EQ(lines[1], std::string("open-url mailto:") + SupportMailAddress);
     EXPECT_EQ(lines[2], "open-document " + AppFolder() + "help.html");
     EXPECT_EQ(lines[3], "open-folder " + Env.OutputFolder());
+}
+
+using AppKeys = AppWindow;
+
+// Tab goes only to controls the user can see (none on the hidden panels, none under the splash picture
+// while the list is empty), each of which looks different while it has the focus: from a fresh start, and
+// with a job in the list.
+TEST_F(AppKeys, TabGoesOnlyToControlsInSightEachShowingItsFocus)
+{
+    Form1->Show();
+    Pump();
+    const HWND window = Form1->Handle();
+    auto inHidden = [&](TControl* c) {
+        for (; c; c = c->Parent())
+            if (c == Form1->Panel1 || c == Form1->Panel5 || c == Form1->Panel4 || c == Form1->bsSkinPanel4 ||
+                (c == Form1->bsSkinPanel1 && Jobs().Count() == 0))
+                return true;
+        return false;
+    };
+    // The part of the window a control covers, as the window shows it.
+    auto look = [&](TWinControl* c) {
+        TPoint p{0, 0};
+        ClientToScreen(c->Handle(), &p);
+        TRect w;
+        GetWindowRect(window, &w);
+        const TSurfacePtr s = CaptureWindowSurface(window);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < c->Height(); ++y)
+            for (int x = 0; x < c->Width(); ++x) {
+                const uint8_t* px = s->ScanLine(p.Y - w.Top + y) + (p.X - w.Left + x) * 4;
+                pixels.push_back(uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0]);
+            }
+        return pixels;
+    };
+    auto tabStops = [&] {
+        std::vector<TWinControl*> stops;
+        for (int press = 0; press < 80; ++press) {
+            Headless()->Key(VK_TAB);
+            Pump();
+            TWinControl* c = Form1->ActiveControl();
+            EXPECT_TRUE(c) << "Tab " << press + 1;
+            if (!c)
+                break;
+            EXPECT_FALSE(inHidden(c)) << "Tab " << press + 1 << " reached " << c->Name();
+            EXPECT_FALSE(WindowShowsNothing(c->Handle())) << c->Name();
+            if (std::find(stops.begin(), stops.end(), c) == stops.end())
+                stops.push_back(c);
+        }
+        std::string names;
+        for (TWinControl* c : stops)
+            names += c->Name() + " ";
+        std::printf("tab stops: %s\n", names.c_str());
+        // Each stop, focused and not.
+        for (TWinControl* c : stops) {
+            c->SetFocus();
+            Pump();
+            const std::vector<uint32_t> focused = look(c);
+            (c == Form1->bsSkinButton6 ? Form1->bsSkinButton19 : Form1->bsSkinButton6)->SetFocus();
+            Pump();
+            EXPECT_NE(look(c), focused) << c->Name() << " shows no focus";
+        }
+        return stops;
+    };
+    const auto has = [](const std::vector<TWinControl*>& Stops, TWinControl* C) {
+        return std::find(Stops.begin(), Stops.end(), C) != Stops.end();
+    };
+    const std::vector<TWinControl*> fresh = tabStops();
+    EXPECT_TRUE(has(fresh, Form1->bsSkinButton19));
+    EXPECT_TRUE(has(fresh, Form1->bsSkinButton6));
+    EXPECT_FALSE(has(fresh, Form1->lvFiles));
+    AddOne(Fixture("clip2.mp4"));
+    Pump();
+    const std::vector<TWinControl*> withJob = tabStops();
+    for (TWinControl* c :
+         {static_cast<TWinControl*>(Form1->lvFiles), static_cast<TWinControl*>(Form1->bsSkinButton2),
+          static_cast<TWinControl*>(Form1->bsSkinButton7), static_cast<TWinControl*>(Form1->bsSkinButton8)})
+        EXPECT_TRUE(has(withJob, c)) << c->Name();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ protected:
         }
         return lines;
     }
-    bool Wait(const std::function<bool()>& Pred, uint32_t Ms = 30000)
+    bool Wait(const std::function<bool()>& Pred, uint32_t Ms = HangMs)
     {
         return Dispatcher().WaitFor([&] {
             ProcessPendingMessages();
@@ -257,6 +257,32 @@ TEST_F(MainSnapshot, NumbersTypesAndFolders)
     EXPECT_EQ(ReadText(file), "x");
 }
 
+// A saved snapshot is told where the user looks: the preview's title names the picture for five seconds, and
+// the log has a line with its path.
+TEST_F(MainSnapshot, ASavedPictureIsNamedInThePreviewTitleAndTheLog)
+{
+    const std::string folder = Env.Home + "/澜岳视频软件/快照";
+    AddCopy("clip2.avi", "clip2.avi");
+    ASSERT_TRUE(Wait([&] { return Logged("Pause") && Form1->FFPlayer->CurrentFrame() &&
+                                  Form1->FFPlayer->CurrentFrame()->Width() > 0; }));
+    EXPECT_EQ(Form1->bsSkinPanel3->Caption(), "视频预览");
+    Form1->PNG1->Click();
+    Form1->bsSkinButton22->Click();
+    ASSERT_TRUE(FileExists(folder + "/clip2_1.png"));
+    EXPECT_EQ(Form1->bsSkinPanel3->Caption(), "快照已保存：clip2_1.png");
+    EXPECT_TRUE(Logged("***Snapshot saved: " + folder + "/clip2_1.png"));
+    // A second one names itself and takes the whole time again.
+    AdvanceTime(4000);
+    Form1->bsSkinButton22->Click();
+    EXPECT_EQ(Form1->bsSkinPanel3->Caption(), "快照已保存：clip2_2.png");
+    AdvanceTime(4000);
+    ProcessPendingMessages();
+    EXPECT_EQ(Form1->bsSkinPanel3->Caption(), "快照已保存：clip2_2.png");
+    AdvanceTime(1000);
+    ProcessPendingMessages();
+    EXPECT_EQ(Form1->bsSkinPanel3->Caption(), "视频预览");
+}
+
 // Disk full (a child whose files cannot grow past 64 KiB): the broken picture is removed and the box says
 // why; the next number stays free.
 TEST_F(MainSnapshot, ADiskFullLeavesNoPartialPicture)
@@ -298,18 +324,21 @@ TEST_F(MainSnapshot, TheFolderChooserWritesOnlyAnExistingFolder)
     EXPECT_NE(ReadText(Env.IniPath()).find("Dir=" + Env.Temp.Path), std::string::npos);
     Form1->MenuItem1->Click();
     EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"open-folder " + Env.Temp.Path});
-    // The output folder's "浏览..." shares the chooser: it starts at the folder chosen last.
+    // The output folder's "浏览..." shares the chooser: each command starts it at its own folder of the
+    // moment (the snapshot folder's default before any was chosen), never at the other's.
     const std::string out = Env.Temp.Path + "/out2";
     ForceDirectories(out);
     dialogs.AnswerFolder(out);
+    const std::string outBefore = Form1->FileOutPutPath;
     Form1->bsSkinButton5->Click();
     EXPECT_EQ(Form1->Video_OutPut_Folder_Edit->Text(), out);
     EXPECT_NE(ReadText(Env.IniPath()).find("OutPath=" + out), std::string::npos);
+    const std::string shots = IncludeTrailingPathDelimiter(HomeFolder()) + "澜岳视频软件/快照";
     EXPECT_EQ(dialogs.Lines(), (std::vector<std::string>{
-                                   "folder 选择输出目录 dir= -> 0",
-                                   "folder 选择输出目录 dir= -> 1 dir=" + Env.Temp.Path + "/nope",
-                                   "folder 选择输出目录 dir=" + Env.Temp.Path + "/nope -> 1 dir=" + Env.Temp.Path,
-                                   "folder 选择输出目录 dir=" + Env.Temp.Path + " -> 1 dir=" + out,
+                                   "folder 选择输出目录 dir=" + shots + " -> 0",
+                                   "folder 选择输出目录 dir=" + shots + " -> 1 dir=" + Env.Temp.Path + "/nope",
+                                   "folder 选择输出目录 dir=" + shots + " -> 1 dir=" + Env.Temp.Path,
+                                   "folder 选择输出目录 dir=" + outBefore + " -> 1 dir=" + out,
                                }));
 }
 

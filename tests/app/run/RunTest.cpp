@@ -1,6 +1,7 @@
 // MainRun and MainAfterDone: the real main window runs its job list through the real task component
 // (headless, scripted open dialog and message boxes, recorded system actions).
 #include "RunTestSupport.h"
+#include "SmallDisk.h"
 
 #include <atomic>
 #include <filesystem>
@@ -142,7 +143,7 @@ TEST_F(MainRun, ReportsFromSeveralThreadsFinalFirstRunTheActionLast)
     std::vector<TTerminateInfo> reports;
     reports.push_back({-1, true, false, ""});
     for (int t : {2, 0, 3}) reports.push_back({t, true, false, ""});
-    reports.push_back({1, false, true, "cannot write b.mp4"});
+    reports.push_back({1, false, true, "b.mp4: Permission denied"});
     reports.push_back({9, true, false, ""});  // no such row: ignored
     // Final first, then the rest shuffled and sent from their own threads.
     std::mt19937 rng(29);
@@ -160,14 +161,14 @@ TEST_F(MainRun, ReportsFromSeveralThreadsFinalFirstRunTheActionLast)
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{"澜岳rOde格式视频转换器: 转换失败！\n输入文件：" + Column(1, jcInputFile) +
                                                     "\n输出文件：" + Out + "/" + Column(1, jcOutputFile) +
-                                                    "\n原因：cannot write b.mp4"});
+                                                    "\n原因：没有访问权限"});
     EXPECT_EQ(Boxes.Types, std::vector<UINT>{MB_OK | MB_ICONWARNING});
     EXPECT_EQ(Actions.Lines(), std::vector<std::string>{"power-off"});
     EXPECT_EQ(Actions.BoxesAtAction, std::vector<size_t>{1}) << "the action after the box";
     EXPECT_EQ(Actions.ProgressAtAction[0][0], "100%");
     EXPECT_EQ(Actions.ProgressAtAction[0][2], "100%");
     EXPECT_EQ(Actions.ProgressAtAction[0][3], "100%");
-    EXPECT_NE(Actions.ProgressAtAction[0][1], "100%");
+    EXPECT_EQ(Actions.ProgressAtAction[0][1], "失败");
 }
 
 TEST_F(MainRun, PauseAndResumeSwapTheButtonsAndStopEndsTheRunAtOnce)
@@ -297,7 +298,7 @@ TEST_F(MainRun, AnOutputFolderRemovedDuringTheRunFailsTheRowWithItsBox)
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Types[0], UINT(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(Boxes.Boxes[0].rfind(FailureBoxStart(0), 0), 0u) << Boxes.Boxes[0];
-    EXPECT_NE(Column(0, jcProgress), "100%");
+    EXPECT_EQ(Column(0, jcProgress), "失败");
     EXPECT_FALSE(FileExists(Out + "/" + Column(0, jcOutputFile)));
 }
 
@@ -312,8 +313,8 @@ TEST_F(MainRun, AnInputGoneBeforeStartGivesTheEngineTextAndNoRun)
     EXPECT_EQ(Boxes.Types[0], UINT(MB_OK | MB_ICONWARNING));
     const std::string prefix = "澜岳rOde格式视频转换器: 无法开始转换！\n输入文件：" + input + "\n输出文件：" + Out + "/" +
                                Column(0, jcOutputFile) + "\n原因：";
-    EXPECT_EQ(Boxes.Boxes[0].rfind(prefix, 0), 0u) << Boxes.Boxes[0];
-    EXPECT_NE(Boxes.Boxes[0].find("a.avi", prefix.size()), std::string::npos) << "the engine's text follows";
+    // The reason in the program's words, the path shown once.
+    EXPECT_EQ(Boxes.Boxes[0], prefix + "文件或文件夹不存在");
     EXPECT_TRUE(Form1->GroupEnabled(jgAdd)) << "nothing changed";
     EXPECT_TRUE(Form1->GroupEnabled(jgStart));
 }
@@ -426,9 +427,9 @@ TEST_F(MainRun, AnInputDeletedBeforeItsTurnFailsThatJobAlone)
     ASSERT_EQ(unlink(Column(1, jcInputFile).c_str()), 0);
     ASSERT_TRUE(WaitForRunEnd());
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_NE(Boxes.Boxes[0].find("No such file or directory"), std::string::npos) << Boxes.Boxes[0];
+    EXPECT_EQ(Boxes.Boxes[0], FailureBoxStart(1) + "文件或文件夹不存在");
     EXPECT_EQ(Column(0, jcProgress), "100%");
-    EXPECT_NE(Column(1, jcProgress), "100%");
+    EXPECT_EQ(Column(1, jcProgress), "失败");
     EXPECT_EQ(Column(2, jcProgress), "100%");
     EXPECT_NEAR(ProbedSeconds(Out + "/" + Column(2, jcOutputFile)), 2.0, 0.15);
     EXPECT_FALSE(FileExists(Out + "/" + Column(1, jcOutputFile)));
@@ -484,9 +485,9 @@ TEST_F(MainRun, ThePreviewShowsAWindowPerRunningTaskOnceSwitchedOn)
     Form1->btnStopClick(nullptr);
 }
 
-// Disk full: a child process whose files cannot grow past 64 KiB; every task fails with its own box, the
-// after-done action runs once after them.
-TEST_F(MainRun, ADiskFullFailsEachTaskWithItsBoxAndRunsTheActionOnce)
+// Files that cannot grow past 64 KiB (a child process with that limit): every task fails, one box lists
+// them all, each row shows "失败", and the after-done action runs once after the box.
+TEST_F(MainRun, OutputsThatCannotGrowFailInOneBoxAndRunTheActionOnce)
 {
     testing::GTEST_FLAG(death_test_style) = "threadsafe";
     EXPECT_EXIT(
@@ -495,19 +496,98 @@ TEST_F(MainRun, ADiskFullFailsEachTaskWithItsBoxAndRunsTheActionOnce)
             Threads("3");
             AfterDone(0);
             LimitFileSize(64 * 1024);
+            // The box stays open until every task of the run has ended, as while a user reads it.
+            Boxes.OnShow = [this] {
+                BoxCount = Boxes.Boxes.size();
+                WaitUntil([this] { return Column(0, jcProgress) == "失败" && Column(1, jcProgress) == "失败" &&
+                                          Column(2, jcProgress) == "失败"; });
+            };
             Form1->bsSkinButton2->Click();
             const bool ended = WaitForRunEnd();
-            int finished = 0;
-            for (int r = 0; r < 3; ++r) finished += Column(r, jcProgress) == "100%";
-            std::fprintf(stderr, "ended=%d boxes=%zu finished=%d actions=%zu after=%zu\n", int(ended),
-                         Boxes.Boxes.size(), finished, Actions.Lines().size(),
-                         Actions.BoxesAtAction.empty() ? size_t(0) : Actions.BoxesAtAction[0]);
+            int failed = 0;
+            for (int r = 0; r < 3; ++r) failed += Column(r, jcProgress) == "失败";
+            const std::string box = Boxes.Boxes.empty() ? std::string() : Boxes.Boxes[0];
+            int listed = 0;
+            for (int r = 0; r < 3; ++r) listed += box.find(Column(r, jcInputFile) + "：文件超过了允许的大小") != std::string::npos;
+            std::fprintf(stderr, "ended=%d boxes=%zu failed=%d listed=%d actions=%zu after=%zu files=%zu\n", int(ended),
+                         Boxes.Boxes.size(), failed, listed, Actions.Lines().size(),
+                         Actions.BoxesAtAction.empty() ? size_t(0) : Actions.BoxesAtAction[0], OutputFiles().size());
             std::fflush(stderr);
             // The child skips every destructor: its own temporary folder goes here.
             TTempFolder::Remove(Env.Temp.Path);
             _exit(0);
         },
-        ::testing::ExitedWithCode(0), "ended=1 boxes=3 finished=0 actions=1 after=3");
+        ::testing::ExitedWithCode(0), "ended=1 boxes=1 failed=3 listed=3 actions=1 after=1 files=0");
+}
+
+// A full output disk (a small disk of its own over the output folder, in a child process): the outputs that
+// fit are whole, the tasks that meet the full disk fail and are listed in one box, the rows not yet started
+// end as "未转换" and the box counts them, no half-written file stays, and the after-done action runs once,
+// after the box.
+class MainRunFullDisk : public MainRun {
+protected:
+    // The child's part: prints "full-disk-ok" when every point holds, and the figures.
+    void RunOntoAFullDisk()
+    {
+        const std::vector<std::string> names = {"a.avi", "b.avi", "c.avi", "d.avi", "e.avi", "f.avi", "g.avi", "h.avi"};
+        for (const std::string& name : names) AddCopy("clip2.avi", name);
+        // Room for about two outputs of the eight.
+        std::string error;
+        if (!MountSmallDisk(Out, 2 * size_t(FileSize(Fixture("clip2.avi"))), &error)) {
+            std::fprintf(stderr, "no small disk: %s\n", error.c_str());
+            _exit(1);
+        }
+        Threads("3");
+        AfterDone(0);
+        const int rows = int(names.size());
+        auto allEnded = [&] {
+            for (int r = 0; r < rows; ++r) {
+                const std::string p = Column(r, jcProgress);
+                if (p != "100%" && p != "失败" && p != "未转换") return false;
+            }
+            return true;
+        };
+        // The box stays open until every task of the run has ended, as while a user reads it.
+        Boxes.OnShow = [&] {
+            BoxCount = Boxes.Boxes.size();
+            WaitUntil(allEnded);
+        };
+        Form1->bsSkinButton2->Click();
+        const bool runEnded = WaitForRunEnd();
+        int finished = 0, failed = 0, notStarted = 0, listed = 0;
+        const std::string box = Boxes.Boxes.empty() ? std::string() : Boxes.Boxes[0];
+        for (int r = 0; r < rows; ++r) {
+            const std::string p = Column(r, jcProgress);
+            finished += p == "100%";
+            failed += p == "失败";
+            notStarted += p == "未转换";
+            if (p == "失败")
+                listed += box.find(Column(r, jcInputFile) + "：磁盘空间不足") != std::string::npos ||
+                          box.find("原因：磁盘空间不足") != std::string::npos;
+        }
+        const bool counted =
+            notStarted > 0 && box.find("其余 " + std::to_string(notStarted) + " 个文件没有转换") != std::string::npos;
+        // Every file on the disk is a whole output of a finished row.
+        int whole = 0;
+        for (const std::string& name : OutputFiles()) whole += std::abs(ProbedSeconds(Out + "/" + name) - 2.0) < 0.15;
+        const bool ok = runEnded && Boxes.Boxes.size() == 1 && finished + failed + notStarted == rows && failed >= 1 &&
+                        listed == failed && counted && int(OutputFiles().size()) == finished && whole == finished &&
+                        Actions.Lines().size() == 1 && Actions.BoxesAtAction[0] == 1;
+        std::fprintf(stderr, "%s boxes=%zu finished=%d failed=%d not_started=%d listed=%d files=%zu whole=%d\n%s\n",
+                     ok ? "full-disk-ok" : "full-disk-wrong", Boxes.Boxes.size(), finished, failed, notStarted, listed,
+                     OutputFiles().size(), whole, box.c_str());
+        std::fflush(stderr);
+        UnmountSmallDisk(Out);
+        // The child skips every destructor: its own temporary folder goes here.
+        TTempFolder::Remove(Env.Temp.Path);
+        _exit(0);
+    }
+};
+
+TEST_F(MainRunFullDisk, GivesOneBoxAndEndsTheRowsNotStarted)
+{
+    testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_EXIT(RunOntoAFullDisk(), ::testing::ExitedWithCode(0), "full-disk-ok");
 }
 
 TEST_F(MainAfterDone, EachChoiceRunsItsOwnAction)

@@ -2,6 +2,7 @@
 // message boxes, recorded system actions, and helpers to add copies of fixtures and wait for the run.
 #pragma once
 
+#include "HangDeadline.h"
 #include "AppTestSupport.h"
 
 #include <sched.h>
@@ -38,19 +39,29 @@ inline void LimitFileSize(rlim_t Bytes)
 inline std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
 
 // Records each box with what the window showed and did when it opened; OnShow runs while it is open
-// (a real box pumps the queue meanwhile).
+// (a real box pumps the queue meanwhile). A box whose text changes while it is open keeps its last text.
 class TBoxes : public TMessageBoxHandler {
 public:
     int Show(HWND, const std::string& Text, const std::string& Caption, UINT Type) override
     {
         Boxes.push_back(Caption + ": " + Text);
         Types.push_back(Type);
+        FCaption = Caption;
         if (OnShow) OnShow();
         return IDOK;
+    }
+    void TextChanged(const std::string& Text) override
+    {
+        if (!Boxes.empty()) Boxes.back() = FCaption + ": " + Text;
+        ++Changes;
     }
     std::vector<std::string> Boxes;
     std::vector<UINT> Types;
     std::function<void()> OnShow;
+    int Changes = 0;
+
+private:
+    std::string FCaption;
 };
 
 // The recorder, also noting the job list's progress column at the moment of each action.
@@ -131,7 +142,7 @@ protected:
         Dialogs.AnswerFile(path);
         Form1->btnAdd->Click();
     }
-    bool WaitUntil(const std::function<bool()>& Pred, uint32_t Ms = 180000)
+    bool WaitUntil(const std::function<bool()>& Pred, uint32_t Ms = HangMs)
     {
         return Dispatcher().WaitFor(Pred, Ms);
     }

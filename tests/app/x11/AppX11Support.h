@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "HangDeadline.h"
 #include "TestDisplay.h"
+#include "ToolPictures.h"
 #include "X11Driver.h"
 
 inline std::string ReadFile(const std::string& Path)
@@ -31,6 +35,29 @@ inline std::string ReadFile(const std::string& Path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The duration of a media file as ffprobe reads it; -1 when it cannot be read.
+inline double ProbedSeconds(const std::string& File)
+{
+    const std::string text =
+        tooltest::CommandOutput("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + tooltest::Quoted(File));
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? -1 : seconds;
+}
+
+// The names in a folder, sorted (without "." and "..").
+inline std::vector<std::string> FilesIn(const std::string& Folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(Folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline bool CopyFile(const std::string& From, const std::string& To)
@@ -49,13 +76,14 @@ inline int Occurrences(const std::string& In, const std::string& Text)
     return n;
 }
 
-// Polls another process's state (its windows, its files) until the predicate holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 30000)
+// Polls another process's state (its windows, its files) until the predicate holds or the time is up; a
+// wait that measures how soon the state changed polls more often.
+inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = HangMs, int PollMs = 50)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (Done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
     }
     return Done();
 }
@@ -81,7 +109,8 @@ public:
 class TProgram {
 public:
     ~TProgram() { Stop(); }
-    bool Start(const std::string& AHome)
+    // BeforeExec runs in the child before the program replaces it (false: the child ends with 126).
+    bool Start(const std::string& AHome, const std::function<bool()>& BeforeExec = {})
     {
         Home = AHome;
         const std::string bin = std::string(TEST_BINARY_DIR) + "/bin";
@@ -96,6 +125,7 @@ public:
             unsetenv("SDL_VIDEODRIVER");
             FILE* err = std::fopen(ErrFile().c_str(), "w");
             if (err) dup2(fileno(err), 2);
+            if (BeforeExec && !BeforeExec()) _exit(126);
             const std::string path = folder + "/converter";
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -103,6 +133,7 @@ public:
         return FPid > 0;
     }
     std::string ErrFile() const { return Home + "/stderr.txt"; }
+    pid_t Pid() const { return FPid; }
     std::string Errors() const { return ReadFile(ErrFile()); }
     // Waits for the program to end by itself; its exit code, or -1 when it did not end in time or not
     // normally.
@@ -119,7 +150,7 @@ public:
     {
         if (FPid <= 0) return -1;
         kill(FPid, SIGTERM);
-        const int code = WaitForExit(10000);
+        const int code = WaitForExit(HangMs);
         if (FPid > 0) {
             kill(FPid, SIGKILL);
             waitpid(FPid, nullptr, 0);
@@ -151,7 +182,7 @@ inline std::vector<TWindowBox> ViewableTopLevels(TX11Driver& X)
 }
 
 // A viewable top-level window found by its title.
-inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = 30000)
+inline bool FindWindow(TX11Driver& X, const std::string& Title, TWindowBox& Box, int TimeoutMs = HangMs)
 {
     return WaitFor([&] {
         Box = TWindowBox{};
@@ -192,6 +223,18 @@ public:
     {
         X.Sync();
         return X.Pixels(0, Left + CX, Top + CY, Width, Height);
+    }
+    // A region's look once it has stopped changing.
+    std::vector<uint32_t> StillPixels(int CX, int CY, int Width, int Height)
+    {
+        std::vector<uint32_t> pixels;
+        WaitFor([&] {
+            const std::vector<uint32_t> now = Pixels(CX, CY, Width, Height);
+            const bool same = now == pixels;
+            pixels = now;
+            return same;
+        });
+        return pixels;
     }
     int Colours(int CX, int CY, int Width, int Height)
     {
@@ -262,7 +305,7 @@ public:
         TWindowBox menu;
         if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, MenuRow, menu.Height / 3))
             return false;
-        if (!FindWindow(X, "打开文件", Dialog, 10000))
+        if (!FindWindow(X, "打开文件", Dialog))
             return false;
         ClientOrigin(Dialog, 450, 290, DX, DY);
         X.MoveTo(DX + 200, DY + 230);
@@ -281,7 +324,7 @@ public:
         if (!TypeInOpenDialog(0, Path, dialog, dx, dy))
             return false;
         X.Tap(XK_Return);
-        return WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000);
+        return WaitFor([&] { return !X.Viewable(dialog.Id); });
     }
     // "添加" on the tool bar, its menu's "添加多个文件", the folder typed into the open dialog's file name and
     // Enter (the list shows the folder), a row of the list clicked, Home and Shift+End, Enter; true once the
@@ -298,7 +341,7 @@ public:
         X.Tap(XK_Return);
         // The list shows the folder once it has changed and stays the same.
         std::vector<uint32_t> shown = before;
-        if (!WaitFor([&] { return list() != before; }, 10000) || !WaitFor([&] {
+        if (!WaitFor([&] { return list() != before; }) || !WaitFor([&] {
                 const std::vector<uint32_t> now = list();
                 const bool same = now == shown;
                 shown = now;

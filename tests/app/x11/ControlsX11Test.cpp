@@ -30,7 +30,7 @@ protected:
     bool AddClip()
     {
         if (!Main.AddFile(Clip("clip2.mp4", "clip.mp4"))) return false;
-        return WaitFor([&] { return Main.Colours(PreviewX, PreviewY, PreviewWidth, PreviewHeight) > 50; }, 10000);
+        return WaitFor([&] { return Main.Colours(PreviewX, PreviewY, PreviewWidth, PreviewHeight) > 50; });
     }
     // The viewable top-level windows' ids.
     std::set<unsigned long> TopLevels()
@@ -52,7 +52,7 @@ protected:
                     return true;
                 }
             return false;
-        }, 10000);
+        });
     }
     // The window stays viewable for a while (the program has handled what was sent before).
     bool StaysViewable(unsigned long Id) { return !WaitFor([&] { return !X.Viewable(Id); }, 1500); }
@@ -68,13 +68,13 @@ TEST_F(AppX11Controls, APromptIsTheSkinnedBoxAndEnterClosesIt)
     Main.Click(EmptyListX, EmptyListY);
     Main.Click(DeleteX, DeleteY);
     TWindowBox box;
-    ASSERT_TRUE(FindWindow(X, "提示", box, 10000)) << Program.Errors();
+    ASSERT_TRUE(FindWindow(X, "提示", box)) << Program.Errors();
     // The skin's frame: its mask rounds the corners, and its caption is the main window's.
-    EXPECT_TRUE(WaitFor([&] { return !X.BoundingShape(box.Id).empty(); }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return X.Pixels(0, box.X + box.Width / 2, box.Y + 8, 1, 1).at(0) == caption; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return !X.BoundingShape(box.Id).empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return X.Pixels(0, box.X + box.Width / 2, box.Y + 8, 1, 1).at(0) == caption; }))
         << std::hex << X.Pixels(0, box.X + box.Width / 2, box.Y + 8, 1, 1).at(0) << " " << caption;
     X.Tap(XK_Return);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
@@ -84,17 +84,17 @@ TEST_F(AppX11Controls, EscapeInTheLookInListClosesTheListNotTheDialog)
     ASSERT_TRUE(Main.OpenMenu(44, 57, menu));
     ASSERT_TRUE(Main.ClickMenuRow(menu, 0, menu.Height / 3));
     TWindowBox dialog;
-    ASSERT_TRUE(FindWindow(X, "打开文件", dialog, 10000)) << Program.Errors();
+    ASSERT_TRUE(FindWindow(X, "打开文件", dialog)) << Program.Errors();
     int dx = 0, dy = 0;
     ClientOrigin(dialog, 450, 290, dx, dy);
     TWindowBox list;
     ASSERT_TRUE(ClickOpens(dx + LookInArrowX, dy + LookInArrowY, list)) << Program.Errors();
     X.Tap(XK_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(list.Id); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(list.Id); }));
     EXPECT_TRUE(StaysViewable(dialog.Id));
     // The next Escape is the dialog's.
     X.Tap(XK_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(dialog.Id); }));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
@@ -116,12 +116,12 @@ TEST_F(AppX11Controls, ArrowsInTheOpenFormatListMoveItsHighlightUntilEnterTakesI
     X.Tap(XK_Down);
     X.Tap(XK_Down);
     // The list stays open with its highlight moved; the face still shows the job's format.
-    EXPECT_TRUE(WaitFor([&] { return X.Pixels(0, list.X, list.Y, list.Width, list.Height) != shown; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return X.Pixels(0, list.X, list.Y, list.Width, list.Height) != shown; }));
     EXPECT_TRUE(StaysViewable(list.Id));
     EXPECT_EQ(Main.Pixels(FormatX, FormatY, FormatWidth, FormatHeight), face);
     X.Tap(XK_Return);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(list.Id); }, 10000));
-    EXPECT_TRUE(WaitFor([&] { return Main.Pixels(FormatX, FormatY, FormatWidth, FormatHeight) != face; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(list.Id); }));
+    EXPECT_TRUE(WaitFor([&] { return Main.Pixels(FormatX, FormatY, FormatWidth, FormatHeight) != face; }));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 

@@ -53,6 +53,8 @@ TEST(AppX11Install, TheInstalledProgramStartsWithItsFilesMenuEntryAndIcons)
     EXPECT_TRUE(IsFile(folder + "/converter", true));
     EXPECT_TRUE(IsFile(folder + "/help.html"));
     EXPECT_TRUE(IsFile(folder + "/sounds/ring001.wav"));
+    // The font configuration of the build tree goes beside the program, which reads it from there.
+    EXPECT_EQ(ReadFile(folder + "/fonts.conf"), ReadFile(std::string(TEST_BINARY_DIR) + "/bin/fonts.conf"));
     EXPECT_EQ(ReadFile(folder + "/sounds/ring001.wav").compare(0, 4, "RIFF"), 0);
     // The command is a relative link: the prefix may move.
     char target[4096] = {};
@@ -66,6 +68,7 @@ TEST(AppX11Install, TheInstalledProgramStartsWithItsFilesMenuEntryAndIcons)
     EXPECT_EQ(entry.count("Categories") ? entry.at("Categories") : "", "AudioVideo;Video;");
     EXPECT_EQ(entry.count("Exec") ? entry.at("Exec") : "", "rode-converter");
     EXPECT_EQ(entry.count("Icon") ? entry.at("Icon") : "", "rode-converter");
+    ASSERT_EQ(entry.count("StartupWMClass"), 1u);
     for (int size : {48, 256}) {
         const std::string icon = prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
                                  "/apps/rode-converter.png";
@@ -83,6 +86,8 @@ TEST(AppX11Install, TheInstalledProgramStartsWithItsFilesMenuEntryAndIcons)
         setenv("HOME", home.Path.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home.Path + "/.config").c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
+        // As from the desktop: no font configuration named by the environment.
+        unsetenv("FONTCONFIG_FILE");
         if (FILE* err = std::fopen(errors.c_str(), "w")) dup2(fileno(err), 2);
         const std::string command = prefix + "/bin/rode-converter";
         execl(command.c_str(), command.c_str(), static_cast<char*>(nullptr));
@@ -91,11 +96,18 @@ TEST(AppX11Install, TheInstalledProgramStartsWithItsFilesMenuEntryAndIcons)
     ASSERT_GT(pid, 0);
     TWindowBox main;
     const bool shown = FindWindow(X, TMainWindowDriver::Title, main);
+    // WM_CLASS holds the instance and the class name, each ended by a zero byte; the desktop's entry names
+    // the class its windows come with.
+    const std::string wmClass = shown ? X.PropertyText(main.Id, "WM_CLASS") : std::string();
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(shown) << ReadFile(errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(errors);
+    const size_t zero = wmClass.find('\0');
+    ASSERT_NE(zero, std::string::npos) << wmClass;
+    EXPECT_EQ(wmClass.substr(zero + 1, wmClass.find('\0', zero + 1) - zero - 1), entry.at("StartupWMClass"));
+    EXPECT_EQ(ReadFile(errors).find("fonts.conf not found"), std::string::npos) << ReadFile(errors);
 }
 
 }  // namespace

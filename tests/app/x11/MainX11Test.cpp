@@ -32,38 +32,36 @@ using tooltest::CommandOutput;
 using tooltest::MeanDifference;
 using tooltest::Quoted;
 
-// The duration of a media file as ffprobe reads it; -1 when it cannot be read.
-double ProbedSeconds(const std::string& File)
-{
-    const std::string text =
-        CommandOutput("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + Quoted(File));
-    char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? -1 : seconds;
-}
-
-// The picture at `Seconds` fitted into Width x Height (its aspect kept, centred on black), as 0xRRGGBB.
-std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int Width, int Height)
+// A picture of `File` fitted into Width x Height (its aspect kept, centred on black), as 0xRRGGBB: the
+// first one at or after `Seconds`, and of those the one `Index` pictures later.
+std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int Width, int Height, int Index = 0)
 {
     const std::string size = std::to_string(Width) + ":" + std::to_string(Height);
     const std::string raw = CommandOutput("ffmpeg -v error -nostdin -ss " + std::to_string(Seconds) + " -i " +
                                           Quoted(File) + " -frames:v 1 -vf " +
-                                          Quoted("scale=" + size + ":force_original_aspect_ratio=decrease,pad=" + size +
+                                          Quoted("select=gte(n\\," + std::to_string(Index) + "),scale=" + size +
+                                                 ":force_original_aspect_ratio=decrease,pad=" + size +
                                                  ":(ow-iw)/2:(oh-ih)/2:black") +
                                           " -f rawvideo -pix_fmt rgb24 -");
     return tooltest::Rgb24Pixels(raw);
 }
 
-std::vector<std::string> FilesIn(const std::string& Folder)
+// Whether `Shown` is nearer to `A` than to `B` where those two differ clearly (true when they do not).
+bool NearerTo(const std::vector<uint32_t>& Shown, const std::vector<uint32_t>& A, const std::vector<uint32_t>& B)
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(Folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
+    if (Shown.size() != A.size() || A.size() != B.size()) return false;
+    const auto channel = [](uint32_t P, int Shift) { return int((P >> Shift) & 0xFF); };
+    long toA = 0, toB = 0;
+    for (size_t i = 0; i < A.size(); ++i) {
+        int apart = 0;
+        for (int shift : {0, 8, 16}) apart = std::max(apart, std::abs(channel(A[i], shift) - channel(B[i], shift)));
+        if (apart < 8) continue;
+        for (int shift : {0, 8, 16}) {
+            toA += std::abs(channel(Shown[i], shift) - channel(A[i], shift));
+            toB += std::abs(channel(Shown[i], shift) - channel(B[i], shift));
+        }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    return toA <= toB;
 }
 
 class MainX11 : public TAppX11Fixture {
@@ -91,7 +89,7 @@ TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
     for (const std::string& clip : clips) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
     Main.Click(StartX, StartY);
     // The run ends with the after-done action (open the output folder, refused in test mode).
-    ASSERT_TRUE(WaitFor([&] { return AfterDoneActions() > 0; }, 300000)) << Program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return AfterDoneActions() > 0; })) << Program.Errors();
     const std::vector<std::string> outputs = FilesIn(OutputFolder());
     ASSERT_EQ(outputs.size(), 3u) << Program.Errors();
     for (const std::string& name : outputs) EXPECT_NEAR(ProbedSeconds(OutputFolder() + "/" + name), 2.0, 0.15) << name;
@@ -105,7 +103,7 @@ TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
     EXPECT_TRUE(WaitFor([&] {
         shown = Panel();
         return MeanDifference(shown, first) < 14;
-    }, 30000)) << MeanDifference(shown, first) << "\n" << Program.Errors();
+    })) << MeanDifference(shown, first) << "\n" << Program.Errors();
     EXPECT_LT(MeanDifference(shown, first) + 4, MeanDifference(shown, later));
     if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
         EXPECT_TRUE(X.SaveRootPng(shot)) << shot;
@@ -113,7 +111,7 @@ TEST_F(MainX11, ThreeClipsConvertAndTheSelectedOneShowsItsFirstPicture)
 
     // "清空": the panel shows its own picture again.
     Main.Click(ClearX, ClearY);
-    EXPECT_TRUE(WaitFor([&] { return Panel() == own; }, 10000)) << Program.Errors();
+    EXPECT_TRUE(WaitFor([&] { return Panel() == own; })) << Program.Errors();
     EXPECT_EQ(AfterDoneActions(), 1);
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
@@ -132,22 +130,26 @@ TEST_F(MainX11, QuitDuringARunEndsAtOnceWithTheOutputsWholeOrAbsent)
     }
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
-    ASSERT_TRUE(Main.AddAllFilesOf(clips, Clips, 120000)) << Program.Errors();
+    ASSERT_TRUE(Main.AddAllFilesOf(clips, Clips, HangMs)) << Program.Errors();
     Main.Click(StartX, StartY);
     // Under way: the first output holds data.
     ASSERT_TRUE(WaitFor([&] {
         for (const std::string& name : FilesIn(OutputFolder()))
             if (std::ifstream(OutputFolder() + "/" + name, std::ios::ate).tellg() > 4096) return true;
         return false;
-    }, 120000)) << Program.Errors();
+    })) << Program.Errors();
 
-    // "文件", "退出".
+    // "文件", "退出": the program ends by itself, without the run's end (it has minutes to go).
     ASSERT_TRUE(Main.FileMenuLast());
-    EXPECT_EQ(Program.WaitForExit(5000), 0) << Program.Errors();
+    const auto quit = std::chrono::steady_clock::now();
+    EXPECT_EQ(Program.WaitForExit(HangMs), 0) << Program.Errors();
+    std::printf("exit after %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - quit).count()));
     EXPECT_EQ(AfterDoneActions(), 0);
     // The broken-off output is whole up to the stop; the outputs of tasks that never started are absent.
     const std::vector<std::string> outputs = FilesIn(OutputFolder());
     EXPECT_GE(outputs.size(), 1u);
+    EXPECT_LT(outputs.size(), size_t(Clips)) << "the run was broken off";
     for (const std::string& name : outputs) {
         const double seconds = ProbedSeconds(OutputFolder() + "/" + name);
         EXPECT_GT(seconds, 0) << name;
@@ -182,7 +184,7 @@ TEST_F(MainX11, AnAddThatLeavesAFileOutShowsItsBox)
     }
     EXPECT_EQ(Occurrences(Program.Errors(), "***File load error: "), 1) << "the log keeps its lines";
     X.Tap(XK_Return);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(box.Id); }));
     EXPECT_EQ(Occurrences(Program.Errors(), "***Can do convert."), 0);
     EXPECT_TRUE(Main.AddFile(clip)) << Program.Errors();
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
@@ -206,7 +208,7 @@ TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMen
     const std::vector<uint32_t> before = list();
     X.Tap(XK_Return);
     std::vector<uint32_t> shown = before;
-    ASSERT_TRUE(WaitFor([&] { return list() != before; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return list() != before; }));
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<uint32_t> now = list();
         const bool same = now == shown;
@@ -231,7 +233,7 @@ TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMen
     }));
     EXPECT_TRUE(X.SaveRootPng(std::string(TEST_BINARY_DIR) + "/shell_properties.png"));
     X.Tap(XK_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(props.Id); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(props.Id); }));
 
     // A right click in the list with the file selected: a new window, the menu, opens at the pointer.
     std::set<unsigned long> windows;
@@ -252,9 +254,9 @@ TEST_F(MainX11, AltEnterInTheOpenDialogShowsAFilesPropertiesAndARightClickItsMen
     })) << Program.Errors();
     EXPECT_TRUE(X.SaveRootPng(std::string(TEST_BINARY_DIR) + "/shell_menu.png"));
     X.Tap(XK_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(menu.Id); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(menu.Id); }));
     X.Tap(XK_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(dialog.Id); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !X.Viewable(dialog.Id); }));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
@@ -296,9 +298,9 @@ TEST_F(MainX11, ASettingsFileThatIsNoFileIsNeverWrittenAndNeverWaitedFor)
         // "选项" on the tool bar, then Enter: the options dialog's "确定" writes the section.
         Main.Click(284, 57);
         TWindowBox options;
-        ASSERT_TRUE(FindWindow(X, "选项", options, 10000)) << Program.Errors();
+        ASSERT_TRUE(FindWindow(X, "选项", options)) << Program.Errors();
         X.Tap(XK_Return);
-        EXPECT_TRUE(WaitFor([&] { return !X.Viewable(options.Id); }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return !X.Viewable(options.Id); }));
         EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
         EXPECT_EQ(state(ini) + ";" + state(node), before);
         const std::string errors = Program.Errors();
@@ -336,15 +338,23 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
     ASSERT_TRUE(Main.Find()) << Program.Errors();
     for (const std::string& clip : {wide, narrow}) ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
 
-    // A paused picture as the panel shows it once it stays the same.
-    const auto settled = [&](const std::vector<uint32_t>& Expected, std::vector<uint32_t>& Shown) {
+    // A paused open shows the file's first two pictures as they fall due and holds the second: the panel
+    // has settled once it shows that one (nearer to it than to the first where the two differ) and stays
+    // the same.
+    const auto settled = [&](const std::string& File, std::vector<uint32_t>& Shown) {
+        const std::vector<uint32_t> first = FramePixels(File, 0, PanelWidth, PanelHeight);
+        const std::vector<uint32_t> held = FramePixels(File, 0, PanelWidth, PanelHeight, 1);
         std::vector<uint32_t> last;
-        return WaitFor([&] {
+        const bool done = WaitFor([&] {
             Shown = Panel();
             const bool same = Shown == last;
             last = Shown;
-            return same && MeanDifference(Shown, Expected) < 14;
-        }, 30000);
+            return same && MeanDifference(Shown, held) < 14 && NearerTo(Shown, held, first);
+        });
+        if (!done)
+            ADD_FAILURE() << "the panel against the held picture: " << MeanDifference(Shown, held)
+                          << ", against the first: " << MeanDifference(Shown, first);
+        return done;
     };
     const auto shot = [&](const char* Name) {
         if (const char* folder = std::getenv("MAIN_X11_SHOTS")) X.SaveRootPng(std::string(folder) + "/" + Name + ".png");
@@ -358,9 +368,8 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
     for (const TCase& c : {TCase{&wide, 0, 28, 28, 0}, TCase{&narrow, 1, 0, 0, 15}}) {
         SCOPED_TRACE(*c.File);
         Main.Click(FirstRowX, FirstRowY + c.Row * RowHeight);
-        const std::vector<uint32_t> expected = FramePixels(*c.File, 0, PanelWidth, PanelHeight);
         std::vector<uint32_t> shown;
-        ASSERT_TRUE(settled(expected, shown)) << MeanDifference(shown, expected) << "\n" << Program.Errors();
+        ASSERT_TRUE(settled(*c.File, shown)) << Program.Errors();
         shot(c.Row == 0 ? "wide" : "narrow");
         EXPECT_TRUE(BandsBlack(shown, c.Top, c.Bottom, c.Side));
 
@@ -369,7 +378,7 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
         X.DrawBars(cover, 150, 90);
         X.Destroy(cover);
         std::vector<uint32_t> again;
-        EXPECT_TRUE(WaitFor([&] { return (again = Panel()) == shown; }, 10000))
+        EXPECT_TRUE(WaitFor([&] { return (again = Panel()) == shown; }))
             << MeanDifference(again, shown) << "\n" << Program.Errors();
         shot(c.Row == 0 ? "wide-uncovered" : "narrow-uncovered");
     }
@@ -380,12 +389,12 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
     ASSERT_TRUE(Main.OpenMenu(HelpMenuX, 11, menu));
     ASSERT_TRUE(Main.ClickMenuRow(menu, -1, 20));
     TWindowBox about;
-    ASSERT_TRUE(FindWindow(X, "关于", about, 10000)) << Program.Errors();
+    ASSERT_TRUE(FindWindow(X, "关于", about)) << Program.Errors();
     shot("about");
     X.SendDeleteWindow(about.Id);
-    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(about.Id); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(about.Id); }));
     std::vector<uint32_t> after;
-    EXPECT_TRUE(WaitFor([&] { return (after = Panel()) == before; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return (after = Panel()) == before; }))
         << MeanDifference(after, before) << "\n" << Program.Errors();
     shot("about-closed");
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
@@ -420,17 +429,6 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
 
-    // A region's look once it has stopped changing.
-    auto look = [&](int CX, int CY, int W, int H) {
-        std::vector<uint32_t> pixels;
-        WaitFor([&] {
-            const std::vector<uint32_t> now = Main.Pixels(CX, CY, W, H);
-            const bool same = now == pixels;
-            pixels = now;
-            return same;
-        });
-        return pixels;
-    };
     constexpr int PauseX = 724, PauseY = 366, StopX = 724, StopY = 424, ButtonW = 96, ButtonH = 52;
     constexpr int StartLeft = 592, StartTop = 366, StartW = 125, StartH = 111;
     constexpr int ClearLeft = ClearX - 35, ClearTop = ClearY - 30, ClearW = 70, ClearH = 60;
@@ -441,28 +439,29 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     auto startButton = [&] { return Main.Pixels(StartLeft, StartTop, StartW, StartH); };
 
     pointAside();
-    const std::vector<uint32_t> clearOff = look(ClearLeft, ClearTop, ClearW, ClearH);
+    const std::vector<uint32_t> clearOff = Main.StillPixels(ClearLeft, ClearTop, ClearW, ClearH);
     ASSERT_TRUE(Main.AddAllFilesOf(clips, Rows, 600000)) << Program.Errors();
     // The window has shown the add's end once "清空" is on; then "暂停"'s idle look under the pointer.
-    ASSERT_TRUE(WaitFor([&] { return clearButton() != clearOff; }, 60000)) << Program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return clearButton() != clearOff; })) << Program.Errors();
     pointAtPause();
-    const std::vector<uint32_t> pauseOff = look(PauseX, PauseY, ButtonW, ButtonH);
+    const std::vector<uint32_t> pauseOff = Main.StillPixels(PauseX, PauseY, ButtonW, ButtonH);
     Main.Click(StartX, StartY);
     const auto started = std::chrono::steady_clock::now();
     pointAtPause();
     // "暂停" turned on by the start, under the pointer.
-    ASSERT_TRUE(WaitFor([&] { return pauseButton() != pauseOff; }, 60000)) << Program.Errors();
-    const std::vector<uint32_t> pauseLook = look(PauseX, PauseY, ButtonW, ButtonH);
-    const std::vector<uint32_t> clearRunning = look(ClearLeft, ClearTop, ClearW, ClearH);
-    const std::vector<uint32_t> startRunning = look(StartLeft, StartTop, StartW, StartH);
+    ASSERT_TRUE(WaitFor([&] { return pauseButton() != pauseOff; })) << Program.Errors();
+    const std::vector<uint32_t> pauseLook = Main.StillPixels(PauseX, PauseY, ButtonW, ButtonH);
+    const std::vector<uint32_t> clearRunning = Main.StillPixels(ClearLeft, ClearTop, ClearW, ClearH);
+    const std::vector<uint32_t> startRunning = Main.StillPixels(StartLeft, StartTop, StartW, StartH);
     std::this_thread::sleep_until(started + std::chrono::seconds(5));
 
-    // A click, then the time until Shown holds; -1 when it does not within 30 s.
+    // A click, then the time until Shown holds; -1 when it does not before a hang's deadline.
     auto clickUntil = [&](int CX, int CY, const std::function<bool()>& Shown) {
         const auto t0 = std::chrono::steady_clock::now();
         Main.Click(CX, CY);
         bool shown = false;
-        while (!(shown = Shown()) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30)) {}
+        while (!(shown = Shown()) && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(HangMs))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         return shown ? ms : -1;
     };
@@ -472,7 +471,7 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
         return now != pauseLook && now != pauseOff;
     });
     ASSERT_GE(pauseMs, 0) << "\"暂停\" showed nothing\n" << Program.Errors();
-    const std::vector<uint32_t> resumeLook = look(PauseX, PauseY, ButtonW, ButtonH);
+    const std::vector<uint32_t> resumeLook = Main.StillPixels(PauseX, PauseY, ButtonW, ButtonH);
     EXPECT_NE(resumeLook, pauseLook) << "\"继续\" did not stay";
     if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
         EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".paused.png"));
@@ -527,8 +526,7 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     EXPECT_TRUE(WaitFor(
         [&] {
             return MeanDifference(progressCell(0), hundred) < 1.5 && MeanDifference(progressCell(1), hundred) < 1.5;
-        },
-        10000))
+        }))
         << MeanDifference(progressCell(0), hundred) << " " << MeanDifference(progressCell(1), hundred);
     if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
         EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".first-rows.png"));

@@ -142,7 +142,7 @@ public:
         X.Destroy(cover);
         X.Sync();
         TParity p;
-        PumpUntil([&] { return (p = Compare(H, Name + " uncovered")).Equal(); }, 15000);
+        PumpUntil([&] { return (p = Compare(H, Name + " uncovered")).Equal(); });
         return p;
     }
 
@@ -267,7 +267,7 @@ protected:
     void ExpectParity(HWND H, const std::string& Name, bool Skinned = true)
     {
         TParity p;
-        PumpUntil([&] { return (p = Reader.Compare(H, Name)).Equal(); }, 15000);
+        PumpUntil([&] { return (p = Reader.Compare(H, Name)).Equal(); });
         std::printf("parity %s: %ld of %ld pixels differ\n", Name.c_str(), p.Differing, p.Compared);
         EXPECT_TRUE(p.Equal()) << p;
         if (Skinned) {

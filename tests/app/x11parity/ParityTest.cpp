@@ -119,7 +119,7 @@ TEST_F(XParity, MainWindowIdleWithRowsAndDuringARunWithItsPreview)
     Form1->btnStart->Click();
     // The preview window of the first conversion, a second into the clip.
     HWND preview = 0;
-    ASSERT_TRUE(PumpUntil([&] { return (preview = PreviewWindow()) != 0 && CaptionSeconds(preview) >= 1; }, 60000))
+    ASSERT_TRUE(PumpUntil([&] { return (preview = PreviewWindow()) != 0 && CaptionSeconds(preview) >= 1; }))
         << boxes.Boxes;
     ExpectParity(Form1->Handle(), "main during a run");
     ExpectParity(preview, "live preview", false);

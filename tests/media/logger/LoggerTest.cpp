@@ -1,5 +1,6 @@
 // The process logger: levels, the passing rule, the one-instance rule, and the library callback that
 // assembles whole lines per thread and delivers them without making the logging thread wait.
+#include "HangDeadline.h"
 #include "Exceptions.h"
 #include "FFmpegLoader.h"
 #include "FFmpegLogger.h"
@@ -244,7 +245,7 @@ TEST_F(Logger, ThreadsAssembleTheirOwnLinesAndNeverWait)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(FRecorder.Count(), 0u);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return FRecorder.Count() >= ThreadCount * LinesPerThread; }, 10000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return FRecorder.Count() >= ThreadCount * LinesPerThread; }, HangMs));
 
     std::vector<int> next(ThreadCount, 0);
     for (const TLine& line : FRecorder.Lines) {
@@ -255,7 +256,7 @@ TEST_F(Logger, ThreadsAssembleTheirOwnLinesAndNeverWait)
         EXPECT_EQ(i, next[t]++); // each thread's lines in order
     }
     std::thread([] { LibMessage(nullptr, AV_LOG_ERROR, "fresh\n"); }).join();
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return FRecorder.Count() == ThreadCount * LinesPerThread + 1; }, 10000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return FRecorder.Count() == ThreadCount * LinesPerThread + 1; }, HangMs));
     EXPECT_EQ(FRecorder.Lines.back().Text, "fresh");
 }
 

@@ -39,7 +39,7 @@ protected:
     {
         Rec.Clear();
         EXPECT_TRUE(Player->Open(AFile, 0, false)) << Player->LastErrMsg();
-        EXPECT_TRUE(WaitState(psEnd, 1, 30000));
+        EXPECT_TRUE(WaitState(psEnd, 1));
         Player->Stop(true);
         return ReadSamples(FOutput);
     }

@@ -280,7 +280,7 @@ TEST_F(PlayerState, StepsShowOnePictureEachAndRaiseStepOnce)
 TEST_F(PlayerState, AFileWithVideoReportsPositionsItsDurationAndTheEndOnce)
 {
     ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
-    ASSERT_TRUE(WaitState(psEnd, 1, 30000));
+    ASSERT_TRUE(WaitState(psEnd, 1));
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(Rec.Count(psEnd), 1);
     const std::vector<int64_t> positions = Rec.PositionsSeen();
@@ -310,8 +310,8 @@ TEST_F(PlayerState, AFileWithoutAudioEndsOnceAtItsDurationAfterItsLastPicture)
     };
     ASSERT_TRUE(Player->Open(file, 0, false));
     // Generous limits: a loaded machine plays the 6 s slower, and only the order of things is checked.
-    ASSERT_TRUE(WaitState(psEnd, 1, 120000));
-    ASSERT_TRUE(WaitFor([&] { return Player->Paused() && Rec.PositionsSeen().back() <= 40000; }, 60000));
+    ASSERT_TRUE(WaitState(psEnd, 1));
+    ASSERT_TRUE(WaitFor([&] { return Player->Paused() && Rec.PositionsSeen().back() <= 40000; }));
     WaitFor([] { return false; }, 500);
     EXPECT_EQ(Rec.Count(psEnd), 1);
     EXPECT_EQ(handledAtEnd, 150) << "every picture shown, dropped or skipped before the end";
@@ -321,20 +321,20 @@ TEST_F(PlayerState, AFileWithoutAudioEndsOnceAtItsDurationAfterItsLastPicture)
 TEST_F(PlayerState, AFileWithoutVideoReportsTheEndOnce)
 {
     ASSERT_TRUE(Player->Open(Fixture("pcm.wav"), 0, false));
-    ASSERT_TRUE(WaitState(psEnd, 1, 30000));
+    ASSERT_TRUE(WaitState(psEnd, 1));
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(Rec.Count(psEnd), 1) << "once per end, not at every refresh";
     EXPECT_EQ(Rec.PositionsSeen().back(), 3000000);
     // After a seek it can end again.
     Player->Seek(static_cast<int64_t>(2800000), TSeekFlags{}, true);
-    ASSERT_TRUE(WaitState(psEnd, 2, 30000));
+    ASSERT_TRUE(WaitState(psEnd, 2));
 }
 
 TEST_F(PlayerState, APlayTimeStopsOrLoops)
 {
     Player->SetPlayTime(600000);
     ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
-    ASSERT_TRUE(WaitState(psStop, 1, 30000)) << "rtStop ends the playback on its own";
+    ASSERT_TRUE(WaitState(psStop, 1)) << "rtStop ends the playback on its own";
     // The first position past the play time is the last one (a loaded machine may make it late, not more).
     const std::vector<int64_t> positions = Rec.PositionsSeen();
     EXPECT_GE(positions.back(), 600000);
@@ -357,7 +357,7 @@ TEST_F(PlayerState, APlayTimeStopsOrLoops)
         }
         Rec.Clear();
         return loops >= 2;
-    }, 30000));
+    }));
     EXPECT_LT(last, 1500000);
 }
 
@@ -395,7 +395,7 @@ TEST_F(PlayerSeekPlayback, PastTheEndGivesTheDurationThenTheEnd)
     ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
     ASSERT_TRUE(WaitState(psPlay));
     Player->Seek(static_cast<int64_t>(60000000), TSeekFlags{}, true);
-    ASSERT_TRUE(WaitState(psEnd, 1, 20000));
+    ASSERT_TRUE(WaitState(psEnd, 1));
     EXPECT_TRUE(WaitFor([&] { return Rec.PositionsSeen().back() == 2040000; })) << "the duration, and no further";
     WaitFor([] { return false; }, 200);
     EXPECT_EQ(Rec.PositionsSeen().back(), 2040000);
@@ -472,7 +472,7 @@ TEST_F(PlayerStream, SwitchingChecksTheStreamAndKeepsThePlayingOneOnFailure)
     }
     Player->SetAudioStreamIndex(1);
     EXPECT_EQ(Player->AudioStreamIndex(), 1);
-    ASSERT_TRUE(WaitState(psEnd, 1, 20000));
+    ASSERT_TRUE(WaitState(psEnd, 1));
 }
 
 TEST_F(PlayerStream, WantedStreamsCountWithinTheirType)
@@ -546,7 +546,7 @@ TEST_F(PlayerEvents, StopOpenAndSeekInsideHandlersDoNotDeadlock)
         }
     };
     ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
-    ASSERT_TRUE(WaitFor([&] { return phase == 3; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return phase == 3; }));
     ASSERT_TRUE(WaitState(psPause, 2));
     const std::vector<TPlayState> states = Rec.StatesSeen();
     // play, end, pause (handler stops and opens: stop, play), pause of the new open.

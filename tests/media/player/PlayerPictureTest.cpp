@@ -108,7 +108,7 @@ TEST_F(PlayerCapture, TheHookDrawsIntoTheShownPictureAndFollowsItsSize)
         sizes.clear();
     }
     ASSERT_TRUE(Player->Open(Fixture("sizechange.ts"), 0, false));
-    ASSERT_TRUE(WaitState(psEnd, 1, 30000));
+    ASSERT_TRUE(WaitState(psEnd, 1));
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair{320, 240}), sizes.end());
     EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair{640, 480}), sizes.end());
@@ -167,7 +167,7 @@ TEST_F(PlayerCapture, AFilterChainSetsThePictureSizeAndABadOneEndsOnlyTheVideo)
     Rec.Clear();
     Player->SetVideoFilters("nosuchfilter");
     ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
-    ASSERT_TRUE(WaitState(psEnd, 1, 30000)) << "the sound plays on to the end";
+    ASSERT_TRUE(WaitState(psEnd, 1)) << "the sound plays on to the end";
     EXPECT_TRUE(Logged("Error opening filters", llError));
     EXPECT_EQ(Player->Stats().PicturesQueued, 0);
     EXPECT_GT(Rec.PositionsSeen().back(), 1500000);
@@ -199,7 +199,7 @@ TEST_F(PlayerBadInput, TinyPicturesPlayAsTwoByTwoAtLeast)
                               " -framerate 25 -i \"" + raw + "\" -c:v rawvideo \"" + file + "\""));
         Rec.Clear();
         ASSERT_TRUE(Player->Open(file, 0, false)) << c.Size << ": " << Player->LastErrMsg();
-        ASSERT_TRUE(WaitState(psEnd, 1, 20000)) << c.Size;
+        ASSERT_TRUE(WaitState(psEnd, 1)) << c.Size;
         TBitmap* frame = Player->CurrentFrame();
         EXPECT_EQ(frame->Width(), c.Width) << c.Size;
         EXPECT_EQ(frame->Height(), c.Height) << c.Size;
@@ -227,7 +227,7 @@ TEST_F(PlayerBadInput, DamagedDataIsLoggedAndPlaysToTheEnd)
     }
     Player->Setstart_time(4000000);
     ASSERT_TRUE(Player->Open(file, 0, false)) << Player->LastErrMsg();
-    ASSERT_TRUE(WaitState(psEnd, 1, 40000));
+    ASSERT_TRUE(WaitState(psEnd, 1));
     EXPECT_TRUE(WaitFor([&] { return Rec.PositionsSeen().back() >= 9900000; }));
 }
 

@@ -3,6 +3,7 @@
 // condition holds, and small inputs made with the ffmpeg tool.
 #pragma once
 
+#include "HangDeadline.h"
 #include "Exceptions.h"
 #include "FFPlay.h"
 #include "FFmpegLoader.h"
@@ -189,7 +190,7 @@ protected:
     }
 
     // Pumps the main thread (its dispatcher and window messages) until APred holds; false after ALimitMs.
-    static bool WaitFor(const std::function<bool()>& APred, int ALimitMs = 20000)
+    static bool WaitFor(const std::function<bool()>& APred, int ALimitMs = HangMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ALimitMs);
         while (!APred()) {
@@ -200,7 +201,7 @@ protected:
         }
         return true;
     }
-    bool WaitState(TPlayState AState, int ACount = 1, int ALimitMs = 20000)
+    bool WaitState(TPlayState AState, int ACount = 1, int ALimitMs = HangMs)
     {
         return WaitFor([&] { return Rec.Count(AState) >= ACount; }, ALimitMs);
     }

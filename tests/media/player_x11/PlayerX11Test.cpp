@@ -2,6 +2,7 @@
 // gives, follows the control's size, redraws when uncovered while paused, passes presses to the control
 // with the focus, shows the control's own picture again after the stop, and shows a sound's wave and
 // spectrum.
+#include "HangDeadline.h"
 #include "X11TestSupport.h"
 
 #include "FFPlay.h"
@@ -73,7 +74,7 @@ protected:
         TX11Test::TearDown();
     }
 
-    bool WaitFor(const std::function<bool()>& APred, int ALimitMs = 10000)
+    bool WaitFor(const std::function<bool()>& APred, int ALimitMs = HangMs)
     {
         return PumpUntil([&] {
             Dispatcher().ProcessPending();

@@ -109,6 +109,119 @@ TEST_F(Preview, TheWindowShowsTheFirstPictureCentredWithItsTime)
     EXPECT_TRUE(Windows().empty());
 }
 
+// Where a window's close box is: the first point from the right of its caption row that hits it.
+TPoint CloseBox(HWND AWindow)
+{
+    TRect r;
+    GetWindowRect(AWindow, &r);
+    for (int y = r.Top; y < r.Top + 40 && y < r.Bottom; ++y)
+        for (int x = r.Right - 1; x > r.Right - 60; --x)
+            if (SendMessage(AWindow, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE)
+                return TPoint{x, y};
+    return TPoint{-1, -1};
+}
+
+TEST_F(Preview, PicturesFitHalfTheWorkAreaWithTheirShapeKept)
+{
+    struct TCase {
+        int Width, Height, MaxWidth, MaxHeight;
+        TSize Client;
+    };
+    for (const TCase& c : {TCase{320, 240, 506, 347, {320, 240}},      // fits: its own size
+                           TCase{506, 347, 506, 347, {506, 347}},      // exactly
+                           TCase{1280, 720, 506, 347, {506, 285}},     // 16:9, the width decides (284.6)
+                           TCase{720, 1280, 506, 347, {195, 347}},     // upright, the height decides (195.2)
+                           TCase{1920, 1080, 1000, 2000, {1000, 563}}, // a half pixel rounds up (562.5)
+                           TCase{4000, 2, 100, 100, {100, 1}}}) {      // never below a pixel
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        EXPECT_EQ(PreviewClientSize(c.Width, c.Height, c.MaxWidth, c.MaxHeight), c.Client);
+    }
+}
+
+TEST_F(Preview, PlacesCascadeFromTheMiddleThenFromTheCorner)
+{
+    // A 400 x 300 window in a 1000 x 700 work area at 10, 20: the middle is 310, 220; 23 down and right a
+    // step, as long as it stays inside (bottom room 200: places 0 to 8), then from the corner (room 400:
+    // places 9 to 26), then again.
+    const TRect work = ::Bounds(10, 20, 1000, 700);
+    struct TCase {
+        int Place;
+        TPoint At;
+    };
+    for (const TCase& c : {TCase{0, {310, 220}}, TCase{1, {333, 243}}, TCase{8, {494, 404}}, TCase{9, {10, 20}},
+                           TCase{10, {33, 43}}, TCase{26, {401, 411}}, TCase{27, {310, 220}}}) {
+        SCOPED_TRACE(c.Place);
+        const TPoint at = PreviewPlace(work, 400, 300, 23, c.Place);
+        EXPECT_EQ(at.X, c.At.X);
+        EXPECT_EQ(at.Y, c.At.Y);
+        EXPECT_LE(at.X + 400, work.Right);
+        EXPECT_LE(at.Y + 300, work.Bottom);
+    }
+}
+
+// Three HD pictures on a 1024 x 740 work area while the program's main window is active: each window fits
+// half the work area with the picture scaled down, its caption the picture's time; the windows cascade so
+// no close box is under another window; the main window keeps the activation and the focus.
+TEST_F(Preview, HdPicturesOpenScaledCascadedAndLeaveTheFocusAlone)
+{
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetBounds(100, 100, 400, 300);
+    main->Show();
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), main->Handle());
+    const HWND focus = GetFocus();
+
+    std::vector<std::unique_ptr<TPreviewer>> previewers;
+    const TColor colours[] = {clRed, clGreen, clBlue};
+    for (TColor colour : colours) {
+        previewers.push_back(std::make_unique<TPreviewer>());
+        ASSERT_TRUE(previewers.back()->PaintFrame(Picture(1280, 720, colour), 1, 1000000));
+    }
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), main->Handle());
+    EXPECT_EQ(GetFocus(), focus);
+    TRect work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    for (size_t i = 0; i < previewers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HWND h = previewers[i]->Handle();
+        EXPECT_TRUE(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+        const TRect r = Bounds(h);
+        EXPECT_GE(r.Left, work.Left);
+        EXPECT_GE(r.Top, work.Top);
+        EXPECT_LE(r.Right, work.Right);
+        EXPECT_LE(r.Bottom, work.Bottom);
+        EXPECT_LE(r.Width(), work.Width() / 2);
+        EXPECT_LE(r.Height(), work.Height() / 2);
+        TRect client;
+        GetClientRect(h, &client);
+        EXPECT_NEAR(client.Height(), client.Width() * 720.0 / 1280.0, 1.0);
+        EXPECT_GT(client.Width(), work.Width() / 2 - 20);
+        EXPECT_EQ(ClientPixel(h, 0, 0), COLORREF(colours[i]));
+        EXPECT_EQ(ClientPixel(h, client.Width() - 1, client.Height() - 1), COLORREF(colours[i]));
+        std::string caption;
+        GetWindowText(h, caption);
+        EXPECT_EQ(caption, "00:00:01.000");
+        const TPoint close = CloseBox(h);
+        ASSERT_GE(close.X, 0);
+        EXPECT_EQ(WindowFromPoint(close), h) << "its close box shows";
+    }
+    EXPECT_EQ(Bounds(previewers[0]->Handle()).Left, (work.Width() - Bounds(previewers[0]->Handle()).Width()) / 2);
+
+    // A preview that ends leaves its place to the next one that opens.
+    const TRect second = Bounds(previewers[1]->Handle());
+    previewers[1].reset();
+    previewers.push_back(std::make_unique<TPreviewer>());
+    ASSERT_TRUE(previewers.back()->PaintFrame(Picture(1280, 720, clYellow), 1, 0));
+    Pump();
+    const TRect again = Bounds(previewers.back()->Handle());
+    EXPECT_EQ(again.Left, second.Left);
+    EXPECT_EQ(again.Top, second.Top);
+    EXPECT_EQ(GetActiveWindow(), main->Handle());
+    previewers.clear();
+}
+
 TEST_F(Preview, TheWindowKeepsItsPictureWhenPaintedUncoveredOrMoved)
 {
     TPreviewer previewer;

@@ -265,7 +265,7 @@ TEST_F(TaskComponent, StopBreaksOffRunningTasksAndReportsTheOthers)
     for (int i = 0; i < 3; ++i)
         AddCopyTask(Fixture("long.avi"), Temp(Format("l%d.avi", i)), "mpeg4", "mp2");
     C->Start(1);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, 60000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, HangMs));
     C->Stop(true);
     ASSERT_TRUE(WaitFinals(1));
     C.reset();
@@ -280,6 +280,31 @@ TEST_F(TaskComponent, StopBreaksOffRunningTasksAndReportsTheOthers)
     EXPECT_FALSE(Probe("-show_entries format=duration", Temp("l0.avi")).empty());
     EXPECT_FALSE(std::filesystem::exists(Temp("l1.avi")));
     EXPECT_FALSE(std::filesystem::exists(Temp("l2.avi")));
+}
+
+// Ending the waiting tasks leaves the running one to finish its whole output; the others report their end
+// at once, neither finished nor failed, leave no file, and the final report follows the running task's.
+TEST_F(TaskComponent, EndingTheWaitingTasksLetsTheRunningOneFinish)
+{
+    AddCopyTask(Fixture("clip10.avi"), Temp("w0.avi"), "mpeg4", "mp2");
+    for (int i = 1; i < 4; ++i)
+        AddCopyTask(Fixture("small.avi"), Temp(Format("w%d.avi", i)));
+    C->EndWaitingTasks(); // no run: nothing to end
+    C->Start(1);
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0 || R.Finals.load() > 0; }, 60000));
+    C->EndWaitingTasks();
+    ASSERT_TRUE(WaitFinals(1));
+    C.reset();
+    EXPECT_EQ(R.Finals.load(), 1);
+    ASSERT_EQ(R.EndCount(0), 1);
+    EXPECT_TRUE(R.End(0)->Finished) << R.End(0)->ExceptionMsg;
+    EXPECT_NEAR(std::atof(Probe("-show_entries format=duration", Temp("w0.avi")).c_str()), 10.0, 0.15);
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_EQ(R.EndCount(i), 1) << i;
+        EXPECT_FALSE(R.End(i)->Finished) << i;
+        EXPECT_FALSE(R.End(i)->Exception) << i;
+        EXPECT_FALSE(std::filesystem::exists(Temp(Format("w%d.avi", i)))) << i;
+    }
 }
 
 TEST(CodecThreads, OneConversionTakesEveryCoreSeveralShareThem)
@@ -301,7 +326,7 @@ TEST_F(TaskComponent, TasksStartedTogetherShareTheCores)
     for (int i = 0; i < 8; ++i)
         AddCopyTask(Fixture("long.avi"), Temp(Format("l%d.avi", i)), "mpeg4", "mp2");
     C->Start(8);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return LogCapture().Count("Codec threads: ") >= 8; }, 120000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return LogCapture().Count("Codec threads: ") >= 8; }, HangMs));
     C->Stop(true);
     ASSERT_TRUE(WaitFinals(1));
     const int cores = ProcessorCount();
@@ -370,7 +395,7 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
         {"stop before start",
             [](TObservedConverter& C, TReports& R) {
                 C.Stop(true);
-                ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Finals.load() >= 1; }, 120000));
+                ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Finals.load() >= 1; }, HangMs));
             }},
     };
     for (const TCase& c : cases) {
@@ -395,9 +420,7 @@ TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
     // A run that fails before writing the header leaves no file either.
     AddCopyTask(Fixture("small.avi"), unwritable);
     C->Start(1);
-    ASSERT_TRUE(WaitFinals(1));
-    // The run's final report may come before the task's own.
-    Dispatcher().WaitFor([&] { return R.End(0) != nullptr; }, 120000);
+    ASSERT_TRUE(WaitReports(1, 1));
     ASSERT_NE(R.End(0), nullptr);
     EXPECT_TRUE(R.End(0)->Exception);
     EXPECT_EQ(FileSize(unwritable), -1);
@@ -408,7 +431,7 @@ TEST_F(TaskComponent, PauseHoldsTheWorkersWithoutBlockingProbes)
     AddCopyTask(Fixture("long.avi"), Temp("l.avi"), "mpeg4", "mp2");
     C->SetProgressInterval(100);
     C->Start(1);
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, 60000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { return R.Progress.load() > 0; }, HangMs));
     C->Pause();
     EXPECT_TRUE(C->Task(0)->Paused());
     // The UI thread keeps working with probes while the task is paused.
@@ -485,7 +508,7 @@ TEST_F(TaskComponent, APausedRunMakesNoProgressAndStartsNoTaskUntilResumed)
         // Held: the run's only worker waits at a pause point, or its task has ended and been counted (its
         // report comes on a thread of its own).
         ASSERT_TRUE(Dispatcher().WaitFor(
-            [&] { return C->PauseHeld() && (moment == InTheEndSteps || R.End(0) != nullptr); }, 120000));
+            [&] { return C->PauseHeld() && (moment == InTheEndSteps || R.End(0) != nullptr); }, HangMs));
         EXPECT_TRUE(C->Paused());
         EXPECT_EQ(pauser.Pauses.load(), 1);
         {
@@ -733,7 +756,7 @@ TEST_F(TaskComponent, QueuedTasksHoldNoFilesUntilTheyStart)
         EXPECT_EQ(C->Task(i)->nb_output_files(), 1);
     }
     C->Start(4);
-    ASSERT_TRUE(WaitFinals(1));
+    ASSERT_TRUE(WaitReports(1, 40));
     EXPECT_GT(FileSize(Temp("out0.avi")), 0);
     for (int i = 0; i < 40; ++i) {
         ASSERT_NE(R.End(i), nullptr) << i;

@@ -2,6 +2,7 @@
 // its reports with the threads they ran on.
 #pragma once
 
+#include "HangDeadline.h"
 #include "../ConversionTestSupport.h"
 
 #include "FFConverter.h"
@@ -103,9 +104,18 @@ protected:
     }
 
     // Waits, pumping the dispatcher, until AFinals final reports came (false on time-out).
-    bool WaitFinals(int AFinals, uint32_t ATimeoutMs = 120000)
+    bool WaitFinals(int AFinals, uint32_t ATimeoutMs = HangMs)
     {
         return Dispatcher().WaitFor([&] { return R.Finals.load() >= AFinals; }, ATimeoutMs);
+    }
+    // The same, and until ATaskReports task reports came as well: each report runs on a thread of its own,
+    // so the final one may come before the last task's.
+    bool WaitReports(int AFinals, size_t ATaskReports, uint32_t ATimeoutMs = HangMs)
+    {
+        return Dispatcher().WaitFor([&] {
+            std::lock_guard<std::mutex> lock(R.Lock);
+            return R.Finals.load() >= AFinals && R.Ends.size() >= ATaskReports;
+        }, ATimeoutMs);
     }
 
     // A task converting AInput into AOutput with the given encoders ("copy" copies).

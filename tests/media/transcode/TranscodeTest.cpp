@@ -1,9 +1,11 @@
 // Opening files and converting the short fixtures from end to end.
 #include "../ConversionTestSupport.h"
+#include "../MediaMutants.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -103,16 +105,24 @@ protected:
     {
         return std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y " + AArgs + " >/dev/null 2>&1").c_str()) == 0;
     }
+    // A copy of a fixture in the scratch folder under AName, with ADamage done to its bytes.
+    std::string DamagedCopy(const std::string& AFixture, const std::string& AName,
+        const std::function<void(std::string&)>& ADamage)
+    {
+        const std::string path = Temp(AName);
+        std::ifstream in(Fixture(AFixture), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ADamage(bytes);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
     // A copy of a short clip in the scratch folder with runs of 0xFF bytes written over it every kilobyte.
     std::string DamagedClip(const std::string& AName)
     {
-        const std::string path = Temp(AName);
-        std::ifstream in(Fixture("clip2.avi"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (size_t off = 20000; off + 20040 < bytes.size(); off += 997)
-            std::fill_n(bytes.begin() + long(off), 40, char(0xFF));
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return DamagedCopy("clip2.avi", AName, [](std::string& ABytes) {
+            for (size_t off = 20000; off + 20040 < ABytes.size(); off += 997)
+                std::fill_n(ABytes.begin() + long(off), 40, char(0xFF));
+        });
     }
     // Decoded video frames and audio samples of a file, and the lines of errors decoding it gives.
     struct TContent {
@@ -850,7 +860,7 @@ TEST_F(VideoPath, AMidStreamSizeChangeRebuildsTheScaler)
     EXPECT_EQ(LogCapture().Count("frame size changed to 640x480, yuv420p"), 1) << LogCapture().All();
     EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), "320,240");
     // The second part's time stamps start again: the jump back is taken out of the time line.
-    EXPECT_TRUE(LogCapture().Contains("timestamp discontinuity -2000000"));
+    EXPECT_TRUE(LogCapture().Contains("time stamp discontinuity of -2.000 s")) << LogCapture().All();
     EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 4.0, 0.1);
 }
 
@@ -954,3 +964,214 @@ TEST_F(Progress, AudioOnlyReportsNoFrames)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Damaged time stamps
+
+// One picture or audio packet stamped far ahead of its stream, converted to MP4, AVI and Matroska: the output
+// stays as long as the clip (3 s of pictures, 3 s of samples at the fixture's rate) and the log
+// says what became of the stamp.
+struct TFarStamp {
+    const char* what;
+    const char* fixture;
+    int stream, n;
+    double seconds;
+    bool ptsOnly;
+    int rate;          // the fixture's sample rate, which the outputs keep
+    const char* log;   // in the log at that level; "" when nothing is said
+    TLogLevel level;
+};
+
+class DamagedTimes : public TranscodeBase {
+protected:
+    using TFields = std::vector<MediaMutants::TStampField>;
+    // The PES number of the Nth packet (from 0) with time stamps of the stream AId (0xE0 video, 0xC0 or 0xBD
+    // audio).
+    static int Pes(const TFields& AFields, int AId, int AN)
+    {
+        int seen = -1;
+        for (const MediaMutants::TStampField& f : AFields)
+            if (f.Stream == AId && !f.Dts && ++seen == AN)
+                return f.Pes;
+        ADD_FAILURE() << "no packet " << AN << " of stream " << AId;
+        return -1;
+    }
+    // A fixture's copy with the stamps of the Nth packet of a stream (and every later one with AOn, of every
+    // stream with AAll) moved by ASeconds; APtsOnly moves the presentation time alone.
+    std::string Shifted(const std::string& AFixture, int AId, int AN, double ASeconds, bool AOn = false,
+        bool AAll = false, bool APtsOnly = false)
+    {
+        const std::string ext = AFixture.substr(AFixture.rfind('.'));
+        return DamagedCopy(AFixture, "damaged" + ext, [&](std::string& ABytes) {
+            const TFields fields = MediaMutants::FindStamps(ABytes);
+            const int from = Pes(fields, AId, AN);
+            const int64_t delta = std::llrint(ASeconds * 90000);
+            for (const MediaMutants::TStampField& f : fields)
+                if ((AAll || f.Stream == AId) && (AOn ? f.Pes >= from : f.Pes == from) && !(APtsOnly && f.Dts))
+                    MediaMutants::WriteStamp(ABytes, f.Offset, MediaMutants::ReadStamp(ABytes, f.Offset) + delta);
+        });
+    }
+    static double Duration(const std::string& AFile, const std::string& AStream = "")
+    {
+        const std::string d = Probe(AStream.empty() ? "-show_entries format=duration"
+                                                    : "-select_streams " + AStream + " -show_entries stream=duration",
+                                    AFile);
+        return d.empty() || d == "N/A" ? -1 : std::stod(d);
+    }
+    // The presentation time of a file's last video packet (-1 when there is none).
+    static double LastPictureTime(const std::string& AFile)
+    {
+        std::istringstream times(Output("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
+                                        "-of csv=p=0 '" + AFile + "'"));
+        double last = -1, t = 0;
+        while (times >> t)
+            last = std::max(last, t);
+        return last;
+    }
+    void CheckFarStamp(const TFarStamp& ACase);
+};
+
+void DamagedTimes::CheckFarStamp(const TFarStamp& ACase)
+{
+    const TFarStamp& c = ACase;
+    for (const char* ext : {".mp4", ".avi", ".mkv"}) {
+        SCOPED_TRACE(std::string(c.fixture) + ", " + c.what + " -> " + ext);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("o") + ext);
+        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, false, false, c.ptsOnly), out,
+            {"vcodec=mpeg4", "acodec=libmp3lame"});
+        ASSERT_TRUE(run.Finished) << run.Message;
+        EXPECT_LT(Duration(out), 3.3);
+        const TContent content = Content(out);
+        // The pictures last the clip's 3 s (at the rate the output took, which a damaged stamp may double).
+        EXPECT_NEAR(LastPictureTime(out), 2.96, 0.15) << content.Frames << " pictures";
+        EXPECT_NEAR(double(content.Samples) / c.rate, 3.0, 0.15);
+        if (*c.log) {
+            EXPECT_TRUE(LogCapture().Contains(c.log, c.level)) << LogCapture().All();
+        }
+        std::filesystem::remove(out);
+    }
+}
+
+TEST_F(DamagedTimes, AStampFarAheadInOnePacketNeitherStretchesTheOutputNorIsFilled)
+{
+    // Three-second clips, 25 pictures a second, in MPEG-TS (H.264, AAC at 44.1 kHz) and MPEG-PS (MPEG-2
+    // video, MP2 at 48 kHz). One picture stamped seconds or hours ahead used to be followed by as many
+    // duplicated pictures (an MP4 of 11,933 s from one stamp); the picture keeps its place. A jump past the
+    // threshold in MPEG-TS is taken into the input's offset and back, as the tool takes it.
+    const int video = 0xE0;
+    const TFarStamp cases[] = {
+        {"picture 5 s ahead", "clip3.ts", video, 20, 5, true, 44100, "a picture stamped 5.0", llWarning},
+        {"picture 3 h ahead", "clip3.ts", video, 20, 11930.5, true, 44100,
+            "time stamp discontinuity of -11930.500 s", llVerbose},
+        {"picture 5 s ahead", "clip3.vob", video, 30, 5, true, 48000, "a picture stamped 5.0", llWarning},
+        {"picture 3 h ahead", "clip3.vob", video, 30, 11930.5, false, 48000, "", llWarning},
+    };
+    for (const TFarStamp& c : cases)
+        CheckFarStamp(c);
+}
+
+// Not met yet (see the notes of the branch): an audio PES packet of MPEG-TS or MPEG-PS holds several audio
+// frames, so a damaged stamp puts a run of chunks 5 s ahead; the output gets 5 s of silence (as the ffmpeg tool
+// writes it), where one chunk alone is put in its place.
+TEST_F(DamagedTimes, DISABLED_ARunOfAudioChunksStampedAheadIsNotFilled)
+{
+    const int audio = 0xC0;
+    const TFarStamp cases[] = {
+        {"audio 5 s ahead", "clip3.ts", audio, 10, 5, false, 44100, "samples stamped 5.0", llWarning},
+        {"audio 5 s ahead", "clip3.vob", audio, 30, 5, false, 48000, "samples stamped 5.0", llWarning},
+    };
+    for (const TFarStamp& c : cases)
+        CheckFarStamp(c);
+}
+
+TEST_F(DamagedTimes, JumpsAreTakenIntoTheInputsOffsetAsTheToolDoes)
+{
+    // Time stamps that jump for good in a format whose stamps may jump (MPEG-TS, MPEG-PS): past the
+    // threshold of 10 s, or back, the stream goes on where it was; a stream that starts far from the
+    // others starts with them. A jump under the threshold in one stream is a gap the stream really has: its
+    // pictures are repeated over it, as the tool does.
+    const int video = 0xE0, audio = 0xC0;
+    struct Case {
+        const char* what;
+        const char* fixture;
+        int stream, n;
+        double seconds;
+        bool all;
+        double duration, videoDuration;
+    } cases[] = {
+        {"everything from a packet on 1 h later", "clip3.ts", video, 30, 3600, true, 3.0, 3.0},
+        {"everything from a packet on 1 h earlier", "clip3.vob", video, 30, -3600, true, 3.0, 3.0},
+        {"everything from a packet on 0.5 s earlier", "clip3.ts", video, 30, -0.5, true, 3.0, 3.0},
+        {"the audio 60 s after the pictures", "clip3.ts", audio, 0, 60, false, 3.0, 3.0},
+        {"the pictures 60 s after the audio", "clip3.vob", video, 0, 60, false, 3.0, 3.0},
+        {"the pictures from one on 3 s later", "clip3.ts", video, 40, 3, false, 6.0, 6.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + ": " + c.what);
+        const std::string out = Temp("o.mp4");
+        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, true, c.all), out,
+            {"vcodec=libx264", "preset=ultrafast", "acodec=aac"});
+        ASSERT_TRUE(run.Finished) << run.Message;
+        EXPECT_NEAR(Duration(out), c.duration, 0.25);
+        EXPECT_NEAR(Duration(out, "v:0"), c.videoDuration, 0.25);
+        EXPECT_NEAR(Duration(out, "a:0"), 3.0, 0.25);
+        std::filesystem::remove(out);
+    }
+}
+
+TEST_F(DamagedTimes, SeededMutantsThatRanAwayEndInTime)
+{
+    // Mutants of the engine's fuzz check (MediaMutants) that made the conversion run for minutes, writing
+    // hours of duplicated pictures or silence (the ffmpeg tool writes a few seconds of each).
+    struct Case {
+        const char* fixture;
+        MediaMutants::TKind kind;
+        uint64_t seed;
+        const char* ext;
+        double atMost;
+    } cases[] = {
+        {"ntsc.mpg", MediaMutants::TKind::Stamps, 1000004, ".avi", 3.5},
+        {"in.flv", MediaMutants::TKind::Flip, 1000125, ".mp4", 2.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1000302, ".mp4", 2.5},
+        {"programs.ts", MediaMutants::TKind::Stamps, 1000332, ".avi", 5.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.seed));
+        const std::string in = DamagedCopy(c.fixture, std::string("in") + std::strrchr(c.fixture, '.'),
+            [&](std::string& ABytes) { ABytes = MediaMutants::Mutate(ABytes, c.kind, c.seed); });
+        const std::string out = Temp(std::string("o") + c.ext);
+        TRun run = Convert(in, out, {"vcodec=mpeg4", "acodec=libmp3lame"});
+        ASSERT_TRUE(run.Finished) << run.Message;
+        EXPECT_LT(Duration(out), c.atMost);
+        EXPECT_EQ(Content(out).Errors, "");
+        std::filesystem::remove(out);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Streams that receive nothing
+
+TEST_F(WholeOrAbsent, AStreamThatReceivedNothingFailsTheTask)
+{
+    // An MP4 whose picture parameters (the SPS in its avcC box) are damaged: not one picture decodes, the
+    // sound does. The output used to be reported finished with an empty video stream that nothing decodes.
+    const std::string in = DamagedCopy("clip2.mp4", "in.mp4", [](std::string& ABytes) {
+        const size_t at = ABytes.find("avcC");
+        ASSERT_NE(at, std::string::npos);
+        for (size_t i = at + 12; i < at + 18; ++i)
+            ABytes[i] = char(~ABytes[i]);
+    });
+    for (const char* output : {"x.avi", "x.mp4", "x.mkv"}) {
+        const std::string out = Temp(output);
+        TRun run = Convert(in, out, {"vcodec=mpeg4"});
+        ASSERT_TRUE(run.Opened) << run.Error;
+        EXPECT_TRUE(run.Failed && !run.Finished) << output;
+        EXPECT_EQ(run.Message, "Nothing was written to stream #0.0 (Video) of output file '" + out +
+                                   "': no packet of its input stream #0.0 could be converted");
+        EXPECT_EQ(Listing(), std::vector<std::string>{"in.mp4"}) << output;
+    }
+    // The sound alone converts.
+    TRun run = Convert(in, Temp("a.avi"), {"vn=1"});
+    EXPECT_TRUE(run.Finished) << run.Message;
+}

@@ -1,6 +1,7 @@
 // Conversions on their worker thread: stop, pause and resume at any moment, on the one-minute fixture.
 #include "../ConversionTestSupport.h"
 
+#include "HangDeadline.h"
 #include "UnicodeProtocol.h"
 
 #include <arpa/inet.h>
@@ -129,8 +130,7 @@ TEST_F(ConversionObjectThreads, PauseHoldsTheWorkerAndResumeFinishesTheWholeInpu
     f->Pause();
     f->Resume();
     // The destruction waits for the worker.
-    while (!Dispatcher().WaitFor([&] { return f->Terminated(); }, 100)) {
-    }
+    EXPECT_TRUE(Dispatcher().WaitFor([&] { return f->Terminated(); }, HangMs));
     EXPECT_TRUE(f->Finished()) << f->FatalMessage();
     f.reset();
     EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 60.0, 0.1);
@@ -191,8 +191,7 @@ TEST_F(ConversionObjectThreads, StopEndsAReadThatWaitsForData)
         in >> where;
         return where.find("pipe_read") != std::string::npos || where.find("poll") != std::string::npos;
     };
-    for (int i = 0; i < 10000 && !waiting(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(PollUntil(waiting)) << "the worker never waited for data";
     f->Stop(true);
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -337,10 +336,9 @@ bool WaitsForData(pid_t AThread)
            where.find("wait_woken") != std::string::npos || where.find("n_tty_read") != std::string::npos;
 }
 
-void WaitUntilWaitingForData(pid_t AThread)
+bool WaitUntilWaitingForData(pid_t AThread)
 {
-    for (int i = 0; i < 10000 && !WaitsForData(AThread); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return PollUntil([&] { return WaitsForData(AThread); });
 }
 
 const char* const KindNames[] = {"FIFO", "pipe", "socket", "device"};
@@ -362,7 +360,7 @@ TEST_F(ConversionObjectThreads, AStopEndsABlockedReadOfEveryInputKindAsAStop)
         worker->Start();
         waiter.WaitForReports(1);
         feeder.WaitWritten();
-        WaitUntilWaitingForData(pid_t(worker->ThreadID()));
+        EXPECT_TRUE(WaitUntilWaitingForData(pid_t(worker->ThreadID())));
         f->Stop(true);
         EXPECT_FALSE(feeder.Closed()) << "the stop waited for the writer";
         feeder.Release();
@@ -419,7 +417,7 @@ TEST_F(ConversionObjectThreads, AStopEndsAnOpenThatWaits)
             std::this_thread::yield();
         if (feeder)
             feeder->WaitWritten();
-        WaitUntilWaitingForData(opener);
+        EXPECT_TRUE(WaitUntilWaitingForData(opener));
         f->Stop(false);
         thread.join();
         EXPECT_FALSE(opened);
@@ -447,7 +445,7 @@ TEST_F(ConversionObjectThreads, AStopEndsAnOpenThatWaits)
     });
     while (opener == 0)
         std::this_thread::yield();
-    WaitUntilWaitingForData(opener);
+    EXPECT_TRUE(WaitUntilWaitingForData(opener));
     abort = true;
     thread.join();
     EXPECT_EQ(result, AVERROR_EXIT);

@@ -1,5 +1,6 @@
 // Support routines: seek flags, sizes as text, option-text splitting, local times with the real time-zone
 // rules, loading and binding libraries, and running work on the main thread.
+#include "HangDeadline.h"
 #include "Exceptions.h"
 #include "MessageLoop.h"
 #include "MyUtils.h"
@@ -182,7 +183,7 @@ TEST(SupportRoutines, CallInMainThread)
         }
         done = true;
     });
-    EXPECT_TRUE(Dispatcher().WaitFor([&] { return done.load(); }, 10000));
+    EXPECT_TRUE(Dispatcher().WaitFor([&] { return done.load(); }, HangMs));
     worker.join();
     EXPECT_EQ(ranOn, static_cast<int>(gettid()));
     EXPECT_EQ(caught, "from the main thread");

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "Menus.h"
 #include "StdCtrls.h"
+#include "Threads.h"
 
 namespace {
 
@@ -176,6 +177,64 @@ TEST_F(CtlForm, TabOrderAndArrowsMoveTheFocus)
     EXPECT_NE(t.Log.Text.find("KeyDown:E2:40"), std::string::npos);
 }
 
+// Controls the user cannot see are no tab stops and take no focus: one in a panel outside the form's client
+// area (beyond its right edge or at negative coordinates), one outside its own parent's client area, one
+// wholly under a sibling above it. One that shows a single pixel is seen; one that comes into sight (the
+// sibling over it hidden, the panel moved in) is a tab stop again.
+TEST_F(CtlForm, TabAndFocusPassOverControlsOutOfSight)
+{
+    TFocusForm t;
+    t.F->SetBounds(0, 0, 320, 300);
+    auto panel = [&](const char* name, int left, int top, int width, int height) {
+        auto* p = new TPanel2(t.F.Form);
+        p->SetName(name);
+        p->SetParent(t.F.Form);
+        p->SetBounds(left, top, width, height);
+        return p;
+    };
+    TLoggingEdit* right = t.Edit("Right", panel("Far", 900, 0, 200, 100), 10);
+    TLoggingEdit* left = t.Edit("Left", panel("Before", -600, 0, 560, 100), 10);
+    TLoggingEdit* below = t.Edit("Below", t.P2, 300);
+    TLoggingEdit* covered = t.Edit("Covered", t.P2, 60);
+    TPanel2* cover = panel("Cover", 150, 50, 150, 50);
+    TLoggingEdit* edge = t.Edit("Edge", t.P2, 199);
+    t.F->Show();
+    const int clientWidth = t.F->ClientWidth(), clientHeight = t.F->ClientHeight();
+    ASSERT_LT(clientWidth, 900);
+    ASSERT_GT(clientHeight, 200);
+    for (TLoggingEdit* e : {right, left, below, covered})
+        EXPECT_FALSE(e->CanFocus()) << e->Name();
+    EXPECT_TRUE(edge->CanFocus());
+
+    std::string order;
+    auto cycle = [&] {
+        order.clear();
+        t.E1->SetFocus();
+        for (int i = 0; i < 8; ++i) {
+            H().Key(VK_TAB);
+            Pump();
+            order += t.F->ActiveControl() ? t.F->ActiveControl()->Name() + " " : "- ";
+        }
+        return order;
+    };
+    EXPECT_EQ(cycle(), "E2 E3 Edge E1 E2 E3 Edge E1 ");
+    // Backwards too, and the arrows within a parent.
+    t.E1->SetFocus();
+    H().Key(VK_TAB, true);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), edge);
+    t.E3->SetFocus();
+    H().Key(VK_DOWN);
+    Pump();
+    EXPECT_EQ(t.F->ActiveControl(), edge);
+
+    cover->Hide();
+    right->Parent()->SetLeft(clientWidth - 50);
+    EXPECT_TRUE(covered->CanFocus());
+    EXPECT_TRUE(right->CanFocus());
+    EXPECT_EQ(cycle(), "E2 E3 Covered Edge Right E1 E2 E3 ");
+}
+
 TEST_F(CtlForm, KeyPreviewShortCutsAndCharacters)
 {
     TFocusForm t;
@@ -217,15 +276,19 @@ TEST_F(CtlForm, KeyPreviewShortCutsAndCharacters)
 TEST_F(CtlForm, EnterAndEscClickTheDefaultAndCancelButtons)
 {
     TFormHolder<> f;
+    f->SetBounds(0, 0, 300, 200);
     auto* edit = new TLoggingEdit(f.Form);
     edit->SetParent(f.Form);
+    edit->SetBounds(8, 8, 100, 20);
     auto* ok = new TButton(f.Form);
     ok->SetParent(f.Form);
+    ok->SetBounds(8, 40, 75, 25);
     ok->SetCaption("&OK");
     ok->SetDefault(true);
     ok->SetModalResult(mrOk);
     auto* cancel = new TButton(f.Form);
     cancel->SetParent(f.Form);
+    cancel->SetBounds(90, 40, 75, 25);
     cancel->SetCaption("Cancel");
     cancel->SetCancel(true);
     std::string clicked;
@@ -406,6 +469,65 @@ TEST_F(CtlForm, PlainMessageBoxesAnswerTheirKeys)
             H().Key(k, false, false, k == 'R');
         EXPECT_EQ(MessageBox(0, "文件无法转换", "格式视频转换器", c.Flags), c.Result) << c.Flags;
     }
+    EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+// The open box, found by its caption; null when none is open.
+TForm* OpenBox(const std::string& Caption)
+{
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Caption() == Caption)
+            return Screen->Forms(i);
+    return nullptr;
+}
+
+// The buttons speak the program's language, each with the access key the box answers; a box whose text
+// changes while it is open takes the size of the new text.
+TEST_F(CtlForm, PlainMessageBoxesHaveChineseButtonsAndFitANewText)
+{
+    struct TCase {
+        UINT Flags;
+        std::vector<std::string> Captions;
+    } cases[] = {
+        {MB_OK | MB_ICONWARNING, {"确定"}},
+        {MB_OKCANCEL, {"确定", "取消"}},
+        {MB_YESNO, {"是(&Y)", "否(&N)"}},
+        {MB_YESNOCANCEL, {"是(&Y)", "否(&N)", "取消"}},
+        {MB_ABORTRETRYIGNORE, {"中止(&A)", "重试(&R)", "忽略(&I)"}},
+        {MB_RETRYCANCEL, {"重试(&R)", "取消"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> seen;
+        Dispatcher().Post([&] {
+            TForm* box = OpenBox("格式视频转换器");
+            ASSERT_NE(box, nullptr);
+            for (int i = 0; i < box->ControlCount(); ++i)
+                if (auto* b = dynamic_cast<TButton*>(box->Controls(i)))
+                    seen.push_back(b->Caption());
+            box->SetModalResult(IDCANCEL);
+        });
+        MessageBox(0, "文件无法转换", "格式视频转换器", c.Flags);
+        EXPECT_EQ(seen, c.Captions) << c.Flags;
+    }
+
+    TOpenMessageBox open;
+    int before = 0, after = 0, widthBefore = 0, widthAfter = 0;
+    Dispatcher().Post([&] {
+        TForm* box = OpenBox("格式视频转换器");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(open.IsOpen());
+        before = box->Height();
+        widthBefore = box->Width();
+        open.SetText("以下 3 个文件转换失败：\n/a/一个很长的文件名很长很长很长很长很长很长很长很长很长.avi：磁盘空间不足\n/b.avi：磁盘空间不足\n/c.avi：磁盘空间不足");
+        after = box->Height();
+        widthAfter = box->Width();
+        box->SetModalResult(IDOK);
+    });
+    EXPECT_EQ(open.Show(0, "转换失败！", "格式视频转换器", MB_OK | MB_ICONWARNING), IDOK);
+    EXPECT_GT(after, before);
+    EXPECT_GT(widthAfter, widthBefore);
+    EXPECT_FALSE(open.IsOpen());
+    open.SetText("a closed box takes no text");
     EXPECT_EQ(Screen->FormCount(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "HangDeadline.h"
 #include "SyncObjs.h"
 #include "Threads.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 // Waits below end as soon as their condition holds; the bound only turns a fault into a failure instead
 // of a hang.
-constexpr uint32_t kFailAfterMs = 60000;
+constexpr uint32_t kFailAfterMs = HangMs;
 
 // A dispatcher of its own for each test, bound to the test's thread.
 class DispatcherTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "HangDeadline.h"
 #include "SysTestSupport.h"
 
 #include "SysUtils.h"
@@ -177,12 +178,7 @@ protected:
     std::string Calls() { return TTempFolder::ReadFile(H("calls")); }
     bool WaitForCalls(const std::string& text)
     {
-        for (int i = 0; i < 500; ++i) {
-            if (Calls().find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return PollUntil([&] { return Calls().find(text) != std::string::npos; });
     }
     TEnvVar FPath{"PATH", nullptr};
     TEnvVar FSdl{"SDL_WINDOWID", "12345"};
@@ -255,8 +251,8 @@ TEST_F(SysSpawner, AHundredSoundsLeaveOneChildAndAThousandSpawnsNoZombie)
     EXPECT_EQ(sp.Running(), 1);
     for (int i = 0; i < 1000; ++i)
         ASSERT_GT(sp.Spawn({"true"}), 0);
-    for (int i = 0; i < 1000 && sp.Running() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The short-lived children are reaped as they end.
+    EXPECT_TRUE(PollUntil([&] { return sp.Running() <= 1; }));
     EXPECT_EQ(sp.Running(), 1);   // the sound still plays
     EXPECT_EQ(Zombies(), 0);
 }

@@ -1,8 +1,14 @@
 // Mount tables and the directory watcher.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "HangDeadline.h"
 #include "SysTestSupport.h"
 
 #include "DirectoryWatch.h"
@@ -19,6 +25,27 @@ protected:
     TWakeFd Stop;
     static constexpr uint32_t Names = nfFileNameChange | nfDirNameChange;
 };
+
+// Whether an inotify instance of this process watches the folder: /proc lists each watch of an inotify
+// descriptor with its inode, so a test sees when the watching thread has made its watches.
+bool InotifyWatches(const std::string& AFolder)
+{
+    struct stat st {};
+    if (::stat(AFolder.c_str(), &st) != 0)
+        return false;
+    char ino[32];
+    std::snprintf(ino, sizeof ino, " ino:%lx ", static_cast<unsigned long>(st.st_ino));
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec).string() != "anon_inode:inotify")
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("inotify ", 0) == 0 && (line + " ").find(ino) != std::string::npos)
+                return true;
+    }
+    return false;
+}
 
 std::string Kind(TMountKind k)
 {
@@ -76,14 +103,14 @@ TEST_F(SysWatch, ChangesInTheFolderAndASubfolderAreOneReport)
     ::unlink((Dir / "b.txt").c_str());
     TTempFolder::WriteFile(Dir / "sub/c.txt", "c");
     ::unlink((Dir / "sub/c.txt").c_str());
-    EXPECT_EQ(w.Wait(Stop, 5000), wcChanged);
+    EXPECT_EQ(w.Wait(Stop, HangMs), wcChanged);
     EXPECT_EQ(w.Wait(Stop, 200), wcTimeout);
     // A folder made after the watch began is watched too.
     ForceDirectories(Dir / "later");
-    EXPECT_EQ(w.Wait(Stop, 5000), wcChanged);
+    EXPECT_EQ(w.Wait(Stop, HangMs), wcChanged);
     EXPECT_EQ(w.Wait(Stop, 100), wcTimeout);
     TTempFolder::WriteFile(Dir / "later/d.txt", "d");
-    EXPECT_EQ(w.Wait(Stop, 5000), wcChanged);
+    EXPECT_EQ(w.Wait(Stop, HangMs), wcChanged);
 }
 
 TEST_F(SysWatch, FiltersChooseTheKindsOfChange)
@@ -97,9 +124,9 @@ TEST_F(SysWatch, FiltersChooseTheKindsOfChange)
     EXPECT_EQ(writes.Wait(Stop, 0), wcTimeout);
     ForceDirectories(Dir / "newdir");
     EXPECT_EQ(files.Wait(Stop, 150), wcTimeout);
-    EXPECT_EQ(folders.Wait(Stop, 5000), wcChanged);
+    EXPECT_EQ(folders.Wait(Stop, HangMs), wcChanged);
     TTempFolder::WriteFile(Dir / "f.txt", "more");
-    EXPECT_EQ(writes.Wait(Stop, 5000), wcChanged);
+    EXPECT_EQ(writes.Wait(Stop, HangMs), wcChanged);
     EXPECT_EQ(files.Wait(Stop, 150), wcTimeout);
 }
 
@@ -116,10 +143,11 @@ TEST_F(SysWatch, StopEndsAWaitAndNewOptionsReAimIt)
     Stop.Drain();
     // Re-aimed while a wait runs: the wait goes on with the new folder.
     result = -1;
-    std::thread second([&] { result = w.Wait(Stop, 10000); });
+    std::thread second([&] { result = w.Wait(Stop, HangMs); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     w.SetOptions(other.Path(), false, Names);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The waiting thread makes the new watches itself: the files are written once it has.
+    EXPECT_TRUE(PollUntil([&] { return InotifyWatches(other.Path()) && !InotifyWatches(Dir.Path()); }));
     TTempFolder::WriteFile(Dir / "old.txt", "not watched any more");
     TTempFolder::WriteFile(other / "new.txt", "watched");
     second.join();
@@ -130,14 +158,14 @@ TEST_F(SysWatch, StopEndsAWaitAndNewOptionsReAimIt)
 TEST_F(SysWatch, AMissingFolderIsAnErrorAndAVanishingOneChangesOnce)
 {
     TDirectoryWatch missing(Dir / "missing", false, Names);
-    EXPECT_EQ(missing.Wait(Stop, 10000), wcError);
+    EXPECT_EQ(missing.Wait(Stop, HangMs), wcError);
     ForceDirectories(Dir / "gone");
     TDirectoryWatch w(Dir / "gone", false, Names);
     EXPECT_EQ(w.Wait(Stop, 0), wcTimeout);
     ::rmdir((Dir / "gone").c_str());
-    EXPECT_EQ(w.Wait(Stop, 5000), wcChanged);
-    EXPECT_EQ(w.Wait(Stop, 5000), wcError);
-    EXPECT_EQ(w.Wait(Stop, 5000), wcError);
+    EXPECT_EQ(w.Wait(Stop, HangMs), wcChanged);
+    EXPECT_EQ(w.Wait(Stop, HangMs), wcError);
+    EXPECT_EQ(w.Wait(Stop, HangMs), wcError);
 }
 
 TEST_F(SysWatch, ABurstIsOneReportAndAnOverflowOneChange)
@@ -146,14 +174,14 @@ TEST_F(SysWatch, ABurstIsOneReportAndAnOverflowOneChange)
     EXPECT_EQ(w.Wait(Stop, 0), wcTimeout);
     for (int i = 0; i < 10000; ++i)
         TTempFolder::WriteFile(Dir / ("f" + std::to_string(i)), "");
-    EXPECT_EQ(w.Wait(Stop, 5000), wcChanged);
+    EXPECT_EQ(w.Wait(Stop, HangMs), wcChanged);
     EXPECT_EQ(w.Wait(Stop, 200), wcTimeout);
     // More than the kernel's queue holds: its overflow is one change.
     for (int i = 0; i < 10000; ++i) {
         const std::string f = Dir / ("f" + std::to_string(i));
         ::rename(f.c_str(), (f + "r").c_str());
     }
-    EXPECT_EQ(w.Wait(Stop, 5000), wcChanged);
+    EXPECT_EQ(w.Wait(Stop, HangMs), wcChanged);
     EXPECT_EQ(w.Wait(Stop, 200), wcTimeout);
 }
 

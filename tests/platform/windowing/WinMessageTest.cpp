@@ -1,4 +1,5 @@
 // Procedures, hooks, sending and posting, the queue's pass order, filters and timers.
+#include "HangDeadline.h"
 #include "WinTestSupport.h"
 
 #include <atomic>
@@ -303,7 +304,7 @@ TEST_F(WinMessage, PostedMessagesKeepTheirOrderAcrossThreadsAndSendsAreMarshalle
             PostMessage(h, WM_USER, WPARAM(i), 0);
         sendResult = SendMessage(h, WM_USER + 1, 21, 0);
     });
-    Dispatcher().WaitFor([&] { return sendResult != 0; }, 10000);
+    Dispatcher().WaitFor([&] { return sendResult != 0; }, HangMs);
     worker.join();
     Pump();
     EXPECT_EQ(sendResult, 42);

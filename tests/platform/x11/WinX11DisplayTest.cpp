@@ -1,6 +1,7 @@
 // Monitors and work areas from RandR and the root's properties, iconify under a window manager, and the
 // selections: both ways, large texts in chunks, a silent owner, refused targets and bytes that are not
 // UTF-8.
+#include "HangDeadline.h"
 #include "X11TestSupport.h"
 
 #include "SysUtils.h"
@@ -112,7 +113,7 @@ TEST_F(WinX11Clipboard, FiveMegabytesBothWaysInChunks)
         big += "剪贴板 clipboard line " + std::to_string(big.size()) + "\n";
     SetClipboardText(big);
     std::string got;
-    ASSERT_TRUE(TForeignSelection::Read("CLIPBOARD", got, [] { PumpUntil([] { return false; }, 5); }, 20000));
+    ASSERT_TRUE(TForeignSelection::Read("CLIPBOARD", got, [] { PumpUntil([] { return false; }, 5); }, HangMs));
     EXPECT_TRUE(got == big) << got.size() << " of " << big.size();
     TForeignSelection other;
     ASSERT_TRUE(other.Own("CLIPBOARD", big + "2"));

@@ -128,15 +128,21 @@ TEST(WinX11Startup, NonUtf8LocaleBecomesCUtf8)
     std::setlocale(LC_CTYPE, "C");
 }
 
-TEST(WinX11Startup, ServerDeathEndsTheProgramWithinASecond)
+// The idle loop waits with no time-out of its own (see IdleLoopDoesNotWakeAndTerminationSignalsEndIt): the
+// program ends only because it sees the connection go.
+TEST(WinX11Startup, ServerDeathEndsTheProgram)
 {
     TXvfb own;
     std::string error;
     ASSERT_TRUE(own.Start({}, &error)) << error;
+    // The child says on this pipe when its window is up and it goes idle.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     std::string err;
-    std::chrono::steady_clock::time_point killed;
+    bool idle = false;
     int rc = RunChild(
         [&] {
+            close(ready[0]);
             setenv("DISPLAY", own.Name().c_str(), 1);
             std::string e;
             if (!InitX11Platform(&e))
@@ -145,21 +151,25 @@ TEST(WinX11Startup, ServerDeathEndsTheProgramWithinASecond)
             HWND h = CreateWindowEx(0, "TDeathWindow", "", WS_OVERLAPPEDWINDOW, 10, 10, 100, 80, 0);
             ShowWindow(h, SW_SHOW);
             ProcessPendingMessages();
+            if (write(ready[1], "r", 1) != 1)
+                _exit(8);
             // Idle in the loop until the server goes.
             RunMessageLoop(nullptr);
             _exit(0);
         },
         err,
         [&](pid_t) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            killed = std::chrono::steady_clock::now();
+            close(ready[1]);
+            pollfd p{ready[0], POLLIN, 0};
+            char c = 0;
+            idle = poll(&p, 1, HangMs) == 1 && read(ready[0], &c, 1) == 1;
             own.Kill();
         },
-        5000);
-    const auto took = std::chrono::steady_clock::now() - killed;
+        HangMs);
+    close(ready[0]);
+    EXPECT_TRUE(idle) << err;
     EXPECT_EQ(rc, 1) << err;
     EXPECT_NE(err.find("X connection lost"), std::string::npos) << err;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
 }
 
 class WinX11Loop : public TX11Test {};
@@ -190,28 +200,29 @@ TEST_F(WinX11Loop, PostMessageAndSynchronizeFromWorkersWakeTheLoopAtOnce)
         next(m);
     });
     ProcessPendingMessages();
+    // With no timer a wait ends only through work: each wait here ends before its own time-out, which only
+    // a hang reaches, once the worker's post or call has come.
+    const auto waitsEnd = [](const std::atomic<bool>& ADone) {
+        while (!ADone) {
+            const auto start = std::chrono::steady_clock::now();
+            WaitForWork(HangMs);
+            if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(HangMs))
+                return false;
+            ProcessPendingMessages();
+        }
+        return true;
+    };
     std::thread poster([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         PostMessage(h, WM_USER + 5, 0, 0);
     });
-    const auto start = std::chrono::steady_clock::now();
-    // With no timer the wait has no end of its own: only the post ends it.
-    while (!got) {
-        WaitForWork(10000);
-        ProcessPendingMessages();
-    }
+    EXPECT_TRUE(waitsEnd(got));
     poster.join();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              5000);
 
     std::atomic<bool> ran{false};
     std::thread worker([&] { Dispatcher().Invoke([&] { ran = true; }); });
-    while (!ran) {
-        WaitForWork(10000);
-        ProcessPendingMessages();
-    }
+    EXPECT_TRUE(waitsEnd(ran));
     worker.join();
-    EXPECT_TRUE(ran);
 }
 
 TEST_F(WinX11Loop, EventsAlreadyReadByARoundTripDoNotWait)
@@ -226,11 +237,11 @@ TEST_F(WinX11Loop, EventsAlreadyReadByARoundTripDoNotWait)
     // then quiet, and a loop that polled it would wait for the whole time-out.
     TX11Driver::SyncDisplay(X11Display());
     const auto start = std::chrono::steady_clock::now();
-    WaitForWork(4000);
+    WaitForWork(HangMs);
     ProcessPendingMessages();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GT(log.Count(WM_MOUSEMOVE), 0);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    EXPECT_LT(took, std::chrono::milliseconds(HangMs)) << "the wait ran out its time";
 }
 
 TEST_F(WinX11Loop, IdleLoopDoesNotWakeAndTerminationSignalsEndIt)

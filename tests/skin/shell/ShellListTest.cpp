@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
+#include "HangDeadline.h"
 #include "Forms.h"
+#include "Headless.h"
 #include "ShellViewTestSupport.h"
 #include "Threads.h"
 #include "bsSkinCtrls.h"
@@ -62,6 +66,44 @@ TEST_F(ShellList, AFolderIsListedFoldersFirstWithItsColumns)
     Pump();
     EXPECT_EQ(Columns(l), "Name");
     EXPECT_EQ(Rows(l), "File System / cdrom / data / net / ram / usb");
+}
+
+// Long names of a series that differ only near their ends still look different in the list: the column is
+// no wider than the view, and a name wider than it keeps its start and its end around "...".
+TEST_F(ShellList, LongNamesThatDifferAtTheirEndsLookDifferent)
+{
+    const std::string stem = "一部很长很长的纪录片 The Long Voyage Home, the special edition with every scene ";
+    ASSERT_EQ(mkdir(P("long").c_str(), 0755), 0);
+    for (const char* end : {"第一集.mp4", "第二集.mp4"})
+        std::ofstream(P("long/" + stem + end)) << "x";
+    auto* l = NewList("long", vsList);
+    ASSERT_EQ(l->Items()->Count(), 2);
+    if (l->Columns()->Count() > 0) {
+        EXPECT_LE(l->Columns()->Items(0)->Width(), l->ClientWidth());
+    }
+    Pump();
+    // The two rows as the form shows them.
+    TSurfacePtr shown = CaptureWindowSurface(Form->Handle());
+    ASSERT_TRUE(shown);
+    TRect window{};
+    GetWindowRect(Form->Handle(), &window);
+    auto row = [&](int Index) {
+        const TRect r = l->Items()->Item(Index)->DisplayRect(drBounds);
+        const TPoint origin = l->ClientToScreen(TPoint{r.Left, r.Top});
+        std::vector<uint32_t> pixels;
+        const int left = origin.X - window.Left, top = origin.Y - window.Top;
+        if (left < 0 || top < 0 || left + r.Width() > shown->Width() || top + r.Height() > shown->Height())
+            return pixels;
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x) {
+                const uint8_t* p = shown->ScanLine(top + y) + 4 * (left + x);
+                pixels.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            }
+        return pixels;
+    };
+    const std::vector<uint32_t> first = row(0), second = row(1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
 }
 
 TEST_F(ShellList, MasksAdmitFilesByTheirPartsAndNeverFolders)
@@ -268,10 +310,10 @@ TEST_F(ShellList, AWatchedFolderThatGoesIsReadOnceAndTheWatcherEnds)
     l->SetAutoRefresh(true);
     ASSERT_TRUE(l->Watching());
     TTempFolder::WriteFile(P("w/a"), "");
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { Pump(); return l->Items()->Count() == 1; }, 10000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { Pump(); return l->Items()->Count() == 1; }, HangMs));
     ::unlink(P("w/a").c_str());
     ::rmdir(P("w").c_str());
-    ASSERT_TRUE(Dispatcher().WaitFor([&] { Pump(); return l->Items()->Count() == 0 && !l->Watching(); }, 10000));
+    ASSERT_TRUE(Dispatcher().WaitFor([&] { Pump(); return l->Items()->Count() == 0 && !l->Watching(); }, HangMs));
     WORD key = VK_F5;
     l->KeyDown(key, 0);
     EXPECT_EQ(l->Items()->Count(), 0);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "HangDeadline.h"
 #include "ShellTestSupport.h"
 #include "Threads.h"
 
@@ -15,7 +16,7 @@ namespace {
 class ShellWatch : public TShellFixture {
 protected:
     // Pumps the UI thread's queue until Pred holds or the time is out.
-    static bool PumpUntil(const std::function<bool()>& Pred, uint32_t Ms = 10000)
+    static bool PumpUntil(const std::function<bool()>& Pred, uint32_t Ms = HangMs)
     {
         return Dispatcher().WaitFor(Pred, Ms);
     }
@@ -31,7 +32,8 @@ protected:
     // a call reports one; the count starts again from 0 then.
     bool Observed(TCounter& C, const std::string& Folder)
     {
-        for (int i = 0; i < 100; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangMs);
+        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
             const int before = C.Calls;
             Touch(Folder + "/.probe" + std::to_string(i));
             if (PumpUntil([&] { return C.Calls > before; }, 100)) {

@@ -1,5 +1,6 @@
 // Skin bitmaps on the X clipboard: a bitmap the program copies is read by another client (xclip) as PNG and
 // BMP, and pictures another client offers come back into a picture in each type the clipboard object reads.
+#include "HangDeadline.h"
 #include "X11TestSupport.h"
 
 #include <fcntl.h>
@@ -52,7 +53,7 @@ public:
         return rc == 0;
     }
     // Pumps the UI loop until xclip has ended; its exit status, -1 when it hung.
-    int Wait(int TimeoutMs = 20000)
+    int Wait(int TimeoutMs = HangMs)
     {
         int status = 0;
         bool ended = false;
@@ -185,7 +186,7 @@ TEST_F(SkinX11Clipboard, PicturesAnotherClientOffersComeBackInEveryTypeRead)
         TXclip offer;
         ASSERT_TRUE(offer.Start({"-t", c.Type, "-i", "-quiet"}, file)) << c.Type;
         // The other client owns the clipboard once the program's text is gone from it (it offers no text).
-        ASSERT_TRUE(PumpUntil([&] { return GetClipboardText() != "mine"; }, 10000)) << c.Type;
+        ASSERT_TRUE(PumpUntil([&] { return GetClipboardText() != "mine"; }, HangMs)) << c.Type;
         EXPECT_TRUE(Clipboard()->HasPicture()) << c.Type;
         TPicture pic;
         pic.Assign(Clipboard());

@@ -2,6 +2,7 @@
 // form's client area, a child dragged by its caption moving alone inside the client, and the status bar's
 // size grip gone from the screen while its form is maximized. Each test leaves a picture of the screen in
 // the build tree (skin_x11_*.png).
+#include "HangDeadline.h"
 #include "X11TestSupport.h"
 
 #include <set>
@@ -66,7 +67,7 @@ protected:
     // Pumps until the screen shows the main window as the program drew it.
     void Settled()
     {
-        PumpUntil([&] { return ShownAsDrawn(TRect{0, 0, Main->Width(), Main->Height()}); }, 3000);
+        PumpUntil([&] { return ShownAsDrawn(TRect{0, 0, Main->Width(), Main->Height()}); }, HangMs);
     }
 
     // The main window's rectangle R (window coordinates) as the X server shows it, 0xRRGGBB.
@@ -134,12 +135,12 @@ TEST_F(SkinX11MDI, AMinimizedChildShowsAlongTheBottomOfTheClientArea)
     const TRect parked{client.Left, client.Bottom - mh, client.Left + mw, client.Bottom};
     EXPECT_EQ(InMain(a->Handle()), parked);
     // The screen shows the child's caption strip there, as the program drew it.
-    EXPECT_TRUE(PumpUntil([&] { return ShownAsDrawn(parked); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return ShownAsDrawn(parked); }, HangMs));
     EXPECT_NE(OnScreen(strip), before);
     Shot("mdi_minimized");
     // Restored, the child is back where it was and the strip shows the client again.
     C(a)->SetWindowState(wsNormal);
-    EXPECT_TRUE(PumpUntil([&] { return OnScreen(strip) == before; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return OnScreen(strip) == before; }, HangMs));
     EXPECT_EQ(InMain(a->Handle()), (TRect{client.Left + 20, client.Top + 20, client.Left + 320, client.Top + 220}));
 }
 
@@ -159,12 +160,12 @@ TEST_F(SkinX11MDI, ACaptionDragMovesTheChildAloneInsideTheClient)
     for (int i = 1; i <= 5; ++i)
         X.MoveTo(from.X + 40 * i / 5, from.Y + 30 * i / 5);
     X.Button(1, false);
-    EXPECT_TRUE(PumpUntil([&] { return a->Left() == 60 && a->Top() == 50; }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return a->Left() == 60 && a->Top() == 50; }, HangMs))
         << a->Left() << "," << a->Top();
     int x = 0, y = 0, ww = 0, hh = 0;
     ASSERT_TRUE(X.RootGeometry(MainId(), x, y, ww, hh));
     EXPECT_EQ((std::vector<int>{x, y, ww, hh}), (std::vector<int>{mx, my, mw, mh}));
-    EXPECT_TRUE(PumpUntil([&] { return ShownAsDrawn(TRect{0, 0, Main->Width(), Main->Height()}); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return ShownAsDrawn(TRect{0, 0, Main->Width(), Main->Height()}); }, HangMs));
     Shot("mdi_dragged");
 }
 
@@ -175,10 +176,10 @@ TEST_F(SkinX11MDI, TheStatusBarsGripLeavesTheScreenWhileTheFormIsMaximized)
     const std::vector<uint32_t> withGrip = OnScreen(grip);
     // The same square without the grip tells the grip's own colours.
     Bar->SetShowGrip(false);
-    ASSERT_TRUE(PumpUntil([&] { return OnScreen(grip) != withGrip && ShownAsDrawn(grip); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return OnScreen(grip) != withGrip && ShownAsDrawn(grip); }, HangMs));
     const std::vector<uint32_t> bare = OnScreen(grip);
     Bar->SetShowGrip(true);
-    ASSERT_TRUE(PumpUntil([&] { return OnScreen(grip) == withGrip; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return OnScreen(grip) == withGrip; }, HangMs));
     std::set<uint32_t> gripColours(withGrip.begin(), withGrip.end());
     for (uint32_t c : bare)
         gripColours.erase(c);
@@ -188,11 +189,11 @@ TEST_F(SkinX11MDI, TheStatusBarsGripLeavesTheScreenWhileTheFormIsMaximized)
     Frame->SetWindowState(wsMaximized);
     EXPECT_FALSE(Bar->HasGrip());
     int x = 0, y = 0, w = 0, h = 0;
-    EXPECT_TRUE(PumpUntil([&] { return X.RootGeometry(MainId(), x, y, w, h) && w == Main->Width() && h == Main->Height(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return X.RootGeometry(MainId(), x, y, w, h) && w == Main->Width() && h == Main->Height(); }, HangMs));
     // The bar's bottom right corner shows none of the grip's colours.
     const TRect b = InMain(Bar->Handle());
     const TRect corner{b.Right - grip.Width() - 2, b.Bottom - grip.Height() - 2, b.Right, b.Bottom};
-    EXPECT_TRUE(PumpUntil([&] { return ShownAsDrawn(corner); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return ShownAsDrawn(corner); }, HangMs));
     for (uint32_t c : OnScreen(corner))
         EXPECT_EQ(gripColours.count(c), 0u) << std::hex << c;
     Shot("grip_maximized");
@@ -201,7 +202,7 @@ TEST_F(SkinX11MDI, TheStatusBarsGripLeavesTheScreenWhileTheFormIsMaximized)
     Frame->SetWindowState(wsNormal);
     EXPECT_TRUE(Bar->HasGrip());
     EXPECT_EQ(GripInMain(), grip);
-    EXPECT_TRUE(PumpUntil([&] { return OnScreen(grip) == withGrip; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return OnScreen(grip) == withGrip; }, HangMs));
 }
 
 TEST_F(SkinX11MDI, AChildOutsideTheClientBringsTheSkinsScrollBar)
@@ -218,7 +219,7 @@ TEST_F(SkinX11MDI, AChildOutsideTheClientBringsTheSkinsScrollBar)
     const TRect client = InMain(Main->ClientHandle());
     const TRect bar = InMain(h->Handle());
     EXPECT_EQ(bar, (TRect{client.Left, client.Bottom - h->Height(), client.Right, client.Bottom}));
-    EXPECT_TRUE(PumpUntil([&] { return ShownAsDrawn(bar); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return ShownAsDrawn(bar); }, HangMs));
     Shot("mdi_scrollbar");
     // Scrolled to its end the child is back inside; the bar stays while the range needs it.
     h->SetPosition(h->Max() - h->PageSize() + 1);
