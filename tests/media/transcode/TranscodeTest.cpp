@@ -982,6 +982,17 @@ struct TFarStamp {
     TLogLevel level;
 };
 
+// A mutant of the engine's fuzz check (MediaMutants): its fixture, damage and seed, the output and its codecs,
+// and the length the output stays under.
+struct TSeededMutant {
+    const char* fixture;
+    MediaMutants::TKind kind;
+    uint64_t seed;
+    const char* ext;
+    std::vector<std::string> options;
+    double atMost;
+};
+
 class DamagedTimes : public TranscodeBase {
 protected:
     using TFields = std::vector<MediaMutants::TStampField>;
@@ -1029,6 +1040,7 @@ protected:
         return last;
     }
     void CheckFarStamp(const TFarStamp& ACase);
+    void CheckSeededMutants(const std::vector<TSeededMutant>& ACases);
 };
 
 void DamagedTimes::CheckFarStamp(const TFarStamp& ACase)
@@ -1120,33 +1132,46 @@ TEST_F(DamagedTimes, JumpsAreTakenIntoTheInputsOffsetAsTheToolDoes)
     }
 }
 
-TEST_F(DamagedTimes, SeededMutantsThatRanAwayEndInTime)
+void DamagedTimes::CheckSeededMutants(const std::vector<TSeededMutant>& ACases)
 {
-    // Mutants of the engine's fuzz check (MediaMutants) that made the conversion run for minutes, writing
-    // hours of duplicated pictures or silence (the ffmpeg tool writes a few seconds of each).
-    struct Case {
-        const char* fixture;
-        MediaMutants::TKind kind;
-        uint64_t seed;
-        const char* ext;
-        double atMost;
-    } cases[] = {
-        {"ntsc.mpg", MediaMutants::TKind::Stamps, 1000004, ".avi", 3.5},
-        {"in.flv", MediaMutants::TKind::Flip, 1000125, ".mp4", 2.5},
-        {"in.mpg", MediaMutants::TKind::Stamps, 1000302, ".mp4", 2.5},
-        {"programs.ts", MediaMutants::TKind::Stamps, 1000332, ".avi", 5.5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.seed));
+    for (const TSeededMutant& c : ACases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.seed) + " -> " + c.ext);
         const std::string in = DamagedCopy(c.fixture, std::string("in") + std::strrchr(c.fixture, '.'),
             [&](std::string& ABytes) { ABytes = MediaMutants::Mutate(ABytes, c.kind, c.seed); });
         const std::string out = Temp(std::string("o") + c.ext);
-        TRun run = Convert(in, out, {"vcodec=mpeg4", "acodec=libmp3lame"});
+        TRun run = Convert(in, out, c.options);
         ASSERT_TRUE(run.Finished) << run.Message;
         EXPECT_LT(Duration(out), c.atMost);
         EXPECT_EQ(Content(out).Errors, "");
         std::filesystem::remove(out);
     }
+}
+
+TEST_F(DamagedTimes, SeededMutantsThatRanAwayEndInTime)
+{
+    // Mutants that made the conversion run for minutes, writing hours of duplicated pictures or silence (the
+    // ffmpeg tool writes a few seconds of each).
+    const std::vector<std::string> avi = {"vcodec=mpeg4", "acodec=libmp3lame"};
+    CheckSeededMutants({
+        {"ntsc.mpg", MediaMutants::TKind::Stamps, 1000004, ".avi", avi, 3.5},
+        {"in.flv", MediaMutants::TKind::Flip, 1000125, ".mp4", avi, 2.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1000302, ".mp4", avi, 2.5},
+        {"programs.ts", MediaMutants::TKind::Stamps, 1000332, ".avi", avi, 5.5},
+    });
+}
+
+TEST_F(DamagedTimes, DISABLED_SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
+{
+    // Not met yet. The 2 s MPEG-PS clip with damaged stamps: its first pictures (1655) or one stream from its
+    // first packet on (1622) lie far from the other stream for good. Each stream's later jumps are taken into
+    // the input's offset and undone by the other stream's next packet, so both go on from their damaged
+    // start: 10.6 s (1655: the first picture repeated over 8.6 s) and 997.7 s (1622) come out of 2 s.
+    const std::vector<std::string> mpg = {"vcodec=mpeg2video", "acodec=mp2"};
+    const std::vector<std::string> mp4 = {"vcodec=libx264", "preset=ultrafast", "acodec=aac"};
+    CheckSeededMutants({
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001622, ".mpg", mpg, 3.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", mp4, 3.5},
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------
