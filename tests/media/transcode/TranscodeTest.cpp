@@ -1162,16 +1162,11 @@ TEST_F(DamagedTimes, SeededMutantsThatRanAwayEndInTime)
 
 TEST_F(DamagedTimes, DISABLED_SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
 {
-    // Not met yet. The 2 s MPEG-PS clip with damaged stamps: its first pictures (1655) or one stream from its
-    // first packet on (1622) lie far from the other stream for good. Each stream's later jumps are taken into
-    // the input's offset and undone by the other stream's next packet, so both go on from their damaged
-    // start: 10.6 s (1655: the first picture repeated over 8.6 s) and 997.7 s (1622) come out of 2 s.
-    const std::vector<std::string> mpg = {"vcodec=mpeg2video", "acodec=mp2"};
+    // Not met yet. The 2 s MPEG-PS clip whose first 10 pictures are stamped 8.6 s late: the first picture is
+    // repeated over the 8.6 s, then each stream's jump is taken into the input's offset and undone by the
+    // other stream's next packet, so both go on from their damaged start: 10.6 s come out of 2 s.
     const std::vector<std::string> mp4 = {"vcodec=libx264", "preset=ultrafast", "acodec=aac"};
-    CheckSeededMutants({
-        {"in.mpg", MediaMutants::TKind::Stamps, 1001622, ".mpg", mpg, 3.5},
-        {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", mp4, 3.5},
-    });
+    CheckSeededMutants({{"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", mp4, 3.5}});
 }
 
 // ---------------------------------------------------------------------------------------------------------
