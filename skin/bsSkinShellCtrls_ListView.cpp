@@ -240,12 +240,12 @@ void TbsCustomShellListView::FillFromFolder()
             SortListEntries(FRows, FRootFolder, basic);
         }
     }
-    if (ViewStyle() == vsList && !longest.empty() && Columns()->Count() > 0 && HandleAllocated()) {
+    if (ViewStyle() == vsList && !longest.empty() && HandleAllocated()) {
         TRect r{0, 0, 0, 0};
         Canvas()->Font()->Assign(Font());
         DrawText(Canvas()->Handle(), longest, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         // No wider than the view: a longer name ends in an ellipsis inside its column.
-        Columns()->Items(0)->SetWidth(std::max(std::min(r.Width() + 32, ClientWidth() - 4), 32));
+        SendMessage(Handle(), LVM_SETCOLUMNWIDTH, 0, std::max(std::min(r.Width() + 32, ClientWidth() - 4), 32));
     }
 }
 

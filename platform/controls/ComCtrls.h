@@ -366,6 +366,7 @@ public:
     void EndEdit(bool Commit);
     bool EditIndex(int Index);
     int ColumnWidthSum();
+    int ListColumnWidth();
     void BeginUpdate() { FItems->BeginUpdate(); }
     void EndUpdate() { FItems->EndUpdate(); }
     // True between BeginUpdate and its EndUpdate: the view repaints and sets its scroll state at the end.
@@ -461,6 +462,7 @@ private:
     void LVMEditLabel(TMessage& Message);
 
     std::unique_ptr<TListColumns> FColumns;
+    int FListWidth = 100;
     std::unique_ptr<TListItems> FItems;
     std::unique_ptr<TListItem> FTemp;        // the passing item of an owner-data view
     int FTempIndex = -1;

@@ -1259,7 +1259,7 @@ int TCustomListView::VisibleRowCount()
     case vsReport: return std::max((c.Height() - HeaderHeight()) / RowHeight(), 0);
     case vsList: {
         const int rows = std::max(c.Height() / RowHeight(), 1);
-        const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
+        const int w = ListColumnWidth();
         return rows * std::max(c.Width() / w, 1);
     }
     default: return FItems->Count();
@@ -1285,7 +1285,7 @@ TRect TCustomListView::CellRect(int Index)
     }
     case vsList: {
         const int rows = std::max(c.Height() / rh, 1);
-        const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
+        const int w = ListColumnWidth();
         const int col = Index / rows, row = Index % rows;
         return Bounds((col - FHScroll) * w, row * rh, w, rh);
     }
@@ -1377,7 +1377,7 @@ int TCustomListView::IndexAt(TPoint P)
     }
     case vsList: {
         const int rows = std::max(c.Height() / RowHeight(), 1);
-        const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
+        const int w = ListColumnWidth();
         const int row = P.Y / RowHeight();
         if (row >= rows)
             return -1;
@@ -1438,7 +1438,7 @@ void TCustomListView::UpdateScrollState()
         break;
     case vsList: {
         const int rows = std::max(c.Height() / RowHeight(), 1);
-        const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
+        const int w = ListColumnWidth();
         h.nMax = std::max((count + rows - 1) / rows - 1, 0);
         h.nPage = UINT(std::max(c.Width() / w, 1));
         h.nPos = FHScroll;
@@ -1475,7 +1475,7 @@ void TCustomListView::ScrollTo(int Top, int HScroll)
         break;
     case vsList: {
         const int rows = std::max(c.Height() / RowHeight(), 1);
-        const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
+        const int w = ListColumnWidth();
         maxH = std::max((count + rows - 1) / rows - std::max(c.Width() / w, 1), 0);
         break;
     }
@@ -1524,7 +1524,7 @@ void TCustomListView::MakeVisible(int Index)
     case vsList: {
         TRect c = ClientRect();
         const int rows = std::max(c.Height() / RowHeight(), 1);
-        const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
+        const int w = ListColumnWidth();
         const int vis = std::max(c.Width() / w, 1), col = Index / rows;
         if (col < FHScroll)
             ScrollTo(0, col);
@@ -2045,7 +2045,7 @@ void TCustomListView::WMScroll(TMessage& Message)
             line = std::max(FFontHeight / 2, 1);
             page = c.Width();
         } else if (FViewStyle == vsList) {
-            const int w = FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : 100;
+            const int w = ListColumnWidth();
             page = std::max(c.Width() / w, 1);
         } else
             return;
@@ -2129,10 +2129,18 @@ void TCustomListView::LVMGetEditControl(TMessage& Message)
     Message.Result = LRESULT((FEditIndex >= 0 && FEditor) ? FEditor->Handle() : 0);
 }
 
+// The width of a column of the list style: the first column's where there is one, else the list's own.
+int TCustomListView::ListColumnWidth()
+{
+    return FColumns->Count() > 0 ? std::max(FColumns->Items(0)->Width(), 1) : FListWidth;
+}
+
+// A list without columns answers column 0 with its list style's column width and takes a new one, as the
+// list style lays its items out in columns of that width.
 void TCustomListView::LVMGetColumnWidth(TMessage& Message)
 {
     const int i = int(Message.WParam);
-    Message.Result = i < FColumns->Count() ? FColumns->Items(i)->Width() : 0;
+    Message.Result = i < FColumns->Count() ? FColumns->Items(i)->Width() : i == 0 ? FListWidth : 0;
 }
 
 void TCustomListView::LVMSetColumnWidth(TMessage& Message)
@@ -2140,6 +2148,10 @@ void TCustomListView::LVMSetColumnWidth(TMessage& Message)
     const int i = int(Message.WParam);
     if (i < FColumns->Count())
         FColumns->Items(i)->SetWidth(int(Message.LParam));
+    else if (i == 0 && std::max(int(Message.LParam), 1) != FListWidth) {
+        FListWidth = std::max(int(Message.LParam), 1);
+        ItemsChanged(true);
+    }
     Message.Result = TRUE;
 }
 

@@ -185,7 +185,7 @@ TEST_F(AppArtForms, TheFormsHoldTheRecordedPicturesAndLayout)
         TForm* Form;
         uint64_t Layout, Pictures;
     };
-    for (const TFormCase& f : {TFormCase{Form1, 6053593823312968983ull, 16093739219256403534ull},
+    for (const TFormCase& f : {TFormCase{Form1, 18057934833531102849ull, 2131102474379380134ull},
                               TFormCase{Form2, 5026183757766493658ull, 17410675959628551406ull},
                               TFormCase{Form5, 259757879947248166ull, 11652647724375894930ull}}) {
         EXPECT_EQ(Layout(f.Form), f.Layout) << f.Form->Name();
@@ -194,7 +194,7 @@ TEST_F(AppArtForms, TheFormsHoldTheRecordedPicturesAndLayout)
     // Shown and painted, the main window keeps where its controls lie.
     Form1->Show();
     Pump();
-    EXPECT_EQ(Layout(Form1), 6053593823312968983ull);
+    EXPECT_EQ(Layout(Form1), 18057934833531102849ull);
     bool canClose = false;
     Form1->FormCloseQuery(Form1, canClose);   // the engine let go before the forms are freed
 }
