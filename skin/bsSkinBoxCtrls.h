@@ -1112,7 +1112,6 @@ private:
     void PaintFrame(HDC DC);
     void PaintTile(TCanvas* C, TBitmap* Picture, const TRect& Part, const TRect& Area);
 
-    bool FClicksDisabled = false;
     bool FCanFocused = false;
     bool FInCheckScrollBars = false;
     bool FDown = false;

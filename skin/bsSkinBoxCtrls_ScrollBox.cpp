@@ -360,20 +360,9 @@ void TbsSkinScrollBox::Dispatch(TMessage& Message)
     switch (Message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        if (FCanFocused && !(ComponentState() & csDesigning) && !Focused()) {
-            FClicksDisabled = true;
-            TComponentGuard guard(this);
-            SetFocus();
-            if (!guard.Alive())
-                return;
-            FClicksDisabled = false;
-            if (!Focused())
-                return;
-        }
-        TbsSkinCustomControl::Dispatch(Message);
-        return;
     case CN_COMMAND:
-        if (FClicksDisabled)
+        // Only a box that takes the focus moves it on a press.
+        if ((FCanFocused || Message.Msg == CN_COMMAND) && DropPressWithoutFocus(Message, [this] { SetFocus(); }))
             return;
         TbsSkinCustomControl::Dispatch(Message);
         return;

@@ -293,9 +293,58 @@ protected:
     void CreateControlRegion();
     // The client fill of the forced-background path: the entry's client tile over R, clipped to Clip.
     void FillClientTile(const TRect& Fill, const TRect& Clip);
+    // A left press or double click on an unfocused control that takes the focus: Focus() moves the focus
+    // here first, and the command notifications sent while it moves are dropped. True when the message ends
+    // here: the focus did not come (no press without it), the control went away, or such a command.
+    template <class FFocus>
+    bool DropPressWithoutFocus(TMessage& Message, FFocus Focus)
+    {
+        if (Message.Msg == CN_COMMAND)
+            return FClicksDisabled;
+        if ((Message.Msg != WM_LBUTTONDOWN && Message.Msg != WM_LBUTTONDBLCLK) ||
+            (ComponentState() & csDesigning) || Focused())
+            return false;
+        TComponentGuard guard(this);
+        FClicksDisabled = true;
+        Focus();
+        if (!guard.Alive())
+            return true;
+        FClicksDisabled = false;
+        return !Focused();
+    }
+
+    // The messages of a control that tracks a press: WM_ERASEBKGND paints the face (outside WM_PAINT), and
+    // a held press (or drag) ends through EndPress when a modal loop takes the mouse away or the control is
+    // hidden. True when the message was handled.
+    template <class FEndPress>
+    bool DispatchPressMessage(TMessage& Message, FEndPress EndPress)
+    {
+        switch (Message.Msg) {
+        case WM_ERASEBKGND:
+            if (!FromWMPaint && Message.WParam)
+                PaintWindow(HDC(Message.WParam));
+            Message.Result = 1;
+            return true;
+        case WM_CANCELMODE:
+            EndPress();
+            TbsSkinControl::Dispatch(Message);
+            return true;
+        case CM_VISIBLECHANGED:
+            TbsSkinControl::Dispatch(Message);
+            if (!Visible())
+                EndPress();
+            return true;
+        default: return false;
+        }
+    }
+    // CM_DIALOGCHAR: the accelerator of the caption focuses a control that can take the focus and then runs
+    // Click (unless the control went away meanwhile). True when the character was taken (Message answered).
+    bool TakeAccelerator(TMessage& Message, bool CanTakeFocus, const std::function<void()>& Click);
 
     bool FForceBackground = false;
     bool FDrawbackground = true;
+    // Set while a press moves the focus here (see DropPressWithoutFocus).
+    bool FClicksDisabled = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -443,6 +492,8 @@ public:
     bool CanMorphing() const;
     bool AnimationPossible() const;
     void AdjustSkinSize(int& AWidth, int& AHeight) override;
+    // Back to the normal face: neither hot nor down, the transition and the animation stopped.
+    void RefreshButton();
 
     // State, public for the form frame and the tests.
     bool FDown = false;
@@ -479,6 +530,9 @@ protected:
     void ResetOnEnabledChange();
     void StartMorph();
     void StopMorph();
+    // Sets the down state; a button that morphs shows the hot face at once and, coming up, runs back to
+    // the normal one.
+    void SetDownFace(bool Value);
     // One step of the transition towards the hot face (FMouseIn); a class may add its own conditions.
     virtual void MorphTimerProc() { MorphTick(FMouseIn); }
     void MorphTick(bool Hot);
@@ -540,7 +594,6 @@ public:
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult Value) { FModalResult = Value; }
 
-    void RefreshButton();
     void ShowLayer();
     void HideLayer();
     void ButtonClick() override;
@@ -562,7 +615,6 @@ public:
     // State, public for the form frame and the tests.
     bool FActive = false;
     bool FDownState = false;
-    bool FClicksDisabled = false;
     bool FStopAnimate = false;
     bool FSpaceSupport = true;
     TbsLayerManager* FLayerManager;
@@ -629,7 +681,6 @@ public:
     void SetDown(bool Value) override;
     void SetGroupIndex(int Value) { FGroupIndex = Value; }
 
-    void RefreshButton();
     virtual void SetTransparentNoRepaint(bool Value);
     void ButtonClick() override;
     void Click() override;
@@ -740,6 +791,13 @@ protected:
     virtual void MenuClosed(bool FromImagesMenu) = 0;
     void ImagesMenuClosed(TObject* Sender);
     void ImagesMenuChanged(TObject* Sender);
+    // The face while the menu is open in track-button mode: the hot face with the drop part pressed. False
+    // (nothing drawn) in any other state or where the entry lacks the rectangles for it.
+    bool CreateTrackedButtonImage(TBitmap* B);
+    // The skinned face of a nine-part or a stretched (Stretched) plain entry in the state's rectangle, in
+    // track-button mode the main and the drop part apart (no face without Background); then the caption
+    // font in B's canvas. The caption colour returned.
+    TColor ComposeMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched, bool Background);
 
     TbsSkinPopupMenu* FSkinPopupMenu = nullptr;
     TbsSkinImagesMenu* FImagesMenu = nullptr;
@@ -802,6 +860,10 @@ private:
     void CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched);
     void CreateNewStyleMenuButtonImage(TBitmap* B, bool ADown, bool AMouseIn);
     void CreateNewStyleDefaultImage(TBitmap* B);
+    // The built-in look of a part at rest: a plain fill when flat, else in a light frame.
+    void DrawDefaultIdlePart(TCanvas* C, const TRect& R);
+    // The built-in look of the whole button (not split in parts): pressed, hot or at rest.
+    void DrawDefaultWholeFace(TCanvas* C, const TRect& R, bool Pressed);
     void DrawDropMark(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn, TColor Color);
     void PaintTransparentMenuContent();
     void MenuClosed(bool FromImagesMenu) override;
@@ -1103,7 +1165,6 @@ public:
 
     bool FDown = false;
     bool FMouseIn = false;
-    bool FClicksDisabled = false;
     TbsButtonEffects Effects;
 
     void PaintSkinTo(TCanvas* C, int X, int Y, bool AChecked);
@@ -1161,7 +1222,7 @@ protected:
 
 enum TbsEllipsType { bsetNone, bsetEndEllips, bsetPathEllips };
 
-// The entry lookup both labels share: the "stdlabel" font and colour.
+// What both labels share: the "stdlabel" entry lookup (font and colour) and the properties over it.
 struct TbsLabelSkin {
     TbsSkinData* FSD = nullptr;
     std::string FSkinDataName = "stdlabel";
@@ -1173,6 +1234,18 @@ struct TbsLabelSkin {
     bool FUseSkinFont = true;
     bool FUseSkinColor = true;
     TFont* FDefaultFont = nullptr;
+
+    TbsSkinData* SkinData() const { return FSD; }
+    const std::string& SkinDataName() const { return FSkinDataName; }
+    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
+    TFont* DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
+    bool UseSkinFont() const { return FUseSkinFont; }
+    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+    bool UseSkinColor() const { return FUseSkinColor; }
+    void SetUseSkinColor(bool Value) { FUseSkinColor = Value; }
+    int SkinIndex() const { return FIndex; }
+
     void ReadLabelSkin();
     // The canvas font for drawing the text (unskinned: DefaultFont or Font; skinned: the entry's).
     void PrepareLabelFont(TCanvas* C, TFont* ControlFont);
@@ -1186,19 +1259,9 @@ public:
     explicit TbsSkinStdLabel(TComponent* AOwner);
     ~TbsSkinStdLabel() override;
 
-    TbsSkinData* SkinData() const { return FSD; }
     void SetSkinData(TbsSkinData* Value);
-    const std::string& SkinDataName() const { return FSkinDataName; }
-    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
-    TFont* DefaultFont() const { return FDefaultFont; }
-    void SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
-    bool UseSkinFont() const { return FUseSkinFont; }
-    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
-    bool UseSkinColor() const { return FUseSkinColor; }
-    void SetUseSkinColor(bool Value) { FUseSkinColor = Value; }
     TbsEllipsType EllipsType() const { return FEllipsType; }
     void SetEllipsType(TbsEllipsType Value);
-    int SkinIndex() const { return FIndex; }
 
     void GetSkinData() { ReadLabelSkin(); }
     void ChangeSkinData();
@@ -1221,16 +1284,7 @@ public:
     explicit TbsSkinTextLabel(TComponent* AOwner);
     ~TbsSkinTextLabel() override;
 
-    TbsSkinData* SkinData() const { return FSD; }
     void SetSkinData(TbsSkinData* Value);
-    const std::string& SkinDataName() const { return FSkinDataName; }
-    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
-    TFont* DefaultFont() const { return FDefaultFont; }
-    void SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
-    bool UseSkinFont() const { return FUseSkinFont; }
-    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
-    bool UseSkinColor() const { return FUseSkinColor; }
-    void SetUseSkinColor(bool Value) { FUseSkinColor = Value; }
     TStrings* Lines() const { return FLines; }
     void SetLines(TStrings* Value);
     TAlignment Alignment() const { return FAlignment; }
@@ -1240,7 +1294,6 @@ public:
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value);
     void SetAutoSize(bool Value) override;
-    int SkinIndex() const { return FIndex; }
 
     void GetSkinData() { ReadLabelSkin(); }
     void ChangeSkinData();
@@ -1359,7 +1412,6 @@ public:
     int TimerMode = 0;
     bool WaitMode = false;
     int ActiveButton = -1, OldActiveButton = -1, CaptureButton = -1;
-    bool FClicksDisabled = false;
 
     // Entry fields.
     TRect TrackArea, UpButtonRect, ActiveUpButtonRect, DownUpButtonRect, DownButtonRect, ActiveDownButtonRect,

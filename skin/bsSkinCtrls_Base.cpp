@@ -623,6 +623,18 @@ void TbsSkinCustomControl::FillClientTile(const TRect& Fill, const TRect& Clip)
     RestoreDC(dc, saved);
 }
 
+bool TbsSkinCustomControl::TakeAccelerator(TMessage& Message, bool CanTakeFocus, const std::function<void()>& Click)
+{
+    if (!IsAccel(char32_t(Message.WParam), Caption()) || !CanFocus() || !CanTakeFocus)
+        return false;
+    TComponentGuard alive(this);
+    SetFocus();
+    if (alive.Alive())
+        Click();
+    Message.Result = 1;
+    return true;
+}
+
 void TbsSkinCustomControl::Paint()
 {
     if (Width() < 1 || Height() < 1)

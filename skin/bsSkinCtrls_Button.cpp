@@ -308,17 +308,6 @@ void TbsSkinButton::DrawMenuMarker(TCanvas* C, const TRect& R, bool AActive, boo
     DrawMarkerPart(C, R, Picture, part, MenuMarkerTransparentColor);
 }
 
-void TbsSkinButton::RefreshButton()
-{
-    FMouseIn = false;
-    FDown = false;
-    if (CanMorphing())
-        Effects.MorphStep = 0;
-    if (SkinEffectsEnabled())
-        StopAnimate();
-    Repaint();
-}
-
 void TbsSkinButton::CheckParentBackground()
 {
     if (FTransparent && !FDown && !FMouseIn)
@@ -429,14 +418,7 @@ void TbsSkinButton::HideLayer()
 
 void TbsSkinButton::SetDown(bool Value)
 {
-    FDown = Value;
-    if (CanMorphing()) {
-        Effects.MorphStep = TbsButtonEffects::MorphSteps;
-        if (!Value)
-            StartMorph();
-        else
-            StopMorph();
-    }
+    SetDownFace(Value);
     Repaint();
     if (FGroupIndex > 0 && Value && !FAllowAllUp)
         ReleaseGroupButtons();
@@ -541,6 +523,9 @@ void TbsSkinButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
 
 void TbsSkinButton::WndProc(TMessage& Message)
 {
+    // A button that cannot take the focus takes no press either.
+    if (FCanFocused && DropPressWithoutFocus(Message, [this] { ::SetFocus(Handle()); }))
+        return;
     if (FCanFocused) {
         switch (Message.Msg) {
         case WM_KEYDOWN:
@@ -568,21 +553,6 @@ void TbsSkinButton::WndProc(TMessage& Message)
                 if (!alive.Alive())
                     return;
             }
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (!(ComponentState() & csDesigning) && !Focused()) {
-                FClicksDisabled = true;
-                ::SetFocus(Handle());
-                FClicksDisabled = false;
-                // A button that cannot take the focus takes no press either.
-                if (!Focused())
-                    return;
-            }
-            break;
-        case CN_COMMAND:
-            if (FClicksDisabled)
-                return;
             break;
         default: break;
         }
@@ -659,15 +629,8 @@ void TbsSkinButton::CMDialogKey(TMessage& Message)
 
 void TbsSkinButton::CMDialogChar(TMessage& Message)
 {
-    if (IsAccel(char32_t(Message.WParam), Caption()) && CanFocus() && FCanFocused) {
-        TComponentGuard alive(this);
-        SetFocus();
-        if (alive.Alive())
-            ButtonClick();
-        Message.Result = 1;
-        return;
-    }
-    TbsSkinCustomControl::CMDialogChar(Message);
+    if (!TakeAccelerator(Message, FCanFocused, [this] { ButtonClick(); }))
+        TbsSkinCustomControl::CMDialogChar(Message);
 }
 
 void TbsSkinButton::CMEnabledChanged(TMessage& Message)
@@ -684,22 +647,10 @@ void TbsSkinButton::CMTextChanged(TMessage& Message)
 
 void TbsSkinButton::Dispatch(TMessage& Message)
 {
+    // A press ended by a modal loop or by hiding gives no click.
+    if (DispatchPressMessage(Message, [this] { EndPress(); }))
+        return;
     switch (Message.Msg) {
-    case WM_ERASEBKGND:
-        if (!FromWMPaint && Message.WParam)
-            PaintWindow(HDC(Message.WParam));
-        Message.Result = 1;
-        return;
-    case WM_CANCELMODE:
-        // A modal loop takes the mouse away: a held press ends without a click.
-        EndPress();
-        TbsSkinCustomControl::Dispatch(Message);
-        return;
-    case CM_VISIBLECHANGED:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (!Visible())
-            EndPress();
-        return;
     case SKINMSG_SHOW_BUTTON_LAYER: ShowLayer(); return;
     case SKINMSG_HIDE_BUTTON_LAYER: HideLayer(); return;
     default: TbsSkinCustomControl::Dispatch(Message);

@@ -326,6 +326,31 @@ void TbsButtonControl<Base>::StopMorph()
 }
 
 template <class Base>
+void TbsButtonControl<Base>::SetDownFace(bool Value)
+{
+    FDown = Value;
+    if (!CanMorphing())
+        return;
+    Effects.MorphStep = TbsButtonEffects::MorphSteps;
+    if (!Value)
+        StartMorph();
+    else
+        StopMorph();
+}
+
+template <class Base>
+void TbsButtonControl<Base>::RefreshButton()
+{
+    FMouseIn = false;
+    FDown = false;
+    if (CanMorphing())
+        Effects.MorphStep = 0;
+    if (SkinEffectsEnabled())
+        StopAnimate();
+    this->Repaint();
+}
+
+template <class Base>
 void TbsButtonControl<Base>::MorphTick(bool Hot)
 {
     int& step = Effects.MorphStep;

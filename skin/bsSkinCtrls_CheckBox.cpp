@@ -520,48 +520,24 @@ void TbsSkinCheckRadioBox::CMMouseLeave(TMessage& Message)
 
 void TbsSkinCheckRadioBox::WndProc(TMessage& Message)
 {
-    if (FCanFocused) {
-        switch (Message.Msg) {
-        case WM_KEYUP:
-            if (Message.WParam == VK_SPACE && Focused()) {
-                TComponentGuard alive(this);
-                DoClick();
-                if (!alive.Alive())
-                    return;
-            }
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (!(ComponentState() & csDesigning) && !Focused()) {
-                FClicksDisabled = true;
-                if (CanFocus())
-                    SetFocus();
-                FClicksDisabled = false;
-                if (!Focused())
-                    return;
-            }
-            break;
-        case CN_COMMAND:
-            if (FClicksDisabled)
-                return;
-            break;
-        default: break;
-        }
+    if (FCanFocused && DropPressWithoutFocus(Message, [this] {
+            if (CanFocus())
+                SetFocus();
+        }))
+        return;
+    if (FCanFocused && Message.Msg == WM_KEYUP && Message.WParam == VK_SPACE && Focused()) {
+        TComponentGuard alive(this);
+        DoClick();
+        if (!alive.Alive())
+            return;
     }
     TbsSkinCustomControl::WndProc(Message);
 }
 
 void TbsSkinCheckRadioBox::CMDialogChar(TMessage& Message)
 {
-    if (IsAccel(char32_t(Message.WParam), Caption()) && CanFocus() && FCanFocused) {
-        TComponentGuard alive(this);
-        SetFocus();
-        if (alive.Alive())
-            DoClick();
-        Message.Result = 1;
-        return;
-    }
-    TbsSkinCustomControl::CMDialogChar(Message);
+    if (!TakeAccelerator(Message, FCanFocused, [this] { DoClick(); }))
+        TbsSkinCustomControl::CMDialogChar(Message);
 }
 
 void TbsSkinCheckRadioBox::WMSetFocus(TMessage& Message)

@@ -202,9 +202,6 @@ void TbsMenuButtonControl<Base>::MouseUp(TMouseButton Button, TShiftState Shift,
         Base::MouseUp(Button, Shift, X, Y);
 }
 
-template class TbsMenuButtonControl<TbsSkinButton>;
-template class TbsMenuButtonControl<TbsSkinSpeedButton>;
-
 namespace {
 
 // The three state rectangles of a face: the active one falls back to the normal one, the down one to the
@@ -268,6 +265,54 @@ TRect ScreenRect(TControl* C)
 }
 
 } // namespace
+
+template <class Base>
+bool TbsMenuButtonControl<Base>::CreateTrackedButtonImage(TBitmap* B)
+{
+    if (!this->FMenuTracked || !FTrackButtonMode || RectIsEmpty(TrackButtonRect) || RectIsEmpty(this->DownSkinRect))
+        return false;
+    Base::CreateButtonImage(B, this->ActiveSkinRect, false, true);
+    TRect src = TrackButtonRect;
+    src.Left += this->DownSkinRect.Left;
+    src.Right += this->DownSkinRect.Left;
+    src.Top += this->DownSkinRect.Top;
+    src.Bottom += this->DownSkinRect.Top;
+    if (this->Picture)
+        B->Canvas()->CopyRect(GetTrackButtonRect(), this->Picture->Canvas(), src);
+    return true;
+}
+
+template <class Base>
+TColor TbsMenuButtonControl<Base>::ComposeMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched,
+                                                         bool Background)
+{
+    const int w = this->Width(), h = this->Height();
+    const TStateRects s(this->SkinRect, *this);
+    const bool tracked = this->FMenuTracked;
+    if (Background && FTrackButtonMode) {
+        TRect main = s.Normal, drop = s.Normal;
+        if (tracked) {
+            main = s.Active;
+            drop = s.Down;
+        } else if (ADown && AMouseIn)
+            main = drop = s.Down;
+        else if (AMouseIn)
+            main = drop = s.Active;
+        ComposePart(*this, B, main, 0, w - DropWidth, h, Stretched);
+        ComposePart(*this, B, drop, w - DropWidth, DropWidth, h, Stretched);
+    } else if (Background)
+        ComposePart(*this, B, ADown && AMouseIn ? s.Down : !AMouseIn ? s.Normal : s.Active, 0, w, h, Stretched);
+    TCanvas* c = B->Canvas();
+    ApplySkinFont(c, this->FUseSkinFont, this->FontName, this->FontHeight, this->FontStyle, this->FDefaultFont,
+                  this->FSD);
+    const TColor color = MenuCaptionColor(*this, this->Enabled(), this->FUseSkinFontColor, this->FDefaultFont,
+                                          ADown && AMouseIn && !tracked, AMouseIn);
+    c->Font()->SetColor(color);
+    return color;
+}
+
+template class TbsMenuButtonControl<TbsSkinButton>;
+template class TbsMenuButtonControl<TbsSkinSpeedButton>;
 
 // =========================================================================================================
 // TbsSkinMenuButton
@@ -401,18 +446,8 @@ void TbsSkinMenuButton::CreateButtonImage(TBitmap* B, const TRect& R, bool ADown
         CreateMenuButtonFace(B, ADown, AMouseIn, true);
         return;
     }
-    if (FMenuTracked && FTrackButtonMode && !RectIsEmpty(TrackButtonRect) && !RectIsEmpty(DownSkinRect)) {
-        TbsSkinButton::CreateButtonImage(B, ActiveSkinRect, false, true);
-        TRect src = TrackButtonRect;
-        src.Left += DownSkinRect.Left;
-        src.Right += DownSkinRect.Left;
-        src.Top += DownSkinRect.Top;
-        src.Bottom += DownSkinRect.Top;
-        if (Picture)
-            B->Canvas()->CopyRect(GetTrackButtonRect(), Picture->Canvas(), src);
-        return;
-    }
-    TbsSkinButton::CreateButtonImage(B, R, ADown, AMouseIn);
+    if (!CreateTrackedButtonImage(B))
+        TbsSkinButton::CreateButtonImage(B, R, ADown, AMouseIn);
 }
 
 void TbsSkinMenuButton::SizeButtonImage(TBitmap* B, const TRect&, bool, bool)
@@ -424,25 +459,8 @@ void TbsSkinMenuButton::SizeButtonImage(TBitmap* B, const TRect&, bool, bool)
 void TbsSkinMenuButton::CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched)
 {
     const int w = Width(), h = Height();
-    const TStateRects s(SkinRect, *this);
-    const bool bothDown = ADown && AMouseIn && !FMenuTracked;
-    if (FTrackButtonMode) {
-        TRect main = s.Normal, drop = s.Normal;
-        if (FMenuTracked) {
-            main = s.Active;
-            drop = s.Down;
-        } else if (ADown && AMouseIn)
-            main = drop = s.Down;
-        else if (AMouseIn)
-            main = drop = s.Active;
-        ComposePart(*this, B, main, 0, w - DropWidth, h, Stretched);
-        ComposePart(*this, B, drop, w - DropWidth, DropWidth, h, Stretched);
-    } else
-        ComposePart(*this, B, ADown && AMouseIn ? s.Down : !AMouseIn ? s.Normal : s.Active, 0, w, h, Stretched);
+    const TColor color = ComposeMenuButtonFace(B, ADown, AMouseIn, Stretched, true);
     TCanvas* c = B->Canvas();
-    ApplySkinFont(c, FUseSkinFont, FontName, FontHeight, FontStyle, FDefaultFont, FSD);
-    const TColor color = MenuCaptionColor(*this, Enabled(), FUseSkinFontColor, FDefaultFont, bothDown, AMouseIn);
-    c->Font()->SetColor(color);
     if (ShowFocus && Focused()) {
         c->Brush()->SetStyle(bsSolid);
         c->Brush()->SetColor(FSD ? FSD->SkinColors()->cBtnFace() : clBtnFace);
@@ -625,18 +643,8 @@ void TbsSkinMenuSpeedButton::CreateButtonImage(TBitmap* B, const TRect& R, bool 
         CreateMenuButtonFace(B, ADown, AMouseIn, false);
         return;
     }
-    if (FMenuTracked && FTrackButtonMode && !RectIsEmpty(TrackButtonRect) && !RectIsEmpty(DownSkinRect)) {
-        TbsSkinSpeedButton::CreateButtonImage(B, ActiveSkinRect, false, true);
-        TRect src = TrackButtonRect;
-        src.Left += DownSkinRect.Left;
-        src.Right += DownSkinRect.Left;
-        src.Top += DownSkinRect.Top;
-        src.Bottom += DownSkinRect.Top;
-        if (Picture)
-            B->Canvas()->CopyRect(GetTrackButtonRect(), Picture->Canvas(), src);
-        return;
-    }
-    TbsSkinSpeedButton::CreateButtonImage(B, R, ADown, AMouseIn);
+    if (!CreateTrackedButtonImage(B))
+        TbsSkinSpeedButton::CreateButtonImage(B, R, ADown, AMouseIn);
 }
 
 void TbsSkinMenuSpeedButton::DrawDropMark(TCanvas* C, const TRect& R, bool ADown, bool AMouseIn, TColor Color)
@@ -652,29 +660,10 @@ void TbsSkinMenuSpeedButton::DrawDropMark(TCanvas* C, const TRect& R, bool ADown
 void TbsSkinMenuSpeedButton::CreateMenuButtonFace(TBitmap* B, bool ADown, bool AMouseIn, bool Stretched)
 {
     const int w = Width(), h = Height();
-    const TStateRects s(SkinRect, *this);
-    const bool bothDown = ADown && AMouseIn && !FMenuTracked;
     // A flat button in its normal state shows no background at all.
     const bool background = AMouseIn || FMenuTracked || !FFlat;
-    if (background) {
-        if (FTrackButtonMode) {
-            TRect main = s.Normal, drop = s.Normal;
-            if (FMenuTracked) {
-                main = s.Active;
-                drop = s.Down;
-            } else if (ADown && AMouseIn)
-                main = drop = s.Down;
-            else if (AMouseIn)
-                main = drop = s.Active;
-            ComposePart(*this, B, main, 0, w - DropWidth, h, Stretched);
-            ComposePart(*this, B, drop, w - DropWidth, DropWidth, h, Stretched);
-        } else
-            ComposePart(*this, B, ADown && AMouseIn ? s.Down : !AMouseIn ? s.Normal : s.Active, 0, w, h, Stretched);
-    }
+    const TColor color = ComposeMenuButtonFace(B, ADown, AMouseIn, Stretched, background);
     TCanvas* c = B->Canvas();
-    ApplySkinFont(c, FUseSkinFont, FontName, FontHeight, FontStyle, FDefaultFont, FSD);
-    const TColor color = MenuCaptionColor(*this, Enabled(), FUseSkinFontColor, FDefaultFont, bothDown, AMouseIn);
-    c->Font()->SetColor(color);
     DrawContent(c, TRect{0, 0, w - DropWidth, h}, ADown, AMouseIn, true);
     DrawDropMark(c, TRect{w - DropWidth, 0, w, h}, ADown, AMouseIn, color);
 }
@@ -758,6 +747,30 @@ void TbsSkinMenuSpeedButton::CreateNewStyleMenuButtonImage(TBitmap* B, bool ADow
     DrawDropMark(c, drop, ADown, AMouseIn, color);
 }
 
+void TbsSkinMenuSpeedButton::DrawDefaultIdlePart(TCanvas* C, const TRect& R)
+{
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(clBtnFace);
+    if (FFlat) {
+        C->FillRect(R);
+        return;
+    }
+    TRect inner = R;
+    const TColor edge = DarkenColor(clBtnFace, 15);
+    Frame3D(C, inner, edge, edge, 1);
+    C->FillRect(inner);
+}
+
+void TbsSkinMenuSpeedButton::DrawDefaultWholeFace(TCanvas* C, const TRect& R, bool Pressed)
+{
+    if (Pressed || FMenuTracked)
+        DrawDefaultPart(C, R, TbsPartLook::Pressed);
+    else if (FMouseIn)
+        DrawDefaultPart(C, R, TbsPartLook::Hot);
+    else
+        DrawDefaultIdlePart(C, R);
+}
+
 void TbsSkinMenuSpeedButton::CreateControlDefaultImage(TBitmap* B)
 {
     if (FNewStyle) {
@@ -767,20 +780,6 @@ void TbsSkinMenuSpeedButton::CreateControlDefaultImage(TBitmap* B)
     TCanvas* c = B->Canvas();
     const int w = B->Width(), h = B->Height();
     const bool pressed = FDown && FMouseIn;
-    auto idle = [&](const TRect& R) {
-        if (FFlat) {
-            c->Brush()->SetStyle(bsSolid);
-            c->Brush()->SetColor(clBtnFace);
-            c->FillRect(R);
-        } else {
-            const TColor edge = DarkenColor(clBtnFace, 15);
-            TRect inner = R;
-            Frame3D(c, inner, edge, edge, 1);
-            c->Brush()->SetStyle(bsSolid);
-            c->Brush()->SetColor(clBtnFace);
-            c->FillRect(inner);
-        }
-    };
     if (FTrackButtonMode) {
         const TRect main{0, 0, w - DropWidth, h}, drop{w - DropWidth, 0, w, h};
         if (FMenuTracked) {
@@ -793,19 +792,12 @@ void TbsSkinMenuSpeedButton::CreateControlDefaultImage(TBitmap* B)
             DrawDefaultPart(c, main, TbsPartLook::Hot);
             DrawDefaultPart(c, drop, TbsPartLook::Hot);
         } else {
-            idle(main);
-            idle(drop);
+            DrawDefaultIdlePart(c, main);
+            DrawDefaultIdlePart(c, drop);
         }
-    } else if (pressed || FMenuTracked)
-        DrawDefaultPart(c, TRect{0, 0, w, h}, TbsPartLook::Pressed);
-    else if (FMouseIn)
-        DrawDefaultPart(c, TRect{0, 0, w, h}, TbsPartLook::Hot);
-    else
-        idle(TRect{0, 0, w, h});
-    c->Font()->Assign(FDefaultFont);
-    c->Font()->SetCharset(SkinCharset(FSD, FDefaultFont));
-    if (!Enabled())
-        c->Font()->SetColor(clBtnShadow);
+    } else
+        DrawDefaultWholeFace(c, TRect{0, 0, w, h}, pressed);
+    UseDefaultFont(c);
     DrawContent(c, TRect{0, 0, w - DropWidth, h}, FDown, FMouseIn, true);
     DrawDefaultDropArrow(c, w, h, pressed || FMenuTracked);
 }
@@ -821,18 +813,6 @@ void TbsSkinMenuSpeedButton::CreateNewStyleDefaultImage(TBitmap* B)
     else
         rest.Right -= DropWidth;
     const bool pressed = FDown && FMouseIn;
-    auto idle = [&](const TRect& R) {
-        c->Brush()->SetStyle(bsSolid);
-        c->Brush()->SetColor(clBtnFace);
-        if (FFlat) {
-            c->FillRect(R);
-            return;
-        }
-        TRect inner = R;
-        const TColor edge = DarkenColor(clBtnFace, 15);
-        Frame3D(c, inner, edge, edge, 1);
-        c->FillRect(inner);
-    };
     if (FTrackButtonMode && FMouseIn) {
         if (FMenuTracked) {
             DrawDefaultPart(c, rest, TbsPartLook::Hot);
@@ -844,16 +824,9 @@ void TbsSkinMenuSpeedButton::CreateNewStyleDefaultImage(TBitmap* B)
             DrawDefaultPart(c, rest, TbsPartLook::Hot);
             DrawDefaultPart(c, drop, TbsPartLook::Hot);
         }
-    } else if (pressed || FMenuTracked)
-        DrawDefaultPart(c, TRect{0, 0, w, h}, TbsPartLook::Pressed);
-    else if (FMouseIn)
-        DrawDefaultPart(c, TRect{0, 0, w, h}, TbsPartLook::Hot);
-    else
-        idle(TRect{0, 0, w, h});
-    c->Font()->Assign(FDefaultFont);
-    c->Font()->SetCharset(SkinCharset(FSD, FDefaultFont));
-    if (!Enabled())
-        c->Font()->SetColor(clBtnShadow);
+    } else
+        DrawDefaultWholeFace(c, TRect{0, 0, w, h}, pressed);
+    UseDefaultFont(c);
     DrawContent(c, rest, FDown, FMouseIn, true);
     TRect arrow = drop;
     if (pressed && (!FTrackButtonMode || FMenuTracked)) {

@@ -693,47 +693,25 @@ void TbsSkinScrollBar::KeyDown(WORD& Key, TShiftState Shift)
 
 void TbsSkinScrollBar::WndProc(TMessage& Message)
 {
-    if (FCanFocused) {
-        switch (Message.Msg) {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (!(ComponentState() & csDesigning) && !Focused()) {
-                FClicksDisabled = true;
-                ::SetFocus(Handle());
-                FClicksDisabled = false;
-                if (!Focused())
-                    return;
-            }
-            break;
-        case CN_COMMAND:
-            if (FClicksDisabled)
-                return;
-            break;
-        case WM_MOUSEWHEEL:
-            if (IsFocusedForKeys()) {
-                const int delta = SHORT(HIWORD(uintptr_t(Message.WParam)));
-                if (delta > 0)
-                    SetPosition(Saturate(int64_t(FPosition) - FSmallChange));
-                else
-                    SetPosition(Saturate(int64_t(FPosition) + FSmallChange));
-                Message.Result = 1;
-                return;
-            }
-            break;
-        default: break;
-        }
+    if (FCanFocused && DropPressWithoutFocus(Message, [this] { ::SetFocus(Handle()); }))
+        return;
+    if (FCanFocused && Message.Msg == WM_MOUSEWHEEL && IsFocusedForKeys()) {
+        const int delta = SHORT(HIWORD(uintptr_t(Message.WParam)));
+        if (delta > 0)
+            SetPosition(Saturate(int64_t(FPosition) - FSmallChange));
+        else
+            SetPosition(Saturate(int64_t(FPosition) + FSmallChange));
+        Message.Result = 1;
+        return;
     }
     TbsSkinCustomControl::WndProc(Message);
 }
 
 void TbsSkinScrollBar::Dispatch(TMessage& Message)
 {
-    switch (Message.Msg) {
-    case WM_ERASEBKGND:
-        if (!FromWMPaint && Message.WParam)
-            PaintWindow(HDC(Message.WParam));
-        Message.Result = 1;
+    if (DispatchPressMessage(Message, [this] { EndPress(); }))
         return;
+    switch (Message.Msg) {
     case WM_TIMER:
         TbsSkinCustomControl::Dispatch(Message);
         if (Message.WParam == RepeatTimerId)
@@ -743,16 +721,6 @@ void TbsSkinScrollBar::Dispatch(TMessage& Message)
     case WM_KILLFOCUS:
         TbsSkinCustomControl::Dispatch(Message);
         Repaint();
-        return;
-    case WM_CANCELMODE:
-        // A modal loop takes the mouse away: a held press or drag ends.
-        EndPress();
-        TbsSkinCustomControl::Dispatch(Message);
-        return;
-    case CM_VISIBLECHANGED:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (!Visible())
-            EndPress();
         return;
     case CM_WANTSPECIALKEY:
         TbsSkinCustomControl::Dispatch(Message);

@@ -272,17 +272,6 @@ void TbsSkinSpeedButton::DrawMenuMarker(TCanvas* C, const TRect& R, bool AActive
     DrawMarkerPart(C, R, Picture, part, MenuMarkerTransparentColor);
 }
 
-void TbsSkinSpeedButton::RefreshButton()
-{
-    FMouseIn = false;
-    FDown = false;
-    if (CanMorphing())
-        Effects.MorphStep = 0;
-    if (SkinEffectsEnabled())
-        StopAnimate();
-    Repaint();
-}
-
 void TbsSkinSpeedButton::ChangeSkinData()
 {
     StopAnimate();
@@ -324,14 +313,7 @@ void TbsSkinSpeedButton::PressEnded()
 
 void TbsSkinSpeedButton::SetDown(bool Value)
 {
-    FDown = Value;
-    if (CanMorphing()) {
-        Effects.MorphStep = TbsButtonEffects::MorphSteps;
-        if (!Value)
-            StartMorph();
-        else
-            StopMorph();
-    }
+    SetDownFace(Value);
     if (!FMouseIn && FFlat && !Transparent() && !Value && !(ComponentState() & csDesigning))
         SetTransparentNoRepaint(true);
     Repaint();

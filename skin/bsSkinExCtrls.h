@@ -163,7 +163,6 @@ protected:
     bool FShowCheckBoxes = false;
     bool FMouseMoveChangeIndex = false;
     bool FShowLines = false;
-    bool FClicksDisabled = false;
     bool FMouseDown = false;
     int FMouseActive = -1;
     TRect FItemsRect;

@@ -595,20 +595,11 @@ void TbsSkinOfficeListBox::KeyUp(WORD& Key, TShiftState Shift)
 
 void TbsSkinOfficeListBox::WndProc(TMessage& Message)
 {
-    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && !(ComponentState() & csDesigning) &&
-        !Focused()) {
-        // A click on an unfocused list focuses it first; the click counts only when the focus came.
-        TComponentGuard guard(this);
-        FClicksDisabled = true;
-        if (HandleAllocated())
-            ::SetFocus(Handle());
-        if (!guard.Alive())
-            return;
-        FClicksDisabled = false;
-        if (!Focused())
-            return;
-    }
-    if (Message.Msg == CN_COMMAND && FClicksDisabled)
+    // A click on an unfocused list focuses it first; the click counts only when the focus came.
+    if (DropPressWithoutFocus(Message, [this] {
+            if (HandleAllocated())
+                ::SetFocus(Handle());
+        }))
         return;
     TbsSkinCustomControl::WndProc(Message);
 }

@@ -2,9 +2,7 @@
 #include "bsUtils.h"
 #include "bsUtils_Internal.h"
 
-using bsdraw::CopyPiece;
 using bsdraw::PiecesWriteWhole;
-using bsdraw::ResizeBitmap;
 using bsdraw::TCoverage;
 using bsdraw::TileAxis;
 using bsdraw::TR64;
@@ -26,7 +24,7 @@ struct TComposer {
         if (Cover)
             Cover->Add(D, bsdraw::Offset(S, OX, OY));
         else
-            CopyPiece(Dst, D, Src, bsdraw::Offset(S, OX, OY));
+            bsdraw::CopyPiece(Dst, D, Src, bsdraw::Offset(S, OX, OY));
     }
 
     // A horizontal edge: stretched into D, or tiled with step RX - LX over D.L..D.R (source columns LX..RX
@@ -111,7 +109,7 @@ bool SizeDest(TBitmap* Dest, int64_t W, int64_t H, bool Whole)
     H = std::max<int64_t>(H, 0);
     if (W > 0 && H > 0 && !TSurface::ValidSize(int(std::min<int64_t>(W, INT32_MAX)), int(std::min<int64_t>(H, INT32_MAX)), 32))
         W = H = 0;
-    return ResizeBitmap(Dest, W, H, Whole);
+    return bsdraw::ResizeBitmap(Dest, W, H, Whole);
 }
 
 // Sizes Dest to W x H for the composition Run(composer) from the picture at (OX, OY), and runs it when
@@ -234,9 +232,9 @@ void ComposeSkinImage2(const TPoint& LTPoint, const TPoint& RTPoint, const TPoin
                        TbsStretchType StretchType)
 {
     // Stretched pieces go straight through the stretch mapping, so both members give the same pixels.
-    ComposeNinePart(LTPoint, RTPoint, LBPoint, RBPoint, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint,
-                    NewClRect, B, Picture, SkinRect, NewWidth, NewHeight, DrawClient, LeftStretch, TopStretch,
-                    RightStretch, BottomStretch, StretchEffect, StretchType, false);
+    ComposeSkinImage(LTPoint, RTPoint, LBPoint, RBPoint, ClRect, NewLTPoint, NewRTPoint, NewLBPoint, NewRBPoint,
+                     NewClRect, B, Picture, SkinRect, NewWidth, NewHeight, DrawClient, LeftStretch, TopStretch,
+                     RightStretch, BottomStretch, StretchEffect, StretchType);
 }
 
 void ComposeSkinImageLeft(const TPoint& LTPoint, const TPoint& RTPoint, const TPoint& LBPoint,
