@@ -68,9 +68,9 @@ TForm1::~TForm1()
     UnregisterFindGlobalComponent(&FindScreenForm);
     if (Application && Application->OnException == TExceptionEvent(this, &TForm1::ApplicationException))
         Application->OnException = nullptr;
-    // Work already posted for this window finds it gone and does nothing. The media components stop
-    // here, while the window is whole: their queued events (log lines among them) run now, not after.
-    *FAlive = false;
+    // Work already posted for this window finds it gone (its token ended when Free() began) and does
+    // nothing. The media components stop here, while the window is whole: their queued events (log lines
+    // among them) run now, not after.
     if (FFConv) {
         FFConv->OnProgress = nullptr;
         FFConv->OnTerminate = nullptr;
@@ -309,9 +309,9 @@ void TForm1::ShowMessageBox(const std::string& Text)
 
 void TForm1::ShowMessageBoxLater(const std::string& Text)
 {
-    std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     Dispatcher().Post([this, alive, Text] {
-        if (*alive && !FClosing) ShowMessageBox(Text);
+        if (alive.Alive() && !FClosing) ShowMessageBox(Text);
     });
 }
 

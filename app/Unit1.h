@@ -515,8 +515,6 @@ private:
     int FRunTasks = 0;
     int FHandledTasks = 0;
     std::vector<bool> FTaskHandled;  // per task of the run: its report has been handled
-    // Work posted to the UI thread checks this before touching the window (false once it is destroyed).
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     // The settings of this session, held in memory once the settings file refuses a write.
     std::shared_ptr<TOptionSession> FOptionSession = std::make_shared<TOptionSession>();

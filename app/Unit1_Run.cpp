@@ -125,9 +125,9 @@ void TForm1::FFConvProgress(TObject*, PProgressInfo A)
     if (TThread::CurrentThreadIsMain()) {
         ShowWaitingProgress();
     } else if (post) {
-        std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         Dispatcher().Post([this, alive] {
-            if (*alive)
+            if (alive.Alive())
                 ShowWaitingProgress();
         });
     }
@@ -222,10 +222,10 @@ void TForm1::StopRun()
 
 void TForm1::FFConvTerminate(TObject*, const TTerminateInfo& A)
 {
-    std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     TTerminateInfo copy = A;
     Dispatcher().Post([this, alive, copy] {
-        if (*alive) QueueReport(copy);
+        if (alive.Alive()) QueueReport(copy);
     });
 }
 
