@@ -1,6 +1,8 @@
 // Starting and ending private Xvfb servers for display tests.
 #include "TestDisplay.h"
 
+#include "HangDeadline.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -80,9 +82,10 @@ bool TXvfb::Start(const std::vector<std::string>& args, std::string* error)
     }
     ::close(fds[1]);
     FPid = pid;
-    // The server writes its display number when it is ready.
+    // The server writes its display number when it is ready (a loaded machine may take many seconds); the
+    // pipe ends at once when it exits instead.
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -103,10 +106,14 @@ bool TXvfb::Start(const std::vector<std::string>& args, std::string* error)
         if (!ended)
             Kill();
         FPid = -1;
-        if (error)
-            *error = ended && WIFEXITED(status) && WEXITSTATUS(status) == 127
-                         ? "Xvfb is not installed (the display tests need it: scripts/install-deps.sh)"
-                         : "Xvfb did not start";
+        if (error) {
+            if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 127)
+                *error = "Xvfb is not installed (the display tests need it: scripts/install-deps.sh)";
+            else if (ended)
+                *error = "Xvfb did not start: it ended with status " + std::to_string(status);
+            else
+                *error = "Xvfb did not start: no display number within the hang deadline";
+        }
         return false;
     }
     FName = ":" + number;

@@ -107,27 +107,32 @@ TEST_F(FullDiskX11, ARunOntoAFullDiskShowsOneBoxAndLeavesNothingHalfWritten)
     EXPECT_EQ(boxes.size(), 1u);
 
     // Each row's progress cell shows "100%", "失败" or "未转换". The last row is the selected one, drawn
-    // in the selection's colours; the others are compared with the pictures of those texts.
+    // in the selection's colours; the others are compared with the pictures of those texts, once the list
+    // under the closed box has been painted again (until every cell shows one of them, or a hang).
     X.MoveTo(Main.Left + 700, Main.Top + 300);
-    std::vector<std::vector<uint32_t>> cells;
-    for (int row = 0; row + 1 < Clips; ++row) {
-        cells.push_back(Main.Pixels(ProgressX, ProgressY + row * RowHeight, ProgressW, ProgressH));
-        if (const char* dump = std::getenv("FULL_DISK_X11_CELLS")) {
-            std::ofstream file(std::string(dump) + "." + std::to_string(row) + ".rgb", std::ios::binary);
-            for (uint32_t p : cells.back()) file.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
-        }
-    }
     const std::vector<uint32_t> hundred = GoldenCell("progress_100.png"), failed = GoldenCell("progress_failed.png"),
                                 notStarted = GoldenCell("progress_not_started.png");
     ASSERT_EQ(hundred.size(), size_t(ProgressW * ProgressH));
     ASSERT_EQ(failed.size(), hundred.size());
     ASSERT_EQ(notStarted.size(), hundred.size());
     int finishedRows = 0, failedRows = 0, notStartedRows = 0;
-    for (const std::vector<uint32_t>& cell : cells) {
-        finishedRows += MeanDifference(cell, hundred) < 1.5;
-        failedRows += MeanDifference(cell, failed) < 1.5;
-        notStartedRows += MeanDifference(cell, notStarted) < 1.5;
-    }
+    auto readCells = [&] {
+        finishedRows = failedRows = notStartedRows = 0;
+        X.Sync();
+        for (int row = 0; row + 1 < Clips; ++row) {
+            const std::vector<uint32_t> cell =
+                Main.Pixels(ProgressX, ProgressY + row * RowHeight, ProgressW, ProgressH);
+            if (const char* dump = std::getenv("FULL_DISK_X11_CELLS")) {
+                std::ofstream file(std::string(dump) + "." + std::to_string(row) + ".rgb", std::ios::binary);
+                for (uint32_t p : cell) file.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
+            }
+            finishedRows += MeanDifference(cell, hundred) < 1.5;
+            failedRows += MeanDifference(cell, failed) < 1.5;
+            notStartedRows += MeanDifference(cell, notStarted) < 1.5;
+        }
+        return finishedRows + failedRows + notStartedRows == Clips - 1;
+    };
+    WaitFor(readCells, HangMs);
     EXPECT_EQ(finishedRows + failedRows + notStartedRows, Clips - 1);
     EXPECT_GE(failedRows, 1);
 

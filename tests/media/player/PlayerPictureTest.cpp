@@ -233,6 +233,9 @@ TEST_F(PlayerBadInput, DamagedDataIsLoggedAndPlaysToTheEnd)
 
 TEST_F(PlayerBadInput, AspectChangesResizesAndTheAudioDisplayKeepPlaying)
 {
+    // Every picture is shown, however late: on a loaded machine the player would rightly drop all the late
+    // ones of this short clip, and the pictures the aspect changes resize would never come.
+    Player->Setframedrop(0);
     ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, false));
     ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown >= 5; }));
     for (float aspect : {-1.0f, 2.35f, 0.0f, 0.0f}) {
