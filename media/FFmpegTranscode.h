@@ -79,8 +79,12 @@ struct TAVOutputStream {
     uint64_t last_error[4] = {0, 0, 0, 0};
     TVideoFilterGraph filter_graph;        // this stream's video filter graph (with a filter description)
     TFramePtr filtered;                    // the picture taken from the graph
-    TFramePtr held;                        // a picture far ahead of the stream, until the next one comes
-    double held_ipts = 0;                  // its time in encoder ticks
+    struct THeldPicture {
+        TFramePtr frame;
+        double ipts;                       // its time in encoder ticks
+    };
+    std::vector<THeldPicture> held;        // pictures stamped far from the stream's place, until enough have come
+                                           // to show whether the jump is the stream's
     double ipts_shift = 0;                 // added to the input's times: the jumps back taken so far (ticks)
 
     // Audio.
