@@ -31,9 +31,11 @@ TFramePtr NewAudioFrame(const AVCodecContext* AEnc, int ACount, int ARate)
 // A picture or chunk of samples stamped further ahead of its stream than this (in seconds) waits for the next
 // one before the gap before it is kept: a stamp damaged in one packet must not make the output hours long.
 constexpr double MaxUncheckedGap = 1.0;
-// How many pictures going on from one stamped that far make the jump the stream's (several pictures may share
-// one damaged stamp of a packet of MPEG-PS or MPEG-TS).
-constexpr size_t MaxHeldPictures = 8;
+// How long the pictures or samples going on from one stamped that far last (in seconds) before the jump is
+// taken as the stream's: one damaged stamp of an MPEG-PS or MPEG-TS packet moves all the pictures or audio
+// frames in it. Pictures are held until then, at most MaxHeldPictures of them.
+constexpr double MinConfirmedJump = 0.5;
+constexpr size_t MaxHeldPictures = 32;
 
 // The process-wide quantiser histogram of the progress line.
 std::atomic<int> QpHistogram[52];
@@ -600,19 +602,28 @@ bool TCustomFFmpeg::AudioGapChecked(TAVOutputStream* AOst, TAVInputStream* AIst,
         return true;
     const double rate = AOst->enc->sample_rate;
     const double here = double(AOst->next_audio_pts) + AFifoSize;
-    if (AOst->audio_gap_pending) {
-        // The chunk before was stamped far ahead: the gap is real when this one goes on from it.
-        AOst->audio_gap_pending = false;
-        if (APosition > (AOst->audio_gap_at + here) / 2)
+    if (AOst->audio_gap_chunks > 0) {
+        // Chunks stamped far ahead: one that goes on from them confirms the gap, which is the stream's once they
+        // last MinConfirmedJump (a damaged stamp of an MPEG-PS or MPEG-TS packet moves all the chunks in it).
+        if (APosition > (AOst->audio_gap_at + here) / 2) {
+            ++AOst->audio_gap_chunks;
+            AOst->audio_gap_at = APosition + ACount;
+            if (AOst->audio_gap_at - AOst->audio_gap_from < MinConfirmedJump * rate)
+                return false;
+            AOst->audio_gap_chunks = 0;
             return true;
-        Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream were put in their "
-                              "place: the gap was not filled",
-                           AIst->file_index, AIst->index, (AOst->audio_gap_at - here) / rate));
+        }
+        Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream (%d chunks) were put in "
+                              "their place: the gap was not filled",
+                           AIst->file_index, AIst->index, AOst->audio_gap_ahead, AOst->audio_gap_chunks));
+        AOst->audio_gap_chunks = 0;
     }
     if (APosition - here <= MaxUncheckedGap * rate)
         return true;
-    AOst->audio_gap_pending = true;
+    AOst->audio_gap_chunks = 1;
+    AOst->audio_gap_from = APosition;
     AOst->audio_gap_at = APosition + ACount;
+    AOst->audio_gap_ahead = (APosition - here) / rate;
     return false;
 }
 
@@ -783,7 +794,9 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         const bool goesOn = first > here ? syncIpts > (first + here) / 2 : syncIpts < (first + here) / 2;
         if (goesOn) {
             HoldPicture(AOst, AFrame, syncIpts);
-            return AOst->held.size() < MaxHeldPictures ? 0 : WriteHeldPictures(AOst, AIst, true);
+            const bool confirmed =
+                (syncIpts - first) * tb >= MinConfirmedJump || AOst->held.size() >= MaxHeldPictures;
+            return confirmed ? WriteHeldPictures(AOst, AIst, true) : 0;
         }
         size = WriteHeldPictures(AOst, AIst, false);
     }

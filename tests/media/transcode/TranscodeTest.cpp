@@ -1083,11 +1083,11 @@ TEST_F(DamagedTimes, AStampFarAheadInOnePacketNeitherStretchesTheOutputNorIsFill
         CheckFarStamp(c);
 }
 
-// Not met yet (see the notes of the branch): an audio PES packet of MPEG-TS or MPEG-PS holds several audio
-// frames, so a damaged stamp puts a run of chunks 5 s ahead; the output gets 5 s of silence (as the ffmpeg tool
-// writes it), where one chunk alone is put in its place.
-TEST_F(DamagedTimes, DISABLED_ARunOfAudioChunksStampedAheadIsNotFilled)
+TEST_F(DamagedTimes, ARunOfAudioChunksStampedAheadIsNotFilled)
 {
+    // An audio packet of MPEG-TS or MPEG-PS holds several audio frames, so one damaged stamp puts a run of
+    // chunks 5 s ahead (7 AAC frames in clip3.ts); they used to be followed by 5 s of silence, as the ffmpeg
+    // tool writes it. They are put in their place.
     const int audio = 0xC0;
     const TFarStamp cases[] = {
         {"audio 5 s ahead", "clip3.ts", audio, 10, 5, false, 44100, "samples stamped 5.0", llWarning},
@@ -1160,13 +1160,27 @@ TEST_F(DamagedTimes, SeededMutantsThatRanAwayEndInTime)
     });
 }
 
-TEST_F(DamagedTimes, DISABLED_SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
+TEST_F(DamagedTimes, SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
 {
-    // Not met yet. The 2 s MPEG-PS clip whose first 10 pictures are stamped 8.6 s late: the first picture is
-    // repeated over the 8.6 s, then each stream's jump is taken into the input's offset and undone by the
-    // other stream's next packet, so both go on from their damaged start: 10.6 s come out of 2 s.
+    // The 2 s MPEG-PS clip with three pictures (one packet) stamped 8.6 s late: the two that went on from the
+    // first made the gap look real and the first was repeated over the 8.6 s; the jump back was taken into the
+    // input's offset, and from then on each stream's packet moved the offset the other's way, so the pictures
+    // went on from their damaged stamps: 10.6 s came out of 2 s. The jump back brings the pictures in line with
+    // the audio again (the offset stays), and the three pictures are put in their place.
+    // The same clip with its audio stamped 995 s (and 499 s) after the pictures from the first packet on: the
+    // pictures' first packet was taken to the audio's time, the output began with a gap of 995 s (499 s)
+    // filled with the first picture and silence. The file's first packet far after its start now starts the
+    // output. The two concatenated clips of sizechange.ts (4 s) with a packet of two pictures 2.8 s ahead:
+    // the gap was filled (6.6 s).
     const std::vector<std::string> mp4 = {"vcodec=libx264", "preset=ultrafast", "acodec=aac"};
-    CheckSeededMutants({{"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", mp4, 3.5}});
+    const std::vector<std::string> avi = {"vcodec=mpeg4", "acodec=libmp3lame"};
+    const std::vector<std::string> mpg = {"vcodec=mpeg2video", "acodec=mp2"};
+    CheckSeededMutants({
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", mp4, 3.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001622, ".mpg", mpg, 3.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001952, ".avi", avi, 3.5},
+        {"sizechange.ts", MediaMutants::TKind::Stamps, 1001950, ".mpg", mpg, 4.5},
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------
