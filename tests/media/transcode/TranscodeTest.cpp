@@ -996,6 +996,10 @@ struct TSeededMutant {
 class DamagedTimes : public TranscodeBase {
 protected:
     using TFields = std::vector<MediaMutants::TStampField>;
+    // The codecs of the fuzz check's targets.
+    static inline const std::vector<std::string> Mp4 = {"vcodec=libx264", "preset=ultrafast", "acodec=aac"};
+    static inline const std::vector<std::string> Avi = {"vcodec=mpeg4", "acodec=libmp3lame"};
+    static inline const std::vector<std::string> Mpg = {"vcodec=mpeg2video", "acodec=mp2"};
     // The PES number of the Nth packet (from 0) with time stamps of the stream AId (0xE0 video, 0xC0 or 0xBD
     // audio).
     static int Pes(const TFields& AFields, int AId, int AN)
@@ -1051,7 +1055,7 @@ void DamagedTimes::CheckFarStamp(const TFarStamp& ACase)
         LogCapture().Clear();
         const std::string out = Temp(std::string("o") + ext);
         TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, false, false, c.ptsOnly), out,
-            {"vcodec=mpeg4", "acodec=libmp3lame"});
+            Avi);
         ASSERT_TRUE(run.Finished) << run.Message;
         EXPECT_LT(Duration(out), 3.3);
         const TContent content = Content(out);
@@ -1123,7 +1127,7 @@ TEST_F(DamagedTimes, JumpsAreTakenIntoTheInputsOffsetAsTheToolDoes)
         SCOPED_TRACE(std::string(c.fixture) + ": " + c.what);
         const std::string out = Temp("o.mp4");
         TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, true, c.all), out,
-            {"vcodec=libx264", "preset=ultrafast", "acodec=aac"});
+            Mp4);
         ASSERT_TRUE(run.Finished) << run.Message;
         EXPECT_NEAR(Duration(out), c.duration, 0.25);
         EXPECT_NEAR(Duration(out, "v:0"), c.videoDuration, 0.25);
@@ -1151,12 +1155,11 @@ TEST_F(DamagedTimes, SeededMutantsThatRanAwayEndInTime)
 {
     // Mutants that made the conversion run for minutes, writing hours of duplicated pictures or silence (the
     // ffmpeg tool writes a few seconds of each).
-    const std::vector<std::string> avi = {"vcodec=mpeg4", "acodec=libmp3lame"};
     CheckSeededMutants({
-        {"ntsc.mpg", MediaMutants::TKind::Stamps, 1000004, ".avi", avi, 3.5},
-        {"in.flv", MediaMutants::TKind::Flip, 1000125, ".mp4", avi, 2.5},
-        {"in.mpg", MediaMutants::TKind::Stamps, 1000302, ".mp4", avi, 2.5},
-        {"programs.ts", MediaMutants::TKind::Stamps, 1000332, ".avi", avi, 5.5},
+        {"ntsc.mpg", MediaMutants::TKind::Stamps, 1000004, ".avi", Avi, 3.5},
+        {"in.flv", MediaMutants::TKind::Flip, 1000125, ".mp4", Avi, 2.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1000302, ".mp4", Avi, 2.5},
+        {"programs.ts", MediaMutants::TKind::Stamps, 1000332, ".avi", Avi, 5.5},
     });
 }
 
@@ -1172,14 +1175,11 @@ TEST_F(DamagedTimes, SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
     // filled with the first picture and silence. The file's first packet far after its start now starts the
     // output. The two concatenated clips of sizechange.ts (4 s) with a packet of two pictures 2.8 s ahead:
     // the gap was filled (6.6 s).
-    const std::vector<std::string> mp4 = {"vcodec=libx264", "preset=ultrafast", "acodec=aac"};
-    const std::vector<std::string> avi = {"vcodec=mpeg4", "acodec=libmp3lame"};
-    const std::vector<std::string> mpg = {"vcodec=mpeg2video", "acodec=mp2"};
     CheckSeededMutants({
-        {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", mp4, 3.5},
-        {"in.mpg", MediaMutants::TKind::Stamps, 1001622, ".mpg", mpg, 3.5},
-        {"in.mpg", MediaMutants::TKind::Stamps, 1001952, ".avi", avi, 3.5},
-        {"sizechange.ts", MediaMutants::TKind::Stamps, 1001950, ".mpg", mpg, 4.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", Mp4, 3.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001622, ".mpg", Mpg, 3.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001952, ".avi", Avi, 3.5},
+        {"sizechange.ts", MediaMutants::TKind::Stamps, 1001950, ".mpg", Mpg, 4.5},
     });
 }
 
