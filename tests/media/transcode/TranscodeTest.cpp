@@ -1054,8 +1054,7 @@ void DamagedTimes::CheckFarStamp(const TFarStamp& ACase)
         SCOPED_TRACE(std::string(c.fixture) + ", " + c.what + " -> " + ext);
         LogCapture().Clear();
         const std::string out = Temp(std::string("o") + ext);
-        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, false, false, c.ptsOnly), out,
-            Avi);
+        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, false, false, c.ptsOnly), out, Avi);
         ASSERT_TRUE(run.Finished) << run.Message;
         EXPECT_LT(Duration(out), 3.3);
         const TContent content = Content(out);
@@ -1126,8 +1125,7 @@ TEST_F(DamagedTimes, JumpsAreTakenIntoTheInputsOffsetAsTheToolDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + ": " + c.what);
         const std::string out = Temp("o.mp4");
-        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, true, c.all), out,
-            Mp4);
+        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, true, c.all), out, Mp4);
         ASSERT_TRUE(run.Finished) << run.Message;
         EXPECT_NEAR(Duration(out), c.duration, 0.25);
         EXPECT_NEAR(Duration(out, "v:0"), c.videoDuration, 0.25);
