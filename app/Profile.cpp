@@ -16,12 +16,12 @@ void Focus(const TProfileTarget& Target)
     if (Target.FocusJobList) Target.FocusJobList();
 }
 
-// Clicks a window's procedure, or runs the catalogue's step itself when the window names no button.
+// Runs a window's own procedure, or the catalogue's step itself when the window names none.
 template <class F>
-void Run(TButton* Button, F&& Step)
+void Run(const std::function<void()>& Procedure, F&& Step)
 {
-    if (Button)
-        Button->Click();
+    if (Procedure)
+        Procedure();
     else
         Step();
 }
@@ -83,7 +83,7 @@ void FormatChanged(const TProfileCombos& Combos, TProfileTarget& Target)
     // handlers write it too).
     if (TListItem* row = SelectedRow(Target); row && Target.RowWrites && Target.CheckTaskNumber)
         StrToInt(JobColumnText(row, jcTaskNumber));
-    Run(Combos.PresetsButton, [&] { ApplyPresets(Combos, Target); });
+    Run(Combos.Presets, [&] { ApplyPresets(Combos, Target); });
     if (WriteRowProfile(Combos, Target)) Focus(Target);
 }
 
@@ -97,8 +97,8 @@ bool WriteRowProfile(const TProfileCombos& Combos, TProfileTarget& Target)
     TListItem* row = SelectedRow(Target);
     if (!row || !Target.RowWrites) return false;
 
-    Run(Combos.SettingsMapButton, [&] { ApplySettingsMap(Combos, Target); });
-    Run(Combos.ReadBackButton, [&] { ReadBackOptions(Combos.Options, *Target.Settings); });
+    Run(Combos.SettingsMap, [&] { ApplySettingsMap(Combos, Target); });
+    Run(Combos.ReadBack, [&] { ReadBackOptions(Combos.Options, *Target.Settings); });
     // The row converts with what the combos show: the format's settings with the options read back.
     if (Combos.Variant->MayWriteRow) SetJobSettingsColumns(row, SettingsToRowColumns(*Target.Settings));
 

@@ -9,21 +9,20 @@
 
 #include "Catalogue.h"
 
-class TButton;
 class TJobList;
 class TListItem;
 
-// One window's profile combos. A window that keeps the option presets, the settings map and the
-// read-back as click handlers of hidden buttons names those buttons: the format change then clicks them
-// in place of calling the catalogue (ApplyPresets, ApplySettingsMap, ReadBackOptions) itself.
+// One window's profile combos. A window with procedures of its own for the option presets, the settings
+// map and the read-back names them: the format change then runs them in place of calling the catalogue
+// (ApplyPresets, ApplySettingsMap, ReadBackOptions) itself.
 struct TProfileCombos {
     const TCatalogueVariant* Variant = &MainCatalogue;
     IOfficeCombo* Group = nullptr;
     IOfficeCombo* Format = nullptr;
     TOptionCombos Options{};
-    TButton* PresetsButton = nullptr;
-    TButton* SettingsMapButton = nullptr;
-    TButton* ReadBackButton = nullptr;
+    std::function<void()> Presets;
+    std::function<void()> SettingsMap;
+    std::function<void()> ReadBack;
 };
 
 // Where a window's profile changes land.

@@ -68,9 +68,9 @@ TForm1::~TForm1()
     UnregisterFindGlobalComponent(&FindScreenForm);
     if (Application && Application->OnException == TExceptionEvent(this, &TForm1::ApplicationException))
         Application->OnException = nullptr;
-    // Work already posted for this window finds it gone and does nothing. The media components stop
-    // here, while the window is whole: their queued events (log lines among them) run now, not after.
-    *FAlive = false;
+    // Work already posted for this window finds it gone (its token ended when Free() began) and does
+    // nothing. The media components stop here, while the window is whole: their queued events (log lines
+    // among them) run now, not after.
     if (FFConv) {
         FFConv->OnProgress = nullptr;
         FFConv->OnTerminate = nullptr;
@@ -92,11 +92,11 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate(TObject*)
 {
-    Button15->Click();
-    Button17->Click();
-    Button21->Click();
-    Button3->Click();
-    Button2->Click();
+    ResetOptionSlots();
+    ReadOutputFolder();
+    SetOpenDialogFilters();
+    ReadSkinChoice();
+    FillFormats();
 
     // The controls the preview can render on: the video panel, then the form's own windowed children in
     // tab order up to the first gap.
@@ -204,17 +204,21 @@ TOptionIni TForm1::OptionFile()
 // ---------------------------------------------------------------------------------------------------------
 // Output folder and skin settings
 
-void TForm1::Button17Click(TObject*)
+void TForm1::Button17Click(TObject*) { ReadOutputFolder(); }
+
+void TForm1::ReadOutputFolder()
 {
     std::string refused;
-    FileOutPutPath = ReadOutputFolder(OptionFile(), &refused);
+    FileOutPutPath = ::ReadOutputFolder(OptionFile(), &refused);
     Video_OutPut_Folder_Edit->SetText(FileOutPutPath);
     // Told once the window is up (the skin is not loaded yet at this step of the start).
     if (!refused.empty())
         ShowMessageBoxLater("输出目录无法使用：\n" + refused + "\n已改用默认输出目录：\n" + FileOutPutPath);
 }
 
-void TForm1::Button16Click(TObject*) { WriteOutputFolder(OptionFile(), FileOutPutPath); }
+void TForm1::Button16Click(TObject*) { WriteOutputFolder(); }
+
+void TForm1::WriteOutputFolder() { ::WriteOutputFolder(OptionFile(), FileOutPutPath); }
 
 void TForm1::ApplySkinIndex(int Index)
 {
@@ -223,18 +227,19 @@ void TForm1::ApplySkinIndex(int Index)
     SetClientSize(827, 489);
 }
 
-void TForm1::Button3Click(TObject*)
-{
-    ApplySkinIndex(ReadSkinIndex(OptionFile(), bsCompressedSkinList1->Skins()->Count()));
-}
+void TForm1::Button3Click(TObject*) { ReadSkinChoice(); }
 
-void TForm1::Button4Click(TObject*) { WriteSkinIndex(OptionFile(), bsSkinData1->SkinIndex()); }
+void TForm1::ReadSkinChoice() { ApplySkinIndex(ReadSkinIndex(OptionFile(), bsCompressedSkinList1->Skins()->Count())); }
+
+void TForm1::Button4Click(TObject*) { WriteSkinChoice(); }
+
+void TForm1::WriteSkinChoice() { WriteSkinIndex(OptionFile(), bsSkinData1->SkinIndex()); }
 
 // The skin chooser over the skin list; the index is written back whether or not a skin was chosen.
 void TForm1::bsSkinButton9Click(TObject*)
 {
     if (bsSelectSkinDialog1->Execute(bsSkinData1->SkinIndex())) ApplySkinIndex(bsSelectSkinDialog1->SelectedSkinIndex());
-    Button4->Click();
+    WriteSkinChoice();
 }
 
 void TForm1::N23Click(TObject* Sender) { bsSkinButton9Click(Sender); }
@@ -248,17 +253,19 @@ void TForm1::bsSkinButton5Click(TObject*)
     if (folder.empty() || !DirectoryExists(folder)) return;
     Video_OutPut_Folder_Edit->SetText(folder);
     FileOutPutPath = folder;
-    Button16->Click();
+    WriteOutputFolder();
     FocusJobList(nullptr);
 }
 
 void TForm1::bsSkinButton6Click(TObject*)
 {
-    Button20->Click();
+    OpenOutputFolder();
     FocusJobList(nullptr);
 }
 
-void TForm1::Button20Click(TObject*) { OpenFolderInShell(Video_OutPut_Folder_Edit->Text()); }
+void TForm1::Button20Click(TObject*) { OpenOutputFolder(); }
+
+void TForm1::OpenOutputFolder() { OpenFolderInShell(Video_OutPut_Folder_Edit->Text()); }
 
 void TForm1::OpenFolderInShell(const std::string& Folder)
 {
@@ -282,7 +289,9 @@ void TForm1::N19Click(TObject*) { SystemActions().OpenUrl(ProductSiteUrl); }
 
 void TForm1::EMAIL1Click(TObject*) { SystemActions().OpenUrl(std::string("mailto:") + SupportMailAddress); }
 
-void TForm1::Button1Click(TObject*) { SystemActions().OpenDocument(AppFolder() + "help.html"); }
+void TForm1::Button1Click(TObject*) { OpenHelp(); }
+
+void TForm1::OpenHelp() { SystemActions().OpenDocument(AppFolder() + "help.html"); }
 
 void TForm1::bsSkinButton19Click(TObject*) { ShowOptions(); }
 
@@ -300,9 +309,9 @@ void TForm1::ShowMessageBox(const std::string& Text)
 
 void TForm1::ShowMessageBoxLater(const std::string& Text)
 {
-    std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     Dispatcher().Post([this, alive, Text] {
-        if (*alive && !FClosing) ShowMessageBox(Text);
+        if (alive.Alive() && !FClosing) ShowMessageBox(Text);
     });
 }
 
@@ -331,10 +340,15 @@ void TForm1::SetGroupEnabled(TJobGroup Group, bool On)
 
 bool TForm1::GroupEnabled(TJobGroup Group) const { return FGroups[Group].On; }
 
-void TForm1::Button22Click(TObject*) { SetGroupEnabled(jgProfile, false); }
+void TForm1::Button22Click(TObject*) { LockProfileControls(); }
 
-void TForm1::Button23Click(TObject*) { SetGroupEnabled(jgProfile, true); }
+void TForm1::LockProfileControls() { SetGroupEnabled(jgProfile, false); }
 
+void TForm1::Button23Click(TObject*) { UnlockProfileControls(); }
+
+void TForm1::UnlockProfileControls() { SetGroupEnabled(jgProfile, true); }
+
+// "刷新皮肤" does nothing; the run no longer clicks it.
 void TForm1::Button24Click(TObject*) {}
 
 void TForm1::StopPreview()

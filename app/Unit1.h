@@ -1,7 +1,8 @@
 // Unit1: the main window. It keeps the job list with one option slot per job, adds files after probing
 // them, mirrors the chosen device group, format and options into the selected job, reads and writes the
-// settings file and collects the media engine's log. Its internal procedures are click handlers of hidden
-// buttons on a command panel outside the client area; other code runs a procedure by clicking its button.
+// settings file and collects the media engine's log. Its procedures are named methods; the hidden buttons of
+// the command panel outside the client area (kept, with their names, as the form's components) forward
+// their clicks to them, and the code calls the methods.
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "JobList.h"
 #include "OptionIni.h"
 #include "Profile.h"
+#include "RunOptions.h"
 
 class TButton;
 class TCheckBox;
@@ -258,7 +260,50 @@ public:
     void N5Click(TObject* Sender);
     void FFLoggerLog(TObject* Sender, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg);
 
-    // Internal procedures.
+    // ---- the window's procedures (the command panel's hidden buttons forward their clicks to them) ----
+    // Start-up and settings.
+    void ResetOptionSlots();       // every job's option slot emptied
+    void ReadOutputFolder();       // the output folder from the settings into the folder edit
+    void WriteOutputFolder();      // the output folder into the settings
+    void ReadSkinChoice();         // the stored skin index applied
+    void WriteSkinChoice();        // the skin index of the moment stored
+    void SetOpenDialogFilters();   // the open dialogs' filter list
+    // Adding.
+    void AddSeveralFiles();
+    void AddFolder();
+    // The job list.
+    void RemoveSelectedJob();
+    void ClearJobs();
+    // The profile: the format list of the group, the format's presets and settings, the option combos read
+    // back, the current-file settings reset, the spare output options brought up to date.
+    void FillFormats();
+    void ApplyFormatPresets();
+    void ApplyFormatSettings();
+    void ReadOptionCombos();
+    void ResetCurrentFile();
+    void UpdateOutputOptions();
+    // The device group, format and folder controls off during a run, on again after it.
+    void LockProfileControls();
+    void UnlockProfileControls();
+    // The run.
+    void RebuildTasks();           // one task per row, the tasks of before cleared
+    void RebuildTasksFromSlots();  // one task per option slot
+    void StartRun();
+    void PauseRun();
+    void ResumeRun();
+    void StopRun();
+    // The options dialog's choices for a run ({} without the dialog), and the one that acts at once.
+    TRunOptions RunOptions() const;
+    void RunOptionsChanged(const TRunOptions& Options);
+    // After-done actions and openers.
+    void OpenOutputFolder();
+    void PowerOffComputer();
+    void PlayDoneSound();
+    void OpenHelp();
+    // Opens T_Movie_PLayer_FileName in the preview panel (paused when chkOpenPaused is checked).
+    void OpenPreview();
+
+    // The command panel's hidden buttons: each forwards to one procedure above (Button24 does nothing).
     void Button15Click(TObject* Sender);
     void button28Click(TObject* Sender);
     void Button14Click(TObject* Sender);
@@ -470,8 +515,6 @@ private:
     int FRunTasks = 0;
     int FHandledTasks = 0;
     std::vector<bool> FTaskHandled;  // per task of the run: its report has been handled
-    // Work posted to the UI thread checks this before touching the window (false once it is destroyed).
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     // The settings of this session, held in memory once the settings file refuses a write.
     std::shared_ptr<TOptionSession> FOptionSession = std::make_shared<TOptionSession>();

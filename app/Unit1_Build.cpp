@@ -435,8 +435,8 @@ void AddCommandGlyphs(TBuilder& b, int Top)
     }
 }
 
-// The command panel (outside the client area): the handlers' hidden buttons, check boxes, the
-// list and the progress bar, and the command groups' glyphs.
+// The command panel (outside the client area): the hidden buttons forwarding to the window's procedures,
+// check boxes, the list and the progress bar, and the command groups' glyphs.
 void BuildCommandPanel(TBuilder& b)
 {
     TForm1* F = b.F;

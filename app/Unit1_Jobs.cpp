@@ -14,7 +14,6 @@
 #include "ComCtrls.h"
 #include "MessageLoop.h"
 #include "StdCtrls.h"
-#include "Unit5.h"
 #include "bsSkinBoxCtrls.h"
 #include "bsSkinCtrls.h"
 #include "bsSkinExCtrls.h"
@@ -23,20 +22,28 @@
 // ---------------------------------------------------------------------------------------------------------
 // Option slots and rebuilds
 
-void TForm1::Button15Click(TObject*) { FJobs->ClearSlots(); }
+void TForm1::Button15Click(TObject*) { ResetOptionSlots(); }
 
-void TForm1::button28Click(TObject*)
+void TForm1::ResetOptionSlots() { FJobs->ClearSlots(); }
+
+void TForm1::button28Click(TObject*) { RebuildTasks(); }
+
+void TForm1::RebuildTasks()
 {
     // The tasks go first, and with them the empty outputs they made: a file still standing under a row's
     // output name is someone's, and only "直接覆盖输出文件" writes over it.
     FFConv->ClearTasks();
-    if (!(Form5 && Form5->bsSkinCheckRadioBox3->Checked())) FJobs->RenameTakenOutputs(FileOutPutPath);
+    if (!RunOptions().Overwrite) FJobs->RenameTakenOutputs(FileOutPutPath);
     FJobs->RebuildFromRows(FileOutPutPath);
 }
 
-void TForm1::Button14Click(TObject*) { FJobs->RebuildFromSlots(FileOutPutPath); }
+void TForm1::Button14Click(TObject*) { RebuildTasksFromSlots(); }
 
-void TForm1::Button7Click(TObject*)
+void TForm1::RebuildTasksFromSlots() { FJobs->RebuildFromSlots(FileOutPutPath); }
+
+void TForm1::Button7Click(TObject*) { UpdateOutputOptions(); }
+
+void TForm1::UpdateOutputOptions()
 {
     // The settings copy into the spare record, over what it holds: the volume only when it is not the
     // default, the audio encoder last.
@@ -55,7 +62,9 @@ void TForm1::Button7Click(TObject*)
 // ---------------------------------------------------------------------------------------------------------
 // Adding
 
-void TForm1::Button21Click(TObject*)
+void TForm1::Button21Click(TObject*) { SetOpenDialogFilters(); }
+
+void TForm1::SetOpenDialogFilters()
 {
     const std::string filter = OpenDialogFilter();
     OpenDialog1->SetFilter(filter);
@@ -64,15 +73,19 @@ void TForm1::Button21Click(TObject*)
 
 void TForm1::btnAddClick(TObject*) { AddFiles(akOneFile); }
 
-void TForm1::Button8Click(TObject*) { AddFiles(akSeveralFiles); }
+void TForm1::Button8Click(TObject*) { AddSeveralFiles(); }
 
-void TForm1::Button12Click(TObject*) { AddFiles(akFolder); }
+void TForm1::Button12Click(TObject*) { AddFolder(); }
 
-void TForm1::N21Click(TObject*) { Button12->Click(); }
+void TForm1::N21Click(TObject*) { AddFolder(); }
 
-void TForm1::N3331Click(TObject*) { Button12->Click(); }
+void TForm1::N3331Click(TObject*) { AddFolder(); }
 
-void TForm1::N2222Click(TObject*) { Button8->Click(); }
+void TForm1::N2222Click(TObject*) { AddSeveralFiles(); }
+
+void TForm1::AddSeveralFiles() { AddFiles(akSeveralFiles); }
+
+void TForm1::AddFolder() { AddFiles(akFolder); }
 
 bool TForm1::EnsureConverterLibraries()
 {
@@ -178,7 +191,7 @@ private:
 void TForm1::AddFiles(TAddKind Kind)
 {
     const int rowsBefore = FJobs->Count();
-    Button6->Click();
+    ResetCurrentFile();
     if (!EnsureConverterLibraries()) return;
 
     std::vector<std::string> files;
@@ -207,8 +220,8 @@ void TForm1::AddFiles(TAddKind Kind)
     TAddJobContext context;
     context.Settings = &CurrentFile;
     context.ApplyProfile = [this] {
-        Button5->Click();
-        Button13->Click();
+        ApplyFormatSettings();
+        ReadOptionCombos();
     };
     context.CategoryCode = CategoryCode(FGroupCombo->GetItemIndex(), FFormatCombo->GetItemIndex());
     context.PresetCode = PresetCodeOfCombos(FProfileCombos.Options);
@@ -297,11 +310,15 @@ bool TForm1::AddOneFile(const std::vector<std::string>& Files, size_t Index, con
 // ---------------------------------------------------------------------------------------------------------
 // Removing, clearing, moving
 
-void TForm1::bsSkinButton7Click(TObject*) { btnRemove->Click(); }
+void TForm1::bsSkinButton7Click(TObject*) { RemoveSelectedJob(); }
 
-void TForm1::bsSkinButton8Click(TObject*) { btnClear->Click(); }
+void TForm1::bsSkinButton8Click(TObject*) { ClearJobs(); }
 
-void TForm1::btnRemoveClick(TObject*)
+void TForm1::btnRemoveClick(TObject*) { RemoveSelectedJob(); }
+
+void TForm1::btnClearClick(TObject*) { ClearJobs(); }
+
+void TForm1::RemoveSelectedJob()
 {
     TListItem* row = lvFiles->Selected();
     if (!row) {
@@ -323,12 +340,12 @@ void TForm1::btnRemoveClick(TObject*)
     malloc_trim(0);
 }
 
-void TForm1::btnClearClick(TObject*)
+void TForm1::ClearJobs()
 {
     FJobs->Clear();
     SetGroupEnabled(jgAdd, true);
     for (TJobGroup g : {jgRemove, jgRename, jgClear, jgStart}) SetGroupEnabled(g, false);
-    Button15->Click();
+    ResetOptionSlots();
     bsSkinPanel5->Show();
     StopPreview();
     bsSkinSlider1->SetValue(0);
@@ -434,7 +451,7 @@ TProfileTarget TForm1::ProfileTarget()
     t.CatalogueKey = &All_Trant_Number;
     t.Jobs = FJobs.get();
     t.OutputFolder = Video_OutPut_Folder_Edit->Text();
-    t.Overwrite = Form5 && Form5->bsSkinCheckRadioBox3->Checked();
+    t.Overwrite = RunOptions().Overwrite;
     t.RowWrites = FRowWrites;
     t.FocusJobList = [this] { FocusJobList(nullptr); };
     return t;
@@ -453,17 +470,23 @@ void TForm1::ShowProfile(const TRowProfile& Profile, std::span<const TOptionComb
     WriteRowProfile(FProfileCombos, target);
 }
 
-void TForm1::Button2Click(TObject*) { FillFormatList(MainCatalogue, FGroupCombo->GetItemIndex(), *FFormatCombo); }
+void TForm1::Button2Click(TObject*) { FillFormats(); }
 
-void TForm1::Button18Click(TObject*)
+void TForm1::FillFormats() { FillFormatList(MainCatalogue, FGroupCombo->GetItemIndex(), *FFormatCombo); }
+
+void TForm1::Button18Click(TObject*) { ApplyFormatPresets(); }
+
+void TForm1::ApplyFormatPresets()
 {
     All_Trant_Number = ApplyOptionPresets(MainCatalogue, FGroupCombo->GetItemIndex(), FFormatCombo->GetItemIndex(),
                                           FProfileCombos.Options, CurrentFile);
 }
 
-void TForm1::Button5Click(TObject*)
+void TForm1::Button5Click(TObject*) { ApplyFormatSettings(); }
+
+void TForm1::ApplyFormatSettings()
 {
-    Button6->Click();
+    ResetCurrentFile();
     TProfileTarget target = ProfileTarget();
     TOutputNameContext names{OutputFolderOf(target.OutputFolder), target.Overwrite,
                              [this](std::string_view name) { return FJobs->OutputFileTaken(name); }};
@@ -473,11 +496,15 @@ void TForm1::Button5Click(TObject*)
     All_Trant_Number = CatalogueKey(MainCatalogue, groupPos, formatPos);
 }
 
-void TForm1::Button13Click(TObject*) { ReadBackOptions(FProfileCombos.Options, CurrentFile); }
+void TForm1::Button13Click(TObject*) { ReadOptionCombos(); }
 
-void TForm1::Button6Click(TObject*) { ResetCurrentFileSettings(CurrentFile); }
+void TForm1::ReadOptionCombos() { ReadBackOptions(FProfileCombos.Options, CurrentFile); }
 
-void TForm1::bsSkinOfficeComboBox2Change(TObject*) { Button2->Click(); }
+void TForm1::Button6Click(TObject*) { ResetCurrentFile(); }
+
+void TForm1::ResetCurrentFile() { ResetCurrentFileSettings(CurrentFile); }
+
+void TForm1::bsSkinOfficeComboBox2Change(TObject*) { FillFormats(); }
 
 void TForm1::bsSkinOfficeComboBox1Change(TObject*)
 {
@@ -501,7 +528,7 @@ void TForm1::lvFilesSelectItem(TObject*, TListItem*, bool)
         ApplyRowProfile(profile, FProfileCombos, FRowWrites);
         bsSkinSlider1->SetValue(0);
         T_Movie_PLayer_FileName = row->Caption();
-        Button31->Click();
+        OpenPreview();
     } catch (...) {
         // A row whose codes cannot be shown leaves the combos as far as they got.
     }

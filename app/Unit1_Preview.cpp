@@ -26,7 +26,9 @@ TWinControl* TForm1::FindFormControl(const std::string& AName)
     return dynamic_cast<TWinControl*>(FindComponent(AName));
 }
 
-void TForm1::Button31Click(TObject*)
+void TForm1::Button31Click(TObject*) { OpenPreview(); }
+
+void TForm1::OpenPreview()
 {
     if (!FFPlayer->AVLibLoaded() && !FFPlayer->LoadAVLib(AppFolder() + "LibAV")) {
         Log(FFPlayer->LastErrMsg());

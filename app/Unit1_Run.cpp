@@ -27,16 +27,6 @@ namespace {
 
 const char* const ProgramTitle = "澜岳rOde格式视频转换器";
 
-// The worker count the options ask for: "1".."19" as a decimal integer, anything else 1.
-int ThreadCountFromText(const std::string& Text)
-{
-    if (Text.empty() || Text.size() > 2) return 1;
-    for (char c : Text)
-        if (c < '0' || c > '9') return 1;
-    const int n = std::stoi(Text);
-    return n >= 1 && n <= 19 ? n : 1;
-}
-
 // The warning of a task that could not be made or failed: the files it names and why, in the program's words.
 std::string TaskFailureText(const std::string& What, const std::string& Input, const std::string& Output,
                             const std::string& Reason)
@@ -57,22 +47,22 @@ void TForm1::WarningBox(const std::string& Text)
 // ---------------------------------------------------------------------------------------------------------
 // Start
 
-void TForm1::btnStartClick(TObject*)
+TRunOptions TForm1::RunOptions() const { return Form5 ? Form5->RunOptions() : TRunOptions{}; }
+
+void TForm1::RunOptionsChanged(const TRunOptions& Options)
+{
+    if (FFConv) FFConv->SetPreview(Options.Preview);
+}
+
+void TForm1::btnStartClick(TObject*) { StartRun(); }
+
+void TForm1::StartRun()
 {
     if (FRunning) return;
-    if (Form5) {
-        // The last checked priority box wins; none leaves the priority as it is.
-        const std::pair<TbsSkinCheckRadioBox*, TThreadPriority> boxes[] = {
-            {Form5->bsSkinCheckRadioBox9, tpIdle},
-            {Form5->bsSkinCheckRadioBox10, tpLowest},
-            {Form5->bsSkinCheckRadioBox11, tpLower},
-            {Form5->bsSkinCheckRadioBox12, tpNormal},
-        };
-        for (const auto& [box, priority] : boxes)
-            if (box && box->Checked()) FFConv->ThreadPriority = priority;
-    }
+    const TRunOptions options = RunOptions();
+    if (options.Priority) FFConv->ThreadPriority = *options.Priority;
     try {
-        button28->Click();
+        RebuildTasks();
     } catch (const ETaskBuildError& e) {
         WarningBox(TaskFailureText("无法开始转换！", e.Input, e.Output, ReasonText(e.Message(), {e.Input, e.Output})));
         return;
@@ -81,7 +71,7 @@ void TForm1::btnStartClick(TObject*)
         return;
     }
     SetGroupEnabled(jgAdd, false);
-    Button22->Click();
+    LockProfileControls();
     SetGroupEnabled(jgRemove, false);
     SetGroupEnabled(jgRename, false);
     SetGroupEnabled(jgClear, false);
@@ -105,10 +95,8 @@ void TForm1::btnStartClick(TObject*)
     FHandledTasks = 0;
     FTaskHandled.assign(FRunTasks, false);
     FRunning = true;
-    const bool several = Form5 && Form5->bsSkinCheckRadioBox7 && Form5->bsSkinCheckRadioBox7->Checked();
-    const int threads = several ? ThreadCountFromText(Form5->bsSkinComboBox2->Text()) : 1;
     try {
-        FFConv->Start(threads);
+        FFConv->Start(options.Threads);
     } catch (const Exception& e) {
         // Nothing runs: hand the window back as a finished run would.
         FRunning = false;
@@ -137,9 +125,9 @@ void TForm1::FFConvProgress(TObject*, PProgressInfo A)
     if (TThread::CurrentThreadIsMain()) {
         ShowWaitingProgress();
     } else if (post) {
-        std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         Dispatcher().Post([this, alive] {
-            if (*alive)
+            if (alive.Alive())
                 ShowWaitingProgress();
         });
     }
@@ -180,43 +168,48 @@ void TForm1::ShowProgress(const TProgressInfo& Info)
 // ---------------------------------------------------------------------------------------------------------
 // Pause, resume, stop
 
-void TForm1::btnPauseClick(TObject*)
+void TForm1::btnPauseClick(TObject*) { PauseRun(); }
+
+void TForm1::btnResumeClick(TObject*) { ResumeRun(); }
+
+void TForm1::btnStopClick(TObject*) { StopRun(); }
+
+void TForm1::PauseRun()
 {
     SetGroupEnabled(jgPause, false);
     SetGroupEnabled(jgResume, true);
     FFConv->Pause();
 }
 
-void TForm1::btnResumeClick(TObject*)
+void TForm1::ResumeRun()
 {
     SetGroupEnabled(jgPause, true);
     SetGroupEnabled(jgResume, false);
     FFConv->Resume();
 }
 
-void TForm1::bsSkinButton11Click(TObject* Sender)
+void TForm1::bsSkinButton11Click(TObject*)
 {
-    btnPauseClick(Sender);
+    PauseRun();
     bsSkinButton11->SetVisible(false);
     bsSkinButton12->SetVisible(true);
 }
 
-void TForm1::bsSkinButton12Click(TObject* Sender)
+void TForm1::bsSkinButton12Click(TObject*)
 {
-    btnResumeClick(Sender);
+    ResumeRun();
     bsSkinButton11->SetVisible(true);
     bsSkinButton12->SetVisible(false);
 }
 
-void TForm1::btnStopClick(TObject*)
+void TForm1::StopRun()
 {
     SetGroupEnabled(jgStop, false);
     // Only the skinned "开始" comes back on; the hidden button and the menu item follow the final report.
     SetGroupEnabled(jgStart, true);
     btnStart->SetEnabled(false);
     N7->SetEnabled(false);
-    Button23->Click();
-    Button24->Click();
+    UnlockProfileControls();
     FFConv->Stop(true);
     // Return only once the run's final report has been handled, so a new start never meets it. While the
     // failure box is open the final report cannot run yet; it runs when the box closes.
@@ -229,10 +222,10 @@ void TForm1::btnStopClick(TObject*)
 
 void TForm1::FFConvTerminate(TObject*, const TTerminateInfo& A)
 {
-    std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     TTerminateInfo copy = A;
     Dispatcher().Post([this, alive, copy] {
-        if (*alive) QueueReport(copy);
+        if (alive.Alive()) QueueReport(copy);
     });
 }
 
@@ -346,8 +339,7 @@ void TForm1::HandleFinalReport()
     SetGroupEnabled(jgStop, false);
     SetGroupEnabled(jgPause, false);
     SetGroupEnabled(jgResume, false);
-    Button23->Click();
-    Button24->Click();
+    UnlockProfileControls();
     SetGroupEnabled(jgMove, true);
     FMemoryReturn.Request();
     RunAfterDone();
@@ -396,18 +388,22 @@ bool TForm1::TMemoryReturn::Busy() const
 
 void TForm1::RunAfterDone()
 {
-    if (!Form5) return;
-    if (Form5->bsSkinCheckRadioBox1->Checked())
-        Button20->Click();
-    else if (Form5->bsSkinCheckRadioBox2->Checked())
-        Button25->Click();
-    else if (Form5->bsSkinCheckRadioBox4->Checked())
-        Button29->Click();
+    // The choice of the moment the run ends: it may have changed during the run.
+    switch (RunOptions().AfterDone) {
+    case adOpenFolder: OpenOutputFolder(); break;
+    case adPowerOff: PowerOffComputer(); break;
+    case adPlaySound: PlayDoneSound(); break;
+    case adNothing: break;
+    }
 }
 
-void TForm1::Button25Click(TObject*) { SystemActions().PowerOff(); }
+void TForm1::Button25Click(TObject*) { PowerOffComputer(); }
 
-void TForm1::Button29Click(TObject*)
+void TForm1::PowerOffComputer() { SystemActions().PowerOff(); }
+
+void TForm1::Button29Click(TObject*) { PlayDoneSound(); }
+
+void TForm1::PlayDoneSound()
 {
     const std::string sound = AppFolder() + "sounds/ring001.wav";
     if (FileExists(sound)) SystemActions().PlaySound(sound);

@@ -39,6 +39,45 @@ TConversionOptions TForm5::Options() const
     return o;
 }
 
+namespace {
+
+// The worker count the combo's text asks for: "1".."19" as a decimal integer, anything else 1.
+int ThreadCountFromText(const std::string& Text)
+{
+    if (Text.empty() || Text.size() > 2) return 1;
+    for (char c : Text)
+        if (c < '0' || c > '9') return 1;
+    const int n = std::stoi(Text);
+    return n >= 1 && n <= ThreadCountRows ? n : 1;
+}
+
+}  // namespace
+
+TRunOptions TForm5::RunOptions() const
+{
+    TRunOptions o;
+    if (bsSkinCheckRadioBox7->Checked()) o.Threads = ThreadCountFromText(bsSkinComboBox2->Text());
+    // The last checked priority box wins; none leaves the priority as it is.
+    const std::pair<TbsSkinCheckRadioBox*, TThreadPriority> priorities[] = {
+        {bsSkinCheckRadioBox9, tpIdle},
+        {bsSkinCheckRadioBox10, tpLowest},
+        {bsSkinCheckRadioBox11, tpLower},
+        {bsSkinCheckRadioBox12, tpNormal},
+    };
+    for (const auto& [box, priority] : priorities)
+        if (box->Checked()) o.Priority = priority;
+    // The first checked action box wins.
+    if (bsSkinCheckRadioBox1->Checked())
+        o.AfterDone = adOpenFolder;
+    else if (bsSkinCheckRadioBox2->Checked())
+        o.AfterDone = adPowerOff;
+    else if (bsSkinCheckRadioBox4->Checked())
+        o.AfterDone = adPlaySound;
+    o.Overwrite = bsSkinCheckRadioBox3->Checked();
+    o.Preview = bsSkinCheckRadioBox8->Checked();
+    return o;
+}
+
 void TForm5::ShowOptions(const TConversionOptions& o)
 {
     bsSkinComboBox2->SetItemIndex(o.ThreadCountRow);
@@ -60,11 +99,15 @@ void TForm5::CreateHandle()
     SetClientSize(526, 464);
 }
 
-void TForm5::FormCreate(TObject*) { Button1->Click(); }
+void TForm5::FormCreate(TObject*) { ReadOptions(); }
 
-void TForm5::Button1Click(TObject*) { ShowOptions(ReadConversionOptions(Form1->OptionFile())); }
+void TForm5::Button1Click(TObject*) { ReadOptions(); }
 
-void TForm5::Button2Click(TObject*)
+void TForm5::Button2Click(TObject*) { WriteOptions(); }
+
+void TForm5::ReadOptions() { ShowOptions(ReadConversionOptions(Form1->OptionFile())); }
+
+void TForm5::WriteOptions()
 {
     WriteConversionOptions(Form1->OptionFile(), Options(), bsSkinCheckRadioBox7->Checked());
 }
@@ -82,12 +125,12 @@ void TForm5::FormClose(TObject*, TCloseAction&)
     bsSkinCheckRadioBox7->SetChecked(FThreadModeShown);
     ShowOptions(FShown);
     bsSkinComboBox2->SetEnabled(FThreadModeShown);
-    if (Form1 && Form1->FFConv) Form1->FFConv->SetPreview(FShown.ShowPreview);
+    if (Form1) Form1->RunOptionsChanged(RunOptions());
 }
 
 void TForm5::bsSkinButton6Click(TObject*)
 {
-    Button2->Click();
+    WriteOptions();
     SetModalResult(mrOk);
 }
 
@@ -97,7 +140,7 @@ void TForm5::bsSkinCheckRadioBox7Click(TObject*) { bsSkinComboBox2->SetEnabled(b
 
 void TForm5::bsSkinCheckRadioBox8Click(TObject*)
 {
-    if (Form1 && Form1->FFConv) Form1->FFConv->SetPreview(bsSkinCheckRadioBox8->Checked());
+    if (Form1) Form1->RunOptionsChanged(RunOptions());
 }
 
 // ---------------------------------------------------------------------------------------------------------

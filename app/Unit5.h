@@ -1,6 +1,6 @@
 // Unit5: the options dialog. Its controls are the live conversion settings (thread priority, files at once,
-// live preview, existing outputs, the action after a run), which the main window reads when it needs them;
-// "确定" saves them in the section "Options" of the settings file, and any other close puts every control
+// live preview, existing outputs, the action after a run); the main window asks it for them as one value
+// (RunOptions) when it needs them, and a change of the live preview is handed on at once; "确定" saves them in the section "Options" of the settings file, and any other close puts every control
 // (and the converter's preview) back as it was when the dialog was shown.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include "Forms.h"
 #include "OptionIni.h"
+#include "RunOptions.h"
 
 class TButton;
 class TPanel;
@@ -51,6 +52,12 @@ public:
 
     // The settings the controls show.
     TConversionOptions Options() const;
+    // What the controls ask of a conversion run.
+    TRunOptions RunOptions() const;
+
+    // The settings file's section into the controls, and the controls into it.
+    void ReadOptions();
+    void WriteOptions();
 
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);

@@ -38,38 +38,51 @@ void TForm6::CreateHandle()
 // Handlers: the catalogue's routines on the dialog's combos, writing the main window's current-file
 // settings. The dialog writes no job row.
 
-void TForm6::FormCreate(TObject*) { Button2->Click(); }
+void TForm6::FormCreate(TObject*) { FillFormats(); }
 
-void TForm6::bsSkinOfficeComboBox2Change(TObject*) { Button2->Click(); }
+void TForm6::bsSkinOfficeComboBox2Change(TObject*) { FillFormats(); }
 
-void TForm6::bsSkinOfficeComboBox1Click(TObject*) { Button18->Click(); }
+void TForm6::bsSkinOfficeComboBox1Click(TObject*) { ApplyFormatPresets(); }
 
 void TForm6::bsSkinButton2Click(TObject*)
 {
-    Button5->Click();
-    Button13->Click();
+    ApplyFormatSettings();
+    ReadOptionCombos();
     Close();
 }
 
 void TForm6::bsSkinButton3Click(TObject*) { Close(); }
 
-void TForm6::Button2Click(TObject*) { FillFormatList(LegacyCatalogue, FProfileCombos.Group->GetItemIndex(), *FProfileCombos.Format); }
+void TForm6::FillFormats()
+{
+    FillFormatList(LegacyCatalogue, FProfileCombos.Group->GetItemIndex(), *FProfileCombos.Format);
+}
 
-void TForm6::Button18Click(TObject*)
+void TForm6::ApplyFormatPresets()
 {
     TProfileTarget target = Form1->ProfileTarget();
     ApplyPresets(FProfileCombos, target);
 }
 
-void TForm6::Button5Click(TObject*)
+void TForm6::ApplyFormatSettings()
 {
     TProfileTarget target = Form1->ProfileTarget();
     ApplySettingsMap(FProfileCombos, target);
 }
 
-void TForm6::Button13Click(TObject*) { ReadBackOptions(FProfileCombos.Options, Form1->CurrentFile); }
+void TForm6::ReadOptionCombos() { ReadBackOptions(FProfileCombos.Options, Form1->CurrentFile); }
 
-void TForm6::Button6Click(TObject*) { ResetCurrentFileSettings(Form1->CurrentFile); }
+void TForm6::ResetCurrentFile() { ResetCurrentFileSettings(Form1->CurrentFile); }
+
+void TForm6::Button2Click(TObject*) { FillFormats(); }
+
+void TForm6::Button18Click(TObject*) { ApplyFormatPresets(); }
+
+void TForm6::Button5Click(TObject*) { ApplyFormatSettings(); }
+
+void TForm6::Button13Click(TObject*) { ReadOptionCombos(); }
+
+void TForm6::Button6Click(TObject*) { ResetCurrentFile(); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Builder
@@ -157,7 +170,7 @@ void BuildGroupAndFormat(TFormBuilder& d, TForm6* F)
     F->bsSkinButton1->SetVisible(false);
 }
 
-// The internal procedures: hidden buttons the handlers click, the converter and the picture lists.
+// The hidden buttons that forward to the dialog's procedures, the converter and the picture lists.
 void BuildInternals(TFormBuilder& d, TForm6* F)
 {
     F->Panel1 = d.Control<TPanel>(F, "Panel1", 704, 77, 305, 305);

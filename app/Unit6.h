@@ -1,6 +1,6 @@
 // Unit6: the legacy settings dialog "设置选项". It carries the twelve-group variant of the catalogue: a group
-// and a format combo, the six option combos on the first page of a page control, and a panel of internal
-// buttons whose click handlers are its catalogue routines; "确定" turns the chosen format into the main
+// and a format combo, the six option combos on the first page of a page control, and a panel of hidden
+// buttons that forward their clicks to its catalogue procedures; "确定" turns the chosen format into the main
 // window's current-file settings. The program creates it at start-up, hidden, and never shows it.
 #pragma once
 
@@ -73,7 +73,14 @@ public:
     void bsSkinButton2Click(TObject* Sender);
     void bsSkinButton3Click(TObject* Sender);
 
-    // Internal procedures.
+    // The catalogue procedures on the dialog's combos, writing the main window's current-file settings.
+    void FillFormats();
+    void ApplyFormatPresets();
+    void ApplyFormatSettings();
+    void ReadOptionCombos();
+    void ResetCurrentFile();
+
+    // The hidden buttons: each forwards to one procedure.
     void Button2Click(TObject* Sender);
     void Button18Click(TObject* Sender);
     void Button5Click(TObject* Sender);

@@ -114,30 +114,45 @@ TProfileTarget TForm7::Target()
     return t;
 }
 
-void TForm7::FormCreate(TObject*) { Button2->Click(); }
+void TForm7::FormCreate(TObject*) { FillFormats(); }
 
-void TForm7::Button2Click(TObject*) { FillFormatList(MainCatalogue, FProfileCombos.Group->GetItemIndex(), *FProfileCombos.Format); }
+void TForm7::FillFormats()
+{
+    FillFormatList(MainCatalogue, FProfileCombos.Group->GetItemIndex(), *FProfileCombos.Format);
+}
 
-void TForm7::Button18Click(TObject*)
+void TForm7::ApplyFormatPresets()
 {
     TProfileTarget target = Target();
     ApplyPresets(FProfileCombos, target);
 }
 
-void TForm7::Button5Click(TObject*)
+void TForm7::ApplyFormatSettings()
 {
-    Button6->Click();
+    ResetCurrentFile();
     TProfileTarget target = Target();
     ApplySettingsMap(FProfileCombos, target);
 }
 
-void TForm7::Button6Click(TObject*) { ResetCurrentFileSettings(Form1->CurrentFile); }
+void TForm7::ResetCurrentFile() { ResetCurrentFileSettings(Form1->CurrentFile); }
 
-void TForm7::Button13Click(TObject*) { ReadBackOptions(FProfileCombos.Options, Form1->CurrentFile); }
+void TForm7::ReadOptionCombos() { ReadBackOptions(FProfileCombos.Options, Form1->CurrentFile); }
 
-void TForm7::Button1Click(TObject*) { bsSkinOfficeComboBox1->SetItems(Form1->bsSkinOfficeComboBox1->Items()); }
+void TForm7::CopyFormatItems() { bsSkinOfficeComboBox1->SetItems(Form1->bsSkinOfficeComboBox1->Items()); }
 
-void TForm7::bsSkinOfficeComboBox2Change(TObject*) { Button2->Click(); }
+void TForm7::Button2Click(TObject*) { FillFormats(); }
+
+void TForm7::Button18Click(TObject*) { ApplyFormatPresets(); }
+
+void TForm7::Button5Click(TObject*) { ApplyFormatSettings(); }
+
+void TForm7::Button6Click(TObject*) { ResetCurrentFile(); }
+
+void TForm7::Button13Click(TObject*) { ReadOptionCombos(); }
+
+void TForm7::Button1Click(TObject*) { CopyFormatItems(); }
+
+void TForm7::bsSkinOfficeComboBox2Change(TObject*) { FillFormats(); }
 
 void TForm7::bsSkinOfficeComboBox1Change(TObject*)
 {
@@ -199,7 +214,7 @@ void BuildForm7(TForm7* F)
     F->bsSkinButton3 = d.DialogButton("bsSkinButton3", "取消", 419, 371, 69, "button");
     F->bsSkinButton3->SetCancel(true);
 
-    // The internal procedures, invisible, beyond the client area.
+    // The hidden buttons, beyond the client area, forwarding to the dialog's procedures.
     auto hidden = [&](const char* name, const char* caption, int index, void (TForm7::*handler)(TObject*)) {
         auto* b = d.Control<TButton>(F, name, 530, 8 + index * 28, 160, 25);
         b->SetCaption(caption);
@@ -227,7 +242,7 @@ void BuildForm7(TForm7* F)
                        F->bsSkinComboBox9, F->bsSkinComboBox10},
                       F->FProfileCombos);
     F->FProfileCombos.Variant = &MainCatalogue;
-    F->FProfileCombos.PresetsButton = F->Button18;
-    F->FProfileCombos.SettingsMapButton = F->Button5;
-    F->FProfileCombos.ReadBackButton = F->Button13;
+    F->FProfileCombos.Presets = [F] { F->ApplyFormatPresets(); };
+    F->FProfileCombos.SettingsMap = [F] { F->ApplyFormatSettings(); };
+    F->FProfileCombos.ReadBack = [F] { F->ReadOptionCombos(); };
 }

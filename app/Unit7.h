@@ -1,8 +1,8 @@
 // Unit7: the preset dialog "选项设置". It has its own device group, format and six option combos and
 // applies every choice at once to the main window: its current-file settings, its catalogue key and the
 // selected job row. "确定" copies the choice into the main window's combos; any other close puts the row
-// and the settings back as they were when the dialog was opened. Its catalogue routines are click
-// handlers of hidden buttons, run by clicking them.
+// and the settings back as they were when the dialog was opened. Its catalogue procedures are named
+// methods; the hidden buttons forward their clicks to them.
 #pragma once
 
 #include <array>
@@ -47,7 +47,7 @@ public:
     TButton *Button2 = nullptr, *Button18 = nullptr, *Button5 = nullptr, *Button6 = nullptr, *Button13 = nullptr,
             *Button1 = nullptr;
 
-    // The dialog's profile combos, with its option presets, settings map and read-back buttons.
+    // The dialog's profile combos, with its option presets, settings map and read-back procedures.
     const TProfileCombos& ProfileCombos() const { return FProfileCombos; }
 
     // The main window's "设置...": the dialog takes the main window's choice (the selected row is written
@@ -64,7 +64,15 @@ public:
     void bsSkinButton2Click(TObject* Sender);
     void bsSkinButton3Click(TObject* Sender);
 
-    // Internal procedures.
+    // The catalogue procedures on the dialog's combos, writing the main window.
+    void FillFormats();
+    void ApplyFormatPresets();
+    void ApplyFormatSettings();  // from reset current-file settings
+    void ResetCurrentFile();
+    void ReadOptionCombos();
+    void CopyFormatItems();  // the main window's format items into the format combo
+
+    // The hidden buttons: each forwards to one procedure.
     void Button2Click(TObject* Sender);
     void Button18Click(TObject* Sender);
     void Button5Click(TObject* Sender);

@@ -4,6 +4,7 @@
 #include "FFPlayEngine.h"
 
 #include "Exceptions.h"
+#include "ScopeExit.h"
 #include "FFmpegEntries.h"
 #include "FFmpegLoader.h"
 #include "FFmpegLogger.h"
@@ -171,51 +172,36 @@ void TCustomPlayer::UnlockData()
 
 // ---- open and stop ----
 
-bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool APaused)
+uintptr_t TCustomPlayer::AttachHost(HWND AScreenHandle)
 {
-    if (!AVLibLoaded()) {
-        ReportError("libav or libsdl not loaded.", true);
-        return false;
+    if (!AScreenHandle)
+        return 0;
+    if (AScreenHandle != FHostControl) {
+        RemoveHostHook();
+        if (FHostWindow && IsWindow(FHostControl))
+            DestroyNativeChildHost(FHostWindow);
+        FHostWindow = 0;
+        FHostControl = AScreenHandle;
     }
-    // A newer Open made by a handler while this one waited for the stop of the playback before wins.
-    const uint64_t generation = ++FOpenGeneration;
-    Stop(true);
-    if (generation != FOpenGeneration) {
-        SetLastErrMsg("A newer Open replaced this one.");
-        return false;
-    }
-    // A bitmap handed out by CurrentFrame before is gone now.
-    if (FRGBContext)
-        ResetRGBConvertContext(*FRGBContext);
-    if (FHookContext)
-        ResetRGBConvertContext(*FHookContext);
+    if (!FHostWindow)
+        FHostWindow = CreateNativeChildHost(AScreenHandle);
+    else
+        UpdateNativeChildHost(FHostWindow, AScreenHandle);
+    InstallHostHook();
+    return FHostWindow;
+}
 
-    uintptr_t host = 0;
-    if (AScreenHandle) {
-        if (AScreenHandle != FHostControl) {
-            RemoveHostHook();
-            if (FHostWindow && IsWindow(FHostControl))
-                DestroyNativeChildHost(FHostWindow);
-            FHostWindow = 0;
-            FHostControl = AScreenHandle;
-        }
-        if (!FHostWindow)
-            FHostWindow = CreateNativeChildHost(AScreenHandle);
-        else
-            UpdateNativeChildHost(FHostWindow, AScreenHandle);
-        host = FHostWindow;
-        InstallHostHook();
-    }
-
+bool TCustomPlayer::StartPlaybackSDL(uintptr_t AHost)
+{
     std::string sdlError;
-    const int started = StartSDL(host, sdlError);
-    if (started < 0) {
-        ReportError("SDL is in use by another player.", true);
-        HideHost();
-        return false;
-    }
-    if (started == 0) {
-        ReportError(::Format("Could not initialize SDL with ScreenHandle(%u): %s", static_cast<uint64_t>(host), sdlError), true);
+    const int started = StartSDL(AHost, sdlError);
+    if (started <= 0) {
+        if (started < 0)
+            ReportError("SDL is in use by another player.", true);
+        else
+            ReportError(::Format("Could not initialize SDL with ScreenHandle(%u): %s", static_cast<uint64_t>(AHost),
+                                 sdlError),
+                        true);
         HideHost();
         return false;
     }
@@ -236,16 +222,11 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
     ff::SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     ff::SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
     ff::SDL_EventState(SDL_USEREVENT, SDL_IGNORE);
+    return true;
+}
 
-    {
-        std::lock_guard<std::mutex> lock(FStatsLock);
-        FStats = TPlayerStats{};
-    }
-    // The ring exists before the engine's threads can raise a state.
-    std::shared_ptr<TEventChannel> channel = std::make_shared<TEventChannel>();
-    channel->Owner = this;
-    FPlayEvent = channel;
-
+std::shared_ptr<FFPlay::TVideoState> TCustomPlayer::OpenState(const std::string& AFileName, bool APaused)
+{
     auto is = std::make_shared<TVideoState>(this);
     is->filename = AFileName;
     is->iformat = Ffile_iformat;
@@ -254,13 +235,44 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
         FOpeningState = is;
     }
     const bool opened = TEngine::OpenVideoState(this, is, APaused);
-    {
-        std::lock_guard<std::mutex> lock(FStateLock);
-        FOpeningState.reset();
-        if (opened)
-            FVideoState = is;
+    std::lock_guard<std::mutex> lock(FStateLock);
+    FOpeningState.reset();
+    if (!opened)
+        return nullptr;
+    FVideoState = is;
+    return is;
+}
+
+bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool APaused)
+{
+    if (!AVLibLoaded()) {
+        ReportError("libav or libsdl not loaded.", true);
+        return false;
     }
-    if (!opened) {
+    // A newer Open made by a handler while this one waited for the stop of the playback before wins.
+    const uint64_t generation = ++FOpenGeneration;
+    Stop(true);
+    if (generation != FOpenGeneration) {
+        SetLastErrMsg("A newer Open replaced this one.");
+        return false;
+    }
+    // A bitmap handed out by CurrentFrame before is gone now.
+    if (FRGBContext)
+        ResetRGBConvertContext(*FRGBContext);
+    if (FHookContext)
+        ResetRGBConvertContext(*FHookContext);
+    if (!StartPlaybackSDL(AttachHost(AScreenHandle)))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(FStatsLock);
+        FStats = TPlayerStats{};
+    }
+    // The ring exists before the engine's threads can raise a state.
+    std::shared_ptr<TEventChannel> channel = std::make_shared<TEventChannel>();
+    channel->Owner = this;
+    FPlayEvent = channel;
+    std::shared_ptr<TVideoState> is = OpenState(AFileName, APaused);
+    if (!is) {
         // A handler's Open, made while this one waited for the input, stopped this opening and owns SDL,
         // the host and the input now.
         if (generation != FOpenGeneration)
@@ -271,23 +283,22 @@ bool TCustomPlayer::Open(const std::string& AFileName, HWND AScreenHandle, bool 
         HideHost();
         return false;
     }
-
     Finput_filename = AFileName;
     FScreenHandle = AScreenHandle;
-    try {
+    {
+        // The handler's exception reaches the caller, with nothing left running.
+        TScopeExit shutdown([this] {
+            TEngine::ShutdownPlayback(this, true);
+            ReleaseInput();
+            HideHost();
+        });
         FAVProbe->SetFileHandle(is->ic);
         if (FTriggerEventInMainThread)
             CallInMainThread([this, &is] { DoFileOpen(is.get()); });
         else
             DoFileOpen(is.get());
-    } catch (...) {
-        // The handler's exception reaches the caller, with nothing left running.
-        TEngine::ShutdownPlayback(this, true);
-        ReleaseInput();
-        HideHost();
-        throw;
+        shutdown.Release();
     }
-
     FStopEvent.ResetEvent();
     FEventThread = std::thread(EventThreadExecute, channel, std::move(FEventThread));
     FPlayThread = std::thread([this] { PlayThreadExecute(); });

@@ -260,6 +260,12 @@ private:
     // Starts SDL on the native host window (0: SDL's own window). 1 when started, 0 when SDL failed
     // (ASDLError holds why), -1 when another player holds SDL.
     int StartSDL(uintptr_t AHost, std::string& ASDLError);
+    // The native host window of a playback in AScreenHandle (0: SDL's own window), made or moved there.
+    uintptr_t AttachHost(HWND AScreenHandle);
+    // SDL started on the host and set up for a playback; false (reported, SDL and the host let go) when not.
+    bool StartPlaybackSDL(uintptr_t AHost);
+    // The playback's state opened on AFileName; null when the opening failed.
+    std::shared_ptr<FFPlay::TVideoState> OpenState(const std::string& AFileName, bool APaused);
     void InstallHostHook();
     void RemoveHostHook();
     void HideHost();

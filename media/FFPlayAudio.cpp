@@ -189,115 +189,128 @@ void TEngine::AudioOutputCallback(void* AArg, uint8_t* AStream, int ALen)
 
 // ---- audio display ----
 
-void TEngine::DisplayAudio(TVideoState* is)
+namespace {
+
+void FillScreenRect(SDL_Surface* AScreen, int AX, int AY, int AW, int AH, Uint32 AColor)
 {
-    TCustomPlayer* player = is->Owner;
-    SDL_Surface* screen = player->Fscreen;
-    if (!screen || is->width <= 0 || is->height <= 0)
-        return;
-    const int width = is->width;
-    const int height = is->height;
-    const int channels = std::max(1, is->audio_tgt_channels.load());
-    const int bits = SpectrumBits(height);
-    const int frequencies = 1 << (bits - 1);
-    const int mode = is->show_audio;
-    const Uint32 black = ff::SDL_MapRGB(screen->format, 0, 0, 0);
-    const Uint32 white = ff::SDL_MapRGB(screen->format, 0xFF, 0xFF, 0xFF);
-    auto fill = [&](int AX, int AY, int AW, int AH, Uint32 AColor) {
-        SDL_Rect r;
-        r.x = static_cast<Sint16>(AX);
-        r.y = static_cast<Sint16>(AY);
-        r.w = static_cast<Uint16>(std::max(0, AW));
-        r.h = static_cast<Uint16>(std::max(0, AH));
-        ff::SDL_FillRect(screen, &r, AColor);
-    };
-    if (is->clear_display.exchange(0)) {
-        fill(is->xleft, is->ytop, width, height, black);
-        ff::SDL_UpdateRect(screen, is->xleft, is->ytop, width, height);
-    }
-    auto sample = [&](int APos) { return static_cast<int>(is->sample_array[((APos % SampleArraySize) + SampleArraySize) % SampleArraySize]); };
+    SDL_Rect r;
+    r.x = static_cast<Sint16>(AX);
+    r.y = static_cast<Sint16>(AY);
+    r.w = static_cast<Uint16>(std::max(0, AW));
+    r.h = static_cast<Uint16>(std::max(0, AH));
+    ff::SDL_FillRect(AScreen, &r, AColor);
+}
 
-    int start;
-    if (is->paused) {
-        start = is->last_i_start;
-    } else {
-        const int window = mode == saWave ? width : 2 * frequencies;
-        int64_t delay = (static_cast<int64_t>(is->audio_buf_size) - is->audio_buf_index) / (2 * channels);
-        const int64_t callbackTime = player->Faudio_callback_time;
-        if (callbackTime)
-            delay -= ff::av_rescale(WallTimeUs() - callbackTime, is->audio_tgt_rate, 1000000);
-        delay += 2 * window;
-        if (delay < window)
-            delay = window;
-        start = static_cast<int>(((is->sample_array_index - delay * channels) % SampleArraySize + SampleArraySize) % SampleArraySize);
-        if (mode == saWave) {
-            // A trigger point: a zero crossing with the steepest fall nearby, so the wave stands still.
-            int bestScore = INT_MIN;
-            int best = start;
-            for (int k = 0; k < 1000; k += channels) {
-                const int p = (start + SampleArraySize - k) % SampleArraySize;
-                const int a = sample(p + 4 * channels);
-                const int b = sample(p + 5 * channels);
-                const int score = sample(p) - sample(p + 9 * channels);
-                if (((a < 0) != (b < 0)) && score > bestScore) {
-                    bestScore = score;
-                    best = p;
-                }
-            }
-            start = best;
+int SampleAt(const TVideoState* is, int APos)
+{
+    return static_cast<int>(is->sample_array[((APos % SampleArraySize) + SampleArraySize) % SampleArraySize]);
+}
+
+// A trigger point: a zero crossing with the steepest fall nearby, so the wave stands still.
+int WaveTrigger(const TVideoState* is, int AStart, int AChannels)
+{
+    int bestScore = INT_MIN;
+    int best = AStart;
+    for (int k = 0; k < 1000; k += AChannels) {
+        const int p = (AStart + SampleArraySize - k) % SampleArraySize;
+        const int a = SampleAt(is, p + 4 * AChannels);
+        const int b = SampleAt(is, p + 5 * AChannels);
+        const int score = SampleAt(is, p) - SampleAt(is, p + 9 * AChannels);
+        if (((a < 0) != (b < 0)) && score > bestScore) {
+            bestScore = score;
+            best = p;
         }
-        is->last_i_start = start;
     }
+    return best;
+}
 
-    if (mode == saWave) {
-        fill(is->xleft, is->ytop, width, height, black);
-        const int h = height / channels;
-        const int amplitude = h * 9 / 20;
-        for (int c = 0; c < channels; ++c) {
-            int position = start + c;
-            const int centre = is->ytop + c * h + h / 2;
-            for (int x = 0; x < width; ++x) {
-                const int y = (sample(position) * amplitude) >> 15;
-                if (y < 0)
-                    fill(is->xleft + x, centre + y, 1, -y, white);
-                else
-                    fill(is->xleft + x, centre, 1, y, white);
-                position = (position + channels) % SampleArraySize;
-            }
+// Where in the ring the drawing starts: the samples being heard now (the device's buffer and the time since
+// its last callback taken back), or the last start while paused.
+int AudioDisplayStart(TVideoState* is, bool AWave, int AChannels, int AWindow, int64_t ACallbackTime)
+{
+    if (is->paused)
+        return is->last_i_start;
+    int64_t delay = (static_cast<int64_t>(is->audio_buf_size) - is->audio_buf_index) / (2 * AChannels);
+    if (ACallbackTime)
+        delay -= ff::av_rescale(WallTimeUs() - ACallbackTime, is->audio_tgt_rate, 1000000);
+    delay += 2 * AWindow;
+    if (delay < AWindow)
+        delay = AWindow;
+    int start = static_cast<int>(((is->sample_array_index - delay * AChannels) % SampleArraySize + SampleArraySize) %
+                                 SampleArraySize);
+    if (AWave)
+        start = WaveTrigger(is, start, AChannels);
+    is->last_i_start = start;
+    return start;
+}
+
+// The wave: one band per channel, a white column per sample from the band's middle.
+void DrawWave(SDL_Surface* AScreen, TVideoState* is, int AStart, int AChannels)
+{
+    const int width = is->width, height = is->height;
+    const Uint32 black = ff::SDL_MapRGB(AScreen->format, 0, 0, 0);
+    const Uint32 white = ff::SDL_MapRGB(AScreen->format, 0xFF, 0xFF, 0xFF);
+    FillScreenRect(AScreen, is->xleft, is->ytop, width, height, black);
+    const int h = height / AChannels;
+    const int amplitude = h * 9 / 20;
+    for (int c = 0; c < AChannels; ++c) {
+        int position = AStart + c;
+        const int centre = is->ytop + c * h + h / 2;
+        for (int x = 0; x < width; ++x) {
+            const int y = (SampleAt(is, position) * amplitude) >> 15;
+            if (y < 0)
+                FillScreenRect(AScreen, is->xleft + x, centre + y, 1, -y, white);
+            else
+                FillScreenRect(AScreen, is->xleft + x, centre, 1, y, white);
+            position = (position + AChannels) % SampleArraySize;
         }
-        for (int c = 1; c < channels; ++c)
-            fill(is->xleft, is->ytop + c * h, width, 1, white);
-        ff::SDL_UpdateRect(screen, is->xleft, is->ytop, width, height);
-        return;
     }
+    for (int c = 1; c < AChannels; ++c)
+        FillScreenRect(AScreen, is->xleft, is->ytop + c * h, width, 1, white);
+    ff::SDL_UpdateRect(AScreen, is->xleft, is->ytop, width, height);
+}
 
-    // The spectrum: one column per drawing, scrolling by overwriting the oldest.
-    const int used = std::min(channels, 2);
-    if (bits != is->rdft_bits || !is->rdft) {
+// The transform of AUsed channels' windows, made anew when the size changes; false when it can't be made.
+bool TransformChannels(TVideoState* is, int AStart, int AChannels, int AUsed, int ABits, FFTSample* AData[2])
+{
+    const int frequencies = 1 << (ABits - 1);
+    if (ABits != is->rdft_bits || !is->rdft) {
         // The old transform and buffers go before the new ones are made.
         is->rdft.reset();
-        is->rdft.reset(ff::av_rdft_init(bits, DFT_R2C));
-        is->rdft_bits = bits;
+        is->rdft.reset(ff::av_rdft_init(ABits, DFT_R2C));
+        is->rdft_bits = ABits;
         // The transform's vector code needs its buffers aligned as the library aligns its memory.
         is->rdft_data.reset();
         is->rdft_data.reset(
             static_cast<FFTSample*>(ff::av_mallocz(sizeof(FFTSample) * 4 * static_cast<size_t>(frequencies))));
     }
     if (!is->rdft || !is->rdft_data)
-        return;
-    FFTSample* data[2] = {is->rdft_data.get(), is->rdft_data.get() + 2 * frequencies};
-    for (int c = 0; c < used; ++c) {
-        int position = start + c;
+        return false;
+    AData[0] = is->rdft_data.get();
+    AData[1] = is->rdft_data.get() + 2 * frequencies;
+    for (int c = 0; c < AUsed; ++c) {
+        int position = AStart + c;
         for (int i = 0; i < 2 * frequencies; ++i) {
             const double w = static_cast<double>(i - frequencies) / frequencies;
-            data[c][i] = static_cast<FFTSample>(sample(position) * (1.0 - w * w));
-            position = (position + channels) % SampleArraySize;
+            AData[c][i] = static_cast<FFTSample>(SampleAt(is, position) * (1.0 - w * w));
+            position = (position + AChannels) % SampleArraySize;
         }
-        ff::av_rdft_calc(is->rdft.get(), data[c]);
+        ff::av_rdft_calc(is->rdft.get(), AData[c]);
     }
+    return true;
+}
+
+// The spectrum: one column per drawing, scrolling by overwriting the oldest.
+void DrawSpectrumColumn(SDL_Surface* AScreen, TVideoState* is, int AStart, int AChannels, int ABits)
+{
+    const int used = std::min(AChannels, 2);
+    FFTSample* data[2] = {nullptr, nullptr};
+    if (!TransformChannels(is, AStart, AChannels, used, ABits, data))
+        return;
+    const int width = is->width, height = is->height;
     if (is->xpos >= width)
         is->xpos = is->xleft;
-    const double norm = std::sqrt(static_cast<double>(frequencies));
+    const double norm = std::sqrt(static_cast<double>(1 << (ABits - 1)));
     for (int y = 0; y < height; ++y) {
         int level[2];
         for (int c = 0; c < 2; ++c) {
@@ -308,13 +321,37 @@ void TEngine::DisplayAudio(TVideoState* is)
             const double m = std::sqrt(re * re + im * im);
             level[c] = std::min(255, static_cast<int>(std::nearbyint(std::sqrt(m / norm))));
         }
-        const Uint32 colour = ff::SDL_MapRGB(screen->format, static_cast<Uint8>(level[0]), static_cast<Uint8>(level[1]),
-                                             static_cast<Uint8>((level[0] + level[1]) / 2));
-        fill(is->xpos, is->ytop + height - 1 - y, 1, 1, colour);
+        const Uint8 red = static_cast<Uint8>(level[0]), green = static_cast<Uint8>(level[1]);
+        const Uint32 colour = ff::SDL_MapRGB(AScreen->format, red, green, static_cast<Uint8>((level[0] + level[1]) / 2));
+        FillScreenRect(AScreen, is->xpos, is->ytop + height - 1 - y, 1, 1, colour);
     }
-    ff::SDL_UpdateRect(screen, is->xpos, is->ytop, 1, height);
+    ff::SDL_UpdateRect(AScreen, is->xpos, is->ytop, 1, height);
     if (++is->xpos >= is->xleft + width)
         is->xpos = is->xleft;
+}
+
+}  // namespace
+
+void TEngine::DisplayAudio(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    SDL_Surface* screen = player->Fscreen;
+    if (!screen || is->width <= 0 || is->height <= 0)
+        return;
+    const int channels = std::max(1, is->audio_tgt_channels.load());
+    const int bits = SpectrumBits(is->height);
+    if (is->clear_display.exchange(0)) {
+        const Uint32 black = ff::SDL_MapRGB(screen->format, 0, 0, 0);
+        FillScreenRect(screen, is->xleft, is->ytop, is->width, is->height, black);
+        ff::SDL_UpdateRect(screen, is->xleft, is->ytop, is->width, is->height);
+    }
+    const bool wave = is->show_audio == saWave;
+    const int window = wave ? is->width : 2 * (1 << (bits - 1));
+    const int start = AudioDisplayStart(is, wave, channels, window, player->Faudio_callback_time);
+    if (wave)
+        DrawWave(screen, is, start, channels);
+    else
+        DrawSpectrumColumn(screen, is, start, channels, bits);
 }
 
 }  // namespace FFPlay

@@ -490,6 +490,10 @@ struct TEngine {
     static void FreeSubtitlePicture(TSubtitleSlot& ASlot);
     // streams and the end
     static int OpenStreamComponent(TVideoState* is, int AIndex);
+    // The stream's decoder with the player's decoding options, opened under the codec lock; null when not.
+    static TLockedCodecContextPtr OpenDecoder(TVideoState* is, AVStream* st);
+    // The sound device for the decoder's rate and (one or two) channels; false when SDL refused it.
+    static bool OpenAudioDevice(TVideoState* is, const AVCodecContext* ctx);
     static void CloseStreamComponent(TVideoState* is, int AIndex);
     static bool SwitchStream(TVideoState* is, int AKind, int AIndex);
     static void CloseVideoState(TVideoState* is);

@@ -571,62 +571,72 @@ void TEngine::SwitchPause(TVideoState* is)
 
 // ---- stream components ----
 
+TLockedCodecContextPtr TEngine::OpenDecoder(TVideoState* is, AVStream* st)
+{
+    TCustomPlayer* player = is->Owner;
+    const AVCodecParameters* par = st->codecpar;
+    // The decoder is freed under the codec lock, as it is opened: on a failure here, or by the close.
+    const AVCodec* codec = ff::avcodec_find_decoder(par->codec_id);
+    TLockedCodecContextPtr ctx(codec ? ff::avcodec_alloc_context3(codec) : nullptr);
+    if (!ctx || ff::avcodec_parameters_to_context(ctx.get(), par) < 0)
+        return nullptr;
+    ctx->pkt_timebase = st->time_base;
+    ctx->debug = player->Fdebug;
+    ctx->workaround_bugs = player->Fworkaround_bugs;
+    ctx->lowres = std::min(player->Flowres, static_cast<int>(codec->max_lowres));
+    ctx->idct_algo = player->Fidct_algo;
+    if (player->Ffast)
+        ctx->flags2 |= AV_CODEC_FLAG2_FAST;
+    ctx->skip_frame = static_cast<AVDiscard>(player->Fskip_frame);
+    ctx->skip_idct = static_cast<AVDiscard>(player->Fskip_idct);
+    ctx->skip_loop_filter = static_cast<AVDiscard>(player->Fskip_loop_filter);
+    ctx->error_concealment = player->Ferror_concealment;
+    // Pictures of large files need every core; sound and subtitles are cheap.
+    ctx->thread_count = par->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : 1;
+    TLockGuard lock(CodecLock());
+    if (ff::avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return nullptr;
+    return ctx;
+}
+
+bool TEngine::OpenAudioDevice(TVideoState* is, const AVCodecContext* ctx)
+{
+    SDL_AudioSpec wanted{};
+    wanted.freq = ctx->sample_rate;
+    wanted.format = AUDIO_S16SYS;
+    const int channels = ctx->ch_layout.nb_channels;
+    wanted.channels = static_cast<Uint8>(channels == 1 || channels == 2 ? channels : 2);
+    wanted.silence = 0;
+    wanted.samples = AudioDeviceSamples;
+    wanted.callback = AudioOutputCallback;
+    wanted.userdata = is;
+    if (wanted.freq <= 0 || ff::SDL_OpenAudio(&wanted, nullptr) < 0) {
+        LogError(is, std::string("SDL_OpenAudio() failed: ") + ff::SDL_GetError());
+        return false;
+    }
+    is->audio_device_open = true;
+    is->audio_hw_buf_size = static_cast<int>(wanted.size);
+    is->audio_tgt_channels = wanted.channels;
+    is->audio_tgt_rate = wanted.freq;
+    is->audio_src_fmt = AV_SAMPLE_FMT_NONE;
+    is->audio_src_rate = 0;
+    return true;
+}
+
 int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
 {
     AVFormatContext* ic = is->ic;
     if (!ic || AIndex < 0 || AIndex >= static_cast<int>(ic->nb_streams))
         return -1;
-    TCustomPlayer* player = is->Owner;
     AVStream* st = ic->streams[AIndex];
     const AVCodecParameters* par = st->codecpar;
-
-    // The decoder is freed under the codec lock, as it is opened: on a failure here, or by the close.
-    const AVCodec* codec = ff::avcodec_find_decoder(par->codec_id);
-    TLockedCodecContextPtr ctx(codec ? ff::avcodec_alloc_context3(codec) : nullptr);
-    int r = ctx ? ff::avcodec_parameters_to_context(ctx.get(), par) : -1;
-    if (ctx && r >= 0) {
-        ctx->pkt_timebase = st->time_base;
-        ctx->debug = player->Fdebug;
-        ctx->workaround_bugs = player->Fworkaround_bugs;
-        ctx->lowres = std::min(player->Flowres, static_cast<int>(codec->max_lowres));
-        ctx->idct_algo = player->Fidct_algo;
-        if (player->Ffast)
-            ctx->flags2 |= AV_CODEC_FLAG2_FAST;
-        ctx->skip_frame = static_cast<AVDiscard>(player->Fskip_frame);
-        ctx->skip_idct = static_cast<AVDiscard>(player->Fskip_idct);
-        ctx->skip_loop_filter = static_cast<AVDiscard>(player->Fskip_loop_filter);
-        ctx->error_concealment = player->Ferror_concealment;
-        // Pictures of large files need every core; sound and subtitles are cheap.
-        ctx->thread_count = par->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : 1;
-        TLockGuard lock(CodecLock());
-        r = ff::avcodec_open2(ctx.get(), codec, nullptr);
-    }
-    if (!ctx || r < 0) {
+    TLockedCodecContextPtr ctx = OpenDecoder(is, st);
+    if (!ctx) {
         LogError(is, "avcodec_open() failed.");
         return -1;
     }
-
-    if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-        SDL_AudioSpec wanted{};
-        wanted.freq = ctx->sample_rate;
-        wanted.format = AUDIO_S16SYS;
-        const int channels = ctx->ch_layout.nb_channels;
-        wanted.channels = static_cast<Uint8>(channels == 1 || channels == 2 ? channels : 2);
-        wanted.silence = 0;
-        wanted.samples = AudioDeviceSamples;
-        wanted.callback = AudioOutputCallback;
-        wanted.userdata = is;
-        if (wanted.freq <= 0 || ff::SDL_OpenAudio(&wanted, nullptr) < 0) {
-            LogError(is, std::string("SDL_OpenAudio() failed: ") + ff::SDL_GetError());
-            return -1;
-        }
-        is->audio_device_open = true;
-        is->audio_hw_buf_size = static_cast<int>(wanted.size);
-        is->audio_tgt_channels = wanted.channels;
-        is->audio_tgt_rate = wanted.freq;
-        is->audio_src_fmt = AV_SAMPLE_FMT_NONE;
-        is->audio_src_rate = 0;
-    }
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && !OpenAudioDevice(is, ctx.get()))
+        return -1;
 
     st->discard = AVDISCARD_DEFAULT;
     switch (par->codec_type) {

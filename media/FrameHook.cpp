@@ -1,6 +1,7 @@
 #include "FrameHook.h"
 
 #include "FFmpegEntries.h"
+#include "FFmpegOwners.h"
 
 #include <dlfcn.h>
 
@@ -155,14 +156,11 @@ int PrepareHookPicture(AVFrame* AHookFrame, AVFrame* AFrame, bool ADeinterlace)
             AFrame->linesize, AVPixelFormat(AFrame->format), AFrame->width, AFrame->height);
     }
     // AFrame's properties go with the hook buffer's picture; the decoder's picture is let go.
-    AVFrame* hooked = ff::av_frame_alloc();
-    if (!hooked || ff::av_frame_copy_props(AHookFrame, AFrame) < 0 || ff::av_frame_ref(hooked, AHookFrame) < 0) {
-        ff::av_frame_free(&hooked);
+    TFramePtr hooked(ff::av_frame_alloc());
+    if (!hooked || ff::av_frame_copy_props(AHookFrame, AFrame) < 0 || ff::av_frame_ref(hooked.get(), AHookFrame) < 0)
         return -1;
-    }
     ff::av_frame_unref(AFrame);
-    ff::av_frame_move_ref(AFrame, hooked);
-    ff::av_frame_free(&hooked);
+    ff::av_frame_move_ref(AFrame, hooked.get());
     return 0;
 }
 

@@ -105,6 +105,11 @@ private:
                          int ItemHeight, bool Skinned, const TRect& Whole);
     // The bitmap each item is drawn in, kept between items and paints.
     TBitmap* ItemBitmap(int W, int H);
+    // The messages the list box answers itself, one handler each.
+    void HandleDrawItem(TMessage& Message);
+    void HandleEraseBackground(TMessage& Message);
+    void HandleItemsChange(TMessage& Message);
+    void HandleMouseWheel(TMessage& Message);
     int FHorizontalExtentValue = 0;
     bool FRedrawOff = false;
     std::unique_ptr<TBitmap> FItemBitmap;
@@ -703,6 +708,10 @@ protected:
     void FreeEditControl();
     // The inner edit's window procedure: keys, focus, presses and the wheel routed through the combo.
     virtual void EditWindowProcHook(TMessage& Message);
+    // The edit's key press on the combo's list (Enter, Escape, the page keys; Up and Down select and are
+    // eaten: false), and its key release (the completion tail).
+    bool EditListKey(WPARAM Key);
+    void EditKeyRelease(TMessage& Message);
     void PlaceEdit();
     int CalcEditHeight();
     void EditChange(TObject* Sender);
@@ -727,6 +736,18 @@ protected:
     // The item shown by the closed face (FOldItemIndex while the list is open).
     int ShownIndex();
     bool Hot();
+
+    // The control's messages, one handler each.
+    void HandleSetFocus(TMessage& Message);
+    void HandleKillFocus(TMessage& Message);
+    void HandleSize(TMessage& Message);
+    void HandleTimer(TMessage& Message);
+    void HandleMouseWheel(TMessage& Message);
+    void HandleTextChanged(TMessage& Message);
+    void HandleEnabledChanged(TMessage& Message);
+    void HandleMouseEnter(TMessage& Message);
+    void HandleMouseLeave(TMessage& Message);
+    void HandleCancelMode(TMessage& Message);
 
     TEditCharCase FCharCase = ecNormal;
     bool FAutoComplete = true;

@@ -418,122 +418,149 @@ TColor TbsSkinCustomComboBox::GetDisabledFontColor() { return ::GetDisabledFontC
 void TbsSkinCustomComboBox::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
-    case WM_SETFOCUS:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (FEdit) {
-            // The edit takes the focus the combo gets.
-            if (FIndex != -1 && !RectIsEmpty(ActiveSkinRect))
-                SetEditFontColor(ActiveFontColor);
-            if (FEdit->CanFocus())
-                FEdit->SetFocus();
-            return;
-        }
-        Repaint();
-        return;
-    case WM_KILLFOCUS: {
-        TComponentGuard guard(this);
-        TbsSkinCustomControl::Dispatch(Message);
-        if (!guard.Alive())
-            return;
-        if (FEdit) {
-            // The edit's own loss of focus closes the list.
-            if (FIndex != -1 && !RectIsEmpty(ActiveSkinRect))
-                SetEditFontColor(FontColor);
-            return;
-        }
-        if (IsPopupVisible())
-            CloseUp(false);
-        if (guard.Alive())
-            Repaint();
-        return;
-    }
-    case WM_SIZE:
-        TbsSkinCustomControl::Dispatch(Message);
-        CalcRects();
-        PlaceEdit();
-        return;
-    case WM_TIMER:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (Message.WParam == ScrollTimerId && FListBox) {
-            const int i = FListBox->ItemIndex();
-            if (TimerMode == 1 && i > 0)
-                FListBox->SetItemIndex(i - 1);
-            else if (TimerMode == 2 && i < FListBox->Items()->Count() - 1)
-                FListBox->SetItemIndex(i + 1);
-        }
-        return;
-    case WM_MOUSEWHEEL:
-        // The edit style takes the wheel in its edit.
-        if (FEdit) {
-            Message.Result = 1;
-            return;
-        }
-        if (GET_WHEEL_DELTA_WPARAM(Message.WParam) > 0)
-            SelectUp(!IsPopupVisible());
-        else
-            SelectDown(!IsPopupVisible());
-        Message.Result = 1;
-        return;
-    case CM_TEXTCHANGED: {
-        TComponentGuard guard(this);
-        TbsSkinCustomControl::Dispatch(Message);
-        const bool fromEdit = FromEdit;
-        if (FEdit && !fromEdit) {
-            // The selection, an accepted list and assignments show in the edit.
-            FromEdit = true;
-            FEdit->SetText(Text());
-            if (!guard.Alive())
-                return;
-            FromEdit = false;
-        }
-        OnChange(this);
-        if (fromEdit && guard.Alive())
-            Change();
-        return;
-    }
-    case CM_ENABLEDCHANGED:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (FEdit) {
-            if (!Enabled())
-                FEdit->Font()->SetColor(GetDisabledFontColor());
-            else
-                FEdit->Font()->SetColor(FIndex == -1 ? DefaultFont()->Color() : FontColor);
-            FEdit->Invalidate();
-        }
-        Repaint();
-        return;
-    case CM_MOUSEENTER:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (FEdit && FIndex != -1 && !RectIsEmpty(ActiveSkinRect) && !FEdit->Focused())
-            FEdit->Font()->SetColor(ActiveFontColor);
-        FMouseIn = true;
-        if ((FIndex != -1 && !RectIsEmpty(ActiveSkinRect)) || FToolButtonStyle)
-            Invalidate();
-        return;
-    case CM_MOUSELEAVE:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (FEdit && FIndex != -1 && !RectIsEmpty(ActiveSkinRect) && !FEdit->Focused())
-            FEdit->Font()->SetColor(FontColor);
-        FMouseIn = false;
-        if (Button.MouseIn) {
-            Button.MouseIn = false;
-            Repaint();
-        }
-        if ((FIndex != -1 && !RectIsEmpty(ActiveSkinRect)) || FToolButtonStyle)
-            Invalidate();
-        return;
-    case CM_CANCELMODE: {
-        TbsSkinCustomControl::Dispatch(Message);
-        auto* sender = reinterpret_cast<TControl*>(Message.LParam);
-        const bool own = sender && (sender == this || sender == FListBox ||
-                                    (FListBox && (sender == FListBox->ScrollBar || sender == FListBox->HScrollBar ||
-                                                  sender == FListBox->ListBox)));
-        if (!own)
-            CloseUp(false);
-        return;
-    }
+    case WM_SETFOCUS: HandleSetFocus(Message); return;
+    case WM_KILLFOCUS: HandleKillFocus(Message); return;
+    case WM_SIZE: HandleSize(Message); return;
+    case WM_TIMER: HandleTimer(Message); return;
+    case WM_MOUSEWHEEL: HandleMouseWheel(Message); return;
+    case CM_TEXTCHANGED: HandleTextChanged(Message); return;
+    case CM_ENABLEDCHANGED: HandleEnabledChanged(Message); return;
+    case CM_MOUSEENTER: HandleMouseEnter(Message); return;
+    case CM_MOUSELEAVE: HandleMouseLeave(Message); return;
+    case CM_CANCELMODE: HandleCancelMode(Message); return;
     default: TbsSkinComboControl::Dispatch(Message);
     }
+}
+
+void TbsSkinCustomComboBox::HandleSetFocus(TMessage& Message)
+{
+    TbsSkinCustomControl::Dispatch(Message);
+    if (!FEdit) {
+        Repaint();
+        return;
+    }
+    // The edit takes the focus the combo gets.
+    if (FIndex != -1 && !RectIsEmpty(ActiveSkinRect))
+        SetEditFontColor(ActiveFontColor);
+    if (FEdit->CanFocus())
+        FEdit->SetFocus();
+}
+
+void TbsSkinCustomComboBox::HandleKillFocus(TMessage& Message)
+{
+    TComponentGuard guard(this);
+    TbsSkinCustomControl::Dispatch(Message);
+    if (!guard.Alive())
+        return;
+    if (FEdit) {
+        // The edit's own loss of focus closes the list.
+        if (FIndex != -1 && !RectIsEmpty(ActiveSkinRect))
+            SetEditFontColor(FontColor);
+        return;
+    }
+    if (IsPopupVisible())
+        CloseUp(false);
+    if (guard.Alive())
+        Repaint();
+}
+
+void TbsSkinCustomComboBox::HandleSize(TMessage& Message)
+{
+    TbsSkinCustomControl::Dispatch(Message);
+    CalcRects();
+    PlaceEdit();
+}
+
+// The scroll timer of a press held on the list's ends moves the selection a step.
+void TbsSkinCustomComboBox::HandleTimer(TMessage& Message)
+{
+    TbsSkinCustomControl::Dispatch(Message);
+    if (Message.WParam != ScrollTimerId || !FListBox)
+        return;
+    const int i = FListBox->ItemIndex();
+    if (TimerMode == 1 && i > 0)
+        FListBox->SetItemIndex(i - 1);
+    else if (TimerMode == 2 && i < FListBox->Items()->Count() - 1)
+        FListBox->SetItemIndex(i + 1);
+}
+
+// The edit style takes the wheel in its edit.
+void TbsSkinCustomComboBox::HandleMouseWheel(TMessage& Message)
+{
+    Message.Result = 1;
+    if (FEdit)
+        return;
+    if (GET_WHEEL_DELTA_WPARAM(Message.WParam) > 0)
+        SelectUp(!IsPopupVisible());
+    else
+        SelectDown(!IsPopupVisible());
+}
+
+void TbsSkinCustomComboBox::HandleTextChanged(TMessage& Message)
+{
+    TComponentGuard guard(this);
+    TbsSkinCustomControl::Dispatch(Message);
+    const bool fromEdit = FromEdit;
+    if (FEdit && !fromEdit) {
+        // The selection, an accepted list and assignments show in the edit.
+        FromEdit = true;
+        FEdit->SetText(Text());
+        if (!guard.Alive())
+            return;
+        FromEdit = false;
+    }
+    OnChange(this);
+    if (fromEdit && guard.Alive())
+        Change();
+}
+
+void TbsSkinCustomComboBox::HandleEnabledChanged(TMessage& Message)
+{
+    TbsSkinCustomControl::Dispatch(Message);
+    if (FEdit) {
+        if (!Enabled())
+            FEdit->Font()->SetColor(GetDisabledFontColor());
+        else
+            FEdit->Font()->SetColor(FIndex == -1 ? DefaultFont()->Color() : FontColor);
+        FEdit->Invalidate();
+    }
+    Repaint();
+}
+
+void TbsSkinCustomComboBox::HandleMouseEnter(TMessage& Message)
+{
+    TbsSkinCustomControl::Dispatch(Message);
+    if (FEdit && FIndex != -1 && !RectIsEmpty(ActiveSkinRect) && !FEdit->Focused())
+        FEdit->Font()->SetColor(ActiveFontColor);
+    FMouseIn = true;
+    if ((FIndex != -1 && !RectIsEmpty(ActiveSkinRect)) || FToolButtonStyle)
+        Invalidate();
+}
+
+void TbsSkinCustomComboBox::HandleMouseLeave(TMessage& Message)
+{
+    TbsSkinCustomControl::Dispatch(Message);
+    if (FEdit && FIndex != -1 && !RectIsEmpty(ActiveSkinRect) && !FEdit->Focused())
+        FEdit->Font()->SetColor(FontColor);
+    FMouseIn = false;
+    if (Button.MouseIn) {
+        Button.MouseIn = false;
+        Repaint();
+    }
+    if ((FIndex != -1 && !RectIsEmpty(ActiveSkinRect)) || FToolButtonStyle)
+        Invalidate();
+}
+
+// A cancel from anywhere but the combo and its list's parts closes the list.
+void TbsSkinCustomComboBox::HandleCancelMode(TMessage& Message)
+{
+    TbsSkinCustomControl::Dispatch(Message);
+    auto* sender = reinterpret_cast<TControl*>(Message.LParam);
+    const bool own = sender && (sender == this || sender == FListBox ||
+                                (FListBox && (sender == FListBox->ScrollBar || sender == FListBox->HScrollBar ||
+                                              sender == FListBox->ListBox)));
+    if (!own)
+        CloseUp(false);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -242,6 +242,55 @@ void TbsSkinCustomComboBox::EditKeyDown(TObject*, WORD& Key, TShiftState Shift) 
 void TbsSkinCustomComboBox::EditKeyPress(TObject*, char32_t& Key) { OnKeyPress(this, Key); }
 void TbsSkinCustomComboBox::EditKeyUp(TObject*, WORD& Key, TShiftState Shift) { OnKeyUp(this, Key, Shift); }
 
+bool TbsSkinCustomComboBox::EditListKey(WPARAM Key)
+{
+    const bool open = IsPopupVisible();
+    switch (Key) {
+    case VK_RETURN:
+        if (open)
+            CloseUp(true);
+        break;
+    case VK_ESCAPE:
+        if (open)
+            CloseUp(false);
+        break;
+    case VK_PRIOR:
+        if (open)
+            FListBox->SetItemIndex(std::max(int(int64_t(FListBox->ItemIndex()) - FDropDownCount - 1), 0));
+        break;
+    case VK_NEXT:
+        if (open)
+            FListBox->SetItemIndex(int(std::min<int64_t>(int64_t(FListBox->ItemIndex()) + FDropDownCount - 1,
+                                                         FListBox->Items()->Count() - 1)));
+        break;
+    case VK_UP: EditSelectUp(true); return false;
+    case VK_DOWN: EditSelectDown(true); return false;
+    default: break;
+    }
+    return true;
+}
+
+void TbsSkinCustomComboBox::EditKeyRelease(TMessage& Message)
+{
+    TComponentGuard guard(this);
+    const WPARAM key = Message.WParam;
+    const bool typed = FEditTyped;
+    if (Message.Msg == WM_KEYUP)
+        FEditTyped = false;
+    const bool cjk = IsCJKCharset(SkinCharset(FSD, DefaultFont())) && key != VK_DELETE && key != VK_BACK;
+    if (cjk && typed) {
+        // The composed text has arrived with the release: its completion tail goes first.
+        FEdit->ClearSelection();
+        if (!guard.Alive() || !FEdit)
+            return;
+    }
+    FEditWindowProc(Message);
+    // A release that typed nothing (a modifier, a copy short-cut) leaves the selection alone.
+    const bool complete = cjk ? typed : (Message.Msg == WM_KEYUP && key > 0x2F);
+    if (complete && guard.Alive() && FEdit && FAutoComplete)
+        EditAutoComplete();
+}
+
 void TbsSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
 {
     TComponentGuard guard(this);
@@ -266,69 +315,17 @@ void TbsSkinCustomComboBox::EditWindowProcHook(TMessage& Message)
         pass();
         WantOpenListKeys(Message, IsPopupVisible());
         return;
-    case WM_KEYDOWN: {
-        const bool open = IsPopupVisible();
-        switch (Message.WParam) {
-        case VK_RETURN:
-            if (open)
-                CloseUp(true);
-            break;
-        case VK_ESCAPE:
-            if (open)
-                CloseUp(false);
-            break;
-        case VK_PRIOR:
-            if (open)
-                FListBox->SetItemIndex(std::max(int(int64_t(FListBox->ItemIndex()) - FDropDownCount - 1), 0));
-            break;
-        case VK_NEXT:
-            if (open)
-                FListBox->SetItemIndex(int(std::min<int64_t>(int64_t(FListBox->ItemIndex()) + FDropDownCount - 1,
-                                                             FListBox->Items()->Count() - 1)));
-            break;
-        case VK_UP: EditSelectUp(true); return;
-        case VK_DOWN: EditSelectDown(true); return;
-        default: break;
-        }
-        if (guard.Alive() && FEdit)
+    case WM_KEYDOWN:
+        if (EditListKey(Message.WParam) && guard.Alive() && FEdit)
             pass();
         return;
-    }
     case WM_CHAR:
         if (Message.WParam >= 32 && Message.WParam != 127)
             FEditTyped = true;
         pass();
         return;
     case WM_KEYUP:
-    case WM_SYSKEYUP: {
-        const WPARAM key = Message.WParam;
-        const bool typed = FEditTyped;
-        if (Message.Msg == WM_KEYUP)
-            FEditTyped = false;
-        if (IsCJKCharset(SkinCharset(FSD, DefaultFont())) && key != VK_DELETE && key != VK_BACK) {
-            // The composed text has arrived with the release: its completion tail goes first. A release
-            // that typed nothing (a modifier, a copy short-cut) leaves the selection alone.
-            if (!typed) {
-                pass();
-                return;
-            }
-            FEdit->ClearSelection();
-            if (!guard.Alive() || !FEdit)
-                return;
-            pass();
-            if (guard.Alive() && FEdit && FAutoComplete)
-                EditAutoComplete();
-            return;
-        }
-        if (Message.Msg == WM_KEYUP && key > 0x2F) {
-            pass();
-            if (guard.Alive() && FEdit && FAutoComplete)
-                EditAutoComplete();
-            return;
-        }
-        pass();
-        return;
-    }
+    case WM_SYSKEYUP: EditKeyRelease(Message); return;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         if (IsPopupVisible())

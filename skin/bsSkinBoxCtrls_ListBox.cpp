@@ -7,6 +7,7 @@
 #include "bsReference.h"
 #include "Clock.h"
 #include "Forms.h"
+#include "ScopeExit.h"
 #include "SysUtils.h"
 #include "TextEngine.h"
 #include "bsDropDownList.h"
@@ -124,45 +125,77 @@ void TbsListBox::WndProc(TMessage& Message)
     TListBox::WndProc(Message);
 }
 
+// An owner-drawn item, painted on the list's canvas bound to the item's DC for the call.
+void TbsListBox::HandleDrawItem(TMessage& Message)
+{
+    const DRAWITEMSTRUCT& dis = *reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
+    TCanvas* c = Canvas();
+    static_cast<TControlCanvas*>(c)->FreeHandle();
+    c->Lock();
+    TScopeExit unbind([c] {
+        c->SetHandle(0);
+        c->Unlock();
+    });
+    c->SetHandle(dis.hDC);
+    c->Font()->Assign(Font());
+    c->Brush()->SetColor(Color());
+    TOwnerDrawState state = 0;
+    if (dis.itemState & ODS_SELECTED)
+        state |= odSelected;
+    if (dis.itemState & ODS_FOCUS)
+        state |= odFocused;
+    DrawListItem(c, int(dis.itemID), state, dis.rcItem);
+    Message.Result = 1;
+}
+
+// Erasing for a paint draws nothing: the paint covers every pixel (the items and the rest).
+void TbsListBox::HandleEraseBackground(TMessage& Message)
+{
+    if (Width() > 0 && Height() > 0 && Message.WParam) {
+        if (GetDCKind(HDC(Message.WParam)) != TDCKind::dkPaint)
+            PaintBackgroundToDC(HDC(Message.WParam));
+        Message.Result = 1;
+    }
+    if (SkinListBox)
+        SkinListBox->UpDateScrollBar();
+}
+
+// An item added, inserted or deleted, or all of them: the skinned list hears before and after.
+void TbsListBox::HandleItemsChange(TMessage& Message)
+{
+    if (SkinListBox)
+        SkinListBox->ItemsChanging(Message.Msg, Message.WParam);
+    TListBox::Dispatch(Message);
+    if (!SkinListBox)
+        return;
+    if ((Message.Msg == LB_ADDSTRING || Message.Msg == LB_INSERTSTRING) && Message.Result >= 0)
+        SkinListBox->ItemsChanging(Message.Msg | 0x10000, WPARAM(Message.Result));
+    // A hidden list (a closed drop-down) follows when it shows: showing erases it, and the erase updates the
+    // bars.
+    if (Message.Msg != LB_RESETCONTENT && SkinListBox->Showing())
+        SkinListBox->UpDateScrollBar();
+}
+
+// The wheel scrolls a line through the skin's vertical bar, else moves the horizontal one.
+void TbsListBox::HandleMouseWheel(TMessage& Message)
+{
+    TListBox::Dispatch(Message);
+    if (!SkinListBox)
+        return;
+    const int delta = GET_WHEEL_DELTA_WPARAM(Message.WParam);
+    if (SkinListBox->ScrollBar) {
+        SendMessage(Handle(), WM_VSCROLL, delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        SkinListBox->UpDateScrollBar();
+    } else if (TbsSkinScrollBar* h = SkinListBox->HScrollBar)
+        h->SetPosition(delta > 0 ? h->Position() - h->SmallChange() : h->Position() + h->SmallChange());
+    Message.Result = 1;
+}
+
 void TbsListBox::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
-    case CN_DRAWITEM: {
-        const DRAWITEMSTRUCT& dis = *reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
-        TCanvas* c = Canvas();
-        auto* cc = static_cast<TControlCanvas*>(c);
-        cc->FreeHandle();
-        c->Lock();
-        try {
-            c->SetHandle(dis.hDC);
-            c->Font()->Assign(Font());
-            c->Brush()->SetColor(Color());
-            TOwnerDrawState state = 0;
-            if (dis.itemState & ODS_SELECTED)
-                state |= odSelected;
-            if (dis.itemState & ODS_FOCUS)
-                state |= odFocused;
-            DrawListItem(c, int(dis.itemID), state, dis.rcItem);
-        } catch (...) {
-            c->SetHandle(0);
-            c->Unlock();
-            throw;
-        }
-        c->SetHandle(0);
-        c->Unlock();
-        Message.Result = 1;
-        return;
-    }
-    case WM_ERASEBKGND:
-        // Erasing for a paint draws nothing: the paint covers every pixel (the items and the rest).
-        if (Width() > 0 && Height() > 0 && Message.WParam) {
-            if (GetDCKind(HDC(Message.WParam)) != TDCKind::dkPaint)
-                PaintBackgroundToDC(HDC(Message.WParam));
-            Message.Result = 1;
-        }
-        if (SkinListBox)
-            SkinListBox->UpDateScrollBar();
-        return;
+    case CN_DRAWITEM: HandleDrawItem(Message); return;
+    case WM_ERASEBKGND: HandleEraseBackground(Message); return;
     case WM_PAINT: PaintHandler(Message); return;
     case WM_SETREDRAW:
         TListBox::Dispatch(Message);
@@ -184,32 +217,8 @@ void TbsListBox::Dispatch(TMessage& Message)
     case LB_ADDSTRING:
     case LB_INSERTSTRING:
     case LB_DELETESTRING:
-    case LB_RESETCONTENT:
-        if (SkinListBox)
-            SkinListBox->ItemsChanging(Message.Msg, Message.WParam);
-        TListBox::Dispatch(Message);
-        if (SkinListBox) {
-            if ((Message.Msg == LB_ADDSTRING || Message.Msg == LB_INSERTSTRING) && Message.Result >= 0)
-                SkinListBox->ItemsChanging(Message.Msg | 0x10000, WPARAM(Message.Result));
-            // A hidden list (a closed drop-down) follows when it shows: showing erases it, and the erase
-            // updates the bars.
-            if (Message.Msg != LB_RESETCONTENT && SkinListBox->Showing())
-                SkinListBox->UpDateScrollBar();
-        }
-        return;
-    case WM_MOUSEWHEEL: {
-        TListBox::Dispatch(Message);
-        if (!SkinListBox)
-            return;
-        const int delta = GET_WHEEL_DELTA_WPARAM(Message.WParam);
-        if (SkinListBox->ScrollBar) {
-            SendMessage(Handle(), WM_VSCROLL, delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
-            SkinListBox->UpDateScrollBar();
-        } else if (TbsSkinScrollBar* h = SkinListBox->HScrollBar)
-            h->SetPosition(delta > 0 ? h->Position() - h->SmallChange() : h->Position() + h->SmallChange());
-        Message.Result = 1;
-        return;
-    }
+    case LB_RESETCONTENT: HandleItemsChange(Message); return;
+    case WM_MOUSEWHEEL: HandleMouseWheel(Message); return;
     case WM_LBUTTONDBLCLK: {
         TComponentGuard guard(this);
         TListBox::Dispatch(Message);

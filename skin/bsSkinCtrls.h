@@ -1571,7 +1571,15 @@ protected:
     void HScrollBarChange(TObject* Sender);
     int ItemZeroHeight();
 
-    // The item drawing's pieces.
+    // The item drawing's pieces. An item's rectangles: label L, icon I, bounds B and the selection S.
+    struct TItemRects {
+        TRect L, I, B, S;
+    };
+    void ReadViewImageList(TViewStyle AStyle);
+    TItemRects ItemRects(TListItem* Item, TViewStyle AStyle, const std::string& Caption);
+    void PaintItemCaption(TbsDataSkinListBox* Entry, TListItem* Item, TCustomDrawState State, const TItemRects& R);
+    void PaintItemIcon(TListItem* Item, TRect& Icon);
+    void PaintItemCheck(TListItem* Item, const TRect& Icon, const TRect& Bounds);
     void DrawSubItems(TCanvas* Cnvs, TListItem* Item, TCustomDrawState State, const TRect& Bounds, int DY);
     void DrawSkinLines(TCanvas* Cnvs, TListItem* Item, const TRect& Bounds);
 

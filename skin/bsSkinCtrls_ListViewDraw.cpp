@@ -37,84 +37,79 @@ void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
     DefaultDraw = false;
     TCanvas* cv = Canvas();
     const TViewStyle vs = ViewStyle();
+    ReadViewImageList(vs);
+    TItemRects r = ItemRects(Item, vs, Item->Caption());
+    PaintItemCaption(entry, Item, State, r);
+    PaintItemIcon(Item, r.I);
+    if (Checkboxes())
+        PaintItemCheck(Item, r.I, r.B);
+    if (vs == vsReport && (!(State & cdsSelected) || !RowSelect())) {
+        cv->Brush()->SetStyle(bsSolid);
+        DrawSubItems(cv, Item, State, r.B, 0);
+    }
+    if (vs == vsReport && FDrawSkinLines)
+        DrawSkinLines(cv, Item, r.B);
+}
 
-    // The view's own image list, read while no image-list component is attached.
+// The view's own image list, read while no image-list component is attached.
+void TbsSkinCustomListView::ReadViewImageList(TViewStyle AStyle)
+{
     FThirdImages = 0;
     FThirdImageWidth = FThirdImageHeight = FThirdImagesCount = 0;
-    if (!SmallImages() && !LargeImages()) {
-        FThirdImages = HIMAGELIST(SendMessage(Handle(), LVM_GETIMAGELIST, WPARAM(vs == vsIcon ? LVSIL_NORMAL : LVSIL_SMALL), 0));
-        if (TCustomImageList* l = FThirdImages ? GetImageListObject(FThirdImages) : nullptr) {
-            FThirdImageWidth = l->Width();
-            FThirdImageHeight = l->Height();
-            FThirdImagesCount = l->Count();
-        } else
-            FThirdImages = 0;
-    }
+    if (SmallImages() || LargeImages())
+        return;
+    const WPARAM which = AStyle == vsIcon ? LVSIL_NORMAL : LVSIL_SMALL;
+    FThirdImages = HIMAGELIST(SendMessage(Handle(), LVM_GETIMAGELIST, which, 0));
+    if (TCustomImageList* l = FThirdImages ? GetImageListObject(FThirdImages) : nullptr) {
+        FThirdImageWidth = l->Width();
+        FThirdImageHeight = l->Height();
+        FThirdImagesCount = l->Count();
+    } else
+        FThirdImages = 0;
+}
 
-    // Rectangles: label L, icon I, bounds B and the selection S.
-    const std::string caption = Item->Caption();
-    TRect L = Item->DisplayRect(drLabel);
-    const TRect systemLabel = L;
-    if (vs == vsList) {
+TbsSkinCustomListView::TItemRects TbsSkinCustomListView::ItemRects(TListItem* Item, TViewStyle AStyle,
+                                                                   const std::string& Caption)
+{
+    TItemRects r;
+    r.L = Item->DisplayRect(drLabel);
+    const TRect systemLabel = r.L;
+    if (AStyle == vsList) {
         // The label is as wide as its text, but never past its column: a longer text ends in an ellipsis.
         TRect cr;
-        DrawText(cv->Handle(), caption, -1, &cr, DT_CALCRECT);
-        L.Right = std::min(L.Left + cr.Width() + 2, std::max(Item->DisplayRect(drBounds).Right - 4, L.Left));
-    } else if (vs == vsIcon)
-        OffsetRect(L, 2, 0);
-    TRect I = Item->DisplayRect(drIcon);
-    const TRect B = Item->DisplayRect(drBounds);
-    TRect S;
-    if (vs == vsIcon)
-        S = systemLabel;
-    else if (vs == vsList) {
-        S = L;
-        S.Right = L.Right + (caption.empty() ? 20 : 4);
+        DrawText(Canvas()->Handle(), Caption, -1, &cr, DT_CALCRECT);
+        r.L.Right = std::min(r.L.Left + cr.Width() + 2, std::max(Item->DisplayRect(drBounds).Right - 4, r.L.Left));
+    } else if (AStyle == vsIcon)
+        OffsetRect(r.L, 2, 0);
+    r.I = Item->DisplayRect(drIcon);
+    r.B = Item->DisplayRect(drBounds);
+    if (AStyle == vsIcon)
+        r.S = systemLabel;
+    else if (AStyle == vsList) {
+        r.S = r.L;
+        r.S.Right = r.L.Right + (Caption.empty() ? 20 : 4);
     } else {
-        S = Item->DisplayRect(drSelectBounds);
-        S.Left = L.Left;
+        r.S = Item->DisplayRect(drSelectBounds);
+        r.S.Left = r.L.Left;
     }
-    --S.Bottom;
-    TCustomImageList* images = vs == vsIcon ? LargeImages() : SmallImages();
+    --r.S.Bottom;
+    return r;
+}
+
+// The caption: a selected item on the entry's face (or the system's selection colours), with the report
+// style's sub-items when the whole row is selected; another item on the view's background.
+void TbsSkinCustomListView::PaintItemCaption(TbsDataSkinListBox* Entry, TListItem* Item, TCustomDrawState State,
+                                             const TItemRects& R)
+{
+    TCanvas* cv = Canvas();
+    const TViewStyle vs = ViewStyle();
+    const std::string caption = Item->Caption();
+    const TRect &L = R.L, &S = R.S;
     const bool wrap = vs == vsIcon && IconWrapText();
     const int textInset = vs == vsReport ? 3 : 2;
-
-    if ((State & cdsSelected) && S.Width() > 0 && S.Height() > 0 && S.Width() <= MaxSkinFaceSide &&
-        S.Height() <= MaxSkinFaceSide) {
-        TBitmap b;
-        b.SetSize(S.Width(), S.Height());
-        TCanvas* bc = b.Canvas();
-        TBitmap* pic = FSD->ActivePicture(entry->PictureIndex);
-        const TRect face = Focused() ? entry->FocusItemRect : entry->ActiveItemRect;
-        if (PartInside(pic, face)) {
-            ComposeStretchedSkinImage(&b, pic, face, entry->ItemTextRect, true);
-            bc->Font()->Assign(Font());
-            bc->Font()->SetColor(Focused() ? entry->FocusFontColor : entry->ActiveFontColor);
-        } else {
-            // No picture for the face: the system's selection colours.
-            bc->Brush()->SetStyle(bsSolid);
-            bc->Brush()->SetColor(clHighlight);
-            bc->FillRect(Rect(0, 0, b.Width(), b.Height()));
-            bc->Font()->Assign(Font());
-            bc->Font()->SetColor(clHighlightText);
-        }
-        bc->Brush()->SetStyle(bsClear);
-        TRect tl = L;
-        OffsetRect(tl, -S.Left, -S.Top);
-        if (wrap)
-            DrawWrappedCaption(bc, caption, Rect(tl.Left, tl.Top, tl.Right - 4, tl.Bottom), true);
-        else {
-            const int cut = vs == vsReport ? L.Width() - 3 : vs == vsList ? L.Width() : L.Width() - 2;
-            DrawLeftText(bc, FitCaption(bc, caption, cut), Rect(tl.Left + textInset, tl.Top, tl.Right, tl.Bottom));
-        }
-        if (vs == vsReport && RowSelect()) {
-            TRect bb = B;
-            OffsetRect(bb, -S.Left, -S.Top);
-            DrawSubItems(bc, Item, State, bb, bc->Font()->Height() % 2 != 0 ? 1 : 0);
-        }
-        cv->Draw(S.Left, S.Top, &b);
-    } else {
-        TRect fill = B;
+    if (!(State & cdsSelected) || S.Width() <= 0 || S.Height() <= 0 || S.Width() > MaxSkinFaceSide ||
+        S.Height() > MaxSkinFaceSide) {
+        TRect fill = R.B;
         --fill.Bottom;
         cv->FillRect(fill);
         cv->Brush()->SetStyle(bsClear);
@@ -123,51 +118,85 @@ void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
         else
             DrawLeftText(cv, FitCaption(cv, caption, L.Width() - (vs == vsReport ? 3 : 2)),
                          Rect(L.Left + textInset, L.Top, L.Right, L.Bottom));
+        return;
     }
+    TBitmap b;
+    b.SetSize(S.Width(), S.Height());
+    TCanvas* bc = b.Canvas();
+    TBitmap* pic = FSD->ActivePicture(Entry->PictureIndex);
+    const TRect face = Focused() ? Entry->FocusItemRect : Entry->ActiveItemRect;
+    if (PartInside(pic, face)) {
+        ComposeStretchedSkinImage(&b, pic, face, Entry->ItemTextRect, true);
+        bc->Font()->Assign(Font());
+        bc->Font()->SetColor(Focused() ? Entry->FocusFontColor : Entry->ActiveFontColor);
+    } else {
+        // No picture for the face: the system's selection colours.
+        bc->Brush()->SetStyle(bsSolid);
+        bc->Brush()->SetColor(clHighlight);
+        bc->FillRect(Rect(0, 0, b.Width(), b.Height()));
+        bc->Font()->Assign(Font());
+        bc->Font()->SetColor(clHighlightText);
+    }
+    bc->Brush()->SetStyle(bsClear);
+    TRect tl = L;
+    OffsetRect(tl, -S.Left, -S.Top);
+    if (wrap)
+        DrawWrappedCaption(bc, caption, Rect(tl.Left, tl.Top, tl.Right - 4, tl.Bottom), true);
+    else {
+        const int cut = vs == vsReport ? L.Width() - 3 : vs == vsList ? L.Width() : L.Width() - 2;
+        DrawLeftText(bc, FitCaption(bc, caption, cut), Rect(tl.Left + textInset, tl.Top, tl.Right, tl.Bottom));
+    }
+    if (vs == vsReport && RowSelect()) {
+        TRect bb = R.B;
+        OffsetRect(bb, -S.Left, -S.Top);
+        DrawSubItems(bc, Item, State, bb, bc->Font()->Height() % 2 != 0 ? 1 : 0);
+    }
+    cv->Draw(S.Left, S.Top, &b);
+}
 
-    // The icon.
+// The icon, from the view's own image list or the attached one; with check boxes in the icon style the
+// check image goes left of where the icon was drawn.
+void TbsSkinCustomListView::PaintItemIcon(TListItem* Item, TRect& Icon)
+{
+    TCanvas* cv = Canvas();
+    const TViewStyle vs = ViewStyle();
+    TCustomImageList* images = vs == vsIcon ? LargeImages() : SmallImages();
     const int index = Item->ImageIndex();
     auto iconPlace = [&](int w) {
-        return vs == vsIcon ? TPoint{I.Left + (I.Width() - w) / 2, I.Top + 2} : TPoint{I.Left, I.Top};
+        return vs == vsIcon ? TPoint{Icon.Left + (Icon.Width() - w) / 2, Icon.Top + 2} : TPoint{Icon.Left, Icon.Top};
     };
     if (FThirdImages) {
         const TPoint p = iconPlace(FThirdImageWidth);
         HBRUSH back = CreateSolidBrush(ColorToRGB(Color()));
-        FillRect(cv->Handle(), &I, back);
+        FillRect(cv->Handle(), &Icon, back);
         DeleteObject(back);
         if (index >= 0 && index < FThirdImagesCount)
             ImageList_DrawEx(FThirdImages, index, cv->Handle(), p.X, p.Y, 0, 0, CLR_NONE, CLR_NONE, ILD_NORMAL);
         if (vs == vsIcon && Checkboxes())
-            I.Left = p.X;
+            Icon.Left = p.X;
     } else if (images && index >= 0 && index < images->Count()) {
         const TPoint p = iconPlace(images->Width());
         images->Draw(cv, p.X, p.Y, index, true);
         if (vs == vsIcon && Checkboxes())
-            I.Left = p.X;
+            Icon.Left = p.X;
     }
+}
 
-    // The check image, from the check entry (another kind counts as missing), never above the item.
-    if (Checkboxes()) {
-        const int checkEntry = FSD->GetControlIndex(FCheckSkinDataName);
-        auto* check =
-            checkEntry == -1 ? nullptr : dynamic_cast<TbsDataSkinCheckRadioControl*>(FSD->CtrlList->Items(checkEntry));
-        TBitmap* pic = check ? FSD->ActivePicture(check->PictureIndex) : nullptr;
-        const TRect part = check ? (Item->Checked() ? check->CheckImageRect : check->UnCheckImageRect) : TRect{};
-        if (PartInside(pic, part)) {
-            const int w = part.Width(), h = part.Height();
-            const int x = I.Left - w - 1;
-            int y = vs == vsIcon ? I.Bottom - h - 1 : B.Top + I.Height() / 2 - h / 2 - 1;
-            y = std::max(y, B.Top);
-            DrawPicturePartTransparent(cv, x, y, pic, part);
-        }
-    }
-
-    if (vs == vsReport && (!(State & cdsSelected) || !RowSelect())) {
-        cv->Brush()->SetStyle(bsSolid);
-        DrawSubItems(cv, Item, State, B, 0);
-    }
-    if (vs == vsReport && FDrawSkinLines)
-        DrawSkinLines(cv, Item, B);
+// The check image, from the check entry (another kind counts as missing), never above the item.
+void TbsSkinCustomListView::PaintItemCheck(TListItem* Item, const TRect& Icon, const TRect& Bounds)
+{
+    const int checkEntry = FSD->GetControlIndex(FCheckSkinDataName);
+    auto* check =
+        checkEntry == -1 ? nullptr : dynamic_cast<TbsDataSkinCheckRadioControl*>(FSD->CtrlList->Items(checkEntry));
+    TBitmap* pic = check ? FSD->ActivePicture(check->PictureIndex) : nullptr;
+    const TRect part = check ? (Item->Checked() ? check->CheckImageRect : check->UnCheckImageRect) : TRect{};
+    if (!PartInside(pic, part))
+        return;
+    const int w = part.Width(), h = part.Height();
+    const int x = Icon.Left - w - 1;
+    int y = ViewStyle() == vsIcon ? Icon.Bottom - h - 1 : Bounds.Top + Icon.Height() / 2 - h / 2 - 1;
+    y = std::max(y, Bounds.Top);
+    DrawPicturePartTransparent(Canvas(), x, y, pic, part);
 }
 
 void TbsSkinCustomListView::DrawSubItems(TCanvas* Cnvs, TListItem* Item, TCustomDrawState State, const TRect& Bounds,

@@ -527,7 +527,7 @@ public:
     void SetShowMDIScrollBars(bool Value) { FShowMDIScrollBars = Value; }
     TWindowState WindowState() const { return FWindowStateInit; }
     void SetWindowState(TWindowState Value);
-    TbsQuickButtonItems* QuickButtons() const { return FQuickButtons; }
+    TbsQuickButtonItems* QuickButtons() const { return FQuickButtons.get(); }
     void SetQuickButtons(TbsQuickButtonItems* Value) { FQuickButtons->Assign(Value); }
     TCustomImageList* QuickImageList() const { return FQuickImageList; }
     void SetQuickImageList(TCustomImageList* Value);
@@ -559,7 +559,7 @@ public:
     void SetHideCaptionButtons(bool Value) { FHideCaptionButtons = Value; }
     bool AlwaysShowInTray() const { return FAlwaysShowInTray; }
     void SetAlwaysShowInTray(bool Value) { FAlwaysShowInTray = Value; }
-    TBitmap* LogoBitMap() const { return FLogoBitMap; }
+    TBitmap* LogoBitMap() const { return FLogoBitMap.get(); }
     void SetLogoBitMap(TBitmap* Value) { FLogoBitMap->Assign(Value); }
     bool LogoBitMapTransparent() const { return FLogoBitMapTransparent; }
     void SetLogoBitMapTransparent(bool Value) { FLogoBitMapTransparent = Value; }
@@ -596,9 +596,9 @@ public:
     void SetMenusAlphaBlendAnimation(bool Value);
     uint8_t MenusAlphaBlendValue() const { return FMenusAlphaBlendValue; }
     void SetMenusAlphaBlendValue(uint8_t Value);
-    TFont* DefCaptionFont() const { return FDefCaptionFont; }
+    TFont* DefCaptionFont() const { return FDefCaptionFont.get(); }
     void SetDefCaptionFont(TFont* Value);
-    TFont* DefInActiveCaptionFont() const { return FDefInActiveCaptionFont; }
+    TFont* DefInActiveCaptionFont() const { return FDefInActiveCaptionFont.get(); }
     void SetDefInActiveCaptionFont(TFont* Value);
     int DefMenuItemHeight() const { return SkinMenu->DefaultMenuItemHeight; }
     void SetDefMenuItemHeight(int Value);
@@ -872,7 +872,7 @@ public:
 
     // ---- the state of the frame (read by the frame objects, the tools and the tests) ----
     TCustomForm* FForm = nullptr;
-    TObjectList<TbsActiveSkinObject>* ObjectList;
+    std::unique_ptr<TObjectList<TbsActiveSkinObject>> ObjectList;
     TbsSkinMenu* SkinMenu = nullptr;
     TWndMethod OldWindowProc;
     bool FBorderLayerChangeSize = false;
@@ -917,10 +917,10 @@ public:
     TRect OldBoundsRect;
     int OldHeight = 0;
     bool MouseIn = false;
-    TBitmap* RMTop;
-    TBitmap* RMBottom;
-    TBitmap* RMLeft;
-    TBitmap* RMRight;
+    std::unique_ptr<TBitmap> RMTop;
+    std::unique_ptr<TBitmap> RMBottom;
+    std::unique_ptr<TBitmap> RMLeft;
+    std::unique_ptr<TBitmap> RMRight;
     TColor BlackColor = 0;
     TPoint NewLTPoint, NewRBPoint, NewRTPoint, NewLBPoint;
     TRect NewClRect, NewCaptionRect, NewButtonsRect;
@@ -933,7 +933,7 @@ public:
     HRGN FRgn = 0;
     // The skin's mask in 32 bits, made once per skin for the region strips (FrameMask); the serial counts
     // the skins given or changed (ForgetSkinPictures).
-    TBitmap* FMask32;
+    std::unique_ptr<TBitmap> FMask32;
     TBitmap* FFrameMask = nullptr;
     bool FFrameMaskReady = false;
     uint64_t FSkinSerial = 0;
@@ -953,7 +953,7 @@ public:
     // FPendingShapeKey is then the window's shape, not yet cut (CutPendingShape).
     TFrameShapeKey FPendingShapeKey;
     bool FShapePending = false;
-    TBitmap* FSpareStrips[4];   // top, bottom, left, right
+    std::unique_ptr<TBitmap> FSpareStrips[4];   // top, bottom, left, right
     HRGN FSpareRgn = 0;
     // The skin mask's black runs, read once per skin (FrameMaskRuns); null when the mask cannot be read so.
     std::shared_ptr<const TbsMaskRuns> FMaskRuns;
@@ -1082,6 +1082,11 @@ private:
     // LoopRan: the saved procedure ran a move or size loop for this message (a press on the caption or an
     // edge).
     void AfterSavedProcedure(TMessage& Message, bool LoopRan);
+    // The steps of AfterSavedProcedure: the border layer follows the shown state; a press and a double click
+    // on the frame go to its objects (a caption double click changes the window state).
+    void AfterShowWindow(TMessage& Message);
+    void AfterFramePress(TMessage& Message, bool LoopRan);
+    void AfterFrameDoubleClick(TMessage& Message);
     // Whether the skin's frame picture can frame this form: a loaded skin whose picture holds ClRect.
     bool SkinFrameUsable() const;
     bool HasBorder() const;
@@ -1165,7 +1170,7 @@ private:
     bool FUseRibbon = false;
     bool FShowMDIScrollBars = true;
     TTileMode FTileMode = tbHorizontal;
-    TbsQuickButtonItems* FQuickButtons;
+    std::unique_ptr<TbsQuickButtonItems> FQuickButtons;
     TCustomImageList* FQuickImageList = nullptr;
     bool FQuickButtonsShowHint = false;
     bool FQuickButtonsShowDivider = true;
@@ -1183,9 +1188,9 @@ private:
     bool FHideCaptionButtons = false;
     bool FAlwaysShowInTray = false;
     bool FLogoBitMapTransparent = false;
-    TBitmap* FLogoBitMap;
+    std::unique_ptr<TBitmap> FLogoBitMap;
     bool FAlwaysMinimizeToTray = false;
-    TIcon* FIcon = nullptr;
+    std::unique_ptr<TIcon> FIcon;
     bool FShowIcon = false;
     bool FMaximizeOnFullScreen = false;
     bool FAlphaBlend = false;
@@ -1197,8 +1202,8 @@ private:
     bool FMenusAlphaBlend = false;
     uint8_t FMenusAlphaBlendValue = 200;
     bool FMenusAlphaBlendAnimation = false;
-    TFont* FDefCaptionFont;
-    TFont* FDefInActiveCaptionFont;
+    std::unique_ptr<TFont> FDefCaptionFont;
+    std::unique_ptr<TFont> FDefInActiveCaptionFont;
     TbsTrayIcon* FTrayIcon = nullptr;
     bool FUseDefaultSysMenu = true;
     bool FUseSkinFontInCaption = true;
@@ -1215,8 +1220,6 @@ private:
     uint8_t FMagneticSize = 5;
     TbsBorderIcons FBorderIcons = 0;
     TFilterToken FAppHookToken = 0;
-    // False once the component is gone: code that ran something able to free the form checks it.
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     THookToken FClientHook = 0;
     HWND FClientWindow = 0;
 };

@@ -40,27 +40,25 @@ void InitCaptionFont(TFont* F, TColor Color)
 TbsSkinForm::TbsSkinForm(TComponent* AOwner) : TComponent(CheckedOwner(AOwner))
 {
     SetInsertNoticesMatter(false); // Notification acts on removals only
-    FQuickButtons = new TbsQuickButtonItems(this);
+    FQuickButtons = std::make_unique<TbsQuickButtonItems>(this);
     FLayerManager = new TbsLayerManager(this);
     FBorderLayer = new TbsFormLayerBorder(this);
     FMenuLayerManager = new TbsLayerManager(this);
     FIsW7 = IsWindows7() || IsWindows8OrLater();
     FIsVistaOs = IsWindowsVistaOrLater();
     FIsLayerEnabled = IsWindows2000OrLater();
-    FLogoBitMap = new TBitmap;
-    FDefCaptionFont = new TFont;
-    FDefInActiveCaptionFont = new TFont;
-    InitCaptionFont(FDefCaptionFont, clBtnText);
-    InitCaptionFont(FDefInActiveCaptionFont, clBtnShadow);
-    RMTop = new TBitmap;
-    RMBottom = new TBitmap;
-    RMLeft = new TBitmap;
-    RMRight = new TBitmap;
-    for (TBitmap*& b : FSpareStrips)
-        b = new TBitmap;
-    FMask32 = new TBitmap;
+    FLogoBitMap = std::make_unique<TBitmap>();
+    FDefCaptionFont = std::make_unique<TFont>();
+    FDefInActiveCaptionFont = std::make_unique<TFont>();
+    InitCaptionFont(FDefCaptionFont.get(), clBtnText);
+    InitCaptionFont(FDefInActiveCaptionFont.get(), clBtnShadow);
+    for (std::unique_ptr<TBitmap>* b : {&RMTop, &RMBottom, &RMLeft, &RMRight})
+        *b = std::make_unique<TBitmap>();
+    for (std::unique_ptr<TBitmap>& b : FSpareStrips)
+        b = std::make_unique<TBitmap>();
+    FMask32 = std::make_unique<TBitmap>();
     BlackColor = RGB(0, 0, 0);
-    ObjectList = new TObjectList<TbsActiveSkinObject>(true);
+    ObjectList = std::make_unique<TObjectList<TbsActiveSkinObject>>(true);
 
     auto makeTimer = [this](UINT Interval, void (TbsSkinForm::*Tick)(TObject*)) {
         auto* t = new TTimer(this);
@@ -103,7 +101,6 @@ TbsSkinForm::TbsSkinForm(TComponent* AOwner) : TComponent(CheckedOwner(AOwner))
 
 TbsSkinForm::~TbsSkinForm()
 {
-    *FAlive = false;
     RemoveAppHook();
     if (Application && Application->OnRestore == TNotifyEvent(this, &TbsSkinForm::AppRestore))
         Application->OnRestore = nullptr;
@@ -119,24 +116,15 @@ TbsSkinForm::~TbsSkinForm()
         if ((FRgn || FShapePending) && FForm->HandleAllocated())
             SetWindowRgn(FForm->Handle(), 0, TRUE);
     }
-    delete FDefCaptionFont;
-    delete FDefInActiveCaptionFont;
-    delete FLogoBitMap;
-    delete RMTop;
-    delete RMBottom;
-    delete RMLeft;
-    delete RMRight;
-    for (TBitmap* b : FSpareStrips)
-        delete b;
     if (FSpareRgn)
         DeleteObject(FSpareRgn);
-    delete FMask32;
-    delete FQuickButtons;
-    delete ObjectList;
+    // The collections, bitmaps and fonts go with their owners after this body; the object list before them,
+    // in the order they were freed by hand before.
+    FQuickButtons.reset();
+    ObjectList.reset();
     SkinMenu->Free();
     if (FRgn)
         DeleteObject(FRgn);
-    delete FIcon;
 }
 
 void TbsSkinForm::Loaded()
@@ -462,7 +450,7 @@ void TbsSkinForm::LoadFormIcon()
     }
     int w = 0, h = 0;
     GetSmallIconSize(w, h);
-    FIcon = new TIcon;
+    FIcon = std::make_unique<TIcon>();
     if (HICON copy = CopyImage(source, IMAGE_ICON, w, h, LR_COPYFROMRESOURCE)) {
         FIcon->SetHandle(copy);
         DestroyIcon(copy);
@@ -619,9 +607,9 @@ void TbsSkinForm::ApplySkinData()
         // The client window shows the new background; maximized children fit the new client area.
         if (FForm->ClientHandle())
             RedrawWindow(FForm->ClientHandle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE);
-        const std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         FitMDIChildren();
-        if (!*alive)
+        if (!alive.Alive())
             return;
     } else if (FForm->HandleAllocated())
         FForm->Invalidate();

@@ -273,7 +273,7 @@ void TbsSkinForm::SwapFrameShapes()
 
 void TbsSkinForm::ClearShapeStrips()
 {
-    for (TBitmap* s : {RMTop, RMBottom, RMLeft, RMRight})
+    for (TBitmap* s : {RMTop.get(), RMBottom.get(), RMLeft.get(), RMRight.get()})
         s->SetSize(0, 0);
     FShapePlan.reset();
 }
@@ -311,7 +311,7 @@ bool TbsSkinForm::ShapeStripBlack(int Strip, int X, int Y)
 {
     if (FShapePlan)
         return FrameStripBlack(FShapePlan->Plans[Strip], *FShapePlan->Runs, X, Y);
-    TBitmap* const strips[] = {RMTop, RMBottom, RMLeft, RMRight};
+    TBitmap* const strips[] = {RMTop.get(), RMBottom.get(), RMLeft.get(), RMRight.get()};
     return StripBlack(strips[Strip], X, Y, BlackColor);
 }
 
@@ -344,8 +344,8 @@ void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
     if (cut) {
         try {
             ComposeSkinFrameTiled(Key.LT, Key.RT, Key.LB, Key.RB, Key.Area, Key.NewLT, Key.NewRT, Key.NewLB,
-                                  Key.NewRB, Key.NewArea, mask, RMTop, RMLeft, RMRight, RMBottom, Key.Width,
-                                  Key.Height);
+                                  Key.NewRB, Key.NewArea, mask, RMTop.get(), RMLeft.get(), RMRight.get(),
+                                  RMBottom.get(), Key.Width, Key.Height);
         } catch (const EOutOfResources&) {
             cut = false;
         }
@@ -361,8 +361,8 @@ void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
         TBitmap* Strip;
         int X, Y;
         bool Tall;
-    } strips[] = {{RMTop, 0, 0, false}, {RMBottom, 0, a.Bottom, false}, {RMLeft, 0, a.Top, true},
-                  {RMRight, a.Right, a.Top, true}};
+    } strips[] = {{RMTop.get(), 0, 0, false}, {RMBottom.get(), 0, a.Bottom, false}, {RMLeft.get(), 0, a.Top, true},
+                  {RMRight.get(), a.Right, a.Top, true}};
     for (const auto& s : strips) {
         if (s.Strip->Empty() || (s.Tall ? s.Strip->Width() : s.Strip->Height()) < 1)
             continue;
@@ -445,8 +445,8 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
         FPendingShapeKey = key;
         FShapePending = true;
         if (h)
-            DeferWindowRgn(h, [this, alive = std::weak_ptr<bool>(FAlive)] {
-                if (const auto a = alive.lock(); a && *a)
+            DeferWindowRgn(h, [this, alive = Token()] {
+                if (alive.Alive())
                     CutPendingShape();
             });
         return;
@@ -849,10 +849,10 @@ void TbsSkinForm::MaximizeForm()
         SetFormBounds(0, 0, client.Width(), client.Height());
         if (FForm->Width() == w && FForm->Height() == hh)
             RefreshFormSize();
-        const std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
             SendMessage(Application->MainForm()->Handle(), SKINMSG_MDI_MAXIMIZE_ALL, 0, 0);
-        if (!*alive)
+        if (!alive.Alive())
             return;
     } else
         MaximizeToMonitor();

@@ -236,7 +236,7 @@ void TbsSkinForm::PaintNCDefault(HDC ADC, bool AUseExternalDC)
     c->FillRect(TRect{0, 0, bw, capH});
     const bool active = GetFormActive();
     const int l = NewDefCaptionRect.Left - 3, r = bw - NewDefCaptionRect.Right;
-    c->Font()->Assign(active ? FDefCaptionFont : FDefInActiveCaptionFont);
+    c->Font()->Assign(active ? FDefCaptionFont.get() : FDefInActiveCaptionFont.get());
     if (FSD && FSD->ResourceStrData())
         c->Font()->SetCharset(FSD->ResourceStrData()->CharSet());
     std::string text = FForm->Caption();
@@ -299,7 +299,7 @@ void TbsSkinForm::DrawLogo(TCanvas* Canvas)
     const int y = std::max(0, FForm->ClientHeight() / 2 - FLogoBitMap->Height() / 2);
     if (FLogoBitMap->Transparent() != FLogoBitMapTransparent)
         FLogoBitMap->SetTransparent(FLogoBitMapTransparent);
-    Canvas->Draw(x, y, FLogoBitMap);
+    Canvas->Draw(x, y, FLogoBitMap.get());
 }
 
 void TbsSkinForm::PaintBGDefault(HDC DC)

@@ -26,14 +26,14 @@ void TbsSkinForm::CancelMenusOnMessage(TMessage& Message)
         return;
     if (FShowObjectHint && FSkinHint)
         FSkinHint->HideHint();
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     if (InMainMenu && !InMenu)
         ExitMainMenu();
     else if (!CloseOpenMenu() && IsMDIForm() && FForm->Visible())
         // A menu of the active child (its system menu, say) closes on the main form's messages too.
         if (TbsSkinForm* child = GetActiveMDIChildSkinForm(); child && child != this)
             child->CloseOpenMenu();
-    if (*alive)
+    if (alive.Alive())
         CancelModeInSkinControls();
 }
 
@@ -62,10 +62,10 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
         WMNCHitTest(Message);
         return;
     }
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     const unsigned loopsBefore = FSizeMoveLoops;
     CancelMenusOnMessage(Message);
-    if (!*alive)
+    if (!alive.Alive())
         return;
 
     // One row a message. A row runs the saved procedure itself where it wants it; a row that finds this
@@ -115,23 +115,23 @@ void TbsSkinForm::SkinFormWndProc(TMessage& Message)
     case SKINMSG_PAINT_FRAME_TO_DC: SkinMsgPaintFrameToDC(Message); break;
     default: OldWindowProc(Message); break;
     }
-    if (!*alive)
+    if (!alive.Alive())
         return;
     AfterSavedProcedure(Message, FSizeMoveLoops != loopsBefore);
 }
 
 bool TbsSkinForm::LeaveMDIFamily()
 {
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     const HWND h = FormWnd();
     FWindowState = FWindowStateInit = wsNormal;
     SendToMainForm(SKINMSG_MDI_CHILD_RESTORED, 0);
-    if (!*alive)
+    if (!alive.Alive())
         return false;
     RefreshMainMenuBar();
     RefreshMDITabsBar();
     SendToMainForm(SKINMSG_MDI_CHILD_MOVED, WPARAM(h));
-    return *alive;
+    return alive.Alive();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -152,9 +152,9 @@ void TbsSkinForm::WMActivate(TMessage& Message)
         OldWindowProc(Message);
         return;
     }
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     OldWindowProc(Message);
-    if (!*alive)
+    if (!alive.Alive())
         return;
     if (h && (IsMaximizedMDIChild() || !CaptionActiveChanges()))
         SendMessage(h, WM_NCPAINT, 0, 0);
@@ -173,15 +173,15 @@ void TbsSkinForm::WMActivate(TMessage& Message)
 void TbsSkinForm::WMMouseActivate(TMessage& Message)
 {
     if (FSkinnableForm && IsMDIChild() && !FFormActive && GetActiveMDIChildSkinForm() == this) {
-        const std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         FFormActive = true;
         // The frame repaints as active also where no caption object changes (the built-in frame).
         if (FWindowState != wsMaximized && FForm->HandleAllocated() && !CaptionActiveChanges())
             SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
-        if (!*alive)
+        if (!alive.Alive())
             return;
         UpdateCaptionActive(FWindowState != wsMaximized);
-        if (!*alive)
+        if (!alive.Alive())
             return;
     }
     OldWindowProc(Message);
@@ -190,9 +190,9 @@ void TbsSkinForm::WMMouseActivate(TMessage& Message)
 void TbsSkinForm::WMSetText(TMessage& Message)
 {
     const bool skinnable = FSkinnableForm;
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     OldWindowProc(Message);
-    if (!*alive || !skinnable)
+    if (!alive.Alive() || !skinnable)
         return;
     if (HasBorder() && !IsMaximizedMDIChild())
         UpDateFormNC();
@@ -306,12 +306,12 @@ void TbsSkinForm::WMSysCommand(TMessage& Message)
 {
     const WPARAM command = Message.WParam & 0xFFF0;
     if (command == SC_RESTORE) {
-        const std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         OnRestore(this);
-        if (!*alive)
+        if (!alive.Alive())
             return;
         OldWindowProc(Message);
-        if (*alive && IsLayeredBordersActive() && Application && Application->MainFormOnTaskBar() && IsMainForm())
+        if (alive.Alive() && IsLayeredBordersActive() && Application && Application->MainFormOnTaskBar() && IsMainForm())
             FBorderLayer->ShowWithForm();
     } else if (command == SC_KEYMENU) {
         // The system's keyboard menu never opens: the skin's menus take the key.
@@ -394,7 +394,7 @@ void TbsSkinForm::WMExitSizeMove(TMessage& Message)
 void TbsSkinForm::SkinMsgBeforeChange(TMessage& Message)
 {
     if (Message.WParam && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD) {
-        const std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         RememberBounds();
         FStopPainting = true;
         FSkinSupport = false;
@@ -403,7 +403,7 @@ void TbsSkinForm::SkinMsgBeforeChange(TMessage& Message)
         ClearObjects();
         NotifyBeforeSkinChange(FSD, FForm);
         OnBeforeChangeSkinData(this);
-        if (!*alive)
+        if (!alive.Alive())
             return;
     }
     OldWindowProc(Message);
@@ -411,12 +411,12 @@ void TbsSkinForm::SkinMsgBeforeChange(TMessage& Message)
 
 void TbsSkinForm::SkinMsgChange(TMessage& Message)
 {
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     FStopPainting = false;
     auto* sd = reinterpret_cast<TbsSkinData*>(Message.WParam);
     if (sd && sd == FSD)
         ApplySkinData();
-    if (!*alive)
+    if (!alive.Alive())
         return;
     NotifySkinChange(sd, FForm);
     OldWindowProc(Message);
@@ -424,15 +424,15 @@ void TbsSkinForm::SkinMsgChange(TMessage& Message)
 
 void TbsSkinForm::SkinMsgAfterChange(TMessage& Message)
 {
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     // The main form's frame may have changed its client area: maximized children fit it again.
     if (Message.WParam && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD && IsMDIForm()) {
         FitMDIChildren();
-        if (!*alive)
+        if (!alive.Alive())
             return;
     }
     OnAfterChangeSkinData(this);
-    if (!*alive)
+    if (!alive.Alive())
         return;
     OldWindowProc(Message);
 }
@@ -456,10 +456,10 @@ void TbsSkinForm::SkinMsgResStringsChanged(TMessage& Message)
 
 void TbsSkinForm::SkinMsgSkinnableChanged(TMessage& Message)
 {
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     if (!FUseRibbon && FSD && reinterpret_cast<TbsSkinData*>(Message.WParam) == FSD && !IsMDIChild())
         SetSkinnableForm(FSD->SkinnableForm());
-    if (!*alive)
+    if (!alive.Alive())
         return;
     OldWindowProc(Message);
 }
@@ -585,10 +585,10 @@ void TbsSkinForm::WMSize(TMessage& Message)
         OldWindowProc(Message);
         return;
     }
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     if (!FBorderLayerChangeSize) {
         OldWindowProc(Message);
-        if (!*alive)
+        if (!alive.Alive())
             return;
         FFormWidth = FForm->Width();
         FFormHeight = FForm->Height();
@@ -611,7 +611,7 @@ void TbsSkinForm::WMSize(TMessage& Message)
     }
     if (FBorderLayerChangeSize) {
         OldWindowProc(Message);
-        if (!*alive)
+        if (!alive.Alive())
             return;
     }
     if (FAlphaBlend && FAlphaBlendValue != 255 && IsWindows2000OrLater() && FForm->HandleAllocated()) {
@@ -664,9 +664,9 @@ void TbsSkinForm::WMSizing(TMessage& Message)
     FSizing = true;
     FBorderLayerChangeSize = false;
     HMagnetized = VMagnetized = HMagnetized2 = VMagnetized2 = false;
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     OldWindowProc(Message);
-    if (!*alive || !Message.LParam)
+    if (!alive.Alive() || !Message.LParam)
         return;
     const TRect& r = *reinterpret_cast<const TRect*>(Message.LParam);
     FFormWidth = std::min(std::max(r.Width(), GetMinWidth()), bsMaxFormSize);
@@ -688,7 +688,7 @@ void TbsSkinForm::WMSizing(TMessage& Message)
 
 void TbsSkinForm::WMShowWindow(TMessage& Message)
 {
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     const HWND h = FForm->HandleAllocated() ? FForm->Handle() : 0;
     const bool showing = intptr_t(Message.WParam) > 0;
     const bool fadeWanted =
@@ -736,7 +736,7 @@ void TbsSkinForm::WMShowWindow(TMessage& Message)
                 SendMessage(Application->MainForm()->Handle(), SKINMSG_MDI_QUERY_MAXIMIZED, 0, 0) == 1 &&
                 (FBorderIcons & biMaximize))
                 SetWindowState(wsMaximized);
-            if (!*alive)
+            if (!alive.Alive())
                 return;
         }
         if (FForm->Menu())
@@ -750,7 +750,7 @@ void TbsSkinForm::WMShowWindow(TMessage& Message)
             DeleteChildFromMenu(FForm);
             DeleteChildFromBar(FForm);
             SendToMainForm(SKINMSG_MDI_CHILD_MOVED, WPARAM(h));
-            if (!*alive)
+            if (!alive.Alive())
                 return;
         }
         if (FBorderLayer->FVisible && FIsVistaOs && h && !(GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_LAYERED))
@@ -764,7 +764,7 @@ void TbsSkinForm::WMShowWindow(TMessage& Message)
             SetTimer(h, 1, 1, nullptr);
         }
     }
-    if (!*alive)
+    if (!alive.Alive())
         return;
     OldWindowProc(Message);
 }
@@ -785,10 +785,10 @@ void TbsSkinForm::WMNCActivate(TMessage& Message)
     FFormActive = Message.WParam != 0;
     if (!FFormActive)
         TrackActiveObject(-1, -1, false);
-    const std::shared_ptr<bool> alive = FAlive;
+    const TComponentToken alive = Token();
     if ((IsMDIForm() && !FIsVistaOs) || (IsMDIChild() && FForm->Visible())) {
         OldWindowProc(Message);
-        if (!*alive)
+        if (!alive.Alive())
             return;
     } else
         Message.Result = 1;   // the system never paints a caption of its own
@@ -799,7 +799,7 @@ void TbsSkinForm::WMNCActivate(TMessage& Message)
             SendMessage(FForm->Handle(), WM_NCPAINT, 0, 0);
         UpdateCaptionActive(true);
     }
-    if (!*alive)
+    if (!alive.Alive())
         return;
     if (FForm->Visible() && FClientInActiveEffect) {
         if (FFormActive)
@@ -834,12 +834,12 @@ void TbsSkinForm::WMTimerFadeIn(TMessage& Message)
             FBorderLayer->SetActive(FFormActive, false);
         const bool animated = FAlphaBlendAnimation || all;
         const int target = (animated && !FAlphaBlend) ? 255 : FAlphaBlendValue;
-        const std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         if (animated) {
             const int step = std::max(target / 15, 1);
             if (Application)
                 Application->ProcessMessages();
-            if (!*alive)
+            if (!alive.Alive())
                 return;
             int alpha = 0;
             DWORD last = GetTickCount();
@@ -876,6 +876,69 @@ void TbsSkinForm::WMTimerFadeIn(TMessage& Message)
 // ---------------------------------------------------------------------------------------------------------
 // After the saved procedure: the frame objects take the non-client mouse
 
+void TbsSkinForm::AfterShowWindow(TMessage& Message)
+{
+    const bool shown = intptr_t(Message.WParam) > 0;
+    if (shown && IsMDIChild()) {
+        const TComponentToken alive = Token();
+        SendToMainForm(SKINMSG_MDI_CHILD_MOVED, 0);
+        if (!alive.Alive())
+            return;
+    }
+    if (!shown && IsLayeredBordersActive())
+        FBorderLayer->Hide();
+    else if (shown && IsWindows2000OrLater() && !FAlphaBlendAnimation && !FAlphaBlend && !UseBorderFadeIn() &&
+             !(FSD && FSD->AnimationForAllWindows()) && (FForm->Visible() || FForm->Tag() == bsTrayMarker) &&
+             IsLayeredBordersActive()) {
+        if (Application)
+            Application->ProcessMessages();
+        FBorderLayer->SetActive(true, false);
+        FBorderLayer->ShowWithForm();
+    }
+}
+
+void TbsSkinForm::AfterFramePress(TMessage& Message, bool LoopRan)
+{
+    if (FSizeMove) {
+        FSizeMove = false;
+        return;
+    }
+    // The press moved or sized the form and has been released: it is over, and the frame object now under
+    // its point (the form has moved or grown) never saw it.
+    if (LoopRan)
+        return;
+    TPoint p = MessagePoint(Message.LParam);
+    ScreenToFramePoint(p);
+    TrackActiveObject(p.X, p.Y, true);
+    const TComponentToken alive = Token();
+    ObjectMouseDown(mbLeft, p.X, p.Y);
+    if (alive.Alive() && Message.WParam == HTCAPTION)
+        MouseCaptureObject = -1;
+}
+
+void TbsSkinForm::AfterFrameDoubleClick(TMessage& Message)
+{
+    TPoint p = MessagePoint(Message.LParam);
+    ScreenToFramePoint(p);
+    const TComponentToken alive = Token();
+    TrackActiveObject(p.X, p.Y, true);
+    ObjectMouseDown(mbLeft, p.X, p.Y);
+    if (alive.Alive())
+        ObjectDblClick();
+    if (!alive.Alive() || Message.WParam != HTCAPTION)
+        return;
+    if (IsSizeable() && FWindowStateInit == wsMinimized)
+        SetWindowState(wsNormal);
+    else if (IsSizeable() && FWindowStateInit != wsMaximized && !FRollUpState && (FBorderIcons & biMaximize))
+        SetWindowState(wsMaximized);
+    else if (IsSizeable() && FWindowStateInit == wsMaximized && !MaxRollUpState)
+        SetWindowState(wsNormal);
+    else
+        SetRollUpState(!FRollUpState);
+    if (alive.Alive())
+        MouseCaptureObject = -1;
+}
+
 void TbsSkinForm::AfterSavedProcedure(TMessage& Message, bool LoopRan)
 {
     const bool skinnable = FSkinnableForm;
@@ -890,24 +953,7 @@ void TbsSkinForm::AfterSavedProcedure(TMessage& Message, bool LoopRan)
         if (IsMDIChild())
             SendToMainForm(SKINMSG_MDI_CHILD_MOVED, 0);
         break;
-    case WM_SHOWWINDOW:
-        if (intptr_t(Message.WParam) > 0 && IsMDIChild()) {
-            const std::shared_ptr<bool> alive = FAlive;
-            SendToMainForm(SKINMSG_MDI_CHILD_MOVED, 0);
-            if (!*alive)
-                break;
-        }
-        if (intptr_t(Message.WParam) <= 0 && IsLayeredBordersActive())
-            FBorderLayer->Hide();
-        else if (intptr_t(Message.WParam) > 0 && IsWindows2000OrLater() && !FAlphaBlendAnimation && !FAlphaBlend &&
-                 !UseBorderFadeIn() && !(FSD && FSD->AnimationForAllWindows()) &&
-                 (FForm->Visible() || FForm->Tag() == bsTrayMarker) && IsLayeredBordersActive()) {
-            if (Application)
-                Application->ProcessMessages();
-            FBorderLayer->SetActive(true, false);
-            FBorderLayer->ShowWithForm();
-        }
-        break;
+    case WM_SHOWWINDOW: AfterShowWindow(Message); break;
     case WM_NCMOUSEMOVE:
         if (skinnable) {
             const TPoint p = framePoint();
@@ -915,24 +961,8 @@ void TbsSkinForm::AfterSavedProcedure(TMessage& Message, bool LoopRan)
         }
         break;
     case WM_NCLBUTTONDOWN:
-        if (!skinnable)
-            break;
-        if (FSizeMove) {
-            FSizeMove = false;
-            break;
-        }
-        // The press moved or sized the form and has been released: it is over, and the frame object now
-        // under its point (the form has moved or grown) never saw it.
-        if (LoopRan)
-            break;
-        {
-            const TPoint p = framePoint();
-            TrackActiveObject(p.X, p.Y, true);
-            const std::shared_ptr<bool> alive = FAlive;
-            ObjectMouseDown(mbLeft, p.X, p.Y);
-            if (*alive && Message.WParam == HTCAPTION)
-                MouseCaptureObject = -1;
-        }
+        if (skinnable)
+            AfterFramePress(Message, LoopRan);
         break;
     case WM_NCLBUTTONUP:
         if (skinnable) {
@@ -940,29 +970,10 @@ void TbsSkinForm::AfterSavedProcedure(TMessage& Message, bool LoopRan)
             ObjectMouseUp(mbLeft, p.X, p.Y);
         }
         break;
-    case WM_NCLBUTTONDBLCLK: {
-        if (!skinnable)
-            break;
-        const TPoint p = framePoint();
-        const std::shared_ptr<bool> alive = FAlive;
-        TrackActiveObject(p.X, p.Y, true);
-        ObjectMouseDown(mbLeft, p.X, p.Y);
-        if (*alive)
-            ObjectDblClick();
-        if (!*alive || Message.WParam != HTCAPTION)
-            break;
-        if (IsSizeable() && FWindowStateInit == wsMinimized)
-            SetWindowState(wsNormal);
-        else if (IsSizeable() && FWindowStateInit != wsMaximized && !FRollUpState && (FBorderIcons & biMaximize))
-            SetWindowState(wsMaximized);
-        else if (IsSizeable() && FWindowStateInit == wsMaximized && !MaxRollUpState)
-            SetWindowState(wsNormal);
-        else
-            SetRollUpState(!FRollUpState);
-        if (*alive)
-            MouseCaptureObject = -1;
+    case WM_NCLBUTTONDBLCLK:
+        if (skinnable)
+            AfterFrameDoubleClick(Message);
         break;
-    }
     case WM_NCRBUTTONDOWN:
         if (skinnable && Message.WParam == HTCAPTION) {
             MouseCaptureObject = -1;
@@ -1000,9 +1011,9 @@ void TbsSkinForm::MDIClientWndProc(TMessage& Message, const TWindowHookNext& Nex
     switch (Message.Msg) {
     case WM_SIZE: {
         Next(Message);
-        const std::shared_ptr<bool> alive = FAlive;
+        const TComponentToken alive = Token();
         FitMDIChildren();
-        if (!*alive)
+        if (!alive.Alive())
             return;
         const bool mdiBG = FSD && !FSD->Empty && FSD->MDIBGPictureIndex != -1;
         const bool stretch = FSkinSupport && ((FSD->StretchEffect && !mdiBG) || (FSD->MDIBGStretchEffect && mdiBG));

@@ -10,6 +10,7 @@
 #include "bsSkinShellCtrls.h"
 #include "bsSkinShellCtrls_Dialogs.h"
 #include "bsfilectrl.h"
+#include "ScopeExit.h"
 
 namespace {
 
@@ -28,6 +29,112 @@ TbsSelDirDlgForm::TbsSelDirDlgForm(TComponent* AOwner) : TForm(AOwner)
     OnCloseQuery = TCloseQueryEvent(this, &TbsSelDirDlgForm::FormCloseQuery);
 }
 
+namespace {
+
+// The tool bar above the tree: the folder edit, a spacer and the new-folder button at the right.
+void MakeDirToolBar(TbsSelDirDlgForm* f, TbsSkinData* ACtrlSkinData, bool AToolButtonsTransparent,
+                    TCustomImageList* AToolBarImageList, int AToolButtonImageIndex)
+{
+    f->ToolPanel = new TbsSkinToolBar(f);
+    f->ToolPanel->SetName("ToolPanel");
+    f->ToolPanel->SetBorderStyle(TbsSkinBorderStyle::bvNone);
+    f->ToolPanel->SetAlign(alTop);
+    f->ToolPanel->SetDefaultHeight(25);
+    f->ToolPanel->SetSkinDataName("toolpanel");
+    f->ToolPanel->SetImages(AToolBarImageList ? AToolBarImageList : f->PngImgList);
+    f->ToolPanel->SetParent(f);
+
+    // Right-aligned from the right edge: the button, then the spacer; the edit takes the rest.
+    f->NewFolderToolButton = new TbsSkinSpeedButton(f);
+    f->NewFolderToolButton->SetName("NewFolderToolButton");
+    f->NewFolderToolButton->SetDefaultWidth(27);
+    f->NewFolderToolButton->SetDefaultHeight(25);
+    f->NewFolderToolButton->SetSkinDataName("toolbutton");
+    f->NewFolderToolButton->SetNumGlyphs(1);
+    f->NewFolderToolButton->SetImageList(AToolBarImageList ? AToolBarImageList : f->PngImgList);
+    f->NewFolderToolButton->SetImageIndex(AToolBarImageList ? AToolButtonImageIndex : 0);
+    f->NewFolderToolButton->SetHint(
+        SkinDialogText(ACtrlSkinData, "MSG_BTN_NEWFOLDER_HINT", "Create New Folder"));
+    f->NewFolderToolButton->SetShowHint(true);
+    f->NewFolderToolButton->SetFlat(AToolButtonsTransparent);
+    f->NewFolderToolButton->SetBounds(1000, 0, 27, 25);
+    f->NewFolderToolButton->SetAlign(alRight);
+    f->NewFolderToolButton->SetParent(f->ToolPanel);
+    f->NewFolderToolButton->OnClick = TNotifyEvent(f, &TbsSelDirDlgForm::NewFolderToolButtonClick);
+
+    auto* spacer = new TbsSkinBevel(f);
+    spacer->SetShape(bsSpacer);
+    spacer->SetBounds(900, 0, 5, 25);
+    spacer->SetAlign(alRight);
+    spacer->SetParent(f->ToolPanel);
+
+    f->DirEdit = new TbsSkinEdit(f);
+    f->DirEdit->SetName("DirEdit");
+    f->DirEdit->SetSkinDataName("edit");
+    f->DirEdit->SetAlign(alClient);
+    f->DirEdit->SetParent(f->ToolPanel);
+    f->DirEdit->OnKeyPress = TKeyPressEvent(f, &TbsSelDirDlgForm::DirEditKeyPress);
+}
+
+// The bottom panel with OK and Cancel.
+void MakeDirButtons(TbsSelDirDlgForm* f, TbsSkinData* ACtrlSkinData)
+{
+    f->BottomPanel = new TbsSkinPanel(f);
+    f->BottomPanel->SetName("BottomPanel");
+    f->BottomPanel->SetAlign(alBottom);
+    f->BottomPanel->SetBorderStyle(TbsSkinBorderStyle::bvNone);
+    f->BottomPanel->SetHeight(50);
+    f->BottomPanel->SetParent(f);
+
+    f->OkButton = new TbsSkinButton(f);
+    f->OkButton->SetName("OkButton");
+    f->OkButton->SetDefault(true);
+    f->OkButton->SetCaption(SkinDialogText(ACtrlSkinData, "MSG_BTN_OK", "OK"));
+    f->OkButton->SetCanFocused(true);
+    f->OkButton->SetDefaultHeight(25);
+    f->OkButton->SetBounds(20, 15, 70, 25);
+    f->OkButton->SetModalResult(mrOk);
+    f->OkButton->SetParent(f->BottomPanel);
+
+    f->CancelButton = new TbsSkinButton(f);
+    f->CancelButton->SetName("CancelButton");
+    f->CancelButton->SetCaption(SkinDialogText(ACtrlSkinData, "MSG_BTN_CANCEL", "Cancel"));
+    f->CancelButton->SetCanFocused(true);
+    f->CancelButton->SetDefaultHeight(25);
+    f->CancelButton->SetBounds(100, 15, 70, 25);
+    f->CancelButton->SetModalResult(mrCancel);
+    f->CancelButton->SetCancel(true);
+    f->CancelButton->SetParent(f->BottomPanel);
+}
+
+// The folder tree with its skin scroll bars.
+void MakeDirTree(TbsSelDirDlgForm* f, bool ATreeShowLines, TCustomImageList* ATreeButtonImageList,
+                 int ATreeButtonExpandImageIndex, int ATreeButtonNoExpandImageIndex)
+{
+    f->DirTreeViewPanel = new TbsSkinPanel(f);
+    f->DirTreeViewPanel->SetName("DirTreeViewPanel");
+    f->DirTreeViewPanel->SetAlign(alClient);
+    f->DirTreeViewPanel->SetParent(f);
+
+    MakeDialogScrollBars(f, f->DirTreeViewPanel, "VScrollBar", "HScrollBar", f->VScrollBar, f->HScrollBar);
+
+    f->DirTreeView = new TbsSkinDirTreeView(f);
+    f->DirTreeView->SetName("DirTreeView");
+    f->DirTreeView->SetAlign(alClient);
+    f->DirTreeView->SetParent(f->DirTreeViewPanel);
+    f->DirTreeView->SetHScrollBar(f->HScrollBar);
+    f->DirTreeView->SetVScrollBar(f->VScrollBar);
+    f->DirTreeView->SetObjectTypes(f->DirTreeView->ObjectTypes() | otHidden);
+    f->DirTreeView->SetHideSelection(false);
+    f->DirTreeView->SetShowLines(ATreeShowLines);
+    f->DirTreeView->SetButtonImageList(ATreeButtonImageList);
+    f->DirTreeView->SetButtonExpandImageIndex(ATreeButtonExpandImageIndex);
+    f->DirTreeView->SetButtonNoExpandImageIndex(ATreeButtonNoExpandImageIndex);
+    f->DirTreeView->OnChange = TTVChangedEvent(f, &TbsSelDirDlgForm::DirTreeViewChange);
+}
+
+} // namespace
+
 TbsSelDirDlgForm* TbsSelDirDlgForm::CreateEx(TComponent* AOwner, TbsSkinData* ACtrlSkinData, bool AShowToolBar,
                                              bool AToolButtonsTransparent, TCustomImageList* AToolBarImageList,
                                              int AToolButtonImageIndex, bool ATreeShowLines,
@@ -35,105 +142,16 @@ TbsSelDirDlgForm* TbsSelDirDlgForm::CreateEx(TComponent* AOwner, TbsSkinData* AC
                                              int ATreeButtonNoExpandImageIndex)
 {
     auto* f = new TbsSelDirDlgForm(AOwner);
-    try {
-        f->PngImgList = new TbsPngImageList(f);
-        AddDialogGlyph(f->PngImgList, "BS_NEWFOLDER_PNG");
-        f->CtrlSD = ACtrlSkinData;
-        f->ShowToolBar = AShowToolBar;
-
-        if (AShowToolBar) {
-            f->ToolPanel = new TbsSkinToolBar(f);
-            f->ToolPanel->SetName("ToolPanel");
-            f->ToolPanel->SetBorderStyle(TbsSkinBorderStyle::bvNone);
-            f->ToolPanel->SetAlign(alTop);
-            f->ToolPanel->SetDefaultHeight(25);
-            f->ToolPanel->SetSkinDataName("toolpanel");
-            f->ToolPanel->SetImages(AToolBarImageList ? AToolBarImageList : f->PngImgList);
-            f->ToolPanel->SetParent(f);
-
-            // Right-aligned from the right edge: the button, then the spacer; the edit takes the rest.
-            f->NewFolderToolButton = new TbsSkinSpeedButton(f);
-            f->NewFolderToolButton->SetName("NewFolderToolButton");
-            f->NewFolderToolButton->SetDefaultWidth(27);
-            f->NewFolderToolButton->SetDefaultHeight(25);
-            f->NewFolderToolButton->SetSkinDataName("toolbutton");
-            f->NewFolderToolButton->SetNumGlyphs(1);
-            f->NewFolderToolButton->SetImageList(AToolBarImageList ? AToolBarImageList : f->PngImgList);
-            f->NewFolderToolButton->SetImageIndex(AToolBarImageList ? AToolButtonImageIndex : 0);
-            f->NewFolderToolButton->SetHint(
-                SkinDialogText(ACtrlSkinData, "MSG_BTN_NEWFOLDER_HINT", "Create New Folder"));
-            f->NewFolderToolButton->SetShowHint(true);
-            f->NewFolderToolButton->SetFlat(AToolButtonsTransparent);
-            f->NewFolderToolButton->SetBounds(1000, 0, 27, 25);
-            f->NewFolderToolButton->SetAlign(alRight);
-            f->NewFolderToolButton->SetParent(f->ToolPanel);
-            f->NewFolderToolButton->OnClick = TNotifyEvent(f, &TbsSelDirDlgForm::NewFolderToolButtonClick);
-
-            auto* spacer = new TbsSkinBevel(f);
-            spacer->SetShape(bsSpacer);
-            spacer->SetBounds(900, 0, 5, 25);
-            spacer->SetAlign(alRight);
-            spacer->SetParent(f->ToolPanel);
-
-            f->DirEdit = new TbsSkinEdit(f);
-            f->DirEdit->SetName("DirEdit");
-            f->DirEdit->SetSkinDataName("edit");
-            f->DirEdit->SetAlign(alClient);
-            f->DirEdit->SetParent(f->ToolPanel);
-            f->DirEdit->OnKeyPress = TKeyPressEvent(f, &TbsSelDirDlgForm::DirEditKeyPress);
-        }
-
-        f->BottomPanel = new TbsSkinPanel(f);
-        f->BottomPanel->SetName("BottomPanel");
-        f->BottomPanel->SetAlign(alBottom);
-        f->BottomPanel->SetBorderStyle(TbsSkinBorderStyle::bvNone);
-        f->BottomPanel->SetHeight(50);
-        f->BottomPanel->SetParent(f);
-
-        f->OkButton = new TbsSkinButton(f);
-        f->OkButton->SetName("OkButton");
-        f->OkButton->SetDefault(true);
-        f->OkButton->SetCaption(SkinDialogText(ACtrlSkinData, "MSG_BTN_OK", "OK"));
-        f->OkButton->SetCanFocused(true);
-        f->OkButton->SetDefaultHeight(25);
-        f->OkButton->SetBounds(20, 15, 70, 25);
-        f->OkButton->SetModalResult(mrOk);
-        f->OkButton->SetParent(f->BottomPanel);
-
-        f->CancelButton = new TbsSkinButton(f);
-        f->CancelButton->SetName("CancelButton");
-        f->CancelButton->SetCaption(SkinDialogText(ACtrlSkinData, "MSG_BTN_CANCEL", "Cancel"));
-        f->CancelButton->SetCanFocused(true);
-        f->CancelButton->SetDefaultHeight(25);
-        f->CancelButton->SetBounds(100, 15, 70, 25);
-        f->CancelButton->SetModalResult(mrCancel);
-        f->CancelButton->SetCancel(true);
-        f->CancelButton->SetParent(f->BottomPanel);
-
-        f->DirTreeViewPanel = new TbsSkinPanel(f);
-        f->DirTreeViewPanel->SetName("DirTreeViewPanel");
-        f->DirTreeViewPanel->SetAlign(alClient);
-        f->DirTreeViewPanel->SetParent(f);
-
-        MakeDialogScrollBars(f, f->DirTreeViewPanel, "VScrollBar", "HScrollBar", f->VScrollBar, f->HScrollBar);
-
-        f->DirTreeView = new TbsSkinDirTreeView(f);
-        f->DirTreeView->SetName("DirTreeView");
-        f->DirTreeView->SetAlign(alClient);
-        f->DirTreeView->SetParent(f->DirTreeViewPanel);
-        f->DirTreeView->SetHScrollBar(f->HScrollBar);
-        f->DirTreeView->SetVScrollBar(f->VScrollBar);
-        f->DirTreeView->SetObjectTypes(f->DirTreeView->ObjectTypes() | otHidden);
-        f->DirTreeView->SetHideSelection(false);
-        f->DirTreeView->SetShowLines(ATreeShowLines);
-        f->DirTreeView->SetButtonImageList(ATreeButtonImageList);
-        f->DirTreeView->SetButtonExpandImageIndex(ATreeButtonExpandImageIndex);
-        f->DirTreeView->SetButtonNoExpandImageIndex(ATreeButtonNoExpandImageIndex);
-        f->DirTreeView->OnChange = TTVChangedEvent(f, &TbsSelDirDlgForm::DirTreeViewChange);
-    } catch (...) {
-        f->Free();
-        throw;
-    }
+    TScopeExit freeOnFailure([f] { f->Free(); });
+    f->PngImgList = new TbsPngImageList(f);
+    AddDialogGlyph(f->PngImgList, "BS_NEWFOLDER_PNG");
+    f->CtrlSD = ACtrlSkinData;
+    f->ShowToolBar = AShowToolBar;
+    if (AShowToolBar)
+        MakeDirToolBar(f, ACtrlSkinData, AToolButtonsTransparent, AToolBarImageList, AToolButtonImageIndex);
+    MakeDirButtons(f, ACtrlSkinData);
+    MakeDirTree(f, ATreeShowLines, ATreeButtonImageList, ATreeButtonExpandImageIndex, ATreeButtonNoExpandImageIndex);
+    freeOnFailure.Release();
     return f;
 }
 

@@ -180,6 +180,11 @@ protected:
     void PaintDefaultFrame(TCanvas* Cnvs);
     void PaintSkinFrame(TCanvas* Cnvs);
     bool DrawButtonTab(TBitmap* B, bool Active, bool MouseIn, TColor& FontColorOut);
+    // A tab of the tabs style from the skin's pictures (false when the skin has no picture for its state), the
+    // built-in face, and what a tab shows on its face (image, caption or the owner's drawing, close button).
+    bool DrawSkinTab(TBitmap* B, const TRect& R, bool Active, bool MouseIn, TColor& FontColorOut);
+    void DrawDefaultTab(TCanvas* C, TRect R, bool Active, bool MouseIn);
+    void DrawTabContents(TCanvas* C, int PageIndex, int W, int H, TRect Content, int DY, bool Active, bool MouseIn);
     void DrawCloseButton(TCanvas* Cnvs, const TRect& B, int H, int W, int PageIndex, TTabPosition Position);
     bool PageHasVisibleTab();
 

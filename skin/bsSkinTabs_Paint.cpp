@@ -315,19 +315,105 @@ bool TbsSkinPageControl::DrawButtonTab(TBitmap* B, bool Active, bool MouseIn, TC
     return ComposeButtonFace(FSD, FButtonTabSkinDataName, B, B->Width(), B->Height(), Active, MouseIn, FontColorOut);
 }
 
+bool TbsSkinPageControl::DrawSkinTab(TBitmap* B, const TRect& R, bool Active, bool MouseIn, TColor& FontColorOut)
+{
+    const bool hot = MouseIn && !Active;
+    const bool focused = Focused();
+    const bool side = TabPosition() == tpLeft || TabPosition() == tpRight;
+    const int L = B->Width(), D = B->Height();
+    TRect s;
+    if (hot && !RectIsEmpty(MouseInTabRect))
+        s = MouseInTabRect;
+    else if (Active && focused)
+        s = FocusTabRect;
+    else if (!Active)
+        s = TabRect;
+    else
+        s = ActiveTabRect;
+    if (!PartInside(Picture, s))
+        return false;
+    if (FTabHeightValue > 0) {
+        int grow = 0;
+        if (Active && ActiveTabRect.Height() > TabRect.Height())
+            grow = ActiveTabRect.Height() - TabRect.Height();
+        else if (Active && focused && FocusTabRect.Height() > TabRect.Height())
+            grow = FocusTabRect.Height() - TabRect.Height();
+        B->SetSize(L, D + grow);
+        const int q = TabRect.Height() / 4;
+        ComposeStretchedSkinImage(B, Picture, s, Rect(TabLeftOffset, q, s.Width() - TabRightOffset, s.Height() - q),
+                                  true);
+    } else
+        ComposeHorzSkinImage(TabLeftOffset, TabRightOffset, B, Picture, s, L, s.Height(), TabStretchEffect);
+    FontColorOut = hot                 ? MouseInFontColor
+                   : (Active && focused) ? FocusFontColor
+                   : !Active             ? FontColor
+                                         : ActiveFontColor;
+    // The corner piece under the first selected tab.
+    if (Active && R.Left == 0 && !RectIsEmpty(TabLeftBottomActiveRect) && !MultiLine() && !side) {
+        const TRect corner = focused ? TabLeftBottomFocusRect : TabLeftBottomActiveRect;
+        if (PartInside(Picture, corner))
+            B->Canvas()->CopyRect(Bounds(0, B->Height() - corner.Height(), corner.Width(), corner.Height()),
+                                  Picture->Canvas(), corner);
+    }
+    return true;
+}
+
+void TbsSkinPageControl::DrawDefaultTab(TCanvas* C, TRect R, bool Active, bool MouseIn)
+{
+    C->Brush()->SetStyle(bsSolid);
+    if (MouseIn && !Active)
+        C->Brush()->SetColor(TColor(RGB(193, 212, 243)));
+    else if (!Active)
+        C->Brush()->SetColor(clBtnFace);
+    else {
+        Frame3D(C, R, TColor(RGB(59, 107, 183)), TColor(RGB(59, 107, 183)), 1);
+        C->Brush()->SetColor(Focused() ? TColor(RGB(162, 188, 228)) : TColor(RGB(193, 212, 243)));
+    }
+    C->FillRect(R);
+}
+
+void TbsSkinPageControl::DrawTabContents(TCanvas* C, int PageIndex, int W, int H, TRect Content, int DY, bool Active,
+                                         bool MouseIn)
+{
+    TTabSheet* page = Pages(PageIndex);
+    const TTabPosition position = TabPosition();
+    const bool side = position == tpLeft || position == tpRight;
+    const int imageIndex = page->ImageIndex();
+    const bool hasImage = FImages && imageIndex >= 0 && imageIndex < FImages->Count();
+    const int close = FShowCloseButtons ? FCloseSize + 2 : 0;
+    const int cut = FIndex != -1 ? close + 3 : close;
+    const std::string caption = page->Caption();
+    if (OnDrawSkinTab.Assigned())
+        OnDrawSkinTab(PageIndex, Rect(0, 0, W, H), Active, MouseIn, C);
+    else if (hasImage || FTabExtendedDraw) {
+        if (FTabExtendedDraw)
+            DrawImageAndText(C, Rect(Content.Left, Content.Top, Content.Right - close, Content.Bottom), FTabMargin,
+                             FTabSpacing, FTabLayout, caption, imageIndex, FImages, false, page->Enabled(), false, 0);
+        else
+            DrawTabImageAndText(C, W - close, H, DY, page->Enabled(), imageIndex, FImages, caption);
+        Content.Right -= cut;
+    } else {
+        Content.Right -= cut;
+        TRect t = Content;
+        DrawText(C->Handle(), caption, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
+    if (FShowCloseButtons) {
+        if (TbsSkinCustomTabSheet* s = SkinSheet(PageIndex); s && !MouseIn)
+            s->ButtonMouseIn = false;
+        DrawCloseButton(C, Rect(Content.Right, Content.Top + DY, W, Content.Bottom), H, W, PageIndex,
+                        (side && !FTextInHorizontal) ? position : tpTop);
+    }
+}
+
 void TbsSkinPageControl::PaintTab(int PageIndex, const TRect& R, TCanvas* Cnvs, bool MouseIn, bool Active)
 {
     if (FHideTabs || PageIndex < 0 || PageIndex >= PageCount())
         return;
-    TTabSheet* page = Pages(PageIndex);
     const TTabPosition position = TabPosition();
     const bool side = position == tpLeft || position == tpRight;
     const int L = side ? R.Height() : R.Width(), D = side ? R.Width() : R.Height();
     if (L <= 0 || D <= 0 || L > MaxSkinFaceSide || D > MaxSkinFaceSide)
         return;
-    const int imageIndex = page->ImageIndex();
-    const bool hasImage = FImages && imageIndex >= 0 && imageIndex < FImages->Count();
-    const bool hot = MouseIn && !Active;
     const bool focused = Focused();
     const bool skinned = FIndex != -1;
     TBitmap b;
@@ -337,53 +423,10 @@ void TbsSkinPageControl::PaintTab(int PageIndex, const TRect& R, TCanvas* Cnvs, 
     TColor textColor = Font()->Color();
     if (skinned && Style() != tsTabs)
         skinFace = DrawButtonTab(&b, Active, MouseIn, textColor);
-    else if (skinned) {
-        TRect s;
-        if (hot && !RectIsEmpty(MouseInTabRect))
-            s = MouseInTabRect;
-        else if (Active && focused)
-            s = FocusTabRect;
-        else if (!Active)
-            s = TabRect;
-        else
-            s = ActiveTabRect;
-        if (PartInside(Picture, s)) {
-            skinFace = true;
-            if (FTabHeightValue > 0) {
-                int grow = 0;
-                if (Active && ActiveTabRect.Height() > TabRect.Height())
-                    grow = ActiveTabRect.Height() - TabRect.Height();
-                else if (Active && focused && FocusTabRect.Height() > TabRect.Height())
-                    grow = FocusTabRect.Height() - TabRect.Height();
-                b.SetSize(L, D + grow);
-                const int q = TabRect.Height() / 4;
-                ComposeStretchedSkinImage(&b, Picture, s, Rect(TabLeftOffset, q, s.Width() - TabRightOffset, s.Height() - q),
-                                          true);
-            } else
-                ComposeHorzSkinImage(TabLeftOffset, TabRightOffset, &b, Picture, s, L, s.Height(), TabStretchEffect);
-            textColor = hot ? MouseInFontColor : (Active && focused) ? FocusFontColor : !Active ? FontColor : ActiveFontColor;
-            // The corner piece under the first selected tab.
-            if (Active && R.Left == 0 && !RectIsEmpty(TabLeftBottomActiveRect) && !MultiLine() && !side) {
-                const TRect corner = focused ? TabLeftBottomFocusRect : TabLeftBottomActiveRect;
-                if (PartInside(Picture, corner))
-                    c->CopyRect(Bounds(0, b.Height() - corner.Height(), corner.Width(), corner.Height()), Picture->Canvas(),
-                                corner);
-            }
-        }
-    }
+    else if (skinned)
+        skinFace = DrawSkinTab(&b, R, Active, MouseIn, textColor);
     if (!skinFace) {
-        // The built-in face.
-        TRect r = Rect(0, 0, b.Width(), b.Height());
-        c->Brush()->SetStyle(bsSolid);
-        if (hot)
-            c->Brush()->SetColor(TColor(RGB(193, 212, 243)));
-        else if (!Active)
-            c->Brush()->SetColor(clBtnFace);
-        else {
-            Frame3D(c, r, TColor(RGB(59, 107, 183)), TColor(RGB(59, 107, 183)), 1);
-            c->Brush()->SetColor(focused ? TColor(RGB(162, 188, 228)) : TColor(RGB(193, 212, 243)));
-        }
-        c->FillRect(r);
+        DrawDefaultTab(c, Rect(0, 0, b.Width(), b.Height()), Active, MouseIn);
         textColor = Font()->Color();
     } else if (position == tpBottom)
         FlipBitmapVert(&b);
@@ -419,30 +462,7 @@ void TbsSkinPageControl::PaintTab(int PageIndex, const TRect& R, TCanvas* Cnvs, 
         dy = (position == tpTop || position == tpLeft) ? 2 : -2;
         content.Top += dy;
     }
-    const int bw = b.Width(), bh = b.Height();
-    const int close = FShowCloseButtons ? FCloseSize + 2 : 0;
-    const int cut = skinned ? close + 3 : close;
-    const std::string caption = page->Caption();
-    if (OnDrawSkinTab.Assigned())
-        OnDrawSkinTab(PageIndex, Rect(0, 0, bw, bh), Active, MouseIn, c);
-    else if (hasImage || FTabExtendedDraw) {
-        if (FTabExtendedDraw)
-            DrawImageAndText(c, Rect(content.Left, content.Top, content.Right - close, content.Bottom), FTabMargin,
-                             FTabSpacing, FTabLayout, caption, imageIndex, FImages, false, page->Enabled(), false, 0);
-        else
-            DrawTabImageAndText(c, bw - close, bh, dy, page->Enabled(), imageIndex, FImages, caption);
-        content.Right -= cut;
-    } else {
-        content.Right -= cut;
-        TRect t = content;
-        DrawText(c->Handle(), caption, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    }
-    if (FShowCloseButtons) {
-        if (TbsSkinCustomTabSheet* s = SkinSheet(PageIndex); s && !MouseIn)
-            s->ButtonMouseIn = false;
-        DrawCloseButton(c, Rect(content.Right, content.Top + dy, bw, content.Bottom), bh, bw, PageIndex,
-                        (side && !FTextInHorizontal) ? position : tpTop);
-    }
+    DrawTabContents(c, PageIndex, b.Width(), b.Height(), content, dy, Active, MouseIn);
     if (side && !FTextInHorizontal) {
         if (position == tpLeft)
             DrawRotatedLeft(Cnvs, &b, R.Left, R.Top);

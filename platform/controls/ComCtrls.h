@@ -437,7 +437,16 @@ private:
     int ItemsPerLine();
     TRect CellRect(int Index);
     void Paint(HDC DC);
+    // How one row is painted: its bounds, what the selection shows and the colours it is drawn in.
+    struct TRowLook {
+        TRect RowBounds, Row, Label;
+        TCustomDrawState State = 0;
+        bool ShowSel = false;
+        COLORREF Fore = 0, Normal = 0;
+    };
     void PaintRow(HDC DC, int Index, const TRect& RowBounds, TCanvas* Canvas);
+    void PaintRowMarks(HDC DC, int Index, TListItem* Item, const TRect& Row);
+    bool PaintReportCells(HDC DC, int Index, TListItem*& Item, const TRowLook& ALook);
     HIMAGELIST ImageListHandle(int Which) const;
     TCustomImageList* ImageListObject(int Which) const;
     void HeaderColumnsChanged();

@@ -1607,6 +1607,106 @@ void TCustomListView::EndEdit(bool Commit)
 
 // ---- painting ----
 
+namespace {
+
+const UINT CellTextFlags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+
+void DrawCellText(HDC DC, const std::string& AText, TRect R, TAlignment AAlign, COLORREF AColor)
+{
+    InflateRect(R, -2, 0);
+    SetTextColor(DC, AColor);
+    const UINT a = AAlign == taRightJustify ? DT_RIGHT : AAlign == taCenter ? DT_CENTER : DT_LEFT;
+    DrawText(DC, AText, -1, &R, CellTextFlags | a);
+}
+
+// A sunken 13x13 box, with a tick when checked.
+void DrawCheckBox(HDC DC, TRect ABox, bool AChecked)
+{
+    DrawEdge(DC, &ABox, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    FillColor(DC, ABox, clWindow);
+    if (!AChecked)
+        return;
+    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clWindowText));
+    HGDIOBJ old = SelectObject(DC, pen);
+    for (int i = 0; i < 3; ++i) {
+        MoveToEx(DC, ABox.Left + 1, ABox.Top + 3 + i, nullptr);
+        LineTo(DC, ABox.Left + 3, ABox.Top + 5 + i);
+        LineTo(DC, ABox.Left + 8, ABox.Top + i);
+    }
+    SelectObject(DC, old);
+    DeleteObject(pen);
+}
+
+} // namespace
+
+// The check box or state image left of the icon, then the icon.
+void TCustomListView::PaintRowMarks(HDC DC, int Index, TListItem* Item, const TRect& Row)
+{
+    TCustomImageList* images = ImageListObject(FViewStyle == vsIcon ? LVSIL_NORMAL : LVSIL_SMALL);
+    TCustomImageList* states = ImageListObject(LVSIL_STATE);
+    TRect icon = ItemDisplayRect(Index, drIcon);
+    if (FCheckboxes || states) {
+        const int sw = states ? states->Width() : 16;
+        if (states && Item->StateIndex() >= 0 && Item->StateIndex() < states->Count())
+            ImageList_DrawEx(states->Handle(), Item->StateIndex(), DC, icon.Left - sw, Row.Top, 0, 0, CLR_NONE,
+                             CLR_NONE, 0);
+        else if (FCheckboxes)
+            DrawCheckBox(DC, ::Bounds(icon.Left - sw + 2, Row.Top + (Row.Height() - 13) / 2, 13, 13), Item->Checked());
+    }
+    if (images && Item->ImageIndex() >= 0 && Item->ImageIndex() < images->Count())
+        ImageList_DrawEx(images->Handle(), Item->ImageIndex(), DC, icon.Left,
+                         icon.Top + (icon.Height() - images->Height()) / 2, 0, 0, CLR_NONE, CLR_NONE, 0);
+}
+
+// Report cells: the caption in column 0's label, the sub-items in their columns (missing ones blank);
+// zero-width columns and cells outside the clip box are skipped. False when the view went away or lost the
+// row during a handler.
+bool TCustomListView::PaintReportCells(HDC DC, int Index, TListItem*& Item, const TRowLook& ALook)
+{
+    TCustomImageList* images = ImageListObject(LVSIL_SMALL);
+    const bool rowSel = FRowSelect && ALook.ShowSel;
+    const COLORREF captionRgb = ALook.ShowSel ? ALook.Fore : ALook.Normal;
+    const COLORREF subRgb = rowSel ? ALook.Fore : (OnCustomDrawItem.Assigned() ? ALook.Fore : ALook.Normal);
+    int x = ALook.RowBounds.Left;
+    TRect clip;
+    GetClipBox(DC, &clip);
+    for (int c = 0; c < FColumns->Count() && x < clip.Right; ++c) {
+        TListColumn* col = FColumns->Items(c);
+        const int w = col->Width();
+        TRect cell = Rect(x, ALook.Row.Top, x + w, ALook.Row.Bottom);
+        x += w;
+        if (w <= 0 || cell.Right <= clip.Left)
+            continue;
+        if (c == 0) {
+            DrawCellText(DC, Item->Caption(), ALook.Label, col->Alignment(), captionRgb);
+            continue;
+        }
+        if (OnCustomDrawSubItem.Assigned()) {
+            bool def = true;
+            TComponentGuard guard(this);
+            OnCustomDrawSubItem(this, Item, c, ALook.State, def);
+            if (!guard.Alive())
+                return false;
+            Item = ItemOf(Index);
+            if (!Item)
+                return false;
+            if (!def)
+                continue;
+        }
+        TStrings* subs = Item->FSubItems ? Item->FSubItems.get() : nullptr;
+        const std::string& text = (subs && c - 1 < subs->Count()) ? static_cast<TStringList*>(subs)->Strings(c - 1)
+                                                                  : std::string();
+        const int img = Item->SubItemImages(c - 1);
+        if (images && img >= 0 && img < images->Count()) {
+            ImageList_DrawEx(images->Handle(), img, DC, cell.Left + 2,
+                             cell.Top + (cell.Height() - images->Height()) / 2, 0, 0, CLR_NONE, CLR_NONE, 0);
+            cell.Left += images->Width() + 2;
+        }
+        DrawCellText(DC, text, cell, col->Alignment(), subRgb);
+    }
+    return true;
+}
+
 void TCustomListView::PaintRow(HDC DC, int Index, const TRect& RowBounds, TCanvas* Canvas)
 {
     TListItem* item = ItemOf(Index);
@@ -1614,16 +1714,16 @@ void TCustomListView::PaintRow(HDC DC, int Index, const TRect& RowBounds, TCanva
         return;
     const bool selected = IsSelected(Index);
     const bool focusedView = Focused() || (FEditor && FEditor->Focused());
-    const bool showSel = selected && (focusedView || !FHideSelection);
-    TCustomDrawState state = 0;
+    TRowLook look;
+    look.ShowSel = selected && (focusedView || !FHideSelection);
     if (selected)
-        state |= cdsSelected;
+        look.State |= cdsSelected;
     if (Index == FFocused && focusedView)
-        state |= cdsFocused;
+        look.State |= cdsFocused;
     if (item->Checked())
-        state |= cdsChecked;
+        look.State |= cdsChecked;
     TColor back = FColor, fore = Font()->Color();
-    if (showSel) {
+    if (look.ShowSel) {
         back = focusedView ? clHighlight : clBtnFace;
         fore = focusedView ? clHighlightText : Font()->Color();
     }
@@ -1637,113 +1737,38 @@ void TCustomListView::PaintRow(HDC DC, int Index, const TRect& RowBounds, TCanva
     if (OnCustomDrawItem.Assigned()) {
         bool def = true;
         TComponentGuard guard(this);
-        OnCustomDrawItem(this, item, state, def);
+        OnCustomDrawItem(this, item, look.State, def);
         if (!guard.Alive() || !def)
             return;
         item = ItemOf(Index);
+        if (!item)
+            return;
         back = Canvas->Brush()->Color();
         fore = Canvas->Font()->Color();
     }
     const int grid = (FGridLines && FViewStyle == vsReport) ? 1 : 0;
-    TRect row = RowBounds;
-    row.Bottom -= grid;
-    TRect label = ItemDisplayRect(Index, drLabel);
-    label.Bottom -= grid;
+    look.RowBounds = RowBounds;
+    look.Row = RowBounds;
+    look.Row.Bottom -= grid;
+    look.Label = ItemDisplayRect(Index, drLabel);
+    look.Label.Bottom -= grid;
     // Background: the whole row with RowSelect, else the label.
-    HBRUSH sel = CreateSolidBrush(ColorToRGB(back));
-    if (showSel || OnCustomDrawItem.Assigned()) {
-        TRect fill = (FRowSelect && FViewStyle == vsReport) ? row : label;
-        FillRect(DC, &fill, sel);
-    }
-    DeleteObject(sel);
-    // Check box and icon.
-    TCustomImageList* images = ImageListObject(FViewStyle == vsIcon ? LVSIL_NORMAL : LVSIL_SMALL);
-    TCustomImageList* states = ImageListObject(LVSIL_STATE);
-    TRect icon = ItemDisplayRect(Index, drIcon);
-    if (FCheckboxes || states) {
-        const int sw = states ? states->Width() : 16;
-        TRect box = ::Bounds(icon.Left - sw + 2, row.Top + (row.Height() - 13) / 2, 13, 13);
-        if (states && item->StateIndex() >= 0 && item->StateIndex() < states->Count())
-            ImageList_DrawEx(states->Handle(), item->StateIndex(), DC, icon.Left - sw, row.Top, 0, 0, CLR_NONE, CLR_NONE, 0);
-        else if (FCheckboxes) {
-            DrawEdge(DC, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-            FillColor(DC, box, clWindow);
-            if (item->Checked()) {
-                HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clWindowText));
-                HGDIOBJ old = SelectObject(DC, pen);
-                for (int i = 0; i < 3; ++i) {
-                    MoveToEx(DC, box.Left + 1, box.Top + 3 + i, nullptr);
-                    LineTo(DC, box.Left + 3, box.Top + 5 + i);
-                    LineTo(DC, box.Left + 8, box.Top + i);
-                }
-                SelectObject(DC, old);
-                DeleteObject(pen);
-            }
-        }
-    }
-    if (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count())
-        ImageList_DrawEx(images->Handle(), item->ImageIndex(), DC, icon.Left,
-                         icon.Top + (icon.Height() - images->Height()) / 2, 0, 0, CLR_NONE, CLR_NONE, 0);
+    if (look.ShowSel || OnCustomDrawItem.Assigned())
+        FillColor(DC, (FRowSelect && FViewStyle == vsReport) ? look.Row : look.Label, back);
+    PaintRowMarks(DC, Index, item, look.Row);
     SetBkMode(DC, TRANSPARENT);
-    const UINT flags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
-    auto cellText = [&](const std::string& text, TRect r, TAlignment align, COLORREF color) {
+    look.Fore = ColorToRGB(fore);
+    look.Normal = ColorToRGB(Font()->Color());
+    if (FViewStyle == vsReport) {
+        if (!PaintReportCells(DC, Index, item, look))
+            return;
+    } else if (FViewStyle == vsIcon && FIconWrapText) {
+        TRect r = look.Label;
         InflateRect(r, -2, 0);
-        SetTextColor(DC, color);
-        const UINT a = align == taRightJustify ? DT_RIGHT : align == taCenter ? DT_CENTER : DT_LEFT;
-        DrawText(DC, text, -1, &r, flags | a);
-    };
-    const COLORREF foreRgb = ColorToRGB(fore), normalRgb = ColorToRGB(Font()->Color());
-    if (FViewStyle != vsReport) {
-        if (FViewStyle == vsIcon && FIconWrapText) {
-            TRect r = label;
-            InflateRect(r, -2, 0);
-            SetTextColor(DC, showSel ? foreRgb : normalRgb);
-            DrawText(DC, item->Caption(), -1, &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
-        } else
-            cellText(item->Caption(), label, taLeftJustify, showSel ? foreRgb : normalRgb);
-    } else {
-        // Report cells: the caption in column 0's label, the sub-items in their columns (missing ones
-        // blank); zero-width columns are skipped.
-        const bool rowSel = FRowSelect && showSel;
-        int x = RowBounds.Left;
-        TRect clip;
-        GetClipBox(DC, &clip);
-        // Cells outside the clip box are not drawn.
-        for (int c = 0; c < FColumns->Count() && x < clip.Right; ++c) {
-            TListColumn* col = FColumns->Items(c);
-            const int w = col->Width();
-            TRect cell = Rect(x, row.Top, x + w, row.Bottom);
-            x += w;
-            if (w <= 0 || cell.Right <= clip.Left)
-                continue;
-            if (c == 0) {
-                cellText(item->Caption(), label, col->Alignment(), showSel ? foreRgb : normalRgb);
-                continue;
-            }
-            if (OnCustomDrawSubItem.Assigned()) {
-                bool def = true;
-                TComponentGuard guard(this);
-                OnCustomDrawSubItem(this, item, c, state, def);
-                if (!guard.Alive())
-                    return;
-                item = ItemOf(Index);
-                if (!item)
-                    return;
-                if (!def)
-                    continue;
-            }
-            TStrings* subs = item->FSubItems ? item->FSubItems.get() : nullptr;
-            const std::string& text = (subs && c - 1 < subs->Count()) ? static_cast<TStringList*>(subs)->Strings(c - 1)
-                                                                      : std::string();
-            const int img = item->SubItemImages(c - 1);
-            if (images && img >= 0 && img < images->Count()) {
-                ImageList_DrawEx(images->Handle(), img, DC, cell.Left + 2, cell.Top + (cell.Height() - images->Height()) / 2,
-                                 0, 0, CLR_NONE, CLR_NONE, 0);
-                cell.Left += images->Width() + 2;
-            }
-            cellText(text, cell, col->Alignment(), rowSel ? foreRgb : (OnCustomDrawItem.Assigned() ? foreRgb : normalRgb));
-        }
-    }
+        SetTextColor(DC, look.ShowSel ? look.Fore : look.Normal);
+        DrawText(DC, item->Caption(), -1, &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
+    } else
+        DrawCellText(DC, item->Caption(), look.Label, taLeftJustify, look.ShowSel ? look.Fore : look.Normal);
     if (Index == FFocused && focusedView && !(FEditor && FEditor->Focused())) {
         TRect f = ItemDisplayRect(Index, drSelectBounds);
         f.Bottom -= grid;

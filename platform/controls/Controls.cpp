@@ -958,35 +958,3 @@ void TGraphicControl::Dispatch(TMessage& Message)
     TControl::Dispatch(Message);
 }
 
-// ---- TComponentGuard ----
-
-class TComponentGuard::TWatcher : public TComponent {
-    DECLARE_CLASS(TWatcher, TComponent)
-public:
-    TWatcher() : TComponent(nullptr) {}
-    TComponent* Target = nullptr;
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override
-    {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove && AComponent == Target)
-            Target = nullptr;
-    }
-};
-
-TComponentGuard::TComponentGuard(TComponent* Target) : FWatcher(new TWatcher())
-{
-    FWatcher->Target = Target;
-    if (Target)
-        Target->FreeNotification(FWatcher);
-}
-
-TComponentGuard::~TComponentGuard()
-{
-    if (FWatcher->Target)
-        FWatcher->Target->RemoveFreeNotification(FWatcher);
-    FWatcher->Free();
-}
-
-bool TComponentGuard::Alive() const { return FWatcher->Target != nullptr; }

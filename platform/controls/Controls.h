@@ -688,18 +688,7 @@ protected:
 };
 
 // Tells whether a component was freed meanwhile (code that pumps messages re-checks its object).
-class TComponentGuard {
-public:
-    explicit TComponentGuard(TComponent* Target);
-    ~TComponentGuard();
-    TComponentGuard(const TComponentGuard&) = delete;
-    TComponentGuard& operator=(const TComponentGuard&) = delete;
-    bool Alive() const;
-
-private:
-    class TWatcher;
-    TWatcher* FWatcher;
-};
+using TComponentGuard = TComponentToken;
 
 // The windowless control holding the mouse (through its parent window's capture).
 TControl* GetCaptureControl();

@@ -65,7 +65,7 @@ TMessageBoxHandler* SetMessageBoxHandler(TMessageBoxHandler* Handler);
 // Shows the box on the UI thread and returns IDOK ... IDNO.
 int MessageBox(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags);
 
-class TComponentGuard;
+class TComponentToken;
 class TCustomForm;
 
 // A message box whose text may change while it is open: the box of reports that keep coming gathers them.
@@ -81,7 +81,7 @@ private:
     bool FOpen = false;
     TMessageBoxHandler* FAnsweredBy = nullptr;
     TCustomForm* FForm = nullptr;
-    const TComponentGuard* FFormGuard = nullptr;
+    const TComponentToken* FFormGuard = nullptr;
 };
 
 // ---- file dialogs ----

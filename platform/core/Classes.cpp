@@ -362,10 +362,18 @@ void TComponent::Destroying()
         c->Destroying();
 }
 
+TComponentToken::TComponentToken(const TComponent* AComponent)
+{
+    if (AComponent)
+        FLife = AComponent->FLife;
+}
+
 void TComponent::BeforeDestruction()
 {
-    // 1. The whole owned tree is destroying before any destructor body runs.
+    // 1. The whole owned tree is destroying before any destructor body runs; tokens of this component see
+    // it gone from here on.
     Destroying();
+    FLife->Alive = false;
     {
         auto& pending = PendingReleases();
         std::lock_guard<std::mutex> lock(pending.Lock);

@@ -84,6 +84,24 @@ enum : uint32_t {
 };
 using TComponentStyle = uint32_t;
 
+// A weak view of a component's life, for code that calls out (a handler, a message loop) and must not touch
+// the component afterwards if it went away meanwhile: Alive() turns false once the component's Free() has
+// begun. Cheap to make and copy (one shared reference, no allocation); may be copied on any thread, read on
+// the thread that frees the component.
+class TComponentToken {
+public:
+    TComponentToken() = default;
+    explicit TComponentToken(const TComponent* AComponent);
+    bool Alive() const { return FLife && FLife->Alive; }
+
+    struct TLife {
+        bool Alive = true;
+    };
+
+private:
+    std::shared_ptr<const TLife> FLife;
+};
+
 // A component is always created with new and ended with Free() (or ReleaseLater()); Free() runs the
 // ordered tear-down: csDestroying on the whole owned tree, free notifications, leaving the owner, and
 // only then the destructors, in which the owned components are freed last created first.
@@ -96,6 +114,8 @@ public:
     TComponent& operator=(const TComponent&) = delete;
 
     TComponent* Owner() const { return FOwner; }
+    // The component's life, as a token that outlives it (see TComponentToken).
+    TComponentToken Token() const { return TComponentToken(this); }
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     // Owned components in creation order; EListError for an index outside 0..ComponentCount-1.
     TComponent* Components(int Index) const;
@@ -151,6 +171,9 @@ protected:
 
 private:
     friend class TLoadingScope;
+    friend class TComponentToken;
+    // Shared with every token; cleared when Free() begins.
+    std::shared_ptr<TComponentToken::TLife> FLife = std::make_shared<TComponentToken::TLife>();
     // Owned components by name, kept by owners with many components (see InsertComponent).
     struct TNameIndex;
     void FreeOwnedComponents();

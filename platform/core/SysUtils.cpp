@@ -752,25 +752,29 @@ std::string GeneralText(double V, int Prec)
     return FloatToStr(rounded);
 }
 
-} // namespace
+// The arguments of one FormatArgs call, taken in order; running out of them is a format error.
+class TFormatReader {
+public:
+    TFormatReader(std::string_view AFmt, std::initializer_list<TFormatArg> AArgs)
+        : Fmt(AFmt), FArg(AArgs.begin()), FEnd(AArgs.end())
+    {
+    }
+    const std::string_view Fmt;
 
-std::string FormatArgs(std::string_view Fmt, std::initializer_list<TFormatArg> Args)
-{
-    std::string out;
-    out.reserve(Fmt.size() + 16);
-    const TFormatArg* arg = Args.begin();
-    const TFormatArg* const argEnd = Args.end();
-    auto next = [&]() -> const TFormatArg& {
-        if (arg == argEnd)
+    const TFormatArg& Next()
+    {
+        if (FArg == FEnd)
             throw EConvertError::InvalidFormat(Fmt);
-        return *arg++;
-    };
-    // A width or precision: digits, or "*" taken from an integer argument. Bounded so a pattern cannot
-    // ask for unbounded padding.
-    auto number = [&](size_t& i) -> int {
+        return *FArg++;
+    }
+
+    // A width or precision: digits, or "*" taken from an integer argument. Bounded so a pattern cannot ask
+    // for unbounded padding.
+    int Number(size_t& i)
+    {
         if (i < Fmt.size() && Fmt[i] == '*') {
             ++i;
-            const TFormatArg& a = next();
+            const TFormatArg& a = Next();
             if (a.Kind() != TFormatArg::fkInt && a.Kind() != TFormatArg::fkUInt)
                 throw EConvertError::InvalidFormat(Fmt);
             int64_t v = a.Kind() == TFormatArg::fkInt ? a.AsInt() : int64_t(std::min<uint64_t>(a.AsUInt(), 4096));
@@ -784,8 +788,95 @@ std::string FormatArgs(std::string_view Fmt, std::initializer_list<TFormatArg> A
             ++i;
         }
         return v;
-    };
+    }
 
+private:
+    const TFormatArg* FArg;
+    const TFormatArg* const FEnd;
+};
+
+// %d, %u, %x: an integer argument; %u and %x show a 32-bit negative as its 32-bit pattern.
+std::string FormatInteger(std::string_view Fmt, char Type, const TFormatArg& A, int Prec)
+{
+    bool negative = false;
+    uint64_t mag;
+    if (A.Kind() == TFormatArg::fkInt) {
+        int64_t v = A.AsInt();
+        if (Type == 'd') {
+            negative = v < 0;
+            mag = negative ? ~uint64_t(v) + 1 : uint64_t(v);
+        } else {
+            mag = A.Bits() == 32 ? uint64_t(uint32_t(v)) : uint64_t(v);
+        }
+    } else if (A.Kind() == TFormatArg::fkUInt) {
+        mag = A.AsUInt();
+    } else {
+        throw EConvertError::InvalidFormat(Fmt);
+    }
+    std::string digits = Type == 'x' ? SysUtilsDetail::ToHex(mag, 0) : SysUtilsDetail::UnsignedToStr(mag);
+    if (Prec > int(digits.size()))
+        digits.insert(0, size_t(Prec) - digits.size(), '0');
+    return negative ? "-" + digits : digits;
+}
+
+// %f, %g: a number of any kind.
+std::string FormatFloat(std::string_view Fmt, char Type, const TFormatArg& A, int Prec)
+{
+    double v;
+    if (A.Kind() == TFormatArg::fkFloat)
+        v = A.AsFloat();
+    else if (A.Kind() == TFormatArg::fkInt)
+        v = double(A.AsInt());
+    else if (A.Kind() == TFormatArg::fkUInt)
+        v = double(A.AsUInt());
+    else
+        throw EConvertError::InvalidFormat(Fmt);
+    return Type == 'f' ? FixedText(v, Prec < 0 ? 2 : std::min(Prec, 18)) : GeneralText(v, Prec);
+}
+
+// One directive after its '%' ("%%" excepted): [-][width][.prec]type, appended to Out.
+void FormatDirective(TFormatReader& AReader, size_t& i, std::string& Out)
+{
+    const std::string_view Fmt = AReader.Fmt;
+    bool left = false;
+    if (i < Fmt.size() && Fmt[i] == '-') {
+        left = true;
+        ++i;
+    }
+    int width = AReader.Number(i);
+    int prec = -1;
+    if (i < Fmt.size() && Fmt[i] == '.') {
+        ++i;
+        prec = std::max(AReader.Number(i), 0);
+    }
+    if (i >= Fmt.size())
+        throw EConvertError::InvalidFormat(Fmt);
+    char type = char(Fmt[i++] | 0x20); // directive letters in any case
+    const TFormatArg& a = AReader.Next();
+    std::string text;
+    switch (type) {
+    case 'd':
+    case 'u':
+    case 'x': text = FormatInteger(Fmt, type, a, prec); break;
+    case 'f':
+    case 'g': text = FormatFloat(Fmt, type, a, prec); break;
+    case 's':
+        if (a.Kind() != TFormatArg::fkString)
+            throw EConvertError::InvalidFormat(Fmt);
+        text = prec >= 0 ? Utf8Truncate(a.AsString(), prec) : std::string(a.AsString());
+        break;
+    default: throw EConvertError::InvalidFormat(Fmt);
+    }
+    AppendPadded(Out, text, width, left);
+}
+
+} // namespace
+
+std::string FormatArgs(std::string_view Fmt, std::initializer_list<TFormatArg> Args)
+{
+    std::string out;
+    out.reserve(Fmt.size() + 16);
+    TFormatReader reader(Fmt, Args);
     for (size_t i = 0; i < Fmt.size();) {
         char c = Fmt[i];
         if (c != '%') {
@@ -799,73 +890,7 @@ std::string FormatArgs(std::string_view Fmt, std::initializer_list<TFormatArg> A
             ++i;
             continue;
         }
-        bool left = false;
-        if (i < Fmt.size() && Fmt[i] == '-') {
-            left = true;
-            ++i;
-        }
-        int width = number(i);
-        int prec = -1;
-        if (i < Fmt.size() && Fmt[i] == '.') {
-            ++i;
-            prec = number(i);
-            if (prec < 0)
-                prec = 0;
-        }
-        if (i >= Fmt.size())
-            throw EConvertError::InvalidFormat(Fmt);
-        char type = char(Fmt[i++] | 0x20); // directive letters in any case
-        const TFormatArg& a = next();
-        std::string text;
-        switch (type) {
-        case 'd':
-        case 'u':
-        case 'x': {
-            bool negative = false;
-            uint64_t mag;
-            if (a.Kind() == TFormatArg::fkInt) {
-                int64_t v = a.AsInt();
-                if (type == 'd') {
-                    negative = v < 0;
-                    mag = negative ? ~uint64_t(v) + 1 : uint64_t(v);
-                } else {
-                    mag = a.Bits() == 32 ? uint64_t(uint32_t(v)) : uint64_t(v);
-                }
-            } else if (a.Kind() == TFormatArg::fkUInt) {
-                mag = a.AsUInt();
-            } else {
-                throw EConvertError::InvalidFormat(Fmt);
-            }
-            std::string digits = type == 'x' ? SysUtilsDetail::ToHex(mag, 0) : SysUtilsDetail::UnsignedToStr(mag);
-            if (prec > int(digits.size()))
-                digits.insert(0, size_t(prec) - digits.size(), '0');
-            text = negative ? "-" + digits : digits;
-            break;
-        }
-        case 'f':
-        case 'g': {
-            double v;
-            if (a.Kind() == TFormatArg::fkFloat)
-                v = a.AsFloat();
-            else if (a.Kind() == TFormatArg::fkInt)
-                v = double(a.AsInt());
-            else if (a.Kind() == TFormatArg::fkUInt)
-                v = double(a.AsUInt());
-            else
-                throw EConvertError::InvalidFormat(Fmt);
-            text = type == 'f' ? FixedText(v, prec < 0 ? 2 : std::min(prec, 18)) : GeneralText(v, prec);
-            break;
-        }
-        case 's': {
-            if (a.Kind() != TFormatArg::fkString)
-                throw EConvertError::InvalidFormat(Fmt);
-            text = prec >= 0 ? Utf8Truncate(a.AsString(), prec) : std::string(a.AsString());
-            break;
-        }
-        default:
-            throw EConvertError::InvalidFormat(Fmt);
-        }
-        AppendPadded(out, text, width, left);
+        FormatDirective(reader, i, out);
     }
     return out;
 }

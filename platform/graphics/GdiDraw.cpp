@@ -208,17 +208,80 @@ static const int* DashPattern(int style, int& count)
     }
 }
 
+namespace {
+
+// The pixels of a line from A (included) to B (left out). The minor-axis offset of step i is
+// i * minor / major rounded to nearest, halves toward the start: q = ceil((2 * i * minor - major) / (2 * major)),
+// kept with its remainder r = q * 2 * major - (2 * i * minor - major) in [0, 2 * major). Each step takes
+// 2 * minor off r and moves q on by one when r falls below zero.
+struct TLineWalk {
+    TLineWalk(TPoint A, TPoint B)
+        : From(A), Sx(B.X < A.X ? -1 : 1), Sy(B.Y < A.Y ? -1 : 1), XMajor(std::abs(B.X - A.X) >= std::abs(B.Y - A.Y)),
+          Major(std::max(std::abs(B.X - A.X), std::abs(B.Y - A.Y))),
+          Minor(std::min(std::abs(B.X - A.X), std::abs(B.Y - A.Y))), R(Major)
+    {
+    }
+    TPoint From;
+    int Sx, Sy;
+    bool XMajor;
+    int64_t Major, Minor;
+    int64_t Q = 0, R;
+
+    int Steps() const { return int(Major); }
+    TPoint At(int i) const
+    {
+        return XMajor ? TPoint{From.X + Sx * i, From.Y + Sy * int(Q)} : TPoint{From.X + Sx * int(Q), From.Y + Sy * i};
+    }
+    void Step()
+    {
+        R -= 2 * Minor;
+        if (R < 0) {
+            R += 2 * Major;
+            ++Q;
+        }
+    }
+};
+
+// A plain solid line wholly inside the clip, written straight into the rows of a 24- or 32-bit target.
+void WriteSolidLine(TSurface& ATarget, TLineWalk AWalk, uint32_t AColor)
+{
+    const uint32_t c = AColor & 0xFFFFFF;
+    const bool wide = ATarget.BitCount() == 32;
+    for (int i = 0; i < AWalk.Steps(); ++i, AWalk.Step()) {
+        const TPoint p = AWalk.At(i);
+        uint8_t* row = ATarget.ScanLine(p.Y);
+        if (wide) {
+            reinterpret_cast<uint32_t*>(row)[p.X] = c;
+        } else {
+            uint8_t* px = row + 3 * size_t(p.X);
+            px[0] = uint8_t(c);
+            px[1] = uint8_t(c >> 8);
+            px[2] = uint8_t(c >> 16);
+        }
+    }
+}
+
+// True when the dash position DashPos (moved on by one) falls in a gap of the pattern.
+bool InDashGap(const int* ADashes, int APeriod, int& DashPos)
+{
+    int pos = DashPos++ % APeriod, seg = 0;
+    while (pos >= ADashes[seg]) {
+        pos -= ADashes[seg];
+        ++seg;
+    }
+    return (seg & 1) != 0;
+}
+
+} // namespace
+
 void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos)
 {
     if (pen.Style == PS_NULL)
         return;
-    int dx = b.X - a.X, dy = b.Y - a.Y;
-    int adx = std::abs(dx), ady = std::abs(dy);
-    int steps = std::max(adx, ady);
-    if (steps == 0)
+    TLineWalk walk(a, b);
+    const int adx = std::abs(b.X - a.X), ady = std::abs(b.Y - a.Y);
+    if (walk.Steps() == 0)
         return;
-    int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    bool xMajor = adx >= ady;
     uint32_t color = ColorRefToPixel(pen.Color);
     uint32_t bk = ColorRefToPixel(dc.S.BkColor);
     int rop2 = dc.S.Rop2;
@@ -231,7 +294,7 @@ void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos)
     if (!dashes && pen.Width <= 1 && rop2 != R2_NOP && (adx == 0 || ady == 0)) {
         // A thin solid line along an axis covers a box one pixel across (its end point left out): filled
         // through the clip's boxes at once, each pixel written once as the steps below would.
-        const int l = sx > 0 || adx == 0 ? a.X : b.X + 1, t = sy > 0 || ady == 0 ? a.Y : b.Y + 1;
+        const int l = walk.Sx > 0 || adx == 0 ? a.X : b.X + 1, t = walk.Sy > 0 || ady == 0 ? a.Y : b.Y + 1;
         FillTargetRect(dc, TRect{l, t, l + std::max(adx, 1), t + std::max(ady, 1)}, SolidPaint(pen.Color), rop2);
         return;
     }
@@ -243,72 +306,30 @@ void DrawPenLine(TDC& dc, TPoint a, TPoint b, const TPenObj& pen, int& dashPos)
     const int64_t boxR = int64_t(std::max(a.X, b.X)) + after + 1, boxB = int64_t(std::max(a.Y, b.Y)) + after + 1;
     const bool inside = boxL >= INT32_MIN && boxT >= INT32_MIN && boxR <= INT32_MAX && boxB <= INT32_MAX &&
                         clip.ContainsRect(TRect{int(boxL), int(boxT), int(boxR), int(boxB)}) == 1;
+    if (!dashes && pen.Width <= 1 && inside && target && rop2 == R2_COPYPEN &&
+        (target->BitCount() == 24 || target->BitCount() == 32)) {
+        WriteSolidLine(*target, walk, color);
+        return;
+    }
     const auto plot = [&](int x, int y, uint32_t c) {
         if (target && (inside || clip.Contains(x, y)))
             PutPixel(*target, x, y, c, rop2);
     };
-    // The minor-axis offset of step i is i * minor / major rounded to nearest, halves toward the start:
-    // q = ceil((2 * i * minor - major) / (2 * major)), kept with its remainder
-    // r = q * 2 * major - (2 * i * minor - major) in [0, 2 * major). Each step takes 2 * minor off r and
-    // moves q on by one when r falls below zero.
-    const int64_t major = std::max(adx, ady), minor = std::min(adx, ady), twiceMajor = 2 * major;
-    int64_t q = 0, r = major;
-    const auto step = [&] {
-        r -= 2 * minor;
-        if (r < 0) {
-            r += twiceMajor;
-            ++q;
-        }
-    };
-    if (!dashes && pen.Width <= 1 && inside && target && rop2 == R2_COPYPEN &&
-        (target->BitCount() == 24 || target->BitCount() == 32)) {
-        // A plain solid line wholly inside the clip, written straight into the rows.
-        const uint32_t c = color & 0xFFFFFF;
-        const bool wide = target->BitCount() == 32;
-        for (int i = 0; i < steps; ++i, step()) {
-            const int x = xMajor ? a.X + sx * i : a.X + sx * int(q);
-            const int y = xMajor ? a.Y + sy * int(q) : a.Y + sy * i;
-            uint8_t* row = target->ScanLine(y);
-            if (wide) {
-                reinterpret_cast<uint32_t*>(row)[x] = c;
-            } else {
-                uint8_t* p = row + 3 * size_t(x);
-                p[0] = uint8_t(c);
-                p[1] = uint8_t(c >> 8);
-                p[2] = uint8_t(c >> 16);
-            }
-        }
-        return;
-    }
-    for (int i = 0; i < steps; ++i, step()) {
-        int x, y;
-        if (xMajor) {
-            x = a.X + sx * i;
-            y = a.Y + sy * int(q);
-        } else {
-            y = a.Y + sy * i;
-            x = a.X + sx * int(q);
-        }
+    for (int i = 0; i < walk.Steps(); ++i, walk.Step()) {
+        const TPoint p = walk.At(i);
         uint32_t c = color;
-        if (dashes) {
-            int pos = dashPos++ % period, seg = 0;
-            while (pos >= dashes[seg]) {
-                pos -= dashes[seg];
-                ++seg;
-            }
-            if (seg & 1) {   // a gap
-                if (dc.S.BkMode != OPAQUE)
-                    continue;
-                c = bk;
-            }
+        if (dashes && InDashGap(dashes, period, dashPos)) {
+            if (dc.S.BkMode != OPAQUE)
+                continue;
+            c = bk;
         }
         if (pen.Width <= 1) {
-            plot(x, y, c);
-        } else if (xMajor) {
-            for (int k = y - before; k <= y + after; ++k)
-                plot(x, k, c);
+            plot(p.X, p.Y, c);
+        } else if (walk.XMajor) {
+            for (int k = p.Y - before; k <= p.Y + after; ++k)
+                plot(p.X, k, c);
         } else {
-            FillSpan(dc, y, x - before, x + after + 1, SolidPaint(PixelToColorRef(c)), rop2);
+            FillSpan(dc, p.Y, p.X - before, p.X + after + 1, SolidPaint(PixelToColorRef(c)), rop2);
         }
     }
 }

@@ -277,6 +277,108 @@ private:
         op.Count = 1;
     }
 
+    void ReadWorldTransform(uint32_t type, const TByteReader& r)
+    {
+        TXform m{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
+        for (double v : {m.M11, m.M12, m.M21, m.M22, m.Dx, m.Dy})
+            if (!std::isfinite(v))
+                Damaged("a transform is not a number");
+        P.Xforms.push_back(m);
+        TMetaOp& op =
+            type == EMR_SETWORLDTRANSFORM ? P.Add(TOp::SetWorldXform) : P.Add(TOp::ModifyWorldXform, {r.I32(32)});
+        op.Index = uint32_t(P.Xforms.size() - 1);
+    }
+
+    // An object of the table, checked against its size (a stock object has the high bit set).
+    uint32_t TableObject(const TByteReader& r)
+    {
+        const uint32_t i = r.U32(8);
+        if (!(i & 0x80000000u) && i >= P.Handles)
+            Damaged(Format("object %u is outside the table of %d", unsigned(i), int(P.Handles)));
+        return i;
+    }
+
+    void ReadSelectObject(const TByteReader& r)
+    {
+        const uint32_t i = TableObject(r);
+        if (i & 0x80000000u) {
+            P.Add(TOp::SelectStock, {int32_t(i & 0x7FFFFFFF)});
+        } else {
+            P.Add(TOp::SelectObject, {int32_t(i)});
+            Charsets.Selected(i);
+        }
+    }
+
+    void ReadDeleteObject(const TByteReader& r)
+    {
+        const uint32_t i = TableObject(r);
+        if (!(i & 0x80000000u))
+            P.Add(TOp::DeleteObject, {int32_t(i)});
+    }
+
+    void ReadCreatePen(const TByteReader& r)
+    {
+        TMetaObject pen;
+        pen.Kind = TMetaObject::okPen;
+        pen.Style = int(r.U32(12) & 0xF);
+        pen.Width = r.I32(16);
+        pen.Color = r.U32(24) & 0xFFFFFF;
+        Create(NewSlot(r), std::move(pen));
+    }
+
+    void ReadExtCreatePen(const TByteReader& r)
+    {
+        const size_t slot = NewSlot(r);
+        TMetaObject pen;
+        pen.Kind = TMetaObject::okPen;
+        const uint32_t style = r.U32(28);
+        pen.Style = r.U32(36) == BS_NULL ? PS_NULL : int(style & 0xF);
+        pen.Width = (style & PS_TYPE_MASK) == PS_GEOMETRIC ? r.I32(32) : 0;
+        pen.Color = r.U32(40) & 0xFFFFFF;
+        Create(slot, std::move(pen));
+    }
+
+    void ReadCreateBrush(const TByteReader& r)
+    {
+        TMetaObject brush;
+        brush.Kind = TMetaObject::okBrush;
+        brush.Style = int(r.U32(12));
+        brush.Color = r.U32(16) & 0xFFFFFF;
+        brush.Hatch = int(r.U32(20));
+        Create(NewSlot(r), std::move(brush));
+    }
+
+    void ReadCreatePatternBrush(const TByteReader& r)
+    {
+        const size_t slot = NewSlot(r);
+        TMetaObject brush;
+        brush.Kind = TMetaObject::okBrush;
+        brush.Style = BS_PATTERN;
+        brush.Pattern = Dib(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28));
+        Create(slot, std::move(brush));
+    }
+
+    void ReadArc(uint32_t type, const TByteReader& r)
+    {
+        const TOp kind = type == EMR_ARC     ? TOp::Arc
+                         : type == EMR_CHORD ? TOp::Chord
+                         : type == EMR_PIE   ? TOp::Pie
+                                             : TOp::ArcTo;
+        TMetaOp& op = AddRect(kind, r, 8);
+        for (size_t i = 0; i < 4; ++i)
+            op.V[4 + i] = r.I32(24 + 4 * i);
+    }
+
+    // Destination x, y, cx, cy at 24; the operation at 40; the source at 44 (and its size at 100 for the
+    // stretch form); the DIB's offsets and sizes at 84.
+    void ReadBlt(uint32_t type, const TByteReader& r)
+    {
+        const int32_t w = r.I32(32), h = r.I32(36);
+        const bool stretch = type == EMR_STRETCHBLT;
+        const TBox src{r.I32(44), r.I32(48), stretch ? r.I32(100) : w, stretch ? r.I32(104) : h};
+        Bitmap(r, TBox{r.I32(24), r.I32(28), w, h}, src, 84, r.U32(40), false);
+    }
+
     void Record(uint32_t type, const TByteReader& r)
     {
         switch (type) {
@@ -326,77 +428,14 @@ private:
             Charsets.Restored(r.I32(8));
             break;
         case EMR_SETWORLDTRANSFORM:
-        case EMR_MODIFYWORLDTRANSFORM: {
-            TXform m{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
-            for (double v : {m.M11, m.M12, m.M21, m.M22, m.Dx, m.Dy})
-                if (!std::isfinite(v))
-                    Damaged("a transform is not a number");
-            P.Xforms.push_back(m);
-            TMetaOp& op = type == EMR_SETWORLDTRANSFORM ? P.Add(TOp::SetWorldXform)
-                                                         : P.Add(TOp::ModifyWorldXform, {r.I32(32)});
-            op.Index = uint32_t(P.Xforms.size() - 1);
-            break;
-        }
-        case EMR_SELECTOBJECT: {
-            const uint32_t i = r.U32(8);
-            if (i & 0x80000000u) {
-                P.Add(TOp::SelectStock, {int32_t(i & 0x7FFFFFFF)});
-            } else {
-                if (i >= P.Handles)
-                    Damaged(Format("object %u is outside the table of %d", unsigned(i), int(P.Handles)));
-                P.Add(TOp::SelectObject, {int32_t(i)});
-                Charsets.Selected(i);
-            }
-            break;
-        }
-        case EMR_DELETEOBJECT: {
-            const uint32_t i = r.U32(8);
-            if (!(i & 0x80000000u)) {
-                if (i >= P.Handles)
-                    Damaged(Format("object %u is outside the table of %d", unsigned(i), int(P.Handles)));
-                P.Add(TOp::DeleteObject, {int32_t(i)});
-            }
-            break;
-        }
-        case EMR_CREATEPEN: {
-            TMetaObject pen;
-            pen.Kind = TMetaObject::okPen;
-            pen.Style = int(r.U32(12) & 0xF);
-            pen.Width = r.I32(16);
-            pen.Color = r.U32(24) & 0xFFFFFF;
-            Create(NewSlot(r), std::move(pen));
-            break;
-        }
-        case EMR_EXTCREATEPEN: {
-            const size_t slot = NewSlot(r);
-            TMetaObject pen;
-            pen.Kind = TMetaObject::okPen;
-            const uint32_t style = r.U32(28);
-            pen.Style = r.U32(36) == BS_NULL ? PS_NULL : int(style & 0xF);
-            pen.Width = (style & PS_TYPE_MASK) == PS_GEOMETRIC ? r.I32(32) : 0;
-            pen.Color = r.U32(40) & 0xFFFFFF;
-            Create(slot, std::move(pen));
-            break;
-        }
-        case EMR_CREATEBRUSHINDIRECT: {
-            TMetaObject brush;
-            brush.Kind = TMetaObject::okBrush;
-            brush.Style = int(r.U32(12));
-            brush.Color = r.U32(16) & 0xFFFFFF;
-            brush.Hatch = int(r.U32(20));
-            Create(NewSlot(r), std::move(brush));
-            break;
-        }
+        case EMR_MODIFYWORLDTRANSFORM: ReadWorldTransform(type, r); break;
+        case EMR_SELECTOBJECT: ReadSelectObject(r); break;
+        case EMR_DELETEOBJECT: ReadDeleteObject(r); break;
+        case EMR_CREATEPEN: ReadCreatePen(r); break;
+        case EMR_EXTCREATEPEN: ReadExtCreatePen(r); break;
+        case EMR_CREATEBRUSHINDIRECT: ReadCreateBrush(r); break;
         case EMR_CREATEMONOBRUSH:
-        case EMR_CREATEDIBPATTERNBRUSHPT: {
-            const size_t slot = NewSlot(r);
-            TMetaObject brush;
-            brush.Kind = TMetaObject::okBrush;
-            brush.Style = BS_PATTERN;
-            brush.Pattern = Dib(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28));
-            Create(slot, std::move(brush));
-            break;
-        }
+        case EMR_CREATEDIBPATTERNBRUSHPT: ReadCreatePatternBrush(r); break;
         case EMR_EXTCREATEFONTINDIRECTW: Font(r); break;
         case EMR_CREATEPALETTE: Create(NewSlot(r), TMetaObject{}); break;
         case EMR_ELLIPSE: AddRect(TOp::Ellipse, r, 8); break;
@@ -410,14 +449,7 @@ private:
         case EMR_ARC:
         case EMR_CHORD:
         case EMR_PIE:
-        case EMR_ARCTO: {
-            const TOp kind = type == EMR_ARC ? TOp::Arc : type == EMR_CHORD ? TOp::Chord : type == EMR_PIE ? TOp::Pie
-                                                                                                        : TOp::ArcTo;
-            TMetaOp& op = AddRect(kind, r, 8);
-            for (size_t i = 0; i < 4; ++i)
-                op.V[4 + i] = r.I32(24 + 4 * i);
-            break;
-        }
+        case EMR_ARCTO: ReadArc(type, r); break;
         case EMR_SETARCDIRECTION: P.Add(TOp::SetArcDirection, {r.I32(8)}); break;
         case EMR_BEGINPATH: P.Add(TOp::BeginPath); break;
         case EMR_ENDPATH: P.Add(TOp::EndPath); break;
@@ -430,15 +462,7 @@ private:
         case EMR_EXTTEXTOUTA: Text(r, false); break;
         case EMR_EXTTEXTOUTW: Text(r, true); break;
         case EMR_BITBLT:
-        case EMR_STRETCHBLT: {
-            // Destination x, y, cx, cy at 24; the operation at 40; the source at 44 (and its size at 100 for
-            // the stretch form); the DIB's offsets and sizes at 84.
-            const int32_t w = r.I32(32), h = r.I32(36);
-            const bool stretch = type == EMR_STRETCHBLT;
-            const TBox src{r.I32(44), r.I32(48), stretch ? r.I32(100) : w, stretch ? r.I32(104) : h};
-            Bitmap(r, TBox{r.I32(24), r.I32(28), w, h}, src, 84, r.U32(40), false);
-            break;
-        }
+        case EMR_STRETCHBLT: ReadBlt(type, r); break;
         case EMR_STRETCHDIBITS:
             Bitmap(r, TBox{r.I32(24), r.I32(28), r.I32(72), r.I32(76)}, TBox{r.I32(32), r.I32(36), r.I32(40), r.I32(44)},
                    48, r.U32(68), true);

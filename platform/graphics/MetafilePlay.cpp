@@ -865,6 +865,13 @@ private:
 
     void Run(const TMetaOp& op)
     {
+        if (!RunStateOp(op))
+            RunDrawOp(op);
+    }
+
+    // The mapping, the state, the object table and the clip; false for an operation that draws.
+    bool RunStateOp(const TMetaOp& op)
+    {
         const int32_t* v = op.V;
         switch (op.Kind) {
         case TOp::SetMapMode: SetMapMode(v[0]); break;
@@ -908,6 +915,16 @@ private:
         case TOp::OffsetClip: OffsetClip(v[0], v[1]); break;
         case TOp::SelectClipObject: SelectClipObject(size_t(v[0])); break;
         case TOp::SelectClipRects: SelectClipRects(op); break;
+        default: return false;
+        }
+        return true;
+    }
+
+    // Drawing and the path.
+    void RunDrawOp(const TMetaOp& op)
+    {
+        const int32_t* v = op.V;
+        switch (op.Kind) {
         case TOp::LineTo:
             LineFromPosition({Dev(S.Pos.X, S.Pos.Y), Dev(v[0], v[1])}, TPointD{double(v[0]), double(v[1])});
             break;
@@ -978,6 +995,7 @@ private:
         case TOp::FillPath: EndFigures(true, false); break;
         case TOp::StrokePath: EndFigures(false, true); break;
         case TOp::StrokeAndFillPath: EndFigures(true, true); break;
+        default: break;
         }
     }
 

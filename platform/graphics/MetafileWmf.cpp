@@ -363,6 +363,88 @@ private:
         P.Add(kind, {b[0], b[1], b[2], b[3], xs, ys, xe, ye});
     }
 
+    // The window's origin or extent; the first one is kept for a file without a placeable header.
+    void ReadWindowPoint(TOp AKind, const TByteReader& p, bool& AHas, TPoint& AFirst)
+    {
+        if (!AHas) {
+            AHas = true;
+            AFirst = TPoint{p.I16(2), p.I16(0)};
+        }
+        AddYX(AKind, p, 0, false);
+    }
+
+    void ReadPolyPolygon(const TByteReader& p)
+    {
+        const size_t polys = p.U16(0);
+        if (!p.Has(2, polys * 2))
+            Damaged("a polygon list runs past its record");
+        const size_t firstCount = P.Counts.size();
+        size_t total = 0;
+        for (size_t i = 0; i < polys; ++i) {
+            P.Counts.push_back(p.U16(2 + 2 * i));
+            total += P.Counts.back();
+        }
+        TMetaOp& op = P.Add(TOp::PolyPolygon);
+        op.V[0] = int32_t(ReadPoints(p, 2 + 2 * polys, total));
+        op.Index = uint32_t(firstCount);
+        op.Count = uint32_t(polys);
+    }
+
+    void ReadSelectObject(const TByteReader& p)
+    {
+        const size_t slot = Slot(p);
+        P.Add(TOp::SelectObject, {int32_t(slot)});
+        if (Used[slot])
+            Charsets.Selected(slot);
+    }
+
+    void ReadDeleteObject(const TByteReader& p)
+    {
+        const size_t slot = Slot(p);
+        Used[slot] = false;
+        P.Add(TOp::DeleteObject, {int32_t(slot)});
+    }
+
+    void ReadCreatePen(const TByteReader& p)
+    {
+        TMetaObject pen;
+        pen.Kind = TMetaObject::okPen;
+        pen.Style = p.U16(0) & 0xF;   // the line style; the cap and join bits are not drawn
+        pen.Width = p.I16(2);
+        pen.Color = p.U32(6) & 0xFFFFFF;
+        Create(std::move(pen));
+    }
+
+    void ReadCreateBrush(const TByteReader& p)
+    {
+        TMetaObject brush;
+        brush.Kind = TMetaObject::okBrush;
+        brush.Style = p.U16(0);
+        brush.Color = p.U32(2) & 0xFFFFFF;
+        brush.Hatch = p.U16(6);
+        Create(std::move(brush));
+    }
+
+    void ReadCreatePatternBrush(const TByteReader& p)
+    {
+        TMetaObject brush;
+        brush.Kind = TMetaObject::okBrush;
+        brush.Style = BS_PATTERN;
+        const TByteReader dib = Rest(p, 4);
+        brush.Pattern = ReadPackedDib(dib.Data(), dib.Size());
+        Create(std::move(brush));
+    }
+
+    // A device-dependent pattern: kept as a grey brush so the table stays in step.
+    void ReadDevicePatternBrush()
+    {
+        TMetaObject brush;
+        brush.Kind = TMetaObject::okBrush;
+        brush.Color = RGB(128, 128, 128);
+        Create(std::move(brush));
+        Skipped.Skip("device-dependent pattern brushes drawn grey");
+    }
+
     void Record(uint16_t function, const TByteReader& p, uint32_t words)
     {
         switch (function) {
@@ -381,20 +463,8 @@ private:
         case META_SETTEXTALIGN: P.Add(TOp::SetTextAlign, {p.U16(0)}); break;
         case META_SETBKCOLOR: P.Add(TOp::SetBkColor, {int32_t(p.U32(0) & 0xFFFFFF)}); break;
         case META_SETTEXTCOLOR: P.Add(TOp::SetTextColor, {int32_t(p.U32(0) & 0xFFFFFF)}); break;
-        case META_SETWINDOWORG:
-            if (!HasOrg) {
-                HasOrg = true;
-                FirstOrg = TPoint{p.I16(2), p.I16(0)};
-            }
-            AddYX(TOp::SetWindowOrg, p, 0, false);
-            break;
-        case META_SETWINDOWEXT:
-            if (!HasExt) {
-                HasExt = true;
-                FirstExt = TPoint{p.I16(2), p.I16(0)};
-            }
-            AddYX(TOp::SetWindowExt, p, 0, false);
-            break;
+        case META_SETWINDOWORG: ReadWindowPoint(TOp::SetWindowOrg, p, HasOrg, FirstOrg); break;
+        case META_SETWINDOWEXT: ReadWindowPoint(TOp::SetWindowExt, p, HasExt, FirstExt); break;
         case META_SETVIEWPORTORG: AddYX(TOp::SetViewportOrg, p, 0, false); break;
         case META_SETVIEWPORTEXT: AddYX(TOp::SetViewportExt, p, 0, false); break;
         case META_OFFSETWINDOWORG: AddYX(TOp::OffsetWindowOrg, p, 0, false); break;
@@ -434,77 +504,19 @@ private:
             P.AddPoints(function == META_POLYGON ? TOp::Polygon : TOp::Polyline, ReadPoints(p, 2, count));
             break;
         }
-        case META_POLYPOLYGON: {
-            const size_t polys = p.U16(0);
-            if (!p.Has(2, polys * 2))
-                Damaged("a polygon list runs past its record");
-            const size_t firstCount = P.Counts.size();
-            size_t total = 0;
-            for (size_t i = 0; i < polys; ++i) {
-                P.Counts.push_back(p.U16(2 + 2 * i));
-                total += P.Counts.back();
-            }
-            TMetaOp& op = P.Add(TOp::PolyPolygon);
-            op.V[0] = int32_t(ReadPoints(p, 2 + 2 * polys, total));
-            op.Index = uint32_t(firstCount);
-            op.Count = uint32_t(polys);
-            break;
-        }
+        case META_POLYPOLYGON: ReadPolyPolygon(p); break;
         case META_TEXTOUT: Text(p, false); break;
         case META_EXTTEXTOUT: Text(p, true); break;
-        case META_SELECTOBJECT: {
-            const size_t slot = Slot(p);
-            P.Add(TOp::SelectObject, {int32_t(slot)});
-            if (Used[slot])
-                Charsets.Selected(slot);
-            break;
-        }
-        case META_DELETEOBJECT: {
-            const size_t slot = Slot(p);
-            Used[slot] = false;
-            P.Add(TOp::DeleteObject, {int32_t(slot)});
-            break;
-        }
+        case META_SELECTOBJECT: ReadSelectObject(p); break;
+        case META_DELETEOBJECT: ReadDeleteObject(p); break;
         case META_SELECTCLIPREGION: P.Add(TOp::SelectClipObject, {int32_t(Slot(p))}); break;
-        case META_CREATEPENINDIRECT: {
-            TMetaObject pen;
-            pen.Kind = TMetaObject::okPen;
-            pen.Style = p.U16(0) & 0xF;   // the line style; the cap and join bits are not drawn
-            pen.Width = p.I16(2);
-            pen.Color = p.U32(6) & 0xFFFFFF;
-            Create(std::move(pen));
-            break;
-        }
-        case META_CREATEBRUSHINDIRECT: {
-            TMetaObject brush;
-            brush.Kind = TMetaObject::okBrush;
-            brush.Style = p.U16(0);
-            brush.Color = p.U32(2) & 0xFFFFFF;
-            brush.Hatch = p.U16(6);
-            Create(std::move(brush));
-            break;
-        }
-        case META_DIBCREATEPATTERNBRUSH: {
-            TMetaObject brush;
-            brush.Kind = TMetaObject::okBrush;
-            brush.Style = BS_PATTERN;
-            const TByteReader dib = Rest(p, 4);
-            brush.Pattern = ReadPackedDib(dib.Data(), dib.Size());
-            Create(std::move(brush));
-            break;
-        }
+        case META_CREATEPENINDIRECT: ReadCreatePen(p); break;
+        case META_CREATEBRUSHINDIRECT: ReadCreateBrush(p); break;
+        case META_DIBCREATEPATTERNBRUSH: ReadCreatePatternBrush(p); break;
         case META_CREATEFONTINDIRECT: CreateFont(p); break;
         case META_CREATEREGION: CreateRegion(p); break;
         case META_CREATEPALETTE: Create(TMetaObject{}); break;
-        case META_CREATEPATTERNBRUSH: {
-            // A device-dependent pattern: kept as a grey brush so the table stays in step.
-            TMetaObject brush;
-            brush.Kind = TMetaObject::okBrush;
-            brush.Color = RGB(128, 128, 128);
-            Create(std::move(brush));
-            Skipped.Skip("device-dependent pattern brushes drawn grey");
-            break;
-        }
+        case META_CREATEPATTERNBRUSH: ReadDevicePatternBrush(); break;
         case META_DIBBITBLT:
         case META_DIBSTRETCHBLT: BitBlock(function, p, words); break;
         case META_STRETCHDIB:

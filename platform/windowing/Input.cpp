@@ -150,6 +150,98 @@ void ActivateEnabledTopLevel()
     }
 }
 
+// The wheel goes to the focused window, else to the active one.
+void RouteWheel(const TRawEvent& ev)
+{
+    TWinState& s = WinState();
+    HWND target = s.Focus ? s.Focus : s.Active;
+    if (target)
+        Deliver(target, WM_MOUSEWHEEL, (WPARAM(uint16_t(int16_t(ev.Delta))) << 16) | KeyStateBits(),
+                MAKELPARAM(ev.Pt.X, ev.Pt.Y), ev.Pt);
+}
+
+void TrackPointerAt(TPoint APoint)
+{
+    std::set<HWND> none;
+    TrackPointer(FindWindowAt(APoint, none));
+}
+
+// A second press of the same button on the same window, soon and near enough, is a double click.
+bool IsDoubleClick(HWND target, const TRawEvent& ev)
+{
+    auto& lc = WinState().LastClick;
+    uint32_t now = NowMs();
+    if (lc.Valid && lc.Window == target && lc.Button == UINT(ev.Button) && now - lc.TimeMs < 500 &&
+        std::abs(ev.Pt.X - lc.Pt.X) < 4 && std::abs(ev.Pt.Y - lc.Pt.Y) < 4) {
+        lc.Valid = false;
+        return true;
+    }
+    lc.Valid = true;
+    lc.Window = target;
+    lc.Button = UINT(ev.Button);
+    lc.TimeMs = now;
+    lc.Pt = ev.Pt;
+    return false;
+}
+
+enum class TPressFate { Deliver, Eaten, Gone };
+
+// A press in an inactive window asks it; so does every press in a child window (a child is never the active
+// window), so the windows between it and its top-level hear each click.
+TPressFate AskMouseActivate(HWND target, HWND top, int code, UINT clientMsg)
+{
+    TWinState& s = WinState();
+    TWindowPtr tw = FindWindowObj(top);
+    if (!tw || (top == s.Active && target == top))
+        return TPressFate::Deliver;
+    LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(code & 0xFFFF, clientMsg));
+    if (!IsWindow(target))
+        return TPressFate::Gone;
+    bool noActivate = (tw->ExStyle & WS_EX_NOACTIVATE) != 0 || tw->NoActivate;
+    if (top != s.Active && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && !noActivate)
+        ActivateWindow(top, WA_CLICKACTIVE);
+    if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT)
+        return TPressFate::Eaten;
+    return IsWindow(target) ? TPressFate::Deliver : TPressFate::Gone;
+}
+
+// A press in a child tells each parent up the chain that does not refuse it; false when the child went away.
+bool NotifyParentsOfPress(const TWindowPtr& tw, HWND target, UINT msg, TPoint pt)
+{
+    for (TWindowPtr c = tw; c && c->IsChild() && !(c->ExStyle & WS_EX_NOPARENTNOTIFY);) {
+        HWND p = c->Parent;
+        TPoint pp = pt;
+        ScreenToClient(p, &pp);
+        SendMessage(p, WM_PARENTNOTIFY, MAKEWPARAM(msg, 0), MAKELPARAM(pp.X, pp.Y));
+        c = FindWindowObj(p);
+    }
+    return IsWindow(target) != FALSE;
+}
+
+// The mouse message itself, to the client area or to the frame at the hit-test code; false when the window
+// went away before it was delivered.
+bool DeliverMouse(HWND target, int code, UINT clientMsg, bool press, bool dbl, const TRawEvent& ev)
+{
+    TWindowPtr tw = FindWindowObj(target);
+    if (!tw)
+        return false;
+    if (code != HTCLIENT) {
+        UINT msg = NcMessage(dbl ? ClientButtonMessage(ev.Button, true, true) : clientMsg);
+        Deliver(target, msg, WPARAM(intptr_t(code)), MAKELPARAM(ev.Pt.X, ev.Pt.Y), ev.Pt);
+        return true;
+    }
+    UINT msg = clientMsg;
+    if (dbl && (ClassStyleOf(*tw) & CS_DBLCLKS))
+        msg = ClientButtonMessage(ev.Button, true, true);
+    const bool notify = press && tw->IsChild() && !(tw->ExStyle & WS_EX_NOPARENTNOTIFY);
+    if (notify && !NotifyParentsOfPress(tw, target, msg, ev.Pt))
+        return false;
+    TPoint p = ev.Pt;
+    ScreenToClient(target, &p);
+    Deliver(target, msg, KeyStateBits(), MAKELPARAM(p.X, p.Y), ev.Pt);
+    return true;
+}
+
 void RouteMouse(const TRawEvent& ev)
 {
     TWinState& s = WinState();
@@ -160,27 +252,20 @@ void RouteMouse(const TRawEvent& ev)
     if (release)
         s.KeyDown[ButtonVk(ev.Button)] = 0;
     if (ev.Kind == TRawKind::rkWheel) {
-        HWND target = s.Focus ? s.Focus : s.Active;
-        if (target)
-            Deliver(target, WM_MOUSEWHEEL, (WPARAM(uint16_t(int16_t(ev.Delta))) << 16) | KeyStateBits(),
-                    MAKELPARAM(ev.Pt.X, ev.Pt.Y), ev.Pt);
+        RouteWheel(ev);
         return;
     }
     UINT clientMsg = press || release ? ClientButtonMessage(ev.Button, press, false) : WM_MOUSEMOVE;
-
     if (s.Capture) {
         HWND cap = s.Capture;
-        TWindowPtr cw = FindWindowObj(cap);
-        if (cw) {
+        if (FindWindowObj(cap)) {
             TPoint p = ev.Pt;
             ScreenToClient(cap, &p);
             Deliver(cap, clientMsg, KeyStateBits(), MAKELPARAM(p.X, p.Y), ev.Pt);
         }
-        std::set<HWND> none;
-        TrackPointer(FindWindowAt(ev.Pt, none));
+        TrackPointerAt(ev.Pt);
         return;
     }
-
     int code = HTNOWHERE;
     HWND target = HitTarget(ev.Pt, code);
     if (!target) {
@@ -199,73 +284,21 @@ void RouteMouse(const TRawEvent& ev)
         return;
     bool dbl = false;
     if (press) {
-        uint32_t now = NowMs();
-        auto& lc = s.LastClick;
-        if (lc.Valid && lc.Window == target && lc.Button == UINT(ev.Button) && now - lc.TimeMs < 500 &&
-            std::abs(ev.Pt.X - lc.Pt.X) < 4 && std::abs(ev.Pt.Y - lc.Pt.Y) < 4) {
-            dbl = true;
-            lc.Valid = false;
-        } else {
-            lc.Valid = true;
-            lc.Window = target;
-            lc.Button = UINT(ev.Button);
-            lc.TimeMs = now;
-            lc.Pt = ev.Pt;
-        }
-        // A press in an inactive window asks it; so does every press in a child window (a child is never the
-        // active window), so the windows between it and its top-level hear each click.
-        TWindowPtr tw = FindWindowObj(top);
-        if (tw && (top != s.Active || target != top)) {
-            LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(code & 0xFFFF, clientMsg));
-            if (!IsWindow(target))
-                return;
-            bool noActivate = (tw->ExStyle & WS_EX_NOACTIVATE) != 0 || tw->NoActivate;
-            if (top != s.Active && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && !noActivate)
-                ActivateWindow(top, WA_CLICKACTIVE);
-            if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) {
-                TrackPointer(target);
-                return;
-            }
-            if (!IsWindow(target))
-                return;
+        dbl = IsDoubleClick(target, ev);
+        const TPressFate fate = AskMouseActivate(target, top, code, clientMsg);
+        if (fate == TPressFate::Gone)
+            return;
+        if (fate == TPressFate::Eaten) {
+            TrackPointer(target);
+            return;
         }
     }
-    TWindowPtr tw = FindWindowObj(target);
-    if (!tw)
+    if (!DeliverMouse(target, code, clientMsg, press, dbl, ev))
         return;
-    if (code == HTCLIENT) {
-        UINT msg = clientMsg;
-        if (dbl) {
-            UINT cs = ClassStyleOf(*tw);
-            if (cs & CS_DBLCLKS)
-                msg = ClientButtonMessage(ev.Button, true, true);
-        }
-        if (press && tw->IsChild() && !(tw->ExStyle & WS_EX_NOPARENTNOTIFY)) {
-            for (TWindowPtr c = tw; c && c->IsChild() && !(c->ExStyle & WS_EX_NOPARENTNOTIFY);) {
-                HWND p = c->Parent;
-                TPoint pp = ev.Pt;
-                ScreenToClient(p, &pp);
-                SendMessage(p, WM_PARENTNOTIFY, MAKEWPARAM(msg, 0), MAKELPARAM(pp.X, pp.Y));
-                c = FindWindowObj(p);
-            }
-            if (!IsWindow(target))
-                return;
-        }
-        TPoint p = ev.Pt;
-        ScreenToClient(target, &p);
-        Deliver(target, msg, KeyStateBits(), MAKELPARAM(p.X, p.Y), ev.Pt);
-    } else {
-        UINT msg = NcMessage(clientMsg);
-        if (dbl)
-            msg = NcMessage(ClientButtonMessage(ev.Button, true, true));
-        Deliver(target, msg, WPARAM(intptr_t(code)), MAKELPARAM(ev.Pt.X, ev.Pt.Y), ev.Pt);
-    }
     if (IsWindow(target))
         TrackPointer(target);
-    else {
-        std::set<HWND> none;
-        TrackPointer(FindWindowAt(s.PointerPos, none));
-    }
+    else
+        TrackPointerAt(s.PointerPos);
 }
 
 LPARAM KeyLParam(WORD scan, bool alt, bool prevDown, bool up)

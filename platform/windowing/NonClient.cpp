@@ -362,74 +362,141 @@ void PaintDefaultFrameOf(HWND h)
     ReleaseDC(h, dc);
 }
 
+namespace {
+
+// WM_NCCALCSIZE's default: the client is the window less the default frame.
+void CalcDefaultClient(const TWindow& w, WPARAM wp, LPARAM lp)
+{
+    TRect ins = DefaultFrameInsets(w.Style, w.ExStyle);
+    TRect* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<TRect*>(lp);
+    if (!r)
+        return;
+    r->Left += ins.Left;
+    r->Top += ins.Top;
+    r->Right -= ins.Right;
+    r->Bottom -= ins.Bottom;
+    if (r->Right < r->Left)
+        r->Right = r->Left;
+    if (r->Bottom < r->Top)
+        r->Bottom = r->Top;
+}
+
+// WM_SETCURSOR's default: the parent may choose; the frame's edges show their sizing arrows, the client its
+// class's cursor.
+LRESULT SetDefaultCursor(const TWindow& w, WPARAM wp, LPARAM lp)
+{
+    if (w.IsChild() && SendMessage(w.Parent, WM_SETCURSOR, wp, lp))
+        return TRUE;
+    int idc = IDC_ARROW;
+    switch (SHORT(LOWORD(uintptr_t(lp)))) {
+    case HTLEFT:
+    case HTRIGHT: idc = IDC_SIZEWE; break;
+    case HTTOP:
+    case HTBOTTOM: idc = IDC_SIZENS; break;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: idc = IDC_SIZENWSE; break;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: idc = IDC_SIZENESW; break;
+    case HTCLIENT:
+        if (w.Class && w.Class->Cursor) {
+            SetCursor(w.Class->Cursor);
+            return TRUE;
+        }
+        break;
+    default: break;
+    }
+    SetCursor(LoadCursor(0, idc));
+    return TRUE;
+}
+
+// A press on the frame: the caption moves, an edge sizes, a caption box runs its command once released on it.
+void PressFrame(HWND h, WPARAM wp, LPARAM lp)
+{
+    int code = int(intptr_t(wp));
+    if (code == HTCAPTION)
+        SendMessage(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
+    else if (code >= HTLEFT && code <= HTBOTTOMRIGHT)
+        SendMessage(h, WM_SYSCOMMAND, SC_SIZE | WPARAM(code - 9), lp);
+    else if (code == HTCLOSE || code == HTMINBUTTON || code == HTMAXBUTTON) {
+        if (TrackCaptionBox(h, code) && IsWindow(h)) {
+            WPARAM cmd = code == HTCLOSE      ? SC_CLOSE
+                         : code == HTMINBUTTON ? SC_MINIMIZE
+                                               : (IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE);
+            SendMessage(h, WM_SYSCOMMAND, cmd, lp);
+        }
+    }
+}
+
+// SC_NEXTWINDOW / SC_PREVWINDOW: the next or previous top-level that can be activated.
+void ActivateNextTopLevel(TWinState& s, WPARAM wp)
+{
+    std::vector<HWND> cands;
+    for (HWND t : s.TopLevels) {
+        TWindowPtr o = FindWindowObj(t);
+        if (o && (o->Style & WS_VISIBLE) && !(o->Style & WS_DISABLED) && !(o->ExStyle & WS_EX_NOACTIVATE))
+            cands.push_back(t);
+    }
+    if (cands.size() > 1)
+        SetForegroundWindow((wp & 0xFFF0) == SC_NEXTWINDOW ? cands.back() : cands[1]);
+}
+
+// WM_SYSCOMMAND's default. A child's command is for the frame it sits in; an MDI document moves, sizes and
+// closes itself, the rest (the keyboard menu, the next window, the window states) is its top-level's.
+LRESULT RunSysCommand(TWinState& s, const TWindow& w, HWND h, WPARAM wp, LPARAM lp)
+{
+    const WPARAM cmd = wp & 0xFFF0;
+    const bool own = IsMDIDocument(w) && (cmd == SC_MOVE || cmd == SC_SIZE || cmd == SC_CLOSE);
+    if (w.IsChild() && !own) {
+        HWND frame = IsMDIDocument(w) ? TopLevelOf(h) : FrameWindowOf(h);
+        return frame ? SendMessage(frame, WM_SYSCOMMAND, wp, lp) : 0;
+    }
+    switch (cmd) {
+    case SC_MOVE:
+    case SC_SIZE: RunMoveSizeLoop(h, wp, s.PointerPos); break;
+    case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
+    case SC_MAXIMIZE: ShowWindow(h, SW_SHOWMAXIMIZED); break;
+    case SC_RESTORE: ShowWindow(h, SW_RESTORE); break;
+    case SC_CLOSE: SendMessage(h, WM_CLOSE, 0, 0); break;
+    case SC_NEXTWINDOW:
+    case SC_PREVWINDOW: ActivateNextTopLevel(s, wp); break;
+    default: break;   // SC_KEYMENU: no system menu on this platform
+    }
+    return 0;
+}
+
+// The system keys: Alt+F4 closes the top-level, F10, Alt alone and Alt+letter ask for its keyboard menu.
+void SystemKey(TWinState& s, HWND h, UINT msg, WPARAM wp)
+{
+    if (msg == WM_SYSKEYDOWN) {
+        if (wp == VK_F4 && (s.KeyDown[VK_MENU]))
+            SendMessage(TopLevelOf(h), WM_SYSCOMMAND, SC_CLOSE, 0);
+        else if (wp == VK_F10)
+            SendMessage(TopLevelOf(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    } else if (msg == WM_SYSKEYUP) {
+        if (wp == VK_MENU && s.AltAlone)
+            SendMessage(TopLevelOf(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
+    } else {
+        SendMessage(TopLevelOf(h), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wp));
+    }
+}
+
+} // namespace
+
 LRESULT DefNonClient(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& handled)
 {
     TWinState& s = WinState();
     TWindowPtr w = FindWindowObj(h);
     handled = true;
     switch (msg) {
-    case WM_NCCALCSIZE: {
-        TRect ins = DefaultFrameInsets(w->Style, w->ExStyle);
-        TRect* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<TRect*>(lp);
-        if (r) {
-            r->Left += ins.Left;
-            r->Top += ins.Top;
-            r->Right -= ins.Right;
-            r->Bottom -= ins.Bottom;
-            if (r->Right < r->Left)
-                r->Right = r->Left;
-            if (r->Bottom < r->Top)
-                r->Bottom = r->Top;
-        }
-        return 0;
-    }
+    case WM_NCCALCSIZE: CalcDefaultClient(*w, wp, lp); return 0;
     case WM_NCHITTEST: return DefaultHitTest(*w, LParamToPoint(lp));
     case WM_NCPAINT: PaintDefaultFrameOf(h); return 0;
     case WM_NCACTIVATE:
         w->NcActive = wp != 0;
         InvalidateFrame(h);
         return TRUE;
-    case WM_SETCURSOR: {
-        if (w->IsChild() && SendMessage(w->Parent, WM_SETCURSOR, wp, lp))
-            return TRUE;
-        int code = SHORT(LOWORD(uintptr_t(lp)));
-        int idc = IDC_ARROW;
-        switch (code) {
-        case HTLEFT:
-        case HTRIGHT: idc = IDC_SIZEWE; break;
-        case HTTOP:
-        case HTBOTTOM: idc = IDC_SIZENS; break;
-        case HTTOPLEFT:
-        case HTBOTTOMRIGHT: idc = IDC_SIZENWSE; break;
-        case HTTOPRIGHT:
-        case HTBOTTOMLEFT: idc = IDC_SIZENESW; break;
-        case HTCLIENT:
-            if (w->Class && w->Class->Cursor) {
-                SetCursor(w->Class->Cursor);
-                return TRUE;
-            }
-            break;
-        default: break;
-        }
-        SetCursor(LoadCursor(0, idc));
-        return TRUE;
-    }
-    case WM_NCLBUTTONDOWN: {
-        int code = int(intptr_t(wp));
-        if (code == HTCAPTION)
-            SendMessage(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
-        else if (code >= HTLEFT && code <= HTBOTTOMRIGHT)
-            SendMessage(h, WM_SYSCOMMAND, SC_SIZE | WPARAM(code - 9), lp);
-        else if (code == HTCLOSE || code == HTMINBUTTON || code == HTMAXBUTTON) {
-            if (TrackCaptionBox(h, code) && IsWindow(h)) {
-                WPARAM cmd = code == HTCLOSE      ? SC_CLOSE
-                             : code == HTMINBUTTON ? SC_MINIMIZE
-                                                   : (IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE);
-                SendMessage(h, WM_SYSCOMMAND, cmd, lp);
-            }
-        }
-        return 0;
-    }
+    case WM_SETCURSOR: return SetDefaultCursor(*w, wp, lp);
+    case WM_NCLBUTTONDOWN: PressFrame(h, wp, lp); return 0;
     case WM_NCLBUTTONDBLCLK:
         if (int(intptr_t(wp)) == HTCAPTION && (w->Style & WS_MAXIMIZEBOX))
             SendMessage(h, WM_SYSCOMMAND, IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE, lp);
@@ -437,54 +504,11 @@ LRESULT DefNonClient(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& handled)
     case WM_NCRBUTTONUP:
     case WM_NCRBUTTONDOWN:
     case WM_NCMOUSEMOVE:
-    case WM_NCLBUTTONUP:
-        return 0;
-    case WM_SYSCOMMAND: {
-        // A child's command is for the frame it sits in; an MDI document moves, sizes and closes itself,
-        // the rest (the keyboard menu, the next window, the window states) is its top-level's.
-        const WPARAM cmd = wp & 0xFFF0;
-        const bool own = IsMDIDocument(*w) && (cmd == SC_MOVE || cmd == SC_SIZE || cmd == SC_CLOSE);
-        if (w->IsChild() && !own) {
-            HWND frame = IsMDIDocument(*w) ? TopLevelOf(h) : FrameWindowOf(h);
-            return frame ? SendMessage(frame, WM_SYSCOMMAND, wp, lp) : 0;
-        }
-        switch (cmd) {
-        case SC_MOVE:
-        case SC_SIZE: RunMoveSizeLoop(h, wp, s.PointerPos); break;
-        case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(h, SW_SHOWMAXIMIZED); break;
-        case SC_RESTORE: ShowWindow(h, SW_RESTORE); break;
-        case SC_CLOSE: SendMessage(h, WM_CLOSE, 0, 0); break;
-        case SC_NEXTWINDOW:
-        case SC_PREVWINDOW: {
-            std::vector<HWND> cands;
-            for (HWND t : s.TopLevels) {
-                TWindowPtr o = FindWindowObj(t);
-                if (o && (o->Style & WS_VISIBLE) && !(o->Style & WS_DISABLED) && !(o->ExStyle & WS_EX_NOACTIVATE))
-                    cands.push_back(t);
-            }
-            if (cands.size() > 1)
-                SetForegroundWindow((wp & 0xFFF0) == SC_NEXTWINDOW ? cands.back() : cands[1]);
-            break;
-        }
-        default: break;   // SC_KEYMENU: no system menu on this platform
-        }
-        return 0;
-    }
+    case WM_NCLBUTTONUP: return 0;
+    case WM_SYSCOMMAND: return RunSysCommand(s, *w, h, wp, lp);
     case WM_SYSKEYDOWN:
-        if (wp == VK_F4 && (s.KeyDown[VK_MENU])) {
-            HWND top = TopLevelOf(h);
-            SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-        } else if (wp == VK_F10)
-            SendMessage(TopLevelOf(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
-        return 0;
     case WM_SYSKEYUP:
-        if (wp == VK_MENU && s.AltAlone)
-            SendMessage(TopLevelOf(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
-        return 0;
-    case WM_SYSCHAR:
-        SendMessage(TopLevelOf(h), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wp));
-        return 0;
+    case WM_SYSCHAR: SystemKey(s, h, msg, wp); return 0;
     case WM_GETMINMAXINFO: return 0;
     default: handled = false; return 0;
     }

@@ -950,24 +950,169 @@ void CalcClient(const TWindowPtr& w, bool sendMessage)
     w->Client = c;
 }
 
+namespace {
+
+// What a move, resize, restack, show or hide found before it changed the window.
+struct TPosChange {
+    TRect OldBounds, OldClient, OldScreen;
+    bool WasVisible = false;
+    bool Sized = false;
+    bool Moved = false;
+};
+
+// The position asked for, with what the flags leave as it is and a show or hide that changes nothing dropped.
+WINDOWPOS AskedWindowPos(const TWindow& w, HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    WINDOWPOS wp;
+    wp.hwnd = h;
+    wp.hwndInsertAfter = insertAfter;
+    wp.x = (flags & SWP_NOMOVE) ? w.Bounds.Left : x;
+    wp.y = (flags & SWP_NOMOVE) ? w.Bounds.Top : y;
+    wp.cx = (flags & SWP_NOSIZE) ? w.Bounds.Width() : std::max(cx, 0);
+    wp.cy = (flags & SWP_NOSIZE) ? w.Bounds.Height() : std::max(cy, 0);
+    wp.flags = flags & 0x7FF;
+    if ((wp.flags & SWP_SHOWWINDOW) && (w.Style & WS_VISIBLE))
+        wp.flags &= ~SWP_SHOWWINDOW;
+    if ((wp.flags & SWP_HIDEWINDOW) && !(w.Style & WS_VISIBLE))
+        wp.flags &= ~SWP_HIDEWINDOW;
+    return wp;
+}
+
+// The new bounds and client area; false when the window went away while it heard of its new frame.
+bool PlaceWindow(const TWindowPtr& w, HWND h, WINDOWPOS& wp, TPosChange& AChange)
+{
+    const TRect oldBounds = AChange.OldBounds, oldClient = AChange.OldClient;
+    TRect nb = Bounds(wp.x, wp.y, wp.cx, wp.cy);
+    if (wp.flags & SWP_NOMOVE)
+        nb = Bounds(oldBounds.Left, oldBounds.Top, wp.cx, wp.cy);
+    if (wp.flags & SWP_NOSIZE)
+        nb = Bounds(nb.Left, nb.Top, oldBounds.Width(), oldBounds.Height());
+    AChange.Sized = nb.Width() != oldBounds.Width() || nb.Height() != oldBounds.Height();
+    AChange.Moved = nb.Left != oldBounds.Left || nb.Top != oldBounds.Top;
+    w->Bounds = nb;
+    if (AChange.Sized || (wp.flags & SWP_FRAMECHANGED)) {
+        w->Client = TRect{nb.Left + (oldClient.Left - oldBounds.Left), nb.Top + (oldClient.Top - oldBounds.Top),
+                          nb.Right - (oldBounds.Right - oldClient.Right),
+                          nb.Bottom - (oldBounds.Bottom - oldClient.Bottom)};
+        CalcClient(w, true);
+        if (!IsWindow(h))
+            return false;
+    } else {
+        w->Client = oldClient;
+        OffsetRect(w->Client, nb.Left - oldBounds.Left, nb.Top - oldBounds.Top);
+    }
+    if (w->Client.Width() == oldClient.Width() && w->Client.Height() == oldClient.Height())
+        wp.flags |= SWP_NOCLIENTSIZE;
+    if (w->Client.Left == oldClient.Left && w->Client.Top == oldClient.Top)
+        wp.flags |= SWP_NOCLIENTMOVE;
+    return true;
+}
+
+void RestackWindow(TWinState& s, TWindow& w, HWND h, HWND insertAfter)
+{
+    if (w.IsChild()) {
+        if (TWindowPtr p = FindWindowObj(w.Parent))
+            RestackChild(*p, h, insertAfter);
+        return;
+    }
+    if (insertAfter == HWND_TOPMOST)
+        w.ExStyle |= WS_EX_TOPMOST;
+    else if (insertAfter == HWND_NOTOPMOST)
+        w.ExStyle &= ~DWORD(WS_EX_TOPMOST);
+    RestackTopLevel(h, insertAfter);
+    if (w.NativeCreated) {
+        s.Backend->SetNativeTopmost(h, IsTopmost(w));
+        s.Backend->RaiseNative(h);
+    }
+}
+
+// The shown state, and a top-level's back buffer and native window.
+void ApplyShowAndNative(TWinState& s, TWindow& w, HWND h, const WINDOWPOS& wp, const TPosChange& AChange)
+{
+    if (wp.flags & SWP_SHOWWINDOW)
+        w.Style |= WS_VISIBLE;
+    if (wp.flags & SWP_HIDEWINDOW)
+        w.Style &= ~WS_VISIBLE;
+    if (w.IsChild())
+        return;
+    if (AChange.Sized || (wp.flags & SWP_SHOWWINDOW))
+        ResizeBackBuffer(w);
+    if (w.NativeCreated) {
+        if (AChange.Sized || AChange.Moved)
+            s.Backend->SetNativeBounds(h, w.Bounds);
+        if (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
+            s.Backend->ShowNative(h, (wp.flags & SWP_SHOWWINDOW) != 0, false);
+    }
+}
+
+// A visible window that changed size repaints its frame, and its client as its class asks: all of it, or only
+// what it did not show before.
+void InvalidateResized(TWindow& w, HWND h, const WINDOWPOS& wp, const TPosChange& AChange)
+{
+    const TRect& oldClient = AChange.OldClient;
+    UINT cs = ClassStyleOf(w);
+    bool wChanged = w.Client.Width() != oldClient.Width();
+    bool hChanged = w.Client.Height() != oldClient.Height();
+    InvalidateFrame(h);
+    if (((cs & CS_HREDRAW) && wChanged) || ((cs & CS_VREDRAW) && hChanged) || (wp.flags & SWP_FRAMECHANGED))
+        RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    else {
+        TRegion uncovered(Rect(0, 0, w.ClientWidth(), w.ClientHeight()));
+        TRegion kept(Rect(0, 0, oldClient.Width(), oldClient.Height()));
+        uncovered.Subtract(kept);
+        if (!uncovered.IsEmpty())
+            InvalidateWindowArea(h, uncovered, true, false);
+    }
+    if (!w.IsChild() && !(wp.flags & SWP_SHOWWINDOW) && AChange.WasVisible) {
+        // A top-level that shrank uncovers windows below it.
+        InvalidateUncovered(0, AChange.OldScreen, h);
+    }
+}
+
+// Invalidation: what the window uncovered, and what it shows anew.
+void InvalidateAfterPos(TWindow& w, HWND h, const WINDOWPOS& wp, const TPosChange& AChange)
+{
+    if ((wp.flags & SWP_NOREDRAW) && !(wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))
+        return;
+    const bool visibleNow = IsWindowVisible(h);
+    const bool wasVisible = AChange.WasVisible;
+    if (wasVisible && (AChange.Moved || AChange.Sized || !visibleNow || !(wp.flags & SWP_NOZORDER)) && w.IsChild())
+        InvalidateUncovered(w.Parent, AChange.OldScreen, visibleNow ? h : 0);
+    if (wasVisible && !visibleNow && !w.IsChild())
+        InvalidateUncovered(0, AChange.OldScreen, 0);
+    if (!visibleNow)
+        return;
+    if ((wp.flags & SWP_SHOWWINDOW) || (w.IsChild() && AChange.Moved))
+        RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    else if (AChange.Sized || (wp.flags & SWP_FRAMECHANGED))
+        InvalidateResized(w, h, wp, AChange);
+    else if (!w.IsChild() && AChange.Moved && wasVisible)
+        InvalidateUncovered(0, AChange.OldScreen, h);
+}
+
+// The window under the pointer changes only where this window was or is now, unless top-levels were
+// restacked, shown or hidden (owned windows move with their owner, activation raises) or it is gone.
+void CheckPointerAfterPos(TWinState& s, const TWindow& w, HWND h, const WINDOWPOS& wp, const TRect& AOldScreen)
+{
+    TRect newScreen;
+    GetWindowRect(h, &newScreen);
+    const TPoint pointer = s.PointerPos;
+    const bool stackChanged =
+        !w.IsChild() && (!(wp.flags & SWP_NOZORDER) || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)));
+    if (stackChanged || PtInRect(AOldScreen, pointer) || PtInRect(newScreen, pointer) ||
+        (s.UnderPointer && !IsWindow(s.UnderPointer)))
+        CheckPointerTarget();
+}
+
+} // namespace
+
 BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     TWinState& s = WinState();
     TWindowPtr w = FindWindowObj(h);
     if (!w)
         return FALSE;
-    WINDOWPOS wp;
-    wp.hwnd = h;
-    wp.hwndInsertAfter = insertAfter;
-    wp.x = (flags & SWP_NOMOVE) ? w->Bounds.Left : x;
-    wp.y = (flags & SWP_NOMOVE) ? w->Bounds.Top : y;
-    wp.cx = (flags & SWP_NOSIZE) ? w->Bounds.Width() : std::max(cx, 0);
-    wp.cy = (flags & SWP_NOSIZE) ? w->Bounds.Height() : std::max(cy, 0);
-    wp.flags = flags & 0x7FF;
-    if ((wp.flags & SWP_SHOWWINDOW) && (w->Style & WS_VISIBLE))
-        wp.flags &= ~SWP_SHOWWINDOW;
-    if ((wp.flags & SWP_HIDEWINDOW) && !(w->Style & WS_VISIBLE))
-        wp.flags &= ~SWP_HIDEWINDOW;
+    WINDOWPOS wp = AskedWindowPos(*w, h, insertAfter, x, y, cx, cy, flags);
     // A region left for later is made while the window is still hidden (a shown window's shape is read by
     // its painting, hit tests and the native window).
     if (wp.flags & SWP_SHOWWINDOW) {
@@ -982,118 +1127,30 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
     }
     wp.cx = std::max(wp.cx, 0);
     wp.cy = std::max(wp.cy, 0);
-    const TRect oldBounds = w->Bounds, oldClient = w->Client;
-    TRect oldScreen;
-    GetWindowRect(h, &oldScreen);
-    const bool wasVisible = IsWindowVisible(h);
-    TRect nb = Bounds(wp.x, wp.y, wp.cx, wp.cy);
-    if (wp.flags & SWP_NOMOVE)
-        nb = Bounds(oldBounds.Left, oldBounds.Top, wp.cx, wp.cy);
-    if (wp.flags & SWP_NOSIZE)
-        nb = Bounds(nb.Left, nb.Top, oldBounds.Width(), oldBounds.Height());
-    const bool sized = nb.Width() != oldBounds.Width() || nb.Height() != oldBounds.Height();
-    const bool moved = nb.Left != oldBounds.Left || nb.Top != oldBounds.Top;
-    w->Bounds = nb;
-    if (sized || (wp.flags & SWP_FRAMECHANGED)) {
-        w->Client = TRect{nb.Left + (oldClient.Left - oldBounds.Left), nb.Top + (oldClient.Top - oldBounds.Top),
-                          nb.Right - (oldBounds.Right - oldClient.Right),
-                          nb.Bottom - (oldBounds.Bottom - oldClient.Bottom)};
-        CalcClient(w, true);
-        if (!IsWindow(h))
-            return FALSE;
-    } else {
-        w->Client = oldClient;
-        OffsetRect(w->Client, nb.Left - oldBounds.Left, nb.Top - oldBounds.Top);
-    }
-    if (w->Client.Width() == oldClient.Width() && w->Client.Height() == oldClient.Height())
-        wp.flags |= SWP_NOCLIENTSIZE;
-    if (w->Client.Left == oldClient.Left && w->Client.Top == oldClient.Top)
-        wp.flags |= SWP_NOCLIENTMOVE;
-    if (!(wp.flags & SWP_NOZORDER)) {
-        if (w->IsChild()) {
-            if (TWindowPtr p = FindWindowObj(w->Parent))
-                RestackChild(*p, h, wp.hwndInsertAfter);
-        } else {
-            if (wp.hwndInsertAfter == HWND_TOPMOST)
-                w->ExStyle |= WS_EX_TOPMOST;
-            else if (wp.hwndInsertAfter == HWND_NOTOPMOST)
-                w->ExStyle &= ~DWORD(WS_EX_TOPMOST);
-            RestackTopLevel(h, wp.hwndInsertAfter);
-            if (w->NativeCreated) {
-                s.Backend->SetNativeTopmost(h, IsTopmost(*w));
-                s.Backend->RaiseNative(h);
-            }
-        }
-    }
-    if (wp.flags & SWP_SHOWWINDOW)
-        w->Style |= WS_VISIBLE;
-    if (wp.flags & SWP_HIDEWINDOW)
-        w->Style &= ~WS_VISIBLE;
-    if (!w->IsChild()) {
-        if (sized || (wp.flags & SWP_SHOWWINDOW))
-            ResizeBackBuffer(*w);
-        if (w->NativeCreated) {
-            if (sized || moved)
-                s.Backend->SetNativeBounds(h, w->Bounds);
-            if (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))
-                s.Backend->ShowNative(h, (wp.flags & SWP_SHOWWINDOW) != 0, false);
-        }
-    }
-    // Invalidation: what the window uncovered, and what it shows anew.
+    TPosChange change;
+    change.OldBounds = w->Bounds;
+    change.OldClient = w->Client;
+    GetWindowRect(h, &change.OldScreen);
+    change.WasVisible = IsWindowVisible(h);
+    if (!PlaceWindow(w, h, wp, change))
+        return FALSE;
+    if (!(wp.flags & SWP_NOZORDER))
+        RestackWindow(s, *w, h, wp.hwndInsertAfter);
+    ApplyShowAndNative(s, *w, h, wp, change);
     const bool visibleNow = IsWindowVisible(h);
-    if (!(wp.flags & SWP_NOREDRAW) || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) {
-        if (wasVisible && (moved || sized || !visibleNow || !(wp.flags & SWP_NOZORDER)) && w->IsChild())
-            InvalidateUncovered(w->Parent, oldScreen, visibleNow ? h : 0);
-        if (wasVisible && !visibleNow && !w->IsChild())
-            InvalidateUncovered(0, oldScreen, 0);
-        if (visibleNow) {
-            if ((wp.flags & SWP_SHOWWINDOW) || (w->IsChild() && moved))
-                RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-            else if (sized || (wp.flags & SWP_FRAMECHANGED)) {
-                UINT cs = ClassStyleOf(*w);
-                bool wChanged = w->Client.Width() != oldClient.Width();
-                bool hChanged = w->Client.Height() != oldClient.Height();
-                InvalidateFrame(h);
-                if (((cs & CS_HREDRAW) && wChanged) || ((cs & CS_VREDRAW) && hChanged) ||
-                    (wp.flags & SWP_FRAMECHANGED))
-                    RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-                else {
-                    TRegion uncovered(Rect(0, 0, w->ClientWidth(), w->ClientHeight()));
-                    TRegion kept(Rect(0, 0, oldClient.Width(), oldClient.Height()));
-                    uncovered.Subtract(kept);
-                    if (!uncovered.IsEmpty())
-                        InvalidateWindowArea(h, uncovered, true, false);
-                }
-                if (!w->IsChild() && !(wp.flags & SWP_SHOWWINDOW) && wasVisible) {
-                    // A top-level that shrank uncovers windows below it.
-                    InvalidateUncovered(0, oldScreen, h);
-                }
-            } else if (!w->IsChild() && moved && wasVisible) {
-                InvalidateUncovered(0, oldScreen, h);
-            }
-        }
-    }
+    InvalidateAfterPos(*w, h, wp, change);
     // Hosts take their new place before the window hears of its own (WM_SIZE reaches a control whose host
     // already has the new size).
     SyncNativeChildHosts();
     SendMessage(h, WM_WINDOWPOSCHANGED, 0, LPARAM(&wp));
     if (!IsWindow(h))
         return TRUE;
-    if (wasVisible && !visibleNow)
+    if (change.WasVisible && !visibleNow)
         WindowHiddenOrDestroyed(h);
     if ((wp.flags & SWP_SHOWWINDOW) && !w->IsChild() && !(wp.flags & SWP_NOACTIVATE) && !w->NoActivate &&
         !(w->ExStyle & WS_EX_NOACTIVATE))
         ActivateWindow(h, WA_ACTIVE);
-    // The window under the pointer changes only where this window was or is now, unless top-levels were
-    // restacked, shown or hidden (owned windows move with their owner, activation raises) or it is gone.
-    TRect newScreen;
-    GetWindowRect(h, &newScreen);
-    const TPoint pointer = s.PointerPos;
-    const bool stackChanged =
-        !w->IsChild() && (!(wp.flags & SWP_NOZORDER) || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)));
-    if (stackChanged || PtInRect(oldScreen, pointer) || PtInRect(newScreen, pointer) ||
-        (s.UnderPointer && !IsWindow(s.UnderPointer)))
-        CheckPointerTarget();
+    CheckPointerAfterPos(s, *w, h, wp, change.OldScreen);
     return TRUE;
 }
 

@@ -361,7 +361,9 @@ TEST_F(PresetDialogOpen, TheHandlersOfAnOpeningRunInTheirOrder)
     ASSERT_NE(row, nullptr);
     Form1->ProfileCombos().Options[ocSampleRate]->SetItemIndex(1);
 
-    // Every assigned event of the dialog's profile controls and procedures, and the main window's, traced.
+    // Every assigned event of the dialog's profile controls and hidden buttons, and the main window's, traced.
+    // The dialog's procedures (the format list, the presets) are calls, no events: the presets show in the
+    // option combos' changes that follow each format change.
     std::vector<std::string> trace;
     auto wrap = [&](TForm* form, TComponent* component, TNotifyEvent& event, const char* name) {
         if (!event.Assigned()) return;

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include "AddFiles.h"
 #include "ComCtrls.h"
@@ -956,6 +958,57 @@ TEST_F(AppOptions, OkWritesTheSectionAndCancelRestoresEveryChoice)
     EXPECT_NE(ini.find("Thread_Priority=1"), std::string::npos);
     EXPECT_NE(ini.find("Thread_Count=4"), std::string::npos);
     EXPECT_TRUE(Form5->bsSkinCheckRadioBox5->Checked());
+}
+
+// What the run is handed is what the dialog's controls show: the files at once only in thread mode and
+// only "1" to "19", the checked priority and after-done boxes, the output and preview boxes.
+TEST_F(AppOptions, TheRunIsHandedWhatTheControlsShow)
+{
+    struct TCase {
+        const char* What;
+        std::function<void()> Set;
+        int Threads;
+        TThreadPriority Priority;
+        TAfterDone AfterDone;
+        bool Overwrite, Preview;
+    };
+    auto threads = [](bool Mode, const char* Text) {
+        return [=] {
+            Form5->bsSkinCheckRadioBox7->SetChecked(Mode);
+            Form5->bsSkinComboBox2->SetText(Text);
+        };
+    };
+    auto check = [](TbsSkinCheckRadioBox* TForm5::*Box) { return [=] { (Form5->*Box)->SetChecked(true); }; };
+    const TCase cases[] = {
+        {"as built", [] {}, 1, tpNormal, adOpenFolder, false, false},
+        {"four at once", threads(true, "4"), 4, tpNormal, adOpenFolder, false, false},
+        {"nineteen at once", threads(true, "19"), 19, tpNormal, adOpenFolder, false, false},
+        {"twenty", threads(true, "20"), 1, tpNormal, adOpenFolder, false, false},
+        {"no number", threads(true, "4x"), 1, tpNormal, adOpenFolder, false, false},
+        {"thread mode off", threads(false, "4"), 1, tpNormal, adOpenFolder, false, false},
+        {"idle", check(&TForm5::bsSkinCheckRadioBox9), 1, tpIdle, adOpenFolder, false, false},
+        {"lowest", check(&TForm5::bsSkinCheckRadioBox10), 1, tpLowest, adOpenFolder, false, false},
+        {"lower", check(&TForm5::bsSkinCheckRadioBox11), 1, tpLower, adOpenFolder, false, false},
+        {"power off", check(&TForm5::bsSkinCheckRadioBox2), 1, tpNormal, adPowerOff, false, false},
+        {"sound", check(&TForm5::bsSkinCheckRadioBox4), 1, tpNormal, adPlaySound, false, false},
+        {"nothing", check(&TForm5::bsSkinCheckRadioBox5), 1, tpNormal, adNothing, false, false},
+        {"overwrite", check(&TForm5::bsSkinCheckRadioBox3), 1, tpNormal, adOpenFolder, true, false},
+        {"preview", check(&TForm5::bsSkinCheckRadioBox8), 1, tpNormal, adOpenFolder, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (&c != cases) {  // a fresh start for each case
+            TearDown();
+            SetUp();
+        }
+        c.Set();
+        const TRunOptions o = Form1->RunOptions();
+        EXPECT_EQ(o.Threads, c.Threads);
+        EXPECT_EQ(o.Priority, std::optional<TThreadPriority>(c.Priority));
+        EXPECT_EQ(o.AfterDone, c.AfterDone);
+        EXPECT_EQ(o.Overwrite, c.Overwrite);
+        EXPECT_EQ(o.Preview, c.Preview);
+    }
 }
 
 // The About box and the options dialog are built without windows; shown, or with a window asked for first,
