@@ -21,16 +21,21 @@ function(add_module target folder)
   endif()
 endfunction()
 
-# add_tool(<name> [LINK <libs...>]): an executable from every .cpp in tools/<name>, built as
+# add_tool(<name> [UNTESTED] [LINK <libs...>]): an executable from every .cpp in tools/<name>, built as
 # <build>/tools/<name> (the tools' CMake folders live in <build>/tools-build).
 # The sanitizers' defaults (suppressions of the run-time loaded libraries), linked into every developer
 # program and test suite.
 add_library(sanitizer_options OBJECT "${CMAKE_SOURCE_DIR}/tools/support/SanitizerOptions.cpp")
 
 function(add_tool name)
-  cmake_parse_arguments(T "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(T "UNTESTED" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/${name}/*.cpp")
   add_executable(${name} ${sources})
+  # A program no suite runs (UNTESTED) is left out of the sanitizer trees' default build; it can still be
+  # built there by name.
+  if(T_UNTESTED AND (SANITIZE OR SANITIZE_THREAD))
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LINK} sanitizer_options)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")
 endfunction()
