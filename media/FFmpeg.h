@@ -557,11 +557,18 @@ private:
     // The first stamps of a stream that wrapped before the file's start are moved back by the wrap.
     void CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
     // A jump of a packet's decoding time: in formats whose stamps may jump, a jump past the threshold (or
-    // back) moves the input's offset so that the stream goes on where it was; elsewhere a stamp too far off
-    // to be true is dropped.
+    // back) moves the input's offset so that the stream goes on where it was, unless it brings the stream back
+    // in line with another stream of the file (then the offset becomes that stream's); the file's first
+    // packet far after its start moves the offset to it. Elsewhere a stamp too far off to be true is dropped.
     void AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
-    // Whether a jump of ADelta of a packet's decoding time ADts is taken into the offset AOffset.
-    bool JumpAbsorbed(TAVInputStream* AIst, int64_t ADelta, int64_t ADts, int64_t AOffset);
+    // Whether a jump of ADelta of a packet's decoding time ADts is taken into the offset AOffset (ADelta becomes
+    // the change of the offset taken).
+    bool JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, int64_t& ADelta, int64_t ADts,
+                      int64_t AOffset);
+    // The other video or audio stream of the file whose next packet is nearest to ATime, within a second of
+    // it (by the stamps under the offset AOffset); nullptr when there is none.
+    const TAVInputStream* InLineWith(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst, int64_t ATime,
+                                     int64_t AOffset);
     void DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts);
     void FinishTranscode(TTranscodeState& S);
     void DrainDecoders(TTranscodeState& S);
@@ -630,9 +637,12 @@ private:
     bool ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount);
     void EncodeAudioFrames(TAVOutputStream* AOst);
     // A decoded (or filtered) picture to the encoder, duplicated or dropped to keep the output's rate; a
-    // picture far ahead of the stream is held until the next one (WriteHeldPicture).
+    // picture stamped far from the stream's place is held with the ones that go on from it (WriteHeldPictures).
     int DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
-    int WriteHeldPicture(TAVOutputStream* AOst, TAVInputStream* AIst, double ANextIpts);
+    void HoldPicture(TAVOutputStream* AOst, AVFrame* AFrame, double ASyncIpts);
+    // The held pictures to the encoder: at their times shifted by their jump (AReal: the jump is the
+    // stream's), or one after another where the stream is (their stamps were wrong).
+    int WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst, bool AReal);
     // How many times the picture at ASyncIpts (encoder ticks) is encoded: 0 (dropped), 1, or more.
     int VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts);
     int WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts);

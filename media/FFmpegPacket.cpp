@@ -31,6 +31,11 @@ TFramePtr NewAudioFrame(const AVCodecContext* AEnc, int ACount, int ARate)
 // A picture or chunk of samples stamped further ahead of its stream than this (in seconds) waits for the next
 // one before the gap before it is kept: a stamp damaged in one packet must not make the output hours long.
 constexpr double MaxUncheckedGap = 1.0;
+// How long the pictures or samples going on from one stamped that far last (in seconds) before the jump is
+// taken as the stream's: one damaged stamp of an MPEG-PS or MPEG-TS packet moves all the pictures or audio
+// frames in it. Pictures are held until then, at most MaxHeldPictures of them.
+constexpr double MinConfirmedJump = 0.5;
+constexpr size_t MaxHeldPictures = 32;
 
 // The process-wide quantiser histogram of the progress line.
 std::atomic<int> QpHistogram[52];
@@ -500,9 +505,9 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
                     DoVideoStats(ost, size);
                 ff::av_frame_unref(ost->filtered.get());
             }
-        // A picture still held has no next one to show that the gap before it is real.
-        if (ost->held) {
-            int size = WriteHeldPicture(ost, ost->sync_ist, NAN);
+        // Pictures still held: too few came to show that the jump before them is real.
+        if (!ost->held.empty()) {
+            int size = WriteHeldPictures(ost, ost->sync_ist, false);
             if (!Fvstats_filename.empty() && size)
                 DoVideoStats(ost, size);
         }
@@ -597,19 +602,28 @@ bool TCustomFFmpeg::AudioGapChecked(TAVOutputStream* AOst, TAVInputStream* AIst,
         return true;
     const double rate = AOst->enc->sample_rate;
     const double here = double(AOst->next_audio_pts) + AFifoSize;
-    if (AOst->audio_gap_pending) {
-        // The chunk before was stamped far ahead: the gap is real when this one goes on from it.
-        AOst->audio_gap_pending = false;
-        if (APosition > (AOst->audio_gap_at + here) / 2)
+    if (AOst->audio_gap_chunks > 0) {
+        // Chunks stamped far ahead: one that goes on from them confirms the gap, which is the stream's once they
+        // last MinConfirmedJump (a damaged stamp of an MPEG-PS or MPEG-TS packet moves all the chunks in it).
+        if (APosition > (AOst->audio_gap_at + here) / 2) {
+            ++AOst->audio_gap_chunks;
+            AOst->audio_gap_at = APosition + ACount;
+            if (AOst->audio_gap_at - AOst->audio_gap_from < MinConfirmedJump * rate)
+                return false;
+            AOst->audio_gap_chunks = 0;
             return true;
-        Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream were put in their "
-                              "place: the gap was not filled",
-                           AIst->file_index, AIst->index, (AOst->audio_gap_at - here) / rate));
+        }
+        Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream (%d chunks) were put in "
+                              "their place: the gap was not filled",
+                           AIst->file_index, AIst->index, AOst->audio_gap_ahead, AOst->audio_gap_chunks));
+        AOst->audio_gap_chunks = 0;
     }
     if (APosition - here <= MaxUncheckedGap * rate)
         return true;
-    AOst->audio_gap_pending = true;
+    AOst->audio_gap_chunks = 1;
+    AOst->audio_gap_from = APosition;
     AOst->audio_gap_at = APosition + ACount;
+    AOst->audio_gap_ahead = (APosition - here) / rate;
     return false;
 }
 
@@ -770,44 +784,66 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
     if (enc->time_base.num <= 0 || enc->time_base.den <= 0)
         return 0;
     const double tb = av_q2d(enc->time_base);
-    const double ipts = (double(AOst->sync_ist->pts - Fstart_time) / 1000000.0) / tb;
+    const double syncIpts = (double(AOst->sync_ist->pts - Fstart_time) / 1000000.0) / tb + AOst->ipts_shift;
     int size = 0;
-    if (AOst->held)
-        size = WriteHeldPicture(AOst, AIst, ipts + AOst->ipts_shift);
-    const double syncIpts = ipts + AOst->ipts_shift;
+    if (!AOst->held.empty()) {
+        // A picture that goes on from the held ones (nearer their place than the stream's) confirms their
+        // jump; enough of them make it the stream's. One that does not shows their stamps were wrong.
+        const double here = double(AOst->sync_opts);
+        const double first = AOst->held.front().ipts;
+        const bool goesOn = first > here ? syncIpts > (first + here) / 2 : syncIpts < (first + here) / 2;
+        if (goesOn) {
+            HoldPicture(AOst, AFrame, syncIpts);
+            const bool confirmed =
+                (syncIpts - first) * tb >= MinConfirmedJump || AOst->held.size() >= MaxHeldPictures;
+            return confirmed ? WriteHeldPictures(AOst, AIst, true) : 0;
+        }
+        size = WriteHeldPictures(AOst, AIst, false);
+    }
     if (Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap) {
-        AOst->held.reset(ff::av_frame_alloc());
-        if (!AOst->held || ff::av_frame_ref(AOst->held.get(), AFrame) < 0)
-            Raise("Video encoding failed");
-        AOst->held_ipts = syncIpts;
+        HoldPicture(AOst, AFrame, syncIpts);
         return size;
     }
     const int written = WriteVideoFrame(AOst, AIst, AFrame, syncIpts);
     return written ? written : size;
 }
 
-int TCustomFFmpeg::WriteHeldPicture(TAVOutputStream* AOst, TAVInputStream* AIst, double ANextIpts)
+void TCustomFFmpeg::HoldPicture(TAVOutputStream* AOst, AVFrame* AFrame, double ASyncIpts)
 {
-    // The held picture's jump is the stream's when the next picture goes on from it (NaN: there is none):
-    // a gap forward is filled, a jump back makes the pictures go on from where the output is. Otherwise the
-    // held picture's stamp was wrong: it takes the stream's next place.
-    TFramePtr held = std::move(AOst->held);
+    TFramePtr held(ff::av_frame_alloc());
+    if (!held || ff::av_frame_ref(held.get(), AFrame) < 0)
+        Raise("Video encoding failed");
+    AOst->held.push_back({std::move(held), ASyncIpts});
+}
+
+int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst, bool AReal)
+{
+    // A gap forward is filled; after a jump back the pictures go on from where the output is.
+    std::vector<TAVOutputStream::THeldPicture> held = std::move(AOst->held);
+    AOst->held.clear();
     const double here = double(AOst->sync_opts);
     const double tb = av_q2d(AOst->enc->time_base);
-    const double jump = (AOst->held_ipts - here) * tb;
-    const double middle = (AOst->held_ipts + here) / 2;
-    const bool real = jump > 0 ? ANextIpts > middle : ANextIpts < middle;
-    if (real && jump < 0) {
-        AOst->ipts_shift += here - AOst->held_ipts;
+    const double jump = (held.front().ipts - here) * tb;
+    if (AReal && jump < 0) {
+        AOst->ipts_shift += here - held.front().ipts;
         Log(llWarning, Format("Stream #%d.%d: the time stamps went %0.3f s back: the pictures go on from where "
                               "the output is",
                            AIst->file_index, AIst->index, -jump));
-    } else if (!real) {
-        Log(llWarning, Format("Stream #%d.%d: a picture stamped %0.3f s %s the stream was put in its place%s",
-                           AIst->file_index, AIst->index, std::fabs(jump), jump > 0 ? "ahead of" : "behind",
-                           jump > 0 ? ": the gap was not filled" : ""));
+    } else if (!AReal) {
+        Log(llWarning, Format("Stream #%d.%d: %s stamped %0.3f s %s the stream %s put in %s place%s",
+                           AIst->file_index, AIst->index,
+                           held.size() == 1 ? "a picture" : Format("%d pictures", int(held.size())).c_str(),
+                           std::fabs(jump), jump > 0 ? "ahead of" : "behind", held.size() == 1 ? "was" : "were",
+                           held.size() == 1 ? "its" : "their", jump > 0 ? ": the gap was not filled" : ""));
     }
-    return WriteVideoFrame(AOst, AIst, held.get(), real && jump > 0 ? AOst->held_ipts : here);
+    const double shift = AReal ? (jump < 0 ? here - held.front().ipts : 0) : 0;
+    int size = 0;
+    for (TAVOutputStream::THeldPicture& p : held) {
+        const int written =
+            WriteVideoFrame(AOst, AIst, p.frame.get(), AReal ? p.ipts + shift : double(AOst->sync_opts));
+        size = written ? written : size;
+    }
+    return size;
 }
 
 int TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts)

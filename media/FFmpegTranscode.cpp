@@ -54,7 +54,7 @@ void TTranscodeState::FreeStreamTables()
         ost->pict_tmp.reset();
         ost->enc_frame.reset();
         ost->filtered.reset();
-        ost->held.reset();
+        ost->held.clear();
         ost->img_resample_ctx.reset();
         ost->video_resample = 0;
         FreeVideoFilterGraph(ost->filter_graph);
@@ -986,14 +986,21 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
     int64_t& offset = Finput_files_ts_offset[AFileIndex];
     int64_t delta = 0;
     bool absorb = false;
+    const int64_t threshold = int64_t(double(Fdts_delta_threshold) * 1000000.0);
     if (AIst->next_dts == NO_TIME) {
-        // A stream's first packet: against the file's other streams.
+        // A stream's first packet: against the file's other streams. The file's first one against its start:
+        // far after it, another stream's packets were stamped far apart from this one's (the start is the
+        // earliest stamp of any stream), and the output would begin with a gap as long.
         const int64_t last = S.files[AFileIndex].last_ts;
-        delta = last == NO_TIME ? 0 : pkt_dts - last;
-        absorb = last != NO_TIME && std::llabs(delta) > int64_t(double(Fdts_delta_threshold) * 1000000.0);
+        const AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+        if (last != NO_TIME)
+            delta = pkt_dts - last;
+        else if (ic->start_time != AV_NOPTS_VALUE && !Finput_files[AFileIndex].start_seek)
+            delta = std::max<int64_t>(0, pkt_dts - (ic->start_time + offset));
+        absorb = std::llabs(delta) > threshold;
     } else {
         delta = pkt_dts - AIst->next_dts;
-        absorb = JumpAbsorbed(AIst, delta, pkt_dts, offset);
+        absorb = JumpAbsorbed(S, AFileIndex, AIst, delta, pkt_dts, offset);
     }
     AIst->offset_seen = absorb ? offset - delta : offset;
     if (!absorb)
@@ -1008,7 +1015,8 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
         APkt->pts -= shift;
 }
 
-bool TCustomFFmpeg::JumpAbsorbed(TAVInputStream* AIst, int64_t ADelta, int64_t ADts, int64_t AOffset)
+bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, int64_t& ADelta,
+                                 int64_t ADts, int64_t AOffset)
 {
     const int64_t threshold = int64_t(double(Fdts_delta_threshold) * 1000000.0);
     const int64_t tolerance = 100000;
@@ -1024,12 +1032,50 @@ bool TCustomFFmpeg::JumpAbsorbed(TAVInputStream* AIst, int64_t ADelta, int64_t A
         // Back where it was before its last packet: that packet's stamp was damaged, not the stream's (the
         // offset, if that packet moved it, goes back too).
         absorb = AIst->last_jump_absorbed;
-    else
+    else {
         // Forward past the threshold, or back.
         absorb = std::llabs(ADelta) > threshold || ADts + tolerance < std::max(AIst->pts, AIst->dts);
+        // Unless that brings a stream out of line with the file's other streams back in line with one: its
+        // packets before were the ones stamped wrong. The offset becomes the one that stream was read with.
+        const TAVInputStream* other =
+            absorb && !InLineWith(S, AFileIndex, AIst, ADts - own, AOffset) ? InLineWith(S, AFileIndex, AIst, ADts, AOffset)
+                                                                           : nullptr;
+        if (other) {
+            Log(llVerbose, Format("Stream #%d.%d: a jump of %0.3f s brings its time stamps back in line with stream "
+                                  "#%d.%d: the packets before were stamped wrong",
+                               AIst->file_index, AIst->index, double(ADelta) / 1000000.0, other->file_index,
+                               other->index));
+            ADelta = AOffset - other->offset_seen;
+            absorb = ADelta != 0;
+        }
+    }
     AIst->last_jump = std::llabs(own) >= tolerance && !undoes ? own : 0;
     AIst->last_jump_absorbed = absorb;
     return absorb;
+}
+
+const TAVInputStream* TCustomFFmpeg::InLineWith(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst,
+                                               int64_t ATime, int64_t AOffset)
+{
+    // Stamps within this of each other's are in line (a file's packets are interleaved that closely).
+    const int64_t inLine = 1000000;
+    const TAVInputStream* found = nullptr;
+    int64_t nearest = inLine + 1;
+    const TAVInputFile& file = S.files[AFileIndex];
+    for (int i = file.ist_index; i < file.ist_index + file.nb_streams; ++i) {
+        const TAVInputStream* other = S.ist_table[i].get();
+        const AVMediaType type = other->st->codecpar->codec_type;
+        if (other == AIst || other->discard || other->next_dts == NO_TIME || other->offset_seen == NO_TIME ||
+            (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
+            continue;
+        // Its next packet by its stamps under the offset now.
+        const int64_t apart = std::llabs(ATime - (other->next_dts + AOffset - other->offset_seen));
+        if (apart < nearest) {
+            nearest = apart;
+            found = other;
+        }
+    }
+    return found;
 }
 
 void TCustomFFmpeg::DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts)

@@ -79,8 +79,12 @@ struct TAVOutputStream {
     uint64_t last_error[4] = {0, 0, 0, 0};
     TVideoFilterGraph filter_graph;        // this stream's video filter graph (with a filter description)
     TFramePtr filtered;                    // the picture taken from the graph
-    TFramePtr held;                        // a picture far ahead of the stream, until the next one comes
-    double held_ipts = 0;                  // its time in encoder ticks
+    struct THeldPicture {
+        TFramePtr frame;
+        double ipts;                       // its time in encoder ticks
+    };
+    std::vector<THeldPicture> held;        // pictures stamped far from the stream's place, until enough have come
+                                           // to show whether the jump is the stream's
     double ipts_shift = 0;                 // added to the input's times: the jumps back taken so far (ticks)
 
     // Audio.
@@ -93,8 +97,10 @@ struct TAVOutputStream {
     int conv_samples = 0;                  // room of conv in samples
     int64_t next_audio_pts = INT64_MIN;    // time stamp after the last frame given to the encoder
     const TAVInputStream* audio_clock_ist = nullptr;   // the input stream of the last chunk
-    bool audio_gap_pending = false;        // the last chunk was stamped far ahead and put where the stream was
-    double audio_gap_at = 0;               // the end of that chunk by its stamp (output samples)
+    int audio_gap_chunks = 0;              // the last chunks were stamped far ahead and put where the stream was
+    double audio_gap_from = 0;             // the first one's start by its stamp (output samples)
+    double audio_gap_at = 0;               // the last one's end by its stamp (output samples)
+    double audio_gap_ahead = 0;            // how far the first one was stamped ahead (seconds)
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

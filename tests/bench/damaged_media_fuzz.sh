@@ -11,7 +11,7 @@
 #   empty      it reported the output finished and a video, audio or subtitle stream of the output holds no
 #              packet (an MP4's chapter track reads as one without packets)
 #   long       its finished output is more than 2 s longer than the tool's output of the same mutant (than
-#              the undamaged fixture where the tool failed, ran over 60 s or wrote nothing)
+#              the tool's output of the undamaged fixture where the tool failed, ran over 60 s or wrote nothing)
 #   left       it did not finish and left a file under the output's name
 #   lost       the tool wrote a video or audio stream with packets that the driver's finished output lacks,
 #              or the driver failed because nothing was written to a stream of that kind
@@ -66,6 +66,24 @@ streams() {
   awk -F, '($1 == "video" || $1 == "audio") && $2 > 0 {print $1}' <<<"$1" | sort -u | tr '\n' ' '
 }
 
+# The length of a fixture's content: of the tool's output of the undamaged fixture for the target (the probed
+# duration of sizechange.ts, two clips one after the other with the same stamps, is half its content), else
+# the probed duration. Made once per fixture and target.
+reference() {
+  local fixture=$1 ext=$2 topts=$3 ref=$T/ref-$1.$2
+  if [ ! -s "$ref" ]; then
+    # shellcheck disable=SC2086
+    timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$F/$fixture" -sn -dn $topts "$ref.$$.$ext" \
+      </dev/null 2>/dev/null
+    local d
+    d=$(duration "$(probe "$ref.$$.$ext")")
+    [ "$d" = 0 ] && d=$(duration "$(probe "$F/$fixture")")
+    echo "$d" >"$ref.$$" && mv "$ref.$$" "$ref"
+    rm -f "$ref.$$.$ext"
+  fi
+  cat "$ref"
+}
+
 # One mutant: prints "r verdict fixture kind target | what | exit secs ours tool".
 one() {
   local r=$1 w=$T/$1
@@ -93,7 +111,7 @@ one() {
   local verdict=ok ours=- tool=-
   local tinfo= oinfo
   [ $tcode = 0 ] && tinfo=$(probe "$w/t.$ext") && tool=$(duration "$tinfo")
-  [ "$tool" = - ] || [ "$tool" = 0 ] && tool=ref:$(duration "$(probe "$F/$fixture")")
+  [ "$tool" = - ] || [ "$tool" = 0 ] && tool=ref:$(reference "$fixture" "$ext" "$topts")
   if [ $code = 124 ] || [ $code = 137 ]; then
     verdict=slow
   elif [ $code -gt 128 ]; then
@@ -130,7 +148,7 @@ one() {
   fi
   rm -rf "$w"
 }
-export -f one probe duration streams
+export -f one probe duration streams reference
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $JOBS at once, runs $FIRST...$((FIRST + RUNS - 1)) of seed $SEED"
 seq "$FIRST" $((FIRST + RUNS - 1)) | xargs -P "$JOBS" -I{} bash -c 'one {}' >"$T/results"

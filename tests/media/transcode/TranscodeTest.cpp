@@ -996,6 +996,10 @@ struct TSeededMutant {
 class DamagedTimes : public TranscodeBase {
 protected:
     using TFields = std::vector<MediaMutants::TStampField>;
+    // The codecs of the fuzz check's targets.
+    static inline const std::vector<std::string> Mp4 = {"vcodec=libx264", "preset=ultrafast", "acodec=aac"};
+    static inline const std::vector<std::string> Avi = {"vcodec=mpeg4", "acodec=libmp3lame"};
+    static inline const std::vector<std::string> Mpg = {"vcodec=mpeg2video", "acodec=mp2"};
     // The PES number of the Nth packet (from 0) with time stamps of the stream AId (0xE0 video, 0xC0 or 0xBD
     // audio).
     static int Pes(const TFields& AFields, int AId, int AN)
@@ -1050,8 +1054,7 @@ void DamagedTimes::CheckFarStamp(const TFarStamp& ACase)
         SCOPED_TRACE(std::string(c.fixture) + ", " + c.what + " -> " + ext);
         LogCapture().Clear();
         const std::string out = Temp(std::string("o") + ext);
-        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, false, false, c.ptsOnly), out,
-            {"vcodec=mpeg4", "acodec=libmp3lame"});
+        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, false, false, c.ptsOnly), out, Avi);
         ASSERT_TRUE(run.Finished) << run.Message;
         EXPECT_LT(Duration(out), 3.3);
         const TContent content = Content(out);
@@ -1083,11 +1086,11 @@ TEST_F(DamagedTimes, AStampFarAheadInOnePacketNeitherStretchesTheOutputNorIsFill
         CheckFarStamp(c);
 }
 
-// Not met yet (see the notes of the branch): an audio PES packet of MPEG-TS or MPEG-PS holds several audio
-// frames, so a damaged stamp puts a run of chunks 5 s ahead; the output gets 5 s of silence (as the ffmpeg tool
-// writes it), where one chunk alone is put in its place.
-TEST_F(DamagedTimes, DISABLED_ARunOfAudioChunksStampedAheadIsNotFilled)
+TEST_F(DamagedTimes, ARunOfAudioChunksStampedAheadIsNotFilled)
 {
+    // An audio packet of MPEG-TS or MPEG-PS holds several audio frames, so one damaged stamp puts a run of
+    // chunks 5 s ahead (7 AAC frames in clip3.ts); they used to be followed by 5 s of silence, as the ffmpeg
+    // tool writes it. They are put in their place.
     const int audio = 0xC0;
     const TFarStamp cases[] = {
         {"audio 5 s ahead", "clip3.ts", audio, 10, 5, false, 44100, "samples stamped 5.0", llWarning},
@@ -1122,8 +1125,7 @@ TEST_F(DamagedTimes, JumpsAreTakenIntoTheInputsOffsetAsTheToolDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + ": " + c.what);
         const std::string out = Temp("o.mp4");
-        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, true, c.all), out,
-            {"vcodec=libx264", "preset=ultrafast", "acodec=aac"});
+        TRun run = Convert(Shifted(c.fixture, c.stream, c.n, c.seconds, true, c.all), out, Mp4);
         ASSERT_TRUE(run.Finished) << run.Message;
         EXPECT_NEAR(Duration(out), c.duration, 0.25);
         EXPECT_NEAR(Duration(out, "v:0"), c.videoDuration, 0.25);
@@ -1151,22 +1153,32 @@ TEST_F(DamagedTimes, SeededMutantsThatRanAwayEndInTime)
 {
     // Mutants that made the conversion run for minutes, writing hours of duplicated pictures or silence (the
     // ffmpeg tool writes a few seconds of each).
-    const std::vector<std::string> avi = {"vcodec=mpeg4", "acodec=libmp3lame"};
     CheckSeededMutants({
-        {"ntsc.mpg", MediaMutants::TKind::Stamps, 1000004, ".avi", avi, 3.5},
-        {"in.flv", MediaMutants::TKind::Flip, 1000125, ".mp4", avi, 2.5},
-        {"in.mpg", MediaMutants::TKind::Stamps, 1000302, ".mp4", avi, 2.5},
-        {"programs.ts", MediaMutants::TKind::Stamps, 1000332, ".avi", avi, 5.5},
+        {"ntsc.mpg", MediaMutants::TKind::Stamps, 1000004, ".avi", Avi, 3.5},
+        {"in.flv", MediaMutants::TKind::Flip, 1000125, ".mp4", Avi, 2.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1000302, ".mp4", Avi, 2.5},
+        {"programs.ts", MediaMutants::TKind::Stamps, 1000332, ".avi", Avi, 5.5},
     });
 }
 
-TEST_F(DamagedTimes, DISABLED_SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
+TEST_F(DamagedTimes, SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
 {
-    // Not met yet. The 2 s MPEG-PS clip whose first 10 pictures are stamped 8.6 s late: the first picture is
-    // repeated over the 8.6 s, then each stream's jump is taken into the input's offset and undone by the
-    // other stream's next packet, so both go on from their damaged start: 10.6 s come out of 2 s.
-    const std::vector<std::string> mp4 = {"vcodec=libx264", "preset=ultrafast", "acodec=aac"};
-    CheckSeededMutants({{"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", mp4, 3.5}});
+    // The 2 s MPEG-PS clip with three pictures (one packet) stamped 8.6 s late: the two that went on from the
+    // first made the gap look real and the first was repeated over the 8.6 s; the jump back was taken into the
+    // input's offset, and from then on each stream's packet moved the offset the other's way, so the pictures
+    // went on from their damaged stamps: 10.6 s came out of 2 s. The jump back brings the pictures in line with
+    // the audio again (the offset stays), and the three pictures are put in their place.
+    // The same clip with its audio stamped 995 s (and 499 s) after the pictures from the first packet on: the
+    // pictures' first packet was taken to the audio's time, the output began with a gap of 995 s (499 s)
+    // filled with the first picture and silence. The file's first packet far after its start now starts the
+    // output. The two concatenated clips of sizechange.ts (4 s) with a packet of two pictures 2.8 s ahead:
+    // the gap was filled (6.6 s).
+    CheckSeededMutants({
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", Mp4, 3.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001622, ".mpg", Mpg, 3.5},
+        {"in.mpg", MediaMutants::TKind::Stamps, 1001952, ".avi", Avi, 3.5},
+        {"sizechange.ts", MediaMutants::TKind::Stamps, 1001950, ".mpg", Mpg, 4.5},
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------
