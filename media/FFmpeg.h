@@ -507,6 +507,12 @@ private:
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);
     void NewVideoStream(TOutputFile& AOut);
+    // The steps of NewVideoStream: the encoder's settings of a stream that is encoded, and the rate-control
+    // overrides ("start,end,q/start,end,q/...").
+    void SetVideoEncoder(TOutputStreamSetup& S, AVCodecContext* AEnc);
+    void ParseRcOverride(AVCodecContext* AEnc);
+    // The sample aspect ratio that gives a W x H picture the frame aspect asked for (4:3 of it without a size).
+    AVRational FrameAspect(int W, int H) const;
     // Brings a size taken from the input to the multiples the encoder needs (rounding down).
     void FitSizeToEncoder(AVCodecContext* AEnc, const AVCodec* ACodec);
     void NewAudioStream(TOutputFile& AOut);
@@ -646,6 +652,12 @@ private:
     // How many times the picture at ASyncIpts (encoder ticks) is encoded: 0 (dropped), 1, or more.
     int VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts);
     int WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts);
+    // The steps of WriteVideoFrame: the bands and scaler follow a change of the input picture; the picture
+    // cropped and scaled for the encoder (null when it can't be: nothing is encoded); ACount copies of it
+    // encoded (the size of the last packet written).
+    void FollowInputPicture(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame);
+    AVFrame* PictureForEncoder(TAVOutputStream* AOst, AVFrame* AFrame, TFramePtr& ACropped);
+    int EncodePictureCopies(TAVOutputStream* AOst, AVFrame* APicture, const AVFrame* AFrame, int ACount);
     void DoVideoStats(TAVOutputStream* AOst, int AFrameSize);
     void DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVSubtitle* ASub, int64_t APts);
     void WriteOutputPacket(TAVOutputStream* AOst, AVPacket* APkt);
@@ -653,6 +665,10 @@ private:
     void Mux(TAVOutputStream* AOst, AVPacket* APkt);
     void FlushBitstreamFilters(TTranscodeState& S);
     void ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsLastReport);
+    // The steps of ReportProgress: the output's size so far; the sizes of video, audio and headers against
+    // it, logged after the last report.
+    int64_t OutputSizeSoFar() const;
+    void LogSizeSummary(int64_t ATotalSize);
 
     int FMaxFiles;
     std::vector<TInputFile> Finput_files;

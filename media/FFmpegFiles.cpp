@@ -4,6 +4,7 @@
 #include "FFmpegLoader.h"
 #include "FFUtils.h"
 #include "MyUtils.h"
+#include "ScopeExit.h"
 #include "UnicodeProtocol.h"
 
 #include <cmath>
@@ -546,14 +547,103 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
     return s;
 }
 
+AVRational TCustomFFmpeg::FrameAspect(int W, int H) const
+{
+    double r = (W && H) ? double(Fframe_aspect_ratio) * H / W : double(Fframe_aspect_ratio) * 3 / 4;
+    return Fraction255(r);
+}
+
+void TCustomFFmpeg::ParseRcOverride(AVCodecContext* AEnc)
+{
+    const std::string& rc = Fvideo_rc_override_string;
+    size_t pos = 0;
+    while (!rc.empty() && pos < rc.size()) {
+        const char* p = rc.c_str() + pos;
+        char* end;
+        long start = std::strtol(p, &end, 10);
+        if (end == p || !*end) {
+            Fvideo_codec_name.clear();
+            Raise("error parsing rc_override");
+        }
+        p = end + 1;
+        long endFrame = std::strtol(p, &end, 10);
+        if (end == p || !*end) {
+            Fvideo_codec_name.clear();
+            Raise("error parsing rc_override");
+        }
+        p = end + 1;
+        long q = std::strtol(p, &end, 10);
+        RcOverride* grown = static_cast<RcOverride*>(
+            ff::av_realloc_array(AEnc->rc_override, AEnc->rc_override_count + 1, sizeof(RcOverride)));
+        if (!grown)
+            Raise("error parsing rc_override");
+        AEnc->rc_override = grown;
+        RcOverride& o = AEnc->rc_override[AEnc->rc_override_count++];
+        o.start_frame = int(start);
+        o.end_frame = int(endFrame);
+        if (q > 0) {
+            o.qscale = int(q);
+            o.quality_factor = 1.0f;
+        } else {
+            o.qscale = 0;
+            o.quality_factor = float(-q) / 100.0f;
+        }
+        const char* slash = std::strchr(end, '/');
+        if (!slash)
+            break;
+        pos = size_t(slash + 1 - rc.c_str());
+    }
+}
+
+void TCustomFFmpeg::SetVideoEncoder(TOutputStreamSetup& S, AVCodecContext* AEnc)
+{
+    AVRational rate = Fframe_rate.num ? Fframe_rate : AVRational{25, 1};
+    const AVCodec* codec = ff::avcodec_find_encoder(AEnc->codec_id);
+    if (S.codec)
+        codec = S.codec;
+    if (codec && codec->supported_framerates && !Fforce_fps)
+        rate = codec->supported_framerates[ff::av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    AEnc->time_base = AVRational{rate.den, rate.num};
+    AEnc->framerate = rate;
+    AEnc->pix_fmt = AVPixelFormat(Fframe_pix_fmt);
+    ChoosePixelFormat(AEnc, codec);
+    AEnc->width = Fframe_width;
+    AEnc->height = Fframe_height;
+    // The input's own size is kept as far as the encoder takes it; a size asked for is used as it is.
+    if (Fframe_size_from_input && codec)
+        FitSizeToEncoder(AEnc, codec);
+    AEnc->sample_aspect_ratio = FrameAspect(AEnc->width, AEnc->height);
+    S.st->sample_aspect_ratio = AEnc->sample_aspect_ratio;
+    if (Fintra_only)
+        AEnc->gop_size = 0;
+    if (Fvideo_qscale != 0) {
+        AEnc->flags |= AV_CODEC_FLAG_QSCALE;
+        S.quality = FF_QP2LAMBDA * Fvideo_qscale;
+        AEnc->global_quality = int(S.quality);
+    }
+    if (!Fintra_matrix.empty())
+        AEnc->intra_matrix = static_cast<uint16_t*>(ff::av_memdup(Fintra_matrix.data(), 64 * sizeof(uint16_t)));
+    if (!Finter_matrix.empty())
+        AEnc->inter_matrix = static_cast<uint16_t*>(ff::av_memdup(Finter_matrix.data(), 64 * sizeof(uint16_t)));
+    ParseRcOverride(AEnc);
+    if (AEnc->rc_initial_buffer_occupancy == 0)
+        AEnc->rc_initial_buffer_occupancy = AEnc->rc_buffer_size * 3 / 4;
+    AEnc->intra_dc_precision = Fintra_dc_precision - 8;
+    if (Fdo_psnr)
+        AEnc->flags |= AV_CODEC_FLAG_PSNR;
+    if (Fdo_pass == 1)
+        AEnc->flags |= AV_CODEC_FLAG_PASS1;
+    else if (Fdo_pass)
+        AEnc->flags |= AV_CODEC_FLAG_PASS2;
+}
+
 void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
 {
     TOutputStreamSetup* sp;
-    try {
+    {
+        TScopeExit forgetCodec([this] { Fvideo_codec_name.clear(); });
         sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_VIDEO, Fvideo_bitstream_filters, Fvideo_codec_tag, Fvideo_codec_name);
-    } catch (...) {
-        Fvideo_codec_name.clear();
-        throw;
+        forgetCodec.Release();
     }
     TOutputStreamSetup& s = *sp;
     AVCodecContext* enc = s.enc.get();
@@ -562,93 +652,10 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (Fvideo_global_header & 2)
         enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
-
-    auto aspect = [&](int w, int h) {
-        double r = (w && h) ? double(Fframe_aspect_ratio) * h / w : double(Fframe_aspect_ratio) * 3 / 4;
-        return Fraction255(r);
-    };
-
-    if (s.stream_copy) {
-        enc->sample_aspect_ratio = s.st->sample_aspect_ratio = aspect(Fframe_width, Fframe_height);
-    } else {
-        AVRational rate = Fframe_rate.num ? Fframe_rate : AVRational{25, 1};
-        const AVCodec* codec = ff::avcodec_find_encoder(enc->codec_id);
-        if (s.codec)
-            codec = s.codec;
-        if (codec && codec->supported_framerates && !Fforce_fps)
-            rate = codec->supported_framerates[ff::av_find_nearest_q_idx(rate, codec->supported_framerates)];
-        enc->time_base = AVRational{rate.den, rate.num};
-        enc->framerate = rate;
-        enc->pix_fmt = AVPixelFormat(Fframe_pix_fmt);
-        ChoosePixelFormat(enc, codec);
-        enc->width = Fframe_width;
-        enc->height = Fframe_height;
-        // The input's own size is kept as far as the encoder takes it; a size asked for is used as it is.
-        if (Fframe_size_from_input && codec)
-            FitSizeToEncoder(enc, codec);
-        enc->sample_aspect_ratio = aspect(enc->width, enc->height);
-        s.st->sample_aspect_ratio = enc->sample_aspect_ratio;
-        if (Fintra_only)
-            enc->gop_size = 0;
-        if (Fvideo_qscale != 0) {
-            enc->flags |= AV_CODEC_FLAG_QSCALE;
-            s.quality = FF_QP2LAMBDA * Fvideo_qscale;
-            enc->global_quality = int(s.quality);
-        }
-        if (!Fintra_matrix.empty())
-            enc->intra_matrix = static_cast<uint16_t*>(ff::av_memdup(Fintra_matrix.data(), 64 * sizeof(uint16_t)));
-        if (!Finter_matrix.empty())
-            enc->inter_matrix = static_cast<uint16_t*>(ff::av_memdup(Finter_matrix.data(), 64 * sizeof(uint16_t)));
-
-        // Rate-control overrides: "start,end,q/start,end,q/...".
-        const std::string& rc = Fvideo_rc_override_string;
-        size_t pos = 0;
-        while (!rc.empty() && pos < rc.size()) {
-            const char* p = rc.c_str() + pos;
-            char* end;
-            long start = std::strtol(p, &end, 10);
-            if (end == p || !*end) {
-                Fvideo_codec_name.clear();
-                Raise("error parsing rc_override");
-            }
-            p = end + 1;
-            long endFrame = std::strtol(p, &end, 10);
-            if (end == p || !*end) {
-                Fvideo_codec_name.clear();
-                Raise("error parsing rc_override");
-            }
-            p = end + 1;
-            long q = std::strtol(p, &end, 10);
-            RcOverride* grown = static_cast<RcOverride*>(
-                ff::av_realloc_array(enc->rc_override, enc->rc_override_count + 1, sizeof(RcOverride)));
-            if (!grown)
-                Raise("error parsing rc_override");
-            enc->rc_override = grown;
-            RcOverride& o = enc->rc_override[enc->rc_override_count++];
-            o.start_frame = int(start);
-            o.end_frame = int(endFrame);
-            if (q > 0) {
-                o.qscale = int(q);
-                o.quality_factor = 1.0f;
-            } else {
-                o.qscale = 0;
-                o.quality_factor = float(-q) / 100.0f;
-            }
-            const char* slash = std::strchr(end, '/');
-            if (!slash)
-                break;
-            pos = size_t(slash + 1 - rc.c_str());
-        }
-        if (enc->rc_initial_buffer_occupancy == 0)
-            enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
-        enc->intra_dc_precision = Fintra_dc_precision - 8;
-        if (Fdo_psnr)
-            enc->flags |= AV_CODEC_FLAG_PSNR;
-        if (Fdo_pass == 1)
-            enc->flags |= AV_CODEC_FLAG_PASS1;
-        else if (Fdo_pass)
-            enc->flags |= AV_CODEC_FLAG_PASS2;
-    }
+    if (s.stream_copy)
+        enc->sample_aspect_ratio = s.st->sample_aspect_ratio = FrameAspect(Fframe_width, Fframe_height);
+    else
+        SetVideoEncoder(s, enc);
     if (!Fvideo_language.empty()) {
         ff::av_dict_set(&s.st->metadata, "language", Fvideo_language.c_str(), 0);
         Fvideo_language.clear();

@@ -5,6 +5,7 @@
 
 #include "FFmpegLoader.h"
 #include "FFUtils.h"
+#include "ScopeExit.h"
 
 #include <atomic>
 #include <cmath>
@@ -880,93 +881,91 @@ int TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts)
     return nbFrames;
 }
 
-int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
+// A change of the input picture: the bands keep their proportion (made even) and the scaler is rebuilt for
+// the new size.
+void TCustomFFmpeg::FollowInputPicture(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst->enc;
-    int nbFrames = VideoFrameCount(AOst, ASyncIpts);
-    nbFrames = std::min(nbFrames, Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
-    if (nbFrames <= 0)
-        return 0;
-
-    AVFrame* picture = AFrame;
-    TFramePtr cropped;
-
-    if (!FEnableFilter) {
-        // A change of the input picture: the bands keep their proportion (made even) and the scaler is
-        // rebuilt for the new size.
-        const int inW = AFrame->width, inH = AFrame->height;
-        if (AOst->resample_pix_fmt != AFrame->format ||
-            AOst->resample_width != inW - (AOst->leftBand + AOst->rightBand) ||
-            AOst->resample_height != inH - (AOst->topBand + AOst->bottomBand)) {
-            if (AOst->resample_width != inW - (AOst->leftBand + AOst->rightBand) ||
-                AOst->resample_height != inH - (AOst->topBand + AOst->bottomBand) ||
-                AOst->resample_pix_fmt != AFrame->format) {
-                const char* name = ff::av_get_pix_fmt_name(AVPixelFormat(AFrame->format));
-                Log(llQuiet, Format("Input Stream #%d.%d frame size changed to %dx%d, %s", AIst->file_index,
-                                 AIst->index, inW, inH, name ? name : "none"));
-            }
-            if (AOst->original_height > 0 && AOst->original_width > 0) {
-                AOst->topBand = int(int64_t(inH) * AOst->original_topBand / AOst->original_height) & ~1;
-                AOst->bottomBand = int(int64_t(inH) * AOst->original_bottomBand / AOst->original_height) & ~1;
-                AOst->leftBand = int(int64_t(inW) * AOst->original_leftBand / AOst->original_width) & ~1;
-                AOst->rightBand = int(int64_t(inW) * AOst->original_rightBand / AOst->original_width) & ~1;
-            }
-            AOst->resample_width = inW - (AOst->leftBand + AOst->rightBand);
-            AOst->resample_height = inH - (AOst->topBand + AOst->bottomBand);
-            AOst->resample_pix_fmt = AFrame->format;
-            AOst->video_resample = (AOst->resample_width != enc->width || AOst->resample_height != enc->height ||
-                                       AOst->resample_pix_fmt != enc->pix_fmt)
-                                       ? 1
-                                       : 0;
-            AOst->img_resample_ctx.reset();
-            if (AOst->original_height == 0) {
-                AOst->original_height = inH;
-                AOst->original_width = inW;
-            }
-        }
-        if (AOst->video_crop || AOst->topBand || AOst->bottomBand || AOst->leftBand || AOst->rightBand) {
-            cropped.reset(ff::av_frame_alloc());
-            if (!cropped ||
-                !CropView(cropped.get(), AFrame, AOst->topBand, AOst->leftBand, AOst->bottomBand, AOst->rightBand)) {
-                if (Fexit_on_error)
-                    Raise("error cropping picture");
-                Log(llError, "error cropping picture");
-                return 0;
-            }
-            picture = cropped.get();
-        }
-        if (AOst->video_resample) {
-            if (AOst->resample_width <= 0 || AOst->resample_height <= 0)
-                return 0;
-            if (!AOst->img_resample_ctx) {
-                Fsws_flags = Fsws_flags ? Fsws_flags : SWS_BICUBIC;
-                AOst->img_resample_ctx.reset(ff::sws_getContext(
-                    AOst->resample_width, AOst->resample_height, AVPixelFormat(AOst->resample_pix_fmt), enc->width,
-                    enc->height, enc->pix_fmt, int(Fsws_flags), nullptr, nullptr, nullptr));
-                if (!AOst->img_resample_ctx)
-                    Raise("Cannot get resampling context");
-            }
-            if (!AOst->pict_tmp && !AllocEncoderPicture(AOst))
-                Raise("Cannot allocate temp picture, check pix fmt");
-            // The encoder may still hold the previous picture.
-            if (ff::av_frame_make_writable(AOst->pict_tmp.get()) < 0)
-                Raise("Cannot allocate temp picture, check pix fmt");
-            ff::sws_scale(AOst->img_resample_ctx.get(), picture->data, picture->linesize, 0, AOst->resample_height,
-                          AOst->pict_tmp->data, AOst->pict_tmp->linesize);
-            ff::av_frame_copy_props(AOst->pict_tmp.get(), AFrame);
-            picture = AOst->pict_tmp.get();
-        }
+    const int inW = AFrame->width, inH = AFrame->height;
+    if (AOst->resample_pix_fmt == AFrame->format &&
+        AOst->resample_width == inW - (AOst->leftBand + AOst->rightBand) &&
+        AOst->resample_height == inH - (AOst->topBand + AOst->bottomBand))
+        return;
+    const char* name = ff::av_get_pix_fmt_name(AVPixelFormat(AFrame->format));
+    Log(llQuiet, Format("Input Stream #%d.%d frame size changed to %dx%d, %s", AIst->file_index, AIst->index, inW,
+                        inH, name ? name : "none"));
+    if (AOst->original_height > 0 && AOst->original_width > 0) {
+        AOst->topBand = int(int64_t(inH) * AOst->original_topBand / AOst->original_height) & ~1;
+        AOst->bottomBand = int(int64_t(inH) * AOst->original_bottomBand / AOst->original_height) & ~1;
+        AOst->leftBand = int(int64_t(inW) * AOst->original_leftBand / AOst->original_width) & ~1;
+        AOst->rightBand = int(int64_t(inW) * AOst->original_rightBand / AOst->original_width) & ~1;
     }
+    AOst->resample_width = inW - (AOst->leftBand + AOst->rightBand);
+    AOst->resample_height = inH - (AOst->topBand + AOst->bottomBand);
+    AOst->resample_pix_fmt = AFrame->format;
+    AOst->video_resample = (AOst->resample_width != enc->width || AOst->resample_height != enc->height ||
+                            AOst->resample_pix_fmt != enc->pix_fmt)
+                               ? 1
+                               : 0;
+    AOst->img_resample_ctx.reset();
+    if (AOst->original_height == 0) {
+        AOst->original_height = inH;
+        AOst->original_width = inW;
+    }
+}
 
+AVFrame* TCustomFFmpeg::PictureForEncoder(TAVOutputStream* AOst, AVFrame* AFrame, TFramePtr& ACropped)
+{
+    AVCodecContext* enc = AOst->enc;
+    AVFrame* picture = AFrame;
+    if (AOst->video_crop || AOst->topBand || AOst->bottomBand || AOst->leftBand || AOst->rightBand) {
+        ACropped.reset(ff::av_frame_alloc());
+        if (!ACropped ||
+            !CropView(ACropped.get(), AFrame, AOst->topBand, AOst->leftBand, AOst->bottomBand, AOst->rightBand)) {
+            if (Fexit_on_error)
+                Raise("error cropping picture");
+            Log(llError, "error cropping picture");
+            return nullptr;
+        }
+        picture = ACropped.get();
+    }
+    if (!AOst->video_resample)
+        return picture;
+    if (AOst->resample_width <= 0 || AOst->resample_height <= 0)
+        return nullptr;
+    if (!AOst->img_resample_ctx) {
+        Fsws_flags = Fsws_flags ? Fsws_flags : SWS_BICUBIC;
+        AOst->img_resample_ctx.reset(ff::sws_getContext(AOst->resample_width, AOst->resample_height,
+                                                        AVPixelFormat(AOst->resample_pix_fmt), enc->width, enc->height,
+                                                        enc->pix_fmt, int(Fsws_flags), nullptr, nullptr, nullptr));
+        if (!AOst->img_resample_ctx)
+            Raise("Cannot get resampling context");
+    }
+    if (!AOst->pict_tmp && !AllocEncoderPicture(AOst))
+        Raise("Cannot allocate temp picture, check pix fmt");
+    // The encoder may still hold the previous picture.
+    if (ff::av_frame_make_writable(AOst->pict_tmp.get()) < 0)
+        Raise("Cannot allocate temp picture, check pix fmt");
+    ff::sws_scale(AOst->img_resample_ctx.get(), picture->data, picture->linesize, 0, AOst->resample_height,
+                  AOst->pict_tmp->data, AOst->pict_tmp->linesize);
+    ff::av_frame_copy_props(AOst->pict_tmp.get(), AFrame);
+    return AOst->pict_tmp.get();
+}
+
+int TCustomFFmpeg::EncodePictureCopies(TAVOutputStream* AOst, AVFrame* APicture, const AVFrame* AFrame, int ACount)
+{
+    AVCodecContext* enc = AOst->enc;
     int frameSize = 0;
-    for (int i = 0; i < nbFrames; ++i) {
+    for (int i = 0; i < ACount; ++i) {
         if (i > 0)
             FPauseGate.Wait(FBroken);
         if (FBroken)
             return frameSize;
         AVFrame* f = AOst->enc_frame.get();
-        if (ff::av_frame_ref(f, picture) < 0)
+        if (ff::av_frame_ref(f, APicture) < 0)
             Raise("Video encoding failed");
+        // The encoder's frame lets its reference go however the encoding ends.
+        TScopeExit unref([f] { ff::av_frame_unref(f); });
         f->width = enc->width;
         f->height = enc->height;
         f->interlaced_frame = AFrame->interlaced_frame;
@@ -976,23 +975,33 @@ int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, 
         f->pict_type = AV_PICTURE_TYPE_NONE;
         f->pts = AOst->sync_opts;
         f->sample_aspect_ratio = enc->sample_aspect_ratio;
-        int size;
-        try {
-            size = EncodeAndWrite(AOst, f);
-        } catch (...) {
-            ff::av_frame_unref(f);
-            throw;
-        }
+        const int size = EncodeAndWrite(AOst, f);
         if (size > 0)
             frameSize = size;
         // The picture just given to the encoder (which may hold it back before a packet comes out).
         if (PostHooks() != 0)
             RunPostHooks(f, enc);
-        ff::av_frame_unref(f);
         ++AOst->sync_opts;
         ++AOst->frame_number;
     }
     return frameSize;
+}
+
+int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
+{
+    int nbFrames = VideoFrameCount(AOst, ASyncIpts);
+    nbFrames = std::min(nbFrames, Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
+    if (nbFrames <= 0)
+        return 0;
+    AVFrame* picture = AFrame;
+    TFramePtr cropped;
+    if (!FEnableFilter) {
+        FollowInputPicture(AOst, AIst, AFrame);
+        picture = PictureForEncoder(AOst, AFrame, cropped);
+        if (!picture)
+            return 0;
+    }
+    return EncodePictureCopies(AOst, picture, AFrame, nbFrames);
 }
 
 void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)
@@ -1063,29 +1072,89 @@ void TCustomFFmpeg::DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, A
 // ---------------------------------------------------------------------------------------------------------
 // Progress
 
+namespace {
+
+// The report line, written piece by piece into a fixed buffer (cut where it is full).
+class TReportLine {
+public:
+    template <class... T>
+    void Append(const char* AFmt, T... AArgs)
+    {
+        if (FLen >= sizeof(FBuf) - 1)
+            return;
+        int n = std::snprintf(FBuf + FLen, sizeof(FBuf) - FLen, AFmt, AArgs...);
+        if (n > 0)
+            FLen = std::min(sizeof(FBuf) - 1, FLen + size_t(n));
+    }
+    const char* Text() const { return FBuf; }
+
+private:
+    char FBuf[1024] = {0};
+    size_t FLen = 0;
+};
+
+// The first video stream's figures: frame, fps, quantizer, with the quantizer histogram and the PSNR when
+// they were asked for.
+struct TVideoFigures {
+    int FrameNumber = -1, Fps = -1;
+    float Quality = -1.0f;
+};
+
+} // namespace
+
+int64_t TCustomFFmpeg::OutputSizeSoFar() const
+{
+    AVFormatContext* oc = Foutput_files.empty() ? nullptr : Foutput_files[0]->oc.get();
+    if (!oc || !oc->pb)
+        return 0;
+    int64_t totalSize = ff::avio_size(oc->pb);
+    if (totalSize < 0)
+        totalSize = ff::avio_seek(oc->pb, 0, SEEK_CUR);
+    return std::max<int64_t>(totalSize, 0);
+}
+
+void TCustomFFmpeg::LogSizeSummary(int64_t ATotalSize)
+{
+    const int64_t raw = Faudio_size + Fvideo_size + Fextra_size;
+    char summary[256];
+    if (raw > 0)
+        std::snprintf(summary, sizeof(summary),
+            "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %.2f%%", double(Fvideo_size) / 1024,
+            double(Faudio_size) / 1024, double(Fextra_size) / 1024, double(ATotalSize - raw) * 100 / double(raw));
+    else
+        std::snprintf(summary, sizeof(summary), "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB",
+            double(Fvideo_size) / 1024, double(Faudio_size) / 1024, double(Fextra_size) / 1024);
+    Log(llVerbose, summary);
+}
+
+namespace {
+
+// The PSNR of each plane and of the whole picture, from the encoder's error sums.
+void AppendPsnr(TReportLine& ALine, const TAVOutputStream* AOst, int AFrameNumber, bool AIsLastReport)
+{
+    double errSum = 0, scaleSum = 0;
+    ALine.Append("PSNR=");
+    for (int j = 0; j < 3; ++j) {
+        double error = double(AIsLastReport ? AOst->enc->error[j] : AOst->last_error[j]);
+        double scale = double(AOst->enc->width) * AOst->enc->height * 255.0 * 255.0;
+        if (AIsLastReport)
+            scale *= AFrameNumber;
+        if (j)
+            scale /= 4;
+        errSum += error;
+        scaleSum += scale;
+        ALine.Append("%c:%2.2f ", "YUV"[j], -10.0 * std::log10(error / scale));
+    }
+    ALine.Append("*:%2.2f ", -10.0 * std::log10(errSum / scaleSum));
+}
+
+} // namespace
+
 void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsLastReport)
 {
-    char buf[1024] = {0};
-    size_t len = 0;
-    auto append = [&](const char* AFmt, auto... AArgs) {
-        if (len < sizeof(buf) - 1) {
-            int n = std::snprintf(buf + len, sizeof(buf) - len, AFmt, AArgs...);
-            if (n > 0)
-                len = std::min(sizeof(buf) - 1, len + size_t(n));
-        }
-    };
-
-    AVFormatContext* oc = Foutput_files.empty() ? nullptr : Foutput_files[0]->oc.get();
-    int64_t totalSize = 0;
-    if (oc && oc->pb) {
-        totalSize = ff::avio_size(oc->pb);
-        if (totalSize < 0)
-            totalSize = ff::avio_seek(oc->pb, 0, SEEK_CUR);
-        if (totalSize < 0)
-            totalSize = 0;
-    }
-    int frameNumber = -1, fps = -1;
-    float quality = -1.0f;
+    TReportLine line;
+    const int64_t totalSize = OutputSizeSoFar();
+    TVideoFigures video;
     bool found = false;
     double ti = 1e10;
     const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
@@ -1094,41 +1163,27 @@ void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsL
         const AVMediaType type = ost->st->codecpar->codec_type;
         const float q = ost->encoding_needed ? float(ost->last_quality) / FF_QP2LAMBDA : -1.0f;
         if (found && type == AVMEDIA_TYPE_VIDEO)
-            append("q=%2.1f ", double(q));
+            line.Append("q=%2.1f ", double(q));
         if (!found && type == AVMEDIA_TYPE_VIDEO && ost->show_fps == 1) {
             const float t = float(ff::av_gettime() - Ftimer_start) / 1000000.0f;
-            frameNumber = ost->frame_number;
-            if (frameNumber < 1)
+            video.FrameNumber = ost->frame_number;
+            if (video.FrameNumber < 1)
                 return;
-            fps = t > 1 ? int(float(frameNumber) / t + 0.5f) : 0;
-            quality = q;
+            video.Fps = t > 1 ? int(float(video.FrameNumber) / t + 0.5f) : 0;
+            video.Quality = q;
             found = true;
-            append("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, double(quality));
+            line.Append("frame=%5d fps=%3d q=%3.1f ", video.FrameNumber, video.Fps, double(video.Quality));
             if (AIsLastReport)
-                append("L");
+                line.Append("L");
             if (Fqp_hist) {
-                int qp = int(std::nearbyint(quality));
+                int qp = int(std::nearbyint(video.Quality));
                 if (qp >= 0 && qp < 52)
                     ++QpHistogram[qp];
                 for (int j = 0; j < 32; ++j)
-                    append("%X", unsigned(std::nearbyint(std::log2(double(QpHistogram[j].load()) + 1))));
+                    line.Append("%X", unsigned(std::nearbyint(std::log2(double(QpHistogram[j].load()) + 1))));
             }
-            if (ost->enc && (ost->enc->flags & AV_CODEC_FLAG_PSNR)) {
-                double errSum = 0, scaleSum = 0;
-                append("PSNR=");
-                for (int j = 0; j < 3; ++j) {
-                    double error = double(AIsLastReport ? ost->enc->error[j] : ost->last_error[j]);
-                    double scale = double(ost->enc->width) * ost->enc->height * 255.0 * 255.0;
-                    if (AIsLastReport)
-                        scale *= frameNumber;
-                    if (j)
-                        scale /= 4;
-                    errSum += error;
-                    scaleSum += scale;
-                    append("%c:%2.2f ", "YUV"[j], -10.0 * std::log10(error / scale));
-                }
-                append("*:%2.2f ", -10.0 * std::log10(errSum / scaleSum));
-            }
+            if (ost->enc && (ost->enc->flags & AV_CODEC_FLAG_PSNR))
+                AppendPsnr(line, ost, video.FrameNumber, AIsLastReport);
         }
         const double t = double(ost->last_end_us) / 1000000.0;
         if (t < ti && t > 0)
@@ -1142,30 +1197,20 @@ void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsL
     const double rateTime = std::max(reportTime, 0.01);
     if (OnProgress.Assigned() || Fverbose > 0 || AIsLastReport) {
         const double bitrate = double(totalSize) * 8 / rateTime / 1000.0;
-        append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", double(totalSize) / 1024, reportTime, bitrate);
+        line.Append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", double(totalSize) / 1024, reportTime, bitrate);
         if (Fnb_frames_dup || Fnb_frames_drop) {
-            append(" dup=%d drop=%d", Fnb_frames_dup, Fnb_frames_drop);
+            line.Append(" dup=%d drop=%d", Fnb_frames_dup, Fnb_frames_drop);
             if (FShowDupOrDrop && Fverbose >= 0 && OnProgress.Assigned()) {
                 FShowDupOrDrop = false;
-                Log(llVerbose, buf);
+                Log(llVerbose, line.Text());
             }
         }
         if (OnProgress.Assigned())
-            OnProgress(this, AFileIndex, frameNumber, fps, quality, float(bitrate), totalSize,
+            OnProgress(this, AFileIndex, video.FrameNumber, video.Fps, video.Quality, float(bitrate), totalSize,
                 int64_t(reportTime * 1000000), FTotalOutputDuration);
         else if (Fverbose >= 0)
-            Log(llVerbose, buf);
+            Log(llVerbose, line.Text());
     }
-    if (AIsLastReport && Fverbose >= 0) {
-        const int64_t raw = Faudio_size + Fvideo_size + Fextra_size;
-        char summary[256];
-        if (raw > 0)
-            std::snprintf(summary, sizeof(summary),
-                "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %.2f%%", double(Fvideo_size) / 1024,
-                double(Faudio_size) / 1024, double(Fextra_size) / 1024, double(totalSize - raw) * 100 / double(raw));
-        else
-            std::snprintf(summary, sizeof(summary), "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB",
-                double(Fvideo_size) / 1024, double(Faudio_size) / 1024, double(Fextra_size) / 1024);
-        Log(llVerbose, summary);
-    }
+    if (AIsLastReport && Fverbose >= 0)
+        LogSizeSummary(totalSize);
 }
