@@ -1,7 +1,7 @@
 // The CLIPBOARD and PRIMARY selections: the program as owner (TARGETS, UTF8_STRING, TEXT, STRING as
 // Latin-1, for files also x-special/gnome-copied-files and text/uri-list, or data of other types such as
 // image/png in place of the text; large answers in INCR chunks) and as reader (UTF8_STRING, then STRING;
-// files from the two file-list forms; data by its type; INCR; 5 s of silence gives ""), with every other
+// files from the two file-list forms; data by its type; INCR; 500 ms of silence gives ""), with every other
 // event kept in order while it waits.
 #include "X11Backend.h"
 
@@ -15,9 +15,7 @@
 
 namespace {
 
-// How long a reader waits for the owner's answer. A busy owner (another program on a loaded machine) may take
-// well over half a second; only an owner that hangs makes a paste wait this long.
-constexpr int SelectionTimeoutMs = 5000;
+constexpr int SelectionTimeoutMs = 500;
 
 std::string Utf8ToLatin1(const std::string& s)
 {
