@@ -445,9 +445,9 @@ void ApplyOutputOptions(TFFmpeg* T, const TOutputOptions& O)
     T->SetStartTime(O.TimeStart);
     T->SetRecordingTime(O.TimeLength);
     if (O.Info.TimeStamp == 0)
-        T->Frecording_timestamp = LocalDateTimeToUnix(Now());
+        T->FOptions.Frecording_timestamp = LocalDateTimeToUnix(Now());
     else if (O.Info.TimeStamp > 0)
-        T->Frecording_timestamp = LocalDateTimeToUnix(O.Info.TimeStamp);
+        T->FOptions.Frecording_timestamp = LocalDateTimeToUnix(O.Info.TimeStamp);
     // The current muxers know the year as "date" and the author as "artist".
     if (O.Info.Year > 0)
         T->AddMetadata("date", IntToStr(O.Info.Year));
@@ -549,7 +549,7 @@ bool TFFmpeg::OpenFiles()
     CleanupConversion();
     ResetOptions();
     Fmetadata.clear();
-    AllocLibOptions(FOptions, Fsws_flags);
+    AllocLibOptions(FLibOptions, FOptions.Fsws_flags);
     SetVerbose(FVerbosity);
     SetPlanning(false);
     for (const TFileStep& step : FSteps) {

@@ -75,7 +75,7 @@ int ConvertFrame(TVideoState* is, const AVFrame* AFrame)
     const int got = ff::swr_convert(is->swr_ctx.get(), &out, outCount, const_cast<const uint8_t**>(AFrame->extended_data),
                                     AFrame->nb_samples);
     if (got < 0) {
-        TEngine::LogError(is, "av_audio_convert() failed");
+        TEngine::LogError(is, LibErrorText("Could not resample the audio", got));
         return -1;
     }
     return got * frameBytes;
@@ -96,7 +96,7 @@ int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
                 break;
             }
             if (r < 0) {
-                Log(is, llInfo, "avcodec_decode_audio2() failed");
+                Log(is, llInfo, LibErrorText("Could not decode the audio", r));
                 is->audio_draining = false;
                 break;
             }
@@ -134,7 +134,7 @@ int TEngine::DecodeAudioFrame(TVideoState* is, double& APts)
         const int r = ff::avcodec_send_packet(dec, pkt);
         ff::av_packet_unref(pkt);
         if (r < 0) {
-            Log(is, llInfo, "avcodec_decode_audio2() failed");
+            Log(is, llInfo, LibErrorText("Could not decode the audio", r));
             continue;
         }
         is->audio_draining = true;

@@ -124,10 +124,11 @@ void TCustomFFmpeg::ChooseCodecThreads()
 {
     const int cores = ProcessorCount();
     const int running = std::max(1, RunningConversions());
-    Fthread_count = CodecThreadCount(cores, running);
-    Log(llInfo, Format("Codec threads: %s (%d conversion%s running on %d cores)",
-                    Fthread_count == 0 ? std::string("automatic") : Format("%d per codec", Fthread_count), running,
-                    running == 1 ? "" : "s", cores));
+    FOptions.Fthread_count = CodecThreadCount(cores, running);
+    Log(llInfo,
+        Format("Codec threads: %s (%d conversion%s running on %d cores)",
+               FOptions.Fthread_count == 0 ? std::string("automatic") : Format("%d per codec", FOptions.Fthread_count),
+               running, running == 1 ? "" : "s", cores));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -147,7 +148,7 @@ TCustomFFmpeg::TCustomFFmpeg(int AMaxFiles)
     if (AMaxFiles < 1 || AMaxFiles > MAX_FILES_LIMIT)
         throw EAssertionFailed();
     FMaxFiles = AMaxFiles;
-    ClearLibOptions(FOptions);
+    ClearLibOptions(FLibOptions);
     SetConversionDefaults();
 }
 
@@ -163,8 +164,8 @@ TCustomFFmpeg::~TCustomFFmpeg()
 
 void TCustomFFmpeg::ResetOptions()
 {
-    static_cast<TOptionState&>(*this) = TOptionState{};
-    Finput_files_ts_scale.assign(FMaxFiles, std::array<double, MAX_STREAMS>{});
+    FOptions = TOptionState{};
+    FOptions.Finput_files_ts_scale.assign(FMaxFiles, std::array<double, MAX_STREAMS>{});
     Fnb_input_files = 0;
     Fnb_output_files = 0;
     FTotalOutputDuration = -1;
@@ -189,7 +190,7 @@ void TCustomFFmpeg::PrepareConversion()
     FBroken = false;
     FFinished = false;
     FTerminated = false;
-    AllocLibOptions(FOptions, Fsws_flags);
+    AllocLibOptions(FLibOptions, FOptions.Fsws_flags);
 }
 
 void TCustomFFmpeg::Log(TLogLevel ALevel, const std::string& AMsg)
@@ -284,7 +285,8 @@ void TCustomFFmpeg::RunConversion()
         if (OpenFiles())
             Transcode();
     });
-    guarded([this] { CloseListedCodecs(); });
+    // The run's tables go before the files: their destructor closes the codecs however the run ended.
+    guarded([this] { FState.reset(); });
     guarded([this] { CleanupConversion(); });
     if (FCounted) {
         FCounted = false;
@@ -307,22 +309,6 @@ void FreeCodecContext(TCodecContextPtr& AContext)
     ff::av_freep(&AContext->stats_in);
     TLockGuard lock(CodecLock());
     AContext.reset();
-}
-
-void TCustomFFmpeg::CloseListedCodecs()
-{
-    // Codecs that a broken-off run left open (the run closes what it opened on its normal way).
-    for (TAVOutputStream* ost : FEncoderList) {
-        if (ost->enc) {
-            FreeCodecContext(ost->setup->enc);
-            ost->enc = nullptr;
-        }
-    }
-    FEncoderList.clear();
-    for (TAVInputStream* ist : FDecoderList)
-        FreeCodecContext(ist->dec);
-    FDecoderList.clear();
-    FState.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -507,7 +493,7 @@ void TCustomFFmpeg::CleanupConversion()
 {
     if (!ConverterLoaded())
         return;
-    FreeLibOptions(FOptions);
+    FreeLibOptions(FLibOptions);
     // In join mode every entry is the same output: it is closed once.
     std::vector<TOutputFile*> closed;
     for (auto& out : Foutput_files) {
@@ -523,19 +509,19 @@ void TCustomFFmpeg::CleanupConversion()
     Finput_files.clear();
     Finput_files_ts_offset.clear();
     Fnb_input_files = 0;
-    Fintra_matrix.clear();
-    Finter_matrix.clear();
+    FOptions.Fintra_matrix.clear();
+    FOptions.Finter_matrix.clear();
     Fvstats_file.reset();
-    Fvstats_filename.clear();
-    Fvideo_codec_name.clear();
-    Faudio_codec_name.clear();
-    Fsubtitle_codec_name.clear();
-    Fvideo_standard.clear();
-    Fvideo_rc_override_string.clear();
-    Fvideo_language.clear();
-    Faudio_language.clear();
-    Fsubtitle_language.clear();
-    Fsubtitle_codec_tag = 0;
+    FOptions.Fvstats_filename.clear();
+    FOptions.Fvideo_codec_name.clear();
+    FOptions.Faudio_codec_name.clear();
+    FOptions.Fsubtitle_codec_name.clear();
+    FOptions.Fvideo_standard.clear();
+    FOptions.Fvideo_rc_override_string.clear();
+    FOptions.Fvideo_language.clear();
+    FOptions.Faudio_language.clear();
+    FOptions.Fsubtitle_language.clear();
+    FOptions.Fsubtitle_codec_tag = 0;
     FSubtitleBuffer.clear();
     FSubtitleBuffer.shrink_to_fit();
     ReleaseFrameHooks();

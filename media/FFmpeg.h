@@ -313,11 +313,10 @@ private:
     TCustomFFmpeg* FOwner;
 };
 
-class TCustomFFmpeg : public TObject, public TOptionState {
+class TCustomFFmpeg : public TObject {
     DECLARE_CLASS(TCustomFFmpeg, TObject)
     friend class TConvertThread;
     friend class TDoTerminateThread;
-    friend class TTranscodeState;
 
 public:
     explicit TCustomFFmpeg(int AMaxFiles);
@@ -352,9 +351,14 @@ public:
     // there is none.
     using TExaminedInput =
         std::function<std::shared_ptr<const TInputSummary>(const std::function<bool(const AVInputFormat*)>& AFits)>;
+    // How the conversion reports a failure: a file that cannot be taken (it cannot be opened or made, or a
+    // format or codec asked for it is unknown) gives false, or -1, with LastErrMsg; an option value that is
+    // wrong raises FFmpegException when it is given (ParseOption and the setters); a run that fails ends with
+    // FatalException and FatalMessage, reported by OnTerminate.
     // Opens and examines an input. While planning, with no format, decoder, demuxer parameter or program
     // asked for it, a summary AExamined gives takes the place of both steps.
     bool OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined = {});
+    // Makes an output with its streams; the number of output entries, or -1.
     int OpenOutputFile(const std::string& AFileName, bool AJoin);
     void OptNewVideoStream();
     void OptNewAudioStream();
@@ -406,19 +410,39 @@ public:
     // it (from the frame rate, then the open inputs' video streams, then ADefaultNorm).
     void ApplyTarget(const std::string& ATarget, const std::string& ANorm, const std::string& ADefaultNorm);
     void ApplyPreset(const std::string& AOpt, const std::string& AValue);
-    void SetVerbose(int AValue) { Fverbose = AValue; }
-    void SetMeThreshold(int AValue) { Fme_threshold = AValue; }
-    void SetTopFieldFirst(int AValue) { Ftop_field_first = AValue; }
-    void SetVideoChannel(int AValue) { Fvideo_channel = AValue; }
-    void SetVideoStandard(const std::string& AValue) { Fvideo_standard = AValue; }
-    void SetRcOverride(const std::string& AValue) { Fvideo_rc_override_string = AValue; }
-    void SetAudioSampleRate(int AValue) { if (AValue > 0) Faudio_sample_rate = AValue; }
-    void SetAudioChannels(int AValue) { if (AValue > 0) Faudio_channels = AValue; }
-    void SetAudioVolume(int AValue) { if (AValue >= 0) Faudio_volume = AValue; }
-    void SetAudioSyncMethod(int AValue) { Faudio_sync_method = AValue; }
-    void SetVideoSyncMethod(int AValue) { Fvideo_sync_method = AValue; }
-    void SetMuxMaxDelay(double AValue) { if (AValue > 0) Fmux_max_delay = float(AValue); }
-    void SetMuxPreload(double AValue) { if (AValue > 0) Fmux_preload = float(AValue); }
+    void SetVerbose(int AValue) { FOptions.Fverbose = AValue; }
+    void SetMeThreshold(int AValue) { FOptions.Fme_threshold = AValue; }
+    void SetTopFieldFirst(int AValue) { FOptions.Ftop_field_first = AValue; }
+    void SetVideoChannel(int AValue) { FOptions.Fvideo_channel = AValue; }
+    void SetVideoStandard(const std::string& AValue) { FOptions.Fvideo_standard = AValue; }
+    void SetRcOverride(const std::string& AValue) { FOptions.Fvideo_rc_override_string = AValue; }
+    void SetAudioSampleRate(int AValue)
+    {
+        if (AValue > 0)
+            FOptions.Faudio_sample_rate = AValue;
+    }
+    void SetAudioChannels(int AValue)
+    {
+        if (AValue > 0)
+            FOptions.Faudio_channels = AValue;
+    }
+    void SetAudioVolume(int AValue)
+    {
+        if (AValue >= 0)
+            FOptions.Faudio_volume = AValue;
+    }
+    void SetAudioSyncMethod(int AValue) { FOptions.Faudio_sync_method = AValue; }
+    void SetVideoSyncMethod(int AValue) { FOptions.Fvideo_sync_method = AValue; }
+    void SetMuxMaxDelay(double AValue)
+    {
+        if (AValue > 0)
+            FOptions.Fmux_max_delay = float(AValue);
+    }
+    void SetMuxPreload(double AValue)
+    {
+        if (AValue > 0)
+            FOptions.Fmux_preload = float(AValue);
+    }
     bool FindCodecId(const std::string& AName, AVMediaType AType, bool AEncoder, int AStrict, AVCodecID& AId);
 
     // The post-hook set is read by the worker for every picture: an atomic value, written without a lock.
@@ -456,9 +480,11 @@ public:
     int64_t ReportInterval = 500000;
     int64_t PreviewInterval = 100000;
 
-    // Tags written into the next output (not reset by the defaults).
+    // The option state (reset by the defaults), the tags written into the next output (not reset by them) and
+    // the library options ("sws_flags" and the codec and format options by name).
+    TOptionState FOptions;
     std::vector<TAVMetadataTag> Fmetadata;
-    TFFOptions FOptions;
+    TFFOptions FLibOptions;
 
 protected:
     // Seams of the picture hooks, the preview and the filter graph (FFmpegHooks.cpp).
@@ -582,7 +608,6 @@ private:
     std::string WriteTrailers(TTranscodeState& S);
     // The first stream of output file AFile that received no packet (nullptr when none).
     const TAVOutputStream* EmptyStream(TTranscodeState& S, int AFile);
-    void CloseListedCodecs();
     void BuildInputTables(TTranscodeState& S);
     void BuildOutputTables(TTranscodeState& S);
     void AssignOutputStreams(TTranscodeState& S);
@@ -603,7 +628,6 @@ private:
     void WriteHeaders(TTranscodeState& S);
     void DumpOutput(int AIndex);
     void DumpStreamMapping(TTranscodeState& S);
-    void CloseCodecs(TTranscodeState& S);
     void ClearNoPacket(TTranscodeState& S);
     int MaxFrames(const TAVOutputStream* AOst) const;
     bool SwitchSegment(TTranscodeState& S, int& AFileIndex);
@@ -702,9 +726,7 @@ private:
     TEvent FStopEvent{true, true};
     TEvent FTermEvent{true, true};
     TPauseGate FPauseGate;
-    std::vector<TAVOutputStream*> FEncoderList;   // opened encoders (a stopped run closes what is left)
-    std::vector<TAVInputStream*> FDecoderList;
-    std::unique_ptr<TTranscodeState> FState;      // the working tables of the run under way
+    std::unique_ptr<TTranscodeState> FState;      // the working tables of the run under way (its codecs too)
     TFrameHookEntry* FFirstHook = nullptr;        // the frame-hook modules ("vhook")
     TFramePtr FHookFrame;                         // the picture buffer of the hook step
     uint32_t FHookFrameNumber = 0;                // decoded pictures that reached the hook step in this run

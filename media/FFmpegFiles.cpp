@@ -110,10 +110,10 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
 
 bool TCustomFFmpeg::FailInput(TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO)
 {
-    Fvideo_codec_name.clear();
-    Faudio_codec_name.clear();
-    Fsubtitle_codec_name.clear();
-    Fvideo_channel = 0;
+    FOptions.Fvideo_codec_name.clear();
+    FOptions.Faudio_codec_name.clear();
+    FOptions.Fsubtitle_codec_name.clear();
+    FOptions.Fvideo_channel = 0;
     AContext.reset();
     AIO.reset();
     return false;
@@ -121,7 +121,7 @@ bool TCustomFFmpeg::FailInput(TInputContextPtr& AContext, std::unique_ptr<TFFFil
 
 AVDictionary* TCustomFFmpeg::CodecOptions(AVMediaType AType, int AFlags)
 {
-    return ApplyLibOptions(FOptions, AType, AFlags);
+    return ApplyLibOptions(FLibOptions, AType, AFlags);
 }
 
 bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVInputFormat* AFormat,
@@ -130,20 +130,21 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
 {
     AVDictionary* opts = AOptions;
     TInputContextPtr ic(ff::avformat_alloc_context());
-    if (!ic) {
-        ff::av_dict_free(&opts);
-        Raise("avformat_alloc_context failed");
-    }
     std::unique_ptr<TFFFileIO>& io = AIO;
     auto fail = [&] { return FailInput(ic, io); };
+    if (!ic) {
+        ff::av_dict_free(&opts);
+        FLastErrMsg = LibErrorText(AFileName, AVERROR(ENOMEM));
+        return fail();
+    }
 
     // Forced decoders.
     const struct {
         const std::string& name;
         AVMediaType type;
-    } forced[] = {{Fvideo_codec_name, AVMEDIA_TYPE_VIDEO},
-        {Faudio_codec_name, AVMEDIA_TYPE_AUDIO},
-        {Fsubtitle_codec_name, AVMEDIA_TYPE_SUBTITLE}};
+    } forced[] = {{FOptions.Fvideo_codec_name, AVMEDIA_TYPE_VIDEO},
+                  {FOptions.Faudio_codec_name, AVMEDIA_TYPE_AUDIO},
+                  {FOptions.Fsubtitle_codec_name, AVMEDIA_TYPE_SUBTITLE}};
     for (const auto& f : forced) {
         AVCodecID id = AV_CODEC_ID_NONE;
         if (!FindCodecId(f.name, f.type, false, StrictOf(f.type), id)) {
@@ -163,7 +164,7 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         }
     }
     ic->flags |= AVFMT_FLAG_NONBLOCK;
-    if (Fpgmyuv_compatibility_hack)
+    if (FOptions.Fpgmyuv_compatibility_hack)
         ic->video_codec_id = AV_CODEC_ID_PGMYUV;
     ic->interrupt_callback = {InputInterrupt, &FBroken};
 
@@ -177,13 +178,13 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         return fail();   // the library has freed the context
     }
 
-    if (Fopt_programid) {
+    if (FOptions.Fopt_programid) {
         bool found = false;
         for (unsigned i = 0; i < ic->nb_streams; ++i)
             ic->streams[i]->discard = AVDISCARD_ALL;
         for (unsigned p = 0; p < ic->nb_programs; ++p) {
             AVProgram* prog = ic->programs[p];
-            if (prog->id != Fopt_programid) {
+            if (prog->id != FOptions.Fopt_programid) {
                 prog->discard = AVDISCARD_ALL;
                 continue;
             }
@@ -196,7 +197,7 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
             FLastErrMsg = "Specified program id not found";
             return fail();
         }
-        Fopt_programid = 0;
+        FOptions.Fopt_programid = 0;
     }
 
     int analysed;
@@ -210,7 +211,7 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         FLastErrMsg = LibErrorText(AFileName, FBroken ? AVERROR_EXIT : AVERROR_NO_MEDIA);
         return fail();
     }
-    if (analysed < 0 && Fverbose >= 0) {
+    if (analysed < 0 && FOptions.Fverbose >= 0) {
         FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
         Log(llVerbose, FLastErrMsg);
         return fail();
@@ -221,29 +222,30 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
 
 AVDictionary* TCustomFFmpeg::DemuxerOptions()
 {
-    AVDictionary* opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
-    if (Faudio_sample_rate > 0)
-        ff::av_dict_set_int(&opts, "sample_rate", Faudio_sample_rate, 0);
-    if (Faudio_channels > 0) {
+    AVDictionary* opts = ApplyLibOptions(FLibOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
+    if (FOptions.Faudio_sample_rate > 0)
+        ff::av_dict_set_int(&opts, "sample_rate", FOptions.Faudio_sample_rate, 0);
+    if (FOptions.Faudio_channels > 0) {
         AVChannelLayout layout{};
-        ff::av_channel_layout_default(&layout, Faudio_channels);
+        ff::av_channel_layout_default(&layout, FOptions.Faudio_channels);
         char text[128];
         if (ff::av_channel_layout_describe(&layout, text, sizeof(text)) > 0)
             ff::av_dict_set(&opts, "ch_layout", text, 0);
         ff::av_channel_layout_uninit(&layout);
     }
-    if (Fframe_rate.num > 0 && Fframe_rate.den > 0)
-        ff::av_dict_set(&opts, "framerate", Format("%d/%d", Fframe_rate.num, Fframe_rate.den).c_str(), 0);
-    if (Fframe_width > 0 && Fframe_height > 0)
-        ff::av_dict_set(&opts, "video_size", Format("%dx%d", Fframe_width, Fframe_height).c_str(), 0);
-    if (Fframe_pix_fmt >= 0)
-        if (const char* name = ff::av_get_pix_fmt_name(AVPixelFormat(Fframe_pix_fmt)))
+    if (FOptions.Fframe_rate.num > 0 && FOptions.Fframe_rate.den > 0)
+        ff::av_dict_set(&opts, "framerate", Format("%d/%d", FOptions.Fframe_rate.num, FOptions.Fframe_rate.den).c_str(),
+                        0);
+    if (FOptions.Fframe_width > 0 && FOptions.Fframe_height > 0)
+        ff::av_dict_set(&opts, "video_size", Format("%dx%d", FOptions.Fframe_width, FOptions.Fframe_height).c_str(), 0);
+    if (FOptions.Fframe_pix_fmt >= 0)
+        if (const char* name = ff::av_get_pix_fmt_name(AVPixelFormat(FOptions.Fframe_pix_fmt)))
             ff::av_dict_set(&opts, "pixel_format", name, 0);
-    if (Fvideo_channel)
-        ff::av_dict_set_int(&opts, "channel", Fvideo_channel, 0);
-    if (!Fvideo_standard.empty())
-        ff::av_dict_set(&opts, "standard", Fvideo_standard.c_str(), 0);
-    if (Floop_input)
+    if (FOptions.Fvideo_channel)
+        ff::av_dict_set_int(&opts, "channel", FOptions.Fvideo_channel, 0);
+    if (!FOptions.Fvideo_standard.empty())
+        ff::av_dict_set(&opts, "standard", FOptions.Fvideo_standard.c_str(), 0);
+    if (FOptions.Floop_input)
         ff::av_dict_set(&opts, "loop", "1", 0);
     return opts;
 }
@@ -256,22 +258,23 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
     switch (APar.Type) {
     case AVMEDIA_TYPE_VIDEO: {
         AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-        Fframe_height = APar.Height;
-        Fframe_width = APar.Width;
-        Fframe_size_from_input = true;
+        FOptions.Fframe_height = APar.Height;
+        FOptions.Fframe_width = APar.Width;
+        FOptions.Fframe_size_from_input = true;
         double sar = APar.StreamAspect.num ? av_q2d(APar.StreamAspect) : av_q2d(APar.CodecAspect);
         if (!std::isfinite(sar))
             sar = 0;
         if (APar.Width && APar.Height)
-            Fframe_aspect_ratio = float(sar != 0 ? APar.Width * sar / APar.Height : double(APar.Width) / APar.Height);
+            FOptions.Fframe_aspect_ratio =
+                float(sar != 0 ? APar.Width * sar / APar.Height : double(APar.Width) / APar.Height);
         else if (sar == 0)
-            Fframe_aspect_ratio = 4.0f / 3.0f;
-        Fframe_pix_fmt = APar.Format < 0 ? AV_PIX_FMT_YUV420P : APar.Format;
+            FOptions.Fframe_aspect_ratio = 4.0f / 3.0f;
+        FOptions.Fframe_pix_fmt = APar.Format < 0 ? AV_PIX_FMT_YUV420P : APar.Format;
         if (ic && ic->streams[AIndex]->codecpar->format < 0)
             ic->streams[AIndex]->codecpar->format = AV_PIX_FMT_YUV420P;
         AVRational rfps = APar.FrameRate;
         AVRational ctb = APar.CodecTimeBase;
-        if (ctb.num && rfps.num && Fverbose >= 0) {
+        if (ctb.num && rfps.num && FOptions.Fverbose >= 0) {
             int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
             if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
                 Log(llInfo,
@@ -279,33 +282,33 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
                            "%2.2f (%d/%d) -> %2.2f (%d/%d)",
                            int(AIndex), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num, rfps.den));
         }
-        Fframe_rate = rfps;
-        Fframe_rate_from_input = true;
-        if (!Fvideo_codec_name.empty())
-            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Fvideo_codec_name.c_str());
-        if (Fvideo_disable)
+        FOptions.Fframe_rate = rfps;
+        FOptions.Fframe_rate_from_input = true;
+        if (!FOptions.Fvideo_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(FOptions.Fvideo_codec_name.c_str());
+        if (FOptions.Fvideo_disable)
             discard = AVDISCARD_ALL;
-        else if (Fvideo_discard)
-            discard = AVDiscard(Fvideo_discard);
+        else if (FOptions.Fvideo_discard)
+            discard = AVDiscard(FOptions.Fvideo_discard);
         break;
     }
     case AVMEDIA_TYPE_AUDIO:
         AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-        Fchannel_layout = int64_t(APar.ChannelMask);
-        Faudio_channels = APar.Channels;
-        Faudio_sample_rate = APar.SampleRate;
-        Faudio_sample_fmt = APar.Format;
-        if (!Faudio_codec_name.empty())
-            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Faudio_codec_name.c_str());
-        if (Faudio_disable)
+        FOptions.Fchannel_layout = int64_t(APar.ChannelMask);
+        FOptions.Faudio_channels = APar.Channels;
+        FOptions.Faudio_sample_rate = APar.SampleRate;
+        FOptions.Faudio_sample_fmt = APar.Format;
+        if (!FOptions.Faudio_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(FOptions.Faudio_codec_name.c_str());
+        if (FOptions.Faudio_disable)
             discard = AVDISCARD_ALL;
         break;
     case AVMEDIA_TYPE_SUBTITLE:
         AIn.codec_opts[AIndex] =
             CodecOptions(AVMEDIA_TYPE_SUBTITLE, AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-        if (!Fsubtitle_codec_name.empty())
-            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(Fsubtitle_codec_name.c_str());
-        if (Fsubtitle_disable)
+        if (!FOptions.Fsubtitle_codec_name.empty())
+            AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(FOptions.Fsubtitle_codec_name.c_str());
+        if (FOptions.Fsubtitle_disable)
             discard = AVDISCARD_ALL;
         break;
     case AVMEDIA_TYPE_DATA:
@@ -313,10 +316,10 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
     case AVMEDIA_TYPE_UNKNOWN: break;
     default:
         CloseInputFile(AIn);
-        Fvideo_codec_name.clear();
-        Faudio_codec_name.clear();
-        Fsubtitle_codec_name.clear();
-        Fvideo_channel = 0;
+        FOptions.Fvideo_codec_name.clear();
+        FOptions.Faudio_codec_name.clear();
+        FOptions.Fsubtitle_codec_name.clear();
+        FOptions.Fvideo_channel = 0;
         Raise("invalid codec_type");
     }
     if (ic)
@@ -326,11 +329,13 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
 bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedInput& AExamined)
 {
     const AVInputFormat* fmt = nullptr;
-    if (!Flast_asked_format.empty()) {
-        fmt = ff::av_find_input_format(Flast_asked_format.c_str());
-        if (!fmt)
-            Raise(Format("Unknown input format: \"%s\"", Flast_asked_format));
-        Flast_asked_format.clear();
+    if (!FOptions.Flast_asked_format.empty()) {
+        fmt = ff::av_find_input_format(FOptions.Flast_asked_format.c_str());
+        if (!fmt) {
+            FLastErrMsg = Format("Unknown input format: \"%s\"", FOptions.Flast_asked_format);
+            return false;
+        }
+        FOptions.Flast_asked_format.clear();
     }
     if (Fnb_input_files >= FMaxFiles) {
         FLastErrMsg = "Assertion failure";
@@ -352,8 +357,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
 
     // An input opened with nothing asked of it that its demuxer reads is what a plain open and examination
     // of the file gives: a planned conversion takes the summary of one made before for the unchanged file.
-    const bool plain = !fmt && Fvideo_codec_name.empty() && Faudio_codec_name.empty() &&
-                       Fsubtitle_codec_name.empty() && !Fpgmyuv_compatibility_hack && !Fopt_programid;
+    const bool plain = !fmt && FOptions.Fvideo_codec_name.empty() && FOptions.Faudio_codec_name.empty() &&
+                       FOptions.Fsubtitle_codec_name.empty() && !FOptions.Fpgmyuv_compatibility_hack &&
+                       !FOptions.Fopt_programid;
     std::vector<std::string> asked;
     for (const AVDictionaryEntry* e = nullptr; (e = ff::av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX));)
         asked.emplace_back(e->key);
@@ -376,19 +382,19 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
     }
     const std::string url = NarrowFileName(AFileName);
 
-    int64_t timestamp = Fstart_time;
+    int64_t timestamp = FOptions.Fstart_time;
     if (summary->StartTime != AV_NOPTS_VALUE)
         timestamp += summary->StartTime;
-    const bool startSeek = Fstart_time != 0;
-    if (Fstart_time != 0) {
+    const bool startSeek = FOptions.Fstart_time != 0;
+    if (FOptions.Fstart_time != 0) {
         // A planned input is read only when its conversion starts: it is positioned then.
         if (!FPlanning) {
             int r = ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
-            if (r < 0 && Fverbose > 0)
+            if (r < 0 && FOptions.Fverbose > 0)
                 Log(llVerbose,
                     Format("%s: could not seek to position %0.3f", AFileName, double(timestamp) / 1000000.0));
         }
-        Fstart_time = 0;
+        FOptions.Fstart_time = 0;
     }
 
     const size_t streams = summary->Streams.size();
@@ -407,15 +413,16 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
 
     if (summary->Duration != AV_NOPTS_VALUE && summary->Duration > FTotalOutputDuration)
         FTotalOutputDuration = summary->Duration;
-    Finput_files_ts_offset.push_back(Fcopy_ts ? Finput_ts_offset : Finput_ts_offset - timestamp);
-    if (ic && Fverbose >= 0)
+    Finput_files_ts_offset.push_back(FOptions.Fcopy_ts ? FOptions.Finput_ts_offset
+                                                       : FOptions.Finput_ts_offset - timestamp);
+    if (ic && FOptions.Fverbose >= 0)
         ff::av_dump_format(ic, Fnb_input_files, url.c_str(), 0);
     Finput_files.push_back(std::move(in));
     ++Fnb_input_files;
-    Fvideo_channel = 0;
-    Fvideo_codec_name.clear();
-    Faudio_codec_name.clear();
-    Fsubtitle_codec_name.clear();
+    FOptions.Fvideo_channel = 0;
+    FOptions.Fvideo_codec_name.clear();
+    FOptions.Faudio_codec_name.clear();
+    FOptions.Fsubtitle_codec_name.clear();
     return true;
 }
 
@@ -494,8 +501,8 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
     AVStream* st = ff::avformat_new_stream(oc, nullptr);
     if (!st)
         Raise("Could not alloc stream");
-    if (index < unsigned(MAX_STREAMS) && Fstreamid_map[index])
-        st->id = Fstreamid_map[index];
+    if (index < unsigned(MAX_STREAMS) && FOptions.Fstreamid_map[index])
+        st->id = FOptions.Fstreamid_map[index];
     AOut.streams.emplace_back();
     TOutputStreamSetup& s = AOut.streams.back();
     s.st = st;
@@ -506,9 +513,9 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
     ApplySubstitutions(AOut, AType, name);
     AVCodecID id = AV_CODEC_ID_NONE;
     const AVCodec* codec = nullptr;
-    const bool copy = (AType == AVMEDIA_TYPE_VIDEO && Fvideo_stream_copy) ||
-                      (AType == AVMEDIA_TYPE_AUDIO && Faudio_stream_copy) ||
-                      (AType == AVMEDIA_TYPE_SUBTITLE && Fsubtitle_stream_copy);
+    const bool copy = (AType == AVMEDIA_TYPE_VIDEO && FOptions.Fvideo_stream_copy) ||
+                      (AType == AVMEDIA_TYPE_AUDIO && FOptions.Faudio_stream_copy) ||
+                      (AType == AVMEDIA_TYPE_SUBTITLE && FOptions.Fsubtitle_stream_copy);
     if (!copy) {
         if (!name.empty()) {
             if (!FindCodecId(name, AType, true, StrictOf(AType), id))
@@ -549,26 +556,26 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
 
 AVRational TCustomFFmpeg::FrameAspect(int W, int H) const
 {
-    double r = (W && H) ? double(Fframe_aspect_ratio) * H / W : double(Fframe_aspect_ratio) * 3 / 4;
+    double r = (W && H) ? double(FOptions.Fframe_aspect_ratio) * H / W : double(FOptions.Fframe_aspect_ratio) * 3 / 4;
     return Fraction255(r);
 }
 
 void TCustomFFmpeg::ParseRcOverride(AVCodecContext* AEnc)
 {
-    const std::string& rc = Fvideo_rc_override_string;
+    const std::string& rc = FOptions.Fvideo_rc_override_string;
     size_t pos = 0;
     while (!rc.empty() && pos < rc.size()) {
         const char* p = rc.c_str() + pos;
         char* end;
         long start = std::strtol(p, &end, 10);
         if (end == p || !*end) {
-            Fvideo_codec_name.clear();
+            FOptions.Fvideo_codec_name.clear();
             Raise("error parsing rc_override");
         }
         p = end + 1;
         long endFrame = std::strtol(p, &end, 10);
         if (end == p || !*end) {
-            Fvideo_codec_name.clear();
+            FOptions.Fvideo_codec_name.clear();
             Raise("error parsing rc_override");
         }
         p = end + 1;
@@ -597,43 +604,45 @@ void TCustomFFmpeg::ParseRcOverride(AVCodecContext* AEnc)
 
 void TCustomFFmpeg::SetVideoEncoder(TOutputStreamSetup& S, AVCodecContext* AEnc)
 {
-    AVRational rate = Fframe_rate.num ? Fframe_rate : AVRational{25, 1};
+    AVRational rate = FOptions.Fframe_rate.num ? FOptions.Fframe_rate : AVRational{25, 1};
     const AVCodec* codec = ff::avcodec_find_encoder(AEnc->codec_id);
     if (S.codec)
         codec = S.codec;
-    if (codec && codec->supported_framerates && !Fforce_fps)
+    if (codec && codec->supported_framerates && !FOptions.Fforce_fps)
         rate = codec->supported_framerates[ff::av_find_nearest_q_idx(rate, codec->supported_framerates)];
     AEnc->time_base = AVRational{rate.den, rate.num};
     AEnc->framerate = rate;
-    AEnc->pix_fmt = AVPixelFormat(Fframe_pix_fmt);
+    AEnc->pix_fmt = AVPixelFormat(FOptions.Fframe_pix_fmt);
     ChoosePixelFormat(AEnc, codec);
-    AEnc->width = Fframe_width;
-    AEnc->height = Fframe_height;
+    AEnc->width = FOptions.Fframe_width;
+    AEnc->height = FOptions.Fframe_height;
     // The input's own size is kept as far as the encoder takes it; a size asked for is used as it is.
-    if (Fframe_size_from_input && codec)
+    if (FOptions.Fframe_size_from_input && codec)
         FitSizeToEncoder(AEnc, codec);
     AEnc->sample_aspect_ratio = FrameAspect(AEnc->width, AEnc->height);
     S.st->sample_aspect_ratio = AEnc->sample_aspect_ratio;
-    if (Fintra_only)
+    if (FOptions.Fintra_only)
         AEnc->gop_size = 0;
-    if (Fvideo_qscale != 0) {
+    if (FOptions.Fvideo_qscale != 0) {
         AEnc->flags |= AV_CODEC_FLAG_QSCALE;
-        S.quality = FF_QP2LAMBDA * Fvideo_qscale;
+        S.quality = FF_QP2LAMBDA * FOptions.Fvideo_qscale;
         AEnc->global_quality = int(S.quality);
     }
-    if (!Fintra_matrix.empty())
-        AEnc->intra_matrix = static_cast<uint16_t*>(ff::av_memdup(Fintra_matrix.data(), 64 * sizeof(uint16_t)));
-    if (!Finter_matrix.empty())
-        AEnc->inter_matrix = static_cast<uint16_t*>(ff::av_memdup(Finter_matrix.data(), 64 * sizeof(uint16_t)));
+    if (!FOptions.Fintra_matrix.empty())
+        AEnc->intra_matrix =
+            static_cast<uint16_t*>(ff::av_memdup(FOptions.Fintra_matrix.data(), 64 * sizeof(uint16_t)));
+    if (!FOptions.Finter_matrix.empty())
+        AEnc->inter_matrix =
+            static_cast<uint16_t*>(ff::av_memdup(FOptions.Finter_matrix.data(), 64 * sizeof(uint16_t)));
     ParseRcOverride(AEnc);
     if (AEnc->rc_initial_buffer_occupancy == 0)
         AEnc->rc_initial_buffer_occupancy = AEnc->rc_buffer_size * 3 / 4;
-    AEnc->intra_dc_precision = Fintra_dc_precision - 8;
-    if (Fdo_psnr)
+    AEnc->intra_dc_precision = FOptions.Fintra_dc_precision - 8;
+    if (FOptions.Fdo_psnr)
         AEnc->flags |= AV_CODEC_FLAG_PSNR;
-    if (Fdo_pass == 1)
+    if (FOptions.Fdo_pass == 1)
         AEnc->flags |= AV_CODEC_FLAG_PASS1;
-    else if (Fdo_pass)
+    else if (FOptions.Fdo_pass)
         AEnc->flags |= AV_CODEC_FLAG_PASS2;
 }
 
@@ -641,99 +650,104 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
 {
     TOutputStreamSetup* sp;
     {
-        TScopeExit forgetCodec([this] { Fvideo_codec_name.clear(); });
-        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_VIDEO, Fvideo_bitstream_filters, Fvideo_codec_tag, Fvideo_codec_name);
+        TScopeExit forgetCodec([this] { FOptions.Fvideo_codec_name.clear(); });
+        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_VIDEO, FOptions.Fvideo_bitstream_filters, FOptions.Fvideo_codec_tag,
+                              FOptions.Fvideo_codec_name);
         forgetCodec.Release();
     }
     TOutputStreamSetup& s = *sp;
     AVCodecContext* enc = s.enc.get();
     AVFormatContext* oc = AOut.oc.get();
-    if ((Fvideo_global_header & 1) || (Fvideo_global_header == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER)))
+    if ((FOptions.Fvideo_global_header & 1) ||
+        (FOptions.Fvideo_global_header == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER)))
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (Fvideo_global_header & 2)
+    if (FOptions.Fvideo_global_header & 2)
         enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
     if (s.stream_copy)
-        enc->sample_aspect_ratio = s.st->sample_aspect_ratio = FrameAspect(Fframe_width, Fframe_height);
+        enc->sample_aspect_ratio = s.st->sample_aspect_ratio =
+            FrameAspect(FOptions.Fframe_width, FOptions.Fframe_height);
     else
         SetVideoEncoder(s, enc);
-    if (!Fvideo_language.empty()) {
-        ff::av_dict_set(&s.st->metadata, "language", Fvideo_language.c_str(), 0);
-        Fvideo_language.clear();
+    if (!FOptions.Fvideo_language.empty()) {
+        ff::av_dict_set(&s.st->metadata, "language", FOptions.Fvideo_language.c_str(), 0);
+        FOptions.Fvideo_language.clear();
     }
-    Fvideo_disable = false;
-    Fvideo_codec_name.clear();
-    Fvideo_stream_copy = 0;
-    Fframe_pix_fmt = -1;
+    FOptions.Fvideo_disable = false;
+    FOptions.Fvideo_codec_name.clear();
+    FOptions.Fvideo_stream_copy = 0;
+    FOptions.Fframe_pix_fmt = -1;
 }
 
 void TCustomFFmpeg::NewAudioStream(TOutputFile& AOut)
 {
     TOutputStreamSetup* sp;
     try {
-        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_AUDIO, Faudio_bitstream_filters, Faudio_codec_tag, Faudio_codec_name);
+        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_AUDIO, FOptions.Faudio_bitstream_filters, FOptions.Faudio_codec_tag,
+                              FOptions.Faudio_codec_name);
     } catch (...) {
-        Faudio_codec_name.clear();
-        Faudio_language.clear();
+        FOptions.Faudio_codec_name.clear();
+        FOptions.Faudio_language.clear();
         throw;
     }
     TOutputStreamSetup& s = *sp;
     AVCodecContext* enc = s.enc.get();
     if (AOut.oc->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int channels = std::max(Faudio_channels, 1);
+    const int channels = std::max(FOptions.Faudio_channels, 1);
     if (s.stream_copy) {
         ff::av_channel_layout_default(&enc->ch_layout, channels);
-        enc->sample_rate = Faudio_sample_rate;
+        enc->sample_rate = FOptions.Faudio_sample_rate;
     } else {
         const AVCodec* codec = s.codec ? s.codec : ff::avcodec_find_encoder(enc->codec_id);
-        if (Faudio_qscale > -99999) {
+        if (FOptions.Faudio_qscale > -99999) {
             enc->flags |= AV_CODEC_FLAG_QSCALE;
-            s.quality = FF_QP2LAMBDA * Faudio_qscale;
+            s.quality = FF_QP2LAMBDA * FOptions.Faudio_qscale;
             enc->global_quality = int(s.quality);
         }
         ff::av_channel_layout_uninit(&enc->ch_layout);
         AVChannelLayout layout{};
-        if (Fchannel_layout && ff::av_channel_layout_from_mask(&layout, uint64_t(Fchannel_layout)) == 0 &&
+        if (FOptions.Fchannel_layout &&
+            ff::av_channel_layout_from_mask(&layout, uint64_t(FOptions.Fchannel_layout)) == 0 &&
             layout.nb_channels == channels)
             ff::av_channel_layout_copy(&enc->ch_layout, &layout);
         else
             ff::av_channel_layout_default(&enc->ch_layout, channels);
         ff::av_channel_layout_uninit(&layout);
-        enc->sample_fmt = AVSampleFormat(Faudio_sample_fmt);
-        enc->sample_rate = Faudio_sample_rate;
+        enc->sample_fmt = AVSampleFormat(FOptions.Faudio_sample_fmt);
+        enc->sample_rate = FOptions.Faudio_sample_rate;
         ChooseSampleFormat(enc, codec);
         ChooseSampleRate(enc, codec);
     }
     enc->time_base = AVRational{1, std::max(enc->sample_rate, 1)};
-    if (!Faudio_language.empty()) {
-        ff::av_dict_set(&s.st->metadata, "language", Faudio_language.c_str(), 0);
-        Faudio_language.clear();
+    if (!FOptions.Faudio_language.empty()) {
+        ff::av_dict_set(&s.st->metadata, "language", FOptions.Faudio_language.c_str(), 0);
+        FOptions.Faudio_language.clear();
     }
-    Faudio_disable = false;
-    Faudio_codec_name.clear();
-    Faudio_stream_copy = 0;
+    FOptions.Faudio_disable = false;
+    FOptions.Faudio_codec_name.clear();
+    FOptions.Faudio_stream_copy = 0;
 }
 
 void TCustomFFmpeg::NewSubtitleStream(TOutputFile& AOut)
 {
     TOutputStreamSetup* sp;
     try {
-        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_SUBTITLE, Fsubtitle_bitstream_filters, Fsubtitle_codec_tag,
-            Fsubtitle_codec_name);
+        sp = &NewStreamCommon(AOut, AVMEDIA_TYPE_SUBTITLE, FOptions.Fsubtitle_bitstream_filters,
+                              FOptions.Fsubtitle_codec_tag, FOptions.Fsubtitle_codec_name);
     } catch (...) {
-        Fsubtitle_codec_name.clear();
-        Fsubtitle_language.clear();
+        FOptions.Fsubtitle_codec_name.clear();
+        FOptions.Fsubtitle_language.clear();
         throw;
     }
     TOutputStreamSetup& s = *sp;
     s.enc->time_base = AVRational{1, 1000};
-    if (!Fsubtitle_language.empty()) {
-        ff::av_dict_set(&s.st->metadata, "language", Fsubtitle_language.c_str(), 0);
-        Fsubtitle_language.clear();
+    if (!FOptions.Fsubtitle_language.empty()) {
+        ff::av_dict_set(&s.st->metadata, "language", FOptions.Fsubtitle_language.c_str(), 0);
+        FOptions.Fsubtitle_language.clear();
     }
-    Fsubtitle_disable = false;
-    Fsubtitle_codec_name.clear();
-    Fsubtitle_stream_copy = 0;
+    FOptions.Fsubtitle_disable = false;
+    FOptions.Fsubtitle_codec_name.clear();
+    FOptions.Fsubtitle_stream_copy = 0;
 }
 
 void TCustomFFmpeg::OptNewVideoStream()
@@ -768,7 +782,7 @@ void TCustomFFmpeg::OptStreamId(const std::string& AOpt, const std::string& AArg
     int value = StrToInt(AArg.substr(colon + 1));
     if (index < 0 || index >= MAX_STREAMS)
         Raise(Format("stream index over MAX_STREAMS(%d)", MAX_STREAMS));
-    Fstreamid_map[index] = value;
+    FOptions.Fstreamid_map[index] = value;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -792,13 +806,14 @@ bool TCustomFFmpeg::IsSameAsAnInput(const std::string& AFileName, std::string& A
 const AVOutputFormat* TCustomFFmpeg::ChooseOutputFormat(const std::string& AFileName, const std::string& AUrl)
 {
     const AVOutputFormat* ofmt = nullptr;
-    if (!Flast_asked_format.empty()) {
-        ofmt = ff::av_guess_format(Flast_asked_format.c_str(), nullptr, nullptr);
+    if (!FOptions.Flast_asked_format.empty()) {
+        ofmt = ff::av_guess_format(FOptions.Flast_asked_format.c_str(), nullptr, nullptr);
         if (!ofmt) {
-            FLastErrMsg = Format("Requested output format '%s' is not a suitable output format", Flast_asked_format);
+            FLastErrMsg =
+                Format("Requested output format '%s' is not a suitable output format", FOptions.Flast_asked_format);
             return nullptr;
         }
-        Flast_asked_format.clear();
+        FOptions.Flast_asked_format.clear();
     } else {
         if (SameText(ExtractFileExt(AFileName), ".vob"))
             ofmt = ff::av_guess_format("vob", nullptr, nullptr);
@@ -820,15 +835,15 @@ void TCustomFFmpeg::TakeJoinFrameRate()
         for (size_t k = 0; k < Finput_files[i].summary->Streams.size(); ++k) {
             const TInputStreamSummary& st = Finput_files[i].summary->Streams[k];
             if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL && st.FrameRate.num > 0 &&
-                st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, Fframe_rate) > 0)
-                Fframe_rate = st.FrameRate;
+                st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, FOptions.Fframe_rate) > 0)
+                FOptions.Fframe_rate = st.FrameRate;
         }
 }
 
 void TCustomFFmpeg::SetOutputMetadata(AVFormatContext* AContext)
 {
-    if (Frecording_timestamp) {
-        std::time_t t = std::time_t(Frecording_timestamp);
+    if (FOptions.Frecording_timestamp) {
+        std::time_t t = std::time_t(FOptions.Frecording_timestamp);
         std::tm tmv{};
         gmtime_r(&t, &tmv);
         char text[32];
@@ -869,11 +884,11 @@ int TCustomFFmpeg::OpenOutputIO(TOutputFile& AOut, const std::string& AFileName,
 void TCustomFFmpeg::SetMuxerOptions(TOutputFile& AOut)
 {
     // Muxer settings go to the header call.
-    AOut.muxer_opts = ApplyLibOptions(FOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_ENCODING_PARAM);
-    ff::av_dict_set_int(&AOut.muxer_opts, "preload", int64_t(Fmux_preload * 1000000), AV_DICT_DONT_OVERWRITE);
-    AOut.oc->max_delay = int(Fmux_max_delay * 1000000);
-    if (Floop_output >= 0)
-        ff::av_dict_set_int(&AOut.muxer_opts, "loop", Floop_output, AV_DICT_DONT_OVERWRITE);
+    AOut.muxer_opts = ApplyLibOptions(FLibOptions, AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_ENCODING_PARAM);
+    ff::av_dict_set_int(&AOut.muxer_opts, "preload", int64_t(FOptions.Fmux_preload * 1000000), AV_DICT_DONT_OVERWRITE);
+    AOut.oc->max_delay = int(FOptions.Fmux_max_delay * 1000000);
+    if (FOptions.Floop_output >= 0)
+        ff::av_dict_set_int(&AOut.muxer_opts, "loop", FOptions.Floop_output, AV_DICT_DONT_OVERWRITE);
     AOut.oc->flags |= AVFMT_FLAG_NONBLOCK;
 }
 
@@ -888,7 +903,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
         FLastErrMsg = Format("Output file '%s' is the same as input file '%s'", AFileName, sameInput);
         return -1;
     }
-    FEnableFilter = !Fvfilters.empty();
+    FOptions.FEnableFilter = !FOptions.Fvfilters.empty();
 
     auto out = std::make_shared<TOutputFile>();
     out->file_name = AFileName;
@@ -899,8 +914,11 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     AVFormatContext* made = nullptr;
     const int allocated = ff::avformat_alloc_output_context2(&made, ofmt, nullptr, url.c_str());
     out->oc.reset(made);
-    if (allocated < 0 || !out->oc)
-        Raise("avformat_alloc_context failed");
+    if (allocated < 0 || !out->oc) {
+        FLastErrMsg = LibErrorText(Format("Could not allocate the muxer context of output file '%s'", AFileName),
+                                   allocated < 0 ? allocated : AVERROR(ENOMEM));
+        return -1;
+    }
     AVFormatContext* oc = out->oc.get();
 
     auto fail = [&](const std::string& AMsg) {
@@ -910,12 +928,14 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     };
 
     // Which streams the output gets.
-    bool useVideo = ofmt->video_codec != AV_CODEC_ID_NONE || Fvideo_stream_copy || !Fvideo_codec_name.empty();
-    bool useAudio = ofmt->audio_codec != AV_CODEC_ID_NONE || Faudio_stream_copy || !Faudio_codec_name.empty();
-    bool useSubtitle =
-        ofmt->subtitle_codec != AV_CODEC_ID_NONE || Fsubtitle_stream_copy || !Fsubtitle_codec_name.empty();
+    bool useVideo =
+        ofmt->video_codec != AV_CODEC_ID_NONE || FOptions.Fvideo_stream_copy || !FOptions.Fvideo_codec_name.empty();
+    bool useAudio =
+        ofmt->audio_codec != AV_CODEC_ID_NONE || FOptions.Faudio_stream_copy || !FOptions.Faudio_codec_name.empty();
+    bool useSubtitle = ofmt->subtitle_codec != AV_CODEC_ID_NONE || FOptions.Fsubtitle_stream_copy ||
+                       !FOptions.Fsubtitle_codec_name.empty();
     // Audio-only formats list a picture codec for cover art: they get no automatic video stream.
-    if (ofmt->video_codec == AV_CODEC_ID_PNG && !Fvideo_stream_copy && Fvideo_codec_name.empty())
+    if (ofmt->video_codec == AV_CODEC_ID_PNG && !FOptions.Fvideo_stream_copy && FOptions.Fvideo_codec_name.empty())
         useVideo = false;
     if (Fnb_input_files > 0) {
         bool hasVideo, hasAudio, hasSubtitle;
@@ -928,14 +948,14 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
         useAudio = useAudio && hasAudio;
         useSubtitle = useSubtitle && hasSubtitle;
     }
-    if (Fvideo_disable)
+    if (FOptions.Fvideo_disable)
         useVideo = false;
-    if (Faudio_disable)
+    if (FOptions.Faudio_disable)
         useAudio = false;
-    if (Fsubtitle_disable)
+    if (FOptions.Fsubtitle_disable)
         useSubtitle = false;
 
-    if (AJoin && Fnb_input_files > 1 && Fframe_rate_from_input)
+    if (AJoin && Fnb_input_files > 1 && FOptions.Fframe_rate_from_input)
         TakeJoinFrameRate();
 
     const struct {
@@ -969,7 +989,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
 
     Foutput_files.push_back(out);
     ++Fnb_output_files;
-    Fstreamid_map.fill(0);
+    FOptions.Fstreamid_map.fill(0);
     if (AJoin && Fnb_input_files > 1) {
         FJoinMode = true;
         SetUpJoin();

@@ -58,9 +58,9 @@ int TCustomFFmpeg::BuildFilterGraph(TAVInputStream* AIst, TAVOutputStream* AOst)
     spec.OutWidth = AOst->enc->width;
     spec.OutHeight = AOst->enc->height;
     spec.OutPixFmt = AOst->enc->pix_fmt;
-    spec.SwsFlags = Fsws_flags;
-    spec.Chain = Fvfilters;
-    spec.Threads = Fthread_count;   // as many as each codec of the conversion
+    spec.SwsFlags = FOptions.Fsws_flags;
+    spec.Chain = FOptions.Fvfilters;
+    spec.Threads = FOptions.Fthread_count; // as many as each codec of the conversion
     int w = 0, h = 0;
     std::string error;
     if (BuildVideoFilterGraph(AOst->filter_graph, spec, w, h, error) < 0) {
@@ -87,12 +87,12 @@ void TCustomFFmpeg::PreprocessVideoFrame(TAVInputStream* AIst, AVFrame* AFrame)
 {
     ++FHookFrameNumber;
     const bool custom = OnCustomHook.Assigned();
-    const bool modules = Fusing_vhook && FFirstHook;
-    if (!Fdo_deinterlace && !custom && !modules)
+    const bool modules = FOptions.Fusing_vhook && FFirstHook;
+    if (!FOptions.Fdo_deinterlace && !custom && !modules)
         return;
     if (!FHookFrame)
         FHookFrame.reset(ff::av_frame_alloc());
-    const int r = FHookFrame ? PrepareHookPicture(FHookFrame.get(), AFrame, Fdo_deinterlace) : -1;
+    const int r = FHookFrame ? PrepareHookPicture(FHookFrame.get(), AFrame, FOptions.Fdo_deinterlace) : -1;
     if (r < 0) {
         Log(llError, "hook buf malloc error.");
         return;
@@ -155,7 +155,7 @@ void TCustomFFmpeg::CallCustomHook(AVFrame* AFrame, int64_t APts)
 void TCustomFFmpeg::StopHook()
 {
     OnCustomHook = nullptr;
-    Fusing_vhook = false;
+    FOptions.Fusing_vhook = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -57,31 +57,31 @@ const TCustomFFmpeg::TOptionRow TCustomFFmpeg::FOptionRows[] = {
     FF_OPTION("map", F.AddStreamMap(V)),
     FF_OPTION("map_meta_data", F.AddMetadataMap(V)),
     FF_OPTION("t", F.SetRecordingTime(F.ParseTime(N, V, true))),
-    FF_OPTION("fs", F.Flimit_filesize = StrToInt64(V)),
-    FF_OPTION("ss", F.Fstart_time = F.ParseTime(N, V, true)),
-    FF_OPTION("itsoffset", F.Finput_ts_offset = F.ParseTime(N, V, true)),
+    FF_OPTION("fs", F.FOptions.Flimit_filesize = StrToInt64(V)),
+    FF_OPTION("ss", F.FOptions.Fstart_time = F.ParseTime(N, V, true)),
+    FF_OPTION("itsoffset", F.FOptions.Finput_ts_offset = F.ParseTime(N, V, true)),
     FF_OPTION("itsscale", F.SetInputTsScale(V)),
-    FF_OPTION("timestamp", F.Frecording_timestamp = std::llrint(double(F.ParseTime(N, V, false)) / 1000000.0)),
+    FF_OPTION("timestamp", F.FOptions.Frecording_timestamp = std::llrint(double(F.ParseTime(N, V, false)) / 1000000.0)),
     FF_OPTION("metadata", F.AddMetadataOption(V)),
-    FF_OPTION("dframes", F.Fmax_frames[AVMEDIA_TYPE_DATA] = StrToInt(V)),
-    FF_OPTION("dump", F.Fdo_pkt_dump = FlagValue(V)),
-    FF_OPTION("hex", F.Fdo_hex_dump = FlagValue(V)),
-    FF_OPTION("re", F.Frate_emu = FlagValue(V)),
-    FF_OPTION("loop_input", F.Floop_input = FlagValue(V)),
-    FF_OPTION("loop_output", F.Floop_output = StrToInt(V)),
+    FF_OPTION("dframes", F.FOptions.Fmax_frames[AVMEDIA_TYPE_DATA] = StrToInt(V)),
+    FF_OPTION("dump", F.FOptions.Fdo_pkt_dump = FlagValue(V)),
+    FF_OPTION("hex", F.FOptions.Fdo_hex_dump = FlagValue(V)),
+    FF_OPTION("re", F.FOptions.Frate_emu = FlagValue(V)),
+    FF_OPTION("loop_input", F.FOptions.Floop_input = FlagValue(V)),
+    FF_OPTION("loop_output", F.FOptions.Floop_output = StrToInt(V)),
     FF_OPTION("target", F.SetTarget(V)),
-    FF_OPTION("vsync", F.Fvideo_sync_method = StrToInt(V)),
-    FF_OPTION("async", F.Faudio_sync_method = StrToInt(V)),
-    FF_OPTION("adrift_threshold", F.Faudio_drift_threshold = float(StrToFloat(V))),
-    FF_OPTION("vglobal", F.Fvideo_global_header = StrToInt(V)),
-    FF_OPTION("copyts", F.Fcopy_ts = true),
-    FF_OPTION("shortest", F.Fopt_shortest = FlagValue(V)),
-    FF_OPTION("dts_delta_threshold", F.Fdts_delta_threshold = float(StrToFloat(V))),
-    FF_OPTION("programid", F.Fopt_programid = StrToInt(V)),
-    FF_OPTION("xerror", F.Fexit_on_error = true),
-    FF_OPTION("copyinkf", F.Fcopy_initial_nonkeyframes = StrToInt(V)),
+    FF_OPTION("vsync", F.FOptions.Fvideo_sync_method = StrToInt(V)),
+    FF_OPTION("async", F.FOptions.Faudio_sync_method = StrToInt(V)),
+    FF_OPTION("adrift_threshold", F.FOptions.Faudio_drift_threshold = float(StrToFloat(V))),
+    FF_OPTION("vglobal", F.FOptions.Fvideo_global_header = StrToInt(V)),
+    FF_OPTION("copyts", F.FOptions.Fcopy_ts = true),
+    FF_OPTION("shortest", F.FOptions.Fopt_shortest = FlagValue(V)),
+    FF_OPTION("dts_delta_threshold", F.FOptions.Fdts_delta_threshold = float(StrToFloat(V))),
+    FF_OPTION("programid", F.FOptions.Fopt_programid = StrToInt(V)),
+    FF_OPTION("xerror", F.FOptions.Fexit_on_error = true),
+    FF_OPTION("copyinkf", F.FOptions.Fcopy_initial_nonkeyframes = StrToInt(V)),
     FF_OPTION("b vb ab", F.SetBitrate(N, V)),
-    FF_OPTION("vframes", F.Fmax_frames[AVMEDIA_TYPE_VIDEO] = StrToInt(V)),
+    FF_OPTION("vframes", F.FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] = StrToInt(V)),
     FF_OPTION("r", F.SetFrameRate(V)),
     FF_OPTION("s", F.SetFrameSize(V)),
     FF_OPTION("aspect", F.SetAspectRatio(V)),
@@ -90,9 +90,9 @@ const TCustomFFmpeg::TOptionRow TCustomFFmpeg::FOptionRows[] = {
     FF_OPTION("cropbottom", F.SetCropBottom(StrToInt(V))),
     FF_OPTION("cropleft", F.SetCropLeft(StrToInt(V))),
     FF_OPTION("cropright", F.SetCropRight(StrToInt(V))),
-    FF_OPTION("intra", F.Fintra_only = FlagValue(V)),
-    FF_OPTION("vn", F.Fvideo_disable = FlagValue(V)),
-    FF_OPTION("vdt", F.Fvideo_discard = StrToInt(V)),
+    FF_OPTION("intra", F.FOptions.Fintra_only = FlagValue(V)),
+    FF_OPTION("vn", F.FOptions.Fvideo_disable = FlagValue(V)),
+    FF_OPTION("vdt", F.FOptions.Fvideo_discard = StrToInt(V)),
     FF_OPTION("qscale", F.SetQScale(StrToFloat(V))),
     FF_OPTION("rc_override", F.SetRcOverride(V)),
     FF_OPTION("vcodec", F.SetVideoCodec(V)),
@@ -102,9 +102,9 @@ const TCustomFFmpeg::TOptionRow TCustomFFmpeg::FOptionRows[] = {
               F.Log(llInfo, "Option " + N + " is not supported by the media libraries and is ignored")),
     FF_OPTION("sameq", F.Log(llInfo, "Option " + N + " is not supported by the media libraries and is ignored")),
     FF_OPTION("pass", F.SetPass(StrToInt(V))),
-    FF_OPTION("passlogfile", F.Fpass_logfilename_prefix = V),
-    FF_OPTION("deinterlace", F.Fdo_deinterlace = FlagValue(V)),
-    FF_OPTION("psnr", F.Fdo_psnr = FlagValue(V)),
+    FF_OPTION("passlogfile", F.FOptions.Fpass_logfilename_prefix = V),
+    FF_OPTION("deinterlace", F.FOptions.Fdo_deinterlace = FlagValue(V)),
+    FF_OPTION("psnr", F.FOptions.Fdo_psnr = FlagValue(V)),
     FF_OPTION("vstats", F.SetVstats(true)),
     FF_OPTION("vstats_file", F.SetVstatsFile(V)),
     FF_OPTION("vhook", F.AddVideoHook(V)),
@@ -112,34 +112,34 @@ const TCustomFFmpeg::TOptionRow TCustomFFmpeg::FOptionRows[] = {
     FF_OPTION("intra_matrix", F.SetIntraMatrix(V)),
     FF_OPTION("inter_matrix", F.SetInterMatrix(V)),
     FF_OPTION("top", F.SetTopFieldFirst(StrToInt(V))),
-    FF_OPTION("dc", F.Fintra_dc_precision = StrToInt(V)),
+    FF_OPTION("dc", F.FOptions.Fintra_dc_precision = StrToInt(V)),
     FF_OPTION("vtag", F.SetVideoTag(V)),
     FF_OPTION("newvideo", F.OptNewVideoStream()),
-    FF_OPTION("vlang", F.Fvideo_language = V),
-    FF_OPTION("qphist", F.Fqp_hist = FlagValue(V)),
-    FF_OPTION("force_fps", F.Fforce_fps = FlagValue(V)),
+    FF_OPTION("vlang", F.FOptions.Fvideo_language = V),
+    FF_OPTION("qphist", F.FOptions.Fqp_hist = FlagValue(V)),
+    FF_OPTION("force_fps", F.FOptions.Fforce_fps = FlagValue(V)),
     FF_OPTION("streamid", F.OptStreamId(N, V)),
-    FF_OPTION("aframes", F.Fmax_frames[AVMEDIA_TYPE_AUDIO] = StrToInt(V)),
-    FF_OPTION("aq", F.Faudio_qscale = float(StrToFloat(V))),
+    FF_OPTION("aframes", F.FOptions.Fmax_frames[AVMEDIA_TYPE_AUDIO] = StrToInt(V)),
+    FF_OPTION("aq", F.FOptions.Faudio_qscale = float(StrToFloat(V))),
     FF_OPTION("ar", F.SetAudioSampleRate(StrToInt(V))),
     FF_OPTION("ac", F.SetAudioChannels(StrToInt(V))),
-    FF_OPTION("an", F.Faudio_disable = FlagValue(V)),
+    FF_OPTION("an", F.FOptions.Faudio_disable = FlagValue(V)),
     FF_OPTION("acodec", F.SetAudioCodec(V)),
     FF_OPTION("atag", F.SetAudioTag(V)),
-    FF_OPTION("vol", F.Faudio_volume = StrToInt(V)),
+    FF_OPTION("vol", F.FOptions.Faudio_volume = StrToInt(V)),
     FF_OPTION("newaudio", F.OptNewAudioStream()),
-    FF_OPTION("alang", F.Faudio_language = V),
+    FF_OPTION("alang", F.FOptions.Faudio_language = V),
     FF_OPTION("sample_fmt", F.SetSampleFormat(V)),
-    FF_OPTION("sn", F.Fsubtitle_disable = FlagValue(V)),
+    FF_OPTION("sn", F.FOptions.Fsubtitle_disable = FlagValue(V)),
     FF_OPTION("scodec", F.SetSubtitleCodec(V)),
     FF_OPTION("newsubtitle", F.OptNewSubtitleStream()),
-    FF_OPTION("slang", F.Fsubtitle_language = V),
+    FF_OPTION("slang", F.FOptions.Fsubtitle_language = V),
     FF_OPTION("stag", F.SetSubtitleTag(V)),
     FF_OPTION("vc", F.SetVideoChannel(StrToInt(V))),
     FF_OPTION("tvstd", F.SetVideoStandard(V)),
-    FF_OPTION("isync", F.Finput_sync = FlagValue(V)),
-    FF_OPTION("muxdelay", F.Fmux_max_delay = float(StrToFloat(V))),
-    FF_OPTION("muxpreload", F.Fmux_preload = float(StrToFloat(V))),
+    FF_OPTION("isync", F.FOptions.Finput_sync = FlagValue(V)),
+    FF_OPTION("muxdelay", F.FOptions.Fmux_max_delay = float(StrToFloat(V))),
+    FF_OPTION("muxpreload", F.FOptions.Fmux_preload = float(StrToFloat(V))),
     FF_OPTION("absf vbsf sbsf", F.AddBitstreamFilter(N, V)),
     FF_OPTION("apre vpre spre fpre", F.ApplyPreset(N, V)),
 };
@@ -171,15 +171,15 @@ void TCustomFFmpeg::SetFormat(const std::string& AValue)
     std::string name = AValue;
     if (name == "pgmyuv") {
         name = "image2";
-        Fpgmyuv_compatibility_hack = 1;
+        FOptions.Fpgmyuv_compatibility_hack = 1;
         Log(llInfo, "pgmyuv format is deprecated, use image2");
     }
-    Flast_asked_format = name;
+    FOptions.Flast_asked_format = name;
 }
 
 bool TCustomFFmpeg::SetLibOption(const std::string& AName, const std::string& AValue)
 {
-    return ::SetLibOption(FOptions, AName, AValue);
+    return ::SetLibOption(FLibOptions, AName, AValue);
 }
 
 bool TCustomFFmpeg::SetLibOptionInt(const std::string& AName, int AValue)
@@ -210,8 +210,8 @@ void TCustomFFmpeg::SetFrameRate(const std::string& AValue)
     AVRational rate{0, 0};
     if (ff::av_parse_video_rate(&rate, AValue.c_str()) < 0)
         Raise("Incorrect frame rate");
-    Fframe_rate = rate;
-    Fframe_rate_from_input = false;
+    FOptions.Fframe_rate = rate;
+    FOptions.Fframe_rate_from_input = false;
 }
 
 void TCustomFFmpeg::SetFrameSize(const std::string& AValue)
@@ -221,9 +221,9 @@ void TCustomFFmpeg::SetFrameSize(const std::string& AValue)
     int w = 0, h = 0;
     if (ff::av_parse_video_size(&w, &h, AValue.c_str()) < 0)
         Raise("Incorrect frame size");
-    Fframe_width = w;
-    Fframe_height = h;
-    Fframe_size_from_input = false;
+    FOptions.Fframe_width = w;
+    FOptions.Fframe_height = h;
+    FOptions.Fframe_size_from_input = false;
 }
 
 void TCustomFFmpeg::SetAspectRatio(const std::string& AValue)
@@ -245,14 +245,14 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& AValue)
     // A ratio of 0 or below (and one that is not a number) describes no picture.
     if (!(ratio > 0))
         Raise("Incorrect aspect ratio specification.");
-    Fframe_aspect_ratio = float(ratio);
+    FOptions.Fframe_aspect_ratio = float(ratio);
 }
 
 void TCustomFFmpeg::SetCrop(int AValue, bool AVertical, int& ABand)
 {
     if (AValue <= 0)
         return;
-    int& size = AVertical ? Fframe_height : Fframe_width;
+    int& size = AVertical ? FOptions.Fframe_height : FOptions.Fframe_width;
     if (AValue >= size)
         Raise(std::string(AVertical ? "Vertical" : "Horizontal") +
               " crop dimensions are outside the range of the original image.\nRemember to crop first and scale "
@@ -262,10 +262,10 @@ void TCustomFFmpeg::SetCrop(int AValue, bool AVertical, int& ABand)
     size -= AValue;
 }
 
-void TCustomFFmpeg::SetCropTop(int AValue) { SetCrop(AValue, true, Fframe_topBand); }
-void TCustomFFmpeg::SetCropBottom(int AValue) { SetCrop(AValue, true, Fframe_bottomBand); }
-void TCustomFFmpeg::SetCropLeft(int AValue) { SetCrop(AValue, false, Fframe_leftBand); }
-void TCustomFFmpeg::SetCropRight(int AValue) { SetCrop(AValue, false, Fframe_rightBand); }
+void TCustomFFmpeg::SetCropTop(int AValue) { SetCrop(AValue, true, FOptions.Fframe_topBand); }
+void TCustomFFmpeg::SetCropBottom(int AValue) { SetCrop(AValue, true, FOptions.Fframe_bottomBand); }
+void TCustomFFmpeg::SetCropLeft(int AValue) { SetCrop(AValue, false, FOptions.Fframe_leftBand); }
+void TCustomFFmpeg::SetCropRight(int AValue) { SetCrop(AValue, false, FOptions.Fframe_rightBand); }
 
 void TCustomFFmpeg::ListPixelFormats()
 {
@@ -290,8 +290,8 @@ void TCustomFFmpeg::SetPixelFormat(const std::string& AValue)
         ListPixelFormats();
         return;
     }
-    Fframe_pix_fmt = ff::av_get_pix_fmt(AValue.c_str());
-    if (Fframe_pix_fmt == AV_PIX_FMT_NONE)
+    FOptions.Fframe_pix_fmt = ff::av_get_pix_fmt(AValue.c_str());
+    if (FOptions.Fframe_pix_fmt == AV_PIX_FMT_NONE)
         Raise("Unknown pixel format requested: " + AValue);
 }
 
@@ -303,7 +303,7 @@ void TCustomFFmpeg::SetSampleFormat(const std::string& AValue)
         ListSampleFormats();
         return;
     }
-    Faudio_sample_fmt = ff::av_get_sample_fmt(AValue.c_str());
+    FOptions.Faudio_sample_fmt = ff::av_get_sample_fmt(AValue.c_str());
 }
 
 void TCustomFFmpeg::AddMetadataOption(const std::string& AValue)
@@ -325,7 +325,7 @@ void TCustomFFmpeg::SetQScale(double AValue)
 {
     if (!(AValue > 0 && AValue <= 255))
         Raise("qscale must be > 0.0 and <= 255");
-    Fvideo_qscale = float(AValue);
+    FOptions.Fvideo_qscale = float(AValue);
 }
 
 void TCustomFFmpeg::SetCodecName(std::string& AName, int& ACopy, const std::string& AValue)
@@ -339,11 +339,17 @@ void TCustomFFmpeg::SetCodecName(std::string& AName, int& ACopy, const std::stri
         AName = AValue;
 }
 
-void TCustomFFmpeg::SetVideoCodec(const std::string& AValue) { SetCodecName(Fvideo_codec_name, Fvideo_stream_copy, AValue); }
-void TCustomFFmpeg::SetAudioCodec(const std::string& AValue) { SetCodecName(Faudio_codec_name, Faudio_stream_copy, AValue); }
+void TCustomFFmpeg::SetVideoCodec(const std::string& AValue)
+{
+    SetCodecName(FOptions.Fvideo_codec_name, FOptions.Fvideo_stream_copy, AValue);
+}
+void TCustomFFmpeg::SetAudioCodec(const std::string& AValue)
+{
+    SetCodecName(FOptions.Faudio_codec_name, FOptions.Faudio_stream_copy, AValue);
+}
 void TCustomFFmpeg::SetSubtitleCodec(const std::string& AValue)
 {
-    SetCodecName(Fsubtitle_codec_name, Fsubtitle_stream_copy, AValue);
+    SetCodecName(FOptions.Fsubtitle_codec_name, FOptions.Fsubtitle_stream_copy, AValue);
 }
 
 uint32_t TCustomFFmpeg::PackTag(const std::string& AValue, const char* AWhat)
@@ -357,25 +363,22 @@ uint32_t TCustomFFmpeg::PackTag(const std::string& AValue, const char* AWhat)
 void TCustomFFmpeg::SetVideoTag(const std::string& AValue)
 {
     if (!AValue.empty())
-        Fvideo_codec_tag = PackTag(AValue, "video");
+        FOptions.Fvideo_codec_tag = PackTag(AValue, "video");
 }
 
 void TCustomFFmpeg::SetAudioTag(const std::string& AValue)
 {
     if (!AValue.empty())
-        Faudio_codec_tag = PackTag(AValue, "audio");
+        FOptions.Faudio_codec_tag = PackTag(AValue, "audio");
 }
 
 void TCustomFFmpeg::SetSubtitleTag(const std::string& AValue)
 {
     if (!AValue.empty())
-        Fsubtitle_codec_tag = PackTag(AValue, "subtitle");
+        FOptions.Fsubtitle_codec_tag = PackTag(AValue, "subtitle");
 }
 
-void TCustomFFmpeg::SetVideoFilters(const std::string& AValue)
-{
-    Fvfilters = AValue;
-}
+void TCustomFFmpeg::SetVideoFilters(const std::string& AValue) { FOptions.Fvfilters = AValue; }
 
 void TCustomFFmpeg::AddVideoHook(const std::string& AValue)
 {
@@ -395,7 +398,7 @@ void TCustomFFmpeg::AddVideoHook(const std::string& AValue)
     // The word list holds at most 63 words and its empty end entry.
     if (words.empty() || words.size() > 63 || !AddFrameHook(words))
         Raise("Failed to add video hook function: " + AValue);
-    Fusing_vhook = true;
+    FOptions.Fusing_vhook = true;
 }
 
 void TCustomFFmpeg::AddStreamMap(const std::string& AValue)
@@ -416,7 +419,7 @@ void TCustomFFmpeg::AddStreamMap(const std::string& AValue)
         m.sync_file_index = m.file_index;
         m.sync_stream_index = m.stream_index;
     }
-    Fstream_maps.push_back(m);
+    FOptions.Fstream_maps.push_back(m);
 }
 
 void TCustomFFmpeg::AddMetadataMap(const std::string& AValue)
@@ -428,7 +431,7 @@ void TCustomFFmpeg::AddMetadataMap(const std::string& AValue)
     m.out_file = int(ReadLong(AValue, pos));
     SkipOne(AValue, pos);
     m.in_file = int(ReadLong(AValue, pos));
-    Fmeta_data_maps.push_back(m);
+    FOptions.Fmeta_data_maps.push_back(m);
 }
 
 void TCustomFFmpeg::SetInputTsScale(const std::string& AValue)
@@ -441,9 +444,9 @@ void TCustomFFmpeg::SetInputTsScale(const std::string& AValue)
     double scale = std::strtod(AValue.c_str() + pos, nullptr);
     if (index < 0 || index >= MAX_STREAMS)
         Raise(Format("stream index over MAX_STREAMS(%d)", MAX_STREAMS));
-    if (size_t(Fnb_input_files) >= Finput_files_ts_scale.size())
-        Finput_files_ts_scale.resize(Fnb_input_files + 1, std::array<double, MAX_STREAMS>{});
-    Finput_files_ts_scale[Fnb_input_files][index] = scale;
+    if (size_t(Fnb_input_files) >= FOptions.Finput_files_ts_scale.size())
+        FOptions.Finput_files_ts_scale.resize(Fnb_input_files + 1, std::array<double, MAX_STREAMS>{});
+    FOptions.Finput_files_ts_scale[Fnb_input_files][index] = scale;
 }
 
 int64_t TCustomFFmpeg::ParseTime(const std::string& AOption, const std::string& AValue, bool AIsDuration)
@@ -459,27 +462,27 @@ void TCustomFFmpeg::SetRecordingTime(int64_t AValue)
 {
     if (AValue == NO_TIME)
         return;
-    Frecording_time = AValue;
+    FOptions.Frecording_time = AValue;
     FTotalOutputDuration = AValue;
 }
 
 void TCustomFFmpeg::SetStartTime(int64_t AValue)
 {
     if (AValue != NO_TIME)
-        Fstart_time = AValue;
+        FOptions.Fstart_time = AValue;
 }
 
 void TCustomFFmpeg::SetProgramId(int AValue)
 {
     if (AValue >= 0)
-        Fopt_programid = AValue;
+        FOptions.Fopt_programid = AValue;
 }
 
 void TCustomFFmpeg::SetPass(int AValue)
 {
     if (AValue != 1 && AValue != 2)
         Raise("pass number can be only 1 or 2");
-    Fdo_pass = AValue;
+    FOptions.Fdo_pass = AValue;
 }
 
 void TCustomFFmpeg::ParseMatrix(std::vector<uint16_t>& AMatrix, const std::string& AValue)
@@ -506,23 +509,20 @@ void TCustomFFmpeg::ParseMatrix(std::vector<uint16_t>& AMatrix, const std::strin
 void TCustomFFmpeg::SetIntraMatrix(const std::string& AValue)
 {
     if (!AValue.empty())
-        ParseMatrix(Fintra_matrix, AValue);
+        ParseMatrix(FOptions.Fintra_matrix, AValue);
 }
 
 void TCustomFFmpeg::SetInterMatrix(const std::string& AValue)
 {
     if (!AValue.empty())
-        ParseMatrix(Finter_matrix, AValue);
+        ParseMatrix(FOptions.Finter_matrix, AValue);
 }
 
-void TCustomFFmpeg::SetVstatsFile(const std::string& AValue)
-{
-    Fvstats_filename = AValue;
-}
+void TCustomFFmpeg::SetVstatsFile(const std::string& AValue) { FOptions.Fvstats_filename = AValue; }
 
 void TCustomFFmpeg::SetVstats(bool AValue)
 {
-    Fvstats_filename.clear();
+    FOptions.Fvstats_filename.clear();
     if (!AValue)
         return;
     std::time_t now = std::time(nullptr);
@@ -530,7 +530,7 @@ void TCustomFFmpeg::SetVstats(bool AValue)
     localtime_r(&now, &tmv);
     char hms[16];
     std::strftime(hms, sizeof(hms), "%H%M%S", &tmv);
-    Fvstats_filename = Format("%svstats_%s.log", AppFolder().c_str(), hms);
+    FOptions.Fvstats_filename = Format("%svstats_%s.log", AppFolder().c_str(), hms);
 }
 
 void TCustomFFmpeg::AddBitstreamFilter(const std::string& AOpt, const std::string& AValue)
@@ -541,11 +541,11 @@ void TCustomFFmpeg::AddBitstreamFilter(const std::string& AOpt, const std::strin
     if (!ff::av_bsf_get_by_name(name.c_str()))
         Raise("Unknown bitstream filter " + Trim(AValue));
     if (AOpt[0] == 'v')
-        Fvideo_bitstream_filters.push_back(name);
+        FOptions.Fvideo_bitstream_filters.push_back(name);
     else if (AOpt[0] == 'a')
-        Faudio_bitstream_filters.push_back(name);
+        FOptions.Faudio_bitstream_filters.push_back(name);
     else
-        Fsubtitle_bitstream_filters.push_back(name);
+        FOptions.Fsubtitle_bitstream_filters.push_back(name);
 }
 
 // The main thread never waits for a preview step (which may itself wait for the main thread): the next

@@ -8,6 +8,7 @@
 #include "ScopeExit.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -192,7 +193,7 @@ void TCustomFFmpeg::FilterAndMux(TAVOutputStream* AOst, AVPacket* APkt, size_t A
         const std::string msg = LibErrorText(Format("%s failed for stream %d, codec %s", bsf->filter->name,
                                                  AOst->index, (AOst->enc && AOst->enc->codec) ? AOst->enc->codec->name : "copy"),
             r);
-        if (Fexit_on_error)
+        if (FOptions.Fexit_on_error)
             Raise(msg);
         Log(llError, msg);
         FilterAndMux(AOst, APkt, AFilter + 1);
@@ -235,7 +236,8 @@ int TCustomFFmpeg::EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame)
     TPacketPtr owned(ff::av_packet_alloc());
     AVPacket* pkt = owned.get();
     if (!pkt)
-        Raise("av_mallocz fail");
+        Raise(Format("Could not allocate a packet for the encoder of output stream #%d.%d", AOst->file_index,
+                     AOst->index));
     // Each packet asked of the encoder is work (most of it, for an encoder that holds pictures back, while
     // it is drained at the end): a pause holds it here.
     for (;;) {
@@ -245,11 +247,11 @@ int TCustomFFmpeg::EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame)
         lastSize = pkt->size;
         if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             ReadQualityStats(pkt, AOst);
-            Fvideo_size += pkt->size;
+            FOptions.Fvideo_size += pkt->size;
             if (AOst->logfile && enc->stats_out)
                 std::fprintf(AOst->logfile.get(), "%s", enc->stats_out);
         } else {
-            Faudio_size += pkt->size;
+            FOptions.Faudio_size += pkt->size;
         }
         ff::av_packet_rescale_ts(pkt, enc->time_base, AOst->st->time_base);
         WriteOutputPacket(AOst, pkt);
@@ -263,21 +265,22 @@ int TCustomFFmpeg::EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame)
 
 void TCustomFFmpeg::CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, const AVPacket* APkt)
 {
-    if (AOst->frame_number == 0 && !(APkt->flags & AV_PKT_FLAG_KEY) && !Fcopy_initial_nonkeyframes)
+    if (AOst->frame_number == 0 && !(APkt->flags & AV_PKT_FLAG_KEY) && !FOptions.Fcopy_initial_nonkeyframes)
         return;
     const AVRational itb = AIst->st->time_base;
     const AVRational otb = AOst->st->time_base;
-    const int64_t start = ff::av_rescale_q(Fstart_time, MicrosecondTimeBase, otb);
+    const int64_t start = ff::av_rescale_q(FOptions.Fstart_time, MicrosecondTimeBase, otb);
     const AVMediaType type = AIst->st->codecpar->codec_type;
     if (type == AVMEDIA_TYPE_AUDIO)
-        Faudio_size += APkt->size;
+        FOptions.Faudio_size += APkt->size;
     else if (type == AVMEDIA_TYPE_VIDEO) {
-        Fvideo_size += APkt->size;
+        FOptions.Fvideo_size += APkt->size;
         ++AOst->sync_opts;
     }
     TPacketPtr opkt(ff::av_packet_alloc());
-    if (!opkt || ff::av_packet_ref(opkt.get(), APkt) < 0)
-        Raise("av_mallocz fail");
+    if (const int r = opkt ? ff::av_packet_ref(opkt.get(), APkt) : AVERROR(ENOMEM); r < 0)
+        Raise(Format("Could not copy a packet of input stream #%d.%d to output stream #%d.%d: %s", AIst->file_index,
+                     AIst->index, AOst->file_index, AOst->index, ErrorText(r)));
     opkt->pts = APkt->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->pts, itb, otb) - start : AV_NOPTS_VALUE;
     opkt->dts = (APkt->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->dts, itb, otb)
                                               : ff::av_rescale_q(AIst->pts, MicrosecondTimeBase, otb)) -
@@ -297,7 +300,7 @@ void TCustomFFmpeg::CopyPacket(TAVOutputStream* AOst, TAVInputStream* AIst, cons
 // are decoded but not encoded.
 bool TCustomFFmpeg::InWindow(const TAVInputStream* AIst) const
 {
-    if (Fstart_time != 0 && AIst->pts < Fstart_time)
+    if (FOptions.Fstart_time != 0 && AIst->pts < FOptions.Fstart_time)
         return false;
     return !(Finput_files[AIst->file_index].start_seek && AIst->pts < 0);
 }
@@ -315,7 +318,7 @@ void TCustomFFmpeg::ForEachOutput(TTranscodeState& S, int AIstIndex, TFn&& AFn)
 
 void TCustomFFmpeg::CopyToOutputs(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
 {
-    if (Fstart_time != 0 && AIst->pts < Fstart_time)
+    if (FOptions.Fstart_time != 0 && AIst->pts < FOptions.Fstart_time)
         return;
     ForEachOutput(S, AIstIndex, [&](TAVOutputStream* ost) {
         if (!ost->encoding_needed)
@@ -416,14 +419,15 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
         if (r < 0)
             return -1;
         ++frames;
-        if (frames == 2 && APkt && ((!AIst->showed_multi_packet_warning && Fverbose > 0) || Fverbose > 1)) {
+        if (frames == 2 && APkt &&
+            ((!AIst->showed_multi_packet_warning && FOptions.Fverbose > 0) || FOptions.Fverbose > 1)) {
             Log(llError, Format("Multiple frames in a packet from stream %d", APkt->stream_index));
             AIst->showed_multi_packet_warning = 1;
         }
         AdvanceDecodeClock(AIst, frame);
-        if (audio && Faudio_volume != 256 && ff::av_frame_make_writable(frame) >= 0)
-            ApplyVolume(frame, Faudio_volume);
-        if (Frate_emu) {
+        if (audio && FOptions.Faudio_volume != 256 && ff::av_frame_make_writable(frame) >= 0)
+            ApplyVolume(frame, FOptions.Faudio_volume);
+        if (FOptions.Frate_emu) {
             int64_t now = ff::av_gettime() - AIst->start;
             if (AIst->pts - now > 1000)
                 std::this_thread::sleep_for(std::chrono::microseconds(AIst->pts - now));
@@ -467,9 +471,9 @@ void TCustomFFmpeg::EncodeFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVF
         DoAudioOut(AOst, AIst, AFrame);
         return;
     }
-    if (!FEnableFilter || !AOst->filter_graph.Graph) {
+    if (!FOptions.FEnableFilter || !AOst->filter_graph.Graph) {
         const int size = DoVideoOut(AOst, AIst, AFrame);
-        if (!Fvstats_filename.empty() && size)
+        if (!FOptions.Fvstats_filename.empty() && size)
             DoVideoStats(AOst, size);
         return;
     }
@@ -484,7 +488,7 @@ void TCustomFFmpeg::EncodeFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVF
         if (AOst->filtered->sample_aspect_ratio.num)
             AOst->enc->sample_aspect_ratio = AOst->filtered->sample_aspect_ratio;
         const int size = DoVideoOut(AOst, AIst, AOst->filtered.get());
-        if (!Fvstats_filename.empty() && size)
+        if (!FOptions.Fvstats_filename.empty() && size)
             DoVideoStats(AOst, size);
         ff::av_frame_unref(AOst->filtered.get());
     }
@@ -502,14 +506,14 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
         if (ost->filter_graph.Graph && AddVideoFilterFrame(ost->filter_graph, nullptr) >= 0)
             while (GetFilteredVideoFrame(ost, nullptr) > 0) {
                 int size = DoVideoOut(ost, ost->sync_ist, ost->filtered.get());
-                if (!Fvstats_filename.empty() && size)
+                if (!FOptions.Fvstats_filename.empty() && size)
                     DoVideoStats(ost, size);
                 ff::av_frame_unref(ost->filtered.get());
             }
         // Pictures still held: too few came to show that the jump before them is real.
         if (!ost->held.empty()) {
             int size = WriteHeldPictures(ost, ost->sync_ist, false);
-            if (!Fvstats_filename.empty() && size)
+            if (!FOptions.Fvstats_filename.empty() && size)
                 DoVideoStats(ost, size);
         }
         FlushEncoder(ost);
@@ -533,7 +537,8 @@ void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
             const int n = variable ? left : enc->frame_size;
             TFramePtr f = NewAudioFrame(enc, n, enc->sample_rate);
             if (!f)
-                Raise("frame_bytes invalid.");
+                Raise(Format("Could not allocate the last audio frame of output stream #%d.%d", AOst->file_index,
+                             AOst->index));
             ff::av_samples_set_silence(f->extended_data, 0, n, enc->ch_layout.nb_channels, enc->sample_fmt);
             ff::av_audio_fifo_read(AOst->fifo.get(), reinterpret_cast<void**>(f->extended_data), left);
             AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
@@ -633,30 +638,31 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
 {
     const int outRate = AOst->enc->sample_rate;
     // Keeping the output in step with the input clock, in output samples.
-    const double ipts = double(AOst->sync_ist->pts - Fstart_time) / 1000000.0;
+    const double ipts = double(AOst->sync_ist->pts - FOptions.Fstart_time) / 1000000.0;
     const int fifoSize = ff::av_audio_fifo_size(AOst->fifo.get());
     // Samples stamped far ahead go on where the stream is until the next chunk shows the gap is real.
     if (!AudioGapChecked(AOst, AIst, ipts * outRate, fifoSize, AFrame->nb_samples)) {
         AOst->audio_clock_ist = AIst;
         return;
     }
-    if (Faudio_sync_method != 0) {
+    if (FOptions.Faudio_sync_method != 0) {
         const double delta = ipts * outRate - double(AOst->sync_opts) - fifoSize;
         if (std::fabs(delta) > 50) {
-            if (AIst->is_start || std::fabs(delta) > double(Faudio_drift_threshold) * outRate) {
+            if (AIst->is_start || std::fabs(delta) > double(FOptions.Faudio_drift_threshold) * outRate) {
                 if (delta < 0) {
                     ADrop = int64_t(-delta);
-                    if (Fverbose > 2)
+                    if (FOptions.Fverbose > 2)
                         Log(llVerbose, Format("discarding %d audio samples", int(-delta)));
                 } else {
                     ASilence = int64_t(delta);
                     AIst->is_start = 0;
-                    if (Fverbose > 2)
+                    if (FOptions.Fverbose > 2)
                         Log(llVerbose, Format("adding %d audio samples of silence", int(delta)));
                 }
-            } else if (Faudio_sync_method > 1 && AOst->swr) {
-                int comp = int(std::clamp<double>(std::trunc(delta), -Faudio_sync_method, Faudio_sync_method));
-                if (Fverbose > 2)
+            } else if (FOptions.Faudio_sync_method > 1 && AOst->swr) {
+                int comp = int(
+                    std::clamp<double>(std::trunc(delta), -FOptions.Faudio_sync_method, FOptions.Faudio_sync_method));
+                if (FOptions.Fverbose > 2)
                     Log(llVerbose, Format("compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
                                        outRate));
                 ff::swr_set_compensation(AOst->swr.get(), comp, outRate);
@@ -685,7 +691,8 @@ bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, u
         if (!planes || ff::av_samples_alloc(planes.get(), &linesize, outChannels, room, enc->sample_fmt, 0) < 0) {
             planes.reset();
             AOst->conv_samples = 0;
-            Raise("Out of memory in do_audio_out");
+            Raise(Format("Could not allocate room for %d converted samples of output stream #%d.%d", room,
+                         AOst->file_index, AOst->index));
         }
         AOst->conv.reset(planes.release());
         AOst->conv_samples = room;
@@ -693,9 +700,11 @@ bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, u
     ACount = ff::swr_convert(AOst->swr.get(), AOst->conv.get(), AOst->conv_samples,
                              const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
     if (ACount < 0) {
-        if (Fexit_on_error)
-            Raise("av_audio_convert() failed");
-        Log(llError, "av_audio_convert() failed");
+        const std::string msg = Format("Could not resample the audio of output stream #%d.%d: %s", AOst->file_index,
+                                       AOst->index, ErrorText(ACount));
+        if (FOptions.Fexit_on_error)
+            Raise(msg);
+        Log(llError, msg);
         return false;
     }
     AData = AOst->conv.get();
@@ -715,7 +724,8 @@ void TCustomFFmpeg::EncodeAudioFrames(TAVOutputStream* AOst)
             break;
         TFramePtr f = NewAudioFrame(enc, n, outRate);
         if (!f)
-            Raise("Out of memory in do_audio_out");
+            Raise(Format("Could not allocate an audio frame of %d samples for the encoder of output stream #%d.%d", n,
+                         AOst->file_index, AOst->index));
         ff::av_audio_fifo_read(AOst->fifo.get(), reinterpret_cast<void**>(f->extended_data), n);
         // The clock may place a chunk over samples already given (a joined input starts where the output
         // ended, the encoder's delay aside): frames never go back in time.
@@ -771,7 +781,8 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
         }
     }
     if (ff::av_audio_fifo_write(AOst->fifo.get(), reinterpret_cast<void**>(planes.data()), count) < count)
-        Raise("av_fifo_realloc2() failed");
+        Raise(Format("Could not allocate room for %d samples in the audio FIFO of output stream #%d.%d", count,
+                     AOst->file_index, AOst->index));
 
     EncodeAudioFrames(AOst);
 }
@@ -785,7 +796,7 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
     if (enc->time_base.num <= 0 || enc->time_base.den <= 0)
         return 0;
     const double tb = av_q2d(enc->time_base);
-    const double syncIpts = (double(AOst->sync_ist->pts - Fstart_time) / 1000000.0) / tb + AOst->ipts_shift;
+    const double syncIpts = (double(AOst->sync_ist->pts - FOptions.Fstart_time) / 1000000.0) / tb + AOst->ipts_shift;
     int size = 0;
     if (!AOst->held.empty()) {
         // A picture that goes on from the held ones (nearer their place than the stream's) confirms their
@@ -801,7 +812,7 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         }
         size = WriteHeldPictures(AOst, AIst, false);
     }
-    if (Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap) {
+    if (FOptions.Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap) {
         HoldPicture(AOst, AFrame, syncIpts);
         return size;
     }
@@ -812,8 +823,9 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
 void TCustomFFmpeg::HoldPicture(TAVOutputStream* AOst, AVFrame* AFrame, double ASyncIpts)
 {
     TFramePtr held(ff::av_frame_alloc());
-    if (!held || ff::av_frame_ref(held.get(), AFrame) < 0)
-        Raise("Video encoding failed");
+    if (const int r = held ? ff::av_frame_ref(held.get(), AFrame) : AVERROR(ENOMEM); r < 0)
+        Raise(Format("Could not hold a picture of output stream #%d.%d: %s", AOst->file_index, AOst->index,
+                     ErrorText(r)));
     AOst->held.push_back({std::move(held), ASyncIpts});
 }
 
@@ -849,14 +861,14 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
 
 int TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts)
 {
-    if (Fvideo_sync_method == 0) {
+    if (FOptions.Fvideo_sync_method == 0) {
         AOst->sync_opts = std::llrint(ASyncIpts);
         return 1;
     }
     int nbFrames = 1;
     const double vdelta = ASyncIpts - double(AOst->sync_opts);
-    const bool variable = Fvideo_sync_method == 2 ||
-                          (Fvideo_sync_method < 0 && (AOst->file->oc->oformat->flags & AVFMT_VARIABLE_FPS));
+    const bool variable = FOptions.Fvideo_sync_method == 2 ||
+                          (FOptions.Fvideo_sync_method < 0 && (AOst->file->oc->oformat->flags & AVFMT_VARIABLE_FPS));
     if (vdelta < -1.1)
         nbFrames = 0;
     else if (variable) {
@@ -868,14 +880,14 @@ int TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts)
         nbFrames = int(std::min<double>(std::llrint(vdelta), INT32_MAX));
     }
     if (nbFrames == 0) {
-        ++Fnb_frames_drop;
-        FShowDupOrDrop = true;
-        if (Fverbose > 2)
+        ++FOptions.Fnb_frames_drop;
+        FOptions.FShowDupOrDrop = true;
+        if (FOptions.Fverbose > 2)
             Log(llVerbose, "*** drop!");
     } else if (nbFrames > 1) {
-        Fnb_frames_dup += nbFrames - 1;
-        FShowDupOrDrop = true;
-        if (Fverbose > 2)
+        FOptions.Fnb_frames_dup += nbFrames - 1;
+        FOptions.FShowDupOrDrop = true;
+        if (FOptions.Fverbose > 2)
             Log(llVerbose, Format("*** %d dup!", nbFrames - 1));
     }
     return nbFrames;
@@ -922,7 +934,7 @@ AVFrame* TCustomFFmpeg::PictureForEncoder(TAVOutputStream* AOst, AVFrame* AFrame
         ACropped.reset(ff::av_frame_alloc());
         if (!ACropped ||
             !CropView(ACropped.get(), AFrame, AOst->topBand, AOst->leftBand, AOst->bottomBand, AOst->rightBand)) {
-            if (Fexit_on_error)
+            if (FOptions.Fexit_on_error)
                 Raise("error cropping picture");
             Log(llError, "error cropping picture");
             return nullptr;
@@ -934,18 +946,19 @@ AVFrame* TCustomFFmpeg::PictureForEncoder(TAVOutputStream* AOst, AVFrame* AFrame
     if (AOst->resample_width <= 0 || AOst->resample_height <= 0)
         return nullptr;
     if (!AOst->img_resample_ctx) {
-        Fsws_flags = Fsws_flags ? Fsws_flags : SWS_BICUBIC;
-        AOst->img_resample_ctx.reset(ff::sws_getContext(AOst->resample_width, AOst->resample_height,
-                                                        AVPixelFormat(AOst->resample_pix_fmt), enc->width, enc->height,
-                                                        enc->pix_fmt, int(Fsws_flags), nullptr, nullptr, nullptr));
+        FOptions.Fsws_flags = FOptions.Fsws_flags ? FOptions.Fsws_flags : SWS_BICUBIC;
+        AOst->img_resample_ctx.reset(ff::sws_getContext(
+            AOst->resample_width, AOst->resample_height, AVPixelFormat(AOst->resample_pix_fmt), enc->width, enc->height,
+            enc->pix_fmt, int(FOptions.Fsws_flags), nullptr, nullptr, nullptr));
         if (!AOst->img_resample_ctx)
-            Raise("Cannot get resampling context");
+            Raise(ScalerError(AOst));
     }
     if (!AOst->pict_tmp && !AllocEncoderPicture(AOst))
-        Raise("Cannot allocate temp picture, check pix fmt");
+        Raise(ScaledPictureError(AOst));
     // The encoder may still hold the previous picture.
-    if (ff::av_frame_make_writable(AOst->pict_tmp.get()) < 0)
-        Raise("Cannot allocate temp picture, check pix fmt");
+    if (const int r = ff::av_frame_make_writable(AOst->pict_tmp.get()); r < 0)
+        Raise(Format("Could not make the scaled picture of output stream #%d.%d writable: %s", AOst->file_index,
+                     AOst->index, ErrorText(r)));
     ff::sws_scale(AOst->img_resample_ctx.get(), picture->data, picture->linesize, 0, AOst->resample_height,
                   AOst->pict_tmp->data, AOst->pict_tmp->linesize);
     ff::av_frame_copy_props(AOst->pict_tmp.get(), AFrame);
@@ -962,15 +975,16 @@ int TCustomFFmpeg::EncodePictureCopies(TAVOutputStream* AOst, AVFrame* APicture,
         if (FBroken)
             return frameSize;
         AVFrame* f = AOst->enc_frame.get();
-        if (ff::av_frame_ref(f, APicture) < 0)
-            Raise("Video encoding failed");
+        if (const int r = ff::av_frame_ref(f, APicture); r < 0)
+            Raise(Format("Could not hand a picture to the encoder of output stream #%d.%d: %s", AOst->file_index,
+                         AOst->index, ErrorText(r)));
         // The encoder's frame lets its reference go however the encoding ends.
         TScopeExit unref([f] { ff::av_frame_unref(f); });
         f->width = enc->width;
         f->height = enc->height;
         f->interlaced_frame = AFrame->interlaced_frame;
         if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
-            f->top_field_first = Ftop_field_first == -1 ? AFrame->top_field_first : Ftop_field_first;
+            f->top_field_first = FOptions.Ftop_field_first == -1 ? AFrame->top_field_first : FOptions.Ftop_field_first;
         f->quality = int(std::nearbyint(AOst->setup->quality));
         f->pict_type = AV_PICTURE_TYPE_NONE;
         f->pts = AOst->sync_opts;
@@ -990,12 +1004,12 @@ int TCustomFFmpeg::EncodePictureCopies(TAVOutputStream* AOst, AVFrame* APicture,
 int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
 {
     int nbFrames = VideoFrameCount(AOst, ASyncIpts);
-    nbFrames = std::min(nbFrames, Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
+    nbFrames = std::min(nbFrames, FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
     if (nbFrames <= 0)
         return 0;
     AVFrame* picture = AFrame;
     TFramePtr cropped;
-    if (!FEnableFilter) {
+    if (!FOptions.FEnableFilter) {
         FollowInputPicture(AOst, AIst, AFrame);
         picture = PictureForEncoder(AOst, AFrame, cropped);
         if (!picture)
@@ -1007,9 +1021,9 @@ int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, 
 void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)
 {
     if (!Fvstats_file) {
-        Fvstats_file.reset(std::fopen(Fvstats_filename.c_str(), "w"));
+        Fvstats_file.reset(std::fopen(FOptions.Fvstats_filename.c_str(), "w"));
         if (!Fvstats_file)
-            Raise("fopen fail: " + Fvstats_filename);
+            Raise(Format("Cannot create file \"%s\". %s", FOptions.Fvstats_filename, ErrorText(AVERROR(errno))));
     }
     AVCodecContext* enc = AOst->enc;
     if (enc->codec_type != AVMEDIA_TYPE_VIDEO)
@@ -1023,9 +1037,9 @@ void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)
     std::fprintf(Fvstats_file.get(), "f_size= %6d ", AFrameSize);
     double ti1 = std::max(double(AOst->sync_opts) * av_q2d(enc->time_base), 0.01);
     double bitrate = double(AFrameSize) * 8 / av_q2d(enc->time_base) / 1000.0;
-    double avg = double(Fvideo_size) * 8 / ti1 / 1000.0;
+    double avg = double(FOptions.Fvideo_size) * 8 / ti1 / 1000.0;
     std::fprintf(Fvstats_file.get(), "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
-                 double(Fvideo_size) / 1024, ti1, bitrate, avg);
+                 double(FOptions.Fvideo_size) / 1024, ti1, bitrate, avg);
     std::fprintf(Fvstats_file.get(), "type= %c\n", ff::av_get_picture_type_char(AVPictureType(AOst->last_pict_type)));
 }
 
@@ -1035,7 +1049,7 @@ void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)
 void TCustomFFmpeg::DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVSubtitle* ASub, int64_t APts)
 {
     if (APts == AV_NOPTS_VALUE) {
-        if (Fexit_on_error)
+        if (FOptions.Fexit_on_error)
             Raise("Subtitle packets must have a pts");
         Log(llError, "Subtitle packets must have a pts");
         return;
@@ -1055,7 +1069,8 @@ void TCustomFFmpeg::DoSubtitleOut(TAVOutputStream* AOst, TAVInputStream* AIst, A
             Raise("Subtitle encoding failed");
         TPacketPtr pkt(ff::av_packet_alloc());
         if (!pkt || ff::av_new_packet(pkt.get(), size) < 0)
-            Raise("Subtitle encoding failed");
+            Raise(Format("Could not allocate a packet of %d bytes for the subtitles of output stream #%d.%d", size,
+                         AOst->file_index, AOst->index));
         std::memcpy(pkt->data, FSubtitleBuffer.data(), size_t(size));
         pkt->pts = ff::av_rescale_q(ASub->pts, MicrosecondTimeBase, AOst->st->time_base);
         if (enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE)
@@ -1115,15 +1130,17 @@ int64_t TCustomFFmpeg::OutputSizeSoFar() const
 
 void TCustomFFmpeg::LogSizeSummary(int64_t ATotalSize)
 {
-    const int64_t raw = Faudio_size + Fvideo_size + Fextra_size;
+    const int64_t raw = FOptions.Faudio_size + FOptions.Fvideo_size + FOptions.Fextra_size;
     char summary[256];
     if (raw > 0)
         std::snprintf(summary, sizeof(summary),
-            "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %.2f%%", double(Fvideo_size) / 1024,
-            double(Faudio_size) / 1024, double(Fextra_size) / 1024, double(ATotalSize - raw) * 100 / double(raw));
+                      "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %.2f%%",
+                      double(FOptions.Fvideo_size) / 1024, double(FOptions.Faudio_size) / 1024,
+                      double(FOptions.Fextra_size) / 1024, double(ATotalSize - raw) * 100 / double(raw));
     else
         std::snprintf(summary, sizeof(summary), "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB",
-            double(Fvideo_size) / 1024, double(Faudio_size) / 1024, double(Fextra_size) / 1024);
+                      double(FOptions.Fvideo_size) / 1024, double(FOptions.Faudio_size) / 1024,
+                      double(FOptions.Fextra_size) / 1024);
     Log(llVerbose, summary);
 }
 
@@ -1175,7 +1192,7 @@ void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsL
             line.Append("frame=%5d fps=%3d q=%3.1f ", video.FrameNumber, video.Fps, double(video.Quality));
             if (AIsLastReport)
                 line.Append("L");
-            if (Fqp_hist) {
+            if (FOptions.Fqp_hist) {
                 int qp = int(std::nearbyint(video.Quality));
                 if (qp >= 0 && qp < 52)
                     ++QpHistogram[qp];
@@ -1195,22 +1212,22 @@ void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsL
     reportTime = std::max(reportTime, FLastReportTime);
     FLastReportTime = reportTime;
     const double rateTime = std::max(reportTime, 0.01);
-    if (OnProgress.Assigned() || Fverbose > 0 || AIsLastReport) {
+    if (OnProgress.Assigned() || FOptions.Fverbose > 0 || AIsLastReport) {
         const double bitrate = double(totalSize) * 8 / rateTime / 1000.0;
         line.Append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", double(totalSize) / 1024, reportTime, bitrate);
-        if (Fnb_frames_dup || Fnb_frames_drop) {
-            line.Append(" dup=%d drop=%d", Fnb_frames_dup, Fnb_frames_drop);
-            if (FShowDupOrDrop && Fverbose >= 0 && OnProgress.Assigned()) {
-                FShowDupOrDrop = false;
+        if (FOptions.Fnb_frames_dup || FOptions.Fnb_frames_drop) {
+            line.Append(" dup=%d drop=%d", FOptions.Fnb_frames_dup, FOptions.Fnb_frames_drop);
+            if (FOptions.FShowDupOrDrop && FOptions.Fverbose >= 0 && OnProgress.Assigned()) {
+                FOptions.FShowDupOrDrop = false;
                 Log(llVerbose, line.Text());
             }
         }
         if (OnProgress.Assigned())
             OnProgress(this, AFileIndex, video.FrameNumber, video.Fps, video.Quality, float(bitrate), totalSize,
                 int64_t(reportTime * 1000000), FTotalOutputDuration);
-        else if (Fverbose >= 0)
+        else if (FOptions.Fverbose >= 0)
             Log(llVerbose, line.Text());
     }
-    if (AIsLastReport && Fverbose >= 0)
+    if (AIsLastReport && FOptions.Fverbose >= 0)
         LogSizeSummary(totalSize);
 }

@@ -48,9 +48,9 @@ void TCustomFFmpeg::ApplyTarget(const std::string& ATarget, const std::string& A
     } else if (ANorm == "film") {
         norm = TTargetNorm::FILM;
     } else {
-        if (Fframe_rate.den == 0)
+        if (FOptions.Fframe_rate.den == 0)
             Raise("frame_rate is invalid.");
-        bool found = NormOfFrameRate(Fframe_rate.num, Fframe_rate.den, norm);
+        bool found = NormOfFrameRate(FOptions.Fframe_rate.num, FOptions.Fframe_rate.den, norm);
         // The first video stream of the inputs whose codec rate names a norm decides.
         for (int i = 0; !found && i < Fnb_input_files; ++i)
             for (const TInputStreamSummary& st : Finput_files[i].summary->Streams) {
@@ -63,7 +63,7 @@ void TCustomFFmpeg::ApplyTarget(const std::string& ATarget, const std::string& A
             norm = ADefaultNorm == "film" ? TTargetNorm::FILM
                    : ADefaultNorm == "ntsc" ? TTargetNorm::NTSC
                                             : TTargetNorm::PAL;
-        if (Fverbose > 0)
+        if (FOptions.Fverbose > 0)
             Log(llVerbose, Format("Assuming %s for target.", NormName(norm)));
     }
 
@@ -80,16 +80,16 @@ void TCustomFFmpeg::ApplyTarget(const std::string& ATarget, const std::string& A
         case TTargetStep::FrameSize: SetFrameSize(value); break;
         case TTargetStep::FrameRate: SetFrameRate(TargetFrameRate(norm)); break;
         case TTargetStep::LibOption: SetLibOption(s.Name, value); break;
-        case TTargetStep::SampleRate: Faudio_sample_rate = StrToInt(value); break;
-        case TTargetStep::Channels: Faudio_channels = StrToInt(value); break;
+        case TTargetStep::SampleRate: FOptions.Faudio_sample_rate = StrToInt(value); break;
+        case TTargetStep::Channels: FOptions.Faudio_channels = StrToInt(value); break;
         case TTargetStep::MonoToStereo:
-            if (Faudio_channels == 1)
-                Faudio_channels = 2;
+            if (FOptions.Faudio_channels == 1)
+                FOptions.Faudio_channels = 2;
             break;
-        case TTargetStep::MuxPreload: Fmux_preload = float(StrToFloat(value)); break;
+        case TTargetStep::MuxPreload: FOptions.Fmux_preload = float(StrToFloat(value)); break;
         case TTargetStep::PixelFormat: SetPixelFormat(value); break;
         case TTargetStep::DefaultAspect:
-            if (Fframe_aspect_ratio == 0) {
+            if (FOptions.Fframe_aspect_ratio == 0) {
                 Log(llInfo, s.Name);
                 SetAspectRatio(value);
             }
@@ -125,12 +125,12 @@ void TCustomFFmpeg::ApplyPreset(const std::string& AOpt, const std::string& AVal
         text = FindBuiltinPreset(name);
         if (text.empty()) {
             // Looked up once more under the encoder's name, as "libx264-default" for "default".
-            if (AOpt[0] == 'v' && !Fvideo_codec_name.empty())
-                name = Fvideo_codec_name + "-" + AValue;
-            else if (AOpt[0] == 'a' && !Faudio_codec_name.empty())
-                name = Faudio_codec_name + "-" + AValue;
-            else if (!Fsubtitle_codec_name.empty())
-                name = Fsubtitle_codec_name + "-" + AValue;
+            if (AOpt[0] == 'v' && !FOptions.Fvideo_codec_name.empty())
+                name = FOptions.Fvideo_codec_name + "-" + AValue;
+            else if (AOpt[0] == 'a' && !FOptions.Faudio_codec_name.empty())
+                name = FOptions.Faudio_codec_name + "-" + AValue;
+            else if (!FOptions.Fsubtitle_codec_name.empty())
+                name = FOptions.Fsubtitle_codec_name + "-" + AValue;
             text = FindBuiltinPreset(name);
         }
         found = !text.empty();

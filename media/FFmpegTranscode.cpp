@@ -32,39 +32,39 @@ bool AllocEncoderPicture(TAVOutputStream* AOst)
     return ff::av_frame_get_buffer(AOst->pict_tmp.get(), 0) >= 0;
 }
 
-TTranscodeState::~TTranscodeState()
+std::string ScaledPictureError(const TAVOutputStream* AOst)
 {
-    FreeStreamTables();
+    return Format("Could not allocate the scaled picture of output stream #%d.%d", AOst->file_index, AOst->index);
 }
 
-void TTranscodeState::FreeStreamTables()
+std::string ScalerError(const TAVOutputStream* AOst)
 {
-    pkt.reset();
-    files.clear();
-    for (auto& ist : ist_table) {
-        ist->frame.reset();
-        FreeCodecContext(ist->dec);
-    }
+    const char* format = ff::av_get_pix_fmt_name(AOst->enc->pix_fmt);
+    return Format("Could not make the picture scaler of output stream #%d.%d (%dx%d in pixel format %s)",
+                  AOst->file_index, AOst->index, AOst->enc->width, AOst->enc->height, format ? format : "none");
+}
+
+TTranscodeState::~TTranscodeState()
+{
+    // However the run ended (at its end, stopped, or broken off by an error), the codecs are closed first,
+    // under the codec lock and before the caller frees the output contexts: the encoders (a joined output's
+    // segments share the first segment's), then the decoders. The records then go with what they own:
+    // frames, resamplers, FIFOs, scalers, filter graphs, bitstream filters and pass-1 logs.
     for (auto& ost : ost_table) {
-        ost->logfile.reset();
-        ost->fifo.reset();
-        ost->conv.reset();
-        ost->swr.reset();
-        ff::av_channel_layout_uninit(&ost->swr_in_layout);
-        ost->pict_tmp.reset();
-        ost->enc_frame.reset();
-        ost->filtered.reset();
-        ost->held.clear();
-        ost->img_resample_ctx.reset();
-        ost->video_resample = 0;
-        FreeVideoFilterGraph(ost->filter_graph);
-        ost->bsfs.clear();
+        if (ost->encoding_needed && ost->setup)
+            FreeCodecContext(ost->setup->enc);
+        ost->enc = nullptr;
     }
+    for (auto& ist : ist_table)
+        FreeCodecContext(ist->dec);
     ost_table.clear();
     ist_table.clear();
-    // Opened codecs leave the lists with their records.
-    F->FEncoderList.clear();
-    F->FDecoderList.clear();
+}
+
+TAVOutputStream::~TAVOutputStream()
+{
+    if (swr_in_layout.nb_channels)
+        ff::av_channel_layout_uninit(&swr_in_layout);
 }
 
 namespace {
@@ -118,11 +118,11 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
             ist->file_index = i;
             ist->index = int(k);
             ist->discard = 1;
-            if (Frate_emu)
+            if (FOptions.Frate_emu)
                 ist->start = ff::av_gettime();
             ist->frame.reset(ff::av_frame_alloc());
             if (!ist->frame)
-                Raise("av_mallocz fail");
+                Raise(Format("Could not allocate the decoded frame of input stream #%d.%d", i, int(k)));
             S.ist_table.push_back(std::move(ist));
         }
     }
@@ -146,9 +146,9 @@ void TCustomFFmpeg::BuildOutputTables(TTranscodeState& S)
         total += n;
     }
     S.first_file_streams = int(Foutput_files[0]->streams.size());
-    if (!Fstream_maps.empty() && int(Fstream_maps.size()) != total)
+    if (!FOptions.Fstream_maps.empty() && int(FOptions.Fstream_maps.size()) != total)
         Raise("Number of stream maps must match number of output streams");
-    for (const TAVStreamMap& m : Fstream_maps) {
+    for (const TAVStreamMap& m : FOptions.Fstream_maps) {
         if (m.file_index < 0 || m.file_index >= Fnb_input_files || m.stream_index < 0 ||
             m.stream_index >= S.files[m.file_index].nb_streams)
             Raise(Format("Could not find input stream #%d.%d", m.file_index, m.stream_index));
@@ -181,8 +181,8 @@ void TCustomFFmpeg::AssignOutputStreams(TTranscodeState& S)
 {
     for (int n = 0; n < S.nb_ostreams(); ++n) {
         TAVOutputStream* ost = S.ost_table[n].get();
-        if (!Fstream_maps.empty()) {
-            const TAVStreamMap& m = Fstream_maps[n];
+        if (!FOptions.Fstream_maps.empty()) {
+            const TAVStreamMap& m = FOptions.Fstream_maps[n];
             ost->source_index = S.files[m.file_index].ist_index + m.stream_index;
             TAVInputStream* ist = S.ist_table[ost->source_index].get();
             if (ist->st->codecpar->codec_type != ost->enc->codec_type) {
@@ -195,8 +195,8 @@ void TCustomFFmpeg::AssignOutputStreams(TTranscodeState& S)
             FindSourceStream(S, ost);
         }
         S.ist_table[ost->source_index]->discard = 0;
-        if (!Fstream_maps.empty()) {
-            const TAVStreamMap& m = Fstream_maps[n];
+        if (!FOptions.Fstream_maps.empty()) {
+            const TAVStreamMap& m = FOptions.Fstream_maps[n];
             ost->sync_ist = S.ist_table[S.files[m.sync_file_index].ist_index + m.sync_stream_index].get();
         } else {
             ost->sync_ist = S.ist_table[ost->source_index].get();
@@ -217,11 +217,11 @@ void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
             continue;
         if (FJoinMode && ist->file_index != AOst->file_index)
             continue;
-        if (Fopt_programid) {
+        if (FOptions.Fopt_programid) {
             bool inProgram = false;
             for (unsigned p = 0; p < ic->nb_programs && !inProgram; ++p) {
                 AVProgram* prog = ic->programs[p];
-                if (prog->id != Fopt_programid)
+                if (prog->id != FOptions.Fopt_programid)
                     continue;
                 for (unsigned k = 0; k < prog->nb_stream_indexes; ++k)
                     if (int(prog->stream_index[k]) == ist->index)
@@ -240,7 +240,7 @@ void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
     }
     if (found < 0)
         found = firstCandidate;
-    if (found < 0 && !Fopt_programid && !FJoinMode) {
+    if (found < 0 && !FOptions.Fopt_programid && !FJoinMode) {
         for (int j = 0; j < S.nb_istreams(); ++j) {
             TAVInputStream* ist = S.ist_table[j].get();
             if (ist->st->codecpar->codec_type == type && ist->st->discard != AVDISCARD_ALL)
@@ -287,13 +287,13 @@ void TCustomFFmpeg::SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst)
         Raise("icodec.extradata_size is invalid (too large)");
     switch (ipar->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-        if (Faudio_volume != 256)
+        if (FOptions.Faudio_volume != 256)
             Raise("-acodec copy and -vol are incompatible (frames are not decoded)");
         break;
     case AVMEDIA_TYPE_VIDEO:
         if (OnCustomHook.Assigned())
             Raise("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
-        if (Fusing_vhook)
+        if (FOptions.Fusing_vhook)
             Raise("-vcodec copy and -vhook are incompatible (frames are not decoded)");
         if (PostHooks() != 0)
             Raise("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
@@ -304,8 +304,9 @@ void TCustomFFmpeg::SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst)
         Raise("invalid codec_type of output stream");
     }
     const uint32_t wantedTag = AOst->enc->codec_tag;
-    if (ff::avcodec_parameters_copy(par, ipar) < 0)
-        Raise("av_mallocz fail");
+    if (const int r = ff::avcodec_parameters_copy(par, ipar); r < 0)
+        Raise(Format("Could not copy the codec parameters of input stream #%d.%d to output stream #%d.%d: %s",
+                     AIst->file_index, AIst->index, AOst->file_index, AOst->index, ErrorText(r)));
     // The input's tag is kept only where the muxer's tag table agrees with it (or has none).
     const AVOutputFormat* ofmt = AOst->file->oc->oformat;
     if (wantedTag) {
@@ -335,10 +336,11 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
 {
     AVCodecContext* enc = AOst->enc;
     const AVCodecParameters* ipar = AIst->st->codecpar;
-    const int T = Fframe_topBand, B = Fframe_bottomBand, L = Fframe_leftBand, R = Fframe_rightBand;
+    const int T = FOptions.Fframe_topBand, B = FOptions.Fframe_bottomBand, L = FOptions.Fframe_leftBand,
+              R = FOptions.Fframe_rightBand;
     switch (enc->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-        AOst->audio_resample = (ipar->sample_rate != enc->sample_rate || Faudio_sync_method > 1) ? 1 : 0;
+        AOst->audio_resample = (ipar->sample_rate != enc->sample_rate || FOptions.Faudio_sync_method > 1) ? 1 : 0;
         break;
     case AVMEDIA_TYPE_VIDEO: {
         // Without a size of its own the output takes the (cropped) input's.
@@ -359,15 +361,15 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
             AOst->leftBand = AOst->original_leftBand = L;
             AOst->rightBand = AOst->original_rightBand = R;
         }
-        if (AOst->video_resample && !FEnableFilter) {
+        if (AOst->video_resample && !FOptions.FEnableFilter) {
             if (!AllocEncoderPicture(AOst))
-                Raise("Cannot allocate temp picture, check pix fmt");
-            Fsws_flags = ScalerFlags(FOptions, Fsws_flags);
-            AOst->img_resample_ctx.reset(ff::sws_getContext(ipar->width - (L + R), ipar->height - (T + B),
-                                                            AVPixelFormat(ipar->format), enc->width, enc->height,
-                                                            enc->pix_fmt, int(Fsws_flags), nullptr, nullptr, nullptr));
+                Raise(ScaledPictureError(AOst));
+            FOptions.Fsws_flags = ScalerFlags(FLibOptions, FOptions.Fsws_flags);
+            AOst->img_resample_ctx.reset(ff::sws_getContext(
+                ipar->width - (L + R), ipar->height - (T + B), AVPixelFormat(ipar->format), enc->width, enc->height,
+                enc->pix_fmt, int(FOptions.Fsws_flags), nullptr, nullptr, nullptr));
             if (!AOst->img_resample_ctx)
-                Raise("Cannot get resampling context");
+                Raise(ScalerError(AOst));
             AOst->original_height = ipar->height;
             AOst->original_width = ipar->width;
             enc->bits_per_raw_sample = 0;
@@ -377,7 +379,7 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
         AOst->resample_pix_fmt = ipar->format;
         AOst->enc_frame.reset(ff::av_frame_alloc());
         FLastErrMsg.clear();
-        if (FEnableFilter && BuildFilterGraph(AIst, AOst) != 0) {
+        if (FOptions.FEnableFilter && BuildFilterGraph(AIst, AOst) != 0) {
             FLastErrMsg = FLastErrMsg.empty() ? "Error opening filters!" : "Error opening filters: " + FLastErrMsg;
             Raise(FLastErrMsg);
         }
@@ -398,9 +400,10 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
 void TCustomFFmpeg::OpenPassLogFile(int AIndex, TAVOutputStream* AOst)
 {
     AVCodecContext* enc = AOst->enc;
-    std::string name = Format("%s-%d.log", Fpass_logfilename_prefix.empty() ? std::string("ffmpeg2pass")
-                                                                              : Fpass_logfilename_prefix,
-        AIndex);
+    std::string name = Format("%s-%d.log",
+                              FOptions.Fpass_logfilename_prefix.empty() ? std::string("ffmpeg2pass")
+                                                                        : FOptions.Fpass_logfilename_prefix,
+                              AIndex);
     if (name.size() >= 1024)
         name.resize(1023);
     const AVCodec* codec = AOst->setup->codec ? AOst->setup->codec : ff::avcodec_find_encoder(enc->codec_id);
@@ -471,18 +474,17 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
             !enc->subtitle_header) {
             enc->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(size_t(dec->subtitle_header_size) + 1));
             if (!enc->subtitle_header)
-                Raise("av_mallocz fail");
+                Raise(Format("Could not allocate the subtitle header of output stream #%d.%d", ost->file_index,
+                             ost->index));
             std::memcpy(enc->subtitle_header, dec->subtitle_header, size_t(dec->subtitle_header_size));
             enc->subtitle_header_size = dec->subtitle_header_size;
         }
-        enc->thread_count = Fthread_count;
+        enc->thread_count = FOptions.Fthread_count;
         int r;
         {
             TLockGuard lock(CodecLock());
             ost->codec_id = enc->codec_id;
             r = ff::avcodec_open2(enc, codec, &ost->setup->codec_opts);
-            if (r >= 0)
-                FEncoderList.push_back(ost);
         }
         if (r < 0)
             FailSetUp(S, Format("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
@@ -492,17 +494,18 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
         AVDictionaryEntry* e = nullptr;
         while ((e = ff::av_dict_get(ost->setup->codec_opts, "", e, AV_DICT_IGNORE_SUFFIX)))
             Log(llVerbose, Format("Option %s not used by encoder %s", e->key, codec->name));
-        if (ff::avcodec_parameters_from_context(ost->st->codecpar, enc) < 0)
-            Raise("av_mallocz fail");
+        if (const int p = ff::avcodec_parameters_from_context(ost->st->codecpar, enc); p < 0)
+            Raise(Format("Could not copy the encoder's parameters to output stream #%d.%d: %s", ost->file_index,
+                         ost->index, ErrorText(p)));
         ost->st->time_base = enc->time_base;
         if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             ost->st->avg_frame_rate = enc->framerate;
         } else if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
             ost->fifo.reset(ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
             if (!ost->fifo)
-                Raise("av_fifo_alloc fail");
+                Raise(Format("Could not allocate the audio FIFO of output stream #%d.%d", ost->file_index, ost->index));
         }
-        Fextra_size += enc->extradata_size;
+        FOptions.Fextra_size += enc->extradata_size;
     }
 }
 
@@ -524,7 +527,7 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
             FailSetUp(S, Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file_index,
                              ist->index, type));
         ist->dec->pkt_timebase = ist->st->time_base;
-        ist->dec->thread_count = Fthread_count;
+        ist->dec->thread_count = FOptions.Fthread_count;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO)
             ist->dec->framerate = ist->st->avg_frame_rate.num ? ist->st->avg_frame_rate : ist->st->r_frame_rate;
         AVDictionary* opts = nullptr;
@@ -533,8 +536,6 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
         {
             TLockGuard lock(CodecLock());
             r = ff::avcodec_open2(ist->dec.get(), codec, &opts);
-            if (r >= 0)
-                FDecoderList.push_back(ist);
         }
         ff::av_dict_free(&opts);
         if (r < 0)
@@ -590,7 +591,7 @@ void TCustomFFmpeg::InitInputPts(TTranscodeState& S)
 
 void TCustomFFmpeg::MapMetadata(TTranscodeState& S)
 {
-    for (const TAVMetaDataMap& m : Fmeta_data_maps) {
+    for (const TAVMetaDataMap& m : FOptions.Fmeta_data_maps) {
         if (m.out_file < 0 || m.out_file >= int(Foutput_files.size()))
             FailSetUp(S, Format("Invalid output file index %d map_meta_data(%d,%d)", m.out_file, m.out_file, m.in_file));
         if (m.in_file < 0 || m.in_file >= Fnb_input_files)
@@ -608,17 +609,18 @@ void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
     AVFormatContext* os = Foutput_files[AOutput]->oc.get();
     for (unsigned i = 0; i < is->nb_chapters; ++i) {
         const AVChapter* in = is->chapters[i];
-        const int64_t ts_off =
-            ff::av_rescale_q(Fstart_time - Finput_files_ts_offset[AInput] - AShift, MicrosecondTimeBase, in->time_base);
-        const int64_t rt = Frecording_time == MAX_TIME ? MAX_TIME
-                                                       : ff::av_rescale_q(Frecording_time, MicrosecondTimeBase, in->time_base);
+        const int64_t ts_off = ff::av_rescale_q(FOptions.Fstart_time - Finput_files_ts_offset[AInput] - AShift,
+                                                MicrosecondTimeBase, in->time_base);
+        const int64_t rt = FOptions.Frecording_time == MAX_TIME
+                               ? MAX_TIME
+                               : ff::av_rescale_q(FOptions.Frecording_time, MicrosecondTimeBase, in->time_base);
         if (in->end < ts_off)
             continue;
         if (rt != MAX_TIME && in->start > rt + ts_off)
             break;
         TAvMemoryPtr<AVChapter> out(static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter))));
         if (!out)
-            Raise("av_mallocz fail");
+            Raise(Format("Could not allocate chapter %d of output file #%d", i, AOutput));
         out->id = in->id;
         out->time_base = in->time_base;
         out->start = std::max<int64_t>(0, in->start - ts_off);
@@ -628,7 +630,7 @@ void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
             static_cast<AVChapter**>(ff::av_realloc_array(os->chapters, os->nb_chapters + 1, sizeof(AVChapter*)));
         if (!grown) {
             ff::av_dict_free(&out->metadata);
-            Raise("av_realloc fail");
+            Raise(Format("Could not allocate the chapter table of output file #%d", AOutput));
         }
         os->chapters = grown;
         os->chapters[os->nb_chapters++] = out.release(); // the muxer context frees it
@@ -690,7 +692,7 @@ void TCustomFFmpeg::DumpStreamMapping(TTranscodeState& S)
         if (FJoinMode)
             break;
     }
-    if (Fverbose < 0)
+    if (FOptions.Fverbose < 0)
         return;
     Log(llVerbose, "Stream mapping:");
     for (auto& p : S.ost_table) {
@@ -704,34 +706,13 @@ void TCustomFFmpeg::DumpStreamMapping(TTranscodeState& S)
     }
 }
 
-void TCustomFFmpeg::CloseCodecs(TTranscodeState& S)
-{
-    for (int n = 0; n < S.nb_ostreams(); ++n) {
-        TAVOutputStream* ost = S.ost_table[n].get();
-        if (FJoinMode && n >= S.first_file_streams)
-            break;
-        if (!ost->encoding_needed || !ost->setup->enc)
-            continue;
-        FreeCodecContext(ost->setup->enc);
-        FEncoderList.erase(std::remove(FEncoderList.begin(), FEncoderList.end(), ost), FEncoderList.end());
-    }
-    for (auto& p : S.ist_table) {
-        if (!p->dec)
-            continue;
-        FreeCodecContext(p->dec);
-        FDecoderList.erase(std::remove(FDecoderList.begin(), FDecoderList.end(), p.get()), FDecoderList.end());
-    }
-    for (auto& p : S.ost_table)
-        p->enc = nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // The packet loop
 
 int TCustomFFmpeg::MaxFrames(const TAVOutputStream* AOst) const
 {
     const int type = AOst->st->codecpar->codec_type;
-    return type >= 0 && type < int(Fmax_frames.size()) ? Fmax_frames[type] : INT32_MAX;
+    return type >= 0 && type < int(FOptions.Fmax_frames.size()) ? FOptions.Fmax_frames[type] : INT32_MAX;
 }
 
 void TCustomFFmpeg::ClearNoPacket(TTranscodeState& S)
@@ -742,7 +723,7 @@ void TCustomFFmpeg::ClearNoPacket(TTranscodeState& S)
 
 void TCustomFFmpeg::Transcode()
 {
-    FState = std::make_unique<TTranscodeState>(this);
+    FState = std::make_unique<TTranscodeState>();
     TTranscodeState& S = *FState;
     S.no_packet.assign(FMaxFiles, false);
     // The codecs and filters opened below share the cores with the other conversions running now.
@@ -750,29 +731,24 @@ void TCustomFFmpeg::Transcode()
     SetUpTranscode(S);
     S.pkt.reset(ff::av_packet_alloc());
     if (!S.pkt)
-        Raise("av_mallocz fail");
+        Raise("Could not allocate the packet the inputs are read into");
     RunPacketLoop(S);
     FinishTranscode(S);
 }
 
 void TCustomFFmpeg::SetUpTranscode(TTranscodeState& S)
 {
-    try {
-        BuildInputTables(S);
-        BuildOutputTables(S);
-        // Decoders first: a subtitle encoder starts from its decoder's header.
-        OpenDecoders(S);
-        OpenEncoders(S);
-        InitBitstreamFilters(S);
-        InitInputPts(S);
-        MapMetadata(S);
-        CopyAllChapters(S);
-        WriteHeaders(S);
-        DumpStreamMapping(S);
-    } catch (...) {
-        S.FreeStreamTables();
-        throw;
-    }
+    BuildInputTables(S);
+    BuildOutputTables(S);
+    // Decoders first: a subtitle encoder starts from its decoder's header.
+    OpenDecoders(S);
+    OpenEncoders(S);
+    InitBitstreamFilters(S);
+    InitInputPts(S);
+    MapMetadata(S);
+    CopyAllChapters(S);
+    WriteHeaders(S);
+    DumpStreamMapping(S);
 }
 
 void TCustomFFmpeg::RunPacketLoop(TTranscodeState& S)
@@ -836,12 +812,12 @@ int TCustomFFmpeg::NextInputToRead(TTranscodeState& S, int AFileIndex)
         if (!S.files[ist->file_index].eof_reached) {
             if (ipts < ipts_min) {
                 ipts_min = ipts;
-                if (Finput_sync)
+                if (FOptions.Finput_sync)
                     fileIndex = ist->file_index;
             }
             if (opts < opts_min) {
                 opts_min = opts;
-                if (!Finput_sync)
+                if (!FOptions.Finput_sync)
                     fileIndex = ist->file_index;
             }
         }
@@ -853,10 +829,10 @@ int TCustomFFmpeg::NextInputToRead(TTranscodeState& S, int AFileIndex)
 
 bool TCustomFFmpeg::OutputSizeLimitReached()
 {
-    if (Flimit_filesize == 0)
+    if (FOptions.Flimit_filesize == 0)
         return false;
     AVIOContext* pb = Foutput_files[0]->oc->pb;
-    return pb && ff::avio_seek(pb, 0, SEEK_CUR) > Flimit_filesize;
+    return pb && ff::avio_seek(pb, 0, SEEK_CUR) > FOptions.Flimit_filesize;
 }
 
 TCustomFFmpeg::TReadResult TCustomFFmpeg::ReadNextPacket(TTranscodeState& S, int& AFileIndex)
@@ -888,7 +864,7 @@ TCustomFFmpeg::TReadResult TCustomFFmpeg::ReadNextPacket(TTranscodeState& S, int
         Log(llError, Format("Error while reading input file #%d: %s", AFileIndex, ErrorText(r)));
     S.files[AFileIndex].eof_reached = 1;
     if (!FJoinMode)
-        return Fopt_shortest ? rdStop : rdRetry;
+        return FOptions.Fopt_shortest ? rdStop : rdRetry;
     return SwitchSegment(S, AFileIndex) ? rdRetry : rdStop;
 }
 
@@ -896,8 +872,8 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
 {
     AVPacket* pkt = S.pkt.get();
     AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
-    if (Fdo_pkt_dump)
-        ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, Fdo_hex_dump, ic->streams[pkt->stream_index]);
+    if (FOptions.Fdo_pkt_dump)
+        ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, FOptions.Fdo_hex_dump, ic->streams[pkt->stream_index]);
     if (pkt->stream_index >= S.files[AFileIndex].nb_streams) {
         ff::av_packet_unref(pkt);
         return false;
@@ -909,8 +885,9 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
         return false;
     }
     AdjustPacketTimes(S, AFileIndex, ist, pkt);
-    if (Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
-        ff::av_compare_ts(pkt->pts, ist->st->time_base, Frecording_time + Fstart_time, MicrosecondTimeBase) >= 0) {
+    if (FOptions.Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
+        ff::av_compare_ts(pkt->pts, ist->st->time_base, FOptions.Frecording_time + FOptions.Fstart_time,
+                          MicrosecondTimeBase) >= 0) {
         ist->is_past_recording_time = 1;
         ff::av_packet_unref(pkt);
         return false;
@@ -919,11 +896,9 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
         const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist->file_index, ist->index,
                                        MediaTypeName(ist->st->codecpar->codec_type));
         ff::av_packet_unref(pkt);
-        if (Fexit_on_error) {
-            S.FreeStreamTables();
+        if (FOptions.Fexit_on_error)
             Raise(msg);
-        }
-        if (Fverbose >= 0)
+        if (FOptions.Fverbose >= 0)
             Log(llVerbose, msg);
         return false;
     }
@@ -940,8 +915,8 @@ void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInp
         APkt->dts += ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
     if (APkt->pts != AV_NOPTS_VALUE)
         APkt->pts += ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
-    if (APkt->stream_index < MAX_STREAMS && AFileIndex < int(Finput_files_ts_scale.size())) {
-        double scale = Finput_files_ts_scale[AFileIndex][APkt->stream_index];
+    if (APkt->stream_index < MAX_STREAMS && AFileIndex < int(FOptions.Finput_files_ts_scale.size())) {
+        double scale = FOptions.Finput_files_ts_scale[AFileIndex][APkt->stream_index];
         if (scale != 0) {
             if (APkt->pts != AV_NOPTS_VALUE)
                 APkt->pts = std::llrint(double(APkt->pts) * scale);
@@ -949,7 +924,7 @@ void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInp
                 APkt->dts = std::llrint(double(APkt->dts) * scale);
         }
     }
-    if (!Fcopy_ts)
+    if (!FOptions.Fcopy_ts)
         AbsorbDiscontinuity(S, AFileIndex, AIst, APkt);
     if (APkt->dts != AV_NOPTS_VALUE)
         S.files[AFileIndex].last_ts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
@@ -986,7 +961,7 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
     int64_t& offset = Finput_files_ts_offset[AFileIndex];
     int64_t delta = 0;
     bool absorb = false;
-    const int64_t threshold = int64_t(double(Fdts_delta_threshold) * 1000000.0);
+    const int64_t threshold = int64_t(double(FOptions.Fdts_delta_threshold) * 1000000.0);
     if (AIst->next_dts == NO_TIME) {
         // A stream's first packet: against the file's other streams. The file's first one against its start:
         // far after it, another stream's packets were stamped far apart from this one's (the start is the
@@ -1018,7 +993,7 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
 bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, int64_t& ADelta,
                                  int64_t ADts, int64_t AOffset)
 {
-    const int64_t threshold = int64_t(double(Fdts_delta_threshold) * 1000000.0);
+    const int64_t threshold = int64_t(double(FOptions.Fdts_delta_threshold) * 1000000.0);
     const int64_t tolerance = 100000;
     // The stream's own jump: the offset may have moved since its last packet, by another stream's jump.
     const int64_t moved = AIst->offset_seen == NO_TIME ? 0 : AOffset - AIst->offset_seen;
@@ -1106,9 +1081,7 @@ void TCustomFFmpeg::FinishTranscode(TTranscodeState& S)
     FPauseGate.Wait(FBroken);
     const std::string writeError = WriteTrailers(S);
     ReportProgress(S, -1, true);
-    CloseCodecs(S);
     FFinished = !FBroken && writeError.empty();
-    S.FreeStreamTables();
     if (!writeError.empty())
         Raise(writeError);
 }

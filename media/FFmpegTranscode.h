@@ -46,6 +46,11 @@ struct TAVInputStream {
 };
 
 struct TAVOutputStream {
+    TAVOutputStream() = default;
+    TAVOutputStream(const TAVOutputStream&) = delete;
+    TAVOutputStream& operator=(const TAVOutputStream&) = delete;
+    ~TAVOutputStream();
+
     int file_index = 0;                    // entry of the output file table
     int index = 0;
     int source_index = 0;
@@ -112,14 +117,19 @@ struct TAVOutputStream {
 // Gives the stream its scaled picture (pict_tmp) in the encoder's format and size; false when memory runs
 // out (a frame allocated so far stays for the stream's clean-up).
 bool AllocEncoderPicture(TAVOutputStream* AOst);
+// What failed when the stream's picture could not be scaled for its encoder: its scaled picture could not be
+// allocated, or its scaler could not be made (for the encoder's size and pixel format).
+std::string ScaledPictureError(const TAVOutputStream* AOst);
+std::string ScalerError(const TAVOutputStream* AOst);
 
-// The tables of one Transcode call; freed with it.
+// The tables of one Transcode call, freed with it: the destructor is the run's one teardown.
 class TTranscodeState {
 public:
-    explicit TTranscodeState(TCustomFFmpeg* AOwner) : F(AOwner) {}
+    TTranscodeState() = default;
+    TTranscodeState(const TTranscodeState&) = delete;
+    TTranscodeState& operator=(const TTranscodeState&) = delete;
     ~TTranscodeState();
 
-    TCustomFFmpeg* F;
     std::vector<TAVInputFile> files;
     std::vector<std::unique_ptr<TAVInputStream>> ist_table;
     std::vector<std::unique_ptr<TAVOutputStream>> ost_table;
@@ -128,7 +138,6 @@ public:
     int no_packet_count = 0;
     TPacketPtr pkt;
 
-    void FreeStreamTables();
     int nb_ostreams() const { return int(ost_table.size()); }
     int nb_istreams() const { return int(ist_table.size()); }
 };

@@ -35,16 +35,16 @@ protected:
 TEST_F(ConverterOptions, DefaultsOfANewConversion)
 {
     TCustomFFmpeg f(1);
-    EXPECT_EQ(f.Faudio_sample_rate, 44100);
-    EXPECT_EQ(f.Faudio_channels, 2);
-    EXPECT_EQ(f.Fintra_dc_precision, 8);
-    EXPECT_EQ(f.Faudio_volume, 256);
-    EXPECT_EQ(f.Fsws_flags, 4u);
-    EXPECT_EQ(f.Frecording_time, INT64_MAX);
-    EXPECT_FLOAT_EQ(f.Fmux_max_delay, 0.7f);
-    EXPECT_FLOAT_EQ(f.Faudio_qscale, -99999.0f);
-    EXPECT_EQ(f.Fvideo_sync_method, -1);
-    for (int m : f.Fmax_frames)
+    EXPECT_EQ(f.FOptions.Faudio_sample_rate, 44100);
+    EXPECT_EQ(f.FOptions.Faudio_channels, 2);
+    EXPECT_EQ(f.FOptions.Fintra_dc_precision, 8);
+    EXPECT_EQ(f.FOptions.Faudio_volume, 256);
+    EXPECT_EQ(f.FOptions.Fsws_flags, 4u);
+    EXPECT_EQ(f.FOptions.Frecording_time, INT64_MAX);
+    EXPECT_FLOAT_EQ(f.FOptions.Fmux_max_delay, 0.7f);
+    EXPECT_FLOAT_EQ(f.FOptions.Faudio_qscale, -99999.0f);
+    EXPECT_EQ(f.FOptions.Fvideo_sync_method, -1);
+    for (int m : f.FOptions.Fmax_frames)
         EXPECT_EQ(m, 2147483647);
     EXPECT_EQ(f.TotalOutputDuration(), -1);
     EXPECT_NO_THROW(TCustomFFmpeg(512));
@@ -66,12 +66,12 @@ TEST_F(ConverterOptions, FlagsAreFalseOnlyForZero)
     } cases[] = {{"", true}, {"1", true}, {"yes", true}, {"0", false}};
     for (const Case& c : cases) {
         FF->ParseOption("vn", c.value);
-        EXPECT_EQ(FF->Fvideo_disable, c.expected) << c.value;
+        EXPECT_EQ(FF->FOptions.Fvideo_disable, c.expected) << c.value;
     }
     FF->ParseOption("copyts", "0");
     FF->ParseOption("xerror", "0");
-    EXPECT_TRUE(FF->Fcopy_ts);
-    EXPECT_TRUE(FF->Fexit_on_error);
+    EXPECT_TRUE(FF->FOptions.Fcopy_ts);
+    EXPECT_TRUE(FF->FOptions.Fexit_on_error);
 }
 
 TEST_F(ConverterOptions, RefusedOptionsRaiseTheirTexts)
@@ -117,8 +117,8 @@ TEST_F(ConverterOptions, RefusedOptionsRaiseTheirTexts)
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorOf(c.name, c.value), c.error) << c.name << "=" << c.value;
     }
-    EXPECT_EQ(FF->Fmax_frames[0], 2147483647) << "a refused value leaves the field unchanged";
-    EXPECT_EQ(FF->Fframe_pix_fmt, -1);
+    EXPECT_EQ(FF->FOptions.Fmax_frames[0], 2147483647) << "a refused value leaves the field unchanged";
+    EXPECT_EQ(FF->FOptions.Fframe_pix_fmt, -1);
 }
 
 TEST_F(ConverterOptions, QuantiserMatricesTakeSixtyFourCoefficientsFromOneTo255)
@@ -135,43 +135,44 @@ TEST_F(ConverterOptions, QuantiserMatricesTakeSixtyFourCoefficientsFromOneTo255)
     EXPECT_EQ(ErrorOf("inter_matrix", "8," + matrix(63, 256)),
         "Syntax error in matrix \"8," + matrix(63, 256) + "\" at coeff 1");
     EXPECT_EQ(ErrorOf("intra_matrix", matrix(70, 17)), "");
-    ASSERT_EQ(FF->Fintra_matrix.size(), 64u);
-    EXPECT_EQ(FF->Fintra_matrix[63], 17);
+    ASSERT_EQ(FF->FOptions.Fintra_matrix.size(), 64u);
+    EXPECT_EQ(FF->FOptions.Fintra_matrix[63], 17);
 }
 
 TEST_F(ConverterOptions, SettersStoreWhatTheyParse)
 {
     FF->ParseOption("aspect", "16:9");
-    EXPECT_NEAR(FF->Fframe_aspect_ratio, 1.7778, 1e-4);
+    EXPECT_NEAR(FF->FOptions.Fframe_aspect_ratio, 1.7778, 1e-4);
     FF->ParseOption("aspect", "1.5");
-    EXPECT_FLOAT_EQ(FF->Fframe_aspect_ratio, 1.5f);
+    EXPECT_FLOAT_EQ(FF->FOptions.Fframe_aspect_ratio, 1.5f);
 
     FF->ParseOption("s", "640x480");
     FF->ParseOption("croptop", "10");
-    EXPECT_EQ(FF->Fframe_topBand, 10);
-    EXPECT_EQ(FF->Fframe_height, 470);
+    EXPECT_EQ(FF->FOptions.Fframe_topBand, 10);
+    EXPECT_EQ(FF->FOptions.Fframe_height, 470);
     EXPECT_TRUE(LogCapture().Contains("CropXXX is deprecated in favor of the crop avfilter", llWarning));
     FF->ParseOption("s", "320*240");
-    EXPECT_EQ(FF->Fframe_width, 320);
+    EXPECT_EQ(FF->FOptions.Fframe_width, 320);
 
     FF->ParseOption("acodec", "copy");
     FF->ParseOption("acodec", "mp2");
-    EXPECT_EQ(FF->Faudio_stream_copy, 1);
-    EXPECT_EQ(FF->Faudio_codec_name, "mp2");
+    EXPECT_EQ(FF->FOptions.Faudio_stream_copy, 1);
+    EXPECT_EQ(FF->FOptions.Faudio_codec_name, "mp2");
 
     FF->ParseOption("atag", "abcd");
-    EXPECT_EQ(FF->Faudio_codec_tag, uint32_t('a') | uint32_t('b') << 8 | uint32_t('c') << 16 | uint32_t('d') << 24);
+    EXPECT_EQ(FF->FOptions.Faudio_codec_tag,
+              uint32_t('a') | uint32_t('b') << 8 | uint32_t('c') << 16 | uint32_t('d') << 24);
 
     FF->ParseOption("map", "1");
     FF->ParseOption("map", "0:1:1:0");
     FF->ParseOption("map", "0.1");
-    ASSERT_EQ(FF->Fstream_maps.size(), 3u);
+    ASSERT_EQ(FF->FOptions.Fstream_maps.size(), 3u);
     auto same = [](const TAVStreamMap& m, int a, int b, int c, int d) {
         return m.file_index == a && m.stream_index == b && m.sync_file_index == c && m.sync_stream_index == d;
     };
-    EXPECT_TRUE(same(FF->Fstream_maps[0], 1, 0, 1, 0));
-    EXPECT_TRUE(same(FF->Fstream_maps[1], 0, 1, 1, 0));
-    EXPECT_TRUE(same(FF->Fstream_maps[2], 0, 1, 0, 1));
+    EXPECT_TRUE(same(FF->FOptions.Fstream_maps[0], 1, 0, 1, 0));
+    EXPECT_TRUE(same(FF->FOptions.Fstream_maps[1], 0, 1, 1, 0));
+    EXPECT_TRUE(same(FF->FOptions.Fstream_maps[2], 0, 1, 0, 1));
 
     FF->ParseOption("metadata", "title=a=b");
     FF->ParseOption("metadata", "");   // an empty text sets nothing, as with every text setter
@@ -180,40 +181,40 @@ TEST_F(ConverterOptions, SettersStoreWhatTheyParse)
     EXPECT_EQ(FF->Fmetadata[0].value, "a=b");
 
     FF->ParseOption("itsscale", "1:0.5");
-    EXPECT_EQ(FF->Finput_files_ts_scale[0][1], 0.5);
+    EXPECT_EQ(FF->FOptions.Finput_files_ts_scale[0][1], 0.5);
 
     FF->ParseOption("streamid", "1:300");
-    EXPECT_EQ(FF->Fstreamid_map[1], 300);
+    EXPECT_EQ(FF->FOptions.Fstreamid_map[1], 300);
 
     FF->ParseOption("t", "00:00:10.5");
-    EXPECT_EQ(FF->Frecording_time, 10500000);
+    EXPECT_EQ(FF->FOptions.Frecording_time, 10500000);
     EXPECT_EQ(FF->TotalOutputDuration(), 10500000);
     FF->ParseOption("ss", "2");
-    EXPECT_EQ(FF->Fstart_time, 2000000);
+    EXPECT_EQ(FF->FOptions.Fstart_time, 2000000);
     FF->ParseOption("timestamp", "1970-01-01T00:01:40Z");
-    EXPECT_EQ(FF->Frecording_timestamp, 100);
+    EXPECT_EQ(FF->FOptions.Frecording_timestamp, 100);
 
     FF->ParseOption("r", "ntsc");
-    EXPECT_EQ(FF->Fframe_rate.num, 30000);
-    EXPECT_EQ(FF->Fframe_rate.den, 1001);
+    EXPECT_EQ(FF->FOptions.Fframe_rate.num, 30000);
+    EXPECT_EQ(FF->FOptions.Fframe_rate.den, 1001);
     FF->ParseOption("r", "29.97");
-    EXPECT_DOUBLE_EQ(av_q2d(FF->Fframe_rate), 29.97);
+    EXPECT_DOUBLE_EQ(av_q2d(FF->FOptions.Fframe_rate), 29.97);
 
     FF->ParseOption("vbsf", "h264_mp4toannexb=some args");
     FF->ParseOption("vbsf", "=ignored");
-    EXPECT_EQ(FF->Fvideo_bitstream_filters, std::vector<std::string>{"h264_mp4toannexb"});
+    EXPECT_EQ(FF->FOptions.Fvideo_bitstream_filters, std::vector<std::string>{"h264_mp4toannexb"});
 
     FF->ParseOption("sample_fmt", "nosuch");
-    EXPECT_EQ(FF->Faudio_sample_fmt, -1);
+    EXPECT_EQ(FF->FOptions.Faudio_sample_fmt, -1);
     FF->ParseOption("sample_fmt", "s16");
-    EXPECT_EQ(FF->Faudio_sample_fmt, AV_SAMPLE_FMT_S16);
+    EXPECT_EQ(FF->FOptions.Faudio_sample_fmt, AV_SAMPLE_FMT_S16);
 
     FF->ParseOption("vol", "-5");
-    EXPECT_EQ(FF->Faudio_volume, -5);
+    EXPECT_EQ(FF->FOptions.Faudio_volume, -5);
     FF->ParseOption("programid", "-3");
-    EXPECT_EQ(FF->Fopt_programid, -3);
+    EXPECT_EQ(FF->FOptions.Fopt_programid, -3);
     FF->ParseOption("vframes", " $10");
-    EXPECT_EQ(FF->Fmax_frames[AVMEDIA_TYPE_VIDEO], 16);
+    EXPECT_EQ(FF->FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO], 16);
 }
 
 TEST_F(ConverterOptions, LogOnlyAndLibraryOptions)
@@ -237,7 +238,7 @@ TEST_F(ConverterOptions, LogOnlyAndLibraryOptions)
 
     // The bit rates keep their older meaning: "b"/"vb" for video, "ab" for audio.
     auto value = [&](int AType, const char* AKey) {
-        AVDictionaryEntry* e = ff::av_dict_get(FF->FOptions.codec_opts[AType], AKey, nullptr, 0);
+        AVDictionaryEntry* e = ff::av_dict_get(FF->FLibOptions.codec_opts[AType], AKey, nullptr, 0);
         return std::string(e ? e->value : "");
     };
     EXPECT_EQ(value(0, "b"), "1000");
@@ -273,9 +274,9 @@ TEST_F(ConverterOptions, LogOnlyAndLibraryOptions)
 
     FF->ParseOption("pix_fmt", "list");
     EXPECT_TRUE(LogCapture().Contains("yuv420p"));
-    EXPECT_EQ(FF->Fframe_pix_fmt, -1);
+    EXPECT_EQ(FF->FOptions.Fframe_pix_fmt, -1);
     FF->ParseOption("f", "pgmyuv");
-    EXPECT_EQ(FF->Flast_asked_format, "image2");
+    EXPECT_EQ(FF->FOptions.Flast_asked_format, "image2");
     EXPECT_TRUE(LogCapture().Contains("pgmyuv format is deprecated, use image2"));
 }
 

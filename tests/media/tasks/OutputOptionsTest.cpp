@@ -20,21 +20,21 @@ TEST_F(OutputOptions, FreshRecordChangesOnlyTheAlwaysWrittenSettings)
 {
     TFFmpeg* t = NewTask();
     ASSERT_NE(t, nullptr);
-    t->Faudio_sync_method = 5;
-    t->Fvideo_sync_method = 2;
-    t->Finput_sync = true;
-    const int rate = t->Faudio_sample_rate;
-    const int channels = t->Faudio_channels;
+    t->FOptions.Faudio_sync_method = 5;
+    t->FOptions.Fvideo_sync_method = 2;
+    t->FOptions.Finput_sync = true;
+    const int rate = t->FOptions.Faudio_sample_rate;
+    const int channels = t->FOptions.Faudio_channels;
     TOutputOptions o;
     ASSERT_TRUE(C->SetOutputFile(0, Temp("a.mp4"), &o)) << C->LastErrMsg();
-    EXPECT_EQ(t->Faudio_sync_method, 0);
-    EXPECT_EQ(t->Fvideo_sync_method, -1);
-    EXPECT_FALSE(t->Finput_sync);
-    EXPECT_EQ(t->Faudio_sample_rate, rate);
-    EXPECT_EQ(t->Faudio_channels, channels);
-    EXPECT_EQ(t->Faudio_volume, 256);
-    EXPECT_EQ(t->Frecording_time, MAX_TIME);
-    EXPECT_EQ(t->Frecording_timestamp, 0);
+    EXPECT_EQ(t->FOptions.Faudio_sync_method, 0);
+    EXPECT_EQ(t->FOptions.Fvideo_sync_method, -1);
+    EXPECT_FALSE(t->FOptions.Finput_sync);
+    EXPECT_EQ(t->FOptions.Faudio_sample_rate, rate);
+    EXPECT_EQ(t->FOptions.Faudio_channels, channels);
+    EXPECT_EQ(t->FOptions.Faudio_volume, 256);
+    EXPECT_EQ(t->FOptions.Frecording_time, MAX_TIME);
+    EXPECT_EQ(t->FOptions.Frecording_timestamp, 0);
     EXPECT_TRUE(t->Fmetadata.empty());
     EXPECT_EQ(o.FileName, Temp("a.mp4"));
     EXPECT_EQ(t->nb_output_files(), 1);
@@ -50,10 +50,10 @@ TEST_F(OutputOptions, FieldsWinOverOptionLinesAndLinesOverPresets)
     o.ExtOptions = "r=30\nvfilters=scale=160:120\nvol=100";
     o.VideoCodec = "mpeg4";
     ASSERT_TRUE(C->SetOutputFile(0, Temp("a.avi"), &o)) << C->LastErrMsg();
-    EXPECT_EQ(t->Fframe_rate.num, 25);
-    EXPECT_EQ(t->Fframe_rate.den, 1);
-    EXPECT_EQ(t->Faudio_volume, 0);
-    EXPECT_EQ(t->Fvfilters, "scale=160:120");   // only the first "=" splits
+    EXPECT_EQ(t->FOptions.Fframe_rate.num, 25);
+    EXPECT_EQ(t->FOptions.Fframe_rate.den, 1);
+    EXPECT_EQ(t->FOptions.Faudio_volume, 0);
+    EXPECT_EQ(t->FOptions.Fvfilters, "scale=160:120"); // only the first "=" splits
 }
 
 TEST_F(OutputOptions, StreamLinesFeedTheNewStreams)
@@ -118,8 +118,8 @@ TEST_F(OutputOptions, TimeStampAndTagsReachTheOutput)
     o.Info.Author = "Author";
     const std::time_t before = std::time(nullptr);
     ASSERT_TRUE(C->SetOutputFile(0, Temp("t.mkv"), &o)) << C->LastErrMsg();
-    EXPECT_GE(t->Frecording_timestamp, before - 1);
-    EXPECT_LE(t->Frecording_timestamp, std::time(nullptr) + 1);
+    EXPECT_GE(t->FOptions.Frecording_timestamp, before - 1);
+    EXPECT_LE(t->FOptions.Frecording_timestamp, std::time(nullptr) + 1);
     C->Start(0);
     EXPECT_EQ(Probe("-show_entries format_tags=title", Temp("t.mkv")), "标题");
     EXPECT_EQ(Probe("-show_entries format_tags=artist", Temp("t.mkv")), "Author");
@@ -225,8 +225,8 @@ TEST_F(OutputOptions, OptionLinesAreReadByTheirRules)
         TOutputOptions o;
         o.ExtOptions = c.Text;
         ASSERT_TRUE(C->SetOutputFile(0, Temp("a.avi"), &o)) << C->LastErrMsg();
-        EXPECT_EQ(t->Fvfilters, c.Filters);
-        EXPECT_EQ(t->Faudio_volume, c.Volume);
+        EXPECT_EQ(t->FOptions.Fvfilters, c.Filters);
+        EXPECT_EQ(t->FOptions.Faudio_volume, c.Volume);
     }
 }
 

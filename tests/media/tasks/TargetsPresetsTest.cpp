@@ -65,10 +65,10 @@ TEST_F(TargetsPresets, NormComesFromTheFrameRate)
         F->SetFrameRate(c.Rate);
         LogCapture().Clear();
         F->ApplyTarget("dvd", "auto", "pal");
-        EXPECT_EQ(F->Fframe_width, c.Width);
-        EXPECT_EQ(F->Fframe_height, c.Height);
-        EXPECT_EQ(F->Fframe_rate.num, c.RateNum);
-        EXPECT_EQ(F->Fframe_rate.den, c.RateDen);
+        EXPECT_EQ(F->FOptions.Fframe_width, c.Width);
+        EXPECT_EQ(F->FOptions.Fframe_height, c.Height);
+        EXPECT_EQ(F->FOptions.Fframe_rate.num, c.RateNum);
+        EXPECT_EQ(F->FOptions.Fframe_rate.den, c.RateDen);
         EXPECT_TRUE(LogCapture().Contains(c.Assumed));
     }
     F->PrepareConversion();
@@ -81,17 +81,17 @@ TEST_F(TargetsPresets, NormComesFromTheFrameRate)
 
 TEST_F(TargetsPresets, DetectionNeedsAFrameRateAndFallsBackToTheDefault)
 {
-    F->Fframe_rate = AVRational{0, 0};
+    F->FOptions.Fframe_rate = AVRational{0, 0};
     EXPECT_EQ(Raised([&] { F->ApplyTarget("nonsense", "auto", "pal"); }), "frame_rate is invalid.");
     F->SetFrameRate("24");
     F->ApplyTarget("vcd", "auto", "ntsc");
-    EXPECT_EQ(F->Fframe_height, 240);
+    EXPECT_EQ(F->FOptions.Fframe_height, 240);
     F->SetFrameRate("24");
     F->ApplyTarget("vcd", "auto", "film");
-    EXPECT_EQ(F->Fframe_rate.num, 24000);
+    EXPECT_EQ(F->FOptions.Fframe_rate.num, 24000);
     F->SetFrameRate("24");
     F->ApplyTarget("vcd", "auto", "anything");
-    EXPECT_EQ(F->Fframe_height, 288);
+    EXPECT_EQ(F->FOptions.Fframe_height, 288);
     EXPECT_EQ(Raised([&] { F->ApplyTarget("DVD", "pal", "pal"); }), "Unknown target type");
 }
 
@@ -101,40 +101,40 @@ TEST_F(TargetsPresets, DetectionReadsTheOpenInputsVideoStreams)
     ASSERT_TRUE(F->OpenInputFile(Fixture("long.avi"))) << F->LastErrMsg();
     F->SetFrameRate("24");
     F->ApplyTarget("dvd", "auto", "ntsc");
-    EXPECT_EQ(F->Fframe_height, 576);
+    EXPECT_EQ(F->FOptions.Fframe_height, 576);
 }
 
 TEST_F(TargetsPresets, NamedNormsSetTheirValuesSilently)
 {
     LogCapture().Clear();
     F->ApplyTarget("vcd", "film", "pal");
-    EXPECT_EQ(F->Fframe_width, 352);
-    EXPECT_EQ(F->Fframe_height, 240);
-    EXPECT_EQ(F->Fframe_rate.num, 24000);
-    EXPECT_EQ(F->Fframe_rate.den, 1001);
+    EXPECT_EQ(F->FOptions.Fframe_width, 352);
+    EXPECT_EQ(F->FOptions.Fframe_height, 240);
+    EXPECT_EQ(F->FOptions.Fframe_rate.num, 24000);
+    EXPECT_EQ(F->FOptions.Fframe_rate.den, 1001);
     EXPECT_FALSE(LogCapture().Contains("for target."));
     EXPECT_TRUE(LogCapture().Contains("Assuming 4:3 for aspect ratio"));
-    EXPECT_NEAR(F->Fframe_aspect_ratio, 4.0 / 3, 1e-6);
+    EXPECT_NEAR(F->FOptions.Fframe_aspect_ratio, 4.0 / 3, 1e-6);
 
     // Channels: vcd always 2, svcd and dvd turn 1 into 2 and keep the rest.
-    F->Faudio_channels = 6;
+    F->FOptions.Faudio_channels = 6;
     F->ApplyTarget("svcd", "pal", "pal");
-    EXPECT_EQ(F->Faudio_channels, 6);
-    F->Faudio_channels = 1;
+    EXPECT_EQ(F->FOptions.Faudio_channels, 6);
+    F->FOptions.Faudio_channels = 1;
     F->ApplyTarget("svcd", "pal", "pal");
-    EXPECT_EQ(F->Faudio_channels, 2);
-    F->Faudio_channels = 6;
+    EXPECT_EQ(F->FOptions.Faudio_channels, 2);
+    F->FOptions.Faudio_channels = 6;
     F->ApplyTarget("vcd", "pal", "pal");
-    EXPECT_EQ(F->Faudio_channels, 2);
+    EXPECT_EQ(F->FOptions.Faudio_channels, 2);
 
     // An aspect ratio set before stays.
     F->PrepareConversion();
     F->SetAspectRatio("4:3");
     F->ApplyTarget("dvd", "pal", "pal");
-    EXPECT_NEAR(F->Fframe_aspect_ratio, 4.0 / 3, 1e-6);
+    EXPECT_NEAR(F->FOptions.Fframe_aspect_ratio, 4.0 / 3, 1e-6);
     F->PrepareConversion();
     F->ApplyTarget("dvd", "ntsc", "pal");
-    EXPECT_NEAR(F->Fframe_aspect_ratio, 16.0 / 9, 1e-6);
+    EXPECT_NEAR(F->FOptions.Fframe_aspect_ratio, 16.0 / 9, 1e-6);
 }
 
 TEST_F(TargetsPresets, DvTargetsChooseTheirPixelFormats)
@@ -149,23 +149,23 @@ TEST_F(TargetsPresets, DvTargetsChooseTheirPixelFormats)
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Target) + " " + c.Norm);
         F->ApplyTarget(c.Target, c.Norm, "pal");
-        EXPECT_EQ(F->Fframe_pix_fmt, c.Format);
-        EXPECT_EQ(F->Faudio_sample_rate, 48000);
-        EXPECT_EQ(F->Flast_asked_format, "dv");
+        EXPECT_EQ(F->FOptions.Fframe_pix_fmt, c.Format);
+        EXPECT_EQ(F->FOptions.Faudio_sample_rate, 48000);
+        EXPECT_EQ(F->FOptions.Flast_asked_format, "dv");
     }
 }
 
 TEST_F(TargetsPresets, TargetOptionTakesANormPrefix)
 {
     F->ParseOption("target", "pal-dvd");
-    EXPECT_EQ(F->Fframe_height, 576);
+    EXPECT_EQ(F->FOptions.Fframe_height, 576);
     F->PrepareConversion();
     F->SetFrameRate("24");
     F->ParseOption("target", " dvd ");
-    EXPECT_EQ(F->Fframe_height, 480);     // the option's default norm is NTSC
+    EXPECT_EQ(F->FOptions.Fframe_height, 480); // the option's default norm is NTSC
     F->PrepareConversion();
     F->ParseOption("target", "film-vcd");
-    EXPECT_EQ(F->Fframe_rate.num, 24000);
+    EXPECT_EQ(F->FOptions.Fframe_rate.num, 24000);
     // Prefixes are matched in their case only.
     EXPECT_EQ(Raised([&] { F->ParseOption("target", "PAL-dvd"); }), "Unknown target type");
 }
@@ -229,8 +229,8 @@ TEST_F(TargetsPresets, EveryTargetInEveryNormReachesTheOutput)
 TEST_F(TargetsPresets, PresetsAreFoundIgnoringCaseAndUnderTheEncodersName)
 {
     F->ApplyPreset("vpre", "LIBX264-DEFAULT");
-    EXPECT_NE(std::find(F->FOptions.opt_names.begin(), F->FOptions.opt_names.end(), "direct-pred"),
-        F->FOptions.opt_names.end());
+    EXPECT_NE(std::find(F->FLibOptions.opt_names.begin(), F->FLibOptions.opt_names.end(), "direct-pred"),
+              F->FLibOptions.opt_names.end());
     F->PrepareConversion();
     F->SetVideoCodec("libx264");
     F->ApplyPreset("vpre", "default");
@@ -248,7 +248,7 @@ TEST_F(TargetsPresets, PresetFilesAreReadLineByLine)
 {
     WriteFile("good.ffpreset", "\r\n  b=500000 \r\nacodec=mp2\n\n");
     F->ApplyPreset("fpre", Temp("good.ffpreset"));
-    EXPECT_EQ(F->Faudio_codec_name, "mp2");
+    EXPECT_EQ(F->FOptions.Faudio_codec_name, "mp2");
 
     WriteFile("empty.ffpreset", "");
     F->ApplyPreset("fpre", Temp("empty.ffpreset"));
@@ -271,7 +271,7 @@ TEST_F(TargetsPresets, PresetFilesAreReadLineByLine)
     WriteFile("partly.ffpreset", "vcodec=mpeg4\n=1\n");
     F->PrepareConversion();
     EXPECT_EQ(Raised([&] { F->ApplyPreset("fpre", partly); }), partly + ": Invalid syntax: \"=1\"");
-    EXPECT_EQ(F->Fvideo_codec_name, "mpeg4");
+    EXPECT_EQ(F->FOptions.Fvideo_codec_name, "mpeg4");
 
     EXPECT_EQ(Raised([&] { F->ApplyPreset("fpre", Temp("missing.ffpreset")); }),
         "Preset \"" + Temp("missing.ffpreset") + "\" not found");

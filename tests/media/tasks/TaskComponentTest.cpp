@@ -516,7 +516,7 @@ TEST_F(TaskComponent, APausedRunMakesNoProgressAndStartsNoTaskUntilResumed)
             EXPECT_EQ(C->Started, std::vector<int>{0}) << "no task starts while paused";
         }
         // What the encoder of task 0 gave so far (read while its worker is held).
-        const int64_t heldBytes = C->Task(0)->Fvideo_size;
+        const int64_t heldBytes = C->Task(0)->FOptions.Fvideo_size;
         if (moment == InTheEndSteps) {
             EXPECT_EQ(R.End(0), nullptr) << "the task paused in its end steps did not end";
             EXPECT_TRUE(C->Task(0)->Converting());
@@ -549,7 +549,7 @@ TEST_F(TaskComponent, APausedRunMakesNoProgressAndStartsNoTaskUntilResumed)
                 << i;
         }
         if (moment == InTheEndSteps) {
-            EXPECT_LT(heldBytes, C->Task(0)->Fvideo_size) << "the encoder was drained only once resumed";
+            EXPECT_LT(heldBytes, C->Task(0)->FOptions.Fvideo_size) << "the encoder was drained only once resumed";
         }
         std::lock_guard<std::mutex> lock(C->StartLock);
         EXPECT_EQ(C->Started, (std::vector<int>{0, 1}));

@@ -154,19 +154,19 @@ TEST_F(InputOutputFiles, AnInputGivesItsParametersToTheNextOutput)
     TCustomFFmpeg f(20);
     f.PrepareConversion();
     ASSERT_TRUE(f.OpenInputFile(Fixture("av.mp4"))) << f.LastErrMsg();
-    EXPECT_EQ(f.Fframe_width, 320);
-    EXPECT_EQ(f.Fframe_height, 240);
-    EXPECT_EQ(f.Fframe_rate.num, 25);
-    EXPECT_EQ(f.Faudio_sample_rate, 44100);
-    EXPECT_EQ(f.Faudio_channels, 2);
-    EXPECT_NEAR(f.Fframe_aspect_ratio, 4.0 / 3.0, 1e-4);
+    EXPECT_EQ(f.FOptions.Fframe_width, 320);
+    EXPECT_EQ(f.FOptions.Fframe_height, 240);
+    EXPECT_EQ(f.FOptions.Fframe_rate.num, 25);
+    EXPECT_EQ(f.FOptions.Faudio_sample_rate, 44100);
+    EXPECT_EQ(f.FOptions.Faudio_channels, 2);
+    EXPECT_NEAR(f.FOptions.Fframe_aspect_ratio, 4.0 / 3.0, 1e-4);
     EXPECT_NEAR(double(f.TotalOutputDuration()), 5e6, 1e5);
     ASSERT_EQ(f.OpenOutputFile(Temp("o.avi"), false), 1) << f.LastErrMsg();
     AVFormatContext* oc = f.OutputFile(0);
     ASSERT_EQ(oc->nb_streams, 2u);
     EXPECT_EQ(oc->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
     EXPECT_EQ(oc->streams[1]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
-    EXPECT_EQ(f.Fframe_pix_fmt, -1) << "the video stream consumed the pixel format";
+    EXPECT_EQ(f.FOptions.Fframe_pix_fmt, -1) << "the video stream consumed the pixel format";
 
     // Disabled video stays disabled for later outputs: only a video stream resets it.
     f.ParseOption("vn", "1");
@@ -222,6 +222,29 @@ TEST_F(InputOutputFiles, AnInputThatIsTheOutputIsRefused)
     EXPECT_EQ(f.LastErrMsg(), "Output file '" + out + "' is the same as input file '" + Dir + "/./o.avi'");
 }
 
+TEST_F(InputOutputFiles, AnUnknownFormatIsAFileThatCannotBeTakenNotAnError)
+{
+    // Asked for an input or an output, it is told as every file that cannot be taken: false or -1 with
+    // LastErrMsg, nothing raised.
+    TCustomFFmpeg in(20);
+    in.PrepareConversion();
+    in.ParseOption("f", "nosuch");
+    bool opened = true;
+    EXPECT_NO_THROW(opened = in.OpenInputFile(Fixture("av.mp4")));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(in.LastErrMsg(), "Unknown input format: \"nosuch\"");
+    EXPECT_EQ(in.nb_input_files(), 0);
+
+    TCustomFFmpeg out(20);
+    out.PrepareConversion();
+    ASSERT_TRUE(out.OpenInputFile(Fixture("av.mp4"))) << out.LastErrMsg();
+    out.ParseOption("f", "nosuch");
+    int made = 0;
+    EXPECT_NO_THROW(made = out.OpenOutputFile(Temp("x.avi"), false));
+    EXPECT_EQ(made, -1);
+    EXPECT_EQ(out.LastErrMsg(), "Requested output format 'nosuch' is not a suitable output format");
+}
+
 TEST_F(InputOutputFiles, JoinMakesOneEntryPerInputAndAddsTheDurations)
 {
     TCustomFFmpeg f(20);
@@ -246,7 +269,7 @@ TEST_F(InputOutputFiles, StreamIdsGoToTheNextOutput)
     f.ParseOption("streamid", "1:300");
     ASSERT_EQ(f.OpenOutputFile(Temp("s.ts"), false), 1);
     EXPECT_EQ(f.OutputFile(0)->streams[1]->id, 300);
-    EXPECT_EQ(f.Fstreamid_map[1], 0);
+    EXPECT_EQ(f.FOptions.Fstreamid_map[1], 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -620,7 +643,8 @@ TEST_F(WholeOrAbsent, TheOutputsNameIsTakenWhenItIsWhole)
 
 TEST_F(WholeOrAbsent, AFailedConversionLeavesWhatWasThere)
 {
-    // A refused encoder set-up, a damaged input with xerror, a disk that fills up (a file size limit).
+    // A refused encoder set-up, a damaged input with xerror, a disk that fills up (a file size limit), a set-up
+    // refused after the encoder was opened.
     const std::string damaged = DamagedClip("damaged.avi");
     struct Case {
         std::string input;
@@ -628,9 +652,17 @@ TEST_F(WholeOrAbsent, AFailedConversionLeavesWhatWasThere)
         rlim_t sizeLimit;
         std::string message;
     } cases[] = {
-        {Fixture("clip2.avi"), {"vcodec=mpeg1video", "r=10", "force_fps=1"}, RLIM_INFINITY, "Error while opening encoder"},
+        {Fixture("clip2.avi"),
+         {"vcodec=mpeg1video", "r=10", "force_fps=1"},
+         RLIM_INFINITY,
+         "Error while opening encoder"},
         {damaged, {"vcodec=mpeg4", "xerror=1"}, RLIM_INFINITY, "Error while decoding stream #0."},
         {Fixture("long.avi"), {"vcodec=mpeg4"}, 200000, "File too large"},
+        // A set-up that fails after its encoder was opened (a bitstream filter for another codec).
+        {Fixture("clip2.avi"),
+         {"vcodec=mpeg4", "an=1", "vbsf=h264_mp4toannexb"},
+         RLIM_INFINITY,
+         "h264_mp4toannexb failed for stream 0"},
     };
     std::signal(SIGXFSZ, SIG_IGN);
     for (const Case& c : cases)
