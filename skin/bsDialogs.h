@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Forms.h"
+#include "bsAlphaBlend.h"
 
 class TbsSkinData;
 class TbsSkinForm;
@@ -58,7 +59,7 @@ private:
     void Finish();
 };
 
-class TbsSelectSkinDialog : public TComponent {
+class TbsSelectSkinDialog : public TComponent, public TbsAlphaBlendProps {
     DECLARE_CLASS(TbsSelectSkinDialog, TComponent)
 public:
     explicit TbsSelectSkinDialog(TComponent* AOwner);
@@ -66,12 +67,6 @@ public:
 
     TbsCompressedSkinList* SkinList() const { return FSkinList; }
     void SetSkinList(TbsCompressedSkinList* Value);
-    bool AlphaBlend() const { return FAlphaBlend; }
-    void SetAlphaBlend(bool v) { FAlphaBlend = v; }
-    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
-    void SetAlphaBlendValue(uint8_t v) { FAlphaBlendValue = v; }
-    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
-    void SetAlphaBlendAnimation(bool v) { FAlphaBlendAnimation = v; }
     TbsSkinData* SkinData() const { return FSD; }
     void SetSkinData(TbsSkinData* Value);
     TbsSkinData* CtrlSkinData() const { return FCtrlFSD; }
@@ -104,9 +99,6 @@ private:
     TbsSkinData* FCtrlFSD = nullptr;
     TFont* FDefaultFont;
     std::string FTitle = "Select skin";
-    bool FAlphaBlend = false;
-    uint8_t FAlphaBlendValue = 200;
-    bool FAlphaBlendAnimation = false;
     TbsCompressedStoredSkin* FSelectedSkin = nullptr;
     int FSelectedSkinIndex = -1;
 };

@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "bsSkinForm.h"
+#include "bsAlphaBlend.h"
 
 class TbsSkinData;
 class TbsSkinCheckRadioBox;
@@ -57,7 +58,7 @@ struct TbsMessageBuild {
     int DefaultButton = -1;   // C and F
 };
 
-class TbsSkinMessage : public TComponent {
+class TbsSkinMessage : public TComponent, public TbsAlphaBlendProps {
     DECLARE_CLASS(TbsSkinMessage, TComponent)
 public:
     explicit TbsSkinMessage(TComponent* AOwner);
@@ -75,12 +76,6 @@ public:
     void SetDefaultFont(TFont* v) { FDefaultFont->Assign(v); }
     TFont* DefaultButtonFont() const { return FDefaultButtonFont; }
     void SetDefaultButtonFont(TFont* v) { FDefaultButtonFont->Assign(v); }
-    bool AlphaBlend() const { return FAlphaBlend; }
-    void SetAlphaBlend(bool v) { FAlphaBlend = v; }
-    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
-    void SetAlphaBlendAnimation(bool v) { FAlphaBlendAnimation = v; }
-    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
-    void SetAlphaBlendValue(uint8_t v) { FAlphaBlendValue = v; }
     bool UseSkinFont() const { return FUseSkinFont; }
     void SetUseSkinFont(bool v) { FUseSkinFont = v; }
     bool ShowAgainFlag() const { return FShowAgainFlag; }
@@ -142,9 +137,6 @@ private:
     std::string FMessageLabelSkinDataName = "stdlabel";
     TFont* FDefaultFont;
     TFont* FDefaultButtonFont;
-    bool FAlphaBlend = false;
-    bool FAlphaBlendAnimation = false;
-    uint8_t FAlphaBlendValue = 200;
     bool FUseSkinFont = true;
     bool FShowAgainFlag = false;
     bool FShowAgainFlagValue = false;

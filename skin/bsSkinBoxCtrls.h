@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bsSkinCtrls.h"
+#include "bsAlphaBlend.h"
 
 class TbsSkinCustomListBox;
 class TbsSkinCustomComboBox;
@@ -517,10 +518,10 @@ void ComposeButtonEntryFace(TBitmap* B, TbsDataSkinButtonControl* E, TBitmap* Pi
 // The part the combo box and the office combo box share: the face (TbsComboFace), the properties of the
 // closed face and of the drop-down, the skin geometry and the auto-scroll timer of the open list. It has no
 // class name of its own: both combo boxes name TbsSkinCustomControl as their parent class.
-class TbsSkinComboControl : public TbsSkinCustomControl, public TbsComboFace {
+class TbsSkinComboControl : public TbsSkinCustomControl, public TbsComboFace, public TbsAlphaBlendProps {
 public:
     TbsSkinComboControl(TComponent* AOwner, bool AUseSkinSize, int ADropDownCount)
-        : TbsSkinCustomControl(AOwner), FUseSkinSize(AUseSkinSize), FDropDownCount(ADropDownCount)
+        : TbsSkinCustomControl(AOwner), TbsAlphaBlendProps(0), FUseSkinSize(AUseSkinSize), FDropDownCount(ADropDownCount)
     {
     }
 
@@ -533,12 +534,6 @@ public:
     void SetListBoxWidth(int Value) { FListBoxWidth = Value; }
     bool HideSelection() const { return FHideSelection; }
     void SetHideSelection(bool Value) { FHideSelection = Value; }
-    bool AlphaBlend() const { return FAlphaBlend; }
-    void SetAlphaBlend(bool Value) { FAlphaBlend = Value; }
-    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
-    void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
-    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
-    void SetAlphaBlendValue(uint8_t Value) { FAlphaBlendValue = Value; }
 
     // Opens the list below the combo.
     virtual void DropDown() = 0;
@@ -546,6 +541,9 @@ public:
     virtual bool IsPopupVisible() const = 0;
     // Closes the open list; with Accept its highlighted item is taken.
     virtual void CloseUp(bool Accept) = 0;
+    // Enter or Escape closes an open list, taking (Enter) or dropping (Escape) its highlighted item; false
+    // for any other key.
+    bool CloseUpByKey(WPARAM Key);
     // Reads the combo-box entry when skinned.
     void GetSkinData() override;
     // At the skin's size, or free (see TbsComboFace::AdjustFreeSize).
@@ -585,8 +583,6 @@ protected:
     bool FUseSkinSize;
     int FListBoxWidth = 0;
     bool FHideSelection = true;
-    bool FAlphaBlend = false, FAlphaBlendAnimation = false;
-    uint8_t FAlphaBlendValue = 0;
     int FDropDownCount;
 };
 
@@ -1004,7 +1000,7 @@ public:
 
 enum TUDOrientation { udHorizontal, udVertical };
 
-class TbsSkinUpDown : public TbsSkinCustomControl {
+class TbsSkinUpDown : public TbsSkinCustomControl, public TbsSkinArrowButtons {
     DECLARE_CLASS(TbsSkinUpDown, TbsSkinCustomControl)
 public:
     explicit TbsSkinUpDown(TComponent* AOwner);
@@ -1031,12 +1027,9 @@ public:
 
     // Button 0 steps up (the top or right half), button 1 down (the bottom or left half).
     TbsCBButtonX Buttons[2];
-    int OldActiveButton = -1, ActiveButton = -1, CaptureButton = -1;
     // The repeat's direction: 1 down, 2 up, 0 off; WaitMode while the first delay runs.
     int TimerMode = 0;
     bool WaitMode = false;
-    TRect UpButtonRect, ActiveUpButtonRect, DownUpButtonRect, DownButtonRect, ActiveDownButtonRect,
-        DownDownButtonRect;
 
     void GetSkinData() override;
     void CreateControlDefaultImage(TBitmap* B) override;
@@ -1056,8 +1049,8 @@ protected:
     void DrawButton(TCanvas* Cnvs, int I);
     void DrawResizeButton(TCanvas* Cnvs, int I);
     void TrackButtons(int X, int Y);
-    void ButtonEnter(int I);
-    void ButtonLeave(int I);
+    void ButtonEnter(int I) override;
+    void ButtonLeave(int I) override;
     void ButtonDown(int I);
     void ButtonUp(int I);
     void StartTimer(UINT Interval);

@@ -244,16 +244,10 @@ void TbsSkinCustomComboBox::EditKeyUp(TObject*, WORD& Key, TShiftState Shift) { 
 
 bool TbsSkinCustomComboBox::EditListKey(WPARAM Key)
 {
+    if (CloseUpByKey(Key))
+        return true;
     const bool open = IsPopupVisible();
     switch (Key) {
-    case VK_RETURN:
-        if (open)
-            CloseUp(true);
-        break;
-    case VK_ESCAPE:
-        if (open)
-            CloseUp(false);
-        break;
     case VK_PRIOR:
         if (open)
             FListBox->SetItemIndex(std::max(int(int64_t(FListBox->ItemIndex()) - FDropDownCount - 1), 0));

@@ -375,6 +375,15 @@ void TbsSkinComboControl::ApplyMaskRegion()
         TbsSkinCustomControl::ApplyMaskRegion();
 }
 
+bool TbsSkinComboControl::CloseUpByKey(WPARAM Key)
+{
+    if (Key != VK_RETURN && Key != VK_ESCAPE)
+        return false;
+    if (IsPopupVisible())
+        CloseUp(Key == VK_RETURN);
+    return true;
+}
+
 void TbsSkinComboControl::StartTimer()
 {
     if (!HandleAllocated())

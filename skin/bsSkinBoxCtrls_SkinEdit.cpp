@@ -66,13 +66,7 @@ void TbsSkinCustomEdit::Notification(TComponent* AComponent, TOperation Operatio
     TbsCustomEdit::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FSD) {
-        FSD = nullptr;
-        FIndex = -1;
-        Picture = nullptr;
-    }
-    if (AComponent == FImages)
-        FImages = nullptr;
+    ForgetRemovedSkin(AComponent, FSD, FIndex, Picture, FImages);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -81,12 +81,7 @@ void TbsSkinUpDown::GetSkinData()
     TbsSkinCustomControl::GetSkinData();
     if (FIndex != -1) {
         auto* e = static_cast<TbsDataSkinUpDownControl*>(Entry());
-        UpButtonRect = e->UpButtonRect;
-        ActiveUpButtonRect = e->ActiveUpButtonRect;
-        DownUpButtonRect = RectIsEmpty(e->DownUpButtonRect) ? ActiveUpButtonRect : e->DownUpButtonRect;
-        DownButtonRect = e->DownButtonRect;
-        ActiveDownButtonRect = e->ActiveDownButtonRect;
-        DownDownButtonRect = RectIsEmpty(e->DownDownButtonRect) ? ActiveDownButtonRect : e->DownDownButtonRect;
+        ReadArrowRects(*e);
         // The face always has the skin's size: no corner points, no client part (the entry stays as it is).
         LTPt = RTPt = LBPt = RBPt = TPoint{0, 0};
         ClRect = TRect{};
@@ -222,23 +217,13 @@ void TbsSkinUpDown::StopTimer()
 
 void TbsSkinUpDown::TrackButtons(int X, int Y)
 {
-    OldActiveButton = ActiveButton;
     int found = -1;
     for (int i = 0; i < 2; ++i)
         if (RectContainsPoint(Buttons[i].R, TPoint{X, Y})) {
             found = i;
             break;
         }
-    // While a button holds the mouse, the other one does not light up.
-    if (CaptureButton != -1 && found != CaptureButton)
-        found = -1;
-    ActiveButton = found;
-    if (ActiveButton == OldActiveButton)
-        return;
-    if (OldActiveButton != -1)
-        ButtonLeave(OldActiveButton);
-    if (ActiveButton != -1)
-        ButtonEnter(ActiveButton);
+    TrackActiveButton(found);
 }
 
 void TbsSkinUpDown::ButtonEnter(int I)

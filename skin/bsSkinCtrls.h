@@ -65,6 +65,61 @@ private:
 // character set the skin data's resource strings give (else the default font's).
 void ApplySkinFont(TCanvas* Canvas, bool UseSkinFont, const std::string& FontName, int FontHeight,
                    TFontStyles FontStyle, TFont* DefaultFont, TbsSkinData* SkinData);
+// A canvas drawing on a device context it does not own: the context is let go (not released) when the
+// canvas ends, however the drawing ends.
+class TBoundCanvas : public TCanvas {
+public:
+    explicit TBoundCanvas(HDC DC) { SetHandle(DC); }
+    ~TBoundCanvas() override { SetHandle(0); }
+};
+// The up and down arrows of a scroll bar or an up-down control: their parts of the skin picture (normal,
+// hot, pressed) and the arrow the pointer is over (ActiveButton), was over (OldActiveButton) or holds
+// (CaptureButton); -1 for none.
+class TbsSkinArrowButtons {
+public:
+    virtual ~TbsSkinArrowButtons() = default;
+
+    TRect UpButtonRect, ActiveUpButtonRect, DownUpButtonRect, DownButtonRect, ActiveDownButtonRect,
+        DownDownButtonRect;
+    int ActiveButton = -1, OldActiveButton = -1, CaptureButton = -1;
+
+    // The arrows' parts from an entry that has them; a missing pressed part is the hot one.
+    template <class TEntry>
+    void ReadArrowRects(const TEntry& E)
+    {
+        UpButtonRect = E.UpButtonRect;
+        ActiveUpButtonRect = E.ActiveUpButtonRect;
+        DownUpButtonRect = RectIsEmpty(E.DownUpButtonRect) ? ActiveUpButtonRect : E.DownUpButtonRect;
+        DownButtonRect = E.DownButtonRect;
+        ActiveDownButtonRect = E.ActiveDownButtonRect;
+        DownDownButtonRect = RectIsEmpty(E.DownDownButtonRect) ? ActiveDownButtonRect : E.DownDownButtonRect;
+    }
+    // The pointer is over button Hit (-1: none; none either while another button holds the pointer): the
+    // button it left is told, then the one it entered.
+    void TrackActiveButton(int Hit)
+    {
+        OldActiveButton = ActiveButton;
+        ActiveButton = CaptureButton != -1 && Hit != CaptureButton ? -1 : Hit;
+        if (ActiveButton == OldActiveButton)
+            return;
+        if (OldActiveButton != -1)
+            ButtonLeave(OldActiveButton);
+        if (ActiveButton != -1)
+            ButtonEnter(ActiveButton);
+    }
+
+protected:
+    virtual void ButtonEnter(int Index) = 0;
+    virtual void ButtonLeave(int Index) = 0;
+};
+
+// After AComponent was removed: a skinned control outside TbsSkinCustomControl forgets its skin data (and
+// with it its entry index and picture) or its image list when that is what went.
+void ForgetRemovedSkin(TComponent* AComponent, TbsSkinData*& SD, int& Index, TBitmap*& Picture,
+                       TCustomImageList*& Images);
+// A skinned view's own font from its entry: the entry's name, style and height (or DefaultFont without
+// UseSkinFont), in the entry's font colour.
+void ApplyEntryFont(TFont* Font, const TbsSkinFontFields& Entry, bool UseSkinFont, TFont* DefaultFont);
 // The character set of the skinned texts: the resource strings' when the skin data has them.
 uint8_t SkinCharset(TbsSkinData* SkinData, TFont* DefaultFont);
 // A part of a skin picture copied into a bitmap whose automatic transparent colour is its bottom-left
@@ -1358,7 +1413,7 @@ protected:
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
 
-class TbsSkinScrollBar : public TbsSkinCustomControl {
+class TbsSkinScrollBar : public TbsSkinCustomControl, public TbsSkinArrowButtons {
     DECLARE_CLASS(TbsSkinScrollBar, TbsSkinCustomControl)
 public:
     explicit TbsSkinScrollBar(TComponent* AOwner);
@@ -1411,11 +1466,9 @@ public:
     bool MouseD = false;
     int TimerMode = 0;
     bool WaitMode = false;
-    int ActiveButton = -1, OldActiveButton = -1, CaptureButton = -1;
 
     // Entry fields.
-    TRect TrackArea, UpButtonRect, ActiveUpButtonRect, DownUpButtonRect, DownButtonRect, ActiveDownButtonRect,
-        DownDownButtonRect, ThumbRect, ActiveThumbRect, DownThumbRect, GlyphRect, ActiveGlyphRect, DownGlyphRect;
+    TRect TrackArea, ThumbRect, ActiveThumbRect, DownThumbRect, GlyphRect, ActiveGlyphRect, DownGlyphRect;
     int ThumbOffset1 = 0, ThumbOffset2 = 0;
     bool ThumbTransparent = false;
     TColor ThumbTransparentColor = 0;
@@ -1447,8 +1500,8 @@ protected:
     void TestActive(int X, int Y);
     void ButtonDown(int Index, int X, int Y);
     void ButtonUp(int Index);
-    void ButtonEnter(int Index);
-    void ButtonLeave(int Index);
+    void ButtonEnter(int Index) override;
+    void ButtonLeave(int Index) override;
     void StartTimer(UINT Interval);
     void StopTimer();
     void StartRepeat();

@@ -81,6 +81,29 @@ uint8_t SkinCharset(TbsSkinData* SkinData, TFont* DefaultFont)
     return DefaultFont ? DefaultFont->Charset() : DEFAULT_CHARSET;
 }
 
+void ForgetRemovedSkin(TComponent* AComponent, TbsSkinData*& SD, int& Index, TBitmap*& Picture,
+                       TCustomImageList*& Images)
+{
+    if (AComponent == SD) {
+        SD = nullptr;
+        Index = -1;
+        Picture = nullptr;
+    }
+    if (AComponent == Images)
+        Images = nullptr;
+}
+
+void ApplyEntryFont(TFont* Font, const TbsSkinFontFields& Entry, bool UseSkinFont, TFont* DefaultFont)
+{
+    if (UseSkinFont) {
+        Font->SetName(Entry.FontName);
+        Font->SetStyle(Entry.FontStyle);
+        Font->SetHeight(Entry.FontHeight);
+    } else
+        Font->Assign(DefaultFont);
+    Font->SetColor(Entry.FontColor);
+}
+
 void ApplySkinFont(TCanvas* Canvas, bool UseSkinFont, const std::string& FontName, int FontHeight,
                    TFontStyles FontStyle, TFont* DefaultFont, TbsSkinData* SkinData)
 {

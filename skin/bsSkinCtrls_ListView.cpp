@@ -168,13 +168,7 @@ void TbsSkinCustomListView::ChangeSkinData()
         SetColor(FDefaultColor);
         Font()->Assign(FDefaultFont);
     } else if (auto* e = dynamic_cast<TbsDataSkinListView*>(FSD->CtrlList->Items(FIndex))) {
-        if (FUseSkinFont) {
-            Font()->SetName(e->FontName);
-            Font()->SetStyle(e->FontStyle);
-            Font()->SetHeight(e->FontHeight);
-        } else
-            Font()->Assign(FDefaultFont);
-        Font()->SetColor(e->FontColor);
+        ApplyEntryFont(Font(), *e, FUseSkinFont, FDefaultFont);
         SetColor(e->BGColor);
         TColor c = MixColors(e->FontColor, e->BGColor);
         c = MixColors(c, e->BGColor);
@@ -603,12 +597,7 @@ void TbsSkinCustomListView::PaintHeader(HDC DC)
                 EndPaint(H, Ps);
         }
     } end{h, &ps, own};
-    TCanvas canvas;
-    struct TUnbind {
-        TCanvas& C;
-        ~TUnbind() { C.SetHandle(0); }
-    } unbind{canvas};
-    canvas.SetHandle(dc);
+    TBoundCanvas canvas(dc);
     canvas.Font()->Assign(Font());
     FHeaderTextHeight = canvas.TextHeight("W");
     int right = 0;

@@ -172,12 +172,7 @@ void TbsSkinScrollBar::GetSkinData()
         return;
     auto* e = static_cast<TbsDataSkinScrollBarControl*>(Entry());
     TrackArea = e->TrackArea;
-    UpButtonRect = e->UpButtonRect;
-    ActiveUpButtonRect = e->ActiveUpButtonRect;
-    DownUpButtonRect = RectIsEmpty(e->DownUpButtonRect) ? ActiveUpButtonRect : e->DownUpButtonRect;
-    DownButtonRect = e->DownButtonRect;
-    ActiveDownButtonRect = e->ActiveDownButtonRect;
-    DownDownButtonRect = RectIsEmpty(e->DownDownButtonRect) ? ActiveDownButtonRect : e->DownDownButtonRect;
+    ReadArrowRects(*e);
     ThumbRect = e->ThumbRect;
     ActiveThumbRect = RectIsEmpty(e->ActiveThumbRect) ? ThumbRect : e->ActiveThumbRect;
     DownThumbRect = RectIsEmpty(e->DownThumbRect) ? ActiveThumbRect : e->DownThumbRect;
@@ -550,22 +545,13 @@ void TbsSkinScrollBar::ButtonUp(int Index)
 
 void TbsSkinScrollBar::TestActive(int X, int Y)
 {
-    OldActiveButton = ActiveButton;
     int hit = -1;
     for (int i = 0; i < 3; ++i)
         if (PartHit(i, X, Y)) {
             hit = i;
             break;
         }
-    if (CaptureButton != -1 && hit != CaptureButton)
-        hit = -1;
-    ActiveButton = hit;
-    if (ActiveButton == OldActiveButton)
-        return;
-    if (OldActiveButton != -1)
-        ButtonLeave(OldActiveButton);
-    if (ActiveButton != -1)
-        ButtonEnter(ActiveButton);
+    TrackActiveButton(hit);
 }
 
 void TbsSkinScrollBar::ButtonEnter(int Index)

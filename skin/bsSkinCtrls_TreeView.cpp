@@ -153,13 +153,7 @@ void TbsSkinCustomTreeView::ChangeSkinData()
         Font()->Assign(FDefaultFont);
         FLineColor = clGray;
     } else if (auto* e = dynamic_cast<TbsDataSkinTreeView*>(FSD->CtrlList->Items(FIndex))) {
-        if (FUseSkinFont) {
-            Font()->SetName(e->FontName);
-            Font()->SetStyle(e->FontStyle);
-            Font()->SetHeight(e->FontHeight);
-        } else
-            Font()->Assign(FDefaultFont);
-        Font()->SetColor(e->FontColor);
+        ApplyEntryFont(Font(), *e, FUseSkinFont, FDefaultFont);
         SetColor(e->BGColor);
         FLineColor = MixColors(MixColors(e->FontColor, e->BGColor), e->BGColor);
         FButtonColor = MixColors(e->FontColor, e->BGColor);

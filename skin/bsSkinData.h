@@ -1317,6 +1317,8 @@ public:
     void WriteSkinObjects(TCustomIniFile* Ini);
     void WriteSkinControls(TCustomIniFile* Ini);
     void WriteSkinDescription(TCustomIniFile* Ini);
+    // The description WriteSkinDescription writes, as the text of an ini file of its own.
+    std::string DescriptionText();
     // The "FORMINFO" keys bound to this component's fields.
     void GetFormInfoKeys(TSkinKeyViews& Keys);
 

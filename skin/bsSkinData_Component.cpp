@@ -524,6 +524,15 @@ void TbsSkinData::WriteSkinDescription(TCustomIniFile* Ini)
     WriteResStrings(Ini, ResStringLines);
 }
 
+std::string TbsSkinData::DescriptionText()
+{
+    TMemIniFile ini("");
+    WriteSkinDescription(&ini);
+    TStringList lines;
+    ini.GetStrings(&lines);
+    return lines.Text();
+}
+
 // ---- saving ----
 
 void TbsSkinData::CheckCanSave() const

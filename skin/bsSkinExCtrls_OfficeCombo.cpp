@@ -167,15 +167,9 @@ void TbsSkinCustomOfficeComboBox::KeyDown(WORD& Key, TShiftState Shift)
     // While the list is open the keys move its highlight only: Enter (or a click) takes the highlighted
     // item, Escape goes back to the one the list opened with. A closed combo steps with its events.
     const bool open = IsPopupVisible();
+    if (CloseUpByKey(Key))
+        return;
     switch (Key) {
-    case VK_RETURN:
-        if (open)
-            CloseUp(true);
-        break;
-    case VK_ESCAPE:
-        if (open)
-            CloseUp(false);
-        break;
     case VK_PRIOR: SelectPageUp(!open); break;
     case VK_NEXT: SelectPageDown(!open); break;
     case VK_LEFT:

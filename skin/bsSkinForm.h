@@ -229,6 +229,27 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // Frame objects
 
+// What a caption button with a standard command keeps of its entry: the command, the looks it has while the
+// command's state is on (the restore looks) with their hint, and the entry's own hint (FTempHint).
+struct TbsRestoreLooks {
+    TbsStdCommand Command = cmClose;
+    TRect RestoreRect, RestoreActiveRect, RestoreInActiveRect, RestoreDownRect;
+    std::string RestoreHint;
+    std::string FTempHint;
+
+    template <class TEntry>
+    void ReadRestoreLooks(const TEntry& E)
+    {
+        Command = E.Command;
+        RestoreRect = E.RestoreRect;
+        RestoreActiveRect = E.RestoreActiveRect;
+        RestoreInActiveRect = E.RestoreInActiveRect;
+        RestoreDownRect = E.RestoreDownRect;
+        RestoreHint = E.RestoreHint;
+        FTempHint = E.Hint;
+    }
+};
+
 // One active part of the frame, built from a window-part object entry of the skin (or, for the built-in
 // frame, from nothing). ObjectRect is in window coordinates of the current frame.
 class TbsActiveSkinObject : public TObject {
@@ -290,6 +311,9 @@ protected:
     void DrawMorph(TCanvas* Cnvs, TBitmap* PA, const TRect& A, TBitmap* PB, const TRect& B);
     // Shows or hides the glow of this object on a layer manager.
     void ShowGlow(TbsLayerManager* Manager, bool AllowBorderWindow);
+    // Opens the menu of Item (a popup menu's own way, else the form's skinned menu) from the object's screen
+    // rectangle, the form's layers hidden and this object's shown while the pointer is over it.
+    void PopupMenuOf(TMenuItem* Item, bool AllowBorderWindow, bool PopupUp);
     void HideGlow(TbsLayerManager* Manager);
     bool GlowAvailable() const;
 };
@@ -303,7 +327,7 @@ public:
 };
 
 // A button made of frames laid side by side in its picture, animated on hover.
-class TbsSkinAnimateObject : public TbsActiveSkinObject {
+class TbsSkinAnimateObject : public TbsActiveSkinObject, public TbsRestoreLooks {
     DECLARE_CLASS(TbsSkinAnimateObject, TbsActiveSkinObject)
 public:
     TbsSkinAnimateObject(TbsSkinForm* AParent, TbsDataSkinAnimate* AData);
@@ -338,11 +362,7 @@ public:
     bool Cycle = false;
     bool ButtonStyle = false;
     bool Increment = true;
-    TbsStdCommand Command = cmClose;
     TRect DownSkinRect;
-    TRect RestoreRect, RestoreActiveRect, RestoreInActiveRect, RestoreDownRect;
-    std::string RestoreHint;
-    std::string FTempHint;
 
 private:
     void StartOrDraw();
@@ -375,7 +395,7 @@ public:
 };
 
 // A caption button with a standard command, its restore looks and the built-in look.
-class TbsSkinStdButtonObject : public TbsSkinButtonObject {
+class TbsSkinStdButtonObject : public TbsSkinButtonObject, public TbsRestoreLooks {
     DECLARE_CLASS(TbsSkinStdButtonObject, TbsSkinButtonObject)
 public:
     TbsSkinStdButtonObject(TbsSkinForm* AParent, TbsDataSkinStdButton* AData);
@@ -413,10 +433,6 @@ public:
     TbsBitmap* FAlphaInActiveImage = nullptr;
     TbsBitmap* FAlphaInActiveRestoreImage = nullptr;
     bool FSkinSupport = false;
-    TbsStdCommand Command = cmClose;
-    TRect RestoreRect, RestoreActiveRect, RestoreInActiveRect, RestoreDownRect;
-    std::string RestoreHint;
-    std::string FTempHint;
     int AlphaMaskPictureIndex = -1;
     int AlphaMaskActivePictureIndex = -1;
     int AlphaMaskInActivePictureIndex = -1;

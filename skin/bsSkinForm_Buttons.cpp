@@ -117,22 +117,8 @@ void TbsSkinButtonObject::MouseLeave()
 
 void TbsSkinButtonObject::PopupLinkedMenu()
 {
-    if (!MenuItem || MenuItem->Count() == 0)
-        return;
-    if (Parent->FLayerManager->IsVisible)
-        Parent->FLayerManager->Hide();
-    if (Parent->FMenuLayerManager->IsVisible)
-        Parent->FMenuLayerManager->Hide();
-    if (FMouseIn)
-        ShowLayer();
-    const TRect r = Parent->ObjectScreenRect(ObjectRect, true);
-    TMenu* menu = MenuItem->GetParentMenu();
-    if (auto* pm = dynamic_cast<TbsSkinPopupMenu*>(menu)) {
-        pm->PopupFromRect(r, FPopupUp);
-        return;
-    }
-    Parent->ShowSkinMenu(Parent->SkinMenu, Parent->MenusSkinData() ? Parent->MenusSkinData() : Parent->SkinData(),
-                         r, MenuItem, FPopupUp);
+    if (MenuItem && MenuItem->Count() > 0)
+        PopupMenuOf(MenuItem, true, FPopupUp);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -143,13 +129,7 @@ TbsSkinStdButtonObject::TbsSkinStdButtonObject(TbsSkinForm* AParent, TbsDataSkin
 {
     if (!AData)
         return;
-    Command = AData->Command;
-    RestoreRect = AData->RestoreRect;
-    RestoreActiveRect = AData->RestoreActiveRect;
-    RestoreInActiveRect = AData->RestoreInActiveRect;
-    RestoreDownRect = AData->RestoreDownRect;
-    RestoreHint = AData->RestoreHint;
-    FTempHint = AData->Hint;
+    ReadRestoreLooks(*AData);
     AlphaMaskPictureIndex = AData->AlphaMaskPictureIndex;
     AlphaMaskActivePictureIndex = AData->AlphaMaskActivePictureIndex;
     AlphaMaskInActivePictureIndex = AData->AlphaMaskInActivePictureIndex;

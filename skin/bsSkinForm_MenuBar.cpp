@@ -65,6 +65,22 @@ void DefaultFrame(TCanvas* C, int W, int H, bool Pressed, bool Hot)
     }
 }
 
+// The built-in look of a menu-bar part at R of Cnvs: the frame (pressed or hot) at R's size, then
+// Content(C, W, H) on it; nothing for an empty R.
+template <class TContent>
+void DrawDefaultPart(TCanvas* Cnvs, const TRect& R, bool Pressed, bool Hot, TContent Content)
+{
+    const int w = R.Width(), h = R.Height();
+    if (w <= 0 || h <= 0)
+        return;
+    TBitmap b;
+    SizeBitmap(b, w, h);
+    TCanvas* c = b.Canvas();
+    DefaultFrame(c, w, h, Pressed, Hot);
+    Content(c, w, h);
+    Cnvs->Draw(R.Left, R.Top, &b);
+}
+
 }   // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -213,24 +229,18 @@ void TbsSkinMainMenuBarButton::Draw(TCanvas* Cnvs)
 
 void TbsSkinMainMenuBarButton::DefaultDraw(TCanvas* Cnvs)
 {
-    const int w = ObjectRect.Width(), h = ObjectRect.Height();
-    if (w <= 0 || h <= 0)
-        return;
-    TBitmap b;
-    SizeBitmap(b, w, h);
-    TCanvas* c = b.Canvas();
     const bool pressed = FDown && FMouseIn;
-    DefaultFrame(c, w, h, pressed, FMouseIn && !pressed);
-    const int x = w / 2 - 5 + (pressed ? 1 : 0), y = h / 2 - 4 + (pressed ? 1 : 0);
-    const TColor color = Enabled ? clBtnText : clBtnShadow;
-    switch (Command) {
-    case cmClose: DrawCloseGlyph(c, x, y, color); break;
-    case cmMaximize: DrawRestoreGlyph(c, x, y, color); break;
-    case cmMinimize: DrawMinimizeGlyph(c, x, y, color); break;
-    case cmSysMenu: DrawSysMenuGlyph(c, x, y, color); break;
-    default: break;
-    }
-    Cnvs->Draw(ObjectRect.Left, ObjectRect.Top, &b);
+    DrawDefaultPart(Cnvs, ObjectRect, pressed, FMouseIn && !pressed, [&](TCanvas* c, int w, int h) {
+        const int x = w / 2 - 5 + (pressed ? 1 : 0), y = h / 2 - 4 + (pressed ? 1 : 0);
+        const TColor color = Enabled ? clBtnText : clBtnShadow;
+        switch (Command) {
+        case cmClose: DrawCloseGlyph(c, x, y, color); break;
+        case cmMaximize: DrawRestoreGlyph(c, x, y, color); break;
+        case cmMinimize: DrawMinimizeGlyph(c, x, y, color); break;
+        case cmSysMenu: DrawSysMenuGlyph(c, x, y, color); break;
+        default: break;
+        }
+    });
 }
 
 void TbsSkinMainMenuBarButton::MouseEnter()
@@ -613,32 +623,26 @@ void TbsSkinMainMenuBarItem::DefaultDraw(TCanvas* Cnvs)
         font.SetCharset(sd->ResourceStrData()->CharSet());
     if (!PlaceItem(MeasureTitle(&font)))
         return;
-    const int w = ObjectRect.Width(), h = ObjectRect.Height();
-    if (w <= 0 || h <= 0)
-        return;
-    TBitmap b;
-    SizeBitmap(b, w, h);
-    TCanvas* c = b.Canvas();
-    DefaultFrame(c, w, h, FDown, FMouseIn && !FDown);
-    c->Font()->Assign(&font);
-    c->Brush()->SetStyle(bsClear);
-    const std::string caption = MenuItem ? MenuItem->Caption() : std::string();
-    TRect m{0, 0, 0, 0};
-    DrawWideText(c, caption, m, DT_CALCRECT | DT_CENTER);
-    const int th = m.Height();
-    TRect t{0, h / 2 - th / 2, w, h / 2 - th / 2 + th};
-    int gw = 0, gh = 0;
-    bool fromList = false;
-    if (ItemGlyph(MenuItem, gw, gh, fromList)) {
-        const int y = fromList ? (Parent->UseSkinSize() ? t.Top + th / 2 - gh / 2 : h / 2 - gh / 2) : t.Top + th / 2 - gh / 2;
-        DrawItemGlyph(c, MenuItem, fromList, 2, y);
-        t.Left += gw + 5;
-    }
-    if (MenuItem && MenuItem->OnDrawItem.Assigned())
-        MenuItem->OnDrawItem(this, c, t, Active);
-    else
-        DrawWideText(c, caption, t, TitleFlags());
-    Cnvs->Draw(ObjectRect.Left, ObjectRect.Top, &b);
+    DrawDefaultPart(Cnvs, ObjectRect, FDown, FMouseIn && !FDown, [&](TCanvas* c, int w, int h) {
+        c->Font()->Assign(&font);
+        c->Brush()->SetStyle(bsClear);
+        const std::string caption = MenuItem ? MenuItem->Caption() : std::string();
+        TRect m{0, 0, 0, 0};
+        DrawWideText(c, caption, m, DT_CALCRECT | DT_CENTER);
+        const int th = m.Height();
+        TRect t{0, h / 2 - th / 2, w, h / 2 - th / 2 + th};
+        int gw = 0, gh = 0;
+        bool fromList = false;
+        if (ItemGlyph(MenuItem, gw, gh, fromList)) {
+            const int y = fromList && !Parent->UseSkinSize() ? h / 2 - gh / 2 : t.Top + th / 2 - gh / 2;
+            DrawItemGlyph(c, MenuItem, fromList, 2, y);
+            t.Left += gw + 5;
+        }
+        if (MenuItem && MenuItem->OnDrawItem.Assigned())
+            MenuItem->OnDrawItem(this, c, t, Active);
+        else
+            DrawWideText(c, caption, t, TitleFlags());
+    });
 }
 
 void TbsSkinMainMenuBarItem::ReDraw()

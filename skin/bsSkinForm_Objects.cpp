@@ -60,6 +60,23 @@ bool TbsActiveSkinObject::GlowAvailable() const
            SD->ShowCaptionButtonGlowFrames();
 }
 
+void TbsActiveSkinObject::PopupMenuOf(TMenuItem* Item, bool AllowBorderWindow, bool PopupUp)
+{
+    if (Parent->FLayerManager->IsVisible)
+        Parent->FLayerManager->Hide();
+    if (Parent->FMenuLayerManager->IsVisible)
+        Parent->FMenuLayerManager->Hide();
+    if (FMouseIn)
+        ShowLayer();
+    const TRect r = Parent->ObjectScreenRect(ObjectRect, AllowBorderWindow);
+    if (auto* pm = dynamic_cast<TbsSkinPopupMenu*>(Item->GetParentMenu())) {
+        pm->PopupFromRect(r, PopupUp);
+        return;
+    }
+    Parent->ShowSkinMenu(Parent->SkinMenu, Parent->MenusSkinData() ? Parent->MenusSkinData() : Parent->SkinData(),
+                         r, Item, PopupUp);
+}
+
 void TbsActiveSkinObject::ShowGlow(TbsLayerManager* Manager, bool AllowBorderWindow)
 {
     if (!GlowAvailable())
@@ -205,14 +222,8 @@ TbsSkinAnimateObject::TbsSkinAnimateObject(TbsSkinForm* AParent, TbsDataSkinAnim
     CountFrames = AData->CountFrames;
     Cycle = AData->Cycle;
     ButtonStyle = AData->ButtonStyle;
-    Command = AData->Command;
     DownSkinRect = AData->DownSkinRect;
-    RestoreRect = AData->RestoreRect;
-    RestoreActiveRect = AData->RestoreActiveRect;
-    RestoreInActiveRect = AData->RestoreInActiveRect;
-    RestoreDownRect = AData->RestoreDownRect;
-    RestoreHint = AData->RestoreHint;
-    FTempHint = AData->Hint;
+    ReadRestoreLooks(*AData);
 }
 
 bool TbsSkinAnimateObject::RestoreState() const
@@ -414,20 +425,8 @@ void TbsSkinAnimateObject::PopupLinkedMenu()
 {
     if (!MenuItem || MenuItem->Count() == 0)
         return;
-    const TRect r = Parent->ObjectScreenRect(ObjectRect, false);
     FMenuTracking = true;
-    if (Parent->FLayerManager->IsVisible)
-        Parent->FLayerManager->Hide();
-    if (Parent->FMenuLayerManager->IsVisible)
-        Parent->FMenuLayerManager->Hide();
-    if (FMouseIn)
-        ShowLayer();
-    if (auto* pm = dynamic_cast<TbsSkinPopupMenu*>(MenuItem->GetParentMenu())) {
-        pm->PopupFromRect(r, FPopupUp);
-        return;
-    }
-    Parent->ShowSkinMenu(Parent->SkinMenu, Parent->MenusSkinData() ? Parent->MenusSkinData() : Parent->SkinData(),
-                         r, MenuItem, FPopupUp);
+    PopupMenuOf(MenuItem, false, FPopupUp);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -519,6 +518,19 @@ void TbsSkinForm::LinkMenu(const std::string& AIDName, TMenu* AMenu, bool APopup
     }
 }
 
+namespace {
+
+// The command and restore looks of a caption button with a standard command (an animated object or a
+// standard button); null for other objects.
+TbsRestoreLooks* CommandLooks(TbsActiveSkinObject* O)
+{
+    if (auto* anim = dynamic_cast<TbsSkinAnimateObject*>(O))
+        return anim;
+    return dynamic_cast<TbsSkinStdButtonObject*>(O);
+}
+
+}   // namespace
+
 void TbsSkinForm::UpdateCaptionButtons()
 {
     if (ObjectList->Count() == 0)
@@ -527,10 +539,10 @@ void TbsSkinForm::UpdateCaptionButtons()
     const bool dialogClose = (FBorderIcons == 0 || FBorderIcons == biSystemMenu) && hasDialogClose;
     for (int i = 0; i < ObjectList->Count(); ++i) {
         TbsActiveSkinObject* o = Objects(i);
-        auto* anim = dynamic_cast<TbsSkinAnimateObject*>(o);
-        auto* std = dynamic_cast<TbsSkinStdButtonObject*>(o);
-        if (!anim && !std)
+        TbsRestoreLooks* looks = CommandLooks(o);
+        if (!looks)
             continue;
+        auto* anim = dynamic_cast<TbsSkinAnimateObject*>(o);
         if (FHideCaptionButtons) {
             o->Enabled = false;
             o->Visible = !o->SkinRectInAPicture;
@@ -542,7 +554,7 @@ void TbsSkinForm::UpdateCaptionButtons()
             o->Enabled = on;
             o->Visible = o->SkinRectInAPicture ? on : true;
         };
-        switch (anim ? anim->Command : std->Command) {
+        switch (looks->Command) {
         case cmMaximize: fromIcon(FBorderIcons & biMaximize); break;
         case cmMinimize: fromIcon(FBorderIcons & biMinimize); break;
         case cmRollUp: fromIcon(FBorderIcons & biRollUp); break;
@@ -555,7 +567,7 @@ void TbsSkinForm::UpdateCaptionButtons()
             break;
         }
         case cmClose:
-            if (!std)
+            if (anim)
                 break;
             if (dialogClose)
                 o->Enabled = o->Visible = o->IDName == "dialogclosebutton";
@@ -584,16 +596,14 @@ void TbsSkinForm::SetDefaultObjectHints()
     const std::string restore = ResString("RESTORE_HINT", "Restore");
     for (int i = 0; i < ObjectList->Count(); ++i) {
         TbsActiveSkinObject* o = Objects(i);
-        auto* anim = dynamic_cast<TbsSkinAnimateObject*>(o);
-        auto* std = dynamic_cast<TbsSkinStdButtonObject*>(o);
-        if (!anim && !std)
+        TbsRestoreLooks* looks = CommandLooks(o);
+        if (!looks)
             continue;
-        const TbsStdCommand cmd = anim ? anim->Command : std->Command;
         for (const auto& h : hints)
-            if (h.Command == cmd)
+            if (h.Command == looks->Command)
                 o->Hint = ResString(h.Key, h.Text);
-        (anim ? anim->FTempHint : std->FTempHint) = o->Hint;
-        (anim ? anim->RestoreHint : std->RestoreHint) = restore;
+        looks->FTempHint = o->Hint;
+        looks->RestoreHint = restore;
     }
 }
 

@@ -463,7 +463,7 @@ void TbsSkinHintWindow::Paint()
 // ---------------------------------------------------------------------------------------------------------
 // TbsSkinHint
 
-TbsSkinHint::TbsSkinHint(TComponent* AOwner) : TComponent(AOwner), FDefaultFont(new TFont())
+TbsSkinHint::TbsSkinHint(TComponent* AOwner) : TComponent(AOwner), TbsAlphaBlendProps(0), FDefaultFont(new TFont())
 {
     SetInsertNoticesMatter(false); // Notification acts on removals only
     HW = new TbsSkinHintWindow(this);

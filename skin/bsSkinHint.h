@@ -11,6 +11,7 @@
 
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "bsAlphaBlend.h"
 
 class TbsSkinData;
 class TbsSkinHint;
@@ -71,7 +72,7 @@ private:
     TBitmap* MaskPicture() const;
 };
 
-class TbsSkinHint : public TComponent {
+class TbsSkinHint : public TComponent, public TbsAlphaBlendProps {
     DECLARE_CLASS(TbsSkinHint, TComponent)
 public:
     explicit TbsSkinHint(TComponent* AOwner);
@@ -84,12 +85,6 @@ public:
     void SetSkinData(TbsSkinData* Value);
     bool Active() const { return FActive; }
     void SetActive(bool Value);
-    bool AlphaBlend() const { return FAlphaBlend; }
-    void SetAlphaBlend(bool Value) { FAlphaBlend = Value; }
-    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
-    void SetAlphaBlendValue(uint8_t Value) { FAlphaBlendValue = Value; }
-    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
-    void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
     TFont* DefaultFont() const { return FDefaultFont; }
     void SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
     bool UseSkinFont() const { return FUseSkinFont; }
@@ -141,9 +136,6 @@ private:
 
     bool FActive = true;
     TbsSkinData* FSD = nullptr;
-    bool FAlphaBlend = false;
-    uint8_t FAlphaBlendValue = 0;
-    bool FAlphaBlendAnimation = false;
     TFont* FDefaultFont;
     bool FUseSkinFont = true;
     TTimer* HintTimer = nullptr;

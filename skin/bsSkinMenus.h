@@ -21,6 +21,7 @@
 #include "bsSkinData.h"
 #include "bsSkinHint.h"
 #include "bsTrayIcon.h"
+#include "bsAlphaBlend.h"
 
 class TbsSkinMenu;
 class TbsSkinPopupWindow;
@@ -403,7 +404,7 @@ public:
 
 class TbsSkinImagesMenuPopupWindow;
 
-class TbsSkinImagesMenu : public TComponent, public TbsImagesMenuFace {
+class TbsSkinImagesMenu : public TComponent, public TbsImagesMenuFace, public TbsAlphaBlendProps {
     DECLARE_CLASS(TbsSkinImagesMenu, TComponent)
 public:
     explicit TbsSkinImagesMenu(TComponent* AOwner);
@@ -428,12 +429,6 @@ public:
     void SetSkinData(TbsSkinData* Value);
     bool ShowSelectedItem() const { return FShowSelectedItem; }
     void SetShowSelectedItem(bool Value) { FShowSelectedItem = Value; }
-    bool AlphaBlend() const { return FAlphaBlend; }
-    void SetAlphaBlend(bool Value) { FAlphaBlend = Value; }
-    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
-    void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
-    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
-    void SetAlphaBlendValue(uint8_t Value) { FAlphaBlendValue = Value; }
     bool UseSkinFont() const { return FUseSkinFont; }
     void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
     TFont* DefaultFont() const { return FDefaultFont; }
@@ -475,9 +470,6 @@ private:
     int FColumnsCount = 1;
     TbsSkinData* FSD = nullptr;
     bool FShowSelectedItem = true;
-    bool FAlphaBlend = false;
-    bool FAlphaBlendAnimation = false;
-    uint8_t FAlphaBlendValue = 200;
     bool FUseSkinFont = true;
     TFont* FDefaultFont;
     TbsSkinHint* FSkinHint = nullptr;

@@ -11,6 +11,7 @@
 
 #include "Forms.h"
 #include "bsDialogHandler.h"
+#include "bsAlphaBlend.h"
 
 class TbsPngImageList;
 class TbsSkinData;
@@ -58,7 +59,7 @@ bool MakeDialogFolder(TObject* Sender, const std::string& Path);
 // What the folder chooser and the file dialogs share: the component keeps only settings and results; each
 // run builds the form in code, shows it modally and frees it again.
 
-class TbsSkinShellDialog : public TComponent {
+class TbsSkinShellDialog : public TComponent, public TbsAlphaBlendProps {
     DECLARE_CLASS(TbsSkinShellDialog, TComponent)
 public:
     ~TbsSkinShellDialog() override;
@@ -81,12 +82,6 @@ public:
     void SetDialogMinWidth(int Value) { FDialogMinWidth = Value; }
     int DialogMinHeight() const { return FDialogMinHeight; }
     void SetDialogMinHeight(int Value) { FDialogMinHeight = Value; }
-    bool AlphaBlend() const { return FAlphaBlend; }
-    void SetAlphaBlend(bool Value) { FAlphaBlend = Value; }
-    uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
-    void SetAlphaBlendValue(uint8_t Value) { FAlphaBlendValue = Value; }
-    bool AlphaBlendAnimation() const { return FAlphaBlendAnimation; }
-    void SetAlphaBlendAnimation(bool Value) { FAlphaBlendAnimation = Value; }
 
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
@@ -115,9 +110,6 @@ protected:
     std::string FTitle;
     int FDefaultWidth, FDefaultHeight;
     int FDialogWidth = 0, FDialogHeight = 0, FDialogMinWidth = 0, FDialogMinHeight = 0;
-    bool FAlphaBlend = false;
-    uint8_t FAlphaBlendValue = 200;
-    bool FAlphaBlendAnimation = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------

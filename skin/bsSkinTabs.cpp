@@ -49,12 +49,7 @@ void TbsSkinCustomTabSheet::PaintBackground(HDC DC)
     auto* pc = dynamic_cast<TbsSkinPageControl*>(PageControl());
     if (Width() < 1 || Height() < 1 || !Parent() || !DC)
         return;
-    TCanvas c;
-    c.SetHandle(DC);
-    struct TUnbind {
-        TCanvas& C;
-        ~TUnbind() { C.SetHandle(0); }
-    } unbind{c};
+    TBoundCanvas c(DC);
     const TRect sheet = Rect(0, 0, Width(), Height());
     if (pc)
         pc->GetSkinData();
@@ -302,13 +297,7 @@ void TbsSkinPageControl::Notification(TComponent* AComponent, TOperation Operati
     TPageControl::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
-    if (AComponent == FSD) {
-        FSD = nullptr;
-        FIndex = -1;
-        Picture = nullptr;
-    }
-    if (AComponent == FImages)
-        FImages = nullptr;
+    ForgetRemovedSkin(AComponent, FSD, FIndex, Picture, FImages);
     if (AComponent == FSkinUpDown)
         FSkinUpDown = nullptr;
 }
@@ -765,26 +754,28 @@ void TbsSkinPageControl::MouseMove(TShiftState Shift, int X, int Y)
     TPageControl::MouseMove(Shift, X, Y);
 }
 
+TbsSkinCustomTabSheet* TbsSkinPageControl::TrackCloseButton(int X, int Y, bool& OnButton)
+{
+    if (!CenteredOrOffset())
+        TrackHotTab(X, Y);
+    TbsSkinCustomTabSheet* s = FShowCloseButtons && FActiveTabIndex != -1 ? SkinSheet(FActiveTab) : nullptr;
+    if (!s)
+        return nullptr;
+    const TRect item = TPageControl::TabRect(FActiveTabIndex);
+    TRect b = s->ButtonRect;
+    OffsetRect(b, item.Left - (CenteredOrOffset() ? TabsStart() : 0), item.Top);
+    OnButton = b.Contains(TPoint{X, Y});
+    return s;
+}
+
 void TbsSkinPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (Button == mbLeft && !FHideTabs) {
-        if (!CenteredOrOffset())
-            TrackHotTab(X, Y);
-        if (FShowCloseButtons && FActiveTabIndex != -1) {
-            if (TbsSkinCustomTabSheet* s = SkinSheet(FActiveTab)) {
-                const TRect item = TPageControl::TabRect(FActiveTabIndex);
-                TRect b = s->ButtonRect;
-                OffsetRect(b, item.Left - (CenteredOrOffset() ? TabsStart() : 0), item.Top);
-                if (b.Contains(TPoint{X, Y})) {
-                    s->ButtonMouseIn = true;
-                    s->ButtonMouseDown = true;
-                    RedrawTabs();
-                } else {
-                    s->ButtonMouseIn = false;
-                    s->ButtonMouseDown = false;
-                }
-            }
-        }
+    bool on = false;
+    if (TbsSkinCustomTabSheet* s = Button == mbLeft && !FHideTabs ? TrackCloseButton(X, Y, on) : nullptr) {
+        s->ButtonMouseIn = on;
+        s->ButtonMouseDown = on;
+        if (on)
+            RedrawTabs();
     }
     TPageControl::MouseDown(Button, Shift, X, Y);
 }
@@ -792,26 +783,17 @@ void TbsSkinPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X
 void TbsSkinPageControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     TComponentGuard guard(this);
-    if (Button == mbLeft && !FHideTabs) {
-        if (!CenteredOrOffset())
-            TrackHotTab(X, Y);
-        if (FShowCloseButtons && FActiveTabIndex != -1) {
-            if (TbsSkinCustomTabSheet* s = SkinSheet(FActiveTab)) {
-                const TRect item = TPageControl::TabRect(FActiveTabIndex);
-                TRect b = s->ButtonRect;
-                OffsetRect(b, item.Left - (CenteredOrOffset() ? TabsStart() : 0), item.Top);
-                if (s->ButtonMouseDown && b.Contains(TPoint{X, Y})) {
-                    s->ButtonMouseIn = true;
-                    s->ButtonMouseDown = false;
-                    RedrawTabs();
-                    CloseActivePage();
-                    if (!guard.Alive())
-                        return;
-                } else {
-                    s->ButtonMouseIn = false;
-                    s->ButtonMouseDown = false;
-                }
-            }
+    bool on = false;
+    if (TbsSkinCustomTabSheet* s = Button == mbLeft && !FHideTabs ? TrackCloseButton(X, Y, on) : nullptr) {
+        // A release on the button that was pressed closes the page.
+        const bool close = on && s->ButtonMouseDown;
+        s->ButtonMouseIn = close;
+        s->ButtonMouseDown = false;
+        if (close) {
+            RedrawTabs();
+            CloseActivePage();
+            if (!guard.Alive())
+                return;
         }
     }
     TPageControl::MouseUp(Button, Shift, X, Y);
@@ -1006,12 +988,7 @@ void TbsSkinPageControl::PaintClientBackground(HDC DC)
 {
     if (!DC)
         return;
-    TCanvas c;
-    c.SetHandle(DC);
-    struct TUnbind {
-        TCanvas& C;
-        ~TUnbind() { C.SetHandle(0); }
-    } unbind{c};
+    TBoundCanvas c(DC);
     const TRect client = Rect(0, 0, Width(), Height());
     TBitmap* source = BGPictureIndex >= 0 && FSD ? FSD->ActivePicture(BGPictureIndex) : nullptr;
     TBitmap tile;

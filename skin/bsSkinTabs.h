@@ -172,6 +172,9 @@ protected:
     void PlaceTabScroller();
     void ScrollerChange(TObject* Sender);
     void TrackHotTab(int X, int Y);
+    // A left press or release at (X, Y) on the shown tabs: tracks the hot tab, then gives the active tab's
+    // sheet when it shows a close button (OnButton: the point is on that button), else null.
+    TbsSkinCustomTabSheet* TrackCloseButton(int X, int Y, bool& OnButton);
     void RedrawTabs();
     void AdjustDisplayRect(TRect& R);
     void ShiftItemRect(TRect& R);

@@ -1624,17 +1624,8 @@ void DrawCheckBox(HDC DC, TRect ABox, bool AChecked)
 {
     DrawEdge(DC, &ABox, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     FillColor(DC, ABox, clWindow);
-    if (!AChecked)
-        return;
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clWindowText));
-    HGDIOBJ old = SelectObject(DC, pen);
-    for (int i = 0; i < 3; ++i) {
-        MoveToEx(DC, ABox.Left + 1, ABox.Top + 3 + i, nullptr);
-        LineTo(DC, ABox.Left + 3, ABox.Top + 5 + i);
-        LineTo(DC, ABox.Left + 8, ABox.Top + i);
-    }
-    SelectObject(DC, old);
-    DeleteObject(pen);
+    if (AChecked)
+        DrawCheckMark(DC, ABox, clWindowText);
 }
 
 } // namespace

@@ -715,6 +715,8 @@ private:
 int FontLineHeight(TFont* Font);
 // Fills R with Color.
 void FillColor(HDC DC, const TRect& R, TColor Color);
+// A check mark of three pixel-wide strokes in Color, in the inner part (the edge left out) of a 13x13 box.
+void DrawCheckMark(HDC DC, const TRect& Inner, TColor Color);
 // Fills R with the brush a control's colour message answered: none stands for the control's Color, the
 // null brush leaves the background as it is.
 void FillCtlColorBrush(HDC DC, const TRect& R, HBRUSH Brush, TColor Color);

@@ -877,6 +877,19 @@ void FillColor(HDC DC, const TRect& R, TColor Color)
     DeleteObject(b);
 }
 
+void DrawCheckMark(HDC DC, const TRect& Inner, TColor Color)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(Color));
+    HGDIOBJ old = SelectObject(DC, pen);
+    for (int i = 0; i < 3; ++i) {
+        MoveToEx(DC, Inner.Left + 1, Inner.Top + 3 + i, nullptr);
+        LineTo(DC, Inner.Left + 3, Inner.Top + 5 + i);
+        LineTo(DC, Inner.Left + 8, Inner.Top + i);
+    }
+    SelectObject(DC, old);
+    DeleteObject(pen);
+}
+
 void FillCtlColorBrush(HDC DC, const TRect& R, HBRUSH Brush, TColor Color)
 {
     if (Brush == HBRUSH(GetStockObject(NULL_BRUSH)))

@@ -353,18 +353,8 @@ void TCustomCheckBox::Paint()
     DrawEdge(dc, &inner, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     const bool light = FPressed || !Enabled() || FState == cbGrayed;
     FillColor(dc, inner, light ? clBtnFace : clWindow);
-    if (FState != cbUnchecked) {
-        // A check mark of three pixel-wide strokes.
-        HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(FState == cbGrayed || !Enabled() ? clBtnShadow : clWindowText));
-        HGDIOBJ old = SelectObject(dc, pen);
-        for (int i = 0; i < 3; ++i) {
-            MoveToEx(dc, inner.Left + 1, inner.Top + 3 + i, nullptr);
-            LineTo(dc, inner.Left + 3, inner.Top + 5 + i);
-            LineTo(dc, inner.Left + 8, inner.Top + i);
-        }
-        SelectObject(dc, old);
-        DeleteObject(pen);
-    }
+    if (FState != cbUnchecked)
+        DrawCheckMark(dc, inner, FState == cbGrayed || !Enabled() ? clBtnShadow : clWindowText);
     // The caption.
     TRect text = FAlignment == taRightJustify ? Rect(CheckBoxSize + 4, 0, r.Right, r.Bottom)
                                               : Rect(0, 0, r.Right - CheckBoxSize - 4, r.Bottom);

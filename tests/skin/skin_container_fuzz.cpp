@@ -63,15 +63,6 @@ size_t TextOffset(const std::string& P)
     return at;
 }
 
-std::string Description(TbsSkinData* SD)
-{
-    TMemIniFile ini("");
-    SD->WriteSkinDescription(&ini);
-    TStringList lines;
-    ini.GetStrings(&lines);
-    return lines.Text();
-}
-
 class TFuzzer {
 public:
     TFuzzer(const std::string& File, uint32_t Seed) : FSeed(Seed)
@@ -178,7 +169,7 @@ std::string Reloaded(TbsSkinData* SD, TbsSkinData* Into)
     payload.WriteInt32(SD->FActivePictures->Count());
     for (int i = 0; i < SD->FActivePictures->Count(); ++i)
         SD->FActivePictures->Items(i)->SaveToStream(&payload);
-    std::string text = Description(SD);
+    std::string text = SD->DescriptionText();
     payload.WriteBuffer(text.data(), int64_t(text.size()));
     std::string container =
         Container(std::string(reinterpret_cast<const char*>(payload.Memory()), size_t(payload.Size())));
@@ -192,7 +183,7 @@ std::string Reloaded(TbsSkinData* SD, TbsSkinData* Into)
         throw;
     }
     stored->Free();
-    return Description(Into);
+    return Into->DescriptionText();
 }
 
 int Run(int First, int Runs, uint32_t Seed, const std::string& File)

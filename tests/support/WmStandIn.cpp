@@ -43,12 +43,9 @@ void SetWmState(Display* d, Window w, long state, Atom wmState)
 bool TWmStandIn::Start(std::string* error, int shiftX, int shiftY, int workX, int workY, int workW, int workH)
 {
     Stop();
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        if (error)
-            *error = "cannot open the display";
+    Display* d = OpenOwnDisplay(error);
+    if (!d)
         return false;
-    }
     Window root = DefaultRootWindow(d);
     Redirected = true;
     XErrorHandler old = XSetErrorHandler(OnRedirectError);

@@ -39,12 +39,9 @@ Window TakeSelection(Display* d, Atom selection, Window owner)
 bool TCompositorStandIn::Start(std::string* error)
 {
     Stop();
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        if (error)
-            *error = "cannot open the display";
+    Display* d = OpenOwnDisplay(error);
+    if (!d)
         return false;
-    }
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
     Window owner = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
     if (!TakeSelection(d, XInternAtom(d, name.c_str(), False), owner)) {
@@ -67,12 +64,9 @@ void TCompositorStandIn::Stop()
 bool TTrayStandIn::Start(std::string* error, bool Argb, int X, int Y, int Side)
 {
     Stop();
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        if (error)
-            *error = "cannot open the display";
+    Display* d = OpenOwnDisplay(error);
+    if (!d)
         return false;
-    }
     Window root = DefaultRootWindow(d);
     XSetWindowAttributes a{};
     a.override_redirect = True;

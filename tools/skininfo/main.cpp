@@ -301,15 +301,6 @@ std::string PictureDifference(TBitmap* A, TBitmap* B)
     return {};
 }
 
-std::string Description(TbsSkinData* SD)
-{
-    TMemIniFile ini("");
-    SD->WriteSkinDescription(&ini);
-    TStringList lines;
-    ini.GetStrings(&lines);
-    return lines.Text();
-}
-
 int Compare(const std::string& A, const std::string& B)
 {
     TSkin a, b;
@@ -317,8 +308,8 @@ int Compare(const std::string& A, const std::string& B)
     LoadSkin(b, B);
     std::string difference;
     TStringList da, db;
-    da.SetText(Description(a.SD));
-    db.SetText(Description(b.SD));
+    da.SetText(a.SD->DescriptionText());
+    db.SetText(b.SD->DescriptionText());
     for (int i = 0; i < std::max(da.Count(), db.Count()) && difference.empty(); ++i) {
         std::string x = i < da.Count() ? da.Strings(i) : "(end)", y = i < db.Count() ? db.Strings(i) : "(end)";
         if (x != y)

@@ -59,14 +59,19 @@ TX11Driver::~TX11Driver()
         XCloseDisplay(FDisplay);
 }
 
+_XDisplay* OpenOwnDisplay(std::string* Error)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d && Error)
+        *Error = "cannot open the display";
+    return d;
+}
+
 bool TX11Driver::Open(std::string* error)
 {
-    FDisplay = XOpenDisplay(nullptr);
-    if (!FDisplay) {
-        if (error)
-            *error = "cannot open the display";
+    FDisplay = OpenOwnDisplay(error);
+    if (!FDisplay)
         return false;
-    }
     int ev = 0, err = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(FDisplay, &ev, &err, &major, &minor)) {
         if (error)

@@ -153,5 +153,8 @@ struct TSteps {
     bool Failed = false;
 };
 
+// A connection of its own to the display; null, with "cannot open the display" in Error, without one.
+_XDisplay* OpenOwnDisplay(std::string* Error);
+
 // Opens a self-test's driver; prints "FAIL driver: reason" when it cannot.
 bool OpenDriver(TX11Driver& X);
