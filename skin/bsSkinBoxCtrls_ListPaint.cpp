@@ -294,21 +294,14 @@ void TbsListBox::PaintWindow(HDC DC)
 {
     if (Width() <= 0 || Height() <= 0)
         return;
-    const int saved = SaveDC(DC);
+    const TSavedDC saved(DC);
     TCanvas c;
     c.SetHandle(DC);
-    try {
-        if (Columns() > 0)
-            PaintMultiColumn(&c);
-        else
-            PaintSingleColumn(&c);
-    } catch (...) {
-        c.SetHandle(0);
-        RestoreDC(DC, saved);
-        throw;
-    }
-    c.SetHandle(0);
-    RestoreDC(DC, saved);
+    TScopeExit detach([&c] { c.SetHandle(0); });
+    if (Columns() > 0)
+        PaintMultiColumn(&c);
+    else
+        PaintSingleColumn(&c);
 }
 
 // ---------------------------------------------------------------------------------------------------------
