@@ -85,6 +85,8 @@ public:
     void TogglePause();
     // Shows one more picture, then holds.
     void StepToNextFrame();
+    // Stepping: each picture pauses it again, until a resume.
+    bool Stepping() const { return Fstep; }
     // APTS: microseconds from the file's start, or a byte position with sfByte. With AWaitForSeekEnd the
     // call returns once the seek was made and, with video, its first picture is queued.
     void Seek(int64_t APTS, TSeekFlags ASeekFlags = {}, bool AWaitForSeekEnd = false);

@@ -86,6 +86,11 @@ int64_t ChoosePts(const AVFrame* AFrame, int AReorder)
 bool TakeDecodedPicture(TVideoState* is)
 {
     std::lock_guard<std::mutex> lock(is->pictq_mutex);
+    // A step shows the very next picture, however late the playback before it or the step itself was.
+    if (is->Owner->Stepping()) {
+        is->skip_frames_index = 0.0f;
+        return true;
+    }
     is->skip_frames_index += 1;
     if (is->skip_frames_index < is->skip_frames)
         return false;
@@ -579,8 +584,10 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         is->video_current_pos = slot.byte_pos;
         const double nextTarget = is->pictq_size > 1 ? is->pictq[is->pictq_order[1]].target_time
                                                      : slot.target_time + is->video_clock - slot.pts;
-        // Nothing is late while paused (the pictures of a paused open or of a step are the ones to show).
-        if ((player->Fframedrop && now > nextTarget && !is->IsDevice && !is->paused) || dropping) {
+        // Nothing is late while paused or stepping (the pictures of a paused open or of a step are the ones
+        // to show).
+        if ((player->Fframedrop && now > nextTarget && !is->IsDevice && !is->paused && !player->Fstep) ||
+            dropping) {
             is->skip_frames *= 1.05f;
             if (is->pictq_size > 1 || now > nextTarget + 0.5 || dropping) {
                 PopPicture(is, false);

@@ -209,8 +209,10 @@ private:
     // Selections.
     void SetSelection(TX11Selection& sel, const std::string& text);
     std::string ReadSelection(TX11Selection& sel);
-    // The selection converted to target, an answer of wantFormat (8: bytes, 32: Xlib's longs).
-    bool ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, int wantFormat = 8);
+    // The selection converted to target, an answer of wantFormat (8: bytes, 32: Xlib's longs). Silent: the
+    // owner did not answer in time, so asking it for another target is pointless.
+    enum class TSelectionAnswer { Given, Refused, Silent };
+    TSelectionAnswer ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, int wantFormat = 8);
     bool ReadProperty(Window w, Atom prop, std::string& data, Atom& type, int& format, bool remove);
     void AnswerSelectionRequest(const XSelectionRequestEvent& req);
     void ContinueIncr(const XPropertyEvent& ev);

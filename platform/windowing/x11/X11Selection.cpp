@@ -1,8 +1,8 @@
 // The CLIPBOARD and PRIMARY selections: the program as owner (TARGETS, UTF8_STRING, TEXT, STRING as
 // Latin-1, for files also x-special/gnome-copied-files and text/uri-list, or data of other types such as
 // image/png in place of the text; large answers in INCR chunks) and as reader (UTF8_STRING, then STRING;
-// files from the two file-list forms; data by its type; INCR; 500 ms of silence gives ""), with every other
-// event kept in order while it waits.
+// files from the two file-list forms; data by its type; INCR; 2 s of silence gives "" without asking the
+// silent owner again), with every other event kept in order while it waits.
 #include "X11Backend.h"
 
 #include <X11/Xatom.h>
@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int SelectionTimeoutMs = 500;
+// How long a reader waits for the owner's answer. A busy owner (another program on a loaded machine) may take
+// well over half a second; an owner that stays silent this long is not asked for a second target.
+constexpr int SelectionTimeoutMs = 2000;
 
 std::string Utf8ToLatin1(const std::string& s)
 {
@@ -115,7 +117,10 @@ bool TX11Backend::ClipboardFiles(std::vector<std::string>& paths, bool& cut)
         return !paths.empty();
     }
     std::string data;
-    if (ReadSelectionAs(FClipboard, A.COPIED_FILES, data)) {
+    const TSelectionAnswer copied = ReadSelectionAs(FClipboard, A.COPIED_FILES, data);
+    if (copied == TSelectionAnswer::Silent)
+        return false;
+    if (copied == TSelectionAnswer::Given) {
         const size_t eol = data.find('\n');
         const std::string verb = data.substr(0, eol);
         if ((verb == "copy" || verb == "cut") && eol != std::string::npos) {
@@ -124,7 +129,7 @@ bool TX11Backend::ClipboardFiles(std::vector<std::string>& paths, bool& cut)
             return !paths.empty();
         }
     }
-    if (ReadSelectionAs(FClipboard, A.URI_LIST, data)) {
+    if (ReadSelectionAs(FClipboard, A.URI_LIST, data) == TSelectionAnswer::Given) {
         paths = FilesOfUriLines(data, 0);
         cut = false;
         return !paths.empty();
@@ -155,12 +160,12 @@ bool TX11Backend::ClipboardData(const std::string& type, std::string& data)
     }
     // Only a type the owner lists: some owners answer every request with what they hold.
     std::string targets;
-    if (!ReadSelectionAs(FClipboard, A.TARGETS, targets, 32))
+    if (ReadSelectionAs(FClipboard, A.TARGETS, targets, 32) != TSelectionAnswer::Given)
         return false;
     const auto* atoms = reinterpret_cast<const long*>(targets.data());
     if (std::find(atoms, atoms + targets.size() / sizeof(long), long(target)) == atoms + targets.size() / sizeof(long))
         return false;
-    return ReadSelectionAs(FClipboard, target, data);
+    return ReadSelectionAs(FClipboard, target, data) == TSelectionAnswer::Given;
 }
 
 std::string TX11Backend::PrimarySelectionText() { return ReadSelection(FPrimary); }
@@ -173,9 +178,10 @@ std::string TX11Backend::ReadSelection(TX11Selection& sel)
     if (owner == FHelper)
         return sel.Text;
     std::string text;
-    if (ReadSelectionAs(sel, A.UTF8_STRING, text))
+    const TSelectionAnswer utf8 = ReadSelectionAs(sel, A.UTF8_STRING, text);
+    if (utf8 == TSelectionAnswer::Given)
         return Utf8Sanitize(text);   // another client's invalid bytes show as U+FFFD each
-    if (ReadSelectionAs(sel, XA_STRING, text))
+    if (utf8 == TSelectionAnswer::Refused && ReadSelectionAs(sel, XA_STRING, text) == TSelectionAnswer::Given)
         return Latin1ToUtf8(text);
     return std::string();
 }
@@ -208,31 +214,33 @@ bool TX11Backend::ReadProperty(Window w, Atom prop, std::string& data, Atom& typ
     return true;
 }
 
-bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, int wantFormat)
+TX11Backend::TSelectionAnswer TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& text, int wantFormat)
 {
     const Atom prop = A.PLATFORM_SELECTION;
     XDeleteProperty(FDisplay, FHelper, prop);
     XConvertSelection(FDisplay, sel.Name, target, prop, FHelper, LastTime());
+    // The answer to this request: a late answer to an earlier one (another target) is not it.
     struct TWanted {
         Window Self;
-        Atom Name, Prop;
-    } wanted{FHelper, sel.Name, prop};
+        Atom Name, Prop, Target;
+    } wanted{FHelper, sel.Name, prop, target};
     XEvent ev;
     if (!WaitForEvent(
             [](const XEvent& e, const void* p) {
                 const auto* w = static_cast<const TWanted*>(p);
-                return e.type == SelectionNotify && e.xselection.requestor == w->Self && e.xselection.selection == w->Name;
+                return e.type == SelectionNotify && e.xselection.requestor == w->Self &&
+                       e.xselection.selection == w->Name && e.xselection.target == w->Target;
             },
             &wanted, &ev, SelectionTimeoutMs))
-        return false;
+        return TSelectionAnswer::Silent;
     if (ev.xselection.property == None)
-        return false;
+        return TSelectionAnswer::Refused;
     Atom type = None;
     int format = 0;
     if (!ReadProperty(FHelper, prop, text, type, format, true))
-        return false;
+        return TSelectionAnswer::Refused;
     if (type != A.INCR)
-        return format == wantFormat;
+        return format == wantFormat ? TSelectionAnswer::Given : TSelectionAnswer::Refused;
     // Large answers come in chunks: each deletion asks for the next; an empty chunk ends them.
     text.clear();
     for (;;) {
@@ -243,12 +251,12 @@ bool TX11Backend::ReadSelectionAs(TX11Selection& sel, Atom target, std::string& 
                            e.xproperty.state == PropertyNewValue;
                 },
                 &wanted, &ev, SelectionTimeoutMs))
-            return false;
+            return TSelectionAnswer::Silent;
         std::string chunk;
         if (!ReadProperty(FHelper, prop, chunk, type, format, true))
             continue;   // a notification from before the transfer began: the property is gone already
         if (chunk.empty())
-            return true;
+            return TSelectionAnswer::Given;
         text += chunk;
     }
 }

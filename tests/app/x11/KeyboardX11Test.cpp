@@ -142,7 +142,8 @@ TEST_F(MainX11Keys, TabReachesOnlyControlsInSightAndSpaceNeverRunsAnAfterRunActi
             fresh = false;
         }
         TPicture now;
-        while ((at - n) % period != 0) {
+        // The fresh start (0) shows no focus and lies outside the cycle: from it, Tab N takes N presses.
+        while (at < 1 || (at - n) % period != 0) {
             TPicture before = Client();
             X.Tap(XK_Tab);
             ASSERT_TRUE(Settled(now, &before));

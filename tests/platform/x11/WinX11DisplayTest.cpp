@@ -164,7 +164,9 @@ TEST_F(WinX11Clipboard, FilesGoToOtherProgramsAsFileListsAndComeBack)
     EXPECT_FALSE(GetClipboardFiles(files, cut));
 }
 
-TEST_F(WinX11Clipboard, ASilentOwnerGivesNothingAfterHalfASecondAndNoEventIsLost)
+// A silent owner is waited for once, two seconds (a slow one answers within them); the text read does not ask
+// it again for the older text type.
+TEST_F(WinX11Clipboard, ASilentOwnerGivesNothingAfterTwoSecondsAskedOnceAndNoEventIsLost)
 {
     HWND h = ShowPlain("silent", 100, 100, 200, 150);
     X.OwnSilently("CLIPBOARD");
@@ -176,8 +178,8 @@ TEST_F(WinX11Clipboard, ASilentOwnerGivesNothingAfterHalfASecondAndNoEventIsLost
     const int64_t start = int64_t(GetTickCount64());
     EXPECT_EQ(GetClipboardText(), "");
     const int64_t took = int64_t(GetTickCount64()) - start;
-    EXPECT_GE(took, 450);
-    EXPECT_LT(took, 3000);
+    EXPECT_GE(took, 1950);
+    EXPECT_LT(took, 3900);
     // What arrived meanwhile is still there, in order.
     EXPECT_TRUE(PumpUntil([&] { return log.Count(WM_USER + 9) == 1 && log.Count(WM_MOUSEMOVE) > 0; }));
 }

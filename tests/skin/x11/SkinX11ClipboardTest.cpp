@@ -179,7 +179,8 @@ TEST_F(SkinX11Clipboard, PicturesAnotherClientOffersComeBackInEveryTypeRead)
         {"image/gif", EncodeGif(*Quantize(*pattern), -1), Pattern},
     };
     for (const TCase& c : cases) {
-        const std::string file = std::string(TEST_BINARY_DIR) + "/clipboard_offer.bin";
+        // A file of this process's own: copies of the suite may run side by side.
+        const std::string file = std::string(TEST_BINARY_DIR) + "/clipboard_offer-" + std::to_string(getpid()) + ".bin";
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.Bytes.data()),
                                                     std::streamsize(c.Bytes.size()));
         SetClipboardText("mine");
@@ -206,6 +207,7 @@ TEST_F(SkinX11Clipboard, PicturesAnotherClientOffersComeBackInEveryTypeRead)
         // Taking the clipboard back ends the other client.
         SetClipboardText("mine again");
         EXPECT_EQ(offer.Wait(), 0) << c.Type;
+        std::remove(file.c_str());
     }
     // Text is no picture.
     EXPECT_FALSE(Clipboard()->HasPicture());
