@@ -319,6 +319,8 @@ struct TVideoState {
     // lowered by the decoder when the ring is full (guarded by pictq_mutex); the decoding thread's count.
     float skip_frames = 1.0f;
     float skip_frames_index = 0.0f;
+    // The wall time at which the refresh last put a new picture on screen (under pictq_mutex).
+    double last_shown_time = 0;
 
     int width = 0, height = 0;  // the surface
     int xleft = 0, ytop = 0;

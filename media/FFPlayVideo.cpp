@@ -278,6 +278,7 @@ void PopPicture(TVideoState* is, bool AShow)
     // picture handled.
     if (AShow) {
         is->pictq_shown = slot;
+        is->last_shown_time = WallTime();
         ++is->PicturesShown;
     } else {
         ++is->PicturesDropped;
@@ -589,7 +590,11 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         if ((player->Fframedrop && now > nextTarget && !is->IsDevice && !is->paused && !player->Fstep) ||
             dropping) {
             is->skip_frames *= 1.05f;
-            if (is->pictq_size > 1 || now > nextTarget + 0.5 || dropping) {
+            // A late picture alone in the queue goes only while others reach the screen: after half a second
+            // without a new picture it is shown however late (a still picture, a machine too slow for the
+            // file: a picture now and then rather than none at all).
+            const bool lateAlone = now > nextTarget + 0.5 && now - is->last_shown_time < 0.5;
+            if (is->pictq_size > 1 || lateAlone || dropping) {
                 PopPicture(is, false);
                 shown = false;
                 continue;
