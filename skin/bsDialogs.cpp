@@ -85,23 +85,20 @@ TbsSelectSkinDlgForm* TbsSelectSkinDlgForm::CreateEx2(TComponent* AOwner, TbsCom
                                                       int ASkinIndex, TbsSkinData* ACtrlSkinData)
 {
     auto* f = new TbsSelectSkinDlgForm(AOwner, ACtrlSkinData);
-    try {
-        f->FCSkinList = ASkinList;
-        f->FCSkinIndex = ASkinIndex;
-        TbsSkinListItems* skins = ASkinList->Skins();
-        for (int i = 0; i < skins->Count(); ++i) {
-            TbsSkinListItem* item = skins->Items(i);
-            f->SkinsListBox->Items()->Add(item->Description().empty() ? item->Name() : item->Description());
-        }
-        f->SkinsListBox->SetItemIndex(ASkinIndex);
-        // Recorded first, then loaded with the list: an index outside the list loads nothing.
-        f->PreviewSkinData->SetSkinIndex(ASkinIndex);
-        f->PreviewSkinData->SetSkinList(ASkinList);
-        f->Finish();
-    } catch (...) {
-        f->Free();
-        throw;
+    TScopeExit freeOnFailure([f] { f->Free(); });
+    f->FCSkinList = ASkinList;
+    f->FCSkinIndex = ASkinIndex;
+    TbsSkinListItems* skins = ASkinList->Skins();
+    for (int i = 0; i < skins->Count(); ++i) {
+        TbsSkinListItem* item = skins->Items(i);
+        f->SkinsListBox->Items()->Add(item->Description().empty() ? item->Name() : item->Description());
     }
+    f->SkinsListBox->SetItemIndex(ASkinIndex);
+    // Recorded first, then loaded with the list: an index outside the list loads nothing.
+    f->PreviewSkinData->SetSkinIndex(ASkinIndex);
+    f->PreviewSkinData->SetSkinList(ASkinList);
+    f->Finish();
+    freeOnFailure.Release();
     return f;
 }
 
@@ -109,23 +106,20 @@ TbsSelectSkinDlgForm* TbsSelectSkinDlgForm::CreateEx(TComponent* AOwner, TCompon
                                                      TbsCompressedStoredSkin* ADefaultSkin, TbsSkinData* ACtrlSkinData)
 {
     auto* f = new TbsSelectSkinDlgForm(AOwner, ACtrlSkinData);
-    try {
-        int start = 0;
-        for (int i = 0; AForm && i < AForm->ComponentCount(); ++i)
-            if (auto* s = dynamic_cast<TbsCompressedStoredSkin*>(AForm->Components(i))) {
-                if (s == ADefaultSkin)
-                    start = int(f->SkinList.size());
-                f->SkinList.push_back(s);
-                f->SkinsListBox->Items()->Add(s->Description().empty() ? s->Name() : s->Description());
-            }
-        f->SkinsListBox->SetItemIndex(f->SkinList.empty() ? -1 : start);
-        if (!f->SkinList.empty())
-            f->PreviewSkinData->SetCompressedStoredSkin(f->SkinList[size_t(start)]);
-        f->Finish();
-    } catch (...) {
-        f->Free();
-        throw;
-    }
+    TScopeExit freeOnFailure([f] { f->Free(); });
+    int start = 0;
+    for (int i = 0; AForm && i < AForm->ComponentCount(); ++i)
+        if (auto* s = dynamic_cast<TbsCompressedStoredSkin*>(AForm->Components(i))) {
+            if (s == ADefaultSkin)
+                start = int(f->SkinList.size());
+            f->SkinList.push_back(s);
+            f->SkinsListBox->Items()->Add(s->Description().empty() ? s->Name() : s->Description());
+        }
+    f->SkinsListBox->SetItemIndex(f->SkinList.empty() ? -1 : start);
+    if (!f->SkinList.empty())
+        f->PreviewSkinData->SetCompressedStoredSkin(f->SkinList[size_t(start)]);
+    f->Finish();
+    freeOnFailure.Release();
     return f;
 }
 

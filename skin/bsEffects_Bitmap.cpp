@@ -67,24 +67,18 @@ void TbsBitmap::SetSize(int AWidth, int AHeight)
     FBitmapInfo.bmiHeader.biWidth = LONG(w);
     FBitmapInfo.bmiHeader.biHeight = -LONG(h);
     void* bits = nullptr;
-    HBITMAP handle = CreateDIBSection(0, &FBitmapInfo, DIB_RGB_COLORS, &bits, 0, 0);
-    if (!handle || !bits) {
-        if (handle)
-            DeleteObject(handle);
+    TOwnedGdiHandle handle(CreateDIBSection(0, &FBitmapInfo, DIB_RGB_COLORS, &bits, 0, 0));
+    if (!handle || !bits)
         throw Exception("Can't allocate the DIB handle");
-    }
     HDC dc = CreateCompatibleDC(0);
-    if (!dc) {
-        DeleteObject(handle);
+    if (!dc)
         throw Exception("Can't create compatible DC");
-    }
     HGDIOBJ old = SelectObject(dc, handle);
     if (!old) {
         DeleteDC(dc);
-        DeleteObject(handle);
         throw Exception("Can't bslect an object into DC");
     }
-    FHandle = handle;
+    FHandle = handle.Release();
     FDC = dc;
     FOldBitmap = old;
     FBits = static_cast<TbsColor*>(bits);

@@ -237,53 +237,50 @@ void TbsSkinMessage::Notification(TComponent* AComponent, TOperation Operation)
 TbsMessageForm* TbsSkinMessage::BuildSkinMessageForm(const TbsMessageBuild& B) const
 {
     TbsMessageForm* form = TbsMessageForm::CreateEx(Application, B.X, B.Y);
-    try {
-        form->BSF->SetSkinData(FSD);
-        form->BSF->SetMenusSkinData(FCtrlFSD);
-        form->BSF->SetAlphaBlend(FAlphaBlend);
-        form->BSF->SetAlphaBlendAnimation(FAlphaBlendAnimation);
-        form->BSF->SetAlphaBlendValue(FAlphaBlendValue);
-        // The window with its frame first, so that the client sizes below are those of the shown box.
-        form->HandleNeeded();
+    TScopeExit freeOnFailure([form] { form->Free(); });
+    form->BSF->SetSkinData(FSD);
+    form->BSF->SetMenusSkinData(FCtrlFSD);
+    form->BSF->SetAlphaBlend(FAlphaBlend);
+    form->BSF->SetAlphaBlendAnimation(FAlphaBlendAnimation);
+    form->BSF->SetAlphaBlendValue(FAlphaBlendValue);
+    // The window with its frame first, so that the client sizes below are those of the shown box.
+    form->HandleNeeded();
 
-        const int buttonHeight = MessageButtonHeight();
-        int n = 0;
-        for (int k = mbYes; k <= mbClose; ++k)
-            n += B.Buttons.Contains(TMsgDlgBtn(k));
-        const int buttonsWidth = n > 0 ? n * ButtonWidth + (n - 1) * ButtonSpacing : 0;
+    const int buttonHeight = MessageButtonHeight();
+    int n = 0;
+    for (int k = mbYes; k <= mbClose; ++k)
+        n += B.Buttons.Contains(TMsgDlgBtn(k));
+    const int buttonsWidth = n > 0 ? n * ButtonWidth + (n - 1) * ButtonSpacing : 0;
 
-        const bool byType = B.Variant == TbsMessageBuild::B || B.Variant == TbsMessageBuild::C ||
-                            B.Variant == TbsMessageBuild::D;
-        if (byType)
-            form->SetCaption(B.DlgType == mtCustom ? (Application ? Application->Title() : std::string())
-                                                   : GetMsgDlgCaption(B.DlgType, FCtrlFSD));
-        else
-            form->SetCaption(B.Caption);
+    const bool byType = B.Variant == TbsMessageBuild::B || B.Variant == TbsMessageBuild::C ||
+                        B.Variant == TbsMessageBuild::D;
+    if (byType)
+        form->SetCaption(B.DlgType == mtCustom ? (Application ? Application->Title() : std::string())
+                                               : GetMsgDlgCaption(B.DlgType, FCtrlFSD));
+    else
+        form->SetCaption(B.Caption);
 
-        TbsSkinStdLabel* label = AddMessageLabel(form, B.Msg);
-        FitMessageText(form, B.Msg, buttonsWidth, buttonHeight);
-        const int textRight = label->Left() + label->Width();
-        AddMessageImage(form, B);
+    TbsSkinStdLabel* label = AddMessageLabel(form, B.Msg);
+    FitMessageText(form, B.Msg, buttonsWidth, buttonHeight);
+    const int textRight = label->Left() + label->Width();
+    AddMessageImage(form, B);
 
-        int clientHeight = buttonHeight + label->Height() + 50;
-        int clientWidth = std::max(buttonsWidth, textRight) + 40;
-        if (FShowAgainFlag && B.Variant != TbsMessageBuild::D) {
-            clientHeight += 40;
-            clientWidth = std::max(clientWidth, AddShowAgainBox(form, clientHeight - buttonHeight - 50));
-        }
-        form->SetClientHeight(clientHeight);
-        form->SetClientWidth(clientWidth);
-
-        if (form->BSF->GetMaxWidth() < form->Width())
-            form->SetWidth(form->BSF->GetMaxWidth());
-        else if (form->Width() < form->BSF->GetMinWidth())
-            form->SetWidth(form->BSF->GetMinWidth());
-
-        AddMessageButtons(form, B, buttonHeight, buttonsWidth);
-    } catch (...) {
-        form->Free();
-        throw;
+    int clientHeight = buttonHeight + label->Height() + 50;
+    int clientWidth = std::max(buttonsWidth, textRight) + 40;
+    if (FShowAgainFlag && B.Variant != TbsMessageBuild::D) {
+        clientHeight += 40;
+        clientWidth = std::max(clientWidth, AddShowAgainBox(form, clientHeight - buttonHeight - 50));
     }
+    form->SetClientHeight(clientHeight);
+    form->SetClientWidth(clientWidth);
+
+    if (form->BSF->GetMaxWidth() < form->Width())
+        form->SetWidth(form->BSF->GetMaxWidth());
+    else if (form->Width() < form->BSF->GetMinWidth())
+        form->SetWidth(form->BSF->GetMinWidth());
+
+    AddMessageButtons(form, B, buttonHeight, buttonsWidth);
+    freeOnFailure.Release();
     return form;
 }
 

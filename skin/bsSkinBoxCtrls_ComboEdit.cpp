@@ -123,11 +123,9 @@ int TbsSkinCustomComboBox::CalcEditHeight()
     if (!FEdit)
         return 0;
     TEXTMETRIC tm{};
-    const HDC dc = GetDC(0);
-    const HGDIOBJ old = SelectObject(dc, FEdit->Font()->Handle());
+    const TWindowDC dc(0);
+    const TObjectSelection font(dc, FEdit->Font()->Handle());
     GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(0, dc);
     return tm.tmHeight;
 }
 

@@ -72,23 +72,13 @@ void TbsCustomEdit::BufferedPaintInto(HDC DC, int W, int H)
 {
     if (W <= 0 || H <= 0)
         return;
-    HDC mem = CreateCompatibleDC(DC);
-    HBITMAP bmp = CreateCompatibleBitmap(DC, W + 1, H + 1);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    auto cleanUp = [&] {
-        SelectObject(mem, old);
-        DeleteObject(bmp);
-        DeleteDC(mem);
-    };
-    try {
-        SendMessage(Handle(), WM_ERASEBKGND, WPARAM(mem), 0);
-        SendMessage(Handle(), WM_PAINT, WPARAM(mem), 0);
-        BitBlt(DC, 0, 0, W, H, mem, 0, 0, SRCCOPY);
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    const HDC mem = CreateCompatibleDC(DC);
+    TScopeExit deleteMem([mem] { DeleteDC(mem); });
+    TOwnedGdiHandle bmp(CreateCompatibleBitmap(DC, W + 1, H + 1));
+    TObjectSelection selection(mem, bmp);
+    SendMessage(Handle(), WM_ERASEBKGND, WPARAM(mem), 0);
+    SendMessage(Handle(), WM_PAINT, WPARAM(mem), 0);
+    BitBlt(DC, 0, 0, W, H, mem, 0, 0, SRCCOPY);
 }
 
 void TbsCustomEdit::RepaintBuffered()
@@ -108,13 +98,8 @@ void TbsCustomEdit::EndBufferedRepaint()
 void TbsCustomEdit::PaintBuffered(HDC DC)
 {
     FStopDraw = true;
-    try {
-        BufferedPaintInto(DC, Width(), Height());
-    } catch (...) {
-        FStopDraw = false;
-        throw;
-    }
-    FStopDraw = false;
+    TScopeExit drawn([this] { FStopDraw = false; });
+    BufferedPaintInto(DC, Width(), Height());
 }
 
 void TbsCustomEdit::WMChar(TMessage& Message)
@@ -161,14 +146,9 @@ void TbsCustomEdit::WMPaint(TMessage& Message)
     HDC dc = BeginPaint(h, &ps);
     if (!dc)
         return;
-    try {
-        PaintBuffered(dc);
-    } catch (...) {
-        EndPaint(h, &ps);
-        throw;
-    }
+    TScopeExit endPaint([&] { EndPaint(h, &ps); });
+    PaintBuffered(dc);
     ShowCaret(h);
-    EndPaint(h, &ps);
 }
 
 void TbsCustomEdit::WMEraseBkgnd(TMessage& Message)

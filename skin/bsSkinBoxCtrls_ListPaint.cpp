@@ -34,18 +34,14 @@ void TileInto(TBitmap* Dest, TBitmap* Picture, const TRect& Tile)
 // Moves a canvas's origin to an item's top-left corner and clips it to the item, for the item's painting.
 class TItemOrigin {
 public:
-    TItemOrigin(TCanvas* C, int X, int Y, int W, int H) : FDC(C->Handle()), FSaved(SaveDC(FDC))
+    TItemOrigin(TCanvas* C, int X, int Y, int W, int H) : FSaved(C->Handle())
     {
-        OffsetViewportOrgEx(FDC, X, Y, nullptr);
-        IntersectClipRect(FDC, 0, 0, W, H);
+        OffsetViewportOrgEx(C->Handle(), X, Y, nullptr);
+        IntersectClipRect(C->Handle(), 0, 0, W, H);
     }
-    ~TItemOrigin() { RestoreDC(FDC, FSaved); }
-    TItemOrigin(const TItemOrigin&) = delete;
-    TItemOrigin& operator=(const TItemOrigin&) = delete;
 
 private:
-    HDC FDC;
-    int FSaved;
+    TSavedDC FSaved;
 };
 
 void TbsListBox::DrawListItem(TCanvas* Cnvs, int Index, TOwnerDrawState State, const TRect& R)
@@ -294,21 +290,14 @@ void TbsListBox::PaintWindow(HDC DC)
 {
     if (Width() <= 0 || Height() <= 0)
         return;
-    const int saved = SaveDC(DC);
+    const TSavedDC saved(DC);
     TCanvas c;
     c.SetHandle(DC);
-    try {
-        if (Columns() > 0)
-            PaintMultiColumn(&c);
-        else
-            PaintSingleColumn(&c);
-    } catch (...) {
-        c.SetHandle(0);
-        RestoreDC(DC, saved);
-        throw;
-    }
-    c.SetHandle(0);
-    RestoreDC(DC, saved);
+    TScopeExit detach([&c] { c.SetHandle(0); });
+    if (Columns() > 0)
+        PaintMultiColumn(&c);
+    else
+        PaintSingleColumn(&c);
 }
 
 // ---------------------------------------------------------------------------------------------------------

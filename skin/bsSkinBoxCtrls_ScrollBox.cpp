@@ -385,9 +385,7 @@ void TbsSkinScrollBox::Dispatch(TMessage& Message)
     case WM_NCHITTEST: Message.Result = HTCLIENT; return;
     case WM_NCPAINT:
         if (HasFrame() && HandleAllocated()) {
-            HDC dc = GetWindowDC(Handle());
-            PaintFrame(dc);
-            ReleaseDC(Handle(), dc);
+            PaintFrame(TWindowDC(Handle(), GetWindowDC(Handle())));
         }
         return;
     case SKINMSG_PAINT_NC_TO_DC:

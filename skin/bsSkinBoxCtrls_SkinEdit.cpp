@@ -229,12 +229,12 @@ void TbsSkinCustomEdit::CalcEditRects()
 
 int TbsSkinCustomEdit::CalcEditHeight()
 {
-    HDC dc = GetDC(0);
-    HGDIOBJ old = SelectObject(dc, Font()->Handle());
     TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(0, dc);
+    {
+        TWindowDC dc(0);
+        TObjectSelection font(dc, Font()->Handle());
+        GetTextMetrics(dc, &tm);
+    }
     const int t = tm.tmHeight;
     const int images = FImages ? FImages->Height() : 0;
     if (FIndex == -1)
@@ -655,15 +655,10 @@ void TbsSkinCustomEdit::MsgNCCalcSize(TMessage& Message)
 void TbsSkinCustomEdit::MsgNCPaint()
 {
     const bool designing = ComponentState() & csDesigning;
-    HDC dc = IsWindowVisible(Handle()) ? GetWindowDC(Handle()) : HDC(0);
-    if (dc) {
-        try {
+    if (IsWindowVisible(Handle())) {
+        TWindowDC dc(Handle(), GetWindowDC(Handle()));
+        if (dc)
             PaintFrameTo(dc, true);
-        } catch (...) {
-            ReleaseDC(Handle(), dc);
-            throw;
-        }
-        ReleaseDC(Handle(), dc);
     }
     if (!designing)
         RepaintBuffered();
@@ -718,13 +713,8 @@ bool TbsSkinCustomEdit::MsgPaint(TMessage& Message)
     HDC dc = BeginPaint(Handle(), &ps);
     if (!dc)
         return true;
-    try {
-        PaintDisabledText(dc);
-    } catch (...) {
-        EndPaint(Handle(), &ps);
-        throw;
-    }
-    EndPaint(Handle(), &ps);
+    TScopeExit endPaint([&] { EndPaint(Handle(), &ps); });
+    PaintDisabledText(dc);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "FlagScope.h"
 #include "bsReference.h"
 #include "bsSkinCtrls.h"
 
@@ -507,15 +508,8 @@ void TbsSkinControl::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
     case WM_PAINT: {
-        const bool was = FromWMPaint;
-        FromWMPaint = true;
-        try {
-            TCustomControl::Dispatch(Message);
-        } catch (...) {
-            FromWMPaint = was;
-            throw;
-        }
-        FromWMPaint = was;
+        TFlagScope fromPaint(FromWMPaint);
+        TCustomControl::Dispatch(Message);
         return;
     }
     case SKINMSG_PARENT_BG_CHANGED: CheckParentBackground(); return;

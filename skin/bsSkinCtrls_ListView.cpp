@@ -271,14 +271,10 @@ void TbsSkinCustomListView::WndProc(TMessage& Message)
             TRect hr;
             GetWindowRect(FHeaderHandle, &hr);
             const bool own = Message.WParam == 0;
-            HDC dc = own ? GetDC(Handle()) : HDC(Message.WParam);
-            if (dc) {
-                HBRUSH b = CreateSolidBrush(ColorToRGB(Color()));
+            const TWindowDC ownDC(Handle(), own ? GetDC(Handle()) : HDC(0));
+            if (const HDC dc = own ? HDC(ownDC) : HDC(Message.WParam)) {
                 TRect row = Rect(0, hr.Height(), Width(), hr.Height() + 1);
-                FillRect(dc, &row, b);
-                DeleteObject(b);
-                if (own)
-                    ReleaseDC(Handle(), dc);
+                FillRect(dc, &row, TOwnedGdiHandle(CreateSolidBrush(ColorToRGB(Color()))));
             }
         }
         break;

@@ -167,9 +167,7 @@ void TbsSkinCustomListView::PaintItemIcon(TListItem* Item, TRect& Icon)
     };
     if (FThirdImages) {
         const TPoint p = iconPlace(FThirdImageWidth);
-        HBRUSH back = CreateSolidBrush(ColorToRGB(Color()));
-        FillRect(cv->Handle(), &Icon, back);
-        DeleteObject(back);
+        FillRect(cv->Handle(), &Icon, TOwnedGdiHandle(CreateSolidBrush(ColorToRGB(Color()))));
         if (index >= 0 && index < FThirdImagesCount)
             ImageList_DrawEx(FThirdImages, index, cv->Handle(), p.X, p.Y, 0, 0, CLR_NONE, CLR_NONE, ILD_NORMAL);
         if (vs == vsIcon && Checkboxes())

@@ -504,13 +504,12 @@ void TbsSkinToolBar::Dispatch(TMessage& Message)
         if (ArrowsShown() && HandleAllocated()) {
             Buttons[0].R = Rect(0, 0, ArrowWidth, Height());
             Buttons[1].R = Rect(Width() - ArrowWidth, 0, Width(), Height());
-            HDC dc = GetWindowDC(Handle());
+            const TWindowDC dc(Handle(), GetWindowDC(Handle()));
             TCanvas c;
             c.SetHandle(dc);
             DrawArrowButton(&c, 0);
             DrawArrowButton(&c, 1);
             c.SetHandle(0);
-            ReleaseDC(Handle(), dc);
             return;
         }
         TbsSkinPanel::Dispatch(Message);

@@ -3,6 +3,7 @@
 // mask picture.
 #include "bsSkinData.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -10,13 +11,8 @@ namespace {
 // A 32-bit bitmap of R of Picture, alpha 0; R must lie inside the picture.
 TbsBitmap* CopyOut(TBitmap* Picture, const TRect& R)
 {
-    TbsBitmap* b = new TbsBitmap;
-    try {
-        b->SetSize(R.Width(), R.Height());
-    } catch (...) {
-        delete b;
-        throw;
-    }
+    auto b = std::make_unique<TbsBitmap>();
+    b->SetSize(R.Width(), R.Height());
     std::vector<uint32_t> row(size_t(Picture->Width()));
     for (int y = 0; y < R.Height(); ++y) {
         Picture->Surface()->ReadRow(R.Top + y, row.data());
@@ -24,7 +20,7 @@ TbsBitmap* CopyOut(TBitmap* Picture, const TRect& R)
         for (int x = 0; x < R.Width(); ++x)
             out[x] = row[size_t(R.Left + x)] & 0x00FFFFFF;
     }
-    return b;
+    return b.release();
 }
 
 // The alpha of each pixel := the rounded mean of red, green and blue of the mask's pixel at the same

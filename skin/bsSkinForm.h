@@ -946,7 +946,7 @@ public:
     TRect NewMaskRectArea;
     TPoint NewHitTestLTPoint, NewHitTestRTPoint, NewHitTestLBPoint, NewHitTestRBPoint;
     TRect NewDefCaptionRect;
-    HRGN FRgn = 0;
+    TOwnedGdiHandle FRgn;
     // The skin's mask in 32 bits, made once per skin for the region strips (FrameMask); the serial counts
     // the skins given or changed (ForgetSkinPictures).
     std::unique_ptr<TBitmap> FMask32;
@@ -970,7 +970,7 @@ public:
     TFrameShapeKey FPendingShapeKey;
     bool FShapePending = false;
     std::unique_ptr<TBitmap> FSpareStrips[4];   // top, bottom, left, right
-    HRGN FSpareRgn = 0;
+    TOwnedGdiHandle FSpareRgn;
     // The skin mask's black runs, read once per skin (FrameMaskRuns); null when the mask cannot be read so.
     std::shared_ptr<const TbsMaskRuns> FMaskRuns;
     bool FMaskRunsReady = false;

@@ -116,15 +116,11 @@ TbsSkinForm::~TbsSkinForm()
         if ((FRgn || FShapePending) && FForm->HandleAllocated())
             SetWindowRgn(FForm->Handle(), 0, TRUE);
     }
-    if (FSpareRgn)
-        DeleteObject(FSpareRgn);
     // The collections, bitmaps and fonts go with their owners after this body; the object list before them,
     // in the order they were freed by hand before.
     FQuickButtons.reset();
     ObjectList.reset();
     SkinMenu->Free();
-    if (FRgn)
-        DeleteObject(FRgn);
 }
 
 void TbsSkinForm::Loaded()

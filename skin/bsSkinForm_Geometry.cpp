@@ -299,10 +299,7 @@ bool TbsSkinForm::CutShapeFromRuns(const TFrameShapeKey& Key)
     if (!rgn)
         return false;
     plan->Runs = std::move(runs);
-    HRGN old = FRgn;
-    FRgn = rgn;
-    if (old)
-        DeleteObject(old);
+    FRgn.Reset(rgn);
     FShapePlan = std::move(plan);
     return true;
 }
@@ -331,12 +328,6 @@ void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
         return;
     }
     FShapePlan.reset();
-    auto take = [this](HRGN Rgn) {
-        HRGN old = FRgn;
-        FRgn = Rgn;
-        if (old)
-            DeleteObject(old);
-    };
     // The mask cut into strips for this size; every strip's black pixels join the always-inside area. A
     // frame too large for a strip keeps the rectangle of the form.
     TBitmap* mask = FrameMask();
@@ -352,7 +343,7 @@ void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
     }
     if (!cut) {
         ClearShapeStrips();
-        take(CreateRectRgn(0, 0, Key.Width, Key.Height));
+        FRgn.Reset(CreateRectRgn(0, 0, Key.Width, Key.Height));
         return;
     }
     const TRect& a = Key.NewArea;
@@ -366,12 +357,10 @@ void TbsSkinForm::TakeFrameShape(const TFrameShapeKey& Key)
     for (const auto& s : strips) {
         if (s.Strip->Empty() || (s.Tall ? s.Strip->Width() : s.Strip->Height()) < 1)
             continue;
-        if (HRGN part = StripRegion(s.Strip, s.X, s.Y)) {
+        if (const TOwnedGdiHandle part(StripRegion(s.Strip, s.X, s.Y)); part)
             CombineRgn(rgn, rgn, part, RGN_OR);
-            DeleteObject(part);
-        }
     }
-    take(rgn);
+    FRgn.Reset(rgn);
     FShapeKey = Key;
     FShapeValid = true;
 }
@@ -391,12 +380,11 @@ void TbsSkinForm::UpdateWindowRegion(bool Replace)
     auto set = [this](HRGN Rgn) {
         FShapeValid = false;
         FShapePending = false;
-        HRGN old = FRgn;
-        FRgn = Rgn;
+        // The window lets go of the old region before it is freed.
+        const TOwnedGdiHandle old(FRgn.Release());
+        FRgn.Reset(Rgn);
         if (FForm->HandleAllocated())
             SetWindowRgn(FForm->Handle(), Rgn, TRUE);
-        if (old)
-            DeleteObject(old);
     };
     auto rect = [](int W, int H) { return CreateRectRgn(0, 0, W, H); };
     if (!FSkinnableForm) {

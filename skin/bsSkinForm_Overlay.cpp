@@ -29,10 +29,8 @@ void TbsClientInActivePanel::ShowPanel(TCustomForm* AForm, TbsClientInActiveEffe
     // The client as it stands now, read through a window DC: a repaint the form still has pending is left
     // for its own WM_PAINT.
     const HWND wnd = AForm->Handle();
-    if (HDC dc = GetDC(wnd)) {
+    if (const TWindowDC dc(wnd); dc)
         BitBlt(Buffer->DC(), 0, 0, w, h, dc, Left(), Top(), SRCCOPY);
-        ReleaseDC(wnd, dc);
-    }
     Buffer->SetAlphaBlend(false);
     if (AEffect == bsieBlur)
         StackBlurBitmap(Buffer, 3);

@@ -697,6 +697,7 @@ int TbsSkinHint::GetCursorHeightMargin()
     ICONINFO ii;
     if (!GetIconInfo(GetCursor(), &ii))
         return result;
+    const TOwnedGdiHandle mask(ii.hbmMask), color(ii.hbmColor);
     BITMAP bm{};
     if (ii.hbmMask && GetObject(ii.hbmMask, sizeof(bm), &bm) && bm.bmBitsPixel == 1 && bm.bmWidth > 0 &&
         bm.bmHeight > 0) {
@@ -708,18 +709,12 @@ int TbsSkinHint::GetCursorHeightMargin()
         bi.bmiHeader.biHeight = bm.bmHeight;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 1;
-        HDC dc = GetDC(0);
-        const int lines = GetDIBits(dc, ii.hbmMask, 0, UINT(bm.bmHeight), bits.data(), &bi, DIB_RGB_COLORS);
-        ReleaseDC(0, dc);
+        const int lines = GetDIBits(TWindowDC(0), ii.hbmMask, 0, UINT(bm.bmHeight), bits.data(), &bi, DIB_RGB_COLORS);
         int margin = 0;
         if (lines == bm.bmHeight &&
             CursorMaskMargin(bits.data(), bits.size(), bm.bmWidth, bm.bmHeight, int(ii.yHotspot), margin))
             result = margin;
     }
-    if (ii.hbmMask)
-        DeleteObject(ii.hbmMask);
-    if (ii.hbmColor)
-        DeleteObject(ii.hbmColor);
     return result;
 }
 

@@ -66,13 +66,8 @@ protected:
                 if (link->Stopped || !link->ChangeEvent.Assigned())
                     return;
                 link->InEvent = true;
-                try {
-                    link->ChangeEvent();
-                } catch (...) {
-                    link->InEvent = false;
-                    throw;
-                }
-                link->InEvent = false;
+                TScopeExit ended([&link] { link->InEvent = false; });
+                link->ChangeEvent();
             });
         }
     }

@@ -42,12 +42,9 @@ TbsOpenDlgForm* TbsOpenDlgForm::CreateEx(TComponent* AOwner, bool ASaveMode, Tbs
                                          bool AToolButtonsTransparent, TCustomImageList* AToolBarImageList)
 {
     auto* f = new TbsOpenDlgForm(AOwner);
-    try {
-        f->Build(ASaveMode, ACtrlSkinData, AToolButtonsTransparent, AToolBarImageList);
-    } catch (...) {
-        f->Free();
-        throw;
-    }
+    TScopeExit freeOnFailure([f] { f->Free(); });
+    f->Build(ASaveMode, ACtrlSkinData, AToolButtonsTransparent, AToolBarImageList);
+    freeOnFailure.Release();
     return f;
 }
 

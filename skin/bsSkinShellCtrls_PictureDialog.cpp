@@ -17,61 +17,58 @@ TbsOpenPictureDlgForm* TbsOpenPictureDlgForm::CreateEx(TComponent* AOwner, bool 
                                                        bool AToolButtonsTransparent, TCustomImageList* AToolBarImageList)
 {
     auto* f = new TbsOpenPictureDlgForm(AOwner);
-    try {
-        f->Build(ASaveMode, ACtrlSkinData, AToolButtonsTransparent, AToolBarImageList);
-        AddDialogGlyph(f->PngImgList, "BS_STRETCH_PNG");
+    TScopeExit freeOnFailure([f] { f->Free(); });
+    f->Build(ASaveMode, ACtrlSkinData, AToolButtonsTransparent, AToolBarImageList);
+    AddDialogGlyph(f->PngImgList, "BS_STRETCH_PNG");
 
-        f->ImagePanel = new TbsSkinPanel(f);
-        f->ImagePanel->SetName("ImagePanel");
-        f->ImagePanel->SetAlign(alRight);
-        f->ImagePanel->SetWidth(200);
-        f->ImagePanel->SetParent(f);
-        // The splitter lies left of the pane.
-        f->Splitter = new TbsSkinSplitter(f);
-        f->Splitter->SetName("Splitter");
-        f->Splitter->SetDefaultSize(10);
-        f->Splitter->SetBeveled(false);
-        f->Splitter->SetBounds(f->ImagePanel->Left() - 10, 0, 10, 100);
-        f->Splitter->SetAlign(alRight);
-        f->Splitter->SetParent(f);
+    f->ImagePanel = new TbsSkinPanel(f);
+    f->ImagePanel->SetName("ImagePanel");
+    f->ImagePanel->SetAlign(alRight);
+    f->ImagePanel->SetWidth(200);
+    f->ImagePanel->SetParent(f);
+    // The splitter lies left of the pane.
+    f->Splitter = new TbsSkinSplitter(f);
+    f->Splitter->SetName("Splitter");
+    f->Splitter->SetDefaultSize(10);
+    f->Splitter->SetBeveled(false);
+    f->Splitter->SetBounds(f->ImagePanel->Left() - 10, 0, 10, 100);
+    f->Splitter->SetAlign(alRight);
+    f->Splitter->SetParent(f);
 
-        MakeDialogScrollBars(f, f->ImagePanel, "SBVScrollBar", "SBHScrollBar", f->SBVScrollBar, f->SBHScrollBar);
-        f->ScrollBox = new TbsSkinScrollBox(f);
-        f->ScrollBox->SetName("ScrollBox");
-        f->ScrollBox->SetBorderStyle(TbsSkinBorderStyle::bvNone);
-        f->ScrollBox->SetAlign(alClient);
-        f->ScrollBox->SetParent(f->ImagePanel);
-        f->ScrollBox->SetHScrollBar(f->SBHScrollBar);
-        f->ScrollBox->SetVScrollBar(f->SBVScrollBar);
-        f->Image = new TImage(f);
-        f->Image->SetName("Image");
-        f->Image->SetBounds(0, 0, 0, 0);
-        f->Image->SetParent(f->ScrollBox);
+    MakeDialogScrollBars(f, f->ImagePanel, "SBVScrollBar", "SBHScrollBar", f->SBVScrollBar, f->SBHScrollBar);
+    f->ScrollBox = new TbsSkinScrollBox(f);
+    f->ScrollBox->SetName("ScrollBox");
+    f->ScrollBox->SetBorderStyle(TbsSkinBorderStyle::bvNone);
+    f->ScrollBox->SetAlign(alClient);
+    f->ScrollBox->SetParent(f->ImagePanel);
+    f->ScrollBox->SetHScrollBar(f->SBHScrollBar);
+    f->ScrollBox->SetVScrollBar(f->SBVScrollBar);
+    f->Image = new TImage(f);
+    f->Image->SetName("Image");
+    f->Image->SetBounds(0, 0, 0, 0);
+    f->Image->SetParent(f->ScrollBox);
 
-        // Right of the view menu.
-        f->StretchButton = new TbsSkinSpeedButton(f);
-        f->MakeToolButton(f->StretchButton, "StretchButton", 10000, 27, 4,
-                          SkinDialogText(ACtrlSkinData, "MSG_BTN_STRETCH_HINT", "Stretch Picture"),
-                          AToolButtonsTransparent);
-        f->StretchButton->SetSkinDataName("toolbutton");
-        f->StretchButton->SetGroupIndex(2);
-        f->StretchButton->SetAllowAllUp(true);
-        f->StretchButton->OnClick = TNotifyEvent(f, &TbsOpenPictureDlgForm::StretchButtonClick);
+    // Right of the view menu.
+    f->StretchButton = new TbsSkinSpeedButton(f);
+    f->MakeToolButton(f->StretchButton, "StretchButton", 10000, 27, 4,
+                      SkinDialogText(ACtrlSkinData, "MSG_BTN_STRETCH_HINT", "Stretch Picture"),
+                      AToolButtonsTransparent);
+    f->StretchButton->SetSkinDataName("toolbutton");
+    f->StretchButton->SetGroupIndex(2);
+    f->StretchButton->SetAllowAllUp(true);
+    f->StretchButton->OnClick = TNotifyEvent(f, &TbsOpenPictureDlgForm::StretchButtonClick);
 
-        // The name row and the type row keep their place when the form is resized.
-        f->FileNameEdit->SetAnchors(akLeft | akTop);
-        f->FileNameEdit->SetWidth(280);
-        f->FilterComboBox->SetAnchors(akLeft | akTop);
-        f->FilterComboBox->SetWidth(280);
-        for (TbsSkinButton* b : {f->OpenButton, f->CancelButton}) {
-            b->SetAnchors(akLeft | akTop);
-            b->SetLeft(370);
-        }
-        f->FileListView->OnChange = TLVChangeEvent(f, &TbsOpenPictureDlgForm::PreviewChange);
-    } catch (...) {
-        f->Free();
-        throw;
+    // The name row and the type row keep their place when the form is resized.
+    f->FileNameEdit->SetAnchors(akLeft | akTop);
+    f->FileNameEdit->SetWidth(280);
+    f->FilterComboBox->SetAnchors(akLeft | akTop);
+    f->FilterComboBox->SetWidth(280);
+    for (TbsSkinButton* b : {f->OpenButton, f->CancelButton}) {
+        b->SetAnchors(akLeft | akTop);
+        b->SetLeft(370);
     }
+    f->FileListView->OnChange = TLVChangeEvent(f, &TbsOpenPictureDlgForm::PreviewChange);
+    freeOnFailure.Release();
     return f;
 }
 

@@ -174,12 +174,9 @@ TForm* ShowShellProperties(TControl* Control, TbsShellFolder* Folder)
         return nullptr;
     TbsSkinData* skin = ShellTextsOf(Control);
     auto* form = new TbsShellPropertiesForm(Application);
-    try {
-        form->Build(ReadFileProperties(path), skin);
-    } catch (...) {
-        form->Free();
-        throw;
-    }
+    TScopeExit freeOnFailure([form] { form->Free(); });
+    form->Build(ReadFileProperties(path), skin);
+    freeOnFailure.Release();
     form->Show();
     return form;
 }

@@ -686,20 +686,13 @@ void TbsSkinPageControl::RedrawTabs()
 {
     if (!HandleAllocated())
         return;
-    HDC dc = GetDC(Handle());
+    const TWindowDC dc(Handle());
     if (!dc)
         return;
     TCanvas c;
     c.SetHandle(dc);
-    try {
-        DrawTabs(&c);
-    } catch (...) {
-        c.SetHandle(0);
-        ReleaseDC(Handle(), dc);
-        throw;
-    }
-    c.SetHandle(0);
-    ReleaseDC(Handle(), dc);
+    TScopeExit detach([&c] { c.SetHandle(0); });
+    DrawTabs(&c);
 }
 
 void TbsSkinPageControl::TrackHotTab(int X, int Y)
@@ -941,14 +934,9 @@ void TbsSkinPageControl::Dispatch(TMessage& Message)
         HDC dc = BeginPaint(Handle(), &ps);
         if (!dc)
             return;
-        try {
-            PaintWindow(dc);
-            PaintControls(dc, nullptr);
-        } catch (...) {
-            EndPaint(Handle(), &ps);
-            throw;
-        }
-        EndPaint(Handle(), &ps);
+        TScopeExit endPaint([&] { EndPaint(Handle(), &ps); });
+        PaintWindow(dc);
+        PaintControls(dc, nullptr);
         return;
     }
     case WM_ERASEBKGND:

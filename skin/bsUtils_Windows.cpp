@@ -37,8 +37,8 @@ void PaintParentPart(TControl* Control, int DX, int DY, TCanvas* Canvas)
     const HDC dc = Canvas->Handle();
     const TRect cr = Control->BoundsRect();
     WithPaintCopy(parent, [&] {
-        const int saved = SaveDC(dc);
-        try {
+        {
+            const TSavedDC saved(dc);
             SetViewportOrgEx(dc, -Control->Left() - DX, -Control->Top() - DY, nullptr);
             IntersectClipRect(dc, 0, 0, parent->ClientWidth(), parent->ClientHeight());
             auto* form = dynamic_cast<TCustomForm*>(parent);
@@ -50,11 +50,7 @@ void PaintParentPart(TControl* Control, int DX, int DY, TCanvas* Canvas)
                 if (!form)
                     parent->PaintWindow(dc);
             }
-        } catch (...) {
-            RestoreDC(dc, saved);
-            throw;
         }
-        RestoreDC(dc, saved);
         // The windowless controls come first in Controls; those below the control are painted in order.
         for (int i = 0; i < n; ++i) {
             TControl* child = parent->Controls(i);
@@ -65,16 +61,10 @@ void PaintParentPart(TControl* Control, int DX, int DY, TCanvas* Canvas)
             if (!g || !g->Visible() || !IntersectRect(meet, g->BoundsRect(), cr))
                 continue;
             WithPaintCopy(g, [&] {
-                const int s = SaveDC(dc);
-                try {
-                    SetViewportOrgEx(dc, g->Left() - Control->Left() - DX, g->Top() - Control->Top() - DY, nullptr);
-                    IntersectClipRect(dc, 0, 0, g->Width(), g->Height());
-                    g->Perform(WM_PAINT, WPARAM(dc), 0);
-                } catch (...) {
-                    RestoreDC(dc, s);
-                    throw;
-                }
-                RestoreDC(dc, s);
+                const TSavedDC saved(dc);
+                SetViewportOrgEx(dc, g->Left() - Control->Left() - DX, g->Top() - Control->Top() - DY, nullptr);
+                IntersectClipRect(dc, 0, 0, g->Width(), g->Height());
+                g->Perform(WM_PAINT, WPARAM(dc), 0);
             });
         }
     });

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "FlagScope.h"
 #include "Forms.h"
 #include "Streams.h"
 #include "bsSkinShellCtrls.h"
@@ -397,18 +398,11 @@ void TbsSkinDirectoryListBox::SetDirectory(const std::string& Value)
     // The new folder is read before anything changes.
     ReadSubfolders(folder);
     if (drive != Drive()) {
-        const bool old = FInSetDir;
-        FInSetDir = true;
-        try {
-            if (FDriveCombo)
-                FDriveCombo->SetDrive(drive);
-            else
-                DriveChanged(drive);
-        } catch (...) {
-            FInSetDir = old;
-            throw;
-        }
-        FInSetDir = old;
+        TFlagScope inSetDir(FInSetDir);
+        if (FDriveCombo)
+            FDriveCombo->SetDrive(drive);
+        else
+            DriveChanged(drive);
     }
     FDirectory = folder;
     FillFolders();

@@ -357,9 +357,7 @@ void TbsPageScroller::Dispatch(TMessage& Message)
     }
     case WM_NCPAINT:
         if (FCanScroll && ButtonsShown() && HandleAllocated()) {
-            HDC dc = GetWindowDC(Handle());
-            DrawScrollButtons(dc);
-            ReleaseDC(Handle(), dc);
+            DrawScrollButtons(TWindowDC(Handle(), GetWindowDC(Handle())));
             return;
         }
         break;

@@ -170,17 +170,11 @@ bool TActionLink::Execute(TComponent* Component)
     if (!FAction)
         return false;
     FAction->SetActionComponent(Component);
-    bool r = false;
-    try {
-        r = FAction->Execute();
-    } catch (...) {
+    TScopeExit done([this] {
         if (FAction)
             FAction->SetActionComponent(nullptr);
-        throw;
-    }
-    if (FAction)
-        FAction->SetActionComponent(nullptr);
-    return r;
+    });
+    return FAction->Execute();
 }
 
 bool TActionLink::Update() { return FAction && FAction->Update(); }

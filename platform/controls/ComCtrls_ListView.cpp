@@ -185,10 +185,9 @@ public:
     {
         if (!v->HandleAllocated())
             return;
-        HDC dc = GetDCEx(v->Handle(), 0, DCX_CACHE | DCX_CLIPSIBLINGS);
+        TWindowDC dc(v->Handle(), GetDCEx(v->Handle(), 0, DCX_CACHE | DCX_CLIPSIBLINGS));
         TRect c = v->ClientRect();
         PatBlt(dc, LineX, 0, 1, c.Height(), DSTINVERT);
-        ReleaseDC(v->Handle(), dc);
         LineShown = !LineShown;
     }
     void Paint(TCustomListView* v, HWND h, HDC dc);
@@ -745,16 +744,11 @@ void TListItems::EndUpdate()
 void TListItems::Assign(TPersistent* Source)
 {
     if (auto* s = dynamic_cast<TListItems*>(Source)) {
-        BeginUpdate();
-        try {
+        WithinUpdate(this, [&] {
             Clear();
             for (int i = 0; i < s->Count(); ++i)
                 Add()->Assign(s->Item(i));
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        });
         return;
     }
     TPersistent::Assign(Source);
@@ -1336,12 +1330,12 @@ TRect TCustomListView::ItemDisplayRect(int Index, TDisplayCode Code)
     if (FViewStyle != vsReport) {
         // The label is as wide as its text.
         TListItem* item = ItemOf(Index, irText);
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
         TSize sz;
-        GetTextExtentPoint32(dc, item ? item->Caption() : std::string(), &sz);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
+        {
+            TWindowDC dc(0);
+            TObjectSelection font(dc, Font()->Handle());
+            GetTextExtentPoint32(dc, item ? item->Caption() : std::string(), &sz);
+        }
         label.Right = std::min(cell.Right, label.Left + sz.cx + 4);
     }
     switch (Code) {
@@ -1808,8 +1802,8 @@ void TCustomListView::Paint(HDC DC)
     SelectObject(DC, oldFont);
     // Grid lines: the view's own, at every row pitch and column edge.
     if (FGridLines && FViewStyle == vsReport) {
-        HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clBtnFace));
-        HGDIOBJ old = SelectObject(DC, pen);
+        TOwnedGdiHandle pen(CreatePen(PS_SOLID, 1, ColorToRGB(clBtnFace)));
+        TObjectSelection selection(DC, pen);
         const int top = HeaderHeight(), rh = RowHeight();
         for (int y = top + rh - 1; y < client.Bottom; y += rh) {
             MoveToEx(DC, client.Left, y, nullptr);
@@ -1821,8 +1815,6 @@ void TCustomListView::Paint(HDC DC)
             MoveToEx(DC, x - 1, top, nullptr);
             LineTo(DC, x - 1, client.Bottom);
         }
-        SelectObject(DC, old);
-        DeleteObject(pen);
     }
 }
 

@@ -30,16 +30,14 @@ LRESULT ScrollerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             FillColor(dc, b, clBtnFace);
             TRect e = b;
             DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
-            HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clBtnText));
-            HGDIOBJ old = SelectObject(dc, pen);
+            TOwnedGdiHandle pen(CreatePen(PS_SOLID, 1, ColorToRGB(clBtnText)));
+            TObjectSelection selection(dc, pen);
             const int cx = (b.Left + b.Right) / 2, cy = (b.Top + b.Bottom) / 2;
             for (int i = 0; i < 4; ++i) {
                 const int x = side ? cx - 1 + i : cx + 2 - i;
                 MoveToEx(dc, x, cy - (3 - i), nullptr);
                 LineTo(dc, x, cy + (3 - i) + 1);
             }
-            SelectObject(dc, old);
-            DeleteObject(pen);
         }
         if (!wp)
             EndPaint(h, &ps);
@@ -376,12 +374,12 @@ TSize TPageControl::TabSize(TTabSheet* Page)
         FFontHeight = FontLineHeight(Font());
     int w = FTabWidth, h = FTabHeight;
     if (w <= 0) {
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
         TRect r;
-        DrawText(dc, Page->Caption(), -1, &r, DT_CALCRECT | DT_SINGLELINE);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
+        {
+            TWindowDC dc(0);
+            TObjectSelection font(dc, Font()->Handle());
+            DrawText(dc, Page->Caption(), -1, &r, DT_CALCRECT | DT_SINGLELINE);
+        }
         w = r.Width() + 12;
         if (FImages)
             w += FImages->Width() + 3;

@@ -184,27 +184,28 @@ void TTrackBar::Paint()
     DrawEdge(dc, &ch, EDGE_SUNKEN, BF_RECT);
 
     // Ticks: every Frequency positions from Min, and Max.
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clBtnText));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    const int base = Along(ch.Left, ch.Top) + ThumbLength / 2;
-    auto tick = [&](int pos) {
-        const int at = base + OffsetOf(pos);
-        const TRect t = Oriented(FOrientation, at, at + 1, TickTop, TickBottom);
-        MoveToEx(dc, t.Left, t.Top, nullptr);
-        LineTo(dc, FOrientation == trHorizontal ? t.Left : t.Right, FOrientation == trHorizontal ? t.Bottom : t.Top);
-    };
-    const int travel = std::max(Along(ch.Width(), ch.Height()) - ThumbLength, 0);
-    if ((int64_t(FMax) - FMin) / FFrequency > travel) {
-        // More ticks than pixels: they merge into a band.
-        for (int o = 0; o <= travel; ++o)
-            tick(PositionAtOffset(o));
-    } else {
-        for (int64_t pos = FMin; pos < FMax; pos += FFrequency)
-            tick(int(pos));
+    {
+        TOwnedGdiHandle pen(CreatePen(PS_SOLID, 1, ColorToRGB(clBtnText)));
+        TObjectSelection selection(dc, pen);
+        const int base = Along(ch.Left, ch.Top) + ThumbLength / 2;
+        auto tick = [&](int pos) {
+            const int at = base + OffsetOf(pos);
+            const TRect t = Oriented(FOrientation, at, at + 1, TickTop, TickBottom);
+            MoveToEx(dc, t.Left, t.Top, nullptr);
+            LineTo(dc, FOrientation == trHorizontal ? t.Left : t.Right,
+                   FOrientation == trHorizontal ? t.Bottom : t.Top);
+        };
+        const int travel = std::max(Along(ch.Width(), ch.Height()) - ThumbLength, 0);
+        if ((int64_t(FMax) - FMin) / FFrequency > travel) {
+            // More ticks than pixels: they merge into a band.
+            for (int o = 0; o <= travel; ++o)
+                tick(PositionAtOffset(o));
+        } else {
+            for (int64_t pos = FMin; pos < FMax; pos += FFrequency)
+                tick(int(pos));
+        }
+        tick(FMax);
     }
-    tick(FMax);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 
     TRect thumb = ThumbRect();
     FillColor(dc, thumb, clBtnFace);

@@ -728,12 +728,12 @@ int TCustomTreeView::VisibleCount() { return std::max(ClientHeight() / RowHeight
 int TCustomTreeView::TextWidth(TTreeNode* Node)
 {
     if (Node->FWidth < 0) {
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
         TSize sz;
-        GetTextExtentPoint32(dc, Node->FText, &sz);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
+        {
+            TWindowDC dc(0);
+            TObjectSelection font(dc, Font()->Handle());
+            GetTextExtentPoint32(dc, Node->FText, &sz);
+        }
         Node->FWidth = sz.cx;
     }
     return Node->FWidth;
@@ -920,8 +920,8 @@ void TCustomTreeView::PaintNode(HDC DC, TTreeNode* Node, int Row, TCanvas* Canva
     const int bx = (depth - 1) * FIndent + FIndent / 2 - FHScroll;
     // Lines: dotted, for this node and for the ancestors that have siblings below.
     if (FShowLines) {
-        HPEN pen = CreatePen(PS_DOT, 1, ColorToRGB(clGray));
-        HGDIOBJ old = SelectObject(DC, pen);
+        TOwnedGdiHandle pen(CreatePen(PS_DOT, 1, ColorToRGB(clGray)));
+        TObjectSelection selection(DC, pen);
         SetBkMode(DC, TRANSPARENT);
         const int lineEnd = depth * FIndent - FHScroll;
         if (depth > 0) {
@@ -939,25 +939,19 @@ void TCustomTreeView::PaintNode(HDC DC, TTreeNode* Node, int Row, TCanvas* Canva
                 LineTo(DC, x, top + rh);
             }
         }
-        SelectObject(DC, old);
-        DeleteObject(pen);
     }
     if (FShowButtons && Node->HasChildren() && depth > 0) {
         TRect box = Bounds(bx - 4, yc - 4, 9, 9);
         FillColor(DC, box, FColor);
-        HBRUSH g = CreateSolidBrush(ColorToRGB(clGray));
-        FrameRect(DC, &box, g);
-        DeleteObject(g);
-        HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clWindowText));
-        HGDIOBJ old = SelectObject(DC, pen);
+        FrameRect(DC, &box, TOwnedGdiHandle(CreateSolidBrush(ColorToRGB(clGray))));
+        TOwnedGdiHandle pen(CreatePen(PS_SOLID, 1, ColorToRGB(clWindowText)));
+        TObjectSelection selection(DC, pen);
         MoveToEx(DC, bx - 2, yc, nullptr);
         LineTo(DC, bx + 3, yc);
         if (!Node->FExpanded) {
             MoveToEx(DC, bx, yc - 2, nullptr);
             LineTo(DC, bx, yc + 3);
         }
-        SelectObject(DC, old);
-        DeleteObject(pen);
     }
     TCustomImageList* images = ImageList(TVSIL_NORMAL);
     if (images && paintImages) {

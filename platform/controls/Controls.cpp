@@ -56,15 +56,11 @@ void WithPaintCopy(TControl* c, const std::function<void()>& fn)
 {
     const bool had = (c->ControlState() & csPaintCopy) != 0;
     c->SetControlState(c->ControlState() | csPaintCopy);
-    try {
-        fn();
-    } catch (...) {
+    TScopeExit restore([c, had] {
         if (!had)
             c->SetControlState(c->ControlState() & ~csPaintCopy);
-        throw;
-    }
-    if (!had)
-        c->SetControlState(c->ControlState() & ~csPaintCopy);
+    });
+    fn();
 }
 
 int CursorToIdc(TCursor c)
@@ -826,24 +822,18 @@ void TControl::CMParentFontChanged(TMessage&)
         // the one the copy would give.
         FFontFromParent = true;
         FUpdatingFont = true;
-        try {
+        {
+            TScopeExit updated([this] { FUpdatingFont = false; });
             Perform(CM_FONTCHANGED, 0, 0);
-        } catch (...) {
-            FUpdatingFont = false;
-            throw;
         }
-        FUpdatingFont = false;
         FParentFont = true;
         return;
     }
     FUpdatingFont = true;
-    try {
+    {
+        TScopeExit updated([this] { FUpdatingFont = false; });
         FFont->Assign(FParent->Font());
-    } catch (...) {
-        FUpdatingFont = false;
-        throw;
     }
-    FUpdatingFont = false;
     FParentFont = true;
 }
 

@@ -11,6 +11,7 @@
 #include "Classes.h"
 #include "Graphics.h"
 #include "Method.h"
+#include "ScopeExit.h"
 #include "Window.h"
 
 class TControl;
@@ -584,13 +585,8 @@ protected:
         HDC dc = BeginPaint(FHandle, &ps);
         if (!dc)
             return;
-        try {
-            paint(dc);
-        } catch (...) {
-            EndPaint(FHandle, &ps);
-            throw;
-        }
-        EndPaint(FHandle, &ps);
+        TScopeExit endPaint([&] { EndPaint(FHandle, &ps); });
+        paint(dc);
     }
     // A click on a control that can take the focus and does not have it focuses it first; false when
     // that destroyed the control (its handlers ran meanwhile), so the click must go no further.

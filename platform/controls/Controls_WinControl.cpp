@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Forms.h"
 #include "Menus.h"
+#include "ScopeExit.h"
 #include "TextEngine.h"
 
 namespace {
@@ -118,13 +119,10 @@ void TWinControl::CreateWnd()
         throw EInvalidOperation::NoParentWindow(Name());
     RegisterClass(params.WinClassName, params.WindowClass.style, nullptr, 0);
     FControlState |= csCreating;
-    try {
+    {
+        TScopeExit created([this] { FControlState &= ~csCreating; });
         CreateWindowHandle(params);
-    } catch (...) {
-        FControlState &= ~csCreating;
-        throw;
     }
-    FControlState &= ~csCreating;
     if (!FHandle)
         throw EOutOfResources();
     if (FParts)
@@ -175,13 +173,10 @@ void TWinControl::RecreateWnd()
     HWND above = GetWindow(FHandle, GW_HWNDPREV);
     const bool wasActive = GetActiveWindow() == FHandle;
     DestroyHandle();
-    try {
+    {
+        TScopeExit recreated([this] { FRecreating = false; });
         CreateHandle();
-    } catch (...) {
-        FRecreating = false;
-        throw;
     }
-    FRecreating = false;
     if (FParent && FHandle)
         SetWindowPos(FHandle, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (FVisible && FHandle && !(GetWindowLongPtr(FHandle, GWL_STYLE) & WS_VISIBLE))
@@ -710,16 +705,10 @@ void TWinControl::PaintControls(HDC DC, TControl* First)
         TRect r = c->BoundsRect(), x;
         if (!IntersectRect(x, r, clip))
             continue;
-        int saved = SaveDC(DC);
-        try {
-            OffsetViewportOrgEx(DC, c->Left(), c->Top(), nullptr);
-            IntersectClipRect(DC, 0, 0, c->Width(), c->Height());
-            c->Perform(WM_PAINT, WPARAM(DC), 0);
-        } catch (...) {
-            RestoreDC(DC, saved);
-            throw;
-        }
-        RestoreDC(DC, saved);
+        TSavedDC saved(DC);
+        OffsetViewportOrgEx(DC, c->Left(), c->Top(), nullptr);
+        IntersectClipRect(DC, 0, 0, c->Width(), c->Height());
+        c->Perform(WM_PAINT, WPARAM(DC), 0);
     }
 }
 
@@ -739,15 +728,10 @@ void TWinControl::PaintWindowAroundOpaqueControls(HDC DC)
         PaintWindow(DC);
         return;
     }
-    try {
-        TRect box;
-        if (GetClipBox(DC, &box) != NULLREGION)
-            PaintWindow(DC);
-    } catch (...) {
-        RestoreDC(DC, saved);
-        throw;
-    }
-    RestoreDC(DC, saved);
+    TScopeExit restore([DC, saved] { RestoreDC(DC, saved); });
+    TRect box;
+    if (GetClipBox(DC, &box) != NULLREGION)
+        PaintWindow(DC);
 }
 
 void TWinControl::PaintHandler(TMessage& Message)
@@ -809,10 +793,8 @@ void TWinControl::WMEraseBkgnd(TMessage& Message)
     HDC dc = HDC(Message.WParam);
     if (!dc)
         return;
-    HBRUSH b = ColorBrush(FColor);
     TRect r = ClientRect();
-    FillRect(dc, &r, b);
-    DeleteObject(b);
+    FillRect(dc, &r, TOwnedGdiHandle(ColorBrush(FColor)));
     Message.Result = 1;
 }
 
@@ -844,13 +826,12 @@ TCanvasOnDC::TCanvasOnDC(TControlCanvas* Canvas, HDC DC) : FCanvas(Canvas)
 {
     FCanvas->FreeHandle();
     FCanvas->Lock();
-    try {
-        FCanvas->SetHandle(DC);
-    } catch (...) {
+    TScopeExit undo([this] {
         FCanvas->SetHandle(0);
         FCanvas->Unlock();
-        throw;
-    }
+    });
+    FCanvas->SetHandle(DC);
+    undo.Release();
 }
 
 TCanvasOnDC::~TCanvasOnDC()
@@ -861,33 +842,27 @@ TCanvasOnDC::~TCanvasOnDC()
 
 int FontLineHeight(TFont* Font)
 {
-    HDC dc = GetDC(0);
-    HGDIOBJ old = SelectObject(dc, Font->Handle());
+    TWindowDC dc(0);
+    TObjectSelection font(dc, Font->Handle());
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(0, dc);
     return std::max<int>(tm.tmHeight, 1);
 }
 
 void FillColor(HDC DC, const TRect& R, TColor Color)
 {
-    HBRUSH b = CreateSolidBrush(ColorToRGB(Color));
-    FillRect(DC, &R, b);
-    DeleteObject(b);
+    FillRect(DC, &R, TOwnedGdiHandle(CreateSolidBrush(ColorToRGB(Color))));
 }
 
 void DrawCheckMark(HDC DC, const TRect& Inner, TColor Color)
 {
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(Color));
-    HGDIOBJ old = SelectObject(DC, pen);
+    TOwnedGdiHandle pen(CreatePen(PS_SOLID, 1, ColorToRGB(Color)));
+    TObjectSelection selection(DC, pen);
     for (int i = 0; i < 3; ++i) {
         MoveToEx(DC, Inner.Left + 1, Inner.Top + 3 + i, nullptr);
         LineTo(DC, Inner.Left + 3, Inner.Top + 5 + i);
         LineTo(DC, Inner.Left + 8, Inner.Top + i);
     }
-    SelectObject(DC, old);
-    DeleteObject(pen);
 }
 
 void FillCtlColorBrush(HDC DC, const TRect& R, HBRUSH Brush, TColor Color)
@@ -905,33 +880,26 @@ void PaintParentBackground(TControl* c, HDC DC)
     TWinControl* p = c->Parent();
     if (!p)
         return;
-    int saved = SaveDC(DC);
-    try {
-        OffsetViewportOrgEx(DC, -c->Left(), -c->Top(), nullptr);
-        TRect pc = p->ClientRect();
-        IntersectClipRect(DC, pc.Left, pc.Top, pc.Right, pc.Bottom);
-        WithPaintCopy(p, [&] {
-            p->Perform(WM_ERASEBKGND, WPARAM(DC), 0);
-            p->Perform(WM_PAINT, WPARAM(DC), 0);
-        });
-        // The windowless siblings below the control.
-        for (int i = 0; i < p->ControlCount(); ++i) {
-            TControl* s = p->Controls(i);
-            if (s == c || !s->IsWindowless())
-                break;
-            if (!s->Visible())
-                continue;
-            int inner = SaveDC(DC);
-            OffsetViewportOrgEx(DC, s->Left(), s->Top(), nullptr);
-            IntersectClipRect(DC, 0, 0, s->Width(), s->Height());
-            WithPaintCopy(s, [&] { s->Perform(WM_PAINT, WPARAM(DC), 0); });
-            RestoreDC(DC, inner);
-        }
-    } catch (...) {
-        RestoreDC(DC, saved);
-        throw;
+    TSavedDC saved(DC);
+    OffsetViewportOrgEx(DC, -c->Left(), -c->Top(), nullptr);
+    TRect pc = p->ClientRect();
+    IntersectClipRect(DC, pc.Left, pc.Top, pc.Right, pc.Bottom);
+    WithPaintCopy(p, [&] {
+        p->Perform(WM_ERASEBKGND, WPARAM(DC), 0);
+        p->Perform(WM_PAINT, WPARAM(DC), 0);
+    });
+    // The windowless siblings below the control.
+    for (int i = 0; i < p->ControlCount(); ++i) {
+        TControl* s = p->Controls(i);
+        if (s == c || !s->IsWindowless())
+            break;
+        if (!s->Visible())
+            continue;
+        TSavedDC inner(DC);
+        OffsetViewportOrgEx(DC, s->Left(), s->Top(), nullptr);
+        IntersectClipRect(DC, 0, 0, s->Width(), s->Height());
+        WithPaintCopy(s, [&] { s->Perform(WM_PAINT, WPARAM(DC), 0); });
     }
-    RestoreDC(DC, saved);
 }
 
 // ---- showing and enabling ----

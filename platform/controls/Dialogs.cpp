@@ -131,12 +131,12 @@ private:
     // The text's place, the box's size and the buttons' row for the text of the moment.
     void Layout()
     {
-        HDC dc = GetDC(0);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
         FTextRect = Rect(0, 0, 480, 0);
-        TextLayout(dc, FText, FTextRect);
-        SelectObject(dc, old);
-        ReleaseDC(0, dc);
+        {
+            TWindowDC dc(0);
+            TObjectSelection font(dc, Font()->Handle());
+            TextLayout(dc, FText, FTextRect);
+        }
         const bool icon = (FFlags & MB_ICONMASK) != 0;
         const int textLeft = 12 + (icon ? 32 + 12 : 0);
         const int bodyHeight = std::max(icon ? 32 : 0, FTextRect.Height());
@@ -184,14 +184,8 @@ int TOpenMessageBox::Show(HWND Owner, const std::string& Text, const std::string
     TFlagScope open(FOpen);
     if (GHandler) {
         FAnsweredBy = GHandler;
-        try {
-            const int result = GHandler->Show(Owner, Text, Caption, Flags);
-            FAnsweredBy = nullptr;
-            return result;
-        } catch (...) {
-            FAnsweredBy = nullptr;
-            throw;
-        }
+        TScopeExit answered([this] { FAnsweredBy = nullptr; });
+        return GHandler->Show(Owner, Text, Caption, Flags);
     }
     // Boxes belong to the UI thread; other threads hand them over with TDispatcher::Post.
     if (!Application || !Screen || !TThread::CurrentThreadIsMain())
@@ -202,19 +196,12 @@ int TOpenMessageBox::Show(HWND Owner, const std::string& Text, const std::string
     form->Centre(Owner);
     FForm = form;
     FFormGuard = &guard;
-    int result = 0;
-    try {
-        result = form->ShowModal();
-    } catch (...) {
+    TScopeExit closed([&] {
         FFormGuard = nullptr;
         if (guard.Alive())
             form->Free();
-        throw;
-    }
-    FFormGuard = nullptr;
-    if (guard.Alive())
-        form->Free();
-    return result;
+    });
+    return form->ShowModal();
 }
 
 void TOpenMessageBox::SetText(const std::string& Text)

@@ -244,14 +244,12 @@ bool RunPlainDialog(TOpenDialog* Dialog)
     if (GetMonitorInfo(MonitorFromPoint(TPoint{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi))
         form->SetBounds(mi.rcWork.Left + (mi.rcWork.Width() - form->Width()) / 2,
                         mi.rcWork.Top + (mi.rcWork.Height() - form->Height()) / 2, form->Width(), form->Height());
-    TModalResult r = mrCancel;
-    try {
-        r = form->ShowModal();
-    } catch (...) {
+    TScopeExit freeOnFailure([&] {
         if (guard.Alive())
             form->Free();
-        throw;
-    }
+    });
+    const TModalResult r = form->ShowModal();
+    freeOnFailure.Release();
     if (!guard.Alive())
         return false;
     const bool ok = r == mrOk;

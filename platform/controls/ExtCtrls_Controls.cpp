@@ -197,12 +197,12 @@ void TSplitter::ToggleLine()
     if (!FParent || !FParent->HandleAllocated())
         return;
     // Over the windowed children too: the line crosses the neighbour.
-    HDC dc = GetDCEx(FParent->Handle(), 0, DCX_CACHE | DCX_CLIPSIBLINGS);
+    const HWND parent = FParent->Handle();
+    TWindowDC dc(parent, GetDCEx(parent, 0, DCX_CACHE | DCX_CLIPSIBLINGS));
     if (Horizontal())
         PatBlt(dc, FLinePos, FTop, FWidth, FHeight, DSTINVERT);
     else
         PatBlt(dc, FLeft, FLinePos, FWidth, FHeight, DSTINVERT);
-    ReleaseDC(FParent->Handle(), dc);
     FLineShown = !FLineShown;
 }
 

@@ -437,38 +437,38 @@ TModalResult TCustomForm::ShowModal()
     FModal = true;
     FModalResult = mrNone;
     TComponentGuard guard(this);
-    try {
-        Show();
-        if (guard.Alive() && FHandle)
-            SetForegroundWindow(FHandle);
-        while (guard.Alive()) {
-            RunMessageLoop([&] { return !guard.Alive() || FModalResult != mrNone; });
-            if (!guard.Alive())
-                break;
-            if (LoopTerminated() || FModalResult == mrNone) {
-                // Ending the program, or nothing left that could end the loop (a headless script ran out).
-                FModalResult = mrCancel;
-                break;
-            }
-            if (!CloseQuery()) {
-                FModalResult = mrNone;
-                continue;
-            }
-            TCloseAction action = caHide;
-            DoClose(action);
-            if (action == caNone) {
-                FModalResult = mrNone;
-                continue;
-            }
-            break;
-        }
-    } catch (...) {
+    // A failure gives the other windows back and ends the modal state before it goes on.
+    TScopeExit undoOnFailure([&] {
         for (HWND t : disabled)
             EnableWindow(t, TRUE);
         if (guard.Alive())
             FModal = false;
-        throw;
+    });
+    Show();
+    if (guard.Alive() && FHandle)
+        SetForegroundWindow(FHandle);
+    while (guard.Alive()) {
+        RunMessageLoop([&] { return !guard.Alive() || FModalResult != mrNone; });
+        if (!guard.Alive())
+            break;
+        if (LoopTerminated() || FModalResult == mrNone) {
+            // Ending the program, or nothing left that could end the loop (a headless script ran out).
+            FModalResult = mrCancel;
+            break;
+        }
+        if (!CloseQuery()) {
+            FModalResult = mrNone;
+            continue;
+        }
+        TCloseAction action = caHide;
+        DoClose(action);
+        if (action == caNone) {
+            FModalResult = mrNone;
+            continue;
+        }
+        break;
     }
+    undoOnFailure.Release();
     TModalResult result = guard.Alive() ? FModalResult : mrCancel;
     if (guard.Alive()) {
         FModal = false;

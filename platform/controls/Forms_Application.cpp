@@ -409,11 +409,11 @@ void THintWindow::CreateParams(TCreateParams& Params)
 TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& AHint, void*)
 {
     TRect r = Rect(0, 0, MaxWidth, 0);
-    HDC dc = GetDC(0);
-    HGDIOBJ old = SelectObject(dc, Font()->Handle());
-    DrawTextOn(dc, AHint, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(0, dc);
+    {
+        TWindowDC dc(0);
+        TObjectSelection font(dc, Font()->Handle());
+        DrawTextOn(dc, AHint, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    }
     r.Right += 6;
     r.Bottom += 6;
     return r;

@@ -149,16 +149,12 @@ void TButton::Paint()
     TRect r = ClientRect();
     FillColor(dc, r, FColor);
     if (FActive) {
-        HBRUSH black = CreateSolidBrush(ColorToRGB(clWindowFrame));
-        FrameRect(dc, &r, black);
-        DeleteObject(black);
+        FrameRect(dc, &r, TOwnedGdiHandle(CreateSolidBrush(ColorToRGB(clWindowFrame))));
         InflateRect(r, -1, -1);
     }
     TRect e = r;
     if (FDown) {
-        HBRUSH shadow = CreateSolidBrush(ColorToRGB(clBtnShadow));
-        FrameRect(dc, &e, shadow);
-        DeleteObject(shadow);
+        FrameRect(dc, &e, TOwnedGdiHandle(CreateSolidBrush(ColorToRGB(clBtnShadow))));
     } else
         DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
     TRect text = r;

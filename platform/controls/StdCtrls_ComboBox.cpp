@@ -375,15 +375,15 @@ void TCustomComboBox::Paint()
     FillColor(dc, b, clBtnFace);
     TRect be = b;
     DrawEdge(dc, &be, DroppedDown() ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(Enabled() ? clBtnText : clGrayText));
-    HGDIOBJ old = SelectObject(dc, pen);
-    const int cx = (b.Left + b.Right) / 2, cy = (b.Top + b.Bottom) / 2 - 1;
-    for (int i = 0; i < 4; ++i) {
-        MoveToEx(dc, cx - 3 + i, cy + i, nullptr);
-        LineTo(dc, cx + 4 - i, cy + i);
+    {
+        TOwnedGdiHandle pen(CreatePen(PS_SOLID, 1, ColorToRGB(Enabled() ? clBtnText : clGrayText)));
+        TObjectSelection selection(dc, pen);
+        const int cx = (b.Left + b.Right) / 2, cy = (b.Top + b.Bottom) / 2 - 1;
+        for (int i = 0; i < 4; ++i) {
+            MoveToEx(dc, cx - 3 + i, cy + i, nullptr);
+            LineTo(dc, cx + 4 - i, cy + i);
+        }
     }
-    SelectObject(dc, old);
-    DeleteObject(pen);
     if (FStyle != csDropDownList)
         return;
     // The text of csDropDownList, highlighted while focused and closed.

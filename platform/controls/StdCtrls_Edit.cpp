@@ -1086,7 +1086,7 @@ void TCustomEdit::Paint(HDC DC)
     const int lh = LineHeight();
     const int top = FMultiLine ? FTopRow : 0;
     const int rows = RowCount();
-    HBRUSH highlight = showSel ? CreateSolidBrush(ColorToRGB(clHighlight)) : 0;
+    const TOwnedGdiHandle highlight(showSel ? CreateSolidBrush(ColorToRGB(clHighlight)) : 0);
     for (int row = top; row < rows; ++row) {
         const int y = f.Top + (row - top) * lh;
         if (y >= f.Bottom || y >= clip.Bottom)
@@ -1138,8 +1138,6 @@ void TCustomEdit::Paint(HDC DC)
             FillRect(DC, &r, highlight);
         }
     }
-    if (highlight)
-        DeleteObject(highlight);
     RestoreDC(DC, saved);
 }
 

@@ -1,6 +1,7 @@
 // TCustomLabel and TCustomCheckBox.
 #include "StdCtrls.h"
 
+#include "ScopeExit.h"
 #include "TextEngine.h"
 
 int DrawControlText(HDC DC, const std::string& Text, TRect& Rect, UINT Flags, bool Enabled, TColor Color)
@@ -151,20 +152,15 @@ bool TCustomLabel::CanAutoSize(int& NewWidth, int& NewHeight)
             FFitting = lfSize;
         return false;
     }
-    HDC dc = GetDC(0);
-    TControlCanvas* canvas = ControlCanvas();
-    canvas->FreeHandle();
-    canvas->SetHandle(dc);
     TRect r = Rect(0, 0, FWidth, FHeight);
-    try {
+    {
+        TWindowDC dc(0);
+        TControlCanvas* canvas = ControlCanvas();
+        canvas->FreeHandle();
+        canvas->SetHandle(dc);
+        TScopeExit detach([canvas] { canvas->SetHandle(0); });
         DoDrawText(r, TextFlags() | DT_CALCRECT);
-    } catch (...) {
-        canvas->SetHandle(0);
-        ReleaseDC(0, dc);
-        throw;
     }
-    canvas->SetHandle(0);
-    ReleaseDC(0, dc);
     NewWidth = r.Right;
     NewHeight = r.Bottom;
     return true;
@@ -185,13 +181,8 @@ void TCustomLabel::AdjustBounds()
     if (FAlignment == taRightJustify)
         left += FWidth - w;
     FAdjusting = true;
-    try {
-        SetBounds(left, FTop, w, h);
-    } catch (...) {
-        FAdjusting = false;
-        throw;
-    }
-    FAdjusting = false;
+    TScopeExit adjusted([this] { FAdjusting = false; });
+    SetBounds(left, FTop, w, h);
 }
 
 void TCustomLabel::Loaded()
@@ -208,14 +199,12 @@ void TCustomLabel::Loaded()
     // keeps its right edge); from auto-size alone, at the same left, after which AdjustBounds changes
     // nothing.
     FFitting = lfWaiting;
-    try {
+    TFitting first;
+    {
+        TScopeExit fitted([this] { FFitting = lfNone; });
         TGraphicControl::Loaded();
-    } catch (...) {
-        FFitting = lfNone;
-        throw;
+        first = FFitting;
     }
-    const TFitting first = FFitting;
-    FFitting = lfNone;
     if (first == lfSize)
         AdjustSize();
     else

@@ -2,6 +2,7 @@
 #include "Classes.h"
 
 #include "Exceptions.h"
+#include "ScopeExit.h"
 #include "Streams.h"
 #include "SysUtils.h"
 
@@ -138,15 +139,12 @@ void TCollection::RemoveItem(TCollectionItem* Item)
 TCollectionItem* TCollection::Add()
 {
     // The item joins in its constructor; the change is reported once it is fully built.
-    ++FUpdateCount;
     TCollectionItem* item;
-    try {
+    {
+        ++FUpdateCount;
+        TScopeExit built([this] { --FUpdateCount; });
         item = FItemClass(this);
-    } catch (...) {
-        --FUpdateCount;
-        throw;
     }
-    --FUpdateCount;
     Changed();
     return item;
 }

@@ -1,6 +1,7 @@
 #include "ZLib.h"
 
 #include "Exceptions.h"
+#include "ScopeExit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,24 +76,20 @@ void TCompressionStream::Finish()
     z_stream& z = FZ->Z;
     z.next_in = nullptr;
     z.avail_in = 0;
-    try {
-        if (FStrm->Position() != FStrmPos)
-            FStrm->SetPosition(FStrmPos);
-        while (CCheck(deflate(&z, Z_FINISH)) != Z_STREAM_END && z.avail_out == 0) {
-            FStrm->WriteBuffer(FZ->Buffer, BufferSize);
-            z.next_out = FZ->Buffer;
-            z.avail_out = BufferSize;
-        }
-        if (z.avail_out < static_cast<uInt>(BufferSize))
-            FStrm->WriteBuffer(FZ->Buffer, BufferSize - z.avail_out);
-        FStrmPos = FStrm->Position();
-    } catch (...) {
+    TScopeExit ended([&] {
         deflateEnd(&z);
         FZ->Initialised = false;
-        throw;
+    });
+    if (FStrm->Position() != FStrmPos)
+        FStrm->SetPosition(FStrmPos);
+    while (CCheck(deflate(&z, Z_FINISH)) != Z_STREAM_END && z.avail_out == 0) {
+        FStrm->WriteBuffer(FZ->Buffer, BufferSize);
+        z.next_out = FZ->Buffer;
+        z.avail_out = BufferSize;
     }
-    deflateEnd(&z);
-    FZ->Initialised = false;
+    if (z.avail_out < static_cast<uInt>(BufferSize))
+        FStrm->WriteBuffer(FZ->Buffer, BufferSize - z.avail_out);
+    FStrmPos = FStrm->Position();
 }
 
 int64_t TCompressionStream::Read(void*, int64_t)

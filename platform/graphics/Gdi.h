@@ -163,4 +163,69 @@ enum class TAlphaMode { amStraight, amPremultiplied, amMaskedCopy };
 BOOL AlphaDraw(HDC dst, int x, int y, int w, int h, const TSurface& src, const uint8_t* alpha, int sx, int sy,
                int sw, int sh, TAlphaMode mode);
 
+// ---- owners ----
+// A pen, brush, font, bitmap or region freed with DeleteObject when the owner ends (a selected object's
+// deletion is deferred by its DC as always). Release() hands the handle on without freeing it.
+class TOwnedGdiHandle {
+public:
+    TOwnedGdiHandle() = default;
+    explicit TOwnedGdiHandle(HGDIOBJ Handle) : FHandle(Handle) {}
+    ~TOwnedGdiHandle() { Reset(); }
+    TOwnedGdiHandle(TOwnedGdiHandle&& Other) noexcept : FHandle(Other.Release()) {}
+    TOwnedGdiHandle& operator=(TOwnedGdiHandle&& Other) noexcept
+    {
+        Reset(Other.Release());
+        return *this;
+    }
+    TOwnedGdiHandle(const TOwnedGdiHandle&) = delete;
+    TOwnedGdiHandle& operator=(const TOwnedGdiHandle&) = delete;
+
+    operator HGDIOBJ() const { return FHandle; }
+    HGDIOBJ Get() const { return FHandle; }
+    // Frees the handle held (if any) and takes Handle.
+    void Reset(HGDIOBJ Handle = 0)
+    {
+        if (FHandle && FHandle != Handle)
+            DeleteObject(FHandle);
+        FHandle = Handle;
+    }
+    HGDIOBJ Release()
+    {
+        const HGDIOBJ h = FHandle;
+        FHandle = 0;
+        return h;
+    }
+
+private:
+    HGDIOBJ FHandle = 0;
+};
+
+// An object selected into a DC for the length of a scope: the object it replaced is selected back at the
+// end. Declared after the owner of the object, so the object is let go before it is freed.
+class TObjectSelection {
+public:
+    TObjectSelection(HDC DC, HGDIOBJ Obj) : FDC(DC), FOld(SelectObject(DC, Obj)) {}
+    ~TObjectSelection() { SelectObject(FDC, FOld); }
+    TObjectSelection(const TObjectSelection&) = delete;
+    TObjectSelection& operator=(const TObjectSelection&) = delete;
+
+    HGDIOBJ Old() const { return FOld; }
+
+private:
+    HDC FDC;
+    HGDIOBJ FOld;
+};
+
+// The DC's state (clip, origins, selected objects) saved for the length of a scope and restored at its end.
+class TSavedDC {
+public:
+    explicit TSavedDC(HDC DC) : FDC(DC), FLevel(SaveDC(DC)) {}
+    ~TSavedDC() { RestoreDC(FDC, FLevel); }
+    TSavedDC(const TSavedDC&) = delete;
+    TSavedDC& operator=(const TSavedDC&) = delete;
+
+private:
+    HDC FDC;
+    int FLevel;
+};
 // Text calls (DrawText, TextOut, ...) are declared in TextEngine.h.

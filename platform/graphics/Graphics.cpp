@@ -477,9 +477,8 @@ void TCanvas::BrushCopy(const TRect& dst, TBitmap* bitmap, const TRect& src, TCo
         RGNDATAHEADER h{sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(runs.size()), 0, TRect{}};
         std::memcpy(buf.data(), &h, sizeof h);
         std::memcpy(buf.data() + sizeof h, runs.data(), runs.size() * sizeof(TRect));
-        HRGN rgn = ExtCreateRegion(nullptr, DWORD(buf.size()), reinterpret_cast<RGNDATA*>(buf.data()));
+        const TOwnedGdiHandle rgn(ExtCreateRegion(nullptr, DWORD(buf.size()), reinterpret_cast<RGNDATA*>(buf.data())));
         FillRgn(FHandle, rgn, FBrush->Handle());
-        DeleteObject(rgn);
     }
     Changed();
 }

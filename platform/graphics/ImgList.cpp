@@ -315,10 +315,8 @@ void TCustomImageList::DoDraw(int index, TCanvas* canvas, int x, int y, UINT sty
         return;
     HDC dc = canvas->Handle();
     if (FBkColor != clNone && !(style & ILD_TRANSPARENT)) {
-        HBRUSH b = CreateSolidBrush(ColorToRGB(FBkColor));
         TRect r = Bounds(x, y, FWidth, FHeight);
-        ::FillRect(dc, &r, b);
-        DeleteObject(b);
+        ::FillRect(dc, &r, TOwnedGdiHandle(CreateSolidBrush(ColorToRGB(FBkColor))));
     }
     DrawImage(dc, *s, x, y, FWidth, FHeight, enabled, (style & ILD_BLEND50) != 0, ColorRefToPixel(ColorToRGB(clHighlight)));
 }
@@ -419,10 +417,8 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int i, HDC dc, int x, int y, int dx, int 
     if (bk == CLR_DEFAULT)
         bk = l->BkColor() == clNone ? CLR_NONE : ColorToRGB(l->BkColor());
     if (bk != CLR_NONE && !(style & ILD_TRANSPARENT)) {
-        HBRUSH b = CreateSolidBrush(bk);
         TRect r = Bounds(x, y, w, h);
-        ::FillRect(dc, &r, b);
-        DeleteObject(b);
+        ::FillRect(dc, &r, TOwnedGdiHandle(CreateSolidBrush(bk)));
     }
     bool blend = (style & ILD_BLEND50) != 0 && fg != CLR_NONE;
     uint32_t blendColor = ColorRefToPixel(fg == CLR_DEFAULT ? ColorToRGB(clHighlight) : fg);

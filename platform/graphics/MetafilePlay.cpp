@@ -45,13 +45,10 @@ public:
         if (auto obj = GetRegionObject(FHandle))
             *obj = r;
     }
-    ~TRegionHandle() { DeleteObject(FHandle); }
-    TRegionHandle(const TRegionHandle&) = delete;
-    TRegionHandle& operator=(const TRegionHandle&) = delete;
     HRGN Get() const { return FHandle; }
 
 private:
-    HRGN FHandle;
+    TOwnedGdiHandle FHandle;
 };
 
 // A selected pen, brush or font: an object of the picture, or a stock object.
@@ -104,8 +101,7 @@ public:
         for (const TMetaOp& op : P.Ops)
             Run(op);
         RestoreDC(DC, level);
-        for (auto& [obj, h] : Realised)
-            DeleteObject(h.Handle);
+        Realised.clear();
     }
 
 private:
@@ -117,11 +113,12 @@ private:
         LPtoDP(DC, &o, 1);
         Offset = o;
         Base = TRegion(TRect{R.Left + o.X, R.Top + o.Y, R.Right + o.X, R.Bottom + o.Y});
-        HRGN caller = CreateRectRgn(0, 0, 0, 0);
-        if (GetClipRgn(DC, caller) == 1)
-            if (auto c = GetRegionObject(caller))
-                Base.Intersect(*c);
-        DeleteObject(caller);
+        {
+            const TOwnedGdiHandle caller(CreateRectRgn(0, 0, 0, 0));
+            if (GetClipRgn(DC, caller) == 1)
+                if (auto c = GetRegionObject(caller))
+                    Base.Intersect(*c);
+        }
         const TRect box = Base.Box();
         Guard = TRect{box.Left - o.X, box.Top - o.Y, box.Right - o.X, box.Bottom - o.Y};
         Near = Guard;
@@ -257,7 +254,7 @@ private:
     // ---- objects and the DC's tools ----
 
     struct TRealised {
-        HGDIOBJ Handle = 0;
+        TOwnedGdiHandle Handle;
         double Scale = 0;
     };
 
@@ -268,11 +265,9 @@ private:
     {
         TRealised& r = Realised[obj];
         if (!r.Handle || r.Scale != scale) {
-            HGDIOBJ old = r.Handle;
-            r.Handle = make();
+            // The new handle is made before the old one is freed (deferred by the DC while still selected).
+            r.Handle.Reset(make());
             r.Scale = scale;
-            if (old)
-                DeleteObject(old);   // deferred by the DC while it is still selected
         }
         return r.Handle;
     }
@@ -303,10 +298,7 @@ private:
             case BS_DIBPATTERN:
             case BS_DIBPATTERNPT:
                 if (o->Pattern) {
-                    HBITMAP b = CreateBitmapFromSurface(o->Pattern);
-                    HBRUSH h = CreatePatternBrush(b);
-                    DeleteObject(b);
-                    return h;
+                    return CreatePatternBrush(TOwnedGdiHandle(CreateBitmapFromSurface(o->Pattern)));
                 }
                 return CreateSolidBrush(o->Color);
             default: return CreateSolidBrush(o->Color);
@@ -830,14 +822,14 @@ private:
         const bool flipX = (b.X < a.X) != (op.V[6] < 0), flipY = (b.Y < a.Y) != (op.V[7] < 0);
         Tools();
         HDC mem = CreateCompatibleDC(0);
-        HBITMAP bmp = CreateBitmapFromSurface(P.Bitmaps[op.Index]);
-        HGDIOBJ old = SelectObject(mem, bmp);
-        const int sx = std::min(op.V[4], op.V[4] + op.V[6]), sy = std::min(op.V[5], op.V[5] + op.V[7]);
-        const int sw = std::abs(op.V[6]), sh = std::abs(op.V[7]);
-        StretchBlt(DC, flipX ? d.Right : d.Left, flipY ? d.Bottom : d.Top, flipX ? -d.Width() : d.Width(),
-                   flipY ? -d.Height() : d.Height(), mem, sx, sy, sw, sh, op.Count);
-        SelectObject(mem, old);
-        DeleteObject(bmp);
+        {
+            TOwnedGdiHandle bmp(CreateBitmapFromSurface(P.Bitmaps[op.Index]));
+            TObjectSelection selection(mem, bmp);
+            const int sx = std::min(op.V[4], op.V[4] + op.V[6]), sy = std::min(op.V[5], op.V[5] + op.V[7]);
+            const int sw = std::abs(op.V[6]), sh = std::abs(op.V[7]);
+            StretchBlt(DC, flipX ? d.Right : d.Left, flipY ? d.Bottom : d.Top, flipX ? -d.Width() : d.Width(),
+                       flipY ? -d.Height() : d.Height(), mem, sx, sy, sw, sh, op.Count);
+        }
         DeleteDC(mem);
     }
 

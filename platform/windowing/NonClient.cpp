@@ -89,12 +89,7 @@ int DefaultHitTest(const TWindow& w, TPoint screen)
 
 HBRUSH SysBrush(int index) { return CreateSolidBrush(GetSysColor(index)); }
 
-void FillWith(HDC dc, const TRect& r, int sysColor)
-{
-    HBRUSH b = SysBrush(sysColor);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-}
+void FillWith(HDC dc, const TRect& r, int sysColor) { FillRect(dc, &r, TOwnedGdiHandle(SysBrush(sysColor))); }
 
 void DrawCaptionBox(HDC dc, const TRect& r, int kind, bool tool)
 {
@@ -103,8 +98,8 @@ void DrawCaptionBox(HDC dc, const TRect& r, int kind, bool tool)
     FillWith(dc, r, COLOR_BTNFACE);
     TRect e = r;
     DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
-    HGDIOBJ old = SelectObject(dc, pen);
+    TOwnedGdiHandle pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT)));
+    TObjectSelection selection(dc, pen);
     const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2, d = tool ? 2 : 3;
     if (kind == HTCLOSE) {
         for (int i = -d; i <= d; ++i) {
@@ -113,17 +108,14 @@ void DrawCaptionBox(HDC dc, const TRect& r, int kind, bool tool)
         }
     } else if (kind == HTMAXBUTTON) {
         TRect box = Rect(cx - d - 1, cy - d, cx + d + 1, cy + d + 1);
-        HBRUSH b = SysBrush(COLOR_BTNTEXT);
+        TOwnedGdiHandle b(SysBrush(COLOR_BTNTEXT));
         FrameRect(dc, &box, b);
         TRect top = Rect(box.Left, box.Top, box.Right, box.Top + 2);
         FillRect(dc, &top, b);
-        DeleteObject(b);
     } else {
         MoveToEx(dc, cx - d, cy + d - 1, nullptr);
         LineTo(dc, cx + d + 1, cy + d - 1);
     }
-    SelectObject(dc, old);
-    DeleteObject(pen);
 }
 
 // The default frame: outline, border, caption with its text and boxes, client edges.
@@ -134,15 +126,12 @@ void PaintDefaultFrame(const TWindowPtr& w, HDC dc)
     const bool activeLook = w->NcActive;
     TRect all = Rect(0, 0, width, height);
     if (border > 0) {
-        HBRUSH frame = SysBrush(COLOR_WINDOWFRAME);
-        FrameRect(dc, &all, frame);
-        DeleteObject(frame);
-        HBRUSH b = SysBrush(activeLook ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
+        FrameRect(dc, &all, TOwnedGdiHandle(SysBrush(COLOR_WINDOWFRAME)));
+        TOwnedGdiHandle b(SysBrush(activeLook ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
         for (int i = 1; i < border; ++i) {
             TRect r = Rect(i, i, width - i, height - i);
             FrameRect(dc, &r, b);
         }
-        DeleteObject(b);
     }
     const int capH = CaptionHeight(w->Style, w->ExStyle);
     if (capH) {
@@ -156,13 +145,13 @@ void PaintDefaultFrame(const TWindowPtr& w, HDC dc)
         LOGFONT lf;
         GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
         lf.lfWeight = FW_BOLD;
-        HFONT font = CreateFontIndirect(lf);
-        HGDIOBJ oldFont = SelectObject(dc, font);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(activeLook ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-        DrawTextUtf8(dc, w->Text, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        SelectObject(dc, oldFont);
-        DeleteObject(font);
+        {
+            TOwnedGdiHandle font(CreateFontIndirect(lf));
+            TObjectSelection selection(dc, font);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(activeLook ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+            DrawTextUtf8(dc, w->Text, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
         DrawCaptionBox(dc, boxes.Close, HTCLOSE, tool);
         DrawCaptionBox(dc, boxes.Max, HTMAXBUTTON, tool);
         DrawCaptionBox(dc, boxes.Min, HTMINBUTTON, tool);
@@ -355,11 +344,9 @@ void PaintDefaultFrameOf(HWND h)
     TRect ins = GetFrameInsets(h);
     if (ins.Left == 0 && ins.Top == 0 && ins.Right == 0 && ins.Bottom == 0)
         return;
-    HDC dc = GetWindowDC(h);
-    if (!dc)
-        return;
-    PaintDefaultFrame(w, dc);
-    ReleaseDC(h, dc);
+    TWindowDC dc(h, GetWindowDC(h));
+    if (dc)
+        PaintDefaultFrame(w, dc);
 }
 
 namespace {

@@ -441,10 +441,9 @@ BOOL GetUpdateRect(HWND h, TRect* r, BOOL erase)
     if (r)
         *r = w->Update.IsEmpty() ? TRect{} : w->Update.Box();
     if (erase && w->Erase && !w->Update.IsEmpty()) {
-        HDC dc = GetDC(h);
+        TWindowDC dc(h);
         w->Erase = false;
-        SendMessage(h, WM_ERASEBKGND, WPARAM(dc), 0);
-        ReleaseDC(h, dc);
+        SendMessage(h, WM_ERASEBKGND, WPARAM(HDC(dc)), 0);
     }
     return w->Update.IsEmpty() ? FALSE : TRUE;
 }

@@ -265,6 +265,25 @@ HDC GetWindowDC(HWND h);
 // DCX_EXCLUDERGN narrow it by `clip` (coordinates of the DC). Released with ReleaseDC.
 HDC GetDCEx(HWND h, HRGN clip, DWORD flags);
 int ReleaseDC(HWND h, HDC dc);
+// A DC of GetDC, GetWindowDC or GetDCEx released with ReleaseDC when the owner ends.
+class TWindowDC {
+public:
+    explicit TWindowDC(HWND Wnd) : TWindowDC(Wnd, GetDC(Wnd)) {}
+    TWindowDC(HWND Wnd, HDC DC) : FWnd(Wnd), FDC(DC) {}
+    ~TWindowDC()
+    {
+        if (FDC)
+            ReleaseDC(FWnd, FDC);
+    }
+    TWindowDC(const TWindowDC&) = delete;
+    TWindowDC& operator=(const TWindowDC&) = delete;
+
+    operator HDC() const { return FDC; }
+
+private:
+    HWND FWnd;
+    HDC FDC;
+};
 // The back buffer of a top-level window (null for children and invalid handles).
 TSurfacePtr GetWindowSurface(HWND h);
 // Paints every window that needs it now (the loop's paint step, all at once) and presents.

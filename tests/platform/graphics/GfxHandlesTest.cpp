@@ -40,6 +40,44 @@ TEST(GfxHandles, StaleAndWrongKindHandlesFailHarmlessly)
     EXPECT_FALSE(LineTo(dead, 1, 1));
 }
 
+// The owners: a handle freed when its owner ends, by Reset and not by a move or Release; a selection and a
+// saved DC state undone at the end of their scope.
+TEST(GfxHandles, OwnersFreeAndRestoreAtScopeEnd)
+{
+    TTestDC d(4, 4);
+    HPEN pen = 0, kept = 0;
+    {
+        TOwnedGdiHandle owner(CreatePen(PS_SOLID, 1, 0));
+        pen = owner;
+        TOwnedGdiHandle other(CreatePen(PS_SOLID, 1, 0));
+        kept = other.Release();
+        const TObjectSelection selection(d.DC, owner);
+        EXPECT_EQ(selection.Old(), GetStockObject(BLACK_PEN));
+        EXPECT_EQ(GetCurrentObject(d.DC, OBJ_PEN), pen);
+    }
+    EXPECT_EQ(GetCurrentObject(d.DC, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetObjectType(pen), 0u);
+    EXPECT_EQ(GetObjectType(kept), DWORD(OBJ_PEN));
+    TOwnedGdiHandle first(kept);
+    const HBRUSH brush = CreateSolidBrush(0);
+    first.Reset(brush);
+    EXPECT_EQ(GetObjectType(kept), 0u);
+    TOwnedGdiHandle moved(std::move(first));
+    EXPECT_EQ(first.Get(), 0u);
+    EXPECT_EQ(GetObjectType(brush), DWORD(OBJ_BRUSH));
+    moved.Reset();
+    EXPECT_EQ(GetObjectType(brush), 0u);
+    TRect box;
+    {
+        const TSavedDC saved(d.DC);
+        IntersectClipRect(d.DC, 0, 0, 1, 1);
+        GetClipBox(d.DC, &box);
+        EXPECT_EQ(box, Rect(0, 0, 1, 1));
+    }
+    GetClipBox(d.DC, &box);
+    EXPECT_EQ(box, Rect(0, 0, 4, 4));
+}
+
 TEST(GfxHandles, DeleteWhileSelectedIsDeferred)
 {
     TTestDC d(2, 2);

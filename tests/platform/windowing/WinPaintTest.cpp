@@ -160,6 +160,26 @@ TEST_F(WinPaint, BeginPaintErasesOnlyWhenAskedAndValidates)
     ValidateRect(a, nullptr);
 }
 
+// TWindowDC gives its DC back when it ends: releasing it again by hand then finds nothing to release.
+TEST_F(WinPaint, WindowDCOwnerReleasesItsDC)
+{
+    HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 10, 10));
+    HDC client = 0, frame = 0;
+    {
+        const TWindowDC dc(a);
+        const TWindowDC whole(a, GetWindowDC(a));
+        client = dc;
+        frame = whole;
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(frame);
+        EXPECT_NE(GetDCKind(client), TDCKind::dkForeign);
+    }
+    EXPECT_EQ(GetDCKind(client), TDCKind::dkForeign);
+    EXPECT_EQ(GetDCKind(frame), TDCKind::dkForeign);
+    EXPECT_EQ(ReleaseDC(a, client), 0);
+    EXPECT_EQ(ReleaseDC(a, frame), 0);
+}
+
 TEST_F(WinPaint, DeviceContextsAreReleasedOnlyByTheirOwners)
 {
     HWND a = Make("A", RGB(255, 0, 0), WS_POPUP | WS_VISIBLE, Bounds(0, 0, 10, 10));
