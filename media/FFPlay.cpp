@@ -610,8 +610,10 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
     FCurrentPTS = pts;
     if (is->Duration > 0 && pts >= is->Duration) {
         pts = is->Duration;
-        if (FLastPTS != is->Duration)
-            FLastPTS = 0;   // the final position is always reported
+        // The final position is always reported, for a video once its pictures have ended: a clock that
+        // runs on past a late picture is not the end (the pictures still to come would go back from it).
+        if (FLastPTS != is->Duration && (videoEnded || !VideoPlays(is)))
+            FLastPTS = 0;
     }
     if (FLastPTS == AV_NOPTS_VALUE || std::llabs(pts - FLastPTS) > 10000) {
         FLastPTS = pts;
