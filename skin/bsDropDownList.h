@@ -97,3 +97,34 @@ inline void HideDropDownList(TWinControl* List)
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     List->SetVisible(false);
 }
+
+// The drop-down list of a combo box of class Combo, over the list class List: the window, the answer to
+// activation, hiding, and what the window's opacity is now (for ShowDropDownList). Showing is the list
+// class's own (how it fades in differs).
+template <class List, class Combo>
+class TbsDropDownList : public List {
+public:
+    using List::List;
+
+    void Hide() { HideDropDownList(this); }
+    void Dispatch(TMessage& Message) override
+    {
+        if (!DropDownListMessage<Combo>(Message, this->Owner()))
+            List::Dispatch(Message);
+    }
+
+    bool FOldAlphaBlend = false;
+    uint8_t FOldAlphaBlendValue = 0;
+
+protected:
+    void CreateParams(TCreateParams& Params) override
+    {
+        List::CreateParams(Params);
+        DropDownListParams(Params);
+    }
+    // Shows the window at Origin (ShowDropDownList): the combo when it fades the list in now, else null.
+    Combo* ShowOverCombo(TPoint Origin)
+    {
+        return ShowDropDownList<Combo>(this, Origin, FOldAlphaBlend, FOldAlphaBlendValue);
+    }
+};

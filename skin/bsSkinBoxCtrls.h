@@ -15,6 +15,7 @@
 
 #include "bsSkinCtrls.h"
 #include "bsAlphaBlend.h"
+#include "bsDropDownList.h"
 
 class TbsSkinCustomListBox;
 class TbsSkinCustomComboBox;
@@ -383,7 +384,7 @@ public:
 
 // The combo box's list in a top-level, non-activating tool window: it never takes the focus or the
 // activation, so the combo keeps the keyboard and the form its active caption.
-class TbsPopupListBox : public TbsSkinListBox {
+class TbsPopupListBox : public TbsDropDownList<TbsSkinListBox, TbsSkinCustomComboBox> {
     DECLARE_CLASS(TbsPopupListBox, TbsSkinListBox)
 public:
     explicit TbsPopupListBox(TComponent* AOwner);
@@ -391,14 +392,6 @@ public:
     // Shows the window with its top-left corner at Origin (screen), without activating it; fades it in
     // when the owner combo asks for an animated translucent list and the system has layered windows.
     void Show(TPoint Origin);
-    void Hide();
-    void Dispatch(TMessage& Message) override;
-
-    bool FOldAlphaBlend = false;
-    uint8_t FOldAlphaBlendValue = 0;
-
-protected:
-    void CreateParams(TCreateParams& Params) override;
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -342,17 +342,9 @@ void TbsSkinCustomListBox::CreateParams(TCreateParams& Params)
 void TbsSkinCustomListBox::Notification(TComponent* AComponent, TOperation Operation)
 {
     TbsSkinCustomControl::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FImages)
-        FImages = nullptr;
     // A bar freed by someone else is forgotten (the owner's tear-down frees them too).
-    if (AComponent == ScrollBar)
-        ScrollBar = nullptr;
-    if (AComponent == HScrollBar)
-        HScrollBar = nullptr;
-    if (AComponent == ListBox)
-        ListBox = nullptr;
+    if (Operation == opRemove)
+        ForgetRemoved(AComponent, FImages, ScrollBar, HScrollBar, ListBox);
 }
 
 bool TbsSkinCustomListBox::AcceptsEntry(TbsDataSkinControl* Entry) const
@@ -934,9 +926,7 @@ void TbsSkinCustomListBox::Dispatch(TMessage& Message)
             TimerTick();
         return;
     case CM_TEXTCHANGED:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (FCaptionMode)
-            Repaint();
+        PassOnAndRepaint(Message, FCaptionMode);
         return;
     case CM_MOUSEENTER:
         TbsSkinCustomControl::Dispatch(Message);
@@ -1110,27 +1100,15 @@ void TbsSkinCustomListBox::TimerTick()
 // ---------------------------------------------------------------------------------------------------------
 // TbsPopupListBox
 
-TbsPopupListBox::TbsPopupListBox(TComponent* AOwner) : TbsSkinListBox(AOwner)
+TbsPopupListBox::TbsPopupListBox(TComponent* AOwner) : TbsDropDownList(AOwner)
 {
     FControlStyle |= csAcceptsControls | csNoDesignVisible | csReplicatable;
     SetVisible(false);
 }
 
-void TbsPopupListBox::CreateParams(TCreateParams& Params)
-{
-    TbsSkinListBox::CreateParams(Params);
-    DropDownListParams(Params);
-}
-
-void TbsPopupListBox::Dispatch(TMessage& Message)
-{
-    if (!DropDownListMessage<TbsSkinCustomComboBox>(Message, Owner()))
-        TbsSkinListBox::Dispatch(Message);
-}
-
 void TbsPopupListBox::Show(TPoint Origin)
 {
-    auto* combo = ShowDropDownList<TbsSkinCustomComboBox>(this, Origin, FOldAlphaBlend, FOldAlphaBlendValue);
+    auto* combo = ShowOverCombo(Origin);
     if (!combo)
         return;
     // The fade pumps the application's messages between its steps; whatever runs meanwhile may close or
@@ -1146,5 +1124,3 @@ void TbsPopupListBox::Show(TPoint Origin)
         return stillShown();
     });
 }
-
-void TbsPopupListBox::Hide() { HideDropDownList(this); }

@@ -117,6 +117,12 @@ protected:
 // with it its entry index and picture) or its image list when that is what went.
 void ForgetRemovedSkin(TComponent* AComponent, TbsSkinData*& SD, int& Index, TBitmap*& Picture,
                        TCustomImageList*& Images);
+// After a removal: each of the references Fields that held the removed component forgets it.
+template <class... F>
+void ForgetRemoved(TComponent* AComponent, F*&... Fields)
+{
+    ((Fields = static_cast<TComponent*>(Fields) == AComponent ? nullptr : Fields), ...);
+}
 // A skinned view's own font from its entry: the entry's name, style and height (or DefaultFont without
 // UseSkinFont), in the entry's font colour.
 void ApplyEntryFont(TFont* Font, const TbsSkinFontFields& Entry, bool UseSkinFont, TFont* DefaultFont);
@@ -391,6 +397,14 @@ protected:
             return true;
         default: return false;
         }
+    }
+    // A message that changes only the look (focus, enabled state, caption): passed on, then the face is
+    // repainted where it shows the change.
+    void PassOnAndRepaint(TMessage& Message, bool ShowsChange = true)
+    {
+        TbsSkinCustomControl::Dispatch(Message);
+        if (ShowsChange)
+            Repaint();
     }
     // CM_DIALOGCHAR: the accelerator of the caption focuses a control that can take the focus and then runs
     // Click (unless the control went away meanwhile). True when the character was taken (Message answered).
@@ -1277,17 +1291,14 @@ protected:
 
 enum TbsEllipsType { bsetNone, bsetEndEllips, bsetPathEllips };
 
-// What both labels share: the "stdlabel" entry lookup (font and colour) and the properties over it.
-struct TbsLabelSkin {
+// What every label of the "stdlabel" entry has (the plain labels and the link label): the skin data, the
+// entry's name and index, and the label's own font (DefaultFont, which the label creates and frees) with
+// the choice of the entry's font over it.
+struct TbsLabelEntry {
     TbsSkinData* FSD = nullptr;
     std::string FSkinDataName = "stdlabel";
     int FIndex = -1;
-    std::string FontName = "Tahoma";
-    TFontStyles FontStyle;
-    int FontHeight = 13;
-    TColor FontColor = 0;
     bool FUseSkinFont = true;
-    bool FUseSkinColor = true;
     TFont* FDefaultFont = nullptr;
 
     TbsSkinData* SkinData() const { return FSD; }
@@ -1297,9 +1308,19 @@ struct TbsLabelSkin {
     void SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
     bool UseSkinFont() const { return FUseSkinFont; }
     void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
+    int SkinIndex() const { return FIndex; }
+};
+
+// What both plain labels share: the entry lookup (font and colour) and the properties over it.
+struct TbsLabelSkin : TbsLabelEntry {
+    std::string FontName = "Tahoma";
+    TFontStyles FontStyle;
+    int FontHeight = 13;
+    TColor FontColor = 0;
+    bool FUseSkinColor = true;
+
     bool UseSkinColor() const { return FUseSkinColor; }
     void SetUseSkinColor(bool Value) { FUseSkinColor = Value; }
-    int SkinIndex() const { return FIndex; }
 
     void ReadLabelSkin();
     // The canvas font for drawing the text (unskinned: DefaultFont or Font; skinned: the entry's).

@@ -371,13 +371,10 @@ void TbsSkinPanel::Dispatch(TMessage& Message)
         }
         return;
     case CM_ENABLEDCHANGED:
-        TbsSkinCustomControl::Dispatch(Message);
-        Repaint();
+        PassOnAndRepaint(Message);
         return;
     case CM_TEXTCHANGED:
-        TbsSkinCustomControl::Dispatch(Message);
-        if (FCaptionMode)
-            Repaint();
+        PassOnAndRepaint(Message, FCaptionMode);
         return;
     default: TbsSkinCustomControl::Dispatch(Message);
     }

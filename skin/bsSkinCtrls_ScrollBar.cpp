@@ -705,8 +705,7 @@ void TbsSkinScrollBar::Dispatch(TMessage& Message)
         return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        TbsSkinCustomControl::Dispatch(Message);
-        Repaint();
+        PassOnAndRepaint(Message);
         return;
     case CM_WANTSPECIALKEY:
         TbsSkinCustomControl::Dispatch(Message);

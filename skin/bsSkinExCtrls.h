@@ -191,19 +191,11 @@ private:
 };
 
 // The office list as the office combo box's drop-down: a non-activating popup tool window.
-class TbsPopupOfficeListBox : public TbsSkinOfficeListBox {
+class TbsPopupOfficeListBox : public TbsDropDownList<TbsSkinOfficeListBox, TbsSkinCustomOfficeComboBox> {
     DECLARE_CLASS(TbsPopupOfficeListBox, TbsSkinOfficeListBox)
 public:
     explicit TbsPopupOfficeListBox(TComponent* AOwner);
     void Show(TPoint Origin);
-    void Hide();
-    void Dispatch(TMessage& Message) override;
-
-    bool FOldAlphaBlend = false;
-    uint8_t FOldAlphaBlendValue = 0;
-
-protected:
-    void CreateParams(TCreateParams& Params) override;
 };
 
 class TbsSkinCustomOfficeComboBox : public TbsSkinComboControl {
@@ -310,7 +302,7 @@ public:
 // A windowless label that acts as a link: underlined text that changes colour (or glows) under the pointer,
 // a hand cursor, and a click that opens its URL with the desktop. Font and colours come from the skin's
 // "stdlabel" entry or from its own defaults.
-class TbsSkinLinkLabel : public TCustomLabel, public TbsSkinChangeClient {
+class TbsSkinLinkLabel : public TCustomLabel, public TbsSkinChangeClient, public TbsLabelEntry {
     DECLARE_CLASS(TbsSkinLinkLabel, TCustomLabel)
 public:
     explicit TbsSkinLinkLabel(TComponent* AOwner);
@@ -322,14 +314,7 @@ public:
     int GlowSize() const { return FGlowSize; }
     // Kept within 0 .. bsMaxGlowSize.
     void SetGlowSize(int Value) { FGlowSize = std::clamp(Value, 0, bsMaxGlowSize); }
-    TbsSkinData* SkinData() const { return FSD; }
     void SetSkinData(TbsSkinData* Value);
-    const std::string& SkinDataName() const { return FSkinDataName; }
-    void SetSkinDataName(const std::string& Value) { FSkinDataName = Value; }
-    TFont* DefaultFont() const { return FDefaultFont; }
-    void SetDefaultFont(TFont* Value) { FDefaultFont->Assign(Value); }
-    bool UseSkinFont() const { return FUseSkinFont; }
-    void SetUseSkinFont(bool Value) { FUseSkinFont = Value; }
     TColor DefaultActiveFontColor() const { return FDefaultActiveFontColor; }
     void SetDefaultActiveFontColor(TColor Value) { FDefaultActiveFontColor = Value; }
     const std::string& URL() const { return FURL; }
@@ -337,7 +322,6 @@ public:
     bool UseUnderLine() const { return FUseUnderLine; }
     void SetUseUnderLine(bool Value);
     bool MouseIn() const { return FMouseIn; }
-    int SkinIndex() const { return FIndex; }
 
     // The "stdlabel" entry's font and colours, as read last.
     std::string FontName;
@@ -364,11 +348,6 @@ private:
     bool FGlowEffect = false;
     int FGlowSize = 7;
     bool FMouseIn = false;
-    int FIndex = -1;
-    TbsSkinData* FSD = nullptr;
-    std::string FSkinDataName = "stdlabel";
-    TFont* FDefaultFont;
-    bool FUseSkinFont = true;
     TColor FDefaultActiveFontColor = 0xFF0000;
     std::string FURL;
     bool FUseUnderLine = true;

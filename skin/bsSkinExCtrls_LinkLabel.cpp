@@ -5,8 +5,9 @@
 #include "SystemActions.h"
 #include "TextEngine.h"
 
-TbsSkinLinkLabel::TbsSkinLinkLabel(TComponent* AOwner) : TCustomLabel(AOwner), FDefaultFont(new TFont())
+TbsSkinLinkLabel::TbsSkinLinkLabel(TComponent* AOwner) : TCustomLabel(AOwner)
 {
+    FDefaultFont = new TFont();
     FDefaultFont->SetName("Tahoma");
     FDefaultFont->SetHeight(13);
     FDefaultFont->SetStyle(TFontStyles{fsUnderline});

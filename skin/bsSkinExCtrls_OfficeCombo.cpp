@@ -345,8 +345,7 @@ void TbsSkinCustomOfficeComboBox::Dispatch(TMessage& Message)
 {
     switch (Message.Msg) {
     case WM_SETFOCUS:
-        TbsSkinCustomControl::Dispatch(Message);
-        Repaint();
+        PassOnAndRepaint(Message);
         return;
     case WM_KILLFOCUS: {
         TComponentGuard guard(this);
@@ -389,8 +388,7 @@ void TbsSkinCustomOfficeComboBox::Dispatch(TMessage& Message)
         return;
     }
     case CM_ENABLEDCHANGED:
-        TbsSkinCustomControl::Dispatch(Message);
-        Repaint();
+        PassOnAndRepaint(Message);
         return;
     case CM_MOUSEENTER:
         TbsSkinCustomControl::Dispatch(Message);

@@ -154,12 +154,8 @@ void TbsSkinOfficeListBox::Loaded() { TbsSkinCustomControl::Loaded(); }
 void TbsSkinOfficeListBox::Notification(TComponent* AComponent, TOperation Operation)
 {
     TbsSkinCustomControl::Notification(AComponent, Operation);
-    if (Operation != opRemove)
-        return;
-    if (AComponent == FImages)
-        FImages = nullptr;
-    if (AComponent == ScrollBar)
-        ScrollBar = nullptr;
+    if (Operation == opRemove)
+        ForgetRemoved(AComponent, FImages, ScrollBar);
 }
 
 void TbsSkinOfficeListBox::SetItems(TbsSkinOfficeItems* Value)
@@ -634,8 +630,7 @@ void TbsSkinOfficeListBox::Dispatch(TMessage& Message)
         return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        TbsSkinCustomControl::Dispatch(Message);
-        Repaint();
+        PassOnAndRepaint(Message);
         return;
     case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS; return;
     default: TbsSkinCustomControl::Dispatch(Message);
@@ -664,32 +659,18 @@ void TbsSkinOfficeListBox::ChangeSkinData()
 // ---------------------------------------------------------------------------------------------------------
 // TbsPopupOfficeListBox
 
-TbsPopupOfficeListBox::TbsPopupOfficeListBox(TComponent* AOwner) : TbsSkinOfficeListBox(AOwner)
+TbsPopupOfficeListBox::TbsPopupOfficeListBox(TComponent* AOwner) : TbsDropDownList(AOwner)
 {
     FControlStyle |= csNoDesignVisible;
     SetVisible(false);
 }
 
-void TbsPopupOfficeListBox::CreateParams(TCreateParams& Params)
-{
-    TbsSkinOfficeListBox::CreateParams(Params);
-    DropDownListParams(Params);
-}
-
-void TbsPopupOfficeListBox::Dispatch(TMessage& Message)
-{
-    if (!DropDownListMessage<TbsSkinCustomOfficeComboBox>(Message, Owner()))
-        TbsSkinOfficeListBox::Dispatch(Message);
-}
-
 void TbsPopupOfficeListBox::Show(TPoint Origin)
 {
-    auto* combo = ShowDropDownList<TbsSkinCustomOfficeComboBox>(this, Origin, FOldAlphaBlend, FOldAlphaBlendValue);
+    auto* combo = ShowOverCombo(Origin);
     if (!combo)
         return;
     // The office fade handles no messages while it runs: nothing can close the list meanwhile.
     combo->FLBDown = false;
     FadeInDropDownList(this, combo->AlphaBlendValue(), [] { return true; });
 }
-
-void TbsPopupOfficeListBox::Hide() { HideDropDownList(this); }

@@ -14,6 +14,7 @@
 #include "Forms.h"
 #include "ImgList.h"
 #include "Menus.h"
+#include "bsButtonItem.h"
 #include "bsEffects.h"
 #include "bsSkinData.h"
 #include "bsSkinMenus.h"
@@ -56,20 +57,12 @@ constexpr int bsMaxFormSize = 16384;
 // ---------------------------------------------------------------------------------------------------------
 // Quick buttons: small image buttons at the left of the caption
 
-class TbsQuickButtonItem : public TCollectionItem {
-    DECLARE_CLASS(TbsQuickButtonItem, TCollectionItem)
+class TbsQuickButtonItem : public TbsButtonItem {
+    DECLARE_CLASS(TbsQuickButtonItem, TbsButtonItem)
 public:
     explicit TbsQuickButtonItem(TCollection* Collection);
     void Assign(TPersistent* Source) override;
 
-    int ImageIndex() const { return FImageIndex; }
-    void SetImageIndex(int Value);
-    const std::string& Hint() const { return FHint; }
-    void SetHint(const std::string& Value) { FHint = Value; }
-    bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool Value);
-    bool Visible() const { return FVisible; }
-    void SetVisible(bool Value);
     TNotifyEvent OnClick;
     TbsSkinPopupMenu* PopupMenu = nullptr;
 
@@ -77,12 +70,6 @@ public:
     TRect ItemRect;
     bool Active = false;
     bool Down = false;
-
-private:
-    int FImageIndex = -1;
-    std::string FHint;
-    bool FEnabled = true;
-    bool FVisible = true;
 };
 
 class TbsQuickButtonItems : public TCollection {

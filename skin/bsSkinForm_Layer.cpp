@@ -180,38 +180,15 @@ void TbsSkinForm::ActivateStayOnTopForms()
 // ---------------------------------------------------------------------------------------------------------
 // Quick buttons
 
-TbsQuickButtonItem::TbsQuickButtonItem(TCollection* Collection) : TCollectionItem(Collection) {}
+TbsQuickButtonItem::TbsQuickButtonItem(TCollection* Collection) : TbsButtonItem(Collection) {}
 
 void TbsQuickButtonItem::Assign(TPersistent* Source)
 {
-    if (auto* s = dynamic_cast<TbsQuickButtonItem*>(Source)) {
-        FImageIndex = s->FImageIndex;
-        FHint = s->FHint;
-        FEnabled = s->FEnabled;
-        FVisible = s->FVisible;
-        // The handler and the menu stay the target's own.
-        Changed(false);
-        return;
-    }
-    TCollectionItem::Assign(Source);
-}
-
-void TbsQuickButtonItem::SetImageIndex(int Value)
-{
-    FImageIndex = Value;
-    Changed(false);
-}
-
-void TbsQuickButtonItem::SetEnabled(bool Value)
-{
-    FEnabled = Value;
-    Changed(false);
-}
-
-void TbsQuickButtonItem::SetVisible(bool Value)
-{
-    FVisible = Value;
-    Changed(false);
+    // The handler and the menu stay the target's own.
+    if (auto* s = dynamic_cast<TbsQuickButtonItem*>(Source))
+        AssignLooks(*s);
+    else
+        TCollectionItem::Assign(Source);
 }
 
 TbsQuickButtonItems::TbsQuickButtonItems(TbsSkinForm* AOwner)

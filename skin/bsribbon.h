@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bsButtonItem.h"
 #include "bsSkinCtrls.h"
 #include "MessageLoop.h"
 
@@ -81,6 +82,24 @@ protected:
     void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
     void CreateParams(TCreateParams& Params) override;
+    // The messages of a page that paints its own stretched background: a resize repaints the whole page,
+    // and erasing paints the background through PaintBackground(dc).
+    template <class FPaint>
+    void DispatchPaintedPage(TMessage& Message, FPaint PaintBackground)
+    {
+        switch (Message.Msg) {
+        case WM_SIZE:
+            TbsPageScroller::Dispatch(Message);
+            Invalidate();
+            return;
+        case WM_ERASEBKGND:
+            if (Message.WParam)
+                PaintBackground(HDC(Message.WParam));
+            Message.Result = 1;
+            return;
+        default: TbsPageScroller::Dispatch(Message);
+        }
+    }
 
     bool FVertical;
     bool FCanScroll = true;
@@ -168,20 +187,12 @@ private:
     TbsRibbon* FRibbon;
 };
 
-class TbsRibbonButtonItem : public TCollectionItem {
-    DECLARE_CLASS(TbsRibbonButtonItem, TCollectionItem)
+class TbsRibbonButtonItem : public TbsButtonItem {
+    DECLARE_CLASS(TbsRibbonButtonItem, TbsButtonItem)
 public:
     explicit TbsRibbonButtonItem(TCollection* Collection);
     ~TbsRibbonButtonItem() override;
 
-    int ImageIndex() const { return FImageIndex; }
-    virtual void SetImageIndex(int Value);
-    bool Enabled() const { return FEnabled; }
-    virtual void SetEnabled(bool Value);
-    bool Visible() const { return FVisible; }
-    virtual void SetVisible(bool Value);
-    const std::string& Hint() const { return FHint; }
-    void SetHint(const std::string& Value) { FHint = Value; }
     TbsSkinPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TbsSkinPopupMenu* Value);
     void Assign(TPersistent* Source) override;
@@ -193,12 +204,6 @@ public:
     int Code = 0;
 
     TbsSkinPopupMenu* FPopupMenu = nullptr;
-
-private:
-    int FImageIndex = -1;
-    std::string FHint;
-    bool FEnabled = true;
-    bool FVisible = true;
 };
 
 class TbsRibbonButtonItems : public TCollection {

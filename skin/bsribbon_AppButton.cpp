@@ -256,18 +256,7 @@ void TbsAppMenuPage::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TbsAppMenuPage::Dispatch(TMessage& Message)
 {
-    switch (Message.Msg) {
-    case WM_SIZE:
-        TbsAppMenuCustomPage::Dispatch(Message);
-        Invalidate();
-        return;
-    case WM_ERASEBKGND:
-        if (Message.WParam)
-            PaintBackground(HDC(Message.WParam));
-        Message.Result = 1;
-        return;
-    default: TbsAppMenuCustomPage::Dispatch(Message);
-    }
+    DispatchPaintedPage(Message, [this](HDC DC) { PaintBackground(DC); });
 }
 
 void TbsAppMenuPage::PaintBackground(HDC DC)

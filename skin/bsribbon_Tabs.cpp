@@ -86,18 +86,7 @@ void TbsRibbonPage::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TbsRibbonPage::Dispatch(TMessage& Message)
 {
-    switch (Message.Msg) {
-    case WM_SIZE:
-        TbsRibbonCustomPage::Dispatch(Message);
-        Invalidate();
-        return;
-    case WM_ERASEBKGND:
-        if (Message.WParam)
-            PaintBackground(HDC(Message.WParam));
-        Message.Result = 1;
-        return;
-    default: TbsRibbonCustomPage::Dispatch(Message);
-    }
+    DispatchPaintedPage(Message, [this](HDC DC) { PaintBackground(DC); });
 }
 
 void TbsRibbonPage::PaintBackground(HDC DC)
@@ -241,30 +230,12 @@ void TbsRibbonTabs::CreatePageForTab(TbsRibbonTab* Tab)
 // =========================================================================================================
 // Button items
 
-TbsRibbonButtonItem::TbsRibbonButtonItem(TCollection* Collection) : TCollectionItem(Collection)
+TbsRibbonButtonItem::TbsRibbonButtonItem(TCollection* Collection) : TbsButtonItem(Collection)
 {
     ItemRect = NullRect();
 }
 
 TbsRibbonButtonItem::~TbsRibbonButtonItem() = default;
-
-void TbsRibbonButtonItem::SetImageIndex(int Value)
-{
-    FImageIndex = Value;
-    Changed(false);
-}
-
-void TbsRibbonButtonItem::SetEnabled(bool Value)
-{
-    FEnabled = Value;
-    Changed(false);
-}
-
-void TbsRibbonButtonItem::SetVisible(bool Value)
-{
-    FVisible = Value;
-    Changed(false);
-}
 
 void TbsRibbonButtonItem::SetPopupMenu(TbsSkinPopupMenu* Value)
 {
@@ -277,15 +248,10 @@ void TbsRibbonButtonItem::SetPopupMenu(TbsSkinPopupMenu* Value)
 
 void TbsRibbonButtonItem::Assign(TPersistent* Source)
 {
-    if (auto* s = dynamic_cast<TbsRibbonButtonItem*>(Source)) {
-        FImageIndex = s->FImageIndex;
-        FHint = s->FHint;
-        FEnabled = s->FEnabled;
-        FVisible = s->FVisible;
-        Changed(false);
-        return;
-    }
-    TCollectionItem::Assign(Source);
+    if (auto* s = dynamic_cast<TbsRibbonButtonItem*>(Source))
+        AssignLooks(*s);
+    else
+        TCollectionItem::Assign(Source);
 }
 
 TbsRibbonButtonItems::TbsRibbonButtonItems(TbsRibbon* ARibbon)

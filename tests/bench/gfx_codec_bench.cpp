@@ -124,6 +124,8 @@ BENCHMARK(BM_MetafilePlay)->UseManualTime()->Unit(benchmark::kMillisecond);
 #include <cstdlib>
 #include <vector>
 
+#include "MemJpeg.h"
+
 namespace {
 
 std::vector<uint8_t> PhotoRgb()
@@ -187,27 +189,9 @@ void BM_BareJpegEncode(benchmark::State& st)
 {
     std::vector<uint8_t> rgb = PhotoRgb();
     for (auto _ : st) {
-        jpeg_compress_struct c{};
-        jpeg_error_mgr err{};
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        unsigned char* buf = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&c, &buf, &size);
-        c.image_width = 827;
-        c.image_height = 489;
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&c);
-        jpeg_set_quality(&c, 90, TRUE);
-        jpeg_start_compress(&c, TRUE);
-        for (int y = 0; y < 489; ++y) {
-            JSAMPROW r = rgb.data() + size_t(y) * 827 * 3;
-            jpeg_write_scanlines(&c, &r, 1);
-        }
-        jpeg_finish_compress(&c);
-        jpeg_destroy_compress(&c);
-        std::free(buf);
+        TMemJpegCompressor j(827, 489, 3, JCS_RGB);
+        jpeg_set_quality(&j.c, 90, TRUE);
+        j.Compress(rgb.data(), size_t(827) * 3);
     }
 }
 BENCHMARK(BM_BareJpegEncode);

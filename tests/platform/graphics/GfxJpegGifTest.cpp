@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
-#include <cstdlib>
 #include <filesystem>
 
 #include "Codecs.h"
@@ -10,6 +7,7 @@
 #include "GfxTestUtil.h"
 #include "Graphics.h"
 #include "JpegGif.h"
+#include "MemJpeg.h"
 
 namespace {
 
@@ -61,28 +59,13 @@ TEST(GfxJpegCodec, RoundTripGreyAndBadData)
     ExpectInvalid([&] { DecodeJpeg(j.data(), 2); }, text, "two bytes");
 
     // CMYK is refused.
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = 8;
-    c.image_height = 8;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(32, 100);
-    for (int y = 0; y < 8; ++y) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
+    TBytes cmyk;
+    {
+        TMemJpegCompressor j(8, 8, 4, JCS_CMYK);
+        std::vector<uint8_t> row(32, 100);
+        j.Compress(row.data(), 0);
+        cmyk.assign(j.buf, j.buf + j.size);
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    TBytes cmyk(buf, buf + size);
-    std::free(buf);
     ExpectInvalid([&] { DecodeJpeg(cmyk.data(), cmyk.size()); }, text, "CMYK");
 }
 
