@@ -1079,7 +1079,10 @@ void TCustomListView::ChangeSelection(const std::vector<int>& Select, int Focus)
         if (!FSelection->Contains(i))
             gaining.push_back(i);
     const int oldFocus = FFocused;
-    *FSelection = next;
+    // The items losing the selection leave it at once; those gaining it join it as each is notified, so a
+    // handler of a losing item's notification finds none of them selected yet.
+    for (int i : losing)
+        FSelection->Remove(i, i);
     FFocused = Focus;
     if (Focus >= 0 && FAnchor < 0)
         FAnchor = Focus;
@@ -1095,10 +1098,14 @@ void TCustomListView::ChangeSelection(const std::vector<int>& Select, int Focus)
                 order.push_back({f, 0});
     for (auto& o : order)
         RowChanged(o.first);
-    if (ComponentState() & csLoading)
+    if (ComponentState() & csLoading) {
+        *FSelection = next;
         return;
+    }
     TComponentGuard guard(this);
     for (auto& [index, sel] : order) {
+        if (sel > 0)
+            FSelection->Add(index, index);
         if (index >= FItems->Count())
             continue;
         TListItem* item = ItemOf(index);

@@ -197,8 +197,19 @@ TPressFate AskMouseActivate(HWND target, HWND top, int code, UINT clientMsg)
     LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(code & 0xFFFF, clientMsg));
     if (!IsWindow(target))
         return TPressFate::Gone;
-    bool noActivate = (tw->ExStyle & WS_EX_NOACTIVATE) != 0 || tw->NoActivate;
-    if (top != s.Active && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && !noActivate)
+    const bool noActivate = (tw->ExStyle & WS_EX_NOACTIVATE) != 0 || tw->NoActivate;
+    const bool activates = (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && !noActivate;
+    // A press into a child window while another program has the focus activates this one at once, before the
+    // press is handled: the window manager's focus change comes only later, and would close what the press
+    // opens (a tool bar button's menu). A press on the active form's own frame keeps its tracking as it was.
+    if (activates && !s.AppFocused) {
+        SetApplicationFocus(true);
+        if (top == s.Active && tw->NativeCreated)
+            s.Backend->RequestFocus(top);
+        if (!IsWindow(target))
+            return TPressFate::Gone;
+    }
+    if (top != s.Active && activates)
         ActivateWindow(top, WA_CLICKACTIVE);
     if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT)
         return TPressFate::Eaten;

@@ -114,6 +114,16 @@ TEST_F(CtlListView, SelectionEventsLosingItemFirstAndClickAfterTheRelease)
     EXPECT_EQ(Log.Text, "OnDeletion:row1");
     EXPECT_EQ(LV->SelCount(), 0);
     EXPECT_EQ(LV->FocusedIndex(), 3) << "the focus moves with the rows after it";
+    // The row losing the selection is notified before the other gains it: its handler finds no row selected.
+    std::vector<int> selectedThen;
+    LV->OnSelectItem = TLVSelectItemEvent::FromCallable([&](TObject*, TListItem*, bool) {
+        selectedThen.push_back(LV->Selected() ? LV->Selected()->Index() : -1);
+    });
+    LV->Items()->Item(3)->SetSelected(true);
+    H().Key(VK_HOME);
+    Pump();
+    EXPECT_EQ(selectedThen, (std::vector<int>{3, -1, 0}));
+    LV->OnSelectItem = TLVSelectItemEvent();
 }
 
 TEST_F(CtlListView, OwnerDataFetchesOncePerVisibleRowAndAShrinkingCountClamps)

@@ -270,6 +270,30 @@ TEST_F(WinInput, ActivationBetweenTwoWindows)
     EXPECT_EQ(GetActiveWindow(), 0u);
 }
 
+// A click into the program while another one has the focus: the program is active before the press is
+// handled, and the window system's focus arriving later changes nothing (a menu the press opened stays).
+TEST_F(WinInput, AClickFromAnotherProgramActivatesBeforeThePressAndTheLateFocusChangesNothing)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, Bounds(0, 0, 100, 100));
+    HWND child = Make(WS_CHILD | WS_VISIBLE, Bounds(10, 10, 50, 50), top);
+    H().FocusOut();
+    Pump();
+    ASSERT_FALSE(ApplicationHasFocus());
+    TTracer t;
+    t.IgnoredMsgs.clear();
+    t.Watch(top, "T", {WM_ACTIVATEAPP, WM_ACTIVATE});
+    t.Watch(child, "C", {WM_MOUSEACTIVATE, WM_LBUTTONDOWN});
+    H().Click(TPoint{20, 20});
+    Pump();
+    EXPECT_TRUE(ApplicationHasFocus());
+    EXPECT_EQ(t.Names(), "C:WM_MOUSEACTIVATE|T:WM_ACTIVATEAPP|T:WM_ACTIVATE|C:WM_LBUTTONDOWN");
+    t.Clear();
+    H().FocusIn(top);
+    Pump();
+    EXPECT_EQ(t.Names(), "");
+    EXPECT_EQ(GetActiveWindow(), top);
+}
+
 TEST_F(WinInput, NoActivatePopupsLeaveTheOwnerActiveAndKeyed)
 {
     HWND owner = Make(WS_POPUP | WS_VISIBLE, Bounds(0, 0, 100, 100));
