@@ -38,6 +38,8 @@ inline constexpr int SampleArraySize = 131072;
 inline constexpr int PictureQueueSize = 2;
 inline constexpr int PictureSlotCount = PictureQueueSize + 1;
 inline constexpr int SubPictureQueueSize = 4;
+// The largest share of decoded pictures skipped while they come late: one in this many is shown.
+inline constexpr float MaxSkipFrames = 10.0f;
 inline constexpr int AudioDeviceSamples = 1024;
 // Clock differences of this size or more are not corrected.
 inline constexpr double NoSyncThreshold = 10.0;
@@ -47,6 +49,7 @@ inline constexpr int AllocEvent = SDL_USEREVENT;             // 24: a new overla
 inline constexpr int RefreshEvent = SDL_USEREVENT + 1;       // 25: show what is due
 inline constexpr int QuitEvent = SDL_USEREVENT + 2;          // 26: end of playback
 inline constexpr int ScreenUpdateEvent = SDL_USEREVENT + 3;  // 27: new surface, display again
+inline constexpr int RedrawEvent = SDL_USEREVENT + 4;        // 28: the picture on screen drawn again
 
 // ---- packet queues ----
 
@@ -469,6 +472,7 @@ struct TEngine {
     static int EnqueuePicture(TVideoState* is, AVFrame* AFrame, double APts, int64_t APos);
     static void AllocateOverlay(TVideoState* is);
     static void RefreshVideo(TVideoState* is, bool AAdvance);
+    static void RetireEndedSubtitles(TVideoState* is);
     static void DisplayFrame(TVideoState* is);
     static void DisplayVideoImage(TVideoState* is);
     // Paints the surface outside ARect black.
@@ -509,6 +513,7 @@ struct TEngine {
     static bool WaitEvent(SDL_Event& AEvent);
     static void RequestQuit(TVideoState* is);
     static void RequestScreenUpdate(TVideoState* is);
+    static void RequestRedraw(TVideoState* is);
     static void PushEvent(int AType, TVideoState* is);
     static void PushEvent(int AType, int AWidth, int AHeight);
     static void Push(SDL_Event& AEvent);

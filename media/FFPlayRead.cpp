@@ -871,6 +871,11 @@ void TEngine::RequestScreenUpdate(TVideoState* is)
     PushEvent(ScreenUpdateEvent, is);
 }
 
+void TEngine::RequestRedraw(TVideoState* is)
+{
+    PushEvent(RedrawEvent, is);
+}
+
 void TEngine::EventLoop(TCustomPlayer* APlayer)
 {
     for (;;) {
@@ -902,6 +907,10 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
                 RefreshVideo(is, false);
             else
                 DisplayFrame(is);
+            break;
+        case RedrawEvent:
+            if (is->paused)
+                RefreshVideo(is, false);
             break;
         case AllocEvent:
             OpenVideoSurface(is, false);

@@ -130,8 +130,14 @@ int TEngine::SubtitleDecodeThread(void* AArg)
                         palette[k] = RGBAToYUVA(palette[k]);
                 }
                 is->subpq_windex = (is->subpq_windex + 1) % SubPictureQueueSize;
-                std::lock_guard<std::mutex> lock(is->subpq_mutex);
-                ++is->subpq_size;
+                {
+                    std::lock_guard<std::mutex> lock(is->subpq_mutex);
+                    ++is->subpq_size;
+                }
+                // A picture already on screen while paused (a step, a seek) gets the subtitle that was still
+                // being decoded when it was shown: it is drawn again.
+                if (is->paused)
+                    RequestRedraw(is);
             } else {
                 // Text subtitles are never shown; the next one takes the same slot.
                 FreeSubtitlePicture(slot);

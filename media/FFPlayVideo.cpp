@@ -541,6 +541,26 @@ void TEngine::AllocateOverlay(TVideoState* is)
 
 // ---- refresh and display ----
 
+// Frees the queued subtitles that have ended by the picture on screen, or that a later one has replaced.
+void TEngine::RetireEndedSubtitles(TVideoState* is)
+{
+    if (!is->subtitle_st)
+        return;
+    std::lock_guard<std::mutex> subLock(is->subpq_mutex);
+    const double current = is->video_current_pts;
+    while (is->subpq_size > 0) {
+        TSubtitleSlot& sp = is->subpq[is->subpq_rindex];
+        TSubtitleSlot* sp2 = is->subpq_size > 1 ? &is->subpq[(is->subpq_rindex + 1) % SubPictureQueueSize] : nullptr;
+        if (current <= sp.pts + static_cast<double>(sp.sub.end_display_time) / 1000 &&
+            !(sp2 && current > sp2->pts + static_cast<double>(sp2->sub.start_display_time) / 1000))
+            break;
+        FreeSubtitlePicture(sp);
+        is->subpq_rindex = (is->subpq_rindex + 1) % SubPictureQueueSize;
+        --is->subpq_size;
+        is->subpq_cond.notify_all();
+    }
+}
+
 void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
 {
     TCustomPlayer* player = is->Owner;
@@ -565,7 +585,8 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         return;
     }
     if (!AAdvance) {
-        // A redraw: the picture on screen again, the queue untouched.
+        // A redraw: the picture on screen again, the queue untouched, with the subtitle of its time.
+        RetireEndedSubtitles(is);
         DisplayFrame(is);
         return;
     }
@@ -589,7 +610,9 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         // to show).
         if ((player->Fframedrop && now > nextTarget && !is->IsDevice && !is->paused && !player->Fstep) ||
             dropping) {
-            is->skip_frames *= 1.05f;
+            // At most nine of ten decoded pictures are skipped: a machine too slow for the file, where every
+            // picture comes late, still sees the playback move instead of a share that grows without end.
+            is->skip_frames = std::min(is->skip_frames * 1.05f, MaxSkipFrames);
             // A late picture alone in the queue goes only while others reach the screen: after half a second
             // without a new picture it is shown however late (a still picture, a machine too slow for the
             // file: a picture now and then rather than none at all).
@@ -601,21 +624,7 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
             }
         }
 
-        if (is->subtitle_st) {
-            std::lock_guard<std::mutex> subLock(is->subpq_mutex);
-            if (is->subpq_size > 0) {
-                TSubtitleSlot& sp = is->subpq[is->subpq_rindex];
-                TSubtitleSlot* sp2 = is->subpq_size > 1 ? &is->subpq[(is->subpq_rindex + 1) % SubPictureQueueSize] : nullptr;
-                const double current = is->video_current_pts;
-                if (current > sp.pts + static_cast<double>(sp.sub.end_display_time) / 1000 ||
-                    (sp2 && current > sp2->pts + static_cast<double>(sp2->sub.start_display_time) / 1000)) {
-                    FreeSubtitlePicture(sp);
-                    is->subpq_rindex = (is->subpq_rindex + 1) % SubPictureQueueSize;
-                    --is->subpq_size;
-                    is->subpq_cond.notify_all();
-                }
-            }
-        }
+        RetireEndedSubtitles(is);
         PopPicture(is, true);
         lock.unlock();
         DisplayFrame(is);

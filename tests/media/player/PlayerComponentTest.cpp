@@ -549,10 +549,20 @@ TEST_F(PlayerEvents, StopOpenAndSeekInsideHandlersDoNotDeadlock)
     ASSERT_TRUE(WaitFor([&] { return phase == 3; }));
     ASSERT_TRUE(WaitState(psPause, 2));
     const std::vector<TPlayState> states = Rec.StatesSeen();
-    // play, end, pause (handler stops and opens: stop, play), pause of the new open.
-    const std::vector<TPlayState> expected{psPlay, psEnd, psPause, psStop, psPlay, psPause};
-    ASSERT_GE(states.size(), expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), states.begin()));
+    // play, end, pause (handler stops and opens: stop, play), pause of the new open. A state still queued
+    // when the next one comes is replaced by it (the latest state wins), so of the stop and the play that
+    // the handler's calls bring about, a loaded machine may deliver only the pause after them.
+    const std::vector<TPlayState> first{psPlay, psEnd, psPause};
+    ASSERT_GE(states.size(), first.size() + 1);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), states.begin()));
+    std::vector<TPlayState> rest(states.begin() + first.size(), states.end());
+    const auto pause = std::find(rest.begin(), rest.end(), psPause);
+    ASSERT_NE(pause, rest.end());
+    rest.erase(pause + 1, rest.end());
+    const std::vector<std::vector<TPlayState>> delivered{
+        {psStop, psPlay, psPause}, {psStop, psPause}, {psPlay, psPause}, {psPause}};
+    EXPECT_NE(std::find(delivered.begin(), delivered.end(), rest), delivered.end())
+        << rest.size() << " states up to the new open's pause";
 }
 
 // An Open's stop serves the main thread while it waits; a handler that opens another file meanwhile (a

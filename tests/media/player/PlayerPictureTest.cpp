@@ -382,10 +382,20 @@ protected:
             ASSERT_TRUE(WaitFor([&] { return Handled() > handled && Player->Paused(); }));
             Player->CurrentFrame(pts);
         }
-        // Blending happens as the picture is drawn: draw it once more now that every subtitle is there.
-        Player->SetAspectRatio(Player->AspectRatio() == 0 ? -1.0f : 0.0f);
-        WaitFor([] { return false; }, 100);
     }
+    // The colour at the subtitle boxes' centre once the picture on screen has AColour there: a subtitle still
+    // being decoded when its picture was stepped to is drawn into it as it arrives.
+    TRGB BoxColour(bool (*AColour)(const TRGB&))
+    {
+        TRGB c{};
+        WaitFor([&] {
+            c = Pixel(Player->CurrentFrame(), 160, 120);
+            return AColour(c);
+        });
+        return c;
+    }
+    static bool Red(const TRGB& c) { return c.R > 180 && c.G < 80 && c.B < 80; }
+    static bool Blue(const TRGB& c) { return c.R < 80 && c.B > 180; }
 };
 
 TEST_F(PlayerSubtitles, BitmapSubtitlesAreBlendedWhileTheyLastAndTextOnesNever)
@@ -395,8 +405,8 @@ TEST_F(PlayerSubtitles, BitmapSubtitlesAreBlendedWhileTheyLastAndTextOnesNever)
     ASSERT_TRUE(OpenPaused(file));
     EXPECT_EQ(Player->SubtitleStreamIndex(), 1);
     StepTo(600000);
+    const TRGB box = BoxColour(Red);
     TBitmap* frame = Player->CurrentFrame();
-    const TRGB box = Pixel(frame, 160, 120);
     EXPECT_GT(box.R, 180) << box.R << "," << box.G << "," << box.B;
     EXPECT_LT(box.G, 80);
     EXPECT_LT(box.B, 80);
@@ -406,7 +416,7 @@ TEST_F(PlayerSubtitles, BitmapSubtitlesAreBlendedWhileTheyLastAndTextOnesNever)
     // Later the blue box takes over.
     Player->Seek(static_cast<int64_t>(1400000), TSeekFlags{}, true);
     StepTo(1600000);
-    const TRGB blue = Pixel(Player->CurrentFrame(), 160, 120);
+    const TRGB blue = BoxColour(Blue);
     EXPECT_LT(blue.R, 80) << blue.R << "," << blue.G << "," << blue.B;
     EXPECT_GT(blue.B, 180);
     Player->Stop(true);
