@@ -207,6 +207,14 @@ public:
 
     TMainWindowDriver(TX11Driver& AX, TProgram& AProgram) : X(AX), Program(AProgram) {}
 
+    // A driving step's outcome; one that did not come about is written to stderr, so that a failed helper
+    // says where it stopped.
+    static bool Step(bool AOk, const char* AWhat)
+    {
+        if (!AOk)
+            std::fprintf(stderr, "main window driver: %s\n", AWhat);
+        return AOk;
+    }
     // Waits for the window and for its first complete paint (the tool bar's "添加" drawn).
     bool Find()
     {
@@ -250,7 +258,7 @@ public:
         Click(CX, CY);
         // The menu opens below the point clicked; another window that appears meanwhile (a hint) is not it.
         const int rootX = Left + CX, rootY = Top + CY;
-        if (!WaitFor([&] {
+        if (!Step(WaitFor([&] {
                 for (const TWindowBox& b : ViewableTopLevels(X))
                     if (!before.count(b.Id) && b.Height > 8 && b.X <= rootX + 8 && rootX < b.X + b.Width &&
                         b.Y >= rootY - 8 && b.Y <= rootY + 60) {
@@ -258,10 +266,10 @@ public:
                         return true;
                     }
                 return false;
-            }))
+            }), "no menu opened at the click"))
             return false;
         std::vector<uint32_t> painted;
-        return WaitFor([&] {
+        return Step(WaitFor([&] {
             TWindowBox now = Menu;
             if (!X.RootGeometry(Menu.Id, now.X, now.Y, now.Width, now.Height)) return false;
             const std::vector<uint32_t> pixels = X.Pixels(0, now.X, now.Y, now.Width, now.Height);
@@ -270,7 +278,7 @@ public:
             Menu = now;
             painted = pixels;
             return same && std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 2;
-        });
+        }), "the menu opened was never painted still");
     }
     // Clicks entry `Row` of a menu whose entries are `RowHeight` high (a negative row: the last entry),
     // once the entry under the pointer has lit up; clicks again while the menu stays open (a busy program
@@ -287,7 +295,7 @@ public:
             X.Click();
             if (WaitFor([&] { return !X.Viewable(Menu.Id); }, 3000)) return true;
         }
-        return false;
+        return Step(false, "the menu stayed open after five clicks on its entry");
     }
     // "添加" on the tool bar, its menu's "添加一个文件", the full path typed into the open dialog's file name
     // and Enter; true once the job list has taken the file as a job.
@@ -295,7 +303,8 @@ public:
     {
         const int added = Occurrences(Program.Errors(), "***Can do convert.");
         return ChooseInOpenDialog(Path) &&
-               WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") > added; });
+               Step(WaitFor([&] { return Occurrences(Program.Errors(), "***Can do convert.") > added; }),
+                    "the file chosen was never taken as a job");
     }
     // "添加", the row MenuRow of its menu, Text typed into the open dialog's file name in place of the name it
     // shows (the last one chosen); Dialog and its client origin DX, DY are the dialog's. The file name edit
@@ -305,7 +314,7 @@ public:
         TWindowBox menu;
         if (!OpenMenu(44, 57, menu) || !ClickMenuRow(menu, MenuRow, menu.Height / 3))
             return false;
-        if (!FindWindow(X, "打开文件", Dialog))
+        if (!Step(FindWindow(X, "打开文件", Dialog), "no open dialog came"))
             return false;
         ClientOrigin(Dialog, 450, 290, DX, DY);
         X.MoveTo(DX + 200, DY + 230);
@@ -324,7 +333,7 @@ public:
         if (!TypeInOpenDialog(0, Path, dialog, dx, dy))
             return false;
         X.Tap(XK_Return);
-        return WaitFor([&] { return !X.Viewable(dialog.Id); });
+        return Step(WaitFor([&] { return !X.Viewable(dialog.Id); }), "the open dialog stayed after Enter");
     }
     // "添加" on the tool bar, its menu's "添加多个文件", the folder typed into the open dialog's file name and
     // Enter (the list shows the folder), a row of the list clicked, Home and Shift+End, Enter; true once the
