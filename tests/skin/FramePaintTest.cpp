@@ -364,12 +364,7 @@ TEST_F(SkinFormCaption, QuickButtonFacesFromPicturesTheSkinDoesNotHaveDrawNothin
     auto shot = [&](bool Lit) {
         item->Active = Lit;
         f.Frame->UpDateFormNC();
-        std::vector<uint32_t> px;
-        const TRect r = item->ItemRect;
-        for (int y = r.Top; y < r.Bottom; ++y)
-            for (int x = r.Left; x < r.Right; ++x)
-                px.push_back(Pixel(f.Form, x, y));
-        return px;
+        return Pixels(f.Form, item->ItemRect);
     };
     const std::vector<uint32_t> plain = shot(false);
     ASSERT_NE(shot(true), plain);   // the skin's face under the lit button

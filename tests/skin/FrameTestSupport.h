@@ -205,10 +205,23 @@ protected:
     // The window's pixel (window coordinates) as shown, 0xRRGGBB, or 0xFF000000 outside its region.
     static uint32_t Pixel(TForm* Form, int X, int Y)
     {
-        TSurfacePtr s = CaptureWindowSurface(Form->Handle());
-        if (!s || X < 0 || Y < 0 || X >= s->Width() || Y >= s->Height())
+        return SurfacePixel(CaptureWindowSurface(Form->Handle()), X, Y);
+    }
+    // The pixels of R (window coordinates) as shown, row by row, from one capture of the window.
+    static std::vector<uint32_t> Pixels(TForm* Form, const TRect& R)
+    {
+        const TSurfacePtr s = CaptureWindowSurface(Form->Handle());
+        std::vector<uint32_t> px;
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x)
+                px.push_back(SurfacePixel(s, x, y));
+        return px;
+    }
+    static uint32_t SurfacePixel(const TSurfacePtr& S, int X, int Y)
+    {
+        if (!S || X < 0 || Y < 0 || X >= S->Width() || Y >= S->Height())
             return 0xFF000000;
-        const uint8_t* p = s->ScanLine(Y) + X * 4;
+        const uint8_t* p = S->ScanLine(Y) + X * 4;
         if (p[3] == 0)
             return 0xFF000000;
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
