@@ -13,19 +13,19 @@ public:
 
     // Each change of the image, the state or the visibility tells the collection.
     int ImageIndex() const { return FImageIndex; }
-    virtual void SetImageIndex(int Value)
+    void SetImageIndex(int Value)
     {
         FImageIndex = Value;
         Changed(false);
     }
     bool Enabled() const { return FEnabled; }
-    virtual void SetEnabled(bool Value)
+    void SetEnabled(bool Value)
     {
         FEnabled = Value;
         Changed(false);
     }
     bool Visible() const { return FVisible; }
-    virtual void SetVisible(bool Value)
+    void SetVisible(bool Value)
     {
         FVisible = Value;
         Changed(false);
