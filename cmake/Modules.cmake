@@ -1,3 +1,12 @@
+# unity_build(<target>): the target's sources are compiled eight at a time in one unit. Most sources of the
+# libraries and the suites parse the same large headers (the forms, the skin, the platform layer), which was
+# most of the build. GCC takes the sources a unit includes for headers, so its warning on types of an
+# anonymous namespace used in a header does not apply to them.
+function(unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # add_module(<target> <folder> [LINK <libs...>] [EXCLUDE <regex>])
 # A static library made of every .cpp directly inside <folder> (subfolders are modules of their own).
 # A folder that has no source yet still yields a library, so dependants link from the start.
@@ -15,6 +24,7 @@ function(add_module target folder)
     set(sources "${stub}")
   endif()
   add_library(${target} STATIC ${sources})
+  unity_build(${target})
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/${folder}")
   if(M_LINK)
     target_link_libraries(${target} PUBLIC ${M_LINK})
@@ -49,6 +59,7 @@ function(add_test_suite target)
   cmake_parse_arguments(S "FIXTURES" "PREFIX" "SOURCES;LINK;LABELS;PROPERTIES" ${ARGN})
   add_executable(${target} ${S_SOURCES})
   set_property(GLOBAL APPEND PROPERTY TEST_SUITE_TARGETS ${target})
+  unity_build(${target})
   target_link_libraries(${target} PRIVATE ${S_LINK} test_main sanitizer_options)
   target_compile_definitions(${target} PRIVATE
     TEST_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures"

@@ -6,14 +6,7 @@
 
 namespace {
 
-constexpr uintptr_t RepeatTimerId = 1;
 constexpr UINT FirstDelay = 500, RepeatInterval = 100, ResumeInterval = 50;
-
-bool PartInside(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
 
 }   // namespace
 

@@ -8,12 +8,6 @@
 
 namespace {
 
-bool PartInside(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
-
 std::string CutText(TCanvas* Cnvs, std::string Text, int Width)
 {
     FitTextToWidth(Cnvs, Text, Width);

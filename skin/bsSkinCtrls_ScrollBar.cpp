@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uintptr_t RepeatTimerId = 1;
 
 int Saturate(int64_t v)
 {

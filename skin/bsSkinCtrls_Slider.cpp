@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uintptr_t RepeatTimerId = 1;
 constexpr UINT RepeatInterval = 400;
 const TColor KeyColor = TColor(RGB(255, 0, 255));
 
@@ -48,12 +47,6 @@ void DrawPart(TCanvas* Cnvs, int X, int Y, TBitmap* Source, const TRect& Part, b
         b.SetTransparent(true);
     }
     Cnvs->Draw(X, Y, &b);
-}
-
-bool PartInside(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
 }
 
 // ---- the built-in images, drawn from their pixel description ----

@@ -6,12 +6,6 @@
 
 namespace {
 
-bool PartInside(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 && Part.Right <= Picture->Width() &&
-           Part.Bottom <= Picture->Height();
-}
-
 } // namespace
 
 void DrawPicturePartFixed(TCanvas* Canvas, int X, int Y, TBitmap* Picture, const TRect& Part, bool Transparent,

@@ -11,12 +11,6 @@
 
 namespace {
 
-bool PartInside(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
-
 // A node's row (whole row) or label (text only) rectangle, as the tree answers it.
 TRect NodeItemRect(HWND Tree, TTreeNode* Node, bool TextOnly)
 {

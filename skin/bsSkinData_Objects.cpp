@@ -30,7 +30,7 @@ constexpr TSkinKey<U> UserObjectKeys[] = {
 };
 
 using B = TbsDataSkinButton;
-constexpr TSkinKey<B> ButtonKeys[] = {
+constexpr TSkinKey<B> SkinButtonKeys[] = {
     KImage<B>("downrect", &B::DownRect),
     KImage<B>("disableskinrsect", &B::DisableSkinRect),
     KPic<B>("alphamaskpictureindex", &B::AlphaMaskPictureIndex),
@@ -259,7 +259,7 @@ TbsDataSkinButton::~TbsDataSkinButton()
 void TbsDataSkinButton::GetSkinKeys(TSkinKeyViews& Keys)
 {
     TbsDataSkinObject::GetSkinKeys(Keys);
-    AppendSkinKeys(Keys, this, ButtonKeys);
+    AppendSkinKeys(Keys, this, SkinButtonKeys);
 }
 
 TbsDataSkinStdButton::TbsDataSkinStdButton(const std::string& AIDName) : TbsDataSkinButton(AIDName) {}

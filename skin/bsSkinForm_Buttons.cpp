@@ -4,8 +4,6 @@
 
 namespace {
 
-bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
 // The built-in look's colours (0x00BBGGRR): the frame of a hovered or pressed button and its two fills.
 constexpr TColor DefButtonFrame = 0xB76B3B;
 constexpr TColor DefButtonHotFill = 0xF3D4C1;
@@ -43,9 +41,9 @@ void TbsSkinButtonObject::Draw(TCanvas* Cnvs, bool UpDate)
 {
     if (!SD || SD->Empty)
         return;
-    if (!Enabled && !Empty(DisableSkinRect))
+    if (!Enabled && !RectIsEmpty(DisableSkinRect))
         CopyLook(Cnvs, ActivePicture, DisableSkinRect);
-    else if (FDown && !Empty(DownRect) && FMouseIn)
+    else if (FDown && !RectIsEmpty(DownRect) && FMouseIn)
         CopyLook(Cnvs, ActivePicture, DownRect);
     else
         TbsActiveSkinObject::Draw(Cnvs, UpDate);
@@ -85,8 +83,8 @@ void TbsSkinButtonObject::MouseEnter()
 {
     FMouseIn = true;
     Active = true;
-    if (!FDown || Empty(DownRect)) {
-        if (!Empty(ActiveSkinRect))
+    if (!FDown || RectIsEmpty(DownRect)) {
+        if (!RectIsEmpty(ActiveSkinRect))
             ReDraw();
         if (MenuItem)
             ShowLayer();
@@ -195,19 +193,20 @@ void TbsSkinStdButtonObject::Draw(TCanvas* Cnvs, bool UpDate)
         return;
     }
     const bool restore = RestoreState();
-    if (Enabled && (Parent->GetFormActive() || Empty(InActiveSkinRect) || restore)) {
-        if (restore && !Empty(RestoreRect)) {
-            if (!Parent->FFormActive && !Empty(RestoreInActiveRect))
+    if (Enabled && (Parent->GetFormActive() || RectIsEmpty(InActiveSkinRect) || restore)) {
+        if (restore && !RectIsEmpty(RestoreRect)) {
+            if (!Parent->FFormActive && !RectIsEmpty(RestoreInActiveRect))
                 CopyLook(Cnvs, ActivePicture, RestoreInActiveRect);
-            else if (FDown && !Empty(RestoreDownRect) && FMouseIn)
+            else if (FDown && !RectIsEmpty(RestoreDownRect) && FMouseIn)
                 CopyLook(Cnvs, ActivePicture, RestoreDownRect);
             else if (EnableMorphing() && ((Active && FMorphKf != 1) || (!Active && FMorphKf != 0)))
                 DrawMorph(Cnvs, ActivePicture, RestoreRect, ActivePicture, RestoreActiveRect);
             else
-                CopyLook(Cnvs, ActivePicture, (Active && !Empty(RestoreActiveRect)) ? RestoreActiveRect : RestoreRect);
+                CopyLook(Cnvs, ActivePicture,
+                         (Active && !RectIsEmpty(RestoreActiveRect)) ? RestoreActiveRect : RestoreRect);
             return;
         }
-        if (Command == cmSysMenu && FDown && !Empty(DownRect)) {
+        if (Command == cmSysMenu && FDown && !RectIsEmpty(DownRect)) {
             CopyLook(Cnvs, ActivePicture, DownRect);
             return;
         }
@@ -238,10 +237,10 @@ void TbsSkinStdButtonObject::DrawAlpha(TCanvas* Cnvs, TbsBitmap* ABitMap)
         return restore && RestoreImage ? RestoreImage : Image;
     };
     TbsBitmap* image;
-    if (Parent->FFormActive || Empty(InActiveSkinRect)) {
-        if (FDown && !Empty(DownRect) && (Command == cmSysMenu || FMouseIn))
+    if (Parent->FFormActive || RectIsEmpty(InActiveSkinRect)) {
+        if (FDown && !RectIsEmpty(DownRect) && (Command == cmSysMenu || FMouseIn))
             image = pick(FAlphaRestoreDownImage, FAlphaDownImage);
-        else if (FMouseIn && !Empty(ActiveSkinRect))
+        else if (FMouseIn && !RectIsEmpty(ActiveSkinRect))
             image = pick(FAlphaRestoreActiveImage, FAlphaActiveImage);
         else
             image = pick(FAlphaRestoreNormalImage, FAlphaNormalImage);

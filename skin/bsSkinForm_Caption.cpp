@@ -8,8 +8,6 @@
 
 namespace {
 
-bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
 // The flags every caption text is drawn with.
 constexpr UINT CaptionTextFlags = DT_VCENTER;
 
@@ -66,7 +64,7 @@ TbsSkinCaptionObject::TbsSkinCaptionObject(TbsSkinForm* AParent, TbsDataSkinCapt
 
 bool TbsSkinCaptionObject::EnableAnimation()
 {
-    return SD && SD->EnableSkinEffects() && !SD->Empty && !Empty(AnimateSkinRect) && FrameCount > 0;
+    return SD && SD->EnableSkinEffects() && !SD->Empty && !RectIsEmpty(AnimateSkinRect) && FrameCount > 0;
 }
 
 bool TbsSkinCaptionObject::HasQuickButtons() const
@@ -103,14 +101,14 @@ void TbsSkinCaptionObject::SetCaptionFont(TCanvas* Cnvs, TColor C) const
 TRect TbsSkinCaptionObject::TextRect() const
 {
     TRect t = TextRct;
-    if (!Empty(TextRct)) {
+    if (!RectIsEmpty(TextRct)) {
         t.Right = ObjectRect.Width() - (SkinRect.Width() - TextRct.Right);
         if (Parent->CanDrawAppMenuCaption())
             t.Left = Parent->GetAppMenuCaptionOffset() - ObjectRect.Left;
         else if (HasQuickButtons())
             t.Left += Parent->QuickButtons()->Count() * (Parent->QuickImageList()->Width() + 8) + 5;
     }
-    if (!Empty(FrameRect)) {
+    if (!RectIsEmpty(FrameRect)) {
         t.Top += FrameTextRect.Top;
         t.Left += FrameTextRect.Left;
         t.Right += FrameTextRect.Right - FrameRect.Width();
@@ -124,7 +122,7 @@ void TbsSkinCaptionObject::TextStep(TCanvas* Cnvs, const TRect& T, int OX, int O
     if (Parent->OnCaptionPaint.Assigned())
         return;
     std::string text = CaptionText();
-    if (text.empty() || Empty(TextRct))
+    if (text.empty() || RectIsEmpty(TextRct))
         return;
     const TSize extent = FitWideTextToWidth(Cnvs, text, T.Width());
     const int tw = extent.cx, th = extent.cy;
@@ -145,8 +143,8 @@ void TbsSkinCaptionObject::TextStep(TCanvas* Cnvs, const TRect& T, int OX, int O
         y -= 1;
     Cnvs->Brush()->SetStyle(bsClear);
 
-    if (!Empty(FrameRect) && ActivePicture) {
-        const TRect src = (AActive && !Empty(ActiveFrameRect)) ? ActiveFrameRect : FrameRect;
+    if (!RectIsEmpty(FrameRect) && ActivePicture) {
+        const TRect src = (AActive && !RectIsEmpty(ActiveFrameRect)) ? ActiveFrameRect : FrameRect;
         const int w = FullFrame ? ObjectRect.Width() - 2 * SD->ButtonsOffset : FrameRect.Width() + tw - FrameTextRect.Width();
         if (w > 0) {
             TBitmap frame;
@@ -185,7 +183,7 @@ void TbsSkinCaptionObject::TextStep(TCanvas* Cnvs, const TRect& T, int OX, int O
 TBitmap* TbsSkinCaptionObject::Face(const TRect& S, TBitmap* P)
 {
     const int w = ObjectRect.Width(), h = ObjectRect.Height();
-    if (w <= 0 || h <= 0 || !P || P->Empty() || Empty(S))
+    if (w <= 0 || h <= 0 || !P || P->Empty() || RectIsEmpty(S))
         return nullptr;
     auto b = std::make_unique<TBitmap>();
     const int lo = std::max(0, SD->LTPoint.X - SkinRect.Left);
@@ -271,7 +269,7 @@ void TbsSkinCaptionObject::Draw(TCanvas* Cnvs, bool)
         finish(Active);
         return;
     }
-    if (Empty(ActiveSkinRect) || (!Active && !EnableMorphing() && !StretchEffect && !EnableAnimation())) {
+    if (RectIsEmpty(ActiveSkinRect) || (!Active && !EnableMorphing() && !StretchEffect && !EnableAnimation())) {
         // The frame picture already shows the caption's normal look: the text alone.
         if (HasQuickButtons())
             DrawQuickButtons(Cnvs);
@@ -323,7 +321,7 @@ void TbsSkinCaptionObject::DrawQuickButtonFace(TCanvas* Cnvs, TbsQuickButtonItem
         return;
     const TRect src = Item->Down ? e->DownSkinRect : e->ActiveSkinRect;
     const int w = Item->ItemRect.Width(), h = Item->ItemRect.Height();
-    if (Empty(src) || w <= 0 || h <= 0)
+    if (RectIsEmpty(src) || w <= 0 || h <= 0)
         return;
     TBitmap face;
     face.SetSize(w, h);
@@ -336,9 +334,9 @@ void TbsSkinCaptionObject::DrawQuickButtons(TCanvas* Cnvs)
 {
     TCustomImageList* il = Parent->QuickImageList();
     const int h = ObjectRect.Height();
-    const TRect div = (Active || Empty(InActiveDividerRect)) ? DividerRect : InActiveDividerRect;
+    const TRect div = (Active || RectIsEmpty(InActiveDividerRect)) ? DividerRect : InActiveDividerRect;
     int x = ObjectRect.Left;
-    if (!Empty(div) && Parent->QuickButtonsShowDivider() && ActivePicture) {
+    if (!RectIsEmpty(div) && Parent->QuickButtonsShowDivider() && ActivePicture) {
         const int dx = ObjectRect.Left + 3, dy = ObjectRect.Top + h / 2 - div.Height() / 2;
         if (DividerTransparent) {
             TSurfacePtr s = ActivePicture->Surface();
@@ -569,8 +567,8 @@ void TbsSkinCaptionObject::AlphaText(TCanvas* Cnvs, TbsBitmap* ABitMap, const st
 
 void TbsSkinCaptionObject::DrawAlphaDivider(TCanvas* Cnvs, TbsBitmap* ABitMap, int X, int Y)
 {
-    const TRect div = (!Parent->FFormActive && !Empty(InActiveDividerRect)) ? InActiveDividerRect : DividerRect;
-    if (Empty(div) || !ActivePicture)
+    const TRect div = (!Parent->FFormActive && !RectIsEmpty(InActiveDividerRect)) ? InActiveDividerRect : DividerRect;
+    if (RectIsEmpty(div) || !ActivePicture)
         return;
     const int w = div.Width(), h = div.Height();
     TbsBitmap face, back;
@@ -605,7 +603,7 @@ void TbsSkinCaptionObject::DrawAlphaQuickButton(TCanvas* Cnvs, TbsBitmap* ABitMa
         TBitmap* pic = nullptr;
         auto* e = dynamic_cast<TbsDataSkinButtonControl*>(QuickButtonEntry(pic));
         const TRect src = e ? (Item->Down ? e->DownSkinRect : e->ActiveSkinRect) : TRect{};
-        if (e && !Empty(src) && ir.Width() > 0 && ir.Height() > 0) {
+        if (e && !RectIsEmpty(src) && ir.Width() > 0 && ir.Height() > 0) {
             TBitmap plain;
             plain.SetSize(ir.Width(), ir.Height());
             ComposeStretchedSkinImage(&plain, pic, src, e->ClRect, true);
@@ -668,7 +666,7 @@ void TbsSkinCaptionObject::DrawAlpha(TCanvas* Cnvs, TbsBitmap* ABitMap)
         TbsQuickButtonItems* items = Parent->QuickButtons();
         const int iw = il->Width(), ih = il->Height(), count = items->Count();
         int x;
-        if (Empty(DividerRect)) {
+        if (RectIsEmpty(DividerRect)) {
             t.Left += count * (iw + 8) + 5;
             x = ObjectRect.Left + 5;
         } else {

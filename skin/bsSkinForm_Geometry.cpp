@@ -9,8 +9,6 @@
 
 namespace {
 
-bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
 // Left and top edges inside, right and bottom edges outside.
 bool In(const TRect& R, int X, int Y) { return X >= R.Left && Y >= R.Top && X < R.Right && Y < R.Bottom; }
 bool In(const TRect& R, TPoint P) { return In(R, P.X, P.Y); }
@@ -62,11 +60,11 @@ void TbsSkinForm::CalcFramePoints()
     NewRBPoint = TPoint{FSD->RBPoint.X + dw, FSD->RBPoint.Y + dh};
     NewClRect = TRect{FSD->ClRect.Left, FSD->ClRect.Top, FSD->ClRect.Right + dw, FSD->ClRect.Bottom + dh};
     NewCaptionRect = FSD->CaptionRect;
-    if (!Empty(NewCaptionRect))
+    if (!RectIsEmpty(NewCaptionRect))
         NewCaptionRect.Right += dw;
     NewButtonsRect = FSD->ButtonsRect;
     NewButtonsInLeft = FSD->CapButtonsInLeft;
-    if (!Empty(FSD->ButtonsRect) && FSD->ButtonsRect.Left > w / 2)
+    if (!RectIsEmpty(FSD->ButtonsRect) && FSD->ButtonsRect.Left > w / 2)
         NewButtonsRect = Moved(NewButtonsRect, dw, 0);
     NewButtonsOffset = FSD->ButtonsOffset;
     NewHitTestLTPoint = FSD->HitTestLTPoint;
@@ -124,9 +122,9 @@ void TbsSkinForm::PlaceObjects()
             Objects(i)->ObjectRect = MapSkinRect(Objects(i)->SkinRect);
 
     TRect anchor;
-    if (Empty(NewButtonsRect) && !Empty(NewCaptionRect))
+    if (RectIsEmpty(NewButtonsRect) && !RectIsEmpty(NewCaptionRect))
         anchor = NewCaptionRect;
-    else if (!Empty(NewButtonsRect))
+    else if (!RectIsEmpty(NewButtonsRect))
         anchor = NewButtonsRect;
     else
         return;
@@ -181,7 +179,7 @@ void TbsSkinForm::PlaceObjects()
             o->ObjectRect = TRect{x - w, top, x, top + h};
             x -= w + NewButtonsOffset;
         }
-        if (Empty(NewButtonsRect) && caption)
+        if (RectIsEmpty(NewButtonsRect) && caption)
             caption->ObjectRect.Right = x + NewButtonsOffset;
         if (sys) {
             sizeOf(sys, w, h);
@@ -202,7 +200,7 @@ void TbsSkinForm::PlaceObjects()
     };
     for (TbsActiveSkinObject* o : row)
         place(o);
-    if (Empty(NewButtonsRect)) {
+    if (RectIsEmpty(NewButtonsRect)) {
         if (sys)
             place(sys);
         if (caption)
@@ -805,7 +803,7 @@ void TbsSkinForm::MinimizeForm()
     } else if (FMinimizeDefault)
         FForm->SetWindowState(wsMinimized);
     else {
-        if (Empty(OldBoundsRect))
+        if (RectIsEmpty(OldBoundsRect))
             OldBoundsRect = FForm->BoundsRect();
         TPoint p;
         GetMinimizedPosition(p);
@@ -827,7 +825,7 @@ void TbsSkinForm::MinimizeForm()
 
 void TbsSkinForm::MaximizeForm()
 {
-    if (Empty(OldBoundsRect))
+    if (RectIsEmpty(OldBoundsRect))
         OldBoundsRect = FForm->BoundsRect();
     if (IsMDIChild()) {
         MouseTimer->SetEnabled(false);
@@ -879,7 +877,7 @@ void TbsSkinForm::RestoreForm()
     const int w = FForm->Width(), h = FForm->Height();
     if (IsLayeredBordersActive() && !FBorderLayer->FVisible)
         FBorderLayer->ShowWithForm();
-    if (!Empty(OldBoundsRect)) {
+    if (!RectIsEmpty(OldBoundsRect)) {
         if (FStartShow) {
             FStartShow = false;
             const TPoint p =
@@ -920,7 +918,7 @@ void TbsSkinForm::MagneticSnap(int& X, int& Y, int W, int H)
     if (!MDIChildArea(a))
         GetWindowMonitorRect(FForm->HandleAllocated() ? FForm->Handle() : 0, true, a);
     const bool outer = IsLayeredBordersActive() && FBorderLayer->FVisible && FBorderLayer->FData &&
-                       !Empty(FBorderLayer->FData->BorderRect);
+                       !RectIsEmpty(FBorderLayer->FData->BorderRect);
     const TbsFormLayerBorder* b = FBorderLayer;
     if (outer) {
         X -= b->LeftSize;

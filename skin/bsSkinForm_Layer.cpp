@@ -5,8 +5,6 @@
 
 namespace {
 
-bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
 // Not loading, streaming, designing or going away (the free-notification mark is no state of that kind).
 bool Settled(const TComponent* C)
 {
@@ -86,7 +84,7 @@ static bool BorderSizesForm(const TbsSkinForm* Frame)
 {
     const TbsFormLayerBorder* b = Frame->FBorderLayer;
     return Frame->IsLayeredBordersActive() && b->FVisible && b->FData &&
-           !(Empty(b->FData->BorderRect) && !b->FData->FullBorder);
+           !(RectIsEmpty(b->FData->BorderRect) && !b->FData->FullBorder);
 }
 
 void TbsSkinForm::Move(int AX, int AY)

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
 bool HasPixels(const TbsBitmap* B) { return B && B->Width() > 0 && B->Height() > 0; }
 
 // A stretching copy of S of Src onto D of Dst; nothing when either rectangle has no pixels.
@@ -80,7 +78,7 @@ void TbsFormLayerBorder::InitFrame(TbsSkinData* ASkinData, TCustomForm* AForm)
     FCurrentInActiveAlphaBlendValue = FData->InActiveAlphaBlendValue;
     const TRect& b = FData->BorderRect;
     const TRect& c = FData->ClRect;
-    if (Empty(b))
+    if (RectIsEmpty(b))
         LeftSize = TopSize = RightSize = BottomSize = 0;
     else {
         LeftSize = c.Left - b.Left;
@@ -225,7 +223,7 @@ void TbsFormLayerBorder::PlaceCaptionObjects()
     c.Right += dw;
     const int offset = FSD ? FSD->ButtonsOffset : 0;
     int x, y;
-    if (Empty(FData->ButtonsRect)) {
+    if (RectIsEmpty(FData->ButtonsRect)) {
         x = c.Right;
         y = FData->ButtonsTopOffset != 0 ? FData->ButtonsTopOffset : c.Top;
     } else {
@@ -264,7 +262,7 @@ void TbsFormLayerBorder::PlaceCaptionObjects()
         if (BSF->ShowIcon())
             BSF->GetSmallIconSize(w, h);
         const TRect& sr = FData->SysMenuButtonRect;
-        if (Empty(sr)) {
+        if (RectIsEmpty(sr)) {
             const int top = (BSF->ShowIcon() || FData->SysButtonTopOffset == 0) ? c.Top + c.Height() / 2 - h / 2
                                                                                 : FData->SysButtonTopOffset;
             b->ObjectRect = TRect{c.Left, top, c.Left + w, top + h};

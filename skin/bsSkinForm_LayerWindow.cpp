@@ -6,8 +6,6 @@
 
 namespace {
 
-bool In(const TRect& R, TPoint P) { return P.X >= R.Left && P.Y >= R.Top && P.X < R.Right && P.Y < R.Bottom; }
-
 bool IsEmptyRect(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
 }   // namespace
@@ -82,15 +80,15 @@ TbsFormLayerBorderHit TbsFormLayerWindow::HitTest(int X, int Y)
         const TRect band{tl.Right, tl.Top, tr.Left, tl.Top + s};
         const TRect left{tl.Left, tl.Bottom, tl.Left + s, bottom};
         const TRect right{tr.Left, tr.Bottom, tr.Right, bottom};
-        if (In(tl, p) && !In(cr, p))
+        if (tl.Contains(p) && !cr.Contains(p))
             return bsflhTopLeft;
-        if (In(band, p))
+        if (band.Contains(p))
             return bsflhTop;
-        if (In(tr, p) && !In(cr, p))
+        if (tr.Contains(p) && !cr.Contains(p))
             return bsflhTopRight;
-        if (In(left, p) && !In(cr, p))
+        if (left.Contains(p) && !cr.Contains(p))
             return bsflhLeft;
-        if (In(right, p) && !In(cr, p))
+        if (right.Contains(p) && !cr.Contains(p))
             return bsflhRight;
         return bsflhNone;
     }
@@ -101,15 +99,15 @@ TbsFormLayerBorderHit TbsFormLayerWindow::HitTest(int X, int Y)
         const TRect band{bl.Right, bl.Top, br.Left, b};
         const TRect left{bl.Left, Top(), l, bl.Top};
         const TRect right{l + w, Top(), outerR, br.Top};
-        if (In(bl, p))
+        if (bl.Contains(p))
             return bsflhBottomLeft;
-        if (In(band, p))
+        if (band.Contains(p))
             return bsflhBottom;
-        if (In(br, p))
+        if (br.Contains(p))
             return bsflhBottomRight;
-        if (In(left, p))
+        if (left.Contains(p))
             return bsflhLeft;
-        if (In(right, p))
+        if (right.Contains(p))
             return bsflhRight;
         return bsflhNone;
     }

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
 }   // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -40,7 +38,7 @@ TbsActiveSkinObject::TbsActiveSkinObject(TbsSkinForm* AParent, TbsDataSkinObject
     // Without its picture the object has no active look; the skin's entry keeps what it was loaded with.
     if (!ActivePicture)
         ActiveSkinRect = TRect{};
-    if (Empty(ActiveSkinRect))
+    if (RectIsEmpty(ActiveSkinRect))
         Morphing = false;
     ObjectRect = SkinRect;
 }
@@ -124,7 +122,7 @@ void TbsActiveSkinObject::SetMorphKf(double Value) { FMorphKf = std::clamp(Value
 
 void TbsActiveSkinObject::CopyLook(TCanvas* Cnvs, TBitmap* P, const TRect& S)
 {
-    if (!P || P->Empty() || Empty(S))
+    if (!P || P->Empty() || RectIsEmpty(S))
         return;
     Cnvs->CopyRect(ObjectRect, P->Canvas(), S);
 }
@@ -151,7 +149,7 @@ void TbsActiveSkinObject::Draw(TCanvas* Cnvs, bool UpDate)
 {
     if (!SD || SD->Empty)
         return;
-    if (Enabled && !Parent->GetFormActive() && !Empty(InActiveSkinRect)) {
+    if (Enabled && !Parent->GetFormActive() && !RectIsEmpty(InActiveSkinRect)) {
         CopyLook(Cnvs, ActivePicture, InActiveSkinRect);
         return;
     }
@@ -159,7 +157,7 @@ void TbsActiveSkinObject::Draw(TCanvas* Cnvs, bool UpDate)
         DrawMorph(Cnvs, SkinRectInAPicture ? ActivePicture : Picture, SkinRect, ActivePicture, ActiveSkinRect);
         return;
     }
-    if (Active && !Empty(ActiveSkinRect)) {
+    if (Active && !RectIsEmpty(ActiveSkinRect)) {
         CopyLook(Cnvs, ActivePicture, ActiveSkinRect);
         return;
     }
@@ -189,7 +187,7 @@ void TbsActiveSkinObject::MouseEnter()
 {
     FMouseIn = true;
     Active = true;
-    if (!Empty(ActiveSkinRect))
+    if (!RectIsEmpty(ActiveSkinRect))
         ReDraw();
     Parent->OnMouseEnterEvent(IDName);
     ShowLayer();
@@ -199,7 +197,7 @@ void TbsActiveSkinObject::MouseLeave()
 {
     FMouseIn = false;
     Active = false;
-    if (!Empty(ActiveSkinRect))
+    if (!RectIsEmpty(ActiveSkinRect))
         ReDraw();
     Parent->OnMouseLeaveEvent(IDName);
     HideLayer();
@@ -247,7 +245,7 @@ void TbsSkinAnimateObject::Draw(TCanvas* Cnvs, bool)
 {
     if (!SD || SD->Empty)
         return;
-    const bool restore = !Empty(RestoreRect) && RestoreState();
+    const bool restore = !RectIsEmpty(RestoreRect) && RestoreState();
     const TRect normal = restore ? RestoreRect : SkinRect;
     const TRect active = restore ? RestoreActiveRect : ActiveSkinRect;
     const TRect down = restore ? RestoreDownRect : DownSkinRect;
@@ -256,15 +254,15 @@ void TbsSkinAnimateObject::Draw(TCanvas* Cnvs, bool)
     auto frame = [&](int k) { return TRect{active.Left + w * (k - 1), active.Top, active.Left + w * k, active.Top + h}; };
     TRect src;
     if (FMenuTracking) {
-        if (!Empty(down))
+        if (!RectIsEmpty(down))
             src = down;
         else {
             FFrame = CountFrames;
             src = frame(FFrame);
         }
-    } else if (!Parent->GetFormActive() && !Empty(inactive))
+    } else if (!Parent->GetFormActive() && !RectIsEmpty(inactive))
         src = inactive;
-    else if (FDown && FMouseIn && !Empty(down))
+    else if (FDown && FMouseIn && !RectIsEmpty(down))
         src = down;
     else
         src = frame(FFrame);
@@ -316,7 +314,7 @@ void TbsSkinAnimateObject::Stop()
 
 void TbsSkinAnimateObject::StartOrDraw()
 {
-    if (FDown && !Empty(DownSkinRect))
+    if (FDown && !RectIsEmpty(DownSkinRect))
         Parent->DrawSkinObject(this);
     else
         Parent->AnimateTimer->SetEnabled(true);
@@ -357,7 +355,7 @@ void TbsSkinAnimateObject::MouseLeave()
 void TbsSkinAnimateObject::MouseDown(int X, int Y, TMouseButton Button)
 {
     TbsActiveSkinObject::MouseDown(X, Y, Button);
-    if (!Empty(DownSkinRect) && Button == mbLeft) {
+    if (!RectIsEmpty(DownSkinRect) && Button == mbLeft) {
         FFrame = CountFrames;
         FDown = true;
         Parent->DrawSkinObject(this);
@@ -371,7 +369,7 @@ void TbsSkinAnimateObject::MouseUp(int X, int Y, TMouseButton Button)
     TbsActiveSkinObject::MouseUp(X, Y, Button);
     if (FMenuTracking)
         return;
-    if (!Empty(DownSkinRect) && Button == mbLeft) {
+    if (!RectIsEmpty(DownSkinRect) && Button == mbLeft) {
         FDown = false;
         Parent->DrawSkinObject(this);
         Parent->AnimateTimer->SetEnabled(true);

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
 // The amount each inactive effect is applied with.
 double InActiveAmount(TbsInActiveEffect E)
 {
@@ -369,7 +367,7 @@ void TbsSkinForm::PaintBG(HDC DC)
     TControlCanvas c;
     c.SetHandle(DC);
     const TRect& cl = FSD->ClRect;
-    if (Empty(cl)) {
+    if (RectIsEmpty(cl)) {
         c.Brush()->SetColor(clBtnFace);
         c.FillRect(TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()});
     } else if (DrawPictureTiles(&c, FSD->FPicture, cl, TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()},
@@ -430,7 +428,7 @@ void TbsSkinForm::AnimateTimerTick(TObject*)
     for (int i = 0; i < ObjectList->Count(); ++i) {
         TbsActiveSkinObject* o = Objects(i);
         if (auto* a = dynamic_cast<TbsSkinAnimateObject*>(o)) {
-            if (a->Active && (!a->FDown || Empty(a->DownSkinRect))) {
+            if (a->Active && (!a->FDown || RectIsEmpty(a->DownSkinRect))) {
                 a->ChangeFrame();
                 busy = true;
             }

@@ -15,8 +15,6 @@ namespace {
 constexpr TColor HotTabColor = TColor(0xF3D4C1);      // RGB(193, 212, 243)
 constexpr TColor ActiveTabColor = TColor(0xE4BCA2);   // RGB(162, 188, 228)
 
-bool Empty(const TRect& R) { return RectIsEmpty(R); }
-
 // A face of W x H from Part of a button entry (nine parts moved to the new size).
 void ComposeButtonFace(TBitmap* B, TbsDataSkinButtonControl* E, TbsSkinData* SD, const TRect& Part, int W, int H)
 {
@@ -35,8 +33,8 @@ void ComposeButtonFace(TBitmap* B, TbsDataSkinButtonControl* E, TbsSkinData* SD,
 // rectangle falls back to the normal one and an empty down rectangle to the active one.
 TRect ButtonLook(TbsDataSkinButtonControl* E, bool Down, bool Hot)
 {
-    const TRect active = Empty(E->ActiveSkinRect) ? E->SkinRect : E->ActiveSkinRect;
-    const TRect down = Empty(E->DownSkinRect) ? active : E->DownSkinRect;
+    const TRect active = RectIsEmpty(E->ActiveSkinRect) ? E->SkinRect : E->ActiveSkinRect;
+    const TRect down = RectIsEmpty(E->DownSkinRect) ? active : E->DownSkinRect;
     return Down ? down : (Hot ? active : E->SkinRect);
 }
 
@@ -197,7 +195,7 @@ void TbsMDITab::DrawCloseButton(TCanvas* Cnvs, const TRect& R)
         DrawCloseGlyph(Cnvs, ButtonRect.Left + 2, ButtonRect.Top + 2, ButtonMouseIn ? clWhite : clBlack);
         return;
     }
-    if (!Empty(bar->CloseButtonRect)) {
+    if (!RectIsEmpty(bar->CloseButtonRect)) {
         const TRect src = ButtonMouseDown && ButtonMouseIn ? bar->CloseButtonDownRect
                           : ButtonMouseIn                  ? bar->CloseButtonActiveRect
                                                            : bar->CloseButtonRect;
@@ -299,8 +297,8 @@ TbsDataSkinButtonControl* TbsSkinMDITabsBar::ButtonEntry(const char* Name) const
 
 TRect TbsSkinMDITabsBar::TabLook(bool Hot, bool Active) const
 {
-    const TRect active = Empty(TabData->ActiveTabRect) ? TabData->TabRect : TabData->ActiveTabRect;
-    const TRect hot = Empty(TabData->MouseInTabRect) ? TabData->TabRect : TabData->MouseInTabRect;
+    const TRect active = RectIsEmpty(TabData->ActiveTabRect) ? TabData->TabRect : TabData->ActiveTabRect;
+    const TRect hot = RectIsEmpty(TabData->MouseInTabRect) ? TabData->TabRect : TabData->MouseInTabRect;
     return Active ? active : (Hot ? hot : TabData->TabRect);
 }
 
@@ -315,15 +313,17 @@ void TbsSkinMDITabsBar::GetSkinData()
     if (!TabData)
         return;
     CloseButtonRect = TabData->CloseButtonRect;
-    CloseButtonActiveRect = Empty(TabData->CloseButtonActiveRect) ? CloseButtonRect : TabData->CloseButtonActiveRect;
-    CloseButtonDownRect = Empty(TabData->CloseButtonDownRect) ? CloseButtonActiveRect : TabData->CloseButtonDownRect;
+    CloseButtonActiveRect =
+        RectIsEmpty(TabData->CloseButtonActiveRect) ? CloseButtonRect : TabData->CloseButtonActiveRect;
+    CloseButtonDownRect =
+        RectIsEmpty(TabData->CloseButtonDownRect) ? CloseButtonActiveRect : TabData->CloseButtonDownRect;
     FBottomOffset = std::max(TabData->ClRect.Top, 0);
     FActiveTabOffset = GetRectHeight(TabLook(false, true)) - GetRectHeight(TabData->TabRect);
 }
 
 int TbsSkinMDITabsBar::GetCloseSize() const
 {
-    if (!TabData || Empty(TabData->CloseButtonRect))
+    if (!TabData || RectIsEmpty(TabData->CloseButtonRect))
         return 14;
     return TabData->CloseButtonRect.Width();
 }
@@ -632,7 +632,7 @@ void TbsSkinMDITabsBar::DrawTabs(TBitmap* B)
 
 void TbsSkinMDITabsBar::DrawAddButton(TCanvas* Cnvs)
 {
-    if (!FShowAddButton || Empty(FAddButtonRect))
+    if (!FShowAddButton || RectIsEmpty(FAddButtonRect))
         return;
     const TRect& r = FAddButtonRect;
     TbsDataSkinButtonControl* e = TabData ? ButtonEntry("resizetoolbutton") : nullptr;
@@ -664,7 +664,7 @@ void TbsSkinMDITabsBar::CreateControlSkinImage(TBitmap* B)
     const int th = FTabKind == bstkButton ? B->Height() : B->Height() - FBottomOffset;
     if (FSD->MDITabsTransparent)
         PaintParentBackground(this, c);
-    else if (Picture && !Empty(TabData->TabsBGRect) && !Empty(TabData->TabRect)) {
+    else if (Picture && !RectIsEmpty(TabData->TabsBGRect) && !RectIsEmpty(TabData->TabRect)) {
         TBitmap tile;
         tile.SetSize(TabData->TabRect.Width(), std::max(th, 1));
         CopyPicturePart(tile.Canvas(), TRect{0, 0, tile.Width(), tile.Height()}, Picture, TabData->TabsBGRect);
@@ -675,7 +675,7 @@ void TbsSkinMDITabsBar::CreateControlSkinImage(TBitmap* B)
         c->Brush()->SetColor(clBtnFace);
         c->FillRect(TRect{0, 0, B->Width(), B->Height()});
     }
-    if (Picture && FTabKind == bstkTab && !Empty(TabData->SkinRect) && FBottomOffset > 0) {
+    if (Picture && FTabKind == bstkTab && !RectIsEmpty(TabData->SkinRect) && FBottomOffset > 0) {
         const TRect& s = TabData->SkinRect;
         const TRect src{s.Left + TabData->LTPoint.X, s.Top, s.Left + TabData->RTPoint.X, s.Top + FBottomOffset};
         if (src.Width() > 0) {

@@ -6,16 +6,6 @@
 #include "bsReference.h"
 #include "bsSkinTabs.h"
 
-namespace {
-
-bool PartInside(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
-
-}   // namespace
-
 // ---------------------------------------------------------------------------------------------------------
 // Tab sheet
 

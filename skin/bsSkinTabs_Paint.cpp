@@ -9,12 +9,6 @@
 
 namespace {
 
-bool PartInside(TBitmap* Picture, const TRect& Part)
-{
-    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
-           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
-}
-
 // B turned a quarter (counter-clockwise when Left) into Out.
 void Turn(TBitmap* B, bool Left, TBitmap* Out)
 {

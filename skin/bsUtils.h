@@ -17,6 +17,9 @@ enum TbsStretchType { bsstFull, bsstHorz, bsstVert };
 // Where a button's glyph goes beside its caption.
 enum TbsButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
+// The timer of a held arrow's auto-repeat (scroll bars, sliders, spin buttons).
+constexpr uintptr_t RepeatTimerId = 1;
+
 // ---------------------------------------------------------------------------------------------------------
 // Colour and rectangle values
 
@@ -24,6 +27,8 @@ int GetRectWidth(const TRect& R);
 int GetRectHeight(const TRect& R);
 TRect NullRect();
 bool RectIsEmpty(const TRect& R);
+// Part is a non-empty rectangle lying wholly inside the picture (a picture to cut a face from).
+bool PartInside(TBitmap* Picture, const TRect& Part);
 bool RectsEqual(const TRect& A, const TRect& B);
 // The right and bottom edges count as inside.
 bool RectContainsPoint(const TRect& R, const TPoint& P);

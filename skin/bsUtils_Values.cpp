@@ -5,6 +5,11 @@ int GetRectWidth(const TRect& R) { return R.Right - R.Left; }
 int GetRectHeight(const TRect& R) { return R.Bottom - R.Top; }
 TRect NullRect() { return TRect{0, 0, 0, 0}; }
 bool RectIsEmpty(const TRect& R) { return int64_t(R.Right) - R.Left <= 0 || int64_t(R.Bottom) - R.Top <= 0; }
+bool PartInside(TBitmap* Picture, const TRect& Part)
+{
+    return Picture && !Picture->Empty() && !RectIsEmpty(Part) && Part.Left >= 0 && Part.Top >= 0 &&
+           Part.Right <= Picture->Width() && Part.Bottom <= Picture->Height();
+}
 bool RectsEqual(const TRect& A, const TRect& B) { return A == B; }
 
 bool RectContainsPoint(const TRect& R, const TPoint& P)

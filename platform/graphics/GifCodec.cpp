@@ -46,7 +46,7 @@ struct TGifIn {
     }
 };
 
-[[noreturn]] void Bad() { throw EInvalidGraphic::InvalidGif(); }
+[[noreturn]] void BadGif() { throw EInvalidGraphic::InvalidGif(); }
 
 int Channel(uint32_t c, int ch) { return int((c >> (16 - 8 * ch)) & 0xFF); }   // 0 R, 1 G, 2 B
 
@@ -55,52 +55,52 @@ int Channel(uint32_t c, int ch) { return int((c >> (16 - 8 * ch)) & 0xFF); }   /
 TGifData DecodeGif(const uint8_t* data, size_t size)
 {
     if (!data || size < 13)
-        Bad();
+        BadGif();
     TReader r{data, size, 0};
     int err = 0;
     TGifIn in;
     in.Gif = DGifOpen(&r, ReadFn, &err);
     if (!in.Gif)
-        Bad();
+        BadGif();
     GifFileType* gif = in.Gif;
     TGifData out;
     int transparent = -1;
     while (true) {
         GifRecordType type;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR)
-            Bad();
+            BadGif();
         if (type == TERMINATE_RECORD_TYPE)
-            Bad();   // no image at all
+            BadGif();   // no image at all
         if (type == EXTENSION_RECORD_TYPE) {
             int code;
             GifByteType* ext = nullptr;
             if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
-                Bad();
+                BadGif();
             if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 && (ext[1] & 1))
                 transparent = ext[4];
             while (ext) {
                 if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
-                    Bad();
+                    BadGif();
             }
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE)
             continue;
         if (DGifGetImageDesc(gif) == GIF_ERROR)
-            Bad();
+            BadGif();
         int w = gif->Image.Width, h = gif->Image.Height;
         if (!TSurface::ValidSize(w, h, 8))
-            Bad();
+            BadGif();
         ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
         if (!map || map->ColorCount < 1 || map->ColorCount > 256)
-            Bad();
+            BadGif();
         // Refuse frames the remaining data cannot describe before allocating them: an LZW code is at
         // least 3 bits and stands for at most 4,096 pixels.
         if (uint64_t(w) * uint64_t(h) > uint64_t(size - r.Pos + 1) * 8 / 3 * 4096)
-            Bad();
+            BadGif();
         TSurfacePtr s = TSurface::Create(w, h, 8, true);
         if (!s)
-            Bad();
+            BadGif();
         s->Palette().resize(size_t(map->ColorCount));
         for (int i = 0; i < map->ColorCount; ++i)
             s->Palette()[size_t(i)] = RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
@@ -109,11 +109,11 @@ TGifData DecodeGif(const uint8_t* data, size_t size)
             for (int pass = 0; pass < 4; ++pass)
                 for (int y = start[pass]; y < h; y += step[pass])
                     if (DGifGetLine(gif, s->ScanLine(y), w) == GIF_ERROR)
-                        Bad();
+                        BadGif();
         } else {
             for (int y = 0; y < h; ++y)
                 if (DGifGetLine(gif, s->ScanLine(y), w) == GIF_ERROR)
-                    Bad();
+                    BadGif();
         }
         // Indexes past the colour table read as entry 0.
         for (int y = 0; y < h; ++y)

@@ -58,7 +58,7 @@ bool IsUnder(const std::string& path, const std::string& folder)
 }
 
 // The components of `path` below `folder` (which contains it).
-std::vector<std::string> Below(const std::string& path, const std::string& folder)
+std::vector<std::string> PartsBelow(const std::string& path, const std::string& folder)
 {
     std::vector<std::string> out;
     size_t at = folder == "/" ? 1 : folder.size() + 1;
@@ -100,7 +100,7 @@ bool WritableBits(const struct stat& st)
     return (st.st_mode & S_IWOTH) != 0;
 }
 
-bool Exists(const std::string& path)
+bool EntryExists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -184,13 +184,13 @@ TShellId TShellNamespace::IdFromPath(const std::string& absolutePath) const
     TShellId id;
     if (FDesktop != FHome && IsUnder(path, FDesktop)) {
         id.push_back("Desktop");
-        for (auto& c : Below(path, FDesktop))
+        for (auto& c : PartsBelow(path, FDesktop))
             id.push_back(c);
         return id;
     }
     if (IsUnder(path, FHome) && FHome != "/") {
         id.push_back("Home");
-        for (auto& c : Below(path, FHome))
+        for (auto& c : PartsBelow(path, FHome))
             id.push_back(c);
         return id;
     }
@@ -199,7 +199,7 @@ TShellId TShellNamespace::IdFromPath(const std::string& absolutePath) const
         if (IsUnder(path, m.MountPoint) && m.MountPoint.size() > best.size())
             best = m.MountPoint;
     id = {"Computer", best};
-    for (auto& c : Below(path, best))
+    for (auto& c : PartsBelow(path, best))
         id.push_back(c);
     return id;
 }
@@ -305,7 +305,7 @@ bool TShellNamespace::SpecialFolder(TRootFolder folder, TShellId& id) const
 
 bool TShellNamespace::ParseDisplayName(const std::string& text, TShellId& id) const
 {
-    if (text.empty() || text[0] != '/' || !Exists(CanonicalPath(text)))
+    if (text.empty() || text[0] != '/' || !EntryExists(CanonicalPath(text)))
         return false;
     id = IdFromPath(text);
     return true;

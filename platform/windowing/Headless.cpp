@@ -285,10 +285,14 @@ TSurfacePtr CaptureWindowSurface(HWND h)
         return nullptr;
     TSurfacePtr copy = buffer->Clone();
     XorCaretInto(h, *copy);
+    // The alpha says which pixels the window's shape keeps (all of them without a shape).
+    const std::optional<TRegion>& maybeShape = w->Extra().Shape;
+    const TRegion* shape = maybeShape ? &*maybeShape : nullptr;
+    const int width = copy->Width();
     for (int y = 0; y < copy->Height(); ++y) {
         uint8_t* row = copy->ScanLine(y);
-        for (int x = 0; x < copy->Width(); ++x)
-            row[x * 4 + 3] = (!w->Extra().Shape || w->Extra().Shape->Contains(x, y)) ? 255 : 0;
+        for (int x = 0; x < width; ++x)
+            row[x * 4 + 3] = (!shape || shape->Contains(x, y)) ? 255 : 0;
     }
     return copy;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-TbsColor P(int r, int g, int b, int a) { return bsColor(r, g, b, a); }
+TbsColor Rgba(int r, int g, int b, int a) { return bsColor(r, g, b, a); }
 
 void PutInt(std::vector<uint8_t>& v, int32_t x)
 {
@@ -72,14 +72,14 @@ TEST(SkinBitmap, AssignByTheSourcesClass)
 {
     TbsBitmap target;
     target.SetSize(3, 2);
-    target.Clear(P(1, 2, 3, 4));
+    target.Clear(Rgba(1, 2, 3, 4));
     TbsBitmap empty;
     empty.SetName("shadow");
     empty.SetAlphaBlend(true);
     empty.SetTransparent(true);
     target.Assign(&empty);
     EXPECT_EQ(target.Width(), 3);
-    EXPECT_EQ(Px(target, 2, 1), P(1, 2, 3, 4)) << "an empty source keeps the target's pixels";
+    EXPECT_EQ(Px(target, 2, 1), Rgba(1, 2, 3, 4)) << "an empty source keeps the target's pixels";
     EXPECT_EQ(target.Name(), "shadow");
     EXPECT_TRUE(target.AlphaBlend());
     EXPECT_TRUE(target.Transparent());
@@ -87,32 +87,32 @@ TEST(SkinBitmap, AssignByTheSourcesClass)
     TbsBitmap copy;
     copy.Assign(&target);
     EXPECT_EQ(copy.Width(), 3);
-    EXPECT_EQ(Px(copy, 1, 1), P(1, 2, 3, 4));
+    EXPECT_EQ(Px(copy, 1, 1), Rgba(1, 2, 3, 4));
 
     // A 32-bit GUI bitmap keeps its fourth byte as alpha; other depths become opaque.
     TBitmap gui;
-    MakeBitmap(gui, 2, 2, P(9, 8, 7, 255));
-    reinterpret_cast<uint32_t*>(gui.ScanLine(1))[1] = P(9, 8, 7, 200);
+    MakeBitmap(gui, 2, 2, Rgba(9, 8, 7, 255));
+    reinterpret_cast<uint32_t*>(gui.ScanLine(1))[1] = Rgba(9, 8, 7, 200);
     TbsBitmap fromGui;
     fromGui.Assign(&gui);
     EXPECT_TRUE(fromGui.AlphaBlend());
-    EXPECT_EQ(Px(fromGui, 1, 1), P(9, 8, 7, 200));
+    EXPECT_EQ(Px(fromGui, 1, 1), Rgba(9, 8, 7, 200));
     gui.SetPixelFormat(pf24bit);
     fromGui.Assign(&gui);
-    EXPECT_EQ(Px(fromGui, 1, 1), P(9, 8, 7, 255));
-    EXPECT_EQ(Px(fromGui, 0, 0), P(9, 8, 7, 255));
+    EXPECT_EQ(Px(fromGui, 1, 1), Rgba(9, 8, 7, 255));
+    EXPECT_EQ(Px(fromGui, 0, 0), Rgba(9, 8, 7, 255));
 
     // A picture holding a 32-bit bitmap goes the opaque way; one holding a PNG through DrawGraphic.
     TPicture pic;
-    MakeBitmap(gui, 2, 1, P(5, 5, 5, 100));
+    MakeBitmap(gui, 2, 1, Rgba(5, 5, 5, 100));
     pic.SetGraphic(&gui);
     fromGui.Assign(&pic);
-    EXPECT_EQ(Px(fromGui, 0, 0), P(5, 5, 5, 255));
+    EXPECT_EQ(Px(fromGui, 0, 0), Rgba(5, 5, 5, 255));
     TPngImage png;
     png.Assign(&gui);
     fromGui.Assign(&png);
     EXPECT_EQ(fromGui.Width(), 2);
-    EXPECT_EQ(Px(fromGui, 1, 0), P(5, 5, 5, 255));
+    EXPECT_EQ(Px(fromGui, 1, 0), Rgba(5, 5, 5, 255));
 
     TStringList list;
     EXPECT_THROW(fromGui.Assign(&list), EConvertError);
@@ -122,14 +122,14 @@ TEST(SkinBitmap, AssignToComposesOntoTheGuiBitmap)
 {
     TbsBitmap b;
     b.SetSize(2, 1);
-    b.Bits()[0] = P(10, 20, 30, 255);
+    b.Bits()[0] = Rgba(10, 20, 30, 255);
     b.Bits()[1] = bsTransparentKey;
     b.SetTransparent(true);
     TBitmap gui;
     gui.Assign(&b);
     EXPECT_EQ(gui.PixelFormat(), pf32bit);
     EXPECT_EQ(gui.Width(), 2);
-    EXPECT_EQ(Px(gui, 0, 0), P(10, 20, 30, 255));
+    EXPECT_EQ(Px(gui, 0, 0), Rgba(10, 20, 30, 255));
     EXPECT_EQ(Px(gui, 1, 0), 0u) << "the key colour leaves the new bitmap's pixel";
     TPicture pic;
     pic.Assign(&b);
@@ -143,16 +143,16 @@ TEST(SkinBitmap, DrawGraphicLeavesMagentaOut)
 {
     TbsBitmap b;
     b.SetSize(3, 1);
-    b.Clear(P(1, 1, 1, 1));
+    b.Clear(Rgba(1, 1, 1, 1));
     TBitmap g;
-    MakeBitmap(g, 3, 1, P(255, 0, 255, 255));
-    reinterpret_cast<uint32_t*>(g.ScanLine(0))[2] = P(7, 7, 7, 255);
+    MakeBitmap(g, 3, 1, Rgba(255, 0, 255, 255));
+    reinterpret_cast<uint32_t*>(g.ScanLine(0))[2] = Rgba(7, 7, 7, 255);
     b.DrawGraphic(&g, TRect{0, 0, 3, 1});
-    EXPECT_EQ(Px(b, 0, 0), P(1, 1, 1, 1));
-    EXPECT_EQ(Px(b, 1, 0), P(1, 1, 1, 1));
-    EXPECT_EQ(Px(b, 2, 0), P(7, 7, 7, 255));
+    EXPECT_EQ(Px(b, 0, 0), Rgba(1, 1, 1, 1));
+    EXPECT_EQ(Px(b, 1, 0), Rgba(1, 1, 1, 1));
+    EXPECT_EQ(Px(b, 2, 0), Rgba(7, 7, 7, 255));
     b.DrawGraphic(&g, TRect{-5, 0, 30, 1});   // stretched far past the bitmap: writes stay inside
-    EXPECT_EQ(Px(b, 2, 0), P(7, 7, 7, 255));
+    EXPECT_EQ(Px(b, 2, 0), Rgba(7, 7, 7, 255));
 }
 
 // ---- the stream form ----
@@ -176,12 +176,12 @@ TEST(SkinBitmap, StreamRoundTripAndReversedRows)
     EXPECT_EQ(s.Position(), s.Size());
 
     std::vector<uint8_t> rec = Record(0, "", 1, -2, 0);
-    PutInt(rec, int32_t(P(1, 1, 1, 1)));
-    PutInt(rec, int32_t(P(2, 2, 2, 2)));
+    PutInt(rec, int32_t(Rgba(1, 1, 1, 1)));
+    PutInt(rec, int32_t(Rgba(2, 2, 2, 2)));
     TReadOnlyMemoryStream r(rec.data(), int64_t(rec.size()));
     c.LoadFromStream(&r);
-    EXPECT_EQ(Px(c, 0, 0), P(2, 2, 2, 2));
-    EXPECT_EQ(Px(c, 0, 1), P(1, 1, 1, 1));
+    EXPECT_EQ(Px(c, 0, 0), Rgba(2, 2, 2, 2));
+    EXPECT_EQ(Px(c, 0, 1), Rgba(1, 1, 1, 1));
 
     // Names with bytes outside UTF-8 survive: the count is the helpers' count of code points.
     b.SetName(std::string("a\xC3", 2) + "b\xFF");
@@ -207,7 +207,7 @@ TEST(SkinBitmap, DamagedStreamRecordsRaiseAStreamReadError)
     for (auto& c : cases) {
         TbsBitmap b;
         b.SetSize(2, 2);
-        b.Clear(P(3, 3, 3, 3));
+        b.Clear(Rgba(3, 3, 3, 3));
         TReadOnlyMemoryStream s(c.Bytes.data(), int64_t(c.Bytes.size()));
         try {
             b.LoadFromStream(&s);
@@ -216,7 +216,7 @@ TEST(SkinBitmap, DamagedStreamRecordsRaiseAStreamReadError)
             EXPECT_STREQ(e.what(), "Stream read error") << c.What;
         }
         EXPECT_EQ(b.Width(), 2) << c.What;
-        EXPECT_EQ(Px(b, 1, 1), P(3, 3, 3, 3)) << c.What << ": nothing allocated or read";
+        EXPECT_EQ(Px(b, 1, 1), Rgba(3, 3, 3, 3)) << c.What << ": nothing allocated or read";
     }
 }
 
@@ -231,13 +231,13 @@ TEST(SkinBitmap, RecordsOfNoPixelsOrTooManyLeaveTheBitmapAsItWas)
         std::vector<uint8_t> rec = Record(3, "new", c.W, c.H, 4);
         TbsBitmap b;
         b.SetSize(2, 2);
-        b.Clear(P(3, 3, 3, 3));
+        b.Clear(Rgba(3, 3, 3, 3));
         b.SetName("old");
         TReadOnlyMemoryStream s(rec.data(), int64_t(rec.size()));
         b.LoadFromStream(&s);
         EXPECT_EQ(b.Width(), 2) << c.What;
         EXPECT_EQ(b.Height(), 2) << c.What;
-        EXPECT_EQ(Px(b, 1, 1), P(3, 3, 3, 3)) << c.What;
+        EXPECT_EQ(Px(b, 1, 1), Rgba(3, 3, 3, 3)) << c.What;
         EXPECT_EQ(b.Name(), "old") << c.What;
         // The pixel bytes are left in the stream.
         EXPECT_EQ(s.Position(), int64_t(rec.size()) - 4) << c.What;
@@ -273,9 +273,9 @@ TEST(SkinBitmap, BitmapsComeFromTheProgramsNamedResources)
         TbsColor Left;
         bool AlphaBlend;
     } cases[] = {
-        {"the program's path", program, "SKINTEST_ALPHA", true, P(0x10, 0x20, 0x30, 0x80), true},
-        {"the program's file name, another letter case", bare, "skintest_alpha", true, P(0x10, 0x20, 0x30, 0x80), true},
-        {"no module name", "", "SKINTEST_OPAQUE", true, P(0x10, 0x20, 0x30, 0xFF), false},
+        {"the program's path", program, "SKINTEST_ALPHA", true, Rgba(0x10, 0x20, 0x30, 0x80), true},
+        {"the program's file name, another letter case", bare, "skintest_alpha", true, Rgba(0x10, 0x20, 0x30, 0x80), true},
+        {"no module name", "", "SKINTEST_OPAQUE", true, Rgba(0x10, 0x20, 0x30, 0xFF), false},
         {"another module", "/usr/lib/libother.so", "SKINTEST_ALPHA", false, 0, false},
         {"the program's name in another folder", "/tmp/" + bare, "SKINTEST_ALPHA", false, 0, false},
         {"no such resource", program, "SKINTEST_NONE", false, 0, false},
@@ -284,11 +284,11 @@ TEST(SkinBitmap, BitmapsComeFromTheProgramsNamedResources)
     for (const TCase& c : cases) {
         TbsBitmap b;
         b.SetSize(3, 3);
-        b.Clear(P(9, 9, 9, 9));
+        b.Clear(Rgba(9, 9, 9, 9));
         b.LoadFromResource(c.Module, c.Name);
         if (!c.Loads) {
             EXPECT_EQ(b.Width(), 3) << c.What;
-            EXPECT_EQ(Px(b, 0, 0), P(9, 9, 9, 9)) << c.What;
+            EXPECT_EQ(Px(b, 0, 0), Rgba(9, 9, 9, 9)) << c.What;
             continue;
         }
         EXPECT_EQ(b.Width(), 2) << c.What;
@@ -309,8 +309,8 @@ TEST(SkinBitmap, PcxDecodesRunsAndPalette)
         b.LoadFromPcxStream(&s);
         ASSERT_EQ(b.Width(), 3) << rle;
         ASSERT_EQ(b.Height(), 2);
-        EXPECT_EQ(Px(b, 2, 1), P(3, 252, 1, 255)) << "index 3 through the file's palette, opaque";
-        EXPECT_EQ(Px(b, 0, 0), P(0, 255, 0, 255));
+        EXPECT_EQ(Px(b, 2, 1), Rgba(3, 252, 1, 255)) << "index 3 through the file's palette, opaque";
+        EXPECT_EQ(Px(b, 0, 0), Rgba(0, 255, 0, 255));
     }
     // Version 3 uses the 16-colour system palette.
     std::vector<uint8_t> v3 = Pcx(2, 1, true, false);
@@ -318,7 +318,7 @@ TEST(SkinBitmap, PcxDecodesRunsAndPalette)
     TReadOnlyMemoryStream s(v3.data(), int64_t(v3.size()));
     TbsBitmap b;
     b.LoadFromPcxStream(&s);
-    EXPECT_EQ(Px(b, 1, 0), P(128, 0, 0, 255));
+    EXPECT_EQ(Px(b, 1, 0), Rgba(128, 0, 0, 255));
 }
 
 TEST(SkinBitmap, PcxThatDoesNotFitLeavesTheBitmapUnchanged)
@@ -348,11 +348,11 @@ TEST(SkinBitmap, PcxThatDoesNotFitLeavesTheBitmapUnchanged)
     for (auto& c : cases) {
         TbsBitmap b;
         b.SetSize(2, 2);
-        b.Clear(P(6, 6, 6, 6));
+        b.Clear(Rgba(6, 6, 6, 6));
         TReadOnlyMemoryStream s(c.Bytes.data(), int64_t(c.Bytes.size()));
         EXPECT_NO_THROW(b.LoadFromPcxStream(&s)) << c.What;
         EXPECT_EQ(b.Width(), 2) << c.What;
-        EXPECT_EQ(Px(b, 1, 1), P(6, 6, 6, 6)) << c.What;
+        EXPECT_EQ(Px(b, 1, 1), Rgba(6, 6, 6, 6)) << c.What;
     }
 }
 
@@ -362,7 +362,7 @@ TEST(SkinBitmap, LinksDrawTheirPartAndTellWhereItIsMasked)
 {
     TbsBitmap img;
     img.SetSize(120, 70);
-    img.Clear(P(1, 1, 1, 255));
+    img.Clear(Rgba(1, 1, 1, 255));
     img.SetName("sheet");
     std::unique_ptr<TbsBitmapLink> link(img.GetBitmapLink("100, 50, 110, 60"));
     EXPECT_EQ(link->Name(), "sheet");
@@ -373,7 +373,7 @@ TEST(SkinBitmap, LinksDrawTheirPartAndTellWhereItIsMasked)
     *img.GetPixelPtr(104, 57) = 0x33333333;   // never counts
     link->CheckingMasked();
     EXPECT_FALSE(link->Masked());
-    *img.GetPixelPtr(105, 55) = P(1, 1, 1, 254);
+    *img.GetPixelPtr(105, 55) = Rgba(1, 1, 1, 254);
     link->CheckingMasked();
     EXPECT_TRUE(link->Masked());
 
@@ -386,7 +386,7 @@ TEST(SkinBitmap, LinksDrawTheirPartAndTellWhereItIsMasked)
     link->CheckingMasked(margins);
     EXPECT_TRUE(link->MaskedAngles());
     EXPECT_FALSE(link->MaskedBorder());
-    *img.GetPixelPtr(105, 50) = P(0, 0, 0, 0);   // the top strip
+    *img.GetPixelPtr(105, 50) = Rgba(0, 0, 0, 0);   // the top strip
     link->CheckingMasked(margins);
     EXPECT_TRUE(link->MaskedBorder());
 
@@ -410,7 +410,7 @@ TEST(SkinBitmap, LinksDrawTheirPartAndTellWhereItIsMasked)
     EXPECT_EQ(Px(target, 0, 0), 0u);
     link->SetRect(TRect{100, 55, 110, 60});
     link->Draw(&target, 1, 1);
-    EXPECT_EQ(Px(target, 1, 1), P(1, 1, 1, 255));
+    EXPECT_EQ(Px(target, 1, 1), Rgba(1, 1, 1, 255));
     EXPECT_EQ(Px(target, 0, 0), 0u);
 
     TbsBitmapLink copy;
@@ -432,37 +432,37 @@ TEST(SkinBitmap, StackBlurHasTriangularWeightsAndAnOpaqueResult)
 {
     TbsBitmap b;
     b.SetSize(3, 3);
-    b.Clear(P(0, 0, 0, 9));
-    *b.GetPixelPtr(1, 1) = P(255, 255, 255, 9);
+    b.Clear(Rgba(0, 0, 0, 9));
+    *b.GetPixelPtr(1, 1) = Rgba(255, 255, 255, 9);
     StackBlurBitmap(&b, 1);
     const int want[9] = {15, 31, 15, 31, 63, 31, 15, 31, 15};
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(b.Bits()[i], P(want[i], want[i], want[i], 255)) << i;
+        EXPECT_EQ(b.Bits()[i], Rgba(want[i], want[i], want[i], 255)) << i;
     // Radii far beyond the image replicate its edges and finish at once; 0 does nothing.
-    b.Clear(P(10, 20, 30, 0));
+    b.Clear(Rgba(10, 20, 30, 0));
     StackBlurBitmap(&b, 0);
-    EXPECT_EQ(b.Bits()[0], P(10, 20, 30, 0));
+    EXPECT_EQ(b.Bits()[0], Rgba(10, 20, 30, 0));
     StackBlurBitmap(&b, 1000000000);
-    EXPECT_EQ(b.Bits()[4], P(10, 20, 30, 255));
+    EXPECT_EQ(b.Bits()[4], Rgba(10, 20, 30, 255));
 }
 
 TEST(SkinBitmap, AlphaFromGrey)
 {
     TbsBitmap d, s;
     d.SetSize(3, 2);
-    d.Clear(P(200, 100, 50, 255));
+    d.Clear(Rgba(200, 100, 50, 255));
     s.SetSize(2, 1);
-    s.Bits()[0] = P(10, 11, 12, 0);
-    s.Bits()[1] = P(1, 1, 2, 0);
+    s.Bits()[0] = Rgba(10, 11, 12, 0);
+    s.Bits()[1] = Rgba(1, 1, 2, 0);
     SetAlphaFromGray(&d, &s);
-    EXPECT_EQ(Px(d, 0, 0), P(200, 100, 50, 11));
-    EXPECT_EQ(Px(d, 1, 0), P(200, 100, 50, 1));
-    EXPECT_EQ(Px(d, 2, 0), P(200, 100, 50, 0)) << "outside a smaller source the alpha is 0";
-    EXPECT_EQ(Px(d, 0, 1), P(200, 100, 50, 0));
-    s.Bits()[0] = P(255, 255, 255, 0);
+    EXPECT_EQ(Px(d, 0, 0), Rgba(200, 100, 50, 11));
+    EXPECT_EQ(Px(d, 1, 0), Rgba(200, 100, 50, 1));
+    EXPECT_EQ(Px(d, 2, 0), Rgba(200, 100, 50, 0)) << "outside a smaller source the alpha is 0";
+    EXPECT_EQ(Px(d, 0, 1), Rgba(200, 100, 50, 0));
+    s.Bits()[0] = Rgba(255, 255, 255, 0);
     SetAlphaFromGrayPremultiplied(&d, &s);
-    EXPECT_EQ(Px(d, 0, 0), P(200, 100, 50, 255));
-    EXPECT_EQ(Px(d, 1, 0), P(1, 0, 0, 1));
+    EXPECT_EQ(Px(d, 0, 0), Rgba(200, 100, 50, 255));
+    EXPECT_EQ(Px(d, 1, 0), Rgba(1, 0, 0, 1));
 }
 
 TEST(SkinBitmap, StrToRectValue)
@@ -489,7 +489,7 @@ TEST(SkinBitmap, StrToRectValue)
 
 TEST(SkinBitmap, ColourToPixel)
 {
-    EXPECT_EQ(ColorToPixel(TColor(RGB(10, 20, 30))), P(10, 20, 30, 255));
-    EXPECT_EQ(ColorToPixelAlpha(clBtnFace, 7), P(212, 208, 200, 7));
-    EXPECT_EQ(ColorToPixelAlpha(clRed, 0), P(255, 0, 0, 0));
+    EXPECT_EQ(ColorToPixel(TColor(RGB(10, 20, 30))), Rgba(10, 20, 30, 255));
+    EXPECT_EQ(ColorToPixelAlpha(clBtnFace, 7), Rgba(212, 208, 200, 7));
+    EXPECT_EQ(ColorToPixelAlpha(clRed, 0), Rgba(255, 0, 0, 0));
 }

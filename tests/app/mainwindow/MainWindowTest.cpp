@@ -36,7 +36,7 @@
 
 namespace {
 
-std::string Fixture(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
+std::string FixtureFile(const std::string& Name) { return std::string(TEST_FIXTURES_DIR) + "/" + Name; }
 
 void CopyInto(const std::string& From, const std::string& To) { WriteText(To, ReadText(From)); }
 
@@ -177,7 +177,7 @@ TEST_F(AppStartup, FirstStartWritesTheSettingsAndShowsTheStartState)
 
 TEST_F(AppStartup, ClosingDetachesTheEngineAndIsNeverRefused)
 {
-    AddOne(Fixture("clip2.mp4"));
+    AddOne(FixtureFile("clip2.mp4"));
     ASSERT_EQ(Jobs().Count(), 1);
     bool canClose = false;
     Form1->FormCloseQuery(Form1, canClose);
@@ -400,7 +400,7 @@ TEST_F(AppLog, EveryLineOfAnAddReachesStandardErrorWhenTheAddEnds)
     const std::string folder = Env.Temp.Path + "/in";
     ForceDirectories(folder);
     for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
-        CopyInto(Fixture("clip2.mp4"), folder + "/" + name);
+        CopyInto(FixtureFile("clip2.mp4"), folder + "/" + name);
     WriteText(folder + "/d notes.txt", "no media");
     const int before = Form1->mmoLog->Lines()->Count();
     TStderrCapture capture(Env.Temp.Path + "/stderr.txt");
@@ -430,13 +430,13 @@ using AppAdd = AppWindow;
 
 TEST_F(AppAdd, AFileBecomesTheSelectedRowAndSwitchesTheGroupsOn)
 {
-    AddOne(Fixture("clip2.mp4"));
+    AddOne(FixtureFile("clip2.mp4"));
     ASSERT_EQ(Jobs().Count(), 1);
     ASSERT_EQ(Dialogs.Lines().size(), 1u);
     EXPECT_EQ(Dialogs.Lines()[0].rfind("open 打开文件 dir=", 0), 0u) << Dialogs.Lines()[0];
-    EXPECT_NE(Dialogs.Lines()[0].find(" filter=42/1 multi=0 -> 1 file=" + Fixture("clip2.mp4")), std::string::npos)
+    EXPECT_NE(Dialogs.Lines()[0].find(" filter=42/1 multi=0 -> 1 file=" + FixtureFile("clip2.mp4")), std::string::npos)
         << Dialogs.Lines()[0];
-    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mp4"));
+    EXPECT_EQ(Column(0, jcInputFile), FixtureFile("clip2.mp4"));
     EXPECT_EQ(Column(0, jcDuration), "00:00:02");
     EXPECT_EQ(Column(0, jcTaskNumber), "1");
     EXPECT_TRUE(Logged("***Can do convert."));
@@ -473,11 +473,11 @@ TEST_F(AppAdd, TheDialogsAreTheSkinnedComponentsInTheMainSkin)
 
 TEST_F(AppAdd, SeveralFilesAreAddedLastToFirst)
 {
-    Dialogs.AnswerFiles({Fixture("clip2.mp4"), Fixture("clip2.mkv")});
+    Dialogs.AnswerFiles({FixtureFile("clip2.mp4"), FixtureFile("clip2.mkv")});
     Form1->N2222->Click();
     ASSERT_EQ(Jobs().Count(), 2);
-    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mkv"));
-    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.mp4"));
+    EXPECT_EQ(Column(0, jcInputFile), FixtureFile("clip2.mkv"));
+    EXPECT_EQ(Column(1, jcInputFile), FixtureFile("clip2.mp4"));
     ASSERT_EQ(Dialogs.Lines().size(), 1u);
     EXPECT_NE(Dialogs.Lines()[0].find(" filter=42/1 multi=1 -> 1 files=2"), std::string::npos) << Dialogs.Lines()[0];
 }
@@ -497,8 +497,8 @@ TEST_F(AppAdd, AFolderAddsItsFilesLastToFirstAndOneWithoutMediaGivesTheBox)
 {
     const std::string folder = Env.Temp.Path + "/in";
     ForceDirectories(folder);
-    CopyInto(Fixture("clip2.mp4"), folder + "/a.mp4");
-    CopyInto(Fixture("clip2.mkv"), folder + "/b.mkv");
+    CopyInto(FixtureFile("clip2.mp4"), folder + "/a.mp4");
+    CopyInto(FixtureFile("clip2.mkv"), folder + "/b.mkv");
     WriteText(folder + "/notes.txt", "no media");
     Dialogs.AnswerFolder(folder);
     Dialogs.AnswerMessage(mrOk);
@@ -544,14 +544,14 @@ TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
 {
     const std::string folder = Env.Temp.Path + "/in";
     ForceDirectories(folder);
-    CopyInto(Fixture("clip2.mp4"), folder + "/a.mp4");
+    CopyInto(FixtureFile("clip2.mp4"), folder + "/a.mp4");
     WriteText(folder + "/b notes.txt", "no media");
     ASSERT_EQ(symlink((folder + "/nowhere.mp4").c_str(), (folder + "/c gone.mp4").c_str()), 0);
     ASSERT_EQ(mkfifo((folder + "/d pipe.mp4").c_str(), 0644), 0);
     // A name the file system takes whose output name (".mp4" for ".ts") it does not.
     const std::string longName = std::string(252, 'e') + ".ts";
-    CopyInto(Fixture("clip2.mp4"), folder + "/" + longName);
-    CopyInto(Fixture("clip2.mkv"), folder + "/f.mkv");
+    CopyInto(FixtureFile("clip2.mp4"), folder + "/" + longName);
+    CopyInto(FixtureFile("clip2.mkv"), folder + "/f.mkv");
     ASSERT_EQ(CurrentFormatExtension(Form1->ProfileCombos()), ".mp4");
     Dialogs.AnswerFolder(folder);
     Form1->N21->Click();
@@ -609,13 +609,13 @@ TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
     const std::string notAFolder = Env.Temp.Path + "/not a folder";
     WriteText(notAFolder, "a file");
     Form1->Video_OutPut_Folder_Edit->SetText(notAFolder);
-    Dialogs.AnswerFiles({Fixture("clip2.mp4"), Fixture("clip2.mkv")});
+    Dialogs.AnswerFiles({FixtureFile("clip2.mp4"), FixtureFile("clip2.mkv")});
     Form1->N2222->Click();
     EXPECT_EQ(Jobs().Count(), 0);
     EXPECT_EQ(Form1->FFConv->TasksCount(), 0);
     EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 添加已停止：输出目录不是文件夹：" + notAFolder +
-                                                    "\n以下文件没有添加：\n" + Fixture("clip2.mkv") +
-                                                    "：添加已停止，没有尝试\n" + Fixture("clip2.mp4") +
+                                                    "\n以下文件没有添加：\n" + FixtureFile("clip2.mkv") +
+                                                    "：添加已停止，没有尝试\n" + FixtureFile("clip2.mp4") +
                                                     "：添加已停止，没有尝试"});
     EXPECT_TRUE(Logged("***Cannot do convert, error: 输出目录不是文件夹：" + notAFolder));
     EXPECT_EQ(ReadText(notAFolder), "a file");
@@ -647,7 +647,7 @@ TEST_F(AppAdd, AFolderNeedingMoreOpenFilesThanTheSoftLimitIsAddedWhole)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     const std::string folder = Env.Temp.Path + "/many";
     ForceDirectories(folder);
-    for (int i = 0; i < 30; ++i) CopyInto(Fixture("clip2.mp4"), folder + Format("/c%02d.mp4", i));
+    for (int i = 0; i < 30; ++i) CopyInto(FixtureFile("clip2.mp4"), folder + Format("/c%02d.mp4", i));
     Dialogs.AnswerFolder(folder);
     Form1->N21->Click();
     const int openAfter = openNow();
@@ -670,8 +670,8 @@ TEST_F(AppAdd, SelectingRowsNeverChangesWhatTheyConvertTo)
     Form1->ProfileCombos().Format->SetItemIndex(11);
     std::array<std::string, OptionComboCount> shown;
     for (int k = 0; k < OptionComboCount; ++k) shown[k] = Form1->ProfileCombos().Options[k]->GetText();
-    AddOne(Fixture("clip2.mp4"));
-    AddOne(Fixture("clip2.mkv"));
+    AddOne(FixtureFile("clip2.mp4"));
+    AddOne(FixtureFile("clip2.mkv"));
     ASSERT_EQ(Jobs().Count(), 2);
     const TRowColumns columns = JobSettingsColumns(Jobs().Row(1));
     for (int r : {0, 1, 0, 1, 0}) Form1->lvFiles->SetSelected(Jobs().Row(r));
@@ -694,7 +694,7 @@ TEST_F(AppAdd, EscapeEndsALongAddAfterTheFileUnderWayKeepingItsRows)
     const std::string folder = Env.Temp.Path + "/in";
     ForceDirectories(folder);
     for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"})
-        CopyInto(Fixture("clip2.mp4"), folder + "/" + name);
+        CopyInto(FixtureFile("clip2.mp4"), folder + "/" + name);
     Form1->Show();
     Pump();
     EXPECT_FALSE(Form1->lblAddProgress->Visible());
@@ -745,7 +745,7 @@ TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
     Form1->btnRemove->Click();
     EXPECT_EQ(Dialogs.Text(), "message 提示 mtInformation [mbOK] 请先选择您需要删除的项目！ -> 1");
     EXPECT_TRUE(Boxes.Boxes.empty());
-    for (const char* f : {"clip2.mp4", "clip2.mkv", "clip2.avi"}) AddOne(Fixture(f));
+    for (const char* f : {"clip2.mp4", "clip2.mkv", "clip2.avi"}) AddOne(FixtureFile(f));
     ASSERT_EQ(Jobs().Count(), 3);
 
     // Remove #2: rows 1 and 3 stay, numbered 1 and 2, over two tasks.
@@ -753,8 +753,8 @@ TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
     Form1->bsSkinButton7->Click();
     ASSERT_EQ(Jobs().Count(), 2);
     EXPECT_EQ(Form1->FFConv->TasksCount(), 2);
-    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.mp4"));
-    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.avi"));
+    EXPECT_EQ(Column(0, jcInputFile), FixtureFile("clip2.mp4"));
+    EXPECT_EQ(Column(1, jcInputFile), FixtureFile("clip2.avi"));
     EXPECT_EQ(Column(1, jcTaskNumber), "2");
     EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(0));
     EXPECT_EQ(Jobs().Slots().size(), 2u);
@@ -762,16 +762,16 @@ TEST_F(AppEdit, RemovingMovingAndClearingKeepRowsSlotsAndTasksTogether)
     // Move the first down: whole rows and slots swap, the moved row stays selected; at the end nothing moves.
     const std::string firstOutput = Jobs().Slots()[0].Output.FileName;
     Form1->bsSkinButton4->Click();
-    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.mp4"));
+    EXPECT_EQ(Column(1, jcInputFile), FixtureFile("clip2.mp4"));
     EXPECT_EQ(Jobs().Slots()[1].Output.FileName, firstOutput);
     EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1));
     Form1->bsSkinButton4->Click();
-    EXPECT_EQ(Column(1, jcInputFile), Fixture("clip2.mp4"));
+    EXPECT_EQ(Column(1, jcInputFile), FixtureFile("clip2.mp4"));
 
     // Removing the moved row removes its own task: the other one stays task 1.
     Form1->btnRemove->Click();
     ASSERT_EQ(Jobs().Count(), 1);
-    EXPECT_EQ(Column(0, jcInputFile), Fixture("clip2.avi"));
+    EXPECT_EQ(Column(0, jcInputFile), FixtureFile("clip2.avi"));
     EXPECT_EQ(Form1->FFConv->TasksCount(), 1);
 
     Form1->bsSkinButton8->Click();
@@ -812,7 +812,7 @@ TEST_F(AppEdit, ArrowsInAnOpenFormatListMoveItsHighlightOnlyAndEnterTakesIt)
 {
     Form1->Show();
     Pump();
-    AddOne(Fixture("clip2.mp4"));
+    AddOne(FixtureFile("clip2.mp4"));
     ASSERT_EQ(Jobs().Count(), 1);
     Form1->lvFiles->SetSelected(Jobs().Row(0));
     Pump();
@@ -883,8 +883,8 @@ TEST_F(AppRename, TheEditorTakesANameWithoutExtensionAndRefusesBadOnes)
     Form1->bsSkinButton21->Click();
     EXPECT_EQ(Dialogs.Text(), "message 提示 mtInformation [mbOK] 请先选中您需要重命名的项目！ -> 1");
     EXPECT_TRUE(Boxes.Boxes.empty());
-    AddOne(Fixture("clip2.mp4"));
-    AddOne(Fixture("clip2.mkv"));
+    AddOne(FixtureFile("clip2.mp4"));
+    AddOne(FixtureFile("clip2.mkv"));
     Form1->lvFiles->SetSelected(Jobs().Row(0));
     Form1->lvFilesDblClick(nullptr);
     ASSERT_TRUE(Form1->edt->Visible());
@@ -1186,7 +1186,7 @@ TEST_F(AppKeys, TabGoesOnlyToControlsInSightEachShowingItsFocus)
     EXPECT_TRUE(has(fresh, Form1->bsSkinButton19));
     EXPECT_TRUE(has(fresh, Form1->bsSkinButton6));
     EXPECT_FALSE(has(fresh, Form1->lvFiles));
-    AddOne(Fixture("clip2.mp4"));
+    AddOne(FixtureFile("clip2.mp4"));
     Pump();
     const std::vector<TWinControl*> withJob = tabStops();
     for (TWinControl* c :

@@ -199,6 +199,11 @@ inline void ClientOrigin(const TWindowBox& Box, int ClientWidth, int ClientHeigh
     Y = Box.Y + Box.Height - ClientHeight - border;
 }
 
+// Where things lie in the main window's client area.
+constexpr int StartX = 654, StartY = 421;                                        // "开始"
+constexpr int ProgressX = 305, ProgressY = 119, ProgressW = 69, ProgressH = 16;  // first row's "转换进度" cell
+constexpr int RowHeight = 17;                                                    // the job list's rows
+
 // The main window of a running program, driven in client coordinates.
 class TMainWindowDriver {
 public:

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr int StartX = 654, StartY = 421;                                        // "开始"
-constexpr int ProgressX = 305, ProgressY = 119, ProgressW = 69, ProgressH = 16;  // first row's "转换进度" cell
-constexpr int RowHeight = 17;
-
 using tooltest::CommandOutput;
 using tooltest::MeanDifference;
 using tooltest::Quoted;

@@ -11,13 +11,13 @@ namespace {
 
 constexpr int Entries = 10000, Clips = 4000;
 // Where things lie in the main window's client area.
-constexpr int ProgressLeft = 336, ProgressTop = 40, ProgressW = 480, ProgressH = 30; // the add's count
+constexpr int CountLeft = 336, CountTop = 40, CountW = 480, CountH = 30; // the add's count
 constexpr int CoverLeft = 40, CoverTop = 380, CoverW = 300, CoverH = 80;             // over the output settings
 constexpr int ListLeft = 5, ListTop = 99, ListW = 570, ListH = 260;                  // the job list or splash
 
 class MainX11LongAdd : public TAppX11Fixture {
 protected:
-    std::vector<uint32_t> Progress() { return Main.Pixels(ProgressLeft, ProgressTop, ProgressW, ProgressH); }
+    std::vector<uint32_t> Progress() { return Main.Pixels(CountLeft, CountTop, CountW, CountH); }
     std::vector<uint32_t> Covered() { return Main.Pixels(CoverLeft, CoverTop, CoverW, CoverH); }
     std::vector<uint32_t> List() { return Main.Pixels(ListLeft, ListTop, ListW, ListH); }
 };
@@ -44,7 +44,7 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
     X.MoveTo(0, 0);
-    const std::vector<uint32_t> idle = Main.StillPixels(ProgressLeft, ProgressTop, ProgressW, ProgressH);
+    const std::vector<uint32_t> idle = Main.StillPixels(CountLeft, CountTop, CountW, CountH);
     const std::vector<uint32_t> covered = Main.StillPixels(CoverLeft, CoverTop, CoverW, CoverH);
     const std::vector<uint32_t> splash = Main.StillPixels(ListLeft, ListTop, ListW, ListH);
 

@@ -21,11 +21,8 @@ namespace {
 
 // Where things lie in the main window's client area.
 constexpr int PanelX = 592, PanelY = 121, PanelWidth = 210, PanelHeight = 135;  // the preview panel
-constexpr int StartX = 654, StartY = 421;                                        // "开始"
 constexpr int ClearX = 196, ClearY = 57;                                         // "清空" on the tool bar
 constexpr int FirstRowX = 100, FirstRowY = 129;                                  // the job list's first row
-constexpr int RowHeight = 17;                                                    // its rows
-constexpr int ProgressX = 305, ProgressY = 119, ProgressW = 69, ProgressH = 16;  // first row's "转换进度" cell
 constexpr int HelpMenuX = 133;                                                   // "帮助" on the menu bar
 
 using tooltest::CommandOutput;

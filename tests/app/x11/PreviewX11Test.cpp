@@ -15,7 +15,6 @@ using tooltest::Quoted;
 
 // Where things lie in the main window's client area.
 constexpr int GroupArrowX = 225, GroupArrowY = 394; // the device group combo's drop button
-constexpr int StartX = 654, StartY = 421;           // "开始"
 constexpr int StartLeft = 592, StartTop = 366, StartW = 125, StartH = 111;
 constexpr int StopLeft = 724, StopTop = 424, StopW = 96, StopH = 52; // "停止"
 constexpr int HelpLeft = 118, HelpTop = 2, HelpW = 30, HelpH = 18;   // "帮助" on the menu bar

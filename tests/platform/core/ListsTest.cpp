@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Lines(const TStrings& S)
+std::string Joined(const TStrings& S)
 {
     std::string r;
     for (int i = 0; i < S.Count(); ++i)
@@ -285,7 +285,7 @@ TEST(StringList, TextSplitsAtEveryLineBreak)
         if (c.count > 0 && std::string(c.lines) == "nul")
             EXPECT_EQ(l.Strings(0), std::string("nul\0in", 6));
         else
-            EXPECT_EQ(Lines(l), c.lines) << c.text;
+            EXPECT_EQ(Joined(l), c.lines) << c.text;
     }
 
     TStringList l;
@@ -305,7 +305,7 @@ TEST(StringList, LoadSkipsTheMarkAndSaveWritesPlainUtf8)
     in.SetPosition(0);
     TStringList l;
     l.LoadFromStream(&in);
-    EXPECT_EQ(Lines(l), "\xE4\xB8\xAD\xE6\x96\x87|line2|line3");
+    EXPECT_EQ(Joined(l), "\xE4\xB8\xAD\xE6\x96\x87|line2|line3");
 
     TMemoryStream out;
     l.SaveToStream(&out);
@@ -321,7 +321,7 @@ TEST(StringList, SortedListsDuplicatesAndCase)
     for (const char* s : {"pear", "Apple", "banana", "apple2"})
         l.Add(s);
     l.SetSorted(true);
-    EXPECT_EQ(Lines(l), "Apple|apple2|banana|pear") << "CompareText order";
+    EXPECT_EQ(Joined(l), "Apple|apple2|banana|pear") << "CompareText order";
     EXPECT_EQ(l.Add("Cherry"), 3);
     EXPECT_EQ(ErrorOf<EStringListError>([&] { l.Insert(0, "x"); }), "Operation not allowed on sorted list");
     EXPECT_EQ(ErrorOf<EStringListError>([&] { l.SetStrings(0, "x"); }), "Operation not allowed on sorted list");
@@ -342,12 +342,12 @@ TEST(StringList, SortedListsDuplicatesAndCase)
     l.SetDuplicates(dupAccept);
     EXPECT_EQ(l.Add("APPLE"), 1) << "after the equal entries";
     EXPECT_EQ(l.Add("aPPle"), 2);
-    EXPECT_EQ(Lines(l), "Apple|APPLE|aPPle|apple2|banana|Cherry|pear");
+    EXPECT_EQ(Joined(l), "Apple|APPLE|aPPle|apple2|banana|Cherry|pear");
     EXPECT_TRUE(l.Find("apple", index));
     EXPECT_EQ(index, 0) << "the first match";
 
     l.SetCaseSensitive(true);
-    EXPECT_EQ(Lines(l), "APPLE|Apple|Cherry|aPPle|apple2|banana|pear") << "byte order when case-sensitive";
+    EXPECT_EQ(Joined(l), "APPLE|Apple|Cherry|aPPle|apple2|banana|pear") << "byte order when case-sensitive";
     EXPECT_EQ(l.IndexOf("apple2"), 4);
     EXPECT_EQ(l.IndexOf("APPLE2"), -1);
 
@@ -362,7 +362,7 @@ TEST(StringList, SortedListsDuplicatesAndCase)
     unsorted.CustomSort([](TStringList* L, int A, int B) {
         return static_cast<int>(L->Strings(A).size()) - static_cast<int>(L->Strings(B).size());
     });
-    EXPECT_EQ(Lines(unsorted), "b|d|aa|ccc");
+    EXPECT_EQ(Joined(unsorted), "b|d|aa|ccc");
 }
 
 TEST(StringList, NamesValuesObjectsAndEditing)
@@ -385,7 +385,7 @@ TEST(StringList, NamesValuesObjectsAndEditing)
     l.SetValues("Depth", "5");
     l.SetValues("noequals", "");
     l.SetValues("height ", "");
-    EXPECT_EQ(Lines(l), "Width=11|noequals|=empty name|Width=99|Depth=5");
+    EXPECT_EQ(Joined(l), "Width=11|noequals|=empty name|Width=99|Depth=5");
     l.SetValueFromIndex(1, "v");
     EXPECT_EQ(l.Strings(1), "=v");
 
@@ -423,7 +423,7 @@ TEST(StringList, NamesValuesObjectsAndEditing)
     TStringList copy;
     copy.Add("old");
     copy.Assign(&l);
-    EXPECT_EQ(Lines(copy), Lines(l));
+    EXPECT_EQ(Joined(copy), Joined(l));
     copy.AddStrings(&l);
     EXPECT_EQ(copy.Count(), 10);
 }

@@ -49,7 +49,7 @@ void Render(TBitmap& b, const TBytes& file, int w, int h, TRect r = {})
     b.Canvas()->StretchDraw(r.IsEmpty() ? Rect(0, 0, m->Width(), m->Height()) : r, m.get());
 }
 
-COLORREF Px(TBitmap& b, int x, int y) { return PixelToColorRef(b.Surface()->GetPixelBGRA(x, y) & 0xFFFFFF); }
+COLORREF RefPx(TBitmap& b, int x, int y) { return PixelToColorRef(b.Surface()->GetPixelBGRA(x, y) & 0xFFFFFF); }
 
 // The pixels where two pictures differ in colour, as "x,y" (the first few).
 std::string Differences(TBitmap& a, TBitmap& b)
@@ -60,7 +60,7 @@ std::string Differences(TBitmap& a, TBitmap& b)
     int n = 0;
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
-            if (Px(a, x, y) != Px(b, x, y) && n++ < 8)
+            if (RefPx(a, x, y) != RefPx(b, x, y) && n++ < 8)
                 out += std::to_string(x) + "," + std::to_string(y) + " ";
     return n ? out + "(" + std::to_string(n) + " pixels)" : "";
 }
@@ -292,7 +292,7 @@ TEST(GfxMetafile, CurvesAndPolyPolygonsCoverTheirArea)
         TBitmap b;
         Render(b, w.Bytes(), 48, 48);
         for (const TProbe& p : c.Probes)
-            EXPECT_EQ(Px(b, p.X, p.Y), p.Painted ? Blue : White) << p.X << "," << p.Y;
+            EXPECT_EQ(RefPx(b, p.X, p.Y), p.Painted ? Blue : White) << p.X << "," << p.Y;
     }
 }
 
@@ -394,7 +394,7 @@ TEST(GfxMetafile, MappingModesPlaceTheRecordsOnTheFrame)
                 if (x < 0 || y < 0)
                     continue;
                 const bool inside = c.Red.Contains(TPoint{x, y});
-                if (Px(b, x, y) != (inside ? Red : White)) {
+                if (RefPx(b, x, y) != (inside ? Red : White)) {
                     ADD_FAILURE() << "pixel " << x << "," << y << " is not " << (inside ? "red" : "white");
                     y = c.Red.Bottom + 1;
                     break;
@@ -462,7 +462,7 @@ TEST(GfxMetafile, ClippingOfTheRecordsAndOfTheRectangle)
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 48; ++x) {
                 const bool red = std::any_of(c.Red.begin(), c.Red.end(), [&](const TRect& r) { return r.Contains({x, y}); });
-                if (Px(b, x, y) != (red ? Red : White) && wrong++ < 4)
+                if (RefPx(b, x, y) != (red ? Red : White) && wrong++ < 4)
                     ADD_FAILURE() << "pixel " << x << "," << y << " is not " << (red ? "red" : "white");
             }
     }
@@ -494,10 +494,10 @@ TEST(GfxMetafile, TheCallersDCIsAsBeforeAndItsClipHolds)
     GetClipBox(dc, &clip);
     EXPECT_EQ(clip, Rect(0, 0, 30, 60));
     // The records' clip is the upper-left quarter: (10, 10) to (34, 34), cut by the caller's at x = 30.
-    EXPECT_EQ(Px(b, 10, 10), Red);
-    EXPECT_EQ(Px(b, 29, 33), Red);
-    EXPECT_EQ(Px(b, 30, 20), White);
-    EXPECT_EQ(Px(b, 20, 34), White);
+    EXPECT_EQ(RefPx(b, 10, 10), Red);
+    EXPECT_EQ(RefPx(b, 29, 33), Red);
+    EXPECT_EQ(RefPx(b, 30, 20), White);
+    EXPECT_EQ(RefPx(b, 20, 34), White);
     SelectObject(dc, oldPen);
     DeleteObject(pen);
 }
@@ -629,9 +629,9 @@ TEST(GfxMetafile, UnknownRecordsAreSkippedWithALogLine)
         for (const std::string& line : c.Lines)
             EXPECT_NE(log.find(line + "\n"), std::string::npos) << log;
         // The records on either side are drawn.
-        EXPECT_EQ(Px(b, 5, 5), Red);
-        EXPECT_EQ(Px(b, 25, 25), Red);
-        EXPECT_EQ(Px(b, 15, 15), White);
+        EXPECT_EQ(RefPx(b, 5, 5), Red);
+        EXPECT_EQ(RefPx(b, 25, 25), Red);
+        EXPECT_EQ(RefPx(b, 15, 15), White);
     }
 }
 
@@ -645,9 +645,9 @@ TEST(GfxMetafile, FarCoordinatesDrawTheirVisiblePart)
     TBitmap b;
     Render(b, w.Bytes(), 48, 48);
     for (int x = 0; x < 48; ++x) {
-        EXPECT_EQ(Px(b, x, 10), Blue) << x;
-        EXPECT_EQ(Px(b, x, 9), White) << x;
-        EXPECT_EQ(Px(b, x, 45), Red) << x;
+        EXPECT_EQ(RefPx(b, x, 10), Blue) << x;
+        EXPECT_EQ(RefPx(b, x, 9), White) << x;
+        EXPECT_EQ(RefPx(b, x, 45), Red) << x;
     }
 }
 
@@ -733,8 +733,8 @@ TEST(GfxMetafile, PicturesLoadWmfAndEmfFilesByTheirExtension)
         b.Assign(m);
         EXPECT_EQ(b.Width(), 160);
         EXPECT_EQ(b.Height(), 120);
-        EXPECT_EQ(Px(b, 1, 1), RGB(252, 248, 236));
-        EXPECT_EQ(Px(b, 3, 3), RGB(90, 90, 90));
+        EXPECT_EQ(RefPx(b, 1, 1), RGB(252, 248, 236));
+        EXPECT_EQ(RefPx(b, 3, 3), RGB(90, 90, 90));
     }
     std::filesystem::remove_all(dir);
 }

@@ -7,7 +7,7 @@ namespace {
 
 // Windows of class "Fill" paint their client in the colour kept in their user data and log the paint.
 std::vector<std::string> Order;
-std::map<HWND, std::string> Names;
+std::map<HWND, std::string> WindowNames;
 int Erases = 0;
 
 LRESULT FillProc(HWND h, UINT msg, WPARAM w, LPARAM l)
@@ -17,7 +17,7 @@ LRESULT FillProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         return 1;
     }
     if (msg == WM_PAINT) {
-        Order.push_back(Names[h]);
+        Order.push_back(WindowNames[h]);
         PaintUserDataColour(h);
         return 0;
     }
@@ -31,13 +31,13 @@ protected:
         TWinFixture::SetUp();
         RegisterClass("Fill", 0, FillProc);
         Order.clear();
-        Names.clear();
+        WindowNames.clear();
         Erases = 0;
     }
     HWND Make(const std::string& name, COLORREF c, DWORD style, TRect r, HWND parent = 0)
     {
         HWND h = CreateWindowEx(0, "Fill", name, style & ~WS_VISIBLE, r.Left, r.Top, r.Width(), r.Height(), parent);
-        Names[h] = name;
+        WindowNames[h] = name;
         SetWindowLongPtr(h, GWLP_USERDATA, intptr_t(c));
         if (style & WS_VISIBLE)
             ShowWindow(h, SW_SHOWNA);
@@ -204,7 +204,7 @@ TEST_F(WinPaint, DeviceContextsAreReleasedOnlyByTheirOwners)
 TEST_F(WinPaint, NonClientPaintComesBeforeTheClientAndTheFrameIsDrawn)
 {
     HWND a = CreateWindowEx(0, "Fill", "Frame", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 120, 60, 0);
-    Names[a] = "A";
+    WindowNames[a] = "A";
     SetWindowLongPtr(a, GWLP_USERDATA, RGB(255, 255, 255));
     TTracer t;
     t.IgnoredMsgs.clear();
