@@ -12,8 +12,8 @@ namespace {
 constexpr int Entries = 10000, Clips = 4000;
 // Where things lie in the main window's client area.
 constexpr int CountLeft = 336, CountTop = 40, CountW = 480, CountH = 30; // the add's count
-constexpr int CoverLeft = 40, CoverTop = 380, CoverW = 300, CoverH = 80;             // over the output settings
-constexpr int ListLeft = 5, ListTop = 99, ListW = 570, ListH = 260;                  // the job list or splash
+constexpr int CoverLeft = 40, CoverTop = 380, CoverW = 300, CoverH = 80; // over the output settings
+constexpr int ListLeft = 5, ListTop = 99, ListW = 570, ListH = 260;      // the job list or splash
 
 class MainX11LongAdd : public TAppX11Fixture {
 protected:
@@ -103,8 +103,19 @@ TEST_F(MainX11LongAdd, TheWindowPaintsCountsAndEndsOnEscape)
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - uncovered)
                         .count()));
 
-    // Escape ends the add; the rows added stay.
+    // Escape ends the add; the rows added stay. The add then lists the files it left out (the first file
+    // it looks at is no media) in a box: the more files were looked at before the Escape, the taller the
+    // box, and a tall one covers the count. The box closes with Enter, and the count is gone under it.
     X.Tap(XK_Escape);
+    TWindowBox report;
+    ASSERT_TRUE(FindWindow(X, "提示", report)) << "no box lists the files left out\n" << Program.Errors();
+    ASSERT_TRUE(WaitFor([&] {
+        X.Sync();
+        const std::vector<uint32_t> p = X.Pixels(0, report.X, report.Y, report.Width, report.Height);
+        return std::set<uint32_t>(p.begin(), p.end()).size() > 4;
+    })) << "the box is not painted";
+    X.Tap(XK_Return);
+    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(report.Id); })) << Program.Errors();
     ASSERT_TRUE(WaitFor([&] { return Progress() == idle; }, HangMs)) << Program.Errors();
     const int added = Occurrences(Program.Errors(), "***Can do convert.");
     EXPECT_GT(added, 0);
