@@ -4,12 +4,6 @@
 
 #include "bsSkinForm.h"
 
-namespace {
-
-bool IsEmptyRect(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
-
-}   // namespace
-
 TbsFormLayerWindow* TbsFormLayerWindow::CreateEx(TbsFormLayerBorder* ALayerBorder, TCustomForm* AForm,
                                                  TbsFormLayerBorderType AType)
 {
@@ -30,7 +24,7 @@ void TbsFormLayerWindow::CreateParams(TCreateParams& Params)
     // A piece of the form's frame: never activated, never placed by a window manager.
     Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
     const TbsDataSkinLayerFrame* d = FLayerBorder ? FLayerBorder->FData : nullptr;
-    if (d && IsEmptyRect(d->BorderRect))
+    if (d && RectIsEmpty(d->BorderRect))
         Params.ExStyle |= WS_EX_TRANSPARENT;
 }
 
