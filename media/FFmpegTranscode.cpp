@@ -661,11 +661,17 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeState& S)
     bool sdp = true;
     for (int i = 0; i < int(Foutput_files.size()); ++i) {
         TOutputFile& out = *Foutput_files[i];
-        if (out.io && out.io->Truncate() < 0)
-            FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
-        int r = ff::avformat_write_header(out.oc.get(), &out.muxer_opts);
+        int r = out.io ? out.io->Truncate() : 0;
+        if (r >= 0)
+            r = ff::avformat_write_header(out.oc.get(), &out.muxer_opts);
+        // The cause goes with the message: a header that meets a full disk (a task that starts after the
+        // others filled it) fails for that reason, not for its codec parameters. The write's own error is
+        // the more particular one where the muxer reports only that it failed.
+        if (r < 0 && out.oc->pb && out.oc->pb->error < 0)
+            r = out.oc->pb->error;
         if (r < 0)
-            FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
+            FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?): %s", i,
+                                ErrorText(r)));
         out.header_written = true;
         AVDictionaryEntry* e = nullptr;
         while ((e = ff::av_dict_get(out.muxer_opts, "", e, AV_DICT_IGNORE_SUFFIX)))

@@ -643,8 +643,8 @@ TEST_F(WholeOrAbsent, TheOutputsNameIsTakenWhenItIsWhole)
 
 TEST_F(WholeOrAbsent, AFailedConversionLeavesWhatWasThere)
 {
-    // A refused encoder set-up, a damaged input with xerror, a disk that fills up (a file size limit), a set-up
-    // refused after the encoder was opened.
+    // A refused encoder set-up, a damaged input with xerror, a disk that fills up or is full from the start (a
+    // file size limit), a set-up refused after the encoder was opened.
     const std::string damaged = DamagedClip("damaged.avi");
     struct Case {
         std::string input;
@@ -658,6 +658,12 @@ TEST_F(WholeOrAbsent, AFailedConversionLeavesWhatWasThere)
          "Error while opening encoder"},
         {damaged, {"vcodec=mpeg4", "xerror=1"}, RLIM_INFINITY, "Error while decoding stream #0."},
         {Fixture("long.avi"), {"vcodec=mpeg4"}, 200000, "File too large"},
+        // A disk with no room left when the task starts: a container whose header goes out at once fails
+        // there, and says why, as a full disk met later does.
+        {Fixture("clip2.avi"),
+         {"f=mp4", "vcodec=mpeg4"},
+         0,
+         "Could not write header for output file #0 (incorrect codec parameters ?): File too large"},
         // A set-up that fails after its encoder was opened (a bitstream filter for another codec).
         {Fixture("clip2.avi"),
          {"vcodec=mpeg4", "an=1", "vbsf=h264_mp4toannexb"},
