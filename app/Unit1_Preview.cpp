@@ -133,9 +133,11 @@ void TForm1::FFPlayerState(TObject*, TPlayState AState)
             }
             break;
         case psEnd:
-            // At the end the preview goes back to its start and holds there.
-            FFPlayer->Seek(int64_t(0), TSeekFlags{sfAny});
+            // At the end the preview goes back to its start and holds there. The pause comes first: a
+            // paused seek shows the first picture after the cut and holds on it, where a pause after the
+            // seek would hold wherever the playback had got to by then (pictures later on a busy machine).
             FFPlayer->Pause();
+            FFPlayer->Seek(int64_t(0), TSeekFlags{sfAny});
             break;
     }
 }

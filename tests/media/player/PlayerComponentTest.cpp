@@ -290,6 +290,15 @@ TEST_F(PlayerState, AFileWithVideoReportsPositionsItsDurationAndTheEndOnce)
         EXPECT_GT(std::llabs(positions[i] - positions[i - 1]), 10000) << i;
 }
 
+// The last twelve values, for a failure's message.
+template <typename T> std::string LastOnes(const std::vector<T>& V)
+{
+    std::string text;
+    for (size_t i = V.size() > 12 ? V.size() - 12 : 0; i < V.size(); ++i)
+        text += (text.empty() ? "" : " ") + std::to_string(int64_t(V[i]));
+    return text;
+}
+
 // A 6 s H.264 picture without sound, handled as the main window does (at the end: back to 0 and hold): the
 // end comes once, after every picture was handled, with the duration as the last position before it.
 TEST_F(PlayerState, AFileWithoutAudioEndsOnceAtItsDurationAfterItsLastPicture)
@@ -305,13 +314,15 @@ TEST_F(PlayerState, AFileWithoutAudioEndsOnceAtItsDurationAfterItsLastPicture)
             handledAtEnd = Handled() + Player->Stats().PicturesSkipped;
             positionAtEnd = Rec.PositionsSeen().back();
         }
-        Player->Seek(static_cast<int64_t>(0), TSeekFlags{sfAny});
         Player->Pause();
+        Player->Seek(static_cast<int64_t>(0), TSeekFlags{sfAny});
     };
     ASSERT_TRUE(Player->Open(file, 0, false));
     // Generous limits: a loaded machine plays the 6 s slower, and only the order of things is checked.
     ASSERT_TRUE(WaitState(psEnd, 1));
-    ASSERT_TRUE(WaitFor([&] { return Player->Paused() && Rec.PositionsSeen().back() <= 40000; }));
+    ASSERT_TRUE(WaitFor([&] { return Player->Paused() && Rec.PositionsSeen().back() <= 40000; }))
+        << "paused " << Player->Paused() << ", positions " << LastOnes(Rec.PositionsSeen()) << ", states "
+        << LastOnes(Rec.StatesSeen());
     WaitFor([] { return false; }, 500);
     EXPECT_EQ(Rec.Count(psEnd), 1);
     EXPECT_EQ(handledAtEnd, 150) << "every picture shown, dropped or skipped before the end";
