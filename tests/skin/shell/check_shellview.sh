@@ -51,7 +51,13 @@ trap 'rm -f "$out" "$out.watch"; rm -rf "$g"' EXIT
     sleep 0.05
   done
   touch "$g/w/a" "$g/w/b"
-  sleep 0.5
+  # The second change comes once the first is reported, so the two cannot be read as one burst.
+  i=0
+  until grep -qs '^change' "$out.watch"; do
+    i=$((i + 1))
+    [ $i -lt 6000 ] || break
+    sleep 0.05
+  done
   rm -r "$g/w"
   wait $pid
   cat "$out.watch"
