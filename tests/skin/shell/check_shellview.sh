@@ -55,7 +55,7 @@ trap 'rm -f "$out" "$out.watch"; rm -rf "$g"' EXIT
   i=0
   until grep -qs '^change' "$out.watch"; do
     i=$((i + 1))
-    [ $i -lt 6000 ] || break
+    [ $i -lt 6000 ] && kill -0 $pid 2>/dev/null || break
     sleep 0.05
   done
   rm -r "$g/w"
