@@ -69,18 +69,19 @@ TEST_F(ShellList, AFolderIsListedFoldersFirstWithItsColumns)
 }
 
 // Long names of a series that differ only near their ends still look different in the list: the column is
-// no wider than the view, and a name wider than it keeps its start and its end around "...".
-// Disabled: in this fixture the rows are read before the skinned draw with its kept end shows (both rows show
-// the plain start); the open dialog's reviewed pictures show the kept start and end.
-TEST_F(ShellList, DISABLED_LongNamesThatDifferAtTheirEndsLookDifferent)
+// no wider than the view, and a name wider than it keeps its start and its end around "...". The episodes are
+// numbered in digits: this fixture's text is drawn in box glyphs, every CJK character the same box, so
+// "第一集" and "第二集" would look alike here whatever the list keeps.
+TEST_F(ShellList, LongNamesThatDifferAtTheirEndsLookDifferent)
 {
     const std::string stem = "一部很长很长的纪录片 The Long Voyage Home, the special edition with every scene ";
     ASSERT_EQ(mkdir(P("long").c_str(), 0755), 0);
-    for (const char* end : {"第一集.mp4", "第二集.mp4"})
+    for (const char* end : {"第1集.mp4", "第10集.mp4"})
         std::ofstream(P("long/" + stem + end)) << "x";
     auto* l = NewList("long", vsList);
     // Drawn by the program's skin, as in the open dialog.
     l->SetSkinData(LoadDefaultSkin(Form));
+    l->SetDrawSkin(true);
     Pump();
     ASSERT_EQ(l->Items()->Count(), 2);
     // The list style's column fits the view.
