@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("PLATFORM_TEST_MODE", "1", 1);
+    // Text is drawn with the build tree's fonts, whatever the machine's own configuration holds.
+    setenv("FONTCONFIG_FILE", TEST_FONTS_CONF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
