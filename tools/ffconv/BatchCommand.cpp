@@ -373,12 +373,18 @@ public:
             OnProgressLine();
     }
 
-    void Terminate(TObject*, const TTerminateInfo& A)
+    void Terminate(TObject* Sender, const TTerminateInfo& A)
     {
         if (A.Exception)
             AnyException = true;
-        PrintLine(Format("end task=%d finished=%d exception=%d msg=\"%s\" t_ms=%d tid=%d", A.TaskIndex,
-            A.Finished ? 1 : 0, A.Exception ? 1 : 0, Escape(A.ExceptionMsg), ElapsedMs(), int(gettid())));
+        // A task's line names the file its output went to (the name given, or the free one it took).
+        std::string output;
+        auto* converter = static_cast<TCustomFFConverter*>(Sender);
+        if (A.TaskIndex >= 0 && A.TaskIndex < converter->TasksCount())
+            output = converter->Task(A.TaskIndex)->OutputFileWritten();
+        PrintLine(Format("end task=%d finished=%d exception=%d msg=\"%s\"%s t_ms=%d tid=%d", A.TaskIndex,
+            A.Finished ? 1 : 0, A.Exception ? 1 : 0, Escape(A.ExceptionMsg),
+            output.empty() ? std::string() : Format(" output=\"%s\"", Escape(output)), ElapsedMs(), int(gettid())));
         if (A.TaskIndex == -1)
             ++FinalReports;
     }
@@ -477,6 +483,7 @@ void SetUpConverter(TBatchConverter& converter, const TBatchSettings& s, TBatchE
     if (s.Verbose >= 0)
         converter.Verbose = s.Verbose;
     converter.ThreadPriority = s.Priority;
+    converter.KeepExistingOutputs = s.KeepExisting;
     // The preview windows live on the headless display.
     if (s.Preview)
         NeedPreviewDisplay();
