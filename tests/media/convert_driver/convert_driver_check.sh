@@ -54,6 +54,16 @@ if [ "$part" = quick ]; then
     fail "bad.mpg end line: $out"
   [ ! -e "$T/bad.mpg" ] || fail "bad.mpg left behind"
 
+  # An output name longer than the file system takes (84 three-byte characters and ".avi": 256 bytes) is
+  # refused before the conversion runs, with the system's reason; nothing is left.
+  mkdir "$T/long"
+  name=$(printf '字%.0s' $(seq 84)).avi
+  out=$("$ffconv" convert -i "$F/long.avi" -o "$T/long/$name" --opt vcodec=mpeg4 --progress-interval 100 2>"$T/long.err")
+  [ $? = 1 ] || fail "256-byte name: exit code"
+  grep -qxF "$T/long/$name: File name too long" "$T/long.err" || fail "256-byte name: $(cat "$T/long.err")"
+  [ -z "$out" ] || fail "256-byte name: the conversion ran: $(head -3 <<<"$out")"
+  [ -z "$(ls -A "$T/long")" ] || fail "256-byte name: left $(ls -A "$T/long")"
+
   # Inputs of which nothing converts, and one without any stream: exit 1 with the reason, no file.
   printf ';FFMETADATA1\ntitle=no streams\n' >"$T/meta.txt"
   for in in "$F/damaged/zeroed.wmv" "$F/damaged/cut.wmv" "$F/damaged/noise.avi" "$T/meta.txt"; do
