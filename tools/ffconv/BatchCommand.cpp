@@ -518,9 +518,9 @@ public:
     {
         // Tasks that run on the main thread leave this loop idle until they end: the stop timer runs from
         // their progress reports instead (without waiting: the task that reports is the one to stop).
-        if (S.Threads == 0 && S.StopAfter >= 0)
+        if (S.Threads == 0)
             Events.OnProgressLine = [this] {
-                if (!FStopDone && ElapsedMs() >= S.StopAfter) {
+                if (!FStopDone && ((S.StopAfter >= 0 && ElapsedMs() >= S.StopAfter) || EndSignal())) {
                     FStopDone = true;
                     Stop(false);
                 }
@@ -533,7 +533,13 @@ public:
         for (;;) {
             if (Done())
                 break;
-            Dispatcher().WaitFor([&] { return Done(); }, 10);
+            Dispatcher().WaitFor([&] { return Done() || EndSignal(); }, 10);
+            // An end signal stops the run as "stop" does, and nothing waits for standard input any more.
+            if (EndSignal() && !FSignalStop) {
+                FSignalStop = true;
+                FStdinEof = true;
+                Stop(true);
+            }
             RunTimedCommands(ElapsedMs());
             std::string line;
             bool eof = false;
@@ -633,7 +639,7 @@ private:
     TBatchEvents& Events;
     int FExpectedReports = 0;
     bool FStdinEof = false, FStopped = false, FPaused = false;
-    bool FPauseDone = false, FResumeDone = false, FStopDone = false;
+    bool FPauseDone = false, FResumeDone = false, FStopDone = false, FSignalStop = false;
 };
 
 } // namespace
@@ -641,6 +647,7 @@ private:
 int RunBatch(const TBatchSettings& s, std::vector<TBatchJob>& jobs)
 {
     Dispatcher().SetMainThread();
+    CatchEndSignals();
     TBatchEvents events;
     events.PreviewDir = s.PreviewBitmapDir;
     if (s.Verbose >= 0)
