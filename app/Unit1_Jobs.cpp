@@ -33,7 +33,11 @@ void TForm1::RebuildTasks()
     // The tasks go first, and with them the empty outputs they made: a file still standing under a row's
     // output name is someone's, and only "直接覆盖输出文件" writes over it.
     FFConv->ClearTasks();
-    if (!RunOptions().Overwrite) FJobs->RenameTakenOutputs(FileOutPutPath);
+    const bool keep = !RunOptions().Overwrite;
+    if (keep) FJobs->RenameTakenOutputs(FileOutPutPath);
+    // A file made under a row's name while the run goes on (by another program too) stays as well: the
+    // output then takes a free name beside it, which its report brings back to the row.
+    FFConv->KeepExistingOutputs = keep;
     FJobs->RebuildFromRows(FileOutPutPath);
 }
 

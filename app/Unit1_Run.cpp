@@ -270,6 +270,11 @@ void TForm1::HandleTaskReport(const TTerminateInfo& A)
     if (A.TaskIndex < 0 || A.TaskIndex >= FJobs->Count()) return;
     TListItem* row = FJobs->Row(A.TaskIndex);
     const std::string input = RunTaskFile(A.TaskIndex, false), output = RunTaskFile(A.TaskIndex, true);
+    // A finished output that took a free name beside a file of its own name (one made while it was
+    // converted) is named as it is, in the row too.
+    const std::string shown = FileOutPutPath + "/" + JobColumnText(row, jcOutputFile);
+    if (A.Finished && output != shown && ExtractFilePath(output) == ExtractFilePath(shown))
+        FJobs->SetOutputFile(row, ExtractFileName(output));
     if (A.Finished) {
         SetJobColumnText(row, jcProgress, "100%");
         Log("***Convert done: " + output);
@@ -318,12 +323,13 @@ std::string TForm1::FailureBoxText() const
 
 std::string TForm1::RunTaskFile(int TaskIndex, bool Output) const
 {
-    // The names the run's task was given; an output the task component refused is the row's.
+    // The names the run's task was given (for an output, the free name it took instead when a file of its
+    // own name was there at its end); an output the task component refused is the row's.
     if (TaskIndex < FFConv->TasksCount()) {
-        const std::vector<TTaskFileName>& names =
-            Output ? FFConv->Task(TaskIndex)->OutputNames() : FFConv->Task(TaskIndex)->InputNames();
+        const TFFmpeg* task = FFConv->Task(TaskIndex);
+        const std::vector<TTaskFileName>& names = Output ? task->OutputNames() : task->InputNames();
         if (!names.empty())
-            return names.front().Name;
+            return Output ? task->OutputFileWritten() : names.front().Name;
     }
     TListItem* row = FJobs->Row(TaskIndex);
     return Output ? FileOutPutPath + "/" + JobColumnText(row, jcOutputFile) : row->Caption();

@@ -517,6 +517,7 @@ TThread* TCustomFFConverter::StartNextTask(bool AStartWorker)
     const int index = FCurrentTask++;
     TFFmpeg* task = FFFmpegList->Items(index);
     task->ReportInterval = int64_t(FProgressInterval) * 1000;
+    task->KeepExistingOutputs = KeepExistingOutputs;
     if (task->Terminated() || task->Converting()) {
         // A task that already ran (or that Stop ended before it started) cannot run again: it reports so,
         // and the run goes on, so that every run ends with its final report.

@@ -123,6 +123,10 @@ public:
     // The files this task was given, in order (for the file checks of the component).
     const std::vector<TTaskFileName>& InputNames() const { return FInputNames; }
     const std::vector<TTaskFileName>& OutputNames() const { return FOutputNames; }
+    // The file the task's output went to, for its end report: the name it was given, or the free name
+    // beside it that it took because a file of its own name was there when it was finished (see
+    // KeepExistingOutputs); empty for a task without an output.
+    std::string OutputFileWritten() const;
     void AddInputName(const TTaskFileName& AName) { FInputNames.push_back(AName); }
     void AddOutputName(const TTaskFileName& AName) { FOutputNames.push_back(AName); }
     // A stream object this task reads or writes through its "stream:" name: registered for as long as the
@@ -279,6 +283,9 @@ public:
     TThreadPriority ThreadPriority = tpNormal;
     // Read at every report.
     std::atomic<bool> TriggerEventInMainThread{true};
+    // Given to each task as it starts (TCustomFFmpeg::KeepExistingOutputs): on, no output replaces a file
+    // that is there when it is finished; it takes a free name beside it (TFFmpeg::OutputFileWritten).
+    std::atomic<bool> KeepExistingOutputs{false};
     TAVProbe* AVProbe() const { return FAVProbe.get(); }
     const std::string& LastErrMsg() const { return FLastErrMsg; }
     int CustomMaxFiles = 20;

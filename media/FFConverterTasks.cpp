@@ -91,6 +91,11 @@ TTaskFileName::TTaskFileName(const std::string& AName) : Name(AName)
     }
 }
 
+std::string TFFmpeg::OutputFileWritten() const
+{
+    return FOutputNames.empty() ? std::string() : OutputWrittenTo(FOutputNames.front().Name);
+}
+
 bool TTaskFileName::SameFile(const TTaskFileName& AOther) const
 {
     return (!Place.empty() && Place == AOther.Place) ||

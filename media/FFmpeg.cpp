@@ -250,6 +250,10 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
     FBroken = false;
     FFinished = false;
     FTerminated = false;
+    {
+        std::lock_guard<std::mutex> lock(FKeptAsLock);
+        FOutputsKeptAs.clear();
+    }
     // Counted from now on, before its worker runs, so that conversions started together see each other
     // when they open their codecs.
     ++RunningCount;
@@ -261,6 +265,15 @@ TThread* TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority)
     }
     RunConversion();
     return nullptr;
+}
+
+std::string TCustomFFmpeg::OutputWrittenTo(const std::string& AFileName) const
+{
+    std::lock_guard<std::mutex> lock(FKeptAsLock);
+    for (const auto& [given, kept] : FOutputsKeptAs)
+        if (given == AFileName)
+            return kept;
+    return AFileName;
 }
 
 void TCustomFFmpeg::RunConversion()
@@ -443,12 +456,24 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
         const bool stoppedShort = AOut.keep && FBroken && !FFinished;
         int err = AOut.io->Close();
         // A temporary takes the output's name only when the output is whole and everything reached the file;
-        // one a stop cut short never replaces an earlier file of that name, it takes a free name beside it.
+        // one a stop cut short never replaces an earlier file of that name, it takes a free name beside it,
+        // and neither does any output while existing files are kept.
         if (AOut.io->Temporary()) {
             if (AOut.keep && err >= 0)
-                err = AOut.io->Commit(stoppedShort);
+                err = AOut.io->Commit(KeepExistingOutputs || stoppedShort);
             else
                 AOut.io->Discard();
+        }
+        const std::string& keptAs = AOut.io->KeptAs();
+        if (err >= 0 && !keptAs.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(FKeptAsLock);
+                FOutputsKeptAs.emplace_back(AOut.file_name, keptAs);
+            }
+            if (!stoppedShort)
+                Log(llWarning, Format("Output file '%s' is kept as '%s' beside the file of that name that was "
+                                      "there when it was finished",
+                                      AOut.file_name, keptAs));
         }
         if (err < 0 && AOut.header_written && !FFatalException) {
             FFatalException = true;
@@ -458,7 +483,6 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
         }
         // Every output a stop cut short is named, with where it is when not under its own name.
         if (stoppedShort && err >= 0) {
-            const std::string& keptAs = AOut.io->KeptAs();
             Log(llWarning, keptAs.empty() ? Format("Output file '%s' was stopped short", AOut.file_name)
                                           : Format("Output file '%s' was stopped short and is kept as '%s' "
                                                    "beside the earlier file of that name",

@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Every error the conversion's set-up and run raise carries the converter's message text.
@@ -472,6 +473,16 @@ public:
     bool InputPlain(int AIndex) const;
     AVFormatContext* OutputFile(int AIndex) const;
 
+    // Outputs and the files already there. Off: a whole output replaces a file of its name. On: an output
+    // never replaces a file that is there when it is finished (one made during the run, by another
+    // program too); it takes the first free name of "NAME_1.EXT", "NAME_2.EXT", ... beside it. A stop that
+    // cuts an output short keeps the earlier file either way. Read when the outputs are finished.
+    bool KeepExistingOutputs = false;
+    // Where an output of the last run that was given AFileName went: AFileName, or the path of the free name
+    // it took because a file of its own name was there when it was finished (see KeepExistingOutputs).
+    // AFileName itself until the output is finished and for an output that was not kept.
+    std::string OutputWrittenTo(const std::string& AFileName) const;
+
     // Events and intervals.
     TProgressEvent OnProgress;
     TNotifyEvent OnTerminate;
@@ -715,6 +726,8 @@ private:
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFatalException{false};
     std::string FFatalMessage;
+    mutable std::mutex FKeptAsLock;
+    std::vector<std::pair<std::string, std::string>> FOutputsKeptAs; // name given, path taken instead
     int64_t FTotalOutputDuration = -1;
     std::string FLastErrMsg;
     int64_t Ftimer_start = 0;

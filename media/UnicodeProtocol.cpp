@@ -290,10 +290,26 @@ std::string TargetOf(const std::string& APath)
     return target;
 }
 
+// AVERROR(ENAMETOOLONG) when no file can ever have the path: it is longer than the system takes, or its
+// last part is longer than the file system of its folder takes; else 0. Measured, not looked up: some file
+// systems answer the lookup of an over-long name with "not found", and only the last step, the rename onto
+// that name, would then fail.
+int CheckNameLength(const std::string& APath)
+{
+    if (APath.size() >= PATH_MAX)
+        return AVERROR(ENAMETOOLONG);
+    long limit = pathconf(FolderOf(APath).c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    return NameOf(APath).size() > size_t(limit) ? AVERROR(ENAMETOOLONG) : 0;
+}
+
 }  // namespace
 
 int TFFFileIO::CheckCreatable(const std::string& APath)
 {
+    if (const int tooLong = CheckNameLength(APath); tooLong < 0)
+        return tooLong;
     struct stat st;
     if (stat(APath.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
@@ -425,6 +441,8 @@ int TFFFileIO::OpenOutput(const std::string& APath)
     Close();
     Discard();
     FKeptAs.clear();
+    if (const int tooLong = CheckNameLength(APath); tooLong < 0)
+        return tooLong;
     struct stat st, lst;
     const bool exists = stat(APath.c_str(), &st) == 0;
     const bool link = lstat(APath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);

@@ -77,7 +77,8 @@ public:
     int OpenWrite(const std::string& APath);
     // Whether OpenOutput could write APath, found without opening or creating anything: 0 when an existing
     // file may be replaced or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a
-    // folder, AVERROR_NO_TEMPORARY for a regular file whose folder takes no new file).
+    // folder, AVERROR_NO_TEMPORARY for a regular file whose folder takes no new file, AVERROR(ENAMETOOLONG)
+    // for a path longer than the system takes or a name longer than its folder's file system takes).
     static int CheckCreatable(const std::string& APath);
     // Opens what an output is written to. A regular file, or a name not taken yet, is written under a
     // temporary name beside it (beside the file a link leads to), which takes the final name only at
@@ -88,6 +89,7 @@ public:
     // Temporaries that ended runs left in that folder (a killed program) are removed first: only files
     // this routine makes are recognised (by their name and its check digits), and only those no run holds
     // (not locked by their writer, not this process's own, unchanged for a few seconds).
+    // A path that no file can have (too long, as CheckCreatable finds) is refused before anything is made.
     int OpenOutput(const std::string& APath);
     // Gives the temporary its final name, once it is closed. With AKeepExisting, a file under that name
     // stays as it is and the temporary takes the first free name of "NAME_1.EXT", "NAME_2.EXT", ... beside

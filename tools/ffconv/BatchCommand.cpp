@@ -373,12 +373,18 @@ public:
             OnProgressLine();
     }
 
-    void Terminate(TObject*, const TTerminateInfo& A)
+    void Terminate(TObject* Sender, const TTerminateInfo& A)
     {
         if (A.Exception)
             AnyException = true;
-        PrintLine(Format("end task=%d finished=%d exception=%d msg=\"%s\" t_ms=%d tid=%d", A.TaskIndex,
-            A.Finished ? 1 : 0, A.Exception ? 1 : 0, Escape(A.ExceptionMsg), ElapsedMs(), int(gettid())));
+        // A task's line names the file its output went to (the name given, or the free one it took).
+        std::string output;
+        auto* converter = static_cast<TCustomFFConverter*>(Sender);
+        if (A.TaskIndex >= 0 && A.TaskIndex < converter->TasksCount())
+            output = converter->Task(A.TaskIndex)->OutputFileWritten();
+        PrintLine(Format("end task=%d finished=%d exception=%d msg=\"%s\"%s t_ms=%d tid=%d", A.TaskIndex,
+            A.Finished ? 1 : 0, A.Exception ? 1 : 0, Escape(A.ExceptionMsg),
+            output.empty() ? std::string() : Format(" output=\"%s\"", Escape(output)), ElapsedMs(), int(gettid())));
         if (A.TaskIndex == -1)
             ++FinalReports;
     }
@@ -477,6 +483,7 @@ void SetUpConverter(TBatchConverter& converter, const TBatchSettings& s, TBatchE
     if (s.Verbose >= 0)
         converter.Verbose = s.Verbose;
     converter.ThreadPriority = s.Priority;
+    converter.KeepExistingOutputs = s.KeepExisting;
     // The preview windows live on the headless display.
     if (s.Preview)
         NeedPreviewDisplay();
@@ -511,9 +518,9 @@ public:
     {
         // Tasks that run on the main thread leave this loop idle until they end: the stop timer runs from
         // their progress reports instead (without waiting: the task that reports is the one to stop).
-        if (S.Threads == 0 && S.StopAfter >= 0)
+        if (S.Threads == 0)
             Events.OnProgressLine = [this] {
-                if (!FStopDone && ElapsedMs() >= S.StopAfter) {
+                if (!FStopDone && ((S.StopAfter >= 0 && ElapsedMs() >= S.StopAfter) || EndSignal())) {
                     FStopDone = true;
                     Stop(false);
                 }
@@ -526,7 +533,13 @@ public:
         for (;;) {
             if (Done())
                 break;
-            Dispatcher().WaitFor([&] { return Done(); }, 10);
+            Dispatcher().WaitFor([&] { return Done() || EndSignal(); }, 10);
+            // An end signal stops the run as "stop" does, and nothing waits for standard input any more.
+            if (EndSignal() && !FSignalStop) {
+                FSignalStop = true;
+                FStdinEof = true;
+                Stop(true);
+            }
             RunTimedCommands(ElapsedMs());
             std::string line;
             bool eof = false;
@@ -626,7 +639,7 @@ private:
     TBatchEvents& Events;
     int FExpectedReports = 0;
     bool FStdinEof = false, FStopped = false, FPaused = false;
-    bool FPauseDone = false, FResumeDone = false, FStopDone = false;
+    bool FPauseDone = false, FResumeDone = false, FStopDone = false, FSignalStop = false;
 };
 
 } // namespace
@@ -634,6 +647,7 @@ private:
 int RunBatch(const TBatchSettings& s, std::vector<TBatchJob>& jobs)
 {
     Dispatcher().SetMainThread();
+    CatchEndSignals();
     TBatchEvents events;
     events.PreviewDir = s.PreviewBitmapDir;
     if (s.Verbose >= 0)

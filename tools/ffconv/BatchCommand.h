@@ -43,6 +43,7 @@ struct TBatchSettings {
     std::string ProbeFile;
     std::string CustomHook;
     bool Commands = true;       // read commands on standard input
+    bool KeepExisting = false;  // no output replaces a file of its name: it takes a free name beside it
 };
 
 // The runner's exit codes.

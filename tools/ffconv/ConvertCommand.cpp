@@ -55,12 +55,20 @@ TOptionLine SplitOption(const std::string& AText)
 class TConvertEvents : public TObject {
 public:
     std::atomic<bool> Ended{false};
+    bool OnMainThread = false; // the conversion runs on the main thread (its progress comes there)
+    bool SignalStopped = false;
     bool Finished = false;
     bool Failed = false;
 
-    void Progress(TObject*, int AFileIndex, int AFrameNumber, int AFPS, float AQuality, float ABitRate,
+    void Progress(TObject* Sender, int AFileIndex, int AFrameNumber, int AFPS, float AQuality, float ABitRate,
         int64_t ACurrentSize, int64_t ACurrentDuration, int64_t ATotalDuration)
     {
+        // A conversion on the main thread leaves the command loop idle until it ends: an end signal stops
+        // it from here.
+        if (OnMainThread && EndSignal() && !SignalStopped) {
+            SignalStopped = true;
+            static_cast<TCustomFFmpeg*>(Sender)->Stop(false);
+        }
         PrintLine(Format("progress task=0 file=%d frame=%d fps=%d q=%s kbps=%s size=%d time_us=%d total_us=%d "
                          "t_ms=%d tid=%d",
             AFileIndex, AFrameNumber, AFPS, FloatText(AQuality), FloatText(ABitRate), ACurrentSize, ACurrentDuration,
@@ -282,18 +290,17 @@ TSetUp SetUpConversion(TCustomFFmpeg& ff, const TSettings& s)
 {
     TSetUp result;
     std::atomic<bool> setUpDone{false}, stoppedInSetUp{false};
-    std::thread stopTimer;
-    if (s.StopAfter >= 0)
-        stopTimer = std::thread([&] {
-            while (!setUpDone) {
-                if (ElapsedMs() >= s.StopAfter) {
-                    stoppedInSetUp = true;
-                    ff.Stop(false);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // An end signal stops the set-up as the timer does.
+    std::thread stopTimer([&] {
+        while (!setUpDone) {
+            if ((s.StopAfter >= 0 && ElapsedMs() >= s.StopAfter) || EndSignal()) {
+                stoppedInSetUp = true;
+                ff.Stop(false);
+                return;
             }
-        });
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
     try {
         bool ok = true;
         for (auto& [options, file] : s.Inputs) {
@@ -335,7 +342,11 @@ public:
     void Run()
     {
         while (!Events.Ended) {
-            Dispatcher().WaitFor([&] { return Events.Ended.load(); }, 10);
+            Dispatcher().WaitFor([&] { return Events.Ended.load() || EndSignal(); }, 10);
+            if (EndSignal() && !FStopped) {
+                FStopped = true;
+                FF.Stop(false);
+            }
             RunTimedCommands(ElapsedMs());
             std::string line;
             while (ReadCommand(line, FStdinEof))
@@ -421,6 +432,7 @@ int ConvertCommand(int argc, char** argv)
     }
 
     Dispatcher().SetMainThread();
+    CatchEndSignals();
     TConvertEvents events;
     // Errors always reach standard error; --verbose adds every other line.
     events.Verbose = s.Verbose;
@@ -457,6 +469,7 @@ int ConvertCommand(int argc, char** argv)
         return ExitError;
     }
 
+    events.OnMainThread = !s.UseThread;
     TThread* worker = ff->StartConvert(s.UseThread, s.Priority);
     if (worker)
         worker->Start();

@@ -3,8 +3,10 @@
 #include "SysUtils.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +16,19 @@ namespace {
 using TClock = std::chrono::steady_clock;
 const TClock::time_point StartTime = TClock::now();
 std::mutex OutputLock;
+
+// Written by the signal handler: a lock-free atomic is safe there.
+std::atomic<int> EndSignalSeen{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void NoteEndSignal(int ASignal)
+{
+    // The second one ends the process now, should the stop not come to its end.
+    if (EndSignalSeen.exchange(ASignal) != 0) {
+        signal(ASignal, SIG_DFL);
+        raise(ASignal);
+    }
+}
 
 }  // namespace
 
@@ -83,4 +98,30 @@ bool ReadCommand(std::string& ALine, bool& AEof)
         else
             buffer.append(c, size_t(n));
     }
+}
+
+void CatchEndSignals()
+{
+    struct sigaction sa {};
+    sa.sa_handler = NoteEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int EndSignal()
+{
+    return EndSignalSeen.load();
+}
+
+int ExitCodeOrEndSignal(int AExitCode)
+{
+    const int signo = EndSignalSeen.load();
+    if (signo == 0)
+        return AExitCode;
+    std::fflush(nullptr);
+    signal(signo, SIG_DFL);
+    raise(signo);
+    return AExitCode;
 }

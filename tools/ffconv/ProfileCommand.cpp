@@ -8,7 +8,9 @@
 //       builds one job per key as a freshly added job row stands when a run starts, prints it, and
 //       converts the jobs with the runner of "ffconv batch" (N tasks at once, 0: one after another on the
 //       main thread), whose event lines and exit codes it shares. The adaptations of the jobs' encoders
-//       go to the engine's log on standard error.
+//       go to the engine's log on standard error. Without --overwrite no output replaces a file: one made
+//       under its name during the run stays, and the output takes a free name beside it, which its "end"
+//       line gives.
 #include "ProfileCommand.h"
 #include "BatchCommand.h"
 
@@ -243,6 +245,8 @@ int ConvertCommand(int argc, char** argv)
     TBatchSettings settings;
     settings.Threads = args.Threads;
     settings.Commands = false;
+    // As the main window's "自动重命名输出文件": a file made under a job's name meanwhile stays too.
+    settings.KeepExisting = !args.Overwrite;
     return RunBatch(settings, batch);
 }
 

@@ -6,6 +6,7 @@
 
 #include "BatchCommand.h"
 #include "ConvertCommand.h"
+#include "DriverSupport.h"
 #include "EngineCommands.h"
 #include "ProfileCommand.h"
 #include "Threads.h"
@@ -33,12 +34,13 @@ int main(int argc, char** argv)
         return 0;
     }
     Dispatcher().SetMainThread();
-    if (std::strcmp(argv[1], "profile") == 0) return ProfileCommand(argc - 2, argv + 2);
+    // The commands that convert end by an end signal that stopped them (DriverSupport.h).
+    if (std::strcmp(argv[1], "profile") == 0) return ExitCodeOrEndSignal(ProfileCommand(argc - 2, argv + 2));
     if (std::strcmp(argv[1], "libs") == 0) return LibsCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "probe") == 0) return ProbeCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "frames") == 0) return FramesCommand(argc - 2, argv + 2);
-    if (std::strcmp(argv[1], "convert") == 0) return ConvertCommand(argc - 2, argv + 2);
-    if (std::strcmp(argv[1], "batch") == 0) return BatchCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "convert") == 0) return ExitCodeOrEndSignal(ConvertCommand(argc - 2, argv + 2));
+    if (std::strcmp(argv[1], "batch") == 0) return ExitCodeOrEndSignal(BatchCommand(argc - 2, argv + 2));
     std::fprintf(stderr, "ffconv: unknown command '%s'\n\n%s", argv[1], Usage);
     return 2;
 }

@@ -357,6 +357,51 @@ TEST_F(MainRun, StartNeverOverwritesAFileInRenameMode)
     EXPECT_FALSE(FileExists(Out + "/" + ChangeFileExt(c, "") + "_1" + ext));
 }
 
+// "自动重命名输出文件": a file made under a row's output name while its conversion runs (by another program,
+// after "开始" chose the name) stays as it was; the output takes the next free name, and the row and the log
+// name that one. "直接覆盖输出文件": the finished output replaces the file.
+TEST_F(MainRun, AFileMadeUnderARowsNameDuringTheRunStaysInRenameMode)
+{
+    auto logged = [](const std::string& Line) {
+        for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i)
+            if (Form1->mmoLog->Lines()->Strings(i) == Line) return true;
+        return false;
+    };
+    // Starts the one row, holds it paused, makes a file under its output name and lets it finish.
+    auto runWithAFileMadeMeanwhile = [&](const std::string& Name) {
+        Form1->bsSkinButton2->Click();
+        ASSERT_TRUE(Form1->Running());
+        Form1->bsSkinButton11->Click();
+        ASSERT_TRUE(WaitUntil([] { return Form1->FFConv->PauseHeld(); }));
+        ASSERT_FALSE(Form1->FFConv->Task(0)->Terminated()) << "the task ended before the pause";
+        WriteText(Out + "/" + Name, "made during the run");
+        Form1->bsSkinButton12->Click();
+        ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+        EXPECT_EQ(Column(0, jcProgress), "100%");
+    };
+
+    AddCopy("clip10.avi", "a.avi");
+    const std::string a = Column(0, jcOutputFile), ext = ExtractFileExt(a), kept = ChangeFileExt(a, "") + "_1" + ext;
+    ASSERT_TRUE(Form5->bsSkinCheckRadioBox6->Checked());
+    runWithAFileMadeMeanwhile(a);
+    EXPECT_TRUE(ReadText(Out + "/" + a) == "made during the run") << "the file made during the run was replaced";
+    EXPECT_EQ(Column(0, jcOutputFile), kept);
+    EXPECT_NEAR(ProbedSeconds(Out + "/" + kept), 10.0, 0.15);
+    EXPECT_TRUE(logged("***Convert done: " + Out + "/" + kept));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{a, kept})) << "nothing else is left";
+
+    Form1->bsSkinButton8->Click();
+    Form5->bsSkinCheckRadioBox3->SetChecked(true);
+    AddCopy("clip10.avi", "b.avi");
+    const std::string b = Column(0, jcOutputFile);
+    runWithAFileMadeMeanwhile(b);
+    EXPECT_EQ(Column(0, jcOutputFile), b);
+    EXPECT_NEAR(ProbedSeconds(Out + "/" + b), 10.0, 0.15);
+    EXPECT_TRUE(logged("***Convert done: " + Out + "/" + b));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{a, kept, b}));
+}
+
 TEST_F(MainRun, ClosingDuringARunDropsTheReportsAndRunsNoAction)
 {
     AddCopy("clip10.avi", "a.avi");

@@ -54,6 +54,16 @@ if [ "$part" = quick ]; then
     fail "bad.mpg end line: $out"
   [ ! -e "$T/bad.mpg" ] || fail "bad.mpg left behind"
 
+  # An output name longer than the file system takes (84 three-byte characters and ".avi": 256 bytes) is
+  # refused before the conversion runs, with the system's reason; nothing is left.
+  mkdir "$T/long"
+  name=$(printf '字%.0s' $(seq 84)).avi
+  out=$("$ffconv" convert -i "$F/long.avi" -o "$T/long/$name" --opt vcodec=mpeg4 --progress-interval 100 2>"$T/long.err")
+  [ $? = 1 ] || fail "256-byte name: exit code"
+  grep -qxF "$T/long/$name: File name too long" "$T/long.err" || fail "256-byte name: $(cat "$T/long.err")"
+  [ -z "$out" ] || fail "256-byte name: the conversion ran: $(head -3 <<<"$out")"
+  [ -z "$(ls -A "$T/long")" ] || fail "256-byte name: left $(ls -A "$T/long")"
+
   # Inputs of which nothing converts, and one without any stream: exit 1 with the reason, no file.
   printf ';FFMETADATA1\ntitle=no streams\n' >"$T/meta.txt"
   for in in "$F/damaged/zeroed.wmv" "$F/damaged/cut.wmv" "$F/damaged/noise.avi" "$T/meta.txt"; do
@@ -218,8 +228,9 @@ elif [ "$part" = threads ]; then
 elif [ "$part" = overwrite ]; then
   # An earlier file under the output's name stays byte for byte what it was unless a whole new output
   # replaces it: in a folder that takes no temporary file (the task fails at its start), on a full disk (a
-  # file size limit), when the program is killed, and when the run is stopped (the stopped output is kept
-  # under the next free name, and the log names it).
+  # file size limit), when the program is killed, and when the run is stopped, by "stop" or by SIGTERM (the
+  # stopped output is kept under the next free name, and the log names it; no temporary is left, and a
+  # SIGTERM ends the driver by that signal once its output is ended).
   #   folder MODE : makes the folder D writable (rw) or one that takes no new file (ro), and sets run to what
   #   a command in it starts with: root would write the folder anyway, so it runs without the capability to
   #   override file permissions (the command takes the place of its starter: $! is the command's own).
@@ -260,7 +271,7 @@ elif [ "$part" = overwrite ]; then
   # The conversion's arguments, its output o.mp4 in D.
   set_args() { args=(-i "$F/long.avi" -o "$D/o.mp4" --opt vcodec=libx264 --progress-interval 100 --verbose); }
   for mode in rw ro; do
-    for ending in full kill stop; do
+    for ending in full kill stop term; do
       what="$mode folder, $ending"
       D=$T/$mode-$ending
       mkdir "$D"
@@ -282,6 +293,13 @@ elif [ "$part" = overwrite ]; then
           code=$? ;;
         stop)
           stopped "${run[@]}" "$ffconv" convert "${args[@]}" ;;
+        term)
+          "${run[@]}" "$ffconv" convert "${args[@]}" >"$T/run.out" 2>"$T/run.err" &
+          runner=$!
+          until_true 120 progressed || fail "$what: no progress"
+          kill -TERM $runner 2>/dev/null
+          wait $runner
+          code=$? ;;
       esac
       chmod 0755 "$D"
       cmp -s "$D/o.mp4" "$F/clip2.mp4" || fail "$what: the earlier file changed"
@@ -295,8 +313,9 @@ elif [ "$part" = overwrite ]; then
         [ $code = 1 ] || fail "$what: exit code $code"
         grep -q '^end task=0 finished=0 exception=1 msg=".*File too large' "$T/run.out" || fail "$what: $(grep ^end "$T/run.out")"
         [ "$(ls -A "$D")" = o.mp4 ] || fail "$what: left $(ls -A "$D" | tr '\n' ' ')"
-      elif [ $ending = stop ]; then
-        [ $code = 2 ] || fail "$what: exit code $code"
+      elif [ $ending = stop ] || [ $ending = term ]; then
+        if [ $ending = stop ]; then [ $code = 2 ] || fail "$what: exit code $code"; fi
+        if [ $ending = term ]; then [ $code = $((128 + 15)) ] || fail "$what: exit code $code, not ended by SIGTERM"; fi
         grep -q "Output file '$D/o.mp4' was stopped short and is kept as '$D/o_1.mp4' beside the earlier file of that name" \
           "$T/run.err" || fail "$what: the log does not name the stopped output: $(grep -i stopped "$T/run.err")"
         [ "$(ls -A "$D" | tr '\n' ' ')" = "o.mp4 o_1.mp4 " ] || fail "$what: left $(ls -A "$D" | tr '\n' ' ')"
@@ -340,6 +359,21 @@ elif [ "$part" = overwrite ]; then
       [ "$(ls -A "$D" | tr '\n' ' ')" = "o.mp4 o_1.mp4 " ] || fail "batch: left $(ls -A "$D" | tr '\n' ' ')"
     fi
   done
+  # SIGTERM stops a batch run as "stop" does: the output is kept whole up to the stop, no temporary is
+  # left, and the driver ends by that signal.
+  D=$T/batch-term
+  mkdir "$D"
+  printf 'input=%s\noutput=%s\nrecord.VideoCodec=libx264\n' "$F/long.avi" "$D/o.mp4" >"$T/jobs.txt"
+  "$ffconv" batch "$T/jobs.txt" </dev/null >"$T/run.out" 2>"$T/run.err" &
+  runner=$!
+  until_true 120 progressed || fail "batch, SIGTERM: no progress"
+  kill -TERM $runner 2>/dev/null
+  wait $runner
+  code=$?
+  [ $code = $((128 + 15)) ] || fail "batch, SIGTERM: exit code $code, not ended by SIGTERM"
+  grep -q '^end task=0 finished=0 exception=0 ' "$T/run.out" || fail "batch, SIGTERM: $(grep '^end ' "$T/run.out")"
+  [ "$(ls -A "$D")" = o.mp4 ] || fail "batch, SIGTERM: left $(ls -A "$D" | tr '\n' ' ')"
+  [ -z "$(ffmpeg -nostdin -v error -i "$D/o.mp4" -f null - 2>&1)" ] || fail "batch, SIGTERM: the output does not decode"
 elif [ "$part" = dv-short ] || [[ "$part" =~ ^dv-long:(pal-dv|ntsc-dv|pal-dv50)$ ]]; then
   # DV targets convert whole inputs of every common kind.
   inputs="av.mp4 clip2.avi clip10.mp4" targets="pal-dv ntsc-dv pal-dv50"

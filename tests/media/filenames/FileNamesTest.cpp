@@ -310,6 +310,59 @@ TEST_F(FileNames, AnOutputThatKeepsTheEarlierFileTakesTheNextFreeName)
     }
 }
 
+TEST_F(FileNames, APathNoFileCanHaveIsRefusedBeforeAnythingIsMade)
+{
+    // A name longer than its folder's file system takes, or a whole path longer than the system takes, is
+    // refused at once with the system's reason, whatever a lookup of it answers (some file systems answer
+    // "not found", and the output would then run to its end to fail at the rename); names just within
+    // both limits are written and committed.
+    const long nameMax = pathconf(FFolder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 0);
+    std::string wide;
+    for (int i = 0; i < 84; ++i)
+        wide += "字";
+    ASSERT_GT((wide + ".avi").size(), size_t(nameMax)) << "256 bytes";
+    ASSERT_LE((wide + ".ts").size(), size_t(nameMax)) << "255 bytes";
+    // A folder whose path leaves room for a name of 100 bytes within PATH_MAX (which counts the final NUL).
+    constexpr size_t Room = 100;
+    std::string deep = FFolder;
+    while (deep.size() < PATH_MAX - 2 - Room) {
+        const size_t left = PATH_MAX - 2 - Room - deep.size();
+        const size_t part = left <= 201 ? left - 1 : left <= 402 ? left / 2 : 200;
+        deep += "/" + std::string(part, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+    }
+    ASSERT_EQ(deep.size() + 1 + Room, size_t(PATH_MAX - 1));
+    const struct {
+        std::string Folder, Name;
+        bool Fits;
+    } cases[] = {
+        {FFolder, wide + ".avi", false},
+        {FFolder, wide + ".ts", true},
+        {deep, std::string(Room - 4, 'n') + ".avi", true},
+        {deep, std::string(Room - 3, 'n') + ".avi", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.Folder + "/" + c.Name;
+        SCOPED_TRACE(std::to_string(path.size()) + " bytes, the name " + std::to_string(c.Name.size()));
+        const int expected = c.Fits ? 0 : AVERROR(ENAMETOOLONG);
+        EXPECT_EQ(TFFFileIO::CheckCreatable(path), expected);
+        TFFFileIO io;
+        ASSERT_EQ(io.OpenOutput(path), expected);
+        if (c.Fits) {
+            Write(io, "whole");
+            ASSERT_EQ(io.Close(), 0);
+            ASSERT_EQ(io.Commit(true), 0);
+            EXPECT_EQ(Content(path), "whole");
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        } else {
+            EXPECT_FALSE(io.Temporary());
+            EXPECT_EQ(LibErrorText(c.Name, expected), c.Name + ": File name too long");
+        }
+        EXPECT_EQ(Listing(c.Folder).size(), c.Folder == deep ? 0u : 1u) << "nothing is left beside it";
+    }
+}
+
 TEST_F(FileNames, AnEndlessDeviceReadsUntilItsLimitWithoutAUsefulMark)
 {
     // /dev/zero gives data for ever: reads fail once the limit is passed with nothing marked useful, and
