@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 
 // ---------------------------------------------------------------------------------------------------------
 // Pause gate
@@ -555,14 +556,132 @@ void TCustomFFmpeg::CleanupConversion()
 // ---------------------------------------------------------------------------------------------------------
 // Codec parameter choice
 
+namespace {
+
+std::string LayoutName(const AVChannelLayout& ALayout)
+{
+    char text[128];
+    if (ff::av_channel_layout_describe(&ALayout, text, sizeof(text)) <= 0)
+        return Format("%d channels", ALayout.nb_channels);
+    return text;
+}
+
+uint64_t LayoutMask(const AVChannelLayout& ALayout)
+{
+    return ALayout.order == AV_CHANNEL_ORDER_NATIVE ? ALayout.u.mask : 0;
+}
+
+// Speaker pairs that stand in for each other when two layouts are compared, the better stand-in first.
+constexpr uint64_t FrontPair = AV_CH_FRONT_LEFT | AV_CH_FRONT_RIGHT;
+constexpr uint64_t CenterPair = AV_CH_FRONT_LEFT_OF_CENTER | AV_CH_FRONT_RIGHT_OF_CENTER;
+constexpr uint64_t WidePair = AV_CH_WIDE_LEFT | AV_CH_WIDE_RIGHT;
+constexpr uint64_t SidePair = AV_CH_SIDE_LEFT | AV_CH_SIDE_RIGHT;
+constexpr uint64_t DirectPair = AV_CH_SURROUND_DIRECT_LEFT | AV_CH_SURROUND_DIRECT_RIGHT;
+constexpr uint64_t BackPair = AV_CH_BACK_LEFT | AV_CH_BACK_RIGHT;
+constexpr uint64_t SpeakerStandIns[][2] = {
+    {FrontPair, CenterPair}, {FrontPair, WidePair}, {FrontPair, AV_CH_FRONT_CENTER},
+    {CenterPair, FrontPair}, {CenterPair, WidePair}, {CenterPair, AV_CH_FRONT_CENTER},
+    {WidePair, FrontPair}, {WidePair, CenterPair}, {WidePair, AV_CH_FRONT_CENTER},
+    {AV_CH_FRONT_CENTER, FrontPair}, {AV_CH_FRONT_CENTER, CenterPair}, {AV_CH_FRONT_CENTER, WidePair},
+    {SidePair, DirectPair}, {SidePair, BackPair}, {SidePair, AV_CH_BACK_CENTER},
+    {BackPair, DirectPair}, {BackPair, SidePair}, {BackPair, AV_CH_BACK_CENTER},
+    {AV_CH_BACK_CENTER, BackPair}, {AV_CH_BACK_CENTER, DirectPair}, {AV_CH_BACK_CENTER, SidePair},
+};
+
+// How well the speakers of AOut carry those of AIn, scored as the media libraries' filter negotiation
+// scores a layout it converts to: ten for each speaker kept, a stand-in pair counting as kept less two, ten
+// for a kept LFE, five off for each speaker AIn lacks. A layout known only by its channel count ranks below
+// every known one, a smaller one below a larger. A speaker set that a step would empty stays as it was.
+int LayoutScore(const AVChannelLayout& AIn, const AVChannelLayout& AOut)
+{
+    uint64_t in = LayoutMask(AIn), out = LayoutMask(AOut);
+    int score = 100000;
+    if (!in || !out) {
+        score -=
+            10000 + std::abs(AOut.nb_channels - AIn.nb_channels) + (AIn.nb_channels > AOut.nb_channels ? 10000 : 0);
+        in = out = 0;
+    }
+    auto without = [](uint64_t AMask, uint64_t ASpeakers) { return (AMask & ~ASpeakers) ? AMask & ~ASpeakers : AMask; };
+    for (const auto& [taken, standIn] : SpeakerStandIns)
+        if ((in & taken) && !(out & taken) && (out & standIn) && !(in & standIn)) {
+            in = without(in, taken);
+            out = without(out, standIn);
+            score += 10 * std::popcount(standIn) - 2;
+        }
+    if ((in & AV_CH_LOW_FREQUENCY) && (out & AV_CH_LOW_FREQUENCY))
+        score += 10;
+    in = without(in, AV_CH_LOW_FREQUENCY);
+    out = without(out, AV_CH_LOW_FREQUENCY);
+    return score + 10 * std::popcount(in & out) - 5 * std::popcount(out & ~in);
+}
+
+// How far a sample format is from the one asked for, as the media libraries' filter negotiation weighs it:
+// a hundred for each byte lost, ten for each byte added, one for a change between planar and packed, and
+// a little more for a change between 32-bit integers and floats.
+int SampleFormatDistance(AVSampleFormat AFormat, AVSampleFormat AWanted)
+{
+    int distance = ff::av_sample_fmt_is_planar(AFormat) != ff::av_sample_fmt_is_planar(AWanted) ? 1 : 0;
+    const int bytes = ff::av_get_bytes_per_sample(AFormat), wantedBytes = ff::av_get_bytes_per_sample(AWanted);
+    distance += bytes < wantedBytes ? 100 * (wantedBytes - bytes) : 10 * (bytes - wantedBytes);
+    const AVSampleFormat packed = ff::av_get_packed_sample_fmt(AFormat);
+    const AVSampleFormat wantedPacked = ff::av_get_packed_sample_fmt(AWanted);
+    if (packed == AV_SAMPLE_FMT_S32 && wantedPacked == AV_SAMPLE_FMT_FLT)
+        distance += 20;
+    if (packed == AV_SAMPLE_FMT_FLT && wantedPacked == AV_SAMPLE_FMT_S32)
+        distance += 2;
+    return distance;
+}
+
+}  // namespace
+
+// A layout the encoder does not take becomes the one of its list that keeps the most of its speakers (on
+// equal scores the one with fewer channels, then the earlier), as the media libraries' own tools choose it:
+// a surround source is mixed down to what the encoder takes.
+void TCustomFFmpeg::ChooseChannelLayout(AVCodecContext* AContext, const AVCodec* ACodec)
+{
+    if (!ACodec || !ACodec->ch_layouts || !ACodec->ch_layouts[0].nb_channels)
+        return;
+    for (const AVChannelLayout* p = ACodec->ch_layouts; p->nb_channels; ++p)
+        if (ff::av_channel_layout_compare(p, &AContext->ch_layout) == 0)
+            return;
+    const AVChannelLayout* best = nullptr;
+    int bestScore = INT32_MIN, bestCountDiff = INT32_MAX;
+    for (const AVChannelLayout* p = ACodec->ch_layouts; p->nb_channels; ++p) {
+        const int score = LayoutScore(AContext->ch_layout, *p);
+        const int countDiff = p->nb_channels - AContext->ch_layout.nb_channels;
+        if (score > bestScore || (score == bestScore && countDiff < bestCountDiff)) {
+            best = p;
+            bestScore = score;
+            bestCountDiff = countDiff;
+        }
+    }
+    Log(llWarning, Format("Channel layout %s taken as %s: encoder '%s' does not support it",
+                          LayoutName(AContext->ch_layout), LayoutName(*best), ACodec->name));
+    ff::av_channel_layout_uninit(&AContext->ch_layout);
+    ff::av_channel_layout_copy(&AContext->ch_layout, best);
+}
+
+// A sample format the encoder does not take becomes the nearest one it takes (of equal distances the later
+// in its list, as the media libraries' negotiation has it); with no format asked for, the encoder's first.
 void TCustomFFmpeg::ChooseSampleFormat(AVCodecContext* AContext, const AVCodec* ACodec)
 {
-    if (!ACodec || !ACodec->sample_fmts)
+    if (!ACodec || !ACodec->sample_fmts || ACodec->sample_fmts[0] == AV_SAMPLE_FMT_NONE)
         return;
+    const AVSampleFormat wanted = AContext->sample_fmt;
     for (const AVSampleFormat* p = ACodec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
-        if (*p == AContext->sample_fmt)
+        if (*p == wanted)
             return;
-    AContext->sample_fmt = ACodec->sample_fmts[0];
+    if (wanted < 0 || wanted >= AV_SAMPLE_FMT_NB) {
+        AContext->sample_fmt = ACodec->sample_fmts[0];
+        return;
+    }
+    AVSampleFormat best = ACodec->sample_fmts[0];
+    for (const AVSampleFormat* p = ACodec->sample_fmts + 1; *p != AV_SAMPLE_FMT_NONE; ++p)
+        if (SampleFormatDistance(*p, wanted) <= SampleFormatDistance(best, wanted))
+            best = *p;
+    Log(llInfo, Format("Sample format %s taken as %s: encoder '%s' does not support it",
+                       ff::av_get_sample_fmt_name(wanted), ff::av_get_sample_fmt_name(best), ACodec->name));
+    AContext->sample_fmt = best;
 }
 
 void TCustomFFmpeg::ChooseSampleRate(AVCodecContext* AContext, const AVCodec* ACodec)

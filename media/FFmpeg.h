@@ -450,7 +450,9 @@ public:
     void SetPostHooks(TPostHooks AValue);
     TPostHooks PostHooks() const { return FPostHooks.load(); }
 
-    // Codec choice helpers for a new encoder context.
+    // Codec choice helpers for a new encoder context: each keeps what the context asks for when the encoder
+    // takes it, else puts the encoder's nearest in its place and logs the choice.
+    void ChooseChannelLayout(AVCodecContext* AContext, const AVCodec* ACodec);
     void ChooseSampleFormat(AVCodecContext* AContext, const AVCodec* ACodec);
     void ChooseSampleRate(AVCodecContext* AContext, const AVCodec* ACodec);
     void ChoosePixelFormat(AVCodecContext* AContext, const AVCodec* ACodec);

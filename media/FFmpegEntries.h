@@ -22,8 +22,8 @@
     X(av_pix_fmt_desc_next) X(av_pix_fmt_get_chroma_sub_sample) X(av_pix_fmt_count_planes)                      \
     /* sample formats */                                                                                        \
     X(av_get_sample_fmt) X(av_get_sample_fmt_name) X(av_get_sample_fmt_string) X(av_get_bytes_per_sample)        \
-    X(av_sample_fmt_is_planar) X(av_samples_alloc) X(av_samples_get_buffer_size) X(av_samples_set_silence)       \
-    X(av_samples_copy)                                                                                          \
+    X(av_sample_fmt_is_planar) X(av_get_packed_sample_fmt) X(av_samples_alloc) X(av_samples_get_buffer_size)     \
+    X(av_samples_set_silence) X(av_samples_copy)                                                                \
     /* images */                                                                                                \
     X(av_image_get_buffer_size) X(av_image_fill_arrays) X(av_image_copy) X(av_image_alloc)                       \
     /* frames */                                                                                                \

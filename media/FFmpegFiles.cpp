@@ -715,6 +715,7 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& AOut)
         ff::av_channel_layout_uninit(&layout);
         enc->sample_fmt = AVSampleFormat(FOptions.Faudio_sample_fmt);
         enc->sample_rate = FOptions.Faudio_sample_rate;
+        ChooseChannelLayout(enc, codec);
         ChooseSampleFormat(enc, codec);
         ChooseSampleRate(enc, codec);
     }

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v3
+STAMP=fixtures-v4
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
@@ -56,6 +56,12 @@ if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp
 fi
+# Surround WAV sources of one second, a tone of its own on each channel: 5.1 at 44.1 kHz and 7.1 at 48 kHz;
+# and a 96 kHz float one, a rate and format that few encoders take.
+tones() { i=0 sep=; while [ $i -lt $1 ]; do printf '%ssin(%d*2*PI*t)' "$sep" $((330 + 110 * i)); sep='|' i=$((i+1)); done; }
+ff -f lavfi -i "aevalsrc=exprs=$(tones 6):channel_layout=5.1:sample_rate=44100:duration=1" -c:a pcm_s16le surround51.wav
+ff -f lavfi -i "aevalsrc=exprs=$(tones 8):channel_layout=7.1:sample_rate=48000:duration=1" -c:a pcm_s16le surround71.wav
+ff -f lavfi -i "aevalsrc=exprs=sin(440*2*PI*t):sample_rate=96000:duration=1" -c:a pcm_f32le float96k.wav
 : > empty.mp4; echo "not media" > text.mp4; head -c 60000 av.mp4 > truncated.mp4
 ff $(V 320x240 1 1) -frames:v 1 still.png
 ff $(V 320x240 1 1) -frames:v 1 still.jpg

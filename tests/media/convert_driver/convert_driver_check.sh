@@ -190,6 +190,33 @@ if [ "$part" = quick ]; then
     [ -z "$(ffmpeg -nostdin -v error -i "$T/$t.dv" -f null - 2>&1)" ] || fail "$t decodes with errors"
   done
 
+  # Sources whose channel layout, sample rate or sample format the encoder does not take: the nearest it
+  # takes, as the ffmpeg tool chooses, each choice named in the log (its level after the dot); what the
+  # encoder takes as it is leaves no such line. Each output against the tool's conversion of the same input into a
+  # file of the same kind: the audio stream's codec, channels, layout, rate, sample format and packets, and
+  # the duration.
+  choice() {  # choice IN OUT [LINE...] : converts IN to OUT; the log holds each LINE, in order, and no other choice
+    local tool=$T/tool.${2##*.} err got want
+    err=$("$ffconv" convert -i "$F/$1" -o "$T/$2" --verbose 2>&1 >"$T/choice.out")
+    [ $? = 0 ] || { fail "$1 -> $2: $(grep ^end "$T/choice.out")"; return; }
+    got=$(grep -E '^#[0-9]+\.[0-9]: (Channel layout|Sample format|Requested sampling rate)' <<<"$err" | sed 's/^#[0-9]*//')
+    want=$(shift 2; printf '%s\n' "$@" | sed '/^$/d')
+    [ "$got" = "$want" ] || fail "$1 -> $2: the choices logged are '$got', not '$want'"
+    ffmpeg -nostdin -v error -y -i "$F/$1" "$tool" || { fail "$1 -> $2: the tool does not convert it"; return; }
+    local entries=codec_name,channels,channel_layout,sample_rate,sample_fmt,nb_read_packets
+    got=$(probe -select_streams a:0 -count_packets -show_entries stream=$entries "$T/$2")
+    want=$(probe -select_streams a:0 -count_packets -show_entries stream=$entries "$tool")
+    [ "$got" = "$want" ] || fail "$1 -> $2: audio $got, the tool's $want"
+    got=$(probe -show_entries format=duration "$T/$2"); want=$(probe -show_entries format=duration "$tool")
+    near "$got" "$want" 0.001 || fail "$1 -> $2: duration $got, the tool's $want"
+  }
+  choice surround71.wav s71.mp3 ".4: Channel layout 7.1 taken as stereo: encoder 'libmp3lame' does not support it" \
+    ".5: Sample format s16 taken as s16p: encoder 'libmp3lame' does not support it"
+  choice surround51.wav s51.ac3 ".5: Sample format s16 taken as fltp: encoder 'ac3' does not support it"
+  choice float96k.wav f.mp3 ".5: Sample format flt taken as fltp: encoder 'libmp3lame' does not support it" \
+    ".4: Requested sampling rate unsupported using closest supported (48000)"
+  choice float96k.wav f.flac ".5: Sample format flt taken as s32: encoder 'flac' does not support it"
+
   # Names of every kind.
   cp "$F/av.mp4" "$T/输入 a:b 'q'.mp4"
   "$ffconv" convert -i "$T/输入 a:b 'q'.mp4" -o "$T/输出 c:d \"q\".avi" --opt vcodec=mpeg4 >/dev/null || fail "odd names exit code"

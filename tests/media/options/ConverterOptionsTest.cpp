@@ -357,6 +357,99 @@ TEST_F(ConversionObject, ChooseSampleRateTakesTheFirstOfEqualDistances)
     ff::avcodec_free_context(&ctx);
 }
 
+// A layout the encoder does not take becomes the nearest it takes, and the log names both; each expected
+// layout is the one the ffmpeg tool's conversion of a source of that layout with that encoder gets.
+TEST_F(ConversionObject, ChannelLayoutsTheEncoderLacksBecomeTheNearestItTakes)
+{
+    struct Case {
+        const char* encoder;
+        uint64_t layout;
+        const char* expected;
+    } cases[] = {
+        {"ac3", AV_CH_LAYOUT_5POINT1_BACK, "5.1"},
+        {"ac3", AV_CH_LAYOUT_5POINT1, "5.1(side)"},
+        {"ac3", AV_CH_LAYOUT_7POINT1, "5.1(side)"},
+        {"ac3", AV_CH_LAYOUT_7POINT1_WIDE_BACK, "5.1"},
+        {"ac3", AV_CH_LAYOUT_HEXAGONAL, "5.0"},
+        {"ac3", AV_CH_LAYOUT_6POINT0_FRONT, "5.0(side)"},
+        {"ac3", AV_CH_LOW_FREQUENCY, "2 channels (FC+LFE)"},
+        {"ac3", AV_CH_FRONT_CENTER | AV_CH_BACK_CENTER, "3.0(back)"},
+        {"ac3", AV_CH_LAYOUT_STEREO | AV_CH_LOW_FREQUENCY_2, "stereo"},
+        {"mp2", AV_CH_LAYOUT_5POINT1, "stereo"},
+        {"mp2", AV_CH_FRONT_CENTER | AV_CH_SIDE_LEFT | AV_CH_SIDE_RIGHT, "mono"},
+        {"libmp3lame", AV_CH_LAYOUT_7POINT1, "stereo"},
+        {"alac", AV_CH_LAYOUT_2POINT1, "stereo"},
+        {"alac", AV_CH_LAYOUT_7POINT1, "6.1(back)"},
+        {"alac", AV_CH_LAYOUT_6POINT0_FRONT, "7.1(wide)"},
+        {"alac", AV_CH_LAYOUT_QUAD, "5.0"},
+    };
+    TCustomFFmpeg f(1);
+    for (const Case& c : cases) {
+        const AVCodec* codec = ff::avcodec_find_encoder_by_name(c.encoder);
+        ASSERT_NE(codec, nullptr) << c.encoder;
+        AVCodecContext* ctx = ff::avcodec_alloc_context3(codec);
+        ASSERT_EQ(ff::av_channel_layout_from_mask(&ctx->ch_layout, c.layout), 0);
+        char asked[64], got[64];
+        ff::av_channel_layout_describe(&ctx->ch_layout, asked, sizeof(asked));
+        LogCapture().Clear();
+        f.ChooseChannelLayout(ctx, codec);
+        ff::av_channel_layout_describe(&ctx->ch_layout, got, sizeof(got));
+        EXPECT_EQ(std::string(got), c.expected) << c.encoder << " " << asked;
+        if (std::string(asked) == c.expected)
+            EXPECT_EQ(LogCapture().All(), "") << c.encoder << " " << asked;
+        else
+            EXPECT_TRUE(LogCapture().Contains(std::string("Channel layout ") + asked + " taken as " + c.expected +
+                                                  ": encoder '" + c.encoder + "' does not support it",
+                                              llWarning))
+                << LogCapture().All();
+        ff::avcodec_free_context(&ctx);
+    }
+}
+
+// A sample format the encoder does not take becomes the nearest it takes (the ffmpeg tool's choice for a
+// source of that format and that encoder), logged; none asked for takes the encoder's first, silently.
+TEST_F(ConversionObject, SampleFormatsTheEncoderLacksBecomeTheNearestItTakes)
+{
+    struct Case {
+        const char* encoder;
+        AVSampleFormat format;
+        AVSampleFormat expected;
+    } cases[] = {
+        {"libmp3lame", AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P},
+        {"libmp3lame", AV_SAMPLE_FMT_U8, AV_SAMPLE_FMT_S16P},
+        {"libmp3lame", AV_SAMPLE_FMT_DBL, AV_SAMPLE_FMT_FLTP},
+        {"libmp3lame", AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_S32P},
+        {"flac", AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32},
+        {"flac", AV_SAMPLE_FMT_U8P, AV_SAMPLE_FMT_S16},
+        {"libtwolame", AV_SAMPLE_FMT_S32, AV_SAMPLE_FMT_FLT},
+        {"libtwolame", AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_FLTP},
+        {"alac", AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32P},
+        {"mp2", AV_SAMPLE_FMT_DBLP, AV_SAMPLE_FMT_S16},
+        {"libmp3lame", AV_SAMPLE_FMT_NONE, AV_SAMPLE_FMT_S32P},
+    };
+    TCustomFFmpeg f(1);
+    for (const Case& c : cases) {
+        const AVCodec* codec = ff::avcodec_find_encoder_by_name(c.encoder);
+        ASSERT_NE(codec, nullptr) << c.encoder;
+        AVCodecContext* ctx = ff::avcodec_alloc_context3(codec);
+        ctx->sample_fmt = c.format;
+        LogCapture().Clear();
+        f.ChooseSampleFormat(ctx, codec);
+        const std::string asked = c.format == AV_SAMPLE_FMT_NONE ? "none" : ff::av_get_sample_fmt_name(c.format);
+        EXPECT_EQ(ctx->sample_fmt, c.expected) << c.encoder << " " << asked << ": "
+                                               << ff::av_get_sample_fmt_name(ctx->sample_fmt);
+        if (c.format == c.expected || c.format == AV_SAMPLE_FMT_NONE)
+            EXPECT_EQ(LogCapture().All(), "") << c.encoder << " " << asked;
+        else
+            EXPECT_TRUE(LogCapture().Contains("Sample format " + asked + " taken as " +
+                                                  ff::av_get_sample_fmt_name(c.expected) + ": encoder '" + c.encoder +
+                                                  "' does not support it",
+                                              llInfo))
+                << LogCapture().All();
+        ff::avcodec_free_context(&ctx);
+    }
+}
+
 TEST_F(ConversionObject, EmptyOutputsOfThisConversionAreDeletedOthersStay)
 {
     const std::string created = Temp("new.avi");
