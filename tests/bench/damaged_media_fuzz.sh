@@ -45,8 +45,8 @@
 # seed file and per target; keeps each failing mutant in the keep folder (default
 # BUILD/damaged-media-fuzz/seed-SEED) with its engine log and a script "rN.sh" that runs the engine and the
 # tool on it again (and says how to make it again from the seed files), and the lines of all runs in
-# "results-F-LAST". Exit 1 when any run failed, 2 on bad arguments. A check to run by hand on the release
-# build (it may run long), never a timed test.
+# "results-F-LAST" (with "-KINDS" and "-keys-KEYS" when only those were run). Exit 1 when any run failed,
+# 2 on bad arguments. A check to run by hand on the release build (it may run long), never a timed test.
 # The whole script is one block, read before it runs: a checkout during a long run cannot change it.
 {
 set -uo pipefail
@@ -189,7 +189,7 @@ content_of() {
     -of csv=p=0 "$1" 2>/dev/null |
     awk -F, '$2 == "audio" {rate[$1] = $3; kind[$1] = "a"; next}
              $2 == "video" {split($3, r, "/"); if (r[1] > 0 && r[2] > 0) rate[$1] = r[1] / r[2]; kind[$1] = "v"; next}
-             /^[0-9]+,[0-9]*$/ {pictures[$1]++; samples[$1] += $2}
+             $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]*$/ {pictures[$1]++; samples[$1] += $2}
              END {
                for (i in kind) {
                  l = rate[i] > 0 ? (kind[i] == "a" ? samples[i] : pictures[i]) / rate[i] : 0
@@ -399,7 +399,7 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $JOBS at on
 echo "targets (key|extension|the tool's options):"
 sed 's/^/  /' "$T/targets"
 nice xargs -P "$JOBS" -I{} bash -c 'one {}' <"$T/runs" >"$T/results"
-R=$KEEP/results-$FIRST-$((FIRST + RUNS - 1))
+R=$KEEP/results-$FIRST-$((FIRST + RUNS - 1))${ONLY_KINDS:+-$ONLY_KINDS}${ONLY_KEYS:+-keys-$ONLY_KEYS}
 sort -n "$T/results" >"$R"
 grep -v '^[0-9]* \(ok\|none\) ' "$R"
 

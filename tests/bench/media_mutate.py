@@ -90,6 +90,12 @@ def put(data, at, n, value, little=False):
     data[at:at + n] = (value & ((1 << 8 * n) - 1)).to_bytes(n, 'little' if little else 'big')
 
 
+def fourcc(data, at):
+    """The four-character code at AT, its unprintable bytes as '?' (damaged codes name nodes in the
+    mutant's description)."""
+    return ''.join(chr(c) if 32 <= c < 127 else '?' for c in data[at:at + 4])
+
+
 class Node:
     """An element (Matroska), box (MP4) or chunk (RIFF): its start, its size field, its body, its end."""
 
@@ -214,7 +220,7 @@ MP4_AUDIO = {'mp4a', 'samr', 'sawb', 'ac-3', 'alac', 'Opus', 'fLaC', '.mp3', 'ul
 def parse_mp4(data, start, end, parent=None):
     nodes, at = [], start
     while at + 8 <= end:
-        size, name, head, size_at, size_len = u(data, at, 4), data[at + 4:at + 8].decode('latin-1'), 8, at, 4
+        size, name, head, size_at, size_len = u(data, at, 4), fourcc(data, at + 4), 8, at, 4
         if size == 1:
             if at + 16 > end:
                 break
@@ -285,10 +291,10 @@ def esds_audio_config(data, esds):
 def parse_riff(data, start, end, parent=None):
     nodes, at = [], start
     while at + 8 <= end:
-        name, size = data[at:at + 4].decode('latin-1'), u(data, at + 4, 4, True)
+        name, size = fourcc(data, at), u(data, at + 4, 4, True)
         node = Node(name, at, at + 4, 4, at + 8, min(at + 8 + size, end), parent)
         if name in ('RIFF', 'LIST'):
-            node.form = data[at + 8:at + 12].decode('latin-1')
+            node.form = fourcc(data, at + 8)
             node.children = parse_riff(data, at + 12, node.end, node)
         nodes.append(node)
         at = node.end + (size & 1)
