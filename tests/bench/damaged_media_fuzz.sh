@@ -243,7 +243,7 @@ reference() {
   local seed=$1 key=$2 ext=$3 topts=$4 ref=$T/ref-${1//\//_}-$2
   if [ ! -e "$ref" ]; then
     # shellcheck disable=SC2086
-    (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$F/$seed" $topts "$ref.$$.$ext" </dev/null) 2>/dev/null
+    (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$F/$seed" $topts "$ref.$$.$ext" </dev/null; exit $?) 2>/dev/null
     probe "$ref.$$.$ext" >"$ref.$$"
     mv "$ref.$$" "$ref"
     rm -f "$ref.$$.$ext"
@@ -302,7 +302,7 @@ one() {
 
   local start end code secs
   start=$(date +%s.%N)
-  (timeout -k 5 60 "$FFCONV" profile convert --key "$key" --input "$in" --folder "$w/e" >"$w/log" 2>&1 </dev/null) 2>/dev/null
+  (timeout -k 5 60 "$FFCONV" profile convert --key "$key" --input "$in" --folder "$w/e" >"$w/log" 2>&1 </dev/null; exit $?) 2>/dev/null
   code=$?
   end=$(date +%s.%N)
   secs=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}')
@@ -310,7 +310,7 @@ one() {
   out=$(sed -n 's/^job .* output="\([^"]*\)".*/\1/p' "$w/log" | head -1)
   out=$w/e/${out:-none}
   # shellcheck disable=SC2086
-  (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$in" $topts "$w/t.$ext" </dev/null) 2>/dev/null
+  (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$in" $topts "$w/t.$ext" </dev/null; exit $?) 2>/dev/null
   local tcode=$? tinfo='' tool ref=''
   # The tool's exit 69 says that many packets failed to decode; its output is complete all the same.
   [ $tcode = 0 ] || [ $tcode = 69 ] && tinfo=$(probe "$w/t.$ext")
