@@ -1,59 +1,179 @@
 #!/usr/bin/env bash
-# damaged_media_fuzz.sh [--build DIR] [--fixtures DIR] [--first F] [--runs N] [--seed S] [--jobs J] [--keep DIR]
-# The engine against seeded mutants of its test media: bit flips, cuts, junk, and damaged time stamps of the
-# MPEG-TS and MPEG-PS fixtures (media_mutant makes them). Mutant r (F <= r < F+N) is made from the seed and r
-# alone: its fixture, its kind of damage and its target (MP4 with H.264 and AAC, AVI with MPEG-4 and MP3,
-# MPEG-PS with MPEG-2 and MP2) follow from r, so one failing mutant is run again with --first r --runs 1.
-# Each mutant is converted by "ffconv convert" and by the ffmpeg tool with the same codecs. A run fails when
-#   crash      the driver ended by a signal
-#   slow       it took over 60 s (it is killed at 120 s)
-#   undecoded  it reported the output finished and the output does not decode (ffmpeg -f null fails)
-#   empty      it reported the output finished and a video, audio or subtitle stream of the output holds no
+# damaged_media_fuzz.sh [-j J] [--build DIR] [--fixtures DIR] [--keep DIR] [--first F] [--kinds K,...]
+#                       [--keys KEY,...] [COUNT] [SEED]
+# The engine against COUNT (default 2000) seeded mutants of its test media, each converted to a catalogue
+# target by the engine ("ffconv profile convert --key KEY", the job a freshly added row makes) and by the
+# ffmpeg tool with the same target options (the job's codecs, tag, size, rate, bit rates, sample rate,
+# channels, DVD/SVCD/VCD target and built-in preset). J runs at once (default: the number of cores), each
+# engine and tool run stopped at 60 s. Mutant r (F <= r < F+COUNT; F defaults to 0) follows from SEED
+# (default 1) and r alone: its kind of damage, its seed file, the file spliced or appended to it, and its
+# target; so "--first r 1 SEED" makes and runs it again (--kinds and --keys keep only the runs of those
+# kinds and targets, with the same numbers). The old spellings --runs N, --seed S and --jobs J still work.
+#
+# Kinds of damage (the media_mutant tool makes the first four, tests/bench/media_mutate.py the others):
+#   flip      bits flipped, a few anywhere or a burst in one place
+#   cut       the end cut off, or a piece taken out of the middle
+#   junk      random bytes or zeros written over the file or put into it
+#   append    foreign data appended: noise, zeros, text, a piece of another file, the file's own start
+#   splice    two files spliced: a head and another file's tail, another file's piece put in, both whole
+#   clusters  Matroska/WebM clusters dropped, duplicated, moved or swapped
+#   atoms     MP4/3GP boxes dropped, duplicated, moved or swapped
+#   stamps    time stamps damaged: PES stamps of MPEG-TS/PS (media_mutant), Matroska cluster and block
+#             stamps, MP4 sample durations, composition offsets, edit lists, durations and fragment decode
+#             times, FLV tag stamps and composition offsets
+#   sizes     declared sizes out of range: element, box, chunk, tag and PES lengths, sample sizes and
+#             counts, picture dimensions
+#   rates     declared rates out of range: time scales, frame durations and rate codes, sample rates,
+#             channel counts, bit rates
+#
+# A run fails when the engine
+#   crash      ended by a signal
+#   slow       ran over 60 s
+#   undecoded  reported the output finished and the output does not decode (ffmpeg -f null fails)
+#   empty      reported the output finished and a video, audio or subtitle stream of the output holds no
 #              packet (an MP4's chapter track reads as one without packets)
-#   long       its finished output is more than 2 s longer than the tool's output of the same mutant (than
-#              the tool's output of the undamaged fixture where the tool failed, ran over 60 s or wrote nothing)
-#   left       it did not finish and left a file under the output's name
-#   lost       the tool wrote a video or audio stream with packets that the driver's finished output lacks,
-#              or the driver failed because nothing was written to a stream of that kind
-# Prints one line per failing mutant, then the counts; exit 1 when any run failed. Runs in the release build
-# (build/release) by default: a benchmark-like check that may run long, never a test.
+#   long       finished an output more than 2 s longer than the tool's output of the same mutant (its
+#              duration, or its decoded content where that is longer: the tool squeezes stamps that go back)
+#   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
+#   lost       finished an output without a video or audio stream with packets that the tool's output has
+#   left       did not finish and left a file under the output's name
+#   failed     did not finish where the tool converted the same mutant to the same target (the tool's
+#              output holds packets; its exit 69, many packets that failed to decode, counts as converted)
+# Where the tool fails, runs over 60 s or writes nothing, "long" and "packets" compare with the tool's
+# output of the undamaged seed file for the target (added to its output of the other file of a splice or
+# append). Prints one line per failing run, then the counts per category, per kind, per container of the
+# seed file and per target; keeps each failing mutant in the keep folder (default
+# BUILD/damaged-media-fuzz/seed-SEED) with its engine log and a script "rN.sh" that runs the engine and the
+# tool on it again (and says how to make it again from the seed files), and the lines of all runs in
+# "results-F-LAST" (with "-KINDS" and "-keys-KEYS" when only those were run). Exit 1 when any run failed,
+# 2 on bad arguments. A check to run by hand on the release build (it may run long), never a timed test.
+# The whole script is one block, read before it runs: a checkout during a long run cannot change it.
+{
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-B=$root/build/release F= FIRST=0 RUNS=2000 SEED=1 JOBS=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 )) KEEP=
+usage="usage: damaged_media_fuzz.sh [-j J] [--build DIR] [--fixtures DIR] [--keep DIR] [--first F]
+                             [--kinds K,...] [--keys KEY,...] [COUNT] [SEED]"
+B=$root/build/release F='' FIRST=0 RUNS=2000 SEED=1 JOBS=$(nproc) KEEP='' ONLY_KINDS='' ONLY_KEYS=''
+positional=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --build) B=$2 ;; --fixtures) F=$2 ;; --first) FIRST=$2 ;; --runs) RUNS=$2 ;; --seed) SEED=$2 ;;
-    --jobs) JOBS=$2 ;; --keep) KEEP=$2 ;;
-    *) echo "usage: damaged_media_fuzz.sh [--build DIR] [--fixtures DIR] [--first F] [--runs N] [--seed S] [--jobs J] [--keep DIR]" >&2
-       exit 2 ;;
+    -j|--jobs) JOBS=$2; shift ;;
+    -j[0-9]*) JOBS=${1#-j} ;;
+    --build) B=$2; shift ;;
+    --fixtures) F=$2; shift ;;
+    --keep) KEEP=$2; shift ;;
+    --first) FIRST=$2; shift ;;
+    --runs) RUNS=$2; shift ;;
+    --seed) SEED=$2; shift ;;
+    --kinds) ONLY_KINDS=$2; shift ;;
+    --keys) ONLY_KEYS=$2; shift ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    -*) echo "$usage" >&2; exit 2 ;;
+    *) positional+=("$1") ;;
   esac
-  shift 2
+  shift
 done
+[ ${#positional[@]} -ge 1 ] && RUNS=${positional[0]}
+[ ${#positional[@]} -ge 2 ] && SEED=${positional[1]}
+for n in "$RUNS" "$SEED" "$JOBS" "$FIRST"; do
+  [[ $n =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
+done
+[ ${#positional[@]} -le 2 ] && [ "$JOBS" -ge 1 ] || { echo "$usage" >&2; exit 2; }
 F=${F:-$B/fixtures}
-export FFCONV=$B/tools/ffconv MUTANT=$B/tests/media/fuzz/media_mutant F SEED KEEP
+KEEP=${KEEP:-$B/damaged-media-fuzz/seed-$SEED}
+# The interpreter itself (a version manager's shim costs seconds per start).
+PY=$(python3 -c 'import sys; print(sys.executable)') || { echo "damaged_media_fuzz.sh: no python3" >&2; exit 2; }
+export FFCONV=$B/tools/ffconv MUTANT=$B/tests/media/fuzz/media_mutant MUTATE=$root/tests/bench/media_mutate.py
+export PY F SEED KEEP
 for p in "$FFCONV" "$MUTANT"; do
-  [ -x "$p" ] || { echo "damaged_media_fuzz.sh: no $p (build it with scripts/build.sh release)" >&2; exit 2; }
+  [ -x "$p" ] || { echo "damaged_media_fuzz.sh: no $p (build the targets ffconv and media_mutant of $B)" >&2; exit 2; }
 done
 sh "$root/scripts/make-fixtures.sh" "$F" || exit 2
-export T=$(mktemp -d /tmp/mediafuzz-XXXXXX)
+T=$(mktemp -d /tmp/mediafuzz-XXXXXX) || exit 2
+export T
 trap 'rm -rf "$T"' EXIT
-[ -n "$KEEP" ] && mkdir -p "$KEEP"
+mkdir -p "$KEEP" || exit 2
 
-# The fixtures with media in them (the one-minute clip aside), MPEG-TS and MPEG-PS ones first.
-export FIXTURES="clip3.ts clip3.vob programs.ts sizechange.ts ntsc.mpg in.mpg interlaced.mpg av.mp4 av_g25.mp4 film.avi
+# More seed files for the structure-aware kinds: Matroska and WebM with many clusters, an MP4 with its
+# index first and B-pictures (composition offsets, an edit list), a fragmented MP4, an FLV with H.264.
+S=$F/fuzz-seeds
+if [ ! -e "$S/seeds-v1" ]; then
+  mkdir -p "$S"
+  ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
+  AV="-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4"
+  H264="-c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2"
+  # shellcheck disable=SC2086
+  { ff $AV $H264 -preset ultrafast -g 12 -cluster_time_limit 400 "$S/clusters.mkv" &&
+    ff $AV -s 160x120 -c:v libvpx -deadline realtime -cpu-used 8 -g 12 -b:v 200k -c:a libvorbis \
+      -cluster_time_limit 500 "$S/clusters.webm" &&
+    ff $AV $H264 -preset veryfast -bf 3 -g 25 -movflags +faststart "$S/bframes.mp4" &&
+    ff $AV $H264 -preset ultrafast -g 25 -movflags frag_keyframe+empty_moov+default_base_moof "$S/frag.mp4" &&
+    ff $AV $H264 -preset veryfast -bf 2 -g 25 "$S/avc.flv" &&
+    touch "$S/seeds-v1"; } || { echo "damaged_media_fuzz.sh: cannot make the seed files in $S" >&2; exit 2; }
+fi
+
+# The seed files: the fixtures with media in them (the one-minute clip aside), then the ones above.
+SEEDS=(clip3.ts clip3.vob programs.ts sizechange.ts ntsc.mpg in.mpg interlaced.mpg av.mp4 av_g25.mp4 film.avi
   tagged.mp3 pcm.wav surround.mkv mono8k.wav subs.mkv chapters.mkv many.mkv part0.avi late_audio.avi small.avi
-  clip2.avi clip2.mp4 clip2.mkv clip10.avi src.mkv xvid.avi in.flv in.wmv in.3gp in.ogv ms.avi in.rm in.dv"
-# extension | engine options | tool options
-export TARGETS="mp4|vcodec=libx264 preset=ultrafast acodec=aac|-c:v libx264 -preset ultrafast -c:a aac
-avi|vcodec=mpeg4 acodec=libmp3lame|-c:v mpeg4 -c:a libmp3lame
-mpg|vcodec=mpeg2video acodec=mp2|-c:v mpeg2video -c:a mp2"
+  clip2.avi clip2.mp4 clip2.mkv clip10.avi src.mkv xvid.avi in.flv in.wmv in.3gp in.ogv ms.avi in.rm in.dv
+  fuzz-seeds/clusters.mkv fuzz-seeds/clusters.webm fuzz-seeds/bframes.mp4 fuzz-seeds/frag.mp4 fuzz-seeds/avc.flv)
+KINDS=(flip cut junk append splice clusters atoms stamps sizes rates)
+# The kinds each seed file takes: every file the byte-level ones, MPEG-TS/PS the PES stamps of media_mutant,
+# and those media_mutate.py finds a structure for.
+for s in "${SEEDS[@]}"; do
+  k="flip cut junk $("$PY" "$MUTATE" --kinds "$F/$s")"
+  case $s in *.ts|*.mpg|*.vob) k="$k stamps" ;; esac
+  echo "$s $k"
+done >"$T/fits"
+for kind in "${KINDS[@]}"; do
+  awk -v k="$kind" '{for (i = 2; i <= NF; i++) if ($i == k) print $1}' "$T/fits" >"$T/seeds-$kind"
+done
+
+# The targets: catalogue keys over AVI, MP4, Matroska, MPEG-PS, WMV, 3GP, DVD, FLV and audio formats.
+KEYS=(100 101 105 107 109 110 111 400 1200 200 202 204)
+# The tool's options for a job line of "ffconv profile convert --dry-run": the same codecs, tag, size,
+# rate, bit rates, sample rate, channels, target and built-in preset.
+tool_options() {
+  local line=$1 o=() v
+  field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$line"; }
+  v=$(field target)
+  if [ -n "$v" ]; then
+    local norm; norm=$(field norm)
+    case $norm in NTSC) o+=(-target "ntsc-$v") ;; *) o+=(-target "pal-$v") ;; esac
+  fi
+  [ "$(field novideo)" = 1 ] && o+=(-vn)
+  v=$(field vcodec); [ -n "$v" ] && o+=(-c:v "$v")
+  v=$(field tag); [ -n "$v" ] && o+=(-tag:v "$v")
+  v=$(field size); [ -n "$v" ] && o+=(-s "${v/\*/x}")
+  v=$(field rate); [ -n "$v" ] && o+=(-r "$v")
+  v=$(field vbitrate); [ "${v:-0}" -gt 0 ] && o+=(-b:v "$v")
+  v=$(field preset)
+  # The engine's built-in preset "libx264-default", as the tool takes it.
+  [ "$v" = libx264-default ] && o+=(-coder 1 -flags +loop -cmp +chroma -partitions i8x8,i4x4,p8x8,b8x8 -me_method hex
+    -subq 7 -me_range 16 -g 250 -keyint_min 25 -sc_threshold 40 -i_qfactor 0.71 -b_strategy 1 -qcomp 0.6 -qmin 10
+    -qmax 51 -qdiff 4 -bf 3 -refs 3 -direct-pred 1 -trellis 1 -mixed-refs 1 -weightb 1 -8x8dct 1 -fast-pskip 1 -wpredp 2)
+  v=$(field acodec); [ -n "$v" ] && o+=(-c:a "$v")
+  v=$(field abitrate); [ "${v:-0}" -gt 0 ] && o+=(-b:a "$v")
+  v=$(field samplerate); [ "${v:-0}" -gt 0 ] && o+=(-ar "$v")
+  v=$(field channels); [ "${v:-0}" -gt 0 ] && o+=(-ac "$v")
+  echo "${o[*]}"
+}
+mkdir -p "$T/dry"
+for key in "${KEYS[@]}"; do
+  line=$("$FFCONV" profile convert --key "$key" --input "$F/av.mp4" --folder "$T/dry" --dry-run 2>/dev/null | grep '^job ')
+  [ -n "$line" ] || { echo "damaged_media_fuzz.sh: no job for the key $key" >&2; exit 2; }
+  out=$(sed -n 's/.* output="\([^"]*\)".*/\1/p' <<<"$line")
+  echo "$key|${out##*.}|$(tool_options "$line")"
+done >"$T/targets"
+export SEEDS_LIST="${SEEDS[*]}" KINDS_LIST="${KINDS[*]}" KEYS_LIST="${KEYS[*]}"
 
 # One look at a file: a line "type,packets" for each stream, then its duration (nothing for a missing file).
-# ffprobe counts the packets of a stream that has none as N/A: that is 0 here.
+# ffprobe counts the packets of a stream that has none as N/A: that is 0 here. A stream's side data (an
+# MPEG video's buffer properties) adds an empty field and a blank line, which are dropped.
 probe() {
   [ -s "$1" ] || return
   ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets:format=duration -of csv=p=0 "$1" 2>/dev/null |
-    sed 's|,N/A$|,0|'
+    awk -F, '$1 ~ /^[a-z]+$/ {print $1 "," ($2 ~ /^[0-9]+$/ ? $2 : 0)} /^[0-9.]+$/'
 }
 
 # The duration in a probe's lines (0 when there is none).
@@ -61,99 +181,259 @@ duration() {
   awk -F, 'NF == 1 && /^[0-9.]+$/ {print; found=1} END {if (!found) print 0}' <<<"$1"
 }
 
+# The length of a file's content: of its longest stream, audio as its decoded samples over the sample
+# rate, video as its pictures over the frame rate. The tool squeezes the stamps of packets that go back in
+# time, so its output of a file that holds its content twice can show the duration of one.
+content_of() {
+  ffprobe -v error -show_entries stream=index,codec_type,sample_rate,r_frame_rate:frame=stream_index,nb_samples \
+    -of csv=p=0 "$1" 2>/dev/null |
+    awk -F, '$2 == "audio" {rate[$1] = $3; kind[$1] = "a"; next}
+             $2 == "video" {split($3, r, "/"); if (r[1] > 0 && r[2] > 0) rate[$1] = r[1] / r[2]; kind[$1] = "v"; next}
+             $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]*$/ {pictures[$1]++; samples[$1] += $2}
+             END {
+               for (i in kind) {
+                 l = rate[i] > 0 ? (kind[i] == "a" ? samples[i] : pictures[i]) / rate[i] : 0
+                 if (l > m) m = l
+               }
+               printf "%.3f\n", m
+             }'
+}
+
+# Whether the first length is more than 2 s over the second.
+longer() {
+  awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b + 2)}'
+}
+
 # The kinds of the video and audio streams in a probe's lines that hold packets.
 streams() {
   awk -F, '($1 == "video" || $1 == "audio") && $2 > 0 {print $1}' <<<"$1" | sort -u | tr '\n' ' '
 }
 
-# The length of a fixture's content: of the tool's output of the undamaged fixture for the target (the probed
-# duration of sizechange.ts, two clips one after the other with the same stamps, is half its content), else
-# the probed duration. Made once per fixture and target.
+# "type#n:packets" for each video, audio and subtitle stream (n counts the streams of a type from 0).
+packets() {
+  awk -F, 'NF == 2 && $1 ~ /^(video|audio|subtitle)$/ {printf "%s#%d:%d ", $1, n[$1]++, $2}' <<<"$1"
+}
+
+# The streams of the first packet list with more packets than the same stream of the second x 1.1 + 25.
+too_many() {
+  awk -v ours="$1" -v tool="$2" 'BEGIN {
+    n = split(tool, t, " "); for (i = 1; i <= n; i++) { split(t[i], p, ":"); have[p[1]] = p[2] }
+    n = split(ours, o, " ")
+    for (i = 1; i <= n; i++) { split(o[i], p, ":"); if ((p[1] in have) && p[2] > have[p[1]] * 1.1 + 25) printf "%s>%s ", o[i], have[p[1]] }
+  }'
+}
+
+# Two probes' lines added up: the packets of the same streams (the n-th of a type), and the durations.
+add_probes() {
+  awk -F, -v a="$1" -v b="$2" 'BEGIN {
+    for (f = 1; f <= 2; f++) {
+      n = split(f == 1 ? a : b, line, "\n"); delete k
+      for (i = 1; i <= n; i++) {
+        if (split(line[i], p, ",") == 2) { id = p[1] "," k[p[1]]++; if (!(id in sum)) order[++m] = id; sum[id] += p[2] }
+        else if (line[i] ~ /^[0-9.]+$/) d += line[i]
+      }
+    }
+    for (i = 1; i <= m; i++) { split(order[i], p, ","); print p[1] "," sum[order[i]] }
+    print d
+  }'
+}
+
+# The tool's output of an undamaged seed file for a target, probed; made once per seed file and target.
 reference() {
-  local fixture=$1 ext=$2 topts=$3 ref=$T/ref-$1.$2
-  if [ ! -s "$ref" ]; then
+  local seed=$1 key=$2 ext=$3 topts=$4 ref=$T/ref-${1//\//_}-$2
+  if [ ! -e "$ref" ]; then
     # shellcheck disable=SC2086
-    timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$F/$fixture" -sn -dn $topts "$ref.$$.$ext" \
-      </dev/null 2>/dev/null
-    local d
-    d=$(duration "$(probe "$ref.$$.$ext")")
-    [ "$d" = 0 ] && d=$(duration "$(probe "$F/$fixture")")
-    echo "$d" >"$ref.$$" && mv "$ref.$$" "$ref"
+    (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$F/$seed" $topts "$ref.$$.$ext" </dev/null; exit $?) 2>/dev/null
+    probe "$ref.$$.$ext" >"$ref.$$"
+    mv "$ref.$$" "$ref"
     rm -f "$ref.$$.$ext"
   fi
   cat "$ref"
 }
 
-# One mutant: prints "r verdict fixture kind target | what | exit secs ours tool".
+# Which mutant r is: prints "kind seedfile other key" (other: the file spliced or appended, or -).
+# The kinds take turns; the seed file, the other file and the target follow from a hash of SEED and r.
+plan() {
+  local r=$1
+  local -a kinds=($KINDS_LIST) all=($SEEDS_LIST) keys=($KEYS_LIST) fit same
+  local kind=${kinds[$((r % ${#kinds[@]}))]}
+  local h=$(( ((SEED * 1000003 + r + 1) & 0xFFFFFFF) * 0x9E3779B1 & 0xFFFFFFFF ))
+  h=$(( ((h ^ (h >> 15)) & 0xFFFFFFF) * 0x85EBCA6B & 0xFFFFFFFF ))
+  h=$(( h ^ (h >> 13) ))
+  mapfile -t fit <"$T/seeds-$kind"
+  local seed=${fit[$((h % ${#fit[@]}))]} other=- key=${keys[$(( (h >> 8) % ${#keys[@]} ))]}
+  if [ "$kind" = splice ] || [ "$kind" = append ]; then
+    # Half the splices join two files of one container.
+    mapfile -t same < <(for s in "${all[@]}"; do [ "${s##*.}" = "${seed##*.}" ] && [ "$s" != "$seed" ] && echo "$s"; done)
+    if [ "$kind" = splice ] && [ $(( (h >> 16) & 1 )) = 0 ] && [ ${#same[@]} -gt 0 ]; then
+      other=${same[$(( (h >> 17) % ${#same[@]} ))]}
+    else
+      other=${all[$(( (h >> 17) % ${#all[@]} ))]}
+    fi
+  fi
+  echo "$kind $seed $other $key"
+}
+
+# One mutant: prints "r verdict kind seedfile key ext | what | details".
 one() {
   local r=$1 w=$T/$1
-  mkdir -p "$w"
-  local -a fx=($FIXTURES) tg
-  mapfile -t tg <<<"$TARGETS"
-  local n=${#fx[@]} fixture=${fx[$((r % ${#fx[@]}))]} kinds round=$((r / ${#fx[@]}))
-  case $fixture in *.ts|*.mpg|*.vob) kinds=(stamps flip cut junk stamps) ;; *) kinds=(flip cut junk) ;; esac
-  local kind=${kinds[$((round % ${#kinds[@]}))]}
-  IFS='|' read -r ext eopts topts <<<"${tg[$(( (round / ${#kinds[@]} + r) % ${#tg[@]} ))]}"
-  local in=$w/in.${fixture##*.}
-  local what
-  what=$("$MUTANT" "$F/$fixture" "$kind" "$((SEED * 1000000 + r))" "$in") || { echo "$r error $fixture $kind $ext | mutant"; return; }
-  local -a args=()
-  for o in $eopts; do args+=(--opt "$o"); done
+  local kind seed other key ext topts
+  rm -f "$KEEP/r$r".* "$KEEP/r$r"-*
+  read -r kind seed other key <<<"$(plan "$r")"
+  IFS='|' read -r _ ext topts < <(grep "^$key|" "$T/targets")
+  mkdir -p "$w/e"
+  local in=$w/in.${seed##*.} what make
+  if [[ " flip cut junk " == *" $kind "* ]] || { [ "$kind" = stamps ] && [[ $seed == *.ts || $seed == *.mpg || $seed == *.vob ]]; }; then
+    make="\"$MUTANT\" \"$F/$seed\" $kind $((SEED * 1000000 + r))"
+  else
+    make="\"$PY\" \"$MUTATE\" \"$F/$seed\" $kind $((SEED * 1000000 + r))"
+  fi
+  local tail=""
+  [ "$other" != - ] && tail=" --other \"$F/$other\""
+  if [[ $make == *media_mutant* ]]; then
+    what=$(eval "$make \"$in\"") || { echo "$r error $kind $seed $key | mutant"; rm -rf "$w"; return; }
+  else
+    what=$(eval "$make \"$in\"$tail")
+    local rc=$?
+    [ $rc = 3 ] && { echo "$r none $kind $seed $key | $what"; rm -rf "$w"; return; }
+    [ $rc = 0 ] || { echo "$r error $kind $seed $key | mutant"; rm -rf "$w"; return; }
+  fi
+  [ "$other" != - ] && what="$what (with $other)"
+
   local start end code secs
   start=$(date +%s.%N)
-  timeout -k 5 120 "$FFCONV" convert -i "$in" -o "$w/o.$ext" "${args[@]}" >"$w/log" 2>&1 </dev/null
+  (timeout -k 5 60 "$FFCONV" profile convert --key "$key" --input "$in" --folder "$w/e" >"$w/log" 2>&1 </dev/null; exit $?) 2>/dev/null
   code=$?
   end=$(date +%s.%N)
   secs=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}')
+  local out
+  out=$(sed -n 's/^job .* output="\([^"]*\)".*/\1/p' "$w/log" | head -1)
+  out=$w/e/${out:-none}
   # shellcheck disable=SC2086
-  timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$in" -sn -dn $topts "$w/t.$ext" </dev/null 2>/dev/null
-  local tcode=$?
-  local verdict=ok ours=- tool=-
-  local tinfo= oinfo
-  [ $tcode = 0 ] && tinfo=$(probe "$w/t.$ext") && tool=$(duration "$tinfo")
-  [ "$tool" = - ] || [ "$tool" = 0 ] && tool=ref:$(reference "$fixture" "$ext" "$topts")
+  (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$in" $topts "$w/t.$ext" </dev/null; exit $?) 2>/dev/null
+  local tcode=$? tinfo='' tool ref=''
+  # The tool's exit 69 says that many packets failed to decode; its output is complete all the same.
+  [ $tcode = 0 ] || [ $tcode = 69 ] && tinfo=$(probe "$w/t.$ext")
+  local converted=0
+  [ -n "$(streams "$tinfo")" ] && converted=1
+  tool=$(duration "$tinfo")
+  if [ "$tool" = 0 ]; then
+    # The undamaged seed file's content, with the other file's (or its own start) where one was added.
+    tinfo=$(reference "$seed" "$key" "$ext" "$topts")
+    [ "$other" != - ] && [[ $what != *"own start"* ]] && tinfo=$(add_probes "$tinfo" "$(reference "$other" "$key" "$ext" "$topts")")
+    [[ $what == *"own start"* ]] && tinfo=$(add_probes "$tinfo" "$tinfo")
+    tool=$(duration "$tinfo")
+    ref=ref:
+  fi
+  local verdict=ok ours=- oinfo='' extra=''
+  local finished=0
+  [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
   if [ $code = 124 ] || [ $code = 137 ]; then
     verdict=slow
   elif [ $code -gt 128 ]; then
     verdict=crash
   elif awk -v s="$secs" 'BEGIN {exit !(s > 60)}'; then
     verdict=slow
-  elif [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log"; then
-    oinfo=$(probe "$w/o.$ext")
+  elif [ $finished = 1 ]; then
+    oinfo=$(probe "$out")
     ours=$(duration "$oinfo")
-    if ! ffmpeg -nostdin -v error -i "$w/o.$ext" -f null - >/dev/null 2>"$w/decode" </dev/null; then
+    local more
+    more=$(too_many "$(packets "$oinfo")" "$(packets "$tinfo")")
+    if ! ffmpeg -nostdin -v error -i "$out" -f null - >/dev/null 2>"$w/decode" </dev/null; then
       verdict=undecoded
     elif awk -F, 'NF == 2 && $1 ~ /^(video|audio|subtitle)$/ && $2 == 0 {empty=1} END {exit !empty}' <<<"$oinfo"; then
       verdict=empty
-    elif awk -v a="$ours" -v b="${tool#ref:}" 'BEGIN {exit !(a > b + 2)}'; then
+    elif longer "$ours" "$tool" && { [ -n "$ref" ] || longer "$ours" "$(content_of "$w/t.$ext")"; }; then
       verdict=long
+    elif [ -n "$more" ]; then
+      verdict=packets extra=" $more"
     else
       local have
       have=$(streams "$oinfo")
       for type in $(streams "$tinfo"); do
-        [[ " $have " == *" $type "* ]] || verdict=lost
+        [ -n "$ref" ] || [[ " $have " == *" $type "* ]] || verdict=lost
       done
     fi
-  elif [ -e "$w/o.$ext" ]; then
+  elif [ -n "$(find "$w/e" -type f)" ]; then
     verdict=left
-  else
-    for type in $(streams "$tinfo"); do
-      grep -q "no packet of any stream\|Nothing was written to stream #[0-9.]* (${type^})" "$w/log" && verdict=lost
-    done
+  elif [ $converted = 1 ]; then
+    verdict=failed
+    extra=" $(grep -o 'msg="[^"]*"' "$w/log" | grep -v 'msg=""' | head -1)"
   fi
-  echo "$r $verdict $fixture $kind $ext | $what | exit=$code $(grep -o "finished=[01]" "$w/log" | head -1) ${secs}s ours=$ours tool=$tool"
-  if [ -n "$KEEP" ] && [ $verdict != ok ]; then
-    cp "$in" "$KEEP/$r-$fixture"
-    cp "$w/log" "$KEEP/$r.log"
+  local state=failed
+  [ $finished = 1 ] && state=finished
+  echo "$r $verdict $kind $seed $key $ext | $what | exit=$code $state ${secs}s ours=$ours $(packets "$oinfo")tool=$ref$tool $(packets "$tinfo")tool_exit=$tcode$extra"
+  if [ "$verdict" != ok ]; then
+    local name=r$r-${seed##*/}
+    cp "$in" "$KEEP/$name"
+    cp "$w/log" "$KEEP/r$r.log"
+    [ "$verdict" = undecoded ] && cp "$w/decode" "$KEEP/r$r.decode"
+    {
+      echo "#!/bin/sh"
+      echo "# run $r of seed $SEED: $verdict; $kind of $seed, target key $key (.$ext)"
+      echo "# $what"
+      echo "# The mutant again from the seed files: $make OUT$tail"
+      echo "# The engine and the tool on it, their outputs in \${OUT:-/tmp/r$r}:"
+      echo "here=\$(cd \"\$(dirname \"\$0\")\" && pwd) out=\${OUT:-/tmp/r$r}"
+      echo "rm -rf \"\$out\" && mkdir -p \"\$out/e\""
+      echo "\"$FFCONV\" profile convert --key $key --input \"\$here/$name\" --folder \"\$out/e\""
+      echo "ffmpeg -nostdin -hide_banner -y -i \"\$here/$name\" $topts \"\$out/t.$ext\""
+    } >"$KEEP/r$r.sh"
+    chmod +x "$KEEP/r$r.sh"
   fi
   rm -rf "$w"
 }
-export -f one probe duration streams reference
+export -f one plan probe duration content_of longer streams packets too_many add_probes reference
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $JOBS at once, runs $FIRST...$((FIRST + RUNS - 1)) of seed $SEED"
-seq "$FIRST" $((FIRST + RUNS - 1)) | xargs -P "$JOBS" -I{} bash -c 'one {}' >"$T/results"
-sort -n "$T/results" | grep -v '^[0-9]* ok ' 
-[ -n "$KEEP" ] && sort -n "$T/results" >"$KEEP/results"
-awk '{count[$2]++; total++; if ($0 ~ / finished=1 /) fin++}
-     END {printf "runs=%d", total; for (v in count) printf " %s=%d", v, count[v]; printf " finished=%d\n", fin}' "$T/results"
-! grep -qv '^[0-9]* ok ' "$T/results"
+# The runs wanted: all from F on, or those of the kinds and keys asked for.
+seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
+  if [ -n "$ONLY_KINDS$ONLY_KEYS" ]; then
+    read -r kind _ _ key <<<"$(plan "$r")"
+    [ -z "$ONLY_KINDS" ] || [[ ",$ONLY_KINDS," == *",$kind,"* ]] || continue
+    [ -z "$ONLY_KEYS" ] || [[ ",$ONLY_KEYS," == *",$key,"* ]] || continue
+  fi
+  echo "$r"
+done >"$T/runs"
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $JOBS at once, $(wc -l <"$T/runs") runs from $FIRST of seed $SEED"
+echo "targets (key|extension|the tool's options):"
+sed 's/^/  /' "$T/targets"
+nice xargs -P "$JOBS" -I{} bash -c 'one {}' <"$T/runs" >"$T/results"
+R=$KEEP/results-$FIRST-$((FIRST + RUNS - 1))${ONLY_KINDS:+-$ONLY_KINDS}${ONLY_KEYS:+-keys-$ONLY_KEYS}
+sort -n "$T/results" >"$R"
+grep -v '^[0-9]* \(ok\|none\) ' "$R"
+
+# The counts: per category, then per kind, per container of the seed file and per target.
+CATS="crash slow undecoded empty long packets lost left failed"
+awk -v cats="$CATS" '
+  function row(name, key,   c, i, s) {
+    s = sprintf("%-10s runs=%-5d finished=%-5d", name, total[key], fin[key])
+    for (i = 1; i <= nc; i++) if (count[key, cat[i]]) s = s sprintf(" %s=%d", cat[i], count[key, cat[i]])
+    if (count[key, "none"]) s = s sprintf(" none=%d", count[key, "none"])
+    if (count[key, "error"]) s = s sprintf(" error=%d", count[key, "error"])
+    print s
+  }
+  BEGIN { nc = split(cats, cat, " ") }
+  { ext = $4; sub(/.*\./, "", ext)
+    n = split("all kind:" $3 " seed:" ext " key:" $5, keys, " ")
+    for (i = 1; i <= n; i++) { k = keys[i]; total[k]++; count[k, $2]++; if ($0 ~ / finished /) fin[k]++; seen[k] = 1 } }
+  END {
+    s = sprintf("runs=%d finished=%d", total["all"], fin["all"])
+    for (i = 1; i <= nc; i++) s = s sprintf(" %s=%d", cat[i], count["all", cat[i]])
+    print s sprintf(" ok=%d none=%d error=%d", count["all", "ok"], count["all", "none"], count["all", "error"])
+    for (group = 1; group <= 3; group++) {
+      prefix = group == 1 ? "kind:" : group == 2 ? "seed:" : "key:"
+      print group == 1 ? "per kind:" : group == 2 ? "per container of the seed file:" : "per target key:"
+      m = 0
+      for (k in seen) if (index(k, prefix) == 1) {   # put in order of their names
+        for (i = ++m; i > 1 && names[i - 1] > k; i--) names[i] = names[i - 1]
+        names[i] = k
+      }
+      for (i = 1; i <= m; i++) row("  " substr(names[i], length(prefix) + 1), names[i])
+      delete names
+    }
+  }' "$R"
+echo "every run: $R; the failing mutants, their logs and scripts to run them again: $KEEP"
+! grep -q "^[0-9]* \(${CATS// /\\|}\|error\) " "$R"
+exit
+}

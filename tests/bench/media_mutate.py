@@ -1,0 +1,972 @@
+#!/usr/bin/env python3
+"""Structure-aware damage of media files, for the damaged-media fuzz check (damaged_media_fuzz.sh).
+
+usage: media_mutate.py IN KIND SEED OUT [--other FILE]
+       media_mutate.py --kinds IN          the kinds that fit IN's container, on one line
+
+Kinds:
+  append    foreign data appended: random bytes, zeros, text, a piece of --other, the file's own start
+  splice    two files spliced: the head of IN and the tail of --other, a piece of --other put into IN, or
+            both whole one after the other
+  clusters  Matroska/WebM: a cluster dropped, duplicated, moved or swapped with a neighbour
+  atoms     MP4/3GP/MOV: a box dropped, duplicated, moved or swapped with a neighbour
+  stamps    time stamps: Matroska cluster and block stamps; MP4 sample durations, composition offsets, edit
+            lists, durations and fragment decode times; FLV tag stamps and composition offsets
+  sizes     declared sizes out of range: element, box, chunk, tag and packet lengths, sample sizes and
+            counts, picture dimensions
+  rates     declared rates out of range: time scales, frame durations and rates, sample rates, channel
+            counts, bit rates
+
+A structure edit mends the sizes of the enclosing elements or boxes, except where the mutant says "stale".
+The same input, kind, seed and other file always give the same mutant. Prints what was done on one line.
+Exit 2 on wrong arguments, 3 when the kind finds nothing to damage in the input (nothing is written).
+Standard library only.
+"""
+
+import struct
+import sys
+import zlib
+
+
+# ---------------------------------------------------------------------------------------------------------
+# A seeded generator whose sequence is the same everywhere (splitmix64, as the C++ mutant maker's).
+
+class Random:
+    def __init__(self, seed):
+        self.state = seed & (2**64 - 1)
+
+    def next(self):
+        self.state = (self.state + 0x9E3779B97F4A7C15) & (2**64 - 1)
+        z = self.state
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & (2**64 - 1)
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & (2**64 - 1)
+        return z ^ (z >> 31)
+
+    def below(self, n):
+        return self.next() % n if n > 0 else 0
+
+    def between(self, low, high):
+        return low + self.below(high - low + 1)
+
+    def choice(self, items):
+        return items[self.below(len(items))]
+
+    def one_in(self, n):
+        return self.below(n) == 0
+
+
+def wild(rng, bits, current=None):
+    """A value out of range for an unsigned field of BITS bits: 0, 1, the top, half of it, any, or the
+    current value scaled far up or down."""
+    top = (1 << bits) - 1
+    values = [0, 1, top, top >> 1, (top >> 1) + 1, rng.below(top + 1)]
+    if current:
+        values += [min(top, current * rng.choice([10, 1000, 100000])), current // rng.choice([10, 1000])]
+    values = [v for v in values if v != current]
+    return rng.choice(values)
+
+
+def wild_float(rng):
+    return rng.choice([0.0, -1.0, 1e-9, 1.0, 1e9, 1e300, float('inf'), float('nan')])
+
+
+def stamp_jump(rng, second):
+    """A jump of a time stamp in ticks of 1/SECOND s: small, around the usual 10 s discontinuity
+    threshold, minutes to an hour, or far; forwards or backwards."""
+    v = rng.choice([
+        lambda: rng.between(second // 10, 5 * second),
+        lambda: rng.between(8 * second, 12 * second),
+        lambda: rng.between(30 * second, 3600 * second),
+        lambda: rng.between(3600 * second, 1 << 31),
+    ])()
+    return v if rng.one_in(2) else -v
+
+
+def u(data, at, n, little=False):
+    return int.from_bytes(data[at:at + n], 'little' if little else 'big')
+
+
+def put(data, at, n, value, little=False):
+    data[at:at + n] = (value & ((1 << 8 * n) - 1)).to_bytes(n, 'little' if little else 'big')
+
+
+def fourcc(data, at):
+    """The four-character code at AT, its unprintable bytes as '?' (damaged codes name nodes in the
+    mutant's description)."""
+    return ''.join(chr(c) if 32 <= c < 127 else '?' for c in data[at:at + 4])
+
+
+class Node:
+    """An element (Matroska), box (MP4) or chunk (RIFF): its start, its size field, its body, its end."""
+
+    def __init__(self, name, start, size_at, size_len, body, end, parent):
+        self.name, self.start, self.size_at, self.size_len = name, start, size_at, size_len
+        self.body, self.end, self.parent, self.children = body, end, parent, []
+
+    def ancestors(self):
+        n = self.parent
+        while n:
+            yield n
+            n = n.parent
+
+
+def walk(nodes):
+    for n in nodes:
+        yield n
+        yield from walk(n.children)
+
+
+def container(data):
+    if data[:4] == b'\x1a\x45\xdf\xa3':
+        return 'mkv'
+    if data[4:8] in (b'ftyp', b'moov', b'mdat', b'free', b'wide'):
+        return 'mp4'
+    if data[:3] == b'FLV':
+        return 'flv'
+    if data[:4] == b'RIFF' and data[8:12] == b'AVI ':
+        return 'avi'
+    if data[:4] == b'RIFF' and data[8:12] == b'WAVE':
+        return 'wav'
+    if len(data) > 376 and data[0] == 0x47 and data[188] == 0x47:
+        return 'ts'
+    if data[:4] == b'\x00\x00\x01\xba':
+        return 'ps'
+    if data[:3] == b'ID3' or (len(data) > 1 and data[0] == 0xFF and data[1] & 0xE0 == 0xE0):
+        return 'mp3'
+    return 'other'
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Matroska: EBML elements. An ID keeps its length marker; a size drops it (all ones: unknown).
+
+CLUSTER, SEGMENT, TIMECODE, SIMPLEBLOCK, BLOCK = 0x1F43B675, 0x18538067, 0xE7, 0xA3, 0xA1
+MKV_MASTERS = {0x1A45DFA3, SEGMENT, 0x114D9B74, 0x4DBB, 0x1549A966, 0x1654AE6B, 0xAE, 0xE0, 0xE1, CLUSTER,
+               0xA0, 0x1C53BB6B, 0xBB, 0xB7, 0x1254C367, 0x7373, 0x63C0, 0x67C8, 0x1043A770, 0x45B9, 0xB6}
+MKV_LEVEL1 = {CLUSTER, 0x114D9B74, 0x1549A966, 0x1654AE6B, 0x1C53BB6B, 0x1254C367, 0x1043A770}
+MKV_NAMES = {CLUSTER: 'Cluster', SEGMENT: 'Segment', TIMECODE: 'ClusterTimecode', SIMPLEBLOCK: 'SimpleBlock',
+             BLOCK: 'Block', 0xA0: 'BlockGroup', 0x9B: 'BlockDuration', 0x2AD7B1: 'TimecodeScale',
+             0x4489: 'Duration', 0x23E383: 'DefaultDuration', 0xB5: 'SamplingFrequency', 0x9F: 'Channels',
+             0xB0: 'PixelWidth', 0xBA: 'PixelHeight', 0x63A2: 'CodecPrivate', 0xAE: 'TrackEntry',
+             0x1654AE6B: 'Tracks', 0x1549A966: 'Info', 0x1C53BB6B: 'Cues', 0x114D9B74: 'SeekHead',
+             0x1254C367: 'Tags', 0x1A45DFA3: 'EBML', 0xE0: 'Video', 0xE1: 'Audio', 0x2383E3: 'FrameRate'}
+
+
+def mkv_name(n):
+    return MKV_NAMES.get(n.name, '%X' % n.name)
+
+
+def vint(data, at, keep_marker):
+    if at >= len(data) or data[at] == 0:
+        return None
+    length = 9 - data[at].bit_length()
+    if at + length > len(data):
+        return None
+    value = u(data, at, length)
+    return (value if keep_marker else value & ((1 << 7 * length) - 1)), length
+
+
+def parse_mkv(data, start, end, parent=None):
+    nodes, at = [], start
+    while at < end:
+        eid, size = vint(data, at, True), None
+        if eid:
+            size = vint(data, at + eid[1], False)
+        if not size:
+            break
+        body = at + eid[1] + size[1]
+        if body > end:
+            break
+        unknown = size[0] == (1 << 7 * size[1]) - 1
+        if parent and parent.name != SEGMENT and parent.size_unknown and eid[0] in MKV_LEVEL1:
+            parent.end = at
+            break
+        node = Node(eid[0], at, at + eid[1], size[1], body, end if unknown else min(body + size[0], end), parent)
+        node.size_unknown = unknown
+        if node.name in MKV_MASTERS:
+            node.children = parse_mkv(data, body, node.end, node)
+        nodes.append(node)
+        at = node.end
+    return nodes
+
+
+def mkv_add_size(data, node, delta):
+    """Mends NODE's size by DELTA in the width it has; False when it no longer fits."""
+    if node.size_unknown:
+        return True
+    value = vint(data, node.size_at, False)[0] + delta
+    if value < 0 or value >= (1 << 7 * node.size_len) - 1:
+        return False
+    put(data, node.size_at, node.size_len, value | (1 << 7 * node.size_len))
+    return True
+
+
+def mkv_set_uint(data, node, value):
+    """Writes an unsigned value into NODE's body, growing it (and mending its parents) as needed."""
+    width = max(node.end - node.body, (value.bit_length() + 7) // 8, 1)
+    replace(data, node.body, node.end - node.body, value.to_bytes(width, 'big'), [node, *node.ancestors()],
+            mkv_add_size)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# MP4: boxes. The bytes before the children of a box that holds boxes (a full box's version and flags,
+# a sample description's count, a sample entry's fields).
+
+MP4_CHILDREN_AT = {'moov': 0, 'trak': 0, 'mdia': 0, 'minf': 0, 'stbl': 0, 'edts': 0, 'dinf': 0, 'udta': 0,
+                   'mvex': 0, 'moof': 0, 'traf': 0, 'mfra': 0, 'meta': 4, 'stsd': 8}
+MP4_VISUAL = {'avc1', 'avc3', 'hvc1', 'hev1', 'mp4v', 's263', 'h263', 'jpeg', 'mjpa'}
+MP4_AUDIO = {'mp4a', 'samr', 'sawb', 'ac-3', 'alac', 'Opus', 'fLaC', '.mp3', 'ulaw', 'alaw', 'twos', 'sowt'}
+
+
+def parse_mp4(data, start, end, parent=None):
+    nodes, at = [], start
+    while at + 8 <= end:
+        size, name, head, size_at, size_len = u(data, at, 4), fourcc(data, at + 4), 8, at, 4
+        if size == 1:
+            if at + 16 > end:
+                break
+            size, head, size_at, size_len = u(data, at + 8, 8), 16, at + 8, 8
+        elif size == 0:
+            size = end - at
+        if size < head:
+            break
+        node = Node(name, at, size_at, size_len, at + head, min(at + size, end), parent)
+        skip = MP4_CHILDREN_AT.get(name)
+        if skip is None and parent and parent.name == 'stsd':
+            skip = 78 if name in MP4_VISUAL else 28 if name in MP4_AUDIO else None
+        if skip is not None:
+            node.children = parse_mp4(data, node.body + skip, node.end, node)
+        nodes.append(node)
+        at = node.end
+    return nodes
+
+
+def mp4_add_size(data, node, delta):
+    if node.size_len == 4 and u(data, node.size_at, 4) == 0:
+        return True                          # "to the end of the file"
+    value = u(data, node.size_at, node.size_len) + delta
+    if value < 0 or value >= 1 << 8 * node.size_len:
+        return False
+    put(data, node.size_at, node.size_len, value)
+    return True
+
+
+def full_box_version(data, node):
+    return data[node.body]
+
+
+def mp4_timescale(data, box):
+    """The media time scale of the track that holds BOX (1000 where there is none)."""
+    trak = next((a for a in box.ancestors() if a.name == 'trak'), None)
+    for n in walk(trak.children if trak else []):
+        if n.name == 'mdhd':
+            return u(data, n.body + (20 if full_box_version(data, n) else 12), 4) or 1000
+    return 1000
+
+
+def esds_audio_config(data, esds):
+    """The offset of the AudioSpecificConfig in an esds box (the ES descriptor's decoder config's
+    decoder specific info), or None."""
+    def descriptor(at):
+        tag, length = data[at], 0
+        at += 1
+        for _ in range(4):
+            length, at = length << 7 | data[at] & 0x7F, at + 1
+            if not data[at - 1] & 0x80:
+                break
+        return tag, at
+    try:
+        tag, at = descriptor(esds.body + 4)
+        flags = data[at + 2]
+        at += 3 + (2 if flags & 0x80 else 0) + (1 + data[at + 3] if flags & 0x40 else 0) + (2 if flags & 0x20 else 0)
+        tag4, at = descriptor(at)
+        tag5, at = descriptor(at + 13)
+        return at if (tag, tag4, tag5) == (3, 4, 5) and at + 2 <= esds.end else None
+    except IndexError:
+        return None
+
+
+# ---------------------------------------------------------------------------------------------------------
+# RIFF (AVI, WAV): chunks of a little-endian size, padded to even; RIFF and LIST hold chunks after a type.
+
+def parse_riff(data, start, end, parent=None):
+    nodes, at = [], start
+    while at + 8 <= end:
+        name, size = fourcc(data, at), u(data, at + 4, 4, True)
+        node = Node(name, at, at + 4, 4, at + 8, min(at + 8 + size, end), parent)
+        if name in ('RIFF', 'LIST'):
+            node.form = fourcc(data, at + 8)
+            node.children = parse_riff(data, at + 12, node.end, node)
+        nodes.append(node)
+        at = node.end + (size & 1)
+    return nodes
+
+
+def riff_stream_formats(nodes):
+    """(strh, strf) pairs of the AVI's streams."""
+    pairs = []
+    for n in walk(nodes):
+        if n.name == 'LIST' and getattr(n, 'form', '') == 'strl':
+            kids = {k.name: k for k in n.children}
+            if 'strh' in kids and 'strf' in kids:
+                pairs.append((kids['strh'], kids['strf']))
+    return pairs
+
+
+# ---------------------------------------------------------------------------------------------------------
+# FLV: a header, then tags (type, 24-bit size, 24-bit stamp and its high byte, stream id, data, the
+# previous tag's size).
+
+def flv_tags(data):
+    tags, at = [], u(data, 5, 4) + 4 if len(data) >= 13 else len(data)
+    while at + 11 <= len(data):
+        size = u(data, at + 1, 3)
+        tags.append({'at': at, 'type': data[at] & 0x1F, 'size': size, 'stamp': u(data, at + 4, 3) | data[at + 7] << 24})
+        at += 11 + size + 4
+    return tags
+
+
+def flv_set_stamp(data, tag, value):
+    value &= 0xFFFFFFFF
+    put(data, tag['at'] + 4, 3, value)
+    data[tag['at'] + 7] = value >> 24
+
+
+def amf_number(data, key):
+    """The offset of the double that follows the script data key KEY, or None."""
+    k = key.encode()
+    at = data.find(len(k).to_bytes(2, 'big') + k + b'\x00')
+    return None if at < 0 else at + 2 + len(k) + 1
+
+
+# ---------------------------------------------------------------------------------------------------------
+# MPEG elementary stream headers found by their start codes or syncs.
+
+def find_all(data, needle, limit=None):
+    at, found = data.find(needle), []
+    while at >= 0 and (limit is None or len(found) < limit):
+        found.append(at)
+        at = data.find(needle, at + 1)
+    return found
+
+
+MPA_BITRATES = {(1, 1): [0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448],
+                (1, 2): [0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384],
+                (1, 3): [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320],
+                (2, 1): [0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256],
+                (2, 2): [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160]}
+MPA_RATES = {3: [44100, 48000, 32000], 2: [22050, 24000, 16000], 0: [11025, 12000, 8000]}
+
+
+def mpa_frame_length(data, at):
+    """The length of the MPEG audio frame whose header is at AT, or 0 when no valid header is there."""
+    if at + 4 > len(data) or data[at] != 0xFF or data[at + 1] & 0xE0 != 0xE0:
+        return 0
+    version, layer = (data[at + 1] >> 3) & 3, 4 - ((data[at + 1] >> 1) & 3)
+    rate_index, bitrate_index, padding = (data[at + 2] >> 2) & 3, data[at + 2] >> 4, (data[at + 2] >> 1) & 1
+    if version == 1 or layer == 4 or rate_index == 3 or bitrate_index in (0, 15):
+        return 0
+    kbps = MPA_BITRATES[(1 if version == 3 else 2, min(layer, 2) if version != 3 else layer)][bitrate_index]
+    rate = MPA_RATES[version][rate_index]
+    if layer == 1:
+        return (12000 * kbps // rate + padding) * 4
+    return 144000 * kbps // rate // (2 if version != 3 and layer == 3 else 1) + padding
+
+
+def mpa_headers(data):
+    """MPEG audio frame headers followed by another (a lone sync in other data is passed over)."""
+    found, at = [], 0
+    while True:
+        at = data.find(b'\xff', at)
+        if at < 0 or at + 4 > len(data):
+            return found
+        n = mpa_frame_length(data, at)
+        if n and (mpa_frame_length(data, at + n) or at + n == len(data)):
+            found.append(at)
+            at += n
+        else:
+            at += 1
+
+
+def adts_headers(data):
+    found, at = [], 0
+    while True:
+        at = data.find(b'\xff', at)
+        if at < 0 or at + 7 > len(data):
+            return found
+        if data[at + 1] & 0xF6 == 0xF0:
+            n = ((data[at + 3] & 3) << 11) | (data[at + 4] << 3) | (data[at + 5] >> 5)
+            if n >= 7 and (at + n == len(data) or data[at + n:at + n + 2] in (b'\xff\xf1', b'\xff\xf9')):
+                found.append(at)
+                at += n
+                continue
+        at += 1
+
+
+def pes_headers(data):
+    return [a for a in find_all(data, b'\x00\x00\x01') if a + 6 <= len(data) and (0xC0 <= data[a + 3] <= 0xEF or data[a + 3] == 0xBD)]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Edits
+
+def replace(data, at, length, new, ancestors, add_size, mend=True):
+    """Replaces DATA[AT:AT+LENGTH] by NEW and mends the sizes of ANCESTORS (unless not MEND). Returns the
+    names of the ancestors whose size could not be mended."""
+    delta = len(new) - length
+    data[at:at + length] = new
+    stale = []
+    if delta and mend:
+        for a in ancestors:
+            if not add_size(data, a, delta):
+                stale.append(a)
+    return stale
+
+
+def structure_edit(data, rng, nodes, pick, add_size, name, what):
+    """Drops, duplicates, moves or swaps one node PICK of its siblings; mends the sizes around it three
+    times in four."""
+    mend = not rng.one_in(4)
+    siblings = pick.parent.children if pick.parent else nodes
+    i = siblings.index(pick)
+    block = bytes(data[pick.start:pick.end])
+    ancestors = list(pick.ancestors())
+    op = rng.choice(['drop', 'dup', 'dup', 'swap', 'move'] if len(siblings) > 1 else ['drop', 'dup'])
+    if op == 'drop':
+        replace(data, pick.start, pick.end - pick.start, b'', ancestors, add_size, mend)
+    elif op == 'dup':
+        replace(data, pick.end, 0, block, ancestors, add_size, mend)
+    elif op == 'swap':
+        j = i + 1 if i + 1 < len(siblings) else i - 1
+        a, b = sorted([pick, siblings[j]], key=lambda n: n.start)
+        data[a.start:b.end] = data[b.start:b.end] + data[a.end:b.start] + data[a.start:a.end]
+        op = 'swap with next' if j > i else 'swap with previous'
+    else:                                    # move: the node taken out and put in after another sibling
+        j = rng.choice([k for k in range(len(siblings)) if k != i])
+        other = siblings[j]
+        if j > i:
+            data[other.end:other.end] = block
+            del data[pick.start:pick.end]
+        else:
+            del data[pick.start:pick.end]
+            data[other.start:other.start] = block
+        op = 'move before' if j < i else 'move after'
+        op += ' #%d' % j
+    what.append('%s %s #%d of %d at=%d n=%d%s' % (op, name(pick), i, len(siblings), pick.start, len(block),
+                                                  '' if mend or op.startswith(('swap', 'move')) else ' stale'))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The kinds
+
+def kind_append(data, rng, other, what):
+    n = rng.choice([rng.between(1, 64), rng.between(64, 4096), rng.between(4096, 256 * 1024)])
+    source = rng.choice(['noise', 'zeros', 'text', 'other', 'own start'] if other else ['noise', 'zeros', 'text', 'own start'])
+    if source == 'noise':
+        tail = bytes(rng.below(256) for _ in range(min(n, 65536))) * (n // 65536 + 1)
+    elif source == 'zeros':
+        tail = bytes(n)
+    elif source == 'text':
+        tail = b'#EXTM3U\nsome text a program wrote after the media\r\n\x1a' * (n // 56 + 1)
+    elif source == 'other':
+        at = rng.below(len(other))
+        tail = other[at:] if rng.one_in(3) else other[at:at + n]
+        what.append('from=%d' % at)
+    else:
+        tail = bytes(data[:n])
+    tail = tail[:n] if source != 'other' else tail
+    data += tail
+    what.insert(0, '%s n=%d at=%d' % (source, len(tail), len(data) - len(tail)))
+    return True
+
+
+def kind_splice(data, rng, other, what):
+    if not other:
+        return False
+    op = rng.choice(['head+tail', 'head+tail', 'insert', 'whole'])
+    if op == 'whole':
+        what.append('whole+whole at=%d' % len(data))
+        data += other
+    elif op == 'head+tail':
+        cut, at = rng.between(len(data) // 10, len(data) * 9 // 10), rng.below(len(other))
+        what.append('head n=%d + other from=%d' % (cut, at))
+        data[cut:] = other[at:]
+    else:
+        at, frm = rng.below(len(data)), rng.below(len(other))
+        piece = other[frm:frm + rng.between(188, 256 * 1024)]
+        what.append('insert at=%d other from=%d n=%d' % (at, frm, len(piece)))
+        data[at:at] = piece
+    return True
+
+
+def kind_clusters(data, rng, other, what):
+    nodes = parse_mkv(data, 0, len(data))
+    clusters = [n for n in walk(nodes) if n.name == CLUSTER]
+    if not clusters:
+        return False
+    structure_edit(data, rng, nodes, rng.choice(clusters), mkv_add_size,
+                   lambda n: 'cluster' if n.name == CLUSTER else mkv_name(n), what)
+    return True
+
+
+def kind_atoms(data, rng, other, what):
+    nodes = parse_mp4(data, 0, len(data))
+    boxes = [n for n in walk(nodes)]
+    if not boxes:
+        return False
+    pick = rng.choice(boxes)
+    path = '/'.join(reversed([pick.name] + [a.name for a in pick.ancestors()]))
+    structure_edit(data, rng, nodes, pick, mp4_add_size, lambda n: n.name, what)
+    what.append(path)
+    return True
+
+
+def mkv_stamps(data, rng, what):
+    nodes = parse_mkv(data, 0, len(data))
+    clusters = [n for n in walk(nodes) if n.name == CLUSTER]
+    stamps = [c for n in clusters for c in n.children if c.name == TIMECODE]
+    blocks = [n for n in walk(nodes) if n.name in (SIMPLEBLOCK, BLOCK)]
+    if not stamps:
+        return False
+    op = rng.choice(['cluster', 'from cluster', 'set cluster', 'block', 'block', 'blocks'])
+    if op in ('cluster', 'from cluster', 'set cluster'):
+        i = rng.below(len(stamps))
+        jump = stamp_jump(rng, 1000)
+        targets = stamps[i:] if op == 'from cluster' else stamps[i:i + 1]
+        for t in reversed(targets):           # later ones first: a grown stamp moves what follows
+            old = u(data, t.body, t.end - t.body)
+            new = rng.below(1 << 40) if op == 'set cluster' else (old + jump) % (1 << 64)
+            mkv_set_uint(data, t, new)
+        what.append('%s #%d of %d %s' % (op, i, len(stamps), 'set' if op == 'set cluster' else '%+d ms' % jump))
+        return True
+    if not blocks:
+        return False
+    i = rng.below(len(blocks))
+    picked = blocks[i:i + rng.between(2, 30)] if op == 'blocks' else [blocks[i]]
+    value = rng.choice([-32768, 32767, rng.between(-32768, 32767), 0])
+    delta = rng.between(-2000, 2000)
+    for b in picked:
+        track = vint(data, b.body, False)
+        if not track:
+            continue
+        at = b.body + track[1]
+        old = struct.unpack('>h', data[at:at + 2])[0]
+        new = max(-32768, min(32767, old + delta)) if op == 'blocks' else value
+        data[at:at + 2] = struct.pack('>h', new)
+    what.append('%s #%d of %d n=%d %s' % (op, i, len(blocks), len(picked), '%+d ms' % delta if op == 'blocks' else '=%d' % value))
+    return True
+
+
+def mp4_stamps(data, rng, what):
+    nodes = parse_mp4(data, 0, len(data))
+    boxes = [n for n in walk(nodes)]
+    kinds = {n.name for n in boxes}
+    op = rng.choice([k for k in ['stts', 'stts', 'stts', 'ctts', 'elst', 'duration', 'tfdt', 'trun'] if k in kinds or k == 'duration'])
+    box = rng.choice([n for n in boxes if n.name == op] if op != 'duration' else [n for n in boxes if n.name in ('mvhd', 'mdhd', 'tkhd')])
+    track = sum(1 for n in boxes if n.name == 'trak' and n.start < box.start)
+    if op in ('stts', 'ctts'):
+        count = u(data, box.body + 4, 4)
+        entries = [(u(data, box.body + 8 + 8 * k, 4), u(data, box.body + 12 + 8 * k, 4)) for k in range(count)
+                   if box.body + 16 + 8 * k <= box.end]
+        samples = [e[1] for e in entries for _ in range(e[0])]
+        if not samples:
+            return False
+        k = rng.below(len(samples))
+        how = rng.choice(['jump', 'displaced', 'zeros', 'wild'])
+        timescale = mp4_timescale(data, box)
+        if how == 'jump':
+            samples[k] = (samples[k] + stamp_jump(rng, timescale)) & 0xFFFFFFFF
+        elif how == 'displaced':
+            d = stamp_jump(rng, timescale)
+            samples[k] = (samples[k] + d) & 0xFFFFFFFF
+            if k + 1 < len(samples):
+                samples[k + 1] = (samples[k + 1] - d) & 0xFFFFFFFF
+        elif how == 'zeros':
+            for j in range(k, min(len(samples), k + rng.between(2, 50))):
+                samples[j] = 0
+        else:
+            samples[k] = wild(rng, 32, samples[k])
+        runs = []
+        for s in samples:
+            if runs and runs[-1][1] == s:
+                runs[-1][0] += 1
+            else:
+                runs.append([1, s])
+        body = bytes(data[box.body:box.body + 4]) + len(runs).to_bytes(4, 'big') + b''.join(
+            c.to_bytes(4, 'big') + v.to_bytes(4, 'big') for c, v in runs)
+        replace(data, box.body, box.end - box.body, body, [box, *box.ancestors()], mp4_add_size)
+        what.append('%s trak%d sample %d of %d %s' % (op, track, k, len(samples), how))
+        return True
+    version = full_box_version(data, box)
+    if op == 'elst':
+        if u(data, box.body + 4, 4) == 0:
+            return False
+        w = 8 if version else 4
+        field = rng.choice(['duration', 'media_time'])
+        at = box.body + 8 + (0 if field == 'duration' else w)
+        old = u(data, at, w)
+        new = rng.choice([wild(rng, 8 * w, old), (old + stamp_jump(rng, 1000)) % (1 << 8 * w)])
+        put(data, at, w, new)
+        what.append('elst trak%d %s %d -> %d' % (track, field, old, new))
+        return True
+    if op == 'duration':
+        w = 8 if version else 4
+        at = box.body + (4 + 2 * w + (4 if box.name != 'tkhd' else 8))
+        old = u(data, at, w)
+        new = wild(rng, 8 * w, old)
+        put(data, at, w, new)
+        what.append('%s trak%d duration %d -> %d' % (box.name, track, old, new))
+        return True
+    if op == 'tfdt':
+        w = 8 if version else 4
+        old = u(data, box.body + 4, w)
+        new = (old + stamp_jump(rng, 90000)) % (1 << 8 * w) if rng.one_in(2) else wild(rng, 8 * w, old)
+        put(data, box.body + 4, w, new)
+        what.append('tfdt at=%d %d -> %d' % (box.start, old, new))
+        return True
+    # trun: the first sample's duration or composition offset, where the run carries them
+    flags, count = u(data, box.body + 1, 3), u(data, box.body + 4, 4)
+    at = box.body + 8 + (4 if flags & 1 else 0) + (4 if flags & 4 else 0)
+    per = [f for f in (0x100, 0x200, 0x400, 0x800) if flags & f]
+    if count == 0 or not (flags & 0x100 or flags & 0x800):
+        return False
+    field = 0x100 if flags & 0x100 and (not flags & 0x800 or rng.one_in(2)) else 0x800
+    k = rng.below(count)
+    at += 4 * len(per) * k + 4 * per.index(field)
+    old = u(data, at, 4)
+    new = wild(rng, 32, old)
+    put(data, at, 4, new)
+    what.append('trun at=%d sample %d %s %d -> %d' % (box.start, k, 'duration' if field == 0x100 else 'offset', old, new))
+    return True
+
+
+def flv_stamps(data, rng, what):
+    tags = [t for t in flv_tags(data) if t['type'] in (8, 9)]
+    if not tags:
+        return False
+    i = rng.below(len(tags))
+    op = rng.choice(['tag', 'from', 'from one stream', 'set', 'high byte', 'composition'])
+    jump = stamp_jump(rng, 1000)
+    if op == 'composition':
+        avc = [t for t in tags if t['type'] == 9 and t['size'] >= 5 and data[t['at'] + 11] & 0x0F == 7 and data[t['at'] + 12] == 1]
+        if not avc:
+            op = 'tag'
+        else:
+            t = rng.choice(avc)
+            value = rng.choice([0x7FFFFF, 0x800000, rng.below(1 << 24)])
+            put(data, t['at'] + 13, 3, value)
+            what.append('composition tag at=%d =%d' % (t['at'], value))
+            return True
+    if op == 'tag':
+        flv_set_stamp(data, tags[i], tags[i]['stamp'] + jump)
+    elif op in ('from', 'from one stream'):
+        for t in tags[i:]:
+            if op == 'from' or t['type'] == tags[i]['type']:
+                flv_set_stamp(data, t, t['stamp'] + jump)
+    elif op == 'set':
+        flv_set_stamp(data, tags[i], rng.below(1 << 32))
+    else:
+        data[tags[i]['at'] + 7] = rng.between(1, 255)
+    what.append('%s #%d of %d %s%s' % (op, i, len(tags), 'video' if tags[i]['type'] == 9 else 'audio',
+                                         ' %+d ms' % jump if op in ('tag', 'from', 'from one stream') else ''))
+    return True
+
+
+def kind_stamps(data, rng, other, what):
+    damage = {'mkv': mkv_stamps, 'mp4': mp4_stamps, 'flv': flv_stamps}[container(data)]
+    # A damage the file has nothing for (an MP4 run without durations) gives way to another.
+    return any(damage(data, rng, what) for _ in range(8))
+
+
+# Sizes and rates: a list of candidate damages, each a (description, function) made for this file; one is
+# picked and done.
+
+def field(data, at, width, bits, rng, desc, little=False):
+    """The unsigned field of WIDTH bytes at AT set out of range."""
+    def do():
+        old = u(data, at, width, little)
+        new = wild(rng, bits, old)
+        put(data, at, width, new, little)
+        return '%s %d -> %d' % (desc, old, new)
+    return do
+
+
+def size_field_damage(data, rng, node, fmt):
+    """The node's own size field (FMT 'mkv', 'mp4' or 'riff') set out of range: unknown, zero, huge, bigger
+    than its parent or smaller than its body."""
+    def do():
+        if fmt == 'mkv':
+            value = rng.choice(['unknown', 'huge', 'zero', 'bigger', 'smaller'])
+            top = (1 << 7 * node.size_len) - 1
+            cur = node.end - node.body
+            new = {'unknown': top, 'huge': top - 1, 'zero': 0, 'bigger': min(top - 1, cur + rng.between(1, 1 << 20)),
+                   'smaller': max(0, cur - rng.between(1, max(1, cur)))}[value]
+            put(data, node.size_at, node.size_len, new | (1 << 7 * node.size_len))
+            return '%s size %d -> %s %d' % (mkv_name(node), cur, value, new)
+        little, width_bits = fmt == 'riff', 8 * node.size_len
+        cur = u(data, node.size_at, node.size_len, little)
+        new = rng.choice([0, 1, 7, cur + rng.between(1, 1 << 20), max(0, cur - rng.between(1, max(1, cur))),
+                          (1 << width_bits) - 1, 1 << (width_bits - 1)]) & ((1 << width_bits) - 1)
+        put(data, node.size_at, node.size_len, new, little)
+        return '%s size %d -> %d' % (node.name, cur, new)
+    return do
+
+
+def mkv_value(data, rng, node, desc, floats=False):
+    def do():
+        if floats and node.end - node.body in (4, 8):
+            fmt = '>f' if node.end - node.body == 4 else '>d'
+            old = struct.unpack(fmt, data[node.body:node.end])[0]
+            new = wild_float(rng)
+            data[node.body:node.end] = struct.pack(fmt, new)
+            return '%s %g -> %g' % (desc, old, new)
+        old = u(data, node.body, node.end - node.body)
+        new = wild(rng, 8 * max(1, node.end - node.body) if rng.one_in(2) else 64, old)
+        mkv_set_uint(data, node, new)
+        return '%s %d -> %d' % (desc, old, new)
+    return do
+
+
+def damages(data, rng, kind):
+    """The damages of KIND ('sizes' or 'rates') this file offers."""
+    c, out = container(data), []
+    if c == 'mkv':
+        nodes = parse_mkv(data, 0, len(data))
+        every = list(walk(nodes))
+        if kind == 'sizes':
+            for n in every:
+                if n.name not in (TIMECODE,):
+                    out.append(size_field_damage(data, rng, n, 'mkv'))
+            out += [mkv_value(data, rng, n, mkv_name(n)) for n in every if n.name in (0xB0, 0xBA)] * 20
+        else:
+            out += [mkv_value(data, rng, n, mkv_name(n), floats=n.name in (0xB5, 0x2383E3, 0x4489))
+                    for n in every if n.name in (0x2AD7B1, 0x23E383, 0xB5, 0x9F, 0x2383E3, 0x4489, 0x9B)]
+    elif c == 'mp4':
+        nodes = parse_mp4(data, 0, len(data))
+        every = list(walk(nodes))
+        for n in every:
+            b, v = n.body, data[n.body] if n.body < len(data) else 0
+            if kind == 'sizes':
+                out.append(size_field_damage(data, rng, n, 'mp4'))
+                if n.name in ('stsz', 'stco', 'stts', 'stsc', 'ctts', 'stss', 'co64'):
+                    out.append(field(data, b + (8 if n.name == 'stsz' else 4), 4, 32, rng, n.name + ' count'))
+                    first = b + (12 if n.name == 'stsz' else 8)
+                    if n.end - first >= 4:
+                        k = rng.below((n.end - first) // 4)
+                        out.append(field(data, first + 4 * k, 4, 32, rng, '%s word %d' % (n.name, k)))
+                if n.name == 'stsz':
+                    out.append(field(data, b + 4, 4, 32, rng, 'stsz sample size'))
+                if n.name == 'tkhd':
+                    at = b + (88 if v else 76)
+                    out += [field(data, at, 4, 32, rng, 'tkhd width'), field(data, at + 4, 4, 32, rng, 'tkhd height')]
+                if n.name in MP4_VISUAL:
+                    out += [field(data, b + 24, 2, 16, rng, n.name + ' width')] * 3
+                    out += [field(data, b + 26, 2, 16, rng, n.name + ' height')] * 3
+            else:
+                if n.name in ('mvhd', 'mdhd'):
+                    out += [field(data, b + (20 if v else 12), 4, 32, rng, n.name + ' timescale')] * 4
+                if n.name in MP4_AUDIO:
+                    out += [field(data, b + 24, 2, 16, rng, n.name + ' sample rate'),
+                            field(data, b + 16, 2, 16, rng, n.name + ' channels'),
+                            field(data, b + 18, 2, 16, rng, n.name + ' sample size')] * 2
+                asc = esds_audio_config(data, n) if n.name == 'esds' else None
+                if asc:                       # AudioSpecificConfig: 5 bits object type, 4 rate index, 4 channels
+                    def esds_rate(asc=asc):
+                        word = u(data, asc, 2)
+                        rate, chans = rng.choice([13, 14, 15, (word >> 7) & 15]), rng.choice([0, 7, 15, (word >> 3) & 15])
+                        put(data, asc, 2, (word & 0xF807) | rate << 7 | chans << 3)
+                        return 'esds rate index %d channels %d' % (rate, chans)
+                    out += [esds_rate] * 4
+    elif c in ('avi', 'wav'):
+        nodes = parse_riff(data, 0, len(data))
+        every = list(walk(nodes))
+        if kind == 'sizes':
+            out += [size_field_damage(data, rng, n, 'riff') for n in every]
+            for n in every:
+                if n.name == 'avih':
+                    out += [field(data, n.body + o, 4, 32, rng, 'avih ' + f, True)
+                            for o, f in ((16, 'frames'), (24, 'streams'), (28, 'buffer'), (32, 'width'), (36, 'height'))]
+                if n.name == 'idx1' and n.end - n.body >= 16:
+                    k = rng.below((n.end - n.body) // 16)
+                    out += [field(data, n.body + 16 * k + 8, 4, 32, rng, 'idx1 entry %d offset' % k, True),
+                            field(data, n.body + 16 * k + 12, 4, 32, rng, 'idx1 entry %d size' % k, True)]
+            for strh, strf in riff_stream_formats(nodes):
+                out += [field(data, strh.body + 32, 4, 32, rng, 'strh length', True),
+                        field(data, strh.body + 36, 4, 32, rng, 'strh buffer', True)]
+                if data[strh.body:strh.body + 4] == b'vids':
+                    out += [field(data, strf.body + 4, 4, 32, rng, 'strf width', True),
+                            field(data, strf.body + 8, 4, 32, rng, 'strf height', True)] * 2
+        else:
+            fmts = [n for n in every if n.name == 'fmt ']
+            for strh, strf in riff_stream_formats(nodes):
+                out += [field(data, strh.body + 20, 4, 32, rng, 'strh scale', True),
+                        field(data, strh.body + 24, 4, 32, rng, 'strh rate', True)] * 2
+                if data[strh.body:strh.body + 4] == b'auds':
+                    fmts.append(strf)
+            for n in every:
+                if n.name == 'avih':
+                    out.append(field(data, n.body, 4, 32, rng, 'avih frame time', True))
+            for f in fmts:
+                out += [field(data, f.body + o, w, 8 * w, rng, 'format ' + name, True)
+                        for o, w, name in ((2, 2, 'channels'), (4, 4, 'sample rate'), (8, 4, 'byte rate'),
+                                           (12, 2, 'block align'), (14, 2, 'bits'))] * 2
+    elif c == 'flv':
+        tags = flv_tags(data)
+        keys = ('width', 'height', 'filesize', 'duration') if kind == 'sizes' else (
+            'framerate', 'audiosamplerate', 'videodatarate', 'audiodatarate', 'audiosamplesize')
+        for key in keys:
+            at = amf_number(data, key)
+            if at is not None:
+                def meta(at=at, key=key):
+                    old, new = struct.unpack('>d', data[at:at + 8])[0], wild_float(rng)
+                    data[at:at + 8] = struct.pack('>d', new)
+                    return 'onMetaData %s %g -> %g' % (key, old, new)
+                out += [meta] * 3
+        if kind == 'sizes':
+            for t in rng_sample(rng, tags, 40):
+                out.append(field(data, t['at'] + 1, 3, 24, rng, 'tag at=%d size' % t['at']))
+                out.append(field(data, t['at'] + 11 + t['size'], 4, 32, rng, 'tag at=%d previous size' % t['at']))
+        else:
+            audio = [t for t in tags if t['type'] == 8 and t['size'] > 0]
+            if audio:
+                def sound_flags():
+                    picked = audio if rng.one_in(2) else [rng.choice(audio)]
+                    value = rng.below(16)
+                    for t in picked:
+                        at = t['at'] + 11
+                        data[at] = (data[at] & 0xF0) | value
+                    return 'audio rate/size/channel bits=%d in %d of %d tags' % (value, len(picked), len(audio))
+                out += [sound_flags] * 4
+    elif c in ('ts', 'ps'):
+        seqs = find_all(data, b'\x00\x00\x01\xb3', 200)
+        if kind == 'sizes':
+            for a in rng_sample(rng, pes_headers(data), 40):
+                out.append(field(data, a + 4, 2, 16, rng, 'PES at=%d length' % a))
+            for a in seqs:
+                out.append(bits_damage(data, rng, a + 4, 0, 12, 'sequence header at=%d width' % a))
+                out.append(bits_damage(data, rng, a + 4, 12, 12, 'sequence header at=%d height' % a))
+            if c == 'ts':
+                for p in rng_sample(rng, [p for p in range(0, len(data) - 188, 188) if data[p] == 0x47 and data[p + 3] & 0x20], 20):
+                    out.append(field(data, p + 4, 1, 8, rng, 'TS packet at=%d adaptation length' % p))
+        else:
+            for a in seqs:
+                out.append(bits_damage(data, rng, a + 4, 28, 4, 'sequence header at=%d frame rate code' % a,
+                                       [0, 9, 12, 15]))
+                out.append(bits_damage(data, rng, a + 4, 24, 4, 'sequence header at=%d aspect code' % a, [0, 5, 15]))
+                out.append(bits_damage(data, rng, a + 4, 32, 18, 'sequence header at=%d bit rate' % a))
+            out += audio_header_damages(data, rng)
+    elif c == 'mp3':
+        if kind == 'sizes':
+            if data[:3] == b'ID3':
+                def id3():
+                    old = sum((data[6 + i] & 0x7F) << (7 * (3 - i)) for i in range(4))
+                    new = rng.choice([0, 1, 0x0FFFFFFF, len(data) + rng.between(1, 1000), old // 2])
+                    data[6:10] = bytes((new >> (7 * (3 - i))) & 0x7F for i in range(4))
+                    return 'ID3 size %d -> %d' % (old, new)
+                out += [id3] * 4
+            for tag in (b'Xing', b'Info'):
+                at = data.find(tag, 0, 4096)
+                if at >= 0 and u(data, at + 4, 4) & 3 == 3:
+                    out += [field(data, at + 8, 4, 32, rng, tag.decode() + ' frames'),
+                            field(data, at + 12, 4, 32, rng, tag.decode() + ' bytes')] * 2
+        else:
+            out += audio_header_damages(data, rng)
+    return out
+
+
+def rng_sample(rng, items, n):
+    return [rng.choice(items) for _ in range(min(n, len(items)))] if items else []
+
+
+def bits_damage(data, rng, at, offset, bits, desc, values=None):
+    """BITS bits at bit OFFSET from byte AT (most significant first) set out of range."""
+    def do():
+        nbytes = (offset + bits + 7) // 8
+        word, shift = u(data, at, nbytes), 8 * nbytes - offset - bits
+        old = (word >> shift) & ((1 << bits) - 1)
+        new = rng.choice(values) if values else wild(rng, bits, old)
+        put(data, at, nbytes, (word & ~(((1 << bits) - 1) << shift)) | new << shift)
+        return '%s %d -> %d' % (desc, old, new)
+    return do
+
+
+def audio_header_damages(data, rng):
+    out = []
+    mpa, adts = mpa_headers(data), adts_headers(data)
+    if mpa:
+        def mpa_rate():
+            picked = mpa if rng.one_in(3) else mpa[rng.below(len(mpa)):][:rng.between(1, 20)]
+            what = rng.choice(['rate index 3', 'bitrate index 15', 'bitrate index 0', 'version 2.5', 'layer 0 (reserved)'])
+            for a in picked:
+                if what == 'rate index 3':
+                    data[a + 2] |= 0x0C
+                elif what.startswith('bitrate'):
+                    data[a + 2] = (data[a + 2] & 0x0F) | (0xF0 if what.endswith('15') else 0)
+                elif what == 'version 2.5':
+                    data[a + 1] &= 0xE7
+                else:
+                    data[a + 1] &= 0xF9
+            return 'MPEG audio %s in %d of %d frames' % (what, len(picked), len(mpa))
+        out += [mpa_rate] * 6
+    if adts:
+        def adts_rate():
+            picked = adts if rng.one_in(3) else adts[rng.below(len(adts)):][:rng.between(1, 20)]
+            rate, chans = rng.choice([13, 14, 15, 11]), rng.choice([0, 7, 2])
+            for a in picked:
+                data[a + 2] = (data[a + 2] & 0xC2) | rate << 2 | chans >> 2
+                data[a + 3] = (data[a + 3] & 0x3F) | (chans & 3) << 6
+            return 'ADTS rate index %d channels %d in %d of %d frames' % (rate, chans, len(picked), len(adts))
+        out += [adts_rate] * 6
+    return out
+
+
+def kind_declared(kind):
+    def do(data, rng, other, what):
+        done = 0
+        for _ in range(1 + rng.below(2)):
+            found = damages(data, rng, kind)     # found again after each: a damage may move what follows
+            if not found:
+                break
+            what.append(rng.choice(found)())
+            done += 1
+        return done > 0
+    return do
+
+
+KINDS = {'append': kind_append, 'splice': kind_splice, 'clusters': kind_clusters, 'atoms': kind_atoms,
+         'stamps': kind_stamps, 'sizes': kind_declared('sizes'), 'rates': kind_declared('rates')}
+FITS = {'clusters': {'mkv'}, 'atoms': {'mp4'}, 'stamps': {'mkv', 'mp4', 'flv'},
+        'sizes': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
+        'rates': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'}}
+
+
+def fits(kind, data):
+    return kind in ('append', 'splice') or container(data) in FITS[kind]
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == '--kinds':
+        data = open(argv[2], 'rb').read()
+        print(' '.join(k for k in KINDS if fits(k, data)))
+        return 0
+    args, other = argv[1:], None
+    if len(args) == 6 and args[4] == '--other':
+        other, args = open(args[5], 'rb').read(), args[:4]
+    if len(args) != 4 or args[1] not in KINDS or not args[2].isdigit():
+        sys.stderr.write(__doc__.split('\n\n')[1] + '\n')
+        return 2
+    path, kind, seed, out = args[0], args[1], int(args[2]), args[3]
+    data = bytearray(open(path, 'rb').read())
+    original = container(bytes(data))
+    rng = Random(seed * 0x100000001B3 + zlib.crc32(kind.encode()))
+    what = []
+    if not data or not fits(kind, data) or not KINDS[kind](data, rng, other, what):
+        print(kind + ' none')
+        return 3
+    with open(out, 'wb') as f:
+        f.write(data)
+    print('%s %s %s' % (kind, original, ', '.join(what)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
