@@ -109,6 +109,7 @@ struct TOutputStreamSetup {
     std::vector<std::string> bitstream_filters;
     AVDictionary* codec_opts = nullptr;    // library options for the encoder
     std::string passlog_x264;              // two-pass statistics file given to libx264 itself
+    bool rate_from_input = false;          // video: no rate was asked for; the stream feeding it gives it
 };
 
 // One output of the conversion: its muxer context, its file and its streams.
@@ -524,7 +525,6 @@ private:
     void TakeInputStream(TInputFile& AIn, size_t AIndex, const TInputStreamSummary& APar);
     // The muxer asked for, or the one the name suggests; nullptr with LastErrMsg when there is none.
     const AVOutputFormat* ChooseOutputFormat(const std::string& AFileName, const std::string& AUrl);
-    void TakeJoinFrameRate();
     void SetOutputMetadata(AVFormatContext* AContext);
     // The output's file, stream object or network connection (only checked while planning); a library error.
     int OpenOutputIO(TOutputFile& AOut, const std::string& AFileName, const std::string& AUrl);
@@ -536,6 +536,9 @@ private:
     // The steps of NewVideoStream: the encoder's settings of a stream that is encoded, and the rate-control
     // overrides ("start,end,q/start,end,q/...").
     void SetVideoEncoder(TOutputStreamSetup& S, AVCodecContext* AEnc);
+    // A picture rate as the encoder takes it: the nearest of the rates it supports (unless forced), within
+    // the 16-bit time base of MPEG-4 part 2.
+    AVRational EncoderFrameRate(AVRational ARate, const AVCodec* ACodec, AVCodecID AId) const;
     void ParseRcOverride(AVCodecContext* AEnc);
     // The sample aspect ratio that gives a W x H picture the frame aspect asked for (4:3 of it without a size).
     AVRational FrameAspect(int W, int H) const;
@@ -613,8 +616,13 @@ private:
     void AssignOutputStreams(TTranscodeState& S);
     void FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst);
     void SetUpOutputStreams(TTranscodeState& S);
+    // Each input starts where the streams the outputs take from it start (moving its time-stamp offset).
+    void CorrectInputStartTimes(TTranscodeState& S);
     void SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst);
     void SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStream* AOst, TAVInputStream* AIst);
+    // The rate of a video output that was given none: its input stream's (the highest of a joined output's
+    // parts), fitted to the encoder.
+    void TakeInputFrameRate(TTranscodeState& S, int AIndex, TAVOutputStream* AOst);
     void OpenPassLogFile(int AIndex, TAVOutputStream* AOst);
     [[noreturn]] void FailSetUp(TTranscodeState& S, const std::string& AMsg);
     void OpenEncoders(TTranscodeState& S);

@@ -19,6 +19,7 @@ struct TAVInputFile {
     int ist_index = 0;                     // input stream number of the file's first stream
     int nb_streams = 0;
     int64_t last_ts = NO_TIME;             // decoding time of the file's last packet (microseconds)
+    int64_t start_time = NO_TIME;          // where its converted streams start (microseconds; NO_TIME: unknown)
 };
 
 struct TAVInputStream {
@@ -43,6 +44,8 @@ struct TAVInputStream {
     int decoder_flushed = 0;
     TFramePtr frame;                       // decoded picture or samples
     float quality = 0;                     // quality of the last decoded picture
+    AVRational picture_rate{0, 1};         // video: the rate its pictures come at, as the ffmpeg tool takes it
+                                           // (0/1: nothing tells)
 };
 
 struct TAVOutputStream {

@@ -1219,6 +1219,59 @@ TEST_F(DamagedTimes, SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
     });
 }
 
+TEST_F(DamagedTimes, ForeignBytesAfterAnMpegPsClipLeaveTheToolsPicturesAndRate)
+{
+    // The 3 s MPEG-PS clip (25 pictures a second, MPEG-2 video, MP2) with foreign bytes after it: pieces of a
+    // WebM file and noise, in some tails with the start of a packet of a video stream the clip lacks. The
+    // demuxer takes those for streams of their own, one packet each, whose "rate" is their time base: the
+    // output took the input's last video stream's rate, 90,000 pictures a second, and wrote 267,302
+    // pictures in 3 s into 3GP (50 MB, 24 s of work) while the MPEG-4 encoder of an MP4 refused to open. A
+    // stream stamped before the clip put a gap before the output, filled with the first picture. Each output
+    // holds the tool's pictures and sound.
+    // MP4 and FLV (whose pictures may come at any time) with the engine's own codecs for the tails with
+    // streams of their own; the 3GP of the report for every tail.
+    struct Target {
+        const char* ext;
+        std::vector<std::string> engine;
+        const char* tool;   // the same codecs for the ffmpeg tool
+        bool allTails;
+    } targets[] = {
+        {".mp4", {}, "-c:v mpeg4 -c:a aac", false},
+        {".flv", {}, "-c:v flv -c:a libmp3lame", false},
+        {".3gp", {"vcodec=h263", "s=176x144", "acodec=libopencore_amrnb", "ar=8000", "ac=1"},
+            "-c:v h263 -s 176x144 -c:a libopencore_amrnb -ar 8000 -ac 1 -b:a 12.2k", true},
+    };
+    int strays = 0;
+    for (int i = 0; i < 6; ++i) {
+        const std::string in = Fixture("tails/tail" + std::to_string(i) + ".vob");
+        std::istringstream kinds(Probe("-show_entries stream=codec_type", in));
+        int videos = 0;
+        for (std::string kind; std::getline(kinds, kind);)
+            videos += kind.rfind("video", 0) == 0;
+        strays += videos - 1;
+        for (const Target& t : targets) {
+            if (!t.allTails && videos == 1)
+                continue;
+            SCOPED_TRACE("tail" + std::to_string(i) + " -> " + t.ext);
+            const std::string out = Temp(std::string("o") + t.ext), ref = Temp(std::string("t") + t.ext);
+            ASSERT_TRUE(Tool("-i '" + in + "' " + t.tool + " '" + ref + "'"));
+            TRun run = Convert(in, out, t.engine);
+            ASSERT_TRUE(run.Finished) << run.Message;
+            const std::string packets = Probe("-count_packets -show_entries stream=codec_type,nb_read_packets", out);
+            EXPECT_EQ(packets, Probe("-count_packets -show_entries stream=codec_type,nb_read_packets", ref));
+            EXPECT_NEAR(Duration(out), Duration(ref), 0.05);
+            // Never more pictures than the stream's 25 a second allow over the output's length.
+            const std::string pictures =
+                Probe("-count_packets -select_streams v:0 -show_entries stream=nb_read_packets", out);
+            EXPECT_LE(std::stoi(pictures.empty() ? "0" : pictures), Duration(out) * 25 + 1);
+            EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=r_frame_rate", out), "25/1");
+            std::filesystem::remove(out);
+            std::filesystem::remove(ref);
+        }
+    }
+    EXPECT_GE(strays, 4) << "the tails hold fewer streams of their own than they were made with";
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Streams that receive nothing
 
