@@ -681,9 +681,25 @@ private:
     // The held pictures to the encoder: at their times shifted by their jump (AReal: the jump is the
     // stream's), or one after another where the stream is (their stamps were wrong).
     int WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst, bool AReal);
-    // How many times the picture at ASyncIpts (encoder ticks) is encoded: 0 (dropped), 1, or more.
-    int VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts);
+    // The output slots a picture takes: Count (0: dropped), of which the first Previous repeat the picture
+    // before it over a gap in the stream.
+    struct TPictureSlots {
+        int Count = 1;
+        int Previous = 0;
+    };
+    // How long a picture lasts in encoder ticks: its packet's duration where that tells, else a period of
+    // its stream's rate; never over a second.
+    static double PictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame);
+    // The slots of the picture at ASyncIpts lasting ADuration (encoder ticks), by the video sync method: a
+    // constant rate gives the picture the slots it lasts and fills a gap before it with the picture before
+    // it; both drop pictures that come too late, a variable rate moves the output to the ones that come
+    // late.
+    TPictureSlots VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts, double ADuration);
     int WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts);
+    // The picture last given to the encoder, which fills the stream's gaps; at the end it is repeated as the
+    // pictures before it were (the size of the last packet written).
+    void KeepLastPicture(TAVOutputStream* AOst, AVFrame* APicture);
+    int RepeatLastPicture(TAVOutputStream* AOst);
     // The steps of WriteVideoFrame: the bands and scaler follow a change of the input picture; the picture
     // cropped and scaled for the encoder (null when it can't be: nothing is encoded); ACount copies of it
     // encoded (the size of the last packet written).

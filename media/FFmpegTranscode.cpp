@@ -1254,6 +1254,8 @@ bool TCustomFFmpeg::SwitchSegment(TTranscodeState& S, int& AFileIndex)
             end = std::max(end, p->next_pts);
     if (end != NO_TIME)
         Finput_files_ts_offset[s + 1] += end;
+    for (auto& p : S.ost_table)
+        p->primary->segment_start = true;
     AFileIndex = s + 1;
     return true;
 }

@@ -94,6 +94,11 @@ struct TAVOutputStream {
     std::vector<THeldPicture> held;        // pictures stamped far from the stream's place, until enough have come
                                            // to show whether the jump is the stream's
     double ipts_shift = 0;                 // added to the input's times: the jumps back taken so far (ticks)
+    TFramePtr last_picture;                // the picture last given to the encoder (it fills gaps)
+    int last_previous[3] = {0, 0, 0};      // how often the last three pictures repeated the one before them
+    double stream_end = 0;                 // where the last picture ends by its stamp (ticks), which the
+    bool stream_end_known = false;         // next one is measured against
+    bool segment_start = false;            // join mode: the next picture is the first of a part after the first
 
     // Audio.
     int audio_resample = 0;

@@ -50,6 +50,10 @@ stray() {
 { cat clip3.vob; piece 30000 5000; stray 345 far; noise 14000 1000; stray 352 zero; noise 16000 1500; } > tails/tail4.vob
 { cat clip3.vob; noise 20000 4000; piece 0 10000; } > tails/tail5.vob
 rm tails/foreign.webm tails/noise.raw
+# An AVI whose second to fourth pictures are missing, and three later ones (the select filter with
+# passthrough timing; the MP3 encoder's delay moves the pictures after the first by one).
+ff $(V 320x240 25 4) $(A 4) -vf "select='not(eq(n\,1)+eq(n\,2)+eq(n\,31)+eq(n\,32)+eq(n\,61))'" \
+   -fps_mode passthrough -c:v mpeg4 -c:a libmp3lame gaps.avi
 ff $(V 160x120 25 1) $(A 1) -map 0:v $(i=0; while [ $i -lt 24 ]; do printf -- '-map 1:a '; i=$((i+1)); done) \
    -c:v mpeg4 -c:a pcm_s16le many.mkv
 for i in 0 1 2; do ff $(V 320x240 25 2) $(A 2) -c:v mpeg4 -c:a mp2 part$i.avi; done

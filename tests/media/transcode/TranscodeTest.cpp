@@ -1272,6 +1272,30 @@ TEST_F(DamagedTimes, ForeignBytesAfterAnMpegPsClipLeaveTheToolsPicturesAndRate)
     EXPECT_GE(strays, 4) << "the tails hold fewer streams of their own than they were made with";
 }
 
+TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
+{
+    // An AVI whose pictures 1 to 3 (and three later ones) are missing, to MP4: the picture after a gap was
+    // repeated over it, so from the first gap on the pictures came one place early (100 pictures, the last at
+    // 3.96 s; the tool writes 101, the last at 4.00 s). The picture before a gap fills it: the tool's number
+    // of pictures, the last at the same time, and each picture at its time (as the tool's fps filter puts
+    // the pictures on the output's rate).
+    const std::string in = Fixture("gaps.avi");
+    const std::string out = Temp("o.mp4"), ref = Temp("t.mp4"), timed = Temp("f.mp4");
+    ASSERT_TRUE(Tool("-i '" + in + "' -c:v libx264 -preset ultrafast -c:a aac '" + ref + "'"));
+    ASSERT_TRUE(Tool("-i '" + in + "' -vf fps=25 -c:v libx264 -preset ultrafast -an '" + timed + "'"));
+    TRun run = Convert(in, out, Mp4);
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-count_packets -show_entries stream=codec_type,nb_read_packets", out),
+              Probe("-count_packets -show_entries stream=codec_type,nb_read_packets", ref));
+    EXPECT_NEAR(Duration(out), Duration(ref), 0.05);
+    EXPECT_NEAR(LastPictureTime(out), LastPictureTime(ref), 0.001);
+    // Picture by picture (a picture one place off differs by far more).
+    const std::string psnr = Output("ffmpeg -nostdin -i '" + out + "' -i '" + timed +
+                                    "' -lavfi '[0:v][1:v]psnr' -f null - 2>&1 | grep -o 'min:[0-9.inf]*'");
+    ASSERT_EQ(psnr.rfind("min:", 0), 0u) << psnr;
+    EXPECT_GT(psnr.substr(4, 3) == "inf" ? 1000.0 : std::stod(psnr.substr(4)), 40.0);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Streams that receive nothing
 
