@@ -110,6 +110,7 @@ struct TOutputStreamSetup {
     std::vector<std::string> bitstream_filters;
     AVDictionary* codec_opts = nullptr;    // library options for the encoder
     std::string passlog_x264;              // two-pass statistics file given to libx264 itself
+    bool rate_from_input = false;          // video: no rate was asked for; the stream feeding it gives it
 };
 
 // One output of the conversion: its muxer context, its file and its streams.
@@ -537,7 +538,6 @@ private:
     void TakeInputStream(TInputFile& AIn, size_t AIndex, const TInputStreamSummary& APar);
     // The muxer asked for, or the one the name suggests; nullptr with LastErrMsg when there is none.
     const AVOutputFormat* ChooseOutputFormat(const std::string& AFileName, const std::string& AUrl);
-    void TakeJoinFrameRate();
     void SetOutputMetadata(AVFormatContext* AContext);
     // The output's file, stream object or network connection (only checked while planning); a library error.
     int OpenOutputIO(TOutputFile& AOut, const std::string& AFileName, const std::string& AUrl);
@@ -549,6 +549,9 @@ private:
     // The steps of NewVideoStream: the encoder's settings of a stream that is encoded, and the rate-control
     // overrides ("start,end,q/start,end,q/...").
     void SetVideoEncoder(TOutputStreamSetup& S, AVCodecContext* AEnc);
+    // A picture rate as the encoder takes it: the nearest of the rates it supports (unless forced), within
+    // the 16-bit time base of MPEG-4 part 2.
+    AVRational EncoderFrameRate(AVRational ARate, const AVCodec* ACodec, AVCodecID AId) const;
     void ParseRcOverride(AVCodecContext* AEnc);
     // The sample aspect ratio that gives a W x H picture the frame aspect asked for (4:3 of it without a size).
     AVRational FrameAspect(int W, int H) const;
@@ -626,8 +629,13 @@ private:
     void AssignOutputStreams(TTranscodeState& S);
     void FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst);
     void SetUpOutputStreams(TTranscodeState& S);
+    // Each input starts where the streams the outputs take from it start (moving its time-stamp offset).
+    void CorrectInputStartTimes(TTranscodeState& S);
     void SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst);
     void SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStream* AOst, TAVInputStream* AIst);
+    // The rate of a video output that was given none: its input stream's (the highest of a joined output's
+    // parts), fitted to the encoder.
+    void TakeInputFrameRate(TTranscodeState& S, int AIndex, TAVOutputStream* AOst);
     void OpenPassLogFile(int AIndex, TAVOutputStream* AOst);
     [[noreturn]] void FailSetUp(TTranscodeState& S, const std::string& AMsg);
     void OpenEncoders(TTranscodeState& S);
@@ -686,9 +694,25 @@ private:
     // The held pictures to the encoder: at their times shifted by their jump (AReal: the jump is the
     // stream's), or one after another where the stream is (their stamps were wrong).
     int WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst, bool AReal);
-    // How many times the picture at ASyncIpts (encoder ticks) is encoded: 0 (dropped), 1, or more.
-    int VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts);
+    // The output slots a picture takes: Count (0: dropped), of which the first Previous repeat the picture
+    // before it over a gap in the stream.
+    struct TPictureSlots {
+        int Count = 1;
+        int Previous = 0;
+    };
+    // How long a picture lasts in encoder ticks: its packet's duration where that tells, else a period of
+    // its stream's rate; never over a second.
+    static double PictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame);
+    // The slots of the picture at ASyncIpts lasting ADuration (encoder ticks), by the video sync method: a
+    // constant rate gives the picture the slots it lasts and fills a gap before it with the picture before
+    // it; both drop pictures that come too late, a variable rate moves the output to the ones that come
+    // late.
+    TPictureSlots VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts, double ADuration);
     int WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts);
+    // The picture last given to the encoder, which fills the stream's gaps; at the end it is repeated as the
+    // pictures before it were (the size of the last packet written).
+    void KeepLastPicture(TAVOutputStream* AOst, AVFrame* APicture);
+    int RepeatLastPicture(TAVOutputStream* AOst);
     // The steps of WriteVideoFrame: the bands and scaler follow a change of the input picture; the picture
     // cropped and scaled for the encoder (null when it can't be: nothing is encoded); ACount copies of it
     // encoded (the size of the last packet written).

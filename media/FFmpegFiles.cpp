@@ -604,12 +604,15 @@ void TCustomFFmpeg::ParseRcOverride(AVCodecContext* AEnc)
 
 void TCustomFFmpeg::SetVideoEncoder(TOutputStreamSetup& S, AVCodecContext* AEnc)
 {
-    AVRational rate = FOptions.Fframe_rate.num ? FOptions.Fframe_rate : AVRational{25, 1};
     const AVCodec* codec = ff::avcodec_find_encoder(AEnc->codec_id);
     if (S.codec)
         codec = S.codec;
-    if (codec && codec->supported_framerates && !FOptions.Fforce_fps)
-        rate = codec->supported_framerates[ff::av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    // A rate taken from an input is only a first guess: the set-up gives the stream the rate of the input
+    // stream that feeds it, once it is known.
+    S.rate_from_input = FOptions.Fframe_rate_from_input || FOptions.Fframe_rate.num <= 0;
+    const AVRational rate = EncoderFrameRate(
+        FOptions.Fframe_rate.num > 0 && FOptions.Fframe_rate.den > 0 ? FOptions.Fframe_rate : AVRational{25, 1}, codec,
+        AEnc->codec_id);
     AEnc->time_base = AVRational{rate.den, rate.num};
     AEnc->framerate = rate;
     AEnc->pix_fmt = AVPixelFormat(FOptions.Fframe_pix_fmt);
@@ -828,19 +831,6 @@ const AVOutputFormat* TCustomFFmpeg::ChooseOutputFormat(const std::string& AFile
     return ofmt;
 }
 
-// A joined output keeps every picture of every part: without a rate of its own it takes the highest rate
-// among the parts (a part at a lower rate has its pictures repeated, none dropped).
-void TCustomFFmpeg::TakeJoinFrameRate()
-{
-    for (int i = 0; i < Fnb_input_files; ++i)
-        for (size_t k = 0; k < Finput_files[i].summary->Streams.size(); ++k) {
-            const TInputStreamSummary& st = Finput_files[i].summary->Streams[k];
-            if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[i].discard[k] != AVDISCARD_ALL && st.FrameRate.num > 0 &&
-                st.FrameRate.den > 0 && av_cmp_q(st.FrameRate, FOptions.Fframe_rate) > 0)
-                FOptions.Fframe_rate = st.FrameRate;
-        }
-}
-
 void TCustomFFmpeg::SetOutputMetadata(AVFormatContext* AContext)
 {
     if (FOptions.Frecording_timestamp) {
@@ -955,9 +945,6 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
         useAudio = false;
     if (FOptions.Fsubtitle_disable)
         useSubtitle = false;
-
-    if (AJoin && Fnb_input_files > 1 && FOptions.Fframe_rate_from_input)
-        TakeJoinFrameRate();
 
     const struct {
         bool Use;

@@ -516,6 +516,11 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
             if (!FOptions.Fvstats_filename.empty() && size)
                 DoVideoStats(ost, size);
         }
+        if (ost->enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+            const int size = RepeatLastPicture(ost);
+            if (!FOptions.Fvstats_filename.empty() && size)
+                DoVideoStats(ost, size);
+        }
         FlushEncoder(ost);
     }
 }
@@ -846,7 +851,8 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
         Log(llWarning, Format("Stream #%d.%d: %s stamped %0.3f s %s the stream %s put in %s place%s",
                            AIst->file_index, AIst->index,
                            held.size() == 1 ? "a picture" : Format("%d pictures", int(held.size())).c_str(),
-                           std::fabs(jump), jump > 0 ? "ahead of" : "behind", held.size() == 1 ? "was" : "were",
+                           std::fabs(AOst->stream_end_known ? (held.front().ipts - AOst->stream_end) * tb : jump),
+                           jump > 0 ? "ahead of" : "behind", held.size() == 1 ? "was" : "were",
                            held.size() == 1 ? "its" : "their", jump > 0 ? ": the gap was not filled" : ""));
     }
     const double shift = AReal ? (jump < 0 ? here - held.front().ipts : 0) : 0;
@@ -859,38 +865,67 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
     return size;
 }
 
-int TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts)
+double TCustomFFmpeg::PictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
 {
+    const AVCodecContext* enc = AOst->enc;
+    const double tb = av_q2d(enc->time_base);
+    double ticks = 0;
+    if (AIst->picture_rate.num > 0)
+        ticks = 1 / (av_q2d(AIst->picture_rate) * tb);
+    // The packet's own duration where it tells one (a filter graph's picture has none of its own).
+    if (!AOst->filter_graph.Graph && AFrame->pkt_duration > 0)
+        ticks = double(AFrame->pkt_duration) * av_q2d(AIst->st->time_base) / tb;
+    // A damaged duration repeats a picture no longer than a gap that nothing confirms may last.
+    return std::min(ticks, MaxUncheckedGap / tb);
+}
+
+TCustomFFmpeg::TPictureSlots TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOst, double ASyncIpts,
+                                                             double ADuration)
+{
+    TPictureSlots slots;
     if (FOptions.Fvideo_sync_method == 0) {
         AOst->sync_opts = std::llrint(ASyncIpts);
-        return 1;
+        return slots;
     }
-    int nbFrames = 1;
+    // How far the picture's place lies ahead of the output's next slot.
     const double vdelta = ASyncIpts - double(AOst->sync_opts);
+    TScopeExit partStarted([AOst] { AOst->segment_start = false; });
     const bool variable = FOptions.Fvideo_sync_method == 2 ||
                           (FOptions.Fvideo_sync_method < 0 && (AOst->file->oc->oformat->flags & AVFMT_VARIABLE_FPS));
-    if (vdelta < -1.1)
-        nbFrames = 0;
-    else if (variable) {
+    if (vdelta < -1.1) {
+        slots.Count = 0;
+    } else if (variable) {
         if (vdelta <= -0.6)
-            nbFrames = 0;
+            slots.Count = 0;
         else if (vdelta > 0.6)
             AOst->sync_opts = std::llrint(ASyncIpts);
-    } else if (vdelta > 1.1) {
-        nbFrames = int(std::min<double>(std::llrint(vdelta), INT32_MAX));
+    } else {
+        // The picture takes as many slots as it lasts (a slower output: one). The whole slots its place lies
+        // ahead of the output's (a missing picture and more; less is the wobble of stamps and of the start of
+        // a joined part) are a gap, filled with the picture before it: every picture keeps its time, and
+        // none is repeated over a gap before it.
+        slots.Count = std::max(1, int(std::llrint(std::min(ADuration, double(INT32_MAX)))));
+        if (AOst->segment_start && vdelta > 0 && vdelta <= 1.1)
+            // A joined part starts where the longest stream of the part before ended, which stamps in whole
+            // pictures can only round to: a picture late there is no gap, the part's pictures go on from
+            // where the output is.
+            AOst->ipts_shift -= vdelta;
+        else
+            slots.Previous = int(std::clamp(std::floor(vdelta + 0.1), 0.0, double(INT32_MAX) / 2));
+        slots.Count += slots.Previous;
     }
-    if (nbFrames == 0) {
+    if (slots.Count == 0) {
         ++FOptions.Fnb_frames_drop;
         FOptions.FShowDupOrDrop = true;
         if (FOptions.Fverbose > 2)
             Log(llVerbose, "*** drop!");
-    } else if (nbFrames > 1) {
-        FOptions.Fnb_frames_dup += nbFrames - 1;
+    } else if (slots.Count > 1) {
+        FOptions.Fnb_frames_dup += slots.Count - 1;
         FOptions.FShowDupOrDrop = true;
         if (FOptions.Fverbose > 2)
-            Log(llVerbose, Format("*** %d dup!", nbFrames - 1));
+            Log(llVerbose, Format("*** %d dup!", slots.Count - 1));
     }
-    return nbFrames;
+    return slots;
 }
 
 // A change of the input picture: the bands keep their proportion (made even) and the scaler is rebuilt for
@@ -1003,19 +1038,65 @@ int TCustomFFmpeg::EncodePictureCopies(TAVOutputStream* AOst, AVFrame* APicture,
 
 int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
 {
-    int nbFrames = VideoFrameCount(AOst, ASyncIpts);
-    nbFrames = std::min(nbFrames, FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
-    if (nbFrames <= 0)
+    const double duration = PictureTicks(AOst, AIst, AFrame);
+    AOst->stream_end = ASyncIpts + duration;
+    AOst->stream_end_known = true;
+    const TPictureSlots slots = VideoFrameCount(AOst, ASyncIpts, duration);
+    const int count = std::min(slots.Count, FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
+    // The stream's gaps: the slots before the picture's place show the picture before it (the first picture
+    // of the stream fills them itself).
+    const int previous = AOst->last_picture ? std::clamp(slots.Previous, 0, std::max(count, 0)) : 0;
+    std::copy_backward(std::begin(AOst->last_previous), std::end(AOst->last_previous) - 1,
+                       std::end(AOst->last_previous));
+    AOst->last_previous[0] = previous;
+    if (count <= 0)
         return 0;
+    int size = 0;
+    if (previous > 0) {
+        AVFrame* last = AOst->last_picture.get();
+        size = EncodePictureCopies(AOst, last, last, previous);
+    }
     AVFrame* picture = AFrame;
     TFramePtr cropped;
     if (!FOptions.FEnableFilter) {
         FollowInputPicture(AOst, AIst, AFrame);
         picture = PictureForEncoder(AOst, AFrame, cropped);
         if (!picture)
-            return 0;
+            return size;
     }
-    return EncodePictureCopies(AOst, picture, AFrame, nbFrames);
+    const int written = EncodePictureCopies(AOst, picture, AFrame, count - previous);
+    KeepLastPicture(AOst, picture);
+    return written ? written : size;
+}
+
+void TCustomFFmpeg::KeepLastPicture(TAVOutputStream* AOst, AVFrame* APicture)
+{
+    // The scaled picture is handed over as it is (the next one is scaled into a new one, not copied first).
+    if (APicture == AOst->pict_tmp.get()) {
+        AOst->last_picture = std::move(AOst->pict_tmp);
+        return;
+    }
+    if (!AOst->last_picture)
+        AOst->last_picture.reset(ff::av_frame_alloc());
+    else
+        ff::av_frame_unref(AOst->last_picture.get());
+    if (const int r = AOst->last_picture ? ff::av_frame_ref(AOst->last_picture.get(), APicture) : AVERROR(ENOMEM);
+        r < 0)
+        Raise(Format("Could not keep the last picture of output stream #%d.%d: %s", AOst->file_index, AOst->index,
+                     ErrorText(r)));
+}
+
+int TCustomFFmpeg::RepeatLastPicture(TAVOutputStream* AOst)
+{
+    // At the end the last picture lasts as its predecessors did: when the pictures before it were repeated
+    // over gaps (a stream slower than the output), it is repeated as often as the middle of the last three.
+    int* p = AOst->last_previous;
+    const int middle = std::max(std::min(p[0], p[1]), std::min(std::max(p[0], p[1]), p[2]));
+    const int count = std::min(middle, FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
+    if (count <= 0 || !AOst->last_picture || FOptions.Fvideo_sync_method == 0)
+        return 0;
+    AVFrame* last = AOst->last_picture.get();
+    return EncodePictureCopies(AOst, last, last, count);
 }
 
 void TCustomFFmpeg::DoVideoStats(TAVOutputStream* AOst, int AFrameSize)

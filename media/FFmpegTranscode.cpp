@@ -86,6 +86,18 @@ unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
     return flags;
 }
 
+// The rate an input stream's pictures come at, as the ffmpeg tool takes it for the stream's output: the
+// libraries' guess (the stream's base rate; its average rate where the base rate is a time base, as when a
+// damaged tail holds a stream of 90,000 "pictures" a second; the codec's rate where the codec repeats
+// fields), else the base rate. 0/1 when nothing tells.
+AVRational PictureRate(AVFormatContext* AContext, AVStream* AStream)
+{
+    AVRational rate = ff::av_guess_frame_rate(AContext, AStream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = AStream->r_frame_rate;
+    return rate.num > 0 && rate.den > 0 ? rate : AVRational{0, 1};
+}
+
 std::string TagText(uint32_t ATag)
 {
     std::string s;
@@ -120,6 +132,8 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
             ist->discard = 1;
             if (FOptions.Frate_emu)
                 ist->start = ff::av_gettime();
+            if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                ist->picture_rate = PictureRate(ic, ist->st);
             ist->frame.reset(ff::av_frame_alloc());
             if (!ist->frame)
                 Raise(Format("Could not allocate the decoded frame of input stream #%d.%d", i, int(k)));
@@ -279,6 +293,35 @@ void TCustomFFmpeg::SetUpOutputStreams(TTranscodeState& S)
     }
 }
 
+void TCustomFFmpeg::CorrectInputStartTimes(TTranscodeState& S)
+{
+    // The start of a file is the earliest stamp of any of its streams. In a format whose stamps may jump
+    // (MPEG-PS, MPEG-TS), foreign bytes after the clip may hold what the demuxer takes for streams of their
+    // own, stamped anywhere: the output would begin with a gap as long, filled with the first picture. As
+    // the ffmpeg tool does, such an input starts where the streams that are converted start.
+    for (int i = 0; i < Fnb_input_files; ++i) {
+        const AVFormatContext* ic = Finput_files[i].ic.get();
+        TAVInputFile& file = S.files[i];
+        file.start_time = ic->start_time == AV_NOPTS_VALUE ? NO_TIME : ic->start_time;
+        if (file.start_time == NO_TIME || !(ic->iformat->flags & AVFMT_TS_DISCONT) || FOptions.Fcopy_ts ||
+            Finput_files[i].start_seek)
+            continue;
+        int64_t start = INT64_MAX;
+        for (int j = file.ist_index; j < file.ist_index + file.nb_streams; ++j) {
+            const TAVInputStream* ist = S.ist_table[j].get();
+            if (!ist->discard && ist->st->start_time != AV_NOPTS_VALUE)
+                start = std::min(start, ff::av_rescale_q(ist->st->start_time, ist->st->time_base, MicrosecondTimeBase));
+        }
+        if (start == INT64_MAX || start <= file.start_time)
+            continue;
+        Log(llVerbose, Format("Input #%d starts %0.3f s after its earliest stream, where the streams it converts "
+                              "start",
+                           i, double(start - file.start_time) / 1000000.0));
+        Finput_files_ts_offset[i] -= start - file.start_time;
+        file.start_time = start;
+    }
+}
+
 void TCustomFFmpeg::SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst)
 {
     const AVCodecParameters* ipar = AIst->st->codecpar;
@@ -343,6 +386,8 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
         AOst->audio_resample = (ipar->sample_rate != enc->sample_rate || FOptions.Faudio_sync_method > 1) ? 1 : 0;
         break;
     case AVMEDIA_TYPE_VIDEO: {
+        if (AOst->setup->rate_from_input)
+            TakeInputFrameRate(S, AIndex, AOst);
         // Without a size of its own the output takes the (cropped) input's.
         if (enc->width <= 0 || enc->height <= 0) {
             enc->width = ipar->width - (L + R);
@@ -395,6 +440,47 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
     if (enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))
         OpenPassLogFile(AIndex, AOst);
     (void)S;
+}
+
+AVRational TCustomFFmpeg::EncoderFrameRate(AVRational ARate, const AVCodec* ACodec, AVCodecID AId) const
+{
+    AVRational rate = ARate;
+    if (ACodec && ACodec->supported_framerates && !FOptions.Fforce_fps)
+        rate = ACodec->supported_framerates[ff::av_find_nearest_q_idx(rate, ACodec->supported_framerates)];
+    // MPEG-4 part 2 writes the time base in 16 bits: a finer rate is brought to the nearest it can write
+    // (its encoder refuses the rest).
+    if (AId == AV_CODEC_ID_MPEG4)
+        ff::av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    return rate;
+}
+
+void TCustomFFmpeg::TakeInputFrameRate(TTranscodeState& S, int AIndex, TAVOutputStream* AOst)
+{
+    // The rate of the input stream that feeds the output, not that of the input's last video stream: a
+    // damaged tail may add streams whose "rate" is their time base, and 90,000 pictures a second came out
+    // of a 25 fps stream. A joined output keeps every picture of every part: it takes the highest rate among
+    // the parts' streams (a part at a lower rate has its pictures repeated, none dropped).
+    AVRational rate{0, 1};
+    const int step = FJoinMode ? S.first_file_streams : S.nb_ostreams();
+    for (int n = AIndex; n < S.nb_ostreams(); n += step) {
+        const AVRational r = S.ist_table[S.ost_table[n]->source_index]->picture_rate;
+        if (r.num > 0 && (rate.num <= 0 || av_cmp_q(r, rate) > 0))
+            rate = r;
+        if (!FJoinMode)
+            break;
+    }
+    if (rate.num <= 0) {
+        rate = AVRational{25, 1};
+        Log(llWarning, Format("No information about the input framerate is available. Falling back to a default "
+                              "value of 25fps for output stream #%d.%d. Use the -r option if you want a different "
+                              "framerate.",
+                           AOst->file_index, AOst->index));
+    }
+    AVCodecContext* enc = AOst->enc;
+    const AVCodec* codec = AOst->setup->codec ? AOst->setup->codec : ff::avcodec_find_encoder(enc->codec_id);
+    rate = EncoderFrameRate(rate, codec, enc->codec_id);
+    enc->time_base = AVRational{rate.den, rate.num};
+    enc->framerate = rate;
 }
 
 void TCustomFFmpeg::OpenPassLogFile(int AIndex, TAVOutputStream* AOst)
@@ -746,6 +832,7 @@ void TCustomFFmpeg::SetUpTranscode(TTranscodeState& S)
 {
     BuildInputTables(S);
     BuildOutputTables(S);
+    CorrectInputStartTimes(S);
     // Decoders first: a subtitle encoder starts from its decoder's header.
     OpenDecoders(S);
     OpenEncoders(S);
@@ -973,11 +1060,11 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
         // far after it, another stream's packets were stamped far apart from this one's (the start is the
         // earliest stamp of any stream), and the output would begin with a gap as long.
         const int64_t last = S.files[AFileIndex].last_ts;
-        const AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+        const int64_t start = S.files[AFileIndex].start_time;
         if (last != NO_TIME)
             delta = pkt_dts - last;
-        else if (ic->start_time != AV_NOPTS_VALUE && !Finput_files[AFileIndex].start_seek)
-            delta = std::max<int64_t>(0, pkt_dts - (ic->start_time + offset));
+        else if (start != NO_TIME && !Finput_files[AFileIndex].start_seek)
+            delta = std::max<int64_t>(0, pkt_dts - (start + offset));
         absorb = std::llabs(delta) > threshold;
     } else {
         delta = pkt_dts - AIst->next_dts;
@@ -1167,6 +1254,8 @@ bool TCustomFFmpeg::SwitchSegment(TTranscodeState& S, int& AFileIndex)
             end = std::max(end, p->next_pts);
     if (end != NO_TIME)
         Finput_files_ts_offset[s + 1] += end;
+    for (auto& p : S.ost_table)
+        p->primary->segment_start = true;
     AFileIndex = s + 1;
     return true;
 }

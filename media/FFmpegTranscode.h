@@ -19,6 +19,7 @@ struct TAVInputFile {
     int ist_index = 0;                     // input stream number of the file's first stream
     int nb_streams = 0;
     int64_t last_ts = NO_TIME;             // decoding time of the file's last packet (microseconds)
+    int64_t start_time = NO_TIME;          // where its converted streams start (microseconds; NO_TIME: unknown)
 };
 
 struct TAVInputStream {
@@ -43,6 +44,8 @@ struct TAVInputStream {
     int decoder_flushed = 0;
     TFramePtr frame;                       // decoded picture or samples
     float quality = 0;                     // quality of the last decoded picture
+    AVRational picture_rate{0, 1};         // video: the rate its pictures come at, as the ffmpeg tool takes it
+                                           // (0/1: nothing tells)
 };
 
 struct TAVOutputStream {
@@ -91,6 +94,11 @@ struct TAVOutputStream {
     std::vector<THeldPicture> held;        // pictures stamped far from the stream's place, until enough have come
                                            // to show whether the jump is the stream's
     double ipts_shift = 0;                 // added to the input's times: the jumps back taken so far (ticks)
+    TFramePtr last_picture;                // the picture last given to the encoder (it fills gaps)
+    int last_previous[3] = {0, 0, 0};      // how often the last three pictures repeated the one before them
+    double stream_end = 0;                 // where the last picture ends by its stamp (ticks), which the
+    bool stream_end_known = false;         // next one is measured against
+    bool segment_start = false;            // join mode: the next picture is the first of a part after the first
 
     // Audio.
     int audio_resample = 0;

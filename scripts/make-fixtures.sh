@@ -30,6 +30,30 @@ cat p1.ts p2.ts > sizechange.ts; rm p1.ts p2.ts
 # Short MPEG-TS and MPEG-PS clips whose time stamps the tests damage.
 ff $(V 320x240 25 3) $(A 3) -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 -f mpegts clip3.ts
 ff $(V 320x240 25 3) $(A 3 440 48000) -c:v mpeg2video -c:a mp2 -f vob clip3.vob
+# The MPEG-PS clip with foreign bytes after it, as a broken download or a careless concatenation leaves it:
+# pieces of a WebM file and noise, in some tails with the start of a packet of a video stream the clip does
+# not have (stamped long after the clip, or before it), which the demuxer takes for streams of their own.
+mkdir -p tails
+ff $(V 320x240 25 2) $(A 2) -threads 1 -c:v libvpx -b:v 200k -c:a libvorbis -fflags +bitexact tails/foreign.webm
+ff -f lavfi -i anoisesrc=d=1:c=white:r=44100:seed=11 -f s16le tails/noise.raw
+piece() { tail -c +$(($1 + 1)) tails/foreign.webm | head -c $2; }
+noise() { tail -c +$(($1 + 1)) tails/noise.raw | head -c $2; }
+# A PES header of video stream $1 (octal) with a presentation time: "far" 6,000 s, "zero" 0.
+stray() {
+  printf '\000\000\001'; printf "\\$1"; printf '\000\100\201\200\005'
+  if [ "$2" = far ]; then printf '\041\200\277\176\001'; else printf '\041\000\001\000\001'; fi
+}
+{ cat clip3.vob; piece 4096 12000; } > tails/tail0.vob
+{ cat clip3.vob; piece 20000 8000; noise 0 2000; } > tails/tail1.vob
+{ cat clip3.vob; piece 8000 6000; stray 345 far; noise 4000 3000; } > tails/tail2.vob
+{ cat clip3.vob; piece 12000 6000; stray 345 zero; noise 9000 3000; } > tails/tail3.vob
+{ cat clip3.vob; piece 30000 5000; stray 345 far; noise 14000 1000; stray 352 zero; noise 16000 1500; } > tails/tail4.vob
+{ cat clip3.vob; noise 20000 4000; piece 0 10000; } > tails/tail5.vob
+rm tails/foreign.webm tails/noise.raw
+# An AVI whose second to fourth pictures are missing, and three later ones (the select filter with
+# passthrough timing; the MP3 encoder's delay moves the pictures after the first by one).
+ff $(V 320x240 25 4) $(A 4) -vf "select='not(eq(n\,1)+eq(n\,2)+eq(n\,31)+eq(n\,32)+eq(n\,61))'" \
+   -fps_mode passthrough -c:v mpeg4 -c:a libmp3lame gaps.avi
 ff $(V 160x120 25 1) $(A 1) -map 0:v $(i=0; while [ $i -lt 24 ]; do printf -- '-map 1:a '; i=$((i+1)); done) \
    -c:v mpeg4 -c:a pcm_s16le many.mkv
 for i in 0 1 2; do ff $(V 320x240 25 2) $(A 2) -c:v mpeg4 -c:a mp2 part$i.avi; done

@@ -1219,6 +1219,83 @@ TEST_F(DamagedTimes, SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
     });
 }
 
+TEST_F(DamagedTimes, ForeignBytesAfterAnMpegPsClipLeaveTheToolsPicturesAndRate)
+{
+    // The 3 s MPEG-PS clip (25 pictures a second, MPEG-2 video, MP2) with foreign bytes after it: pieces of a
+    // WebM file and noise, in some tails with the start of a packet of a video stream the clip lacks. The
+    // demuxer takes those for streams of their own, one packet each, whose "rate" is their time base: the
+    // output took the input's last video stream's rate, 90,000 pictures a second, and wrote 267,302
+    // pictures in 3 s into 3GP (50 MB, 24 s of work) while the MPEG-4 encoder of an MP4 refused to open. A
+    // stream stamped before the clip put a gap before the output, filled with the first picture. Each output
+    // holds the tool's pictures and sound.
+    // MP4 and FLV (whose pictures may come at any time) with the engine's own codecs for the tails with
+    // streams of their own; the 3GP of the report for every tail.
+    struct Target {
+        const char* ext;
+        std::vector<std::string> engine;
+        const char* tool;   // the same codecs for the ffmpeg tool
+        bool allTails;
+    } targets[] = {
+        {".mp4", {}, "-c:v mpeg4 -c:a aac", false},
+        {".flv", {}, "-c:v flv -c:a libmp3lame", false},
+        {".3gp", {"vcodec=h263", "s=176x144", "acodec=libopencore_amrnb", "ar=8000", "ac=1"},
+            "-c:v h263 -s 176x144 -c:a libopencore_amrnb -ar 8000 -ac 1 -b:a 12.2k", true},
+    };
+    int strays = 0;
+    for (int i = 0; i < 6; ++i) {
+        const std::string in = Fixture("tails/tail" + std::to_string(i) + ".vob");
+        std::istringstream kinds(Probe("-show_entries stream=codec_type", in));
+        int videos = 0;
+        for (std::string kind; std::getline(kinds, kind);)
+            videos += kind.rfind("video", 0) == 0;
+        strays += videos - 1;
+        for (const Target& t : targets) {
+            if (!t.allTails && videos == 1)
+                continue;
+            SCOPED_TRACE("tail" + std::to_string(i) + " -> " + t.ext);
+            const std::string out = Temp(std::string("o") + t.ext), ref = Temp(std::string("t") + t.ext);
+            ASSERT_TRUE(Tool("-i '" + in + "' " + t.tool + " '" + ref + "'"));
+            TRun run = Convert(in, out, t.engine);
+            ASSERT_TRUE(run.Finished) << run.Message;
+            const std::string packets = Probe("-count_packets -show_entries stream=codec_type,nb_read_packets", out);
+            EXPECT_EQ(packets, Probe("-count_packets -show_entries stream=codec_type,nb_read_packets", ref));
+            EXPECT_NEAR(Duration(out), Duration(ref), 0.05);
+            // Never more pictures than the stream's 25 a second allow over the output's length.
+            const std::string pictures =
+                Probe("-count_packets -select_streams v:0 -show_entries stream=nb_read_packets", out);
+            EXPECT_LE(std::stoi(pictures.empty() ? "0" : pictures), Duration(out) * 25 + 1);
+            EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=r_frame_rate", out), "25/1");
+            std::filesystem::remove(out);
+            std::filesystem::remove(ref);
+        }
+    }
+    EXPECT_GE(strays, 4) << "the tails hold fewer streams of their own than they were made with";
+}
+
+TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
+{
+    // An AVI whose pictures 1 to 3 (and three later ones) are missing, to MP4: the picture after a gap was
+    // repeated over it, so from the first gap on the pictures came one place early (100 pictures, the last at
+    // 3.96 s; the tool writes 101, the last at 4.00 s). The picture before a gap fills it: the tool's number
+    // of pictures, the last at the same time, and each picture at its time (as the tool's fps filter puts
+    // the pictures on the output's rate).
+    const std::string in = Fixture("gaps.avi");
+    const std::string out = Temp("o.mp4"), ref = Temp("t.mp4"), timed = Temp("f.mp4");
+    ASSERT_TRUE(Tool("-i '" + in + "' -c:v libx264 -preset ultrafast -c:a aac '" + ref + "'"));
+    ASSERT_TRUE(Tool("-i '" + in + "' -vf fps=25 -c:v libx264 -preset ultrafast -an '" + timed + "'"));
+    TRun run = Convert(in, out, Mp4);
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Probe("-count_packets -show_entries stream=codec_type,nb_read_packets", out),
+              Probe("-count_packets -show_entries stream=codec_type,nb_read_packets", ref));
+    EXPECT_NEAR(Duration(out), Duration(ref), 0.05);
+    EXPECT_NEAR(LastPictureTime(out), LastPictureTime(ref), 0.001);
+    // Picture by picture (a picture one place off differs by far more).
+    const std::string psnr = Output("ffmpeg -nostdin -i '" + out + "' -i '" + timed +
+                                    "' -lavfi '[0:v][1:v]psnr' -f null - 2>&1 | grep -o 'min:[0-9.inf]*'");
+    ASSERT_EQ(psnr.rfind("min:", 0), 0u) << psnr;
+    EXPECT_GT(psnr.substr(4, 3) == "inf" ? 1000.0 : std::stod(psnr.substr(4)), 40.0);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Streams that receive nothing
 
