@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v4
+STAMP=fixtures-v5
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
