@@ -88,10 +88,13 @@ protected:
     }
 
     // What a command writes on standard output (its error output is dropped).
-    static std::string Output(const std::string& ACommand)
+    static std::string Output(const std::string& ACommand) { return Read(ACommand + " 2>/dev/null"); }
+    // What a command writes on its error output (its standard output is dropped).
+    static std::string ErrorOutput(const std::string& ACommand) { return Read(ACommand + " 2>&1 >/dev/null"); }
+    static std::string Read(const std::string& ACommand)
     {
         std::string out;
-        if (FILE* p = popen((ACommand + " 2>/dev/null").c_str(), "r")) {
+        if (FILE* p = popen(ACommand.c_str(), "r")) {
             char buf[4096];
             size_t n;
             while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0)
@@ -140,7 +143,7 @@ protected:
                                           "-of csv=p=0 '" + AFile + "'"));
         for (int64_t n; samples >> n;)
             c.Samples += n;
-        c.Errors = Output("ffmpeg -nostdin -v error -i '" + AFile + "' -f null - 2>&1");
+        c.Errors = ErrorOutput("ffmpeg -nostdin -v error -i '" + AFile + "' -f null -");
         return c;
     }
 };
@@ -639,6 +642,8 @@ TEST_F(WholeOrAbsent, TheOutputsNameIsTakenWhenItIsWhole)
     EXPECT_EQ(Listing(), std::vector<std::string>{"out.mkv"});
     EXPECT_EQ(Content(out).Frames, 50);
     EXPECT_EQ(Content(out).Errors, "");
+    // The decoder's errors are read (every check of an output's errors relies on it): a damaged clip has them.
+    EXPECT_NE(Content(DamagedClip("damaged.avi")).Errors, "");
 }
 
 TEST_F(WholeOrAbsent, AFailedConversionLeavesWhatWasThere)
