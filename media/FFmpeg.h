@@ -111,6 +111,13 @@ struct TOutputStreamSetup {
     AVDictionary* codec_opts = nullptr;    // library options for the encoder
     std::string passlog_x264;              // two-pass statistics file given to libx264 itself
     bool rate_from_input = false;          // video: no rate was asked for; the stream feeding it gives it
+    // What no option set, which the input stream feeding the stream gives once the streams are mapped (until
+    // then the stream holds the input's last stream's): the picture size, aspect and pixel format of a
+    // video stream, the sample rate, channels and sample format of an audio stream.
+    bool size_from_input = false, aspect_from_input = false, pix_fmt_from_input = false;
+    bool sample_rate_from_input = false, channels_from_input = false, sample_fmt_from_input = false;
+    bool mono_to_stereo = false;           // audio: a mono source is written in stereo (a target's rule)
+    float aspect = 0;                      // video: the frame aspect it was made with (the sample aspect's)
 };
 
 // One output of the conversion: its muxer context, its file and its streams.
@@ -228,7 +235,9 @@ struct TOptionState {
     int Fframe_height = 0;
     bool Fframe_size_from_input = false;   // the frame size is the last input's (cropped), not set by an option
     float Fframe_aspect_ratio = 0;
+    bool Fframe_aspect_from_input = false; // the aspect ratio is the last input's, not set by an option
     int Fframe_pix_fmt = -1;
+    bool Fframe_pix_fmt_from_input = false;   // the pixel format is the last input's, not set by an option
     int Fframe_topBand = 0, Fframe_bottomBand = 0, Fframe_leftBand = 0, Fframe_rightBand = 0;
     std::array<int, 4> Fmax_frames{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
     AVRational Fframe_rate{0, 0};
@@ -265,6 +274,11 @@ struct TOptionState {
     int Faudio_channels = 2;
     int Faudio_sample_fmt = -1;
     int64_t Fchannel_layout = 0;
+    // The sample rate, the channels (with their layout) and the sample format are the last input's, not
+    // set by an option.
+    bool Faudio_sample_rate_from_input = false, Faudio_channels_from_input = false,
+         Faudio_sample_fmt_from_input = false;
+    bool Faudio_mono_to_stereo = false;    // a target writes a mono source in stereo
     float Faudio_qscale = -99999.0f;
     bool Faudio_disable = false;
     std::string Faudio_codec_name;
@@ -420,13 +434,17 @@ public:
     void SetRcOverride(const std::string& AValue) { FOptions.Fvideo_rc_override_string = AValue; }
     void SetAudioSampleRate(int AValue)
     {
-        if (AValue > 0)
+        if (AValue > 0) {
             FOptions.Faudio_sample_rate = AValue;
+            FOptions.Faudio_sample_rate_from_input = false;
+        }
     }
     void SetAudioChannels(int AValue)
     {
-        if (AValue > 0)
+        if (AValue > 0) {
             FOptions.Faudio_channels = AValue;
+            FOptions.Faudio_channels_from_input = false;
+        }
     }
     void SetAudioVolume(int AValue)
     {
@@ -553,8 +571,11 @@ private:
     // the 16-bit time base of MPEG-4 part 2.
     AVRational EncoderFrameRate(AVRational ARate, const AVCodec* ACodec, AVCodecID AId) const;
     void ParseRcOverride(AVCodecContext* AEnc);
-    // The sample aspect ratio that gives a W x H picture the frame aspect asked for (4:3 of it without a size).
-    AVRational FrameAspect(int W, int H) const;
+    // The sample aspect ratio that gives a W x H picture the frame aspect AAspect (4:3 of it without a size).
+    static AVRational FrameAspect(float AAspect, int W, int H);
+    // The frame aspect of a W x H picture of a stream with these sample aspects (the stream's first); 4:3
+    // without a size or a sample aspect, else APrevious.
+    static float DisplayAspect(float APrevious, int W, int H, AVRational AStreamAspect, AVRational ACodecAspect);
     // Brings a size taken from the input to the multiples the encoder needs (rounding down).
     void FitSizeToEncoder(AVCodecContext* AEnc, const AVCodec* ACodec);
     void NewAudioStream(TOutputFile& AOut);
@@ -636,6 +657,10 @@ private:
     // The rate of a video output that was given none: its input stream's (the highest of a joined output's
     // parts), fitted to the encoder.
     void TakeInputFrameRate(TTranscodeState& S, int AIndex, TAVOutputStream* AOst);
+    // What no option set of an encoded stream (TOutputStreamSetup: size_from_input & co.) from the input
+    // stream that feeds it (a joined output's last part's), as far as that stream tells, fitted to the
+    // encoder: the input's last stream is a stray one where foreign bytes follow an MPEG-PS clip.
+    void TakeInputParameters(TTranscodeState& S, int AIndex, TAVOutputStream* AOst);
     void OpenPassLogFile(int AIndex, TAVOutputStream* AOst);
     [[noreturn]] void FailSetUp(TTranscodeState& S, const std::string& AMsg);
     void OpenEncoders(TTranscodeState& S);

@@ -261,15 +261,11 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
         FOptions.Fframe_height = APar.Height;
         FOptions.Fframe_width = APar.Width;
         FOptions.Fframe_size_from_input = true;
-        double sar = APar.StreamAspect.num ? av_q2d(APar.StreamAspect) : av_q2d(APar.CodecAspect);
-        if (!std::isfinite(sar))
-            sar = 0;
-        if (APar.Width && APar.Height)
-            FOptions.Fframe_aspect_ratio =
-                float(sar != 0 ? APar.Width * sar / APar.Height : double(APar.Width) / APar.Height);
-        else if (sar == 0)
-            FOptions.Fframe_aspect_ratio = 4.0f / 3.0f;
+        FOptions.Fframe_aspect_ratio = DisplayAspect(FOptions.Fframe_aspect_ratio, APar.Width, APar.Height,
+                                                     APar.StreamAspect, APar.CodecAspect);
+        FOptions.Fframe_aspect_from_input = true;
         FOptions.Fframe_pix_fmt = APar.Format < 0 ? AV_PIX_FMT_YUV420P : APar.Format;
+        FOptions.Fframe_pix_fmt_from_input = true;
         if (ic && ic->streams[AIndex]->codecpar->format < 0)
             ic->streams[AIndex]->codecpar->format = AV_PIX_FMT_YUV420P;
         AVRational rfps = APar.FrameRate;
@@ -298,6 +294,9 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
         FOptions.Faudio_channels = APar.Channels;
         FOptions.Faudio_sample_rate = APar.SampleRate;
         FOptions.Faudio_sample_fmt = APar.Format;
+        FOptions.Faudio_sample_rate_from_input = FOptions.Faudio_channels_from_input =
+            FOptions.Faudio_sample_fmt_from_input = true;
+        FOptions.Faudio_mono_to_stereo = false;
         if (!FOptions.Faudio_codec_name.empty())
             AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(FOptions.Faudio_codec_name.c_str());
         if (FOptions.Faudio_disable)
@@ -554,10 +553,20 @@ TOutputStreamSetup& TCustomFFmpeg::NewStreamCommon(TOutputFile& AOut, AVMediaTyp
     return s;
 }
 
-AVRational TCustomFFmpeg::FrameAspect(int W, int H) const
+AVRational TCustomFFmpeg::FrameAspect(float AAspect, int W, int H)
 {
-    double r = (W && H) ? double(FOptions.Fframe_aspect_ratio) * H / W : double(FOptions.Fframe_aspect_ratio) * 3 / 4;
+    double r = (W && H) ? double(AAspect) * H / W : double(AAspect) * 3 / 4;
     return Fraction255(r);
+}
+
+float TCustomFFmpeg::DisplayAspect(float APrevious, int W, int H, AVRational AStreamAspect, AVRational ACodecAspect)
+{
+    double sar = AStreamAspect.num ? av_q2d(AStreamAspect) : av_q2d(ACodecAspect);
+    if (!std::isfinite(sar))
+        sar = 0;
+    if (W && H)
+        return float(sar != 0 ? W * sar / H : double(W) / H);
+    return sar == 0 ? 4.0f / 3.0f : APrevious;
 }
 
 void TCustomFFmpeg::ParseRcOverride(AVCodecContext* AEnc)
@@ -615,14 +624,17 @@ void TCustomFFmpeg::SetVideoEncoder(TOutputStreamSetup& S, AVCodecContext* AEnc)
         AEnc->codec_id);
     AEnc->time_base = AVRational{rate.den, rate.num};
     AEnc->framerate = rate;
+    // What the input gives is only a first guess (its last stream's): the set-up takes it from the input
+    // stream that feeds the output, fitted to the encoder then (TakeInputParameters).
+    S.size_from_input = FOptions.Fframe_size_from_input;
+    S.aspect_from_input = FOptions.Fframe_aspect_from_input;
+    S.pix_fmt_from_input = FOptions.Fframe_pix_fmt_from_input;
     AEnc->pix_fmt = AVPixelFormat(FOptions.Fframe_pix_fmt);
     ChoosePixelFormat(AEnc, codec);
     AEnc->width = FOptions.Fframe_width;
     AEnc->height = FOptions.Fframe_height;
-    // The input's own size is kept as far as the encoder takes it; a size asked for is used as it is.
-    if (FOptions.Fframe_size_from_input && codec)
-        FitSizeToEncoder(AEnc, codec);
-    AEnc->sample_aspect_ratio = FrameAspect(AEnc->width, AEnc->height);
+    S.aspect = FOptions.Fframe_aspect_ratio;
+    AEnc->sample_aspect_ratio = FrameAspect(S.aspect, AEnc->width, AEnc->height);
     S.st->sample_aspect_ratio = AEnc->sample_aspect_ratio;
     if (FOptions.Fintra_only)
         AEnc->gop_size = 0;
@@ -668,7 +680,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
         enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
     if (s.stream_copy)
         enc->sample_aspect_ratio = s.st->sample_aspect_ratio =
-            FrameAspect(FOptions.Fframe_width, FOptions.Fframe_height);
+            FrameAspect(FOptions.Fframe_aspect_ratio, FOptions.Fframe_width, FOptions.Fframe_height);
     else
         SetVideoEncoder(s, enc);
     if (!FOptions.Fvideo_language.empty()) {
@@ -679,6 +691,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& AOut)
     FOptions.Fvideo_codec_name.clear();
     FOptions.Fvideo_stream_copy = 0;
     FOptions.Fframe_pix_fmt = -1;
+    FOptions.Fframe_pix_fmt_from_input = false;
 }
 
 void TCustomFFmpeg::NewAudioStream(TOutputFile& AOut)
@@ -718,9 +731,18 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& AOut)
         ff::av_channel_layout_uninit(&layout);
         enc->sample_fmt = AVSampleFormat(FOptions.Faudio_sample_fmt);
         enc->sample_rate = FOptions.Faudio_sample_rate;
-        ChooseChannelLayout(enc, codec);
-        ChooseSampleFormat(enc, codec);
-        ChooseSampleRate(enc, codec);
+        // What the input gives is only a first guess (its last stream's): the set-up takes it from the input
+        // stream that feeds the output and fits it to the encoder then (TakeInputParameters).
+        s.sample_rate_from_input = FOptions.Faudio_sample_rate_from_input;
+        s.channels_from_input = FOptions.Faudio_channels_from_input;
+        s.sample_fmt_from_input = FOptions.Faudio_sample_fmt_from_input;
+        s.mono_to_stereo = FOptions.Faudio_mono_to_stereo;
+        if (!s.channels_from_input)
+            ChooseChannelLayout(enc, codec);
+        if (!s.sample_fmt_from_input)
+            ChooseSampleFormat(enc, codec);
+        if (!s.sample_rate_from_input)
+            ChooseSampleRate(enc, codec);
     }
     enc->time_base = AVRational{1, std::max(enc->sample_rate, 1)};
     if (!FOptions.Faudio_language.empty()) {

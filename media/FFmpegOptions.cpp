@@ -246,6 +246,7 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& AValue)
     if (!(ratio > 0))
         Raise("Incorrect aspect ratio specification.");
     FOptions.Fframe_aspect_ratio = float(ratio);
+    FOptions.Fframe_aspect_from_input = false;
 }
 
 void TCustomFFmpeg::SetCrop(int AValue, bool AVertical, int& ABand)
@@ -291,6 +292,7 @@ void TCustomFFmpeg::SetPixelFormat(const std::string& AValue)
         return;
     }
     FOptions.Fframe_pix_fmt = ff::av_get_pix_fmt(AValue.c_str());
+    FOptions.Fframe_pix_fmt_from_input = false;
     if (FOptions.Fframe_pix_fmt == AV_PIX_FMT_NONE)
         Raise("Unknown pixel format requested: " + AValue);
 }
@@ -304,6 +306,7 @@ void TCustomFFmpeg::SetSampleFormat(const std::string& AValue)
         return;
     }
     FOptions.Faudio_sample_fmt = ff::av_get_sample_fmt(AValue.c_str());
+    FOptions.Faudio_sample_fmt_from_input = false;
 }
 
 void TCustomFFmpeg::AddMetadataOption(const std::string& AValue)

@@ -80,11 +80,19 @@ void TCustomFFmpeg::ApplyTarget(const std::string& ATarget, const std::string& A
         case TTargetStep::FrameSize: SetFrameSize(value); break;
         case TTargetStep::FrameRate: SetFrameRate(TargetFrameRate(norm)); break;
         case TTargetStep::LibOption: SetLibOption(s.Name, value); break;
-        case TTargetStep::SampleRate: FOptions.Faudio_sample_rate = StrToInt(value); break;
-        case TTargetStep::Channels: FOptions.Faudio_channels = StrToInt(value); break;
+        case TTargetStep::SampleRate:
+            FOptions.Faudio_sample_rate = StrToInt(value);
+            FOptions.Faudio_sample_rate_from_input = false;
+            break;
+        case TTargetStep::Channels:
+            FOptions.Faudio_channels = StrToInt(value);
+            FOptions.Faudio_channels_from_input = false;
+            break;
         case TTargetStep::MonoToStereo:
             if (FOptions.Faudio_channels == 1)
                 FOptions.Faudio_channels = 2;
+            // Channels taken from the input stream that feeds the output follow the rule too.
+            FOptions.Faudio_mono_to_stereo = true;
             break;
         case TTargetStep::MuxPreload: FOptions.Fmux_preload = float(StrToFloat(value)); break;
         case TTargetStep::PixelFormat: SetPixelFormat(value); break;

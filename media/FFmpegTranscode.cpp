@@ -381,6 +381,8 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
     const AVCodecParameters* ipar = AIst->st->codecpar;
     const int T = FOptions.Fframe_topBand, B = FOptions.Fframe_bottomBand, L = FOptions.Fframe_leftBand,
               R = FOptions.Fframe_rightBand;
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO || enc->codec_type == AVMEDIA_TYPE_VIDEO)
+        TakeInputParameters(S, AIndex, AOst);
     switch (enc->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
         AOst->audio_resample = (ipar->sample_rate != enc->sample_rate || FOptions.Faudio_sync_method > 1) ? 1 : 0;
@@ -481,6 +483,70 @@ void TCustomFFmpeg::TakeInputFrameRate(TTranscodeState& S, int AIndex, TAVOutput
     rate = EncoderFrameRate(rate, codec, enc->codec_id);
     enc->time_base = AVRational{rate.den, rate.num};
     enc->framerate = rate;
+}
+
+void TCustomFFmpeg::TakeInputParameters(TTranscodeState& S, int AIndex, TAVOutputStream* AOst)
+{
+    // A joined output's parts are read one after another: as the options had it, its last part tells.
+    int source = AOst->source_index;
+    if (FJoinMode)
+        for (int n = AIndex; n < S.nb_ostreams(); n += S.first_file_streams)
+            source = S.ost_table[n]->source_index;
+    const AVStream* st = S.ist_table[source]->st;
+    const AVCodecParameters* par = st->codecpar;
+    TOutputStreamSetup& setup = *AOst->setup;
+    AVCodecContext* enc = AOst->enc;
+    const AVCodec* codec = setup.codec ? setup.codec : ff::avcodec_find_encoder(enc->codec_id);
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (setup.pix_fmt_from_input) {
+            enc->pix_fmt = par->format < 0 ? AV_PIX_FMT_YUV420P : AVPixelFormat(par->format);
+            ChoosePixelFormat(enc, codec);
+        }
+        if (setup.size_from_input) {
+            // The stream's size less the crop bands; the encoder's steps come from its pixel format.
+            const int W = par->width - (FOptions.Fframe_leftBand + FOptions.Fframe_rightBand);
+            const int H = par->height - (FOptions.Fframe_topBand + FOptions.Fframe_bottomBand);
+            if (par->width > 0 && par->height > 0 && W > 0 && H > 0) {
+                enc->width = W;
+                enc->height = H;
+            }
+            if (codec)
+                FitSizeToEncoder(enc, codec);
+        }
+        if (setup.aspect_from_input && par->width > 0 && par->height > 0)
+            setup.aspect = DisplayAspect(setup.aspect, par->width, par->height, st->sample_aspect_ratio,
+                                         par->sample_aspect_ratio);
+        enc->sample_aspect_ratio = FrameAspect(setup.aspect, enc->width, enc->height);
+        AOst->st->sample_aspect_ratio = enc->sample_aspect_ratio;
+        return;
+    }
+    if (setup.sample_rate_from_input) {
+        if (par->sample_rate > 0)
+            enc->sample_rate = par->sample_rate;
+        ChooseSampleRate(enc, codec);
+        enc->time_base = AVRational{1, std::max(enc->sample_rate, 1)};
+    }
+    if (setup.channels_from_input) {
+        const int told = par->ch_layout.nb_channels;
+        int channels = told > 0 ? told : enc->ch_layout.nb_channels;
+        if (setup.mono_to_stereo && channels == 1)
+            channels = 2;
+        if (told > 0 || channels != enc->ch_layout.nb_channels) {
+            AVChannelLayout layout{};
+            if (par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE && par->ch_layout.nb_channels == channels)
+                ff::av_channel_layout_copy(&layout, &par->ch_layout);
+            else
+                ff::av_channel_layout_default(&layout, channels);
+            ff::av_channel_layout_uninit(&enc->ch_layout);
+            enc->ch_layout = layout;
+        }
+        ChooseChannelLayout(enc, codec);
+    }
+    if (setup.sample_fmt_from_input) {
+        if (par->format >= 0)
+            enc->sample_fmt = AVSampleFormat(par->format);
+        ChooseSampleFormat(enc, codec);
+    }
 }
 
 void TCustomFFmpeg::OpenPassLogFile(int AIndex, TAVOutputStream* AOst)

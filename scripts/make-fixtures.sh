@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v5
+STAMP=fixtures-v6
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
@@ -49,7 +49,13 @@ stray() {
 { cat clip3.vob; piece 12000 6000; stray 345 zero; noise 9000 3000; } > tails/tail3.vob
 { cat clip3.vob; piece 30000 5000; stray 345 far; noise 14000 1000; stray 352 zero; noise 16000 1500; } > tails/tail4.vob
 { cat clip3.vob; noise 20000 4000; piece 0 10000; } > tails/tail5.vob
-rm tails/foreign.webm tails/noise.raw
+# A stray audio stream with no parameters (0 Hz, no channels), and stray streams of another picture size,
+# aspect, pixel format and sample rate (a short MPEG-PS whose stream numbers are moved to 0xE1 and 0xC1).
+{ cat clip3.vob; printf '\000\000\001\301\000\100\201\200\005\041\000\001\000\001'; noise 6000 3000; } > tails/tail6.vob
+ff $(V 176x144 25 0.4) $(A 0.4 880 22050) -c:v mpeg2video -pix_fmt yuv422p -aspect 16:9 -c:a mp2 -ac 1 -f vob tails/other.vob
+{ cat clip3.vob; LC_ALL=C sed 's/\x00\x00\x01\xe0/\x00\x00\x01\xe1/g; s/\x00\x00\x01\xc0/\x00\x00\x01\xc1/g' tails/other.vob; } \
+  > tails/tail7.vob
+rm tails/foreign.webm tails/noise.raw tails/other.vob
 # An AVI whose second to fourth pictures are missing, and three later ones (the select filter with
 # passthrough timing; the MP3 encoder's delay moves the pictures after the first by one).
 ff $(V 320x240 25 4) $(A 4) -vf "select='not(eq(n\,1)+eq(n\,2)+eq(n\,31)+eq(n\,32)+eq(n\,61))'" \

@@ -1277,6 +1277,32 @@ TEST_F(DamagedTimes, ForeignBytesAfterAnMpegPsClipLeaveTheToolsPicturesAndRate)
     EXPECT_GE(strays, 4) << "the tails hold fewer streams of their own than they were made with";
 }
 
+TEST_F(DamagedTimes, StreamsOfAForeignTailLeaveTheOutputsParametersAsTheTools)
+{
+    // The 3 s MPEG-PS clip (320x240, 4:3, 4:2:0 pictures; 48 kHz mono MP2) with a stray audio stream after it
+    // that has no parameters (0 Hz, no channels), and with stray streams of another size, aspect, pixel format
+    // and sample rate (176x144, 16:9, 4:2:2; 22.05 kHz). An output given none of these took them from the
+    // input's last stream of each kind, not from the stream feeding it: AAC at 7350 Hz into MP4 (23 packets
+    // where the tool writes 142), 8 kHz MP3 into AVI, an FLV refused at its header, the pictures at 176x144.
+    // Each output has the tool's streams, packets and length with the engines' default codecs of each format.
+    const std::string entries = "-count_packets -show_entries stream=codec_type,nb_read_packets,sample_rate,"
+                                "channels,width,height,sample_aspect_ratio,pix_fmt";
+    for (const char* tail : {"tail6.vob", "tail7.vob"}) {
+        const std::string in = Fixture(std::string("tails/") + tail);
+        for (const char* ext : {".mp4", ".avi", ".flv", ".mkv"}) {
+            SCOPED_TRACE(std::string(tail) + " -> " + ext);
+            const std::string out = Temp(std::string("o") + ext), ref = Temp(std::string("t") + ext);
+            ASSERT_TRUE(Tool("-i '" + in + "' '" + ref + "'"));
+            TRun run = Convert(in, out, {});
+            ASSERT_TRUE(run.Finished) << run.Message;
+            EXPECT_EQ(Probe(entries, out), Probe(entries, ref));
+            EXPECT_NEAR(Duration(out), Duration(ref), 0.05);
+            std::filesystem::remove(out);
+            std::filesystem::remove(ref);
+        }
+    }
+}
+
 TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
 {
     // An AVI whose pictures 1 to 3 (and three later ones) are missing, to MP4: the picture after a gap was
