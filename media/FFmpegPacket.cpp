@@ -359,8 +359,8 @@ int64_t TCustomFFmpeg::PacketDuration(const TAVInputStream* AIst, const AVPacket
         return ff::av_rescale_q(APkt->duration, AIst->st->time_base, MicrosecondTimeBase);
     if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
         return int64_t(par->frame_size) * 1000000 / par->sample_rate;
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO && AIst->st->avg_frame_rate.num > 0)
-        return FrameDuration(AIst->st->avg_frame_rate);
+    if (const AVRational rate = PlausibleRate(AIst->st->avg_frame_rate); par->codec_type == AVMEDIA_TYPE_VIDEO && rate.num)
+        return FrameDuration(rate);
     return 0;
 }
 
@@ -456,10 +456,12 @@ void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
         AIst->next_pts = ff::av_rescale_q(AFrame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
     AIst->pts = AIst->next_pts;
     const AVCodecContext* dec = AIst->dec.get();
-    AVRational rate = dec->framerate.num > 0
-                          ? dec->framerate
-                          : (AIst->st->avg_frame_rate.num ? AIst->st->avg_frame_rate : AIst->st->r_frame_rate);
-    if (rate.num > 0 && rate.den > 0)
+    AVRational rate = PlausibleRate(dec->framerate);
+    if (!rate.num)
+        rate = PlausibleRate(AIst->st->avg_frame_rate);
+    if (!rate.num)
+        rate = PlausibleRate(AIst->st->r_frame_rate);
+    if (rate.num)
         AIst->next_pts += int64_t(1000000) * rate.den / rate.num * (2 + AFrame->repeat_pict) / 2;
     AIst->quality = float(AFrame->quality);
     PreprocessVideoFrame(AIst, AFrame);
@@ -904,7 +906,8 @@ TCustomFFmpeg::TPictureSlots TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOs
         // ahead of the output's (a missing picture and more; less is the wobble of stamps and of the start of
         // a joined part) are a gap, filled with the picture before it: every picture keeps its time, and
         // none is repeated over a gap before it.
-        slots.Count = std::max(1, int(std::llrint(std::min(ADuration, double(INT32_MAX)))));
+        // Each part is kept to half the range of an int, so that their sum is one.
+        slots.Count = std::max(1, int(std::llrint(std::min(ADuration, double(INT32_MAX) / 2))));
         if (AOst->segment_start && vdelta > 0 && vdelta <= 1.1)
             // A joined part starts where the longest stream of the part before ended, which stamps in whole
             // pictures can only round to: a picture late there is no gap, the part's pictures go on from

@@ -21,6 +21,14 @@ std::string ErrorText(int ACode)
     return buf;
 }
 
+AVRational PlausibleRate(AVRational ARate)
+{
+    const int64_t longest = 3600;
+    if (ARate.num <= 0 || ARate.den <= 0 || ARate.den > ARate.num * longest)
+        return AVRational{0, 1};
+    return ARate;
+}
+
 bool AllocEncoderPicture(TAVOutputStream* AOst)
 {
     AOst->pict_tmp.reset(ff::av_frame_alloc());
@@ -92,10 +100,8 @@ unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
 // fields), else the base rate. 0/1 when nothing tells.
 AVRational PictureRate(AVFormatContext* AContext, AVStream* AStream)
 {
-    AVRational rate = ff::av_guess_frame_rate(AContext, AStream, nullptr);
-    if (rate.num <= 0 || rate.den <= 0)
-        rate = AStream->r_frame_rate;
-    return rate.num > 0 && rate.den > 0 ? rate : AVRational{0, 1};
+    const AVRational rate = PlausibleRate(ff::av_guess_frame_rate(AContext, AStream, nullptr));
+    return rate.num > 0 ? rate : PlausibleRate(AStream->r_frame_rate);
 }
 
 std::string TagText(uint32_t ATag)
@@ -680,8 +686,10 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
                              ist->index, type));
         ist->dec->pkt_timebase = ist->st->time_base;
         ist->dec->thread_count = FOptions.Fthread_count;
-        if (par->codec_type == AVMEDIA_TYPE_VIDEO)
-            ist->dec->framerate = ist->st->avg_frame_rate.num ? ist->st->avg_frame_rate : ist->st->r_frame_rate;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            const AVRational average = PlausibleRate(ist->st->avg_frame_rate);
+            ist->dec->framerate = average.num ? average : PlausibleRate(ist->st->r_frame_rate);
+        }
         AVDictionary* opts = nullptr;
         ff::av_dict_copy(&opts, in.codec_opts[ist->index], 0);
         int r;
@@ -729,8 +737,8 @@ void TCustomFFmpeg::InitInputPts(TTranscodeState& S)
 {
     for (auto& p : S.ist_table) {
         TAVInputStream* ist = p.get();
-        AVRational r = ist->st->avg_frame_rate;
-        if (r.num && r.den) {
+        const AVRational r = PlausibleRate(ist->st->avg_frame_rate);
+        if (r.num) {
             int h = ist->st->codecpar->video_delay;
             ist->pts = -std::llrint(double(h * 1000000) / (double(r.num) / r.den));
         } else {

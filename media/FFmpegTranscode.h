@@ -11,6 +11,10 @@
 
 // The library's text for an error code.
 std::string ErrorText(int ACode);
+// A declared picture rate where it can be one, else 0/1 (nothing tells): a picture lasts at most an hour. A
+// damaged header may declare a rate of about nothing (a picture every 31 years), and a clock led by it put
+// every picture after the first beyond the time stamps the file really has.
+AVRational PlausibleRate(AVRational ARate);
 // Frees an encoder or decoder context of the run under CodecLock, with the pass-2 statistics it was given.
 void FreeCodecContext(TCodecContextPtr& AContext);
 

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v6
+STAMP=fixtures-v7
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
@@ -82,6 +82,10 @@ ff $(V 320x240 25 2) $(A 2) -c:v msmpeg4v2 -c:a mp2 ms.avi
 ff $(V 320x240 25 2) $(A 2) -c:v rv10 -c:a ac3 in.rm
 ff $(V 320x240 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a ac3 -ac 2 in.mpg
 ff $(V 320x240 25 2) $(A 2 440 48000) -vf scale=720:576 -c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -ac 2 in.dv
+# A declared rate out of range: an FLV whose stream header (onMetaData) gives 1e-9 pictures a second.
+cp in.flv rates_flv.flv
+at=$(LC_ALL=C grep -obUaF framerate rates_flv.flv | head -1 | cut -d: -f1)
+printf '\076\021\056\013\350\046\326\225' | dd of=rates_flv.flv bs=1 seek=$((at + 10)) conv=notrunc 2>/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

@@ -1076,6 +1076,13 @@ protected:
                                     AFile);
         return d.empty() || d == "N/A" ? -1 : std::stod(d);
     }
+    // The packets of a file's stream ("v:0", "a:0"; 0 when there is none).
+    static int Packets(const std::string& AFile, const std::string& AStream)
+    {
+        const std::string n =
+            Probe("-count_packets -select_streams " + AStream + " -show_entries stream=nb_read_packets", AFile);
+        return n.empty() ? 0 : std::stoi(n);
+    }
     // The presentation time of a file's last video packet (-1 when there is none).
     static double LastPictureTime(const std::string& AFile)
     {
@@ -1300,6 +1307,37 @@ TEST_F(DamagedTimes, StreamsOfAForeignTailLeaveTheOutputsParametersAsTheTools)
             std::filesystem::remove(out);
             std::filesystem::remove(ref);
         }
+    }
+}
+
+TEST_F(DamagedTimes, DeclaredRatesOutOfRangeLeaveTheStreamsTiming)
+{
+    // An FLV whose header declares 1e-9 pictures a second: each picture was taken to last 1e9 s, the real
+    // stamps of the pictures after it were dropped as over 30 hours off, and the gaps were filled without end
+    // (the ffmpeg tool keeps 2 of the 50 pictures). Each output is what the tool makes of the undamaged
+    // file, at most 200 pictures (a picture limit ends a run away at once).
+    const struct {
+        const char* damaged;
+        const char* whole;
+        const char* ext;
+        std::vector<std::string> engine;
+        const char* tool;
+    } cases[] = {
+        {"rates_flv.flv", "in.flv", ".mp4", {"vcodec=mpeg4", "r=25", "acodec=libmp3lame", "vframes=200"},
+            "-c:v mpeg4 -r 25 -c:a libmp3lame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        const std::string out = Temp(std::string("o") + c.ext), ref = Temp(std::string("t") + c.ext);
+        ASSERT_TRUE(Tool("-i '" + Fixture(c.whole) + "' " + c.tool + " '" + ref + "'"));
+        TRun run = Convert(Fixture(c.damaged), out, c.engine);
+        ASSERT_TRUE(run.Finished) << run.Message;
+        // The tool repeats the FLV's last picture once more at the end of an MP4, from the undamaged file too.
+        EXPECT_NEAR(Packets(out, "v:0"), Packets(ref, "v:0"), 1);
+        EXPECT_EQ(Packets(out, "a:0"), Packets(ref, "a:0"));
+        EXPECT_NEAR(Duration(out), Duration(ref), 0.05);
+        std::filesystem::remove(out);
+        std::filesystem::remove(ref);
     }
 }
 
