@@ -703,12 +703,24 @@ private:
     void DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
     // A resampler for the frame's format, rate and layout when they are not the encoder's.
     void PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFrame);
-    // Keeps the output in step with the input clock: samples to drop or silence to add, or a compensation.
-    // False while a chunk stamped far ahead of the stream (APosition, in output samples) waits for the next
-    // chunk to show that the gap before it is real; it then goes on where the stream is.
-    bool AudioGapChecked(TAVOutputStream* AOst, TAVInputStream* AIst, double APosition, int AFifoSize, int ACount);
-    void SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
-                        int64_t& ASilence);
+    // Where the stream's audio is: the samples given to the encoder and in its FIFO (seconds of output).
+    double AudioPlace(const TAVOutputStream* AOst) const;
+    // False when the chunk at AIpts (seconds of output) is held: stamped far ahead of where the stream is
+    // (from its start on), or far behind it in an input whose stamps never jump, it waits with the chunks
+    // that go on from it until they show whether the jump is the stream's (WriteHeldAudio). A chunk that
+    // does not go on from the held ones writes them first.
+    // A chunk before all that the stream gave goes on where the stream is: AIpts moves there.
+    bool AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double& AIpts);
+    void HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts);
+    // The held samples: at their times (AReal: the jump is the stream's; a jump back drops them, as they lie
+    // behind the output), or one after another where the stream is (their stamps were wrong).
+    void WriteHeldAudio(TAVOutputStream* AOst, bool AReal);
+    // A chunk of samples at AIpts to the FIFO and the encoder.
+    void WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts);
+    // Keeps the output in step with the input clock (the chunk at AIpts, seconds of output): samples to drop
+    // or silence to add, or a compensation.
+    void SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, double AIpts,
+                        int64_t& ADrop, int64_t& ASilence);
     // The frame through the resampler (AData, ACount: the converted samples); false when it failed.
     bool ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount);
     void EncodeAudioFrames(TAVOutputStream* AOst);
@@ -717,8 +729,14 @@ private:
     int DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
     void HoldPicture(TAVOutputStream* AOst, AVFrame* AFrame, double ASyncIpts);
     // The held pictures to the encoder: at their times shifted by their jump (AReal: the jump is the
-    // stream's), or one after another where the stream is (their stamps were wrong).
+    // stream's), or one after another where the stream is (their stamps were wrong). Pictures of an input
+    // whose stamps never jump that went on from a jump back are dropped: they lie behind the output.
     int WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst, bool AReal);
+    // Whether the input's format lets its time stamps jump (MPEG-TS, MPEG-PS): elsewhere they only go on.
+    bool StampsMayJump(const TAVInputStream* AIst) const;
+    // Whether pictures or sound of the stream stamped ABefore seconds before its first ones are its own met
+    // late (a piece of it moved before its start), not stamped wrong.
+    bool MetLate(const TAVInputStream* AIst, double ABefore) const;
     // The output slots a picture takes: Count (0: dropped), of which the first Previous repeat the picture
     // before it over a gap in the stream.
     struct TPictureSlots {

@@ -38,6 +38,11 @@ constexpr double MaxUncheckedGap = 1.0;
 // frames in it. Pictures are held until then, at most MaxHeldPictures of them.
 constexpr double MinConfirmedJump = 0.5;
 constexpr size_t MaxHeldPictures = 32;
+constexpr size_t MaxHeldChunks = 256;
+constexpr int MaxHeldAudioReports = 10;
+// Samples that overlap those given before by less than this (in seconds) go on after them: the rounding of
+// stamps, an encoder's priming.
+constexpr double MaxAudioOverlap = 0.1;
 
 // The process-wide quantiser histogram of the progress line.
 std::atomic<int> QpHistogram[52];
@@ -518,6 +523,9 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
             if (!FOptions.Fvstats_filename.empty() && size)
                 DoVideoStats(ost, size);
         }
+        // Samples still held: too few came to show that the jump before them is real.
+        if (!ost->held_audio.empty())
+            WriteHeldAudio(ost, false);
         if (ost->enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             const int size = RepeatLastPicture(ost);
             if (!FOptions.Fvstats_filename.empty() && size)
@@ -608,50 +616,109 @@ void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFram
     ff::av_channel_layout_uninit(&inLayout);
 }
 
-bool TCustomFFmpeg::AudioGapChecked(TAVOutputStream* AOst, TAVInputStream* AIst, double APosition, int AFifoSize,
-                                    int ACount)
+double TCustomFFmpeg::AudioPlace(const TAVOutputStream* AOst) const
 {
-    if (AOst->next_audio_pts == INT64_MIN)
-        return true;
-    const double rate = AOst->enc->sample_rate;
-    const double here = double(AOst->next_audio_pts) + AFifoSize;
-    if (AOst->audio_gap_chunks > 0) {
-        // Chunks stamped far ahead: one that goes on from them confirms the gap, which is the stream's once they
-        // last MinConfirmedJump (a damaged stamp of an MPEG-PS or MPEG-TS packet moves all the chunks in it).
-        if (APosition > (AOst->audio_gap_at + here) / 2) {
-            ++AOst->audio_gap_chunks;
-            AOst->audio_gap_at = APosition + ACount;
-            if (AOst->audio_gap_at - AOst->audio_gap_from < MinConfirmedJump * rate)
-                return false;
-            AOst->audio_gap_chunks = 0;
+    // The samples given to the encoder and waiting in the FIFO; before the first, where the clock put them.
+    const int64_t given = AOst->next_audio_pts == INT64_MIN ? AOst->sync_opts
+                                                            : std::max(AOst->sync_opts, AOst->next_audio_pts);
+    return double(given + ff::av_audio_fifo_size(AOst->fifo.get())) / AOst->enc->sample_rate;
+}
+
+bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double& AIpts)
+{
+    if (!AOst->held_audio.empty()) {
+        // A chunk that goes on from the held ones (starts where they end, as sound goes on, and nearer there
+        // than where the stream is) confirms their jump, which is the stream's once they last MinConfirmedJump
+        // (a damaged stamp of an MPEG-PS or MPEG-TS packet moves all the chunks in it; a Matroska cluster
+        // holds many). One that does not shows their stamps were wrong: a chunk far from the held ones as
+        // well (each stamped a thousand times its length after the one before, by a damaged time base) never
+        // makes their gap the stream's.
+        const double here = AudioPlace(AOst);
+        const double after = std::fabs(AIpts - AOst->held_audio_end);
+        if (after <= MaxUncheckedGap && after < std::fabs(AIpts - here)) {
+            HoldAudioChunk(AOst, AIst, AFrame, AIpts);
+            if (AOst->held_audio_end - AOst->held_audio.front().ipts >= MinConfirmedJump ||
+                AOst->held_audio.size() >= MaxHeldChunks)
+                WriteHeldAudio(AOst, true);
+            return false;
+        }
+        WriteHeldAudio(AOst, false);
+    }
+    const double place = AudioPlace(AOst);
+    const double jump = AIpts - place;
+    const double end = AIpts + double(AFrame->nb_samples) / AFrame->sample_rate;
+    if (!StampsMayJump(AIst) && AOst->audio_started && end < place - MaxAudioOverlap) {
+        // Where stamps only go on, a chunk wholly behind where the stream is, before the stream's first one,
+        // is its own sound met late (a Matroska cluster moved before the first): it goes on where the stream
+        // is, and so do the chunks after it. One stamped within the times the stream has given was given
+        // already (a cluster met again) or is stamped wrong: it is dropped, as a picture that comes too late
+        // is; far behind, once the chunks after it show that the stream went back.
+        if (MetLate(AIst, AOst->audio_start - (AIpts + end) / 2)) {
+            AOst->audio_shift += place - AIpts;
+            AIpts = place;
             return true;
         }
-        Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream (%d chunks) were put in "
-                              "their place: the gap was not filled",
-                           AIst->file_index, AIst->index, AOst->audio_gap_ahead, AOst->audio_gap_chunks));
-        AOst->audio_gap_chunks = 0;
+        if (jump >= -MaxUncheckedGap)
+            return false;
     }
-    if (APosition - here <= MaxUncheckedGap * rate)
+    // Samples stamped far ahead of where the stream is (from its start on: a piece of the stream moved before
+    // the rest starts it that late), or far behind it where stamps only go on, wait until the chunks after
+    // them show whether the jump is the stream's.
+    if (jump <= MaxUncheckedGap && (jump >= -MaxUncheckedGap || StampsMayJump(AIst)))
         return true;
-    AOst->audio_gap_chunks = 1;
-    AOst->audio_gap_from = APosition;
-    AOst->audio_gap_at = APosition + ACount;
-    AOst->audio_gap_ahead = (APosition - here) / rate;
+    HoldAudioChunk(AOst, AIst, AFrame, AIpts);
     return false;
 }
 
-void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
-                                   int64_t& ASilence)
+void TCustomFFmpeg::HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts)
+{
+    TFramePtr held(ff::av_frame_alloc());
+    if (const int r = held ? ff::av_frame_ref(held.get(), AFrame) : AVERROR(ENOMEM); r < 0)
+        Raise(Format("Could not hold the samples of output stream #%d.%d: %s", AOst->file_index, AOst->index,
+                     ErrorText(r)));
+    AOst->held_audio.push_back({std::move(held), AIst, AIpts});
+    AOst->held_audio_end = AIpts + double(AFrame->nb_samples) / AFrame->sample_rate;
+}
+
+void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
+{
+    std::vector<TAVOutputStream::THeldChunk> held = std::move(AOst->held_audio);
+    AOst->held_audio.clear();
+    const TAVInputStream* ist = held.front().ist;
+    const double jump = held.front().ipts - AudioPlace(AOst);
+    // A stream whose every chunk is stamped wrong says so a few times, not once a chunk.
+    const int reports = !AReal || jump < 0 ? AOst->held_audio_reports++ : 0;
+    if (reports == MaxHeldAudioReports)
+        Log(llWarning, Format("Stream #%d.%d: more samples stamped far from the stream were put in their place or "
+                              "dropped (not reported further)",
+                           ist->file_index, ist->index));
+    const bool report = reports < MaxHeldAudioReports;
+    if (AReal && jump < 0) {
+        // Stamps that go back where they only go on: samples met again (a Matroska cluster repeated) or stamped
+        // wrong. They lie behind the output, as the pictures beside them do, which are dropped.
+        if (report)
+            Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s behind the output (%d chunks) were dropped",
+                               ist->file_index, ist->index, -jump, int(held.size())));
+        return;
+    }
+    if (!AReal && report)
+        Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s %s the stream (%d chunks) were put in their "
+                              "place%s",
+                           ist->file_index, ist->index, std::fabs(jump), jump > 0 ? "ahead of" : "behind",
+                           int(held.size()), jump > 0 ? ": the gap was not filled" : ""));
+    // A gap that is the stream's is kept (the clock fills or leaves it, as for any chunk); otherwise the
+    // samples go on where the stream is.
+    for (TAVOutputStream::THeldChunk& c : held)
+        WriteAudioChunk(AOst, c.ist, c.frame.get(), AReal ? c.ipts : AudioPlace(AOst));
+}
+
+void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, double AIpts,
+                                   int64_t& ADrop, int64_t& ASilence)
 {
     const int outRate = AOst->enc->sample_rate;
     // Keeping the output in step with the input clock, in output samples.
-    const double ipts = double(AOst->sync_ist->pts - FOptions.Fstart_time) / 1000000.0;
+    const double ipts = AIpts;
     const int fifoSize = ff::av_audio_fifo_size(AOst->fifo.get());
-    // Samples stamped far ahead go on where the stream is until the next chunk shows the gap is real.
-    if (!AudioGapChecked(AOst, AIst, ipts * outRate, fifoSize, AFrame->nb_samples)) {
-        AOst->audio_clock_ist = AIst;
-        return;
-    }
     if (FOptions.Faudio_sync_method != 0) {
         const double delta = ipts * outRate - double(AOst->sync_opts) - fifoSize;
         if (std::fabs(delta) > 50) {
@@ -753,11 +820,24 @@ void TCustomFFmpeg::DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFr
     const int outChannels = enc->ch_layout.nb_channels;
     if (outRate <= 0 || outChannels <= 0 || AFrame->nb_samples <= 0 || AFrame->sample_rate <= 0)
         return;
+    // The chunk's time by the input clock (seconds of output), with the jumps back taken so far.
+    double ipts = double(AOst->sync_ist->pts - FOptions.Fstart_time) / 1000000.0 + AOst->audio_shift;
+    if (AudioChunkDue(AOst, AIst, AFrame, ipts))
+        WriteAudioChunk(AOst, AIst, AFrame, ipts);
+}
 
+void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts)
+{
+    if (!AOst->audio_started) {
+        AOst->audio_started = true;
+        AOst->audio_start = AIpts;
+    }
+    AVCodecContext* enc = AOst->enc;
+    const int outChannels = enc->ch_layout.nb_channels;
     PrepareResampler(AOst, AFrame);
 
     int64_t drop = 0, silence = 0;
-    SyncAudioClock(AOst, AIst, AFrame, drop, silence);
+    SyncAudioClock(AOst, AIst, AFrame, AIpts, drop, silence);
 
     // Conversion into the encoder's format, rate and layout.
     uint8_t** data = AFrame->extended_data;
@@ -844,6 +924,19 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
     const double here = double(AOst->sync_opts);
     const double tb = av_q2d(AOst->enc->time_base);
     const double jump = (held.front().ipts - here) * tb;
+    if (AReal && jump < 0 && !StampsMayJump(AIst) &&
+        !MetLate(AIst, (AOst->stream_start - held.front().ipts) * tb)) {
+        // Stamps that go back in a format where they only go on (Matroska, MP4, AVI, FLV) into the times the
+        // stream has given are pictures met again (a cluster repeated) or stamped wrong: they lie behind the
+        // output, and are dropped as the pictures that come too late are. Taken as a jump of the stream, a
+        // repeated piece was written twice. Stamps that go back before the stream's first picture are its
+        // own pictures met late (a cluster moved before the first): they go on from where the output is.
+        FOptions.Fnb_frames_drop += int(held.size());
+        FOptions.FShowDupOrDrop = true;
+        Log(llWarning, Format("Stream #%d.%d: %d pictures stamped %0.3f s behind the output were dropped",
+                           AIst->file_index, AIst->index, int(held.size()), -jump));
+        return 0;
+    }
     if (AReal && jump < 0) {
         AOst->ipts_shift += here - held.front().ipts;
         Log(llWarning, Format("Stream #%d.%d: the time stamps went %0.3f s back: the pictures go on from where "
@@ -865,6 +958,19 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
         size = written ? written : size;
     }
     return size;
+}
+
+bool TCustomFFmpeg::StampsMayJump(const TAVInputStream* AIst) const
+{
+    return Finput_files[AIst->file_index].ic->iformat->flags & AVFMT_TS_DISCONT;
+}
+
+bool TCustomFFmpeg::MetLate(const TAVInputStream* AIst, double ABefore) const
+{
+    // Pictures or sound stamped before all that the stream gave, though no further back than the input lasts
+    // (a damaged cluster time may send them thousands of seconds back).
+    const int64_t duration = Finput_files[AIst->file_index].ic->duration;
+    return ABefore > 0 && (duration <= 0 || ABefore <= double(duration) / 1000000.0 + MaxUncheckedGap);
 }
 
 double TCustomFFmpeg::PictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
@@ -1042,6 +1148,8 @@ int TCustomFFmpeg::EncodePictureCopies(TAVOutputStream* AOst, AVFrame* APicture,
 int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
 {
     const double duration = PictureTicks(AOst, AIst, AFrame);
+    if (!AOst->stream_end_known)
+        AOst->stream_start = ASyncIpts;
     AOst->stream_end = ASyncIpts + duration;
     AOst->stream_end_known = true;
     const TPictureSlots slots = VideoFrameCount(AOst, ASyncIpts, duration);

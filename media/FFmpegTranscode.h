@@ -102,6 +102,7 @@ struct TAVOutputStream {
     int last_previous[3] = {0, 0, 0};      // how often the last three pictures repeated the one before them
     double stream_end = 0;                 // where the last picture ends by its stamp (ticks), which the
     bool stream_end_known = false;         // next one is measured against
+    double stream_start = 0;               // where the first picture was put (ticks; with stream_end_known)
     bool segment_start = false;            // join mode: the next picture is the first of a part after the first
 
     // Audio.
@@ -114,10 +115,19 @@ struct TAVOutputStream {
     int conv_samples = 0;                  // room of conv in samples
     int64_t next_audio_pts = INT64_MIN;    // time stamp after the last frame given to the encoder
     const TAVInputStream* audio_clock_ist = nullptr;   // the input stream of the last chunk
-    int audio_gap_chunks = 0;              // the last chunks were stamped far ahead and put where the stream was
-    double audio_gap_from = 0;             // the first one's start by its stamp (output samples)
-    double audio_gap_at = 0;               // the last one's end by its stamp (output samples)
-    double audio_gap_ahead = 0;            // how far the first one was stamped ahead (seconds)
+    struct THeldChunk {
+        TFramePtr frame;
+        TAVInputStream* ist;               // the input stream it came from
+        double ipts;                       // its time by its stamp (seconds of output)
+    };
+    std::vector<THeldChunk> held_audio;    // samples stamped far from the stream's place, until enough have come
+                                           // to show whether the jump is the stream's
+    double held_audio_end = 0;             // where the last of them ends by its stamp (seconds of output)
+    int held_audio_reports = 0;            // how often held samples were put in place or dropped
+    double audio_shift = 0;                // added to the input's times: the jumps back before the stream's
+                                           // start taken so far (seconds)
+    bool audio_started = false;            // a chunk was written, the first at audio_start (seconds of output)
+    double audio_start = 0;
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

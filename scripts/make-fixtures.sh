@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v7
+STAMP=fixtures-v8
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
@@ -60,6 +60,27 @@ rm tails/foreign.webm tails/noise.raw tails/other.vob
 # passthrough timing; the MP3 encoder's delay moves the pictures after the first by one).
 ff $(V 320x240 25 4) $(A 4) -vf "select='not(eq(n\,1)+eq(n\,2)+eq(n\,31)+eq(n\,32)+eq(n\,61))'" \
    -fps_mode passthrough -c:v mpeg4 -c:a libmp3lame gaps.avi
+# Matroska written to a pipe (no sizes to mend after an edit), in clusters of half a second or one and a half,
+# without checksums (the first kept whole); then its clusters moved or met again, as a damaged file has them:
+# the last cluster (the sound's last two frames; pictures and sound) before the first, the second to fourth
+# again after the fourth.
+mkdir -p clusters
+clusters() { LC_ALL=C grep -obUaF "$(printf '\037C\266u')" "$1" | cut -d: -f1; }
+part() { tail -c +$(($2 + 1)) "$1" | head -c $(($3 - $2)); }
+for lim in 500 1500; do
+  ff $(V 320x240 25 4) $(A 4) -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac -ac 2 \
+     -cluster_time_limit $lim -write_crc32 0 -f matroska - > clusters/whole$lim.mkv
+done
+set -- $(clusters clusters/whole500.mkv); c1=$1 c2=$2 c5=$5; for c; do last=$c; done
+n=$(wc -c < clusters/whole500.mkv)
+{ part clusters/whole500.mkv 0 $c1; part clusters/whole500.mkv $last $n; part clusters/whole500.mkv $c1 $last; } \
+  > clusters/moved_sound.mkv
+{ part clusters/whole500.mkv 0 $c5; part clusters/whole500.mkv $c2 $n; } > clusters/repeated.mkv
+set -- $(clusters clusters/whole1500.mkv); c1=$1; for c; do last=$c; done
+n=$(wc -c < clusters/whole1500.mkv)
+{ part clusters/whole1500.mkv 0 $c1; part clusters/whole1500.mkv $last $n; part clusters/whole1500.mkv $c1 $last; } \
+  > clusters/moved.mkv
+mv clusters/whole500.mkv clusters/whole.mkv; rm clusters/whole1500.mkv
 ff $(V 160x120 25 1) $(A 1) -map 0:v $(i=0; while [ $i -lt 24 ]; do printf -- '-map 1:a '; i=$((i+1)); done) \
    -c:v mpeg4 -c:a pcm_s16le many.mkv
 for i in 0 1 2; do ff $(V 320x240 25 2) $(A 2) -c:v mpeg4 -c:a mp2 part$i.avi; done
@@ -82,10 +103,14 @@ ff $(V 320x240 25 2) $(A 2) -c:v msmpeg4v2 -c:a mp2 ms.avi
 ff $(V 320x240 25 2) $(A 2) -c:v rv10 -c:a ac3 in.rm
 ff $(V 320x240 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a ac3 -ac 2 in.mpg
 ff $(V 320x240 25 2) $(A 2 440 48000) -vf scale=720:576 -c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le -ac 2 in.dv
-# A declared rate out of range: an FLV whose stream header (onMetaData) gives 1e-9 pictures a second.
+# Declared rates out of range: an FLV whose stream header (onMetaData) gives 1e-9 pictures a second, an AVI whose
+# sound's time scale is a thousand times its own (every audio frame stamped 26 s after the one before).
 cp in.flv rates_flv.flv
 at=$(LC_ALL=C grep -obUaF framerate rates_flv.flv | head -1 | cut -d: -f1)
 printf '\076\021\056\013\350\046\326\225' | dd of=rates_flv.flv bs=1 seek=$((at + 10)) conv=notrunc 2>/dev/null
+cp part0.avi rates_avi.avi
+at=$(LC_ALL=C grep -obUaF auds rates_avi.avi | head -1 | cut -d: -f1)
+printf '\000\175\000\000' | dd of=rates_avi.avi bs=1 seek=$((at + 20)) conv=notrunc 2>/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

@@ -1310,12 +1310,50 @@ TEST_F(DamagedTimes, StreamsOfAForeignTailLeaveTheOutputsParametersAsTheTools)
     }
 }
 
+TEST_F(DamagedTimes, MatroskaClustersMovedOrMetAgainGiveTheContentOnce)
+{
+    // A 4 s Matroska clip (25 pictures a second, AAC) with clusters out of place. Its last cluster, two audio
+    // frames, before the first: the sound started with them at 4 s and the rest followed, 8 s of output. The
+    // second to fourth clusters again after the fourth (stamps 1.5 s back): the pictures were written again,
+    // as the stamps were taken for the stream's own jump (138 where the tool writes 102), and so was the
+    // sound. The last cluster, pictures and sound, before the first (the input then starts at its time): the
+    // pictures and sound before it are the streams' own met late, not stamped wrong. Each output holds the
+    // clip once: the pictures and sound of the whole clip, its length, never more pictures than its length
+    // allows, and the tool's pictures where the tool does not lose them.
+    const std::string whole = Temp("whole.mp4");
+    ASSERT_TRUE(Tool("-i '" + Fixture("clusters/whole.mkv") + "' -c:v libx264 -preset ultrafast -c:a aac '" + whole + "'"));
+    const struct {
+        const char* fixture;
+        bool toolLoses;   // the tool's own output lacks most of the pictures
+    } cases[] = {{"clusters/moved_sound.mkv", false}, {"clusters/repeated.mkv", false}, {"clusters/moved.mkv", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string in = Fixture(c.fixture), out = Temp("o.mp4"), ref = Temp("t.mp4");
+        ASSERT_TRUE(Tool("-i '" + in + "' -c:v libx264 -preset ultrafast -c:a aac '" + ref + "'"));
+        TRun run = Convert(in, out, Mp4);
+        ASSERT_TRUE(run.Finished) << run.Message;
+        EXPECT_NEAR(Duration(out), Duration(whole), 0.15);
+        // The sound of the whole clip, with at most a tenth of a second met again (what a stream may overlap
+        // itself by goes on after it).
+        EXPECT_NEAR(Packets(out, "a:0"), Packets(whole, "a:0"), 6);
+        EXPECT_NEAR(Packets(out, "v:0"), Packets(whole, "v:0"), 4);
+        EXPECT_LE(Packets(out, "v:0"), Duration(out) * 25 + 1);
+        if (!c.toolLoses) {
+            EXPECT_NEAR(Packets(out, "v:0"), Packets(ref, "v:0"), 1);
+        }
+        std::filesystem::remove(out);
+        std::filesystem::remove(ref);
+    }
+}
+
 TEST_F(DamagedTimes, DeclaredRatesOutOfRangeLeaveTheStreamsTiming)
 {
     // An FLV whose header declares 1e-9 pictures a second: each picture was taken to last 1e9 s, the real
     // stamps of the pictures after it were dropped as over 30 hours off, and the gaps were filled without end
-    // (the ffmpeg tool keeps 2 of the 50 pictures). Each output is what the tool makes of the undamaged
-    // file, at most 200 pictures (a picture limit ends a run away at once).
+    // (the ffmpeg tool keeps 2 of the 50 pictures). An AVI whose sound's time scale is a thousand times its
+    // own, each audio frame stamped 26 s after the one before: the gaps were taken as the stream's, an
+    // output of 33 minutes for 2 s of sound (the tool's as well). Each output is what the tool makes of the
+    // undamaged file, at most 200 pictures (a picture limit ends a run away at once).
     const struct {
         const char* damaged;
         const char* whole;
@@ -1324,6 +1362,8 @@ TEST_F(DamagedTimes, DeclaredRatesOutOfRangeLeaveTheStreamsTiming)
         const char* tool;
     } cases[] = {
         {"rates_flv.flv", "in.flv", ".mp4", {"vcodec=mpeg4", "r=25", "acodec=libmp3lame", "vframes=200"},
+            "-c:v mpeg4 -r 25 -c:a libmp3lame"},
+        {"rates_avi.avi", "part0.avi", ".avi", {"vcodec=mpeg4", "r=25", "acodec=libmp3lame", "vframes=200"},
             "-c:v mpeg4 -r 25 -c:a libmp3lame"},
     };
     for (const auto& c : cases) {
