@@ -571,11 +571,24 @@ void TbsCustomShellListView::ExecuteCommand(const std::string& Verb, bool& Handl
     if (SameText(Verb, "rename")) {
         FRenamePending = SelectedFolder() != nullptr;
         Handled = true;
+    } else if (SameText(Verb, "delete")) {
+        TbsShellFolder* folder = SelectedFolder();
+        FTrashing = folder ? folder->FullObjectName() : std::string();
     }
 }
 
 void TbsCustomShellListView::CommandCompleted(const std::string& Verb, bool Succeeded)
 {
+    if (SameText(Verb, "delete")) {
+        const std::string trashed = std::move(FTrashing);
+        FTrashing.clear();
+        if (Succeeded && !trashed.empty() && OnTrashed.Assigned()) {
+            TComponentGuard alive(this);
+            OnTrashed(this, trashed);
+            if (!alive.Alive())
+                return;
+        }
+    }
     // From the menu the list is read again when the menu is done; otherwise a deletion reads it now.
     if (Succeeded && !FInMenu && (SameText(Verb, "delete") || SameText(Verb, "paste")))
         Refresh();
