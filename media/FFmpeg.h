@@ -684,8 +684,10 @@ private:
     bool AudioGapChecked(TAVOutputStream* AOst, TAVInputStream* AIst, double APosition, int AFifoSize, int ACount);
     void SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, int64_t& ADrop,
                         int64_t& ASilence);
-    // The frame through the resampler (AData, ACount: the converted samples); false when it failed.
+    // The frame through the resampler (AData, ACount: the converted samples); without a frame, what the
+    // resampler still holds (ACount 0 once it is empty). False when it failed.
     bool ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount);
+    void WriteAudioFifo(TAVOutputStream* AOst, uint8_t** AData, int ACount);
     void EncodeAudioFrames(TAVOutputStream* AOst);
     // A decoded (or filtered) picture to the encoder, duplicated or dropped to keep the output's rate; a
     // picture stamped far from the stream's place is held with the ones that go on from it (WriteHeldPictures).
