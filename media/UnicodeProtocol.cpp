@@ -1,6 +1,7 @@
 #include "UnicodeProtocol.h"
 
 #include "FFmpegEntries.h"
+#include "ScopeExit.h"
 #include "Streams.h"
 
 #include <dirent.h>
@@ -238,10 +239,35 @@ int TFFFileIO::OpenDescriptor(int AHandle)
     return AttachFile(false);
 }
 
+namespace {
+
+// The innermost wait mark of this thread.
+thread_local std::atomic<bool>* WaitMark = nullptr;
+
+}  // namespace
+
+TInputWaitMark::TInputWaitMark(std::atomic<bool>& AWaiting) : FOuter(WaitMark)
+{
+    AWaiting = false;
+    WaitMark = &AWaiting;
+}
+
+TInputWaitMark::~TInputWaitMark()
+{
+    WaitMark = FOuter;
+}
+
 int TFFFileIO::WaitReadable()
 {
     // Until data (or the writer's end) is there; a FIFO that never had a writer reports neither, so the
     // first writer is awaited too.
+    std::atomic<bool>* mark = WaitMark;
+    if (mark)
+        *mark = true;
+    const TScopeExit waited([mark] {
+        if (mark)
+            *mark = false;
+    });
     using TClock = std::chrono::steady_clock;
     const bool interruptible = FInterrupt && FInterrupt->callback;
     const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(FWaitLimit);

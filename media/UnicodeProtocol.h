@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,21 @@ const char* EngineErrorText(int ACode);
 // what opening and examining media takes (the libraries' examination reads some 5 MB), and read in a second
 // or two from a device that gives data without end (/dev/zero named "zero.mp4" or "zero.mp3").
 constexpr int64_t UselessReadLimit = int64_t(64) << 20;
+
+// For as long as it lives, tells in AWaiting whether a file of the thread that made it waits for data
+// (TFFFileIO's waits: opening a FIFO, reading from a FIFO, pipe, socket or device): true during each such
+// wait, false otherwise. Another thread so sees whether this thread's work is held up by its input rather
+// than under way. Marks nest; the innermost one counts.
+class TInputWaitMark {
+public:
+    explicit TInputWaitMark(std::atomic<bool>& AWaiting);
+    ~TInputWaitMark();
+    TInputWaitMark(const TInputWaitMark&) = delete;
+    TInputWaitMark& operator=(const TInputWaitMark&) = delete;
+
+private:
+    std::atomic<bool>* FOuter;
+};
 
 // One open file (a descriptor, or a stream object) and the libraries' I/O context over it.
 class TFFFileIO {
