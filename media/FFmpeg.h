@@ -518,6 +518,8 @@ protected:
     // a stop came meanwhile: the conversion ends without transcoding, neither finished nor failed.
     virtual bool OpenFiles() { return true; }
     bool StopRequested() const { return FBroken; }
+    // Forgets a stop asked for before the conversion started (one that broke off an input's examination).
+    void ForgetStopRequest() { FBroken = false; }
     void CleanupConversion();
     void RunConversion();
     void FinishConversion();
