@@ -179,16 +179,24 @@ std::string TAddOutputChecks::NameProblem(const std::string& Path)
 
 void TAddReport::Skip(const std::string& File, const std::string& Why) { FLeftOut.emplace_back(File, Why); }
 
-void TAddReport::Stop(const std::string& Why, const std::vector<std::string>& NotTried)
+void TAddReport::Stop(const std::string& Why, const std::string& Refused, const std::vector<std::string>& NotTried)
 {
+    FLeftOut.emplace_back(Refused, Why);
+    // With no file after it, nothing was stopped: the one refused says why.
+    if (NotTried.empty()) return;
     FStop = Why;
     for (const std::string& file : NotTried) FLeftOut.emplace_back(file, "添加已停止，没有尝试");
 }
 
+void TAddReport::Interrupt(size_t NotLookedAt) { FNotLookedAt = NotLookedAt; }
+
 std::string TAddReport::Text() const
 {
     std::string text;
-    if (!FStop.empty()) text = "添加已停止：" + FStop + "\n";
+    if (!FStop.empty())
+        text = "添加已停止：" + FStop + "\n";
+    else if (FNotLookedAt > 0)
+        text = "添加已停止：按下了 Esc 键，还有 " + IntToStr(int(FNotLookedAt)) + " 个文件没有查看\n";
     if (FLeftOut.empty()) return text;
     text += "以下文件没有添加：";
     for (size_t i = 0; i < FLeftOut.size() && i < MaxLines; ++i)

@@ -53,19 +53,28 @@ private:
 };
 
 // The files one add leaves out and why, for the one "提示" box after the add: a file skipped for a problem
-// of its own, or, when the add stopped for a problem every later file would share, the files not tried.
+// of its own; when the add stopped for a problem every later file would share, the file refused for it and
+// the files not tried; when Escape ended the add, how many files were not looked at.
 class TAddReport {
 public:
     void Skip(const std::string& File, const std::string& Why);
-    void Stop(const std::string& Why, const std::vector<std::string>& NotTried);
+    // Refused was left out for Why, a problem every file in NotTried would share; an add with such files
+    // stops (a refused file with none after it is skipped).
+    void Stop(const std::string& Why, const std::string& Refused, const std::vector<std::string>& NotTried);
+    // Escape ended the add with NotLookedAt files not looked at: the box says so when it lists files left
+    // out (the rows an Escape keeps are no reason for a box of their own).
+    void Interrupt(size_t NotLookedAt);
     bool Empty() const { return FLeftOut.empty() && FStop.empty(); }
+    // The add stopped for a problem (not for Escape).
     bool Stopped() const { return !FStop.empty(); }
     // "以下文件没有添加：" and one line "file：why" per file (at most MaxLines, the rest counted), after the
-    // reason the add stopped for.
+    // line that says why the add stopped ("添加已停止：" and the problem, or Escape and the count of files
+    // not looked at).
     std::string Text() const;
     static constexpr size_t MaxLines = 20;
 
 private:
     std::vector<std::pair<std::string, std::string>> FLeftOut;
     std::string FStop;
+    size_t FNotLookedAt = 0;
 };

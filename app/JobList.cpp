@@ -41,6 +41,8 @@ void AddJobColumns(TListColumns* Columns)
             column->SetCaption(std::string(info.Caption));
             column->SetWidth(info.Width);
             if (info.Width == 0) column->SetMaxWidth(1);
+            // Inputs of one folder differ in their names: a path too wide loses the middle of its folder.
+            if (&info == &JobColumns[jcInputFile]) column->SetPathEllipsis(true);
         }
     } catch (...) {
         Columns->EndUpdate();

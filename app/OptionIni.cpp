@@ -113,8 +113,8 @@ bool Settled(const TFileIdentity& Identity, const timespec& ReadAt)
 
 // The entries of the settings file as last read, kept while the file stays the same: the many reads of a
 // start-up cost one reading of the file however large it is, and a change by another instance is seen at
-// the next read. Only the entries are kept (comments and other lines dropped), in their order, so every
-// read finds what a read of the file finds.
+// the next read; the program's own writes are taken into what is kept. Only the entries are kept (comments
+// and other lines dropped), in their order, so every read finds what a read of the file finds.
 struct TReadCache {
     std::mutex Lock;
     std::string FileName;
@@ -144,18 +144,16 @@ std::string TOptionIni::Read(std::string_view Section, std::string_view Key) con
     TReadCache& cache = ReadCache();
     std::lock_guard<std::mutex> lock(cache.Lock);
     if (!cache.Entries || cache.FileName != FFileName || !(cache.Identity == *identity)) {
-        TMemIniFile file(FFileName);
+        auto file = std::make_unique<TMemIniFile>(FFileName);
         // A file that changed while it was read, or just before, answers this read and is read again at
         // the next.
         if (RegularFileIdentity(FFileName) != identity || !Settled(*identity, readAt))
-            return file.ReadString(Section, Key, "Error");
-        TStringList entries;
-        file.GetStrings(&entries);
-        auto kept = std::make_unique<TMemIniFile>("");
-        kept->SetStrings(&entries);
+            return file->ReadString(Section, Key, "Error");
+        // A file that holds much else (comments, junk lines) is kept as its entries' text alone.
+        file->Compact();
         cache.FileName = FFileName;
         cache.Identity = *identity;
-        cache.Entries = std::move(kept);
+        cache.Entries = std::move(file);
     }
     return cache.Entries->ReadString(Section, Key, "Error");
 }
@@ -171,6 +169,9 @@ bool TOptionIni::Write(std::string_view Section,
     if (!FSession->Memory) {
         std::string folder = ExtractFileDir(FFileName);
         if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+        TReadCache& cache = ReadCache();
+        std::lock_guard<std::mutex> lock(cache.Lock);
+        const std::optional<TFileIdentity> before = RegularFileIdentity(FFileName);
         TIniFile ini(FFileName);
         for (const auto& [key, value] : Values) {
             try {
@@ -180,7 +181,17 @@ bool TOptionIni::Write(std::string_view Section,
                 break;
             }
         }
-        if (!FSession->Memory) return true;
+        if (!FSession->Memory) {
+            // Entries kept of the file as it was before these writes follow them, so the reads after a
+            // write do not read the whole file again: the file that the writes made is the one kept (its
+            // identity just after them). Any other change is seen as before.
+            const std::optional<TFileIdentity> after = RegularFileIdentity(FFileName);
+            if (cache.Entries && cache.FileName == FFileName && before && cache.Identity == *before && after) {
+                for (const auto& [key, value] : Values) cache.Entries->WriteString(Section, key, value);
+                cache.Identity = *after;
+            }
+            return true;
+        }
     }
     for (const auto& [key, value] : Values) FSession->Memory->WriteString(Section, key, value);
     return false;

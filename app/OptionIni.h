@@ -2,8 +2,9 @@
 //
 // Every write opens the file anew (a fresh TIniFile, released right after the access) and every read
 // looks at the file anew: an unchanged file (the same file, size and times) is answered from its entries
-// as last read, a changed one is read again, so a second running instance sees each change at once and a
-// large file is read once however many values are read from it. Nothing is written at exit. A reader that
+// as last read (or as this program's own writes left them), a changed one is read again, so a second
+// running instance sees each change at once and a large file is read once however many values are read
+// from it and written to it; each write reads and rewrites it once. Nothing is written at exit. A reader that
 // finds no file writes its defaults without reading; a value that is missing, empty, "Error" or outside
 // the key's values counts as missing, and the reader writes that key's default back at once, each key in
 // an access of its own. Only a regular file that may be written is ever replaced (IniFileWriteProblem):

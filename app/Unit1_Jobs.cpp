@@ -245,8 +245,10 @@ void TForm1::AddFiles(TAddKind Kind)
         for (size_t i = 0; i < files.size() && !report.Stopped(); ++i) {
             if (progress) {
                 progress->Step(i);
-                if ((ended = progress->Ended()))
+                if ((ended = progress->Ended())) {
+                    report.Interrupt(files.size() - i);
                     break;
+                }
             }
             if (!AddOneFile(files, i, context, report) || added)
                 continue;
@@ -290,7 +292,7 @@ bool TForm1::AddOneFile(const std::vector<std::string>& Files, size_t Index, con
         if (problem.empty())
             return false;
         Context.LogBlock("***Cannot do convert, error: " + problem);
-        Report.Stop(problem, std::vector<std::string>(Files.begin() + Index, Files.end()));
+        Report.Stop(problem, file, std::vector<std::string>(Files.begin() + Index + 1, Files.end()));
         return true;
     };
     if (stopOnFolder(false))

@@ -147,7 +147,7 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
     AVFormatContext* context = ff::avformat_alloc_context();
     if (context)
         context->flags |= AVFMT_FLAG_NONBLOCK;
-    const int result = OpenMediaInput(&context, AFileName, format, nullptr, FFileIO);
+    const int result = OpenMediaInput(&context, AFileName, format, nullptr, FFileIO, WaitLimit);
     if (result < 0) {
         LogMessage(llError, LibErrorText(AFileName, result));
         CloseFile();
@@ -159,8 +159,10 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
     // The libraries serialise the set-up of codecs that are not thread-safe themselves.
     const bool analysed = ff::avformat_find_stream_info(FFileHandle, nullptr) >= 0;
     // Nothing usable in all that was read: an input that gives data without end (a device) is no media.
-    if (FFileIO && FFileIO->Exhausted()) {
-        LogMessage(llError, LibErrorText(AFileName, AVERROR_NO_MEDIA));
+    // An input that stopped giving data before the examination was through is not examined either: what
+    // was found of it so far is no report of the file.
+    if (FFileIO && (FFileIO->Exhausted() || FFileIO->WaitedOut())) {
+        LogMessage(llError, LibErrorText(AFileName, FFileIO->Exhausted() ? AVERROR_NO_MEDIA : AVERROR_NO_DATA));
         CloseFile();
         return false;
     }

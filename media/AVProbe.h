@@ -76,6 +76,12 @@ struct TProbeReport {
     std::string InfoText;
 };
 
+// How long a probe waits for data from an input that is no regular file before it gives up (microseconds):
+// a FIFO that no writer opens, or a pipe, socket or device that stays silent, ends the probe with a failure
+// instead of holding its caller up for ever. Ten seconds: far beyond what a writer that is there takes to
+// give the first data, short enough for someone waiting at a command line.
+constexpr int64_t DefaultProbeWaitLimit = 10'000'000;
+
 class TCustomAVProbe : public TFFBaseComponent {
     DECLARE_CLASS(TCustomAVProbe, TFFBaseComponent)
 
@@ -137,6 +143,10 @@ public:
     std::string FileInfoText();
 
     std::string LastErrMsg() const { return FLastErrMsg; }
+
+    // Each wait for data of the file LoadFile opens gives up after this long (microseconds) with
+    // "No data came from it (...)"; 0 waits for ever. Read by LoadFile.
+    int64_t WaitLimit = DefaultProbeWaitLimit;
 
 protected:
     // Lets go of the file (the most derived CloseFile) before the component ends.

@@ -553,6 +553,15 @@ void TCustomFFConverter::Stop(bool AWaitFor)
     FFFmpegList->StopAll(AWaitFor);
 }
 
+bool TCustomFFConverter::StopAdding()
+{
+    std::lock_guard<std::mutex> lock(FAddingLock);
+    if (!FAdding || !FAddingWaits)
+        return false;
+    FAdding->Stop(false);
+    return true;
+}
+
 void TCustomFFConverter::EndWaitingTasks()
 {
     TLockGuard lock(FTerminateLock);

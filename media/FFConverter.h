@@ -97,6 +97,9 @@ public:
     // raise what the options raise; every step is kept, a refused one too (its options still apply).
     bool PlanInput(const std::string& AFileName, const TInputOptions* AOptions, const TExaminedInput& AExamined);
     bool PlanOutput(const std::string& AFileName, const TOutputOptions* AOptions, std::string& AStreamsError);
+    // Forgets a stop that broke off an input's examination during planning (the component's StopAdding),
+    // once that add has ended: the task is left as unstarted as it was, and its later steps examine as usual.
+    void ForgetPlanningStop() { ForgetStopRequest(); }
     // What examining an input found (null for an input that was not opened); the input's probe shows its
     // report.
     std::shared_ptr<const TExaminedFile> Examination(int AIndex) const;
@@ -266,6 +269,11 @@ public:
     // and been counted, so nothing moves until Resume or Stop.
     bool PauseHeld();
     void Stop(bool AWaitFor);
+    // Breaks off the examination of an input that AddTask or AddInputFile, on another thread, is making
+    // while it waits for data (a FIFO without a writer would hold that call up for ever); true when it did.
+    // That call then fails as stopped ("<name>: Immediate exit requested"). An examination that reads
+    // without waiting goes on, and an add that starts later is not affected. Safe from any thread.
+    bool StopAdding();
     // Ends the tasks of the run that have not started, as Stop ends them, while the running ones go on; the
     // run ends when they have (an output disk that is full takes no further output). Thread mode only.
     void EndWaitingTasks();
@@ -352,6 +360,12 @@ private:
     TCriticalSection FPreviewLock;
     TCriticalSection FProgressLock;
     TCriticalSection FTerminateLock;
+
+    // The task whose input ApplyInput examines, and whether that examination waits for data, for
+    // StopAdding.
+    std::mutex FAddingLock;
+    TFFmpeg* FAdding = nullptr;
+    std::atomic<bool> FAddingWaits{false};
 
     TOwned<TAVProbe> FAVProbe;
     TOwned<TFFmpegList> FFFmpegList;

@@ -8,6 +8,7 @@
 #include "UnicodeProtocol.h"
 
 #include "Exceptions.h"
+#include "ScopeExit.h"
 #include "SysUtils.h"
 
 #include <sys/stat.h>
@@ -201,7 +202,25 @@ bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName
         return examination ? examination->Summary : nullptr;
     };
     TPlannedFilesRelease release(ATask);
-    if (!ATask->PlanInput(AFileName, AOptions, examined)) {
+    bool planned;
+    {
+        // StopAdding reaches the task while its input is examined and waits for data, and only then; its
+        // stop ends with the add.
+        const TInputWaitMark waits(FAddingWaits);
+        {
+            std::lock_guard<std::mutex> lock(FAddingLock);
+            FAdding = ATask;
+        }
+        const TScopeExit notAdding([this, ATask] {
+            {
+                std::lock_guard<std::mutex> lock(FAddingLock);
+                FAdding = nullptr;
+            }
+            ATask->ForgetPlanningStop();
+        });
+        planned = ATask->PlanInput(AFileName, AOptions, examined);
+    }
+    if (!planned) {
         ATask->ClearInputOptions(slot);
         FLastErrMsg = ATask->LastErrMsg();
         return false;

@@ -909,8 +909,8 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
                 DisplayFrame(is);
             break;
         case RedrawEvent:
-            if (is->paused)
-                RefreshVideo(is, false);
+            // The picture on screen again, with the subtitle that came after it was drawn.
+            RefreshVideo(is, false);
             break;
         case AllocEvent:
             OpenVideoSurface(is, false);

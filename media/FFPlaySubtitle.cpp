@@ -31,6 +31,13 @@ inline int Blend(int AAlpha, int AOld, int ANew, int AShift)
     return ((AOld << AShift) * (255 - AAlpha) + ANew * AAlpha) / (255 << AShift);
 }
 
+// Whether the picture on screen is at ATime (seconds) or later.
+bool ShownPictureReached(TVideoState* is, double ATime)
+{
+    std::lock_guard<std::mutex> lock(is->pictq_mutex);
+    return is->pictq_shown >= 0 && is->pictq[is->pictq_shown].pts >= ATime;
+}
+
 }  // namespace
 
 void BlendSubtitleRect(const TAVPicture& APicture, const AVSubtitleRect& ARect, int AImageWidth, int AImageHeight)
@@ -121,6 +128,7 @@ int TEngine::SubtitleDecodeThread(void* AArg)
         if (ff::avcodec_decode_subtitle2(is->subtitle_dec.get(), &slot.sub, &got, pkt) >= 0 && got) {
             if (slot.sub.format == 0) {
                 slot.pts = pts;
+                const double start = pts + static_cast<double>(slot.sub.start_display_time) / 1000;
                 for (unsigned i = 0; i < slot.sub.num_rects; ++i) {
                     AVSubtitleRect* rect = slot.sub.rects[i];
                     if (!rect || !rect->data[1])
@@ -134,9 +142,12 @@ int TEngine::SubtitleDecodeThread(void* AArg)
                     std::lock_guard<std::mutex> lock(is->subpq_mutex);
                     ++is->subpq_size;
                 }
-                // A picture already on screen while paused (a step, a seek) gets the subtitle that was still
-                // being decoded when it was shown: it is drawn again.
-                if (is->paused)
+                // A subtitle that comes after the picture of its time was drawn (still being decoded when a
+                // step or a seek showed it, decoded late on a busy machine, or muxed after it) is drawn into
+                // the picture on screen at once, paused or playing: a next picture may never come (the
+                // last one, the end of a step). Looked at once the subtitle is queued, so a picture drawn
+                // meanwhile either has it or is drawn again.
+                if (ShownPictureReached(is, start))
                     RequestRedraw(is);
             } else {
                 // Text subtitles are never shown; the next one takes the same slot.

@@ -332,6 +332,9 @@ int TEngine::VideoDecodeThread(void* AArg)
         ok = BuildGraph(decoder, dec->width, dec->height, dec->pix_fmt, dec->sample_aspect_ratio);
 
     while (ok) {
+        // Let go while paused (by a seek or an open, not by a step or a resume): the picture it decodes now
+        // is not a step's.
+        bool whilePaused = false;
         {
             // Paused, it waits for the resume, a step, a seek or the end (Wake). A seek asked for and not yet
             // shown goes on to its first picture, also when the pause came after the seek was asked for.
@@ -348,6 +351,7 @@ int TEngine::VideoDecodeThread(void* AArg)
                 lock.unlock();
                 is->wake_cond.notify_all();
             }
+            whilePaused = is->paused != 0;
         }
         if (TakeFilteredFrame(decoder) < 0)
             break;
@@ -380,7 +384,10 @@ int TEngine::VideoDecodeThread(void* AArg)
                 ++is->open_paused;
             }
         }
-        if (player->Fstep && !opening && !is->abort_request)
+        // A step's picture pauses the playback again. A picture decoded while paused (a seek's, or the one
+        // before the seek's cut) leaves the pause as it is: switching it would set the playback going, or
+        // take a step asked for meanwhile for done without its picture.
+        if (player->Fstep && !opening && !whilePaused && !is->paused && !is->abort_request)
             SwitchPause(is);
     }
 

@@ -536,6 +536,8 @@ protected:
     // a stop came meanwhile: the conversion ends without transcoding, neither finished nor failed.
     virtual bool OpenFiles() { return true; }
     bool StopRequested() const { return FBroken; }
+    // Forgets a stop asked for before the conversion started (one that broke off an input's examination).
+    void ForgetStopRequest() { FBroken = false; }
     void CleanupConversion();
     void RunConversion();
     void FinishConversion();
@@ -721,8 +723,10 @@ private:
     // or silence to add, or a compensation.
     void SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, double AIpts,
                         int64_t& ADrop, int64_t& ASilence);
-    // The frame through the resampler (AData, ACount: the converted samples); false when it failed.
+    // The frame through the resampler (AData, ACount: the converted samples); without a frame, what the
+    // resampler still holds (ACount 0 once it is empty). False when it failed.
     bool ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount);
+    void WriteAudioFifo(TAVOutputStream* AOst, uint8_t** AData, int ACount);
     void EncodeAudioFrames(TAVOutputStream* AOst);
     // A decoded (or filtered) picture to the encoder, duplicated or dropped to keep the output's rate; a
     // picture stamped far from the stream's place is held with the ones that go on from it (WriteHeldPictures).

@@ -542,6 +542,15 @@ void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
     AOst->flushed = true;
     AVCodecContext* enc = AOst->enc;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+        // A resampler holds the last samples of its input back (its filter reaches past them): they come out
+        // now, in whole frames first.
+        if (AOst->swr && AOst->fifo) {
+            uint8_t** data = nullptr;
+            int count = 0;
+            while (ConvertAudio(AOst, nullptr, data, count) && count > 0)
+                WriteAudioFifo(AOst, data, count);
+            EncodeAudioFrames(AOst);
+        }
         // What is left in the FIFO: one short last frame, padded with silence for encoders that need whole
         // frames.
         int left = AOst->fifo ? ff::av_audio_fifo_size(AOst->fifo.get()) : 0;
@@ -756,7 +765,8 @@ bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, u
 {
     AVCodecContext* enc = AOst->enc;
     const int outChannels = enc->ch_layout.nb_channels;
-    int room = ff::swr_get_out_samples(AOst->swr.get(), AFrame->nb_samples);
+    const int in = AFrame ? AFrame->nb_samples : 0;
+    int room = ff::swr_get_out_samples(AOst->swr.get(), in);
     if (room > AOst->conv_samples) {
         AOst->conv.reset();
         int linesize = 0;
@@ -772,7 +782,7 @@ bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, u
         AOst->conv_samples = room;
     }
     ACount = ff::swr_convert(AOst->swr.get(), AOst->conv.get(), AOst->conv_samples,
-                             const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
+                             AFrame ? const_cast<const uint8_t**>(AFrame->extended_data) : nullptr, in);
     if (ACount < 0) {
         const std::string msg = Format("Could not resample the audio of output stream #%d.%d: %s", AOst->file_index,
                                        AOst->index, ErrorText(ACount));
@@ -867,11 +877,15 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
             ff::av_freep(&buf[0]);
         }
     }
-    if (ff::av_audio_fifo_write(AOst->fifo.get(), reinterpret_cast<void**>(planes.data()), count) < count)
-        Raise(Format("Could not allocate room for %d samples in the audio FIFO of output stream #%d.%d", count,
-                     AOst->file_index, AOst->index));
-
+    WriteAudioFifo(AOst, planes.data(), count);
     EncodeAudioFrames(AOst);
+}
+
+void TCustomFFmpeg::WriteAudioFifo(TAVOutputStream* AOst, uint8_t** AData, int ACount)
+{
+    if (ff::av_audio_fifo_write(AOst->fifo.get(), reinterpret_cast<void**>(AData), ACount) < ACount)
+        Raise(Format("Could not allocate room for %d samples in the audio FIFO of output stream #%d.%d", ACount,
+                     AOst->file_index, AOst->index));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "UnicodeProtocol.h"
 
 #include "FFmpegEntries.h"
+#include "ScopeExit.h"
 #include "Streams.h"
 
 #include <dirent.h>
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -207,22 +210,22 @@ TFFFileIO::~TFFFileIO()
 int TFFFileIO::OpenRead(const std::string& APath)
 {
     Close();
-    // Opening a FIFO for reading waits for a writer, a device may wait too: such files are opened without
-    // waiting, and the wait happens in WaitReadable, where the interrupt callback can end it.
-    struct stat st;
-    const bool special = stat(APath.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
-    FHandle = open(APath.c_str(), O_RDONLY | O_CLOEXEC | (special ? O_NONBLOCK : 0));
+    // Opening a FIFO for reading waits for a writer, a device may wait too: every file is opened without
+    // waiting (whatever stands under the name by then), and a FIFO's wait happens in WaitReadable, where the
+    // interrupt callback or the wait limit can end it. Reads wait as usual afterwards.
+    FHandle = open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (FHandle < 0)
         return AVERROR(errno);
-    if (special) {
-        int r = S_ISFIFO(st.st_mode) ? WaitReadable() : 0;
-        const int flags = fcntl(FHandle, F_GETFL);
-        if (r == 0 && (flags < 0 || fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) < 0))
-            r = AVERROR(errno);
-        if (r < 0) {
-            Close();
-            return r;
-        }
+    struct stat st;
+    int r = fstat(FHandle, &st) == 0 ? 0 : AVERROR(errno);
+    if (r == 0 && S_ISFIFO(st.st_mode))
+        r = WaitReadable();
+    const int flags = r == 0 ? fcntl(FHandle, F_GETFL) : 0;
+    if (r == 0 && (flags < 0 || fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) < 0))
+        r = AVERROR(errno);
+    if (r < 0) {
+        Close();
+        return r;
     }
     return AttachFile(false);
 }
@@ -236,15 +239,52 @@ int TFFFileIO::OpenDescriptor(int AHandle)
     return AttachFile(false);
 }
 
+namespace {
+
+// The innermost wait mark of this thread.
+thread_local std::atomic<bool>* WaitMark = nullptr;
+
+}  // namespace
+
+TInputWaitMark::TInputWaitMark(std::atomic<bool>& AWaiting) : FOuter(WaitMark)
+{
+    AWaiting = false;
+    WaitMark = &AWaiting;
+}
+
+TInputWaitMark::~TInputWaitMark()
+{
+    WaitMark = FOuter;
+}
+
 int TFFFileIO::WaitReadable()
 {
     // Until data (or the writer's end) is there; a FIFO that never had a writer reports neither, so the
     // first writer is awaited too.
+    std::atomic<bool>* mark = WaitMark;
+    if (mark)
+        *mark = true;
+    const TScopeExit waited([mark] {
+        if (mark)
+            *mark = false;
+    });
+    using TClock = std::chrono::steady_clock;
+    const bool interruptible = FInterrupt && FInterrupt->callback;
+    const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(FWaitLimit);
     for (;;) {
-        if (FInterrupt && FInterrupt->callback && FInterrupt->callback(FInterrupt->opaque))
+        if (interruptible && FInterrupt->callback(FInterrupt->opaque))
             return AVERROR_EXIT;
+        int timeout = interruptible ? 50 : -1;
+        if (FWaitLimit > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
+            if (left <= 0) {
+                FWaitedOut = true;
+                return AVERROR_NO_DATA;
+            }
+            timeout = timeout < 0 ? int(std::min<int64_t>(left, INT_MAX)) : int(std::min<int64_t>(left, timeout));
+        }
         pollfd p{FHandle, POLLIN, 0};
-        const int r = poll(&p, 1, FInterrupt && FInterrupt->callback ? 50 : -1);
+        const int r = poll(&p, 1, timeout);
         if (r > 0)
             return 0;
         if (r < 0 && errno != EINTR)
@@ -272,6 +312,8 @@ const char* EngineErrorText(int ACode)
         return "No temporary file can be made in its folder, and the existing file is not overwritten in place";
     case AVERROR_NO_MEDIA:
         return "Nothing usable was found in the data read from it";
+    case AVERROR_NO_DATA:
+        return "No data came from it (a FIFO without a writer, or an input with nothing to read)";
     default:
         return nullptr;
     }
@@ -647,6 +689,7 @@ int TFFFileIO::Truncate()
 
 int TFFFileIO::Close()
 {
+    FWaitedOut = false;
     int result = 0;
     if (FContext) {
         if (FWrite) {
@@ -781,7 +824,7 @@ int PipeDescriptor(const std::string& AFileName)
 }  // namespace
 
 int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, const AVInputFormat* AFormat,
-                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO)
+                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO, int64_t AWaitLimit)
 {
     AFileIO.reset();
     if (!*AContext)
@@ -800,6 +843,7 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
     const std::string url = network ? AFileName : FilePrefix + path;
     auto io = std::make_unique<TFFFileIO>();
     io->SetInterrupt(&(*AContext)->interrupt_callback);
+    io->SetWaitLimit(AWaitLimit);
     int result = AVERROR_PROTOCOL_NOT_FOUND;
     if (isPipe)
         result = io->OpenDescriptor(PipeDescriptor(AFileName));

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ TStream* FindMediaStream(const std::string& AFileName);
 constexpr int AVERROR_NO_TEMPORARY = FFERRTAG('E', 'T', 'M', 'P');
 // An input that is no regular file gave data without end, and nothing usable came of it.
 constexpr int AVERROR_NO_MEDIA = FFERRTAG('E', 'N', 'M', 'D');
+// An input that is no regular file gave no data for as long as its reader waits (TFFFileIO::SetWaitLimit):
+// a FIFO without a writer, or a pipe, socket or device that stays silent.
+constexpr int AVERROR_NO_DATA = FFERRTAG('E', 'N', 'D', 'T');
 // The text of one of the engine's own codes; null for any other code.
 const char* EngineErrorText(int ACode);
 
@@ -59,6 +63,21 @@ const char* EngineErrorText(int ACode);
 // what opening and examining media takes (the libraries' examination reads some 5 MB), and read in a second
 // or two from a device that gives data without end (/dev/zero named "zero.mp4" or "zero.mp3").
 constexpr int64_t UselessReadLimit = int64_t(64) << 20;
+
+// For as long as it lives, tells in AWaiting whether a file of the thread that made it waits for data
+// (TFFFileIO's waits: opening a FIFO, reading from a FIFO, pipe, socket or device): true during each such
+// wait, false otherwise. Another thread so sees whether this thread's work is held up by its input rather
+// than under way. Marks nest; the innermost one counts.
+class TInputWaitMark {
+public:
+    explicit TInputWaitMark(std::atomic<bool>& AWaiting);
+    ~TInputWaitMark();
+    TInputWaitMark(const TInputWaitMark&) = delete;
+    TInputWaitMark& operator=(const TInputWaitMark&) = delete;
+
+private:
+    std::atomic<bool>* FOuter;
+};
 
 // One open file (a descriptor, or a stream object) and the libraries' I/O context over it.
 class TFFFileIO {
@@ -69,7 +88,8 @@ public:
     ~TFFFileIO();
 
     // 0, or a library error code: AVERROR(errno) of the failing call; a folder gives AVERROR(EISDIR). A FIFO
-    // without a writer waits for one, ended by the interrupt callback (AVERROR_EXIT).
+    // without a writer waits for one, ended by the interrupt callback (AVERROR_EXIT) or the wait limit
+    // (AVERROR_NO_DATA).
     int OpenRead(const std::string& APath);
     // Reads a descriptor the caller keeps open ("pipe:"): a duplicate of it is read and closed.
     int OpenDescriptor(int AHandle);
@@ -116,6 +136,8 @@ public:
     void EndReadLimit() { FReadLimit = false; }
     // True once reads failed for UselessReadLimit.
     bool Exhausted() const { return FReadLimit && FUselessBytes > UselessReadLimit; }
+    // True once a wait for data gave up at the wait limit (AVERROR_NO_DATA).
+    bool WaitedOut() const { return FWaitedOut; }
     // Flushes a writer and checks its error state, then frees the context and closes the file. 0 or the
     // first error.
     int Close();
@@ -136,6 +158,9 @@ public:
     // AVERROR_EXIT as soon as the callback answers non-zero (the callback belongs to the caller and
     // outlives this object). Set it before opening.
     void SetInterrupt(const AVIOInterruptCB* ACallback) { FInterrupt = ACallback; }
+    // Each of those waits gives up after AMicroseconds without data with AVERROR_NO_DATA; 0 (the default)
+    // waits until the interrupt callback asks. Set it before opening.
+    void SetWaitLimit(int64_t AMicroseconds) { FWaitLimit = AMicroseconds; }
 
 private:
     int Attach(bool AWrite);
@@ -144,7 +169,8 @@ private:
     // Notes the type and identity of the file just opened and attaches it; on failure (it cannot be
     // examined, or a folder is opened for reading) closes it and returns the error.
     int AttachFile(bool AWrite);
-    // Waits until the file has data or its writer's end; AVERROR_EXIT when the interrupt callback asks.
+    // Waits until the file has data or its writer's end; AVERROR_EXIT when the interrupt callback asks,
+    // AVERROR_NO_DATA once the wait limit has passed.
     int WaitReadable();
     static int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize);
@@ -170,14 +196,16 @@ private:
     off_t FOpenSize = -1;
     timespec FOpenModified{};
     const AVIOInterruptCB* FInterrupt = nullptr;
+    int64_t FWaitLimit = 0;
+    bool FWaitedOut = false;
 };
 
 // Opens AFileName for demuxing into *AContext, which the caller may have allocated beforehand to set flags
 // and its interrupt callback (else it is allocated here). Local files go through a TFFFileIO kept in
 // AFileIO, with "file:" + name as the URL and only the file protocol allowed for nested opens; formats
 // that open their files themselves get that URL. A "stream:" name reads its registered stream object. Returns 0, or a library error code with *AContext freed
-// and null, as avformat_open_input does.
+// and null, as avformat_open_input does. AWaitLimit is the opened file's wait limit (TFFFileIO::SetWaitLimit).
 int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, const AVInputFormat* AFormat,
-                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO);
+                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO, int64_t AWaitLimit = 0);
 // Closes what OpenMediaInput opened.
 void CloseMediaInput(AVFormatContext** AContext, std::unique_ptr<TFFFileIO>& AFileIO);

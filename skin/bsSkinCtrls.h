@@ -1619,7 +1619,8 @@ public:
     bool OwnerDataFetch(TListItem* Item, uint8_t Request) override;
 
 protected:
-    // An item's caption cut to Width for the skinned drawing: the start kept, "..." at the end.
+    // An item's caption cut to Width for the skinned drawing, as the first column cuts its texts (its end
+    // left out, or its middle with the column's PathEllipsis).
     virtual std::string FitCaption(TCanvas* Canvas, const std::string& Caption, int Width) const;
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -8,17 +8,14 @@
 
 namespace {
 
-std::string CutText(TCanvas* Cnvs, std::string Text, int Width)
-{
-    FitTextToWidth(Cnvs, Text, Width);
-    return Text;
-}
+// How the texts of a column are cut.
+TbsTextFit ColumnFit(const TListColumn* Column) { return Column && Column->PathEllipsis() ? tfMiddle : tfEnd; }
 
 }   // namespace
 
 std::string TbsSkinCustomListView::FitCaption(TCanvas* Canvas, const std::string& Caption, int Width) const
 {
-    return CutText(Canvas, Caption, Width);
+    return FitText(Canvas, Caption, Width, ColumnFit(Columns()->Count() > 0 ? Columns()->Items(0) : nullptr));
 }
 
 void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCustomDrawState State, bool& DefaultDraw)
@@ -38,7 +35,13 @@ void TbsSkinCustomListView::SkinDrawItem(TCustomListView*, TListItem* Item, TCus
     if (Checkboxes())
         PaintItemCheck(Item, r.I, r.B);
     if (vs == vsReport && (!(State & cdsSelected) || !RowSelect())) {
+        // Without row selection only the caption shows the selection: the other cells keep the view's
+        // colours, whatever the canvas was given for the selected item.
         cv->Brush()->SetStyle(bsSolid);
+        if (State & cdsSelected) {
+            cv->Brush()->SetColor(Color());
+            cv->Font()->SetColor(Font()->Color());
+        }
         DrawSubItems(cv, Item, State, r.B, 0);
     }
     if (vs == vsReport && FDrawSkinLines)
@@ -228,8 +231,8 @@ void TbsSkinCustomListView::DrawSubItems(TCanvas* Cnvs, TListItem* Item, TCustom
             images->Draw(Cnvs, cell.Left, cell.Top, image, true);
             cell.Left += images->Width() + 3;
         }
-        std::string text = k < subs->Count() ? subs->Strings(k) : std::string();
-        FitTextToWidth(Cnvs, text, cell.Width());
+        const std::string text =
+            FitText(Cnvs, k < subs->Count() ? subs->Strings(k) : std::string(), cell.Width(), ColumnFit(column));
         Cnvs->Brush()->SetStyle(bsClear);
         DrawAlignedText(Cnvs, text, cell, column->Alignment());
     }

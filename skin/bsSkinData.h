@@ -1389,3 +1389,12 @@ T* EntryOfKind(TbsSkinData* SkinData, const std::string& Name)
 // Reads the BMP file image at the stream's position into Bitmap: the image spans its own bfSize, which
 // must cover the headers and lie within the stream; "Bitmap image is not valid" otherwise.
 void ReadSkinBitmap(TStream* Stream, TBitmap* Bitmap);
+
+// Reads a file of a skin (its description, a picture, a stored skin) whole into Into, from its start. Only
+// a regular file is read: the file is opened without waiting, so that a FIFO, a device or a socket in its
+// place is refused at once instead of holding the caller up for ever. A file that cannot be opened or is
+// no regular file raises EFOpenError "Cannot open file \"<path>\". <why>" (the why names what stands
+// there, such as "It is a FIFO, not a regular file").
+void ReadSkinFile(const std::string& FileName, TMemoryStream& Into);
+// A skin picture read from its file (ReadSkinFile), in any format the bitmap reads.
+void LoadSkinPicture(TBitmap* Picture, const std::string& FileName);

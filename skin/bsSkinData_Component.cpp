@@ -269,7 +269,8 @@ void TbsSkinData::LoadFromCompressedFile(const std::string& FileName)
 void TbsSkinData::ReadDescriptionFolder(const std::string& FileName)
 {
     {
-        TFileStream probe(FileName, fmOpenRead); // a description that cannot be read says so
+        TMemoryStream probe; // a description that cannot be read, or is no regular file, says so
+        ReadSkinFile(FileName, probe);
     }
     TMemIniFile ini(FileName);
     CheckSkinIni(&ini);
@@ -361,14 +362,14 @@ void TbsSkinData::ReadDescription(TCustomIniFile* Ini, bool NamesOnly, const std
     for (int i = 0; i < 3; ++i) {
         *names[i] = Ini->ReadString("PICTURES", FramePictureKeys[i], "");
         if (!NamesOnly && !names[i]->empty())
-            pictures[i]->LoadFromFile(Folder + *names[i]);
+            LoadSkinPicture(pictures[i], Folder + *names[i]);
     }
     ReadSkinStrings(Ini, "PICTURES", "activepictures", FActivePicturesNames);
     if (!NamesOnly)
         for (int i = 0; i < FActivePicturesNames->Count(); ++i) {
             TBitmap* picture = new TBitmap;
             FActivePictures->Add(picture);
-            picture->LoadFromFile(Folder + FActivePicturesNames->Strings(i));
+            LoadSkinPicture(picture, Folder + FActivePicturesNames->Strings(i));
         }
 
     ReadFormInfo(Ini);
@@ -663,7 +664,7 @@ void TbsSkinData::AddBitMap(const std::string& FileName)
 {
     TBitmap* picture = new TBitmap;
     try {
-        picture->LoadFromFile(FileName);
+        LoadSkinPicture(picture, FileName);
     } catch (...) {
         delete picture;
         throw;

@@ -3,7 +3,12 @@
 // version 3, length, data.
 #include "bsSkinData.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <system_error>
@@ -84,6 +89,69 @@ std::shared_ptr<TbsDecodedSkin> DecodeStoredSkin(const uint8_t* data, size_t siz
 
 } // namespace
 
+namespace {
+
+// What a file system entry that is no regular file is, as the refusal names it.
+const char* NonRegularKind(mode_t Mode)
+{
+    if (S_ISDIR(Mode))
+        return "a directory";
+    if (S_ISFIFO(Mode))
+        return "a FIFO";
+    if (S_ISCHR(Mode))
+        return "a character device";
+    if (S_ISBLK(Mode))
+        return "a block device";
+    if (S_ISSOCK(Mode))
+        return "a socket";
+    return "a special file";
+}
+
+std::string SystemErrorText(int Err)
+{
+    char buf[256];
+    // GNU strerror_r returns the text, which may or may not live in buf.
+    return strerror_r(Err, buf, sizeof buf);
+}
+
+} // namespace
+
+void ReadSkinFile(const std::string& FileName, TMemoryStream& Into)
+{
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError::CannotOpen(FileName, SystemErrorText(errno));
+    struct TClose {
+        int Fd;
+        ~TClose() { ::close(Fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw EFOpenError::CannotOpen(FileName, SystemErrorText(errno));
+    if (!S_ISREG(st.st_mode))
+        throw EFOpenError::CannotOpen(FileName, std::string("It is ") + NonRegularKind(st.st_mode) + ", not a regular file");
+    Into.Clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EReadError();
+        if (n == 0)
+            break;
+        Into.WriteBuffer(buffer, n);
+    }
+    Into.SetPosition(0);
+}
+
+void LoadSkinPicture(TBitmap* Picture, const std::string& FileName)
+{
+    TMemoryStream data;
+    ReadSkinFile(FileName, data);
+    Picture->LoadFromStream(&data);
+}
+
 void ReadSkinBitmap(TStream* Stream, TBitmap* Bitmap)
 {
     // File header (14 bytes) and the size of the info header that follows it.
@@ -159,7 +227,7 @@ void TbsCompressedStoredSkin::SetPayload(TMemoryStream& Payload)
 void TbsCompressedStoredSkin::LoadFromIniFile(const std::string& AFileName)
 {
     TMemoryStream text;
-    text.LoadFromFile(AFileName);
+    ReadSkinFile(AFileName, text);
     TMemIniFile ini(AFileName);
     CheckSkinIni(&ini);
 
@@ -172,7 +240,7 @@ void TbsCompressedStoredSkin::LoadFromIniFile(const std::string& AFileName)
         std::string name = ini.ReadString("PICTURES", key, "");
         TBitmap picture;
         if (!name.empty())
-            picture.LoadFromFile(folder + name);
+            LoadSkinPicture(&picture, folder + name);
         WritePayloadPicture(&payload, &picture);
     }
     TStringList names;
@@ -180,7 +248,7 @@ void TbsCompressedStoredSkin::LoadFromIniFile(const std::string& AFileName)
     payload.WriteInt32(names.Count());
     for (int i = 0; i < names.Count(); ++i) {
         TBitmap picture;
-        picture.LoadFromFile(folder + names.Strings(i));
+        LoadSkinPicture(&picture, folder + names.Strings(i));
         picture.SaveToStream(&payload);
     }
     payload.WriteBuffer(text.Memory(), text.Size());
@@ -229,7 +297,8 @@ void TbsCompressedStoredSkin::LoadFromCompressFile(const std::string& AFileName)
 {
     FCompressedStream->Clear();
     FHeaderVersion = 0;
-    TFileStream file(AFileName, fmOpenRead | fmShareDenyWrite);
+    TMemoryStream file;
+    ReadSkinFile(AFileName, file);
     ReadLayout(&file);
 }
 

@@ -454,8 +454,8 @@ void TbsSkinCustomOfficeComboBox::DrawItemContent(TCanvas* K, int Idx, TRect T, 
     if (FShowItemText && !FShowItemImage)
         DrawClipText(K, caption, T);
     else if (FShowItemImage)
-        DrawImageAndTextLeft(K, T, 0, 2, blGlyphLeft, FShowItemText ? caption : std::string(),
-                             item ? item->ImageIndex() : -1, Images(), false, Enabled(), false, 0);
+        DrawImageAndTextLine(K, T, 0, 2, FShowItemText ? caption : std::string(), item ? item->ImageIndex() : -1,
+                             Images(), Enabled());
 }
 
 void TbsSkinCustomOfficeComboBox::CreateControlDefaultImage(TBitmap* B)

@@ -48,6 +48,8 @@ void TbsSkinOfficeListBox::DrawVisibleItems(TCanvas* c)
         if (FItems->Items(i)->IsVisible)
             DrawItem(i, c);
     RestoreDC(dc, saved);
+    // The DC has the tools of the save again: the canvas selects its own anew.
+    c->Refresh();
 }
 
 void TbsSkinOfficeListBox::DrawItem(int Index, TCanvas* Cnvs)
@@ -87,8 +89,7 @@ void TbsSkinOfficeListBox::DrawItemContent(int Index, TCanvas* K, TRect R, TbsDa
         R.Top = tr.Bottom;
     }
     if (FImages && item->ImageIndex() >= 0 && item->ImageIndex() < FImages->Count()) {
-        DrawImageAndTextLeft(K, R, 0, 2, blGlyphLeft, item->Caption(), item->ImageIndex(), FImages, false,
-                             item->Enabled(), false, 0);
+        DrawImageAndTextLine(K, R, 0, 2, item->Caption(), item->ImageIndex(), FImages, item->Enabled());
         return;
     }
     K->Brush()->SetStyle(bsClear);
@@ -153,6 +154,9 @@ void TbsSkinOfficeListBox::DefaultDrawItem(int Index, TCanvas* Cnvs)
             Cnvs->DrawFocusRect(ir);
     }
     RestoreDC(dc, saved);
+    // The DC has the tools of the save again (the next item's font may equal this one's, and would not be
+    // selected): the canvas selects its own anew.
+    Cnvs->Refresh();
 }
 
 void TbsSkinOfficeListBox::SkinDrawItem(int Index, TCanvas* Cnvs)
@@ -218,6 +222,8 @@ void TbsSkinOfficeListBox::SkinDrawItem(int Index, TCanvas* Cnvs)
         Cnvs->Pen()->SetColor(old);
     }
     RestoreDC(dc, saved);
+    // As in DefaultDrawItem: the canvas selects its tools anew.
+    Cnvs->Refresh();
 }
 
 void TbsSkinOfficeListBox::SkinDrawHeaderItem(int Index, TCanvas* Cnvs)

@@ -91,6 +91,8 @@ bool HasFlag(uint32_t Flag, uint32_t Mask);
 
 // The views' veto on every item they are about to add.
 using TAddFolderEvent = TMethod<void(TObject* Sender, TbsShellFolder* AFolder, bool& CanAdd)>;
+// An item of a view is gone from where it was: its path.
+using TbsShellPathEvent = TMethod<void(TObject* Sender, const std::string& Path)>;
 
 // ---------------------------------------------------------------------------------------------------------
 // One item of the namespace with its parent. Items made for a view live as long as the view shows them;
@@ -522,6 +524,8 @@ public:
 
     TAddFolderEvent OnAddFolder;
     TNotifyEvent OnPathChanged;
+    // An item moved to the Trash from the list's context menu.
+    TbsShellPathEvent OnTrashed;
 
     void ExecuteCommand(const std::string& Verb, bool& Handled) override;
     void CommandCompleted(const std::string& Verb, bool Succeeded) override;
@@ -554,6 +558,9 @@ private:
     void SyncLinkedViews();
     void AddStandardColumns(int Count);
     void MenuDone();
+
+    // The path of the item a "delete" runs on, from its start to its end.
+    std::string FTrashing;
 
     int FOldSortColumn = -1;
     int FSortColumn = -1;

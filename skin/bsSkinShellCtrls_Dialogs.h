@@ -223,6 +223,7 @@ public:
     void FLVDBLClick(TObject* Sender);
     void FLVChange(TObject* Sender, TListItem* Item, TItemChange Change);
     void FLVPathChange(TObject* Sender);
+    void FLVTrashed(TObject* Sender, const std::string& Path);
     void FCBChange(TObject* Sender);
     void InitHistory();
     void BackToolButtonClick(TObject* Sender);

@@ -251,38 +251,7 @@ void TbsCustomShellListView::FillFromFolder()
 
 std::string TbsCustomShellListView::FitCaption(TCanvas* Canvas, const std::string& Caption, int Width) const
 {
-    if (Canvas->TextWidth(Caption) <= Width)
-        return Caption;
-    const std::string dots = "...";
-    const int room = Width - Canvas->TextWidth(dots);
-    if (room <= 0)
-        return dots;
-    // The character boundaries; a part's width grows with its characters, so each end is found by halving
-    // (a row is measured a dozen times, not once per character).
-    std::vector<size_t> bounds{0};
-    while (bounds.back() < Caption.size())
-        bounds.push_back(Utf8NextPos(Caption, bounds.back()));
-    // The end: the fewest boundaries from the back whose text takes at most half the room.
-    size_t lo = 1, hi = bounds.size() - 1;
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (Canvas->TextWidth(Caption.substr(bounds[mid])) <= room / 2)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    const size_t tail = bounds[lo];
-    const int tailWidth = tail < Caption.size() ? Canvas->TextWidth(Caption.substr(tail)) : 0;
-    // The start: the most characters before the end that fit beside it.
-    size_t first = 0, last = lo;
-    while (first < last) {
-        const size_t mid = (first + last + 1) / 2;
-        if (Canvas->TextWidth(Caption.substr(0, bounds[mid])) + tailWidth <= room)
-            first = mid;
-        else
-            last = mid - 1;
-    }
-    return Caption.substr(0, bounds[first]) + dots + Caption.substr(tail);
+    return FitText(Canvas, Caption, Width, tfMiddle);
 }
 
 TbsShellFolder* TbsCustomShellListView::FolderAt(int Index) const
@@ -602,11 +571,24 @@ void TbsCustomShellListView::ExecuteCommand(const std::string& Verb, bool& Handl
     if (SameText(Verb, "rename")) {
         FRenamePending = SelectedFolder() != nullptr;
         Handled = true;
+    } else if (SameText(Verb, "delete")) {
+        TbsShellFolder* folder = SelectedFolder();
+        FTrashing = folder ? folder->FullObjectName() : std::string();
     }
 }
 
 void TbsCustomShellListView::CommandCompleted(const std::string& Verb, bool Succeeded)
 {
+    if (SameText(Verb, "delete")) {
+        const std::string trashed = std::move(FTrashing);
+        FTrashing.clear();
+        if (Succeeded && !trashed.empty() && OnTrashed.Assigned()) {
+            TComponentGuard alive(this);
+            OnTrashed(this, trashed);
+            if (!alive.Alive())
+                return;
+        }
+    }
     // From the menu the list is read again when the menu is done; otherwise a deletion reads it now.
     if (Succeeded && !FInMenu && (SameText(Verb, "delete") || SameText(Verb, "paste")))
         Refresh();

@@ -182,6 +182,7 @@ void TbsOpenDlgForm::BuildFileList()
     ShellBox->SetShellListView(FileListView);
     FileListView->OnChange = TLVChangeEvent(this, &TbsOpenDlgForm::FLVChange);
     FileListView->OnPathChanged = TNotifyEvent(this, &TbsOpenDlgForm::FLVPathChange);
+    FileListView->OnTrashed = TbsShellPathEvent(this, &TbsOpenDlgForm::FLVTrashed);
     FileListView->OnDblClick = TNotifyEvent(this, &TbsOpenDlgForm::FLVDBLClick);
     FileListView->OnKeyPress = TKeyPressEvent(this, &TbsOpenDlgForm::FLVKeyPress);
 }

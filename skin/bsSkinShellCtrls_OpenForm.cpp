@@ -174,6 +174,13 @@ void TbsOpenDlgForm::FLVChange(TObject*, TListItem*, TItemChange)
         OnFolderChange(this);
 }
 
+void TbsOpenDlgForm::FLVTrashed(TObject*, const std::string& Path)
+{
+    // The name box no longer names a file that went to the Trash.
+    if (Typed(FileNameEdit->Text()) == Path)
+        FileNameEdit->SetText("");
+}
+
 void TbsOpenDlgForm::AddToHistory()
 {
     TbsShellFolder* root = FileListView->RootFolder();

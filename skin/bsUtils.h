@@ -214,6 +214,13 @@ int WideTextHeight(TCanvas* Cnvs, const std::string& Text);
 // Returns the extent of the text it leaves (WideTextWidth, WideTextHeight), measured on the way.
 TSize FitWideTextToWidth(TCanvas* Cnvs, std::string& Text, int Width);
 void FitTextToWidth(TCanvas* Cnvs, std::string& Text, int Width);
+// Where a text too wide for its place loses characters: at its end (its start kept), or in its middle, as
+// DT_PATH_ELLIPSIS cuts it (the start and the end kept, where names of a series differ and the extension
+// stands; a path keeps its file name whole while that fits, else shows the name alone, cut in its middle).
+enum TbsTextFit { tfEnd, tfMiddle };
+// Text cut to Width by the rule, with "..." where characters were left out ("..." alone when nothing else
+// fits); a text that fits comes back as it is.
+std::string FitText(TCanvas* Cnvs, const std::string& Text, int Width, TbsTextFit Fit);
 void DrawCenteredText(TCanvas* Cnvs, const std::string& Text, const TRect& R);
 void DrawLeftAlignedText(TCanvas* Cnvs, const std::string& Text, const TRect& R);
 void DrawLeftText(TCanvas* Cnvs, const std::string& Text, const TRect& R);
@@ -249,6 +256,10 @@ void DrawImageAndText(TCanvas* Cnvs, const TRect& R, int Margin, int Spacing, Tb
 void DrawImageAndTextLeft(TCanvas* Cnvs, const TRect& R, int Margin, int Spacing, TbsButtonLayout Layout,
                           const std::string& Caption, int ImageIndex, TCustomImageList* IL, bool ADown,
                           bool AEnabled, bool ADrawColorMarker, TColor AColorMarkerValue);
+// DrawImageAndTextLeft with the glyph left on one line: a caption wider than the room beside the glyph is cut
+// with "..." instead of wrapped (or drawn past R when one word is wider).
+void DrawImageAndTextLine(TCanvas* Cnvs, const TRect& R, int Margin, int Spacing, const std::string& Caption,
+                          int ImageIndex, TCustomImageList* IL, bool AEnabled);
 void DrawGlyphAndText(TCanvas* Cnvs, const TRect& R, int Margin, int Spacing, TbsButtonLayout Layout,
                       const std::string& Caption, TBitmap* Glyph, int NumGlyphs, int GlyphNum, bool ADown,
                       bool ADrawColorMarker, TColor AColorMarkerValue);

@@ -1,4 +1,6 @@
 // Button content layout, and the marks, arrows, frames and caption-button glyphs drawn with pen and brush.
+#include <algorithm>
+
 #include "ImgList.h"
 #include "TextEngine.h"
 #include "bsUtils.h"
@@ -152,6 +154,15 @@ void DrawImageAndTextLeft(TCanvas* Cnvs, const TRect& R, int Margin, int Spacing
 {
     DrawListContent(Cnvs, R, Margin, Spacing, Layout, Caption, ImageIndex, IL, ADown, AEnabled, ADrawColorMarker,
                     AColorMarkerValue, DT_EXPANDTABS | DT_WORDBREAK | DT_VCENTER);
+}
+
+void DrawImageAndTextLine(TCanvas* Cnvs, const TRect& R, int Margin, int Spacing, const std::string& Caption,
+                          int ImageIndex, TCustomImageList* IL, bool AEnabled)
+{
+    const int glyph = ImageIndex >= 0 && IL && ImageIndex < IL->Count() ? IL->Width() + Spacing : 0;
+    const int room = R.Right - R.Left - std::max(Margin, 0) - glyph;
+    DrawListContent(Cnvs, R, Margin, Spacing, blGlyphLeft, FitText(Cnvs, Caption, room, tfEnd), ImageIndex, IL, false,
+                    AEnabled, false, 0, DT_SINGLELINE | DT_VCENTER);
 }
 
 void DrawGlyphAndText(TCanvas* Cnvs, const TRect& R, int Margin, int Spacing, TbsButtonLayout Layout,

@@ -111,6 +111,18 @@ void FitTextToWidth(TCanvas* Cnvs, std::string& Text, int Width)
         FitToWidth(Text, Width, [Cnvs](const std::string& s) { return Cnvs->TextWidth(s); });
 }
 
+std::string FitText(TCanvas* Cnvs, const std::string& Text, int Width, TbsTextFit Fit)
+{
+    // TextWidth puts the canvas's font into its DC, where the text engine measures the cut text.
+    if (!Cnvs || Cnvs->TextWidth(Text) <= Width)
+        return Text;
+    if (Fit == tfMiddle)
+        return EllipsisText(Cnvs->Handle(), Text, Width, DT_PATH_ELLIPSIS);
+    std::string fitted = Text;
+    FitTextToWidth(Cnvs, fitted, Width);
+    return fitted;
+}
+
 void DrawCenteredText(TCanvas* Cnvs, const std::string& Text, const TRect& R)
 {
     DrawSingleLine(Cnvs, Text, R, DT_SINGLELINE | DT_VCENTER | DT_CENTER, true);

@@ -136,10 +136,17 @@ public:
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int v);
     bool Hidden() const { return FWidth == 0 && FMaxWidth == 1; }
+    // A text too wide for the column loses its middle, as DT_PATH_ELLIPSIS cuts it (a path keeps its file
+    // name), instead of its end.
+    bool PathEllipsis() const { return FPathEllipsis; }
+    void SetPathEllipsis(bool v);
+    // The ellipsis flag of the column's texts: DT_PATH_ELLIPSIS or DT_END_ELLIPSIS.
+    UINT EllipsisFlag() const { return FPathEllipsis ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS; }
     std::string DisplayName() const override { return FCaption; }
 
 private:
     std::string FCaption;
+    bool FPathEllipsis = false;
     int FWidth = 50;
     int FMinWidth = 0, FMaxWidth = 0;
     TAlignment FAlignment = taLeftJustify;

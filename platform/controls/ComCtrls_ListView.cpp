@@ -451,6 +451,14 @@ void TListColumn::SetAlignment(TAlignment v)
     Changed(false);
 }
 
+void TListColumn::SetPathEllipsis(bool v)
+{
+    if (v == FPathEllipsis)
+        return;
+    FPathEllipsis = v;
+    Changed(false);
+}
+
 void TListColumn::SetImageIndex(int v)
 {
     if (v == FImageIndex)
@@ -1610,14 +1618,16 @@ void TCustomListView::EndEdit(bool Commit)
 
 namespace {
 
-const UINT CellTextFlags = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+const UINT CellTextFlags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
-void DrawCellText(HDC DC, const std::string& AText, TRect R, TAlignment AAlign, COLORREF AColor)
+// Ellipsis: the column's flag (DT_END_ELLIPSIS or DT_PATH_ELLIPSIS).
+void DrawCellText(HDC DC, const std::string& AText, TRect R, TAlignment AAlign, COLORREF AColor,
+                  UINT Ellipsis = DT_END_ELLIPSIS)
 {
     InflateRect(R, -2, 0);
     SetTextColor(DC, AColor);
     const UINT a = AAlign == taRightJustify ? DT_RIGHT : AAlign == taCenter ? DT_CENTER : DT_LEFT;
-    DrawText(DC, AText, -1, &R, CellTextFlags | a);
+    DrawText(DC, AText, -1, &R, CellTextFlags | Ellipsis | a);
 }
 
 // A sunken 13x13 box, with a tick when checked.
@@ -1670,7 +1680,7 @@ bool TCustomListView::PaintReportCells(HDC DC, int Index, TListItem*& Item, cons
         if (w <= 0 || cell.Right <= clip.Left)
             continue;
         if (c == 0) {
-            DrawCellText(DC, Item->Caption(), ALook.Label, col->Alignment(), captionRgb);
+            DrawCellText(DC, Item->Caption(), ALook.Label, col->Alignment(), captionRgb, col->EllipsisFlag());
             continue;
         }
         if (OnCustomDrawSubItem.Assigned()) {
@@ -1694,7 +1704,7 @@ bool TCustomListView::PaintReportCells(HDC DC, int Index, TListItem*& Item, cons
                              cell.Top + (cell.Height() - images->Height()) / 2, 0, 0, CLR_NONE, CLR_NONE, 0);
             cell.Left += images->Width() + 2;
         }
-        DrawCellText(DC, text, cell, col->Alignment(), subRgb);
+        DrawCellText(DC, text, cell, col->Alignment(), subRgb, col->EllipsisFlag());
     }
     return true;
 }

@@ -14,6 +14,11 @@ namespace {
 TControl* GCaptureControl = nullptr;
 TControl* GMouseControl = nullptr;
 
+bool IsDoubleClickMessage(UINT Msg)
+{
+    return Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
+}
+
 }   // namespace
 
 // Leaves a running drag (Controls_Drag.cpp).
@@ -872,6 +877,16 @@ void TControl::Dispatch(TMessage& Message)
         // A handler may free the control: afterwards only a windowed control whose window still exists
         // (it goes with the control) is touched.
         const HWND window = IsWindowless() ? 0 : static_cast<TWinControl*>(this)->FHandle;
+        if (window && IsDoubleClickMessage(Message.Msg)) {
+            // The window's own handling of the second press (the focus, the row or node under it) comes
+            // before the double click's handlers: what they start (an editor given the focus, a folder
+            // entered, a dialog closed) stays, instead of being undone by the press it came with.
+            TComponentGuard guard(this);
+            DefaultHandler(Message);
+            if (guard.Alive() && IsWindow(window))
+                WMMouse(Message);
+            return;
+        }
         WMMouse(Message);
         if (window && IsWindow(window))
             DefaultHandler(Message);

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,11 +90,11 @@ TIniLine ParseLine(std::string_view Raw, bool InSection)
     return line;
 }
 
-// The number of LF bytes in T.
-size_t CountLineFeeds(std::string_view T)
+// The number of C bytes in T.
+size_t CountBytes(std::string_view T, char C)
 {
     size_t n = 0;
-    for (const char *p = T.data(), *end = p + T.size(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));
+    for (const char *p = T.data(), *end = p + T.size(); (p = static_cast<const char*>(std::memchr(p, C, size_t(end - p))));
          ++p)
         ++n;
     return n;
@@ -148,8 +150,10 @@ public:
         Bom = t.substr(0, 3) == "\xEF\xBB\xBF";
         if (Bom)
             t.remove_prefix(3);
-        // Room for every line of a text whose lines end with LF (each CR LF holds one).
-        Lines.reserve(CountLineFeeds(t) + 1);
+        // Room for every line of a text whose lines end with LF, CR LF or CR alone, and for the few a write
+        // adds (a blank line, a header, an entry): neither the reading nor a write moves the lines of a
+        // large text.
+        Lines.reserve(std::max(CountBytes(t, '\n'), CountBytes(t, '\r')) + 1 + InsertRoom);
         bool eolKnown = false;
         bool inSection = false;
         FinalBreak = true;
@@ -183,6 +187,9 @@ public:
             start = end + brk;
         }
     }
+
+    // The size of the text loaded last.
+    size_t LoadedSize() const { return FText.size(); }
 
     // The file form: kept mark, every line with the file's line ending (the last one only when it had one).
     std::string Serialize() const
@@ -282,16 +289,23 @@ public:
         Insert(static_cast<int>(Lines.size()), entry);
     }
 
+    // One pass over the lines, however many sections of the name there are.
     bool EraseSection(std::string_view Section)
     {
         Changed();
-        bool changed = false;
-        for (int h; (h = FindSection(Section)) >= 0;) {
-            Lines.erase(Lines.begin() + h, Lines.begin() + SectionEnd(h));
-            FLastSection = -1;
-            changed = true;
+        bool erasing = false;
+        size_t kept = 0;
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            if (Lines[i].Kind == lkSection)
+                erasing = SameText(Lines[i].Name, Section);
+            if (!erasing)
+                Lines[kept++] = Lines[i];
         }
-        return changed;
+        if (kept == Lines.size())
+            return false;
+        Lines.resize(kept);
+        FLastSection = -1;
+        return true;
     }
 
     bool DeleteKey(std::string_view Section, std::string_view Ident)
@@ -320,16 +334,17 @@ public:
         });
     }
 
-    // Section names in file order, each once (in its first spelling).
+    // Section names in file order, each once (in its first spelling); one pass over the lines.
     void ReadSections(TStrings* Strings) const
     {
         if (!Strings)
             return;
         WithinUpdate(Strings, [&] {
             Strings->Clear();
-            for (size_t i = 0; i < Lines.size(); ++i)
-                if (Lines[i].Kind == lkSection && FindSection(Lines[i].Name) == static_cast<int>(i))
-                    Strings->Add(std::string(Lines[i].Name));
+            std::unordered_set<std::string_view, TSameTextHash, TSameTextEqual> seen;
+            for (const TIniLine& l : Lines)
+                if (l.Kind == lkSection && seen.insert(l.Name).second)
+                    Strings->Add(std::string(l.Name));
         });
     }
 
@@ -349,6 +364,7 @@ public:
 
 private:
     static constexpr int IndexAfterReads = 16;
+    static constexpr size_t InsertRoom = 8;
 
     // The slot of the entry Key below Header, or the empty slot where it would go.
     const TEntrySlot& FindSlot(int Header, std::string_view Key, size_t Hash) const
@@ -483,6 +499,8 @@ int ReadWholeFile(const std::string& FileName, std::string& Out)
         ::close(fd);
         return EINVAL;
     }
+    // Room for the whole file at once: the text never moves while it is read.
+    Out.reserve(size_t(st.st_size));
     char buf[64 * 1024];
     int err = 0;
     for (;;) {
@@ -801,6 +819,35 @@ void TMemIniFile::GetStrings(TStrings* List)
         if (open)
             List->Add("");
     });
+}
+
+void TMemIniFile::Compact()
+{
+    // The length of the sections' and entries' own text, as GetStrings gives it.
+    size_t needed = 0;
+    for (const TIniLine& l : FText->Lines)
+        needed += l.Name.size() + l.Value.size() + 4;
+    if (needed * 2 >= FText->LoadedSize())
+        return;
+    std::string text;
+    text.reserve(needed);
+    bool open = false;
+    for (const TIniLine& l : FText->Lines) {
+        if (l.Kind == lkSection) {
+            if (open)
+                text += '\n';
+            text += '[';
+            text += l.Name;
+            text += "]\n";
+            open = true;
+        } else if (l.Kind == lkEntry) {
+            text += l.Name;
+            text += '=';
+            text += l.Value;
+            text += '\n';
+        }
+    }
+    SetText(std::move(text));
 }
 
 void TMemIniFile::SetStrings(TStrings* List)

@@ -122,6 +122,9 @@ public:
 
     // Each section as its "[Name]" line, its "key=value" lines and one empty line.
     void GetStrings(TStrings* List);
+    // Lets go of the loaded text that holds no section or entry (comments, blank and other lines) when that
+    // is most of it: the sections and entries stay as they are, in a text of their own (one pass over them).
+    void Compact();
     // Replaces the whole content with the lines of List.
     void SetStrings(TStrings* List);
     // Replaces the whole content with the lines of Text (ended by CR LF, CR or LF), as SetStrings with

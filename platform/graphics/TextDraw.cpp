@@ -219,24 +219,98 @@ void WordBreak(TCtx& c, const TLine& in, int maxWidth, std::vector<TLine>& out)
         flush();
 }
 
+// The line's text from `from` to `to` with its underline marks.
+TLine Part(const TLine& line, size_t from, size_t to)
+{
+    TLine p;
+    p.Text = line.Text.substr(from, to - from);
+    p.Ul.assign(line.Ul.begin() + long(from), line.Ul.begin() + long(to));
+    return p;
+}
+
+TLine Joined(TCtx& c, const TLine& head, const TLine& tail)
+{
+    TLine l;
+    l.Text = head.Text + U"..." + tail.Text;
+    l.Ul = head.Ul;
+    l.Ul.insert(l.Ul.end(), 3, 0);
+    l.Ul.insert(l.Ul.end(), tail.Ul.begin(), tail.Ul.end());
+    l.Width = c.Width(l.Text);
+    return l;
+}
+
+// The line with its middle left out around "...": the end keeps the characters from `keep` on when they and
+// "..." fit, and as many before them as half the room left holds; the start takes what the end leaves. "..."
+// alone when nothing fits beside it.
+TLine MiddleCut(TCtx& c, const TLine& line, int maxWidth, size_t keep)
+{
+    const size_t n = line.Text.size();
+    const int room = maxWidth - c.Width(U"...");
+    if (n == 0 || room <= 0)
+        return Joined(c, TLine(), TLine());
+    auto widthFrom = [&](size_t i) { return c.Width(line.Text.substr(i)); };
+    int kept = keep < n ? widthFrom(keep) : 0;
+    if (keep >= n || kept > room) {
+        keep = n;
+        kept = 0;
+    }
+    const int endRoom = kept + (room - kept) / 2;
+    // Widths of the ends grow with their characters: each is found by halving.
+    size_t lo = 1, hi = std::max<size_t>(keep, 1);
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (widthFrom(mid) <= endRoom)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int tailWidth = lo < n ? widthFrom(lo) : 0;
+    size_t first = 0, last = lo;
+    while (first < last) {
+        const size_t mid = (first + last + 1) / 2;
+        if (c.Width(line.Text.substr(0, mid)) + tailWidth <= room)
+            first = mid;
+        else
+            last = mid - 1;
+    }
+    TLine cut = Joined(c, Part(line, 0, first), Part(line, lo, n));
+    // Tabs move with their position: the whole is checked once more.
+    while (first > 0 && cut.Width > maxWidth)
+        cut = Joined(c, Part(line, 0, --first), Part(line, lo, n));
+    if (cut.Width > maxWidth)
+        cut = Joined(c, TLine(), TLine());
+    return cut;
+}
+
+// DT_END_ELLIPSIS and DT_WORD_ELLIPSIS keep the line's start. DT_PATH_ELLIPSIS leaves out its middle: a path
+// (a line with "/") keeps its file name whole, with its "/", after the folder's start and end; a file name
+// too wide for that shows alone, its start and its end kept, its extension whole (names of a series differ
+// near their ends).
 void Ellipsis(TCtx& c, TLine& line, int maxWidth, UINT flags)
 {
     if (line.Width <= maxWidth)
         return;
-    const std::u32string dots = U"...";
-    std::u32string prefix = line.Text, suffix;
-    std::vector<uint8_t> ul = line.Ul, sul;
     if (flags & DT_PATH_ELLIPSIS) {
-        size_t slash = line.Text.rfind(U'/');
-        if (slash != std::u32string::npos) {
-            prefix = line.Text.substr(0, slash);
-            suffix = line.Text.substr(slash);
-            ul.resize(slash);
-            sul.assign(line.Ul.begin() + long(slash), line.Ul.end());
+        const size_t slash = line.Text.rfind(U'/');
+        if (slash != std::u32string::npos && slash + 1 < line.Text.size()) {
+            if (c.Width(line.Text.substr(slash)) + c.Width(U"...") <= maxWidth) {
+                line = MiddleCut(c, line, maxWidth, slash);
+                return;
+            }
+            line = Part(line, slash + 1, line.Text.size());
+            line.Width = c.Width(line.Text);
+            if (line.Width <= maxWidth)
+                return;
         }
+        const size_t dot = line.Text.rfind(U'.');
+        line = MiddleCut(c, line, maxWidth, dot != std::u32string::npos && dot > 0 ? dot : std::u32string::npos);
+        return;
     }
+    const std::u32string dots = U"...";
+    std::u32string prefix = line.Text;
+    std::vector<uint8_t> ul = line.Ul;
     // The longest prefix that fits by its running width, then checked as a whole (tabs move with it).
-    int tail = c.Width(dots + suffix);
+    const int tail = c.Width(dots);
     size_t keep = 0;
     int x = 0;
     for (size_t i = 0; i < prefix.size(); ++i) {
@@ -247,13 +321,12 @@ void Ellipsis(TCtx& c, TLine& line, int maxWidth, UINT flags)
     }
     prefix.resize(keep);
     ul.resize(keep);
-    while (!prefix.empty() && c.Width(prefix + dots + suffix) > maxWidth) {
+    while (!prefix.empty() && c.Width(prefix + dots) > maxWidth) {
         prefix.pop_back();
         ul.pop_back();
     }
-    line.Text = prefix + dots + suffix;
+    line.Text = prefix + dots;
     ul.insert(ul.end(), 3, 0);
-    ul.insert(ul.end(), sul.begin(), sul.end());
     line.Ul = ul;
     line.Width = c.Width(line.Text);
 }
@@ -438,6 +511,25 @@ int DrawText(HDC dc, std::string_view text, int count, TRect* r, UINT flags)
 int DrawTextEx(HDC dc, std::string_view text, int count, TRect* r, UINT flags, DRAWTEXTPARAMS* params)
 {
     return DrawTextImpl(dc, text, count, r, flags, params);
+}
+
+std::string EllipsisText(HDC dc, std::string_view text, int width, UINT flags)
+{
+    TCtx c;
+    if (!(flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) || !c.Open(dc))
+        return std::string(text);
+    TLine line;
+    for (char32_t ch : Decode(text, -1))
+        if (ch != U'\r' && ch != U'\n')
+            line.Text.push_back(ch);
+    line.Ul.assign(line.Text.size(), 0);
+    line.Width = c.Width(line.Text);
+    if (line.Width <= width)
+        return std::string(text);
+    Ellipsis(c, line, width, flags);
+    // What is drawn of a byte outside a valid sequence is the replacement character.
+    std::replace(line.Text.begin(), line.Text.end(), BadByte, char32_t(0xFFFD));
+    return Utf8Encode(line.Text);
 }
 
 BOOL TextOut(HDC dc, int x, int y, std::string_view text)

@@ -12,6 +12,10 @@
 
 int DrawText(HDC dc, std::string_view text, int count, TRect* r, UINT flags);
 int DrawTextEx(HDC dc, std::string_view text, int count, TRect* r, UINT flags, DRAWTEXTPARAMS* params);
+// One line of text as DrawText with DT_SINGLELINE | DT_NOPREFIX and the ellipsis of `flags`
+// (DT_END_ELLIPSIS, DT_PATH_ELLIPSIS) draws it in `width` pixels with the DC's font; the text as it is when
+// it fits or no ellipsis is asked for.
+std::string EllipsisText(HDC dc, std::string_view text, int width, UINT flags);
 BOOL TextOut(HDC dc, int x, int y, std::string_view text);
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* r, std::string_view text, const int* dx);
 BOOL GetTextExtentPoint32(HDC dc, std::string_view text, TSize* size);

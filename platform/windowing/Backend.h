@@ -28,6 +28,7 @@ struct TRawEvent {
     HWND Window = 0;          // the top-level concerned (focus, configure, expose, close, iconify)
     TPoint Pt;
     int Button = 0;           // TMouseButtonId
+    uint32_t TimeMs = 0;      // buttons: when the press or release happened (ms; the X server's time)
     int Delta = 0;            // wheel: +-120 per notch
     WORD Vk = 0;
     WORD Scan = 0;

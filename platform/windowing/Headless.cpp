@@ -46,6 +46,7 @@ void THeadlessBackend::MouseMove(TPoint pt)
 void THeadlessBackend::MouseDown(int button, TPoint pt)
 {
     TRawEvent ev;
+    ev.TimeMs = NowMs();
     ev.Kind = TRawKind::rkButtonDown;
     ev.Button = button;
     ev.Pt = pt;
@@ -55,6 +56,7 @@ void THeadlessBackend::MouseDown(int button, TPoint pt)
 void THeadlessBackend::MouseUp(int button, TPoint pt)
 {
     TRawEvent ev;
+    ev.TimeMs = NowMs();
     ev.Kind = TRawKind::rkButtonUp;
     ev.Button = button;
     ev.Pt = pt;
@@ -360,7 +362,7 @@ void ResetState()
     std::memset(s.KeyDown, 0, sizeof s.KeyDown);
     std::memset(s.KeyToggle, 0, sizeof s.KeyToggle);
     s.AltAlone = false;
-    s.LastClick = {};
+    s.LastClick.Reset();
     s.PendingText.clear();
     s.CurrentMsg = TMsg{};
     s.MonitorCache.clear();

@@ -169,19 +169,7 @@ void TrackPointerAt(TPoint APoint)
 // A second press of the same button on the same window, soon and near enough, is a double click.
 bool IsDoubleClick(HWND target, const TRawEvent& ev)
 {
-    auto& lc = WinState().LastClick;
-    uint32_t now = NowMs();
-    if (lc.Valid && lc.Window == target && lc.Button == UINT(ev.Button) && now - lc.TimeMs < 500 &&
-        std::abs(ev.Pt.X - lc.Pt.X) < 4 && std::abs(ev.Pt.Y - lc.Pt.Y) < 4) {
-        lc.Valid = false;
-        return true;
-    }
-    lc.Valid = true;
-    lc.Window = target;
-    lc.Button = UINT(ev.Button);
-    lc.TimeMs = now;
-    lc.Pt = ev.Pt;
-    return false;
+    return WinState().LastClick.Press(uintptr_t(target), UINT(ev.Button), ev.TimeMs, ev.Pt);
 }
 
 enum class TPressFate { Deliver, Eaten, Gone };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "Clock.h"
 #include "CoreGlue.h"
@@ -354,6 +355,21 @@ void KillInternalTimer(const std::shared_ptr<TTimerRec>& t)
 }
 
 UINT GetDoubleClickTime() { return 500; }
+
+bool TClickPairing::Press(uintptr_t Target, UINT Button, uint32_t TimeMs, TPoint Pt)
+{
+    if (FValid && FTarget == Target && FButton == Button && TimeMs - FTimeMs < GetDoubleClickTime() &&
+        std::abs(Pt.X - FPt.X) < 4 && std::abs(Pt.Y - FPt.Y) < 4) {
+        FValid = false;
+        return true;
+    }
+    FValid = true;
+    FTarget = Target;
+    FButton = Button;
+    FTimeMs = TimeMs;
+    FPt = Pt;
+    return false;
+}
 
 int64_t NextTimerDueUs()
 {

@@ -271,13 +271,7 @@ struct TWinState {
     uint8_t KeyDown[256] = {};
     uint8_t KeyToggle[256] = {};
     bool AltAlone = false;           // Alt pressed and nothing else since
-    struct {
-        HWND Window = 0;
-        UINT Button = 0;
-        uint32_t TimeMs = 0;
-        TPoint Pt;
-        bool Valid = false;
-    } LastClick;
+    TClickPairing LastClick;
     std::string PendingText;         // the text of the key-down being dispatched
     bool PendingSys = false;
     TMsg CurrentMsg;                 // the message being processed (GetMessagePos, GetKeyState)

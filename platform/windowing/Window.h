@@ -243,6 +243,23 @@ void GuardedCall(const std::function<void()>& fn);
 uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND h, uintptr_t id);
 UINT GetDoubleClickTime();
+// The one rule for double clicks, for windows and tray icons alike: a press of the same button on the same
+// target, within the double-click time of the press before and less than 4 pixels from it, is the second
+// click of a double click. The times are those the presses happened at (the X server's), not the moments
+// the program got round to them, so a double click stays one however long the first press took to handle.
+class TClickPairing {
+public:
+    // Whether this press completes a double click; the second press of one starts no new pair.
+    bool Press(uintptr_t Target, UINT Button, uint32_t TimeMs, TPoint Pt);
+    void Reset() { FValid = false; }
+
+private:
+    uintptr_t FTarget = 0;
+    UINT FButton = 0;
+    uint32_t FTimeMs = 0;
+    TPoint FPt;
+    bool FValid = false;
+};
 
 // ---- painting ----
 BOOL InvalidateRect(HWND h, const TRect* r, BOOL erase);

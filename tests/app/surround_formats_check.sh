@@ -71,14 +71,17 @@ ffmpeg -nostdin -v error -y -i "$src" "${shared[@]}" 2>"$work/tool.err" ||
 printf '%s\0' "${files[@]}" | xargs -0 -P 6 -n 1 sh -c 'ffprobe -v error -select_streams a:0 -count_packets \
   -show_entries stream=codec_name,sample_rate,channels,nb_read_packets:format=duration -of csv=p=0 "$1" >"$1.probe" 2>&1' sh
 
-# Each job's output against the tool's for its arguments: the audio stream exactly, the duration within
-# 2 ms (a resampled ending may be a few samples short).
+# Each job's output against the tool's for its arguments: the audio stream exactly, the duration within one
+# sample of its rate (in microseconds, rounded up): the containers' durations are whole samples, but that of
+# a raw ADTS stream is estimated from its size.
 for name in "${!jobargs[@]}"; do
   args=${jobargs[$name]#* }
   got=$(<"$work/out/$name.probe") want=$(<"${toolfile["$args .${name##*.}"]}.probe")
   a=${got##*$'\n'} b=${want##*$'\n'}
   [[ $a =~ ^[0-9]+\.[0-9]{6}$ && $b =~ ^[0-9]+\.[0-9]{6}$ ]] && d=$((10#${a/./} - 10#${b/./})) || d=1000000
-  if [ "${got%%$'\n'*}" != "${want%%$'\n'*}" ] || [ "${d#-}" -gt 2000 ]; then
+  rate=$(cut -d, -f2 <<<"${want%%$'\n'*}")
+  [[ $rate =~ ^[1-9][0-9]*$ ]] && sample=$(((1000000 + rate - 1) / rate)) || sample=0
+  if [ "${got%%$'\n'*}" != "${want%%$'\n'*}" ] || [ "${d#-}" -gt "$sample" ]; then
     echo "${jobargs[$name]} $name: ${got//$'\n'/ } - the tool's: ${want//$'\n'/ }"; fail=1
   fi
 done

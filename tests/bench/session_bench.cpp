@@ -39,6 +39,12 @@
 //   LargeIni         start-up with a 16 MiB option.ini of junk lines and the program's keys:
 //                    start_extra_over_read, the start-up's extra time over reading and parsing the file
 //                    once (goal <= 1)
+//   ManySectionsIni  start-up with a 2.6 MB option.ini of 200,000 sections of something else and none of
+//                    the program's keys: start_first_s (the file is read once, and each key the readers
+//                    write back costs one reading and rewriting of it), beside start_empty_s with an empty
+//                    file; the next start-up, the keys there: start_next_s, beside start_keys_s with the
+//                    keys alone, and next_extra_over_read, its extra time over reading and parsing the
+//                    file once (goal <= 1)
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -733,9 +739,11 @@ void WriteSettings(const std::string& Path, const std::string& Text)
     usleep(200000);
 }
 
-// Seconds from creating the forms to the main window's first paint, with the settings file as it is.
+// Seconds from creating the forms to the main window's first paint, with the settings file as it is. The
+// free heap is given back first, as it is at a program's start: no reading finds its memory at hand.
 double StartUp()
 {
+    malloc_trim(0);
     const auto t0 = TClock::now();
     {
         TProgramForms forms;
@@ -746,6 +754,7 @@ double StartUp()
 
 void LargeIni(benchmark::State& St)
 {
+    BenchHome(); // the settings file is the bench home's
     const std::string ini = OptionIniFileName();
     const std::string keys = "[OutPath]\nOutPath=" + BenchHome() +
                              "/ini-out\n[Skin]\nSetSkin=0\n"
@@ -762,6 +771,7 @@ void LargeIni(benchmark::State& St)
         const double small = StartUp();
         WriteSettings(ini, keys + junk);
         const double large = StartUp();
+        malloc_trim(0);
         const auto t0 = TClock::now();
         {
             TMemIniFile once(ini);
@@ -776,5 +786,54 @@ void LargeIni(benchmark::State& St)
     }
 }
 BENCHMARK(LargeIni)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ManySectionsIni(benchmark::State& St)
+{
+    BenchHome();
+    const std::string ini = OptionIniFileName();
+    std::string other;
+    for (int i = 0; i < 200000; ++i)
+        other += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i % 10) + "\n";
+    for (auto _ : St) {
+        fs::create_directories(ExtractFileDir(ini));
+        StartUp();
+        WriteSettings(ini, "");
+        const double empty = StartUp(); // writes the keys back into a file without them
+        std::string keysText;
+        {
+            std::ifstream in(ini, std::ios::binary);
+            keysText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        WriteSettings(ini, keysText);
+        const double keys = StartUp(); // reads them
+        WriteSettings(ini, other);
+        const double first = StartUp();
+        // The file as the first start left it, written anew: the next start reads it as a new process
+        // would (nothing kept of it from before).
+        std::string left;
+        {
+            std::ifstream in(ini, std::ios::binary);
+            left.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        WriteSettings(ini, left);
+        const double next = StartUp();
+        malloc_trim(0);
+        const auto t0 = TClock::now();
+        {
+            TMemIniFile once(ini);
+            benchmark::DoNotOptimize(once.ReadString("Skin", "SetSkin", ""));
+        }
+        const double read = Seconds(t0, TClock::now());
+        fs::remove(ini);
+        St.counters["file_mb"] = double(other.size()) / (1 << 20);
+        St.counters["start_empty_s"] = empty;
+        St.counters["start_first_s"] = first;
+        St.counters["start_keys_s"] = keys;
+        St.counters["start_next_s"] = next;
+        St.counters["read_once_s"] = read;
+        St.counters["next_extra_over_read"] = (next - keys) / read;
+    }
+}
+BENCHMARK(ManySectionsIni)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

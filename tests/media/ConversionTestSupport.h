@@ -7,13 +7,17 @@
 #include "FFmpegLogger.h"
 #include "Threads.h"
 
+#include "HangDeadline.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -154,4 +158,19 @@ inline void ApplyOptions(TCustomFFmpeg& AFF, const std::vector<std::string>& ALi
         size_t eq = line.find('=');
         AFF.ParseOption(line.substr(0, eq), eq == std::string::npos ? std::string() : line.substr(eq + 1));
     }
+}
+
+// True once the thread waits in the kernel for data (its wait channel says so).
+inline bool WaitsForData(pid_t AThread)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(AThread) + "/wchan");
+    std::string where;
+    in >> where;
+    return where.find("pipe_read") != std::string::npos || where.find("poll") != std::string::npos ||
+           where.find("wait_woken") != std::string::npos || where.find("n_tty_read") != std::string::npos;
+}
+
+inline bool WaitUntilWaitingForData(pid_t AThread)
+{
+    return PollUntil([&] { return WaitsForData(AThread); });
 }

@@ -100,6 +100,29 @@ TEST(SkinText, FittingKeepsTheLongestPrefixWithAnEllipsis)
     EXPECT_EQ(p.C()->TextWidth(longText), 95);   // "字xx字xx字x" and "..."
 }
 
+// FitText cuts at the end, as FitTextToWidth, or in the middle: a path keeps its file name, and the rows of
+// one folder whose names differ near their ends stay different.
+TEST(SkinText, FittingInTheMiddleKeepsTheFileName)
+{
+    TTextPicture p(10, 10);
+    const struct {
+        std::string Text;
+        int Width;
+        TbsTextFit Fit;
+        std::string Want;
+    } cases[] = {
+        {"/in/clips/trip 1.mp4", 140, tfMiddle, "/in/clips/trip 1.mp4"},   // fits: as it is
+        {"/in/clips/trip 1.mp4", 120, tfMiddle, "/i...s/trip 1.mp4"},
+        {"/in/clips/trip 1.mp4", 120, tfEnd, "/in/clips/trip..."},
+        {"/in/a/the summer trip, part 1.mp4", 100, tfMiddle, "the ...t 1.mp4"},
+        {"/in/a/the summer trip, part 2.mp4", 100, tfMiddle, "the ...t 2.mp4"},
+        {"/in/a/the summer trip, part 2.mp4", 100, tfEnd, "/in/a/the s..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitText(p.C(), c.Text, c.Width, c.Fit), c.Want) << c.Text << " in " << c.Width;
+    EXPECT_EQ(FitText(nullptr, "/in/x", 1, tfMiddle), "/in/x");
+}
+
 TEST(SkinText, SingleLineRoutinesApplyTheOddHeightAndWRules)
 {
     // Odd heights move the box's top one pixel up: -13 in a box of 21 rows is centred one pixel higher

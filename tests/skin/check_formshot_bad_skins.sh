@@ -3,7 +3,8 @@
 # DIR and loads each skin (with SHARD and COUNT: every COUNT-th from the SHARD-th on, 0-based, so that COUNT
 # runs side by side cover the corpus) into the shown main window on the default skin. A skin the model refuses (DIR/bad/EXPECTED
 # says exit 1) fails the load with its error on stderr and the window keeps the look it had, pixel for
-# pixel; one the model accepts loads without an error.
+# pixel; one the model accepts loads without an error. A run that would wait for ever (on a FIFO in the
+# corpus) is ended at a deadline only a hang reaches, and fails.
 set -u
 make=$1 shot=$2 dir=$3 shard=${4:-0} shards=${5:-1}
 rm -rf "$dir"
@@ -17,7 +18,7 @@ while read -r file code message; do
   [ $(((line - 1) % shards)) -eq "$shard" ] || continue
   count=$((count + 1))
   f="$dir/bad/$file"
-  out=$("$shot" --form main --skin default --reload "$f" --out "$dir/reloaded.png" --compare "$dir/good.png" 2>"$dir/.err")
+  out=$(timeout 300 "$shot" --form main --skin default --reload "$f" --out "$dir/reloaded.png" --compare "$dir/good.png" 2>"$dir/.err")
   rc=$?
   if [ "$code" = 0 ]; then
     if [ -s "$dir/.err" ] && grep -q "^formshot: $f: " "$dir/.err"; then

@@ -4,6 +4,8 @@
 // mutated and deflated again; descriptions are edited copies of the default description beside the
 // default pictures. The hostile ones (pictures and masks of 16384 x 16384, huge glow sizes) are also
 // listed in DIR/HOSTILE, each with the size a 300 x 200 form keeps in it: "FILE WIDTHxHEIGHT".
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -279,6 +281,32 @@ public:
         FHostile.push_back("frame-16384.ini");
     }
 
+    // FIFOs where the skin's files should be (a frame picture, a numbered picture, the description, the
+    // container): refused at once, never waited on for a writer that does not come.
+    void FifoCases()
+    {
+        const auto refusal = [this](const std::string& Name) {
+            return "Cannot open file \"" + JoinPath(FDir, Name) + "\". It is a FIFO, not a regular file";
+        };
+        Fifo("fifo-picture.bmp");
+        Description(
+            "fifo-frame-picture.ini", [](TMemIniFile& i) { i.WriteString("PICTURES", "picture", "fifo-picture.bmp"); },
+            1, refusal("fifo-picture.bmp"));
+        Description(
+            "fifo-picture.ini",
+            [](TMemIniFile& i) {
+                TStringList names;
+                ReadSkinStrings(&i, "PICTURES", "activepictures", &names);
+                names.SetStrings(names.Count() - 1, "fifo-picture.bmp");
+                WriteSkinStrings(&i, "PICTURES", "activepictures", &names);
+            },
+            1, refusal("fifo-picture.bmp"));
+        for (const char* name : {"fifo-description.ini", "fifo-container.skn"}) {
+            Fifo(name);
+            FCases.push_back({name, 1, refusal(name)});
+        }
+    }
+
     // The lists the test reads: the hostile cases with the form size they keep, and every case's outcome.
     void WriteLists()
     {
@@ -293,6 +321,12 @@ public:
     }
 
 private:
+    void Fifo(const std::string& Name)
+    {
+        const std::string path = JoinPath(FDir, Name);
+        if (::mkfifo(path.c_str(), 0600) != 0)
+            throw Exception("Cannot make the FIFO \"" + path + "\"");
+    }
     void Case(const std::string& Name, const std::string& Bytes, int Exit, const std::string& Message)
     {
         Write(JoinPath(FDir, Name), Bytes);
@@ -342,6 +376,7 @@ int Make(const std::string& Dir)
     m.HostileContainerCases();
     m.DescriptionCases();
     m.HostileDescriptionCases();
+    m.FifoCases();
     m.WriteLists();
     return 0;
 }

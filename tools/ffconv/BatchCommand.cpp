@@ -34,6 +34,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -406,30 +407,84 @@ public:
 
 // A line of standard input, when one is there.
 
-// Adds the jobs as tasks; false when any job could not be added or given its output.
-bool AddJobs(TFFConverter& AConverter, std::vector<TBatchJob>& AJobs)
+// The stop timer while the jobs are added: adding a job examines its inputs, and an input can wait for
+// data for ever (a FIFO without a writer). Once the stop is due, an add that waits for its input is broken
+// off, and the stop has come (Stopped). Adds that read without waiting go on, and the stop is made once the
+// run has started, as ever.
+class TAddingStopTimer {
+public:
+    TAddingStopTimer(TFFConverter& AConverter, int64_t AStopAfter)
+    {
+        if (AStopAfter < 0)
+            return;
+        FThread = std::thread([this, &AConverter, AStopAfter] {
+            while (!FDone) {
+                if (ElapsedMs() >= AStopAfter) {
+                    // Under the lock: an add broken off finds the stop noted once it looks.
+                    std::lock_guard<std::mutex> lock(FLock);
+                    if (AConverter.StopAdding())
+                        FStopped = true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~TAddingStopTimer() { End(); }
+    TAddingStopTimer(const TAddingStopTimer&) = delete;
+    TAddingStopTimer& operator=(const TAddingStopTimer&) = delete;
+
+    void End()
+    {
+        FDone = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+    bool Stopped() const
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FStopped;
+    }
+
+private:
+    std::atomic<bool> FDone{false};
+    mutable std::mutex FLock;
+    bool FStopped = false;
+    std::thread FThread;
+};
+
+// Adds the jobs as tasks; false when any job could not be added or given its output. An add that a stop
+// broke off (AStop) says so with "add-stopped job=J", and no job after it is added: the run is stopped
+// before it starts.
+bool AddJobs(TFFConverter& AConverter, std::vector<TBatchJob>& AJobs, const TAddingStopTimer& AStop)
 {
     bool ok = true;
-    for (size_t j = 0; j < AJobs.size(); ++j) {
+    auto failed = [&](size_t AJob) {
+        if (AStop.Stopped()) {
+            PrintLine(Format("add-stopped job=%d t_ms=%d", int(AJob), ElapsedMs()));
+            return;
+        }
+        PrintLine(Format("add-failed job=%d msg=\"%s\"", int(AJob), Escape(AConverter.LastErrMsg())));
+        ok = false;
+    };
+    for (size_t j = 0; j < AJobs.size() && !AStop.Stopped(); ++j) {
         TBatchJob& job = AJobs[j];
         TBatchInput& first = job.Inputs[0];
         const int task = job.TextForm ? AConverter.AddTask(first.Path, first.Text)
                                       : AConverter.AddTask(first.Path, &first.Options);
         if (task < 0) {
-            PrintLine(Format("add-failed job=%d msg=\"%s\"", int(j), Escape(AConverter.LastErrMsg())));
-            ok = false;
+            failed(j);
             continue;
         }
         PrintLine(Format("added task=%d", task));
-        for (size_t i = 1; i < job.Inputs.size(); ++i) {
+        for (size_t i = 1; i < job.Inputs.size() && !AStop.Stopped(); ++i) {
             TBatchInput& input = job.Inputs[i];
             const bool added = job.TextForm ? AConverter.AddInputFile(task, input.Path, input.Text)
                                             : AConverter.AddInputFile(task, input.Path, &input.Options);
-            if (!added) {
-                PrintLine(Format("add-failed job=%d msg=\"%s\"", int(j), Escape(AConverter.LastErrMsg())));
-                ok = false;
-            }
+            if (!added)
+                failed(j);
         }
+        if (AStop.Stopped())
+            break;
         if (job.Output.empty())
             continue;
         const bool opened = job.TextForm ? AConverter.SetOutputFile(task, job.Output, job.Text)
@@ -514,7 +569,8 @@ public:
     {
     }
 
-    void Run()
+    // AStoppedWhileAdding: the stop broke off an add of the jobs; the run never starts.
+    void Run(bool AStoppedWhileAdding)
     {
         // Tasks that run on the main thread leave this loop idle until they end: the stop timer runs from
         // their progress reports instead (without waiting: the task that reports is the one to stop).
@@ -525,8 +581,12 @@ public:
                     Stop(false);
                 }
             };
-        if (!S.NoStart)
+        if (AStoppedWhileAdding) {
+            FStopDone = true;
+            Stop(!S.NoWait);
+        } else if (!S.NoStart) {
             Start(S.Threads);
+        }
 
         // Without a start, the run waits for commands until standard input ends.
         FStdinEof = !(S.NoStart && S.Commands);
@@ -662,14 +722,18 @@ int RunBatch(const TBatchSettings& s, std::vector<TBatchJob>& jobs)
             return BatchError;
         }
         SetUpConverter(converter, s, events, jobs);
+        bool stoppedWhileAdding = false;
         try {
-            failedJob = !AddJobs(converter, jobs);
+            TAddingStopTimer stopTimer(converter, s.StopAfter);
+            failedJob = !AddJobs(converter, jobs, stopTimer);
+            stopTimer.End();
+            stoppedWhileAdding = stopTimer.Stopped();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return BatchError;
         }
         TBatchControl control(converter, s, events);
-        control.Run();
+        control.Run(stoppedWhileAdding);
         stopped = control.Stopped();
         // Leaving the scope stops what is left and waits for every handler thread.
     }

@@ -137,7 +137,7 @@ std::string DescriptionText(const std::string& Src)
 {
     if (!IsContainer(Src)) {
         TMemoryStream f;
-        f.LoadFromFile(Src);
+        ReadSkinFile(Src, f);
         return std::string(reinterpret_cast<const char*>(f.Memory()), size_t(f.Size()));
     }
     TStored stored;

@@ -123,6 +123,13 @@ void TX11Driver::Click(int button)
     Button(button, false);
 }
 
+void TX11Driver::DoubleClick(int button, int GapMs)
+{
+    Click(button);
+    std::this_thread::sleep_for(std::chrono::milliseconds(GapMs));
+    Click(button);
+}
+
 void TX11Driver::KeyCode(int code, bool press)
 {
     XTestFakeKeyEvent(FDisplay, unsigned(code), press ? True : False, CurrentTime);
@@ -187,15 +194,24 @@ int TX11Driver::MapSpareKeycode(unsigned long keysym)
     KeySym* map = XGetKeyboardMapping(FDisplay, ::KeyCode(minCode), maxCode - minCode + 1, &per);
     if (!map)
         return 0;
-    int spare = 0;
-    for (int code = maxCode; code >= minCode && !spare; --code) {
-        bool empty = true;
-        for (int i = 0; i < per; ++i)
-            empty = empty && map[(code - minCode) * per + i] == NoSymbol;
-        if (empty)
+    // A code an earlier driver on this server gave the keysym is taken again (the server keeps the mapping,
+    // and repeated tests would use up the spare codes); else the highest code without symbols.
+    int spare = 0, earlier = 0;
+    for (int code = maxCode; code >= minCode && !earlier; --code) {
+        bool empty = true, only = map[(code - minCode) * per] == KeySym(keysym);
+        for (int i = 0; i < per; ++i) {
+            const KeySym sym = map[(code - minCode) * per + i];
+            empty = empty && sym == NoSymbol;
+            only = only && (sym == KeySym(keysym) || sym == NoSymbol);
+        }
+        if (only)
+            earlier = code;
+        else if (empty && !spare)
             spare = code;
     }
     XFree(map);
+    if (earlier)
+        return earlier;
     if (!spare)
         return 0;
     KeySym syms[2] = {KeySym(keysym), KeySym(keysym)};

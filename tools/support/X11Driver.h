@@ -28,6 +28,9 @@ public:
     void MoveTo(int x, int y, bool sync = true);
     void Button(int button, bool press);
     void Click(int button = 1);
+    // Two clicks as a hand makes them: the second press GapMs after the first release, each event stamped
+    // by the server as it arrives.
+    void DoubleClick(int button = 1, int GapMs = 80);
     void Key(unsigned long keysym, bool press);
     void Tap(unsigned long keysym);
     // Gives a keycode that has no symbols the keysym (for characters no key types); 0 when none is free.

@@ -261,6 +261,7 @@ void TX11Backend::HandleButton(const XButtonEvent& ev, std::vector<TRawEvent>& o
     FlushMotion(out);
     TRawEvent e = Pointer(ev.type == ButtonPress ? TRawKind::rkButtonDown : TRawKind::rkButtonUp, ev.x_root, ev.y_root);
     e.Button = b == Button1 ? mbiLeft : b == Button2 ? mbiMiddle : mbiRight;
+    e.TimeMs = uint32_t(ev.time);
     out.push_back(e);
 }
 

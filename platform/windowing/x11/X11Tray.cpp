@@ -34,10 +34,7 @@ struct TIconWindow {
     int Width = DefaultIconSide, Height = DefaultIconSide;
     std::shared_ptr<const TIconData> Icon;
     std::string Tip;
-    // Double clicks: the last press of the icon.
-    Time LastPress = 0;
-    unsigned LastButton = 0;
-    int LastX = 0, LastY = 0;
+    TClickPairing Clicks;   // double clicks on the icon, by the presses' own times
     long Balloon = 0;   // the id of the balloon shown (0: none)
 };
 
@@ -365,13 +362,8 @@ private:
             const unsigned b = ev.xbutton.button;
             if (b < Button1 || b > Button3)
                 return true;
-            const bool dbl = b == icon->LastButton && ev.xbutton.time - icon->LastPress <= GetDoubleClickTime() &&
-                             std::abs(ev.xbutton.x_root - icon->LastX) <= 4 &&
-                             std::abs(ev.xbutton.y_root - icon->LastY) <= 4;
-            icon->LastButton = dbl ? 0 : b;
-            icon->LastPress = ev.xbutton.time;
-            icon->LastX = ev.xbutton.x_root;
-            icon->LastY = ev.xbutton.y_root;
+            const bool dbl = icon->Clicks.Press(0, b, uint32_t(ev.xbutton.time),
+                                                TPoint{ev.xbutton.x_root, ev.xbutton.y_root});
             static constexpr UINT down[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
             static constexpr UINT dblclk[] = {WM_LBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_RBUTTONDBLCLK};
             Post(*icon, dbl ? dblclk[b - Button1] : down[b - Button1], ev.xbutton.x_root, ev.xbutton.y_root);

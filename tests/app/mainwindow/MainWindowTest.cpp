@@ -602,8 +602,9 @@ TEST_F(AppAdd, FilesWithProblemsOfTheirOwnAreSkippedAndNamedInOneBox)
     EXPECT_EQ(Jobs().Count(), 2);
 }
 
-// An output folder that takes no output ends the add: nothing is added, the box says why and names every
-// file left out, and nothing is made on disk.
+// An output folder that takes no output ends the add: nothing is added, the box says why, names the file
+// refused for it and the files not tried after it, and nothing is made on disk. One file alone is refused
+// for the folder: nothing was stopped.
 TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
 {
     const std::string notAFolder = Env.Temp.Path + "/not a folder";
@@ -615,8 +616,13 @@ TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
     EXPECT_EQ(Form1->FFConv->TasksCount(), 0);
     EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 添加已停止：输出目录不是文件夹：" + notAFolder +
                                                     "\n以下文件没有添加：\n" + FixtureFile("clip2.mkv") +
-                                                    "：添加已停止，没有尝试\n" + FixtureFile("clip2.mp4") +
-                                                    "：添加已停止，没有尝试"});
+                                                    "：输出目录不是文件夹：" + notAFolder + "\n" +
+                                                    FixtureFile("clip2.mp4") + "：添加已停止，没有尝试"});
+    Dialogs.Clear();
+    AddOne(FixtureFile("clip2.avi"));
+    EXPECT_EQ(Jobs().Count(), 0);
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"提示: 以下文件没有添加：\n" + FixtureFile("clip2.avi") +
+                                                    "：输出目录不是文件夹：" + notAFolder});
     EXPECT_TRUE(Logged("***Cannot do convert, error: 输出目录不是文件夹：" + notAFolder));
     EXPECT_EQ(ReadText(notAFolder), "a file");
     EXPECT_TRUE(Form1->bsSkinPanel5->Visible());
@@ -626,8 +632,13 @@ TEST_F(AppAdd, AnOutputFolderThatTakesNothingEndsTheAddWithOneBox)
     TAddReport report;
     std::vector<std::string> many;
     for (int i = 0; i < 25; ++i) many.push_back("/in/" + std::to_string(i) + ".mp4");
-    report.Stop("输出目录不存在：/gone", many);
+    report.Stop("输出目录不存在：/gone", many[0], std::vector<std::string>(many.begin() + 1, many.end()));
     const std::string text = report.Text();
+    EXPECT_EQ(text.rfind("添加已停止：输出目录不存在：/gone\n以下文件没有添加：\n/in/0.mp4：输出目录不存在：/gone\n"
+                         "/in/1.mp4：添加已停止，没有尝试\n",
+                         0),
+              0u)
+        << text;
     EXPECT_NE(text.find("\n/in/19.mp4：添加已停止，没有尝试\n……另有 5 个文件"), std::string::npos) << text;
     EXPECT_EQ(text.find("/in/20.mp4"), std::string::npos);
 }
@@ -735,6 +746,46 @@ TEST_F(AppAdd, EscapeEndsALongAddAfterTheFileUnderWayKeepingItsRows)
     EXPECT_TRUE(Prompts().empty());
     EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1));
     EXPECT_TRUE(Form1->GroupEnabled(jgClear));
+}
+
+// Escape ending an add that left files out: the box names them, and first says that the add was stopped
+// and how many files were not looked at.
+TEST_F(AppAdd, EscapeAfterAFileLeftOutSaysTheAddStoppedAndHowManyFilesWereNotLookedAt)
+{
+    const std::string folder = Env.Temp.Path + "/in";
+    ForceDirectories(folder);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4", "f.mp4"})
+        CopyInto(FixtureFile("clip2.mp4"), folder + "/" + name);
+    // Looked at first (a folder is added from its last file): no media.
+    WriteText(folder + "/z notes.mp4", "no media");
+    Form1->Show();
+    Pump();
+    int rows = 0;
+    Form1->mmoLog->OnChange = TNotifyEvent::FromCallable([&](TObject*) {
+        const auto lines = LogLines();
+        const int now = int(std::count(lines.begin(), lines.end(), std::string("***Can do convert.")));
+        if (now == rows)
+            return;
+        rows = now;
+        if (rows == 2)
+            Headless()->Key(VK_ESCAPE);
+        AdvanceTime(100);
+    });
+    Dialogs.AnswerFolder(folder);
+    Form1->N21->Click();
+    Form1->mmoLog->OnChange = TNotifyEvent();
+
+    // z, f and e were looked at; d, c, b and a were not.
+    EXPECT_EQ(Jobs().Count(), 2);
+    ASSERT_EQ(Prompts().size(), 1u);
+    const std::string box = Prompts()[0];
+    EXPECT_EQ(box.rfind("提示: 添加已停止：按下了 Esc 键，还有 4 个文件没有查看\n以下文件没有添加：\n" + folder +
+                            "/z notes.mp4：",
+                        0),
+              0u)
+        << box;
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 2) << box;
+    EXPECT_EQ(Form1->lvFiles->Selected(), Jobs().Row(1));
 }
 
 using AppEdit = AppWindow;

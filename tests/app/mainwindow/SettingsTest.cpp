@@ -362,4 +362,48 @@ TEST_F(AppSettings, EveryReadFindsWhatTheFileHoldsNow)
     }
 }
 
+// A settings file of 200,000 sections of something else (2.6 MB) and none of the program's keys: the
+// start-up's readers take their defaults and write them back behind every byte the file held, and the
+// next readers find what was written; a change of the options keeps the other sections too. The same
+// keys behind 200,000 comment lines read as they stand. (What this costs: session_bench ManySectionsIni.)
+TEST_F(AppSettings, AHugeFileOfOtherSectionsIsReadAndKept)
+{
+    const std::string path = Env.IniPath();
+    std::string other;
+    for (int i = 0; i < 200000; ++i) other += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i % 10) + "\n";
+    WriteText(path, other);
+    LetSettle(path);  // as an earlier session left it
+    EXPECT_EQ(ReadOutputFolder(Ini), Env.OutputFolder());
+    EXPECT_EQ(ReadSkinIndex(Ini, 1), 0);
+    TConversionOptions o = ReadConversionOptions(Ini);
+    EXPECT_EQ(o.ThreadPriority, 3);
+    EXPECT_FALSE(o.Overwrite);
+    const std::string defaults = "\n[OutPath]\nOutPath=" + Env.OutputFolder() +
+                                 "\n\n[Skin]\nSetSkin=0\n\n[Options]\nThread_Count=0\nAfter_Done=0\n"
+                                 "Thread_Priority=3\nOverwrite_File=1\nShow_Preview=0\n";
+    EXPECT_TRUE(ReadText(path) == other + defaults) << "the other sections changed, or the defaults are not behind them";
+
+    o.ThreadCountRow = 4;
+    o.AfterDone = 2;
+    WriteConversionOptions(Ini, o, true);
+    LetSettle(path);
+    const TConversionOptions read = ReadConversionOptions(Ini);
+    EXPECT_EQ(read.ThreadCountRow, 4);
+    EXPECT_EQ(read.AfterDone, 2);
+    EXPECT_EQ(Ini.Read("S199999", "k"), "9");
+    const std::string text = ReadText(path);
+    EXPECT_TRUE(text.compare(0, other.size(), other) == 0) << "the other sections changed";
+    EXPECT_EQ(text.size(), other.size() + defaults.size());
+
+    std::string comments;
+    for (int i = 0; i < 200000; ++i) comments += "; note " + std::to_string(i) + "\n";
+    WriteText(path, comments + "[Skin]\nSetSkin=1\n[Options]\nAfter_Done=3\n" + comments);
+    LetSettle(path);
+    for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(ReadSkinIndex(Ini, 2), 1);
+        EXPECT_EQ(Ini.Read("Options", "After_Done"), "3");
+        EXPECT_EQ(Ini.Read("Options", "Thread_Count"), "Error");
+    }
+}
+
 }  // namespace

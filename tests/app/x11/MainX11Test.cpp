@@ -397,25 +397,40 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
-// 500 queued one-second clips, 8 at once: the window stays live during the run. "暂停" clicked 5 s into
-// the run turns into "继续", "继续" back into "暂停"; once the first clips are converted whole "停止" ends
-// the run ("清空" and "开始" usable again), and the rows converted whole show "100%". How long each click
-// took to show goes to the test's output.
+// 500 queued clips, 8 at once: the window stays live during the run. The first two rows are one-second
+// clips, the others ten minutes each (one file under 498 names), so once the first two are converted
+// whole the run is surely under way, however fast the machine: "暂停" then turns into "继续", "继续" back
+// into "暂停", and "停止" ends the run ("清空" and "开始" usable again). The rows converted whole show
+// "100%"; the rows not done when "停止" was clicked stay not done: no whole output, no "100%". How long
+// each click took to show goes to the test's output.
 TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
 {
-    constexpr int Rows = 500;
+    constexpr int Rows = 500, ShortRows = 2, LongLoops = 600;
     const std::string clips = Home.Path + "/clips", out = Home.Path + "/out";
+    const std::string one = Home.Path + "/one.mp4", longClip = Home.Path + "/long.mp4";
     ASSERT_EQ(std::system(("mkdir -p " + Quoted(clips) + " " + Quoted(out) +
                            " && ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
                            "testsrc=size=320x240:rate=25:duration=1 -f lavfi -i sine=frequency=440:duration=1 "
-                           "-ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac " +
-                           Quoted(Home.Path + "/one.mp4"))
+                           "-ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac " + Quoted(one) +
+                           " && ffmpeg -hide_banner -nostdin -loglevel error -y -stream_loop " +
+                           std::to_string(LongLoops - 1) + " -i " + Quoted(one) + " -c copy " +
+                           Quoted(longClip))
                               .c_str()),
               0);
-    for (int i = 0; i < Rows; ++i) {
+    const double longSeconds = ProbedSeconds(longClip);
+    ASSERT_GE(longSeconds, LongLoops);
+    // Row r holds clip (Rows - 1 - r): the add takes the folder's files from the last name on.
+    auto clipOfRow = [&](int Row) {
         char name[32];
-        std::snprintf(name, sizeof name, "/clip%03d.mp4", i);
-        ASSERT_TRUE(CopyFile(Home.Path + "/one.mp4", clips + name));
+        std::snprintf(name, sizeof name, "/clip%03d.mp4", Rows - 1 - Row);
+        return std::string(name);
+    };
+    for (int row = 0; row < Rows; ++row) {
+        const std::string path = clips + clipOfRow(row);
+        if (row < ShortRows)
+            ASSERT_TRUE(CopyFile(one, path));
+        else
+            ASSERT_EQ(link(longClip.c_str(), path.c_str()), 0) << path;
     }
     // 8 at once, nothing after the run, outputs in their own folder.
     const std::string config = Home.Path + "/.config/澜岳视频软件";
@@ -443,14 +458,21 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     pointAtPause();
     const std::vector<uint32_t> pauseOff = Main.StillPixels(PauseX, PauseY, ButtonW, ButtonH);
     Main.Click(StartX, StartY);
-    const auto started = std::chrono::steady_clock::now();
     pointAtPause();
     // "暂停" turned on by the start, under the pointer.
     ASSERT_TRUE(WaitFor([&] { return pauseButton() != pauseOff; })) << Program.Errors();
     const std::vector<uint32_t> pauseLook = Main.StillPixels(PauseX, PauseY, ButtonW, ButtonH);
     const std::vector<uint32_t> clearRunning = Main.StillPixels(ClearLeft, ClearTop, ClearW, ClearH);
     const std::vector<uint32_t> startRunning = Main.StillPixels(StartLeft, StartTop, StartW, StartH);
-    std::this_thread::sleep_until(started + std::chrono::seconds(5));
+
+    // The run is under way, 8 conversions at once, once the two short clips of the first rows are converted
+    // whole. An output takes its final name only once its conversion has ended.
+    auto outputOf = [&](int Row) { return out + clipOfRow(Row); };
+    auto ended = [&](int Row) { return access(outputOf(Row).c_str(), F_OK) == 0; };
+    auto wholeOutput = [&](int Row) {
+        return ended(Row) && std::fabs(ProbedSeconds(outputOf(Row)) - (Row < ShortRows ? 1.0 : longSeconds)) < 0.1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return wholeOutput(0) && wholeOutput(1); }, 600000)) << Program.Errors();
 
     // A click, then the time until Shown holds; -1 when it does not before a hang's deadline.
     auto clickUntil = [&](int CX, int CY, const std::function<bool()>& Shown) {
@@ -477,21 +499,14 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
         clickUntil(PauseX + ButtonW / 2, PauseY + ButtonH / 2, [&] { return pauseButton() == pauseLook; });
     EXPECT_GE(resumeMs, 0) << "\"继续\" did not give \"暂停\" back";
 
-    // The run goes on: the first clips (the first rows) are converted whole before "停止".
-    auto wholeOutput = [&](int Row) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/clip%03d.mp4", Rows - 1 - Row);
-        return access((out + name).c_str(), F_OK) == 0 && std::fabs(ProbedSeconds(out + name) - 1.0) < 0.1;
-    };
-    ASSERT_TRUE(WaitFor([&] { return wholeOutput(0) && wholeOutput(1); }, 600000)) << Program.Errors();
-    // An output takes its final name only once its conversion has ended, so the rows whose outputs are whole
-    // before "停止" are the ones that finished; a row stopped near its end can probe as whole after it but
-    // rightly shows how far it got.
+    // "停止" in the middle of the run: the rows in view after the first two are still being converted or
+    // waiting (a ten-minute clip takes far longer than the clicks so far).
     constexpr int RowsInView = 11;
     std::set<int> finished;
     for (int row = 0; row < RowsInView; ++row)
-        if (wholeOutput(row))
+        if (ended(row))
             finished.insert(row);
+    ASSERT_EQ(finished, (std::set<int>{0, 1})) << "the run went past the first rows before \"停止\"";
     pointAside();
     const double stopMs = clickUntil(StopX + ButtonW / 2, StopY + ButtonH / 2, [&] {
         pointAside();
@@ -503,10 +518,9 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     ASSERT_GE(stopMs, 0) << "the run did not end after \"停止\"\n" << Program.Errors();
     std::printf("pause_ms %.0f resume_ms %.0f stop_ms %.0f\n", pauseMs, resumeMs, stopMs);
 
-    // Each row whose clip was converted whole shows "100%". The add left the last row selected and in
-    // view: the scroll bar's thumb, dragged from the bottom of its track to the top, brings the first
-    // rows into view. In each row in view, the progress cell (inside the grid lines) of a clip converted
-    // whole is the picture of that text; that of a clip not begun is something else.
+    // The add left the last row selected and in view: the scroll bar's thumb, dragged from the bottom of its
+    // track to the top, brings the first rows into view. The progress cell (inside the grid lines) of a
+    // clip converted whole is the picture of "100%".
     constexpr int ThumbX = 567, ThumbBottomY = 278;
     X.MoveTo(Main.Left + ThumbX, Main.Top + ThumbBottomY);
     X.Button(1, true);
@@ -528,22 +542,20 @@ TEST_F(MainX11, PauseAndStopActDuringARunOfFiveHundredRows)
     if (const char* shot = std::getenv("MAIN_X11_SHOT")) {
         EXPECT_TRUE(X.SaveRootPng(std::string(shot) + ".first-rows.png"));
     }
-    int whole = 0;
+    // The rows converted whole show "100%"; the others, stopped part of the way or never begun, were not
+    // converted whole and show something else.
     for (int row = 0; row < RowsInView; ++row) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/clip%03d.mp4", Rows - 1 - row);
         const double difference = MeanDifference(progressCell(row), hundred);
         if (finished.count(row)) {
-            ++whole;
             EXPECT_LT(difference, 1.5) << "row " << row << " converted whole";
-        } else if (access((out + name).c_str(), F_OK) != 0) {
-            EXPECT_GT(difference, 5) << "row " << row << " not begun";
+            EXPECT_TRUE(wholeOutput(row)) << "row " << row;
+        } else {
+            EXPECT_GT(difference, 5) << "row " << row << " not done when \"停止\" was clicked";
+            EXPECT_FALSE(wholeOutput(row)) << "row " << row << " not done when \"停止\" was clicked";
         }
     }
-    EXPECT_GE(whole, 2);
 
-    // The run ended before its end: the first clips whole, far from all of them written.
-    EXPECT_TRUE(wholeOutput(0) && wholeOutput(1));
+    // The run ended before its end: far from all of the clips written.
     EXPECT_LT(FilesIn(out).size(), size_t(Rows));
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }

@@ -98,6 +98,22 @@ if [ "$MODE" = quick ]; then
   [ -n "$(duration "$T/y0.mp4")" ] || err "sync stop: y0.mp4 unreadable"
   [ ! -e "$T/y1.mp4" ] || err "sync stop: a never-run task left an output"
 
+  # A stop while a job's input waits for data (a FIFO no writer opens), in both modes: the add is broken
+  # off, the jobs after it are not added, and the run ends as stopped before it starts, writing nothing (the
+  # deadline is one only a hang reaches).
+  mkfifo "$T/nowriter.mkv"
+  { printf 'input=%s\noutput=%s\n\n' "$T/nowriter.mkv" "$T/w0.mp4"; J "$T/w1.mp4" "$F/av.mp4"; } >"$T/jobsw.txt"
+  for mode in "-j 2" --sync; do
+    # shellcheck disable=SC2086
+    timeout 300 "$ffconv" batch "$T/jobsw.txt" $mode --stop-after-ms 300 >"$T/wait.out" 2>"$T/wait.err"
+    rc=$?
+    [ $rc = 2 ] || err "stop while adding ($mode): exit $rc: $(cat "$T/wait.out" "$T/wait.err")"
+    [ "$(sed 's/ t_ms=[0-9]*$//' "$T/wait.out")" = "add-stopped job=0" ] ||
+      err "stop while adding ($mode): $(cat "$T/wait.out")"
+    [ -s "$T/wait.err" ] && err "stop while adding ($mode): stderr: $(cat "$T/wait.err")"
+    [ ! -e "$T/w0.mp4" ] && [ ! -e "$T/w1.mp4" ] || err "stop while adding ($mode): an output was written"
+  done
+
   # Nothing to do.
   run empty /dev/null -j 2
   [ "$(cat "$T/empty.out" | grep -c '^end task=-1 finished=1 exception=0 ')" = 1 ] || err "empty run"

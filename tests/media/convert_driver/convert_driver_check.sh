@@ -217,6 +217,31 @@ if [ "$part" = quick ]; then
     ".4: Requested sampling rate unsupported using closest supported (48000)"
   choice float96k.wav f.flac ".5: Sample format flt taken as s32: encoder 'flac' does not support it"
 
+  # The end of a converted stream is the tool's to the sample: what the resampler still holds when the
+  # input ends is encoded, and the last short frame goes to the encoder as the tool's does (padded for an
+  # encoder that takes whole frames only). The engine and the tool write the encoder's packets as frame
+  # checksums (each packet's times and duration in samples, which no container rounds), and the packets'
+  # times and durations must be the same.
+  ending() {  # ending IN ACODEC AR AC : IN into ACODEC at AR Hz with AC channels (0: as the engine chooses)
+    local opts=(--opt "acodec=$2") args=(-c:a "$2") got want
+    [ "$3" = 0 ] || { opts+=(--opt "ar=$3"); args+=(-ar "$3"); }
+    [ "$4" = 0 ] || { opts+=(--opt "ac=$4"); args+=(-ac "$4"); }
+    "$ffconv" convert -i "$F/$1" -o "$T/end.crc" --opt f=framecrc "${opts[@]}" >"$T/end.out" ||
+      { fail "$1 ${args[*]}: $(grep ^end "$T/end.out")"; return; }
+    ffmpeg -nostdin -v error -y -i "$F/$1" "${args[@]}" -f framecrc "$T/tool.crc" ||
+      { fail "$1 ${args[*]}: the tool does not convert it"; return; }
+    got=$(grep -v '^#software' "$T/end.crc" | cut -d, -f1-4)
+    want=$(grep -v '^#software' "$T/tool.crc" | cut -d, -f1-4)
+    local sum='!/^#/ { n++; s += $4; last = $4 } END { printf "%d packets of %d samples, the last of %d", n, s, last }'
+    [ "$got" = "$want" ] ||
+      fail "$1 ${args[*]}: $(awk -F, "$sum" "$T/end.crc"); the tool's: $(awk -F, "$sum" "$T/tool.crc")"
+  }
+  ending pcm.wav libopencore_amrnb 8000 1   # 44.1 kHz to 8 kHz
+  ending surround71.wav libmp3lame 44100 2  # 48 kHz to 44.1 kHz
+  ending pcm.wav aac 48000 0                # 44.1 kHz to 48 kHz
+  ending pcm.wav mp2 48000 0                # the last frame padded
+  ending pcm.wav aac 0 0                    # the sample format alone
+
   # Names of every kind.
   cp "$F/av.mp4" "$T/输入 a:b 'q'.mp4"
   "$ffconv" convert -i "$T/输入 a:b 'q'.mp4" -o "$T/输出 c:d \"q\".avi" --opt vcodec=mpeg4 >/dev/null || fail "odd names exit code"

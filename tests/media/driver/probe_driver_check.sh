@@ -87,6 +87,33 @@ for dev in zero.mp4 zero.mp3; do
   [ ! -e "$T/from-$dev.mp4" ] || fail "convert $dev: an output was left"
 done
 
+# A FIFO that no writer opens, and one whose writer gives nothing: the probe gives up once no data has
+# come for its wait limit (ten seconds), with that reason, instead of waiting for ever; the other files of
+# the call are probed all the same. A FIFO fed a whole file is probed as the file. (The deadline is one only
+# a hang reaches; the two silent ones run side by side.)
+mkfifo "$T/nowriter.mpg" "$T/silent.mpg" "$T/fed.mpg"
+sleep 600 >"$T/silent.mpg" &
+holder=$!
+timeout 300 "$ffconv" probe "$T/nowriter.mpg" "$F/av.mp4" >"$T/nowriter.out" 2>"$T/nowriter.err" &
+nowriter=$!
+timeout 300 "$ffconv" probe "$T/silent.mpg" >/dev/null 2>"$T/silent.err"
+code=$?
+kill $holder 2>/dev/null
+wait $holder 2>/dev/null
+[ $code = 1 ] || fail "FIFO with a silent writer: exit code $code"
+expect_line "$(cat "$T/silent.err")" "$T/silent.mpg: No data came from it (a FIFO without a writer, or an input with nothing to read)"
+wait $nowriter
+code=$?
+[ $code = 1 ] || fail "FIFO without a writer: exit code $code"
+expect_line "$(cat "$T/nowriter.err")" "$T/nowriter.mpg: No data came from it (a FIFO without a writer, or an input with nothing to read)"
+expect_line "$(cat "$T/nowriter.out")" "Format Name: mov,mp4,m4a,3gp,3g2,mj2"
+(cat "$F/in.mpg" >"$T/fed.mpg") 2>/dev/null &
+feeder=$!
+out=$(timeout 300 "$ffconv" probe "$T/fed.mpg") || fail "FIFO fed a file: exit code $?"
+expect_line "$out" "Format Name: mpeg"
+kill $feeder 2>/dev/null
+wait $feeder 2>/dev/null
+
 # Library log lines: one prefix at most, on the first piece of a line.
 "$ffconv" probe --loglevel debug "$F/av.mp4" >/dev/null 2>"$T/log" || fail "loglevel debug exited $?"
 grep -qE '^#[0-9]+\.7: \[[a-z0-9_,]+ @ 0x[0-9a-f]+\]' "$T/log" || fail "no prefixed debug line"

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -410,6 +412,59 @@ TEST_F(PlayerSeekPlayback, PastTheEndGivesTheDurationThenTheEnd)
     EXPECT_TRUE(WaitFor([&] { return Rec.PositionsSeen().back() == 2040000; })) << "the duration, and no further";
     WaitFor([] { return false; }, 200);
     EXPECT_EQ(Rec.PositionsSeen().back(), 2040000);
+}
+
+// A step asked for while a paused seek is being made, stepping: the seek's picture comes, then the step
+// shows the one after it and the playback pauses there. The frame hook holds the decoder at the seek's
+// picture (1 s, a key picture) until the step has been asked for.
+TEST_F(PlayerSeekPlayback, AStepAskedForDuringAPausedSeekShowsThePictureAfterTheSeeks)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    struct THook : TObject {
+        std::function<void(int64_t)> Fn;
+        void Call(TObject*, TBitmap*, int64_t APTS) { Fn(APTS); }
+    } hook;
+    hook.Fn = [&](int64_t APTS) {
+        if (APTS != 1000000)
+            return;
+        std::unique_lock<std::mutex> guard(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::milliseconds(HangMs), [&] { return released; });
+    };
+    auto release = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            released = true;
+        }
+        changed.notify_all();
+    };
+    Player->SetHook(true);
+    Player->OnHook = THookEvent(&hook, &THook::Call);
+    TStopOnExit stop{Player};
+    struct TReleaseOnExit {
+        std::function<void()> Release;
+        ~TReleaseOnExit() { Release(); }
+    } releaseOnExit{release};
+
+    ASSERT_TRUE(OpenPaused(Fixture("clip2.avi")));
+    const int64_t opened = Handled();
+    Player->StepToNextFrame();
+    ASSERT_TRUE(WaitFor([&] { return Handled() > opened && Player->Paused(); }));
+    Player->Seek(static_cast<int64_t>(1000000), TSeekFlags{}, false);
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::milliseconds(HangMs), [&] { return held; }));
+    }
+    Player->StepToNextFrame();
+    release();
+    int64_t pts = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        Player->CurrentFrame(pts);
+        return pts == 1040000 && Player->Paused();
+    })) << "the picture on screen is at " << pts << (Player->Paused() ? ", paused" : ", playing");
 }
 
 // Waiting seeks to odd places return, the seek over and the pause kept: past the end (the last picture),

@@ -7,9 +7,17 @@
 #include "Graphics.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -273,9 +281,18 @@ TEST_F(PlayerBadInput, AspectChangesResizesAndTheAudioDisplayKeepPlaying)
 
 // ---- subtitles ----
 
-// Writes the video of AInput with a bitmap subtitle track (a red box from 0.5 to 1.5 s, a blue one from
-// 1.5 to 2 s, at (100, 80), 120 x 80) into a Matroska file.
-bool MakeSubtitledClip(const std::string& AInput, const std::string& AOutput)
+// A box of a bitmap subtitle: shown from StartMs to EndMs in one colour (0xAARRGGBB), in the file among
+// the pictures of its time or after all of them.
+struct TSubtitleBox {
+    int StartMs, EndMs;
+    uint32_t Colour;
+    bool AfterVideo = false;
+};
+
+// Writes the video of AInput with a bitmap subtitle track of ABoxes (by default a red box from 0.5 to
+// 1.5 s, a blue one from 1.5 to 2 s), each at (100, 80), 120 x 80, into a Matroska file.
+bool MakeSubtitledClip(const std::string& AInput, const std::string& AOutput,
+                       const std::vector<TSubtitleBox>& ABoxes = {{500, 1500, 0xFFFF0000}, {1500, 2000, 0xFF0000FF}})
 {
     AVFormatContext* in = nullptr;
     if (ff::avformat_open_input(&in, AInput.c_str(), nullptr, nullptr) < 0)
@@ -291,6 +308,9 @@ bool MakeSubtitledClip(const std::string& AInput, const std::string& AOutput)
     if (ok) {
         vs->codecpar->codec_tag = 0;
         vs->time_base = in->streams[video]->time_base;
+        // With its frame rate in the header, a reader of the file (also through a pipe) needs no pictures
+        // ahead to know it.
+        vs->avg_frame_rate = in->streams[video]->avg_frame_rate;
         const AVCodec* codec = ff::avcodec_find_encoder(AV_CODEC_ID_DVD_SUBTITLE);
         encoder = codec ? ff::avcodec_alloc_context3(codec) : nullptr;
         ok = encoder != nullptr;
@@ -308,13 +328,9 @@ bool MakeSubtitledClip(const std::string& AInput, const std::string& AOutput)
     ok = ok && ff::avio_open2(&out->pb, AOutput.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr) >= 0;
     ok = ok && ff::avformat_write_header(out, nullptr) >= 0;
 
-    const struct {
-        int StartMs, EndMs;
-        uint32_t Colour;
-    } boxes[] = {{500, 1500, 0xFFFF0000}, {1500, 2000, 0xFF0000FF}};
-    for (const auto& box : boxes) {
+    auto writeBox = [&](const TSubtitleBox& box) {
         if (!ok)
-            break;
+            return;
         std::vector<uint8_t> indexes(120 * 80, 1);
         uint32_t palette[4] = {0x00000000, box.Colour, 0xFF000000, 0xFFFFFFFF};
         AVSubtitleRect rect{};
@@ -340,14 +356,17 @@ bool MakeSubtitledClip(const std::string& AInput, const std::string& AOutput)
         const int size = ff::avcodec_encode_subtitle(encoder, buffer.data(), static_cast<int>(buffer.size()), &sub);
         ok = size > 0 && ff::av_new_packet(pkt, size) >= 0;
         if (!ok)
-            break;
+            return;
         std::memcpy(pkt->data, buffer.data(), static_cast<size_t>(size));
         pkt->pts = pkt->dts = box.StartMs;
         pkt->duration = box.EndMs - box.StartMs;
         pkt->stream_index = ss->index;
         ff::av_packet_rescale_ts(pkt, AVRational{1, 1000}, ss->time_base);
         ok = ff::av_interleaved_write_frame(out, pkt) >= 0;
-    }
+    };
+    for (const TSubtitleBox& box : ABoxes)
+        if (!box.AfterVideo)
+            writeBox(box);
     while (ok && ff::av_read_frame(in, pkt) >= 0) {
         if (pkt->stream_index == video) {
             ff::av_packet_rescale_ts(pkt, in->streams[video]->time_base, vs->time_base);
@@ -357,6 +376,11 @@ bool MakeSubtitledClip(const std::string& AInput, const std::string& AOutput)
         }
         ff::av_packet_unref(pkt);
     }
+    // Every picture goes into the file before the boxes that come after the video.
+    ok = ok && ff::av_interleaved_write_frame(out, nullptr) >= 0;
+    for (const TSubtitleBox& box : ABoxes)
+        if (box.AfterVideo)
+            writeBox(box);
     if (out && out->pb) {
         ok = ff::av_write_trailer(out) >= 0 && ok;
         ff::avio_closep(&out->pb);
@@ -367,6 +391,24 @@ bool MakeSubtitledClip(const std::string& AInput, const std::string& AOutput)
         ff::avformat_free_context(out);
     ff::avformat_close_input(&in);
     return ok;
+}
+
+// Where the first packet of stream AStream begins in AFile; -1 when it has none.
+int64_t FirstPacketPosition(const std::string& AFile, int AStream)
+{
+    AVFormatContext* in = nullptr;
+    if (ff::avformat_open_input(&in, AFile.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    int64_t position = -1;
+    AVPacket* pkt = ff::av_packet_alloc();
+    while (pkt && position < 0 && ff::av_read_frame(in, pkt) >= 0) {
+        if (pkt->stream_index == AStream)
+            position = pkt->pos;
+        ff::av_packet_unref(pkt);
+    }
+    ff::av_packet_free(&pkt);
+    ff::avformat_close_input(&in);
+    return position;
 }
 
 class PlayerSubtitles : public TPlayerFixture {
@@ -396,6 +438,7 @@ protected:
     }
     static bool Red(const TRGB& c) { return c.R > 180 && c.G < 80 && c.B < 80; }
     static bool Blue(const TRGB& c) { return c.R < 80 && c.B > 180; }
+    static bool Green(const TRGB& c) { return c.R < 80 && c.G > 180 && c.B < 80; }
 };
 
 TEST_F(PlayerSubtitles, BitmapSubtitlesAreBlendedWhileTheyLastAndTextOnesNever)
@@ -432,6 +475,87 @@ TEST_F(PlayerSubtitles, BitmapSubtitlesAreBlendedWhileTheyLastAndTextOnesNever)
     EXPECT_EQ(Player->SubtitleStreamIndex(), -1);
     StepTo(700000);
     EXPECT_EQ(MeanDifference(Player->CurrentFrame(), withText.get(), [](int y) { return y; }), 0.0);
+}
+
+TEST_F(PlayerSubtitles, ASubtitleThatComesAfterItsPictureIsDrawnIntoThePictureOnScreen)
+{
+    // Ten grey pictures (0 to 0.36 s), and after them in the file a subtitle from 0.2 s on, a green box. The
+    // player reads the file from a pipe that gets the subtitle only once the last picture is on screen: the
+    // subtitle comes after its picture was drawn, as on a busy machine where its decoding lags. Nothing
+    // follows the last picture, so only the picture on screen can show it.
+    const std::string video = TempDir() + "/grey.avi", file = TempDir() + "/late.mkv", pipe = TempDir() + "/pipe";
+    ASSERT_TRUE(RunFFmpeg("-f lavfi -i color=c=gray:size=320x240:rate=25 -frames:v 10 -c:v mjpeg -pix_fmt yuvj420p \"" +
+                          video + "\""));
+    ASSERT_TRUE(MakeSubtitledClip(video, file, {{200, 60000, 0xFF00FF00, true}}));
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const int64_t subtitleAt = FirstPacketPosition(file, 1);
+    ASSERT_GT(subtitleAt, 0);
+    ASSERT_LT(subtitleAt, static_cast<int64_t>(bytes.size()));
+
+    // The pipe holds the whole file, so writing never waits; held open for reading too, it never has no
+    // reader. The file up to the subtitle goes in now, the rest once the last picture is on screen (or
+    // when a hang's deadline has passed, so that a player that never gets that far is not left waiting).
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int fd = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes.size())) < static_cast<int>(bytes.size())) {
+        close(fd);
+        FAIL() << "the pipe cannot hold " << bytes.size() << " bytes";
+    }
+    const bool headWritten = write(fd, bytes.data(), static_cast<size_t>(subtitleAt)) == subtitleAt;
+    std::mutex lock;
+    std::condition_variable cv;
+    bool sendRest = false;
+    ssize_t restWritten = -1;
+    std::thread feeder([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        cv.wait_for(guard, std::chrono::milliseconds(HangMs), [&] { return sendRest; });
+        restWritten = write(fd, bytes.data() + subtitleAt, bytes.size() - static_cast<size_t>(subtitleAt));
+        close(fd);
+    });
+    auto releaseRest = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            sendRest = true;
+        }
+        cv.notify_all();
+    };
+    struct TFeederJoin {
+        std::thread& Feeder;
+        std::function<void()> Release;
+        ~TFeederJoin()
+        {
+            Release();
+            Feeder.join();
+        }
+    } feederJoin{feeder, releaseRest};
+    ASSERT_TRUE(headWritten);
+
+    // Playing on at the end, every picture shown however late.
+    Player->SetRepeatType(rtNone);
+    Player->Setframedrop(0);
+    ASSERT_TRUE(Player->Open(pipe, 0, false)) << Player->LastErrMsg();
+    TStopOnExit stop{Player};
+    ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesShown >= 10; }));
+    int64_t pts = 0;
+    Player->CurrentFrame(pts);
+    ASSERT_EQ(pts, 360000) << "the last picture is on screen";
+
+    // The rest of the file: the subtitle and the end.
+    releaseRest();
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return restWritten >= 0;
+    }));
+    EXPECT_EQ(restWritten, static_cast<ssize_t>(bytes.size() - static_cast<size_t>(subtitleAt)));
+    const TRGB box = BoxColour(Green);
+    EXPECT_TRUE(Green(box)) << box.R << "," << box.G << "," << box.B;
+    const TRGB outside = Pixel(Player->CurrentFrame(), 20, 200);
+    EXPECT_FALSE(Green(outside)) << "the box only";
 }
 
 }  // namespace

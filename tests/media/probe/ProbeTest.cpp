@@ -7,15 +7,27 @@
 #include "SysUtils.h"
 #include "Threads.h"
 
+#include "HangDeadline.h"
 #include "ProbeFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -273,6 +285,110 @@ TEST_F(Probe, SharedContextIsNeverClosed)
     // Still open: the opener closes it.
     EXPECT_EQ(context->nb_streams, 2u);
     CloseMediaInput(&context, io);
+}
+
+std::string FileBytes(const std::string& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A FIFO in a scratch folder, removed with the folder.
+class TScratchFifo {
+public:
+    TScratchFifo()
+    {
+        char folder[] = "/tmp/probe-fifo-XXXXXX";
+        if (mkdtemp(folder))
+            FFolder = folder;
+        Path = FFolder + "/input.mpg";
+        EXPECT_EQ(mkfifo(Path.c_str(), 0600), 0);
+    }
+    ~TScratchFifo()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(FFolder, ec);
+    }
+    std::string Path;
+
+private:
+    std::string FFolder;
+};
+
+// Loads AFile on a thread of its own; true when the load ended before the hang deadline. A load that would
+// wait for ever is ended by AUnblock (which makes the input end), so that it fails instead of hanging.
+bool LoadEnds(TAVProbe* AProbe, const std::string& AFile, bool& ALoaded, const std::function<void()>& AUnblock)
+{
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        ALoaded = AProbe->LoadFile(AFile);
+        done = true;
+    });
+    const bool ended = PollUntil([&] { return done.load(); });
+    if (!ended)
+        AUnblock();
+    loader.join();
+    return ended;
+}
+
+TEST_F(Probe, AnInputThatGivesNoDataEndsTheProbeAtItsWaitLimit)
+{
+    // A FIFO that no writer opens, one whose writer stays silent, and one whose writer stops after the first
+    // bytes: each wait for data ends at the probe's wait limit with that reason, and the probe stays empty.
+    const std::string start = FileBytes(Fixtures + "/in.mpg").substr(0, 2048);
+    for (const char* kind : {"no writer", "silent writer", "stalled writer"}) {
+        SCOPED_TRACE(kind);
+        TScratchFifo fifo;
+        int writer = -1;
+        if (std::string(kind) != "no writer") {
+            // Read and write: the open needs no reader, and the FIFO has a writer from then on.
+            writer = open(fifo.Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            if (std::string(kind) == "stalled writer") {
+                ASSERT_EQ(write(writer, start.data(), start.size()), ssize_t(start.size()));
+            }
+        }
+        FProbe->WaitLimit = 200000;
+        bool loaded = true;
+        EXPECT_TRUE(LoadEnds(FProbe, fifo.Path, loaded, [&] {
+            // The writer's end ends the read; without one, a writer that comes and goes.
+            if (writer < 0)
+                writer = open(fifo.Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            close(writer);
+            writer = -1;
+        }));
+        if (writer >= 0)
+            close(writer);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(FProbe->LastErrMsg(),
+                  fifo.Path + ": No data came from it (a FIFO without a writer, or an input with nothing to read)");
+        EXPECT_EQ(FProbe->FileHandle(), nullptr);
+        EXPECT_EQ(FProbe->StreamCount(), -1);
+    }
+
+    // A writer that gives the whole file is waited for as long as it takes, and the file is examined (the
+    // writer meets a closed reader once the probe has read enough: an error, as in the program).
+    std::signal(SIGPIPE, SIG_IGN);
+    TScratchFifo fifo;
+    FProbe->WaitLimit = DefaultProbeWaitLimit;
+    const std::string whole = FileBytes(Fixtures + "/in.mpg");
+    std::thread feeder([&] {
+        const int fd = open(fifo.Path.c_str(), O_WRONLY | O_CLOEXEC);
+        for (size_t done = 0; fd >= 0 && done < whole.size();) {
+            const ssize_t n = write(fd, whole.data() + done, whole.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        if (fd >= 0)
+            close(fd);
+    });
+    bool loaded = false;
+    EXPECT_TRUE(LoadEnds(FProbe, fifo.Path, loaded, [&] {}));
+    EXPECT_TRUE(loaded) << FProbe->LastErrMsg();
+    EXPECT_EQ(FProbe->FormatName(), "mpeg");
+    FProbe->CloseFile();
+    feeder.join();
 }
 
 TEST_F(Probe, GuardsAgainstBrokenStreamRecords)

@@ -6,6 +6,12 @@
 #include "Graphics.h"
 #include "Streams.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -370,6 +376,63 @@ TEST_F(TaskComponent, StopBeforeAnyStartEndsTheTasksForGood)
         EXPECT_TRUE(R.Ends[i].Exception);
         EXPECT_EQ(R.Ends[i].ExceptionMsg, "Task has already been run");
     }
+}
+
+TEST_F(TaskComponent, StopAddingEndsAnAddThatWaitsForItsInput)
+{
+    // A FIFO that no writer opens: the examination of AddTask, and of AddInputFile, waits for data until
+    // StopAdding, from another thread, breaks it off as a stop.
+    const std::string fifo = Temp("nowriter.mkv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto stoppedWhileWaiting = [&](const std::function<bool()>& AAdd) {
+        const pid_t adder = pid_t(syscall(SYS_gettid));
+        std::atomic<bool> done{false}, unblocked{false}, broken{false};
+        std::thread stopper([&] {
+            EXPECT_TRUE(WaitUntilWaitingForData(adder));
+            if (PollUntil([&] {
+                    if (C->StopAdding())
+                        broken = true;
+                    return done.load();
+                }))
+                return;
+            // The stop did not end the wait: a writer that comes and goes ends it, so that the test fails
+            // instead of hanging.
+            unblocked = true;
+            close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        });
+        const bool added = AAdd();
+        done = true;
+        stopper.join();
+        EXPECT_FALSE(unblocked) << "the stop did not end the wait";
+        EXPECT_TRUE(broken);
+        EXPECT_FALSE(added);
+        EXPECT_EQ(C->LastErrMsg(), fifo + ": Immediate exit requested");
+    };
+    stoppedWhileWaiting([&] { return C->AddTask(fifo, static_cast<PInputOptions>(nullptr)) >= 0; });
+    EXPECT_EQ(C->TasksCount(), 0);
+
+    ASSERT_EQ(C->AddTask(Fixture("small.avi"), static_cast<PInputOptions>(nullptr)), 0) << C->LastErrMsg();
+    stoppedWhileWaiting([&] { return C->AddInputFile(0, fifo, static_cast<PInputOptions>(nullptr)); });
+    EXPECT_EQ(C->Task(0)->nb_input_files(), 1);
+    // The stop ended with the add it broke off: the task's next input is examined as usual.
+    EXPECT_TRUE(C->AddInputFile(0, Fixture("small.avi"), static_cast<PInputOptions>(nullptr))) << C->LastErrMsg();
+    EXPECT_EQ(C->Task(0)->nb_input_files(), 2);
+
+    // An examination that reads its file without waiting is never broken off, however often StopAdding
+    // comes meanwhile; with no add under way it does nothing.
+    std::atomic<bool> adding{true}, broken{false};
+    std::thread stopper([&] {
+        while (adding)
+            if (C->StopAdding())
+                broken = true;
+    });
+    for (const char* name : {"small.avi", "av.mp4", "in.mpg"})
+        EXPECT_GE(C->AddTask(Fixture(name), static_cast<PInputOptions>(nullptr)), 0) << name << ": " << C->LastErrMsg();
+    adding = false;
+    stopper.join();
+    EXPECT_FALSE(broken);
+    EXPECT_EQ(C->TasksCount(), 4);
+    EXPECT_FALSE(C->StopAdding());
 }
 
 TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)

@@ -326,21 +326,6 @@ private:
     bool FWritten = false, FReleased = false, FClosed = false;
 };
 
-// True once the thread waits in the kernel for data (its wait channel says so).
-bool WaitsForData(pid_t AThread)
-{
-    std::ifstream in("/proc/self/task/" + std::to_string(AThread) + "/wchan");
-    std::string where;
-    in >> where;
-    return where.find("pipe_read") != std::string::npos || where.find("poll") != std::string::npos ||
-           where.find("wait_woken") != std::string::npos || where.find("n_tty_read") != std::string::npos;
-}
-
-bool WaitUntilWaitingForData(pid_t AThread)
-{
-    return PollUntil([&] { return WaitsForData(AThread); });
-}
-
 const char* const KindNames[] = {"FIFO", "pipe", "socket", "device"};
 
 TEST_F(ConversionObjectThreads, AStopEndsABlockedReadOfEveryInputKindAsAStop)

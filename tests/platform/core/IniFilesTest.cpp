@@ -568,6 +568,82 @@ TEST(MemIniFile, RepeatedReadsFollowEveryChange)
     EXPECT_EQ(reads(all), "- - - - - - z ");
 }
 
+// A text of 40,000 sections, every 1,000th of them one more of a name given in several spellings, in each
+// kind of line break: the section names are listed once each in their first spelling and in file order,
+// every section of a name is erased, and a write to the file on disk keeps every other byte. Each of these is one pass over the text (a pass per section would take
+// many minutes here).
+TEST(MemIniFile, ManySectionsAreListedErasedAndKeptWhole)
+{
+    constexpr int Sections = 40000;
+    const char* const spellings[] = {"Dup", "dup", "DUP"};
+    for (const std::string eol : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(eol == "\n" ? "LF" : eol == "\r" ? "CR" : "CR LF");
+        std::string text;
+        std::string expected;   // the names ReadSections gives, joined as Lines joins them
+        for (int i = 0; i < Sections; ++i) {
+            const bool dup = i % 1000 == 999;
+            const std::string name = dup ? spellings[(i / 1000) % 3] : "S" + std::to_string(i);
+            text += "[" + name + "]" + eol + "k=" + std::to_string(i) + eol;
+            if (!dup || i == 999)
+                expected += (expected.empty() ? "" : "|") + name;
+        }
+        TMemIniFile ini("");
+        ini.SetText(text);
+        TStringList list;
+        ini.ReadSections(&list);
+        ASSERT_EQ(list.Count(), Sections - Sections / 1000 + 1);
+        EXPECT_EQ(Lines(list), expected);
+        EXPECT_EQ(ini.ReadString("DUP", "k", "-"), "999");
+
+        ini.EraseSection("dUp");
+        EXPECT_FALSE(ini.SectionExists("Dup"));
+        ini.ReadSections(&list);
+        EXPECT_EQ(list.Count(), Sections - Sections / 1000);
+        EXPECT_EQ(ini.ReadString("S39998", "k", "-"), "39998");
+
+        // On disk: a new section at the end, every byte before it as it was.
+        TTempFolder dir;
+        const std::string path = dir / "many.ini";
+        TTempFolder::WriteFile(path, text);
+        TIniFile file(path);
+        file.WriteString("New", "k", "v");
+        EXPECT_EQ(TTempFolder::ReadFile(path), text + eol + "[New]" + eol + "k=v" + eol);
+        EXPECT_EQ(file.ReadString("S0", "k", "-"), "0");
+    }
+}
+
+// Compacting a file that holds mostly other lines keeps its sections and entries as they were: the same
+// reads, lists and writes, and the same file written back.
+TEST(MemIniFile, CompactKeepsTheSectionsAndEntries)
+{
+    std::string junk;
+    for (int i = 0; i < 100; ++i)
+        junk += "; comment " + std::to_string(i) + "\r\nno key here\r\n\r\n";
+    const std::string text = "\xEF\xBB\xBF" + junk + "[A]\r\n k = 1 \r\n" + junk + "[b]\r\nx=\r\n[a]\r\nk=2\r\ny=3\r\n" + junk;
+    TTempFolder dir;
+    const std::string plain = dir / "plain.ini", compact = dir / "compact.ini";
+    TTempFolder::WriteFile(plain, text);
+    TTempFolder::WriteFile(compact, text);
+    TMemIniFile a(plain), b(compact);
+    b.Compact();
+    TStringList la, lb;
+    a.GetStrings(&la);
+    b.GetStrings(&lb);
+    EXPECT_EQ(Lines(lb), Lines(la));
+    EXPECT_EQ(Lines(lb), "[A]|k=1||[b]|x=||[a]|k=2|y=3|");
+    for (TMemIniFile* ini : {&a, &b}) {
+        EXPECT_EQ(ini->ReadString("a", "K", "-"), "1");
+        EXPECT_EQ(ini->ReadString("A", "y", "-"), "-");
+        EXPECT_EQ(ini->ReadString("B", "x", "-"), "");
+        ini->WriteString("B", "z", "4");
+        ini->WriteString("C", "k", "5");
+        ini->EraseSection("a");
+        ini->UpdateFile();
+    }
+    EXPECT_EQ(TTempFolder::ReadFile(compact), TTempFolder::ReadFile(plain));
+    EXPECT_EQ(TTempFolder::ReadFile(compact), "[b]\r\nx=\r\nz=4\r\n\r\n[C]\r\nk=5\r\n\r\n");
+}
+
 namespace {
 
 // A kind of ini file with no FindValue of its own: it answers through a TMemIniFile.

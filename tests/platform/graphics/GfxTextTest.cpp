@@ -95,6 +95,40 @@ TEST(GfxText, DrawTextLayoutTable)
     }
 }
 
+// DT_PATH_ELLIPSIS leaves out a text's middle: a path keeps its file name whole (with its "/") after the
+// folder's start and end; a name too wide for that shows alone, its start and its end kept with the
+// extension; texts of one folder whose names differ stay different. Narrow characters are 7 wide, "..." 21.
+TEST(GfxText, PathEllipsisKeepsTheFileName)
+{
+    TTextDC d;
+    const struct {
+        const char* Text;
+        int Width;
+        const char* Want;
+    } cases[] = {
+        {"/home/user/videos/trip 1.mp4", 196, "/home/user/videos/trip 1.mp4"},   // fits: as it is
+        {"/home/user/videos/trip 1.mp4", 150, "/hom...eos/trip 1.mp4"},          // the folder's middle goes
+        {"/home/user/videos/trip 1.mp4", 100, ".../trip 1.mp4"},                 // the name alone fits
+        {"/usr/x/file", 60, ".../file"},
+        {"/a/the summer trip, part 2.mp4", 100, "the ...t 2.mp4"},               // the name alone
+        {"/a/the summer trip, part 1.mp4", 100, "the ...t 1.mp4"},
+        {"/a/abcdefghijklmnop", 62, "abc...op"},                                  // no extension
+        {"abcdefghij", 50, "ab...ij"},                                            // no "/": the middle goes
+        {"/x/abcdef", 10, "..."},                                                 // at least "..."
+    };
+    for (const auto& c : cases) {
+        const std::string cut = EllipsisText(d.DC, c.Text, c.Width, DT_PATH_ELLIPSIS);
+        EXPECT_EQ(cut, c.Want) << c.Text << " in " << c.Width;
+        // DrawText measures and draws the same text.
+        TSize size;
+        GetTextExtentPoint32(d.DC, cut, &size);
+        EXPECT_EQ(d.Calc(c.Text, DT_SINGLELINE | DT_PATH_ELLIPSIS, c.Width).Right, size.cx) << c.Text;
+    }
+    // The end ellipsis keeps the start; no ellipsis asked for, no cut.
+    EXPECT_EQ(EllipsisText(d.DC, "/home/user/videos/trip 1.mp4", 100, DT_END_ELLIPSIS), "/home/user/...");
+    EXPECT_EQ(EllipsisText(d.DC, "/home/user/videos/trip 1.mp4", 100, 0), "/home/user/videos/trip 1.mp4");
+}
+
 TEST(GfxText, PlacementAndPrefixUnderline)
 {
     TTextDC d(30, 20);
