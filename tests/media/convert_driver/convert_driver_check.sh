@@ -195,12 +195,12 @@ if [ "$part" = quick ]; then
   # encoder takes as it is leaves no such line. Each output against the tool's conversion of the same input into a
   # file of the same kind: the audio stream's codec, channels, layout, rate, sample format and packets, and
   # the duration.
-  choice() {  # choice IN OUT [LINE...] : converts IN to OUT; the log holds each LINE, in order, and no other choice
+  choice() {  # choice IN OUT [LINE...] : converts IN to OUT; the log holds each LINE (in any order: the choices are made where each parameter is set) and no other choice
     local tool=$T/tool.${2##*.} err got want
     err=$("$ffconv" convert -i "$F/$1" -o "$T/$2" --verbose 2>&1 >"$T/choice.out")
     [ $? = 0 ] || { fail "$1 -> $2: $(grep ^end "$T/choice.out")"; return; }
-    got=$(grep -E '^#[0-9]+\.[0-9]: (Channel layout|Sample format|Requested sampling rate)' <<<"$err" | sed 's/^#[0-9]*//')
-    want=$(shift 2; printf '%s\n' "$@" | sed '/^$/d')
+    got=$(grep -E '^#[0-9]+\.[0-9]: (Channel layout|Sample format|Requested sampling rate)' <<<"$err" | sed 's/^#[0-9]*//' | sort)
+    want=$(shift 2; printf '%s\n' "$@" | sed '/^$/d' | sort)
     [ "$got" = "$want" ] || fail "$1 -> $2: the choices logged are '$got', not '$want'"
     ffmpeg -nostdin -v error -y -i "$F/$1" "$tool" || { fail "$1 -> $2: the tool does not convert it"; return; }
     local entries=codec_name,channels,channel_layout,sample_rate,sample_fmt,nb_read_packets
