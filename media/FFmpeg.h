@@ -116,6 +116,7 @@ struct TOutputStreamSetup {
 // One output of the conversion: its muxer context, its file and its streams.
 struct TOutputFile {
     std::unique_ptr<TFFFileIO> io;         // local file written by the engine (none: no file or network)
+    AVIOInterruptCB stop{nullptr, nullptr}; // io's interrupt callback: the conversion's stop request
     TFormatContextPtr oc;                  // freed before io (CloseOutputFile)
     AVDictionary* muxer_opts = nullptr;
     std::vector<TOutputStreamSetup> streams;

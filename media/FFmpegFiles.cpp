@@ -13,7 +13,8 @@
 
 namespace {
 
-// Inputs answer the stop request, so that a blocked read ends at once.
+// Inputs, and outputs that wait for their reader, answer the stop request, so that a blocked read or
+// write ends at once.
 int InputInterrupt(void* AOpaque)
 {
     return static_cast<const std::atomic<bool>*>(AOpaque)->load() ? 1 : 0;
@@ -860,8 +861,11 @@ int TCustomFFmpeg::OpenOutputIO(TOutputFile& AOut, const std::string& AFileName,
                                                   : std::min(TFFFileIO::CheckCreatable(LocalFileName(AFileName)), 0);
     if (!stream && IsNetworkName(AFileName))
         return std::min(ff::avio_open2(&oc->pb, AUrl.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr), 0);
-    // A registered stream object, like a local file, is written through the engine's own I/O context.
+    // A registered stream object, like a local file, is written through the engine's own I/O context. A
+    // FIFO waits for its reader, and for room when its reader takes nothing: a stop ends those waits.
     AOut.io = std::make_unique<TFFFileIO>();
+    AOut.stop = {InputInterrupt, &FBroken};
+    AOut.io->SetInterrupt(&AOut.stop);
     const int r = stream ? AOut.io->OpenStream(stream, true) : AOut.io->OpenOutput(LocalFileName(AFileName));
     if (r < 0) {
         AOut.io.reset();

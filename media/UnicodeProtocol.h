@@ -94,6 +94,9 @@ public:
     // Reads a descriptor the caller keeps open ("pipe:"): a duplicate of it is read and closed.
     int OpenDescriptor(int AHandle);
     // Opens or creates without truncating; remembers whether it created the file, its type and identity.
+    // A FIFO without a reader waits for one, ended by the interrupt callback (AVERROR_EXIT); once open, a
+    // write that finds the FIFO full waits for room until the callback asks, and from then on nothing more
+    // is written (the writes succeed: the output is cut short there, as by a stop).
     int OpenWrite(const std::string& APath);
     // Whether OpenOutput could write APath, found without opening or creating anything: 0 when an existing
     // file may be replaced or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a
@@ -154,9 +157,9 @@ public:
     bool SameFile(const std::string& APath) const;
     // True when APath names this very regular file with the size and modification time it had when opened.
     bool UnchangedSinceOpen(const std::string& APath) const;
-    // Opening a FIFO and reading from a FIFO, pipe, socket or device wait in short steps and end with
-    // AVERROR_EXIT as soon as the callback answers non-zero (the callback belongs to the caller and
-    // outlives this object). Set it before opening.
+    // Opening a FIFO, reading from a FIFO, pipe, socket or device, and writing into a FIFO wait in short
+    // steps and end with AVERROR_EXIT as soon as the callback answers non-zero (the callback belongs to the
+    // caller and outlives this object). Set it before opening.
     void SetInterrupt(const AVIOInterruptCB* ACallback) { FInterrupt = ACallback; }
     // Each of those waits gives up after AMicroseconds without data with AVERROR_NO_DATA; 0 (the default)
     // waits until the interrupt callback asks. Set it before opening.
@@ -172,6 +175,11 @@ private:
     // Waits until the file has data or its writer's end; AVERROR_EXIT when the interrupt callback asks,
     // AVERROR_NO_DATA once the wait limit has passed.
     int WaitReadable();
+    // Opens an existing file for writing into FHandle without waiting in open(2) (OpenWrite): 0, or the
+    // error with FHandle closed.
+    int OpenExistingForWrite(const std::string& APath);
+    // Waits until a FIFO opened for writing takes data again; AVERROR_EXIT when the interrupt callback asks.
+    int WaitWritable();
     static int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int64_t SeekPacket(void* AOpaque, int64_t AOffset, int AWhence);
@@ -198,6 +206,7 @@ private:
     const AVIOInterruptCB* FInterrupt = nullptr;
     int64_t FWaitLimit = 0;
     bool FWaitedOut = false;
+    bool FStoppedWriting = false;  // a stop ended a wait for room: nothing more is written
 };
 
 // Opens AFileName for demuxing into *AContext, which the caller may have allocated beforehand to set flags
