@@ -749,6 +749,9 @@ private:
 
     // Lifecycle.
     bool FPlanning = false;
+    // Per input slot, a FIFO that planning examined, kept open with what it read (ReleasePlannedFiles)
+    // until the conversion opens that input.
+    std::vector<std::shared_ptr<TKeptFifo>> FKeptFifos;
     bool FJoinMode = false;
     std::atomic<bool> FConverting{false};
     bool FCounted = false;                    // counted among the running conversions

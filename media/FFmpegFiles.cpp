@@ -169,9 +169,15 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         ic->video_codec_id = AV_CODEC_ID_PGMYUV;
     ic->interrupt_callback = {InputInterrupt, &FBroken};
 
+    // A FIFO that planning examined gives its data once: planning keeps what it read, with the FIFO still
+    // open, and the conversion reads that first, then the rest.
+    TFifoReading fifo;
+    fifo.Keep = FPlanning;
+    if (!FPlanning && size_t(Fnb_input_files) < FKeptFifos.size())
+        fifo.From = std::move(FKeptFifos[size_t(Fnb_input_files)]);
     // Local files are read by the engine itself; network names go to the libraries' protocols.
     AVFormatContext* opened = ic.release();
-    int ret = OpenMediaInput(&opened, AFileName, AFormat, &opts, io);
+    int ret = OpenMediaInput(&opened, AFileName, AFormat, &opts, io, 0, fifo);
     ic.reset(opened);
     ff::av_dict_free(&opts);
     if (ret < 0) {

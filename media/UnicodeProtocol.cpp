@@ -227,6 +227,37 @@ int TFFFileIO::OpenRead(const std::string& APath)
         Close();
         return r;
     }
+    if (FKeepFifo && S_ISFIFO(st.st_mode))
+        FKept = std::make_shared<TKeptFifo>();
+    return AttachFile(false);
+}
+
+TKeptFifo::~TKeptFifo()
+{
+    if (Handle >= 0)
+        close(Handle);
+}
+
+std::shared_ptr<TKeptFifo> TFFFileIO::TakeKeptFifo()
+{
+    if (!FKept || FHandle < 0)
+        return nullptr;
+    std::shared_ptr<TKeptFifo> kept = std::move(FKept);
+    kept->Handle = FHandle;
+    FHandle = -1;
+    return kept;
+}
+
+int TFFFileIO::OpenKeptFifo(const std::shared_ptr<TKeptFifo>& AKept)
+{
+    Close();
+    FHandle = AKept->Handle;
+    AKept->Handle = -1;
+    FReplay = std::move(AKept->Bytes);
+    AKept->Bytes.clear();
+    FReplayAt = 0;
+    if (FHandle < 0)
+        return AVERROR(EBADF);
     return AttachFile(false);
 }
 
@@ -752,6 +783,9 @@ int TFFFileIO::Close()
 {
     FWaitedOut = false;
     FStoppedWriting = false;
+    FKept.reset();
+    FReplay.clear();
+    FReplayAt = 0;
     int result = 0;
     if (FContext) {
         if (FWrite) {
@@ -797,6 +831,18 @@ int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)
             return AVERROR(EIO);
         }
     }
+    // A kept FIFO gives the bytes an earlier reading took from it first.
+    if (self->FReplayAt < self->FReplay.size()) {
+        const size_t n = std::min(self->FReplay.size() - self->FReplayAt, size_t(ASize));
+        std::memcpy(ABuffer, self->FReplay.data() + self->FReplayAt, n);
+        self->FReplayAt += n;
+        if (self->FReplayAt == self->FReplay.size()) {
+            self->FReplay.clear();
+            self->FReplay.shrink_to_fit();
+            self->FReplayAt = 0;
+        }
+        return int(n);
+    }
     // A read that may block for ever (a FIFO, pipe, socket or device without data) looks at the interrupt
     // callback every 50 ms; one that may give data for ever ends once too much of it came to nothing.
     const bool endless = !S_ISREG(self->FFileType) && !S_ISBLK(self->FFileType);
@@ -815,6 +861,8 @@ int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)
         return AVERROR(errno);
     if (endless && self->FReadLimit)
         self->FUselessBytes += n;
+    if (self->FKept && n > 0)
+        self->FKept->Bytes.append(reinterpret_cast<const char*>(ABuffer), size_t(n));
     return n == 0 ? AVERROR_EOF : static_cast<int>(n);
 }
 
@@ -902,7 +950,8 @@ int PipeDescriptor(const std::string& AFileName)
 }  // namespace
 
 int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, const AVInputFormat* AFormat,
-                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO, int64_t AWaitLimit)
+                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO, int64_t AWaitLimit,
+                   const TFifoReading& AFifo)
 {
     AFileIO.reset();
     if (!*AContext)
@@ -925,9 +974,13 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
     int result = AVERROR_PROTOCOL_NOT_FOUND;
     if (isPipe)
         result = io->OpenDescriptor(PipeDescriptor(AFileName));
-    else if (!isStream)
+    else if (!isStream && AFifo.From)
+        result = io->OpenKeptFifo(AFifo.From);
+    else if (!isStream) {
+        if (AFifo.Keep)
+            io->KeepFifoReads();
         result = io->OpenRead(path);
-    else if (TStream* stream = FindMediaStream(AFileName))
+    } else if (TStream* stream = FindMediaStream(AFileName))
         result = io->OpenStream(stream, false);
     const AVInputFormat* format = AFormat;
     if (result >= 0 && !format) {
