@@ -500,8 +500,16 @@ void TCustomFFmpeg::ReleasePlannedFiles()
     for (auto& out : Foutput_files)
         if (out->oc)
             CloseOutputFile(*out, false);
-    for (TInputFile& in : Finput_files)
+    for (size_t i = 0; i < Finput_files.size(); ++i) {
+        TInputFile& in = Finput_files[i];
+        // A FIFO stays open with what was read of it, for the conversion (OpenInputFile).
+        if (std::shared_ptr<TKeptFifo> kept = in.io ? in.io->TakeKeptFifo() : nullptr) {
+            if (FKeptFifos.size() <= i)
+                FKeptFifos.resize(i + 1);
+            FKeptFifos[i] = std::move(kept);
+        }
         CloseInputFile(in);
+    }
 }
 
 void TCustomFFmpeg::CloseInputFile(TInputFile& AIn)

@@ -123,6 +123,7 @@ struct TOutputStreamSetup {
 // One output of the conversion: its muxer context, its file and its streams.
 struct TOutputFile {
     std::unique_ptr<TFFFileIO> io;         // local file written by the engine (none: no file or network)
+    AVIOInterruptCB stop{nullptr, nullptr}; // io's interrupt callback: the conversion's stop request
     TFormatContextPtr oc;                  // freed before io (CloseOutputFile)
     AVDictionary* muxer_opts = nullptr;
     std::vector<TOutputStreamSetup> streams;
@@ -791,6 +792,9 @@ private:
 
     // Lifecycle.
     bool FPlanning = false;
+    // Per input slot, a FIFO that planning examined, kept open with what it read (ReleasePlannedFiles)
+    // until the conversion opens that input.
+    std::vector<std::shared_ptr<TKeptFifo>> FKeptFifos;
     bool FJoinMode = false;
     std::atomic<bool> FConverting{false};
     bool FCounted = false;                    // counted among the running conversions

@@ -13,7 +13,8 @@
 
 namespace {
 
-// Inputs answer the stop request, so that a blocked read ends at once.
+// Inputs, and outputs that wait for their reader, answer the stop request, so that a blocked read or
+// write ends at once.
 int InputInterrupt(void* AOpaque)
 {
     return static_cast<const std::atomic<bool>*>(AOpaque)->load() ? 1 : 0;
@@ -168,9 +169,15 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         ic->video_codec_id = AV_CODEC_ID_PGMYUV;
     ic->interrupt_callback = {InputInterrupt, &FBroken};
 
+    // A FIFO that planning examined gives its data once: planning keeps what it read, with the FIFO still
+    // open, and the conversion reads that first, then the rest.
+    TFifoReading fifo;
+    fifo.Keep = FPlanning;
+    if (!FPlanning && size_t(Fnb_input_files) < FKeptFifos.size())
+        fifo.From = std::move(FKeptFifos[size_t(Fnb_input_files)]);
     // Local files are read by the engine itself; network names go to the libraries' protocols.
     AVFormatContext* opened = ic.release();
-    int ret = OpenMediaInput(&opened, AFileName, AFormat, &opts, io);
+    int ret = OpenMediaInput(&opened, AFileName, AFormat, &opts, io, 0, fifo);
     ic.reset(opened);
     ff::av_dict_free(&opts);
     if (ret < 0) {
@@ -882,8 +889,11 @@ int TCustomFFmpeg::OpenOutputIO(TOutputFile& AOut, const std::string& AFileName,
                                                   : std::min(TFFFileIO::CheckCreatable(LocalFileName(AFileName)), 0);
     if (!stream && IsNetworkName(AFileName))
         return std::min(ff::avio_open2(&oc->pb, AUrl.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, nullptr), 0);
-    // A registered stream object, like a local file, is written through the engine's own I/O context.
+    // A registered stream object, like a local file, is written through the engine's own I/O context. A
+    // FIFO waits for its reader, and for room when its reader takes nothing: a stop ends those waits.
     AOut.io = std::make_unique<TFFFileIO>();
+    AOut.stop = {InputInterrupt, &FBroken};
+    AOut.io->SetInterrupt(&AOut.stop);
     const int r = stream ? AOut.io->OpenStream(stream, true) : AOut.io->OpenOutput(LocalFileName(AFileName));
     if (r < 0) {
         AOut.io.reset();

@@ -227,6 +227,37 @@ int TFFFileIO::OpenRead(const std::string& APath)
         Close();
         return r;
     }
+    if (FKeepFifo && S_ISFIFO(st.st_mode))
+        FKept = std::make_shared<TKeptFifo>();
+    return AttachFile(false);
+}
+
+TKeptFifo::~TKeptFifo()
+{
+    if (Handle >= 0)
+        close(Handle);
+}
+
+std::shared_ptr<TKeptFifo> TFFFileIO::TakeKeptFifo()
+{
+    if (!FKept || FHandle < 0)
+        return nullptr;
+    std::shared_ptr<TKeptFifo> kept = std::move(FKept);
+    kept->Handle = FHandle;
+    FHandle = -1;
+    return kept;
+}
+
+int TFFFileIO::OpenKeptFifo(const std::shared_ptr<TKeptFifo>& AKept)
+{
+    Close();
+    FHandle = AKept->Handle;
+    AKept->Handle = -1;
+    FReplay = std::move(AKept->Bytes);
+    AKept->Bytes.clear();
+    FReplayAt = 0;
+    if (FHandle < 0)
+        return AVERROR(EBADF);
     return AttachFile(false);
 }
 
@@ -292,17 +323,78 @@ int TFFFileIO::WaitReadable()
     }
 }
 
+int TFFFileIO::WaitWritable()
+{
+    // Until the reader has taken some of what is there, or has gone (the write then fails with EPIPE).
+    for (;;) {
+        pollfd p{FHandle, POLLOUT, 0};
+        const int r = poll(&p, 1, 50);
+        if (r > 0)
+            return 0;
+        if (r < 0 && errno != EINTR)
+            return AVERROR(errno);
+        if (r == 0 && FInterrupt && FInterrupt->callback && FInterrupt->callback(FInterrupt->opaque))
+            return AVERROR_EXIT;
+    }
+}
+
 int TFFFileIO::OpenWrite(const std::string& APath)
 {
     Close();
     // Created only when it did not exist: try an exclusive create first.
     FHandle = open(APath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     FCreated = FHandle >= 0;
-    if (FHandle < 0 && errno == EEXIST)
-        FHandle = open(APath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (FHandle < 0 && errno == EEXIST) {
+        // Opening a FIFO for writing waits for a reader, a device may wait too: the file is opened without
+        // waiting, and a FIFO without a reader is opened again in short steps until one comes or the
+        // interrupt callback asks.
+        const int r = OpenExistingForWrite(APath);
+        if (r < 0)
+            return r;
+    }
     if (FHandle < 0)
         return AVERROR(errno);
     return AttachFile(true);
+}
+
+int TFFFileIO::OpenExistingForWrite(const std::string& APath)
+{
+    const bool interruptible = FInterrupt && FInterrupt->callback;
+    for (;;) {
+        FHandle = open(APath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (FHandle >= 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        // ENXIO: a FIFO that no reader has open (or a device that is not there).
+        const int error = errno;
+        struct stat st;
+        if (error != ENXIO || stat(APath.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+            return AVERROR(error);
+        if (!interruptible) {
+            // Nothing can end the wait: the reader is awaited as a plain open awaits it.
+            FHandle = open(APath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (FHandle < 0 && errno == EINTR)
+                continue;
+            return FHandle < 0 ? AVERROR(errno) : 0;
+        }
+        if (FInterrupt->callback(FInterrupt->opaque))
+            return AVERROR_EXIT;
+        poll(nullptr, 0, 50);
+    }
+    // A FIFO stays non-blocking: WritePacket waits for room itself, where the interrupt callback can end
+    // the wait. Anything else writes as usual.
+    struct stat st;
+    int flags = 0;
+    if (fstat(FHandle, &st) != 0 ||
+        ((!S_ISFIFO(st.st_mode) || !interruptible) &&
+         ((flags = fcntl(FHandle, F_GETFL)) < 0 || fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) < 0))) {
+        const int error = errno;
+        close(FHandle);
+        FHandle = -1;
+        return AVERROR(error);
+    }
+    return 0;
 }
 
 const char* EngineErrorText(int ACode)
@@ -690,6 +782,10 @@ int TFFFileIO::Truncate()
 int TFFFileIO::Close()
 {
     FWaitedOut = false;
+    FStoppedWriting = false;
+    FKept.reset();
+    FReplay.clear();
+    FReplayAt = 0;
     int result = 0;
     if (FContext) {
         if (FWrite) {
@@ -735,6 +831,18 @@ int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)
             return AVERROR(EIO);
         }
     }
+    // A kept FIFO gives the bytes an earlier reading took from it first.
+    if (self->FReplayAt < self->FReplay.size()) {
+        const size_t n = std::min(self->FReplay.size() - self->FReplayAt, size_t(ASize));
+        std::memcpy(ABuffer, self->FReplay.data() + self->FReplayAt, n);
+        self->FReplayAt += n;
+        if (self->FReplayAt == self->FReplay.size()) {
+            self->FReplay.clear();
+            self->FReplay.shrink_to_fit();
+            self->FReplayAt = 0;
+        }
+        return int(n);
+    }
     // A read that may block for ever (a FIFO, pipe, socket or device without data) looks at the interrupt
     // callback every 50 ms; one that may give data for ever ends once too much of it came to nothing.
     const bool endless = !S_ISREG(self->FFileType) && !S_ISBLK(self->FFileType);
@@ -753,6 +861,8 @@ int TFFFileIO::ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize)
         return AVERROR(errno);
     if (endless && self->FReadLimit)
         self->FUselessBytes += n;
+    if (self->FKept && n > 0)
+        self->FKept->Bytes.append(reinterpret_cast<const char*>(ABuffer), size_t(n));
     return n == 0 ? AVERROR_EOF : static_cast<int>(n);
 }
 
@@ -766,12 +876,28 @@ int TFFFileIO::WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize)
             return AVERROR(EIO);
         }
     }
+    // A stop came while the FIFO's reader took nothing: the rest is not written. The output ends where its
+    // reader stopped taking it, cut short as a stop cuts any output, and the task ends as stopped instead
+    // of as a failed write.
+    if (self->FStoppedWriting)
+        return ASize;
     int done = 0;
     while (done < ASize) {
         const ssize_t n = write(self->FHandle, ABuffer + done, static_cast<size_t>(ASize - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // A FIFO whose reader takes nothing for now (opened without waiting, by OpenWrite).
+            if (errno == EAGAIN) {
+                const int r = self->WaitWritable();
+                if (r == AVERROR_EXIT) {
+                    self->FStoppedWriting = true;
+                    return ASize;
+                }
+                if (r < 0)
+                    return r;
+                continue;
+            }
             return AVERROR(errno);
         }
         done += static_cast<int>(n);
@@ -824,7 +950,8 @@ int PipeDescriptor(const std::string& AFileName)
 }  // namespace
 
 int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, const AVInputFormat* AFormat,
-                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO, int64_t AWaitLimit)
+                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO, int64_t AWaitLimit,
+                   const TFifoReading& AFifo)
 {
     AFileIO.reset();
     if (!*AContext)
@@ -847,9 +974,13 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
     int result = AVERROR_PROTOCOL_NOT_FOUND;
     if (isPipe)
         result = io->OpenDescriptor(PipeDescriptor(AFileName));
-    else if (!isStream)
+    else if (!isStream && AFifo.From)
+        result = io->OpenKeptFifo(AFifo.From);
+    else if (!isStream) {
+        if (AFifo.Keep)
+            io->KeepFifoReads();
         result = io->OpenRead(path);
-    else if (TStream* stream = FindMediaStream(AFileName))
+    } else if (TStream* stream = FindMediaStream(AFileName))
         result = io->OpenStream(stream, false);
     const AVInputFormat* format = AFormat;
     if (result >= 0 && !format) {

@@ -79,6 +79,19 @@ private:
     std::atomic<bool>* FOuter;
 };
 
+// A FIFO whose examination is kept for a later reading of it: the descriptor, still open, and every byte
+// read from it so far. A FIFO gives its data once: opened anew, it would give what comes after those bytes
+// (or nothing, once its writer has gone), so the later reading takes this descriptor and reads the kept
+// bytes first (TFFFileIO::KeepFifoReads, TakeKeptFifo, OpenKeptFifo).
+struct TKeptFifo {
+    int Handle = -1;
+    std::string Bytes;
+    TKeptFifo() = default;
+    TKeptFifo(const TKeptFifo&) = delete;
+    TKeptFifo& operator=(const TKeptFifo&) = delete;
+    ~TKeptFifo();
+};
+
 // One open file (a descriptor, or a stream object) and the libraries' I/O context over it.
 class TFFFileIO {
 public:
@@ -93,7 +106,19 @@ public:
     int OpenRead(const std::string& APath);
     // Reads a descriptor the caller keeps open ("pipe:"): a duplicate of it is read and closed.
     int OpenDescriptor(int AHandle);
+    // Set before OpenRead: when the file opened is a FIFO, every byte read from it is kept, for
+    // TakeKeptFifo.
+    void KeepFifoReads() { FKeepFifo = true; }
+    // The FIFO read with KeepFifoReads, with its descriptor, which this object then lets go of without
+    // closing it; null for any other file.
+    std::shared_ptr<TKeptFifo> TakeKeptFifo();
+    // Reads a kept FIFO from its start: the kept bytes, then the rest from its descriptor, which this
+    // object takes over (AKept keeps neither).
+    int OpenKeptFifo(const std::shared_ptr<TKeptFifo>& AKept);
     // Opens or creates without truncating; remembers whether it created the file, its type and identity.
+    // A FIFO without a reader waits for one, ended by the interrupt callback (AVERROR_EXIT); once open, a
+    // write that finds the FIFO full waits for room until the callback asks, and from then on nothing more
+    // is written (the writes succeed: the output is cut short there, as by a stop).
     int OpenWrite(const std::string& APath);
     // Whether OpenOutput could write APath, found without opening or creating anything: 0 when an existing
     // file may be replaced or the folder may take a new one, else AVERROR(errno) (AVERROR(EISDIR) for a
@@ -154,9 +179,9 @@ public:
     bool SameFile(const std::string& APath) const;
     // True when APath names this very regular file with the size and modification time it had when opened.
     bool UnchangedSinceOpen(const std::string& APath) const;
-    // Opening a FIFO and reading from a FIFO, pipe, socket or device wait in short steps and end with
-    // AVERROR_EXIT as soon as the callback answers non-zero (the callback belongs to the caller and
-    // outlives this object). Set it before opening.
+    // Opening a FIFO, reading from a FIFO, pipe, socket or device, and writing into a FIFO wait in short
+    // steps and end with AVERROR_EXIT as soon as the callback answers non-zero (the callback belongs to the
+    // caller and outlives this object). Set it before opening.
     void SetInterrupt(const AVIOInterruptCB* ACallback) { FInterrupt = ACallback; }
     // Each of those waits gives up after AMicroseconds without data with AVERROR_NO_DATA; 0 (the default)
     // waits until the interrupt callback asks. Set it before opening.
@@ -172,6 +197,11 @@ private:
     // Waits until the file has data or its writer's end; AVERROR_EXIT when the interrupt callback asks,
     // AVERROR_NO_DATA once the wait limit has passed.
     int WaitReadable();
+    // Opens an existing file for writing into FHandle without waiting in open(2) (OpenWrite): 0, or the
+    // error with FHandle closed.
+    int OpenExistingForWrite(const std::string& APath);
+    // Waits until a FIFO opened for writing takes data again; AVERROR_EXIT when the interrupt callback asks.
+    int WaitWritable();
     static int ReadPacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize);
     static int64_t SeekPacket(void* AOpaque, int64_t AOffset, int AWhence);
@@ -198,14 +228,28 @@ private:
     const AVIOInterruptCB* FInterrupt = nullptr;
     int64_t FWaitLimit = 0;
     bool FWaitedOut = false;
+    bool FStoppedWriting = false;  // a stop ended a wait for room: nothing more is written
+    bool FKeepFifo = false;
+    std::shared_ptr<TKeptFifo> FKept;     // the FIFO's bytes read so far (KeepFifoReads)
+    std::string FReplay;                  // kept bytes read again first (OpenKeptFifo)
+    size_t FReplayAt = 0;
+};
+
+// How OpenMediaInput reads a local FIFO: as any file, keeping what it reads (TFFFileIO::KeepFifoReads), or
+// from what an earlier reading kept (TFFFileIO::OpenKeptFifo, taken from *From when it is set there).
+struct TFifoReading {
+    bool Keep = false;
+    std::shared_ptr<TKeptFifo> From;
 };
 
 // Opens AFileName for demuxing into *AContext, which the caller may have allocated beforehand to set flags
 // and its interrupt callback (else it is allocated here). Local files go through a TFFFileIO kept in
 // AFileIO, with "file:" + name as the URL and only the file protocol allowed for nested opens; formats
 // that open their files themselves get that URL. A "stream:" name reads its registered stream object. Returns 0, or a library error code with *AContext freed
-// and null, as avformat_open_input does. AWaitLimit is the opened file's wait limit (TFFFileIO::SetWaitLimit).
+// and null, as avformat_open_input does. AWaitLimit is the opened file's wait limit (TFFFileIO::SetWaitLimit);
+// AFifo says how a FIFO under the name is read.
 int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, const AVInputFormat* AFormat,
-                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO, int64_t AWaitLimit = 0);
+                   AVDictionary** AOptions, std::unique_ptr<TFFFileIO>& AFileIO, int64_t AWaitLimit = 0,
+                   const TFifoReading& AFifo = {});
 // Closes what OpenMediaInput opened.
 void CloseMediaInput(AVFormatContext** AContext, std::unique_ptr<TFFFileIO>& AFileIO);

@@ -11,6 +11,10 @@
 #include "bsSkinShellCtrls_Dialogs.h"
 #include "bsfilectrl.h"
 
+#include <sys/stat.h>
+
+#include <memory>
+
 // ---- the form ----
 
 TbsOpenPictureDlgForm* TbsOpenPictureDlgForm::CreateEx(TComponent* AOwner, bool ASaveMode, TbsSkinData* ACtrlSkinData,
@@ -72,6 +76,31 @@ TbsOpenPictureDlgForm* TbsOpenPictureDlgForm::CreateEx(TComponent* AOwner, bool 
     return f;
 }
 
+namespace {
+
+// True when Name is something a preview may read: a regular file (a link to one too), or a name that is
+// not there (its reading fails as usual). A FIFO, a device or a socket is never opened: reading a FIFO
+// waits for a writer, and the dialog's window would wait with it.
+bool PreviewReadable(const std::string& Name)
+{
+    struct stat st;
+    return stat(Name.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// Loads the picture the preview shows from Name, chosen by its extension. The file is read through
+// ReadSkinFile, which opens it without waiting and reads only a regular file, so that a FIFO put in its
+// place after the look above is refused instead of waited on.
+void LoadPreviewPicture(TPicture* Picture, const std::string& Name)
+{
+    TMemoryStream data;
+    ReadSkinFile(Name, data);
+    std::unique_ptr<TGraphic> graphic = TPicture::CreateForExtension(Name);
+    graphic->LoadFromStream(&data);
+    Picture->SetGraphic(graphic.get());
+}
+
+} // namespace
+
 bool TbsOpenPictureDlgForm::Stretched() const { return StretchButton->Down(); }
 
 void TbsOpenPictureDlgForm::FitImage()
@@ -83,15 +112,17 @@ void TbsOpenPictureDlgForm::FitImage()
 
 bool TbsOpenPictureDlgForm::LoadPreview(const std::string& Name)
 {
+    bool loaded = PreviewReadable(Name);
     try {
-        Image->Picture()->LoadFromFile(Name);
+        if (loaded)
+            LoadPreviewPicture(Image->Picture(), Name);
     } catch (...) {
-        Image->Picture()->SetGraphic(nullptr);
-        FitImage();
-        return false;
+        loaded = false;
     }
+    if (!loaded)
+        Image->Picture()->SetGraphic(nullptr);
     FitImage();
-    return true;
+    return loaded;
 }
 
 void TbsOpenPictureDlgForm::PreviewChange(TObject*, TListItem*, TItemChange)
@@ -99,14 +130,16 @@ void TbsOpenPictureDlgForm::PreviewChange(TObject*, TListItem*, TItemChange)
     const std::string file = FileListView->GetSelectedFile();
     const size_t slash = file.rfind('/');
     FileNameEdit->SetText(slash == std::string::npos ? file : file.substr(slash + 1));
-    if (file.empty()) {
+    // A folder, or a FIFO, device or socket (which holds no picture, and whose reading could wait for
+    // ever), shows no preview.
+    if (file.empty() || !PreviewReadable(file)) {
         Image->Picture()->SetGraphic(nullptr);
         Image->SetBounds(0, 0, 0, 0);
         ScrollBox->UpDateScrollRange();
         return;
     }
     try {
-        Image->Picture()->LoadFromFile(file);
+        LoadPreviewPicture(Image->Picture(), file);
     } catch (...) {
         FitImage();
         Application->HandleException(this);

@@ -12,7 +12,16 @@
 #include "bsSkinShellCtrls.h"
 #include "bsSkinShellCtrls_Dialogs.h"
 #include "bsfilectrl.h"
+#include "HangDeadline.h"
 #include "shell/ShellTestSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -178,6 +187,53 @@ TEST_F(SkinPictureDialog, AStartNameThatCannotBeShownOpensAnEmptyPreview)
         EXPECT_EQ(shown, 1) << c.Name;
     }
     EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(SkinPictureDialog, AFifoShowsNoPreviewAndNeverHoldsTheWindow)
+{
+    // A FIFO named like a picture that no writer opens: selected in the list after a picture, or given as
+    // the start name, it shows no preview at once and raises nothing; the dialog goes on.
+    const std::string fifo = P("media/pipe.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A wait for a writer that the dialog would make is ended, once a deadline only a hang reaches has
+    // passed, by writers that come and go, so that the test fails instead of hanging.
+    std::atomic<bool> done{false}, released{false};
+    std::thread guard([&] {
+        if (PollUntil([&] { return done.load(); }))
+            return;
+        released = true;
+        while (!done) {
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    auto* d = new TbsSkinOpenPictureDialog(Form);
+    d->SetInitialDir(P("media"));
+    d->SetFilter("All|*.*");
+    Run(d, [&](TbsOpenPictureDlgForm* f) {
+        Select(f, "a.bmp");
+        EXPECT_EQ(Size(f->Image), (TSize{400, 300}));
+        Select(f, "pipe.bmp");
+        EXPECT_EQ(f->FileListView->GetSelectedFile(), fifo);
+        EXPECT_EQ(f->FileNameEdit->Text(), "pipe.bmp");
+        EXPECT_EQ(f->Image->Picture()->Graphic(), nullptr);
+        EXPECT_EQ(Size(f->Image), (TSize{0, 0}));
+        EXPECT_EQ(f->ModalResult(), mrNone);
+    });
+    d->SetFileName(fifo);
+    int shown = 0;
+    Run(d, [&](TbsOpenPictureDlgForm* f) {
+        ++shown;
+        EXPECT_EQ(f->FileNameEdit->Text(), "pipe.bmp");
+        EXPECT_EQ(Size(f->Image), (TSize{0, 0}));
+    });
+    EXPECT_EQ(shown, 1);
+    done = true;
+    guard.join();
+    EXPECT_FALSE(released) << "the dialog waited for a writer of the FIFO";
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
 TEST_F(SkinPictureDialog, TheSaveDialogAsTheMainWindowHasIt)

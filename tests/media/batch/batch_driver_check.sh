@@ -114,6 +114,26 @@ if [ "$MODE" = quick ]; then
     [ ! -e "$T/w0.mp4" ] && [ ! -e "$T/w1.mp4" ] || err "stop while adding ($mode): an output was written"
   done
 
+  # A job whose input is a FIFO: adding the job examines what the FIFO gives, and its conversion reads that
+  # again and then the rest, so the output is the one of the file the FIFO carries: the same packets per
+  # stream and duration as the job of that file gives (the deadline is one only a hang reaches).
+  mkfifo "$T/fed.mkv"
+  cat "$F/clip10.mkv" >"$T/fed.mkv" &
+  feeder=$!
+  { J "$T/fed.mp4" "$T/fed.mkv"; J "$T/file.mp4" "$F/clip10.mkv"; } >"$T/jobsf.txt"
+  timeout 300 "$ffconv" batch "$T/jobsf.txt" -j 1 >"$T/fed.out" 2>"$T/fed.err"
+  rc=$?
+  kill $feeder 2>/dev/null; wait $feeder 2>/dev/null
+  [ $rc = 0 ] || err "FIFO input: exit $rc: $(grep -v '^progress' "$T/fed.out") $(cat "$T/fed.err")"
+  grep -q '^end task=0 finished=1 exception=0 ' "$T/fed.out" || err "FIFO input: $(grep '^end task=0 ' "$T/fed.out")"
+  for s in v a; do
+    fed=$(ffprobe -v error -select_streams $s:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "file:$T/fed.mp4" 2>/dev/null)
+    file=$(ffprobe -v error -select_streams $s:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "file:$T/file.mp4" 2>/dev/null)
+    [ -n "$file" ] && [ "$fed" = "$file" ] || err "FIFO input: $s packets $fed, the file's job $file"
+  done
+  [ -n "$(duration "$T/file.mp4")" ] && [ "$(duration "$T/fed.mp4")" = "$(duration "$T/file.mp4")" ] ||
+    err "FIFO input: duration $(duration "$T/fed.mp4"), the file's job $(duration "$T/file.mp4")"
+
   # Nothing to do.
   run empty /dev/null -j 2
   [ "$(cat "$T/empty.out" | grep -c '^end task=-1 finished=1 exception=0 ')" = 1 ] || err "empty run"

@@ -35,6 +35,32 @@ stop_when() {
   wait $pid
 }
 
+# waits_in PID PATTERN : true once a thread of process PID waits in the kernel where PATTERN (an extended
+# expression) matches its wait channel; false when the process ended first, or at a deadline only a hang
+# reaches.
+waits_in() {
+  local t n
+  for n in $(seq 3000); do
+    kill -0 "$1" 2>/dev/null || return 1
+    for t in /proc/"$1"/task/*/wchan; do
+      grep -qE "$2" "$t" 2>/dev/null && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+# ends_within PID : waits for the background process PID and gives its exit code; one still running at a
+# deadline only a hang reaches is killed (exit code 137), so that the check fails instead of hanging.
+ends_within() {
+  local n
+  for n in $(seq 3000); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1"
+}
+
 if [ "$part" = quick ]; then
   # Encoding into AVI.
   out=$("$ffconv" convert -i "$F/av.mp4" -o "$T/o.avi" --opt vcodec=mpeg4 --opt b=800000 --opt acodec=libmp3lame --opt ab=128000)
@@ -183,6 +209,61 @@ if [ "$part" = quick ]; then
   [ $? = 2 ] || fail "stop during the open: exit code"
   grep -qE '^end task=0 finished=0 exception=0 ' <<<"$out" || fail "stop during the open: end line: $out"
   [ ! -e "$T/g.mp4" ] || fail "stop during the open: an output was left"
+
+  # An output that is a FIFO no reader opens: the driver waits for a reader (a thread of it waits in the
+  # kernel), and a stop ends that wait (here an end signal, which stops the run as "stop" does and then
+  # ends the driver by that signal); the run ends stopped, and the FIFO stays as it was.
+  mkfifo "$T/fo.avi"
+  "$ffconv" convert -i "$F/av.mp4" -o "$T/fo.avi" >"$T/fo.out" &
+  pid=$!
+  waits_in $pid 'wait_for_partner|poll_schedule' || fail "FIFO output without a reader: no wait for a reader"
+  kill -TERM $pid
+  ends_within $pid
+  rc=$?
+  [ $rc = 143 ] || fail "stop while the output waits for a reader: exit code $rc"
+  grep -qE '^end task=0 finished=0 exception=0 ' "$T/fo.out" ||
+    fail "stop while the output waits for a reader: end line: $(cat "$T/fo.out")"
+  [ -p "$T/fo.avi" ] || fail "stop while the output waits for a reader: the FIFO was replaced"
+  # A reader that opens it and takes nothing: once the output's progress has stopped, "stop" ends the wait
+  # for room.
+  sleep 600 <"$T/fo.avi" &
+  holder=$!
+  rm -f "$T/cmd"; mkfifo "$T/cmd"
+  "$ffconv" convert -i "$F/av.mp4" -o "$T/fo.avi" --opt vcodec=mpeg4 --progress-interval 100 <"$T/cmd" >"$T/fo.out" &
+  pid=$!
+  exec 7>"$T/cmd"
+  last=0; still=0
+  for n in $(seq 1200); do
+    now=$(grep -c '^progress ' "$T/fo.out")
+    if [ "$now" -gt 0 ] && [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+    last=$now
+    [ $still -ge 10 ] && break
+    sleep 0.1
+  done
+  echo stop >&7
+  exec 7>&-
+  ends_within $pid
+  rc=$?
+  kill $holder 2>/dev/null; wait $holder 2>/dev/null
+  [ $rc = 2 ] || fail "stop while the output's reader takes nothing: exit code $rc"
+  grep -qE '^end task=0 finished=0 exception=0 ' "$T/fo.out" ||
+    fail "stop while the output's reader takes nothing: end line: $(grep -v '^progress' "$T/fo.out")"
+  # A reader that takes everything gets the whole conversion.
+  cat "$T/fo.avi" >"$T/fo-read.avi" &
+  reader=$!
+  timeout 300 "$ffconv" convert -i "$F/av.mp4" -o "$T/fo.avi" --opt vcodec=mpeg4 --opt acodec=mp2 >/dev/null ||
+    fail "FIFO output with a reader: exit code"
+  wait $reader
+  # The tool's conversion written into a pipe (whose header is not gone back to either).
+  ffmpeg -nostdin -v error -i "$F/av.mp4" -c:v mpeg4 -c:a mp2 -f avi pipe:1 | cat >"$T/fo-tool.avi" ||
+    fail "FIFO output: the tool's conversion"
+  for s in v a; do
+    [ "$(probe -select_streams $s:0 -count_packets -show_entries stream=nb_read_packets "$T/fo-read.avi")" = \
+      "$(probe -select_streams $s:0 -count_packets -show_entries stream=nb_read_packets "$T/fo-tool.avi")" ] ||
+      fail "FIFO output with a reader: $s packets"
+  done
+  near "$(probe -show_entries format=duration "$T/fo-read.avi")" "$(probe -show_entries format=duration "$T/fo-tool.avi")" 0.05 ||
+    fail "FIFO output with a reader: duration"
 
   # DV targets from a 44.1 kHz source.
   for t in pal-dv ntsc-dv pal-dv50; do

@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -433,6 +435,56 @@ TEST_F(TaskComponent, StopAddingEndsAnAddThatWaitsForItsInput)
     EXPECT_FALSE(broken);
     EXPECT_EQ(C->TasksCount(), 4);
     EXPECT_FALSE(C->StopAdding());
+}
+
+// The threads of this process, by id.
+std::set<std::string> ProcessThreads()
+{
+    std::set<std::string> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.insert(entry.path().filename().string());
+    return threads;
+}
+
+TEST_F(TaskComponent, StopEndsATaskThatWaitsForTheReaderOfItsOutput)
+{
+    // The output is a FIFO that no reader opens: the task's worker waits in the output's opening (its
+    // kernel wait channel says so) until the stop ends the wait; the task ends stopped, neither finished
+    // nor failed, and the FIFO stays as it was.
+    std::signal(SIGPIPE, SIG_IGN);   // as the program does: a closed reader is an error, not the end
+    const std::string fifo = Temp("noreader.avi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(AddCopyTask(Fixture("small.avi"), fifo, "mpeg4", "mp2"), 0);
+    const std::set<std::string> before = ProcessThreads();
+    C->Start(1);
+    const bool waited = PollUntil([&] {
+        for (const std::string& thread : ProcessThreads()) {
+            if (before.count(thread))
+                continue;
+            std::ifstream in("/proc/self/task/" + thread + "/wchan");
+            std::string where;
+            in >> where;
+            if (where.find("wait_for_partner") != std::string::npos || where.find("poll") != std::string::npos)
+                return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(waited) << "the task never waited for a reader";
+    C->Stop(false);
+    const bool ended = WaitFinals(1);
+    // A reader that comes and goes ends a wait the stop did not end, so that the test fails instead of
+    // hanging.
+    if (!ended)
+        close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    EXPECT_TRUE(ended) << "the stop did not end the wait for a reader";
+    ASSERT_TRUE(WaitReports(1, 1));
+    C.reset();
+    ASSERT_EQ(R.EndCount(0), 1);
+    EXPECT_FALSE(R.End(0)->Finished);
+    EXPECT_FALSE(R.End(0)->Exception) << R.End(0)->ExceptionMsg;
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(TaskComponent, OutputsNoConversionWroteIntoAreNotLeftBehind)
