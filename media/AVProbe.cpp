@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FFUtils.h"
 #include "MyUtils.h"
+#include "StreamParameters.h"
 
 #include <algorithm>
 #include <climits>
@@ -157,7 +158,7 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
     FOwnHandle = true;
 
     // The libraries serialise the set-up of codecs that are not thread-safe themselves.
-    const bool analysed = ff::avformat_find_stream_info(FFileHandle, nullptr) >= 0;
+    bool analysed = ff::avformat_find_stream_info(FFileHandle, nullptr) >= 0;
     // Nothing usable in all that was read: an input that gives data without end (a device) is no media.
     // An input that stopped giving data before the examination was through is not examined either: what
     // was found of it so far is no report of the file.
@@ -165,6 +166,14 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
         LogMessage(llError, LibErrorText(AFileName, FFileIO->Exhausted() ? AVERROR_NO_MEDIA : AVERROR_NO_DATA));
         CloseFile();
         return false;
+    }
+    // An analysis that ended early (a file spliced from two with other codecs) kept nothing of what its
+    // decoders found: the streams it left without their parameters get them from their first decoded frame,
+    // and a file of which a stream can be converted is taken, as the conversion takes it.
+    if (!analysed) {
+        CompleteStreamParameters(FFileHandle, AFileName, this);
+        for (unsigned i = 0; i < FFileHandle->nb_streams && !analysed; ++i)
+            analysed = StreamLack(FFileHandle, i) == TStreamLack::None;
     }
     if (!analysed) {
         FLastErrMsg = Format("%s: could not find codec parameters", AFileName);

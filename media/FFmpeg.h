@@ -23,6 +23,7 @@
 #include "FFmpegOwners.h"
 #include "FFOptions.h"
 #include "FFUtils.h"
+#include "StreamParameters.h"
 #include "UnicodeProtocol.h"
 
 #include <array>
@@ -149,7 +150,13 @@ struct TInputStreamSummary {
     int Channels = 0;
     uint64_t ChannelMask = 0; // of a layout in native order, else 0
     int SampleRate = 0;
+    // What keeps the stream from being converted, as its examination found.
+    TStreamLack Lack = TStreamLack::None;
 };
+
+// Whether a stream can be converted by what its examination found: copied, its codec must be known and the
+// file must hold packets of it; encoded, it needs its decoder and its parameters too.
+bool Convertible(const TInputStreamSummary& AStream, bool ACopy);
 
 struct TInputSummary {
     const AVInputFormat* Format = nullptr;
@@ -564,6 +571,11 @@ private:
     int OpenOutputIO(TOutputFile& AOut, const std::string& AFileName, const std::string& AUrl);
     void SetMuxerOptions(TOutputFile& AOut);
     void CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool AJoin, bool& AHasSubtitle);
+    // Leaves out of a new output the kinds of stream (video, audio, subtitles) of which the inputs hold none
+    // that can be converted (of an unknown codec, without a decoder where it is encoded, or of which the file
+    // holds no packet), as long as a kind it takes holds one; each stream left out is logged with the
+    // reason. With nothing convertible left, nothing is left out: the conversion fails on its own.
+    void LeaveOutUnconvertible(bool& AUseVideo, bool& AUseAudio, bool& AUseSubtitle, bool AJoin);
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);
     void NewVideoStream(TOutputFile& AOut);
@@ -646,7 +658,8 @@ private:
     void DrainDecoders(TTranscodeState& S);
     // The first write error of the trailers ("" when none); marks the outputs to keep.
     std::string WriteTrailers(TTranscodeState& S);
-    // The first stream of output file AFile that received no packet (nullptr when none).
+    // The first stream of output file AFile that received no packet though its input streams gave packets
+    // (nullptr when none).
     const TAVOutputStream* EmptyStream(TTranscodeState& S, int AFile);
     void BuildInputTables(TTranscodeState& S);
     void BuildOutputTables(TTranscodeState& S);

@@ -81,7 +81,7 @@
     /* demux */                                                                                                 \
     X(avformat_open_input) X(avformat_close_input) X(avformat_find_stream_info) X(av_find_best_stream)           \
     X(av_find_default_stream_index) X(av_read_frame) X(av_read_pause) X(av_read_play) X(av_seek_frame)           \
-    X(avformat_seek_file)                                                                                       \
+    X(avformat_seek_file) X(avformat_index_get_entries_count) X(avformat_index_get_entry)                        \
     /* mux */                                                                                                   \
     X(avformat_new_stream) X(avformat_query_codec) X(avformat_write_header) X(av_interleaved_write_frame)        \
     X(av_write_trailer)                                                                                         \

@@ -105,8 +105,21 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
         d.Channels = par->ch_layout.nb_channels;
         d.ChannelMask = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         d.SampleRate = par->sample_rate;
+        d.Lack = StreamLack(AContext, i);
     }
     return s;
+}
+
+bool Convertible(const TInputStreamSummary& AStream, bool ACopy)
+{
+    switch (AStream.Lack) {
+    case TStreamLack::None: return true;
+    case TStreamLack::Decoder:
+    case TStreamLack::Parameters: return ACopy;
+    case TStreamLack::Codec:
+    case TStreamLack::Packets: break;
+    }
+    return false;
 }
 
 bool TCustomFFmpeg::FailInput(TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO)
@@ -218,10 +231,41 @@ bool TCustomFFmpeg::OpenAndExamineInput(const std::string& AFileName, const AVIn
         FLastErrMsg = LibErrorText(AFileName, FBroken ? AVERROR_EXIT : AVERROR_NO_MEDIA);
         return fail();
     }
-    if (analysed < 0 && FOptions.Fverbose >= 0) {
-        FLastErrMsg = Format("%s: could not find codec parameters", AFileName);
-        Log(llVerbose, FLastErrMsg);
-        return fail();
+    if (analysed >= 0) {
+        // A stream whose first packets were cut off (a file spliced or cut inside a packet) can come out of
+        // the analysis without its parameters though its later packets decode: it gets them from its first
+        // decoded frame, the encoders being set up from them.
+        if (CompleteStreamParameters(ic.get(), AFileName, this) > 0 && FBroken) {
+            FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
+            return fail();
+        }
+    } else if (FOptions.Fverbose >= 0) {
+        // The analysis ends at the first packet its bitstream filters refuse (a file spliced from two with
+        // other codecs) and keeps nothing of what its decoders found: the streams it left without their
+        // parameters get them from their first decoded frame. What was found is converted, the rest left out;
+        // only an input of which no stream can be converted is refused.
+        CompleteStreamParameters(ic.get(), AFileName, this);
+        if (FBroken) {
+            FLastErrMsg = LibErrorText(AFileName, AVERROR_EXIT);
+            return fail();
+        }
+        bool found = false;
+        for (unsigned i = 0; i < ic->nb_streams && !found; ++i)
+            found = StreamLack(ic.get(), i) == TStreamLack::None;
+        const std::string message = Format("%s: could not find codec parameters", AFileName);
+        if (!found) {
+            FLastErrMsg = message;
+            Log(llVerbose, FLastErrMsg);
+            return fail();
+        }
+        Log(llWarning, message + " of every stream; the streams found are converted");
+        // The streams that stay as the analysis left them, and why.
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            const TStreamLack lack = StreamLack(ic.get(), i);
+            if (lack != TStreamLack::None)
+                Log(llWarning, Format("%s: stream #%d (%s) is not converted: %s", AFileName, int(i),
+                                      MediaTypeName(ic->streams[i]->codecpar->codec_type), StreamLackText(lack)));
+        }
     }
     AContext = std::move(ic);
     return true;
@@ -262,31 +306,39 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
     AVFormatContext* ic = AIn.ic.get();
     AVDiscard& discard = AIn.discard[AIndex];
     discard = APar.Discard;
+    // A stream that cannot be converted gives the outputs none of its parameters while its file holds one of
+    // its kind that can: that one is converted.
+    bool passedOver = false;
+    if (!Convertible(APar, false))
+        for (const TInputStreamSummary& other : AIn.summary->Streams)
+            passedOver = passedOver || (other.Type == APar.Type && Convertible(other, false));
     switch (APar.Type) {
     case AVMEDIA_TYPE_VIDEO: {
         AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_VIDEO, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-        FOptions.Fframe_height = APar.Height;
-        FOptions.Fframe_width = APar.Width;
-        FOptions.Fframe_size_from_input = true;
-        FOptions.Fframe_aspect_ratio = DisplayAspect(FOptions.Fframe_aspect_ratio, APar.Width, APar.Height,
-                                                     APar.StreamAspect, APar.CodecAspect);
-        FOptions.Fframe_aspect_from_input = true;
-        FOptions.Fframe_pix_fmt = APar.Format < 0 ? AV_PIX_FMT_YUV420P : APar.Format;
-        FOptions.Fframe_pix_fmt_from_input = true;
         if (ic && ic->streams[AIndex]->codecpar->format < 0)
             ic->streams[AIndex]->codecpar->format = AV_PIX_FMT_YUV420P;
-        AVRational rfps = APar.FrameRate;
-        AVRational ctb = APar.CodecTimeBase;
-        if (ctb.num && rfps.num && FOptions.Fverbose >= 0) {
-            int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
-            if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
-                Log(llInfo,
-                    Format("Seems stream %d codec frame rate differs from container frame rate: "
-                           "%2.2f (%d/%d) -> %2.2f (%d/%d)",
-                           int(AIndex), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num, rfps.den));
+        if (!passedOver) {
+            FOptions.Fframe_height = APar.Height;
+            FOptions.Fframe_width = APar.Width;
+            FOptions.Fframe_size_from_input = true;
+            FOptions.Fframe_aspect_ratio = DisplayAspect(FOptions.Fframe_aspect_ratio, APar.Width, APar.Height,
+                                                         APar.StreamAspect, APar.CodecAspect);
+            FOptions.Fframe_aspect_from_input = true;
+            FOptions.Fframe_pix_fmt = APar.Format < 0 ? AV_PIX_FMT_YUV420P : APar.Format;
+            FOptions.Fframe_pix_fmt_from_input = true;
+            AVRational rfps = APar.FrameRate;
+            AVRational ctb = APar.CodecTimeBase;
+            if (ctb.num && rfps.num && FOptions.Fverbose >= 0) {
+                int ticks = ctb.den == 2 * int64_t(rfps.num) * ctb.num / std::max(rfps.den, 1) ? 2 : 1;
+                if (ctb.den != int64_t(rfps.num) * ticks || ctb.num != rfps.den)
+                    Log(llInfo, Format("Seems stream %d codec frame rate differs from container frame rate: "
+                                       "%2.2f (%d/%d) -> %2.2f (%d/%d)",
+                                       int(AIndex), double(ctb.den) / ctb.num, ctb.den, ctb.num, av_q2d(rfps), rfps.num,
+                                       rfps.den));
+            }
+            FOptions.Fframe_rate = rfps;
+            FOptions.Fframe_rate_from_input = true;
         }
-        FOptions.Fframe_rate = rfps;
-        FOptions.Fframe_rate_from_input = true;
         if (!FOptions.Fvideo_codec_name.empty())
             AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(FOptions.Fvideo_codec_name.c_str());
         if (FOptions.Fvideo_disable)
@@ -297,12 +349,14 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
     }
     case AVMEDIA_TYPE_AUDIO:
         AIn.codec_opts[AIndex] = CodecOptions(AVMEDIA_TYPE_AUDIO, AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-        FOptions.Fchannel_layout = int64_t(APar.ChannelMask);
-        FOptions.Faudio_channels = APar.Channels;
-        FOptions.Faudio_sample_rate = APar.SampleRate;
-        FOptions.Faudio_sample_fmt = APar.Format;
-        FOptions.Faudio_sample_rate_from_input = FOptions.Faudio_channels_from_input =
-            FOptions.Faudio_sample_fmt_from_input = true;
+        if (!passedOver) {
+            FOptions.Fchannel_layout = int64_t(APar.ChannelMask);
+            FOptions.Faudio_channels = APar.Channels;
+            FOptions.Faudio_sample_rate = APar.SampleRate;
+            FOptions.Faudio_sample_fmt = APar.Format;
+            FOptions.Faudio_sample_rate_from_input = FOptions.Faudio_channels_from_input =
+                FOptions.Faudio_sample_fmt_from_input = true;
+        }
         FOptions.Faudio_mono_to_stereo = false;
         if (!FOptions.Faudio_codec_name.empty())
             AIn.codecs[AIndex] = ff::avcodec_find_decoder_by_name(FOptions.Faudio_codec_name.c_str());
@@ -448,6 +502,52 @@ void TCustomFFmpeg::CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool
             default: Raise("invalid codec_type of input file");
             }
         }
+    }
+}
+
+void TCustomFFmpeg::LeaveOutUnconvertible(bool& AUseVideo, bool& AUseAudio, bool& AUseSubtitle, bool AJoin)
+{
+    struct TKind {
+        AVMediaType Type;
+        bool& Use;
+        bool Copy;
+        bool Convertible;
+    } kinds[] = {
+        {AVMEDIA_TYPE_VIDEO, AUseVideo, FOptions.Fvideo_stream_copy != 0, false},
+        {AVMEDIA_TYPE_AUDIO, AUseAudio, FOptions.Faudio_stream_copy != 0, false},
+        {AVMEDIA_TYPE_SUBTITLE, AUseSubtitle, FOptions.Fsubtitle_stream_copy != 0, false},
+    };
+    // The inputs the output's streams come from (in join mode the first part's, as for the kinds it takes).
+    const int count = AJoin ? std::min(Fnb_input_files, 1) : Fnb_input_files;
+    bool any = false;
+    for (TKind& kind : kinds) {
+        for (int j = 0; j < count && kind.Use; ++j)
+            for (size_t k = 0; k < Finput_files[j].summary->Streams.size(); ++k) {
+                const TInputStreamSummary& st = Finput_files[j].summary->Streams[k];
+                // A stream whose parameters the examination missed is kept: its decoder finds them in the
+                // packets after those the examination read (a stream that begins cut off) or fails the
+                // conversion with its own reason. It is only passed over for one of its kind that has them.
+                kind.Convertible = kind.Convertible ||
+                                   (st.Type == kind.Type && Finput_files[j].discard[k] != AVDISCARD_ALL &&
+                                    (::Convertible(st, kind.Copy) || st.Lack == TStreamLack::Parameters));
+            }
+        any = any || (kind.Use && kind.Convertible);
+    }
+    if (!any)
+        return;
+    for (TKind& kind : kinds) {
+        if (!kind.Use || kind.Convertible)
+            continue;
+        kind.Use = false;
+        if (FPlanning)
+            continue;
+        for (int j = 0; j < count; ++j)
+            for (size_t k = 0; k < Finput_files[j].summary->Streams.size(); ++k) {
+                const TInputStreamSummary& st = Finput_files[j].summary->Streams[k];
+                if (st.Type == kind.Type && Finput_files[j].discard[k] != AVDISCARD_ALL)
+                    Log(llWarning, Format("Input stream #%d.%d (%s) left out: %s", j, int(k), MediaTypeName(kind.Type),
+                                          StreamLackText(st.Lack)));
+            }
     }
 }
 
@@ -977,6 +1077,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
         useAudio = false;
     if (FOptions.Fsubtitle_disable)
         useSubtitle = false;
+    if (Fnb_input_files > 0)
+        LeaveOutUnconvertible(useVideo, useAudio, useSubtitle, AJoin);
 
     const struct {
         bool Use;

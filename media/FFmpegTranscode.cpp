@@ -228,8 +228,13 @@ void TCustomFFmpeg::AssignOutputStreams(TTranscodeState& S)
 void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
 {
     const AVMediaType type = AOst->enc->codec_type;
+    const bool copy = AOst->setup->stream_copy;
     int found = -1;
     int firstCandidate = -1;
+    // A stream that cannot be converted (by what its examination found) is taken only where none can: the
+    // conversion then fails with the reason.
+    int unconvertible = -1;
+    const TAVInputStream* passedOver = nullptr;
     for (int j = 0; j < S.nb_istreams(); ++j) {
         TAVInputStream* ist = S.ist_table[j].get();
         AVFormatContext* ic = Finput_files[ist->file_index].ic.get();
@@ -250,16 +255,32 @@ void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
             if (!inProgram)
                 continue;
         }
+        // The libraries' own choice of the file's best stream of that type wins.
+        const bool libraryChoice = ff::av_find_best_stream(ic, type, -1, -1, nullptr, 0) == ist->index;
+        const std::vector<TInputStreamSummary>& summaries = Finput_files[ist->file_index].summary->Streams;
+        if (size_t(ist->index) < summaries.size() && !Convertible(summaries[size_t(ist->index)], copy)) {
+            if (unconvertible < 0 || libraryChoice)
+                unconvertible = j;
+            if (libraryChoice)
+                passedOver = ist;
+            continue;
+        }
         if (firstCandidate < 0)
             firstCandidate = j;
-        // The libraries' own choice of the file's best stream of that type wins.
-        if (ff::av_find_best_stream(ic, type, -1, -1, nullptr, 0) == ist->index) {
+        if (libraryChoice) {
             found = j;
             break;
         }
     }
     if (found < 0)
         found = firstCandidate;
+    if (found >= 0 && passedOver) {
+        const TStreamLack lack = Finput_files[passedOver->file_index].summary->Streams[size_t(passedOver->index)].Lack;
+        Log(llWarning, Format("Input stream #%d.%d (%s) passed over: %s", passedOver->file_index, passedOver->index,
+                              MediaTypeName(type), StreamLackText(lack)));
+    }
+    if (found < 0)
+        found = unconvertible;
     if (found < 0 && !FOptions.Fopt_programid && !FJoinMode) {
         for (int j = 0; j < S.nb_istreams(); ++j) {
             TAVInputStream* ist = S.ist_table[j].get();
@@ -1051,6 +1072,7 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
         ff::av_packet_unref(pkt);
         return false;
     }
+    ++ist->packets;
     AdjustPacketTimes(S, AFileIndex, ist, pkt);
     if (FOptions.Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
         ff::av_compare_ts(pkt->pts, ist->st->time_base, FOptions.Frecording_time + FOptions.Fstart_time,
@@ -1278,9 +1300,23 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
             writeError = Format("Error writing output file '%s': %s", out.file_name, ErrorText(r));
         // An output takes its name when it is whole and holds something: finished, or stopped (whole up to
         // the stop). A run that converted nothing (an input whose every packet is damaged) is a failure, and
-        // so is a finished output with a stream that received nothing: no player could decode that stream.
+        // so is a finished output with a stream that received nothing of the packets its input gave: no
+        // player could decode that stream. A stream whose input gave no packet at all (a file that holds
+        // none of that stream, which its header did not show) stays as the muxer wrote it, empty, beside the
+        // streams that were written.
         const TAVOutputStream* empty = FBroken || out.packets == 0 ? nullptr : EmptyStream(S, i);
         out.keep = r >= 0 && out.packets > 0 && !empty;
+        const int streams = FJoinMode ? S.first_file_streams : S.nb_ostreams();
+        for (int n = 0; out.keep && !FBroken && n < streams; ++n) {
+            const TAVOutputStream* ost = S.ost_table[n].get();
+            if (ost->file_index != i || ost->packets != 0)
+                continue;
+            const TAVInputStream* ist = S.ist_table[ost->source_index].get();
+            Log(llWarning, Format("Stream #%d.%d (%s) of output file '%s' holds nothing: its input stream #%d.%d gave "
+                                  "no packet",
+                                  i, ost->index, MediaTypeName(ost->st->codecpar->codec_type), out.file_name,
+                                  ist->file_index, ist->index));
+        }
         if (r >= 0 && out.packets == 0 && !FBroken && writeError.empty())
             writeError = Format("Nothing was written to output file '%s': no packet of any stream could be "
                                 "converted",
@@ -1298,11 +1334,16 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
 
 const TAVOutputStream* TCustomFFmpeg::EmptyStream(TTranscodeState& S, int AFile)
 {
-    // A joined output's streams are the first segment's records.
+    // A joined output's streams are the first segment's records, fed by every segment's input streams.
     const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
-    for (int n = 0; n < count; ++n)
-        if (S.ost_table[n]->file_index == AFile && S.ost_table[n]->packets == 0)
-            return S.ost_table[n].get();
+    for (int n = 0; n < count; ++n) {
+        const TAVOutputStream* ost = S.ost_table[n].get();
+        if (ost->file_index != AFile || ost->packets != 0)
+            continue;
+        for (const auto& other : S.ost_table)
+            if (other->primary == ost && S.ist_table[other->source_index]->packets > 0)
+                return ost;
+    }
     return nullptr;
 }
 

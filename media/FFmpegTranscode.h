@@ -46,6 +46,7 @@ struct TAVInputStream {
     int showed_multi_packet_warning = 0;
     int is_past_recording_time = 0;
     int decoder_flushed = 0;
+    int64_t packets = 0;                   // packets its input gave it
     TFramePtr frame;                       // decoded picture or samples
     float quality = 0;                     // quality of the last decoded picture
     AVRational picture_rate{0, 1};         // video: the rate its pictures come at, as the ffmpeg tool takes it

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v8
+STAMP=fixtures-v9
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
@@ -122,6 +122,26 @@ ff -f lavfi -i "aevalsrc=exprs=$(tones 6):channel_layout=5.1:sample_rate=44100:d
 ff -f lavfi -i "aevalsrc=exprs=$(tones 8):channel_layout=7.1:sample_rate=48000:duration=1" -c:a pcm_s16le surround71.wav
 ff -f lavfi -i "aevalsrc=exprs=sin(440*2*PI*t):sample_rate=96000:duration=1" -c:a pcm_f32le float96k.wav
 : > empty.mp4; echo "not media" > text.mp4; head -c 60000 av.mp4 > truncated.mp4
+# Streams that cannot be converted beside one that can: an audio stream of an unknown codec (its sample
+# description renamed), an audio stream the file holds no packet of (its chunk offsets gone; in Matroska a
+# track without blocks), and an FLV whose second half is another FLV's with other codecs (its H.264 pictures
+# without their sequence header).
+ff $(V 320x240 25 2) $(A 2) -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 -movflags +faststart two.mp4
+at() { grep -obUa "$2" "$1" | sed -n "${3}p" | cut -d: -f1; }
+rename_box() {
+  offset=$(at "$1" "$2" "$3"); printf '%s' "$4" | dd of="$1" bs=1 seek="${offset:?}" conv=notrunc 2>/dev/null
+}
+cp two.mp4 unknown_audio.mp4; rename_box unknown_audio.mp4 mp4a 1 zzzz; rename_box unknown_audio.mp4 esds 1 zzzz
+cp two.mp4 no_audio_packets.mp4; rename_box no_audio_packets.mp4 stco 2 free
+ff -i no_audio_packets.mp4 -map 0 -c copy -loglevel fatal no_audio_packets.mkv
+ff $(V 320x240 25 2) $(A 2) -c:v flv -c:a libmp3lame -ac 2 half1.flv
+ff $(V 320x240 25 2) $(A 2 880) -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 1 half2.flv
+n1=$(wc -c < half1.flv) n2=$(wc -c < half2.flv)
+{ head -c $((n1 / 2)) half1.flv; tail -c +$((n2 / 2)) half2.flv; } > spliced.flv
+rm two.mp4 half1.flv half2.flv
+# The head of one transport stream and the tail of another, cut inside a packet: the analysis finds no
+# parameters of its audio, which decodes all the same.
+{ head -c 93475 sizechange.ts; tail -c +20667 clip3.ts; } > late_params.ts
 ff $(V 320x240 1 1) -frames:v 1 still.png
 ff $(V 320x240 1 1) -frames:v 1 still.jpg
 # Damaged inputs in which nothing can be converted: a header, then zeros, noise, or nothing.

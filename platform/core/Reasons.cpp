@@ -61,6 +61,7 @@ constexpr TReasonEntry Table[] = {
     {0, "demuxer not found", rkNotMedia, "无法识别的文件格式"},
     {0, "end of file", rkNotMedia, "文件意外结束"},
     {0, "decoder not found", rkOther, "没有这种编码的解码器"},
+    {0, "decoder (codec id", rkOther, "没有这种编码的解码器"},
     {0, "encoder not found", rkOther, "没有所需的编码器"},
     {0, "unknown encoder", rkOther, "没有所需的编码器"},
     {0, "unknown decoder", rkOther, "没有这种编码的解码器"},

@@ -32,6 +32,8 @@
 #   undecoded  reported the output finished and the output does not decode (ffmpeg -f null fails)
 #   empty      reported the output finished and a video, audio or subtitle stream of the output holds no
 #              packet (an MP4's chapter track reads as one without packets)
+#   pictures   finished an output with a video stream of more pictures (packets) than its duration at its
+#              frame rate allows, plus one (the stream's duration, else the file's; its base frame rate)
 #   long       finished an output more than 2 s longer than the tool's output of the same mutant (its
 #              duration, or its decoded content where that is longer: the tool squeezes stamps that go back)
 #   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
@@ -39,9 +41,10 @@
 #   left       did not finish and left a file under the output's name
 #   failed     did not finish where the tool converted the same mutant to the same target (the tool's
 #              output holds packets; its exit 69, many packets that failed to decode, counts as converted)
-# Where the tool fails, runs over 60 s or writes nothing, "long" and "packets" compare with the tool's
-# output of the undamaged seed file for the target (added to its output of the other file of a splice or
-# append). Prints one line per failing run, then the counts per category, per kind, per container of the
+# Where the tool fails, runs over 60 s or writes nothing, the output has no peer: it is judged by what holds
+# of any output ("undecoded", "empty", "pictures"), never against the tool's output of the undamaged seed
+# file (a mutant's damaged time scale may really stretch the file). Prints one line per failing run, then
+# the counts per category, per kind, per container of the
 # seed file and per target; keeps each failing mutant in the keep folder (default
 # BUILD/damaged-media-fuzz/seed-SEED) with its engine log and a script "rN.sh" that runs the engine and the
 # tool on it again (and says how to make it again from the seed files), and the lines of all runs in
@@ -223,32 +226,27 @@ too_many() {
   }'
 }
 
-# Two probes' lines added up: the packets of the same streams (the n-th of a type), and the durations.
-add_probes() {
-  awk -F, -v a="$1" -v b="$2" 'BEGIN {
-    for (f = 1; f <= 2; f++) {
-      n = split(f == 1 ? a : b, line, "\n"); delete k
-      for (i = 1; i <= n; i++) {
-        if (split(line[i], p, ",") == 2) { id = p[1] "," k[p[1]]++; if (!(id in sum)) order[++m] = id; sum[id] += p[2] }
-        else if (line[i] ~ /^[0-9.]+$/) d += line[i]
-      }
-    }
-    for (i = 1; i <= m; i++) { split(order[i], p, ","); print p[1] "," sum[order[i]] }
-    print d
-  }'
-}
-
-# The tool's output of an undamaged seed file for a target, probed; made once per seed file and target.
-reference() {
-  local seed=$1 key=$2 ext=$3 topts=$4 ref=$T/ref-${1//\//_}-$2
-  if [ ! -e "$ref" ]; then
-    # shellcheck disable=SC2086
-    (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$F/$seed" $topts "$ref.$$.$ext" </dev/null; exit $?) 2>/dev/null
-    probe "$ref.$$.$ext" >"$ref.$$"
-    mv "$ref.$$" "$ref"
-    rm -f "$ref.$$.$ext"
-  fi
-  cat "$ref"
+# The video streams of a file with more pictures (packets) than their duration at their base frame rate
+# allows, plus one: "video#n:pictures>bound " (n counts the video streams from 0). A stream without a
+# duration of its own takes the file's; one without a rate or any duration is not judged.
+too_many_pictures() {
+  ffprobe -v error -count_packets -of csv=p=0 \
+    -show_entries stream=codec_type,r_frame_rate,avg_frame_rate,duration,nb_read_packets:format=duration "$1" 2>/dev/null |
+    awk -F, 'BEGIN {n = 0}
+             $1 ~ /^[a-z]+$/ {
+               if ($1 != "video") next
+               split($2 != "0/0" ? $2 : $3, r, "/")
+               rate[n] = r[1] > 0 && r[2] > 0 ? r[1] / r[2] : 0; length_[n] = $4; count[n] = $5 + 0; n++; next
+             }
+             /^[0-9.]+$/ {file = $1}
+             END {
+               for (i = 0; i < n; i++) {
+                 d = length_[i] ~ /^[0-9.]+$/ ? length_[i] : file
+                 # (a thousandth of a picture for the rounding of the printed duration)
+                 if (rate[i] > 0 && d != "" && count[i] > d * rate[i] + 1.001)
+                   printf "video#%d:%d>%.1f ", i, count[i], d * rate[i] + 1
+               }
+             }'
 }
 
 # Which mutant r is: prints "kind seedfile other key" (other: the file spliced or appended, or -).
@@ -311,20 +309,14 @@ one() {
   out=$w/e/${out:-none}
   # shellcheck disable=SC2086
   (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$in" $topts "$w/t.$ext" </dev/null; exit $?) 2>/dev/null
-  local tcode=$? tinfo='' tool ref=''
+  local tcode=$? tinfo='' tool=-
   # The tool's exit 69 says that many packets failed to decode; its output is complete all the same.
   [ $tcode = 0 ] || [ $tcode = 69 ] && tinfo=$(probe "$w/t.$ext")
+  # The tool's output is the run's peer when it holds video or audio packets; without one the output is
+  # judged by what holds of any output.
   local converted=0
-  [ -n "$(streams "$tinfo")" ] && converted=1
-  tool=$(duration "$tinfo")
-  if [ "$tool" = 0 ]; then
-    # The undamaged seed file's content, with the other file's (or its own start) where one was added.
-    tinfo=$(reference "$seed" "$key" "$ext" "$topts")
-    [ "$other" != - ] && [[ $what != *"own start"* ]] && tinfo=$(add_probes "$tinfo" "$(reference "$other" "$key" "$ext" "$topts")")
-    [[ $what == *"own start"* ]] && tinfo=$(add_probes "$tinfo" "$tinfo")
-    tool=$(duration "$tinfo")
-    ref=ref:
-  fi
+  [ -n "$(streams "$tinfo")" ] && converted=1 tool=$(duration "$tinfo")
+  [ $converted = 1 ] || tinfo=''
   local verdict=ok ours=- oinfo='' extra=''
   local finished=0
   [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
@@ -337,13 +329,16 @@ one() {
   elif [ $finished = 1 ]; then
     oinfo=$(probe "$out")
     ours=$(duration "$oinfo")
-    local more
-    more=$(too_many "$(packets "$oinfo")" "$(packets "$tinfo")")
+    local more='' over
+    [ $converted = 1 ] && more=$(too_many "$(packets "$oinfo")" "$(packets "$tinfo")")
+    over=$(too_many_pictures "$out")
     if ! ffmpeg -nostdin -v error -i "$out" -f null - >/dev/null 2>"$w/decode" </dev/null; then
       verdict=undecoded
     elif awk -F, 'NF == 2 && $1 ~ /^(video|audio|subtitle)$/ && $2 == 0 {empty=1} END {exit !empty}' <<<"$oinfo"; then
       verdict=empty
-    elif longer "$ours" "$tool" && { [ -n "$ref" ] || longer "$ours" "$(content_of "$w/t.$ext")"; }; then
+    elif [ -n "$over" ]; then
+      verdict=pictures extra=" $over"
+    elif [ $converted = 1 ] && longer "$ours" "$tool" && longer "$ours" "$(content_of "$w/t.$ext")"; then
       verdict=long
     elif [ -n "$more" ]; then
       verdict=packets extra=" $more"
@@ -351,7 +346,7 @@ one() {
       local have
       have=$(streams "$oinfo")
       for type in $(streams "$tinfo"); do
-        [ -n "$ref" ] || [[ " $have " == *" $type "* ]] || verdict=lost
+        [[ " $have " == *" $type "* ]] || verdict=lost
       done
     fi
   elif [ -n "$(find "$w/e" -type f)" ]; then
@@ -362,7 +357,7 @@ one() {
   fi
   local state=failed
   [ $finished = 1 ] && state=finished
-  echo "$r $verdict $kind $seed $key $ext | $what | exit=$code $state ${secs}s ours=$ours $(packets "$oinfo")tool=$ref$tool $(packets "$tinfo")tool_exit=$tcode$extra"
+  echo "$r $verdict $kind $seed $key $ext | $what | exit=$code $state ${secs}s ours=$ours $(packets "$oinfo")tool=$tool $(packets "$tinfo")tool_exit=$tcode$extra"
   if [ "$verdict" != ok ]; then
     local name=r$r-${seed##*/}
     cp "$in" "$KEEP/$name"
@@ -383,7 +378,7 @@ one() {
   fi
   rm -rf "$w"
 }
-export -f one plan probe duration content_of longer streams packets too_many add_probes reference
+export -f one plan probe duration content_of longer streams packets too_many too_many_pictures
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
@@ -404,7 +399,7 @@ sort -n "$T/results" >"$R"
 grep -v '^[0-9]* \(ok\|none\) ' "$R"
 
 # The counts: per category, then per kind, per container of the seed file and per target.
-CATS="crash slow undecoded empty long packets lost left failed"
+CATS="crash slow undecoded empty pictures long packets lost left failed"
 awk -v cats="$CATS" '
   function row(name, key,   c, i, s) {
     s = sprintf("%-10s runs=%-5d finished=%-5d", name, total[key], fin[key])

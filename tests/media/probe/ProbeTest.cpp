@@ -212,6 +212,21 @@ TEST_F(Probe, FailuresLeaveTheProbeEmpty)
     }
 }
 
+TEST_F(Probe, AFileWhoseAnalysisEndsEarlyIsTakenWithTheStreamsFound)
+{
+    // The first half of an FLV (Sorenson pictures, MP3) and the second half of another (H.264 without its
+    // sequence header, AAC): the libraries' analysis ends at the H.264 pictures and keeps nothing of what it
+    // found. The file used to be refused ("could not find codec parameters"); it is taken, its pictures'
+    // size read from their first decoded picture, as the conversion takes it.
+    const std::string file = Fixtures + "/spliced.flv";
+    ASSERT_TRUE(FProbe->LoadFile(file)) << FProbe->LastErrMsg();
+    EXPECT_EQ(FProbe->VideoStreamCount(), 2);
+    const TVideoStreamInfo v = FProbe->FirstVideoStreamInfo();
+    EXPECT_EQ(v.Width, 320);
+    EXPECT_EQ(v.Height, 240);
+    EXPECT_EQ(v.CodecName.rfind("flv(", 0), 0u) << v.CodecName;
+}
+
 TEST_F(Probe, ForcedFormatAndOddNames)
 {
     ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/av.mp4", "mp4"));

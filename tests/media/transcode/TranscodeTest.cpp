@@ -3,6 +3,7 @@
 #include "../MediaMutants.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <csignal>
 #include <cstring>
@@ -1430,4 +1431,189 @@ TEST_F(WholeOrAbsent, AStreamThatReceivedNothingFailsTheTask)
     // The sound alone converts.
     TRun run = Convert(in, Temp("a.avi"), {"vn=1"});
     EXPECT_TRUE(run.Finished) << run.Message;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Streams that cannot be converted
+
+namespace {
+
+class Unconvertible : public TranscodeBase {
+protected:
+    struct TStream {
+        std::string Type;
+        int Packets;
+    };
+    // The streams of a file in their order, with their packets (ffprobe counts a stream without any as N/A).
+    static std::vector<TStream> Streams(const std::string& AFile)
+    {
+        std::vector<TStream> streams;
+        std::istringstream lines(
+            Output("ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets "
+                   "-of csv=p=0 '" +
+                   AFile + "'"));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t comma = line.find(',');
+            if (comma == std::string::npos)
+                continue;
+            const std::string count = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+            streams.push_back({line.substr(0, comma), std::isdigit(uint8_t(count[0])) ? std::stoi(count) : 0});
+        }
+        return streams;
+    }
+    static std::string Text(const std::vector<TStream>& AStreams)
+    {
+        std::string text;
+        for (const TStream& s : AStreams)
+            text += s.Type + ":" + std::to_string(s.Packets) + " ";
+        return text;
+    }
+    static double Duration(const std::string& AFile)
+    {
+        const std::string d = Probe("-show_entries format=duration", AFile);
+        return d.empty() || d == "N/A" ? -1 : std::stod(d);
+    }
+    // The engine's output against the tool's of the same input: the same streams in the same order with the
+    // same packets, and the same duration. With AOnlyFilled the tool's streams without packets are not
+    // counted.
+    static void ExpectAsTheTools(const std::string& AOurs, const std::string& ATools, bool AOnlyFilled)
+    {
+        std::vector<TStream> tools = Streams(ATools);
+        if (AOnlyFilled)
+            tools.erase(std::remove_if(tools.begin(), tools.end(), [](const TStream& s) { return s.Packets == 0; }),
+                        tools.end());
+        const std::vector<TStream> ours = Streams(AOurs);
+        EXPECT_EQ(Text(ours), Text(tools));
+        EXPECT_NEAR(Duration(AOurs), Duration(ATools), 0.05);
+    }
+    static inline const std::vector<std::string> Codecs = {"vcodec=mpeg4", "acodec=libmp3lame"};
+    static inline const std::string ToolCodecs = "-c:v mpeg4 -c:a libmp3lame";
+};
+
+}  // namespace
+
+TEST_F(Unconvertible, AStreamOfAnUnknownCodecIsLeftOut)
+{
+    // An MP4 with pictures and an audio stream of a codec nobody knows (the tool fails on it: "Decoder (codec
+    // none) not found"). The conversion used to fail the same way; the pictures are converted, as the tool
+    // converts the file without its audio, and the log says why the audio is left out.
+    const std::string in = Fixture("unknown_audio.mp4");
+    for (const char* ext : {".avi", ".mp4", ".mkv"}) {
+        SCOPED_TRACE(ext);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
+        TRun run = Convert(in, out, Codecs);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " -an '" + tool + "'"));
+        ExpectAsTheTools(out, tool, false);
+        EXPECT_EQ(Content(out).Errors, "");
+        EXPECT_TRUE(LogCapture().Contains("Input stream #0.1 (Audio) left out: its codec is unknown", llWarning))
+            << LogCapture().All();
+    }
+    // Nothing else to convert: the conversion fails and says why, and leaves nothing.
+    const std::string out = Temp("a.mp3");
+    TRun run = Convert(in, out, {"vn=1", "acodec=libmp3lame"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Failed && !run.Finished);
+    EXPECT_EQ(run.Message, "Decoder (codec id 0) not found for input stream #0.1 (Audio)");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(Unconvertible, AStreamTheFileHoldsNoPacketOfIsLeftOut)
+{
+    // An MP4 whose audio stream lost its chunk offsets: its index, read when the file is opened, holds none
+    // of its packets. The conversion used to fail at its end ("Nothing was written to stream #0.1 (Audio)");
+    // the tool writes the stream empty where the container keeps such a stream (AVI, Matroska) and leaves it
+    // out of MP4. It is left out of every output, whose pictures are the tool's.
+    const std::string in = Fixture("no_audio_packets.mp4");
+    for (const char* ext : {".avi", ".mp4", ".mkv"}) {
+        SCOPED_TRACE(ext);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
+        TRun run = Convert(in, out, Codecs);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " '" + tool + "'"));
+        ExpectAsTheTools(out, tool, true);
+        EXPECT_EQ(Text(Streams(out)).find(":0 "), std::string::npos) << "a stream without packets";
+        EXPECT_EQ(Content(out).Errors, "");
+        EXPECT_TRUE(
+            LogCapture().Contains("Input stream #0.1 (Audio) left out: the file holds no packet of it", llWarning))
+            << LogCapture().All();
+    }
+}
+
+TEST_F(Unconvertible, AStreamThatGivesNoPacketIsWrittenAsTheToolWritesIt)
+{
+    // The same in Matroska, whose header cannot show that the audio track has no block: the output's header
+    // is written with the stream before that shows. The conversion used to fail at its end; it finishes as
+    // the tool's does, the stream written empty where the container keeps it (AVI, Matroska; MP4 leaves it
+    // out), with a warning.
+    const std::string in = Fixture("no_audio_packets.mkv");
+    for (const char* ext : {".avi", ".mp4", ".mkv"}) {
+        SCOPED_TRACE(ext);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
+        TRun run = Convert(in, out, Codecs);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " '" + tool + "'"));
+        ExpectAsTheTools(out, tool, false);
+        EXPECT_EQ(Content(out).Errors, "");
+        EXPECT_TRUE(LogCapture().Contains("its input stream #0.1 gave no packet", llWarning)) << LogCapture().All();
+    }
+}
+
+TEST_F(Unconvertible, AFileSplicedFromTwoWithOtherCodecsConvertsTheStreamsFound)
+{
+    // The first half of an FLV (Sorenson pictures, MP3) and the second half of another (H.264 without its
+    // sequence header, AAC). The libraries' analysis ends at the H.264 pictures and keeps nothing of what it
+    // found: the conversion used to refuse the file ("could not find codec parameters"). The tool carries on;
+    // the engine takes the pictures' size from the first decoded picture, leaves the H.264 stream out, and
+    // converts what the tool converts.
+    const std::string in = Fixture("spliced.flv");
+    for (const char* ext : {".avi", ".mp4", ".mkv"}) {
+        SCOPED_TRACE(ext);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
+        TRun run = Convert(in, out, Codecs);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " '" + tool + "'"));
+        ExpectAsTheTools(out, tool, false);
+        EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), "320,240");
+        EXPECT_TRUE(LogCapture().Contains("parameters taken from its first decoded picture: 320x240", llInfo))
+            << LogCapture().All();
+        EXPECT_TRUE(LogCapture().Contains("stream #3 (Video) is not converted: its codec parameters could not be found",
+                                          llWarning))
+            << LogCapture().All();
+    }
+}
+
+TEST_F(Unconvertible, AStreamWhoseParametersTheAnalysisMissedIsConverted)
+{
+    // The head of one transport stream and the tail of another, cut inside a packet: the analysis finds no
+    // sample rate or channels of the audio, whose later packets decode all the same. The conversion set its
+    // encoder up from nothing (a third of the audio came out, and an MP4's header could not be written); the
+    // audio's parameters are now taken from its first decoded samples and it converts as the tool converts it.
+    // It is neither left out nor passed over: it is the only audio stream.
+    const std::string in = Fixture("late_params.ts");
+    for (const char* ext : {".avi", ".mkv", ".mp4"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
+        TRun run = Convert(in, out, Codecs);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " '" + tool + "'"));
+        const std::vector<TStream> ours = Streams(out), tools = Streams(tool);
+        ASSERT_EQ(ours.size(), 2u) << Text(ours);
+        ASSERT_EQ(tools.size(), 2u) << Text(tools);
+        EXPECT_EQ(ours[1].Type + ":" + std::to_string(ours[1].Packets),
+                  tools[1].Type + ":" + std::to_string(tools[1].Packets));
+        // (The tool's MP4 holds one picture more, from how it times the pictures' rate, whatever the audio.)
+        if (std::strcmp(ext, ".mp4") != 0)
+            ExpectAsTheTools(out, tool, false);
+        EXPECT_EQ(Content(out).Errors, "");
+    }
 }

@@ -37,6 +37,7 @@ TEST(Reasons, LibraryAndSystemTextsGiveTheProgramsWords)
         {"Error writing output file '/out/a.mp4': Error number -99 occurred", "", rkOther, "无法写入输出文件"},
         {"At least one output file must be specified", "", rkOther, "没有可以写入的输出文件"},
         {"Unknown bitstream filter h264_x", "", rkOther, "码流转换出错"},
+        {"Decoder (codec id 0) not found for input stream #0.1 (Audio)", "", rkOther, "没有这种编码的解码器"},
         {"Cannot AddTask while working.", "", rkOther, "正在转换，不能进行此操作"},
         {"Output file '/o/a.mp4' is the same as input file '/o/a.mp4'", "", rkOther, "输出文件就是输入文件"},
         // The engine's own codes.

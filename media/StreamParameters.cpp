@@ -1,0 +1,212 @@
+#include "StreamParameters.h"
+
+#include "FFmpegLoader.h"
+#include "FFmpegLogger.h"
+#include "FFmpegOwners.h"
+#include "FFUtils.h"
+#include "SysUtils.h"
+#include "UnicodeProtocol.h"
+
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+const AVCodec* ForcedOrOwnDecoder(const AVFormatContext* AContext, const AVCodecParameters* APar)
+{
+    const AVCodec* forced = APar->codec_type == AVMEDIA_TYPE_VIDEO      ? AContext->video_codec
+                            : APar->codec_type == AVMEDIA_TYPE_AUDIO    ? AContext->audio_codec
+                            : APar->codec_type == AVMEDIA_TYPE_SUBTITLE ? AContext->subtitle_codec
+                                                                        : nullptr;
+    return forced ? forced : ff::avcodec_find_decoder(APar->codec_id);
+}
+
+// The MP4 and QuickTime demuxer reads its packets from the index it builds when the file is opened, over
+// every fragment of a file that can be sought: a stream of such a file whose index holds no entry to present
+// (none, or only entries an edit list leaves out) gives no packet.
+bool IndexHoldsNoPacket(const AVFormatContext* AContext, const AVStream* AStream)
+{
+    if (std::strncmp(AContext->iformat->name, "mov,", 4) != 0 || !AContext->pb ||
+        !(AContext->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        return false;
+    const int entries = ff::avformat_index_get_entries_count(AStream);
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = ff::avformat_index_get_entry(const_cast<AVStream*>(AStream), i);
+        if (entry && !(entry->flags & AVINDEX_DISCARD_FRAME))
+            return false;
+    }
+    return true;
+}
+
+bool LacksParameters(const AVStream* AStream)
+{
+    const AVMediaType type = AStream->codecpar->codec_type;
+    return AStream->discard != AVDISCARD_ALL && AStream->codecpar->codec_id != AV_CODEC_ID_NONE &&
+           (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !HasStreamParameters(AStream->codecpar);
+}
+
+// One stream's decoder in the second reading.
+struct TParameterDecoder {
+    unsigned Index = 0;
+    TLockedCodecContextPtr Context;
+    bool Found = false;
+};
+
+// The parameters of a decoded frame, put where the stream has none.
+void TakeFrameParameters(AVCodecParameters* APar, const AVFrame* AFrame)
+{
+    if (APar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        APar->width = AFrame->width;
+        APar->height = AFrame->height;
+        if (APar->format < 0)
+            APar->format = AFrame->format;
+        if (!APar->sample_aspect_ratio.num)
+            APar->sample_aspect_ratio = AFrame->sample_aspect_ratio;
+        return;
+    }
+    APar->sample_rate = AFrame->sample_rate;
+    if (APar->ch_layout.nb_channels <= 0)
+        ff::av_channel_layout_copy(&APar->ch_layout, &AFrame->ch_layout);
+    if (APar->format < 0)
+        APar->format = AFrame->format;
+}
+
+// Receives the decoder's frames; true once one came (its parameters taken into APar).
+bool ReceiveParameters(TParameterDecoder& ADecoder, AVFrame* AFrame, AVCodecParameters* APar)
+{
+    while (ff::avcodec_receive_frame(ADecoder.Context.get(), AFrame) >= 0) {
+        const bool usable = APar->codec_type == AVMEDIA_TYPE_VIDEO
+                                ? AFrame->width > 0 && AFrame->height > 0
+                                : AFrame->sample_rate > 0 && AFrame->ch_layout.nb_channels > 0;
+        if (usable && !ADecoder.Found) {
+            TakeFrameParameters(APar, AFrame);
+            ADecoder.Found = true;
+        }
+        ff::av_frame_unref(AFrame);
+    }
+    return ADecoder.Found;
+}
+
+}  // namespace
+
+bool HasStreamParameters(const AVCodecParameters* AParameters)
+{
+    switch (AParameters->codec_type) {
+    case AVMEDIA_TYPE_VIDEO: return AParameters->width > 0 && AParameters->height > 0;
+    case AVMEDIA_TYPE_AUDIO: return AParameters->sample_rate > 0 && AParameters->ch_layout.nb_channels > 0;
+    default: return true;
+    }
+}
+
+TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex)
+{
+    const AVStream* st = AContext->streams[AIndex];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id == AV_CODEC_ID_NONE)
+        return TStreamLack::Codec;
+    if (IndexHoldsNoPacket(AContext, st))
+        return TStreamLack::Packets;
+    if (!ForcedOrOwnDecoder(AContext, par))
+        return TStreamLack::Decoder;
+    if (!HasStreamParameters(par))
+        return TStreamLack::Parameters;
+    return TStreamLack::None;
+}
+
+std::string StreamLackText(TStreamLack ALack)
+{
+    switch (ALack) {
+    case TStreamLack::Codec: return "its codec is unknown";
+    case TStreamLack::Decoder: return "decoder not found for its codec";
+    case TStreamLack::Parameters: return "its codec parameters could not be found";
+    case TStreamLack::Packets: return "the file holds no packet of it";
+    case TStreamLack::None: break;
+    }
+    return {};
+}
+
+int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFileName, TObject* ASender)
+{
+    std::vector<TParameterDecoder> decoders;
+    for (unsigned i = 0; i < AContext->nb_streams; ++i)
+        if (LacksParameters(AContext->streams[i]) && ForcedOrOwnDecoder(AContext, AContext->streams[i]->codecpar))
+            decoders.push_back({i, nullptr, false});
+    struct stat st;
+    if (decoders.empty() || IsNetworkName(AFileName) || stat(LocalFileName(AFileName).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return 0;
+
+    // The second reading: the same demuxer over the same file, stopped as the input is.
+    AVFormatContext* opened = ff::avformat_alloc_context();
+    if (!opened)
+        return 0;
+    opened->interrupt_callback = AContext->interrupt_callback;
+    std::unique_ptr<TFFFileIO> io;
+    if (OpenMediaInput(&opened, AFileName, AContext->iformat, nullptr, io) < 0)
+        return 0;
+    TInputContextPtr ic(opened);
+
+    for (TParameterDecoder& d : decoders) {
+        const AVStream* stream = AContext->streams[d.Index];
+        const AVCodec* codec = ForcedOrOwnDecoder(AContext, stream->codecpar);
+        d.Context.reset(ff::avcodec_alloc_context3(codec));
+        if (!d.Context || ff::avcodec_parameters_to_context(d.Context.get(), stream->codecpar) < 0) {
+            d.Context.reset();
+            continue;
+        }
+        d.Context->pkt_timebase = stream->time_base;
+        TLockGuard lock(CodecLock());
+        if (ff::avcodec_open2(d.Context.get(), codec, nullptr) < 0)
+            d.Context.reset();
+    }
+
+    TPacketPtr pkt(ff::av_packet_alloc());
+    TFramePtr frame(ff::av_frame_alloc());
+    if (!pkt || !frame)
+        return 0;
+    const int64_t limit = AContext->probesize > 0 ? AContext->probesize : 5000000;
+    auto waiting = [&] {
+        for (const TParameterDecoder& d : decoders)
+            if (d.Context && !d.Found)
+                return true;
+        return false;
+    };
+    while (waiting() && ff::av_read_frame(ic.get(), pkt.get()) >= 0) {
+        const unsigned index = unsigned(pkt->stream_index);
+        for (TParameterDecoder& d : decoders) {
+            // A stream of the second reading is the first's when it has its number and codec.
+            if (d.Index != index || !d.Context || d.Found || index >= ic->nb_streams ||
+                ic->streams[index]->codecpar->codec_id != AContext->streams[index]->codecpar->codec_id)
+                continue;
+            if (ff::avcodec_send_packet(d.Context.get(), pkt.get()) >= 0)
+                ReceiveParameters(d, frame.get(), AContext->streams[index]->codecpar);
+        }
+        ff::av_packet_unref(pkt.get());
+        if (ic->pb && ff::avio_seek(ic->pb, 0, SEEK_CUR) > limit)
+            break;
+    }
+    // What the decoders still hold.
+    for (TParameterDecoder& d : decoders)
+        if (d.Context && !d.Found && ff::avcodec_send_packet(d.Context.get(), nullptr) >= 0)
+            ReceiveParameters(d, frame.get(), AContext->streams[d.Index]->codecpar);
+
+    int found = 0;
+    for (const TParameterDecoder& d : decoders) {
+        if (!d.Found)
+            continue;
+        ++found;
+        const AVCodecParameters* par = AContext->streams[d.Index]->codecpar;
+        GetFFLogger()->Log(ASender, llInfo,
+                           par->codec_type == AVMEDIA_TYPE_VIDEO
+                               ? Format("%s: stream #%d (%s): parameters taken from its first decoded picture: %dx%d",
+                                        AFileName, int(d.Index), MediaTypeName(par->codec_type), par->width,
+                                        par->height)
+                               : Format("%s: stream #%d (%s): parameters taken from its first decoded samples: %d "
+                                        "Hz, %d channels",
+                                        AFileName, int(d.Index), MediaTypeName(par->codec_type), par->sample_rate,
+                                        par->ch_layout.nb_channels));
+    }
+    return found;
+}

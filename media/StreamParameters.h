@@ -1,0 +1,42 @@
+// What the conversion and the probe find out about the streams of an examined input beyond the libraries'
+// examination: the parameters of a stream the examination left without them, taken from its first decoded
+// frame, and what keeps a stream from being converted.
+#pragma once
+
+#include "FFmpegHeaders.h"
+
+#include <string>
+
+class TObject;
+
+// What keeps a stream of an examined input from being converted.
+enum class TStreamLack {
+    None,       // nothing
+    Codec,      // its codec is unknown: it can be neither decoded nor copied
+    Decoder,    // there is no decoder for its codec (it can still be copied)
+    Parameters, // no picture size, or no sample rate or channel count, was found for it
+    Packets,    // the input's index, read whole when it was opened, holds no packet of it to present
+};
+
+// True when a video stream's parameters give its picture size and an audio stream's its sample rate and
+// channel count (what a conversion sets its encoder up from); true for the other kinds.
+bool HasStreamParameters(const AVCodecParameters* AParameters);
+
+// What keeps stream AIndex of an examined input from being converted. The decoder is the one the input
+// forces for the stream's kind, else the libraries' one for its codec.
+TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex);
+
+// Why the stream is left out, in words for the log ("its codec is unknown", ...); empty for
+// TStreamLack::None.
+std::string StreamLackText(TStreamLack ALack);
+
+// Gives the video and audio streams of an examined input that lack their parameters (HasStreamParameters)
+// and have a decoder the ones of their first decoded frame: picture size, pixel format and sample aspect
+// ratio, or sample rate, channel layout and sample format. The examination can end early (a packet its
+// bitstream filter refuses) and then keeps nothing of what its decoders found, and it finds nothing of a
+// stream whose first packets were cut off though its later ones decode. The file is read again from
+// its start in a context of its own, and those streams' packets decoded until each gave a frame or as much
+// was read as an examination reads (AContext->probesize); a stream none of whose packets decodes keeps what
+// it had. Only a regular local file is read again; the input's interrupt callback ends the reading (a
+// stop). Each stream given parameters is logged for ASender. The number of such streams.
+int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFileName, TObject* ASender);
