@@ -1612,8 +1612,24 @@ TEST_F(Unconvertible, AStreamWhoseParametersTheAnalysisMissedIsConverted)
         EXPECT_EQ(ours[1].Type + ":" + std::to_string(ours[1].Packets),
                   tools[1].Type + ":" + std::to_string(tools[1].Packets));
         // (The tool's MP4 holds one picture more, from how it times the pictures' rate, whatever the audio.)
-        if (std::strcmp(ext, ".mp4") != 0)
+        // A picture of the clip does not decode: the tool leaves its slot empty in an AVI, where the engine
+        // repeats the picture before it (an AVI's pictures have no times of their own), so the engine's
+        // pictures fill every slot of the tool's first to last. A Matroska file keeps the gap in both.
+        if (std::strcmp(ext, ".mkv") == 0)
             ExpectAsTheTools(out, tool, false);
+        if (std::strcmp(ext, ".avi") == 0) {
+            std::istringstream times(Output("ffprobe -v error -select_streams v -show_entries packet=pts_time "
+                                            "-of csv=p=0 '" + tool + "'"));
+            std::vector<double> pts;
+            for (std::string line; std::getline(times, line);)
+                if (!line.empty())
+                    pts.push_back(std::stod(line));
+            ASSERT_GE(pts.size(), 2u);
+            std::sort(pts.begin(), pts.end());
+            EXPECT_EQ(ours[0].Type, "video");
+            EXPECT_EQ(ours[0].Packets, int(std::lround((pts.back() - pts.front()) / 0.04)) + 1);
+            EXPECT_NEAR(Duration(out), Duration(tool), 0.05);
+        }
         EXPECT_EQ(Content(out).Errors, "");
     }
 }
