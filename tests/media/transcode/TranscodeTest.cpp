@@ -1488,6 +1488,19 @@ protected:
     }
     static inline const std::vector<std::string> Codecs = {"vcodec=mpeg4", "acodec=libmp3lame"};
     static inline const std::string ToolCodecs = "-c:v mpeg4 -c:a libmp3lame";
+    // The engine's conversion of AIn into a file of AExt (AOut) and the tool's (ATool, with AToolExtra
+    // after its codecs), each finished; the log holds the engine's conversion alone.
+    void ConvertBoth(const std::string& AIn, const char* AExt, const std::string& AToolExtra, std::string& AOut,
+                     std::string& ATool)
+    {
+        LogCapture().Clear();
+        AOut = Temp(std::string("o") + AExt);
+        ATool = Temp(std::string("t") + AExt);
+        TRun run = Convert(AIn, AOut, Codecs);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + AIn + "' " + ToolCodecs + AToolExtra + " '" + ATool + "'"));
+    }
 };
 
 }  // namespace
@@ -1500,12 +1513,8 @@ TEST_F(Unconvertible, AStreamOfAnUnknownCodecIsLeftOut)
     const std::string in = Fixture("unknown_audio.mp4");
     for (const char* ext : {".avi", ".mp4", ".mkv"}) {
         SCOPED_TRACE(ext);
-        LogCapture().Clear();
-        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
-        TRun run = Convert(in, out, Codecs);
-        ASSERT_TRUE(run.Opened) << run.Error;
-        ASSERT_TRUE(run.Finished) << run.Message;
-        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " -an '" + tool + "'"));
+        std::string out, tool;
+        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, " -an", out, tool));
         ExpectAsTheTools(out, tool, false);
         EXPECT_EQ(Content(out).Errors, "");
         EXPECT_TRUE(LogCapture().Contains("Input stream #0.1 (Audio) left out: its codec is unknown", llWarning))
@@ -1529,12 +1538,8 @@ TEST_F(Unconvertible, AStreamTheFileHoldsNoPacketOfIsLeftOut)
     const std::string in = Fixture("no_audio_packets.mp4");
     for (const char* ext : {".avi", ".mp4", ".mkv"}) {
         SCOPED_TRACE(ext);
-        LogCapture().Clear();
-        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
-        TRun run = Convert(in, out, Codecs);
-        ASSERT_TRUE(run.Opened) << run.Error;
-        ASSERT_TRUE(run.Finished) << run.Message;
-        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " '" + tool + "'"));
+        std::string out, tool;
+        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
         ExpectAsTheTools(out, tool, true);
         EXPECT_EQ(Text(Streams(out)).find(":0 "), std::string::npos) << "a stream without packets";
         EXPECT_EQ(Content(out).Errors, "");
@@ -1553,12 +1558,8 @@ TEST_F(Unconvertible, AStreamThatGivesNoPacketIsWrittenAsTheToolWritesIt)
     const std::string in = Fixture("no_audio_packets.mkv");
     for (const char* ext : {".avi", ".mp4", ".mkv"}) {
         SCOPED_TRACE(ext);
-        LogCapture().Clear();
-        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
-        TRun run = Convert(in, out, Codecs);
-        ASSERT_TRUE(run.Opened) << run.Error;
-        ASSERT_TRUE(run.Finished) << run.Message;
-        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " '" + tool + "'"));
+        std::string out, tool;
+        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
         ExpectAsTheTools(out, tool, false);
         EXPECT_EQ(Content(out).Errors, "");
         EXPECT_TRUE(LogCapture().Contains("its input stream #0.1 gave no packet", llWarning)) << LogCapture().All();
@@ -1575,12 +1576,8 @@ TEST_F(Unconvertible, AFileSplicedFromTwoWithOtherCodecsConvertsTheStreamsFound)
     const std::string in = Fixture("spliced.flv");
     for (const char* ext : {".avi", ".mp4", ".mkv"}) {
         SCOPED_TRACE(ext);
-        LogCapture().Clear();
-        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
-        TRun run = Convert(in, out, Codecs);
-        ASSERT_TRUE(run.Opened) << run.Error;
-        ASSERT_TRUE(run.Finished) << run.Message;
-        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " '" + tool + "'"));
+        std::string out, tool;
+        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
         ExpectAsTheTools(out, tool, false);
         EXPECT_EQ(Probe("-select_streams v:0 -show_entries stream=width,height", out), "320,240");
         EXPECT_TRUE(LogCapture().Contains("parameters taken from its first decoded picture: 320x240", llInfo))
@@ -1601,11 +1598,8 @@ TEST_F(Unconvertible, AStreamWhoseParametersTheAnalysisMissedIsConverted)
     const std::string in = Fixture("late_params.ts");
     for (const char* ext : {".avi", ".mkv", ".mp4"}) {
         SCOPED_TRACE(ext);
-        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
-        TRun run = Convert(in, out, Codecs);
-        ASSERT_TRUE(run.Opened) << run.Error;
-        ASSERT_TRUE(run.Finished) << run.Message;
-        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " '" + tool + "'"));
+        std::string out, tool;
+        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
         const std::vector<TStream> ours = Streams(out), tools = Streams(tool);
         ASSERT_EQ(ours.size(), 2u) << Text(ours);
         ASSERT_EQ(tools.size(), 2u) << Text(tools);
