@@ -1044,7 +1044,11 @@ TCustomFFmpeg::TReadResult TCustomFFmpeg::ReadNextPacket(TTranscodeState& S, int
     // AVERROR_EXIT): the loop ends as a stop does, with the end steps and the trailer.
     if (FBroken)
         return rdStop;
-    if (r == AVERROR(EIO) || (ic->pb && ic->pb->error < 0 && ic->pb->error != AVERROR_EOF)) {
+    // A read error of the file itself fails the task. A demuxer that meets the end of a file cut short in the
+    // middle of a packet says EIO too (RealMedia does) while the file read nothing wrong: the input ends
+    // there, as the ffmpeg tool ends it, and what came before is kept.
+    const bool cutShort = r == AVERROR(EIO) && ic->pb && ic->pb->eof_reached && ic->pb->error == 0;
+    if ((r == AVERROR(EIO) && !cutShort) || (ic->pb && ic->pb->error < 0 && ic->pb->error != AVERROR_EOF)) {
         const int code = r == AVERROR(EIO) ? r : ic->pb->error;
         Raise(Format("Error while reading input file #%d: %s", AFileIndex, ErrorText(code)));
     }

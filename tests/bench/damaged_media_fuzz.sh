@@ -227,22 +227,40 @@ too_many() {
 }
 
 # The video streams of a file with more pictures (packets) than their duration at their base frame rate
-# allows, plus one: "video#n:pictures>bound " (n counts the video streams from 0). A stream without a
-# duration of its own takes the file's; one without a rate or any duration is not judged.
+# allows, plus one: "video#n:pictures>bound " (n counts the video streams from 0). A stream's duration is
+# the span of its pictures' times (presentation and decoding stamps, as an MPEG-PS stamps only some
+# pictures) plus one picture: a container's own figure can be an estimate (an MPEG-PS stream of 25
+# pictures at 25 a second reads as 0.84 s). One without times takes its own duration or the file's; one
+# without a rate or any duration is not judged.
 too_many_pictures() {
-  ffprobe -v error -count_packets -of csv=p=0 \
-    -show_entries stream=codec_type,r_frame_rate,avg_frame_rate,duration,nb_read_packets:format=duration "$1" 2>/dev/null |
+  { ffprobe -v error -count_packets -of csv=p=0 \
+      -show_entries stream=index,codec_type,r_frame_rate,avg_frame_rate,duration,nb_read_packets:format=duration "$1"
+    ffprobe -v error -of csv=p=0 -show_entries packet=stream_index,pts_time,dts_time "$1" | sed 's/^/p,/'
+  } 2>/dev/null |
     awk -F, 'BEGIN {n = 0}
-             $1 ~ /^[a-z]+$/ {
-               if ($1 != "video") next
-               split($2 != "0/0" ? $2 : $3, r, "/")
-               rate[n] = r[1] > 0 && r[2] > 0 ? r[1] / r[2] : 0; length_[n] = $4; count[n] = $5 + 0; n++; next
+             $1 == "p" {
+               for (f = 3; f <= 4; f++)
+                 if ($f ~ /^-?[0-9.]+$/) {
+                   if (!($2 in lo) || $f + 0 < lo[$2]) lo[$2] = $f + 0
+                   if (!($2 in hi) || $f + 0 > hi[$2]) hi[$2] = $f + 0
+                 }
+               next
+             }
+             $2 ~ /^[a-z]+$/ {
+               if ($2 != "video") next
+               split($3 != "0/0" ? $3 : $4, r, "/")
+               index_[n] = $1; rate[n] = r[1] > 0 && r[2] > 0 ? r[1] / r[2] : 0; length_[n] = $5; count[n] = $6 + 0
+               n++; next
              }
              /^[0-9.]+$/ {file = $1}
              END {
                for (i = 0; i < n; i++) {
-                 d = length_[i] ~ /^[0-9.]+$/ ? length_[i] : file
-                 # (a thousandth of a picture for the rounding of the printed duration)
+                 s = index_[i]
+                 if (rate[i] > 0 && (s in lo))
+                   d = hi[s] - lo[s] + 1 / rate[i]
+                 else
+                   d = length_[i] ~ /^[0-9.]+$/ ? length_[i] : file
+                 # (a thousandth of a picture for the rounding of the printed times)
                  if (rate[i] > 0 && d != "" && count[i] > d * rate[i] + 1.001)
                    printf "video#%d:%d>%.1f ", i, count[i], d * rate[i] + 1
                }

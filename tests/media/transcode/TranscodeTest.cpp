@@ -1588,6 +1588,24 @@ TEST_F(Unconvertible, AFileSplicedFromTwoWithOtherCodecsConvertsTheStreamsFound)
     }
 }
 
+TEST_F(Unconvertible, AFileCutShortInAPacketConvertsWhatItHolds)
+{
+    // A RealMedia file cut inside a packet: its demuxer says "Input/output error" at the cut though the file
+    // read nothing wrong. The conversion used to fail there; it ends the input at the cut and keeps what
+    // came before, as the tool does.
+    for (const size_t size : {size_t(72589), size_t(40000)}) {
+        SCOPED_TRACE(size);
+        const std::string in =
+            DamagedCopy("in.rm", "cut" + std::to_string(size) + ".rm", [&](std::string& b) { b.resize(size); });
+        for (const char* ext : {".avi", ".mkv"}) {
+            SCOPED_TRACE(ext);
+            std::string out, tool;
+            ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
+            ExpectAsTheTools(out, tool, false);
+        }
+    }
+}
+
 TEST_F(Unconvertible, AStreamWhoseParametersTheAnalysisMissedIsConverted)
 {
     // The head of one transport stream and the tail of another, cut inside a packet: the analysis finds no
