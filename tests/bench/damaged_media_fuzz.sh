@@ -43,7 +43,11 @@
 #              output holds packets; its exit 69, many packets that failed to decode, counts as converted)
 # Where the tool fails, runs over 60 s or writes nothing, the output has no peer: it is judged by what holds
 # of any output ("undecoded", "empty", "pictures"), never against the tool's output of the undamaged seed
-# file (a mutant's damaged time scale may really stretch the file). Prints one line per failing run, then
+# file (a mutant's damaged time scale may really stretch the file). Where the tool converts the mutant but
+# loses content the undamaged seed file holds (stamps that jump make it drop most pictures), "long" and
+# "packets" take the larger of its output of the mutant and its output of the seed file (same target) as
+# the bound: an output that holds no more than the undamaged file gives is not a runaway. The lines say
+# "seed=" with that output's duration and packets wherever it decided a verdict. Prints one line per failing run, then
 # the counts per category, per kind, per container of the
 # seed file and per target; keeps each failing mutant in the keep folder (default
 # BUILD/damaged-media-fuzz/seed-SEED) with its engine log and a script "rN.sh" that runs the engine and the
@@ -217,6 +221,33 @@ packets() {
   awk -F, 'NF == 2 && $1 ~ /^(video|audio|subtitle)$/ {printf "%s#%d:%d ", $1, n[$1]++, $2}' <<<"$1"
 }
 
+# Two packet lists merged: each stream with the larger of its two counts.
+larger_packets() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    n = split(a " " b, t, " ")
+    for (i = 1; i <= n; i++) { split(t[i], p, ":"); if (!(p[1] in c)) order[k++] = p[1]; if (!(p[1] in c) || p[2] > c[p[1]]) c[p[1]] = p[2] }
+    for (i = 0; i < k; i++) printf "%s:%d ", order[i], c[order[i]]
+  }'
+}
+
+# The tool's output of the undamaged seed file $1 for the target of key $2 (extension $3, options $4):
+# made once per seed and target (several runs may want it at once: the first to take the lock makes it).
+seed_output() {
+  local name=${1//\//_}-$2 d=$T/seedout
+  mkdir -p "$d"
+  local out=$d/$name.$3
+  until [ -e "$d/$name.done" ]; do
+    if mkdir "$d/$name.lock" 2>/dev/null; then
+      # shellcheck disable=SC2086
+      timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$F/$1" $4 "$out" </dev/null >/dev/null 2>&1
+      touch "$d/$name.done"
+    else
+      sleep 0.2
+    fi
+  done
+  echo "$out"
+}
+
 # The streams of the first packet list with more packets than the same stream of the second x 1.1 + 25.
 too_many() {
   awk -v ours="$1" -v tool="$2" 'BEGIN {
@@ -335,7 +366,7 @@ one() {
   local converted=0
   [ -n "$(streams "$tinfo")" ] && converted=1 tool=$(duration "$tinfo")
   [ $converted = 1 ] || tinfo=''
-  local verdict=ok ours=- oinfo='' extra=''
+  local verdict=ok ours=- oinfo='' extra='' seeded sinfo
   local finished=0
   [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
   if [ $code = 124 ] || [ $code = 137 ]; then
@@ -356,10 +387,17 @@ one() {
       verdict=empty
     elif [ -n "$over" ]; then
       verdict=pictures extra=" $over"
-    elif [ $converted = 1 ] && longer "$ours" "$tool" && longer "$ours" "$(content_of "$w/t.$ext")"; then
+    elif [ $converted = 1 ] && longer "$ours" "$tool" && longer "$ours" "$(content_of "$w/t.$ext")" &&
+      { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); sinfo=$(probe "$seeded")
+        extra=" seed=$(duration "$sinfo") $(packets "$sinfo")"
+        longer "$ours" "$(duration "$sinfo")" && longer "$ours" "$(content_of "$seeded")"; }; then
       verdict=long
-    elif [ -n "$more" ]; then
-      verdict=packets extra=" $more"
+    elif [ -n "$more" ] &&
+      { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); sinfo=$(probe "$seeded")
+        extra=" seed=$(duration "$sinfo") $(packets "$sinfo")"
+        more=$(too_many "$(packets "$oinfo")" "$(larger_packets "$(packets "$tinfo")" "$(packets "$sinfo")")")
+        [ -n "$more" ]; }; then
+      verdict=packets extra="$extra $more"
     else
       local have
       have=$(streams "$oinfo")
@@ -396,7 +434,8 @@ one() {
   fi
   rm -rf "$w"
 }
-export -f one plan probe duration content_of longer streams packets too_many too_many_pictures
+export -f one plan probe duration content_of longer streams packets too_many too_many_pictures larger_packets \
+  seed_output
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
