@@ -177,10 +177,18 @@ export SEEDS_LIST="${SEEDS[*]}" KINDS_LIST="${KINDS[*]}" KEYS_LIST="${KEYS[*]}"
 # One look at a file: a line "type,packets" for each stream, then its duration (nothing for a missing file).
 # ffprobe counts the packets of a stream that has none as N/A: that is 0 here. A stream's side data (an
 # MPEG video's buffer properties) adds an empty field and a blank line, which are dropped.
+# An AVI's video stream counts its picture slots: its stamps number the slots, and a slot left empty (the
+# tool leaves one where a picture is missing, the engine repeats the picture before) reads as no packet.
 probe() {
   [ -s "$1" ] || return
-  ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets:format=duration -of csv=p=0 "$1" 2>/dev/null |
-    awk -F, '$1 ~ /^[a-z]+$/ {print $1 "," ($2 ~ /^[0-9]+$/ ? $2 : 0)} /^[0-9.]+$/'
+  local slots=''
+  [[ $1 == *.avi ]] && slots=$(ffprobe -v error -select_streams v -show_entries packet=stream_index,pts -of csv=p=0 "$1" 2>/dev/null |
+    awk -F, '$2 ~ /^-?[0-9]+$/ {s = $1; if (!(s in lo) || $2 < lo[s]) lo[s] = $2; if (!(s in hi) || $2 > hi[s]) hi[s] = $2}
+             END {for (s in lo) printf "%s:%d ", s, hi[s] - lo[s] + 1}')
+  ffprobe -v error -count_packets -show_entries stream=index,codec_type,nb_read_packets:format=duration -of csv=p=0 "$1" 2>/dev/null |
+    awk -F, -v slots="$slots" 'BEGIN {n = split(slots, t, " "); for (i = 1; i <= n; i++) {split(t[i], p, ":"); span[p[1]] = p[2]}}
+      $2 ~ /^[a-z]+$/ {c = $3 ~ /^[0-9]+$/ ? $3 : 0; if (c > 0 && ($1 in span) && span[$1] > c) c = span[$1]; print $2 "," c}
+      /^[0-9.]+$/'
 }
 
 # The duration in a probe's lines (0 when there is none).
