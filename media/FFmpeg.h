@@ -166,7 +166,9 @@ struct TInputSummary {
 };
 
 // The summary of an opened and examined input.
-TInputSummary SummariseInput(const AVFormatContext* AContext);
+// The summary of an examined input. A stream the file AFileName holds no packet of (StreamsWithoutPackets,
+// over at most as much of the file as WholeReadingLimit) is marked TStreamLack::Packets.
+TInputSummary SummariseInput(const AVFormatContext* AContext, const std::string& AFileName);
 
 // One input of the conversion. A planned input has its summary and no context.
 struct TInputFile {

@@ -81,7 +81,12 @@ void TCustomFFmpeg::FitSizeToEncoder(AVCodecContext* AEnc, const AVCodec* ACodec
 // ---------------------------------------------------------------------------------------------------------
 // Inputs
 
-TInputSummary SummariseInput(const AVFormatContext* AContext)
+// How much of a file is read to find the streams it holds no packet of: every stream of a sound file gives
+// its first packet long before; only a file with a stream that never comes is read to this limit (a
+// demuxer reads some hundreds of megabytes a second), and a larger one is not concluded on.
+constexpr int64_t WholeReadingLimit = 64 * 1024 * 1024;
+
+TInputSummary SummariseInput(const AVFormatContext* AContext, const std::string& AFileName)
 {
     TInputSummary s;
     s.Format = AContext->iformat;
@@ -107,6 +112,10 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
         d.SampleRate = par->sample_rate;
         d.Lack = StreamLack(AContext, i);
     }
+    const std::vector<bool> without = StreamsWithoutPackets(AContext, AFileName, WholeReadingLimit);
+    for (unsigned i = 0; i < AContext->nb_streams; ++i)
+        if (without[i] && s.Streams[i].Lack == TStreamLack::None)
+            s.Streams[i].Lack = TStreamLack::Packets;
     return s;
 }
 
@@ -438,7 +447,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
         if (!OpenAndExamineInput(AFileName, fmt, opts, owned, io))
             return false;
         ic = owned.get();
-        summary = std::make_shared<const TInputSummary>(SummariseInput(ic));
+        summary = std::make_shared<const TInputSummary>(SummariseInput(ic, AFileName));
     }
     const std::string url = NarrowFileName(AFileName);
 

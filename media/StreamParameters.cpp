@@ -210,3 +210,57 @@ int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFile
     }
     return found;
 }
+
+std::vector<bool> StreamsWithoutPackets(const AVFormatContext* AContext, const std::string& AFileName,
+                                        int64_t AReadLimit)
+{
+    std::vector<bool> without(AContext->nb_streams, false);
+    std::vector<bool> waiting(AContext->nb_streams, false);
+    unsigned waited = 0;
+    for (unsigned i = 0; i < AContext->nb_streams; ++i) {
+        const AVStream* st = AContext->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if (st->discard != AVDISCARD_ALL && st->codecpar->codec_id != AV_CODEC_ID_NONE &&
+            (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE)) {
+            waiting[i] = true;
+            ++waited;
+        }
+    }
+    struct stat st;
+    if (waited == 0 || !AContext->iformat || IsNetworkName(AFileName) ||
+        stat(LocalFileName(AFileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return without;
+
+    AVFormatContext* opened = ff::avformat_alloc_context();
+    if (!opened)
+        return without;
+    opened->interrupt_callback = AContext->interrupt_callback;
+    std::unique_ptr<TFFFileIO> io;
+    if (OpenMediaInput(&opened, AFileName, AContext->iformat, nullptr, io) < 0)
+        return without;
+    TInputContextPtr ic(opened);
+    TPacketPtr pkt(ff::av_packet_alloc());
+    if (!pkt)
+        return without;
+    int r = 0;
+    while (waited > 0 && (r = ff::av_read_frame(ic.get(), pkt.get())) >= 0) {
+        const unsigned index = unsigned(pkt->stream_index);
+        // A stream of the second reading is the first's when it has its number and codec.
+        if (index < waiting.size() && waiting[index] && index < ic->nb_streams &&
+            ic->streams[index]->codecpar->codec_id == AContext->streams[index]->codecpar->codec_id) {
+            waiting[index] = false;
+            --waited;
+        }
+        ff::av_packet_unref(pkt.get());
+        if (ic->pb && ff::avio_seek(ic->pb, 0, SEEK_CUR) > AReadLimit)
+            return without;
+    }
+    // Only the end of the file says what it holds (a demuxer can report a file cut inside an element as
+    // an error of its own at the end): a read error before it, or a stop, says nothing.
+    const bool atEnd = r == AVERROR_EOF || (r != AVERROR_EXIT && ic->pb && ff::avio_feof(ic->pb) && ic->pb->error >= 0);
+    if (waited == 0 || !atEnd)
+        return without;
+    for (unsigned i = 0; i < waiting.size(); ++i)
+        without[i] = waiting[i];
+    return without;
+}

@@ -6,6 +6,7 @@
 #include "FFmpegHeaders.h"
 
 #include <string>
+#include <vector>
 
 class TObject;
 
@@ -15,7 +16,8 @@ enum class TStreamLack {
     Codec,      // its codec is unknown: it can be neither decoded nor copied
     Decoder,    // there is no decoder for its codec (it can still be copied)
     Parameters, // no picture size, or no sample rate or channel count, was found for it
-    Packets,    // the input's index, read whole when it was opened, holds no packet of it to present
+    Packets,    // the input holds no packet of it: its index, read whole when it was opened, holds none to
+                // present, or a reading of the whole file met none
 };
 
 // True when a video stream's parameters give its picture size and an audio stream's its sample rate and
@@ -40,3 +42,12 @@ std::string StreamLackText(TStreamLack ALack);
 // it had. Only a regular local file is read again; the input's interrupt callback ends the reading (a
 // stop). Each stream given parameters is logged for ASender. The number of such streams.
 int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFileName, TObject* ASender);
+
+// Which streams of an examined input the file holds no packet of (a file cut or damaged so that a stream
+// its header announces never comes): one flag per stream of AContext. The file is read again from its
+// start in a context of its own, packets only (nothing is decoded), until every video, audio and subtitle
+// stream gave a packet; only a reading that reaches the end of the file says a stream holds none, one
+// stopped at the read limit (AReadLimit bytes) says nothing. Only a regular local file is read again; the
+// input's interrupt callback ends the reading (a stop), which also concludes nothing.
+std::vector<bool> StreamsWithoutPackets(const AVFormatContext* AContext, const std::string& AFileName,
+                                        int64_t AReadLimit);

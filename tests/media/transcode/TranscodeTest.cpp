@@ -1531,38 +1531,61 @@ TEST_F(Unconvertible, AStreamOfAnUnknownCodecIsLeftOut)
 
 TEST_F(Unconvertible, AStreamTheFileHoldsNoPacketOfIsLeftOut)
 {
-    // An MP4 whose audio stream lost its chunk offsets: its index, read when the file is opened, holds none
-    // of its packets. The conversion used to fail at its end ("Nothing was written to stream #0.1 (Audio)");
-    // the tool writes the stream empty where the container keeps such a stream (AVI, Matroska) and leaves it
-    // out of MP4. It is left out of every output, whose pictures are the tool's.
-    const std::string in = Fixture("no_audio_packets.mp4");
-    for (const char* ext : {".avi", ".mp4", ".mkv"}) {
-        SCOPED_TRACE(ext);
-        std::string out, tool;
-        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
-        ExpectAsTheTools(out, tool, true);
-        EXPECT_EQ(Text(Streams(out)).find(":0 "), std::string::npos) << "a stream without packets";
-        EXPECT_EQ(Content(out).Errors, "");
-        EXPECT_TRUE(
-            LogCapture().Contains("Input stream #0.1 (Audio) left out: the file holds no packet of it", llWarning))
-            << LogCapture().All();
+    // An MP4 whose audio stream lost its chunk offsets (its index, read when the file is opened, holds none
+    // of its packets), and the same in Matroska, whose header cannot show that the audio track has no
+    // block. The conversion used to fail at its end ("Nothing was written to stream #0.1 (Audio)"), and then
+    // to finish the Matroska one with an empty audio stream, which no player can play. The tool writes the
+    // stream empty where the container keeps such a stream (AVI, Matroska) and leaves it out of MP4. It is
+    // left out of every output, whose pictures are the tool's.
+    for (const char* name : {"no_audio_packets.mp4", "no_audio_packets.mkv"}) {
+        const std::string in = Fixture(name);
+        for (const char* ext : {".avi", ".mp4", ".mkv"}) {
+            SCOPED_TRACE(std::string(name) + " to " + ext);
+            std::string out, tool;
+            ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
+            ExpectAsTheTools(out, tool, true);
+            EXPECT_EQ(Text(Streams(out)).find(":0 "), std::string::npos) << "a stream without packets";
+            EXPECT_EQ(Content(out).Errors, "");
+            EXPECT_TRUE(
+                LogCapture().Contains("Input stream #0.1 (Audio) left out: the file holds no packet of it", llWarning))
+                << LogCapture().All();
+        }
     }
 }
 
-TEST_F(Unconvertible, AStreamThatGivesNoPacketIsWrittenAsTheToolWritesIt)
+TEST_F(Unconvertible, AFileCutBeforeAStreamsFirstPacketConvertsTheOthers)
 {
-    // The same in Matroska, whose header cannot show that the audio track has no block: the output's header
-    // is written with the stream before that shows. The conversion used to fail at its end; it finishes as
-    // the tool's does, the stream written empty where the container keeps it (AVI, Matroska; MP4 leaves it
-    // out), with a warning.
-    const std::string in = Fixture("no_audio_packets.mkv");
-    for (const char* ext : {".avi", ".mp4", ".mkv"}) {
+    // A Matroska file cut inside the first picture: its header announces the H.264 pictures (without their
+    // pixel format) and the file holds the first sounds and no picture. The tool refuses it ("Cannot
+    // determine format of input stream 0:0 after EOF"); the engine used to finish an output whose video
+    // stream was empty. The sounds the file holds are converted, and the log says why the pictures are not.
+    const std::string whole = Fixture("src.mkv");
+    const std::string first = Output("ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 "
+                                     "-read_intervals '%+#1' '" + whole + "'");
+    ASSERT_FALSE(first.empty());
+    const std::string in = Temp("cut.mkv");
+    {
+        std::ifstream from(whole, std::ios::binary);
+        std::string bytes(size_t(std::stoll(first)) + 16, '\0');
+        from.read(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(in, std::ios::binary).write(bytes.data(), from.gcount());
+    }
+    ASSERT_FALSE(Tool("-i '" + in + "' " + ToolCodecs + " '" + Temp("t.mkv") + "'")) << "the tool converts it";
+    for (const char* ext : {".avi", ".mkv"}) {
         SCOPED_TRACE(ext);
-        std::string out, tool;
-        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
-        ExpectAsTheTools(out, tool, false);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("o") + ext);
+        TRun run = Convert(in, out, Codecs);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        const std::string streams = Text(Streams(out));
+        EXPECT_EQ(streams.find("video"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("audio:"), std::string::npos) << streams;
+        EXPECT_EQ(streams.find(":0 "), std::string::npos) << streams;
         EXPECT_EQ(Content(out).Errors, "");
-        EXPECT_TRUE(LogCapture().Contains("its input stream #0.1 gave no packet", llWarning)) << LogCapture().All();
+        EXPECT_TRUE(
+            LogCapture().Contains("Input stream #0.0 (Video) left out: the file holds no packet of it", llWarning))
+            << LogCapture().All();
     }
 }
 
