@@ -146,6 +146,7 @@ struct TInputStreamSummary {
     AVRational CodecAspect{0, 1};  // its codec parameters' one
     AVRational FrameRate{0, 1};    // the real base frame rate
     AVRational CodecTimeBase{0, 1};
+    AVRational TimeBase{0, 1};     // the stream's
     // Audio.
     int Channels = 0;
     uint64_t ChannelMask = 0; // of a layout in native order, else 0
@@ -157,6 +158,9 @@ struct TInputStreamSummary {
 // Whether a stream can be converted by what its examination found: copied, its codec must be known and the
 // file must hold packets of it; encoded, it needs its decoder and its parameters too.
 bool Convertible(const TInputStreamSummary& AStream, bool ACopy);
+// Why the stream cannot be converted, in words for the log and the task's message (a damaged rate with its
+// figure); empty when nothing keeps it.
+std::string LackText(const TInputStreamSummary& AStream);
 
 struct TInputSummary {
     const AVInputFormat* Format = nullptr;
@@ -310,7 +314,7 @@ struct TOptionState {
     bool FEnableFilter = false;
     int Fdo_benchmark = 0;
     int64_t Fvideo_size = 0, Faudio_size = 0, Fextra_size = 0;
-    int Fnb_frames_dup = 0, Fnb_frames_drop = 0;
+    int64_t Fnb_frames_dup = 0, Fnb_frames_drop = 0;
     bool FShowDupOrDrop = false;
     unsigned Fsws_flags = SWS_BICUBIC;
 };
@@ -752,6 +756,9 @@ private:
     // stream's), or one after another where the stream is (their stamps were wrong). Pictures of an input
     // whose stamps never jump that went on from a jump back are dropped: they lie behind the output.
     int WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst, bool AReal);
+    // How far apart (in seconds) the stream's pictures may come and still go on from one another: a second,
+    // or longer where its rate says its pictures last that long.
+    static double PicturePace(const TAVInputStream* AIst);
     // Whether the input's format lets its time stamps jump (MPEG-TS, MPEG-PS): elsewhere they only go on.
     bool StampsMayJump(const TAVInputStream* AIst) const;
     // Whether pictures or sound of the stream stamped ABefore seconds before its first ones are its own met

@@ -107,6 +107,7 @@ TInputSummary SummariseInput(const AVFormatContext* AContext, const std::string&
         d.FrameRate = st->r_frame_rate;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO)
             d.CodecTimeBase = ff::av_stream_get_codec_timebase(st);
+        d.TimeBase = st->time_base;
         d.Channels = par->ch_layout.nb_channels;
         d.ChannelMask = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         d.SampleRate = par->sample_rate;
@@ -124,11 +125,28 @@ bool Convertible(const TInputStreamSummary& AStream, bool ACopy)
     switch (AStream.Lack) {
     case TStreamLack::None: return true;
     case TStreamLack::Decoder:
-    case TStreamLack::Parameters: return ACopy;
+    case TStreamLack::Parameters:
+    // Copied, the packets keep their stamps as they are: no picture or sample is made for them.
+    case TStreamLack::SampleRate:
+    case TStreamLack::TimeBase: return ACopy;
     case TStreamLack::Codec:
     case TStreamLack::Packets: break;
     }
     return false;
+}
+
+std::string LackText(const TInputStreamSummary& AStream)
+{
+    switch (AStream.Lack) {
+    case TStreamLack::SampleRate:
+        return Format("its sample rate of %d Hz is damaged (no codec's rate is below %d Hz)", AStream.SampleRate,
+                      MinSampleRate);
+    case TStreamLack::TimeBase:
+        return Format("its time base of %d/%d s is damaged (a tick of %.0f s: its pictures would lie that far "
+                      "apart)",
+                      AStream.TimeBase.num, AStream.TimeBase.den, av_q2d(AStream.TimeBase));
+    default: return StreamLackText(AStream.Lack);
+    }
 }
 
 bool TCustomFFmpeg::FailInput(TInputContextPtr& AContext, std::unique_ptr<TFFFileIO>& AIO)
@@ -555,7 +573,7 @@ void TCustomFFmpeg::LeaveOutUnconvertible(bool& AUseVideo, bool& AUseAudio, bool
                 const TInputStreamSummary& st = Finput_files[j].summary->Streams[k];
                 if (st.Type == kind.Type && Finput_files[j].discard[k] != AVDISCARD_ALL)
                     Log(llWarning, Format("Input stream #%d.%d (%s) left out: %s", j, int(k), MediaTypeName(kind.Type),
-                                          StreamLackText(st.Lack)));
+                                          LackText(st)));
             }
     }
 }

@@ -900,11 +900,15 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
     const double syncIpts = (double(AOst->sync_ist->pts - FOptions.Fstart_time) / 1000000.0) / tb + AOst->ipts_shift;
     int size = 0;
     if (!AOst->held.empty()) {
-        // A picture that goes on from the held ones (nearer their place than the stream's) confirms their
-        // jump; enough of them make it the stream's. One that does not shows their stamps were wrong.
+        // A picture that goes on from the held ones (nearer their place than the stream's, and at the
+        // stream's pace after the last of them) confirms their jump; enough of them make it the stream's. One
+        // that does not shows their stamps were wrong: a picture far from the held ones as well (each stamped
+        // many times its length after the one before, by a damaged time scale) never makes their gap the
+        // stream's, and each such gap stays unfilled.
         const double here = double(AOst->sync_opts);
         const double first = AOst->held.front().ipts;
-        const bool goesOn = first > here ? syncIpts > (first + here) / 2 : syncIpts < (first + here) / 2;
+        const bool goesOn = (first > here ? syncIpts > (first + here) / 2 : syncIpts < (first + here) / 2) &&
+                            std::fabs(syncIpts - AOst->held.back().ipts) * tb <= PicturePace(AIst);
         if (goesOn) {
             HoldPicture(AOst, AFrame, syncIpts);
             const bool confirmed =
@@ -987,17 +991,30 @@ bool TCustomFFmpeg::MetLate(const TAVInputStream* AIst, double ABefore) const
     return ABefore > 0 && (duration <= 0 || ABefore <= double(duration) / 1000000.0 + MaxUncheckedGap);
 }
 
+double TCustomFFmpeg::PicturePace(const TAVInputStream* AIst)
+{
+    // A stream slower than a picture a second (a slide show) keeps its pictures that far apart, as its rate
+    // says; twice that allows for a picture that did not decode.
+    const double span = AIst->picture_rate.num > 0 ? 2 / av_q2d(AIst->picture_rate) : 0;
+    return std::max(MaxUncheckedGap, span);
+}
+
 double TCustomFFmpeg::PictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
 {
     const AVCodecContext* enc = AOst->enc;
     const double tb = av_q2d(enc->time_base);
-    double ticks = 0;
+    double ticks = 0, rateTicks = 0;
     if (AIst->picture_rate.num > 0)
-        ticks = 1 / (av_q2d(AIst->picture_rate) * tb);
+        ticks = rateTicks = 1 / (av_q2d(AIst->picture_rate) * tb);
     // The packet's own duration where it tells one (a filter graph's picture has none of its own).
     if (!AOst->filter_graph.Graph && AFrame->pkt_duration > 0)
         ticks = double(AFrame->pkt_duration) * av_q2d(AIst->st->time_base) / tb;
-    // A damaged duration repeats a picture no longer than a gap that nothing confirms may last.
+    // A damaged duration repeats a picture no longer than a gap that nothing confirms may last; one as long
+    // as that where the stream's rate is faster (a damaged time scale stretches the durations with the
+    // stamps) lasts as the rate says. (A real long picture keeps its time all the same: the gap up to the
+    // next one is filled with it.)
+    if (ticks * tb >= MaxUncheckedGap * (1 - 1e-6) && rateTicks > 0 && rateTicks < ticks)
+        ticks = rateTicks;
     return std::min(ticks, MaxUncheckedGap / tb);
 }
 
@@ -1422,7 +1439,8 @@ void TCustomFFmpeg::ReportProgress(TTranscodeState& S, int AFileIndex, bool AIsL
         const double bitrate = double(totalSize) * 8 / rateTime / 1000.0;
         line.Append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", double(totalSize) / 1024, reportTime, bitrate);
         if (FOptions.Fnb_frames_dup || FOptions.Fnb_frames_drop) {
-            line.Append(" dup=%d drop=%d", FOptions.Fnb_frames_dup, FOptions.Fnb_frames_drop);
+            line.Append(" dup=%lld drop=%lld", static_cast<long long>(FOptions.Fnb_frames_dup),
+                        static_cast<long long>(FOptions.Fnb_frames_drop));
             if (FOptions.FShowDupOrDrop && FOptions.Fverbose >= 0 && OnProgress.Assigned()) {
                 FOptions.FShowDupOrDrop = false;
                 Log(llVerbose, line.Text());

@@ -275,12 +275,22 @@ void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
     if (found < 0)
         found = firstCandidate;
     if (found >= 0 && passedOver) {
-        const TStreamLack lack = Finput_files[passedOver->file_index].summary->Streams[size_t(passedOver->index)].Lack;
+        const TInputSummary& summary = *Finput_files[passedOver->file_index].summary;
         Log(llWarning, Format("Input stream #%d.%d (%s) passed over: %s", passedOver->file_index, passedOver->index,
-                              MediaTypeName(type), StreamLackText(lack)));
+                              MediaTypeName(type), LackText(summary.Streams[size_t(passedOver->index)])));
     }
-    if (found < 0)
+    if (found < 0 && unconvertible >= 0) {
+        // A stream of a damaged rate would be decoded into hours of samples or pictures: the conversion fails
+        // with what is damaged.
+        const TAVInputStream* ist = S.ist_table[unconvertible].get();
+        const std::vector<TInputStreamSummary>& summaries = Finput_files[ist->file_index].summary->Streams;
+        const TInputStreamSummary summary =
+            size_t(ist->index) < summaries.size() ? summaries[size_t(ist->index)] : TInputStreamSummary{};
+        if (summary.Lack == TStreamLack::SampleRate || summary.Lack == TStreamLack::TimeBase)
+            Raise(Format("Input stream #%d.%d (%s) cannot be converted: %s", ist->file_index, ist->index,
+                         MediaTypeName(type), LackText(summary)));
         found = unconvertible;
+    }
     if (found < 0 && !FOptions.Fopt_programid && !FJoinMode) {
         for (int j = 0; j < S.nb_istreams(); ++j) {
             TAVInputStream* ist = S.ist_table[j].get();

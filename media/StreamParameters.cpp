@@ -112,6 +112,11 @@ TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex)
         return TStreamLack::Decoder;
     if (!HasStreamParameters(par))
         return TStreamLack::Parameters;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate < MinSampleRate)
+        return TStreamLack::SampleRate;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && st->time_base.den > 0 &&
+        st->time_base.num > MaxVideoTick * st->time_base.den)
+        return TStreamLack::TimeBase;
     return TStreamLack::None;
 }
 
@@ -122,6 +127,8 @@ std::string StreamLackText(TStreamLack ALack)
     case TStreamLack::Decoder: return "decoder not found for its codec";
     case TStreamLack::Parameters: return "its codec parameters could not be found";
     case TStreamLack::Packets: return "the file holds no packet of it";
+    case TStreamLack::SampleRate: return "its sample rate is damaged";
+    case TStreamLack::TimeBase: return "its time base is damaged";
     case TStreamLack::None: break;
     }
     return {};

@@ -5,6 +5,7 @@
 
 #include "FFmpegHeaders.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,17 @@ enum class TStreamLack {
     Parameters, // no picture size, or no sample rate or channel count, was found for it
     Packets,    // the input holds no packet of it: its index, read whole when it was opened, holds none to
                 // present, or a reading of the whole file met none
+    SampleRate, // an audio stream's sample rate is below any codec's (a damaged header): decoded, its few
+                // samples would last hours
+    TimeBase,   // a video stream's time base gives a tick longer than any picture lasts (a damaged header):
+                // its pictures would lie years apart
 };
+
+// The lowest sample rate an audio stream is converted at: below any codec's (they start at a few thousand
+// samples a second).
+constexpr int MinSampleRate = 1000;
+// The longest tick of a video stream's time base that is converted, in seconds (no picture lasts longer).
+constexpr int64_t MaxVideoTick = 3600;
 
 // True when a video stream's parameters give its picture size and an audio stream's its sample rate and
 // channel count (what a conversion sets its encoder up from); true for the other kinds.

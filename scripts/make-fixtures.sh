@@ -2,7 +2,8 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v9
+STAMP=fixtures-v10
+MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
 ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
@@ -111,6 +112,17 @@ printf '\076\021\056\013\350\046\326\225' | dd of=rates_flv.flv bs=1 seek=$((at 
 cp part0.avi rates_avi.avi
 at=$(LC_ALL=C grep -obUaF auds rates_avi.avi | head -1 | cut -d: -f1)
 printf '\000\175\000\000' | dd of=rates_avi.avi bs=1 seek=$((at + 20)) conv=notrunc 2>/dev/null
+# An AVI whose video time scale is 4294967295 (a tick of 171798692 s: its pictures lie years apart), a WAV
+# declared at 1 Hz (its 24000 samples would last 6 h 40 min), and a Matroska file whose TimecodeScale is a
+# thousand times its own (each picture stamped 40 s after the one before, each audio frame 23 s) and whose
+# audio track declares no channels (the fuzz check's mutant of seed 3000829).
+cp late_audio.avi rates_tb.avi
+at=$(LC_ALL=C grep -obUaF vids rates_tb.avi | head -1 | cut -d: -f1)
+printf '\377\377\377\377' | dd of=rates_tb.avi bs=1 seek=$((at + 20)) conv=notrunc 2>/dev/null
+cp mono8k.wav rates_wav.wav
+at=$(LC_ALL=C grep -obUaF 'fmt ' rates_wav.wav | head -1 | cut -d: -f1)
+printf '\001\000\000\000' | dd of=rates_wav.wav bs=1 seek=$((at + 12)) conv=notrunc 2>/dev/null
+python3 "$MUTATE" src.mkv rates 3000829 rates_mkv.mkv >/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

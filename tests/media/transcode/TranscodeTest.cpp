@@ -1382,6 +1382,26 @@ TEST_F(DamagedTimes, DeclaredRatesOutOfRangeLeaveTheStreamsTiming)
     }
 }
 
+TEST_F(DamagedTimes, AStretchedTimeScaleNeitherFillsNorStretchesThePictures)
+{
+    // A Matroska file (1 s, 25 pictures, AAC) whose TimecodeScale is a thousand times its own: each picture
+    // is stamped 40 s after the one before and lasts a second by its block's duration. Each picture was
+    // taken as a jump that the next confirmed and the 40 s before it filled, 25,000 pictures in over a
+    // minute (the tool's as well). A picture that comes that far after the held one does not go on from it
+    // (the stream's rate says 25 a second): the gaps stay unfilled, the pictures last as the rate says, as
+    // the audio frames do. The output is the tool's of the undamaged file. (A picture limit ends a runaway.)
+    const std::string out = Temp("o.mp4"), ref = Temp("t.mp4");
+    ASSERT_TRUE(Tool("-i '" + Fixture("src.mkv") + "' -c:v libx264 -preset ultrafast -c:a aac '" + ref + "'"));
+    std::vector<std::string> options = Mp4;
+    options.push_back("vframes=200");
+    TRun run = Convert(Fixture("rates_mkv.mkv"), out, options);
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_NEAR(Packets(out, "v:0"), Packets(ref, "v:0"), 1);
+    EXPECT_NEAR(Packets(out, "a:0"), Packets(ref, "a:0"), 2);
+    EXPECT_NEAR(Duration(out), Duration(ref), 0.1);
+    EXPECT_EQ(Content(out).Errors, "");
+}
+
 TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
 {
     // An AVI whose pictures 1 to 3 (and three later ones) are missing, to MP4: the picture after a gap was
@@ -1667,4 +1687,40 @@ TEST_F(Unconvertible, AStreamWhoseParametersTheAnalysisMissedIsConverted)
         }
         EXPECT_EQ(Content(out).Errors, "");
     }
+}
+
+TEST_F(Unconvertible, AStreamOfADamagedRateIsLeftOutOrFailsTheTask)
+{
+    // An AVI whose video time scale is 4294967295 (a tick of 171798692 s): each picture was taken as a jump
+    // of years that the next picture confirmed, and the gap before it filled, hundreds of thousands of
+    // pictures in a minute (the tool writes none: each would be duplicated too often). The stream is left
+    // out with its reason, the sound converts as the tool converts it. (A picture limit ends a runaway.)
+    const std::string in = Fixture("rates_tb.avi");
+    // (The tool fails to write an AVI or a Matroska file: its encoder refuses the pictures' time increment.)
+    for (const char* ext : {".mp4", ".wmv", ".mpg"}) {
+        SCOPED_TRACE(ext);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
+        // At the fuzz check's rate (at the input's, the tool's encoder refuses the first picture's duration).
+        std::vector<std::string> options = Codecs;
+        options.insert(options.end(), {"r=25", "vframes=200"});
+        TRun run = Convert(in, out, options);
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " -r 25 '" + tool + "'"));
+        ExpectAsTheTools(out, tool, true);
+        EXPECT_EQ(Content(out).Errors, "");
+        EXPECT_TRUE(LogCapture().Contains("Input stream #0.0 (Video) left out: its time base of 858993459/5 s is "
+                                          "damaged",
+                                          llWarning))
+            << LogCapture().All();
+    }
+    // A WAV declared at 1 Hz: its 3 s of samples became 6 h 40 min of sound (the tool's as well, for minutes).
+    // Nothing else to convert: the conversion fails and says why, and leaves nothing.
+    const std::string out = Temp("a.mp3");
+    TRun run = Convert(Fixture("rates_wav.wav"), out, {"acodec=libmp3lame", "t=10"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Failed && !run.Finished);
+    EXPECT_EQ(run.Message, "Input stream #0.0 (Audio) cannot be converted: its sample rate of 1 Hz is damaged (no "
+                           "codec's rate is below 1000 Hz)");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
