@@ -999,6 +999,11 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
     if (AOptions)
         ff::av_dict_copy(&options, *AOptions, 0);
     ff::av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // A transport stream's programs are all read, not only the first announced: a file spliced or
+    // recorded from several programs holds streams that no first table lists (the ffmpeg tools do the same).
+    const bool scanAll = !ff::av_dict_get(options, "scan_all_pmts", nullptr, AV_DICT_MATCH_CASE);
+    if (scanAll)
+        ff::av_dict_set(&options, "scan_all_pmts", "1", 0);
     if ((format->flags & AVFMT_NOFILE) && !network) {
         // Such formats open their files themselves, by URL.
         io.reset();
@@ -1010,6 +1015,8 @@ int OpenMediaInput(AVFormatContext** AContext, const std::string& AFileName, con
     if (AOptions) {
         ff::av_dict_free(AOptions);
         ff::av_dict_set(&options, "protocol_whitelist", nullptr, 0);
+        if (scanAll)
+            ff::av_dict_set(&options, "scan_all_pmts", nullptr, 0);
         *AOptions = options;
     } else {
         ff::av_dict_free(&options);

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v10
+STAMP=fixtures-v11
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -123,6 +123,9 @@ cp mono8k.wav rates_wav.wav
 at=$(LC_ALL=C grep -obUaF 'fmt ' rates_wav.wav | head -1 | cut -d: -f1)
 printf '\001\000\000\000' | dd of=rates_wav.wav bs=1 seek=$((at + 12)) conv=notrunc 2>/dev/null
 python3 "$MUTATE" src.mkv rates 3000829 rates_mkv.mkv >/dev/null
+# A transport stream spliced from two: the first one's program table lists its pictures only, its sound
+# comes with the second's part (the fuzz check's mutant 2094 of seed 3).
+python3 "$MUTATE" sizechange.ts splice 3002094 spliced_pmt.ts --other clip3.ts >/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

@@ -1609,6 +1609,20 @@ TEST_F(Unconvertible, AFileCutBeforeAStreamsFirstPacketConvertsTheOthers)
     }
 }
 
+TEST_F(Unconvertible, AStreamNoFirstProgramTableListsIsConverted)
+{
+    // A transport stream spliced from two: the program table of the first part lists its pictures only,
+    // and the sound comes with the second part. The examination read the first table alone and the sound
+    // was lost; every program table is read, as the tool reads them, and the output holds the tool's
+    // streams and packets.
+    const std::string in = Fixture("spliced_pmt.ts");
+    std::string out, tool;
+    ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ".mkv", "", out, tool));
+    EXPECT_EQ(Text(Streams(out)), Text(Streams(tool)));
+    EXPECT_NE(Text(Streams(tool)).find("audio:"), std::string::npos);
+    EXPECT_EQ(Content(out).Errors, "");
+}
+
 TEST_F(Unconvertible, AFileSplicedFromTwoWithOtherCodecsConvertsTheStreamsFound)
 {
     // The first half of an FLV (Sorenson pictures, MP3) and the second half of another (H.264 without its
