@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # damaged_media_fuzz.sh [-j J] [--build DIR] [--fixtures DIR] [--keep DIR] [--first F] [--kinds K,...]
-#                       [--keys KEY,...] [COUNT] [SEED]
+#                       [--keys KEY,...] [--seeds FILE,...] [COUNT] [SEED]
 # The engine against COUNT (default 2000) seeded mutants of its test media, each converted to a catalogue
 # target by the engine ("ffconv profile convert --key KEY", the job a freshly added row makes) and by the
 # ffmpeg tool with the same target options (the job's codecs, tag, size, rate, bit rates, sample rate,
 # channels, DVD/SVCD/VCD target and built-in preset). J runs at once (default: the number of cores), each
 # engine and tool run stopped at 60 s. Mutant r (F <= r < F+COUNT; F defaults to 0) follows from SEED
 # (default 1) and r alone: its kind of damage, its seed file, the file spliced or appended to it, and its
-# target; so "--first r 1 SEED" makes and runs it again (--kinds and --keys keep only the runs of those
-# kinds and targets, with the same numbers). The old spellings --runs N, --seed S and --jobs J still work.
+# target; so "--first r 1 SEED" makes and runs it again (--kinds, --keys and --seeds keep only the runs of
+# those kinds, targets and seed files, as "clip3.ts" or "fuzz-seeds/avc.flv", with the same numbers). The old spellings --runs N, --seed S and --jobs J still work.
 #
 # Kinds of damage (the media_mutant tool makes the first four, tests/bench/media_mutate.py the others):
 #   flip      bits flipped, a few anywhere or a burst in one place
@@ -52,15 +52,15 @@
 # seed file and per target; keeps each failing mutant in the keep folder (default
 # BUILD/damaged-media-fuzz/seed-SEED) with its engine log and a script "rN.sh" that runs the engine and the
 # tool on it again (and says how to make it again from the seed files), and the lines of all runs in
-# "results-F-LAST" (with "-KINDS" and "-keys-KEYS" when only those were run). Exit 1 when any run failed,
-# 2 on bad arguments. A check to run by hand on the release build (it may run long), never a timed test.
+# "results-F-LAST" (with "-KINDS", "-keys-KEYS" and "-seeds" when only those were run). Exit 1 when any
+# run failed, 2 on bad arguments. A check to run by hand on the release build (it may run long), never a timed test.
 # The whole script is one block, read before it runs: a checkout during a long run cannot change it.
 {
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 usage="usage: damaged_media_fuzz.sh [-j J] [--build DIR] [--fixtures DIR] [--keep DIR] [--first F]
-                             [--kinds K,...] [--keys KEY,...] [COUNT] [SEED]"
-B=$root/build/release F='' FIRST=0 RUNS=2000 SEED=1 JOBS=$(nproc) KEEP='' ONLY_KINDS='' ONLY_KEYS=''
+                             [--kinds K,...] [--keys KEY,...] [--seeds FILE,...] [COUNT] [SEED]"
+B=$root/build/release F='' FIRST=0 RUNS=2000 SEED=1 JOBS=$(nproc) KEEP='' ONLY_KINDS='' ONLY_KEYS='' ONLY_SEEDS=''
 positional=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -74,6 +74,7 @@ while [ $# -gt 0 ]; do
     --seed) SEED=$2; shift ;;
     --kinds) ONLY_KINDS=$2; shift ;;
     --keys) ONLY_KEYS=$2; shift ;;
+    --seeds) ONLY_SEEDS=$2; shift ;;
     -h|--help) echo "$usage"; exit 0 ;;
     -*) echo "$usage" >&2; exit 2 ;;
     *) positional+=("$1") ;;
@@ -447,10 +448,11 @@ export -f one plan probe duration content_of longer streams packets too_many too
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
-  if [ -n "$ONLY_KINDS$ONLY_KEYS" ]; then
-    read -r kind _ _ key <<<"$(plan "$r")"
+  if [ -n "$ONLY_KINDS$ONLY_KEYS$ONLY_SEEDS" ]; then
+    read -r kind seed _ key <<<"$(plan "$r")"
     [ -z "$ONLY_KINDS" ] || [[ ",$ONLY_KINDS," == *",$kind,"* ]] || continue
     [ -z "$ONLY_KEYS" ] || [[ ",$ONLY_KEYS," == *",$key,"* ]] || continue
+    [ -z "$ONLY_SEEDS" ] || [[ ",$ONLY_SEEDS," == *",$seed,"* ]] || continue
   fi
   echo "$r"
 done >"$T/runs"
@@ -459,7 +461,7 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $JOBS at on
 echo "targets (key|extension|the tool's options):"
 sed 's/^/  /' "$T/targets"
 nice xargs -P "$JOBS" -I{} bash -c 'one {}' <"$T/runs" >"$T/results"
-R=$KEEP/results-$FIRST-$((FIRST + RUNS - 1))${ONLY_KINDS:+-$ONLY_KINDS}${ONLY_KEYS:+-keys-$ONLY_KEYS}
+R=$KEEP/results-$FIRST-$((FIRST + RUNS - 1))${ONLY_KINDS:+-$ONLY_KINDS}${ONLY_KEYS:+-keys-$ONLY_KEYS}${ONLY_SEEDS:+-seeds}
 sort -n "$T/results" >"$R"
 grep -v '^[0-9]* \(ok\|none\) ' "$R"
 
