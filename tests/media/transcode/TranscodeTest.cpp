@@ -1579,17 +1579,12 @@ TEST_F(Unconvertible, AFileCutBeforeAStreamsFirstPacketConvertsTheOthers)
     // pixel format) and the file holds the first sounds and no picture. The tool refuses it ("Cannot
     // determine format of input stream 0:0 after EOF"); the engine used to finish an output whose video
     // stream was empty. The sounds the file holds are converted, and the log says why the pictures are not.
-    const std::string whole = Fixture("src.mkv");
     const std::string first = Output("ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 "
-                                     "-read_intervals '%+#1' '" + whole + "'");
+                                     "-read_intervals '%+#1' '" + Fixture("src.mkv") + "'");
     ASSERT_FALSE(first.empty());
-    const std::string in = Temp("cut.mkv");
-    {
-        std::ifstream from(whole, std::ios::binary);
-        std::string bytes(size_t(std::stoll(first)) + 16, '\0');
-        from.read(bytes.data(), std::streamsize(bytes.size()));
-        std::ofstream(in, std::ios::binary).write(bytes.data(), from.gcount());
-    }
+    const std::string in = DamagedCopy("src.mkv", "cut.mkv", [&](std::string& ABytes) {
+        ABytes.resize(size_t(std::stoll(first)) + 16);
+    });
     ASSERT_FALSE(Tool("-i '" + in + "' " + ToolCodecs + " '" + Temp("t.mkv") + "'")) << "the tool converts it";
     for (const char* ext : {".avi", ".mkv"}) {
         SCOPED_TRACE(ext);
