@@ -1573,6 +1573,51 @@ TEST_F(Unconvertible, AStreamTheFileHoldsNoPacketOfIsLeftOut)
     }
 }
 
+TEST_F(Unconvertible, AStreamNoPacketOfWhichDecodesIsLeftOut)
+{
+    // A 3GP whose media data boxes changed places: its audio packets are there and none of them decodes. The
+    // conversion used to fail at its end ("Nothing was written to stream #0.1 (Audio)"), where the tool
+    // writes the pictures with no audio into an MPEG program stream and an empty audio stream beside them
+    // into AVI and Matroska. The finished output is written again without the empty stream: it holds the
+    // tool's pictures alone, and the log says which stream was left out and why.
+    const std::string in = Fixture("undecodable_audio.3gp");
+    for (const char* ext : {".mpg", ".mkv", ".avi"}) {
+        SCOPED_TRACE(ext);
+        std::string out, tool;
+        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
+        const std::vector<TStream> ours = Streams(out);
+        ASSERT_EQ(ours.size(), 1u) << Text(ours);
+        EXPECT_EQ(ours[0].Type, "video");
+        // Some pictures do not decode: the tool leaves their slots empty in an AVI, where the engine repeats
+        // the picture before (an AVI's pictures have no times of their own), so the engine's pictures fill
+        // every slot of the tool's first to last, at the input's 15 pictures a second.
+        if (std::strcmp(ext, ".avi") != 0) {
+            ExpectAsTheTools(out, tool, true);
+        } else {
+            std::istringstream times(Output("ffprobe -v error -select_streams v -show_entries packet=pts_time "
+                                            "-of csv=p=0 '" + tool + "'"));
+            std::vector<double> pts;
+            for (std::string line; std::getline(times, line);)
+                if (!line.empty())
+                    pts.push_back(std::stod(line));
+            ASSERT_GE(pts.size(), 2u);
+            std::sort(pts.begin(), pts.end());
+            EXPECT_EQ(ours[0].Packets, int(std::lround((pts.back() - pts.front()) * 15)) + 1);
+            EXPECT_NEAR(Duration(out), Duration(tool), 0.05);
+        }
+        EXPECT_EQ(Content(out).Errors, "");
+        EXPECT_TRUE(LogCapture().Contains("Stream #0.1 (Audio) of output file '" + out +
+                                              "' left out: no packet of its input stream #0.1 could be converted",
+                                          llWarning))
+            << LogCapture().All();
+        // Nothing is left beside it: the first writing's temporary and the second's are gone.
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(out).parent_path()))
+            files += entry.path().filename().string().front() == '.' ? 1 : 0;
+        EXPECT_EQ(files, 0u) << "a temporary is left";
+    }
+}
+
 TEST_F(Unconvertible, AFileCutBeforeAStreamsFirstPacketConvertsTheOthers)
 {
     // A Matroska file cut inside the first picture: its header announces the H.264 pictures (without their
