@@ -1490,6 +1490,10 @@ std::string TCustomFFmpeg::RewriteWithout(TTranscodeState& S, int AFile, const s
             if (source[k] < 0)
                 return Format("stream #%d read back matches none of its streams", k);
         }
+        // Every stream that received packets must be found again: its packets would be lost.
+        for (int n = 0; n < count; ++n)
+            if (!taken[n] && !leave[n] && ostOf[n] && ostOf[n]->packets > 0)
+                return Format("its stream #%d is not found where it is read back", n);
     }
 
     // The new output, beside the first one.

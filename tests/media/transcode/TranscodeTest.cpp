@@ -1429,28 +1429,45 @@ TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
 // ---------------------------------------------------------------------------------------------------------
 // Streams that receive nothing
 
-TEST_F(WholeOrAbsent, AStreamThatReceivedNothingFailsTheTask)
+TEST_F(WholeOrAbsent, AStreamThatReceivedNothingIsLeftOut)
 {
     // An MP4 whose picture parameters (the SPS in its avcC box) are damaged: not one picture decodes, the
-    // sound does. The output used to be reported finished with an empty video stream that nothing decodes.
+    // sound does. The output used to be reported finished with an empty video stream that nothing decodes,
+    // and then the task failed ("Nothing was written to stream #0.0 (Video)"). The finished output is
+    // written again without the empty stream: it holds the sound alone, as the sound's own conversion into
+    // the same container does, the log says why the pictures are left out, and nothing else is left.
     const std::string in = DamagedCopy("clip2.mp4", "in.mp4", [](std::string& ABytes) {
         const size_t at = ABytes.find("avcC");
         ASSERT_NE(at, std::string::npos);
         for (size_t i = at + 12; i < at + 18; ++i)
             ABytes[i] = char(~ABytes[i]);
     });
-    for (const char* output : {"x.avi", "x.mp4", "x.mkv"}) {
-        const std::string out = Temp(output);
+    const auto streams = [](const std::string& AFile) {
+        return Output("ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets -of csv=p=0 '" +
+                      AFile + "'");
+    };
+    for (const char* ext : {".avi", ".mp4", ".mkv"}) {
+        SCOPED_TRACE(ext);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("x") + ext), sound = Temp(std::string("a") + ext);
         TRun run = Convert(in, out, {"vcodec=mpeg4"});
         ASSERT_TRUE(run.Opened) << run.Error;
-        EXPECT_TRUE(run.Failed && !run.Finished) << output;
-        EXPECT_EQ(run.Message, "Nothing was written to stream #0.0 (Video) of output file '" + out +
-                                   "': no packet of its input stream #0.0 could be converted");
-        EXPECT_EQ(Listing(), std::vector<std::string>{"in.mp4"}) << output;
+        EXPECT_TRUE(run.Finished && !run.Failed) << run.Message;
+        EXPECT_TRUE(LogCapture().Contains("Stream #0.0 (Video) of output file '" + out +
+                                              "' left out: no packet of its input stream #0.0 could be converted",
+                                          llWarning))
+            << LogCapture().All();
+        // The sound alone converts.
+        TRun alone = Convert(in, sound, {"vn=1"});
+        ASSERT_TRUE(alone.Finished) << alone.Message;
+        const std::string held = streams(out);
+        EXPECT_EQ(held, streams(sound));
+        EXPECT_EQ(held.find("video"), std::string::npos) << held;
+        EXPECT_NE(held.find("audio,"), std::string::npos) << held;
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"a" + std::string(ext), "in.mp4", "x" + std::string(ext)}));
+        std::filesystem::remove(out);
+        std::filesystem::remove(sound);
     }
-    // The sound alone converts.
-    TRun run = Convert(in, Temp("a.avi"), {"vn=1"});
-    EXPECT_TRUE(run.Finished) << run.Message;
 }
 
 // ---------------------------------------------------------------------------------------------------------
