@@ -442,6 +442,7 @@ void TCustomFFmpeg::CloseOutputFile(TOutputFile& AOut, bool ADeleteEmpty)
         FreeOutputStreamSetup(s);
     AOut.streams.clear();
     ff::av_dict_free(&AOut.muxer_opts);
+    ff::av_dict_free(&AOut.header_opts);
     if (AOut.oc) {
         if (AOut.oc->pb && !AOut.io && !(AOut.oc->oformat->flags & AVFMT_NOFILE))
             ff::avio_closep(&AOut.oc->pb);

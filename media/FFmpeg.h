@@ -127,10 +127,12 @@ struct TOutputFile {
     AVIOInterruptCB stop{nullptr, nullptr}; // io's interrupt callback: the conversion's stop request
     TFormatContextPtr oc;                  // freed before io (CloseOutputFile)
     AVDictionary* muxer_opts = nullptr;
+    AVDictionary* header_opts = nullptr;   // the muxer options as the header was asked to take them
     std::vector<TOutputStreamSetup> streams;
     std::string file_name;                 // as the caller gave it
     bool header_written = false;
     int64_t packets = 0;                   // packets handed to the muxer
+    int64_t first_us = AV_NOPTS_VALUE;     // the earliest decoding (else presentation) time handed to it
     bool keep = false;                     // the trailer is written over packets: the output takes its name
 };
 
@@ -667,6 +669,11 @@ private:
     // The first stream of output file AFile that received no packet though its input streams gave packets
     // (nullptr when none).
     const TAVOutputStream* EmptyStream(TTranscodeState& S, int AFile);
+    // Writes finished output file AFile again without the streams of ALeaveOut (its muxer streams' indexes):
+    // its temporary is read back and its packets copied, as they are, into a new temporary beside it, with
+    // the same muxer, muxer options and metadata, which then takes the first one's place. "" when done, else
+    // why not (the output is then as it was).
+    std::string RewriteWithout(TTranscodeState& S, int AFile, const std::vector<int>& ALeaveOut);
     void BuildInputTables(TTranscodeState& S);
     void BuildOutputTables(TTranscodeState& S);
     void AssignOutputStreams(TTranscodeState& S);

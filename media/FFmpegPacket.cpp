@@ -175,6 +175,9 @@ void TCustomFFmpeg::Mux(TAVOutputStream* AOst, AVPacket* APkt)
             MicrosecondTimeBase);
         if (end > AOst->last_end_us)
             AOst->last_end_us = end;
+        const int64_t start = ff::av_rescale_q(ts, AOst->st->time_base, MicrosecondTimeBase);
+        if (AOst->file->first_us == AV_NOPTS_VALUE || start < AOst->file->first_us)
+            AOst->file->first_us = start;
     }
     int r = ff::av_interleaved_write_frame(oc, APkt);
     if (oc->pb && oc->pb->error < 0)

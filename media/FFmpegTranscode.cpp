@@ -853,6 +853,9 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeState& S)
     for (int i = 0; i < int(Foutput_files.size()); ++i) {
         TOutputFile& out = *Foutput_files[i];
         int r = out.io ? out.io->Truncate() : 0;
+        ff::av_dict_free(&out.header_opts);
+        if (r >= 0 && out.muxer_opts)
+            r = std::min(ff::av_dict_copy(&out.header_opts, out.muxer_opts, 0), 0);
         if (r >= 0)
             r = ff::avformat_write_header(out.oc.get(), &out.muxer_opts);
         // The cause goes with the message: a header that meets a full disk (a task that starts after the
@@ -1319,6 +1322,39 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
         // none of that stream, which its header did not show) stays as the muxer wrote it, empty, beside the
         // streams that were written.
         const TAVOutputStream* empty = FBroken || out.packets == 0 ? nullptr : EmptyStream(S, i);
+        // Such a stream is left out where it can be: the finished output is written again without it (and
+        // without any other one like it), the streams that received packets as they are.
+        if (r >= 0 && empty && writeError.empty()) {
+            std::vector<const TAVOutputStream*> leftOut;
+            const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
+            for (int n = 0; n < count; ++n) {
+                const TAVOutputStream* ost = S.ost_table[n].get();
+                if (ost->file_index != i || ost->packets != 0)
+                    continue;
+                for (const auto& other : S.ost_table)
+                    if (other->primary == ost && S.ist_table[other->source_index]->packets > 0) {
+                        leftOut.push_back(ost);
+                        break;
+                    }
+            }
+            std::vector<int> indexes;
+            for (const TAVOutputStream* ost : leftOut)
+                indexes.push_back(ost->index);
+            const std::string why = RewriteWithout(S, i, indexes);
+            if (why.empty()) {
+                for (const TAVOutputStream* ost : leftOut) {
+                    const TAVInputStream* ist = S.ist_table[ost->source_index].get();
+                    Log(llWarning, Format("Stream #%d.%d (%s) of output file '%s' left out: no packet of its input "
+                                          "stream #%d.%d could be converted",
+                                          i, ost->index, MediaTypeName(ost->st->codecpar->codec_type),
+                                          out.file_name, ist->file_index, ist->index));
+                }
+                empty = nullptr;
+            } else {
+                Log(llVerbose, Format("Output file '%s' could not be written without its empty streams: %s",
+                                      out.file_name, why));
+            }
+        }
         out.keep = r >= 0 && out.packets > 0 && !empty;
         const int streams = FJoinMode ? S.first_file_streams : S.nb_ostreams();
         for (int n = 0; out.keep && !FBroken && n < streams; ++n) {
@@ -1359,6 +1395,283 @@ const TAVOutputStream* TCustomFFmpeg::EmptyStream(TTranscodeState& S, int AFile)
                 return ost;
     }
     return nullptr;
+}
+
+namespace {
+
+// Whether a stream read back from an output is of the kind and codec of the output's stream: the MPEG
+// program stream reader names every MPEG video stream MPEG-2.
+bool SameKindAndCodec(const AVCodecParameters* ARead, const AVCodecParameters* AWritten)
+{
+    if (ARead->codec_type != AWritten->codec_type)
+        return false;
+    const auto mpegVideo = [](AVCodecID AId) {
+        return AId == AV_CODEC_ID_MPEG1VIDEO || AId == AV_CODEC_ID_MPEG2VIDEO;
+    };
+    return ARead->codec_id == AWritten->codec_id || (mpegVideo(ARead->codec_id) && mpegVideo(AWritten->codec_id));
+}
+
+}  // namespace
+
+std::string TCustomFFmpeg::RewriteWithout(TTranscodeState& S, int AFile, const std::vector<int>& ALeaveOut)
+{
+    TOutputFile& out = *Foutput_files[AFile];
+    AVFormatContext* oc = out.oc.get();
+    // Only a local output written under a temporary name can be written again before it takes its name.
+    if (!out.io || !out.io->Temporary() || (oc->oformat->flags & AVFMT_NOFILE))
+        return "it is not written to a file of its own";
+    if (out.first_us == AV_NOPTS_VALUE)
+        return "its packets have no times";
+    const int count = int(oc->nb_streams);
+    std::vector<bool> leave(count, false);
+    for (int n : ALeaveOut)
+        if (n >= 0 && n < count)
+            leave[n] = true;
+
+    // The finished output, read back (twice: once for its earliest time, once to copy it).
+    std::unique_ptr<TFFFileIO> readIO;
+    TInputContextPtr ic;
+    const auto openReading = [&]() -> std::string {
+        ic.reset();
+        readIO = std::make_unique<TFFFileIO>();
+        int r = readIO->OpenRead(out.io->TemporaryPath());
+        if (r < 0)
+            return "reading it back: " + ErrorText(r);
+        AVFormatContext* context = ff::avformat_alloc_context();
+        if (!context)
+            return "out of memory";
+        context->pb = readIO->Context();
+        context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        r = ff::avformat_open_input(&context, "", nullptr, nullptr);
+        if (r < 0)
+            return "reading it back: " + ErrorText(r);
+        ic.reset(context);
+        r = ff::avformat_find_stream_info(ic.get(), nullptr);
+        return r < 0 ? "reading it back: " + ErrorText(r) : "";
+    };
+    std::string opened = openReading();
+    if (!opened.empty())
+        return opened;
+    int r = 0;
+    std::vector<const TAVOutputStream*> ostOf(count, nullptr);
+    const int records = FJoinMode ? S.first_file_streams : S.nb_ostreams();
+    for (int n = 0; n < records; ++n) {
+        const TAVOutputStream* ost = S.ost_table[n].get();
+        if (ost->file_index == AFile && ost->index >= 0 && ost->index < count)
+            ostOf[ost->index] = ost;
+    }
+
+    // Each stream read back goes to the output stream it came from: by its place where the reader shows
+    // every stream of the output, else (a reader that shows only the streams that hold packets, as the MPEG
+    // program stream's) by kind and codec, in order, among the streams that received packets.
+    std::vector<int> source(ic->nb_streams, -1);
+    bool byPlace = int(ic->nb_streams) == count;
+    for (int k = 0; byPlace && k < count; ++k)
+        byPlace = SameKindAndCodec(ic->streams[k]->codecpar, oc->streams[k]->codecpar);
+    if (byPlace) {
+        for (int k = 0; k < count; ++k)
+            source[k] = k;
+    } else {
+        std::vector<int> order(ic->nb_streams);
+        for (int k = 0; k < int(ic->nb_streams); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int A, int B) { return ic->streams[A]->id < ic->streams[B]->id; });
+        std::vector<bool> taken(count, false);
+        for (int k : order) {
+            for (int n = 0; n < count && source[k] < 0; ++n) {
+                const TAVOutputStream* ost = ostOf[n];
+                if (!taken[n] && !leave[n] && ost && ost->packets > 0 &&
+                    SameKindAndCodec(ic->streams[k]->codecpar, oc->streams[n]->codecpar)) {
+                    taken[n] = true;
+                    source[k] = n;
+                }
+            }
+            if (source[k] < 0)
+                return Format("stream #%d read back matches none of its streams", k);
+        }
+        // Every stream that received packets must be found again: its packets would be lost.
+        for (int n = 0; n < count; ++n)
+            if (!taken[n] && !leave[n] && ostOf[n] && ostOf[n]->packets > 0)
+                return Format("its stream #%d is not found where it is read back", n);
+    }
+
+    // The new output, beside the first one.
+    auto writeIO = std::make_unique<TFFFileIO>();
+    writeIO->SetInterrupt(&out.stop);
+    r = writeIO->OpenOutput(LocalFileName(out.file_name));
+    if (r < 0)
+        return "writing it again: " + ErrorText(r);
+    if (!writeIO->Temporary()) {
+        writeIO->Close();
+        return "writing it again: the file is no longer a regular file";
+    }
+    std::string why;
+    {
+        TFormatContextPtr noc;
+        {
+            AVFormatContext* context = nullptr;
+            r = ff::avformat_alloc_output_context2(&context, oc->oformat, nullptr, nullptr);
+            if (r < 0 || !context) {
+                writeIO->Discard();
+                return "writing it again: " + ErrorText(r < 0 ? r : AVERROR(ENOMEM));
+            }
+            noc.reset(context);
+        }
+        if (oc->url)
+            noc->url = ff::av_strdup(oc->url);
+        noc->pb = writeIO->Context();
+        noc->flags = oc->flags | AVFMT_FLAG_CUSTOM_IO;
+        noc->max_delay = oc->max_delay;
+        noc->max_interleave_delta = oc->max_interleave_delta;
+        noc->avoid_negative_ts = oc->avoid_negative_ts;
+        noc->output_ts_offset = oc->output_ts_offset;
+        noc->start_time_realtime = oc->start_time_realtime;
+        ff::av_dict_copy(&noc->metadata, oc->metadata, 0);
+        std::vector<int> target(count, -1);
+        for (int n = 0; n < count && why.empty(); ++n) {
+            if (leave[n])
+                continue;
+            const AVStream* old = oc->streams[n];
+            AVStream* st = ff::avformat_new_stream(noc.get(), nullptr);
+            if (!st || ff::avcodec_parameters_copy(st->codecpar, old->codecpar) < 0) {
+                why = "out of memory";
+                break;
+            }
+            st->id = old->id;
+            st->time_base = old->time_base;
+            st->sample_aspect_ratio = old->sample_aspect_ratio;
+            st->avg_frame_rate = old->avg_frame_rate;
+            st->r_frame_rate = old->r_frame_rate;
+            st->disposition = old->disposition;
+            ff::av_dict_copy(&st->metadata, old->metadata, 0);
+            target[n] = st->index;
+        }
+        for (unsigned c = 0; c < oc->nb_chapters && why.empty(); ++c) {
+            const AVChapter* in = oc->chapters[c];
+            TAvMemoryPtr<AVChapter> chapter(static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter))));
+            AVChapter** grown = chapter ? static_cast<AVChapter**>(ff::av_realloc_array(
+                                              noc->chapters, noc->nb_chapters + 1, sizeof(AVChapter*)))
+                                        : nullptr;
+            if (!grown) {
+                why = "out of memory";
+                break;
+            }
+            chapter->id = in->id;
+            chapter->time_base = in->time_base;
+            chapter->start = in->start;
+            chapter->end = in->end;
+            ff::av_dict_copy(&chapter->metadata, in->metadata, 0);
+            noc->chapters = grown;
+            noc->chapters[noc->nb_chapters++] = chapter.release();  // the muxer context frees it
+        }
+        AVDictionary* options = nullptr;
+        if (why.empty() && out.header_opts)
+            ff::av_dict_copy(&options, out.header_opts, 0);
+        if (why.empty() && (r = ff::avformat_write_header(noc.get(), &options)) < 0)
+            why = "writing it again: " + ErrorText(r);
+        ff::av_dict_free(&options);
+
+        // The packets as they were read, moved back to the times they were handed to the muxer with (a
+        // muxer may move them, as the MPEG program stream's does by its preload): the reader's earliest
+        // time is the first run's earliest one.
+        TPacketPtr pkt(ff::av_packet_alloc());
+        if (why.empty() && !pkt)
+            why = "out of memory";
+        // First reading: the earliest time read back.
+        int64_t readFirst = AV_NOPTS_VALUE;
+        while (why.empty() && !FBroken) {
+            r = ff::av_read_frame(ic.get(), pkt.get());
+            if (r == AVERROR_EOF)
+                break;
+            if (r < 0) {
+                why = "reading it back: " + ErrorText(r);
+                break;
+            }
+            const int k = pkt->stream_index;
+            const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+            // A stream the reader showed only after its examination was not mapped: its packets would be lost.
+            if (k < 0 || k >= int(source.size())) {
+                why = "a stream read back came too late to be placed";
+                ff::av_packet_unref(pkt.get());
+                break;
+            }
+            if (source[k] >= 0 && target[source[k]] >= 0 && ts != AV_NOPTS_VALUE) {
+                const int64_t us = ff::av_rescale_q(ts, ic->streams[k]->time_base, MicrosecondTimeBase);
+                if (readFirst == AV_NOPTS_VALUE || us < readFirst)
+                    readFirst = us;
+            }
+            ff::av_packet_unref(pkt.get());
+        }
+        if (why.empty() && readFirst == AV_NOPTS_VALUE)
+            why = "its packets read back have no times";
+        // Second reading: the copy. The reader must show the streams as the first one did.
+        if (why.empty())
+            why = openReading();
+        if (why.empty() && ic->nb_streams != source.size())
+            why = "it reads back otherwise the second time";
+        const int64_t shift = why.empty() ? out.first_us - readFirst : 0;
+        while (why.empty() && !FBroken) {
+            r = ff::av_read_frame(ic.get(), pkt.get());
+            if (r == AVERROR_EOF)
+                break;
+            if (r < 0) {
+                why = "reading it back: " + ErrorText(r);
+                break;
+            }
+            const int k = pkt->stream_index;
+            if (k < 0 || k >= int(source.size())) {
+                why = "a stream read back came too late to be placed";
+                ff::av_packet_unref(pkt.get());
+                break;
+            }
+            if (source[k] < 0 || target[source[k]] < 0) {
+                ff::av_packet_unref(pkt.get());
+                continue;
+            }
+            AVStream* st = noc->streams[target[source[k]]];
+            const AVRational tb = ic->streams[k]->time_base;
+            const int64_t by = ff::av_rescale_q(shift, MicrosecondTimeBase, tb);
+            if (pkt->pts != AV_NOPTS_VALUE)
+                pkt->pts += by;
+            if (pkt->dts != AV_NOPTS_VALUE)
+                pkt->dts += by;
+            ff::av_packet_rescale_ts(pkt.get(), tb, st->time_base);
+            pkt->stream_index = st->index;
+            pkt->pos = -1;
+            r = ff::av_interleaved_write_frame(noc.get(), pkt.get());
+            if (r >= 0 && noc->pb->error < 0)
+                r = noc->pb->error;
+            if (r < 0)
+                why = "writing it again: " + ErrorText(r);
+            ff::av_packet_unref(pkt.get());
+        }
+        if (why.empty() && FBroken)
+            why = "stopped";
+        if (why.empty()) {
+            r = ff::av_write_trailer(noc.get());
+            if (r >= 0) {
+                ff::avio_flush(noc->pb);
+                r = noc->pb->error;
+            }
+            if (r < 0)
+                why = "writing it again: " + ErrorText(r);
+        }
+        noc->pb = nullptr;
+    }
+    ic.reset();
+    readIO.reset();
+    if (!why.empty()) {
+        writeIO->Close();
+        writeIO->Discard();
+        return why;
+    }
+    // The new file takes the first one's place: the first one is removed, the output goes on with the new.
+    oc->pb = writeIO->Context();
+    out.io->Close();
+    out.io->Discard();
+    out.io = std::move(writeIO);
+    return "";
 }
 
 bool TCustomFFmpeg::SwitchSegment(TTranscodeState& S, int& AFileIndex)

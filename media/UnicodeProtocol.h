@@ -149,6 +149,11 @@ public:
     // True while the output is written under a temporary name that is neither committed nor discarded.
     bool Temporary() const { return !FTempName.empty(); }
     const std::string& TemporaryName() const { return FTempName; }
+    // The temporary's path (its folder's path and its name); empty when there is none.
+    std::string TemporaryPath() const
+    {
+        return FTempName.empty() ? std::string() : FFinalFolder + (FFinalFolder.back() == '/' ? "" : "/") + FTempName;
+    }
     // The same over a stream object (not owned), read or write; one read is put back where its reading
     // began when it is closed.
     int OpenStream(TStream* AStream, bool AWrite);

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v11
+STAMP=fixtures-v12
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -126,6 +126,9 @@ python3 "$MUTATE" src.mkv rates 3000829 rates_mkv.mkv >/dev/null
 # A transport stream spliced from two: the first one's program table lists its pictures only, its sound
 # comes with the second's part (the fuzz check's mutant 2094 of seed 3).
 python3 "$MUTATE" sizechange.ts splice 3002094 spliced_pmt.ts --other clip3.ts >/dev/null
+# A 3GP whose last two media data boxes changed places: its audio packets are there and none decodes, its
+# pictures are damaged (the fuzz check's mutant 2246 of seed 3).
+python3 "$MUTATE" in.3gp atoms 3002246 undecodable_audio.3gp >/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

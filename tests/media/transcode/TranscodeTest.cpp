@@ -1429,28 +1429,45 @@ TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
 // ---------------------------------------------------------------------------------------------------------
 // Streams that receive nothing
 
-TEST_F(WholeOrAbsent, AStreamThatReceivedNothingFailsTheTask)
+TEST_F(WholeOrAbsent, AStreamThatReceivedNothingIsLeftOut)
 {
     // An MP4 whose picture parameters (the SPS in its avcC box) are damaged: not one picture decodes, the
-    // sound does. The output used to be reported finished with an empty video stream that nothing decodes.
+    // sound does. The output used to be reported finished with an empty video stream that nothing decodes,
+    // and then the task failed ("Nothing was written to stream #0.0 (Video)"). The finished output is
+    // written again without the empty stream: it holds the sound alone, as the sound's own conversion into
+    // the same container does, the log says why the pictures are left out, and nothing else is left.
     const std::string in = DamagedCopy("clip2.mp4", "in.mp4", [](std::string& ABytes) {
         const size_t at = ABytes.find("avcC");
         ASSERT_NE(at, std::string::npos);
         for (size_t i = at + 12; i < at + 18; ++i)
             ABytes[i] = char(~ABytes[i]);
     });
-    for (const char* output : {"x.avi", "x.mp4", "x.mkv"}) {
-        const std::string out = Temp(output);
+    const auto streams = [](const std::string& AFile) {
+        return Output("ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets -of csv=p=0 '" +
+                      AFile + "'");
+    };
+    for (const char* ext : {".avi", ".mp4", ".mkv"}) {
+        SCOPED_TRACE(ext);
+        LogCapture().Clear();
+        const std::string out = Temp(std::string("x") + ext), sound = Temp(std::string("a") + ext);
         TRun run = Convert(in, out, {"vcodec=mpeg4"});
         ASSERT_TRUE(run.Opened) << run.Error;
-        EXPECT_TRUE(run.Failed && !run.Finished) << output;
-        EXPECT_EQ(run.Message, "Nothing was written to stream #0.0 (Video) of output file '" + out +
-                                   "': no packet of its input stream #0.0 could be converted");
-        EXPECT_EQ(Listing(), std::vector<std::string>{"in.mp4"}) << output;
+        EXPECT_TRUE(run.Finished && !run.Failed) << run.Message;
+        EXPECT_TRUE(LogCapture().Contains("Stream #0.0 (Video) of output file '" + out +
+                                              "' left out: no packet of its input stream #0.0 could be converted",
+                                          llWarning))
+            << LogCapture().All();
+        // The sound alone converts.
+        TRun alone = Convert(in, sound, {"vn=1"});
+        ASSERT_TRUE(alone.Finished) << alone.Message;
+        const std::string held = streams(out);
+        EXPECT_EQ(held, streams(sound));
+        EXPECT_EQ(held.find("video"), std::string::npos) << held;
+        EXPECT_NE(held.find("audio,"), std::string::npos) << held;
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"a" + std::string(ext), "in.mp4", "x" + std::string(ext)}));
+        std::filesystem::remove(out);
+        std::filesystem::remove(sound);
     }
-    // The sound alone converts.
-    TRun run = Convert(in, Temp("a.avi"), {"vn=1"});
-    EXPECT_TRUE(run.Finished) << run.Message;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1570,6 +1587,51 @@ TEST_F(Unconvertible, AStreamTheFileHoldsNoPacketOfIsLeftOut)
                 LogCapture().Contains("Input stream #0.1 (Audio) left out: the file holds no packet of it", llWarning))
                 << LogCapture().All();
         }
+    }
+}
+
+TEST_F(Unconvertible, AStreamNoPacketOfWhichDecodesIsLeftOut)
+{
+    // A 3GP whose media data boxes changed places: its audio packets are there and none of them decodes. The
+    // conversion used to fail at its end ("Nothing was written to stream #0.1 (Audio)"), where the tool
+    // writes the pictures with no audio into an MPEG program stream and an empty audio stream beside them
+    // into AVI and Matroska. The finished output is written again without the empty stream: it holds the
+    // tool's pictures alone, and the log says which stream was left out and why.
+    const std::string in = Fixture("undecodable_audio.3gp");
+    for (const char* ext : {".mpg", ".mkv", ".avi"}) {
+        SCOPED_TRACE(ext);
+        std::string out, tool;
+        ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
+        const std::vector<TStream> ours = Streams(out);
+        ASSERT_EQ(ours.size(), 1u) << Text(ours);
+        EXPECT_EQ(ours[0].Type, "video");
+        // Some pictures do not decode: the tool leaves their slots empty in an AVI, where the engine repeats
+        // the picture before (an AVI's pictures have no times of their own), so the engine's pictures fill
+        // every slot of the tool's first to last, at the input's 15 pictures a second.
+        if (std::strcmp(ext, ".avi") != 0) {
+            ExpectAsTheTools(out, tool, true);
+        } else {
+            std::istringstream times(Output("ffprobe -v error -select_streams v -show_entries packet=pts_time "
+                                            "-of csv=p=0 '" + tool + "'"));
+            std::vector<double> pts;
+            for (std::string line; std::getline(times, line);)
+                if (!line.empty())
+                    pts.push_back(std::stod(line));
+            ASSERT_GE(pts.size(), 2u);
+            std::sort(pts.begin(), pts.end());
+            EXPECT_EQ(ours[0].Packets, int(std::lround((pts.back() - pts.front()) * 15)) + 1);
+            EXPECT_NEAR(Duration(out), Duration(tool), 0.05);
+        }
+        EXPECT_EQ(Content(out).Errors, "");
+        EXPECT_TRUE(LogCapture().Contains("Stream #0.1 (Audio) of output file '" + out +
+                                              "' left out: no packet of its input stream #0.1 could be converted",
+                                          llWarning))
+            << LogCapture().All();
+        // Nothing is left beside it: the first writing's temporary and the second's are gone.
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(out).parent_path()))
+            files += entry.path().filename().string().front() == '.' ? 1 : 0;
+        EXPECT_EQ(files, 0u) << "a temporary is left";
     }
 }
 
