@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # damaged_media_fuzz.sh [-j J] [--build DIR] [--fixtures DIR] [--keep DIR] [--first F] [--kinds K,...]
-#                       [--keys KEY,...] [--seeds FILE,...] [COUNT] [SEED]
+#                       [--keys KEY,...] [--seeds FILE,...] [--only R,...] [COUNT] [SEED]
 # The engine against COUNT (default 2000) seeded mutants of its test media, each converted to a catalogue
 # target by the engine ("ffconv profile convert --key KEY", the job a freshly added row makes) and by the
 # ffmpeg tool with the same target options (the job's codecs, tag, size, rate, bit rates, sample rate,
@@ -8,7 +8,8 @@
 # engine and tool run stopped at 60 s. Mutant r (F <= r < F+COUNT; F defaults to 0) follows from SEED
 # (default 1) and r alone: its kind of damage, its seed file, the file spliced or appended to it, and its
 # target; so "--first r 1 SEED" makes and runs it again (--kinds, --keys and --seeds keep only the runs of
-# those kinds, targets and seed files, as "clip3.ts" or "fuzz-seeds/avc.flv", with the same numbers). The old spellings --runs N, --seed S and --jobs J still work.
+# those kinds, targets and seed files, as "clip3.ts" or "fuzz-seeds/avc.flv", with the same numbers;
+# --only keeps the runs of those numbers). The old spellings --runs N, --seed S and --jobs J still work.
 #
 # Kinds of damage (the media_mutant tool makes the first four, tests/bench/media_mutate.py the others):
 #   flip      bits flipped, a few anywhere or a burst in one place
@@ -52,15 +53,15 @@
 # seed file and per target; keeps each failing mutant in the keep folder (default
 # BUILD/damaged-media-fuzz/seed-SEED) with its engine log and a script "rN.sh" that runs the engine and the
 # tool on it again (and says how to make it again from the seed files), and the lines of all runs in
-# "results-F-LAST" (with "-KINDS", "-keys-KEYS" and "-seeds" when only those were run). Exit 1 when any
+# "results-F-LAST" (with "-KINDS", "-keys-KEYS", "-seeds" and "-only" when only those were run). Exit 1 when any
 # run failed, 2 on bad arguments. A check to run by hand on the release build (it may run long), never a timed test.
 # The whole script is one block, read before it runs: a checkout during a long run cannot change it.
 {
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 usage="usage: damaged_media_fuzz.sh [-j J] [--build DIR] [--fixtures DIR] [--keep DIR] [--first F]
-                             [--kinds K,...] [--keys KEY,...] [--seeds FILE,...] [COUNT] [SEED]"
-B=$root/build/release F='' FIRST=0 RUNS=2000 SEED=1 JOBS=$(nproc) KEEP='' ONLY_KINDS='' ONLY_KEYS='' ONLY_SEEDS=''
+                             [--kinds K,...] [--keys KEY,...] [--seeds FILE,...] [--only R,...] [COUNT] [SEED]"
+B=$root/build/release F='' FIRST=0 RUNS=2000 SEED=1 JOBS=$(nproc) KEEP='' ONLY_KINDS='' ONLY_KEYS='' ONLY_SEEDS='' ONLY_RUNS=''
 positional=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -75,6 +76,7 @@ while [ $# -gt 0 ]; do
     --kinds) ONLY_KINDS=$2; shift ;;
     --keys) ONLY_KEYS=$2; shift ;;
     --seeds) ONLY_SEEDS=$2; shift ;;
+    --only) ONLY_RUNS=$2; shift ;;
     -h|--help) echo "$usage"; exit 0 ;;
     -*) echo "$usage" >&2; exit 2 ;;
     *) positional+=("$1") ;;
@@ -448,6 +450,7 @@ export -f one plan probe duration content_of longer streams packets too_many too
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
+  [ -z "$ONLY_RUNS" ] || [[ ",$ONLY_RUNS," == *",$r,"* ]] || continue
   if [ -n "$ONLY_KINDS$ONLY_KEYS$ONLY_SEEDS" ]; then
     read -r kind seed _ key <<<"$(plan "$r")"
     [ -z "$ONLY_KINDS" ] || [[ ",$ONLY_KINDS," == *",$kind,"* ]] || continue
@@ -461,7 +464,7 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $JOBS at on
 echo "targets (key|extension|the tool's options):"
 sed 's/^/  /' "$T/targets"
 nice xargs -P "$JOBS" -I{} bash -c 'one {}' <"$T/runs" >"$T/results"
-R=$KEEP/results-$FIRST-$((FIRST + RUNS - 1))${ONLY_KINDS:+-$ONLY_KINDS}${ONLY_KEYS:+-keys-$ONLY_KEYS}${ONLY_SEEDS:+-seeds}
+R=$KEEP/results-$FIRST-$((FIRST + RUNS - 1))${ONLY_KINDS:+-$ONLY_KINDS}${ONLY_KEYS:+-keys-$ONLY_KEYS}${ONLY_SEEDS:+-seeds}${ONLY_RUNS:+-only}
 sort -n "$T/results" >"$R"
 grep -v '^[0-9]* \(ok\|none\) ' "$R"
 
