@@ -48,13 +48,13 @@
 # loses content the undamaged seed file holds (stamps that jump make it drop most pictures), "long" and
 # "packets" take the larger of its output of the mutant and its output of the seed file (same target) as
 # the bound: an output that holds no more than the undamaged file gives is not a runaway. The lines say
-# "seed=" with that output's duration and packets wherever it decided a verdict. Prints one line per failing run, then
-# the counts per category, per kind, per container of the
-# seed file and per target; keeps each failing mutant in the keep folder (default
-# BUILD/damaged-media-fuzz/seed-SEED) with its engine log and a script "rN.sh" that runs the engine and the
-# tool on it again (and says how to make it again from the seed files), and the lines of all runs in
-# "results-F-LAST" (with "-KINDS", "-keys-KEYS", "-seeds" and "-only" when only those were run). Exit 1 when any
-# run failed, 2 on bad arguments. A check to run by hand on the release build (it may run long), never a timed test.
+# "seed=" with that output's duration and packets wherever it decided a verdict.
+# Prints one line per failing run, then the counts per category, per kind, per container of the seed file
+# and per target; keeps each failing mutant in the keep folder (default BUILD/damaged-media-fuzz/seed-SEED)
+# with its engine log and a script "rN.sh" that runs the engine and the tool on it again (and says how to
+# make it again from the seed files), and the lines of all runs in "results-F-LAST" (with "-KINDS",
+# "-keys-KEYS", "-seeds" and "-only" when only those were run). Exit 1 when any run failed, 2 on bad
+# arguments. A check to run by hand on the release build (it may run long), never a timed test.
 # The whole script is one block, read before it runs: a checkout during a long run cannot change it.
 {
 set -uo pipefail
