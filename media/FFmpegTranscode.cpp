@@ -7,6 +7,7 @@
 #include "FFUtils.h"
 #include "MyUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -1322,6 +1323,7 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
         // none of that stream, which its header did not show) stays as the muxer wrote it, empty, beside the
         // streams that were written.
         const TAVOutputStream* empty = FBroken || out.packets == 0 ? nullptr : EmptyStream(S, i);
+        std::vector<const TAVOutputStream*> rewrittenWithout;
         // Such a stream is left out where it can be: the finished output is written again without it (and
         // without any other one like it), the streams that received packets as they are.
         if (r >= 0 && empty && writeError.empty()) {
@@ -1349,6 +1351,7 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
                                           i, ost->index, MediaTypeName(ost->st->codecpar->codec_type),
                                           out.file_name, ist->file_index, ist->index));
                 }
+                rewrittenWithout = leftOut;
                 empty = nullptr;
             } else {
                 Log(llVerbose, Format("Output file '%s' could not be written without its empty streams: %s",
@@ -1359,7 +1362,8 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
         const int streams = FJoinMode ? S.first_file_streams : S.nb_ostreams();
         for (int n = 0; out.keep && !FBroken && n < streams; ++n) {
             const TAVOutputStream* ost = S.ost_table[n].get();
-            if (ost->file_index != i || ost->packets != 0)
+            if (ost->file_index != i || ost->packets != 0 ||
+                std::find(rewrittenWithout.begin(), rewrittenWithout.end(), ost) != rewrittenWithout.end())
                 continue;
             const TAVInputStream* ist = S.ist_table[ost->source_index].get();
             Log(llWarning, Format("Stream #%d.%d (%s) of output file '%s' holds nothing: its input stream #%d.%d gave "
@@ -1546,6 +1550,24 @@ std::string TCustomFFmpeg::RewriteWithout(TTranscodeState& S, int AFile, const s
             st->disposition = old->disposition;
             ff::av_dict_copy(&st->metadata, old->metadata, 0);
             target[n] = st->index;
+        }
+        // A stream's headers (its extradata) as the file read back holds them: they are in the form of the
+        // packets read back (an encoder's H.264 headers in start-code form become the MP4's own record, and
+        // its packets lengths: the encoder's form would make the muxer take the packets for start-code ones).
+        for (int k = 0; k < int(ic->nb_streams) && why.empty(); ++k) {
+            const AVCodecParameters* read = ic->streams[k]->codecpar;
+            if (source[k] < 0 || target[source[k]] < 0 || read->extradata_size <= 0)
+                continue;
+            AVCodecParameters* par = noc->streams[target[source[k]]]->codecpar;
+            auto* headers = static_cast<uint8_t*>(ff::av_mallocz(size_t(read->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!headers) {
+                why = "out of memory";
+                break;
+            }
+            std::memcpy(headers, read->extradata, size_t(read->extradata_size));
+            ff::av_freep(&par->extradata);
+            par->extradata = headers;
+            par->extradata_size = read->extradata_size;
         }
         for (unsigned c = 0; c < oc->nb_chapters && why.empty(); ++c) {
             const AVChapter* in = oc->chapters[c];

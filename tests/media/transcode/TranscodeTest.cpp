@@ -1633,6 +1633,15 @@ TEST_F(Unconvertible, AStreamNoPacketOfWhichDecodesIsLeftOut)
             files += entry.path().filename().string().front() == '.' ? 1 : 0;
         EXPECT_EQ(files, 0u) << "a temporary is left";
     }
+    // H.264 into MP4: the encoder gives its headers in start-code form and the muxer stores them, and the
+    // pictures, in its own; the output written again takes them as the file holds them (it had taken the
+    // encoder's, and no picture of it decoded).
+    const std::string out = Temp("x.mp4");
+    TRun run = Convert(in, out, {"vcodec=libx264", "acodec=aac"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_EQ(Text(Streams(out)).substr(0, 6), "video:");
+    EXPECT_EQ(Streams(out).size(), 1u);
+    EXPECT_EQ(Content(out).Errors, "");
 }
 
 TEST_F(Unconvertible, AFileCutBeforeAStreamsFirstPacketConvertsTheOthers)
