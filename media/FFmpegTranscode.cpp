@@ -1600,26 +1600,37 @@ std::string TCustomFFmpeg::RewriteWithout(TTranscodeState& S, int AFile, const s
         TPacketPtr pkt(ff::av_packet_alloc());
         if (why.empty() && !pkt)
             why = "out of memory";
+        // The next packet read back of a stream that is placed (in pkt): false at the end, or with why set.
+        auto nextPlaced = [&] {
+            while (why.empty() && !FBroken) {
+                r = ff::av_read_frame(ic.get(), pkt.get());
+                if (r == AVERROR_EOF)
+                    return false;
+                if (r < 0) {
+                    why = "reading it back: " + ErrorText(r);
+                    return false;
+                }
+                const int k = pkt->stream_index;
+                // A stream the reader showed only after its examination was not mapped: its packets would
+                // be lost.
+                if (k < 0 || k >= int(source.size())) {
+                    why = "a stream read back came too late to be placed";
+                    ff::av_packet_unref(pkt.get());
+                    return false;
+                }
+                if (source[k] >= 0 && target[source[k]] >= 0)
+                    return true;
+                ff::av_packet_unref(pkt.get());
+            }
+            return false;
+        };
         // First reading: the earliest time read back.
         int64_t readFirst = AV_NOPTS_VALUE;
-        while (why.empty() && !FBroken) {
-            r = ff::av_read_frame(ic.get(), pkt.get());
-            if (r == AVERROR_EOF)
-                break;
-            if (r < 0) {
-                why = "reading it back: " + ErrorText(r);
-                break;
-            }
-            const int k = pkt->stream_index;
+        while (nextPlaced()) {
             const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-            // A stream the reader showed only after its examination was not mapped: its packets would be lost.
-            if (k < 0 || k >= int(source.size())) {
-                why = "a stream read back came too late to be placed";
-                ff::av_packet_unref(pkt.get());
-                break;
-            }
-            if (source[k] >= 0 && target[source[k]] >= 0 && ts != AV_NOPTS_VALUE) {
-                const int64_t us = ff::av_rescale_q(ts, ic->streams[k]->time_base, MicrosecondTimeBase);
+            if (ts != AV_NOPTS_VALUE) {
+                const int64_t us =
+                    ff::av_rescale_q(ts, ic->streams[pkt->stream_index]->time_base, MicrosecondTimeBase);
                 if (readFirst == AV_NOPTS_VALUE || us < readFirst)
                     readFirst = us;
             }
@@ -1633,24 +1644,8 @@ std::string TCustomFFmpeg::RewriteWithout(TTranscodeState& S, int AFile, const s
         if (why.empty() && ic->nb_streams != source.size())
             why = "it reads back otherwise the second time";
         const int64_t shift = why.empty() ? out.first_us - readFirst : 0;
-        while (why.empty() && !FBroken) {
-            r = ff::av_read_frame(ic.get(), pkt.get());
-            if (r == AVERROR_EOF)
-                break;
-            if (r < 0) {
-                why = "reading it back: " + ErrorText(r);
-                break;
-            }
+        while (nextPlaced()) {
             const int k = pkt->stream_index;
-            if (k < 0 || k >= int(source.size())) {
-                why = "a stream read back came too late to be placed";
-                ff::av_packet_unref(pkt.get());
-                break;
-            }
-            if (source[k] < 0 || target[source[k]] < 0) {
-                ff::av_packet_unref(pkt.get());
-                continue;
-            }
             AVStream* st = noc->streams[target[source[k]]];
             const AVRational tb = ic->streams[k]->time_base;
             const int64_t by = ff::av_rescale_q(shift, MicrosecondTimeBase, tb);
