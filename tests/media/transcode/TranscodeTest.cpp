@@ -1523,6 +1523,14 @@ protected:
         EXPECT_EQ(Text(ours), Text(tools));
         EXPECT_NEAR(Duration(AOurs), Duration(ATools), 0.05);
     }
+    // An output that holds no stream without packets and decodes without errors, the log saying why a
+    // stream was left out (ALogLine).
+    void ExpectWholeWithout(const std::string& AOut, const std::string& ALogLine)
+    {
+        EXPECT_EQ(Text(Streams(AOut)).find(":0 "), std::string::npos) << "a stream without packets";
+        EXPECT_EQ(Content(AOut).Errors, "");
+        EXPECT_TRUE(LogCapture().Contains(ALogLine, llWarning)) << LogCapture().All();
+    }
     static inline const std::vector<std::string> Codecs = {"vcodec=mpeg4", "acodec=libmp3lame"};
     static inline const std::string ToolCodecs = "-c:v mpeg4 -c:a libmp3lame";
     // The engine's conversion of AIn into a file of AExt (AOut) and the tool's (ATool, with AToolExtra
@@ -1581,11 +1589,7 @@ TEST_F(Unconvertible, AStreamTheFileHoldsNoPacketOfIsLeftOut)
             std::string out, tool;
             ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
             ExpectAsTheTools(out, tool, true);
-            EXPECT_EQ(Text(Streams(out)).find(":0 "), std::string::npos) << "a stream without packets";
-            EXPECT_EQ(Content(out).Errors, "");
-            EXPECT_TRUE(
-                LogCapture().Contains("Input stream #0.1 (Audio) left out: the file holds no packet of it", llWarning))
-                << LogCapture().All();
+            ExpectWholeWithout(out, "Input stream #0.1 (Audio) left out: the file holds no packet of it");
         }
     }
 }
@@ -1667,11 +1671,7 @@ TEST_F(Unconvertible, AFileCutBeforeAStreamsFirstPacketConvertsTheOthers)
         const std::string streams = Text(Streams(out));
         EXPECT_EQ(streams.find("video"), std::string::npos) << streams;
         EXPECT_NE(streams.find("audio:"), std::string::npos) << streams;
-        EXPECT_EQ(streams.find(":0 "), std::string::npos) << streams;
-        EXPECT_EQ(Content(out).Errors, "");
-        EXPECT_TRUE(
-            LogCapture().Contains("Input stream #0.0 (Video) left out: the file holds no packet of it", llWarning))
-            << LogCapture().All();
+        ExpectWholeWithout(out, "Input stream #0.0 (Video) left out: the file holds no packet of it");
     }
 }
 
