@@ -1523,6 +1523,21 @@ protected:
         EXPECT_EQ(Text(ours), Text(tools));
         EXPECT_NEAR(Duration(AOurs), Duration(ATools), 0.05);
     }
+    // The picture slots of a file's video at ARate pictures a second, from its first picture to its last
+    // (-1 with fewer than two pictures).
+    static int PictureSlots(const std::string& AFile, double ARate)
+    {
+        std::istringstream times(Output("ffprobe -v error -select_streams v -show_entries packet=pts_time "
+                                        "-of csv=p=0 '" + AFile + "'"));
+        std::vector<double> pts;
+        for (std::string line; std::getline(times, line);)
+            if (!line.empty())
+                pts.push_back(std::stod(line));
+        if (pts.size() < 2)
+            return -1;
+        const auto [first, last] = std::minmax_element(pts.begin(), pts.end());
+        return int(std::lround((*last - *first) * ARate)) + 1;
+    }
     // An output that holds no stream without packets and decodes without errors, the log saying why a
     // stream was left out (ALogLine).
     void ExpectWholeWithout(const std::string& AOut, const std::string& ALogLine)
@@ -1615,15 +1630,7 @@ TEST_F(Unconvertible, AStreamNoPacketOfWhichDecodesIsLeftOut)
         if (std::strcmp(ext, ".avi") != 0) {
             ExpectAsTheTools(out, tool, true);
         } else {
-            std::istringstream times(Output("ffprobe -v error -select_streams v -show_entries packet=pts_time "
-                                            "-of csv=p=0 '" + tool + "'"));
-            std::vector<double> pts;
-            for (std::string line; std::getline(times, line);)
-                if (!line.empty())
-                    pts.push_back(std::stod(line));
-            ASSERT_GE(pts.size(), 2u);
-            std::sort(pts.begin(), pts.end());
-            EXPECT_EQ(ours[0].Packets, int(std::lround((pts.back() - pts.front()) * 15)) + 1);
+            EXPECT_EQ(ours[0].Packets, PictureSlots(tool, 15));
             EXPECT_NEAR(Duration(out), Duration(tool), 0.05);
         }
         EXPECT_EQ(Content(out).Errors, "");
@@ -1753,16 +1760,8 @@ TEST_F(Unconvertible, AStreamWhoseParametersTheAnalysisMissedIsConverted)
         if (std::strcmp(ext, ".mkv") == 0)
             ExpectAsTheTools(out, tool, false);
         if (std::strcmp(ext, ".avi") == 0) {
-            std::istringstream times(Output("ffprobe -v error -select_streams v -show_entries packet=pts_time "
-                                            "-of csv=p=0 '" + tool + "'"));
-            std::vector<double> pts;
-            for (std::string line; std::getline(times, line);)
-                if (!line.empty())
-                    pts.push_back(std::stod(line));
-            ASSERT_GE(pts.size(), 2u);
-            std::sort(pts.begin(), pts.end());
             EXPECT_EQ(ours[0].Type, "video");
-            EXPECT_EQ(ours[0].Packets, int(std::lround((pts.back() - pts.front()) / 0.04)) + 1);
+            EXPECT_EQ(ours[0].Packets, PictureSlots(tool, 25));
             EXPECT_NEAR(Duration(out), Duration(tool), 0.05);
         }
         EXPECT_EQ(Content(out).Errors, "");
