@@ -139,8 +139,9 @@ std::string LackText(const TInputStreamSummary& AStream)
 {
     switch (AStream.Lack) {
     case TStreamLack::SampleRate:
-        return Format("its sample rate of %d Hz is damaged (no codec's rate is below %d Hz)", AStream.SampleRate,
-                      MinSampleRate);
+        return Format("its sample rate of %d Hz is damaged (no codec's rate is below %d Hz, and its samples "
+                      "would last more than an hour)",
+                      AStream.SampleRate, MinSampleRate);
     case TStreamLack::TimeBase:
         return Format("its time base of %d/%d s is damaged (a tick of %.0f s: its pictures would lie that far "
                       "apart)",

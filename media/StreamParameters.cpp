@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "UnicodeProtocol.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,24 @@ bool IndexHoldsNoPacket(const AVFormatContext* AContext, const AVStream* AStream
             return false;
     }
     return true;
+}
+
+// How long an audio stream's samples last at its declared rate, at most, in seconds (-1 when nothing tells):
+// the longer of the container's duration and, for a codec of a fixed sample size, the whole file read as
+// the stream's samples (a container can time the stream by its own rate, not the one declared).
+double LongestAudioSeconds(const AVFormatContext* AContext, const AVStream* AStream)
+{
+    const AVCodecParameters* par = AStream->codecpar;
+    double longest = -1;
+    if (AStream->duration != AV_NOPTS_VALUE && AStream->duration > 0 && AStream->time_base.den > 0)
+        longest = double(AStream->duration) * AStream->time_base.num / AStream->time_base.den;
+    else if (AContext->duration != AV_NOPTS_VALUE && AContext->duration > 0)
+        longest = double(AContext->duration) / AV_TIME_BASE;
+    const int bits = ff::av_get_bits_per_sample(par->codec_id);
+    const int64_t size = AContext->pb ? ff::avio_size(AContext->pb) : -1;
+    if (bits > 0 && par->ch_layout.nb_channels > 0 && par->sample_rate > 0 && size > 0)
+        longest = std::max(longest, double(size) * 8 / (double(bits) * par->ch_layout.nb_channels * par->sample_rate));
+    return longest;
 }
 
 bool LacksParameters(const AVStream* AStream)
@@ -112,8 +131,11 @@ TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex)
         return TStreamLack::Decoder;
     if (!HasStreamParameters(par))
         return TStreamLack::Parameters;
-    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate < MinSampleRate)
-        return TStreamLack::SampleRate;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate < MinSampleRate) {
+        const double longest = par->sample_rate > 0 ? LongestAudioSeconds(AContext, st) : -1;
+        if (longest < 0 || longest > MaxLowRateSeconds)
+            return TStreamLack::SampleRate;
+    }
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && st->time_base.den > 0 &&
         st->time_base.num > MaxVideoTick * st->time_base.den)
         return TStreamLack::TimeBase;

@@ -19,15 +19,18 @@ enum class TStreamLack {
     Parameters, // no picture size, or no sample rate or channel count, was found for it
     Packets,    // the input holds no packet of it: its index, read whole when it was opened, holds none to
                 // present, or a reading of the whole file met none
-    SampleRate, // an audio stream's sample rate is below any codec's (a damaged header): decoded, its few
-                // samples would last hours
+    SampleRate, // an audio stream's sample rate is below any codec's (a damaged header) and, decoded, its
+                // samples would last longer than MaxLowRateSeconds (or nothing tells how long)
     TimeBase,   // a video stream's time base gives a tick longer than any picture lasts (a damaged header):
                 // its pictures would lie years apart
 };
 
-// The lowest sample rate an audio stream is converted at: below any codec's (they start at a few thousand
-// samples a second).
+// The lowest sample rate an audio stream is taken at as it stands: below any codec's (they start at a few
+// thousand samples a second). A lower rate is still converted as the file declares it, as the ffmpeg tool
+// converts it, while its samples last at most MaxLowRateSeconds: a rate damaged further (a few Hz) turns
+// seconds of samples into hours of sound, work no one asked for.
 constexpr int MinSampleRate = 1000;
+constexpr double MaxLowRateSeconds = 3600;
 // The longest tick of a video stream's time base that is converted, in seconds (no picture lasts longer).
 constexpr int64_t MaxVideoTick = 3600;
 

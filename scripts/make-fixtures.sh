@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v12
+STAMP=fixtures-v13
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -113,7 +113,7 @@ cp part0.avi rates_avi.avi
 at=$(LC_ALL=C grep -obUaF auds rates_avi.avi | head -1 | cut -d: -f1)
 printf '\000\175\000\000' | dd of=rates_avi.avi bs=1 seek=$((at + 20)) conv=notrunc 2>/dev/null
 # An AVI whose video time scale is 4294967295 (a tick of 171798692 s: its pictures lie years apart), a WAV
-# declared at 1 Hz (its 24000 samples would last 6 h 40 min), and a Matroska file whose TimecodeScale is a
+# declared at 1 Hz (its 24000 samples would last 6 h 40 min) and one at 80 Hz (5 min), and a Matroska file whose TimecodeScale is a
 # thousand times its own (each picture stamped 40 s after the one before, each audio frame 23 s) and whose
 # audio track declares no channels (the fuzz check's mutant of seed 3000829).
 cp late_audio.avi rates_tb.avi
@@ -122,6 +122,8 @@ printf '\377\377\377\377' | dd of=rates_tb.avi bs=1 seek=$((at + 20)) conv=notru
 cp mono8k.wav rates_wav.wav
 at=$(LC_ALL=C grep -obUaF 'fmt ' rates_wav.wav | head -1 | cut -d: -f1)
 printf '\001\000\000\000' | dd of=rates_wav.wav bs=1 seek=$((at + 12)) conv=notrunc 2>/dev/null
+cp mono8k.wav rates_wav80.wav
+printf '\120\000\000\000' | dd of=rates_wav80.wav bs=1 seek=$((at + 12)) conv=notrunc 2>/dev/null
 python3 "$MUTATE" src.mkv rates 3000829 rates_mkv.mkv >/dev/null
 # A transport stream spliced from two: the first one's program table lists its pictures only, its sound
 # comes with the second's part (the fuzz check's mutant 2094 of seed 3).

@@ -1800,6 +1800,14 @@ TEST_F(Unconvertible, AStreamOfADamagedRateIsLeftOutOrFailsTheTask)
     ASSERT_TRUE(run.Opened) << run.Error;
     EXPECT_TRUE(run.Failed && !run.Finished);
     EXPECT_EQ(run.Message, "Input stream #0.0 (Audio) cannot be converted: its sample rate of 1 Hz is damaged (no "
-                           "codec's rate is below 1000 Hz)");
+                           "codec's rate is below 1000 Hz, and its samples would last more than an hour)");
     EXPECT_FALSE(std::filesystem::exists(out));
+    // Declared at 80 Hz, the same samples last 5 min: converted as the file declares them, as the tool
+    // converts them (it used to be refused as well).
+    const std::string low = Fixture("rates_wav80.wav"), lowOut = Temp("low.wav"), lowTool = Temp("lowt.wav");
+    run = Convert(low, lowOut, {"acodec=pcm_s16le", "ar=48000"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    ASSERT_TRUE(Tool("-i '" + low + "' -c:a pcm_s16le -ar 48000 '" + lowTool + "'"));
+    ExpectAsTheTools(lowOut, lowTool, false);
+    EXPECT_NEAR(Duration(lowOut), 300, 0.05);
 }
