@@ -115,6 +115,27 @@ std::string TagText(uint32_t ATag)
     return s;
 }
 
+// Appends to AContext a chapter like AFrom (its id, time base and metadata) from AStart to AEnd, in its
+// time base; false when out of memory (the context is then as it was).
+bool AppendChapter(AVFormatContext* AContext, const AVChapter* AFrom, int64_t AStart, int64_t AEnd)
+{
+    TAvMemoryPtr<AVChapter> chapter(static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter))));
+    if (!chapter)
+        return false;
+    AVChapter** grown = static_cast<AVChapter**>(
+        ff::av_realloc_array(AContext->chapters, AContext->nb_chapters + 1, sizeof(AVChapter*)));
+    if (!grown)
+        return false;
+    AContext->chapters = grown;
+    chapter->id = AFrom->id;
+    chapter->time_base = AFrom->time_base;
+    chapter->start = AStart;
+    chapter->end = AEnd;
+    ff::av_dict_copy(&chapter->metadata, AFrom->metadata, 0);
+    AContext->chapters[AContext->nb_chapters++] = chapter.release(); // the muxer context frees it
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -810,22 +831,8 @@ void TCustomFFmpeg::CopyChapters(int AInput, int AOutput, int64_t AShift)
             continue;
         if (rt != MAX_TIME && in->start > rt + ts_off)
             break;
-        TAvMemoryPtr<AVChapter> out(static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter))));
-        if (!out)
+        if (!AppendChapter(os, in, std::max<int64_t>(0, in->start - ts_off), std::min(rt, in->end - ts_off)))
             Raise(Format("Could not allocate chapter %d of output file #%d", i, AOutput));
-        out->id = in->id;
-        out->time_base = in->time_base;
-        out->start = std::max<int64_t>(0, in->start - ts_off);
-        out->end = std::min(rt, in->end - ts_off);
-        ff::av_dict_copy(&out->metadata, in->metadata, 0);
-        AVChapter** grown =
-            static_cast<AVChapter**>(ff::av_realloc_array(os->chapters, os->nb_chapters + 1, sizeof(AVChapter*)));
-        if (!grown) {
-            ff::av_dict_free(&out->metadata);
-            Raise(Format("Could not allocate the chapter table of output file #%d", AOutput));
-        }
-        os->chapters = grown;
-        os->chapters[os->nb_chapters++] = out.release(); // the muxer context frees it
     }
 }
 
@@ -1571,21 +1578,8 @@ std::string TCustomFFmpeg::RewriteWithout(TTranscodeState& S, int AFile, const s
         }
         for (unsigned c = 0; c < oc->nb_chapters && why.empty(); ++c) {
             const AVChapter* in = oc->chapters[c];
-            TAvMemoryPtr<AVChapter> chapter(static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter))));
-            AVChapter** grown = chapter ? static_cast<AVChapter**>(ff::av_realloc_array(
-                                              noc->chapters, noc->nb_chapters + 1, sizeof(AVChapter*)))
-                                        : nullptr;
-            if (!grown) {
+            if (!AppendChapter(noc.get(), in, in->start, in->end))
                 why = "out of memory";
-                break;
-            }
-            chapter->id = in->id;
-            chapter->time_base = in->time_base;
-            chapter->start = in->start;
-            chapter->end = in->end;
-            ff::av_dict_copy(&chapter->metadata, in->metadata, 0);
-            noc->chapters = grown;
-            noc->chapters[noc->nb_chapters++] = chapter.release();  // the muxer context frees it
         }
         AVDictionary* options = nullptr;
         if (why.empty() && out.header_opts)
