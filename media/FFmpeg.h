@@ -666,9 +666,9 @@ private:
     void DrainDecoders(TTranscodeState& S);
     // The first write error of the trailers ("" when none); marks the outputs to keep.
     std::string WriteTrailers(TTranscodeState& S);
-    // The first stream of output file AFile that received no packet though its input streams gave packets
-    // (nullptr when none).
-    const TAVOutputStream* EmptyStream(TTranscodeState& S, int AFile);
+    // The streams of output file AFile that received no packet though their input streams gave packets, in
+    // their order.
+    std::vector<const TAVOutputStream*> EmptyStreams(TTranscodeState& S, int AFile);
     // Writes finished output file AFile again without the streams of ALeaveOut (its muxer streams' indexes):
     // its temporary is read back and its packets copied, as they are, into a new temporary beside it, with
     // the same muxer, muxer options and metadata, which then takes the first one's place. "" when done, else

@@ -1329,23 +1329,13 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
         // player could decode that stream. A stream whose input gave no packet at all (a file that holds
         // none of that stream, which its header did not show) stays as the muxer wrote it, empty, beside the
         // streams that were written.
-        const TAVOutputStream* empty = FBroken || out.packets == 0 ? nullptr : EmptyStream(S, i);
+        const std::vector<const TAVOutputStream*> leftOut =
+            FBroken || out.packets == 0 ? std::vector<const TAVOutputStream*>() : EmptyStreams(S, i);
+        const TAVOutputStream* empty = leftOut.empty() ? nullptr : leftOut.front();
         std::vector<const TAVOutputStream*> rewrittenWithout;
         // Such a stream is left out where it can be: the finished output is written again without it (and
         // without any other one like it), the streams that received packets as they are.
         if (r >= 0 && empty && writeError.empty()) {
-            std::vector<const TAVOutputStream*> leftOut;
-            const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
-            for (int n = 0; n < count; ++n) {
-                const TAVOutputStream* ost = S.ost_table[n].get();
-                if (ost->file_index != i || ost->packets != 0)
-                    continue;
-                for (const auto& other : S.ost_table)
-                    if (other->primary == ost && S.ist_table[other->source_index]->packets > 0) {
-                        leftOut.push_back(ost);
-                        break;
-                    }
-            }
             std::vector<int> indexes;
             for (const TAVOutputStream* ost : leftOut)
                 indexes.push_back(ost->index);
@@ -1393,8 +1383,9 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
     return writeError;
 }
 
-const TAVOutputStream* TCustomFFmpeg::EmptyStream(TTranscodeState& S, int AFile)
+std::vector<const TAVOutputStream*> TCustomFFmpeg::EmptyStreams(TTranscodeState& S, int AFile)
 {
+    std::vector<const TAVOutputStream*> empty;
     // A joined output's streams are the first segment's records, fed by every segment's input streams.
     const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
     for (int n = 0; n < count; ++n) {
@@ -1402,10 +1393,12 @@ const TAVOutputStream* TCustomFFmpeg::EmptyStream(TTranscodeState& S, int AFile)
         if (ost->file_index != AFile || ost->packets != 0)
             continue;
         for (const auto& other : S.ost_table)
-            if (other->primary == ost && S.ist_table[other->source_index]->packets > 0)
-                return ost;
+            if (other->primary == ost && S.ist_table[other->source_index]->packets > 0) {
+                empty.push_back(ost);
+                break;
+            }
     }
-    return nullptr;
+    return empty;
 }
 
 namespace {
