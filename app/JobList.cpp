@@ -41,8 +41,10 @@ void AddJobColumns(TListColumns* Columns)
             column->SetCaption(std::string(info.Caption));
             column->SetWidth(info.Width);
             if (info.Width == 0) column->SetMaxWidth(1);
-            // Inputs of one folder differ in their names: a path too wide loses the middle of its folder.
-            if (&info == &JobColumns[jcInputFile]) column->SetPathEllipsis(true);
+            // Inputs of one folder differ in their names, and outputs of a series near their ends: a path too
+            // wide loses the middle of its folder, a name too wide its middle, its end and extension kept.
+            if (&info == &JobColumns[jcInputFile] || &info == &JobColumns[jcOutputFile])
+                column->SetPathEllipsis(true);
         }
     } catch (...) {
         Columns->EndUpdate();

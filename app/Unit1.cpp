@@ -283,7 +283,7 @@ void TForm1::FocusJobList(TObject*)
 // ---------------------------------------------------------------------------------------------------------
 // Links, options and About
 
-void TForm1::N15Click(TObject*) { SystemActions().OpenUrl(HelpPageUrl); }
+void TForm1::N15Click(TObject*) { OpenHelp(); }
 
 void TForm1::N19Click(TObject*) { SystemActions().OpenUrl(ProductSiteUrl); }
 

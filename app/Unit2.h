@@ -11,7 +11,6 @@ class TbsSkinStdLabel;
 
 // The product's web presence, opened through the desktop's browser and mail program.
 inline constexpr const char* ProductSiteUrl = "https://www.lanyue-video.example/";
-inline constexpr const char* HelpPageUrl = "https://www.lanyue-video.example/help/";
 inline constexpr const char* SupportMailAddress = "support@lanyue-video.example";
 
 class TForm2 : public TForm {

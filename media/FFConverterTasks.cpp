@@ -196,7 +196,7 @@ bool TCustomFFConverter::ApplyInput(TFFmpeg* ATask, const std::string& AFileName
         } else if (const AVFormatContext* offered = FAVProbe ? FAVProbe->OfferedFile(AFileName) : nullptr;
                    offered && AFits(offered->iformat)) {
             examination = std::make_shared<const TExaminedFile>(
-                AFileName, std::make_shared<const TInputSummary>(SummariseInput(offered, AFileName)),
+                AFileName, std::make_shared<const TInputSummary>(SummariseInput(offered)),
                 std::make_shared<const TProbeReport>(FAVProbe->Report()), true);
         }
         return examination ? examination->Summary : nullptr;

@@ -155,6 +155,7 @@ struct TInputStreamSummary {
     int SampleRate = 0;
     // What keeps the stream from being converted, as its examination found.
     TStreamLack Lack = TStreamLack::None;
+    bool PacketsRead = true; // the examination read packets of it
 };
 
 // Whether a stream can be converted by what its examination found: copied, its codec must be known and the
@@ -171,10 +172,9 @@ struct TInputSummary {
     std::vector<TInputStreamSummary> Streams;
 };
 
-// The summary of an opened and examined input.
-// The summary of an examined input. A stream the file AFileName holds no packet of (StreamsWithoutPackets,
-// over at most as much of the file as WholeReadingLimit) is marked TStreamLack::Packets.
-TInputSummary SummariseInput(const AVFormatContext* AContext, const std::string& AFileName);
+// The summary of an opened and examined input, from what its examination read: a stream the file turns out
+// to hold no packet of is found by the conversion's own reading, and left out of its output then.
+TInputSummary SummariseInput(const AVFormatContext* AContext);
 
 // One input of the conversion. A planned input has its summary and no context.
 struct TInputFile {
@@ -580,9 +580,10 @@ private:
     void SetMuxerOptions(TOutputFile& AOut);
     void CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool AJoin, bool& AHasSubtitle);
     // Leaves out of a new output the kinds of stream (video, audio, subtitles) of which the inputs hold none
-    // that can be converted (of an unknown codec, without a decoder where it is encoded, or of which the file
-    // holds no packet), as long as a kind it takes holds one; each stream left out is logged with the
-    // reason. With nothing convertible left, nothing is left out: the conversion fails on its own.
+    // that can be converted (of an unknown codec, without a decoder where it is encoded, without the
+    // parameters an encoder is set up from, or of which the file's index holds no packet), as long as a kind
+    // it takes holds one; each stream left out is logged with the reason. With none that can be converted, the
+    // kinds whose parameters are unknown are tried; with nothing left, the conversion fails on its own.
     void LeaveOutUnconvertible(bool& AUseVideo, bool& AUseAudio, bool& AUseSubtitle, bool AJoin);
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);
@@ -662,13 +663,21 @@ private:
     const TAVInputStream* InLineWith(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst, int64_t ATime,
                                      int64_t AOffset);
     void DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts);
+    // Gives an input whose start is unknown its first packet's time as its start (moving its offset).
+    void StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst, const AVPacket* APkt);
     void FinishTranscode(TTranscodeState& S);
     void DrainDecoders(TTranscodeState& S);
     // The first write error of the trailers ("" when none); marks the outputs to keep.
     std::string WriteTrailers(TTranscodeState& S);
-    // The streams of output file AFile that received no packet though their input streams gave packets, in
-    // their order.
+    // The streams of output file AFile that received no packet, in their order.
     std::vector<const TAVOutputStream*> EmptyStreams(TTranscodeState& S, int AFile);
+    // Whether the input streams that feed AOst (a joined output's, every part's) gave a packet.
+    bool InputGavePackets(TTranscodeState& S, const TAVOutputStream* AOst);
+    // Writes finished output file AFile again without its streams AEmpty (EmptyStreams), logging each stream
+    // left out, or, where it cannot be written again, each that stays empty. The first of them whose input
+    // gave packets, none of which could be converted, where it stays (the output then fails); else nullptr.
+    const TAVOutputStream* LeaveOutEmptyStreams(TTranscodeState& S, int AFile,
+                                                const std::vector<const TAVOutputStream*>& AEmpty);
     // Writes finished output file AFile again without the streams of ALeaveOut (its muxer streams' indexes):
     // its temporary is read back and its packets copied, as they are, into a new temporary beside it, with
     // the same muxer, muxer options and metadata, which then takes the first one's place. "" when done, else
@@ -678,6 +687,9 @@ private:
     void BuildOutputTables(TTranscodeState& S);
     void AssignOutputStreams(TTranscodeState& S);
     void FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst);
+    // Why the input stream feeding AOst cannot be converted, as a task's message ("Input stream #0.1 (Audio)
+    // cannot be converted: ..."), where its examination found something it lacks; else "".
+    std::string SourceLack(TTranscodeState& S, const TAVOutputStream* AOst);
     void SetUpOutputStreams(TTranscodeState& S);
     // Each input starts where the streams the outputs take from it start (moving its time-stamp offset).
     void CorrectInputStartTimes(TTranscodeState& S);

@@ -81,12 +81,7 @@ void TCustomFFmpeg::FitSizeToEncoder(AVCodecContext* AEnc, const AVCodec* ACodec
 // ---------------------------------------------------------------------------------------------------------
 // Inputs
 
-// How much of a file is read to find the streams it holds no packet of: every stream of a sound file gives
-// its first packet long before; only a file with a stream that never comes is read to this limit (a
-// demuxer reads some hundreds of megabytes a second), and a larger one is not concluded on.
-constexpr int64_t WholeReadingLimit = 64 * 1024 * 1024;
-
-TInputSummary SummariseInput(const AVFormatContext* AContext, const std::string& AFileName)
+TInputSummary SummariseInput(const AVFormatContext* AContext)
 {
     TInputSummary s;
     s.Format = AContext->iformat;
@@ -112,11 +107,8 @@ TInputSummary SummariseInput(const AVFormatContext* AContext, const std::string&
         d.ChannelMask = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         d.SampleRate = par->sample_rate;
         d.Lack = StreamLack(AContext, i);
+        d.PacketsRead = st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS;
     }
-    const std::vector<bool> without = StreamsWithoutPackets(AContext, AFileName, WholeReadingLimit);
-    for (unsigned i = 0; i < AContext->nb_streams; ++i)
-        if (without[i] && s.Streams[i].Lack == TStreamLack::None)
-            s.Streams[i].Lack = TStreamLack::Packets;
     return s;
 }
 
@@ -146,6 +138,9 @@ std::string LackText(const TInputStreamSummary& AStream)
         return Format("its time base of %d/%d s is damaged (a tick of %.0f s: its pictures would lie that far "
                       "apart)",
                       AStream.TimeBase.num, AStream.TimeBase.den, av_q2d(AStream.TimeBase));
+    case TStreamLack::Parameters:
+        return AStream.PacketsRead ? StreamLackText(AStream.Lack)
+                                   : StreamLackText(AStream.Lack) + " (the examination read no packet of it)";
     default: return StreamLackText(AStream.Lack);
     }
 }
@@ -466,7 +461,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& AFileName, const TExaminedI
         if (!OpenAndExamineInput(AFileName, fmt, opts, owned, io))
             return false;
         ic = owned.get();
-        summary = std::make_shared<const TInputSummary>(SummariseInput(ic, AFileName));
+        summary = std::make_shared<const TInputSummary>(SummariseInput(ic));
     }
     const std::string url = NarrowFileName(AFileName);
 
@@ -535,36 +530,41 @@ void TCustomFFmpeg::CheckInputStreamTypes(bool& AHasVideo, bool& AHasAudio, bool
 
 void TCustomFFmpeg::LeaveOutUnconvertible(bool& AUseVideo, bool& AUseAudio, bool& AUseSubtitle, bool AJoin)
 {
+    // How well a kind's streams can be converted: one that can be (2); else one whose parameters the
+    // examination missed (1), which a conversion with nothing better to do tries all the same (its decoder may
+    // find them in packets after those the examination read, or it fails with its own reason); else none (0).
     struct TKind {
         AVMediaType Type;
         bool& Use;
         bool Copy;
-        bool Convertible;
+        int Rank;
     } kinds[] = {
-        {AVMEDIA_TYPE_VIDEO, AUseVideo, FOptions.Fvideo_stream_copy != 0, false},
-        {AVMEDIA_TYPE_AUDIO, AUseAudio, FOptions.Faudio_stream_copy != 0, false},
-        {AVMEDIA_TYPE_SUBTITLE, AUseSubtitle, FOptions.Fsubtitle_stream_copy != 0, false},
+        {AVMEDIA_TYPE_VIDEO, AUseVideo, FOptions.Fvideo_stream_copy != 0, 0},
+        {AVMEDIA_TYPE_AUDIO, AUseAudio, FOptions.Faudio_stream_copy != 0, 0},
+        {AVMEDIA_TYPE_SUBTITLE, AUseSubtitle, FOptions.Fsubtitle_stream_copy != 0, 0},
     };
     // The inputs the output's streams come from (in join mode the first part's, as for the kinds it takes).
     const int count = AJoin ? std::min(Fnb_input_files, 1) : Fnb_input_files;
-    bool any = false;
+    int best = 0;
     for (TKind& kind : kinds) {
         for (int j = 0; j < count && kind.Use; ++j)
             for (size_t k = 0; k < Finput_files[j].summary->Streams.size(); ++k) {
                 const TInputStreamSummary& st = Finput_files[j].summary->Streams[k];
-                // A stream whose parameters the examination missed is kept: its decoder finds them in the
-                // packets after those the examination read (a stream that begins cut off) or fails the
-                // conversion with its own reason. It is only passed over for one of its kind that has them.
-                kind.Convertible = kind.Convertible ||
-                                   (st.Type == kind.Type && Finput_files[j].discard[k] != AVDISCARD_ALL &&
-                                    (::Convertible(st, kind.Copy) || st.Lack == TStreamLack::Parameters));
+                if (st.Type != kind.Type || Finput_files[j].discard[k] == AVDISCARD_ALL)
+                    continue;
+                kind.Rank = std::max(kind.Rank, ::Convertible(st, kind.Copy)         ? 2
+                                                : st.Lack == TStreamLack::Parameters ? 1
+                                                                                     : 0);
             }
-        any = any || (kind.Use && kind.Convertible);
+        if (kind.Use)
+            best = std::max(best, kind.Rank);
     }
-    if (!any)
+    // A kind is left out only for one that converts better: a stream whose parameters are unknown never
+    // fails a conversion while another converts.
+    if (best == 0)
         return;
     for (TKind& kind : kinds) {
-        if (!kind.Use || kind.Convertible)
+        if (!kind.Use || kind.Rank == best)
             continue;
         kind.Use = false;
         if (FPlanning)

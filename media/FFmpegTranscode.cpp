@@ -115,6 +115,17 @@ std::string TagText(uint32_t ATag)
     return s;
 }
 
+// AStamp (of time base ATimeBase) moved by ABy, or AV_NOPTS_VALUE where it has none or where the stamp moved,
+// or its time in microseconds, does not fit 64 bits.
+int64_t MovedStamp(int64_t AStamp, int64_t ABy, AVRational ATimeBase)
+{
+    int64_t moved;
+    if (AStamp == AV_NOPTS_VALUE || ABy == INT64_MIN || __builtin_add_overflow(AStamp, ABy, &moved) ||
+        moved == AV_NOPTS_VALUE || ff::av_rescale_q(moved, ATimeBase, MicrosecondTimeBase) == INT64_MIN)
+        return AV_NOPTS_VALUE;
+    return moved;
+}
+
 // Appends to AContext a chapter like AFrom (its id, time base and metadata) from AStart to AEnd, in its
 // time base; false when out of memory (the context is then as it was).
 bool AppendChapter(AVFormatContext* AContext, const AVChapter* AFrom, int64_t AStart, int64_t AEnd)
@@ -467,7 +478,9 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
             AOst->leftBand = AOst->original_leftBand = L;
             AOst->rightBand = AOst->original_rightBand = R;
         }
-        if (AOst->video_resample && !FOptions.FEnableFilter) {
+        // An input whose picture size is still unknown gets its scaler with its first picture.
+        const bool sized = ipar->width - (L + R) > 0 && ipar->height - (T + B) > 0;
+        if (AOst->video_resample && !FOptions.FEnableFilter && sized) {
             if (!AllocEncoderPicture(AOst))
                 Raise(ScaledPictureError(AOst));
             FOptions.Fsws_flags = ScalerFlags(FLibOptions, FOptions.Fsws_flags);
@@ -697,6 +710,9 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
             ost->codec_id = enc->codec_id;
             r = ff::avcodec_open2(enc, codec, &ost->setup->codec_opts);
         }
+        // An encoder set up without its input's parameters (none converts better) fails for that reason.
+        if (r < 0 && !SourceLack(S, ost).empty())
+            FailSetUp(S, SourceLack(S, ost));
         if (r < 0)
             FailSetUp(S, Format("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
                                 "parameters such as bit_rate, rate, width or height. Please check error log "
@@ -718,6 +734,16 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
         }
         FOptions.Fextra_size += enc->extradata_size;
     }
+}
+
+std::string TCustomFFmpeg::SourceLack(TTranscodeState& S, const TAVOutputStream* AOst)
+{
+    const TAVInputStream* ist = S.ist_table[AOst->source_index].get();
+    const std::vector<TInputStreamSummary>& summaries = Finput_files[ist->file_index].summary->Streams;
+    if (size_t(ist->index) >= summaries.size() || summaries[size_t(ist->index)].Lack == TStreamLack::None)
+        return "";
+    return Format("Input stream #%d.%d (%s) cannot be converted: %s", ist->file_index, ist->index,
+                  MediaTypeName(ist->st->codecpar->codec_type), LackText(summaries[size_t(ist->index)]));
 }
 
 void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
@@ -1123,12 +1149,17 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
 void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
 {
     CorrectStartWrap(AFileIndex, AIst, APkt);
-    // The input's offset and time-stamp scale.
+    // A stamp that 64-bit microseconds cannot hold, as it is or moved by the input's offset (stamps near the
+    // 64-bit limit, or wrapped past it), is dropped: the packet goes on at the time its stream reached, as
+    // one without a stamp does.
     const AVRational tb = AIst->st->time_base;
-    if (APkt->dts != AV_NOPTS_VALUE)
-        APkt->dts += ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
-    if (APkt->pts != AV_NOPTS_VALUE)
-        APkt->pts += ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
+    for (int64_t* ts : {&APkt->dts, &APkt->pts})
+        *ts = MovedStamp(*ts, 0, tb);
+    StartAtFirstPacket(S, AFileIndex, AIst, APkt);
+    // The input's offset and time-stamp scale.
+    const int64_t by = ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
+    for (int64_t* ts : {&APkt->dts, &APkt->pts})
+        *ts = MovedStamp(*ts, by, tb);
     if (APkt->stream_index < MAX_STREAMS && AFileIndex < int(FOptions.Finput_files_ts_scale.size())) {
         double scale = FOptions.Finput_files_ts_scale[AFileIndex][APkt->stream_index];
         if (scale != 0) {
@@ -1142,6 +1173,26 @@ void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInp
         AbsorbDiscontinuity(S, AFileIndex, AIst, APkt);
     if (APkt->dts != AV_NOPTS_VALUE)
         S.files[AFileIndex].last_ts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
+}
+
+void TCustomFFmpeg::StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst,
+                                       const AVPacket* APkt)
+{
+    // A file whose start the examination could not tell (stamps near the 64-bit limit that its reader wraps,
+    // or a start that overflows microseconds) starts at its first packet's time: its stamps would otherwise
+    // go to the outputs as they are, years from their start, and muxers refuse such times.
+    TAVInputFile& file = S.files[AFileIndex];
+    const int64_t ts = APkt->dts != AV_NOPTS_VALUE ? APkt->dts : APkt->pts;
+    if (file.start_time != NO_TIME || file.last_ts != NO_TIME || ts == AV_NOPTS_VALUE || FOptions.Fcopy_ts ||
+        Finput_files[AFileIndex].start_seek)
+        return;
+    const int64_t first = ff::av_rescale_q(ts, AIst->st->time_base, MicrosecondTimeBase);
+    if (first == INT64_MIN)
+        return;
+    file.start_time = first;
+    Finput_files_ts_offset[AFileIndex] -= first;
+    Log(llVerbose, Format("Input #%d has no start time: it starts at its first packet's, %0.3f s", AFileIndex,
+                          double(first) / 1000000.0));
 }
 
 void TCustomFFmpeg::CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
@@ -1324,59 +1375,25 @@ std::string TCustomFFmpeg::WriteTrailers(TTranscodeState& S)
         if (r < 0 && writeError.empty())
             writeError = Format("Error writing output file '%s': %s", out.file_name, ErrorText(r));
         // An output takes its name when it is whole and holds something: finished, or stopped (whole up to
-        // the stop). A run that converted nothing (an input whose every packet is damaged) is a failure, and
-        // so is a finished output with a stream that received nothing of the packets its input gave: no
-        // player could decode that stream. A stream whose input gave no packet at all (a file that holds
-        // none of that stream, which its header did not show) stays as the muxer wrote it, empty, beside the
-        // streams that were written.
-        const std::vector<const TAVOutputStream*> leftOut =
-            FBroken || out.packets == 0 ? std::vector<const TAVOutputStream*>() : EmptyStreams(S, i);
-        const TAVOutputStream* empty = leftOut.empty() ? nullptr : leftOut.front();
-        std::vector<const TAVOutputStream*> rewrittenWithout;
-        // Such a stream is left out where it can be: the finished output is written again without it (and
-        // without any other one like it), the streams that received packets as they are.
-        if (r >= 0 && empty && writeError.empty()) {
-            std::vector<int> indexes;
-            for (const TAVOutputStream* ost : leftOut)
-                indexes.push_back(ost->index);
-            const std::string why = RewriteWithout(S, i, indexes);
-            if (why.empty()) {
-                for (const TAVOutputStream* ost : leftOut) {
-                    const TAVInputStream* ist = S.ist_table[ost->source_index].get();
-                    Log(llWarning, Format("Stream #%d.%d (%s) of output file '%s' left out: no packet of its input "
-                                          "stream #%d.%d could be converted",
-                                          i, ost->index, MediaTypeName(ost->st->codecpar->codec_type),
-                                          out.file_name, ist->file_index, ist->index));
-                }
-                rewrittenWithout = leftOut;
-                empty = nullptr;
-            } else {
-                Log(llVerbose, Format("Output file '%s' could not be written without its empty streams: %s",
-                                      out.file_name, why));
-            }
-        }
-        out.keep = r >= 0 && out.packets > 0 && !empty;
-        const int streams = FJoinMode ? S.first_file_streams : S.nb_ostreams();
-        for (int n = 0; out.keep && !FBroken && n < streams; ++n) {
-            const TAVOutputStream* ost = S.ost_table[n].get();
-            if (ost->file_index != i || ost->packets != 0 ||
-                std::find(rewrittenWithout.begin(), rewrittenWithout.end(), ost) != rewrittenWithout.end())
-                continue;
-            const TAVInputStream* ist = S.ist_table[ost->source_index].get();
-            Log(llWarning, Format("Stream #%d.%d (%s) of output file '%s' holds nothing: its input stream #%d.%d gave "
-                                  "no packet",
-                                  i, ost->index, MediaTypeName(ost->st->codecpar->codec_type), out.file_name,
-                                  ist->file_index, ist->index));
-        }
+        // the stop). A run that converted nothing (an input whose every packet is damaged) is a failure. A
+        // stream of a finished output that received nothing (its input gave no packet, or none that could
+        // be converted) is left out: the output is written again without it, the streams that received
+        // packets as they are, since no player could play an empty stream.
+        const std::vector<const TAVOutputStream*> empty = r >= 0 && !FBroken && out.packets > 0 && writeError.empty()
+                                                              ? EmptyStreams(S, i)
+                                                              : std::vector<const TAVOutputStream*>();
+        const TAVOutputStream* failed = LeaveOutEmptyStreams(S, i, empty);
+        out.keep = r >= 0 && out.packets > 0 && !failed;
         if (r >= 0 && out.packets == 0 && !FBroken && writeError.empty())
             writeError = Format("Nothing was written to output file '%s': no packet of any stream could be "
                                 "converted",
                                 out.file_name);
-        if (r >= 0 && empty && writeError.empty())
-            writeError = Format("Nothing was written to stream #%d.%d (%s) of output file '%s': no packet of its "
-                                "input stream #%d.%d could be converted",
-                                i, empty->index, MediaTypeName(empty->st->codecpar->codec_type), out.file_name,
-                                S.ist_table[empty->source_index]->file_index, S.ist_table[empty->source_index]->index);
+        if (r >= 0 && failed && writeError.empty())
+            writeError =
+                Format("Nothing was written to stream #%d.%d (%s) of output file '%s': no packet of its "
+                       "input stream #%d.%d could be converted",
+                       i, failed->index, MediaTypeName(failed->st->codecpar->codec_type), out.file_name,
+                       S.ist_table[failed->source_index]->file_index, S.ist_table[failed->source_index]->index);
         if (FJoinMode)
             break;
     }
@@ -1390,15 +1407,57 @@ std::vector<const TAVOutputStream*> TCustomFFmpeg::EmptyStreams(TTranscodeState&
     const int count = FJoinMode ? S.first_file_streams : S.nb_ostreams();
     for (int n = 0; n < count; ++n) {
         const TAVOutputStream* ost = S.ost_table[n].get();
-        if (ost->file_index != AFile || ost->packets != 0)
-            continue;
-        for (const auto& other : S.ost_table)
-            if (other->primary == ost && S.ist_table[other->source_index]->packets > 0) {
-                empty.push_back(ost);
-                break;
-            }
+        if (ost->file_index == AFile && ost->packets == 0)
+            empty.push_back(ost);
     }
     return empty;
+}
+
+bool TCustomFFmpeg::InputGavePackets(TTranscodeState& S, const TAVOutputStream* AOst)
+{
+    for (const auto& other : S.ost_table)
+        if (other->primary == AOst && S.ist_table[other->source_index]->packets > 0)
+            return true;
+    return false;
+}
+
+const TAVOutputStream* TCustomFFmpeg::LeaveOutEmptyStreams(TTranscodeState& S, int AFile,
+                                                           const std::vector<const TAVOutputStream*>& AEmpty)
+{
+    if (AEmpty.empty())
+        return nullptr;
+    const TOutputFile& out = *Foutput_files[AFile];
+    std::vector<int> indexes;
+    for (const TAVOutputStream* ost : AEmpty)
+        indexes.push_back(ost->index);
+    const std::string why = RewriteWithout(S, AFile, indexes);
+    if (!why.empty())
+        Log(llVerbose,
+            Format("Output file '%s' could not be written without its empty streams: %s", out.file_name, why));
+    const TAVOutputStream* failed = nullptr;
+    for (const TAVOutputStream* ost : AEmpty) {
+        const TAVInputStream* ist = S.ist_table[ost->source_index].get();
+        const std::string type = MediaTypeName(ost->st->codecpar->codec_type);
+        if (InputGavePackets(S, ost)) {
+            if (why.empty())
+                Log(llWarning, Format("Stream #%d.%d (%s) of output file '%s' left out: no packet of its input stream "
+                                      "#%d.%d could be converted",
+                                      AFile, ost->index, type, out.file_name, ist->file_index, ist->index));
+            else if (!failed)
+                failed = ost;
+        } else if (why.empty()) {
+            // What the conversion read of its input says the stream holds nothing: the file's end, or the
+            // end of the part converted.
+            Log(llWarning, Format("Input stream #%d.%d (%s) left out: %s", ist->file_index, ist->index, type,
+                                  S.files[ist->file_index].eof_reached ? "the file holds no packet of it"
+                                                                       : "the part converted holds no packet of it"));
+        } else {
+            Log(llWarning, Format("Stream #%d.%d (%s) of output file '%s' holds nothing: its input stream #%d.%d gave "
+                                  "no packet",
+                                  AFile, ost->index, type, out.file_name, ist->file_index, ist->index));
+        }
+    }
+    return failed;
 }
 
 namespace {
@@ -1409,13 +1468,250 @@ bool SameKindAndCodec(const AVCodecParameters* ARead, const AVCodecParameters* A
 {
     if (ARead->codec_type != AWritten->codec_type)
         return false;
-    const auto mpegVideo = [](AVCodecID AId) {
-        return AId == AV_CODEC_ID_MPEG1VIDEO || AId == AV_CODEC_ID_MPEG2VIDEO;
-    };
+    const auto mpegVideo = [](AVCodecID AId) { return AId == AV_CODEC_ID_MPEG1VIDEO || AId == AV_CODEC_ID_MPEG2VIDEO; };
     return ARead->codec_id == AWritten->codec_id || (mpegVideo(ARead->codec_id) && mpegVideo(AWritten->codec_id));
 }
 
-}  // namespace
+// A finished output read back from its temporary file.
+struct TReadBack {
+    std::unique_ptr<TFFFileIO> io;
+    TInputContextPtr ic; // closed before io
+};
+
+// Opens the file APath (again) and examines it; "" when done, else why not.
+std::string OpenReadBack(const std::string& APath, TReadBack& ARead)
+{
+    ARead.ic.reset();
+    ARead.io = std::make_unique<TFFFileIO>();
+    int r = ARead.io->OpenRead(APath);
+    if (r < 0)
+        return "reading it back: " + ErrorText(r);
+    AVFormatContext* context = ff::avformat_alloc_context();
+    if (!context)
+        return "out of memory";
+    context->pb = ARead.io->Context();
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    r = ff::avformat_open_input(&context, "", nullptr, nullptr);
+    if (r < 0)
+        return "reading it back: " + ErrorText(r);
+    ARead.ic.reset(context);
+    r = ff::avformat_find_stream_info(ARead.ic.get(), nullptr);
+    return r < 0 ? "reading it back: " + ErrorText(r) : "";
+}
+
+// The output stream each stream read back (ARead) came from, into ASource (-1: none): by its place where
+// the reader shows every stream of the output (AWritten), else (a reader that shows only the streams that
+// hold packets, as the MPEG program stream's) by kind and codec, in order, among the streams that received
+// packets (AReceived; ALeave: the streams left out). "" when every stream that received packets is found
+// again, else why not (its packets would be lost).
+std::string MapReadBack(const AVFormatContext* ARead, const AVFormatContext* AWritten,
+                        const std::vector<bool>& AReceived, const std::vector<bool>& ALeave, std::vector<int>& ASource)
+{
+    const int count = int(AWritten->nb_streams);
+    ASource.assign(ARead->nb_streams, -1);
+    bool byPlace = int(ARead->nb_streams) == count;
+    for (int k = 0; byPlace && k < count; ++k)
+        byPlace = SameKindAndCodec(ARead->streams[k]->codecpar, AWritten->streams[k]->codecpar);
+    if (byPlace) {
+        for (int k = 0; k < count; ++k)
+            ASource[k] = k;
+        return "";
+    }
+    std::vector<int> order(ARead->nb_streams);
+    for (int k = 0; k < int(ARead->nb_streams); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int A, int B) { return ARead->streams[A]->id < ARead->streams[B]->id; });
+    std::vector<bool> taken(count, false);
+    for (int k : order) {
+        for (int n = 0; n < count && ASource[k] < 0; ++n)
+            if (!taken[n] && !ALeave[n] && AReceived[n] &&
+                SameKindAndCodec(ARead->streams[k]->codecpar, AWritten->streams[n]->codecpar)) {
+                taken[n] = true;
+                ASource[k] = n;
+            }
+        if (ASource[k] < 0)
+            return Format("stream #%d read back matches none of its streams", k);
+    }
+    for (int n = 0; n < count; ++n)
+        if (!taken[n] && !ALeave[n] && AReceived[n])
+            return Format("its stream #%d is not found where it is read back", n);
+    return "";
+}
+
+// Copies AFrom's headers (its extradata) into APar.
+bool CopyHeaders(AVCodecParameters* APar, const AVCodecParameters* AFrom)
+{
+    auto* headers = static_cast<uint8_t*>(ff::av_mallocz(size_t(AFrom->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!headers)
+        return false;
+    std::memcpy(headers, AFrom->extradata, size_t(AFrom->extradata_size));
+    ff::av_freep(&APar->extradata);
+    APar->extradata = headers;
+    APar->extradata_size = AFrom->extradata_size;
+    return true;
+}
+
+// The muxer context of an output written again (ANew, writing to APb): AOld's muxer, settings, metadata and
+// chapters, and its streams but those of ALeave, ATarget giving each old stream's new index (-1: left
+// out). A stream's headers are those the file read back (ARead, ASource: as MapReadBack gives) holds: they
+// are in the form of the packets read back (an encoder's H.264 headers in start-code form become the MP4's
+// own record, and its packets lengths: the encoder's form would make the muxer take the packets for
+// start-code ones). "" when done, else why not.
+std::string MakeRewriteContext(const AVFormatContext* AOld, const AVFormatContext* ARead,
+                               const std::vector<int>& ASource, const std::vector<bool>& ALeave, AVIOContext* APb,
+                               TFormatContextPtr& ANew, std::vector<int>& ATarget)
+{
+    AVFormatContext* made = nullptr;
+    const int r = ff::avformat_alloc_output_context2(&made, AOld->oformat, nullptr, nullptr);
+    if (r < 0 || !made)
+        return "writing it again: " + ErrorText(r < 0 ? r : AVERROR(ENOMEM));
+    ANew.reset(made);
+    if (AOld->url)
+        made->url = ff::av_strdup(AOld->url);
+    made->pb = APb;
+    made->flags = AOld->flags | AVFMT_FLAG_CUSTOM_IO;
+    made->max_delay = AOld->max_delay;
+    made->max_interleave_delta = AOld->max_interleave_delta;
+    made->avoid_negative_ts = AOld->avoid_negative_ts;
+    made->output_ts_offset = AOld->output_ts_offset;
+    made->start_time_realtime = AOld->start_time_realtime;
+    ff::av_dict_copy(&made->metadata, AOld->metadata, 0);
+    ATarget.assign(AOld->nb_streams, -1);
+    for (unsigned n = 0; n < AOld->nb_streams; ++n) {
+        if (ALeave[n])
+            continue;
+        const AVStream* old = AOld->streams[n];
+        AVStream* st = ff::avformat_new_stream(made, nullptr);
+        if (!st || ff::avcodec_parameters_copy(st->codecpar, old->codecpar) < 0)
+            return "out of memory";
+        st->id = old->id;
+        st->time_base = old->time_base;
+        st->sample_aspect_ratio = old->sample_aspect_ratio;
+        st->avg_frame_rate = old->avg_frame_rate;
+        st->r_frame_rate = old->r_frame_rate;
+        st->disposition = old->disposition;
+        ff::av_dict_copy(&st->metadata, old->metadata, 0);
+        ATarget[n] = st->index;
+    }
+    for (unsigned k = 0; k < ARead->nb_streams; ++k) {
+        const AVCodecParameters* read = ARead->streams[k]->codecpar;
+        if (ASource[k] >= 0 && ATarget[ASource[k]] >= 0 && read->extradata_size > 0 &&
+            !CopyHeaders(made->streams[ATarget[ASource[k]]]->codecpar, read))
+            return "out of memory";
+    }
+    for (unsigned c = 0; c < AOld->nb_chapters; ++c)
+        if (!AppendChapter(made, AOld->chapters[c], AOld->chapters[c]->start, AOld->chapters[c]->end))
+            return "out of memory";
+    return "";
+}
+
+// The packets of an output read back, of the streams that are placed (ASource and ATarget as
+// MakeRewriteContext has them), one at a time.
+class TReadBackPackets {
+public:
+    TReadBackPackets(TReadBack& ARead, const std::vector<int>& ASource, const std::vector<int>& ATarget,
+                     const std::atomic<bool>& AStop)
+        : FRead(ARead), FSource(ASource), FTarget(ATarget), FStop(AStop), FPacket(ff::av_packet_alloc())
+    {
+    }
+    // The next packet read back of a stream that is placed (Packet()); false at the end, or with Why() set.
+    bool Next()
+    {
+        while (FWhy.empty() && FPacket) {
+            if (FStop) {
+                FWhy = "stopped";
+                return false;
+            }
+            const int r = ff::av_read_frame(FRead.ic.get(), FPacket.get());
+            if (r == AVERROR_EOF)
+                return false;
+            if (r < 0) {
+                FWhy = "reading it back: " + ErrorText(r);
+                return false;
+            }
+            const int k = FPacket->stream_index;
+            // A stream the reader showed only after its examination was not mapped: its packets would be lost.
+            if (k < 0 || k >= int(FSource.size())) {
+                FWhy = "a stream read back came too late to be placed";
+                ff::av_packet_unref(FPacket.get());
+                return false;
+            }
+            if (FSource[k] >= 0 && FTarget[FSource[k]] >= 0)
+                return true;
+            ff::av_packet_unref(FPacket.get());
+        }
+        if (!FPacket && FWhy.empty())
+            FWhy = "out of memory";
+        return false;
+    }
+    AVPacket* Packet() const { return FPacket.get(); }
+    const std::string& Why() const { return FWhy; }
+
+private:
+    TReadBack& FRead;
+    const std::vector<int>& FSource;
+    const std::vector<int>& FTarget;
+    const std::atomic<bool>& FStop;
+    TPacketPtr FPacket;
+    std::string FWhy;
+};
+
+// The earliest time of the packets read back (microseconds), into AFirst; "" when found, else why not.
+std::string EarliestReadBack(TReadBackPackets& APackets, const AVFormatContext* ARead, int64_t& AFirst)
+{
+    AFirst = AV_NOPTS_VALUE;
+    while (APackets.Next()) {
+        const AVPacket* pkt = APackets.Packet();
+        const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        if (ts != AV_NOPTS_VALUE) {
+            const int64_t us = ff::av_rescale_q(ts, ARead->streams[pkt->stream_index]->time_base, MicrosecondTimeBase);
+            if (AFirst == AV_NOPTS_VALUE || us < AFirst)
+                AFirst = us;
+        }
+        ff::av_packet_unref(APackets.Packet());
+    }
+    if (!APackets.Why().empty())
+        return APackets.Why();
+    return AFirst == AV_NOPTS_VALUE ? "its packets read back have no times" : "";
+}
+
+// Writes the packets read back into ANew (ATarget as MakeRewriteContext has it), each moved by AShift
+// microseconds, and its trailer; "" when done, else why not.
+std::string CopyReadBack(TReadBackPackets& APackets, const AVFormatContext* ARead, AVFormatContext* ANew,
+                         const std::vector<int>& ASource, const std::vector<int>& ATarget, int64_t AShift)
+{
+    while (APackets.Next()) {
+        AVPacket* pkt = APackets.Packet();
+        const int k = pkt->stream_index;
+        AVStream* st = ANew->streams[ATarget[ASource[k]]];
+        const AVRational tb = ARead->streams[k]->time_base;
+        const int64_t by = ff::av_rescale_q(AShift, MicrosecondTimeBase, tb);
+        if (pkt->pts != AV_NOPTS_VALUE)
+            pkt->pts += by;
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts += by;
+        ff::av_packet_rescale_ts(pkt, tb, st->time_base);
+        pkt->stream_index = st->index;
+        pkt->pos = -1;
+        int r = ff::av_interleaved_write_frame(ANew, pkt);
+        if (r >= 0 && ANew->pb->error < 0)
+            r = ANew->pb->error;
+        ff::av_packet_unref(pkt);
+        if (r < 0)
+            return "writing it again: " + ErrorText(r);
+    }
+    if (!APackets.Why().empty())
+        return APackets.Why();
+    int r = ff::av_write_trailer(ANew);
+    if (r >= 0) {
+        ff::avio_flush(ANew->pb);
+        r = ANew->pb->error;
+    }
+    return r < 0 ? "writing it again: " + ErrorText(r) : "";
+}
+
+} // namespace
 
 std::string TCustomFFmpeg::RewriteWithout(TTranscodeState& S, int AFile, const std::vector<int>& ALeaveOut)
 {
@@ -1427,244 +1723,64 @@ std::string TCustomFFmpeg::RewriteWithout(TTranscodeState& S, int AFile, const s
     if (out.first_us == AV_NOPTS_VALUE)
         return "its packets have no times";
     const int count = int(oc->nb_streams);
-    std::vector<bool> leave(count, false);
+    std::vector<bool> leave(count, false), received(count, false);
     for (int n : ALeaveOut)
         if (n >= 0 && n < count)
             leave[n] = true;
-
-    // The finished output, read back (twice: once for its earliest time, once to copy it).
-    std::unique_ptr<TFFFileIO> readIO;
-    TInputContextPtr ic;
-    const auto openReading = [&]() -> std::string {
-        ic.reset();
-        readIO = std::make_unique<TFFFileIO>();
-        int r = readIO->OpenRead(out.io->TemporaryPath());
-        if (r < 0)
-            return "reading it back: " + ErrorText(r);
-        AVFormatContext* context = ff::avformat_alloc_context();
-        if (!context)
-            return "out of memory";
-        context->pb = readIO->Context();
-        context->flags |= AVFMT_FLAG_CUSTOM_IO;
-        r = ff::avformat_open_input(&context, "", nullptr, nullptr);
-        if (r < 0)
-            return "reading it back: " + ErrorText(r);
-        ic.reset(context);
-        r = ff::avformat_find_stream_info(ic.get(), nullptr);
-        return r < 0 ? "reading it back: " + ErrorText(r) : "";
-    };
-    std::string opened = openReading();
-    if (!opened.empty())
-        return opened;
-    int r = 0;
-    std::vector<const TAVOutputStream*> ostOf(count, nullptr);
     const int records = FJoinMode ? S.first_file_streams : S.nb_ostreams();
     for (int n = 0; n < records; ++n) {
         const TAVOutputStream* ost = S.ost_table[n].get();
         if (ost->file_index == AFile && ost->index >= 0 && ost->index < count)
-            ostOf[ost->index] = ost;
+            received[ost->index] = ost->packets > 0;
     }
 
-    // Each stream read back goes to the output stream it came from: by its place where the reader shows
-    // every stream of the output, else (a reader that shows only the streams that hold packets, as the MPEG
-    // program stream's) by kind and codec, in order, among the streams that received packets.
-    std::vector<int> source(ic->nb_streams, -1);
-    bool byPlace = int(ic->nb_streams) == count;
-    for (int k = 0; byPlace && k < count; ++k)
-        byPlace = SameKindAndCodec(ic->streams[k]->codecpar, oc->streams[k]->codecpar);
-    if (byPlace) {
-        for (int k = 0; k < count; ++k)
-            source[k] = k;
-    } else {
-        std::vector<int> order(ic->nb_streams);
-        for (int k = 0; k < int(ic->nb_streams); ++k)
-            order[k] = k;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int A, int B) { return ic->streams[A]->id < ic->streams[B]->id; });
-        std::vector<bool> taken(count, false);
-        for (int k : order) {
-            for (int n = 0; n < count && source[k] < 0; ++n) {
-                const TAVOutputStream* ost = ostOf[n];
-                if (!taken[n] && !leave[n] && ost && ost->packets > 0 &&
-                    SameKindAndCodec(ic->streams[k]->codecpar, oc->streams[n]->codecpar)) {
-                    taken[n] = true;
-                    source[k] = n;
-                }
-            }
-            if (source[k] < 0)
-                return Format("stream #%d read back matches none of its streams", k);
-        }
-        // Every stream that received packets must be found again: its packets would be lost.
-        for (int n = 0; n < count; ++n)
-            if (!taken[n] && !leave[n] && ostOf[n] && ostOf[n]->packets > 0)
-                return Format("its stream #%d is not found where it is read back", n);
-    }
-
-    // The new output, beside the first one.
+    // The finished output is read back twice: once for its earliest time, once to copy it. Its packets are
+    // moved back to the times they were handed to the muxer with (a muxer may move them, as the MPEG program
+    // stream's does by its preload): the reader's earliest time is the first run's earliest one.
+    TReadBack read;
+    std::vector<int> source;
+    std::string why = OpenReadBack(out.io->TemporaryPath(), read);
+    if (why.empty())
+        why = MapReadBack(read.ic.get(), oc, received, leave, source);
+    if (!why.empty())
+        return why;
     auto writeIO = std::make_unique<TFFFileIO>();
     writeIO->SetInterrupt(&out.stop);
-    r = writeIO->OpenOutput(LocalFileName(out.file_name));
-    if (r < 0)
+    if (const int r = writeIO->OpenOutput(LocalFileName(out.file_name)); r < 0)
         return "writing it again: " + ErrorText(r);
     if (!writeIO->Temporary()) {
         writeIO->Close();
         return "writing it again: the file is no longer a regular file";
     }
-    std::string why;
     {
         TFormatContextPtr noc;
-        {
-            AVFormatContext* context = nullptr;
-            r = ff::avformat_alloc_output_context2(&context, oc->oformat, nullptr, nullptr);
-            if (r < 0 || !context) {
-                writeIO->Discard();
-                return "writing it again: " + ErrorText(r < 0 ? r : AVERROR(ENOMEM));
-            }
-            noc.reset(context);
-        }
-        if (oc->url)
-            noc->url = ff::av_strdup(oc->url);
-        noc->pb = writeIO->Context();
-        noc->flags = oc->flags | AVFMT_FLAG_CUSTOM_IO;
-        noc->max_delay = oc->max_delay;
-        noc->max_interleave_delta = oc->max_interleave_delta;
-        noc->avoid_negative_ts = oc->avoid_negative_ts;
-        noc->output_ts_offset = oc->output_ts_offset;
-        noc->start_time_realtime = oc->start_time_realtime;
-        ff::av_dict_copy(&noc->metadata, oc->metadata, 0);
-        std::vector<int> target(count, -1);
-        for (int n = 0; n < count && why.empty(); ++n) {
-            if (leave[n])
-                continue;
-            const AVStream* old = oc->streams[n];
-            AVStream* st = ff::avformat_new_stream(noc.get(), nullptr);
-            if (!st || ff::avcodec_parameters_copy(st->codecpar, old->codecpar) < 0) {
-                why = "out of memory";
-                break;
-            }
-            st->id = old->id;
-            st->time_base = old->time_base;
-            st->sample_aspect_ratio = old->sample_aspect_ratio;
-            st->avg_frame_rate = old->avg_frame_rate;
-            st->r_frame_rate = old->r_frame_rate;
-            st->disposition = old->disposition;
-            ff::av_dict_copy(&st->metadata, old->metadata, 0);
-            target[n] = st->index;
-        }
-        // A stream's headers (its extradata) as the file read back holds them: they are in the form of the
-        // packets read back (an encoder's H.264 headers in start-code form become the MP4's own record, and
-        // its packets lengths: the encoder's form would make the muxer take the packets for start-code ones).
-        for (int k = 0; k < int(ic->nb_streams) && why.empty(); ++k) {
-            const AVCodecParameters* read = ic->streams[k]->codecpar;
-            if (source[k] < 0 || target[source[k]] < 0 || read->extradata_size <= 0)
-                continue;
-            AVCodecParameters* par = noc->streams[target[source[k]]]->codecpar;
-            auto* headers = static_cast<uint8_t*>(ff::av_mallocz(size_t(read->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
-            if (!headers) {
-                why = "out of memory";
-                break;
-            }
-            std::memcpy(headers, read->extradata, size_t(read->extradata_size));
-            ff::av_freep(&par->extradata);
-            par->extradata = headers;
-            par->extradata_size = read->extradata_size;
-        }
-        for (unsigned c = 0; c < oc->nb_chapters && why.empty(); ++c) {
-            const AVChapter* in = oc->chapters[c];
-            if (!AppendChapter(noc.get(), in, in->start, in->end))
-                why = "out of memory";
-        }
+        std::vector<int> target;
+        why = MakeRewriteContext(oc, read.ic.get(), source, leave, writeIO->Context(), noc, target);
         AVDictionary* options = nullptr;
         if (why.empty() && out.header_opts)
             ff::av_dict_copy(&options, out.header_opts, 0);
-        if (why.empty() && (r = ff::avformat_write_header(noc.get(), &options)) < 0)
+        if (const int r = why.empty() ? ff::avformat_write_header(noc.get(), &options) : 0; r < 0)
             why = "writing it again: " + ErrorText(r);
         ff::av_dict_free(&options);
-
-        // The packets as they were read, moved back to the times they were handed to the muxer with (a
-        // muxer may move them, as the MPEG program stream's does by its preload): the reader's earliest
-        // time is the first run's earliest one.
-        TPacketPtr pkt(ff::av_packet_alloc());
-        if (why.empty() && !pkt)
-            why = "out of memory";
-        // The next packet read back of a stream that is placed (in pkt): false at the end, or with why set.
-        auto nextPlaced = [&] {
-            while (why.empty() && !FBroken) {
-                r = ff::av_read_frame(ic.get(), pkt.get());
-                if (r == AVERROR_EOF)
-                    return false;
-                if (r < 0) {
-                    why = "reading it back: " + ErrorText(r);
-                    return false;
-                }
-                const int k = pkt->stream_index;
-                // A stream the reader showed only after its examination was not mapped: its packets would
-                // be lost.
-                if (k < 0 || k >= int(source.size())) {
-                    why = "a stream read back came too late to be placed";
-                    ff::av_packet_unref(pkt.get());
-                    return false;
-                }
-                if (source[k] >= 0 && target[source[k]] >= 0)
-                    return true;
-                ff::av_packet_unref(pkt.get());
-            }
-            return false;
-        };
-        // First reading: the earliest time read back.
         int64_t readFirst = AV_NOPTS_VALUE;
-        while (nextPlaced()) {
-            const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-            if (ts != AV_NOPTS_VALUE) {
-                const int64_t us =
-                    ff::av_rescale_q(ts, ic->streams[pkt->stream_index]->time_base, MicrosecondTimeBase);
-                if (readFirst == AV_NOPTS_VALUE || us < readFirst)
-                    readFirst = us;
-            }
-            ff::av_packet_unref(pkt.get());
-        }
-        if (why.empty() && readFirst == AV_NOPTS_VALUE)
-            why = "its packets read back have no times";
-        // Second reading: the copy. The reader must show the streams as the first one did.
-        if (why.empty())
-            why = openReading();
-        if (why.empty() && ic->nb_streams != source.size())
-            why = "it reads back otherwise the second time";
-        const int64_t shift = why.empty() ? out.first_us - readFirst : 0;
-        while (nextPlaced()) {
-            const int k = pkt->stream_index;
-            AVStream* st = noc->streams[target[source[k]]];
-            const AVRational tb = ic->streams[k]->time_base;
-            const int64_t by = ff::av_rescale_q(shift, MicrosecondTimeBase, tb);
-            if (pkt->pts != AV_NOPTS_VALUE)
-                pkt->pts += by;
-            if (pkt->dts != AV_NOPTS_VALUE)
-                pkt->dts += by;
-            ff::av_packet_rescale_ts(pkt.get(), tb, st->time_base);
-            pkt->stream_index = st->index;
-            pkt->pos = -1;
-            r = ff::av_interleaved_write_frame(noc.get(), pkt.get());
-            if (r >= 0 && noc->pb->error < 0)
-                r = noc->pb->error;
-            if (r < 0)
-                why = "writing it again: " + ErrorText(r);
-            ff::av_packet_unref(pkt.get());
-        }
-        if (why.empty() && FBroken)
-            why = "stopped";
         if (why.empty()) {
-            r = ff::av_write_trailer(noc.get());
-            if (r >= 0) {
-                ff::avio_flush(noc->pb);
-                r = noc->pb->error;
-            }
-            if (r < 0)
-                why = "writing it again: " + ErrorText(r);
+            TReadBackPackets packets(read, source, target, FBroken);
+            why = EarliestReadBack(packets, read.ic.get(), readFirst);
         }
-        noc->pb = nullptr;
+        // The second reading must show the streams as the first one did.
+        if (why.empty())
+            why = OpenReadBack(out.io->TemporaryPath(), read);
+        if (why.empty() && read.ic->nb_streams != source.size())
+            why = "it reads back otherwise the second time";
+        if (why.empty()) {
+            TReadBackPackets packets(read, source, target, FBroken);
+            why = CopyReadBack(packets, read.ic.get(), noc.get(), source, target, out.first_us - readFirst);
+        }
+        if (noc)
+            noc->pb = nullptr;
     }
-    ic.reset();
-    readIO.reset();
+    read.ic.reset();
+    read.io.reset();
     if (!why.empty()) {
         writeIO->Close();
         writeIO->Discard();

@@ -25,20 +25,13 @@ const AVCodec* ForcedOrOwnDecoder(const AVFormatContext* AContext, const AVCodec
 }
 
 // The MP4 and QuickTime demuxer reads its packets from the index it builds when the file is opened, over
-// every fragment of a file that can be sought: a stream of such a file whose index holds no entry to present
-// (none, or only entries an edit list leaves out) gives no packet.
+// every fragment of a file that can be sought: a stream of such a file whose index holds no entry gives no
+// packet. (Entries an edit list leaves out are still read, flagged to be discarded, and their pictures
+// decoded: a file whose edit list is damaged can hold its only pictures there.)
 bool IndexHoldsNoPacket(const AVFormatContext* AContext, const AVStream* AStream)
 {
-    if (std::strncmp(AContext->iformat->name, "mov,", 4) != 0 || !AContext->pb ||
-        !(AContext->pb->seekable & AVIO_SEEKABLE_NORMAL))
-        return false;
-    const int entries = ff::avformat_index_get_entries_count(AStream);
-    for (int i = 0; i < entries; ++i) {
-        const AVIndexEntry* entry = ff::avformat_index_get_entry(const_cast<AVStream*>(AStream), i);
-        if (entry && !(entry->flags & AVINDEX_DISCARD_FRAME))
-            return false;
-    }
-    return true;
+    return std::strncmp(AContext->iformat->name, "mov,", 4) == 0 && AContext->pb &&
+           (AContext->pb->seekable & AVIO_SEEKABLE_NORMAL) && ff::avformat_index_get_entries_count(AStream) == 0;
 }
 
 // How long an audio stream's samples last at its declared rate, at most, in seconds (-1 when nothing tells):
@@ -106,6 +99,27 @@ bool ReceiveParameters(TParameterDecoder& ADecoder, AVFrame* AFrame, AVCodecPara
         ff::av_frame_unref(AFrame);
     }
     return ADecoder.Found;
+}
+
+// The stream of the first reading (AFirst) that stream AIndex of a second reading (ASecond) of the same file
+// is: the one of its identifier (a transport stream's PID, a program stream's stream number, a track's
+// number) and codec. A reader that creates its streams as their packets come (a program stream's) numbers
+// them otherwise in a reading from the start than in one that read the file's end first; only where the
+// identifier names several such streams does the number decide. -1 when none is.
+int FirstReadingStream(const AVFormatContext* AFirst, const AVFormatContext* ASecond, int AIndex)
+{
+    const AVStream* st = ASecond->streams[AIndex];
+    int found = -1, count = 0;
+    for (unsigned k = 0; k < AFirst->nb_streams; ++k) {
+        const AVStream* first = AFirst->streams[k];
+        if (first->id == st->id && first->codecpar->codec_type == st->codecpar->codec_type &&
+            first->codecpar->codec_id == st->codecpar->codec_id) {
+            ++count;
+            if (found < 0 || int(k) == AIndex)
+                found = int(k);
+        }
+    }
+    return count == 1 || (count > 1 && found == AIndex) ? found : -1;
 }
 
 }  // namespace
@@ -203,11 +217,10 @@ int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFile
         return false;
     };
     while (waiting() && ff::av_read_frame(ic.get(), pkt.get()) >= 0) {
-        const unsigned index = unsigned(pkt->stream_index);
+        const int index =
+            pkt->stream_index < int(ic->nb_streams) ? FirstReadingStream(AContext, ic.get(), pkt->stream_index) : -1;
         for (TParameterDecoder& d : decoders) {
-            // A stream of the second reading is the first's when it has its number and codec.
-            if (d.Index != index || !d.Context || d.Found || index >= ic->nb_streams ||
-                ic->streams[index]->codecpar->codec_id != AContext->streams[index]->codecpar->codec_id)
+            if (int(d.Index) != index || !d.Context || d.Found)
                 continue;
             if (ff::avcodec_send_packet(d.Context.get(), pkt.get()) >= 0)
                 ReceiveParameters(d, frame.get(), AContext->streams[index]->codecpar);
@@ -238,58 +251,4 @@ int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFile
                                         par->ch_layout.nb_channels));
     }
     return found;
-}
-
-std::vector<bool> StreamsWithoutPackets(const AVFormatContext* AContext, const std::string& AFileName,
-                                        int64_t AReadLimit)
-{
-    std::vector<bool> without(AContext->nb_streams, false);
-    std::vector<bool> waiting(AContext->nb_streams, false);
-    unsigned waited = 0;
-    for (unsigned i = 0; i < AContext->nb_streams; ++i) {
-        const AVStream* st = AContext->streams[i];
-        const AVMediaType type = st->codecpar->codec_type;
-        if (st->discard != AVDISCARD_ALL && st->codecpar->codec_id != AV_CODEC_ID_NONE &&
-            (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE)) {
-            waiting[i] = true;
-            ++waited;
-        }
-    }
-    struct stat st;
-    if (waited == 0 || !AContext->iformat || IsNetworkName(AFileName) ||
-        stat(LocalFileName(AFileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return without;
-
-    AVFormatContext* opened = ff::avformat_alloc_context();
-    if (!opened)
-        return without;
-    opened->interrupt_callback = AContext->interrupt_callback;
-    std::unique_ptr<TFFFileIO> io;
-    if (OpenMediaInput(&opened, AFileName, AContext->iformat, nullptr, io) < 0)
-        return without;
-    TInputContextPtr ic(opened);
-    TPacketPtr pkt(ff::av_packet_alloc());
-    if (!pkt)
-        return without;
-    int r = 0;
-    while (waited > 0 && (r = ff::av_read_frame(ic.get(), pkt.get())) >= 0) {
-        const unsigned index = unsigned(pkt->stream_index);
-        // A stream of the second reading is the first's when it has its number and codec.
-        if (index < waiting.size() && waiting[index] && index < ic->nb_streams &&
-            ic->streams[index]->codecpar->codec_id == AContext->streams[index]->codecpar->codec_id) {
-            waiting[index] = false;
-            --waited;
-        }
-        ff::av_packet_unref(pkt.get());
-        if (ic->pb && ff::avio_seek(ic->pb, 0, SEEK_CUR) > AReadLimit)
-            return without;
-    }
-    // Only the end of the file says what it holds (a demuxer can report a file cut inside an element as
-    // an error of its own at the end): a read error before it, or a stop, says nothing.
-    const bool atEnd = r == AVERROR_EOF || (r != AVERROR_EXIT && ic->pb && ff::avio_feof(ic->pb) && ic->pb->error >= 0);
-    if (waited == 0 || !atEnd)
-        return without;
-    for (unsigned i = 0; i < waiting.size(); ++i)
-        without[i] = waiting[i];
-    return without;
 }

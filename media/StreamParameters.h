@@ -17,8 +17,7 @@ enum class TStreamLack {
     Codec,      // its codec is unknown: it can be neither decoded nor copied
     Decoder,    // there is no decoder for its codec (it can still be copied)
     Parameters, // no picture size, or no sample rate or channel count, was found for it
-    Packets,    // the input holds no packet of it: its index, read whole when it was opened, holds none to
-                // present, or a reading of the whole file met none
+    Packets,    // the input holds no packet of it: its index, read whole when it was opened, holds none
     SampleRate, // an audio stream's sample rate is below any codec's (a damaged header) and, decoded, its
                 // samples would last longer than MaxLowRateSeconds (or nothing tells how long)
     TimeBase,   // a video stream's time base gives a tick longer than any picture lasts (a damaged header):
@@ -56,12 +55,3 @@ std::string StreamLackText(TStreamLack ALack);
 // it had. Only a regular local file is read again; the input's interrupt callback ends the reading (a
 // stop). Each stream given parameters is logged for ASender. The number of such streams.
 int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFileName, TObject* ASender);
-
-// Which streams of an examined input the file holds no packet of (a file cut or damaged so that a stream
-// its header announces never comes): one flag per stream of AContext. The file is read again from its
-// start in a context of its own, packets only (nothing is decoded), until every video, audio and subtitle
-// stream gave a packet; only a reading that reaches the end of the file says a stream holds none, one
-// stopped at the read limit (AReadLimit bytes) says nothing. Only a regular local file is read again; the
-// input's interrupt callback ends the reading (a stop), which also concludes nothing.
-std::vector<bool> StreamsWithoutPackets(const AVFormatContext* AContext, const std::string& AFileName,
-                                        int64_t AReadLimit);

@@ -56,6 +56,8 @@ constexpr TReasonEntry Table[] = {
     {0, "does not contain any stream", rkNoStream, "没有可以转换的音频或视频流"},
     {0, "invalid data found when processing input", rkNotMedia, "文件数据无效"},
     {0, "could not find codec parameters", rkNotMedia, "读不出文件的编码参数"},
+    {0, "the examination read no packet of it", rkNotMedia, "文件中读不到这个音频或视频流的数据"},
+    {0, "codec parameters could not be found", rkNotMedia, "读不出文件的编码参数"},
     {0, "unknown input format", rkNotMedia, "无法识别的文件格式"},
     {0, "unknown format", rkNotMedia, "无法识别的文件格式"},
     {0, "demuxer not found", rkNotMedia, "无法识别的文件格式"},

@@ -1157,16 +1157,19 @@ TEST_F(AppMenus, TheMenusHoldTheirEntriesAndLinksGoThroughTheSystemActions)
         EXPECT_FALSE(off->Enabled()) << off->Caption();
     EXPECT_EQ(Form1->N15->ShortCut(), TShortCut(VK_F1));
 
+    // 帮助系统 (F1) opens the bundled help page, as the hidden help button does.
+    Form1->N15->Click();
     Form1->N19->Click();
     Form1->EMAIL1->Click();
     Form1->Button1->Click();
     Form1->bsSkinButton6->Click();
     const auto lines = Actions.Lines();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], std::string("open-url ") + ProductSiteUrl);
-    EXPECT_EQ(lines[1], std::string("open-url mailto:") + SupportMailAddress);
-    EXPECT_EQ(lines[2], "open-document " + AppFolder() + "help.html");
-    EXPECT_EQ(lines[3], "open-folder " + Env.OutputFolder());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "open-document " + AppFolder() + "help.html");
+    EXPECT_EQ(lines[1], std::string("open-url ") + ProductSiteUrl);
+    EXPECT_EQ(lines[2], std::string("open-url mailto:") + SupportMailAddress);
+    EXPECT_EQ(lines[3], "open-document " + AppFolder() + "help.html");
+    EXPECT_EQ(lines[4], "open-folder " + Env.OutputFolder());
 }
 
 using AppKeys = AppWindow;

@@ -185,6 +185,31 @@ TEST_F(TextsX11, TheJobListKeepsTheFileNamesOfLongPaths)
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 
+// Outputs of a series whose names are too wide for their column keep the ends of their names, where they
+// differ: each row's output cell reads differently (a name cut at its end read "my_holiday..." in each).
+TEST_F(TextsX11, TheJobListKeepsTheEndsOfLongOutputNames)
+{
+    const std::string folder = Home.Path + "/clips";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (const char* name : {"my_holiday_part_01.mp4", "my_holiday_part_02.mp4", "my_holiday_part_03.mp4"})
+        ASSERT_TRUE(CopyFile(std::string(TEST_FIXTURES_DIR) + "/clip2.mp4", folder + "/" + name));
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    ASSERT_TRUE(Main.AddAllFilesOf(folder, 3, HangMs)) << Program.Errors();
+    // The "输出文件" cells (the column is 80 wide, left of the progress column), inside the focus dots.
+    constexpr int CellX = ProgressX - 78, CellW = 76, CellH = ProgressH;
+    const auto cell = [&](int ARow) { return Main.Pixels(CellX, ProgressY + ARow * RowHeight, CellW, CellH); };
+    const std::vector<uint32_t> empty = cell(3);
+    ASSERT_TRUE(WaitFor([&] { return cell(0) != empty && cell(1) != empty && cell(2) != empty; }));
+    std::vector<std::vector<bool>> ink;
+    for (int row = 0; row < 3; ++row)
+        ink.push_back(Ink(Main.StillPixels(CellX + 2, ProgressY + row * RowHeight + 2, CellW - 4, CellH - 4)));
+    EXPECT_NE(ink[0], ink[1]) << "rows 1 and 2 read the same";
+    EXPECT_NE(ink[1], ink[2]) << "rows 2 and 3 read the same";
+    EXPECT_NE(ink[0], ink[2]) << "rows 1 and 3 read the same";
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
 // The preset dialog's group and format lists: one font, one line per item, a text too wide cut with "...".
 TEST_F(TextsX11, ThePresetDialogsDropDownListsShowEachItemOnOneLineInOneFont)
 {

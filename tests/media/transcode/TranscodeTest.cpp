@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1546,6 +1547,22 @@ protected:
         EXPECT_EQ(Content(AOut).Errors, "");
         EXPECT_TRUE(LogCapture().Contains(ALogLine, llWarning)) << LogCapture().All();
     }
+    // The engine's output against the tool's of the same input: the same kinds of stream holding packets, in
+    // the same order, none of the engine's without packets and none with more than the tool's x 1.1 + 25.
+    static void ExpectTheToolsKinds(const std::string& AOurs, const std::string& ATools)
+    {
+        std::vector<TStream> tools = Streams(ATools);
+        tools.erase(std::remove_if(tools.begin(), tools.end(), [](const TStream& s) { return s.Packets == 0; }),
+                    tools.end());
+        const std::vector<TStream> ours = Streams(AOurs);
+        ASSERT_EQ(ours.size(), tools.size()) << Text(ours) << "against the tool's " << Text(tools);
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(ours[i].Type, tools[i].Type) << Text(ours) << "against the tool's " << Text(tools);
+            EXPECT_GT(ours[i].Packets, 0) << Text(ours);
+            EXPECT_LE(ours[i].Packets, tools[i].Packets * 1.1 + 25)
+                << Text(ours) << "against the tool's " << Text(tools);
+        }
+    }
     static inline const std::vector<std::string> Codecs = {"vcodec=mpeg4", "acodec=libmp3lame"};
     static inline const std::string ToolCodecs = "-c:v mpeg4 -c:a libmp3lame";
     // The engine's conversion of AIn into a file of AExt (AOut) and the tool's (ATool, with AToolExtra
@@ -1605,6 +1622,63 @@ TEST_F(Unconvertible, AStreamTheFileHoldsNoPacketOfIsLeftOut)
             ASSERT_NO_FATAL_FAILURE(ConvertBoth(in, ext, "", out, tool));
             ExpectAsTheTools(out, tool, true);
             ExpectWholeWithout(out, "Input stream #0.1 (Audio) left out: the file holds no packet of it");
+        }
+    }
+}
+
+TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
+{
+    // Damaged files, each converted by the engine and the tool into the containers where it went wrong, with
+    // the codecs of those containers. The engine's output holds each kind of stream the tool's holds, each
+    // with packets (no more than the tool's, give or take), decodes without errors, and holds no stream
+    // without packets; the log names the stream left out where one is.
+    const std::string noVideo = "Input stream #0.0 (Video) left out: its codec parameters could not be found (the "
+                                "examination read no packet of it)";
+    const std::string noAudio = "Input stream #0.1 (Audio) left out: its codec parameters could not be found (the "
+                                "examination read no packet of it)";
+    const struct {
+        const char* Input;
+        std::vector<const char*> Exts;
+        std::string LeftOut; // the log line that names the stream left out ("" where none is)
+    } cases[] = {
+        // A MJPEG and PCM MOV whose pictures' edit list starts at 2^31 - 1: its one picture (which the MOV
+        // reader flags to be discarded) is converted; the engine used to leave the pictures out, taking the
+        // index's entries for none.
+        {"streams/edit_list_max.mov", {".wmv"}, ""},
+        // Transport streams whose program table declares a stream that carries no packet: the other one is
+        // converted alone. The engine used to fail ("Error while opening encoder"), or to finish with an
+        // empty stream.
+        {"streams/ts_no_audio.ts", {".wmv", ".mkv", ".ts"}, noAudio},
+        {"streams/ts_no_video.ts", {".flv", ".mp4", ".3gp", ".mpg"}, noVideo},
+        // Ogg Vorbis whose granule positions lie near 2^63 and wrap: the file starts at its first packet.
+        // The engine used to fail ("av_interleaved_write_frame(): Invalid argument": times of centuries).
+        {"streams/ogg_granule_near.ogg", {".wmv"}, ""},
+        {"streams/ogg_granule_wrap.ogg", {".wmv"}, ""},
+    };
+    // Each container's codecs, as the catalogue's formats of it have them.
+    const std::map<std::string, std::pair<std::string, std::string>> codecs = {
+        {".wmv", {"wmv2", "wmav2"}},     {".mkv", {"mpeg4", "libmp3lame"}}, {".ts", {"mpeg2video", "mp2"}},
+        {".flv", {"flv", "libmp3lame"}}, {".mp4", {"mpeg4", "aac"}},        {".3gp", {"mpeg4", "aac"}},
+        {".mpg", {"mpeg2video", "mp2"}},
+    };
+    for (const auto& c : cases) {
+        for (const char* ext : c.Exts) {
+            SCOPED_TRACE(std::string(c.Input) + " to " + ext);
+            const auto& [video, audio] = codecs.at(ext);
+            LogCapture().Clear();
+            const std::string in = Fixture(c.Input), out = Temp(std::string("o") + ext),
+                              tool = Temp(std::string("t") + ext);
+            TRun run = Convert(in, out, {"vcodec=" + video, "acodec=" + audio});
+            ASSERT_TRUE(run.Opened) << run.Error;
+            ASSERT_TRUE(run.Finished) << run.Message;
+            ASSERT_TRUE(Tool("-i '" + in + "' -c:v " + video + " -c:a " + audio + " '" + tool + "'"));
+            ExpectTheToolsKinds(out, tool);
+            EXPECT_EQ(Content(out).Errors, "");
+            if (!c.LeftOut.empty()) {
+                EXPECT_TRUE(LogCapture().Contains(c.LeftOut, llWarning)) << LogCapture().All();
+            }
+            std::filesystem::remove(out);
+            std::filesystem::remove(tool);
         }
     }
 }

@@ -38,6 +38,11 @@ TEST(Reasons, LibraryAndSystemTextsGiveTheProgramsWords)
         {"At least one output file must be specified", "", rkOther, "没有可以写入的输出文件"},
         {"Unknown bitstream filter h264_x", "", rkOther, "码流转换出错"},
         {"Decoder (codec id 0) not found for input stream #0.1 (Audio)", "", rkOther, "没有这种编码的解码器"},
+        {"Input stream #0.0 (Video) cannot be converted: its codec parameters could not be found (the examination "
+         "read no packet of it)",
+         "", rkNotMedia, "文件中读不到这个音频或视频流的数据"},
+        {"Input stream #0.1 (Audio) cannot be converted: its codec parameters could not be found", "", rkNotMedia,
+         "读不出文件的编码参数"},
         {"Cannot AddTask while working.", "", rkOther, "正在转换，不能进行此操作"},
         {"Output file '/o/a.mp4' is the same as input file '/o/a.mp4'", "", rkOther, "输出文件就是输入文件"},
         // The engine's own codes.
