@@ -11,7 +11,7 @@
 # those kinds, targets and seed files, as "clip3.ts" or "fuzz-seeds/avc.flv", with the same numbers;
 # --only keeps the runs of those numbers). The old spellings --runs N, --seed S and --jobs J still work.
 #
-# Kinds of damage (the media_mutant tool makes the first four, tests/bench/media_mutate.py the others):
+# Kinds of damage (the media_mutant tool makes the first three, tests/bench/media_mutate.py the others):
 #   flip      bits flipped, a few anywhere or a burst in one place
 #   cut       the end cut off, or a piece taken out of the middle
 #   junk      random bytes or zeros written over the file or put into it
@@ -26,29 +26,46 @@
 #             counts, picture dimensions
 #   rates     declared rates out of range: time scales, frame durations and rate codes, sample rates,
 #             channel counts, bit rates
+#   pids      MPEG-TS elementary streams emptied: every packet of one, two or more, or all of one program's
+#             declared PIDs taken out or made null packets, while the program tables still declare them
+#   types     MPEG-TS program table stream types changed to other known or unknown ones, in every copy of
+#             the table (its CRC made again, so that the table is still read)
+#   graft     an MPEG-PS head (cut after 2 to 64 kB, or anywhere) and the tail of an MP4, 3GP, MOV or AVI
+#             file (from its start, or anywhere)
+#   edits     MP4/MOV edit lists of one or two tracks: a media time of 0, -1 or 2^31-1, or a segment
+#             duration of 0 or huge, in one entry or all of the list
+#   granules  Ogg granule positions near 2^63 in one stream or all: from a page on moved to end just below
+#             it, a few pages set near it or past it, or pages moved to cross it and back (each page's CRC
+#             made again)
 #
-# A run fails when the engine
+# A run fails when the engine (the first of these that holds names it)
 #   crash      ended by a signal
 #   slow       ran over 60 s
 #   undecoded  reported the output finished and the output does not decode (ffmpeg -f null fails)
-#   empty      reported the output finished and a video, audio or subtitle stream of the output holds no
-#              packet (an MP4's chapter track reads as one without packets)
+#   empty      reported the output finished and a stream of the output, of any type ffprobe lists, holds
+#              no packet, unless the tool's output of the undamaged seed file to the same target has that
+#              stream (type and number) without packets too: the target's own, as a DVD's navigation
+#              stream or an MP4's chapter track, of which ffprobe reads no packet
+#   lost       reported the output finished and the output lacks a kind of stream (video, audio) that the
+#              tool's output of the same mutant holds packets of
 #   pictures   finished an output with a video stream of more pictures (packets) than its duration at its
 #              frame rate allows, plus one (the stream's duration, else the file's; its base frame rate)
 #   long       finished an output more than 2 s longer than the tool's output of the same mutant (its
 #              duration, or its decoded content where that is longer: the tool squeezes stamps that go back)
 #   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
-#   lost       finished an output without a video or audio stream with packets that the tool's output has
 #   left       did not finish and left a file under the output's name
 #   failed     did not finish where the tool converted the same mutant to the same target (the tool's
 #              output holds packets; its exit 69, many packets that failed to decode, counts as converted)
 # Where the tool fails, runs over 60 s or writes nothing, the output has no peer: it is judged by what holds
 # of any output ("undecoded", "empty", "pictures"), never against the tool's output of the undamaged seed
-# file (a mutant's damaged time scale may really stretch the file). Where the tool converts the mutant but
-# loses content the undamaged seed file holds (stamps that jump make it drop most pictures), "long" and
-# "packets" take the larger of its output of the mutant and its output of the seed file (same target) as
-# the bound: an output that holds no more than the undamaged file gives is not a runaway. The lines say
-# "seed=" with that output's duration and packets wherever it decided a verdict.
+# file (a mutant's damaged time scale may really stretch the file; that output only tells "empty" which
+# streams without packets are the target's own). Where the tool converts the mutant but loses content the
+# undamaged seed file holds (stamps that jump make it drop most pictures), "long" and "packets" take the
+# larger of its output of the mutant and its output of the seed file (same target) as the bound: an output
+# that holds no more than the undamaged file gives is not a runaway. The lines say "seed=" with that
+# output's duration and packets wherever it decided a verdict. "lost" looks at the tool's output of the
+# mutant alone: damage may really take a stream away ("pids" does). A run whose mutant could not be made,
+# or whose engine could not be started (exit 126 or 127: a build replacing it), counts as an "error".
 # Prints one line per failing run, then the counts per category, per kind, per container of the seed file
 # and per target; keeps each failing mutant in the keep folder (default BUILD/damaged-media-fuzz/seed-SEED)
 # with its engine log and a script "rN.sh" that runs the engine and the tool on it again (and says how to
@@ -105,9 +122,11 @@ trap 'rm -rf "$T"' EXIT
 mkdir -p "$KEEP" || exit 2
 
 # More seed files for the structure-aware kinds: Matroska and WebM with many clusters, an MP4 with its
-# index first and B-pictures (composition offsets, an edit list), a fragmented MP4, an FLV with H.264.
+# index first and B-pictures (composition offsets, an edit list), a fragmented MP4, an FLV with H.264, a
+# MOV of MJPEG pictures and PCM sound (an edit list on each track, as the tool writes one on every track of
+# an MP4 or MOV), and Ogg Vorbis sound in pages of a fifth of a second (granule positions to damage).
 S=$F/fuzz-seeds
-if [ ! -e "$S/seeds-v1" ]; then
+if [ ! -e "$S/seeds-v2" ]; then
   mkdir -p "$S"
   ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
   AV="-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4"
@@ -119,15 +138,18 @@ if [ ! -e "$S/seeds-v1" ]; then
     ff $AV $H264 -preset veryfast -bf 3 -g 25 -movflags +faststart "$S/bframes.mp4" &&
     ff $AV $H264 -preset ultrafast -g 25 -movflags frag_keyframe+empty_moov+default_base_moof "$S/frag.mp4" &&
     ff $AV $H264 -preset veryfast -bf 2 -g 25 "$S/avc.flv" &&
-    touch "$S/seeds-v1"; } || { echo "damaged_media_fuzz.sh: cannot make the seed files in $S" >&2; exit 2; }
+    ff $AV -t 3 -c:v mjpeg -q:v 8 -c:a pcm_s16le -ac 2 "$S/mjpeg.mov" &&
+    ff $AV -vn -t 3 -c:a libvorbis -ac 2 -page_duration 200000 "$S/vorbis.ogg" &&
+    touch "$S/seeds-v2"; } || { echo "damaged_media_fuzz.sh: cannot make the seed files in $S" >&2; exit 2; }
 fi
 
 # The seed files: the fixtures with media in them (the one-minute clip aside), then the ones above.
 SEEDS=(clip3.ts clip3.vob programs.ts sizechange.ts ntsc.mpg in.mpg interlaced.mpg av.mp4 av_g25.mp4 film.avi
   tagged.mp3 pcm.wav surround.mkv mono8k.wav subs.mkv chapters.mkv many.mkv part0.avi late_audio.avi small.avi
   clip2.avi clip2.mp4 clip2.mkv clip10.avi src.mkv xvid.avi in.flv in.wmv in.3gp in.ogv ms.avi in.rm in.dv
-  fuzz-seeds/clusters.mkv fuzz-seeds/clusters.webm fuzz-seeds/bframes.mp4 fuzz-seeds/frag.mp4 fuzz-seeds/avc.flv)
-KINDS=(flip cut junk append splice clusters atoms stamps sizes rates)
+  fuzz-seeds/clusters.mkv fuzz-seeds/clusters.webm fuzz-seeds/bframes.mp4 fuzz-seeds/frag.mp4 fuzz-seeds/avc.flv
+  fuzz-seeds/mjpeg.mov fuzz-seeds/vorbis.ogg)
+KINDS=(flip cut junk append splice clusters atoms stamps sizes rates pids types graft edits granules)
 # The kinds each seed file takes: every file the byte-level ones, MPEG-TS/PS the PES stamps of media_mutant,
 # and those media_mutate.py finds a structure for.
 for s in "${SEEDS[@]}"; do
@@ -177,9 +199,9 @@ for key in "${KEYS[@]}"; do
 done >"$T/targets"
 export SEEDS_LIST="${SEEDS[*]}" KINDS_LIST="${KINDS[*]}" KEYS_LIST="${KEYS[*]}"
 
-# One look at a file: a line "type,packets" for each stream, then its duration (nothing for a missing file).
-# ffprobe counts the packets of a stream that has none as N/A: that is 0 here. A stream's side data (an
-# MPEG video's buffer properties) adds an empty field and a blank line, which are dropped.
+# One look at a file: a line "type,packets" for each stream of any type, then its duration (nothing for a
+# missing file). ffprobe counts the packets of a stream that has none as N/A: that is 0 here. A stream's
+# side data (an MPEG video's buffer properties) adds an empty field and a blank line, which are dropped.
 # An AVI's video stream counts its picture slots: its stamps number the slots, and a slot left empty (the
 # tool leaves one where a picture is missing, the engine repeats the picture before) reads as no packet.
 probe() {
@@ -227,9 +249,22 @@ streams() {
   awk -F, '($1 == "video" || $1 == "audio") && $2 > 0 {print $1}' <<<"$1" | sort -u | tr '\n' ' '
 }
 
-# "type#n:packets" for each video, audio and subtitle stream (n counts the streams of a type from 0).
+# "type#n:packets" for each stream (n counts the streams of a type from 0).
 packets() {
-  awk -F, 'NF == 2 && $1 ~ /^(video|audio|subtitle)$/ {printf "%s#%d:%d ", $1, n[$1]++, $2}' <<<"$1"
+  awk -F, 'NF == 2 && $1 ~ /^[a-z]+$/ {printf "%s#%d:%d ", $1, n[$1]++, $2}' <<<"$1"
+}
+
+# The streams of a probe's lines that hold no packet: "type#n:0 ".
+empty_streams() {
+  packets "$1" | tr ' ' '\n' | grep ':0$' | tr '\n' ' '
+}
+
+# The words of the first list that the second does not have.
+minus() {
+  local word
+  for word in $1; do
+    [[ " $2 " == *" $word "* ]] || printf '%s ' "$word"
+  done
 }
 
 # Two packet lists merged: each stream with the larger of its two counts.
@@ -313,22 +348,24 @@ too_many_pictures() {
 # The kinds take turns; the seed file, the other file and the target follow from a hash of SEED and r.
 plan() {
   local r=$1
-  local -a kinds=($KINDS_LIST) all=($SEEDS_LIST) keys=($KEYS_LIST) fit same
+  local -a kinds=($KINDS_LIST) all=($SEEDS_LIST) keys=($KEYS_LIST) fit pool
   local kind=${kinds[$((r % ${#kinds[@]}))]}
   local h=$(( ((SEED * 1000003 + r + 1) & 0xFFFFFFF) * 0x9E3779B1 & 0xFFFFFFFF ))
   h=$(( ((h ^ (h >> 15)) & 0xFFFFFFF) * 0x85EBCA6B & 0xFFFFFFFF ))
   h=$(( h ^ (h >> 13) ))
   mapfile -t fit <"$T/seeds-$kind"
   local seed=${fit[$((h % ${#fit[@]}))]} other=- key=${keys[$(( (h >> 8) % ${#keys[@]} ))]}
-  if [ "$kind" = splice ] || [ "$kind" = append ]; then
-    # Half the splices join two files of one container.
-    mapfile -t same < <(for s in "${all[@]}"; do [ "${s##*.}" = "${seed##*.}" ] && [ "$s" != "$seed" ] && echo "$s"; done)
-    if [ "$kind" = splice ] && [ $(( (h >> 16) & 1 )) = 0 ] && [ ${#same[@]} -gt 0 ]; then
-      other=${same[$(( (h >> 17) % ${#same[@]} ))]}
-    else
-      other=${all[$(( (h >> 17) % ${#all[@]} ))]}
-    fi
-  fi
+  # The files the other file comes from: any; for half the splices those of the seed file's container
+  # (where there are any); for a graft the MP4, 3GP, MOV and AVI files.
+  pool=()
+  case $kind in
+    append) pool=("${all[@]}") ;;
+    splice) [ $(( (h >> 16) & 1 )) = 0 ] &&
+              mapfile -t pool < <(for s in "${all[@]}"; do [ "${s##*.}" = "${seed##*.}" ] && [ "$s" != "$seed" ] && echo "$s"; done)
+            [ ${#pool[@]} -gt 0 ] || pool=("${all[@]}") ;;
+    graft) mapfile -t pool < <(printf '%s\n' "${all[@]}" | grep -E '\.(mp4|3gp|mov|avi)$') ;;
+  esac
+  [ ${#pool[@]} = 0 ] || other=${pool[$(( (h >> 17) % ${#pool[@]} ))]}
   echo "$kind $seed $other $key"
 }
 
@@ -362,6 +399,8 @@ one() {
   start=$(date +%s.%N)
   (timeout -k 5 60 "$FFCONV" profile convert --key "$key" --input "$in" --folder "$w/e" >"$w/log" 2>&1 </dev/null; exit $?) 2>/dev/null
   code=$?
+  # 126 and 127: the engine could not be started (a build that replaces it at that moment).
+  [ $code = 126 ] || [ $code = 127 ] && { echo "$r error $kind $seed $key | engine not started"; rm -rf "$w"; return; }
   end=$(date +%s.%N)
   secs=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}')
   local out
@@ -389,13 +428,19 @@ one() {
   elif [ $finished = 1 ]; then
     oinfo=$(probe "$out")
     ours=$(duration "$oinfo")
-    local more='' over
+    local more='' over none lost
     [ $converted = 1 ] && more=$(too_many "$(packets "$oinfo")" "$(packets "$tinfo")")
-    over=$(too_many_pictures "$out")
+    over=$(too_many_pictures "$out") none=$(empty_streams "$oinfo") lost=$(minus "$(streams "$tinfo")" "$(streams "$oinfo")")
+    # A stream without packets that the tool's output of the undamaged seed file has empty too is the
+    # target's own: a DVD's navigation stream, an MP4's chapter track (ffprobe reads no packet of either).
+    [ -n "$none" ] && { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); sinfo=$(probe "$seeded")
+                        none=$(minus "$none" "$(empty_streams "$sinfo")"); }
     if ! ffmpeg -nostdin -v error -i "$out" -f null - >/dev/null 2>"$w/decode" </dev/null; then
       verdict=undecoded
-    elif awk -F, 'NF == 2 && $1 ~ /^(video|audio|subtitle)$/ && $2 == 0 {empty=1} END {exit !empty}' <<<"$oinfo"; then
-      verdict=empty
+    elif [ -n "$none" ]; then
+      verdict=empty extra=" $none"
+    elif [ -n "$lost" ]; then
+      verdict=lost extra=" no $lost"
     elif [ -n "$over" ]; then
       verdict=pictures extra=" $over"
     elif [ $converted = 1 ] && longer "$ours" "$tool" && longer "$ours" "$(content_of "$w/t.$ext")" &&
@@ -409,12 +454,6 @@ one() {
         more=$(too_many "$(packets "$oinfo")" "$(larger_packets "$(packets "$tinfo")" "$(packets "$sinfo")")")
         [ -n "$more" ]; }; then
       verdict=packets extra="$extra $more"
-    else
-      local have
-      have=$(streams "$oinfo")
-      for type in $(streams "$tinfo"); do
-        [[ " $have " == *" $type "* ]] || verdict=lost
-      done
     fi
   elif [ -n "$(find "$w/e" -type f)" ]; then
     verdict=left
@@ -445,8 +484,8 @@ one() {
   fi
   rm -rf "$w"
 }
-export -f one plan probe duration content_of longer streams packets too_many too_many_pictures larger_packets \
-  seed_output
+export -f one plan probe duration content_of longer streams packets empty_streams minus too_many \
+  too_many_pictures larger_packets seed_output
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
@@ -469,7 +508,7 @@ sort -n "$T/results" >"$R"
 grep -v '^[0-9]* \(ok\|none\) ' "$R"
 
 # The counts: per category, then per kind, per container of the seed file and per target.
-CATS="crash slow undecoded empty pictures long packets lost left failed"
+CATS="crash slow undecoded empty lost pictures long packets left failed"
 awk -v cats="$CATS" '
   function row(name, key,   c, i, s) {
     s = sprintf("%-10s runs=%-5d finished=%-5d", name, total[key], fin[key])

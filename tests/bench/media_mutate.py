@@ -16,6 +16,16 @@ Kinds:
             counts, picture dimensions
   rates     declared rates out of range: time scales, frame durations and rates, sample rates, channel
             counts, bit rates
+  pids      MPEG-TS: every packet of one, two or more, or all of one program's declared elementary PIDs
+            taken out or made null packets; the program tables still declare them
+  types     MPEG-TS: program table stream types changed to other known or unknown ones, in every copy of
+            the table, its CRC made again
+  graft     an MPEG-PS head (2 to 64 kB, or cut anywhere) and the tail of --other, an MP4/3GP/MOV or AVI
+            file (from its start or anywhere)
+  edits     MP4/MOV: edit list entries of one or two tracks given a media time of 0, -1 or 2^31-1, or a
+            segment duration of 0 or huge
+  granules  Ogg: granule positions of one stream or all near 2^63, moved to end just below it, set near
+            it or past it, or crossing it and back; each page changed gets its CRC again
 
 A structure edit mends the sizes of the enclosing elements or boxes, except where the mutant says "stale".
 The same input, kind, seed and other file always give the same mutant. Prints what was done on one line.
@@ -131,6 +141,8 @@ def container(data):
         return 'ts'
     if data[:4] == b'\x00\x00\x01\xba':
         return 'ps'
+    if data[:4] == b'OggS':
+        return 'ogg'
     if data[:3] == b'ID3' or (len(data) > 1 and data[0] == 0xFF and data[1] & 0xE0 == 0xE0):
         return 'mp3'
     return 'other'
@@ -407,6 +419,104 @@ def pes_headers(data):
 
 
 # ---------------------------------------------------------------------------------------------------------
+# Checksums of MPEG sections and Ogg pages: CRC-32 of the polynomial 0x04C11DB7, most significant bit
+# first, without a final inversion; a section's starts from all ones, a page's from zero.
+
+CRC_TABLE = []
+for _byte in range(256):
+    _c = _byte << 24
+    for _ in range(8):
+        _c = (_c << 1 ^ 0x04C11DB7 if _c & 0x80000000 else _c << 1) & 0xFFFFFFFF
+    CRC_TABLE.append(_c)
+
+
+def crc32_msb(data, crc):
+    for b in data:
+        crc = (crc << 8 & 0xFFFFFFFF) ^ CRC_TABLE[(crc >> 24) ^ b]
+    return crc
+
+
+# ---------------------------------------------------------------------------------------------------------
+# MPEG-TS: packets of 188 bytes. The program association table (PID 0) gives each program's map table,
+# whose section lists the program's elementary streams: a stream type and a PID each.
+
+TS_NULL = b'\x47\x1f\xff\x10' + b'\xff' * 184
+
+
+def ts_pid(data, p):
+    return (data[p + 1] & 0x1F) << 8 | data[p + 2]
+
+
+def ts_sections(data, pids):
+    """The table sections that start and end in one packet of one of PIDS: (PID, start, end after the
+    CRC), one for each copy."""
+    found = []
+    for p in range(0, len(data) - 187, 188):
+        if data[p] != 0x47 or not data[p + 1] & 0x40 or not data[p + 3] & 0x10 or ts_pid(data, p) not in pids:
+            continue
+        at = p + 4 + (1 + data[p + 4] if data[p + 3] & 0x20 else 0)
+        at += 1 + data[at] if at < p + 188 else 0     # the pointer field
+        if at + 3 > p + 188:
+            continue
+        end = at + 3 + (u(data, at + 1, 2) & 0x0FFF)
+        if at + 16 <= end <= p + 188:
+            found.append((ts_pid(data, p), at, end))
+    return found
+
+
+def ts_streams(data):
+    """The entries of the program map tables, each copy's: {'pmt': its PID, 'section': its start, 'end',
+    'at': the entry's stream type byte, 'type', 'pid'}."""
+    maps = {u(data, e + 2, 2) & 0x1FFF for _, at, end in ts_sections(data, {0}) if data[at] == 0
+            for e in range(at + 8, end - 4, 4) if u(data, e, 2)}
+    entries = []
+    for pmt, at, end in ts_sections(data, maps):
+        e = at + 12 + (u(data, at + 10, 2) & 0x0FFF)
+        while data[at] == 2 and e + 5 <= end - 4:
+            entries.append({'pmt': pmt, 'section': at, 'end': end, 'at': e, 'type': data[e],
+                            'pid': u(data, e + 1, 2) & 0x1FFF})
+            e += 5 + (u(data, e + 3, 2) & 0x0FFF)
+    return entries
+
+
+def ts_mend_section(data, at, end):
+    put(data, end - 4, 4, crc32_msb(data[at:end - 4], 0xFFFFFFFF))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Ogg: pages of a 27-byte header (its granule position a 64-bit little-endian number at 6, the stream's
+# serial number at 14, the page's CRC at 22, the count of lacing values at 26), the lacing values, the data.
+
+def ogg_pages(data):
+    pages, at = [], data.find(b'OggS')
+    while 0 <= at and at + 27 <= len(data):
+        lacing = data[at + 27:at + 27 + data[at + 26]]
+        size = 27 + len(lacing) + sum(lacing)
+        if len(lacing) < data[at + 26] or at + size > len(data):
+            break
+        pages.append({'at': at, 'size': size, 'serial': u(data, at + 14, 4, True), 'granule': u(data, at + 6, 8, True)})
+        at = data.find(b'OggS', at + size)
+    return pages
+
+
+def ogg_data_pages(data):
+    """The pages, per stream (serial number), that end a packet after the stream's headers (a granule
+    position neither 0 nor -1)."""
+    streams = {}
+    for page in ogg_pages(data):
+        if page['granule'] not in (0, (1 << 64) - 1):
+            streams.setdefault(page['serial'], []).append(page)
+    return streams
+
+
+def ogg_set_granule(data, page, value):
+    at = page['at']
+    put(data, at + 6, 8, value, True)
+    put(data, at + 22, 4, 0)
+    put(data, at + 22, 4, crc32_msb(data[at:at + page['size']], 0), True)
+
+
+# ---------------------------------------------------------------------------------------------------------
 # Edits
 
 def replace(data, at, length, new, ancestors, add_size, mend=True):
@@ -487,14 +597,27 @@ def kind_splice(data, rng, other, what):
         what.append('whole+whole at=%d' % len(data))
         data += other
     elif op == 'head+tail':
-        cut, at = rng.between(len(data) // 10, len(data) * 9 // 10), rng.below(len(other))
-        what.append('head n=%d + other from=%d' % (cut, at))
-        data[cut:] = other[at:]
+        head_and_tail(data, rng.between(len(data) // 10, len(data) * 9 // 10), other, rng.below(len(other)), what)
     else:
         at, frm = rng.below(len(data)), rng.below(len(other))
         piece = other[frm:frm + rng.between(188, 256 * 1024)]
         what.append('insert at=%d other from=%d n=%d' % (at, frm, len(piece)))
         data[at:at] = piece
+    return True
+
+
+def head_and_tail(data, cut, other, at, what):
+    what.append('head n=%d + other from=%d' % (cut, at))
+    data[cut:] = other[at:]
+
+
+def kind_graft(data, rng, other, what):
+    """An MPEG-PS head and the tail of an MP4/3GP/MOV or AVI file: the head cut short (2 to 64 kB) or
+    anywhere, the tail from the other file's start or anywhere in it."""
+    if not other or container(other) not in ('mp4', 'avi'):
+        return False
+    cut = min(len(data), rng.between(2048, 65536) if rng.one_in(2) else rng.between(len(data) // 10, len(data) * 9 // 10))
+    head_and_tail(data, cut, other, 0 if rng.one_in(4) else rng.below(len(other)), what)
     return True
 
 
@@ -675,6 +798,140 @@ def kind_stamps(data, rng, other, what):
     damage = {'mkv': mkv_stamps, 'mp4': mp4_stamps, 'flv': flv_stamps}[container(data)]
     # A damage the file has nothing for (an MP4 run without durations) gives way to another.
     return any(damage(data, rng, what) for _ in range(8))
+
+
+TS_KNOWN_TYPES = [0x01, 0x02, 0x03, 0x04, 0x06, 0x0F, 0x10, 0x11, 0x1B, 0x24, 0x42, 0x81, 0x82, 0x86, 0x87, 0xD1, 0xEA]
+
+
+def ts_declared(data):
+    """The elementary streams the map tables declare: {(map table PID, stream PID): stream type}."""
+    return {(e['pmt'], e['pid']): e['type'] for e in ts_streams(data)}
+
+
+def ts_pick(rng, declared):
+    """One declared stream, two or more of them, or all those of one map table (a program)."""
+    keys = sorted(declared)
+    tables = sorted({k[0] for k in keys})
+    op = rng.choice(['one', 'one', 'several', 'program'])
+    if op == 'several' and len(keys) > 2:
+        pool = list(keys)
+        return sorted(pool.pop(rng.below(len(pool))) for _ in range(rng.between(2, len(keys) - 1)))
+    if op == 'program' and len(tables) > 1:
+        table = rng.choice(tables)
+        return [k for k in keys if k[0] == table]
+    return [rng.choice(keys)]
+
+
+def kind_pids(data, rng, other, what):
+    """The packets of declared elementary streams taken out or made null packets; the map tables keep
+    declaring them."""
+    declared = ts_declared(data)
+    if not declared:
+        return False
+    picked = ts_pick(rng, declared)
+    pids, null = {k[1] for k in picked}, rng.one_in(2)
+    out, n = bytearray(), 0
+    for p in range(0, len(data), 188):
+        packet = data[p:p + 188]
+        if len(packet) == 188 and packet[0] == 0x47 and ts_pid(packet, 0) in pids:
+            n += 1
+            out += TS_NULL if null else b''
+        else:
+            out += packet
+    data[:] = out
+    what.append('PIDs %s %s: %d packets' % (' '.join('0x%X (type 0x%02X)' % (k[1], declared[k]) for k in picked),
+                                          'made null' if null else 'taken out', n))
+    return n > 0
+
+
+def kind_types(data, rng, other, what):
+    """Stream types of map table entries changed to other known ones or unknown ones, in every copy of
+    the table, whose CRC is made again."""
+    declared = ts_declared(data)
+    if not declared:
+        return False
+    entries, mend = ts_streams(data), set()
+    for k in ts_pick(rng, declared):
+        old = declared[k]
+        new = rng.choice([t for t in TS_KNOWN_TYPES if t != old] if rng.one_in(2) else
+                         [t for t in (0x00, 0x05, 0x7F, 0xA0, 0xFF, rng.between(0x25, 0x7E)) if t != old])
+        copies = [e for e in entries if (e['pmt'], e['pid']) == k]
+        for e in copies:
+            data[e['at']] = new
+            mend.add((e['section'], e['end']))
+        what.append('PMT 0x%X PID 0x%X type 0x%02X -> 0x%02X in %d copies' % (k[0], k[1], old, new, len(copies)))
+    for at, end in mend:
+        ts_mend_section(data, at, end)
+    return True
+
+
+def mp4_edit_lists(data):
+    """The edit lists that hold an entry."""
+    return [n for n in walk(parse_mp4(data, 0, len(data))) if n.name == 'elst' and u(data, n.body + 4, 4) and
+            n.end - n.body >= (28 if full_box_version(data, n) else 20)]
+
+
+def kind_edits(data, rng, other, what):
+    """Edit list entries of one or two tracks damaged: a media time of 0, -1 (an empty edit) or 2^31-1;
+    a segment duration of 0 or huge; in one entry or all of the list."""
+    boxes = mp4_edit_lists(data)
+    if not boxes:
+        return False
+    picked_boxes = [boxes.pop(rng.below(len(boxes)))]
+    if boxes and rng.one_in(2):
+        picked_boxes.append(rng.choice(boxes))
+    for box in picked_boxes:
+        w = 8 if full_box_version(data, box) else 4
+        entries = list(range(box.body + 8, box.end - 2 * w - 3, 2 * w + 4))[:u(data, box.body + 4, 4)]
+        trak = next((a for a in box.ancestors() if a.name == 'trak'), None)
+        handler = next((fourcc(data, n.body + 8) for n in walk(trak.children if trak else []) if n.name == 'hdlr'), '?')
+        media_time = rng.one_in(2)
+        top = (1 << 8 * w) - 1
+        k = rng.below(len(entries))
+        picked = entries if rng.one_in(3) else [entries[k]]
+        at = entries[k] + (w if media_time else 0)
+        old = u(data, at, w)
+        new = rng.choice([v for v in ([0, top, 0x7FFFFFFF] if media_time else [0, 0x7FFFFFFF, top, min(top, old * 1000)])
+                          if v != old])
+        for e in picked:
+            put(data, e + (w if media_time else 0), w, new)
+        what.append('elst %s %s %s %d -> %d' % (handler, 'all %d entries' % len(entries) if len(picked) > 1 else
+                                                'entry %d of %d' % (k, len(entries)),
+                                                'media time' if media_time else 'duration', old,
+                                                new - (1 << 8 * w) if media_time and new == top else new))
+    return True
+
+
+def kind_granules(data, rng, other, what):
+    """Ogg granule positions of one stream or all near 2^63 (the top of a signed 64-bit number): from a
+    page on moved to end just below the top; a few pages set near the top or past it; or from a page on
+    moved to cross the top, back to their own values from a later page or to the end. Each page changed
+    gets its CRC again."""
+    streams = ogg_data_pages(data)
+    if not streams:
+        return False
+    serials = sorted(streams)
+    top = (1 << 63) - 1
+    for serial in serials if rng.one_in(3) else [rng.choice(serials)]:
+        pages = streams[serial]
+        i = rng.below(len(pages))
+        op = rng.choice(['top', 'set', 'cross'])
+        if op == 'top':
+            d = rng.choice([0, 1, rng.below(1 << 16)])
+            changed = [(p, p['granule'] - pages[-1]['granule'] + top - d) for p in pages[i:]]
+        elif op == 'set':
+            v = rng.choice([top, top - rng.below(1 << 16), top + 1, top + 1 + rng.below(1 << 16), (1 << 64) - 2])
+            changed = [(p, v) for p in pages[i:i + rng.between(1, 3)]]
+        else:
+            j = rng.between(i + 1, len(pages))
+            d = rng.between(1, max(1, pages[j - 1]['granule'] - pages[i]['granule']))
+            changed = [(p, (p['granule'] - pages[i]['granule'] + top + 1 - d) % (1 << 64)) for p in pages[i:j]]
+            op += ' to the end' if j == len(pages) else ' and back at page %d' % j
+        for p, v in changed:
+            ogg_set_granule(data, p, v)
+        what.append('serial %d %s from page %d of %d: %d -> %d' % (serial, op, i, len(pages), changed[0][0]['granule'],
+                                                                   changed[0][1]))
+    return True
 
 
 # Sizes and rates: a list of candidate damages, each a (description, function) made for this file; one is
@@ -933,14 +1190,18 @@ def kind_declared(kind):
 
 
 KINDS = {'append': kind_append, 'splice': kind_splice, 'clusters': kind_clusters, 'atoms': kind_atoms,
-         'stamps': kind_stamps, 'sizes': kind_declared('sizes'), 'rates': kind_declared('rates')}
+         'stamps': kind_stamps, 'sizes': kind_declared('sizes'), 'rates': kind_declared('rates'),
+         'pids': kind_pids, 'types': kind_types, 'graft': kind_graft, 'edits': kind_edits, 'granules': kind_granules}
 FITS = {'clusters': {'mkv'}, 'atoms': {'mp4'}, 'stamps': {'mkv', 'mp4', 'flv'},
         'sizes': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
-        'rates': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'}}
+        'rates': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
+        'pids': {'ts'}, 'types': {'ts'}, 'graft': {'ps'}, 'edits': {'mp4'}, 'granules': {'ogg'}}
+# What a file of the container must hold besides for the kind to find something to damage.
+NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'granules': ogg_data_pages}
 
 
 def fits(kind, data):
-    return kind in ('append', 'splice') or container(data) in FITS[kind]
+    return kind in ('append', 'splice') or (container(data) in FITS[kind] and bool(NEEDS.get(kind, bool)(data)))
 
 
 def main(argv):
