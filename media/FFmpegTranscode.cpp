@@ -1530,7 +1530,12 @@ std::string MapReadBack(const AVFormatContext* ARead, const AVFormatContext* AWr
                 taken[n] = true;
                 ASource[k] = n;
             }
-        if (ASource[k] < 0)
+        // A stream of a kind the output was given none of is the muxer's own (a DVD's navigation packets):
+        // the muxer writes it again.
+        bool ownKind = false;
+        for (int n = 0; n < count; ++n)
+            ownKind = ownKind || AWritten->streams[n]->codecpar->codec_type == ARead->streams[k]->codecpar->codec_type;
+        if (ASource[k] < 0 && ownKind)
             return Format("stream #%d read back matches none of its streams", k);
     }
     for (int n = 0; n < count; ++n)

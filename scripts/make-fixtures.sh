@@ -141,7 +141,7 @@ at=$(LC_ALL=C grep -obUaF elst streams/edit_list.mov | head -1 | cut -d: -f1)
 printf '\177\377\377\377' | dd of=streams/edit_list.mov bs=1 seek=$((at + 16)) conv=notrunc 2>/dev/null
 mv streams/edit_list.mov streams/edit_list_max.mov
 ff $(V 320x240 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a mp2 -f mpegts streams/av.ts
-ff $(A 3) -c:a libvorbis streams/vorbis.ogg
+ff $(A 3) -c:a libvorbis -fflags +bitexact streams/vorbis.ogg
 python3 - "$DIR/streams" <<'PY'
 import struct, sys
 d = sys.argv[1]

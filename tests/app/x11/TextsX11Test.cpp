@@ -154,7 +154,8 @@ protected:
 };
 
 // Two clips of one long folder: a row whose name fits keeps it whole with the folder's start, a row whose
-// name is too long keeps its start and its end (where names of a series differ); the rows read differently.
+// name is too long keeps its start and its end (where names of a series differ), in the input and output
+// columns alike; the rows read differently.
 TEST_F(TextsX11, TheJobListKeepsTheFileNamesOfLongPaths)
 {
     const std::string folder = Home.Path + "/a folder with a long name for the clips of one trip";

@@ -1650,8 +1650,9 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
         // empty stream.
         {"streams/ts_no_audio.ts", {".wmv", ".mkv", ".ts"}, noAudio},
         {"streams/ts_no_video.ts", {".flv", ".mp4", ".3gp", ".mpg"}, noVideo},
-        // Ogg Vorbis whose granule positions lie near 2^63 and wrap: the file starts at its first packet.
-        // The engine used to fail ("av_interleaved_write_frame(): Invalid argument": times of centuries).
+        // Ogg Vorbis whose granule positions lie near 2^63, and wrap past it: the file starts at its first
+        // packet, and a time beyond 64 bits is dropped. The engine used to fail ("av_interleaved_write_frame():
+        // Invalid argument": times of centuries), and, on the wrapped ones, to overflow its times.
         {"streams/ogg_granule_near.ogg", {".wmv"}, ""},
         {"streams/ogg_granule_wrap.ogg", {".wmv"}, ""},
     };
@@ -1671,8 +1672,10 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
             TRun run = Convert(in, out, {"vcodec=" + video, "acodec=" + audio});
             ASSERT_TRUE(run.Opened) << run.Error;
             ASSERT_TRUE(run.Finished) << run.Message;
-            ASSERT_TRUE(Tool("-i '" + in + "' -c:v " + video + " -c:a " + audio + " '" + tool + "'"));
-            ExpectTheToolsKinds(out, tool);
+            // Where the tool fails (it refuses the times of the wrapped granule positions), the input itself is
+            // the peer.
+            const bool converted = Tool("-i '" + in + "' -c:v " + video + " -c:a " + audio + " '" + tool + "'");
+            ExpectTheToolsKinds(out, converted ? tool : in);
             EXPECT_EQ(Content(out).Errors, "");
             if (!c.LeftOut.empty()) {
                 EXPECT_TRUE(LogCapture().Contains(c.LeftOut, llWarning)) << LogCapture().All();
