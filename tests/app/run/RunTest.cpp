@@ -287,6 +287,21 @@ TEST_F(MainRun, AnOutputThatCannotBeWrittenGivesOneWarningAndTheOthersFinish)
     EXPECT_EQ(Actions.BoxesAtAction, std::vector<size_t>{1});
 }
 
+// A transport stream whose program table keeps a video stream none of whose packets is left: the row
+// finishes without a box, its output holds the sound alone, and the log names the stream left out.
+TEST_F(MainRun, AStreamTheFileLacksIsLeftOutAndTheRowFinishes)
+{
+    AddCopy("streams/ts_no_video.ts", "a.ts");
+    AfterDone(0);
+    Form1->bsSkinButton2->Click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Column(0, jcProgress), "100%");
+    const std::string log = Form1->mmoLog->Lines()->Text();
+    EXPECT_NE(log.find("Input stream #0.0 (Video) left out"), std::string::npos) << log;
+    EXPECT_EQ(ProbedStreams(Out + "/" + Column(0, jcOutputFile)), std::make_pair(0, 1));
+}
+
 TEST_F(MainRun, AnOutputFolderRemovedDuringTheRunFailsTheRowWithItsBox)
 {
     AddCopy("clip10.avi", "a.avi");

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 
 #include "AVProbe.h"
@@ -170,12 +171,23 @@ protected:
     }
     double ProbedSeconds(const std::string& File)
     {
-        TAVProbe* probe = new TAVProbe(nullptr);
         double seconds = -1;
-        if ((probe->AVLibLoaded() || probe->LoadAVLib(AppFolder() + "LibAV")) && probe->LoadFile(File))
-            seconds = double(probe->FileStreamInfo().Duration) / 1000000.0;
-        probe->Free();
+        Probed(File, [&](TAVProbe* Probe) { seconds = double(Probe->FileStreamInfo().Duration) / 1000000.0; });
         return seconds;
+    }
+    // The video and audio streams of a file: how many of each.
+    std::pair<int, int> ProbedStreams(const std::string& File)
+    {
+        std::pair<int, int> counts{-1, -1};
+        Probed(File, [&](TAVProbe* Probe) { counts = {Probe->VideoStreamCount(), Probe->AudioStreamCount()}; });
+        return counts;
+    }
+    // Calls Read with a probe that has loaded File (not when it cannot be loaded).
+    void Probed(const std::string& File, const std::function<void(TAVProbe*)>& Read)
+    {
+        TAVProbe* probe = new TAVProbe(nullptr);
+        if ((probe->AVLibLoaded() || probe->LoadAVLib(AppFolder() + "LibAV")) && probe->LoadFile(File)) Read(probe);
+        probe->Free();
     }
 
     TActions Actions;

@@ -42,6 +42,15 @@ if [ "$MODE" = quick ]; then
   [ "$(count five '^progress ')" -gt 0 ] || err "no progress"
   grep '^end ' "$T/five.out" | grep -q "tid=$pid\$" && err "an end report on the main thread"
 
+  # A job whose input's program table keeps a video stream none of whose packets is left: it finishes with
+  # the sound alone, the log naming the stream left out.
+  J "$T/without.mp4" "$F/streams/ts_no_video.ts" >"$T/jobslack.txt"
+  run lack "$T/jobslack.txt" --verbose 0
+  [ "$(cat "$T/lack.rc")" = 0 ] || err "stream left out: exit $(cat "$T/lack.rc")"
+  [ "$(count lack '^end task=0 finished=1 exception=0 ')" = 1 ] || err "stream left out: $(grep ^end "$T/lack.out")"
+  grep -q 'Input stream #0.0 (Video) left out: ' "$T/lack.err" || err "stream left out: the log names none"
+  [ "$(streams "$T/without.mp4")" = "aac " ] || err "stream left out: streams $(streams "$T/without.mp4")"
+
   # A stop once both running jobs have reported progress: the two that ran keep what they converted, whole;
   # the three that never ran leave nothing.
   for i in 0 1 2 3 4; do J "$T/l$i.mp4" "$F/long.avi"; done >"$T/jobsl.txt"

@@ -104,6 +104,22 @@ if [ "$part" = quick ]; then
   done
   rm -f "$T/meta.txt"
 
+  # A transport stream whose program table keeps a video stream none of whose packets is left: a plain
+  # conversion and a catalogue job convert the sound alone and finish, the log naming the stream left out.
+  mkdir "$T/lack"
+  "$ffconv" convert -i "$F/streams/ts_no_video.ts" -o "$T/lack/c.flv" --opt vcodec=flv --opt acodec=libmp3lame \
+    --verbose >"$T/lack/c.out" 2>"$T/lack/c.err" || fail "stream left out, convert: exit code"
+  "$ffconv" profile convert --key 1200 --input "$F/streams/ts_no_video.ts" --folder "$T/lack" \
+    >"$T/lack/p.out" 2>"$T/lack/p.err" || fail "stream left out, profile convert: exit code"
+  for run in c p; do
+    grep -q '^end task=0 finished=1 exception=0 ' "$T/lack/$run.out" || fail "stream left out, $run: $(grep ^end "$T/lack/$run.out")"
+    grep -q 'Input stream #0.0 (Video) left out: ' "$T/lack/$run.err" || fail "stream left out, $run: the log names none"
+  done
+  for out in c.flv ts_no_video.flv; do
+    [ "$(probe -show_entries stream=codec_type "$T/lack/$out" | tr '\n' ' ')" = "audio " ] || fail "stream left out: $out streams"
+  done
+  rm -rf "$T/lack"
+
   # A program killed while it converts leaves nothing under the output's name; its temporary goes when the
   # next output is opened in that folder (once it has not changed for a while), other files stay.
   mkdir "$T/k"
