@@ -410,22 +410,35 @@ int TCustomFFmpeg::DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int 
     return 0;
 }
 
+// The pictures or sound frames that may fail in a row while a decoder drains before it is given up on: more
+// than any decoder holds.
+constexpr int MaxDrainFailures = 64;
+
 int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AIstIndex, const AVPacket* APkt)
 {
     // Audio and video: send the packet (none: drain), then take every frame it gives.
     AVCodecContext* dec = AIst->dec.get();
     int r = ff::avcodec_send_packet(dec, APkt);
+    // A decoder that works on several pictures at once reports an earlier packet's error when it is sent
+    // the next: the drain is sent again, so that the pictures it still holds come out.
+    if (!APkt && r < 0 && r != AVERROR_EOF)
+        r = ff::avcodec_send_packet(dec, nullptr);
     if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
         return -1;
     const bool audio = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-    int frames = 0;
+    int frames = 0, failed = 0;
     AVFrame* frame = AIst->frame.get();
     for (;;) {
         r = ff::avcodec_receive_frame(dec, frame);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             break;
-        if (r < 0)
+        // A picture that fails while the decoder drains is passed over: the ones after it may be whole (the
+        // next packet takes them otherwise). Each failure is a picture the decoder held; a decoder that
+        // keeps failing is given up on.
+        if (r < 0 && (APkt || ++failed > MaxDrainFailures))
             return -1;
+        if (r < 0)
+            continue;
         ++frames;
         if (frames == 2 && APkt &&
             ((!AIst->showed_multi_packet_warning && FOptions.Fverbose > 0) || FOptions.Fverbose > 1)) {
@@ -449,7 +462,7 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
     }
     if (APkt)
         CopyToOutputs(S, AIst, AIstIndex, APkt);
-    return 0;
+    return failed ? -1 : 0;
 }
 
 void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
