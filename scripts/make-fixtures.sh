@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v14
+STAMP=fixtures-v15
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -131,47 +131,29 @@ python3 "$MUTATE" sizechange.ts splice 3002094 spliced_pmt.ts --other clip3.ts >
 # A 3GP whose last two media data boxes changed places: its audio packets are there and none decodes, its
 # pictures are damaged (the fuzz check's mutant 2246 of seed 3).
 python3 "$MUTATE" in.3gp atoms 3002246 undecodable_audio.3gp >/dev/null
-# Streams a file declares and does not hold, or holds where a damaged header hides them (each converted
-# and compared with the tool's conversion): a MJPEG and PCM MOV whose pictures' edit list starts at 2^31 - 1;
-# transport streams whose program table keeps a stream none of whose packets is left (the audio's, the
-# video's); Ogg Vorbis whose granule positions lie near 2^63, and wrap past it.
+# Streams a file declares and does not hold, or holds where damage hides them (each converted and compared
+# with the tool's conversion): a MJPEG and PCM MOV whose pictures' edit list starts at 2^31 - 1; transport
+# streams whose program table keeps a stream none of whose packets is left (the video's, the audio's), and
+# one of two programs whose video is given an unknown stream type (private data); Ogg Vorbis whose granule
+# positions lie near 2^63, and cross it; the head of a VOB (MPEG-2, AC3 5.1) on the tail of a 3GP (MPEG-4,
+# AAC); the first 2 kB of a program stream of small packs (a picture cut short, some sound).
 mkdir -p streams
-ff $(V 160x120 25 1) $(A 1 440 22050) -c:v mjpeg -c:a pcm_s16le streams/edit_list.mov
-at=$(LC_ALL=C grep -obUaF elst streams/edit_list.mov | head -1 | cut -d: -f1)
-printf '\177\377\377\377' | dd of=streams/edit_list.mov bs=1 seek=$((at + 16)) conv=notrunc 2>/dev/null
-mv streams/edit_list.mov streams/edit_list_max.mov
+ff $(V 160x120 25 1) $(A 1 440 22050) -c:v mjpeg -c:a pcm_s16le streams/mjpeg.mov
+python3 "$MUTATE" --edit media-time:0x7FFFFFFF streams/mjpeg.mov streams/edit_list_max.mov
 ff $(V 320x240 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a mp2 -f mpegts streams/av.ts
+python3 "$MUTATE" --edit pids:0x100 streams/av.ts streams/ts_no_video.ts
+python3 "$MUTATE" --edit pids:0x101 streams/av.ts streams/ts_no_audio.ts
+python3 "$MUTATE" --edit type:0x100=0x06 programs.ts streams/ts_retyped_video.ts
 ff $(A 3) -c:a libvorbis -fflags +bitexact streams/vorbis.ogg
-python3 - "$DIR/streams" <<'PY'
-import struct, sys
-d = sys.argv[1]
-def ogg_crc(page):  # polynomial 0x04C11DB7, not reflected, from 0, over the page with its CRC field zeroed
-    c = 0
-    for b in page:
-        c ^= b << 24
-        for _ in range(8):
-            c = ((c << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if c & 0x80000000 else (c << 1) & 0xFFFFFFFF
-    return c
-ts = open(d + '/av.ts', 'rb').read()
-packets = [ts[i:i + 188] for i in range(0, len(ts), 188)]
-for name, pid in (('ts_no_video.ts', 0x100), ('ts_no_audio.ts', 0x101)):
-    open(d + '/' + name, 'wb').write(b''.join(p for p in packets if ((p[1] & 0x1F) << 8 | p[2]) != pid))
-ogg = open(d + '/vorbis.ogg', 'rb').read()
-for name, base in (('ogg_granule_near.ogg', (1 << 63) - 100000), ('ogg_granule_wrap.ogg', (1 << 63) - 50000)):
-    out, i = bytearray(ogg), 0
-    while (i := out.find(b'OggS', i)) >= 0:
-        segments = out[i + 26]
-        size = 27 + segments + sum(out[i + 27:i + 27 + segments])
-        granule = struct.unpack('<q', out[i + 6:i + 14])[0]
-        if granule > 0:
-            granule = (base + granule + (1 << 63)) % (1 << 64) - (1 << 63)
-            out[i + 6:i + 14] = struct.pack('<q', granule)
-            out[i + 22:i + 26] = bytes(4)
-            out[i + 22:i + 26] = struct.pack('<I', ogg_crc(bytes(out[i:i + size])))
-        i += size
-    open(d + '/' + name, 'wb').write(out)
-PY
-rm streams/av.ts streams/vorbis.ogg
+python3 "$MUTATE" --edit granules:9223372036854675808 streams/vorbis.ogg streams/ogg_granule_near.ogg
+python3 "$MUTATE" --edit granules:9223372036854725808 streams/vorbis.ogg streams/ogg_granule_wrap.ogg
+ff $(V 320x240 25 1) $(A 1 440 48000) -c:v mpeg2video -c:a ac3 -ac 6 -f vob streams/surround.vob
+ff $(V 176x144 15 2) $(A 2) -c:v mpeg4 -c:a aac -ac 1 streams/mpeg4.3gp
+n1=$(wc -c < streams/surround.vob) n2=$(wc -c < streams/mpeg4.3gp)
+{ head -c $((n1 / 2)) streams/surround.vob; tail -c +$((n2 / 2)) streams/mpeg4.3gp; } > streams/ps_head_3gp_tail.vob
+ff $(V 320x240 25 1) $(A 1 440 48000) -c:v mpeg2video -c:a mp2 -packetsize 512 -f vob streams/packs.mpg
+head -c 2048 streams/packs.mpg > streams/ps_cut_2k.mpg
+rm streams/mjpeg.mov streams/av.ts streams/vorbis.ogg streams/surround.vob streams/mpeg4.3gp streams/packs.mpg
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

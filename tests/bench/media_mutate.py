@@ -3,6 +3,11 @@
 
 usage: media_mutate.py IN KIND SEED OUT [--other FILE]
        media_mutate.py --kinds IN          the kinds that fit IN's container, on one line
+       media_mutate.py --edit EDIT IN OUT  one damage given in full (the test fixtures'):
+         pids:PID[,PID...]   MPEG-TS: the packets of those PIDs taken out (the program tables keep them)
+         type:PID=TYPE       MPEG-TS: the stream type of PID set to TYPE in every copy of its program table
+         granules:OFFSET     Ogg: OFFSET added to every granule position after the headers (modulo 2^64)
+         media-time:VALUE    MP4/MOV: the first edit list's first entry given the media time VALUE
 
 Kinds:
   append    foreign data appended: random bytes, zeros, text, a piece of --other, the file's own start
@@ -1200,11 +1205,53 @@ FITS = {'clusters': {'mkv'}, 'atoms': {'mp4'}, 'stamps': {'mkv', 'mp4', 'flv'},
 NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'granules': ogg_data_pages}
 
 
+def edit(data, spec):
+    """One damage given in full (see the usage); False when the file holds nothing it applies to."""
+    name, _, arg = spec.partition(':')
+    if name == 'pids':
+        pids = {int(p, 0) for p in arg.split(',')}
+        kept = [data[p:p + 188] for p in range(0, len(data), 188) if ts_pid(data, p) not in pids]
+        found = sum(len(k) for k in kept) < len(data)
+        data[:] = b''.join(kept)
+        return found
+    if name == 'type':
+        pid, _, value = arg.partition('=')
+        copies = [e for e in ts_streams(data) if e['pid'] == int(pid, 0)]
+        for e in copies:
+            data[e['at']] = int(value, 0)
+            ts_mend_section(data, e['section'], e['end'])
+        return bool(copies)
+    if name == 'granules':
+        pages = [p for pages in ogg_data_pages(data).values() for p in pages]
+        for page in pages:
+            ogg_set_granule(data, page, (page['granule'] + int(arg, 0)) % (1 << 64))
+        return bool(pages)
+    if name == 'media-time':
+        boxes = mp4_edit_lists(data)
+        if boxes:
+            w = 8 if full_box_version(data, boxes[0]) else 4
+            put(data, boxes[0].body + 8 + w, w, int(arg, 0) % (1 << 8 * w))
+        return bool(boxes)
+    raise ValueError(spec)
+
+
 def fits(kind, data):
     return kind in ('append', 'splice') or (container(data) in FITS[kind] and bool(NEEDS.get(kind, bool)(data)))
 
 
 def main(argv):
+    if len(argv) == 5 and argv[1] == '--edit':
+        data = bytearray(open(argv[3], 'rb').read())
+        try:
+            if not edit(data, argv[2]):
+                print(argv[2] + ' none')
+                return 3
+        except ValueError:
+            sys.stderr.write(__doc__.split('\n\n')[1] + '\n')
+            return 2
+        with open(argv[4], 'wb') as f:
+            f.write(data)
+        return 0
     if len(argv) == 3 and argv[1] == '--kinds':
         data = open(argv[2], 'rb').read()
         print(' '.join(k for k in KINDS if fits(k, data)))

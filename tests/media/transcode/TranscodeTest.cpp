@@ -1655,6 +1655,14 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
         // Invalid argument": times of centuries), and, on the wrapped ones, to overflow its times.
         {"streams/ogg_granule_near.ogg", {".wmv"}, ""},
         {"streams/ogg_granule_wrap.ogg", {".wmv"}, ""},
+        // A program stream's reader makes its streams as their packets come; a second reading of the file
+        // that numbered them otherwise could take one that holds packets for one that holds none. The
+        // pictures are converted: the head of a VOB on the tail of a 3GP, the first 2 kB of a program
+        // stream (one picture cut short), a transport stream of two programs whose first video is given
+        // another stream type.
+        {"streams/ps_head_3gp_tail.vob", {".mp4"}, ""},
+        {"streams/ps_cut_2k.mpg", {".flv"}, ""},
+        {"streams/ts_retyped_video.ts", {".mpg"}, ""},
     };
     // Each container's codecs, as the catalogue's formats of it have them.
     const std::map<std::string, std::pair<std::string, std::string>> codecs = {
