@@ -1686,6 +1686,7 @@ std::string EarliestReadBack(TReadBackPackets& APackets, const AVFormatContext* 
 std::string CopyReadBack(TReadBackPackets& APackets, const AVFormatContext* ARead, AVFormatContext* ANew,
                          const std::vector<int>& ASource, const std::vector<int>& ATarget, int64_t AShift)
 {
+    std::vector<int64_t> lastDts(ANew->nb_streams, AV_NOPTS_VALUE);
     while (APackets.Next()) {
         AVPacket* pkt = APackets.Packet();
         const int k = pkt->stream_index;
@@ -1697,6 +1698,16 @@ std::string CopyReadBack(TReadBackPackets& APackets, const AVFormatContext* ARea
         if (pkt->dts != AV_NOPTS_VALUE)
             pkt->dts += by;
         ff::av_packet_rescale_ts(pkt, tb, st->time_base);
+        // A reader may give two packets one decoding time (an MPEG program stream's sound, of which only
+        // some packets carry times): the later one goes a tick after, as the muxer takes only rising ones.
+        int64_t& last = lastDts[size_t(st->index)];
+        if (pkt->dts != AV_NOPTS_VALUE && last != AV_NOPTS_VALUE && pkt->dts <= last) {
+            pkt->dts = last + 1;
+            if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < pkt->dts)
+                pkt->pts = pkt->dts;
+        }
+        if (pkt->dts != AV_NOPTS_VALUE)
+            last = pkt->dts;
         pkt->stream_index = st->index;
         pkt->pos = -1;
         int r = ff::av_interleaved_write_frame(ANew, pkt);
