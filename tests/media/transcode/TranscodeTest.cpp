@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1549,12 +1550,20 @@ protected:
     }
     // The engine's output against the tool's of the same input: the same kinds of stream holding packets, in
     // the same order, none of the engine's without packets and none with more than the tool's x 1.1 + 25.
+    // Streams of other kinds than video and audio are the muxer's own (a DVD's navigation) and not counted.
     static void ExpectTheToolsKinds(const std::string& AOurs, const std::string& ATools)
     {
-        std::vector<TStream> tools = Streams(ATools);
-        tools.erase(std::remove_if(tools.begin(), tools.end(), [](const TStream& s) { return s.Packets == 0; }),
-                    tools.end());
-        const std::vector<TStream> ours = Streams(AOurs);
+        const auto media = [](std::vector<TStream> AStreams, bool AOnlyFilled) {
+            AStreams.erase(std::remove_if(AStreams.begin(), AStreams.end(),
+                                          [&](const TStream& s) {
+                                              return (s.Type != "video" && s.Type != "audio") ||
+                                                     (AOnlyFilled && s.Packets == 0);
+                                          }),
+                           AStreams.end());
+            return AStreams;
+        };
+        const std::vector<TStream> tools = media(Streams(ATools), true);
+        const std::vector<TStream> ours = media(Streams(AOurs), false);
         ASSERT_EQ(ours.size(), tools.size()) << Text(ours) << "against the tool's " << Text(tools);
         for (size_t i = 0; i < ours.size(); ++i) {
             EXPECT_EQ(ours[i].Type, tools[i].Type) << Text(ours) << "against the tool's " << Text(tools);
@@ -1640,6 +1649,7 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
         const char* Input;
         std::vector<const char*> Exts;
         std::string LeftOut; // the log line that names the stream left out ("" where none is)
+        std::vector<std::string> Options = {}; // more options, given to the tool as "-NAME VALUE"
     } cases[] = {
         // A MJPEG and PCM MOV whose pictures' edit list starts at 2^31 - 1: its one picture (which the MOV
         // reader flags to be discarded) is converted; the engine used to leave the pictures out, taking the
@@ -1663,12 +1673,17 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
         {"streams/ps_head_3gp_tail.vob", {".mp4"}, ""},
         {"streams/ps_cut_2k.mpg", {".flv"}, ""},
         {"streams/ts_retyped_video.ts", {".mpg"}, ""},
+        // An MP4 whose pictures' edit list starts at 2^31 - 1, to a DVD: the reader gives the sound alone, and
+        // some of its packets share a decoding time once the output's times are moved to start at 0. The
+        // finished output, written again without its empty video, used to fail there ("non monotonically
+        // increasing dts").
+        {"streams/edit_list_max.mp4", {".vob"}, "", {"target=pal-dvd", "ar=44100"}},
     };
     // Each container's codecs, as the catalogue's formats of it have them.
     const std::map<std::string, std::pair<std::string, std::string>> codecs = {
         {".wmv", {"wmv2", "wmav2"}},     {".mkv", {"mpeg4", "libmp3lame"}}, {".ts", {"mpeg2video", "mp2"}},
         {".flv", {"flv", "libmp3lame"}}, {".mp4", {"mpeg4", "aac"}},        {".3gp", {"mpeg4", "aac"}},
-        {".mpg", {"mpeg2video", "mp2"}},
+        {".mpg", {"mpeg2video", "mp2"}}, {".vob", {"mpeg2video", "ac3"}},
     };
     for (const auto& c : cases) {
         for (const char* ext : c.Exts) {
@@ -1677,14 +1692,29 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
             LogCapture().Clear();
             const std::string in = Fixture(c.Input), out = Temp(std::string("o") + ext),
                               tool = Temp(std::string("t") + ext);
-            TRun run = Convert(in, out, {"vcodec=" + video, "acodec=" + audio});
+            std::vector<std::string> options = c.Options;
+            std::string toolOptions;
+            for (const std::string& o : c.Options)
+                toolOptions += " -" + o.substr(0, o.find('=')) + " " + o.substr(o.find('=') + 1);
+            options.push_back("vcodec=" + video);
+            options.push_back("acodec=" + audio);
+            TRun run = Convert(in, out, options);
             ASSERT_TRUE(run.Opened) << run.Error;
             ASSERT_TRUE(run.Finished) << run.Message;
             // Where the tool fails (it refuses the times of the wrapped granule positions), the input itself is
             // the peer.
-            const bool converted = Tool("-i '" + in + "' -c:v " + video + " -c:a " + audio + " '" + tool + "'");
+            const bool converted = Tool("-i '" + in + "'" + toolOptions + " -c:v " + video + " -c:a " + audio +
+                                        " '" + tool + "'");
             ExpectTheToolsKinds(out, converted ? tool : in);
-            EXPECT_EQ(Content(out).Errors, "");
+            // A decoding error the tool's output gives too is the container's (a DVD's sound packets that
+            // share a time as read back); any other is ours.
+            const auto errors = [](const std::string& AFile) {
+                return std::regex_replace(Content(AFile).Errors, std::regex(" @ 0x[0-9a-f]+"), "");
+            };
+            const std::string ours = errors(out);
+            if (!ours.empty()) {
+                EXPECT_EQ(ours, converted ? errors(tool) : "");
+            }
             if (!c.LeftOut.empty()) {
                 EXPECT_TRUE(LogCapture().Contains(c.LeftOut, llWarning)) << LogCapture().All();
             }
