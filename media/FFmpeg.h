@@ -665,6 +665,7 @@ private:
     void DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts);
     // Gives an input whose start is unknown its first packet's time as its start (moving its offset).
     void StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst, const AVPacket* APkt);
+    void TakeOrderTiming(TAVInputStream* AIst);
     void FinishTranscode(TTranscodeState& S);
     void DrainDecoders(TTranscodeState& S);
     // The first write error of the trailers ("" when none); marks the outputs to keep.

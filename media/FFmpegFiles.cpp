@@ -116,11 +116,12 @@ bool Convertible(const TInputStreamSummary& AStream, bool ACopy)
 {
     switch (AStream.Lack) {
     case TStreamLack::None: return true;
+    // Decoded, pictures of a damaged time base are timed by their order.
+    case TStreamLack::TimeBase: return true;
     case TStreamLack::Decoder:
     case TStreamLack::Parameters:
     // Copied, the packets keep their stamps as they are: no picture or sample is made for them.
-    case TStreamLack::SampleRate:
-    case TStreamLack::TimeBase: return ACopy;
+    case TStreamLack::SampleRate: return ACopy;
     case TStreamLack::Codec:
     case TStreamLack::Packets: break;
     }

@@ -173,12 +173,26 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
                 ist->start = ff::av_gettime();
             if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
                 ist->picture_rate = PictureRate(ic, ist->st);
+            TakeOrderTiming(ist.get());
             ist->frame.reset(ff::av_frame_alloc());
             if (!ist->frame)
                 Raise(Format("Could not allocate the decoded frame of input stream #%d.%d", i, int(k)));
             S.ist_table.push_back(std::move(ist));
         }
     }
+}
+
+void TCustomFFmpeg::TakeOrderTiming(TAVInputStream* AIst)
+{
+    // A video stream whose ticks last hours (a damaged AVI time scale, a Matroska timecode scale) has stamps
+    // that would set its pictures that far apart: each would be repeated for hours, or the output would last
+    // years. Its pictures are timed by their order instead, at the default rate, as if the file said nothing
+    // of their times.
+    const std::vector<TInputStreamSummary>& summaries = Finput_files[AIst->file_index].summary->Streams;
+    if (size_t(AIst->index) >= summaries.size() || summaries[size_t(AIst->index)].Lack != TStreamLack::TimeBase)
+        return;
+    AIst->order_timed = true;
+    AIst->picture_rate = AVRational{DefaultPictureRate, 1};
 }
 
 void TCustomFFmpeg::DumpOutput(int AIndex)
@@ -313,13 +327,13 @@ void TCustomFFmpeg::FindSourceStream(TTranscodeState& S, TAVOutputStream* AOst)
                               MediaTypeName(type), LackText(summary.Streams[size_t(passedOver->index)])));
     }
     if (found < 0 && unconvertible >= 0) {
-        // A stream of a damaged rate would be decoded into hours of samples or pictures: the conversion fails
-        // with what is damaged.
+        // A stream of a damaged sample rate would be decoded into hours of samples: the conversion fails with
+        // what is damaged.
         const TAVInputStream* ist = S.ist_table[unconvertible].get();
         const std::vector<TInputStreamSummary>& summaries = Finput_files[ist->file_index].summary->Streams;
         const TInputStreamSummary summary =
             size_t(ist->index) < summaries.size() ? summaries[size_t(ist->index)] : TInputStreamSummary{};
-        if (summary.Lack == TStreamLack::SampleRate || summary.Lack == TStreamLack::TimeBase)
+        if (summary.Lack == TStreamLack::SampleRate)
             Raise(Format("Input stream #%d.%d (%s) cannot be converted: %s", ist->file_index, ist->index,
                          MediaTypeName(type), LackText(summary)));
         found = unconvertible;
@@ -544,7 +558,7 @@ void TCustomFFmpeg::TakeInputFrameRate(TTranscodeState& S, int AIndex, TAVOutput
             break;
     }
     if (rate.num <= 0) {
-        rate = AVRational{25, 1};
+        rate = AVRational{DefaultPictureRate, 1};
         Log(llWarning, Format("No information about the input framerate is available. Falling back to a default "
                               "value of 25fps for output stream #%d.%d. Use the -r option if you want a different "
                               "framerate.",
@@ -768,6 +782,13 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             const AVRational average = PlausibleRate(ist->st->avg_frame_rate);
             ist->dec->framerate = average.num ? average : PlausibleRate(ist->st->r_frame_rate);
+            if (ist->order_timed) {
+                ist->dec->framerate = ist->picture_rate;
+                Log(llWarning, Format("Input stream #%d.%d (Video) timed by the order of its pictures, %d a second: "
+                                      "%s",
+                                      ist->file_index, ist->index, ist->picture_rate.num,
+                                      LackText(in.summary->Streams[size_t(ist->index)])));
+            }
         }
         AVDictionary* opts = nullptr;
         ff::av_dict_copy(&opts, in.codec_opts[ist->index], 0);
@@ -1148,6 +1169,10 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
 
 void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
 {
+    if (AIst->order_timed && AIst->decoding_needed) {
+        APkt->pts = APkt->dts = AV_NOPTS_VALUE;
+        APkt->duration = 0;
+    }
     CorrectStartWrap(AFileIndex, AIst, APkt);
     // A stamp that 64-bit microseconds cannot hold, as it is or moved by the input's offset (stamps near the
     // 64-bit limit, or wrapped past it), is dropped: the packet goes on at the time its stream reached, as

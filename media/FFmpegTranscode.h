@@ -51,6 +51,8 @@ struct TAVInputStream {
     float quality = 0;                     // quality of the last decoded picture
     AVRational picture_rate{0, 1};         // video: the rate its pictures come at, as the ffmpeg tool takes it
                                            // (0/1: nothing tells)
+    bool order_timed = false;              // video of a damaged time base: decoded, its pictures are timed by
+                                           // their order at picture_rate, their own stamps dropped
 };
 
 struct TAVOutputStream {

@@ -30,8 +30,11 @@ enum class TStreamLack {
 // seconds of samples into hours of sound, work no one asked for.
 constexpr int MinSampleRate = 1000;
 constexpr double MaxLowRateSeconds = 3600;
-// The longest tick of a video stream's time base that is converted, in seconds (no picture lasts longer).
+// The longest tick of a video stream's time base that is taken as it is, in seconds (no picture lasts
+// longer); the pictures of a stream of longer ticks are timed by their order.
 constexpr int64_t MaxVideoTick = 3600;
+// Pictures a second where nothing tells the rate of a video stream's pictures.
+constexpr int DefaultPictureRate = 25;
 
 // True when a video stream's parameters give its picture size and an audio stream's its sample rate and
 // channel count (what a conversion sets its encoder up from); true for the other kinds.

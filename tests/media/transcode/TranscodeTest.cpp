@@ -1883,15 +1883,16 @@ TEST_F(Unconvertible, AStreamWhoseParametersTheAnalysisMissedIsConverted)
     }
 }
 
-TEST_F(Unconvertible, AStreamOfADamagedRateIsLeftOutOrFailsTheTask)
+TEST_F(Unconvertible, AStreamOfADamagedRateIsTimedByOrderOrFailsTheTask)
 {
     // An AVI whose video time scale is 4294967295 (a tick of 171798692 s): each picture was taken as a jump
     // of years that the next picture confirmed, and the gap before it filled, hundreds of thousands of
-    // pictures in a minute (the tool writes none: each would be duplicated too often). The stream is left
-    // out with its reason, the sound converts as the tool converts it. (A picture limit ends a runaway.)
+    // pictures in a minute; then the stream was left out (the tool writes none where the rate is fixed, as
+    // each would be duplicated too often, and sets them years apart where it is not). Its 50 pictures are
+    // timed by their order at 25 a second, as long as the sound, which converts as the tool converts it.
     const std::string in = Fixture("rates_tb.avi");
     // (The tool fails to write an AVI or a Matroska file: its encoder refuses the pictures' time increment.)
-    for (const char* ext : {".mp4", ".wmv", ".mpg"}) {
+    for (const char* ext : {".mp4", ".wmv", ".mpg", ".avi", ".mkv"}) {
         SCOPED_TRACE(ext);
         LogCapture().Clear();
         const std::string out = Temp(std::string("o") + ext), tool = Temp(std::string("t") + ext);
@@ -1900,11 +1901,17 @@ TEST_F(Unconvertible, AStreamOfADamagedRateIsLeftOutOrFailsTheTask)
         options.insert(options.end(), {"r=25", "vframes=200"});
         TRun run = Convert(in, out, options);
         ASSERT_TRUE(run.Finished) << run.Message;
-        ASSERT_TRUE(Tool("-i '" + in + "' " + ToolCodecs + " -r 25 '" + tool + "'"));
-        ExpectAsTheTools(out, tool, true);
+        const std::vector<TStream> ours = Streams(out);
+        ASSERT_EQ(Text(ours), "video:50 audio:78 ");
+        EXPECT_NEAR(Duration(out), 2, 0.1);
+        if (Tool("-i '" + in + "' " + ToolCodecs + " -r 25 '" + tool + "'")) {
+            const std::vector<TStream> tools = Streams(tool);
+            ASSERT_FALSE(tools.empty());
+            EXPECT_EQ(Text({ours.back()}), Text({tools.back()}));
+        }
         EXPECT_EQ(Content(out).Errors, "");
-        EXPECT_TRUE(LogCapture().Contains("Input stream #0.0 (Video) left out: its time base of 858993459/5 s is "
-                                          "damaged",
+        EXPECT_TRUE(LogCapture().Contains("Input stream #0.0 (Video) timed by the order of its pictures, 25 a "
+                                          "second: its time base of 858993459/5 s is damaged",
                                           llWarning))
             << LogCapture().All();
     }
