@@ -560,9 +560,9 @@ void TCustomFFmpeg::TakeInputFrameRate(TTranscodeState& S, int AIndex, TAVOutput
     if (rate.num <= 0) {
         rate = AVRational{DefaultPictureRate, 1};
         Log(llWarning, Format("No information about the input framerate is available. Falling back to a default "
-                              "value of 25fps for output stream #%d.%d. Use the -r option if you want a different "
+                              "value of %dfps for output stream #%d.%d. Use the -r option if you want a different "
                               "framerate.",
-                           AOst->file_index, AOst->index));
+                           DefaultPictureRate, AOst->file_index, AOst->index));
     }
     AVCodecContext* enc = AOst->enc;
     const AVCodec* codec = AOst->setup->codec ? AOst->setup->codec : ff::avcodec_find_encoder(enc->codec_id);
