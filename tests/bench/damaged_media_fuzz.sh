@@ -10,6 +10,10 @@
 # target; so "--first r 1 SEED" makes and runs it again (--kinds, --keys and --seeds keep only the runs of
 # those kinds, targets and seed files, as "clip3.ts" or "fuzz-seeds/avc.flv", with the same numbers;
 # --only keeps the runs of those numbers). The old spellings --runs N, --seed S and --jobs J still work.
+# The kinds take turns: three runs of four (r modulo 4 is 0, 1 or 2) the first fifteen below, r modulo 15
+# naming the kind, and every fourth run (r modulo 4 is 3) the last four in turn. A run of the first fifteen
+# makes the same mutant as before the last four were there; a run r that leaves 3 divided by 4 now makes one
+# of the last four, where it made one of the first fifteen before.
 #
 # Kinds of damage (the media_mutant tool makes the first three, tests/bench/media_mutate.py the others):
 #   flip      bits flipped, a few anywhere or a burst in one place
@@ -37,6 +41,23 @@
 #   granules  Ogg granule positions near 2^63 in one stream or all: from a page on moved to end just below
 #             it, a few pages set near it or past it, or pages moved to cross it and back (each page's CRC
 #             made again)
+#   lossless  no damage: a clip of lossless sound as it is, FLAC (.flac, .mkv, .ogg; beside pictures in
+#             .mkv, .ogv, .mp4), ALAC (.m4a; beside pictures in .mov, .mkv), WavPack (.wv; .mkv with
+#             pictures) or TTA (.tta; .mkv with pictures); no APE clip, as the tool has no APE encoder
+#   jumps     MPEG-TS, MPEG-PS, FLV and Matroska files with sound whose stamps all jump at a packet
+#             halfway (the first TS packet past the middle that starts a PES, with the PCRs after it; the
+#             first PS pack there, with its SCRs; the middle FLV tag; the middle Matroska cluster): 8 to 10 s
+#             forward, or 1 to 4 s back (no further than the file's first stamp); converted to a target of
+#             another sample rate than the file's sound, so that the sound is resampled
+#   scales    MP4/MOV media time scales (mdhd) of the video or the sound track set to 0xFFFFFFFF, 16, 1,
+#             0, 2^31-1, a thousand times their own or a thousandth, or another value; half the times the
+#             track's edit list gone
+#   tables    MP4/MOV sample durations (stts) or composition offsets (ctts) of the video or the sound
+#             track: all zeroed, all set huge, or one sample's changed (a table that grows moves the chunk
+#             offsets after it)
+# The clips of "lossless" and more seed files of "jumps" (clips of 6 s, their sound at 44.1 or 48 kHz) are
+# made once into the fixture folder's fuzz-seeds; only the last four kinds take them, each the seed files it
+# fits ("jumps" those with sound of the four containers, "scales" and "tables" the MP4/MOV ones).
 #
 # A run fails when the engine (the first of these that holds names it)
 #   crash      ended by a signal
@@ -53,25 +74,42 @@
 #   long       finished an output more than 2 s longer than the tool's output of the same mutant (its
 #              duration, or its decoded content where that is longer: the tool squeezes stamps that go back)
 #   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
+#   size       finished an output of more than 20 times the bytes of the tool's output
+#   sync       finished an output whose sound and pictures are out of step where the tool's are not: at the
+#              start (the first sound stream's first stamp less the first video stream's) or at the end
+#              (the sound's end less the pictures'; a stream's end is its latest stamp plus that packet's
+#              duration, or its first stamp plus all its packets' durations where that is later, as a muxer
+#              may squeeze the stamps of sound that goes on), the gap is more than 0.5 s and more than 0.5 s
+#              wider than the same gap of the tool's output (a stamp is a packet's presentation time, else
+#              its decoding time; ffprobe reads them; an attached picture is no video stream here); judged
+#              where both outputs hold stamped packets of both kinds
 #   left       did not finish and left a file under the output's name
 #   failed     did not finish where the tool converted the same mutant to the same target (the tool's
 #              output holds packets; its exit 69, many packets that failed to decode, counts as converted)
+#   time       took more than 5 times the wall time of the tool's conversion plus 5 s (both measured in
+#              the run, the same way; a run that took over 60 s is "slow")
 # Where the tool fails, runs over 60 s or writes nothing, the output has no peer: it is judged by what holds
 # of any output ("undecoded", "empty", "pictures"), never against the tool's output of the undamaged seed
 # file (a mutant's damaged time scale may really stretch the file; that output only tells "empty" which
-# streams without packets are the target's own). Where the tool converts the mutant but loses content the
-# undamaged seed file holds (stamps that jump make it drop most pictures), "long" and "packets" take the
-# larger of its output of the mutant and its output of the seed file (same target) as the bound: an output
-# that holds no more than the undamaged file gives is not a runaway. The lines say "seed=" with that
-# output's duration and packets wherever it decided a verdict. "lost" looks at the tool's output of the
-# mutant alone: damage may really take a stream away ("pids" does). A run whose mutant could not be made,
-# or whose engine could not be started (exit 126 or 127: a build replacing it), counts as an "error".
-# Prints one line per failing run, then the counts per category, per kind, per container of the seed file
-# and per target; keeps each failing mutant in the keep folder (default BUILD/damaged-media-fuzz/seed-SEED)
-# with its engine log and a script "rN.sh" that runs the engine and the tool on it again (and says how to
-# make it again from the seed files), and the lines of all runs in "results-F-LAST" (with "-KINDS",
-# "-keys-KEYS", "-seeds" and "-only" when only those were run). Exit 1 when any run failed, 2 on bad
-# arguments. A check to run by hand on the release build (it may run long), never a timed test.
+# streams without packets are the target's own); "size", "sync" and "time" are not judged. Where the tool
+# converts the mutant but loses content the undamaged seed file holds (stamps that jump make it drop most
+# pictures), "long", "packets", "size" and "time" take the larger of its output (or wall time) of the
+# mutant and its output of the seed file (same target) as the bound, and "sync" fails only a gap more than
+# 0.5 s wider than both: an output that holds no more than the undamaged file gives is not a runaway, nor
+# out of step where the undamaged file's conversion is so too. The lines say "seed=" with that output's
+# duration and packets wherever it decided a verdict (likewise "size=" with the bytes of ours, the tool's
+# and the seed file's output, "seed_time=", and the gaps "START/END" of ours, the tool's and the seed
+# file's). "lost" looks at the tool's output of the mutant alone: damage may really take a stream away
+# ("pids" does). A run whose mutant could not be made, or whose engine could not be started (exit 126 or
+# 127: a build replacing it), counts as an "error".
+# Prints one line per failing run (its mutant; the engine's and the tool's exit, wall time, duration and
+# packets per stream; what decided its verdict), then the counts per category, per kind, per container of
+# the seed file and per target; keeps each failing mutant in the keep folder (default
+# BUILD/damaged-media-fuzz/seed-SEED) with its engine log and a script "rN.sh" that runs the engine and the
+# tool on it again (and says how to make it again from the seed files), and the lines of all runs in
+# "results-F-LAST" (with "-KINDS", "-keys-KEYS", "-seeds" and "-only" when only those were run). Exit 1 when
+# any run failed, 2 on bad arguments. A check to run by hand on the release build (it may run long), never
+# a timed test.
 # The whole script is one block, read before it runs: a checkout during a long run cannot change it.
 {
 set -uo pipefail
@@ -142,6 +180,42 @@ if [ ! -e "$S/seeds-v2" ]; then
     ff $AV -vn -t 3 -c:a libvorbis -ac 2 -page_duration 200000 "$S/vorbis.ogg" &&
     touch "$S/seeds-v2"; } || { echo "damaged_media_fuzz.sh: cannot make the seed files in $S" >&2; exit 2; }
 fi
+# Seed files of the kinds "lossless" and "jumps": clips of each lossless sound codec the tool encodes (FLAC,
+# ALAC, WavPack, TTA; it has no APE encoder), alone and beside pictures, in their own containers, Matroska,
+# MP4/MOV and Ogg; and clips of 6 s in MPEG-TS, MPEG-PS, FLV and Matroska (clusters of 1 s), their sound at
+# 44.1 or 48 kHz, whose stamps the kind "jumps" moves from halfway on.
+if [ ! -e "$S/seeds-v3" ]; then
+  mkdir -p "$S/lossless" "$S/jumps"
+  ff() { ffmpeg -hide_banner -nostdin -loglevel error -y "$@"; }
+  V="-f lavfi -i testsrc=size=320x240:rate=25:duration=4"
+  A() { echo "-f lavfi -i sine=frequency=440:sample_rate=$1:duration=$2"; }
+  X="-c:v libx264 -preset ultrafast -pix_fmt yuv420p"
+  L=$S/lossless J=$S/jumps
+  # shellcheck disable=SC2046,SC2086
+  { ff $(A 44100 3) -ac 2 -c:a flac "$L/flac.flac" &&
+    ff $V $(A 44100 4) $X -c:a flac "$L/flac_av.mkv" &&
+    ff $(A 48000 3) -c:a flac "$L/flac.mkv" &&
+    ff $(A 44100 3) -ac 2 -c:a flac "$L/flac.ogg" &&
+    ff $V $(A 48000 4) -c:v libtheora -c:a flac "$L/flac_av.ogv" &&
+    ff $V $(A 44100 4) $X -c:a flac -strict -2 "$L/flac_av.mp4" &&
+    ff $(A 44100 3) -ac 2 -c:a alac "$L/alac.m4a" &&
+    ff $V $(A 48000 4) $X -c:a alac "$L/alac_av.mov" &&
+    ff $V $(A 44100 4) -c:v mpeg4 -c:a alac "$L/alac_av.mkv" &&
+    ff $(A 44100 3) -ac 2 -c:a wavpack "$L/wavpack.wv" &&
+    ff $V $(A 48000 4) $X -c:a wavpack "$L/wavpack_av.mkv" &&
+    ff $(A 44100 3) -ac 2 -c:a tta "$L/tta.tta" &&
+    ff $V $(A 44100 4) $X -c:a tta "$L/tta_av.mkv" &&
+    V=${V/duration=4/duration=6} &&
+    ff $V $(A 44100 6) $X -c:a aac -ac 2 -f mpegts "$J/h264.ts" &&
+    ff $V $(A 48000 6) -c:v mpeg2video -c:a mp2 -f mpegts "$J/mpeg2.ts" &&
+    ff $V $(A 44100 6) -c:v mpeg1video -c:a mp2 -f mpeg "$J/mpeg1.mpg" &&
+    ff $V $(A 48000 6) -c:v mpeg2video -c:a ac3 -ac 2 -f vob "$J/dvd.vob" &&
+    ff $V $(A 44100 6) $X -c:a aac -ac 2 "$J/avc.flv" &&
+    ff $V $(A 44100 6) -c:v flv -c:a libmp3lame "$J/flv1.flv" &&
+    ff $V $(A 44100 6) $X -c:a aac -ac 2 -cluster_time_limit 1000 "$J/clusters.mkv" &&
+    ff $V $(A 48000 6) -c:v mpeg4 -c:a libmp3lame -cluster_time_limit 1000 "$J/mp3.mkv" &&
+    touch "$S/seeds-v3"; } || { echo "damaged_media_fuzz.sh: cannot make the seed files in $S" >&2; exit 2; }
+fi
 
 # The seed files: the fixtures with media in them (the one-minute clip aside), then the ones above.
 SEEDS=(clip3.ts clip3.vob programs.ts sizechange.ts ntsc.mpg in.mpg interlaced.mpg av.mp4 av_g25.mp4 film.avi
@@ -149,17 +223,41 @@ SEEDS=(clip3.ts clip3.vob programs.ts sizechange.ts ntsc.mpg in.mpg interlaced.m
   clip2.avi clip2.mp4 clip2.mkv clip10.avi src.mkv xvid.avi in.flv in.wmv in.3gp in.ogv ms.avi in.rm in.dv
   fuzz-seeds/clusters.mkv fuzz-seeds/clusters.webm fuzz-seeds/bframes.mp4 fuzz-seeds/frag.mp4 fuzz-seeds/avc.flv
   fuzz-seeds/mjpeg.mov fuzz-seeds/vorbis.ogg)
+# The seed files that only the kinds of NEW_KINDS take (so that the runs of the other kinds keep their seeds).
+NEW_SEEDS=(fuzz-seeds/lossless/flac.flac fuzz-seeds/lossless/flac_av.mkv fuzz-seeds/lossless/flac.mkv
+  fuzz-seeds/lossless/flac.ogg fuzz-seeds/lossless/flac_av.ogv fuzz-seeds/lossless/flac_av.mp4
+  fuzz-seeds/lossless/alac.m4a fuzz-seeds/lossless/alac_av.mov fuzz-seeds/lossless/alac_av.mkv
+  fuzz-seeds/lossless/wavpack.wv fuzz-seeds/lossless/wavpack_av.mkv fuzz-seeds/lossless/tta.tta
+  fuzz-seeds/lossless/tta_av.mkv fuzz-seeds/jumps/h264.ts fuzz-seeds/jumps/mpeg2.ts fuzz-seeds/jumps/mpeg1.mpg
+  fuzz-seeds/jumps/dvd.vob fuzz-seeds/jumps/avc.flv fuzz-seeds/jumps/flv1.flv fuzz-seeds/jumps/clusters.mkv
+  fuzz-seeds/jumps/mp3.mkv)
+# Three runs of four go to KINDS in turn, the fourth to NEW_KINDS in turn (see plan).
 KINDS=(flip cut junk append splice clusters atoms stamps sizes rates pids types graft edits granules)
+NEW_KINDS=(lossless jumps scales tables)
 # The kinds each seed file takes: every file the byte-level ones, MPEG-TS/PS the PES stamps of media_mutant,
-# and those media_mutate.py finds a structure for.
+# and those media_mutate.py finds a structure for; the new seed files only the kinds of NEW_KINDS.
 for s in "${SEEDS[@]}"; do
   k="flip cut junk $("$PY" "$MUTATE" --kinds "$F/$s")"
   case $s in *.ts|*.mpg|*.vob) k="$k stamps" ;; esac
   echo "$s $k"
 done >"$T/fits"
+for s in "${NEW_SEEDS[@]}"; do
+  echo "$s $("$PY" "$MUTATE" --kinds "$F/$s")"
+done >"$T/fits-new"
 for kind in "${KINDS[@]}"; do
   awk -v k="$kind" '{for (i = 2; i <= NF; i++) if ($i == k) print $1}' "$T/fits" >"$T/seeds-$kind"
 done
+for kind in "${NEW_KINDS[@]}"; do
+  awk -v k="$kind" '{for (i = 2; i <= NF; i++) if ($i == k) print $1}' "$T/fits" "$T/fits-new" >"$T/seeds-$kind"
+done
+for kind in "${KINDS[@]}" "${NEW_KINDS[@]}"; do
+  [ -s "$T/seeds-$kind" ] || { echo "damaged_media_fuzz.sh: no seed file takes the kind $kind" >&2; exit 2; }
+done
+# The sample rate of the first sound stream of each seed file of "jumps": its runs go to the targets of
+# another rate, so that the sound is resampled.
+while read -r s; do
+  echo "$s $(ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 "$F/$s" | head -1)"
+done <"$T/seeds-jumps" >"$T/seed-rates"
 
 # The targets: catalogue keys over AVI, MP4, Matroska, MPEG-PS, WMV, 3GP, DVD, FLV and audio formats.
 KEYS=(100 101 105 107 109 110 111 400 1200 200 202 204)
@@ -196,8 +294,9 @@ for key in "${KEYS[@]}"; do
   [ -n "$line" ] || { echo "damaged_media_fuzz.sh: no job for the key $key" >&2; exit 2; }
   out=$(sed -n 's/.* output="\([^"]*\)".*/\1/p' <<<"$line")
   echo "$key|${out##*.}|$(tool_options "$line")"
+  echo "$key $(sed -n 's/.* samplerate=\([0-9]*\).*/\1/p' <<<"$line")" >>"$T/key-rates"
 done >"$T/targets"
-export SEEDS_LIST="${SEEDS[*]}" KINDS_LIST="${KINDS[*]}" KEYS_LIST="${KEYS[*]}"
+export SEEDS_LIST="${SEEDS[*]}" KINDS_LIST="${KINDS[*]}" NEW_KINDS_LIST="${NEW_KINDS[*]}" KEYS_LIST="${KEYS[*]}"
 
 # One look at a file: a line "type,packets" for each stream of any type, then its duration (nothing for a
 # missing file). ffprobe counts the packets of a stream that has none as N/A: that is 0 here. A stream's
@@ -284,8 +383,10 @@ seed_output() {
   local out=$d/$name.$3
   until [ -e "$d/$name.done" ]; do
     if mkdir "$d/$name.lock" 2>/dev/null; then
+      local start; start=$(date +%s.%N)
       # shellcheck disable=SC2086
       timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$F/$1" $4 "$out" </dev/null >/dev/null 2>&1
+      awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f\n", b - a}' >"$d/$name.secs"
       touch "$d/$name.done"
     else
       sleep 0.2
@@ -344,17 +445,86 @@ too_many_pictures() {
              }'
 }
 
+# The wall time of the tool's conversion of the seed file for a target, as seed_output made it: the
+# output's name with ".secs" for its extension.
+seed_secs() {
+  cat "${1%.*}.secs" 2>/dev/null || echo 0
+}
+
+# Whether the first size is over 20 times the second.
+bigger() {
+  awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > 20 * b)}'
+}
+
+# Whether the first wall time is over 5 times the second plus 5 s.
+slower() {
+  awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > 5 * b + 5)}'
+}
+
+# How a file's sound and pictures stand: "START END", the first sound stream's first stamp less the first
+# video stream's, and its end less the video's; nothing where the file has no stamped packets of both. A
+# packet's stamp is its presentation time, else its decoding time. A stream's end is the latest stamp plus
+# that packet's duration, or its first stamp plus the durations of all its packets where that is later (a
+# muxer may squeeze the stamps of sound that goes on: the sound lasts what it holds). An attached picture (a
+# cover) is no video stream here.
+av_gaps() {
+  [ -s "$1" ] || return
+  ffprobe -v error -of csv=p=1 -show_entries \
+    stream=index,codec_type:stream_disposition=attached_pic:packet=stream_index,pts_time,dts_time,duration_time "$1" 2>/dev/null |
+    awk -F, '$1 == "packet" {
+               t = $3 ~ /^-?[0-9.]+$/ ? $3 : $4
+               if (t !~ /^-?[0-9.]+$/) next
+               d = $5 ~ /^[0-9.]+$/ ? $5 : 0
+               if (!($2 in lo) || t + 0 < lo[$2]) lo[$2] = t + 0
+               if (!($2 in hi) || t + d > hi[$2]) hi[$2] = t + d
+               held[$2] += d
+               next
+             }
+             $1 == "stream" && ($2 in lo) {
+               if ($3 == "video" && $4 != "1" && (v == "" || $2 + 0 < v)) v = $2 + 0
+               if ($3 == "audio" && (a == "" || $2 + 0 < a)) a = $2 + 0
+             }
+             function end(s) {return lo[s] + held[s] > hi[s] ? lo[s] + held[s] : hi[s]}
+             END {if (v != "" && a != "") printf "%.3f %.3f\n", lo[a] - lo[v], end(a) - end(v)}'
+}
+
+# The ends at which ours (the gaps of av_gaps) is out of step where its peers (the tool's output of the
+# mutant, then of the seed file) are not: its sound and pictures more than 0.5 s apart, and more than 0.5 s
+# further apart than in each peer. Prints "start=OURS/PEER " and "end=OURS/PEER " (the tool's gap), nothing
+# where ours or the tool's has no gaps; a peer without gaps is left out.
+out_of_step() {
+  [ -n "$1" ] && [ -n "$2" ] || return 0
+  awk -v ours="$1" -v tool="$2" -v seed="$3" 'function abs(x) {return x < 0 ? -x : x}
+    BEGIN {
+      split(ours, o, " "); split(tool, t, " "); split(seed, s, " ")
+      for (i = 1; i <= 2; i++) {
+        bad = abs(o[i]) > 0.5 && abs(o[i]) > abs(t[i]) + 0.5 && (seed == "" || abs(o[i]) > abs(s[i]) + 0.5)
+        if (bad) printf "%s=%+.2f/%+.2f ", i == 1 ? "start" : "end", o[i], t[i]
+      }
+    }'
+}
+
 # Which mutant r is: prints "kind seedfile other key" (other: the file spliced or appended, or -).
-# The kinds take turns; the seed file, the other file and the target follow from a hash of SEED and r.
+# The kinds take turns: a run whose number leaves 3 divided by 4 takes the next of NEW_KINDS, any other run
+# the kind of KINDS its number gives modulo their count (as before NEW_KINDS were there, so that such a run
+# makes the same mutant as it did). The seed file, the other file and the target follow from a hash of SEED
+# and r; a run of "jumps" takes a target whose sample rate is not its seed file's.
 plan() {
   local r=$1
-  local -a kinds=($KINDS_LIST) all=($SEEDS_LIST) keys=($KEYS_LIST) fit pool
+  local -a kinds=($KINDS_LIST) new=($NEW_KINDS_LIST) all=($SEEDS_LIST) keys=($KEYS_LIST) fit pool
   local kind=${kinds[$((r % ${#kinds[@]}))]}
+  [ $((r % 4)) = 3 ] && kind=${new[$(( (r / 4) % ${#new[@]} ))]}
   local h=$(( ((SEED * 1000003 + r + 1) & 0xFFFFFFF) * 0x9E3779B1 & 0xFFFFFFFF ))
   h=$(( ((h ^ (h >> 15)) & 0xFFFFFFF) * 0x85EBCA6B & 0xFFFFFFFF ))
   h=$(( h ^ (h >> 13) ))
   mapfile -t fit <"$T/seeds-$kind"
-  local seed=${fit[$((h % ${#fit[@]}))]} other=- key=${keys[$(( (h >> 8) % ${#keys[@]} ))]}
+  local seed=${fit[$((h % ${#fit[@]}))]} other=-
+  if [ "$kind" = jumps ]; then
+    local rate; rate=$(awk -v s="$seed" '$1 == s {print $2}' "$T/seed-rates")
+    mapfile -t pool < <(awk -v r="$rate" '$2 > 0 && $2 != r {print $1}' "$T/key-rates")
+    [ ${#pool[@]} = 0 ] || keys=("${pool[@]}")
+  fi
+  local key=${keys[$(( (h >> 8) % ${#keys[@]} ))]}
   # The files the other file comes from: any; for half the splices those of the seed file's container
   # (where there are any); for a graft the MP4, 3GP, MOV and AVI files.
   pool=()
@@ -406,9 +576,11 @@ one() {
   local out
   out=$(sed -n 's/^job .* output="\([^"]*\)".*/\1/p' "$w/log" | head -1)
   out=$w/e/${out:-none}
+  start=$(date +%s.%N)
   # shellcheck disable=SC2086
   (timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$in" $topts "$w/t.$ext" </dev/null; exit $?) 2>/dev/null
-  local tcode=$? tinfo='' tool=-
+  local tcode=$? tinfo='' tool=- tsecs
+  tsecs=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f", b - a}')
   # The tool's exit 69 says that many packets failed to decode; its output is complete all the same.
   [ $tcode = 0 ] || [ $tcode = 69 ] && tinfo=$(probe "$w/t.$ext")
   # The tool's output is the run's peer when it holds video or audio packets; without one the output is
@@ -416,7 +588,7 @@ one() {
   local converted=0
   [ -n "$(streams "$tinfo")" ] && converted=1 tool=$(duration "$tinfo")
   [ $converted = 1 ] || tinfo=''
-  local verdict=ok ours=- oinfo='' extra='' seeded sinfo
+  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps
   local finished=0
   [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
   if [ $code = 124 ] || [ $code = 137 ]; then
@@ -454,6 +626,15 @@ one() {
         more=$(too_many "$(packets "$oinfo")" "$(larger_packets "$(packets "$tinfo")" "$(packets "$sinfo")")")
         [ -n "$more" ]; }; then
       verdict=packets extra="$extra $more"
+    elif [ $converted = 1 ] && osize=$(stat -c %s "$out") tsize=$(stat -c %s "$w/t.$ext") && bigger "$osize" "$tsize" &&
+      { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); extra="$extra size=$osize tool_size=$tsize seed_size=$(stat -c %s "$seeded" 2>/dev/null || echo 0)"
+        bigger "$osize" "$(stat -c %s "$seeded" 2>/dev/null || echo 0)"; }; then
+      verdict=size
+    elif [ $converted = 1 ] && ogaps=$(av_gaps "$out") && tgaps=$(av_gaps "$w/t.$ext") &&
+      [ -n "$(out_of_step "$ogaps" "$tgaps")" ] &&
+      { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); steps=$(out_of_step "$ogaps" "$tgaps" "$(av_gaps "$seeded")")
+        extra="$extra $steps(gaps ours=${ogaps/ //} tool=${tgaps/ //} seed=$(av_gaps "$seeded" | tr ' ' /))"; [ -n "$steps" ]; }; then
+      verdict=sync
     fi
   elif [ -n "$(find "$w/e" -type f)" ]; then
     verdict=left
@@ -461,9 +642,16 @@ one() {
     verdict=failed
     extra=" $(grep -o 'msg="[^"]*"' "$w/log" | grep -v 'msg=""' | head -1)"
   fi
+  # A run much slower than the tool's (of the mutant, and of the seed file where the tool's of the mutant
+  # is faster than that).
+  if [ $verdict = ok ] && [ $converted = 1 ] && slower "$secs" "$tsecs" &&
+    { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); extra="$extra seed_time=$(seed_secs "$seeded")s"
+      slower "$secs" "$(seed_secs "$seeded")"; }; then
+    verdict='time'
+  fi
   local state=failed
   [ $finished = 1 ] && state=finished
-  echo "$r $verdict $kind $seed $key $ext | $what | exit=$code $state ${secs}s ours=$ours $(packets "$oinfo")tool=$tool $(packets "$tinfo")tool_exit=$tcode$extra"
+  echo "$r $verdict $kind $seed $key $ext | $what | exit=$code $state ${secs}s ours=$ours $(packets "$oinfo")tool=$tool $(packets "$tinfo")tool_exit=$tcode ${tsecs}s$extra"
   if [ "$verdict" != ok ]; then
     local name=r$r-${seed##*/}
     cp "$in" "$KEEP/$name"
@@ -485,7 +673,7 @@ one() {
   rm -rf "$w"
 }
 export -f one plan probe duration content_of longer streams packets empty_streams minus too_many \
-  too_many_pictures larger_packets seed_output
+  too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
@@ -508,7 +696,7 @@ sort -n "$T/results" >"$R"
 grep -v '^[0-9]* \(ok\|none\) ' "$R"
 
 # The counts: per category, then per kind, per container of the seed file and per target.
-CATS="crash slow undecoded empty lost pictures long packets left failed"
+CATS="crash slow undecoded empty lost pictures long packets size sync left failed time"
 awk -v cats="$CATS" '
   function row(name, key,   c, i, s) {
     s = sprintf("%-10s runs=%-5d finished=%-5d", name, total[key], fin[key])

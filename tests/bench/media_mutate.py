@@ -8,6 +8,15 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
          type:PID=TYPE       MPEG-TS: the stream type of PID set to TYPE in every copy of its program table
          granules:OFFSET     Ogg: OFFSET added to every granule position after the headers (modulo 2^64)
          media-time:VALUE    MP4/MOV: the first edit list's first entry given the media time VALUE
+         jump:MS             MPEG-TS/PS, FLV, Matroska: every stamp from a packet halfway on moved by MS ms
+                             (the first TS packet past the middle that starts a PES, the first PS pack
+                             there, the middle FLV audio or video tag, the middle Matroska cluster)
+         timescale:TRACK=V   MP4/MOV: the media time scale (mdhd) of TRACK set to V
+         noedits:TRACK       MP4/MOV: the edit list of TRACK gone (its box renamed 'free')
+         stts:TRACK=HOW      MP4/MOV: the sample durations of TRACK: HOW 'zero' (all 0), 'all:V' (all V) or
+         ctts:TRACK=HOW      'N:V' (sample N's V); ctts the same for the composition offsets
+       TRACK is 'video' or 'audio' (the first track of that kind) or a track's number from 0; several
+       edits joined by '+' are made one after the other.
 
 Kinds:
   append    foreign data appended: random bytes, zeros, text, a piece of --other, the file's own start
@@ -31,8 +40,17 @@ Kinds:
             segment duration of 0 or huge
   granules  Ogg: granule positions of one stream or all near 2^63, moved to end just below it, set near
             it or past it, or crossing it and back; each page changed gets its CRC again
+  lossless  FLAC, ALAC, WavPack, TTA or APE sound (raw, or in Matroska, MP4/MOV or Ogg): the file as it is
+  jumps     MPEG-TS/PS, FLV, Matroska with sound: every stamp from a packet halfway on moved 8 to 10 s
+            forward, or 1 to 4 s back (no further than the file's first stamp)
+  scales    MP4/MOV: the media time scale of the video or the sound track set to 0xFFFFFFFF, 16, 1, 0,
+            2^31-1, a thousand times its own or a thousandth, or another value; half the times the
+            track's edit list gone
+  tables    MP4/MOV: the sample durations (stts) or composition offsets (ctts) of the video or the sound
+            track all zeroed, all set huge, or one sample's changed
 
-A structure edit mends the sizes of the enclosing elements or boxes, except where the mutant says "stale".
+A structure edit mends the sizes of the enclosing elements or boxes, except where the mutant says "stale"
+(and an MP4 table that grows moves the chunk offsets past it).
 The same input, kind, seed and other file always give the same mutant. Prints what was done on one line.
 Exit 2 on wrong arguments, 3 when the kind finds nothing to damage in the input (nothing is written).
 Standard library only.
@@ -148,6 +166,9 @@ def container(data):
         return 'ps'
     if data[:4] == b'OggS':
         return 'ogg'
+    raw = {b'fLaC': 'flac', b'wvpk': 'wv', b'TTA1': 'tta', b'MAC ': 'ape'}.get(bytes(data[:4]))
+    if raw:
+        return raw
     if data[:3] == b'ID3' or (len(data) > 1 and data[0] == 0xFF and data[1] & 0xE0 == 0xE0):
         return 'mp3'
     return 'other'
@@ -939,6 +960,385 @@ def kind_granules(data, rng, other, what):
     return True
 
 
+# ---------------------------------------------------------------------------------------------------------
+# Lossless sound: the codecs of the lossless kind, found by the file's structure (a raw stream's magic, a
+# Matroska track's codec ID, an MP4 sample description, an Ogg stream's first packet).
+
+MKV_LOSSLESS = {b'A_FLAC': 'flac', b'A_ALAC': 'alac', b'A_WAVPACK4': 'wavpack', b'A_TTA1': 'tta'}
+MP4_LOSSLESS = {'alac': 'alac', 'fLaC': 'flac'}
+RAW_LOSSLESS = {'flac': 'flac', 'wv': 'wavpack', 'tta': 'tta', 'ape': 'ape'}
+
+
+def stream_codecs(data):
+    """(lossless sound codecs, whether a video stream is there) of the file."""
+    c, found, video = container(data), [], False
+    if c in RAW_LOSSLESS:
+        return [RAW_LOSSLESS[c]], False
+    if c == 'mkv':
+        for n in walk(parse_mkv(data, 0, len(data))):
+            if n.name == 0x86:                     # CodecID
+                codec = bytes(data[n.body:n.end]).rstrip(b'\x00')
+                found.append(MKV_LOSSLESS.get(codec))
+                video = video or codec.startswith(b'V_')
+    elif c == 'mp4':
+        for n in walk(parse_mp4(data, 0, len(data))):
+            if n.parent and n.parent.name == 'stsd':
+                found.append(MP4_LOSSLESS.get(n.name))
+                video = video or n.name in MP4_VISUAL
+    elif c == 'ogg':
+        for page in ogg_pages(data):
+            if data[page['at'] + 5] & 2:           # a stream's first page: its first packet names the codec
+                body = page['at'] + 27 + data[page['at'] + 26]
+                if data[body:body + 5] == b'\x7fFLAC' or data[body:body + 4] == b'fLaC':
+                    found.append('flac')
+                video = video or data[body:body + 7] == b'\x80theora'
+    return [f for f in found if f], video
+
+
+def lossless_codecs(data):
+    return stream_codecs(data)[0]
+
+
+def kind_lossless(data, rng, other, what):
+    """The file as it is: a clip whose sound is lossless (the decoders of these are frame-threaded and give
+    their first sound several packets after the first)."""
+    codecs, video = stream_codecs(data)
+    if not codecs:
+        return False
+    what.append('%s sound%s, undamaged' % ('+'.join(codecs), ' with video' if video else ''))
+    return True
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Stamps that jump: every stamp from a packet halfway through the file on moved by the same time, as a
+# recording with a gap has them (forward), or one spliced from two (back).
+
+def pes_stamp(data, at):
+    """A 33-bit stamp in the five bytes of a PES header's PTS/DTS (or an MPEG-1 pack's SCR)."""
+    return ((data[at] >> 1) & 7) << 30 | data[at + 1] << 22 | (data[at + 2] >> 1) << 15 | data[at + 3] << 7 | data[at + 4] >> 1
+
+
+def put_pes_stamp(data, at, value):
+    value &= (1 << 33) - 1
+    data[at] = (data[at] & 0xF0) | (value >> 30) << 1 | 1
+    data[at + 1] = (value >> 22) & 0xFF
+    data[at + 2] = ((value >> 15) & 0x7F) << 1 | 1
+    data[at + 3] = (value >> 7) & 0xFF
+    data[at + 4] = (value & 0x7F) << 1 | 1
+
+
+def clock_get(data, at, kind):
+    """The 90 kHz value of a stamp field: 'pes' (PTS, DTS, an MPEG-1 SCR), 'pcr' (a TS packet's PCR base),
+    'scr2' (an MPEG-2 pack's SCR base)."""
+    if kind == 'pes':
+        return pes_stamp(data, at)
+    if kind == 'pcr':
+        return u(data, at, 4) << 1 | data[at + 4] >> 7
+    w = u(data, at, 6)
+    return ((w >> 43) & 7) << 30 | ((w >> 27) & 0x7FFF) << 15 | (w >> 11) & 0x7FFF
+
+
+def clock_set(data, at, kind, value):
+    value &= (1 << 33) - 1
+    if kind == 'pes':
+        put_pes_stamp(data, at, value)
+    elif kind == 'pcr':
+        put(data, at, 4, value >> 1)
+        data[at + 4] = (data[at + 4] & 0x7F) | (value & 1) << 7
+    else:
+        w = u(data, at, 6) & ~(7 << 43 | 0x7FFF << 27 | 0x7FFF << 11)
+        put(data, at, 6, w | (value >> 30) << 43 | ((value >> 15) & 0x7FFF) << 27 | (value & 0x7FFF) << 11)
+
+
+def pes_stamp_fields(data, at, end):
+    """The offsets of the PTS and DTS of the PES header at AT (MPEG-1 or MPEG-2) of an audio, video or
+    private stream."""
+    sid = data[at + 3]
+    if not (sid == 0xBD or 0xC0 <= sid <= 0xEF) or at + 9 > end:
+        return []
+    if data[at + 6] >> 6 == 2:                     # MPEG-2: the flags say which stamps follow
+        flags = data[at + 7] >> 6
+        fields = [at + 9] if flags == 2 else [at + 9, at + 14] if flags == 3 else []
+    else:                                          # MPEG-1: stuffing, a buffer size, then the stamps
+        i = at + 6
+        while i < min(end, at + 22) and data[i] == 0xFF:
+            i += 1
+        if i < end and data[i] >> 6 == 1:
+            i += 2
+        if i >= end:
+            return []
+        fields = [i] if data[i] >> 4 == 2 else [i, i + 5] if data[i] >> 4 == 3 else []
+    return [f for f in fields if f + 5 <= end]
+
+
+def ts_clock_places(data):
+    """Each TS packet that starts a PES (of a stream a map table declares) or carries a PCR: (its offset,
+    [(field offset, 'pes' or 'pcr')], whether it starts a PES, whether that PES is sound)."""
+    pes_pids, places = {e['pid'] for e in ts_streams(data)}, []
+    for p in range(0, len(data) - 187, 188):
+        if data[p] != 0x47:
+            continue
+        at, fields = p + 4, []
+        if data[p + 3] & 0x20:
+            if data[p + 4] >= 7 and data[p + 5] & 0x10:
+                fields.append((p + 6, 'pcr'))
+            at = p + 5 + data[p + 4]
+        starts = bool(data[p + 1] & 0x40 and data[p + 3] & 0x10 and ts_pid(data, p) in pes_pids and
+                      data[at:at + 3] == b'\x00\x00\x01' and at + 9 <= p + 188)
+        if starts:
+            fields += [(f, 'pes') for f in pes_stamp_fields(data, at, p + 188)]
+        if fields or starts:
+            places.append((p, fields, starts, starts and (0xC0 <= data[at + 3] <= 0xDF or data[at + 3] == 0xBD)))
+    return places
+
+
+def ps_clock_places(data):
+    """Each pack header and PES packet of an MPEG-PS, walked by their lengths: (its offset, [(field offset,
+    kind)], whether it is a pack header, whether it is a PES of sound)."""
+    places, at = [], data.find(b'\x00\x00\x01\xba')
+    while 0 <= at and at + 6 <= len(data):
+        code = data[at + 3] if data[at:at + 3] == b'\x00\x00\x01' else 0
+        if code == 0xBA and data[at + 4] >> 6 == 1 and at + 14 <= len(data):
+            places.append((at, [(at + 4, 'scr2')], True, False))
+            at += 14 + (data[at + 13] & 7)
+        elif code == 0xBA and data[at + 4] >> 4 == 2:
+            places.append((at, [(at + 4, 'pes')], True, False))
+            at += 12
+        elif code == 0xB9:
+            at += 4
+        elif code >= 0xBB:
+            end = min(len(data), at + 6 + u(data, at + 4, 2))
+            fields = pes_stamp_fields(data, at, end)
+            places.append((at, [(f, 'pes') for f in fields], False, 0xC0 <= code <= 0xDF or code == 0xBD))
+            at = end
+        else:                                      # lost: the next pack
+            at = data.find(b'\x00\x00\x01\xba', at + 1)
+    return places
+
+
+def jump_plan(data):
+    """Where the stamps of the file jump: {'stamps': [(value in ms, setter of a value in ms)] of all the
+    file's stamps, 'moved': the index of the first one moved, 'where': the boundary, 'sound': whether the
+    file holds sound}, or None. The boundary is a packet halfway through: the first TS packet at or past
+    the middle that starts a PES (its PCRs and PES stamps on), the first MPEG-PS pack there (its SCRs and PES
+    stamps on), the middle FLV audio or video tag, the middle Matroska cluster."""
+    c = container(data)
+    stamps, moved, where, sound = [], None, '', False
+    if c in ('ts', 'ps'):
+        places = ts_clock_places(data) if c == 'ts' else ps_clock_places(data)
+        for p, fields, head, is_sound in places:
+            sound = sound or is_sound
+            if moved is None and head and p >= len(data) // 2:
+                moved, where = len(stamps), '%s at=%d' % ('packet' if c == 'ts' else 'pack', p)
+            for f, kind in fields:
+                stamps.append((clock_get(data, f, kind) / 90,
+                               lambda ms, f=f, kind=kind: clock_set(data, f, kind, round(ms * 90))))
+    elif c == 'flv':
+        tags = [t for t in flv_tags(data) if t['type'] in (8, 9)]
+        sound = any(t['type'] == 8 for t in tags)
+        if len(tags) > 1:
+            moved, where = len(tags) // 2, 'tag #%d of %d at=%d' % (len(tags) // 2, len(tags), tags[len(tags) // 2]['at'])
+        stamps = [(t['stamp'], lambda ms, t=t: flv_set_stamp(data, t, round(ms))) for t in tags]
+    elif c == 'mkv':
+        nodes = parse_mkv(data, 0, len(data))
+        every = list(walk(nodes))
+        scale = next((u(data, n.body, n.end - n.body) for n in every if n.name == 0x2AD7B1), 0) or 1000000
+        codes = [c2 for n in every if n.name == CLUSTER for c2 in n.children if c2.name == TIMECODE]
+        sound = any(n.name == 0x83 and u(data, n.body, n.end - n.body) == 2 for n in every)   # TrackType audio
+        if len(codes) > 1:
+            moved, where = len(codes) // 2, 'cluster #%d of %d' % (len(codes) // 2, len(codes))
+        stamps = [(u(data, t.body, t.end - t.body) * scale / 1e6,
+                   lambda ms, t=t: mkv_set_uint(data, t, max(0, round(ms * 1e6 / scale)))) for t in codes]
+    if moved is None or moved >= len(stamps):
+        return None
+    return {'stamps': stamps, 'moved': moved, 'where': where, 'sound': sound}
+
+
+def jump_room(plan):
+    """How far back (ms) the moved stamps may go without going before the file's first stamp."""
+    values = [v for v, _ in plan['stamps']]
+    return min(values[plan['moved']:]) - min(values)
+
+
+def jump(data, ms):
+    """The stamps from a packet halfway on moved by MS milliseconds; a description, or None."""
+    plan = jump_plan(data)
+    if not plan:
+        return None
+    for value, setter in reversed(plan['stamps'][plan['moved']:]):   # later ones first: a grown stamp moves what follows
+        setter(value + ms)
+    return 'from %s %+d ms' % (plan['where'], ms)
+
+
+def jump_fits(data):
+    plan = jump_plan(data)
+    return bool(plan and plan['sound'])
+
+
+def kind_jumps(data, rng, other, what):
+    """Every stamp from a packet halfway on moved 8 to 10 s forward (two times in three), or 1 to 4 s back
+    (no further than the file's first stamp)."""
+    plan = jump_plan(data)
+    if not plan:
+        return False
+    room = jump_room(plan)
+    ms = -rng.between(1000, min(4000, int(room))) if rng.below(3) == 0 and room >= 1000 else rng.between(8000, 10000)
+    what.append('%s (--edit jump:%d)' % (jump(data, ms), ms))
+    return True
+
+
+# ---------------------------------------------------------------------------------------------------------
+# MP4 tracks: media time scales, sample durations (stts) and composition offsets (ctts).
+
+def mp4_tracks(data):
+    """The tracks of an MP4/MOV, in order: {'index', 'handler' ('vide', 'soun', ...), 'boxes': the first
+    box of each name in the track}."""
+    tracks = []
+    for t in walk(parse_mp4(data, 0, len(data))):
+        if t.name == 'trak':
+            boxes = {}
+            for n in walk(t.children):
+                boxes.setdefault(n.name, n)
+            hdlr = boxes.get('hdlr')
+            tracks.append({'index': len(tracks), 'handler': fourcc(data, hdlr.body + 8) if hdlr else '?', 'boxes': boxes})
+    return tracks
+
+
+def mp4_track(data, spec):
+    """The track SPEC names: 'video' or 'audio' (the first of that kind) or its number; None."""
+    tracks = mp4_tracks(data)
+    if spec.isdigit():
+        return tracks[int(spec)] if int(spec) < len(tracks) else None
+    handler = {'video': 'vide', 'audio': 'soun'}.get(spec)
+    return next((t for t in tracks if t['handler'] == handler), None)
+
+
+def mp4_track_spec(data, track):
+    """The name of TRACK in an edit: 'video' or 'audio' where it is the first of its kind, else its number."""
+    name = {'vide': 'video', 'soun': 'audio'}.get(track['handler'])
+    if name and mp4_track(data, name)['index'] == track['index']:
+        return name
+    return str(track['index'])
+
+
+def mp4_table(data, box):
+    """The entries of an stts or ctts box: [[count, value]]."""
+    count = u(data, box.body + 4, 4)
+    return [[u(data, box.body + 8 + 8 * k, 4), u(data, box.body + 12 + 8 * k, 4)] for k in range(count)
+            if box.body + 16 + 8 * k <= box.end]
+
+
+def mp4_set_body(data, box, body):
+    """BOX's body replaced by BODY: the sizes of the boxes around it mended, and the chunk offsets that point
+    past it moved by the change (an index before its media data)."""
+    delta, end = len(body) - (box.end - box.body), box.end
+    replace(data, box.body, box.end - box.body, body, [box, *box.ancestors()], mp4_add_size)
+    if not delta:
+        return
+    for n in walk(parse_mp4(data, 0, len(data))):
+        if n.name in ('stco', 'co64'):
+            w = 4 if n.name == 'stco' else 8
+            for k in range(u(data, n.body + 4, 4)):
+                e = n.body + 8 + w * k
+                if e + w > n.end:
+                    break
+                if u(data, e, w) >= end:
+                    put(data, e, w, u(data, e, w) + delta)
+
+
+def edit_table(data, name, spec):
+    """stts or ctts of a track: 'TRACK=zero' (every value 0), 'TRACK=all:VALUE' (every value VALUE) or
+    'TRACK=SAMPLE:VALUE' (the value of one sample, its entry split from its neighbours')."""
+    track, _, how = spec.partition('=')
+    t = mp4_track(data, track)
+    box = t and t['boxes'].get(name)
+    entries = mp4_table(data, box) if box else []
+    if not entries:
+        return False
+    if how == 'zero' or how.startswith('all:'):
+        value = 0 if how == 'zero' else int(how[4:], 0)
+        for k in range(len(entries)):
+            put(data, box.body + 12 + 8 * k, 4, value)
+        return True
+    sample, _, value = how.partition(':')
+    values = [v for c, v in entries for _ in range(c)]
+    if int(sample) >= len(values):
+        return False
+    values[int(sample)] = int(value, 0) & 0xFFFFFFFF
+    runs = []
+    for v in values:
+        if runs and runs[-1][1] == v:
+            runs[-1][0] += 1
+        else:
+            runs.append([1, v])
+    mp4_set_body(data, box, bytes(data[box.body:box.body + 4]) + len(runs).to_bytes(4, 'big') +
+                 b''.join(c.to_bytes(4, 'big') + v.to_bytes(4, 'big') for c, v in runs))
+    return True
+
+
+def mdhd_timescale_at(data, track):
+    mdhd = track['boxes'].get('mdhd')
+    return mdhd.body + (20 if full_box_version(data, mdhd) else 12) if mdhd else None
+
+
+def scale_fits(data):
+    return any(mdhd_timescale_at(data, t) and t['handler'] in ('vide', 'soun') for t in mp4_tracks(data))
+
+
+def table_fits(data):
+    return any(mp4_table(data, t['boxes'][n]) for t in mp4_tracks(data) if t['handler'] in ('vide', 'soun')
+               for n in ('stts', 'ctts') if n in t['boxes'])
+
+
+def kind_scales(data, rng, other, what):
+    """The media time scale (mdhd) of the video or the sound track set to 0xFFFFFFFF, 16, 1, 0, 2^31-1, a
+    thousand times its own or a thousandth, or another value; half the times the track's edit list gone
+    (its box renamed 'free', the file's offsets kept)."""
+    tracks = [t for t in mp4_tracks(data) if t['handler'] in ('vide', 'soun') and mdhd_timescale_at(data, t)]
+    if not tracks:
+        return False
+    t = rng.choice(tracks)
+    spec, old = mp4_track_spec(data, t), u(data, mdhd_timescale_at(data, t), 4)
+    value = rng.choice([v for v in [0xFFFFFFFF, 0xFFFFFFFF, 16, 16, 1, 1, 0, 0x7FFFFFFF, min(0xFFFFFFFF, old * 1000),
+                                    max(2, old // 1000), rng.between(2, 1000), rng.between(1 << 20, 0xFFFFFFFF)]
+                        if v != old])
+    edits = ['timescale:%s=%d' % (spec, value)]
+    if 'edts' in t['boxes'] and rng.one_in(2):
+        edits.append('noedits:' + spec)
+    for e in edits:
+        edit(data, e)
+    what.append('mdhd %s time scale %d -> %d%s (--edit %s)' % (spec, old, value, ', edit list gone' if len(edits) > 1 else '',
+                                                              '+'.join(edits)))
+    return True
+
+
+def kind_tables(data, rng, other, what):
+    """The sample durations (stts, two times in three) or composition offsets (ctts) of the video or the
+    sound track: all zeroed, all set huge, or one sample's changed (0, huge, ten seconds, a thousand times its
+    own, any)."""
+    picks = [(t, n) for t in mp4_tracks(data) if t['handler'] in ('vide', 'soun')
+             for n in ('stts', 'stts', 'ctts') if n in t['boxes'] and mp4_table(data, t['boxes'][n])]
+    if not picks:
+        return False
+    t, name = rng.choice(picks)
+    spec, scale = mp4_track_spec(data, t), u(data, mdhd_timescale_at(data, t), 4) if mdhd_timescale_at(data, t) else 1000
+    values = [v for c, v in mp4_table(data, t['boxes'][name]) for _ in range(c)]
+    how = rng.choice(['zero', 'zero', 'all', 'one', 'one'])
+    huge = [0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, min(0xFFFFFFFF, scale * 3600), rng.between(1 << 24, 0xFFFFFFFF)]
+    if how == 'zero':
+        e = '%s:%s=zero' % (name, spec)
+    elif how == 'all':
+        e = '%s:%s=all:%d' % (name, spec, rng.choice(huge))
+    else:
+        k = rng.below(len(values))
+        e = '%s:%s=%d:%d' % (name, spec, k, rng.choice([0, min(0xFFFFFFFF, scale * 10), min(0xFFFFFFFF, values[k] * 1000),
+                                                       rng.below(1 << 32)] + huge))
+    edit(data, e)
+    what.append('%s %s of %d samples (--edit %s)' % (name, {'zero': 'zeroed', 'all': 'all set'}.get(how, 'one sample'),
+                                                    len(values), e))
+    return True
+
+
 # Sizes and rates: a list of candidate damages, each a (description, function) made for this file; one is
 # picked and done.
 
@@ -1196,18 +1596,41 @@ def kind_declared(kind):
 
 KINDS = {'append': kind_append, 'splice': kind_splice, 'clusters': kind_clusters, 'atoms': kind_atoms,
          'stamps': kind_stamps, 'sizes': kind_declared('sizes'), 'rates': kind_declared('rates'),
-         'pids': kind_pids, 'types': kind_types, 'graft': kind_graft, 'edits': kind_edits, 'granules': kind_granules}
+         'pids': kind_pids, 'types': kind_types, 'graft': kind_graft, 'edits': kind_edits, 'granules': kind_granules,
+         'lossless': kind_lossless, 'jumps': kind_jumps, 'scales': kind_scales, 'tables': kind_tables}
 FITS = {'clusters': {'mkv'}, 'atoms': {'mp4'}, 'stamps': {'mkv', 'mp4', 'flv'},
         'sizes': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
         'rates': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
-        'pids': {'ts'}, 'types': {'ts'}, 'graft': {'ps'}, 'edits': {'mp4'}, 'granules': {'ogg'}}
+        'pids': {'ts'}, 'types': {'ts'}, 'graft': {'ps'}, 'edits': {'mp4'}, 'granules': {'ogg'},
+        'lossless': {'flac', 'wv', 'tta', 'ape', 'mkv', 'mp4', 'ogg'}, 'jumps': {'ts', 'ps', 'flv', 'mkv'},
+        'scales': {'mp4'}, 'tables': {'mp4'}}
 # What a file of the container must hold besides for the kind to find something to damage.
-NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'granules': ogg_data_pages}
+NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'granules': ogg_data_pages,
+         'lossless': lossless_codecs, 'jumps': jump_fits, 'scales': scale_fits, 'tables': table_fits}
 
 
 def edit(data, spec):
-    """One damage given in full (see the usage); False when the file holds nothing it applies to."""
+    """One damage given in full, or several joined by '+' (see the usage); False when the file holds nothing
+    one of them applies to."""
+    if '+' in spec:
+        return all([edit(data, one) for one in spec.split('+')])
     name, _, arg = spec.partition(':')
+    if name == 'jump':
+        return jump(data, int(arg, 0)) is not None
+    if name == 'timescale':
+        track, _, value = arg.partition('=')
+        t = mp4_track(data, track)
+        at = t and mdhd_timescale_at(data, t)
+        if at:
+            put(data, at, 4, int(value, 0))
+        return bool(at)
+    if name == 'noedits':
+        t = mp4_track(data, arg)
+        if t and 'edts' in t['boxes']:
+            data[t['boxes']['edts'].start + 4:t['boxes']['edts'].start + 8] = b'free'
+        return bool(t and 'edts' in t['boxes'])
+    if name in ('stts', 'ctts'):
+        return edit_table(data, name, arg)
     if name == 'pids':
         pids = {int(p, 0) for p in arg.split(',')}
         kept = [data[p:p + 188] for p in range(0, len(data), 188) if ts_pid(data, p) not in pids]
