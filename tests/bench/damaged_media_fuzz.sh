@@ -82,7 +82,8 @@
 #              may squeeze the stamps of sound that goes on), the gap is more than 0.5 s and more than 0.5 s
 #              wider than the same gap of the tool's output (a stamp is a packet's presentation time, else
 #              its decoding time; ffprobe reads them; an attached picture is no video stream here); judged
-#              where both outputs hold stamped packets of both kinds
+#              where both outputs hold stamped packets of both kinds. Where neither output holds pictures:
+#              its sound starts (its first stamp) more than 0.5 s after the sound of the tool's output
 #   left       did not finish and left a file under the output's name
 #   failed     did not finish where the tool converted the same mutant to the same target (the tool's
 #              output holds packets; its exit 69, many packets that failed to decode, counts as converted)
@@ -95,13 +96,13 @@
 # converts the mutant but loses content the undamaged seed file holds (stamps that jump make it drop most
 # pictures), "long", "packets", "size" and "time" take the larger of its output (or wall time) of the
 # mutant and its output of the seed file (same target) as the bound, and "sync" fails only a gap more than
-# 0.5 s wider than both: an output that holds no more than the undamaged file gives is not a runaway, nor
-# out of step where the undamaged file's conversion is so too. The lines say "seed=" with that output's
-# duration and packets wherever it decided a verdict (likewise "size=" with the bytes of ours, the tool's
-# and the seed file's output, "seed_time=", and the gaps "START/END" of ours, the tool's and the seed
-# file's). "lost" looks at the tool's output of the mutant alone: damage may really take a stream away
-# ("pids" does). A run whose mutant could not be made, or whose engine could not be started (exit 126 or
-# 127: a build replacing it), counts as an "error".
+# 0.5 s wider (a sound more than 0.5 s later) than both: an output that holds no more than the undamaged
+# file gives is not a runaway, nor out of step where the undamaged file's conversion is so too. The lines
+# say "seed=" with that output's duration and packets wherever it decided a verdict (likewise "size=" with
+# the bytes of ours, the tool's and the seed file's output, "seed_time=", and the figures "START/END/SOUND"
+# of ours, the tool's and the seed file's output). "lost" looks at the tool's output of the mutant alone:
+# damage may really take a stream away ("pids" does). A run whose mutant could not be made, or whose engine
+# could not be started (exit 126 or 127: a build replacing it), counts as an "error".
 # Prints one line per failing run (its mutant; the engine's and the tool's exit, wall time, duration and
 # packets per stream; what decided its verdict), then the counts per category, per kind, per container of
 # the seed file and per target; keeps each failing mutant in the keep folder (default
@@ -461,11 +462,12 @@ slower() {
   awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > 5 * b + 5)}'
 }
 
-# How a file's sound and pictures stand: "START END", the first sound stream's first stamp less the first
-# video stream's, and its end less the video's; nothing where the file has no stamped packets of both. A
-# packet's stamp is its presentation time, else its decoding time. A stream's end is the latest stamp plus
-# that packet's duration, or its first stamp plus the durations of all its packets where that is later (a
-# muxer may squeeze the stamps of sound that goes on: the sound lasts what it holds). An attached picture (a
+# How a file's sound and pictures stand: "START END SOUND", the first sound stream's first stamp less the
+# first video stream's, its end less the video's end, and its first stamp itself; START and END are "-"
+# where the file has no stamped pictures, and nothing is printed where it has no stamped sound. A packet's
+# stamp is its presentation time, else its decoding time. A stream's end is the latest stamp plus that
+# packet's duration, or its first stamp plus the durations of all its packets where that is later (a muxer
+# may squeeze the stamps of sound that goes on: the sound lasts what it holds). An attached picture (a
 # cover) is no video stream here.
 av_gaps() {
   [ -s "$1" ] || return
@@ -485,21 +487,30 @@ av_gaps() {
                if ($3 == "audio" && (a == "" || $2 + 0 < a)) a = $2 + 0
              }
              function end(s) {return lo[s] + held[s] > hi[s] ? lo[s] + held[s] : hi[s]}
-             END {if (v != "" && a != "") printf "%.3f %.3f\n", lo[a] - lo[v], end(a) - end(v)}'
+             END {
+               if (a == "") exit
+               if (v == "") printf "- - %.3f\n", lo[a]
+               else printf "%.3f %.3f %.3f\n", lo[a] - lo[v], end(a) - end(v), lo[a]
+             }'
 }
 
-# The ends at which ours (the gaps of av_gaps) is out of step where its peers (the tool's output of the
-# mutant, then of the seed file) are not: its sound and pictures more than 0.5 s apart, and more than 0.5 s
-# further apart than in each peer. Prints "start=OURS/PEER " and "end=OURS/PEER " (the tool's gap), nothing
-# where ours or the tool's has no gaps; a peer without gaps is left out.
+# Where ours (the figures of av_gaps) is out of step and its peers (the tool's output of the mutant, then of
+# the seed file) are not. With pictures in ours and the tool's: at the start or the end the gap of ours is
+# more than 0.5 s and more than 0.5 s wider than the same gap of each peer. With sound alone in both: the
+# sound of ours starts more than 0.5 s after each peer's. Prints "start=OURS/TOOL ", "end=OURS/TOOL " or
+# "sound_start=OURS/TOOL ", nothing where ours or the tool's has no figures; a peer without them is left
+# out.
 out_of_step() {
   [ -n "$1" ] && [ -n "$2" ] || return 0
   awk -v ours="$1" -v tool="$2" -v seed="$3" 'function abs(x) {return x < 0 ? -x : x}
     BEGIN {
-      split(ours, o, " "); split(tool, t, " "); split(seed, s, " ")
-      for (i = 1; i <= 2; i++) {
-        bad = abs(o[i]) > 0.5 && abs(o[i]) > abs(t[i]) + 0.5 && (seed == "" || abs(o[i]) > abs(s[i]) + 0.5)
-        if (bad) printf "%s=%+.2f/%+.2f ", i == 1 ? "start" : "end", o[i], t[i]
+      split(ours, o, " "); split(tool, t, " "); n = split(seed, s, " ")
+      if (o[1] != "-" && t[1] != "-") {
+        for (i = 1; i <= 2; i++)
+          if (abs(o[i]) > 0.5 && abs(o[i]) > abs(t[i]) + 0.5 && (n < 3 || s[1] == "-" || abs(o[i]) > abs(s[i]) + 0.5))
+            printf "%s=%+.2f/%+.2f ", i == 1 ? "start" : "end", o[i], t[i]
+      } else if (o[1] == "-" && t[1] == "-" && o[3] > t[3] + 0.5 && (n < 3 || s[3] == "" || o[3] > s[3] + 0.5)) {
+        printf "sound_start=%.2f/%.2f ", o[3], t[3]
       }
     }'
 }
@@ -633,7 +644,7 @@ one() {
     elif [ $converted = 1 ] && ogaps=$(av_gaps "$out") && tgaps=$(av_gaps "$w/t.$ext") &&
       [ -n "$(out_of_step "$ogaps" "$tgaps")" ] &&
       { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); steps=$(out_of_step "$ogaps" "$tgaps" "$(av_gaps "$seeded")")
-        extra="$extra $steps(gaps ours=${ogaps/ //} tool=${tgaps/ //} seed=$(av_gaps "$seeded" | tr ' ' /))"; [ -n "$steps" ]; }; then
+        extra="$extra $steps(gaps ours=${ogaps// //} tool=${tgaps// //} seed=$(av_gaps "$seeded" | tr ' ' /))"; [ -n "$steps" ]; }; then
       verdict=sync
     fi
   elif [ -n "$(find "$w/e" -type f)" ]; then
