@@ -149,6 +149,8 @@ struct TInputStreamSummary {
     AVRational FrameRate{0, 1};    // the real base frame rate
     AVRational CodecTimeBase{0, 1};
     AVRational TimeBase{0, 1};     // the stream's
+    AVRational StampedRate{0, 1};  // the rate its stamps give its pictures (their average)
+    AVRational DeclaredRate{0, 1}; // the rate its declared length gives them (0/1: unknown)
     // Audio.
     int Channels = 0;
     uint64_t ChannelMask = 0; // of a layout in native order, else 0

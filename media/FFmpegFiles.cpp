@@ -103,6 +103,10 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
         if (par->codec_type == AVMEDIA_TYPE_VIDEO)
             d.CodecTimeBase = ff::av_stream_get_codec_timebase(st);
         d.TimeBase = st->time_base;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            d.StampedRate = st->avg_frame_rate;
+            d.DeclaredRate = DeclaredPictureRate(AContext, st);
+        }
         d.Channels = par->ch_layout.nb_channels;
         d.ChannelMask = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         d.SampleRate = par->sample_rate;
@@ -136,9 +140,15 @@ std::string LackText(const TInputStreamSummary& AStream)
                       "would last more than an hour)",
                       AStream.SampleRate, MinSampleRate);
     case TStreamLack::TimeBase:
-        return Format("its time base of %d/%d s is damaged (a tick of %.0f s: its pictures would lie that far "
-                      "apart)",
-                      AStream.TimeBase.num, AStream.TimeBase.den, av_q2d(AStream.TimeBase));
+        if (AStream.TimeBase.den > 0 && AStream.TimeBase.num > MaxVideoTick * AStream.TimeBase.den)
+            return Format("its time base of %d/%d s is damaged (a tick of %.0f s: its pictures would lie that far "
+                          "apart)",
+                          AStream.TimeBase.num, AStream.TimeBase.den, av_q2d(AStream.TimeBase));
+        return Format("its time base of %d/%d s is damaged (its stamps set its pictures %.3g s apart, where its "
+                      "length gives %.3g a second)",
+                      AStream.TimeBase.num, AStream.TimeBase.den,
+                      AStream.StampedRate.num > 0 ? 1 / av_q2d(AStream.StampedRate) : 0.0,
+                      av_q2d(AStream.DeclaredRate));
     case TStreamLack::Parameters:
         return AStream.PacketsRead ? StreamLackText(AStream.Lack)
                                    : StreamLackText(AStream.Lack) + " (the examination read no packet of it)";

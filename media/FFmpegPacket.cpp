@@ -338,7 +338,11 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
 {
     if (AIst->next_pts == AV_NOPTS_VALUE)
         AIst->next_pts = AIst->pts;
-    if (APkt && APkt->dts != AV_NOPTS_VALUE)
+    // Decoded sound and pictures take their place from their frames' own stamps, or from the frames before
+    // them where a frame has none: a decoder that works on several packets at once gives a frame packets
+    // after the one it came from (lossless sound codecs, threaded video decoders), and the last packet's stamp
+    // would place it that much late. Until a frame has come, the packets start the clock.
+    if (APkt && APkt->dts != AV_NOPTS_VALUE && !AIst->frame_clock_set)
         AIst->pts = AIst->next_pts = ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase);
     // The decoding clock, against which the next packet's time stamp is checked for a jump.
     if (APkt && (APkt->dts != AV_NOPTS_VALUE || AIst->next_dts != NO_TIME)) {
@@ -468,13 +472,22 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
 void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
 {
     if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
+            AIst->next_pts = ff::av_rescale_q(AFrame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
+        AIst->frame_clock_set = true;
         AIst->pts = AIst->next_pts;
         if (AFrame->sample_rate > 0)
             AIst->next_pts += int64_t(AFrame->nb_samples) * 1000000 / AFrame->sample_rate;
         return;
     }
-    if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
-        AIst->next_pts = ff::av_rescale_q(AFrame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
+    // A picture stamped as the picture before it (a track whose sample durations are all 0 stamps every
+    // picture 0) has no place of its own: it takes the next one after that picture, as a picture without a
+    // stamp does, rather than being dropped as one that came too late.
+    const int64_t stamp = AFrame->best_effort_timestamp;
+    if (stamp != AV_NOPTS_VALUE && stamp != AIst->last_picture_stamp)
+        AIst->next_pts = ff::av_rescale_q(stamp, AIst->st->time_base, MicrosecondTimeBase);
+    AIst->last_picture_stamp = stamp;
+    AIst->frame_clock_set = true;
     AIst->pts = AIst->next_pts;
     const AVCodecContext* dec = AIst->dec.get();
     AVRational rate = PlausibleRate(dec->framerate);
@@ -768,11 +781,19 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
             }
         }
     } else if (AFrame->sample_rate == outRate || AOst->audio_clock_ist != AIst) {
-        // Without sync the output follows the input clock. Through a rate change it follows the clock only
-        // at the first chunk of each input stream and then advances by the samples actually produced: the
-        // resampler's delay and rounding would otherwise put gaps and overlaps between the chunks, which
-        // muxers that need contiguous audio (DV) refuse.
+        // Without sync the output follows the input clock.
         AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize;
+    } else {
+        // Through a rate change it follows the clock at the first chunk of each input stream and then
+        // advances by the samples actually produced: the resampler's delay and rounding would otherwise put
+        // gaps and overlaps between the chunks, which muxers that need contiguous audio (DV) refuse. A chunk
+        // further from the counted samples than rounding goes (the stream's stamps jumped, and the jump was
+        // found to be the stream's) is followed as at the same rate, so that the sound keeps the gap the
+        // pictures keep. The samples the resampler holds back come out before this chunk's.
+        const int64_t held = AOst->swr ? ff::swr_get_delay(AOst->swr.get(), outRate) : 0;
+        const double counted = double(AOst->sync_opts + fifoSize + held);
+        if (std::fabs(ipts * outRate - counted) > double(FOptions.Faudio_drift_threshold) * outRate)
+            AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize - held;
     }
     AOst->audio_clock_ist = AIst;
 }

@@ -184,15 +184,19 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
 
 void TCustomFFmpeg::TakeOrderTiming(TAVInputStream* AIst)
 {
-    // A video stream whose ticks last hours (a damaged AVI time scale, a Matroska timecode scale) has stamps
-    // that would set its pictures that far apart: each would be repeated for hours, or the output would last
-    // years. Its pictures are timed by their order instead, at the default rate, as if the file said nothing
-    // of their times.
+    // A video stream whose ticks last hours (a damaged AVI time scale, a Matroska timecode scale), or whose
+    // stamps set its pictures far further apart than its length allows (a damaged MP4 track time scale), has
+    // stamps that would set its pictures hours or years apart: each would be repeated for that long, or the
+    // output would last years. Its pictures are timed by their order instead, at the rate its length gives
+    // where that is a rate of moving pictures, else at the default rate, as if the file said nothing of
+    // their times.
     const std::vector<TInputStreamSummary>& summaries = Finput_files[AIst->file_index].summary->Streams;
     if (size_t(AIst->index) >= summaries.size() || summaries[size_t(AIst->index)].Lack != TStreamLack::TimeBase)
         return;
+    const AVRational declared = summaries[size_t(AIst->index)].DeclaredRate;
+    const bool moving = declared.num > 0 && av_q2d(declared) >= 1 && av_q2d(declared) <= MaxOrderedRate;
     AIst->order_timed = true;
-    AIst->picture_rate = AVRational{DefaultPictureRate, 1};
+    AIst->picture_rate = moving ? declared : AVRational{DefaultPictureRate, 1};
 }
 
 void TCustomFFmpeg::DumpOutput(int AIndex)
@@ -784,9 +788,9 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
             ist->dec->framerate = average.num ? average : PlausibleRate(ist->st->r_frame_rate);
             if (ist->order_timed) {
                 ist->dec->framerate = ist->picture_rate;
-                Log(llWarning, Format("Input stream #%d.%d (Video) timed by the order of its pictures, %d a second: "
+                Log(llWarning, Format("Input stream #%d.%d (Video) timed by the order of its pictures, %g a second: "
                                       "%s",
-                                      ist->file_index, ist->index, ist->picture_rate.num,
+                                      ist->file_index, ist->index, av_q2d(ist->picture_rate),
                                       LackText(in.summary->Streams[size_t(ist->index)])));
             }
         }
@@ -837,7 +841,9 @@ void TCustomFFmpeg::InitInputPts(TTranscodeState& S)
 {
     for (auto& p : S.ist_table) {
         TAVInputStream* ist = p.get();
-        const AVRational r = PlausibleRate(ist->st->avg_frame_rate);
+        // The pictures a decoder holds back start the clock that many pictures before 0 (at the rate they are
+        // timed by, where the stamps are not taken).
+        const AVRational r = ist->order_timed ? ist->picture_rate : PlausibleRate(ist->st->avg_frame_rate);
         if (r.num) {
             int h = ist->st->codecpar->video_delay;
             ist->pts = -std::llrint(double(h * 1000000) / (double(r.num) / r.den));

@@ -36,6 +36,9 @@ struct TAVInputStream {
     int64_t start = 0;                     // wall-clock start (real-time pacing)
     int64_t next_pts = NO_TIME;
     int64_t pts = 0;
+    int64_t last_picture_stamp = NO_TIME;  // video: the last decoded picture's own stamp (its time base)
+    bool frame_clock_set = false;          // decoded: a frame has set the clock; from then on the frames move
+                                           // it, never the packets
     int64_t dts = NO_TIME;                 // decoding time of the last packet (microseconds)
     int64_t next_dts = NO_TIME;            // the decoding time expected of the next packet
     bool wrap_checked = false;             // the first stamps were checked for a wrap before the start

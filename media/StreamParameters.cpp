@@ -122,6 +122,24 @@ int FirstReadingStream(const AVFormatContext* AFirst, const AVFormatContext* ASe
     return count == 1 || (count > 1 && found == AIndex) ? found : -1;
 }
 
+// A video stream whose stamps set its pictures much further apart than both its declared length (its picture
+// count over its duration, or its file's where that is shorter) and its codec's own rate allow: its time
+// scale alone is damaged. An MP4 movie's length, and a track's where an edit list gives it, come from the
+// movie's time scale and the track's stamps from the track's own, so a damaged track time scale stretches
+// the stamps only. A slide show or a recording of a screen that stood still keeps its pictures apart in
+// its length too.
+bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
+{
+    const AVRational stamped = AStream->avg_frame_rate;
+    const AVRational declared = DeclaredPictureRate(AContext, AStream);
+    if (stamped.num <= 0 || stamped.den <= 0 || declared.num <= 0)
+        return false;
+    const double limit = MaxPictureStretch * av_q2d(stamped);
+    const AVRational codec = ff::av_stream_get_codec_timebase(AStream);
+    const bool codecAgrees = codec.num <= 0 || codec.den <= 0 || 1 / av_q2d(codec) >= limit;
+    return av_q2d(declared) >= limit && codecAgrees;
+}
+
 }  // namespace
 
 bool HasStreamParameters(const AVCodecParameters* AParameters)
@@ -151,9 +169,21 @@ TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex)
             return TStreamLack::SampleRate;
     }
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && st->time_base.den > 0 &&
-        st->time_base.num > MaxVideoTick * st->time_base.den)
+        (st->time_base.num > MaxVideoTick * st->time_base.den || PicturesStretched(AContext, st)))
         return TStreamLack::TimeBase;
     return TStreamLack::None;
+}
+
+AVRational DeclaredPictureRate(const AVFormatContext* AContext, const AVStream* AStream)
+{
+    double length = AContext->duration > 0 ? double(AContext->duration) / AV_TIME_BASE : 0;
+    if (AStream->duration > 0 && AStream->time_base.num > 0 && AStream->time_base.den > 0) {
+        const double own = double(AStream->duration) * av_q2d(AStream->time_base);
+        length = length > 0 ? std::min(length, own) : own;
+    }
+    if (AStream->nb_frames < 2 || length <= 0)
+        return AVRational{0, 1};
+    return ff::av_d2q(double(AStream->nb_frames) / length, 1 << 20);
 }
 
 std::string StreamLackText(TStreamLack ALack)

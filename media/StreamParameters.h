@@ -20,8 +20,9 @@ enum class TStreamLack {
     Packets,    // the input holds no packet of it: its index, read whole when it was opened, holds none
     SampleRate, // an audio stream's sample rate is below any codec's (a damaged header) and, decoded, its
                 // samples would last longer than MaxLowRateSeconds (or nothing tells how long)
-    TimeBase,   // a video stream's time base gives a tick longer than any picture lasts (a damaged header):
-                // its pictures would lie years apart
+    TimeBase,   // a video stream's time base gives a tick longer than any picture lasts, or stamps its
+                // pictures far further apart than the stream's length and its codec's rate allow (a damaged
+                // header): its pictures would lie hours or years apart
 };
 
 // The lowest sample rate an audio stream is taken at as it stands: below any codec's (they start at a few
@@ -35,6 +36,18 @@ constexpr double MaxLowRateSeconds = 3600;
 constexpr int64_t MaxVideoTick = 3600;
 // Pictures a second where nothing tells the rate of a video stream's pictures.
 constexpr int DefaultPictureRate = 25;
+// How many times further apart than its declared length and its codec's rate allow a video stream's stamps
+// set its pictures before its time scale is taken as damaged (an MP4 track's media time scale of 16 or
+// 4294967295 for 12800 sets 25 pictures a second 32 s or 512 s apart; no real clip's pictures are stamped a
+// hundred times slower than its length says).
+constexpr double MaxPictureStretch = 100;
+// The fastest rate of pictures a stream timed by their order takes from its declared length; a faster one
+// (a damaged length) gives way to the default rate.
+constexpr double MaxOrderedRate = 120;
+
+// The rate of a video stream's pictures by its declared length: its picture count over the shorter of its
+// duration and its file's (0/1 where the count or both durations are unknown).
+AVRational DeclaredPictureRate(const AVFormatContext* AContext, const AVStream* AStream);
 
 // True when a video stream's parameters give its picture size and an audio stream's its sample rate and
 // channel count (what a conversion sets its encoder up from); true for the other kinds.
