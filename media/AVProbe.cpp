@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FFUtils.h"
+#include "FilterGraph.h"
 #include "MyUtils.h"
 #include "StreamParameters.h"
 
@@ -589,6 +590,10 @@ void TCustomAVProbe::AddStreamLine(std::vector<std::string>& ALines, int AStream
     else
         line += ", Duration: " + DurationToText(ScaledTime(st->duration, st->time_base));
     ALines.push_back(line);
+    // A picture stored on its side (a phone's portrait clip) shows as its display matrix turns it.
+    if (const TPictureTurn turn = StreamTurn(st); turn.Turned())
+        ALines.push_back(Format("  Display matrix: %s, shown %dx%d", TurnText(turn),
+                                turn.ShownWidth(par->width, par->height), turn.ShownHeight(par->width, par->height)));
     AddMetadataLines(ALines, st->metadata, "  ");
 }
 

@@ -566,8 +566,10 @@ void TCustomPlayer::DoFileOpen(TVideoState* is)
     if (handler.Assigned()) {
         int width = -1, height = -1;
         if (VideoPlays(is) && is->video_dec->width > 0) {
-            width = is->video_dec->width;
-            height = is->video_dec->height;
+            // The size the pictures show at, turned by the stream's display matrix.
+            const TPictureTurn turn = StreamTurn(is->video_st.load());
+            width = turn.ShownWidth(is->video_dec->width, is->video_dec->height);
+            height = turn.ShownHeight(is->video_dec->width, is->video_dec->height);
         }
         const int64_t duration = is->IsImage2 ? 0 : is->Duration;
         handler(this, duration, width, height, Fscreen_width, Fscreen_height);

@@ -50,8 +50,10 @@ bool BuildGraph(TVideoDecoder& ADecoder, int AWidth, int AHeight, int AFormat, A
     spec.InHeight = AHeight;
     spec.InPixFmt = static_cast<AVPixelFormat>(AFormat);
     spec.InSampleAspect = ASar;
-    spec.OutWidth = AWidth;
-    spec.OutHeight = AHeight;
+    // Turned as the stream's display matrix shows the pictures.
+    spec.Turn = StreamTurn(is->video_st.load());
+    spec.OutWidth = spec.Turn.ShownWidth(AWidth, AHeight);
+    spec.OutHeight = spec.Turn.ShownHeight(AWidth, AHeight);
     spec.OutPixFmt = AV_PIX_FMT_YUV420P;
     spec.SwsFlags = is->Owner->sws_flags();
     spec.Chain = is->Owner->VideoFilters();
@@ -912,8 +914,10 @@ TBitmap* TEngine::CaptureFrame(TCustomPlayer* APlayer, TVideoState* is, int64_t&
         APTS = -1;
         return bitmap;
     }
-    // Black of the video's size until a picture is there.
-    bitmap->SetSize(std::max(0, is->video_dec->width), std::max(0, is->video_dec->height));
+    // Black of the video's size (as it shows, turned by its display matrix) until a picture is there.
+    const TPictureTurn turn = StreamTurn(is->video_st.load());
+    const int width = is->video_dec->width, height = is->video_dec->height;
+    bitmap->SetSize(std::max(0, turn.ShownWidth(width, height)), std::max(0, turn.ShownHeight(width, height)));
     bitmap->Canvas()->Brush()->SetStyle(bsSolid);
     bitmap->Canvas()->Brush()->SetColor(clBlack);
     bitmap->Canvas()->FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));

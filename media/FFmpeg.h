@@ -23,6 +23,7 @@
 #include "FFmpegOwners.h"
 #include "FFOptions.h"
 #include "FFUtils.h"
+#include "FilterGraph.h"
 #include "StreamParameters.h"
 #include "UnicodeProtocol.h"
 
@@ -151,6 +152,7 @@ struct TInputStreamSummary {
     AVRational TimeBase{0, 1};     // the stream's
     AVRational StampedRate{0, 1};  // the rate its stamps give its pictures (their average)
     AVRational DeclaredRate{0, 1}; // the rate its declared length gives them (0/1: unknown)
+    TPictureTurn Turn;             // how its display matrix turns its pictures (the size above is the stored one)
     // Audio.
     int Channels = 0;
     uint64_t ChannelMask = 0; // of a layout in native order, else 0
@@ -542,6 +544,7 @@ protected:
     virtual void ReleaseFrameHooks();
     virtual int BuildFilterGraph(TAVInputStream* AIst, TAVOutputStream* AOst);
     virtual int GetFilteredVideoFrame(TAVOutputStream* AOst, AVFrame* AFrame);
+    // Each decoded picture: deinterlaced, turned by its stream's display matrix, then given to the hooks.
     virtual void PreprocessVideoFrame(TAVInputStream* AIst, AVFrame* AFrame);
     virtual void RunPostHooks(AVFrame* AFrame, AVCodecContext* AEnc);
     virtual void ReleasePreviewer();
@@ -869,6 +872,9 @@ private:
 
     void CallCustomHook(AVFrame* AFrame, int64_t APts);
     void StopHook();
+    // The decoded picture of a video stream whose display matrix turns it, turned in its place as it shows
+    // (before the hooks, the crop, the scale and the filter graph); raises where it cannot be turned.
+    void TurnPicture(TAVInputStream* AIst, AVFrame* AFrame);
 };
 
 // Codec threads of the conversions. One conversion running alone lets the libraries choose (0: every core);

@@ -31,6 +31,8 @@
     X(av_frame_get_buffer) X(av_frame_make_writable) X(av_frame_copy_props)                                     \
     /* dictionaries */                                                                                          \
     X(av_dict_get) X(av_dict_set) X(av_dict_set_int) X(av_dict_copy) X(av_dict_count) X(av_dict_free)           \
+    /* display matrices */                                                                                      \
+    X(av_display_rotation_get)                                                                                  \
     /* options */                                                                                               \
     X(av_opt_find) X(av_opt_set) X(av_opt_set_int) X(av_opt_set_double) X(av_opt_set_q) X(av_opt_set_bin)        \
     X(av_opt_get) X(av_opt_get_int) X(av_int_list_length_for_size)                                              \
@@ -87,7 +89,8 @@
     X(av_write_trailer)                                                                                         \
     /* misc */                                                                                                  \
     X(av_dump_format) X(av_pkt_dump_log2) X(av_sdp_create) X(av_filename_number_test) X(av_codec_get_id)         \
-    X(av_codec_get_tag) X(av_stream_get_codec_timebase)                                                         \
+    X(av_codec_get_tag) X(av_stream_get_codec_timebase) X(av_stream_get_side_data)                              \
+    X(av_stream_new_side_data)                                                                                  \
     /* I/O */                                                                                                   \
     X(avio_open2) X(avio_closep) X(avio_alloc_context) X(avio_context_free) X(avio_size) X(avio_seek)            \
     X(avio_feof) X(avio_flush)

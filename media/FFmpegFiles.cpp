@@ -107,6 +107,7 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
             d.StampedRate = st->avg_frame_rate;
             d.DeclaredRate = DeclaredPictureRate(AContext, st);
         }
+        d.Turn = StreamTurn(st);
         d.Channels = par->ch_layout.nb_channels;
         d.ChannelMask = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         d.SampleRate = par->sample_rate;
@@ -352,11 +353,14 @@ void TCustomFFmpeg::TakeInputStream(TInputFile& AIn, size_t AIndex, const TInput
         if (ic && ic->streams[AIndex]->codecpar->format < 0)
             ic->streams[AIndex]->codecpar->format = AV_PIX_FMT_YUV420P;
         if (!passedOver) {
-            FOptions.Fframe_height = APar.Height;
-            FOptions.Fframe_width = APar.Width;
+            // The picture as it shows, turned by its display matrix.
+            const TPictureTurn& turn = APar.Turn;
+            FOptions.Fframe_height = turn.ShownHeight(APar.Width, APar.Height);
+            FOptions.Fframe_width = turn.ShownWidth(APar.Width, APar.Height);
             FOptions.Fframe_size_from_input = true;
-            FOptions.Fframe_aspect_ratio = DisplayAspect(FOptions.Fframe_aspect_ratio, APar.Width, APar.Height,
-                                                         APar.StreamAspect, APar.CodecAspect);
+            FOptions.Fframe_aspect_ratio =
+                DisplayAspect(FOptions.Fframe_aspect_ratio, FOptions.Fframe_width, FOptions.Fframe_height,
+                              turn.ShownAspect(APar.StreamAspect), turn.ShownAspect(APar.CodecAspect));
             FOptions.Fframe_aspect_from_input = true;
             FOptions.Fframe_pix_fmt = APar.Format < 0 ? AV_PIX_FMT_YUV420P : APar.Format;
             FOptions.Fframe_pix_fmt_from_input = true;

@@ -1,7 +1,8 @@
 // FFmpeg: where pictures meet the frame hooks, the preview and the video filter graph. The hook step runs on
-// every decoded picture before filtering and scaling (deinterlacing, then the application's custom hook or
-// the frame-hook modules); the preview step on every picture given to an encoder while a preview is asked
-// for; each encoded video output stream with a filter description has a graph of its own.
+// every decoded picture before filtering and scaling (deinterlacing, the turn a stream's display matrix
+// gives its pictures, then the application's custom hook or the frame-hook modules); the preview step on
+// every picture given to an encoder while a preview is asked for; each encoded video output stream with a
+// filter description has a graph of its own.
 #include "FFmpegTranscode.h"
 
 #include "FFmpegLoader.h"
@@ -46,10 +47,12 @@ int TCustomFFmpeg::BuildFilterGraph(TAVInputStream* AIst, TAVOutputStream* AOst)
 {
     const AVCodecParameters* par = AIst->st->codecpar;
     TVideoFilterSpec spec;
-    spec.InWidth = par->width;
-    spec.InHeight = par->height;
+    // The pictures come turned by their display matrix (PreprocessVideoFrame).
+    spec.InWidth = AIst->ShownWidth();
+    spec.InHeight = AIst->ShownHeight();
     spec.InPixFmt = AVPixelFormat(par->format);
-    spec.InSampleAspect = par->sample_aspect_ratio.num ? par->sample_aspect_ratio : AVRational{0, 1};
+    spec.InSampleAspect =
+        AIst->turn.ShownAspect(par->sample_aspect_ratio.num ? par->sample_aspect_ratio : AVRational{0, 1});
     spec.Crop = AOst->video_crop != 0;
     spec.TopBand = AOst->topBand;
     spec.BottomBand = AOst->bottomBand;
@@ -88,23 +91,97 @@ void TCustomFFmpeg::PreprocessVideoFrame(TAVInputStream* AIst, AVFrame* AFrame)
     ++FHookFrameNumber;
     const bool custom = OnCustomHook.Assigned();
     const bool modules = FOptions.Fusing_vhook && FFirstHook;
-    if (!FOptions.Fdo_deinterlace && !custom && !modules)
-        return;
-    if (!FHookFrame)
-        FHookFrame.reset(ff::av_frame_alloc());
-    const int r = FHookFrame ? PrepareHookPicture(FHookFrame.get(), AFrame, FOptions.Fdo_deinterlace) : -1;
-    if (r < 0) {
-        Log(llError, "hook buf malloc error.");
-        return;
+    const bool turned = AIst->turn.Turned();
+    // Deinterlacing works on the lines as they were stored, before the turn. The hooks edit the picture as
+    // it shows, in a buffer of their own: the hook buffer, or the turned picture.
+    bool hooks = custom || modules;
+    if (FOptions.Fdo_deinterlace || (hooks && !turned)) {
+        if (!FHookFrame)
+            FHookFrame.reset(ff::av_frame_alloc());
+        const int r = FHookFrame ? PrepareHookPicture(FHookFrame.get(), AFrame, FOptions.Fdo_deinterlace) : -1;
+        if (r < 0) {
+            Log(llError, "hook buf malloc error.");
+            hooks = false;
+        }
+        if (r == 1)
+            Log(llError, "Deinterlacing failed.");
     }
-    if (r == 1)
-        Log(llError, "Deinterlacing failed.");
+    if (turned) {
+        TurnPicture(AIst, AFrame);
+        if (hooks && ff::av_frame_make_writable(AFrame) < 0) {
+            Log(llError, "hook buf malloc error.");
+            return;
+        }
+    }
+    if (!hooks)
+        return;
     if (custom) {
         CallCustomHook(AFrame, AIst->pts);
-    } else if (modules) {
+    } else {
         TAVPicture picture = PictureOf(AFrame);
         RunFrameHooks(FFirstHook, &picture, AFrame->format, AFrame->width, AFrame->height, AIst->pts);
     }
+}
+
+// The picture as its display matrix shows it, in its place: turned by the stream's turn graph, which is
+// built for the pictures' size, pixel format and sample aspect (again when they change) and gives them in
+// the same pixel format. The turned picture is a buffer of its own, its lines top down.
+void TCustomFFmpeg::TurnPicture(TAVInputStream* AIst, AVFrame* AFrame)
+{
+    const auto fail = [&](const std::string& AWhy) {
+        Raise(Format("Could not turn the pictures of input stream #%d.%d (Video) by its display matrix: %s",
+                     AIst->file_index, AIst->index, AWhy.empty() ? std::string("the filters failed") : AWhy));
+    };
+    if (!AIst->turn_graph.Graph || AFrame->width != AIst->turn_width || AFrame->height != AIst->turn_height ||
+        AFrame->format != AIst->turn_format || av_cmp_q(AFrame->sample_aspect_ratio, AIst->turn_aspect) != 0) {
+        TVideoFilterSpec spec;
+        spec.InWidth = AFrame->width;
+        spec.InHeight = AFrame->height;
+        spec.InPixFmt = AVPixelFormat(AFrame->format);
+        spec.InSampleAspect = AFrame->sample_aspect_ratio;
+        spec.Turn = AIst->turn;
+        spec.OutWidth = AIst->turn.ShownWidth(AFrame->width, AFrame->height);
+        spec.OutHeight = AIst->turn.ShownHeight(AFrame->width, AFrame->height);
+        spec.OutPixFmt = AVPixelFormat(AFrame->format);
+        spec.SwsFlags = FOptions.Fsws_flags;
+        spec.Threads = FOptions.Fthread_count;
+        int w = 0, h = 0;
+        std::string error;
+        if (BuildVideoFilterGraph(AIst->turn_graph, spec, w, h, error) < 0)
+            fail(error);
+        AIst->turn_width = AFrame->width;
+        AIst->turn_height = AFrame->height;
+        AIst->turn_format = AFrame->format;
+        AIst->turn_aspect = AFrame->sample_aspect_ratio;
+    }
+    TFramePtr turned(ff::av_frame_alloc());
+    if (!turned)
+        fail(ErrorText(AVERROR(ENOMEM)));
+    if (const int r = AddVideoFilterFrame(AIst->turn_graph, AFrame); r < 0)
+        fail(ErrorText(r));
+    if (GetVideoFilterFrame(AIst->turn_graph, turned.get()) != 1)
+        fail({});
+    // A flip upside down alone gives a view of the decoder's picture read from its last line up.
+    bool bottomUp = false;
+    for (int p = 0; p < AV_NUM_DATA_POINTERS; ++p)
+        bottomUp = bottomUp || turned->linesize[p] < 0;
+    if (bottomUp) {
+        TFramePtr copy(ff::av_frame_alloc());
+        if (!copy)
+            fail(ErrorText(AVERROR(ENOMEM)));
+        copy->format = turned->format;
+        copy->width = turned->width;
+        copy->height = turned->height;
+        if (const int r = ff::av_frame_get_buffer(copy.get(), 0); r < 0)
+            fail(ErrorText(r));
+        ff::av_image_copy(copy->data, copy->linesize, const_cast<const uint8_t**>(turned->data), turned->linesize,
+                          AVPixelFormat(turned->format), turned->width, turned->height);
+        if (const int r = ff::av_frame_copy_props(copy.get(), turned.get()); r < 0)
+            fail(ErrorText(r));
+        turned = std::move(copy);
+    }
+    ff::av_frame_unref(AFrame);
+    ff::av_frame_move_ref(AFrame, turned.get());
 }
 
 // The handler edits the picture as a 24-bit bitmap; what it changes goes back into the picture.

@@ -171,8 +171,10 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeState& S)
             ist->discard = 1;
             if (FOptions.Frate_emu)
                 ist->start = ff::av_gettime();
-            if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
                 ist->picture_rate = PictureRate(ic, ist->st);
+                ist->turn = StreamTurn(ist->st);
+            }
             TakeOrderTiming(ist.get());
             ist->frame.reset(ff::av_frame_alloc());
             if (!ist->frame)
@@ -458,6 +460,15 @@ void TCustomFFmpeg::SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst)
         if (!ipar->sample_aspect_ratio.num && AIst->st->sample_aspect_ratio.num)
             par->sample_aspect_ratio = AIst->st->sample_aspect_ratio;
         AOst->st->sample_aspect_ratio = par->sample_aspect_ratio;
+        // The pictures are copied as they are stored: they keep the display matrix that turns them.
+        size_t size = 0;
+        if (const uint8_t* matrix = ff::av_stream_get_side_data(AIst->st, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+            uint8_t* copy = ff::av_stream_new_side_data(AOst->st, AV_PKT_DATA_DISPLAYMATRIX, size);
+            if (!copy)
+                Raise(Format("Could not copy the display matrix of input stream #%d.%d to output stream #%d.%d",
+                             AIst->file_index, AIst->index, AOst->file_index, AOst->index));
+            std::memcpy(copy, matrix, size);
+        }
     }
     AOst->st->avg_frame_rate = AIst->st->avg_frame_rate;
     AOst->st->r_frame_rate = AIst->st->r_frame_rate;
@@ -478,18 +489,18 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
     case AVMEDIA_TYPE_VIDEO: {
         if (AOst->setup->rate_from_input)
             TakeInputFrameRate(S, AIndex, AOst);
-        // Without a size of its own the output takes the (cropped) input's.
+        // The input's picture as it shows, turned by its display matrix: the bands cut it, and without a
+        // size of its own the output takes its (cropped) size.
+        const int inW = AIst->ShownWidth(), inH = AIst->ShownHeight();
         if (enc->width <= 0 || enc->height <= 0) {
-            enc->width = ipar->width - (L + R);
-            enc->height = ipar->height - (T + B);
+            enc->width = inW - (L + R);
+            enc->height = inH - (T + B);
         }
         if (enc->pix_fmt == AV_PIX_FMT_NONE)
             Raise("Video pixel format is unknown, stream cannot be encoded");
         AOst->video_crop = (T + B + L + R) != 0;
-        AOst->video_resample = (ipar->width - (L + R) != enc->width || ipar->height - (T + B) != enc->height ||
-                                   ipar->format != enc->pix_fmt)
-                                   ? 1
-                                   : 0;
+        AOst->video_resample =
+            (inW - (L + R) != enc->width || inH - (T + B) != enc->height || ipar->format != enc->pix_fmt) ? 1 : 0;
         if (AOst->video_crop) {
             AOst->topBand = AOst->original_topBand = T;
             AOst->bottomBand = AOst->original_bottomBand = B;
@@ -497,22 +508,21 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
             AOst->rightBand = AOst->original_rightBand = R;
         }
         // An input whose picture size is still unknown gets its scaler with its first picture.
-        const bool sized = ipar->width - (L + R) > 0 && ipar->height - (T + B) > 0;
+        const bool sized = inW - (L + R) > 0 && inH - (T + B) > 0;
         if (AOst->video_resample && !FOptions.FEnableFilter && sized) {
             if (!AllocEncoderPicture(AOst))
                 Raise(ScaledPictureError(AOst));
             FOptions.Fsws_flags = ScalerFlags(FLibOptions, FOptions.Fsws_flags);
-            AOst->img_resample_ctx.reset(ff::sws_getContext(
-                ipar->width - (L + R), ipar->height - (T + B), AVPixelFormat(ipar->format), enc->width, enc->height,
-                enc->pix_fmt, int(FOptions.Fsws_flags), nullptr, nullptr, nullptr));
+            AOst->img_resample_ctx.reset(ff::sws_getContext(inW - (L + R), inH - (T + B), AVPixelFormat(ipar->format),
+                enc->width, enc->height, enc->pix_fmt, int(FOptions.Fsws_flags), nullptr, nullptr, nullptr));
             if (!AOst->img_resample_ctx)
                 Raise(ScalerError(AOst));
-            AOst->original_height = ipar->height;
-            AOst->original_width = ipar->width;
+            AOst->original_height = inH;
+            AOst->original_width = inW;
             enc->bits_per_raw_sample = 0;
         }
-        AOst->resample_height = ipar->height - (T + B);
-        AOst->resample_width = ipar->width - (L + R);
+        AOst->resample_height = inH - (T + B);
+        AOst->resample_width = inW - (L + R);
         AOst->resample_pix_fmt = ipar->format;
         AOst->enc_frame.reset(ff::av_frame_alloc());
         FLastErrMsg.clear();
@@ -582,7 +592,8 @@ void TCustomFFmpeg::TakeInputParameters(TTranscodeState& S, int AIndex, TAVOutpu
     if (FJoinMode)
         for (int n = AIndex; n < S.nb_ostreams(); n += S.first_file_streams)
             source = S.ost_table[n]->source_index;
-    const AVStream* st = S.ist_table[source]->st;
+    const TAVInputStream* ist = S.ist_table[source].get();
+    const AVStream* st = ist->st;
     const AVCodecParameters* par = st->codecpar;
     TOutputStreamSetup& setup = *AOst->setup;
     AVCodecContext* enc = AOst->enc;
@@ -592,20 +603,22 @@ void TCustomFFmpeg::TakeInputParameters(TTranscodeState& S, int AIndex, TAVOutpu
             enc->pix_fmt = par->format < 0 ? AV_PIX_FMT_YUV420P : AVPixelFormat(par->format);
             ChoosePixelFormat(enc, codec);
         }
+        // The picture as it shows, turned by its display matrix.
+        const int shownW = ist->ShownWidth(), shownH = ist->ShownHeight();
         if (setup.size_from_input) {
             // The stream's size less the crop bands; the encoder's steps come from its pixel format.
-            const int W = par->width - (FOptions.Fframe_leftBand + FOptions.Fframe_rightBand);
-            const int H = par->height - (FOptions.Fframe_topBand + FOptions.Fframe_bottomBand);
-            if (par->width > 0 && par->height > 0 && W > 0 && H > 0) {
+            const int W = shownW - (FOptions.Fframe_leftBand + FOptions.Fframe_rightBand);
+            const int H = shownH - (FOptions.Fframe_topBand + FOptions.Fframe_bottomBand);
+            if (shownW > 0 && shownH > 0 && W > 0 && H > 0) {
                 enc->width = W;
                 enc->height = H;
             }
             if (codec)
                 FitSizeToEncoder(enc, codec);
         }
-        if (setup.aspect_from_input && par->width > 0 && par->height > 0)
-            setup.aspect = DisplayAspect(setup.aspect, par->width, par->height, st->sample_aspect_ratio,
-                                         par->sample_aspect_ratio);
+        if (setup.aspect_from_input && shownW > 0 && shownH > 0)
+            setup.aspect = DisplayAspect(setup.aspect, shownW, shownH, ist->turn.ShownAspect(st->sample_aspect_ratio),
+                                         ist->turn.ShownAspect(par->sample_aspect_ratio));
         enc->sample_aspect_ratio = FrameAspect(setup.aspect, enc->width, enc->height);
         AOst->st->sample_aspect_ratio = enc->sample_aspect_ratio;
         return;
@@ -786,6 +799,9 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             const AVRational average = PlausibleRate(ist->st->avg_frame_rate);
             ist->dec->framerate = average.num ? average : PlausibleRate(ist->st->r_frame_rate);
+            if (ist->turn.Turned())
+                Log(llInfo, Format("Input stream #%d.%d (Video) %s by its display matrix", ist->file_index,
+                                   ist->index, TurnText(ist->turn)));
             if (ist->order_timed) {
                 ist->dec->framerate = ist->picture_rate;
                 Log(llWarning, Format("Input stream #%d.%d (Video) timed by the order of its pictures, %g a second: "

@@ -56,6 +56,14 @@ struct TAVInputStream {
                                            // (0/1: nothing tells)
     bool order_timed = false;              // video of a damaged time base: decoded, its pictures are timed by
                                            // their order at picture_rate, their own stamps dropped
+    TPictureTurn turn;                     // video: how its display matrix turns its pictures to show them
+    TVideoFilterGraph turn_graph;          // decoded, the graph that turns them, built for the size, pixel
+    int turn_width = 0, turn_height = 0;   // format and sample aspect of the pictures it was last given
+    int turn_format = AV_PIX_FMT_NONE;
+    AVRational turn_aspect{0, 1};
+    // The size its pictures show at: the stored size, turned.
+    int ShownWidth() const { return turn.ShownWidth(st->codecpar->width, st->codecpar->height); }
+    int ShownHeight() const { return turn.ShownHeight(st->codecpar->width, st->codecpar->height); }
 };
 
 struct TAVOutputStream {

@@ -2,7 +2,10 @@
 
 #include "FFmpegEntries.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,23 @@ AVFilterInOut* ChainEnd(const char* AName, AVFilterContext* AFilter)
     return end;
 }
 
+// The filters that give a picture its turn, in order: a name and its arguments.
+std::vector<std::pair<const char*, const char*>> TurnFilters(const TPictureTurn& ATurn)
+{
+    switch (ATurn.Degrees) {
+    case 90: return {{"transpose", ATurn.Mirror ? "dir=clock_flip" : "dir=clock"}};
+    case 180:
+        if (ATurn.Mirror)
+            return {{"vflip", ""}};
+        return {{"hflip", ""}, {"vflip", ""}};
+    case 270: return {{"transpose", ATurn.Mirror ? "dir=cclock_flip" : "dir=cclock"}};
+    default: break;
+    }
+    if (ATurn.Mirror)
+        return {{"hflip", ""}};
+    return {};
+}
+
 int BuildGraph(TVideoFilterGraph& AGraph, const TVideoFilterSpec& ASpec)
 {
     AGraph.Graph.reset(ff::avfilter_graph_alloc());
@@ -88,8 +108,16 @@ int BuildGraph(TVideoFilterGraph& AGraph, const TVideoFilterSpec& ASpec)
         return r;
 
     AVFilterContext* last = AGraph.Source;
-    const int croppedWidth = ASpec.InWidth - (ASpec.LeftBand + ASpec.RightBand);
-    const int croppedHeight = ASpec.InHeight - (ASpec.TopBand + ASpec.BottomBand);
+    for (const auto& [name, args] : TurnFilters(ASpec.Turn)) {
+        r = AppendFilter(graph, last, name, args);
+        if (r < 0)
+            return r;
+    }
+    // The bands and the size are those of the turned picture.
+    const int shownWidth = ASpec.Turn.ShownWidth(ASpec.InWidth, ASpec.InHeight);
+    const int shownHeight = ASpec.Turn.ShownHeight(ASpec.InWidth, ASpec.InHeight);
+    const int croppedWidth = shownWidth - (ASpec.LeftBand + ASpec.RightBand);
+    const int croppedHeight = shownHeight - (ASpec.TopBand + ASpec.BottomBand);
     if (ASpec.Crop) {
         r = AppendFilter(graph, last, "crop",
             Args("w=%d:h=%d:x=%d:y=%d", croppedWidth, croppedHeight, ASpec.LeftBand, ASpec.TopBand));
@@ -123,6 +151,58 @@ int BuildGraph(TVideoFilterGraph& AGraph, const TVideoFilterSpec& ASpec)
 }
 
 }  // namespace
+
+TPictureTurn DisplayMatrixTurn(const int32_t* AMatrix)
+{
+    if (!AMatrix)
+        return {};
+    // A maps the stored picture's points to the shown one's: x' = a x + c y, y' = b x + d y.
+    const int64_t determinant = int64_t(AMatrix[0]) * AMatrix[4] - int64_t(AMatrix[1]) * AMatrix[3];
+    if (determinant == 0)
+        return {};
+    TPictureTurn turn;
+    turn.Mirror = determinant < 0;
+    // The turn that is left once the mirror is undone (the first column negated), whose counterclockwise
+    // angle the library reads.
+    int32_t matrix[9];
+    std::memcpy(matrix, AMatrix, sizeof matrix);
+    if (turn.Mirror)
+        for (int i : {0, 1})
+            matrix[i] = matrix[i] == INT32_MIN ? INT32_MAX : -matrix[i];
+    const double counterclockwise = ff::av_display_rotation_get(matrix);
+    if (!std::isfinite(counterclockwise))
+        return {};
+    const long quarters = std::lround(-counterclockwise / 90.0);
+    turn.Degrees = int(((quarters % 4) + 4) % 4) * 90;
+    return turn;
+}
+
+TPictureTurn StreamTurn(const AVStream* AStream)
+{
+    if (!AStream || !AStream->codecpar || AStream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return {};
+    size_t size = 0;
+    const uint8_t* data = ff::av_stream_get_side_data(AStream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    int32_t matrix[9];
+    if (!data || size < sizeof matrix)
+        return {};
+    std::memcpy(matrix, data, sizeof matrix);
+    return DisplayMatrixTurn(matrix);
+}
+
+std::string TurnText(const TPictureTurn& ATurn)
+{
+    std::string turned;
+    switch (ATurn.Degrees) {
+    case 90: turned = "turned 90 degrees clockwise"; break;
+    case 180: turned = "turned 180 degrees"; break;
+    case 270: turned = "turned 90 degrees counterclockwise"; break;
+    default: break;
+    }
+    if (!ATurn.Mirror)
+        return turned.empty() ? "not turned" : turned;
+    return turned.empty() ? "mirrored left to right" : "mirrored left to right and " + turned;
+}
 
 int BuildVideoFilterGraph(TVideoFilterGraph& AGraph, const TVideoFilterSpec& ASpec, int& AWidth, int& AHeight,
                           std::string& AError)

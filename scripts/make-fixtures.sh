@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v16
+STAMP=fixtures-v17
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -198,4 +198,31 @@ n=$(wc -c < small.avi); { head -c 2048 small.avi; head -c $((n - 2048)) damaged/
 rm damaged/noise.raw
 cp av.mp4 "测试 视频.mp4"; cp av.mp4 "测试 视频 a:b.mp4"
 cp av.mp4 "a:b.mp4"; cp av.mp4 "http:local.mp4"
+# Portrait clips as phones store them: H.264 and AAC pictures kept on their side, with a display matrix in
+# the video track that turns them as players show them (the tool writes one for 90, 180 and 270 degrees);
+# and two whose matrix, written into the track header, mirrors them: left to right, and along the
+# diagonal (a mirror with a quarter turn).
+mkdir -p turned
+ff -f lavfi -i testsrc2=size=176x144 -f lavfi -i sine -t 3 -c:v libx264 -c:a aac turned/stored.mp4
+for r in 90 180 270; do ff -i turned/stored.mp4 -c copy -metadata:s:v:0 rotate=$r turned/phone$r.mp4; done
+# matrix IN OUT A B C D X: IN with the matrix of its first track header (the video's) made a, b, c, d (whole
+# units) with x (pixels) for its horizontal shift, as OUT.
+matrix() {
+  python3 - "$@" <<'PY'
+import struct, sys
+src, dst = sys.argv[1:3]
+a, b, c, d, x = (int(v) for v in sys.argv[3:8])
+data = bytearray(open(src, 'rb').read())
+at = 0
+while data[at + 4:at + 8] != b'moov':
+    at += struct.unpack_from('>I', data, at)[0]
+at = data.index(b'tkhd', at) - 4
+matrix = at + (60 if data[at + 8] == 1 else 48)
+struct.pack_into('>9i', data, matrix, a << 16, b << 16, 0, c << 16, d << 16, 0, x << 16, 0, 1 << 30)
+open(dst, 'wb').write(data)
+PY
+}
+matrix turned/stored.mp4 turned/mirror.mp4 -1 0 0 1 176
+matrix turned/stored.mp4 turned/mirror_diagonal.mp4 0 1 1 0 0
+rm turned/stored.mp4
 touch "$STAMP"

@@ -7,6 +7,7 @@
 #include "Graphics.h"
 #include "JpegGif.h"
 #include "PngImage.h"
+#include "ToolPictures.h"
 
 namespace {
 
@@ -255,6 +256,45 @@ TEST_F(MainSnapshot, NumbersTypesAndFolders)
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].rfind("澜岳rOde格式视频转换器: ", 0), 0u) << Boxes.Boxes[0];
     EXPECT_EQ(ReadText(file), "x");
+}
+
+// A portrait clip (stored on its side, turned by its display matrix): the preview reports the size it shows
+// at, and its snapshot is the picture as it shows, as the ffmpeg tool shows it.
+TEST_F(MainSnapshot, APortraitClipIsSavedAsItShows)
+{
+    const std::string folder = Env.Home + "/澜岳视频软件/快照";
+    AddCopy("turned/phone90.mp4", "phone.mp4");
+    ASSERT_TRUE(Wait([&] { return Logged("Pause") && Form1->FFPlayer->CurrentFrame() &&
+                                  Form1->FFPlayer->CurrentFrame()->Width() > 0; }));
+    EXPECT_TRUE(Logged("duration: 3.00, frame size: 144x176"));
+    EXPECT_TRUE(Logged("  Display matrix: turned 90 degrees counterclockwise, shown 144x176"));
+    int64_t pts = 0;
+    Form1->FFPlayer->CurrentFrame(pts);
+    Form1->PNG1->Click();
+    Form1->bsSkinButton22->Click();
+    const auto picture = LoadPicture(folder + "/phone_1.png");
+    ASSERT_EQ(picture->Width(), 144);
+    ASSERT_EQ(picture->Height(), 176);
+    TBitmap saved;
+    saved.Assign(picture.get());
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < saved.Height(); ++y)
+        for (int x = 0; x < saved.Width(); ++x) {
+            const TColor c = saved.Canvas()->Pixels(x, y);
+            pixels.push_back(uint32_t(c & 0xFF) << 16 | uint32_t(c & 0xFF00) | uint32_t(c >> 16 & 0xFF));
+        }
+    // The tool's picture of the same time (25 a second), and mirrored either way.
+    const auto tools = [&](const std::string& AFilter) {
+        const std::string filters = "select=eq(n\\," + std::to_string(pts / 40000) + ")" + AFilter;
+        return tooltest::Rgb24Pixels(tooltest::CommandOutput("ffmpeg -v error -nostdin -i " +
+                                                             tooltest::Quoted(Fixture("turned/phone90.mp4")) +
+                                                             " -vf " + tooltest::Quoted(filters) +
+                                                             " -frames:v 1 -f rawvideo -pix_fmt rgb24 -"));
+    };
+    const double apart = tooltest::MeanDifference(pixels, tools(""));
+    EXPECT_LT(apart, 4);
+    EXPECT_GT(tooltest::MeanDifference(pixels, tools(",hflip")), apart + 25);
+    EXPECT_GT(tooltest::MeanDifference(pixels, tools(",vflip")), apart + 25);
 }
 
 // A saved snapshot is told where the user looks: the preview's title names the picture for five seconds, and

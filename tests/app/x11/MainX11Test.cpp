@@ -30,12 +30,15 @@ using tooltest::MeanDifference;
 using tooltest::Quoted;
 
 // A picture of `File` fitted into Width x Height (its aspect kept, centred on black), as 0xRRGGBB: the
-// first one at or after `Seconds`, and of those the one `Index` pictures later.
-std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int Width, int Height, int Index = 0)
+// first one at or after `Seconds`, and of those the one `Index` pictures later; turned as its display matrix
+// shows it unless `AsStored`.
+std::vector<uint32_t> FramePixels(const std::string& File, double Seconds, int Width, int Height, int Index = 0,
+                                  bool AsStored = false)
 {
     const std::string size = std::to_string(Width) + ":" + std::to_string(Height);
-    const std::string raw = CommandOutput("ffmpeg -v error -nostdin -ss " + std::to_string(Seconds) + " -i " +
-                                          Quoted(File) + " -frames:v 1 -vf " +
+    const std::string raw = CommandOutput("ffmpeg -v error -nostdin -ss " + std::to_string(Seconds) +
+                                          (AsStored ? " -noautorotate" : "") + " -i " + Quoted(File) +
+                                          " -frames:v 1 -vf " +
                                           Quoted("select=gte(n\\," + std::to_string(Index) + "),scale=" + size +
                                                  ":force_original_aspect_ratio=decrease,pad=" + size +
                                                  ":(ow-iw)/2:(oh-ih)/2:black") +
@@ -394,6 +397,37 @@ TEST_F(MainX11, ThePlayerPanelShowsBlackBandsAndNothingStale)
     EXPECT_TRUE(WaitFor([&] { return (after = Panel()) == before; }))
         << MeanDifference(after, before) << "\n" << Program.Errors();
     shot("about-closed");
+    EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
+// A phone's portrait clip, stored on its side with a display matrix that turns it: the paused preview shows
+// it upright (as the ffmpeg tool turns it), 110x135 in the middle of the panel between black bands, not on
+// its side.
+TEST_F(MainX11, APortraitClipShowsUprightInThePlayerPanel)
+{
+    const std::string clip = Clip("turned/phone90.mp4", "phone.mp4");
+    ASSERT_TRUE(Program.Start(Home.Path));
+    ASSERT_TRUE(Main.Find()) << Program.Errors();
+    ASSERT_TRUE(Main.AddFile(clip)) << clip << "\n" << Program.Errors();
+    Main.Click(FirstRowX, FirstRowY);
+
+    // The paused open holds the second picture: the panel has settled once it shows that one and stays the
+    // same.
+    const std::vector<uint32_t> held = FramePixels(clip, 0, PanelWidth, PanelHeight, 1);
+    const std::vector<uint32_t> sideways = FramePixels(clip, 0, PanelWidth, PanelHeight, 1, true);
+    std::vector<uint32_t> shown, last;
+    EXPECT_TRUE(WaitFor([&] {
+        shown = Panel();
+        const bool same = shown == last;
+        last = shown;
+        return same && MeanDifference(shown, held) < 14;
+    })) << "the panel against the upright picture: " << MeanDifference(shown, held)
+        << ", against the picture on its side: " << MeanDifference(shown, sideways) << "\n"
+        << Program.Errors();
+    EXPECT_GT(MeanDifference(shown, sideways), MeanDifference(shown, held) + 25);
+    // 144x176 fits the 210x135 panel as 110x135: 50 columns each side.
+    EXPECT_TRUE(BandsBlack(shown, 0, 0, 50));
+    if (const char* folder = std::getenv("MAIN_X11_SHOTS")) X.SaveRootPng(std::string(folder) + "/portrait.png");
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
 }
 

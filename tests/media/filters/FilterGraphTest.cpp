@@ -1,5 +1,6 @@
-// The video filter graph: which filters a stream's graph holds, the size and format the encoder gets, the
-// area a crop plus scale takes, the pictures' times and flags, and the texts of a graph that cannot be built.
+// The video filter graph: which filters a stream's graph holds, the turn a display matrix gives, the size and
+// format the encoder gets, the area a crop plus scale takes, the pictures' times and flags, and the texts of a
+// graph that cannot be built.
 #include "FFmpegLoader.h"
 #include "FFmpegLogger.h"
 #include "FilterGraph.h"
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -122,6 +125,85 @@ TEST_F(FilterGraph, BuildsOnlyTheFiltersTheStreamNeeds)
         EXPECT_STREQ(FGraph.Graph->scale_sws_opts, "flags=0x4");
         FreeVideoFilterGraph(FGraph);
     }
+}
+
+TEST_F(FilterGraph, ADisplayMatrixGivesItsTurnAndMirror)
+{
+    // The matrices' a, b, c, d in whole units: x' = a x + c y, y' = b x + d y.
+    const struct {
+        const char* Name;
+        double A, B, C, D;
+        int Degrees;
+        bool Mirror;
+        const char* Text;
+    } cases[] = {
+        {"none", 1, 0, 0, 1, 0, false, "not turned"},
+        {"a quarter clockwise", 0, 1, -1, 0, 90, false, "turned 90 degrees clockwise"},
+        {"the tool's rotate=90", 0, -1, 1, 0, 270, false, "turned 90 degrees counterclockwise"},
+        {"half", -1, 0, 0, -1, 180, false, "turned 180 degrees"},
+        {"left to right", -1, 0, 0, 1, 0, true, "mirrored left to right"},
+        {"upside down", 1, 0, 0, -1, 180, true, "mirrored left to right and turned 180 degrees"},
+        {"along the diagonal", 0, 1, 1, 0, 270, true, "mirrored left to right and turned 90 degrees counterclockwise"},
+        {"along the other diagonal", 0, -1, -1, 0, 90, true, "mirrored left to right and turned 90 degrees clockwise"},
+        {"scaled twice", 0, 2, -2, 0, 90, false, "turned 90 degrees clockwise"},
+        {"30 degrees clockwise: none", 0.866, 0.5, -0.5, 0.866, 0, false, "not turned"},
+        {"60 degrees clockwise: a quarter", 0.5, 0.866, -0.866, 0.5, 90, false, "turned 90 degrees clockwise"},
+        {"a line", 1, 1, 1, 1, 0, false, "not turned"},
+        {"nothing", 0, 0, 0, 0, 0, false, "not turned"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto fixed = [](double AValue) { return int32_t(std::lround(AValue * 65536)); };
+        const int32_t matrix[9] = {fixed(c.A), fixed(c.B), 0, fixed(c.C), fixed(c.D), 0, 0, 0, 1 << 30};
+        const TPictureTurn turn = DisplayMatrixTurn(matrix);
+        EXPECT_EQ(turn.Degrees, c.Degrees);
+        EXPECT_EQ(turn.Mirror, c.Mirror);
+        EXPECT_EQ(TurnText(turn), c.Text);
+    }
+    EXPECT_FALSE(DisplayMatrixTurn(nullptr).Turned());
+    EXPECT_FALSE(StreamTurn(nullptr).Turned());
+}
+
+TEST_F(FilterGraph, ATurnComesFirstAndTheBandsAndSizeAreTheTurnedPictures)
+{
+    const struct {
+        TPictureTurn Turn;
+        const char* Filters;
+        int Width, Height;
+    } turns[] = {
+        {{90, false}, "transpose", 240, 320},   {{270, false}, "transpose", 240, 320},
+        {{180, false}, "hflip,vflip", 320, 240}, {{0, true}, "hflip", 320, 240},
+        {{180, true}, "vflip", 320, 240},        {{90, true}, "transpose", 240, 320},
+        {{270, true}, "transpose", 240, 320},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(TurnText(t.Turn));
+        TVideoFilterSpec spec = Spec(t.Width, t.Height);
+        spec.Turn = t.Turn;
+        ASSERT_EQ(Build(spec), 0) << FError;
+        EXPECT_EQ(Filters(), t.Filters);
+        EXPECT_EQ(FWidth, t.Width);
+        EXPECT_EQ(FHeight, t.Height);
+        FreeVideoFilterGraph(FGraph);
+    }
+
+    // A quarter clockwise, then 20 lines off the turned picture's top and bottom, then half its size: the
+    // stored picture's top left quarter (bright) shows in the top right, below the band.
+    TVideoFilterSpec spec = Spec(120, 140);
+    spec.Turn = {90, false};
+    spec.Crop = true;
+    spec.TopBand = spec.BottomBand = 20;
+    ASSERT_EQ(Build(spec), 0) << FError;
+    EXPECT_EQ(Filters(), "transpose,crop,scale");
+    EXPECT_EQ(FWidth, 120);
+    EXPECT_EQ(FHeight, 140);
+    MakePicture(320, 240, [](int x, int y) { return x < 160 && y < 120 ? 200 : 60; });
+    ASSERT_GE(AddVideoFilterFrame(FGraph, FFrame), 0);
+    ASSERT_EQ(GetVideoFilterFrame(FGraph, FOut), 1);
+    EXPECT_EQ(FOut->width, 120);
+    EXPECT_EQ(FOut->height, 140);
+    for (const auto& [x, y, luma] : {std::tuple{100, 10, 200}, {100, 60, 200}, {20, 10, 60}, {100, 100, 60}})
+        EXPECT_NEAR(Luma(FOut, x, y), luma, 3) << x << "," << y;
 }
 
 TEST_F(FilterGraph, CropAndScaleTakeTheAreaInsideTheBands)

@@ -41,7 +41,7 @@ TEST(EntryTables, EveryListedEntryIsExportedByItsLibrary)
         // Left loaded, as the engine leaves its libraries: their start-up allocations then stay attributed.
     }
     // The lists bind every function the converter, the probe, the logger and the player call.
-    EXPECT_EQ(total, 252u);
+    EXPECT_EQ(total, 255u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "FFmpegEntries.h"
 #include "Graphics.h"
+#include "ToolPictures.h"
 
 #include <cmath>
 #include <condition_variable>
@@ -75,6 +76,63 @@ TEST_F(PlayerCapture, TheCaptureIsThePictureOnScreenOrNothingWithoutVideo)
     probe->Free();
     ASSERT_TRUE(decodedOk);
     EXPECT_LT(MeanDifference(frame, &decoded, [](int y) { return y; }), 1.0);
+}
+
+// A bitmap's pixels as 0xRRGGBB, row by row from the top.
+std::vector<uint32_t> RgbPixels(TBitmap* ABitmap)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < ABitmap->Height(); ++y)
+        for (int x = 0; x < ABitmap->Width(); ++x) {
+            const TRGB p = Pixel(ABitmap, x, y);
+            pixels.push_back(uint32_t(p.R) << 16 | uint32_t(p.G) << 8 | uint32_t(p.B));
+        }
+    return pixels;
+}
+
+// Picture AIndex of a file as the ffmpeg tool shows it (turned by its display matrix), then through AFilter
+// when one is given.
+std::vector<uint32_t> ToolPicture(const std::string& AFile, int AIndex, const std::string& AFilter = "")
+{
+    std::string filters = "select=eq(n\\," + std::to_string(AIndex) + ")";
+    if (!AFilter.empty())
+        filters += "," + AFilter;
+    return tooltest::Rgb24Pixels(tooltest::CommandOutput("ffmpeg -v error -nostdin -i " + tooltest::Quoted(AFile) +
+                                                         " -vf " + tooltest::Quoted(filters) +
+                                                         " -frames:v 1 -f rawvideo -pix_fmt rgb24 -"));
+}
+
+// Pictures stored on their side or mirrored, with a display matrix that turns them: the player reports the
+// size they show at and shows them as the tool does (a copy of the picture on screen), not mirrored either
+// way.
+TEST_F(PlayerCapture, APictureTurnedByItsDisplayMatrixShowsAsTheToolShowsIt)
+{
+    const struct {
+        const char* Fixture;
+        int Width, Height;
+    } cases[] = {{"phone90.mp4", 144, 176},
+                 {"phone180.mp4", 176, 144},
+                 {"phone270.mp4", 144, 176},
+                 {"mirror.mp4", 176, 144},
+                 {"mirror_diagonal.mp4", 144, 176}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fixture);
+        const std::string file = Fixture(std::string("turned/") + c.Fixture);
+        ASSERT_TRUE(OpenPaused(file));
+        EXPECT_EQ(Rec.FrameWidth, c.Width);
+        EXPECT_EQ(Rec.FrameHeight, c.Height);
+        int64_t pts = 0;
+        TBitmap* frame = Player->CurrentFrame(pts);
+        ASSERT_EQ(frame->Width(), c.Width);
+        ASSERT_EQ(frame->Height(), c.Height);
+        const int index = int(pts / 40000); // 25 pictures a second
+        const std::vector<uint32_t> shown = RgbPixels(frame);
+        const double apart = tooltest::MeanDifference(shown, ToolPicture(file, index));
+        EXPECT_LT(apart, 4) << "picture " << index;
+        for (const char* mirror : {"hflip", "vflip"})
+            EXPECT_GT(tooltest::MeanDifference(shown, ToolPicture(file, index, mirror)), apart + 25) << mirror;
+        Player->Stop(true);
+    }
 }
 
 TEST_F(PlayerCapture, TheHookDrawsIntoTheShownPictureAndFollowsItsSize)
