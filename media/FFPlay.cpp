@@ -185,8 +185,8 @@ uintptr_t TCustomPlayer::AttachHost(HWND AScreenHandle)
     }
     if (!FHostWindow)
         FHostWindow = CreateNativeChildHost(AScreenHandle);
-    else
-        UpdateNativeChildHost(FHostWindow, AScreenHandle);
+    // The control shows its own picture until the playback draws (SDL draws into the unmapped host alike).
+    HideHost();
     InstallHostHook();
     return FHostWindow;
 }
@@ -491,6 +491,15 @@ void TCustomPlayer::EventThreadExecute(std::shared_ptr<TEventChannel> AChannel, 
     if (APredecessor.joinable())
         APredecessor.join();
     for (;;) {
+        if (AChannel->HostWanted.exchange(false)) {
+            try {
+                Dispatcher().Invoke([AChannel] {
+                    if (TCustomPlayer* owner = AChannel->Owner)
+                        owner->ShowHost();
+                });
+            } catch (...) {
+            }
+        }
         const TPlayEventItem item = AChannel->Ring.Pop();
         if (item.Kind == pekNone) {
             AChannel->Ring.WaitFor(INFINITE);

@@ -270,7 +270,10 @@ private:
     std::shared_ptr<FFPlay::TVideoState> OpenState(const std::string& AFileName, bool APaused);
     void InstallHostHook();
     void RemoveHostHook();
+    // Unmaps the host: the control shows its own picture (at an open, until the playback draws; at the end).
     void HideHost();
+    // Maps the host again once the playback has drawn into it (on the main thread).
+    void ShowHost();
 
     // ---- options (the engine reads them while playing) ----
     int Fsws_flags = SWS_BICUBIC;

@@ -114,6 +114,8 @@ public:
     TPlayEventItem Pop();
     // Waits up to ATimeout ms (INFINITE: without limit) until an entry is queued.
     bool WaitFor(uint32_t ATimeout);
+    // Wakes the thread that waits for an entry without queueing one.
+    void Wake();
     int Count();
 
 private:
@@ -131,6 +133,9 @@ struct TEventChannel {
     TPlayEventRing Ring;
     std::atomic<TCustomPlayer*> Owner{nullptr};
     std::atomic<bool> Ended{false};
+    // The playback has drawn into its host: the event thread shows the host (never dropped, as a full ring
+    // drops its oldest entry; never after the end, which the thread handles last).
+    std::atomic<bool> HostWanted{false};
     // The thread on which a handler of this channel runs now (none outside deliveries).
     std::atomic<std::thread::id> DeliveringThread{};
 };
@@ -199,6 +204,8 @@ struct TVideoState {
     // draws; display_rect is where it drew the last picture.
     std::atomic<int> no_background{1};
     SDL_Rect display_rect{};
+    // The play thread asked for the host to be shown, having drawn a picture or the sound into it.
+    bool host_asked = false;
     std::atomic<int> abort_request{0};
     std::atomic<int> paused{0};
     int last_paused = 0;
@@ -347,7 +354,7 @@ struct TVideoState {
     std::atomic<int64_t> AudioDuration{-1};
     int IsImage2 = 0;
     int IsDevice = 0;
-    // The end of the input: each goes back to its first state at a seek.
+    // The end of the input: each goes back to its first state at a seek that moved the input.
     std::atomic<TReadFailureLog> ReadFailureLog{TReadFailureLog::NotLogged};
     std::atomic<TInputEnd> InputEnd{TInputEnd::Pending};
     std::atomic<TEndNotice> EndNotice{TEndNotice::Pending};
@@ -475,6 +482,11 @@ struct TEngine {
     static void RetireEndedSubtitles(TVideoState* is);
     static void DisplayFrame(TVideoState* is);
     static void DisplayVideoImage(TVideoState* is);
+    // A picture was drawn: the queue holds the one on screen.
+    static bool PictureOnScreen(TVideoState* is);
+    // Asks for the host to be shown once the playback draws into it: until then the control shows its own
+    // picture (a file whose video carries no picture leaves it there).
+    static void AskForHost(TVideoState* is);
     // Paints the surface outside ARect black.
     static void FillBackground(SDL_Surface* AScreen, const SDL_Rect& ARect);
     static bool DisplaySoftwareOverlay(TVideoState* is, TPictureSlot& ASlot, SDL_Surface* AScreen, const SDL_Rect& ARect);

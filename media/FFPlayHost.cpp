@@ -214,6 +214,12 @@ void TCustomPlayer::HideHost()
         HideNativeChildHost(FHostWindow);
 }
 
+void TCustomPlayer::ShowHost()
+{
+    if (FHostWindow && IsWindow(FHostControl))
+        UpdateNativeChildHost(FHostWindow, FHostControl);
+}
+
 void TCustomPlayer::UpdateScreenPosition()
 {
     // The native host follows its control by itself.

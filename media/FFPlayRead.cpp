@@ -428,10 +428,11 @@ void TEngine::ExecuteSeek(TVideoState* is)
         // it there, so relative seeks start from the new place).
         if (!(flags & AVSEEK_FLAG_BYTE) && is->audio_st)
             is->audio_clock = static_cast<double>(target) / 1000000.0;
+        // The input is read on from the new place: its end is still to come.
+        is->ReadFailureLog = TReadFailureLog::NotLogged;
+        is->InputEnd = TInputEnd::Pending;
+        is->EndNotice = TEndNotice::Pending;
     }
-    is->ReadFailureLog = TReadFailureLog::NotLogged;
-    is->InputEnd = TInputEnd::Pending;
-    is->EndNotice = TEndNotice::Pending;
     {
         // A decoding thread waiting for room with a picture from before the cut lets it go.
         std::lock_guard<std::mutex> lock(is->pictq_mutex);
@@ -440,11 +441,15 @@ void TEngine::ExecuteSeek(TVideoState* is)
     }
     // Done before the request ends, so a paused decoding thread always sees one of them.
     is->seek_req = 0;
-    // Without pictures the seek is over now (Seeking reads False before its waiters go on).
-    if (!VideoPlays(is))
+    // Without pictures, or when it failed (no picture comes of it), the seek is over now (Seeking reads False
+    // before its waiters go on).
+    if (r < 0 || !VideoPlays(is))
         player->FSeeking = false;
     player->FSeekEvent.SetEvent();
-    is->eof = false;
+    // A seek that failed leaves the input where it was: one at its end stays there, its end announced once
+    // (the preview's rewind at the end would otherwise fail, end and rewind again without end).
+    if (r >= 0)
+        is->eof = false;
     // A paused playback shows where it is now (the pictures after the cut arm their own refreshes).
     ArmRefresh(is);
 }

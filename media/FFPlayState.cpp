@@ -165,6 +165,12 @@ TPlayEventItem TPlayEventRing::Pop()
     return item;
 }
 
+void TPlayEventRing::Wake()
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    FEvent.SetEvent();
+}
+
 bool TPlayEventRing::WaitFor(uint32_t ATimeout)
 {
     return FEvent.WaitFor(ATimeout) == wrSignaled;

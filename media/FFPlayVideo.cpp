@@ -650,10 +650,34 @@ void TEngine::DisplayFrame(TVideoState* is)
 {
     if (!is->Owner->Fscreen)
         OpenVideoSurface(is, false);
-    if (is->audio_st && is->show_audio)
+    if (is->audio_st && is->show_audio) {
         DisplayAudio(is);
-    else if (VideoPlays(is))
+        AskForHost(is);
+    } else if (VideoPlays(is)) {
         DisplayVideoImage(is);
+        if (PictureOnScreen(is))
+            AskForHost(is);
+    }
+}
+
+bool TEngine::PictureOnScreen(TVideoState* is)
+{
+    std::lock_guard<std::mutex> lock(is->pictq_mutex);
+    return is->pictq_shown >= 0 && is->pictq[is->pictq_shown].overlay;
+}
+
+void TEngine::AskForHost(TVideoState* is)
+{
+    TCustomPlayer* player = is->Owner;
+    if (is->host_asked || !player->FHostWindow || !player->Fscreen)
+        return;
+    const std::shared_ptr<TEventChannel> channel = player->FPlayEvent;
+    if (!channel)
+        return;
+    is->host_asked = true;
+    // Drawn while the host was unmapped, the picture is drawn again when the shown host is exposed.
+    channel->HostWanted = true;
+    channel->Ring.Wake();
 }
 
 void TEngine::DisplayVideoImage(TVideoState* is)

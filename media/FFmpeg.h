@@ -160,6 +160,7 @@ struct TInputStreamSummary {
     // What keeps the stream from being converted, as its examination found.
     TStreamLack Lack = TStreamLack::None;
     bool PacketsRead = true; // the examination read packets of it
+    bool Cover = false;      // an attached picture (the cover of an audio file), one picture for the whole file
 };
 
 // Whether a stream can be converted by what its examination found: copied, its codec must be known and the
@@ -590,6 +591,7 @@ private:
     // it takes holds one; each stream left out is logged with the reason. With none that can be converted, the
     // kinds whose parameters are unknown are tried; with nothing left, the conversion fails on its own.
     void LeaveOutUnconvertible(bool& AUseVideo, bool& AUseAudio, bool& AUseSubtitle, bool AJoin);
+    void LeaveOutCoverFromSwf(const AVOutputFormat* AFormat, bool& AUseVideo, bool AUseAudio, bool AJoin);
     TOutputStreamSetup& NewStreamCommon(TOutputFile& AOut, AVMediaType AType, std::vector<std::string>& AFilters,
         uint32_t ATag, const std::string& ACodecName);
     void NewVideoStream(TOutputFile& AOut);

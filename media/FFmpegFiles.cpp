@@ -113,6 +113,7 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
         d.SampleRate = par->sample_rate;
         d.Lack = StreamLack(AContext, i);
         d.PacketsRead = st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS;
+        d.Cover = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
     }
     return s;
 }
@@ -592,6 +593,41 @@ void TCustomFFmpeg::LeaveOutUnconvertible(bool& AUseVideo, bool& AUseAudio, bool
                                           LackText(st)));
             }
     }
+}
+
+// A cover picture goes into an output as an ordinary video stream of that one picture (see
+// SetUpOutputStreams). An SWF file carries its sound in blocks written with its pictures, and its muxer
+// holds no more than a few seconds of sound between two pictures: beside one picture the rest of the sound
+// could not be written. There a video made of cover pictures alone is left out beside sound, so the output
+// holds the whole sound.
+void TCustomFFmpeg::LeaveOutCoverFromSwf(const AVOutputFormat* AFormat, bool& AUseVideo, bool AUseAudio, bool AJoin)
+{
+    if (!AUseVideo || !AUseAudio || std::strcmp(AFormat->name, "swf") != 0)
+        return;
+    const int count = AJoin ? std::min(Fnb_input_files, 1) : Fnb_input_files;
+    bool covers = false;
+    for (int j = 0; j < count; ++j)
+        for (size_t k = 0; k < Finput_files[j].summary->Streams.size(); ++k) {
+            const TInputStreamSummary& st = Finput_files[j].summary->Streams[k];
+            if (st.Type != AVMEDIA_TYPE_VIDEO || Finput_files[j].discard[k] == AVDISCARD_ALL)
+                continue;
+            if (!st.Cover)
+                return;
+            covers = true;
+        }
+    if (!covers)
+        return;
+    AUseVideo = false;
+    if (FPlanning)
+        return;
+    for (int j = 0; j < count; ++j)
+        for (size_t k = 0; k < Finput_files[j].summary->Streams.size(); ++k) {
+            const TInputStreamSummary& st = Finput_files[j].summary->Streams[k];
+            if (st.Type == AVMEDIA_TYPE_VIDEO && Finput_files[j].discard[k] != AVDISCARD_ALL)
+                Log(llWarning, Format("Input stream #%d.%d (Video) left out: it is a cover picture, and an SWF file "
+                                      "carries its sound only with its pictures",
+                                      j, int(k)));
+        }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1120,8 +1156,10 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
         useAudio = false;
     if (FOptions.Fsubtitle_disable)
         useSubtitle = false;
-    if (Fnb_input_files > 0)
+    if (Fnb_input_files > 0) {
         LeaveOutUnconvertible(useVideo, useAudio, useSubtitle, AJoin);
+        LeaveOutCoverFromSwf(ofmt, useVideo, useAudio, AJoin);
+    }
 
     const struct {
         bool Use;

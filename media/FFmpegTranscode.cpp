@@ -373,7 +373,10 @@ void TCustomFFmpeg::SetUpOutputStreams(TTranscodeState& S)
         AVDictionaryEntry* tag = nullptr;
         while ((tag = ff::av_dict_get(ist->st->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
             ff::av_dict_set(&ost->st->metadata, tag->key, tag->value, AV_DICT_DONT_OVERWRITE);
-        ost->st->disposition = ist->st->disposition;
+        // A cover picture (an attached picture of an audio file) goes into every container as an ordinary
+        // one-picture video stream: the flag would make MP4 and 3GP take it for their cover, which they hold
+        // only in JPEG, PNG or BMP, and refuse the header.
+        ost->st->disposition = ist->st->disposition & ~AV_DISPOSITION_ATTACHED_PIC;
         ost->enc->bits_per_raw_sample = ist->st->codecpar->bits_per_raw_sample;
         ost->enc->chroma_sample_location = ist->st->codecpar->chroma_location;
         if (ost->setup->stream_copy)

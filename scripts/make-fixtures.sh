@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v17
+STAMP=fixtures-v18
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -16,6 +16,11 @@ ff $(V 320x240 30000/1001 3) -c:v mpeg2video -an ntsc.mpg
 ff $(V 320x240 24000/1001 3) -c:v mpeg4 -an film.avi
 ff $(A 5 1000) -c:a libmp3lame -b:a 128k -id3v2_version 3 -metadata title=T1 -metadata artist=A1 -metadata album=B1 tagged.mp3
 ff $(A 3) -c:a pcm_s16le -ac 2 pcm.wav
+# MP3s tagged with their cover (an ID3 attached picture, as bought or tagged music has it), a JPEG one and a PNG one.
+for c in mjpeg png; do
+  ff $(A 5) -f lavfi -i testsrc2=size=300x300:d=1 -map 0 -map 1 -frames:v 1 -c:a libmp3lame -c:v $c -id3v2_version 3 \
+     -disposition:v attached_pic cover_$c.mp3
+done
 ff $(A 3) -ac 6 -c:a ac3 -b:a 384k surround.mkv
 ff $(A 3 440 8000) -c:a pcm_s16le -ac 1 mono8k.wav
 printf '1\n00:00:00,500 --> 00:00:02,000\nHello\n\n2\n00:00:02,500 --> 00:00:04,000\nWorld\n' > s.srt

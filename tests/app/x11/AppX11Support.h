@@ -249,6 +249,17 @@ public:
         });
         return pixels;
     }
+    // True once the program has handled the input sent before: "帮助" on the menu bar lights under the
+    // pointer, and goes out again when the pointer leaves.
+    bool Handled()
+    {
+        constexpr int HelpLeft = 118, HelpTop = 2, HelpW = 30, HelpH = 18;
+        const std::vector<uint32_t> idle = Pixels(HelpLeft, HelpTop, HelpW, HelpH);
+        X.MoveTo(Left + HelpLeft + HelpW / 2, Top + HelpTop + HelpH / 2);
+        const bool lit = WaitFor([&] { return Pixels(HelpLeft, HelpTop, HelpW, HelpH) != idle; });
+        X.MoveTo(0, 0);
+        return lit && WaitFor([&] { return Pixels(HelpLeft, HelpTop, HelpW, HelpH) == idle; });
+    }
     int Colours(int CX, int CY, int Width, int Height)
     {
         const std::vector<uint32_t> p = Pixels(CX, CY, Width, Height);

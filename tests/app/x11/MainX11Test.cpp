@@ -2,7 +2,8 @@
 // dialog convert with "开始"; the selected row plays paused in the preview panel, "清空" gives the panel its
 // own picture back; "退出" during a run ends the program at once with the outputs whole or absent; a file
 // the add leaves out is named in a "提示" box that shows on the display; the open dialog's list shows a
-// file's properties on Alt+Enter and its menu on a right click.
+// file's properties on Alt+Enter and its menu on a right click; a file whose video carries no picture leaves
+// the panel's own picture, and its end (and a rewind that fails there) comes once.
 #include "AppX11Support.h"
 #include "ToolPictures.h"
 
@@ -24,6 +25,7 @@ constexpr int PanelX = 592, PanelY = 121, PanelWidth = 210, PanelHeight = 135;  
 constexpr int ClearX = 196, ClearY = 57;                                         // "清空" on the tool bar
 constexpr int FirstRowX = 100, FirstRowY = 129;                                  // the job list's first row
 constexpr int HelpMenuX = 133;                                                   // "帮助" on the menu bar
+constexpr int PlayX = 608, PlayY = 304;                                          // "播放" under the panel
 
 using tooltest::CommandOutput;
 using tooltest::MeanDifference;
@@ -429,6 +431,52 @@ TEST_F(MainX11, APortraitClipShowsUprightInThePlayerPanel)
     EXPECT_TRUE(BandsBlack(shown, 0, 0, 50));
     if (const char* folder = std::getenv("MAIN_X11_SHOTS")) X.SaveRootPng(std::string(folder) + "/portrait.png");
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
+// A transport stream whose program table declares a video stream that carries no packet (a recording that
+// lost its picture) in the preview panel, played to its end, with a sound device and without one (the
+// audio driver named does not exist): without sound the rewind at the end has only the empty video to seek
+// by and fails. The failed rewind used to end the preview again and rewind again, "error while seeking" and
+// "End" some eighty times a second for ever, and the player's host, never drawn into, covered the panel
+// with a white block. The end comes once, the failure is logged once, the log then stays as it is while the
+// program handles the pointer, and the panel shows its own picture, as with no file.
+TEST_F(MainX11, AFileWhoseVideoCarriesNothingEndsOnceAndLeavesThePanelsOwnPicture)
+{
+    const struct {
+        const char* AudioDriver;
+        int SeekFailures;
+    } cases[] = {{"dummy", 0}, {"nonesuch", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.AudioDriver);
+        const std::string clip = Clip("streams/ts_no_video.ts", std::string(c.AudioDriver) + ".ts");
+        ASSERT_TRUE(Program.Start(Home.Path, [&] { return setenv("SDL_AUDIODRIVER", c.AudioDriver, 1) == 0; }));
+        ASSERT_TRUE(Main.Find()) << Program.Errors();
+        const std::vector<uint32_t> own = Main.StillPixels(PanelX, PanelY, PanelWidth, PanelHeight);
+
+        // The row added opens paused in the panel; "播放" plays it to its end.
+        ASSERT_TRUE(Main.AddFile(clip)) << Program.Errors();
+        ASSERT_TRUE(WaitFor([&] { return Occurrences(Program.Errors(), "\nPlay\n") > 0; })) << Program.Errors();
+        Main.Click(PlayX, PlayY);
+        X.MoveTo(0, 0);
+        const auto lines = [&](const std::string& ALine) { return Occurrences(Program.Errors(), ALine); };
+        ASSERT_TRUE(WaitFor([&] {
+            return lines("\nEnd\n") > 0 && lines("\nResume\n") > 0 && lines("error while seeking") >= c.SeekFailures;
+        })) << Program.Errors();
+
+        // At rest: what the log holds stays the same while the program handles the pointer twice.
+        ASSERT_TRUE(Main.Handled()) << Program.Errors();
+        const std::string atRest = Program.Errors();
+        ASSERT_TRUE(Main.Handled() && Main.Handled()) << Program.Errors();
+        EXPECT_EQ(Program.Errors(), atRest);
+        EXPECT_EQ(lines("\nEnd\n"), 1) << Program.Errors();
+        EXPECT_EQ(lines("error while seeking"), c.SeekFailures) << Program.Errors();
+        std::vector<uint32_t> shown;
+        EXPECT_TRUE(WaitFor([&] { return (shown = Panel()) == own; })) << MeanDifference(shown, own);
+        if (const char* folder = std::getenv("MAIN_X11_SHOTS")) {
+            X.SaveRootPng(std::string(folder) + "/no-video-" + c.AudioDriver + ".png");
+        }
+        EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+    }
 }
 
 // 500 queued clips, 8 at once: the window stays live during the run. The first two rows are one-second

@@ -17,7 +17,6 @@ using tooltest::Quoted;
 constexpr int GroupArrowX = 225, GroupArrowY = 394; // the device group combo's drop button
 constexpr int StartLeft = 592, StartTop = 366, StartW = 125, StartH = 111;
 constexpr int StopLeft = 724, StopTop = 424, StopW = 96, StopH = 52; // "停止"
-constexpr int HelpLeft = 118, HelpTop = 2, HelpW = 30, HelpH = 18;   // "帮助" on the menu bar
 constexpr int HdGroup = 9;
 constexpr int
     WorkLeft = 0,
@@ -38,16 +37,6 @@ protected:
         Wm.FocusOnMap = true;
         // A panel along the top of the screen: the work area is the rest.
         ASSERT_TRUE(Wm.Start(&error, 0, 0, WorkLeft, WorkTop, WorkW, WorkH)) << error;
-    }
-    // True once the program has handled the input sent before: "帮助" on the menu bar lights under the
-    // pointer, and goes out again when the pointer leaves.
-    bool Handled()
-    {
-        const std::vector<uint32_t> idle = Main.Pixels(HelpLeft, HelpTop, HelpW, HelpH);
-        X.MoveTo(Main.Left + HelpLeft + HelpW / 2, Main.Top + HelpTop + HelpH / 2);
-        const bool lit = WaitFor([&] { return Main.Pixels(HelpLeft, HelpTop, HelpW, HelpH) != idle; });
-        X.MoveTo(0, 0);
-        return lit && WaitFor([&] { return Main.Pixels(HelpLeft, HelpTop, HelpW, HelpH) == idle; });
     }
     // The preview windows on the screen: viewable top-levels whose title is a time.
     std::vector<TWindowBox> Previews()
@@ -178,7 +167,7 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
             bool focused = false;
             for (int press = 0; press < 40 && !focused; ++press) {
                 X.Tap(XK_Tab);
-                ASSERT_TRUE(Handled()) << "Tab " << press;
+                ASSERT_TRUE(Main.Handled()) << "Tab " << press;
                 focused = Main.Pixels(StopLeft, StopTop, StopW, StopH) != stopOn;
             }
             ASSERT_TRUE(focused) << "Tab never reached 停止";

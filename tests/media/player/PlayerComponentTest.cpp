@@ -343,6 +343,35 @@ TEST_F(PlayerState, AFileWithoutVideoReportsTheEndOnce)
     ASSERT_TRUE(WaitState(psEnd, 2));
 }
 
+// A transport stream whose program table declares a video stream that carries no packet, played without
+// its sound (as where no sound device opens): the seek has only the empty video to go by and fails. Handled
+// as the main window does (at the end: pause and back to 0), the failed rewind used to read to the end
+// again and announce it again, some eighty times a second without end. The failed seek leaves the
+// playback at its end: the end comes once, the failure is logged once, and the end of the file too.
+TEST_F(PlayerState, ARewindThatFailsAtTheEndLeavesThePlaybackThereAtRest)
+{
+    Rec.OnState = [&](TPlayState AState) {
+        if (AState != psEnd)
+            return;
+        Player->Pause();
+        Player->Seek(static_cast<int64_t>(0), TSeekFlags{sfAny});
+    };
+    Player->SetDisableAudio(true);
+    ASSERT_TRUE(Player->Open(Fixture("streams/ts_no_video.ts"), 0, false));
+    ASSERT_TRUE(WaitState(psEnd, 1));
+    ASSERT_TRUE(WaitFor([&] { return LogCount("error while seeking") > 0; }));
+    EXPECT_TRUE(Player->Paused());
+    EXPECT_FALSE(Player->Seeking()) << "a seek that failed is over";
+    // A waiting seek is made by the read thread after the rewind: it fails alike and returns, and nothing of
+    // the rewind's is under way any more.
+    Player->Seek(static_cast<int64_t>(500000), TSeekFlags{}, true);
+    EXPECT_EQ(LogCount("error while seeking"), 2);
+    EXPECT_EQ(LogCount("reach end of file"), 1);
+    EXPECT_EQ(Rec.Count(psEnd), 1);
+    EXPECT_EQ(Rec.Count(psResume), 0);
+    EXPECT_TRUE(Player->Paused());
+}
+
 TEST_F(PlayerState, APlayTimeStopsOrLoops)
 {
     Player->SetPlayTime(600000);

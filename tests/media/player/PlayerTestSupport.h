@@ -171,6 +171,15 @@ protected:
         return false;
     }
 
+    // The lines logged that hold APart, at any level.
+    int LogCount(const std::string& APart)
+    {
+        std::lock_guard<std::mutex> lock(FLogLock);
+        return static_cast<int>(std::count_if(FLog.begin(), FLog.end(), [&](const auto& AEntry) {
+            return AEntry.second.find(APart) != std::string::npos;
+        }));
+    }
+
     static std::string Fixture(const std::string& AName) { return std::string(TEST_FIXTURES_DIR) + "/" + AName; }
 
     // A folder of this test's own, removed at the end.

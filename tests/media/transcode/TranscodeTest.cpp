@@ -1933,3 +1933,117 @@ TEST_F(Unconvertible, AStreamOfADamagedRateIsTimedByOrderOrFailsTheTask)
     ExpectAsTheTools(lowOut, lowTool, false);
     EXPECT_NEAR(Duration(lowOut), 300, 0.05);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Cover pictures
+
+namespace {
+
+class CoverPicture : public Unconvertible {
+protected:
+    // A catalogue format as its job converts: the container, the encoders (empty: the container's own), the
+    // video tag, size and rate (empty: the input's), the sample rate, two channels.
+    struct TFormat {
+        const char* Name;      // the catalogue's key and what it makes
+        const char* Ext;
+        const char* Video;     // nullptr: an audio format, which takes no video
+        const char* Tag;
+        const char* Size;
+        const char* Rate;
+        const char* Audio;
+        int SampleRate;
+        bool Picture;          // the output holds the cover as a one-picture video stream
+        const char* ToolExtra; // the tool's conversion that keeps to the same rule
+    };
+    static void Options(const TFormat& AFormat, std::vector<std::string>& AOurs, std::string& ATools)
+    {
+        const auto both = [&](const std::string& AName, const std::string& ATool, const char* AValue) {
+            if (!AValue || !*AValue)
+                return;
+            AOurs.push_back(AName + "=" + AValue);
+            ATools += " -" + ATool + " " + AValue;
+        };
+        if (AFormat.Video) {
+            both("vcodec", "c:v", AFormat.Video);
+            both("vtag", "tag:v", AFormat.Tag);
+            both("s", "s", AFormat.Size);
+            both("r", "r", AFormat.Rate);
+        } else {
+            AOurs.push_back("vn=1");
+            ATools += " -vn";
+        }
+        both("acodec", "c:a", AFormat.Audio);
+        both("ar", "ar", std::to_string(AFormat.SampleRate).c_str());
+        both("ac", "ac", "2");
+    }
+    // The attached-picture flag of a file's first video stream ("1" or "0"; "" when it has none).
+    static std::string AttachedPicture(const std::string& AFile)
+    {
+        return Probe("-select_streams v:0 -show_entries stream_disposition=attached_pic", AFile);
+    }
+};
+
+}  // namespace
+
+TEST_F(CoverPicture, GoesInAsAPictureOfItsOwnAndTheOutputHoldsTheWholeSound)
+{
+    // An MP3 tagged with its cover (a JPEG or a PNG attached picture), converted as catalogue formats of every
+    // container convert it. The MP4, MOV and 3GP ones used to fail ("Could not write header"): the cover,
+    // encoded as MPEG-4 or H.264 video, kept its attached-picture flag, which their muxer takes only for JPEG,
+    // PNG or BMP covers (the tool fails the same way). In every container with a video stream it goes in as an
+    // ordinary video stream of that one picture, as the tool writes it into AVI or Matroska, and as the tool
+    // writes it into MP4 once the flag is dropped; audio formats take the sound alone. An SWF file carries its
+    // sound only with its pictures (beside one picture the tool keeps two sound packets of 194): the cover is
+    // left out there and the log says so. Each output holds the whole sound, as the tool's output holds it.
+    const TFormat formats[] = {
+        {"101 MP4", ".mp4", "mpeg4", "", "", "25", "libmp3lame", 44100, true, " -disposition:v 0"},
+        {"400 MP4 H.264", ".mp4", "libx264", "", "320x240", "25", "aac", 48000, true, " -disposition:v 0"},
+        {"705 3GP", ".3gp", "mpeg4", "", "176x144", "12", "aac", 32000, true, " -disposition:v 0"},
+        {"103 MOV", ".mov", "", "", "", "25", "aac", 44100, true, " -disposition:v 0"},
+        {"100 AVI", ".avi", "mpeg4", "XVID", "", "25", "libmp3lame", 44100, true, ""},
+        {"105 MKV", ".mkv", "mpeg4", "", "", "29.97", "libmp3lame", 44100, true, ""},
+        {"110 WMV", ".wmv", "wmv2", "", "", "25", "wmav2", 44100, true, ""},
+        {"1200 FLV", ".flv", "", "", "", "25", "libmp3lame", 22050, true, ""},
+        {"106 MPEG", ".mpg", "mpeg1video", "", "320x240", "25", "", 44100, true, ""},
+        {"1201 SWF", ".swf", "", "", "", "25", "libmp3lame", 22050, false, " -vn"},
+        {"200 MP3", ".mp3", nullptr, "", "", "", "libmp3lame", 44100, false, ""},
+        {"204 M4A", ".m4a", nullptr, "", "", "", "", 44100, false, ""},
+    };
+    const std::string leftOut =
+        "Input stream #0.1 (Video) left out: it is a cover picture, and an SWF file carries its sound only with its "
+        "pictures";
+    for (const char* cover : {"cover_mjpeg.mp3", "cover_png.mp3"}) {
+        const std::string in = Fixture(cover);
+        for (const TFormat& format : formats) {
+            SCOPED_TRACE(std::string(cover) + " as " + format.Name);
+            LogCapture().Clear();
+            const std::string out = Temp(std::string("o") + format.Ext), tool = Temp(std::string("t") + format.Ext);
+            std::vector<std::string> options;
+            std::string toolOptions;
+            Options(format, options, toolOptions);
+            TRun run = Convert(in, out, options);
+            ASSERT_TRUE(run.Opened) << run.Error;
+            ASSERT_TRUE(run.Finished) << run.Message;
+            ASSERT_TRUE(Tool("-i '" + in + "'" + toolOptions + format.ToolExtra + " '" + tool + "'"));
+
+            // The cover where the rule puts it: a video stream of one picture, flagged as nothing but a picture.
+            const std::vector<TStream> ours = Streams(out);
+            ASSERT_EQ(Text(ours), Text(Streams(tool)));
+            ASSERT_EQ(Text(ours).find("video:1 ") != std::string::npos, format.Picture) << Text(ours);
+            const TContent content = Content(out), tools = Content(tool);
+            EXPECT_EQ(content.Errors, "");
+            if (format.Picture) {
+                EXPECT_EQ(content.Frames, 1);
+                EXPECT_EQ(AttachedPicture(out), "0");
+            }
+            // The whole sound: the tool's packets (above) and samples (give or take the input's first 25 ms, which
+            // a resampled start may keep or not), as long as the input's 5 s.
+            EXPECT_NEAR(double(content.Samples), double(tools.Samples), format.SampleRate * 0.03);
+            EXPECT_NEAR(double(content.Samples) / format.SampleRate, 5.0, 0.1);
+            EXPECT_EQ(LogCapture().Contains(leftOut, llWarning), !format.Picture && format.Video)
+                << LogCapture().All();
+            std::filesystem::remove(out);
+            std::filesystem::remove(tool);
+        }
+    }
+}
