@@ -157,6 +157,7 @@ struct TInputStreamSummary {
     int Channels = 0;
     uint64_t ChannelMask = 0; // of a layout in native order, else 0
     int SampleRate = 0;
+    double SoundStretch = 0;       // its length by its stamps over its length by its samples (0: unknown)
     // What keeps the stream from being converted, as its examination found.
     TStreamLack Lack = TStreamLack::None;
     bool PacketsRead = true; // the examination read packets of it

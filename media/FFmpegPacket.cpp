@@ -472,8 +472,11 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
 void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
 {
     if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-        if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
-            AIst->next_pts = ff::av_rescale_q(AFrame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase);
+        // Sound stamped as the frame before it (a track whose sample durations are all 0) goes on after it.
+        const int64_t stamp = AFrame->best_effort_timestamp;
+        if (stamp != AV_NOPTS_VALUE && stamp != AIst->last_frame_stamp)
+            AIst->next_pts = ff::av_rescale_q(stamp, AIst->st->time_base, MicrosecondTimeBase);
+        AIst->last_frame_stamp = stamp;
         AIst->frame_clock_set = true;
         AIst->pts = AIst->next_pts;
         if (AFrame->sample_rate > 0)
@@ -484,9 +487,9 @@ void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
     // picture 0) has no place of its own: it takes the next one after that picture, as a picture without a
     // stamp does, rather than being dropped as one that came too late.
     const int64_t stamp = AFrame->best_effort_timestamp;
-    if (stamp != AV_NOPTS_VALUE && stamp != AIst->last_picture_stamp)
+    if (stamp != AV_NOPTS_VALUE && stamp != AIst->last_frame_stamp)
         AIst->next_pts = ff::av_rescale_q(stamp, AIst->st->time_base, MicrosecondTimeBase);
-    AIst->last_picture_stamp = stamp;
+    AIst->last_frame_stamp = stamp;
     AIst->frame_clock_set = true;
     AIst->pts = AIst->next_pts;
     const AVCodecContext* dec = AIst->dec.get();

@@ -195,9 +195,12 @@ void TCustomFFmpeg::TakeOrderTiming(TAVInputStream* AIst)
     const std::vector<TInputStreamSummary>& summaries = Finput_files[AIst->file_index].summary->Streams;
     if (size_t(AIst->index) >= summaries.size() || summaries[size_t(AIst->index)].Lack != TStreamLack::TimeBase)
         return;
+    // Sound whose time scale alone is damaged is timed by its samples, as sound without stamps is.
+    AIst->order_timed = true;
+    if (AIst->st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return;
     const AVRational declared = summaries[size_t(AIst->index)].DeclaredRate;
     const bool moving = declared.num > 0 && av_q2d(declared) >= 1 && av_q2d(declared) <= MaxOrderedRate;
-    AIst->order_timed = true;
     AIst->picture_rate = moving ? declared : AVRational{DefaultPictureRate, 1};
 }
 
@@ -812,6 +815,9 @@ void TCustomFFmpeg::OpenDecoders(TTranscodeState& S)
                                       ist->file_index, ist->index, av_q2d(ist->picture_rate),
                                       LackText(in.summary->Streams[size_t(ist->index)])));
             }
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && ist->order_timed) {
+            Log(llWarning, Format("Input stream #%d.%d (Audio) timed by its samples: %s", ist->file_index, ist->index,
+                                  LackText(in.summary->Streams[size_t(ist->index)])));
         }
         AVDictionary* opts = nullptr;
         ff::av_dict_copy(&opts, in.codec_opts[ist->index], 0);

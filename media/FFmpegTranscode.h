@@ -36,7 +36,7 @@ struct TAVInputStream {
     int64_t start = 0;                     // wall-clock start (real-time pacing)
     int64_t next_pts = NO_TIME;
     int64_t pts = 0;
-    int64_t last_picture_stamp = NO_TIME;  // video: the last decoded picture's own stamp (its time base)
+    int64_t last_frame_stamp = NO_TIME;    // the last decoded frame's own stamp (its time base)
     bool frame_clock_set = false;          // decoded: a frame has set the clock; from then on the frames move
                                            // it, never the packets
     int64_t dts = NO_TIME;                 // decoding time of the last packet (microseconds)

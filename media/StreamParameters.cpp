@@ -140,7 +140,19 @@ bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
     return av_q2d(declared) >= limit && codecAgrees;
 }
 
+
+
 }  // namespace
+
+double SoundStretch(const AVStream* AStream)
+{
+    const AVCodecParameters* par = AStream->codecpar;
+    if (AStream->nb_frames < 2 || par->frame_size <= 0 || par->sample_rate <= 0 || AStream->duration <= 0 ||
+        AStream->time_base.num <= 0 || AStream->time_base.den <= 0)
+        return 0;
+    const double bySamples = double(AStream->nb_frames) * par->frame_size / par->sample_rate;
+    return double(AStream->duration) * av_q2d(AStream->time_base) / bySamples;
+}
 
 bool HasStreamParameters(const AVCodecParameters* AParameters)
 {
@@ -170,6 +182,10 @@ TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex)
     }
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && st->time_base.den > 0 &&
         (st->time_base.num > MaxVideoTick * st->time_base.den || PicturesStretched(AContext, st)))
+        return TStreamLack::TimeBase;
+    if (const double stretch = SoundStretch(st);
+        par->codec_type == AVMEDIA_TYPE_AUDIO && stretch > 0 &&
+        (stretch >= MaxPictureStretch || stretch <= 1 / MaxPictureStretch))
         return TStreamLack::TimeBase;
     return TStreamLack::None;
 }

@@ -45,6 +45,12 @@ constexpr double MaxPictureStretch = 100;
 // (a damaged length) gives way to the default rate.
 constexpr double MaxOrderedRate = 120;
 
+// The length of an audio stream by its stamps over its length by its samples (its packets of a fixed count
+// of samples): far from 1 when its time scale alone is damaged (an MP4 sound track's media time scale of 16
+// or 44100000 for 44100 stamps its frames thousands of times too far apart, or too near). 0 where either is
+// unknown.
+double SoundStretch(const AVStream* AStream);
+
 // The rate of a video stream's pictures by its declared length: its picture count over the shorter of its
 // duration and its file's (0/1 where the count or both durations are unknown).
 AVRational DeclaredPictureRate(const AVFormatContext* AContext, const AVStream* AStream);
