@@ -801,6 +801,7 @@ private:
     // How long a picture lasts in encoder ticks: its packet's duration where that tells, else a period of
     // its stream's rate; never over a second.
     static double PictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame);
+    static double OwnPictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame);
     // The slots of the picture at ASyncIpts lasting ADuration (encoder ticks), by the video sync method: a
     // constant rate gives the picture the slots it lasts and fills a gap before it with the picture before
     // it; both drop pictures that come too late, a variable rate moves the output to the ones that come
@@ -811,6 +812,9 @@ private:
     // pictures before it were (the size of the last packet written).
     void KeepLastPicture(TAVOutputStream* AOst, AVFrame* APicture);
     int RepeatLastPicture(TAVOutputStream* AOst);
+    int HoldLastPicture(TTranscodeState& S, TAVOutputStream* AOst);
+    double SoundReaches(TTranscodeState& S, const TOutputFile* AFile) const;
+    bool VariableRate(const TAVOutputStream* AOst) const;
     // The steps of WriteVideoFrame: the bands and scaler follow a change of the input picture; the picture
     // cropped and scaled for the encoder (null when it can't be: nothing is encoded); ACount copies of it
     // encoded (the size of the last packet written).

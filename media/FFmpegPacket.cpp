@@ -549,9 +549,11 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
                     DoVideoStats(ost, size);
                 ff::av_frame_unref(ost->filtered.get());
             }
-        // Pictures still held: too few came to show that the jump before them is real.
+        // Pictures still held: too few came to show that the jump before them is real, unless the output's
+        // sound went on past their place (the sound kept the same jump): then it is the stream's.
         if (!ost->held.empty()) {
-            int size = WriteHeldPictures(ost, ost->sync_ist, false);
+            const double place = ost->held.front().ipts * av_q2d(ost->enc->time_base);
+            int size = WriteHeldPictures(ost, ost->sync_ist, SoundReaches(S, ost->file) > place);
             if (!FOptions.Fvstats_filename.empty() && size)
                 DoVideoStats(ost, size);
         }
@@ -559,7 +561,8 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
         if (!ost->held_audio.empty())
             WriteHeldAudio(ost, false);
         if (ost->enc->codec_type == AVMEDIA_TYPE_VIDEO) {
-            const int size = RepeatLastPicture(ost);
+            int size = RepeatLastPicture(ost);
+            size = std::max(size, HoldLastPicture(S, ost));
             if (!FOptions.Fvstats_filename.empty() && size)
                 DoVideoStats(ost, size);
         }
@@ -1039,6 +1042,14 @@ double TCustomFFmpeg::PicturePace(const TAVInputStream* AIst)
     return std::max(MaxUncheckedGap, span);
 }
 
+double TCustomFFmpeg::OwnPictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
+{
+    // The packet's own duration, as long as it says (a filter graph's picture has none of its own).
+    if (AOst->filter_graph.Graph || AFrame->pkt_duration <= 0 || AIst->order_timed)
+        return 0;
+    return double(AFrame->pkt_duration) * av_q2d(AIst->st->time_base) / av_q2d(AOst->enc->time_base);
+}
+
 double TCustomFFmpeg::PictureTicks(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
 {
     const AVCodecContext* enc = AOst->enc;
@@ -1069,8 +1080,7 @@ TCustomFFmpeg::TPictureSlots TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOs
     // How far the picture's place lies ahead of the output's next slot.
     const double vdelta = ASyncIpts - double(AOst->sync_opts);
     TScopeExit partStarted([AOst] { AOst->segment_start = false; });
-    const bool variable = FOptions.Fvideo_sync_method == 2 ||
-                          (FOptions.Fvideo_sync_method < 0 && (AOst->file->oc->oformat->flags & AVFMT_VARIABLE_FPS));
+    const bool variable = VariableRate(AOst);
     if (vdelta < -1.1) {
         slots.Count = 0;
     } else if (variable) {
@@ -1222,6 +1232,7 @@ int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, 
     if (!AOst->stream_end_known)
         AOst->stream_start = ASyncIpts;
     AOst->stream_end = ASyncIpts + duration;
+    AOst->claimed_end = ASyncIpts + std::max(duration, OwnPictureTicks(AOst, AIst, AFrame));
     AOst->stream_end_known = true;
     const TPictureSlots slots = VideoFrameCount(AOst, ASyncIpts, duration);
     const int count = std::min(slots.Count, FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
@@ -1276,6 +1287,42 @@ int TCustomFFmpeg::RepeatLastPicture(TAVOutputStream* AOst)
     const int middle = std::max(std::min(p[0], p[1]), std::min(std::max(p[0], p[1]), p[2]));
     const int count = std::min(middle, FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
     if (count <= 0 || !AOst->last_picture || FOptions.Fvideo_sync_method == 0)
+        return 0;
+    AVFrame* last = AOst->last_picture.get();
+    return EncodePictureCopies(AOst, last, last, count);
+}
+
+bool TCustomFFmpeg::VariableRate(const TAVOutputStream* AOst) const
+{
+    return FOptions.Fvideo_sync_method == 2 ||
+           (FOptions.Fvideo_sync_method < 0 && (AOst->file->oc->oformat->flags & AVFMT_VARIABLE_FPS));
+}
+
+double TCustomFFmpeg::SoundReaches(TTranscodeState& S, const TOutputFile* AFile) const
+{
+    // Where the sound of an output file has reached, in seconds of output (0 without sound).
+    double sound = 0;
+    for (auto& p : S.ost_table)
+        if (p->file == AFile && p->encoding_needed && p->enc && p->enc->codec_type == AVMEDIA_TYPE_AUDIO &&
+            p->enc->sample_rate > 0 && p->fifo)
+            sound = std::max(sound, AudioPlace(p.get()));
+    return sound;
+}
+
+int TCustomFFmpeg::HoldLastPicture(TTranscodeState& S, TAVOutputStream* AOst)
+{
+    // A last picture longer than a gap that nothing confirms (a still picture over the rest of the sound, a
+    // single picture whose packet lasts the movie) lasts as its packet says where the output's sound goes on
+    // that long: the sound confirms it. It never lasts beyond the sound, whatever a damaged duration says.
+    // (An output of variable rate shows each picture until the next one: nothing is repeated there.)
+    if (!AOst->last_picture || !AOst->stream_end_known || FOptions.Fvideo_sync_method == 0 || VariableRate(AOst))
+        return 0;
+    const double tb = av_q2d(AOst->enc->time_base);
+    const double end = std::min(AOst->claimed_end, SoundReaches(S, AOst->file) / tb);
+    // Whole slots only: a picture placed between two slots already took the one its place rounds to.
+    const int count = std::min(int(std::floor(std::min(end - double(AOst->sync_opts), double(INT32_MAX) / 2))),
+                               FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
+    if (count <= 0)
         return 0;
     AVFrame* last = AOst->last_picture.get();
     return EncodePictureCopies(AOst, last, last, count);

@@ -117,6 +117,8 @@ struct TAVOutputStream {
     double stream_end = 0;                 // where the last picture ends by its stamp (ticks), which the
     bool stream_end_known = false;         // next one is measured against
     double stream_start = 0;               // where the first picture was put (ticks; with stream_end_known)
+    double claimed_end = 0;                // where the last picture ends by its own duration, which a long
+                                           // picture's slots may not reach (ticks; with stream_end_known)
     bool segment_start = false;            // join mode: the next picture is the first of a part after the first
 
     // Audio.

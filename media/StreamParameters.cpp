@@ -122,22 +122,24 @@ int FirstReadingStream(const AVFormatContext* AFirst, const AVFormatContext* ASe
     return count == 1 || (count > 1 && found == AIndex) ? found : -1;
 }
 
-// A video stream whose stamps set its pictures much further apart than both its declared length (its picture
-// count over its duration, or its file's where that is shorter) and its codec's own rate allow: its time
-// scale alone is damaged. An MP4 movie's length, and a track's where an edit list gives it, come from the
-// movie's time scale and the track's stamps from the track's own, so a damaged track time scale stretches
-// the stamps only. A slide show or a recording of a screen that stood still keeps its pictures apart in
-// its length too.
+// A video stream whose stamps set its pictures much further apart than both its file's length and its
+// codec's own rate allow: its time scale alone is damaged. An MP4 movie's length comes from the movie's time
+// scale and a track's stamps from the track's own, so a damaged track time scale stretches the track alone
+// (where its edit list is gone; an edit list, in the movie's time scale, cuts the track to the movie's
+// length, and the reader gives the pictures within it). A slide show or a recording of a screen that stood
+// still lasts as long as its file.
 bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
 {
     const AVRational stamped = AStream->avg_frame_rate;
-    const AVRational declared = DeclaredPictureRate(AContext, AStream);
-    if (stamped.num <= 0 || stamped.den <= 0 || declared.num <= 0)
+    if (stamped.num <= 0 || stamped.den <= 0 || AContext->duration <= 0 || AStream->duration <= 0 ||
+        AStream->time_base.num <= 0 || AStream->time_base.den <= 0)
         return false;
-    const double limit = MaxPictureStretch * av_q2d(stamped);
+    const double own = double(AStream->duration) * av_q2d(AStream->time_base);
+    const double file = double(AContext->duration) / AV_TIME_BASE;
     const AVRational codec = ff::av_stream_get_codec_timebase(AStream);
-    const bool codecAgrees = codec.num <= 0 || codec.den <= 0 || 1 / av_q2d(codec) >= limit;
-    return av_q2d(declared) >= limit && codecAgrees;
+    const bool codecAgrees =
+        codec.num <= 0 || codec.den <= 0 || 1 / av_q2d(codec) >= MaxPictureStretch * av_q2d(stamped);
+    return own >= MaxPictureStretch * file && codecAgrees;
 }
 
 

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v18
+STAMP=fixtures-v20
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -161,6 +161,27 @@ n1=$(wc -c < streams/surround.vob) n2=$(wc -c < streams/mpeg4.3gp)
 ff $(V 320x240 25 1) $(A 1 440 48000) -c:v mpeg2video -c:a mp2 -packetsize 512 -f vob streams/packs.mpg
 head -c 2048 streams/packs.mpg > streams/ps_cut_2k.mpg
 rm streams/mjpeg.mov streams/av.ts streams/vorbis.ogg streams/surround.vob streams/mpeg4.3gp streams/packs.mpg
+# Sound and pictures in time: lossless sound (its decoders give their first frames packets late), alone and
+# beside H.264 pictures; a transport stream and an FLV whose stamps jump 10 s forward halfway (a recording
+# with a gap), and a Matroska file whose stamps jump 8 s forward after its first half second (half a second of
+# pictures after the jump); MP4s whose video or sound track's time scale alone is damaged (0xFFFFFFFF, 16),
+# their edit lists gone, and one whose edit list is kept (the reader gives its first picture alone, to last
+# the movie); an MP4 whose pictures' sample durations are all 0 (every picture stamped 0).
+mkdir -p timing
+ff -f lavfi -i testsrc2=size=320x240:rate=25 $(A 4) -t 4 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a flac \
+   timing/flac_av.mkv
+ff $(A 3) -c:a flac timing/flac.flac
+ff $(A 3) -c:a alac timing/alac.m4a
+ff $(A 3) -c:a wavpack timing/wavpack.wv
+ff $(A 3) -c:a tta timing/tta.tta
+python3 "$MUTATE" --edit jump:10000 clip3.ts timing/jump.ts >/dev/null
+python3 "$MUTATE" --edit jump:10000 in.flv timing/jump.flv >/dev/null
+python3 "$MUTATE" --edit jump:8116 many.mkv timing/jump_few.mkv >/dev/null
+python3 "$MUTATE" --edit timescale:video=0xFFFFFFFF+noedits:video clip2.mp4 timing/video_scale_max.mp4 >/dev/null
+python3 "$MUTATE" --edit timescale:video=16+noedits:video clip2.mp4 timing/video_scale_16.mp4 >/dev/null
+python3 "$MUTATE" --edit timescale:video=0xFFFFFFFF clip2.mp4 timing/video_scale_edited.mp4 >/dev/null
+python3 "$MUTATE" --edit timescale:audio=16+noedits:audio clip2.mp4 timing/sound_scale_16.mp4 >/dev/null
+python3 "$MUTATE" --edit stts:video=zero clip2.mp4 timing/stts_zero.mp4 >/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

@@ -1429,6 +1429,176 @@ TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Sound and pictures in time
+
+namespace {
+
+class InTime : public TranscodeBase {
+protected:
+    // A stream of a file as a player meets it: its packets, its first presentation time and its end (the
+    // latest presentation time and duration), in seconds.
+    struct TTimes {
+        std::string Type;
+        int Packets = 0;
+        double First = 0, End = 0;
+    };
+    static std::map<std::string, TTimes> Times(const std::string& AFile)
+    {
+        std::map<int, std::string> types;
+        std::istringstream streams(
+            Output("ffprobe -v error -show_entries stream=index,codec_type -of csv=p=0 '" + AFile + "'"));
+        for (std::string line; std::getline(streams, line);)
+            if (const size_t comma = line.find(','); comma != std::string::npos)
+                types[std::stoi(line)] = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+        std::map<std::string, TTimes> times;
+        std::istringstream packets(Output("ffprobe -v error -show_entries packet=stream_index,pts_time,duration_time "
+                                          "-of csv=p=0 '" + AFile + "'"));
+        for (std::string line; std::getline(packets, line);) {
+            int index = 0;
+            char pts[32] = "", duration[32] = "";
+            if (std::sscanf(line.c_str(), "%d,%31[^,],%31s", &index, pts, duration) < 2 || !types.count(index))
+                continue;
+            const std::string type = types[index];
+            if (type != "video" && type != "audio")
+                continue;
+            TTimes& t = times[type];
+            const bool first = t.Packets++ == 0;
+            t.Type = type;
+            if (!std::isdigit(uint8_t(pts[0])) && pts[0] != '-')
+                continue;
+            const double at = std::stod(pts), lasts = std::isdigit(uint8_t(duration[0])) ? std::stod(duration) : 0;
+            t.First = first ? at : std::min(t.First, at);
+            t.End = std::max(t.End, at + lasts);
+        }
+        return times;
+    }
+    static std::string Text(const std::map<std::string, TTimes>& ATimes)
+    {
+        std::string text;
+        for (const auto& [type, t] : ATimes)
+            text += Format("%s: %d packets %.3f..%.3f s; ", type.c_str(), t.Packets, t.First, t.End);
+        return text;
+    }
+    // The longest audio frame of a file's sound, in seconds (the tolerance of a place in it).
+    static double AudioFrame(const std::string& AFile)
+    {
+        std::istringstream durations(Output("ffprobe -v error -select_streams a:0 -show_entries packet=duration_time "
+                                            "-of csv=p=0 '" + AFile + "'"));
+        double longest = 0, d = 0;
+        while (durations >> d)
+            longest = std::max(longest, d);
+        return longest;
+    }
+};
+
+}  // namespace
+
+TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
+{
+    // Each file converted by the engine and by the tool with the container's codecs. Every output holds the
+    // tool's kinds of streams, no more pictures than the tool's x 1.1 + 25 and at least nine in ten of
+    // them, lasts no more than twice the tool's + 2 s, and keeps sound and pictures within 0.5 s of each
+    // other at their starts and ends. Where the tool's stamps are sound ("Same"), our sound starts and ends
+    // within one audio frame of the tool's. Where the tool loses pictures the undamaged file holds (it drops
+    // an AVI's pictures stamped as the one before), its output of the undamaged file bounds the pictures too.
+    const struct {
+        const char* Input;
+        const char* Ext;
+        std::vector<std::string> Options; // given to the tool as "-NAME VALUE"
+        bool Same;
+        const char* Log = "";       // a line the log holds
+        const char* Undamaged = ""; // the file the input was made from
+    } cases[] = {
+        // Lossless sound, whose decoders give their first frames several packets after the one they came
+        // from: the sound took the last packet's stamp and started 0.7-0.8 s late (2-4 s for WavPack),
+        // and an AVI's sound lasted that much longer, its start filled with empty chunks.
+        {"timing/flac_av.mkv", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, true},
+        {"timing/flac_av.mkv", ".mp4", {"vcodec=mpeg4", "acodec=aac"}, true},
+        {"timing/flac_av.mkv", ".avi", {"vcodec=mpeg4", "acodec=libmp3lame"}, true},
+        {"timing/flac.flac", ".mp4", {"acodec=aac"}, true},
+        {"timing/flac.flac", ".wmv", {"acodec=wmav2"}, true},
+        {"timing/alac.m4a", ".mkv", {"acodec=libmp3lame"}, true},
+        {"timing/alac.m4a", ".flv", {"acodec=libmp3lame", "ar=44100"}, true},
+        {"timing/wavpack.wv", ".mpg", {"acodec=mp2"}, true},
+        {"timing/wavpack.wv", ".mp4", {"acodec=aac"}, true},
+        {"timing/tta.tta", ".avi", {"acodec=libmp3lame"}, true},
+        // Stamps that jump 10 s forward halfway, the sound resampled from 44.1 kHz or not: the resampled
+        // sound counted its samples and closed the gap its pictures kept, ending 10 s before them.
+        {"timing/jump.ts", ".mp4", {"vcodec=mpeg4", "acodec=aac", "ar=48000"}, true},
+        {"timing/jump.ts", ".mp4", {"vcodec=mpeg4", "acodec=aac"}, true},
+        {"timing/jump.flv", ".mp4", {"vcodec=mpeg4", "acodec=aac", "ar=48000"}, true},
+        // Half a second of pictures after a jump of 8 s, too few to show it is the stream's, where the sound
+        // keeps it: the pictures were put where the stream was, 7.5 s before the sound's end.
+        {"timing/jump_few.mkv", ".mp4", {"vcodec=mpeg4", "acodec=aac"}, true},
+        // A video track's time scale damaged, its edit list gone: each picture lasted 512 s (32 s at 16), a
+        // runaway of repeated pictures; it is timed by the order of its pictures. Its sound's scale damaged:
+        // each frame lasted 64 s, filled with silence; it is timed by its samples.
+        {"timing/video_scale_max.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, false,
+         "Input stream #0.0 (Video) timed by the order of its pictures, 25 a second: its time base of 1/1 s is "
+         "damaged"},
+        {"timing/video_scale_16.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, false,
+         "Input stream #0.0 (Video) timed by the order of its pictures, 25 a second"},
+        // The same with its edit list kept: the reader gives the first picture alone, to last the movie; it
+        // lasted a second, the longest an unconfirmed picture lasts, and now lasts while the sound goes on.
+        {"timing/video_scale_edited.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2", "r=25"}, true},
+        {"timing/sound_scale_16.mp4", ".mp4", {"vcodec=mpeg4", "acodec=aac"}, false,
+         "Input stream #0.1 (Audio) timed by its samples: its time base of 1/16 s is damaged"},
+        // Every picture stamped 0: only the first two were kept.
+        {"timing/stts_zero.mp4", ".mp4", {"vcodec=mpeg4", "acodec=aac"}, true},
+        {"timing/stts_zero.mp4", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, true},
+        {"timing/stts_zero.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, true},
+        {"timing/stts_zero.mp4", ".avi", {"vcodec=mpeg4", "acodec=libmp3lame"}, false, "", "clip2.mp4"},
+    };
+    for (const auto& c : cases) {
+        std::string toolOptions;
+        for (const std::string& o : c.Options)
+            toolOptions += " -" + (o.rfind("vcodec", 0) == 0 ? std::string("c:v") : o.rfind("acodec", 0) == 0 ? "c:a"
+                                                                                                            : o.substr(0, o.find('='))) +
+                           " " + o.substr(o.find('=') + 1);
+        SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext + toolOptions);
+        LogCapture().Clear();
+        const std::string in = Fixture(c.Input), out = Temp(std::string("o") + c.Ext), tool = Temp(std::string("t") + c.Ext);
+        TRun run = Convert(in, out, c.Options);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "'" + toolOptions + " '" + tool + "'"));
+        const std::map<std::string, TTimes> ours = Times(out), tools = Times(tool);
+        std::map<std::string, TTimes> undamaged;
+        if (*c.Undamaged) {
+            const std::string peer = Temp(std::string("u") + c.Ext);
+            ASSERT_TRUE(Tool("-i '" + Fixture(c.Undamaged) + "'" + toolOptions + " '" + peer + "'"));
+            undamaged = Times(peer);
+        }
+        const std::string both = "ours " + Text(ours) + "the tool's " + Text(tools) + Text(undamaged);
+        ASSERT_EQ(ours.size(), tools.size()) << both;
+        for (const auto& [type, t] : tools) {
+            ASSERT_TRUE(ours.count(type)) << both;
+            const TTimes& o = ours.at(type);
+            const int bound = std::max(t.Packets, undamaged.count(type) ? undamaged.at(type).Packets : 0);
+            EXPECT_LE(o.Packets, bound * 1.1 + 25) << both;
+            if (type == "video") {
+                EXPECT_GE(o.Packets, t.Packets * 0.9) << both;
+            }
+            EXPECT_LE(o.End - o.First, 2 * (t.End - t.First) + 2) << both;
+            if (c.Same && type == "audio") {
+                const double frame = std::max(AudioFrame(tool), 0.001);
+                EXPECT_NEAR(o.First, t.First, frame) << both;
+                EXPECT_NEAR(o.End, t.End, frame) << both;
+            }
+        }
+        if (ours.size() == 2) {
+            EXPECT_NEAR(ours.at("audio").First, ours.at("video").First, 0.5) << both;
+            EXPECT_NEAR(ours.at("audio").End, ours.at("video").End, 0.5) << both;
+        }
+        if (*c.Log) {
+            EXPECT_TRUE(LogCapture().Contains(c.Log, llWarning)) << LogCapture().All();
+        }
+        std::filesystem::remove(out);
+        std::filesystem::remove(tool);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Streams that receive nothing
 
 TEST_F(WholeOrAbsent, AStreamThatReceivedNothingIsLeftOut)
