@@ -158,6 +158,7 @@ struct TInputStreamSummary {
     uint64_t ChannelMask = 0; // of a layout in native order, else 0
     int SampleRate = 0;
     double SoundStretch = 0;       // its length by its stamps over its length by its samples (0: unknown)
+    double SoundPacketRate = 0;    // the packets a second its stamps give it (0: unknown)
     // What keeps the stream from being converted, as its examination found.
     TStreamLack Lack = TStreamLack::None;
     bool PacketsRead = true; // the examination read packets of it
@@ -814,7 +815,9 @@ private:
     int RepeatLastPicture(TAVOutputStream* AOst);
     int HoldLastPicture(TTranscodeState& S, TAVOutputStream* AOst);
     double SoundReaches(TTranscodeState& S, const TOutputFile* AFile) const;
+    double PicturesReach(TTranscodeState& S, const TOutputFile* AFile) const;
     bool VariableRate(const TAVOutputStream* AOst) const;
+    bool AlonePictures(const TAVInputStream* AIst) const;
     // The steps of WriteVideoFrame: the bands and scaler follow a change of the input picture; the picture
     // cropped and scaled for the encoder (null when it can't be: nothing is encoded); ACount copies of it
     // encoded (the size of the last packet written).

@@ -111,8 +111,10 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
         d.Channels = par->ch_layout.nb_channels;
         d.ChannelMask = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         d.SampleRate = par->sample_rate;
-        if (par->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             d.SoundStretch = SoundStretch(st);
+            d.SoundPacketRate = SoundPacketRate(st);
+        }
         d.Lack = StreamLack(AContext, i);
         d.PacketsRead = st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS;
         d.Cover = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
@@ -148,10 +150,14 @@ std::string LackText(const TInputStreamSummary& AStream)
             return Format("its time base of %d/%d s is damaged (a tick of %.0f s: its pictures would lie that far "
                           "apart)",
                           AStream.TimeBase.num, AStream.TimeBase.den, av_q2d(AStream.TimeBase));
-        if (AStream.Type == AVMEDIA_TYPE_AUDIO)
+        if (AStream.Type == AVMEDIA_TYPE_AUDIO && AStream.SoundStretch > 0)
             return Format("its time base of %d/%d s is damaged (its stamps make its sound last %.3g times as long as "
                           "its samples do)",
                           AStream.TimeBase.num, AStream.TimeBase.den, AStream.SoundStretch);
+        if (AStream.Type == AVMEDIA_TYPE_AUDIO)
+            return Format("its time base of %d/%d s is damaged (its stamps give it %.3g packets a second, of %d "
+                          "samples a second)",
+                          AStream.TimeBase.num, AStream.TimeBase.den, AStream.SoundPacketRate, AStream.SampleRate);
         return Format("its time base of %d/%d s is damaged (its stamps set its pictures %.3g s apart, where its "
                       "length gives %.3g a second)",
                       AStream.TimeBase.num, AStream.TimeBase.den,

@@ -168,6 +168,20 @@ void TCustomFFmpeg::Mux(TAVOutputStream* AOst, AVPacket* APkt)
 {
     AVFormatContext* oc = AOst->file->oc.get();
     APkt->stream_index = AOst->index;
+    // A subtitle stamped at or before the one before it was met again (a piece of the file repeated) or is
+    // stamped wrong, and the muxer takes only rising times: it is dropped, as pictures and sound behind the
+    // output are.
+    if (AOst->st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && APkt->dts != AV_NOPTS_VALUE) {
+        const bool equalTaken = oc->oformat->flags & AVFMT_TS_NONSTRICT;
+        if (AOst->last_subtitle_dts != NO_TIME &&
+            (APkt->dts < AOst->last_subtitle_dts || (APkt->dts == AOst->last_subtitle_dts && !equalTaken))) {
+            Log(llWarning, Format("Stream #%d.%d: a subtitle stamped %0.3f s behind the one before was dropped",
+                               AOst->file_index, AOst->index,
+                               double(AOst->last_subtitle_dts - APkt->dts) * av_q2d(AOst->st->time_base)));
+            return;
+        }
+        AOst->last_subtitle_dts = APkt->dts;
+    }
     // The end of the last muxed packet is the stream's output time.
     int64_t ts = APkt->dts != AV_NOPTS_VALUE ? APkt->dts : APkt->pts;
     if (ts != AV_NOPTS_VALUE) {
@@ -557,9 +571,10 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
             if (!FOptions.Fvstats_filename.empty() && size)
                 DoVideoStats(ost, size);
         }
-        // Samples still held: too few came to show that the jump before them is real.
+        // Samples still held: too few came to show that the jump before them is real, unless the output's
+        // pictures went on past their place (the pictures kept the same jump): then it is the stream's.
         if (!ost->held_audio.empty())
-            WriteHeldAudio(ost, false);
+            WriteHeldAudio(ost, PicturesReach(S, ost->file) > ost->held_audio.front().ipts);
         if (ost->enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             int size = RepeatLastPicture(ost);
             size = std::max(size, HoldLastPicture(S, ost));
@@ -689,8 +704,18 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         WriteHeldAudio(AOst, false);
     }
     const double place = AudioPlace(AOst);
+    const double lasts = double(AFrame->nb_samples) / AFrame->sample_rate;
+    // After sound met late the stream goes on from where it was before (a cluster moved further on): it
+    // follows the sound met late, which took its place, rather than keep that sound's shift.
+    if (const double own = AIpts - AOst->audio_shift; AOst->audio_met_late && own >= AOst->audio_reached - MaxAudioOverlap) {
+        AOst->audio_shift = place - own;
+        AOst->audio_met_late = false;
+        AIpts = place;
+    }
     const double jump = AIpts - place;
-    const double end = AIpts + double(AFrame->nb_samples) / AFrame->sample_rate;
+    const double end = AIpts + lasts;
+    if (!AOst->audio_met_late)
+        AOst->audio_reached = std::max(AOst->audio_reached, end - AOst->audio_shift);
     if (!StampsMayJump(AIst) && AOst->audio_started && end < place - MaxAudioOverlap) {
         // Where stamps only go on, a chunk wholly behind where the stream is, before the stream's first one,
         // is its own sound met late (a Matroska cluster moved before the first): it goes on where the stream
@@ -699,6 +724,7 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         // is; far behind, once the chunks after it show that the stream went back.
         if (MetLate(AIst, AOst->audio_start - (AIpts + end) / 2)) {
             AOst->audio_shift += place - AIpts;
+            AOst->audio_met_late = true;
             AIpts = place;
             return true;
         }
@@ -940,7 +966,7 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
     if (enc->time_base.num <= 0 || enc->time_base.den <= 0)
         return 0;
     const double tb = av_q2d(enc->time_base);
-    const double syncIpts = (double(AOst->sync_ist->pts - FOptions.Fstart_time) / 1000000.0) / tb + AOst->ipts_shift;
+    double syncIpts = (double(AOst->sync_ist->pts - FOptions.Fstart_time) / 1000000.0) / tb + AOst->ipts_shift;
     int size = 0;
     if (!AOst->held.empty()) {
         // A picture that goes on from the held ones (nearer their place than the stream's, and at the
@@ -960,6 +986,16 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         }
         size = WriteHeldPictures(AOst, AIst, false);
     }
+    // After pictures met late (a cluster moved further on) the stream goes on from where it was before: it
+    // follows them, as they took its place, rather than keep their shift or be dropped behind them.
+    const double own = syncIpts - AOst->ipts_shift;
+    if (AOst->video_met_late && own >= AOst->video_reached) {
+        AOst->ipts_shift = double(AOst->sync_opts) - own;
+        AOst->video_met_late = false;
+        syncIpts = double(AOst->sync_opts);
+    }
+    if (!AOst->video_met_late)
+        AOst->video_reached = std::max(AOst->video_reached, own);
     if (FOptions.Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap) {
         HoldPicture(AOst, AFrame, syncIpts);
         return size;
@@ -998,6 +1034,8 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
                            AIst->file_index, AIst->index, int(held.size()), -jump));
         return 0;
     }
+    if (jump < 0)
+        AOst->video_met_late = true;
     if (AReal && jump < 0) {
         AOst->ipts_shift += here - held.front().ipts;
         Log(llWarning, Format("Stream #%d.%d: the time stamps went %0.3f s back: the pictures go on from where "
@@ -1234,7 +1272,16 @@ int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, 
     AOst->stream_end = ASyncIpts + duration;
     AOst->claimed_end = ASyncIpts + std::max(duration, OwnPictureTicks(AOst, AIst, AFrame));
     AOst->stream_end_known = true;
-    const TPictureSlots slots = VideoFrameCount(AOst, ASyncIpts, duration);
+    TPictureSlots slots = VideoFrameCount(AOst, ASyncIpts, duration);
+    // The first picture of a file that holds pictures alone starts at its place (a clip cut at its start),
+    // the time before it left empty, as the tool leaves it: nothing else of the file plays then. Beside
+    // other streams it fills the time from the start, so that the pictures start with them.
+    if (!AOst->last_picture && slots.Previous > 0 && AlonePictures(AIst)) {
+        AOst->sync_opts += slots.Previous;
+        slots.Count -= slots.Previous;
+        FOptions.Fnb_frames_dup -= slots.Previous;
+        slots.Previous = 0;
+    }
     const int count = std::min(slots.Count, FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);
     // The stream's gaps: the slots before the picture's place show the picture before it (the first picture
     // of the stream fills them itself).
@@ -1290,6 +1337,22 @@ int TCustomFFmpeg::RepeatLastPicture(TAVOutputStream* AOst)
         return 0;
     AVFrame* last = AOst->last_picture.get();
     return EncodePictureCopies(AOst, last, last, count);
+}
+
+double TCustomFFmpeg::PicturesReach(TTranscodeState& S, const TOutputFile* AFile) const
+{
+    // Where the pictures of an output file have reached, in seconds of output (0 without pictures).
+    double pictures = 0;
+    for (auto& p : S.ost_table)
+        if (p->file == AFile && p->encoding_needed && p->enc && p->enc->codec_type == AVMEDIA_TYPE_VIDEO &&
+            p->frame_number > 0)
+            pictures = std::max(pictures, double(p->sync_opts) * av_q2d(p->enc->time_base));
+    return pictures;
+}
+
+bool TCustomFFmpeg::AlonePictures(const TAVInputStream* AIst) const
+{
+    return Finput_files[AIst->file_index].ic->nb_streams == 1 && !FJoinMode;
 }
 
 bool TCustomFFmpeg::VariableRate(const TAVOutputStream* AOst) const

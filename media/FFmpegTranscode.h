@@ -87,6 +87,7 @@ struct TAVOutputStream {
     TAVOutputStream* primary = this;       // join mode: the first segment's record, which encodes and writes
     bool flushed = false;
     int64_t last_end_us = 0;               // end time of the last packet handed to the muxer
+    int64_t last_subtitle_dts = NO_TIME;   // subtitles: the decoding time of the last one muxed
     int64_t packets = 0;                   // packets handed to the muxer
     AVCodecID codec_id = AV_CODEC_ID_NONE;
 
@@ -112,6 +113,9 @@ struct TAVOutputStream {
     std::vector<THeldPicture> held;        // pictures stamped far from the stream's place, until enough have come
                                            // to show whether the jump is the stream's
     double ipts_shift = 0;                 // added to the input's times: the jumps back taken so far (ticks)
+    double video_reached = -1e300;         // the latest place of a picture taken at its own stamp (ticks, without
+                                           // the shift)
+    bool video_met_late = false;           // the pictures now are ones met late, put where the stream was
     TFramePtr last_picture;                // the picture last given to the encoder (it fills gaps)
     int last_previous[3] = {0, 0, 0};      // how often the last three pictures repeated the one before them
     double stream_end = 0;                 // where the last picture ends by its stamp (ticks), which the
@@ -144,6 +148,8 @@ struct TAVOutputStream {
                                            // start taken so far (seconds)
     bool audio_started = false;            // a chunk was written, the first at audio_start (seconds of output)
     double audio_start = 0;
+    double audio_reached = 0;              // where the chunks taken at their own stamps reached, by their stamps
+    bool audio_met_late = false;           // the chunks now are sound met late, put where the stream was
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

@@ -144,7 +144,26 @@ bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
 
 
 
+// An audio stream whose time scale alone is damaged: its stamps make it last a hundred times longer or
+// shorter than its samples do (where its packets hold a fixed count of them), or set its packets further apart
+// on average than a minute, or nearer than its samples are (no packet holds less than one sample).
+bool SoundStampsDamaged(const AVStream* AStream)
+{
+    if (const double stretch = SoundStretch(AStream); stretch > 0)
+        return stretch >= MaxPictureStretch || stretch <= 1 / MaxPictureStretch;
+    const double rate = SoundPacketRate(AStream);
+    return rate > 0 && (rate < 1.0 / MaxSoundPacketSeconds || rate > AStream->codecpar->sample_rate);
+}
+
 }  // namespace
+
+double SoundPacketRate(const AVStream* AStream)
+{
+    if (AStream->nb_frames < 2 || AStream->duration <= 0 || AStream->time_base.num <= 0 ||
+        AStream->time_base.den <= 0 || AStream->codecpar->sample_rate <= 0)
+        return 0;
+    return double(AStream->nb_frames) / (double(AStream->duration) * av_q2d(AStream->time_base));
+}
 
 double SoundStretch(const AVStream* AStream)
 {
@@ -185,9 +204,7 @@ TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex)
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && st->time_base.den > 0 &&
         (st->time_base.num > MaxVideoTick * st->time_base.den || PicturesStretched(AContext, st)))
         return TStreamLack::TimeBase;
-    if (const double stretch = SoundStretch(st);
-        par->codec_type == AVMEDIA_TYPE_AUDIO && stretch > 0 &&
-        (stretch >= MaxPictureStretch || stretch <= 1 / MaxPictureStretch))
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && SoundStampsDamaged(st))
         return TStreamLack::TimeBase;
     return TStreamLack::None;
 }

@@ -50,6 +50,12 @@ constexpr double MaxOrderedRate = 120;
 // or 44100000 for 44100 stamps its frames thousands of times too far apart, or too near). 0 where either is
 // unknown.
 double SoundStretch(const AVStream* AStream);
+// The packets a second an audio stream's stamps give it (its packet count over its length by its stamps; 0
+// where either is unknown).
+double SoundPacketRate(const AVStream* AStream);
+// The longest an audio packet is taken to last on average: sound whose stamps set its packets further apart
+// is stamped by a damaged time scale.
+constexpr double MaxSoundPacketSeconds = 60;
 
 // The rate of a video stream's pictures by its declared length: its picture count over the shorter of its
 // duration and its file's (0/1 where the count or both durations are unknown).

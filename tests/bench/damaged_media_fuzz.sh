@@ -74,12 +74,14 @@
 #   long       finished an output more than 2 s longer than the tool's output of the same mutant (its
 #              duration, or its decoded content where that is longer: the tool squeezes stamps that go back)
 #   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
+#              (sound streams whose sound lasts no longer than the input's decoded sound + 0.5 s excepted)
 #   size       finished an output of more than 20 times the bytes of the tool's output
 #   sync       finished an output whose sound and pictures are out of step where the tool's are not: at the
 #              start (the first sound stream's first stamp less the first video stream's) or at the end
 #              (the sound's end less the pictures'; a stream's end is its latest stamp plus that packet's
-#              duration, or its first stamp plus all its packets' durations where that is later, as a muxer
-#              may squeeze the stamps of sound that goes on), the gap is more than 0.5 s and more than 0.5 s
+#              duration, or its first stamp plus all its packets' durations, or for sound its decoded
+#              samples over its rate, where that is later, as a muxer may squeeze the stamps of sound that
+#              goes on, and an MP4's durations with them), the gap is more than 0.5 s and more than 0.5 s
 #              wider than the same gap of the tool's output (a stamp is a packet's presentation time, else
 #              its decoding time; ffprobe reads them; an attached picture is no video stream here); judged
 #              where both outputs hold stamped packets of both kinds. Where neither output holds pictures:
@@ -405,6 +407,22 @@ too_many() {
   }'
 }
 
+# The decoded sound of a file's first audio stream, in seconds: its samples as the tool decodes them, all at
+# one rate (a damaged stream's frames may each declare another).
+sound_of() {
+  ffmpeg -nostdin -v quiet -i "$1" -map 0:a:0? -vn -ar 48000 -ac 1 -f s16le - 2>/dev/null | wc -c |
+    awk '{printf "%.3f\n", $1 / 96000}'
+}
+
+# Whether the streams with too many packets ("type#n:count>bound ...") are sound alone, and the output's
+# sound lasts no longer than the sound its input decodes to (plus half a second): sound decoded from
+# damaged frames of other sample rates, which the tool loses in part where its filters are set up again, is
+# no runaway.
+sound_within() {
+  [ -z "$(tr ' ' '\n' <<<"$1" | grep -v '^audio#' | grep -v '^$')" ] || return 1
+  awk -v a="$(sound_of "$2")" -v b="$(sound_of "$3")" 'BEGIN {exit !(a <= b + 0.5)}'
+}
+
 # The video streams of a file with more pictures (packets) than their duration at their base frame rate
 # allows, plus one: "video#n:pictures>bound " (n counts the video streams from 0). A stream's duration is
 # the span of its pictures' times (presentation and decoding stamps, as an MPEG-PS stamps only some
@@ -466,14 +484,22 @@ slower() {
 # first video stream's, its end less the video's end, and its first stamp itself; START and END are "-"
 # where the file has no stamped pictures, and nothing is printed where it has no stamped sound. A packet's
 # stamp is its presentation time, else its decoding time. A stream's end is the latest stamp plus that
-# packet's duration, or its first stamp plus the durations of all its packets where that is later (a muxer
-# may squeeze the stamps of sound that goes on: the sound lasts what it holds). An attached picture (a
-# cover) is no video stream here.
+# packet's duration, or its first stamp plus the durations of all its packets (for sound, or plus its
+# decoded samples over its rate) where that is later (a muxer may squeeze the stamps of sound that goes on,
+# and an MP4's durations with them: the sound lasts what it holds). An attached picture (a cover) is no
+# video stream here.
 av_gaps() {
   [ -s "$1" ] || return
+  local decoded
+  decoded=$(ffprobe -v error -show_entries stream=index,codec_type,sample_rate:frame=stream_index,nb_samples \
+    -of csv=p=0 "$1" 2>/dev/null |
+    awk -F, '$2 == "audio" {rate[$1] = $3; next}
+             $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ {samples[$1] += $2}
+             END {for (i in rate) if (rate[i] > 0) printf "%s:%.6f ", i, samples[i] / rate[i]}')
   ffprobe -v error -of csv=p=1 -show_entries \
     stream=index,codec_type:stream_disposition=attached_pic:packet=stream_index,pts_time,dts_time,duration_time "$1" 2>/dev/null |
-    awk -F, '$1 == "packet" {
+    awk -F, -v decoded="$decoded" 'BEGIN {n = split(decoded, t, " "); for (i = 1; i <= n; i++) {split(t[i], p, ":"); sound[p[1]] = p[2]}}
+             $1 == "packet" {
                t = $3 ~ /^-?[0-9.]+$/ ? $3 : $4
                if (t !~ /^-?[0-9.]+$/) next
                d = $5 ~ /^[0-9.]+$/ ? $5 : 0
@@ -486,7 +512,10 @@ av_gaps() {
                if ($3 == "video" && $4 != "1" && (v == "" || $2 + 0 < v)) v = $2 + 0
                if ($3 == "audio" && (a == "" || $2 + 0 < a)) a = $2 + 0
              }
-             function end(s) {return lo[s] + held[s] > hi[s] ? lo[s] + held[s] : hi[s]}
+             function end(s) {
+               if ((s in sound) && sound[s] > held[s]) held[s] = sound[s]
+               return lo[s] + held[s] > hi[s] ? lo[s] + held[s] : hi[s]
+             }
              END {
                if (a == "") exit
                if (v == "") printf "- - %.3f\n", lo[a]
@@ -635,7 +664,7 @@ one() {
       { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); sinfo=$(probe "$seeded")
         extra=" seed=$(duration "$sinfo") $(packets "$sinfo")"
         more=$(too_many "$(packets "$oinfo")" "$(larger_packets "$(packets "$tinfo")" "$(packets "$sinfo")")")
-        [ -n "$more" ]; }; then
+        [ -n "$more" ] && ! sound_within "$more" "$out" "$in"; }; then
       verdict=packets extra="$extra $more"
     elif [ $converted = 1 ] && osize=$(stat -c %s "$out") tsize=$(stat -c %s "$w/t.$ext") && bigger "$osize" "$tsize" &&
       { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); extra="$extra size=$osize tool_size=$tsize seed_size=$(stat -c %s "$seeded" 2>/dev/null || echo 0)"
@@ -684,7 +713,7 @@ one() {
   rm -rf "$w"
 }
 export -f one plan probe duration content_of longer streams packets empty_streams minus too_many \
-  too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step
+  too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step sound_of sound_within
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
