@@ -712,6 +712,11 @@ private:
     // stream that feeds it (a joined output's last part's), as far as that stream tells, fitted to the
     // encoder: the input's last stream is a stray one where foreign bytes follow an MPEG-PS clip.
     void TakeInputParameters(TTranscodeState& S, int AIndex, TAVOutputStream* AOst);
+    // The input stream whose parameters encoded output stream AIndex takes (a joined output's last part's).
+    int ParametersSource(TTranscodeState& S, int AIndex, const TAVOutputStream* AOst);
+    // Gives the input stream output stream AIndex takes its picture size from the size of its first decoded
+    // picture, where that differs from the examined one (TakeFirstPictureSize); true when it did.
+    bool RetakeSourcePictureSize(TTranscodeState& S, int AIndex, const TAVOutputStream* AOst);
     void OpenPassLogFile(int AIndex, TAVOutputStream* AOst);
     [[noreturn]] void FailSetUp(TTranscodeState& S, const std::string& AMsg);
     void OpenEncoders(TTranscodeState& S);

@@ -486,6 +486,11 @@ void TCustomFFmpeg::SetUpEncoding(TTranscodeState& S, int AIndex, TAVOutputStrea
     const AVCodecParameters* ipar = AIst->st->codecpar;
     const int T = FOptions.Fframe_topBand, B = FOptions.Fframe_bottomBand, L = FOptions.Fframe_leftBand,
               R = FOptions.Fframe_rightBand;
+    // An MPEG stream's examined size may come from a damaged header its decoder refused: before an output
+    // takes it, the stream's first decoded picture tells the size its pictures have.
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO && AOst->setup->size_from_input &&
+        PictureSizeInDoubt(S.ist_table[ParametersSource(S, AIndex, AOst)]->st->codecpar))
+        RetakeSourcePictureSize(S, AIndex, AOst);
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO || enc->codec_type == AVMEDIA_TYPE_VIDEO)
         TakeInputParameters(S, AIndex, AOst);
     switch (enc->codec_type) {
@@ -591,14 +596,26 @@ void TCustomFFmpeg::TakeInputFrameRate(TTranscodeState& S, int AIndex, TAVOutput
     enc->framerate = rate;
 }
 
-void TCustomFFmpeg::TakeInputParameters(TTranscodeState& S, int AIndex, TAVOutputStream* AOst)
+int TCustomFFmpeg::ParametersSource(TTranscodeState& S, int AIndex, const TAVOutputStream* AOst)
 {
     // A joined output's parts are read one after another: as the options had it, its last part tells.
     int source = AOst->source_index;
     if (FJoinMode)
         for (int n = AIndex; n < S.nb_ostreams(); n += S.first_file_streams)
             source = S.ost_table[n]->source_index;
-    const TAVInputStream* ist = S.ist_table[source].get();
+    return source;
+}
+
+bool TCustomFFmpeg::RetakeSourcePictureSize(TTranscodeState& S, int AIndex, const TAVOutputStream* AOst)
+{
+    const TAVInputStream* ist = S.ist_table[ParametersSource(S, AIndex, AOst)].get();
+    const TInputFile& in = Finput_files[ist->file_index];
+    return in.ic && TakeFirstPictureSize(in.ic.get(), in.file_name, unsigned(ist->index), this);
+}
+
+void TCustomFFmpeg::TakeInputParameters(TTranscodeState& S, int AIndex, TAVOutputStream* AOst)
+{
+    const TAVInputStream* ist = S.ist_table[ParametersSource(S, AIndex, AOst)].get();
     const AVStream* st = ist->st;
     const AVCodecParameters* par = st->codecpar;
     TOutputStreamSetup& setup = *AOst->setup;
@@ -741,11 +758,21 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
             enc->subtitle_header_size = dec->subtitle_header_size;
         }
         enc->thread_count = FOptions.Fthread_count;
-        int r;
-        {
+        auto open = [&] {
             TLockGuard lock(CodecLock());
             ost->codec_id = enc->codec_id;
-            r = ff::avcodec_open2(enc, codec, &ost->setup->codec_opts);
+            return ff::avcodec_open2(enc, codec, &ost->setup->codec_opts);
+        };
+        int r = open();
+        // An encoder that refuses the picture size its input stream's examination read (a damaged header can
+        // give a size the stream's pictures do not have) is set up again, once, from the size of the
+        // stream's first decoded picture where that differs.
+        if (r < 0 && enc->codec_type == AVMEDIA_TYPE_VIDEO && ost->setup->size_from_input &&
+            RetakeSourcePictureSize(S, n, ost)) {
+            // The refused opening left its coded size, which an opening takes before the size set.
+            enc->coded_width = enc->coded_height = 0;
+            SetUpEncoding(S, n, ost, S.ist_table[ost->source_index].get());
+            r = open();
         }
         // An encoder set up without its input's parameters (none converts better) fails for that reason.
         if (r < 0 && !SourceLack(S, ost).empty())

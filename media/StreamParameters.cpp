@@ -59,11 +59,11 @@ bool LacksParameters(const AVStream* AStream)
            (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !HasStreamParameters(AStream->codecpar);
 }
 
-// One stream's decoder in the second reading.
+// One stream's decoder in the second reading, and the first frame it gave with parameters.
 struct TParameterDecoder {
     unsigned Index = 0;
     TLockedCodecContextPtr Context;
-    bool Found = false;
+    TFramePtr First;
 };
 
 // The parameters of a decoded frame, put where the stream has none.
@@ -85,20 +85,30 @@ void TakeFrameParameters(AVCodecParameters* APar, const AVFrame* AFrame)
         APar->format = AFrame->format;
 }
 
-// Receives the decoder's frames; true once one came (its parameters taken into APar).
-bool ReceiveParameters(TParameterDecoder& ADecoder, AVFrame* AFrame, AVCodecParameters* APar)
+// Receives the decoder's frames, keeping the first that has parameters of a stream of AType; true once one
+// came.
+bool ReceiveParameters(TParameterDecoder& ADecoder, AVFrame* AFrame, AVMediaType AType)
 {
     while (ff::avcodec_receive_frame(ADecoder.Context.get(), AFrame) >= 0) {
-        const bool usable = APar->codec_type == AVMEDIA_TYPE_VIDEO
-                                ? AFrame->width > 0 && AFrame->height > 0
-                                : AFrame->sample_rate > 0 && AFrame->ch_layout.nb_channels > 0;
-        if (usable && !ADecoder.Found) {
-            TakeFrameParameters(APar, AFrame);
-            ADecoder.Found = true;
+        const bool usable = AType == AVMEDIA_TYPE_VIDEO ? AFrame->width > 0 && AFrame->height > 0
+                                                        : AFrame->sample_rate > 0 && AFrame->ch_layout.nb_channels > 0;
+        if (usable && !ADecoder.First) {
+            ADecoder.First.reset(ff::av_frame_alloc());
+            if (ADecoder.First)
+                ff::av_frame_move_ref(ADecoder.First.get(), AFrame);
         }
         ff::av_frame_unref(AFrame);
     }
-    return ADecoder.Found;
+    return ADecoder.First != nullptr;
+}
+
+// Whether two readings' codecs of a stream are the same: the examination names an MPEG-2 stream MPEG-1
+// where its parser read a sequence header without the extension that follows it (a damaged one), the
+// demuxer alone by the stream's declared type.
+bool SameCodec(AVCodecID AFirst, AVCodecID ASecond)
+{
+    const auto mpeg = [](AVCodecID AId) { return AId == AV_CODEC_ID_MPEG1VIDEO || AId == AV_CODEC_ID_MPEG2VIDEO; };
+    return AFirst == ASecond || (mpeg(AFirst) && mpeg(ASecond));
 }
 
 // The stream of the first reading (AFirst) that stream AIndex of a second reading (ASecond) of the same file
@@ -113,7 +123,7 @@ int FirstReadingStream(const AVFormatContext* AFirst, const AVFormatContext* ASe
     for (unsigned k = 0; k < AFirst->nb_streams; ++k) {
         const AVStream* first = AFirst->streams[k];
         if (first->id == st->id && first->codecpar->codec_type == st->codecpar->codec_type &&
-            first->codecpar->codec_id == st->codecpar->codec_id) {
+            SameCodec(first->codecpar->codec_id, st->codecpar->codec_id)) {
             ++count;
             if (found < 0 || int(k) == AIndex)
                 found = int(k);
@@ -143,6 +153,68 @@ bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
 }
 
 
+// The second reading: the file of AContext read again from its start, in a context of its own with the same
+// demuxer and stopped as the input is, each of ADecoders' streams' packets decoded until it gave a frame
+// with parameters (TParameterDecoder::First) or as much was read as an examination reads
+// (AContext->probesize). Only a regular local file is read again.
+void ReadFirstFrames(AVFormatContext* AContext, const std::string& AFileName, std::vector<TParameterDecoder>& ADecoders)
+{
+    struct stat st;
+    if (ADecoders.empty() || IsNetworkName(AFileName) || stat(LocalFileName(AFileName).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return;
+    AVFormatContext* opened = ff::avformat_alloc_context();
+    if (!opened)
+        return;
+    opened->interrupt_callback = AContext->interrupt_callback;
+    std::unique_ptr<TFFFileIO> io;
+    if (OpenMediaInput(&opened, AFileName, AContext->iformat, nullptr, io) < 0)
+        return;
+    TInputContextPtr ic(opened);
+
+    for (TParameterDecoder& d : ADecoders) {
+        const AVStream* stream = AContext->streams[d.Index];
+        const AVCodec* codec = ForcedOrOwnDecoder(AContext, stream->codecpar);
+        d.Context.reset(codec ? ff::avcodec_alloc_context3(codec) : nullptr);
+        if (!d.Context || ff::avcodec_parameters_to_context(d.Context.get(), stream->codecpar) < 0) {
+            d.Context.reset();
+            continue;
+        }
+        d.Context->pkt_timebase = stream->time_base;
+        TLockGuard lock(CodecLock());
+        if (ff::avcodec_open2(d.Context.get(), codec, nullptr) < 0)
+            d.Context.reset();
+    }
+
+    TPacketPtr pkt(ff::av_packet_alloc());
+    TFramePtr frame(ff::av_frame_alloc());
+    if (!pkt || !frame)
+        return;
+    const int64_t limit = AContext->probesize > 0 ? AContext->probesize : 5000000;
+    auto waiting = [&] {
+        for (const TParameterDecoder& d : ADecoders)
+            if (d.Context && !d.First)
+                return true;
+        return false;
+    };
+    while (waiting() && ff::av_read_frame(ic.get(), pkt.get()) >= 0) {
+        const int index =
+            pkt->stream_index < int(ic->nb_streams) ? FirstReadingStream(AContext, ic.get(), pkt->stream_index) : -1;
+        for (TParameterDecoder& d : ADecoders) {
+            if (int(d.Index) != index || !d.Context || d.First)
+                continue;
+            if (ff::avcodec_send_packet(d.Context.get(), pkt.get()) >= 0)
+                ReceiveParameters(d, frame.get(), AContext->streams[index]->codecpar->codec_type);
+        }
+        ff::av_packet_unref(pkt.get());
+        if (ic->pb && ff::avio_seek(ic->pb, 0, SEEK_CUR) > limit)
+            break;
+    }
+    // What the decoders still hold.
+    for (TParameterDecoder& d : ADecoders)
+        if (d.Context && !d.First && ff::avcodec_send_packet(d.Context.get(), nullptr) >= 0)
+            ReceiveParameters(d, frame.get(), AContext->streams[d.Index]->codecpar->codec_type);
+}
 
 // An audio stream whose time scale alone is damaged: its stamps make it last a hundred times longer or
 // shorter than its samples do (where its packets hold a fixed count of them), or set its packets further apart
@@ -240,71 +312,16 @@ int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFile
     std::vector<TParameterDecoder> decoders;
     for (unsigned i = 0; i < AContext->nb_streams; ++i)
         if (LacksParameters(AContext->streams[i]) && ForcedOrOwnDecoder(AContext, AContext->streams[i]->codecpar))
-            decoders.push_back({i, nullptr, false});
-    struct stat st;
-    if (decoders.empty() || IsNetworkName(AFileName) || stat(LocalFileName(AFileName).c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return 0;
-
-    // The second reading: the same demuxer over the same file, stopped as the input is.
-    AVFormatContext* opened = ff::avformat_alloc_context();
-    if (!opened)
-        return 0;
-    opened->interrupt_callback = AContext->interrupt_callback;
-    std::unique_ptr<TFFFileIO> io;
-    if (OpenMediaInput(&opened, AFileName, AContext->iformat, nullptr, io) < 0)
-        return 0;
-    TInputContextPtr ic(opened);
-
-    for (TParameterDecoder& d : decoders) {
-        const AVStream* stream = AContext->streams[d.Index];
-        const AVCodec* codec = ForcedOrOwnDecoder(AContext, stream->codecpar);
-        d.Context.reset(ff::avcodec_alloc_context3(codec));
-        if (!d.Context || ff::avcodec_parameters_to_context(d.Context.get(), stream->codecpar) < 0) {
-            d.Context.reset();
-            continue;
-        }
-        d.Context->pkt_timebase = stream->time_base;
-        TLockGuard lock(CodecLock());
-        if (ff::avcodec_open2(d.Context.get(), codec, nullptr) < 0)
-            d.Context.reset();
-    }
-
-    TPacketPtr pkt(ff::av_packet_alloc());
-    TFramePtr frame(ff::av_frame_alloc());
-    if (!pkt || !frame)
-        return 0;
-    const int64_t limit = AContext->probesize > 0 ? AContext->probesize : 5000000;
-    auto waiting = [&] {
-        for (const TParameterDecoder& d : decoders)
-            if (d.Context && !d.Found)
-                return true;
-        return false;
-    };
-    while (waiting() && ff::av_read_frame(ic.get(), pkt.get()) >= 0) {
-        const int index =
-            pkt->stream_index < int(ic->nb_streams) ? FirstReadingStream(AContext, ic.get(), pkt->stream_index) : -1;
-        for (TParameterDecoder& d : decoders) {
-            if (int(d.Index) != index || !d.Context || d.Found)
-                continue;
-            if (ff::avcodec_send_packet(d.Context.get(), pkt.get()) >= 0)
-                ReceiveParameters(d, frame.get(), AContext->streams[index]->codecpar);
-        }
-        ff::av_packet_unref(pkt.get());
-        if (ic->pb && ff::avio_seek(ic->pb, 0, SEEK_CUR) > limit)
-            break;
-    }
-    // What the decoders still hold.
-    for (TParameterDecoder& d : decoders)
-        if (d.Context && !d.Found && ff::avcodec_send_packet(d.Context.get(), nullptr) >= 0)
-            ReceiveParameters(d, frame.get(), AContext->streams[d.Index]->codecpar);
+            decoders.push_back({i, nullptr, nullptr});
+    ReadFirstFrames(AContext, AFileName, decoders);
 
     int found = 0;
     for (const TParameterDecoder& d : decoders) {
-        if (!d.Found)
+        if (!d.First)
             continue;
         ++found;
-        const AVCodecParameters* par = AContext->streams[d.Index]->codecpar;
+        AVCodecParameters* par = AContext->streams[d.Index]->codecpar;
+        TakeFrameParameters(par, d.First.get());
         GetFFLogger()->Log(ASender, llInfo,
                            par->codec_type == AVMEDIA_TYPE_VIDEO
                                ? Format("%s: stream #%d (%s): parameters taken from its first decoded picture: %dx%d",
@@ -316,4 +333,37 @@ int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFile
                                         par->ch_layout.nb_channels));
     }
     return found;
+}
+
+bool PictureSizeInDoubt(const AVCodecParameters* APar)
+{
+    return APar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           (APar->codec_id == AV_CODEC_ID_MPEG1VIDEO || APar->codec_id == AV_CODEC_ID_MPEG2VIDEO) &&
+           (APar->width > MaxMpegHeaderSide || APar->height > MaxMpegHeaderSide);
+}
+
+bool TakeFirstPictureSize(AVFormatContext* AContext, const std::string& AFileName, unsigned AIndex, TObject* ASender)
+{
+    AVCodecParameters* par = AContext->streams[AIndex]->codecpar;
+    if (par->codec_type != AVMEDIA_TYPE_VIDEO || !ForcedOrOwnDecoder(AContext, par))
+        return false;
+    std::vector<TParameterDecoder> decoders;
+    decoders.push_back({AIndex, nullptr, nullptr});
+    ReadFirstFrames(AContext, AFileName, decoders);
+    const AVFrame* picture = decoders[0].First.get();
+    if (!picture || (picture->width == par->width && picture->height == par->height))
+        return false;
+    GetFFLogger()->Log(ASender, llInfo,
+                       Format("%s: stream #%d (%s): parameters taken from its first decoded picture: %dx%d (its "
+                              "examination read %dx%d)",
+                              AFileName, int(AIndex), MediaTypeName(par->codec_type), picture->width, picture->height,
+                              par->width, par->height));
+    // The examination's pixel format and aspect came with its size from the same header.
+    par->width = picture->width;
+    par->height = picture->height;
+    if (picture->format >= 0)
+        par->format = picture->format;
+    if (picture->sample_aspect_ratio.num)
+        par->sample_aspect_ratio = picture->sample_aspect_ratio;
+    return true;
 }

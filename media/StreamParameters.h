@@ -1,6 +1,6 @@
 // What the conversion and the probe find out about the streams of an examined input beyond the libraries'
-// examination: the parameters of a stream the examination left without them, taken from its first decoded
-// frame, and what keeps a stream from being converted.
+// examination: the parameters of a stream the examination left without them, or read from a damaged header,
+// taken from its first decoded frame, and what keeps a stream from being converted.
 #pragma once
 
 #include "FFmpegHeaders.h"
@@ -36,6 +36,10 @@ constexpr double MaxLowRateSeconds = 3600;
 constexpr int64_t MaxVideoTick = 3600;
 // Pictures a second where nothing tells the rate of a video stream's pictures.
 constexpr int DefaultPictureRate = 25;
+// The largest picture side an MPEG-1 or MPEG-2 sequence header gives in its own 12-bit fields. MPEG-2's
+// extension adds two bits to each, which none of its levels needs (the largest pictures they allow are
+// 1920x1152): a larger size comes from a damaged header.
+constexpr int MaxMpegHeaderSide = 4095;
 // How many times further apart than its declared length and its codec's rate allow a video stream's stamps
 // set its pictures before its time scale is taken as damaged (an MP4 track's media time scale of 16 or
 // 4294967295 for 12800 sets 25 pictures a second 32 s or 512 s apart; no real clip's pictures are stamped a
@@ -83,3 +87,16 @@ std::string StreamLackText(TStreamLack ALack);
 // it had. Only a regular local file is read again; the input's interrupt callback ends the reading (a
 // stop). Each stream given parameters is logged for ASender. The number of such streams.
 int CompleteStreamParameters(AVFormatContext* AContext, const std::string& AFileName, TObject* ASender);
+
+// True where the picture size of an examined video stream may not be the size of its pictures: an MPEG-1 or
+// MPEG-2 stream wider or taller than MaxMpegHeaderSide. The examination takes the size of such a stream from
+// its first sequence header; where damage gave that header a size from the extension's bits alone
+// (4096x8192) and lost the pictures after it, the stream's pictures come with the next sequence header, at
+// their own size.
+bool PictureSizeInDoubt(const AVCodecParameters* APar);
+
+// Reads the file again as CompleteStreamParameters does, to the first decoded picture of video stream AIndex
+// of an examined input: where its size is not the stream's, the stream takes the picture's size, pixel format
+// and sample aspect ratio (the examination read them from a header its decoder refuses), logged for ASender.
+// True when it did; false where the sizes agree, no picture was decoded or the file cannot be read again.
+bool TakeFirstPictureSize(AVFormatContext* AContext, const std::string& AFileName, unsigned AIndex, TObject* ASender);

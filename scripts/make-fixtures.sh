@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v20
+STAMP=fixtures-v21
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -142,7 +142,10 @@ python3 "$MUTATE" in.3gp atoms 3002246 undecodable_audio.3gp >/dev/null
 # one of two programs whose video is given an unknown stream type (private data); Ogg Vorbis whose granule
 # positions lie near 2^63, and cross it; the head of a VOB (MPEG-2, AC3 5.1) on the tail of a 3GP (MPEG-4,
 # AAC); the first 2 kB of a program stream of small packs (a picture cut short, some sound); an H.264 and AAC
-# MP4 whose pictures' edit list starts at 2^31 - 1 (the reader then gives the sound alone).
+# MP4 whose pictures' edit list starts at 2^31 - 1 (the reader then gives the sound alone); a transport stream
+# whose first MPEG-2 sequence header says 4096x8192 and whose pictures after the first of that group lost
+# their headers (the examination reads that size, the decoder gives its first picture, 320x240, after the
+# next sequence header).
 mkdir -p streams
 ff $(V 160x120 25 1) $(A 1 440 22050) -c:v mjpeg -c:a pcm_s16le streams/mjpeg.mov
 python3 "$MUTATE" --edit media-time:0x7FFFFFFF streams/mjpeg.mov streams/edit_list_max.mov
@@ -150,6 +153,7 @@ python3 "$MUTATE" --edit media-time:0x7FFFFFFF av_g25.mp4 streams/edit_list_max.
 ff $(V 320x240 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a mp2 -f mpegts streams/av.ts
 python3 "$MUTATE" --edit pids:0x100 streams/av.ts streams/ts_no_video.ts
 python3 "$MUTATE" --edit pids:0x101 streams/av.ts streams/ts_no_audio.ts
+python3 "$MUTATE" --edit seqsize:0x100=4096x8192+lostpictures:0x100 streams/av.ts streams/ts_seq_size.ts
 python3 "$MUTATE" --edit type:0x100=0x06 programs.ts streams/ts_retyped_video.ts
 ff $(A 3) -c:a libvorbis -fflags +bitexact streams/vorbis.ogg
 python3 "$MUTATE" --edit granules:9223372036854675808 streams/vorbis.ogg streams/ogg_granule_near.ogg

@@ -6,6 +6,10 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
        media_mutate.py --edit EDIT IN OUT  one damage given in full (the test fixtures'):
          pids:PID[,PID...]   MPEG-TS: the packets of those PIDs taken out (the program tables keep them)
          type:PID=TYPE       MPEG-TS: the stream type of PID set to TYPE in every copy of its program table
+         seqsize:PID=WxH     MPEG-TS: the first MPEG-1/2 sequence header of PID given the picture size WxH
+                             (its 12-bit fields the low bits, its sequence extension's 2-bit fields the high)
+         lostpictures:PID    MPEG-TS: the pictures of PID's first group of pictures after its first lose their
+                             picture start codes (made user data start codes), up to the next sequence header
          granules:OFFSET     Ogg: OFFSET added to every granule position after the headers (modulo 2^64)
          media-time:VALUE    MP4/MOV: the first edit list's first entry given the media time VALUE
          jump:MS             MPEG-TS/PS, FLV, Matroska: every stamp from a packet halfway on moved by MS ms
@@ -507,6 +511,71 @@ def ts_streams(data):
 
 def ts_mend_section(data, at, end):
     put(data, end - 4, 4, crc32_msb(data[at:end - 4], 0xFFFFFFFF))
+
+
+def ts_es_places(data, pid):
+    """The elementary stream of PID as the file offsets of its bytes, in order: each packet's payload after
+    its adaptation field, and after the PES header where a PES starts."""
+    places = []
+    for p in range(0, len(data) - 187, 188):
+        if data[p] != 0x47 or ts_pid(data, p) != pid or not data[p + 3] & 0x10:
+            continue
+        at = p + 4 + (1 + data[p + 4] if data[p + 3] & 0x20 else 0)
+        if data[p + 1] & 0x40 and at + 9 <= p + 188 and data[at:at + 3] == b'\x00\x00\x01':
+            at += 9 + data[at + 8]
+        places.extend(range(at, p + 188))
+    return places
+
+
+def es_start_codes(es):
+    """(offset, code) of each start code (00 00 01 code) of an elementary stream."""
+    codes, at = [], es.find(b'\x00\x00\x01')
+    while 0 <= at < len(es) - 3:
+        codes.append((at, es[at + 3]))
+        at = es.find(b'\x00\x00\x01', at + 3)
+    return codes
+
+
+def mpeg_sequence_size(data, pid, width, height):
+    """The first MPEG-1/2 sequence header of PID given the size WIDTH x HEIGHT: the low 12 bits of each in
+    its own fields, the high 2 in its sequence extension's (a size beyond 12 bits needs one)."""
+    places = ts_es_places(data, pid)
+    es = bytes(data[i] for i in places)
+    codes = es_start_codes(es)
+    heads = [k for k, (_, code) in enumerate(codes) if code == 0xB3]
+    if not heads or codes[heads[0]][0] + 7 > len(es):
+        return False
+    k = heads[0]
+    at = codes[k][0] + 4
+    w, h = width & 0xFFF, height & 0xFFF
+    for n, value in enumerate((w >> 4, (w & 0xF) << 4 | h >> 8, h & 0xFF)):
+        data[places[at + n]] = value
+    ext = codes[k + 1][0] + 4 if k + 1 < len(codes) and codes[k + 1][1] == 0xB5 else None
+    if ext is None or ext + 3 > len(es) or es[ext] >> 4 != 1:
+        return width < 4096 and height < 4096
+    hx, vx = width >> 12 & 3, height >> 12 & 3
+    data[places[ext + 1]] = data[places[ext + 1]] & 0xFE | hx >> 1
+    data[places[ext + 2]] = data[places[ext + 2]] & 0x1F | (hx & 1) << 7 | vx << 5
+    return True
+
+
+def mpeg_lost_pictures(data, pid):
+    """The picture start codes of PID's first group of pictures after its first made user data ones, up to
+    the next sequence header."""
+    places = ts_es_places(data, pid)
+    codes = es_start_codes(bytes(data[i] for i in places))
+    heads = [k for k, (_, code) in enumerate(codes) if code == 0xB3]
+    if not heads:
+        return False
+    pictures = []
+    for at, code in codes[heads[0] + 1:]:
+        if code == 0xB3:
+            break
+        if code == 0x00:
+            pictures.append(at)
+    for at in pictures[1:]:
+        data[places[at + 3]] = 0xB2
+    return len(pictures) > 1
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -1644,6 +1713,12 @@ def edit(data, spec):
             data[e['at']] = int(value, 0)
             ts_mend_section(data, e['section'], e['end'])
         return bool(copies)
+    if name == 'seqsize':
+        pid, _, size = arg.partition('=')
+        width, _, height = size.partition('x')
+        return mpeg_sequence_size(data, int(pid, 0), int(width), int(height))
+    if name == 'lostpictures':
+        return mpeg_lost_pictures(data, int(arg, 0))
     if name == 'granules':
         pages = [p for pages in ogg_data_pages(data).values() for p in pages]
         for page in pages:

@@ -1809,8 +1809,8 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
 {
     // Damaged files, each converted by the engine and the tool into the containers where it went wrong, with
     // the codecs of those containers. The engine's output holds each kind of stream the tool's holds, each
-    // with packets (no more than the tool's, give or take), decodes without errors, and holds no stream
-    // without packets; the log names the stream left out where one is.
+    // with packets (no more than the tool's, give or take), and pictures of the tool's size, decodes without
+    // errors, and holds no stream without packets; the log names the stream left out where one is.
     const std::string noVideo = "Input stream #0.0 (Video) left out: its codec parameters could not be found (the "
                                 "examination read no packet of it)";
     const std::string noAudio = "Input stream #0.1 (Audio) left out: its codec parameters could not be found (the "
@@ -1820,6 +1820,7 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
         std::vector<const char*> Exts;
         std::string LeftOut; // the log line that names the stream left out ("" where none is)
         std::vector<std::string> Options = {}; // more options, given to the tool as "-NAME VALUE"
+        std::string Logged = {}; // a line the log holds, at any level ("" where none is asked for)
     } cases[] = {
         // A MJPEG and PCM MOV whose pictures' edit list starts at 2^31 - 1: its one picture (which the MOV
         // reader flags to be discarded) is converted; the engine used to leave the pictures out, taking the
@@ -1848,6 +1849,14 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
         // finished output, written again without its empty video, used to fail there ("non monotonically
         // increasing dts").
         {"streams/edit_list_max.mp4", {".vob"}, "", {"target=pal-dvd", "ar=44100"}},
+        // A transport stream whose first MPEG-2 sequence header says 4096x8192 and whose pictures after the
+        // first of that group lost their headers: the examination takes that size, while the decoder gives
+        // its first picture, 320x240, after the next sequence header. The engine used to fail where the
+        // encoder refuses the size (MPEG-2, MPEG-4: "Error while opening encoder"), and elsewhere to write
+        // 4096x8192 pictures; it takes the size of the first decoded picture, as the tool does.
+        {"streams/ts_seq_size.ts", {".mpg", ".mp4", ".wmv", ".flv"}, "", {},
+         "stream #0 (Video): parameters taken from its first decoded picture: 320x240 (its examination read "
+         "4096x8192)"},
     };
     // Each container's codecs, as the catalogue's formats of it have them.
     const std::map<std::string, std::pair<std::string, std::string>> codecs = {
@@ -1876,6 +1885,10 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
             const bool converted = Tool("-i '" + in + "'" + toolOptions + " -c:v " + video + " -c:a " + audio +
                                         " '" + tool + "'");
             ExpectTheToolsKinds(out, converted ? tool : in);
+            if (converted) {
+                const std::string size = "-select_streams v:0 -show_entries stream=width,height";
+                EXPECT_EQ(Probe(size, out), Probe(size, tool));
+            }
             // A decoding error the tool's output gives too is the container's (a DVD's sound packets that
             // share a time as read back); any other is ours.
             const auto errors = [](const std::string& AFile) {
@@ -1887,6 +1900,9 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
             }
             if (!c.LeftOut.empty()) {
                 EXPECT_TRUE(LogCapture().Contains(c.LeftOut, llWarning)) << LogCapture().All();
+            }
+            if (!c.Logged.empty()) {
+                EXPECT_TRUE(LogCapture().Contains(c.Logged)) << LogCapture().All();
             }
             std::filesystem::remove(out);
             std::filesystem::remove(tool);
