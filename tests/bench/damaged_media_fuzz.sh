@@ -498,7 +498,7 @@ av_gaps() {
              END {for (i in rate) if (rate[i] > 0) printf "%s:%.6f ", i, samples[i] / rate[i]}')
   ffprobe -v error -of csv=p=1 -show_entries \
     stream=index,codec_type:stream_disposition=attached_pic:packet=stream_index,pts_time,dts_time,duration_time "$1" 2>/dev/null |
-    awk -F, -v decoded="$decoded" 'BEGIN {n = split(decoded, t, " "); for (i = 1; i <= n; i++) {split(t[i], p, ":"); sound[p[1]] = p[2]}}
+    awk -F, -v decoded="$decoded" 'BEGIN {n = split(decoded, ds, " "); for (i = 1; i <= n; i++) {split(ds[i], dp, ":"); sound[dp[1]] = dp[2]}}
              $1 == "packet" {
                t = $3 ~ /^-?[0-9.]+$/ ? $3 : $4
                if (t !~ /^-?[0-9.]+$/) next
