@@ -135,6 +135,7 @@ struct TOutputFile {
     int64_t packets = 0;                   // packets handed to the muxer
     int64_t first_us = AV_NOPTS_VALUE;     // the earliest decoding (else presentation) time handed to it
     bool keep = false;                     // the trailer is written over packets: the output takes its name
+    double sound_reached = -1;             // where its sound's chunks have reached (seconds of output; -1: none)
 };
 
 // What the conversion reads of an examined input before it runs, as plain data: the demuxer, the start
@@ -152,6 +153,7 @@ struct TInputStreamSummary {
     AVRational TimeBase{0, 1};     // the stream's
     AVRational StampedRate{0, 1};  // the rate its stamps give its pictures (their average)
     AVRational DeclaredRate{0, 1}; // the rate its declared length gives them (0/1: unknown)
+    double CodecRate = 0;          // the rate its codec declares for them (0: none)
     TPictureTurn Turn;             // how its display matrix turns its pictures (the size above is the stored one)
     // Audio.
     int Channels = 0;

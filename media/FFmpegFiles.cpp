@@ -106,6 +106,7 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
             d.StampedRate = st->avg_frame_rate;
             d.DeclaredRate = DeclaredPictureRate(AContext, st);
+            d.CodecRate = CodecPictureRate(st);
         }
         d.Turn = StreamTurn(st);
         d.Channels = par->ch_layout.nb_channels;

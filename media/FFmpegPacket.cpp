@@ -43,6 +43,9 @@ constexpr int MaxHeldAudioReports = 10;
 // Samples that overlap those given before by less than this (in seconds) go on after them: the rounding of
 // stamps, an encoder's priming.
 constexpr double MaxAudioOverlap = 0.1;
+// The longest gap a stream's stamps may leave where they only go on (Matroska, MP4, AVI, FLV): a recording's
+// pause; a jump further than this is a damaged stamp, and is never filled.
+constexpr double MaxFilledGap = 600;
 
 // The process-wide quantiser histogram of the progress line.
 std::atomic<int> QpHistogram[52];
@@ -714,6 +717,7 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     }
     const double jump = AIpts - place;
     const double end = AIpts + lasts;
+    const double own = AIpts - AOst->audio_shift;
     if (!AOst->audio_met_late)
         AOst->audio_reached = std::max(AOst->audio_reached, end - AOst->audio_shift);
     if (!StampsMayJump(AIst) && AOst->audio_started && end < place - MaxAudioOverlap) {
@@ -728,14 +732,25 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
             AIpts = place;
             return true;
         }
+        // Stamps that still rise, by less than half of what the samples last (a damaged time scale that
+        // shrinks the stream's times): the sound goes on where the stream is. (Sound met again lies behind
+        // the latest; sound cut before the output's start rises as it lasts.)
+        if (own > AOst->audio_last_own && own - AOst->audio_last_own < lasts / 2) {
+            AOst->audio_shift += place - AIpts;
+            AOst->audio_last_own = own;
+            AIpts = place;
+            return true;
+        }
         if (jump >= -MaxUncheckedGap)
             return false;
     }
     // Samples stamped far ahead of where the stream is (from its start on: a piece of the stream moved before
     // the rest starts it that late), or far behind it where stamps only go on, wait until the chunks after
     // them show whether the jump is the stream's.
-    if (jump <= MaxUncheckedGap && (jump >= -MaxUncheckedGap || StampsMayJump(AIst)))
+    if (jump <= MaxUncheckedGap && (jump >= -MaxUncheckedGap || StampsMayJump(AIst))) {
+        AOst->audio_last_own = std::max(AOst->audio_last_own, own);
         return true;
+    }
     HoldAudioChunk(AOst, AIst, AFrame, AIpts);
     return false;
 }
@@ -769,6 +784,19 @@ void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
         if (report)
             Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s behind the output (%d chunks) were dropped",
                                ist->file_index, ist->index, -jump, int(held.size())));
+        return;
+    }
+    // A jump forward further than any gap a file keeps, where stamps only go on, is no gap of the stream's:
+    // the samples go on where the stream is, and so do the chunks after them.
+    if (AReal && jump > MaxFilledGap && !StampsMayJump(ist)) {
+        if (report)
+            Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream, further than a file "
+                                  "keeps a gap, go on where the stream is",
+                               ist->file_index, ist->index, jump));
+        const double by = AudioPlace(AOst) - held.front().ipts;
+        AOst->audio_shift += by;
+        for (TAVOutputStream::THeldChunk& c : held)
+            WriteAudioChunk(AOst, c.ist, c.frame.get(), c.ipts + by);
         return;
     }
     if (!AReal && report)
@@ -948,6 +976,7 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
     }
     WriteAudioFifo(AOst, planes.data(), count);
     EncodeAudioFrames(AOst);
+    AOst->file->sound_reached = std::max(AOst->file->sound_reached, AudioPlace(AOst));
 }
 
 void TCustomFFmpeg::WriteAudioFifo(TAVOutputStream* AOst, uint8_t** AData, int ACount)
@@ -980,8 +1009,13 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
                             std::fabs(syncIpts - AOst->held.back().ipts) * tb <= PicturePace(AIst);
         if (goesOn) {
             HoldPicture(AOst, AFrame, syncIpts);
-            const bool confirmed =
-                (syncIpts - first) * tb >= MinConfirmedJump || AOst->held.size() >= MaxHeldPictures;
+            // A jump forward that the output's sound made too (or where there is none) is the stream's once
+            // the pictures have gone on from it a while; one the sound did not make waits as long as pictures
+            // may be held: a piece of another file's pictures, stamped its own way, ends before that.
+            const bool soundKeeps = first <= here || AOst->file->sound_reached < 0 ||
+                                    AOst->file->sound_reached >= first * tb - MaxUncheckedGap;
+            const bool confirmed = ((syncIpts - first) * tb >= MinConfirmedJump && soundKeeps) ||
+                                   AOst->held.size() >= MaxHeldPictures;
             return confirmed ? WriteHeldPictures(AOst, AIst, true) : 0;
         }
         size = WriteHeldPictures(AOst, AIst, false);
@@ -996,7 +1030,13 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
     }
     if (!AOst->video_met_late)
         AOst->video_reached = std::max(AOst->video_reached, own);
-    if (FOptions.Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap) {
+    // A picture far behind the output but in line with the output's sound (the pictures before it took time
+    // that was not theirs: a piece of another file) is no jump back: it takes its own place, behind the
+    // output until the stream catches up.
+    const bool withSound = syncIpts < double(AOst->sync_opts) && AOst->file->sound_reached >= 0 &&
+                           std::fabs(syncIpts * tb - AOst->file->sound_reached) <= MaxUncheckedGap;
+    if (FOptions.Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap &&
+        !withSound) {
         HoldPicture(AOst, AFrame, syncIpts);
         return size;
     }
@@ -1034,6 +1074,9 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
                            AIst->file_index, AIst->index, int(held.size()), -jump));
         return 0;
     }
+    // A jump forward further than any gap a file keeps, where stamps only go on, is no gap of the stream's (a
+    // damaged fragment time): the pictures go on from where the output is, as after a jump back.
+    const bool tooFar = AReal && jump > MaxFilledGap && !StampsMayJump(AIst);
     if (jump < 0)
         AOst->video_met_late = true;
     if (AReal && jump < 0) {
@@ -1041,6 +1084,11 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
         Log(llWarning, Format("Stream #%d.%d: the time stamps went %0.3f s back: the pictures go on from where "
                               "the output is",
                            AIst->file_index, AIst->index, -jump));
+    } else if (tooFar) {
+        AOst->ipts_shift += here - held.front().ipts;
+        Log(llWarning, Format("Stream #%d.%d: the time stamps went %0.3f s forward, further than a file keeps a gap: "
+                              "the pictures go on from where the output is",
+                           AIst->file_index, AIst->index, jump));
     } else if (!AReal) {
         Log(llWarning, Format("Stream #%d.%d: %s stamped %0.3f s %s the stream %s put in %s place%s",
                            AIst->file_index, AIst->index,
@@ -1049,7 +1097,7 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
                            jump > 0 ? "ahead of" : "behind", held.size() == 1 ? "was" : "were",
                            held.size() == 1 ? "its" : "their", jump > 0 ? ": the gap was not filled" : ""));
     }
-    const double shift = AReal ? (jump < 0 ? here - held.front().ipts : 0) : 0;
+    const double shift = AReal ? (jump < 0 || tooFar ? here - held.front().ipts : 0) : 0;
     int size = 0;
     for (TAVOutputStream::THeldPicture& p : held) {
         const int written =
@@ -1380,8 +1428,11 @@ int TCustomFFmpeg::HoldLastPicture(TTranscodeState& S, TAVOutputStream* AOst)
     // (An output of variable rate shows each picture until the next one: nothing is repeated there.)
     if (!AOst->last_picture || !AOst->stream_end_known || FOptions.Fvideo_sync_method == 0 || VariableRate(AOst))
         return 0;
+    // (The pictures of a stream timed by their order have no durations of their own: the last lasts while
+    // the sound goes on.)
     const double tb = av_q2d(AOst->enc->time_base);
-    const double end = std::min(AOst->claimed_end, SoundReaches(S, AOst->file) / tb);
+    const double claimed = AOst->sync_ist && AOst->sync_ist->order_timed ? 1e300 : AOst->claimed_end;
+    const double end = std::min(claimed, SoundReaches(S, AOst->file) / tb);
     // Whole slots only: a picture placed between two slots already took the one its place rounds to.
     const int count = std::min(int(std::floor(std::min(end - double(AOst->sync_opts), double(INT32_MAX) / 2))),
                                FOptions.Fmax_frames[AVMEDIA_TYPE_VIDEO] - AOst->frame_number);

@@ -199,9 +199,15 @@ void TCustomFFmpeg::TakeOrderTiming(TAVInputStream* AIst)
     AIst->order_timed = true;
     if (AIst->st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
         return;
-    const AVRational declared = summaries[size_t(AIst->index)].DeclaredRate;
-    const bool moving = declared.num > 0 && av_q2d(declared) >= 1 && av_q2d(declared) <= MaxOrderedRate;
-    AIst->picture_rate = moving ? declared : AVRational{DefaultPictureRate, 1};
+    // The rate its codec declares, else the one its length gives, where that is a rate of moving pictures.
+    const auto moving = [](double ARate) { return ARate >= 1 && ARate <= MaxOrderedRate; };
+    const TInputStreamSummary& summary = summaries[size_t(AIst->index)];
+    if (moving(summary.CodecRate))
+        AIst->picture_rate = ff::av_d2q(summary.CodecRate, 100000);
+    else if (summary.DeclaredRate.num > 0 && moving(av_q2d(summary.DeclaredRate)))
+        AIst->picture_rate = summary.DeclaredRate;
+    else
+        AIst->picture_rate = AVRational{DefaultPictureRate, 1};
 }
 
 void TCustomFFmpeg::DumpOutput(int AIndex)

@@ -150,6 +150,7 @@ struct TAVOutputStream {
     double audio_start = 0;
     double audio_reached = 0;              // where the chunks taken at their own stamps reached, by their stamps
     bool audio_met_late = false;           // the chunks now are sound met late, put where the stream was
+    double audio_last_own = -1e300;        // the latest own stamp of a chunk taken (seconds, without the shift)
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

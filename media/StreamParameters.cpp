@@ -132,24 +132,40 @@ int FirstReadingStream(const AVFormatContext* AFirst, const AVFormatContext* ASe
     return count == 1 || (count > 1 && found == AIndex) ? found : -1;
 }
 
-// A video stream whose stamps set its pictures much further apart than both its file's length and its
-// codec's own rate allow: its time scale alone is damaged. An MP4 movie's length comes from the movie's time
-// scale and a track's stamps from the track's own, so a damaged track time scale stretches the track alone
-// (where its edit list is gone; an edit list, in the movie's time scale, cuts the track to the movie's
-// length, and the reader gives the pictures within it). A slide show or a recording of a screen that stood
-// still lasts as long as its file.
-bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
+// How a video stream's stamps stand against its codec's own rate of pictures (its bitstream's timing; a
+// codec that counts fields ticks twice a picture): over 1 where the stamps set the pictures further apart
+// than the codec says, under 1 where nearer; 0 where either is unknown.
+double StampsAgainstCodec(const AVStream* AStream)
 {
     const AVRational stamped = AStream->avg_frame_rate;
-    if (stamped.num <= 0 || stamped.den <= 0 || AContext->duration <= 0 || AStream->duration <= 0 ||
-        AStream->time_base.num <= 0 || AStream->time_base.den <= 0)
+    const double codec = CodecPictureRate(AStream);
+    if (stamped.num <= 0 || stamped.den <= 0 || codec <= 0)
+        return 0;
+    return codec / av_q2d(stamped);
+}
+
+// A video stream whose time scale alone is damaged, its stamps setting its pictures much further apart (or
+// nearer) than its codec's own rate says: where they also make the stream last ten times longer (or
+// shorter) than its file's sound or length (an MP4 track's stamps come from its own time scale, the movie's
+// length from the movie's; an AVI stream's from its header, its sound's from its samples), or where they
+// stand a thousand times from the codec's rate (a tick of 1001 s for 24 pictures a second). A slide show, or
+// a recording of a screen that stood still, keeps its codec's rate near its stamps' and lasts as long as its
+// sound.
+bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
+{
+    const double codec = StampsAgainstCodec(AStream);
+    if (codec >= MaxCodecStretch || (codec > 0 && codec <= 1 / MaxCodecStretch))
+        return true;
+    const double reference = ReferenceLength(AContext);
+    if (AStream->duration <= 0 || AStream->time_base.num <= 0 || AStream->time_base.den <= 0 || reference <= 0)
         return false;
+    // (Where the codec tells no rate, only a stretch a hundred times the reference tells.)
     const double own = double(AStream->duration) * av_q2d(AStream->time_base);
-    const double file = double(AContext->duration) / AV_TIME_BASE;
-    const AVRational codec = ff::av_stream_get_codec_timebase(AStream);
-    const bool codecAgrees =
-        codec.num <= 0 || codec.den <= 0 || 1 / av_q2d(codec) >= MaxPictureStretch * av_q2d(stamped);
-    return own >= MaxPictureStretch * file && codecAgrees;
+    if (codec == 0)
+        return own >= MaxSoundStretch * reference;
+    if (own >= MaxPictureStretch * reference)
+        return codec >= MaxPictureStretch;
+    return own * MaxPictureStretch <= reference && codec <= 1 / MaxPictureStretch;
 }
 
 
@@ -222,9 +238,11 @@ void ReadFirstFrames(AVFormatContext* AContext, const std::string& AFileName, st
 bool SoundStampsDamaged(const AVStream* AStream)
 {
     if (const double stretch = SoundStretch(AStream); stretch > 0)
-        return stretch >= MaxPictureStretch || stretch <= 1 / MaxPictureStretch;
+        return stretch >= MaxSoundStretch || stretch <= 1 / MaxSoundStretch;
+    // (A packet of raw samples may hold one of them; a coded frame lasts a millisecond at least.)
     const double rate = SoundPacketRate(AStream);
-    return rate > 0 && (rate < 1.0 / MaxSoundPacketSeconds || rate > AStream->codecpar->sample_rate);
+    const bool raw = ff::av_get_bits_per_sample(AStream->codecpar->codec_id) > 0;
+    return rate > 0 && (rate < 1.0 / MaxSoundPacketSeconds || rate > (raw ? AStream->codecpar->sample_rate : 1000));
 }
 
 }  // namespace
@@ -279,6 +297,37 @@ TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex)
     if (par->codec_type == AVMEDIA_TYPE_AUDIO && SoundStampsDamaged(st))
         return TStreamLack::TimeBase;
     return TStreamLack::None;
+}
+
+double ReferenceLength(const AVFormatContext* AContext)
+{
+    // The sound's length by its samples where a stream's packets hold a fixed count of them.
+    double sound = 0;
+    for (unsigned i = 0; i < AContext->nb_streams; ++i) {
+        const AVStream* st = AContext->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && st->nb_frames > 0 && par->frame_size > 0 && par->sample_rate > 0)
+            sound = std::max(sound, double(st->nb_frames) * par->frame_size / par->sample_rate);
+    }
+    if (sound > 0)
+        return sound;
+    return AContext->duration > 0 ? double(AContext->duration) / AV_TIME_BASE : 0;
+}
+
+double CodecPictureRate(const AVStream* AStream)
+{
+    const AVRational tick = ff::av_stream_get_codec_timebase(AStream);
+    if (tick.num <= 0 || tick.den <= 0)
+        return 0;
+    double codec = 1 / av_q2d(tick);
+    switch (AStream->codecpar->codec_id) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO: codec /= 2; break;
+    default: break;
+    }
+    return codec;
 }
 
 AVRational DeclaredPictureRate(const AVFormatContext* AContext, const AVStream* AStream)

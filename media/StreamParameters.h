@@ -44,7 +44,13 @@ constexpr int MaxMpegHeaderSide = 4095;
 // set its pictures before its time scale is taken as damaged (an MP4 track's media time scale of 16 or
 // 4294967295 for 12800 sets 25 pictures a second 32 s or 512 s apart; no real clip's pictures are stamped a
 // hundred times slower than its length says).
-constexpr double MaxPictureStretch = 100;
+constexpr double MaxPictureStretch = 10;
+// How many times further apart (or nearer) than its codec's own rate a video stream's stamps set its pictures
+// before its time scale is taken as damaged on that alone.
+constexpr double MaxCodecStretch = 1000;
+// How many times longer or shorter than its samples make it an audio stream's stamps make it last before
+// its time scale is taken as damaged (and a video stream's, where its codec tells no rate of its own).
+constexpr double MaxSoundStretch = 100;
 // The fastest rate of pictures a stream timed by their order takes from its declared length; a faster one
 // (a damaged length) gives way to the default rate.
 constexpr double MaxOrderedRate = 120;
@@ -60,6 +66,14 @@ double SoundPacketRate(const AVStream* AStream);
 // The longest an audio packet is taken to last on average: sound whose stamps set its packets further apart
 // is stamped by a damaged time scale.
 constexpr double MaxSoundPacketSeconds = 60;
+
+// The length a file's streams are measured against: its sound's by its samples (the longest of its audio
+// streams whose packets hold a fixed count of them), else the file's (0 where neither is known).
+double ReferenceLength(const AVFormatContext* AContext);
+
+// The rate of pictures a video stream's codec declares (its bitstream's timing; a codec that counts fields
+// ticks twice a picture), 0 where it tells none.
+double CodecPictureRate(const AVStream* AStream);
 
 // The rate of a video stream's pictures by its declared length: its picture count over the shorter of its
 // duration and its file's (0/1 where the count or both durations are unknown).
