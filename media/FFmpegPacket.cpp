@@ -491,8 +491,10 @@ void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
     if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
         // Sound stamped as the frame before it (a track whose sample durations are all 0) goes on after it.
         const int64_t stamp = AFrame->best_effort_timestamp;
+        AIst->frame_stamp_us =
+            stamp == AV_NOPTS_VALUE ? NO_TIME : ff::av_rescale_q(stamp, AIst->st->time_base, MicrosecondTimeBase);
         if (stamp != AV_NOPTS_VALUE && stamp != AIst->last_frame_stamp)
-            AIst->next_pts = ff::av_rescale_q(stamp, AIst->st->time_base, MicrosecondTimeBase);
+            AIst->next_pts = AIst->frame_stamp_us;
         AIst->last_frame_stamp = stamp;
         AIst->frame_clock_set = true;
         AIst->pts = AIst->next_pts;
@@ -717,7 +719,7 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     }
     const double jump = AIpts - place;
     const double end = AIpts + lasts;
-    const double own = AIpts - AOst->audio_shift;
+    const int64_t stamp = AIst->frame_stamp_us;
     if (!AOst->audio_met_late)
         AOst->audio_reached = std::max(AOst->audio_reached, end - AOst->audio_shift);
     if (!StampsMayJump(AIst) && AOst->audio_started && end < place - MaxAudioOverlap) {
@@ -732,12 +734,16 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
             AIpts = place;
             return true;
         }
-        // Stamps that still rise, by less than half of what the samples last (a damaged time scale that
-        // shrinks the stream's times): the sound goes on where the stream is. (Sound met again lies behind
-        // the latest; sound cut before the output's start rises as it lasts.)
-        if (own > AOst->audio_last_own && own - AOst->audio_last_own < lasts / 2) {
+        // Stamps that still rise (sound after a run of frames stamped alike, stamps of a damaged time scale
+        // that shrinks the stream's times): the sound goes on where the stream is. Sound met again lies
+        // behind the latest stamp, and is dropped; so is sound before the output's start (cut by a start
+        // time or an offset), unless its stamps rise by less than half of what it lasts.
+        const bool rises = stamp != NO_TIME && (AOst->audio_last_stamp == NO_TIME || stamp > AOst->audio_last_stamp);
+        const bool slow = AOst->audio_last_stamp != NO_TIME && stamp != NO_TIME &&
+                          (double(stamp) - double(AOst->audio_last_stamp)) / 1000000.0 < lasts / 2;
+        if (rises && (AIpts >= 0 || slow)) {
             AOst->audio_shift += place - AIpts;
-            AOst->audio_last_own = own;
+            AOst->audio_last_stamp = stamp;
             AIpts = place;
             return true;
         }
@@ -748,7 +754,8 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     // the rest starts it that late), or far behind it where stamps only go on, wait until the chunks after
     // them show whether the jump is the stream's.
     if (jump <= MaxUncheckedGap && (jump >= -MaxUncheckedGap || StampsMayJump(AIst))) {
-        AOst->audio_last_own = std::max(AOst->audio_last_own, own);
+        if (stamp != NO_TIME && (AOst->audio_last_stamp == NO_TIME || stamp > AOst->audio_last_stamp))
+            AOst->audio_last_stamp = stamp;
         return true;
     }
     HoldAudioChunk(AOst, AIst, AFrame, AIpts);

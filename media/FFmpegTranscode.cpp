@@ -899,9 +899,9 @@ void TCustomFFmpeg::InitInputPts(TTranscodeState& S)
 {
     for (auto& p : S.ist_table) {
         TAVInputStream* ist = p.get();
-        // The pictures a decoder holds back start the clock that many pictures before 0 (at the rate they are
-        // timed by, where the stamps are not taken).
-        const AVRational r = ist->order_timed ? ist->picture_rate : PlausibleRate(ist->st->avg_frame_rate);
+        // The pictures a decoder holds back start the clock that many pictures before 0. (Pictures timed by
+        // their order start at 0: the first one the decoder gives is the first shown.)
+        const AVRational r = ist->order_timed ? AVRational{0, 1} : PlausibleRate(ist->st->avg_frame_rate);
         if (r.num) {
             int h = ist->st->codecpar->video_delay;
             ist->pts = -std::llrint(double(h * 1000000) / (double(r.num) / r.den));

@@ -37,6 +37,7 @@ struct TAVInputStream {
     int64_t next_pts = NO_TIME;
     int64_t pts = 0;
     int64_t last_frame_stamp = NO_TIME;    // the last decoded frame's own stamp (its time base)
+    int64_t frame_stamp_us = NO_TIME;      // the same in microseconds (NO_TIME: the frame had none)
     bool frame_clock_set = false;          // decoded: a frame has set the clock; from then on the frames move
                                            // it, never the packets
     int64_t dts = NO_TIME;                 // decoding time of the last packet (microseconds)
@@ -150,7 +151,7 @@ struct TAVOutputStream {
     double audio_start = 0;
     double audio_reached = 0;              // where the chunks taken at their own stamps reached, by their stamps
     bool audio_met_late = false;           // the chunks now are sound met late, put where the stream was
-    double audio_last_own = -1e300;        // the latest own stamp of a chunk taken (seconds, without the shift)
+    int64_t audio_last_stamp = NO_TIME;    // the latest own stamp of a chunk taken (its frame's, microseconds)
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

@@ -46,6 +46,9 @@ double LongestAudioSeconds(const AVFormatContext* AContext, const AVStream* AStr
     else if (AContext->duration != AV_NOPTS_VALUE && AContext->duration > 0)
         longest = double(AContext->duration) / AV_TIME_BASE;
     const int bits = ff::av_get_bits_per_sample(par->codec_id);
+    // An MP4 or MOV track of raw samples counts them in its index: they last that long at the rate declared.
+    if (bits > 0 && AStream->nb_frames > 0 && par->sample_rate > 0 && std::strstr(AContext->iformat->name, "mov"))
+        return std::max(longest, double(AStream->nb_frames) / par->sample_rate);
     const int64_t size = AContext->pb ? ff::avio_size(AContext->pb) : -1;
     if (bits > 0 && par->ch_layout.nb_channels > 0 && par->sample_rate > 0 && size > 0)
         longest = std::max(longest, double(size) * 8 / (double(bits) * par->ch_layout.nb_channels * par->sample_rate));

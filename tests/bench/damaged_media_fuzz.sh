@@ -480,9 +480,10 @@ slower() {
   awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > 5 * b + 5)}'
 }
 
-# How a file's sound and pictures stand: "START END SOUND", the first sound stream's first stamp less the
-# first video stream's, its end less the video's end, and its first stamp itself; START and END are "-"
-# where the file has no stamped pictures, and nothing is printed where it has no stamped sound. A packet's
+# How a file's sound and pictures stand: "START END SOUND SOUND_END VIDEO VIDEO_END", the first sound
+# stream's first stamp less the first video stream's, its end less the video's end, the sound's first stamp
+# and end, the pictures' first stamp and end; START, END, VIDEO and VIDEO_END are "-" where the file has no
+# stamped pictures, and nothing is printed where it has no stamped sound. A packet's
 # stamp is its presentation time, else its decoding time. A stream's end is the latest stamp plus that
 # packet's duration, or its first stamp plus the durations of all its packets (for sound, or plus its
 # decoded samples over its rate) where that is later (a muxer may squeeze the stamps of sound that goes on,
@@ -518,14 +519,16 @@ av_gaps() {
              }
              END {
                if (a == "") exit
-               if (v == "") printf "- - %.3f\n", lo[a]
-               else printf "%.3f %.3f %.3f\n", lo[a] - lo[v], end(a) - end(v), lo[a]
+               if (v == "") printf "- - %.3f %.3f - -\n", lo[a], end(a)
+               else printf "%.3f %.3f %.3f %.3f %.3f %.3f\n", lo[a] - lo[v], end(a) - end(v), lo[a], end(a), lo[v], end(v)
              }'
 }
 
 # Where ours (the figures of av_gaps) is out of step and its peers (the tool's output of the mutant, then of
 # the seed file) are not. With pictures in ours and the tool's: at the start or the end the gap of ours is
-# more than 0.5 s and more than 0.5 s wider than the same gap of each peer. With sound alone in both: the
+# more than 0.5 s and more than 0.5 s wider than the same gap of each peer, and the stream that starts late
+# or ends early in ours does so more than 0.5 s later (earlier) than the same stream of the tool's output (a
+# gap that comes of pictures or sound the tool lost is none of ours). With sound alone in both: the
 # sound of ours starts more than 0.5 s after each peer's. Prints "start=OURS/TOOL ", "end=OURS/TOOL " or
 # "sound_start=OURS/TOOL ", nothing where ours or the tool's has no figures; a peer without them is left
 # out.
@@ -535,9 +538,15 @@ out_of_step() {
     BEGIN {
       split(ours, o, " "); split(tool, t, " "); n = split(seed, s, " ")
       if (o[1] != "-" && t[1] != "-") {
-        for (i = 1; i <= 2; i++)
-          if (abs(o[i]) > 0.5 && abs(o[i]) > abs(t[i]) + 0.5 && (n < 3 || s[1] == "-" || abs(o[i]) > abs(s[i]) + 0.5))
+        for (i = 1; i <= 2; i++) {
+          # The stream that starts late or ends early in ours: its start (3: sound, 5: pictures) or end (4,
+          # 6) against the same stream of the tool'"'"'s output. Where it is no worse there, the gap comes of what
+          # ours holds more of than the tool'"'"'s (pictures the tool lost): not out of step.
+          k = i == 1 ? (o[1] > 0 ? 3 : 5) : (o[2] < 0 ? 4 : 6)
+          worse = i == 1 ? o[k] > t[k] + 0.5 : o[k] < t[k] - 0.5
+          if (abs(o[i]) > 0.5 && abs(o[i]) > abs(t[i]) + 0.5 && worse && (n < 3 || s[1] == "-" || abs(o[i]) > abs(s[i]) + 0.5))
             printf "%s=%+.2f/%+.2f ", i == 1 ? "start" : "end", o[i], t[i]
+        }
       } else if (o[1] == "-" && t[1] == "-" && o[3] > t[3] + 0.5 && (n < 3 || s[3] == "" || o[3] > s[3] + 0.5)) {
         printf "sound_start=%.2f/%.2f ", o[3], t[3]
       }

@@ -1500,7 +1500,8 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
     // them, lasts no more than twice the tool's + 2 s, and keeps sound and pictures within 0.5 s of each
     // other at their starts and ends. Where the tool's stamps are sound ("Same"), our sound starts and ends
     // within one audio frame of the tool's. Where the tool loses pictures the undamaged file holds (it drops
-    // an AVI's pictures stamped as the one before), its output of the undamaged file bounds the pictures too.
+    // an AVI's pictures stamped as the one before), or keeps a piece of the file met again, its output of the
+    // undamaged file bounds the packets too.
     const struct {
         const char* Input;
         const char* Ext;
@@ -1508,6 +1509,7 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         bool Same;
         const char* Log = "";       // a line the log holds
         const char* Undamaged = ""; // the file the input was made from
+        bool Fewer = false;         // fewer pictures than the tool's (it repeats them over a gap not the stream's)
     } cases[] = {
         // Lossless sound, whose decoders give their first frames several packets after the one they came
         // from: the sound took the last packet's stamp and started 0.7-0.8 s late (2-4 s for WavPack),
@@ -1548,6 +1550,18 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         {"timing/stts_zero.mp4", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, true},
         {"timing/stts_zero.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, true},
         {"timing/stts_zero.mp4", ".avi", {"vcodec=mpeg4", "acodec=libmp3lame"}, false, "", "clip2.mp4"},
+        // Sound whose samples 3 to 31 are stamped alike: the sound after them, stamped 0.6 s behind where the
+        // stream had reached, was dropped. Sound whose time scale shrinks its times a thousand fold (its edit
+        // list kept): all but its first frames lay behind the stream and were dropped.
+        {"timing/sound_stamped_alike.mp4", ".mp4", {"vcodec=mpeg4", "acodec=aac", "ar=48000"}, false},
+        {"timing/sound_scale_shrunk.mp4", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, false},
+        // A piece of another clip's pictures in an MPEG-PS, stamped 2 s ahead, then the clip's own pictures in
+        // line with its sound: the gap before the piece was filled and the clip's pictures went on after it,
+        // ending 2.9 s after the sound. The piece takes its place, and the clip's pictures theirs.
+        {"timing/foreign_pictures.mpg", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, false, "", "", true},
+        // Subtitles of a cluster met again, stamped behind the ones given: the muxer refused them and the task
+        // failed.
+        {"timing/subtitles_met_again.mkv", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, false, "", "subs.mkv"},
     };
     for (const auto& c : cases) {
         std::string toolOptions;
@@ -1576,8 +1590,10 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
             const TTimes& o = ours.at(type);
             const int bound = std::max(t.Packets, undamaged.count(type) ? undamaged.at(type).Packets : 0);
             EXPECT_LE(o.Packets, bound * 1.1 + 25) << both;
-            if (type == "video") {
-                EXPECT_GE(o.Packets, t.Packets * 0.9) << both;
+            // (Where the tool keeps a piece of the file met again, the undamaged file bounds what is kept.)
+            const int least = undamaged.count(type) ? std::min(t.Packets, undamaged.at(type).Packets) : t.Packets;
+            if (type == "audio" || !c.Fewer) {
+                EXPECT_GE(o.Packets, least * 0.9) << both;
             }
             EXPECT_LE(o.End - o.First, 2 * (t.End - t.First) + 2) << both;
             if (c.Same && type == "audio") {
