@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v22
+STAMP=fixtures-v23
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -154,6 +154,8 @@ ff $(V 320x240 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a mp2 -f mpegts streams
 python3 "$MUTATE" --edit pids:0x100 streams/av.ts streams/ts_no_video.ts
 python3 "$MUTATE" --edit pids:0x101 streams/av.ts streams/ts_no_audio.ts
 python3 "$MUTATE" --edit seqsize:0x100=4096x8192+lostpictures:0x100 streams/av.ts streams/ts_seq_size.ts
+# Two programs whose pictures are noise after the first program's first two, and all of the second's.
+python3 "$MUTATE" --edit noise:0x100=2+noise:0x102=0 programs.ts streams/ts_two_pictures.ts
 python3 "$MUTATE" --edit type:0x100=0x06 programs.ts streams/ts_retyped_video.ts
 ff $(A 3) -c:a libvorbis -fflags +bitexact streams/vorbis.ogg
 python3 "$MUTATE" --edit granules:9223372036854675808 streams/vorbis.ogg streams/ogg_granule_near.ogg

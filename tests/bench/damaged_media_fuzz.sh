@@ -78,10 +78,11 @@
 #   size       finished an output of more than 20 times the bytes of the tool's output
 #   sync       finished an output whose sound and pictures are out of step where the tool's are not: at the
 #              start (the first sound stream's first stamp less the first video stream's) or at the end
-#              (the sound's end less the pictures'; a stream's end is its latest stamp plus that packet's
-#              duration, or its first stamp plus all its packets' durations, or for sound its decoded
-#              samples over its rate, where that is later, as a muxer may squeeze the stamps of sound that
-#              goes on, and an MP4's durations with them), the gap is more than 0.5 s and more than 0.5 s
+#              (the sound's end less the pictures'; a stream's end is the end of its last run of packets
+#              that lasts 0.1 s at least (a gap over 0.5 s starts a run; a stray packet after a gap is no
+#              end), or its first stamp plus all its packets' durations (for sound, its decoded samples over
+#              its rate) where that is later, as a muxer may squeeze the stamps of sound that goes on), the
+#              gap is more than 0.5 s and more than 0.5 s
 #              wider than the same gap of the tool's output (a stamp is a packet's presentation time, else
 #              its decoding time; ffprobe reads them; an attached picture is no video stream here); judged
 #              where both outputs hold stamped packets of both kinds. Where neither output holds pictures:
@@ -505,7 +506,16 @@ av_gaps() {
                if (t !~ /^-?[0-9.]+$/) next
                d = $5 ~ /^[0-9.]+$/ ? $5 : 0
                if (!($2 in lo) || t + 0 < lo[$2]) lo[$2] = t + 0
-               if (!($2 in hi) || t + d > hi[$2]) hi[$2] = t + d
+               # The end of the last run of packets (a gap of over 0.5 s starts a new one) that lasts 0.1 s
+               # at least: a stray packet or two far after the rest (an encoder'"'"'s last frames stamped after a
+               # gap) is no end of the stream.
+               # (A packet before a gap may be given the gap for its duration: within a run a packet lasts
+               # half a second at most.)
+               dd = d > 0.5 ? 0.5 : d
+               if (!($2 in last) || t > last[$2] + 0.5) run[$2] = 0
+               run[$2] += dd
+               if (!($2 in last) || t + dd > last[$2]) last[$2] = t + dd
+               if (run[$2] >= 0.1 || !($2 in hi)) hi[$2] = last[$2]
                held[$2] += d
                next
              }
@@ -514,7 +524,8 @@ av_gaps() {
                if ($3 == "audio" && (a == "" || $2 + 0 < a)) a = $2 + 0
              }
              function end(s) {
-               if ((s in sound) && sound[s] > held[s]) held[s] = sound[s]
+               # Sound lasts its decoded samples (its packets'"'"' durations may hold a gap).
+               if (s in sound) held[s] = sound[s]
                return lo[s] + held[s] > hi[s] ? lo[s] + held[s] : hi[s]
              }
              END {

@@ -10,6 +10,8 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
                              (its 12-bit fields the low bits, its sequence extension's 2-bit fields the high)
          lostpictures:PID    MPEG-TS: the pictures of PID's first group of pictures after its first lose their
                              picture start codes (made user data start codes), up to the next sequence header
+         noise:PID=KEEP      MPEG-TS: the payloads of PID's packets after its KEEP-th PES made noise (their
+                             headers kept)
          granules:OFFSET     Ogg: OFFSET added to every granule position after the headers (modulo 2^64)
          media-time:VALUE    MP4/MOV: the first edit list's first entry given the media time VALUE
          jump:MS             MPEG-TS/PS, FLV, Matroska: every stamp from a packet halfway on moved by MS ms
@@ -1678,6 +1680,24 @@ NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'gr
          'lossless': lossless_codecs, 'jumps': jump_fits, 'scales': scale_fits, 'tables': table_fits}
 
 
+def ts_noise(data, pid, keep):
+    """The payloads of PID's TS packets after its KEEP-th PES (their TS and PES headers kept) made noise of a
+    fixed seed; False where the PID has no more PES than that."""
+    rng, pes, found = Random(7), 0, False
+    for p in range(0, len(data) - 187, 188):
+        if ts_pid(data, p) != pid:
+            continue
+        start = p + 4 + (1 + data[p + 4] if data[p + 3] & 0x20 else 0)
+        if data[p + 1] & 0x40 and start + 9 <= p + 188:
+            pes += 1
+            start += 9 + data[start + 8]
+        if pes > keep:
+            found = True
+            for i in range(start, p + 188):
+                data[i] = rng.below(256)
+    return found
+
+
 def edit(data, spec):
     """One damage given in full, or several joined by '+' (see the usage); False when the file holds nothing
     one of them applies to."""
@@ -1719,6 +1739,9 @@ def edit(data, spec):
         return mpeg_sequence_size(data, int(pid, 0), int(width), int(height))
     if name == 'lostpictures':
         return mpeg_lost_pictures(data, int(arg, 0))
+    if name == 'noise':
+        pid, _, keep = arg.partition('=')
+        return ts_noise(data, int(pid, 0), int(keep, 0))
     if name == 'granules':
         pages = [p for pages in ogg_data_pages(data).values() for p in pages]
         for page in pages:

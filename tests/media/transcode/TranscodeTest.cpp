@@ -1873,6 +1873,9 @@ TEST_F(Unconvertible, EveryStreamTheFileHoldsIsConvertedAndNoneItLacks)
         {"streams/ts_seq_size.ts", {".mpg", ".mp4", ".wmv", ".flv"}, "", {},
          "stream #0 (Video): parameters taken from its first decoded picture: 320x240 (its examination read "
          "4096x8192)"},
+        // A transport stream of two programs whose pictures are damaged after the first program's first two
+        // (the second program's all): the decoder gives those two, which are written, as the tool writes them.
+        {"streams/ts_two_pictures.ts", {".mpg", ".mkv"}, ""},
     };
     // Each container's codecs, as the catalogue's formats of it have them.
     const std::map<std::string, std::pair<std::string, std::string>> codecs = {
