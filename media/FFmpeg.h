@@ -196,6 +196,7 @@ struct TInputFile {
     std::vector<const AVCodec*> codecs;    // decoder forced per stream (nullptr: the default)
     std::vector<AVDictionary*> codec_opts; // decoder options per stream
     bool start_seek = false;               // opened at a start position ("ss" before the input)
+    int64_t pictures_dts = NO_TIME;        // the decoding time of its last video packet read (microseconds)
 };
 
 struct TAVInputFile;
@@ -824,6 +825,7 @@ private:
     double SoundReaches(TTranscodeState& S, const TOutputFile* AFile) const;
     double PicturesReach(TTranscodeState& S, const TOutputFile* AFile) const;
     bool VariableRate(const TAVOutputStream* AOst) const;
+    void EncodeBeforeGap(TAVOutputStream* AOst, int64_t AGap);
     bool AlonePictures(const TAVInputStream* AIst) const;
     // The steps of WriteVideoFrame: the bands and scaler follow a change of the input picture; the picture
     // cropped and scaled for the encoder (null when it can't be: nothing is encoded); ACount copies of it

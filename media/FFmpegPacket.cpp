@@ -367,6 +367,11 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
                                                  : AIst->next_dts;
         AIst->next_dts = AIst->dts + PacketDuration(AIst, APkt);
     }
+    // Where the file's pictures are read to, by their packets' own stamps.
+    if (APkt && AIst->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !AIst->discard &&
+        (APkt->dts != AV_NOPTS_VALUE || APkt->pts != AV_NOPTS_VALUE))
+        Finput_files[AIst->file_index].pictures_dts = ff::av_rescale_q(
+            APkt->dts != AV_NOPTS_VALUE ? APkt->dts : APkt->pts, AIst->st->time_base, MicrosecondTimeBase);
 
     if (!AIst->decoding_needed) {
         if (!APkt)
@@ -741,9 +746,21 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         const bool rises = stamp != NO_TIME && (AOst->audio_last_stamp == NO_TIME || stamp > AOst->audio_last_stamp);
         const bool slow = AOst->audio_last_stamp != NO_TIME && stamp != NO_TIME &&
                           (double(stamp) - double(AOst->audio_last_stamp)) / 1000000.0 < lasts / 2;
-        if (rises && (AIpts >= 0 || slow)) {
+        // Sound that goes back alone is stamped wrong: its file's pictures, read on after it went back, are
+        // half a second and more ahead of it still. (A piece of the file met again brings its pictures back
+        // with it: the chunks of it before its first picture are dropped until that picture is read.)
+        const int64_t pictures = Finput_files[AIst->file_index].pictures_dts;
+        const bool alone = stamp != NO_TIME && pictures != NO_TIME && AIpts >= 0 &&
+                           (double(pictures) - double(stamp)) / 1000000.0 > MinConfirmedJump;
+        const bool confirmed = alone && AOst->audio_alone_at != NO_TIME && pictures != AOst->audio_alone_at;
+        if (alone && AOst->audio_alone_at == NO_TIME)
+            AOst->audio_alone_at = pictures;
+        else if (!alone)
+            AOst->audio_alone_at = NO_TIME;
+        if ((rises && (AIpts >= 0 || slow)) || confirmed) {
             AOst->audio_shift += place - AIpts;
             AOst->audio_last_stamp = stamp;
+            AOst->audio_alone_at = NO_TIME;
             AIpts = place;
             return true;
         }
@@ -849,7 +866,9 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         }
     } else if (AFrame->sample_rate == outRate || AOst->audio_clock_ist != AIst) {
         // Without sync the output follows the input clock.
-        AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize;
+        if (AOst->audio_clock_ist == AIst)
+            EncodeBeforeGap(AOst, std::llrint(ipts * outRate) - (AOst->sync_opts + fifoSize));
+        AOst->sync_opts = std::llrint(ipts * outRate) - ff::av_audio_fifo_size(AOst->fifo.get());
     } else {
         // Through a rate change it follows the clock at the first chunk of each input stream and then
         // advances by the samples actually produced: the resampler's delay and rounding would otherwise put
@@ -859,10 +878,34 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         // pictures keep. The samples the resampler holds back come out before this chunk's.
         const int64_t held = AOst->swr ? ff::swr_get_delay(AOst->swr.get(), outRate) : 0;
         const double counted = double(AOst->sync_opts + fifoSize + held);
-        if (std::fabs(ipts * outRate - counted) > double(FOptions.Faudio_drift_threshold) * outRate)
-            AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize - held;
+        if (std::fabs(ipts * outRate - counted) > double(FOptions.Faudio_drift_threshold) * outRate) {
+            EncodeBeforeGap(AOst, std::llrint(ipts * outRate - counted));
+            AOst->sync_opts = std::llrint(ipts * outRate) - ff::av_audio_fifo_size(AOst->fifo.get()) - held;
+        }
     }
     AOst->audio_clock_ist = AIst;
+}
+
+void TCustomFFmpeg::EncodeBeforeGap(TAVOutputStream* AOst, int64_t AGap)
+{
+    // Samples waiting in the FIFO keep their place before a gap of the stream's: their last frame is made
+    // whole with silence (no longer than the gap) and encoded at once, rather than moved on with the chunk
+    // after the gap. (A gap shorter than that silence moves them on by less than a frame.)
+    AVCodecContext* enc = AOst->enc;
+    const int waiting = ff::av_audio_fifo_size(AOst->fifo.get());
+    const bool anySize = enc->frame_size <= 1 || (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    if (AGap <= 0 || waiting <= 0 || anySize)
+        return;
+    const int pad = (enc->frame_size - waiting % enc->frame_size) % enc->frame_size;
+    if (pad == 0 || pad > AGap)
+        return;
+    TFramePtr silence = NewAudioFrame(enc, pad, enc->sample_rate);
+    if (!silence)
+        Raise(Format("Could not allocate %d samples of silence for output stream #%d.%d", pad, AOst->file_index,
+                     AOst->index));
+    ff::av_samples_set_silence(silence->extended_data, 0, pad, enc->ch_layout.nb_channels, enc->sample_fmt);
+    WriteAudioFifo(AOst, silence->extended_data, pad);
+    EncodeAudioFrames(AOst);
 }
 
 bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount)

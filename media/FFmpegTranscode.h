@@ -152,6 +152,7 @@ struct TAVOutputStream {
     double audio_reached = 0;              // where the chunks taken at their own stamps reached, by their stamps
     bool audio_met_late = false;           // the chunks now are sound met late, put where the stream was
     int64_t audio_last_stamp = NO_TIME;    // the latest own stamp of a chunk taken (its frame's, microseconds)
+    int64_t audio_alone_at = NO_TIME;      // where the file's pictures were read to when a chunk went back alone
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

@@ -1510,6 +1510,7 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         const char* Log = "";       // a line the log holds
         const char* Undamaged = ""; // the file the input was made from
         bool Fewer = false;         // fewer pictures than the tool's (it repeats them over a gap not the stream's)
+        bool Pieces = false;        // the sound lies in pieces far apart, its last one before the pictures' end
     } cases[] = {
         // Lossless sound, whose decoders give their first frames several packets after the one they came
         // from: the sound took the last packet's stamp and started 0.7-0.8 s late (2-4 s for WavPack),
@@ -1562,6 +1563,12 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         // Subtitles of a cluster met again, stamped behind the ones given: the muxer refused them and the task
         // failed.
         {"timing/subtitles_met_again.mkv", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, false, "", "subs.mkv"},
+        // Sound alone stamped 0.8 s back from halfway on, its pictures going on: it was taken for sound met
+        // again and dropped, and the output's sound ended 0.7 s before its pictures.
+        {"timing/sound_back_alone.flv", ".mpg", {"vcodec=mpeg2video", "acodec=mp2", "ar=44100"}, false},
+        // Sound of a damaged time scale, its frames in pieces a second apart: the samples an encoder's frame
+        // had not yet taken went on after each gap with the next piece's, and the sound started 1.1 s late.
+        {"timing/sound_scale_883.mp4", ".flv", {"vcodec=flv", "acodec=libmp3lame", "ar=22050"}, true, "", "", false, true},
     };
     for (const auto& c : cases) {
         std::string toolOptions;
@@ -1604,7 +1611,9 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         }
         if (ours.size() == 2) {
             EXPECT_NEAR(ours.at("audio").First, ours.at("video").First, 0.5) << both;
-            EXPECT_NEAR(ours.at("audio").End, ours.at("video").End, 0.5) << both;
+            if (!c.Pieces) {
+                EXPECT_NEAR(ours.at("audio").End, ours.at("video").End, 0.5) << both;
+            }
         }
         if (*c.Log) {
             EXPECT_TRUE(LogCapture().Contains(c.Log, llWarning)) << LogCapture().All();
