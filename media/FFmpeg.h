@@ -676,6 +676,7 @@ private:
                                      int64_t AOffset);
     void DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts);
     // Gives an input whose start is unknown its first packet's time as its start (moving its offset).
+    void StartAtEarliestStream(TTranscodeState& S, int AFileIndex);
     void StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst, const AVPacket* APkt);
     void TakeOrderTiming(TAVInputStream* AIst);
     void FinishTranscode(TTranscodeState& S);
@@ -825,7 +826,7 @@ private:
     double SoundReaches(TTranscodeState& S, const TOutputFile* AFile) const;
     double PicturesReach(TTranscodeState& S, const TOutputFile* AFile) const;
     bool VariableRate(const TAVOutputStream* AOst) const;
-    void EncodeBeforeGap(TAVOutputStream* AOst, int64_t AGap);
+    bool KeepWaitingSamples(TAVOutputStream* AOst, int64_t AGap);
     bool AlonePictures(const TAVInputStream* AIst) const;
     // The steps of WriteVideoFrame: the bands and scaler follow a change of the input picture; the picture
     // cropped and scaled for the encoder (null when it can't be: nothing is encoded); ACount copies of it

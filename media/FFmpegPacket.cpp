@@ -358,9 +358,18 @@ int TCustomFFmpeg::OutputPacket(TTranscodeState& S, TAVInputStream* AIst, int AI
     // Decoded sound and pictures take their place from their frames' own stamps, or from the frames before
     // them where a frame has none: a decoder that works on several packets at once gives a frame packets
     // after the one it came from (lossless sound codecs, threaded video decoders), and the last packet's stamp
-    // would place it that much late. Until a frame has come, the packets start the clock.
-    if (APkt && APkt->dts != AV_NOPTS_VALUE && !AIst->frame_clock_set)
-        AIst->pts = AIst->next_pts = ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase);
+    // would place it that much late. Until a frame has come, the first packet starts the clock: packets
+    // without a stamp before the first stamped one lie before it by what they last. (A stream copied moves
+    // its clock with every packet.)
+    if (APkt && !AIst->frame_clock_set) {
+        if (APkt->dts != AV_NOPTS_VALUE && (!AIst->packet_clock_set || !AIst->decoding_needed)) {
+            AIst->pts = AIst->next_pts =
+                ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase) - AIst->unstamped_start;
+            AIst->packet_clock_set = true;
+        } else if (APkt->dts == AV_NOPTS_VALUE && !AIst->packet_clock_set) {
+            AIst->unstamped_start += PacketDuration(AIst, APkt);
+        }
+    }
     // The decoding clock, against which the next packet's time stamp is checked for a jump.
     if (APkt && (APkt->dts != AV_NOPTS_VALUE || AIst->next_dts != NO_TIME)) {
         AIst->dts = APkt->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(APkt->dts, AIst->st->time_base, MicrosecondTimeBase)
@@ -761,6 +770,10 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
             AOst->audio_shift += place - AIpts;
             AOst->audio_last_stamp = stamp;
             AOst->audio_alone_at = NO_TIME;
+            // Sound gone back alone for a while (a packet or two stamped wrong) goes on from where it was
+            // once its stamps are back there, as sound met late does.
+            if (confirmed && !rises)
+                AOst->audio_met_late = true;
             AIpts = place;
             return true;
         }
@@ -866,9 +879,11 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         }
     } else if (AFrame->sample_rate == outRate || AOst->audio_clock_ist != AIst) {
         // Without sync the output follows the input clock.
-        if (AOst->audio_clock_ist == AIst)
-            EncodeBeforeGap(AOst, std::llrint(ipts * outRate) - (AOst->sync_opts + fifoSize));
-        AOst->sync_opts = std::llrint(ipts * outRate) - ff::av_audio_fifo_size(AOst->fifo.get());
+        const int64_t clock = std::llrint(ipts * outRate) - fifoSize;
+        if (AOst->audio_clock_ist != AIst || !KeepWaitingSamples(AOst, clock - AOst->sync_opts)) {
+            AOst->sync_opts = clock;
+            AOst->audio_gap_after = 0;
+        }
     } else {
         // Through a rate change it follows the clock at the first chunk of each input stream and then
         // advances by the samples actually produced: the resampler's delay and rounding would otherwise put
@@ -878,34 +893,28 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         // pictures keep. The samples the resampler holds back come out before this chunk's.
         const int64_t held = AOst->swr ? ff::swr_get_delay(AOst->swr.get(), outRate) : 0;
         const double counted = double(AOst->sync_opts + fifoSize + held);
-        if (std::fabs(ipts * outRate - counted) > double(FOptions.Faudio_drift_threshold) * outRate) {
-            EncodeBeforeGap(AOst, std::llrint(ipts * outRate - counted));
-            AOst->sync_opts = std::llrint(ipts * outRate) - ff::av_audio_fifo_size(AOst->fifo.get()) - held;
+        if (std::fabs(ipts * outRate - counted) > double(FOptions.Faudio_drift_threshold) * outRate &&
+            !KeepWaitingSamples(AOst, std::llrint(ipts * outRate - counted))) {
+            AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize - held;
+            AOst->audio_gap_after = 0;
         }
     }
     AOst->audio_clock_ist = AIst;
 }
 
-void TCustomFFmpeg::EncodeBeforeGap(TAVOutputStream* AOst, int64_t AGap)
+bool TCustomFFmpeg::KeepWaitingSamples(TAVOutputStream* AOst, int64_t AGap)
 {
-    // Samples waiting in the FIFO keep their place before a gap of the stream's: their last frame is made
-    // whole with silence (no longer than the gap) and encoded at once, rather than moved on with the chunk
-    // after the gap. (A gap shorter than that silence moves them on by less than a frame.)
-    AVCodecContext* enc = AOst->enc;
-    const int waiting = ff::av_audio_fifo_size(AOst->fifo.get());
+    // Samples waiting in the FIFO keep their place before a gap of an encoder's frame and more: the frame
+    // they start takes the first samples after the gap (a frame holds no gap), and the gap follows that
+    // frame, so that the rest of the samples after it keep their place too. (Moved on with the chunk after
+    // the gap, samples of a stream in pieces far apart would all go to its last piece.) A shorter gap, as
+    // stamps rounded to the millisecond give, is followed at once.
+    const AVCodecContext* enc = AOst->enc;
     const bool anySize = enc->frame_size <= 1 || (enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-    if (AGap <= 0 || waiting <= 0 || anySize)
-        return;
-    const int pad = (enc->frame_size - waiting % enc->frame_size) % enc->frame_size;
-    if (pad == 0 || pad > AGap)
-        return;
-    TFramePtr silence = NewAudioFrame(enc, pad, enc->sample_rate);
-    if (!silence)
-        Raise(Format("Could not allocate %d samples of silence for output stream #%d.%d", pad, AOst->file_index,
-                     AOst->index));
-    ff::av_samples_set_silence(silence->extended_data, 0, pad, enc->ch_layout.nb_channels, enc->sample_fmt);
-    WriteAudioFifo(AOst, silence->extended_data, pad);
-    EncodeAudioFrames(AOst);
+    if (anySize || AGap < enc->frame_size || ff::av_audio_fifo_size(AOst->fifo.get()) <= 0)
+        return false;
+    AOst->audio_gap_after = AGap;
+    return true;
 }
 
 bool TCustomFFmpeg::ConvertAudio(TAVOutputStream* AOst, const AVFrame* AFrame, uint8_t**& AData, int& ACount)
@@ -962,7 +971,8 @@ void TCustomFFmpeg::EncodeAudioFrames(TAVOutputStream* AOst)
         // ended, the encoder's delay aside): frames never go back in time.
         AOst->sync_opts = std::max(AOst->sync_opts, AOst->next_audio_pts);
         f->pts = AOst->sync_opts;
-        AOst->sync_opts += n;
+        AOst->sync_opts += n + AOst->audio_gap_after;
+        AOst->audio_gap_after = 0;
         AOst->next_audio_pts = AOst->sync_opts;
         EncodeAndWrite(AOst, f.get());
         f.reset();

@@ -78,6 +78,10 @@ TAVOutputStream::~TAVOutputStream()
 
 namespace {
 
+// The packets of a stream that may go on from a jump of its stamps before it comes back, the jump then taken
+// for damage: a damaged MPEG packet holds a few frames.
+constexpr int MaxPacketsAfterJump = 8;
+
 // The scaler flags: the recorded "sws_flags" option when there is one, else the conversion's own.
 unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
 {
@@ -405,6 +409,8 @@ void TCustomFFmpeg::CorrectInputStartTimes(TTranscodeState& S)
         const AVFormatContext* ic = Finput_files[i].ic.get();
         TAVInputFile& file = S.files[i];
         file.start_time = ic->start_time == AV_NOPTS_VALUE ? NO_TIME : ic->start_time;
+        if (file.start_time == NO_TIME && !FOptions.Fcopy_ts && !Finput_files[i].start_seek)
+            StartAtEarliestStream(S, i);
         if (file.start_time == NO_TIME || !(ic->iformat->flags & AVFMT_TS_DISCONT) || FOptions.Fcopy_ts ||
             Finput_files[i].start_seek)
             continue;
@@ -1264,6 +1270,28 @@ void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInp
         S.files[AFileIndex].last_ts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
 }
 
+void TCustomFFmpeg::StartAtEarliestStream(TTranscodeState& S, int AFileIndex)
+{
+    // A file whose start the reader could not tell because one stream's start lies beyond what microseconds
+    // hold (a page or packet stamped near the 64-bit limit) starts where its other streams start: the
+    // packets of that stream without a usable stamp go on from there, as packets without a stamp do.
+    TAVInputFile& file = S.files[AFileIndex];
+    int64_t start = INT64_MAX;
+    for (int j = file.ist_index; j < file.ist_index + file.nb_streams; ++j) {
+        const AVStream* st = S.ist_table[j]->st;
+        if (S.ist_table[j]->discard || st->start_time == AV_NOPTS_VALUE)
+            continue;
+        if (const int64_t at = ff::av_rescale_q(st->start_time, st->time_base, MicrosecondTimeBase); at != INT64_MIN)
+            start = std::min(start, at);
+    }
+    if (start == INT64_MAX)
+        return;
+    file.start_time = start;
+    Finput_files_ts_offset[AFileIndex] -= start;
+    Log(llVerbose, Format("Input #%d has no start time: it starts at its earliest stream's, %0.3f s", AFileIndex,
+                          double(start) / 1000000.0));
+}
+
 void TCustomFFmpeg::StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst,
                                        const AVPacket* APkt)
 {
@@ -1378,7 +1406,12 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
             absorb = ADelta != 0;
         }
     }
+    // A jump stays undoable while a few packets go on from it (a damaged MPEG packet holds several frames;
+    // another stream's packets between them may have moved the offset back), until the stream comes back.
+    if (std::llabs(own) < tolerance && AIst->last_jump != 0 && ++AIst->since_jump <= MaxPacketsAfterJump)
+        return absorb;
     AIst->last_jump = std::llabs(own) >= tolerance && !undoes ? own : 0;
+    AIst->since_jump = 0;
     AIst->last_jump_absorbed = absorb;
     return absorb;
 }

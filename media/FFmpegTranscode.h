@@ -40,10 +40,14 @@ struct TAVInputStream {
     int64_t frame_stamp_us = NO_TIME;      // the same in microseconds (NO_TIME: the frame had none)
     bool frame_clock_set = false;          // decoded: a frame has set the clock; from then on the frames move
                                            // it, never the packets
+    bool packet_clock_set = false;         // decoded: a packet with a stamp has started the clock
+    int64_t unstamped_start = 0;           // what its packets without a stamp before the first stamped one last (us)
     int64_t dts = NO_TIME;                 // decoding time of the last packet (microseconds)
     int64_t next_dts = NO_TIME;            // the decoding time expected of the next packet
     bool wrap_checked = false;             // the first stamps were checked for a wrap before the start
-    int64_t last_jump = 0;                 // the last packet's own jump from the expected decoding time (0: none)
+    int64_t last_jump = 0;                 // its last own jump from the expected decoding time (0: none), kept
+                                           // while a few packets go on from it
+    int since_jump = 0;                    // the packets that went on from it since
     bool last_jump_absorbed = false;       // that jump moved the input's offset
     int64_t offset_seen = NO_TIME;         // the input's offset after the stream's last packet
     int is_start = 1;
@@ -152,6 +156,7 @@ struct TAVOutputStream {
     double audio_reached = 0;              // where the chunks taken at their own stamps reached, by their stamps
     bool audio_met_late = false;           // the chunks now are sound met late, put where the stream was
     int64_t audio_last_stamp = NO_TIME;    // the latest own stamp of a chunk taken (its frame's, microseconds)
+    int64_t audio_gap_after = 0;           // the gap after the frame the waiting samples start (output samples)
     int64_t audio_alone_at = NO_TIME;      // where the file's pictures were read to when a chunk went back alone
 
     // Two-pass statistics file of pass 1.

@@ -510,12 +510,12 @@ av_gaps() {
                # at least: a stray packet or two far after the rest (an encoder'"'"'s last frames stamped after a
                # gap) is no end of the stream.
                # (A packet before a gap may be given the gap for its duration: within a run a packet lasts
-               # half a second at most.)
+               # half a second at most. A run lasts from its first packet to the end of its last: packets
+               # whose durations the container leaves out count by their stamps.)
                dd = d > 0.5 ? 0.5 : d
-               if (!($2 in last) || t > last[$2] + 0.5) run[$2] = 0
-               run[$2] += dd
+               if (!($2 in last) || t > last[$2] + 0.5) from[$2] = t
                if (!($2 in last) || t + dd > last[$2]) last[$2] = t + dd
-               if (run[$2] >= 0.1 || !($2 in hi)) hi[$2] = last[$2]
+               if (last[$2] - from[$2] >= 0.1 || !($2 in hi)) hi[$2] = last[$2]
                held[$2] += d
                next
              }

@@ -1225,8 +1225,11 @@ TEST_F(DamagedTimes, SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
     // pictures' first packet was taken to the audio's time, the output began with a gap of 995 s (499 s)
     // filled with the first picture and silence. The file's first packet far after its start now starts the
     // output. The two concatenated clips of sizechange.ts (4 s) with a packet of two pictures 2.8 s ahead:
-    // the gap was filled (6.6 s).
+    // the gap was filled (6.6 s). The 7 s MPEG-PS clip with a packet of two sound frames stamped 4 s back, the
+    // pictures in line: the pictures moved the input's offset back after the first frame, the second moved it
+    // again, and the sound after it went on 4 s late (10.9 s).
     CheckSeededMutants({
+        {"clip3.vob", MediaMutants::TKind::Stamps, 32001117, ".avi", Avi, 7.5},
         {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", Mp4, 3.5},
         {"in.mpg", MediaMutants::TKind::Stamps, 1001622, ".mpg", Mpg, 3.5},
         {"in.mpg", MediaMutants::TKind::Stamps, 1001952, ".avi", Avi, 3.5},
@@ -1569,6 +1572,9 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         // Sound of a damaged time scale, its frames in pieces a second apart: the samples an encoder's frame
         // had not yet taken went on after each gap with the next piece's, and the sound started 1.1 s late.
         {"timing/sound_scale_883.mp4", ".flv", {"vcodec=flv", "acodec=libmp3lame", "ar=22050"}, true, "", "", false, true},
+        // An Ogg file whose first video page is stamped near the 64-bit limit: the file's start was taken
+        // from the first picture with a usable stamp, 0.56 s in, and the pictures before it were dropped.
+        {"timing/video_page_far.ogv", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, true},
     };
     for (const auto& c : cases) {
         std::string toolOptions;
