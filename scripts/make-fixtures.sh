@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v25
+STAMP=fixtures-v26
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -199,7 +199,7 @@ python3 "$MUTATE" in.mpg splice 23000589 timing/foreign_pictures.mpg --other nts
 python3 "$MUTATE" subs.mkv clusters 22000830 timing/subtitles_met_again.mkv >/dev/null
 python3 "$MUTATE" in.flv stamps 31000472 timing/sound_back_alone.flv >/dev/null
 python3 "$MUTATE" --edit timescale:audio=883 clip2.mp4 timing/sound_scale_883.mp4 >/dev/null
-python3 "$MUTATE" in.ogv granules 32000824 timing/video_page_far.ogv >/dev/null
+python3 "$MUTATE" --edit firstgranule:0x7FFFFFFFFFFFFFFF in.ogv timing/video_page_far.ogv >/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

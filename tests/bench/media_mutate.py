@@ -13,6 +13,7 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
          noise:PID=KEEP      MPEG-TS: the payloads of PID's packets after its KEEP-th PES made noise (their
                              headers kept)
          granules:OFFSET     Ogg: OFFSET added to every granule position after the headers (modulo 2^64)
+         firstgranule:VALUE  Ogg: the granule position of the Theora stream's first data page set to VALUE
          media-time:VALUE    MP4/MOV: the first edit list's first entry given the media time VALUE
          jump:MS             MPEG-TS/PS, FLV, Matroska: every stamp from a packet halfway on moved by MS ms
                              (the first TS packet past the middle that starts a PES, the first PS pack
@@ -1747,6 +1748,14 @@ def edit(data, spec):
         for page in pages:
             ogg_set_granule(data, page, (page['granule'] + int(arg, 0)) % (1 << 64))
         return bool(pages)
+    if name == 'firstgranule':
+        pages = ogg_pages(data)
+        theora = {p['serial'] for p in pages
+                  if data[p['at'] + 27 + data[p['at'] + 26]:][:7] == b'\x80theora'}
+        first = [p for serial, ps in ogg_data_pages(data).items() if serial in theora for p in ps[:1]]
+        for page in first:
+            ogg_set_granule(data, page, int(arg, 0) % (1 << 64))
+        return bool(first)
     if name == 'media-time':
         boxes = mp4_edit_lists(data)
         if boxes:
