@@ -756,11 +756,14 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         const bool slow = AOst->audio_last_stamp != NO_TIME && stamp != NO_TIME &&
                           (double(stamp) - double(AOst->audio_last_stamp)) / 1000000.0 < lasts / 2;
         // Sound that goes back alone is stamped wrong: its file's pictures, read on after it went back, are
-        // half a second and more ahead of it still. (A piece of the file met again brings its pictures back
-        // with it: the chunks of it before its first picture are dropped until that picture is read.)
+        // half a second and more further ahead of it than they ever were of the sound taken in its place (a
+        // file may hold its sound that far behind its pictures). A piece of the file met again brings its
+        // pictures back with it: the chunks of it before its first picture are dropped until that picture
+        // is read.
         const int64_t pictures = Finput_files[AIst->file_index].pictures_dts;
         const bool alone = stamp != NO_TIME && pictures != NO_TIME && AIpts >= 0 &&
-                           (double(pictures) - double(stamp)) / 1000000.0 > MinConfirmedJump;
+                           (double(pictures) - double(stamp) - double(std::max<int64_t>(AOst->audio_pictures_lead, 0))) /
+                                   1000000.0 > MinConfirmedJump;
         const bool confirmed = alone && AOst->audio_alone_at != NO_TIME && pictures != AOst->audio_alone_at;
         if (alone && AOst->audio_alone_at == NO_TIME)
             AOst->audio_alone_at = pictures;
@@ -786,6 +789,8 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     if (jump <= MaxUncheckedGap && (jump >= -MaxUncheckedGap || StampsMayJump(AIst))) {
         if (stamp != NO_TIME && (AOst->audio_last_stamp == NO_TIME || stamp > AOst->audio_last_stamp))
             AOst->audio_last_stamp = stamp;
+        if (const int64_t pictures = Finput_files[AIst->file_index].pictures_dts; stamp != NO_TIME && pictures != NO_TIME)
+            AOst->audio_pictures_lead = std::max(AOst->audio_pictures_lead, pictures - stamp);
         return true;
     }
     HoldAudioChunk(AOst, AIst, AFrame, AIpts);

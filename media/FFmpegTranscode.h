@@ -157,6 +157,7 @@ struct TAVOutputStream {
     bool audio_met_late = false;           // the chunks now are sound met late, put where the stream was
     int64_t audio_last_stamp = NO_TIME;    // the latest own stamp of a chunk taken (its frame's, microseconds)
     int64_t audio_gap_after = 0;           // the gap after the frame the waiting samples start (output samples)
+    int64_t audio_pictures_lead = 0;       // the most its file's pictures were read ahead of a chunk taken (us)
     int64_t audio_alone_at = NO_TIME;      // where the file's pictures were read to when a chunk went back alone
 
     // Two-pass statistics file of pass 1.

@@ -135,14 +135,46 @@ int FirstReadingStream(const AVFormatContext* AFirst, const AVFormatContext* ASe
     return count == 1 || (count > 1 && found == AIndex) ? found : -1;
 }
 
+// The median of the steps between the stamps of a stream's first pictures in its file's index (seconds); 0
+// where the index holds fewer than three of them, or their steps are 0.
+double MedianPictureDuration(const AVStream* AStream)
+{
+    constexpr int MaxRead = 10000;
+    const int count = std::min(ff::avformat_index_get_entries_count(AStream), MaxRead);
+    if (count < 3 || AStream->time_base.num <= 0 || AStream->time_base.den <= 0)
+        return 0;
+    std::vector<int64_t> stamps;
+    stamps.reserve(size_t(count));
+    AVStream* st = const_cast<AVStream*>(AStream);
+    for (int i = 0; i < count; ++i)
+        if (const AVIndexEntry* e = ff::avformat_index_get_entry(st, i); e && e->timestamp != AV_NOPTS_VALUE)
+            stamps.push_back(e->timestamp);
+    if (stamps.size() < 3)
+        return 0;
+    std::sort(stamps.begin(), stamps.end());
+    std::vector<int64_t> steps;
+    steps.reserve(stamps.size() - 1);
+    for (size_t i = 1; i < stamps.size(); ++i)
+        steps.push_back(stamps[i] - stamps[i - 1]);
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    const int64_t median = steps[steps.size() / 2];
+    return median > 0 ? double(median) * av_q2d(AStream->time_base) : 0;
+}
+
 // How a video stream's stamps stand against its codec's own rate of pictures (its bitstream's timing; a
 // codec that counts fields ticks twice a picture): over 1 where the stamps set the pictures further apart
 // than the codec says, under 1 where nearer; 0 where either is unknown.
 double StampsAgainstCodec(const AVStream* AStream)
 {
-    const AVRational stamped = AStream->avg_frame_rate;
     const double codec = CodecPictureRate(AStream);
-    if (stamped.num <= 0 || stamped.den <= 0 || codec <= 0)
+    if (codec <= 0)
+        return 0;
+    // Where the file's index holds the pictures' stamps (MP4, MOV), what a picture lasts by most of them: a
+    // few damaged durations (a sample's entry displaced) stretch the mean, a damaged time scale all of them.
+    if (const double lasts = MedianPictureDuration(AStream); lasts > 0)
+        return codec * lasts;
+    const AVRational stamped = AStream->avg_frame_rate;
+    if (stamped.num <= 0 || stamped.den <= 0)
         return 0;
     return codec / av_q2d(stamped);
 }

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v26
+STAMP=fixtures-v27
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -192,7 +192,8 @@ python3 "$MUTATE" --edit stts:video=zero clip2.mp4 timing/stts_zero.mp4 >/dev/nu
 # durations 0), one whose sound's time scale is a thousand times its own (its edit list kept), an MPEG-PS with
 # a piece of another clip's pictures put into it, a Matroska file with subtitles whose fifth cluster is met
 # again; an FLV whose sound alone goes 0.8 s back halfway, an MP4 whose sound's time scale is 883; an Ogg
-# file whose first video page is stamped near the 64-bit limit.
+# file whose first video page is stamped near the 64-bit limit; a 3GP whose 26th picture's duration is
+# 15 hours (its time-to-sample entry displaced).
 python3 "$MUTATE" clip2.mp4 stamps 24000322 timing/sound_stamped_alike.mp4 >/dev/null
 python3 "$MUTATE" --edit timescale:audio=44100000 clip2.mp4 timing/sound_scale_shrunk.mp4 >/dev/null
 python3 "$MUTATE" in.mpg splice 23000589 timing/foreign_pictures.mpg --other ntsc.mpg >/dev/null
@@ -200,6 +201,7 @@ python3 "$MUTATE" subs.mkv clusters 22000830 timing/subtitles_met_again.mkv >/de
 python3 "$MUTATE" in.flv stamps 31000472 timing/sound_back_alone.flv >/dev/null
 python3 "$MUTATE" --edit timescale:audio=883 clip2.mp4 timing/sound_scale_883.mp4 >/dev/null
 python3 "$MUTATE" --edit firstgranule:0x7FFFFFFFFFFFFFFF in.ogv timing/video_page_far.ogv >/dev/null
+python3 "$MUTATE" in.3gp stamps 33000532 timing/picture_lasts_hours.3gp >/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

@@ -61,7 +61,7 @@
 #
 # A run fails when the engine (the first of these that holds names it)
 #   crash      ended by a signal
-#   slow       ran over 60 s
+#   slow       ran over 60 s, where the tool's run of the same mutant did not
 #   undecoded  reported the output finished and the output does not decode (ffmpeg -f null fails)
 #   empty      reported the output finished and a stream of the output, of any type ffprobe lists, holds
 #              no packet, unless the tool's output of the undamaged seed file to the same target has that
@@ -651,12 +651,18 @@ one() {
   local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps
   local finished=0
   [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
-  if [ $code = 124 ] || [ $code = 137 ]; then
+  # A run over 60 s where the tool's run of the same mutant took as long (a header that makes a few seconds
+  # of sound last an hour) is long work, as the tool's: not slow.
+  local toolslow=0
+  [ $tcode = 124 ] || [ $tcode = 137 ] || awk -v s="$tsecs" 'BEGIN {exit !(s > 60)}' && toolslow=1
+  if { [ $code = 124 ] || [ $code = 137 ]; } && [ $toolslow = 0 ]; then
     verdict=slow
-  elif [ $code -gt 128 ]; then
+  elif [ $code -gt 128 ] && [ $code != 124 ] && [ $code != 137 ]; then
     verdict=crash
-  elif awk -v s="$secs" 'BEGIN {exit !(s > 60)}'; then
+  elif awk -v s="$secs" 'BEGIN {exit !(s > 60)}' && [ $toolslow = 0 ]; then
     verdict=slow
+  elif [ $code = 124 ] || [ $code = 137 ]; then
+    extra=" over 60 s as the tool's run"
   elif [ $finished = 1 ]; then
     oinfo=$(probe "$out")
     ours=$(duration "$oinfo")

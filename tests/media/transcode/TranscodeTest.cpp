@@ -1575,6 +1575,9 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         // An Ogg file whose first video page is stamped near the 64-bit limit: the file's start was taken
         // from the first picture with a usable stamp, 0.56 s in, and the pictures before it were dropped.
         {"timing/video_page_far.ogv", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, true},
+        // A 3GP of 15 pictures a second whose 26th picture lasts 15 hours: the pictures' mean duration took
+        // the time scale for damaged, and they were timed at the codec's 30 a second, in half their time.
+        {"timing/picture_lasts_hours.3gp", ".flv", {"vcodec=flv", "acodec=libmp3lame", "ar=22050"}, true},
     };
     for (const auto& c : cases) {
         std::string toolOptions;
