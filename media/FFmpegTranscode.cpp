@@ -1347,13 +1347,14 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
     if (AIst->next_dts == NO_TIME) {
         // A stream's first packet: against the file's other streams. The file's first one against its start:
         // far after it, another stream's packets were stamped far apart from this one's (the start is the
-        // earliest stamp of any stream), and the output would begin with a gap as long.
+        // earliest stamp of any stream), and the output would begin with a gap as long; far before it (a
+        // stamp taken to lie on the other side of a wrap), the other streams would begin that far after it.
         const int64_t last = S.files[AFileIndex].last_ts;
         const int64_t start = S.files[AFileIndex].start_time;
         if (last != NO_TIME)
             delta = pkt_dts - last;
         else if (start != NO_TIME && !Finput_files[AFileIndex].start_seek)
-            delta = std::max<int64_t>(0, pkt_dts - (start + offset));
+            delta = pkt_dts - (start + offset);
         absorb = std::llabs(delta) > threshold;
     } else {
         delta = pkt_dts - AIst->next_dts;

@@ -1227,8 +1227,12 @@ TEST_F(DamagedTimes, SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
     // output. The two concatenated clips of sizechange.ts (4 s) with a packet of two pictures 2.8 s ahead:
     // the gap was filled (6.6 s). The 7 s MPEG-PS clip with a packet of two sound frames stamped 4 s back, the
     // pictures in line: the pictures moved the input's offset back after the first frame, the second moved it
-    // again, and the sound after it went on 4 s late (10.9 s).
+    // again, and the sound after it went on 4 s late (10.9 s). The 2 s MPEG-PS clip whose pictures are stamped
+    // 12 hours on and whose sound is taken for stamped after a wrap, 26 hours on (the file's first packet,
+    // 12 hours before the file's start): the pictures were written 12 hours into the output (44,408 s; the
+    // sound's last packets jump 8.8 s, as the tool keeps them).
     CheckSeededMutants({
+        {"in.mpg", MediaMutants::TKind::Stamps, 34001417, ".avi", Avi, 11.5},
         {"clip3.vob", MediaMutants::TKind::Stamps, 32001117, ".avi", Avi, 7.5},
         {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", Mp4, 3.5},
         {"in.mpg", MediaMutants::TKind::Stamps, 1001622, ".mpg", Mpg, 3.5},
