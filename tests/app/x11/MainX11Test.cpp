@@ -453,15 +453,16 @@ TEST_F(MainX11, AFileWhoseVideoCarriesNothingEndsOnceAndLeavesThePanelsOwnPictur
         ASSERT_TRUE(Main.Find()) << Program.Errors();
         const std::vector<uint32_t> own = Main.StillPixels(PanelX, PanelY, PanelWidth, PanelHeight);
 
-        // The row added opens paused in the panel; "播放" plays it to its end.
+        // The row added opens paused in the panel; "播放" plays it to its end. (Without a sound device there is
+        // nothing to present, and the end may come before the click: the click then finds the preview at rest
+        // and leaves it so.)
         ASSERT_TRUE(Main.AddFile(clip)) << Program.Errors();
         ASSERT_TRUE(WaitFor([&] { return Occurrences(Program.Errors(), "\nPlay\n") > 0; })) << Program.Errors();
         Main.Click(PlayX, PlayY);
         X.MoveTo(0, 0);
         const auto lines = [&](const std::string& ALine) { return Occurrences(Program.Errors(), ALine); };
-        ASSERT_TRUE(WaitFor([&] {
-            return lines("\nEnd\n") > 0 && lines("\nResume\n") > 0 && lines("error while seeking") >= c.SeekFailures;
-        })) << Program.Errors();
+        ASSERT_TRUE(WaitFor([&] { return lines("\nEnd\n") > 0 && lines("error while seeking") >= c.SeekFailures; }))
+            << Program.Errors();
 
         // At rest: what the log holds stays the same while the program handles the pointer twice.
         ASSERT_TRUE(Main.Handled()) << Program.Errors();
