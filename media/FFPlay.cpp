@@ -616,6 +616,11 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
         if (is->AudioDuration > 0 && pts >= is->AudioDuration && is->Duration > pts)
             pts = is->Duration;
     } else {
+        // Neither pictures nor sound play: no position to follow, but the end of the input is the end.
+        if (!is->IsDevice && is->EndNotice == TEndNotice::Pending && is->InputEnd == TInputEnd::Consumed) {
+            is->EndNotice = TEndNotice::Announced;
+            SetPlayState(psEnd);
+        }
         return;
     }
     FCurrentPTS = pts;

@@ -587,10 +587,11 @@ void TEngine::RefreshVideo(TVideoState* is, bool AAdvance)
         }
     }
     if (!VideoPlays(is)) {
-        if (is->audio_st) {
+        // Without pictures the position follows the sound; with neither (a video stream that ended on its
+        // own, no sound device) the end of the input is still announced.
+        if (is->audio_st)
             DisplayFrame(is);
-            player->UpdatePosition(is);
-        }
+        player->UpdatePosition(is);
         return;
     }
     if (!AAdvance) {
