@@ -675,7 +675,10 @@ private:
     const TAVInputStream* InLineWith(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst, int64_t ATime,
                                      int64_t AOffset);
     void DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts);
-    // Gives an input whose start is unknown its first packet's time as its start (moving its offset).
+    // Give an input whose start is unknown a start (moving its offset): its earliest stream's start, else
+    // its first packet's time.
+    int64_t EarliestStreamStart(TTranscodeState& S, int AFileIndex) const;
+    void StartFileAt(TTranscodeState& S, int AFileIndex, int64_t AStart, const char* AWhose);
     void StartAtEarliestStream(TTranscodeState& S, int AFileIndex);
     void StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst, const AVPacket* APkt);
     void TakeOrderTiming(TAVInputStream* AIst);

@@ -761,9 +761,9 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         // pictures back with it: the chunks of it before its first picture are dropped until that picture
         // is read.
         const int64_t pictures = Finput_files[AIst->file_index].pictures_dts;
+        const double lead = double(std::max<int64_t>(AOst->audio_pictures_lead, 0));
         const bool alone = stamp != NO_TIME && pictures != NO_TIME && AIpts >= 0 &&
-                           (double(pictures) - double(stamp) - double(std::max<int64_t>(AOst->audio_pictures_lead, 0))) /
-                                   1000000.0 > MinConfirmedJump;
+                           (double(pictures) - double(stamp) - lead) / 1000000.0 > MinConfirmedJump;
         const bool confirmed = alone && AOst->audio_alone_at != NO_TIME && pictures != AOst->audio_alone_at;
         if (alone && AOst->audio_alone_at == NO_TIME)
             AOst->audio_alone_at = pictures;
@@ -789,7 +789,8 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     if (jump <= MaxUncheckedGap && (jump >= -MaxUncheckedGap || StampsMayJump(AIst))) {
         if (stamp != NO_TIME && (AOst->audio_last_stamp == NO_TIME || stamp > AOst->audio_last_stamp))
             AOst->audio_last_stamp = stamp;
-        if (const int64_t pictures = Finput_files[AIst->file_index].pictures_dts; stamp != NO_TIME && pictures != NO_TIME)
+        const int64_t pictures = Finput_files[AIst->file_index].pictures_dts;
+        if (stamp != NO_TIME && pictures != NO_TIME)
             AOst->audio_pictures_lead = std::max(AOst->audio_pictures_lead, pictures - stamp);
         return true;
     }

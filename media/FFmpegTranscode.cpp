@@ -414,13 +414,8 @@ void TCustomFFmpeg::CorrectInputStartTimes(TTranscodeState& S)
         if (file.start_time == NO_TIME || !(ic->iformat->flags & AVFMT_TS_DISCONT) || FOptions.Fcopy_ts ||
             Finput_files[i].start_seek)
             continue;
-        int64_t start = INT64_MAX;
-        for (int j = file.ist_index; j < file.ist_index + file.nb_streams; ++j) {
-            const TAVInputStream* ist = S.ist_table[j].get();
-            if (!ist->discard && ist->st->start_time != AV_NOPTS_VALUE)
-                start = std::min(start, ff::av_rescale_q(ist->st->start_time, ist->st->time_base, MicrosecondTimeBase));
-        }
-        if (start == INT64_MAX || start <= file.start_time)
+        const int64_t start = EarliestStreamStart(S, i);
+        if (start == NO_TIME || start <= file.start_time)
             continue;
         Log(llVerbose, Format("Input #%d starts %0.3f s after its earliest stream, where the streams it converts "
                               "start",
@@ -1270,12 +1265,11 @@ void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInp
         S.files[AFileIndex].last_ts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
 }
 
-void TCustomFFmpeg::StartAtEarliestStream(TTranscodeState& S, int AFileIndex)
+int64_t TCustomFFmpeg::EarliestStreamStart(TTranscodeState& S, int AFileIndex) const
 {
-    // A file whose start the reader could not tell because one stream's start lies beyond what microseconds
-    // hold (a page or packet stamped near the 64-bit limit) starts where its other streams start: the
-    // packets of that stream without a usable stamp go on from there, as packets without a stamp do.
-    TAVInputFile& file = S.files[AFileIndex];
+    // The earliest start of the file's streams that are read, in microseconds (a start beyond what they hold
+    // left out); NO_TIME where none has one.
+    const TAVInputFile& file = S.files[AFileIndex];
     int64_t start = INT64_MAX;
     for (int j = file.ist_index; j < file.ist_index + file.nb_streams; ++j) {
         const AVStream* st = S.ist_table[j]->st;
@@ -1284,12 +1278,24 @@ void TCustomFFmpeg::StartAtEarliestStream(TTranscodeState& S, int AFileIndex)
         if (const int64_t at = ff::av_rescale_q(st->start_time, st->time_base, MicrosecondTimeBase); at != INT64_MIN)
             start = std::min(start, at);
     }
-    if (start == INT64_MAX)
-        return;
-    file.start_time = start;
-    Finput_files_ts_offset[AFileIndex] -= start;
-    Log(llVerbose, Format("Input #%d has no start time: it starts at its earliest stream's, %0.3f s", AFileIndex,
-                          double(start) / 1000000.0));
+    return start == INT64_MAX ? NO_TIME : start;
+}
+
+void TCustomFFmpeg::StartFileAt(TTranscodeState& S, int AFileIndex, int64_t AStart, const char* AWhose)
+{
+    S.files[AFileIndex].start_time = AStart;
+    Finput_files_ts_offset[AFileIndex] -= AStart;
+    Log(llVerbose, Format("Input #%d has no start time: it starts at its %s, %0.3f s", AFileIndex, AWhose,
+                          double(AStart) / 1000000.0));
+}
+
+void TCustomFFmpeg::StartAtEarliestStream(TTranscodeState& S, int AFileIndex)
+{
+    // A file whose start the reader could not tell because one stream's start lies beyond what microseconds
+    // hold (a page or packet stamped near the 64-bit limit) starts where its other streams start: the
+    // packets of that stream without a usable stamp go on from there, as packets without a stamp do.
+    if (const int64_t start = EarliestStreamStart(S, AFileIndex); start != NO_TIME)
+        StartFileAt(S, AFileIndex, start, "earliest stream's");
 }
 
 void TCustomFFmpeg::StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst,
@@ -1298,18 +1304,13 @@ void TCustomFFmpeg::StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const
     // A file whose start the examination could not tell (stamps near the 64-bit limit that its reader wraps,
     // or a start that overflows microseconds) starts at its first packet's time: its stamps would otherwise
     // go to the outputs as they are, years from their start, and muxers refuse such times.
-    TAVInputFile& file = S.files[AFileIndex];
+    const TAVInputFile& file = S.files[AFileIndex];
     const int64_t ts = APkt->dts != AV_NOPTS_VALUE ? APkt->dts : APkt->pts;
     if (file.start_time != NO_TIME || file.last_ts != NO_TIME || ts == AV_NOPTS_VALUE || FOptions.Fcopy_ts ||
         Finput_files[AFileIndex].start_seek)
         return;
-    const int64_t first = ff::av_rescale_q(ts, AIst->st->time_base, MicrosecondTimeBase);
-    if (first == INT64_MIN)
-        return;
-    file.start_time = first;
-    Finput_files_ts_offset[AFileIndex] -= first;
-    Log(llVerbose, Format("Input #%d has no start time: it starts at its first packet's, %0.3f s", AFileIndex,
-                          double(first) / 1000000.0));
+    if (const int64_t first = ff::av_rescale_q(ts, AIst->st->time_base, MicrosecondTimeBase); first != INT64_MIN)
+        StartFileAt(S, AFileIndex, first, "first packet's");
 }
 
 void TCustomFFmpeg::CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)
