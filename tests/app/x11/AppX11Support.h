@@ -266,8 +266,21 @@ public:
         return static_cast<int>(std::set<uint32_t>(p.begin(), p.end()).size());
     }
     // Clicks at a client point and waits for the new top-level window it opens (a menu), laid out and
-    // painted: the same rectangle and pixels twice in a row.
+    // painted: the same rectangle and pixels twice in a row. A menu that closes again before it is painted
+    // still (a busy program can take the end of the click for a choice outside it) is opened again.
     bool OpenMenu(int CX, int CY, TWindowBox& Menu)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            bool closed = false;
+            if (OpenMenuOnce(CX, CY, Menu, closed))
+                return true;
+            if (!closed)
+                return false;
+            X.Tap(XK_Escape);
+        }
+        return Step(false, "the menu closed again each time it opened");
+    }
+    bool OpenMenuOnce(int CX, int CY, TWindowBox& Menu, bool& Closed)
     {
         std::set<unsigned long> before;
         for (const TWindowBox& b : ViewableTopLevels(X)) before.insert(b.Id);
@@ -285,16 +298,22 @@ public:
             }), "no menu opened at the click"))
             return false;
         std::vector<uint32_t> painted;
-        return Step(WaitFor([&] {
+        const bool still = WaitFor([&] {
             TWindowBox now = Menu;
-            if (!X.RootGeometry(Menu.Id, now.X, now.Y, now.Width, now.Height)) return false;
+            if (!X.Viewable(Menu.Id) || !X.RootGeometry(Menu.Id, now.X, now.Y, now.Width, now.Height)) {
+                Closed = true;
+                return true;
+            }
             const std::vector<uint32_t> pixels = X.Pixels(0, now.X, now.Y, now.Width, now.Height);
             const bool same = now.X == Menu.X && now.Y == Menu.Y && now.Width == Menu.Width &&
                               now.Height == Menu.Height && pixels == painted;
             Menu = now;
             painted = pixels;
             return same && std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 2;
-        }), "the menu opened was never painted still");
+        });
+        if (Closed)
+            return Step(false, "the menu opened closed again before it was painted");
+        return Step(still, "the menu opened was never painted still");
     }
     // Clicks entry `Row` of a menu whose entries are `RowHeight` high (a negative row: the last entry),
     // once the entry under the pointer has lit up; clicks again while the menu stays open (a busy program
