@@ -670,10 +670,16 @@ private:
     // the change of the offset taken).
     bool JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, int64_t& ADelta, int64_t ADts,
                       int64_t AOffset);
-    // The other video or audio stream of the file whose next packet is nearest to ATime, within a second of
-    // it (by the stamps under the offset AOffset); nullptr when there is none.
+    // The other video or audio stream of the file whose next packet is nearest to ATime (by the stamps under
+    // the offset AOffset), and how far ATime lies after it; nullptr when there is none.
+    const TAVInputStream* NearestOther(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst,
+                                       int64_t ATime, int64_t AOffset, int64_t& ALead);
+    // The same within AWithin of ATime.
     const TAVInputStream* InLineWith(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst, int64_t ATime,
-                                     int64_t AOffset);
+                                     int64_t AOffset, int64_t AWithin);
+    // A stream's packet at ATime that went on from the one before: its lead over the others, while the
+    // stream's usual lead is being learnt.
+    void LearnLead(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, int64_t ATime, int64_t AOffset);
     void DropImpossibleStamps(TAVInputStream* AIst, AVPacket* APkt, int64_t ADts);
     // Give an input whose start is unknown a start (moving its offset): its earliest stream's start, else
     // its first packet's time.

@@ -734,6 +734,13 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     const double jump = AIpts - place;
     const double end = AIpts + lasts;
     const int64_t stamp = AIst->frame_stamp_us;
+    // Sound back in line after frames stamped wrong ran ahead of it: what those frames covered is dropped,
+    // so that the sound after it keeps its place beside the pictures.
+    if (AIst->covered) {
+        if (end < place - MaxAudioOverlap)
+            return false;
+        AIst->covered = false;
+    }
     if (!AOst->audio_met_late)
         AOst->audio_reached = std::max(AOst->audio_reached, end - AOst->audio_shift);
     if (!StampsMayJump(AIst) && AOst->audio_started && end < place - MaxAudioOverlap) {

@@ -81,6 +81,12 @@ namespace {
 // The packets of a stream that may go on from a jump of its stamps before it comes back, the jump then taken
 // for damage: a damaged MPEG packet holds a few frames.
 constexpr int MaxPacketsAfterJump = 8;
+// A stream's usual lead over the file's other streams is the median of the leads of its first packets that
+// go on from the one before.
+constexpr size_t LeadsLearnt = 15;
+// Streams whose next packets lie within this of each other's are in line (a file's packets are interleaved
+// that closely).
+constexpr int64_t InLineWithin = 1000000;
 
 // The scaler flags: the recorded "sws_flags" option when there is one, else the conversion's own.
 unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
@@ -1357,6 +1363,7 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
         else if (start != NO_TIME && !Finput_files[AFileIndex].start_seek)
             delta = pkt_dts - (start + offset);
         absorb = std::llabs(delta) > threshold;
+        AIst->started_apart = !absorb && std::llabs(delta) > InLineWithin;
     } else {
         delta = pkt_dts - AIst->next_dts;
         absorb = JumpAbsorbed(S, AFileIndex, AIst, delta, pkt_dts, offset);
@@ -1396,9 +1403,32 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
         absorb = std::llabs(ADelta) > threshold || ADts + tolerance < std::max(AIst->pts, AIst->dts);
         // Unless that brings a stream out of line with the file's other streams back in line with one: its
         // packets before were the ones stamped wrong. The offset becomes the one that stream was read with.
-        const TAVInputStream* other =
-            absorb && !InLineWith(S, AFileIndex, AIst, ADts - own, AOffset) ? InLineWith(S, AFileIndex, AIst, ADts, AOffset)
-                                                                           : nullptr;
+        // Out of line before: further from every other stream than a file's packets are interleaved (half
+        // a second; sound a few damaged frames ran ahead of the pictures); in line after: within a second.
+        const TAVInputStream* other = absorb && !InLineWith(S, AFileIndex, AIst, ADts - own, AOffset, 500000)
+                                          ? InLineWith(S, AFileIndex, AIst, ADts, AOffset, InLineWithin)
+                                          : nullptr;
+        // Or a step back that brings the stream nearer to where it usually lies among the others: frames found
+        // in damaged data ran ahead of the others (a packet whose length swallowed what came after it), or
+        // the stream's stamps are out of order; the file's stamps did not jump.
+        int64_t before = 0, after = 0;
+        if (!other && absorb && ADelta < 0 && -ADelta <= threshold && AIst->usual_lead != NO_TIME &&
+            NearestOther(S, AFileIndex, AIst, ADts - own, AOffset, before)) {
+            const TAVInputStream* nearest = NearestOther(S, AFileIndex, AIst, ADts, AOffset, after);
+            if (nearest && std::llabs(after - AIst->usual_lead) + tolerance <= std::llabs(before - AIst->usual_lead))
+                other = nearest;
+        }
+        // Unless that stream started that far apart a packet or two ago: its start was the jump (a clip spliced
+        // on whose sound comes before its pictures), and it goes on under the offset this jump makes, as the
+        // pictures of the clip do.
+        if (other && other->started_apart && other->packets <= MaxPacketsAfterJump) {
+            Log(llVerbose, Format("Stream #%d.%d: a jump of %0.3f s comes to where stream #%d.%d started: both go "
+                                  "on from there",
+                               AIst->file_index, AIst->index, double(ADelta) / 1000000.0, other->file_index,
+                               other->index));
+            S.ist_table[S.files[AFileIndex].ist_index + other->index]->offset_seen = AOffset - ADelta;
+            other = nullptr;
+        }
         if (other) {
             Log(llVerbose, Format("Stream #%d.%d: a jump of %0.3f s brings its time stamps back in line with stream "
                                   "#%d.%d: the packets before were stamped wrong",
@@ -1406,8 +1436,11 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
                                other->index));
             ADelta = AOffset - other->offset_seen;
             absorb = ADelta != 0;
+            AIst->covered = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
         }
     }
+    if (std::llabs(own) < tolerance)
+        LearnLead(S, AFileIndex, AIst, absorb ? ADts - ADelta : ADts, absorb ? AOffset - ADelta : AOffset);
     // A jump stays undoable while a few packets go on from it (a damaged MPEG packet holds several frames;
     // another stream's packets between them may have moved the offset back), until the stream comes back.
     if (std::llabs(own) < tolerance && AIst->last_jump != 0 && ++AIst->since_jump <= MaxPacketsAfterJump)
@@ -1419,12 +1452,33 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
 }
 
 const TAVInputStream* TCustomFFmpeg::InLineWith(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst,
-                                               int64_t ATime, int64_t AOffset)
+                                               int64_t ATime, int64_t AOffset, int64_t AWithin)
 {
-    // Stamps within this of each other's are in line (a file's packets are interleaved that closely).
-    const int64_t inLine = 1000000;
+    int64_t lead = 0;
+    const TAVInputStream* nearest = NearestOther(S, AFileIndex, AIst, ATime, AOffset, lead);
+    return nearest && std::llabs(lead) <= AWithin ? nearest : nullptr;
+}
+
+void TCustomFFmpeg::LearnLead(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, int64_t ATime,
+                              int64_t AOffset)
+{
+    int64_t lead = 0;
+    if (AIst->usual_lead != NO_TIME || !NearestOther(S, AFileIndex, AIst, ATime, AOffset, lead))
+        return;
+    AIst->early_leads.push_back(lead);
+    if (AIst->early_leads.size() < LeadsLearnt)
+        return;
+    std::vector<int64_t>& leads = AIst->early_leads;
+    std::nth_element(leads.begin(), leads.begin() + leads.size() / 2, leads.end());
+    AIst->usual_lead = leads[leads.size() / 2];
+    leads = std::vector<int64_t>();
+}
+
+const TAVInputStream* TCustomFFmpeg::NearestOther(TTranscodeState& S, int AFileIndex, const TAVInputStream* AIst,
+                                                  int64_t ATime, int64_t AOffset, int64_t& ALead)
+{
     const TAVInputStream* found = nullptr;
-    int64_t nearest = inLine + 1;
+    int64_t nearest = INT64_MAX;
     const TAVInputFile& file = S.files[AFileIndex];
     for (int i = file.ist_index; i < file.ist_index + file.nb_streams; ++i) {
         const TAVInputStream* other = S.ist_table[i].get();
@@ -1433,9 +1487,10 @@ const TAVInputStream* TCustomFFmpeg::InLineWith(TTranscodeState& S, int AFileInd
             (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
             continue;
         // Its next packet by its stamps under the offset now.
-        const int64_t apart = std::llabs(ATime - (other->next_dts + AOffset - other->offset_seen));
-        if (apart < nearest) {
-            nearest = apart;
+        const int64_t lead = ATime - (other->next_dts + AOffset - other->offset_seen);
+        if (std::llabs(lead) < nearest) {
+            nearest = std::llabs(lead);
+            ALead = lead;
             found = other;
         }
     }

@@ -50,6 +50,11 @@ struct TAVInputStream {
     int since_jump = 0;                    // the packets that went on from it since
     bool last_jump_absorbed = false;       // that jump moved the input's offset
     int64_t offset_seen = NO_TIME;         // the input's offset after the stream's last packet
+    std::vector<int64_t> early_leads;      // its first packets' leads over the file's nearest other stream
+    int64_t usual_lead = NO_TIME;          // their median: where its packets lie among the file's others
+    bool started_apart = false;            // its first packet lay over a second from the file's last one
+    bool covered = false;                  // its stamps went back in line after frames stamped wrong ran
+                                           // ahead: its sound behind the output was covered by those frames
     int is_start = 1;
     int showed_multi_packet_warning = 0;
     int is_past_recording_time = 0;

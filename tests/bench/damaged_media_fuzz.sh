@@ -564,6 +564,43 @@ out_of_step() {
     }'
 }
 
+# The tool's output of the input streams the engine's log maps ("Stream #0.N -> #0.M"), where the tool would
+# take others by itself (the stereo sound of a later clip, where the engine takes the file's first sound):
+# sound and pictures are in step or not against the same streams. Prints the output, or nothing.
+same_streams() {
+  local maps
+  maps=$(sed -n 's/.*Stream #0\.\([0-9]*\) -> #0\.[0-9]* .*/-map 0:\1/p' "$1" | tr '\n' ' ')
+  [ -n "$maps" ] || return 0
+  # shellcheck disable=SC2086
+  timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$2" $maps $3 "$4" </dev/null >/dev/null 2>&1 &&
+    echo "$4"
+}
+
+# Whether sound and pictures that end apart in ours ("end=" alone, the pictures ending first) hold every
+# picture the input decodes to (their span against the input's pictures at its rate, within half a second):
+# the tool's pictures then end later only by the pictures it repeated to fill a gap of the damaged stamps.
+pictures_whole() {
+  [[ $1 == end=* ]] && [[ $1 != *start=* ]] || return 1
+  local held
+  held=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=r_frame_rate,nb_read_frames \
+    -of csv=p=0 "$3" 2>/dev/null | awk -F, '{split($1, r, "/"); if (r[1] > 0 && r[2] > 0 && $2 > 0) print $2 * r[2] / r[1]}')
+  [ -n "$held" ] && awk -v g="$2" -v held="$held" 'BEGIN {split(g, o, " "); exit !(o[2] > 0 && o[6] - o[5] >= held - 0.5)}'
+}
+
+# Whether both outputs hold under half a second of sound (a few pieces of a stream whose time scale is
+# damaged): where so little sound lies says nothing of its step with the pictures.
+little_sound() {
+  awk -v a="$(sound_of "$1")" -v b="$(sound_of "$2")" 'BEGIN {exit !(a < 0.5 && b < 0.5)}'
+}
+
+# Whether the tool's output holds over half a second more sound than its input decodes to (frames it gave
+# twice where its filters were set up again after damaged frames), and ours holds the input's: the tool's
+# sound is then no measure of where the sound ends.
+tool_sound_beyond() {
+  awk -v ours="$(sound_of "$1")" -v tool="$(sound_of "$2")" -v input="$(sound_of "$3")" \
+    'BEGIN {exit !(tool > input + 0.5 && ours <= input + 0.5 && ours >= input - 0.5)}'
+}
+
 # Which mutant r is: prints "kind seedfile other key" (other: the file spliced or appended, or -).
 # The kinds take turns: a run whose number leaves 3 divided by 4 takes the next of NEW_KINDS, any other run
 # the kind of KINDS its number gives modulo their count (as before NEW_KINDS were there, so that such a run
@@ -648,7 +685,7 @@ one() {
   local converted=0
   [ -n "$(streams "$tinfo")" ] && converted=1 tool=$(duration "$tinfo")
   [ $converted = 1 ] || tinfo=''
-  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps
+  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps mapped
   local finished=0
   [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
   # A run over 60 s where the tool's run of the same mutant took as long (a header that makes a few seconds
@@ -699,7 +736,11 @@ one() {
     elif [ $converted = 1 ] && ogaps=$(av_gaps "$out") && tgaps=$(av_gaps "$w/t.$ext") &&
       [ -n "$(out_of_step "$ogaps" "$tgaps")" ] &&
       { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); steps=$(out_of_step "$ogaps" "$tgaps" "$(av_gaps "$seeded")")
-        extra="$extra $steps(gaps ours=${ogaps// //} tool=${tgaps// //} seed=$(av_gaps "$seeded" | tr ' ' /))"; [ -n "$steps" ]; }; then
+        extra="$extra $steps(gaps ours=${ogaps// //} tool=${tgaps// //} seed=$(av_gaps "$seeded" | tr ' ' /))"; [ -n "$steps" ]; } &&
+      { mapped=$(same_streams "$w/log" "$in" "$topts" "$w/m.$ext")
+        [ -z "$mapped" ] || [ -n "$(out_of_step "$ogaps" "$(av_gaps "$mapped")" "$(av_gaps "$seeded")")" ]; } &&
+      ! pictures_whole "$steps" "$ogaps" "$in" && ! little_sound "$out" "$w/t.$ext" &&
+      ! tool_sound_beyond "$out" "$w/t.$ext" "$in"; then
       verdict=sync
     fi
   elif [ -n "$(find "$w/e" -type f)" ]; then
@@ -739,7 +780,8 @@ one() {
   rm -rf "$w"
 }
 export -f one plan probe duration content_of longer streams packets empty_streams minus too_many \
-  too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step sound_of sound_within
+  too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step sound_of sound_within \
+  same_streams pictures_whole little_sound tool_sound_beyond
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do

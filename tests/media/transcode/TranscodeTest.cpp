@@ -1582,6 +1582,14 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         // A 3GP of 15 pictures a second whose 26th picture lasts 15 hours: the pictures' mean duration took
         // the time scale for damaged, and they were timed at the codec's 30 a second, in half their time.
         {"timing/picture_lasts_hours.3gp", ".flv", {"vcodec=flv", "acodec=libmp3lame", "ar=22050"}, true},
+        // An MPEG-PS packet whose length swallows the packets after it: the sound frames found in them ran
+        // 0.6 s ahead of the pictures, and the sound after them, back in line, was taken for a jump back: it
+        // went on from where those frames ended, 0.6 s late to the end. It takes its place again, what those
+        // frames covered dropped.
+        {"timing/swallowed_packets.vob", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, false},
+        // A clip cut short whose pictures come alone, spliced onto one whose sound comes first: the pictures'
+        // jump back to the sound was taken for pictures stamped wrong, and the second clip's were dropped.
+        {"timing/sound_first_spliced.mpg", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, false},
     };
     for (const auto& c : cases) {
         std::string toolOptions;
@@ -1634,6 +1642,23 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         std::filesystem::remove(out);
         std::filesystem::remove(tool);
     }
+}
+
+TEST_F(InTime, SoundWhoseStampsGoBackAndForthStaysBesideItsPictures)
+{
+    // An MPEG-PS whose every sound frame's header is damaged: the frames that decode are stamped back and
+    // forth by a few tenths of a second. Each step back was taken into the input's offset for the sound
+    // alone, and the steps added up: the sound of a 3 s clip ended at 12.6 s (the tool's, whose pictures
+    // follow each step, at 8.9 s and its pictures at 10 s). A step back that brings the sound nearer to where
+    // it lies among the pictures is no jump: the sound keeps its place beside them.
+    const std::string out = Temp("o.mkv");
+    TRun run = Convert(Fixture("timing/sound_out_of_order.vob"), out, {"vcodec=mpeg4", "acodec=libmp3lame", "ar=44100"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    const std::map<std::string, TTimes> times = Times(out);
+    ASSERT_EQ(times.size(), 2u) << Text(times);
+    EXPECT_NEAR(times.at("video").End, 3.0, 0.1) << Text(times);
+    EXPECT_NEAR(times.at("audio").End, times.at("video").End, 0.5) << Text(times);
+    EXPECT_GE(times.at("audio").Packets, 40) << Text(times);
 }
 
 // ---------------------------------------------------------------------------------------------------------
