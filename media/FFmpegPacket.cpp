@@ -892,8 +892,12 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         }
     } else if (AFrame->sample_rate == outRate || AOst->audio_clock_ist != AIst) {
         // Without sync the output follows the input clock.
+        // (A gap lies between the clock and where the waiting samples go: a clock set back by chunks that
+        // overlapped the ones before it never lets the frames go back.)
         const int64_t clock = std::llrint(ipts * outRate) - fifoSize;
-        if (AOst->audio_clock_ist != AIst || !KeepWaitingSamples(AOst, clock - AOst->sync_opts)) {
+        const int64_t waiting = AOst->next_audio_pts == INT64_MIN ? AOst->sync_opts
+                                                                  : std::max(AOst->sync_opts, AOst->next_audio_pts);
+        if (AOst->audio_clock_ist != AIst || !KeepWaitingSamples(AOst, clock - waiting)) {
             AOst->sync_opts = clock;
             AOst->audio_gap_after = 0;
         }

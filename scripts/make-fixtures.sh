@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v28
+STAMP=fixtures-v29
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -195,8 +195,9 @@ python3 "$MUTATE" --edit stts:video=zero clip2.mp4 timing/stts_zero.mp4 >/dev/nu
 # file whose first video page is stamped near the 64-bit limit; a 3GP whose 26th picture's duration is
 # 15 hours (its time-to-sample entry displaced); an MPEG-PS packet whose length swallows the packets after it
 # (the sound frames found in them run ahead, and the sound after them is back in line), a clip cut short
-# whose pictures come alone, spliced onto one whose sound comes before its pictures, and an MPEG-PS whose
-# every sound frame's header is damaged (its frames' stamps go back and forth).
+# whose pictures come alone, spliced onto one whose sound comes before its pictures, an MPEG-PS whose
+# every sound frame's header is damaged (its frames' stamps go back and forth), and an MP4 whose sound's
+# frames from the 35th on are stamped a quarter of their length apart.
 python3 "$MUTATE" clip2.mp4 stamps 24000322 timing/sound_stamped_alike.mp4 >/dev/null
 python3 "$MUTATE" --edit timescale:audio=44100000 clip2.mp4 timing/sound_scale_shrunk.mp4 >/dev/null
 python3 "$MUTATE" in.mpg splice 23000589 timing/foreign_pictures.mpg --other ntsc.mpg >/dev/null
@@ -208,6 +209,7 @@ python3 "$MUTATE" in.3gp stamps 33000532 timing/picture_lasts_hours.3gp >/dev/nu
 python3 "$MUTATE" clip3.vob sizes 36000113 timing/swallowed_packets.vob >/dev/null
 python3 "$MUTATE" ntsc.mpg splice 34002434 timing/sound_first_spliced.mpg --other in.mpg >/dev/null
 python3 "$MUTATE" clip3.vob rates 34000684 timing/sound_out_of_order.vob >/dev/null
+python3 "$MUTATE" av.mp4 stamps 37001762 timing/sound_stamps_shrink.mp4 >/dev/null
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

@@ -1590,6 +1590,11 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         // A clip cut short whose pictures come alone, spliced onto one whose sound comes first: the pictures'
         // jump back to the sound was taken for pictures stamped wrong, and the second clip's were dropped.
         {"timing/sound_first_spliced.mpg", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, false},
+        // Sound whose frames from the 35th on are stamped a quarter of their length apart: each frame set the
+        // clock back over the samples waiting for the encoder, and the next that went on where the sound had
+        // reached took the distance for a gap: a tenth of a second of silence every third of a second, and
+        // the sound ended 2.3 s after its pictures.
+        {"timing/sound_stamps_shrink.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, false},
     };
     for (const auto& c : cases) {
         std::string toolOptions;
