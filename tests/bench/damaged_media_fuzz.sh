@@ -746,8 +746,16 @@ one() {
   elif [ -n "$(find "$w/e" -type f)" ]; then
     verdict=left
   elif [ $converted = 1 ]; then
-    verdict=failed
     extra=" $(grep -o 'msg="[^"]*"' "$w/log" | grep -v 'msg=""' | head -1)"
+    # A task refused for a damaged rate, where the tool's output runs away (over ten times the input's
+    # length and a minute more: a few seconds of samples declared at 1 Hz), fails as it should.
+    if [[ $extra == *" is damaged "* ]] &&
+      awk -v t="$tool" -v i="$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$in" 2>/dev/null)" \
+        'BEGIN {exit !(i > 0 && t > 10 * i + 60)}'; then
+      extra="$extra (the tool's output runs away)"
+    else
+      verdict=failed
+    fi
   fi
   # A run much slower than the tool's (of the mutant, and of the seed file where the tool's of the mutant
   # is faster than that).
