@@ -1408,14 +1408,15 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
         const TAVInputStream* other = absorb && !InLineWith(S, AFileIndex, AIst, ADts - own, AOffset, 500000)
                                           ? InLineWith(S, AFileIndex, AIst, ADts, AOffset, InLineWithin)
                                           : nullptr;
-        // Or a step back that brings the stream nearer to where it usually lies among the others: frames found
-        // in damaged data ran ahead of the others (a packet whose length swallowed what came after it), or
-        // the stream's stamps are out of order; the file's stamps did not jump.
+        // Or a step back that brings the stream nearer to where it usually lies among the others, within a
+        // second of it: frames found in damaged data ran ahead of the others (a packet whose length swallowed
+        // what came after it), or the stream's stamps are out of order; the file's stamps did not jump.
         int64_t before = 0, after = 0;
         if (!other && absorb && ADelta < 0 && -ADelta <= threshold && AIst->usual_lead != NO_TIME &&
             NearestOther(S, AFileIndex, AIst, ADts - own, AOffset, before)) {
             const TAVInputStream* nearest = NearestOther(S, AFileIndex, AIst, ADts, AOffset, after);
-            if (nearest && std::llabs(after - AIst->usual_lead) + tolerance <= std::llabs(before - AIst->usual_lead))
+            const int64_t off = std::llabs(after - AIst->usual_lead);
+            if (nearest && off < InLineWithin && off + tolerance <= std::llabs(before - AIst->usual_lead))
                 other = nearest;
         }
         // Unless that stream started that far apart a packet or two ago: its start was the jump (a clip spliced

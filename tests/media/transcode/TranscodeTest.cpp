@@ -1230,8 +1230,12 @@ TEST_F(DamagedTimes, SeededMutantsWhoseStreamsDisagreeForGoodEndInTime)
     // again, and the sound after it went on 4 s late (10.9 s). The 2 s MPEG-PS clip whose pictures are stamped
     // 12 hours on and whose sound is taken for stamped after a wrap, 26 hours on (the file's first packet,
     // 12 hours before the file's start): the pictures were written 12 hours into the output (44,408 s; the
-    // sound's last packets jump 8.8 s, as the tool keeps them).
+    // sound's last packets jump 8.8 s, as the tool keeps them). The 3 s MPEG-PS clip whose sound is stamped
+    // an hour back from its 20th packet (a wrap makes it 25 hours on) and everything 8.5 s back from the
+    // 35th: the sound's step back was taken for one toward where it lies among the pictures, and its
+    // packets went 25 hours into the output, which the AVI muxer refused ("Invalid argument").
     CheckSeededMutants({
+        {"clip3.vob", MediaMutants::TKind::Stamps, 39001252, ".avi", Avi, 3.5},
         {"in.mpg", MediaMutants::TKind::Stamps, 34001417, ".avi", Avi, 11.5},
         {"clip3.vob", MediaMutants::TKind::Stamps, 32001117, ".avi", Avi, 7.5},
         {"in.mpg", MediaMutants::TKind::Stamps, 1001655, ".mp4", Mp4, 3.5},
