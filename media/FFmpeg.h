@@ -663,8 +663,9 @@ private:
     void CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
     // A jump of a packet's decoding time: in formats whose stamps may jump, a jump past the threshold (or
     // back) moves the input's offset so that the stream goes on where it was, unless it brings the stream back
-    // in line with another stream of the file (then the offset becomes that stream's); the file's first
-    // packet far after its start moves the offset to it. Elsewhere a stamp too far off to be true is dropped.
+    // in line with another stream of the file, or a step back brings it nearer to where it usually lies among
+    // them (then the offset becomes that stream's); the file's first packet far after its start moves the
+    // offset to it. Elsewhere a stamp too far off to be true is dropped.
     void AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
     // Whether a jump of ADelta of a packet's decoding time ADts is taken into the offset AOffset (ADelta becomes
     // the change of the offset taken).

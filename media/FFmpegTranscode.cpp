@@ -87,6 +87,9 @@ constexpr size_t LeadsLearnt = 15;
 // Streams whose next packets lie within this of each other's are in line (a file's packets are interleaved
 // that closely).
 constexpr int64_t InLineWithin = 1000000;
+// A stream further than this from every other stream's next packet is out of line with them (sound a few
+// damaged frames ran ahead of the pictures).
+constexpr int64_t OutOfLineBeyond = 500000;
 
 // The scaler flags: the recorded "sws_flags" option when there is one, else the conversion's own.
 unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
@@ -1403,9 +1406,8 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
         absorb = std::llabs(ADelta) > threshold || ADts + tolerance < std::max(AIst->pts, AIst->dts);
         // Unless that brings a stream out of line with the file's other streams back in line with one: its
         // packets before were the ones stamped wrong. The offset becomes the one that stream was read with.
-        // Out of line before: further from every other stream than a file's packets are interleaved (half
-        // a second; sound a few damaged frames ran ahead of the pictures); in line after: within a second.
-        const TAVInputStream* other = absorb && !InLineWith(S, AFileIndex, AIst, ADts - own, AOffset, 500000)
+        // Out of line before, in line after.
+        const TAVInputStream* other = absorb && !InLineWith(S, AFileIndex, AIst, ADts - own, AOffset, OutOfLineBeyond)
                                           ? InLineWith(S, AFileIndex, AIst, ADts, AOffset, InLineWithin)
                                           : nullptr;
         // Or a step back that brings the stream nearer to where it usually lies among the others, within a
