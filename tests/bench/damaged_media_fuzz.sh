@@ -87,6 +87,13 @@
 #              its decoding time; ffprobe reads them; an attached picture is no video stream here); judged
 #              where both outputs hold stamped packets of both kinds. Where neither output holds pictures:
 #              its sound starts (its first stamp) more than 0.5 s after the sound of the tool's output
+#   less       finished an output whose sound (the seconds its first sound stream decodes to) is under 90 %
+#              of the tool's output of the input streams the engine took, and of the tool's output of the
+#              undamaged seed file (content that the damage repeated is no measure); not judged where that
+#              peer holds under half a second of sound
+#   fewer      the same of pictures (the first video stream's packets, five at least in the peer), unless
+#              ours last as long as the pictures the input decodes to, less half a second (the tool repeats
+#              pictures over a gap of damaged stamps)
 #   left       did not finish and left a file under the output's name
 #   failed     did not finish where the tool converted the same mutant to the same target (the tool's
 #              output holds packets; its exit 69, many packets that failed to decode, counts as converted)
@@ -601,6 +608,48 @@ tool_sound_beyond() {
     'BEGIN {exit !(tool > input + 0.5 && ours <= input + 0.5 && ours >= input - 0.5)}'
 }
 
+# The pictures of a file's first video stream that is no cover, and the seconds they last at its frame
+# rate: "PICTURES SECONDS" ("0 0" where it has none).
+pictures_of() {
+  ffprobe -v error -count_packets -select_streams v -of csv=p=0 \
+    -show_entries stream=r_frame_rate,nb_read_packets:stream_disposition=attached_pic "$1" 2>/dev/null |
+    awk -F, '$3 != "1" {split($1, r, "/"); n = $2 ~ /^[0-9]+$/ ? $2 : 0
+                        printf "%d %.3f\n", n, r[1] > 0 && r[2] > 0 ? n * r[2] / r[1] : 0; found = 1; exit}
+             END {if (!found) print "0 0"}'
+}
+
+# The seconds of pictures a file's first video stream decodes to, at its frame rate (0 where unknown).
+decoded_pictures() {
+  ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=r_frame_rate,nb_read_frames \
+    -of csv=p=0 "$1" 2>/dev/null | awk -F, '{split($1, r, "/"); if (r[1] > 0 && r[2] > 0 && $2 > 0) {printf "%.3f\n", $2 * r[2] / r[1]; exit}}'
+}
+
+# Where ours ($1) holds under nine tenths of its peers' sound (its decoded seconds) or pictures: the peer is
+# the smaller of the tool's output ($2: of the streams the engine took) and the tool's output of the undamaged
+# seed file ($3, may be empty): content the damage added (a piece met twice) is no measure. Not judged where
+# the peer holds under half a second of sound or under five pictures; nor pictures where ours last as long
+# as the pictures the input ($4) decodes to, less half a second (the tool repeats pictures over a gap of
+# damaged stamps). Prints "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
+lacking() {
+  local so st ss po pt ps
+  so=$(sound_of "$1") st=$(sound_of "$2") ss=''
+  [ -n "$3" ] && [ -s "$3" ] && ss=$(sound_of "$3")
+  awk -v o="$so" -v t="$st" -v s="$ss" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
+    if (p >= 0.5 && o + 0 < 0.9 * p) printf "sound=%.2f/%.2f ", o, p}'
+  read -r po _ <<<"$(pictures_of "$1")"
+  read -r pt _ <<<"$(pictures_of "$2")"
+  ps=''
+  [ -n "$3" ] && [ -s "$3" ] && read -r ps _ <<<"$(pictures_of "$3")"
+  if awk -v o="$po" -v t="$pt" -v s="$ps" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
+      exit !(p >= 5 && o + 0 < 0.9 * p)}'; then
+    local span held
+    read -r _ span <<<"$(pictures_of "$1")"
+    held=$(decoded_pictures "$4")
+    awk -v a="$span" -v h="${held:-0}" 'BEGIN {exit !(h > 0 && a >= h - 0.5)}' ||
+      awk -v o="$po" -v t="$pt" -v s="$ps" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0; printf "pictures=%d/%d ", o, p}'
+  fi
+}
+
 # Which mutant r is: prints "kind seedfile other key" (other: the file spliced or appended, or -).
 # The kinds take turns: a run whose number leaves 3 divided by 4 takes the next of NEW_KINDS, any other run
 # the kind of KINDS its number gives modulo their count (as before NEW_KINDS were there, so that such a run
@@ -685,7 +734,7 @@ one() {
   local converted=0
   [ -n "$(streams "$tinfo")" ] && converted=1 tool=$(duration "$tinfo")
   [ $converted = 1 ] || tinfo=''
-  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps mapped
+  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps mapped short
   local finished=0
   [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
   # A run over 60 s where the tool's run of the same mutant took as long (a header that makes a few seconds
@@ -742,6 +791,11 @@ one() {
       ! pictures_whole "$steps" "$ogaps" "$in" && ! little_sound "$out" "$w/t.$ext" &&
       ! tool_sound_beyond "$out" "$w/t.$ext" "$in"; then
       verdict=sync
+    elif [ $converted = 1 ] && [ -n "$(lacking "$out" "$w/t.$ext")" ] &&
+      { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); mapped=$(same_streams "$w/log" "$in" "$topts" "$w/m.$ext")
+        short=$(lacking "$out" "${mapped:-$w/t.$ext}" "$seeded" "$in"); [ -n "$short" ]; }; then
+      extra="$extra $short"
+      [[ $short == *sound=* ]] && verdict=less || verdict=fewer
     fi
   elif [ -n "$(find "$w/e" -type f)" ]; then
     verdict=left
@@ -789,7 +843,7 @@ one() {
 }
 export -f one plan probe duration content_of longer streams packets empty_streams minus too_many \
   too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step sound_of sound_within \
-  same_streams pictures_whole little_sound tool_sound_beyond
+  same_streams pictures_whole little_sound tool_sound_beyond pictures_of decoded_pictures lacking
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do
@@ -812,7 +866,7 @@ sort -n "$T/results" >"$R"
 grep -v '^[0-9]* \(ok\|none\) ' "$R"
 
 # The counts: per category, then per kind, per container of the seed file and per target.
-CATS="crash slow undecoded empty lost pictures long packets size sync left failed time"
+CATS="crash slow undecoded empty lost pictures long packets size sync less fewer left failed time"
 awk -v cats="$CATS" '
   function row(name, key,   c, i, s) {
     s = sprintf("%-10s runs=%-5d finished=%-5d", name, total[key], fin[key])
