@@ -22,6 +22,8 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
          noedits:TRACK       MP4/MOV: the edit list of TRACK gone (its box renamed 'free')
          stts:TRACK=HOW      MP4/MOV: the sample durations of TRACK: HOW 'zero' (all 0), 'all:V' (all V) or
          ctts:TRACK=HOW      'N:V' (sample N's V); ctts the same for the composition offsets
+         mparate:N=RATE      MPEG audio (raw, or in FLV tags): the N-th frame header's (from 0) sample rate index
+                             made the one of RATE (Hz) in the frame's MPEG version; its length is left
        TRACK is 'video' or 'audio' (the first track of that kind) or a track's number from 0; several
        edits joined by '+' are made one after the other.
 
@@ -1681,6 +1683,31 @@ NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'gr
          'lossless': lossless_codecs, 'jumps': jump_fits, 'scales': scale_fits, 'tables': table_fits}
 
 
+# ---------------------------------------------------------------------------------------------------------
+# MPEG audio frame headers of a raw stream or of an FLV's MP3 tags, and one header's sample rate changed.
+
+def mpa_stream_headers(data):
+    """The MPEG audio frame headers of a raw MPEG audio stream, or those that start an FLV's MP3 audio tags."""
+    if container(data) != 'flv':
+        return mpa_headers(data)
+    return [t['at'] + 12 for t in flv_tags(data)
+            if t['type'] == 8 and t['size'] > 5 and data[t['at'] + 11] >> 4 == 2 and mpa_frame_length(data, t['at'] + 12)]
+
+
+def mpa_set_rate(data, n, rate):
+    """The sample rate index of the N-th MPEG audio frame header set to RATE's; False where there is no such
+    header or RATE is none of its version's rates."""
+    headers = mpa_stream_headers(data)
+    if n >= len(headers):
+        return False
+    at = headers[n]
+    rates = MPA_RATES[(data[at + 1] >> 3) & 3]
+    if rate not in rates:
+        return False
+    data[at + 2] = (data[at + 2] & 0xF3) | rates.index(rate) << 2
+    return True
+
+
 def ts_noise(data, pid, keep):
     """The payloads of PID's TS packets after its KEEP-th PES (their TS and PES headers kept) made noise of a
     fixed seed; False where the PID has no more PES than that."""
@@ -1756,6 +1783,9 @@ def edit(data, spec):
         for page in first:
             ogg_set_granule(data, page, int(arg, 0) % (1 << 64))
         return bool(first)
+    if name == 'mparate':
+        n, _, rate = arg.partition('=')
+        return mpa_set_rate(data, int(n, 0), int(rate, 0))
     if name == 'media-time':
         boxes = mp4_edit_lists(data)
         if boxes:
