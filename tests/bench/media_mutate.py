@@ -38,7 +38,8 @@ Kinds:
   sizes     declared sizes out of range: element, box, chunk, tag and packet lengths, sample sizes and
             counts, picture dimensions
   rates     declared rates out of range: time scales, frame durations and rates, sample rates, channel
-            counts, bit rates
+            counts, bit rates; and an FLV's MP3 frame headers, a run of them said to be of another valid
+            sample rate (the decoded sound changes its rate and back)
   pids      MPEG-TS: every packet of one, two or more, or all of one program's declared elementary PIDs
             taken out or made null packets; the program tables still declare them
   types     MPEG-TS: program table stream types changed to other known or unknown ones, in every copy of
@@ -1572,6 +1573,9 @@ def damages(data, rng, kind):
                         data[at] = (data[at] & 0xF0) | value
                     return 'audio rate/size/channel bits=%d in %d of %d tags' % (value, len(picked), len(audio))
                 out += [sound_flags] * 4
+            mp3_rate = flv_mp3_rate_damage(data, rng)
+            if mp3_rate:
+                out += [mp3_rate] * 2
     elif c in ('ts', 'ps'):
         seqs = find_all(data, b'\x00\x00\x01\xb3', 200)
         if kind == 'sizes':
@@ -1694,18 +1698,44 @@ def mpa_stream_headers(data):
             if t['type'] == 8 and t['size'] > 5 and data[t['at'] + 11] >> 4 == 2 and mpa_frame_length(data, t['at'] + 12)]
 
 
+def mpa_rates_at(data, at):
+    """The sample rates of the MPEG version of the frame header at AT."""
+    return MPA_RATES[(data[at + 1] >> 3) & 3]
+
+
+def mpa_set_rate_at(data, at, rate):
+    """The sample rate index of the frame header at AT set to RATE's (one of its version's rates)."""
+    data[at + 2] = (data[at + 2] & 0xF3) | mpa_rates_at(data, at).index(rate) << 2
+
+
 def mpa_set_rate(data, n, rate):
     """The sample rate index of the N-th MPEG audio frame header set to RATE's; False where there is no such
     header or RATE is none of its version's rates."""
     headers = mpa_stream_headers(data)
-    if n >= len(headers):
+    if n >= len(headers) or rate not in mpa_rates_at(data, headers[n]):
         return False
-    at = headers[n]
-    rates = MPA_RATES[(data[at + 1] >> 3) & 3]
-    if rate not in rates:
-        return False
-    data[at + 2] = (data[at + 2] & 0xF3) | rates.index(rate) << 2
+    mpa_set_rate_at(data, headers[n], rate)
     return True
+
+
+def flv_mp3_rate_damage(data, rng):
+    """The 'rates' damage of an FLV's MP3 sound (None without it): a run of its frame headers (one to twenty,
+    or all from one on) said to be of another of their version's sample rates, as a damaged header or a
+    piece of another recording has it; the decoded sound changes its rate there and back."""
+    headers = mpa_stream_headers(data)
+    if not headers:
+        return None
+
+    def do():
+        first = rng.below(len(headers))
+        picked = headers[first:] if rng.one_in(3) else headers[first:first + rng.between(1, 20)]
+        old = (data[headers[first] + 2] >> 2) & 3
+        rates = mpa_rates_at(data, headers[first])
+        rate = rng.choice([r for i, r in enumerate(rates) if i != old])
+        for at in picked:
+            mpa_set_rate_at(data, at, rate)
+        return 'MP3 frames %d to %d of %d said to be of %d Hz' % (first, first + len(picked) - 1, len(headers), rate)
+    return do
 
 
 def ts_noise(data, pid, keep):
