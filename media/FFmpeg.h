@@ -771,8 +771,9 @@ private:
     void FlushEncoders(TTranscodeState& S);
     int EncodeAndWrite(TAVOutputStream* AOst, AVFrame* AFrame);
     void DoAudioOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
-    // A resampler for the frame's format, rate and layout when they are not the encoder's.
-    void PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFrame);
+    // A resampler for the frame's format, rate and layout when they are not the encoder's, made again (after
+    // what the one before holds is written) whenever the decoded sound's parameters change.
+    void PrepareResampler(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame);
     // Where the stream's audio is: the samples given to the encoder and in its FIFO (seconds of output).
     double AudioPlace(const TAVOutputStream* AOst) const;
     // False when the chunk at AIpts (seconds of output) is held: stamped far ahead of where the stream is

@@ -40,6 +40,8 @@ constexpr double MinConfirmedJump = 0.5;
 constexpr size_t MaxHeldPictures = 32;
 constexpr size_t MaxHeldChunks = 256;
 constexpr int MaxHeldAudioReports = 10;
+// Changes of the decoded sound's parameters the log tells of, per output stream.
+constexpr int MaxSoundChangeReports = 10;
 // Samples that overlap those given before by less than this (in seconds) go on after them: the rounding of
 // stamps, an encoder's priming.
 constexpr double MaxAudioOverlap = 0.1;
@@ -648,7 +650,21 @@ void TCustomFFmpeg::FlushEncoder(TAVOutputStream* AOst)
 // ---------------------------------------------------------------------------------------------------------
 // Audio
 
-void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFrame)
+namespace {
+
+// The decoded sound's parameters as the log names them: "44100 Hz stereo fltp".
+std::string SoundParameters(int ARate, const AVChannelLayout& ALayout, int AFormat)
+{
+    char layout[64] = "";
+    if (ff::av_channel_layout_describe(&ALayout, layout, sizeof(layout)) < 0)
+        std::snprintf(layout, sizeof(layout), "%d channels", ALayout.nb_channels);
+    const char* format = ff::av_get_sample_fmt_name(AVSampleFormat(AFormat));
+    return Format("%d Hz %s %s", ARate, layout, format ? format : "?");
+}
+
+}  // namespace
+
+void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst->enc;
     const int outRate = enc->sample_rate;
@@ -659,13 +675,34 @@ void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFram
         ff::av_channel_layout_default(&inLayout, AFrame->ch_layout.nb_channels);
     else
         ff::av_channel_layout_copy(&inLayout, &AFrame->ch_layout);
+    // The decoded sound may change its rate, layout or sample format from one frame to the next (MP3s of two
+    // rates joined, a damaged frame header): a resampler built for other samples would play them at the
+    // wrong speed or on the wrong channels, so it is made again for each change, back and forth. What it
+    // holds back of the samples before the change comes out first, into the FIFO, where the clock counts it.
+    const bool known = AOst->swr_in_rate > 0;
+    if (known && (AOst->swr_in_fmt != AFrame->format || AOst->swr_in_rate != AFrame->sample_rate ||
+                  ff::av_channel_layout_compare(&AOst->swr_in_layout, &inLayout) != 0)) {
+        const int reports = AOst->sound_change_reports++;
+        if (reports < MaxSoundChangeReports)
+            Log(llInfo, Format("Input stream #%d.%d: the decoded sound changes from %s to %s; it is converted as it "
+                               "comes%s",
+                               AIst->file_index, AIst->index,
+                               SoundParameters(AOst->swr_in_rate, AOst->swr_in_layout, AOst->swr_in_fmt).c_str(),
+                               SoundParameters(AFrame->sample_rate, inLayout, AFrame->format).c_str(),
+                               reports + 1 == MaxSoundChangeReports ? " (further changes not reported)" : ""));
+        if (AOst->swr) {
+            uint8_t** data = nullptr;
+            int count = 0;
+            while (ConvertAudio(AOst, nullptr, data, count) && count > 0)
+                WriteAudioFifo(AOst, data, count);
+            AOst->swr.reset();
+        }
+    }
     const bool sameLayout = ff::av_channel_layout_compare(&inLayout, &enc->ch_layout) == 0;
     if (!sameLayout)
         AOst->audio_resample = 1;
     const bool needSwr = AOst->audio_resample || AFrame->format != enc->sample_fmt || AFrame->sample_rate != outRate;
-    if (needSwr && (!AOst->swr || AOst->swr_in_fmt != AFrame->format || AOst->swr_in_rate != AFrame->sample_rate ||
-                       ff::av_channel_layout_compare(&AOst->swr_in_layout, &inLayout) != 0)) {
-        AOst->swr.reset();
+    if (needSwr && !AOst->swr) {
         SwrContext* made = nullptr;
         int r = ff::swr_alloc_set_opts2(&made, &enc->ch_layout, enc->sample_fmt, outRate, &inLayout,
                                         AVSampleFormat(AFrame->format), AFrame->sample_rate, 0, nullptr);
@@ -686,11 +723,12 @@ void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const AVFrame* AFram
             Raise(Format("Cannot convert %s sample format to %s sample format",
                 ff::av_get_sample_fmt_name(AVSampleFormat(AFrame->format)), ff::av_get_sample_fmt_name(enc->sample_fmt)));
         }
-        AOst->swr_in_fmt = AFrame->format;
-        AOst->swr_in_rate = AFrame->sample_rate;
-        ff::av_channel_layout_uninit(&AOst->swr_in_layout);
-        ff::av_channel_layout_copy(&AOst->swr_in_layout, &inLayout);
     }
+    // The samples the resampler is built for (or, without one, those the encoder takes as they are).
+    AOst->swr_in_fmt = AFrame->format;
+    AOst->swr_in_rate = AFrame->sample_rate;
+    ff::av_channel_layout_uninit(&AOst->swr_in_layout);
+    ff::av_channel_layout_copy(&AOst->swr_in_layout, &inLayout);
     ff::av_channel_layout_uninit(&inLayout);
 }
 
@@ -1018,7 +1056,7 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
     }
     AVCodecContext* enc = AOst->enc;
     const int outChannels = enc->ch_layout.nb_channels;
-    PrepareResampler(AOst, AFrame);
+    PrepareResampler(AOst, AIst, AFrame);
 
     int64_t drop = 0, silence = 0;
     SyncAudioClock(AOst, AIst, AFrame, AIpts, drop, silence);

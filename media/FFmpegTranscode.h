@@ -138,8 +138,9 @@ struct TAVOutputStream {
     // Audio.
     int audio_resample = 0;
     TSwrPtr swr;
-    int swr_in_fmt = -1, swr_in_rate = 0;
+    int swr_in_fmt = -1, swr_in_rate = 0;  // the decoded sound's last parameters (rate 0: none yet)
     AVChannelLayout swr_in_layout{};
+    int sound_change_reports = 0;          // changes of those the log told of
     TAudioFifoPtr fifo;
     TSamplePlanesPtr conv;                 // converted samples of one chunk
     int conv_samples = 0;                  // room of conv in samples

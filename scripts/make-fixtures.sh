@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v29
+STAMP=fixtures-v30
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -214,6 +214,21 @@ if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp
 fi
+# Sound whose decoded rate or channels change on the way (each converted and compared with the tool's
+# conversion): MP3s of a stereo tone joined as they are, 44.1 kHz (2 s), 32 kHz (1 s) and 44.1 kHz (2 s);
+# stereo (440 Hz left, 660 Hz right, 2 s), mono (440 Hz, 1 s) and that stereo again; and an FLV of 3 s of
+# stereo sound whose 41st MP3 frame's header says 32 kHz.
+mkdir -p changes
+ff $(A 2) -ac 2 -c:a libmp3lame changes/44k.mp3
+ff $(A 1 440 32000) -ac 2 -c:a libmp3lame changes/32k.mp3
+cat changes/44k.mp3 changes/32k.mp3 changes/44k.mp3 > changes/rates.mp3
+ff -f lavfi -i "aevalsrc=exprs=sin(440*2*PI*t)|sin(660*2*PI*t):sample_rate=44100:duration=2" -c:a libmp3lame \
+   changes/stereo.mp3
+ff $(A 1) -ac 1 -c:a libmp3lame changes/mono.mp3
+cat changes/stereo.mp3 changes/mono.mp3 changes/stereo.mp3 > changes/channels.mp3
+ff $(A 3) -ac 2 -c:a libmp3lame changes/stereo.flv
+python3 "$MUTATE" --edit mparate:40=32000 changes/stereo.flv changes/rate_header.flv
+rm changes/44k.mp3 changes/32k.mp3 changes/stereo.mp3 changes/mono.mp3 changes/stereo.flv
 # Surround WAV sources of one second, a tone of its own on each channel: 5.1 at 44.1 kHz and 7.1 at 48 kHz;
 # and a 96 kHz float one, a rate and format that few encoders take.
 tones() { i=0 sep=; while [ $i -lt $1 ]; do printf '%ssin(%d*2*PI*t)' "$sep" $((330 + 110 * i)); sep='|' i=$((i+1)); done; }

@@ -29,7 +29,7 @@
 #   sizes     declared sizes out of range: element, box, chunk, tag and PES lengths, sample sizes and
 #             counts, picture dimensions
 #   rates     declared rates out of range: time scales, frame durations and rate codes, sample rates,
-#             channel counts, bit rates
+#             channel counts, bit rates; a run of an FLV's MP3 frames said to be of another valid rate
 #   pids      MPEG-TS elementary streams emptied: every packet of one, two or more, or all of one program's
 #             declared PIDs taken out or made null packets, while the program tables still declare them
 #   types     MPEG-TS program table stream types changed to other known or unknown ones, in every copy of

@@ -22,6 +22,8 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
          noedits:TRACK       MP4/MOV: the edit list of TRACK gone (its box renamed 'free')
          stts:TRACK=HOW      MP4/MOV: the sample durations of TRACK: HOW 'zero' (all 0), 'all:V' (all V) or
          ctts:TRACK=HOW      'N:V' (sample N's V); ctts the same for the composition offsets
+         mparate:N=RATE      MPEG audio (raw, or in FLV tags): the N-th frame header's (from 0) sample rate index
+                             made the one of RATE (Hz) in the frame's MPEG version; its length is left
        TRACK is 'video' or 'audio' (the first track of that kind) or a track's number from 0; several
        edits joined by '+' are made one after the other.
 
@@ -36,7 +38,8 @@ Kinds:
   sizes     declared sizes out of range: element, box, chunk, tag and packet lengths, sample sizes and
             counts, picture dimensions
   rates     declared rates out of range: time scales, frame durations and rates, sample rates, channel
-            counts, bit rates
+            counts, bit rates; and an FLV's MP3 frame headers, a run of them said to be of another valid
+            sample rate (the decoded sound changes its rate and back)
   pids      MPEG-TS: every packet of one, two or more, or all of one program's declared elementary PIDs
             taken out or made null packets; the program tables still declare them
   types     MPEG-TS: program table stream types changed to other known or unknown ones, in every copy of
@@ -1570,6 +1573,9 @@ def damages(data, rng, kind):
                         data[at] = (data[at] & 0xF0) | value
                     return 'audio rate/size/channel bits=%d in %d of %d tags' % (value, len(picked), len(audio))
                 out += [sound_flags] * 4
+            mp3_rate = flv_mp3_rate_damage(data, rng)
+            if mp3_rate:
+                out += [mp3_rate] * 2
     elif c in ('ts', 'ps'):
         seqs = find_all(data, b'\x00\x00\x01\xb3', 200)
         if kind == 'sizes':
@@ -1681,6 +1687,57 @@ NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'gr
          'lossless': lossless_codecs, 'jumps': jump_fits, 'scales': scale_fits, 'tables': table_fits}
 
 
+# ---------------------------------------------------------------------------------------------------------
+# MPEG audio frame headers of a raw stream or of an FLV's MP3 tags, and one header's sample rate changed.
+
+def mpa_stream_headers(data):
+    """The MPEG audio frame headers of a raw MPEG audio stream, or those that start an FLV's MP3 audio tags."""
+    if container(data) != 'flv':
+        return mpa_headers(data)
+    return [t['at'] + 12 for t in flv_tags(data)
+            if t['type'] == 8 and t['size'] > 5 and data[t['at'] + 11] >> 4 == 2 and mpa_frame_length(data, t['at'] + 12)]
+
+
+def mpa_rates_at(data, at):
+    """The sample rates of the MPEG version of the frame header at AT."""
+    return MPA_RATES[(data[at + 1] >> 3) & 3]
+
+
+def mpa_set_rate_at(data, at, rate):
+    """The sample rate index of the frame header at AT set to RATE's (one of its version's rates)."""
+    data[at + 2] = (data[at + 2] & 0xF3) | mpa_rates_at(data, at).index(rate) << 2
+
+
+def mpa_set_rate(data, n, rate):
+    """The sample rate index of the N-th MPEG audio frame header set to RATE's; False where there is no such
+    header or RATE is none of its version's rates."""
+    headers = mpa_stream_headers(data)
+    if n >= len(headers) or rate not in mpa_rates_at(data, headers[n]):
+        return False
+    mpa_set_rate_at(data, headers[n], rate)
+    return True
+
+
+def flv_mp3_rate_damage(data, rng):
+    """The 'rates' damage of an FLV's MP3 sound (None without it): a run of its frame headers (one to twenty,
+    or all from one on) said to be of another of their version's sample rates, as a damaged header or a
+    piece of another recording has it; the decoded sound changes its rate there and back."""
+    headers = mpa_stream_headers(data)
+    if not headers:
+        return None
+
+    def do():
+        first = rng.below(len(headers))
+        picked = headers[first:] if rng.one_in(3) else headers[first:first + rng.between(1, 20)]
+        old = (data[headers[first] + 2] >> 2) & 3
+        rates = mpa_rates_at(data, headers[first])
+        rate = rng.choice([r for i, r in enumerate(rates) if i != old])
+        for at in picked:
+            mpa_set_rate_at(data, at, rate)
+        return 'MP3 frames %d to %d of %d said to be of %d Hz' % (first, first + len(picked) - 1, len(headers), rate)
+    return do
+
+
 def ts_noise(data, pid, keep):
     """The payloads of PID's TS packets after its KEEP-th PES (their TS and PES headers kept) made noise of a
     fixed seed; False where the PID has no more PES than that."""
@@ -1756,6 +1813,9 @@ def edit(data, spec):
         for page in first:
             ogg_set_granule(data, page, int(arg, 0) % (1 << 64))
         return bool(first)
+    if name == 'mparate':
+        n, _, rate = arg.partition('=')
+        return mpa_set_rate(data, int(n, 0), int(rate, 0))
     if name == 'media-time':
         boxes = mp4_edit_lists(data)
         if boxes:

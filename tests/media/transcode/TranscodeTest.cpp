@@ -106,6 +106,16 @@ protected:
         }
         return out;
     }
+    // The longest audio frame of a file's sound, in seconds (the tolerance of a place in it).
+    static double AudioFrame(const std::string& AFile)
+    {
+        std::istringstream durations(Output("ffprobe -v error -select_streams a:0 -show_entries packet=duration_time "
+                                            "-of csv=p=0 '" + AFile + "'"));
+        double longest = 0, d = 0;
+        while (durations >> d)
+            longest = std::max(longest, d);
+        return longest;
+    }
     // Runs the ffmpeg tool quietly; true when it succeeded.
     static bool Tool(const std::string& AArgs)
     {
@@ -795,7 +805,37 @@ TEST_F(KeptSize, AnOddSizeIsKeptAsFarAsTheEncoderTakesIt)
 
 // ---------------------------------------------------------------------------------------------------------
 
-class AudioPath : public TranscodeBase {};
+class AudioPath : public TranscodeBase {
+protected:
+    // The tone of a file's sound in one channel: its frequency in each window (zero crossings of the decoded
+    // samples) and the length of the decoded sound (seconds).
+    struct TTone {
+        std::vector<double> Hertz;
+        double Seconds = 0;
+    };
+
+    static TTone ToneOf(const std::string& AFile, int AChannel, const std::vector<std::pair<double, double>>& AWindows)
+    {
+        TTone tone;
+        const int rate = std::atoi(Probe("-select_streams a:0 -show_entries stream=sample_rate", AFile).c_str());
+        if (rate <= 0)
+            return tone;
+        const std::string raw = Read("ffmpeg -nostdin -v error -i '" + AFile + "' -af 'pan=mono|c0=c" +
+                                     std::to_string(AChannel) + "' -f s16le - 2>/dev/null");
+        std::vector<int16_t> samples(raw.size() / 2);
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+        tone.Seconds = double(samples.size()) / rate;
+        for (const auto& [from, to] : AWindows) {
+            const size_t first = std::min(samples.size(), size_t(from * rate));
+            const size_t last = std::min(samples.size(), size_t(to * rate));
+            int crossings = 0;
+            for (size_t i = first + 1; i < last; ++i)
+                crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+            tone.Hertz.push_back(crossings / 2.0 / (to - from));
+        }
+        return tone;
+    }
+};
 
 TEST_F(AudioPath, ResamplesConvertsAndScalesVolume)
 {
@@ -851,6 +891,80 @@ TEST_F(AudioPath, TimeStampsThroughARateChangeFollowTheSamples)
     }
     EXPECT_GT(count, 100);
     EXPECT_NEAR(double(next) / 48000, 5.0, 0.05);
+}
+
+TEST_F(AudioPath, SoundWhoseRateOrChannelsChangeKeepsItsToneAsTheTools)
+{
+    // Sound whose decoded rate or channels change on the way, converted as the catalogue's audio formats do
+    // (at the input's rate, in stereo) and by the tool. The resampler was made for the first change and kept
+    // through the change back: from there on the sound of MP3s of 44.1 kHz, 32 kHz and 44.1 kHz joined played
+    // at 319 Hz for 440 Hz and lasted 5.9 s for 5.1 s, the sound after one MP3 frame header of an FLV that said
+    // 32 kHz did the same, and stereo after mono lost its right channel. Each part keeps the tool's tone in
+    // each channel, the sound lasts the tool's within two of its frames, and the log tells each change once.
+    using TWindows = std::vector<std::pair<double, double>>;
+    const TWindows joined = {{0.5, 1.5}, {2.2, 2.8}, {3.5, 4.5}};
+    const struct {
+        const char* Input;
+        TWindows Parts;
+        int Changes;                      // the decoded sound's changes
+        const char* Ext;
+        std::vector<std::string> Options; // ours; the tool's are "-c:a CODEC -ar RATE -ac 2"
+        const char* Codec;
+        const char* Rate = "44100";
+    } cases[] = {
+        {"changes/rates.mp3", joined, 2, ".m4a", {"acodec=aac"}, "aac"},
+        {"changes/rates.mp3", joined, 2, ".mp3", {"acodec=libmp3lame"}, "libmp3lame"},
+        {"changes/rates.mp3", joined, 2, ".ogg", {"acodec=libvorbis"}, "libvorbis"},
+        // Resampled all the way: each packet starts where the one before ended.
+        {"changes/rates.mp3", joined, 2, ".nut", {"acodec=pcm_s16le", "ar=48000"}, "pcm_s16le", "48000"},
+        {"changes/channels.mp3", joined, 2, ".m4a", {"acodec=aac"}, "aac"},
+        {"changes/channels.mp3", joined, 2, ".ogg", {"acodec=libvorbis"}, "libvorbis"},
+        {"changes/rate_header.flv", {{0.2, 0.9}, {1.2, 2.8}}, 2, ".m4a", {"acodec=aac"}, "aac"},
+        {"changes/rate_header.flv", {{0.2, 0.9}, {1.2, 2.8}}, 2, ".mp3", {"acodec=libmp3lame"}, "libmp3lame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext + " " + c.Codec);
+        LogCapture().Clear();
+        const std::string in = Fixture(c.Input), out = Temp(std::string("o") + c.Ext), tool = Temp(std::string("t") + c.Ext);
+        std::vector<std::string> options = c.Options;
+        options.insert(options.end(), {"ac=2", std::string("ar=") + c.Rate});
+        TRun run = Convert(in, out, options);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "' -c:a " + c.Codec + " -ar " + c.Rate + " -ac 2 '" + tool + "'"));
+        const double lasts = AudioFrame(tool);
+        for (int channel : {0, 1}) {
+            const TTone ours = ToneOf(out, channel, c.Parts), tools = ToneOf(tool, channel, c.Parts);
+            std::string text = Format("channel %d: ours %.3f s", channel, ours.Seconds);
+            for (double hz : ours.Hertz)
+                text += Format(" %.0f Hz", hz);
+            text += Format(", the tool's %.3f s", tools.Seconds);
+            for (double hz : tools.Hertz)
+                text += Format(" %.0f Hz", hz);
+            ASSERT_EQ(ours.Hertz.size(), tools.Hertz.size()) << text;
+            for (size_t part = 0; part < tools.Hertz.size(); ++part) {
+                EXPECT_GT(tools.Hertz[part], 400) << text;
+                EXPECT_NEAR(ours.Hertz[part], tools.Hertz[part], tools.Hertz[part] * 0.01) << "part " << part << ", " << text;
+            }
+            EXPECT_NEAR(ours.Seconds, tools.Seconds, 2 * lasts + 0.001) << text;
+        }
+        EXPECT_EQ(LogCapture().Count("the decoded sound changes from"), c.Changes) << LogCapture().All();
+        if (std::string(c.Ext) == ".nut") {
+            std::istringstream packets(Output("ffprobe -v error -select_streams a:0 -show_entries packet=pts,duration "
+                                              "-of csv=p=0 '" + out + "'"));
+            int64_t next = -1;
+            for (std::string line; std::getline(packets, line);) {
+                int64_t pts = 0, duration = 0;
+                ASSERT_EQ(std::sscanf(line.c_str(), "%" SCNd64 ",%" SCNd64, &pts, &duration), 2) << line;
+                if (next >= 0) {
+                    ASSERT_EQ(pts, next) << line;
+                }
+                next = pts + duration;
+            }
+        }
+        std::filesystem::remove(out);
+        std::filesystem::remove(tool);
+    }
 }
 
 TEST_F(AudioPath, DvTargetsFromA44kHzSourceConvertInFull)
@@ -1489,16 +1603,6 @@ protected:
         for (const auto& [type, t] : ATimes)
             text += Format("%s: %d packets %.3f..%.3f s; ", type.c_str(), t.Packets, t.First, t.End);
         return text;
-    }
-    // The longest audio frame of a file's sound, in seconds (the tolerance of a place in it).
-    static double AudioFrame(const std::string& AFile)
-    {
-        std::istringstream durations(Output("ffprobe -v error -select_streams a:0 -show_entries packet=duration_time "
-                                            "-of csv=p=0 '" + AFile + "'"));
-        double longest = 0, d = 0;
-        while (durations >> d)
-            longest = std::max(longest, d);
-        return longest;
     }
 };
 
