@@ -614,7 +614,7 @@ pictures_of() {
   ffprobe -v error -count_packets -select_streams v -of csv=p=0 \
     -show_entries stream=r_frame_rate,nb_read_packets:stream_disposition=attached_pic "$1" 2>/dev/null |
     awk -F, '$3 != "1" {split($1, r, "/"); n = $2 ~ /^[0-9]+$/ ? $2 : 0
-                        printf "%d %.3f\n", n, r[1] > 0 && r[2] > 0 ? n * r[2] / r[1] : 0; found = 1; exit}
+                        printf("%d %.3f\n", n, (r[1] > 0 && r[2] > 0) ? n * r[2] / r[1] : 0); found = 1; exit}
              END {if (!found) print "0 0"}'
 }
 
