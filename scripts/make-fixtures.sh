@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v29
+STAMP=fixtures-v30
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -20,6 +20,11 @@ ff $(A 3) -c:a pcm_s16le -ac 2 pcm.wav
 for c in mjpeg png; do
   ff $(A 5) -f lavfi -i testsrc2=size=300x300:d=1 -map 0 -map 1 -frames:v 1 -c:a libmp3lame -c:v $c -id3v2_version 3 \
      -disposition:v attached_pic cover_$c.mp3
+done
+# M4As tagged with their cover (a JPEG "covr" tag), of AAC and of ALAC sound.
+for c in aac alac; do
+  ff $(A 5) -f lavfi -i testsrc2=size=300x300:d=1 -map 0 -map 1 -frames:v 1 -c:a $c -ac 2 -c:v mjpeg \
+     -disposition:v attached_pic cover_$c.m4a
 done
 ff $(A 3) -ac 6 -c:a ac3 -b:a 384k surround.mkv
 ff $(A 3 440 8000) -c:a pcm_s16le -ac 1 mono8k.wav

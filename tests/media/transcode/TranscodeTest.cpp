@@ -2256,6 +2256,9 @@ TEST_F(CoverPicture, GoesInAsAPictureOfItsOwnAndTheOutputHoldsTheWholeSound)
     // writes it into MP4 once the flag is dropped; audio formats take the sound alone. An SWF file carries its
     // sound only with its pictures (beside one picture the tool keeps two sound packets of 194): the cover is
     // left out there and the log says so. Each output holds the whole sound, as the tool's output holds it.
+    // An M4A's cover (its "covr" tag, of AAC or ALAC sound) follows the same rule: it used to be left out
+    // everywhere, the log saying the file held no packet of it, where the MP4 demuxer gives its one packet
+    // from outside the track index that the engine looked in.
     const TFormat formats[] = {
         {"101 MP4", ".mp4", "mpeg4", "", "", "25", "libmp3lame", 44100, true, " -disposition:v 0"},
         {"400 MP4 H.264", ".mp4", "libx264", "", "320x240", "25", "aac", 48000, true, " -disposition:v 0"},
@@ -2273,7 +2276,7 @@ TEST_F(CoverPicture, GoesInAsAPictureOfItsOwnAndTheOutputHoldsTheWholeSound)
     const std::string leftOut =
         "Input stream #0.1 (Video) left out: it is a cover picture, and an SWF file carries its sound only with its "
         "pictures";
-    for (const char* cover : {"cover_mjpeg.mp3", "cover_png.mp3"}) {
+    for (const char* cover : {"cover_mjpeg.mp3", "cover_png.mp3", "cover_aac.m4a", "cover_alac.m4a"}) {
         const std::string in = Fixture(cover);
         for (const TFormat& format : formats) {
             SCOPED_TRACE(std::string(cover) + " as " + format.Name);
@@ -2303,6 +2306,7 @@ TEST_F(CoverPicture, GoesInAsAPictureOfItsOwnAndTheOutputHoldsTheWholeSound)
             EXPECT_NEAR(double(content.Samples) / format.SampleRate, 5.0, 0.1);
             EXPECT_EQ(LogCapture().Contains(leftOut, llWarning), !format.Picture && format.Video)
                 << LogCapture().All();
+            EXPECT_FALSE(LogCapture().Contains("holds no packet")) << LogCapture().All();
             std::filesystem::remove(out);
             std::filesystem::remove(tool);
         }
