@@ -434,6 +434,45 @@ TEST_F(Transcode, OutputsThatAreNotFiles)
     EXPECT_NE((full.Message + LogCapture().All()).find("No space left on device"), std::string::npos) << full.Message;
 }
 
+TEST_F(Transcode, OutputsAreWrittenInBlocks)
+{
+    // An output is gathered and written in blocks, whatever its container: one write call for 16 kB of it or
+    // more, but the last. Each used to be written a call per packet (the muxers mark the end of each packet as
+    // a point to flush at, and the I/O context flushed at every one): some 330 calls for the AVI or the MP4
+    // here, of 300 kB, 195 for the MP3 of 120 kB. Nothing is lost on the way: every picture and the whole
+    // sound decode without an error.
+    struct Case {
+        const char* Output;
+        std::vector<std::string> Options;
+        int Frames;
+    } cases[] = {
+        {"w.avi", {"vcodec=mpeg4", "b=1000000"}, 125},
+        {"w.mp4", {"vcodec=mpeg4", "b=1000000"}, 125},
+        {"w.mkv", {"vcodec=mpeg4", "b=1000000"}, 125},
+        {"w.flv", {"b=1000000", "ar=44100"}, 125},
+        {"w.mpg", {"vcodec=mpeg1video", "b=1000000"}, 125},
+        {"w.wmv", {"vcodec=wmv2", "acodec=wmav2", "b=1000000"}, 125},
+        {"w.mp3", {"vn=1", "ab=192000"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Output);
+        const std::string out = Temp(c.Output);
+        const int64_t before = TFFFileIO::WriteCalls();
+        TRun run = Convert(Fixture("av.mp4"), out, c.Options);
+        const int64_t calls = TFFFileIO::WriteCalls() - before;
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        const int64_t size = FileSize(out);
+        EXPECT_GT(size, 64 * 1024);
+        EXPECT_LE(calls - 1, size / (16 * 1024)) << calls << " write calls for " << size << " bytes";
+        const TContent content = Content(out);
+        EXPECT_EQ(content.Errors, "");
+        EXPECT_EQ(content.Frames, c.Frames);
+        EXPECT_NEAR(double(content.Samples) / 44100, 5.0, 0.1);
+        std::filesystem::remove(out);
+    }
+}
+
 TEST_F(Transcode, TwoPassWritesAndReadsItsStatistics)
 {
     const std::string prefix = Temp("pl");
