@@ -1661,10 +1661,11 @@ int64_t TCustomFFmpeg::OutputSizeSoFar() const
     AVFormatContext* oc = Foutput_files.empty() ? nullptr : Foutput_files[0]->oc.get();
     if (!oc || !oc->pb)
         return 0;
-    int64_t totalSize = ff::avio_size(oc->pb);
-    if (totalSize < 0)
-        totalSize = ff::avio_seek(oc->pb, 0, SEEK_CUR);
-    return std::max<int64_t>(totalSize, 0);
+    // The file's size, and where the writing has got to: a file written in blocks holds less than was
+    // written into it until the next block goes out.
+    const int64_t totalSize = ff::avio_size(oc->pb);
+    const int64_t position = ff::avio_seek(oc->pb, 0, SEEK_CUR);
+    return std::max<int64_t>({totalSize, position, 0});
 }
 
 void TCustomFFmpeg::LogSizeSummary(int64_t ATotalSize)

@@ -987,10 +987,14 @@ void TCustomFFmpeg::WriteHeaders(TTranscodeState& S)
             r = std::min(ff::av_dict_copy(&out.header_opts, out.muxer_opts, 0), 0);
         if (r >= 0)
             r = ff::avformat_write_header(out.oc.get(), &out.muxer_opts);
+        // The header goes out at once, though the packets after it are written in blocks (TFFFileIO): a
+        // disk that has no room for it fails the task here.
+        if (r >= 0 && out.oc->pb)
+            ff::avio_flush(out.oc->pb);
         // The cause goes with the message: a header that meets a full disk (a task that starts after the
         // others filled it) fails for that reason, not for its codec parameters. The write's own error is
         // the more particular one where the muxer reports only that it failed.
-        if (r < 0 && out.oc->pb && out.oc->pb->error < 0)
+        if (out.oc->pb && out.oc->pb->error < 0)
             r = out.oc->pb->error;
         if (r < 0)
             FailSetUp(S, Format("Could not write header for output file #%d (incorrect codec parameters ?): %s", i,

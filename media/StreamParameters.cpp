@@ -27,9 +27,14 @@ const AVCodec* ForcedOrOwnDecoder(const AVFormatContext* AContext, const AVCodec
 // The MP4 and QuickTime demuxer reads its packets from the index it builds when the file is opened, over
 // every fragment of a file that can be sought: a stream of such a file whose index holds no entry gives no
 // packet. (Entries an edit list leaves out are still read, flagged to be discarded, and their pictures
-// decoded: a file whose edit list is damaged can hold its only pictures there.)
+// decoded: a file whose edit list is damaged can hold its only pictures there.) A cover (an attached
+// picture, the "covr" tag of an M4A) is no track and has no index: its one packet is the stream's
+// attached_pic, which the libraries queue for reading when the file is opened and after each seek, as they
+// queue an MP3's or FLAC's cover.
 bool IndexHoldsNoPacket(const AVFormatContext* AContext, const AVStream* AStream)
 {
+    if ((AStream->disposition & AV_DISPOSITION_ATTACHED_PIC) && AStream->attached_pic.size > 0)
+        return false;
     return std::strncmp(AContext->iformat->name, "mov,", 4) == 0 && AContext->pb &&
            (AContext->pb->seekable & AVIO_SEEKABLE_NORMAL) && ff::avformat_index_get_entries_count(AStream) == 0;
 }

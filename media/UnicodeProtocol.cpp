@@ -31,6 +31,13 @@ const std::string FilePrefix = "file:";
 // The libraries' own buffer size for files: larger buffers make the demuxers' many short seeks re-read
 // more and analyse measurably slower.
 constexpr int IOBufferSize = 32768;
+// What a writer of a file that can seek (a regular file, a block device, a stream object) gathers before it
+// writes, as the libraries' own file protocol does: the muxers mark a flush point after each packet, and a
+// context without a minimum wrote each packet with a call of its own. A FIFO, a pipe or a character device
+// is still written packet by packet, so that its reader gets each packet as it is made.
+constexpr int WriteBlockSize = 256 * 1024;
+// The write calls every writer made (for the tests, which count them for a conversion).
+std::atomic<int64_t> WriteCallCount{0};
 
 // The scheme of a URL: letters before the first ":", which comes before any "/".
 std::string SchemeOf(const std::string& AName)
@@ -750,9 +757,13 @@ int TFFFileIO::Attach(bool AWrite)
     FWrite = AWrite;
     FUselessBytes = 0;
     FReadLimit = true;
-    TAvMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(ff::av_malloc(IOBufferSize)));
+    // FIFOs, sockets and devices cannot seek.
+    const bool seekable = FStream || S_ISREG(FFileType) || S_ISBLK(FFileType);
+    const bool blocks = AWrite && seekable;
+    const int size = blocks ? WriteBlockSize : IOBufferSize;
+    TAvMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(ff::av_malloc(size)));
     if (buffer)
-        FContext.reset(ff::avio_alloc_context(buffer.get(), IOBufferSize, AWrite ? 1 : 0, this,
+        FContext.reset(ff::avio_alloc_context(buffer.get(), size, AWrite ? 1 : 0, this,
                                               AWrite ? nullptr : ReadPacket, AWrite ? WritePacket : nullptr,
                                               SeekPacket));
     if (FContext)
@@ -762,9 +773,12 @@ int TFFFileIO::Attach(bool AWrite)
         Close();
         return AVERROR(ENOMEM);
     }
-    // FIFOs, sockets and devices cannot seek.
-    if (!FStream && !S_ISREG(FFileType) && !S_ISBLK(FFileType))
+    if (!seekable)
         FContext->seekable = 0;
+    // A flush point (the end of a packet) writes only a full block; a seek, a flush or the close writes what
+    // was gathered before it.
+    if (blocks)
+        FContext->min_packet_size = WriteBlockSize;
     return 0;
 }
 
@@ -870,6 +884,7 @@ int TFFFileIO::WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize)
 {
     auto* self = static_cast<TFFFileIO*>(AOpaque);
     if (self->FStream) {
+        WriteCallCount.fetch_add(1, std::memory_order_relaxed);
         try {
             return self->FStream->Write(ABuffer, ASize) == ASize ? ASize : AVERROR(EIO);
         } catch (...) {
@@ -883,6 +898,7 @@ int TFFFileIO::WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize)
         return ASize;
     int done = 0;
     while (done < ASize) {
+        WriteCallCount.fetch_add(1, std::memory_order_relaxed);
         const ssize_t n = write(self->FHandle, ABuffer + done, static_cast<size_t>(ASize - done));
         if (n < 0) {
             if (errno == EINTR)
@@ -903,6 +919,11 @@ int TFFFileIO::WritePacket(void* AOpaque, uint8_t* ABuffer, int ASize)
         done += static_cast<int>(n);
     }
     return ASize;
+}
+
+int64_t TFFFileIO::WriteCalls()
+{
+    return WriteCallCount.load(std::memory_order_relaxed);
 }
 
 int64_t TFFFileIO::SeekPacket(void* AOpaque, int64_t AOffset, int AWhence)

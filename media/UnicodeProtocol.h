@@ -172,7 +172,12 @@ public:
     // first error.
     int Close();
 
+    // The context: a writer of a file that can seek gathers 256 kB before it writes (the end of a packet
+    // writes nothing sooner); a FIFO, pipe or character device is written at the end of each packet.
     AVIOContext* Context() const { return FContext.get(); }
+    // The write calls that the writers of this process made so far (a file's write(2) calls, a stream
+    // object's writes), for a count of those one conversion makes.
+    static int64_t WriteCalls();
     bool Writing() const { return FWrite; }
     bool Created() const { return FCreated; }
     bool Truncated() const { return FTruncated; }

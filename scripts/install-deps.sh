@@ -20,6 +20,8 @@ PACKAGES=(
   xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick file tzdata time
+  # counting an output's write calls (tests/bench/writes_vs_ffmpeg.sh)
+  strace
   # the damaged-media maker that makes fixtures and the fuzz check's mutants
   python3
   # another X client on the clipboard in the display tests

@@ -21,6 +21,11 @@ for c in mjpeg png; do
   ff $(A 5) -f lavfi -i testsrc2=size=300x300:d=1 -map 0 -map 1 -frames:v 1 -c:a libmp3lame -c:v $c -id3v2_version 3 \
      -disposition:v attached_pic cover_$c.mp3
 done
+# M4As tagged with their cover (a JPEG "covr" tag), of AAC and of ALAC sound.
+for c in aac alac; do
+  ff $(A 5) -f lavfi -i testsrc2=size=300x300:d=1 -map 0 -map 1 -frames:v 1 -c:a $c -ac 2 -c:v mjpeg \
+     -disposition:v attached_pic cover_$c.m4a
+done
 ff $(A 3) -ac 6 -c:a ac3 -b:a 384k surround.mkv
 ff $(A 3 440 8000) -c:a pcm_s16le -ac 1 mono8k.wav
 printf '1\n00:00:00,500 --> 00:00:02,000\nHello\n\n2\n00:00:02,500 --> 00:00:04,000\nWorld\n' > s.srt

@@ -444,6 +444,45 @@ TEST_F(Transcode, OutputsThatAreNotFiles)
     EXPECT_NE((full.Message + LogCapture().All()).find("No space left on device"), std::string::npos) << full.Message;
 }
 
+TEST_F(Transcode, OutputsAreWrittenInBlocks)
+{
+    // An output is gathered and written in blocks, whatever its container: one write call for 16 kB of it or
+    // more, but the last. Each used to be written a call per packet (the muxers mark the end of each packet as
+    // a point to flush at, and the I/O context flushed at every one): some 330 calls for the AVI or the MP4
+    // here, of 300 kB, 195 for the MP3 of 120 kB. Nothing is lost on the way: every picture and the whole
+    // sound decode without an error.
+    struct Case {
+        const char* Output;
+        std::vector<std::string> Options;
+        int Frames;
+    } cases[] = {
+        {"w.avi", {"vcodec=mpeg4", "b=1000000"}, 125},
+        {"w.mp4", {"vcodec=mpeg4", "b=1000000"}, 125},
+        {"w.mkv", {"vcodec=mpeg4", "b=1000000"}, 125},
+        {"w.flv", {"b=1000000", "ar=44100"}, 125},
+        {"w.mpg", {"vcodec=mpeg1video", "b=1000000"}, 125},
+        {"w.wmv", {"vcodec=wmv2", "acodec=wmav2", "b=1000000"}, 125},
+        {"w.mp3", {"vn=1", "ab=192000"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Output);
+        const std::string out = Temp(c.Output);
+        const int64_t before = TFFFileIO::WriteCalls();
+        TRun run = Convert(Fixture("av.mp4"), out, c.Options);
+        const int64_t calls = TFFFileIO::WriteCalls() - before;
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        const int64_t size = FileSize(out);
+        EXPECT_GT(size, 64 * 1024);
+        EXPECT_LE(calls - 1, size / (16 * 1024)) << calls << " write calls for " << size << " bytes";
+        const TContent content = Content(out);
+        EXPECT_EQ(content.Errors, "");
+        EXPECT_EQ(content.Frames, c.Frames);
+        EXPECT_NEAR(double(content.Samples) / 44100, 5.0, 0.1);
+        std::filesystem::remove(out);
+    }
+}
+
 TEST_F(Transcode, TwoPassWritesAndReadsItsStatistics)
 {
     const std::string prefix = Temp("pl");
@@ -2360,6 +2399,9 @@ TEST_F(CoverPicture, GoesInAsAPictureOfItsOwnAndTheOutputHoldsTheWholeSound)
     // writes it into MP4 once the flag is dropped; audio formats take the sound alone. An SWF file carries its
     // sound only with its pictures (beside one picture the tool keeps two sound packets of 194): the cover is
     // left out there and the log says so. Each output holds the whole sound, as the tool's output holds it.
+    // An M4A's cover (its "covr" tag, of AAC or ALAC sound) follows the same rule: it used to be left out
+    // everywhere, the log saying the file held no packet of it, where the MP4 demuxer gives its one packet
+    // from outside the track index that the engine looked in.
     const TFormat formats[] = {
         {"101 MP4", ".mp4", "mpeg4", "", "", "25", "libmp3lame", 44100, true, " -disposition:v 0"},
         {"400 MP4 H.264", ".mp4", "libx264", "", "320x240", "25", "aac", 48000, true, " -disposition:v 0"},
@@ -2377,7 +2419,7 @@ TEST_F(CoverPicture, GoesInAsAPictureOfItsOwnAndTheOutputHoldsTheWholeSound)
     const std::string leftOut =
         "Input stream #0.1 (Video) left out: it is a cover picture, and an SWF file carries its sound only with its "
         "pictures";
-    for (const char* cover : {"cover_mjpeg.mp3", "cover_png.mp3"}) {
+    for (const char* cover : {"cover_mjpeg.mp3", "cover_png.mp3", "cover_aac.m4a", "cover_alac.m4a"}) {
         const std::string in = Fixture(cover);
         for (const TFormat& format : formats) {
             SCOPED_TRACE(std::string(cover) + " as " + format.Name);
@@ -2407,6 +2449,7 @@ TEST_F(CoverPicture, GoesInAsAPictureOfItsOwnAndTheOutputHoldsTheWholeSound)
             EXPECT_NEAR(double(content.Samples) / format.SampleRate, 5.0, 0.1);
             EXPECT_EQ(LogCapture().Contains(leftOut, llWarning), !format.Picture && format.Video)
                 << LogCapture().All();
+            EXPECT_FALSE(LogCapture().Contains("holds no packet")) << LogCapture().All();
             std::filesystem::remove(out);
             std::filesystem::remove(tool);
         }
