@@ -24,11 +24,12 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
          ctts:TRACK=HOW      'N:V' (sample N's V); ctts the same for the composition offsets
        TRACK is 'video' or 'audio' (the first track of that kind) or a track's number from 0; several
        edits joined by '+' are made one after the other.
-       Damage one read fails on (a demuxer's error in the middle of the file):
+       Damage one read fails on (a demuxer's error in the middle of the file), and a rate no stream has:
          lacing:TRACK=N      Matroska: block N (from 0) of the track numbered TRACK (its TrackNumber) given
                              EBML lacing (flags | 0x06): its frame sizes cannot be parsed
          stco:TRACK=N:V      MP4/MOV: chunk offset N (from 0) of TRACK (stco or co64) set to V
-         stsz:TRACK=N:V      MP4/MOV: sample size N (from 0) of TRACK set to V
+         stsz:TRACK=N:V      MP4/MOV: sample size N (from 0) of TRACK set to V (above 2^30-1 the demuxer's
+                             index of the track ends there)
          oggserial:PAGE      Ogg: page PAGE (from 0, of the whole file) given a serial number no stream has,
                              its CRC made again
          wavrate:V           WAV: the sample rate of the fmt chunk set to V (its byte rate kept)
@@ -65,7 +66,7 @@ Kinds:
             track all zeroed, all set huge, or one sample's changed
   reads     Matroska, MP4/MOV, Ogg: one or two reads failed in the middle of the file: a block's lacing
             flags set (EBML, Xiph or fixed-size lacing, any track's block); a chunk offset set beyond the
-            file (2^31-1, 2^32-1, just past its end) or a sample size set huge (2^31-1, 2^32-1, the file's
+            file (2^31-1, 2^32-1, just past its end) or a sample size set huge (2^31-1, 2^30-1, the file's
             size); a data page given a serial number of its own, its CRC made again
 
 A structure edit mends the sizes of the enclosing elements or boxes, except where the mutant says "stale"
@@ -1762,7 +1763,8 @@ def reads_fits(data):
 def kind_reads(data, rng, other, what):
     """One or two reads failed by a damaged block, chunk or page: a Matroska block's lacing flags set (any
     track's, any block's, EBML, Xiph or fixed-size lacing); an MP4 track's chunk offset set beyond the file
-    (2^31-1, 2^32-1 or just past its end) or a sample size set huge (2^31-1, 2^32-1, the file's size); an Ogg
+    (2^31-1, 2^32-1 or just past its end) or a sample size set huge (2^31-1, which cuts the demuxer's index
+    there; 2^30-1, a packet it cannot allocate; the file's size, a read past its end); an Ogg
     data page (any stream's) given a serial number of its own, its CRC made again."""
     kind, done = container(data), 0
     for _ in range(1 + rng.below(2)):
@@ -1787,7 +1789,7 @@ def kind_reads(data, rng, other, what):
             if name == 'stco':
                 value = rng.choice([0x7FFFFFFF, 0xFFFFFFFF, len(data) + rng.below(1 << 16)])
             else:
-                value = rng.choice([0x7FFFFFFF, 0xFFFFFFFF, len(data)])
+                value = rng.choice([0x7FFFFFFF, 0x3FFFFFFF, len(data)])
             value &= (1 << 8 * entries[n][1]) - 1
             spec = mp4_track_spec(data, t)
             mp4_entry(data, name, '%s=%d:%d' % (spec, n, value))
