@@ -655,6 +655,9 @@ private:
     // ended may have passed AFileIndex on to the next segment); rdStop: the loop ends.
     enum TReadResult { rdPacket, rdRetry, rdStop };
     TReadResult ReadNextPacket(TTranscodeState& S, int& AFileIndex);
+    // A read of input AFileIndex that failed with AError: true where reading goes on after the damaged data
+    // (the failure logged), false at the file's end or where the same failure repeats at one place.
+    bool ReadOnAfterFailure(TTranscodeState& S, int AFileIndex, int AError);
     // Hands the packet read to its input stream's decoder or copy; false when it was dropped or failed.
     bool FeedPacket(TTranscodeState& S, int AFileIndex);
     // The input's offset and scale, and a time-stamp jump taken into the offset.

@@ -143,6 +143,9 @@ std::string LackText(const TInputStreamSummary& AStream)
 {
     switch (AStream.Lack) {
     case TStreamLack::SampleRate:
+        if (AStream.SampleRate > MaxSampleRate)
+            return Format("its sample rate of %d Hz is damaged (no codec's rate is above %d Hz)", AStream.SampleRate,
+                          MaxSampleRate);
         return Format("its sample rate of %d Hz is damaged (no codec's rate is below %d Hz, and its samples "
                       "would last more than an hour)",
                       AStream.SampleRate, MinSampleRate);

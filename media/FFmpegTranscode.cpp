@@ -90,6 +90,23 @@ constexpr int64_t InLineWithin = 1000000;
 // A stream further than this from every other stream's next packet is out of line with them (sound a few
 // damaged frames ran ahead of the pictures).
 constexpr int64_t OutOfLineBeyond = 500000;
+// A read that fails this often in a row at one place of an input (the same error at the same byte) ends the
+// input there: the demuxer cannot get past that damage (the player's read loop takes the same count).
+constexpr int MaxFailuresAtOnePlace = 20;
+// Reads of an input that fail one after another, wherever, without a packet between them, before the input
+// ends: damage no demuxer resyncs from that quickly is the rest of the file.
+constexpr int MaxFailuresInRow = 10000;
+// The places of damaged data of an input each told in the log; beyond, their count is told at the input's end.
+constexpr int MaxSkipsLogged = 20;
+
+// The log's line for damaged data an input's demuxer failed a read on at AFile.failed_at, and skipped.
+std::string SkippedText(int AFileIndex, const TAVInputFile& AFile, int AError)
+{
+    const std::string when = AFile.failed_ts == NO_TIME ? std::string("before its first packet")
+                                                       : Format("after %.3f s", double(AFile.failed_ts) / 1000000.0);
+    return Format("Input file #%d: damaged data skipped at byte %d (%s): %s", AFileIndex, AFile.failed_at, when,
+                  ErrorText(AError));
+}
 
 // The scaler flags: the recorded "sws_flags" option when there is one, else the conversion's own.
 unsigned ScalerFlags(TFFOptions& AOptions, unsigned ADefault)
@@ -270,6 +287,11 @@ void TCustomFFmpeg::BuildOutputTables(TTranscodeState& S)
             S.ost_table[n]->primary = S.ost_table[n % S.first_file_streams].get();
     AssignOutputStreams(S);
     SetUpOutputStreams(S);
+    // The input streams no output takes are not read at all, as the ffmpeg tool discards them: the demuxer
+    // skips their packets unparsed, so damage in them neither cuts the streams converted nor costs reading.
+    for (auto& ist : S.ist_table)
+        if (ist->discard)
+            ist->st->discard = AVDISCARD_ALL;
 }
 
 void TCustomFFmpeg::AssignOutputStreams(TTranscodeState& S)
@@ -1184,6 +1206,12 @@ TCustomFFmpeg::TReadResult TCustomFFmpeg::ReadNextPacket(TTranscodeState& S, int
         if (Finput_files[AFileIndex].io)
             Finput_files[AFileIndex].io->MarkUseful();
         ClearNoPacket(S);
+        // An end of the file met before more packets was a read past it (a chunk placed beyond the file's
+        // end): told now that reading went on.
+        TAVInputFile& file = S.files[AFileIndex];
+        if (file.failed_in_row > 0 && file.failed_error == AVERROR_EOF && ++file.skipped <= MaxSkipsLogged)
+            Log(llWarning, SkippedText(AFileIndex, file, AVERROR_EOF));
+        file.failed_here = file.failed_in_row = 0;
         return rdPacket;
     }
     // A read that fails once a stop was asked for is the stop's doing (the input's interrupt answers it with
@@ -1198,12 +1226,46 @@ TCustomFFmpeg::TReadResult TCustomFFmpeg::ReadNextPacket(TTranscodeState& S, int
         const int code = r == AVERROR(EIO) ? r : ic->pb->error;
         Raise(Format("Error while reading input file #%d: %s", AFileIndex, ErrorText(code)));
     }
-    if (r != AVERROR_EOF)
-        Log(llError, Format("Error while reading input file #%d: %s", AFileIndex, ErrorText(r)));
+    // Any other failure is damaged data the demuxer met in the middle of the file (a block whose frame sizes
+    // cannot be parsed, a page of an unknown stream, a chunk offset beyond the file, which some demuxers
+    // tell as the file's end): it costs what it damaged, and reading goes on after it, as the ffmpeg tool
+    // reads on. The file's end is the end that the demuxer tells again at the same place.
+    if (ReadOnAfterFailure(S, AFileIndex, r))
+        return rdRetry;
+    if (S.files[AFileIndex].skipped > MaxSkipsLogged)
+        Log(llWarning, Format("Input file #%d: damaged data skipped at %d places in all", AFileIndex,
+                              S.files[AFileIndex].skipped));
     S.files[AFileIndex].eof_reached = 1;
     if (!FJoinMode)
         return FOptions.Fopt_shortest ? rdStop : rdRetry;
     return SwitchSegment(S, AFileIndex) ? rdRetry : rdStop;
+}
+
+bool TCustomFFmpeg::ReadOnAfterFailure(TTranscodeState& S, int AFileIndex, int AError)
+{
+    TAVInputFile& file = S.files[AFileIndex];
+    AVFormatContext* ic = Finput_files[AFileIndex].ic.get();
+    const int64_t at = ic->pb ? ff::avio_seek(ic->pb, 0, SEEK_CUR) : -1;
+    const bool again = at == file.failed_at && AError == file.failed_error;
+    file.failed_here = again ? file.failed_here + 1 : 1;
+    file.failed_at = at;
+    file.failed_error = AError;
+    // The same failure again and again at one place is damage the demuxer cannot get past (or the end of a
+    // file it does not tell as such); reads that fail one after another without a packet, anywhere, end
+    // the input as well.
+    if (file.failed_here >= MaxFailuresAtOnePlace || ++file.failed_in_row >= MaxFailuresInRow) {
+        if (AError != AVERROR_EOF)
+            Log(llError, Format("Error while reading input file #%d at byte %d: %s; the input ends there",
+                                AFileIndex, at, ErrorText(AError)));
+        return false;
+    }
+    if (!again)
+        file.failed_ts = file.last_ts;
+    // Each place of damaged data is told once (the demuxer's own message says what it could not read); an
+    // end of the file when the next packet shows it was not the end.
+    if (!again && AError != AVERROR_EOF && ++file.skipped <= MaxSkipsLogged)
+        Log(llWarning, SkippedText(AFileIndex, file, AError));
+    return true;
 }
 
 bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)

@@ -24,6 +24,15 @@ struct TAVInputFile {
     int nb_streams = 0;
     int64_t last_ts = NO_TIME;             // decoding time of the file's last packet (microseconds)
     int64_t start_time = NO_TIME;          // where its converted streams start (microseconds; NO_TIME: unknown)
+    // Failed reads in the middle of the file (damaged data the demuxer skipped): where the last one was
+    // (byte position, stream time) and with what error, how often in a row it failed there, how many reads
+    // in a row failed anywhere, and how many places of damaged data were skipped in all.
+    int64_t failed_at = -1;
+    int64_t failed_ts = NO_TIME;           // last_ts when it failed there
+    int failed_error = 0;
+    int failed_here = 0;
+    int failed_in_row = 0;
+    int skipped = 0;
 };
 
 struct TAVInputStream {

@@ -331,6 +331,8 @@ TStreamLack StreamLack(const AVFormatContext* AContext, unsigned AIndex)
         if (longest < 0 || longest > MaxLowRateSeconds)
             return TStreamLack::SampleRate;
     }
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > MaxSampleRate)
+        return TStreamLack::SampleRate;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && st->time_base.den > 0 &&
         (st->time_base.num > MaxVideoTick * st->time_base.den || PicturesStretched(AContext, st)))
         return TStreamLack::TimeBase;

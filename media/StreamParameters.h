@@ -19,7 +19,8 @@ enum class TStreamLack {
     Parameters, // no picture size, or no sample rate or channel count, was found for it
     Packets,    // the input holds no packet of it: its index, read whole when it was opened, holds none
     SampleRate, // an audio stream's sample rate is below any codec's (a damaged header) and, decoded, its
-                // samples would last longer than MaxLowRateSeconds (or nothing tells how long)
+                // samples would last longer than MaxLowRateSeconds (or nothing tells how long); or it is
+                // above MaxSampleRate
     TimeBase,   // a video stream's time base gives a tick longer than any picture lasts, or stamps its
                 // pictures far further apart than the stream's length and its codec's rate allow (a damaged
                 // header): its pictures would lie hours or years apart
@@ -31,6 +32,10 @@ enum class TStreamLack {
 // seconds of samples into hours of sound, work no one asked for.
 constexpr int MinSampleRate = 1000;
 constexpr double MaxLowRateSeconds = 3600;
+// The highest sample rate an audio stream is taken at: far above any codec's (they end at a few hundred
+// thousand samples a second). A higher rate comes from a damaged header; the resampler would build its
+// filter for that rate for a minute and gigabytes of memory before failing.
+constexpr int MaxSampleRate = 1 << 24;
 // The longest tick of a video stream's time base that is taken as it is, in seconds (no picture lasts
 // longer); the pictures of a stream of longer ticks are timed by their order.
 constexpr int64_t MaxVideoTick = 3600;

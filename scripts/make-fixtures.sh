@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v30
+STAMP=fixtures-v31
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -215,6 +215,24 @@ python3 "$MUTATE" clip3.vob sizes 36000113 timing/swallowed_packets.vob >/dev/nu
 python3 "$MUTATE" ntsc.mpg splice 34002434 timing/sound_first_spliced.mpg --other in.mpg >/dev/null
 python3 "$MUTATE" clip3.vob rates 34000684 timing/sound_out_of_order.vob >/dev/null
 python3 "$MUTATE" av.mp4 stamps 37001762 timing/sound_stamps_shrink.mp4 >/dev/null
+# Damage one read of the demuxer fails on, in the middle of a file of 4 s (each converted and compared with
+# the tool's conversion): a Matroska file of H.264, two AAC tracks and subtitles whose second audio track (which
+# no output takes) has a block with EBML lacing set; an H.264 and AAC MP4 whose sound's 21st chunk offset is
+# 2^31 - 1 (beyond the file), and one whose 36th picture's size is 2^31 - 1; an Ogg Theora and Vorbis file whose Vorbis page 14 (at 2 s) is given a serial
+# number of its own. WAVs whose fmt chunk declares 2^31 - 1 Hz (no stream's rate) and 2^24 Hz (the highest
+# taken).
+mkdir -p reads
+ff $(V 320x240 25 4) $(A 4) $(A 4 880) -i s.srt -map 0 -map 1 -map 2 -map 3 -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -c:a aac -ac 2 -c:s srt reads/two_audio.mkv
+python3 "$MUTATE" --edit lacing:3=20 reads/two_audio.mkv reads/lacing.mkv
+ff $(V 320x240 25 4) $(A 4) -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 reads/av.mp4
+python3 "$MUTATE" --edit stco:audio=20:0x7FFFFFFF reads/av.mp4 reads/stco.mp4
+python3 "$MUTATE" --edit stsz:video=35:0x7FFFFFFF reads/av.mp4 reads/stsz.mp4
+ff $(V 320x240 25 4) $(A 4) -c:v libtheora -c:a libvorbis -fflags +bitexact reads/av.ogv
+python3 "$MUTATE" --edit oggserial:14 reads/av.ogv reads/oggserial.ogv
+python3 "$MUTATE" --edit wavrate:2147483647 mono8k.wav reads/rate_max.wav
+python3 "$MUTATE" --edit wavrate:16777216 mono8k.wav reads/rate_2p24.wav
+rm reads/two_audio.mkv reads/av.mp4 reads/av.ogv
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

@@ -58,6 +58,7 @@ constexpr TReasonEntry Table[] = {
     {0, "could not find codec parameters", rkNotMedia, "读不出文件的编码参数"},
     {0, "the examination read no packet of it", rkNotMedia, "文件中读不到这个音频或视频流的数据"},
     {0, "codec parameters could not be found", rkNotMedia, "读不出文件的编码参数"},
+    {0, "sample rate of", rkNotMedia, "文件中音频的采样率已损坏"},
     {0, "unknown input format", rkNotMedia, "无法识别的文件格式"},
     {0, "unknown format", rkNotMedia, "无法识别的文件格式"},
     {0, "demuxer not found", rkNotMedia, "无法识别的文件格式"},

@@ -26,6 +26,15 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
                              made the one of RATE (Hz) in the frame's MPEG version; its length is left
        TRACK is 'video' or 'audio' (the first track of that kind) or a track's number from 0; several
        edits joined by '+' are made one after the other.
+       Damage one read fails on (a demuxer's error in the middle of the file), and a rate no stream has:
+         lacing:TRACK=N      Matroska: block N (from 0) of the track numbered TRACK (its TrackNumber) given
+                             EBML lacing (flags | 0x06): its frame sizes cannot be parsed
+         stco:TRACK=N:V      MP4/MOV: chunk offset N (from 0) of TRACK (stco or co64) set to V
+         stsz:TRACK=N:V      MP4/MOV: sample size N (from 0) of TRACK set to V (above 2^30-1 the demuxer's
+                             index of the track ends there)
+         oggserial:PAGE      Ogg: page PAGE (from 0, of the whole file) given a serial number no stream has,
+                             its CRC made again
+         wavrate:V           WAV: the sample rate of the fmt chunk set to V (its byte rate kept)
 
 Kinds:
   append    foreign data appended: random bytes, zeros, text, a piece of --other, the file's own start
@@ -58,6 +67,10 @@ Kinds:
             track's edit list gone
   tables    MP4/MOV: the sample durations (stts) or composition offsets (ctts) of the video or the sound
             track all zeroed, all set huge, or one sample's changed
+  reads     Matroska, MP4/MOV, Ogg: one or two reads failed in the middle of the file: a block's lacing
+            flags set (EBML, Xiph or fixed-size lacing, any track's block); a chunk offset set beyond the
+            file (2^31-1, 2^32-1, just past its end) or a sample size set huge (2^31-1, 2^30-1, the file's
+            size); a data page given a serial number of its own, its CRC made again
 
 A structure edit mends the sizes of the enclosing elements or boxes, except where the mutant says "stale"
 (and an MP4 table that grows moves the chunk offsets past it).
@@ -1672,19 +1685,164 @@ def kind_declared(kind):
     return do
 
 
+# ---------------------------------------------------------------------------------------------------------
+# Damage a demuxer fails one read on: a Matroska block's lacing flags set (its frame sizes unreadable), an
+# MP4 chunk offset or sample size entry set huge (the chunk beyond the file, the sample past its end), an Ogg
+# page given another stream's serial number (a page of a stream that was never announced). Each costs the
+# block, chunk or page it damages; the reading goes on after it.
+
+def mkv_blocks(data):
+    """The Matroska blocks (SimpleBlock, or Block in a BlockGroup) in file order: {'track' (its track
+    number), 'flags' (the offset of its flags byte)}."""
+    blocks = []
+    for n in walk(parse_mkv(data, 0, len(data))):
+        if n.name in (SIMPLEBLOCK, BLOCK):
+            track = vint(data, n.body, False)
+            if track and n.body + track[1] + 3 <= n.end:
+                blocks.append({'track': track[0], 'flags': n.body + track[1] + 2})
+    return blocks
+
+
+def mkv_lacing(data, track, n, bits=0x06):
+    """The lacing bits of block N (from 0) of the Matroska track numbered TRACK set to BITS (0x06 EBML,
+    0x02 Xiph, 0x04 fixed size); False where the track has no such block."""
+    blocks = [b for b in mkv_blocks(data) if b['track'] == track]
+    if n >= len(blocks):
+        return False
+    data[blocks[n]['flags']] = data[blocks[n]['flags']] & ~0x06 | bits
+    return True
+
+
+def mp4_entries(data, box):
+    """The offsets of the entries of a chunk offset box (stco 4 bytes, co64 8) or of a sample size box with
+    a size per sample (stsz 4 bytes; none where one size is given for all): [(offset, width)]."""
+    if box.name == 'stsz':
+        if u(data, box.body + 4, 4):
+            return []
+        first, width, count = box.body + 12, 4, u(data, box.body + 8, 4)
+    else:
+        first, width, count = box.body + 8, 4 if box.name == 'stco' else 8, u(data, box.body + 4, 4)
+    return [(first + width * k, width) for k in range(count) if first + width * (k + 1) <= box.end]
+
+
+def mp4_entry(data, name, spec):
+    """'TRACK=N:VALUE': entry N (from 0) of TRACK's stco (or co64) or stsz set to VALUE; False where there is
+    none."""
+    track, _, how = spec.partition('=')
+    n, _, value = how.partition(':')
+    t = mp4_track(data, track)
+    box = t and (t['boxes'].get(name) or (t['boxes'].get('co64') if name == 'stco' else None))
+    entries = mp4_entries(data, box) if box else []
+    if int(n) >= len(entries):
+        return False
+    at, width = entries[int(n)]
+    put(data, at, width, int(value, 0))
+    return True
+
+
+def ogg_reserial(data, page):
+    """Page PAGE (from 0, of the whole file) given a serial number no stream of the file has, its CRC made
+    again; the new serial, or None where there is no such page."""
+    pages = ogg_pages(data)
+    if page >= len(pages):
+        return None
+    serials = {p['serial'] for p in pages}
+    serial = pages[page]['serial']
+    while serial in serials:
+        serial = (serial + 1) & 0xFFFFFFFF
+    at = pages[page]['at']
+    put(data, at + 14, 4, serial, True)
+    put(data, at + 22, 4, 0)
+    put(data, at + 22, 4, crc32_msb(data[at:at + pages[page]['size']], 0), True)
+    return serial
+
+
+def reads_fits(data):
+    kind = container(data)
+    if kind == 'mkv':
+        return bool(mkv_blocks(data))
+    if kind == 'mp4':
+        return any(t['boxes'].get(b) for t in mp4_tracks(data) for b in ('stco', 'co64', 'stsz'))
+    return kind == 'ogg' and bool(ogg_data_pages(data))
+
+
+def kind_reads(data, rng, other, what):
+    """One or two reads failed by a damaged block, chunk or page: a Matroska block's lacing flags set (any
+    track's, any block's, EBML, Xiph or fixed-size lacing); an MP4 track's chunk offset set beyond the file
+    (2^31-1, 2^32-1 or just past its end) or a sample size set huge (2^31-1, which cuts the demuxer's index
+    there; 2^30-1, a packet it cannot allocate; the file's size, a read past its end); an Ogg
+    data page (any stream's) given a serial number of its own, its CRC made again."""
+    kind, done = container(data), 0
+    for _ in range(1 + rng.below(2)):
+        if kind == 'mkv':
+            blocks = mkv_blocks(data)
+            tracks = sorted({b['track'] for b in blocks})
+            track = rng.choice(tracks)
+            n = rng.below(sum(1 for b in blocks if b['track'] == track))
+            bits = rng.choice([0x06, 0x06, 0x02, 0x04])
+            mkv_lacing(data, track, n, bits)
+            what.append('track %d block %d lacing 0x%02X (--edit lacing:%d=%d)' % (track, n, bits, track, n)
+                        if bits == 0x06 else 'track %d block %d lacing 0x%02X' % (track, n, bits))
+        elif kind == 'mp4':
+            places = [(t, name) for t in mp4_tracks(data) for name in ('stco', 'stsz')
+                      if (t['boxes'].get(name) or (name == 'stco' and t['boxes'].get('co64')))
+                      and mp4_entries(data, t['boxes'].get(name) or t['boxes'].get('co64'))]
+            if not places:
+                break
+            t, name = rng.choice(places)
+            entries = mp4_entries(data, t['boxes'].get(name) or t['boxes'].get('co64'))
+            n = rng.below(len(entries))
+            if name == 'stco':
+                value = rng.choice([0x7FFFFFFF, 0xFFFFFFFF, len(data) + rng.below(1 << 16)])
+            else:
+                value = rng.choice([0x7FFFFFFF, 0x3FFFFFFF, len(data)])
+            value &= (1 << 8 * entries[n][1]) - 1
+            spec = mp4_track_spec(data, t)
+            mp4_entry(data, name, '%s=%d:%d' % (spec, n, value))
+            what.append('%s %s entry %d -> 0x%X (--edit %s:%s=%d:0x%X)' % (spec, name, n, value, name, spec, n, value))
+        else:
+            pages = ogg_pages(data)
+            data_pages = [i for i, p in enumerate(pages) if p['granule'] not in (0, (1 << 64) - 1)]
+            i = rng.choice(data_pages)
+            old = pages[i]['serial']
+            what.append('page %d of %d serial %d -> %d (--edit oggserial:%d)' % (i, len(pages), old,
+                                                                                 ogg_reserial(data, i), i))
+        done += 1
+    return done > 0
+
+
+def edit_reads(data, name, arg):
+    """The edits of this section: True or False as edit() answers, None where NAME is not one of them."""
+    if name == 'lacing':
+        track, _, n = arg.partition('=')
+        return mkv_lacing(data, int(track), int(n))
+    if name in ('stco', 'stsz'):
+        return mp4_entry(data, name, arg)
+    if name == 'oggserial':
+        return ogg_reserial(data, int(arg)) is not None
+    if name == 'wavrate':
+        fmt = next((n for n in walk(parse_riff(data, 0, len(data))) if n.name == 'fmt '), None)
+        if fmt and fmt.body + 8 <= fmt.end:
+            put(data, fmt.body + 4, 4, int(arg, 0), True)
+        return bool(fmt and fmt.body + 8 <= fmt.end)
+    return None
+
+
 KINDS = {'append': kind_append, 'splice': kind_splice, 'clusters': kind_clusters, 'atoms': kind_atoms,
          'stamps': kind_stamps, 'sizes': kind_declared('sizes'), 'rates': kind_declared('rates'),
          'pids': kind_pids, 'types': kind_types, 'graft': kind_graft, 'edits': kind_edits, 'granules': kind_granules,
-         'lossless': kind_lossless, 'jumps': kind_jumps, 'scales': kind_scales, 'tables': kind_tables}
+         'lossless': kind_lossless, 'jumps': kind_jumps, 'scales': kind_scales, 'tables': kind_tables,
+         'reads': kind_reads}
 FITS = {'clusters': {'mkv'}, 'atoms': {'mp4'}, 'stamps': {'mkv', 'mp4', 'flv'},
         'sizes': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
         'rates': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
         'pids': {'ts'}, 'types': {'ts'}, 'graft': {'ps'}, 'edits': {'mp4'}, 'granules': {'ogg'},
         'lossless': {'flac', 'wv', 'tta', 'ape', 'mkv', 'mp4', 'ogg'}, 'jumps': {'ts', 'ps', 'flv', 'mkv'},
-        'scales': {'mp4'}, 'tables': {'mp4'}}
+        'scales': {'mp4'}, 'tables': {'mp4'}, 'reads': {'mkv', 'mp4', 'ogg'}}
 # What a file of the container must hold besides for the kind to find something to damage.
 NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'granules': ogg_data_pages,
-         'lossless': lossless_codecs, 'jumps': jump_fits, 'scales': scale_fits, 'tables': table_fits}
+         'lossless': lossless_codecs, 'jumps': jump_fits, 'scales': scale_fits, 'tables': table_fits,
+         'reads': reads_fits}
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -1762,6 +1920,9 @@ def edit(data, spec):
     if '+' in spec:
         return all([edit(data, one) for one in spec.split('+')])
     name, _, arg = spec.partition(':')
+    done = edit_reads(data, name, arg)
+    if done is not None:
+        return done
     if name == 'jump':
         return jump(data, int(arg, 0)) is not None
     if name == 'timescale':

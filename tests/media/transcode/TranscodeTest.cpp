@@ -1643,6 +1643,17 @@ protected:
             text += Format("%s: %d packets %.3f..%.3f s; ", type.c_str(), t.Packets, t.First, t.End);
         return text;
     }
+    // The engine's options ("NAME=VALUE") as the tool's ("-NAME VALUE"; the codecs "-c:v", "-c:a").
+    static std::string ToolOptions(const std::vector<std::string>& AOptions)
+    {
+        std::string options;
+        for (const std::string& o : AOptions) {
+            const std::string name = o.substr(0, o.find('='));
+            options += " -" + (name == "vcodec" ? std::string("c:v") : name == "acodec" ? "c:a" : name) + " " +
+                       o.substr(o.find('=') + 1);
+        }
+        return options;
+    }
 };
 
 }  // namespace
@@ -1744,11 +1755,7 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         {"timing/sound_stamps_shrink.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, false},
     };
     for (const auto& c : cases) {
-        std::string toolOptions;
-        for (const std::string& o : c.Options)
-            toolOptions += " -" + (o.rfind("vcodec", 0) == 0 ? std::string("c:v") : o.rfind("acodec", 0) == 0 ? "c:a"
-                                                                                                            : o.substr(0, o.find('='))) +
-                           " " + o.substr(o.find('=') + 1);
+        const std::string toolOptions = ToolOptions(c.Options);
         SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext + toolOptions);
         LogCapture().Clear();
         const std::string in = Fixture(c.Input), out = Temp(std::string("o") + c.Ext), tool = Temp(std::string("t") + c.Ext);
@@ -1811,6 +1818,99 @@ TEST_F(InTime, SoundWhoseStampsGoBackAndForthStaysBesideItsPictures)
     EXPECT_NEAR(times.at("video").End, 3.0, 0.1) << Text(times);
     EXPECT_NEAR(times.at("audio").End, times.at("video").End, 0.5) << Text(times);
     EXPECT_GE(times.at("audio").Packets, 40) << Text(times);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Damage one read fails on
+
+namespace {
+
+class ReadOn : public InTime {};
+
+}  // namespace
+
+TEST_F(ReadOn, DamageInOneBlockChunkOrPageCostsOnlyItself)
+{
+    // Files of 4 s with one place of damage that fails a read of the demuxer, each converted by the engine and
+    // by the tool with the container's codecs. A failed read was taken for the file's end: the output kept
+    // the sound and pictures before it, and nothing told what was lost. The damaged data is skipped and the
+    // reading goes on: every stream keeps at least the tool's seconds and packets (less one audio frame),
+    // no more than the file holds, and the log says where data was skipped.
+    const std::vector<std::string> h264 = {"vcodec=libx264", "preset=ultrafast", "acodec=aac"};
+    const struct {
+        const char* Input;
+        const char* Ext;
+        std::vector<std::string> Options;
+        const char* Log; // the line that tells what was lost; "" where nothing converted is lost
+    } cases[] = {
+        // A block of the second audio track, which no output takes, with its lacing flags set: its frame
+        // sizes could not be parsed and the input ended at 0.5 s. The track is not read at all (as the tool
+        // discards it): nothing is lost.
+        {"reads/lacing.mkv", ".mov", h264, ""},
+        // A chunk of the sound placed at 2^31 - 1, beyond the file: the input ended at 0.8 s of sound and 1.8 s
+        // of pictures (the tool keeps 4 s of sound and those pictures).
+        {"reads/stco.mp4", ".mp4", h264, "Input file #0: damaged data skipped at byte 2147483647 (after "},
+        // A picture's sample size of 2^31 - 1: the demuxer's index of the pictures ends there when the file is
+        // opened, for the tool as well; the 35 pictures before it last the 4 s, as the tool's do.
+        {"reads/stsz.mp4", ".mp4", h264, "Sample size 2147483647 is too large"},
+        // A page of the sound given a serial number of its own: the input ended at 2 s.
+        {"reads/oggserial.ogv", ".ogv", {"vcodec=libtheora", "acodec=libvorbis"},
+         "Input file #0: damaged data skipped at byte "},
+    };
+    for (const auto& c : cases) {
+        const std::string toolOptions = ToolOptions(c.Options);
+        SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext + toolOptions);
+        LogCapture().Clear();
+        const std::string in = Fixture(c.Input), out = Temp(std::string("o") + c.Ext), tool = Temp(std::string("t") + c.Ext);
+        TRun run = Convert(in, out, c.Options);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "'" + toolOptions + " '" + tool + "'"));
+        const std::map<std::string, TTimes> ours = Times(out), tools = Times(tool);
+        const std::string both = "ours " + Text(ours) + "the tool's " + Text(tools);
+        ASSERT_EQ(ours.size(), 2u) << both;
+        ASSERT_EQ(tools.size(), 2u) << both;
+        for (const auto& [type, t] : tools) {
+            const TTimes& o = ours.at(type);
+            // (The tool's Vorbis lasts 0.24 s beyond the file's 4 s.)
+            const double frame = type == "audio" ? std::max(AudioFrame(tool), 0.001) : 0.04;
+            EXPECT_GE(o.End - o.First, std::min(t.End - t.First, 4.0) - frame) << both;
+            EXPECT_GE(o.Packets, t.Packets - 1) << both;
+            EXPECT_LE(o.End, 4 + 2 * frame) << both;
+        }
+        if (*c.Log) {
+            EXPECT_TRUE(LogCapture().Contains(c.Log)) << LogCapture().All();
+        } else {
+            EXPECT_FALSE(LogCapture().Contains("damaged data skipped")) << LogCapture().All();
+        }
+        std::filesystem::remove(out);
+        std::filesystem::remove(tool);
+    }
+}
+
+TEST_F(ReadOn, ASampleRateNoStreamHasFailsTheTask)
+{
+    // A WAV whose fmt chunk declares 2^31 - 1 Hz, to FLV (MP3 at 22,050 Hz): the resampler built its filter for
+    // that rate, seconds and up to gigabytes of memory, before the task failed with "Can not resample". The
+    // stream cannot be converted and the task fails at once and says why (the tool fails as well, its
+    // resampler refusing the rate). At 2^24 Hz, the highest rate taken, a WAV converts as the tool converts it.
+    const std::string out = Temp("o.flv");
+    TRun run = Convert(Fixture("reads/rate_max.wav"), out, {"acodec=libmp3lame", "ar=22050", "ac=2"});
+    ASSERT_TRUE(run.Opened) << run.Error;
+    EXPECT_TRUE(run.Failed && !run.Finished);
+    EXPECT_EQ(run.Message, "Input stream #0.0 (Audio) cannot be converted: its sample rate of 2147483647 Hz is damaged "
+                           "(no codec's rate is above 16777216 Hz)");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(Tool("-i '" + Fixture("reads/rate_max.wav") + "' -c:a libmp3lame -ar 22050 -ac 2 '" + Temp("t.flv") + "'"));
+    const std::string highest = Fixture("reads/rate_2p24.wav"), wav = Temp("o.wav"), tool = Temp("t.wav");
+    run = Convert(highest, wav, {"acodec=pcm_s16le"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    ASSERT_TRUE(Tool("-i '" + highest + "' -c:a pcm_s16le '" + tool + "'"));
+    const auto sound = [](const std::string& AFile) {
+        return Probe("-show_entries stream=sample_rate,duration_ts", AFile);
+    };
+    EXPECT_EQ(sound(wav), sound(tool));
+    EXPECT_EQ(sound(wav).rfind("16777216,", 0), 0u) << sound(wav);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -43,6 +43,12 @@ TEST(Reasons, LibraryAndSystemTextsGiveTheProgramsWords)
          "", rkNotMedia, "文件中读不到这个音频或视频流的数据"},
         {"Input stream #0.1 (Audio) cannot be converted: its codec parameters could not be found", "", rkNotMedia,
          "读不出文件的编码参数"},
+        {"Input stream #0.0 (Audio) cannot be converted: its sample rate of 2147483647 Hz is damaged (no codec's rate "
+         "is above 16777216 Hz)",
+         "", rkNotMedia, "文件中音频的采样率已损坏"},
+        {"Input stream #0.0 (Audio) cannot be converted: its sample rate of 1 Hz is damaged (no codec's rate is below "
+         "1000 Hz, and its samples would last more than an hour)",
+         "", rkNotMedia, "文件中音频的采样率已损坏"},
         {"Cannot AddTask while working.", "", rkOther, "正在转换，不能进行此操作"},
         {"Output file '/o/a.mp4' is the same as input file '/o/a.mp4'", "", rkOther, "输出文件就是输入文件"},
         // The engine's own codes.
