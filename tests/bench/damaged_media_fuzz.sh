@@ -11,9 +11,9 @@
 # those kinds, targets and seed files, as "clip3.ts" or "fuzz-seeds/avc.flv", with the same numbers;
 # --only keeps the runs of those numbers). The old spellings --runs N, --seed S and --jobs J still work.
 # The kinds take turns: three runs of four (r modulo 4 is 0, 1 or 2) the first fifteen below, r modulo 15
-# naming the kind, and every fourth run (r modulo 4 is 3) the last four in turn. A run of the first fifteen
-# makes the same mutant as before the last four were there; a run r that leaves 3 divided by 4 now makes one
-# of the last four, where it made one of the first fifteen before.
+# naming the kind, and every fourth run (r modulo 4 is 3) the kinds after them in turn. A run of the first
+# fifteen makes the same mutant as before the later kinds were there; a run r that leaves 3 divided by 4 makes
+# one of the later kinds (which one depends on how many there are).
 #
 # Kinds of damage (the media_mutant tool makes the first three, tests/bench/media_mutate.py the others):
 #   flip      bits flipped, a few anywhere or a burst in one place
@@ -55,9 +55,12 @@
 #   tables    MP4/MOV sample durations (stts) or composition offsets (ctts) of the video or the sound
 #             track: all zeroed, all set huge, or one sample's changed (a table that grows moves the chunk
 #             offsets after it)
+#   reads     one or two reads that fail in the middle of a Matroska, MP4/MOV or Ogg file: a block's lacing
+#             flags set, a chunk offset set beyond the file or a sample size set huge, a data page given a
+#             serial number of its own (its CRC made again)
 # The clips of "lossless" and more seed files of "jumps" (clips of 6 s, their sound at 44.1 or 48 kHz) are
-# made once into the fixture folder's fuzz-seeds; only the last four kinds take them, each the seed files it
-# fits ("jumps" those with sound of the four containers, "scales" and "tables" the MP4/MOV ones).
+# made once into the fixture folder's fuzz-seeds; only the kinds after the first fifteen take them, each the
+# seed files it fits ("jumps" those with sound of the four containers, "scales" and "tables" the MP4/MOV ones).
 #
 # A run fails when the engine (the first of these that holds names it)
 #   crash      ended by a signal
@@ -244,7 +247,7 @@ NEW_SEEDS=(fuzz-seeds/lossless/flac.flac fuzz-seeds/lossless/flac_av.mkv fuzz-se
   fuzz-seeds/jumps/mp3.mkv)
 # Three runs of four go to KINDS in turn, the fourth to NEW_KINDS in turn (see plan).
 KINDS=(flip cut junk append splice clusters atoms stamps sizes rates pids types graft edits granules)
-NEW_KINDS=(lossless jumps scales tables)
+NEW_KINDS=(lossless jumps scales tables reads)
 # The kinds each seed file takes: every file the byte-level ones, MPEG-TS/PS the PES stamps of media_mutant,
 # and those media_mutate.py finds a structure for; the new seed files only the kinds of NEW_KINDS.
 for s in "${SEEDS[@]}"; do
