@@ -3,6 +3,7 @@
 #include "FFPlayEngine.h"
 
 #include "FFmpegEntries.h"
+#include "FFUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -389,11 +390,8 @@ float PictureAspect(float AAspectRatio, int ASurfaceWidth, int ASurfaceHeight, A
     } else if (AAspectRatio > 0) {
         aspect = AAspectRatio;
     } else {
-        aspect = ASampleAspect.num > 0 && ASampleAspect.den > 0 ? static_cast<float>(av_q2d(ASampleAspect)) : 0.0f;
-        if (aspect <= 0)
-            aspect = 1.0f;
-        if (APictureWidth > 0 && APictureHeight > 0)
-            aspect *= static_cast<float>(APictureWidth) / static_cast<float>(APictureHeight);
+        // The same rule as the conversion's live preview: the picture's own shape with its sample aspect.
+        aspect = static_cast<float>(PictureDisplayAspect(ASampleAspect, APictureWidth, APictureHeight));
     }
     if (!std::isfinite(aspect) || aspect <= 0)
         aspect = 1.0f;

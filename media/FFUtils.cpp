@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <limits>
@@ -128,6 +129,20 @@ std::string MediaTypeName(int AType)
 {
     static const char* const Names[] = {"Video", "Audio", "Data", "Subtitle", "Attachment"};
     return AType >= 0 && AType < 5 ? Names[AType] : "Unknown";
+}
+
+double PictureDisplayAspect(AVRational ASampleAspect, int AWidth, int AHeight)
+{
+    const double sar = ASampleAspect.num > 0 && ASampleAspect.den > 0 ? av_q2d(ASampleAspect) : 1.0;
+    return AWidth > 0 && AHeight > 0 ? sar * AWidth / AHeight : sar;
+}
+
+TSize PictureDisplaySize(AVRational ASampleAspect, int AWidth, int AHeight)
+{
+    if (AWidth <= 0 || AHeight <= 0)
+        return TSize{std::max(AWidth, 0), std::max(AHeight, 0)};
+    const double width = std::nearbyint(AHeight * PictureDisplayAspect(ASampleAspect, AWidth, AHeight));
+    return TSize{int(std::clamp(width, 1.0, double(std::numeric_limits<int>::max()))), AHeight};
 }
 
 // Pictures as bitmaps

@@ -28,6 +28,14 @@ std::string CodecDescription(const AVCodecContext* AContext, bool AEncoder);
 // "Video", "Audio", "Data", "Subtitle", "Attachment", else "Unknown".
 std::string MediaTypeName(int AType);
 
+// The shape a player shows an AWidth x AHeight picture of sample aspect ASampleAspect in, its width over its
+// height: AWidth * num / (AHeight * den). Square samples where the sample aspect is unset (0/1) or not a
+// positive ratio; without a size, the sample aspect alone.
+double PictureDisplayAspect(AVRational ASampleAspect, int AWidth, int AHeight);
+// The size such a picture shows at with its own height: the width brought to its display aspect (to the
+// nearest pixel, one at least).
+TSize PictureDisplaySize(AVRational ASampleAspect, int AWidth, int AHeight);
+
 // Turns decoded pictures into a 24-bit BGR bitmap (rows padded to 4 bytes). It keeps its bitmap, buffer and
 // scaler between pictures (they only grow) and copies directly when a picture already has the bitmap's
 // layout. Used by one object on one thread at a time.

@@ -274,7 +274,8 @@ void TCustomFFmpeg::RunPostHooks(AVFrame* AFrame, AVCodecContext* AEnc)
             } else {
                 if (!post.Previewer)
                     post.Previewer = std::make_unique<TPreviewer>();
-                if (!post.Previewer->PaintFrame(post.Context.Bitmap, FHookFrameNumber, pts)) {
+                if (!post.Previewer->PaintFrame(post.Context.Bitmap, FHookFrameNumber, pts,
+                                                AFrame->sample_aspect_ratio)) {
                     post.PreviewClosed = true;
                     off |= PostHookBit(phPreview);
                 }

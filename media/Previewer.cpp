@@ -65,20 +65,39 @@ protected:
     }
 };
 
+// The largest size of the shape AWidth x AHeight within AMaxWidth x AMaxHeight: one side takes the whole of
+// its room, the other is brought to the shape to the nearest pixel (one at least). Of the two ways that
+// fit, the larger; so a room of the shape itself is taken whole.
+TSize FitShape(int AWidth, int AHeight, int AMaxWidth, int AMaxHeight)
+{
+    // Side of Whole, brought to Max.
+    const auto other = [](int Side, int Max, int Whole) {
+        return std::max(1, int((int64_t(Side) * Max * 2 + Whole) / (int64_t(Whole) * 2)));
+    };
+    const TSize byWidth{AMaxWidth, other(AHeight, AMaxWidth, AWidth)};
+    const TSize byHeight{other(AWidth, AMaxHeight, AHeight), AMaxHeight};
+    const bool widthFits = byWidth.cy <= AMaxHeight, heightFits = byHeight.cx <= AMaxWidth;
+    if (widthFits && (!heightFits || int64_t(byWidth.cx) * byWidth.cy >= int64_t(byHeight.cx) * byHeight.cy))
+        return byWidth;
+    return heightFits ? byHeight : TSize{std::min(byHeight.cx, AMaxWidth), AMaxHeight};
+}
+
 } // namespace
 
 TSize PreviewClientSize(int APictureWidth, int APictureHeight, int AMaxWidth, int AMaxHeight)
 {
     if (APictureWidth <= AMaxWidth && APictureHeight <= AMaxHeight)
         return TSize{APictureWidth, APictureHeight};
-    // The larger reduction of the two sides decides; the other side (Side of Whole, brought to Max) is
-    // rounded to the nearest pixel.
-    const auto other = [](int Side, int Max, int Whole) {
-        return std::max(1, int((int64_t(Side) * Max * 2 + Whole) / (int64_t(Whole) * 2)));
-    };
-    if (int64_t(APictureWidth) * AMaxHeight >= int64_t(APictureHeight) * AMaxWidth)
-        return TSize{AMaxWidth, other(APictureHeight, AMaxWidth, APictureWidth)};
-    return TSize{other(APictureWidth, AMaxHeight, APictureHeight), AMaxHeight};
+    return FitShape(APictureWidth, APictureHeight, AMaxWidth, AMaxHeight);
+}
+
+TRect PreviewPictureRect(int AShownWidth, int AShownHeight, int AClientWidth, int AClientHeight)
+{
+    if (AShownWidth <= 0 || AShownHeight <= 0 || AClientWidth <= 0 || AClientHeight <= 0)
+        return TRect(0, 0, std::max(AClientWidth, 0), std::max(AClientHeight, 0));
+    const TSize size = FitShape(AShownWidth, AShownHeight, AClientWidth, AClientHeight);
+    const int left = (AClientWidth - size.cx) / 2, top = (AClientHeight - size.cy) / 2;
+    return TRect(left, top, left + size.cx, top + size.cy);
 }
 
 TPoint PreviewPlace(const TRect& AWorkArea, int AWidth, int AHeight, int AStep, int APlace)
@@ -121,19 +140,26 @@ struct TPreviewWindow : TObject {
             Form->Canvas()->Draw(0, 0, Picture.get());
     }
 
-    // Takes a copy of ABitmap, scaled to the window's client size, and shows it.
-    void Show(TBitmap* ABitmap)
+    // Takes a copy of ABitmap, shown at AShown's shape, scaled into the window's client area and centred
+    // there (black round it where the client has another shape), and shows it.
+    void Show(TBitmap* ABitmap, TSize AShown)
     {
         if (!Picture)
             Picture = std::make_unique<TBitmap>();
         Picture->SetPixelFormat(ABitmap->PixelFormat());
         const int width = Form->ClientWidth(), height = Form->ClientHeight();
         Picture->SetSize(width, height);
-        if (width == ABitmap->Width() && height == ABitmap->Height()) {
-            Picture->Canvas()->Draw(0, 0, ABitmap);
+        const TRect at = PreviewPictureRect(AShown.cx, AShown.cy, width, height);
+        if (at.Width() != width || at.Height() != height) {
+            Picture->Canvas()->Brush()->SetStyle(bsSolid);
+            Picture->Canvas()->Brush()->SetColor(clBlack);
+            Picture->Canvas()->FillRect(TRect(0, 0, width, height));
+        }
+        if (at.Width() == ABitmap->Width() && at.Height() == ABitmap->Height()) {
+            Picture->Canvas()->Draw(at.Left, at.Top, ABitmap);
         } else {
             SetStretchBltMode(Picture->Canvas()->Handle(), HALFTONE);
-            Picture->Canvas()->StretchDraw(TRect(0, 0, width, height), ABitmap);
+            Picture->Canvas()->StretchDraw(at, ABitmap);
         }
         Paint(nullptr);
     }
@@ -213,10 +239,11 @@ HWND TPreviewer::Handle() const
     return FWindow->Handle;
 }
 
-bool TPreviewer::PaintFrame(TBitmap* ABitmap, uint32_t AFrameNumber, int64_t APTS)
+bool TPreviewer::PaintFrame(TBitmap* ABitmap, uint32_t AFrameNumber, int64_t APTS, AVRational ASampleAspect)
 {
     if (!FWindow->Closed) {
         FBitmap = ABitmap;
+        FSampleAspect = ASampleAspect;
         FFrameNumber = AFrameNumber;
         FPTS = APTS;
         CallInMainThread([this] { ShowFrame(); });
@@ -229,8 +256,10 @@ void TPreviewer::ShowFrame()
     TPreviewWindow& window = *FWindow;
     if (window.Closed || !FBitmap)
         return;
+    // The stored pixels with their sample aspect applied, as a player shows them.
+    const TSize shown = PictureDisplaySize(FSampleAspect, FBitmap->Width(), FBitmap->Height());
     if (!window.Form)
-        window.Create(FBitmap->Width(), FBitmap->Height());
+        window.Create(shown.cx, shown.cy);
     window.Form->SetCaption(DurationToText(FPTS));
-    window.Show(FBitmap);
+    window.Show(FBitmap, shown);
 }

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v31
+STAMP=fixtures-v32
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -317,4 +317,16 @@ PY
 matrix turned/stored.mp4 turned/mirror.mp4 -1 0 0 1 176
 matrix turned/stored.mp4 turned/mirror_diagonal.mp4 0 1 1 0 0
 rm turned/stored.mp4
+# Pictures whose shape is not that of their stored pixels, each a green field with a red square in its
+# middle (square as shown), a minute long so that a conversion's live preview stays open while it is looked
+# at: a DVD-sized 16:9 clip (720x576 pixels at a sample aspect of 64:45) and a phone's portrait clip (16:9
+# pixels kept on their side, turned upright by its display matrix).
+mkdir -p shape
+ff -f lavfi -i color=c=0x00a000:size=1024x576:rate=10:duration=60 \
+   -vf "drawbox=x=368:y=144:w=288:h=288:color=red:t=fill,scale=720:576,setsar=64/45" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p shape/wide_sar.mp4
+ff -f lavfi -i color=c=0x00a000:size=320x180:rate=10:duration=60 -vf "drawbox=x=115:y=45:w=90:h=90:color=red:t=fill" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p shape/stored.mp4
+ff -i shape/stored.mp4 -c copy -metadata:s:v:0 rotate=90 shape/portrait.mp4
+rm shape/stored.mp4
 touch "$STAMP"

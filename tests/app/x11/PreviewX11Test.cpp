@@ -1,12 +1,16 @@
 // The live preview of a run in a high-definition format on a 1024 x 768 screen with a window manager that
 // focuses the windows it maps and a panel along the top: three conversions at once, each preview window
 // inside the work area with every close box in view, and the main window keeps the keys, so "停止" works by
-// keyboard as by mouse.
+// keyboard as by mouse. And the preview of pictures whose shape is not their stored pixels' (a 16:9 DVD
+// clip, a phone's portrait clip) converted to a format of a fixed size: shown in the shape a player gives
+// the output.
 #include "AppX11Support.h"
 #include "ToolPictures.h"
 #include "WmStandIn.h"
 
 #include <sys/stat.h>
+
+#include <limits>
 
 namespace {
 
@@ -17,7 +21,7 @@ using tooltest::Quoted;
 constexpr int GroupArrowX = 225, GroupArrowY = 394; // the device group combo's drop button
 constexpr int StartLeft = 592, StartTop = 366, StartW = 125, StartH = 111;
 constexpr int StopLeft = 724, StopTop = 424, StopW = 96, StopH = 52; // "停止"
-constexpr int HdGroup = 9;
+constexpr int HdGroup = 9, ThreeGpGroup = 5;
 constexpr int
     WorkLeft = 0,
     WorkTop = 24, WorkW = 1024,
@@ -80,8 +84,72 @@ protected:
         EXPECT_EQ(X.Focus(), Main.Box.Id);
     }
 
+    // Picks the device group at APosition in the group list (files added later take its first format).
+    void ChooseGroup(int APosition)
+    {
+        X.MoveTo(Main.Left + GroupArrowX, Main.Top + GroupArrowY);
+        std::set<unsigned long> before;
+        for (const TWindowBox& b : ViewableTopLevels(X))
+            before.insert(b.Id);
+        X.Click();
+        unsigned long list = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const TWindowBox& b : ViewableTopLevels(X))
+                if (!before.count(b.Id) && b.Height > 8)
+                    list = b.Id;
+            return list != 0;
+        })) << Program.Errors();
+        for (int i = 0; i < APosition; ++i)
+            X.Tap(XK_Down);
+        X.Tap(XK_Return);
+        ASSERT_TRUE(WaitFor([&] { return !X.Viewable(list); }));
+    }
+
     TWmStandIn Wm;
 };
+
+// What a preview window shows of a green field with a red square in its middle: the field's bounds and the
+// square's, in screen pixels. A pixel counts where its colour's own channel is past half-way between the
+// field's and the square's, the frame's greys and the black round the picture count for neither.
+struct TShownShape {
+    int Left = 0, Top = 0, Right = -1, Bottom = -1;             // the picture: field and square
+    int BoxLeft = 0, BoxTop = 0, BoxRight = -1, BoxBottom = -1; // the square
+    int Width() const { return Right - Left + 1; }
+    int Height() const { return Bottom - Top + 1; }
+    int BoxWidth() const { return BoxRight - BoxLeft + 1; }
+    int BoxHeight() const { return BoxBottom - BoxTop + 1; }
+    bool Found() const { return Width() > 8 && BoxWidth() > 4 && BoxHeight() > 4; }
+};
+
+TShownShape MeasureShape(TX11Driver& X, const TWindowBox& B)
+{
+    const std::vector<uint32_t> pixels = X.Pixels(0, B.X, B.Y, B.Width, B.Height);
+    const int far = std::numeric_limits<int>::max();
+    TShownShape s{far, far, -1, -1, far, far, -1, -1};
+    if (pixels.size() != size_t(B.Width) * size_t(B.Height))
+        return TShownShape{};
+    for (int y = 0; y < B.Height; ++y) {
+        for (int x = 0; x < B.Width; ++x) {
+            const uint32_t c = pixels[size_t(y) * size_t(B.Width) + size_t(x)];
+            const int r = int(c >> 16 & 0xff), g = int(c >> 8 & 0xff), b = int(c & 0xff);
+            const bool red = r >= 128 && r > g + 60 && r > b + 60;
+            const bool green = g >= 80 && g > r + 40 && g > b + 40;
+            if (red || green) {
+                s.Left = std::min(s.Left, B.X + x), s.Right = std::max(s.Right, B.X + x);
+                s.Top = std::min(s.Top, B.Y + y), s.Bottom = std::max(s.Bottom, B.Y + y);
+            }
+            if (red) {
+                s.BoxLeft = std::min(s.BoxLeft, B.X + x), s.BoxRight = std::max(s.BoxRight, B.X + x);
+                s.BoxTop = std::min(s.BoxTop, B.Y + y), s.BoxBottom = std::max(s.BoxBottom, B.Y + y);
+            }
+        }
+    }
+    if (s.Right < 0)
+        return TShownShape{};
+    if (s.BoxRight < 0)
+        s.BoxLeft = s.BoxTop = 0;
+    return s;
+}
 
 TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWindow)
 {
@@ -107,25 +175,8 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
     ASSERT_TRUE(Main.Find()) << Program.Errors();
 
     // "高清格式" chosen before the files come, so that every file takes its first format.
-    X.MoveTo(Main.Left + GroupArrowX, Main.Top + GroupArrowY);
-    const std::set<unsigned long> before = [&] {
-        std::set<unsigned long> ids;
-        for (const TWindowBox& b : ViewableTopLevels(X))
-            ids.insert(b.Id);
-        return ids;
-    }();
-    X.Click();
-    unsigned long list = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        for (const TWindowBox& b : ViewableTopLevels(X))
-            if (!before.count(b.Id) && b.Height > 8)
-                list = b.Id;
-        return list != 0;
-    })) << Program.Errors();
-    for (int i = 0; i < HdGroup; ++i)
-        X.Tap(XK_Down);
-    X.Tap(XK_Return);
-    ASSERT_TRUE(WaitFor([&] { return !X.Viewable(list); }));
+    ChooseGroup(HdGroup);
+    ASSERT_FALSE(HasFatalFailure());
     for (const std::string& file : files)
         ASSERT_TRUE(Main.AddFile(file)) << file << "\n" << Program.Errors();
 
@@ -186,6 +237,73 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
                       Quoted(out + "/" + "a.avi"));
     std::printf("output size %s", size.c_str());
     EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+}
+
+// Each clip converted alone to the first 3GP format (176x144 pixels) with the live preview on: the picture
+// shows in the shape a player gives the output (its display aspect: 16:9, 9:16), placed in the middle of its
+// window's client area, and the square drawn in it shows square.
+TEST_F(MainX11Preview, PicturesOfAFixedSizeFormatShowInTheShapeAPlayerGivesThem)
+{
+    struct TCase {
+        const char* Fixture;
+        double Aspect; // the display aspect of the output: width over height
+        const char* Shot;
+    };
+    const std::string out = Home.Path + "/out", config = Home.Path + "/.config/澜岳视频软件";
+    ASSERT_EQ(std::system(("mkdir -p " + Quoted(out) + " " + Quoted(config)).c_str()), 0);
+    for (const TCase& c :
+         {TCase{"shape/wide_sar.mp4", 16.0 / 9.0, "wide"}, TCase{"shape/portrait.mp4", 9.0 / 16.0, "portrait"}}) {
+        SCOPED_TRACE(c.Fixture);
+        const std::string clip = Clip(c.Fixture, std::string(c.Fixture).substr(6));
+        std::ofstream(config + "/option.ini") << "[OutPath]\nOutPath=" << out << "\n[Skin]\nSetSkin=0\n[Options]\n"
+                                              << "Thread_Count=1\nAfter_Done=3\nThread_Priority=3\n"
+                                              << "Overwrite_File=1\nShow_Preview=1\n";
+        ASSERT_TRUE(Program.Start(Home.Path));
+        ASSERT_TRUE(Main.Find()) << Program.Errors();
+        ChooseGroup(ThreeGpGroup);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(Main.AddFile(clip)) << Program.Errors();
+        Main.Click(StartX, StartY);
+        X.MoveTo(0, 0);
+
+        // The preview once it shows a picture (the conversion of the minute-long clip goes on meanwhile).
+        std::vector<TWindowBox> shown;
+        TShownShape shape;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                shown = Previews();
+                return shown.size() == 1 && (shape = MeasureShape(X, shown[0])).Found();
+            },
+            120000))
+            << Previews().size() << "\n"
+            << Program.Errors();
+        const TWindowBox& b = shown[0];
+        std::printf("%s: window %dx%d, picture %dx%d (%.3f), square %dx%d (%.3f)\n", c.Fixture, b.Width, b.Height,
+                    shape.Width(), shape.Height(), double(shape.Width()) / shape.Height(), shape.BoxWidth(),
+                    shape.BoxHeight(), double(shape.BoxWidth()) / shape.BoxHeight());
+        EXPECT_NEAR(double(shape.Width()) / shape.Height(), c.Aspect, c.Aspect * 0.03) << "the picture's shape";
+        EXPECT_NEAR(double(shape.BoxWidth()) / shape.BoxHeight(), 1.0, 0.08) << "the square's shape";
+        // The picture keeps the stored height (144 pixels) and lies in the middle of the window's width,
+        // the square in the middle of the picture.
+        EXPECT_NEAR(shape.Height(), 144, 2);
+        EXPECT_NEAR(shape.Left - b.X, b.X + b.Width - 1 - shape.Right, 2);
+        EXPECT_NEAR(shape.BoxLeft - shape.Left, shape.Right - shape.BoxRight, 3);
+        EXPECT_NEAR(shape.BoxTop - shape.Top, shape.Bottom - shape.BoxBottom, 3);
+        // Inside the work area, as every preview.
+        EXPECT_GE(b.X, WorkLeft);
+        EXPECT_GE(b.Y, WorkTop);
+        EXPECT_LE(b.X + b.Width, WorkLeft + WorkW);
+        EXPECT_LE(b.Y + b.Height, WorkTop + WorkH);
+        if (const char* folder = std::getenv("MAIN_X11_SHOTS"))
+            X.SaveRootPng(std::string(folder) + "/preview-shape-" + c.Shot + ".png");
+
+        // "停止" ends the run and its preview; the program then quits.
+        Main.Click(StopLeft + StopW / 2, StopTop + StopH / 2);
+        X.MoveTo(0, 0);
+        EXPECT_TRUE(WaitFor([&] { return Previews().empty(); }, HangMs)) << Program.Errors();
+        EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+        ASSERT_FALSE(HasFatalFailure());
+    }
 }
 
 } // namespace

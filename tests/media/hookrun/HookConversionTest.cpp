@@ -377,6 +377,44 @@ TEST_F(Preview, TheWindowShowsThePicturesAndGoesWithTheRun)
     EXPECT_TRUE(Windows().empty()) << "the run's end frees its window";
 }
 
+// Pictures whose shape is not their stored pixels', converted to 176x144 pixels: the window shows each at
+// the output's display aspect (its sample aspect applied, at the stored height), as a player shows it.
+TEST_F(Preview, TheWindowShowsThePicturesInTheShapeOfTheOutput)
+{
+    struct TCase {
+        const char* Input;
+        const char* Client; // the window's client size
+        const char* Aspect; // the output's sample aspect, as the tool reads it
+    };
+    for (const TCase& c : {TCase{"shape/wide_sar.mp4", "256x144", "16:11"}, // 720x576 at 64:45: 16:9
+                           TCase{"shape/portrait.mp4", "81x144", "81:176"}, // turned upright: 9:16
+                           TCase{"av.mp4", "192x144", "12:11"}}) {          // 320x240 square: 4:3
+        SCOPED_TRACE(c.Input);
+        F = std::make_unique<TCustomFFmpeg>(20);
+        F->PrepareConversion();
+        F->SetPostHooks(PostHookBit(phPreview));
+        F->PreviewInterval = -1;
+        std::string client;
+        F->ReportInterval = 0;
+        F->OnProgress =
+            TProgressEvent::FromCallable([&](TObject*, int, int, int, float, float, int64_t, int64_t, int64_t) {
+                for (HWND h : Windows()) {
+                    TRect r;
+                    GetClientRect(h, &r);
+                    client = std::to_string(r.Width()) + "x" + std::to_string(r.Height());
+                }
+            });
+        const std::string output = Temp("shape.avi");
+        const TResult r = Convert(Fixture(c.Input), {{output, {"t=0.5", "s=176x144", "vcodec=mpeg4", "an=1"}}});
+        ASSERT_EQ(r.Error, "");
+        ASSERT_TRUE(r.Finished) << r.Fatal;
+        EXPECT_EQ(client, c.Client);
+        EXPECT_EQ(Probe("-select_streams v -show_entries stream=sample_aspect_ratio", output), c.Aspect);
+        F.reset();
+        Dispatcher().ProcessPending();
+    }
+}
+
 TEST_F(Preview, SwitchingTheWindowOnAndOffDuringAThreadedRunNeverWaits)
 {
     F = std::make_unique<TCustomFFmpeg>(20);

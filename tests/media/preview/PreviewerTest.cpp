@@ -138,6 +138,85 @@ TEST_F(Preview, PicturesFitHalfTheWorkAreaWithTheirShapeKept)
     }
 }
 
+TEST_F(Preview, APictureTakesTheLargestRectangleOfItsShapeInTheMiddle)
+{
+    struct TCase {
+        int Width, Height, ClientWidth, ClientHeight;
+        TRect At;
+    };
+    for (const TCase& c : {TCase{256, 144, 256, 144, {0, 0, 256, 144}}, // the client's own shape: all of it
+                           TCase{81, 144, 81, 144, {0, 0, 81, 144}},
+                           TCase{1280, 720, 506, 285, {0, 0, 506, 285}}, // as PreviewClientSize fitted it
+                           TCase{720, 1280, 195, 347, {0, 0, 195, 347}},
+                           TCase{81, 144, 120, 144, {19, 0, 100, 144}}, // narrower: bars left and right
+                           TCase{176, 144, 256, 144, {40, 0, 216, 144}},
+                           TCase{256, 144, 176, 144, {0, 22, 176, 121}}, // wider: bars above and below (99)
+                           TCase{0, 144, 100, 50, {0, 0, 100, 50}}}) {   // no shape: the whole client
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " in " + std::to_string(c.ClientWidth) +
+                     "x" + std::to_string(c.ClientHeight));
+        const TRect at = PreviewPictureRect(c.Width, c.Height, c.ClientWidth, c.ClientHeight);
+        EXPECT_EQ(at.Left, c.At.Left);
+        EXPECT_EQ(at.Top, c.At.Top);
+        EXPECT_EQ(at.Right, c.At.Right);
+        EXPECT_EQ(at.Bottom, c.At.Bottom);
+    }
+}
+
+// Stored pixels of a sample aspect show as a player shows them: at their height, the width brought to the
+// display aspect; a square drawn for the display shows square, and a later picture of another shape is
+// fitted into the window with black round it.
+TEST_F(Preview, PicturesShowWithTheirSampleAspect)
+{
+    struct TCase {
+        int Width, Height;
+        AVRational SampleAspect;
+        TSize Client;
+    };
+    for (const TCase& c : {TCase{176, 144, {16, 11}, {256, 144}}, // 16:9 in a 3GP size
+                           TCase{176, 144, {81, 176}, {81, 144}}, // 9:16 in a 3GP size
+                           TCase{320, 240, {0, 1}, {320, 240}},   // unset: square
+                           TCase{320, 240, {1, 0}, {320, 240}},   // not a ratio: square
+                           TCase{720, 576, {64, 45}, {0, 0}}}) {  // 1024x576: fitted to half the work area
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " at " +
+                     std::to_string(c.SampleAspect.num) + ":" + std::to_string(c.SampleAspect.den));
+        // Green with a red square in its middle whose side is half the height, as shown.
+        TBitmap* picture = Picture(c.Width, c.Height, clGreen);
+        const double sar = PictureDisplayAspect(c.SampleAspect, 1, 1);
+        const int side = c.Height / 2, sideWidth = int(side / sar + 0.5);
+        picture->Canvas()->Brush()->SetColor(clRed);
+        picture->Canvas()->FillRect(::Bounds((c.Width - sideWidth) / 2, (c.Height - side) / 2, sideWidth, side));
+        TPreviewer previewer;
+        ASSERT_TRUE(previewer.PaintFrame(picture, 1, 0, c.SampleAspect));
+        const HWND h = previewer.Handle();
+        TRect client;
+        GetClientRect(h, &client);
+        if (c.Client.cx) {
+            EXPECT_EQ(client.Width(), c.Client.cx);
+            EXPECT_EQ(client.Height(), c.Client.cy);
+        } else {
+            EXPECT_NEAR(client.Width() * 576.0 / 1024.0, client.Height(), 1.0);
+        }
+        // The red square's width and height along the middle row and column.
+        int redWide = 0, redHigh = 0;
+        for (int x = 0; x < client.Width(); ++x)
+            redWide += ClientPixel(h, x, client.Height() / 2) == COLORREF(clRed);
+        for (int y = 0; y < client.Height(); ++y)
+            redHigh += ClientPixel(h, client.Width() / 2, y) == COLORREF(clRed);
+        EXPECT_NEAR(redWide, redHigh, 2) << "the square shows square";
+        EXPECT_EQ(ClientPixel(h, 0, 0), COLORREF(clGreen)) << "no bars";
+    }
+
+    // The window made for 16:9 pictures, then a picture of square pixels of the same size: 4:3, between bars.
+    TPreviewer previewer;
+    ASSERT_TRUE(previewer.PaintFrame(Picture(176, 144, clBlue), 1, 0, AVRational{16, 11}));
+    ASSERT_TRUE(previewer.PaintFrame(Picture(176, 144, clYellow), 2, 40000));
+    const HWND h = previewer.Handle();
+    EXPECT_EQ(ClientPixel(h, 39, 72), COLORREF(clBlack));
+    EXPECT_EQ(ClientPixel(h, 40, 72), COLORREF(clYellow));
+    EXPECT_EQ(ClientPixel(h, 215, 72), COLORREF(clYellow));
+    EXPECT_EQ(ClientPixel(h, 216, 72), COLORREF(clBlack));
+}
+
 TEST_F(Preview, PlacesCascadeFromTheMiddleThenFromTheCorner)
 {
     // A 400 x 300 window in a 1000 x 700 work area at 10, 20: the middle is 310, 220; 23 down and right a

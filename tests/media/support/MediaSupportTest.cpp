@@ -1,4 +1,5 @@
-// Time and error texts, frame durations, whole-file reads, codec descriptions and media type names.
+// Time and error texts, frame durations, whole-file reads, codec descriptions, media type names and the
+// shape pictures show in.
 #include "FFUtils.h"
 #include "FFmpegLoader.h"
 
@@ -31,6 +32,32 @@ TEST_F(MediaSupport, DurationToText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DurationToText(c.Value), c.Text) << c.Value;
+}
+
+// The one rule of the player and the live preview: width * num / (height * den), square samples where the
+// sample aspect is no positive ratio; shown at the stored height.
+TEST_F(MediaSupport, PicturesShowWithTheirSampleAspectApplied)
+{
+    struct TCase {
+        int Width, Height;
+        AVRational SampleAspect;
+        double Aspect;
+        TSize Shown;
+    };
+    for (const TCase& c :
+         {TCase{720, 576, {64, 45}, 16.0 / 9, {1024, 576}}, // a 16:9 DVD
+          TCase{720, 576, {16, 15}, 4.0 / 3, {768, 576}},   // a 4:3 DVD
+          TCase{176, 144, {16, 11}, 16.0 / 9, {256, 144}},  // 16:9 in a 3GP size
+          TCase{176, 144, {81, 176}, 9.0 / 16, {81, 144}},  // 9:16 in a 3GP size
+          TCase{176, 144, {12, 11}, 4.0 / 3, {192, 144}}, TCase{320, 240, {0, 1}, 4.0 / 3, {320, 240}}, // unset
+          TCase{320, 240, {1, 0}, 4.0 / 3, {320, 240}},                                                 // not a ratio
+          TCase{320, 240, {-4, 3}, 4.0 / 3, {320, 240}}, TCase{4000, 2, {1, 4000}, 0.5, {1, 2}}, // one pixel at least
+          TCase{0, 0, {16, 15}, 16.0 / 15, {0, 0}}}) { // no size: the sample aspect
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " at " +
+                     std::to_string(c.SampleAspect.num) + ":" + std::to_string(c.SampleAspect.den));
+        EXPECT_DOUBLE_EQ(PictureDisplayAspect(c.SampleAspect, c.Width, c.Height), c.Aspect);
+        EXPECT_EQ(PictureDisplaySize(c.SampleAspect, c.Width, c.Height), c.Shown);
+    }
 }
 
 TEST_F(MediaSupport, FrameDuration)
