@@ -363,6 +363,9 @@ double CodecPictureRate(const AVStream* AStream)
         return 0;
     double codec = 1 / av_q2d(tick);
     switch (AStream->codecpar->codec_id) {
+    // An MPEG-4 stream without a fixed picture rate tells the resolution of its stamps (24000 or 30000 ticks a
+    // second for film and NTSC rates), not a rate of pictures: above a thousand a second it says nothing.
+    case AV_CODEC_ID_MPEG4: return codec > 1000 ? 0 : codec;
     case AV_CODEC_ID_H264:
     case AV_CODEC_ID_HEVC:
     case AV_CODEC_ID_MPEG1VIDEO:

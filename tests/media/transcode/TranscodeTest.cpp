@@ -1063,6 +1063,29 @@ TEST_F(VideoPath, AMidStreamSizeChangeRebuildsTheScaler)
     EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)), 4.0, 0.1);
 }
 
+TEST_F(VideoPath, MpegFourPicturesAtFilmAndNtscRatesKeepTheirTimes)
+{
+    // An MPEG-4 stream without a fixed picture rate tells its stamps' resolution (24000 or 30000 ticks a second)
+    // where other codecs tell their picture rate; taken as a rate, a thousand times its stamps', it made the
+    // stream look damaged and timed by the order of its pictures: 2 pictures of 72 were written.
+    const std::string ntsc = Temp("ntsc.avi");
+    ASSERT_TRUE(Tool("-f lavfi -i testsrc=size=160x120:rate=30000/1001:duration=2 -c:v mpeg4 '" + ntsc + "'"));
+    for (const std::string& in : {Fixture("film.avi"), ntsc}) {
+        SCOPED_TRACE(in);
+        const std::string out = Temp("o.mp4"), ref = Temp("t.mp4");
+        ASSERT_TRUE(Tool("-i '" + in + "' -c:v libx264 -preset ultrafast '" + ref + "'"));
+        TRun run = Convert(in, out, {"vcodec=libx264", "preset=ultrafast"});
+        ASSERT_TRUE(run.Finished) << run.Message;
+        EXPECT_FALSE(LogCapture().Contains("timed by the order of its pictures")) << LogCapture().All();
+        EXPECT_EQ(Probe("-count_packets -show_entries stream=nb_read_packets", out),
+                  Probe("-count_packets -show_entries stream=nb_read_packets", ref));
+        EXPECT_NEAR(std::stod(Probe("-show_entries format=duration", out)),
+                    std::stod(Probe("-show_entries format=duration", ref)), 0.05);
+        std::filesystem::remove(out);
+        std::filesystem::remove(ref);
+    }
+}
+
 TEST_F(VideoPath, FrameLimitAndDuplicationByRate)
 {
     const std::string out = Temp("r.avi");
