@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The library's text for an error code.
@@ -173,7 +174,10 @@ struct TAVOutputStream {
     int64_t audio_last_stamp = NO_TIME;    // the latest own stamp of a chunk taken (its frame's, microseconds)
     int64_t audio_gap_after = 0;           // the gap after the frame the waiting samples start (output samples)
     int64_t audio_pictures_lead = 0;       // the most its file's pictures were read ahead of a chunk taken (us)
+    int64_t audio_sound_lead = 0;          // the most a chunk taken was ahead of its file's pictures read (us)
     int64_t audio_alone_at = NO_TIME;      // where the file's pictures were read to when a chunk went back alone
+    std::vector<std::pair<double, double>> sound_given;   // the runs of own stamps (seconds, in order) of the
+    const TAVInputStream* sound_given_ist = nullptr;      // sound taken from that input stream
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;
