@@ -49,6 +49,8 @@ constexpr double MaxAudioOverlap = 0.1;
 // before the gap before it is kept: a chunk stamped late alone, its stream going on from before it, then goes
 // on where the stream is instead of leaving a gap that the sound after it would have to fill.
 constexpr double MaxUncheckedSoundGap = MinConfirmedJump;
+// The sound packets whose bytes are remembered per input stream (to tell a piece of the file met again).
+constexpr size_t MaxGivenPackets = 65536;
 // Within this (in seconds) of each other, runs of the sound a stream gave are one.
 constexpr double GivenSoundJoin = 0.01;
 // The runs of given sound remembered per output stream; beyond them the earliest are forgotten.
@@ -455,6 +457,27 @@ int TCustomFFmpeg::DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int 
     return 0;
 }
 
+namespace {
+
+// Whether the packet's bytes were read before (the sound decoded from it is met again), remembering them.
+void NoteSoundPacket(TAVInputStream* AIst, const AVPacket* APkt)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;   // FNV-1a
+    for (int i = 0; i < APkt->size; ++i)
+        hash = (hash ^ APkt->data[i]) * 0x100000001B3ull;
+    hash ^= uint64_t(APkt->size) << 32;
+    AIst->packet_met_again = !AIst->packets_given.insert(hash).second;
+    if (AIst->packet_met_again)
+        return;
+    AIst->packets_given_order.push_back(hash);
+    if (AIst->packets_given_order.size() > MaxGivenPackets) {
+        AIst->packets_given.erase(AIst->packets_given_order.front());
+        AIst->packets_given_order.pop_front();
+    }
+}
+
+} // namespace
+
 // The pictures or sound frames that may fail in a row while a decoder drains before it is given up on: more
 // than any decoder holds.
 constexpr int MaxDrainFailures = 64;
@@ -471,6 +494,8 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
     if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
         return -1;
     const bool audio = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    if (audio && APkt && APkt->size > 0)
+        NoteSoundPacket(AIst, APkt);
     int frames = 0, failed = 0;
     AVFrame* frame = AIst->frame.get();
     for (;;) {
@@ -753,12 +778,14 @@ bool OwnSoundTime(const TAVInputStream* AIst, const AVFrame* AFrame, double& ASt
     return true;
 }
 
-// Sound met again: most of the chunk's own time lies in runs of sound its stream gave already (a piece of the
-// file repeated, a cluster met twice).
-bool SoundGiven(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
+// Sound met again: its packet's bytes were read before, and most of the chunk's own time lies in runs of sound
+// its stream gave already (a piece of the file repeated, a cluster met twice). Sound stamped back over those
+// runs that the file had not held before (all the stamps from a place on gone back, a foreign file's piece)
+// is no sound met again.
+bool SoundGiven(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame, bool AAgain)
 {
     double start = 0, end = 0;
-    if (AOst->sound_given_ist != AIst || !OwnSoundTime(AIst, AFrame, start, end) || end <= start)
+    if (!AAgain || AOst->sound_given_ist != AIst || !OwnSoundTime(AIst, AFrame, start, end) || end <= start)
         return false;
     double covered = 0;
     for (const auto& [from, to] : AOst->sound_given)
@@ -838,7 +865,7 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     if (AIst->covered) {
         if (end >= place - MaxAudioOverlap)
             AIst->covered = false;
-        else if (SoundGiven(AOst, AIst, AFrame))
+        else if (SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
             return false;
     }
     if (!AOst->audio_met_late)
@@ -891,7 +918,7 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         // dropped. Any other sound behind where the stream is (after stamps that jumped ahead and came back,
         // after pieces of the file swapped) goes on after what came before, never dropped: the chunks after
         // it do so too until their stamps are ahead of where the stream is again.
-        if (AIpts < 0 || SoundGiven(AOst, AIst, AFrame))
+        if (AIpts < 0 || SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
             return false;
         AIpts = place;
         return true;
@@ -931,7 +958,7 @@ void TCustomFFmpeg::HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, 
     if (const int r = held ? ff::av_frame_ref(held.get(), AFrame) : AVERROR(ENOMEM); r < 0)
         Raise(Format("Could not hold the samples of output stream #%d.%d: %s", AOst->file_index, AOst->index,
                      ErrorText(r)));
-    AOst->held_audio.push_back({std::move(held), AIst, AIpts});
+    AOst->held_audio.push_back({std::move(held), AIst, AIpts, AIst->packet_met_again});
     AOst->held_audio_end = AIpts + double(AFrame->nb_samples) / AFrame->sample_rate;
 }
 
@@ -953,7 +980,7 @@ void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
         // the others go on after what came before, never dropped.
         int dropped = 0;
         for (TAVOutputStream::THeldChunk& c : held) {
-            if (SoundGiven(AOst, c.ist, c.frame.get()))
+            if (SoundGiven(AOst, c.ist, c.frame.get(), c.again))
                 ++dropped;
             else
                 WriteAudioChunk(AOst, c.ist, c.frame.get(), std::max(c.ipts, AudioPlace(AOst)));

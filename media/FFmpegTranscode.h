@@ -6,7 +6,9 @@
 #include "FilterGraph.h"
 
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,9 @@ struct TAVInputStream {
     std::vector<int64_t> early_leads;      // its first packets' leads over the file's nearest other stream
     int64_t usual_lead = NO_TIME;          // their median: where its packets lie among the file's others
     bool started_apart = false;            // its first packet lay over a second from the file's last one
+    std::unordered_set<uint64_t> packets_given;   // the sound packets' bytes read so far (hashes), the
+    std::deque<uint64_t> packets_given_order;     // latest MaxGivenPackets of them, and whether the packet
+    bool packet_met_again = false;                // read last was one of them (a piece of the file met again)
     bool covered = false;                  // its stamps went back in line after frames stamped wrong ran
                                            // ahead: its sound behind the output was covered by those frames
     int is_start = 1;
@@ -160,6 +165,7 @@ struct TAVOutputStream {
         TFramePtr frame;
         TAVInputStream* ist;               // the input stream it came from
         double ipts;                       // its time by its stamp (seconds of output)
+        bool again;                        // its packet's bytes were read before
     };
     std::vector<THeldChunk> held_audio;    // samples stamped far from the stream's place, until enough have come
                                            // to show whether the jump is the stream's
