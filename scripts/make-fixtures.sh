@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v32-jumps
+STAMP=fixtures-v32-jumps2
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -238,7 +238,8 @@ rm reads/two_audio.mkv reads/av.mp4 reads/av.ogv
 # whose 11 packets (of 3,200 bytes) from its 25th are put in again after its sixth; an Ogg Theora and Vorbis
 # file of 4 s whose page 14 (of Vorbis, ending at 2 s) is stamped 1.77 s late; an FLV of 4 s with 16 kB of its
 # start put in again in its middle; a 5.1 Matroska file whose 18 blocks from the 38th are stamped 1.8 s late,
-# and a WebM of clusters of half a second whose 11th and 12th clusters are swapped (seeded mutants).
+# and a WebM of clusters of half a second whose 11th and 12th clusters are swapped (seeded mutants), and
+# whose stamps from its middle cluster on go 1.5 s back.
 mkdir -p jumps
 ff $(V 320x240 25 3) $(A 3) -threads 1 -c:v libvpx -b:v 200k -c:a libvorbis -fflags +bitexact jumps/av.webm
 python3 "$MUTATE" --edit blockstamp:2=65:1000 jumps/av.webm jumps/block_late.webm
@@ -253,6 +254,7 @@ python3 "$MUTATE" surround.mkv stamps 41000292 jumps/blocks_late.mkv >/dev/null
 ff $(V 160x120 25 4) $(A 4) -c:v libvpx -deadline realtime -cpu-used 8 -g 12 -b:v 200k -c:a libvorbis \
    -cluster_time_limit 500 jumps/clusters.webm
 python3 "$MUTATE" jumps/clusters.webm clusters 42000320 jumps/clusters_swapped.webm >/dev/null
+python3 "$MUTATE" --edit jump:-1500 jumps/clusters.webm jumps/stamps_back.webm
 rm jumps/av.webm jumps/av.asf jumps/av.ogv jumps/av.flv jumps/clusters.webm
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr

@@ -1858,6 +1858,11 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsNeverDropped)
         // A WebM's clusters of half a second swapped (3.5 s of 4 s): the first, half a second ahead, keeps the
         // gap before it, and the second goes on after it.
         {"jumps/clusters_swapped.webm", ".m4a", {"acodec=aac"}, 4, 0.75},
+        // The same WebM, its stamps from its middle on gone 1.5 s back: the sound after them was taken for
+        // sound met again and dropped (2.6 s of 4 s). The pictures stamped back are dropped, as the tool drops
+        // them (its sound squeezed onto the stamps its pictures reached).
+        {"jumps/stamps_back.webm", ".wav", {"acodec=pcm_s16le"}, 4},
+        {"jumps/stamps_back.webm", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, 4},
     };
     const auto decoded = [](const std::string& AFile) {
         const std::string bytes =
