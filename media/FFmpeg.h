@@ -786,6 +786,8 @@ private:
     // A chunk before all that the stream gave goes on where the stream is: AIpts moves there.
     bool AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double& AIpts);
     void HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts);
+    // The held sound's jump came with the file's pictures (or the file has none): it may be the stream's.
+    bool HeldSoundBesidePictures(const TAVOutputStream* AOst) const;
     // The held samples: at their times (AReal: the jump is the stream's; a jump back drops them, as they lie
     // behind the output), or one after another where the stream is (their stamps were wrong).
     void WriteHeldAudio(TAVOutputStream* AOst, bool AReal);

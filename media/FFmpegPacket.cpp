@@ -45,6 +45,16 @@ constexpr int MaxSoundChangeReports = 10;
 // Samples that overlap those given before by less than this (in seconds) go on after them: the rounding of
 // stamps, an encoder's priming.
 constexpr double MaxAudioOverlap = 0.1;
+// Sound stamped further ahead of where its stream is than this (in seconds) waits for the chunks after it
+// before the gap before it is kept: a chunk stamped late alone, its stream going on from before it, then goes
+// on where the stream is instead of leaving a gap that the sound after it would have to fill.
+constexpr double MaxUncheckedSoundGap = MinConfirmedJump;
+// The sound packets whose bytes are remembered per input stream (to tell a piece of the file met again).
+constexpr size_t MaxGivenPackets = 65536;
+// Within this (in seconds) of each other, runs of the sound a stream gave are one.
+constexpr double GivenSoundJoin = 0.01;
+// The runs of given sound remembered per output stream; beyond them the earliest are forgotten.
+constexpr size_t MaxGivenSoundRuns = 256;
 // The longest gap a stream's stamps may leave where they only go on (Matroska, MP4, AVI, FLV): a recording's
 // pause; a jump further than this is a damaged stamp, and is never filled.
 constexpr double MaxFilledGap = 600;
@@ -447,6 +457,27 @@ int TCustomFFmpeg::DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int 
     return 0;
 }
 
+namespace {
+
+// Whether the packet's bytes were read before (the sound decoded from it is met again), remembering them.
+void NoteSoundPacket(TAVInputStream* AIst, const AVPacket* APkt)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;   // FNV-1a
+    for (int i = 0; i < APkt->size; ++i)
+        hash = (hash ^ APkt->data[i]) * 0x100000001B3ull;
+    hash ^= uint64_t(APkt->size) << 32;
+    AIst->packet_met_again = !AIst->packets_given.insert(hash).second;
+    if (AIst->packet_met_again)
+        return;
+    AIst->packets_given_order.push_back(hash);
+    if (AIst->packets_given_order.size() > MaxGivenPackets) {
+        AIst->packets_given.erase(AIst->packets_given_order.front());
+        AIst->packets_given_order.pop_front();
+    }
+}
+
+} // namespace
+
 // The pictures or sound frames that may fail in a row while a decoder drains before it is given up on: more
 // than any decoder holds.
 constexpr int MaxDrainFailures = 64;
@@ -463,6 +494,8 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
     if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
         return -1;
     const bool audio = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    if (audio && APkt && APkt->size > 0)
+        NoteSoundPacket(AIst, APkt);
     int frames = 0, failed = 0;
     AVFrame* frame = AIst->frame.get();
     for (;;) {
@@ -732,6 +765,59 @@ void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const TAVInputStream
     ff::av_channel_layout_uninit(&inLayout);
 }
 
+namespace {
+
+// The chunk's own time by its frame's stamp (seconds of input, no shift): false where it has none.
+bool OwnSoundTime(const TAVInputStream* AIst, const AVFrame* AFrame, double& AStart, double& AEnd)
+{
+    if (AFrame->best_effort_timestamp == AV_NOPTS_VALUE || AFrame->sample_rate <= 0)
+        return false;
+    AStart = double(ff::av_rescale_q(AFrame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase)) /
+             1000000.0;
+    AEnd = AStart + double(AFrame->nb_samples) / AFrame->sample_rate;
+    return true;
+}
+
+// Sound met again: its packet's bytes were read before, and most of the chunk's own time lies in runs of sound
+// its stream gave already (a piece of the file repeated, a cluster met twice). Sound stamped back over those
+// runs that the file had not held before (all the stamps from a place on gone back, a foreign file's piece)
+// is no sound met again.
+bool SoundGiven(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame, bool AAgain)
+{
+    double start = 0, end = 0;
+    if (!AAgain || AOst->sound_given_ist != AIst || !OwnSoundTime(AIst, AFrame, start, end) || end <= start)
+        return false;
+    double covered = 0;
+    for (const auto& [from, to] : AOst->sound_given)
+        covered += std::max(0.0, std::min(to, end) - std::max(from, start));
+    return covered * 2 > end - start;
+}
+
+// The chunk's own time joins the runs of sound its stream gave (those of another input stream forgotten).
+// The runs after its start are forgotten: a stream whose stamps went back to it had stamped those ahead of
+// their place (or given a piece of the file early), and the sound at those stamps is still to come.
+void RecordSoundGiven(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
+{
+    double start = 0, end = 0;
+    if (!OwnSoundTime(AIst, AFrame, start, end))
+        return;
+    std::vector<std::pair<double, double>>& runs = AOst->sound_given;
+    if (AOst->sound_given_ist != AIst) {
+        runs.clear();
+        AOst->sound_given_ist = AIst;
+    }
+    while (!runs.empty() && runs.back().first > start)
+        runs.pop_back();
+    if (!runs.empty() && runs.back().second + GivenSoundJoin >= start)
+        runs.back().second = std::max(runs.back().second, end);
+    else
+        runs.emplace_back(start, end);
+    if (runs.size() > MaxGivenSoundRuns)
+        runs.erase(runs.begin());
+}
+
+} // namespace
+
 double TCustomFFmpeg::AudioPlace(const TAVOutputStream* AOst) const
 {
     // The samples given to the encoder and waiting in the FIFO; before the first, where the clock put them.
@@ -746,14 +832,15 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         // A chunk that goes on from the held ones (starts where they end, as sound goes on, and nearer there
         // than where the stream is) confirms their jump, which is the stream's once they last MinConfirmedJump
         // (a damaged stamp of an MPEG-PS or MPEG-TS packet moves all the chunks in it; a Matroska cluster
-        // holds many). One that does not shows their stamps were wrong: a chunk far from the held ones as
+        // holds many) and the file's pictures came there too (an Ogg page of sound stamped late alone lasts a
+        // second). One that does not shows their stamps were wrong: a chunk far from the held ones as
         // well (each stamped a thousand times its length after the one before, by a damaged time base) never
         // makes their gap the stream's.
         const double here = AudioPlace(AOst);
         const double after = std::fabs(AIpts - AOst->held_audio_end);
         if (after <= MaxUncheckedGap && after < std::fabs(AIpts - here)) {
             HoldAudioChunk(AOst, AIst, AFrame, AIpts);
-            if (AOst->held_audio_end - AOst->held_audio.front().ipts >= MinConfirmedJump ||
+            if ((AOst->held_audio_end - AOst->held_audio.front().ipts >= MinConfirmedJump && HeldSoundBesidePictures(AOst)) ||
                 AOst->held_audio.size() >= MaxHeldChunks)
                 WriteHeldAudio(AOst, true);
             return false;
@@ -772,12 +859,14 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     const double jump = AIpts - place;
     const double end = AIpts + lasts;
     const int64_t stamp = AIst->frame_stamp_us;
-    // Sound back in line after frames stamped wrong ran ahead of it: what those frames covered is dropped,
-    // so that the sound after it keeps its place beside the pictures.
+    // Sound back in line after frames stamped wrong ran ahead of it: what those frames covered, where it is
+    // sound the stream gave already, is dropped, so that the sound after it keeps its place beside the
+    // pictures. Sound the stream had not given goes on (below) after what came before.
     if (AIst->covered) {
-        if (end < place - MaxAudioOverlap)
+        if (end >= place - MaxAudioOverlap)
+            AIst->covered = false;
+        else if (SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
             return false;
-        AIst->covered = false;
     }
     if (!AOst->audio_met_late)
         AOst->audio_reached = std::max(AOst->audio_reached, end - AOst->audio_shift);
@@ -825,22 +914,42 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
             AIpts = place;
             return true;
         }
-        if (jump >= -MaxUncheckedGap)
+        // Sound met again (its stamps among those the stream gave) and sound before the output's start are
+        // dropped. Any other sound behind where the stream is (after stamps that jumped ahead and came back,
+        // after pieces of the file swapped) goes on after what came before, never dropped: the chunks after
+        // it do so too until their stamps are ahead of where the stream is again.
+        if (AIpts < 0 || SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
             return false;
+        AIpts = place;
+        return true;
     }
     // Samples stamped far ahead of where the stream is (from its start on: a piece of the stream moved before
     // the rest starts it that late), or far behind it where stamps only go on, wait until the chunks after
     // them show whether the jump is the stream's.
-    if (jump <= MaxUncheckedGap && (jump >= -MaxUncheckedGap || StampsMayJump(AIst))) {
+    if (jump <= MaxUncheckedSoundGap && (jump >= -MaxUncheckedGap || StampsMayJump(AIst))) {
         if (stamp != NO_TIME && (AOst->audio_last_stamp == NO_TIME || stamp > AOst->audio_last_stamp))
             AOst->audio_last_stamp = stamp;
         const int64_t pictures = Finput_files[AIst->file_index].pictures_dts;
-        if (stamp != NO_TIME && pictures != NO_TIME)
+        if (stamp != NO_TIME && pictures != NO_TIME) {
             AOst->audio_pictures_lead = std::max(AOst->audio_pictures_lead, pictures - stamp);
+            AOst->audio_sound_lead = std::max(AOst->audio_sound_lead, stamp - pictures);
+        }
         return true;
     }
     HoldAudioChunk(AOst, AIst, AFrame, AIpts);
     return false;
+}
+
+bool TCustomFFmpeg::HeldSoundBesidePictures(const TAVOutputStream* AOst) const
+{
+    // The file's pictures were read to where the held sound reaches by its own stamps, within as far as its
+    // sound was read ahead of its pictures before and half a second, or the file gives none.
+    const TAVOutputStream::THeldChunk& last = AOst->held_audio.back();
+    const int64_t pictures = Finput_files[last.ist->file_index].pictures_dts;
+    double start = 0, end = 0;
+    if (pictures == NO_TIME || !OwnSoundTime(last.ist, last.frame.get(), start, end))
+        return true;
+    return end - double(pictures) / 1000000.0 <= double(AOst->audio_sound_lead) / 1000000.0 + MinConfirmedJump;
 }
 
 void TCustomFFmpeg::HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts)
@@ -849,7 +958,7 @@ void TCustomFFmpeg::HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, 
     if (const int r = held ? ff::av_frame_ref(held.get(), AFrame) : AVERROR(ENOMEM); r < 0)
         Raise(Format("Could not hold the samples of output stream #%d.%d: %s", AOst->file_index, AOst->index,
                      ErrorText(r)));
-    AOst->held_audio.push_back({std::move(held), AIst, AIpts});
+    AOst->held_audio.push_back({std::move(held), AIst, AIpts, AIst->packet_met_again});
     AOst->held_audio_end = AIpts + double(AFrame->nb_samples) / AFrame->sample_rate;
 }
 
@@ -867,11 +976,19 @@ void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
                            ist->file_index, ist->index));
     const bool report = reports < MaxHeldAudioReports;
     if (AReal && jump < 0) {
-        // Stamps that go back where they only go on: samples met again (a Matroska cluster repeated) or stamped
-        // wrong. They lie behind the output, as the pictures beside them do, which are dropped.
+        // Stamps that go back behind the output: samples met again (a Matroska cluster repeated) are dropped;
+        // the others go on after what came before, never dropped.
+        int dropped = 0;
+        for (TAVOutputStream::THeldChunk& c : held) {
+            if (SoundGiven(AOst, c.ist, c.frame.get(), c.again))
+                ++dropped;
+            else
+                WriteAudioChunk(AOst, c.ist, c.frame.get(), std::max(c.ipts, AudioPlace(AOst)));
+        }
         if (report)
-            Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s behind the output (%d chunks) were dropped",
-                               ist->file_index, ist->index, -jump, int(held.size())));
+            Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s behind the output (%d chunks) went on after "
+                                  "it, %d of them given already were dropped",
+                               ist->file_index, ist->index, -jump, int(held.size()), dropped));
         return;
     }
     // A jump forward further than any gap a file keeps, where stamps only go on, is no gap of the stream's:
@@ -1054,6 +1171,7 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
         AOst->audio_started = true;
         AOst->audio_start = AIpts;
     }
+    RecordSoundGiven(AOst, AIst, AFrame);
     AVCodecContext* enc = AOst->enc;
     const int outChannels = enc->ch_layout.nb_channels;
     PrepareResampler(AOst, AIst, AFrame);

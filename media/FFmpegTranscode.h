@@ -6,7 +6,10 @@
 #include "FilterGraph.h"
 
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 // The library's text for an error code.
@@ -62,6 +65,9 @@ struct TAVInputStream {
     std::vector<int64_t> early_leads;      // its first packets' leads over the file's nearest other stream
     int64_t usual_lead = NO_TIME;          // their median: where its packets lie among the file's others
     bool started_apart = false;            // its first packet lay over a second from the file's last one
+    std::unordered_set<uint64_t> packets_given;   // the sound packets' bytes read so far (hashes), the
+    std::deque<uint64_t> packets_given_order;     // latest MaxGivenPackets of them, and whether the packet
+    bool packet_met_again = false;                // read last was one of them (a piece of the file met again)
     bool covered = false;                  // its stamps went back in line after frames stamped wrong ran
                                            // ahead: its sound behind the output was covered by those frames
     int is_start = 1;
@@ -159,6 +165,7 @@ struct TAVOutputStream {
         TFramePtr frame;
         TAVInputStream* ist;               // the input stream it came from
         double ipts;                       // its time by its stamp (seconds of output)
+        bool again;                        // its packet's bytes were read before
     };
     std::vector<THeldChunk> held_audio;    // samples stamped far from the stream's place, until enough have come
                                            // to show whether the jump is the stream's
@@ -173,7 +180,10 @@ struct TAVOutputStream {
     int64_t audio_last_stamp = NO_TIME;    // the latest own stamp of a chunk taken (its frame's, microseconds)
     int64_t audio_gap_after = 0;           // the gap after the frame the waiting samples start (output samples)
     int64_t audio_pictures_lead = 0;       // the most its file's pictures were read ahead of a chunk taken (us)
+    int64_t audio_sound_lead = 0;          // the most a chunk taken was ahead of its file's pictures read (us)
     int64_t audio_alone_at = NO_TIME;      // where the file's pictures were read to when a chunk went back alone
+    std::vector<std::pair<double, double>> sound_given;   // the runs of own stamps (seconds, in order) of the
+    const TAVInputStream* sound_given_ist = nullptr;      // sound taken from that input stream
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

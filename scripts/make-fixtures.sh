@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v32
+STAMP=fixtures-v33
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -233,6 +233,29 @@ python3 "$MUTATE" --edit oggserial:14 reads/av.ogv reads/oggserial.ogv
 python3 "$MUTATE" --edit wavrate:2147483647 mono8k.wav reads/rate_max.wav
 python3 "$MUTATE" --edit wavrate:16777216 mono8k.wav reads/rate_2p24.wav
 rm reads/two_audio.mkv reads/av.mp4 reads/av.ogv
+# Sound whose stamps jump ahead and come back, or go back, in one place (each converted and compared with the
+# tool's conversion): a VP8 and Vorbis WebM of 3 s whose 66th Vorbis block is stamped 1 s late; an ASF of 3 s
+# whose 11 packets (of 3,200 bytes) from its 25th are put in again after its sixth; an Ogg Theora and Vorbis
+# file of 4 s whose page 14 (of Vorbis, ending at 2 s) is stamped 1.77 s late; an FLV of 4 s with 16 kB of its
+# start put in again in its middle; a 5.1 Matroska file whose 18 blocks from the 38th are stamped 1.8 s late,
+# and a WebM of clusters of half a second whose 11th and 12th clusters are swapped (seeded mutants), and
+# whose stamps from its middle cluster on go 1.5 s back.
+mkdir -p jumps
+ff $(V 320x240 25 3) $(A 3) -threads 1 -c:v libvpx -b:v 200k -c:a libvorbis -fflags +bitexact jumps/av.webm
+python3 "$MUTATE" --edit blockstamp:2=65:1000 jumps/av.webm jumps/block_late.webm
+ff $(V 320x240 25 3) $(A 3) -c:v wmv2 -c:a wmav2 -fflags +bitexact jumps/av.asf
+first=$(( $(od -An -t u8 -j 16 -N 8 jumps/av.asf) + 50 ))
+python3 "$MUTATE" --edit copy:$((first + 6 * 3200))=$((first + 24 * 3200)):$((11 * 3200)) jumps/av.asf jumps/packets_early.asf
+ff $(V 320x240 25 4) $(A 4) -c:v libtheora -c:a libvorbis -fflags +bitexact jumps/av.ogv
+python3 "$MUTATE" --edit pagegranule:14=78057 jumps/av.ogv jumps/page_late.ogv
+ff $(V 320x240 25 4) $(A 4) -c:v flv -c:a libmp3lame -fflags +bitexact jumps/av.flv
+python3 "$MUTATE" --edit copy:$(( $(wc -c < jumps/av.flv) / 2 ))=2000:16384 jumps/av.flv jumps/tags_again.flv
+python3 "$MUTATE" surround.mkv stamps 41000292 jumps/blocks_late.mkv >/dev/null
+ff $(V 160x120 25 4) $(A 4) -c:v libvpx -deadline realtime -cpu-used 8 -g 12 -b:v 200k -c:a libvorbis \
+   -cluster_time_limit 500 jumps/clusters.webm
+python3 "$MUTATE" jumps/clusters.webm clusters 42000320 jumps/clusters_swapped.webm >/dev/null
+python3 "$MUTATE" --edit jump:-1500 jumps/clusters.webm jumps/stamps_back.webm
+rm jumps/av.webm jumps/av.asf jumps/av.ogv jumps/av.flv jumps/clusters.webm
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

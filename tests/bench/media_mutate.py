@@ -35,6 +35,12 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
          oggserial:PAGE      Ogg: page PAGE (from 0, of the whole file) given a serial number no stream has,
                              its CRC made again
          wavrate:V           WAV: the sample rate of the fmt chunk set to V (its byte rate kept)
+       Stamps of one packet that jump, and packets met twice:
+         blockstamp:TRACK=N:MS  Matroska: block N (from 0) of the track numbered TRACK stamped MS ms later
+                             (earlier where MS is negative) than it was, within its cluster
+         pagegranule:PAGE=D  Ogg: the granule position of page PAGE (from 0, of the whole file) moved by D, its
+                             CRC made again
+         copy:AT=FROM:N      any file: the N bytes from byte FROM put in again at byte AT (nothing mended)
 
 Kinds:
   append    foreign data appended: random bytes, zeros, text, a piece of --other, the file's own start
@@ -1811,6 +1817,49 @@ def kind_reads(data, rng, other, what):
     return done > 0
 
 
+def mkv_block_stamp(data, track, n, ms):
+    """Block N (from 0) of the Matroska track numbered TRACK stamped MS ms (cluster stamp units) later; False
+    where the track has no such block."""
+    blocks = [b for b in mkv_blocks(data) if b['track'] == track]
+    if n >= len(blocks):
+        return False
+    at = blocks[n]['flags'] - 2
+    old = struct.unpack('>h', data[at:at + 2])[0]
+    data[at:at + 2] = struct.pack('>h', max(-32768, min(32767, old + ms)))
+    return True
+
+
+def ogg_move_granule(data, page, delta):
+    """The granule position of page PAGE (from 0, of the whole file) moved by DELTA; False where there is no
+    such page."""
+    pages = ogg_pages(data)
+    if page >= len(pages):
+        return False
+    ogg_set_granule(data, pages[page], (pages[page]['granule'] + delta) % (1 << 64))
+    return True
+
+
+def edit_jumps(data, name, arg):
+    """The edits of one packet's stamp and of packets met twice: True or False as edit() answers, None where
+    NAME is not one of them."""
+    if name == 'blockstamp':
+        track, _, how = arg.partition('=')
+        n, _, ms = how.partition(':')
+        return mkv_block_stamp(data, int(track), int(n), int(ms, 0))
+    if name == 'pagegranule':
+        page, _, delta = arg.partition('=')
+        return ogg_move_granule(data, int(page), int(delta, 0))
+    if name == 'copy':
+        at, _, how = arg.partition('=')
+        frm, _, n = how.partition(':')
+        at, frm, n = int(at, 0), int(frm, 0), int(n, 0)
+        if at > len(data) or frm + n > len(data):
+            return False
+        data[at:at] = data[frm:frm + n]
+        return True
+    return None
+
+
 def edit_reads(data, name, arg):
     """The edits of this section: True or False as edit() answers, None where NAME is not one of them."""
     if name == 'lacing':
@@ -1921,6 +1970,8 @@ def edit(data, spec):
         return all([edit(data, one) for one in spec.split('+')])
     name, _, arg = spec.partition(':')
     done = edit_reads(data, name, arg)
+    if done is None:
+        done = edit_jumps(data, name, arg)
     if done is not None:
         return done
     if name == 'jump':

@@ -1843,6 +1843,89 @@ TEST_F(InTime, SoundWhoseStampsGoBackAndForthStaysBesideItsPictures)
     EXPECT_GE(times.at("audio").Packets, 40) << Text(times);
 }
 
+TEST_F(InTime, SoundAfterStampsThatJumpIsNeverDropped)
+{
+    // Files whose sound is stamped out of its place in one spot, each converted by the engine and by the tool
+    // with the container's codecs. The sound after stamps that jumped ahead and came back, or that went back,
+    // was dropped as sound met again: up to half of it. Every output keeps the sound the file holds (at least
+    // the least of the tool's seconds and the file's own, less a tenth; sound the damage repeated may be left
+    // out), nine in ten of the tool's pictures (or of the file's), and its sound ends (its last stamp, or its first plus what it
+    // decodes to, where a muxer squeezed the stamps) within 0.5 s of its pictures, or of where the tool's ends
+    // beside its pictures.
+    const struct {
+        const char* Input;
+        const char* Ext;
+        std::vector<std::string> Options;
+        double Sound;       // the seconds of sound the file holds
+        double Apart = 0.5; // how far the sound's end may lie from the pictures' beyond the tool's
+    } cases[] = {
+        // A Vorbis block stamped 1 s late: the sound after it was dropped until its stamps came there again
+        // (83 of the tool's 117 MP3 frames); in AVI the sound after it ran 0.9 s ahead of the pictures.
+        {"jumps/block_late.webm", ".avi", {"vcodec=mpeg4", "acodec=libmp3lame"}, 3},
+        {"jumps/block_late.webm", ".mp3", {"acodec=libmp3lame"}, 3},
+        {"jumps/block_late.webm", ".wav", {"acodec=pcm_s16le"}, 3},
+        {"jumps/block_late.webm", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, 3},
+        // Packets of 1.1 s on put in again after 0.25 s: the sound after them, back at its stamps, was dropped
+        // (1.7 s of 2.5 s). The 0.9 s before those packets, their sound lasting as long as a jump of the
+        // stream's, is kept (the tool keeps it too, and squeezes the sound after them onto one stamp): the
+        // sound, all of it after the packets, ends that much after the pictures.
+        {"jumps/packets_early.asf", ".asf", {"vcodec=wmv2", "acodec=wmav2"}, 2.5, 1.5},
+        // An Ogg page of sound stamped 1.77 s late: the sound after it was taken for sound covered by it and
+        // dropped (2.35 s of 4 s).
+        {"jumps/page_late.ogv", ".ogv", {"vcodec=libtheora", "acodec=libvorbis"}, 4},
+        {"jumps/page_late.ogv", ".avi", {"vcodec=mpeg4", "acodec=libmp3lame"}, 4},
+        // The first 16 kB of an FLV put in again in its middle.
+        {"jumps/tags_again.flv", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, 4},
+        // 18 blocks of a 5.1 Matroska file stamped 1.8 s late (1.9 s of 3 s).
+        {"jumps/blocks_late.mkv", ".mpg", {"acodec=mp2"}, 3},
+        // A WebM's clusters of half a second swapped (3.5 s of 4 s): the first, half a second ahead, keeps the
+        // gap before it, and the second goes on after it.
+        {"jumps/clusters_swapped.webm", ".m4a", {"acodec=aac"}, 4, 0.75},
+        // The same WebM, its stamps from its middle on gone 1.5 s back: the sound after them was taken for
+        // sound met again and dropped (2.6 s of 4 s). The pictures stamped back are dropped, as the tool drops
+        // them (its sound squeezed onto the stamps its pictures reached).
+        {"jumps/stamps_back.webm", ".wav", {"acodec=pcm_s16le"}, 4},
+        {"jumps/stamps_back.webm", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, 4},
+    };
+    const auto decoded = [](const std::string& AFile) {
+        const std::string bytes =
+            Output("ffmpeg -v quiet -i '" + AFile + "' -map 0:a:0 -ac 1 -ar 8000 -f s16le - 2>/dev/null | wc -c");
+        return std::atof(bytes.c_str()) / 16000;
+    };
+    for (const auto& c : cases) {
+        const std::string toolOptions = ToolOptions(c.Options);
+        SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext + toolOptions);
+        const std::string in = Fixture(c.Input), out = Temp(std::string("o") + c.Ext), tool = Temp(std::string("t") + c.Ext);
+        TRun run = Convert(in, out, c.Options);
+        ASSERT_TRUE(run.Opened) << run.Error;
+        ASSERT_TRUE(run.Finished) << run.Message;
+        ASSERT_TRUE(Tool("-i '" + in + "'" + toolOptions + " '" + tool + "'"));
+        const std::map<std::string, TTimes> ours = Times(out), tools = Times(tool);
+        const double ourSound = decoded(out), toolSound = decoded(tool);
+        const std::string both = Format("ours %s%.2f s of sound; the tool's %s%.2f s of sound", Text(ours).c_str(),
+                                        ourSound, Text(tools).c_str(), toolSound);
+        ASSERT_EQ(ours.size(), tools.size()) << both;
+        ASSERT_TRUE(ours.count("audio")) << both;
+        EXPECT_GE(ourSound, std::min(toolSound, c.Sound) - 0.1) << both;
+        EXPECT_LE(ourSound, toolSound + 0.1) << both;
+        if (!ours.count("video"))
+            continue;
+        // (The tool repeats pictures over the gap its offset leaves after an Ogg page stamped late.)
+        const std::map<std::string, TTimes> input = Times(in);
+        const int pictures = input.count("video") ? std::min(tools.at("video").Packets, input.at("video").Packets)
+                                                  : tools.at("video").Packets;
+        EXPECT_GE(ours.at("video").Packets, pictures * 0.9) << both;
+        const auto soundEnd = [](const TTimes& ASound, double ASeconds) {
+            return std::max(ASound.End, ASound.First + ASeconds);
+        };
+        const double ourGap = soundEnd(ours.at("audio"), ourSound) - ours.at("video").End;
+        const double toolGap = soundEnd(tools.at("audio"), toolSound) - tools.at("video").End;
+        EXPECT_LE(std::fabs(ourGap), std::max(c.Apart, std::fabs(toolGap) + c.Apart)) << both;
+        std::filesystem::remove(out);
+        std::filesystem::remove(tool);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Damage one read fails on
 
