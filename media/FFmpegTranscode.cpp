@@ -1476,10 +1476,20 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
         const TAVInputStream* other = absorb && !InLineWith(S, AFileIndex, AIst, ADts - own, AOffset, OutOfLineBeyond)
                                           ? InLineWith(S, AFileIndex, AIst, ADts, AOffset, InLineWithin)
                                           : nullptr;
+        // Back in line is nearer to where the stream usually lies among the others, where that place is known
+        // and in line with them (one learnt while the stream ran far ahead is no usual place): a stream whose
+        // packets are stored apart from the others' of the same time (an MPEG program stream's pictures half a
+        // second ahead of its sound) may lie beyond that before a jump back; if the jump takes it further from
+        // its usual place, the file's stamps jumped and the offset takes the jump.
+        int64_t before = 0, after = 0;
+        if (other && AIst->usual_lead != NO_TIME && std::llabs(AIst->usual_lead) <= InLineWithin &&
+            NearestOther(S, AFileIndex, AIst, ADts - own, AOffset, before) &&
+            NearestOther(S, AFileIndex, AIst, ADts, AOffset, after) &&
+            std::llabs(after - AIst->usual_lead) >= std::llabs(before - AIst->usual_lead))
+            other = nullptr;
         // Or a step back that brings the stream nearer to where it usually lies among the others, within a
         // second of it: frames found in damaged data ran ahead of the others (a packet whose length swallowed
         // what came after it), or the stream's stamps are out of order; the file's stamps did not jump.
-        int64_t before = 0, after = 0;
         if (!other && absorb && ADelta < 0 && -ADelta <= threshold && AIst->usual_lead != NO_TIME &&
             NearestOther(S, AFileIndex, AIst, ADts - own, AOffset, before)) {
             const TAVInputStream* nearest = NearestOther(S, AFileIndex, AIst, ADts, AOffset, after);

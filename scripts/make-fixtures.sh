@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v33
+STAMP=fixtures-v34-back
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -239,7 +239,8 @@ rm reads/two_audio.mkv reads/av.mp4 reads/av.ogv
 # file of 4 s whose page 14 (of Vorbis, ending at 2 s) is stamped 1.77 s late; an FLV of 4 s with 16 kB of its
 # start put in again in its middle; a 5.1 Matroska file whose 18 blocks from the 38th are stamped 1.8 s late,
 # and a WebM of clusters of half a second whose 11th and 12th clusters are swapped (seeded mutants), and
-# whose stamps from its middle cluster on go 1.5 s back.
+# whose stamps from its middle cluster on go 1.5 s back; an MPEG-2 and AC-3 program stream of 6 s whose stamps
+# (clock and packets) from its middle pack on go 1.5 s back, its pictures stored 0.6 s ahead of its sound there.
 mkdir -p jumps
 ff $(V 320x240 25 3) $(A 3) -threads 1 -c:v libvpx -b:v 200k -c:a libvorbis -fflags +bitexact jumps/av.webm
 python3 "$MUTATE" --edit blockstamp:2=65:1000 jumps/av.webm jumps/block_late.webm
@@ -255,7 +256,9 @@ ff $(V 160x120 25 4) $(A 4) -c:v libvpx -deadline realtime -cpu-used 8 -g 12 -b:
    -cluster_time_limit 500 jumps/clusters.webm
 python3 "$MUTATE" jumps/clusters.webm clusters 42000320 jumps/clusters_swapped.webm >/dev/null
 python3 "$MUTATE" --edit jump:-1500 jumps/clusters.webm jumps/stamps_back.webm
-rm jumps/av.webm jumps/av.asf jumps/av.ogv jumps/av.flv jumps/clusters.webm
+ff $(V 320x240 25 6) $(A 6 440 48000) -c:v mpeg2video -c:a ac3 -ac 2 -fflags +bitexact -f vob jumps/av.vob
+python3 "$MUTATE" --edit jump:-1500 jumps/av.vob jumps/stamps_back.vob
+rm jumps/av.webm jumps/av.asf jumps/av.ogv jumps/av.flv jumps/clusters.webm jumps/av.vob
 if ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libopencore_amrnb; then
   ff $(A 2 440 8000) -c:a libopencore_amrnb -ac 1 -b:a 12.2k in.amr
   ff $(V 176x144 15 2) $(A 2 440 8000) -c:v h263 -c:a libopencore_amrnb -ac 1 in_amr.3gp

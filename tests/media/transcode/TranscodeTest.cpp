@@ -1886,6 +1886,12 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsNeverDropped)
         // them (its sound squeezed onto the stamps its pictures reached).
         {"jumps/stamps_back.webm", ".wav", {"acodec=pcm_s16le"}, 4},
         {"jumps/stamps_back.webm", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, 4},
+        // An MPEG program stream whose stamps from its middle on go 1.5 s back, its pictures stored 0.6 s ahead
+        // of its sound: the pictures' jump was taken for one back in line with the sound, and the pictures after
+        // it dropped (113 of 150), the sound ending 1.5 s after them. The file's offset takes the jump, as the
+        // tool's does.
+        {"jumps/stamps_back.vob", ".flv", {"vcodec=flv", "acodec=libmp3lame", "ar=22050"}, 6},
+        {"jumps/stamps_back.vob", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, 6},
     };
     const auto decoded = [](const std::string& AFile) {
         const std::string bytes =
