@@ -182,6 +182,15 @@ int TPlayEventRing::Count()
     return (FTailer - FHeader + Slots) % Slots;
 }
 
+bool InputConsumed(TVideoState* is)
+{
+    if (!is->eof)
+        return false;
+    if (QueueFill(is->audioq).Packets > 0)
+        return false;
+    return !VideoPlays(is) || (QueueFill(is->videoq).Packets == 0 && is->video_drained);
+}
+
 bool QueuesFull(const TQueueFill& AAudio, const TQueueFill& AVideo, const TQueueFill& ASubtitle, bool AHasAudio,
                 bool AHasVideo, bool AHasSubtitle)
 {
