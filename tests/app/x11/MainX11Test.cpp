@@ -527,8 +527,7 @@ long TicksBesideTheUIThread(pid_t Pid, int Seconds)
 // end mark back and forth every 10 ms for ever.) MAIN_X11_REST_SECONDS sets the seconds measured (3).
 TEST_F(MainX11, AFileWithoutPicturesLeavesEveryThreadAtRestSelectedAndPlayed)
 {
-    // The file with pictures is measured at its end only: selected, it holds its second picture with the
-    // third decoded and waiting for room.
+    // The file with pictures is the reference at its end; selected, it is only measured.
     const struct {
         const char* Fixture;
         const char* AudioDriver;
@@ -549,14 +548,20 @@ TEST_F(MainX11, AFileWithoutPicturesLeavesEveryThreadAtRestSelectedAndPlayed)
         ASSERT_TRUE(Program.Start(Home.Path, [&] { return setenv("SDL_AUDIODRIVER", c.AudioDriver, 1) == 0; }));
         ASSERT_TRUE(Main.Find()) << Program.Errors();
         const auto lines = [&](const std::string& ALine) { return Occurrences(Program.Errors(), ALine); };
-        // Settled: the program has handled the pointer and the panel stays the same.
+        // Settled: the program has handled the pointer, and its threads beside the UI thread have come to rest
+        // (two seconds without a tick: what was still under way, a rewind's pictures on a busy machine, is
+        // done). Threads that never rest never get there.
         const auto settle = [&] {
-            return Main.Handled() && !Main.StillPixels(PanelX, PanelY, PanelWidth, PanelHeight).empty();
+            return Main.Handled() && WaitFor([&] { return TicksBesideTheUIThread(Program.Pid(), 2) == 0; }, 120000);
         };
 
         ASSERT_TRUE(Main.AddFile(clip)) << Program.Errors();
         ASSERT_TRUE(WaitFor([&] { return lines("\nPlay\n") > 0; })) << Program.Errors();
-        ASSERT_TRUE(settle()) << Program.Errors();
+        if (c.SelectedAtRest) {
+            ASSERT_TRUE(settle()) << Program.Errors();
+        } else {
+            ASSERT_TRUE(Main.Handled()) << Program.Errors();
+        }
         const long selected = TicksBesideTheUIThread(Program.Pid(), window);
 
         Main.Click(PlayX, PlayY);
