@@ -316,6 +316,9 @@ void TCustomPlayer::Stop(bool AWaitForStop)
             opening->abort_request = 1;
     }
     if (opening) {
+        // The opening's threads may already wait for what comes next (a small input read to its end in
+        // the meantime rests until a seek or the stop): they are woken to see the stop.
+        TEngine::Wake(opening.get());
         // The waiting Open closes the rest; a stop that waits (that of a handler's Open) lets the opening's
         // read thread close its streams and the audio device first.
         if (AWaitForStop)

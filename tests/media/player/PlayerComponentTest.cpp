@@ -867,6 +867,37 @@ TEST_F(PlayerStopping, AStopEndsAnOpenThatWaitsForData)
     EXPECT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true)) << Player->LastErrMsg();
 }
 
+// A stop made while Open still waits for the opening (a handler's, served by that wait) after the read thread
+// has already read a small file to its end and rests there: the resting thread sees the stop, the stop and
+// the Open return, and the player opens again.
+TEST_F(PlayerStopping, AStopDuringTheOpeningReachesAReadThreadRestingAtTheEnd)
+{
+    // Settles the stop event as a finished playback leaves it: the Open below serves the posted stop only
+    // in its wait for the opening.
+    ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true));
+    Player->Stop(true);
+    static std::atomic<int> rests{0};
+    rests = 0;
+    FFPlay::TEngine::EndStepHook = [](FFPlay::TVideoState*, FFPlay::TEndStep AStep) {
+        if (AStep == FFPlay::TEndStep::ReadRests)
+            ++rests;
+    };
+    struct TUnhook {
+        ~TUnhook() { FFPlay::TEngine::EndStepHook = nullptr; }
+    } unhook;
+    bool rested = false;
+    Dispatcher().Post([&] {
+        rested = WaitFor([] { return rests > 0; });
+        Player->Stop(true);
+    });
+    const std::string file = Fixture("streams/ts_no_video.ts");
+    EXPECT_FALSE(Player->Open(file, 0, true));
+    EXPECT_TRUE(rested) << "the read thread rested at the end before the stop";
+    EXPECT_EQ(Player->LastErrMsg(), file + ": Immediate exit requested");
+    FFPlay::TEngine::EndStepHook = nullptr;
+    EXPECT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true)) << Player->LastErrMsg();
+}
+
 int CountEntries(const char* AFolder)
 {
     int n = 0;
