@@ -188,6 +188,10 @@ bool InputConsumed(TVideoState* is)
         return false;
     if (QueueFill(is->audioq).Packets > 0)
         return false;
+    // Playing sound ends when the device has been handed its last sample (it plays silence now), not when the
+    // last packet left the queue: the decoded samples of that packet are still to go out.
+    if (is->audio_st && !is->paused && !is->audio_buf_silent)
+        return false;
     return !VideoPlays(is) || (QueueFill(is->videoq).Packets == 0 && is->video_drained);
 }
 
