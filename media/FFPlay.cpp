@@ -316,6 +316,9 @@ void TCustomPlayer::Stop(bool AWaitForStop)
             opening->abort_request = 1;
     }
     if (opening) {
+        // The opening's threads may already wait for what comes next (a small input read to its end in
+        // the meantime rests until a seek or the stop): they are woken to see the stop.
+        TEngine::Wake(opening.get());
         // The waiting Open closes the rest; a stop that waits (that of a handler's Open) lets the opening's
         // read thread close its streams and the audio device first.
         if (AWaitForStop)
@@ -597,13 +600,18 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
     if (!is || is->IsImage2)
         return;
     std::unique_lock<std::mutex> positionLock(FPositionLock);
+    // The epoch is read first: a seek that opens a new one has cleared the input's end before, so the consumed
+    // input of before the seek is announced, if at all, as the end of the epoch before it.
+    const unsigned epoch = is->EndEpoch;
+    const bool endPending = !is->IsDevice && is->EndAnnounced != epoch;
+    const bool consumed = InputConsumed(is);
     int64_t pts;
     // A playing video has ended once every picture was decoded and handled and the last one's time is over.
     bool videoEnded = false;
     if (VideoPlays(is)) {
         const double clock = VideoClock(is);
         pts = std::llrint(clock * 1000000.0) - is->StartTime;
-        if (is->InputEnd == TInputEnd::Consumed && clock >= is->video_clock) {
+        if (consumed && clock >= is->video_clock) {
             std::lock_guard<std::mutex> lock(is->pictq_mutex);
             videoEnded = is->pictq_size == 0;
         }
@@ -617,8 +625,8 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
             pts = is->Duration;
     } else {
         // Neither pictures nor sound play: no position to follow, but the end of the input is the end.
-        if (!is->IsDevice && is->EndNotice == TEndNotice::Pending && is->InputEnd == TInputEnd::Consumed) {
-            is->EndNotice = TEndNotice::Announced;
+        if (endPending && consumed) {
+            is->EndAnnounced = epoch;
             SetPlayState(psEnd);
         }
         return;
@@ -643,9 +651,8 @@ void TCustomPlayer::UpdatePosition(TVideoState* is)
             channel->Ring.Push(TPlayEventItem{pekPosition, pts});
     }
     // The end of the media, once until the next seek or picture.
-    if (!is->IsDevice && is->EndNotice == TEndNotice::Pending && is->InputEnd == TInputEnd::Consumed &&
-        (videoEnded || !VideoPlays(is))) {
-        is->EndNotice = TEndNotice::Announced;
+    if (endPending && consumed && (videoEnded || !VideoPlays(is))) {
+        is->EndAnnounced = epoch;
         SetPlayState(psEnd);
     }
     positionLock.unlock();

@@ -319,9 +319,8 @@ private:
     std::string FAbout;
     mutable std::mutex FErrLock;
     std::string FLastErrMsg;
-    // The decoder thread (at the end of the input) and the refresh thread both report the position: one at
-    // a time, so each reported position is compared with the last one reported and the end follows its
-    // final position.
+    // Positions and the end are reported by the play thread's refresh; held while one is reported, so each
+    // reported position is compared with the last one reported and the end follows its final position.
     std::mutex FPositionLock;
     std::atomic<int64_t> FLastPTS{AV_NOPTS_VALUE};
     std::atomic<int64_t> FCurrentPTS{-1};

@@ -176,12 +176,24 @@ enum class TOpenState {
 // Whether a failed read (the end of the input or an error) was logged: only the first one after the open
 // or a seek is.
 enum class TReadFailureLog { NotLogged, Logged };
-// Whether everything read until the input's end was consumed: the queues are empty and the video decoder
-// gave its last picture.
-enum class TInputEnd { Pending, Consumed };
-// Whether the end of the media was announced to the component's user (psEnd): once until the next seek or
-// picture.
-enum class TEndNotice { Pending, Announced };
+// The end of the input is one handshake between the read thread, the video decoder and the play thread:
+//   1. the read thread meets the end: it queues one end mark for the video decoder, then publishes eof (a
+//      thread that sees eof sees the mark queued or taken; both under switch_lock, so a video stream a
+//      switch opens later gets its mark from the switch), arms a refresh and waits until a seek, a pause or
+//      the stop;
+//   2. the video decoder takes the mark, drains its decoder and filters into the picture queue, publishes
+//      video_drained, arms a refresh and waits for its next packet;
+//   3. the play thread alone decides the end, at a refresh: the input is consumed (InputConsumed) and the
+//      pictures are over; it announces it once per end epoch (EndEpoch, EndAnnounced).
+// Every step that can complete the end arms a refresh, and a refresh armed is always made after the arm, so
+// the end is announced whatever order the threads run in; nothing is passed on again until a seek.
+// The steps a thread makes, for a test that holds a thread at one of them (TEngine::EndStepHook).
+enum class TEndStep {
+    MarkQueued,   // read thread: the end mark is queued, eof not yet published (under switch_lock)
+    ReadRests,    // read thread: it is about to wait at the end
+    MarkTaken,    // video decoder: it took the end mark
+    VideoDrained, // video decoder: video_drained is published
+};
 
 struct TVideoState {
     explicit TVideoState(TCustomPlayer* AOwner);
@@ -356,16 +368,26 @@ struct TVideoState {
     int IsDevice = 0;
     // The end of the input: each goes back to its first state at a seek that moved the input.
     std::atomic<TReadFailureLog> ReadFailureLog{TReadFailureLog::NotLogged};
-    std::atomic<TInputEnd> InputEnd{TInputEnd::Pending};
-    std::atomic<TEndNotice> EndNotice{TEndNotice::Pending};
-    // The video decoder and its filters gave every picture of the input (until the next seek).
+    // The end of the media is announced to the component's user (psEnd) once per epoch: EndEpoch counts what
+    // withdraws an end (a seek that moved the input, a picture), EndAnnounced is the epoch whose end was
+    // announced. An end decided in an epoch that a seek closed meanwhile leaves the next one pending.
+    std::atomic<unsigned> EndEpoch{0};
+    std::atomic<unsigned> EndAnnounced{~0u};
+    // The video decoder and its filters gave every picture up to the end mark (cleared by the flush of a
+    // seek or a stream switch, and by a packet).
     std::atomic<int> video_drained{0};
+    // Held by a seek while it cuts the video (seek_flushed cleared, the picture event reset) and by the
+    // decoder while it publishes a drain, so a drain of the input before the cut never ends the seek's wait
+    // (taken after switch_lock, never before it; the decoder never takes switch_lock with it).
+    std::mutex drain_lock;
     std::atomic<int> Reading{0};
     std::atomic<int> open_paused{0};
     std::atomic<int> seek_paused{0};
     std::atomic<int> seek_done{0};
     std::atomic<int> seek_flushed{0};
-    bool eof = false;         // the read thread met the end of the input
+    // The read thread met the end of the input and queued its end marks (written under switch_lock, cleared
+    // first by a seek that moved the input).
+    std::atomic<bool> eof{false};
     std::string OpenError;    // why the opening failed
 
     // ---- counters ----
@@ -377,6 +399,16 @@ struct TVideoState {
 inline bool VideoPlays(const TVideoState* is)
 {
     return is->video_st && !is->video_ended;
+}
+
+// Everything read until the input's end was consumed: the read thread met the end, the sound's queue is
+// empty and a playing video's decoder took its end mark and gave its last picture. Read on the play thread;
+// eof is read first, so a seek (which clears it first) never leaves the state of before it looking consumed.
+bool InputConsumed(TVideoState* is);
+// The end of the current epoch was announced.
+inline bool EndAnnounced(const TVideoState* is)
+{
+    return is->EndAnnounced == is->EndEpoch;
 }
 
 // ---- pure routines ----
@@ -473,6 +505,20 @@ struct TEngine {
     // The read thread's pause between two looks at its queues: ten milliseconds while the playback goes
     // on, until something changes while it is paused with nothing to read for.
     static void ReadPause(TVideoState* is);
+    // The end of the input met by the read thread: the video decoder's end mark queued, eof published, the
+    // refresh armed (steps 1 of the handshake above); then its wait until a seek, a pause or the stop.
+    static void ReachEnd(TVideoState* is);
+    static void WaitAtEnd(TVideoState* is);
+    // Opens a new end epoch; a refresh resting at the announced end looks again.
+    static void WithdrawEnd(TVideoState* is);
+    // Called at each step of the end, on the thread making it, when set (tests force an order of the threads
+    // with it); set and cleared while no playback runs.
+    static inline std::atomic<void (*)(TVideoState*, TEndStep)> EndStepHook{nullptr};
+    static void EndStep(TVideoState* is, TEndStep AStep)
+    {
+        if (auto hook = EndStepHook.load())
+            hook(is, AStep);
+    }
     static void SwitchPause(TVideoState* is);
     // video
     static int VideoDecodeThread(void* AArg);

@@ -152,23 +152,6 @@ void FollowPause(TVideoState* is)
         ff::av_read_play(is->ic);
 }
 
-// The end of the input: end marks tell the video decoder to drain and to report the end. A new one goes
-// in only once the decoder took the last, so a paused decoder finds one mark waiting, not one for every
-// round of the read loop.
-void WaitAtEnd(TVideoState* is, bool AVideoReads)
-{
-    if (AVideoReads) {
-        std::lock_guard<std::mutex> lock(is->switch_lock);
-        if (is->video_stream >= 0 && !is->video_ended)
-            PutEndPacketIfEmpty(is->videoq);
-    }
-    TEngine::ReadPause(is);
-    // Everything read is consumed: the queues are empty and the video decoder has given its last picture.
-    if (QueueFill(is->audioq).Size + QueueFill(is->videoq).Size + QueueFill(is->subtitleq).Size == 0 &&
-        (!AVideoReads || is->video_drained))
-        is->InputEnd = TInputEnd::Consumed;
-}
-
 // The failed reads in a row at one place of the input.
 struct TReadErrors {
     int Count = 0;
@@ -191,7 +174,7 @@ void HandleReadError(TVideoState* is, int AError, TReadErrors& AErrors)
     AErrors.Count = pos == AErrors.Pos ? AErrors.Count + 1 : 1;
     AErrors.Pos = pos;
     if (AError == AVERROR_EOF || (ic->pb && (ff::avio_feof(ic->pb) || ic->pb->error)) || AErrors.Count >= 20)
-        is->eof = true;
+        TEngine::ReachEnd(is);
     else
         Sleep(100);
 }
@@ -218,6 +201,11 @@ void ReadPackets(TVideoState* is)
         FollowPause(is);
         if (is->seek_req)
             TEngine::ExecuteSeek(is);
+        // At the end nothing is read until a seek moves the input.
+        if (is->eof) {
+            TEngine::WaitAtEnd(is);
+            continue;
+        }
 
         // Room test: read on only while the queues lack packets.
         const TQueueFill audio = QueueFill(is->audioq);
@@ -226,10 +214,6 @@ void ReadPackets(TVideoState* is)
         const bool videoReads = is->video_stream >= 0 && !is->video_ended;
         if (QueuesFull(audio, video, subtitle, is->audio_stream >= 0, videoReads, is->subtitle_stream >= 0)) {
             TEngine::ReadPause(is);
-            continue;
-        }
-        if (is->eof) {
-            WaitAtEnd(is, videoReads);
             continue;
         }
 
@@ -381,8 +365,9 @@ int TEngine::ReadThread(void* AArg)
     if (opened) {
         is->OpenState = TOpenState::Opened;
         ReadPackets(is);
-        while (!is->abort_request)
-            Sleep(100);
+        // Only the stop ends the read thread (a packet that could not be made leaves it waiting for that).
+        std::unique_lock<std::mutex> lock(is->wake_mutex);
+        is->wake_cond.wait(lock, [is] { return is->abort_request != 0; });
     }
     EndRead(is, ic, !opened);
     return 0;
@@ -409,6 +394,9 @@ void TEngine::ExecuteSeek(TVideoState* is)
             SignalPicture(is);
     } else {
         std::lock_guard<std::mutex> lock(is->switch_lock);
+        // The input is read on from the new place: its end is still to come. Cleared before the queues are
+        // flushed, so the play thread never takes the emptied queues for the end consumed.
+        is->eof = false;
         if (is->audio_stream >= 0) {
             FlushPacketQueue(is->audioq);
             PutFlushPacket(is->audioq);
@@ -418,6 +406,9 @@ void TEngine::ExecuteSeek(TVideoState* is)
             PutFlushPacket(is->subtitleq);
         }
         if (is->video_stream >= 0 && !is->video_ended) {
+            // A drain the decoder finishes from now on is of the input before the cut: it no longer
+            // counts as the seek's picture.
+            std::lock_guard<std::mutex> drainLock(is->drain_lock);
             is->seek_flushed = 0;
             FlushPacketQueue(is->videoq);
             PutFlushPacket(is->videoq);
@@ -428,10 +419,8 @@ void TEngine::ExecuteSeek(TVideoState* is)
         // it there, so relative seeks start from the new place).
         if (!(flags & AVSEEK_FLAG_BYTE) && is->audio_st)
             is->audio_clock = static_cast<double>(target) / 1000000.0;
-        // The input is read on from the new place: its end is still to come.
         is->ReadFailureLog = TReadFailureLog::NotLogged;
-        is->InputEnd = TInputEnd::Pending;
-        is->EndNotice = TEndNotice::Pending;
+        WithdrawEnd(is);
     }
     {
         // A decoding thread waiting for room with a picture from before the cut lets it go.
@@ -448,8 +437,6 @@ void TEngine::ExecuteSeek(TVideoState* is)
     player->FSeekEvent.SetEvent();
     // A seek that failed leaves the input where it was: one at its end stays there, its end announced once
     // (the preview's rewind at the end would otherwise fail, end and rewind again without end).
-    if (r >= 0)
-        is->eof = false;
     // A paused playback shows where it is now (the pictures after the cut arm their own refreshes).
     ArmRefresh(is);
 }
@@ -490,11 +477,16 @@ void TEngine::RequestSeek(TVideoState* is, TSeekFlags AFlags, bool AWait, int64_
 int TEngine::RefreshTimerThread(void* AArg)
 {
     auto* is = static_cast<TVideoState*>(AArg);
+    // Playing, the refresh runs at its pace, but for a playback whose end was announced without sound (no
+    // picture is due, no device plays): that sleeps as a paused one does, until a refresh is armed (a seek,
+    // a picture, a new stream) or its end is withdrawn.
+    const auto ticking = [is] {
+        return !is->paused && !(EndAnnounced(is) && !is->audio_st);
+    };
     while (!is->abort_request) {
         {
-            // Paused, it sleeps until a refresh is armed.
             std::unique_lock<std::mutex> lock(is->wake_mutex);
-            is->wake_cond.wait(lock, [is] { return is->abort_request || !is->paused || is->refresh_armed; });
+            is->wake_cond.wait(lock, [&] { return is->abort_request || ticking() || is->refresh_armed; });
         }
         if (is->abort_request)
             break;
@@ -535,6 +527,37 @@ void TEngine::ReadPause(TVideoState* is)
     }
     std::unique_lock<std::mutex> lock(is->wake_mutex);
     is->wake_cond.wait(lock, [&] { return !idle(); });
+}
+
+void TEngine::ReachEnd(TVideoState* is)
+{
+    {
+        // The mark goes in before eof is published: whoever sees eof finds the mark queued or taken. A stream
+        // switch (under the same lock) gives a video stream opened after this its own mark.
+        std::lock_guard<std::mutex> lock(is->switch_lock);
+        if (is->video_stream >= 0 && !is->video_ended)
+            PutEndPacket(is->videoq);
+        EndStep(is, TEndStep::MarkQueued);
+        is->eof = true;
+    }
+    // The end may be complete now: without a video decoder to drain, or with one that took the mark and
+    // drained before eof was published (its own refresh then found the end still to come).
+    ArmRefresh(is);
+}
+
+void TEngine::WithdrawEnd(TVideoState* is)
+{
+    const unsigned closed = is->EndEpoch++;
+    if (is->EndAnnounced == closed)
+        Wake(is);
+}
+
+void TEngine::WaitAtEnd(TVideoState* is)
+{
+    EndStep(is, TEndStep::ReadRests);
+    // A pause or a resume is followed (the demuxer hears of it), a seek made; nothing else needs reading.
+    std::unique_lock<std::mutex> lock(is->wake_mutex);
+    is->wake_cond.wait(lock, [is] { return is->abort_request || is->seek_req || is->paused != is->last_paused; });
 }
 
 void TEngine::SwitchPause(TVideoState* is)
@@ -666,6 +689,8 @@ int TEngine::OpenStreamComponent(TVideoState* is, int AIndex)
         break;
     case AVMEDIA_TYPE_VIDEO:
         is->video_dec = std::move(ctx);
+        // The new decoder has given nothing yet (cleared before the stream is published).
+        is->video_drained = 0;
         is->video_st = st;
         is->video_ended = 0;
         InitPacketQueue(is->videoq);
@@ -791,6 +816,9 @@ bool TEngine::SwitchStream(TVideoState* is, int AKind, int AIndex)
     CloseStreamComponent(is, playing);
     if (AIndex >= 0)
         OpenStreamComponent(is, AIndex);
+    // At the end of the input a new video stream is told so at once (its decoder drains and reports it).
+    if (AKind == AVMEDIA_TYPE_VIDEO && is->eof && is->video_stream >= 0)
+        PutEndPacket(is->videoq);
     // A paused read thread fills the new stream's queue.
     Wake(is);
     return true;
@@ -922,8 +950,10 @@ void TEngine::EventLoop(TCustomPlayer* APlayer)
             AllocateOverlay(is);
             break;
         case RefreshEvent: {
-            RefreshVideo(is, true);
+            // Cleared before the refresh looks: a refresh armed while this one runs is pushed anew and made
+            // after it, never merged into one that looked too early.
             is->refresh = 0;
+            RefreshVideo(is, true);
             // Pictures still queued ask for the next refresh (paused: those of an open, a step or a seek).
             bool queued;
             {

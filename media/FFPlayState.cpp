@@ -183,6 +183,19 @@ int TPlayEventRing::Count()
     return (FTailer - FHeader + Slots) % Slots;
 }
 
+bool InputConsumed(TVideoState* is)
+{
+    if (!is->eof)
+        return false;
+    if (QueueFill(is->audioq).Packets > 0)
+        return false;
+    // Playing sound ends when the device has been handed its last sample (it plays silence now), not when the
+    // last packet left the queue: the decoded samples of that packet are still to go out.
+    if (is->audio_st && !is->paused && !is->audio_buf_silent)
+        return false;
+    return !VideoPlays(is) || (QueueFill(is->videoq).Packets == 0 && is->video_drained);
+}
+
 bool QueuesFull(const TQueueFill& AAudio, const TQueueFill& AVideo, const TQueueFill& ASubtitle, bool AHasAudio,
                 bool AHasVideo, bool AHasSubtitle)
 {

@@ -133,6 +133,25 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
         ADecoder.eofSignalled = true;
         return drEnded;
     }
+    if (r == AVERROR_EOF && ADecoder.drained && !is->video_drained) {
+        // Every picture up to the end mark is out of the decoder and the filters, and queued: the input has
+        // ended for the video. Whoever waits for the next picture (a seek to the end) is let go, and the play
+        // thread looks whether the end has come. A seek made meanwhile (its flush not taken yet) has cut the
+        // input before this end: that drain is nobody's news, and a picture of the seek's is waited for.
+        bool drained;
+        {
+            std::lock_guard<std::mutex> lock(is->drain_lock);
+            drained = is->seek_flushed != 0;
+            if (drained) {
+                is->video_drained = 1;
+                TEngine::SignalPicture(is);
+            }
+        }
+        if (drained) {
+            TEngine::EndStep(is, TEndStep::VideoDrained);
+            TEngine::ArmRefresh(is);
+        }
+    }
     if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
         TEngine::Log(is, llVerbose, LibErrorText("video decoder", r));
 
@@ -150,19 +169,12 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
         return drFlushed;
     }
     if (kind == pkEnd) {
-        // The read thread's end-of-input packet: drain the decoder once, report the end while it stands.
+        // The read thread's end of the input: the decoder drains (its last pictures come out, then its end).
+        TEngine::EndStep(is, TEndStep::MarkTaken);
         if (!ADecoder.drained) {
             ff::avcodec_send_packet(dec, nullptr);
             ADecoder.drained = true;
-        } else if (ADecoder.eofSignalled) {
-            // Every picture is out of the decoder and the filters, and queued: the input has ended for
-            // the video (a decoder on several threads still held pictures when it took the first mark).
-            // Whoever waits for the next picture (a seek to the end) is let go.
-            is->video_drained = 1;
-            TEngine::SignalPicture(is);
         }
-        if (is->EndNotice == TEndNotice::Pending)
-            TEngine::UpdatePosition(is);
         return drNothing;
     }
     if (pkt->size == 0) {
@@ -374,7 +386,8 @@ int TEngine::VideoDecodeThread(void* AArg)
         // Pictures decoded before a seek's cut still come out of the decoder: only those after it count.
         if (is->seek_flushed)
             SignalPicture(is);
-        is->EndNotice = TEndNotice::Pending;
+        // A picture withdraws an end announced before it.
+        WithdrawEnd(is);
         // The pictures of a paused open are not a step's: a step asked for once the open holds (its pause
         // is announced with the second picture) is made by the next picture, not ended by this one.
         const bool opening = is->open_paused != 0;
@@ -405,6 +418,8 @@ int TEngine::VideoDecodeThread(void* AArg)
             is->open_paused = 0;
             player->SetPlayState(psPause);
         }
+        // The file plays on as one without video: its end may have come.
+        ArmRefresh(is);
     }
     return 0;
 }

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -476,6 +478,105 @@ TEST_F(MainX11, AFileWhoseVideoCarriesNothingEndsOnceAndLeavesThePanelsOwnPictur
         if (const char* folder = std::getenv("MAIN_X11_SHOTS")) {
             X.SaveRootPng(std::string(folder) + "/no-video-" + c.AudioDriver + ".png");
         }
+        EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
+    }
+}
+
+// The processor time (user and system, in clock ticks) each thread of a process has used, by thread id.
+std::map<int, long> ThreadTicks(pid_t Pid)
+{
+    std::map<int, long> ticks;
+    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
+    for (const std::string& tid : FilesIn(tasks)) {
+        const std::string stat = ReadFile(tasks + "/" + tid + "/stat");
+        // The fields after the command name (which may hold spaces): state is the 3rd, utime the 14th.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::atol(field.c_str());
+            if (i == 15) stime = std::atol(field.c_str());
+        }
+        ticks[std::atoi(tid.c_str())] = utime + stime;
+    }
+    return ticks;
+}
+
+// The ticks the threads of a process but its first (the UI thread) use over `Seconds` (a thread that ends
+// meanwhile counts for nothing; one that starts, with all it used).
+long TicksBesideTheUIThread(pid_t Pid, int Seconds)
+{
+    const std::map<int, long> before = ThreadTicks(Pid);
+    std::this_thread::sleep_for(std::chrono::seconds(Seconds));
+    long used = 0;
+    for (const auto& [tid, ticks] : ThreadTicks(Pid)) {
+        if (tid == Pid) continue;
+        const auto was = before.find(tid);
+        used += ticks - (was == before.end() ? 0 : was->second);
+    }
+    return used;
+}
+
+// A file whose video carries nothing (a transport stream whose program table declares a video stream without
+// a packet) leaves every thread of the program at rest at its end, selected (opened paused in the preview
+// panel) and played ("播放": to its end, where the preview pauses and rewinds), with a sound device and
+// without one, as a file with pictures does at its end: the threads beside the UI thread use next to no
+// processor time over a few seconds, and the end is announced once. (The read thread and the video decoder used to pass an
+// end mark back and forth every 10 ms for ever.) MAIN_X11_REST_SECONDS sets the seconds measured (3).
+TEST_F(MainX11, AFileWithoutPicturesLeavesEveryThreadAtRestSelectedAndPlayed)
+{
+    // The file with pictures is the reference at its end; selected, it is only measured.
+    const struct {
+        const char* Fixture;
+        const char* AudioDriver;
+        bool SelectedAtRest;
+    } cases[] = {{"streams/ts_no_video.ts", "dummy", true},
+                 {"streams/ts_no_video.ts", "nonesuch", true},
+                 {"clip2.mp4", "dummy", false}};
+    const char* seconds = std::getenv("MAIN_X11_REST_SECONDS");
+    const int window = seconds && std::atoi(seconds) > 0 ? std::atoi(seconds) : 3;
+    // A tick now and then (a thread woken by the X server, a timer of the libraries) is rest; the end mark
+    // passed back and forth used several a second.
+    constexpr long AtRest = 1;
+    for (const auto& c : cases) {
+        const std::string trace = std::string(c.Fixture) + " " + c.AudioDriver;
+        SCOPED_TRACE(trace);
+        const std::string name = c.Fixture;
+        const std::string clip = Clip(name, std::string(c.AudioDriver) + "-" + name.substr(name.rfind('/') + 1));
+        ASSERT_TRUE(Program.Start(Home.Path, [&] { return setenv("SDL_AUDIODRIVER", c.AudioDriver, 1) == 0; }));
+        ASSERT_TRUE(Main.Find()) << Program.Errors();
+        const auto lines = [&](const std::string& ALine) { return Occurrences(Program.Errors(), ALine); };
+        // Settled: the program has handled the pointer, and its threads beside the UI thread have come to rest
+        // (two seconds without a tick: what was still under way, a rewind's pictures on a busy machine, is
+        // done). Threads that never rest never get there.
+        const auto settle = [&] {
+            return Main.Handled() && WaitFor([&] { return TicksBesideTheUIThread(Program.Pid(), 2) == 0; }, 120000);
+        };
+
+        ASSERT_TRUE(Main.AddFile(clip)) << Program.Errors();
+        ASSERT_TRUE(WaitFor([&] { return lines("\nPlay\n") > 0; })) << Program.Errors();
+        if (c.SelectedAtRest) {
+            ASSERT_TRUE(settle()) << Program.Errors();
+        } else {
+            ASSERT_TRUE(Main.Handled()) << Program.Errors();
+        }
+        const long selected = TicksBesideTheUIThread(Program.Pid(), window);
+
+        Main.Click(PlayX, PlayY);
+        X.MoveTo(0, 0);
+        ASSERT_TRUE(WaitFor([&] { return lines("\nEnd\n") > 0; })) << Program.Errors();
+        ASSERT_TRUE(settle()) << Program.Errors();
+        const long played = TicksBesideTheUIThread(Program.Pid(), window);
+
+        std::printf("%s: ticks beside the UI thread in %d s: selected %ld, played %ld\n", trace.c_str(), window,
+                    selected, played);
+        if (c.SelectedAtRest) {
+            EXPECT_LE(selected, AtRest) << "selected";
+        }
+        EXPECT_LE(played, AtRest) << "played";
+        EXPECT_EQ(lines("\nEnd\n"), 1) << Program.Errors();
         EXPECT_EQ(Program.Stop(), 0) << Program.Errors();
     }
 }

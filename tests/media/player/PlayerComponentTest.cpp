@@ -3,6 +3,7 @@
 // event delivery (threads, handler failures, calls from inside handlers) and stopping.
 #include "PlayerTestSupport.h"
 
+#include "FFPlayEngine.h"
 #include "FFmpegEntries.h"
 
 #include <dirent.h>
@@ -370,6 +371,102 @@ TEST_F(PlayerState, ARewindThatFailsAtTheEndLeavesThePlaybackThereAtRest)
     EXPECT_EQ(Rec.Count(psEnd), 1);
     EXPECT_EQ(Rec.Count(psResume), 0);
     EXPECT_TRUE(Player->Paused());
+}
+
+// The steps of the end the engine's threads made, one of them held at its first time until another step was
+// made: the order of the threads a test asks for.
+struct TEndOrder {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    FFPlay::TEndStep Hold{}, Until{};
+    int Seen[4] = {};
+    bool Released = false;
+
+    static TEndOrder& Current()
+    {
+        static TEndOrder order;
+        return order;
+    }
+    static void OnStep(FFPlay::TVideoState*, FFPlay::TEndStep AStep)
+    {
+        TEndOrder& o = Current();
+        std::unique_lock<std::mutex> lock(o.Lock);
+        const int seen = ++o.Seen[static_cast<int>(AStep)];
+        o.Changed.notify_all();
+        if (AStep == o.Hold && seen == 1)
+            o.Changed.wait_for(lock, std::chrono::milliseconds(HangMs),
+                               [&] { return o.Released || o.Seen[static_cast<int>(o.Until)] > 0; });
+    }
+    int Count(FFPlay::TEndStep AStep)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        return Seen[static_cast<int>(AStep)];
+    }
+    void Start(FFPlay::TEndStep AHold, FFPlay::TEndStep AUntil)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Hold = AHold;
+        Until = AUntil;
+        std::fill(std::begin(Seen), std::end(Seen), 0);
+        Released = false;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Released = true;
+        Changed.notify_all();
+    }
+};
+
+// The end of a file whose video carries nothing (a transport stream whose program table declares a video
+// stream without a packet), without sound, playing and opened paused, with one thread of the end held until
+// another has made its step: the decoder takes the end mark only once the read thread rests, the read thread
+// rests only once the decoder has drained, the read thread publishes the input's end only after the decoder
+// drained (the refresh the decoder armed finds the end still to come), the decoder publishes its drain only
+// once the read thread rests. Each time the end comes once, and one end
+// mark was passed (it used to go back and forth every 10 ms, and the end was lost when the decoder took the
+// mark later than 10 ms after it was queued).
+TEST_F(PlayerState, TheEndOfAFileWithoutPicturesComesOnceWhateverOrderItsThreadsRunIn)
+{
+    using FFPlay::TEndStep;
+    const struct {
+        TEndStep Hold, Until;
+    } orders[] = {{TEndStep::MarkTaken, TEndStep::ReadRests},
+                  {TEndStep::ReadRests, TEndStep::VideoDrained},
+                  {TEndStep::MarkQueued, TEndStep::VideoDrained},
+                  {TEndStep::VideoDrained, TEndStep::ReadRests}};
+    TEndOrder& order = TEndOrder::Current();
+    FFPlay::TEngine::EndStepHook = &TEndOrder::OnStep;
+    struct TUnhook {
+        ~TUnhook()
+        {
+            TEndOrder::Current().Release();
+            FFPlay::TEngine::EndStepHook = nullptr;
+        }
+    } unhook;
+    Player->SetDisableAudio(true);
+    for (const auto& o : orders) {
+        for (const bool paused : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "held " << int(o.Hold) << " until " << int(o.Until)
+                                            << (paused ? ", opened paused" : ", playing"));
+            Rec.Clear();
+            order.Start(o.Hold, o.Until);
+            ASSERT_TRUE(Player->Open(Fixture("streams/ts_no_video.ts"), 0, paused));
+            ASSERT_TRUE(WaitState(psEnd, 1)) << "steps: queued " << order.Count(TEndStep::MarkQueued) << ", rests "
+                                             << order.Count(TEndStep::ReadRests) << ", taken "
+                                             << order.Count(TEndStep::MarkTaken) << ", drained "
+                                             << order.Count(TEndStep::VideoDrained);
+            EXPECT_GE(order.Count(o.Until), 1) << "the step waited for was made";
+            WaitFor([] { return false; }, 300);
+            EXPECT_EQ(Rec.Count(psEnd), 1);
+            EXPECT_EQ(order.Count(TEndStep::MarkQueued), 1);
+            EXPECT_EQ(order.Count(TEndStep::MarkTaken), 1) << "one end mark, taken once";
+            EXPECT_EQ(order.Count(TEndStep::VideoDrained), 1);
+            order.Release();
+            Player->Stop(true);
+        }
+    }
+    Player->SetDisableAudio(false);
 }
 
 TEST_F(PlayerState, APlayTimeStopsOrLoops)
@@ -767,6 +864,37 @@ TEST_F(PlayerStopping, AStopEndsAnOpenThatWaitsForData)
     timer.join();
     EXPECT_EQ(Player->LastErrMsg(), fifo + ": Immediate exit requested");
     // SDL was released: the player opens again.
+    EXPECT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true)) << Player->LastErrMsg();
+}
+
+// A stop made while Open still waits for the opening (a handler's, served by that wait) after the read thread
+// has already read a small file to its end and rests there: the resting thread sees the stop, the stop and
+// the Open return, and the player opens again.
+TEST_F(PlayerStopping, AStopDuringTheOpeningReachesAReadThreadRestingAtTheEnd)
+{
+    // Settles the stop event as a finished playback leaves it: the Open below serves the posted stop only
+    // in its wait for the opening.
+    ASSERT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true));
+    Player->Stop(true);
+    static std::atomic<int> rests{0};
+    rests = 0;
+    FFPlay::TEngine::EndStepHook = [](FFPlay::TVideoState*, FFPlay::TEndStep AStep) {
+        if (AStep == FFPlay::TEndStep::ReadRests)
+            ++rests;
+    };
+    struct TUnhook {
+        ~TUnhook() { FFPlay::TEngine::EndStepHook = nullptr; }
+    } unhook;
+    bool rested = false;
+    Dispatcher().Post([&] {
+        rested = WaitFor([] { return rests > 0; });
+        Player->Stop(true);
+    });
+    const std::string file = Fixture("streams/ts_no_video.ts");
+    EXPECT_FALSE(Player->Open(file, 0, true));
+    EXPECT_TRUE(rested) << "the read thread rested at the end before the stop";
+    EXPECT_EQ(Player->LastErrMsg(), file + ": Immediate exit requested");
+    FFPlay::TEngine::EndStepHook = nullptr;
     EXPECT_TRUE(Player->Open(Fixture("clip2.avi"), 0, true)) << Player->LastErrMsg();
 }
 
