@@ -42,6 +42,13 @@ protected:
         // A panel along the top of the screen: the work area is the rest.
         ASSERT_TRUE(Wm.Start(&error, 0, 0, WorkLeft, WorkTop, WorkW, WorkH)) << error;
     }
+    // The options of a run with the live preview on: outputs to AOut, AThreads conversions at once.
+    static void WriteOptions(const std::string& AConfig, const std::string& AOut, int AThreads)
+    {
+        std::ofstream(AConfig + "/option.ini") << "[OutPath]\nOutPath=" << AOut << "\n[Skin]\nSetSkin=0\n[Options]\n"
+                                               << "Thread_Count=" << AThreads << "\nAfter_Done=3\nThread_Priority=3\n"
+                                               << "Overwrite_File=1\nShow_Preview=1\n";
+    }
     // The preview windows on the screen: viewable top-levels whose title is a time.
     std::vector<TWindowBox> Previews()
     {
@@ -168,9 +175,7 @@ TEST_F(MainX11Preview, HdPreviewsFitTheScreenCascadeAndLeaveTheKeysToTheMainWind
     }
     const std::string config = Home.Path + "/.config/澜岳视频软件";
     ASSERT_EQ(std::system(("mkdir -p " + Quoted(config)).c_str()), 0);
-    std::ofstream(config + "/option.ini") << "[OutPath]\nOutPath=" << out << "\n[Skin]\nSetSkin=0\n[Options]\n"
-                                          << "Thread_Count=3\nAfter_Done=3\nThread_Priority=3\nOverwrite_File=1\n"
-                                          << "Show_Preview=1\n";
+    WriteOptions(config, out, 3);
     ASSERT_TRUE(Program.Start(Home.Path));
     ASSERT_TRUE(Main.Find()) << Program.Errors();
 
@@ -255,9 +260,7 @@ TEST_F(MainX11Preview, PicturesOfAFixedSizeFormatShowInTheShapeAPlayerGivesThem)
          {TCase{"shape/wide_sar.mp4", 16.0 / 9.0, "wide"}, TCase{"shape/portrait.mp4", 9.0 / 16.0, "portrait"}}) {
         SCOPED_TRACE(c.Fixture);
         const std::string clip = Clip(c.Fixture, std::string(c.Fixture).substr(6));
-        std::ofstream(config + "/option.ini") << "[OutPath]\nOutPath=" << out << "\n[Skin]\nSetSkin=0\n[Options]\n"
-                                              << "Thread_Count=1\nAfter_Done=3\nThread_Priority=3\n"
-                                              << "Overwrite_File=1\nShow_Preview=1\n";
+        WriteOptions(config, out, 1);
         ASSERT_TRUE(Program.Start(Home.Path));
         ASSERT_TRUE(Main.Find()) << Program.Errors();
         ChooseGroup(ThreeGpGroup);
