@@ -791,6 +791,8 @@ private:
     // The held samples: at their times (AReal: the jump is the stream's; a jump back drops them, as they lie
     // behind the output), or one after another where the stream is (their stamps were wrong).
     void WriteHeldAudio(TAVOutputStream* AOst, bool AReal);
+    bool DropSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame);
+    void ReportSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst);
     // A chunk of samples at AIpts to the FIFO and the encoder.
     void WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts);
     // Keeps the output in step with the input clock (the chunk at AIpts, seconds of output): samples to drop

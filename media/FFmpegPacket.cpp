@@ -629,6 +629,8 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
         // pictures went on past their place (the pictures kept the same jump): then it is the stream's.
         if (!ost->held_audio.empty())
             WriteHeldAudio(ost, PicturesReach(S, ost->file) > ost->held_audio.front().ipts);
+        if (ost->sync_ist)
+            ReportSoundMetAgain(ost, ost->sync_ist);
         if (ost->enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             int size = RepeatLastPicture(ost);
             size = std::max(size, HoldLastPicture(S, ost));
@@ -866,7 +868,7 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         if (end >= place - MaxAudioOverlap)
             AIst->covered = false;
         else if (SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
-            return false;
+            return DropSoundMetAgain(AOst, AIst, AFrame);
     }
     if (!AOst->audio_met_late)
         AOst->audio_reached = std::max(AOst->audio_reached, end - AOst->audio_shift);
@@ -918,8 +920,10 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         // dropped. Any other sound behind where the stream is (after stamps that jumped ahead and came back,
         // after pieces of the file swapped) goes on after what came before, never dropped: the chunks after
         // it do so too until their stamps are ahead of where the stream is again.
-        if (AIpts < 0 || SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
+        if (AIpts < 0)
             return false;
+        if (SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
+            return DropSoundMetAgain(AOst, AIst, AFrame);
         AIpts = place;
         return true;
     }
@@ -960,6 +964,33 @@ void TCustomFFmpeg::HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, 
                      ErrorText(r)));
     AOst->held_audio.push_back({std::move(held), AIst, AIpts, AIst->packet_met_again});
     AOst->held_audio_end = AIpts + double(AFrame->nb_samples) / AFrame->sample_rate;
+}
+
+bool TCustomFFmpeg::DropSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
+{
+    double start = 0, end = 0;
+    if (OwnSoundTime(AIst, AFrame, start, end)) {
+        if (AOst->again_dropped == 0)
+            AOst->again_from = start;
+        AOst->again_dropped += end - start;
+    }
+    return false;
+}
+
+void TCustomFFmpeg::ReportSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst)
+{
+    // A run of sound met again (a piece of the file repeated) is told once it ends: how much, from where.
+    if (AOst->again_dropped <= 0)
+        return;
+    const int reports = AOst->again_reports++;
+    if (reports < MaxHeldAudioReports)
+        Log(llWarning, Format("Stream #%d.%d: %0.3f s of sound met again (stamped from %0.3f s on, given already) "
+                              "were dropped",
+                           AIst->file_index, AIst->index, AOst->again_dropped, AOst->again_from));
+    else if (reports == MaxHeldAudioReports)
+        Log(llWarning, Format("Stream #%d.%d: more sound met again was dropped (not reported further)",
+                              AIst->file_index, AIst->index));
+    AOst->again_dropped = 0;
 }
 
 void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
@@ -1171,6 +1202,7 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
         AOst->audio_started = true;
         AOst->audio_start = AIpts;
     }
+    ReportSoundMetAgain(AOst, AIst);
     RecordSoundGiven(AOst, AIst, AFrame);
     AVCodecContext* enc = AOst->enc;
     const int outChannels = enc->ch_layout.nb_channels;

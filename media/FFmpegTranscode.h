@@ -184,6 +184,9 @@ struct TAVOutputStream {
     int64_t audio_alone_at = NO_TIME;      // where the file's pictures were read to when a chunk went back alone
     std::vector<std::pair<double, double>> sound_given;   // the runs of own stamps (seconds, in order) of the
     const TAVInputStream* sound_given_ist = nullptr;      // sound taken from that input stream
+    double again_dropped = 0;              // seconds of sound met again dropped since the last chunk written
+    double again_from = 0;                 // the own stamp (seconds) of the first of them
+    int again_reports = 0;                 // how often sound met again was reported dropped
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

@@ -91,9 +91,10 @@
 #              where both outputs hold stamped packets of both kinds. Where neither output holds pictures:
 #              its sound starts (its first stamp) more than 0.5 s after the sound of the tool's output
 #   less       finished an output whose sound (the seconds its first sound stream decodes to) is under 90 %
-#              of the tool's output of the input streams the engine took, and of the tool's output of the
-#              undamaged seed file (content that the damage repeated is no measure); not judged where that
-#              peer holds under half a second of sound
+#              of the tool's output of the input streams the engine took, of the tool's output of the
+#              undamaged seed file, and of the sound the input's stream holds, each packet met again (same
+#              stamp, same bytes) counted once (content that the damage repeated or cut is no measure); not
+#              judged where that peer holds under half a second of sound
 #   fewer      the same of pictures (the first video stream's packets, five at least in the peer), unless
 #              ours last as long as the pictures the input decodes to, less half a second (the tool repeats
 #              pictures over a gap of damaged stamps)
@@ -627,17 +628,32 @@ decoded_pictures() {
     -of csv=p=0 "$1" 2>/dev/null | awk -F, '{split($1, r, "/"); if (r[1] > 0 && r[2] > 0 && $2 > 0) {printf "%.3f\n", $2 * r[2] / r[1]; exit}}'
 }
 
+# The seconds of sound the input ($1) holds in the audio stream the engine took (its log $2 says which; else
+# the first): its packets' durations, a packet met again (the same stamp and bytes: a piece of the file
+# repeated, which a player plays once) counted once. Nothing where a packet's duration is unknown.
+distinct_sound() {
+  local idx
+  idx=$(sed -n 's/.*Stream #0\.\([0-9]*\) -> #[0-9]*\.[0-9]* (Audio).*/\1/p' "$2" 2>/dev/null | head -1)
+  ffprobe -v error -select_streams "${idx:-a:0}" -show_data_hash crc32 \
+    -show_entries packet=pts_time,duration_time,data_hash -of csv=p=0 "$1" 2>/dev/null |
+    awk -F, '{n++; if ($2 !~ /^[0-9.]+$/ || $2 <= 0) bad = 1; k = $1 "," $3; if (!(k in seen)) {seen[k] = 1; s += $2}}
+             END {if (n && !bad) printf "%.3f\n", s}'
+}
+
 # Where ours ($1) holds under nine tenths of its peers' sound (its decoded seconds) or pictures: the peer is
-# the smaller of the tool's output ($2: of the streams the engine took) and the tool's output of the undamaged
-# seed file ($3, may be empty): content the damage added (a piece met twice) is no measure. Not judged where
-# the peer holds under half a second of sound or under five pictures; nor pictures where ours last as long
-# as the pictures the input ($4) decodes to, less half a second (the tool repeats pictures over a gap of
-# damaged stamps). Prints "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
+# the smallest of the tool's output ($2: of the streams the engine took), the tool's output of the undamaged
+# seed file ($3, may be empty) and, for sound, what the input ($4) holds counted once (with the engine's log,
+# $5): content the damage added (a piece met twice) or cut is no measure. Not judged where the peer holds
+# under half a second of sound or under five pictures; nor pictures where ours last as long as the pictures
+# the input decodes to, less half a second (the tool repeats pictures over a gap of damaged stamps). Prints
+# "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
 lacking() {
-  local so st ss po pt ps
-  so=$(sound_of "$1") st=$(sound_of "$2") ss=''
+  local so st ss sd po pt ps
+  so=$(sound_of "$1") st=$(sound_of "$2") ss='' sd=''
   [ -n "$3" ] && [ -s "$3" ] && ss=$(sound_of "$3")
-  awk -v o="$so" -v t="$st" -v s="$ss" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
+  [ -n "$4" ] && sd=$(distinct_sound "$4" "$5")
+  awk -v o="$so" -v t="$st" -v s="$ss" -v d="$sd" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
+    if (d != "" && d + 0 < p) p = d + 0
     if (p >= 0.5 && o + 0 < 0.9 * p) printf "sound=%.2f/%.2f ", o, p}'
   read -r po _ <<<"$(pictures_of "$1")"
   read -r pt _ <<<"$(pictures_of "$2")"
@@ -796,7 +812,7 @@ one() {
       verdict=sync
     elif [ $converted = 1 ] && [ -n "$(lacking "$out" "$w/t.$ext")" ] &&
       { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); mapped=$(same_streams "$w/log" "$in" "$topts" "$w/m.$ext")
-        short=$(lacking "$out" "${mapped:-$w/t.$ext}" "$seeded" "$in"); [ -n "$short" ]; }; then
+        short=$(lacking "$out" "${mapped:-$w/t.$ext}" "$seeded" "$in" "$w/log"); [ -n "$short" ]; }; then
       extra="$extra $short"
       [[ $short == *sound=* ]] && verdict=less || verdict=fewer
     fi
@@ -846,7 +862,7 @@ one() {
 }
 export -f one plan probe duration content_of longer streams packets empty_streams minus too_many \
   too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step sound_of sound_within \
-  same_streams pictures_whole little_sound tool_sound_beyond pictures_of decoded_pictures lacking
+  same_streams pictures_whole little_sound tool_sound_beyond pictures_of decoded_pictures distinct_sound lacking
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
 seq "$FIRST" $((FIRST + RUNS - 1)) | while read -r r; do

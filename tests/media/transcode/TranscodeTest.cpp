@@ -1509,15 +1509,19 @@ TEST_F(DamagedTimes, MatroskaClustersMovedOrMetAgainGiveTheContentOnce)
     // sound. The last cluster, pictures and sound, before the first (the input then starts at its time): the
     // pictures and sound before it are the streams' own met late, not stamped wrong. Each output holds the
     // clip once: the pictures and sound of the whole clip, its length, never more pictures than its length
-    // allows, and the tool's pictures where the tool does not lose them.
+    // allows, and the tool's pictures where the tool does not lose them. The sound met again is told as
+    // dropped in the log, how much and from where.
     const std::string whole = Temp("whole.mp4");
     ASSERT_TRUE(Tool("-i '" + Fixture("clusters/whole.mkv") + "' -c:v libx264 -preset ultrafast -c:a aac '" + whole + "'"));
     const struct {
         const char* fixture;
         bool toolLoses;   // the tool's own output lacks most of the pictures
-    } cases[] = {{"clusters/moved_sound.mkv", false}, {"clusters/repeated.mkv", false}, {"clusters/moved.mkv", true}};
+        bool again;       // a piece of the file is met again
+    } cases[] = {{"clusters/moved_sound.mkv", false, false}, {"clusters/repeated.mkv", false, true},
+                 {"clusters/moved.mkv", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
+        LogCapture().Clear();
         const std::string in = Fixture(c.fixture), out = Temp("o.mp4"), ref = Temp("t.mp4");
         ASSERT_TRUE(Tool("-i '" + in + "' -c:v libx264 -preset ultrafast -c:a aac '" + ref + "'"));
         TRun run = Convert(in, out, Mp4);
@@ -1531,6 +1535,7 @@ TEST_F(DamagedTimes, MatroskaClustersMovedOrMetAgainGiveTheContentOnce)
         if (!c.toolLoses) {
             EXPECT_NEAR(Packets(out, "v:0"), Packets(ref, "v:0"), 1);
         }
+        EXPECT_EQ(LogCapture().Contains("of sound met again (stamped from "), c.again) << LogCapture().All();
         std::filesystem::remove(out);
         std::filesystem::remove(ref);
     }
