@@ -560,8 +560,10 @@ void TCustomFFmpeg::AdvanceDecodeClock(TAVInputStream* AIst, AVFrame* AFrame)
     AIst->last_frame_stamp = stamp;
     AIst->frame_clock_set = true;
     AIst->pts = AIst->next_pts;
+    // Pictures timed by their order go at the rate chosen for them (a decoder may set its own clock's rate,
+    // as H.263's does, once it decoded a picture).
     const AVCodecContext* dec = AIst->dec.get();
-    AVRational rate = PlausibleRate(dec->framerate);
+    AVRational rate = PlausibleRate(AIst->order_timed ? AIst->picture_rate : dec->framerate);
     if (!rate.num)
         rate = PlausibleRate(AIst->st->avg_frame_rate);
     if (!rate.num)

@@ -230,9 +230,15 @@ void TCustomFFmpeg::TakeOrderTiming(TAVInputStream* AIst)
     if (AIst->st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
         return;
     // The rate its codec declares, else the one its length gives, where that is a rate of moving pictures.
+    // An H.263 stream's codec tells its picture clock (29.97 ticks a second, which its pictures may skip),
+    // not their rate: the length's rate goes first there.
     const auto moving = [](double ARate) { return ARate >= 1 && ARate <= MaxOrderedRate; };
     const TInputStreamSummary& summary = summaries[size_t(AIst->index)];
-    if (moving(summary.CodecRate))
+    const AVCodecID id = AIst->st->codecpar->codec_id;
+    const bool clock = id == AV_CODEC_ID_H263 || id == AV_CODEC_ID_H263P || id == AV_CODEC_ID_H263I;
+    if (clock && summary.DeclaredRate.num > 0 && moving(av_q2d(summary.DeclaredRate)))
+        AIst->picture_rate = summary.DeclaredRate;
+    else if (moving(summary.CodecRate))
         AIst->picture_rate = ff::av_d2q(summary.CodecRate, 100000);
     else if (summary.DeclaredRate.num > 0 && moving(av_q2d(summary.DeclaredRate)))
         AIst->picture_rate = summary.DeclaredRate;
@@ -1432,7 +1438,7 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
         else if (start != NO_TIME && !Finput_files[AFileIndex].start_seek)
             delta = pkt_dts - (start + offset);
         absorb = std::llabs(delta) > threshold;
-        AIst->started_apart = !absorb && std::llabs(delta) > InLineWithin;
+        AIst->started_apart = !absorb && std::llabs(delta) > OutOfLineBeyond;
     } else {
         delta = pkt_dts - AIst->next_dts;
         absorb = JumpAbsorbed(S, AFileIndex, AIst, delta, pkt_dts, offset);

@@ -140,14 +140,13 @@ int FirstReadingStream(const AVFormatContext* AFirst, const AVFormatContext* ASe
     return count == 1 || (count > 1 && found == AIndex) ? found : -1;
 }
 
-// The median of the steps between the stamps of a stream's first pictures in its file's index (seconds); 0
-// where the index holds fewer than three of them, or their steps are 0.
-double MedianPictureDuration(const AVStream* AStream)
+// The stamps of a stream's first packets that its file's index holds (MP4, MOV), in order; empty where under 3.
+std::vector<int64_t> IndexStamps(const AVStream* AStream)
 {
     constexpr int MaxRead = 10000;
     const int count = std::min(ff::avformat_index_get_entries_count(AStream), MaxRead);
     if (count < 3 || AStream->time_base.num <= 0 || AStream->time_base.den <= 0)
-        return 0;
+        return {};
     std::vector<int64_t> stamps;
     stamps.reserve(size_t(count));
     AVStream* st = const_cast<AVStream*>(AStream);
@@ -155,8 +154,18 @@ double MedianPictureDuration(const AVStream* AStream)
         if (const AVIndexEntry* e = ff::avformat_index_get_entry(st, i); e && e->timestamp != AV_NOPTS_VALUE)
             stamps.push_back(e->timestamp);
     if (stamps.size() < 3)
-        return 0;
+        return {};
     std::sort(stamps.begin(), stamps.end());
+    return stamps;
+}
+
+// The median of the steps between the stamps of a stream's first pictures in its file's index (seconds); 0
+// where the index holds fewer than three of them, or their steps are 0.
+double MedianPictureDuration(const AVStream* AStream)
+{
+    const std::vector<int64_t> stamps = IndexStamps(AStream);
+    if (stamps.empty())
+        return 0;
     std::vector<int64_t> steps;
     steps.reserve(stamps.size() - 1);
     for (size_t i = 1; i < stamps.size(); ++i)
@@ -164,6 +173,14 @@ double MedianPictureDuration(const AVStream* AStream)
     std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
     const int64_t median = steps[steps.size() / 2];
     return median > 0 ? double(median) * av_q2d(AStream->time_base) : 0;
+}
+
+// Every picture the index holds decoded at one stamp (a track whose time-to-sample durations are all 0):
+// the stamps say nothing of the pictures' times.
+bool PicturesStampedAlike(const AVStream* AStream)
+{
+    const std::vector<int64_t> stamps = IndexStamps(AStream);
+    return !stamps.empty() && stamps.front() == stamps.back();
 }
 
 // How a video stream's stamps stand against its codec's own rate of pictures (its bitstream's timing; a
@@ -193,6 +210,8 @@ double StampsAgainstCodec(const AVStream* AStream)
 // sound.
 bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
 {
+    if (PicturesStampedAlike(AStream))
+        return true;
     const double codec = StampsAgainstCodec(AStream);
     if (codec >= MaxCodecStretch || (codec > 0 && codec <= 1 / MaxCodecStretch))
         return true;

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v34-back
+STAMP=fixtures-v35-again
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -193,6 +193,10 @@ python3 "$MUTATE" --edit timescale:video=16+noedits:video clip2.mp4 timing/video
 python3 "$MUTATE" --edit timescale:video=0xFFFFFFFF clip2.mp4 timing/video_scale_edited.mp4 >/dev/null
 python3 "$MUTATE" --edit timescale:audio=16+noedits:audio clip2.mp4 timing/sound_scale_16.mp4 >/dev/null
 python3 "$MUTATE" --edit stts:video=zero clip2.mp4 timing/stts_zero.mp4 >/dev/null
+# The same of an MP4 whose pictures come in another order than they show (B-frames): only their
+# composition offsets tell them apart.
+ff $(V 320x240 25 2) $(A 2) -c:v libx264 -preset veryfast -bf 3 -g 25 -pix_fmt yuv420p -c:a aac timing/bframes.mp4
+python3 "$MUTATE" --edit stts:video=zero timing/bframes.mp4 timing/stts_zero_bframes.mp4 >/dev/null
 # Damaged files the fuzz check found out of step: an MP4 whose sound's samples 3 to 31 are stamped alike (their
 # durations 0), one whose sound's time scale is a thousand times its own (its edit list kept), an MPEG-PS with
 # a piece of another clip's pictures put into it, a Matroska file with subtitles whose fifth cluster is met
@@ -213,6 +217,10 @@ python3 "$MUTATE" --edit firstgranule:0x7FFFFFFFFFFFFFFF in.ogv timing/video_pag
 python3 "$MUTATE" in.3gp stamps 33000532 timing/picture_lasts_hours.3gp >/dev/null
 python3 "$MUTATE" clip3.vob sizes 36000113 timing/swallowed_packets.vob >/dev/null
 python3 "$MUTATE" ntsc.mpg splice 34002434 timing/sound_first_spliced.mpg --other in.mpg >/dev/null
+# The same splice where the second clip's sound starts 0.75 s behind the first clip's pictures, and a 3GP of
+# H.263 at 15 pictures a second whose video time scale is 15 (its edit list gone).
+python3 "$MUTATE" ntsc.mpg splice 46000289 timing/sound_first_spliced_near.mpg --other in.mpg >/dev/null
+python3 "$MUTATE" --edit timescale:video=15+noedits:video in.3gp timing/h263_scale_15.3gp >/dev/null
 python3 "$MUTATE" clip3.vob rates 34000684 timing/sound_out_of_order.vob >/dev/null
 python3 "$MUTATE" av.mp4 stamps 37001762 timing/sound_stamps_shrink.mp4 >/dev/null
 # Damage one read of the demuxer fails on, in the middle of a file of 4 s (each converted and compared with

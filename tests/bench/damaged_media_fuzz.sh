@@ -96,8 +96,8 @@
 #              stamp, same bytes) counted once (content that the damage repeated or cut is no measure); not
 #              judged where that peer holds under half a second of sound
 #   fewer      the same of pictures (the first video stream's packets, five at least in the peer), unless
-#              ours last as long as the pictures the input decodes to, less half a second (the tool repeats
-#              pictures over a gap of damaged stamps)
+#              ours last as long as the pictures the input decodes to, less half a second, or hold as many
+#              pictures as it decodes to (the tool repeats pictures over a gap of damaged stamps)
 #   left       did not finish and left a file under the output's name
 #   failed     did not finish where the tool converted the same mutant to the same target (the tool's
 #              output holds packets; its exit 69, many packets that failed to decode, counts as converted)
@@ -622,10 +622,12 @@ pictures_of() {
              END {if (!found) print "0 0"}'
 }
 
-# The seconds of pictures a file's first video stream decodes to, at its frame rate (0 where unknown).
+# The seconds of pictures a file's first video stream decodes to, at its frame rate (0 where unknown), and
+# how many: "SECONDS PICTURES" (nothing where it decodes to none).
 decoded_pictures() {
   ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=r_frame_rate,nb_read_frames \
-    -of csv=p=0 "$1" 2>/dev/null | awk -F, '{split($1, r, "/"); if (r[1] > 0 && r[2] > 0 && $2 > 0) {printf "%.3f\n", $2 * r[2] / r[1]; exit}}'
+    -of csv=p=0 "$1" 2>/dev/null |
+    awk -F, '$2 > 0 {split($1, r, "/"); printf "%.3f %d\n", (r[1] > 0 && r[2] > 0) ? $2 * r[2] / r[1] : 0, $2; exit}'
 }
 
 # The seconds of sound the input ($1) holds in the audio stream the engine took (its log $2 says which; else
@@ -645,7 +647,8 @@ distinct_sound() {
 # seed file ($3, may be empty) and, for sound, what the input ($4) holds counted once (with the engine's log,
 # $5): content the damage added (a piece met twice) or cut is no measure. Not judged where the peer holds
 # under half a second of sound or under five pictures; nor pictures where ours last as long as the pictures
-# the input decodes to, less half a second (the tool repeats pictures over a gap of damaged stamps). Prints
+# the input decodes to, less half a second, or hold as many as it decodes to (the tool repeats pictures over
+# a gap of damaged stamps). Prints
 # "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
 lacking() {
   local so st ss sd po pt ps
@@ -661,10 +664,11 @@ lacking() {
   [ -n "$3" ] && [ -s "$3" ] && read -r ps _ <<<"$(pictures_of "$3")"
   if awk -v o="$po" -v t="$pt" -v s="$ps" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
       exit !(p >= 5 && o + 0 < 0.9 * p)}'; then
-    local span held
+    local span held count
     read -r _ span <<<"$(pictures_of "$1")"
-    held=$(decoded_pictures "$4")
-    awk -v a="$span" -v h="${held:-0}" 'BEGIN {exit !(h > 0 && a >= h - 0.5)}' ||
+    read -r held count <<<"$(decoded_pictures "$4")"
+    awk -v a="$span" -v h="${held:-0}" -v o="$po" -v n="${count:-0}" \
+      'BEGIN {exit !((h > 0 && a >= h - 0.5) || (n > 0 && o >= n))}' ||
       awk -v o="$po" -v t="$pt" -v s="$ps" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0; printf "pictures=%d/%d ", o, p}'
   fi
 }

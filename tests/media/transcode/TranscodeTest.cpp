@@ -1744,6 +1744,11 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         {"timing/stts_zero.mp4", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, true},
         {"timing/stts_zero.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, true},
         {"timing/stts_zero.mp4", ".avi", {"vcodec=mpeg4", "acodec=libmp3lame"}, false, "", "clip2.mp4"},
+        // The same where the pictures come in another order than they show: their composition offsets set
+        // them back and forth among four stamps, and 5 of 50 were kept (the tool keeps 6). They are timed by
+        // their order.
+        {"timing/stts_zero_bframes.mp4", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, false,
+         "Input stream #0.0 (Video) timed by the order of its pictures, 25 a second", "timing/bframes.mp4"},
         // Sound whose samples 3 to 31 are stamped alike: the sound after them, stamped 0.6 s behind where the
         // stream had reached, was dropped. Sound whose time scale shrinks its times a thousand fold (its edit
         // list kept): all but its first frames lay behind the stream and were dropped.
@@ -1776,6 +1781,13 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         // A clip cut short whose pictures come alone, spliced onto one whose sound comes first: the pictures'
         // jump back to the sound was taken for pictures stamped wrong, and the second clip's were dropped.
         {"timing/sound_first_spliced.mpg", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, false},
+        // The same where the second clip's sound starts 0.75 s behind the first clip's pictures (51 pictures
+        // of the tool's 67).
+        {"timing/sound_first_spliced_near.mpg", ".mp4", {"vcodec=mpeg4", "acodec=aac"}, false},
+        // An H.263 3GP of 15 pictures a second whose video time scale is 15: timed by the order of its
+        // pictures at its codec's clock of 29.97 a second, they lasted half the sound (25 pictures of 50).
+        {"timing/h263_scale_15.3gp", ".flv", {"vcodec=flv", "acodec=libmp3lame", "ar=22050"}, false,
+         "Input stream #0.0 (Video) timed by the order of its pictures, 15 a second", "in.3gp"},
         // Sound whose frames from the 35th on are stamped a quarter of their length apart: each frame set the
         // clock back over the samples waiting for the encoder, and the next that went on where the sound had
         // reached took the distance for a gap: a tenth of a second of silence every third of a second, and
