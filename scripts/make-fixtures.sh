@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v35-again
+STAMP=fixtures-v35-bframes
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
