@@ -1326,6 +1326,9 @@ void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInp
     const AVRational tb = AIst->st->time_base;
     for (int64_t* ts : {&APkt->dts, &APkt->pts})
         *ts = MovedStamp(*ts, 0, tb);
+    if (APkt->dts == AV_NOPTS_VALUE && APkt->pts == AV_NOPTS_VALUE && S.files[AFileIndex].start_time == NO_TIME &&
+        S.files[AFileIndex].last_ts == NO_TIME)
+        AIst->unstamped_read += PacketDuration(AIst, APkt);
     StartAtFirstPacket(S, AFileIndex, AIst, APkt);
     // The input's offset and time-stamp scale.
     const int64_t by = ff::av_rescale_q(Finput_files_ts_offset[AFileIndex], MicrosecondTimeBase, tb);
@@ -1384,14 +1387,15 @@ void TCustomFFmpeg::StartAtFirstPacket(TTranscodeState& S, int AFileIndex, const
 {
     // A file whose start the examination could not tell (stamps near the 64-bit limit that its reader wraps,
     // or a start that overflows microseconds) starts at its first packet's time: its stamps would otherwise
-    // go to the outputs as they are, years from their start, and muxers refuse such times.
+    // go to the outputs as they are, years from their start, and muxers refuse such times. The packets of its
+    // stream read before it without a usable stamp lie before it by what they last.
     const TAVInputFile& file = S.files[AFileIndex];
     const int64_t ts = APkt->dts != AV_NOPTS_VALUE ? APkt->dts : APkt->pts;
     if (file.start_time != NO_TIME || file.last_ts != NO_TIME || ts == AV_NOPTS_VALUE || FOptions.Fcopy_ts ||
         Finput_files[AFileIndex].start_seek)
         return;
     if (const int64_t first = ff::av_rescale_q(ts, AIst->st->time_base, MicrosecondTimeBase); first != INT64_MIN)
-        StartFileAt(S, AFileIndex, first, "first packet's");
+        StartFileAt(S, AFileIndex, first - AIst->unstamped_read, "first packet's");
 }
 
 void TCustomFFmpeg::CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt)

@@ -54,6 +54,7 @@ struct TAVInputStream {
                                            // it, never the packets
     bool packet_clock_set = false;         // decoded: a packet with a stamp has started the clock
     int64_t unstamped_start = 0;           // what its packets without a stamp before the first stamped one last (us)
+    int64_t unstamped_read = 0;            // the same of the packets read before its file's start was known (us)
     int64_t dts = NO_TIME;                 // decoding time of the last packet (microseconds)
     int64_t next_dts = NO_TIME;            // the decoding time expected of the next packet
     bool wrap_checked = false;             // the first stamps were checked for a wrap before the start

@@ -1843,6 +1843,24 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
     }
 }
 
+TEST_F(InTime, PicturesBeforeTheFirstUsableStampKeepTheirPlaces)
+{
+    // An Ogg file whose first video page is stamped near the 64-bit limit, and whose sound is stamped years
+    // late: the file started at the first picture with a usable stamp, and the pictures before it were
+    // dropped (a file the fuzz check made lost 13 of its 50 pictures: 44 of the tool's 60 in a DVD's
+    // MPEG-PS). They lie before it by what they last: the output holds every picture of the file, from its
+    // start, and its sound.
+    const std::string in = Fixture("timing/video_pages_far.ogv"), out = Temp("o.mpg");
+    TRun run = Convert(in, out, {"vcodec=mpeg2video", "acodec=mp2"});
+    ASSERT_TRUE(run.Finished) << run.Message;
+    const std::map<std::string, TTimes> ours = Times(out), input = Times(in);
+    const std::string both = "ours " + Text(ours) + "the file's " + Text(input);
+    ASSERT_TRUE(ours.count("video") && ours.count("audio") && input.count("video")) << both;
+    EXPECT_EQ(ours.at("video").Packets, input.at("video").Packets) << both;
+    EXPECT_NEAR(ours.at("video").End - ours.at("video").First, input.at("video").Packets * 0.04, 0.05) << both;
+    EXPECT_GE(ours.at("audio").End - ours.at("audio").First, 1.9) << both;
+}
+
 TEST_F(InTime, SoundWhoseStampsGoBackAndForthStaysBesideItsPictures)
 {
     // An MPEG-PS whose every sound frame's header is damaged: the frames that decode are stamped back and
