@@ -220,11 +220,11 @@ python3 "$MUTATE" ntsc.mpg splice 34002434 timing/sound_first_spliced.mpg --othe
 # The same splice where the second clip's sound starts 0.75 s behind the first clip's pictures, and a 3GP of
 # H.263 at 15 pictures a second whose video time scale is 15 (its edit list gone).
 python3 "$MUTATE" ntsc.mpg splice 46000289 timing/sound_first_spliced_near.mpg --other in.mpg >/dev/null
+python3 "$MUTATE" --edit timescale:video=15+noedits:video in.3gp timing/h263_scale_15.3gp >/dev/null
 # An Ogg file whose first video page (page 4) is stamped near the 64-bit limit and whose first sound page
 # (page 9) is stamped at 2^63 - 45121 samples, the sound after it years late.
 python3 "$MUTATE" --edit pagegranule:9=9223372036854686079+pagegranule:4=9223372036854775744 in.ogv \
   timing/video_pages_far.ogv >/dev/null
-python3 "$MUTATE" --edit timescale:video=15+noedits:video in.3gp timing/h263_scale_15.3gp >/dev/null
 python3 "$MUTATE" clip3.vob rates 34000684 timing/sound_out_of_order.vob >/dev/null
 python3 "$MUTATE" av.mp4 stamps 37001762 timing/sound_stamps_shrink.mp4 >/dev/null
 # Damage one read of the demuxer fails on, in the middle of a file of 4 s (each converted and compared with

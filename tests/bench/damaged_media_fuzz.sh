@@ -648,24 +648,21 @@ distinct_sound() {
 # $5): content the damage added (a piece met twice) or cut is no measure. Not judged where the peer holds
 # under half a second of sound or under five pictures; nor pictures where ours last as long as the pictures
 # the input decodes to, less half a second, or hold as many as it decodes to (the tool repeats pictures over
-# a gap of damaged stamps). Prints
-# "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
+# a gap of damaged stamps). Prints "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
 lacking() {
-  local so st ss sd po pt ps
+  local so st ss sd po pt ps span held count
   so=$(sound_of "$1") st=$(sound_of "$2") ss='' sd=''
   [ -n "$3" ] && [ -s "$3" ] && ss=$(sound_of "$3")
   [ -n "$4" ] && sd=$(distinct_sound "$4" "$5")
   awk -v o="$so" -v t="$st" -v s="$ss" -v d="$sd" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
     if (d != "" && d + 0 < p) p = d + 0
     if (p >= 0.5 && o + 0 < 0.9 * p) printf "sound=%.2f/%.2f ", o, p}'
-  read -r po _ <<<"$(pictures_of "$1")"
+  read -r po span <<<"$(pictures_of "$1")"
   read -r pt _ <<<"$(pictures_of "$2")"
   ps=''
   [ -n "$3" ] && [ -s "$3" ] && read -r ps _ <<<"$(pictures_of "$3")"
   if awk -v o="$po" -v t="$pt" -v s="$ps" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
       exit !(p >= 5 && o + 0 < 0.9 * p)}'; then
-    local span held count
-    read -r _ span <<<"$(pictures_of "$1")"
     read -r held count <<<"$(decoded_pictures "$4")"
     awk -v a="$span" -v h="${held:-0}" -v o="$po" -v n="${count:-0}" \
       'BEGIN {exit !((h > 0 && a >= h - 0.5) || (n > 0 && o >= n))}' ||
