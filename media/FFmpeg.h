@@ -161,6 +161,7 @@ struct TInputStreamSummary {
     int SampleRate = 0;
     double SoundStretch = 0;       // its length by its stamps over its length by its samples (0: unknown)
     double SoundPacketRate = 0;    // the packets a second its stamps give it (0: unknown)
+    double StampsApart = 0;        // what its file's stamps span over what its packets last, where all are far off
     // What keeps the stream from being converted, as its examination found.
     TStreamLack Lack = TStreamLack::None;
     bool PacketsRead = true; // the examination read packets of it

@@ -120,6 +120,14 @@ TInputSummary SummariseInput(const AVFormatContext* AContext)
         d.PacketsRead = st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS;
         d.Cover = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
     }
+    // Every stamp of the file counted in one damaged scale: its pictures are timed by their order, its sound by
+    // its samples.
+    if (const double apart = StampsAgainstDurations(AContext); apart > 0)
+        for (TInputStreamSummary& d : s.Streams)
+            if ((d.Type == AVMEDIA_TYPE_VIDEO || d.Type == AVMEDIA_TYPE_AUDIO) && d.Lack == TStreamLack::None) {
+                d.Lack = TStreamLack::TimeBase;
+                d.StampsApart = apart;
+            }
     return s;
 }
 
@@ -150,6 +158,10 @@ std::string LackText(const TInputStreamSummary& AStream)
                       "would last more than an hour)",
                       AStream.SampleRate, MinSampleRate);
     case TStreamLack::TimeBase:
+        if (AStream.StampsApart > 0)
+            return Format("its time base of %d/%d s is damaged (its file's stamps set its packets %.3g times as far "
+                          "apart as they last)",
+                          AStream.TimeBase.num, AStream.TimeBase.den, AStream.StampsApart);
         if (AStream.TimeBase.den > 0 && AStream.TimeBase.num > MaxVideoTick * AStream.TimeBase.den)
             return Format("its time base of %d/%d s is damaged (a tick of %.0f s: its pictures would lie that far "
                           "apart)",

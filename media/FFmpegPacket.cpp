@@ -918,11 +918,12 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
             AIpts = place;
             return true;
         }
-        // Sound met again (its stamps among those the stream gave) and sound before the output's start are
-        // dropped. Any other sound behind where the stream is (after stamps that jumped ahead and came back,
-        // after pieces of the file swapped) goes on after what came before, never dropped: the chunks after
-        // it do so too until their stamps are ahead of where the stream is again.
-        if (AIpts < 0)
+        // Sound met again (its stamps among those the stream gave) and sound before the start the user cut
+        // the output at (a start time, an offset back) are dropped. Any other sound behind where the stream
+        // is (after stamps that jumped ahead and came back, after pieces of the file swapped, after stamps
+        // that went back before the file's start) goes on after what came before, never dropped: the chunks
+        // after it do so too until their stamps are ahead of where the stream is again.
+        if (AIpts < 0 && (FOptions.Fstart_time != 0 || FOptions.Finput_ts_offset < 0))
             return false;
         if (SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
             return DropSoundMetAgain(AOst, AIst, AFrame);

@@ -228,24 +228,33 @@ bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
 }
 
 
-// The second reading: the file of AContext read again from its start, in a context of its own with the same
-// demuxer and stopped as the input is, each of ADecoders' streams' packets decoded until it gave a frame
-// with parameters (TParameterDecoder::First) or as much was read as an examination reads
-// (AContext->probesize). Only a regular local file is read again.
-void ReadFirstFrames(AVFormatContext* AContext, const std::string& AFileName, std::vector<TParameterDecoder>& ADecoders)
+// The file of AContext opened again for a second reading from its start, in a context of its own with the
+// same demuxer and stopped as the input is; null where it is no regular local file (only those are read
+// again) or does not open.
+TInputContextPtr OpenAgain(const AVFormatContext* AContext, const std::string& AFileName, std::unique_ptr<TFFFileIO>& AIO)
 {
     struct stat st;
-    if (ADecoders.empty() || IsNetworkName(AFileName) || stat(LocalFileName(AFileName).c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return;
+    if (IsNetworkName(AFileName) || stat(LocalFileName(AFileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
     AVFormatContext* opened = ff::avformat_alloc_context();
     if (!opened)
-        return;
+        return nullptr;
     opened->interrupt_callback = AContext->interrupt_callback;
-    std::unique_ptr<TFFFileIO> io;
-    if (OpenMediaInput(&opened, AFileName, AContext->iformat, nullptr, io) < 0)
+    if (OpenMediaInput(&opened, AFileName, AContext->iformat, nullptr, AIO) < 0)
+        return nullptr;
+    return TInputContextPtr(opened);
+}
+
+// The second reading: each of ADecoders' streams' packets decoded until it gave a frame with parameters
+// (TParameterDecoder::First) or as much was read as an examination reads (AContext->probesize).
+void ReadFirstFrames(AVFormatContext* AContext, const std::string& AFileName, std::vector<TParameterDecoder>& ADecoders)
+{
+    if (ADecoders.empty())
         return;
-    TInputContextPtr ic(opened);
+    std::unique_ptr<TFFFileIO> io;
+    TInputContextPtr ic = OpenAgain(AContext, AFileName, io);
+    if (!ic)
+        return;
 
     for (TParameterDecoder& d : ADecoders) {
         const AVStream* stream = AContext->streams[d.Index];
@@ -305,6 +314,76 @@ bool SoundStampsDamaged(const AVStream* AStream)
 }
 
 }  // namespace
+
+double StampsAgainstDurations(const AVFormatContext* AContext)
+{
+    if (std::strncmp(AContext->iformat->name, "matroska", 8) != 0 || !AContext->url)
+        return 0;
+    std::unique_ptr<TFFFileIO> io;
+    // (A local file's URL is its name after "file:".)
+    const std::string url = AContext->url;
+    TInputContextPtr ic = OpenAgain(AContext, url.compare(0, 5, "file:") == 0 ? url.substr(5) : url, io);
+    if (!ic)
+        return 0;
+    // Sixteen packets of each stream tell, read within as much as an examination reads.
+    constexpr int StampedPacketsRead = 16, MinStampedPackets = 5;
+    const int64_t limit = AContext->probesize > 0 ? AContext->probesize : 5000000;
+    struct TSpan {
+        int64_t First = AV_NOPTS_VALUE, Last = AV_NOPTS_VALUE, Lasts = 0, LastDuration = 0;
+        int Packets = 0;
+        bool Without = false; // a packet of it carried no duration: its durations come from its stamps
+    };
+    std::vector<TSpan> spans(ic->nb_streams);
+    const auto counted = [&](unsigned AIndex) {
+        const AVMediaType type = ic->streams[AIndex]->codecpar->codec_type;
+        return (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !spans[AIndex].Without;
+    };
+    const auto enough = [&] {
+        for (unsigned i = 0; i < ic->nb_streams; ++i)
+            if (counted(i) && spans[i].Packets < StampedPacketsRead)
+                return false;
+        return true;
+    };
+    TPacketPtr pkt(ff::av_packet_alloc());
+    if (!pkt)
+        return 0;
+    while (!enough() && ff::av_read_frame(ic.get(), pkt.get()) >= 0) {
+        const unsigned index = unsigned(pkt->stream_index);
+        const int64_t stamp = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        if (index < spans.size() && counted(index) && pkt->duration <= 0)
+            spans[index].Without = true;
+        if (index < spans.size() && counted(index) && stamp != AV_NOPTS_VALUE &&
+            spans[index].Packets < StampedPacketsRead && (spans[index].Last == AV_NOPTS_VALUE || stamp > spans[index].Last)) {
+            TSpan& span = spans[index];
+            if (span.First == AV_NOPTS_VALUE)
+                span.First = stamp;
+            else
+                span.Lasts += span.LastDuration;
+            span.Last = stamp;
+            span.LastDuration = pkt->duration;
+            ++span.Packets;
+        }
+        ff::av_packet_unref(pkt.get());
+        if (ic->pb && ff::avio_seek(ic->pb, 0, SEEK_CUR) > limit)
+            break;
+    }
+    double video = 0;
+    bool nearer = false, further = false;
+    for (unsigned i = 0; i < spans.size(); ++i) {
+        if (!counted(i) || spans[i].Packets < MinStampedPackets || spans[i].Lasts <= 0)
+            continue;
+        const double ratio = double(spans[i].Last - spans[i].First) / double(spans[i].Lasts);
+        if (ratio <= 1 / MaxPictureStretch)
+            nearer = true;
+        else if (ratio >= MaxPictureStretch)
+            further = true;
+        else
+            return 0; // a stream whose stamps keep its packets' times: the scale is sound
+        if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && video == 0)
+            video = ratio;
+    }
+    return video > 0 && nearer != further ? video : 0;
+}
 
 double SoundPacketRate(const AVStream* AStream)
 {

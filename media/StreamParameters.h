@@ -72,6 +72,17 @@ double SoundPacketRate(const AVStream* AStream);
 // is stamped by a damaged time scale.
 constexpr double MaxSoundPacketSeconds = 60;
 
+// What the stamps of a file's first packets span over what those packets last by their own durations, of its
+// video and audio streams whose packets carry them: about 1 in a sound file. A Matroska file counts every
+// stamp in its one timecode scale, while its tracks' default durations (what each packet lasts) count in
+// nanoseconds: a damaged scale sets the packets of every stream ten or a thousand times nearer (or further
+// apart) than they last, its length shrunk or stretched with them (a scale of 100000 for 1000000: 25 pictures
+// a second stamped 4 ms apart, the sound's frames 2.3 ms for 23.2 ms). The figure of the video stream, where
+// every such stream is that far off on the same side; else 0 (no video stream's packets carry durations, the
+// streams disagree, or the file is of another kind). The file is read again from its start for it (a
+// regular local file only).
+double StampsAgainstDurations(const AVFormatContext* AContext);
+
 // The length a file's streams are measured against: its sound's by its samples (the longest of its audio
 // streams whose packets hold a fixed count of them), else the file's (0 where neither is known).
 double ReferenceLength(const AVFormatContext* AContext);

@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v36-pages-far
+STAMP=fixtures-v37-scale-tenth
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -221,6 +221,7 @@ python3 "$MUTATE" ntsc.mpg splice 34002434 timing/sound_first_spliced.mpg --othe
 # H.263 at 15 pictures a second whose video time scale is 15 (its edit list gone).
 python3 "$MUTATE" ntsc.mpg splice 46000289 timing/sound_first_spliced_near.mpg --other in.mpg >/dev/null
 python3 "$MUTATE" --edit timescale:video=15+noedits:video in.3gp timing/h263_scale_15.3gp >/dev/null
+python3 "$MUTATE" src.mkv rates 47001944 timing/scale_tenth.mkv >/dev/null
 # An Ogg file whose first video page (page 4) is stamped near the 64-bit limit and whose first sound page
 # (page 9) is stamped at 2^63 - 45121 samples, the sound after it years late.
 python3 "$MUTATE" --edit pagegranule:9=9223372036854686079+pagegranule:4=9223372036854775744 in.ogv \
@@ -264,6 +265,7 @@ python3 "$MUTATE" --edit pagegranule:14=78057 jumps/av.ogv jumps/page_late.ogv
 ff $(V 320x240 25 4) $(A 4) -c:v flv -c:a libmp3lame -fflags +bitexact jumps/av.flv
 python3 "$MUTATE" --edit copy:$(( $(wc -c < jumps/av.flv) / 2 ))=2000:16384 jumps/av.flv jumps/tags_again.flv
 python3 "$MUTATE" surround.mkv stamps 41000292 jumps/blocks_late.mkv >/dev/null
+python3 "$MUTATE" many.mkv stamps 47002062 jumps/stamps_wrapped.mkv >/dev/null
 ff $(V 160x120 25 4) $(A 4) -c:v libvpx -deadline realtime -cpu-used 8 -g 12 -b:v 200k -c:a libvorbis \
    -cluster_time_limit 500 jumps/clusters.webm
 python3 "$MUTATE" jumps/clusters.webm clusters 42000320 jumps/clusters_swapped.webm >/dev/null

@@ -1793,6 +1793,12 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         // reached took the distance for a gap: a tenth of a second of silence every third of a second, and
         // the sound ended 2.3 s after its pictures.
         {"timing/sound_stamps_shrink.mp4", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, false},
+        // A Matroska file whose timecode scale is a tenth of its own, its length gone: every stamp ten times
+        // nearer than its packets last (25 pictures of a second stamped within a tenth of it), where the
+        // tracks' default durations and the codec keep their rate. The output's rate kept 4 pictures of 25,
+        // and the sound, timed by its samples, ran 0.9 s past them.
+        {"timing/scale_tenth.mkv", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, false,
+         "Input stream #0.0 (Video) timed by the order of its pictures, 25 a second", "src.mkv"},
     };
     for (const auto& c : cases) {
         const std::string toolOptions = ToolOptions(c.Options);
@@ -1927,6 +1933,10 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsNeverDropped)
         // tool's does.
         {"jumps/stamps_back.vob", ".flv", {"vcodec=flv", "acodec=libmp3lame", "ar=22050"}, 6},
         {"jumps/stamps_back.vob", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, 6},
+        // A Matroska file whose clusters from the second on are stamped 3,275 s back, before the file's start
+        // (their unsigned stamps wrapped): the sound stamped there was dropped as sound before the output's
+        // start (0.5 s of 1 s), where only a start time the user gave cuts it.
+        {"jumps/stamps_wrapped.mkv", ".mp4", {"vcodec=mpeg4", "acodec=libmp3lame"}, 1},
     };
     const auto decoded = [](const std::string& AFile) {
         const std::string bytes =
