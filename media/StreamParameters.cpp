@@ -320,9 +320,7 @@ double StampsAgainstDurations(const AVFormatContext* AContext)
     if (std::strncmp(AContext->iformat->name, "matroska", 8) != 0 || !AContext->url)
         return 0;
     std::unique_ptr<TFFFileIO> io;
-    // (A local file's URL is its name after "file:".)
-    const std::string url = AContext->url;
-    TInputContextPtr ic = OpenAgain(AContext, url.compare(0, 5, "file:") == 0 ? url.substr(5) : url, io);
+    TInputContextPtr ic = OpenAgain(AContext, WidenFileName(AContext->url), io);
     if (!ic)
         return 0;
     // Sixteen packets of each stream tell, read within as much as an examination reads.
@@ -350,18 +348,20 @@ double StampsAgainstDurations(const AVFormatContext* AContext)
     while (!enough() && ff::av_read_frame(ic.get(), pkt.get()) >= 0) {
         const unsigned index = unsigned(pkt->stream_index);
         const int64_t stamp = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-        if (index < spans.size() && counted(index) && pkt->duration <= 0)
-            spans[index].Without = true;
-        if (index < spans.size() && counted(index) && stamp != AV_NOPTS_VALUE &&
-            spans[index].Packets < StampedPacketsRead && (spans[index].Last == AV_NOPTS_VALUE || stamp > spans[index].Last)) {
+        if (index < spans.size() && counted(index)) {
             TSpan& span = spans[index];
-            if (span.First == AV_NOPTS_VALUE)
-                span.First = stamp;
-            else
-                span.Lasts += span.LastDuration;
-            span.Last = stamp;
-            span.LastDuration = pkt->duration;
-            ++span.Packets;
+            if (pkt->duration <= 0) {
+                span.Without = true;
+            } else if (stamp != AV_NOPTS_VALUE && span.Packets < StampedPacketsRead &&
+                       (span.Last == AV_NOPTS_VALUE || stamp > span.Last)) {
+                if (span.First == AV_NOPTS_VALUE)
+                    span.First = stamp;
+                else
+                    span.Lasts += span.LastDuration;
+                span.Last = stamp;
+                span.LastDuration = pkt->duration;
+                ++span.Packets;
+            }
         }
         ff::av_packet_unref(pkt.get());
         if (ic->pb && ff::avio_seek(ic->pb, 0, SEEK_CUR) > limit)
