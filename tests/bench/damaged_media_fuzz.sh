@@ -103,7 +103,9 @@
 #              of the tool's output of the input streams the engine took, of the tool's output of the
 #              undamaged seed file, and of the sound the input's stream holds, each packet met again (same
 #              stamp, same bytes) counted once (content that the damage repeated or cut is no measure); not
-#              judged where that peer holds under half a second of sound
+#              judged where that peer holds under half a second of sound, nor where ours ends within 0.5 s of
+#              its pictures and spans nine tenths of the peer's (what it lacks lies in gaps beside pictures:
+#              the sound of a stretch whose pictures were dropped with it, behind the output)
 #   fewer      the same of pictures (the first video stream's packets, five at least in the peer), unless
 #              ours last as long as the pictures the input decodes to, less half a second, or hold as many
 #              pictures as it decodes to (the tool repeats pictures over a gap of damaged stamps)
@@ -694,15 +696,21 @@ distinct_sound() {
 # $5): content the damage added (a piece met twice) or cut is no measure. Not judged where the peer holds
 # under half a second of sound or under five pictures; nor pictures where ours last as long as the pictures
 # the input decodes to, less half a second, or hold as many as it decodes to (the tool repeats pictures over
-# a gap of damaged stamps). Prints "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
+# a gap of damaged stamps). Nor sound where ours ends within 0.5 s of its pictures and spans (from its first
+# stamp to its end) nine tenths of the peer's: what it lacks lies in gaps of its stamps beside pictures, the
+# sound of a stretch whose pictures were dropped with it (stamped behind the output: a piece of the file
+# given early, met again at its place), the gap the piece left filled by the picture before it. Prints
+# "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
 lacking() {
-  local so st ss sd po pt ps span held count
-  so=$(sound_of "$1") st=$(sound_of "$2") ss='' sd=''
+  local so st ss sd po pt ps span held count gaps
+  so=$(sound_of "$1") st=$(sound_of "$2") ss='' sd='' gaps=$(av_gaps "$1")
   [ -n "$3" ] && [ -s "$3" ] && ss=$(sound_of "$3")
   [ -n "$4" ] && sd=$(distinct_sound "$4" "$5")
-  awk -v o="$so" -v t="$st" -v s="$ss" -v d="$sd" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
+  awk -v o="$so" -v t="$st" -v s="$ss" -v d="$sd" -v g="$gaps" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
     if (d != "" && d + 0 < p) p = d + 0
-    if (p >= 0.5 && o + 0 < 0.9 * p) printf "sound=%.2f/%.2f ", o, p}'
+    n = split(g, f, " ")
+    beside = n == 6 && f[2] != "-" && f[2] + 0 <= 0.5 && f[2] + 0 >= -0.5 && f[4] - f[3] >= 0.9 * p
+    if (p >= 0.5 && o + 0 < 0.9 * p && !beside) printf "sound=%.2f/%.2f ", o, p}'
   read -r po span <<<"$(pictures_of "$1")"
   read -r pt _ <<<"$(pictures_of "$2")"
   ps=''
