@@ -801,7 +801,9 @@ bool SoundGiven(const TAVOutputStream* AOst, const TAVInputStream* AIst, const A
 
 // The chunk's own time joins the runs of sound its stream gave (those of another input stream forgotten).
 // The runs after its start are forgotten: a stream whose stamps went back to it had stamped those ahead of
-// their place (or given a piece of the file early), and the sound at those stamps is still to come.
+// their place (or given a piece of the file early), and the sound at those stamps is still to come. Not so
+// where the stream came back in line after frames that ran ahead of it (AIst->covered): those frames were
+// a piece of the file given early, and what of it comes again at its place is sound met again.
 void RecordSoundGiven(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
 {
     double start = 0, end = 0;
@@ -812,13 +814,24 @@ void RecordSoundGiven(TAVOutputStream* AOst, const TAVInputStream* AIst, const A
         runs.clear();
         AOst->sound_given_ist = AIst;
     }
-    while (!runs.empty() && runs.back().first > start)
+    std::vector<std::pair<double, double>> ahead;
+    while (!runs.empty() && runs.back().first > start) {
+        if (AIst->covered)
+            ahead.push_back(runs.back());
         runs.pop_back();
+    }
     if (!runs.empty() && runs.back().second + GivenSoundJoin >= start)
         runs.back().second = std::max(runs.back().second, end);
     else
         runs.emplace_back(start, end);
-    if (runs.size() > MaxGivenSoundRuns)
+    // (The runs kept stay in order after the chunk's: a run it reaches into takes it in.)
+    for (auto r = ahead.rbegin(); r != ahead.rend(); ++r) {
+        if (runs.back().second + GivenSoundJoin >= r->first)
+            runs.back().second = std::max(runs.back().second, r->second);
+        else
+            runs.push_back(*r);
+    }
+    while (runs.size() > MaxGivenSoundRuns)
         runs.erase(runs.begin());
 }
 
