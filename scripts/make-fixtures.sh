@@ -374,7 +374,9 @@ rm shape/stored.mp4
 # transport stream of two programs whose first video's stamps jump 2^32 ticks (13.3 h) ahead at its 38th
 # packet, come back at its 73rd and jump ahead again from its 77th on; an H.264 and AAC FLV of 6 s whose tags
 # from 4.56 s to 5.64 s are put in again after 2.36 s (the stream goes on from there and meets them again),
-# and one whose stamps jump 300 s forward halfway (a gap fifty times what the file holds).
+# and one whose stamps jump 300 s forward halfway (a gap fifty times what the file holds); the MPEG-2 and MP2
+# program stream of 3 s with its packs 49 to 79 put in again after its 44th (the fuzz check's mutant 583 of
+# seed 87).
 mkdir -p trusted
 ff $(V 320x240 10 6) -pix_fmt rgb8 trusted/gif10.gif
 python3 "$MUTATE" --edit gifdelay:30=65535 trusted/gif10.gif trusted/long_delay.gif
@@ -388,5 +390,6 @@ tag() { ffprobe -v error -show_entries packet=pts_time,pos -of csv=p=0 trusted/a
 at=$(tag 2.36) from=$(tag 4.56) to=$(tag 5.64)
 python3 "$MUTATE" --edit copy:$at=$from:$((to - from)) trusted/av.flv trusted/chunk_again.flv
 python3 "$MUTATE" --edit jump:300000 trusted/av.flv trusted/jump_300s.flv
+python3 "$MUTATE" clip3.vob again 87000583 trusted/piece_early.vob >/dev/null
 rm trusted/gif10.gif trusted/two.ts trusted/av.flv
 touch "$STAMP"

@@ -1926,6 +1926,7 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
         double Sound;       // the seconds of sound the file holds
         double Apart = 0.5; // how far the sound's end may lie from the pictures' beyond the tool's
         double Behind = 0;  // the seconds of it beside pictures dropped behind the output, dropped with them
+        int Pictures = 0;   // the pictures the file holds, a piece met again counted once (0: its packets)
     } cases[] = {
         // A Vorbis block stamped 1 s late: the sound after it was dropped until its stamps came there again
         // (83 of the tool's 117 MP3 frames); in AVI the sound after it ran 0.9 s ahead of the pictures.
@@ -1942,6 +1943,10 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
         // The same of an FLV whose tags from 4.56 s to 5.64 s come again after 2.36 s: the sound behind the
         // output was kept, after the rest, and ended 3.3 s after the pictures.
         {"trusted/chunk_again.flv", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, 6, 0.5, 2.3},
+        // A program stream of 3 s, its pictures stored 0.6 s ahead of its sound, whose packs from 1 s on come
+        // early, 0.65 s of them, and again at their place: the pictures met again were dropped, the sound met
+        // again was kept (its runs forgotten when the stream came back in line), ending 0.63 s after them.
+        {"trusted/piece_early.vob", ".mpg", {"vcodec=mpeg2video", "acodec=mp2", "ar=44100", "ac=2"}, 3, 0.5, 0, 75},
         // An Ogg page of sound stamped 1.77 s late: the sound after it was taken for sound covered by it and
         // dropped (2.35 s of 4 s).
         {"jumps/page_late.ogv", ".ogv", {"vcodec=libtheora", "acodec=libvorbis"}, 4},
@@ -1994,8 +1999,8 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
             continue;
         // (The tool repeats pictures over the gap its offset leaves after an Ogg page stamped late.)
         const std::map<std::string, TTimes> input = Times(in);
-        const int pictures = input.count("video") ? std::min(tools.at("video").Packets, input.at("video").Packets)
-                                                  : tools.at("video").Packets;
+        const int held = c.Pictures ? c.Pictures : input.count("video") ? input.at("video").Packets : 0;
+        const int pictures = held ? std::min(tools.at("video").Packets, held) : tools.at("video").Packets;
         EXPECT_GE(ours.at("video").Packets, pictures * 0.9) << both;
         const auto soundEnd = [](const TTimes& ASound, double ASeconds) {
             return std::max(ASound.End, ASound.First + ASeconds);
