@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v38-stamps-trusted
+STAMP=fixtures-v39-stamps-trusted
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -369,6 +369,11 @@ ff -f lavfi -i color=c=0x00a000:size=320x180:rate=10:duration=60 -vf "drawbox=x=
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p shape/stored.mp4
 ff -i shape/stored.mp4 -c copy -metadata:s:v:0 rotate=90 shape/portrait.mp4
 rm shape/stored.mp4
+# Files that start before zero: Opus sound in WebM (its encoder's delay, -0.007 s) and a TS recorded across
+# the wrap of its 33-bit stamps (its first packets 0.6 s before the wrap).
+mkdir -p starts
+ff $(A 1 440 48000) -c:a libopus starts/opus.webm
+ff $(V 160x120 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a mp2 -output_ts_offset 95441.7 -f mpegts starts/wrapped.ts
 # Stamps trusted, damage bounded (each converted and compared with the tool's conversion): a GIF of 60
 # pictures 0.1 s apart whose 31st is held 655.35 s (its delay 65535 hundredths, the longest a GIF says); a
 # transport stream of two programs whose first video's stamps jump 2^32 ticks (13.3 h) ahead at its 38th
