@@ -136,6 +136,7 @@ struct TOutputFile {
     int64_t first_us = AV_NOPTS_VALUE;     // the earliest decoding (else presentation) time handed to it
     bool keep = false;                     // the trailer is written over packets: the output takes its name
     double sound_reached = -1;             // where its sound's chunks have reached (seconds of output; -1: none)
+    double pictures_reached = -1;          // where its pictures have reached (seconds of output; -1: none)
 };
 
 // What the conversion reads of an examined input before it runs, as plain data: the demuxer, the start
@@ -198,6 +199,7 @@ struct TInputFile {
     std::vector<AVDictionary*> codec_opts; // decoder options per stream
     bool start_seek = false;               // opened at a start position ("ss" before the input)
     int64_t pictures_dts = NO_TIME;        // the decoding time of its last video packet read (microseconds)
+    int64_t content = 0;                   // what the packets read so far last, of its longest stream (us)
 };
 
 struct TAVInputFile;
@@ -663,6 +665,11 @@ private:
     bool FeedPacket(TTranscodeState& S, int AFileIndex);
     // The input's offset and scale, and a time-stamp jump taken into the offset.
     void AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
+    // What the packet lasts joins the content read of its stream and of its input.
+    void CountContent(int AFileIndex, TAVInputStream* AIst, const AVPacket* APkt);
+    // The furthest an output may reach (seconds of output): the content of the inputs read so far (each
+    // input's longest stream, by what its packets last) and MaxBeyondContent.
+    double ContentLimit() const;
     // The first stamps of a stream that wrapped before the file's start are moved back by the wrap.
     void CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);
     // A jump of a packet's decoding time: in formats whose stamps may jump, a jump past the threshold (or
@@ -792,7 +799,10 @@ private:
     // The held samples: at their times (AReal: the jump is the stream's; a jump back drops them, as they lie
     // behind the output), or one after another where the stream is (their stamps were wrong).
     void WriteHeldAudio(TAVOutputStream* AOst, bool AReal);
-    bool DropSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame);
+    // Drops a chunk of sound met again (ABehindGap: stamped back into the gap of the stream's last jump forward,
+    // beside pictures dropped there), counted for the report of its run; false.
+    bool DropSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame,
+                           bool ABehindGap = false);
     void ReportSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst);
     // A chunk of samples at AIpts to the FIFO and the encoder.
     void WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts);

@@ -55,9 +55,11 @@ constexpr size_t MaxGivenPackets = 65536;
 constexpr double GivenSoundJoin = 0.01;
 // The runs of given sound remembered per output stream; beyond them the earliest are forgotten.
 constexpr size_t MaxGivenSoundRuns = 256;
-// The longest gap a stream's stamps may leave where they only go on (Matroska, MP4, AVI, FLV): a recording's
-// pause; a jump further than this is a damaged stamp, and is never filled.
-constexpr double MaxFilledGap = 600;
+// How much longer than the input's content read so far (what its packets last, its longest stream's) an
+// output is made, in seconds: a gap as long as a format of discontinuous stamps keeps (its offset takes the
+// jumps beyond 10 s) and a few seconds more. A jump of the stamps further than that, whatever its cause (a
+// damaged stamp, a wrap, a piece of another file), is no gap of the input's: it is never filled.
+constexpr double MaxBeyondContent = 15;
 
 // The process-wide quantiser histogram of the progress line.
 std::atomic<int> QpHistogram[52];
@@ -799,7 +801,9 @@ bool SoundGiven(const TAVOutputStream* AOst, const TAVInputStream* AIst, const A
 
 // The chunk's own time joins the runs of sound its stream gave (those of another input stream forgotten).
 // The runs after its start are forgotten: a stream whose stamps went back to it had stamped those ahead of
-// their place (or given a piece of the file early), and the sound at those stamps is still to come.
+// their place (or given a piece of the file early), and the sound at those stamps is still to come. Not so
+// where the stream came back in line after frames that ran ahead of it (AIst->covered): those frames were
+// a piece of the file given early, and what of it comes again at its place is sound met again.
 void RecordSoundGiven(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
 {
     double start = 0, end = 0;
@@ -810,13 +814,24 @@ void RecordSoundGiven(TAVOutputStream* AOst, const TAVInputStream* AIst, const A
         runs.clear();
         AOst->sound_given_ist = AIst;
     }
-    while (!runs.empty() && runs.back().first > start)
+    std::vector<std::pair<double, double>> ahead;
+    while (!runs.empty() && runs.back().first > start) {
+        if (AIst->covered)
+            ahead.push_back(runs.back());
         runs.pop_back();
+    }
     if (!runs.empty() && runs.back().second + GivenSoundJoin >= start)
         runs.back().second = std::max(runs.back().second, end);
     else
         runs.emplace_back(start, end);
-    if (runs.size() > MaxGivenSoundRuns)
+    // (The runs kept stay in order after the chunk's: a run it reaches into takes it in.)
+    for (auto r = ahead.rbegin(); r != ahead.rend(); ++r) {
+        if (runs.back().second + GivenSoundJoin >= r->first)
+            runs.back().second = std::max(runs.back().second, r->second);
+        else
+            runs.push_back(*r);
+    }
+    while (runs.size() > MaxGivenSoundRuns)
         runs.erase(runs.begin());
 }
 
@@ -886,6 +901,17 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
             AIpts = place;
             return true;
         }
+        // Sound stamped back into the gap that its stream's last jump forward left, or onto the piece after
+        // it (a piece of the file given early, the stream then going on from before it, the piece met again
+        // at its place): that stretch lies behind the output, and the file's pictures of it are dropped as
+        // they come too late. Its sound is dropped with them until the stream reaches its place again, so
+        // that the sound ends with the pictures, as in the file. (Sound beside no pictures, or ahead of where
+        // they reached, goes on as any other.)
+        if (AOst->gap_left_at >= 0 && AOst->file->pictures_reached > end &&
+            (AOst->behind_gap || AIpts >= AOst->gap_left_at - MaxUncheckedGap)) {
+            AOst->behind_gap = true;
+            return DropSoundMetAgain(AOst, AIst, AFrame, true);
+        }
         // Stamps that still rise (sound after a run of frames stamped alike, stamps of a damaged time scale
         // that shrinks the stream's times): the sound goes on where the stream is. Sound met again lies
         // behind the latest stamp, and is dropped; so is sound before the output's start (cut by a start
@@ -930,6 +956,11 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         AIpts = place;
         return true;
     }
+    // Back at its place after sound stamped back into a gap: a later jump back is no longer into that gap.
+    if (AOst->behind_gap) {
+        AOst->behind_gap = false;
+        AOst->gap_left_at = -1;
+    }
     // Samples stamped far ahead of where the stream is (from its start on: a piece of the stream moved before
     // the rest starts it that late), or far behind it where stamps only go on, wait until the chunks after
     // them show whether the jump is the stream's.
@@ -969,12 +1000,17 @@ void TCustomFFmpeg::HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, 
     AOst->held_audio_end = AIpts + double(AFrame->nb_samples) / AFrame->sample_rate;
 }
 
-bool TCustomFFmpeg::DropSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
+bool TCustomFFmpeg::DropSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame,
+                                      bool ABehindGap)
 {
     double start = 0, end = 0;
     if (OwnSoundTime(AIst, AFrame, start, end)) {
-        if (AOst->again_dropped == 0)
+        if (AOst->again_dropped > 0 && AOst->again_behind_gap != ABehindGap)
+            ReportSoundMetAgain(AOst, AIst);
+        if (AOst->again_dropped == 0) {
             AOst->again_from = start;
+            AOst->again_behind_gap = ABehindGap;
+        }
         AOst->again_dropped += end - start;
     }
     return false;
@@ -986,7 +1022,11 @@ void TCustomFFmpeg::ReportSoundMetAgain(TAVOutputStream* AOst, const TAVInputStr
     if (AOst->again_dropped <= 0)
         return;
     const int reports = AOst->again_reports++;
-    if (reports < MaxHeldAudioReports)
+    if (reports < MaxHeldAudioReports && AOst->again_behind_gap)
+        Log(llWarning, Format("Stream #%d.%d: %0.3f s of sound stamped back into the gap of its jump forward "
+                              "(from %0.3f s on, behind the output, as the pictures of that stretch) were dropped",
+                           AIst->file_index, AIst->index, AOst->again_dropped, AOst->again_from));
+    else if (reports < MaxHeldAudioReports)
         Log(llWarning, Format("Stream #%d.%d: %0.3f s of sound met again (stamped from %0.3f s on, given already) "
                               "were dropped",
                            AIst->file_index, AIst->index, AOst->again_dropped, AOst->again_from));
@@ -1025,13 +1065,13 @@ void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
                                ist->file_index, ist->index, -jump, int(held.size()), dropped));
         return;
     }
-    // A jump forward further than any gap a file keeps, where stamps only go on, is no gap of the stream's:
-    // the samples go on where the stream is, and so do the chunks after them.
-    if (AReal && jump > MaxFilledGap && !StampsMayJump(ist)) {
+    // A jump forward that would take the output beyond what the input holds is no gap of the stream's: the
+    // samples go on where the stream is, and so do the chunks after them, the gap cut.
+    if (const double limit = ContentLimit(); AReal && jump > 0 && held.front().ipts > limit) {
         if (report)
-            Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream, further than a file "
-                                  "keeps a gap, go on where the stream is",
-                               ist->file_index, ist->index, jump));
+            Log(llWarning, Format("Stream #%d.%d: samples stamped %0.3f s ahead of the stream, beyond what the input "
+                                  "holds (%0.3f s read): the gap was cut, they go on where the stream is",
+                               ist->file_index, ist->index, jump, limit - MaxBeyondContent));
         const double by = AudioPlace(AOst) - held.front().ipts;
         AOst->audio_shift += by;
         for (TAVOutputStream::THeldChunk& c : held)
@@ -1045,6 +1085,8 @@ void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
                            int(held.size()), jump > 0 ? ": the gap was not filled" : ""));
     // A gap that is the stream's is kept (the clock fills or leaves it, as for any chunk); otherwise the
     // samples go on where the stream is.
+    if (AReal && jump > 0)
+        AOst->gap_left_at = AudioPlace(AOst);
     for (TAVOutputStream::THeldChunk& c : held)
         WriteAudioChunk(AOst, c.ist, c.frame.get(), AReal ? c.ipts : AudioPlace(AOst));
 }
@@ -1342,9 +1384,11 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
                            AIst->file_index, AIst->index, int(held.size()), -jump));
         return 0;
     }
-    // A jump forward further than any gap a file keeps, where stamps only go on, is no gap of the stream's (a
-    // damaged fragment time): the pictures go on from where the output is, as after a jump back.
-    const bool tooFar = AReal && jump > MaxFilledGap && !StampsMayJump(AIst);
+    // A jump forward that would take the output beyond what the input holds is no gap of the stream's (a
+    // damaged stamp or fragment time, a wrap): the pictures go on from where the output is, as after a jump
+    // back, the gap cut.
+    const double limit = ContentLimit();
+    const bool tooFar = AReal && jump > 0 && held.front().ipts * tb > limit;
     if (jump < 0)
         AOst->video_met_late = true;
     if (AReal && jump < 0) {
@@ -1354,9 +1398,9 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
                            AIst->file_index, AIst->index, -jump));
     } else if (tooFar) {
         AOst->ipts_shift += here - held.front().ipts;
-        Log(llWarning, Format("Stream #%d.%d: the time stamps went %0.3f s forward, further than a file keeps a gap: "
-                              "the pictures go on from where the output is",
-                           AIst->file_index, AIst->index, jump));
+        Log(llWarning, Format("Stream #%d.%d: the time stamps went %0.3f s forward, beyond what the input holds "
+                              "(%0.3f s read): the gap was cut, the pictures go on from where the output is",
+                           AIst->file_index, AIst->index, jump, limit - MaxBeyondContent));
     } else if (!AReal) {
         Log(llWarning, Format("Stream #%d.%d: %s stamped %0.3f s %s the stream %s put in %s place%s",
                            AIst->file_index, AIst->index,
@@ -1373,6 +1417,14 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
         size = written ? written : size;
     }
     return size;
+}
+
+double TCustomFFmpeg::ContentLimit() const
+{
+    double content = 0;
+    for (const TInputFile& f : Finput_files)
+        content += double(f.content) / 1000000.0;
+    return content + MaxBeyondContent;
 }
 
 bool TCustomFFmpeg::StampsMayJump(const TAVInputStream* AIst) const
@@ -1622,6 +1674,8 @@ int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, 
     }
     const int written = EncodePictureCopies(AOst, picture, AFrame, count - previous);
     KeepLastPicture(AOst, picture);
+    AOst->file->pictures_reached =
+        std::max(AOst->file->pictures_reached, double(AOst->sync_opts) * av_q2d(AOst->enc->time_base));
     return written ? written : size;
 }
 

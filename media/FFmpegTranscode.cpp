@@ -1309,6 +1309,7 @@ bool TCustomFFmpeg::FeedPacket(TTranscodeState& S, int AFileIndex)
     }
     ++ist->packets;
     AdjustPacketTimes(S, AFileIndex, ist, pkt);
+    CountContent(AFileIndex, ist, pkt);
     if (FOptions.Frecording_time != MAX_TIME && pkt->pts != AV_NOPTS_VALUE &&
         ff::av_compare_ts(pkt->pts, ist->st->time_base, FOptions.Frecording_time + FOptions.Fstart_time,
                           MicrosecondTimeBase) >= 0) {
@@ -1364,6 +1365,15 @@ void TCustomFFmpeg::AdjustPacketTimes(TTranscodeState& S, int AFileIndex, TAVInp
         AbsorbDiscontinuity(S, AFileIndex, AIst, APkt);
     if (APkt->dts != AV_NOPTS_VALUE)
         S.files[AFileIndex].last_ts = ff::av_rescale_q(APkt->dts, tb, MicrosecondTimeBase);
+}
+
+void TCustomFFmpeg::CountContent(int AFileIndex, TAVInputStream* AIst, const AVPacket* APkt)
+{
+    // (A damaged duration of hours counts as it says: the bound is a safety net, never a cut of real content.)
+    const int64_t lasts = std::max<int64_t>(PacketDuration(AIst, APkt), 0);
+    if (__builtin_add_overflow(AIst->content, lasts, &AIst->content))
+        AIst->content = INT64_MAX;
+    Finput_files[AFileIndex].content = std::max(Finput_files[AFileIndex].content, AIst->content);
 }
 
 int64_t TCustomFFmpeg::EarliestStreamStart(TTranscodeState& S, int AFileIndex) const
@@ -1492,8 +1502,10 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
         absorb = std::llabs(ADelta) >= tolerance;
     else if (undoes)
         // Back where it was before its last packet: that packet's stamp was damaged, not the stream's (the
-        // offset, if that packet moved it, goes back too).
-        absorb = AIst->last_jump_absorbed;
+        // offset, if that packet moved it, goes back too). Where it did not (its stamps went back in line
+        // under an offset another stream's jump had moved), a step beyond the threshold from where the
+        // stream is under the offset now is a jump all the same, and moves the offset as any other does.
+        absorb = AIst->last_jump_absorbed || std::llabs(ADelta) > threshold;
     else {
         // Forward past the threshold, or back.
         absorb = std::llabs(ADelta) > threshold || ADts + tolerance < std::max(AIst->pts, AIst->dts);

@@ -76,6 +76,7 @@ struct TAVInputStream {
     int is_past_recording_time = 0;
     int decoder_flushed = 0;
     int64_t packets = 0;                   // packets its input gave it
+    int64_t content = 0;                   // what those packets last, summed (microseconds)
     TFramePtr frame;                       // decoded picture or samples
     float quality = 0;                     // quality of the last decoded picture
     AVRational picture_rate{0, 1};         // video: the rate its pictures come at, as the ffmpeg tool takes it
@@ -187,6 +188,10 @@ struct TAVOutputStream {
     const TAVInputStream* sound_given_ist = nullptr;      // sound taken from that input stream
     double again_dropped = 0;              // seconds of sound met again dropped since the last chunk written
     double again_from = 0;                 // the own stamp (seconds) of the first of them
+    bool again_behind_gap = false;         // they were stamped back into the gap of the last jump forward
+    double gap_left_at = -1;               // where the sound was when its last jump forward, taken as the
+                                           // stream's, left a gap (seconds of output; -1: none since)
+    bool behind_gap = false;               // the chunks now are stamped back into that gap, behind the output
     int again_reports = 0;                 // how often sound met again was reported dropped
 
     // Two-pass statistics file of pass 1.

@@ -204,27 +204,33 @@ double StampsAgainstCodec(const AVStream* AStream)
 // A video stream whose time scale alone is damaged, its stamps setting its pictures much further apart (or
 // nearer) than its codec's own rate says: where they also make the stream last ten times longer (or
 // shorter) than its file's sound or length (an MP4 track's stamps come from its own time scale, the movie's
-// length from the movie's; an AVI stream's from its header, its sound's from its samples), or where they
-// stand a thousand times from the codec's rate (a tick of 1001 s for 24 pictures a second). A slide show, or
-// a recording of a screen that stood still, keeps its codec's rate near its stamps' and lasts as long as its
-// sound.
+// length from the movie's; an AVI stream's from its header, its sound's from its samples), or where nothing
+// tells the stream's length against its file's and they stand a thousand times from the codec's rate (a
+// tick of 1001 s for 24 pictures a second). Legal stamps are trusted: stamps that rise (not all alike) and
+// make the stream last about as long as its file never make it damaged, however unevenly they set its
+// pictures apart (a slide show, a GIF that holds one picture for minutes, a recording of a screen that stood
+// still).
 bool PicturesStretched(const AVFormatContext* AContext, const AVStream* AStream)
 {
     if (PicturesStampedAlike(AStream))
         return true;
+    const double reference = ReferenceLength(AContext);
+    const bool lengthKnown =
+        AStream->duration > 0 && AStream->time_base.num > 0 && AStream->time_base.den > 0 && reference > 0;
+    const double own = lengthKnown ? double(AStream->duration) * av_q2d(AStream->time_base) : 0;
+    if (lengthKnown && own < MaxPictureStretch * reference && own * MaxPictureStretch > reference)
+        return false;
     const double codec = StampsAgainstCodec(AStream);
     if (codec >= MaxCodecStretch || (codec > 0 && codec <= 1 / MaxCodecStretch))
         return true;
-    const double reference = ReferenceLength(AContext);
-    if (AStream->duration <= 0 || AStream->time_base.num <= 0 || AStream->time_base.den <= 0 || reference <= 0)
+    if (!lengthKnown)
         return false;
     // (Where the codec tells no rate, only a stretch a hundred times the reference tells.)
-    const double own = double(AStream->duration) * av_q2d(AStream->time_base);
     if (codec == 0)
         return own >= MaxSoundStretch * reference;
     if (own >= MaxPictureStretch * reference)
         return codec >= MaxPictureStretch;
-    return own * MaxPictureStretch <= reference && codec <= 1 / MaxPictureStretch;
+    return codec <= 1 / MaxPictureStretch;
 }
 
 

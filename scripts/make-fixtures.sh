@@ -12,7 +12,7 @@
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR [GROUP...]}
 shift
-STAMP=fixtures-v38-starts-before-zero
+STAMP=fixtures-v39-stamps-trusted
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 # The Debian tools that install-deps.sh installs come first (a Python launcher of another install costs
 # a quarter of a second a run).
@@ -614,6 +614,33 @@ starts() {
   mkdir -p starts
   ff $(A 1 440 48000) -c:a libopus starts/opus.webm
   ff $(V 160x120 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a mp2 -output_ts_offset 95441.7 -f mpegts starts/wrapped.ts
+}
+
+# Stamps trusted, damage bounded (each converted and compared with the tool's conversion): a GIF of 60
+# pictures 0.1 s apart whose 31st is held 655.35 s (its delay 65535 hundredths, the longest a GIF says); a
+# transport stream of two programs whose first video's stamps jump 2^32 ticks (13.3 h) ahead at its 38th
+# packet, come back at its 73rd and jump ahead again from its 77th on; an H.264 and AAC FLV of 6 s whose tags
+# from 4.56 s to 5.64 s are put in again after 2.36 s (the stream goes on from there and meets them again),
+# and one whose stamps jump 300 s forward halfway (a gap fifty times what the file holds); the MPEG-2 and MP2
+# program stream of 3 s with its packs 49 to 79 put in again after its 44th (the fuzz check's mutant 583 of
+# seed 87).
+group trusted clip3
+trusted() {
+  mkdir -p trusted
+  ff $(V 320x240 10 6) -pix_fmt rgb8 trusted/gif10.gif
+  python3 "$MUTATE" --edit gifdelay:30=65535 trusted/gif10.gif trusted/long_delay.gif
+  ff $(V 320x240 25 5) $(A 5) $(V 320x240 25 5) $(A 5) -map 0 -map 1 -map 2 -map 3 -c:v mpeg2video -c:a mp2 -ac 1 \
+     -program title=P1:st=0:st=1 -program title=P2:st=2:st=3 -f mpegts trusted/two.ts
+  python3 "$MUTATE" --edit pesstamps:256=37-71:4294967296+pesstamps:256=76-:4294967296 trusted/two.ts \
+    trusted/jump_2p32.ts
+  ff $(V 320x240 25 6) $(A 6) -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 trusted/av.flv
+  tag() { ffprobe -v error -show_entries packet=pts_time,pos -of csv=p=0 trusted/av.flv |
+    awk -F, -v t="$1" '$1 >= t {print $2 - 11; exit}'; }
+  at=$(tag 2.36) from=$(tag 4.56) to=$(tag 5.64)
+  python3 "$MUTATE" --edit copy:$at=$from:$((to - from)) trusted/av.flv trusted/chunk_again.flv
+  python3 "$MUTATE" --edit jump:300000 trusted/av.flv trusted/jump_300s.flv
+  python3 "$MUTATE" clip3.vob again 87000583 trusted/piece_early.vob >/dev/null
+  rm trusted/gif10.gif trusted/two.ts trusted/av.flv
 }
 
 # The groups side by side; then STAMP, once every group is done (only groups named on the command line are

@@ -58,6 +58,11 @@
 #   reads     one or two reads that fail in the middle of a Matroska, MP4/MOV or Ogg file: a block's lacing
 #             flags set, a chunk offset set beyond the file or a sample size set huge, a data page given a
 #             serial number of its own (its CRC made again)
+#   again     a piece of an FLV, MPEG-TS or MPEG-PS file (a twelfth to two fifths of its tags, packets or
+#             packs) put in again before its place (the stream goes on from there and meets it again) or
+#             after it
+#   wraps     the PES stamps of one stream of an MPEG-TS jumping 2^32 ticks (13.3 h) ahead from a packet on,
+#             coming back a few packets or seconds later and jumping ahead again, or staying ahead
 # The clips of "lossless" and more seed files of "jumps" (clips of 6 s, their sound at 44.1 or 48 kHz) are
 # made once into the fixture folder's fuzz-seeds; only the kinds after the first fifteen take them, each the
 # seed files it fits ("jumps" those with sound of the four containers, "scales" and "tables" the MP4/MOV ones).
@@ -74,6 +79,10 @@
 #              tool's output of the same mutant holds packets of
 #   pictures   finished an output with a video stream of more pictures (packets) than its duration at its
 #              frame rate allows, plus one (the stream's duration, else the file's; its base frame rate)
+#   runaway    finished an output more than 16 s longer than the input's content, whatever the tool made of
+#              it: what the packets of the input's longest video or audio stream last, summed (a packet
+#              without a duration counts as the median of the stream's; a stream without any, its span of
+#              stamps); the engine cuts a gap that would take it 15 s beyond what it read
 #   long       finished an output more than 2 s longer than the tool's output of the same mutant (its
 #              duration, or its decoded content where that is longer: the tool squeezes stamps that go back)
 #   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
@@ -94,7 +103,9 @@
 #              of the tool's output of the input streams the engine took, of the tool's output of the
 #              undamaged seed file, and of the sound the input's stream holds, each packet met again (same
 #              stamp, same bytes) counted once (content that the damage repeated or cut is no measure); not
-#              judged where that peer holds under half a second of sound
+#              judged where that peer holds under half a second of sound, nor where ours ends within 0.5 s of
+#              its pictures and spans nine tenths of the peer's (what it lacks lies in gaps beside pictures:
+#              the sound of a stretch whose pictures were dropped with it, behind the output)
 #   fewer      the same of pictures (the first video stream's packets, five at least in the peer), unless
 #              ours last as long as the pictures the input decodes to, less half a second, or hold as many
 #              pictures as it decodes to (the tool repeats pictures over a gap of damaged stamps)
@@ -248,7 +259,7 @@ NEW_SEEDS=(fuzz-seeds/lossless/flac.flac fuzz-seeds/lossless/flac_av.mkv fuzz-se
   fuzz-seeds/jumps/mp3.mkv)
 # Three runs of four go to KINDS in turn, the fourth to NEW_KINDS in turn (see plan).
 KINDS=(flip cut junk append splice clusters atoms stamps sizes rates pids types graft edits granules)
-NEW_KINDS=(lossless jumps scales tables reads)
+NEW_KINDS=(lossless jumps scales tables reads again wraps)
 # The kinds each seed file takes: every file the byte-level ones, MPEG-TS/PS the PES stamps of media_mutant,
 # and those media_mutate.py finds a structure for; the new seed files only the kinds of NEW_KINDS.
 for s in "${SEEDS[@]}"; do
@@ -351,6 +362,43 @@ content_of() {
                }
                printf "%.3f\n", m
              }'
+}
+
+# The seconds of an input's content: what the packets of its longest video or audio stream last, summed (a
+# packet without a duration counts as the median of the stream's; a stream without any, as its span of
+# stamps). 0 where it holds none.
+content_in() {
+  ffprobe -v error -show_entries stream=index,codec_type:packet=stream_index,pts_time,dts_time,duration_time \
+    -of csv=p=1 "$1" 2>/dev/null |
+    awk -F, '$1 == "stream" {if ($3 == "video" || $3 == "audio") take[$2] = 1; next}
+             $1 == "packet" {
+               n[$2]++
+               t = $3 ~ /^-?[0-9.]+$/ ? $3 : $4
+               if (t ~ /^-?[0-9.]+$/) {if (!($2 in lo) || t + 0 < lo[$2]) lo[$2] = t + 0; if (!($2 in hi) || t + 0 > hi[$2]) hi[$2] = t + 0}
+               if ($5 ~ /^[0-9.]+$/ && $5 > 0) {sum[$2] += $5; d[$2, ++k[$2]] = $5 + 0}
+             }
+             END {
+               for (s in n) {
+                 if (!(s in take)) continue
+                 c = sum[s]
+                 if (k[s] > 0) {
+                   # the median of the durations given, for the packets without one
+                   m = k[s]; for (i = 1; i <= m; i++) v[i] = d[s, i]
+                   for (i = 2; i <= m; i++) {x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x}
+                   c += (n[s] - m) * v[int((m + 1) / 2)]
+                   delete v
+                 } else if (s in lo) {
+                   c = hi[s] - lo[s]
+                 }
+                 if (c > best) best = c
+               }
+               printf "%.3f\n", best
+             }'
+}
+
+# Whether the first length is more than 16 s over the second.
+runaway() {
+  awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b + 16)}'
 }
 
 # Whether the first length is more than 2 s over the second.
@@ -648,15 +696,21 @@ distinct_sound() {
 # $5): content the damage added (a piece met twice) or cut is no measure. Not judged where the peer holds
 # under half a second of sound or under five pictures; nor pictures where ours last as long as the pictures
 # the input decodes to, less half a second, or hold as many as it decodes to (the tool repeats pictures over
-# a gap of damaged stamps). Prints "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
+# a gap of damaged stamps). Nor sound where ours ends within 0.5 s of its pictures and spans (from its first
+# stamp to its end) nine tenths of the peer's: what it lacks lies in gaps of its stamps beside pictures, the
+# sound of a stretch whose pictures were dropped with it (stamped behind the output: a piece of the file
+# given early, met again at its place), the gap the piece left filled by the picture before it. Prints
+# "sound=OURS/PEER " and "pictures=OURS/PEER ", or nothing.
 lacking() {
-  local so st ss sd po pt ps span held count
-  so=$(sound_of "$1") st=$(sound_of "$2") ss='' sd=''
+  local so st ss sd po pt ps span held count gaps
+  so=$(sound_of "$1") st=$(sound_of "$2") ss='' sd='' gaps=$(av_gaps "$1")
   [ -n "$3" ] && [ -s "$3" ] && ss=$(sound_of "$3")
   [ -n "$4" ] && sd=$(distinct_sound "$4" "$5")
-  awk -v o="$so" -v t="$st" -v s="$ss" -v d="$sd" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
+  awk -v o="$so" -v t="$st" -v s="$ss" -v d="$sd" -v g="$gaps" 'BEGIN {p = t + 0; if (s != "" && s + 0 < p) p = s + 0
     if (d != "" && d + 0 < p) p = d + 0
-    if (p >= 0.5 && o + 0 < 0.9 * p) printf "sound=%.2f/%.2f ", o, p}'
+    n = split(g, f, " ")
+    beside = n == 6 && f[2] != "-" && f[2] + 0 <= 0.5 && f[2] + 0 >= -0.5 && f[4] - f[3] >= 0.9 * p
+    if (p >= 0.5 && o + 0 < 0.9 * p && !beside) printf "sound=%.2f/%.2f ", o, p}'
   read -r po span <<<"$(pictures_of "$1")"
   read -r pt _ <<<"$(pictures_of "$2")"
   ps=''
@@ -754,7 +808,7 @@ one() {
   local converted=0
   [ -n "$(streams "$tinfo")" ] && converted=1 tool=$(duration "$tinfo")
   [ $converted = 1 ] || tinfo=''
-  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps mapped short
+  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps mapped short content
   local finished=0
   [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
   # A run over 60 s where the tool's run of the same mutant took as long (a header that makes a few seconds
@@ -787,6 +841,8 @@ one() {
       verdict=lost extra=" no $lost"
     elif [ -n "$over" ]; then
       verdict=pictures extra=" $over"
+    elif content=$(content_in "$in") && runaway "$ours" "$content"; then
+      verdict=runaway extra=" content=$content"
     elif [ $converted = 1 ] && longer "$ours" "$tool" && longer "$ours" "$(content_of "$w/t.$ext")" &&
       { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); sinfo=$(probe "$seeded")
         extra=" seed=$(duration "$sinfo") $(packets "$sinfo")"
@@ -861,7 +917,7 @@ one() {
   fi
   rm -rf "$w"
 }
-export -f one plan probe duration content_of longer streams packets empty_streams minus too_many \
+export -f one plan probe duration content_of content_in runaway longer streams packets empty_streams minus too_many \
   too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step sound_of sound_within \
   same_streams pictures_whole little_sound tool_sound_beyond pictures_of decoded_pictures distinct_sound lacking
 
@@ -886,7 +942,7 @@ sort -n "$T/results" >"$R"
 grep -v '^[0-9]* \(ok\|none\) ' "$R"
 
 # The counts: per category, then per kind, per container of the seed file and per target.
-CATS="crash slow undecoded empty lost pictures long packets size sync less fewer left failed time"
+CATS="crash slow undecoded empty lost pictures runaway long packets size sync less fewer left failed time"
 awk -v cats="$CATS" '
   function row(name, key,   c, i, s) {
     s = sprintf("%-10s runs=%-5d finished=%-5d", name, total[key], fin[key])

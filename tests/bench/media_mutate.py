@@ -41,6 +41,10 @@ usage: media_mutate.py IN KIND SEED OUT [--other FILE]
          pagegranule:PAGE=D  Ogg: the granule position of page PAGE (from 0, of the whole file) moved by D, its
                              CRC made again
          copy:AT=FROM:N      any file: the N bytes from byte FROM put in again at byte AT (nothing mended)
+         pesstamps:PID=FROM-TO:TICKS  MPEG-TS: the PTS and DTS of PID's PES packets FROM to TO (from 0; TO
+                             left out: to the last) moved by TICKS of 90 kHz (modulo 2^33)
+         gifdelay:N=V        GIF: the delay of picture N (from 0; its graphic control extension) set to V
+                             hundredths of a second
 
 Kinds:
   append    foreign data appended: random bytes, zeros, text, a piece of --other, the file's own start
@@ -73,6 +77,10 @@ Kinds:
             track's edit list gone
   tables    MP4/MOV: the sample durations (stts) or composition offsets (ctts) of the video or the sound
             track all zeroed, all set huge, or one sample's changed
+  again     FLV, MPEG-TS, MPEG-PS: a piece of the file (a twelfth to two fifths of its tags, packets or packs)
+            put in again before its place (the stream then goes on from there and meets it again) or after it
+  wraps     MPEG-TS: the PES stamps of one stream jump 2^32 ticks (13.3 h) ahead from a PES on, come back a
+            few packets or seconds later and jump ahead again (or stay ahead to the end)
   reads     Matroska, MP4/MOV, Ogg: one or two reads failed in the middle of the file: a block's lacing
             flags set (EBML, Xiph or fixed-size lacing, any track's block); a chunk offset set beyond the
             file (2^31-1, 2^32-1, just past its end) or a sample size set huge (2^31-1, 2^30-1, the file's
@@ -1857,7 +1865,60 @@ def edit_jumps(data, name, arg):
             return False
         data[at:at] = data[frm:frm + n]
         return True
+    if name == 'pesstamps':
+        pid, _, how = arg.partition('=')
+        span, _, ticks = how.partition(':')
+        first, _, last = span.partition('-')
+        return ts_pes_stamps(data, int(pid, 0), int(first), int(last) if last else None, int(ticks, 0))
+    if name == 'gifdelay':
+        n, _, value = arg.partition('=')
+        return gif_delay(data, int(n), int(value, 0))
     return None
+
+
+def ts_pes_stamps(data, pid, first, last, ticks):
+    """The PTS and DTS of PID's PES packets FIRST to LAST (None: to the last) moved by TICKS; whether one was."""
+    n, moved = 0, False
+    for p in range(0, len(data) - 187, 188):
+        if data[p] != 0x47 or ts_pid(data, p) != pid or not data[p + 1] & 0x40 or not data[p + 3] & 0x10:
+            continue
+        at = p + 4 + (1 + data[p + 4] if data[p + 3] & 0x20 else 0)
+        if data[at:at + 3] != b'\x00\x00\x01':
+            continue
+        if n >= first and (last is None or n <= last):
+            for f in pes_stamp_fields(data, at, p + 188):
+                put_pes_stamp(data, f, pes_stamp(data, f) + ticks)
+                moved = True
+        n += 1
+    return moved
+
+
+def gif_delay(data, n, value):
+    """The delay of the GIF's picture N (its graphic control extension's, in hundredths) set to VALUE."""
+    if data[:3] != b'GIF' or len(data) < 13:
+        return False
+    at = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
+    pictures = 0
+
+    def skip_blocks(at):
+        while at < len(data) and data[at]:
+            at += 1 + data[at]
+        return at + 1
+
+    while at < len(data):
+        if data[at] == 0x21 and at + 1 < len(data):
+            if data[at + 1] == 0xF9 and at + 6 < len(data) and pictures == n:
+                put(data, at + 4, 2, value, little=True)
+                return True
+            at = skip_blocks(at + 2)
+        elif data[at] == 0x2C and at + 10 < len(data):
+            packed = data[at + 9]
+            at += 10 + (3 << ((packed & 7) + 1) if packed & 0x80 else 0)
+            at = skip_blocks(at + 1)
+            pictures += 1
+        else:
+            break
+    return False
 
 
 def edit_reads(data, name, arg):
@@ -1877,21 +1938,84 @@ def edit_reads(data, name, arg):
     return None
 
 
+def again_units(data):
+    """The places a piece of the file may be cut at, in order: the FLV's audio and video tags, the TS
+    packets, the PS packs (and the file's end)."""
+    c = container(data)
+    if c == 'flv':
+        units = [t['at'] for t in flv_tags(data) if t['type'] in (8, 9)]
+    elif c == 'ts':
+        units = [p for p in range(0, len(data) - 187, 188) if data[p] == 0x47]
+    elif c == 'ps':
+        units = [p for p, _, head, _ in ps_clock_places(data) if head]
+    else:
+        return []
+    return units + [len(data)] if len(units) > 8 else []
+
+
+def kind_again(data, rng, other, what):
+    """A piece of the file put in again: before its place two times in three (a piece given early, the
+    stream meets it again at its place), else after it (a piece repeated)."""
+    units = again_units(data)
+    if not units:
+        return False
+    n = len(units) - 1
+    length = rng.between(max(1, n // 12), max(1, n * 2 // 5))
+    start = rng.between(n // 4, n - length)
+    if rng.below(3) < 2 and start > 0:
+        at = rng.between(0, start - 1)
+    else:
+        at = rng.between(start + length, n)
+    piece = bytes(data[units[start]:units[start + length]])
+    data[units[at]:units[at]] = piece
+    what.append('units %d..%d of %d (%d bytes from %d) put in again at unit %d (byte %d)' %
+                (start, start + length - 1, n, len(piece), units[start], at, units[at]))
+    return True
+
+
+def kind_wraps(data, rng, other, what):
+    """The PES stamps of one stream jump 2^32 ticks ahead, come back and jump ahead again, or stay ahead."""
+    pids = sorted({e['pid'] for e in ts_streams(data)})
+    counts = {}
+    for p in range(0, len(data) - 187, 188):
+        if data[p] == 0x47 and data[p + 1] & 0x40 and ts_pid(data, p) in pids:
+            counts[ts_pid(data, p)] = counts.get(ts_pid(data, p), 0) + 1
+    pids = [p for p in pids if counts.get(p, 0) >= 8]
+    if not pids:
+        return False
+    pid = rng.choice(pids)
+    n = counts[pid]
+    first = rng.between(1, n * 2 // 3)
+    spans = [(first, None)]
+    if rng.below(3) < 2:
+        back = rng.between(first + 1, n - 1)
+        again = rng.between(back + 1, min(n, back + rng.choice([2, 4, 8, 40])))
+        spans = [(first, back - 1)] + ([(again, None)] if again < n else [])
+    ticks = 1 << 32
+    for a, b in spans:
+        ts_pes_stamps(data, pid, a, b, ticks)
+    what.append('PID %d: PES stamps +2^32 over %s (--edit %s)' % (
+        pid, ', '.join('%d-%s' % (a, '' if b is None else b) for a, b in spans),
+        '+'.join('pesstamps:%d=%d-%s:%d' % (pid, a, '' if b is None else b, ticks) for a, b in spans)))
+    return True
+
+
 KINDS = {'append': kind_append, 'splice': kind_splice, 'clusters': kind_clusters, 'atoms': kind_atoms,
          'stamps': kind_stamps, 'sizes': kind_declared('sizes'), 'rates': kind_declared('rates'),
          'pids': kind_pids, 'types': kind_types, 'graft': kind_graft, 'edits': kind_edits, 'granules': kind_granules,
          'lossless': kind_lossless, 'jumps': kind_jumps, 'scales': kind_scales, 'tables': kind_tables,
-         'reads': kind_reads}
+         'reads': kind_reads, 'again': kind_again, 'wraps': kind_wraps}
 FITS = {'clusters': {'mkv'}, 'atoms': {'mp4'}, 'stamps': {'mkv', 'mp4', 'flv'},
         'sizes': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
         'rates': {'mkv', 'mp4', 'flv', 'avi', 'wav', 'ts', 'ps', 'mp3'},
         'pids': {'ts'}, 'types': {'ts'}, 'graft': {'ps'}, 'edits': {'mp4'}, 'granules': {'ogg'},
         'lossless': {'flac', 'wv', 'tta', 'ape', 'mkv', 'mp4', 'ogg'}, 'jumps': {'ts', 'ps', 'flv', 'mkv'},
-        'scales': {'mp4'}, 'tables': {'mp4'}, 'reads': {'mkv', 'mp4', 'ogg'}}
+        'scales': {'mp4'}, 'tables': {'mp4'}, 'reads': {'mkv', 'mp4', 'ogg'}, 'again': {'flv', 'ts', 'ps'},
+        'wraps': {'ts'}}
 # What a file of the container must hold besides for the kind to find something to damage.
 NEEDS = {'pids': ts_declared, 'types': ts_declared, 'edits': mp4_edit_lists, 'granules': ogg_data_pages,
          'lossless': lossless_codecs, 'jumps': jump_fits, 'scales': scale_fits, 'tables': table_fits,
-         'reads': reads_fits}
+         'reads': reads_fits, 'again': again_units, 'wraps': ts_declared}
 
 
 # ---------------------------------------------------------------------------------------------------------

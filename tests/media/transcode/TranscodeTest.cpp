@@ -1596,6 +1596,22 @@ TEST_F(DamagedTimes, AStretchedTimeScaleNeitherFillsNorStretchesThePictures)
     EXPECT_EQ(Content(out).Errors, "");
 }
 
+TEST_F(DamagedTimes, AJumpBeyondWhatTheInputHoldsIsCut)
+{
+    // An FLV of 6 s whose stamps jump 300 s forward halfway: the gap was filled with the last picture and
+    // left in the sound, an output of 306 s. Whatever makes the stamps jump, an output lasts no longer than
+    // what the input's packets last and 15 s: the gap is cut, sound and pictures go on together, every
+    // picture and all the sound kept, and the log says what was cut.
+    const std::string out = Temp("o.mp4");
+    TRun run = Convert(Fixture("trusted/jump_300s.flv"), out, Mp4);
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_LE(Duration(out), 6.0 + 15);
+    EXPECT_EQ(Packets(out, "v:0"), 150);
+    EXPECT_GE(Packets(out, "a:0"), 6 * 44100 / 1024);
+    EXPECT_TRUE(LogCapture().Contains("the time stamps went 300.0", llWarning)) << LogCapture().All();
+    EXPECT_TRUE(LogCapture().Contains("beyond what the input holds", llWarning)) << LogCapture().All();
+}
+
 TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
 {
     // An AVI whose pictures 1 to 3 (and three later ones) are missing, to MP4: the picture after a gap was
@@ -1799,6 +1815,15 @@ TEST_F(InTime, SoundAndPicturesKeepTheirPlacesAsTheToolsDo)
         // and the sound, timed by its samples, ran 0.9 s past them.
         {"timing/scale_tenth.mkv", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, false,
          "Input stream #0.0 (Video) timed by the order of its pictures, 25 a second", "src.mkv"},
+        // A GIF whose 31st picture is held 655.35 s: its stamps rise and make it last as long as the file, yet
+        // it was taken for one of a damaged time base (its codec's tick of 1/100 s against pictures 11 s apart
+        // on average) and timed by its order: 16 pictures in 0.64 s. Legal stamps are trusted.
+        {"trusted/long_delay.gif", ".mp4", {"vcodec=mpeg4", "r=5"}, false},
+        // A transport stream whose video's stamps jump 2^32 ticks ahead, come back and jump again: the second
+        // jump was taken for one that undid the step back (which had needed no move of the offset) and kept,
+        // its 13.3 h filled with the last picture (stopped here by a limit of pictures). Each jump moves the
+        // input's offset, as the tool's does.
+        {"trusted/jump_2p32.ts", ".3gp", {"vcodec=mpeg4", "acodec=aac", "s=176x144", "r=12", "vframes=300"}, true},
     };
     for (const auto& c : cases) {
         const std::string toolOptions = ToolOptions(c.Options);
@@ -1884,21 +1909,24 @@ TEST_F(InTime, SoundWhoseStampsGoBackAndForthStaysBesideItsPictures)
     EXPECT_GE(times.at("audio").Packets, 40) << Text(times);
 }
 
-TEST_F(InTime, SoundAfterStampsThatJumpIsNeverDropped)
+TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
 {
     // Files whose sound is stamped out of its place in one spot, each converted by the engine and by the tool
     // with the container's codecs. The sound after stamps that jumped ahead and came back, or that went back,
     // was dropped as sound met again: up to half of it. Every output keeps the sound the file holds (at least
     // the least of the tool's seconds and the file's own, less a tenth; sound the damage repeated may be left
-    // out), nine in ten of the tool's pictures (or of the file's), and its sound ends (its last stamp, or its first plus what it
-    // decodes to, where a muxer squeezed the stamps) within 0.5 s of its pictures, or of where the tool's ends
-    // beside its pictures.
+    // out, and so is the sound of a stretch whose pictures are dropped as they lie behind the output), nine in
+    // ten of the tool's pictures (or of the file's), and its sound ends (its last stamp, or its first plus what
+    // it decodes to, where a muxer squeezed the stamps) within 0.5 s of its pictures, or of where the tool's
+    // ends beside its pictures.
     const struct {
         const char* Input;
         const char* Ext;
         std::vector<std::string> Options;
         double Sound;       // the seconds of sound the file holds
         double Apart = 0.5; // how far the sound's end may lie from the pictures' beyond the tool's
+        double Behind = 0;  // the seconds of it beside pictures dropped behind the output, dropped with them
+        int Pictures = 0;   // the pictures the file holds, a piece met again counted once (0: its packets)
     } cases[] = {
         // A Vorbis block stamped 1 s late: the sound after it was dropped until its stamps came there again
         // (83 of the tool's 117 MP3 frames); in AVI the sound after it ran 0.9 s ahead of the pictures.
@@ -1907,10 +1935,18 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsNeverDropped)
         {"jumps/block_late.webm", ".wav", {"acodec=pcm_s16le"}, 3},
         {"jumps/block_late.webm", ".mkv", {"vcodec=mpeg4", "acodec=libmp3lame"}, 3},
         // Packets of 1.1 s on put in again after 0.25 s: the sound after them, back at its stamps, was dropped
-        // (1.7 s of 2.5 s). The 0.9 s before those packets, their sound lasting as long as a jump of the
-        // stream's, is kept (the tool keeps it too, and squeezes the sound after them onto one stamp): the
-        // sound, all of it after the packets, ends that much after the pictures.
-        {"jumps/packets_early.asf", ".asf", {"vcodec=wmv2", "acodec=wmav2"}, 2.5, 1.5},
+        // (1.7 s of 2.5 s). The packets put in early, their sound lasting as long as a jump of the stream's,
+        // are kept at their place, the gap before them kept (the tool keeps them too): the pictures and the
+        // sound the stream then gives behind the output, up to where those packets come again, are dropped
+        // (the tool squeezes the sound onto one stamp), and the sound ends with the pictures.
+        {"jumps/packets_early.asf", ".asf", {"vcodec=wmv2", "acodec=wmav2"}, 2.5, 0.5, 0.9},
+        // The same of an FLV whose tags from 4.56 s to 5.64 s come again after 2.36 s: the sound behind the
+        // output was kept, after the rest, and ended 3.3 s after the pictures.
+        {"trusted/chunk_again.flv", ".wmv", {"vcodec=wmv2", "acodec=wmav2"}, 6, 0.5, 2.3},
+        // A program stream of 3 s, its pictures stored 0.6 s ahead of its sound, whose packs from 1 s on come
+        // early, 0.65 s of them, and again at their place: the pictures met again were dropped, the sound met
+        // again was kept (its runs forgotten when the stream came back in line), ending 0.63 s after them.
+        {"trusted/piece_early.vob", ".mpg", {"vcodec=mpeg2video", "acodec=mp2", "ar=44100", "ac=2"}, 3, 0.5, 0, 75},
         // An Ogg page of sound stamped 1.77 s late: the sound after it was taken for sound covered by it and
         // dropped (2.35 s of 4 s).
         {"jumps/page_late.ogv", ".ogv", {"vcodec=libtheora", "acodec=libvorbis"}, 4},
@@ -1957,14 +1993,14 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsNeverDropped)
                                         ourSound, Text(tools).c_str(), toolSound);
         ASSERT_EQ(ours.size(), tools.size()) << both;
         ASSERT_TRUE(ours.count("audio")) << both;
-        EXPECT_GE(ourSound, std::min(toolSound, c.Sound) - 0.1) << both;
+        EXPECT_GE(ourSound, std::min(toolSound, c.Sound) - c.Behind - 0.1) << both;
         EXPECT_LE(ourSound, toolSound + 0.1) << both;
         if (!ours.count("video"))
             continue;
         // (The tool repeats pictures over the gap its offset leaves after an Ogg page stamped late.)
         const std::map<std::string, TTimes> input = Times(in);
-        const int pictures = input.count("video") ? std::min(tools.at("video").Packets, input.at("video").Packets)
-                                                  : tools.at("video").Packets;
+        const int held = c.Pictures ? c.Pictures : input.count("video") ? input.at("video").Packets : 0;
+        const int pictures = held ? std::min(tools.at("video").Packets, held) : tools.at("video").Packets;
         EXPECT_GE(ours.at("video").Packets, pictures * 0.9) << both;
         const auto soundEnd = [](const TTimes& ASound, double ASeconds) {
             return std::max(ASound.End, ASound.First + ASeconds);
