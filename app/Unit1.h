@@ -26,6 +26,7 @@
 #include "OptionIni.h"
 #include "Profile.h"
 #include "RunOptions.h"
+#include "SystemActions.h"
 
 class TButton;
 class TCheckBox;
@@ -298,6 +299,7 @@ public:
     // After-done actions and openers.
     void OpenOutputFolder();
     void PowerOffComputer();
+    // Plays the chime; where it does not sound, the log says why, once a session.
     void PlayDoneSound();
     void OpenHelp();
     // Opens T_Movie_PLayer_FileName in the preview panel (paused when chkOpenPaused is checked).
@@ -512,6 +514,7 @@ private:
     bool FRunning = false;
     bool FFinalReceived = false;
     bool FClosing = false;
+    bool FChimeFailureTold = false;
     int FRunTasks = 0;
     int FHandledTasks = 0;
     std::vector<bool> FTaskHandled;  // per task of the run: its report has been handled
@@ -530,6 +533,10 @@ private:
 };
 
 extern TForm1* Form1;
+
+// The programs the chime is played with: the program's own sound player (bin/play_sound, on the player's
+// sound libraries), and where that cannot be started paplay or aplay.
+TSoundPlayers ChimePlayers();
 
 // Creates the program's forms in their order: the main window, the About box, the options dialog, the
 // legacy settings dialog and the preset dialog, each form's creation handler ending before the next.

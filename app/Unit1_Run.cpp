@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "Dialogs.h"
+#include "FFSound.h"
 #include "Reasons.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -409,10 +410,46 @@ void TForm1::PowerOffComputer() { SystemActions().PowerOff(); }
 
 void TForm1::Button29Click(TObject*) { PlayDoneSound(); }
 
+TSoundPlayers ChimePlayers()
+{
+    TSoundPlayers players{{AppFolder() + "play_sound"}};
+    for (const std::vector<std::string>& player : TSystemCommands::DefaultSoundPlayers()) players.push_back(player);
+    return players;
+}
+
+namespace {
+
+// Why the chime did not sound, as a message the reasons' table words: the program's own sound player tells
+// by its exit code.
+std::string ChimeFailureMessage(const TSoundFailure& Failure)
+{
+    if (Failure.Status < 0) return "no sound player could be started";
+    if (Failure.Program == ChimePlayers().front().front()) {
+        switch (Failure.Status) {
+        case srNoDevice: return "no sound device";
+        case srUnplayable: return "the sound file cannot be played";
+        case srNoLibraries: return "load library failed";
+        default: break;
+        }
+    }
+    return Format("sound player %s failed (%d)", ExtractFileName(Failure.Program), Failure.Status);
+}
+
+}  // namespace
+
 void TForm1::PlayDoneSound()
 {
     const std::string sound = AppFolder() + "sounds/ring001.wav";
-    if (FileExists(sound)) SystemActions().PlaySound(sound);
+    if (!FileExists(sound)) return;
+    const TComponentToken alive = Token();
+    SystemActions().PlaySound(sound, [this, alive](const TSoundFailure& Failure) {
+        Dispatcher().Post([this, alive, Failure] {
+            // A machine without sound stays so: told once a session.
+            if (!alive.Alive() || FChimeFailureTold) return;
+            FChimeFailureTold = true;
+            Log("***提示音无法播放: " + ReasonText(ChimeFailureMessage(Failure)));
+        });
+    });
 }
 
 void TForm1::chkPreviewClick(TObject*) { FFConv->SetPreview(chkPreview->Checked()); }

@@ -19,7 +19,7 @@ int main()
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    TSystemActions actions;
+    TSystemActions actions(ChimePlayers());
     SetSystemActions(&actions);
 
     InitApplication();

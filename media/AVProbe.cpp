@@ -43,10 +43,11 @@ int LeadingInteger(const std::string& AText)
     return end == begin || value < INT32_MIN || value > INT32_MAX ? -1 : static_cast<int>(value);
 }
 
-// "S.ffffff": whole seconds and the rest of a microsecond time.
+// "S.ffffff": whole seconds and the rest of a microsecond time, "-S.ffffff" before zero ("-0.007000").
 std::string SecondsText(int64_t AMicroseconds)
 {
-    return Format("%d.%.6d", AMicroseconds / 1000000, std::llabs(AMicroseconds % 1000000));
+    const uint64_t magnitude = AMicroseconds < 0 ? 0 - uint64_t(AMicroseconds) : uint64_t(AMicroseconds);
+    return Format("%s%d.%.6d", AMicroseconds < 0 ? "-" : "", magnitude / 1000000, magnitude % 1000000);
 }
 
 // ", 29.97 fps", ", 25 tbr", ", 90k tbn".
@@ -613,8 +614,9 @@ std::string TCustomAVProbe::FileInfoText()
     lines.push_back("File Size: " + SizeToText(FFileSize));
     const TFileStreamInfo info = FileStreamInfo();
     lines.push_back("Duration: " + (info.Duration >= 0 ? DurationToText(info.Duration) : std::string("N/A")));
-    if (info.StartTime >= 0)
-        lines.push_back("StartTime: " + SecondsText(info.StartTime));
+    // A file's start may lie before zero (sound that starts before the pictures, stamps past their wrap).
+    if (FFileHandle->start_time != AV_NOPTS_VALUE)
+        lines.push_back("StartTime: " + SecondsText(FFileHandle->start_time));
     lines.push_back(info.BitRate >= 1 ? Format("Bit Rate: %d kb/s", info.BitRate / 1000) : "Bit Rate: N/A");
     if (info.TimeStamp > 0)
         lines.push_back("Time Stamp: " +

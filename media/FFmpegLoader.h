@@ -38,6 +38,8 @@ inline constexpr TLibraries ConverterLibraries{avUtil, swResample, swScale, avCo
                                                avFilter, myUtil};
 inline constexpr TLibraries ProbeLibraries{avUtil, swResample, swScale, avCodec, avFormat, myUtil};
 inline constexpr TLibraries PlayerLibraries = ConverterLibraries + TLibraries{lbSDL};
+// A sound file played (PlaySoundFile): its decoding and SDL.
+inline constexpr TLibraries SoundLibraries{avUtil, swResample, avCodec, avFormat, myUtil, lbSDL};
 
 class TFFmpegLoader {
 public:

@@ -177,6 +177,17 @@ bool AppendChapter(AVFormatContext* AContext, const AVChapter* AFrom, int64_t AS
     return true;
 }
 
+// Puts a copy of ASize bytes of AData on AStream as its side data of AType (one of a type: a copy replaces
+// what the stream held); false when out of memory.
+bool PutStreamSideData(AVStream* AStream, AVPacketSideDataType AType, const uint8_t* AData, size_t ASize)
+{
+    uint8_t* copy = ff::av_stream_new_side_data(AStream, AType, ASize);
+    if (!copy)
+        return false;
+    std::memcpy(copy, AData, ASize);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -512,13 +523,10 @@ void TCustomFFmpeg::SetUpStreamCopy(TAVOutputStream* AOst, TAVInputStream* AIst)
         AOst->st->sample_aspect_ratio = par->sample_aspect_ratio;
         // The pictures are copied as they are stored: they keep the display matrix that turns them.
         size_t size = 0;
-        if (const uint8_t* matrix = ff::av_stream_get_side_data(AIst->st, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
-            uint8_t* copy = ff::av_stream_new_side_data(AOst->st, AV_PKT_DATA_DISPLAYMATRIX, size);
-            if (!copy)
-                Raise(Format("Could not copy the display matrix of input stream #%d.%d to output stream #%d.%d",
-                             AIst->file_index, AIst->index, AOst->file_index, AOst->index));
-            std::memcpy(copy, matrix, size);
-        }
+        const uint8_t* matrix = ff::av_stream_get_side_data(AIst->st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        if (matrix && !PutStreamSideData(AOst->st, AV_PKT_DATA_DISPLAYMATRIX, matrix, size))
+            Raise(Format("Could not copy the display matrix of input stream #%d.%d to output stream #%d.%d",
+                         AIst->file_index, AIst->index, AOst->file_index, AOst->index));
     }
     AOst->st->avg_frame_rate = AIst->st->avg_frame_rate;
     AOst->st->r_frame_rate = AIst->st->r_frame_rate;
@@ -832,6 +840,15 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeState& S)
         if (const int p = ff::avcodec_parameters_from_context(ost->st->codecpar, enc); p < 0)
             Raise(Format("Could not copy the encoder's parameters to output stream #%d.%d: %s", ost->file_index,
                          ost->index, ErrorText(p)));
+        // What the encoder tells of its whole stream goes on the stream, where the muxers read it: the rates
+        // and buffer of its rate control (the MPEG program stream's muxer sets its mux rate and its buffers
+        // by them; without them it takes the bit rate as the stream's peak and its packets come late).
+        for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+            const AVPacketSideData& data = enc->coded_side_data[i];
+            if (!PutStreamSideData(ost->st, data.type, data.data, data.size))
+                Raise(Format("Could not copy the encoder's side data to output stream #%d.%d", ost->file_index,
+                             ost->index));
+        }
         ost->st->time_base = enc->time_base;
         if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             ost->st->avg_frame_rate = enc->framerate;

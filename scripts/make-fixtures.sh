@@ -2,7 +2,7 @@
 # make-fixtures.sh DIR : writes the engine's and the player's test media into DIR (idempotent).
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR}
-STAMP=fixtures-v38-rest
+STAMP=fixtures-v39-rest
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 mkdir -p "$DIR"; cd "$DIR"
 [ -f "$STAMP" ] && exit 0
@@ -369,6 +369,11 @@ ff -f lavfi -i color=c=0x00a000:size=320x180:rate=10:duration=60 -vf "drawbox=x=
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p shape/stored.mp4
 ff -i shape/stored.mp4 -c copy -metadata:s:v:0 rotate=90 shape/portrait.mp4
 rm shape/stored.mp4
+# Files that start before zero: Opus sound in WebM (its encoder's delay, -0.007 s) and a TS recorded across
+# the wrap of its 33-bit stamps (its first packets 0.6 s before the wrap).
+mkdir -p starts
+ff $(A 1 440 48000) -c:a libopus starts/opus.webm
+ff $(V 160x120 25 2) $(A 2 440 48000) -c:v mpeg2video -c:a mp2 -output_ts_offset 95441.7 -f mpegts starts/wrapped.ts
 # The preview at rest with every kind of file: music tagged with its cover as a FLAC picture block and as
 # an Ogg Vorbis comment (METADATA_BLOCK_PICTURE: the FLAC block's bytes in base64), a 6 s transport stream
 # whose program table declares a video stream that carries no packet, a clip of two pictures, and clips

@@ -52,6 +52,11 @@ constexpr TReasonEntry Table[] = {
     // The engine's own reasons.
     {0, "no temporary file can be made", rkPermission, "输出目录中不能新建临时文件，已有的同名文件不会被直接改写"},
     {0, "nothing usable was found in the data", rkNotMedia, "读到的数据中没有可以转换的内容"},
+    // The chime's.
+    {0, "no sound device", rkOther, "没有可用的声音设备"},
+    {0, "no sound player", rkOther, "没有可以播放声音的程序"},
+    {0, "sound file cannot be played", rkOther, "声音文件无法播放"},
+    {0, "sound player", rkOther, "播放声音的程序出错"},
     // The media libraries' reasons.
     {0, "does not contain any stream", rkNoStream, "没有可以转换的音频或视频流"},
     {0, "invalid data found when processing input", rkNotMedia, "文件数据无效"},

@@ -36,7 +36,7 @@ public:
     void OpenUrl(const std::string& url) override { LogAction("open-url " + url); }
     void OpenDocument(const std::string& path, const std::string&) override { LogAction("open-document " + path); }
     void PowerOff() override { LogAction("power-off"); }
-    void PlaySound(const std::string& path) override { LogAction("play-sound " + path); }
+    void PlaySound(const std::string& path, const TSoundFailed&) override { LogAction("play-sound " + path); }
     void Beep(unsigned kind) override { LogAction("beep " + std::to_string(kind)); }
 };
 
@@ -112,7 +112,7 @@ TProcessSpawner::~TProcessSpawner()
             ::close(c.PidFd);
 }
 
-int TProcessSpawner::Spawn(const std::vector<std::string>& argv, const std::string& workFolder)
+int TProcessSpawner::Spawn(const std::vector<std::string>& argv, const std::string& workFolder, TChildEnded onEnded)
 {
     if (argv.empty())
         return 0;
@@ -151,7 +151,8 @@ int TProcessSpawner::Spawn(const std::vector<std::string>& argv, const std::stri
             TChild c;
             c.Pid = pid;
             c.PidFd = PidFdOpen(pid);
-            FChildren[pid] = c;
+            c.OnEnded = std::move(onEnded);
+            FChildren[pid] = std::move(c);
         }
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -188,7 +189,9 @@ void TProcessSpawner::Reap()
         }
         if (FStop)
             return;
-        std::lock_guard<std::mutex> guard(FLock);
+        // The ends are told once the lock is free again: a listener may start or wait for a child.
+        std::vector<std::pair<TChildEnded, int>> told;
+        std::unique_lock<std::mutex> guard(FLock);
         bool any = false;
         for (auto& [id, c] : FChildren) {
             if (c.Ended)
@@ -202,6 +205,8 @@ void TProcessSpawner::Reap()
                     ::close(c.PidFd);
                     c.PidFd = -1;
                 }
+                if (c.OnEnded)
+                    told.emplace_back(std::move(c.OnEnded), c.Status);
                 any = true;
             }
         }
@@ -218,6 +223,9 @@ void TProcessSpawner::Reap()
                     ++it;
             FEnded.notify_all();
         }
+        guard.unlock();
+        for (auto& [onEnded, status] : told)
+            onEnded(status);
     }
 }
 
@@ -297,21 +305,35 @@ void TSystemCommands::PowerOff()
     }
 }
 
-void TSystemCommands::PlaySound(const std::string& path)
+TSoundPlayers TSystemCommands::DefaultSoundPlayers() { return {{"paplay"}, {"aplay", "-q"}}; }
+
+void TSystemCommands::PlaySound(const std::string& path, const TSoundFailed& onFailed)
 {
     if (!FileExists(path))
         return;
     std::lock_guard<std::mutex> guard(FSoundLock);
     // One sound at a time: the one still playing ends first.
     if (FSound) {
+        FSoundEnded->store(true);
         FSpawner.Terminate(FSound);
         FSpawner.Wait(FSound, 2000);
         FSound = 0;
     }
-    const std::string arg = Argument(path);
-    FSound = FSpawner.Spawn({"paplay", arg});
-    if (!FSound)
-        FSound = FSpawner.Spawn({"aplay", "-q", arg});
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    for (const std::vector<std::string>& player : FSoundPlayers) {
+        std::vector<std::string> argv = player;
+        argv.push_back(Argument(path));
+        FSound = FSpawner.Spawn(argv, "", [ended, onFailed, program = player[0]](int status) {
+            if (status != 0 && !ended->load() && onFailed)
+                onFailed(TSoundFailure{program, status});
+        });
+        if (FSound) {
+            FSoundEnded = ended;
+            return;
+        }
+    }
+    if (onFailed)
+        onFailed(TSoundFailure{});
 }
 
 void TSystemCommands::Beep(unsigned kind) { MessageBeep(kind); }

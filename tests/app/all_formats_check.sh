@@ -2,9 +2,11 @@
 # all_formats_check.sh BUILD [SHARD COUNT] : converts the fixture clip into the catalogue formats with
 # "ffconv profile convert" and probes each output against tests/app/data/all_formats.tsv (container, first
 # video stream and size, first audio stream, sample rate and channels); then converts one choice the
-# library refuses and checks that it fails cleanly. With SHARD and COUNT it converts every COUNT-th format
-# of the catalogue from the SHARD-th on (0-based), so that COUNT runs side by side cover the catalogue;
-# shard 0 also checks that the catalogue holds every format of the table and the refused choice.
+# library refuses and checks that it fails cleanly. The MPEG program stream formats are converted once more,
+# each alone, against the ffmpeg tool's muxing of the same job (its buffer underflows, pictures and sound).
+# With SHARD and COUNT it converts every COUNT-th format of the catalogue from the SHARD-th on (0-based), so
+# that COUNT runs side by side cover the catalogue; shard 0 also checks that the catalogue holds every format
+# of the table and the refused choice.
 set -u
 B=${1:?usage: all_formats_check.sh BUILD [SHARD COUNT]}
 shard=${2:-0}
@@ -43,6 +45,7 @@ fi
 # field NAME LINE: the value of NAME in one such line.
 field() { tr '|' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
 
+programkeys=()
 while IFS=$'\t' read -r key ext format vcodec width height acodec rate channels; do
   case "$key" in \#*|'') continue ;; esac
   grep -qx "$key" <<<"$mine" || continue
@@ -63,7 +66,47 @@ while IFS=$'\t' read -r key ext format vcodec width height acodec rate channels;
   [ "$gotcodec" = "$acodec" ] || { echo "$key: audio codec '$gotcodec', expected '$acodec'"; fail=1; }
   [ "$rate" = "-" ] || [ "$gotrate" = "$rate" ] || { echo "$key: sample rate $gotrate, expected $rate"; fail=1; }
   [ "$channels" = "-" ] || [ "$gotchannels" = "$channels" ] || { echo "$key: $gotchannels channels, expected $channels"; fail=1; }
+  [ "$format" != mpeg ] || programkeys+=("$key")
 done <"$table"
+
+# The MPEG program streams (DVD, SVCD, VCD and the other MPEG formats) are muxed as the ffmpeg tool muxes them:
+# each key converted alone logs no more "buffer underflow" lines than the tool's conversion of the same input
+# with the job's settings (none where the tool's logs none), and holds the tool's pictures and sound (the same
+# count of sound frames; of pictures, one less where the tool repeats one over the input's stamps).
+# programs KEY: the job's conversion and the tool's, each with its own log, and their comparison.
+programs() {
+  local key=$1 dir="$work/programs/$1" line args=()
+  mkdir -p "$dir"
+  "$ffconv" profile convert --key "$key" --input "$src" --folder "$dir" >"$dir/log" 2>"$dir/err" ||
+    { echo "$key: alone, ffconv exited with $?"; return 1; }
+  local job='^job task=0 key=[0-9]+ output="(.*)" vcodec=([^ ]*) .* acodec=([^ ]*) size=([^ ]*) rate=([^ ]*) vbitrate=(-?[0-9]+) abitrate=(-?[0-9]+) samplerate=(-?[0-9]+) channels=(-?[0-9]+) target=([a-z]*) norm=([A-Za-z]*) '
+  line=$(grep -m1 '^job ' "$dir/log")
+  [[ $line =~ $job ]] || { echo "$key: not a job line: $line"; return 1; }
+  local name=${BASH_REMATCH[1]} target=${BASH_REMATCH[10]} norm=${BASH_REMATCH[11],,} vbitrate=${BASH_REMATCH[6]}
+  [ -z "$target" ] || { [ "$norm" = auto ] && args+=(-target "$target") || args+=(-target "$norm-$target"); }
+  [ -z "${BASH_REMATCH[2]}" ] || args+=(-c:v "${BASH_REMATCH[2]}")
+  [ -z "${BASH_REMATCH[4]}" ] || args+=(-s "${BASH_REMATCH[4]/\*/x}")
+  [ -z "${BASH_REMATCH[5]}" ] || args+=(-r "${BASH_REMATCH[5]}")
+  [ "$vbitrate" -le 0 ] || args+=(-b:v "$vbitrate")
+  # A VCD's constant rate is held at the video bitrate chosen.
+  [ "$target" != vcd ] || [ "$vbitrate" -le 0 ] || args+=(-maxrate:v "$vbitrate" -minrate:v "$vbitrate")
+  [ -z "${BASH_REMATCH[3]}" ] || args+=(-c:a "${BASH_REMATCH[3]}")
+  [ "${BASH_REMATCH[7]}" -le 0 ] || args+=(-b:a "${BASH_REMATCH[7]}")
+  [ "${BASH_REMATCH[8]}" -le 0 ] || args+=(-ar "${BASH_REMATCH[8]}")
+  [ "${BASH_REMATCH[9]}" -le 0 ] || args+=(-ac "${BASH_REMATCH[9]}")
+  local tool="$dir/tool.${name##*.}"
+  ffmpeg -nostdin -hide_banner -y -i "$src" "${args[@]}" "$tool" >/dev/null 2>"$dir/tool.err" ||
+    { echo "$key: the tool does not convert it with ${args[*]}: $(tail -1 "$dir/tool.err")"; return 1; }
+  local ours theirs
+  ours=$(grep -c 'buffer underflow' "$dir/err") theirs=$(grep -c 'buffer underflow' "$dir/tool.err")
+  [ "$ours" -le "$theirs" ] || { echo "$key: $ours buffer underflows logged, the tool's $theirs (${args[*]})"; return 1; }
+  count() { ffprobe -v error -select_streams "$1" -count_packets -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$2"; }
+  local pictures sound
+  pictures=$(($(count v:0 "$tool") - $(count v:0 "$dir/$name"))) sound=$(($(count a:0 "$tool") - $(count a:0 "$dir/$name")))
+  [ "$pictures" -ge 0 ] && [ "$pictures" -le 1 ] && [ "$sound" -eq 0 ] ||
+    { echo "$key: the tool's output holds $pictures pictures and $sound sound frames more (${args[*]})"; return 1; }
+}
+for key in "${programkeys[@]}"; do programs "$key" || fail=1; done
 
 [ "$shard" -eq 0 ] || exit $fail
 

@@ -238,7 +238,7 @@ public:
     void OpenUrl(const std::string& url) override { Line("open-url " + url); }
     void OpenDocument(const std::string& path, const std::string&) override { Line("open-document " + path); }
     void PowerOff() override { Line("power-off"); }
-    void PlaySound(const std::string& path) override { Line("play-sound " + path); }
+    void PlaySound(const std::string& path, const TSoundFailed&) override { Line("play-sound " + path); }
     void Beep(unsigned kind) override { Line("beep " + std::to_string(kind)); }
 
 private:

@@ -34,10 +34,10 @@ void TSystemActions::PowerOff()
         FCommands.PowerOff();
 }
 
-void TSystemActions::PlaySound(const std::string& path)
+void TSystemActions::PlaySound(const std::string& path, const TSoundFailed& onFailed)
 {
     if (Allowed("play-sound"))
-        FCommands.PlaySound(path);
+        FCommands.PlaySound(path, onFailed);
 }
 
 void TSystemActions::Beep(unsigned kind)

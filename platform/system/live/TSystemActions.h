@@ -7,12 +7,16 @@
 
 class TSystemActions : public ISystemActions {
 public:
-    TSystemActions() : FCommands(FSpawner, FClock) {}
+    // soundPlayers: the programs sounds are played with, the first that starts (TSystemCommands).
+    explicit TSystemActions(TSoundPlayers soundPlayers = TSystemCommands::DefaultSoundPlayers())
+        : FCommands(FSpawner, FClock, std::move(soundPlayers))
+    {
+    }
     bool OpenFolder(const std::string& path) override;
     void OpenUrl(const std::string& url) override;
     void OpenDocument(const std::string& path, const std::string& workFolder = "") override;
     void PowerOff() override;
-    void PlaySound(const std::string& path) override;
+    void PlaySound(const std::string& path, const TSoundFailed& onFailed = nullptr) override;
     void Beep(unsigned kind) override;
 
 private:

@@ -659,22 +659,33 @@ TEST_F(MainAfterDone, EachChoiceRunsItsOwnAction)
     struct TCase {
         int Choice;
         bool ChimeThere;
+        bool SoundFails;
         std::vector<std::string> Lines;
+        int Told;  // the log's lines, so far, that the chime did not sound
     };
     const TCase cases[] = {
-        {0, false, {"open-folder " + Out}},
-        {1, false, {"power-off"}},
-        {2, false, {}},
-        {2, true, {"play-sound " + chime}},
-        {3, true, {}},
+        {0, false, false, {"open-folder " + Out}, 0},
+        {1, false, false, {"power-off"}, 0},
+        {2, false, false, {}, 0},
+        {2, true, false, {"play-sound " + chime}, 0},
+        {2, true, true, {"play-sound " + chime}, 1},
+        {2, true, true, {"play-sound " + chime}, 1},  // told once a session
+        {3, true, false, {}, 1},
     };
     for (const TCase& c : cases) {
         if (c.ChimeThere) WriteText(chime, "RIFF");
         Actions.Clear();
+        Actions.SoundFails = c.SoundFails;
         AfterDone(c.Choice);
         Form1->bsSkinButton2->Click();
         ASSERT_TRUE(WaitForRunEnd());
+        // What the end of the run handed to the UI thread.
+        Dispatcher().ProcessPending();
         EXPECT_EQ(Actions.Lines(), c.Lines) << c.Choice;
+        int told = 0;
+        for (int i = 0; i < Form1->mmoLog->Lines()->Count(); ++i)
+            told += Form1->mmoLog->Lines()->Strings(i) == "***提示音无法播放: 没有可用的声音设备";
+        EXPECT_EQ(told, c.Told) << c.Choice;
         Form1->bsSkinButton2->SetEnabled(true);
     }
     SetAppFolderOverride("");

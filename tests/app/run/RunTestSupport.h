@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "AVProbe.h"
+#include "FFSound.h"
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "JobList.h"
@@ -78,11 +79,14 @@ public:
         Snapshot();
         TSystemActionsRecorder::PowerOff();
     }
-    void PlaySound(const std::string& Path) override
+    // Where SoundFails, the sound is told as not played: by the program's sound player finding no device.
+    void PlaySound(const std::string& Path, const TSoundFailed& OnFailed) override
     {
         Snapshot();
-        TSystemActionsRecorder::PlaySound(Path);
+        TSystemActionsRecorder::PlaySound(Path, OnFailed);
+        if (SoundFails && OnFailed) OnFailed(TSoundFailure{ChimePlayers().front().front(), srNoDevice});
     }
+    bool SoundFails = false;
     void Snapshot()
     {
         std::vector<std::string> progress;

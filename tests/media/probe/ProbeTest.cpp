@@ -154,6 +154,40 @@ TEST_F(Probe, ReportLines)
     EXPECT_EQ(streamLines, 2);
 }
 
+// Every start the report shows carries its sign as ffprobe shows it: the file's start line (shown whenever the
+// file has a start, before zero too) and each stream's.
+TEST_F(Probe, StartTimesShowTheirSignAsFFprobeShowsThem)
+{
+    const struct {
+        const char* File;
+        const char* FileStart;
+    } cases[] = {
+        {"av.mp4", "0.000000"},
+        {"starts/opus.webm", "-0.007000"},   // the Opus encoder's delay
+        {"starts/wrapped.ts", "-0.627711"},  // first packets before the wrap of the stamps
+    };
+    for (const auto& c : cases) {
+        const std::string file = Fixtures + "/" + c.File;
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(FProbe->LoadFile(file)) << FProbe->LastErrMsg();
+        const auto lines = Lines(FProbe->FileInfoText());
+        auto format = FFprobe(file, "-show_entries format=start_time");
+        EXPECT_EQ(format["start_time"], c.FileStart);
+        EXPECT_TRUE(HasLine(lines, std::string("StartTime: ") + c.FileStart));
+        EXPECT_EQ(FProbe->FileStreamInfo().StartTime, std::llround(std::stod(c.FileStart) * 1e6));
+        int streams = 0;
+        for (const std::string& line : lines) {
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex("^Stream #([0-9]+)\\b.*, StartTime: ([^,]*),")))
+                continue;
+            auto stream = FFprobe(file, "-select_streams " + m[1].str() + " -show_entries stream=start_time");
+            EXPECT_EQ(m[2].str(), stream["start_time"]) << line;
+            ++streams;
+        }
+        EXPECT_EQ(streams, FProbe->StreamCount());
+    }
+}
+
 TEST_F(Probe, TagsProgramsAndManyStreams)
 {
     ASSERT_TRUE(FProbe->LoadFile(Fixtures + "/tagged.mp3"));

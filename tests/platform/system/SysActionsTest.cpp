@@ -28,14 +28,27 @@ public:
     std::vector<int> Terminated;
     std::map<std::string, int> ExitCodes;   // by program; a program missing here cannot be started
     TVirtualClock* Clock = nullptr;         // a wait that never ends moves this clock
-    int Spawn(const std::vector<std::string>& argv, const std::string& workFolder) override
+    int Spawn(const std::vector<std::string>& argv, const std::string& workFolder, TChildEnded onEnded) override
     {
         Runs.push_back(TRun{argv, workFolder});
         if (!ExitCodes.count(argv[0]))
             return 0;
         Programs[++FNext] = argv[0];
+        if (onEnded)
+            Listeners[FNext] = std::move(onEnded);
         return FNext;
     }
+    // The child ends with its scripted exit code (or AStatus), told to its listener.
+    void End(int child, int status)
+    {
+        auto it = Listeners.find(child);
+        if (it == Listeners.end())
+            return;
+        TChildEnded listener = std::move(it->second);
+        Listeners.erase(it);
+        listener(status);
+    }
+    std::map<int, TChildEnded> Listeners;   // by child id
     int Wait(int child, int timeoutMs) override
     {
         if (!Programs.count(child))
@@ -115,6 +128,50 @@ TEST_F(SysActions, CommandsTakeEveryPathAsOneArgument)
     sp.Runs.clear();
     cmd.PlaySound(H("done.wav"));
     EXPECT_EQ(sp.Log(), "paplay " + H("done.wav") + " |aplay -q " + H("done.wav") + " |");
+}
+
+// A sound plays with the first of the players given that starts; it is told as not played when none starts
+// or when its player ends with a failure, never when a later sound ended it.
+TEST_F(SysActions, ASoundTellsOnceWhenItDidNotPlay)
+{
+    TVirtualClock clock;
+    TTempFolder::WriteFile(H("done.wav"), "RIFF");
+    const TSoundPlayers players{{"/app/play_sound"}, {"paplay"}, {"aplay", "-q"}};
+    const struct {
+        std::map<std::string, int> Present;   // the players that start, with the status each ends with
+        std::string Log;
+        std::string Failures;
+    } cases[] = {
+        {{{"/app/play_sound", 0}, {"paplay", 0}}, "/app/play_sound " + H("done.wav") + " |", ""},
+        {{{"/app/play_sound", 1}}, "/app/play_sound " + H("done.wav") + " |", "/app/play_sound 1;"},
+        {{{"paplay", 1}}, "/app/play_sound " + H("done.wav") + " |paplay " + H("done.wav") + " |", "paplay 1;"},
+        {{{"aplay", 0}}, "/app/play_sound " + H("done.wav") + " |paplay " + H("done.wav") + " |aplay -q " + H("done.wav") + " |", ""},
+        {{}, "/app/play_sound " + H("done.wav") + " |paplay " + H("done.wav") + " |aplay -q " + H("done.wav") + " |", " -1;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Log);
+        TRecordingSpawner sp;
+        sp.ExitCodes = c.Present;
+        TSystemCommands cmd(sp, clock, players);
+        std::string failures;
+        cmd.PlaySound(H("done.wav"), [&](const TSoundFailure& f) { failures += f.Program + " " + std::to_string(f.Status) + ";"; });
+        EXPECT_EQ(sp.Log(), c.Log);
+        if (sp.FNext > 0)
+            sp.End(sp.FNext, sp.ExitCodes.at(sp.Programs.at(sp.FNext)));
+        EXPECT_EQ(failures, c.Failures);
+    }
+    // A sound that a later one ended is no failure, however its player ended.
+    TRecordingSpawner sp;
+    sp.ExitCodes = {{"/app/play_sound", 143}};
+    TSystemCommands cmd(sp, clock, players);
+    int failures = 0;
+    cmd.PlaySound(H("done.wav"), [&](const TSoundFailure&) { ++failures; });
+    cmd.PlaySound(H("done.wav"), [&](const TSoundFailure&) { ++failures; });
+    EXPECT_EQ(sp.Terminated, std::vector<int>{1});
+    sp.End(1, 143);
+    EXPECT_EQ(failures, 0);
+    sp.End(2, 143);
+    EXPECT_EQ(failures, 1);
 }
 
 TEST_F(SysActions, PowerOffIsRefusedInTestModeAndOtherwiseAsksSystemctlThenLoginctl)
@@ -255,6 +312,28 @@ TEST_F(SysSpawner, AHundredSoundsLeaveOneChildAndAThousandSpawnsNoZombie)
     EXPECT_TRUE(PollUntil([&] { return sp.Running() <= 1; }));
     EXPECT_EQ(sp.Running(), 1);   // the sound still plays
     EXPECT_EQ(Zombies(), 0);
+}
+
+TEST_F(SysSpawner, APlayerThatFailsIsToldWithItsExitCodeOnceItEnds)
+{
+    TTempFolder::WriteFile(H("bin/noplay"), "#!/bin/sh\nexit 3\n");
+    ::chmod(H("bin/noplay").c_str(), 0755);
+    TTempFolder::WriteFile(H("ding.wav"), "RIFF");
+    TProcessSpawner sp;
+    TRealClock clock;
+    TSystemCommands cmd(sp, clock, {{"noplay"}});
+    std::mutex lock;
+    std::vector<std::string> told;
+    cmd.PlaySound(H("ding.wav"), [&](const TSoundFailure& f) {
+        std::lock_guard<std::mutex> guard(lock);
+        told.push_back(f.Program + " " + std::to_string(f.Status));
+    });
+    EXPECT_TRUE(PollUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return !told.empty();
+    }));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(told, std::vector<std::string>{"noplay 3"});
 }
 
 TEST(SysTray, TheStateIsKeptAndNothingIsShown)
