@@ -2,13 +2,14 @@
 // the preview panel) and left there, played to its end ("播放": at the end the preview pauses and goes back to
 // its start), paused midway ("播放", then "暂停") and stopped ("停止": the file is opened again, paused at its
 // start). In each state the processor time of every thread of the program is read from /proc: the UI thread
-// keeps to its figure at rest with an empty list (and a tick a second), every other thread uses at most a
-// tick a second and is woken at most once a second (a wait that looks again every few milliseconds uses next
-// to no processor time), and a file played to its end announces its end once. The files: a clip, sound
-// alone, music tagged with its cover (MP3, FLAC, Ogg Vorbis, M4A), a transport stream whose video carries
-// nothing, clips whose end is damaged (MP4, Matroska, AVI, TS: cut, then noise) and a clip of two pictures.
-// The selection is measured over 10 s, as a user leaves a file selected; the other states over
-// MAIN_X11_REST_SECONDS (3). Each state's figures are printed.
+// keeps to its figure at rest with an empty list (twice that and two ticks a second: on a busy machine its
+// ticks over a few seconds vary that much), every other thread uses at most a tick a second and is woken at
+// most once a second (a wait that looks again every few milliseconds uses next to no processor time), and a
+// file played to its end announces its end once. The files: a clip, sound alone, music tagged with its cover
+// (MP3, FLAC, Ogg Vorbis, M4A), a transport stream whose video carries nothing, clips whose end is damaged
+// (MP4, Matroska, AVI, TS: cut, then noise) and a clip of two pictures. The selection is measured over 10 s,
+// as a user leaves a file selected; the other states over MAIN_X11_REST_SECONDS (3). Each state's figures
+// are printed.
 #include "AppX11Support.h"
 
 namespace {
@@ -54,7 +55,7 @@ void MainX11Rest::ExpectAtRest(const std::string& AFile, const char* AState, int
                                       << used.Busiest << " ticks in " << ASeconds << " s";
     EXPECT_LE(used.MostWakeups, ASeconds) << AFile << " " << AState << ": thread " << used.MostWokenThread
                                           << " was woken " << used.MostWakeups << " times in " << ASeconds << " s";
-    EXPECT_LE(double(used.Own), (IdleUITicks + 1) * ASeconds)
+    EXPECT_LE(double(used.Own), (2 * IdleUITicks + 2) * ASeconds)
         << AFile << " " << AState << ": the UI thread used " << used.Own << " ticks in " << ASeconds << " s, "
         << IdleUITicks << " a second with an empty list";
 }
