@@ -494,6 +494,9 @@ void TCustomPlayer::EventThreadExecute(std::shared_ptr<TEventChannel> AChannel, 
     if (APredecessor.joinable())
         APredecessor.join();
     for (;;) {
+        // The pop comes before the look at the host: a request for the host made after the look wakes the
+        // ring again after the pop, so the wait below never sleeps over it.
+        const TPlayEventItem item = AChannel->Ring.Pop();
         if (AChannel->HostWanted.exchange(false)) {
             try {
                 Dispatcher().Invoke([AChannel] {
@@ -503,7 +506,6 @@ void TCustomPlayer::EventThreadExecute(std::shared_ptr<TEventChannel> AChannel, 
             } catch (...) {
             }
         }
-        const TPlayEventItem item = AChannel->Ring.Pop();
         if (item.Kind == pekNone) {
             AChannel->Ring.WaitFor(INFINITE);
             continue;

@@ -146,10 +146,14 @@ void TEngine::AudioOutputCallback(void* AArg, uint8_t* AStream, int ALen)
     auto* is = static_cast<TVideoState*>(AArg);
     TCustomPlayer* player = is->Owner;
     {
-        // Paused, the device waits here (SDL's thread would otherwise feed it silence at its own pace)
-        // until the resume or the close; SDL has already filled the buffer with silence.
+        // Paused, or at the announced end once its last sample went out, the device waits here (SDL's thread
+        // would otherwise feed it silence at its own pace) until the resume, a seek that withdraws the end, or
+        // the close; SDL has already filled the buffer with silence.
         std::unique_lock<std::mutex> lock(is->wake_mutex);
-        is->wake_cond.wait(lock, [is] { return !is->paused || is->audioq.abort_request || is->abort_request; });
+        is->wake_cond.wait(lock, [is] {
+            return (!is->paused && !(EndAnnounced(is) && is->audio_buf_silent)) || is->audioq.abort_request ||
+                   is->abort_request;
+        });
     }
     player->Faudio_callback_time = WallTimeUs();
     while (ALen > 0) {

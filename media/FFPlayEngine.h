@@ -68,6 +68,7 @@ struct TPacketQueue {
     int nb_packets = 0;
     int size = 0; // packet sizes + PacketNodeSize per entry
     std::atomic<int> abort_request{0}; // written under the mutex, read anywhere
+    bool starved = false;              // the consumer waits for an entry (under the mutex)
     std::mutex mutex;
     std::condition_variable cond;
 };
@@ -95,6 +96,9 @@ struct TQueueFill {
     int Size = 0;
 };
 TQueueFill QueueFill(TPacketQueue& q);
+// The consumer waits for an entry and none is queued, read under the queue's lock (an entry put wakes the
+// consumer, which may not have run yet).
+bool ConsumerStarved(TPacketQueue& q);
 
 // ---- the component's event ring ----
 
@@ -110,11 +114,13 @@ struct TPlayEventItem {
 class TPlayEventRing {
 public:
     void Push(const TPlayEventItem& AItem);
-    // The oldest entry, or kind pekNone when empty.
+    // The oldest entry, or kind pekNone when empty. The pop that leaves the ring empty takes a wake with it.
     TPlayEventItem Pop();
-    // Waits up to ATimeout ms (INFINITE: without limit) until an entry is queued.
+    // Waits up to ATimeout ms (INFINITE: without limit) until an entry is queued or a wake came after the
+    // last pop.
     bool WaitFor(uint32_t ATimeout);
-    // Wakes the thread that waits for an entry without queueing one.
+    // Wakes the thread that waits for an entry without queueing one (it looks at what else it serves
+    // after its next pop).
     void Wake();
     int Count();
 
@@ -181,10 +187,12 @@ enum class TReadFailureLog { NotLogged, Logged };
 //      thread that sees eof sees the mark queued or taken; both under switch_lock, so a video stream a
 //      switch opens later gets its mark from the switch), arms a refresh and waits until a seek, a pause or
 //      the stop;
-//   2. the video decoder takes the mark, drains its decoder and filters into the picture queue, publishes
-//      video_drained, arms a refresh and waits for its next packet;
+//   2. the video decoder takes the mark, drains its decoder and filters into the picture queue (through the
+//      errors of damaged pictures, to the decoder's own end), publishes video_drained, arms a refresh and
+//      waits for its next packet;
 //   3. the play thread alone decides the end, at a refresh: the input is consumed (InputConsumed) and the
-//      pictures are over; it announces it once per end epoch (EndEpoch, EndAnnounced).
+//      pictures are over; it announces it once per end epoch (EndEpoch, EndAnnounced). Then the refresh timer
+//      sleeps and the sound device, handed its last sample, waits until a seek or a picture withdraws the end.
 // Every step that can complete the end arms a refresh, and a refresh armed is always made after the arm, so
 // the end is announced whatever order the threads run in; nothing is passed on again until a seek.
 // The steps a thread makes, for a test that holds a thread at one of them (TEngine::EndStepHook).

@@ -477,12 +477,10 @@ void TEngine::RequestSeek(TVideoState* is, TSeekFlags AFlags, bool AWait, int64_
 int TEngine::RefreshTimerThread(void* AArg)
 {
     auto* is = static_cast<TVideoState*>(AArg);
-    // Playing, the refresh runs at its pace, but for a playback whose end was announced without sound (no
-    // picture is due, no device plays): that sleeps as a paused one does, until a refresh is armed (a seek,
-    // a picture, a new stream) or its end is withdrawn.
-    const auto ticking = [is] {
-        return !is->paused && !(EndAnnounced(is) && !is->audio_st);
-    };
+    // Playing, the refresh runs at its pace, but for a playback whose end was announced (no picture is due,
+    // the sound device was handed its last sample and waits): that sleeps as a paused one does, until a
+    // refresh is armed (a seek, a picture, a new stream) or its end is withdrawn.
+    const auto ticking = [is] { return !is->paused && !EndAnnounced(is); };
     while (!is->abort_request) {
         {
             std::unique_lock<std::mutex> lock(is->wake_mutex);
@@ -516,10 +514,11 @@ void TEngine::ArmRefresh(TVideoState* is)
 void TEngine::ReadPause(TVideoState* is)
 {
     // Nothing is read for while paused, once the demuxer has heard of the pause and the video decoder (which
-    // finishes the picture it is at, a seek's first one or an open's) waits at its own pause.
+    // finishes the picture it is at, a seek's first one or an open's) waits at its own pause, or with nothing
+    // queued for a packet the full queues keep from coming (a cover picture's stream, whose picture was taken).
     const auto idle = [is] {
         return is->paused && is->paused == is->last_paused && !is->seek_req && !is->abort_request &&
-               (!VideoPlays(is) || is->video_gated);
+               (!VideoPlays(is) || is->video_gated || ConsumerStarved(is->videoq));
     };
     if (!idle()) {
         Sleep(10);
@@ -619,8 +618,10 @@ TLockedCodecContextPtr TEngine::OpenDecoder(TVideoState* is, AVStream* st)
     ctx->skip_idct = static_cast<AVDiscard>(player->Fskip_idct);
     ctx->skip_loop_filter = static_cast<AVDiscard>(player->Fskip_loop_filter);
     ctx->error_concealment = player->Ferror_concealment;
-    // Pictures of large files need every core; sound and subtitles are cheap.
-    ctx->thread_count = par->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : 1;
+    // Pictures of large files need every core; sound, subtitles and a cover's one picture are cheap (and a
+    // decoder of several threads gives a picture out only with the packets after it, which a cover has not).
+    const bool cover = (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+    ctx->thread_count = par->codec_type == AVMEDIA_TYPE_VIDEO && !cover ? 0 : 1;
     TLockGuard lock(CodecLock());
     if (ff::avcodec_open2(ctx.get(), codec, nullptr) < 0)
         return nullptr;

@@ -128,7 +128,9 @@ int GetPacket(TPacketQueue& q, AVPacket* APacket, bool ABlock, TPacketKind& AKin
         }
         if (!ABlock)
             return 0;
+        q.starved = true;
         q.cond.wait(lock);
+        q.starved = false;
     }
 }
 
@@ -136,6 +138,12 @@ TQueueFill QueueFill(TPacketQueue& q)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
     return TQueueFill{q.nb_packets, q.size};
+}
+
+bool ConsumerStarved(TPacketQueue& q)
+{
+    std::lock_guard<std::mutex> lock(q.mutex);
+    return q.starved && q.Entries.empty();
 }
 
 // ---- event ring ----
@@ -156,11 +164,13 @@ void TPlayEventRing::Push(const TPlayEventItem& AItem)
 TPlayEventItem TPlayEventRing::Pop()
 {
     std::lock_guard<std::mutex> lock(FLock);
-    if (FHeader == FTailer)
-        return TPlayEventItem{};
-    const TPlayEventItem item = FEvents[FHeader];
-    FHeader = (FHeader + 1) % Slots;
-    // Reset under the lock, so no push comes between the test and the reset.
+    TPlayEventItem item;
+    if (FHeader != FTailer) {
+        item = FEvents[FHeader];
+        FHeader = (FHeader + 1) % Slots;
+    }
+    // Whatever set the event (a push, a wake without an entry), an empty ring has nothing more to give: reset
+    // under the lock, so no push or wake comes between the test and the reset.
     if (FHeader == FTailer)
         FEvent.ResetEvent();
     return item;

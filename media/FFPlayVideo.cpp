@@ -152,8 +152,13 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
             TEngine::ArmRefresh(is);
         }
     }
-    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
         TEngine::Log(is, llVerbose, LibErrorText("video decoder", r));
+        // A draining decoder gives the pictures it holds, or the errors of their damaged data, until its end
+        // (the libraries end a drain that fails again and again): it is asked again, no packet comes.
+        if (ADecoder.drained)
+            return drNothing;
+    }
 
     TPacketKind kind = pkData;
     if (GetPacket(is->videoq, pkt, true, kind) < 0)

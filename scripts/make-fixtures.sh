@@ -12,7 +12,7 @@
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR [GROUP...]}
 shift
-STAMP=fixtures-v39-stamps-trusted
+STAMP=fixtures-v40-rest
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 # The Debian tools that install-deps.sh installs come first (a Python launcher of another install costs
 # a quarter of a second a run).
@@ -641,6 +641,40 @@ trusted() {
   python3 "$MUTATE" --edit jump:300000 trusted/av.flv trusted/jump_300s.flv
   python3 "$MUTATE" clip3.vob again 87000583 trusted/piece_early.vob >/dev/null
   rm trusted/gif10.gif trusted/two.ts trusted/av.flv
+}
+
+# The preview at rest with every kind of file: music tagged with its cover as a FLAC picture block and as
+# an Ogg Vorbis comment (METADATA_BLOCK_PICTURE: the FLAC block's bytes in base64), a 6 s transport stream
+# whose program table declares a video stream that carries no packet, a clip of two pictures, and clips
+# whose end is damaged as an interrupted download or copy leaves it: cut at 65 % of the file, then 20000
+# bytes of noise (the MP4's index, at its front, still tells the whole 6 s).
+group rest
+rest() {
+  mkdir -p rest
+  ff $(A 5) -f lavfi -i testsrc2=size=300x300:d=1 -map 0 -map 1 -frames:v 1 -c:a flac -c:v png \
+     -disposition:v attached_pic rest/cover.flac
+  picture=$(python3 - rest/cover.flac <<'PY'
+import base64, sys
+data = open(sys.argv[1], 'rb').read()
+at = 4
+while data[at] & 0x7f != 6:
+    at += 4 + int.from_bytes(data[at + 1:at + 4], 'big')
+print(base64.b64encode(data[at + 4:at + 4 + int.from_bytes(data[at + 1:at + 4], 'big')]).decode())
+PY
+  )
+  ff $(A 5) -c:a libvorbis -metadata "METADATA_BLOCK_PICTURE=$picture" rest/cover.ogg
+  ff $(V 320x240 25 6) $(A 6 440 48000) -c:v mpeg2video -c:a mp2 -f mpegts rest/av.ts
+  python3 "$MUTATE" --edit pids:0x100 rest/av.ts rest/ts_no_video.ts
+  ff -f lavfi -i testsrc2=size=320x240:rate=1/2:duration=4 $(A 4) -c:v libx264 -pix_fmt yuv420p -c:a aac \
+     rest/two_pictures.mp4
+  ff $(V 320x240 25 6) $(A 6) -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 1 -movflags +faststart rest/whole.mp4
+  ff -f lavfi -i anoisesrc=d=1:c=white:r=44100:seed=13 -f s16le rest/noise.raw
+  for e in mp4 mkv avi ts; do
+    [ $e = mp4 ] || ff -i rest/whole.mp4 -c copy rest/whole.$e
+    n=$(wc -c < rest/whole.$e)
+    { head -c $((n * 65 / 100)) rest/whole.$e; head -c 20000 rest/noise.raw; } > rest/damaged_end.$e
+  done
+  rm rest/av.ts rest/noise.raw rest/whole.*
 }
 
 # The groups side by side; then STAMP, once every group is done (only groups named on the command line are

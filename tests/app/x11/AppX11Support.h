@@ -26,6 +26,7 @@
 
 #include "HangDeadline.h"
 #include "TestDisplay.h"
+#include "ThreadTicks.h"
 #include "ToolPictures.h"
 #include "X11Driver.h"
 
@@ -58,6 +59,12 @@ inline std::vector<std::string> FilesIn(const std::string& Folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// What the threads of a process use over `Seconds`, its first (the UI thread) apart.
+inline TTicksBeside TicksBesideTheUIThread(pid_t Pid, int Seconds)
+{
+    return TicksBesideWhile(Pid, {Pid}, [&] { std::this_thread::sleep_for(std::chrono::seconds(Seconds)); });
 }
 
 inline bool CopyFile(const std::string& From, const std::string& To)
@@ -259,6 +266,13 @@ public:
         const bool lit = WaitFor([&] { return Pixels(HelpLeft, HelpTop, HelpW, HelpH) != idle; });
         X.MoveTo(0, 0);
         return lit && WaitFor([&] { return Pixels(HelpLeft, HelpTop, HelpW, HelpH) == idle; });
+    }
+    // Settled: the program has handled the pointer, and its threads beside the UI thread have come to rest (two
+    // seconds without a tick: what was still under way, a rewind's pictures on a busy machine, is done).
+    // Threads that never rest never get there.
+    bool Settled(int TimeoutMs)
+    {
+        return Handled() && WaitFor([&] { return TicksBesideTheUIThread(Program.Pid(), 2).Others == 0; }, TimeoutMs);
     }
     int Colours(int CX, int CY, int Width, int Height)
     {

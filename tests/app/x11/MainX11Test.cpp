@@ -15,9 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -482,43 +480,6 @@ TEST_F(MainX11, AFileWhoseVideoCarriesNothingEndsOnceAndLeavesThePanelsOwnPictur
     }
 }
 
-// The processor time (user and system, in clock ticks) each thread of a process has used, by thread id.
-std::map<int, long> ThreadTicks(pid_t Pid)
-{
-    std::map<int, long> ticks;
-    const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
-    for (const std::string& tid : FilesIn(tasks)) {
-        const std::string stat = ReadFile(tasks + "/" + tid + "/stat");
-        // The fields after the command name (which may hold spaces): state is the 3rd, utime the 14th.
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) utime = std::atol(field.c_str());
-            if (i == 15) stime = std::atol(field.c_str());
-        }
-        ticks[std::atoi(tid.c_str())] = utime + stime;
-    }
-    return ticks;
-}
-
-// The ticks the threads of a process but its first (the UI thread) use over `Seconds` (a thread that ends
-// meanwhile counts for nothing; one that starts, with all it used).
-long TicksBesideTheUIThread(pid_t Pid, int Seconds)
-{
-    const std::map<int, long> before = ThreadTicks(Pid);
-    std::this_thread::sleep_for(std::chrono::seconds(Seconds));
-    long used = 0;
-    for (const auto& [tid, ticks] : ThreadTicks(Pid)) {
-        if (tid == Pid) continue;
-        const auto was = before.find(tid);
-        used += ticks - (was == before.end() ? 0 : was->second);
-    }
-    return used;
-}
-
 // A file whose video carries nothing (a transport stream whose program table declares a video stream without
 // a packet) leaves every thread of the program at rest at its end, selected (opened paused in the preview
 // panel) and played ("播放": to its end, where the preview pauses and rewinds), with a sound device and
@@ -548,27 +509,21 @@ TEST_F(MainX11, AFileWithoutPicturesLeavesEveryThreadAtRestSelectedAndPlayed)
         ASSERT_TRUE(Program.Start(Home.Path, [&] { return setenv("SDL_AUDIODRIVER", c.AudioDriver, 1) == 0; }));
         ASSERT_TRUE(Main.Find()) << Program.Errors();
         const auto lines = [&](const std::string& ALine) { return Occurrences(Program.Errors(), ALine); };
-        // Settled: the program has handled the pointer, and its threads beside the UI thread have come to rest
-        // (two seconds without a tick: what was still under way, a rewind's pictures on a busy machine, is
-        // done). Threads that never rest never get there.
-        const auto settle = [&] {
-            return Main.Handled() && WaitFor([&] { return TicksBesideTheUIThread(Program.Pid(), 2) == 0; }, 120000);
-        };
 
         ASSERT_TRUE(Main.AddFile(clip)) << Program.Errors();
         ASSERT_TRUE(WaitFor([&] { return lines("\nPlay\n") > 0; })) << Program.Errors();
         if (c.SelectedAtRest) {
-            ASSERT_TRUE(settle()) << Program.Errors();
+            ASSERT_TRUE(Main.Settled(120000)) << Program.Errors();
         } else {
             ASSERT_TRUE(Main.Handled()) << Program.Errors();
         }
-        const long selected = TicksBesideTheUIThread(Program.Pid(), window);
+        const long selected = TicksBesideTheUIThread(Program.Pid(), window).Others;
 
         Main.Click(PlayX, PlayY);
         X.MoveTo(0, 0);
         ASSERT_TRUE(WaitFor([&] { return lines("\nEnd\n") > 0; })) << Program.Errors();
-        ASSERT_TRUE(settle()) << Program.Errors();
-        const long played = TicksBesideTheUIThread(Program.Pid(), window);
+        ASSERT_TRUE(Main.Settled(120000)) << Program.Errors();
+        const long played = TicksBesideTheUIThread(Program.Pid(), window).Others;
 
         std::printf("%s: ticks beside the UI thread in %d s: selected %ld, played %ld\n", trace.c_str(), window,
                     selected, played);

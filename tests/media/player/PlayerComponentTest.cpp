@@ -373,6 +373,47 @@ TEST_F(PlayerState, ARewindThatFailsAtTheEndLeavesThePlaybackThereAtRest)
     EXPECT_TRUE(Player->Paused());
 }
 
+// Files cut short with noise after the cut, as an interrupted download or copy leaves them (the MP4's index
+// still tells the whole length: its last pictures and sound lie in the noise and past the file's end; their
+// pictures only give the decoder's errors, also while it drains at the end): played to their end, and after a
+// seek to their end, the end comes once each time and every thread of the player rests.
+TEST_F(PlayerState, AFileWhoseEndIsDamagedEndsOnceAndEveryThreadRests)
+{
+    for (const char* file :
+         {"rest/damaged_end.mp4", "rest/damaged_end.mkv", "rest/damaged_end.avi", "rest/damaged_end.ts"}) {
+        SCOPED_TRACE(file);
+        Rec.Clear();
+        ASSERT_TRUE(Player->Open(Fixture(file), 0, false)) << Player->LastErrMsg();
+        ASSERT_TRUE(WaitState(psEnd, 1));
+        ASSERT_EQ(PlayerRestless(), "") << "at its end";
+        EXPECT_EQ(Rec.Count(psEnd), 1);
+        Player->Seek(Rec.Duration, TSeekFlags{}, true);
+        ASSERT_TRUE(WaitState(psEnd, 2));
+        ASSERT_EQ(PlayerRestless(), "") << "after a seek to its end";
+        EXPECT_EQ(Rec.Count(psEnd), 2);
+        Player->Stop(true);
+    }
+}
+
+// A long piece of music with its cover (more sound than the queues hold), opened paused and paused while it
+// plays: with the cover taken and the queues full, nothing is read or decoded until the playback goes on, and
+// every thread of the player rests (the read thread waits, rather than looking at its full queues again and
+// again while the video decoder waits for a picture no reading brings).
+TEST_F(PlayerState, ALongPieceOfMusicWithItsCoverRestsPaused)
+{
+    const std::string file = TempDir() + "/long.flac";
+    ASSERT_TRUE(RunFFmpeg("-f lavfi -i anoisesrc=d=150:c=white:r=44100 -f lavfi -i testsrc2=size=64x64:d=1 "
+                          "-map 0 -map 1 -frames:v 1 -ac 2 -c:a flac -c:v png -disposition:v attached_pic '" +
+                          file + "'"));
+    ASSERT_TRUE(Player->Open(file, 0, true)) << Player->LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return Player->Stats().PicturesQueued == 1; }));
+    EXPECT_EQ(PlayerRestless(), "") << "opened paused";
+    Player->Resume();
+    ASSERT_TRUE(WaitFor([&] { return !Rec.PositionsSeen().empty() && Rec.PositionsSeen().back() > 500000; }));
+    Player->Pause();
+    EXPECT_EQ(PlayerRestless(), "") << "paused";
+}
+
 // The steps of the end the engine's threads made, one of them held at its first time until another step was
 // made: the order of the threads a test asks for.
 struct TEndOrder {

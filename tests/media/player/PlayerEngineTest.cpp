@@ -186,6 +186,29 @@ TEST(PlayerEventRing, TheNewestOfAKindIsReplacedOtherKindsQueueAndAFullRingDrops
     }
 }
 
+// A wake without an entry (the host asked for) is taken by the next pop like an entry: the wait after it waits.
+// A wake after that pop is kept for the wait; a wake with entries queued is taken with the last of them.
+TEST(PlayerEventRing, AWakeIsTakenByThePopThatLeavesTheRingEmpty)
+{
+    TPlayEventRing ring;
+    EXPECT_FALSE(ring.WaitFor(0));
+    ring.Wake();
+    EXPECT_TRUE(ring.WaitFor(0));
+    EXPECT_EQ(ring.Pop().Kind, pekNone);
+    EXPECT_FALSE(ring.WaitFor(0)) << "taken by the pop";
+    EXPECT_EQ(ring.Pop().Kind, pekNone);
+    ring.Wake();
+    EXPECT_TRUE(ring.WaitFor(0)) << "a wake after the pop";
+
+    ring.Push({pekPosition, 1});
+    ring.Push({pekState, psPause});
+    ring.Wake();
+    EXPECT_EQ(ring.Pop().Kind, pekPosition);
+    EXPECT_TRUE(ring.WaitFor(0));
+    EXPECT_EQ(ring.Pop().Kind, pekState);
+    EXPECT_FALSE(ring.WaitFor(0)) << "taken with the last entry";
+}
+
 // ---- clocks ----
 
 class PlayerClock : public PlayerEngine {

@@ -10,6 +10,7 @@
 #include "FFmpegLogger.h"
 #include "Headless.h"
 #include "MyUtils.h"
+#include "ThreadTicks.h"
 #include "Threads.h"
 
 #include <gtest/gtest.h>
@@ -229,10 +230,19 @@ protected:
         return WaitState(psPause) && WaitFor([&] { return Handled() >= 2; });
     }
 
+    // Every thread the player started rests: at most a tick and a wakeup a second over two seconds ("" when it
+    // does).
+    std::string PlayerRestless()
+    {
+        return FStarted.Restless(2, [](const std::function<bool()>& APred, int AMs) { return WaitFor(APred, AMs); });
+    }
+
     TFFPlayer* Player = nullptr;
     TPlayerRecorder Rec;
 
 private:
+    // The threads of the test before its players started any.
+    TStartedThreads FStarted;
     std::vector<TFFPlayer*> FPlayers;
     std::mutex FLogLock;
     std::vector<std::pair<TLogLevel, std::string>> FLog;

@@ -1,7 +1,7 @@
 // The player hosted in a control of a form on X (a private Xvfb): the host shows the picture the capture
 // gives, follows the control's size, redraws when uncovered while paused, passes presses to the control
-// with the focus, shows the control's own picture again after the stop, and shows a sound's wave and
-// spectrum.
+// with the focus, shows the control's own picture again after the stop, shows a sound's wave and spectrum,
+// and leaves every thread at rest with music and its cover.
 #include "HangDeadline.h"
 #include "X11TestSupport.h"
 
@@ -11,6 +11,7 @@
 #include "Graphics.h"
 #include "MyUtils.h"
 #include "OpaquePanel.h"
+#include "ThreadTicks.h"
 #include "Threads.h"
 
 #include <algorithm>
@@ -123,7 +124,16 @@ protected:
         return sum / (3.0 * ABitmap->Width() * ABitmap->Height());
     }
     static std::string Fixture(const std::string& AName) { return std::string(TEST_FIXTURES_DIR) + "/" + AName; }
+    // Every thread the player started rests: at most a tick and a wakeup a second over two seconds ("" when it
+    // does).
+    std::string PlayerRestless()
+    {
+        return Started.Restless(2, [this](const std::function<bool()>& APred, int AMs) { return WaitFor(APred, AMs); });
+    }
+    int Count(TPlayState AState) { return int(std::count(States.Seen.begin(), States.Seen.end(), AState)); }
 
+    // The threads of the test before its player started any.
+    TStartedThreads Started;
     TForm* Form = nullptr;
     THostPanel* Panel = nullptr;
     THostPanel* Other = nullptr;
@@ -244,6 +254,31 @@ TEST_F(PlayerX11, ASoundShowsItsWaveAndThenItsSpectrum)
     })) << columns;
     EXPECT_EQ(atTone, columns);
     Player->Stop(true);
+}
+
+// Music tagged with its cover, in the host: opened paused (the cover drawn, the host shown: the event thread
+// is woken to show it without an entry in its ring), played to its end, after a seek to its end, and paused
+// there, every thread of the player rests, and the end comes once each time.
+TEST_F(PlayerX11, MusicWithItsCoverLeavesEveryThreadAtRest)
+{
+    for (const char* file : {"cover_mjpeg.mp3", "rest/cover.flac", "rest/cover.ogg", "cover_aac.m4a"}) {
+        SCOPED_TRACE(file);
+        States.Seen.clear();
+        ASSERT_TRUE(Player->Open(Fixture(file), Panel->Handle(), true)) << Player->LastErrMsg();
+        int w = 0, h = 0;
+        ASSERT_TRUE(WaitFor([&] { return Colours(HostPixels(w, h)) > 100; })) << "the cover shows";
+        ASSERT_EQ(PlayerRestless(), "") << "opened paused";
+        Player->Resume();
+        ASSERT_TRUE(WaitFor([&] { return Count(psEnd) == 1; }));
+        ASSERT_EQ(PlayerRestless(), "") << "at its end";
+        Player->Seek(static_cast<int64_t>(5000000), TSeekFlags{}, true);
+        ASSERT_TRUE(WaitFor([&] { return Count(psEnd) == 2; }));
+        ASSERT_EQ(PlayerRestless(), "") << "after a seek to its end";
+        Player->Pause();
+        ASSERT_EQ(PlayerRestless(), "") << "paused at its end";
+        EXPECT_EQ(Count(psEnd), 2);
+        Player->Stop(true);
+    }
 }
 
 TEST_F(PlayerX11, PressesReachTheControlWithTheFocusAndTheStopShowsTheControlAgain)
