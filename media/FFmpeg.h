@@ -799,11 +799,10 @@ private:
     // The held samples: at their times (AReal: the jump is the stream's; a jump back drops them, as they lie
     // behind the output), or one after another where the stream is (their stamps were wrong).
     void WriteHeldAudio(TAVOutputStream* AOst, bool AReal);
-    // Drops a chunk of sound met again (ABehindGap: stamped back into the gap of the stream's last jump forward,
-    // beside pictures dropped there), counted for the report of its run; false.
-    bool DropSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame,
-                           bool ABehindGap = false);
-    void ReportSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst);
+    // Drops a chunk of sound or a picture met again (AInGap: stamped back into a gap its stream jumped over,
+    // behind the output), counted for the report of its run; false.
+    bool DropMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame, bool AInGap = false);
+    void ReportMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst);
     // A chunk of samples at AIpts to the FIFO and the encoder.
     void WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double AIpts);
     // Keeps the output in step with the input clock (the chunk at AIpts, seconds of output): samples to drop
@@ -818,10 +817,18 @@ private:
     // A decoded (or filtered) picture to the encoder, duplicated or dropped to keep the output's rate; a
     // picture stamped far from the stream's place is held with the ones that go on from it (WriteHeldPictures).
     int DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame);
-    void HoldPicture(TAVOutputStream* AOst, AVFrame* AFrame, double ASyncIpts);
+    void HoldPicture(TAVOutputStream* AOst, const TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts);
+    // How many slots behind the output's next one a picture may lie and still take one.
+    double LateBy(const TAVOutputStream* AOst) const;
+    // False when the picture at ASyncIpts (ticks), too late for the output's slots in an input whose stamps
+    // never jump, is dropped as one met again (AAgain: its packet's bytes were read before) or stamped back
+    // into a gap; one stamped back over times its stream gave goes on from where the output is: ASyncIpts
+    // moves there, and the pictures after it follow.
+    bool PictureBehindDue(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, bool AAgain,
+                          double& ASyncIpts);
     // The held pictures to the encoder: at their times shifted by their jump (AReal: the jump is the
     // stream's), or one after another where the stream is (their stamps were wrong). Pictures of an input
-    // whose stamps never jump that went on from a jump back are dropped: they lie behind the output.
+    // whose stamps never jump that went on from a jump back are placed by PictureBehindDue.
     int WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst, bool AReal);
     // How far apart (in seconds) the stream's pictures may come and still go on from one another: a second,
     // or longer where its rate says its pictures last that long.

@@ -7,10 +7,12 @@
 #include "FFUtils.h"
 #include "ScopeExit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -49,12 +51,20 @@ constexpr double MaxAudioOverlap = 0.1;
 // before the gap before it is kept: a chunk stamped late alone, its stream going on from before it, then goes
 // on where the stream is instead of leaving a gap that the sound after it would have to fill.
 constexpr double MaxUncheckedSoundGap = MinConfirmedJump;
-// The sound packets whose bytes are remembered per input stream (to tell a piece of the file met again).
+// The packets whose bytes are remembered per input stream (to tell a piece of the file met again).
 constexpr size_t MaxGivenPackets = 65536;
-// Within this (in seconds) of each other, runs of the sound a stream gave are one.
-constexpr double GivenSoundJoin = 0.01;
-// The runs of given sound remembered per output stream; beyond them the earliest are forgotten.
-constexpr size_t MaxGivenSoundRuns = 256;
+// The packets sent to a video decoder whose pictures may still come: more than any decoder holds.
+constexpr size_t MaxPicturesDue = 256;
+// Within this (in seconds) of each other, runs of the sound or pictures a stream gave are one.
+constexpr double GivenJoin = 0.01;
+// The runs of given sound or pictures remembered per output stream; beyond them the earliest are forgotten.
+constexpr size_t MaxGivenRuns = 256;
+// How many slots behind the output's next one a picture may lie and still take one (its own or the next):
+// one further behind comes too late and is dropped, as a stream faster than the output has its pictures
+// dropped. An output of variable rate takes a picture at its place, unless it lies half a slot and more
+// behind.
+constexpr double LateSlots = 1.1;
+constexpr double LateSlotsVariable = 0.6;
 // How much longer than the input's content read so far (what its packets last, its longest stream's) an
 // output is made, in seconds: a gap as long as a format of discontinuous stamps keeps (its offset takes the
 // jumps beyond 10 s) and a few seconds more. A jump of the stamps further than that, whatever its cause (a
@@ -461,21 +471,44 @@ int TCustomFFmpeg::DecodeSubtitle(TTranscodeState& S, TAVInputStream* AIst, int 
 
 namespace {
 
-// Whether the packet's bytes were read before (the sound decoded from it is met again), remembering them.
-void NoteSoundPacket(TAVInputStream* AIst, const AVPacket* APkt)
+// Whether the packet's bytes were read before (the sound or picture decoded from it is met again),
+// remembering them. Sound comes from its packet at once; a picture may come packets later (a decoder that
+// reorders pictures or works on several at once): the packet's stamp waits with the answer until it comes.
+void NotePacket(TAVInputStream* AIst, const AVPacket* APkt)
 {
     uint64_t hash = 0xCBF29CE484222325ull;   // FNV-1a
     for (int i = 0; i < APkt->size; ++i)
         hash = (hash ^ APkt->data[i]) * 0x100000001B3ull;
     hash ^= uint64_t(APkt->size) << 32;
-    AIst->packet_met_again = !AIst->packets_given.insert(hash).second;
-    if (AIst->packet_met_again)
-        return;
-    AIst->packets_given_order.push_back(hash);
-    if (AIst->packets_given_order.size() > MaxGivenPackets) {
-        AIst->packets_given.erase(AIst->packets_given_order.front());
-        AIst->packets_given_order.pop_front();
+    const bool again = !AIst->packets_given.insert(hash).second;
+    if (!again) {
+        AIst->packets_given_order.push_back(hash);
+        if (AIst->packets_given_order.size() > MaxGivenPackets) {
+            AIst->packets_given.erase(AIst->packets_given_order.front());
+            AIst->packets_given_order.pop_front();
+        }
     }
+    if (AIst->st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        AIst->packet_met_again = again;
+        return;
+    }
+    AIst->pictures_due.emplace_back(APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts, again);
+    if (AIst->pictures_due.size() > MaxPicturesDue)
+        AIst->pictures_due.pop_front();
+}
+
+// Whether a decoded picture came from a packet met again: the packet sent with its stamp.
+bool PictureMetAgain(TAVInputStream* AIst, const AVFrame* AFrame)
+{
+    const int64_t stamp = AFrame->pts != AV_NOPTS_VALUE ? AFrame->pts : AFrame->pkt_dts;
+    std::deque<std::pair<int64_t, bool>>& due = AIst->pictures_due;
+    for (auto i = due.begin(); i != due.end(); ++i)
+        if (i->first == stamp) {
+            const bool again = i->second;
+            due.erase(i);
+            return again;
+        }
+    return false;
 }
 
 } // namespace
@@ -496,8 +529,8 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
     if (r < 0 && r != AVERROR_EOF && r != AVERROR(EAGAIN))
         return -1;
     const bool audio = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-    if (audio && APkt && APkt->size > 0)
-        NoteSoundPacket(AIst, APkt);
+    if (APkt && APkt->size > 0)
+        NotePacket(AIst, APkt);
     int frames = 0, failed = 0;
     AVFrame* frame = AIst->frame.get();
     for (;;) {
@@ -517,6 +550,8 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
             Log(llError, Format("Multiple frames in a packet from stream %d", APkt->stream_index));
             AIst->showed_multi_packet_warning = 1;
         }
+        if (!audio)
+            AIst->packet_met_again = PictureMetAgain(AIst, frame);
         AdvanceDecodeClock(AIst, frame);
         if (audio && FOptions.Faudio_volume != 256 && ff::av_frame_make_writable(frame) >= 0)
             ApplyVolume(frame, FOptions.Faudio_volume);
@@ -634,7 +669,7 @@ void TCustomFFmpeg::FlushEncoders(TTranscodeState& S)
         if (!ost->held_audio.empty())
             WriteHeldAudio(ost, PicturesReach(S, ost->file) > ost->held_audio.front().ipts);
         if (ost->sync_ist)
-            ReportSoundMetAgain(ost, ost->sync_ist);
+            ReportMetAgain(ost, ost->sync_ist);
         if (ost->enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             int size = RepeatLastPicture(ost);
             size = std::max(size, HoldLastPicture(S, ost));
@@ -773,65 +808,98 @@ void TCustomFFmpeg::PrepareResampler(TAVOutputStream* AOst, const TAVInputStream
 
 namespace {
 
-// The chunk's own time by its frame's stamp (seconds of input, no shift): false where it has none.
-bool OwnSoundTime(const TAVInputStream* AIst, const AVFrame* AFrame, double& AStart, double& AEnd)
+// The frame's own time by its stamp (seconds of input, no shift): sound for what its samples last, a picture
+// for its packet's duration (a second at most) or a period of its stream's rate. False where it has none.
+bool OwnTime(const TAVInputStream* AIst, const AVFrame* AFrame, double& AStart, double& AEnd)
 {
-    if (AFrame->best_effort_timestamp == AV_NOPTS_VALUE || AFrame->sample_rate <= 0)
+    if (AFrame->best_effort_timestamp == AV_NOPTS_VALUE)
+        return false;
+    double lasts = 0;
+    if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        lasts = AFrame->sample_rate > 0 ? double(AFrame->nb_samples) / AFrame->sample_rate : -1;
+    else if (AFrame->pkt_duration > 0)
+        lasts = std::min(double(AFrame->pkt_duration) * av_q2d(AIst->st->time_base), MaxUncheckedGap);
+    else if (AIst->picture_rate.num > 0)
+        lasts = 1 / av_q2d(AIst->picture_rate);
+    if (lasts < 0)
         return false;
     AStart = double(ff::av_rescale_q(AFrame->best_effort_timestamp, AIst->st->time_base, MicrosecondTimeBase)) /
              1000000.0;
-    AEnd = AStart + double(AFrame->nb_samples) / AFrame->sample_rate;
+    AEnd = AStart + lasts;
     return true;
 }
 
-// Sound met again: its packet's bytes were read before, and most of the chunk's own time lies in runs of sound
-// its stream gave already (a piece of the file repeated, a cluster met twice). Sound stamped back over those
-// runs that the file had not held before (all the stamps from a place on gone back, a foreign file's piece)
-// is no sound met again.
-bool SoundGiven(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame, bool AAgain)
+// Where a frame's own time lies among the runs of own stamps its stream gave: among them (most of it within
+// them, or in a gap between them that the stream did not jump over, or no wider than a jump it takes
+// unchecked: times given, a piece met again, or stamps gone back over them), before them, in a gap the stream
+// jumped over to the run after it (a piece of the file given early), or after them (stamps going on).
+// Unknown without a stamp or runs of that stream.
+enum class TOwnPlace { Unknown, Among, Before, Gap, After };
+
+TOwnPlace OwnPlace(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
 {
     double start = 0, end = 0;
-    if (!AAgain || AOst->sound_given_ist != AIst || !OwnSoundTime(AIst, AFrame, start, end) || end <= start)
-        return false;
+    const std::vector<TAVOutputStream::TGivenRun>& runs = AOst->given;
+    if (AOst->given_ist != AIst || runs.empty() || !OwnTime(AIst, AFrame, start, end))
+        return TOwnPlace::Unknown;
     double covered = 0;
-    for (const auto& [from, to] : AOst->sound_given)
-        covered += std::max(0.0, std::min(to, end) - std::max(from, start));
-    return covered * 2 > end - start;
+    for (const TAVOutputStream::TGivenRun& r : runs)
+        covered += std::max(0.0, std::min(r.to, end) - std::max(r.from, start));
+    if (end > start && covered * 2 > end - start)
+        return TOwnPlace::Among;
+    if (start < runs.front().from - GivenJoin)
+        return TOwnPlace::Before;
+    const auto next = std::find_if(runs.begin(), runs.end(), [start](const auto& ARun) { return ARun.from > start; });
+    if (next == runs.end())
+        return start < runs.back().to - GivenJoin ? TOwnPlace::Among : TOwnPlace::After;
+    return next->jumped && next->from - std::prev(next)->to > MaxUncheckedSoundGap ? TOwnPlace::Gap : TOwnPlace::Among;
 }
 
-// The chunk's own time joins the runs of sound its stream gave (those of another input stream forgotten).
-// The runs after its start are forgotten: a stream whose stamps went back to it had stamped those ahead of
-// their place (or given a piece of the file early), and the sound at those stamps is still to come. Not so
-// where the stream came back in line after frames that ran ahead of it (AIst->covered): those frames were
-// a piece of the file given early, and what of it comes again at its place is sound met again.
-void RecordSoundGiven(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
+// Sound or a picture met again: its packet's bytes were read before, and most of its own time lies in runs
+// its stream gave already (a piece of the file repeated, a cluster met twice). A frame stamped back over those
+// runs that the file had not held before (all the stamps from a place on gone back, a foreign file's piece)
+// is not met again.
+bool MetAgain(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame, bool AAgain)
+{
+    return AAgain && OwnPlace(AOst, AIst, AFrame) == TOwnPlace::Among;
+}
+
+// The frame's own time joins the runs its stream gave (those of another input stream forgotten). The runs
+// after its start are forgotten: a stream whose stamps went back to it had stamped those ahead of their place
+// (or given a piece of the file early), and the sound or pictures at those stamps are still to come. Not so
+// where the stream came back in line after frames that ran ahead of it (AIst->covered), nor where it goes
+// on from where the output is (stamped back over times it gave): those frames were a piece of the file
+// given early, and what of it comes again at its place is met again.
+void RecordGiven(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
 {
     double start = 0, end = 0;
-    if (!OwnSoundTime(AIst, AFrame, start, end))
+    if (!OwnTime(AIst, AFrame, start, end))
         return;
-    std::vector<std::pair<double, double>>& runs = AOst->sound_given;
-    if (AOst->sound_given_ist != AIst) {
+    std::vector<TAVOutputStream::TGivenRun>& runs = AOst->given;
+    if (AOst->given_ist != AIst) {
         runs.clear();
-        AOst->sound_given_ist = AIst;
+        AOst->given_ist = AIst;
+        AOst->given_last = -1e300;
     }
-    std::vector<std::pair<double, double>> ahead;
-    while (!runs.empty() && runs.back().first > start) {
-        if (AIst->covered)
+    AOst->given_last = std::max(AOst->given_last, start);
+    std::vector<TAVOutputStream::TGivenRun> ahead;
+    while (!runs.empty() && runs.back().from > start) {
+        if (AIst->covered || AOst->going_on)
             ahead.push_back(runs.back());
         runs.pop_back();
     }
-    if (!runs.empty() && runs.back().second + GivenSoundJoin >= start)
-        runs.back().second = std::max(runs.back().second, end);
+    if (!runs.empty() && runs.back().to + GivenJoin >= start)
+        runs.back().to = std::max(runs.back().to, end);
     else
-        runs.emplace_back(start, end);
-    // (The runs kept stay in order after the chunk's: a run it reaches into takes it in.)
+        runs.push_back({start, end, !runs.empty() && ahead.empty()});
+    // (The runs kept stay in order after the frame's: a run it reaches into takes it in.)
     for (auto r = ahead.rbegin(); r != ahead.rend(); ++r) {
-        if (runs.back().second + GivenSoundJoin >= r->first)
-            runs.back().second = std::max(runs.back().second, r->second);
+        if (runs.back().to + GivenJoin >= r->from)
+            runs.back().to = std::max(runs.back().to, r->to);
         else
             runs.push_back(*r);
     }
-    while (runs.size() > MaxGivenSoundRuns)
+    while (runs.size() > MaxGivenRuns)
         runs.erase(runs.begin());
 }
 
@@ -849,17 +917,24 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
 {
     if (!AOst->held_audio.empty()) {
         // A chunk that goes on from the held ones (starts where they end, as sound goes on, and nearer there
-        // than where the stream is) confirms their jump, which is the stream's once they last MinConfirmedJump
-        // (a damaged stamp of an MPEG-PS or MPEG-TS packet moves all the chunks in it; a Matroska cluster
-        // holds many) and the file's pictures came there too (an Ogg page of sound stamped late alone lasts a
-        // second). One that does not shows their stamps were wrong: a chunk far from the held ones as
-        // well (each stamped a thousand times its length after the one before, by a damaged time base) never
-        // makes their gap the stream's.
+        // than where the stream is) confirms their jump, which is the stream's once they reach MinConfirmedJump
+        // beyond it (a damaged stamp of an MPEG-PS or MPEG-TS packet moves all the chunks in it; a Matroska
+        // cluster holds many) and the file's pictures came there too (an Ogg page of sound stamped late alone
+        // lasts a second); or once they last that long, their stamps going back and forth among themselves
+        // (clusters that restart their times), where the output's pictures made the same jump. One that
+        // does not shows their stamps were wrong: a chunk far from the held ones as well (each stamped a
+        // thousand times its length after the one before, by a damaged time base) never makes their gap the
+        // stream's.
         const double here = AudioPlace(AOst);
         const double after = std::fabs(AIpts - AOst->held_audio_end);
         if (after <= MaxUncheckedGap && after < std::fabs(AIpts - here)) {
             HoldAudioChunk(AOst, AIst, AFrame, AIpts);
-            if ((AOst->held_audio_end - AOst->held_audio.front().ipts >= MinConfirmedJump && HeldSoundBesidePictures(AOst)) ||
+            const double first = AOst->held_audio.front().ipts;
+            double lasts = 0;
+            for (const TAVOutputStream::THeldChunk& c : AOst->held_audio)
+                lasts += double(c.frame->nb_samples) / c.frame->sample_rate;
+            if ((AOst->held_audio_end - first >= MinConfirmedJump && HeldSoundBesidePictures(AOst)) ||
+                (lasts >= MinConfirmedJump && AOst->file->pictures_reached > first) ||
                 AOst->held_audio.size() >= MaxHeldChunks)
                 WriteHeldAudio(AOst, true);
             return false;
@@ -884,8 +959,8 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
     if (AIst->covered) {
         if (end >= place - MaxAudioOverlap)
             AIst->covered = false;
-        else if (SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
-            return DropSoundMetAgain(AOst, AIst, AFrame);
+        else if (MetAgain(AOst, AIst, AFrame, AIst->packet_met_again))
+            return DropMetAgain(AOst, AIst, AFrame);
     }
     if (!AOst->audio_met_late)
         AOst->audio_reached = std::max(AOst->audio_reached, end - AOst->audio_shift);
@@ -901,21 +976,18 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
             AIpts = place;
             return true;
         }
-        // Sound stamped back into the gap that its stream's last jump forward left, or onto the piece after
-        // it (a piece of the file given early, the stream then going on from before it, the piece met again
-        // at its place): that stretch lies behind the output, and the file's pictures of it are dropped as
-        // they come too late. Its sound is dropped with them until the stream reaches its place again, so
-        // that the sound ends with the pictures, as in the file. (Sound beside no pictures, or ahead of where
-        // they reached, goes on as any other.)
-        if (AOst->gap_left_at >= 0 && AOst->file->pictures_reached > end &&
-            (AOst->behind_gap || AIpts >= AOst->gap_left_at - MaxUncheckedGap)) {
-            AOst->behind_gap = true;
-            return DropSoundMetAgain(AOst, AIst, AFrame, true);
-        }
+        // Sound stamped back into a gap its stream jumped over (a piece of the file given early, the stream
+        // then going on from before it; the piece, met again at its place, is dropped as sound met again):
+        // that stretch lies behind the output, and the file's pictures of it are dropped as they come too
+        // late. Its sound is dropped with them, so that the sound ends with the pictures, as in the file.
+        // (Sound beside no pictures, or ahead of where they reached, goes on as any other.)
+        if (OwnPlace(AOst, AIst, AFrame) == TOwnPlace::Gap && AOst->file->pictures_reached > end)
+            return DropMetAgain(AOst, AIst, AFrame, true);
         // Stamps that still rise (sound after a run of frames stamped alike, stamps of a damaged time scale
         // that shrinks the stream's times): the sound goes on where the stream is. Sound met again lies
         // behind the latest stamp, and is dropped; so is sound before the output's start (cut by a start
-        // time or an offset), unless its stamps rise by less than half of what it lasts.
+        // time or an offset), unless its stamps rise by less than half of what it lasts. (Sound that goes on
+        // after stamps that went back, its stamps reaching the latest again, goes on as it did.)
         const bool rises = stamp != NO_TIME && (AOst->audio_last_stamp == NO_TIME || stamp > AOst->audio_last_stamp);
         const bool slow = AOst->audio_last_stamp != NO_TIME && stamp != NO_TIME &&
                           (double(stamp) - double(AOst->audio_last_stamp)) / 1000000.0 < lasts / 2;
@@ -933,7 +1005,7 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
             AOst->audio_alone_at = pictures;
         else if (!alone)
             AOst->audio_alone_at = NO_TIME;
-        if ((rises && (AIpts >= 0 || slow)) || confirmed) {
+        if ((rises && !AOst->going_on && (AIpts >= 0 || slow)) || confirmed) {
             AOst->audio_shift += place - AIpts;
             AOst->audio_last_stamp = stamp;
             AOst->audio_alone_at = NO_TIME;
@@ -951,16 +1023,13 @@ bool TCustomFFmpeg::AudioChunkDue(TAVOutputStream* AOst, TAVInputStream* AIst, A
         // after it do so too until their stamps are ahead of where the stream is again.
         if (AIpts < 0 && (FOptions.Fstart_time != 0 || FOptions.Finput_ts_offset < 0))
             return false;
-        if (SoundGiven(AOst, AIst, AFrame, AIst->packet_met_again))
-            return DropSoundMetAgain(AOst, AIst, AFrame);
+        if (MetAgain(AOst, AIst, AFrame, AIst->packet_met_again))
+            return DropMetAgain(AOst, AIst, AFrame);
+        AOst->going_on = true;
         AIpts = place;
         return true;
     }
-    // Back at its place after sound stamped back into a gap: a later jump back is no longer into that gap.
-    if (AOst->behind_gap) {
-        AOst->behind_gap = false;
-        AOst->gap_left_at = -1;
-    }
+    AOst->going_on = false;
     // Samples stamped far ahead of where the stream is (from its start on: a piece of the stream moved before
     // the rest starts it that late), or far behind it where stamps only go on, wait until the chunks after
     // them show whether the jump is the stream's.
@@ -985,7 +1054,7 @@ bool TCustomFFmpeg::HeldSoundBesidePictures(const TAVOutputStream* AOst) const
     const TAVOutputStream::THeldChunk& last = AOst->held_audio.back();
     const int64_t pictures = Finput_files[last.ist->file_index].pictures_dts;
     double start = 0, end = 0;
-    if (pictures == NO_TIME || !OwnSoundTime(last.ist, last.frame.get(), start, end))
+    if (pictures == NO_TIME || !OwnTime(last.ist, last.frame.get(), start, end))
         return true;
     return end - double(pictures) / 1000000.0 <= double(AOst->audio_sound_lead) / 1000000.0 + MinConfirmedJump;
 }
@@ -1000,39 +1069,47 @@ void TCustomFFmpeg::HoldAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst, 
     AOst->held_audio_end = AIpts + double(AFrame->nb_samples) / AFrame->sample_rate;
 }
 
-bool TCustomFFmpeg::DropSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame,
-                                      bool ABehindGap)
+bool TCustomFFmpeg::DropMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame, bool AInGap)
 {
     double start = 0, end = 0;
-    if (OwnSoundTime(AIst, AFrame, start, end)) {
-        if (AOst->again_dropped > 0 && AOst->again_behind_gap != ABehindGap)
-            ReportSoundMetAgain(AOst, AIst);
+    if (OwnTime(AIst, AFrame, start, end)) {
+        if (AOst->again_dropped > 0 && AOst->again_in_gap != AInGap)
+            ReportMetAgain(AOst, AIst);
         if (AOst->again_dropped == 0) {
             AOst->again_from = start;
-            AOst->again_behind_gap = ABehindGap;
+            AOst->again_in_gap = AInGap;
         }
         AOst->again_dropped += end - start;
+    }
+    if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ++FOptions.Fnb_frames_drop;
+        FOptions.FShowDupOrDrop = true;
     }
     return false;
 }
 
-void TCustomFFmpeg::ReportSoundMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst)
+void TCustomFFmpeg::ReportMetAgain(TAVOutputStream* AOst, const TAVInputStream* AIst)
 {
-    // A run of sound met again (a piece of the file repeated) is told once it ends: how much, from where.
+    // A run of sound or pictures met again (a piece of the file repeated), or stamped back into a gap, is told
+    // once it ends: how much, from where.
     if (AOst->again_dropped <= 0)
         return;
+    const bool sound = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    const char* what = sound ? "sound" : "pictures";
     const int reports = AOst->again_reports++;
-    if (reports < MaxHeldAudioReports && AOst->again_behind_gap)
-        Log(llWarning, Format("Stream #%d.%d: %0.3f s of sound stamped back into the gap of its jump forward "
-                              "(from %0.3f s on, behind the output, as the pictures of that stretch) were dropped",
-                           AIst->file_index, AIst->index, AOst->again_dropped, AOst->again_from));
+    if (reports < MaxHeldAudioReports && AOst->again_in_gap)
+        Log(llWarning, Format("Stream #%d.%d: %0.3f s of %s stamped back into a gap its stream jumped over (from "
+                              "%0.3f s on, behind the output%s) were dropped",
+                           AIst->file_index, AIst->index, AOst->again_dropped, what, AOst->again_from,
+                           sound ? ", as the pictures of that stretch" : ""));
     else if (reports < MaxHeldAudioReports)
-        Log(llWarning, Format("Stream #%d.%d: %0.3f s of sound met again (stamped from %0.3f s on, given already) "
+        Log(llWarning, Format("Stream #%d.%d: %0.3f s of %s met again (stamped from %0.3f s on, given already) "
                               "were dropped",
-                           AIst->file_index, AIst->index, AOst->again_dropped, AOst->again_from));
+                           AIst->file_index, AIst->index, AOst->again_dropped, what, AOst->again_from));
     else if (reports == MaxHeldAudioReports)
-        Log(llWarning, Format("Stream #%d.%d: more sound met again was dropped (not reported further)",
-                              AIst->file_index, AIst->index));
+        Log(llWarning, Format("Stream #%d.%d: more %s met again or stamped back into a gap %s dropped (not "
+                              "reported further)",
+                              AIst->file_index, AIst->index, what, sound ? "was" : "were"));
     AOst->again_dropped = 0;
 }
 
@@ -1054,7 +1131,7 @@ void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
         // the others go on after what came before, never dropped.
         int dropped = 0;
         for (TAVOutputStream::THeldChunk& c : held) {
-            if (SoundGiven(AOst, c.ist, c.frame.get(), c.again))
+            if (MetAgain(AOst, c.ist, c.frame.get(), c.again))
                 ++dropped;
             else
                 WriteAudioChunk(AOst, c.ist, c.frame.get(), std::max(c.ipts, AudioPlace(AOst)));
@@ -1084,11 +1161,19 @@ void TCustomFFmpeg::WriteHeldAudio(TAVOutputStream* AOst, bool AReal)
                            ist->file_index, ist->index, std::fabs(jump), jump > 0 ? "ahead of" : "behind",
                            int(held.size()), jump > 0 ? ": the gap was not filled" : ""));
     // A gap that is the stream's is kept (the clock fills or leaves it, as for any chunk); otherwise the
-    // samples go on where the stream is.
-    if (AReal && jump > 0)
-        AOst->gap_left_at = AudioPlace(AOst);
-    for (TAVOutputStream::THeldChunk& c : held)
-        WriteAudioChunk(AOst, c.ist, c.frame.get(), AReal ? c.ipts : AudioPlace(AOst));
+    // samples go on where the stream is. Held chunks stamped back behind the ones before them go on after
+    // them, as sound behind the output does, unless they were given already.
+    for (TAVOutputStream::THeldChunk& c : held) {
+        const double place = AudioPlace(AOst);
+        if (!AReal || c.ipts + double(c.frame->nb_samples) / c.frame->sample_rate >= place - MaxAudioOverlap)
+            WriteAudioChunk(AOst, c.ist, c.frame.get(), AReal ? c.ipts : place);
+        else if (MetAgain(AOst, c.ist, c.frame.get(), c.again))
+            DropMetAgain(AOst, c.ist, c.frame.get());
+        else {
+            AOst->going_on = true;
+            WriteAudioChunk(AOst, c.ist, c.frame.get(), place);
+        }
+    }
 }
 
 void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, double AIpts,
@@ -1247,8 +1332,8 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
         AOst->audio_started = true;
         AOst->audio_start = AIpts;
     }
-    ReportSoundMetAgain(AOst, AIst);
-    RecordSoundGiven(AOst, AIst, AFrame);
+    ReportMetAgain(AOst, AIst);
+    RecordGiven(AOst, AIst, AFrame);
     AVCodecContext* enc = AOst->enc;
     const int outChannels = enc->ch_layout.nb_channels;
     PrepareResampler(AOst, AIst, AFrame);
@@ -1306,6 +1391,22 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         return 0;
     const double tb = av_q2d(enc->time_base);
     double syncIpts = (double(AOst->sync_ist->pts - FOptions.Fstart_time) / 1000000.0) / tb + AOst->ipts_shift;
+    // Pictures that go on from where the output is (stamped back into times the stream gave) do so until
+    // their own places reach the output again, one after another as their sound does: a gap among their own
+    // stamps (where a piece of the file came before them) is no gap of the output's.
+    if (AOst->going_on) {
+        const double here = double(AOst->sync_opts);
+        if (syncIpts - AOst->going_shift >= here - LateBy(AOst)) {
+            AOst->ipts_shift -= AOst->going_shift;
+            syncIpts -= AOst->going_shift;
+            AOst->going_shift = 0;
+            AOst->going_on = false;
+        } else if (syncIpts > here) {
+            AOst->ipts_shift -= syncIpts - here;
+            AOst->going_shift -= syncIpts - here;
+            syncIpts = here;
+        }
+    }
     int size = 0;
     if (!AOst->held.empty()) {
         // A picture that goes on from the held ones (nearer their place than the stream's, and at the
@@ -1318,7 +1419,7 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         const bool goesOn = (first > here ? syncIpts > (first + here) / 2 : syncIpts < (first + here) / 2) &&
                             std::fabs(syncIpts - AOst->held.back().ipts) * tb <= PicturePace(AIst);
         if (goesOn) {
-            HoldPicture(AOst, AFrame, syncIpts);
+            HoldPicture(AOst, AIst, AFrame, syncIpts);
             // A jump forward that the output's sound made too (or where there is none) is the stream's once
             // the pictures have gone on from it a while; one the sound did not make waits as long as pictures
             // may be held: a piece of another file's pictures, stamped its own way, ends before that.
@@ -1347,20 +1448,64 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
                            std::fabs(syncIpts * tb - AOst->file->sound_reached) <= MaxUncheckedGap;
     if (FOptions.Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap &&
         !withSound) {
-        HoldPicture(AOst, AFrame, syncIpts);
+        HoldPicture(AOst, AIst, AFrame, syncIpts);
         return size;
     }
+    if (!PictureBehindDue(AOst, AIst, AFrame, AIst->packet_met_again, syncIpts))
+        return size;
     const int written = WriteVideoFrame(AOst, AIst, AFrame, syncIpts);
     return written ? written : size;
 }
 
-void TCustomFFmpeg::HoldPicture(TAVOutputStream* AOst, AVFrame* AFrame, double ASyncIpts)
+void TCustomFFmpeg::HoldPicture(TAVOutputStream* AOst, const TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
 {
     TFramePtr held(ff::av_frame_alloc());
     if (const int r = held ? ff::av_frame_ref(held.get(), AFrame) : AVERROR(ENOMEM); r < 0)
         Raise(Format("Could not hold a picture of output stream #%d.%d: %s", AOst->file_index, AOst->index,
                      ErrorText(r)));
-    AOst->held.push_back({std::move(held), ASyncIpts});
+    AOst->held.push_back({std::move(held), ASyncIpts, AIst->packet_met_again});
+}
+
+double TCustomFFmpeg::LateBy(const TAVOutputStream* AOst) const
+{
+    return VariableRate(AOst) ? LateSlotsVariable : LateSlots;
+}
+
+bool TCustomFFmpeg::PictureBehindDue(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, bool AAgain,
+                                     double& ASyncIpts)
+{
+    // Where stamps only go on (Matroska, MP4, AVI, FLV), a picture too late for the output's next slot whose
+    // stamp went back is placed as the sound of its stretch is. Met again (a cluster repeated), or stamped
+    // back into a gap its stream jumped over (a piece of the file given early, the stream then going on from
+    // before it), it lies behind the output and is dropped: the sound met again, or beside pictures dropped
+    // there, is dropped too. Stamped back over times the stream gave, or before them, with a picture the
+    // file had not given (its stamps gone back from a place on, clusters that restart their times), it goes
+    // on from where the output is, and so do the pictures after it until their own places reach the output
+    // again, as their sound goes on after what came before. A picture whose stamp goes on (a stream faster
+    // than the output, a picture stamped late) is left to the slots.
+    double start = 0, end = 0;
+    if (StampsMayJump(AIst) || FOptions.Fvideo_sync_method == 0 || AIst->order_timed || AOst->filter_graph.Graph ||
+        ASyncIpts >= double(AOst->sync_opts) - LateBy(AOst) || !OwnTime(AIst, AFrame, start, end) ||
+        start >= AOst->given_last - GivenJoin)
+        return true;
+    switch (OwnPlace(AOst, AIst, AFrame)) {
+    case TOwnPlace::Among:
+        if (AAgain)
+            return DropMetAgain(AOst, AIst, AFrame);
+        [[fallthrough]];
+    case TOwnPlace::Before: {
+        const double by = double(AOst->sync_opts) - ASyncIpts;
+        AOst->ipts_shift += by;
+        AOst->going_shift += by;
+        AOst->going_on = true;
+        ASyncIpts += by;
+        return true;
+    }
+    case TOwnPlace::Gap:
+        return DropMetAgain(AOst, AIst, AFrame, true);
+    default:
+        return true;
+    }
 }
 
 int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst, bool AReal)
@@ -1373,16 +1518,28 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
     const double jump = (held.front().ipts - here) * tb;
     if (AReal && jump < 0 && !StampsMayJump(AIst) &&
         !MetLate(AIst, (AOst->stream_start - held.front().ipts) * tb)) {
-        // Stamps that go back in a format where they only go on (Matroska, MP4, AVI, FLV) into the times the
-        // stream has given are pictures met again (a cluster repeated) or stamped wrong: they lie behind the
-        // output, and are dropped as the pictures that come too late are. Taken as a jump of the stream, a
-        // repeated piece was written twice. Stamps that go back before the stream's first picture are its
-        // own pictures met late (a cluster moved before the first): they go on from where the output is.
-        FOptions.Fnb_frames_drop += int(held.size());
-        FOptions.FShowDupOrDrop = true;
-        Log(llWarning, Format("Stream #%d.%d: %d pictures stamped %0.3f s behind the output were dropped",
-                           AIst->file_index, AIst->index, int(held.size()), -jump));
-        return 0;
+        // Stamps that go back in a format where they only go on (Matroska, MP4, AVI, FLV): pictures met again
+        // (a cluster repeated; taken as a jump of the stream, a repeated piece was written twice) and pictures
+        // stamped back into a gap the stream jumped over lie behind the output, and are dropped as the
+        // pictures that come too late are; the others go on from where the output is, as their sound does
+        // (PictureBehindDue). Stamps that go back before the stream's first picture, no further than the
+        // input lasts, are its own pictures met late (a cluster moved before the first): below.
+        const double before = AOst->ipts_shift;
+        int dropped = 0, size = 0;
+        for (TAVOutputStream::THeldPicture& p : held) {
+            double at = p.ipts + AOst->ipts_shift - before;
+            const int taken = AOst->frame_number;
+            if (PictureBehindDue(AOst, AIst, p.frame.get(), p.again, at)) {
+                const int written = WriteVideoFrame(AOst, AIst, p.frame.get(), at);
+                size = written ? written : size;
+            }
+            dropped += AOst->frame_number == taken;
+        }
+        if (dropped > 0)
+            Log(llWarning, Format("Stream #%d.%d: %d pictures stamped %0.3f s behind the output were dropped%s",
+                               AIst->file_index, AIst->index, dropped, -jump,
+                               dropped < int(held.size()) ? ", the others went on from where the output is" : ""));
+        return size;
     }
     // A jump forward that would take the output beyond what the input holds is no gap of the stream's (a
     // damaged stamp or fragment time, a wrap): the pictures go on from where the output is, as after a jump
@@ -1487,10 +1644,10 @@ TCustomFFmpeg::TPictureSlots TCustomFFmpeg::VideoFrameCount(TAVOutputStream* AOs
     const double vdelta = ASyncIpts - double(AOst->sync_opts);
     TScopeExit partStarted([AOst] { AOst->segment_start = false; });
     const bool variable = VariableRate(AOst);
-    if (vdelta < -1.1) {
+    if (vdelta < -LateSlots) {
         slots.Count = 0;
     } else if (variable) {
-        if (vdelta <= -0.6)
+        if (vdelta <= -LateSlotsVariable)
             slots.Count = 0;
         else if (vdelta > 0.6)
             AOst->sync_opts = std::llrint(ASyncIpts);
@@ -1635,6 +1792,9 @@ int TCustomFFmpeg::EncodePictureCopies(TAVOutputStream* AOst, AVFrame* APicture,
 int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
 {
     const double duration = PictureTicks(AOst, AIst, AFrame);
+    ReportMetAgain(AOst, AIst);
+    if (!AOst->filter_graph.Graph)
+        RecordGiven(AOst, AIst, AFrame);
     if (!AOst->stream_end_known)
         AOst->stream_start = ASyncIpts;
     AOst->stream_end = ASyncIpts + duration;

@@ -66,9 +66,12 @@ struct TAVInputStream {
     std::vector<int64_t> early_leads;      // its first packets' leads over the file's nearest other stream
     int64_t usual_lead = NO_TIME;          // their median: where its packets lie among the file's others
     bool started_apart = false;            // its first packet lay over a second from the file's last one
-    std::unordered_set<uint64_t> packets_given;   // the sound packets' bytes read so far (hashes), the
-    std::deque<uint64_t> packets_given_order;     // latest MaxGivenPackets of them, and whether the packet
-    bool packet_met_again = false;                // read last was one of them (a piece of the file met again)
+    std::unordered_set<uint64_t> packets_given;   // the packets' bytes read so far (hashes), the latest
+    std::deque<uint64_t> packets_given_order;     // MaxGivenPackets of them, and whether the frame decoded
+    bool packet_met_again = false;                // last came from one of them (a piece of the file met again)
+    std::deque<std::pair<int64_t, bool>> pictures_due;   // video: the stamps of the packets sent to the
+                                                         // decoder whose pictures have not come, and whether
+                                                         // each packet was met again
     bool covered = false;                  // its stamps went back in line after frames stamped wrong ran
                                            // ahead: its sound behind the output was covered by those frames
     int is_start = 1;
@@ -136,6 +139,7 @@ struct TAVOutputStream {
     struct THeldPicture {
         TFramePtr frame;
         double ipts;                       // its time in encoder ticks
+        bool again;                        // its packet's bytes were read before
     };
     std::vector<THeldPicture> held;        // pictures stamped far from the stream's place, until enough have come
                                            // to show whether the jump is the stream's
@@ -184,15 +188,22 @@ struct TAVOutputStream {
     int64_t audio_pictures_lead = 0;       // the most its file's pictures were read ahead of a chunk taken (us)
     int64_t audio_sound_lead = 0;          // the most a chunk taken was ahead of its file's pictures read (us)
     int64_t audio_alone_at = NO_TIME;      // where the file's pictures were read to when a chunk went back alone
-    std::vector<std::pair<double, double>> sound_given;   // the runs of own stamps (seconds, in order) of the
-    const TAVInputStream* sound_given_ist = nullptr;      // sound taken from that input stream
-    double again_dropped = 0;              // seconds of sound met again dropped since the last chunk written
-    double again_from = 0;                 // the own stamp (seconds) of the first of them
-    bool again_behind_gap = false;         // they were stamped back into the gap of the last jump forward
-    double gap_left_at = -1;               // where the sound was when its last jump forward, taken as the
-                                           // stream's, left a gap (seconds of output; -1: none since)
-    bool behind_gap = false;               // the chunks now are stamped back into that gap, behind the output
-    int again_reports = 0;                 // how often sound met again was reported dropped
+
+    // Sound and pictures behind the output.
+    struct TGivenRun {
+        double from, to;                   // own stamps (seconds)
+        bool jumped;                       // the stream came to it by a jump forward past the run before it
+    };
+    std::vector<TGivenRun> given;          // the runs of own stamps (in order) of the sound or pictures taken
+    const TAVInputStream* given_ist = nullptr;   // from that input stream
+    double given_last = -1e300;            // the latest own stamp of them (seconds)
+    bool going_on = false;                 // the frames now were stamped back into times the stream gave, with
+                                           // content it had not given: they go on from where the output is
+    double going_shift = 0;                // pictures: added to their times while they go on (ticks)
+    double again_dropped = 0;              // seconds of sound or pictures met again dropped since the last
+    double again_from = 0;                 // frame written, and the own stamp (seconds) of the first of them
+    bool again_in_gap = false;             // they were stamped back into a gap the stream jumped over
+    int again_reports = 0;                 // how often those were reported dropped
 
     // Two-pass statistics file of pass 1.
     TFilePtr logfile;

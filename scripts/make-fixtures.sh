@@ -12,7 +12,7 @@
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR [GROUP...]}
 shift
-STAMP=fixtures-v40-rest
+STAMP=fixtures-v41-clusters-restart
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 # The Debian tools that install-deps.sh installs come first (a Python launcher of another install costs
 # a quarter of a second a run).
@@ -623,7 +623,9 @@ starts() {
 # from 4.56 s to 5.64 s are put in again after 2.36 s (the stream goes on from there and meets them again),
 # and one whose stamps jump 300 s forward halfway (a gap fifty times what the file holds); the MPEG-2 and MP2
 # program stream of 3 s with its packs 49 to 79 put in again after its 44th (the fuzz check's mutant 583 of
-# seed 87).
+# seed 87); an H.264 and AAC Matroska file of 4 s in clusters of 0.4 s whose cluster stamps are all moved
+# 10.389 s back, so that every cluster restarts its times near the file's start and they go back and forth
+# (the fuzz check's mutant 2077 of seed 87).
 group trusted clip3
 trusted() {
   mkdir -p trusted
@@ -640,7 +642,10 @@ trusted() {
   python3 "$MUTATE" --edit copy:$at=$from:$((to - from)) trusted/av.flv trusted/chunk_again.flv
   python3 "$MUTATE" --edit jump:300000 trusted/av.flv trusted/jump_300s.flv
   python3 "$MUTATE" clip3.vob again 87000583 trusted/piece_early.vob >/dev/null
-  rm trusted/gif10.gif trusted/two.ts trusted/av.flv
+  ff $(V 320x240 25 4) $(A 4) -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 -preset ultrafast -g 12 \
+     -cluster_time_limit 400 trusted/clusters.mkv
+  python3 "$MUTATE" trusted/clusters.mkv stamps 87002077 trusted/clusters_restart.mkv >/dev/null
+  rm trusted/gif10.gif trusted/two.ts trusted/av.flv trusted/clusters.mkv
 }
 
 # The preview at rest with every kind of file: music tagged with its cover as a FLAC picture block and as

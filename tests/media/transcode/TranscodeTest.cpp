@@ -1911,7 +1911,7 @@ TEST_F(InTime, SoundWhoseStampsGoBackAndForthStaysBesideItsPictures)
 
 TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
 {
-    // Files whose sound is stamped out of its place in one spot, each converted by the engine and by the tool
+    // Files whose sound is stamped out of its place, each converted by the engine and by the tool
     // with the container's codecs. The sound after stamps that jumped ahead and came back, or that went back,
     // was dropped as sound met again: up to half of it. Every output keeps the sound the file holds (at least
     // the least of the tool's seconds and the file's own, less a tenth; sound the damage repeated may be left
@@ -1947,6 +1947,11 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
         // early, 0.65 s of them, and again at their place: the pictures met again were dropped, the sound met
         // again was kept (its runs forgotten when the stream came back in line), ending 0.63 s after them.
         {"trusted/piece_early.vob", ".mpg", {"vcodec=mpeg2video", "acodec=mp2", "ar=44100", "ac=2"}, 3, 0.5, 0, 75},
+        // A Matroska file of 4 s whose clusters of 0.4 s all restart their stamps near its start, so that they
+        // go back and forth (a second ahead, 0.4 s back): the pictures stamped back were dropped as too late
+        // (80 of 100), the sound went on after what came before and ended 0.84 s after them. Pictures and
+        // sound stamped back over times the stream gave, neither met again, go on from where the output is.
+        {"trusted/clusters_restart.mkv", ".mp4", {"vcodec=mpeg4", "acodec=libmp3lame", "ar=44100", "ac=2"}, 4},
         // An Ogg page of sound stamped 1.77 s late: the sound after it was taken for sound covered by it and
         // dropped (2.35 s of 4 s).
         {"jumps/page_late.ogv", ".ogv", {"vcodec=libtheora", "acodec=libvorbis"}, 4},
