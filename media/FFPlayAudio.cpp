@@ -351,6 +351,8 @@ void TEngine::DisplayAudio(TVideoState* is)
     }
     const bool wave = is->show_audio == saWave;
     const int window = wave ? is->width : 2 * (1 << (bits - 1));
+    // The sound callback goes on writing the samples: it waits for the drawing (a few columns' work).
+    const std::lock_guard<std::mutex> lock(is->sample_mutex);
     const int start = AudioDisplayStart(is, wave, channels, window, player->Faudio_callback_time);
     if (wave)
         DrawWave(screen, is, start, channels);

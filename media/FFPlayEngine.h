@@ -288,6 +288,9 @@ struct TVideoState {
     // ---- audio display ----
     std::atomic<int> show_audio{0};
     std::atomic<int> clear_display{0}; // the display area is cleared at the next drawing
+    // The last samples handed to the device, written by the sound callback and read by the drawing of the
+    // wave or the spectrum on the play thread: both hold sample_mutex.
+    std::mutex sample_mutex;
     int16_t sample_array[SampleArraySize] = {};
     std::atomic<int> sample_array_index{0};
     int last_i_start = 0;

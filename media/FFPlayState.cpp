@@ -358,6 +358,7 @@ int AdjustAudioSamples(TVideoState* is, uint8_t* ABuffer, int ASize)
 
 void CopyToSampleArray(TVideoState* is, const int16_t* ASamples, int ASize)
 {
+    const std::lock_guard<std::mutex> lock(is->sample_mutex);
     int count = ASize / 2;
     int index = is->sample_array_index;
     while (count > 0) {
