@@ -137,6 +137,10 @@ struct TOutputFile {
     bool keep = false;                     // the trailer is written over packets: the output takes its name
     double sound_reached = -1;             // where its sound's chunks have reached (seconds of output; -1: none)
     double pictures_reached = -1;          // where its pictures have reached (seconds of output; -1: none)
+    // The last run of its sound dropped as met again (own stamps, seconds of input; from > to: none), and
+    // whether the sound is dropped so still (no chunk written since): the pictures of that stretch go too.
+    double sound_again_from = 0, sound_again_to = -1;
+    bool sound_again_open = false;
 };
 
 // What the conversion reads of an examined input before it runs, as plain data: the demuxer, the start
@@ -821,11 +825,12 @@ private:
     // How many slots behind the output's next one a picture may lie and still take one.
     double LateBy(const TAVOutputStream* AOst) const;
     // False when the picture at ASyncIpts (ticks), too late for the output's slots in an input whose stamps
-    // never jump, is dropped as one met again (AAgain: its packet's bytes were read before) or stamped back
-    // into a gap; one stamped back over times its stream gave goes on from where the output is: ASyncIpts
-    // moves there, and the pictures after it follow.
+    // never jump, its stamp gone back from the picture before it (ABack), is dropped as one met again (AAgain:
+    // its packet's bytes were read before; or its sound dropped so) or stamped back into a gap; one stamped
+    // back over times its stream gave goes on from where the output is: ASyncIpts moves there, and the
+    // pictures after it follow.
     bool PictureBehindDue(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, bool AAgain,
-                          double& ASyncIpts);
+                          bool ABack, double& ASyncIpts);
     // The held pictures to the encoder: at their times shifted by their jump (AReal: the jump is the
     // stream's), or one after another where the stream is (their stamps were wrong). Pictures of an input
     // whose stamps never jump that went on from a jump back are placed by PictureBehindDue.
@@ -862,6 +867,9 @@ private:
     double SoundReaches(TTranscodeState& S, const TOutputFile* AFile) const;
     double PicturesReach(TTranscodeState& S, const TOutputFile* AFile) const;
     bool VariableRate(const TAVOutputStream* AOst) const;
+    // Whether a gap of AGap samples before a chunk of sound is filled with silence (an output that times its
+    // sound by its bytes alone) rather than left in the stamps.
+    bool SoundGapFilled(const TAVOutputStream* AOst, int64_t AGap) const;
     bool KeepWaitingSamples(TAVOutputStream* AOst, int64_t AGap);
     bool AlonePictures(const TAVInputStream* AIst) const;
     // The steps of WriteVideoFrame: the bands and scaler follow a change of the input picture; the picture

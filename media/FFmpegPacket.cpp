@@ -492,9 +492,14 @@ void NotePacket(TAVInputStream* AIst, const AVPacket* APkt)
         AIst->packet_met_again = again;
         return;
     }
-    AIst->pictures_due.emplace_back(APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts, again);
-    if (AIst->pictures_due.size() > MaxPicturesDue)
-        AIst->pictures_due.pop_front();
+    // A packet of the same stamp still waiting gave no picture (the decoder dropped it: a piece that starts
+    // without its reference pictures): its entry goes, so that this packet's picture finds its own.
+    const int64_t stamp = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
+    std::deque<std::pair<int64_t, bool>>& due = AIst->pictures_due;
+    std::erase_if(due, [stamp](const std::pair<int64_t, bool>& AEntry) { return AEntry.first == stamp; });
+    due.emplace_back(stamp, again);
+    if (due.size() > MaxPicturesDue)
+        due.pop_front();
 }
 
 // Whether a decoded picture came from a packet met again: the packet sent with its stamp.
@@ -550,8 +555,16 @@ int TCustomFFmpeg::DecodeFrames(TTranscodeState& S, TAVInputStream* AIst, int AI
             Log(llError, Format("Multiple frames in a packet from stream %d", APkt->stream_index));
             AIst->showed_multi_packet_warning = 1;
         }
-        if (!audio)
+        if (!audio) {
             AIst->packet_met_again = PictureMetAgain(AIst, frame);
+            // A picture whose stamp went back from the one before it (not one the output's rate drops as
+            // its stream is faster): only such a picture is placed anew behind the output.
+            const int64_t stamp = frame->best_effort_timestamp;
+            AIst->picture_stepped_back = stamp != AV_NOPTS_VALUE && AIst->last_picture_stamp != AV_NOPTS_VALUE &&
+                                         stamp < AIst->last_picture_stamp;
+            if (stamp != AV_NOPTS_VALUE)
+                AIst->last_picture_stamp = stamp;
+        }
         AdvanceDecodeClock(AIst, frame);
         if (audio && FOptions.Faudio_volume != 256 && ff::av_frame_make_writable(frame) >= 0)
             ApplyVolume(frame, FOptions.Faudio_volume);
@@ -864,6 +877,19 @@ bool MetAgain(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVF
     return AAgain && OwnPlace(AOst, AIst, AFrame) == TOwnPlace::Among;
 }
 
+// Whether a picture lies in the stretch whose sound its file dropped last as met again (or just before
+// where that sound is being dropped still: pictures come a little ahead of their sound): content met again
+// goes from every stream alike, though the pictures' own bytes differ from what came before.
+bool InSoundMetAgain(const TAVOutputStream* AOst, const TAVInputStream* AIst, const AVFrame* AFrame)
+{
+    const TOutputFile* file = AOst->file;
+    double start = 0, end = 0;
+    if (file->sound_again_from > file->sound_again_to || !OwnTime(AIst, AFrame, start, end) ||
+        start < file->sound_again_from - GivenJoin)
+        return false;
+    return start < file->sound_again_to || (file->sound_again_open && start < file->sound_again_to + MaxUncheckedGap);
+}
+
 // The frame's own time joins the runs its stream gave (those of another input stream forgotten). The runs
 // after its start are forgotten: a stream whose stamps went back to it had stamped those ahead of their place
 // (or given a piece of the file early), and the sound or pictures at those stamps are still to come. Not so
@@ -1080,6 +1106,16 @@ bool TCustomFFmpeg::DropMetAgain(TAVOutputStream* AOst, const TAVInputStream* AI
             AOst->again_in_gap = AInGap;
         }
         AOst->again_dropped += end - start;
+        // The run of sound met again, which the pictures of its stretch follow (a run in a gap is no sound
+        // met again: the pictures there are dropped by their own place).
+        TOutputFile* file = AOst->file;
+        if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !AInGap) {
+            if (!file->sound_again_open || start > file->sound_again_to + GivenJoin ||
+                end < file->sound_again_from - GivenJoin)
+                file->sound_again_from = start;
+            file->sound_again_to = std::max(file->sound_again_open ? file->sound_again_to : end, end);
+            file->sound_again_open = true;
+        }
     }
     if (AIst->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         ++FOptions.Fnb_frames_drop;
@@ -1213,7 +1249,9 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         const int64_t clock = std::llrint(ipts * outRate) - fifoSize;
         const int64_t waiting = AOst->next_audio_pts == INT64_MIN ? AOst->sync_opts
                                                                   : std::max(AOst->sync_opts, AOst->next_audio_pts);
-        if (AOst->audio_clock_ist != AIst || !KeepWaitingSamples(AOst, clock - waiting)) {
+        if (AOst->audio_clock_ist == AIst && SoundGapFilled(AOst, clock - waiting)) {
+            ASilence = clock - waiting;
+        } else if (AOst->audio_clock_ist != AIst || !KeepWaitingSamples(AOst, clock - waiting)) {
             AOst->sync_opts = clock;
             AOst->audio_gap_after = 0;
         }
@@ -1226,13 +1264,25 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         // pictures keep. The samples the resampler holds back come out before this chunk's.
         const int64_t held = AOst->swr ? ff::swr_get_delay(AOst->swr.get(), outRate) : 0;
         const double counted = double(AOst->sync_opts + fifoSize + held);
-        if (std::fabs(ipts * outRate - counted) > double(FOptions.Faudio_drift_threshold) * outRate &&
+        if (SoundGapFilled(AOst, std::llrint(ipts * outRate - counted))) {
+            ASilence = std::llrint(ipts * outRate - counted);
+        } else if (std::fabs(ipts * outRate - counted) > double(FOptions.Faudio_drift_threshold) * outRate &&
             !KeepWaitingSamples(AOst, std::llrint(ipts * outRate - counted))) {
             AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize - held;
             AOst->audio_gap_after = 0;
         }
     }
     AOst->audio_clock_ist = AIst;
+}
+
+bool TCustomFFmpeg::SoundGapFilled(const TAVOutputStream* AOst, int64_t AGap) const
+{
+    // An AVI file times its sound by its bytes alone: a gap left in the sound's stamps would bring all the
+    // sound after it early against the pictures (which fill their own gap with the picture before it). A gap
+    // beyond the drift threshold there (the stream's stamps jumped forward, and the jump was its own; a
+    // stretch whose sound was dropped with its pictures) is filled with silence.
+    return AGap > int64_t(double(FOptions.Faudio_drift_threshold) * AOst->enc->sample_rate) &&
+           std::strcmp(AOst->file->oc->oformat->name, "avi") == 0;
 }
 
 bool TCustomFFmpeg::KeepWaitingSamples(TAVOutputStream* AOst, int64_t AGap)
@@ -1334,6 +1384,7 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
     }
     ReportMetAgain(AOst, AIst);
     RecordGiven(AOst, AIst, AFrame);
+    AOst->file->sound_again_open = false;
     AVCodecContext* enc = AOst->enc;
     const int outChannels = enc->ch_layout.nb_channels;
     PrepareResampler(AOst, AIst, AFrame);
@@ -1395,6 +1446,9 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
     // their own places reach the output again, one after another as their sound does: a gap among their own
     // stamps (where a piece of the file came before them) is no gap of the output's.
     if (AOst->going_on) {
+        // (Not those of a stretch whose sound is dropped as met again: they go with it.)
+        if (InSoundMetAgain(AOst, AIst, AFrame))
+            return DropMetAgain(AOst, AIst, AFrame);
         const double here = double(AOst->sync_opts);
         if (syncIpts - AOst->going_shift >= here - LateBy(AOst)) {
             AOst->ipts_shift -= AOst->going_shift;
@@ -1451,7 +1505,7 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         HoldPicture(AOst, AIst, AFrame, syncIpts);
         return size;
     }
-    if (!PictureBehindDue(AOst, AIst, AFrame, AIst->packet_met_again, syncIpts))
+    if (!PictureBehindDue(AOst, AIst, AFrame, AIst->packet_met_again, AIst->picture_stepped_back, syncIpts))
         return size;
     const int written = WriteVideoFrame(AOst, AIst, AFrame, syncIpts);
     return written ? written : size;
@@ -1463,7 +1517,7 @@ void TCustomFFmpeg::HoldPicture(TAVOutputStream* AOst, const TAVInputStream* AIs
     if (const int r = held ? ff::av_frame_ref(held.get(), AFrame) : AVERROR(ENOMEM); r < 0)
         Raise(Format("Could not hold a picture of output stream #%d.%d: %s", AOst->file_index, AOst->index,
                      ErrorText(r)));
-    AOst->held.push_back({std::move(held), ASyncIpts, AIst->packet_met_again});
+    AOst->held.push_back({std::move(held), ASyncIpts, AIst->packet_met_again, AIst->picture_stepped_back});
 }
 
 double TCustomFFmpeg::LateBy(const TAVOutputStream* AOst) const
@@ -1472,7 +1526,7 @@ double TCustomFFmpeg::LateBy(const TAVOutputStream* AOst) const
 }
 
 bool TCustomFFmpeg::PictureBehindDue(TAVOutputStream* AOst, TAVInputStream* AIst, const AVFrame* AFrame, bool AAgain,
-                                     double& ASyncIpts)
+                                     bool ABack, double& ASyncIpts)
 {
     // Where stamps only go on (Matroska, MP4, AVI, FLV), a picture too late for the output's next slot whose
     // stamp went back is placed as the sound of its stretch is. Met again (a cluster repeated), or stamped
@@ -1484,7 +1538,7 @@ bool TCustomFFmpeg::PictureBehindDue(TAVOutputStream* AOst, TAVInputStream* AIst
     // again, as their sound goes on after what came before. A picture whose stamp goes on (a stream faster
     // than the output, a picture stamped late) is left to the slots.
     double start = 0, end = 0;
-    if (StampsMayJump(AIst) || FOptions.Fvideo_sync_method == 0 || AIst->order_timed || AOst->filter_graph.Graph ||
+    if (!ABack || StampsMayJump(AIst) || FOptions.Fvideo_sync_method == 0 || AIst->order_timed || AOst->filter_graph.Graph ||
         ASyncIpts >= double(AOst->sync_opts) - LateBy(AOst) || !OwnTime(AIst, AFrame, start, end) ||
         start >= AOst->given_last - GivenJoin)
         return true;
@@ -1494,6 +1548,8 @@ bool TCustomFFmpeg::PictureBehindDue(TAVOutputStream* AOst, TAVInputStream* AIst
             return DropMetAgain(AOst, AIst, AFrame);
         [[fallthrough]];
     case TOwnPlace::Before: {
+        if (InSoundMetAgain(AOst, AIst, AFrame))
+            return DropMetAgain(AOst, AIst, AFrame);
         const double by = double(AOst->sync_opts) - ASyncIpts;
         AOst->ipts_shift += by;
         AOst->going_shift += by;
@@ -1529,7 +1585,7 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
         for (TAVOutputStream::THeldPicture& p : held) {
             double at = p.ipts + AOst->ipts_shift - before;
             const int taken = AOst->frame_number;
-            if (PictureBehindDue(AOst, AIst, p.frame.get(), p.again, at)) {
+            if (PictureBehindDue(AOst, AIst, p.frame.get(), p.again, p.back, at)) {
                 const int written = WriteVideoFrame(AOst, AIst, p.frame.get(), at);
                 size = written ? written : size;
             }

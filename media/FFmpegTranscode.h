@@ -72,6 +72,8 @@ struct TAVInputStream {
     std::deque<std::pair<int64_t, bool>> pictures_due;   // video: the stamps of the packets sent to the
                                                          // decoder whose pictures have not come, and whether
                                                          // each packet was met again
+    int64_t last_picture_stamp = AV_NOPTS_VALUE;   // video: the own stamp of the last picture decoded, and
+    bool picture_stepped_back = false;             // whether the latest went back from the one before it
     bool covered = false;                  // its stamps went back in line after frames stamped wrong ran
                                            // ahead: its sound behind the output was covered by those frames
     int is_start = 1;
@@ -140,6 +142,7 @@ struct TAVOutputStream {
         TFramePtr frame;
         double ipts;                       // its time in encoder ticks
         bool again;                        // its packet's bytes were read before
+        bool back;                         // its stamp went back from the picture before it
     };
     std::vector<THeldPicture> held;        // pictures stamped far from the stream's place, until enough have come
                                            // to show whether the jump is the stream's

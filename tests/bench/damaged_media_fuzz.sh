@@ -79,10 +79,12 @@
 #              tool's output of the same mutant holds packets of
 #   pictures   finished an output with a video stream of more pictures (packets) than its duration at its
 #              frame rate allows, plus one (the stream's duration, else the file's; its base frame rate)
-#   runaway    finished an output more than 16 s longer than the input's content, whatever the tool made of
-#              it: what the packets of the input's longest video or audio stream last, summed (a packet
-#              without a duration counts as the median of the stream's; a stream without any, its span of
-#              stamps); the engine cuts a gap that would take it 15 s beyond what it read
+#   runaway    finished an output whose sound or pictures (its longest video or audio stream; a chapter
+#              track, made from the input's chapters at their own times, is not counted) last more than 16 s
+#              longer than the input's content, whatever the tool made of it: what the packets of the input's
+#              longest video or audio stream last, summed (a packet without a duration counts as the median
+#              of the stream's; a stream without any, its span of stamps); the engine cuts a gap that would
+#              take it 15 s beyond what it read
 #   long       finished an output more than 2 s longer than the tool's output of the same mutant (its
 #              duration, or its decoded content where that is longer: the tool squeezes stamps that go back)
 #   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
@@ -394,6 +396,16 @@ content_in() {
                }
                printf "%.3f\n", best
              }'
+}
+
+# The length of an output's sound and pictures: the longest of its video and audio streams' durations (a
+# chapter track, which a muxer makes from the input's chapters at their input times, is no content the
+# engine made), else the file's duration.
+av_length() {
+  ffprobe -v error -show_entries stream=codec_type,duration:format=duration -of csv=p=0 "$1" 2>/dev/null |
+    awk -F, '($1 == "video" || $1 == "audio") && $2 ~ /^[0-9.]+$/ {if ($2 > m) m = $2; found = 1; next}
+             NF == 1 && $1 ~ /^[0-9.]+$/ {file = $1}
+             END {printf "%.3f\n", found ? m : file + 0}'
 }
 
 # Whether the first length is more than 16 s over the second.
@@ -841,7 +853,7 @@ one() {
       verdict=lost extra=" no $lost"
     elif [ -n "$over" ]; then
       verdict=pictures extra=" $over"
-    elif content=$(content_in "$in") && runaway "$ours" "$content"; then
+    elif content=$(content_in "$in") && runaway "$(av_length "$out")" "$content"; then
       verdict=runaway extra=" content=$content"
     elif [ $converted = 1 ] && longer "$ours" "$tool" && longer "$ours" "$(content_of "$w/t.$ext")" &&
       { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); sinfo=$(probe "$seeded")
@@ -917,7 +929,7 @@ one() {
   fi
   rm -rf "$w"
 }
-export -f one plan probe duration content_of content_in runaway longer streams packets empty_streams minus too_many \
+export -f one plan probe duration content_of content_in av_length runaway longer streams packets empty_streams minus too_many \
   too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step sound_of sound_within \
   same_streams pictures_whole little_sound tool_sound_beyond pictures_of decoded_pictures distinct_sound lacking
 
