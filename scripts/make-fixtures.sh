@@ -12,7 +12,7 @@
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR [GROUP...]}
 shift
-STAMP=fixtures-v41-clusters-restart
+STAMP=fixtures-v42-two-files
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 # The Debian tools that install-deps.sh installs come first (a Python launcher of another install costs
 # a quarter of a second a run).
@@ -625,7 +625,9 @@ starts() {
 # program stream of 3 s with its packs 49 to 79 put in again after its 44th (the fuzz check's mutant 583 of
 # seed 87); an H.264 and AAC Matroska file of 4 s in clusters of 0.4 s whose cluster stamps are all moved
 # 10.389 s back, so that every cluster restarts its times near the file's start and they go back and forth
-# (the fuzz check's mutant 2077 of seed 87).
+# (the fuzz check's mutant 2077 of seed 87); the FLV's stamps gone 2.335 s back from its middle tag on (mutant
+# 343 of seed 88), and two Matroska files of the same sound and other pictures one after the other (the
+# second restarts its stamps; mutant 109 of seed 88).
 group trusted clip3
 trusted() {
   mkdir -p trusted
@@ -645,7 +647,11 @@ trusted() {
   ff $(V 320x240 25 4) $(A 4) -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 -preset ultrafast -g 12 \
      -cluster_time_limit 400 trusted/clusters.mkv
   python3 "$MUTATE" trusted/clusters.mkv stamps 87002077 trusted/clusters_restart.mkv >/dev/null
-  rm trusted/gif10.gif trusted/two.ts trusted/av.flv trusted/clusters.mkv
+  python3 "$MUTATE" --edit jump:-2335 trusted/av.flv trusted/stamps_back.flv
+  ff $(V 320x240 25 5) $(A 5) -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 -preset ultrafast -g 5 \
+     trusted/second.mkv
+  cat trusted/clusters.mkv trusted/second.mkv > trusted/two_files.mkv
+  rm trusted/gif10.gif trusted/two.ts trusted/av.flv trusted/clusters.mkv trusted/second.mkv
 }
 
 # The preview at rest with every kind of file: music tagged with its cover as a FLAC picture block and as

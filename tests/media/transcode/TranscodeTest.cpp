@@ -1650,6 +1650,13 @@ protected:
         int Packets = 0;
         double First = 0, End = 0;
     };
+    // The seconds the first sound stream of a file decodes to.
+    static double DecodedSound(const std::string& AFile)
+    {
+        const std::string bytes =
+            Output("ffmpeg -v quiet -i '" + AFile + "' -map 0:a:0 -ac 1 -ar 8000 -f s16le - 2>/dev/null | wc -c");
+        return std::atof(bytes.c_str()) / 16000;
+    }
     static std::map<std::string, TTimes> Times(const std::string& AFile)
     {
         std::map<int, std::string> types;
@@ -1979,11 +1986,6 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
         // start (0.5 s of 1 s), where only a start time the user gave cuts it.
         {"jumps/stamps_wrapped.mkv", ".mp4", {"vcodec=mpeg4", "acodec=libmp3lame"}, 1},
     };
-    const auto decoded = [](const std::string& AFile) {
-        const std::string bytes =
-            Output("ffmpeg -v quiet -i '" + AFile + "' -map 0:a:0 -ac 1 -ar 8000 -f s16le - 2>/dev/null | wc -c");
-        return std::atof(bytes.c_str()) / 16000;
-    };
     for (const auto& c : cases) {
         const std::string toolOptions = ToolOptions(c.Options);
         SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext + toolOptions);
@@ -1993,7 +1995,7 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
         ASSERT_TRUE(run.Finished) << run.Message;
         ASSERT_TRUE(Tool("-i '" + in + "'" + toolOptions + " '" + tool + "'"));
         const std::map<std::string, TTimes> ours = Times(out), tools = Times(tool);
-        const double ourSound = decoded(out), toolSound = decoded(tool);
+        const double ourSound = DecodedSound(out), toolSound = DecodedSound(tool);
         const std::string both = Format("ours %s%.2f s of sound; the tool's %s%.2f s of sound", Text(ours).c_str(),
                                         ourSound, Text(tools).c_str(), toolSound);
         ASSERT_EQ(ours.size(), tools.size()) << both;
@@ -2015,6 +2017,54 @@ TEST_F(InTime, SoundAfterStampsThatJumpIsDroppedOnlyWithItsPictures)
         EXPECT_LE(std::fabs(ourGap), std::max(c.Apart, std::fabs(toolGap) + c.Apart)) << both;
         std::filesystem::remove(out);
         std::filesystem::remove(tool);
+    }
+}
+
+TEST_F(InTime, PicturesStampedBackGoOnBesideTheirSound)
+{
+    // Files whose stamps go back where stamps only go on, each converted by the engine: the pictures go as
+    // their sound goes. Stamped back over times the stream gave, neither met again, both go on from where
+    // the output is; stamped back into a gap the stream jumped over, both are dropped; met again, both are
+    // dropped, though only the sound's packets are the same bytes. The pictures of every output last at
+    // least Least and at most Most seconds, and its sound (its last stamp, or its first plus what it
+    // decodes to, where a muxer squeezed the stamps) ends within 0.5 s of them.
+    const struct {
+        const char* Input;
+        const char* Ext;
+        std::vector<std::string> Options;
+        double Least, Most;
+    } cases[] = {
+        // Clusters of 0.4 s that all restart their stamps near the file's start: the pictures stamped back
+        // were dropped as too late (3.2 s of 4 s), the sound went on and ended 0.84 s after them.
+        {"trusted/clusters_restart.mkv", ".mp4", {"vcodec=mpeg4", "acodec=libmp3lame", "ar=44100", "ac=2"}, 3.6, 5},
+        // An FLV of 6 s whose stamps go 2.3 s back from its middle on, to 12 pictures a second: the pictures
+        // after the step back were dropped (3.75 s), the sound went on (6.04 s). Taken anew at each picture
+        // the output's rate dropped, they ran on to 8.7 s.
+        {"trusted/stamps_back.flv", ".3gp", {"vcodec=mpeg4", "s=176x144", "r=12", "acodec=aac", "ar=8000", "ac=1"},
+         5.6, 6.7},
+        // Two Matroska files of the same sound and other pictures, one after the other: the second file's
+        // sound is the first's met again and dropped; its pictures, other bytes, ran on to 9 s.
+        {"trusted/two_files.mkv", ".mpg", {"vcodec=mpeg2video", "acodec=mp2"}, 4, 6},
+        // An FLV piece given early: the sound of the stretch behind the output dropped with its pictures left
+        // a gap that AVI, which times its sound by its bytes, squeezed: the sound after it came 1.5 s early
+        // and ended at 4.0 s, its pictures at 6.1 s. The gap is silence.
+        {"trusted/chunk_again.flv", ".avi", {"vcodec=mpeg4", "acodec=libmp3lame"}, 5.6, 6.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext);
+        const std::string out = Temp(std::string("o") + c.Ext);
+        TRun run = Convert(Fixture(c.Input), out, c.Options);
+        ASSERT_TRUE(run.Finished) << run.Message;
+        const std::map<std::string, TTimes> ours = Times(out);
+        const double sound = DecodedSound(out);
+        const std::string text = Text(ours) + Format("%.2f s of sound", sound);
+        ASSERT_TRUE(ours.count("video") && ours.count("audio")) << text;
+        const TTimes& pictures = ours.at("video");
+        const TTimes& audio = ours.at("audio");
+        EXPECT_GE(pictures.End, c.Least) << text;
+        EXPECT_LE(pictures.End, c.Most) << text;
+        EXPECT_NEAR(std::max(audio.End, audio.First + sound), pictures.End, 0.5) << text;
+        std::filesystem::remove(out);
     }
 }
 
