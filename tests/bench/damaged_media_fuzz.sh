@@ -88,7 +88,8 @@
 #   long       finished an output more than 2 s longer than the tool's output of the same mutant (its
 #              duration, or its decoded content where that is longer: the tool squeezes stamps that go back)
 #   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
-#              (sound streams whose sound lasts no longer than the input's decoded sound + 0.5 s excepted)
+#              (sound streams whose sound lasts no longer than the input's decoded sound, or than the
+#              output's pictures, + 0.5 s excepted: silence that fills a gap the pictures span too)
 #   size       finished an output of more than 20 times the bytes of the tool's output
 #   sync       finished an output whose sound and pictures are out of step where the tool's are not: at the
 #              start (the first sound stream's first stamp less the first video stream's) or at the end
@@ -487,12 +488,16 @@ sound_of() {
 }
 
 # Whether the streams with too many packets ("type#n:count>bound ...") are sound alone, and the output's
-# sound lasts no longer than the sound its input decodes to (plus half a second): sound decoded from
-# damaged frames of other sample rates, which the tool loses in part where its filters are set up again, is
-# no runaway.
+# sound lasts no longer than the sound its input decodes to, or than the output's pictures (plus half a
+# second): sound decoded from damaged frames of other sample rates, which the tool loses in part where its
+# filters are set up again, is no runaway, nor silence that fills a gap of the stamps the pictures span too
+# (an AVI times its sound by its bytes: the tool's sound after such a gap comes early).
 sound_within() {
   [ -z "$(tr ' ' '\n' <<<"$1" | grep -v '^audio#' | grep -v '^$')" ] || return 1
-  awk -v a="$(sound_of "$2")" -v b="$(sound_of "$3")" 'BEGIN {exit !(a <= b + 0.5)}'
+  local pictures
+  pictures=$(ffprobe -v error -select_streams v -show_entries stream=duration -of csv=p=0 "$2" 2>/dev/null |
+    awk '$1 ~ /^[0-9.]+$/ && $1 > m {m = $1} END {print m + 0}')
+  awk -v a="$(sound_of "$2")" -v b="$(sound_of "$3")" -v p="$pictures" 'BEGIN {exit !(a <= b + 0.5 || a <= p + 0.5)}'
 }
 
 # The video streams of a file with more pictures (packets) than their duration at their base frame rate
