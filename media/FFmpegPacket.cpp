@@ -1249,9 +1249,10 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         const int64_t clock = std::llrint(ipts * outRate) - fifoSize;
         const int64_t waiting = AOst->next_audio_pts == INT64_MIN ? AOst->sync_opts
                                                                   : std::max(AOst->sync_opts, AOst->next_audio_pts);
-        if (AOst->audio_clock_ist == AIst && SoundGapFilled(AOst, clock - waiting)) {
-            ASilence = clock - waiting;
-        } else if (AOst->audio_clock_ist != AIst || !KeepWaitingSamples(AOst, clock - waiting)) {
+        const int64_t gap = clock - waiting;
+        if (AOst->audio_clock_ist == AIst && SoundGapFilled(AOst, gap)) {
+            ASilence = gap;
+        } else if (AOst->audio_clock_ist != AIst || !KeepWaitingSamples(AOst, gap)) {
             AOst->sync_opts = clock;
             AOst->audio_gap_after = 0;
         }
@@ -1264,10 +1265,11 @@ void TCustomFFmpeg::SyncAudioClock(TAVOutputStream* AOst, TAVInputStream* AIst, 
         // pictures keep. The samples the resampler holds back come out before this chunk's.
         const int64_t held = AOst->swr ? ff::swr_get_delay(AOst->swr.get(), outRate) : 0;
         const double counted = double(AOst->sync_opts + fifoSize + held);
-        if (SoundGapFilled(AOst, std::llrint(ipts * outRate - counted))) {
-            ASilence = std::llrint(ipts * outRate - counted);
+        const int64_t gap = std::llrint(ipts * outRate - counted);
+        if (SoundGapFilled(AOst, gap)) {
+            ASilence = gap;
         } else if (std::fabs(ipts * outRate - counted) > double(FOptions.Faudio_drift_threshold) * outRate &&
-            !KeepWaitingSamples(AOst, std::llrint(ipts * outRate - counted))) {
+                   !KeepWaitingSamples(AOst, gap)) {
             AOst->sync_opts = std::llrint(ipts * outRate) - fifoSize - held;
             AOst->audio_gap_after = 0;
         }
