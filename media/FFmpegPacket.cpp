@@ -1469,11 +1469,13 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
         // stream's pace after the last of them) confirms their jump; enough of them make it the stream's. One
         // that does not shows their stamps were wrong: a picture far from the held ones as well (each stamped
         // many times its length after the one before, by a damaged time scale) never makes their gap the
-        // stream's, and each such gap stays unfilled.
+        // stream's, and each such gap stays unfilled; so does one stamped back from them (the held ones were
+        // a piece of the stream given early, which goes on from before them).
         const double here = double(AOst->sync_opts);
         const double first = AOst->held.front().ipts;
+        const double after = syncIpts - AOst->held.back().ipts;
         const bool goesOn = (first > here ? syncIpts > (first + here) / 2 : syncIpts < (first + here) / 2) &&
-                            std::fabs(syncIpts - AOst->held.back().ipts) * tb <= PicturePace(AIst);
+                            after >= -LateBy(AOst) && after * tb <= PicturePace(AIst);
         if (goesOn) {
             HoldPicture(AOst, AIst, AFrame, syncIpts);
             // A jump forward that the output's sound made too (or where there is none) is the stream's once

@@ -12,7 +12,7 @@
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR [GROUP...]}
 shift
-STAMP=fixtures-v42-two-files
+STAMP=fixtures-v43-piece-ahead
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 # The Debian tools that install-deps.sh installs come first (a Python launcher of another install costs
 # a quarter of a second a run).
@@ -627,8 +627,10 @@ starts() {
 # 10.389 s back, so that every cluster restarts its times near the file's start and they go back and forth
 # (the fuzz check's mutant 2077 of seed 87); the FLV's stamps gone 2.335 s back from its middle tag on (mutant
 # 343 of seed 88), and two Matroska files of the same sound and other pictures one after the other (the
-# second restarts its stamps; mutant 109 of seed 88).
-group trusted clip3
+# second restarts its stamps; mutant 109 of seed 88); the MPEG-2 and AC-3 program stream of 2 s with its
+# last ten packs put in again after its fifth (mutant 2767 of seed 88: sound and pictures of its end come
+# early, then the stream goes on from before them).
+group trusted clip3 codecs2
 trusted() {
   mkdir -p trusted
   ff $(V 320x240 10 6) -pix_fmt rgb8 trusted/gif10.gif
@@ -651,6 +653,7 @@ trusted() {
   ff $(V 320x240 25 5) $(A 5) -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 -preset ultrafast -g 5 \
      trusted/second.mkv
   cat trusted/clusters.mkv trusted/second.mkv > trusted/two_files.mkv
+  python3 "$MUTATE" in.mpg again 88002767 trusted/piece_ahead.mpg >/dev/null
   rm trusted/gif10.gif trusted/two.ts trusted/av.flv trusted/clusters.mkv trusted/second.mkv
 }
 

@@ -2068,6 +2068,48 @@ TEST_F(InTime, PicturesStampedBackGoOnBesideTheirSound)
     }
 }
 
+TEST_F(InTime, SoundAndPicturesOfStampsThatMayJumpEndTogether)
+{
+    // Program and transport streams whose stamps jump, each converted by the engine: every picture of the
+    // input comes out at least once (Least), and the sound ends within 0.5 s of the pictures.
+    const struct {
+        const char* Input;
+        uint64_t Seed;  // a seeded mutant of the input's stamps, or none
+        const char* Ext;
+        std::vector<std::string> Options;
+        int Least;
+    } cases[] = {
+        // The last ten packs of a 2 s program stream put in again after its fifth: two pictures of the end
+        // came 2.7 s ahead of the output and were held, the pictures after them (the stream going on from
+        // before them, one second back) were held with them and dropped behind the first two at the end:
+        // 26 pictures of 51.
+        {"trusted/piece_ahead.mpg", 0, ".flv", {"acodec=libmp3lame", "ar=22050", "ac=2", "r=25"}, 48},
+        // A transport stream whose sound comes 1.8 s after its pictures for good after both streams jumped
+        // a day and back: each stream's packet took back the move of the other's, so the offset went to and
+        // fro at every packet and the sound ended 1.8 s before the pictures.
+        {"clip3.ts", 88002017, ".wmv", {"vcodec=wmv2", "acodec=wmav2", "ar=44100", "ac=2"}, 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext);
+        const std::string in =
+            c.Seed ? DamagedCopy(c.Input, std::string("in") + std::strrchr(c.Input, '.'),
+                                 [&](std::string& ABytes) { ABytes = MediaMutants::Mutate(ABytes, MediaMutants::TKind::Stamps, c.Seed); })
+                   : Fixture(c.Input);
+        const std::string out = Temp(std::string("o") + c.Ext);
+        TRun run = Convert(in, out, c.Options);
+        ASSERT_TRUE(run.Finished) << run.Message;
+        const std::map<std::string, TTimes> ours = Times(out);
+        const double sound = DecodedSound(out);
+        const std::string text = Text(ours) + Format("%.2f s of sound", sound);
+        ASSERT_TRUE(ours.count("video") && ours.count("audio")) << text;
+        const TTimes& pictures = ours.at("video");
+        const TTimes& audio = ours.at("audio");
+        EXPECT_GE(pictures.Packets, c.Least) << text;
+        EXPECT_NEAR(std::max(audio.End, audio.First + sound), pictures.End, 0.5) << text;
+        std::filesystem::remove(out);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Damage one read fails on
 
