@@ -90,7 +90,9 @@
 #   packets    finished an output with a stream of more packets than the tool's same stream x 1.1 + 25
 #              (sound streams whose sound lasts no longer than the input's decoded sound, or than the
 #              output's pictures, + 0.5 s excepted: silence that fills a gap the pictures span too)
-#   size       finished an output of more than 20 times the bytes of the tool's output
+#   size       finished an output of more than 20 times the bytes of the tool's output (where the tool's AVI
+#              left slots empty, of its output at a constant rate too: the engine writes AVI at a constant
+#              rate, each slot a picture)
 #   sync       finished an output whose sound and pictures are out of step where the tool's are not: at the
 #              start (the first sound stream's first stamp less the first video stream's) or at the end
 #              (the sound's end less the pictures'; a stream's end is the end of its last run of packets
@@ -552,6 +554,20 @@ bigger() {
   awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > 20 * b)}'
 }
 
+# The bytes of the tool's conversion at a constant rate (every slot a picture, as the engine writes AVI)
+# where the tool's AVI output left slots of its pictures empty (a picture held over many slots is one
+# packet and empty chunks there); nothing otherwise.
+cfr_size() {
+  [[ $1 == *.avi ]] || return 0
+  local slots packets
+  slots=$(packets "$(probe "$1")" | tr ' ' '\n' | sed -n 's/^video#0://p')
+  packets=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1" 2>/dev/null)
+  [ -n "$slots" ] && [ -n "$packets" ] && [ "$slots" -gt "$packets" ] || return 0
+  # shellcheck disable=SC2086
+  timeout -k 5 60 ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$2" $3 -fps_mode cfr "${1%.avi}.cfr.avi" \
+    </dev/null >/dev/null 2>&1 && stat -c %s "${1%.avi}.cfr.avi"
+}
+
 # Whether the first wall time is over 5 times the second plus 5 s.
 slower() {
   awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > 5 * b + 5)}'
@@ -825,7 +841,7 @@ one() {
   local converted=0
   [ -n "$(streams "$tinfo")" ] && converted=1 tool=$(duration "$tinfo")
   [ $converted = 1 ] || tinfo=''
-  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps mapped short content
+  local verdict=ok ours=- oinfo='' extra='' seeded sinfo osize tsize ogaps tgaps steps mapped short content cfr
   local finished=0
   [ $code = 0 ] && grep -q '^end task=0 finished=1' "$w/log" && finished=1
   # A run over 60 s where the tool's run of the same mutant took as long (a header that makes a few seconds
@@ -873,7 +889,8 @@ one() {
       verdict=packets extra="$extra $more"
     elif [ $converted = 1 ] && osize=$(stat -c %s "$out") tsize=$(stat -c %s "$w/t.$ext") && bigger "$osize" "$tsize" &&
       { seeded=$(seed_output "$seed" "$key" "$ext" "$topts"); extra="$extra size=$osize tool_size=$tsize seed_size=$(stat -c %s "$seeded" 2>/dev/null || echo 0)"
-        bigger "$osize" "$(stat -c %s "$seeded" 2>/dev/null || echo 0)"; }; then
+        bigger "$osize" "$(stat -c %s "$seeded" 2>/dev/null || echo 0)"; } &&
+      { cfr=$(cfr_size "$w/t.$ext" "$in" "$topts"); [ -z "$cfr" ] || { extra="$extra tool_cfr_size=$cfr"; bigger "$osize" "$cfr"; }; }; then
       verdict=size
     elif [ $converted = 1 ] && ogaps=$(av_gaps "$out") && tgaps=$(av_gaps "$w/t.$ext") &&
       [ -n "$(out_of_step "$ogaps" "$tgaps")" ] &&
