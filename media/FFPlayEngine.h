@@ -388,8 +388,9 @@ struct TVideoState {
     // seek or a stream switch, and by a packet).
     std::atomic<int> video_drained{0};
     // Held by a seek while it cuts the video (seek_flushed cleared, the picture event reset) and by the
-    // decoder while it publishes a drain, so a drain of the input before the cut never ends the seek's wait
-    // (taken after switch_lock, never before it; the decoder never takes switch_lock with it).
+    // decoder while it signals a picture or publishes a drain, so neither of the input before the cut ever
+    // ends the seek's wait (taken after switch_lock, never before it; the decoder never takes switch_lock
+    // with it).
     std::mutex drain_lock;
     std::atomic<int> Reading{0};
     std::atomic<int> open_paused{0};

@@ -111,6 +111,21 @@ void RestartTiming(TVideoState* is)
     is->skip_frames_index = 0.0f;
 }
 
+// Lets whoever waits for a seek's picture go, for a picture or a drain of the input after the last cut
+// (ADrain publishes the drain with it): true when it did. Looked at under drain_lock, which a seek holds
+// while it cuts, so what the decoder gave of the input before a cut made meanwhile never ends that seek's
+// wait.
+bool SignalAfterCut(TVideoState* is, bool ADrain)
+{
+    std::lock_guard<std::mutex> lock(is->drain_lock);
+    if (!is->seek_flushed)
+        return false;
+    if (ADrain)
+        is->video_drained = 1;
+    TEngine::SignalPicture(is);
+    return true;
+}
+
 // Takes the next decoded picture or the next packet. A picture leaves with its pts in microseconds.
 int DecodeVideoPacket(TVideoDecoder& ADecoder)
 {
@@ -138,16 +153,7 @@ int DecodeVideoPacket(TVideoDecoder& ADecoder)
         // ended for the video. Whoever waits for the next picture (a seek to the end) is let go, and the play
         // thread looks whether the end has come. A seek made meanwhile (its flush not taken yet) has cut the
         // input before this end: that drain is nobody's news, and a picture of the seek's is waited for.
-        bool drained;
-        {
-            std::lock_guard<std::mutex> lock(is->drain_lock);
-            drained = is->seek_flushed != 0;
-            if (drained) {
-                is->video_drained = 1;
-                TEngine::SignalPicture(is);
-            }
-        }
-        if (drained) {
+        if (SignalAfterCut(is, true)) {
             TEngine::EndStep(is, TEndStep::VideoDrained);
             TEngine::ArmRefresh(is);
         }
@@ -389,8 +395,7 @@ int TEngine::VideoDecodeThread(void* AArg)
         if (r < 0)
             break;
         // Pictures decoded before a seek's cut still come out of the decoder: only those after it count.
-        if (is->seek_flushed)
-            SignalPicture(is);
+        SignalAfterCut(is, false);
         // A picture withdraws an end announced before it.
         WithdrawEnd(is);
         // The pictures of a paused open are not a step's: a step asked for once the open holds (its pause
