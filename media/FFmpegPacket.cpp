@@ -1384,6 +1384,11 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
         AOst->audio_started = true;
         AOst->audio_start = AIpts;
     }
+    else if (const double here = AudioPlace(AOst);
+             AIpts - here > FOptions.Faudio_drift_threshold && GapBeyondContent(AOst, AIst, here, AIpts)) {
+        AOst->audio_shift += here - AIpts;
+        AIpts = here;
+    }
     ReportMetAgain(AOst, AIst);
     RecordGiven(AOst, AIst, AFrame);
     AOst->file->sound_again_open = false;
@@ -1636,6 +1641,21 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
     return size;
 }
 
+bool TCustomFFmpeg::GapBeyondContent(TAVOutputStream* AOst, const TAVInputStream* AIst, double AHere, double AAt)
+{
+    // Many small gaps (a damaged time scale sets the packets far apart from what they last) take an output
+    // as far beyond its input as one jump: past the bound each gap is cut as a jump's is.
+    const double limit = ContentLimit();
+    if (AAt <= AHere || AAt <= limit)
+        return false;
+    if (!AOst->gaps_cut)
+        Log(llWarning, Format("Stream #%d.%d: the gaps of its time stamps take it beyond what the input holds (%0.3f "
+                              "s read): they are cut from %0.3f s of the output on",
+                           AIst->file_index, AIst->index, limit - MaxBeyondContent, AHere));
+    AOst->gaps_cut = true;
+    return true;
+}
+
 double TCustomFFmpeg::ContentLimit() const
 {
     double content = 0;
@@ -1851,6 +1871,11 @@ int TCustomFFmpeg::EncodePictureCopies(TAVOutputStream* AOst, AVFrame* APicture,
 
 int TCustomFFmpeg::WriteVideoFrame(TAVOutputStream* AOst, TAVInputStream* AIst, AVFrame* AFrame, double ASyncIpts)
 {
+    if (const double tb = av_q2d(AOst->enc->time_base), here = double(AOst->sync_opts);
+        AOst->last_picture && ASyncIpts - here > LateBy(AOst) && GapBeyondContent(AOst, AIst, here * tb, ASyncIpts * tb)) {
+        AOst->ipts_shift += here - ASyncIpts;
+        ASyncIpts = here;
+    }
     const double duration = PictureTicks(AOst, AIst, AFrame);
     ReportMetAgain(AOst, AIst);
     if (!AOst->filter_graph.Graph)

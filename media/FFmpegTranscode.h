@@ -153,6 +153,7 @@ struct TAVOutputStream {
     double video_reached = -1e300;         // the latest place of a picture taken at its own stamp (ticks, without
                                            // the shift)
     bool video_met_late = false;           // the pictures now are ones met late, put where the stream was
+    bool gaps_cut = false;                 // gaps beyond what the inputs hold have been cut (told once)
     TFramePtr last_picture;                // the picture last given to the encoder (it fills gaps)
     int last_previous[3] = {0, 0, 0};      // how often the last three pictures repeated the one before them
     double stream_end = 0;                 // where the last picture ends by its stamp (ticks), which the

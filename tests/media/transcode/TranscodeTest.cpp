@@ -1612,6 +1612,21 @@ TEST_F(DamagedTimes, AJumpBeyondWhatTheInputHoldsIsCut)
     EXPECT_TRUE(LogCapture().Contains("beyond what the input holds", llWarning)) << LogCapture().All();
 }
 
+TEST_F(DamagedTimes, GapsBeyondWhatTheInputHoldsAreCut)
+{
+    // Sound of 3 s whose Matroska timecode scale is 7.29 times its own: each frame is stamped 0.26 s after
+    // the one before and lasts 0.03 s, and each gap was kept, an output of 22 s. Many gaps take an output
+    // beyond its input as one jump does: past what the input's packets last and 15 s, they are cut, all the
+    // sound kept, and the log says so.
+    const std::string out = Temp("o.mp4");
+    TRun run = Convert(Fixture("trusted/sound_apart.mkv"), out, Mp4);
+    ASSERT_TRUE(run.Finished) << run.Message;
+    EXPECT_LE(Duration(out), 3.0 + 15);
+    EXPECT_GE(Packets(out, "a:0"), 3 * 44100 / 1024);
+    EXPECT_TRUE(LogCapture().Contains("the gaps of its time stamps take it beyond what the input holds", llWarning))
+        << LogCapture().All();
+}
+
 TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
 {
     // An AVI whose pictures 1 to 3 (and three later ones) are missing, to MP4: the picture after a gap was
