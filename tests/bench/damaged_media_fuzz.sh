@@ -952,7 +952,7 @@ one() {
   rm -rf "$w"
 }
 export -f one plan probe duration content_of content_in av_length runaway longer streams packets empty_streams minus too_many \
-  too_many_pictures larger_packets seed_output seed_secs bigger slower av_gaps out_of_step sound_of sound_within \
+  too_many_pictures larger_packets seed_output seed_secs bigger cfr_size slower av_gaps out_of_step sound_of sound_within \
   same_streams pictures_whole little_sound tool_sound_beyond pictures_of decoded_pictures distinct_sound lacking
 
 # The runs wanted: all from F on, or those of the kinds and keys asked for.
