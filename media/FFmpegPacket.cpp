@@ -1509,7 +1509,12 @@ int TCustomFFmpeg::DoVideoOut(TAVOutputStream* AOst, TAVInputStream* AIst, AVFra
     // output until the stream catches up.
     const bool withSound = syncIpts < double(AOst->sync_opts) && AOst->file->sound_reached >= 0 &&
                            std::fabs(syncIpts * tb - AOst->file->sound_reached) <= MaxUncheckedGap;
-    if (FOptions.Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > MaxUncheckedGap &&
+    // A gap forward is held until it is confirmed beyond a second, and beyond half of one where stamps may
+    // jump (MPEG-TS, MPEG-PS): a piece of the stream given early there lies as near, and the stream then
+    // goes on from before it, behind pictures written at the piece's stamps.
+    const double unchecked =
+        StampsMayJump(AIst) && syncIpts > double(AOst->sync_opts) ? MinConfirmedJump : MaxUncheckedGap;
+    if (FOptions.Fvideo_sync_method != 0 && std::fabs(syncIpts - double(AOst->sync_opts)) * tb > unchecked &&
         !withSound) {
         HoldPicture(AOst, AIst, AFrame, syncIpts);
         return size;

@@ -12,7 +12,7 @@
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR [GROUP...]}
 shift
-STAMP=fixtures-v44-sound-apart
+STAMP=fixtures-v45-piece-ahead-ts
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 # The Debian tools that install-deps.sh installs come first (a Python launcher of another install costs
 # a quarter of a second a run).
@@ -629,7 +629,8 @@ starts() {
 # 343 of seed 88), and two Matroska files of the same sound and other pictures one after the other (the
 # second restarts its stamps; mutant 109 of seed 88); the MPEG-2 and AC-3 program stream of 2 s with its
 # last ten packs put in again after its fifth (mutant 2767 of seed 88: sound and pictures of its end come
-# early, then the stream goes on from before them); the 3 s AC-3 Matroska file whose timecode scale is
+# early, then the stream goes on from before them), and the 3 s transport stream with eight pictures of
+# its end put in again after its first half second (mutant 2851 of seed 88); the 3 s AC-3 Matroska file whose timecode scale is
 # 7.29 times its own (mutant 864 of seed 89: its frames stand 0.26 s apart, each lasting 0.03 s).
 group trusted clip3 codecs2 sounds
 trusted() {
@@ -655,6 +656,7 @@ trusted() {
      trusted/second.mkv
   cat trusted/clusters.mkv trusted/second.mkv > trusted/two_files.mkv
   python3 "$MUTATE" in.mpg again 88002767 trusted/piece_ahead.mpg >/dev/null
+  python3 "$MUTATE" clip3.ts again 88002851 trusted/piece_ahead.ts >/dev/null
   python3 "$MUTATE" surround.mkv rates 89000864 trusted/sound_apart.mkv >/dev/null
   rm trusted/gif10.gif trusted/two.ts trusted/av.flv trusted/clusters.mkv trusted/second.mkv
 }

@@ -2099,6 +2099,10 @@ TEST_F(InTime, SoundAndPicturesOfStampsThatMayJumpEndTogether)
         // before them, one second back) were held with them and dropped behind the first two at the end:
         // 26 pictures of 51.
         {"trusted/piece_ahead.mpg", 0, ".flv", {"acodec=libmp3lame", "ar=22050", "ac=2", "r=25"}, 48},
+        // A 3 s transport stream with eight pictures of its end put in again after its first half second,
+        // 0.68 s ahead: they were written at their stamps (under the second that makes a gap to check), the
+        // pictures after them came one second back, behind the output, and were dropped: 59 pictures of 75.
+        {"trusted/piece_ahead.ts", 0, ".flv", {"acodec=libmp3lame", "ar=22050", "ac=2", "r=25"}, 70},
         // A transport stream whose sound comes 1.8 s after its pictures for good after both streams jumped
         // a day and back: each stream's packet took back the move of the other's, so the offset went to and
         // fro at every packet and the sound ended 1.8 s before the pictures.
