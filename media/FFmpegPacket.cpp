@@ -1384,8 +1384,7 @@ void TCustomFFmpeg::WriteAudioChunk(TAVOutputStream* AOst, TAVInputStream* AIst,
         AOst->audio_started = true;
         AOst->audio_start = AIpts;
     }
-    else if (const double here = AudioPlace(AOst);
-             AIpts - here > FOptions.Faudio_drift_threshold && GapBeyondContent(AOst, AIst, here, AIpts)) {
+    else if (const double here = AudioPlace(AOst); GapBeyondContent(AOst, AIst, here, AIpts)) {
         AOst->audio_shift += here - AIpts;
         AIpts = here;
     }
@@ -1649,9 +1648,16 @@ int TCustomFFmpeg::WriteHeldPictures(TAVOutputStream* AOst, TAVInputStream* AIst
 bool TCustomFFmpeg::GapBeyondContent(TAVOutputStream* AOst, const TAVInputStream* AIst, double AHere, double AAt)
 {
     // Many small gaps (a damaged time scale sets the packets far apart from what they last) take an output
-    // as far beyond its input as one jump: past the bound each gap is cut as a jump's is.
+    // as far beyond its input as one jump. A gap is cut as a jump's is where it takes the stream further than
+    // MaxBeyondContent beyond what its own packets read so far last (with the inputs before its own), at a
+    // place no other stream's content reaches: the stream's content after it then ends within the bound.
+    // (A stream silent for a while beside pictures that go on keeps its gap.)
     const double limit = ContentLimit();
-    if (AAt <= AHere || AAt <= limit)
+    double own = double(AIst->content) / 1000000.0;
+    for (size_t i = 0; i < Finput_files.size(); ++i)
+        if (int(i) != AIst->file_index)
+            own += double(Finput_files[i].content) / 1000000.0;
+    if (AAt <= AHere || AAt - own <= MaxBeyondContent || AAt <= limit - MaxBeyondContent + MaxUncheckedGap)
         return false;
     if (!AOst->gaps_cut)
         Log(llWarning, Format("Stream #%d.%d: the gaps of its time stamps take it beyond what the input holds (%0.3f "

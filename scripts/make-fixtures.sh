@@ -12,7 +12,7 @@
 set -eu
 DIR=${1:?usage: make-fixtures.sh DIR [GROUP...]}
 shift
-STAMP=fixtures-v45-piece-ahead-ts
+STAMP=fixtures-v46-sound-spread
 MUTATE=$(cd "$(dirname "$0")/.." && pwd)/tests/bench/media_mutate.py
 # The Debian tools that install-deps.sh installs come first (a Python launcher of another install costs
 # a quarter of a second a run).
@@ -631,8 +631,10 @@ starts() {
 # last ten packs put in again after its fifth (mutant 2767 of seed 88: sound and pictures of its end come
 # early, then the stream goes on from before them), and the 3 s transport stream with eight pictures of
 # its end put in again after its first half second (mutant 2851 of seed 88); the 3 s AC-3 Matroska file whose timecode scale is
-# 7.29 times its own (mutant 864 of seed 89: its frames stand 0.26 s apart, each lasting 0.03 s).
-group trusted clip3 codecs2 sounds
+# 7.29 times its own (mutant 864 of seed 89: its frames stand 0.26 s apart, each lasting 0.03 s); the 10 s
+# MPEG-4 and MP3 AVI whose sound's block align is 115 for 1152 (mutant 174 of seed 90: its sound's stamps
+# spread over 40 s).
+group trusted clip3 codecs2 sounds clips10
 trusted() {
   mkdir -p trusted
   ff $(V 320x240 10 6) -pix_fmt rgb8 trusted/gif10.gif
@@ -658,6 +660,7 @@ trusted() {
   python3 "$MUTATE" in.mpg again 88002767 trusted/piece_ahead.mpg >/dev/null
   python3 "$MUTATE" clip3.ts again 88002851 trusted/piece_ahead.ts >/dev/null
   python3 "$MUTATE" surround.mkv rates 89000864 trusted/sound_apart.mkv >/dev/null
+  python3 "$MUTATE" clip10.avi rates 90000174 trusted/sound_spread.avi >/dev/null
   rm trusted/gif10.gif trusted/two.ts trusted/av.flv trusted/clusters.mkv trusted/second.mkv
 }
 

@@ -1614,17 +1614,34 @@ TEST_F(DamagedTimes, AJumpBeyondWhatTheInputHoldsIsCut)
 
 TEST_F(DamagedTimes, GapsBeyondWhatTheInputHoldsAreCut)
 {
-    // Sound of 3 s whose Matroska timecode scale is 7.29 times its own: each frame is stamped 0.26 s after
-    // the one before and lasts 0.03 s, and each gap was kept, an output of 22 s. Many gaps take an output
-    // beyond its input as one jump does: past what the input's packets last and 15 s, they are cut, all the
-    // sound kept, and the log says so.
-    const std::string out = Temp("o.mp4");
-    TRun run = Convert(Fixture("trusted/sound_apart.mkv"), out, Mp4);
-    ASSERT_TRUE(run.Finished) << run.Message;
-    EXPECT_LE(Duration(out), 3.0 + 15);
-    EXPECT_GE(Packets(out, "a:0"), 3 * 44100 / 1024);
-    EXPECT_TRUE(LogCapture().Contains("the gaps of its time stamps take it beyond what the input holds", llWarning))
-        << LogCapture().All();
+    // Many gaps take an output beyond its input as one jump does: past what the input's packets last and
+    // 15 s, they are cut, all the sound kept, and the log says so.
+    const struct {
+        const char* Input;
+        std::vector<std::string> Options;
+        double Content;
+        int Sound;  // the sound's packets at least
+    } cases[] = {
+        // Sound of 3 s whose Matroska timecode scale is 7.29 times its own: each frame is stamped 0.26 s after
+        // the one before and lasts 0.03 s, and each gap was kept, an output of 22 s.
+        {"trusted/sound_apart.mkv", Mp4, 3.0, 3 * 44100 / 1024},
+        // A 10 s AVI whose sound's block align is a tenth of its own: the sound's stamps spread over 40 s. Its
+        // gaps were cut only once the output passed the input's content and 15 s, and the sound after that
+        // point went on beyond it (28.8 s); the pictures are the input's.
+        {"trusted/sound_spread.avi", Mp4, 10.0, 10 * 44100 / 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Input);
+        LogCapture().Clear();
+        const std::string out = Temp("o.mp4");
+        TRun run = Convert(Fixture(c.Input), out, c.Options);
+        ASSERT_TRUE(run.Finished) << run.Message;
+        EXPECT_LE(Duration(out), c.Content + 15);
+        EXPECT_GE(Packets(out, "a:0"), c.Sound);
+        EXPECT_TRUE(LogCapture().Contains("the gaps of its time stamps take it beyond what the input holds", llWarning))
+            << LogCapture().All();
+        std::filesystem::remove(out);
+    }
 }
 
 TEST_F(DamagedTimes, PicturesAfterAGapKeepTheirTimesAsTheTools)
