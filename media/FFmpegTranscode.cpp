@@ -1502,9 +1502,12 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
     int& follower = S.files[AFileIndex].offset_follower;
     if (std::llabs(own) < tolerance)
         // The stream goes on as it did: another stream's jump moved the offset, not this one's. Unless another
-        // stream that went on as it did moved it back so (the streams' stamps lie apart for good, each going
-        // on at its own pace): taking that back again and again would set one of them apart at every packet.
-        absorb = std::llabs(ADelta) >= tolerance && (follower < 0 || follower == AIst->index);
+        // stream that went on as it did moved it back so, by less than the threshold (the streams' stamps lie
+        // apart for good, each going on at its own pace): taking that back again and again would set one of
+        // them apart at every packet. (Beyond the threshold each stream's packet moves the offset as the
+        // tool's do: one stream's stamps jumped alone, and each stays whole.)
+        absorb = std::llabs(ADelta) >= tolerance &&
+                 (follower < 0 || follower == AIst->index || std::llabs(ADelta) > threshold);
     else if (undoes)
         // Back where it was before its last packet: that packet's stamp was damaged, not the stream's (the
         // offset, if that packet moved it, goes back too). Where it did not (its stamps went back in line
