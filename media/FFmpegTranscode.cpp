@@ -1477,8 +1477,6 @@ void TCustomFFmpeg::AbsorbDiscontinuity(TTranscodeState& S, int AFileIndex, TAVI
     AIst->offset_seen = absorb ? offset - delta : offset;
     if (!absorb)
         return;
-    if (AIst->next_dts == NO_TIME)
-        S.files[AFileIndex].offset_follower = -1;
     offset -= delta;
     Log(llVerbose, Format("Stream #%d.%d: time stamp discontinuity of %0.3f s, new offset of input #%d %0.3f s",
                        AIst->file_index, AIst->index, double(delta) / 1000000.0, AFileIndex,
@@ -1499,15 +1497,9 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
     const int64_t own = ADelta - moved;
     const bool undoes = AIst->last_jump != 0 && std::llabs(own + AIst->last_jump) < tolerance;
     bool absorb;
-    int& follower = S.files[AFileIndex].offset_follower;
     if (std::llabs(own) < tolerance)
-        // The stream goes on as it did: another stream's jump moved the offset, not this one's. Unless another
-        // stream that went on as it did moved it back so, by less than the threshold (the streams' stamps lie
-        // apart for good, each going on at its own pace): taking that back again and again would set one of
-        // them apart at every packet. (Beyond the threshold each stream's packet moves the offset as the
-        // tool's do: one stream's stamps jumped alone, and each stays whole.)
-        absorb = std::llabs(ADelta) >= tolerance &&
-                 (follower < 0 || follower == AIst->index || std::llabs(ADelta) > threshold);
+        // The stream goes on as it did: another stream's jump moved the offset, not this one's.
+        absorb = std::llabs(ADelta) >= tolerance;
     else if (undoes)
         // Back where it was before its last packet: that packet's stamp was damaged, not the stream's (the
         // offset, if that packet moved it, goes back too). Where it did not (its stamps went back in line
@@ -1565,8 +1557,6 @@ bool TCustomFFmpeg::JumpAbsorbed(TTranscodeState& S, int AFileIndex, TAVInputStr
             AIst->covered = AIst->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
         }
     }
-    if (absorb)
-        follower = std::llabs(own) < tolerance ? AIst->index : -1;
     if (std::llabs(own) < tolerance)
         LearnLead(S, AFileIndex, AIst, absorb ? ADts - ADelta : ADts, absorb ? AOffset - ADelta : AOffset);
     // A jump stays undoable while a few packets go on from it (a damaged MPEG packet holds several frames;

@@ -27,9 +27,6 @@ struct TAVInputFile {
     int nb_streams = 0;
     int64_t last_ts = NO_TIME;             // decoding time of the file's last packet (microseconds)
     int64_t start_time = NO_TIME;          // where its converted streams start (microseconds; NO_TIME: unknown)
-    // The stream whose stamps went on without a jump of their own and that moved the offset last (taking
-    // back another stream's jump); -1 when the last move was a jump's.
-    int offset_follower = -1;
     // Failed reads in the middle of the file (damaged data the demuxer skipped): where the last one was
     // (byte position, stream time) and with what error, how often in a row it failed there, how many reads
     // in a row failed anywhere, and how many places of damaged data were skipped in all.

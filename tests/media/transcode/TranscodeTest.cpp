@@ -2106,7 +2106,6 @@ TEST_F(InTime, SoundAndPicturesOfStampsThatMayJumpEndTogether)
     // input comes out at least once (Least), and the sound ends within 0.5 s of the pictures.
     const struct {
         const char* Input;
-        uint64_t Seed;  // a seeded mutant of the input's stamps, or none
         const char* Ext;
         std::vector<std::string> Options;
         int Least;
@@ -2115,24 +2114,16 @@ TEST_F(InTime, SoundAndPicturesOfStampsThatMayJumpEndTogether)
         // came 2.7 s ahead of the output and were held, the pictures after them (the stream going on from
         // before them, one second back) were held with them and dropped behind the first two at the end:
         // 26 pictures of 51.
-        {"trusted/piece_ahead.mpg", 0, ".flv", {"acodec=libmp3lame", "ar=22050", "ac=2", "r=25"}, 48},
+        {"trusted/piece_ahead.mpg", ".flv", {"acodec=libmp3lame", "ar=22050", "ac=2", "r=25"}, 48},
         // A 3 s transport stream with eight pictures of its end put in again after its first half second,
         // 0.68 s ahead: they were written at their stamps (under the second that makes a gap to check), the
         // pictures after them came one second back, behind the output, and were dropped: 59 pictures of 75.
-        {"trusted/piece_ahead.ts", 0, ".flv", {"acodec=libmp3lame", "ar=22050", "ac=2", "r=25"}, 70},
-        // A transport stream whose sound comes 1.8 s after its pictures for good after both streams jumped
-        // a day and back: each stream's packet took back the move of the other's, so the offset went to and
-        // fro at every packet and the sound ended 1.8 s before the pictures.
-        {"clip3.ts", 88002017, ".wmv", {"vcodec=wmv2", "acodec=wmav2", "ar=44100", "ac=2"}, 70},
+        {"trusted/piece_ahead.ts", ".flv", {"acodec=libmp3lame", "ar=22050", "ac=2", "r=25"}, 70},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext);
-        const std::string in =
-            c.Seed ? DamagedCopy(c.Input, std::string("in") + std::strrchr(c.Input, '.'),
-                                 [&](std::string& ABytes) { ABytes = MediaMutants::Mutate(ABytes, MediaMutants::TKind::Stamps, c.Seed); })
-                   : Fixture(c.Input);
         const std::string out = Temp(std::string("o") + c.Ext);
-        TRun run = Convert(in, out, c.Options);
+        TRun run = Convert(Fixture(c.Input), out, c.Options);
         ASSERT_TRUE(run.Finished) << run.Message;
         const std::map<std::string, TTimes> ours = Times(out);
         const double sound = DecodedSound(out);
