@@ -1726,6 +1726,26 @@ protected:
             text += Format("%s: %d packets %.3f..%.3f s; ", type.c_str(), t.Packets, t.First, t.End);
         return text;
     }
+    // The pictures of the engine's conversion of AInput, where its sound (its last stamp, or its first plus
+    // what it decodes to, where a muxer squeezed the stamps) ends within 0.5 s of them; AText tells both.
+    TTimes PicturesBesideSound(const std::string& AInput, const char* AExt, const std::vector<std::string>& AOptions,
+                               std::string& AText)
+    {
+        const std::string out = Temp(std::string("o") + AExt);
+        TRun run = Convert(AInput, out, AOptions);
+        EXPECT_TRUE(run.Finished) << run.Message;
+        const std::map<std::string, TTimes> ours = Times(out);
+        const double sound = DecodedSound(out);
+        AText = Text(ours) + Format("%.2f s of sound", sound);
+        std::filesystem::remove(out);
+        if (!ours.count("video") || !ours.count("audio")) {
+            ADD_FAILURE() << "no pictures or no sound: " << AText;
+            return {};
+        }
+        const TTimes& audio = ours.at("audio");
+        EXPECT_NEAR(std::max(audio.End, audio.First + sound), ours.at("video").End, 0.5) << AText;
+        return ours.at("video");
+    }
     // The engine's options ("NAME=VALUE") as the tool's ("-NAME VALUE"; the codecs "-c:v", "-c:a").
     static std::string ToolOptions(const std::vector<std::string>& AOptions)
     {
@@ -2084,19 +2104,10 @@ TEST_F(InTime, PicturesStampedBackGoOnBesideTheirSound)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext);
-        const std::string out = Temp(std::string("o") + c.Ext);
-        TRun run = Convert(Fixture(c.Input), out, c.Options);
-        ASSERT_TRUE(run.Finished) << run.Message;
-        const std::map<std::string, TTimes> ours = Times(out);
-        const double sound = DecodedSound(out);
-        const std::string text = Text(ours) + Format("%.2f s of sound", sound);
-        ASSERT_TRUE(ours.count("video") && ours.count("audio")) << text;
-        const TTimes& pictures = ours.at("video");
-        const TTimes& audio = ours.at("audio");
+        std::string text;
+        const TTimes pictures = PicturesBesideSound(Fixture(c.Input), c.Ext, c.Options, text);
         EXPECT_GE(pictures.End, c.Least) << text;
         EXPECT_LE(pictures.End, c.Most) << text;
-        EXPECT_NEAR(std::max(audio.End, audio.First + sound), pictures.End, 0.5) << text;
-        std::filesystem::remove(out);
     }
 }
 
@@ -2122,18 +2133,8 @@ TEST_F(InTime, SoundAndPicturesOfStampsThatMayJumpEndTogether)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Input) + " to " + c.Ext);
-        const std::string out = Temp(std::string("o") + c.Ext);
-        TRun run = Convert(Fixture(c.Input), out, c.Options);
-        ASSERT_TRUE(run.Finished) << run.Message;
-        const std::map<std::string, TTimes> ours = Times(out);
-        const double sound = DecodedSound(out);
-        const std::string text = Text(ours) + Format("%.2f s of sound", sound);
-        ASSERT_TRUE(ours.count("video") && ours.count("audio")) << text;
-        const TTimes& pictures = ours.at("video");
-        const TTimes& audio = ours.at("audio");
-        EXPECT_GE(pictures.Packets, c.Least) << text;
-        EXPECT_NEAR(std::max(audio.End, audio.First + sound), pictures.End, 0.5) << text;
-        std::filesystem::remove(out);
+        std::string text;
+        EXPECT_GE(PicturesBesideSound(Fixture(c.Input), c.Ext, c.Options, text).Packets, c.Least) << text;
     }
 }
 
